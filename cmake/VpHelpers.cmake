@@ -1,0 +1,66 @@
+# Helpers shared by every component's CMakeLists.txt.
+
+# vp_add_test(NAME name SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABELS l1 l2] [ENV VAR=value ...])
+# One GoogleTest executable; every test case becomes its own CTest test.
+# Each test process gets a private registry folder and XDG folders under the build tree.
+function(vp_add_test)
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  set(home ${CMAKE_BINARY_DIR}/testhome/${T_NAME})
+  set(env
+    "VP_REGISTRY_DIR=${home}/registry"
+    "XDG_CONFIG_HOME=${home}/config"
+    "XDG_DATA_HOME=${home}/data"
+    "XDG_CACHE_HOME=${home}/cache"
+    "XDG_RUNTIME_DIR=${home}/runtime"
+    "VP_LANG_DIR=${CMAKE_BINARY_DIR}/lang"
+    "VP_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+    "QT_QPA_PLATFORM=offscreen"
+    ${T_ENV})
+  gtest_discover_tests(${T_NAME}
+    DISCOVERY_TIMEOUT 60
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}" ENVIRONMENT "${env}")
+endfunction()
+
+# vp_add_fuzzer(NAME name SOURCES a.cpp LIBS lib1 [RUNS n])
+# A libFuzzer target, built only with VP_FUZZ. CTest runs it for a fixed number of inputs.
+function(vp_add_fuzzer)
+  cmake_parse_arguments(F "" "NAME;RUNS" "SOURCES;LIBS" ${ARGN})
+  if(NOT VP_FUZZ)
+    return()
+  endif()
+  if(NOT F_RUNS)
+    set(F_RUNS 200000)
+  endif()
+  add_executable(${F_NAME} ${F_SOURCES})
+  target_link_libraries(${F_NAME} PRIVATE ${F_LIBS} Threads::Threads)
+  target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+  set(corpus ${CMAKE_BINARY_DIR}/fuzz-corpus/${F_NAME})
+  file(MAKE_DIRECTORY ${corpus})
+  add_test(NAME ${F_NAME} COMMAND ${F_NAME} -runs=${F_RUNS} -max_len=4096 -seed=1 ${corpus})
+  set_tests_properties(${F_NAME} PROPERTIES TIMEOUT 300 LABELS fuzz
+    ENVIRONMENT "VP_REGISTRY_DIR=${CMAKE_BINARY_DIR}/testhome/${F_NAME}/registry;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/testhome/${F_NAME}/data")
+endfunction()
+
+# vp_add_bench(NAME name SOURCES a.cpp LIBS lib1)
+function(vp_add_bench)
+  cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${B_NAME} ${B_SOURCES})
+  target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main Threads::Threads)
+endfunction()
+
+# Adds every direct subfolder that has a CMakeLists.txt, in name order.
+function(vp_add_child_dirs)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
