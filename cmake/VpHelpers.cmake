@@ -21,10 +21,17 @@ function(vp_add_test)
     "VP_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
     "QT_QPA_PLATFORM=offscreen"
     ${T_ENV})
+  # The environment goes through the test launcher: a list value cannot pass
+  # through gtest_discover_tests' PROPERTIES intact.
+  set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${env}")
+  set(props TIMEOUT ${T_TIMEOUT})
+  if(T_LABELS)
+    list(APPEND props LABELS "${T_LABELS}")
+  endif()
   gtest_discover_tests(${T_NAME}
     DISCOVERY_TIMEOUT 60
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}" ENVIRONMENT "${env}")
+    PROPERTIES ${props})
 endfunction()
 
 # vp_add_fuzzer(NAME name SOURCES a.cpp LIBS lib1 [RUNS n])
