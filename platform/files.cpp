@@ -1,0 +1,205 @@
+#include "platform/files.h"
+
+#include "platform/paths.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+void setError(std::string* error, const std::string& what)
+{
+    if (error) *error = what + ": " + std::strerror(errno);
+}
+
+std::string dirOf(const std::string& path)
+{
+    auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool equalsIgnoreCase(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool writeFileAtomic(const std::string& path, std::span<const uint8_t> bytes, mode_t mode, std::string* error)
+{
+    if (path.empty() || path.back() == '/') {
+        errno = EINVAL;
+        setError(error, "bad file name");
+        return false;
+    }
+    std::string tmp = path + ".tmpXXXXXX";
+    int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        setError(error, "cannot create " + tmp);
+        return false;
+    }
+    auto fail = [&](const std::string& what) {
+        setError(error, what);
+        int saved = errno;
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        errno = saved;
+        return false;
+    };
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail("cannot write " + tmp);
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::fchmod(fd, mode) != 0) return fail("cannot set the mode of " + tmp);
+    if (::fsync(fd) != 0) return fail("cannot flush " + tmp);
+    if (::close(fd) != 0) {
+        setError(error, "cannot close " + tmp);
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+        setError(error, "cannot rename " + tmp + " to " + path);
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    // Make the rename itself durable.
+    int dfd = ::open(dirOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+bool writeFileAtomic(const std::string& path, std::string_view text, mode_t mode, std::string* error)
+{
+    return writeFileAtomic(path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
+                           mode, error);
+}
+
+bool readFile(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes, std::string* error)
+{
+    out.clear();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        setError(error, "cannot open " + path);
+        return false;
+    }
+    struct stat st {};
+    bool statOk = ::fstat(fd, &st) == 0;
+    if (!statOk || !S_ISREG(st.st_mode)) {
+        if (statOk) errno = EINVAL;
+        setError(error, "not a regular file: " + path);
+        ::close(fd);
+        return false;
+    }
+    if (static_cast<uint64_t>(st.st_size) > maxBytes) {
+        errno = EFBIG;
+        setError(error, "file too large: " + path);
+        ::close(fd);
+        return false;
+    }
+    out.resize(static_cast<size_t>(st.st_size));
+    size_t done = 0;
+    for (;;) {
+        if (done == out.size()) {
+            // The file may have grown since fstat: read on, within the limit.
+            if (out.size() >= maxBytes) {
+                uint8_t probe;
+                ssize_t n = ::read(fd, &probe, 1);
+                if (n > 0) {
+                    errno = EFBIG;
+                    setError(error, "file too large: " + path);
+                    ::close(fd);
+                    out.clear();
+                    return false;
+                }
+                break;
+            }
+            out.resize(std::min(maxBytes, out.size() + 65536));
+        }
+        ssize_t n = ::read(fd, out.data() + done, out.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            setError(error, "cannot read " + path);
+            ::close(fd);
+            out.clear();
+            return false;
+        }
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    out.resize(done);
+    ::close(fd);
+    return true;
+}
+
+bool readTextFile(const std::string& path, std::string& out, size_t maxBytes, std::string* error)
+{
+    std::vector<uint8_t> bytes;
+    if (!readFile(path, bytes, maxBytes, error)) return false;
+    out.assign(bytes.begin(), bytes.end());
+    return true;
+}
+
+std::optional<std::string> findFileCaseInsensitive(const std::string& dir, const std::string& name)
+{
+    if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") return std::nullopt;
+    std::string exact = joinPath(dir, name);
+    struct stat st {};
+    if (::lstat(exact.c_str(), &st) == 0) return exact;
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return std::nullopt;
+    std::optional<std::string> found;
+    while (struct dirent* e = ::readdir(d)) {
+        if (equalsIgnoreCase(e->d_name, name)) {
+            found = joinPath(dir, e->d_name);
+            break;
+        }
+    }
+    ::closedir(d);
+    return found;
+}
+
+std::string makeTempFile(const std::string& dir, const std::string& prefix)
+{
+    std::string p = prefix;
+    for (char& c : p)
+        if (c == '/') c = '_';
+    std::string tmpl = joinPath(dir, p + "XXXXXX");
+    int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+    if (fd < 0) return {};
+    ::fchmod(fd, 0600);
+    ::close(fd);
+    return tmpl;
+}
+
+bool fileExists(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
+
+}  // namespace platform

@@ -1,0 +1,34 @@
+// File helpers: atomic replacement, bounded reads, temporary files.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// Writes to a temporary name in the same folder, fsyncs and renames into
+// place. On any failure the old file is left untouched and the temporary
+// removed.
+bool writeFileAtomic(const std::string& path, std::span<const uint8_t> bytes, mode_t mode = 0644,
+                     std::string* error = nullptr);
+bool writeFileAtomic(const std::string& path, std::string_view text, mode_t mode = 0644,
+                     std::string* error = nullptr);
+// Refuses files larger than maxBytes.
+bool readFile(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes, std::string* error = nullptr);
+bool readTextFile(const std::string& path, std::string& out, size_t maxBytes, std::string* error = nullptr);
+// The path of the entry of dir whose name matches name ignoring ASCII case
+// (the exact name first). name must be a single path component.
+std::optional<std::string> findFileCaseInsensitive(const std::string& dir, const std::string& name);
+// Creates a new empty file (mode 0600) dir/prefixXXXXXX and returns its
+// path, or an empty string on failure.
+std::string makeTempFile(const std::string& dir, const std::string& prefix);
+bool fileExists(const std::string& path);
+bool removeFile(const std::string& path);
+
+}  // namespace platform

@@ -1,0 +1,89 @@
+// Numbered messages posted or sent to a target that handles them on its own
+// thread (the GUI thread, a worker, or a ThreadMessageQueue).
+#pragma once
+
+#include "platform/sync.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace platform {
+
+constexpr uint32_t kMsgUser = 0x0400;  // first message number free for components
+constexpr uint32_t kMsgApp = 0x8000;   // first message number free for programs
+
+struct Message {
+    uint32_t msg;
+    uintptr_t wparam;
+    intptr_t lparam;
+};
+
+class MessageTarget {
+public:
+    virtual ~MessageTarget();
+    // Queues the message to the target's thread; false when the target is gone.
+    virtual bool post(uint32_t msg, uintptr_t wparam, intptr_t lparam) = 0;
+    // Returns the handler's result: runs directly on the target's own thread,
+    // otherwise queues and waits for it.
+    virtual intptr_t send(uint32_t msg, uintptr_t wparam, intptr_t lparam) = 0;
+};
+
+// A message queue served by one thread: the first thread that calls run(),
+// pumpOne() or getMessage() becomes its owner. Posted and sent messages are
+// handled in the order they arrived. After quit() a send returns 0 at once
+// and a post is refused.
+class ThreadMessageQueue : public MessageTarget {
+public:
+    using Handler = std::function<intptr_t(const Message&)>;
+
+    explicit ThreadMessageQueue(Handler handler);
+    ~ThreadMessageQueue() override;  // answers pending sends with 0
+
+    bool post(uint32_t msg, uintptr_t wparam, intptr_t lparam) override;
+    intptr_t send(uint32_t msg, uintptr_t wparam, intptr_t lparam) override;
+    // Like send, but gives up after ms (the message is then dropped if still
+    // queued). False on time-out or when the queue has quit.
+    bool sendTimeout(uint32_t msg, uintptr_t wparam, intptr_t lparam, uint32_t ms, intptr_t* result);
+
+    // Dispatches until quit(). Returns at once if quit() was already called.
+    void run();
+    void quit();
+    bool hasQuit() const;
+    // Dispatches one message if one arrives within ms.
+    bool pumpOne(uint32_t ms);
+    // Takes the next posted message without dispatching it (sent messages met
+    // on the way are dispatched to the handler, since their senders wait).
+    bool getMessage(Message& out, uint32_t ms);
+    size_t pending() const;
+    // Manual-reset event, set while messages are queued: lets the owner wait
+    // for messages and other objects at once with waitForAny.
+    Event& readyEvent() { return ready_; }
+    std::thread::id ownerThread() const;
+
+    struct SendSlot;
+
+private:
+    struct Entry {
+        Message m;
+        std::shared_ptr<SendSlot> slot;  // null for posted messages
+    };
+    bool takeEntry(Entry& out, uint32_t ms);
+    void dispatch(const Entry& e);
+    void claimOwner();
+    void updateReadyLocked();
+
+    Handler handler_;
+    mutable std::mutex m_;
+    std::condition_variable cv_;
+    std::deque<Entry> queue_;
+    bool quit_ = false;
+    std::thread::id owner_{};
+    Event ready_{true, false};
+};
+
+}  // namespace platform

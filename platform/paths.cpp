@@ -1,0 +1,114 @@
+#include "platform/paths.h"
+
+#include <limits.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace platform {
+
+namespace {
+
+// An XDG variable counts only when it holds an absolute path.
+std::string xdgOr(const char* var, const char* fallbackUnderHome)
+{
+    const char* v = std::getenv(var);
+    if (v && v[0] == '/') return v;
+    return joinPath(homeDir(), fallbackUnderHome);
+}
+
+std::string ensured(const std::string& dir)
+{
+    makeDirs(dir, 0700);
+    return dir;
+}
+
+// A folder in a shared place (/tmp) is only trusted when it is a real
+// folder owned by us and closed to others.
+bool privateDirOk(const std::string& dir)
+{
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) != 0) {
+        if (errno != ENOENT) return false;
+        if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
+        if (::lstat(dir.c_str(), &st) != 0) return false;
+    }
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return false;
+    if ((st.st_mode & 0077) != 0 && ::chmod(dir.c_str(), 0700) != 0) return false;
+    return true;
+}
+
+}  // namespace
+
+std::string homeDir()
+{
+    const char* h = std::getenv("HOME");
+    if (h && h[0] == '/') return h;
+    if (struct passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
+    return "/tmp";
+}
+
+bool makeDirs(const std::string& path, unsigned mode)
+{
+    if (path.empty()) return false;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+    size_t pos = 0;
+    while (pos != std::string::npos) {
+        pos = path.find('/', pos + 1);
+        std::string part = path.substr(0, pos);
+        if (part.empty()) continue;
+        if (::mkdir(part.c_str(), mode) != 0 && errno != EEXIST) return false;
+    }
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string joinPath(const std::string& a, const std::string& b)
+{
+    if (a.empty()) return b;
+    if (b.empty()) return a;
+    if (b.front() == '/') return b;
+    if (a.back() == '/') return a + b;
+    return a + "/" + b;
+}
+
+std::string userDataDir() { return ensured(joinPath(xdgOr("XDG_DATA_HOME", ".local/share"), "vpadmin")); }
+
+std::string userConfigDir() { return ensured(joinPath(xdgOr("XDG_CONFIG_HOME", ".config"), "vpadmin")); }
+
+std::string cacheDir() { return ensured(joinPath(xdgOr("XDG_CACHE_HOME", ".cache"), "vpadmin")); }
+
+std::string runtimeDir()
+{
+    const char* v = std::getenv("XDG_RUNTIME_DIR");
+    if (v && v[0] == '/') return ensured(joinPath(v, "vpadmin"));
+    std::string tmp = "/tmp/vpadmin-" + std::to_string(::getuid());
+    if (privateDirOk(tmp)) return tmp;
+    return ensured(joinPath(cacheDir(), "runtime"));
+}
+
+std::string tempDir()
+{
+    const char* v = std::getenv("TMPDIR");
+    std::string dir = (v && v[0] == '/') ? v : "/tmp";
+    makeDirs(dir, 0700);
+    return dir;
+}
+
+std::string executableDir()
+{
+    char buf[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return {};
+    std::string p(buf, static_cast<size_t>(n));
+    auto slash = p.rfind('/');
+    if (slash == std::string::npos) return {};
+    return slash == 0 ? "/" : p.substr(0, slash);
+}
+
+bool isPerUserDataLayout() { return true; }
+
+}  // namespace platform

@@ -1,0 +1,24 @@
+// Per-user folders (XDG) and path helpers.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// Each returns an absolute folder and creates it (mode 0700) on first use.
+std::string userDataDir();    // $XDG_DATA_HOME or ~/.local/share, plus /vpadmin
+std::string userConfigDir();  // $XDG_CONFIG_HOME or ~/.config, plus /vpadmin
+std::string cacheDir();       // $XDG_CACHE_HOME or ~/.cache, plus /vpadmin
+// $XDG_RUNTIME_DIR/vpadmin, else /tmp/vpadmin-<uid> when that is ours and
+// private, else a folder under cacheDir().
+std::string runtimeDir();
+std::string tempDir();        // $TMPDIR or /tmp
+std::string executableDir();  // folder of /proc/self/exe
+std::string homeDir();
+// Per-user data folders are the layout on this system.
+bool isPerUserDataLayout();
+std::string joinPath(const std::string& a, const std::string& b);
+// Creates the folder and its missing parents; false on failure.
+bool makeDirs(const std::string& path, unsigned mode = 0700);
+
+}  // namespace platform

@@ -1,0 +1,179 @@
+#include "platform/files.h"
+#include "platform/paths.h"
+
+#include "test_util.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string text(const std::string& path)
+{
+    std::string s;
+    readTextFile(path, s, 1 << 20);
+    return s;
+}
+
+size_t entries(const std::string& dir)
+{
+    return static_cast<size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+}
+
+}  // namespace
+
+TEST(platformFiles, AtomicWriteReplacesTheFileWithTheGivenMode)
+{
+    std::string dir = platform_test::freshDir("files");
+    std::string f = joinPath(dir, "a.txt");
+    ASSERT_TRUE(writeFileAtomic(f, std::string_view("first")));
+    ASSERT_TRUE(writeFileAtomic(f, std::string_view("second"), 0600));
+    EXPECT_EQ(text(f), "second");
+    struct stat st {};
+    ASSERT_EQ(::stat(f.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(entries(dir), 1u);  // no temporary left behind
+}
+
+TEST(platformFiles, AFailedWriteLeavesTheOldFileAndNoTemporary)
+{
+    std::string dir = platform_test::freshDir("files");
+    std::string f = joinPath(dir, "keep.txt");
+    ASSERT_TRUE(writeFileAtomic(f, std::string_view("old contents")));
+
+    // A disk that fills up mid-write: the file size limit stops the write.
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string error;
+    std::vector<uint8_t> big(100000, 'x');
+    bool ok = writeFileAtomic(f, big, 0644, &error);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(text(f), "old contents");
+    EXPECT_EQ(entries(dir), 1u);
+
+    // The name is taken by a folder: the rename fails, the folder stays.
+    std::string sub = joinPath(dir, "sub");
+    fs::create_directory(sub);
+    writeFileAtomic(joinPath(sub, "inner"), std::string_view("x"));
+    EXPECT_FALSE(writeFileAtomic(sub, std::string_view("y")));
+    EXPECT_EQ(text(joinPath(sub, "inner")), "x");
+    EXPECT_EQ(entries(dir), 2u);
+
+    EXPECT_FALSE(writeFileAtomic(joinPath(dir, "missing/x"), std::string_view("y")));
+}
+
+TEST(platformFiles, ReadRefusesFilesOverTheLimit)
+{
+    std::string dir = platform_test::freshDir("files");
+    std::string f = joinPath(dir, "hundred");
+    ASSERT_TRUE(writeFileAtomic(f, std::string(100, 'a')));
+    std::vector<uint8_t> out;
+    std::string error;
+    EXPECT_FALSE(readFile(f, out, 99, &error));
+    EXPECT_TRUE(out.empty());
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(readFile(f, out, 100));
+    EXPECT_EQ(out.size(), 100u);
+    EXPECT_FALSE(readFile(joinPath(dir, "absent"), out, 100));
+    EXPECT_FALSE(readFile(dir, out, 100));  // a folder
+    // Files whose size is not known in advance are bounded too.
+    EXPECT_FALSE(readFile("/proc/self/status", out, 10));
+    EXPECT_TRUE(readFile("/proc/self/status", out, 1 << 20));
+    EXPECT_GT(out.size(), 10u);
+}
+
+TEST(platformFiles, FindsFilesIgnoringCaseButNeverOutsideTheFolder)
+{
+    std::string dir = platform_test::freshDir("files");
+    writeFileAtomic(joinPath(dir, "README.txt"), std::string_view("1"));
+    writeFileAtomic(joinPath(dir, "Exact.dat"), std::string_view("2"));
+    writeFileAtomic(joinPath(dir, "exact.DAT"), std::string_view("3"));
+    EXPECT_EQ(findFileCaseInsensitive(dir, "readme.TXT"), joinPath(dir, "README.txt"));
+    EXPECT_EQ(findFileCaseInsensitive(dir, "exact.DAT"), joinPath(dir, "exact.DAT"));
+    EXPECT_EQ(findFileCaseInsensitive(dir, "nothing"), std::nullopt);
+    for (const char* bad : {"", ".", "..", "../README.txt", "sub/README.txt"})
+        EXPECT_EQ(findFileCaseInsensitive(dir, bad), std::nullopt) << bad;
+}
+
+TEST(platformFiles, TempFilesArePrivateAndStayInTheirFolder)
+{
+    std::string dir = platform_test::freshDir("files");
+    std::string a = makeTempFile(dir, "snap");
+    std::string b = makeTempFile(dir, "../escape");
+    ASSERT_FALSE(a.empty());
+    ASSERT_FALSE(b.empty());
+    EXPECT_NE(a, b);
+    EXPECT_EQ(fs::path(b).parent_path(), fs::path(dir));
+    struct stat st {};
+    ASSERT_EQ(::stat(a.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_size, 0);
+    EXPECT_TRUE(makeTempFile(joinPath(dir, "missing"), "x").empty());
+}
+
+TEST(platformPaths, FoldersFollowTheEnvironmentAndAreCreatedPrivate)
+{
+    std::string dir = platform_test::freshDir("paths");
+    platform_test::ScopedEnv home("HOME", joinPath(dir, "home"));
+    struct Case {
+        const char* var;
+        std::string (*fn)();
+    };
+    for (const Case& c : {Case{"XDG_DATA_HOME", userDataDir}, Case{"XDG_CONFIG_HOME", userConfigDir},
+                          Case{"XDG_CACHE_HOME", cacheDir}, Case{"XDG_RUNTIME_DIR", runtimeDir}}) {
+        SCOPED_TRACE(c.var);
+        std::string base = joinPath(dir, c.var);
+        {
+            platform_test::ScopedEnv env(c.var, base);
+            std::string got = c.fn();
+            EXPECT_EQ(got, base + "/vpadmin");
+            struct stat st {};
+            ASSERT_EQ(::stat(got.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISDIR(st.st_mode));
+            EXPECT_EQ(st.st_mode & 0777, 0700u);
+        }
+        {
+            // A relative value is not trusted.
+            platform_test::ScopedEnv env(c.var, "relative/dir");
+            std::string got = c.fn();
+            EXPECT_EQ(got[0], '/');
+            EXPECT_EQ(got.find("relative"), std::string::npos);
+        }
+    }
+    platform_test::ScopedEnv noRuntime("XDG_RUNTIME_DIR", "");
+    ::unsetenv("XDG_RUNTIME_DIR");
+    std::string rt = runtimeDir();
+    struct stat st {};
+    ASSERT_EQ(::stat(rt.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, ::getuid());
+    EXPECT_EQ(st.st_mode & 0077, 0u);
+    EXPECT_TRUE(isPerUserDataLayout());
+}
+
+TEST(platformPaths, JoinsPathsAndFindsTheExecutable)
+{
+    struct Case {
+        const char* a;
+        const char* b;
+        const char* joined;
+    };
+    for (const Case& c : {Case{"/x", "y", "/x/y"}, Case{"/x/", "y", "/x/y"}, Case{"", "y", "y"}, Case{"/x", "", "/x"},
+                          Case{"/x", "/abs", "/abs"}})
+        EXPECT_EQ(joinPath(c.a, c.b), c.joined) << c.a << " + " << c.b;
+    std::string exe = fs::canonical("/proc/self/exe").parent_path();
+    EXPECT_EQ(executableDir(), exe);
+}

@@ -1,0 +1,261 @@
+#include "platform/registry.h"
+
+#include "platform/files.h"
+#include "test_util.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+using namespace platform;
+
+namespace {
+
+// Points the registry at a folder of its own for each test.
+class platformRegistry : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = platform_test::freshDir("registry");
+        env_.emplace("VP_REGISTRY_DIR", dir_);
+    }
+
+    static RegKey create(std::string_view path)
+    {
+        RegKey k;
+        EXPECT_EQ(RegKey::open(RegRoot::CurrentUser, path, k, true), RegResult::Ok);
+        return k;
+    }
+
+    std::string dir_;
+    std::optional<platform_test::ScopedEnv> env_;
+};
+
+std::string fileText(const std::string& path)
+{
+    std::string s;
+    readTextFile(path, s, 1 << 20);
+    return s;
+}
+
+}  // namespace
+
+TEST_F(platformRegistry, ValuesOfEachTypeSurviveARoundTrip)
+{
+    std::vector<uint8_t> all(256);
+    for (int i = 0; i < 256; ++i) all[i] = static_cast<uint8_t>(i);
+    const std::string odd = "tab\there\nnew line\\back\rcr \x01\x7f end \xc3\xa9";
+    {
+        RegKey k = create("Software\\Vendor\\App");
+        ASSERT_EQ(k.setString("Text", odd), RegResult::Ok);
+        ASSERT_EQ(k.setString("Empty", ""), RegResult::Ok);
+        ASSERT_EQ(k.setString("", "default value"), RegResult::Ok);
+        ASSERT_EQ(k.setDword("Zero", 0), RegResult::Ok);
+        ASSERT_EQ(k.setDword("Max", 0xFFFFFFFFu), RegResult::Ok);
+        ASSERT_EQ(k.setBinary("Bytes", all), RegResult::Ok);
+        ASSERT_EQ(k.setBinary("NoBytes", {}), RegResult::Ok);
+        ASSERT_EQ(k.setString("Name\twith\\odd chars", "x"), RegResult::Ok);
+    }
+    RegKey k;
+    ASSERT_EQ(RegKey::open(RegRoot::CurrentUser, "Software\\Vendor\\App", k), RegResult::Ok);
+    std::string s;
+    uint32_t d = 1;
+    std::vector<uint8_t> b{1};
+    EXPECT_EQ(k.getString("Text", s), RegResult::Ok);
+    EXPECT_EQ(s, odd);
+    EXPECT_EQ(k.getString("Empty", s), RegResult::Ok);
+    EXPECT_EQ(s, "");
+    EXPECT_EQ(k.getStringOr("", "?"), "default value");
+    EXPECT_EQ(k.getDword("Zero", d), RegResult::Ok);
+    EXPECT_EQ(d, 0u);
+    EXPECT_EQ(k.getDwordOr("Max", 0), 0xFFFFFFFFu);
+    EXPECT_EQ(k.getBinary("Bytes", b), RegResult::Ok);
+    EXPECT_EQ(b, all);
+    EXPECT_EQ(k.getBinary("NoBytes", b), RegResult::Ok);
+    EXPECT_TRUE(b.empty());
+    EXPECT_EQ(k.getStringOr("Name\twith\\odd chars", "?"), "x");
+}
+
+TEST_F(platformRegistry, MissingAndWrongTypeAreReported)
+{
+    RegKey k = create("Software\\T");
+    k.setDword("Number", 5);
+    k.setString("Text", "5");
+    std::string s;
+    uint32_t d = 0;
+    std::vector<uint8_t> b;
+    EXPECT_EQ(k.getString("Number", s), RegResult::WrongType);
+    EXPECT_EQ(k.getDword("Text", d), RegResult::WrongType);
+    EXPECT_EQ(k.getBinary("Text", b), RegResult::WrongType);
+    EXPECT_EQ(k.getString("Absent", s), RegResult::NotFound);
+    EXPECT_EQ(k.getDwordOr("Text", 42), 42u);
+    EXPECT_EQ(k.getStringOr("Absent", "def"), "def");
+    EXPECT_EQ(k.updateDword("Text", [](uint32_t v) { return v + 1; }), RegResult::WrongType);
+    EXPECT_EQ(k.getStringOr("Text", "?"), "5");
+
+    RegKey none;
+    EXPECT_EQ(RegKey::open(RegRoot::CurrentUser, "Software\\Nope", none), RegResult::NotFound);
+    EXPECT_FALSE(none.isOpen());
+    EXPECT_EQ(none.setDword("x", 1), RegResult::NotFound);
+}
+
+TEST_F(platformRegistry, NamesAreCaseInsensitiveAndKeepTheirFirstCase)
+{
+    RegKey k = create("Software\\MixedCase\\Settings");
+    ASSERT_EQ(k.setDword("WindowWidth", 1), RegResult::Ok);
+    ASSERT_EQ(k.setDword("WINDOWWIDTH", 2), RegResult::Ok);
+    EXPECT_EQ(k.getDwordOr("windowwidth", 0), 2u);
+    auto vals = k.values();
+    ASSERT_EQ(vals.size(), 1u);
+    EXPECT_EQ(vals[0].name, "WindowWidth");
+
+    RegKey again;
+    ASSERT_EQ(RegKey::open(RegRoot::CurrentUser, "SOFTWARE\\mixedcase\\SETTINGS", again), RegResult::Ok);
+    EXPECT_EQ(again.getDwordOr("WindowWidth", 0), 2u);
+    RegKey top;
+    ASSERT_EQ(RegKey::open(RegRoot::CurrentUser, "software", top), RegResult::Ok);
+    EXPECT_EQ(top.subKeys(), std::vector<std::string>{"MixedCase"});
+    // Doubled and trailing separators name the same key.
+    RegKey same;
+    EXPECT_EQ(RegKey::open(RegRoot::CurrentUser, "Software\\\\MixedCase\\Settings\\", same), RegResult::Ok);
+    EXPECT_EQ(same.getDwordOr("windowWidth", 0), 2u);
+}
+
+TEST_F(platformRegistry, EnumeratesSubKeysAndValuesWithTheirTypes)
+{
+    RegKey k = create("Software\\Enum");
+    for (const char* sub : {"Bravo", "alpha", "Charlie"}) {
+        RegKey c;
+        ASSERT_EQ(k.openSubKey(sub, c, true), RegResult::Ok);
+    }
+    k.setString("S", "x");
+    k.setDword("D", 1);
+    k.setBinary("B", {1, 2});
+    EXPECT_EQ(k.subKeys(), (std::vector<std::string>{"alpha", "Bravo", "Charlie"}));
+    auto vals = k.values();
+    ASSERT_EQ(vals.size(), 3u);
+    EXPECT_EQ(vals[0].name, "S");
+    EXPECT_EQ(vals[0].type, RegType::String);
+    EXPECT_EQ(vals[1].type, RegType::Dword);
+    EXPECT_EQ(vals[2].type, RegType::Binary);
+    // A value may change type.
+    k.setDword("S", 3);
+    EXPECT_EQ(k.values()[0].type, RegType::Dword);
+}
+
+TEST_F(platformRegistry, DeletesValuesAndWholeSubtrees)
+{
+    RegKey k = create("Software\\Del");
+    RegKey deep = create("Software\\Del\\Sub\\Deeper");
+    deep.setDword("v", 1);
+    k.setDword("keep", 1);
+    k.setDword("drop", 2);
+    EXPECT_EQ(k.deleteValue("DROP"), RegResult::Ok);
+    EXPECT_EQ(k.deleteValue("drop"), RegResult::NotFound);
+    EXPECT_EQ(k.values().size(), 1u);
+
+    EXPECT_EQ(k.deleteSubKey("sub"), RegResult::Ok);
+    EXPECT_EQ(k.deleteSubKey("sub"), RegResult::NotFound);
+    EXPECT_TRUE(k.subKeys().empty());
+    RegKey gone;
+    EXPECT_EQ(RegKey::open(RegRoot::CurrentUser, "Software\\Del\\Sub\\Deeper", gone), RegResult::NotFound);
+    // A key object whose key was deleted meanwhile finds nothing and creates nothing.
+    EXPECT_EQ(deep.getDwordOr("v", 9), 9u);
+    EXPECT_EQ(deep.setDword("v", 1), RegResult::NotFound);
+    EXPECT_EQ(RegKey::open(RegRoot::CurrentUser, "Software\\Del\\Sub", gone), RegResult::NotFound);
+
+    EXPECT_EQ(k.deleteSubKey(""), RegResult::NotFound);  // never the key itself
+    EXPECT_EQ(RegKey::deleteKey(RegRoot::CurrentUser, ""), RegResult::NotFound);
+    EXPECT_EQ(k.getDwordOr("keep", 0), 1u);
+}
+
+TEST_F(platformRegistry, RootsAreSeparateFilesPrivateToTheUser)
+{
+    RegKey cu = create("Software\\X");
+    cu.setDword("v", 1);
+    RegKey lm;
+    EXPECT_EQ(RegKey::open(RegRoot::LocalMachine, "Software\\X", lm), RegResult::NotFound);
+    ASSERT_EQ(RegKey::open(RegRoot::ClassesRoot, "CLSID\\{1}", lm, true), RegResult::Ok);
+    struct stat st {};
+    ASSERT_EQ(::stat(registryFile(RegRoot::CurrentUser).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_NE(registryFile(RegRoot::CurrentUser), registryFile(RegRoot::ClassesRoot));
+}
+
+TEST_F(platformRegistry, ADamagedFileIsReportedOnEveryOperationAndLeftUntouched)
+{
+    // A well-formed file to start from, to cut and spoil.
+    {
+        RegKey k = create("Software\\Good");
+        k.setDword("n", 7);
+        k.setString("s", "v");
+        k.setBinary("b", {0xab});
+    }
+    const std::string good = fileText(registryFile(RegRoot::CurrentUser));
+    ASSERT_NE(good.find("end\n"), std::string::npos);
+
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string t = good;
+        auto pos = t.find(from);
+        EXPECT_NE(pos, std::string::npos) << from;
+        return t.replace(pos, from.size(), to);
+    };
+    const std::vector<Case> cases = {
+        {"garbage", "not a registry file at all\n"},
+        {"cut off before its end", good.substr(0, good.size() - 4)},
+        {"cut off mid-line", good.substr(0, good.size() / 2)},
+        {"dword too large", replaced("\tD\t7", "\tD\t4294967296")},
+        {"dword not a number", replaced("\tD\t7", "\tD\t7x")},
+        {"odd hex", replaced("\tB\tab", "\tB\tabc")},
+        {"bad escape", replaced("\tS\tv", "\tS\tv\\q")},
+        {"unknown type", replaced("\tS\tv", "\tZ\tv")},
+        {"value before any key", replaced("K\n", "V\tx\tD\t1\nK\n")},
+        {"duplicate value", replaced("\tD\t7\n", "\tD\t7\nV\tN\tD\t8\n")},
+        {"text after the end", good + "K\tMore\n"},
+        {"empty", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = registryFile(RegRoot::CurrentUser);
+        ASSERT_TRUE(writeFileAtomic(file, std::string_view(c.text), 0600));
+        RegKey k;
+        EXPECT_EQ(RegKey::open(RegRoot::CurrentUser, "Software\\Good", k), RegResult::Damaged);
+        EXPECT_EQ(RegKey::open(RegRoot::CurrentUser, "Software\\New", k, true), RegResult::Damaged);
+        EXPECT_EQ(RegKey::deleteKey(RegRoot::CurrentUser, "Software"), RegResult::Damaged);
+        EXPECT_EQ(fileText(file), c.text);
+    }
+    // Operations through a key opened before the damage fail the same way.
+    ASSERT_TRUE(writeFileAtomic(registryFile(RegRoot::CurrentUser), std::string_view(good), 0600));
+    RegKey k;
+    ASSERT_EQ(RegKey::open(RegRoot::CurrentUser, "Software\\Good", k), RegResult::Ok);
+    ASSERT_TRUE(writeFileAtomic(registryFile(RegRoot::CurrentUser), std::string_view("junk\n"), 0600));
+    uint32_t d = 0;
+    std::vector<RegKey::ValueInfo> vals;
+    EXPECT_EQ(k.getDword("n", d), RegResult::Damaged);
+    EXPECT_EQ(k.setDword("n", 1), RegResult::Damaged);
+    EXPECT_EQ(k.deleteValue("n"), RegResult::Damaged);
+    EXPECT_EQ(k.listValues(vals), RegResult::Damaged);
+    EXPECT_EQ(fileText(registryFile(RegRoot::CurrentUser)), "junk\n");
+    // Another root is unaffected.
+    RegKey lm;
+    EXPECT_EQ(RegKey::open(RegRoot::LocalMachine, "Software", lm, true), RegResult::Ok);
+}
+
+TEST_F(platformRegistry, ConcurrentUpdatesFromThreadsLoseNothing)
+{
+    RegKey k = create("Software\\Count");
+    std::vector<std::thread> ts;
+    for (int i = 0; i < 4; ++i)
+        ts.emplace_back([] {
+            RegKey mine;
+            RegKey::open(RegRoot::CurrentUser, "Software\\Count", mine);
+            for (int j = 0; j < 25; ++j) mine.updateDword("n", [](uint32_t v) { return v + 1; });
+        });
+    for (auto& t : ts) t.join();
+    EXPECT_EQ(k.getDwordOr("n", 0), 100u);
+}
