@@ -1,0 +1,113 @@
+// Language files: the UTF-8 source form and the engine's compiled binary form.
+//
+// Source (lang/*.txt), one item per line (LF or CR LF; a UTF-8 byte-order mark is
+// skipped):
+//   ; comment                     lines starting with ";" (after blanks) are comments
+//                                 blank lines are ignored
+//   [Section.Name]                starts (or continues) a section
+//   key<TAB>text                  an entry; a run of tabs separates key and text;
+//                                 the text may use the escapes \n \t \\ (nothing else)
+// Keys hold no blanks or control characters. Entries before the first section line
+// belong to the section "". Its LANGUAGE_CODE and SUBLANGUAGE_CODE entries are the
+// Windows language ids of the file (decimal). A section may be continued by a later
+// line naming it again; its entries keep file order. A key given twice in one section
+// is an error.
+//
+// Compiled form (little-endian):
+//   0   8 bytes  magic "VPMLLNG\x1a"
+//   8   u32      format version (1)
+//   12  u32      primary language id
+//   16  u32      sublanguage id
+//   20  u32      section count
+//   24  u32      entry count
+//   28  u32      string-area size
+//   32  u32      CRC-32 of the whole file, this field taken as zero
+//   36  sections: count x {u32 name offset, u32 name length, u32 first entry, u32 entry count}
+//       entries:  count x {u32 key offset, u32 key length, u32 text offset, u32 text length}
+//       string area (offsets are relative to its start)
+// Sections cover the entries in order without gaps. The file size must match exactly.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace mlengine {
+
+// Largest source or compiled file the engine reads.
+constexpr size_t kMaxLanguageFileSize = 64u * 1024u * 1024u;
+
+// Lets the maps below be searched with a string_view, without building a string.
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+template <typename T>
+using TextMap = std::unordered_map<std::string, T, TextHash, std::equal_to<>>;
+
+struct LangEntry {
+  std::string key;
+  std::string text;
+};
+
+struct LangSection {
+  std::string name;
+  std::vector<LangEntry> entries;                  // file order
+  TextMap<uint32_t> keys;  // key -> index into entries
+};
+
+struct LangData {
+  int32_t primaryLanguage = 0;
+  int32_t subLanguage = 0;
+  std::vector<LangSection> sections;  // order of first appearance
+  TextMap<uint32_t> sectionIndex;
+  // Id name -> (section, entry) of its first entry: sections in order of first
+  // appearance, entries in file order.
+  TextMap<std::pair<uint32_t, uint32_t>> ids;
+
+  const LangSection* FindSection(std::string_view name) const;
+  const LangEntry* Find(std::string_view section, std::string_view key) const;
+  const LangEntry* FindId(std::string_view idName) const;
+};
+
+// Parses a source. On failure returns false and sets error to "line N: reason".
+bool ParseLanguageSource(std::string_view bytes, LangData& out, std::string& error);
+
+std::string SerializeLanguageData(const LangData& data);
+
+// Parses the compiled form. On failure returns false with a reason; never reads
+// outside the buffer and never allocates more than the buffer's size implies.
+bool ParseCompiledLanguage(std::string_view bytes, LangData& out, std::string& error);
+
+// The checksum of a compiled file: CRC-32 (IEEE) of the whole file with its checksum
+// field taken as zero. The file must hold at least the header.
+uint32_t CompiledLanguageChecksum(std::string_view file);
+
+// True when the bytes are valid UTF-8 (no overlong forms, no surrogates).
+bool IsValidUtf8(std::string_view bytes);
+
+// Reads a whole file of at most maxSize bytes. Returns a Status (0, kErrorCannotRead,
+// kErrorTooLarge).
+int32_t ReadWholeFile(const std::string& path, size_t maxSize, std::string& out,
+                      std::string& error);
+
+// Writes bytes to a temporary file beside path and renames it into place.
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& error);
+
+// The path itself when it exists; else the entry of its folder whose name matches the
+// last component ignoring ASCII case (language files are found case-insensitively);
+// else the path unchanged.
+std::string ResolvePathIgnoringCase(const std::string& path);
+
+// Compiles a source file into a compiled file: the whole job of CompileLanguageFile.
+int32_t CompileLanguageSourceFile(const std::string& sourcePath, const std::string& compiledPath,
+                                  std::string& error);
+
+// Loads a compiled file.
+int32_t LoadCompiledLanguageFile(const std::string& path, LangData& out, std::string& error);
+
+}  // namespace mlengine
