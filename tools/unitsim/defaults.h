@@ -1,0 +1,21 @@
+// Default settings of the simulated unit. They are settings: every one can be
+// replaced through unitsim::Config or the program's command line.
+#pragma once
+
+#include <cstdint>
+
+namespace unitsim {
+
+// The 8-character login code the PC sends in the connect record (the same for
+// the LAN, USB and modem kinds).
+inline constexpr const char* kDefaultLoginCode = "kbe_worn";
+// The unit password; empty means the PC sends sixteen 0xFF bytes.
+inline constexpr const char* kDefaultPassword = "";
+// TCP port of a unit on the LAN when nothing else is configured.
+inline constexpr uint16_t kDefaultUnitPort = 10000;
+// Country code the unit reports (2 would be a country the PC refuses).
+inline constexpr uint8_t kDefaultCountryCode = 1;
+// Largest table the unit accepts in one write.
+inline constexpr uint32_t kDefaultMaxTableSize = 1u << 20;
+
+}  // namespace unitsim

@@ -1,0 +1,113 @@
+// unitsim: a simulated unit on 127.0.0.1 for demonstrations and manual tests.
+//   unitsim [--port N] [--layout 10|11|20] [--login CODE] [--password PW]
+// The password can also come from the environment variable UNITSIM_PASSWORD,
+// which keeps it out of the process list.
+#include <pthread.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "tools/unitsim/simulator.h"
+
+namespace {
+
+void usage() {
+  std::fprintf(stderr,
+               "usage: unitsim [--port N] [--layout 10|11|20] [--login CODE] [--password PW]\n"
+               "  --port N        TCP port on 127.0.0.1 (default %u; 0 picks a free port)\n"
+               "  --layout L      firmware layout of the administration table (default 20)\n"
+               "  --login CODE    8-character login code the unit accepts (default %s)\n"
+               "  --password PW   unit password, at most 16 characters (default empty;\n"
+               "                  or set UNITSIM_PASSWORD)\n",
+               unsigned(unitsim::kDefaultUnitPort), unitsim::kDefaultLoginCode);
+}
+
+bool parseNumber(const char* text, long lo, long hi, long& out) {
+  char* end = nullptr;
+  errno = 0;
+  long v = std::strtol(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || v < lo || v > hi) return false;
+  out = v;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  unitsim::Config cfg;
+  cfg.port = unitsim::kDefaultUnitPort;
+  if (const char* pw = std::getenv("UNITSIM_PASSWORD")) cfg.password = pw;
+
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      usage();
+      return 0;
+    }
+    if (i + 1 >= argc) {
+      std::fprintf(stderr, "unitsim: %s needs a value\n", a.c_str());
+      usage();
+      return 2;
+    }
+    const char* v = argv[++i];
+    long n = 0;
+    if (a == "--port") {
+      if (!parseNumber(v, 0, 65535, n)) {
+        std::fprintf(stderr, "unitsim: bad port: %s\n", v);
+        return 2;
+      }
+      cfg.port = static_cast<uint16_t>(n);
+    } else if (a == "--layout") {
+      if (!parseNumber(v, 0, 99, n) || unitsim::adminTableSize(static_cast<int>(n)) == 0) {
+        std::fprintf(stderr, "unitsim: layout must be 10, 11 or 20: %s\n", v);
+        return 2;
+      }
+      cfg.layout = static_cast<int>(n);
+    } else if (a == "--login") {
+      if (std::strlen(v) != 8) {
+        std::fprintf(stderr, "unitsim: the login code has 8 characters\n");
+        return 2;
+      }
+      cfg.loginCode = v;
+    } else if (a == "--password") {
+      if (std::strlen(v) > 16) {
+        std::fprintf(stderr, "unitsim: the password has at most 16 characters\n");
+        return 2;
+      }
+      cfg.password = v;
+    } else {
+      std::fprintf(stderr, "unitsim: unknown option %s\n", a.c_str());
+      usage();
+      return 2;
+    }
+  }
+  if (cfg.password.size() > 16) {
+    std::fprintf(stderr, "unitsim: the password has at most 16 characters\n");
+    return 2;
+  }
+
+  // Block the stop signals before any thread starts, then wait for them here.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+  int layout = cfg.layout;
+  unitsim::Simulator sim(std::move(cfg));
+  if (!sim.start()) {
+    std::fprintf(stderr, "unitsim: cannot start\n");
+    return 1;
+  }
+  std::printf("unitsim listening on 127.0.0.1:%u (layout %d)\n", unsigned(sim.port()), layout);
+  std::fflush(stdout);
+
+  int sig = 0;
+  sigwait(&stopSignals, &sig);
+  sim.stop();
+  return 0;
+}

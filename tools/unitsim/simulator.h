@@ -1,0 +1,89 @@
+// A simulated unit served over loopback TCP: the test peer of the transport
+// engine and a demonstration unit. It listens on 127.0.0.1 only.
+//
+// One thread serves every connection; each connection is a Session (unit.h)
+// with its own protocol state, all sharing the unit's tables, settings, fault
+// switches, handlers and transcript. Calls from other threads are handed to
+// that thread and wait until it ran them.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "tools/unitsim/unit.h"
+
+namespace unitsim {
+
+class Simulator : public Unit {
+ public:
+  explicit Simulator(Config config = {});
+  ~Simulator() override;
+
+  // Binds 127.0.0.1 on Config::port (0: a free port) and starts serving.
+  // False when the layout is unknown or the port cannot be bound.
+  bool start();
+  uint16_t port() const { return port_.load(); }
+  bool running() const { return running_.load(); }
+  // Closes every connection and the port and joins the thread.
+  void stop();
+
+  // Sent to every open connection; each returns how many connections got it.
+  size_t sendNotification(uint32_t code, Bytes data = {});
+  size_t sendTrace(std::string_view text);
+  size_t sendPacket(uint16_t type, Bytes payload);
+  size_t sendRaw(Bytes bytes);  // written as given, in one write
+  // Closes every open connection at once (the link breaks).
+  size_t dropConnections();
+
+  size_t openSessions() const;
+  size_t acceptedSessions() const;
+  // Waits until exactly `open` connections are open.
+  bool waitForOpenSessions(size_t open, std::chrono::milliseconds timeout) const;
+
+ protected:
+  void onFaultsChanged(const Faults& before, const Faults& after) override;
+
+ private:
+  struct Connection;
+  void loop();
+  size_t runOnLoop(std::function<size_t()> task);
+  size_t forEachSession(const std::function<void(Session&)>& fn);
+  void wake();
+  bool openListener();
+  void applyConnectMode(ConnectMode mode);
+  void acceptPending();
+  void readFrom(Connection& c);
+  void writeTo(Connection& c);
+  void closeConnection(Connection& c);
+  void updateCounts();
+
+  std::atomic<uint16_t> port_{0};
+  std::atomic<bool> running_{false};
+  std::atomic<bool> stopping_{false};
+  std::thread thread_;
+  std::atomic<std::thread::id> loopId_{};
+  int listenFd_ = -1;
+  int fillerFd_ = -1;  // own connection that fills the accept queue (NeverAccept)
+  int wakeFd_ = -1;
+  ConnectMode mode_ = ConnectMode::Accept;
+  int nextSessionId_ = 1;
+  std::vector<std::unique_ptr<Connection>> conns_;
+
+  std::mutex taskMu_;
+  std::vector<std::function<void()>> tasks_;
+  bool tasksOpen_ = false;  // tasks are taken (between start and stop)
+
+  mutable std::mutex countMu_;
+  mutable std::condition_variable countCv_;
+  size_t open_ = 0;
+  size_t accepted_ = 0;
+};
+
+}  // namespace unitsim
