@@ -1,0 +1,351 @@
+#include "core/foundation/vmlog.h"
+
+#include "core/protocol/packet.h"
+#include "core/protocol/vmcmd.h"
+#include "platform/paths.h"
+
+#include <fcntl.h>
+#include <sys/statvfs.h>
+#include <sys/stat.h>
+#include <sys/sysinfo.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdarg>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+extern "C" const char* OstrellVersion();
+
+CVMLog g_log;
+
+namespace {
+
+constexpr uint32_t kConnectCommand = 0x05;  // PA_CNCT: the connect record follows as data
+
+uint32_t readWord(const unsigned char* p)
+{
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
+std::string lower(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+std::string executablePath()
+{
+    std::vector<char> buf(4096);
+    ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+    return n > 0 ? std::string(buf.data(), static_cast<size_t>(n)) : std::string();
+}
+
+// The local date and time as the US-English locale shows it: 3/5/2024 2:07:09 PM.
+std::string usDateTime(const std::tm& t)
+{
+    int hour = t.tm_hour % 12;
+    if (hour == 0)
+        hour = 12;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%d/%d/%d %d:%02d:%02d %s", t.tm_mon + 1, t.tm_mday, t.tm_year + 1900, hour,
+                  t.tm_min, t.tm_sec, t.tm_hour < 12 ? "AM" : "PM");
+    return buf;
+}
+
+}  // namespace
+
+CVMLog::~CVMLog()
+{
+    Close();
+}
+
+std::string CVMLog::LogFolder()
+{
+    std::string folder = platform::userDataDir();
+    std::string program = lower(executablePath());
+    for (const char* sub : {"QMORV200", "QMORV50", "tressavel"}) {
+        if (program.find(lower(sub)) != std::string::npos)
+            return platform::joinPath(folder, sub);
+    }
+    return folder;
+}
+
+int CVMLog::Open()
+{
+    return OpenIn(LogFolder());
+}
+
+int CVMLog::OpenIn(const std::string& folder)
+{
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char name[64];
+    std::snprintf(name, sizeof name, "commlog (%04d.%02d.%02d - %02d.%02d).txt", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min);
+    platform::makeDirs(folder, 0700);
+    std::string path = platform::joinPath(folder, name);
+
+    // The log shows what the unit sends (its tables included): owner only.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return 0;
+    ::fchmod(fd, 0600);
+    FILE* file = ::fdopen(fd, "w");
+    if (!file) {
+        ::close(fd);
+        return 0;
+    }
+    FILE* old;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        old = m_file;
+        m_file = file;
+        m_path = path;
+        m_start = std::chrono::steady_clock::now();
+    }
+    if (old)
+        std::fclose(old);
+    m_maskNextSentData = false;
+
+    Log("*** QUORVELLA VPS Communication Log\n*** Built on: %s\n*** Tarnwick Built on: %s\n\n",
+        usDateTime(local).c_str(), __DATE__);
+    DirectLog(SystemInformation().c_str());
+    return 1;
+}
+
+int CVMLog::Close()
+{
+    FILE* file;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        file = m_file;
+        m_file = nullptr;
+        m_path.clear();
+    }
+    if (file)
+        std::fclose(file);
+    return 1;
+}
+
+bool CVMLog::IsOpen() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_file != nullptr;
+}
+
+std::string CVMLog::GetFilePath() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_path;
+}
+
+void CVMLog::WriteLocked(const char* text, size_t size)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (!m_file)
+        return;
+    std::fwrite(text, 1, size, m_file);
+    std::fflush(m_file);
+}
+
+void CVMLog::Log(const char* format, ...)
+{
+    if (!format || !IsOpen())
+        return;
+    va_list args;
+    va_start(args, format);
+    _VM::CString text;
+    text.FormatV(format, args);
+    va_end(args);
+    WriteLocked(text.c_str(), static_cast<size_t>(text.GetLength()));
+}
+
+void CVMLog::DirectLog(const char* text)
+{
+    if (text)
+        WriteLocked(text, std::strlen(text));
+}
+
+void CVMLog::LogPacket(const CDataPacket* packet, int direction)
+{
+    if (!packet || !packet->GetPacket() || !IsOpen())
+        return;
+    const unsigned char* payload = packet->GetPayload();
+    WritePacket(packet->GetPacketType(), packet->GetPayloadSize(), payload, direction);
+}
+
+void CVMLog::LogPacket(const unsigned char* bytes, size_t size, int direction)
+{
+    if (!bytes || size < VM_PACKET_HEADER_SIZE || !IsOpen())
+        return;
+    auto type = static_cast<int16_t>(bytes[0] | bytes[1] << 8);
+    auto length = static_cast<int16_t>(bytes[2] | bytes[3] << 8);
+    // Never read past what the caller holds.
+    int16_t available = static_cast<int16_t>(std::min<size_t>(size - VM_PACKET_HEADER_SIZE, INT16_MAX));
+    if (length > available)
+        length = available;
+    WritePacket(type, length, bytes + VM_PACKET_HEADER_SIZE, direction);
+}
+
+void CVMLog::WritePacket(int type, int length, const unsigned char* payload, int direction)
+{
+    if (length < 0 || !payload)
+        length = 0;
+    bool masked = false;
+    if (direction != 0) {
+        if (type == VM_PACKET_COMMAND && length >= 4)
+            m_maskNextSentData = readWord(payload) == kConnectCommand;
+        else if (type == VM_PACKET_DATA)
+            masked = m_maskNextSentData.exchange(false);
+    }
+
+    long long elapsed;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_start).count();
+    }
+    _VM::CString block;
+    block.Format("--- PACKET (%s) ---\n\n"
+                 "Timestamp:\t%u milliseconds from VMLog startup\nPacket type:\t0x%04X (%s)\nPayload size:\t%d bytes\n",
+                 direction ? "PC->ESQ" : "ESQ->PC", static_cast<unsigned>(elapsed), static_cast<unsigned>(type & 0xFFFF),
+                 FormatPacketType(type).c_str(), length);
+    block += "Payload data:\t";
+    block += FormatPayload(type, length, payload, masked);
+    block += FormatCommand(type, length, payload);
+    block += "\n";
+    // One write per block, so blocks from two threads never interleave.
+    WriteLocked(block.c_str(), static_cast<size_t>(block.GetLength()));
+}
+
+_VM::CString CVMLog::FormatPacketType(int type)
+{
+    switch (type) {
+    case 0: return "Command";
+    case 1: return "Binary Data";
+    case 2: return "Notification";
+    case 3: return "Realtime Trace Command";
+    case 4: return "Realtime Trace Data";
+    default: return "Unknown";
+    }
+}
+
+_VM::CString CVMLog::FormatPayload(int type, int length, const unsigned char* payload, bool masked)
+{
+    _VM::CString text;
+    if (length <= 0 || !payload) {
+        text = "None\n\n";
+    } else {
+        auto byteText = [&](int i) {
+            char hex[8];
+            if (masked)
+                std::snprintf(hex, sizeof hex, "** ");
+            else
+                std::snprintf(hex, sizeof hex, "%02X ", payload[i]);
+            text += hex;
+        };
+        if (length <= 20) {
+            for (int i = 0; i < length; ++i)
+                byteText(i);
+        } else {
+            text = "See below\n\n";
+            for (int i = 0; i < length; ++i) {
+                byteText(i);
+                if ((i + 1) % 20 == 0)
+                    text += "\n";
+            }
+            if (length % 20 != 0)
+                text += "\n";
+        }
+    }
+    text += "\n";
+    if (type == 1 || type == 4)
+        text += "\n";
+    return text;
+}
+
+_VM::CString CVMLog::FormatCommand(int type, int length, const unsigned char* payload)
+{
+    _VM::CString text;
+    // A command without a payload has no code to show.
+    if ((type != 0 && type != 3) || length < 4 || !payload)
+        return text;
+    uint32_t code = readWord(payload);
+    text.Format("\nCommand:\t0x%08X (%s)\n", code, GetCommandName(code).c_str());
+    for (int i = 0; 4 * (i + 2) <= length; ++i) {
+        uint32_t word = readWord(payload + 4 * (i + 1));
+        _VM::CString line;
+        line.Format("Parameter[%d]:\t0x%08X (%d)\n", i, word, static_cast<int32_t>(word));
+        text += line;
+    }
+    return text;
+}
+
+_VM::CString CVMLog::SystemInformation()
+{
+    _VM::CString text = "System Information:\n\n";
+    _VM::CString line;
+
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) != 0)
+        host[0] = 0;
+    line.Format("Computer Name: %s\n", host);
+    text += line;
+    text += "Keyboard Type: Unknown\n";
+    struct utsname uts {};
+    if (::uname(&uts) == 0)
+        line.Format("Operating System: %s %s %s\n", uts.sysname, uts.release, uts.version);
+    else
+        line = "Operating System: Unknown\n";
+    text += line;
+    line.Format("Core Library Version: %s\n", OstrellVersion());
+    text += line;
+
+    text += "\nHardware information:\n\n";
+    line.Format("  Number of processors: %ld\n", ::sysconf(_SC_NPROCESSORS_ONLN));
+    text += line;
+    line.Format("  Page size: %ld\n", ::sysconf(_SC_PAGESIZE));
+    text += line;
+    line.Format("  Processor architecture: %s\n", uts.machine);
+    text += line;
+
+    struct sysinfo info {};
+    if (::sysinfo(&info) == 0) {
+        const unsigned long long unit = info.mem_unit ? info.mem_unit : 1;
+        const unsigned long long total = info.totalram * unit, freeRam = info.freeram * unit;
+        const unsigned long long swapTotal = info.totalswap * unit, swapFree = info.freeswap * unit;
+        text += "\nMemory Status:\n\n";
+        line.Format("  %llu percent of memory is in use.\n", total ? (total - freeRam) * 100 / total : 0ULL);
+        text += line;
+        line.Format("  There are %*llu total %sbytes of physical memory.\n", 7, total / 1024, "K");
+        text += line;
+        line.Format("  There are %*llu free %sbytes of physical memory.\n", 7, freeRam / 1024, "K");
+        text += line;
+        line.Format("  There are %*llu total %sbytes of paging file.\n", 7, swapTotal / 1024, "K");
+        text += line;
+        line.Format("  There are %*llu free %sbytes of paging file.\n", 7, swapFree / 1024, "K");
+        text += line;
+        text += "\n";
+    }
+
+    text += "\nDisk Information:\n\n";
+    std::string exe = executablePath();
+    line.Format("  Main Module File: %s\n", exe.c_str());
+    text += line;
+    struct statvfs fs {};
+    std::string dir = exe.substr(0, exe.find_last_of('/') + 1);
+    if (!dir.empty() && ::statvfs(dir.c_str(), &fs) == 0) {
+        line.Format("  Total free: %llu Mbytes\n",
+                    static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize / 1048576ULL);
+        text += line;
+    } else {
+        text += "\n";
+    }
+    text += "\n";
+    return text;
+}

@@ -1,0 +1,74 @@
+#pragma once
+// The communication log: a text file of every packet that crosses the wire,
+// opened by the core object when the setting "EnableLog" is 1.
+//
+// The file lies in the per-user data folder, is created with mode 0600 and
+// never shows the login code and password: the data packet that carries the
+// connect record (the first data packet the PC sends after the connect
+// command) is written with its bytes masked.
+
+#include "core/foundation/vmobject.h"
+#include "core/foundation/vmstring.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+class CDataPacket;
+
+class CVMLog : public VMObject {
+public:
+    CVMLog() = default;
+    ~CVMLog() override;
+    CVMLog(const CVMLog&) = delete;
+    CVMLog& operator=(const CVMLog&) = delete;
+
+    // Creates "commlog (YYYY.MM.DD - HH.MM).txt" in the log folder and
+    // writes the header; 1, or 0 when the file cannot be created.
+    int Open();
+    // The same in the given folder (tests, tools).
+    int OpenIn(const std::string& folder);
+    int Close();  // always 1
+    bool IsOpen() const;
+    // The path of the open file ("" when closed).
+    std::string GetFilePath() const;
+
+    // printf-style line for the library's own fixed formats; nothing when closed.
+    void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Writes the text unchanged and flushes; nothing when closed.
+    void DirectLog(const char* text);
+
+    // direction 0: received from the unit; non-zero: sent to the unit.
+    void LogPacket(const CDataPacket* packet, int direction);
+    // A whole packet as received: 4-byte header then the payload. `size`
+    // bounds what is read (the header's length beyond it is cut).
+    void LogPacket(const unsigned char* bytes, size_t size, int direction);
+
+    // The folder Open uses: the per-user data folder, with the program's
+    // subfolder ("QMORV200", "QMORV50", "tressavel") when its path names one.
+    static std::string LogFolder();
+
+    // The parts of a packet block, for a packet given as type, length field and payload.
+    static _VM::CString FormatPacketType(int type);
+    static _VM::CString FormatPayload(int type, int length, const unsigned char* payload, bool masked);
+    static _VM::CString FormatCommand(int type, int length, const unsigned char* payload);
+    static _VM::CString SystemInformation();
+
+private:
+    void WritePacket(int type, int length, const unsigned char* payload, int direction);
+    void WriteLocked(const char* text, size_t size);
+
+    mutable std::mutex m_lock;  // guards the stream pointer, not the order of blocks
+    FILE* m_file = nullptr;
+    std::string m_path;
+    std::chrono::steady_clock::time_point m_start{};
+    // Set when a connect command was sent: the next sent data packet carries
+    // the login code and password.
+    std::atomic<bool> m_maskNextSentData{false};
+};
+
+// The process's log.
+extern CVMLog g_log;
