@@ -3,12 +3,25 @@
 #include "console/text/id_tables.h"
 #include "console/text/multilanguage.h"
 #include "outside/mlengine/mlengine.h"
+#include "outside/templates/paramtree.h"
 
 namespace text {
 namespace {
 
+// The parameter-tree library resolves paths of id names itself, so it gets
+// every pair that the engine gets.
 void registerTextRows(IQMORVMultilanguageEngine& engine, std::span<const TextIdRow> rows) {
-  for (const TextIdRow& row : rows) engine.RegisterTextId(row.number, row.name);
+  for (const TextIdRow& row : rows) {
+    engine.RegisterTextId(row.number, row.name);
+    CParametersTree::RegisterTextId(row.number, row.name);
+  }
+}
+
+void registerEnumRows(IQMORVMultilanguageEngine& engine) {
+  for (const TextIdRow& row : EnumIdTable()) {
+    engine.RegisterEnumId(row.number, row.name);
+    CParametersTree::RegisterEnumId(row.number, row.name);
+  }
 }
 
 template <class Fn>
@@ -37,9 +50,7 @@ void RegisterTextIds() {
 }
 
 void RegisterEnumIds() {
-  withEngine([](IQMORVMultilanguageEngine& e) {
-    for (const TextIdRow& row : EnumIdTable()) e.RegisterEnumId(row.number, row.name);
-  });
+  withEngine([](IQMORVMultilanguageEngine& e) { registerEnumRows(e); });
 }
 
 void RegisterControlIds() {
@@ -52,7 +63,7 @@ void RegisterAllIds(IQMORVMultilanguageEngine& engine) {
   registerTextRows(engine, ParameterIdTable());
   registerTextRows(engine, GlobalParameterIdTable());
   registerTextRows(engine, PromptIdTable());
-  for (const TextIdRow& row : EnumIdTable()) engine.RegisterEnumId(row.number, row.name);
+  registerEnumRows(engine);
   for (const ControlIdRow& row : ControlIdTable()) engine.RegisterControlId(row.name, row.id);
 }
 

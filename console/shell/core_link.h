@@ -1,0 +1,53 @@
+// The console's one core object and the main frame's view of it.
+//
+// The core object is created at static initialisation and initialised by
+// the start-up with the main frame as its message target (notification kind
+// 1, message 1025). While the core library lacks engines of later
+// subsystems it cannot be initialised; the console then runs off line with
+// no core (CoreAvailability says why) instead of pretending to connect.
+#pragma once
+
+#include "console/shell/frame_logic.h"
+
+#include "core/foundation/ostrell.h"
+
+#include <string>
+#include <vector>
+
+namespace radurad {
+
+// A counted reference to the one core object; empty after ShutdownCore.
+SPtr<ZAZEZIZUDIZuro> GetCore();
+// Shuts the core object down and drops the global's reference.
+void ShutdownCore();
+
+// The engines the core library cannot create yet (their factories are not
+// registered); empty when the core can be initialised.
+std::vector<std::string> MissingCoreEngines();
+
+// Initialises the core with notification kind 1: message 1025 posted to
+// target. 0 on success, else the core's result code.
+long InitializeCoreForFrame(platform::MessageTarget* target);
+
+// The frame's link to the core object.
+class OstrellCoreLink : public FrameCoreLink {
+public:
+    // initialised: false while the console runs without a usable core.
+    explicit OstrellCoreLink(bool initialised = false) : initialised_(initialised) {}
+    void setInitialised(bool initialised) { initialised_ = initialised; }
+    bool Exists() override;
+    int32_t GetNextNotification() override;
+    int32_t ReceiveNotification(uint32_t& apCode) override;
+    int32_t GetPCNotification(ProgressNotice& out) override;
+    bool IsConnected() override;
+    int32_t Disconnect(int32_t tellUnit) override;
+    std::string GetLastConnectError() override;
+    intptr_t ReferencedObject(uintptr_t which) override;
+    // The play and record engine's services (call end, synchronous
+    // disconnect) join with that engine.
+
+private:
+    bool initialised_;
+};
+
+}  // namespace radurad

@@ -1,0 +1,163 @@
+// The main frame's service side without a window: the connection state and
+// its display, the drain of the core's notification queue, and the table of
+// numbered messages that workers, the core and other programs send or post
+// to the frame. Every handler runs on the user-interface thread; the Qt
+// window forwards the messages it receives to CMainFrame::handle.
+//
+// The frame reaches everything outside itself through three small
+// interfaces. Services of subsystems that come later keep the defaults
+// (nothing happens, 0 is answered) until those subsystems override them.
+#pragma once
+
+#include "platform/messages.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace radurad {
+
+// A transfer-progress record handed to the document (code 1 start, 2 and 3
+// count, 4 end, 5 total size, 6 the backup monitor's one-second tick).
+struct ProgressNotice {
+    int32_t code = 0;
+    uint32_t data = 0;
+};
+
+// What the frame uses of the core object and its engines.
+class FrameCoreLink {
+public:
+    virtual ~FrameCoreLink() = default;
+    virtual bool Exists() { return false; }
+    // The oldest queued client notification code, -1 when none.
+    virtual int32_t GetNextNotification() { return -1; }
+    // 0 and the AP code of the next queued unit notification (released after use).
+    virtual int32_t ReceiveNotification(uint32_t& apCode) { return -1; }
+    // 0 and the next transfer-progress notification.
+    virtual int32_t GetPCNotification(ProgressNotice& out) { return -1; }
+    virtual bool HasPlayRecordEngine() { return false; }
+    virtual void OnCallDisconnected() {}
+    virtual void SyncDisconnect() {}
+    virtual bool IsConnected() { return false; }
+    virtual int32_t Disconnect(int32_t tellUnit) { return 3; }
+    // 1033: 0 the core object, 1 its utility engine, each with one more
+    // reference that the sender releases; 0 for anything else.
+    virtual intptr_t ReferencedObject(uintptr_t which) { return 0; }
+    virtual std::string GetLastConnectError() { return {}; }
+};
+
+// What the frame uses of the active document.
+class FrameDocumentLink {
+public:
+    virtual ~FrameDocumentLink() = default;
+    virtual intptr_t Handle() { return reinterpret_cast<intptr_t>(this); }
+    virtual bool IsRebooting() { return false; }
+    // Closes the tool windows on a thread of its own; ends in message 1037.
+    virtual void CloseToolWindows() {}
+    virtual void OnPCNotification(const ProgressNotice&) {}
+    virtual void OnPlayRecordNotification(int32_t code) {}
+    virtual void EndRealtimeTrace() {}
+    virtual void OnRealtimeTraceText(const char* text) {}
+    virtual void StopRealtimeTrace() {}
+    virtual void CloseRealtimeTraceWindow() {}
+    virtual bool HasRealtimeTraceWindow() { return false; }
+    // Sends 1032 to the record window, then to the play window, when open.
+    virtual void NotifyCallEnded() {}
+    virtual std::string CallExtension() { return {}; }
+    virtual void ClearCallExtension() {}
+    virtual void SetModifiedFlag(bool) {}
+    virtual void ClearPageVisited() {}
+    virtual void RunBackupScheduleEntry(uintptr_t entry) {}
+    // Takes ownership of the report schedule copy.
+    virtual void PostScheduledReport(uintptr_t scheduleCopy) {}
+    virtual intptr_t GetReportData(uintptr_t wparam, const uint32_t values[4]) { return 0; }
+    virtual void SetRestorePassword(const std::optional<std::string>& password) {}
+    // Fills the kept parameter-file header with 0xFF and connects with the
+    // saved automatic-connection settings, reporting to the frame with 6024.
+    virtual void AutoConnect() {}
+    virtual void RunInfoProgress(const std::string& text) {}
+    virtual std::string AdminCodeText() { return {}; }
+};
+
+// What the frame uses of its window and of the application.
+class FrameUi {
+public:
+    virtual ~FrameUi() = default;
+    // A message box (text, type as in radurad::mb); its answer.
+    virtual int MessageBox(const std::string& text, uint32_t type) = 0;
+    virtual void ShowConnectionState(int iconId, const std::string& paneText, const std::string& commandText,
+                                     bool acceptDrops) = 0;
+    virtual void UpdateCallPane(const std::string& text) = 0;
+    virtual void Flash() = 0;
+    virtual void RefreshMenu() {}
+    // The active document and view, null when there is none.
+    virtual FrameDocumentLink* ActiveDocument() = 0;
+    virtual intptr_t ActiveView() = 0;
+    virtual void CloseAllDocuments() = 0;
+    virtual void NewDocument() = 0;
+    virtual bool FullProgressExists() { return false; }
+    virtual void CloseFullProgress(bool cancel) {}
+    virtual bool InfoProgressExists() { return false; }
+    virtual void CloseInfoProgress(bool cancel) {}
+    // Runs the restore-password dialog; the entry, or nothing on Cancel.
+    virtual std::optional<std::string> AskRestorePassword() { return std::nullopt; }
+    // Appends a backup history record; false when the store refuses it.
+    virtual bool AppendHistoryRecord(uintptr_t record) { return false; }
+};
+
+// An object that needs a call on the user-interface thread (message 1038).
+class UiThreadCall {
+public:
+    virtual ~UiThreadCall() = default;
+    virtual void OpenInEngine(uintptr_t argument) = 0;
+};
+
+class CMainFrame {
+public:
+    CMainFrame(FrameCoreLink& core, FrameUi& ui);
+
+    // The message table: the handler's result, 0 for messages without one.
+    intptr_t handle(uint32_t msg, uintptr_t wparam, intptr_t lparam);
+    bool handles(uint32_t msg) const;
+
+    void SetConnectionState(int32_t state);
+    int32_t GetConnectionState() const { return state_; }
+    // The text of the call-extension pane (indicator 117).
+    std::string CallPaneText();
+    // The suspend and shut-down queries: tell the unit and mark the link dropped.
+    void OnSuspendQuery(platform::MessageTarget* self);
+    void OnShutdownQuery();
+
+private:
+    using Handler = intptr_t (CMainFrame::*)(uintptr_t, intptr_t);
+    intptr_t OnCoreNotification(uintptr_t, intptr_t);
+    intptr_t OnSuspendNotice(uintptr_t, intptr_t);
+    intptr_t OnShowMessage(uintptr_t, intptr_t);
+    intptr_t OnGetActiveDoc(uintptr_t, intptr_t);
+    intptr_t OnGetActiveView(uintptr_t, intptr_t);
+    intptr_t OnGetCoreObject(uintptr_t, intptr_t);
+    intptr_t OnRealtimeTrace(uintptr_t, intptr_t);
+    intptr_t OnDisconnectRequest(uintptr_t, intptr_t);
+    intptr_t OnToolWindowsClosed(uintptr_t, intptr_t);
+    intptr_t OnCallOnUiThread(uintptr_t, intptr_t);
+    intptr_t OnAutoConnect(uintptr_t, intptr_t);
+    intptr_t OnRunBackupSchedule(uintptr_t, intptr_t);
+    intptr_t OnRunReportSchedule(uintptr_t, intptr_t);
+    intptr_t OnReportData(uintptr_t, intptr_t);
+    intptr_t OnRestorePassword(uintptr_t, intptr_t);
+    intptr_t OnBackupHistoryRecord(uintptr_t, intptr_t);
+    intptr_t OnConnectProgress(uintptr_t, intptr_t);
+    intptr_t OnShowYourself(uintptr_t, intptr_t);
+    intptr_t OnTimer(uintptr_t, intptr_t);
+    intptr_t OnNoHandler(uintptr_t, intptr_t);
+
+    static const std::map<uint32_t, Handler>& table();
+
+    FrameCoreLink& core_;
+    FrameUi& ui_;
+    int32_t state_ = 1;
+};
+
+}  // namespace radurad

@@ -1,0 +1,176 @@
+#include "console/shell/paths.h"
+
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/registry.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace radurad {
+
+namespace {
+
+std::string upper(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::toupper(c); });
+    return s;
+}
+
+bool containsNoCase(const std::string& hay, const char* needle) { return upper(hay).find(upper(needle)) != std::string::npos; }
+
+std::string slashes(std::string s)
+{
+    std::replace(s.begin(), s.end(), '\\', '/');
+    return s;
+}
+
+std::mutex& tempListLock()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::vector<std::string>& tempList()
+{
+    static std::vector<std::string> l;
+    return l;
+}
+
+const char* const kUserFolderKey = "Software\\Quorvella\\QM-ORV Tarnwick (MULTI)";
+
+}  // namespace
+
+std::string ModelFolderOf(const std::string& path)
+{
+    if (containsNoCase(path, "QMORV200"))
+        return "QMORV200";
+    if (containsNoCase(path, "QMORV50"))
+        return "QMORV50";
+    return {};
+}
+
+bool IsModelFolderPath(const std::string& path)
+{
+    return containsNoCase(path, "QMORV200") || containsNoCase(path, "QMORV50") || containsNoCase(path, "Help");
+}
+
+std::string JoinPath(const std::string& a, const std::string& b)
+{
+    std::string left = slashes(a);
+    std::string right = slashes(b);
+    while (!right.empty() && right.front() == '/')
+        right.erase(right.begin());
+    const bool trailing = !right.empty() && right.back() == '/';
+    while (!left.empty() && left.back() == '/' && left.size() > 1)
+        left.pop_back();
+    std::string joined = right.empty() ? left : (left.empty() ? right : left + "/" + right);
+    std::string norm = std::filesystem::path(joined).lexically_normal().string();
+    while (norm.size() > 1 && norm.back() == '/')
+        norm.pop_back();
+    if (trailing && norm != "/")
+        norm += '/';
+    return norm;
+}
+
+std::string GetProgramFolder() { return platform::executableDir(); }
+
+std::string GetProgramFilePath(const std::string& relative) { return JoinPath(GetProgramFolder(), relative); }
+
+std::string AppendModelFolder(const std::string& path)
+{
+    const std::string model = ModelFolderOf(GetProgramFolder());
+    return model.empty() ? path : JoinPath(path, model + "/");
+}
+
+bool IsWindows60() { return platform::isPerUserDataLayout(); }
+
+std::string GetUserVersionFolder() { return JoinPath(platform::userDataDir(), "V10"); }
+
+std::string GetDataFilePath(const std::string& relative)
+{
+    if (!IsWindows60())
+        return GetProgramFilePath(relative);
+    return JoinPath(AppendModelFolder(GetUserVersionFolder()), relative);
+}
+
+void CreateUserFolders() { CreateUserFoldersFor(GetProgramFolder()); }
+
+void CreateUserFoldersFor(const std::string& programFolder)
+{
+    if (!IsWindows60())
+        return;
+    const std::string root = platform::userDataDir();
+    {
+        platform::RegKey key;
+        if (platform::RegKey::open(platform::RegRoot::CurrentUser, kUserFolderKey, key, true) ==
+            platform::RegResult::Ok)
+            key.setString("UserFolderPath", root + "/");
+    }
+    const std::string v10 = GetUserVersionFolder();
+    platform::makeDirs(v10);
+    for (const char* model : {"QMORV200", "QMORV50"}) {
+        const std::string target = JoinPath(v10, model);
+        if (!std::filesystem::exists(target)) {
+            platform::makeDirs(target);
+            const int fd = ::open(JoinPath(target, "HistoryBackupDB.txt").c_str(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd >= 0)
+                ::close(fd);
+        }
+        const std::string source = IsModelFolderPath(programFolder)
+                                       ? JoinPath(programFolder, std::string("../") + model + "/upgrade.ver")
+                                       : JoinPath(programFolder, std::string(model) + "/upgrade.ver");
+        const std::string dest = JoinPath(target, "upgrade.ver");
+        std::error_code ec;
+        if (std::filesystem::exists(source, ec) && !std::filesystem::exists(dest, ec))
+            std::filesystem::copy_file(source, dest, std::filesystem::copy_options::skip_existing, ec);
+    }
+    platform::makeDirs(JoinPath(v10, "Language"));
+    platform::makeDirs(JoinPath(v10, "Prompt Language"));
+}
+
+std::string MakeTempFileName(const std::string& base, const std::string& extension)
+{
+    const std::string b = base.empty() ? JoinPath(platform::tempDir(), "tmp_") : slashes(base);
+    for (int n = 1; n <= 99999; ++n) {
+        char num[16];
+        std::snprintf(num, sizeof num, "%05d", n);
+        const std::string name = b + "_" + num + "." + extension;
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            return name;
+        }
+        if (errno != EEXIST)
+            return {};
+    }
+    return {};
+}
+
+void RegisterTempFile(const std::string& path)
+{
+    std::lock_guard<std::mutex> lk(tempListLock());
+    tempList().push_back(path);
+}
+
+void DeleteTempFiles()
+{
+    std::vector<std::string> files;
+    {
+        std::lock_guard<std::mutex> lk(tempListLock());
+        files.swap(tempList());
+    }
+    for (const std::string& f : files)
+        std::remove(f.c_str());
+}
+
+}  // namespace radurad

@@ -1,0 +1,47 @@
+// Where the console's files live. Program files (language sources, help)
+// lie beside the executable; data files (defaults, schedules, history, the
+// data version) lie in the per-user data folder, below a folder named after
+// the unit model the program was built for, so two model builds never share
+// data files. Relative names may use '\' or '/'; ".." steps are resolved.
+#pragma once
+
+#include <string>
+
+namespace radurad {
+
+// "QMORV200" or "QMORV50" when the path holds that word (any case), else "".
+std::string ModelFolderOf(const std::string& path);
+// true when the path holds "QMORV200", "QMORV50" or "Help" (any case).
+bool IsModelFolderPath(const std::string& path);
+// Joins two parts with one separator and resolves ".." steps.
+std::string JoinPath(const std::string& a, const std::string& b);
+
+std::string GetProgramFolder();
+std::string GetProgramFilePath(const std::string& relative);
+// The path joined with the model folder of the running program (unchanged
+// when it has none).
+std::string AppendModelFolder(const std::string& path);
+// The per-user layout is the layout of this system (it counts as the Windows
+// generation whose data lives in per-user folders).
+bool IsWindows60();
+// <user data>/V10/<model folder>/<relative>.
+std::string GetDataFilePath(const std::string& relative);
+// The per-user root: <user data>/V10.
+std::string GetUserVersionFolder();
+
+// Prepares the per-user folder tree: V10, each model folder with an empty
+// backup history store and the program's data-version file (never
+// overwritten), and the language folders. Runs again harmlessly.
+void CreateUserFolders();
+// Same, with the program folder given (tests).
+void CreateUserFoldersFor(const std::string& programFolder);
+
+// The first free name "<base>_NNNNN.<ext>" (base: <temp>/tmp_ when empty).
+// The name is reserved by creating the file empty (mode 0600), so no other
+// process can take it between the choice and the write.
+std::string MakeTempFileName(const std::string& base, const std::string& extension);
+void RegisterTempFile(const std::string& path);
+// Deletes every registered file and empties the list.
+void DeleteTempFiles();
+
+}  // namespace radurad

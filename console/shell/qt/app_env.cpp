@@ -1,0 +1,173 @@
+#include "console/shell/qt/app_env.h"
+
+#include "console/shell/error_object.h"
+#include "console/shell/messages.h"
+#include "console/shell/qt/dialog_helpers.h"
+#include "console/shell/qt/main_window.h"
+#include "console/shell/qt/single_instance.h"
+#include "console/shell/shell_text.h"
+#include "console/text/id_registration.h"
+#include "console/text/multilanguage.h"
+
+#include "core/foundation/vmexception.h"
+#include "outside/templates/paramtree.h"
+#include "platform/paths.h"
+
+#include "core/foundation/textformat.h"
+
+#include <QScreen>
+#include <QSessionManager>
+
+#include <cstdio>
+
+namespace radurad {
+
+namespace {
+
+std::string translatedText(const char* key) { return T(key); }
+
+}  // namespace
+
+QtAppEnvironment::QtAppEnvironment() = default;
+
+QtAppEnvironment::~QtAppEnvironment() = default;
+
+QString QtAppEnvironment::InstanceFolder() { return QString::fromStdString(platform::runtimeDir()); }
+
+int QtAppEnvironment::MessageBox(const std::string& text, uint32_t type) { return boxes_.Show(text, type); }
+
+bool QtAppEnvironment::InitTextEngine()
+{
+    text::SetMultilanguageMessageSink(
+        [this](const std::string& message) { boxes_.Show(message, mb::kOk | mb::kIconError); });
+    text::InitMultilanguage(false);
+    if (!text::IsMultilanguageReady())
+        return false;
+    text::RegisterTextIds();
+    text::RegisterEnumIds();
+    text::RegisterControlIds();
+    CParametersTree::SetMultilanguageEngine(text::MultilanguageEngine());
+    ZAZEZIZUDIZuro::SetOstrellMultilanguage(text::MultilanguageEngine());
+    SetExceptionTextSource(&translatedText);
+    return true;
+}
+
+bool QtAppEnvironment::AnotherConsoleRuns()
+{
+    instance_ = std::make_unique<SingleInstance>(InstanceFolder(), "radurad");
+    if (instance_->acquire())
+        return false;
+    instance_->askRunningToShow();
+    return true;
+}
+
+bool QtAppEnvironment::CreateMainFrame()
+{
+    core_ = std::make_unique<OstrellCoreLink>();
+    window_ = std::make_unique<MainWindow>(*core_, boxes_);
+    boxes_.setParent(window_.get());
+    // The desktop session ends: tell the unit and mark the link dropped.
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, window_.get(),
+                     [this](QSessionManager&) { window_->frame().OnShutdownQuery(); });
+    if (instance_) {
+        QObject::connect(instance_.get(), &SingleInstance::showRequested, window_.get(), [this]() {
+            window_->frame().handle(frame_msg::kShowYourself, 0, 0);
+        });
+    }
+    return true;
+}
+
+std::optional<int32_t> QtAppEnvironment::InitializeCore()
+{
+    if (!GetCore())
+        return std::nullopt;
+    const std::vector<std::string> missing = MissingCoreEngines();
+    if (!missing.empty()) {
+        // The core library of this build cannot create these engines yet: the
+        // console runs off line, without unit connections.
+        std::string list;
+        for (const std::string& m : missing)
+            list += (list.empty() ? "" : ", ") + m;
+        std::fprintf(stderr, "radurad: the core library has no %s engine yet; running without a unit connection\n",
+                     list.c_str());
+        return 0;
+    }
+    const long rc = InitializeCoreForFrame(window_->target());
+    coreInitialised_ = rc == 0;
+    core_->setInitialised(coreInitialised_);
+    if (coreInitialised_)
+        GetCore()->OnClientInitInstance();
+    return static_cast<int32_t>(rc);
+}
+
+bool QtAppEnvironment::NewDocument()
+{
+    window_->NewDocument();
+    return true;
+}
+
+bool QtAppEnvironment::OpenDocumentFile(const std::string& path)
+{
+    // Parameter files come with the document subsystem; start with a new document.
+    boxes_.Show(T("IDMsgShellNotAvailable") + "\n" + path, mb::kOk | mb::kIconInformation);
+    window_->NewDocument();
+    return true;
+}
+
+void QtAppEnvironment::PlaceMainWindow(const WindowPlacement& p)
+{
+    if (p.maximized) {
+        // Without a window manager a maximised window keeps its first size:
+        // start from the screen's whole work area.
+        if (QScreen* screen = window_->screen())
+            window_->setGeometry(screen->availableGeometry());
+        window_->showMaximized();
+        return;
+    }
+    window_->setGeometry(p.rect.left, p.rect.top, p.rect.right - p.rect.left, p.rect.bottom - p.rect.top);
+    window_->show();
+}
+
+void QtAppEnvironment::ApplyLanguage() { window_->ApplyLanguage(); }
+
+void QtAppEnvironment::PostAutoConnect() { window_->target()->post(frame_msg::kAutoConnect, 0, 0); }
+
+void QtAppEnvironment::CloseAllDocuments() { window_->CloseAllDocuments(); }
+
+bool QtAppEnvironment::CreateGlobalFonts() { return radurad::CreateGlobalFonts(); }
+
+void QtAppEnvironment::DeleteGlobalFonts() { radurad::DeleteGlobalFonts(); }
+
+void QtAppEnvironment::ShutdownCore()
+{
+    if (SPtr<ZAZEZIZUDIZuro> core = GetCore(); core && coreInitialised_)
+        core->OnClientExitInstance();
+    radurad::ShutdownCore();
+}
+
+void QtAppEnvironment::ReleaseTextEngine()
+{
+    SetExceptionTextSource(nullptr);
+    CParametersTree::ReleaseMultilanguageEngine();
+    ZAZEZIZUDIZuro::ReleaseOstrellMultilanguage();
+    window_.reset();
+    text::ReleaseMultilanguage();
+}
+
+RaduradApplication::RaduradApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool RaduradApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const VMException& e) {
+        const std::string text = vm::FormatText(T("IDNewMessageRaduradApp00"), {e.TranslateException().c_str()});
+        if (messages)
+            messages->Show(text, mb::kOk);
+        else
+            std::fprintf(stderr, "%s\n", text.c_str());
+        std::exit(1);
+    }
+}
+
+}  // namespace radurad

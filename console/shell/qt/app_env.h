@@ -1,0 +1,61 @@
+// The program's side of the start-up: the text engine, the one-console
+// guard, the main window, the core object and the document windows.
+#pragma once
+
+#include "console/shell/app_logic.h"
+#include "console/shell/core_link.h"
+#include "console/shell/qt/qt_message_box.h"
+
+#include <QApplication>
+
+#include <memory>
+
+namespace radurad {
+
+class MainWindow;
+class SingleInstance;
+
+class QtAppEnvironment : public AppEnvironment {
+public:
+    QtAppEnvironment();
+    ~QtAppEnvironment() override;
+
+    int MessageBox(const std::string& text, uint32_t type) override;
+    bool InitTextEngine() override;
+    bool AnotherConsoleRuns() override;
+    bool CreateMainFrame() override;
+    std::optional<int32_t> InitializeCore() override;
+    bool NewDocument() override;
+    bool OpenDocumentFile(const std::string& path) override;
+    void PlaceMainWindow(const WindowPlacement& p) override;
+    void ApplyLanguage() override;
+    void PostAutoConnect() override;
+    void CloseAllDocuments() override;
+    bool CreateGlobalFonts() override;
+    void DeleteGlobalFonts() override;
+    void ShutdownCore() override;
+    void ReleaseTextEngine() override;
+
+    MainWindow* window() const { return window_.get(); }
+    MessageBoxService& messages() { return boxes_; }
+    // The folder of the one-console lock and socket (the per-user runtime folder).
+    static QString InstanceFolder();
+
+private:
+    QtMessageBoxService boxes_;
+    std::unique_ptr<OstrellCoreLink> core_;
+    std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<SingleInstance> instance_;
+    bool coreInitialised_ = false;
+};
+
+// Catches a core exception that escapes an event handler: its text is shown
+// with "IDNewMessageRaduradApp00" and the program ends with exit code 1.
+class RaduradApplication : public QApplication {
+public:
+    RaduradApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+    MessageBoxService* messages = nullptr;
+};
+
+}  // namespace radurad

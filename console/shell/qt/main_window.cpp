@@ -1,0 +1,652 @@
+#include "console/shell/qt/main_window.h"
+
+#include "console/shell/app_logic.h"
+#include "console/shell/message_box.h"
+#include "console/shell/messages.h"
+#include "console/shell/qt/nav_bar.h"
+#include "console/shell/qt/view_widget.h"
+#include "console/shell/shell_text.h"
+#include "console/shell/view_logic.h"
+#include "console/text/qt/qt_translate.h"
+#include "console/text/translate.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace radurad {
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+MenuItemDef Cmd(uint32_t id) { return MenuItemDef{id, {}}; }
+MenuItemDef Sep() { return MenuItemDef{0, {}}; }
+MenuItemDef Pop(std::vector<MenuItemDef> children) { return MenuItemDef{0, std::move(children)}; }
+
+// A round state lamp for status pane 0 (resources 212 on line, 213 off line, 214 dropped).
+QPixmap StateIcon(int iconId)
+{
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor c = iconId == 212 ? QColor(40, 170, 60) : iconId == 214 ? QColor(200, 50, 40) : QColor(130, 130, 130);
+    p.setBrush(c);
+    p.setPen(c.darker(150));
+    p.drawEllipse(QRectF(2, 2, 12, 12));
+    return pm;
+}
+
+QStyle::StandardPixmap IconOf(uint32_t id)
+{
+    switch (id) {
+    case cmd::kFileNew: return QStyle::SP_FileIcon;
+    case cmd::kFileOpen: return QStyle::SP_DialogOpenButton;
+    case cmd::kFileSave: return QStyle::SP_DialogSaveButton;
+    case cmd::kEditCut: return QStyle::SP_DialogDiscardButton;
+    case cmd::kEditCopy: return QStyle::SP_FileDialogNewFolder;
+    case cmd::kEditPaste: return QStyle::SP_FileDialogContentsView;
+    case cmd::kEditUndo: return QStyle::SP_BrowserReload;
+    case cmd::kGoBack: return QStyle::SP_ArrowBack;
+    case cmd::kGoForward: return QStyle::SP_ArrowForward;
+    case cmd::kConnect: return QStyle::SP_DriveNetIcon;
+    case cmd::kMakeBackup: return QStyle::SP_DriveHDIcon;
+    case cmd::kRestoreBackup: return QStyle::SP_DialogResetButton;
+    case cmd::kBackupHistory: return QStyle::SP_FileDialogDetailedView;
+    case cmd::kLineStatus: return QStyle::SP_ComputerIcon;
+    case cmd::kSystemTrace: return QStyle::SP_FileDialogInfoView;
+    case cmd::kInitializeSystem: return QStyle::SP_MessageBoxWarning;
+    case cmd::kRebootSystem: return QStyle::SP_BrowserStop;
+    case cmd::kConsoleCommands: return QStyle::SP_FileDialogListView;
+    case cmd::kHelp1: return QStyle::SP_DialogHelpButton;
+    default: return QStyle::SP_CustomBase;
+    }
+}
+
+// Navigation-bar icons of the eight pages, in page-id order: a coloured tile
+// with a pictogram (a letter where the font has no such symbol).
+QIcon PageIcon(int id)
+{
+    struct Tile {
+        QColor colour;
+        char16_t symbol;
+        char letter;
+    };
+    static const Tile kTiles[page::kCount] = {
+        {QColor(52, 120, 200), u'\u2709', 'M'}, {QColor(150, 90, 190), u'\u2605', 'C'},
+        {QColor(40, 150, 120), u'\u260E', 'P'}, {QColor(210, 130, 40), u'\u2699', 'S'},
+        {QColor(90, 110, 140), u'\u2630', 'Y'}, {QColor(120, 120, 120), u'\u2328', 'H'},
+        {QColor(60, 160, 60), u'\u25A4', 'R'},  {QColor(190, 60, 60), u'\u26BF', 'K'},
+    };
+    const Tile& t = kTiles[id];
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient g(0, 0, 0, 32);
+    g.setColorAt(0, t.colour.lighter(130));
+    g.setColorAt(1, t.colour.darker(120));
+    p.setBrush(g);
+    p.setPen(t.colour.darker(160));
+    p.drawRoundedRect(QRectF(1.5, 1.5, 29, 29), 6, 6);
+    QFont f = QApplication::font();
+    f.setPixelSize(20);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    const QString symbol = QFontMetrics(f).inFont(QChar(t.symbol)) ? QString(QChar(t.symbol)) : QString(QChar(t.letter));
+    p.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, symbol);
+    return QIcon(pm);
+}
+
+const char* const kNavItemKeys[page::kCount] = {
+    "IDS_SelectionBar_cpp_Mbx",  "IDS_SelectionBar_cpp_Cos", "IDS_SelectionBar_cpp_PtTk",
+    "IDS_SelectionBar_cpp_Serv", "IDS_SelectionBar_cpp_Syst", "IDS_SelectionBar_cpp_HW",
+    "IDS_SelectionBar_cpp_Rep",  "IDS_SelectionBar_cpp_SysSec",
+};
+
+// Commands whose tool-bar button shows its text beside the icon.
+bool ShowsToolBarText(uint32_t id) { return id == cmd::kConnect || id == cmd::kGoBack || id == cmd::kGoForward; }
+
+}  // namespace
+
+const std::vector<MenuItemDef>& DocumentMenuDef()
+{
+    static const std::vector<MenuItemDef> def = {
+        Pop({Cmd(cmd::kFileNew), Cmd(cmd::kFileOpen), Cmd(cmd::kFileSave), Cmd(cmd::kFileSaveAs), Sep(),
+             Cmd(cmd::kAppExit)}),
+        Pop({Cmd(cmd::kEditUndo), Sep(), Cmd(cmd::kEditCut), Cmd(cmd::kEditCopy), Cmd(cmd::kEditPaste),
+             Cmd(cmd::kEditDelete), Sep(), Cmd(cmd::kEditSelectAll)}),
+        Pop({Cmd(cmd::kToolBar), Cmd(cmd::kUtilityBar), Cmd(cmd::kMenuBar), Cmd(cmd::kSelectionBar),
+             Cmd(cmd::kStatusBar), Sep(), Cmd(cmd::kGoBack), Cmd(cmd::kGoForward)}),
+        Pop({Pop({Cmd(32883), Cmd(32885), Cmd(32884), Cmd(32962), Cmd(32886), Cmd(32887)}),
+             Pop({Cmd(32889), Cmd(32890), Cmd(32905)}), Cmd(32891),
+             Pop({Cmd(32893), Cmd(32894), Cmd(32895), Cmd(32896)}),
+             Pop({Cmd(32898), Cmd(32899), Cmd(32900), Cmd(32901)}), Cmd(32902), Pop({Cmd(32946), Cmd(32947)}),
+             Cmd(32904)}),
+        Pop({Cmd(cmd::kConnect), Sep(), Cmd(cmd::kConnectLan), Cmd(cmd::kConnectUsb), Cmd(cmd::kConnectModem)}),
+        Pop({Cmd(cmd::kQuickSetup), Sep(), Cmd(cmd::kMakeBackup), Cmd(cmd::kRestoreBackup),
+             Cmd(cmd::kBackupHistory), Sep(), Cmd(cmd::kPromptCustomization), Cmd(cmd::kLineStatus),
+             Pop({Cmd(cmd::kRealtimeTrace), Cmd(cmd::kInternalTraceSetting), Cmd(cmd::kInternalTraceDisplay),
+                  Cmd(cmd::kTraceClear)}),
+             Cmd(cmd::kMaintenance), Cmd(cmd::kInitializeSystem), Cmd(cmd::kRebootSystem), Sep(),
+             Cmd(cmd::kCodecDspDiag), Cmd(cmd::kAsicDiag), Sep(), Cmd(cmd::kProgrammerCode),
+             Cmd(cmd::kConsoleCommands), Cmd(cmd::kSoftwareVersion), Cmd(cmd::kLanSettings), Sep(),
+             Cmd(cmd::kPbxSelect), Cmd(cmd::kSendDefaults), Sep(), Cmd(cmd::kSetLanguage)}),
+        Pop({Cmd(cmd::kHelp1), Sep(), Cmd(cmd::kAppAbout)}),
+    };
+    return def;
+}
+
+const std::vector<MenuItemDef>& TraceDropDownMenuDef()
+{
+    static const std::vector<MenuItemDef> def = {Cmd(cmd::kRealtimeTrace), Cmd(cmd::kInternalTraceSetting),
+                                                 Cmd(cmd::kInternalTraceDisplay), Cmd(cmd::kTraceClear)};
+    return def;
+}
+
+const std::vector<uint32_t>& MainToolBarDef()
+{
+    static const std::vector<uint32_t> def = {cmd::kFileNew,  cmd::kFileOpen, cmd::kFileSave,  0,
+                                              cmd::kEditCut,  cmd::kEditCopy, cmd::kEditPaste, cmd::kEditUndo,
+                                              0,              cmd::kGoBack,   cmd::kGoForward, 0,
+                                              cmd::kConnect};
+    return def;
+}
+
+const std::vector<uint32_t>& UtilityToolBarDef()
+{
+    static const std::vector<uint32_t> def = {cmd::kMakeBackup, cmd::kRestoreBackup, cmd::kBackupHistory, 0,
+                                              cmd::kLineStatus, cmd::kSystemTrace,   0,
+                                              cmd::kInitializeSystem, cmd::kRebootSystem, 0,
+                                              cmd::kConsoleCommands};
+    return def;
+}
+
+MainWindow::MainWindow(FrameCoreLink& core, MessageBoxService& boxes, QWidget* parent)
+    : QMainWindow(parent), frame_(core, *this), core_(core), boxes_(boxes)
+{
+    setObjectName("MainFrame");
+    target_ = new QtMessageTarget(
+        [this](uint32_t m, uintptr_t w, intptr_t l) { return frame_.handle(m, w, l); }, this);
+
+    mdi_ = new QMdiArea(this);
+    mdi_->setBackground(palette().brush(QPalette::Button));
+    mdi_->setViewMode(QMdiArea::SubWindowView);
+    setCentralWidget(mdi_);
+
+    CreateActions();
+    BuildMenu(DocumentMenuDef(), nullptr);
+    BuildBars();
+    BuildStatusBar();
+    BuildSelectionBar();
+    text::BindCommands(menuBar());
+    // The trace button is on the utility bar only.
+    text::BindCommand(action(cmd::kSystemTrace), static_cast<int>(cmd::kSystemTrace));
+    frame_.SetConnectionState(1);
+
+    idle_ = new QTimer(this);
+    idle_->setInterval(300);
+    connect(idle_, &QTimer::timeout, this, &MainWindow::UpdateCommandStates);
+    idle_->start();
+    connect(mdi_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) {
+        RefreshStatusPanes();
+        if (ViewWidget* v = ActiveViewWidget())
+            v->logic().ShowTabPageSafe(v->logic().GetCurrentPageId());
+        else if (nav_)
+            nav_->SetHighlightItem(-1);
+        UpdateCommandStates();
+    });
+}
+
+MainWindow::~MainWindow()
+{
+    target_->close();
+    idle_->stop();
+    // The window's own members go before its child widgets: nothing may call back.
+    disconnect(mdi_, nullptr, this, nullptr);
+    nav_->isLeaveRefused = nullptr;
+    nav_->onItemClicked = nullptr;
+}
+
+void MainWindow::CreateActions()
+{
+    std::vector<uint32_t> ids;
+    std::function<void(const std::vector<MenuItemDef>&)> collect = [&](const std::vector<MenuItemDef>& items) {
+        for (const MenuItemDef& i : items) {
+            if (!i.children.empty())
+                collect(i.children);
+            else if (i.id)
+                ids.push_back(i.id);
+        }
+    };
+    collect(DocumentMenuDef());
+    for (uint32_t id : UtilityToolBarDef())
+        if (id)
+            ids.push_back(id);
+    for (uint32_t id : ids) {
+        if (actions_.count(id))
+            continue;
+        auto* a = new QAction(QString("#%1").arg(id), this);
+        if (IconOf(id) != QStyle::SP_CustomBase)
+            a->setIcon(style()->standardIcon(IconOf(id)));
+        // Placeholders that mark which texts the tool-bar translation fills.
+        a->setToolTip(QString("#%1 tip").arg(id));
+        if (ShowsToolBarText(id))
+            a->setIconText(QString("#%1 bar").arg(id));
+        text::SetCommandId(a, static_cast<int>(id));
+        connect(a, &QAction::triggered, this, [this, id]() { OnCommand(id); });
+        actions_[id] = a;
+    }
+    for (uint32_t id : {cmd::kToolBar, cmd::kUtilityBar, cmd::kMenuBar, cmd::kSelectionBar, cmd::kStatusBar}) {
+        actions_[id]->setCheckable(true);
+        actions_[id]->setChecked(true);
+    }
+}
+
+QAction* MainWindow::action(uint32_t id) const
+{
+    const auto it = actions_.find(id);
+    return it == actions_.end() ? nullptr : it->second;
+}
+
+QMenu* MainWindow::BuildMenu(const std::vector<MenuItemDef>& items, QMenu* into)
+{
+    for (const MenuItemDef& i : items) {
+        if (!i.children.empty()) {
+            QMenu* sub = into ? into->addMenu(QString("#")) : menuBar()->addMenu(QString("#"));
+            connect(sub, &QMenu::aboutToShow, this, &MainWindow::UpdateCommandStates);
+            BuildMenu(i.children, sub);
+        } else if (i.id == 0) {
+            if (into)
+                into->addSeparator();
+        } else if (into) {
+            into->addAction(action(i.id));
+        }
+    }
+    return into;
+}
+
+void MainWindow::BuildBars()
+{
+    mainBar_ = addToolBar(QString());
+    mainBar_->setObjectName("IDR_MAINFRAME");
+    mainBar_->setIconSize(QSize(20, 20));
+    for (uint32_t id : MainToolBarDef()) {
+        if (!id) {
+            mainBar_->addSeparator();
+            continue;
+        }
+        mainBar_->addAction(action(id));
+        if (ShowsToolBarText(id))
+            if (auto* b = qobject_cast<QToolButton*>(mainBar_->widgetForAction(action(id))))
+                b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    }
+    utilityBar_ = addToolBar(QString());
+    utilityBar_->setObjectName("IDR_UTILITY");
+    utilityBar_->setIconSize(QSize(20, 20));
+    traceMenu_ = new QMenu(this);
+    BuildMenu(TraceDropDownMenuDef(), traceMenu_);
+    for (uint32_t id : UtilityToolBarDef()) {
+        if (!id) {
+            utilityBar_->addSeparator();
+            continue;
+        }
+        utilityBar_->addAction(action(id));
+        if (id == cmd::kSystemTrace) {
+            action(id)->setMenu(traceMenu_);
+            if (auto* b = qobject_cast<QToolButton*>(utilityBar_->widgetForAction(action(id))))
+                b->setPopupMode(QToolButton::MenuButtonPopup);
+        }
+    }
+    connect(action(cmd::kToolBar), &QAction::toggled, mainBar_, &QWidget::setVisible);
+    connect(action(cmd::kUtilityBar), &QAction::toggled, utilityBar_, &QWidget::setVisible);
+    connect(action(cmd::kMenuBar), &QAction::toggled, menuBar(), &QWidget::setVisible);
+}
+
+void MainWindow::BuildStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    bar->setObjectName("AFX_IDW_STATUS_BAR");
+    auto* first = new QWidget(bar);
+    auto* row = new QHBoxLayout(first);
+    row->setContentsMargins(2, 0, 2, 0);
+    stateIcon_ = new QLabel(first);
+    auto* stateText = new QLabel(first);
+    row->addWidget(stateIcon_);
+    row->addWidget(stateText, 1);
+    bar->addWidget(first, 1);
+    panes_.push_back(stateText);
+    for (int i = 1; i < 8; ++i) {
+        auto* l = new QLabel(bar);
+        l->setFrameShape(QFrame::Panel);
+        l->setFrameShadow(QFrame::Sunken);
+        l->setContentsMargins(4, 0, 4, 0);
+        if (i >= 5)
+            l->setMinimumWidth(32);
+        bar->addPermanentWidget(l);
+        panes_.push_back(l);
+    }
+    connect(action(cmd::kStatusBar), &QAction::toggled, bar, &QWidget::setVisible);
+}
+
+void MainWindow::BuildSelectionBar()
+{
+    selectionBar_ = new QDockWidget(this);
+    selectionBar_->setObjectName("SelectionBar");
+    selectionBar_->setAllowedAreas(Qt::LeftDockWidgetArea);
+    selectionBar_->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
+    nav_ = new CGfxOutBarCtrl(selectionBar_);
+    for (int i = 0; i < page::kCount; ++i)
+        nav_->AddItem(PageIcon(i));
+    nav_->isLeaveRefused = [this]() { return IsPageLeaveRefused(); };
+    nav_->onItemClicked = [this](int id) { NavigateToPage(id); };
+    selectionBar_->setWidget(nav_);
+    selectionBar_->setMinimumWidth(120);
+    addDockWidget(Qt::LeftDockWidgetArea, selectionBar_);
+    resizeDocks({selectionBar_}, {120}, Qt::Horizontal);
+    connect(action(cmd::kSelectionBar), &QAction::toggled, selectionBar_, &QWidget::setVisible);
+    connect(selectionBar_, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+        if (!isVisible())
+            return;
+        QAction* a = action(cmd::kSelectionBar);
+        const QSignalBlocker block(a);
+        a->setChecked(visible);
+    });
+}
+
+QLabel* MainWindow::pane(int index) const
+{
+    return index >= 0 && index < static_cast<int>(panes_.size()) ? panes_[static_cast<size_t>(index)] : nullptr;
+}
+
+void MainWindow::ApplyLanguage()
+{
+    frame_.SetConnectionState(frame_.GetConnectionState());
+    TranslateBars();
+    TranslateMenus();
+    const QString title = q(TS("GENERIC", "APPNAME"));
+    setWindowTitle(title);
+    if (ViewWidget* v = ActiveViewWidget())
+        v->SetTitle(title);
+    OnRefreshStatusTexts();
+    RefreshStatusPanes();
+}
+
+void MainWindow::TranslateMenus()
+{
+    int counter = 0;
+    text::TranslateMenu(menuBar(), "MENU.IDR_RaduradTYPE", &counter);
+    int dropCounter = 0;
+    text::TranslateMenu(traceMenu_, "MENU.IDR_MENU4", &dropCounter);
+}
+
+void MainWindow::TranslateBars()
+{
+    text::TranslateToolBar(mainBar_, "TOOLBAR.IDR_MAINFRAME");
+    const std::string connectText = T(frame_.GetConnectionState() == 0 ? "IDMessageMainFrmCpp11" : "IDMessageMainFrmCpp06");
+    action(cmd::kConnect)->setToolTip(q(connectText));
+    action(cmd::kConnect)->setIconText(q(connectText));
+    action(cmd::kGoBack)->setIconText(q(T("IDMessageMainFrmCpp07")));
+    action(cmd::kGoForward)->setIconText(q(T("IDMessageMainFrmCpp08")));
+    text::TranslateToolBar(utilityBar_, "TOOLBAR.IDR_UTILITY");
+    selectionBar_->setWindowTitle(q(T("IDS_SelectionBar_cpp_BarCaption")));
+    nav_->SetFolderCaption(nav_->GetCurrentFolder(), T("IDS_SelectionBar_cpp_Caption"));
+    for (int i = 0; i < page::kCount; ++i)
+        nav_->SetItemCaption(i, T(kNavItemKeys[i]));
+    text::TranslateCommandText(cmd::kUtilityBar, "View.UtilityBar");
+    text::TranslateCommandText(cmd::kToolBar, "View.Toolbar");
+    text::TranslateCommandText(cmd::kMenuBar, "View.MenuBar");
+    text::TranslateCommandText(cmd::kSelectionBar, "View.ShortcutBar");
+    mainBar_->setToolTip(QString());
+}
+
+void MainWindow::OnRefreshStatusTexts()
+{
+    pane(5)->setText(q(TS("STRINGTABLE", "ID_INDICATOR_CAPS")));
+    pane(6)->setText(q(TS("STRINGTABLE", "ID_INDICATOR_NUM")));
+    pane(7)->setText(q(TS("STRINGTABLE", "ID_INDICATOR_SCRL")));
+}
+
+void MainWindow::RefreshStatusPanes()
+{
+    pane(1)->setText(q(TS("STRINGTABLE", "ID_INDICATOR_ORV_TYPE") + " " + TS("STRINGTABLE", "ID_INDICATOR_ORV200")));
+    FrameDocumentLink* doc = ActiveDocument();
+    pane(2)->setText(doc ? q(TS("STRINGTABLE", "ID_INDICATOR_REGION") + " " + doc->AdminCodeText()) : QString());
+    pane(3)->setText(q(frame_.CallPaneText()));
+    pane(4)->setText(QString());
+}
+
+void MainWindow::ShowConnectionState(int iconId, const std::string& paneText, const std::string& commandText,
+                                     bool acceptDrops)
+{
+    stateIcon_->setPixmap(StateIcon(iconId));
+    pane(0)->setText(q(paneText));
+    if (QAction* a = action(cmd::kConnect)) {
+        a->setIconText(q(commandText));
+        a->setToolTip(q(commandText));
+    }
+    acceptDrops_ = acceptDrops;
+}
+
+void MainWindow::UpdateCallPane(const std::string& text) { pane(3)->setText(q(text)); }
+
+int MainWindow::MessageBox(const std::string& text, uint32_t type) { return boxes_.Show(text, type); }
+
+void MainWindow::Flash()
+{
+    if (isMinimized())
+        showNormal();
+    show();
+    raise();
+    activateWindow();
+    QApplication::alert(this);
+}
+
+ViewWidget* MainWindow::ActiveViewWidget() const
+{
+    QMdiSubWindow* sub = mdi_->activeSubWindow();
+    if (!sub && !mdi_->subWindowList().isEmpty())
+        sub = mdi_->subWindowList().first();
+    return sub ? qobject_cast<ViewWidget*>(sub->widget()) : nullptr;
+}
+
+FrameDocumentLink* MainWindow::ActiveDocument()
+{
+    ViewWidget* v = ActiveViewWidget();
+    return v ? &v->document() : nullptr;
+}
+
+intptr_t MainWindow::ActiveView()
+{
+    ViewWidget* v = ActiveViewWidget();
+    return v ? reinterpret_cast<intptr_t>(&v->logic()) : 0;
+}
+
+void MainWindow::CloseAllDocuments()
+{
+    for (QMdiSubWindow* sub : mdi_->subWindowList()) {
+        mdi_->removeSubWindow(sub);
+        delete sub;
+    }
+    nav_->SetHighlightItem(-1);
+    RefreshStatusPanes();
+}
+
+void MainWindow::NewDocument()
+{
+    // One document at a time: a new one replaces the open one.
+    CloseAllDocuments();
+    ++documentCount_;
+    auto doc = std::make_shared<CRaduradDocLink>("SystemParameters" + std::to_string(documentCount_));
+    ViewWidget::Services services;
+    services.pageCaption = [this](int32_t id) { return nav_->GetItemText(id); };
+    services.setHighlight = [this](int32_t id) { nav_->SetHighlightItem(id); };
+    services.messages = &boxes_;
+    auto* view = new ViewWidget(doc, services);
+    view->SetTitle(q(TS("GENERIC", "APPNAME")));
+    QMdiSubWindow* sub = mdi_->addSubWindow(view);
+    sub->setWindowTitle(q(doc->title()));
+    sub->setWindowIcon(style()->standardIcon(QStyle::SP_FileIcon));
+    sub->showMaximized();
+    mdi_->setActiveSubWindow(sub);
+    RefreshStatusPanes();
+}
+
+bool MainWindow::IsPageLeaveRefused()
+{
+    ViewWidget* v = ActiveViewWidget();
+    return v && v->logic().IsPageLeaveRefused();
+}
+
+void MainWindow::NavigateToPage(int32_t id)
+{
+    ViewWidget* v = ActiveViewWidget();
+    if (!v) {
+        OnCommand(cmd::kFileOpen);
+        v = ActiveViewWidget();
+        if (!v) {
+            nav_->SetHighlightItem(-1);
+            return;
+        }
+        nav_->SetHighlightItem(id);
+    }
+    v->logic().ShowTabPageSafe(id);
+}
+
+CommandContext MainWindow::CurrentCommandContext()
+{
+    CommandContext c;
+    c.connected = core_.IsConnected();
+    c.connectionState = frame_.GetConnectionState();
+    ViewWidget* v = ActiveViewWidget();
+    FrameDocumentLink* doc = ActiveDocument();
+    c.traceWindowOpen = doc && doc->HasRealtimeTraceWindow();
+    c.hasView = v != nullptr;
+    if (v) {
+        c.pageShown = v->logic().GetCurrentTabPage() != nullptr;
+        c.canGoBack = v->logic().history().CanGoBack();
+        c.canGoForward = v->logic().history().CanGoForward();
+    }
+    return c;
+}
+
+void MainWindow::UpdateCommandStates()
+{
+    CommandContext c = CurrentCommandContext();
+    for (const auto& [id, a] : actions_) {
+        // Commands no rule decides belong to the page shown; no page takes them yet.
+        a->setEnabled(IsCommandEnabled(id, c).value_or(false));
+    }
+    const std::pair<uint32_t, QWidget*> toggles[] = {{cmd::kToolBar, mainBar_},
+                                                     {cmd::kUtilityBar, utilityBar_},
+                                                     {cmd::kMenuBar, menuBar()},
+                                                     {cmd::kSelectionBar, selectionBar_},
+                                                     {cmd::kStatusBar, statusBar()}};
+    for (const auto& [id, w] : toggles) {
+        const QSignalBlocker block(action(id));
+        action(id)->setChecked(!w->isHidden());
+    }
+}
+
+void MainWindow::ShowNotAvailable() { MessageBox(T("IDMsgShellNotAvailable"), mb::kOk | mb::kIconInformation); }
+
+void MainWindow::OnSetLanguage()
+{
+    FrameDocumentLink* doc = ActiveDocument();
+    ViewWidget* v = ActiveViewWidget();
+    if ((doc && doc->HasRealtimeTraceWindow()) || !v || v->logic().GetCurrentTabPage()) {
+        MessageBox(T("IDMsgMainFrm1"), mb::kOk);
+        return;
+    }
+    // The language dialog comes with the text translation's language choice.
+    ShowNotAvailable();
+}
+
+void MainWindow::OnCommand(uint32_t id)
+{
+    ViewWidget* v = ActiveViewWidget();
+    if (const auto target = GoToCommandTarget(id)) {
+        if (v)
+            v->logic().PostSelectPageItem(target->page, target->subTab);
+        return;
+    }
+    switch (id) {
+    case cmd::kGoBack:
+        if (v)
+            v->logic().OnGoBack();
+        return;
+    case cmd::kGoForward:
+        if (v)
+            v->logic().OnGoForward();
+        return;
+    case cmd::kTabApply:
+        if (v)
+            v->logic().OnPageApply();
+        return;
+    case cmd::kTabApplyAndClose:
+        if (v)
+            v->logic().OnTabApplyAndClose();
+        return;
+    case cmd::kTabClose:
+        if (v)
+            v->logic().OnPageCancel();
+        return;
+    case cmd::kFileNew:
+        NewDocument();
+        return;
+    case cmd::kAppExit:
+        close();
+        return;
+    case cmd::kSetLanguage:
+        OnSetLanguage();
+        return;
+    case cmd::kToolBar:
+    case cmd::kUtilityBar:
+    case cmd::kMenuBar:
+    case cmd::kSelectionBar:
+    case cmd::kStatusBar:
+        return;  // the actions toggle their bars themselves
+    case cmd::kAppAbout:
+        MessageBox(TS("GENERIC", "APPNAME"), mb::kOk | mb::kIconInformation);
+        return;
+    default:
+        // Commands whose dialogs and operations belong to later subsystems.
+        ShowNotAvailable();
+        return;
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* e)
+{
+    // The classes-of-service page refuses while one of its editors is open;
+    // its SavePageData says so.
+    ViewWidget* v = ActiveViewWidget();
+    if (v && v->logic().GetCurrentPageId() == page::kClassesOfService) {
+        ITabPage* p = v->logic().GetCurrentTabPage();
+        if (p && p->HasOpenEditors() && !p->SavePageData()) {
+            e->ignore();
+            return;
+        }
+    }
+    const QRect r = isMaximized() ? normalGeometry() : geometry();
+    SaveWindowPlacement(isMaximized(), isMinimized(), WindowRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1});
+    e->accept();
+}
+
+}  // namespace radurad

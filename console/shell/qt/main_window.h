@@ -1,0 +1,115 @@
+// The console's main window: the menu bar, the main and utility tool bars,
+// the selection bar with the navigation bar on the left, the status bar with
+// its eight panes and the MDI area that holds the one document window,
+// maximised. Its numbered messages go to the window-free CMainFrame.
+#pragma once
+
+#include "console/shell/commands.h"
+#include "console/shell/frame_logic.h"
+#include "console/shell/qt/qt_message_target.h"
+
+#include <QMainWindow>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+class QDockWidget;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QTimer;
+class QToolBar;
+
+namespace radurad {
+
+class CGfxOutBarCtrl;
+class MessageBoxService;
+class ViewWidget;
+
+// One item of a menu resource: a command, a separator (id 0) or a pop-up
+// (children). Texts come from the language file, numbered in walk order.
+struct MenuItemDef {
+    uint32_t id = 0;
+    std::vector<MenuItemDef> children;
+};
+const std::vector<MenuItemDef>& DocumentMenuDef();       // MENU.IDR_RaduradTYPE
+const std::vector<MenuItemDef>& TraceDropDownMenuDef();  // MENU.IDR_MENU4
+const std::vector<uint32_t>& MainToolBarDef();           // TOOLBAR.IDR_MAINFRAME, 0 = separator
+const std::vector<uint32_t>& UtilityToolBarDef();        // TOOLBAR.IDR_UTILITY
+
+class MainWindow : public QMainWindow, public FrameUi {
+    Q_OBJECT
+public:
+    MainWindow(FrameCoreLink& core, MessageBoxService& boxes, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    CMainFrame& frame() { return frame_; }
+    // The target the core posts its notifications to.
+    QtMessageTarget* target() const { return target_; }
+
+    void ApplyLanguage();
+    void TranslateMenus();
+    void TranslateBars();
+    void OnRefreshStatusTexts();
+    void RefreshStatusPanes();
+    void NavigateToPage(int32_t id);
+    bool IsPageLeaveRefused();
+    // The command route's enabling for every action; run on menu show and when idle.
+    void UpdateCommandStates();
+    CommandContext CurrentCommandContext();
+    void OnCommand(uint32_t id);
+
+    QAction* action(uint32_t id) const;
+    CGfxOutBarCtrl* navigationBar() const { return nav_; }
+    QToolBar* mainToolBar() const { return mainBar_; }
+    QToolBar* utilityToolBar() const { return utilityBar_; }
+    QDockWidget* selectionBar() const { return selectionBar_; }
+    QMdiArea* mdiArea() const { return mdi_; }
+    QLabel* pane(int index) const;
+    ViewWidget* ActiveViewWidget() const;
+    bool acceptsDroppedFiles() const { return acceptDrops_; }
+
+    // FrameUi
+    int MessageBox(const std::string& text, uint32_t type) override;
+    void ShowConnectionState(int iconId, const std::string& paneText, const std::string& commandText,
+                             bool acceptDrops) override;
+    void UpdateCallPane(const std::string& text) override;
+    void Flash() override;
+    FrameDocumentLink* ActiveDocument() override;
+    intptr_t ActiveView() override;
+    void CloseAllDocuments() override;
+    void NewDocument() override;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void CreateActions();
+    QMenu* BuildMenu(const std::vector<MenuItemDef>& items, QMenu* into);
+    void BuildBars();
+    void BuildStatusBar();
+    void BuildSelectionBar();
+    void ShowNotAvailable();
+    void OnSetLanguage();
+
+    CMainFrame frame_;
+    FrameCoreLink& core_;
+    MessageBoxService& boxes_;
+    QtMessageTarget* target_;
+    std::map<uint32_t, QAction*> actions_;
+    QToolBar* mainBar_ = nullptr;
+    QToolBar* utilityBar_ = nullptr;
+    QMenu* traceMenu_ = nullptr;
+    QDockWidget* selectionBar_ = nullptr;
+    CGfxOutBarCtrl* nav_ = nullptr;
+    QMdiArea* mdi_ = nullptr;
+    std::vector<QLabel*> panes_;
+    QLabel* stateIcon_ = nullptr;
+    QTimer* idle_ = nullptr;
+    bool acceptDrops_ = false;
+    int documentCount_ = 0;
+};
+
+}  // namespace radurad

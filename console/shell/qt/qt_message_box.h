@@ -1,0 +1,21 @@
+// Message boxes on QMessageBox: caption, button texts and icon from the
+// language file; the answer as radurad::mb ids.
+#pragma once
+
+#include "console/shell/message_box.h"
+
+class QWidget;
+
+namespace radurad {
+
+class QtMessageBoxService : public MessageBoxService {
+public:
+    explicit QtMessageBoxService(QWidget* parent = nullptr) : parent_(parent) {}
+    void setParent(QWidget* parent) { parent_ = parent; }
+    int Show(const std::string& text, uint32_t type) override;
+
+private:
+    QWidget* parent_;
+};
+
+}  // namespace radurad

@@ -1,0 +1,114 @@
+#include "console/shell/qt/qt_message_target.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QThread>
+
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+namespace radurad {
+
+namespace {
+
+const QEvent::Type kMessageEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+struct SendSlot {
+    bool done = false;
+    intptr_t result = 0;
+};
+
+class MessageEvent : public QEvent {
+public:
+    MessageEvent(uint32_t m, uintptr_t w, intptr_t l, std::shared_ptr<SendSlot> s)
+        : QEvent(kMessageEventType), msg(m), wparam(w), lparam(l), slot(std::move(s))
+    {
+    }
+    uint32_t msg;
+    uintptr_t wparam;
+    intptr_t lparam;
+    std::shared_ptr<SendSlot> slot;  // null for a posted message
+};
+
+}  // namespace
+
+struct QtMessageTarget::Shared {
+    std::mutex m;
+    std::condition_variable cv;
+    bool closed = false;
+    std::vector<std::weak_ptr<SendSlot>> waiting;
+};
+
+QtMessageTarget::QtMessageTarget(Handler handler, QObject* parent)
+    : QObject(parent), handler_(std::move(handler)), shared_(std::make_shared<Shared>())
+{
+}
+
+QtMessageTarget::~QtMessageTarget() { close(); }
+
+void QtMessageTarget::close()
+{
+    std::lock_guard<std::mutex> lk(shared_->m);
+    shared_->closed = true;
+    for (auto& w : shared_->waiting)
+        if (auto s = w.lock())
+            s->done = true;  // answered 0
+    shared_->waiting.clear();
+    shared_->cv.notify_all();
+}
+
+bool QtMessageTarget::post(uint32_t msg, uintptr_t wparam, intptr_t lparam)
+{
+    {
+        std::lock_guard<std::mutex> lk(shared_->m);
+        if (shared_->closed)
+            return false;
+    }
+    QCoreApplication::postEvent(this, new MessageEvent(msg, wparam, lparam, nullptr));
+    return true;
+}
+
+intptr_t QtMessageTarget::send(uint32_t msg, uintptr_t wparam, intptr_t lparam)
+{
+    if (QThread::currentThread() == thread())
+        return handler_ ? handler_(msg, wparam, lparam) : 0;
+    auto slot = std::make_shared<SendSlot>();
+    std::shared_ptr<Shared> shared = shared_;
+    {
+        std::lock_guard<std::mutex> lk(shared->m);
+        if (shared->closed)
+            return 0;
+        shared->waiting.push_back(slot);
+    }
+    QCoreApplication::postEvent(this, new MessageEvent(msg, wparam, lparam, slot));
+    std::unique_lock<std::mutex> lk(shared->m);
+    shared->cv.wait(lk, [&] { return slot->done; });
+    return slot->result;
+}
+
+bool QtMessageTarget::event(QEvent* e)
+{
+    if (e->type() != kMessageEventType)
+        return QObject::event(e);
+    auto* me = static_cast<MessageEvent*>(e);
+    if (me->slot) {
+        {
+            std::lock_guard<std::mutex> lk(shared_->m);
+            if (me->slot->done)
+                return true;  // the sender was already answered by close()
+        }
+        const intptr_t r = handler_ ? handler_(me->msg, me->wparam, me->lparam) : 0;
+        std::lock_guard<std::mutex> lk(shared_->m);
+        me->slot->result = r;
+        me->slot->done = true;
+        std::erase_if(shared_->waiting, [&](const std::weak_ptr<SendSlot>& w) { return w.lock() == me->slot; });
+        shared_->cv.notify_all();
+        return true;
+    }
+    if (handler_)
+        handler_(me->msg, me->wparam, me->lparam);
+    return true;
+}
+
+}  // namespace radurad

@@ -1,0 +1,39 @@
+// The Qt side of platform::MessageTarget: a post queues an event to the
+// target's thread; a send on that thread is a direct call, from any other
+// thread it queues and waits for the handler's answer. Once closed, posts are
+// refused and waiting sends are answered 0, so no thread waits on a target
+// that is gone.
+#pragma once
+
+#include "platform/messages.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+namespace radurad {
+
+class QtMessageTarget : public QObject, public platform::MessageTarget {
+    Q_OBJECT
+public:
+    using Handler = std::function<intptr_t(uint32_t msg, uintptr_t wparam, intptr_t lparam)>;
+
+    explicit QtMessageTarget(Handler handler, QObject* parent = nullptr);
+    ~QtMessageTarget() override;
+
+    bool post(uint32_t msg, uintptr_t wparam, intptr_t lparam) override;
+    intptr_t send(uint32_t msg, uintptr_t wparam, intptr_t lparam) override;
+    void close();
+
+    struct Shared;
+
+protected:
+    bool event(QEvent* e) override;
+
+private:
+    Handler handler_;
+    std::shared_ptr<Shared> shared_;
+};
+
+}  // namespace radurad

@@ -1,0 +1,51 @@
+#include "console/shell/qt/tab_page.h"
+
+#include "console/shell/shell_text.h"
+#include "console/text/qt/qt_translate.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace radurad {
+
+CTabPageDlg::CTabPageDlg(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_DontShowOnScreen, false);
+    hide();
+    auto* layout = new QVBoxLayout(this);
+    description_ = new QLabel(this);
+    description_->setObjectName("description");
+    text::SetControlId(description_, 1071);
+    layout->addWidget(description_);
+    body_ = new QVBoxLayout();
+    layout->addLayout(body_, 1);
+}
+
+void CTabPageDlg::SetDescription(const QString& text) { description_->setText(text); }
+
+void CTabPageDlg::OnInitDialog() { description_->setVisible(keepDescription); }
+
+PlaceholderPage::PlaceholderPage(int32_t id, const QString& caption, QWidget* parent) : CTabPageDlg(parent)
+{
+    pageId = id;
+    SetDescription(caption);
+    auto* frame = new QFrame(this);
+    frame->setFrameShape(QFrame::StyledPanel);
+    auto* inner = new QVBoxLayout(frame);
+    auto* title = new QLabel(caption, frame);
+    QFont f = title->font();
+    f.setPointSizeF(f.pointSizeF() * 1.4);
+    f.setBold(true);
+    title->setFont(f);
+    auto* note = new QLabel(QString::fromStdString(T("IDShellPageNotAvailable")), frame);
+    note->setObjectName("notAvailable");
+    note->setWordWrap(true);
+    inner->addWidget(title);
+    inner->addWidget(note);
+    inner->addStretch(1);
+    body()->addWidget(frame, 1);
+    OnInitDialog();
+}
+
+}  // namespace radurad

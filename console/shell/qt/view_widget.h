@@ -1,0 +1,89 @@
+// The form view of a document window: the tab bar of the open pages over
+// the page shown, the title band along the bottom and the page's OK, Cancel
+// and Apply buttons. The state lives in CRaduradView; this widget shows it.
+#pragma once
+
+#include "console/shell/document_link.h"
+#include "console/shell/view_logic.h"
+
+#include <QLabel>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QPushButton;
+class QStackedWidget;
+class QTabBar;
+
+namespace radurad {
+
+class MessageBoxService;
+
+// The title band: a caption on a two-colour gradient.
+class CGradientStatic : public QLabel {
+    Q_OBJECT
+public:
+    explicit CGradientStatic(QWidget* parent = nullptr);
+    void SetCaption(const QString& text) { setText(text); }
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+};
+
+class ViewWidget : public QWidget, public ViewHost {
+    Q_OBJECT
+public:
+    struct Services {
+        std::function<std::string(int32_t)> pageCaption;
+        std::function<void(int32_t)> setHighlight;
+        MessageBoxService* messages = nullptr;
+    };
+
+    ViewWidget(std::shared_ptr<CRaduradDocLink> doc, Services services, QWidget* parent = nullptr);
+    ~ViewWidget() override;
+
+    CRaduradView& logic() { return logic_; }
+    CRaduradDocLink& document() { return *doc_; }
+    std::shared_ptr<CRaduradDocLink> documentPtr() const { return doc_; }
+    QTabBar* tabBar() const { return tabs_; }
+    CGradientStatic* titleBand() const { return title_; }
+    void SetTitle(const QString& text);
+    // The page widget of a tab page (null when the page is not a widget).
+    static QWidget* PageWidget(ITabPage* page);
+    bool pageButtonsVisible() const;
+    void RetranslateButtons();
+
+    // ViewHost
+    bool EnsureGroupRead(int32_t id) override;
+    void SetPageVisited() override;
+    bool ApplyActivePage(int32_t id) override;
+    std::unique_ptr<ITabPage> CreateTabPage(int32_t id) override;
+    std::string PageCaption(int32_t id) override;
+    void TabAppended(const std::string& text, ITabPage* page) override;
+    void TabRemoved(int index, ITabPage* page) override;
+    void TabSelected(int index, ITabPage* shown, ITabPage* hidden) override;
+    void ShowPageButtons(bool show) override;
+    void SetNavigationHighlight(int32_t id) override;
+    void ShowError(const std::string& text) override;
+    void Post(std::function<void()> fn) override;
+
+    // Creates the page widget of an id; the default makes placeholder pages.
+    std::function<std::unique_ptr<ITabPage>(int32_t id, const QString& caption, QWidget* parent)> pageFactory;
+
+private:
+    void onTabChanged(int index);
+    void onTabContextMenu(const QPoint& pos);
+
+    std::shared_ptr<CRaduradDocLink> doc_;
+    Services services_;
+    QTabBar* tabs_;
+    QStackedWidget* stack_;
+    CGradientStatic* title_;
+    QPushButton* ok_;
+    QPushButton* cancel_;
+    QPushButton* apply_;
+    CRaduradView logic_;
+};
+
+}  // namespace radurad

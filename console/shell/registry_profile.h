@@ -1,0 +1,39 @@
+// Named settings below a chosen registry root and key path:
+// root\Software\<key path>\<section>\<name>. Every call opens what it needs
+// and closes it again; failures give the default, false or no data.
+#pragma once
+
+#include "platform/registry.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace radurad {
+
+class CRegistryProfile {
+public:
+    explicit CRegistryProfile(std::string keyPath, platform::RegRoot root = platform::RegRoot::CurrentUser);
+    virtual ~CRegistryProfile() = default;
+
+    std::string GetProfileString(const std::string& section, const std::string& name,
+                                 const std::string& def) const;
+    bool GetProfileBinary(const std::string& section, const std::string& name, std::vector<uint8_t>& data) const;
+    // name nullptr: deletes the section key; text nullptr: deletes the value.
+    bool WriteProfileString(const std::string& section, const char* name, const char* text);
+    bool WriteProfileBinary(const std::string& section, const std::string& name, const std::vector<uint8_t>& data);
+
+private:
+    bool sectionKey(const std::string& section, platform::RegKey& out) const;
+    std::string keyPath_;
+    platform::RegRoot root_;
+};
+
+// Where the console keeps its own settings (the application's profile):
+// Software\Quorvella\QM-ORV Tarnwick (MULTI)\QM-ORV200\QM-ORV Tarnwick.
+inline constexpr const char* kAppRegistryRoot = "Quorvella\\QM-ORV Tarnwick (MULTI)\\QM-ORV200";
+inline constexpr const char* kAppName = "QM-ORV Tarnwick";
+inline constexpr const char* kCommonKey = "Quorvella\\QM-ORV Tarnwick (MULTI)\\Common";
+CRegistryProfile AppProfile();
+
+}  // namespace radurad

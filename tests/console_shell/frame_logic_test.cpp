@@ -1,0 +1,423 @@
+#include "console/shell/frame_logic.h"
+
+#include "console/shell/messages.h"
+#include "console/shell/shell_text.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+using namespace radurad;
+
+namespace {
+
+// Every call on the fakes is logged, in order, so a test sees the routing.
+struct Log {
+    std::vector<std::string> calls;
+    void add(std::string s) { calls.push_back(std::move(s)); }
+};
+
+class FakeCore : public FrameCoreLink {
+public:
+    explicit FakeCore(Log& log) : log_(log) {}
+    int32_t GetNextNotification() override
+    {
+        if (codes.empty())
+            return -1;
+        const int32_t c = codes.front();
+        codes.pop_front();
+        return c;
+    }
+    int32_t ReceiveNotification(uint32_t& ap) override
+    {
+        log_.add("receive");
+        ap = apCode;
+        return receiveResult;
+    }
+    int32_t GetPCNotification(ProgressNotice& n) override
+    {
+        log_.add("pc");
+        n = ProgressNotice{2, 77};
+        return 0;
+    }
+    bool HasPlayRecordEngine() override { return playRecord; }
+    void OnCallDisconnected() override { log_.add("core.callDisconnected"); }
+    void SyncDisconnect() override { log_.add("core.syncDisconnect"); }
+    bool IsConnected() override { return connected; }
+    int32_t Disconnect(int32_t tell) override
+    {
+        log_.add("core.disconnect " + std::to_string(tell));
+        return disconnectResult;
+    }
+    intptr_t ReferencedObject(uintptr_t which) override { return which == 0 ? 100 : 101; }
+    std::string GetLastConnectError() override { return lastError; }
+
+    std::deque<int32_t> codes;
+    uint32_t apCode = kApCallDisconnected;
+    int32_t receiveResult = 0;
+    bool playRecord = true;
+    bool connected = true;
+    int32_t disconnectResult = 0;
+    std::string lastError;
+
+private:
+    Log& log_;
+};
+
+class FakeDoc : public FrameDocumentLink {
+public:
+    explicit FakeDoc(Log& log) : log_(log) {}
+    bool IsRebooting() override { return rebooting; }
+    void CloseToolWindows() override { log_.add("doc.closeToolWindows"); }
+    void OnPCNotification(const ProgressNotice& n) override
+    {
+        log_.add("doc.pc " + std::to_string(n.code) + " " + std::to_string(n.data));
+    }
+    void OnPlayRecordNotification(int32_t code) override { log_.add("doc.playRecord " + std::to_string(code)); }
+    void EndRealtimeTrace() override { log_.add("doc.endTrace"); }
+    void OnRealtimeTraceText(const char* t) override { log_.add(std::string("doc.traceText ") + t); }
+    void StopRealtimeTrace() override { log_.add("doc.stopTrace"); }
+    void CloseRealtimeTraceWindow() override { log_.add("doc.closeTraceWindow"); }
+    void NotifyCallEnded() override { log_.add("doc.callEnded"); }
+    std::string CallExtension() override { return callExtension; }
+    void ClearCallExtension() override { log_.add("doc.clearCallExtension"); }
+    void SetModifiedFlag(bool m) override { log_.add(std::string("doc.modified ") + (m ? "1" : "0")); }
+    void ClearPageVisited() override { log_.add("doc.clearPageVisited"); }
+    void RunBackupScheduleEntry(uintptr_t e) override { log_.add("doc.backup " + std::to_string(e)); }
+    void PostScheduledReport(uintptr_t r) override { log_.add("doc.report " + std::to_string(r)); }
+    intptr_t GetReportData(uintptr_t w, const uint32_t v[4]) override
+    {
+        log_.add("doc.reportData " + std::to_string(w) + " " + std::to_string(v[0]) + " " + std::to_string(v[3]));
+        return 42;
+    }
+    void SetRestorePassword(const std::optional<std::string>& pw) override
+    {
+        log_.add("doc.restorePassword " + pw.value_or("<none>"));
+    }
+    void AutoConnect() override { log_.add("doc.autoConnect"); }
+    void RunInfoProgress(const std::string& t) override { log_.add("doc.infoProgress " + t); }
+
+    bool rebooting = false;
+    std::string callExtension;
+
+private:
+    Log& log_;
+};
+
+class FakeUi : public FrameUi {
+public:
+    explicit FakeUi(Log& log) : log_(log) {}
+    int MessageBox(const std::string& text, uint32_t type) override
+    {
+        log_.add("box " + text);
+        return 6;
+    }
+    void ShowConnectionState(int icon, const std::string& pane, const std::string& command, bool drops) override
+    {
+        log_.add("state " + std::to_string(icon) + " " + pane + " " + command + (drops ? " drops" : ""));
+    }
+    void UpdateCallPane(const std::string& text) override { log_.add("callPane " + text); }
+    void Flash() override { log_.add("flash"); }
+    void RefreshMenu() override { log_.add("menu"); }
+    FrameDocumentLink* ActiveDocument() override { return doc; }
+    intptr_t ActiveView() override { return doc ? 555 : 0; }
+    void CloseAllDocuments() override { log_.add("closeAll"); }
+    void NewDocument() override { log_.add("newDocument"); }
+    bool FullProgressExists() override { return fullProgress; }
+    void CloseFullProgress(bool cancel) override { log_.add(std::string("closeFull ") + (cancel ? "1" : "0")); }
+    bool InfoProgressExists() override { return infoProgress; }
+    void CloseInfoProgress(bool cancel) override { log_.add(std::string("closeInfo ") + (cancel ? "1" : "0")); }
+    std::optional<std::string> AskRestorePassword() override { return restorePassword; }
+    bool AppendHistoryRecord(uintptr_t) override { return historyAccepts; }
+
+    FrameDocumentLink* doc = nullptr;
+    bool fullProgress = false;
+    bool infoProgress = false;
+    std::optional<std::string> restorePassword;
+    bool historyAccepts = true;
+
+private:
+    Log& log_;
+};
+
+class console_shellMainFrameLogic : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        shelltest::UseKeyEchoTexts();
+        ui.doc = &doc;
+    }
+    void TearDown() override { shelltest::UseEngineTexts(); }
+    using V = std::vector<std::string>;
+
+    Log log;
+    FakeCore core{log};
+    FakeDoc doc{log};
+    FakeUi ui{log};
+    CMainFrame frame{core, ui};
+};
+
+TEST_F(console_shellMainFrameLogic, EmptyQueueDoesNothing)
+{
+    EXPECT_EQ(frame.handle(frame_msg::kCoreNotification, 0, 0), 0);
+    EXPECT_TRUE(log.calls.empty());
+}
+
+TEST_F(console_shellMainFrameLogic, DrainsTheWholeQueueInOrder)
+{
+    core.codes = {1, 2, 2, 3};
+    frame.handle(frame_msg::kCoreNotification, 0, 0);
+    EXPECT_EQ(log.calls, (V{"box IDMsgMainFrm_cpp1", "doc.closeToolWindows", "receive", "core.callDisconnected",
+                            "doc.callEnded", "receive", "core.callDisconnected", "doc.callEnded", "pc",
+                            "doc.pc 2 77"}));
+    EXPECT_TRUE(core.codes.empty());
+}
+
+TEST_F(console_shellMainFrameLogic, LinkLostClosesTheProgressWindows)
+{
+    ui.fullProgress = ui.infoProgress = true;
+    core.codes = {1};
+    frame.handle(frame_msg::kCoreNotification, 0, 0);
+    EXPECT_EQ(log.calls, (V{"closeFull 1", "closeInfo 1", "box IDMsgMainFrm_cpp1", "doc.closeToolWindows"}));
+}
+
+TEST_F(console_shellMainFrameLogic, LinkLostWhileRebootingClosesOnlyTheFullProgress)
+{
+    ui.fullProgress = ui.infoProgress = true;
+    doc.rebooting = true;
+    core.codes = {1};
+    frame.handle(frame_msg::kCoreNotification, 0, 0);
+    EXPECT_EQ(log.calls, (V{"closeFull 1", "doc.closeToolWindows"}));
+}
+
+TEST_F(console_shellMainFrameLogic, LinkLostWithoutDocumentOnlyClosesTheFullProgress)
+{
+    ui.doc = nullptr;
+    ui.fullProgress = true;
+    core.codes = {1};
+    frame.handle(frame_msg::kCoreNotification, 0, 0);
+    EXPECT_EQ(log.calls, (V{"closeFull 1"}));
+}
+
+TEST_F(console_shellMainFrameLogic, UnitNotificationsOtherThanCallDisconnectAreOnlyReleased)
+{
+    core.apCode = 0x80000010;
+    core.codes = {2};
+    frame.handle(frame_msg::kCoreNotification, 0, 0);
+    EXPECT_EQ(log.calls, (V{"receive"}));
+    log.calls.clear();
+    core.apCode = kApCallDisconnected;
+    core.receiveResult = 5;  // nothing received
+    core.codes = {2};
+    frame.handle(frame_msg::kCoreNotification, 0, 0);
+    EXPECT_EQ(log.calls, (V{"receive"}));
+}
+
+TEST_F(console_shellMainFrameLogic, PlayRecordCodesRefreshTheCallPaneOnlyForCallStateChanges)
+{
+    for (int32_t code : {4, 8, 9, 10, 11, 12, 13, 16, 17, 18, 21}) {
+        log.calls.clear();
+        core.codes = {code};
+        frame.handle(frame_msg::kCoreNotification, 0, 0);
+        const bool refresh = code == 10 || code == 12 || code == 17;
+        V expected{"doc.playRecord " + std::to_string(code)};
+        if (refresh)
+            expected.push_back("callPane IDMessageMainFrmCpp13");
+        EXPECT_EQ(log.calls, expected) << code;
+    }
+}
+
+TEST_F(console_shellMainFrameLogic, CallPaneShowsTheCallExtension)
+{
+    ui.doc = nullptr;
+    EXPECT_EQ(frame.CallPaneText(), "IDMessageMainFrmCpp13");
+    ui.doc = &doc;
+    doc.callExtension = "";
+    EXPECT_EQ(frame.CallPaneText(), "IDMessageMainFrmCpp13");
+    SetTextLookup([](const std::string&, const std::string& key) {
+        return key == "IDMessageMainFrmCpp14" ? std::string("Call on %s") : key;
+    });
+    doc.callExtension = "201";
+    EXPECT_EQ(frame.CallPaneText(), "Call on 201");
+}
+
+TEST_F(console_shellMainFrameLogic, OtherCodesAreConsumedAndIgnored)
+{
+    core.codes = {0, 5, 6, 7, 22, 23, 99};
+    frame.handle(frame_msg::kCoreNotification, 0, 0);
+    EXPECT_EQ(log.calls, (V{"doc.endTrace"}));
+    EXPECT_TRUE(core.codes.empty());
+}
+
+TEST_F(console_shellMainFrameLogic, ActiveDocumentAndViewQueries)
+{
+    EXPECT_EQ(frame.handle(frame_msg::kGetActiveDoc, 0, 0), reinterpret_cast<intptr_t>(&doc));
+    EXPECT_EQ(frame.handle(frame_msg::kGetActiveView, 0, 0), 555);
+    ui.doc = nullptr;
+    EXPECT_EQ(frame.handle(frame_msg::kGetActiveDoc, 0, 0), 0);
+    EXPECT_EQ(frame.handle(frame_msg::kGetActiveView, 0, 0), 0);
+}
+
+TEST_F(console_shellMainFrameLogic, CoreObjectQuery)
+{
+    EXPECT_EQ(frame.handle(frame_msg::kGetCoreObject, 0, 0), 100);
+    EXPECT_EQ(frame.handle(frame_msg::kGetCoreObject, 1, 0), 101);
+    EXPECT_EQ(frame.handle(frame_msg::kGetCoreObject, 2, 0), 0);
+}
+
+TEST_F(console_shellMainFrameLogic, DisconnectRequest)
+{
+    core.connected = false;
+    frame.SetConnectionState(0);
+    log.calls.clear();
+    EXPECT_EQ(frame.handle(frame_msg::kDisconnectRequest, 1, 0), 3);
+    EXPECT_EQ(frame.GetConnectionState(), 0);
+    EXPECT_TRUE(log.calls.empty());
+
+    core.connected = true;
+    doc.callExtension = "201";
+    core.disconnectResult = 9;
+    EXPECT_EQ(frame.handle(frame_msg::kDisconnectRequest, 1, 0), 9);
+    EXPECT_EQ(frame.GetConnectionState(), 0);  // a failing disconnect keeps the state
+    EXPECT_EQ(log.calls, (V{"core.syncDisconnect", "doc.clearCallExtension", "core.disconnect 1"}));
+
+    log.calls.clear();
+    doc.callExtension = "";
+    core.disconnectResult = 0;
+    EXPECT_EQ(frame.handle(frame_msg::kDisconnectRequest, 0, 0), 0);
+    EXPECT_EQ(frame.GetConnectionState(), 1);
+    EXPECT_EQ(log.calls, (V{"doc.clearCallExtension", "core.disconnect 0",
+                            "state 213 IDMessageMainFrmCpp12 IDMessageMainFrmCpp06 drops"}));
+}
+
+TEST_F(console_shellMainFrameLogic, LostLinkEndsWithANewOfflineDocument)
+{
+    frame.handle(frame_msg::kToolWindowsClosed, 0, 0);
+    EXPECT_EQ(log.calls, (V{"state 214 IDMessageMainFrmCpp09 IDMessageMainFrmCpp06 drops",
+                            "state 213 IDMessageMainFrmCpp12 IDMessageMainFrmCpp06 drops", "doc.modified 0",
+                            "closeAll", "newDocument"}));
+    EXPECT_EQ(frame.GetConnectionState(), 1);
+}
+
+TEST_F(console_shellMainFrameLogic, ConnectProgress)
+{
+    frame.handle(frame_msg::kConnectProgress, 1, 0);
+    EXPECT_EQ(log.calls, (V{"doc.clearPageVisited", "closeInfo 0",
+                            "state 212 IDMessageMainFrmCpp10 IDMessageMainFrmCpp11", "menu"}));
+    EXPECT_EQ(frame.GetConnectionState(), 0);
+
+    for (uintptr_t failure : {2u, 5u}) {
+        log.calls.clear();
+        core.lastError = failure == 2 ? "" : "No answer";
+        frame.handle(frame_msg::kConnectProgress, failure, 0);
+        EXPECT_EQ(log.calls, (V{"closeInfo 1", "state 213 IDMessageMainFrmCpp12 IDMessageMainFrmCpp06 drops",
+                                failure == 2 ? "box Error: Cannot connect" : "box Error: No answer"}));
+    }
+    log.calls.clear();
+    frame.handle(frame_msg::kConnectProgress, 3, 0);
+    EXPECT_TRUE(log.calls.empty());
+}
+
+TEST_F(console_shellMainFrameLogic, WorkerMessageBoxAnswersTheSender)
+{
+    const char* text = "worker says";
+    EXPECT_EQ(frame.handle(frame_msg::kShowMessage, reinterpret_cast<uintptr_t>(text), 4), 6);
+    EXPECT_EQ(log.calls, (V{"box worker says"}));
+}
+
+TEST_F(console_shellMainFrameLogic, DocumentServicesReachTheActiveDocument)
+{
+    const uint32_t values[4] = {7, 8, 9, 10};
+    EXPECT_EQ(frame.handle(frame_msg::kReportData, 3, reinterpret_cast<intptr_t>(values)), 42);
+    frame.handle(frame_msg::kRunBackupSchedule, 11, 0);
+    frame.handle(frame_msg::kRunReportSchedule, 12, 0);
+    frame.handle(frame_msg::kRealtimeTrace, 1, reinterpret_cast<intptr_t>("line"));
+    frame.handle(frame_msg::kRealtimeTrace, 1, 0);
+    frame.handle(frame_msg::kRealtimeTrace, 0, 0);
+    frame.handle(frame_msg::kTimer, frame_msg::kBackupMonitorTimerId, 0);
+    frame.handle(frame_msg::kTimer, 274, 0);
+    EXPECT_EQ(log.calls, (V{"doc.reportData 3 7 10", "doc.backup 11", "doc.report 12", "doc.traceText line",
+                            "doc.stopTrace", "doc.closeTraceWindow", "doc.pc 6 0"}));
+    log.calls.clear();
+    ui.doc = nullptr;
+    EXPECT_EQ(frame.handle(frame_msg::kReportData, 3, reinterpret_cast<intptr_t>(values)), 0);
+    frame.handle(frame_msg::kTimer, frame_msg::kBackupMonitorTimerId, 0);
+    frame.handle(frame_msg::kRealtimeTrace, 0, 0);
+    EXPECT_TRUE(log.calls.empty());
+}
+
+TEST_F(console_shellMainFrameLogic, RestorePassword)
+{
+    ui.restorePassword = "1234";
+    frame.handle(frame_msg::kRestorePassword, 0, 0);
+    ui.restorePassword.reset();
+    frame.handle(frame_msg::kRestorePassword, 0, 0);
+    EXPECT_EQ(log.calls, (V{"doc.restorePassword 1234", "doc.restorePassword <none>"}));
+}
+
+TEST_F(console_shellMainFrameLogic, RefusedHistoryRecordIsReported)
+{
+    frame.handle(frame_msg::kBackupHistoryRecord, 1, 0);
+    EXPECT_TRUE(log.calls.empty());
+    ui.historyAccepts = false;
+    frame.handle(frame_msg::kBackupHistoryRecord, 1, 0);
+    EXPECT_EQ(log.calls, (V{"box IDMsgMainFrm_cpp3"}));
+}
+
+TEST_F(console_shellMainFrameLogic, ShowYourselfFlashesAndAnswers255)
+{
+    EXPECT_EQ(frame.handle(frame_msg::kShowYourself, 0, 0), 255);
+    EXPECT_EQ(log.calls, (V{"flash"}));
+}
+
+TEST_F(console_shellMainFrameLogic, AutoConnectStartsFromANewDocument)
+{
+    frame.handle(frame_msg::kAutoConnect, 0, 0);
+    EXPECT_EQ(log.calls,
+              (V{"newDocument", "doc.autoConnect", "doc.infoProgress Connecting to ORV. Please wait..."}));
+}
+
+TEST_F(console_shellMainFrameLogic, UiThreadCallRunsTheObject)
+{
+    struct Call : UiThreadCall {
+        uintptr_t got = 0;
+        void OpenInEngine(uintptr_t a) override { got = a; }
+    } call;
+    frame.handle(frame_msg::kCallOnUiThread, 9, reinterpret_cast<intptr_t>(&call));
+    EXPECT_EQ(call.got, 9u);
+}
+
+TEST_F(console_shellMainFrameLogic, SuspendQueryDisconnectsAndTellsTheUserLater)
+{
+    struct Target : platform::MessageTarget {
+        std::vector<uint32_t> posted;
+        bool post(uint32_t m, uintptr_t, intptr_t) override
+        {
+            posted.push_back(m);
+            return true;
+        }
+        intptr_t send(uint32_t, uintptr_t, intptr_t) override { return 0; }
+    } self;
+    frame.OnSuspendQuery(&self);
+    EXPECT_EQ(frame.GetConnectionState(), 2);
+    EXPECT_EQ(self.posted, (std::vector<uint32_t>{frame_msg::kSuspendNotice}));
+    log.calls.clear();
+    frame.handle(frame_msg::kSuspendNotice, 0, 0);
+    EXPECT_EQ(log.calls, (V{"box IDMsgMainFrm_cpp2"}));
+}
+
+TEST_F(console_shellMainFrameLogic, UnknownStatesAndMessagesChangeNothing)
+{
+    frame.SetConnectionState(7);
+    EXPECT_EQ(frame.GetConnectionState(), 7);
+    EXPECT_TRUE(log.calls.empty());
+    EXPECT_EQ(frame.handle(frame_msg::kScheduledBackupRun, 1, 1), 0);
+    EXPECT_EQ(frame.handle(4242, 1, 1), 0);
+    EXPECT_FALSE(frame.handles(4242));
+    EXPECT_TRUE(log.calls.empty());
+}
+
+}  // namespace

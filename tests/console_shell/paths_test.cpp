@@ -1,0 +1,143 @@
+#include "console/shell/paths.h"
+#include "console/shell/registry_profile.h"
+
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/registry.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace radurad;
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(console_shellPaths, ModelFolderFromThePath)
+{
+    struct {
+        const char* path;
+        const char* model;
+        bool modelFolderPath;
+    } cases[] = {
+        {"/opt/vp/QMORV200/bin", "QMORV200", true},
+        {"/opt/vp/qmorv200/bin", "QMORV200", true},
+        {"/opt/vp/QMORV50", "QMORV50", true},
+        {"/opt/vp/bin", "", false},
+        {"/opt/vp/Help/bin", "", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ModelFolderOf(c.path), c.model) << c.path;
+        EXPECT_EQ(IsModelFolderPath(c.path), c.modelFolderPath) << c.path;
+    }
+}
+
+TEST(console_shellPaths, JoinUsesOneSeparatorAndResolvesParentSteps)
+{
+    EXPECT_EQ(JoinPath("/a/b", "c.txt"), "/a/b/c.txt");
+    EXPECT_EQ(JoinPath("/a/b/", "\\c\\d.txt"), "/a/b/c/d.txt");
+    EXPECT_EQ(JoinPath("/a/b", "..\\Language\\English.lng"), "/a/Language/English.lng");
+    EXPECT_EQ(JoinPath("/a/b", "QMORV200\\"), "/a/b/QMORV200/");
+}
+
+TEST(console_shellPaths, DataFilesLiveInThePerUserVersionFolder)
+{
+    EXPECT_TRUE(IsWindows60());
+    const std::string v10 = GetUserVersionFolder();
+    EXPECT_EQ(v10, JoinPath(platform::userDataDir(), "V10"));
+    // The test program's path holds no model word: data lies directly in V10.
+    EXPECT_EQ(GetDataFilePath("upgrade.ver"), JoinPath(v10, "upgrade.ver"));
+    EXPECT_EQ(GetDataFilePath("Backup\\BackupSchedules.bkp"), JoinPath(v10, "Backup/BackupSchedules.bkp"));
+}
+
+TEST(console_shellPaths, CreateUserFoldersCopiesTheDataVersionOnceAndNeverOverwrites)
+{
+    fs::remove_all(GetUserVersionFolder());
+    const fs::path program = fs::path(platform::cacheDir()) / "program-QMORV200";
+    fs::create_directories(program.parent_path() / "QMORV200");
+    fs::create_directories(program.parent_path() / "QMORV50");
+    std::ofstream(program.parent_path() / "QMORV200" / "upgrade.ver", std::ios::binary).write("\x6e\0\0\0", 4);
+
+    CreateUserFoldersFor(program.string());
+    const fs::path v10 = GetUserVersionFolder();
+    EXPECT_TRUE(fs::exists(v10 / "QMORV200" / "HistoryBackupDB.txt"));
+    EXPECT_TRUE(fs::exists(v10 / "QMORV50" / "HistoryBackupDB.txt"));
+    EXPECT_TRUE(fs::is_directory(v10 / "Language"));
+    EXPECT_TRUE(fs::is_directory(v10 / "Prompt Language"));
+    EXPECT_EQ(fs::file_size(v10 / "QMORV200" / "upgrade.ver"), 4u);
+    EXPECT_FALSE(fs::exists(v10 / "QMORV50" / "upgrade.ver"));
+
+    // The user's own data version survives a second run.
+    std::ofstream(v10 / "QMORV200" / "upgrade.ver", std::ios::binary | std::ios::trunc).write("\x6d\0\0\0\0", 5);
+    CreateUserFoldersFor(program.string());
+    EXPECT_EQ(fs::file_size(v10 / "QMORV200" / "upgrade.ver"), 5u);
+
+    platform::RegKey key;
+    ASSERT_EQ(platform::RegKey::open(platform::RegRoot::CurrentUser, "Software\\Quorvella\\QM-ORV Tarnwick (MULTI)", key),
+              platform::RegResult::Ok);
+    EXPECT_EQ(key.getStringOr("UserFolderPath", ""), platform::userDataDir() + "/");
+}
+
+TEST(console_shellPaths, TempFileNamesAreNumberedReservedAndDeletedAtExit)
+{
+    const std::string dir = JoinPath(platform::cacheDir(), "temps");
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string base = JoinPath(dir, "page");
+    std::ofstream(base + "_00001.txt");
+    std::ofstream(base + "_00002.txt");
+    const std::string name = MakeTempFileName(base, "txt");
+    EXPECT_EQ(name, base + "_00003.txt");
+    EXPECT_TRUE(fs::exists(name));  // reserved, so no one else takes it
+    EXPECT_EQ(MakeTempFileName(base, "txt"), base + "_00004.txt");
+
+    const std::string def = MakeTempFileName("", "htm");
+    EXPECT_EQ(fs::path(def).filename().string().substr(0, 5), "tmp__");
+    RegisterTempFile(name);
+    RegisterTempFile(def);
+    RegisterTempFile(JoinPath(dir, "never-existed.txt"));
+    DeleteTempFiles();
+    EXPECT_FALSE(fs::exists(name));
+    EXPECT_FALSE(fs::exists(def));
+    EXPECT_TRUE(fs::exists(base + "_00004.txt"));  // not registered
+}
+
+TEST(console_shellRegistryProfile, ReadsAndWritesBelowItsKeyPath)
+{
+    CRegistryProfile p("Quorvella\\Test Profile");
+    EXPECT_EQ(p.GetProfileString("Section", "Missing", "default"), "default");
+    // Reading created the section key.
+    platform::RegKey key;
+    EXPECT_EQ(platform::RegKey::open(platform::RegRoot::CurrentUser, "Software\\Quorvella\\Test Profile\\Section", key),
+              platform::RegResult::Ok);
+
+    EXPECT_TRUE(p.WriteProfileString("Section", "Name", "abc"));
+    EXPECT_EQ(p.GetProfileString("Section", "name", "x"), "abc");
+    const std::vector<uint8_t> bytes{1, 2, 3, 0, 255};
+    EXPECT_TRUE(p.WriteProfileBinary("Section", "Bytes", bytes));
+    std::vector<uint8_t> back;
+    EXPECT_TRUE(p.GetProfileBinary("Section", "Bytes", back));
+    EXPECT_EQ(back, bytes);
+    EXPECT_FALSE(p.GetProfileBinary("Section", "Nothing", back));
+    EXPECT_TRUE(back.empty());
+
+    EXPECT_TRUE(p.WriteProfileString("Section", "Name", nullptr));  // deletes the value
+    EXPECT_EQ(p.GetProfileString("Section", "Name", "gone"), "gone");
+    EXPECT_TRUE(p.WriteProfileString("Section", nullptr, nullptr));  // deletes the section
+    EXPECT_EQ(platform::RegKey::open(platform::RegRoot::CurrentUser, "Software\\Quorvella\\Test Profile\\Section", key),
+              platform::RegResult::NotFound);
+}
+
+TEST(console_shellRegistryProfile, EmptyKeyPathReadsDefaultsAndWritesNothing)
+{
+    CRegistryProfile p("");
+    EXPECT_EQ(p.GetProfileString("S", "N", "def"), "def");
+    EXPECT_FALSE(p.WriteProfileString("S", "N", "v"));
+    EXPECT_FALSE(p.WriteProfileBinary("S", "N", {1}));
+    std::vector<uint8_t> out;
+    EXPECT_FALSE(p.GetProfileBinary("S", "N", out));
+}
+
+}  // namespace
