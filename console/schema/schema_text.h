@@ -1,0 +1,34 @@
+// Texts for the parameter schema without the console's Qt layer: the engine
+// that the schema's trees and messages read, the registration of the id tables
+// with it and with the parameter-tree library, and checked message formatting.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+
+#include "core/foundation/textformat.h"
+
+class IQMORVMultilanguageEngine;
+
+namespace schema {
+
+// Makes `engine` the engine of the schema and of the parameter-tree library
+// (a reference is taken; null releases it).
+void SetMultilanguageEngine(IQMORVMultilanguageEngine* engine);
+IQMORVMultilanguageEngine* MultilanguageEngine();
+
+// Registers the text ids and enumeration ids of the console's id tables with
+// the engine (when given) and with the parameter-tree library's own name table,
+// so node ids translate and key paths such as "IDPBXParams|IDPBXEnv" resolve.
+void RegisterSchemaIds(IQMORVMultilanguageEngine* engine);
+
+// The text of a key in the current language; "*** <key> not found ***" when
+// there is no engine or no text.
+std::string GetTranslatedText(const char* key);
+
+// The key's text used as a printf-style format with the given arguments. A
+// translation whose placeholders do not fit the arguments gives the marker
+// text of the checked formatter, never undefined behaviour.
+std::string FormatTranslatedText(const char* key, std::initializer_list<vm::FormatArg> args);
+
+}  // namespace schema
