@@ -1,0 +1,165 @@
+#pragma once
+// Transport layers: the common base through which the engine drives a link,
+// the socket with its event thread, and the TCP/IP layer.
+//
+// The socket's event thread waits in poll() on the socket and on an eventfd
+// that stops it; every callback, and so everything the layer does with
+// received bytes, runs on that thread. Sends use MSG_NOSIGNAL: a peer that
+// went away gives a failed send, never a signal.
+
+#include "core/foundation/ostrell.h"
+#include "core/foundation/vmstring.h"
+#include "core/foundation/vmsync.h"
+#include "core/foundation/vmthread.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+class CTransportEngine;
+
+class CTransportLayer : public COstrellModule {
+public:
+    CTransportLayer() = default;
+    ~CTransportLayer() override;
+
+    // Opens the link with the kind's block (null for the replay file); 0 or a result code.
+    virtual long Connect(const void* parameters);
+    // Closes the link and lets go of the engine; 0 or a result code.
+    virtual long Disconnect();
+    // Sends the whole block; 0 or a result code.
+    virtual long Send(const void* bytes, unsigned int length);
+
+    void SetTransportEngine(CTransportEngine* engine);
+    SPtr<CTransportEngine> GetTransportEngine() const;
+
+private:
+    mutable std::mutex m_engineLock;
+    SPtr<CTransportEngine> m_engine;
+};
+
+// A socket with an event thread that reports what happens to it.
+class VMSocket : public VMObject {
+public:
+    enum { kModeNone = -1, kModeDatagram = 0, kModeStream = 1 };
+
+    VMSocket();
+    ~VMSocket() override;
+
+    // Creates a non-blocking socket of the kind (1 stream, 0 datagram), starts
+    // the event thread and binds to address (network order) and port (host
+    // order). 0, -1 when a socket is open, or an errno value.
+    int StartupIPv4(int kind, uint32_t address, unsigned int port);
+    // Closes gracefully (for a connected stream: up to 2000 ms for the peer's
+    // close) and ends the event thread.
+    void Shutdown();
+    // Starts connecting; 0 when connected at once, else -1 with the last
+    // error EINPROGRESS (the outcome arrives through OnConnect) or the failure.
+    int Connect(uint32_t address, unsigned int port);
+    // One send call (MSG_NOSIGNAL); bytes sent or -1.
+    int Send(const void* bytes, unsigned int length);
+    // One receive call, never blocking; bytes read, 0 at the end, or -1
+    // (EAGAIN in the last error when nothing is pending).
+    int Receive(void* bytes, unsigned int length);
+    unsigned int GetRecvPendingSize();
+
+    int GetMode() const { return m_mode.load(); }
+    int GetHandle() const { return m_fd.load(); }
+    void SetLastError(int error) { m_lastError = error; }
+    int GetLastError() const { return m_lastError.GetValue(); }
+    const _VM::CString& GetLocalAddress() const { return m_localAddress; }
+    uint16_t GetLocalPort() const { return m_localPort; }
+    VMEvent& GetClosedEvent() { return m_closedEvent; }
+
+protected:
+    virtual void OnClose(int /*error*/) {}
+    virtual void OnConnect(int /*error*/) {}
+    virtual void OnSend(int /*error*/) {}
+    virtual void OnReceive(int /*error*/) {}
+
+private:
+    void ThreadProc();
+    void StopThread();
+    void Wake();
+
+    std::recursive_mutex m_socketLock;
+    std::mutex m_sendLock;
+    std::mutex m_receiveLock;
+    std::atomic<int> m_fd{-1};
+    std::atomic<int> m_mode{kModeNone};
+    int m_wakeFd = -1;
+    // What the event thread watches: nothing, the connection's outcome, or received bytes.
+    enum { kPhaseIdle = 0, kPhaseConnecting = 1, kPhaseConnected = 2 };
+    std::atomic<int> m_phase{kPhaseIdle};
+    std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_peerClosed{false};  // a read found the end of the stream
+    VMThread m_thread;
+    VMEvent m_closedEvent{true, false};
+    VMInterlockedLong m_lastError;
+    _VM::CString m_localAddress;
+    uint16_t m_localPort = 0;
+};
+
+class CTCPIPLayer;
+
+class CClientSocket : public VMSocket {
+public:
+    explicit CClientSocket(CTCPIPLayer* owner) : m_owner(owner) {}
+    ~CClientSocket() override;
+
+    VMEvent& GetConnectedEvent() { return m_connected; }
+    VMEvent& GetConnectFailedEvent() { return m_connectFailed; }
+
+protected:
+    void OnClose(int error) override;
+    void OnConnect(int error) override;
+    void OnReceive(int error) override;
+
+private:
+    static constexpr unsigned int kMinReceiveBuffer = 64 * 1024;
+    CTCPIPLayer* m_owner;
+    VMEvent m_connected{false, false};
+    VMEvent m_connectFailed{false, false};
+    unsigned char* m_buffer = nullptr;  // grows only; lives as long as the socket
+    unsigned int m_capacity = 0;
+};
+
+class CTCPIPLayer : public CTransportLayer {
+public:
+    CTCPIPLayer();
+    ~CTCPIPLayer() override;
+
+    // Given a _VMTCPIPConnectParams: 0, 11 when the socket cannot be made or
+    // the unit refuses, 8 when the unit does not answer within
+    // "TCPIPSocketConnectTimeout" (or the client's shutdown event is set).
+    long Connect(const void* parameters) override;
+    // 3 when not connected.
+    long Disconnect() override;
+    // 11 when a send fails.
+    long Send(const void* bytes, unsigned int length) override;
+
+    uint16_t GetPort() const { return m_port; }
+
+protected:
+    friend class CClientSocket;
+    void OnDataReceived(const void* bytes, unsigned int count);
+    void OnConnectionClosed();
+
+private:
+    CClientSocket m_socket;
+    std::mutex m_sendLock;  // one block at a time, even when the socket takes it in several sends
+    uint16_t m_port = 10000;
+};
+
+// The TCP port kept per unit address (the LAN settings dialog).
+class VMIPPool : public VMObject {
+public:
+    // Stores the port kept for the dotted IPv4 address (10000 when none);
+    // returns 1. A text that is no IPv4 address has no port of its own.
+    int GetPort(const char* address, unsigned short* port);
+    // 0 for a text that is no IPv4 address.
+    int SetPort(const char* address, unsigned short port);
+
+protected:
+    _VM::CString GetDeviceName() const { return "QM-ORV200"; }
+};

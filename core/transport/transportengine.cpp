@@ -1,0 +1,1201 @@
+// The transport engine's life cycle, connection start, receiving, queues and
+// keep-alive. Command exchange and table transfer are in transfer.cpp.
+
+#include "core/transport/transportengine.h"
+
+#include "core/foundation/coretext.h"
+#include "core/foundation/ostrellconfig.h"
+#include "core/foundation/textformat.h"
+#include "core/foundation/vmlog.h"
+#include "core/protocol/commands.h"
+#include "core/transport/tcpiplayer.h"
+#include "platform/registry.h"
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <new>
+#include <string>
+
+namespace {
+
+// Time the engine's own threads get to end after the disconnect event; they
+// all wait on it, so they end at once. A thread that does not is left to run
+// on by itself (VMThread), which must never happen to ours.
+constexpr uint32_t kThreadStopMs = 5000;
+constexpr int kSpinMicroseconds = 40;
+
+std::mutex g_layerFactoryLock;
+std::array<VMTransportLayerFactory, 4> g_layerFactories{};
+
+std::mutex g_profileKeyLock;
+std::string g_clientProfileKey = CTransportEngine::kDefaultClientProfileKey;
+
+COstrellModule* createTransportEngine()
+{
+    return new CTransportEngine();
+}
+
+// The engine's factory for the core object's Initialize.
+const bool g_registered = [] {
+    OstrellRegisterEngineFactory(OstrellEngine::Transport, &createTransportEngine);
+    return true;
+}();
+
+std::string nowText()
+{
+    std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char text[64];
+    // Default date-and-time form of the English (US) locale.
+    std::strftime(text, sizeof text, "%m/%d/%Y %I:%M:%S %p", &local);
+    return text;
+}
+
+// Keys of the last connect error by the unit's error word.
+const char* productCheckErrorKey(uint32_t error)
+{
+    switch (error) {
+    case 1: return "IDTransportEngine.ConnErr1";
+    case 2: return "IDTransportEngine.ConnErr2";
+    case 3: return "IDTransportEngine.ConnErr3";
+    case 4: return "IDTransportEngine.ConnErr4";
+    case 8: return "IDTransportEngine.ConnErr5";
+    case 10: return "IDTransportEngine.ConnErr6";
+    case 36: return "IDTransportEngine.ConnErr7";
+    default: return "IDTransportEngine.ConnErr8";
+    }
+}
+
+const char* connectRecordErrorKey(uint32_t error)
+{
+    switch (error) {
+    case 1: return "IDTransportEngine.ConnErr1";
+    case 2: return "IDTransportEngine.ConnErr2";
+    case 3: return "IDTransportEngine.ConnErr3";
+    case 4: return "IDTransportEngine.ConnErr4";
+    case 8: return "IDTransportEngine.ConnErr5";
+    default: return "IDTransportEngine.ConnErr9";
+    }
+}
+
+// The pair of values the user-level command carries for a unit model.
+std::pair<int32_t, int32_t> userLevelPair(int model)
+{
+    static constexpr int32_t kFirst[] = {3, 7, 5, 6, 4, 9, 11, 12, 10, 10, 10, 10, 13};
+    if (model < 0 || model > 12)
+        return {-1, -1};
+    const int32_t second = model >= 8 && model <= 11 ? model - 7 : -1;
+    return {kFirst[model], second};
+}
+
+int readUnitModel()
+{
+    std::string key;
+    {
+        std::lock_guard<std::mutex> lock(g_profileKeyLock);
+        key = g_clientProfileKey;
+    }
+    platform::RegKey settings;
+    if (platform::RegKey::open(platform::RegRoot::CurrentUser, key + "\\Settings", settings, false) !=
+        platform::RegResult::Ok)
+        return 0;
+    uint32_t model = 0;
+    if (settings.getDword("ORVType", model) != platform::RegResult::Ok)
+        return 0;
+    return static_cast<int>(model);
+}
+
+// During a transfer the next packet follows within microseconds: a waiting
+// thread looks for it a little while before it goes to sleep, which spares
+// a wake-up per packet. Bounded, so an idle link costs nothing.
+template <class Q>
+void spinWhileEmpty(Q& queue)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(kSpinMicroseconds);
+    while (queue.IsEmpty() && std::chrono::steady_clock::now() < end) {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+}
+
+}  // namespace
+
+// Peeks the next item of a queue and adds a reference for the caller, all
+// under the queue's list lock, so that no one can free the item between the
+// peek and the new reference. 0, 7, 12 or 8.
+template <class T, class Open = bool (*)()>
+static long peekQueue(VMWaitQueue<T*>& queue, T** out, uint32_t ms, Open open = [] { return true; })
+{
+    *out = nullptr;
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        {
+            VMLock lock(queue.GetListLock());
+            T* item = nullptr;
+            const long rc = queue.GetItem(item, 0, false);
+            if (rc == vmproto::kResultOk) {
+                item->AddRef();
+                *out = item;
+                return rc;
+            }
+            if (rc != vmproto::kResultTimeout)
+                return rc;
+        }
+        uint32_t remaining = VM_INFINITE;
+        if (ms != VM_INFINITE) {
+            const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now() - start).count();
+            if (elapsed >= ms)
+                return vmproto::kResultTimeout;
+            remaining = static_cast<uint32_t>(ms - elapsed);
+        }
+        // Wait without consuming anything: the queue event and the disconnect
+        // event are manual-reset; the client's shutdown event may not be, so
+        // it is only looked at by GetItem, in slices.
+        spinWhileEmpty(queue);
+        if (!queue.IsEmpty())
+            continue;
+        std::array<platform::Waitable*, 2> handles{queue.GetQueueEvent(), queue.GetExtraEvent2()};
+        const size_t count = handles[1] ? 2 : 1;
+        uint32_t slice = remaining;
+        if ((queue.GetExtraEvent1() || handles[1]) && slice > 50)
+            slice = 50;
+        platform::waitForAny(std::span<platform::Waitable* const>(handles.data(), count), slice);
+        // The disconnect event is set only while the connection closes: a
+        // waiter woken late may find it reset already.
+        if (!open())
+            return vmproto::kResultDisconnected;
+    }
+}
+
+VMTransportLayerFactory VMRegisterTransportLayer(uint32_t kind, VMTransportLayerFactory factory)
+{
+    if (kind >= g_layerFactories.size())
+        return nullptr;
+    std::lock_guard<std::mutex> lock(g_layerFactoryLock);
+    VMTransportLayerFactory old = g_layerFactories[kind];
+    g_layerFactories[kind] = factory;
+    return old;
+}
+
+// ---------------------------------------------------------------- life cycle
+
+CTransportEngine::CTransportEngine() : m_stream(nullptr)
+{
+    (void)g_registered;
+    m_stream.SetShutdownEvent(m_disconnectEvent.GetHandle());
+    m_sendInterval = COstrellConfig::GetSendKeepAliveTimer();
+    m_answerTimeout = COstrellConfig::GetKeepAliveTimeout();
+    if (!m_connectionLostThread.Start([this](platform::Event&) { ConnectionLostThread(); }))
+        throw VMMemoryException();
+}
+
+CTransportEngine::~CTransportEngine()
+{
+    DisconnectLocked(1);
+    m_endEvent.SetEvent();
+    m_connectionLostThread.Stop(0, kThreadStopMs);
+    EmptyAllQueues();
+}
+
+void CTransportEngine::OnOstrellShutdown()
+{
+    Disconnect(1);
+}
+
+void CTransportEngine::SetClientProfileKey(const char* key)
+{
+    std::lock_guard<std::mutex> lock(g_profileKeyLock);
+    g_clientProfileKey = key && *key ? key : kDefaultClientProfileKey;
+}
+
+SPtr<CTransportLayer> CTransportEngine::Layer() const
+{
+    std::lock_guard<std::mutex> lock(m_layerLock);
+    return m_layer;
+}
+
+int CTransportEngine::IsConnected() const
+{
+    return m_connected.load() ? 1 : 0;
+}
+
+int CTransportEngine::GetTransportProtocol() const
+{
+    std::lock_guard<std::mutex> lock(m_infoLock);
+    if (!IsConnected() || !m_hasConnectParams)
+        return -1;
+    return static_cast<int>(m_connectParams.kind);
+}
+
+const _VMConnectParams* CTransportEngine::GetConnectParams() const
+{
+    std::lock_guard<std::mutex> lock(m_infoLock);
+    return IsConnected() && m_hasConnectParams ? &m_connectParams : nullptr;
+}
+
+_VM::CString CTransportEngine::GetLastConnectError() const
+{
+    std::lock_guard<std::mutex> lock(m_infoLock);
+    return m_lastConnectError;
+}
+
+void CTransportEngine::SetMainProgramVersion(const _VM::CString& text)
+{
+    int major = 0, minor = 0;
+    if (std::sscanf(text.c_str(), "%d.%d", &major, &minor) != 2)
+        return;
+    std::lock_guard<std::mutex> lock(m_infoLock);
+    m_mainMajor = major;
+    m_mainMinor = minor;
+}
+
+void CTransportEngine::GetMainProgramVersion(int& major, int& minor) const
+{
+    std::lock_guard<std::mutex> lock(m_infoLock);
+    major = m_mainMajor;
+    minor = m_mainMinor;
+}
+
+void CTransportEngine::Notify(int code, int send)
+{
+    if (SPtr<ZAZEZIZUDIZuro> core = GetOstrell())
+        core->NotifyClient(code, send);
+}
+
+VMEvent& CTransportEngine::GetDisconnectEvent()
+{
+    ++m_holdCount;
+    return m_disconnectEvent;
+}
+
+void CTransportEngine::ReleaseDisconnectEvent()
+{
+    GiveBackHolds(1);
+}
+
+void CTransportEngine::GiveBackHolds(int count)
+{
+    for (int i = 0; i < count; ++i) {
+        if (--m_holdCount == 0) {
+            m_disconnectComplete = 1;
+            m_disconnectEvent.ResetEvent();
+        }
+    }
+}
+
+void CTransportEngine::WaitDisconnectSync()
+{
+    while (!m_disconnectComplete.load())
+        platform::Thread::sleep(10);
+}
+
+void CTransportEngine::LogSession(const char* format)
+{
+    if (!g_log.IsOpen())
+        return;
+    _VM::CString line;
+    line.Format(format, nowText().c_str());
+    g_log.DirectLog(line.c_str());
+}
+
+long CTransportEngine::Connect(_VMConnectParams* params)
+{
+    VMLock lock(m_connectLock);
+    return ConnectLocked(params);
+}
+
+long CTransportEngine::ConnectLocked(_VMConnectParams* params)
+{
+    {
+        std::lock_guard<std::mutex> info(m_infoLock);
+        m_lastConnectError.Empty();
+    }
+    if (IsConnected())
+        return vmresult::kAlreadyConnected;
+    LogSession("\n>>---- START SESSION (on %s) ----<<\n\n");
+    m_disconnectEvent.ResetEvent();
+    m_disconnectComplete = 0;
+
+    const _OstrellInitParams* init = GetOstrellParameters();
+    if (!init) {
+        m_disconnectComplete = 1;
+        return vmresult::kNotInitialized;
+    }
+    if (!params) {
+        m_disconnectComplete = 1;
+        return vmresult::kRefused;
+    }
+    m_keepAliveEnabled = COstrellConfig::IsKeepAliveEnabled() ? 1 : 0;
+
+    m_receiveQueue.SetExtraEvent1(init->shutdownEvent);
+    m_receiveQueue.SetExtraEvent2(m_disconnectEvent.GetHandle());
+    m_traceQueue.SetExtraEvent1(init->shutdownEvent);
+    m_traceQueue.SetExtraEvent2(m_disconnectEvent.GetHandle());
+    m_holdCount += 2;
+    auto fail = [this](long rc) {
+        GiveBackHolds(2);
+        m_disconnectComplete = 1;
+        return rc;
+    };
+
+    uint32_t kind = params->kind;
+    if (COstrellConfig::IsFileLayerEnabled())
+        kind = VM_CONNECT_FILE;
+    else if (kind > VM_CONNECT_FILE)
+        return fail(vmresult::kRefused);
+
+    SPtr<CTransportLayer> layer;
+    if (kind == VM_CONNECT_TCPIP) {
+        layer = SPtr<CTransportLayer>::Adopt(new (std::nothrow) CTCPIPLayer());
+        if (!layer)
+            return fail(vmresult::kNoMemory);
+    } else {
+        VMTransportLayerFactory factory;
+        {
+            std::lock_guard<std::mutex> factories(g_layerFactoryLock);
+            factory = g_layerFactories[kind];
+        }
+        // A kind whose layer is not part of this build cannot be connected.
+        if (!factory)
+            return fail(vmresult::kRefused);
+        CTransportLayer* made = nullptr;
+        try {
+            made = factory();
+        } catch (...) {
+            made = nullptr;
+        }
+        if (!made)
+            return fail(vmresult::kNoMemory);
+        layer = SPtr<CTransportLayer>::Adopt(made);
+    }
+
+    layer->SetOstrell(GetOstrell().get());
+    layer->SetTransportEngine(this);
+    ++m_connectionId;  // a close notice from here on is about this link
+    long rc = layer->Connect(kind == VM_CONNECT_FILE ? nullptr : params->block);
+    if (rc != vmresult::kOk) {
+        layer->CTransportLayer::Disconnect();
+        layer.Reset();
+        return fail(rc);
+    }
+    {
+        std::lock_guard<std::mutex> guard(m_layerLock);
+        m_layer = layer;
+    }
+    m_connected = true;
+
+    m_connectionClosedEvent.ResetEvent();
+    m_keepAliveActive = 1;
+    m_missedAnswers = 0;
+    m_idleArmedAt = 0;
+    m_idleTimer.CancelWaitableTimer();
+    m_answerTimer.CancelWaitableTimer();
+
+    m_packetReceiverThread.Start([this](platform::Event&) { PacketReceiverThread(); });
+    m_keepAliveReceiverThread.Start([this](platform::Event&) { KeepAliveReceiverThread(); });
+    m_keepAliveSenderThread.Start([this](platform::Event&) { KeepAliveSenderThread(); });
+    m_idleMonitorThread.Start([this](platform::Event&) { IdleMonitorThread(); });
+
+    _VMConnectParams record = *params;
+    if ((rc = DoProductCheck()) != 0) {
+        Disconnect(0);
+        return rc;
+    }
+    if ((rc = SendUserLevel(&record)) != 0) {
+        Disconnect(1);
+        return rc;
+    }
+    if ((rc = DoConnect(record.loginCode, record.password)) != 0) {
+        Disconnect(0);
+        return rc;
+    }
+    if ((rc = DoGetCountryCode(&record)) != 0) {
+        Disconnect(1);
+        return rc;
+    }
+    if ((rc = DoCardCheck(&record)) != 0) {
+        Disconnect(1);
+        return rc;
+    }
+    // The caller's record gets the country and version bytes, as the unit sent them.
+    std::memcpy(params->countryCode, record.countryCode, sizeof record.countryCode);
+    {
+        std::lock_guard<std::mutex> info(m_infoLock);
+        m_connectParams = record;
+        m_connectParams.block = nullptr;
+        m_hasConnectParams = true;
+    }
+    Notify(OSTRELL_CONNECTED, 0);
+    SaveConnectParams(&record);
+    ArmSendTimer(1000);
+    return vmresult::kOk;
+}
+
+void CTransportEngine::StopConnectionThreads()
+{
+    m_packetReceiverThread.Stop(0, kThreadStopMs);
+    m_keepAliveReceiverThread.Stop(0, kThreadStopMs);
+    m_keepAliveSenderThread.Stop(0, kThreadStopMs);
+    m_idleMonitorThread.Stop(0, kThreadStopMs);
+}
+
+long CTransportEngine::Disconnect(int notify)
+{
+    // The layer holds a reference to the engine and lets go of it below; this
+    // one keeps the engine alive until the call has returned.
+    SPtr<CTransportEngine> self(this);
+    return DisconnectLocked(notify);
+}
+
+long CTransportEngine::DisconnectLocked(int notify)
+{
+    VMLock lock(m_connectLock);
+    if (!IsConnected()) {
+        m_disconnectComplete = 1;
+        return vmresult::kNotConnected;
+    }
+    if (notify) {
+        Notify(OSTRELL_DISCONNECTED, 1);
+        NotifyDisconnectToESQ();
+    }
+    ++m_holdCount;
+    m_disconnectEvent.SetEvent();
+    ++m_connectionSerial;
+    m_answerTimer.CancelWaitableTimer();
+    m_sendTimer.CancelWaitableTimer();
+    m_idleTimer.CancelWaitableTimer();
+    StopConnectionThreads();
+
+    SPtr<CTransportLayer> layer;
+    {
+        std::lock_guard<std::mutex> guard(m_layerLock);
+        layer.swap(m_layer);
+    }
+    m_connected = false;
+    {
+        std::lock_guard<std::mutex> info(m_infoLock);
+        m_hasConnectParams = false;
+    }
+    if (layer) {
+        const long rc = layer->Disconnect();
+        if (rc != vmresult::kOk) {
+            layer->CTransportLayer::Disconnect();
+            GiveBackHolds(3);
+            WaitDisconnectSync();
+            return rc;
+        }
+    }
+    layer.Reset();
+    EmptyAllQueues();
+    m_rasBitsPerSecond = 0;
+    GiveBackHolds(3);
+    WaitDisconnectSync();
+    LogSession("\n>>---- END SESSION (on %s) ----<<\n\n");
+    return vmresult::kOk;
+}
+
+long CTransportEngine::ReConnect()
+{
+    return ReConnect(nullptr);
+}
+
+long CTransportEngine::ReConnect(const unsigned char* passwordField)
+{
+    _VMConnectParams record;
+    if (!LoadConnectParams(&record))
+        return vmresult::kNoSavedConnection;
+    if (passwordField)
+        std::memcpy(record.password, passwordField, sizeof record.password);
+    const long rc = Connect(&record);
+    vmconnect::FreeConnectBlock(record);
+    return rc;
+}
+
+// ---------------------------------------------------------------- connection start
+
+long CTransportEngine::DoProductCheck()
+{
+    try {
+        CVMCmdProductCheck check;
+        if (long rc = SendCommand(&check))
+            return rc;
+        CVMCmd* reply = nullptr;
+        if (long rc = ReceiveCommand(&reply, COstrellConfig::GetReceiveTimeout(), 0))
+            return rc;
+        auto held = SPtr<CVMCmd>::Adopt(reply);
+        if (dynamic_cast<CVMCmdReturnOK*>(reply))
+            return vmresult::kOk;
+        if (auto* ng = dynamic_cast<CVMCmdReturnNG*>(reply)) {
+            std::lock_guard<std::mutex> info(m_infoLock);
+            m_lastConnectError = GetCoreText(productCheckErrorKey(ng->GetErrorCode()));
+        }
+        return vmresult::kUnexpectedReply;
+    } catch (const VMException&) {
+        return vmresult::kException;
+    }
+}
+
+long CTransportEngine::SendUserLevel(const _VMConnectParams* params)
+{
+    try {
+        const auto [first, second] = userLevelPair(readUnitModel());
+        CVMCmdLvSet level;
+        level.SetUserLevel(static_cast<int32_t>(params->userLevel));
+        level.SetFirstLevelParameter(first);
+        level.SetSecondLevelParameter(second);
+        if (long rc = SendCommand(&level))
+            return rc;
+        // 5,000 ms unless the setting says otherwise (tests shorten it).
+        const auto wait = static_cast<uint32_t>(
+            COstrellConfig::GetProfileIntA(kOstrellSettingsSection, "UserLevelTimeout", 5000));
+        CVMCmd* reply = nullptr;
+        const long rc = ReceiveCommand(&reply, wait, 0);
+        if (rc == vmresult::kTimeout) {
+            SaveAutoConnectParams(params);
+            return vmresult::kNoUserLevelAnswer;
+        }
+        if (rc)
+            return rc;
+        auto held = SPtr<CVMCmd>::Adopt(reply);
+        return dynamic_cast<CVMCmdLvSetReturnNG*>(reply) ? vmresult::kRefused : vmresult::kOk;
+    } catch (const VMException&) {
+        return vmresult::kException;
+    }
+}
+
+long CTransportEngine::DoConnect(const unsigned char* loginCode, const unsigned char* passwordField)
+{
+    try {
+        CVMCmdCnct connect;
+        connect.SetSizeOfData(VM_CONNECT_RECORD_SIZE);
+        if (long rc = SendCommand(&connect))
+            return rc;
+        CVMCmd* reply = nullptr;
+        if (long rc = ReceiveCommand(&reply, COstrellConfig::GetReceiveTimeout(), 0))
+            return rc;
+        auto held = SPtr<CVMCmd>::Adopt(reply);
+        if (dynamic_cast<CVMCmdReady*>(reply)) {
+            unsigned char record[VM_CONNECT_RECORD_SIZE];
+            std::memcpy(record, loginCode, VM_LOGIN_CODE_SIZE);
+            std::memcpy(record + VM_LOGIN_CODE_SIZE, passwordField, VM_PASSWORD_FIELD_SIZE);
+            m_lastNGError = 0;
+            const long rc = SendData(record, sizeof record);
+            std::memset(record, 0, sizeof record);
+            if (rc) {
+                if (const long error = m_lastNGError.load()) {
+                    std::lock_guard<std::mutex> info(m_infoLock);
+                    m_lastConnectError = GetCoreText(connectRecordErrorKey(static_cast<uint32_t>(error)));
+                }
+                return rc;
+            }
+            return vmresult::kOk;
+        }
+        if (auto* ng = dynamic_cast<CVMCmdReturnNG*>(reply)) {
+            std::lock_guard<std::mutex> info(m_infoLock);
+            m_lastConnectError = GetCoreText(connectRecordErrorKey(ng->GetErrorCode()));
+        }
+        return vmresult::kUnexpectedReply;
+    } catch (const VMException&) {
+        return vmresult::kException;
+    }
+}
+
+long CTransportEngine::DoGetCountryCode(_VMConnectParams* params)
+{
+    try {
+        CVMCmdCountryCode country;
+        if (long rc = SendCommand(&country))
+            return rc;
+        CVMCmd* reply = nullptr;
+        if (long rc = ReceiveCommand(&reply, COstrellConfig::GetReceiveTimeout(), 0))
+            return rc;
+        auto held = SPtr<CVMCmd>::Adopt(reply);
+        auto* ok = dynamic_cast<CVMCmdCountryReturnOK*>(reply);
+        if (!ok) {
+            std::lock_guard<std::mutex> info(m_infoLock);
+            m_lastConnectError = GetCoreText("IDNewMessageTransportEngine01");
+            return vmresult::kUnexpectedReply;
+        }
+        const _VM::CString version = ok->GetMainProgramVersion();
+        SetMainProgramVersion(version);
+        if (ok->GetCountryCode() == 2) {
+            std::lock_guard<std::mutex> info(m_infoLock);
+            m_lastConnectError = "Country Code (US) is not supported";
+            return vmresult::kUnexpectedReply;
+        }
+        const std::string& v = version.str();
+        if (v.rfind("0.", 0) == 0 || v.rfind("1.", 0) == 0 || v.rfind("2.", 0) == 0) {
+            params->countryCode[0] = static_cast<unsigned char>(ok->GetCountryCode());
+            for (int i = 0; i < 3; ++i)
+                params->countryCode[i + 1] = static_cast<unsigned char>(ok->GetValue(i));
+            return vmresult::kOk;
+        }
+        std::lock_guard<std::mutex> info(m_infoLock);
+        m_lastConnectError = vm::FormatText(GetCoreText("IDNewMessageTransportEngine00").str(), {v});
+        return vmresult::kUnexpectedReply;
+    } catch (const VMException&) {
+        return vmresult::kException;
+    }
+}
+
+void CTransportEngine::NotifyDisconnectToESQ()
+{
+    CVMNotification notice;
+    if (notice.SetNotification(VM_NOTIFY_DISCONNECT))
+        SendNotification(&notice);
+}
+
+// ---------------------------------------------------------------- saved connection
+
+int CTransportEngine::SaveConnectParams(const _VMConnectParams* params)
+{
+    std::vector<uint8_t> bytes;
+    if (!params || !vmconnect::SerializeConnectParams(*params, bytes) || bytes.empty())
+        return 0;
+    return COstrellConfig::WriteProfileBinary(kOstrellSettingsSection, vmconnect::kReconnectValue, bytes.data(),
+                                              static_cast<unsigned int>(bytes.size()))
+               ? 1
+               : 0;
+}
+
+int CTransportEngine::LoadConnectParams(_VMConnectParams* params)
+{
+    if (!params)
+        return 0;
+    std::vector<uint8_t> bytes;
+    if (!COstrellConfig::GetProfileBinary(kOstrellSettingsSection, vmconnect::kReconnectValue, bytes))
+        return 0;
+    return vmconnect::ParseConnectParams(bytes.data(), bytes.size(), *params) ? 1 : 0;
+}
+
+int CTransportEngine::SaveAutoConnectParams(const _VMConnectParams* params)
+{
+    std::vector<uint8_t> bytes;
+    if (!params || !vmconnect::SerializeConnectParams(*params, bytes) || bytes.empty())
+        return 0;
+    platform::RegKey common;
+    if (platform::RegKey::open(platform::RegRoot::CurrentUser, vmconnect::kCommonKey, common, true) !=
+        platform::RegResult::Ok)
+        return 0;
+    return common.setBinary(vmconnect::kAutoConnectValue, bytes) == platform::RegResult::Ok ? 1 : 0;
+}
+
+// ---------------------------------------------------------------- receiving
+
+void CTransportEngine::OnDataReceived(const void* bytes, unsigned int count)
+{
+    m_stream.Write(bytes, count);
+}
+
+void CTransportEngine::OnConnectionClosed()
+{
+    // Stamped with the connection it is about: a late notice must not close
+    // the next connection.
+    m_closedConnectionId = m_connectionId.load();
+    m_connectionClosedEvent.SetEvent();
+}
+
+void CTransportEngine::OnNotificationReceived()
+{
+    Notify(OSTRELL_UNIT_NOTIFICATION, 0);
+}
+
+unsigned long CTransportEngine::PacketReceiverThread()
+{
+    while (!m_disconnectEvent.IsSet()) {
+        SPtr<CDataPacket> packet;
+        spinWhileEmpty(m_stream);
+        const VMPacketCut cut = VMReadPacket(m_stream, packet);
+        if (cut == VMPacketCut::Stopped)
+            break;
+        if (cut != VMPacketCut::Packet)
+            continue;  // a header that cannot be framed or a payload without memory: dropped
+        g_log.LogPacket(packet.get(), 0);
+        switch (packet->GetPacketType()) {
+        case VM_PACKET_NOTIFICATION: {
+            uint32_t code = 0;
+            if (!packet->GetPayloadWord(0, code))
+                break;  // no code word: nothing to report
+            if (code == VM_NOTIFY_KEEPALIVE_ANSWER) {
+                if (m_keepAliveEnabled.load())
+                    m_answerEvent.SetEvent();
+                break;
+            }
+            auto* notification = new (std::nothrow) CVMNotification();
+            if (notification && notification->SetNotification(code)) {
+                if (!m_notificationQueue.Append(notification))
+                    notification->Release();
+            } else if (notification) {
+                notification->Release();
+            }
+            OnNotificationReceived();
+            break;
+        }
+        case VM_PACKET_TRACE_DATA: {
+            CDataPacket* raw = packet.Detach();
+            if (!m_traceQueue.Append(raw))
+                raw->Release();
+            break;
+        }
+        default: {
+            CDataPacket* raw = packet.Detach();
+            if (!m_receiveQueue.Append(raw))
+                raw->Release();
+            break;
+        }
+        }
+    }
+    return 0;
+}
+
+long CTransportEngine::Receive(CDataPacket** out, unsigned long ms, int flag)
+{
+    if (!out)
+        return vmresult::kNoMemory;
+    *out = nullptr;
+    if (!IsConnected())
+        return vmresult::kNotConnected;
+    uint32_t wait = static_cast<uint32_t>(ms);
+    if (flag == 0) {
+        CancelKeepAlive();
+        SetState(2);
+        if (m_keepAliveAlwaysEnabled.load())
+            wait = VM_INFINITE;
+    }
+    const uint32_t connection = m_connectionSerial.load();
+    const long rc = peekQueue(m_receiveQueue, out, wait, [&] { return m_connectionSerial.load() == connection; });
+    if (flag == 0)
+        SetState(0);
+    return rc;
+}
+
+long CTransportEngine::ReceiveWithCancel(CDataPacket** out, VMEvent& cancel, unsigned long ms)
+{
+    cancel.ResetEvent();
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        const long rc = Receive(out, 50, 0);
+        if (rc == vmresult::kOk) {
+            if (cancel.IsSet()) {
+                (*out)->Release();
+                *out = nullptr;
+                return vmresult::kCancelled;
+            }
+            return rc;
+        }
+        if (rc != vmresult::kTimeout)
+            return rc;
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        if (ms != VM_INFINITE && elapsed > std::chrono::milliseconds(ms))
+            return vmresult::kTimeout;
+        if (cancel.IsSet())
+            return vmresult::kCancelled;
+    }
+}
+
+long CTransportEngine::RemovePaketFromQueue(CDataPacket* packet)
+{
+    // Only the queue's own reference is given back, and only when the packet was queued.
+    if (packet && m_receiveQueue.Remove(packet))
+        packet->Release();
+    return vmresult::kOk;
+}
+
+long CTransportEngine::EmptyReceiveQueue()
+{
+    m_stream.EmptyQueue();
+    CDataPacket* packet = nullptr;
+    while (m_receiveQueue.TakeHead(packet))
+        packet->Release();
+    return vmresult::kOk;
+}
+
+long CTransportEngine::ReceiveTraceData(CDataPacket** out, unsigned long ms, int flag)
+{
+    if (!out)
+        return vmresult::kNoMemory;
+    *out = nullptr;
+    if (!IsConnected())
+        return vmresult::kNotConnected;
+    if (flag == 0)
+        CancelKeepAlive();
+    const uint32_t connection = m_connectionSerial.load();
+    return peekQueue(m_traceQueue, out, static_cast<uint32_t>(ms),
+                     [&] { return m_connectionSerial.load() == connection; });
+}
+
+long CTransportEngine::RemoveTracePaketFromQueue(CDataPacket* packet)
+{
+    if (packet && m_traceQueue.Remove(packet))
+        packet->Release();
+    return vmresult::kOk;
+}
+
+long CTransportEngine::EmptyTraceQueue()
+{
+    m_stream.EmptyQueue();
+    CDataPacket* packet = nullptr;
+    while (m_traceQueue.TakeHead(packet))
+        packet->Release();
+    return vmresult::kOk;
+}
+
+long CTransportEngine::ReceiveNotification(CVMNotification** out, unsigned long ms)
+{
+    if (!out)
+        return vmresult::kNoMemory;
+    return peekQueue(m_notificationQueue, out, static_cast<uint32_t>(ms));
+}
+
+long CTransportEngine::RemoveNotificationFromQueue(CVMNotification* notification)
+{
+    if (notification && m_notificationQueue.Remove(notification))
+        notification->Release();
+    return vmresult::kOk;
+}
+
+long CTransportEngine::EmptyNotificationQueue()
+{
+    CVMNotification* notification = nullptr;
+    while (m_notificationQueue.TakeHead(notification))
+        notification->Release();
+    return vmresult::kOk;
+}
+
+long CTransportEngine::SendNotification(CVMNotification* notification)
+{
+    if (!IsConnected())
+        return vmresult::kNotConnected;
+    CDataPacket packet;
+    if (notification) {
+        if (!notification->BuildPacket(packet))
+            return vmresult::kNoMemory;
+    } else {
+        if (!packet.AllocatePacket(4))
+            return vmresult::kNoMemory;
+        packet.SetPacketType(VM_PACKET_NOTIFICATION);
+        const uint32_t none = 0xFFFFFFFFu;
+        packet.SetPayload(&none, 4);
+    }
+    return SendPacket(&packet);
+}
+
+long CTransportEngine::AddPCNotification(CPCNotification* notification)
+{
+    if (notification && !m_progressQueue.Append(notification))
+        notification->Release();
+    return vmresult::kOk;
+}
+
+long CTransportEngine::GetPCNotification(CPCNotification** out)
+{
+    if (!out)
+        return vmresult::kNoMemory;
+    *out = nullptr;
+    CPCNotification* notification = nullptr;
+    if (!m_progressQueue.TakeHead(notification))
+        return vmresult::kTimeout;
+    *out = notification;
+    return vmresult::kOk;
+}
+
+long CTransportEngine::EmptyPCNotificationQueue()
+{
+    CPCNotification* notification = nullptr;
+    while (m_progressQueue.TakeHead(notification))
+        notification->Release();
+    return vmresult::kOk;
+}
+
+void CTransportEngine::SendPCNotification(int code, const void* data, unsigned int size)
+{
+    auto* notification = new (std::nothrow) CPCNotification();
+    if (notification) {
+        notification->SetNotificationCode(code);
+        if (data && size)
+            notification->CopyNotificationData(data, size);
+        AddPCNotification(notification);
+    }
+    Notify(OSTRELL_PROGRESS, 0);
+}
+
+void CTransportEngine::SendPCNotification(int code, int value)
+{
+    unsigned char bytes[4];
+    const auto v = static_cast<uint32_t>(value);
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = static_cast<unsigned char>(v >> (8 * i));
+    SendPCNotification(code, bytes, sizeof bytes);
+}
+
+void CTransportEngine::EmptyAllQueues()
+{
+    EmptyReceiveQueue();
+    EmptyNotificationQueue();
+    EmptyPCNotificationQueue();
+    EmptyTraceQueue();
+}
+
+// ---------------------------------------------------------------- keep-alive
+
+void CTransportEngine::SetKeepAliveAlwaysEnabled(int enable)
+{
+    if (!enable && m_keepAliveAlwaysEnabled.load())
+        CancelKeepAlive();
+    m_keepAliveAlwaysEnabled = enable ? 1 : 0;
+}
+
+void CTransportEngine::ArmSendTimer(uint32_t ms)
+{
+    m_sendTimer.SetWaitableTimerMS(ms);
+    m_sendTimerArmed = true;
+}
+
+void CTransportEngine::CancelKeepAlive()
+{
+    // Called for every packet of a transfer: the timer is cancelled only when
+    // it was armed since the last time (a timer armed in between by another
+    // thread at worst sends one keep-alive more, which the unit answers).
+    if (m_sendTimerArmed.exchange(false))
+        m_sendTimer.CancelWaitableTimer();
+    m_keepAliveActive = 0;
+    // Re-arming the idle timer wakes the idle monitor; during a transfer it
+    // would be re-armed for every packet. A timer armed within the last
+    // eighth of its time is left as it is: at worst it ends that much early,
+    // and the idle monitor then finds the link busy or keep-alive is stopped
+    // again by the next packet.
+    const uint32_t idle = COstrellConfig::GetTransportIdleStateTimeout();
+    const int64_t now = std::chrono::duration_cast<std::chrono::microseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch()).count();
+    const int64_t armed = m_idleArmedAt.load(std::memory_order_relaxed);
+    if (armed != 0 && now - armed >= 0 && now - armed < static_cast<int64_t>(idle) * 1000 / 8)
+        return;
+    m_idleArmedAt.store(now, std::memory_order_relaxed);
+    m_idleTimer.SetWaitableTimerMS(idle);
+}
+
+int CTransportEngine::StopKeepAlive()
+{
+    if (m_pauseCount.load() != 0)
+        return 0;
+    m_sendTimer.CancelWaitableTimer();
+    m_answerTimer.CancelWaitableTimer();
+    m_pauseReceiver.SetEvent();
+    m_pauseSender.SetEvent();
+    bool receiverDone = false, senderDone = false;
+    while (!receiverDone || !senderDone) {
+        std::array<platform::Waitable*, 3> handles{m_disconnectEvent.GetHandle(), m_pauseReceiverAck.GetHandle(),
+                                                   m_pauseSenderAck.GetHandle()};
+        const int which = platform::waitForAny(handles, VM_INFINITE);
+        if (which == 1)
+            receiverDone = true;
+        else if (which == 2)
+            senderDone = true;
+        else
+            return 0;
+    }
+    return 1;
+}
+
+int CTransportEngine::StartKeepAlive(unsigned int sendInterval, unsigned int answerTimeout)
+{
+    if (!m_keepAliveEnabled.load())
+        return 0;
+    if (m_pauseCount.load() == 0 && !StopKeepAlive())
+        return 0;
+    m_sendInterval = sendInterval;
+    m_answerTimeout = answerTimeout;
+    m_resumeReceiver.SetEvent();
+    m_resumeSender.SetEvent();
+    bool receiverDone = false, senderDone = false;
+    while (!receiverDone || !senderDone) {
+        std::array<platform::Waitable*, 3> handles{m_disconnectEvent.GetHandle(), m_resumeReceiverAck.GetHandle(),
+                                                   m_resumeSenderAck.GetHandle()};
+        const int which = platform::waitForAny(handles, VM_INFINITE);
+        if (which == 1)
+            receiverDone = true;
+        else if (which == 2)
+            senderDone = true;
+        else
+            return 0;
+    }
+    ArmSendTimer(sendInterval);
+    m_answerTimer.CancelWaitableTimer();
+    return 1;
+}
+
+unsigned long CTransportEngine::KeepAliveSenderThread()
+{
+    std::array<platform::Waitable*, 4> handles{m_disconnectEvent.GetHandle(), m_sendTimer.GetHandle(),
+                                               m_pauseSender.GetHandle(), m_resumeSender.GetHandle()};
+    for (;;) {
+        switch (platform::waitForAny(handles, VM_INFINITE)) {
+        case 1:
+            if (m_pauseCount.load() == 0 && m_keepAliveEnabled.load()) {
+                m_sendTimer.CancelWaitableTimer();
+                CVMNotification keepAlive;
+                if (keepAlive.SetNotification(VM_NOTIFY_KEEPALIVE)) {
+                    SendNotification(&keepAlive);
+                    m_answerTimer.SetWaitableTimerMS(m_answerTimeout.load());
+                }
+            } else {
+                m_sendTimer.CancelWaitableTimer();
+                m_answerTimer.CancelWaitableTimer();
+            }
+            break;
+        case 2:
+            ++m_pauseCount;
+            m_sendTimer.CancelWaitableTimer();
+            m_answerTimer.CancelWaitableTimer();
+            m_pauseSenderAck.SetEvent();
+            break;
+        case 3:
+            --m_pauseCount;
+            m_resumeSenderAck.SetEvent();
+            break;
+        default:
+            return 0;  // the disconnect event, or a failed wait
+        }
+    }
+}
+
+unsigned long CTransportEngine::KeepAliveReceiverThread()
+{
+    m_answerTimer.CancelWaitableTimer();
+    std::array<platform::Waitable*, 5> handles{m_disconnectEvent.GetHandle(), m_answerTimer.GetHandle(),
+                                               m_answerEvent.GetHandle(), m_pauseReceiver.GetHandle(),
+                                               m_resumeReceiver.GetHandle()};
+    for (;;) {
+        switch (platform::waitForAny(handles, VM_INFINITE)) {
+        case 1:
+            if (m_pauseCount.load() == 0 && m_keepAliveActive.load()) {
+                m_answerTimer.CancelWaitableTimer();
+                if (m_missedAnswers.load() >= 1) {
+                    OnConnectionClosed();
+                    return 0;
+                }
+                ++m_missedAnswers;
+                ArmSendTimer(0);
+            }
+            break;
+        case 2:
+            if (m_pauseCount.load() == 0 && m_keepAliveEnabled.load()) {
+                m_missedAnswers = 0;
+                m_answerTimer.CancelWaitableTimer();
+                ArmSendTimer(m_sendInterval.load());
+            } else {
+                m_answerTimer.CancelWaitableTimer();
+                m_sendTimer.CancelWaitableTimer();
+            }
+            break;
+        case 3:
+            ++m_pauseCount;
+            m_answerTimer.CancelWaitableTimer();
+            m_sendTimer.CancelWaitableTimer();
+            m_pauseReceiverAck.SetEvent();
+            break;
+        case 4:
+            --m_pauseCount;
+            m_resumeReceiverAck.SetEvent();
+            break;
+        default:
+            return 0;
+        }
+    }
+}
+
+unsigned long CTransportEngine::IdleMonitorThread()
+{
+    std::array<platform::Waitable*, 2> handles{m_disconnectEvent.GetHandle(), m_idleTimer.GetHandle()};
+    for (;;) {
+        if (platform::waitForAny(handles, VM_INFINITE) != 1)
+            return 0;
+        if (m_pauseCount.load() != 0 || (!m_keepAliveAlwaysEnabled.load() && GetState() != 0)) {
+            m_sendTimer.CancelWaitableTimer();
+            m_idleArmedAt.store(0, std::memory_order_relaxed);
+            m_idleTimer.SetWaitableTimerMS(COstrellConfig::GetTransportIdleStateTimeout());
+        } else {
+            m_idleArmedAt.store(0, std::memory_order_relaxed);
+            m_keepAliveActive = 1;
+            ArmSendTimer(100);
+        }
+    }
+}
+
+unsigned long CTransportEngine::ConnectionLostThread()
+{
+    std::array<platform::Waitable*, 2> handles{m_endEvent.GetHandle(), m_connectionClosedEvent.GetHandle()};
+    for (;;) {
+        if (platform::waitForAny(handles, VM_INFINITE) != 1)
+            return 0;
+        // Only an open connection is handled, under the connect lock: the
+        // layer then holds a reference, so the engine is alive and the one
+        // taken here keeps it so to the end of the handling (the layer lets
+        // go of its own in Disconnect). When this was the last reference the
+        // engine is gone and the thread ends at once.
+        bool lost = false;
+        {
+            VMLock lock(m_connectLock);
+            if (!IsConnected() || m_closedConnectionId.load() != m_connectionId.load())
+                continue;
+            AddRef();
+            lost = DisconnectLocked(0) == vmresult::kOk;
+        }
+        if (lost)
+            Notify(OSTRELL_LINK_LOST, 0);
+        if (Release() == 0)
+            return 0;
+    }
+}
+
+// ---------------------------------------------------------------- scope guards
+
+CTransportDisconnectEvent::CTransportDisconnectEvent(CTransportEngine* engine) : m_engine(engine)
+{
+    if (m_engine)
+        m_handle = m_engine->GetDisconnectEvent().GetHandle();
+}
+
+CTransportDisconnectEvent::~CTransportDisconnectEvent()
+{
+    if (m_handle && m_engine)
+        m_engine->ReleaseDisconnectEvent();
+    m_handle = nullptr;
+}
+
+CTempEnableKeepAlive::CTempEnableKeepAlive(CTransportEngine* engine) : m_engine(engine)
+{
+    if (m_engine)
+        m_engine->SetKeepAliveAlwaysEnabled(1);
+}
+
+CTempEnableKeepAlive::~CTempEnableKeepAlive()
+{
+    if (m_engine)
+        m_engine->SetKeepAliveAlwaysEnabled(0);
+}
+
+CTempStartKeepAlive::CTempStartKeepAlive(CTransportEngine* engine, unsigned int sendInterval,
+                                         unsigned int answerTimeout)
+    : m_engine(engine)
+{
+    if (!m_engine)
+        return;
+    if (sendInterval == 0)
+        sendInterval = COstrellConfig::GetSendKeepAliveTimer();
+    if (answerTimeout == 0)
+        answerTimeout = COstrellConfig::GetKeepAliveTimeout();
+    m_engine->StartKeepAlive(sendInterval, answerTimeout);
+}
+
+CTempStartKeepAlive::~CTempStartKeepAlive()
+{
+    if (m_engine)
+        m_engine->StopKeepAlive();
+}

@@ -1,0 +1,274 @@
+#pragma once
+// The transport engine: the connection to the unit.
+//
+// While a connection is open four threads run (packet receiver, keep-alive
+// receiver, keep-alive sender, idle monitor); the connection-lost thread runs
+// for the engine's whole life. Received packets are sorted into the receive
+// queue (commands, data, other types), the notification queue and the trace
+// queue; the progress queue holds the records the engine raises during table
+// transfers. A reply carries no request identifier: the next command packet
+// from the unit answers the command sent.
+//
+// Flags and counters shared between threads are atomics.
+
+#include "core/foundation/ostrell.h"
+#include "core/foundation/vmstring.h"
+#include "core/foundation/vmsync.h"
+#include "core/foundation/vmthread.h"
+#include "core/protocol/datastream.h"
+#include "core/protocol/packet.h"
+#include "core/protocol/vmcmd.h"
+#include "core/protocol/waitqueue.h"
+#include "core/transport/connectparams.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <mutex>
+
+class CTransportLayer;
+class CVMCmdRead;
+
+namespace vmtransport {
+// A file could not be read or written during a transfer.
+inline constexpr long kFileFailed = 17;
+}  // namespace vmtransport
+
+class CVMCmdWrite;
+
+// Makes the layer of a connection kind (USB, modem and replay-file layers
+// register theirs; the TCP/IP layer is built in). Null when it cannot.
+using VMTransportLayerFactory = CTransportLayer* (*)();
+VMTransportLayerFactory VMRegisterTransportLayer(uint32_t kind, VMTransportLayerFactory factory);
+
+class CTransportEngine : public COstrellModule {
+public:
+    // The largest table ReadTable accepts when the setting "MaxTableSize" says nothing.
+    static constexpr uint32_t kDefaultMaxTableSize = 16u << 20;
+    // Where the unit model is read for the user-level step.
+    static constexpr const char* kDefaultClientProfileKey = "Software\\Quorvella\\QM-ORV Tarnwick (MULTI)\\QM-ORV200\\QM-ORV Tarnwick";
+
+    CTransportEngine();
+    ~CTransportEngine() override;
+    CTransportEngine(const CTransportEngine&) = delete;
+    CTransportEngine& operator=(const CTransportEngine&) = delete;
+
+    void OnOstrellShutdown() override;
+
+    // ---- connection start and life cycle
+    // Writes the unit's country and version bytes into the caller's record.
+    long Connect(_VMConnectParams* params);
+    // 17 when no saved connection can be loaded. The saved connection holds
+    // no password: the second form supplies the 16-byte password field.
+    long ReConnect();
+    long ReConnect(const unsigned char* passwordField);
+    long Disconnect(int notify);
+    int IsConnected() const;
+    int GetTransportProtocol() const;
+    const _VMConnectParams* GetConnectParams() const;
+    _VM::CString GetLastConnectError() const;
+    void SetMainProgramVersion(const _VM::CString& text);
+    void GetMainProgramVersion(int& major, int& minor) const;
+    void SetRASBitsPerSecond(unsigned long bps) { m_rasBitsPerSecond = bps; }
+    unsigned long GetRASBitsPerSecond() const { return m_rasBitsPerSecond.load(); }
+    // Adds one hold of the disconnect event; ReleaseDisconnectEvent gives it back.
+    VMEvent& GetDisconnectEvent();
+    void ReleaseDisconnectEvent();
+    // The registry key (under the current user) of the client's own profile,
+    // whose "Settings\ORVType" names the unit model.
+    static void SetClientProfileKey(const char* key);
+
+    // ---- saved connection
+    int SaveConnectParams(const _VMConnectParams* params);
+    // A loaded record owns a new block: free it with vmconnect::FreeConnectBlock.
+    int LoadConnectParams(_VMConnectParams* params);
+    int SaveAutoConnectParams(const _VMConnectParams* params);
+
+    // ---- entries for the layers (called on the layer's thread)
+    void OnDataReceived(const void* bytes, unsigned int count);
+    void OnConnectionClosed();
+
+    // ---- queues
+    long Receive(CDataPacket** out, unsigned long ms, int flag);
+    long ReceiveWithCancel(CDataPacket** out, VMEvent& cancel, unsigned long ms);
+    long RemovePaketFromQueue(CDataPacket* packet);
+    long EmptyReceiveQueue();
+    long ReceiveTraceData(CDataPacket** out, unsigned long ms, int flag);
+    long RemoveTracePaketFromQueue(CDataPacket* packet);
+    long EmptyTraceQueue();
+    long ReceiveNotification(CVMNotification** out, unsigned long ms);
+    long RemoveNotificationFromQueue(CVMNotification* notification);
+    long EmptyNotificationQueue();
+    long SendNotification(CVMNotification* notification);
+    long AddPCNotification(CPCNotification* notification);
+    long GetPCNotification(CPCNotification** out);
+    long EmptyPCNotificationQueue();
+    void SendPCNotification(int code, const void* data, unsigned int size);
+    void SendPCNotification(int code, int value);
+    void EmptyAllQueues();
+
+    // ---- keep-alive
+    void EnableKeepAlive(int enable) { m_keepAliveEnabled = enable ? 1 : 0; }
+    int IsKeepAliveEnabled() const { return m_keepAliveEnabled.load(); }
+    void SetKeepAliveAlwaysEnabled(int enable);
+    void CancelKeepAlive();
+    int StartKeepAlive(unsigned int sendInterval, unsigned int answerTimeout);
+    int StopKeepAlive();
+
+    // ---- command exchange and table transfer
+    long SendPacket(CDataPacket* packet);
+    long SendCommand(CVMCmd* command);
+    long SendReady();
+    long SendReturnOK();
+    long SendReturnNG(unsigned int error);
+    long ReceiveCommand(CVMCmd** out, unsigned long ms, int flag);
+    long EncodeCommand(CVMCmd** out, const void* payload, unsigned int length);
+    long ReceiveCommandWithCancel(CVMCmd** out, VMEvent& cancel, unsigned long ms);
+    long WaitReady(unsigned long ms);
+    long WaitReturnOK(unsigned int* data, unsigned int* error, unsigned long ms);
+    long WaitAnyCommand(unsigned long ms);
+    long WaitCommand(CVMCmd** out, int classId, unsigned long ms);
+    long SendDataPacket(CDataPacket* packet);
+    long SendData(const void* bytes, unsigned int size);
+    // 17 when the file ends (or fails) before size bytes were sent.
+    long SendData(FILE* file, unsigned int size);
+    // 10 when the unit sends more than size bytes.
+    long ReceiveData(void* buffer, unsigned int size, unsigned long ms);
+    long ReceiveData(FILE* file, unsigned int size, VMEvent* cancel, unsigned long ms);
+    long SendImportDataPacket(CDataPacket* packet, VMEvent& cancel);
+    // 10 when the unit announces more than "MaxTableSize" bytes.
+    long ReadTable(CVMCmdRead* command, CDataBuffer& buffer, unsigned long ms);
+    long WriteTable(CVMCmdWrite* command, const void* bytes, unsigned long ms);
+    // 10 when the buffer holds fewer bytes than the command announces.
+    long WriteTable(CVMCmdWrite* command, CDataBuffer& buffer, unsigned long ms);
+    unsigned int GetLastSizeOfData() const { return m_lastDataSize.load(); }
+    long GetLastReturnNGError() const { return m_lastNGError.load(); }
+
+protected:
+    long DoProductCheck();
+    long SendUserLevel(const _VMConnectParams* params);
+    long DoConnect(const unsigned char* loginCode, const unsigned char* passwordField);
+    long DoGetCountryCode(_VMConnectParams* params);
+    long DoCardCheck(const _VMConnectParams* /*params*/) { return 0; }
+    void NotifyDisconnectToESQ();
+    void WaitDisconnectSync();
+    void SetState(int state) { m_state = state; }
+    int GetState() const { return m_state.load(); }
+    void OnNotificationReceived();
+    long Send(const void* bytes, unsigned int count);
+
+    unsigned long PacketReceiverThread();
+    unsigned long KeepAliveReceiverThread();
+    unsigned long KeepAliveSenderThread();
+    unsigned long IdleMonitorThread();
+    unsigned long ConnectionLostThread();
+
+private:
+    long ConnectLocked(_VMConnectParams* params);
+    long DisconnectLocked(int notify);
+    SPtr<CTransportLayer> Layer() const;
+    void Notify(int code, int send);
+    void GiveBackHolds(int count);
+    void StopConnectionThreads();
+    bool PeekPacket(VMWaitQueue<CDataPacket*>& queue, CDataPacket** out, uint32_t ms, long& result);
+    void ResetReceiveCursor();
+    void LogSession(const char* format);
+    void ArmSendTimer(uint32_t ms);
+
+    // The open layer; null while not connected.
+    mutable std::mutex m_layerLock;
+    SPtr<CTransportLayer> m_layer;
+    std::atomic<bool> m_connected{false};
+    std::atomic<uint32_t> m_connectionSerial{0};  // counts the connections closed
+    std::atomic<uint32_t> m_connectionId{0};      // counts the links opened
+    std::atomic<uint32_t> m_closedConnectionId{0};  // the link a close notice was about
+
+    VMWaitQueue<CDataPacket*> m_receiveQueue;
+    VMWaitQueue<CVMNotification*> m_notificationQueue;
+    VMWaitQueue<CPCNotification*> m_progressQueue;
+    VMWaitQueue<CDataPacket*> m_traceQueue;
+    VMEvent m_disconnectEvent{true, false};
+    std::atomic<int32_t> m_holdCount{0};
+    CDataStream m_stream;
+    VMEvent m_connectionClosedEvent{false, false};
+    VMEvent m_endEvent{false, false};
+    VMWaitableTimer m_answerTimer;
+    VMWaitableTimer m_sendTimer;
+    std::atomic<bool> m_sendTimerArmed{false};  // armed since CancelKeepAlive last cancelled it
+    VMEvent m_answerEvent{false, false};
+    std::atomic<int32_t> m_keepAliveActive{0};
+    VMWaitableTimer m_idleTimer;
+    std::atomic<int64_t> m_idleArmedAt{0};  // steady-clock microseconds of the last arming by CancelKeepAlive
+    VMCriticalSection m_connectLock;
+    std::atomic<int32_t> m_keepAliveEnabled{1};
+    std::atomic<int32_t> m_state{0};
+    std::atomic<uint32_t> m_lastDataSize{0};
+    std::atomic<int32_t> m_lastNGError{0};
+    std::atomic<int32_t> m_disconnectComplete{1};
+    // Pause and resume requests and their acknowledgements, receiver and sender.
+    VMEvent m_pauseReceiver{false, false};
+    VMEvent m_resumeReceiver{false, false};
+    VMEvent m_pauseSender{false, false};
+    VMEvent m_resumeSender{false, false};
+    VMEvent m_pauseReceiverAck{false, false};
+    VMEvent m_pauseSenderAck{false, false};
+    VMEvent m_resumeReceiverAck{false, false};
+    VMEvent m_resumeSenderAck{false, false};
+    std::atomic<int32_t> m_pauseCount{0};
+    std::atomic<uint32_t> m_sendInterval{5000};
+    std::atomic<uint32_t> m_answerTimeout{5000};
+    std::atomic<int32_t> m_keepAliveAlwaysEnabled{0};
+    std::atomic<int32_t> m_missedAnswers{0};
+    std::atomic<unsigned long> m_rasBitsPerSecond{0};
+
+    VMThread m_packetReceiverThread;
+    VMThread m_connectionLostThread;
+    VMThread m_keepAliveReceiverThread;
+    VMThread m_keepAliveSenderThread;
+    VMThread m_idleMonitorThread;
+
+    mutable std::mutex m_infoLock;  // the connect record copy, the error text, the version
+    _VMConnectParams m_connectParams{};
+    bool m_hasConnectParams = false;
+    _VM::CString m_lastConnectError;
+    int m_mainMajor = 0;
+    int m_mainMinor = 0;
+};
+
+// Holds the disconnect event for its lifetime, so Disconnect waits for it.
+class CTransportDisconnectEvent {
+public:
+    explicit CTransportDisconnectEvent(CTransportEngine* engine);
+    ~CTransportDisconnectEvent();
+    CTransportDisconnectEvent(const CTransportDisconnectEvent&) = delete;
+    CTransportDisconnectEvent& operator=(const CTransportDisconnectEvent&) = delete;
+    operator VMHandle() const { return m_handle; }
+
+private:
+    VMHandle m_handle = nullptr;
+    SPtr<CTransportEngine> m_engine;
+};
+
+// Keeps keep-alive running while a caller waits for a slow unit.
+class CTempEnableKeepAlive {
+public:
+    explicit CTempEnableKeepAlive(CTransportEngine* engine);
+    virtual ~CTempEnableKeepAlive();
+    CTempEnableKeepAlive(const CTempEnableKeepAlive&) = delete;
+    CTempEnableKeepAlive& operator=(const CTempEnableKeepAlive&) = delete;
+
+private:
+    SPtr<CTransportEngine> m_engine;
+};
+
+// Starts keep-alive with the given timing and pauses it again on the way out.
+class CTempStartKeepAlive {
+public:
+    CTempStartKeepAlive(CTransportEngine* engine, unsigned int sendInterval, unsigned int answerTimeout);
+    virtual ~CTempStartKeepAlive();
+    CTempStartKeepAlive(const CTempStartKeepAlive&) = delete;
+    CTempStartKeepAlive& operator=(const CTempStartKeepAlive&) = delete;
+
+private:
+    SPtr<CTransportEngine> m_engine;
+};
