@@ -297,6 +297,16 @@ void Unit::installDefaultHandlers() {
   handlers_[pa::WriteChanged] = write;
 
   handlers_[pa::WriteCancel] = [](Session& s, const Packet&) { s.reply(ap::ReturnOk); };
+
+  // Prompt play and record over a telephone call. The call is taken at
+  // once, a prompt "plays" at once, a recording runs until it is stopped,
+  // and a kept recording is reported with kRecordedPromptSize bytes.
+  handlers_[pa::Call] = [](Session& s, const Packet&) { s.reply(ap::ReturnOk); };
+  handlers_[pa::Play] = [](Session& s, const Packet&) { s.reply(ap::PromptOk, {pa::Play, 0}); };
+  handlers_[pa::Record] = [](Session&, const Packet&) {};
+  handlers_[pa::Stop] = [](Session& s, const Packet&) { s.reply(ap::PromptOk, {pa::Stop, 0}); };
+  handlers_[pa::Done] = [](Session& s, const Packet&) { s.reply(ap::PromptOk, {pa::Done, kRecordedPromptSize}); };
+  handlers_[pa::CallDisconnect] = [](Session& s, const Packet&) { s.reply(ap::PromptOk, {pa::CallDisconnect, 0}); };
 }
 
 // ---------------------------------------------------------------- Session

@@ -23,6 +23,9 @@
 
 namespace unitsim {
 
+// Size the unit reports for a recording kept with PA_DONE.
+constexpr uint32_t kRecordedPromptSize = 4096;
+
 // Key of a whole table (READ without a key word, or with the all-mailboxes
 // word; WRITE of every table but 0 and 1).
 constexpr uint32_t kNoKey = 0xFFFFFFFF;

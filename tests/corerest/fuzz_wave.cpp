@@ -1,0 +1,31 @@
+// Feeds arbitrary bytes to the wave-file reader as a file: it must refuse or
+// measure them without reading past what the file holds.
+
+#include "core/engines/wave.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const std::string path = [] {
+        const char* dir = std::getenv("TMPDIR");
+        return std::string(dir ? dir : "/tmp") + "/corerest_fuzz_wave_" + std::to_string(::getpid()) + ".wav";
+    }();
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return 0;
+    std::fwrite(data, 1, size, f);
+    std::fclose(f);
+    static auto* engine = new CMultimediaEncoderDecoder();
+    engine->IsCompatibleFormat(path.c_str());
+    engine->GetWaveDataSize(path.c_str());
+    WAVEFORMATEX* format = nullptr;
+    unsigned int formatSize = 0;
+    if (engine->GetSrcFormat(path.c_str(), &format, &formatSize))
+        std::free(format);
+    return 0;
+}

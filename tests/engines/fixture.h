@@ -1,0 +1,287 @@
+// Shared set-up of the engine tests: a core object with its transport engine
+// connected to the unit simulator (with the maintenance handlers) over
+// loopback, short time-outs in the test's private registry, and a window
+// that records the messages the engines send it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "core/engines/utility.h"
+#include "core/foundation/ostrell.h"
+#include "core/foundation/ostrellconfig.h"
+#include "core/protocol/commands.h"
+#include "core/transport/connectparams.h"
+#include "core/transport/transportengine.h"
+#include "platform/messages.h"
+#include "platform/registry.h"
+#include "tools/unitsim/handlers_maintenance.h"
+#include "tools/unitsim/simulator.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace engines_test {
+
+using Bytes = std::vector<uint8_t>;
+using namespace std::chrono_literals;
+
+inline void setSetting(const char* name, uint32_t value)
+{
+    platform::RegKey key;
+    ASSERT_EQ(platform::RegKey::open(platform::RegRoot::CurrentUser,
+                                     std::string(kOstrellRegistryKey) + "\\" + kOstrellSettingsSection, key, true),
+              platform::RegResult::Ok);
+    ASSERT_EQ(key.setDword(name, value), platform::RegResult::Ok);
+    COstrellConfig::ReleaseInstance();
+}
+
+inline void deleteSetting(const char* name)
+{
+    platform::RegKey key;
+    if (platform::RegKey::open(platform::RegRoot::CurrentUser,
+                               std::string(kOstrellRegistryKey) + "\\" + kOstrellSettingsSection, key, true) ==
+        platform::RegResult::Ok)
+        key.deleteValue(name);
+    COstrellConfig::ReleaseInstance();
+}
+
+inline Bytes pattern(size_t size, uint8_t seed)
+{
+    Bytes b(size);
+    for (size_t i = 0; i < size; ++i)
+        b[i] = static_cast<uint8_t>(i * 7 + seed + (i >> 9));
+    return b;
+}
+
+// A window that records what it is sent and posted. Sent messages run on the
+// sender's thread; `onSend` may answer them.
+class RecordingWindow : public platform::MessageTarget {
+public:
+    struct Entry {
+        bool sent;
+        uint32_t msg;
+        uintptr_t wparam;
+        intptr_t lparam;
+        std::string text;  // the zero-terminated text at lparam of a sent (msg, 1, text)
+    };
+
+    std::function<intptr_t(uint32_t, uintptr_t, intptr_t)> onSend;
+    bool copyTexts = false;
+
+    bool post(uint32_t msg, uintptr_t wparam, intptr_t lparam) override
+    {
+        add({false, msg, wparam, lparam, {}});
+        return true;
+    }
+
+    intptr_t send(uint32_t msg, uintptr_t wparam, intptr_t lparam) override
+    {
+        Entry e{true, msg, wparam, lparam, {}};
+        if (copyTexts && wparam == 1 && lparam)
+            e.text = reinterpret_cast<const char*>(lparam);
+        add(e);
+        return onSend ? onSend(msg, wparam, lparam) : 0;
+    }
+
+    std::vector<Entry> entries() const
+    {
+        std::lock_guard<std::mutex> lock(mu_);
+        return entries_;
+    }
+
+    // Waits until `count` entries arrived.
+    bool waitFor(size_t count, std::chrono::milliseconds timeout) const
+    {
+        std::unique_lock<std::mutex> lock(mu_);
+        return cv_.wait_for(lock, timeout, [&] { return entries_.size() >= count; });
+    }
+
+private:
+    void add(Entry e)
+    {
+        std::lock_guard<std::mutex> lock(mu_);
+        entries_.push_back(std::move(e));
+        cv_.notify_all();
+    }
+
+    mutable std::mutex mu_;
+    mutable std::condition_variable cv_;
+    std::vector<Entry> entries_;
+};
+
+class EngineTest : public ::testing::Test {
+protected:
+    explicit EngineTest(unitsim::Config cfg = {}) : sim(std::move(cfg)) {}
+
+    void SetUp() override
+    {
+        // A registry of its own for every test: CTest runs them side by side,
+        // and tests change the settings.
+        static const std::string base =
+            std::getenv("VP_REGISTRY_DIR") ? std::getenv("VP_REGISTRY_DIR") : "/tmp/engines_tests_registry";
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "." + info->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        const std::string dir = base + "/" + name;
+        std::filesystem::remove_all(dir);
+        ::setenv("VP_REGISTRY_DIR", dir.c_str(), 1);
+        COstrellConfig::ReleaseInstance();
+        setSetting("ReceiveTimeout", 1500);
+        setSetting("TCPIPSocketConnectTimeout", 400);
+        setSetting("TransportIdleStateTimeout", 50);
+        setSetting("SendKeepAliveTimer", 5000);
+        setSetting("KeepAliveTimeout", 5000);
+        setSetting("UserLevelTimeout", 300);
+        setSetting(vmutility::kConsolePauseSetting, 0);
+        deleteSetting("MaxTableSize");
+        maintenance = unitsim::installMaintenanceHandlers(sim);
+        ASSERT_TRUE(sim.start());
+
+        init.notificationKind = OSTRELL_NOTIFY_NONE;
+        core = SPtr<ZAZEZIZUDIZuro>::Adopt(new ZAZEZIZUDIZuro());
+        core->Initialize(&init);  // engines that other components have not built yet may be missing
+        transport = core->GetTransportEngine();
+        ASSERT_TRUE(transport);
+        utility = bind(new CUtilityEngine());
+
+        tcp.SetAddress("127.0.0.1");
+        tcp.port = sim.port();
+        params.kind = VM_CONNECT_TCPIP;
+        params.userLevel = 1;
+        params.SetPassword("");
+        params.SetLoginCode("kbe_worn");
+        params.block = &tcp;
+        connect();
+    }
+
+    void TearDown() override
+    {
+        if (transport) {
+            transport->Disconnect(0);
+            // The transport's connection-lost thread handles the closed link
+            // on its own; let it finish before the engine is released.
+            std::this_thread::sleep_for(20ms);
+        }
+        utility.Reset();
+        transport.Reset();
+        if (core)
+            core->Shutdown();
+        core.Reset();
+        sim.stop();
+    }
+
+    // A new engine bound to the core; the test holds its only reference.
+    template <class T>
+    SPtr<T> bind(T* engine)
+    {
+        auto held = SPtr<T>::Adopt(engine);
+        held->SetOstrell(core.get());
+        return held;
+    }
+
+    void connect()
+    {
+        ASSERT_EQ(transport->Connect(&params), 0) << transport->GetLastConnectError().c_str();
+        sim.clearTranscript();
+        transport->EmptyPCNotificationQueue();
+    }
+
+    // Commands (code and payload words) the unit received, the PC's
+    // acknowledgements of data packets left out: the last one of an exchange
+    // may reach the unit after the test cleared the transcript.
+    std::vector<std::vector<uint32_t>> commands()
+    {
+        std::vector<std::vector<uint32_t>> out;
+        for (auto& e : sim.transcript()) {
+            if (e.type != unitsim::kCommand && e.type != unitsim::kTraceCommand)
+                continue;
+            if (e.code() == unitsim::pa::ReturnOk)
+                continue;
+            std::vector<uint32_t> words;
+            for (size_t i = 0; e.word(i); ++i)
+                words.push_back(*e.word(i));
+            out.push_back(words);
+        }
+        return out;
+    }
+
+    std::vector<uint32_t> commandCodes()
+    {
+        std::vector<uint32_t> out;
+        for (auto& words : commands())
+            if (!words.empty())
+                out.push_back(words[0]);
+        return out;
+    }
+
+    // The data packets' payloads the unit received, joined.
+    Bytes dataReceived()
+    {
+        Bytes out;
+        for (auto& e : sim.transcript())
+            if (e.type == unitsim::kData)
+                out.insert(out.end(), e.payload.begin(), e.payload.end());
+        return out;
+    }
+
+    // The progress codes queued so far.
+    std::vector<int> progressCodes()
+    {
+        std::vector<int> out;
+        CPCNotification* record = nullptr;
+        while (transport->GetPCNotification(&record) == 0) {
+            out.push_back(record->GetNotificationCode());
+            record->Release();
+        }
+        return out;
+    }
+
+    void setFaults(const std::function<void(unitsim::Faults&)>& change)
+    {
+        unitsim::Faults f = sim.faults();
+        change(f);
+        sim.setFaults(f);
+    }
+
+    template <class Fn>
+    auto state(Fn&& fn)
+    {
+        return maintenance->with(std::forward<Fn>(fn));
+    }
+
+    unitsim::Simulator sim;
+    std::shared_ptr<unitsim::Maintenance> maintenance;
+    _OstrellInitParams init;
+    SPtr<ZAZEZIZUDIZuro> core;
+    SPtr<CTransportEngine> transport;
+    SPtr<CUtilityEngine> utility;
+    _VMTCPIPConnectParams tcp;
+    _VMConnectParams params;
+};
+
+constexpr uint32_t kAll = 0xFFFFFFFF;
+
+// Polls until the condition holds (what the unit does after the PC's last
+// acknowledgement happens after the engine's call has returned).
+inline bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 2000ms)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+}  // namespace engines_test

@@ -1,0 +1,510 @@
+// The report, real-time trace and line off-line engines, the client UI seam,
+// and how every engine operation fails against a unit that does not answer
+// or a link that is gone.
+
+#include "fixture.h"
+
+#include "core/engines/clientui.h"
+#include "core/engines/lineoffline.h"
+#include "core/engines/report.h"
+#include "core/engines/trace.h"
+#include "core/foundation/coretext.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+using namespace engines_test;
+namespace pa = unitsim::pa;
+namespace ap = unitsim::ap;
+
+namespace {
+
+// ---------------------------------------------------------------- reports
+
+class enginesReport : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        report = bind(new CReportEngine());
+    }
+    void TearDown() override
+    {
+        report.Reset();
+        EngineTest::TearDown();
+    }
+    SPtr<CReportEngine> report;
+};
+
+TEST_F(enginesReport, ReadsByMailboxAllMailboxesOrTheWholeReport)
+{
+    const uint32_t mailbox123 = static_cast<uint32_t>(CVMCmdRead::DecodeBCD("123"));
+    sim.setTable(25, mailbox123, pattern(4 + 212, 1));         // mailbox usage, one mailbox
+    sim.setTable(25, unitsim::kNoKey, pattern(4 + 3 * 212, 2));  // all mailboxes
+    sim.setTable(32, unitsim::kNoKey, pattern(12 + 60 * 392, 3));  // hourly statistics, no mailbox range
+    struct Case {
+        const char* name;
+        std::function<long(CReportEngine&, CDataBuffer&)> run;
+        std::vector<uint32_t> sent;
+        Bytes data;
+    };
+    const std::vector<Case> cases = {
+        {"mailbox text", [](CReportEngine& r, CDataBuffer& b) { return r.GetReportData(25, b, "123", 0); },
+         {pa::Read, 25, mailbox123}, *sim.table(25, mailbox123)},
+        {"mailbox number", [](CReportEngine& r, CDataBuffer& b) { return r.GetReportData(25, b, 123u, 0); },
+         {pa::Read, 25, mailbox123}, *sim.table(25, mailbox123)},
+        {"all mailboxes", [](CReportEngine& r, CDataBuffer& b) { return r.GetReportData(25, b, "", 1); },
+         {pa::Read, 25, kAll}, *sim.table(25)},
+        {"mailbox wins over the flag", [](CReportEngine& r, CDataBuffer& b) { return r.GetReportData(25, b, "123", 1); },
+         {pa::Read, 25, mailbox123}, *sim.table(25, mailbox123)},
+        {"neither: the plain request", [](CReportEngine& r, CDataBuffer& b) { return r.GetReportData(32, b, nullptr, 0); },
+         {pa::Read, 32}, *sim.table(32)},
+        {"no mailbox number", [](CReportEngine& r, CDataBuffer& b) { return r.GetReportData(32, b, kAll, 0); },
+         {pa::Read, 32}, *sim.table(32)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.clearTranscript();
+        CDataBuffer buffer;
+        ASSERT_EQ(c.run(*report, buffer), 0);
+        EXPECT_EQ(commands().front(), c.sent);
+        EXPECT_EQ(Bytes(buffer.GetBytes(), buffer.GetBytes() + buffer.GetSize()), c.data);
+    }
+}
+
+TEST_F(enginesReport, EveryReportCodeArrivesWhole)
+{
+    const std::vector<std::string> mailboxes = {"100", "2001", "35"};
+    unitsim::seedReportData(sim, mailboxes);
+    const std::vector<uint32_t> perMailbox = {20, 21, 22, 25, 29, 30, 31};
+    for (uint32_t code = 20; code <= 33; ++code) {
+        SCOPED_TRACE(code);
+        const bool ranged = std::find(perMailbox.begin(), perMailbox.end(), code) != perMailbox.end();
+        CDataBuffer buffer;
+        ASSERT_EQ(report->GetReportData(code, buffer, nullptr, ranged ? 1 : 0), 0);
+        EXPECT_EQ(buffer.GetSize(), unitsim::reportDataSize(code, mailboxes.size()));
+        if (!ranged)
+            continue;
+        EXPECT_EQ(Bytes(buffer.GetBytes(), buffer.GetBytes() + buffer.GetSize()), *sim.table(code));
+        ASSERT_EQ(report->GetReportData(code, buffer, "2001", 0), 0);
+        EXPECT_EQ(Bytes(buffer.GetBytes(), buffer.GetBytes() + buffer.GetSize()),
+                  *sim.table(code, unitsim::mailboxWord("2001")));
+        EXPECT_EQ(unitsim::mailboxWord("2001"), static_cast<uint32_t>(CVMCmdRead::DecodeBCD("2001")));
+    }
+}
+
+TEST_F(enginesReport, ReadFailuresReturnTheirCodes)
+{
+    CDataBuffer buffer;
+    EXPECT_EQ(report->GetReportData(29, buffer, "77", 0), vmresult::kUnexpectedReply);  // the unit has none
+    sim.setTable(24, pattern(396, 1));
+    setSetting("MaxTableSize", 200);
+    EXPECT_EQ(report->GetReportData(24, buffer, nullptr, 0), vmresult::kUnexpectedReply);
+    deleteSetting("MaxTableSize");
+    EXPECT_EQ(report->GetReportData(24, buffer, nullptr, 0), 0);
+}
+
+TEST_F(enginesReport, ClearReadsTheDataAndEmptiesTheReport)
+{
+    const Bytes data = pattern(1100, 4);
+    sim.setTable(23, data);
+    CDataBuffer buffer;
+    ASSERT_EQ(report->ClearReportData(23, buffer, nullptr, 0), 0);
+    EXPECT_EQ(Bytes(buffer.GetBytes(), buffer.GetBytes() + buffer.GetSize()), data);
+    EXPECT_EQ(commands().front(), (std::vector<uint32_t>{pa::ReportClear, 23}));
+    EXPECT_TRUE(eventually([&] { return sim.table(23)->empty(); }));
+    const std::vector<int> progress = progressCodes();
+    ASSERT_GE(progress.size(), 3u);
+    EXPECT_EQ(progress.front(), VM_PROGRESS_START);
+    EXPECT_EQ(progress[1], VM_PROGRESS_SIZE);
+    EXPECT_EQ(progress.back(), VM_PROGRESS_DONE);
+
+    sim.clearTranscript();
+    sim.setTable(25, unitsim::kNoKey, pattern(4, 1));
+    ASSERT_EQ(report->ClearReportData(25, buffer, "", 1), 0);
+    EXPECT_EQ(commands().front(), (std::vector<uint32_t>{pa::ReportClear, 25, kAll}));
+}
+
+TEST_F(enginesReport, ClearRefusedAfterTheStartRecord)
+{
+    CDataBuffer buffer;
+    EXPECT_EQ(report->ClearReportData(26, buffer, nullptr, 0), vmresult::kUnexpectedReply);
+    EXPECT_EQ(progressCodes(), std::vector<int>{VM_PROGRESS_START});
+    sim.setTable(26, pattern(800, 1));
+    setSetting("MaxTableSize", 100);
+    EXPECT_EQ(report->ClearReportData(26, buffer, nullptr, 0), vmresult::kUnexpectedReply);
+    EXPECT_EQ(commandCodes().back(), pa::ReportClear) << "no READY for a size above the limit";
+}
+
+TEST(enginesReportSettings, CopiesOwnTheirBytes)
+{
+    REPORT_SETTINGS a;
+    a.reportCode = 21;
+    a.mailbox = "100";
+    ASSERT_TRUE(a.data.Alloc(3));
+    a.data.Fill('x', -1, 0);
+    REPORT_SETTINGS b = a;
+    b.data[0] = 'y';
+    EXPECT_EQ(a.data[0], 'x');
+    EXPECT_EQ(b.mailbox.str(), "100");
+}
+
+// ---------------------------------------------------------------- real-time trace
+
+class enginesTrace : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        trace = bind(new CSystemTraceEngine());
+        window.copyTexts = true;
+    }
+    void TearDown() override
+    {
+        if (trace)
+            trace->StopRealtimeTrace();
+        trace.Reset();
+        EngineTest::TearDown();
+    }
+    std::vector<std::string> texts()
+    {
+        std::vector<std::string> out;
+        for (auto& e : window.entries())
+            if (e.sent && e.wparam == 1)
+                out.push_back(e.text);
+        return out;
+    }
+    size_t endNotices()
+    {
+        size_t n = 0;
+        for (auto& e : window.entries())
+            n += !e.sent && e.wparam == 0 && e.lparam == 0;
+        return n;
+    }
+    SPtr<CSystemTraceEngine> trace;
+    RecordingWindow window;
+};
+
+TEST_F(enginesTrace, TextsReachTheWindowAndAreAcknowledged)
+{
+    EXPECT_EQ(trace->StopRealtimeTrace(), 0);  // without a start: nothing happens
+    EXPECT_FALSE(trace->IsRealtimeTraceStarted());
+    ASSERT_EQ(trace->StartRealtimeTrace(&window, 0x401), 0);
+    EXPECT_TRUE(trace->IsRealtimeTraceStarted());
+    sim.sendTrace("port 1 off hook");
+    sim.sendTrace("port 1 dtmf 5");
+    ASSERT_TRUE(window.waitFor(2, 2000ms));
+    EXPECT_EQ(texts(), (std::vector<std::string>{"port 1 off hook", "port 1 dtmf 5"}));
+    EXPECT_EQ(window.entries()[0].msg, 0x401u);
+    // One acknowledgement (type 3) per text.
+    auto acks = [&] {
+        size_t n = 0;
+        for (auto& e : sim.transcript())
+            n += e.type == unitsim::kTraceCommand && e.code() == pa::TraceReturnOk;
+        return n;
+    };
+    EXPECT_TRUE(eventually([&] { return acks() == 2; })) << acks();
+    EXPECT_EQ(trace->StopRealtimeTrace(), 0);
+    EXPECT_FALSE(trace->IsRealtimeTraceStarted());
+    EXPECT_EQ(endNotices(), 0u);
+}
+
+TEST_F(enginesTrace, LongTextIsCutToTheBuffer)
+{
+    ASSERT_EQ(trace->StartRealtimeTrace(&window, 0x401), 0);
+    sim.sendTrace(std::string(600, 'x'));
+    ASSERT_TRUE(window.waitFor(1, 2000ms));
+    EXPECT_EQ(texts().front(), std::string(CSystemTraceEngine::kTextBufferSize - 1, 'x'));
+}
+
+TEST_F(enginesTrace, ClosingTheConnectionEndsTheTraceOnce)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> close;
+    };
+    const std::vector<Case> cases = {
+        {"disconnect", [this] { EXPECT_EQ(transport->Disconnect(0), 0); }},
+        {"link lost", [this] { sim.dropConnections(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingWindow w;
+        ASSERT_EQ(trace->StartRealtimeTrace(&w, 0x402), 0);
+        c.close();
+        ASSERT_TRUE(w.waitFor(1, 3000ms));
+        std::this_thread::sleep_for(100ms);
+        auto entries = w.entries();
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_FALSE(entries[0].sent);
+        EXPECT_EQ(entries[0].msg, 0x402u);
+        EXPECT_EQ(entries[0].wparam, 0u);
+        EXPECT_TRUE(trace->IsRealtimeTraceStarted()) << "started until StopRealtimeTrace";
+        EXPECT_EQ(trace->StopRealtimeTrace(), 0);
+        EXPECT_FALSE(trace->IsRealtimeTraceStarted());
+        transport->Disconnect(0);
+        connect();
+    }
+}
+
+TEST_F(enginesTrace, RestartKeepsOneReader)
+{
+    ASSERT_EQ(trace->StartRealtimeTrace(&window, 0x401), 0);
+    RecordingWindow second;
+    second.copyTexts = true;
+    ASSERT_EQ(trace->StartRealtimeTrace(&second, 0x403), 0);
+    sim.sendTrace("one");
+    ASSERT_TRUE(second.waitFor(1, 2000ms));
+    EXPECT_EQ(second.entries()[0].text, "one");
+    EXPECT_TRUE(texts().empty());
+    trace->StopRealtimeTrace();  // before the window goes: the thread may still be in its call
+}
+
+// ---------------------------------------------------------------- line off-line scope
+
+class enginesLineOffline : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        // The owner window lends the utility engine with one reference.
+        owner.onSend = [this](uint32_t msg, uintptr_t wparam, intptr_t) -> intptr_t {
+            if (msg != 0x410 || wparam != 1 || !lend)
+                return 0;
+            utility->AddRef();
+            return reinterpret_cast<intptr_t>(utility.get());
+        };
+    }
+    RecordingWindow owner;
+    bool lend = true;
+};
+
+TEST_F(enginesLineOffline, TakesTheLinesOffAndBringsThemBack)
+{
+    {
+        CLineOFLNAndRestore scope(&owner, 0x410, 0);
+        EXPECT_FALSE(scope.OfflineFailed());
+        EXPECT_EQ(commands(), (std::vector<std::vector<uint32_t>>{{pa::OffLine, 1, kAll, kAll}}));
+    }
+    EXPECT_EQ(commandCodes(), (std::vector<uint32_t>{pa::OffLine, pa::OnLine}));
+
+    sim.clearTranscript();
+    {
+        CLineOFLNAndRestore scope(2, &owner, 0x410);
+        scope.DontRestoreOnDestroy();
+    }
+    EXPECT_EQ(commands(), (std::vector<std::vector<uint32_t>>{{pa::OffLine, 2, kAll, kAll}}));
+    EXPECT_EQ(utility->GetRefCount(), 1) << "every lent reference is given back";
+}
+
+TEST_F(enginesLineOffline, FailedOffLineStepRestoresNothing)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+    };
+    const std::vector<Case> cases = {
+        {"unit refuses", [this] { state([](unitsim::MaintenanceState& st) { st.lineRefusal = 5; }); }},
+        {"window lends no engine", [this] {
+             state([](unitsim::MaintenanceState& st) { st.lineRefusal.reset(); });
+             lend = false;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        sim.clearTranscript();
+        {
+            CLineOFLNAndRestore scope(&owner, 0x410, 0);
+            EXPECT_TRUE(scope.OfflineFailed());
+        }
+        auto codes = commandCodes();
+        EXPECT_EQ(std::count(codes.begin(), codes.end(), pa::OnLine), 0);
+    }
+}
+
+class RecordingUI : public IOstrellClientUI {
+public:
+    int MessageBox(const _VM::CString& text, const _VM::CString&, uint32_t type) override
+    {
+        lastText = text.str();
+        lastType = type;
+        return answer;
+    }
+    bool FileDialog(const VMFileDialogRequest&, _VM::CString&) override { return false; }
+    int answer = VM_IDOK;
+    std::string lastText;
+    uint32_t lastType = 0;
+};
+
+TEST(enginesClientUI, ConfirmOffLineAsksTheClient)
+{
+    EXPECT_FALSE(CLineOFLNAndRestore::ConfirmOFLNIsOK()) << "without an interface the answer is Cancel";
+    auto ui = std::make_shared<RecordingUI>();
+    OstrellSetClientUI(ui);
+    EXPECT_TRUE(CLineOFLNAndRestore::ConfirmOFLNIsOK());
+    EXPECT_EQ(ui->lastText, GetCoreText("IDNewMessageLineOFLNAndRestore00").str());
+    EXPECT_EQ(ui->lastType, VM_MB_OKCANCEL | VM_MB_ICONWARNING);
+    ui->answer = VM_IDCANCEL;
+    EXPECT_FALSE(CLineOFLNAndRestore::ConfirmOFLNIsOK());
+    OstrellSetClientUI(nullptr);
+}
+
+TEST(enginesClientUI, DefaultAnswersWithoutAnInterface)
+{
+    OstrellSetClientUI(nullptr);
+    EXPECT_EQ(OstrellMessageBox("t", "c", VM_MB_OK), VM_IDOK);
+    EXPECT_EQ(OstrellMessageBox("t", "c", VM_MB_OKCANCEL | VM_MB_ICONWARNING), VM_IDCANCEL);
+    EXPECT_EQ(OstrellMessageBox("t", "c", VM_MB_YESNO), VM_IDNO);
+    EXPECT_EQ(OstrellMessageBox("t", "c", VM_MB_YESNOCANCEL), VM_IDCANCEL);
+    _VM::CString path = "kept";
+    EXPECT_FALSE(OstrellFileDialog(VMFileDialogRequest{}, path));
+}
+
+// ---------------------------------------------------------------- failures common to every operation
+
+struct Operation {
+    const char* name;
+    std::function<long(CUtilityEngine&, CReportEngine&)> run;
+};
+
+std::vector<Operation> operations()
+{
+    static LINE_STATUS lines[24];
+    static LAN_SETTINGS lan;
+    static date_time when{8, 1, 1, 0, 0, 0};
+    return {
+        {"GetLineStatus", [](CUtilityEngine& u, CReportEngine&) { return u.GetLineStatus(lines, 0, 23); }},
+        {"SetLine_OnLine", [](CUtilityEngine& u, CReportEngine&) { return u.SetLine_OnLine(0, 23); }},
+        {"SetLine_OffLine",
+         [](CUtilityEngine& u, CReportEngine&) { return u.SetLine_OffLine(CVMCmdOfLn::OffLine, 1, 0, 23, 300); }},
+        {"RebootSystem", [](CUtilityEngine& u, CReportEngine&) {
+             VMEvent e;
+             return u.RebootSystem(1, e);
+         }},
+        {"CancelRebootSystem", [](CUtilityEngine& u, CReportEngine&) { return u.CancelRebootSystem(); }},
+        {"BackupCancel", [](CUtilityEngine& u, CReportEngine&) { return u.SystemManuallyBackupRequestCancel(); }},
+        {"GetLANSettings", [](CUtilityEngine& u, CReportEngine&) {
+             unsigned int e = 0;
+             return u.GetLANSettings(&lan, &e);
+         }},
+        {"SetLANSettings", [](CUtilityEngine& u, CReportEngine&) {
+             unsigned int e = 0;
+             return u.SetLANSettings(&lan, &e);
+         }},
+        {"QS_GetDateTime", [](CUtilityEngine& u, CReportEngine&) { return u.QS_GetDateTime(&when); }},
+        {"QS_SetDateTime", [](CUtilityEngine& u, CReportEngine&) { return u.QS_SetDateTime(&when); }},
+        {"TurnOnOff", [](CUtilityEngine& u, CReportEngine&) { return u.TurnOnOff(16, 1, 1); }},
+        {"DeletePrompt", [](CUtilityEngine& u, CReportEngine&) { return u.DeletePrompt(3, 1); }},
+        {"GetSoftwareVersion", [](CUtilityEngine& u, CReportEngine&) {
+             CSoftwareVersion v[3];
+             _VM::CString p;
+             return u.GetSoftwareVersion(v, p);
+         }},
+        {"GetReportData", [](CUtilityEngine&, CReportEngine& r) {
+             CDataBuffer b;
+             return r.GetReportData(23, b, nullptr, 0);
+         }},
+        {"ClearReportData", [](CUtilityEngine&, CReportEngine& r) {
+             CDataBuffer b;
+             return r.ClearReportData(23, b, nullptr, 0);
+         }},
+    };
+}
+
+class enginesFailures : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        report = bind(new CReportEngine());
+        sim.setTable(23, pattern(1200, 1));
+    }
+    void TearDown() override
+    {
+        report.Reset();
+        EngineTest::TearDown();
+    }
+    SPtr<CReportEngine> report;
+};
+
+TEST_F(enginesFailures, SilentUnitTimesOut)
+{
+    setSetting("ReceiveTimeout", 150);
+    setFaults([](unitsim::Faults& f) { f.silent = true; });
+    for (const Operation& op : operations()) {
+        EXPECT_EQ(op.run(*utility, *report), vmresult::kTimeout) << op.name;
+        transport->EmptyReceiveQueue();
+    }
+}
+
+TEST_F(enginesFailures, WithoutAConnection)
+{
+    transport->Disconnect(0);
+    for (const Operation& op : operations())
+        EXPECT_EQ(op.run(*utility, *report), vmresult::kNotConnected) << op.name;
+    auto unbound = SPtr<CUtilityEngine>::Adopt(new CUtilityEngine());
+    auto unboundReport = SPtr<CReportEngine>::Adopt(new CReportEngine());
+    for (const Operation& op : operations())
+        EXPECT_EQ(op.run(*unbound, *unboundReport), vmresult::kNotInitialized) << op.name;
+}
+
+TEST_F(enginesFailures, WrongAnswerIsRefused)
+{
+    // Each command is answered with READY in place of its own answer.
+    struct Case {
+        uint32_t code;
+        const char* operation;
+        long result;
+    };
+    const std::vector<Case> cases = {
+        {pa::LineMonitor, "GetLineStatus", vmresult::kUnexpectedReply},
+        {pa::OnLine, "SetLine_OnLine", vmresult::kUnitNG},
+        {pa::OffLine, "SetLine_OffLine", vmresult::kUnitNG},
+        {pa::Reboot, "RebootSystem", vmresult::kUnexpectedReply},
+        {pa::RebootCancel, "CancelRebootSystem", vmresult::kUnexpectedReply},
+        {pa::BackupCancel, "BackupCancel", vmresult::kUnitNG},
+        {pa::Read, "GetLANSettings", vmresult::kUnexpectedReply},
+        {pa::QuickSetup, "QS_GetDateTime", vmresult::kUnexpectedReply},
+        {pa::Turn, "TurnOnOff", vmresult::kUnexpectedReply},
+        {pa::PromptDelete, "DeletePrompt", vmresult::kUnexpectedReply},
+        {pa::Versions, "GetSoftwareVersion", vmresult::kUnexpectedReply},
+        {pa::ReportClear, "ClearReportData", vmresult::kUnexpectedReply},
+    };
+    const auto all = operations();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.operation);
+        setFaults([&](unitsim::Faults& f) {
+            f.replies.clear();
+            f.replies[c.code] = {unitsim::ReplyFault::Kind::WrongCode, ap::Ready};
+        });
+        auto op = std::find_if(all.begin(), all.end(), [&](const Operation& o) { return std::string(o.name) == c.operation; });
+        ASSERT_NE(op, all.end());
+        EXPECT_EQ(op->run(*utility, *report), c.result);
+        // The link stays usable: the next exchange gets its own answer.
+        setFaults([](unitsim::Faults& f) { f.replies.clear(); });
+        EXPECT_EQ(utility->SetLine_OnLine(0, 23), 0);
+    }
+}
+
+TEST_F(enginesFailures, LinkLostDuringATransferFails)
+{
+    // The unit closes the link where the second data packet of a block is due.
+    setFaults([](unitsim::Faults& f) { f.dropAtDataPacket = 2; });
+    CDataBuffer buffer;
+    const long rc = report->GetReportData(23, buffer, nullptr, 0);
+    EXPECT_TRUE(rc == vmresult::kNotConnected || rc == vmresult::kDisconnected || rc == vmresult::kTimeout) << rc;
+    const long next = utility->SetLine_OnLine(0, 23);
+    EXPECT_TRUE(next == vmresult::kNotConnected || next == vmresult::kDisconnected) << next;
+}
+
+TEST_F(enginesFailures, LinkLostWhereAnAnswerIsDue)
+{
+    sim.setHandler(pa::OffLine, [](unitsim::Session& s, const unitsim::Packet&) { s.close(); });
+    const long rc = utility->SetLine_OffLine(CVMCmdOfLn::OffLine, 1, 0, 23, 1500);
+    EXPECT_TRUE(rc == vmresult::kNotConnected || rc == vmresult::kDisconnected) << rc;
+}
+
+}  // namespace
