@@ -1,5 +1,8 @@
 // unitsim: a simulated unit on 127.0.0.1 for demonstrations and manual tests.
-//   unitsim [--port N] [--layout 10|11|20] [--login CODE] [--password PW]
+//   unitsim [--port N] [--layout 10|11|20] [--login CODE] [--password PW] [--blank]
+// It starts as a full unit (mailboxes 101-120, classes of service, groups,
+// service groups and the PBX default values); --blank keeps the fixed
+// pattern of an empty administration table instead.
 // The password can also come from the environment variable UNITSIM_PASSWORD,
 // which keeps it out of the process list.
 #include <pthread.h>
@@ -10,19 +13,25 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "tools/unitsim/handlers_maintenance.h"
 #include "tools/unitsim/simulator.h"
+#ifdef UNITSIM_REALISTIC_UNIT
+#include "tools/unitsim/data/realistic_unit.h"
+#endif
 
 namespace {
 
 void usage() {
   std::fprintf(stderr,
-               "usage: unitsim [--port N] [--layout 10|11|20] [--login CODE] [--password PW]\n"
+               "usage: unitsim [--port N] [--layout 10|11|20] [--login CODE] [--password PW] [--blank]\n"
                "  --port N        TCP port on 127.0.0.1 (default %u; 0 picks a free port)\n"
                "  --layout L      firmware layout of the administration table (default 20)\n"
                "  --login CODE    8-character login code the unit accepts (default %s)\n"
                "  --password PW   unit password, at most 16 characters (default empty;\n"
-               "                  or set UNITSIM_PASSWORD)\n",
+               "                  or set UNITSIM_PASSWORD)\n"
+               "  --blank         start with a fixed test pattern in place of a full unit\n",
                unsigned(unitsim::kDefaultUnitPort), unitsim::kDefaultLoginCode);
 }
 
@@ -42,11 +51,16 @@ int main(int argc, char** argv) {
   cfg.port = unitsim::kDefaultUnitPort;
   if (const char* pw = std::getenv("UNITSIM_PASSWORD")) cfg.password = pw;
 
+  bool blank = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--help" || a == "-h") {
       usage();
       return 0;
+    }
+    if (a == "--blank") {
+      blank = true;
+      continue;
     }
     if (i + 1 >= argc) {
       std::fprintf(stderr, "unitsim: %s needs a value\n", a.c_str());
@@ -99,6 +113,20 @@ int main(int argc, char** argv) {
 
   int layout = cfg.layout;
   unitsim::Simulator sim(std::move(cfg));
+#ifdef UNITSIM_REALISTIC_UNIT
+  if (!blank && !unitsim::LoadRealisticUnit(sim, layout)) {
+    std::fprintf(stderr, "unitsim: cannot build the unit's tables\n");
+    return 1;
+  }
+#else
+  (void)blank;
+#endif
+  // Maintenance commands (lines, versions, date and time, LAN settings,
+  // console commands, backup items) and report data for mailboxes 101-120.
+  auto maintenance = unitsim::installMaintenanceHandlers(sim);
+  std::vector<std::string> reportMailboxes;
+  for (int n = 101; n <= 120; ++n) reportMailboxes.push_back(std::to_string(n));
+  unitsim::seedReportData(sim, reportMailboxes);
   if (!sim.start()) {
     std::fprintf(stderr, "unitsim: cannot start\n");
     return 1;

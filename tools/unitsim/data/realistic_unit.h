@@ -1,0 +1,123 @@
+// A full, realistic unit for the simulator: every table the console reads,
+// built with the table codec's own record layouts and default encoders, so
+// the console and the tests see data that decodes like a real unit's.
+//
+// Only this library links the core library; the simulator's protocol code
+// (unitsim_core) stays independent of it.
+//
+// Tables (id, key) and what they hold:
+//   (0, -)   administration table, adminTableSize(layout) bytes: model code 3,
+//            the PBX default values below, PBX family and integration mode of
+//            the model's first PBX, daily hours 8:00/12:00/18:00, no daylight
+//            saving, the service groups (keys 3, 4, 5, see below).
+//   (1, -)   the mailboxes set, one record after the other (1,536 bytes each in
+//            layouts 1.0/1.1, 1,704 in 2.0), in number order; the unit has room
+//            for kMailboxCapacity mailboxes.
+//   (1, k)   one mailbox; k is the number's 4-byte packed BCD as a little-endian
+//            word, as a READ of one mailbox sends it (MailboxKey).
+//   (2, -)   64 classes of service of 64 bytes.
+//   (3, -)   mailbox groups (6,722 bytes in 1.x, 8,742 in 2.0).
+//   (4, -)   extension groups (8,742 bytes).
+//   (5, -)   custom services, 18,800 bytes, none defined (0xFF).
+//   (6..8,-) caller-ID, DID and PIN routing: count 0, 200 default entries.
+//   (9, -)   system caller-name announcements: 12,002 bytes (the codec's
+//            6,002-byte record, count 0, then unused space).
+//   (14, -)  64 trunk groups of 20 bytes.
+//   (15, -)  outside numbers, 2,048 bytes, none defined (0xFF).
+//
+// Service groups live in the administration table as keys 3 (8 records of 192
+// bytes), 4 (group of each of the 24 ports) and 5 (group of each of the 64
+// trunks). Layouts 1.0/1.1 place them at 52, 1588 and 1612. Layout 2.0 has no
+// room there; this unit places them after the port records, at 5640, 7176 and
+// 7200 (kServiceGroupOffset20 and following).
+//
+// Keyed writes of table 0 (the key parameter of a WRITE) patch the whole
+// table at the key's offset (KeyedAdminRecords), so a later READ of table 0
+// returns what was written.
+//
+// LoadRealisticUnit also makes the unit keep its mailboxes as a real one does
+// (the generic table write would replace the whole table 1 by one record):
+//   WRITE {1, 0xFFFFFFFF, record size}: adds or replaces the mailbox whose
+//     number the record holds;
+//   WRITE {1, 0x0000FFFE, n}: deletes the mailbox whose packed BCD number the
+//     n bytes hold;
+//   WRITE_CHANGED {1, old mailbox word, record size}: replaces the mailbox of
+//     the old number (its 4 BCD bytes in reverse order) by the record.
+// Each keeps (1, number key) and the whole table (1, -) in step. A record of
+// another size is refused with err::BadSize, a new mailbox beyond
+// capacity with kErrMailboxFull, a deletion of an unknown number with
+// kErrNoSuchMailbox. Writes of other tables go to the handler installed before.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/unitsim/unit.h"
+
+namespace unitsim {
+
+constexpr int kMailboxCapacity = 1024;
+constexpr int kRealisticMailboxCount = 20;  // mailboxes 101 to 120
+constexpr int kFirstRealisticMailbox = 101;
+constexpr uint16_t kRealisticModelCode = 3;
+
+// Error words of refused mailbox writes.
+constexpr uint32_t kErrMailboxFull = 20;
+constexpr uint32_t kErrNoSuchMailbox = 21;
+
+constexpr int kServiceGroups = 8;
+constexpr std::size_t kServiceGroupStride = 192;
+constexpr std::size_t kServiceGroupOffset1x = 52, kPortGroupsOffset1x = 1588, kTrunkGroupsOffset1x = 1612;
+constexpr std::size_t kServiceGroupOffset20 = 5640, kPortGroupsOffset20 = 7176, kTrunkGroupsOffset20 = 7200;
+
+// Unit table ids.
+namespace table {
+constexpr uint32_t kAdmin = 0, kMailboxes = 1, kClassesOfService = 2, kMailboxGroups = 3, kExtensionGroups = 4,
+                   kCustomServices = 5, kCallerIdRouting = 6, kDidRouting = 7, kPinRouting = 8, kCallerNames = 9,
+                   kTrunkGroups = 14, kOutsideNumbers = 15;
+}  // namespace table
+
+struct UnitTable {
+  uint32_t id = 0;
+  uint32_t key = kNoKey;
+  Bytes bytes;
+};
+
+// A keyed sub-record of a whole table: a write of (id, key) lands at offset.
+struct KeyedRecord {
+  uint32_t id = 0;
+  uint32_t key = 0;
+  std::size_t offset = 0;
+};
+
+struct RealisticUnit {
+  int layout = 0;
+  std::vector<UnitTable> tables;
+  std::vector<KeyedRecord> keyed;
+
+  // The table (id, key), or null.
+  const Bytes* find(uint32_t id, uint32_t key = kNoKey) const;
+};
+
+// Size of one mailbox record in a layout (0 for an unknown layout).
+std::size_t MailboxRecordSize(int layout);
+// The key word of one mailbox: its number in 4 packed BCD bytes, little-endian.
+uint32_t MailboxKey(const std::string& number);
+// Name of the realistic mailbox with this number (first name, last name).
+std::pair<std::string, std::string> RealisticMailboxName(int number);
+
+// The offsets of the administration table's keyed records in a layout.
+std::vector<KeyedRecord> KeyedAdminRecords(int layout);
+
+// Builds every table of the unit; an unknown layout gives no tables.
+RealisticUnit BuildRealisticUnit(int layout);
+
+// Replaces the unit's tables by the realistic unit of its layout (or of the
+// given layout when not 0), maps the keyed records and installs the mailbox
+// write handlers, which hold at most `mailboxCapacity` mailboxes. False for an
+// unknown layout (the unit is left as it was).
+bool LoadRealisticUnit(Unit& unit, int layout = 0, int mailboxCapacity = kMailboxCapacity);
+
+}  // namespace unitsim
