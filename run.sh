@@ -9,7 +9,7 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc)"
 
 PORT=${VP_UNIT_PORT:-9090}
-LAYOUT=${VP_UNIT_LAYOUT:-20}
+LAYOUT=${VP_UNIT_LAYOUT:-10}
 build/bin/unitsim --port "$PORT" --layout "$LAYOUT" &
 SIM=$!
 trap 'kill $SIM 2>/dev/null || true' EXIT

@@ -1,19 +1,24 @@
 #include "console/shell/qt/main_window.h"
 
+#include "console/document/raduraddoc.h"
+#include "console/document/qt/file_prompt.h"
 #include "console/shell/app_logic.h"
 #include "console/shell/message_box.h"
 #include "console/shell/messages.h"
 #include "console/shell/qt/nav_bar.h"
+#include "console/shell/qt/progress_dialog.h"
 #include "console/shell/qt/view_widget.h"
 #include "console/shell/shell_text.h"
 #include "console/shell/view_logic.h"
 #include "console/text/qt/qt_translate.h"
 #include "console/text/translate.h"
+#include "platform/files.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDockWidget>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
@@ -493,7 +498,20 @@ void MainWindow::NewDocument()
     // One document at a time: a new one replaces the open one.
     CloseAllDocuments();
     ++documentCount_;
-    auto doc = std::make_shared<CRaduradDocLink>("SystemParameters" + std::to_string(documentCount_));
+    DocumentServices docServices = DefaultDocumentServices(target_, &boxes_);
+    docServices.makeProgressView = [this](bool full) { return MakeQtProgressView(full, this); };
+    const bool haveDefaults = platform::fileExists(docServices.defaultImagePath);
+    auto doc = std::make_shared<CRaduradDoc>(std::move(docServices),
+                                             "SystemParameters" + std::to_string(documentCount_));
+    // Without the default configuration file the document starts empty.
+    if (haveDefaults && !doc->OnNewDocument())
+        return;
+    ShowDocument(std::move(doc));
+}
+
+void MainWindow::ShowDocument(std::shared_ptr<CRaduradDoc> doc)
+{
+    CloseAllDocuments();
     ViewWidget::Services services;
     services.pageCaption = [this](int32_t id) { return nav_->GetItemText(id); };
     services.setHighlight = [this](int32_t id) { nav_->SetHighlightItem(id); };
@@ -507,6 +525,39 @@ void MainWindow::NewDocument()
     mdi_->setActiveSubWindow(sub);
     RefreshStatusPanes();
 }
+
+void MainWindow::OnFileOpen()
+{
+    std::string path;
+    if (!PromptParameterFile(this, true, path, boxes_))
+        return;
+    DocumentServices docServices = DefaultDocumentServices(target_, &boxes_);
+    docServices.makeProgressView = [this](bool full) { return MakeQtProgressView(full, this); };
+    auto doc = std::make_shared<CRaduradDoc>(std::move(docServices), QFileInfo(q(path)).fileName().toStdString());
+    if (doc->OnOpenDocument(path))
+        ShowDocument(std::move(doc));
+}
+
+void MainWindow::OnFileSave(bool saveAs)
+{
+    ViewWidget* v = ActiveViewWidget();
+    auto* doc = v ? dynamic_cast<CRaduradDoc*>(&v->document()) : nullptr;
+    if (!doc)
+        return;
+    std::string path = doc->PathName();
+    if (saveAs || path.empty()) {
+        if (path.empty())
+            path = CRaduradDoc::GetDefaultFileName(std::time(nullptr));
+        if (!PromptParameterFile(this, false, path, boxes_))
+            return;
+    }
+    doc->OnSaveDocument(path);
+}
+
+bool MainWindow::FullProgressExists() { return g_FullProgressDlg.Exists(); }
+void MainWindow::CloseFullProgress(bool cancel) { g_FullProgressDlg.CloseByCode(cancel); }
+bool MainWindow::InfoProgressExists() { return g_InfoProgressDlg.Exists(); }
+void MainWindow::CloseInfoProgress(bool cancel) { g_InfoProgressDlg.CloseByCode(cancel); }
 
 bool MainWindow::IsPageLeaveRefused()
 {
@@ -609,6 +660,13 @@ void MainWindow::OnCommand(uint32_t id)
         return;
     case cmd::kFileNew:
         NewDocument();
+        return;
+    case cmd::kFileOpen:
+        OnFileOpen();
+        return;
+    case cmd::kFileSave:
+    case cmd::kFileSaveAs:
+        OnFileSave(id == cmd::kFileSaveAs);
         return;
     case cmd::kAppExit:
         close();

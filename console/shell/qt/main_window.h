@@ -25,6 +25,7 @@ class QToolBar;
 namespace radurad {
 
 class CGfxOutBarCtrl;
+class CRaduradDoc;
 class MessageBoxService;
 class ViewWidget;
 
@@ -81,6 +82,10 @@ public:
     intptr_t ActiveView() override;
     void CloseAllDocuments() override;
     void NewDocument() override;
+    bool FullProgressExists() override;
+    void CloseFullProgress(bool cancel) override;
+    bool InfoProgressExists() override;
+    void CloseInfoProgress(bool cancel) override;
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -92,6 +97,10 @@ private:
     void BuildStatusBar();
     void BuildSelectionBar();
     void ShowNotAvailable();
+    // Shows a document in the one document window, replacing the open one.
+    void ShowDocument(std::shared_ptr<CRaduradDoc> doc);
+    void OnFileOpen();
+    void OnFileSave(bool saveAs);
     void OnSetLanguage();
 
     CMainFrame frame_;

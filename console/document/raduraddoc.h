@@ -1,0 +1,243 @@
+// The console's document: one unit connection or one parameter file. It
+// keeps the unit's tables as raw images exactly as the unit sent them (each
+// copy bounded by the size the unit sent), the parameter-file sections it
+// carries along unread, the group flags and the operation state, and owns
+// the worker thread on which every unit operation runs.
+//
+// The user-interface side of an operation: post a work item, then run a
+// modal progress window (RunFullProgress / RunInfoProgress) until the item's
+// completion guard (CDocOperationScope) closes it with OK or Cancel. A
+// failing item throws a VMException; the worker shows its text through
+// message 1029 to the main window, after the window was closed.
+#pragma once
+
+#include "console/document/admin_sets.h"
+#include "console/shell/document_link.h"
+#include "console/shell/imagefile.h"
+#include "console/shell/message_box.h"
+#include "console/shell/progress.h"
+
+#include "core/foundation/vmobject.h"
+#include "core/transport/connectparams.h"
+#include "platform/messages.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+class CTransportEngine;
+
+namespace radurad {
+
+class CRaduradDoc;
+
+// What the document needs of its surroundings; the program fills it from
+// the main window and the core object, tests from their fixtures.
+struct DocumentServices {
+    // The application's main window: messages 1029 (worker texts) and 1036.
+    platform::MessageTarget* mainWindow = nullptr;
+    // The core's transport engine; empty when the core has none.
+    std::function<SPtr<CTransportEngine>()> transport;
+    // A new window for a progress run (full: the full progress window).
+    std::function<std::unique_ptr<ProgressView>(bool full)> makeProgressView;
+    // Message boxes shown on the user-interface thread.
+    MessageBoxService* messageBox = nullptr;
+    // "PBXDefaults/defaultadmi200.adm": the default configuration.
+    std::string defaultImagePath;
+    // Decodes the administration table into the document's sets: 0, or the
+    // step (1 to 5) that failed. Empty: the table is kept undecoded.
+    // DecodeWithSystemSchema is the program's choice.
+    std::function<int(CRaduradDoc&)> decodeAdministration;
+};
+
+// Decodes the document's table with the system schema's sets.
+int DecodeWithSystemSchema(CRaduradDoc& doc);
+
+// The services the program uses: its core object, its data folder.
+DocumentServices DefaultDocumentServices(platform::MessageTarget* mainWindow, MessageBoxService* messageBox);
+
+// Values of the operation state.
+namespace opstate {
+constexpr int32_t kNotConnected = 0;
+constexpr int32_t kIdle = 1;
+constexpr int32_t kConnecting = 2;
+constexpr int32_t kReadingAdmin = 3;
+constexpr int32_t kFullProgress = 4;
+constexpr int32_t kInfoProgress = 5;
+}  // namespace opstate
+
+// Codes of message 6024 to the connect window.
+namespace connect_code {
+constexpr uintptr_t kBegun = 0;
+constexpr uintptr_t kConnected = 1;
+constexpr uintptr_t kFailed = 2;
+constexpr uintptr_t kReading = 3;
+constexpr uintptr_t kAdminRead = 4;
+constexpr uintptr_t kAdminFailed = 5;
+}  // namespace connect_code
+
+// The worker's messages.
+constexpr uint32_t kWorkMessage = 1025;
+// Box types a worker passes with 1029.
+constexpr uint32_t kMbExclamation = 0x30;
+constexpr uint32_t kMbInformation = 0x40;
+
+// Frees a connect record and the block of its kind.
+void DeleteConnectParams(_VMConnectParams* params);
+struct ConnectParamsDeleter {
+    void operator()(_VMConnectParams* p) const { DeleteConnectParams(p); }
+};
+using ConnectParamsPtr = std::unique_ptr<_VMConnectParams, ConnectParamsDeleter>;
+
+// The completion guard of a work item: closes its window (Cancel unless
+// dismissed) and sets the operation state from the link when it ends.
+class CDocOperationScope {
+public:
+    CDocOperationScope(CRaduradDoc& doc, bool fullProgress);
+    ~CDocOperationScope();
+    CDocOperationScope(const CDocOperationScope&) = delete;
+    CDocOperationScope& operator=(const CDocOperationScope&) = delete;
+    void Dismiss() { failed_ = false; }
+
+private:
+    CRaduradDoc& doc_;
+    bool full_;
+    bool failed_ = true;
+};
+
+class CRaduradDoc : public CRaduradDocLink {
+public:
+    static constexpr uint32_t kAdminSize = imagefile::kAdminTableSize;
+    static constexpr uint32_t kWorkItemWaitMs = 20000;
+
+    explicit CRaduradDoc(DocumentServices services, std::string title = "SystemParameters");
+    ~CRaduradDoc() override;
+
+    const DocumentServices& Services() const { return services_; }
+    SPtr<CTransportEngine> Transport() const;
+    bool IsConnected() const;
+
+    // ---- worker and progress runners
+    using Work = std::function<void(CRaduradDoc&)>;
+    // Queues work for the worker thread; false when it cannot.
+    bool PostWork(Work work);
+    // Run the modal progress windows (user-interface thread); 1 when the work
+    // item finished, 2 when it failed, -1 when no window could be made.
+    int RunFullProgress(const std::string& text);
+    int RunInfoProgressWindow(const std::string& text);
+    void CloseFullProgress(bool cancel) { g_FullProgressDlg.CloseByCode(cancel); }
+    void CloseInfoProgress(bool cancel) { g_InfoProgressDlg.CloseByCode(cancel); }
+    // The start of a work item under a window: waits for it; false when the
+    // window did not come within the time limit (nothing is to be done).
+    static bool WaitForWindow(bool full, uint32_t ms = kWorkItemWaitMs);
+    // Sends a text to the main window as a message box (worker side).
+    intptr_t ShowWorkerMessage(const std::string& text, uint32_t type);
+
+    int32_t GetOperationState() const { return opState_.load(); }
+    void SetOperationState(int32_t state) { opState_.store(state); }
+
+    // ---- connecting
+    // Takes the record over, queues the connect worker and marks the document
+    // modified. window receives message 6024 with the progress codes.
+    void Connect(ConnectParamsPtr params, platform::MessageTarget* window);
+    // The connect worker (worker thread).
+    void ConnectWorker();
+    // Mends a country code 1: sets it to 3, changes the country-dependent
+    // records and writes them to the unit. True when nothing was to do or
+    // every write succeeded.
+    bool FixCountryCode(uint8_t* admin, bool force);
+    bool CountryCodeFixed() const { return countryFixed_.load(); }
+    int DecodeAdministrationTable();
+    // "%02x%02x" of the country code and the second PBX byte.
+    std::string GetAdminCodeText() const;
+    // The sets decoded from the administration table.
+    AdminSets& Sets() { return *sets_; }
+    // The administration table for display: its code, its size and every
+    // tree decoded from it.
+    std::string DescribeAdministration() const;
+    static uint16_t CountryCodeOf(const uint8_t* admin);
+    // 24 when the PBX family selects the long remote call-forwarding
+    // numbers (the first and fourth PBX types), else 16.
+    int GetRemoteCallFwdNumberLength() const;
+    // The default parameter file of a voice-system type: the folder
+    // "AdmiDB200" beside the program and the type's file (types 0 to 12).
+    static std::string GetDefaultParametersFileName(int systemType);
+
+    // ---- parameter files
+    // A new document from the default image file; false (and a message) when
+    // that file cannot be used.
+    bool OnNewDocument();
+    // Opens a parameter file (header checked); false and a message on failure.
+    bool OnOpenDocument(const std::string& path);
+    // Saves into a temporary file beside path and renames it into place.
+    bool OnSaveDocument(const std::string& path);
+    // The whole document into / from an open image file; throw VMException.
+    void WriteParameterFile(CSystemDataFile& file, bool progress);
+    void ReadParameterFile(CSystemDataFile& file, bool progress);
+    bool LoadTemplateRecord();
+    // "SystemParameters200_YYYYMMDDhhmmss" of the local time.
+    static std::string GetDefaultFileName(std::time_t now);
+    const std::string& PathName() const { return pathName_; }
+    void SetClosingWhileConnected(bool set) { closingWhileConnected_ = set; }
+    bool ClosingWhileConnected() const { return closingWhileConnected_; }
+
+    // ---- group flags
+    void SetAllGroupFlags(bool set);
+    void ClearGroupFlags() { SetAllGroupFlags(false); }
+    bool GroupRead(int group) const { return group >= 0 && group < 8 && read_[group]; }
+    uint32_t GroupDirty(int group) const { return group >= 0 && group < 8 ? dirty_[group] : 0; }
+
+    // ---- raw images
+    std::array<uint8_t, kAdminSize>& AdminTable() { return admin_; }
+    const std::array<uint8_t, kAdminSize>& AdminTable() const { return admin_; }
+    std::array<uint8_t, imagefile::kHeaderSize>& StoredHeader() { return header_; }
+    // The mailbox records (1536 bytes each), in list order.
+    std::vector<std::vector<uint8_t>>& MailboxRecords() { return mailboxes_; }
+    std::vector<uint8_t>& Section(int id) { return sections_[id]; }
+    const std::vector<uint8_t>& TemplateRecord() const { return template_; }
+
+    // ---- FrameDocumentLink
+    void AutoConnect() override;
+    void RunInfoProgress(const std::string& text) override { RunInfoProgressWindow(text); }
+    std::string AdminCodeText() override { return GetAdminCodeText(); }
+    void OnPCNotification(const ProgressNotice& n) override;
+
+private:
+    void WorkerMain();
+    intptr_t OnWorkerMessage(const platform::Message& m);
+    void PostConnectCode(uintptr_t code);
+    void ShowBox(const std::string& text);
+    std::atomic<bool> closing_{false};
+
+    DocumentServices services_;
+    std::atomic<int32_t> opState_{opstate::kNotConnected};
+    std::unique_ptr<platform::ThreadMessageQueue> workerQueue_;
+    std::thread worker_;
+
+    ConnectParamsPtr connectParams_;
+    platform::MessageTarget* connectWindow_ = nullptr;
+    std::atomic<bool> countryFixed_{false};
+
+    std::array<uint8_t, kAdminSize> admin_{};
+    std::unique_ptr<AdminSets> sets_ = std::make_unique<AdminSets>();
+    std::array<uint8_t, imagefile::kHeaderSize> header_{};
+    std::vector<std::vector<uint8_t>> mailboxes_;
+    std::vector<uint8_t> template_;
+    // Every section except the header, the administration table and the
+    // mailboxes, at its file size.
+    std::array<std::vector<uint8_t>, imagefile::kSectionCount> sections_;
+    bool read_[8] = {};
+    uint32_t dirty_[8] = {};
+    std::string pathName_;
+    bool closingWhileConnected_ = false;
+    std::string savingText_;
+    std::string loadingText_;
+};
+
+}  // namespace radurad

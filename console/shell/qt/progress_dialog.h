@@ -1,0 +1,74 @@
+// The Qt windows of the two progress dialogs: a modal dialog with a text, a
+// bar (full window only), a cancel button and a status indicator. The user's
+// Cancel, Escape and close go to the dialog's logic, which decides; only the
+// logic's End closes the window.
+#pragma once
+
+#include "console/shell/progress.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace radurad {
+
+class ProgressDialogWidget : public QDialog {
+    Q_OBJECT
+public:
+    ProgressDialogWidget(bool full, QWidget* parent = nullptr);
+    std::function<void()> onCancel;
+    std::function<void()> onOk;
+
+    QLabel* message() const { return message_; }
+    QProgressBar* bar() const { return bar_; }
+    QPushButton* cancel() const { return cancel_; }
+    QLabel* indicator() const { return indicator_; }
+
+public slots:
+    void accept() override;
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    QLabel* indicator_ = nullptr;
+    QLabel* message_ = nullptr;
+    QProgressBar* bar_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+};
+
+// ProgressView on a ProgressDialogWidget; made on the user-interface thread.
+class QtProgressView : public ProgressView {
+public:
+    // dialog: the logic that receives the user's OK and Cancel.
+    QtProgressView(ProgressDialogBase& dialog, bool full, QWidget* parent = nullptr);
+    ~QtProgressView() override;
+
+    int RunModal(const std::function<void()>& onInit) override;
+    void End(int code) override;
+    void ShowText(const std::string& text) override;
+    std::string ShownText() const override;
+    void SetBar(int percent) override;
+    void ShowCancel(bool show) override;
+    void ShowIndicator(const std::string& text) override;
+    bool PostToUi(std::function<void()> call) override;
+    bool OnUiThread() const override;
+
+    ProgressDialogWidget* widget() const { return widget_.get(); }
+    // Called once the dialog is shown (tests grab it from here).
+    std::function<void()> onShown;
+
+private:
+    std::unique_ptr<ProgressDialogWidget> widget_;
+};
+
+// A factory for DocumentServices::makeProgressView.
+std::unique_ptr<ProgressView> MakeQtProgressView(bool full, QWidget* parent);
+
+}  // namespace radurad
