@@ -18,13 +18,17 @@
 #include <ctime>
 #include <new>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace {
 
-// Time the engine's own threads get to end after the disconnect event; they
-// all wait on it, so they end at once. A thread that does not is left to run
-// on by itself (VMThread), which must never happen to ours.
-constexpr uint32_t kThreadStopMs = 5000;
+// The connection threads all wait on the disconnect event and every other
+// wait of theirs is bounded, so they end soon after it is set: they are
+// waited for without limit, as a thread left running on its own would go on
+// using the engine after it is freed.
+constexpr uint32_t kThreadStopMs = platform::kInfinite;
 constexpr int kSpinMicroseconds = 40;
 
 std::mutex g_layerFactoryLock;
@@ -123,6 +127,48 @@ void spinWhileEmpty(Q& queue)
     }
 }
 
+// Connection-lost threads whose engine ended on them. A thread cannot join
+// itself, and one left running on its own may outlive the program's data:
+// such a thread, which only has to return, is joined here by the next engine
+// that ends, or when the program ends.
+class EndedLostThreads {
+public:
+    ~EndedLostThreads() { JoinAll(); }
+
+    void Add(std::thread thread)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_threads.push_back(std::move(thread));
+    }
+
+    // A thread listed already (the end of its engine may free another one
+    // on it) stays in the list.
+    void JoinAll()
+    {
+        std::vector<std::thread> taken;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            taken.swap(m_threads);
+        }
+        for (std::thread& thread : taken) {
+            if (thread.get_id() == std::this_thread::get_id())
+                Add(std::move(thread));
+            else
+                thread.join();
+        }
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<std::thread> m_threads;
+};
+
+EndedLostThreads& endedLostThreads()
+{
+    static EndedLostThreads list;
+    return list;
+}
+
 }  // namespace
 
 // Peeks the next item of a queue and adds a reference for the caller, all
@@ -191,15 +237,27 @@ CTransportEngine::CTransportEngine() : m_stream(nullptr)
     m_stream.SetShutdownEvent(m_disconnectEvent.GetHandle());
     m_sendInterval = COstrellConfig::GetSendKeepAliveTimer();
     m_answerTimeout = COstrellConfig::GetKeepAliveTimeout();
-    if (!m_connectionLostThread.Start([this](platform::Event&) { ConnectionLostThread(); }))
+    try {
+        m_connectionLostThread = std::thread([this] { ConnectionLostThread(); });
+    } catch (const std::system_error&) {
         throw VMMemoryException();
+    }
 }
 
 CTransportEngine::~CTransportEngine()
 {
+    // No one holds a reference any more, so no connection is open (an open
+    // one holds the engine through its layer) and the connection-lost thread
+    // holds none: it is either waiting, or it is this thread, which dropped
+    // the last reference after closing a lost link and returns from here.
     DisconnectLocked(1);
     m_endEvent.SetEvent();
-    m_connectionLostThread.Stop(0, kThreadStopMs);
+    EndedLostThreads& ended = endedLostThreads();
+    ended.JoinAll();
+    if (m_connectionLostThread.get_id() == std::this_thread::get_id())
+        ended.Add(std::move(m_connectionLostThread));
+    else if (m_connectionLostThread.joinable())
+        m_connectionLostThread.join();
     EmptyAllQueues();
 }
 
@@ -1134,11 +1192,14 @@ unsigned long CTransportEngine::ConnectionLostThread()
     for (;;) {
         if (platform::waitForAny(handles, VM_INFINITE) != 1)
             return 0;
-        // Only an open connection is handled, under the connect lock: the
-        // layer then holds a reference, so the engine is alive and the one
-        // taken here keeps it so to the end of the handling (the layer lets
-        // go of its own in Disconnect). When this was the last reference the
-        // engine is gone and the thread ends at once.
+        // Only an open connection is handled, under the connect lock: its
+        // layer holds a reference all the while, so the count cannot be 0
+        // and the engine is not being destroyed. The reference taken here
+        // keeps the engine alive to the end of the handling (the layer lets
+        // go of its own in the disconnect). When it was the last one, the
+        // destructor ran on this thread: nothing of the engine may be
+        // touched after it, the thread just returns (the destructor has
+        // handed it over to be joined).
         bool lost = false;
         {
             VMLock lock(m_connectLock);

@@ -3,11 +3,15 @@
 //
 // While a connection is open four threads run (packet receiver, keep-alive
 // receiver, keep-alive sender, idle monitor); the connection-lost thread runs
-// for the engine's whole life. Received packets are sorted into the receive
-// queue (commands, data, other types), the notification queue and the trace
-// queue; the progress queue holds the records the engine raises during table
-// transfers. A reply carries no request identifier: the next command packet
-// from the unit answers the command sent.
+// for the engine's whole life. A connected engine is kept alive by its layer,
+// so when the unit drops the link after the client let go of the engine, the
+// connection-lost thread's disconnect frees it, on that thread.
+//
+// Received packets are sorted into the receive queue (commands, data, other
+// types), the notification queue and the trace queue; the progress queue
+// holds the records the engine raises during table transfers. A reply
+// carries no request identifier: the next command packet from the unit
+// answers the command sent.
 //
 // Flags and counters shared between threads are atomics.
 
@@ -25,6 +29,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
+#include <thread>
 
 class CTransportLayer;
 class CVMCmdRead;
@@ -83,6 +88,8 @@ public:
     // A loaded record owns a new block: free it with vmconnect::FreeConnectBlock.
     int LoadConnectParams(_VMConnectParams* params);
     int SaveAutoConnectParams(const _VMConnectParams* params);
+    // Reads what SaveAutoConnectParams wrote, as LoadConnectParams does; 0 when it is missing.
+    int LoadAutoConnectParams(_VMConnectParams* params);
 
     // ---- entries for the layers (called on the layer's thread)
     void OnDataReceived(const void* bytes, unsigned int count);
@@ -222,7 +229,10 @@ private:
     std::atomic<unsigned long> m_rasBitsPerSecond{0};
 
     VMThread m_packetReceiverThread;
-    VMThread m_connectionLostThread;
+    // Not a VMThread: it is never left running on its own. The destructor
+    // joins it, or, when the engine ends on this very thread, hands it to a
+    // process-wide list that joins it once it has returned.
+    std::thread m_connectionLostThread;
     VMThread m_keepAliveReceiverThread;
     VMThread m_keepAliveSenderThread;
     VMThread m_idleMonitorThread;

@@ -168,9 +168,6 @@ protected:
     {
         if (transport) {
             transport->Disconnect(0);
-            // The transport's connection-lost thread handles the closed link
-            // on its own; let it finish before the engine is released.
-            std::this_thread::sleep_for(20ms);
         }
         utility.Reset();
         transport.Reset();

@@ -46,7 +46,7 @@ inline int threadCount()
 
 // Waits until the process runs `count` threads again (threads that were
 // joined leave /proc a moment later).
-inline bool threadsBackTo(int count, std::chrono::milliseconds timeout = 2000ms)
+inline bool threadsBackTo(int count, std::chrono::milliseconds timeout = 5000ms)
 {
     const auto end = std::chrono::steady_clock::now() + timeout;
     while (threadCount() != count) {

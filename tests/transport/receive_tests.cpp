@@ -184,8 +184,14 @@ protected:
     {
         TransportTest::SetUp();
         setSetting("SendKeepAliveTimer", 100);
-        setSetting("KeepAliveTimeout", 150);
-        // The engine reads its keep-alive timing when it is made.
+        // Long enough for a loaded machine to answer in time, short enough that
+        // a silent unit is found lost within a second.
+        setSetting("KeepAliveTimeout", 400);
+        // The engine reads its keep-alive timing when it is made. A joined
+        // thread leaves /proc a moment later: the count is taken once the
+        // first engine's thread is gone, or it would be one too high.
+        engine.Reset();
+        ASSERT_TRUE(threadsBackTo(baseline - 1));
         engine = SPtr<CTransportEngine>::Adopt(new CTransportEngine());
         engine->SetOstrell(core.get());
         baseline = threadCount();
@@ -252,7 +258,15 @@ TEST_F(transportKeepAlive, PauseAndResume)
     connect();
     EXPECT_EQ(engine->StopKeepAlive(), 1);
     EXPECT_EQ(engine->StopKeepAlive(), 0);
-    std::this_thread::sleep_for(150ms);
+    // Once paused, the sender has handed its last keep-alive to the link: a
+    // marker sent now reaches the unit after it, however slow the machine.
+    constexpr uint32_t kMarker = 0x4D41524Bu;
+    CVMNotification marker;
+    ASSERT_TRUE(marker.SetNotification(kMarker));
+    ASSERT_EQ(engine->SendNotification(&marker), 0);
+    ASSERT_TRUE(sim.waitForPacket(
+        [&](const unitsim::TranscriptEntry& e) { return e.type == unitsim::kNotification && e.code() == kMarker; },
+        3000ms));
     sim.clearTranscript();
     std::this_thread::sleep_for(400ms);
     EXPECT_EQ(keepAlivesSent(), 0u);

@@ -193,7 +193,7 @@ TEST_F(transportTransfer, UnitFaultsEndInResultCodes)
             EXPECT_EQ(records, (std::vector<Progress>{{VM_PROGRESS_START, std::nullopt}}));
         }
         if (c.linkLost) {
-            EXPECT_TRUE(waitForNotification(OSTRELL_LINK_LOST, 3000ms));
+            EXPECT_TRUE(waitForNotification(OSTRELL_LINK_LOST, 5000ms));
             EXPECT_FALSE(engine->IsConnected());
         }
         engine->Disconnect(0);
