@@ -68,6 +68,8 @@ public:
     CVMCmdWriteChanged() : CVMCmdWrite(41, PA_WRITE_CHANGED, 1) {}
     long Decode(CDataPacket& packet) override;
     void SetOldMailboxNumber(const char* mailbox) { m_oldMailbox = mailbox; }
+    // The console's form: the number as its decimal text (0xFFFFFFFF: none).
+    void SetOldMailboxNumber(unsigned int mailbox);
     _VM::CString GetOldMailboxNumber() const { return m_oldMailbox; }
 
 private:
@@ -114,6 +116,8 @@ public:
     uint32_t GetGuidanceNo() const { return m_guidance; }
     // Stores the packed BCD text form (4 bytes) of the mailbox text.
     void SetMailboxes(const char* mailboxes);
+    // The console's form: the number as its decimal text (0xFFFFFFFF: none).
+    void SetMailboxes(unsigned int mailbox);
     // The four stored bytes as a little-endian word.
     uint32_t GetMailboxes() const;
 
