@@ -166,7 +166,7 @@ int DecodeClassOfService(const cls_srv_inf* record, CParametersTree* tree) {
 
 }  // namespace vpcodec
 
-#ifdef VP_CODEC_PART2_MEMBERS
+#ifdef VP_CODEC_RECORD_MEMBERS
 int CEncoderDecoder::EncodeClassOfService(cls_srv_inf* record, CParametersTree* tree, int blankName) {
   return vpcodec::EncodeClassOfService(record, tree, blankName);
 }

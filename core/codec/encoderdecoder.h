@@ -264,7 +264,7 @@ public:
 
     // Members of the time-frame, class-of-service, service-group, administration,
     // default-value, mailbox and group-list codecs (they leave the section public).
-#include "core/codec/encoderdecoder_part2.inc"
+#include "core/codec/encoderdecoder_records.inc"
 #include "core/codec/encoderdecoder_older.inc"
 
 protected:

@@ -191,7 +191,7 @@ int DecodeGroupTable(const unsigned char* table, const GroupLayout& layout, Grou
 
 }  // namespace vpcodec
 
-#ifdef VP_CODEC_PART2_MEMBERS
+#ifdef VP_CODEC_RECORD_MEMBERS
 using namespace vpcodec;
 
 int CEncoderDecoder::EncodeDefaultExtensionGroupItem(ext_group_lst* record) {

@@ -155,7 +155,7 @@ int CopyGroupAssignments(unsigned char* to, const unsigned char* from, int count
 
 }  // namespace vpcodec
 
-#ifdef VP_CODEC_PART2_MEMBERS
+#ifdef VP_CODEC_RECORD_MEMBERS
 using vpcodec::CopyGroupAssignments;
 using namespace vpcodec::srvgrp;
 

@@ -365,7 +365,7 @@ int DecodeTimeFrame12(CParametersNode* node, const mwn_tm_scdul* windows) {
 
 #include "core/codec/encoderdecoder.h"
 
-#ifdef VP_CODEC_PART2_MEMBERS
+#ifdef VP_CODEC_RECORD_MEMBERS
 int CEncoderDecoder::EncodeTimeFrameDLB(tmfrm_inf* frame, CParametersNode* node) {
   return vpcodec::EncodeTimeFrameDLB(frame, node);
 }
