@@ -171,6 +171,24 @@ EndedLostThreads& endedLostThreads()
 
 }  // namespace
 
+// Takes an item out of a queue and gives back the queue's reference, only when
+// the item was queued there: releasing it otherwise would free it twice.
+template <class T>
+static void removeFromQueue(VMWaitQueue<T*>& queue, T* item)
+{
+    if (item && queue.Remove(item))
+        item->Release();
+}
+
+// Empties a queue, giving back the queue's reference of every item.
+template <class T>
+static void releaseAll(VMWaitQueue<T*>& queue)
+{
+    T* item = nullptr;
+    while (queue.TakeHead(item))
+        item->Release();
+}
+
 // Peeks the next item of a queue and adds a reference for the caller, all
 // under the queue's list lock, so that no one can free the item between the
 // peek and the new reference. 0, 7, 12 or 8.
@@ -859,18 +877,14 @@ long CTransportEngine::ReceiveWithCancel(CDataPacket** out, VMEvent& cancel, uns
 
 long CTransportEngine::RemovePaketFromQueue(CDataPacket* packet)
 {
-    // Only the queue's own reference is given back, and only when the packet was queued.
-    if (packet && m_receiveQueue.Remove(packet))
-        packet->Release();
+    removeFromQueue(m_receiveQueue, packet);
     return vmresult::kOk;
 }
 
 long CTransportEngine::EmptyReceiveQueue()
 {
     m_stream.EmptyQueue();
-    CDataPacket* packet = nullptr;
-    while (m_receiveQueue.TakeHead(packet))
-        packet->Release();
+    releaseAll(m_receiveQueue);
     return vmresult::kOk;
 }
 
@@ -890,17 +904,14 @@ long CTransportEngine::ReceiveTraceData(CDataPacket** out, unsigned long ms, int
 
 long CTransportEngine::RemoveTracePaketFromQueue(CDataPacket* packet)
 {
-    if (packet && m_traceQueue.Remove(packet))
-        packet->Release();
+    removeFromQueue(m_traceQueue, packet);
     return vmresult::kOk;
 }
 
 long CTransportEngine::EmptyTraceQueue()
 {
     m_stream.EmptyQueue();
-    CDataPacket* packet = nullptr;
-    while (m_traceQueue.TakeHead(packet))
-        packet->Release();
+    releaseAll(m_traceQueue);
     return vmresult::kOk;
 }
 
@@ -913,16 +924,13 @@ long CTransportEngine::ReceiveNotification(CVMNotification** out, unsigned long 
 
 long CTransportEngine::RemoveNotificationFromQueue(CVMNotification* notification)
 {
-    if (notification && m_notificationQueue.Remove(notification))
-        notification->Release();
+    removeFromQueue(m_notificationQueue, notification);
     return vmresult::kOk;
 }
 
 long CTransportEngine::EmptyNotificationQueue()
 {
-    CVMNotification* notification = nullptr;
-    while (m_notificationQueue.TakeHead(notification))
-        notification->Release();
+    releaseAll(m_notificationQueue);
     return vmresult::kOk;
 }
 
@@ -965,9 +973,7 @@ long CTransportEngine::GetPCNotification(CPCNotification** out)
 
 long CTransportEngine::EmptyPCNotificationQueue()
 {
-    CPCNotification* notification = nullptr;
-    while (m_progressQueue.TakeHead(notification))
-        notification->Release();
+    releaseAll(m_progressQueue);
     return vmresult::kOk;
 }
 
