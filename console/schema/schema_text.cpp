@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "console/schema/system_trees.h"
 #include "console/text/id_tables.h"
 #include "outside/mlengine/mlengine.h"
 #include "outside/templates/paramtree.h"
@@ -12,7 +13,15 @@ namespace {
 std::mutex g_lock;
 IQMORVMultilanguageEngine* g_engine = nullptr;
 
+constexpr text::TextIdRow kSchemaTextIds[] = {
+    {EmailId::kSmtpGroup, "IDSEmSMTPGroup"},
+    {EmailId::kPopGroup, "IDSEmPOPGroup"},
+    {EmailId::kPopServer, "IDSEmPOPServerName"},
+};
+
 }  // namespace
+
+std::span<const text::TextIdRow> SchemaTextIdTable() { return kSchemaTextIds; }
 
 void SetMultilanguageEngine(IQMORVMultilanguageEngine* engine) {
   if (engine) engine->AddRef();
@@ -32,7 +41,8 @@ IQMORVMultilanguageEngine* MultilanguageEngine() {
 }
 
 void RegisterSchemaIds(IQMORVMultilanguageEngine* engine) {
-  for (auto table : {text::ParameterIdTable(), text::GlobalParameterIdTable(), text::PromptIdTable()}) {
+  for (auto table : {text::ParameterIdTable(), text::GlobalParameterIdTable(), text::PromptIdTable(),
+                     SchemaTextIdTable()}) {
     for (const text::TextIdRow& row : table) {
       if (engine) engine->RegisterTextId(row.number, row.name);
       CParametersTree::RegisterTextId(row.number, row.name);

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <initializer_list>
+#include <span>
 #include <string>
 
+#include "console/text/id_tables.h"
 #include "core/foundation/textformat.h"
 
 class IQMORVMultilanguageEngine;
@@ -17,9 +19,14 @@ namespace schema {
 void SetMultilanguageEngine(IQMORVMultilanguageEngine* engine);
 IQMORVMultilanguageEngine* MultilanguageEngine();
 
-// Registers the text ids and enumeration ids of the console's id tables with
-// the engine (when given) and with the parameter-tree library's own name table,
-// so node ids translate and key paths such as "IDPBXParams|IDPBXEnv" resolve.
+// Text ids of schema nodes beyond the console's id tables (the groups and the
+// POP server address of the grouped e-mail layout), in registration order.
+std::span<const text::TextIdRow> SchemaTextIdTable();
+
+// Registers the text ids and enumeration ids of the console's id tables and
+// the schema's own text ids with the engine (when given) and with the
+// parameter-tree library's own name table, so node ids translate and key
+// paths such as "IDPBXParams|IDPBXEnv" resolve.
 void RegisterSchemaIds(IQMORVMultilanguageEngine* engine);
 
 // The text of a key in the current language; "*** <key> not found ***" when

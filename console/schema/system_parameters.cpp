@@ -116,7 +116,8 @@ void CSystemParameters::ResetMainTree() {
   // The prompt-language lists are refilled from the unit's language list by the
   // codec when a document is open (SetupLanguageNodes); a fresh tree keeps its
   // placeholder entries.
-  m_record.trees[0] = CSystemParametersTree();
+  // The defaults keep the e-mail layout of the table the set was decoded from.
+  m_record.trees[0] = CSystemParametersTree(schema::EmailLayoutOf(m_record.trees[0]));
 }
 
 void CSystemParameters::Clear(unsigned mask) {
@@ -411,14 +412,27 @@ void CSystemParameters::SetBusyDelayRange(int systemType) {
 }
 
 int CSystemParameters::DecodeTrees(CEncoderDecoder& codec, _ADMIEX* admi, int systemType) {
-  if (!admi || !codec.DecodeSystemParametersTree(admi, &m_record)) return 0;
+  if (!admi) return 0;
+  // The main tree takes the e-mail layout of the table's version.
+  if (const auto layout = schema::EmailLayoutForTable(admi->version)) SetEmailLayout(GetMainTree(), *layout);
+  if (!codec.DecodeSystemParametersTree(admi, &m_record)) return 0;
   SetRetryTimesRange(systemType);
   SetBusyDelayRange(systemType);
   return 1;
 }
 
 int CSystemParameters::EncodeTrees(CEncoderDecoder& codec, _ADMIEX* admi) {
-  return admi && codec.EncodeSystemParametersTree(admi, &m_record) ? 1 : 0;
+  if (!admi) return 0;
+  const auto layout = schema::EmailLayoutForTable(admi->version);
+  if (!layout || schema::EmailLayoutOf(GetMainTree()) == *layout)
+    return codec.EncodeSystemParametersTree(admi, &m_record) ? 1 : 0;
+  // A table of the other layout: encode the values from a main tree in its
+  // layout, leaving the set's own tree as it is.
+  const CParametersTree kept = GetMainTree();
+  SetEmailLayout(GetMainTree(), *layout);
+  const int ok = codec.EncodeSystemParametersTree(admi, &m_record) ? 1 : 0;
+  GetMainTree() = kept;
+  return ok;
 }
 
 int CSystemParameters::DecodeTrunkGroups(CEncoderDecoder& codec, tgo_grp_tbl* table) {

@@ -234,6 +234,33 @@ constexpr NodeDef kEmailRows[] = {
     ListNode(6, 502, "POP Over SSL", kEnableDisable, kDisabled),
 };
 
+// Layout 2.0: the same first six children; under Advanced Settings the SMTP
+// group (port, authentication, its user name and password, SSL) and the POP
+// group (server address, port, POP before SMTP, its user name and password,
+// SSL), in the order of the unit's record walk.
+constexpr NodeDef kEmailGroupedRows[] = {
+    Group(-1, 496, "E-mail Integration", 1),
+    ListNode(0, 497, "E-mail Integration", kEnableDisable, kDisabled),
+    TextNode(0, 429, "Mail Address (Up to 128 ASCII characters)", "", 128),
+    TextNode(0, 428, "Full Name (Up to 64 ASCII characters)", "", 64),
+    TextNode(0, 431, "SMTP Server Address [X.X.X.X (X=0-255)]", "", 15),
+    TextNode(0, 432, "Maximum Message Length (1-30 min)", "5"),
+    Group(0, 498, "Advanced Settings"),  // 6
+    Group(6, EmailId::kSmtpGroup, "SMTP Server", 0),  // 7
+    IntNode(7, 433, "SMTP Server Port (1-65535)", 25),
+    ListNode(7, 500, "SMTP Authentication", kEnableDisable, kDisabled),
+    TextNode(7, 437, "SMTP Authentication Username (Up to 64 ASCII characters)", "", 64),
+    TextNode(7, 438, "SMTP Authentication Password (Up to 64 ASCII characters)", "", 64),
+    ListNode(7, 501, "SMTP Over SSL", kEnableDisable, kDisabled),
+    Group(6, EmailId::kPopGroup, "POP Server", 0),  // 13
+    TextNode(13, EmailId::kPopServer, "POP Server Address [X.X.X.X (X=0-255)]", "", 15),
+    IntNode(13, 434, "POP Server Port (1-65535)", 110),
+    ListNode(13, 499, "POP Before SMTP", kEnableDisable, kDisabled),
+    TextNode(13, 435, "POP Before SMTP Username (Up to 64 ASCII characters)", "", 64),
+    TextNode(13, 436, "POP Before SMTP Password (Up to 64 ASCII characters)", "", 64),
+    ListNode(13, 502, "POP Over SSL", kEnableDisable, kDisabled),
+};
+
 // ---- VM Menu (built in the main tree itself) ----
 constexpr NodeDef kVmMenuRows[] = {
     Group(-1, 280, "VM Menu", 1).WithEditor(Editor::kExpanded),
@@ -326,7 +353,21 @@ void CTransferToOutsideTree::DescribeParameters() {
   }
 }
 
-void CEmailIntegrationTree::DescribeParameters() { BuildNodes(*this, kEmailRows); }
+CEmailIntegrationTree::CEmailIntegrationTree(EmailLayout layout) : m_layout(layout) {
+  CEmailIntegrationTree::DescribeParameters();
+}
+
+void CEmailIntegrationTree::DescribeParameters() {
+  if (m_layout == EmailLayout::kGrouped) {
+    BuildNodes(*this, kEmailGroupedRows);
+  } else {
+    BuildNodes(*this, kEmailRows);
+  }
+}
+
+CSystemParametersTree::CSystemParametersTree(EmailLayout layout) : m_emailLayout(layout) {
+  CSystemParametersTree::DescribeParameters();
+}
 
 void CSystemParametersTree::DescribeParameters() {
   InsertParameterNode(*this, new CTimeSettingTree(), nullptr);
@@ -340,7 +381,7 @@ void CSystemParametersTree::DescribeParameters() {
   InsertParameterNode(*this, new CDisconnectParametersTree(), nullptr);
   InsertParameterNode(*this, new CTransferToOutsideTree(), nullptr);
   BuildNodes(*this, kVmMenuRows);
-  InsertParameterNode(*this, new CEmailIntegrationTree(), nullptr);
+  InsertParameterNode(*this, new CEmailIntegrationTree(m_emailLayout), nullptr);
 }
 
 void CSelectLanguageTree::DescribeParameters() { BuildNodes(*this, kSelectLanguageRows); }
@@ -390,3 +431,75 @@ void CTrunkGroupTree::DescribeParameters() {
     table->GetParameterDescriptor()->Enumeration(tables);
   }
 }
+
+namespace schema {
+
+namespace {
+
+int32_t IdOf(const CParametersNode* node) {
+  const CParameterDescriptor* d = node ? node->GetParameterDescriptor() : nullptr;
+  return d ? d->GetID() : 0;
+}
+
+// The first node of the subtree (depth first, `node` included) with this id.
+CParametersNode* FindById(CParametersNode* node, int32_t id) {
+  if (!node) return nullptr;
+  if (IdOf(node) == id) return node;
+  for (CParametersNode* c = node->GetFirstChild(); c; c = c->GetNextSibling()) {
+    if (CParametersNode* found = FindById(c, id)) return found;
+  }
+  return nullptr;
+}
+
+// Copies value, state, user stream and name of `from` and of each node below
+// it onto the node with the same id in the subtree `to`.
+void CarryValues(const CParametersNode* from, CParametersNode* to) {
+  const int32_t id = IdOf(from);
+  if (CParametersNode* target = id ? FindById(to, id) : nullptr) {
+    *target->GetParameterDescriptor() = *from->GetParameterDescriptor();
+    target->SetName(from->GetName().str(), from->IsNameKept());
+  }
+  for (const CParametersNode* c = from->GetFirstChild(); c; c = c->GetNextSibling()) CarryValues(c, to);
+}
+
+}  // namespace
+
+std::optional<EmailLayout> EmailLayoutForTable(unsigned char version) {
+  switch (version) {
+    case 10:
+    case 11:
+      return EmailLayout::kFlat;
+    case 20:
+      return EmailLayout::kGrouped;
+    default:
+      return std::nullopt;
+  }
+}
+
+CParametersNode* FindEmailIntegration(const CParametersTree& tree) {
+  for (CParametersNode* top = tree.GetRootItem(); top; top = top->GetNextSibling()) {
+    if (IdOf(top) == EmailId::kRoot) return top;
+  }
+  return nullptr;
+}
+
+EmailLayout EmailLayoutOf(const CParametersTree& tree) {
+  CParametersNode* root = FindEmailIntegration(tree);
+  CParametersNode* advanced = root ? root->GetFirstChild() : nullptr;
+  while (advanced && IdOf(advanced) != EmailId::kAdvancedSettings) advanced = advanced->GetNextSibling();
+  return advanced && IdOf(advanced->GetFirstChild()) == EmailId::kSmtpGroup ? EmailLayout::kGrouped
+                                                                              : EmailLayout::kFlat;
+}
+
+bool SetEmailLayout(CParametersTree& tree, EmailLayout layout) {
+  CParametersNode* old = FindEmailIntegration(tree);
+  if (!old) return false;
+  if (EmailLayoutOf(tree) == layout) return true;
+  CEmailIntegrationTree fresh(layout);
+  CarryValues(old, fresh.GetRootItem());
+  // The new subtree goes right after the old one, which then goes.
+  if (!tree.InsertItem(fresh, old->GetParent(), old)) return false;
+  return tree.DeleteItem(old);
+}
+
+}  // namespace schema

@@ -474,6 +474,7 @@ constexpr SysRow kSystemRules[] = {
     {435, 438, SysRule::kLength, 0, 64, nullptr},
     {429, 429, SysRule::kLength, 0, 128, nullptr},
     {431, 431, SysRule::kAddress, 0, 32, nullptr},
+    {3147, 3147, SysRule::kAddress, 0, 32, nullptr},  // POP server address (grouped e-mail layout)
     {432, 432, SysRule::kRange, 1, 30, nullptr},
     {433, 434, SysRule::kRange, 1, 65535, nullptr},
     {439, 444, SysRule::kLengthCharset, 0, 16, kOutsideSequence},

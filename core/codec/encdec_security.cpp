@@ -114,10 +114,12 @@ int CEncoderDecoder::DecodeSubscriberSecurity(syssec_sub* record, CParametersTre
     if (!Desc(first))
         return 0;
     const unsigned char mode = r[4];
-    if (mode == kPrefixOtherLength)
-        return 1;
-    if (mode > 2)
+    if (mode > 2 && mode != kPrefixOtherLength)
         return 0;
+    // 0xFF is what the writer stores for a prefix that is neither one nor two
+    // digits long (an empty one included, a unit's "no default password"):
+    // it selects the prefix option with the stored digits, so that writing the
+    // tree back stores 0xFF again rather than turning on the fixed digits.
     const int index = mode == 0 ? 0 : 1;
     CParametersNode* option = index == 0 ? first : first->GetNextSibling();
     if (!Desc(option))

@@ -74,19 +74,53 @@ TEST_F(codecSecurity, DefaultPasswordModes)
         ASSERT_EQ(codec.EncodeSystemSecurity(admi.get(), &s.tree), 1);
         EXPECT_EQ(admi->image[38 + 4], c.mode);
 
-        // Decode into a tree that starts on the other option with other texts.
+        // Decode into a tree that starts on the other option with other texts:
+        // every mode, 0xFF included, comes back as the option and digits stored.
         SecurityTree back(1 - c.option, "9", "9");
         ASSERT_EQ(codec.DecodeSystemSecurity(admi.get(), &back.tree), 1);
         int pos = -1;
         back.tree.GetRadioCheck(back.options, &pos);
-        if (c.mode == 0xFF) {
-            EXPECT_EQ(pos, 1 - c.option);  // left as it was
-            EXPECT_EQ(TextOf(back.options), "9");
-        } else {
-            EXPECT_EQ(pos, c.option);
-            EXPECT_EQ(TextOf(c.option == 0 ? back.options : back.options->GetNextSibling()),
-                      c.option == 0 ? c.fixed : c.prefix);
-        }
+        EXPECT_EQ(pos, c.option);
+        EXPECT_EQ(TextOf(c.option == 0 ? back.options : back.options->GetNextSibling()),
+                  c.option == 0 ? c.fixed : c.prefix);
+    }
+}
+
+// A unit that holds no default password kind (mode 0xFF, no digits) keeps it
+// through a decode and encode, even from a tree on the fixed digits.
+TEST_F(codecSecurity, NoDefaultPasswordKindIsWrittenBackUnchanged)
+{
+    struct Case {
+        const char* name;
+        Bytes digits;  // bytes 5..12 of the subscriber record
+        const char* prefix;
+    };
+    const Case cases[] = {
+        {"no digits", Bytes(8, 0xFF), ""},
+        {"three digits", Bytes({0x12, 0x3F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}), "123"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SecurityTree s(0, "0000", "");
+        ASSERT_EQ(codec.EncodeSystemSecurity(admi.get(), &s.tree), 1);
+        unsigned char* sub = admi->image + 38;
+        sub[4] = 0xFF;
+        std::memcpy(sub + 5, c.digits.data(), 8);
+        const Bytes served(admi->image, admi->image + 60);
+
+        SecurityTree back(0, "5937", "83");
+        ASSERT_EQ(codec.DecodeSystemSecurity(admi.get(), &back.tree), 1);
+        int pos = -1;
+        back.tree.GetRadioCheck(back.options, &pos);
+        EXPECT_EQ(pos, 1);
+        EXPECT_EQ(TextOf(back.options->GetNextSibling()), c.prefix);
+        EXPECT_EQ(TextOf(back.options), "5937");  // the fixed digits keep their text
+
+        std::memset(admi->image, 0xAA, 60);
+        ASSERT_EQ(codec.EncodeSystemSecurity(admi.get(), &back.tree), 1);
+        EXPECT_EQ(sub[4], 0xFF);
+        EXPECT_EQ(Bytes(sub + 5, sub + 13), c.digits);
+        EXPECT_EQ(Bytes(admi->image + 2, admi->image + 37), Bytes(served.begin() + 2, served.begin() + 37));
     }
 }
 

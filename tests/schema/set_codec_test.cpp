@@ -42,7 +42,7 @@ std::unique_ptr<CSystemGroup> Group(const char* number, const char* name, int sl
 
 }  // namespace
 
-TEST(SchemaSetCodec, MailboxGroupsKeepTheirSlots) {
+TEST(schemaSetCodec, MailboxGroupsKeepTheirSlots) {
   CEncoderDecoder codec;
   CSystemParameters source;
   source.AddMailboxGroup(Group("501", "Sales", 3, {"101", "102"}));
@@ -93,7 +93,7 @@ TEST(SchemaSetCodec, MailboxGroupsKeepTheirSlots) {
   EXPECT_EQ(g->members.GetAt(1)->slot, 1);
 }
 
-TEST(SchemaSetCodec, GroupTablesThatDoNotAddUp) {
+TEST(schemaSetCodec, GroupTablesThatDoNotAddUp) {
   CEncoderDecoder codec;
   CSystemParameters set;
   MailboxTable table;
@@ -111,7 +111,7 @@ TEST(SchemaSetCodec, GroupTablesThatDoNotAddUp) {
   EXPECT_EQ(unplaced.EncodeMailboxGroups(codec, table.View(), cleared), 0);
 }
 
-TEST(SchemaSetCodec, ExtensionGroupsRoundTrip) {
+TEST(schemaSetCodec, ExtensionGroupsRoundTrip) {
   CEncoderDecoder codec;
   CSystemParameters source;
   auto g = std::make_unique<CSystemGroup>();
@@ -132,7 +132,7 @@ TEST(SchemaSetCodec, ExtensionGroupsRoundTrip) {
   EXPECT_EQ(decoded.IsExtensionGroupMember("2001"), 1);
 }
 
-TEST(SchemaSetCodec, TrunkGroupsRoundTrip) {
+TEST(schemaSetCodec, TrunkGroupsRoundTrip) {
   CEncoderDecoder codec;
   CSystemParameters source;
   source.GetTrunkGroupTree(5).GetParameterDescriptorByID("IDTrunkGroup1|IDToOutLineAccSeqCID")->SetValue("0T");
@@ -146,7 +146,7 @@ TEST(SchemaSetCodec, TrunkGroupsRoundTrip) {
   EXPECT_EQ(ValueAt(decoded.GetTrunkGroupTree(0), "IDTrunkGroup1|IDToOutLineAccSeqCID"), "9T");
 }
 
-TEST(SchemaSetCodec, SystemSecurityRoundTrip) {
+TEST(schemaSetCodec, SystemSecurityRoundTrip) {
   CEncoderDecoder codec;
   CSystemSecurity source;
   CParametersTree& tree = source.GetTree();
@@ -170,7 +170,7 @@ TEST(SchemaSetCodec, SystemSecurityRoundTrip) {
   EXPECT_EQ(decoded.Decode(codec, nullptr), 0);
 }
 
-TEST(SchemaSetCodec, HardwareTreeMatchesTheRecordLayout) {
+TEST(schemaSetCodec, HardwareTreeMatchesTheRecordLayout) {
   CEncoderDecoder codec;
   CHardwareSettingsTree tree;
   // A fresh port subtree encodes to the unit's default port record.
@@ -196,7 +196,7 @@ TEST(SchemaSetCodec, HardwareTreeMatchesTheRecordLayout) {
   EXPECT_EQ(schema::DumpTree(decoded), schema::DumpTree(tree));
 }
 
-TEST(SchemaSetCodec, CallerNamesKeepTheirSlots) {
+TEST(schemaSetCodec, CallerNamesKeepTheirSlots) {
   CEncoderDecoder codec;
   CSystemParameters source;
   for (auto [number, name, slot] : {std::tuple{"0123", "Head office", 7}, std::tuple{"0456", "Branch", 150}}) {
@@ -227,7 +227,7 @@ TEST(SchemaSetCodec, CallerNamesKeepTheirSlots) {
   EXPECT_EQ(again.GetCallerName(0)->slot, 150);
 }
 
-TEST(SchemaSetCodec, LanguageListsFollowTheUnitsLanguages) {
+TEST(schemaSetCodec, LanguageListsFollowTheUnitsLanguages) {
   CEncoderDecoder codec;
   guidance_inf guidance;
   std::memset(guidance.data, 0xFF, sizeof guidance.data);

@@ -92,7 +92,7 @@ std::string AllTrees(CSystemParameters& set) {
 
 }  // namespace
 
-TEST(SchemaStream, HelperByteForms) {
+TEST(schemaStream, HelperByteForms) {
   struct Case {
     const char* name;
     std::function<void(CMemoryStream&)> write;
@@ -118,7 +118,7 @@ TEST(SchemaStream, HelperByteForms) {
   EXPECT_EQ(text, "abc");
 }
 
-TEST(SchemaStream, ShortOrOversizedTextsAreRefused) {
+TEST(schemaStream, ShortOrOversizedTextsAreRefused) {
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;
@@ -154,7 +154,7 @@ TEST(SchemaStream, ShortOrOversizedTextsAreRefused) {
   EXPECT_THROW(schema::ReadShort(one, &v), int);
 }
 
-TEST(SchemaStream, DateVariants) {
+TEST(schemaStream, DateVariants) {
   struct Case {
     const char* text;
     bool ok;
@@ -190,7 +190,7 @@ TEST(SchemaStream, DateVariants) {
   EXPECT_GT(now.GetDate(), 45000.0);  // after 2023
 }
 
-TEST(SchemaSystemSet, FreshSetStreamLayout) {
+TEST(schemaSystemSet, FreshSetStreamLayout) {
   CSystemParameters set;
   const std::vector<uint8_t> bytes = Save(set);
   ASSERT_GE(bytes.size(), 16u);
@@ -208,7 +208,7 @@ TEST(SchemaSystemSet, FreshSetStreamLayout) {
   EXPECT_EQ(other.GetLocalAreaCode(2, 9).length, 0);
 }
 
-TEST(SchemaSystemSet, RoundTripKeepsEverything) {
+TEST(schemaSystemSet, RoundTripKeepsEverything) {
   CSystemParameters source;
   Fill(source);
   const std::vector<uint8_t> bytes = Save(source);
@@ -240,7 +240,7 @@ TEST(SchemaSystemSet, RoundTripKeepsEverything) {
   EXPECT_EQ(Save(assigned), again);
 }
 
-TEST(SchemaSystemSet, ChangeMarksFollowTheResetFlag) {
+TEST(schemaSystemSet, ChangeMarksFollowTheResetFlag) {
   for (int32_t flag : {1, 0}) {
     SCOPED_TRACE(flag);
     CSystemParameters source;
@@ -256,7 +256,7 @@ TEST(SchemaSystemSet, ChangeMarksFollowTheResetFlag) {
   }
 }
 
-TEST(SchemaSystemSet, CorruptStreamsAreRefused) {
+TEST(schemaSystemSet, CorruptStreamsAreRefused) {
   CSystemParameters source;
   Fill(source);
   const std::vector<uint8_t> good = Save(source);
@@ -302,7 +302,7 @@ TEST(SchemaSystemSet, CorruptStreamsAreRefused) {
   }
 }
 
-TEST(SchemaSystemSet, ClearMasks) {
+TEST(schemaSystemSet, ClearMasks) {
   CSystemParameters set;
   Fill(set);
   const std::string vps = schema::DumpTree(set.GetVpsPortExtensionTree());
@@ -318,7 +318,7 @@ TEST(SchemaSystemSet, ClearMasks) {
   EXPECT_EQ(set.GetCallerNameCount(), 0);
 }
 
-TEST(SchemaSystemSet, RangesOfTheVoiceSystemType) {
+TEST(schemaSystemSet, RangesOfTheVoiceSystemType) {
   struct Case {
     int type;
     std::string retry;
@@ -343,7 +343,7 @@ TEST(SchemaSystemSet, RangesOfTheVoiceSystemType) {
   EXPECT_EQ(NodeAt(set.GetMainTree(), "IDExtMsgDelivery|IDEmdBusyDelay")->GetName().str(), "Busy Delay (min)");
 }
 
-TEST(SchemaSystemSet, GroupLookups) {
+TEST(schemaSystemSet, GroupLookups) {
   CSystemParameters set;
   Fill(set);
   EXPECT_EQ(set.FindMailboxGroup("502"), 1);
@@ -360,7 +360,7 @@ TEST(SchemaSystemSet, GroupLookups) {
   EXPECT_EQ(set.FindCallerNameAnnouncement("0123456789"), 0);
 }
 
-TEST(SchemaSystemSet, RemoveMissingMailboxes) {
+TEST(schemaSystemSet, RemoveMissingMailboxes) {
   for (int drop : {1, 0}) {
     SCOPED_TRACE(drop);
     CSystemParameters set;
@@ -379,7 +379,7 @@ TEST(SchemaSystemSet, RemoveMissingMailboxes) {
   }
 }
 
-TEST(SchemaSystemSet, ChangeNumberLength) {
+TEST(schemaSystemSet, ChangeNumberLength) {
   CSystemParameters set;
   Fill(set);
   EXPECT_EQ(set.ChangeNumberLength(5, 15, "102", "103"), 0);
@@ -391,7 +391,7 @@ TEST(SchemaSystemSet, ChangeNumberLength) {
   EXPECT_EQ(set.GetMailboxGroup(1)->members.GetAt(0)->mailboxNumber, "99999");
 }
 
-TEST(SchemaSystemSet, DeletionBookkeeping) {
+TEST(schemaSystemSet, DeletionBookkeeping) {
   CSystemParameters set;
   Fill(set);
   EXPECT_TRUE(set.DeleteMailboxGroup(0));
@@ -409,7 +409,7 @@ TEST(SchemaSystemSet, DeletionBookkeeping) {
   EXPECT_EQ(set.DeletedMailboxGroups(), std::vector<int32_t>{3});
 }
 
-TEST(SchemaSecuritySet, StreamRoundTripAndClear) {
+TEST(schemaSecuritySet, StreamRoundTripAndClear) {
   CSystemSecurity source;
   source.GetTree().GetParameterDescriptorByID("IDSubscriber|IDSubscriberMinPassLen")->SetValue(6);
   const std::vector<uint8_t> bytes = Save(source);
@@ -430,7 +430,7 @@ TEST(SchemaSecuritySet, StreamRoundTripAndClear) {
   EXPECT_EQ(Load(truncated, {101, 0}), 0);
 }
 
-TEST(SchemaDateListSet, StreamsOnlyItsVersion) {
+TEST(schemaDateListSet, StreamsOnlyItsVersion) {
   CDateListSet set;
   set.Add(std::make_unique<CDateListEntry>());
   const std::vector<uint8_t> bytes = Save(set);
@@ -441,7 +441,7 @@ TEST(SchemaDateListSet, StreamsOnlyItsVersion) {
   EXPECT_EQ(set.GetCount(), 0);
 }
 
-TEST(SchemaMemberList, RemoveMissingMembersReadsNumbers) {
+TEST(schemaMemberList, RemoveMissingMembersReadsNumbers) {
   CMemberRecordList list;
   for (const char* n : {"101", "0102", "abc", "103"}) list.Add()->mailboxNumber = n;
   EXPECT_EQ(schema::RemoveMissingMembers(list, {101, 102}), 2);

@@ -37,7 +37,7 @@ void ExpectAllIdsRegistered(const CParametersTree& tree, const CParametersNode* 
 
 }  // namespace
 
-TEST(SchemaTrees, NodeCountsOfEveryTree) {
+TEST(schemaTrees, NodeCountsOfEveryTree) {
   struct Case {
     const char* name;
     std::function<std::unique_ptr<CParametersTree>()> make;
@@ -76,7 +76,7 @@ TEST(SchemaTrees, NodeCountsOfEveryTree) {
   }
 }
 
-TEST(SchemaTrees, MainTreeTopLevelIsTheRecordOrder) {
+TEST(schemaTrees, MainTreeTopLevelIsTheRecordOrder) {
   CSystemParametersTree tree;
   EXPECT_EQ(ChildIds(tree, nullptr),
             (std::vector<int32_t>{504, 479, 462, 281, 340, 503, 286, 283, 282, 339, 280, 496}));
@@ -106,7 +106,7 @@ TEST(SchemaTrees, MainTreeTopLevelIsTheRecordOrder) {
   EXPECT_EQ(ports.GetInt(), 12);
 }
 
-TEST(SchemaTrees, MainTreeDefaultsByKeyPath) {
+TEST(schemaTrees, MainTreeDefaultsByKeyPath) {
   CSystemParametersTree tree;
   struct Case {
     const char* path;
@@ -158,7 +158,7 @@ TEST(SchemaTrees, MainTreeDefaultsByKeyPath) {
   EXPECT_EQ(NodeAt(tree, "IDExtMsgDelivery|IDEmdBusyDelay")->GetName().str(), "Busy Delay (1-60 min)");
 }
 
-TEST(SchemaTrees, MaximumTextLengths) {
+TEST(schemaTrees, MaximumTextLengths) {
   CSystemParametersTree tree;
   const std::pair<const char*, int32_t> cases[] = {
       {"IDPBXParams|IDPBXEnv|IDPbxOperTransfSeq", 16}, {"IDPBXParams|IDPBXEnv|IDPbxLightOnSeqForMWL", 16},
@@ -174,7 +174,7 @@ TEST(SchemaTrees, MaximumTextLengths) {
   }
 }
 
-TEST(SchemaTrees, ChoiceListsAndSelections) {
+TEST(schemaTrees, ChoiceListsAndSelections) {
   CSystemParametersTree tree;
   // Language N starts on the digit N + 1.
   const char* dtmf[] = {"IDPromptSetting|IDLang1|IDDTMF1", "IDPromptSetting|IDLang2|IDDTMF2",
@@ -209,7 +209,7 @@ TEST(SchemaTrees, ChoiceListsAndSelections) {
     EXPECT_EQ(c->GetParameterDescriptor()->GetSelectedEnum(), selected[i++]);
 }
 
-TEST(SchemaTrees, BuildingTwiceGivesEqualTrees) {
+TEST(schemaTrees, BuildingTwiceGivesEqualTrees) {
   CSystemParametersTree a;
   CSystemParametersTree b;
   schema::DumpOptions options;
@@ -217,7 +217,7 @@ TEST(SchemaTrees, BuildingTwiceGivesEqualTrees) {
   EXPECT_EQ(schema::DumpTree(a, options), schema::DumpTree(b, options));
 }
 
-TEST(SchemaTrees, VpsPortAndTranslationTables) {
+TEST(schemaTrees, VpsPortAndTranslationTables) {
   CVpsPortExtensionTree vps;
   CParametersNode* last = NodeAt(vps, "IDExtNoVPSPort|IDPbxExtNoOfVPSPort_24");
   ASSERT_NE(last, nullptr);
@@ -236,7 +236,7 @@ TEST(SchemaTrees, VpsPortAndTranslationTables) {
   EXPECT_EQ(tables.GetChildItem(t8)->GetParameterDescriptor()->GetMaxTextLen(), 20);
 }
 
-TEST(SchemaTrees, HardwareTreeShape) {
+TEST(schemaTrees, HardwareTreeShape) {
   CHardwareSettingsTree tree;
   EXPECT_EQ(ChildIds(tree, nullptr), (std::vector<int32_t>{553, 623}));
   EXPECT_EQ(tree.GetItemCount(), 722);
@@ -279,7 +279,7 @@ TEST(SchemaTrees, HardwareTreeShape) {
   EXPECT_EQ(flash->GetSelectedEnum(), 2);
 }
 
-TEST(SchemaTrees, PortTemplateDefaults) {
+TEST(schemaTrees, PortTemplateDefaults) {
   CHardwarePortTree port(24);
   EXPECT_EQ(IdOf(port.GetRootItem()), 594);
   EXPECT_EQ(port.GetRootItem()->GetName().str(), "Port #24");
@@ -317,7 +317,7 @@ TEST(SchemaTrees, PortTemplateDefaults) {
   EXPECT_EQ(all.GetItemCount(), 29);
 }
 
-TEST(SchemaTrees, SecurityTree) {
+TEST(schemaTrees, SecurityTree) {
   CSystemSecurityTree tree;
   EXPECT_EQ(ChildIds(tree, nullptr), (std::vector<int32_t>{627, 630}));
   EXPECT_EQ(CountNodes(tree, NodeAt(tree, "IDAdmin")), 7);
@@ -334,7 +334,7 @@ TEST(SchemaTrees, SecurityTree) {
   EXPECT_EQ(tree.GetParameterDescriptorByID("IDSubscriber|IDDefPasswd|IDDefaulPasswordPrefix")->GetMaxTextLen(), 2);
 }
 
-TEST(SchemaTrees, TrunkGroupTree) {
+TEST(schemaTrees, TrunkGroupTree) {
   CTrunkGroupTree tree;
   EXPECT_EQ(ChildIds(tree, tree.GetRootItem()), (std::vector<int32_t>{336, 337, 449, 338}));
   EXPECT_EQ(ValueAt(tree, "IDTrunkGroup1|IDToOutLineAccSeqCID"), "9T");
@@ -344,7 +344,7 @@ TEST(SchemaTrees, TrunkGroupTree) {
   EXPECT_EQ(table->GetSelectedEnum(), 0);
 }
 
-TEST(SchemaDump, PasswordsAreMasked) {
+TEST(schemaDump, PasswordsAreMasked) {
   CSystemSecurityTree security;
   security.GetParameterDescriptorByID("IDAdmin|IDAdministratorPassword")->SetValue("topsecret1");
   security.GetParameterDescriptorByID("IDAdmin|IDMessageManagerPassword")->SetValue("4711");
@@ -406,7 +406,7 @@ class PrefixEngine : public IQMORVMultilanguageEngine {
 
 }  // namespace
 
-TEST(SchemaTrees, DefaultTextsFollowTheLanguageAtBuildTime) {
+TEST(schemaTrees, DefaultTextsFollowTheLanguageAtBuildTime) {
   IQMORVMultilanguageEngine* english = schema::MultilanguageEngine();
   ASSERT_NE(english, nullptr);
   english->AddRef();

@@ -37,7 +37,7 @@ struct TextCase {
 
 }  // namespace
 
-TEST(SchemaValidator, CheckDigitsAndNumberRange) {
+TEST(schemaValidator, CheckDigitsAndNumberRange) {
   CValidateParams v;
   const TextCase digits[] = {{"", ""}, {"0123", ""}, {"12a", "IDSAllStrValidateParams_cpp1"},
                              {"-1", "IDSAllStrValidateParams_cpp1"}, {" 1", "IDSAllStrValidateParams_cpp1"}};
@@ -70,7 +70,7 @@ TEST(SchemaValidator, CheckDigitsAndNumberRange) {
   EXPECT_FALSE(v.GetLastMessage());
 }
 
-TEST(SchemaValidator, MessageStyles) {
+TEST(schemaValidator, MessageStyles) {
   CValidateParams v;
   NodeFixture f(369, "Wait Time");
   struct Case {
@@ -107,7 +107,7 @@ TEST(SchemaValidator, MessageStyles) {
   EXPECT_EQ(v.GetFlags(), 1u);
 }
 
-TEST(SchemaValidator, LengthAndCharset) {
+TEST(schemaValidator, LengthAndCharset) {
   CValidateParams v;
   struct Case {
     std::string text;
@@ -138,7 +138,7 @@ TEST(SchemaValidator, LengthAndCharset) {
   for (const TextCase& c : dial) EXPECT_EQ(KeyOf(v.ValidateDialString16(c.text)), c.key) << c.text;
 }
 
-TEST(SchemaValidator, ExtensionAndCustomServiceNumbers) {
+TEST(schemaValidator, ExtensionAndCustomServiceNumbers) {
   CValidateParams v;
   const TextCase extension[] = {
       {"", ""},
@@ -162,7 +162,7 @@ TEST(SchemaValidator, ExtensionAndCustomServiceNumbers) {
   EXPECT_EQ(v.GetFlags(), 1u);  // restored after its own range check
 }
 
-TEST(SchemaValidator, TimeStepAndReal) {
+TEST(schemaValidator, TimeStepAndReal) {
   CValidateParams v;
   const TextCase times[] = {{"0:05", ""}, {"99:59", ""}, {"12:30 trailing", ""}, {"0:04", "x"},
                             {"1:60", "x"}, {"100:00", "x"}, {"90", "x"}, {"", "x"}, {"-1:30", "x"}};
@@ -208,7 +208,7 @@ TEST(SchemaValidator, TimeStepAndReal) {
     EXPECT_EQ(DetailOf(v.CheckRealStep(nullptr, c.text, 0, 9.0, 0.1)), c.detail) << c.text;
 }
 
-TEST(SchemaValidator, NumbersIgnoreTheProcessLocale) {
+TEST(schemaValidator, NumbersIgnoreTheProcessLocale) {
   // A locale with a decimal comma must not change what "4.5" means.
   const char* locales[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"};
   const char* previous = std::setlocale(LC_NUMERIC, nullptr);
@@ -222,7 +222,7 @@ TEST(SchemaValidator, NumbersIgnoreTheProcessLocale) {
   if (!switched) GTEST_SKIP() << "no locale with a decimal comma installed";
 }
 
-TEST(SchemaValidator, IPAddressesAndPortLists) {
+TEST(schemaValidator, IPAddressesAndPortLists) {
   CValidateParams v;
   NodeFixture f(431, "SMTP Server Address");
   const TextCase addresses[] = {{"192.168.0.1", ""}, {"10.0.0.1", ""},
@@ -253,7 +253,7 @@ TEST(SchemaValidator, IPAddressesAndPortLists) {
   for (const TextCase& c : lists) EXPECT_EQ(KeyOf(v.CheckPortList(nullptr, c.text, 1, 24)), c.key) << c.text;
 }
 
-TEST(SchemaValidator, ReplaceFirstTwoNumbers) {
+TEST(schemaValidator, ReplaceFirstTwoNumbers) {
   struct Case {
     std::string text, first, second;
     const char *expectedFirst, *expectedSecond;
@@ -276,7 +276,7 @@ TEST(SchemaValidator, ReplaceFirstTwoNumbers) {
   }
 }
 
-TEST(SchemaValidator, ValidateRunsTheGroupFrame) {
+TEST(schemaValidator, ValidateRunsTheGroupFrame) {
   CValidateParams v;
   NodeFixture port(531, "Gain");
   NodeFixture zero(0);
@@ -309,7 +309,7 @@ TEST(SchemaValidator, ValidateRunsTheGroupFrame) {
   EXPECT_EQ(r->key, "IDLastErrorValidateParamsCpp04");
 }
 
-TEST(SchemaValidator, HardwareRanges) {
+TEST(schemaValidator, HardwareRanges) {
   CHardwarePortTree tree(1);
   CGlobalParametersTree global;
   CValidateParams v;
@@ -359,7 +359,7 @@ TEST(SchemaValidator, HardwareRanges) {
   EXPECT_FALSE(v.IsEnumValue(tree.GetParameterNodeByID("IDPortParams_1|IDCompressMode"), "other"));
 }
 
-TEST(SchemaValidator, SystemAndSecurityRules) {
+TEST(schemaValidator, SystemAndSecurityRules) {
   CValidateParams v;
   struct Case {
     int32_t id;
@@ -420,7 +420,7 @@ TEST(SchemaValidator, SystemAndSecurityRules) {
   }
 }
 
-TEST(SchemaValidator, CallerRangedRules) {
+TEST(schemaValidator, CallerRangedRules) {
   CValidateParams v;
   struct Case {
     int32_t id;

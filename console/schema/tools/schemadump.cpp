@@ -1,10 +1,13 @@
 // schemadump: prints one of the console's parameter trees with its defaults.
 //
-//   schemadump [--choices] [--attributes] [--lang FILE.lng] TREE [NUMBER]
+//   schemadump [--choices] [--attributes] [--lang FILE.lng] [--layout 10|11|20] TREE [NUMBER]
 //
-// TREE: system, translation, vps, language, trunk, security, hardware, port
-// (NUMBER 1..24, or -1 for the all-ports template). The language file defaults
-// to English.lng in $VP_LANG_DIR. Password values are masked.
+// TREE: system, email, translation, vps, language, trunk, security, hardware,
+// port (NUMBER 1..24, or -1 for the all-ports template). --layout chooses the
+// table layout whose e-mail subtree the system and email trees hold (default
+// 11: the flat list of layouts 1.0/1.1; 20: the SMTP and POP groups). The
+// language file defaults to English.lng in $VP_LANG_DIR. Password values are
+// masked.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,13 +25,14 @@ namespace {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: schemadump [--choices] [--attributes] [--lang FILE.lng] "
-               "system|translation|vps|language|trunk|security|hardware|port [NUMBER]\n");
+               "usage: schemadump [--choices] [--attributes] [--lang FILE.lng] [--layout 10|11|20] "
+               "system|email|translation|vps|language|trunk|security|hardware|port [NUMBER]\n");
   return 2;
 }
 
-std::unique_ptr<CParametersTree> MakeTree(const std::string& name, int number) {
-  if (name == "system") return std::make_unique<CSystemParametersTree>();
+std::unique_ptr<CParametersTree> MakeTree(const std::string& name, int number, schema::EmailLayout email) {
+  if (name == "system") return std::make_unique<CSystemParametersTree>(email);
+  if (name == "email") return std::make_unique<CEmailIntegrationTree>(email);
   if (name == "translation") return std::make_unique<CTranslationTablesTree>();
   if (name == "vps") return std::make_unique<CVpsPortExtensionTree>();
   if (name == "language") return std::make_unique<CSelectLanguageTree>();
@@ -47,6 +51,7 @@ int main(int argc, char** argv) {
   std::string lang;
   std::string treeName;
   int number = 1;
+  schema::EmailLayout email = schema::EmailLayout::kFlat;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--choices") {
@@ -55,6 +60,12 @@ int main(int argc, char** argv) {
       options.attributes = true;
     } else if (arg == "--lang" && i + 1 < argc) {
       lang = argv[++i];
+    } else if (arg == "--layout" && i + 1 < argc) {
+      const std::string version = argv[++i];
+      const auto layout = schema::EmailLayoutForTable(
+          version == "10" ? 10 : version == "11" ? 11 : version == "20" ? 20 : 0);
+      if (!layout) return Usage();
+      email = *layout;
     } else if (treeName.empty()) {
       treeName = arg;
     } else {
@@ -78,7 +89,7 @@ int main(int argc, char** argv) {
   schema::SetMultilanguageEngine(engine);
 
   int rc = 0;
-  if (auto tree = MakeTree(treeName, number)) {
+  if (auto tree = MakeTree(treeName, number, email)) {
     std::fputs(schema::DumpTree(*tree, options).c_str(), stdout);
   } else {
     rc = Usage();

@@ -6,6 +6,7 @@
 #include "console/shell/qt/main_window.h"
 #include "console/shell/qt/single_instance.h"
 #include "console/shell/shell_text.h"
+#include "console/schema/schema_text.h"
 #include "console/text/id_registration.h"
 #include "console/text/multilanguage.h"
 
@@ -46,6 +47,13 @@ bool QtAppEnvironment::InitTextEngine()
     text::RegisterTextIds();
     text::RegisterEnumIds();
     text::RegisterControlIds();
+    // Ids of the schema's own nodes (the grouped e-mail layout) beside the shared tables.
+    if (IQMORVMultilanguageEngine* engine = text::MultilanguageEngine()) {
+        for (const text::TextIdRow& row : schema::SchemaTextIdTable()) {
+            engine->RegisterTextId(row.number, row.name);
+            CParametersTree::RegisterTextId(row.number, row.name);
+        }
+    }
     CParametersTree::SetMultilanguageEngine(text::MultilanguageEngine());
     ZAZEZIZUDIZuro::SetOstrellMultilanguage(text::MultilanguageEngine());
     SetExceptionTextSource(&translatedText);

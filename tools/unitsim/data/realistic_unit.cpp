@@ -90,6 +90,128 @@ bool WritePbxDefaults(CEncoderDecoder& codec, _ADMIEX& admi) {
   return codec.EncodeDefaultParameters(&admi, &list) == 1;
 }
 
+// ------------------------------------------------------------ security and hardware
+
+// The codec encodes these records from trees that hold the console's default
+// values (its security and hardware-settings node tables), walked by position:
+// a node is a value text, a choice (index of `choices` entries) or a group.
+CParametersNode* AddValue(CParametersTree& tree, CParametersNode* parent, const std::string& text) {
+  auto* node = new CParametersNode();
+  auto* d = new CParameterDescriptor();
+  d->SetParameterType(kTextType);
+  d->SetValue(text.c_str());
+  node->SetParameterDescriptor(d);
+  return tree.InsertItem(node, parent, nullptr);
+}
+
+CParametersNode* AddChoice(CParametersTree& tree, CParametersNode* parent, int index, int choices = 2) {
+  CParametersNode* node = AddValue(tree, parent, "");
+  CParameterDescriptor* d = node->GetParameterDescriptor();
+  for (int i = 0; i < choices; ++i) d->InsertEnum(CVariant(std::to_string(i).c_str()));
+  d->SetSelectedEnum(index, true);
+  return node;
+}
+
+CParametersNode* AddGroup(CParametersTree& tree, CParametersNode* parent) {
+  auto* node = new CParametersNode();
+  node->SetParameterDescriptor(new CParameterDescriptor());
+  return tree.InsertItem(node, parent, nullptr);
+}
+
+constexpr int kEnabled = 0, kDisabled = 1;  // choice indexes of the on/off lists
+
+// Administrator: no passwords (16 bytes of 0xFF each: the connect password of
+// a new unit is empty), 3 login failures, no telephone access for the system
+// and the message manager. Subscribers: minimum password length 4, disconnect
+// after 3 login failures, new mailboxes get the fixed default password 5937.
+bool WriteSecurityDefaults(CEncoderDecoder& codec, _ADMIEX& admi) {
+  CParametersTree tree;
+  CParametersNode* admin = AddGroup(tree, nullptr);
+  AddValue(tree, admin, "");  // administrator password: no user stream, so empty
+  AddValue(tree, admin, "3");
+  AddChoice(tree, admin, kDisabled);
+  AddValue(tree, admin, "");  // system manager password
+  AddChoice(tree, admin, kDisabled);
+  AddValue(tree, admin, "");  // message manager password
+  CParametersNode* subscriber = AddGroup(tree, nullptr);
+  AddValue(tree, subscriber, "4");
+  AddChoice(tree, subscriber, kEnabled);
+  AddValue(tree, subscriber, "3");
+  AddChoice(tree, subscriber, kEnabled);
+  CParametersNode* defaultPassword = AddGroup(tree, subscriber);
+  CParametersNode* fixed = AddValue(tree, defaultPassword, "5937");
+  CParametersNode* prefix = AddValue(tree, defaultPassword, "83");
+  if (!admin || !subscriber || !fixed || !prefix) return false;
+  fixed->GetParameterDescriptor()->SetGenericAttributes(ParamAttr::kOption | ParamAttr::kOptionGroupStart);
+  fixed->GetParameterDescriptor()->SetState(ParamState::kOn);
+  prefix->GetParameterDescriptor()->SetGenericAttributes(ParamAttr::kOption);
+  return codec.EncodeSystemSecurity(&admi, &tree) == 1;
+}
+
+// One beep tone group: frequency choice, amplitude (dBm), duration (ms).
+CParametersNode* AddBeepTone(CParametersTree& tree, CParametersNode* global, int frequency) {
+  CParametersNode* group = AddGroup(tree, global);
+  AddChoice(tree, group, frequency, 6);
+  AddValue(tree, group, "0");
+  AddValue(tree, group, "600");
+  return group;
+}
+
+// The global line parameters and the 24 port records.
+bool WriteHardwareDefaults(CEncoderDecoder& codec, _ADMIEX& admi) {
+  CParametersTree tree;
+  CParametersNode* global = AddGroup(tree, nullptr);
+  AddChoice(tree, global, 2, 4);  // flash time 600 ms of 100/300/600/900
+  AddChoice(tree, global, 0, 7);  // CPC signal
+  AddValue(tree, global, "1");     // disconnect time (s)
+  AddValue(tree, global, "0");     // delay after dialling before analysis (ms)
+  AddValue(tree, global, "5000");  // maximum time to wait for dial tone (ms)
+  AddChoice(tree, global, 0);      // dial start mode
+  AddValue(tree, global, "3000");  // off hook delay (ms)
+  AddValue(tree, global, "60");    // delay after dialling before on hook (s)
+  AddBeepTone(tree, global, 3);    // record start beep tone
+  AddBeepTone(tree, global, 3);    // 2-way record start beep tone
+  AddValue(tree, AddBeepTone(tree, global, 3), "16");  // 2-way beep tone and its interval (s)
+  AddValue(tree, global, "110");   // DTMF cut length (ms)
+  AddValue(tree, global, "2");     // minimum message length (s)
+  AddChoice(tree, global, kEnabled);  // call progress tone detection for inbound calls
+
+  const std::string busyReorderNone = CParametersTree::GetEnumTextByID(CodecEnum::kBusyReorderNone).str();
+  CParametersNode* ports = AddGroup(tree, nullptr);
+  for (int port = 0; port < 24; ++port) {
+    CParametersNode* p = AddGroup(tree, ports);
+    AddChoice(tree, p, 0);        // compression mode
+    AddValue(tree, p, "-3");      // gain for input signal (dB)
+    AddValue(tree, p, "-2");      // gain for output signal (dB)
+    AddValue(tree, p, "-38");     // DTMF detection sensitivity (dBm)
+    AddValue(tree, p, "6.0");     // DTMF standard twist (dB)
+    AddValue(tree, p, "7.0");     // DTMF reverse twist (dB)
+    AddValue(tree, p, "40");      // DTMF guard time (ms)
+    AddValue(tree, p, "40");      // DTMF interdigit pause (ms)
+    AddValue(tree, p, "-35");     // call progress tone detection sensitivity (dBm)
+    AddChoice(tree, p, kDisabled);  // first tone for ringback tone detection
+    AddValue(tree, p, "1000");    // dial tone detection time (ms)
+    AddValue(tree, p, busyReorderNone);  // busy/reorder threshold time: none
+    AddValue(tree, p, "3");       // number of glitches
+    AddValue(tree, p, "56");      // glitch time (ms)
+    AddChoice(tree, p, kDisabled);  // unique cyclic tone detection
+    AddChoice(tree, p, kEnabled);   // silence detection for off hook detection
+    AddValue(tree, p, "-48");     // CNG detection sensitivity (dBm)
+    AddValue(tree, p, "-45");     // VOX detection sensitivity (dBm)
+    AddValue(tree, p, "10000");   // VOX undetected length (ms)
+    AddChoice(tree, p, kEnabled);   // AGC
+    AddValue(tree, p, "-6");      // AGC optimum level
+    AddValue(tree, p, "-17");     // AGC minimum level
+    AddValue(tree, p, "2");       // AGC noise suppression gain
+    AddValue(tree, p, "1");       // AGC N coefficient for gain down
+    AddValue(tree, p, "2");       // AGC N coefficient for gain up
+    AddChoice(tree, p, kEnabled);   // echo canceller
+    AddValue(tree, p, "-4");      // DTMF output amplitude (dBm)
+    AddValue(tree, p, "2.0");     // DTMF output twist (dB)
+  }
+  return codec.EncodeHardwareSettings(&admi, &tree) == 1;
+}
+
 // ------------------------------------------------------------ administration table
 
 std::size_t ServiceGroupOffset(int layout) { return layout == 20 ? kServiceGroupOffset20 : kServiceGroupOffset1x; }
@@ -143,6 +265,9 @@ bool BuildAdminTable(int layout, Bytes& out) {
   pbx[229] = 10;  // message waiting lamp interval (min)
   pbx[262] = 1;   // receiving caller ID
 
+  // Security and hardware settings of a new unit; the PBX default values then
+  // set the line parameters that depend on the PBX.
+  if (!WriteSecurityDefaults(codec, *admi) || !WriteHardwareDefaults(codec, *admi)) return false;
   if (!WritePbxDefaults(codec, *admi)) return false;
 
   // Time setting: 24-hour clock, no PBX synchronisation, daily hours, no

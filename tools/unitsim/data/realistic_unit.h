@@ -9,7 +9,11 @@
 //   (0, -)   administration table, adminTableSize(layout) bytes: model code 3,
 //            the PBX default values below, PBX family and integration mode of
 //            the model's first PBX, daily hours 8:00/12:00/18:00, no daylight
-//            saving, the service groups (keys 3, 4, 5, see below).
+//            saving, the service groups (keys 3, 4, 5, see below); the
+//            security records and the global and port line parameters of a
+//            new unit (the console's default values; no administrator or
+//            manager passwords, new mailboxes get the fixed password 5937),
+//            the line parameters that the PBX default values set excepted.
 //   (1, -)   the mailboxes set, one record after the other (1,536 bytes each in
 //            layouts 1.0/1.1, 1,704 in 2.0), in number order; the unit has room
 //            for kMailboxCapacity mailboxes.
