@@ -46,6 +46,8 @@ struct DocumentServices {
     std::function<SPtr<CTransportEngine>()> transport;
     // A new window for a progress run (full: the full progress window).
     std::function<std::unique_ptr<ProgressView>(bool full)> makeProgressView;
+    // The backup monitor's window; empty: a full progress window serves.
+    std::function<std::unique_ptr<ProgressView>()> makeMonitorView;
     // Message boxes shown on the user-interface thread.
     MessageBoxService* messageBox = nullptr;
     // "PBXDefaults/defaultadmi200.adm": the default configuration.
@@ -96,10 +98,12 @@ struct ConnectParamsDeleter {
 using ConnectParamsPtr = std::unique_ptr<_VMConnectParams, ConnectParamsDeleter>;
 
 // The completion guard of a work item: closes its window (Cancel unless
-// dismissed) and sets the operation state from the link when it ends.
+// dismissed) and sets the operation state from the link when it ends. The
+// window is the full progress window, else the backup monitor (whose
+// scratch file it deletes), else the information-only window.
 class CDocOperationScope {
 public:
-    CDocOperationScope(CRaduradDoc& doc, bool fullProgress);
+    CDocOperationScope(CRaduradDoc& doc, bool fullProgress, bool backupMonitor = false);
     ~CDocOperationScope();
     CDocOperationScope(const CDocOperationScope&) = delete;
     CDocOperationScope& operator=(const CDocOperationScope&) = delete;
@@ -108,6 +112,7 @@ public:
 private:
     CRaduradDoc& doc_;
     bool full_;
+    bool monitor_;
     bool failed_ = true;
 };
 
@@ -202,6 +207,37 @@ public:
     std::vector<uint8_t>& Section(int id) { return sections_[id]; }
     const std::vector<uint8_t>& TemplateRecord() const { return template_; }
 
+    // ---- backup monitor, default data, administration services, queries
+    // Runs the backup monitor modally (user-interface thread); results as
+    // RunFullProgress.
+    int RunBackupMonitor(const std::string& text);
+    void CloseBackupMonitor(bool cancel);
+    static bool WaitForMonitor(uint32_t ms = kWorkItemWaitMs);
+    // Checks the default configuration file, asks, and sends its data to
+    // the unit under the full progress window; reports by message boxes.
+    void SendDefaultParameters();
+    // Work item: the file's bytes after its header as table 52.
+    void SendDefaultDataWorker(const std::string& path);
+    // Work item (information window): reads table 0 again after a restore.
+    void ReloadAdministrationWorker();
+    // The voice-system type that an administration table selects.
+    static int GetSystemTypeFromAdmin(const uint8_t* admin);
+    int GetSystemType() const { return GetSystemTypeFromAdmin(admin_.data()); }
+    // The whole document into / back from "quicksetup.tmp" in the data folder.
+    bool SaveQuickSetupSnapshot();
+    bool RestoreQuickSetupSnapshot();
+    static std::string QuickSetupSnapshotPath();
+    // Asks the main window to end a call and disconnect (message 1036).
+    intptr_t RequestDisconnect(uintptr_t value);
+    static int GetDefaultIntegrationMode(int pbxType);
+
+    // ---- parameter files: coding of the sets (paramfile.cpp)
+    // True while the system parameters' mailbox and extension groups, caller
+    // names and trunk groups hold what the document's section images hold;
+    // a save then encodes them back into those images.
+    bool SystemGroupsDecoded() const { return systemGroupsDecoded_; }
+    void SetSystemGroupsDecoded(bool set) { systemGroupsDecoded_ = set; }
+
     // ---- FrameDocumentLink
     void AutoConnect() override;
     void RunInfoProgress(const std::string& text) override { RunInfoProgressWindow(text); }
@@ -236,6 +272,7 @@ private:
     uint32_t dirty_[8] = {};
     std::string pathName_;
     bool closingWhileConnected_ = false;
+    bool systemGroupsDecoded_ = false;
     std::string savingText_;
     std::string loadingText_;
 };

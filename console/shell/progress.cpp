@@ -65,6 +65,7 @@ int ProgressDialogBase::RunModal(ProgressView& view)
         run = ++run_;
         closedByCode_ = false;
     }
+    view.BindCommands(*this);
     const int code = view.RunModal([this] { OnInitDialog(); });
     {
         std::lock_guard lk(lock_);

@@ -68,6 +68,8 @@ constexpr uint32_t kGetTotal = 8;
 constexpr int kIdOk = 1;
 constexpr int kIdCancel = 2;
 
+class ProgressDialogBase;
+
 // The window of a progress dialog. Every call except PostToUi and
 // OnUiThread is made on the user-interface thread.
 class ProgressView {
@@ -86,6 +88,9 @@ public:
     // Queues a call to the window's thread; false when it cannot.
     virtual bool PostToUi(std::function<void()> call) = 0;
     virtual bool OnUiThread() const = 0;
+    // The dialog logic that receives the user's OK and Cancel of this run;
+    // lets one kind of window serve any of the progress dialogs.
+    virtual void BindCommands(ProgressDialogBase& dialog) { (void)dialog; }
 };
 
 // What the two dialogs share: the run, the events, the close by code.

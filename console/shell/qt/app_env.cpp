@@ -47,13 +47,8 @@ bool QtAppEnvironment::InitTextEngine()
     text::RegisterTextIds();
     text::RegisterEnumIds();
     text::RegisterControlIds();
-    // Ids of the schema's own nodes (the grouped e-mail layout) beside the shared tables.
-    if (IQMORVMultilanguageEngine* engine = text::MultilanguageEngine()) {
-        for (const text::TextIdRow& row : schema::SchemaTextIdTable()) {
-            engine->RegisterTextId(row.number, row.name);
-            CParametersTree::RegisterTextId(row.number, row.name);
-        }
-    }
+    // The schema's own node ids (the grouped e-mail layout) beside the shared tables.
+    schema::RegisterSchemaIds(text::MultilanguageEngine());
     CParametersTree::SetMultilanguageEngine(text::MultilanguageEngine());
     ZAZEZIZUDIZuro::SetOstrellMultilanguage(text::MultilanguageEngine());
     SetExceptionTextSource(&translatedText);

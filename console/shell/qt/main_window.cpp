@@ -1,5 +1,9 @@
 #include "console/shell/qt/main_window.h"
 
+#include "console/document/monitor_backup.h"
+#include "console/document/shared_work.h"
+
+#include "console/document/docmanager.h"
 #include "console/document/raduraddoc.h"
 #include "console/document/qt/file_prompt.h"
 #include "console/shell/app_logic.h"
@@ -10,6 +14,7 @@
 #include "console/shell/qt/view_widget.h"
 #include "console/shell/shell_text.h"
 #include "console/shell/view_logic.h"
+#include "console/text/qt/ml_file_dialog_qt.h"
 #include "console/text/qt/qt_translate.h"
 #include "console/text/translate.h"
 #include "platform/files.h"
@@ -189,6 +194,9 @@ MainWindow::MainWindow(FrameCoreLink& core, MessageBoxService& boxes, QWidget* p
     setObjectName("MainFrame");
     target_ = new QtMessageTarget(
         [this](uint32_t m, uintptr_t w, intptr_t l) { return frame_.handle(m, w, l); }, this);
+    SetApplicationMainWindow(target_);
+    text::InstallQtFileDialogRunner([] { return QApplication::activeWindow(); });
+    text::CMLFileDialog::SetDefaultMessageBoxService(&boxes_);
 
     mdi_ = new QMdiArea(this);
     mdi_->setBackground(palette().brush(QPalette::Button));
@@ -221,6 +229,8 @@ MainWindow::MainWindow(FrameCoreLink& core, MessageBoxService& boxes, QWidget* p
 
 MainWindow::~MainWindow()
 {
+    SetApplicationMainWindow(nullptr);
+    text::CMLFileDialog::SetDefaultMessageBoxService(nullptr);
     target_->close();
     idle_->stop();
     // The window's own members go before its child widgets: nothing may call back.
@@ -500,6 +510,7 @@ void MainWindow::NewDocument()
     ++documentCount_;
     DocumentServices docServices = DefaultDocumentServices(target_, &boxes_);
     docServices.makeProgressView = [this](bool full) { return MakeQtProgressView(full, this); };
+    docServices.makeMonitorView = [this] { return MakeQtMonitorView(g_MonitorBackup, this); };
     const bool haveDefaults = platform::fileExists(docServices.defaultImagePath);
     auto doc = std::make_shared<CRaduradDoc>(std::move(docServices),
                                              "SystemParameters" + std::to_string(documentCount_));
@@ -533,25 +544,40 @@ void MainWindow::OnFileOpen()
         return;
     DocumentServices docServices = DefaultDocumentServices(target_, &boxes_);
     docServices.makeProgressView = [this](bool full) { return MakeQtProgressView(full, this); };
+    docServices.makeMonitorView = [this] { return MakeQtMonitorView(g_MonitorBackup, this); };
     auto doc = std::make_shared<CRaduradDoc>(std::move(docServices), QFileInfo(q(path)).fileName().toStdString());
     if (doc->OnOpenDocument(path))
         ShowDocument(std::move(doc));
 }
 
-void MainWindow::OnFileSave(bool saveAs)
+bool MainWindow::SaveAllModified()
+{
+    for (QMdiSubWindow* sub : mdi_->subWindowList()) {
+        auto* view = qobject_cast<ViewWidget*>(sub->widget());
+        auto* doc = view ? dynamic_cast<CRaduradDoc*>(&view->document()) : nullptr;
+        if (!doc)
+            continue;
+        mdi_->setActiveSubWindow(sub);
+        if (!SaveModified(*doc, boxes_, [this] { return OnFileSave(false); }))
+            return false;
+    }
+    return true;
+}
+
+bool MainWindow::OnFileSave(bool saveAs)
 {
     ViewWidget* v = ActiveViewWidget();
     auto* doc = v ? dynamic_cast<CRaduradDoc*>(&v->document()) : nullptr;
     if (!doc)
-        return;
+        return false;
     std::string path = doc->PathName();
     if (saveAs || path.empty()) {
         if (path.empty())
             path = CRaduradDoc::GetDefaultFileName(std::time(nullptr));
         if (!PromptParameterFile(this, false, path, boxes_))
-            return;
+            return false;
     }
-    doc->OnSaveDocument(path);
+    return doc->OnSaveDocument(path);
 }
 
 bool MainWindow::FullProgressExists() { return g_FullProgressDlg.Exists(); }
@@ -659,10 +685,12 @@ void MainWindow::OnCommand(uint32_t id)
             v->logic().OnPageCancel();
         return;
     case cmd::kFileNew:
-        NewDocument();
+        if (SaveAllModified())
+            NewDocument();
         return;
     case cmd::kFileOpen:
-        OnFileOpen();
+        if (SaveAllModified())
+            OnFileOpen();
         return;
     case cmd::kFileSave:
     case cmd::kFileSaveAs:
@@ -701,6 +729,10 @@ void MainWindow::closeEvent(QCloseEvent* e)
             e->ignore();
             return;
         }
+    }
+    if (!SaveAllModified()) {
+        e->ignore();
+        return;
     }
     const QRect r = isMaximized() ? normalGeometry() : geometry();
     SaveWindowPlacement(isMaximized(), isMinimized(), WindowRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1});

@@ -100,7 +100,9 @@ private:
     // Shows a document in the one document window, replacing the open one.
     void ShowDocument(std::shared_ptr<CRaduradDoc> doc);
     void OnFileOpen();
-    void OnFileSave(bool saveAs);
+    bool OnFileSave(bool saveAs);
+    // The save-or-keep question for every open document; false keeps them open.
+    bool SaveAllModified();
     void OnSetLanguage();
 
     CMainFrame frame_;

@@ -114,6 +114,12 @@ bool QtProgressView::PostToUi(std::function<void()> call)
     return QMetaObject::invokeMethod(widget_.get(), std::move(call), Qt::QueuedConnection);
 }
 
+void QtProgressView::BindCommands(ProgressDialogBase& dialog)
+{
+    widget_->onCancel = [&dialog] { dialog.OnCancelCommand(); };
+    widget_->onOk = [&dialog] { dialog.OnOkCommand(); };
+}
+
 bool QtProgressView::OnUiThread() const { return QThread::currentThread() == widget_->thread(); }
 
 std::unique_ptr<ProgressView> MakeQtProgressView(bool full, QWidget* parent)
@@ -121,6 +127,13 @@ std::unique_ptr<ProgressView> MakeQtProgressView(bool full, QWidget* parent)
     ProgressDialogBase& dialog = full ? static_cast<ProgressDialogBase&>(g_FullProgressDlg)
                                       : static_cast<ProgressDialogBase&>(g_InfoProgressDlg);
     return std::make_unique<QtProgressView>(dialog, full, parent);
+}
+
+std::unique_ptr<ProgressView> MakeQtMonitorView(ProgressDialogBase& monitor, QWidget* parent)
+{
+    auto view = std::make_unique<QtProgressView>(monitor, true, parent);
+    text::TranslateDialogResource(view->widget(), "IDD_MONITOR_BACKUP");
+    return view;
 }
 
 }  // namespace radurad

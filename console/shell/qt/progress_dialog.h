@@ -59,6 +59,7 @@ public:
     void ShowIndicator(const std::string& text) override;
     bool PostToUi(std::function<void()> call) override;
     bool OnUiThread() const override;
+    void BindCommands(ProgressDialogBase& dialog) override;
 
     ProgressDialogWidget* widget() const { return widget_.get(); }
     // Called once the dialog is shown (tests grab it from here).
@@ -70,5 +71,8 @@ private:
 
 // A factory for DocumentServices::makeProgressView.
 std::unique_ptr<ProgressView> MakeQtProgressView(bool full, QWidget* parent);
+// The backup monitor's window: the full progress window's layout, with its
+// own caption (section "DIALOGS.IDD_MONITOR_BACKUP").
+std::unique_ptr<ProgressView> MakeQtMonitorView(ProgressDialogBase& monitor, QWidget* parent);
 
 }  // namespace radurad

@@ -1,0 +1,263 @@
+// The document's services around the administration table: sending the
+// default configuration's data to the unit, reading the table again after a
+// restore, the voice-system type, and the quick set-up snapshot.
+#include "console/document/raduraddoc.h"
+
+#include "console/shell/core_raise.h"
+#include "console/shell/messages.h"
+#include "console/shell/paths.h"
+#include "console/text/text_lookup.h"
+
+#include "core/codec/admin.h"
+#include "core/codec/encoderdecoder.h"
+#include "core/foundation/ostrellconfig.h"
+#include "core/foundation/vmexception.h"
+#include "core/protocol/commands.h"
+#include "core/protocol/packet.h"
+#include "core/transport/transportengine.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace radurad {
+
+namespace {
+std::string T(const char* key) { return text::GetTranslatedText(key); }
+[[noreturn]] void Throw(const char* key) { ThrowVMUserException(T(key).c_str()); }
+
+constexpr uint32_t kDefaultDataTable = 52;
+constexpr uint32_t kWholeTable = 0xFFFFFFFF;
+constexpr size_t kPbxInfo = 3760;
+
+struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<FILE, FileCloser>;
+
+// The quick set-up's files in the data folder, deleted after a restore.
+constexpr const char* kSnapshotFiles[] = {"quicksetup.tmp", "quicksetup_se.tmp", "quicksetup_mbx.tmp"};
+}  // namespace
+
+// ---------------------------------------------------------------- default data
+
+void CRaduradDoc::SendDefaultParameters()
+{
+    auto box = [this](const std::string& text, uint32_t type) {
+        return services_.messageBox ? services_.messageBox->Show(text, type) : mb::kIdCancel;
+    };
+    const std::string& path = services_.defaultImagePath;
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        box(T("IDMsgRaduradDoc_cpp57"), mb::kOk);
+        return;
+    }
+    // Only a complete system data image holds a table to compare and the
+    // data the unit expects: a foreign or truncated file is refused like one
+    // that cannot be opened.
+    std::array<uint8_t, kAdminSize> table{};
+    bool readable = false;
+    if (st.st_size == static_cast<off_t>(imagefile::kFileSize)) {
+        CSystemDataFile file;
+        if (file.Open(path)) {
+            try {
+                uint8_t header[imagefile::kHeaderSize];
+                ValidateSystemDataHeader(file, header);
+                readable = file.ReadAdministrationTable(table.data());
+            } catch (const VMException&) {
+                readable = false;
+            }
+        }
+    }
+    if (!readable) {
+        box(T("IDMsgRaduradDoc_cpp58"), mb::kOk);
+        return;
+    }
+    SPtr<CTransportEngine> t = Transport();
+    const _VMConnectParams* record = t ? t->GetConnectParams() : nullptr;
+    if (!record) {
+        // Without a connection there is no unit to compare with or send to.
+        box(T("IDExceptRaduradDoc_cpp79"), mb::kOk);
+        return;
+    }
+    if (CountryCodeOf(table.data()) != record->countryCode[0]) {
+        box(T("IDMsgRaduradDoc_cpp59"), mb::kOk);
+        return;
+    }
+    if (box(T("IDMsgRaduradDoc_cpp60"), mb::kOkCancel | mb::kIconInformation) != mb::kIdOk)
+        return;
+    if (!PostWork([path](CRaduradDoc& doc) { doc.SendDefaultDataWorker(path); }))
+        return;
+    if (RunFullProgress("") == kIdOk)
+        box(T("IDMsgRaduradDoc_cpp61"), mb::kOk | mb::kIconInformation);
+}
+
+void CRaduradDoc::SendDefaultDataWorker(const std::string& path)
+{
+    if (!WaitForWindow(true))
+        return;
+    CDocOperationScope scope(*this, true);
+    const unsigned long timeout = COstrellConfig::GetReceiveTimeout();
+
+    // The data are the file's bytes after its header.
+    FilePtr file(std::fopen(path.c_str(), "rb"));
+    if (!file || std::fseek(file.get(), 0, SEEK_END) != 0)
+        Throw("IDExceptRaduradDoc_cpp79");
+    const long length = std::ftell(file.get());
+    if (length <= static_cast<long>(imagefile::kHeaderSize) || length > 0x7FFFFFFFL ||
+        std::fseek(file.get(), imagefile::kHeaderSize, SEEK_SET) != 0)
+        Throw("IDExceptRaduradDoc_cpp79");
+    const uint32_t count = static_cast<uint32_t>(length) - imagefile::kHeaderSize;
+
+    g_FullProgressDlg.EnableCancel(false);
+    g_FullProgressDlg.SetMode(1);
+    g_FullProgressDlg.SetText(T("IDS_RaduradDoc_cpp_Def1"));
+    g_FullProgressDlg.SetTotal(count);
+
+    SPtr<CTransportEngine> t = Transport();
+    if (!t)
+        Throw("IDExceptRaduradDoc_cpp79");
+    CVMCmdWrite write;
+    write.SetTableID(kDefaultDataTable);
+    write.SetKeyParameter(kWholeTable);
+    write.SetSizeOfData(count);
+    if (t->SendCommand(&write) != 0 || t->WaitReady(timeout) != 0)
+        Throw("IDExceptRaduradDoc_cpp79");
+
+    CDataPacket packet;
+    if (!packet.AllocatePacket(VM_MAX_DATA_PAYLOAD))
+        Throw("IDExceptRaduradDoc_cpp82");
+    packet.SetPacketType(VM_PACKET_DATA);
+
+    t->SendPCNotification(VM_PROGRESS_SENT, 0);
+    VMEvent& cancel = g_FullProgressDlg.CancelEvent();
+    cancel.ResetEvent();
+    g_FullProgressDlg.EnableCancel(true);
+
+    unsigned char chunk[VM_MAX_DATA_PAYLOAD];
+    uint32_t sent = 0;
+    while (sent < count && !std::feof(file.get())) {
+        if (cancel.IsSet()) {
+            file.reset();
+            CVMCmdWriteCancel stop;
+            if (t->SendCommand(&stop) != 0 ||
+                t->WaitReturnOK(nullptr, nullptr, timeout) != 0)
+                Throw("IDExceptRaduradDoc_cpp83");
+            return;  // not dismissed: the window ends as cancelled
+        }
+        const size_t want = std::min<uint32_t>(count - sent, VM_MAX_DATA_PAYLOAD);
+        const size_t got = std::fread(chunk, 1, want, file.get());
+        if (got == 0 && std::ferror(file.get()))
+            Throw("IDExceptRaduradDoc_cpp79");
+        if (got > 0) {
+            if (!packet.SetPayload(chunk, static_cast<short>(got)) || t->SendPacket(&packet) != 0 ||
+                t->WaitReturnOK(nullptr, nullptr, timeout) != 0)
+                Throw("IDExceptRaduradDoc_cpp79");
+        }
+        sent += static_cast<uint32_t>(got);
+        t->SendPCNotification(VM_PROGRESS_SENT, static_cast<int>(sent));
+    }
+    file.reset();
+    g_FullProgressDlg.EnableCancel(false);
+    // A file that shrank since its size was taken leaves the unit waiting
+    // for the rest: that is a failure, not a success.
+    if (sent < count)
+        Throw("IDExceptRaduradDoc_cpp79");
+    scope.Dismiss();
+}
+
+// ---------------------------------------------------------------- reload after a restore
+
+void CRaduradDoc::ReloadAdministrationWorker()
+{
+    if (!WaitForWindow(false))
+        return;
+    CDocOperationScope scope(*this, false);
+    SPtr<CTransportEngine> t = Transport();
+    CVMCmdRead read;
+    read.SetTableID(0);
+    CDataBuffer buffer;
+    if (!t || t->ReadTable(&read, buffer, COstrellConfig::GetReceiveTimeout()) != 0) {
+        ShowWorkerMessage(T("IDS_RaduradDoc_cpp_AdmiRel1"), mb::kIconError);
+        SetOperationState(opstate::kNotConnected);
+        RequestDisconnect(0);
+        return;
+    }
+    auto fail = [&](const std::string& key) {
+        SetOperationState(opstate::kNotConnected);
+        t->Disconnect(1);
+        PostConnectCode(connect_code::kFailed);
+        Throw(key.c_str());
+    };
+    if (buffer.GetSize() != kAdminSize)
+        fail("IDS_RaduradDoc_cpp_AdmiRel1");
+    std::memcpy(admin_.data(), buffer.GetBytes(), kAdminSize);
+    if (const int step = DecodeAdministrationTable(); step >= 1 && step <= 5)
+        fail("IDS_RaduradDoc_cpp_Err_RAdmi" + std::to_string(step));
+    ClearGroupFlags();
+    scope.Dismiss();
+}
+
+// ---------------------------------------------------------------- system type
+
+int CRaduradDoc::GetSystemTypeFromAdmin(const uint8_t* admin)
+{
+    CEncoderDecoder codec;
+    auto* record = reinterpret_cast<pbxinf*>(const_cast<uint8_t*>(admin + kPbxInfo));
+    return static_cast<int>(codec.GetSelectedORVFromAdmi(record, CountryCodeOf(admin)));
+}
+
+// ---------------------------------------------------------------- quick set-up snapshot
+
+std::string CRaduradDoc::QuickSetupSnapshotPath() { return GetDataFilePath(kSnapshotFiles[0]); }
+
+bool CRaduradDoc::SaveQuickSetupSnapshot()
+{
+    // Written under a private temporary name and renamed into place, so a
+    // failed save never leaves half a snapshot for the restore to read.
+    const std::string path = QuickSetupSnapshotPath();
+    std::string temp = path + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());  // mode 0600: the snapshot holds passwords
+    if (fd < 0)
+        return false;
+    CSystemDataFile file;
+    file.Attach(fd);
+    bool ok = false;
+    try {
+        WriteParameterFile(file, false);
+        ok = file.Flush() && file.Close() && ::rename(temp.c_str(), path.c_str()) == 0;
+    } catch (const VMException&) {
+        ok = false;
+    }
+    if (!ok) {
+        file.Close();
+        ::unlink(temp.c_str());
+    }
+    return ok;
+}
+
+bool CRaduradDoc::RestoreQuickSetupSnapshot()
+{
+    bool ok = false;
+    {
+        CSystemDataFile file;
+        if (file.Open(QuickSetupSnapshotPath())) {
+            try {
+                ReadParameterFile(file, false);
+                ok = true;
+            } catch (const VMException&) {
+                ok = false;
+            }
+        }
+    }
+    // The snapshots hold passwords: they go on every path once used.
+    for (const char* name : kSnapshotFiles)
+        ::unlink(GetDataFilePath(name).c_str());
+    return ok;
+}
+
+}  // namespace radurad

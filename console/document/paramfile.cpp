@@ -1,0 +1,493 @@
+// Parameter files: the document written into and rebuilt from the 19
+// sections of a system data image file, the new document from the default
+// image, open and save under the full progress window.
+#include "console/document/paramfile.h"
+
+#include "console/document/raduraddoc.h"
+#include "console/shell/core_raise.h"
+#include "console/text/text_format.h"
+#include "console/text/text_lookup.h"
+
+#include "core/foundation/vmexception.h"
+
+#if defined(RADURAD_HAS_RADURAD_SCHEMA)
+#include "console/schema/security_trees.h"
+#include "console/schema/system_parameters.h"
+#include "core/codec/defaults.h"
+#include "core/codec/encoderdecoder.h"
+#include "core/codec/grouplist.h"
+#include "core/codec/records.h"
+#endif
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+namespace radurad {
+
+using namespace paramfile;
+
+namespace {
+
+std::string T(const char* key) { return text::GetTranslatedText(key); }
+
+[[noreturn]] void ThrowFileError(const char* detailKey, bool saving)
+{
+    ThrowVMUserException(FormatParameterFileError(detailKey ? T(detailKey) : std::string(), saving).c_str());
+}
+
+// One save or load at a time in the whole program.
+std::mutex g_fileThreadLock;
+
+// Moves the full progress window one step when progress is asked.
+class Steps {
+public:
+    explicit Steps(bool progress) : progress_(progress) {}
+    void operator()()
+    {
+        if (!progress_)
+            return;
+        g_FullProgressDlg.SetCount(++done_);
+        g_FullProgressDlg.SetPosition(-1);
+    }
+
+private:
+    bool progress_;
+    uint32_t done_ = 0;
+};
+
+// The sections carried as they are, in file order of the last steps.
+constexpr int kOpaqueSections[] = {imagefile::kOpaque12, imagefile::kOpaque13, imagefile::kOpaque14,
+                                   imagefile::kOpaque17, imagefile::kOpaque18};
+constexpr int kRoutingSections[] = {imagefile::kCallerIdRouting, imagefile::kDidRouting, imagefile::kPinRouting};
+constexpr int kClassesOfService = 64;
+
+#if defined(RADURAD_HAS_RADURAD_SCHEMA)
+// The codec's view of the document's 8192-byte table (layout 1.0).
+struct AdminImage {
+    std::unique_ptr<_ADMIEX> admi = std::make_unique<_ADMIEX>();
+    explicit AdminImage(const uint8_t* table)
+    {
+        std::memset(admi.get(), 0, sizeof(_ADMIEX));
+        std::memcpy(admi->image, table, kAdmiImageSize10);
+        admi->version = 10;
+    }
+};
+constexpr unsigned char kGroupLayout = 10;
+
+// The section images of the system parameters' groups, as the codec sees them.
+using GroupCoder = int (*)(CSystemParameters&, CEncoderDecoder&, uint8_t*, bool encode);
+int CodeMailboxGroups(CSystemParameters& s, CEncoderDecoder& c, uint8_t* image, bool encode)
+{
+    std::vector<int32_t> cleared;
+    const TMailboxGroupTable table(image, kGroupLayout);
+    return encode ? s.EncodeMailboxGroups(c, table, cleared) : s.DecodeMailboxGroups(c, table);
+}
+int CodeExtensionGroups(CSystemParameters& s, CEncoderDecoder& c, uint8_t* image, bool encode)
+{
+    std::vector<int32_t> cleared;
+    auto* table = reinterpret_cast<ext_grp_lst_inf*>(image);
+    return encode ? s.EncodeExtensionGroups(c, table, cleared) : s.DecodeExtensionGroups(c, table);
+}
+int CodeCallerNames(CSystemParameters& s, CEncoderDecoder& c, uint8_t* image, bool encode)
+{
+    std::vector<int32_t> cleared;
+    // The codec's table is the first 6002 bytes of the section; the rest is kept.
+    auto* table = reinterpret_cast<sys_cid_name_inf*>(image);
+    return encode ? s.EncodeCallerNameAnnouncements(c, table, cleared) : s.DecodeCallerNameAnnouncements(c, table);
+}
+int CodeTrunkGroups(CSystemParameters& s, CEncoderDecoder& c, uint8_t* image, bool encode)
+{
+    auto* table = reinterpret_cast<tgo_grp_tbl*>(image);
+    return encode ? s.EncodeTrunkGroups(c, table) : s.DecodeTrunkGroups(c, table);
+}
+static_assert(mbx_grp_lst_inf_v1_1::kSize <= 6722 && ext_grp_lst_inf::kSize <= 8742 &&
+              sys_cid_name_inf::kSize <= 12002 && tgo_grp_tbl::kSize <= 1280);
+#endif
+
+struct GroupSection {
+    int id;
+#if defined(RADURAD_HAS_RADURAD_SCHEMA)
+    GroupCoder code;
+#endif
+};
+// Sections 5, 6, 11 and 15 in the order they are written and read.
+constexpr GroupSection kGroupSections[] = {
+#if defined(RADURAD_HAS_RADURAD_SCHEMA)
+    {imagefile::kMailboxGroups, CodeMailboxGroups},
+    {imagefile::kExtensionGroups, CodeExtensionGroups},
+    {imagefile::kCallerNames, CodeCallerNames},
+    {imagefile::kTrunkGroups, CodeTrunkGroups},
+#else
+    {imagefile::kMailboxGroups}, {imagefile::kExtensionGroups}, {imagefile::kCallerNames}, {imagefile::kTrunkGroups},
+#endif
+};
+
+}  // namespace
+
+std::string FormatParameterFileError(const std::string& detail, bool saving)
+{
+    if (detail.empty())
+        return T(saving ? "IDMessageraduraddoc3Cpp10" : "IDMessageraduraddoc3Cpp12");
+    return text::FormatTranslatedText(saving ? "IDMessageraduraddoc3Cpp09" : "IDMessageraduraddoc3Cpp11", {detail});
+}
+
+bool RunParameterFileThread(CRaduradDoc& doc, const std::string& text, uint32_t total,
+                            const std::function<void()>& body)
+{
+    std::unique_lock<std::mutex> only(g_fileThreadLock, std::try_to_lock);
+    if (!only.owns_lock())
+        return false;
+    // The thread starts only once this run's window exists.
+    g_FullProgressDlg.InitialisedEvent().ResetEvent();
+    std::atomic<bool> stop{false};
+    std::string failure;
+    std::thread thread([&] {
+        while (!CRaduradDoc::WaitForWindow(true, 50))
+            if (stop.load())
+                return;
+        CDocOperationScope scope(doc, true);
+        g_FullProgressDlg.SetText(text);
+        g_FullProgressDlg.SetTotal(total);
+        g_FullProgressDlg.SetCountBase(0);
+        g_FullProgressDlg.SetMode(1);
+        try {
+            body();
+            scope.Dismiss();
+        } catch (const VMException& e) {
+            failure = e.TranslateException().c_str();
+        } catch (const std::exception& e) {
+            failure = e.what();
+        } catch (...) {
+            failure = T("IDMsgraduraddoc3_cpp3");
+        }
+    });
+    const int result = doc.RunFullProgress(text);
+    stop.store(true);
+    thread.join();
+    // Shown once the window has gone, on this thread (a direct call).
+    if (!failure.empty())
+        doc.ShowWorkerMessage(failure, kMbExclamation);
+    return result == kIdOk && failure.empty();
+}
+
+// ---------------------------------------------------------------- encoding
+
+void CRaduradDoc::WriteParameterFile(CSystemDataFile& file, bool progress)
+{
+    Steps step(progress);
+    // A document never filled from a file gets a new header, of the version
+    // the header check accepts.
+    uint8_t header[imagefile::kHeaderSize];
+    if (std::memcmp(header_.data(), "VMBK", 4) == 0)
+        std::memcpy(header, header_.data(), sizeof header);
+    else
+        imagefile::MakeHeader(header, imagefile::kHeaderVersion);
+    if (!file.WriteSection(imagefile::kHeader, header) || !file.WriteSection(imagefile::kBlock6, sections_[1].data()))
+        ThrowFileError(nullptr, true);
+    step();
+
+    // The sets encode into a copy of the table; the document's table takes
+    // each set's bytes once that set has encoded completely.
+#if defined(RADURAD_HAS_RADURAD_SCHEMA)
+    const bool encodeSets = sets_->Decoded();
+    CEncoderDecoder codec;
+    auto encode = [&](const char* key, const std::function<int(_ADMIEX*)>& set) {
+        if (encodeSets) {
+            AdminImage image(admin_.data());
+            if (set(image.admi.get()) != 1)
+                ThrowFileError(key, true);
+            std::memcpy(admin_.data(), image.admi->image, kAdminSize);
+        }
+        step();
+    };
+    encode(kSystemKey, [&](_ADMIEX* a) { return sets_->System()->EncodeTrees(codec, a); });
+#else
+    step();
+#endif
+    // The port and trunk services (service groups, the group of each port and
+    // of each trunk) are encoded here by their set once it exists; until then
+    // the table keeps the bytes it was read with.
+    step();
+    step();
+    step();
+    // The holidays and the service-settings tree: the same, by the service
+    // settings set.
+    step();
+#if defined(RADURAD_HAS_RADURAD_SCHEMA)
+    encode(kHardwareKey, [&](_ADMIEX* a) { return codec.EncodeHardwareSettings(a, sets_->Hardware()); });
+    encode(kSecurityKey, [&](_ADMIEX* a) { return sets_->Security()->Encode(codec, a); });
+#else
+    step();
+    step();
+#endif
+    if (!file.WriteSection(imagefile::kAdministration, admin_.data()))
+        ThrowFileError(nullptr, true);
+    step();
+
+    // Mailboxes in list order, then the template into every free record. The
+    // mailbox list encodes each record here once it exists; the records are
+    // kept as read until then.
+    int index = 0;
+    for (const auto& record : mailboxes_) {
+        if (record.size() != imagefile::kMailboxRecordSize || !file.WriteMailboxRecord(record.data(), index++))
+            ThrowFileError(kMailboxesKey, true);
+        step();
+    }
+    if (index < imagefile::kMailboxRecords && template_.size() != imagefile::kMailboxRecordSize)
+        ThrowFileError(kMailboxesKey, true);
+    for (; index < imagefile::kMailboxRecords; ++index) {
+        if (!file.WriteMailboxRecord(template_.data(), index))
+            ThrowFileError(kMailboxesKey, true);
+        step();
+    }
+
+    // Classes of service: the class-of-service set encodes its 64 trees into
+    // the table image here once it exists; the image is kept as read.
+    for (int i = 0; i < kClassesOfService; ++i)
+        step();
+    if (!file.WriteSection(imagefile::kClassesOfService, sections_[imagefile::kClassesOfService].data()))
+        ThrowFileError(kClassesKey, true);
+
+    // The system parameters' groups, caller names and trunk groups, when the
+    // document decoded them from its images.
+    for (const GroupSection& g : kGroupSections) {
+        std::vector<uint8_t>& image = sections_[g.id];
+#if defined(RADURAD_HAS_RADURAD_SCHEMA)
+        if (systemGroupsDecoded_) {
+            std::vector<uint8_t> encoded = image;
+            if (g.code(*sets_->System(), codec, encoded.data(), true) != 1)
+                ThrowFileError(kSystemKey, true);
+            image = std::move(encoded);
+        }
+#endif
+        if (!file.WriteSection(g.id, image.data()))
+            ThrowFileError(kSystemKey, true);
+        step();
+    }
+
+    // Call routing of kinds 0, 1, 2 and the custom-service and outside-number
+    // tables belong to the service settings, which encode them here once that
+    // set exists; the images are kept as read.
+    for (int id : kRoutingSections) {
+        if (!file.WriteSection(id, sections_[id].data()))
+            ThrowFileError(kServiceKey, true);
+        step();
+    }
+    if (!file.WriteSection(imagefile::kCustomServices, sections_[imagefile::kCustomServices].data()) ||
+        !file.WriteSection(imagefile::kOutsideNumbers, sections_[imagefile::kOutsideNumbers].data()))
+        ThrowFileError(kServiceKey, true);
+    step();
+
+    for (int id : kOpaqueSections)
+        if (!file.WriteSection(id, sections_[id].data()))
+            ThrowFileError(nullptr, true);
+    step();
+}
+
+// ---------------------------------------------------------------- decoding
+
+void CRaduradDoc::ReadParameterFile(CSystemDataFile& file, bool progress)
+{
+    Steps step(progress);
+    uint8_t header[imagefile::kHeaderSize];
+    ValidateSystemDataHeader(file, header);
+
+    // The document as it was comes back when any part of the file fails, so
+    // a damaged file never leaves a half-loaded document.
+    struct Saved {
+        std::array<uint8_t, imagefile::kHeaderSize> header;
+        std::array<uint8_t, kAdminSize> admin;
+        std::vector<std::vector<uint8_t>> mailboxes;
+        std::array<std::vector<uint8_t>, imagefile::kSectionCount> sections;
+        std::unique_ptr<AdminSets> sets;
+        bool groups;
+    };
+    auto saved = std::make_unique<Saved>(
+        Saved{header_, admin_, mailboxes_, sections_, std::exchange(sets_, std::make_unique<AdminSets>()),
+              systemGroupsDecoded_});
+    systemGroupsDecoded_ = false;
+    try {
+        std::memcpy(header_.data(), header, sizeof header);
+        if (!file.ReadSection(imagefile::kBlock6, sections_[1].data()))
+            ThrowFileError(nullptr, false);
+        step();
+        if (!file.ReadSection(imagefile::kAdministration, admin_.data()))
+            ThrowFileError(nullptr, false);
+        // System parameters, port and trunk services, service settings with
+        // the holidays, hardware settings, system security: the failing step
+        // names its part.
+        if (const int failed = DecodeAdministrationTable(); failed != 0) {
+            static constexpr const char* keys[] = {kSystemKey, kPortServicesKey, kServiceKey, kHardwareKey,
+                                                   kSecurityKey};
+            ThrowFileError(failed >= 1 && failed <= 5 ? keys[failed - 1] : nullptr, false);
+        }
+        step();
+
+        // Mailboxes: empty slots (number all 0xFF) are skipped. The mailbox
+        // list takes each record here once it exists.
+        mailboxes_.clear();
+        std::vector<uint8_t> record(imagefile::kMailboxRecordSize);
+        for (int i = 0; i < imagefile::kMailboxRecords; ++i) {
+            if (!file.ReadMailboxRecord(record.data(), i))
+                ThrowFileError(kMailboxesKey, false);
+            if (!(record[0] == 0xFF && record[1] == 0xFF && record[2] == 0xFF))
+                mailboxes_.push_back(record);
+            step();
+        }
+
+        // Classes of service: kept as an image until the class-of-service set
+        // decodes it here.
+        if (!file.ReadSection(imagefile::kClassesOfService, sections_[imagefile::kClassesOfService].data()))
+            ThrowFileError(kClassesKey, false);
+        step();
+
+        for (const GroupSection& g : kGroupSections) {
+            if (!file.ReadSection(g.id, sections_[g.id].data()))
+                ThrowFileError(kSystemKey, false);
+#if defined(RADURAD_HAS_RADURAD_SCHEMA)
+            if (sets_->Decoded()) {
+                // The decoders only read; a copy keeps the image untouched.
+                std::vector<uint8_t> image = sections_[g.id];
+                CEncoderDecoder codec;
+                if (g.code(*sets_->System(), codec, image.data(), false) != 1)
+                    ThrowFileError(kSystemKey, false);
+            }
+#endif
+            step();
+        }
+#if defined(RADURAD_HAS_RADURAD_SCHEMA)
+        systemGroupsDecoded_ = sets_->Decoded();
+#endif
+
+        // Call routing, custom services and outside numbers: kept as images
+        // until the service settings decode them here.
+        for (int id : kRoutingSections) {
+            if (!file.ReadSection(id, sections_[id].data()))
+                ThrowFileError(kServiceKey, false);
+            step();
+        }
+        if (!file.ReadSection(imagefile::kCustomServices, sections_[imagefile::kCustomServices].data()) ||
+            !file.ReadSection(imagefile::kOutsideNumbers, sections_[imagefile::kOutsideNumbers].data()))
+            ThrowFileError(kServiceKey, false);
+        step();
+
+        for (int id : kOpaqueSections)
+            if (!file.ReadSection(id, sections_[id].data()))
+                ThrowFileError(nullptr, false);
+        step();
+    } catch (...) {
+        header_ = saved->header;
+        admin_ = saved->admin;
+        mailboxes_ = std::move(saved->mailboxes);
+        sections_ = std::move(saved->sections);
+        sets_ = std::move(saved->sets);
+        systemGroupsDecoded_ = saved->groups;
+        throw;
+    }
+}
+
+// ---------------------------------------------------------------- new, open, save
+
+std::string CRaduradDoc::GetDefaultFileName(std::time_t now)
+{
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char name[64];
+    std::snprintf(name, sizeof name, "SystemParameters200_%04d%02d%02d%02d%02d%02d", tm.tm_year + 1900,
+                  tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    return name;
+}
+
+bool CRaduradDoc::LoadTemplateRecord()
+{
+    CSystemDataFile file;
+    const std::string& path = services_.defaultImagePath;
+    if (!file.Open(path)) {
+        ShowBox(text::FormatText("", "Cannot open default system parameters file:\n%s", {path}));
+        return false;
+    }
+    std::vector<uint8_t> record(imagefile::kMailboxRecordSize);
+    if (!file.ReadMailboxRecord(record.data(), 2)) {
+        ShowBox(text::FormatText("", "Invalid default system parameters file:\n%s", {path}));
+        return false;
+    }
+    template_ = std::move(record);
+    return true;
+}
+
+bool CRaduradDoc::OnNewDocument()
+{
+    const std::string& path = services_.defaultImagePath;
+    CSystemDataFile file;
+    if (!file.Open(path)) {
+        ShowBox(text::FormatTranslatedText("IDMsgraduraddoc3_cpp1", {path}));
+        return false;
+    }
+    std::vector<uint8_t> record(imagefile::kMailboxRecordSize);
+    if (!file.ReadMailboxRecord(record.data(), 2)) {
+        ShowBox(text::FormatTranslatedText("IDMsgraduraddoc3_cpp2", {path}));
+        return false;
+    }
+    template_ = std::move(record);
+    // No save and load thread runs here: no progress.
+    try {
+        ReadParameterFile(file, false);
+    } catch (const VMException& e) {
+        ShowBox(e.TranslateException().c_str());
+        return false;
+    }
+    ClearGroupFlags();
+    SetClosingWhileConnected(false);
+    return true;
+}
+
+bool CRaduradDoc::OnOpenDocument(const std::string& path)
+{
+    if (!LoadTemplateRecord())
+        return false;
+    CSystemDataFile file;
+    if (!file.Open(path)) {
+        ShowBox(T("IDMsgRaduradDoc_cpp_OpenFailed"));
+        return false;
+    }
+    if (!RunParameterFileThread(*this, loadingText_, kLoadSteps, [&] { ReadParameterFile(file, true); }))
+        return false;
+    pathName_ = path;
+    ClearGroupFlags();
+    SetClosingWhileConnected(false);
+    SetModifiedFlag(false);
+    return true;
+}
+
+bool CRaduradDoc::OnSaveDocument(const std::string& path)
+{
+    // The new content goes to a private temporary file beside the target and
+    // replaces it only when complete, so a failed save leaves the old file.
+    std::string temp = path + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());  // mode 0600
+    if (fd < 0) {
+        ShowBox(T("IDMessageraduraddoc3Cpp10"));
+        return false;
+    }
+    CSystemDataFile file;
+    file.Attach(fd);
+    const bool saved = RunParameterFileThread(*this, savingText_, kSaveSteps, [&] {
+        WriteParameterFile(file, true);
+        if (!file.Flush() || !file.Close() || ::rename(temp.c_str(), path.c_str()) != 0)
+            ThrowFileError(nullptr, true);
+    });
+    if (!saved) {
+        file.Close();
+        ::unlink(temp.c_str());
+        return false;
+    }
+    pathName_ = path;
+    SetModifiedFlag(false);
+    return true;
+}
+
+}  // namespace radurad

@@ -1,0 +1,99 @@
+#include "console/text/qt/ml_file_dialog_qt.h"
+
+#include "console/shell/messages.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QStringList>
+#include <QToolButton>
+
+namespace text {
+
+namespace {
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+// The navigation buttons of Qt's own file dialog, by the tip they take:
+// back to the last folder, up one level, new folder, the two view modes.
+struct ToolTipTarget {
+    const char* objectName;
+    int tip;
+};
+constexpr ToolTipTarget kToolTipTargets[] = {
+    {"backButton", 0}, {"toParentButton", 1}, {"newFolderButton", 2}, {"listModeButton", 3}, {"detailModeButton", 3},
+};
+}  // namespace
+
+QtMLFileDialog::QtMLFileDialog(CMLFileDialog& logic, QWidget* parent) : QFileDialog(parent), logic_(logic)
+{
+    // Qt's own dialog, so that every text can be set; the overwrite
+    // question is the dialog's own check.
+    setOption(QFileDialog::DontUseNativeDialog, true);
+    setOption(QFileDialog::DontConfirmOverwrite, true);
+    setAcceptMode(logic.IsOpenDialog() ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    // A missing file reaches the check, which refuses it with its own text.
+    setFileMode(QFileDialog::AnyFile);
+
+    setWindowTitle(q(logic.ShownTitle()));
+    setLabelText(QFileDialog::LookIn, q(logic.Text(CMLFileDialog::kLookInText)));
+    setLabelText(QFileDialog::FileName, q(logic.Text(CMLFileDialog::kFileNameText)));
+    setLabelText(QFileDialog::FileType, q(logic.Text(CMLFileDialog::kFileTypeText)));
+    setLabelText(QFileDialog::Accept, q(logic.OkText()));
+    setLabelText(QFileDialog::Reject, q(logic.Text(CMLFileDialog::kCancelText)));
+
+    const auto tips = CMLFileDialog::LoadToolTipTexts();
+    for (const ToolTipTarget& t : kToolTipTargets)
+        if (auto* button = findChild<QToolButton*>(QLatin1String(t.objectName)))
+            button->setToolTip(q(tips[t.tip]));
+
+    QStringList filters;
+    for (const FileFilter& f : logic.Filters())
+        filters << q(ToNameFilter(f));
+    if (!filters.isEmpty())
+        setNameFilters(filters);
+
+    if (!logic.GetPathName().empty()) {
+        const QFileInfo proposed(q(logic.GetPathName()));
+        if (logic.GetPathName().find('/') != std::string::npos)
+            setDirectory(proposed.absolutePath());
+        selectFile(proposed.fileName());
+    }
+
+    if (logic.ShowsReadOnly()) {
+        readOnly_ = new QCheckBox(q(logic.Text(CMLFileDialog::kReadOnlyText)), this);
+        readOnly_->setChecked(logic.GetReadOnlyPref());
+        if (auto* grid = qobject_cast<QGridLayout*>(layout()))
+            grid->addWidget(readOnly_, grid->rowCount(), 0, 1, grid->columnCount());
+    }
+}
+
+void QtMLFileDialog::accept()
+{
+    const QStringList chosen = selectedFiles();
+    if (chosen.isEmpty())
+        return;
+    if (QFileInfo(chosen.front()).isDir()) {
+        QFileDialog::accept();  // enters the folder
+        return;
+    }
+    if (!logic_.TryAccept(chosen.front().toStdString()))
+        return;
+    if (readOnly_)
+        logic_.SetReadOnlyPref(readOnly_->isChecked());
+    QDialog::accept();
+}
+
+int RunQtFileDialog(CMLFileDialog& dialog, QWidget* parent)
+{
+    QtMLFileDialog window(dialog, parent);
+    return window.exec() == QDialog::Accepted ? radurad::mb::kIdOk : radurad::mb::kIdCancel;
+}
+
+void InstallQtFileDialogRunner(std::function<QWidget*()> parent)
+{
+    CMLFileDialog::SetRunner([parent = std::move(parent)](CMLFileDialog& dialog) {
+        return RunQtFileDialog(dialog, parent ? parent() : nullptr);
+    });
+}
+
+}  // namespace text

@@ -1,0 +1,40 @@
+// The translated file dialog on Qt: a non-native QFileDialog (so that its
+// labels can be set) showing a CMLFileDialog's title, labels, buttons,
+// filters and tool tips, which accepts a choice only when the dialog's check
+// lets it go.
+#pragma once
+
+#include "console/text/ml_file_dialog.h"
+
+#include <QFileDialog>
+
+class QCheckBox;
+class QWidget;
+
+namespace text {
+
+class QtMLFileDialog : public QFileDialog {
+    Q_OBJECT
+public:
+    QtMLFileDialog(CMLFileDialog& logic, QWidget* parent = nullptr);
+
+    // The choice goes through CMLFileDialog::TryAccept; a refused one keeps
+    // the dialog open. A folder is entered, as the dialog itself does.
+    void accept() override;
+
+    CMLFileDialog& logic() { return logic_; }
+    QCheckBox* readOnlyBox() const { return readOnly_; }
+
+private:
+    CMLFileDialog& logic_;
+    QCheckBox* readOnly_ = nullptr;
+};
+
+// Runs a QtMLFileDialog modally over parent, centred on it: 1 (OK) or 2.
+int RunQtFileDialog(CMLFileDialog& dialog, QWidget* parent);
+
+// Makes RunQtFileDialog the process-wide runner of CMLFileDialog::DoModal,
+// over the window that `parent` gives at the time (may be null).
+void InstallQtFileDialogRunner(std::function<QWidget*()> parent);
+
+}  // namespace text
