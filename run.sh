@@ -1,21 +1,76 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds everything and starts the system:
-# the unit simulator on loopback (a demonstration unit) and, when a display is
-# available, the administration console.
+# Installs what is needed, builds everything and starts the system.
+#
+#   ./run.sh [console options]
+#       the unit simulator on loopback (a demonstration unit) and, when a
+#       display is available, the administration console connected to it
+#   ./run.sh --offline [console options]
+#       the console alone, off line, on a new parameter file
+#
+# VP_UNIT_PORT (default 9090; 0 picks a free port) and VP_UNIT_LAYOUT
+# (default 10) choose the simulator's port and table layout, VP_BUILD_DIR
+# the build folder (default build). The console connects through its saved
+# connection, which is set to the simulator first (it holds no password:
+# the demonstration unit has none).
 set -euo pipefail
 cd "$(dirname "$0")"
+
+OFFLINE=0
+if [ "${1:-}" = "--offline" ]; then
+  OFFLINE=1
+  shift
+fi
+
 bash scripts/deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)"
+BUILD=${VP_BUILD_DIR:-build}
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$BUILD" -j "$(nproc)"
+
+have_display() {
+  [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ] || [ -n "${QT_QPA_PLATFORM:-}" ]
+}
+console_runs_here() {
+  [ -x "$BUILD"/bin/radurad ] && have_display
+}
+
+if [ "$OFFLINE" = 1 ]; then
+  if ! console_runs_here; then
+    echo "No display (or no console in this build): the console cannot start." >&2
+    exit 1
+  fi
+  # No file on the command line: the console opens a new parameter file.
+  exec "$BUILD"/bin/radurad "$@"
+fi
 
 PORT=${VP_UNIT_PORT:-9090}
 LAYOUT=${VP_UNIT_LAYOUT:-10}
-build/bin/unitsim --port "$PORT" --layout "$LAYOUT" &
+SIMLOG=$BUILD/unitsim.log
+"$BUILD"/bin/unitsim --port "$PORT" --layout "$LAYOUT" >"$SIMLOG" 2>&1 &
 SIM=$!
-trap 'kill $SIM 2>/dev/null || true' EXIT
+trap 'kill $SIM 2>/dev/null || true; wait $SIM 2>/dev/null || true' EXIT
 
-if [ -x build/bin/radurad ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }; then
-  build/bin/radurad "$@"
+# Wait for the simulator to listen; its first line names the port it took.
+# Its output goes on in unitsim.log of the build folder.
+for _ in $(seq 100); do
+  grep -q 'listening on' "$SIMLOG" 2>/dev/null && break
+  if ! kill -0 "$SIM" 2>/dev/null; then
+    cat "$SIMLOG" >&2
+    echo "The unit simulator did not start." >&2
+    exit 1
+  fi
+  sleep 0.1
+done
+PORT=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9][0-9]*\).*/\1/p' "$SIMLOG" | head -n 1)
+if [ -z "$PORT" ]; then
+  cat "$SIMLOG" >&2
+  echo "The unit simulator did not start." >&2
+  exit 1
+fi
+cat "$SIMLOG"
+
+if console_runs_here; then
+  "$BUILD"/bin/seedconn --address 127.0.0.1 --port "$PORT"
+  "$BUILD"/bin/radurad /CONNECT "$@"
 else
   echo "No display: the console is not started. The simulator serves 127.0.0.1:$PORT until Ctrl+C."
   wait $SIM

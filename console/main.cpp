@@ -1,9 +1,163 @@
 // radurad: the administration console of the voice-processing unit.
+//
+// Two environment variables, unset by default, let scripts and tests watch
+// a start without touching the window:
+//   RADURAD_READY_FILE  once the console shows its document with no window
+//                       in front (started with CONNECT: once it is on line
+//                       with the administration table read), it writes this
+//                       text file: its process id, the time since the start,
+//                       its resident memory, the connection state and the
+//                       status panes.
+//   RADURAD_READY_SHOT  at the same moment, a PNG of the screen (of the main
+//                       window on a platform without a screen to grab).
+// SIGTERM and SIGINT end the console without a question: every event loop
+// ends and the usual exit runs (the core disconnects and tells the unit).
+// Unsaved changes are lost, as with any program ended by a signal.
 #include "console/shell/app_logic.h"
 #include "console/shell/qt/app_env.h"
+#include "console/shell/qt/main_window.h"
 
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QScreen>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+const Clock::time_point g_started = Clock::now();
+
+int g_signalPipe[2] = {-1, -1};
+
+extern "C" void onStopSignal(int)
+{
+    const char byte = 1;
+    // Nothing to do when the pipe is full: a stop is pending already.
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
+}
+
+// Turns SIGTERM and SIGINT into the end of the event loop.
+void installStopSignals()
+{
+    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, []() {
+        char buf[16];
+        while (::read(g_signalPipe[0], buf, sizeof buf) > 0) {
+        }
+        // Ends every event loop, a modal one included. Not quit(): that closes
+        // the windows first, and the main window's Close may ask questions.
+        QCoreApplication::exit(0);
+    });
+    struct sigaction sa {};
+    sa.sa_handler = onStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+}
+
+long residentKb()
+{
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return -1;
+    char line[256];
+    long kb = -1;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1)
+            break;
+    std::fclose(f);
+    return kb;
+}
+
+// Writes to a temporary name and renames, so a watcher never sees half a file.
+bool writeAtomically(const QString& path, const QByteArray& bytes)
+{
+    const QString tmp = path + ".part";
+    QFile f(tmp);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size()) {
+        f.remove();
+        return false;
+    }
+    f.close();
+    QFile::remove(path);
+    return QFile::rename(tmp, path);
+}
+
+QImage grabScreen(radurad::MainWindow& w)
+{
+    if (QGuiApplication::platformName() != "offscreen")
+        if (QScreen* screen = w.screen())
+            if (QPixmap p = screen->grabWindow(0); !p.isNull())
+                return p.toImage();
+    return w.grab().toImage();
+}
+
+// Watches for the first moment the console shows a document (on line when
+// it was asked to connect) with no progress window or other modal window
+// left open, then writes the ready files.
+void watchForReady(radurad::MainWindow& w, bool online)
+{
+    const QString textPath = qEnvironmentVariable("RADURAD_READY_FILE");
+    const QString shotPath = qEnvironmentVariable("RADURAD_READY_SHOT");
+    if (textPath.isEmpty() && shotPath.isEmpty())
+        return;
+    auto* timer = new QTimer(&w);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, &w, [&w, timer, textPath, shotPath, online]() {
+        const int32_t state = w.frame().GetConnectionState();
+        if ((online && state != 0) || !w.ActiveDocument() || w.InfoProgressExists() ||
+            QApplication::activeModalWidget())
+            return;
+        timer->stop();
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - g_started).count();
+        const long rss = residentKb();
+        if (!shotPath.isEmpty()) {
+            // Paint the last state changes now, without running other events.
+            w.repaint();
+            const QImage image = grabScreen(w);
+            const QString tmp = shotPath + ".part.png";
+            bool saved = image.save(tmp, "PNG");
+            if (saved) {
+                QFile::remove(shotPath);
+                saved = QFile::rename(tmp, shotPath);
+            }
+            if (!saved)
+                std::fprintf(stderr, "radurad: cannot write %s\n", qPrintable(shotPath));
+        }
+        if (!textPath.isEmpty()) {
+            QByteArray text;
+            text += "pid " + QByteArray::number(static_cast<qlonglong>(::getpid())) + "\n";
+            text += "ready_ms " + QByteArray::number(static_cast<qlonglong>(ms)) + "\n";
+            text += "rss_kb " + QByteArray::number(static_cast<qlonglong>(rss)) + "\n";
+            text += "state " + QByteArray::number(state) + "\n";
+            for (int i = 0; i < 3; ++i)
+                if (QLabel* pane = w.pane(i))
+                    text += "pane" + QByteArray::number(i) + " " + pane->text().toUtf8() + "\n";
+            if (!writeAtomically(textPath, text))
+                std::fprintf(stderr, "radurad: cannot write %s\n", qPrintable(textPath));
+        }
+    });
+    timer->start();
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -22,6 +176,9 @@ int main(int argc, char** argv)
     int rc = 1;
     if (theApp.InitInstance(args)) {
         app.messages = &env.messages();
+        installStopSignals();
+        if (radurad::MainWindow* w = env.window())
+            watchForReady(*w, theApp.commandLine().mode == radurad::CRaduradCommandLineInfo::kModeConnect);
         rc = app.exec();
         app.messages = nullptr;
     }

@@ -1,0 +1,193 @@
+// The console program as a user starts it: the simulator on loopback, the
+// saved connection set to it, radurad with its CONNECT switch on an X server
+// of its own (Qt's offscreen platform when Xvfb is missing). The console's
+// ready file says when it is on line with the administration table read;
+// its screenshot must show a window, and both programs end cleanly.
+#include "tools/seedconn/console_launch.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace {
+
+namespace cl = consolelaunch;
+
+const std::string kBinDir = CONSOLE_RUN_BIN_DIR;
+constexpr int kReadyTimeoutMs = 30000;
+constexpr int kStopTimeoutMs = 15000;
+
+// How much of a picture is one colour, and how many colours it has.
+struct ColourSpread {
+    double largestShare = 1.0;
+    size_t colours = 0;
+};
+
+ColourSpread spreadOf(const QImage& image)
+{
+    std::map<QRgb, size_t> counts;
+    const int step = 2;
+    size_t total = 0;
+    for (int y = 0; y < image.height(); y += step)
+        for (int x = 0; x < image.width(); x += step) {
+            ++counts[image.pixel(x, y)];
+            ++total;
+        }
+    ColourSpread s;
+    s.colours = counts.size();
+    size_t largest = 0;
+    for (const auto& [c, n] : counts)
+        largest = std::max(largest, n);
+    s.largestShare = total ? static_cast<double>(largest) / static_cast<double>(total) : 1.0;
+    return s;
+}
+
+class console_runProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        root_ = std::string(CONSOLE_RUN_OUTPUT_DIR) + "/" + info->name();
+        std::filesystem::remove_all(root_);
+        home_ = std::make_unique<cl::PrivateHome>(root_ + "/home");
+        env_ = home_->env();
+        // Leaks of the system's own libraries (font and bus clients) do not
+        // count against the console in a sanitizer build.
+        env_["LSAN_OPTIONS"] = std::string("suppressions=") + CONSOLE_RUN_LSAN_SUPPRESSIONS;
+        readyFile_ = root_ + "/ready.txt";
+        shotFile_ = root_ + "/screen.png";
+        env_["RADURAD_READY_FILE"] = readyFile_;
+        env_["RADURAD_READY_SHOT"] = shotFile_;
+    }
+
+    // An X server when one can be started, else the offscreen platform.
+    void chooseDisplay()
+    {
+        if (!std::getenv("CONSOLE_RUN_OFFSCREEN") && display_.start()) {
+            env_["QT_QPA_PLATFORM"] = "xcb";
+            env_["DISPLAY"] = display_.name();
+            onXServer_ = true;
+        } else {
+            env_["QT_QPA_PLATFORM"] = "offscreen";
+        }
+    }
+
+    // Waits for the ready file; on a time-out the console is stopped and the
+    // failure says so.
+    std::map<std::string, std::string> waitUntilReady(cl::Process& console)
+    {
+        if (!cl::WaitForFile(readyFile_, kReadyTimeoutMs)) {
+            const bool alive = console.running();
+            console.stop(SIGKILL, 2000);
+            ADD_FAILURE() << "the console did not become ready (" << (alive ? "still running" : "ended") << ")";
+            return {};
+        }
+        return cl::ReadKeyValueFile(readyFile_);
+    }
+
+    std::string root_, readyFile_, shotFile_;
+    std::unique_ptr<cl::PrivateHome> home_;
+    cl::Env env_;
+    cl::VirtualDisplay display_;
+    bool onXServer_ = false;
+};
+
+TEST_F(console_runProgram, StartsConnectedToTheSimulatorAndShowsIt)
+{
+    cl::Process sim;
+    const std::optional<uint16_t> port = cl::StartSimulator(sim, kBinDir, env_);
+    ASSERT_TRUE(port) << "the simulator did not start";
+    ASSERT_TRUE(cl::SeedConnection(kBinDir, env_, *port));
+    chooseDisplay();
+
+    cl::Process console;
+    ASSERT_TRUE(console.start(kBinDir + "/radurad", {"/CONNECT"}, env_));
+    const std::map<std::string, std::string> ready = waitUntilReady(console);
+    ASSERT_FALSE(ready.empty());
+    EXPECT_EQ(ready.at("state"), "0") << "not on line";
+    EXPECT_FALSE(ready.at("pane0").empty());
+    // The region pane carries the administration code read from the unit.
+    ASSERT_TRUE(ready.count("pane2"));
+    EXPECT_NE(ready.at("pane2").find_first_of("0123456789"), std::string::npos) << ready.at("pane2");
+    EXPECT_GT(std::stol(ready.at("rss_kb")), 0);
+
+    QImage shot;
+    ASSERT_TRUE(shot.load(QString::fromStdString(shotFile_), "PNG")) << shotFile_;
+    EXPECT_GE(shot.width(), 320);
+    EXPECT_GE(shot.height(), 240);
+    const ColourSpread spread = spreadOf(shot);
+    EXPECT_GT(spread.colours, 16u) << "the screenshot is blank" << (onXServer_ ? " (X server)" : " (offscreen)");
+    EXPECT_LT(spread.largestShare, 0.97);
+
+    const std::optional<int> consoleExit = console.stop(SIGTERM, kStopTimeoutMs);
+    ASSERT_TRUE(consoleExit) << "the console did not end on SIGTERM";
+    EXPECT_EQ(*consoleExit, 0);
+    const std::optional<int> simExit = sim.stop(SIGTERM, kStopTimeoutMs);
+    ASSERT_TRUE(simExit);
+    EXPECT_EQ(*simExit, 0);
+    if (onXServer_) {
+        EXPECT_TRUE(display_.stop());
+    }
+}
+
+TEST_F(console_runProgram, OfflineFormOpensANewParameterFile)
+{
+    env_["QT_QPA_PLATFORM"] = "offscreen";
+    cl::Process console;
+    ASSERT_TRUE(console.start(kBinDir + "/radurad", {}, env_));
+    const std::map<std::string, std::string> ready = waitUntilReady(console);
+    ASSERT_FALSE(ready.empty());
+    EXPECT_NE(ready.at("state"), "0") << "on line without a unit";
+    EXPECT_FALSE(ready.at("pane0").empty());
+    QImage shot;
+    ASSERT_TRUE(shot.load(QString::fromStdString(shotFile_), "PNG"));
+    EXPECT_GT(spreadOf(shot).colours, 16u);
+    const std::optional<int> exit = console.stop(SIGTERM, kStopTimeoutMs);
+    ASSERT_TRUE(exit);
+    EXPECT_EQ(*exit, 0);
+}
+
+// No unit at the saved address: the console reports the refused connection
+// in a message box, and a stop signal must end it cleanly wherever it lands
+// (before, during or after that box).
+TEST_F(console_runProgram, EndsOnSigtermWhileItReportsARefusedConnection)
+{
+    // A loopback port that was free a moment ago and has no listener now.
+    const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(probe, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::getsockname(probe, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    ::close(probe);
+    ASSERT_TRUE(cl::SeedConnection(kBinDir, env_, ntohs(addr.sin_port)));
+
+    env_["QT_QPA_PLATFORM"] = "offscreen";
+    cl::Process console;
+    ASSERT_TRUE(console.start(kBinDir + "/radurad", {"/CONNECT"}, env_));
+    // Time for the refusal to reach the window.
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    ASSERT_TRUE(console.running());
+
+    const std::optional<int> exit = console.stop(SIGTERM, kStopTimeoutMs);
+    ASSERT_TRUE(exit) << "the console did not end on SIGTERM";
+    EXPECT_EQ(*exit, 0);
+    EXPECT_FALSE(std::filesystem::exists(readyFile_)) << "ready without a unit";
+}
+
+}  // namespace

@@ -1,0 +1,25 @@
+// Writes the saved connection ("Reconnect") that the console opens when it
+// starts with its CONNECT switch. The record is written by the transport
+// engine itself, so its layout is the engine's; like every saved record it
+// holds no password and no login code.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace seedconn {
+
+// A TCP/IP connection to a dotted IPv4 address and a port (1..65535).
+struct Target {
+    std::string address = "127.0.0.1";
+    uint16_t port = 0;
+};
+
+// Parses "--address A --port N" (either order; the address defaults to
+// 127.0.0.1). An empty error means success.
+std::string ParseArguments(int argc, const char* const* argv, Target& out);
+
+// Saves the connection through the engine; false when the registry refused it.
+bool SaveTcpConnection(const Target& target);
+
+}  // namespace seedconn
