@@ -11,20 +11,27 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 namespace {
 
 constexpr uint32_t kCloseWaitMs = 2000;
+// How the event thread watches a connected socket: an edge for new bytes and
+// for the peer's close.
+constexpr uint32_t kReceiveEvents = EPOLLIN | EPOLLRDHUP | EPOLLET;
 
 }  // namespace
 
@@ -53,6 +60,11 @@ long CTransportLayer::Disconnect()
 long CTransportLayer::Send(const void*, unsigned int)
 {
     return 0;
+}
+
+int CTransportLayer::PumpReceive(uint32_t, uint64_t)
+{
+    return -1;
 }
 
 void CTransportLayer::SetTransportEngine(CTransportEngine* engine)
@@ -119,20 +131,43 @@ int VMSocket::StartupIPv4(int kind, uint32_t address, unsigned int port)
         m_localPort = ntohs(local.sin_port);
     }
     m_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (m_wakeFd < 0) {
+    const int abortFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    const int epollFd = ::epoll_create1(EPOLL_CLOEXEC);
+    epoll_event wake{};
+    wake.events = EPOLLIN;
+    wake.data.fd = m_wakeFd;
+    if (m_wakeFd < 0 || abortFd < 0 || epollFd < 0 || ::epoll_ctl(epollFd, EPOLL_CTL_ADD, m_wakeFd, &wake) != 0) {
         int error = errno;
+        for (int open : {m_wakeFd, abortFd, epollFd})
+            if (open >= 0)
+                ::close(open);
+        m_wakeFd = -1;
         ::close(fd);
         SetLastError(error);
         return error;
     }
+    {
+        std::lock_guard<std::mutex> pump(m_pumpLock);
+        m_abortFd = abortFd;
+        m_epollFd = epollFd;
+        m_aborting = false;
+    }
     m_closedEvent.ResetEvent();
     m_stopping = false;
     m_phase = kPhaseIdle;
+    m_registeredPhase = kPhaseIdle;
     m_fd = fd;
     m_mode = kind;
     if (!m_thread.Start([this](platform::Event&) { ThreadProc(); })) {
         ::close(m_wakeFd);
         m_wakeFd = -1;
+        {
+            std::lock_guard<std::mutex> pump(m_pumpLock);
+            ::close(m_abortFd);
+            m_abortFd = -1;
+            ::close(m_epollFd);
+            m_epollFd = -1;
+        }
         ::close(fd);
         m_fd = -1;
         m_mode = kModeNone;
@@ -220,61 +255,100 @@ void VMSocket::Wake()
 
 void VMSocket::ThreadProc()
 {
+    // Made and closed by StartupIPv4 and Shutdown, which start and end this thread.
+    const int ep = m_epollFd;
+    // What is registered for the socket: nothing, its connection's outcome
+    // (level-triggered), or received bytes and the close (edge-triggered:
+    // an edge left to a pumping caller does not come back).
+    int watched = kPhaseIdle;
+    int watchedFd = -1;
     for (;;) {
         if (m_stopping.load())
-            return;
+            break;
         const int fd = m_fd.load();
-        std::array<pollfd, 2> fds{};
-        fds[0] = {m_wakeFd, POLLIN, 0};
-        nfds_t count = 1;
-        const int phase = m_phase.load();
-        const bool connecting = phase == kPhaseConnecting;
-        if (fd >= 0 && phase != kPhaseIdle) {
-            fds[1] = {fd, static_cast<short>(connecting ? POLLOUT : (POLLIN | POLLRDHUP)), 0};
-            count = 2;
+        int phase = m_phase.load();
+        if (fd < 0)
+            phase = kPhaseIdle;
+        if (phase != watched) {
+            m_registeredPhase = kPhaseIdle;
+            if (watched != kPhaseIdle)
+                ::epoll_ctl(ep, EPOLL_CTL_DEL, watchedFd, nullptr);
+            watched = kPhaseIdle;
+            if (phase != kPhaseIdle) {
+                epoll_event event{};
+                event.events = phase == kPhaseConnecting ? EPOLLOUT : kReceiveEvents;
+                event.data.fd = fd;
+                if (::epoll_ctl(ep, EPOLL_CTL_ADD, fd, &event) == 0) {
+                    watched = phase;
+                    watchedFd = fd;
+                    m_registeredPhase = phase;
+                }
+            }
         }
-        int ready = ::poll(fds.data(), count, -1);
+        std::array<epoll_event, 2> events{};
+        const int ready = ::epoll_wait(ep, events.data(), static_cast<int>(events.size()), -1);
         if (ready < 0) {
             if (errno == EINTR)
                 continue;
-            return;
+            break;
         }
-        if (fds[0].revents & POLLIN) {
-            uint64_t value;
-            [[maybe_unused]] ssize_t r = ::read(m_wakeFd, &value, sizeof value);
-            if (m_stopping.load())
-                return;
+        uint32_t socketEvents = 0;
+        for (int i = 0; i < ready; ++i) {
+            if (events[i].data.fd == m_wakeFd) {
+                uint64_t value;
+                [[maybe_unused]] ssize_t r = ::read(m_wakeFd, &value, sizeof value);
+            } else {
+                socketEvents |= events[i].events;
+            }
         }
-        if (count < 2 || fds[1].revents == 0)
+        if (m_stopping.load())
+            break;
+        if (socketEvents == 0 || watched == kPhaseIdle)
             continue;
-        const short events = fds[1].revents;
-        if (connecting) {
+        if (watched == kPhaseConnecting) {
             int error = 0;
             socklen_t length = sizeof error;
-            if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
+            if (::getsockopt(watchedFd, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
                 error = errno;
             // A link that never came has nothing more to report.
             m_phase = error == 0 ? kPhaseConnected : kPhaseIdle;
             OnConnect(error);
             continue;
         }
-        bool peerClosed = (events & (POLLHUP | POLLERR | POLLRDHUP)) != 0;
-        if (events & POLLIN) {
-            m_peerClosed = false;
-            OnReceive(0);
-            // A read that found the end of the stream: the peer closed (or the link broke).
-            if (m_peerClosed.load())
-                peerClosed = true;
-        }
+        bool peerClosed = (socketEvents & (EPOLLHUP | EPOLLERR | EPOLLRDHUP)) != 0;
+        // Bytes that came before the close are delivered before it.
+        m_hangupPending = peerClosed;
+        m_peerClosed = false;
+        OnReceive(0);
+        m_hangupPending = false;
+        // A read that found the end of the stream: the peer closed (or the link broke).
+        if (m_peerClosed.load())
+            peerClosed = true;
         if (peerClosed) {
             int error = 0;
             socklen_t length = sizeof error;
-            ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
+            ::getsockopt(watchedFd, SOL_SOCKET, SO_ERROR, &error, &length);
             m_phase = kPhaseIdle;
             m_closedEvent.SetEvent();
             OnClose(error);
         }
     }
+}
+
+void VMSocket::WatchReceived(bool watch)
+{
+    // Only once the event thread registered the connected socket: it
+    // registers and removes the socket itself at the phase changes, and a
+    // change made here in between fails harmlessly (the registration it makes
+    // always watches received bytes).
+    const int fd = m_fd.load();
+    if (fd < 0 || m_epollFd < 0 || m_registeredPhase.load() != kPhaseConnected)
+        return;
+    epoll_event event{};
+    event.events = watch ? kReceiveEvents : (kReceiveEvents & ~static_cast<uint32_t>(EPOLLIN));
+    event.data.fd = fd;
+    // Watching again reports bytes already pending, so none is left unread.
+    ::epoll_ctl(m_epollFd, EPOLL_CTL_MOD, fd, &event);
 }
 
 void VMSocket::StopThread()
@@ -293,6 +367,12 @@ void VMSocket::Shutdown()
 {
     std::lock_guard<std::recursive_mutex> lock(m_socketLock);
     const int fd = m_fd.load();
+    // A caller reading the socket itself stops now.
+    m_aborting = true;
+    if (m_abortFd >= 0) {
+        uint64_t one = 1;
+        [[maybe_unused]] ssize_t r = ::write(m_abortFd, &one, sizeof one);
+    }
     if (fd >= 0) {
         if (m_mode.load() == kModeStream && m_phase.load() == kPhaseConnected && !m_closedEvent.IsSet()) {
             // Tell the peer we are done and give it the time to close its side.
@@ -303,11 +383,23 @@ void VMSocket::Shutdown()
     }
     if (m_thread.IsStarted())
         StopThread();
-    if (fd >= 0) {
-        std::lock_guard<std::mutex> sendLock(m_sendLock);
-        std::lock_guard<std::mutex> receiveLock(m_receiveLock);
-        ::close(fd);
-        m_fd = -1;
+    {
+        // No caller polls the socket or the abort handle once they are closed.
+        std::lock_guard<std::mutex> pump(m_pumpLock);
+        if (fd >= 0) {
+            std::lock_guard<std::mutex> sendLock(m_sendLock);
+            std::lock_guard<std::mutex> receiveLock(m_receiveLock);
+            ::close(fd);
+            m_fd = -1;
+        }
+        if (m_abortFd >= 0) {
+            ::close(m_abortFd);
+            m_abortFd = -1;
+        }
+        if (m_epollFd >= 0) {
+            ::close(m_epollFd);
+            m_epollFd = -1;
+        }
     }
     if (m_wakeFd >= 0) {
         ::close(m_wakeFd);
@@ -315,6 +407,7 @@ void VMSocket::Shutdown()
     }
     m_closedEvent.ResetEvent();
     m_phase = kPhaseIdle;
+    m_registeredPhase = kPhaseIdle;
     m_mode = kModeNone;
 }
 
@@ -345,26 +438,80 @@ void CClientSocket::OnReceive(int error)
 {
     if (error != 0)
         return;
-    // Everything pending, in as few reads as it takes; the buffer only grows.
-    unsigned int want = GetRecvPendingSize();
-    if (want < kMinReceiveBuffer)
-        want = kMinReceiveBuffer;
-    if (want > m_capacity) {
-        auto* grown = static_cast<unsigned char*>(std::realloc(m_buffer, want));
-        if (!grown)
-            return;  // the bytes stay in the socket for the next notification
-        m_buffer = grown;
-        m_capacity = want;
+    std::lock_guard<std::mutex> lock(m_deliveryLock);
+    if (m_pumping && !HangupPending()) {
+        // The pumping caller reads these bytes; it is told that an edge came.
+        m_edgeSkipped = true;
+        return;
     }
+    ReadPendingLocked();
+}
+
+bool CClientSocket::ReadPendingLocked()
+{
+    if (!m_buffer) {
+        m_buffer = static_cast<unsigned char*>(std::malloc(kReceiveBuffer));
+        if (!m_buffer)
+            return false;  // the bytes stay in the socket for the next read
+    }
+    bool delivered = false;
     for (;;) {
-        const int got = Receive(m_buffer, m_capacity);
+        const int got = Receive(m_buffer, kReceiveBuffer);
         if (got <= 0)
-            return;
+            return delivered;
         if (m_owner)
             m_owner->OnDataReceived(m_buffer, static_cast<unsigned int>(got));
-        if (static_cast<unsigned int>(got) < m_capacity)
-            return;
+        m_deliveries.fetch_add(1);
+        delivered = true;
+        // Less than asked: the socket is empty now, and bytes that come
+        // later raise a new edge.
+        if (static_cast<unsigned int>(got) < kReceiveBuffer)
+            return delivered;
     }
+}
+
+int CClientSocket::PumpReceive(uint32_t ms, uint64_t count)
+{
+    std::unique_lock<std::mutex> pump(PumpLock(), std::try_to_lock);
+    if (!pump.owns_lock() || IsAborting() || !IsConnectedPhase())
+        return -1;
+    const int fd = GetHandle();
+    const int abortFd = GetAbortHandle();
+    if (fd < 0 || abortFd < 0)
+        return -1;
+    // The event thread is not woken for the bytes this caller reads.
+    WatchReceived(false);
+    {
+        // Once this caller is marked, the event thread leaves the bytes to
+        // it; a delivery it made before then is seen here.
+        std::lock_guard<std::mutex> lock(m_deliveryLock);
+        if (m_deliveries.load() != count) {
+            WatchReceived(true);
+            return 1;
+        }
+        m_pumping = true;
+    }
+    std::array<pollfd, 2> fds{};
+    fds[0] = {fd, static_cast<short>(POLLIN | POLLRDHUP), 0};
+    fds[1] = {abortFd, POLLIN, 0};
+    const int ready = ::poll(fds.data(), fds.size(), static_cast<int>(std::min<uint32_t>(ms, INT32_MAX)));
+    const int pollError = ready < 0 ? errno : 0;
+    {
+        std::lock_guard<std::mutex> lock(m_deliveryLock);
+        m_pumping = false;
+        const bool skipped = std::exchange(m_edgeSkipped, false);
+        if (skipped || (ready > 0 && (fds[0].revents & POLLIN)))
+            ReadPendingLocked();
+    }
+    WatchReceived(true);
+    if (m_deliveries.load() != count)
+        return 1;
+    // Closing or failed: the event thread reports it; the caller waits for its events.
+    if (ready > 0 && (fds[1].revents != 0 || (fds[0].revents & (POLLHUP | POLLERR | POLLRDHUP | POLLNVAL))))
+        return -1;
+    if (ready < 0 && pollError != EINTR)
+        return -1;
+    return 0;
 }
 
 // ---------------------------------------------------------------- CTCPIPLayer
@@ -441,8 +588,9 @@ long CTCPIPLayer::Send(const void* bytes, unsigned int length)
     std::lock_guard<std::mutex> lock(m_sendLock);
     const auto* p = static_cast<const unsigned char*>(bytes);
     unsigned int sent = 0;
-    const auto start = std::chrono::steady_clock::now();
-    const auto limit = std::chrono::milliseconds(COstrellConfig::GetReceiveTimeout());
+    // Taken at the first full send buffer only: a packet usually goes in one call.
+    std::optional<std::chrono::steady_clock::time_point> start;
+    std::chrono::milliseconds limit{0};
     while (sent < length) {
         int n = m_socket.Send(p + sent, length - sent);
         if (n > 0) {
@@ -452,7 +600,11 @@ long CTCPIPLayer::Send(const void* bytes, unsigned int length)
         const int error = m_socket.GetLastError();
         if (n < 0 && (error == EAGAIN || error == EWOULDBLOCK || error == EINTR)) {
             // The peer reads slowly: wait for room, but not for ever.
-            if (std::chrono::steady_clock::now() - start > limit)
+            if (!start) {
+                start = std::chrono::steady_clock::now();
+                limit = std::chrono::milliseconds(COstrellConfig::GetReceiveTimeout());
+            }
+            if (std::chrono::steady_clock::now() - *start > limit)
                 return vmresult::kCannotOpen;
             pollfd out{m_socket.GetHandle(), POLLOUT, 0};
             if (out.fd < 0)

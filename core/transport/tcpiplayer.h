@@ -2,10 +2,12 @@
 // Transport layers: the common base through which the engine drives a link,
 // the socket with its event thread, and the TCP/IP layer.
 //
-// The socket's event thread waits in poll() on the socket and on an eventfd
-// that stops it; every callback, and so everything the layer does with
-// received bytes, runs on that thread. Sends use MSG_NOSIGNAL: a peer that
-// went away gives a failed send, never a signal.
+// The socket's event thread waits in epoll (edge-triggered) on the socket
+// and on an eventfd that stops it; the connect, receive and close callbacks
+// run on that thread. A thread that waits for a reply may instead read the
+// socket itself (PumpReceive): the bytes then reach the engine on that
+// thread, without waking the event thread and then the waiter. Sends use
+// MSG_NOSIGNAL: a peer that went away gives a failed send, never a signal.
 
 #include "core/foundation/ostrell.h"
 #include "core/foundation/vmstring.h"
@@ -29,6 +31,15 @@ public:
     virtual long Disconnect();
     // Sends the whole block; 0 or a result code.
     virtual long Send(const void* bytes, unsigned int length);
+
+    // Reading received bytes on a waiting caller's thread, for layers that
+    // can. GetReceiveCount counts the deliveries to the engine so far.
+    // PumpReceive waits up to ms for bytes and hands them to the engine on
+    // the calling thread: 1 when a delivery was made since count was read,
+    // 0 when none, -1 when the layer cannot pump now (the caller then waits
+    // for its queue as usual).
+    virtual uint64_t GetReceiveCount() const { return 0; }
+    virtual int PumpReceive(uint32_t ms, uint64_t count);
 
     void SetTransportEngine(CTransportEngine* engine);
     SPtr<CTransportEngine> GetTransportEngine() const;
@@ -72,6 +83,21 @@ public:
     VMEvent& GetClosedEvent() { return m_closedEvent; }
 
 protected:
+    // Called by the event thread before OnReceive: set when the edge also
+    // reports the peer's close or an error.
+    bool HangupPending() const { return m_hangupPending.load(); }
+    bool IsConnectedPhase() const { return m_phase.load() == kPhaseConnected; }
+    // Set by Shutdown before the socket is closed: a caller waiting in
+    // PumpReceive returns at once.
+    int GetAbortHandle() const { return m_abortFd; }
+    bool IsAborting() const { return m_aborting.load(); }
+    // Held by a pumping caller for its whole wait; Shutdown takes it before
+    // the socket is closed.
+    std::mutex& PumpLock() { return m_pumpLock; }
+    // Whether the event thread is woken for received bytes (a pumping
+    // caller holding the pump lock turns it off for its wait).
+    void WatchReceived(bool watch);
+
     virtual void OnClose(int /*error*/) {}
     virtual void OnConnect(int /*error*/) {}
     virtual void OnSend(int /*error*/) {}
@@ -88,9 +114,15 @@ private:
     std::atomic<int> m_fd{-1};
     std::atomic<int> m_mode{kModeNone};
     int m_wakeFd = -1;
+    int m_abortFd = -1;
+    int m_epollFd = -1;
+    std::atomic<bool> m_aborting{false};
+    std::atomic<bool> m_hangupPending{false};
+    std::mutex m_pumpLock;
     // What the event thread watches: nothing, the connection's outcome, or received bytes.
     enum { kPhaseIdle = 0, kPhaseConnecting = 1, kPhaseConnected = 2 };
     std::atomic<int> m_phase{kPhaseIdle};
+    std::atomic<int> m_registeredPhase{kPhaseIdle};  // what the event thread's registration watches
     std::atomic<bool> m_stopping{false};
     std::atomic<bool> m_peerClosed{false};  // a read found the end of the stream
     VMThread m_thread;
@@ -110,18 +142,32 @@ public:
     VMEvent& GetConnectedEvent() { return m_connected; }
     VMEvent& GetConnectFailedEvent() { return m_connectFailed; }
 
+    // As CTransportLayer::PumpReceive. One caller pumps at a time; a second
+    // one gets -1.
+    int PumpReceive(uint32_t ms, uint64_t count);
+    uint64_t GetReceiveCount() const { return m_deliveries.load(); }
+
 protected:
     void OnClose(int error) override;
     void OnConnect(int error) override;
     void OnReceive(int error) override;
 
 private:
-    static constexpr unsigned int kMinReceiveBuffer = 64 * 1024;
+    static constexpr unsigned int kReceiveBuffer = 64 * 1024;
+    // Reads what is pending and hands it to the owner; call under the
+    // delivery lock. True when bytes were delivered.
+    bool ReadPendingLocked();
+
     CTCPIPLayer* m_owner;
     VMEvent m_connected{false, false};
     VMEvent m_connectFailed{false, false};
-    unsigned char* m_buffer = nullptr;  // grows only; lives as long as the socket
-    unsigned int m_capacity = 0;
+    // One reader at a time, from the read to the delivery, so that the
+    // engine gets the chunks in the order the socket gave them.
+    std::mutex m_deliveryLock;
+    bool m_pumping = false;      // a caller reads (under the delivery lock)
+    bool m_edgeSkipped = false;  // the event thread left an edge to that caller
+    std::atomic<uint64_t> m_deliveries{0};
+    unsigned char* m_buffer = nullptr;  // lives as long as the socket
 };
 
 class CTCPIPLayer : public CTransportLayer {
@@ -137,6 +183,8 @@ public:
     long Disconnect() override;
     // 11 when a send fails.
     long Send(const void* bytes, unsigned int length) override;
+    uint64_t GetReceiveCount() const override { return m_socket.GetReceiveCount(); }
+    int PumpReceive(uint32_t ms, uint64_t count) override { return m_socket.PumpReceive(ms, count); }
 
     uint16_t GetPort() const { return m_port; }
 

@@ -11,6 +11,7 @@
 #include "core/transport/tcpiplayer.h"
 #include "platform/registry.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -30,6 +31,8 @@ namespace {
 // using the engine after it is freed.
 constexpr uint32_t kThreadStopMs = platform::kInfinite;
 constexpr int kSpinMicroseconds = 40;
+// The longest a caller reads the link itself before it looks at its events.
+constexpr uint32_t kPumpSliceMs = 50;
 
 std::mutex g_layerFactoryLock;
 std::array<VMTransportLayerFactory, 4> g_layerFactories{};
@@ -191,13 +194,18 @@ static void releaseAll(VMWaitQueue<T*>& queue)
 
 // Peeks the next item of a queue and adds a reference for the caller, all
 // under the queue's list lock, so that no one can free the item between the
-// peek and the new reference. 0, 7, 12 or 8.
+// peek and the new reference. 0, 7, 12 or 8. With a layer that can, the
+// caller reads the link itself while it waits (the packets it cuts go to
+// their queues as the layer's thread would send them); otherwise it waits
+// for the queue's events.
 template <class T, class Open = bool (*)()>
-static long peekQueue(VMWaitQueue<T*>& queue, T** out, uint32_t ms, Open open = [] { return true; })
+static long peekQueue(VMWaitQueue<T*>& queue, T** out, uint32_t ms, Open open = [] { return true; },
+                      CTransportLayer* layer = nullptr)
 {
     *out = nullptr;
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
+        const uint64_t seen = layer ? layer->GetReceiveCount() : 0;
         {
             VMLock lock(queue.GetListLock());
             T* item = nullptr;
@@ -217,6 +225,16 @@ static long peekQueue(VMWaitQueue<T*>& queue, T** out, uint32_t ms, Open open = 
             if (elapsed >= ms)
                 return vmproto::kResultTimeout;
             remaining = static_cast<uint32_t>(ms - elapsed);
+        }
+        if (layer) {
+            // In slices, so that the client's shutdown event is looked at
+            // by GetItem as often as below.
+            const int pumped = layer->PumpReceive(std::min<uint32_t>(remaining, kPumpSliceMs), seen);
+            if (pumped >= 0) {
+                if (!open())
+                    return vmproto::kResultDisconnected;
+                continue;
+            }
         }
         // Wait without consuming anything: the queue event and the disconnect
         // event are manual-reset; the client's shutdown event may not be, so
@@ -249,10 +267,9 @@ VMTransportLayerFactory VMRegisterTransportLayer(uint32_t kind, VMTransportLayer
 
 // ---------------------------------------------------------------- life cycle
 
-CTransportEngine::CTransportEngine() : m_stream(nullptr)
+CTransportEngine::CTransportEngine()
 {
     (void)g_registered;
-    m_stream.SetShutdownEvent(m_disconnectEvent.GetHandle());
     m_sendInterval = COstrellConfig::GetSendKeepAliveTimer();
     m_answerTimeout = COstrellConfig::GetKeepAliveTimeout();
     try {
@@ -454,6 +471,10 @@ long CTransportEngine::ConnectLocked(_VMConnectParams* params)
     layer->SetOstrell(GetOstrell().get());
     layer->SetTransportEngine(this);
     ++m_connectionId;  // a close notice from here on is about this link
+    // The new link starts on a packet boundary; notices of the last one are gone.
+    m_framer.Reset();
+    m_pendingNotices = 0;
+    m_noticeEvent.ResetEvent();
     long rc = layer->Connect(kind == VM_CONNECT_FILE ? nullptr : params->block);
     if (rc != vmresult::kOk) {
         layer->CTransportLayer::Disconnect();
@@ -766,7 +787,7 @@ int CTransportEngine::SaveAutoConnectParams(const _VMConnectParams* params)
 
 void CTransportEngine::OnDataReceived(const void* bytes, unsigned int count)
 {
-    m_stream.Write(bytes, count);
+    m_framer.Feed(bytes, count, [this](SPtr<CDataPacket>&& packet) { RoutePacket(std::move(packet)); });
 }
 
 void CTransportEngine::OnConnectionClosed()
@@ -782,52 +803,59 @@ void CTransportEngine::OnNotificationReceived()
     Notify(OSTRELL_UNIT_NOTIFICATION, 0);
 }
 
+// Runs on the layer's thread, for each packet in wire order.
+void CTransportEngine::RoutePacket(SPtr<CDataPacket>&& packet)
+{
+    g_log.LogPacket(packet.get(), 0);
+    switch (packet->GetPacketType()) {
+    case VM_PACKET_NOTIFICATION: {
+        uint32_t code = 0;
+        if (!packet->GetPayloadWord(0, code))
+            break;  // no code word: nothing to report
+        if (code == VM_NOTIFY_KEEPALIVE_ANSWER) {
+            if (m_keepAliveEnabled.load())
+                m_answerEvent.SetEvent();
+            break;
+        }
+        auto* notification = new (std::nothrow) CVMNotification();
+        if (notification && notification->SetNotification(code)) {
+            if (!m_notificationQueue.Append(notification))
+                notification->Release();
+        } else if (notification) {
+            notification->Release();
+        }
+        // The client hears of it on the packet receiver's thread, even when
+        // the notification could not be queued.
+        ++m_pendingNotices;
+        m_noticeEvent.SetEvent();
+        break;
+    }
+    case VM_PACKET_TRACE_DATA: {
+        CDataPacket* raw = packet.Detach();
+        if (!m_traceQueue.Append(raw))
+            raw->Release();
+        break;
+    }
+    default: {
+        CDataPacket* raw = packet.Detach();
+        if (!m_receiveQueue.Append(raw))
+            raw->Release();
+        break;
+    }
+    }
+}
+
+// Tells the client of each unit notification the layer's thread queued: a
+// client's callback runs here, never on the layer's thread.
 unsigned long CTransportEngine::PacketReceiverThread()
 {
-    while (!m_disconnectEvent.IsSet()) {
-        SPtr<CDataPacket> packet;
-        spinWhileEmpty(m_stream);
-        const VMPacketCut cut = VMReadPacket(m_stream, packet);
-        if (cut == VMPacketCut::Stopped)
-            break;
-        if (cut != VMPacketCut::Packet)
-            continue;  // a header that cannot be framed or a payload without memory: dropped
-        g_log.LogPacket(packet.get(), 0);
-        switch (packet->GetPacketType()) {
-        case VM_PACKET_NOTIFICATION: {
-            uint32_t code = 0;
-            if (!packet->GetPayloadWord(0, code))
-                break;  // no code word: nothing to report
-            if (code == VM_NOTIFY_KEEPALIVE_ANSWER) {
-                if (m_keepAliveEnabled.load())
-                    m_answerEvent.SetEvent();
-                break;
-            }
-            auto* notification = new (std::nothrow) CVMNotification();
-            if (notification && notification->SetNotification(code)) {
-                if (!m_notificationQueue.Append(notification))
-                    notification->Release();
-            } else if (notification) {
-                notification->Release();
-            }
+    std::array<platform::Waitable*, 2> handles{m_disconnectEvent.GetHandle(), m_noticeEvent.GetHandle()};
+    for (;;) {
+        if (platform::waitForAny(handles, VM_INFINITE) != 1)
+            return 0;  // the disconnect event, or a failed wait
+        for (uint32_t n = m_pendingNotices.exchange(0); n != 0; --n)
             OnNotificationReceived();
-            break;
-        }
-        case VM_PACKET_TRACE_DATA: {
-            CDataPacket* raw = packet.Detach();
-            if (!m_traceQueue.Append(raw))
-                raw->Release();
-            break;
-        }
-        default: {
-            CDataPacket* raw = packet.Detach();
-            if (!m_receiveQueue.Append(raw))
-                raw->Release();
-            break;
-        }
-        }
     }
-    return 0;
 }
 
 long CTransportEngine::Receive(CDataPacket** out, unsigned long ms, int flag)
@@ -845,7 +873,9 @@ long CTransportEngine::Receive(CDataPacket** out, unsigned long ms, int flag)
             wait = VM_INFINITE;
     }
     const uint32_t connection = m_connectionSerial.load();
-    const long rc = peekQueue(m_receiveQueue, out, wait, [&] { return m_connectionSerial.load() == connection; });
+    const SPtr<CTransportLayer> layer = Layer();
+    const long rc = peekQueue(
+        m_receiveQueue, out, wait, [&] { return m_connectionSerial.load() == connection; }, layer.get());
     if (flag == 0)
         SetState(0);
     return rc;
@@ -883,7 +913,7 @@ long CTransportEngine::RemovePaketFromQueue(CDataPacket* packet)
 
 long CTransportEngine::EmptyReceiveQueue()
 {
-    m_stream.EmptyQueue();
+    m_framer.DropPartial();
     releaseAll(m_receiveQueue);
     return vmresult::kOk;
 }
@@ -898,8 +928,10 @@ long CTransportEngine::ReceiveTraceData(CDataPacket** out, unsigned long ms, int
     if (flag == 0)
         CancelKeepAlive();
     const uint32_t connection = m_connectionSerial.load();
-    return peekQueue(m_traceQueue, out, static_cast<uint32_t>(ms),
-                     [&] { return m_connectionSerial.load() == connection; });
+    const SPtr<CTransportLayer> layer = Layer();
+    return peekQueue(
+        m_traceQueue, out, static_cast<uint32_t>(ms), [&] { return m_connectionSerial.load() == connection; },
+        layer.get());
 }
 
 long CTransportEngine::RemoveTracePaketFromQueue(CDataPacket* packet)
@@ -910,7 +942,7 @@ long CTransportEngine::RemoveTracePaketFromQueue(CDataPacket* packet)
 
 long CTransportEngine::EmptyTraceQueue()
 {
-    m_stream.EmptyQueue();
+    m_framer.DropPartial();
     releaseAll(m_traceQueue);
     return vmresult::kOk;
 }

@@ -7,8 +7,10 @@
 // so when the unit drops the link after the client let go of the engine, the
 // connection-lost thread's disconnect frees it, on that thread.
 //
-// Received packets are sorted into the receive queue (commands, data, other
-// types), the notification queue and the trace queue; the progress queue
+// Received packets are cut from the byte stream on the layer's own thread and
+// sorted at once into the receive queue (commands, data, other types), the
+// notification queue and the trace queue; the packet receiver thread tells
+// the client of the unit notifications that came. The progress queue
 // holds the records the engine raises during table transfers. A reply
 // carries no request identifier: the next command packet from the unit
 // answers the command sent.
@@ -24,6 +26,7 @@
 #include "core/protocol/vmcmd.h"
 #include "core/protocol/waitqueue.h"
 #include "core/transport/connectparams.h"
+#include "core/transport/packetframer.h"
 
 #include <atomic>
 #include <cstdint>
@@ -179,6 +182,7 @@ private:
     void StopConnectionThreads();
     bool PeekPacket(VMWaitQueue<CDataPacket*>& queue, CDataPacket** out, uint32_t ms, long& result);
     void ResetReceiveCursor();
+    void RoutePacket(SPtr<CDataPacket>&& packet);
     void LogSession(const char* format);
     void ArmSendTimer(uint32_t ms);
 
@@ -196,7 +200,11 @@ private:
     VMWaitQueue<CDataPacket*> m_traceQueue;
     VMEvent m_disconnectEvent{true, false};
     std::atomic<int32_t> m_holdCount{0};
-    CDataStream m_stream;
+    // Cuts received bytes into packets on the layer's thread.
+    VMPacketFramer m_framer;
+    // Unit notifications queued and not yet told to the client.
+    std::atomic<uint32_t> m_pendingNotices{0};
+    VMEvent m_noticeEvent{false, false};
     VMEvent m_connectionClosedEvent{false, false};
     VMEvent m_endEvent{false, false};
     VMWaitableTimer m_answerTimer;

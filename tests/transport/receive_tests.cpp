@@ -1,6 +1,7 @@
 // Receiving, the queues and keep-alive against the unit simulator.
 #include "tests/transport/fixture.h"
 
+#include <atomic>
 #include <future>
 
 namespace transport_test {
@@ -174,6 +175,123 @@ TEST_F(transportReceive, WaitEndsWhenLinkDrops)
     EXPECT_TRUE(rc == 12 || rc == 3) << rc;
     EXPECT_TRUE(waitForNotification(OSTRELL_LINK_LOST, 2000ms));
     EXPECT_FALSE(engine->IsConnected());
+}
+
+// Bytes the layer delivered but that make no whole packet yet are thrown
+// away with the queue; the packets after them still start where they should.
+TEST_F(transportReceive, EmptyingDropsThePartPacketAndFramesTheRest)
+{
+    setSetting("EnableKeepAlive", 0);  // nothing but the bytes below comes in
+    connect();
+    const Bytes stale = packetBytes(unitsim::kData, Bytes(300, 0xEE));
+    const Bytes next = packetBytes(unitsim::kCommand, word(0x80000000));
+    engine->OnDataReceived(stale.data(), 100);
+    engine->EmptyReceiveQueue();
+    Bytes rest(stale.begin() + 100, stale.end());
+    rest.insert(rest.end(), next.begin(), next.end());
+    engine->OnDataReceived(rest.data(), static_cast<unsigned int>(rest.size()));
+
+    CVMCmd* command = nullptr;
+    ASSERT_EQ(engine->ReceiveCommand(&command, 500, 0), 0);
+    EXPECT_NE(dynamic_cast<CVMCmdReturnOK*>(command), nullptr);
+    command->Release();
+    CDataPacket* packet = nullptr;
+    EXPECT_EQ(engine->Receive(&packet, 50, 1), 8);
+}
+
+// A waiter reads the link itself; a second waiter, on another queue, still
+// gets its packets, whichever of them reads.
+TEST_F(transportReceive, WaitersOnBothQueuesGetTheirPackets)
+{
+    connect();
+    for (int round = 0; round < 4; ++round) {
+        auto command = std::async(std::launch::async, [&] {
+            CDataPacket* packet = nullptr;
+            const long rc = engine->Receive(&packet, 3000, 1);
+            short type = -1;
+            if (rc == 0) {
+                type = packet->GetPacketType();
+                engine->RemovePaketFromQueue(packet);
+                packet->Release();
+            }
+            return std::make_pair(rc, type);
+        });
+        auto trace = std::async(std::launch::async, [&] {
+            CDataPacket* packet = nullptr;
+            const long rc = engine->ReceiveTraceData(&packet, 3000, 1);
+            short type = -1;
+            if (rc == 0) {
+                type = packet->GetPacketType();
+                engine->RemoveTracePaketFromQueue(packet);
+                packet->Release();
+            }
+            return std::make_pair(rc, type);
+        });
+        std::this_thread::sleep_for(20ms);
+        const Bytes first = packetBytes(unitsim::kTraceData, {1, 2});
+        const Bytes second = packetBytes(unitsim::kCommand, word(0x80000000));
+        // Each order, so that either waiter finds its packet read by the other.
+        ASSERT_EQ(sim.sendRaw(round % 2 ? first : second), 1u);
+        std::this_thread::sleep_for(5ms);
+        ASSERT_EQ(sim.sendRaw(round % 2 ? second : first), 1u);
+        ASSERT_EQ(command.wait_for(2s), std::future_status::ready) << round;
+        ASSERT_EQ(trace.wait_for(2s), std::future_status::ready) << round;
+        EXPECT_EQ(command.get(), std::make_pair(0L, short{VM_PACKET_COMMAND})) << round;
+        EXPECT_EQ(trace.get(), std::make_pair(0L, short{VM_PACKET_TRACE_DATA})) << round;
+    }
+}
+
+TEST_F(transportReceive, DisconnectEndsAWaitAtOnce)
+{
+    connect();
+    auto waiting = std::async(std::launch::async, [&] {
+        CDataPacket* packet = nullptr;
+        return engine->Receive(&packet, 5000, 0);
+    });
+    std::this_thread::sleep_for(50ms);
+    const auto start = std::chrono::steady_clock::now();
+    engine->Disconnect(0);
+    ASSERT_EQ(waiting.wait_for(2s), std::future_status::ready);
+    const long rc = waiting.get();
+    EXPECT_TRUE(rc == 12 || rc == 3) << rc;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+}
+
+// The client hears of a unit notification on the engine's own thread: a
+// client that takes its time there holds back no packet.
+std::atomic<bool> g_holdCallback{false};
+platform::Event g_callbackReleased{true, false};
+
+long slowCallback(uintptr_t)
+{
+    if (g_holdCallback.load())
+        g_callbackReleased.wait(platform::kInfinite);
+    return 0;
+}
+
+TEST_F(transportReceive, SlowNotificationCallbackHoldsBackNoPacket)
+{
+    init.notificationKind = OSTRELL_NOTIFY_CALLBACK;
+    init.callback = &slowCallback;
+    core->Initialize(&init);
+    shutdown.reset();  // set by the core's shutdown inside Initialize
+    ASSERT_TRUE(threadsBackTo(baseline));
+    connect();
+    g_callbackReleased.reset();
+    g_holdCallback = true;
+    ASSERT_EQ(sim.sendNotification(5, {}), 1u);
+    ASSERT_EQ(sim.sendPacket(unitsim::kCommand, word(0x80000000)), 1u);
+    CVMCmd* command = nullptr;
+    const long rc = engine->ReceiveCommand(&command, 1000, 1);
+    g_holdCallback = false;
+    g_callbackReleased.set();
+    ASSERT_EQ(rc, 0);
+    EXPECT_NE(dynamic_cast<CVMCmdReturnOK*>(command), nullptr);
+    command->Release();
+    CVMNotification* n = nullptr;
+    ASSERT_EQ(engine->ReceiveNotification(&n, 1000), 0);
+    EXPECT_EQ(n->GetCode(), 5u);
+    n->Release();
 }
 
 // ---------------------------------------------------------------- keep-alive
