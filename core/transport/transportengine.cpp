@@ -200,7 +200,7 @@ static void releaseAll(VMWaitQueue<T*>& queue)
 // for the queue's events.
 template <class T, class Open = bool (*)()>
 static long peekQueue(VMWaitQueue<T*>& queue, T** out, uint32_t ms, Open open = [] { return true; },
-                      CTransportLayer* layer = nullptr)
+                      CTransportLayer* layer = nullptr, platform::Waitable* closed = nullptr)
 {
     *out = nullptr;
     const auto start = std::chrono::steady_clock::now();
@@ -242,8 +242,12 @@ static long peekQueue(VMWaitQueue<T*>& queue, T** out, uint32_t ms, Open open = 
         spinWhileEmpty(queue);
         if (!queue.IsEmpty())
             continue;
-        std::array<platform::Waitable*, 2> handles{queue.GetQueueEvent(), queue.GetExtraEvent2()};
-        const size_t count = handles[1] ? 2 : 1;
+        // The link's close notice wakes the waiter too: a unit that drops the
+        // link must not leave it waiting for the whole time-out.
+        std::array<platform::Waitable*, 3> handles{queue.GetQueueEvent(), queue.GetExtraEvent2(), nullptr};
+        size_t count = handles[1] ? 2 : 1;
+        if (closed)
+            handles[count++] = closed;
         uint32_t slice = remaining;
         if ((queue.GetExtraEvent1() || handles[1]) && slice > 50)
             slice = 50;
@@ -488,6 +492,7 @@ long CTransportEngine::ConnectLocked(_VMConnectParams* params)
     m_connected = true;
 
     m_connectionClosedEvent.ResetEvent();
+    m_linkClosedEvent.ResetEvent();
     m_keepAliveActive = 1;
     m_missedAnswers = 0;
     m_idleArmedAt = 0;
@@ -795,7 +800,13 @@ void CTransportEngine::OnConnectionClosed()
     // Stamped with the connection it is about: a late notice must not close
     // the next connection.
     m_closedConnectionId = m_connectionId.load();
+    m_linkClosedEvent.SetEvent();
     m_connectionClosedEvent.SetEvent();
+}
+
+bool CTransportEngine::LinkClosed() const
+{
+    return m_linkClosedEvent.IsSet() && m_closedConnectionId.load() == m_connectionId.load();
 }
 
 void CTransportEngine::OnNotificationReceived()
@@ -875,7 +886,8 @@ long CTransportEngine::Receive(CDataPacket** out, unsigned long ms, int flag)
     const uint32_t connection = m_connectionSerial.load();
     const SPtr<CTransportLayer> layer = Layer();
     const long rc = peekQueue(
-        m_receiveQueue, out, wait, [&] { return m_connectionSerial.load() == connection; }, layer.get());
+        m_receiveQueue, out, wait, [&] { return m_connectionSerial.load() == connection && !LinkClosed(); },
+        layer.get(), m_linkClosedEvent.GetHandle());
     if (flag == 0)
         SetState(0);
     return rc;
@@ -930,8 +942,9 @@ long CTransportEngine::ReceiveTraceData(CDataPacket** out, unsigned long ms, int
     const uint32_t connection = m_connectionSerial.load();
     const SPtr<CTransportLayer> layer = Layer();
     return peekQueue(
-        m_traceQueue, out, static_cast<uint32_t>(ms), [&] { return m_connectionSerial.load() == connection; },
-        layer.get());
+        m_traceQueue, out, static_cast<uint32_t>(ms),
+        [&] { return m_connectionSerial.load() == connection && !LinkClosed(); }, layer.get(),
+        m_linkClosedEvent.GetHandle());
 }
 
 long CTransportEngine::RemoveTracePaketFromQueue(CDataPacket* packet)

@@ -97,6 +97,7 @@ public:
     // ---- entries for the layers (called on the layer's thread)
     void OnDataReceived(const void* bytes, unsigned int count);
     void OnConnectionClosed();
+    bool LinkClosed() const;
 
     // ---- queues
     long Receive(CDataPacket** out, unsigned long ms, int flag);
@@ -206,6 +207,9 @@ private:
     std::atomic<uint32_t> m_pendingNotices{0};
     VMEvent m_noticeEvent{false, false};
     VMEvent m_connectionClosedEvent{false, false};
+    // Manual-reset twin of the close notice, for waiters on the queues (the
+    // notice itself is consumed by the connection-lost thread).
+    VMEvent m_linkClosedEvent{true, false};
     VMEvent m_endEvent{false, false};
     VMWaitableTimer m_answerTimer;
     VMWaitableTimer m_sendTimer;

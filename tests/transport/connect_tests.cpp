@@ -239,8 +239,12 @@ TEST_F(transportConnect, LinkClosedAtOnceFailsTheStart)
     unitsim::Faults f;
     f.connect = unitsim::ConnectMode::AcceptAndClose;
     sim.setFaults(f);
-    setSetting("ReceiveTimeout", 300);
+    // A long receive time-out: the closed link, not the time-out, must end
+    // the wait for the product check's answer.
+    setSetting("ReceiveTimeout", 20000);
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_NE(engine->Connect(&params), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
     EXPECT_FALSE(engine->IsConnected());
     EXPECT_TRUE(threadsBackTo(baseline));
 }

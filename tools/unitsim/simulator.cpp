@@ -301,6 +301,9 @@ void Simulator::readFrom(Connection& c) {
         std::fprintf(stderr, "unitsim: connection %d closed: %s\n", c.session->id(), e.what());
         c.dead = true;
       }
+      // A short read emptied the socket: the level-triggered poll reports
+      // more, which saves the recv that would only say EAGAIN.
+      if (static_cast<size_t>(n) < sizeof buf) return;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
