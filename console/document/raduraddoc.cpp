@@ -1,4 +1,5 @@
 #include "console/document/raduraddoc.h"
+#include "console/document/shared_work.h"
 
 #include "console/shell/core_link.h"
 #include "console/shell/core_raise.h"
@@ -94,6 +95,8 @@ CRaduradDoc::~CRaduradDoc()
     while (workerQueue_->pending() > 0 && workerQueue_->getMessage(m, 0))
         if (m.msg == kWorkMessage)
             delete reinterpret_cast<Work*>(m.wparam);
+    // A shared job may hold this document as the active one.
+    WaitForSharedWorkBeforeClose();
 }
 
 void CRaduradDoc::WorkerMain() { workerQueue_->run(); }

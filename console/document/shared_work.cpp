@@ -16,6 +16,7 @@ namespace radurad {
 namespace {
 
 std::atomic<platform::MessageTarget*> g_mainWindow{nullptr};
+std::atomic<bool> g_documentClosing{false};
 
 class SharedWorkQueue {
 public:
@@ -92,7 +93,9 @@ private:
             failure = e.what();
         }
         // A failed job is reported like a failed work item; the queue goes on.
-        if (!failure.empty())
+        // Not while a document closes: the user-interface thread waits for
+        // this queue then and cannot show a message.
+        if (!failure.empty() && !g_documentClosing.load())
             if (platform::MessageTarget* w = g_mainWindow.load())
                 w->send(frame_msg::kShowMessage, reinterpret_cast<uintptr_t>(failure.c_str()), mb::kIconWarning);
     }
@@ -119,6 +122,15 @@ void PostSharedWork(SharedWorkCallback callback, uintptr_t parameter)
 }
 
 void WaitForSharedWork() { Queue().Wait(); }
+
+void WaitForSharedWorkBeforeClose()
+{
+    if (!Queue().Running())
+        return;
+    g_documentClosing.store(true);
+    Queue().Wait();
+    g_documentClosing.store(false);
+}
 bool SharedWorkRunning() { return Queue().Running(); }
 uint64_t SharedWorkThreadsStarted() { return Queue().Started(); }
 
@@ -128,7 +140,10 @@ platform::MessageTarget* GetApplicationMainWindow() { return g_mainWindow.load()
 CRaduradDoc* GetActiveRaduradDoc()
 {
     platform::MessageTarget* w = g_mainWindow.load();
-    if (!w)
+    // While a document closes its user-interface thread waits for the shared
+    // work: asking it would wait for ever, and the closing document is no
+    // longer the one to work on.
+    if (!w || g_documentClosing.load())
         return nullptr;
     auto* link = reinterpret_cast<FrameDocumentLink*>(w->send(frame_msg::kGetActiveDoc, 0, 0));
     return dynamic_cast<CRaduradDoc*>(link);

@@ -29,6 +29,10 @@ void PostSharedWork(SharedWorkCallback callback, uintptr_t parameter = 0);
 // Not for the user-interface thread while a job may still ask it for the
 // active document: such a job waits for that thread's answer.
 void WaitForSharedWork();
+// For a closing document on the user-interface thread: waits for the
+// running jobs to end. Meanwhile jobs find no active document and their
+// failures are not shown, so the wait cannot depend on that thread.
+void WaitForSharedWorkBeforeClose();
 // True while the queue's thread runs.
 bool SharedWorkRunning();
 // How many threads the queue has started so far.

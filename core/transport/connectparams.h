@@ -36,8 +36,7 @@ struct _VMConnectParams {
     uint32_t kind = VM_CONNECT_TCPIP;
     void* block = nullptr;  // the kind's block; owned by whoever filled the record
 
-    // Copies every field; the block pointer is copied, the block is not.
-    _VMConnectParams& operator=(const _VMConnectParams& other) = default;
+    // Copying copies every field: the block pointer is copied, the block is not.
 
     // Fills the password field from a text: its bytes (at most 16), then 0xFF.
     void SetPassword(const char* text);
@@ -51,7 +50,6 @@ struct _VMTCPIPConnectParams {
     uint16_t unused = 0;
     uint32_t mode = 0;  // 0 from the console; the modem layer's inner link sets 2
 
-    _VMTCPIPConnectParams& operator=(const _VMTCPIPConnectParams& other) = default;
     void SetAddress(const char* text);
 };
 
@@ -64,7 +62,6 @@ struct VMUSBDevice {
 
 struct _VMUSBConnectParams {
     VMUSBDevice* device = nullptr;
-    _VMUSBConnectParams& operator=(const _VMUSBConnectParams& other) = default;
 };
 
 // A dial-up device.
@@ -81,8 +78,6 @@ struct _VMRS232ConnectParams {
     uint16_t port = 0;
 
     _VMRS232ConnectParams() = default;
-    _VMRS232ConnectParams(const _VMRS232ConnectParams& other) = default;
-    _VMRS232ConnectParams& operator=(const _VMRS232ConnectParams& other) = default;
 };
 
 namespace vmconnect {

@@ -135,5 +135,29 @@ TEST_F(console_document_SharedWork, ActiveDocumentAndViewNeedAMainWindow)
     EXPECT_EQ(GetActiveRaduradView(), 0);
 }
 
+TEST_F(console_document_SharedWork, ClosingDocumentWaitsForTheRunningJob)
+{
+    std::atomic<bool> release{false};
+    std::atomic<bool> started{false};
+    std::atomic<bool> finished{false};
+    auto doc = std::make_unique<CRaduradDoc>(Services());
+    PostSharedWork([&](CRaduradDoc*, uintptr_t) {
+        started = true;
+        while (!release.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // Asked while the document closes: no answer is waited for.
+        EXPECT_EQ(GetActiveRaduradDoc(), nullptr);
+        finished = true;
+    });
+    ASSERT_TRUE(ui.PumpUntil([&] { return started.load(); }, 5000));
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        release = true;
+    });
+    doc.reset();
+    EXPECT_TRUE(finished.load()) << "the document went while a job ran";
+    releaser.join();
+}
+
 }  // namespace
 }  // namespace doctest
