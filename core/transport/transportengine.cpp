@@ -479,6 +479,9 @@ long CTransportEngine::ConnectLocked(_VMConnectParams* params)
     m_framer.Reset();
     m_pendingNotices = 0;
     m_noticeEvent.ResetEvent();
+    // Before the link opens: a unit that closes it at once must be noticed.
+    m_connectionClosedEvent.ResetEvent();
+    m_linkClosedEvent.ResetEvent();
     long rc = layer->Connect(kind == VM_CONNECT_FILE ? nullptr : params->block);
     if (rc != vmresult::kOk) {
         layer->CTransportLayer::Disconnect();
@@ -491,8 +494,6 @@ long CTransportEngine::ConnectLocked(_VMConnectParams* params)
     }
     m_connected = true;
 
-    m_connectionClosedEvent.ResetEvent();
-    m_linkClosedEvent.ResetEvent();
     m_keepAliveActive = 1;
     m_missedAnswers = 0;
     m_idleArmedAt = 0;
