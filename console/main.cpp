@@ -42,6 +42,7 @@ using Clock = std::chrono::steady_clock;
 const Clock::time_point g_started = Clock::now();
 
 int g_signalPipe[2] = {-1, -1};
+bool g_stopRequested = false;
 
 extern "C" void onStopSignal(int)
 {
@@ -62,6 +63,8 @@ void installStopSignals()
         }
         // Ends every event loop, a modal one included. Not quit(): that closes
         // the windows first, and the main window's Close may ask questions.
+        // A stop during the start-up also keeps the main loop from starting.
+        g_stopRequested = true;
         QCoreApplication::exit(0);
     });
     struct sigaction sa {};
@@ -171,15 +174,17 @@ int main(int argc, char** argv)
     for (qsizetype i = 1; i < list.size(); ++i)
         args.push_back(list.at(i).toStdString());
 
+    // From the start: a stop that comes while the console starts up counts too.
+    installStopSignals();
+
     radurad::QtAppEnvironment env;
     radurad::CRaduradApp theApp(env);
     int rc = 1;
     if (theApp.InitInstance(args)) {
         app.messages = &env.messages();
-        installStopSignals();
         if (radurad::MainWindow* w = env.window())
             watchForReady(*w, theApp.commandLine().mode == radurad::CRaduradCommandLineInfo::kModeConnect);
-        rc = app.exec();
+        rc = g_stopRequested ? 0 : app.exec();
         app.messages = nullptr;
     }
     theApp.ExitInstance();

@@ -154,16 +154,10 @@ bool RunParameterFileThread(CRaduradDoc& doc, const std::string& text, uint32_t 
         g_FullProgressDlg.SetTotal(total);
         g_FullProgressDlg.SetCountBase(0);
         g_FullProgressDlg.SetMode(1);
-        try {
+        failure = FailureTextOf([&] {
             body();
             scope.Dismiss();
-        } catch (const VMException& e) {
-            failure = e.TranslateException().c_str();
-        } catch (const std::exception& e) {
-            failure = e.what();
-        } catch (...) {
-            failure = T("IDMsgraduraddoc3_cpp3");
-        }
+        });
     });
     const int result = doc.RunFullProgress(text);
     stop.store(true);

@@ -123,21 +123,26 @@ bool CRaduradDoc::PostWork(Work work)
     return false;
 }
 
+std::string FailureTextOf(const std::function<void()>& body)
+{
+    try {
+        body();
+        return {};
+    } catch (const VMException& e) {
+        return e.TranslateException().c_str();
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return T("IDMsgraduraddoc3_cpp3");
+    }
+}
+
 intptr_t CRaduradDoc::OnWorkerMessage(const platform::Message& m)
 {
     if (m.msg != kWorkMessage)
         return 0;
     std::unique_ptr<Work> item(reinterpret_cast<Work*>(m.wparam));
-    std::string failure;
-    try {
-        (*item)(*this);
-    } catch (const VMException& e) {
-        failure = e.TranslateException().c_str();
-    } catch (const std::exception& e) {
-        failure = e.what();
-    } catch (...) {
-        failure = T("IDMsgraduraddoc3_cpp3");
-    }
+    const std::string failure = FailureTextOf([&] { (*item)(*this); });
     // The item's guard has closed its window by now: the text comes after it.
     if (!failure.empty())
         ShowWorkerMessage(failure, kMbExclamation);

@@ -61,6 +61,11 @@ struct DocumentServices {
 // Decodes the document's table with the system schema's sets.
 int DecodeWithSystemSchema(CRaduradDoc& doc);
 
+// Runs body and gives the text of the failure it raised (empty when none):
+// a core exception's translated text, a standard exception's text, or the
+// generic failure text for anything else.
+std::string FailureTextOf(const std::function<void()>& body);
+
 // The services the program uses: its core object, its data folder.
 DocumentServices DefaultDocumentServices(platform::MessageTarget* mainWindow, MessageBoxService* messageBox);
 

@@ -3,7 +3,6 @@
 #include "console/document/raduraddoc.h"
 #include "console/shell/messages.h"
 
-#include "core/foundation/vmexception.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -84,14 +83,7 @@ private:
 
     static void Call(const Item& item)
     {
-        std::string failure;
-        try {
-            item.callback(GetActiveRaduradDoc(), item.parameter);
-        } catch (const VMException& e) {
-            failure = e.TranslateException().c_str();
-        } catch (const std::exception& e) {
-            failure = e.what();
-        }
+        const std::string failure = FailureTextOf([&] { item.callback(GetActiveRaduradDoc(), item.parameter); });
         // A failed job is reported like a failed work item; the queue goes on.
         // Not while a document closes: the user-interface thread waits for
         // this queue then and cannot show a message.
