@@ -12,6 +12,7 @@
 #include "platform/registry.h"
 #include "platform/sync.h"
 #include "tools/unitsim/simulator.h"
+#include "tests/support/core_settings.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -22,48 +23,14 @@
 namespace corerest {
 
 using namespace std::chrono_literals;
-
-inline void setSetting(const char* name, uint32_t value)
-{
-    platform::RegKey key;
-    ASSERT_EQ(platform::RegKey::open(platform::RegRoot::CurrentUser,
-                                     std::string(kOstrellRegistryKey) + "\\" + kOstrellSettingsSection, key, true),
-              platform::RegResult::Ok);
-    ASSERT_EQ(key.setDword(name, value), platform::RegResult::Ok);
-    COstrellConfig::ReleaseInstance();
-}
-
-inline void setSetting(const char* name, const std::string& value)
-{
-    platform::RegKey key;
-    ASSERT_EQ(platform::RegKey::open(platform::RegRoot::CurrentUser,
-                                     std::string(kOstrellRegistryKey) + "\\" + kOstrellSettingsSection, key, true),
-              platform::RegResult::Ok);
-    ASSERT_EQ(key.setString(name, value), platform::RegResult::Ok);
-    COstrellConfig::ReleaseInstance();
-}
-
-inline void deleteSetting(const char* name)
-{
-    platform::RegKey key;
-    if (platform::RegKey::open(platform::RegRoot::CurrentUser,
-                               std::string(kOstrellRegistryKey) + "\\" + kOstrellSettingsSection, key, true) ==
-        platform::RegResult::Ok)
-        key.deleteValue(name);
-    COstrellConfig::ReleaseInstance();
-}
+using coretest::deleteSetting;
+using coretest::setSetting;
 
 class ConnectionTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // Each test process gets a registry of its own: the tests of this
-        // executable run side by side and change the same settings.
-        if (const char* base = std::getenv("VP_REGISTRY_DIR")) {
-            const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-            ::setenv("VP_REGISTRY_DIR",
-                     (std::string(base) + "/" + info->test_suite_name() + "." + info->name()).c_str(), 1);
-        }
+        coretest::UseOwnRegistry("/tmp/corerest_tests_registry");
         setSetting("ReceiveTimeout", 1500);
         setSetting("TCPIPSocketConnectTimeout", 400);
         setSetting("TransportIdleStateTimeout", 50);

@@ -16,6 +16,7 @@
 #include "platform/registry.h"
 #include "tools/unitsim/handlers_maintenance.h"
 #include "tools/unitsim/simulator.h"
+#include "tests/support/core_settings.h"
 
 #include <algorithm>
 #include <chrono>
@@ -34,34 +35,9 @@ namespace engines_test {
 
 using Bytes = std::vector<uint8_t>;
 using namespace std::chrono_literals;
-
-inline void setSetting(const char* name, uint32_t value)
-{
-    platform::RegKey key;
-    ASSERT_EQ(platform::RegKey::open(platform::RegRoot::CurrentUser,
-                                     std::string(kOstrellRegistryKey) + "\\" + kOstrellSettingsSection, key, true),
-              platform::RegResult::Ok);
-    ASSERT_EQ(key.setDword(name, value), platform::RegResult::Ok);
-    COstrellConfig::ReleaseInstance();
-}
-
-inline void deleteSetting(const char* name)
-{
-    platform::RegKey key;
-    if (platform::RegKey::open(platform::RegRoot::CurrentUser,
-                               std::string(kOstrellRegistryKey) + "\\" + kOstrellSettingsSection, key, true) ==
-        platform::RegResult::Ok)
-        key.deleteValue(name);
-    COstrellConfig::ReleaseInstance();
-}
-
-inline Bytes pattern(size_t size, uint8_t seed)
-{
-    Bytes b(size);
-    for (size_t i = 0; i < size; ++i)
-        b[i] = static_cast<uint8_t>(i * 7 + seed + (i >> 9));
-    return b;
-}
+using coretest::deleteSetting;
+using coretest::pattern;
+using coretest::setSetting;
 
 // A window that records what it is sent and posted. Sent messages run on the
 // sender's thread; `onSend` may answer them.
@@ -125,17 +101,7 @@ protected:
 
     void SetUp() override
     {
-        // A registry of its own for every test: CTest runs them side by side,
-        // and tests change the settings.
-        static const std::string base =
-            std::getenv("VP_REGISTRY_DIR") ? std::getenv("VP_REGISTRY_DIR") : "/tmp/engines_tests_registry";
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "." + info->name();
-        std::replace(name.begin(), name.end(), '/', '_');
-        const std::string dir = base + "/" + name;
-        std::filesystem::remove_all(dir);
-        ::setenv("VP_REGISTRY_DIR", dir.c_str(), 1);
-        COstrellConfig::ReleaseInstance();
+        coretest::UseOwnRegistry("/tmp/engines_tests_registry");
         setSetting("ReceiveTimeout", 1500);
         setSetting("TCPIPSocketConnectTimeout", 400);
         setSetting("TransportIdleStateTimeout", 50);

@@ -14,6 +14,7 @@
 #include "platform/registry.h"
 #include "platform/sync.h"
 #include "tools/unitsim/simulator.h"
+#include "tests/support/core_settings.h"
 
 #include <algorithm>
 #include <chrono>
@@ -33,49 +34,11 @@ namespace transport_test {
 
 using Bytes = std::vector<uint8_t>;
 using namespace std::chrono_literals;
-
-inline int threadCount()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("Threads:", 0) == 0)
-            return std::stoi(line.substr(8));
-    return -1;
-}
-
-// Waits until the process runs `count` threads again (threads that were
-// joined leave /proc a moment later).
-inline bool threadsBackTo(int count, std::chrono::milliseconds timeout = 5000ms)
-{
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (threadCount() != count) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
-
-inline void setSetting(const char* name, uint32_t value)
-{
-    platform::RegKey key;
-    ASSERT_EQ(platform::RegKey::open(platform::RegRoot::CurrentUser,
-                                     std::string(kOstrellRegistryKey) + "\\" + kOstrellSettingsSection, key, true),
-              platform::RegResult::Ok);
-    ASSERT_EQ(key.setDword(name, value), platform::RegResult::Ok);
-    COstrellConfig::ReleaseInstance();
-}
-
-inline void deleteSetting(const char* name)
-{
-    platform::RegKey key;
-    if (platform::RegKey::open(platform::RegRoot::CurrentUser,
-                               std::string(kOstrellRegistryKey) + "\\" + kOstrellSettingsSection, key, true) ==
-        platform::RegResult::Ok)
-        key.deleteValue(name);
-    COstrellConfig::ReleaseInstance();
-}
+using coretest::deleteSetting;
+using coretest::pattern;
+using coretest::setSetting;
+using coretest::threadCount;
+using coretest::threadsBackTo;
 
 struct Progress {
     int code;
@@ -97,13 +60,7 @@ protected:
 
     void SetUp() override
     {
-        // A fresh registry of its own for every test: CTest runs them side by side.
-        static const std::string base = std::getenv("VP_REGISTRY_DIR") ? std::getenv("VP_REGISTRY_DIR") : "/tmp/transport_tests_registry";
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        const std::string dir = base + "/" + info->test_suite_name() + "." + info->name();
-        std::filesystem::remove_all(dir);
-        ::setenv("VP_REGISTRY_DIR", dir.c_str(), 1);
-        COstrellConfig::ReleaseInstance();
+        coretest::UseOwnRegistry("/tmp/transport_tests_registry");
         // Short time-outs keep the suite fast; keep-alive stays slow unless a test asks.
         setSetting("ReceiveTimeout", 1500);
         setSetting("TCPIPSocketConnectTimeout", 400);
@@ -206,13 +163,5 @@ protected:
     _VMConnectParams params;
     int baseline = 0;
 };
-
-inline Bytes pattern(size_t size, uint8_t seed)
-{
-    Bytes b(size);
-    for (size_t i = 0; i < size; ++i)
-        b[i] = static_cast<uint8_t>(i * 7 + seed + (i >> 9));
-    return b;
-}
 
 }  // namespace transport_test
