@@ -283,12 +283,15 @@ void CRaduradDoc::ConnectWorker()
 
 bool CRaduradDoc::FixCountryCode(uint8_t* admin, bool force)
 {
-    (void)force;  // the connect record's country byte stays the engine's own
     if (CountryCodeOf(admin) != 1)
         return true;
     SPtr<CTransportEngine> t = Transport();
     if (!t)
         return false;
+    // The connection's record follows: later comparisons (the default data)
+    // see the mended country.
+    if (const _VMConnectParams* record = t->GetConnectParams(); record && (force || record->countryCode[0] == 1))
+        t->SetConnectCountryCode(3);
     auto write = [&](uint32_t key, size_t offset, uint32_t size) {
         CVMCmdWrite cmd;
         cmd.SetTableID(0);

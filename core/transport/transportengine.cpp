@@ -336,6 +336,15 @@ const _VMConnectParams* CTransportEngine::GetConnectParams() const
     return IsConnected() && m_hasConnectParams ? &m_connectParams : nullptr;
 }
 
+bool CTransportEngine::SetConnectCountryCode(unsigned char code)
+{
+    std::lock_guard<std::mutex> lock(m_infoLock);
+    if (!IsConnected() || !m_hasConnectParams)
+        return false;
+    m_connectParams.countryCode[0] = code;
+    return true;
+}
+
 _VM::CString CTransportEngine::GetLastConnectError() const
 {
     std::lock_guard<std::mutex> lock(m_infoLock);

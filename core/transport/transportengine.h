@@ -74,6 +74,9 @@ public:
     int IsConnected() const;
     int GetTransportProtocol() const;
     const _VMConnectParams* GetConnectParams() const;
+    // Changes the country byte of the open connection's record (the console
+    // mends a unit that reports country 1); false when not connected.
+    bool SetConnectCountryCode(unsigned char code);
     _VM::CString GetLastConnectError() const;
     void SetMainProgramVersion(const _VM::CString& text);
     void GetMainProgramVersion(int& major, int& minor) const;

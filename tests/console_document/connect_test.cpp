@@ -130,6 +130,10 @@ TEST_F(console_document_Connect, CountryCodeOneIsMendedOnTheUnitAndReported)
     const auto key25 = sim.table(0, 25);
     ASSERT_TRUE(key25);
     EXPECT_EQ(*key25, Bytes(admin.begin() + 6896, admin.begin() + 6896 + 672));
+    // The connection's record follows the mended country (the connect worker forces it).
+    const _VMConnectParams* record = engine->GetConnectParams();
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->countryCode[0], 3);
 }
 
 TEST_F(console_document_Connect, RefusalsEndInTheirCodesAndTexts)
