@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -26,7 +27,10 @@ struct Simulator::Connection {
   std::deque<Bytes> out;   // one entry per write
   size_t frontOffset = 0;  // bytes of out.front() already written
   unsigned pieces = 0;     // counts the pieces of split writes (sizes 1, 2, 3, 1, ...)
-  Clock::time_point nextWrite{};
+  Clock::time_point nextWrite{};  // set once split writes were paced
+  uint32_t events = 0;            // interest registered with the epoll set
+  bool blocked = false;           // the last send met a full socket buffer
+  bool readable = false;          // reported by the current wait
   bool closeAfterFlush = false;
   bool dead = false;
 };
@@ -59,8 +63,19 @@ bool Simulator::start() {
   if (port_ == 0) port_ = cfg.port;  // a restart keeps the port it had
   wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (wakeFd_ < 0) return false;
+  epollFd_ = ::epoll_create1(EPOLL_CLOEXEC);
+  epoll_event ev{};
+  ev.events = EPOLLIN;
+  ev.data.ptr = nullptr;  // the wake-up event
+  if (epollFd_ < 0 || ::epoll_ctl(epollFd_, EPOLL_CTL_ADD, wakeFd_, &ev) != 0) {
+    closeFd(epollFd_);
+    closeFd(wakeFd_);
+    return false;
+  }
+  polledListenFd_ = -1;
   mode_ = ConnectMode::Accept;
   if (!openListener()) {
+    closeFd(epollFd_);
     closeFd(wakeFd_);
     return false;
   }
@@ -95,7 +110,8 @@ void Simulator::stop() {
   for (auto& c : conns_) closeFd(c->fd);
   conns_.clear();
   closeFd(fillerFd_);
-  closeFd(listenFd_);
+  closeListener();
+  closeFd(epollFd_);
   closeFd(wakeFd_);
   running_ = false;
   updateCounts();
@@ -133,7 +149,7 @@ void Simulator::applyConnectMode(ConnectMode mode) {
   mode_ = mode;
   switch (mode) {
     case ConnectMode::Refuse:
-      closeFd(listenFd_);
+      closeListener();
       break;
     case ConnectMode::Accept:
     case ConnectMode::AcceptAndClose:
@@ -157,6 +173,40 @@ void Simulator::applyConnectMode(ConnectMode mode) {
       break;
     }
   }
+}
+
+void Simulator::closeListener() {
+  // Taken out of the epoll set first: a new listener may get the same number.
+  if (listenFd_ >= 0 && listenFd_ == polledListenFd_) {
+    ::epoll_ctl(epollFd_, EPOLL_CTL_DEL, listenFd_, nullptr);
+    polledListenFd_ = -1;
+  }
+  closeFd(listenFd_);
+}
+
+// The listener is watched while connections are taken (not in NeverAccept).
+void Simulator::syncListener() {
+  int want = listenFd_ >= 0 && mode_ != ConnectMode::NeverAccept ? listenFd_ : -1;
+  if (want == polledListenFd_) return;
+  if (polledListenFd_ >= 0) ::epoll_ctl(epollFd_, EPOLL_CTL_DEL, polledListenFd_, nullptr);
+  polledListenFd_ = -1;
+  if (want < 0) return;
+  epoll_event ev{};
+  ev.events = EPOLLIN;
+  ev.data.ptr = &listenFd_;
+  if (::epoll_ctl(epollFd_, EPOLL_CTL_ADD, want, &ev) == 0) polledListenFd_ = want;
+}
+
+// Reading is always watched; writing only while a send is held up by a full
+// socket buffer (otherwise the loop writes at once after reading).
+void Simulator::watch(Connection& c) {
+  uint32_t want = EPOLLIN;
+  if (c.blocked && !c.out.empty()) want |= EPOLLOUT;
+  if (want == c.events) return;
+  epoll_event ev{};
+  ev.events = want;
+  ev.data.ptr = &c;
+  if (::epoll_ctl(epollFd_, c.events == 0 ? EPOLL_CTL_ADD : EPOLL_CTL_MOD, c.fd, &ev) == 0) c.events = want;
 }
 
 void Simulator::onFaultsChanged(const Faults& before, const Faults& after) {
@@ -248,6 +298,8 @@ void Simulator::updateCounts() {
   size_t live = 0;
   for (auto& c : conns_)
     if (!c->dead) ++live;
+  if (live == reportedOpen_) return;  // waiters only care for a change
+  reportedOpen_ = live;
   {
     std::lock_guard lk(countMu_);
     open_ = live;
@@ -275,7 +327,7 @@ void Simulator::acceptPending() {
     c->session = std::make_unique<Session>(
         *this, nextSessionId_++,
         [this, raw](Bytes&& bytes) {
-          bool merge = faults().mergeWrites;
+          bool merge = faultsView_.get()->mergeWrites;
           // A write not begun yet can take more packets.
           bool canMerge = merge && !raw->out.empty() && !(raw->out.size() == 1 && raw->frontOffset > 0);
           if (canMerge)
@@ -284,6 +336,7 @@ void Simulator::acceptPending() {
             raw->out.push_back(std::move(bytes));
         },
         [raw] { raw->closeAfterFlush = true; });
+    watch(*c);
     conns_.push_back(std::move(c));
   }
 }
@@ -313,10 +366,10 @@ void Simulator::readFrom(Connection& c) {
 }
 
 void Simulator::writeTo(Connection& c) {
-  Faults f = faults();
+  std::shared_ptr<const Faults> faults = faultsView_.get();
+  const Faults& f = *faults;
   while (!c.out.empty() && !c.dead) {
-    auto now = Clock::now();
-    if (now < c.nextWrite) return;
+    if (c.nextWrite != Clock::time_point{} && Clock::now() < c.nextWrite) return;
     Bytes& front = c.out.front();
     size_t remaining = front.size() - c.frontOffset;
     size_t want = remaining;
@@ -324,9 +377,13 @@ void Simulator::writeTo(Connection& c) {
     ssize_t n = want == 0 ? 0 : ::send(c.fd, front.data() + c.frontOffset, want, MSG_NOSIGNAL);
     if (n < 0) {
       if (errno == EINTR) continue;
-      if (errno != EAGAIN && errno != EWOULDBLOCK) c.dead = true;
+      if (errno == EAGAIN || errno == EWOULDBLOCK)
+        c.blocked = true;
+      else
+        c.dead = true;
       return;
     }
+    c.blocked = false;
     c.frontOffset += static_cast<size_t>(n);
     if (c.frontOffset >= front.size()) {
       c.out.pop_front();
@@ -339,44 +396,48 @@ void Simulator::writeTo(Connection& c) {
 
 void Simulator::closeConnection(Connection& c) { closeFd(c.fd); }
 
+int Simulator::waitForEvents(epoll_event* events, int max, std::optional<Clock::time_point> wakeAt) {
+  if (!wakeAt) return ::epoll_wait(epollFd_, events, max, -1);
+  auto d = std::max(Clock::duration::zero(), *wakeAt - Clock::now());
+  auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(d).count();
+  if (pwait2_) {
+    timespec ts{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+    int r = ::epoll_pwait2(epollFd_, events, max, &ts, nullptr);
+    if (r >= 0 || errno != ENOSYS) return r;
+    pwait2_ = false;  // an older kernel: whole milliseconds, rounded up
+  }
+  return ::epoll_wait(epollFd_, events, max, static_cast<int>((ns + 999999) / 1000000));
+}
+
 void Simulator::loop() {
   loopId_.store(std::this_thread::get_id());
-  std::vector<pollfd> fds;
-  std::vector<Connection*> polled;
+  std::vector<epoll_event> events(16);
   while (!stopping_) {
-    fds.clear();
-    polled.clear();
-    fds.push_back({wakeFd_, POLLIN, 0});
-    bool listening = listenFd_ >= 0 && mode_ != ConnectMode::NeverAccept;
-    if (listening) fds.push_back({listenFd_, POLLIN, 0});
-    size_t firstConn = fds.size();
-    auto now = Clock::now();
+    syncListener();
+    // The earliest paced write that is due; a write held up by a full buffer
+    // waits for EPOLLOUT instead.
     std::optional<Clock::time_point> wakeAt;
     for (auto& c : conns_) {
-      short ev = POLLIN;
-      if (!c->out.empty()) {
-        if (c->nextWrite <= now)
-          ev |= POLLOUT;
-        else if (!wakeAt || c->nextWrite < *wakeAt)
-          wakeAt = c->nextWrite;
-      }
-      fds.push_back({c->fd, ev, 0});
-      polled.push_back(c.get());
+      if (c->out.empty() || c->blocked || c->nextWrite == Clock::time_point{}) continue;
+      if (!wakeAt || c->nextWrite < *wakeAt) wakeAt = c->nextWrite;
     }
-    timespec ts{};
-    timespec* tsp = nullptr;
-    if (wakeAt) {
-      auto d = std::max(Clock::duration::zero(), *wakeAt - now);
-      auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(d).count();
-      ts.tv_sec = static_cast<time_t>(ns / 1000000000);
-      ts.tv_nsec = static_cast<long>(ns % 1000000000);
-      tsp = &ts;
-    }
-    int r = ::ppoll(fds.data(), fds.size(), tsp, nullptr);
+    int r = waitForEvents(events.data(), static_cast<int>(events.size()), wakeAt);
     if (r < 0 && errno != EINTR) break;
     if (stopping_) break;
 
-    if (fds[0].revents & POLLIN) {
+    bool woken = false, acceptable = false;
+    for (int i = 0; i < r; ++i) {
+      void* tag = events[static_cast<size_t>(i)].data.ptr;
+      if (tag == nullptr)
+        woken = true;
+      else if (tag == &listenFd_)
+        acceptable = true;
+      else if (events[static_cast<size_t>(i)].events & (EPOLLIN | EPOLLHUP | EPOLLERR))
+        static_cast<Connection*>(tag)->readable = true;
+    }
+    if (r == static_cast<int>(events.size())) events.resize(events.size() * 2);
+
+    if (woken) {
       uint64_t v;
       [[maybe_unused]] ssize_t n = ::read(wakeFd_, &v, sizeof v);
       std::vector<std::function<void()>> tasks;
@@ -386,11 +447,12 @@ void Simulator::loop() {
       }
       for (auto& t : tasks) t();
     }
-    if (listening && listenFd_ >= 0 && (fds[1].revents & POLLIN)) acceptPending();
-    for (size_t i = 0; i < polled.size(); ++i) {
-      Connection& c = *polled[i];
-      short rev = fds[firstConn + i].revents;
-      if (!c.dead && (rev & (POLLIN | POLLHUP | POLLERR))) readFrom(c);
+    if (acceptable && listenFd_ >= 0 && mode_ != ConnectMode::NeverAccept) acceptPending();
+    // Connections are served in the order they came, as the transcript shows.
+    for (auto& c : conns_) {
+      if (!c->readable) continue;
+      c->readable = false;
+      if (!c->dead) readFrom(*c);
     }
     for (auto& c : conns_) {
       if (c->dead) continue;
@@ -398,10 +460,12 @@ void Simulator::loop() {
         writeTo(*c);
       else if (c->closeAfterFlush)
         c->dead = true;
+      if (!c->dead) watch(*c);
     }
 
     for (auto it = conns_.begin(); it != conns_.end();) {
       if ((*it)->dead) {
+        ::epoll_ctl(epollFd_, EPOLL_CTL_DEL, (*it)->fd, nullptr);
         closeConnection(**it);
         it = conns_.erase(it);
       } else {

@@ -1,7 +1,7 @@
 // A simulated unit served over loopback TCP: the test peer of the transport
 // engine and a demonstration unit. It listens on 127.0.0.1 only.
 //
-// One thread serves every connection; each connection is a Session (unit.h)
+// One thread serves every connection from one epoll set; each connection is a Session (unit.h)
 // with its own protocol state, all sharing the unit's tables, settings, fault
 // switches, handlers and transcript. Calls from other threads are handed to
 // that thread and wait until it ran them.
@@ -12,12 +12,16 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <vector>
 
 #include "tools/unitsim/unit.h"
+
+struct epoll_event;
 
 namespace unitsim {
 
@@ -57,8 +61,13 @@ class Simulator : public Unit {
   size_t forEachSession(const std::function<void(Session&)>& fn);
   void wake();
   bool openListener();
+  void closeListener();
+  void syncListener();
+  void watch(Connection& c);
   void applyConnectMode(ConnectMode mode);
   void acceptPending();
+  int waitForEvents(::epoll_event* events, int max,
+                    std::optional<std::chrono::steady_clock::time_point> wakeAt);
   void readFrom(Connection& c);
   void writeTo(Connection& c);
   void closeConnection(Connection& c);
@@ -72,6 +81,11 @@ class Simulator : public Unit {
   int listenFd_ = -1;
   int fillerFd_ = -1;  // own connection that fills the accept queue (NeverAccept)
   int wakeFd_ = -1;
+  int epollFd_ = -1;
+  int polledListenFd_ = -1;  // the listener as registered with epollFd_
+  bool pwait2_ = true;       // epoll_pwait2 is available (finer time-outs)
+  size_t reportedOpen_ = 0;  // open_ as last published by the loop
+  FaultsView faultsView_{*this};  // read on the loop thread only
   ConnectMode mode_ = ConnectMode::Accept;
   int nextSessionId_ = 1;
   std::vector<std::unique_ptr<Connection>> conns_;

@@ -65,7 +65,7 @@ bool sameBytes(const uint8_t* a, const uint8_t* b, size_t n) {
 
 // ---------------------------------------------------------------- Unit
 
-Unit::Unit(Config config) : config_(std::move(config)) {
+Unit::Unit(Config config) : config_(std::move(config)), faults_(std::make_shared<const Faults>()) {
   Bytes admin = defaultAdminTable(config_.layout);
   if (!admin.empty()) tables_[{0, kNoKey}] = std::move(admin);
   installDefaultHandlers();
@@ -115,17 +115,29 @@ void Unit::mapKeyedRecord(uint32_t id, uint32_t key, size_t offset) {
 
 Faults Unit::faults() const {
   std::lock_guard lk(mu_);
+  return *faults_;
+}
+
+std::shared_ptr<const Faults> Unit::faultsSnapshot(uint64_t* version) const {
+  std::lock_guard lk(mu_);
+  if (version) *version = faultsVersion_.load(std::memory_order_relaxed);
   return faults_;
 }
 
 void Unit::setFaults(Faults faults) {
-  Faults before;
+  auto after = std::make_shared<const Faults>(std::move(faults));
+  std::shared_ptr<const Faults> before;
   {
     std::lock_guard lk(mu_);
-    before = faults_;
-    faults_ = faults;
+    before = std::exchange(faults_, after);
+    faultsVersion_.fetch_add(1, std::memory_order_release);
   }
-  onFaultsChanged(before, faults);
+  onFaultsChanged(*before, *after);
+}
+
+std::shared_ptr<const Faults> FaultsView::get() {
+  if (!snapshot_ || unit_.faultsVersion() != version_) snapshot_ = unit_.faultsSnapshot(&version_);
+  return snapshot_;
 }
 
 void Unit::setHandler(uint32_t code, Handler handler) {
@@ -333,7 +345,8 @@ Session::Session(Unit& unit, int id, Sink sink, CloseFn close)
       sink_(std::move(sink)),
       closeFn_(std::move(close)),
       framer_([this](Packet&& p) { onPacket(std::move(p)); },
-              [this](uint16_t t, int16_t len) { onMalformed(t, len); }) {}
+              [this](uint16_t t, int16_t len) { onMalformed(t, len); }),
+      faults_(unit) {}
 
 void Session::feed(const uint8_t* bytes, size_t count) {
   if (closing_) return;
@@ -363,7 +376,7 @@ void Session::onPacket(Packet&& p) {
   if (p.type == kNotification) {
     auto code = p.code();
     if (code == kKeepAlive) {
-      if (!unit_.faults().keepAliveSilent) {
+      if (!faults_.get()->keepAliveSilent) {
         Bytes payload;
         putU32(payload, kKeepAliveAnswer);
         sendPacket(kNotification, payload);
@@ -416,12 +429,12 @@ void Session::reply(uint32_t code, std::initializer_list<uint32_t> words) {
 }
 
 void Session::replyPayload(Bytes payload) {
-  Faults f = unit_.faults();
-  if (f.silent) return;
+  std::shared_ptr<const Faults> f = faults_.get();
+  if (f->silent) return;
   bool first = !firstReplyDone_;
   firstReplyDone_ = true;
-  auto it = first ? f.replies.find(current_) : f.replies.end();
-  if (it == f.replies.end()) {
+  auto it = first ? f->replies.find(current_) : f->replies.end();
+  if (it == f->replies.end()) {
     emit(encodePacket(kCommand, payload));
     return;
   }
@@ -456,7 +469,7 @@ void Session::replyPayload(Bytes payload) {
 }
 
 void Session::answerData(Bytes payload) {
-  if (unit_.faults().silent) return;
+  if (faults_.get()->silent) return;
   emit(encodePacket(kData, payload));
 }
 
@@ -500,21 +513,21 @@ void Session::offerBlock(Bytes block, bool tableFaults, std::function<void(Sessi
 
 void Session::sendBlockPacket(const std::shared_ptr<SendState>& st) {
   ++st->packet;
+  std::shared_ptr<const Faults> f = faults_.get();
   if (st->tableFaults) {
-    Faults f = unit_.faults();
-    if (f.dropAtDataPacket == st->packet) {
+    if (f->dropAtDataPacket == st->packet) {
       close();
       return;
     }
-    if (f.stallAtDataPacket == st->packet) return;
-    if (f.ngAtDataPacket == st->packet) {
-      if (!f.silent) emit(encodePacket(kCommand, commandPayload(ap::ReturnNg, std::array<uint32_t, 1>{f.ngError})));
+    if (f->stallAtDataPacket == st->packet) return;
+    if (f->ngAtDataPacket == st->packet) {
+      if (!f->silent) emit(commandPacket(ap::ReturnNg, {f->ngError}));
       return;
     }
   }
   size_t n = std::min(kMaxDataPayload, st->block.size() - st->offset);
-  answerData(Bytes(st->block.begin() + static_cast<std::ptrdiff_t>(st->offset),
-                   st->block.begin() + static_cast<std::ptrdiff_t>(st->offset + n)));
+  // The packet is framed straight from the block (a data answer: silence applies).
+  if (!f->silent) emit(encodePacket(kData, std::span<const uint8_t>(st->block).subspan(st->offset, n)));
   st->offset += n;
   expectNext([st](Session& s, const Packet& p) {
     if (p.type == kData) return true;
@@ -545,18 +558,18 @@ void Session::acceptBlock(uint32_t size, bool tableFaults, BlockDone done) {
 bool Session::receiveBlockPacket(const std::shared_ptr<RecvState>& st, const Packet& p) {
   if (p.type != kData) return false;  // a command ends the transfer and is handled on its own
   ++st->packet;
-  Faults f = unit_.faults();
+  std::shared_ptr<const Faults> f = faults_.get();
   auto ng = [&](uint32_t error) {
-    if (!f.silent) emit(encodePacket(kCommand, commandPayload(ap::ReturnNg, std::array<uint32_t, 1>{error})));
+    if (!f->silent) emit(commandPacket(ap::ReturnNg, {error}));
   };
   if (st->tableFaults) {
-    if (f.dropAtDataPacket == st->packet) {
+    if (f->dropAtDataPacket == st->packet) {
       close();
       return true;
     }
-    if (f.stallAtDataPacket == st->packet) return true;
-    if (f.ngAtDataPacket == st->packet) {
-      ng(f.ngError);
+    if (f->stallAtDataPacket == st->packet) return true;
+    if (f->ngAtDataPacket == st->packet) {
+      ng(f->ngError);
       return true;
     }
   }
@@ -566,15 +579,15 @@ bool Session::receiveBlockPacket(const std::shared_ptr<RecvState>& st, const Pac
   }
   st->block.insert(st->block.end(), p.payload.begin(), p.payload.end());
   if (st->block.size() < st->size) {
-    if (!f.silent) emit(encodePacket(kCommand, commandPayload(ap::ReturnOk)));
+    if (!f->silent) emit(commandPacket(ap::ReturnOk));
     expectNext([st](Session& s, const Packet& q) { return s.receiveBlockPacket(st, q); });
     return true;
   }
   std::optional<uint32_t> verdict = st->done ? st->done(*this, st->block) : std::nullopt;
   if (verdict)
     ng(*verdict);
-  else if (!f.silent)
-    emit(encodePacket(kCommand, commandPayload(ap::ReturnOk)));
+  else if (!f->silent)
+    emit(commandPacket(ap::ReturnOk));
   return true;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -131,6 +132,11 @@ class Unit {
 
   Faults faults() const;
   void setFaults(Faults faults);
+  // The switches in force, shared and never changed; `version` (when given)
+  // receives the count of setFaults calls they reflect.
+  std::shared_ptr<const Faults> faultsSnapshot(uint64_t* version = nullptr) const;
+  // Counts the setFaults calls; read without the lock.
+  uint64_t faultsVersion() const { return faultsVersion_.load(std::memory_order_acquire); }
 
   // Adds or replaces the handler of a command code; removing it makes the
   // unit answer the code with RETURN_NG (err::UnknownCommand).
@@ -163,12 +169,27 @@ class Unit {
   mutable std::mutex mu_;
   mutable std::condition_variable transcriptCv_;
   Config config_;
-  Faults faults_;
+  std::shared_ptr<const Faults> faults_;
+  std::atomic<uint64_t> faultsVersion_{0};
   std::map<std::pair<uint32_t, uint32_t>, Bytes> tables_;
   std::map<std::pair<uint32_t, uint32_t>, size_t> keyedRecords_;
   std::map<uint32_t, Handler> handlers_;
   std::vector<TranscriptEntry> transcript_;
   uint64_t transcriptClears_ = 0;
+};
+
+// The fault switches as one thread sees them packet after packet: the shared
+// snapshot is taken again only after setFaults, so the common case costs one
+// atomic read and no lock. Not for use from several threads at once.
+class FaultsView {
+ public:
+  explicit FaultsView(const Unit& unit) : unit_(unit) {}
+  std::shared_ptr<const Faults> get();
+
+ private:
+  const Unit& unit_;
+  std::shared_ptr<const Faults> snapshot_;
+  uint64_t version_ = 0;
 };
 
 // The unit's side of one connection.
@@ -237,6 +258,7 @@ class Session {
   Sink sink_;
   CloseFn closeFn_;
   Framer framer_;
+  FaultsView faults_;
   Continuation next_;
   uint32_t current_ = 0xFFFFFFFF;
   bool firstReplyDone_ = false;

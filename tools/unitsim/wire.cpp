@@ -42,8 +42,14 @@ Bytes commandPayload(uint32_t code, std::span<const uint32_t> words) {
 }
 
 Bytes commandPacket(uint32_t code, std::initializer_list<uint32_t> words) {
-  Bytes payload = commandPayload(code, std::span<const uint32_t>(words.begin(), words.size()));
-  return encodePacket(kCommand, payload);
+  // Framed in place: one allocation per packet.
+  Bytes out;
+  out.reserve(kHeaderSize + 4 + 4 * words.size());
+  putU16(out, kCommand);
+  putU16(out, static_cast<uint16_t>(4 + 4 * words.size()));
+  putU32(out, code);
+  for (uint32_t w : words) putU32(out, w);
+  return out;
 }
 
 Framer::Framer(PacketFn onPacket, MalformedFn onMalformed)
