@@ -20,6 +20,7 @@ function(vp_add_test)
     "VP_LANG_DIR=${CMAKE_BINARY_DIR}/lang"
     "VP_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
     "QT_QPA_PLATFORM=offscreen"
+    "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan.supp"
     ${T_ENV})
   # The environment goes through the test launcher: a list value cannot pass
   # through gtest_discover_tests' PROPERTIES intact.

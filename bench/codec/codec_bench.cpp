@@ -9,8 +9,8 @@
 
 #include "core/codec/admin.h"
 #include "core/codec/defaults.h"
-#include "tests/codec2/mailbox_fixture.h"
-#include "tests/codec2/system_fixture.h"
+#include "tests/core/codec/tables/mailbox_fixture.h"
+#include "tests/core/codec/tables/system_fixture.h"
 
 namespace {
 

@@ -1,0 +1,214 @@
+// The document's worker and progress runners, and parameter files: new,
+// save, open, the atomic replacement and refused files.
+#include "tests/console/document/doc_fixture.h"
+
+#include "console/shell/core_raise.h"
+#include "console/text/text_format.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+namespace doctest {
+namespace {
+
+using namespace radurad;
+
+class console_document_Worker : public DocTest {};
+
+TEST_F(console_document_Worker, WorkItemsCloseTheirWindowAndFailuresShowAfterwards)
+{
+    CRaduradDoc doc(Services());
+    std::vector<int> order;
+    auto item = [&order](int n, bool fail) {
+        return [&order, n, fail](CRaduradDoc& d) {
+            if (!CRaduradDoc::WaitForWindow(true, 5000))
+                return;
+            CDocOperationScope scope(d, true);
+            EXPECT_EQ(d.GetOperationState(), opstate::kFullProgress);
+            order.push_back(n);
+            if (fail)
+                ThrowVMUserException("it failed");
+            scope.Dismiss();
+        };
+    };
+    ASSERT_TRUE(doc.PostWork(item(1, false)));
+    EXPECT_EQ(doc.RunFullProgress("one"), kIdOk);
+    ASSERT_TRUE(doc.PostWork(item(2, true)));
+    EXPECT_EQ(doc.RunFullProgress("two"), kIdCancel);
+    // The failure text arrives after the window closed.
+    ASSERT_TRUE(ui.PumpUntil([&] { return !Frame(frame_msg::kShowMessage).empty(); }, 5000));
+    const auto shown = Frame(frame_msg::kShowMessage);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "it failed");
+    EXPECT_FALSE(shown[0].windowOpen);
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+    EXPECT_EQ(doc.GetOperationState(), opstate::kNotConnected) << "no link: the guard sets 0";
+}
+
+TEST_F(console_document_Worker, ItemsRunOneAfterTheOtherInPostingOrder)
+{
+    CRaduradDoc doc(Services());
+    std::vector<int> order;
+    std::atomic<int> running{0};
+    for (int n = 0; n < 3; ++n)
+        doc.PostWork([&, n](CRaduradDoc&) {
+            EXPECT_EQ(running.fetch_add(1), 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            order.push_back(n);
+            running.fetch_sub(1);
+        });
+    // The last item closes an information window.
+    doc.PostWork([](CRaduradDoc& d) {
+        if (!CRaduradDoc::WaitForWindow(false, 5000))
+            return;
+        CDocOperationScope scope(d, false);
+        scope.Dismiss();
+    });
+    EXPECT_EQ(doc.RunInfoProgressWindow("wait"), kIdOk);
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+}
+
+TEST_F(console_document_Worker, RunnerWithoutAWindowFailsAtOnce)
+{
+    DocumentServices s = Services();
+    s.makeProgressView = nullptr;
+    CRaduradDoc doc(s);
+    EXPECT_EQ(doc.RunFullProgress("x"), -1);
+}
+
+class console_document_ParameterFile : public DocTest {};
+
+TEST_F(console_document_ParameterFile, NewSaveOpenRoundTripsEveryByte)
+{
+    CRaduradDoc doc(Services());
+    ASSERT_TRUE(doc.OnNewDocument()) << (boxes.shown.empty() ? "" : boxes.shown[0]);
+    EXPECT_EQ(doc.MailboxRecords().size(), 2u);
+    const std::string path = folder + "/saved.bkp";
+    ASSERT_TRUE(doc.OnSaveDocument(path));
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "parameter files hold passwords";
+    const Bytes saved = ReadFile(path);
+    // The new document is a copy of the default image, header included.
+    EXPECT_EQ(saved, ReadFile(defaultImage));
+
+    CRaduradDoc reopened(Services());
+    ASSERT_TRUE(reopened.OnOpenDocument(path)) << (boxes.shown.empty() ? "" : boxes.shown[0]);
+    EXPECT_EQ(reopened.PathName(), path);
+    const std::string again = folder + "/again.bkp";
+    ASSERT_TRUE(reopened.OnSaveDocument(again));
+    EXPECT_EQ(ReadFile(again), saved);
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(console_document_ParameterFile, MailboxGapsCloseAndEmptySlotsGetTheTemplate)
+{
+    Bytes image = MakeImage(1);
+    // A second mailbox in slot 5.
+    uint8_t* slot5 = image.data() + imagefile::SectionOffset(imagefile::kMailboxes) + 5 * imagefile::kMailboxRecordSize;
+    std::fill_n(slot5, imagefile::kMailboxRecordSize, 0x77);
+    const std::string path = folder + "/gaps.bkp";
+    WriteFile(path, image);
+    CRaduradDoc doc(Services());
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    ASSERT_EQ(doc.MailboxRecords().size(), 2u);
+    EXPECT_EQ(doc.MailboxRecords()[1][0], 0x77);
+    ASSERT_TRUE(doc.OnSaveDocument(path));
+    const Bytes saved = ReadFile(path);
+    const size_t records = imagefile::SectionOffset(imagefile::kMailboxes);
+    EXPECT_EQ(saved[records + imagefile::kMailboxRecordSize], 0x77) << "saved as record 1";
+    EXPECT_TRUE(std::equal(doc.TemplateRecord().begin(), doc.TemplateRecord().end(),
+                           saved.begin() + records + 1023 * imagefile::kMailboxRecordSize));
+}
+
+TEST_F(console_document_ParameterFile, DocumentWithoutHeaderWritesAVersionItCanRead)
+{
+    CRaduradDoc doc(Services());
+    ASSERT_TRUE(doc.OnNewDocument());
+    doc.StoredHeader().fill(0xFF);  // as an automatic connection leaves it
+    const std::string path = folder + "/fresh.bkp";
+    ASSERT_TRUE(doc.OnSaveDocument(path));
+    const Bytes saved = ReadFile(path);
+    ASSERT_GE(saved.size(), 12u);
+    EXPECT_EQ(std::string(saved.begin(), saved.begin() + 4), "VMBK");
+    EXPECT_EQ(saved[4], 101);
+    CRaduradDoc reopened(Services());
+    EXPECT_TRUE(reopened.OnOpenDocument(path));
+}
+
+TEST_F(console_document_ParameterFile, FailedSaveLeavesTheOldFileAndNoTemporary)
+{
+    const std::string path = folder + "/keep.bkp";
+    const Bytes old = MakeImage(1);
+    WriteFile(path, old);
+    // No template record: the empty slots cannot be written.
+    DocumentServices s = Services();
+    CRaduradDoc doc(s);
+    EXPECT_FALSE(doc.OnSaveDocument(path));
+    ASSERT_TRUE(ui.PumpUntil([&] { return !Frame(frame_msg::kShowMessage).empty(); }, 5000));
+    EXPECT_EQ(Frame(frame_msg::kShowMessage)[0].text,
+              text::FormatTranslatedText("IDMessageraduraddoc3Cpp09", {T("IDMessageraduraddoc3Cpp01")}));
+    EXPECT_EQ(ReadFile(path), old);
+    int files = 0;
+    for (auto& e : std::filesystem::directory_iterator(folder))
+        files += e.path().filename().string().rfind("keep.bkp", 0) == 0;
+    EXPECT_EQ(files, 1) << "the temporary file was left behind";
+}
+
+TEST_F(console_document_ParameterFile, DamagedOrForeignFilesAreRefused)
+{
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        std::string text;
+    };
+    Bytes shortened = MakeImage(1);
+    shortened.resize(imagefile::SectionOffset(17) + 100);
+    std::vector<Case> cases = {
+        {"version 103", MakeImage(1, 103), T("IDExceptRadurad_cpp4")},
+        {"foreign", Bytes(5000, 'x'), T("IDExceptRadurad_cpp2")},
+        {"ends in section 17", shortened, T("IDMessageraduraddoc3Cpp12")},
+    };
+    for (const Case& c : cases) {
+        const std::string path = folder + "/bad.bkp";
+        WriteFile(path, c.bytes);
+        CRaduradDoc doc(Services());
+        {
+            std::lock_guard lk(lock);
+            frame.clear();
+        }
+        EXPECT_FALSE(doc.OnOpenDocument(path)) << c.name;
+        ASSERT_TRUE(ui.PumpUntil([&] { return !Frame(frame_msg::kShowMessage).empty(); }, 5000)) << c.name;
+        EXPECT_EQ(Frame(frame_msg::kShowMessage)[0].text, c.text) << c.name;
+        EXPECT_TRUE(doc.PathName().empty());
+    }
+}
+
+TEST_F(console_document_ParameterFile, MissingDefaultImageRefusesNewAndOpen)
+{
+    DocumentServices s = Services();
+    s.defaultImagePath = folder + "/missing.adm";
+    CRaduradDoc doc(s);
+    EXPECT_FALSE(doc.OnNewDocument());
+    EXPECT_FALSE(doc.OnOpenDocument(defaultImage));
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown[0], text::FormatTranslatedText("IDMsgraduraddoc3_cpp1", {s.defaultImagePath}));
+    EXPECT_EQ(boxes.shown[1], "Cannot open default system parameters file:\n" + s.defaultImagePath);
+}
+
+TEST(console_document_Names, DefaultFileNameCarriesTheLocalTime)
+{
+    std::tm tm{};
+    tm.tm_year = 2008 - 1900;
+    tm.tm_mon = 2;
+    tm.tm_mday = 3;
+    tm.tm_hour = 14;
+    tm.tm_min = 5;
+    tm.tm_sec = 9;
+    tm.tm_isdst = -1;
+    EXPECT_EQ(CRaduradDoc::GetDefaultFileName(std::mktime(&tm)), "SystemParameters200_20080303140509");
+}
+
+}  // namespace
+}  // namespace doctest

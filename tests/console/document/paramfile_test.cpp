@@ -1,0 +1,319 @@
+// Parameter files coded through the document's sets: a realistic unit's file
+// opened and saved again keeps every byte, edits land in their sections and
+// come back, damaged files leave the document as it was, failed saves leave
+// the old file.
+#include "tests/console/document/doc_fixture.h"
+
+#include "console/document/paramfile.h"
+#include "console/schema/hardware_trees.h"
+#include "console/schema/security_trees.h"
+#include "console/schema/system_parameters.h"
+#include "console/text/text_format.h"
+#include "core/codec/encoderdecoder.h"
+#include "core/codec/records.h"
+#include "tools/unitsim/data/realistic_unit.h"
+
+#include <cstring>
+#include <filesystem>
+
+namespace doctest {
+namespace {
+
+using namespace radurad;
+using imagefile::SectionOffset;
+using imagefile::SectionSize;
+
+// The first node (depth first) whose descriptor has this id.
+CParametersNode* NodeOfId(CParametersTree& tree, CParametersNode* node, int32_t id)
+{
+    for (; node; node = tree.GetNextSiblingItem(node)) {
+        const CParameterDescriptor* d = node->GetParameterDescriptor();
+        if (d && d->GetID() == id)
+            return node;
+        if (CParametersNode* below = NodeOfId(tree, tree.GetChildItem(node), id))
+            return below;
+    }
+    return nullptr;
+}
+CParametersNode* NodeOfId(CParametersTree& tree, int32_t id) { return NodeOfId(tree, tree.GetRootItem(), id); }
+
+constexpr int32_t kMaxExtensionLength = 373;  // PBX maximum extension number length
+
+// [first, last) byte offsets where two files differ; {0, 0} when equal.
+std::pair<size_t, size_t> DifferingRange(const Bytes& a, const Bytes& b)
+{
+    size_t first = 0, last = 0;
+    bool any = false;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        if (a[i] != b[i]) {
+            if (!any)
+                first = i;
+            any = true;
+            last = i + 1;
+        }
+    return {first, last};
+}
+
+// A progress window that remembers its last bar position after it is gone.
+class BarRecordingView : public HeadlessProgressView {
+public:
+    BarRecordingView(UiQueue& ui, std::atomic<int>& bar) : HeadlessProgressView(ui), bar_(bar) {}
+    void SetBar(int percent) override
+    {
+        HeadlessProgressView::SetBar(percent);
+        bar_.store(percent);
+    }
+
+private:
+    std::atomic<int>& bar_;
+};
+
+class console_document_ParamFileSets : public DocTest {
+protected:
+    void SetUp() override
+    {
+        DocTest::SetUp();
+        if (!AdminSets::Available())
+            GTEST_SKIP() << "the console is built without the system schema";
+        path = folder + "/unit.bkp";
+        original = RealisticImage();
+        WriteFile(path, original);
+    }
+
+    DocumentServices SetServices()
+    {
+        DocumentServices s = Services();
+        s.decodeAdministration = DecodeWithSystemSchema;
+        s.makeProgressView = [this](bool) { return std::make_unique<BarRecordingView>(ui, lastBar); };
+        return s;
+    }
+
+    // A unit's whole configuration as a parameter file: the realistic unit's
+    // tables (layout 1.0) in their sections, the blocks carried along filled
+    // with a pattern, free mailbox slots holding the default image's template.
+    Bytes RealisticImage()
+    {
+        const unitsim::RealisticUnit unit = unitsim::BuildRealisticUnit(10);
+        Bytes image(imagefile::kFileSize);
+        for (size_t i = 0; i < image.size(); ++i)
+            image[i] = static_cast<uint8_t>(i * 7 + i / 251);
+        imagefile::MakeHeader(image.data());
+        auto put = [&](int section, uint32_t table) {
+            const unitsim::Bytes* t = unit.find(table);
+            ASSERT_NE(t, nullptr) << table;
+            ASSERT_LE(t->size(), SectionSize(section)) << table;
+            std::copy(t->begin(), t->end(), image.begin() + SectionOffset(section));
+        };
+        // The unit's own hardware and security records, as a unit that has
+        // written them holds them (the simulated unit leaves them blank).
+        {
+            const unitsim::Bytes* admin = unit.find(unitsim::table::kAdmin);
+            auto admi = std::make_unique<_ADMIEX>();
+            std::memset(admi.get(), 0, sizeof *admi);
+            std::memcpy(admi->image, admin->data(), admin->size());
+            admi->version = 10;
+            CEncoderDecoder codec;
+            CHardwareSettingsTree hardware;
+            CSystemSecurity security;
+            EXPECT_EQ(codec.DecodeHardwareSettings(admi.get(), &hardware), 1);
+            EXPECT_EQ(codec.EncodeHardwareSettings(admi.get(), &hardware), 1);
+            EXPECT_EQ(security.Decode(codec, admi.get()), 1);
+            EXPECT_EQ(security.Encode(codec, admi.get()), 1);
+            std::copy_n(admi->image, imagefile::kAdminTableSize, image.begin() + SectionOffset(imagefile::kAdministration));
+        }
+        put(imagefile::kClassesOfService, unitsim::table::kClassesOfService);
+        put(imagefile::kMailboxGroups, unitsim::table::kMailboxGroups);
+        put(imagefile::kExtensionGroups, unitsim::table::kExtensionGroups);
+        put(imagefile::kCustomServices, unitsim::table::kCustomServices);
+        put(imagefile::kCallerIdRouting, unitsim::table::kCallerIdRouting);
+        put(imagefile::kDidRouting, unitsim::table::kDidRouting);
+        put(imagefile::kPinRouting, unitsim::table::kPinRouting);
+        put(imagefile::kCallerNames, unitsim::table::kCallerNames);
+        put(imagefile::kTrunkGroups, unitsim::table::kTrunkGroups);
+        put(imagefile::kOutsideNumbers, unitsim::table::kOutsideNumbers);
+        const unitsim::Bytes* mailboxes = unit.find(unitsim::table::kMailboxes);
+        const Bytes defaults = ReadFile(defaultImage);
+        const size_t records = SectionOffset(imagefile::kMailboxes);
+        const size_t count = mailboxes->size() / imagefile::kMailboxRecordSize;
+        std::copy(mailboxes->begin(), mailboxes->end(), image.begin() + records);
+        for (size_t i = count; i < imagefile::kMailboxRecords; ++i)
+            std::copy_n(defaults.begin() + records + 2 * imagefile::kMailboxRecordSize, imagefile::kMailboxRecordSize,
+                        image.begin() + records + i * imagefile::kMailboxRecordSize);
+        return image;
+    }
+
+    std::string path;
+    Bytes original;
+    std::atomic<int> lastBar{-1};
+};
+
+TEST_F(console_document_ParamFileSets, OpenAndSaveKeepEveryByteAndShowTheWholeProgress)
+{
+    CRaduradDoc doc(SetServices());
+    ASSERT_TRUE(doc.OnOpenDocument(path)) << (Frame(frame_msg::kShowMessage).empty() ? "" : Frame(frame_msg::kShowMessage)[0].text);
+    EXPECT_EQ(lastBar.load(), 100) << "every load step counted";
+    ASSERT_TRUE(doc.Sets().Decoded());
+    ASSERT_TRUE(doc.SystemGroupsDecoded());
+    EXPECT_EQ(doc.Sets().System()->GetMailboxGroupCount(), 2);
+    EXPECT_EQ(doc.Sets().System()->GetExtensionGroupCount(), 2);
+    EXPECT_EQ(doc.MailboxRecords().size(), size_t(unitsim::kRealisticMailboxCount));
+
+    const std::string again = folder + "/again.bkp";
+    lastBar.store(-1);
+    ASSERT_TRUE(doc.OnSaveDocument(again));
+    EXPECT_EQ(lastBar.load(), 100) << "every save step counted";
+    const Bytes saved = ReadFile(again);
+    ASSERT_EQ(saved.size(), original.size());
+    const auto [first, last] = DifferingRange(saved, original);
+    EXPECT_EQ(first, last) << "bytes changed in [" << first << ", " << last << ")";
+    EXPECT_TRUE(Frame(frame_msg::kShowMessage).empty());
+}
+
+TEST_F(console_document_ParamFileSets, EditedSystemParameterLandsInTheTableAndReopens)
+{
+    CRaduradDoc doc(SetServices());
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    CParametersNode* node = NodeOfId(doc.Sets().System()->GetMainTree(), kMaxExtensionLength);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->GetParameterDescriptor()->GetValueAsString().str(), "3");
+    ASSERT_TRUE(node->GetParameterDescriptor()->SetValue("4"));
+    ASSERT_TRUE(doc.OnSaveDocument(path));
+
+    const Bytes saved = ReadFile(path);
+    const auto [first, last] = DifferingRange(saved, original);
+    const size_t table = SectionOffset(imagefile::kAdministration);
+    ASSERT_LT(first, last) << "the edit was not written";
+    EXPECT_GE(first, table);
+    EXPECT_LE(last, table + imagefile::kAdminTableSize) << "only the administration table changes";
+    EXPECT_EQ(Bytes(doc.AdminTable().begin(), doc.AdminTable().end()),
+              Bytes(saved.begin() + table, saved.begin() + table + imagefile::kAdminTableSize))
+        << "the document's table is the one saved";
+
+    CRaduradDoc reopened(SetServices());
+    ASSERT_TRUE(reopened.OnOpenDocument(path));
+    node = NodeOfId(reopened.Sets().System()->GetMainTree(), kMaxExtensionLength);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->GetParameterDescriptor()->GetValueAsString().str(), "4");
+}
+
+TEST_F(console_document_ParamFileSets, DeletedGroupLeavesItsSectionOnly)
+{
+    CRaduradDoc doc(SetServices());
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    ASSERT_TRUE(doc.Sets().System()->DeleteExtensionGroup(1));
+    ASSERT_TRUE(doc.OnSaveDocument(path));
+    const auto [first, last] = DifferingRange(ReadFile(path), original);
+    const size_t section = SectionOffset(imagefile::kExtensionGroups);
+    ASSERT_LT(first, last);
+    EXPECT_GE(first, section);
+    EXPECT_LE(last, section + SectionSize(imagefile::kExtensionGroups));
+
+    CRaduradDoc reopened(SetServices());
+    ASSERT_TRUE(reopened.OnOpenDocument(path));
+    EXPECT_EQ(reopened.Sets().System()->GetExtensionGroupCount(), 1);
+    EXPECT_EQ(reopened.Sets().System()->GetMailboxGroupCount(), 2);
+}
+
+TEST_F(console_document_ParamFileSets, RefusedFileLeavesTheDocumentAsItWas)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Bytes&)> damage;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"ends in section 17", [](Bytes& b) { b.resize(SectionOffset(imagefile::kOpaque17) + 100); },
+         T("IDMessageraduraddoc3Cpp12")},
+        {"mailbox groups count more than they hold",
+         [](Bytes& b) { b[SectionOffset(imagefile::kMailboxGroups)] = 7; },
+         text::FormatTranslatedText("IDMessageraduraddoc3Cpp11", {T("IDMessageraduraddoc3Cpp04")})},
+        {"caller names count past the table",
+         [](Bytes& b) {
+             b[SectionOffset(imagefile::kCallerNames)] = 0xFF;
+             b[SectionOffset(imagefile::kCallerNames) + 1] = 0x7F;
+         },
+         text::FormatTranslatedText("IDMessageraduraddoc3Cpp11", {T("IDMessageraduraddoc3Cpp04")})},
+        {"kind 1", [](Bytes& b) { b[8] = 1; }, T("IDExceptRadurad_cpp7")},
+    };
+    CRaduradDoc doc(SetServices());
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes damaged = original;
+        c.damage(damaged);
+        const std::string bad = folder + "/bad.bkp";
+        WriteFile(bad, damaged);
+        {
+            std::lock_guard lk(lock);
+            frame.clear();
+        }
+        EXPECT_FALSE(doc.OnOpenDocument(bad));
+        ASSERT_FALSE(Frame(frame_msg::kShowMessage).empty());
+        EXPECT_EQ(Frame(frame_msg::kShowMessage)[0].text, c.text);
+        EXPECT_EQ(doc.PathName(), path);
+        EXPECT_TRUE(doc.Sets().Decoded());
+        EXPECT_EQ(doc.Sets().System()->GetMailboxGroupCount(), 2);
+    }
+    // Everything the document held is still there: it saves the original.
+    const std::string again = folder + "/again.bkp";
+    ASSERT_TRUE(doc.OnSaveDocument(again));
+    const Bytes saved = ReadFile(again);
+    const auto [first, last] = DifferingRange(saved, original);
+    EXPECT_EQ(first, last) << "bytes changed in [" << first << ", " << last << ")";
+}
+
+TEST_F(console_document_ParamFileSets, SetThatCannotEncodeFailsTheSaveAndKeepsTheOldFile)
+{
+    CRaduradDoc doc(SetServices());
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    // A group without a slot cannot be placed in the table.
+    auto group = std::make_unique<CSystemGroup>();
+    SetGroupNumber(*group, "899");
+    doc.Sets().System()->AddMailboxGroup(std::move(group));
+    EXPECT_FALSE(doc.OnSaveDocument(path));
+    ASSERT_FALSE(Frame(frame_msg::kShowMessage).empty());
+    EXPECT_EQ(Frame(frame_msg::kShowMessage)[0].text,
+              text::FormatTranslatedText("IDMessageraduraddoc3Cpp09", {T("IDMessageraduraddoc3Cpp04")}));
+    EXPECT_FALSE(Frame(frame_msg::kShowMessage)[0].windowOpen) << "shown after the window closed";
+    EXPECT_EQ(ReadFile(path), original);
+    int files = 0;
+    for (auto& e : std::filesystem::directory_iterator(folder))
+        files += e.path().filename().string().rfind("unit.bkp", 0) == 0;
+    EXPECT_EQ(files, 1) << "the temporary file was left behind";
+}
+
+TEST_F(console_document_ParamFileSets, DocumentWithoutDecodedSetsSavesItsImages)
+{
+    // No schema decoding asked: the table and every section go out as read.
+    CRaduradDoc doc(Services());
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    EXPECT_FALSE(doc.Sets().Decoded());
+    EXPECT_FALSE(doc.SystemGroupsDecoded());
+    const std::string again = folder + "/again.bkp";
+    ASSERT_TRUE(doc.OnSaveDocument(again));
+    EXPECT_EQ(ReadFile(again), original);
+}
+
+TEST(console_document_ParamFileText, FailureTextsNameTheirPart)
+{
+    ASSERT_TRUE(StartTextEngine());
+    struct Case {
+        std::string detail;
+        bool saving;
+        std::string expected;
+    } cases[] = {
+        {T("IDMessageraduraddoc3Cpp02"), true,
+         text::FormatTranslatedText("IDMessageraduraddoc3Cpp09", {T("IDMessageraduraddoc3Cpp02")})},
+        {"", true, T("IDMessageraduraddoc3Cpp10")},
+        {T("IDMessageraduraddoc3Cpp08"), false,
+         text::FormatTranslatedText("IDMessageraduraddoc3Cpp11", {T("IDMessageraduraddoc3Cpp08")})},
+        {"", false, T("IDMessageraduraddoc3Cpp12")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FormatParameterFileError(c.detail, c.saving), c.expected) << c.detail;
+        EXPECT_NE(c.expected.find(c.detail), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace doctest
