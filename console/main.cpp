@@ -44,23 +44,19 @@ const Clock::time_point g_started = Clock::now();
 int g_signalPipe[2] = {-1, -1};
 bool g_stopRequested = false;
 
-extern "C" void onStopSignal(int)
-{
+extern "C" void onStopSignal(int) {
     const char byte = 1;
     // Nothing to do when the pipe is full: a stop is pending already.
     [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
 }
 
 // Turns SIGTERM and SIGINT into the end of the event loop.
-void installStopSignals()
-{
-    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        return;
+void installStopSignals() {
+    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
     auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, qApp);
     QObject::connect(notifier, &QSocketNotifier::activated, qApp, []() {
         char buf[16];
-        while (::read(g_signalPipe[0], buf, sizeof buf) > 0) {
-        }
+        while (::read(g_signalPipe[0], buf, sizeof buf) > 0) {}
         // Ends every event loop, a modal one included. Not quit(): that closes
         // the windows first, and the main window's Close may ask questions.
         // A stop during the start-up also keeps the main loop from starting.
@@ -75,23 +71,19 @@ void installStopSignals()
     sigaction(SIGINT, &sa, nullptr);
 }
 
-long residentKb()
-{
+long residentKb() {
     FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f)
-        return -1;
+    if (!f) return -1;
     char line[256];
     long kb = -1;
     while (std::fgets(line, sizeof line, f))
-        if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1)
-            break;
+        if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1) break;
     std::fclose(f);
     return kb;
 }
 
 // Writes to a temporary name and renames, so a watcher never sees half a file.
-bool writeAtomically(const QString& path, const QByteArray& bytes)
-{
+bool writeAtomically(const QString& path, const QByteArray& bytes) {
     const QString tmp = path + ".part";
     QFile f(tmp);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size()) {
@@ -103,24 +95,20 @@ bool writeAtomically(const QString& path, const QByteArray& bytes)
     return QFile::rename(tmp, path);
 }
 
-QImage grabScreen(radurad::MainWindow& w)
-{
+QImage grabScreen(radurad::MainWindow& w) {
     if (QGuiApplication::platformName() != "offscreen")
         if (QScreen* screen = w.screen())
-            if (QPixmap p = screen->grabWindow(0); !p.isNull())
-                return p.toImage();
+            if (QPixmap p = screen->grabWindow(0); !p.isNull()) return p.toImage();
     return w.grab().toImage();
 }
 
 // Watches for the first moment the console shows a document (on line when
 // it was asked to connect) with no progress window or other modal window
 // left open, then writes the ready files.
-void watchForReady(radurad::MainWindow& w, bool online)
-{
+void watchForReady(radurad::MainWindow& w, bool online) {
     const QString textPath = qEnvironmentVariable("RADURAD_READY_FILE");
     const QString shotPath = qEnvironmentVariable("RADURAD_READY_SHOT");
-    if (textPath.isEmpty() && shotPath.isEmpty())
-        return;
+    if (textPath.isEmpty() && shotPath.isEmpty()) return;
     auto* timer = new QTimer(&w);
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, &w, [&w, timer, textPath, shotPath, online]() {
@@ -141,8 +129,7 @@ void watchForReady(radurad::MainWindow& w, bool online)
                 QFile::remove(shotPath);
                 saved = QFile::rename(tmp, shotPath);
             }
-            if (!saved)
-                std::fprintf(stderr, "radurad: cannot write %s\n", qPrintable(shotPath));
+            if (!saved) std::fprintf(stderr, "radurad: cannot write %s\n", qPrintable(shotPath));
         }
         if (!textPath.isEmpty()) {
             QByteArray text;
@@ -162,8 +149,7 @@ void watchForReady(radurad::MainWindow& w, bool online)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     radurad::RaduradApplication app(argc, argv);
     app.setApplicationName("radurad");
     app.setQuitOnLastWindowClosed(true);
@@ -171,8 +157,7 @@ int main(int argc, char** argv)
     // Qt has taken its own options out of the arguments by now.
     std::vector<std::string> args;
     const QStringList list = app.arguments();
-    for (qsizetype i = 1; i < list.size(); ++i)
-        args.push_back(list.at(i).toStdString());
+    for (qsizetype i = 1; i < list.size(); ++i) args.push_back(list.at(i).toStdString());
 
     // From the start: a stop that comes while the console starts up counts too.
     installStopSignals();

@@ -8,15 +8,14 @@
 
 namespace platform {
 
-DynLib::~DynLib() { close(); }
-
-DynLib::DynLib(DynLib&& other) noexcept
-    : handle_(std::exchange(other.handle_, nullptr)), error_(std::move(other.error_))
-{
+DynLib::~DynLib() {
+    close();
 }
 
-DynLib& DynLib::operator=(DynLib&& other) noexcept
-{
+DynLib::DynLib(DynLib&& other) noexcept
+    : handle_(std::exchange(other.handle_, nullptr)), error_(std::move(other.error_)) {}
+
+DynLib& DynLib::operator=(DynLib&& other) noexcept {
     if (this != &other) {
         close();
         handle_ = std::exchange(other.handle_, nullptr);
@@ -25,8 +24,7 @@ DynLib& DynLib::operator=(DynLib&& other) noexcept
     return *this;
 }
 
-bool DynLib::open(const std::string& pathOrName)
-{
+bool DynLib::open(const std::string& pathOrName) {
     close();
     error_.clear();
     if (pathOrName.empty()) {
@@ -43,8 +41,7 @@ bool DynLib::open(const std::string& pathOrName)
     return true;
 }
 
-void* DynLib::symbol(const char* name) const
-{
+void* DynLib::symbol(const char* name) const {
     if (!handle_ || !name) {
         error_ = "library not loaded";
         return nullptr;
@@ -58,16 +55,14 @@ void* DynLib::symbol(const char* name) const
     return p;
 }
 
-void DynLib::close()
-{
+void DynLib::close() {
     if (handle_) {
         ::dlclose(handle_);
         handle_ = nullptr;
     }
 }
 
-std::string moduleDirOf(const void* addressInModule)
-{
+std::string moduleDirOf(const void* addressInModule) {
     Dl_info info{};
     if (!addressInModule || ::dladdr(addressInModule, &info) == 0 || !info.dli_fname || !*info.dli_fname) return {};
     std::string file = info.dli_fname;

@@ -18,8 +18,7 @@ public:
     bool open(const std::string& pathOrName);
     void* symbol(const char* name) const;
     template <class F>
-    F function(const char* name) const
-    {
+    F function(const char* name) const {
         return reinterpret_cast<F>(symbol(name));
     }
     void close();

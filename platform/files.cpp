@@ -14,20 +14,17 @@ namespace platform {
 
 namespace {
 
-void setError(std::string* error, const std::string& what)
-{
+void setError(std::string* error, const std::string& what) {
     if (error) *error = what + ": " + std::strerror(errno);
 }
 
-std::string dirOf(const std::string& path)
-{
+std::string dirOf(const std::string& path) {
     auto slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool equalsIgnoreCase(const std::string& a, const std::string& b)
-{
+bool equalsIgnoreCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
         unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
@@ -40,8 +37,7 @@ bool equalsIgnoreCase(const std::string& a, const std::string& b)
 
 }  // namespace
 
-bool writeFileAtomic(const std::string& path, std::span<const uint8_t> bytes, mode_t mode, std::string* error)
-{
+bool writeFileAtomic(const std::string& path, std::span<const uint8_t> bytes, mode_t mode, std::string* error) {
     if (path.empty() || path.back() == '/') {
         errno = EINVAL;
         setError(error, "bad file name");
@@ -91,14 +87,12 @@ bool writeFileAtomic(const std::string& path, std::span<const uint8_t> bytes, mo
     return true;
 }
 
-bool writeFileAtomic(const std::string& path, std::string_view text, mode_t mode, std::string* error)
-{
+bool writeFileAtomic(const std::string& path, std::string_view text, mode_t mode, std::string* error) {
     return writeFileAtomic(path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
                            mode, error);
 }
 
-bool readFile(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes, std::string* error)
-{
+bool readFile(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes, std::string* error) {
     out.clear();
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -154,16 +148,14 @@ bool readFile(const std::string& path, std::vector<uint8_t>& out, size_t maxByte
     return true;
 }
 
-bool readTextFile(const std::string& path, std::string& out, size_t maxBytes, std::string* error)
-{
+bool readTextFile(const std::string& path, std::string& out, size_t maxBytes, std::string* error) {
     std::vector<uint8_t> bytes;
     if (!readFile(path, bytes, maxBytes, error)) return false;
     out.assign(bytes.begin(), bytes.end());
     return true;
 }
 
-std::optional<std::string> findFileCaseInsensitive(const std::string& dir, const std::string& name)
-{
+std::optional<std::string> findFileCaseInsensitive(const std::string& dir, const std::string& name) {
     if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") return std::nullopt;
     std::string exact = joinPath(dir, name);
     struct stat st {};
@@ -181,8 +173,7 @@ std::optional<std::string> findFileCaseInsensitive(const std::string& dir, const
     return found;
 }
 
-std::string makeTempFile(const std::string& dir, const std::string& prefix)
-{
+std::string makeTempFile(const std::string& dir, const std::string& prefix) {
     std::string p = prefix;
     for (char& c : p)
         if (c == '/') c = '_';
@@ -194,12 +185,13 @@ std::string makeTempFile(const std::string& dir, const std::string& prefix)
     return tmpl;
 }
 
-bool fileExists(const std::string& path)
-{
+bool fileExists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
 }
 
-bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
+bool removeFile(const std::string& path) {
+    return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+}
 
 }  // namespace platform

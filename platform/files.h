@@ -17,8 +17,7 @@ namespace platform {
 // removed.
 bool writeFileAtomic(const std::string& path, std::span<const uint8_t> bytes, mode_t mode = 0644,
                      std::string* error = nullptr);
-bool writeFileAtomic(const std::string& path, std::string_view text, mode_t mode = 0644,
-                     std::string* error = nullptr);
+bool writeFileAtomic(const std::string& path, std::string_view text, mode_t mode = 0644, std::string* error = nullptr);
 // Refuses files larger than maxBytes.
 bool readFile(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes, std::string* error = nullptr);
 bool readTextFile(const std::string& path, std::string& out, size_t maxBytes, std::string* error = nullptr);

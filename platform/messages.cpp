@@ -14,18 +14,18 @@ struct ThreadMessageQueue::SendSlot {
 
 ThreadMessageQueue::ThreadMessageQueue(Handler handler) : handler_(std::move(handler)) {}
 
-ThreadMessageQueue::~ThreadMessageQueue() { quit(); }
+ThreadMessageQueue::~ThreadMessageQueue() {
+    quit();
+}
 
-void ThreadMessageQueue::updateReadyLocked()
-{
+void ThreadMessageQueue::updateReadyLocked() {
     if (queue_.empty())
         ready_.reset();
     else
         ready_.set();
 }
 
-bool ThreadMessageQueue::post(uint32_t msg, uintptr_t wparam, intptr_t lparam)
-{
+bool ThreadMessageQueue::post(uint32_t msg, uintptr_t wparam, intptr_t lparam) {
     std::lock_guard lk(m_);
     if (quit_) return false;
     queue_.push_back({Message{msg, wparam, lparam}, nullptr});
@@ -34,15 +34,13 @@ bool ThreadMessageQueue::post(uint32_t msg, uintptr_t wparam, intptr_t lparam)
     return true;
 }
 
-intptr_t ThreadMessageQueue::send(uint32_t msg, uintptr_t wparam, intptr_t lparam)
-{
+intptr_t ThreadMessageQueue::send(uint32_t msg, uintptr_t wparam, intptr_t lparam) {
     intptr_t result = 0;
     sendTimeout(msg, wparam, lparam, kInfinite, &result);
     return result;
 }
 
-bool ThreadMessageQueue::sendTimeout(uint32_t msg, uintptr_t wparam, intptr_t lparam, uint32_t ms, intptr_t* result)
-{
+bool ThreadMessageQueue::sendTimeout(uint32_t msg, uintptr_t wparam, intptr_t lparam, uint32_t ms, intptr_t* result) {
     if (result) *result = 0;
     std::unique_lock lk(m_);
     if (quit_) return false;
@@ -74,20 +72,17 @@ bool ThreadMessageQueue::sendTimeout(uint32_t msg, uintptr_t wparam, intptr_t lp
     return true;
 }
 
-void ThreadMessageQueue::claimOwner()
-{
+void ThreadMessageQueue::claimOwner() {
     std::lock_guard lk(m_);
     if (owner_ == std::thread::id{}) owner_ = std::this_thread::get_id();
 }
 
-std::thread::id ThreadMessageQueue::ownerThread() const
-{
+std::thread::id ThreadMessageQueue::ownerThread() const {
     std::lock_guard lk(m_);
     return owner_;
 }
 
-bool ThreadMessageQueue::takeEntry(Entry& out, uint32_t ms)
-{
+bool ThreadMessageQueue::takeEntry(Entry& out, uint32_t ms) {
     claimOwner();
     std::unique_lock lk(m_);
     auto ready = [&] { return !queue_.empty() || quit_; };
@@ -102,8 +97,7 @@ bool ThreadMessageQueue::takeEntry(Entry& out, uint32_t ms)
     return true;
 }
 
-void ThreadMessageQueue::dispatch(const Entry& e)
-{
+void ThreadMessageQueue::dispatch(const Entry& e) {
     intptr_t r = handler_ ? handler_(e.m) : 0;
     if (e.slot) {
         std::lock_guard lk(m_);
@@ -113,14 +107,12 @@ void ThreadMessageQueue::dispatch(const Entry& e)
     }
 }
 
-void ThreadMessageQueue::run()
-{
+void ThreadMessageQueue::run() {
     Entry e;
     while (takeEntry(e, kInfinite)) dispatch(e);
 }
 
-void ThreadMessageQueue::quit()
-{
+void ThreadMessageQueue::quit() {
     std::lock_guard lk(m_);
     if (quit_) return;
     quit_ = true;
@@ -130,22 +122,19 @@ void ThreadMessageQueue::quit()
     cv_.notify_all();
 }
 
-bool ThreadMessageQueue::hasQuit() const
-{
+bool ThreadMessageQueue::hasQuit() const {
     std::lock_guard lk(m_);
     return quit_;
 }
 
-bool ThreadMessageQueue::pumpOne(uint32_t ms)
-{
+bool ThreadMessageQueue::pumpOne(uint32_t ms) {
     Entry e;
     if (!takeEntry(e, ms)) return false;
     dispatch(e);
     return true;
 }
 
-bool ThreadMessageQueue::getMessage(Message& out, uint32_t ms)
-{
+bool ThreadMessageQueue::getMessage(Message& out, uint32_t ms) {
     using namespace std::chrono;
     const auto deadline = steady_clock::now() + milliseconds(ms);
     for (;;) {
@@ -164,8 +153,7 @@ bool ThreadMessageQueue::getMessage(Message& out, uint32_t ms)
     }
 }
 
-size_t ThreadMessageQueue::pending() const
-{
+size_t ThreadMessageQueue::pending() const {
     std::lock_guard lk(m_);
     return queue_.size();
 }

@@ -19,28 +19,24 @@ struct NamedMutex::Shared {
     Mutex inProcess;
     int fd = -1;
     uint32_t depth = 0;  // guarded by inProcess
-    ~Shared()
-    {
+    ~Shared() {
         if (fd >= 0) ::close(fd);
     }
 };
 
 namespace {
 
-std::mutex& tableLock()
-{
+std::mutex& tableLock() {
     static std::mutex* m = new std::mutex;
     return *m;
 }
 
-std::map<std::string, std::weak_ptr<NamedMutex::Shared>>& table()
-{
+std::map<std::string, std::weak_ptr<NamedMutex::Shared>>& table() {
     static auto* t = new std::map<std::string, std::weak_ptr<NamedMutex::Shared>>;
     return *t;
 }
 
-std::shared_ptr<NamedMutex::Shared> sharedFor(const std::string& path)
-{
+std::shared_ptr<NamedMutex::Shared> sharedFor(const std::string& path) {
     std::lock_guard lk(tableLock());
     auto& t = table();
     if (auto it = t.find(path); it != t.end())
@@ -54,8 +50,7 @@ std::shared_ptr<NamedMutex::Shared> sharedFor(const std::string& path)
 
 }  // namespace
 
-std::string NamedMutex::sanitizeName(std::string_view name)
-{
+std::string NamedMutex::sanitizeName(std::string_view name) {
     static const char* hex = "0123456789abcdef";
     std::string out;
     for (unsigned char c : name) {
@@ -84,17 +79,13 @@ std::string NamedMutex::sanitizeName(std::string_view name)
 }
 
 NamedMutex::NamedMutex(std::string name)
-    : name_(std::move(name)), path_(joinPath(runtimeDir(), sanitizeName(name_) + ".lock")), shared_(sharedFor(path_))
-{
-}
+    : name_(std::move(name)), path_(joinPath(runtimeDir(), sanitizeName(name_) + ".lock")), shared_(sharedFor(path_)) {}
 
-NamedMutex::~NamedMutex()
-{
+NamedMutex::~NamedMutex() {
     while (heldHere_ > 0 && shared_->inProcess.ownedByCurrentThread()) unlock();
 }
 
-bool NamedMutex::lock(uint32_t ms)
-{
+bool NamedMutex::lock(uint32_t ms) {
     using namespace std::chrono;
     const auto start = steady_clock::now();
     if (!shared_->inProcess.lock(ms)) return false;
@@ -146,8 +137,7 @@ bool NamedMutex::lock(uint32_t ms)
     return true;
 }
 
-void NamedMutex::unlock()
-{
+void NamedMutex::unlock() {
     Shared& s = *shared_;
     if (heldHere_ == 0 || !s.inProcess.ownedByCurrentThread()) return;
     if (--s.depth == 0) {

@@ -13,23 +13,20 @@ namespace platform {
 namespace {
 
 // An XDG variable counts only when it holds an absolute path.
-std::string xdgOr(const char* var, const char* fallbackUnderHome)
-{
+std::string xdgOr(const char* var, const char* fallbackUnderHome) {
     const char* v = std::getenv(var);
     if (v && v[0] == '/') return v;
     return joinPath(homeDir(), fallbackUnderHome);
 }
 
-std::string ensured(const std::string& dir)
-{
+std::string ensured(const std::string& dir) {
     makeDirs(dir, 0700);
     return dir;
 }
 
 // A folder in a shared place (/tmp) is only trusted when it is a real
 // folder owned by us and closed to others.
-bool privateDirOk(const std::string& dir)
-{
+bool privateDirOk(const std::string& dir) {
     struct stat st {};
     if (::lstat(dir.c_str(), &st) != 0) {
         if (errno != ENOENT) return false;
@@ -43,16 +40,14 @@ bool privateDirOk(const std::string& dir)
 
 }  // namespace
 
-std::string homeDir()
-{
+std::string homeDir() {
     const char* h = std::getenv("HOME");
     if (h && h[0] == '/') return h;
     if (struct passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
     return "/tmp";
 }
 
-bool makeDirs(const std::string& path, unsigned mode)
-{
+bool makeDirs(const std::string& path, unsigned mode) {
     if (path.empty()) return false;
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
@@ -66,8 +61,7 @@ bool makeDirs(const std::string& path, unsigned mode)
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string joinPath(const std::string& a, const std::string& b)
-{
+std::string joinPath(const std::string& a, const std::string& b) {
     if (a.empty()) return b;
     if (b.empty()) return a;
     if (b.front() == '/') return b;
@@ -75,14 +69,19 @@ std::string joinPath(const std::string& a, const std::string& b)
     return a + "/" + b;
 }
 
-std::string userDataDir() { return ensured(joinPath(xdgOr("XDG_DATA_HOME", ".local/share"), "vpadmin")); }
+std::string userDataDir() {
+    return ensured(joinPath(xdgOr("XDG_DATA_HOME", ".local/share"), "vpadmin"));
+}
 
-std::string userConfigDir() { return ensured(joinPath(xdgOr("XDG_CONFIG_HOME", ".config"), "vpadmin")); }
+std::string userConfigDir() {
+    return ensured(joinPath(xdgOr("XDG_CONFIG_HOME", ".config"), "vpadmin"));
+}
 
-std::string cacheDir() { return ensured(joinPath(xdgOr("XDG_CACHE_HOME", ".cache"), "vpadmin")); }
+std::string cacheDir() {
+    return ensured(joinPath(xdgOr("XDG_CACHE_HOME", ".cache"), "vpadmin"));
+}
 
-std::string runtimeDir()
-{
+std::string runtimeDir() {
     const char* v = std::getenv("XDG_RUNTIME_DIR");
     if (v && v[0] == '/') return ensured(joinPath(v, "vpadmin"));
     std::string tmp = "/tmp/vpadmin-" + std::to_string(::getuid());
@@ -90,16 +89,14 @@ std::string runtimeDir()
     return ensured(joinPath(cacheDir(), "runtime"));
 }
 
-std::string tempDir()
-{
+std::string tempDir() {
     const char* v = std::getenv("TMPDIR");
     std::string dir = (v && v[0] == '/') ? v : "/tmp";
     makeDirs(dir, 0700);
     return dir;
 }
 
-std::string executableDir()
-{
+std::string executableDir() {
     char buf[PATH_MAX];
     ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
     if (n <= 0) return {};
@@ -109,6 +106,8 @@ std::string executableDir()
     return slash == 0 ? "/" : p.substr(0, slash);
 }
 
-bool isPerUserDataLayout() { return true; }
+bool isPerUserDataLayout() {
+    return true;
+}
 
 }  // namespace platform

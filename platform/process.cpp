@@ -19,15 +19,13 @@ namespace platform {
 
 namespace {
 
-int exitCodeOf(int status)
-{
+int exitCodeOf(int status) {
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return -1;
 }
 
-int pidfdOpen(pid_t pid)
-{
+int pidfdOpen(pid_t pid) {
 #ifdef SYS_pidfd_open
     return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
 #else
@@ -38,8 +36,7 @@ int pidfdOpen(pid_t pid)
 
 }  // namespace
 
-bool startProcess(const std::string& program, const std::vector<std::string>& args, pid_t* pid)
-{
+bool startProcess(const std::string& program, const std::vector<std::string>& args, pid_t* pid) {
     if (program.empty()) return false;
     std::vector<char*> argv;
     argv.reserve(args.size() + 2);
@@ -67,8 +64,7 @@ bool startProcess(const std::string& program, const std::vector<std::string>& ar
     return true;
 }
 
-bool waitProcess(pid_t pid, uint32_t ms, int* exitCode)
-{
+bool waitProcess(pid_t pid, uint32_t ms, int* exitCode) {
     int status = 0;
     auto reaped = [&]() -> int {
         for (;;) {
@@ -102,7 +98,9 @@ bool waitProcess(pid_t pid, uint32_t ms, int* exitCode)
             return false;
         }
         if (pfd >= 0) {
-            struct pollfd p {pfd, POLLIN, 0};
+            struct pollfd p {
+                pfd, POLLIN, 0
+            };
             ::poll(&p, 1, static_cast<int>(left.count()));
         } else {
             std::this_thread::sleep_for(std::min(pause, left));
@@ -114,8 +112,7 @@ bool waitProcess(pid_t pid, uint32_t ms, int* exitCode)
     return true;
 }
 
-ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args, uint32_t timeoutMs)
-{
+ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args, uint32_t timeoutMs) {
     ProcessResult res{false, -1, false};
     pid_t pid = -1;
     if (!startProcess(program, args, &pid)) return res;
@@ -132,8 +129,7 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
     return res;
 }
 
-bool processAlive(pid_t pid)
-{
+bool processAlive(pid_t pid) {
     if (pid <= 0) return false;
     if (::kill(pid, 0) != 0 && errno != EPERM) return false;
     // A zombie has ended; only its exit status is left.

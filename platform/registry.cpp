@@ -34,20 +34,18 @@ struct Value {
 
 struct Node {
     std::string name;
-    std::vector<Value> values;                             // in the order first written
+    std::vector<Value> values;                              // in the order first written
     std::map<std::string, std::unique_ptr<Node>> children;  // by folded name
 };
 
-std::string fold(std::string_view s)
-{
+std::string fold(std::string_view s) {
     std::string out(s);
     for (char& c : out)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
     return out;
 }
 
-std::vector<std::string> splitPath(std::string_view path)
-{
+std::vector<std::string> splitPath(std::string_view path) {
     std::vector<std::string> parts;
     size_t start = 0;
     while (start <= path.size()) {
@@ -59,8 +57,7 @@ std::vector<std::string> splitPath(std::string_view path)
     return parts;
 }
 
-std::string joinKeyPath(const std::vector<std::string>& parts)
-{
+std::string joinKeyPath(const std::vector<std::string>& parts) {
     std::string out;
     for (const auto& p : parts) {
         if (!out.empty()) out += '\\';
@@ -69,8 +66,7 @@ std::string joinKeyPath(const std::vector<std::string>& parts)
     return out;
 }
 
-Node* findNode(Node& root, const std::vector<std::string>& parts)
-{
+Node* findNode(Node& root, const std::vector<std::string>& parts) {
     Node* n = &root;
     for (const auto& p : parts) {
         auto it = n->children.find(fold(p));
@@ -80,8 +76,7 @@ Node* findNode(Node& root, const std::vector<std::string>& parts)
     return n;
 }
 
-Node* makeNode(Node& root, const std::vector<std::string>& parts, bool* created)
-{
+Node* makeNode(Node& root, const std::vector<std::string>& parts, bool* created) {
     Node* n = &root;
     for (const auto& p : parts) {
         auto& slot = n->children[fold(p)];
@@ -95,8 +90,7 @@ Node* makeNode(Node& root, const std::vector<std::string>& parts, bool* created)
     return n;
 }
 
-bool sameName(std::string_view a, std::string_view b)
-{
+bool sameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
         char x = a[i], y = b[i];
@@ -107,8 +101,7 @@ bool sameName(std::string_view a, std::string_view b)
     return true;
 }
 
-Value* findValue(Node& n, std::string_view name)
-{
+Value* findValue(Node& n, std::string_view name) {
     for (auto& v : n.values)
         if (sameName(v.name, name)) return &v;
     return nullptr;
@@ -118,40 +111,45 @@ Value* findValue(Node& n, std::string_view name)
 // its values ("V", name, type letter, data), fields separated by tabs,
 // closed by "end" so a cut-off file is noticed.
 
-std::string escape(std::string_view s)
-{
+std::string escape(std::string_view s) {
     static const char* hex = "0123456789abcdef";
     std::string out;
     out.reserve(s.size());
     for (unsigned char c : s) {
         switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        default:
-            if (c < 0x20 || c == 0x7f) {
-                out += "\\x";
-                out += hex[c >> 4];
-                out += hex[c & 15];
-            } else {
-                out += static_cast<char>(c);
-            }
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                if (c < 0x20 || c == 0x7f) {
+                    out += "\\x";
+                    out += hex[c >> 4];
+                    out += hex[c & 15];
+                } else {
+                    out += static_cast<char>(c);
+                }
         }
     }
     return out;
 }
 
-int hexDigit(char c)
-{
+int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
 
-bool unescape(std::string_view s, std::string& out)
-{
+bool unescape(std::string_view s, std::string& out) {
     out.clear();
     for (size_t i = 0; i < s.size(); ++i) {
         char c = s[i];
@@ -161,26 +159,34 @@ bool unescape(std::string_view s, std::string& out)
         }
         if (++i >= s.size()) return false;
         switch (s[i]) {
-        case '\\': out += '\\'; break;
-        case 't': out += '\t'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 'x': {
-            if (i + 2 >= s.size()) return false;
-            int hi = hexDigit(s[i + 1]), lo = hexDigit(s[i + 2]);
-            if (hi < 0 || lo < 0) return false;
-            out += static_cast<char>(hi * 16 + lo);
-            i += 2;
-            break;
-        }
-        default: return false;
+            case '\\':
+                out += '\\';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 'x': {
+                if (i + 2 >= s.size()) return false;
+                int hi = hexDigit(s[i + 1]), lo = hexDigit(s[i + 2]);
+                if (hi < 0 || lo < 0) return false;
+                out += static_cast<char>(hi * 16 + lo);
+                i += 2;
+                break;
+            }
+            default:
+                return false;
         }
     }
     return true;
 }
 
-void writeNode(const Node& n, std::vector<std::string>& path, std::string& out)
-{
+void writeNode(const Node& n, std::vector<std::string>& path, std::string& out) {
     out += 'K';
     for (const auto& p : path) {
         out += '\t';
@@ -192,21 +198,21 @@ void writeNode(const Node& n, std::vector<std::string>& path, std::string& out)
         out += "V\t";
         out += escape(v.name);
         switch (v.type) {
-        case RegType::String:
-            out += "\tS\t";
-            out += escape(v.str);
-            break;
-        case RegType::Dword:
-            out += "\tD\t";
-            out += std::to_string(v.dw);
-            break;
-        case RegType::Binary:
-            out += "\tB\t";
-            for (uint8_t b : v.bin) {
-                out += hex[b >> 4];
-                out += hex[b & 15];
-            }
-            break;
+            case RegType::String:
+                out += "\tS\t";
+                out += escape(v.str);
+                break;
+            case RegType::Dword:
+                out += "\tD\t";
+                out += std::to_string(v.dw);
+                break;
+            case RegType::Binary:
+                out += "\tB\t";
+                for (uint8_t b : v.bin) {
+                    out += hex[b >> 4];
+                    out += hex[b & 15];
+                }
+                break;
         }
         out += '\n';
     }
@@ -217,8 +223,7 @@ void writeNode(const Node& n, std::vector<std::string>& path, std::string& out)
     }
 }
 
-std::string serialize(const Node& root)
-{
+std::string serialize(const Node& root) {
     std::string out = kHeader;
     out += '\n';
     std::vector<std::string> path;
@@ -227,8 +232,7 @@ std::string serialize(const Node& root)
     return out;
 }
 
-std::vector<std::string_view> splitTabs(std::string_view line)
-{
+std::vector<std::string_view> splitTabs(std::string_view line) {
     std::vector<std::string_view> f;
     size_t start = 0;
     for (;;) {
@@ -242,43 +246,42 @@ std::vector<std::string_view> splitTabs(std::string_view line)
     }
 }
 
-bool parseValue(const std::vector<std::string_view>& f, Value& v)
-{
+bool parseValue(const std::vector<std::string_view>& f, Value& v) {
     if (f.size() != 4 || f[2].size() != 1) return false;
     if (!unescape(f[1], v.name)) return false;
     switch (f[2][0]) {
-    case 'S':
-        v.type = RegType::String;
-        return unescape(f[3], v.str);
-    case 'D': {
-        if (f[3].empty() || f[3].size() > 10) return false;
-        uint64_t x = 0;
-        for (char c : f[3]) {
-            if (c < '0' || c > '9') return false;
-            x = x * 10 + static_cast<uint64_t>(c - '0');
+        case 'S':
+            v.type = RegType::String;
+            return unescape(f[3], v.str);
+        case 'D': {
+            if (f[3].empty() || f[3].size() > 10) return false;
+            uint64_t x = 0;
+            for (char c : f[3]) {
+                if (c < '0' || c > '9') return false;
+                x = x * 10 + static_cast<uint64_t>(c - '0');
+            }
+            if (x > 0xFFFFFFFFull) return false;
+            v.type = RegType::Dword;
+            v.dw = static_cast<uint32_t>(x);
+            return true;
         }
-        if (x > 0xFFFFFFFFull) return false;
-        v.type = RegType::Dword;
-        v.dw = static_cast<uint32_t>(x);
-        return true;
-    }
-    case 'B': {
-        if (f[3].size() % 2) return false;
-        v.type = RegType::Binary;
-        for (size_t i = 0; i < f[3].size(); i += 2) {
-            int hi = hexDigit(f[3][i]), lo = hexDigit(f[3][i + 1]);
-            if (hi < 0 || lo < 0) return false;
-            v.bin.push_back(static_cast<uint8_t>(hi * 16 + lo));
+        case 'B': {
+            if (f[3].size() % 2) return false;
+            v.type = RegType::Binary;
+            for (size_t i = 0; i < f[3].size(); i += 2) {
+                int hi = hexDigit(f[3][i]), lo = hexDigit(f[3][i + 1]);
+                if (hi < 0 || lo < 0) return false;
+                v.bin.push_back(static_cast<uint8_t>(hi * 16 + lo));
+            }
+            return true;
         }
-        return true;
-    }
-    default: return false;
+        default:
+            return false;
     }
 }
 
 // False when the text is not a whole, well-formed registry file.
-bool parse(std::string_view text, Node& root)
-{
+bool parse(std::string_view text, Node& root) {
     size_t pos = 0;
     auto nextLine = [&](std::string_view& line) {
         if (pos >= text.size()) return false;
@@ -316,12 +319,14 @@ bool parse(std::string_view text, Node& root)
 
 // ---- files and locks
 
-const char* rootBase(RegRoot r)
-{
+const char* rootBase(RegRoot r) {
     switch (r) {
-    case RegRoot::CurrentUser: return "current_user";
-    case RegRoot::LocalMachine: return "local_machine";
-    case RegRoot::ClassesRoot: return "classes_root";
+        case RegRoot::CurrentUser:
+            return "current_user";
+        case RegRoot::LocalMachine:
+            return "local_machine";
+        case RegRoot::ClassesRoot:
+            return "classes_root";
     }
     return "current_user";
 }
@@ -330,8 +335,7 @@ const char* rootBase(RegRoot r)
 // the data file is replaced on every change.
 class FileLock {
 public:
-    FileLock(const std::string& path, bool exclusive)
-    {
+    FileLock(const std::string& path, bool exclusive) {
         fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd_ < 0) {
             result_ = RegResult::IoError;
@@ -358,8 +362,7 @@ public:
             pause = std::min(pause * 2, duration_cast<microseconds>(milliseconds(5)));
         }
     }
-    ~FileLock()
-    {
+    ~FileLock() {
         if (fd_ >= 0) ::close(fd_);  // closing releases the lock
     }
     FileLock(const FileLock&) = delete;
@@ -371,8 +374,7 @@ private:
     RegResult result_ = RegResult::IoError;
 };
 
-RegResult load(RegRoot root, Node& tree)
-{
+RegResult load(RegRoot root, Node& tree) {
     std::vector<uint8_t> bytes;
     std::string error;
     const std::string file = registryFile(root);
@@ -385,12 +387,13 @@ RegResult load(RegRoot root, Node& tree)
     return parse(text, tree) ? RegResult::Ok : RegResult::Damaged;
 }
 
-std::string lockFile(RegRoot root) { return joinPath(registryDir(), std::string(rootBase(root)) + ".lock"); }
+std::string lockFile(RegRoot root) {
+    return joinPath(registryDir(), std::string(rootBase(root)) + ".lock");
+}
 
 // Reads the root under a shared lock and hands the tree to fn.
 template <class Fn>
-RegResult readRoot(RegRoot root, Fn fn)
-{
+RegResult readRoot(RegRoot root, Fn fn) {
     FileLock lock(lockFile(root), false);
     if (lock.result() != RegResult::Ok) return lock.result();
     Node tree;
@@ -401,8 +404,7 @@ RegResult readRoot(RegRoot root, Fn fn)
 // Re-reads the root under an exclusive lock, lets fn change it and writes it
 // back when fn reports a change.
 template <class Fn>
-RegResult changeRoot(RegRoot root, Fn fn)
-{
+RegResult changeRoot(RegRoot root, Fn fn) {
     FileLock lock(lockFile(root), true);
     if (lock.result() != RegResult::Ok) return lock.result();
     Node tree;
@@ -416,21 +418,25 @@ RegResult changeRoot(RegRoot root, Fn fn)
 
 }  // namespace
 
-const char* toString(RegResult r)
-{
+const char* toString(RegResult r) {
     switch (r) {
-    case RegResult::Ok: return "ok";
-    case RegResult::NotFound: return "not found";
-    case RegResult::WrongType: return "wrong type";
-    case RegResult::Damaged: return "registry file damaged";
-    case RegResult::IoError: return "registry file cannot be read or written";
-    case RegResult::Locked: return "registry file locked";
+        case RegResult::Ok:
+            return "ok";
+        case RegResult::NotFound:
+            return "not found";
+        case RegResult::WrongType:
+            return "wrong type";
+        case RegResult::Damaged:
+            return "registry file damaged";
+        case RegResult::IoError:
+            return "registry file cannot be read or written";
+        case RegResult::Locked:
+            return "registry file locked";
     }
     return "?";
 }
 
-std::string registryDir()
-{
+std::string registryDir() {
     std::string dir;
     if (const char* v = std::getenv("VP_REGISTRY_DIR"); v && *v)
         dir = v;
@@ -440,10 +446,11 @@ std::string registryDir()
     return dir;
 }
 
-std::string registryFile(RegRoot root) { return joinPath(registryDir(), std::string(rootBase(root)) + ".reg"); }
+std::string registryFile(RegRoot root) {
+    return joinPath(registryDir(), std::string(rootBase(root)) + ".reg");
+}
 
-RegResult RegKey::open(RegRoot root, std::string_view path, RegKey& out, bool create)
-{
+RegResult RegKey::open(RegRoot root, std::string_view path, RegKey& out, bool create) {
     const auto parts = splitPath(path);
     RegResult r;
     if (create) {
@@ -458,8 +465,7 @@ RegResult RegKey::open(RegRoot root, std::string_view path, RegKey& out, bool cr
     return r;
 }
 
-RegResult RegKey::deleteKey(RegRoot root, std::string_view path)
-{
+RegResult RegKey::deleteKey(RegRoot root, std::string_view path) {
     auto parts = splitPath(path);
     if (parts.empty()) return RegResult::NotFound;  // the root itself cannot be deleted
     return changeRoot(root, [&](Node& tree, bool& changed) {
@@ -472,8 +478,7 @@ RegResult RegKey::deleteKey(RegRoot root, std::string_view path)
     });
 }
 
-RegResult RegKey::openSubKey(std::string_view subPath, RegKey& out, bool create) const
-{
+RegResult RegKey::openSubKey(std::string_view subPath, RegKey& out, bool create) const {
     if (!open_) return RegResult::NotFound;
     std::string full = path_;
     if (!full.empty()) full += '\\';
@@ -485,8 +490,7 @@ namespace {
 
 // Runs fn on the key's node (read-only), NotFound when the key is gone.
 template <class Fn>
-RegResult readKey(const RegKey& k, Fn fn)
-{
+RegResult readKey(const RegKey& k, Fn fn) {
     if (!k.isOpen()) return RegResult::NotFound;
     const auto parts = splitPath(k.path());
     return readRoot(k.root(), [&](Node& tree) {
@@ -496,8 +500,7 @@ RegResult readKey(const RegKey& k, Fn fn)
 }
 
 template <class Fn>
-RegResult changeKey(const RegKey& k, Fn fn)
-{
+RegResult changeKey(const RegKey& k, Fn fn) {
     if (!k.isOpen()) return RegResult::NotFound;
     const auto parts = splitPath(k.path());
     return changeRoot(k.root(), [&](Node& tree, bool& changed) {
@@ -507,8 +510,7 @@ RegResult changeKey(const RegKey& k, Fn fn)
 }
 
 template <class Fn>
-RegResult readValue(const RegKey& k, std::string_view name, RegType type, Fn fn)
-{
+RegResult readValue(const RegKey& k, std::string_view name, RegType type, Fn fn) {
     return readKey(k, [&](Node& n) {
         Value* v = findValue(n, name);
         if (!v) return RegResult::NotFound;
@@ -520,8 +522,7 @@ RegResult readValue(const RegKey& k, std::string_view name, RegType type, Fn fn)
 
 // Sets a value, keeping the case of a name already there.
 template <class Fn>
-RegResult writeValue(const RegKey& k, std::string_view name, Fn fill)
-{
+RegResult writeValue(const RegKey& k, std::string_view name, Fn fill) {
     return changeKey(k, [&](Node& n, bool& changed) {
         Value* v = findValue(n, name);
         if (!v) {
@@ -540,47 +541,40 @@ RegResult writeValue(const RegKey& k, std::string_view name, Fn fill)
 
 }  // namespace
 
-RegResult RegKey::getString(std::string_view name, std::string& out) const
-{
+RegResult RegKey::getString(std::string_view name, std::string& out) const {
     return readValue(*this, name, RegType::String, [&](const Value& v) { out = v.str; });
 }
 
-RegResult RegKey::getDword(std::string_view name, uint32_t& out) const
-{
+RegResult RegKey::getDword(std::string_view name, uint32_t& out) const {
     return readValue(*this, name, RegType::Dword, [&](const Value& v) { out = v.dw; });
 }
 
-RegResult RegKey::getBinary(std::string_view name, std::vector<uint8_t>& out) const
-{
+RegResult RegKey::getBinary(std::string_view name, std::vector<uint8_t>& out) const {
     return readValue(*this, name, RegType::Binary, [&](const Value& v) { out = v.bin; });
 }
 
-RegResult RegKey::setString(std::string_view name, std::string_view value)
-{
+RegResult RegKey::setString(std::string_view name, std::string_view value) {
     return writeValue(*this, name, [&](Value& v) {
         v.type = RegType::String;
         v.str = std::string(value);
     });
 }
 
-RegResult RegKey::setDword(std::string_view name, uint32_t value)
-{
+RegResult RegKey::setDword(std::string_view name, uint32_t value) {
     return writeValue(*this, name, [&](Value& v) {
         v.type = RegType::Dword;
         v.dw = value;
     });
 }
 
-RegResult RegKey::setBinary(std::string_view name, const std::vector<uint8_t>& value)
-{
+RegResult RegKey::setBinary(std::string_view name, const std::vector<uint8_t>& value) {
     return writeValue(*this, name, [&](Value& v) {
         v.type = RegType::Binary;
         v.bin = value;
     });
 }
 
-RegResult RegKey::updateDword(std::string_view name, const std::function<uint32_t(uint32_t)>& fn, uint32_t* newValue)
-{
+RegResult RegKey::updateDword(std::string_view name, const std::function<uint32_t(uint32_t)>& fn, uint32_t* newValue) {
     return changeKey(*this, [&](Node& n, bool& changed) {
         Value* v = findValue(n, name);
         if (v && v->type != RegType::Dword) return RegResult::WrongType;
@@ -597,8 +591,7 @@ RegResult RegKey::updateDword(std::string_view name, const std::function<uint32_
     });
 }
 
-RegResult RegKey::deleteValue(std::string_view name)
-{
+RegResult RegKey::deleteValue(std::string_view name) {
     return changeKey(*this, [&](Node& n, bool& changed) {
         for (auto it = n.values.begin(); it != n.values.end(); ++it) {
             if (sameName(it->name, name)) {
@@ -611,8 +604,7 @@ RegResult RegKey::deleteValue(std::string_view name)
     });
 }
 
-RegResult RegKey::deleteSubKey(std::string_view name)
-{
+RegResult RegKey::deleteSubKey(std::string_view name) {
     if (!open_) return RegResult::NotFound;
     if (splitPath(name).empty()) return RegResult::NotFound;
     std::string full = path_;
@@ -621,8 +613,7 @@ RegResult RegKey::deleteSubKey(std::string_view name)
     return deleteKey(root_, full);
 }
 
-RegResult RegKey::listSubKeys(std::vector<std::string>& out) const
-{
+RegResult RegKey::listSubKeys(std::vector<std::string>& out) const {
     out.clear();
     return readKey(*this, [&](Node& n) {
         for (const auto& [key, child] : n.children) out.push_back(child->name);
@@ -630,8 +621,7 @@ RegResult RegKey::listSubKeys(std::vector<std::string>& out) const
     });
 }
 
-RegResult RegKey::listValues(std::vector<ValueInfo>& out) const
-{
+RegResult RegKey::listValues(std::vector<ValueInfo>& out) const {
     out.clear();
     return readKey(*this, [&](Node& n) {
         for (const auto& v : n.values) out.push_back({v.name, v.type});
@@ -639,28 +629,24 @@ RegResult RegKey::listValues(std::vector<ValueInfo>& out) const
     });
 }
 
-std::vector<std::string> RegKey::subKeys() const
-{
+std::vector<std::string> RegKey::subKeys() const {
     std::vector<std::string> out;
     listSubKeys(out);
     return out;
 }
 
-std::vector<RegKey::ValueInfo> RegKey::values() const
-{
+std::vector<RegKey::ValueInfo> RegKey::values() const {
     std::vector<ValueInfo> out;
     listValues(out);
     return out;
 }
 
-std::string RegKey::getStringOr(std::string_view name, std::string def) const
-{
+std::string RegKey::getStringOr(std::string_view name, std::string def) const {
     std::string v;
     return getString(name, v) == RegResult::Ok ? v : def;
 }
 
-uint32_t RegKey::getDwordOr(std::string_view name, uint32_t def) const
-{
+uint32_t RegKey::getDwordOr(std::string_view name, uint32_t def) const {
     uint32_t v = 0;
     return getDword(name, v) == RegResult::Ok ? v : def;
 }

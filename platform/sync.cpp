@@ -14,12 +14,10 @@ namespace detail {
 struct Waiter {
     std::condition_variable cv;
 
-    void attach(std::span<Waitable* const> objs)
-    {
+    void attach(std::span<Waitable* const> objs) {
         for (Waitable* w : objs) w->waiters_.push_back(this);
     }
-    void detach(std::span<Waitable* const> objs)
-    {
+    void detach(std::span<Waitable* const> objs) {
         for (Waitable* w : objs) {
             auto& v = w->waiters_;
             auto it = std::find(v.begin(), v.end(), this);
@@ -30,8 +28,7 @@ struct Waiter {
 
 }  // namespace detail
 
-std::mutex& syncLock()
-{
+std::mutex& syncLock() {
     // Never destroyed: threads left running at exit may still use it.
     static std::mutex* m = new std::mutex;
     return *m;
@@ -39,21 +36,18 @@ std::mutex& syncLock()
 
 Waitable::~Waitable() = default;
 
-void Waitable::notifyLocked()
-{
+void Waitable::notifyLocked() {
     for (detail::Waiter* w : waiters_) w->cv.notify_one();
 }
 
 namespace {
 
-std::optional<SteadyClock::time_point> deadlineFor(uint32_t ms)
-{
+std::optional<SteadyClock::time_point> deadlineFor(uint32_t ms) {
     if (ms == kInfinite) return std::nullopt;
     return SteadyClock::now() + std::chrono::milliseconds(ms);
 }
 
-bool validList(std::span<Waitable* const> objs)
-{
+bool validList(std::span<Waitable* const> objs) {
     if (objs.empty()) return false;
     return std::none_of(objs.begin(), objs.end(), [](Waitable* w) { return w == nullptr; });
 }
@@ -62,8 +56,7 @@ bool validList(std::span<Waitable* const> objs)
 // Returns false when the deadline has passed.
 template <class DueFn>
 bool sleepLocked(std::unique_lock<std::mutex>& lk, detail::Waiter& me, std::optional<SteadyClock::time_point> deadline,
-                 DueFn due)
-{
+                 DueFn due) {
     auto now = SteadyClock::now();
     if (deadline && now >= *deadline) return false;
     std::optional<SteadyClock::time_point> until = deadline;
@@ -77,8 +70,7 @@ bool sleepLocked(std::unique_lock<std::mutex>& lk, detail::Waiter& me, std::opti
 
 }  // namespace
 
-int waitForAny(std::span<Waitable* const> objs, uint32_t ms)
-{
+int waitForAny(std::span<Waitable* const> objs, uint32_t ms) {
     if (!validList(objs)) return kWaitFailed;
     const auto self = std::this_thread::get_id();
     const auto deadline = deadlineFor(ms);
@@ -112,8 +104,7 @@ int waitForAny(std::span<Waitable* const> objs, uint32_t ms)
     return result;
 }
 
-int waitForAll(std::span<Waitable* const> objs, uint32_t ms)
-{
+int waitForAll(std::span<Waitable* const> objs, uint32_t ms) {
     if (!validList(objs)) return kWaitFailed;
     for (size_t i = 0; i < objs.size(); ++i)
         for (size_t j = i + 1; j < objs.size(); ++j)
@@ -149,8 +140,7 @@ int waitForAll(std::span<Waitable* const> objs, uint32_t ms)
     return result;
 }
 
-bool Waitable::waitSelf(uint32_t ms)
-{
+bool Waitable::waitSelf(uint32_t ms) {
     Waitable* self = this;
     return waitForAny(std::span<Waitable* const>(&self, 1), ms) == 0;
 }
@@ -159,40 +149,41 @@ bool Waitable::waitSelf(uint32_t ms)
 
 Event::Event(bool manualReset, bool initialState) : manual_(manualReset), state_(initialState) {}
 
-void Event::set()
-{
+void Event::set() {
     std::lock_guard lk(syncLock());
     state_ = true;
     notifyLocked();
 }
 
-void Event::reset()
-{
+void Event::reset() {
     std::lock_guard lk(syncLock());
     state_ = false;
 }
 
-bool Event::isSet() const
-{
+bool Event::isSet() const {
     std::lock_guard lk(syncLock());
     return state_;
 }
 
-bool Event::wait(uint32_t ms) { return waitSelf(ms); }
+bool Event::wait(uint32_t ms) {
+    return waitSelf(ms);
+}
 
-bool Event::signalledLocked(std::thread::id) const { return state_; }
+bool Event::signalledLocked(std::thread::id) const {
+    return state_;
+}
 
-void Event::acquireLocked(std::thread::id)
-{
+void Event::acquireLocked(std::thread::id) {
     if (!manual_) state_ = false;
 }
 
 // ---- Mutex
 
-bool Mutex::lock(uint32_t ms) { return waitSelf(ms); }
+bool Mutex::lock(uint32_t ms) {
+    return waitSelf(ms);
+}
 
-void Mutex::unlock()
-{
+void Mutex::unlock() {
     std::lock_guard lk(syncLock());
     if (depth_ == 0 || owner_ != std::this_thread::get_id()) return;
     if (--depth_ == 0) {
@@ -201,16 +192,16 @@ void Mutex::unlock()
     }
 }
 
-bool Mutex::ownedByCurrentThread() const
-{
+bool Mutex::ownedByCurrentThread() const {
     std::lock_guard lk(syncLock());
     return depth_ > 0 && owner_ == std::this_thread::get_id();
 }
 
-bool Mutex::signalledLocked(std::thread::id self) const { return depth_ == 0 || owner_ == self; }
+bool Mutex::signalledLocked(std::thread::id self) const {
+    return depth_ == 0 || owner_ == self;
+}
 
-void Mutex::acquireLocked(std::thread::id self)
-{
+void Mutex::acquireLocked(std::thread::id self) {
     owner_ = self;
     ++depth_;
 }
@@ -218,12 +209,9 @@ void Mutex::acquireLocked(std::thread::id self)
 // ---- Semaphore
 
 Semaphore::Semaphore(int32_t initial, int32_t maximum)
-    : count_(std::clamp(initial, 0, std::max(maximum, 0))), max_(std::max(maximum, 0))
-{
-}
+    : count_(std::clamp(initial, 0, std::max(maximum, 0))), max_(std::max(maximum, 0)) {}
 
-bool Semaphore::release(int32_t count, int32_t* previous)
-{
+bool Semaphore::release(int32_t count, int32_t* previous) {
     std::lock_guard lk(syncLock());
     if (previous) *previous = count_;
     if (count <= 0 || count > max_ - count_) return false;
@@ -232,24 +220,28 @@ bool Semaphore::release(int32_t count, int32_t* previous)
     return true;
 }
 
-bool Semaphore::wait(uint32_t ms) { return waitSelf(ms); }
+bool Semaphore::wait(uint32_t ms) {
+    return waitSelf(ms);
+}
 
-int32_t Semaphore::count() const
-{
+int32_t Semaphore::count() const {
     std::lock_guard lk(syncLock());
     return count_;
 }
 
-bool Semaphore::signalledLocked(std::thread::id) const { return count_ > 0; }
+bool Semaphore::signalledLocked(std::thread::id) const {
+    return count_ > 0;
+}
 
-void Semaphore::acquireLocked(std::thread::id) { --count_; }
+void Semaphore::acquireLocked(std::thread::id) {
+    --count_;
+}
 
 // ---- WaitableTimer
 
 WaitableTimer::WaitableTimer(bool manualReset) : manual_(manualReset) {}
 
-void WaitableTimer::setRelative(uint32_t ms)
-{
+void WaitableTimer::setRelative(uint32_t ms) {
     std::lock_guard lk(syncLock());
     armed_ = true;
     fired_ = false;
@@ -258,33 +250,30 @@ void WaitableTimer::setRelative(uint32_t ms)
     notifyLocked();
 }
 
-void WaitableTimer::cancel()
-{
+void WaitableTimer::cancel() {
     std::lock_guard lk(syncLock());
     armed_ = false;
     fired_ = false;
 }
 
-bool WaitableTimer::wait(uint32_t ms) { return waitSelf(ms); }
+bool WaitableTimer::wait(uint32_t ms) {
+    return waitSelf(ms);
+}
 
-bool WaitableTimer::isSet() const
-{
+bool WaitableTimer::isSet() const {
     std::lock_guard lk(syncLock());
     return signalledLocked({});
 }
 
-bool WaitableTimer::signalledLocked(std::thread::id) const
-{
+bool WaitableTimer::signalledLocked(std::thread::id) const {
     return armed_ && !fired_ && SteadyClock::now() >= due_;
 }
 
-void WaitableTimer::acquireLocked(std::thread::id)
-{
+void WaitableTimer::acquireLocked(std::thread::id) {
     if (!manual_) fired_ = true;
 }
 
-std::optional<SteadyClock::time_point> WaitableTimer::dueLocked() const
-{
+std::optional<SteadyClock::time_point> WaitableTimer::dueLocked() const {
     // Only a time still ahead: one already passed has nothing left to wake for.
     if (armed_ && !fired_ && SteadyClock::now() < due_) return due_;
     return std::nullopt;
@@ -301,26 +290,22 @@ public:
 };
 }  // namespace
 
-Clock& systemClock()
-{
+Clock& systemClock() {
     static SystemClock c;
     return c;
 }
 
-SteadyClock::time_point ManualClock::now() const
-{
+SteadyClock::time_point ManualClock::now() const {
     std::lock_guard lk(m_);
     return now_;
 }
 
-void ManualClock::advance(std::chrono::milliseconds d)
-{
+void ManualClock::advance(std::chrono::milliseconds d) {
     std::lock_guard lk(m_);
     now_ += d;
 }
 
-void ManualClock::set(SteadyClock::time_point t)
-{
+void ManualClock::set(SteadyClock::time_point t) {
     std::lock_guard lk(m_);
     now_ = t;
 }

@@ -170,8 +170,7 @@ public:
     int32_t increment() { return v_.fetch_add(1) + 1; }
     int32_t decrement() { return v_.fetch_sub(1) - 1; }
     int32_t exchange(int32_t v) { return v_.exchange(v); }
-    int32_t compareExchange(int32_t newValue, int32_t comparand)
-    {
+    int32_t compareExchange(int32_t newValue, int32_t comparand) {
         v_.compare_exchange_strong(comparand, newValue);
         return comparand;
     }

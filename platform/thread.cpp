@@ -14,8 +14,7 @@ struct Thread::State {
 
 Thread::Thread() : state_(std::make_shared<State>()) {}
 
-Thread::~Thread()
-{
+Thread::~Thread() {
     if (!thread_.joinable()) return;
     requestStop();
     if (thread_.get_id() == std::this_thread::get_id())
@@ -24,8 +23,7 @@ Thread::~Thread()
         join(kInfinite);
 }
 
-bool Thread::start(std::function<void(Event& stop)> body)
-{
+bool Thread::start(std::function<void(Event& stop)> body) {
     if (!body) return false;
     if (thread_.joinable()) {
         if (running()) return false;
@@ -60,12 +58,15 @@ bool Thread::start(std::function<void(Event& stop)> body)
     return true;
 }
 
-void Thread::requestStop() { state_->stop.set(); }
+void Thread::requestStop() {
+    state_->stop.set();
+}
 
-Event& Thread::stopEvent() { return state_->stop; }
+Event& Thread::stopEvent() {
+    return state_->stop;
+}
 
-bool Thread::join(uint32_t ms)
-{
+bool Thread::join(uint32_t ms) {
     if (!thread_.joinable()) return true;
     if (thread_.get_id() == std::this_thread::get_id()) return false;
     if (!waitSelf(ms)) return false;
@@ -73,8 +74,7 @@ bool Thread::join(uint32_t ms)
     return true;
 }
 
-void Thread::detach()
-{
+void Thread::detach() {
     if (!thread_.joinable()) return;
     std::fprintf(stderr, "thread did not stop in time and is left running\n");
     {
@@ -86,24 +86,28 @@ void Thread::detach()
     id_ = std::thread::id{};
 }
 
-bool Thread::running() const
-{
+bool Thread::running() const {
     std::lock_guard lk(syncLock());
     return thread_.joinable() && !state_->ended;
 }
 
-bool Thread::joinable() const { return thread_.joinable(); }
+bool Thread::joinable() const {
+    return thread_.joinable();
+}
 
-std::thread::id Thread::id() const { return id_; }
+std::thread::id Thread::id() const {
+    return id_;
+}
 
-void Thread::sleep(uint32_t ms)
-{
+void Thread::sleep(uint32_t ms) {
     if (ms == kInfinite) {
         for (;;) std::this_thread::sleep_for(std::chrono::hours(24));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-bool Thread::signalledLocked(std::thread::id) const { return state_->ended; }
+bool Thread::signalledLocked(std::thread::id) const {
+    return state_->ended;
+}
 
 }  // namespace platform

@@ -31,8 +31,7 @@ constexpr int kReadyTimeoutMs = 60000;
 // One simulator and one saved connection for every run; the simulator ends
 // with the program.
 struct Unit {
-    Unit() : home(kWorkDir + "/home")
-    {
+    Unit() : home(kWorkDir + "/home") {
         env = home.env();
         const std::optional<uint16_t> port = cl::StartSimulator(sim, kBinDir, env);
         ok = port && cl::SeedConnection(kBinDir, env, *port);
@@ -45,8 +44,7 @@ struct Unit {
     bool ok = false;
 };
 
-Unit& sharedUnit()
-{
+Unit& sharedUnit() {
     static Unit unit;
     return unit;
 }
@@ -58,30 +56,24 @@ struct StartResult {
     long ownMs = -1;
 };
 
-StartResult startConsole(const cl::Env& env)
-{
+StartResult startConsole(const cl::Env& env) {
     const std::string ready = env.at("RADURAD_READY_FILE");
     std::filesystem::remove(ready);
     StartResult r;
     cl::Process console;
     const Clock::time_point t0 = Clock::now();
-    if (!console.start(kBinDir + "/radurad", {"/CONNECT"}, env))
-        return r;
-    if (!cl::WaitForFile(ready, kReadyTimeoutMs, 1))
-        return r;
+    if (!console.start(kBinDir + "/radurad", {"/CONNECT"}, env)) return r;
+    if (!cl::WaitForFile(ready, kReadyTimeoutMs, 1)) return r;
     r.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     const auto values = cl::ReadKeyValueFile(ready);
-    if (auto it = values.find("rss_kb"); it != values.end())
-        r.ownRssKb = std::atol(it->second.c_str());
-    if (auto it = values.find("ready_ms"); it != values.end())
-        r.ownMs = std::atol(it->second.c_str());
+    if (auto it = values.find("rss_kb"); it != values.end()) r.ownRssKb = std::atol(it->second.c_str());
+    if (auto it = values.find("ready_ms"); it != values.end()) r.ownMs = std::atol(it->second.c_str());
     const std::optional<int> exit = console.stop(SIGTERM, 15000);
     r.ok = exit && *exit == 0;
     return r;
 }
 
-void BM_ConsoleStartToConnected(benchmark::State& state)
-{
+void BM_ConsoleStartToConnected(benchmark::State& state) {
     Unit& unit = sharedUnit();
     if (!unit.ok) {
         state.SkipWithError("the simulator or the saved connection is missing");
@@ -122,8 +114,7 @@ void BM_ConsoleStartToConnected(benchmark::State& state)
         state.counters["rss_kb"] = ownRss / n;
         state.counters["own_clock_ms"] = ownMs / n;
     }
-    if (display)
-        display->stop();
+    if (display) display->stop();
 }
 
 BENCHMARK(BM_ConsoleStartToConnected)

@@ -34,46 +34,38 @@ using Clock = std::chrono::steady_clock;
 constexpr uint32_t kReadTable = 50;
 constexpr uint32_t kWriteTable = 51;
 
-void putU32(unsigned char* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<unsigned char>(v >> (8 * i));
+void putU32(unsigned char* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
 }
 
-uint32_t getU32(const unsigned char* p)
-{
+uint32_t getU32(const unsigned char* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
            static_cast<uint32_t>(p[3]) << 24;
 }
 
 // ---------------------------------------------------------------- bare sockets
 
-bool writeAll(int fd, const unsigned char* p, size_t n)
-{
+bool writeAll(int fd, const unsigned char* p, size_t n) {
     while (n) {
         ssize_t k = ::send(fd, p, n, MSG_NOSIGNAL);
-        if (k <= 0)
-            return false;
+        if (k <= 0) return false;
         p += k;
         n -= static_cast<size_t>(k);
     }
     return true;
 }
 
-bool readAll(int fd, unsigned char* p, size_t n)
-{
+bool readAll(int fd, unsigned char* p, size_t n) {
     while (n) {
         ssize_t k = ::recv(fd, p, n, 0);
-        if (k <= 0)
-            return false;
+        if (k <= 0) return false;
         p += k;
         n -= static_cast<size_t>(k);
     }
     return true;
 }
 
-bool sendPacket(int fd, uint16_t type, const unsigned char* payload, uint16_t n)
-{
+bool sendPacket(int fd, uint16_t type, const unsigned char* payload, uint16_t n) {
     unsigned char buf[4 + 512];
     buf[0] = static_cast<unsigned char>(type);
     buf[1] = static_cast<unsigned char>(type >> 8);
@@ -83,8 +75,7 @@ bool sendPacket(int fd, uint16_t type, const unsigned char* payload, uint16_t n)
     return writeAll(fd, buf, 4u + n);
 }
 
-bool sendWords(int fd, std::initializer_list<uint32_t> words)
-{
+bool sendWords(int fd, std::initializer_list<uint32_t> words) {
     unsigned char payload[16];
     size_t n = 0;
     for (uint32_t w : words) {
@@ -95,20 +86,16 @@ bool sendWords(int fd, std::initializer_list<uint32_t> words)
 }
 
 // Reads one packet; returns its type, or -1 when the link ended.
-int readPacket(int fd, Bytes& payload)
-{
+int readPacket(int fd, Bytes& payload) {
     unsigned char header[4];
-    if (!readAll(fd, header, 4))
-        return -1;
+    if (!readAll(fd, header, 4)) return -1;
     const uint16_t n = static_cast<uint16_t>(header[2] | header[3] << 8);
     payload.resize(n);
-    if (n && !readAll(fd, payload.data(), n))
-        return -1;
+    if (n && !readAll(fd, payload.data(), n)) return -1;
     return header[0] | header[1] << 8;
 }
 
-void noDelay(int fd)
-{
+void noDelay(int fd) {
     int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 }
@@ -116,8 +103,7 @@ void noDelay(int fd)
 // The unit's side of the bare exchange, one thread, blocking sockets.
 class BarePeer {
 public:
-    explicit BarePeer(const Bytes& table) : m_table(table)
-    {
+    explicit BarePeer(const Bytes& table) : m_table(table) {
         m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -134,8 +120,7 @@ public:
         m_thread = std::thread([this] { Serve(); });
     }
 
-    ~BarePeer()
-    {
+    ~BarePeer() {
         ::shutdown(m_client, SHUT_RDWR);
         m_thread.join();
         ::close(m_client);
@@ -146,12 +131,10 @@ public:
     int client() const { return m_client; }
 
 private:
-    void Serve()
-    {
+    void Serve() {
         Bytes p;
         for (;;) {
-            if (readPacket(m_peer, p) != 0 || p.size() < 4)
-                return;
+            if (readPacket(m_peer, p) != 0 || p.size() < 4) return;
             const uint32_t code = getU32(p.data());
             if (code == PA_READ) {
                 sendWords(m_peer, {AP_RETURN_OK, static_cast<uint32_t>(m_table.size())});
@@ -169,8 +152,7 @@ private:
                 sendWords(m_peer, {AP_READY});
                 size_t got = 0;
                 do {
-                    if (readPacket(m_peer, p) != 1)
-                        return;
+                    if (readPacket(m_peer, p) != 1) return;
                     std::memcpy(m_received.data() + got, p.data(), std::min(p.size(), size - got));
                     got += p.size();
                     sendWords(m_peer, {AP_RETURN_OK});
@@ -185,18 +167,15 @@ private:
     std::thread m_thread;
 };
 
-bool bareRead(int fd, Bytes& out)
-{
+bool bareRead(int fd, Bytes& out) {
     Bytes p;
-    if (!sendWords(fd, {PA_READ, kReadTable}) || readPacket(fd, p) != 0 || p.size() < 8)
-        return false;
+    if (!sendWords(fd, {PA_READ, kReadTable}) || readPacket(fd, p) != 0 || p.size() < 8) return false;
     const uint32_t size = getU32(p.data() + 4);
     out.resize(size);
     sendWords(fd, {PA_READY});
     size_t got = 0;
     while (got < size) {
-        if (readPacket(fd, p) != 1)
-            return false;
+        if (readPacket(fd, p) != 1) return false;
         sendWords(fd, {PA_RETURN_OK});
         std::memcpy(out.data() + got, p.data(), std::min(p.size(), size - got));
         got += p.size();
@@ -204,8 +183,7 @@ bool bareRead(int fd, Bytes& out)
     return true;
 }
 
-bool bareWrite(int fd, const Bytes& table)
-{
+bool bareWrite(int fd, const Bytes& table) {
     Bytes p;
     if (!sendWords(fd, {PA_WRITE, kWriteTable, 0xFFFFFFFFu, static_cast<uint32_t>(table.size())}) ||
         readPacket(fd, p) != 0)
@@ -214,8 +192,7 @@ bool bareWrite(int fd, const Bytes& table)
     do {
         const auto n = static_cast<uint16_t>(std::min<size_t>(508, table.size() - off));
         sendPacket(fd, 1, table.data() + off, n);
-        if (readPacket(fd, p) != 0)
-            return false;
+        if (readPacket(fd, p) != 0) return false;
         off += n;
     } while (off < table.size());
     return true;
@@ -232,16 +209,14 @@ struct EngineSetup {
     _VMConnectParams params;
     bool ok = false;
 
-    EngineSetup()
-    {
+    EngineSetup() {
         // A private registry, so the benchmark never touches the user's settings.
         if (!std::getenv("VP_REGISTRY_DIR")) {
             static std::string dir = "/tmp/transport_bench_registry_" + std::to_string(::getpid());
             ::setenv("VP_REGISTRY_DIR", dir.c_str(), 1);
         }
         COstrellConfig::ReleaseInstance();
-        if (!sim.start())
-            return;
+        if (!sim.start()) return;
         init.notificationKind = OSTRELL_NOTIFY_NONE;
         core = SPtr<ZAZEZIZUDIZuro>::Adopt(new ZAZEZIZUDIZuro());
         core->Initialize(&init);
@@ -256,23 +231,18 @@ struct EngineSetup {
         ok = engine->Connect(&params) == 0;
     }
 
-    ~EngineSetup()
-    {
-        if (engine)
-            engine->Disconnect(0);
+    ~EngineSetup() {
+        if (engine) engine->Disconnect(0);
         engine.Reset();
-        if (core)
-            core->Shutdown();
+        if (core) core->Shutdown();
         core.Reset();
         sim.stop();
     }
 
     // What a client does with the notifications between two tables.
-    void drain()
-    {
+    void drain() {
         engine->EmptyPCNotificationQueue();
-        while (core->GetNextNotification() != -1) {
-        }
+        while (core->GetNextNotification() != -1) {}
         sim.clearTranscript();
     }
 };
@@ -283,10 +253,8 @@ struct SimClient {
     unitsim::Simulator sim;
     int fd = -1;
 
-    SimClient() : sim(config())
-    {
-        if (!sim.start())
-            return;
+    SimClient() : sim(config()) {
+        if (!sim.start()) return;
         fd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -299,36 +267,29 @@ struct SimClient {
         }
         noDelay(fd);
     }
-    ~SimClient()
-    {
-        if (fd >= 0)
-            ::close(fd);
+    ~SimClient() {
+        if (fd >= 0) ::close(fd);
         sim.stop();
     }
-    static unitsim::Config config()
-    {
+    static unitsim::Config config() {
         unitsim::Config c;
         c.requireLogin = false;
         return c;
     }
 };
 
-EngineSetup& setup()
-{
+EngineSetup& setup() {
     static auto* s = new EngineSetup();
     return *s;
 }
 
-Bytes tableOf(size_t size)
-{
+Bytes tableOf(size_t size) {
     Bytes b(size);
-    for (size_t i = 0; i < size; ++i)
-        b[i] = static_cast<uint8_t>(i * 13 + 1);
+    for (size_t i = 0; i < size; ++i) b[i] = static_cast<uint8_t>(i * 13 + 1);
     return b;
 }
 
-void report(benchmark::State& state, double engineSeconds, double bareSeconds, double simSeconds, size_t size)
-{
+void report(benchmark::State& state, double engineSeconds, double bareSeconds, double simSeconds, size_t size) {
     const double n = static_cast<double>(state.iterations());
     state.counters["engine_ms"] = engineSeconds / n * 1e3;
     state.counters["bare_ms"] = bareSeconds / n * 1e3;
@@ -339,8 +300,7 @@ void report(benchmark::State& state, double engineSeconds, double bareSeconds, d
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(size));
 }
 
-void BM_ReadTable(benchmark::State& state)
-{
+void BM_ReadTable(benchmark::State& state) {
     const auto size = static_cast<size_t>(state.range(0));
     const Bytes table = tableOf(size);
     EngineSetup& s = setup();
@@ -378,8 +338,7 @@ void BM_ReadTable(benchmark::State& state)
     report(state, engineSeconds, bareSeconds, simSeconds, size);
 }
 
-void BM_WriteTable(benchmark::State& state)
-{
+void BM_WriteTable(benchmark::State& state) {
     const auto size = static_cast<size_t>(state.range(0));
     const Bytes table = tableOf(size);
     EngineSetup& s = setup();

@@ -27,8 +27,12 @@
 namespace radurad {
 
 namespace {
-std::string T(const char* key) { return text::GetTranslatedText(key); }
-[[noreturn]] void Throw(const char* key) { ThrowVMUserException(T(key).c_str()); }
+std::string T(const char* key) {
+    return text::GetTranslatedText(key);
+}
+[[noreturn]] void Throw(const char* key) {
+    ThrowVMUserException(T(key).c_str());
+}
 
 constexpr uint32_t kDefaultDataTable = 52;
 constexpr uint32_t kWholeTable = 0xFFFFFFFF;
@@ -45,8 +49,7 @@ constexpr const char* kSnapshotFiles[] = {"quicksetup.tmp", "quicksetup_se.tmp",
 
 // ---------------------------------------------------------------- default data
 
-void CRaduradDoc::SendDefaultParameters()
-{
+void CRaduradDoc::SendDefaultParameters() {
     auto box = [this](const std::string& text, uint32_t type) {
         return services_.messageBox ? services_.messageBox->Show(text, type) : mb::kIdCancel;
     };
@@ -88,25 +91,19 @@ void CRaduradDoc::SendDefaultParameters()
         box(T("IDMsgRaduradDoc_cpp59"), mb::kOk);
         return;
     }
-    if (box(T("IDMsgRaduradDoc_cpp60"), mb::kOkCancel | mb::kIconInformation) != mb::kIdOk)
-        return;
-    if (!PostWork([path](CRaduradDoc& doc) { doc.SendDefaultDataWorker(path); }))
-        return;
-    if (RunFullProgress("") == kIdOk)
-        box(T("IDMsgRaduradDoc_cpp61"), mb::kOk | mb::kIconInformation);
+    if (box(T("IDMsgRaduradDoc_cpp60"), mb::kOkCancel | mb::kIconInformation) != mb::kIdOk) return;
+    if (!PostWork([path](CRaduradDoc& doc) { doc.SendDefaultDataWorker(path); })) return;
+    if (RunFullProgress("") == kIdOk) box(T("IDMsgRaduradDoc_cpp61"), mb::kOk | mb::kIconInformation);
 }
 
-void CRaduradDoc::SendDefaultDataWorker(const std::string& path)
-{
-    if (!WaitForWindow(true))
-        return;
+void CRaduradDoc::SendDefaultDataWorker(const std::string& path) {
+    if (!WaitForWindow(true)) return;
     CDocOperationScope scope(*this, true);
     const unsigned long timeout = COstrellConfig::GetReceiveTimeout();
 
     // The data are the file's bytes after its header.
     FilePtr file(std::fopen(path.c_str(), "rb"));
-    if (!file || std::fseek(file.get(), 0, SEEK_END) != 0)
-        Throw("IDExceptRaduradDoc_cpp79");
+    if (!file || std::fseek(file.get(), 0, SEEK_END) != 0) Throw("IDExceptRaduradDoc_cpp79");
     const long length = std::ftell(file.get());
     if (length <= static_cast<long>(imagefile::kHeaderSize) || length > 0x7FFFFFFFL ||
         std::fseek(file.get(), imagefile::kHeaderSize, SEEK_SET) != 0)
@@ -119,18 +116,15 @@ void CRaduradDoc::SendDefaultDataWorker(const std::string& path)
     g_FullProgressDlg.SetTotal(count);
 
     SPtr<CTransportEngine> t = Transport();
-    if (!t)
-        Throw("IDExceptRaduradDoc_cpp79");
+    if (!t) Throw("IDExceptRaduradDoc_cpp79");
     CVMCmdWrite write;
     write.SetTableID(kDefaultDataTable);
     write.SetKeyParameter(kWholeTable);
     write.SetSizeOfData(count);
-    if (t->SendCommand(&write) != 0 || t->WaitReady(timeout) != 0)
-        Throw("IDExceptRaduradDoc_cpp79");
+    if (t->SendCommand(&write) != 0 || t->WaitReady(timeout) != 0) Throw("IDExceptRaduradDoc_cpp79");
 
     CDataPacket packet;
-    if (!packet.AllocatePacket(VM_MAX_DATA_PAYLOAD))
-        Throw("IDExceptRaduradDoc_cpp82");
+    if (!packet.AllocatePacket(VM_MAX_DATA_PAYLOAD)) Throw("IDExceptRaduradDoc_cpp82");
     packet.SetPacketType(VM_PACKET_DATA);
 
     t->SendPCNotification(VM_PROGRESS_SENT, 0);
@@ -144,15 +138,13 @@ void CRaduradDoc::SendDefaultDataWorker(const std::string& path)
         if (cancel.IsSet()) {
             file.reset();
             CVMCmdWriteCancel stop;
-            if (t->SendCommand(&stop) != 0 ||
-                t->WaitReturnOK(nullptr, nullptr, timeout) != 0)
+            if (t->SendCommand(&stop) != 0 || t->WaitReturnOK(nullptr, nullptr, timeout) != 0)
                 Throw("IDExceptRaduradDoc_cpp83");
             return;  // not dismissed: the window ends as cancelled
         }
         const size_t want = std::min<uint32_t>(count - sent, VM_MAX_DATA_PAYLOAD);
         const size_t got = std::fread(chunk, 1, want, file.get());
-        if (got == 0 && std::ferror(file.get()))
-            Throw("IDExceptRaduradDoc_cpp79");
+        if (got == 0 && std::ferror(file.get())) Throw("IDExceptRaduradDoc_cpp79");
         if (got > 0) {
             if (!packet.SetPayload(chunk, static_cast<short>(got)) || t->SendPacket(&packet) != 0 ||
                 t->WaitReturnOK(nullptr, nullptr, timeout) != 0)
@@ -165,17 +157,14 @@ void CRaduradDoc::SendDefaultDataWorker(const std::string& path)
     g_FullProgressDlg.EnableCancel(false);
     // A file that shrank since its size was taken leaves the unit waiting
     // for the rest: that is a failure, not a success.
-    if (sent < count)
-        Throw("IDExceptRaduradDoc_cpp79");
+    if (sent < count) Throw("IDExceptRaduradDoc_cpp79");
     scope.Dismiss();
 }
 
 // ---------------------------------------------------------------- reload after a restore
 
-void CRaduradDoc::ReloadAdministrationWorker()
-{
-    if (!WaitForWindow(false))
-        return;
+void CRaduradDoc::ReloadAdministrationWorker() {
+    if (!WaitForWindow(false)) return;
     CDocOperationScope scope(*this, false);
     SPtr<CTransportEngine> t = Transport();
     CVMCmdRead read;
@@ -193,8 +182,7 @@ void CRaduradDoc::ReloadAdministrationWorker()
         PostConnectCode(connect_code::kFailed);
         Throw(key.c_str());
     };
-    if (buffer.GetSize() != kAdminSize)
-        fail("IDS_RaduradDoc_cpp_AdmiRel1");
+    if (buffer.GetSize() != kAdminSize) fail("IDS_RaduradDoc_cpp_AdmiRel1");
     std::memcpy(admin_.data(), buffer.GetBytes(), kAdminSize);
     if (const int step = DecodeAdministrationTable(); step >= 1 && step <= 5)
         fail("IDS_RaduradDoc_cpp_Err_RAdmi" + std::to_string(step));
@@ -204,8 +192,7 @@ void CRaduradDoc::ReloadAdministrationWorker()
 
 // ---------------------------------------------------------------- system type
 
-int CRaduradDoc::GetSystemTypeFromAdmin(const uint8_t* admin)
-{
+int CRaduradDoc::GetSystemTypeFromAdmin(const uint8_t* admin) {
     CEncoderDecoder codec;
     auto* record = reinterpret_cast<pbxinf*>(const_cast<uint8_t*>(admin + kPbxInfo));
     return static_cast<int>(codec.GetSelectedORVFromAdmi(record, CountryCodeOf(admin)));
@@ -213,17 +200,17 @@ int CRaduradDoc::GetSystemTypeFromAdmin(const uint8_t* admin)
 
 // ---------------------------------------------------------------- quick set-up snapshot
 
-std::string CRaduradDoc::QuickSetupSnapshotPath() { return GetDataFilePath(kSnapshotFiles[0]); }
+std::string CRaduradDoc::QuickSetupSnapshotPath() {
+    return GetDataFilePath(kSnapshotFiles[0]);
+}
 
-bool CRaduradDoc::SaveQuickSetupSnapshot()
-{
+bool CRaduradDoc::SaveQuickSetupSnapshot() {
     // Written under a private temporary name and renamed into place, so a
     // failed save never leaves half a snapshot for the restore to read.
     const std::string path = QuickSetupSnapshotPath();
     std::string temp = path + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());  // mode 0600: the snapshot holds passwords
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     CSystemDataFile file;
     file.Attach(fd);
     bool ok = false;
@@ -240,8 +227,7 @@ bool CRaduradDoc::SaveQuickSetupSnapshot()
     return ok;
 }
 
-bool CRaduradDoc::RestoreQuickSetupSnapshot()
-{
+bool CRaduradDoc::RestoreQuickSetupSnapshot() {
     bool ok = false;
     {
         CSystemDataFile file;
@@ -255,8 +241,7 @@ bool CRaduradDoc::RestoreQuickSetupSnapshot()
         }
     }
     // The snapshots hold passwords: they go on every path once used.
-    for (const char* name : kSnapshotFiles)
-        ::unlink(GetDataFilePath(name).c_str());
+    for (const char* name : kSnapshotFiles) ::unlink(GetDataFilePath(name).c_str());
     return ok;
 }
 

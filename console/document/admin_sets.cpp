@@ -24,10 +24,8 @@ struct AdminSets::Impl {
     // The codec works on its own image of the largest layout.
     std::unique_ptr<_ADMIEX> admi = std::make_unique<_ADMIEX>();
 
-    bool Load(const uint8_t* admin, uint32_t size)
-    {
-        if (size != kAdmiImageSize10)
-            return false;
+    bool Load(const uint8_t* admin, uint32_t size) {
+        if (size != kAdmiImageSize10) return false;
         std::memset(admi.get(), 0, sizeof(_ADMIEX));
         std::memcpy(admi->image, admin, size);
         admi->version = 10;
@@ -37,31 +35,26 @@ struct AdminSets::Impl {
 
 AdminSets::AdminSets() : impl_(std::make_unique<Impl>()) {}
 AdminSets::~AdminSets() = default;
-bool AdminSets::Available() { return true; }
+bool AdminSets::Available() {
+    return true;
+}
 
-int AdminSets::Decode(const uint8_t* admin, uint32_t size, int systemType)
-{
+int AdminSets::Decode(const uint8_t* admin, uint32_t size, int systemType) {
     decoded_ = false;
-    if (!impl_->Load(admin, size))
-        return 1;
+    if (!impl_->Load(admin, size)) return 1;
     CEncoderDecoder& codec = *impl_->codec;
-    if (!impl_->system.DecodeTrees(codec, impl_->admi.get(), systemType))
-        return 1;
+    if (!impl_->system.DecodeTrees(codec, impl_->admi.get(), systemType)) return 1;
     // A fresh hardware tree replaces the old one only when it decoded.
     std::unique_ptr<CParametersTree> hardware = std::make_unique<CHardwareSettingsTree>();
-    if (!codec.DecodeHardwareSettings(impl_->admi.get(), hardware.get()))
-        return 4;
+    if (!codec.DecodeHardwareSettings(impl_->admi.get(), hardware.get())) return 4;
     impl_->hardware = std::move(hardware);
-    if (!impl_->security.Decode(codec, impl_->admi.get()))
-        return 5;
+    if (!impl_->security.Decode(codec, impl_->admi.get())) return 5;
     decoded_ = true;
     return 0;
 }
 
-std::string AdminSets::Describe() const
-{
-    if (!decoded_)
-        return {};
+std::string AdminSets::Describe() const {
+    if (!decoded_) return {};
     std::string out;
     out += schema::DumpTree(impl_->system.GetMainTree());
     out += schema::DumpTree(*impl_->hardware);
@@ -69,21 +62,39 @@ std::string AdminSets::Describe() const
     return out;
 }
 
-CSystemParameters* AdminSets::System() { return &impl_->system; }
-CSystemSecurity* AdminSets::Security() { return &impl_->security; }
-CParametersTree* AdminSets::Hardware() { return impl_->hardware.get(); }
+CSystemParameters* AdminSets::System() {
+    return &impl_->system;
+}
+CSystemSecurity* AdminSets::Security() {
+    return &impl_->security;
+}
+CParametersTree* AdminSets::Hardware() {
+    return impl_->hardware.get();
+}
 
 #else
 
 struct AdminSets::Impl {};
 AdminSets::AdminSets() = default;
 AdminSets::~AdminSets() = default;
-bool AdminSets::Available() { return false; }
-int AdminSets::Decode(const uint8_t*, uint32_t, int) { return 0; }
-std::string AdminSets::Describe() const { return {}; }
-CSystemParameters* AdminSets::System() { return nullptr; }
-CSystemSecurity* AdminSets::Security() { return nullptr; }
-CParametersTree* AdminSets::Hardware() { return nullptr; }
+bool AdminSets::Available() {
+    return false;
+}
+int AdminSets::Decode(const uint8_t*, uint32_t, int) {
+    return 0;
+}
+std::string AdminSets::Describe() const {
+    return {};
+}
+CSystemParameters* AdminSets::System() {
+    return nullptr;
+}
+CSystemSecurity* AdminSets::Security() {
+    return nullptr;
+}
+CParametersTree* AdminSets::Hardware() {
+    return nullptr;
+}
 
 #endif
 

@@ -5,17 +5,14 @@
 
 namespace radurad {
 
-intptr_t CRaduradDoc::RequestDisconnect(uintptr_t value)
-{
+intptr_t CRaduradDoc::RequestDisconnect(uintptr_t value) {
     // A document being destroyed joins its worker on the user-interface
     // thread, which then cannot answer a send.
-    if (!services_.mainWindow || closing_.load())
-        return 0;
+    if (!services_.mainWindow || closing_.load()) return 0;
     return services_.mainWindow->send(frame_msg::kDisconnectRequest, value, 0);
 }
 
-int CRaduradDoc::GetDefaultIntegrationMode(int pbxType)
-{
+int CRaduradDoc::GetDefaultIntegrationMode(int pbxType) {
     (void)pbxType;  // every PBX type starts in the first integration mode
     return 0;
 }

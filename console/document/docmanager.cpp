@@ -11,27 +11,21 @@
 
 namespace radurad {
 
-std::vector<std::pair<std::string, std::string>> ParameterFileFilter()
-{
+std::vector<std::pair<std::string, std::string>> ParameterFileFilter() {
     return {{text::GetSectionText("STRINGTABLE", "IDR_RaduradTYPE") + " (*.bkp)", "*.bkp"},
             {text::GetSectionText("MESSAGEBOX", "IDNewMessageRestoreBackupDlg001") + " (*.*)", "*.*"}};
 }
 
-std::string ParameterFileFilterString()
-{
+std::string ParameterFileFilterString() {
     std::string out;
-    for (const auto& [textPart, pattern] : ParameterFileFilter())
-        out += textPart + "|" + pattern + "|";
+    for (const auto& [textPart, pattern] : ParameterFileFilter()) out += textPart + "|" + pattern + "|";
     return out + "|";
 }
 
-bool RefuseParameterFileChoice(const std::string& path, bool open, MessageBoxService& boxes)
-{
-    if (!open || path.empty() || !platform::fileExists(path))
-        return false;
+bool RefuseParameterFileChoice(const std::string& path, bool open, MessageBoxService& boxes) {
+    if (!open || path.empty() || !platform::fileExists(path)) return false;
     CSystemDataFile file;
-    if (!file.Open(path))
-        return false;  // the open itself reports it
+    if (!file.Open(path)) return false;  // the open itself reports it
     try {
         uint8_t header[imagefile::kHeaderSize];
         ValidateSystemDataHeader(file, header);
@@ -42,16 +36,14 @@ bool RefuseParameterFileChoice(const std::string& path, bool open, MessageBoxSer
     return false;
 }
 
-bool CParameterFileDialog::OnFileNameOK(const std::string& path)
-{
+bool CParameterFileDialog::OnFileNameOK(const std::string& path) {
     if (MessageBoxService* boxes = MessageBoxes(); boxes && RefuseParameterFileChoice(path, IsOpenDialog(), *boxes))
         return true;
     return text::CMLFileDialog::OnFileNameOK(path);
 }
 
 std::unique_ptr<CParameterFileDialog> MakeParameterFileDialog(bool open, uint32_t flags, const std::string& fileName,
-                                                              MessageBoxService* boxes)
-{
+                                                              MessageBoxService* boxes) {
     auto dialog = std::make_unique<CParameterFileDialog>(open, open ? "" : "bkp", "",
                                                          text::ofn::kHideReadOnly | text::ofn::kOverwritePrompt);
     dialog->SetFilter(ParameterFileFilterString());
@@ -63,30 +55,25 @@ std::unique_ptr<CParameterFileDialog> MakeParameterFileDialog(bool open, uint32_
 }
 
 bool DoPromptFileName(std::string& fileName, uint32_t flags, bool open, MessageBoxService* boxes,
-                      const text::CMLFileDialog::Runner& runner)
-{
+                      const text::CMLFileDialog::Runner& runner) {
     auto dialog = MakeParameterFileDialog(open, flags, fileName, boxes);
-    if (dialog->DoModal(runner) != mb::kIdOk)
-        return false;
+    if (dialog->DoModal(runner) != mb::kIdOk) return false;
     fileName = dialog->GetPathName();
     return true;
 }
 
-bool SaveModified(CRaduradDoc& doc, MessageBoxService& boxes, const std::function<bool()>& save)
-{
+bool SaveModified(CRaduradDoc& doc, MessageBoxService& boxes, const std::function<bool()>& save) {
     if (doc.IsConnected()) {
         if (boxes.Show(text::GetTranslatedText("IDMsgRaduradDoc_cpp65"), mb::kYesNo | mb::kIconQuestion) != mb::kIdYes)
             return false;
         doc.SetClosingWhileConnected(true);
         return true;
     }
-    if (!doc.modified())
-        return true;
+    if (!doc.modified()) return true;
     const std::string name = doc.PathName().empty() ? doc.title() : doc.PathName();
     const int answer = boxes.Show(text::FormatSectionText("STRINGTABLE", "AFX_IDP_ASK_TO_SAVE", {name}),
                                   mb::kYesNoCancel | mb::kIconWarning);
-    if (answer == mb::kIdYes)
-        return save ? save() : false;
+    if (answer == mb::kIdYes) return save ? save() : false;
     return answer == mb::kIdNo;
 }
 

@@ -9,27 +9,21 @@ namespace radurad {
 
 // ---------------------------------------------------------------- monitor
 
-bool CMonitorBackup::PostCommand(ProgressRequest& request)
-{
-    if (request.command == progress_cmd::kSetTotal && Closing())
-        return false;
+bool CMonitorBackup::PostCommand(ProgressRequest& request) {
+    if (request.command == progress_cmd::kSetTotal && Closing()) return false;
     return PostProgressCommand(request);
 }
 
-void CMonitorBackup::SetTotal(uint32_t total)
-{
+void CMonitorBackup::SetTotal(uint32_t total) {
     ProgressRequest r{progress_cmd::kSetTotal, total};
     PostCommand(r);
 }
 
-void CMonitorBackup::SetText(const std::string& text)
-{
-    if (!Closing())
-        PostProgressText(text);
+void CMonitorBackup::SetText(const std::string& text) {
+    if (!Closing()) PostProgressText(text);
 }
 
-void CMonitorBackup::OnCancelCommand()
-{
+void CMonitorBackup::OnCancelCommand() {
     {
         std::lock_guard lk(lock_);
         closing_ = true;
@@ -37,14 +31,12 @@ void CMonitorBackup::OnCancelCommand()
     CFullProgressDlg::OnCancelCommand();
 }
 
-bool CMonitorBackup::Closing() const
-{
+bool CMonitorBackup::Closing() const {
     std::lock_guard lk(lock_);
     return closing_;
 }
 
-void CMonitorBackup::OnInitDialog()
-{
+void CMonitorBackup::OnInitDialog() {
     {
         std::lock_guard lk(lock_);
         closing_ = false;
@@ -52,26 +44,25 @@ void CMonitorBackup::OnInitDialog()
     CFullProgressDlg::OnInitDialog();
 }
 
-void CMonitorBackup::OnDestroyed()
-{
+void CMonitorBackup::OnDestroyed() {
     std::lock_guard lk(lock_);
     closing_ = false;
 }
 
 CMonitorBackup g_MonitorBackup;
 
-std::string AuxBackupFilePath() { return GetDataFilePath("AuxBackup.bkp"); }
+std::string AuxBackupFilePath() {
+    return GetDataFilePath("AuxBackup.bkp");
+}
 
 // ---------------------------------------------------------------- completion guard
 
 CDocOperationScope::CDocOperationScope(CRaduradDoc& doc, bool fullProgress, bool backupMonitor)
-    : doc_(doc), full_(fullProgress), monitor_(!fullProgress && backupMonitor)
-{
+    : doc_(doc), full_(fullProgress), monitor_(!fullProgress && backupMonitor) {
     doc_.SetOperationState(full_ || monitor_ ? opstate::kFullProgress : opstate::kInfoProgress);
 }
 
-CDocOperationScope::~CDocOperationScope()
-{
+CDocOperationScope::~CDocOperationScope() {
     // The state is settled before the window closes: the user-interface
     // thread, back from its runner, sees the document idle at once.
     doc_.SetOperationState(doc_.IsConnected() ? opstate::kIdle : opstate::kNotConnected);
@@ -89,8 +80,7 @@ CDocOperationScope::~CDocOperationScope()
 
 // ---------------------------------------------------------------- runner
 
-int CRaduradDoc::RunBackupMonitor(const std::string& text)
-{
+int CRaduradDoc::RunBackupMonitor(const std::string& text) {
     g_MonitorBackup.InitialisedEvent().ResetEvent();
     g_MonitorBackup.SetTotal(0);
     g_MonitorBackup.SetText(text);
@@ -99,13 +89,16 @@ int CRaduradDoc::RunBackupMonitor(const std::string& text)
         view = services_.makeMonitorView();
     else if (services_.makeProgressView)
         view = services_.makeProgressView(true);
-    if (!view)
-        return -1;
+    if (!view) return -1;
     return g_MonitorBackup.RunModal(*view);
 }
 
-void CRaduradDoc::CloseBackupMonitor(bool cancel) { g_MonitorBackup.CloseByCode(cancel); }
+void CRaduradDoc::CloseBackupMonitor(bool cancel) {
+    g_MonitorBackup.CloseByCode(cancel);
+}
 
-bool CRaduradDoc::WaitForMonitor(uint32_t ms) { return g_MonitorBackup.InitialisedEvent().WaitForObject(ms); }
+bool CRaduradDoc::WaitForMonitor(uint32_t ms) {
+    return g_MonitorBackup.InitialisedEvent().WaitForObject(ms);
+}
 
 }  // namespace radurad

@@ -32,10 +32,11 @@ using namespace paramfile;
 
 namespace {
 
-std::string T(const char* key) { return text::GetTranslatedText(key); }
+std::string T(const char* key) {
+    return text::GetTranslatedText(key);
+}
 
-[[noreturn]] void ThrowFileError(const char* detailKey, bool saving)
-{
+[[noreturn]] void ThrowFileError(const char* detailKey, bool saving) {
     ThrowVMUserException(FormatParameterFileError(detailKey ? T(detailKey) : std::string(), saving).c_str());
 }
 
@@ -46,10 +47,8 @@ std::mutex g_fileThreadLock;
 class Steps {
 public:
     explicit Steps(bool progress) : progress_(progress) {}
-    void operator()()
-    {
-        if (!progress_)
-            return;
+    void operator()() {
+        if (!progress_) return;
         g_FullProgressDlg.SetCount(++done_);
         g_FullProgressDlg.SetPosition(-1);
     }
@@ -69,8 +68,7 @@ constexpr int kClassesOfService = 64;
 // The codec's view of the document's 8192-byte table (layout 1.0).
 struct AdminImage {
     std::unique_ptr<_ADMIEX> admi = std::make_unique<_ADMIEX>();
-    explicit AdminImage(const uint8_t* table)
-    {
+    explicit AdminImage(const uint8_t* table) {
         std::memset(admi.get(), 0, sizeof(_ADMIEX));
         std::memcpy(admi->image, table, kAdmiImageSize10);
         admi->version = 10;
@@ -80,27 +78,23 @@ constexpr unsigned char kGroupLayout = 10;
 
 // The section images of the system parameters' groups, as the codec sees them.
 using GroupCoder = int (*)(CSystemParameters&, CEncoderDecoder&, uint8_t*, bool encode);
-int CodeMailboxGroups(CSystemParameters& s, CEncoderDecoder& c, uint8_t* image, bool encode)
-{
+int CodeMailboxGroups(CSystemParameters& s, CEncoderDecoder& c, uint8_t* image, bool encode) {
     std::vector<int32_t> cleared;
     const TMailboxGroupTable table(image, kGroupLayout);
     return encode ? s.EncodeMailboxGroups(c, table, cleared) : s.DecodeMailboxGroups(c, table);
 }
-int CodeExtensionGroups(CSystemParameters& s, CEncoderDecoder& c, uint8_t* image, bool encode)
-{
+int CodeExtensionGroups(CSystemParameters& s, CEncoderDecoder& c, uint8_t* image, bool encode) {
     std::vector<int32_t> cleared;
     auto* table = reinterpret_cast<ext_grp_lst_inf*>(image);
     return encode ? s.EncodeExtensionGroups(c, table, cleared) : s.DecodeExtensionGroups(c, table);
 }
-int CodeCallerNames(CSystemParameters& s, CEncoderDecoder& c, uint8_t* image, bool encode)
-{
+int CodeCallerNames(CSystemParameters& s, CEncoderDecoder& c, uint8_t* image, bool encode) {
     std::vector<int32_t> cleared;
     // The codec's table is the first 6002 bytes of the section; the rest is kept.
     auto* table = reinterpret_cast<sys_cid_name_inf*>(image);
     return encode ? s.EncodeCallerNameAnnouncements(c, table, cleared) : s.DecodeCallerNameAnnouncements(c, table);
 }
-int CodeTrunkGroups(CSystemParameters& s, CEncoderDecoder& c, uint8_t* image, bool encode)
-{
+int CodeTrunkGroups(CSystemParameters& s, CEncoderDecoder& c, uint8_t* image, bool encode) {
     auto* table = reinterpret_cast<tgo_grp_tbl*>(image);
     return encode ? s.EncodeTrunkGroups(c, table) : s.DecodeTrunkGroups(c, table);
 }
@@ -122,33 +116,31 @@ constexpr GroupSection kGroupSections[] = {
     {imagefile::kCallerNames, CodeCallerNames},
     {imagefile::kTrunkGroups, CodeTrunkGroups},
 #else
-    {imagefile::kMailboxGroups}, {imagefile::kExtensionGroups}, {imagefile::kCallerNames}, {imagefile::kTrunkGroups},
+    {imagefile::kMailboxGroups},
+    {imagefile::kExtensionGroups},
+    {imagefile::kCallerNames},
+    {imagefile::kTrunkGroups},
 #endif
 };
 
 }  // namespace
 
-std::string FormatParameterFileError(const std::string& detail, bool saving)
-{
-    if (detail.empty())
-        return T(saving ? "IDMessageraduraddoc3Cpp10" : "IDMessageraduraddoc3Cpp12");
+std::string FormatParameterFileError(const std::string& detail, bool saving) {
+    if (detail.empty()) return T(saving ? "IDMessageraduraddoc3Cpp10" : "IDMessageraduraddoc3Cpp12");
     return text::FormatTranslatedText(saving ? "IDMessageraduraddoc3Cpp09" : "IDMessageraduraddoc3Cpp11", {detail});
 }
 
 bool RunParameterFileThread(CRaduradDoc& doc, const std::string& text, uint32_t total,
-                            const std::function<void()>& body)
-{
+                            const std::function<void()>& body) {
     std::unique_lock<std::mutex> only(g_fileThreadLock, std::try_to_lock);
-    if (!only.owns_lock())
-        return false;
+    if (!only.owns_lock()) return false;
     // The thread starts only once this run's window exists.
     g_FullProgressDlg.InitialisedEvent().ResetEvent();
     std::atomic<bool> stop{false};
     std::string failure;
     std::thread thread([&] {
         while (!CRaduradDoc::WaitForWindow(true, 50))
-            if (stop.load())
-                return;
+            if (stop.load()) return;
         CDocOperationScope scope(doc, true);
         g_FullProgressDlg.SetText(text);
         g_FullProgressDlg.SetTotal(total);
@@ -163,15 +155,13 @@ bool RunParameterFileThread(CRaduradDoc& doc, const std::string& text, uint32_t 
     stop.store(true);
     thread.join();
     // Shown once the window has gone, on this thread (a direct call).
-    if (!failure.empty())
-        doc.ShowWorkerMessage(failure, kMbExclamation);
+    if (!failure.empty()) doc.ShowWorkerMessage(failure, kMbExclamation);
     return result == kIdOk && failure.empty();
 }
 
 // ---------------------------------------------------------------- encoding
 
-void CRaduradDoc::WriteParameterFile(CSystemDataFile& file, bool progress)
-{
+void CRaduradDoc::WriteParameterFile(CSystemDataFile& file, bool progress) {
     Steps step(progress);
     // A document never filled from a file gets a new header, of the version
     // the header check accepts.
@@ -192,8 +182,7 @@ void CRaduradDoc::WriteParameterFile(CSystemDataFile& file, bool progress)
     auto encode = [&](const char* key, const std::function<int(_ADMIEX*)>& set) {
         if (encodeSets) {
             AdminImage image(admin_.data());
-            if (set(image.admi.get()) != 1)
-                ThrowFileError(key, true);
+            if (set(image.admi.get()) != 1) ThrowFileError(key, true);
             std::memcpy(admin_.data(), image.admi->image, kAdminSize);
         }
         step();
@@ -218,8 +207,7 @@ void CRaduradDoc::WriteParameterFile(CSystemDataFile& file, bool progress)
     step();
     step();
 #endif
-    if (!file.WriteSection(imagefile::kAdministration, admin_.data()))
-        ThrowFileError(nullptr, true);
+    if (!file.WriteSection(imagefile::kAdministration, admin_.data())) ThrowFileError(nullptr, true);
     step();
 
     // Mailboxes in list order, then the template into every free record. The
@@ -234,15 +222,13 @@ void CRaduradDoc::WriteParameterFile(CSystemDataFile& file, bool progress)
     if (index < imagefile::kMailboxRecords && template_.size() != imagefile::kMailboxRecordSize)
         ThrowFileError(kMailboxesKey, true);
     for (; index < imagefile::kMailboxRecords; ++index) {
-        if (!file.WriteMailboxRecord(template_.data(), index))
-            ThrowFileError(kMailboxesKey, true);
+        if (!file.WriteMailboxRecord(template_.data(), index)) ThrowFileError(kMailboxesKey, true);
         step();
     }
 
     // Classes of service: the class-of-service set encodes its 64 trees into
     // the table image here once it exists; the image is kept as read.
-    for (int i = 0; i < kClassesOfService; ++i)
-        step();
+    for (int i = 0; i < kClassesOfService; ++i) step();
     if (!file.WriteSection(imagefile::kClassesOfService, sections_[imagefile::kClassesOfService].data()))
         ThrowFileError(kClassesKey, true);
 
@@ -253,13 +239,11 @@ void CRaduradDoc::WriteParameterFile(CSystemDataFile& file, bool progress)
 #if defined(RADURAD_HAS_RADURAD_SCHEMA)
         if (systemGroupsDecoded_) {
             std::vector<uint8_t> encoded = image;
-            if (g.code(*sets_->System(), codec, encoded.data(), true) != 1)
-                ThrowFileError(kSystemKey, true);
+            if (g.code(*sets_->System(), codec, encoded.data(), true) != 1) ThrowFileError(kSystemKey, true);
             image = std::move(encoded);
         }
 #endif
-        if (!file.WriteSection(g.id, image.data()))
-            ThrowFileError(kSystemKey, true);
+        if (!file.WriteSection(g.id, image.data())) ThrowFileError(kSystemKey, true);
         step();
     }
 
@@ -267,8 +251,7 @@ void CRaduradDoc::WriteParameterFile(CSystemDataFile& file, bool progress)
     // tables belong to the service settings, which encode them here once that
     // set exists; the images are kept as read.
     for (int id : kRoutingSections) {
-        if (!file.WriteSection(id, sections_[id].data()))
-            ThrowFileError(kServiceKey, true);
+        if (!file.WriteSection(id, sections_[id].data())) ThrowFileError(kServiceKey, true);
         step();
     }
     if (!file.WriteSection(imagefile::kCustomServices, sections_[imagefile::kCustomServices].data()) ||
@@ -277,15 +260,13 @@ void CRaduradDoc::WriteParameterFile(CSystemDataFile& file, bool progress)
     step();
 
     for (int id : kOpaqueSections)
-        if (!file.WriteSection(id, sections_[id].data()))
-            ThrowFileError(nullptr, true);
+        if (!file.WriteSection(id, sections_[id].data())) ThrowFileError(nullptr, true);
     step();
 }
 
 // ---------------------------------------------------------------- decoding
 
-void CRaduradDoc::ReadParameterFile(CSystemDataFile& file, bool progress)
-{
+void CRaduradDoc::ReadParameterFile(CSystemDataFile& file, bool progress) {
     Steps step(progress);
     uint8_t header[imagefile::kHeaderSize];
     ValidateSystemDataHeader(file, header);
@@ -300,17 +281,15 @@ void CRaduradDoc::ReadParameterFile(CSystemDataFile& file, bool progress)
         std::unique_ptr<AdminSets> sets;
         bool groups;
     };
-    auto saved = std::make_unique<Saved>(
-        Saved{header_, admin_, mailboxes_, sections_, std::exchange(sets_, std::make_unique<AdminSets>()),
-              systemGroupsDecoded_});
+    auto saved =
+        std::make_unique<Saved>(Saved{header_, admin_, mailboxes_, sections_,
+                                      std::exchange(sets_, std::make_unique<AdminSets>()), systemGroupsDecoded_});
     systemGroupsDecoded_ = false;
     try {
         std::memcpy(header_.data(), header, sizeof header);
-        if (!file.ReadSection(imagefile::kBlock6, sections_[1].data()))
-            ThrowFileError(nullptr, false);
+        if (!file.ReadSection(imagefile::kBlock6, sections_[1].data())) ThrowFileError(nullptr, false);
         step();
-        if (!file.ReadSection(imagefile::kAdministration, admin_.data()))
-            ThrowFileError(nullptr, false);
+        if (!file.ReadSection(imagefile::kAdministration, admin_.data())) ThrowFileError(nullptr, false);
         // System parameters, port and trunk services, service settings with
         // the holidays, hardware settings, system security: the failing step
         // names its part.
@@ -326,10 +305,8 @@ void CRaduradDoc::ReadParameterFile(CSystemDataFile& file, bool progress)
         mailboxes_.clear();
         std::vector<uint8_t> record(imagefile::kMailboxRecordSize);
         for (int i = 0; i < imagefile::kMailboxRecords; ++i) {
-            if (!file.ReadMailboxRecord(record.data(), i))
-                ThrowFileError(kMailboxesKey, false);
-            if (!(record[0] == 0xFF && record[1] == 0xFF && record[2] == 0xFF))
-                mailboxes_.push_back(record);
+            if (!file.ReadMailboxRecord(record.data(), i)) ThrowFileError(kMailboxesKey, false);
+            if (!(record[0] == 0xFF && record[1] == 0xFF && record[2] == 0xFF)) mailboxes_.push_back(record);
             step();
         }
 
@@ -340,15 +317,13 @@ void CRaduradDoc::ReadParameterFile(CSystemDataFile& file, bool progress)
         step();
 
         for (const GroupSection& g : kGroupSections) {
-            if (!file.ReadSection(g.id, sections_[g.id].data()))
-                ThrowFileError(kSystemKey, false);
+            if (!file.ReadSection(g.id, sections_[g.id].data())) ThrowFileError(kSystemKey, false);
 #if defined(RADURAD_HAS_RADURAD_SCHEMA)
             if (sets_->Decoded()) {
                 // The decoders only read; a copy keeps the image untouched.
                 std::vector<uint8_t> image = sections_[g.id];
                 CEncoderDecoder codec;
-                if (g.code(*sets_->System(), codec, image.data(), false) != 1)
-                    ThrowFileError(kSystemKey, false);
+                if (g.code(*sets_->System(), codec, image.data(), false) != 1) ThrowFileError(kSystemKey, false);
             }
 #endif
             step();
@@ -360,8 +335,7 @@ void CRaduradDoc::ReadParameterFile(CSystemDataFile& file, bool progress)
         // Call routing, custom services and outside numbers: kept as images
         // until the service settings decode them here.
         for (int id : kRoutingSections) {
-            if (!file.ReadSection(id, sections_[id].data()))
-                ThrowFileError(kServiceKey, false);
+            if (!file.ReadSection(id, sections_[id].data())) ThrowFileError(kServiceKey, false);
             step();
         }
         if (!file.ReadSection(imagefile::kCustomServices, sections_[imagefile::kCustomServices].data()) ||
@@ -370,8 +344,7 @@ void CRaduradDoc::ReadParameterFile(CSystemDataFile& file, bool progress)
         step();
 
         for (int id : kOpaqueSections)
-            if (!file.ReadSection(id, sections_[id].data()))
-                ThrowFileError(nullptr, false);
+            if (!file.ReadSection(id, sections_[id].data())) ThrowFileError(nullptr, false);
         step();
     } catch (...) {
         header_ = saved->header;
@@ -386,18 +359,16 @@ void CRaduradDoc::ReadParameterFile(CSystemDataFile& file, bool progress)
 
 // ---------------------------------------------------------------- new, open, save
 
-std::string CRaduradDoc::GetDefaultFileName(std::time_t now)
-{
+std::string CRaduradDoc::GetDefaultFileName(std::time_t now) {
     std::tm tm{};
     localtime_r(&now, &tm);
     char name[64];
-    std::snprintf(name, sizeof name, "SystemParameters200_%04d%02d%02d%02d%02d%02d", tm.tm_year + 1900,
-                  tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    std::snprintf(name, sizeof name, "SystemParameters200_%04d%02d%02d%02d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1,
+                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
     return name;
 }
 
-bool CRaduradDoc::LoadTemplateRecord()
-{
+bool CRaduradDoc::LoadTemplateRecord() {
     CSystemDataFile file;
     const std::string& path = services_.defaultImagePath;
     if (!file.Open(path)) {
@@ -413,8 +384,7 @@ bool CRaduradDoc::LoadTemplateRecord()
     return true;
 }
 
-bool CRaduradDoc::OnNewDocument()
-{
+bool CRaduradDoc::OnNewDocument() {
     const std::string& path = services_.defaultImagePath;
     CSystemDataFile file;
     if (!file.Open(path)) {
@@ -439,17 +409,14 @@ bool CRaduradDoc::OnNewDocument()
     return true;
 }
 
-bool CRaduradDoc::OnOpenDocument(const std::string& path)
-{
-    if (!LoadTemplateRecord())
-        return false;
+bool CRaduradDoc::OnOpenDocument(const std::string& path) {
+    if (!LoadTemplateRecord()) return false;
     CSystemDataFile file;
     if (!file.Open(path)) {
         ShowBox(T("IDMsgRaduradDoc_cpp_OpenFailed"));
         return false;
     }
-    if (!RunParameterFileThread(*this, loadingText_, kLoadSteps, [&] { ReadParameterFile(file, true); }))
-        return false;
+    if (!RunParameterFileThread(*this, loadingText_, kLoadSteps, [&] { ReadParameterFile(file, true); })) return false;
     pathName_ = path;
     ClearGroupFlags();
     SetClosingWhileConnected(false);
@@ -457,8 +424,7 @@ bool CRaduradDoc::OnOpenDocument(const std::string& path)
     return true;
 }
 
-bool CRaduradDoc::OnSaveDocument(const std::string& path)
-{
+bool CRaduradDoc::OnSaveDocument(const std::string& path) {
     // The new content goes to a private temporary file beside the target and
     // replaces it only when complete, so a failed save leaves the old file.
     std::string temp = path + ".XXXXXX";
@@ -471,8 +437,7 @@ bool CRaduradDoc::OnSaveDocument(const std::string& path)
     file.Attach(fd);
     const bool saved = RunParameterFileThread(*this, savingText_, kSaveSteps, [&] {
         WriteParameterFile(file, true);
-        if (!file.Flush() || !file.Close() || ::rename(temp.c_str(), path.c_str()) != 0)
-            ThrowFileError(nullptr, true);
+        if (!file.Flush() || !file.Close() || ::rename(temp.c_str(), path.c_str()) != 0) ThrowFileError(nullptr, true);
     });
     if (!saved) {
         file.Close();

@@ -23,7 +23,9 @@
 namespace radurad {
 
 namespace {
-std::string T(const char* key) { return text::GetTranslatedText(key); }
+std::string T(const char* key) {
+    return text::GetTranslatedText(key);
+}
 
 // Offsets in the administration table.
 constexpr size_t kPbxInfo = 3760;
@@ -34,16 +36,13 @@ constexpr size_t kKey25 = 6896;
 
 }  // namespace
 
-void DeleteConnectParams(_VMConnectParams* params)
-{
-    if (!params)
-        return;
+void DeleteConnectParams(_VMConnectParams* params) {
+    if (!params) return;
     vmconnect::FreeConnectBlock(*params);
     delete params;
 }
 
-DocumentServices DefaultDocumentServices(platform::MessageTarget* mainWindow, MessageBoxService* messageBox)
-{
+DocumentServices DefaultDocumentServices(platform::MessageTarget* mainWindow, MessageBoxService* messageBox) {
     DocumentServices s;
     s.mainWindow = mainWindow;
     s.messageBox = messageBox;
@@ -52,13 +51,11 @@ DocumentServices DefaultDocumentServices(platform::MessageTarget* mainWindow, Me
         return core ? core->GetTransportEngine() : SPtr<CTransportEngine>();
     };
     s.defaultImagePath = GetDataFilePath("PBXDefaults/defaultadmi200.adm");
-    if (AdminSets::Available())
-        s.decodeAdministration = DecodeWithSystemSchema;
+    if (AdminSets::Available()) s.decodeAdministration = DecodeWithSystemSchema;
     return s;
 }
 
-int DecodeWithSystemSchema(CRaduradDoc& doc)
-{
+int DecodeWithSystemSchema(CRaduradDoc& doc) {
     // The unit model is not known from the table yet: type 0.
     return doc.Sets().Decode(doc.AdminTable().data(), CRaduradDoc::kAdminSize, 0);
 }
@@ -68,8 +65,7 @@ int DecodeWithSystemSchema(CRaduradDoc& doc)
 // ---------------------------------------------------------------- life
 
 CRaduradDoc::CRaduradDoc(DocumentServices services, std::string title)
-    : CRaduradDocLink(std::move(title)), services_(std::move(services))
-{
+    : CRaduradDocLink(std::move(title)), services_(std::move(services)) {
     header_.fill(0xFF);
     savingText_ = T("IDS_RaduradDoc_cpp_Saving");
     loadingText_ = T("IDS_RaduradDoc_cpp_Loading");
@@ -82,49 +78,43 @@ CRaduradDoc::CRaduradDoc(DocumentServices services, std::string title)
     worker_ = std::thread([this] { WorkerMain(); });
 }
 
-CRaduradDoc::~CRaduradDoc()
-{
+CRaduradDoc::~CRaduradDoc() {
     // Work items end by their own time-outs (every unit wait has one), so the
     // worker is joined rather than left running on a freed document.
     closing_.store(true);
     workerQueue_->quit();
-    if (worker_.joinable())
-        worker_.join();
+    if (worker_.joinable()) worker_.join();
     // Items that never ran are freed.
     platform::Message m;
     while (workerQueue_->pending() > 0 && workerQueue_->getMessage(m, 0))
-        if (m.msg == kWorkMessage)
-            delete reinterpret_cast<Work*>(m.wparam);
+        if (m.msg == kWorkMessage) delete reinterpret_cast<Work*>(m.wparam);
     // A shared job may hold this document as the active one.
     WaitForSharedWorkBeforeClose();
 }
 
-void CRaduradDoc::WorkerMain() { workerQueue_->run(); }
+void CRaduradDoc::WorkerMain() {
+    workerQueue_->run();
+}
 
-SPtr<CTransportEngine> CRaduradDoc::Transport() const
-{
+SPtr<CTransportEngine> CRaduradDoc::Transport() const {
     return services_.transport ? services_.transport() : SPtr<CTransportEngine>();
 }
 
-bool CRaduradDoc::IsConnected() const
-{
+bool CRaduradDoc::IsConnected() const {
     SPtr<CTransportEngine> t = Transport();
     return t && t->IsConnected();
 }
 
 // ---------------------------------------------------------------- worker
 
-bool CRaduradDoc::PostWork(Work work)
-{
+bool CRaduradDoc::PostWork(Work work) {
     auto* item = new Work(std::move(work));
-    if (workerQueue_->post(kWorkMessage, reinterpret_cast<uintptr_t>(item), 0))
-        return true;
+    if (workerQueue_->post(kWorkMessage, reinterpret_cast<uintptr_t>(item), 0)) return true;
     delete item;
     return false;
 }
 
-std::string FailureTextOf(const std::function<void()>& body)
-{
+std::string FailureTextOf(const std::function<void()>& body) {
     try {
         body();
         return {};
@@ -137,84 +127,66 @@ std::string FailureTextOf(const std::function<void()>& body)
     }
 }
 
-intptr_t CRaduradDoc::OnWorkerMessage(const platform::Message& m)
-{
-    if (m.msg != kWorkMessage)
-        return 0;
+intptr_t CRaduradDoc::OnWorkerMessage(const platform::Message& m) {
+    if (m.msg != kWorkMessage) return 0;
     std::unique_ptr<Work> item(reinterpret_cast<Work*>(m.wparam));
     const std::string failure = FailureTextOf([&] { (*item)(*this); });
     // The item's guard has closed its window by now: the text comes after it.
-    if (!failure.empty())
-        ShowWorkerMessage(failure, kMbExclamation);
+    if (!failure.empty()) ShowWorkerMessage(failure, kMbExclamation);
     return 0;
 }
 
-intptr_t CRaduradDoc::ShowWorkerMessage(const std::string& text, uint32_t type)
-{
+intptr_t CRaduradDoc::ShowWorkerMessage(const std::string& text, uint32_t type) {
     // A document being destroyed joins its worker on the user-interface
     // thread, which then cannot answer a send.
-    if (!services_.mainWindow || closing_.load())
-        return 0;
+    if (!services_.mainWindow || closing_.load()) return 0;
     return services_.mainWindow->send(frame_msg::kShowMessage, reinterpret_cast<uintptr_t>(text.c_str()), type);
 }
 
-bool CRaduradDoc::WaitForWindow(bool full, uint32_t ms)
-{
+bool CRaduradDoc::WaitForWindow(bool full, uint32_t ms) {
     VMEvent& e = full ? g_FullProgressDlg.InitialisedEvent() : g_InfoProgressDlg.InitialisedEvent();
     return e.WaitForObject(ms);
 }
 
-int CRaduradDoc::RunFullProgress(const std::string& text)
-{
+int CRaduradDoc::RunFullProgress(const std::string& text) {
     g_FullProgressDlg.InitialisedEvent().ResetEvent();
     g_FullProgressDlg.SetTotal(0);
     g_FullProgressDlg.SetText(text);
     std::unique_ptr<ProgressView> view = services_.makeProgressView ? services_.makeProgressView(true) : nullptr;
-    if (!view)
-        return -1;
+    if (!view) return -1;
     return g_FullProgressDlg.RunModal(*view);
 }
 
-int CRaduradDoc::RunInfoProgressWindow(const std::string& text)
-{
+int CRaduradDoc::RunInfoProgressWindow(const std::string& text) {
     g_InfoProgressDlg.InitialisedEvent().ResetEvent();
     g_InfoProgressDlg.SetText(text);
     std::unique_ptr<ProgressView> view = services_.makeProgressView ? services_.makeProgressView(false) : nullptr;
-    if (!view)
-        return -1;
+    if (!view) return -1;
     return g_InfoProgressDlg.RunModal(*view);
 }
 
-void CRaduradDoc::OnPCNotification(const ProgressNotice& n)
-{
-    if (GetOperationState() == opstate::kFullProgress)
-        g_FullProgressDlg.OnPCNotification(n.code, n.data);
+void CRaduradDoc::OnPCNotification(const ProgressNotice& n) {
+    if (GetOperationState() == opstate::kFullProgress) g_FullProgressDlg.OnPCNotification(n.code, n.data);
 }
 
-void CRaduradDoc::ShowBox(const std::string& text)
-{
-    if (services_.messageBox)
-        services_.messageBox->Show(text, mb::kOk);
+void CRaduradDoc::ShowBox(const std::string& text) {
+    if (services_.messageBox) services_.messageBox->Show(text, mb::kOk);
 }
 
 // ---------------------------------------------------------------- connecting
 
-void CRaduradDoc::PostConnectCode(uintptr_t code)
-{
-    if (connectWindow_)
-        connectWindow_->post(frame_msg::kConnectProgress, code, 0);
+void CRaduradDoc::PostConnectCode(uintptr_t code) {
+    if (connectWindow_) connectWindow_->post(frame_msg::kConnectProgress, code, 0);
 }
 
-void CRaduradDoc::Connect(ConnectParamsPtr params, platform::MessageTarget* window)
-{
+void CRaduradDoc::Connect(ConnectParamsPtr params, platform::MessageTarget* window) {
     connectParams_ = std::move(params);
     connectWindow_ = window;
     PostWork([](CRaduradDoc& doc) { doc.ConnectWorker(); });
     SetModifiedFlag(true);
 }
 
-void CRaduradDoc::AutoConnect()
-{
+void CRaduradDoc::AutoConnect() {
     header_.fill(0xFF);
     SPtr<CTransportEngine> t = Transport();
     ConnectParamsPtr params(new _VMConnectParams());
@@ -226,10 +198,11 @@ void CRaduradDoc::AutoConnect()
     Connect(std::move(params), services_.mainWindow);
 }
 
-uint16_t CRaduradDoc::CountryCodeOf(const uint8_t* admin) { return uint16_t(admin[0] | admin[1] << 8); }
+uint16_t CRaduradDoc::CountryCodeOf(const uint8_t* admin) {
+    return uint16_t(admin[0] | admin[1] << 8);
+}
 
-void CRaduradDoc::ConnectWorker()
-{
+void CRaduradDoc::ConnectWorker() {
     SPtr<CTransportEngine> t = Transport();
     SetOperationState(opstate::kConnecting);
     PostConnectCode(connect_code::kBegun);
@@ -277,17 +250,13 @@ void CRaduradDoc::ConnectWorker()
     PostConnectCode(connect_code::kAdminRead);
     PostConnectCode(connect_code::kConnected);
     // The mend changed the unit: say so once the connection stands.
-    if (mending && countryFixed_.load())
-        ShowWorkerMessage(T("IDS_RaduradDoc_cpp_CountryFixed"), kMbInformation);
+    if (mending && countryFixed_.load()) ShowWorkerMessage(T("IDS_RaduradDoc_cpp_CountryFixed"), kMbInformation);
 }
 
-bool CRaduradDoc::FixCountryCode(uint8_t* admin, bool force)
-{
-    if (CountryCodeOf(admin) != 1)
-        return true;
+bool CRaduradDoc::FixCountryCode(uint8_t* admin, bool force) {
+    if (CountryCodeOf(admin) != 1) return true;
     SPtr<CTransportEngine> t = Transport();
-    if (!t)
-        return false;
+    if (!t) return false;
     // The connection's record follows: later comparisons (the default data)
     // see the mended country.
     if (const _VMConnectParams* record = t->GetConnectParams(); record && (force || record->countryCode[0] == 1))
@@ -301,8 +270,7 @@ bool CRaduradDoc::FixCountryCode(uint8_t* admin, bool force)
     };
     admin[0] = 3;
     admin[1] = 0;
-    if (!write(0, 0, 2))
-        return false;
+    if (!write(0, 0, 2)) return false;
     std::memset(admin + 3990, 0xFF, 16);
     admin[3990] = 2;
     admin[3324] = 0;
@@ -310,35 +278,29 @@ bool CRaduradDoc::FixCountryCode(uint8_t* admin, bool force)
     admin[6129] = 1;
     admin[6130] = 35;
     admin[6138] = 3;
-    for (int p = 0; p < 24; ++p)
-        admin[6910 + 28 * p] = 1;
+    for (int p = 0; p < 24; ++p) admin[6910 + 28 * p] = 1;
     const bool ok = write(12, kPbxInfo, 296) && write(10, kKey10, 20) && write(11, kKey11, 416) &&
                     write(24, kKey24, 22) && write(25, kKey25, 672);
-    if (ok)
-        countryFixed_.store(true);
+    if (ok) countryFixed_.store(true);
     return ok;
 }
 
-int CRaduradDoc::DecodeAdministrationTable()
-{
+int CRaduradDoc::DecodeAdministrationTable() {
     return services_.decodeAdministration ? services_.decodeAdministration(*this) : 0;
 }
 
-std::string CRaduradDoc::GetAdminCodeText() const
-{
+std::string CRaduradDoc::GetAdminCodeText() const {
     char text[16];
     std::snprintf(text, sizeof text, "%02x%02x", CountryCodeOf(admin_.data()), admin_[kPbxInfo + 1]);
     return text;
 }
 
-int CRaduradDoc::GetRemoteCallFwdNumberLength() const
-{
+int CRaduradDoc::GetRemoteCallFwdNumberLength() const {
     const uint8_t family = admin_[kPbxInfo];
     return family == g_PBXTypeTable[0].family || family == g_PBXTypeTable[3].family ? 24 : 16;
 }
 
-std::string CRaduradDoc::GetDefaultParametersFileName(int systemType)
-{
+std::string CRaduradDoc::GetDefaultParametersFileName(int systemType) {
     static constexpr const char* names[] = {"UK", "NE", "AL", "CA", "NZ", "BX", "AG",
                                             "BR", "XE", "XE", "XE", "XE", "CN"};
     std::string path = JoinPath(GetProgramFolder(), "AdmiDB200") + "/";
@@ -347,16 +309,14 @@ std::string CRaduradDoc::GetDefaultParametersFileName(int systemType)
     return path;
 }
 
-std::string CRaduradDoc::DescribeAdministration() const
-{
+std::string CRaduradDoc::DescribeAdministration() const {
     std::string out = "Administration table " + GetAdminCodeText() + ", " + std::to_string(kAdminSize) + " bytes\n";
     return out + sets_->Describe();
 }
 
 // ---------------------------------------------------------------- parameter files
 
-void CRaduradDoc::SetAllGroupFlags(bool set)
-{
+void CRaduradDoc::SetAllGroupFlags(bool set) {
     for (int g = 0; g < 8; ++g) {
         read_[g] = set;
         dirty_[g] = set ? 1 : 0;

@@ -3,7 +3,6 @@
 #include "console/document/raduraddoc.h"
 #include "console/shell/messages.h"
 
-
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -21,13 +20,11 @@ class SharedWorkQueue {
 public:
     ~SharedWorkQueue() { Wait(); }
 
-    void Post(SharedWorkCallback callback, uintptr_t parameter)
-    {
+    void Post(SharedWorkCallback callback, uintptr_t parameter) {
         std::lock_guard lk(lock_);
         if (!running_) {
             // The previous thread has left its loop; joining it is immediate.
-            if (thread_.joinable())
-                thread_.join();
+            if (thread_.joinable()) thread_.join();
             running_ = true;
             ++started_;
             thread_ = std::thread([this] { Run(); });
@@ -35,22 +32,18 @@ public:
         items_.push_back({std::move(callback), parameter});
     }
 
-    void Wait()
-    {
+    void Wait() {
         std::unique_lock lk(lock_);
         idle_.wait(lk, [this] { return !running_; });
-        if (thread_.joinable())
-            thread_.join();
+        if (thread_.joinable()) thread_.join();
     }
 
-    bool Running()
-    {
+    bool Running() {
         std::lock_guard lk(lock_);
         return running_;
     }
 
-    uint64_t Started()
-    {
+    uint64_t Started() {
         std::lock_guard lk(lock_);
         return started_;
     }
@@ -61,15 +54,13 @@ private:
         uintptr_t parameter;
     };
 
-    void Run()
-    {
+    void Run() {
         for (;;) {
             Item item;
             {
                 std::lock_guard lk(lock_);
                 if (items_.empty() || !items_.front().callback) {
-                    if (!items_.empty())
-                        items_.pop_front();
+                    if (!items_.empty()) items_.pop_front();
                     running_ = false;
                     idle_.notify_all();
                     return;
@@ -81,8 +72,7 @@ private:
         }
     }
 
-    static void Call(const Item& item)
-    {
+    static void Call(const Item& item) {
         const std::string failure = FailureTextOf([&] { item.callback(GetActiveRaduradDoc(), item.parameter); });
         // A failed job is reported like a failed work item; the queue goes on.
         // Not while a document closes: the user-interface thread waits for
@@ -100,49 +90,52 @@ private:
     uint64_t started_ = 0;
 };
 
-SharedWorkQueue& Queue()
-{
+SharedWorkQueue& Queue() {
     static SharedWorkQueue queue;
     return queue;
 }
 
 }  // namespace
 
-void PostSharedWork(SharedWorkCallback callback, uintptr_t parameter)
-{
+void PostSharedWork(SharedWorkCallback callback, uintptr_t parameter) {
     Queue().Post(std::move(callback), parameter);
 }
 
-void WaitForSharedWork() { Queue().Wait(); }
+void WaitForSharedWork() {
+    Queue().Wait();
+}
 
-void WaitForSharedWorkBeforeClose()
-{
-    if (!Queue().Running())
-        return;
+void WaitForSharedWorkBeforeClose() {
+    if (!Queue().Running()) return;
     g_documentClosing.store(true);
     Queue().Wait();
     g_documentClosing.store(false);
 }
-bool SharedWorkRunning() { return Queue().Running(); }
-uint64_t SharedWorkThreadsStarted() { return Queue().Started(); }
+bool SharedWorkRunning() {
+    return Queue().Running();
+}
+uint64_t SharedWorkThreadsStarted() {
+    return Queue().Started();
+}
 
-void SetApplicationMainWindow(platform::MessageTarget* window) { g_mainWindow.store(window); }
-platform::MessageTarget* GetApplicationMainWindow() { return g_mainWindow.load(); }
+void SetApplicationMainWindow(platform::MessageTarget* window) {
+    g_mainWindow.store(window);
+}
+platform::MessageTarget* GetApplicationMainWindow() {
+    return g_mainWindow.load();
+}
 
-CRaduradDoc* GetActiveRaduradDoc()
-{
+CRaduradDoc* GetActiveRaduradDoc() {
     platform::MessageTarget* w = g_mainWindow.load();
     // While a document closes its user-interface thread waits for the shared
     // work: asking it would wait for ever, and the closing document is no
     // longer the one to work on.
-    if (!w || g_documentClosing.load())
-        return nullptr;
+    if (!w || g_documentClosing.load()) return nullptr;
     auto* link = reinterpret_cast<FrameDocumentLink*>(w->send(frame_msg::kGetActiveDoc, 0, 0));
     return dynamic_cast<CRaduradDoc*>(link);
 }
 
-intptr_t GetActiveRaduradView()
-{
+intptr_t GetActiveRaduradView() {
     platform::MessageTarget* w = g_mainWindow.load();
     return w ? w->send(frame_msg::kGetActiveView, 0, 0) : 0;
 }

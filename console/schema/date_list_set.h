@@ -11,19 +11,19 @@
 #include "outside/templates/paramtree.h"
 
 struct CDateListEntry {
-  CParametersTree tree;
-  std::vector<double> dates;  // automation dates
-  std::string name;
+    CParametersTree tree;
+    std::vector<double> dates;  // automation dates
+    std::string name;
 };
 
 class CDateListSet : public CParameterSet {
- public:
-  CDateListSet() = default;
-  ~CDateListSet() override { Clear(); }
-  void Clear() override;
-  int GetCount() const { return static_cast<int>(m_entries.size()); }
-  CDateListEntry* Add(std::unique_ptr<CDateListEntry> entry);
+public:
+    CDateListSet() = default;
+    ~CDateListSet() override { Clear(); }
+    void Clear() override;
+    int GetCount() const { return static_cast<int>(m_entries.size()); }
+    CDateListEntry* Add(std::unique_ptr<CDateListEntry> entry);
 
- private:
-  std::vector<std::unique_ptr<CDateListEntry>> m_entries;
+private:
+    std::vector<std::unique_ptr<CDateListEntry>> m_entries;
 };

@@ -6,8 +6,6 @@ using namespace schema;
 
 namespace {
 
-
-
 constexpr int32_t kCpcSignal[] = {72, 73, 74, 75, 76, 77, 78, 0};
 constexpr int32_t kDialStartMode[] = {79, 80, 0};
 constexpr int32_t kFreq[] = {81, 82, 83, 84, 85, 86, 0};
@@ -84,42 +82,44 @@ constexpr NodeDef kPortRows[] = {
 
 }  // namespace
 
-CHardwarePortTree::CHardwarePortTree(int port) : m_port(port) { CHardwarePortTree::DescribeParameters(); }
+CHardwarePortTree::CHardwarePortTree(int port) : m_port(port) {
+    CHardwarePortTree::DescribeParameters();
+}
 
 void CHardwarePortTree::DescribeParameters() {
-  std::array<NodeDef, std::size(kPortRows)> rows;
-  std::copy(std::begin(kPortRows), std::end(kPortRows), rows.begin());
-  std::string name;
-  if (m_port == kAllPortsTemplate) {
-    name = "Port Parameters";
-    rows[0] = Group(-1, HwId::kPortRootBase + m_port, name.c_str(), 1);
-  } else {
-    name = FormatNumbered("Port #%02d", m_port);
-    rows[0] = Group(-1, HwId::kPortRootBase + m_port, name.c_str(), 0);
-  }
-  BuildNodes(*this, rows);
+    std::array<NodeDef, std::size(kPortRows)> rows;
+    std::copy(std::begin(kPortRows), std::end(kPortRows), rows.begin());
+    std::string name;
+    if (m_port == kAllPortsTemplate) {
+        name = "Port Parameters";
+        rows[0] = Group(-1, HwId::kPortRootBase + m_port, name.c_str(), 1);
+    } else {
+        name = FormatNumbered("Port #%02d", m_port);
+        rows[0] = Group(-1, HwId::kPortRootBase + m_port, name.c_str(), 0);
+    }
+    BuildNodes(*this, rows);
 }
 
 void CPortParametersTree::DescribeParameters() {
-  constexpr NodeDef kRoot[] = {PathNode(-1, HwId::kEditAllPorts, "Port Parameters").Style(1)};
-  CParametersNode* root = BuildNodes(*this, kRoot);
-  for (int port = 1; port <= kPortCount; ++port) {
-    InsertParameterNode(*this, new CHardwarePortTree(port), root);
-  }
+    constexpr NodeDef kRoot[] = {PathNode(-1, HwId::kEditAllPorts, "Port Parameters").Style(1)};
+    CParametersNode* root = BuildNodes(*this, kRoot);
+    for (int port = 1; port <= kPortCount; ++port) {
+        InsertParameterNode(*this, new CHardwarePortTree(port), root);
+    }
 }
 
 void CGlobalParametersTree::DescribeParameters() {
-  CParametersNode* root = BuildNodes(*this, kGlobalRows);
-  CParametersNode* flash = GetChildItem(root);
-  if (flash && flash->GetParameterDescriptor()) {
-    CVariant values[std::size(kFlashTimes) + 1];
-    for (size_t i = 0; i < std::size(kFlashTimes); ++i) values[i] = CVariant(kFlashTimes[i]);
-    values[std::size(kFlashTimes)] = CVariant();
-    flash->GetParameterDescriptor()->Enumeration(values);
-  }
+    CParametersNode* root = BuildNodes(*this, kGlobalRows);
+    CParametersNode* flash = GetChildItem(root);
+    if (flash && flash->GetParameterDescriptor()) {
+        CVariant values[std::size(kFlashTimes) + 1];
+        for (size_t i = 0; i < std::size(kFlashTimes); ++i) values[i] = CVariant(kFlashTimes[i]);
+        values[std::size(kFlashTimes)] = CVariant();
+        flash->GetParameterDescriptor()->Enumeration(values);
+    }
 }
 
 void CHardwareSettingsTree::DescribeParameters() {
-  InsertParameterNode(*this, new CGlobalParametersTree(), nullptr);
-  InsertParameterNode(*this, new CPortParametersTree(), nullptr);
+    InsertParameterNode(*this, new CGlobalParametersTree(), nullptr);
+    InsertParameterNode(*this, new CPortParametersTree(), nullptr);
 }

@@ -24,14 +24,14 @@ constexpr int32_t kBusyReorderNone = 159;  // enumeration id of "no threshold"
 // One port's subtree (root and 28 value nodes), for port 1..24 or for the
 // all-ports template (kAllPortsTemplate).
 class CHardwarePortTree : public CParametersTree {
- public:
-  explicit CHardwarePortTree(int port);
-  ~CHardwarePortTree() override { DeleteAllItems(); }
-  void DescribeParameters() override;
-  int GetPort() const { return m_port; }
+public:
+    explicit CHardwarePortTree(int port);
+    ~CHardwarePortTree() override { DeleteAllItems(); }
+    void DescribeParameters() override;
+    int GetPort() const { return m_port; }
 
- private:
-  const int m_port;
+private:
+    const int m_port;
 };
 
 VP_SCHEMA_TREE(CPortParametersTree);

@@ -44,70 +44,141 @@ constexpr uint16_t kText = 8;
 inline constexpr const char* kClickToEditKey = "IDClickToEdit";
 
 enum class DefaultKind : uint8_t {
-  kEmpty,      // an empty value
-  kInt,        // the integer `number`
-  kReal,       // the single-precision real `real`
-  kText,       // the text `text`
-  kEnumText,   // the text of the enumeration id `number` in the current language
-  kKeyText,    // the translated text of the key `text`
-  kTimeOfDay,  // a date value holding the time of day "HH:MM" given in `text`
-  kNow,        // the current date and time (UTC)
+    kEmpty,      // an empty value
+    kInt,        // the integer `number`
+    kReal,       // the single-precision real `real`
+    kText,       // the text `text`
+    kEnumText,   // the text of the enumeration id `number` in the current language
+    kKeyText,    // the translated text of the key `text`
+    kTimeOfDay,  // a date value holding the time of day "HH:MM" given in `text`
+    kNow,        // the current date and time (UTC)
 };
 
 struct NodeDef {
-  int parent = -1;  // row index of the parent; -1 for the top level
-  int32_t id = 0;
-  const char* name = "";
-  uint32_t editor = Editor::kGroup;
-  uint16_t type = PType::kNone;
-  DefaultKind def = DefaultKind::kEmpty;
-  int32_t number = 0;
-  float real = 0.0f;
-  const char* text = "";
-  const int32_t* enums = nullptr;  // enumeration ids, ended by 0
-  int32_t maxLen = 0;              // 0: none set
-  int32_t style = -1;              // -1: none set
-  uint32_t state = 0;              // 0: none set
+    int parent = -1;  // row index of the parent; -1 for the top level
+    int32_t id = 0;
+    const char* name = "";
+    uint32_t editor = Editor::kGroup;
+    uint16_t type = PType::kNone;
+    DefaultKind def = DefaultKind::kEmpty;
+    int32_t number = 0;
+    float real = 0.0f;
+    const char* text = "";
+    const int32_t* enums = nullptr;  // enumeration ids, ended by 0
+    int32_t maxLen = 0;              // 0: none set
+    int32_t style = -1;              // -1: none set
+    uint32_t state = 0;              // 0: none set
 
-  constexpr NodeDef Max(int32_t n) const { NodeDef d = *this; d.maxLen = n; return d; }
-  constexpr NodeDef Style(int32_t s) const { NodeDef d = *this; d.style = s; return d; }
-  constexpr NodeDef State(uint32_t s) const { NodeDef d = *this; d.state = s; return d; }
-  constexpr NodeDef WithEditor(uint32_t e) const { NodeDef d = *this; d.editor = e; return d; }
+    constexpr NodeDef Max(int32_t n) const {
+        NodeDef d = *this;
+        d.maxLen = n;
+        return d;
+    }
+    constexpr NodeDef Style(int32_t s) const {
+        NodeDef d = *this;
+        d.style = s;
+        return d;
+    }
+    constexpr NodeDef State(uint32_t s) const {
+        NodeDef d = *this;
+        d.state = s;
+        return d;
+    }
+    constexpr NodeDef WithEditor(uint32_t e) const {
+        NodeDef d = *this;
+        d.editor = e;
+        return d;
+    }
 };
 
 // Row makers for the kinds of node the schema uses.
 constexpr NodeDef Group(int parent, int32_t id, const char* name, int32_t style = -1) {
-  NodeDef d; d.parent = parent; d.id = id; d.name = name; d.style = style; return d;
+    NodeDef d;
+    d.parent = parent;
+    d.id = id;
+    d.name = name;
+    d.style = style;
+    return d;
 }
 constexpr NodeDef IntNode(int parent, int32_t id, const char* name, int32_t value) {
-  NodeDef d; d.parent = parent; d.id = id; d.name = name; d.editor = Editor::kEdit;
-  d.type = PType::kInt; d.def = DefaultKind::kInt; d.number = value; return d;
+    NodeDef d;
+    d.parent = parent;
+    d.id = id;
+    d.name = name;
+    d.editor = Editor::kEdit;
+    d.type = PType::kInt;
+    d.def = DefaultKind::kInt;
+    d.number = value;
+    return d;
 }
 constexpr NodeDef RealNode(int parent, int32_t id, const char* name, float value) {
-  NodeDef d; d.parent = parent; d.id = id; d.name = name; d.editor = Editor::kEdit;
-  d.type = PType::kReal; d.def = DefaultKind::kReal; d.real = value; return d;
+    NodeDef d;
+    d.parent = parent;
+    d.id = id;
+    d.name = name;
+    d.editor = Editor::kEdit;
+    d.type = PType::kReal;
+    d.def = DefaultKind::kReal;
+    d.real = value;
+    return d;
 }
 constexpr NodeDef TextNode(int parent, int32_t id, const char* name, const char* value, int32_t maxLen = 0) {
-  NodeDef d; d.parent = parent; d.id = id; d.name = name; d.editor = Editor::kEdit;
-  d.type = PType::kText; d.def = DefaultKind::kText; d.text = value; d.maxLen = maxLen; return d;
+    NodeDef d;
+    d.parent = parent;
+    d.id = id;
+    d.name = name;
+    d.editor = Editor::kEdit;
+    d.type = PType::kText;
+    d.def = DefaultKind::kText;
+    d.text = value;
+    d.maxLen = maxLen;
+    return d;
 }
 // A drop-down list of enumeration ids whose default is the text of `defaultEnum`.
 constexpr NodeDef ListNode(int parent, int32_t id, const char* name, const int32_t* enums, int32_t defaultEnum) {
-  NodeDef d; d.parent = parent; d.id = id; d.name = name; d.editor = Editor::kList;
-  d.type = PType::kText; d.def = DefaultKind::kEnumText; d.number = defaultEnum; d.enums = enums; return d;
+    NodeDef d;
+    d.parent = parent;
+    d.id = id;
+    d.name = name;
+    d.editor = Editor::kList;
+    d.type = PType::kText;
+    d.def = DefaultKind::kEnumText;
+    d.number = defaultEnum;
+    d.enums = enums;
+    return d;
 }
 // A path item: shows the text of `key` and opens the page's own editor.
 constexpr NodeDef PathNode(int parent, int32_t id, const char* name, const char* key = kClickToEditKey) {
-  NodeDef d; d.parent = parent; d.id = id; d.name = name; d.editor = Editor::kPath;
-  d.type = PType::kText; d.def = DefaultKind::kKeyText; d.text = key; return d;
+    NodeDef d;
+    d.parent = parent;
+    d.id = id;
+    d.name = name;
+    d.editor = Editor::kPath;
+    d.type = PType::kText;
+    d.def = DefaultKind::kKeyText;
+    d.text = key;
+    return d;
 }
 constexpr NodeDef TimeNode(int parent, int32_t id, const char* name, const char* hhmm) {
-  NodeDef d; d.parent = parent; d.id = id; d.name = name; d.editor = Editor::kTime;
-  d.type = PType::kDate; d.def = DefaultKind::kTimeOfDay; d.text = hhmm; return d;
+    NodeDef d;
+    d.parent = parent;
+    d.id = id;
+    d.name = name;
+    d.editor = Editor::kTime;
+    d.type = PType::kDate;
+    d.def = DefaultKind::kTimeOfDay;
+    d.text = hhmm;
+    return d;
 }
 constexpr NodeDef DateNowNode(int parent, int32_t id, const char* name) {
-  NodeDef d; d.parent = parent; d.id = id; d.name = name; d.editor = Editor::kDate;
-  d.type = PType::kDate; d.def = DefaultKind::kNow; return d;
+    NodeDef d;
+    d.parent = parent;
+    d.id = id;
+    d.name = name;
+    d.editor = Editor::kDate;
+    d.type = PType::kDate;
+    d.def = DefaultKind::kNow;
+    return d;
 }
 
 // The shared enabled/disabled pair of every on/off node.
@@ -119,8 +190,7 @@ inline constexpr int32_t kDisabled = 106;
 // top level), every other row as the last child of its parent row. Each node is
 // set up, inserted, and then given its maximum length, enumeration and state.
 // Returns the node of the first row (null for an empty table).
-CParametersNode* BuildNodes(CParametersTree& tree, std::span<const NodeDef> rows,
-                            CParametersNode* under = nullptr);
+CParametersNode* BuildNodes(CParametersTree& tree, std::span<const NodeDef> rows, CParametersNode* under = nullptr);
 
 // The default value of a row as the builder sets it.
 CVariant DefaultValue(const NodeDef& row);
@@ -129,12 +199,10 @@ CVariant DefaultValue(const NodeDef& row);
 // existing children, then deletes the template. Returns the descriptor of the
 // copy's first top-level node, or null when there was no template or nothing
 // was inserted.
-CParameterDescriptor* InsertParameterNode(CParametersTree& target, CParametersTree* templ,
-                                          CParametersNode* parent);
-inline CParameterDescriptor* InsertParameterNode(CParametersTree& target,
-                                                 std::unique_ptr<CParametersTree> templ,
+CParameterDescriptor* InsertParameterNode(CParametersTree& target, CParametersTree* templ, CParametersNode* parent);
+inline CParameterDescriptor* InsertParameterNode(CParametersTree& target, std::unique_ptr<CParametersTree> templ,
                                                  CParametersNode* parent) {
-  return InsertParameterNode(target, templ.release(), parent);
+    return InsertParameterNode(target, templ.release(), parent);
 }
 
 // printf-style "%d"/"%02d" of one number for node names built with a number.
@@ -145,9 +213,9 @@ std::string FormatNumbered(const char* format, int number);
 // Declares a schema tree class: built completely by its constructor, emptied by
 // its destructor, its nodes described by DescribeParameters.
 #define VP_SCHEMA_TREE(Name)                   \
-  class Name : public CParametersTree {        \
-   public:                                     \
-    Name() { Name::DescribeParameters(); }     \
-    ~Name() override { DeleteAllItems(); }     \
-    void DescribeParameters() override;        \
-  }
+    class Name : public CParametersTree {      \
+    public:                                    \
+        Name() { Name::DescribeParameters(); } \
+        ~Name() override { DeleteAllItems(); } \
+        void DescribeParameters() override;    \
+    }

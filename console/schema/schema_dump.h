@@ -9,8 +9,8 @@ class CParametersTree;
 namespace schema {
 
 struct DumpOptions {
-  bool choices = false;     // also list each node's choice texts
-  bool attributes = false;  // also show editor, type, maximum length, style, state
+    bool choices = false;     // also list each node's choice texts
+    bool attributes = false;  // also show editor, type, maximum length, style, state
 };
 
 std::string DumpTree(const CParametersTree& tree, const DumpOptions& options = {});

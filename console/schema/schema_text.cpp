@@ -21,49 +21,51 @@ constexpr text::TextIdRow kSchemaTextIds[] = {
 
 }  // namespace
 
-std::span<const text::TextIdRow> SchemaTextIdTable() { return kSchemaTextIds; }
+std::span<const text::TextIdRow> SchemaTextIdTable() {
+    return kSchemaTextIds;
+}
 
 void SetMultilanguageEngine(IQMORVMultilanguageEngine* engine) {
-  if (engine) engine->AddRef();
-  IQMORVMultilanguageEngine* old;
-  {
-    std::lock_guard lk(g_lock);
-    old = g_engine;
-    g_engine = engine;
-  }
-  if (old) old->Release();
-  CParametersTree::SetMultilanguageEngine(engine);
+    if (engine) engine->AddRef();
+    IQMORVMultilanguageEngine* old;
+    {
+        std::lock_guard lk(g_lock);
+        old = g_engine;
+        g_engine = engine;
+    }
+    if (old) old->Release();
+    CParametersTree::SetMultilanguageEngine(engine);
 }
 
 IQMORVMultilanguageEngine* MultilanguageEngine() {
-  std::lock_guard lk(g_lock);
-  return g_engine;
+    std::lock_guard lk(g_lock);
+    return g_engine;
 }
 
 void RegisterSchemaIds(IQMORVMultilanguageEngine* engine) {
-  for (auto table : {text::ParameterIdTable(), text::GlobalParameterIdTable(), text::PromptIdTable(),
-                     SchemaTextIdTable()}) {
-    for (const text::TextIdRow& row : table) {
-      if (engine) engine->RegisterTextId(row.number, row.name);
-      CParametersTree::RegisterTextId(row.number, row.name);
+    for (auto table :
+         {text::ParameterIdTable(), text::GlobalParameterIdTable(), text::PromptIdTable(), SchemaTextIdTable()}) {
+        for (const text::TextIdRow& row : table) {
+            if (engine) engine->RegisterTextId(row.number, row.name);
+            CParametersTree::RegisterTextId(row.number, row.name);
+        }
     }
-  }
-  for (const text::TextIdRow& row : text::EnumIdTable()) {
-    if (engine) engine->RegisterEnumId(row.number, row.name);
-    CParametersTree::RegisterEnumId(row.number, row.name);
-  }
+    for (const text::TextIdRow& row : text::EnumIdTable()) {
+        if (engine) engine->RegisterEnumId(row.number, row.name);
+        CParametersTree::RegisterEnumId(row.number, row.name);
+    }
 }
 
 std::string GetTranslatedText(const char* key) {
-  std::string text;
-  if (IQMORVMultilanguageEngine* engine = MultilanguageEngine()) {
-    if (engine->GetTextById(key ? key : "", text) == mlengine::kOk) return text;
-  }
-  return std::string("*** ") + (key ? key : "") + " not found ***";
+    std::string text;
+    if (IQMORVMultilanguageEngine* engine = MultilanguageEngine()) {
+        if (engine->GetTextById(key ? key : "", text) == mlengine::kOk) return text;
+    }
+    return std::string("*** ") + (key ? key : "") + " not found ***";
 }
 
 std::string FormatTranslatedText(const char* key, std::initializer_list<vm::FormatArg> args) {
-  return vm::FormatText(GetTranslatedText(key), args);
+    return vm::FormatText(GetTranslatedText(key), args);
 }
 
 }  // namespace schema

@@ -31,84 +31,96 @@ constexpr NodeDef kSubscriberRows[] = {
 
 }  // namespace
 
-void CAdministratorTree::DescribeParameters() { BuildNodes(*this, kAdministratorRows); }
-void CSubscriberTree::DescribeParameters() { BuildNodes(*this, kSubscriberRows); }
-
-void CSystemSecurityTree::DescribeParameters() {
-  InsertParameterNode(*this, new CAdministratorTree(), nullptr);
-  InsertParameterNode(*this, new CSubscriberTree(), nullptr);
+void CAdministratorTree::DescribeParameters() {
+    BuildNodes(*this, kAdministratorRows);
+}
+void CSubscriberTree::DescribeParameters() {
+    BuildNodes(*this, kSubscriberRows);
 }
 
-CSystemSecurity::CSystemSecurity() { ResetToDefaults(); }
+void CSystemSecurityTree::DescribeParameters() {
+    InsertParameterNode(*this, new CAdministratorTree(), nullptr);
+    InsertParameterNode(*this, new CSubscriberTree(), nullptr);
+}
 
-CSystemSecurity::~CSystemSecurity() { m_tree.DeleteAllItems(); }
+CSystemSecurity::CSystemSecurity() {
+    ResetToDefaults();
+}
 
-void CSystemSecurity::ResetToDefaults() { m_tree = CSystemSecurityTree(); }
+CSystemSecurity::~CSystemSecurity() {
+    m_tree.DeleteAllItems();
+}
 
-void CSystemSecurity::Clear() { m_tree.DeleteAllItems(); }
+void CSystemSecurity::ResetToDefaults() {
+    m_tree = CSystemSecurityTree();
+}
+
+void CSystemSecurity::Clear() {
+    m_tree.DeleteAllItems();
+}
 
 int CSystemSecurity::Serialize(IStream* stream, int save) {
-  try {
-    if (!CParameterSet::Serialize(stream, save)) return 0;
-    return (save ? m_tree.Save(stream) : m_tree.Load(stream)) ? 1 : 0;
-  } catch (...) {
-    return 0;
-  }
+    try {
+        if (!CParameterSet::Serialize(stream, save)) return 0;
+        return (save ? m_tree.Save(stream) : m_tree.Load(stream)) ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
 }
 
 int CSystemSecurity::Decode(CEncoderDecoder& codec, _ADMIEX* admi) {
-  if (!admi) return 0;
-  ResetToDefaults();
-  return codec.DecodeSystemSecurity(admi, &m_tree) ? 1 : 0;
+    if (!admi) return 0;
+    ResetToDefaults();
+    return codec.DecodeSystemSecurity(admi, &m_tree) ? 1 : 0;
 }
 
 int CSystemSecurity::Encode(CEncoderDecoder& codec, _ADMIEX* admi) {
-  return admi && codec.EncodeSystemSecurity(admi, &m_tree) ? 1 : 0;
+    return admi && codec.EncodeSystemSecurity(admi, &m_tree) ? 1 : 0;
 }
 
 namespace schema {
 
 bool IsSecretNodeId(int32_t id) {
-  switch (id) {
-    case 5:    // a mailbox's password
-    case 436:  // POP before SMTP password
-    case 438:  // SMTP authentication password
-    case 606:  // administrator password
-    case 607:  // system manager password
-    case 608:  // message manager password
-    case 611:  // fixed default password of new mailboxes
-    case 604:  // prefix of the default password of new mailboxes
-      return true;
-    default:
-      return false;
-  }
+    switch (id) {
+        case 5:    // a mailbox's password
+        case 436:  // POP before SMTP password
+        case 438:  // SMTP authentication password
+        case 606:  // administrator password
+        case 607:  // system manager password
+        case 608:  // message manager password
+        case 611:  // fixed default password of new mailboxes
+        case 604:  // prefix of the default password of new mailboxes
+            return true;
+        default:
+            return false;
+    }
 }
 
 bool SetNodePassword(CParametersNode* node, const std::string& password) {
-  CParameterDescriptor* d = node ? node->GetParameterDescriptor() : nullptr;
-  if (!d) return false;
-  CMemoryStream* stream = d->CreateUserStream();
-  if (!stream) return false;
-  try {
-    stream->WriteString(password);
-  } catch (int) {
-    return false;
-  }
-  return true;
+    CParameterDescriptor* d = node ? node->GetParameterDescriptor() : nullptr;
+    if (!d) return false;
+    CMemoryStream* stream = d->CreateUserStream();
+    if (!stream) return false;
+    try {
+        stream->WriteString(password);
+    } catch (int) {
+        return false;
+    }
+    return true;
 }
 
 std::string GetNodePassword(const CParametersNode* node) {
-  CParameterDescriptor* d = node ? node->GetParameterDescriptor() : nullptr;
-  CMemoryStream* stream = d ? d->GetUserStream(false) : nullptr;
-  std::string text;
-  if (!stream || stream->GetSize() == 0) return text;
-  try {
-    stream->SeekToBegin();
-    stream->ReadString(text);
-  } catch (int) {
-    text.clear();
-  }
-  return text;
+    CParameterDescriptor* d = node ? node->GetParameterDescriptor() : nullptr;
+    CMemoryStream* stream = d ? d->GetUserStream(false) : nullptr;
+    std::string text;
+    if (!stream || stream->GetSize() == 0) return text;
+    try {
+        stream->SeekToBegin();
+        stream->ReadString(text);
+    } catch (int) {
+        text.clear();
+    }
+    return text;
 }
 
 }  // namespace schema

@@ -14,28 +14,28 @@ VP_SCHEMA_TREE(CSubscriberTree);
 VP_SCHEMA_TREE(CSystemSecurityTree);
 
 class CSystemSecurity : public CParameterSet {
- public:
-  CSystemSecurity();
-  ~CSystemSecurity() override;
+public:
+    CSystemSecurity();
+    ~CSystemSecurity() override;
 
-  // The version, then the tree; 1 on success, 0 on failure. Reading empties the
-  // tree first and leaves it empty when the stream does not hold a whole tree.
-  int Serialize(IStream* stream, int save) override;
-  // Empties the tree (it is not reset to its defaults).
-  void Clear() override;
-  // Back to the default tree (what a decode starts from).
-  void ResetToDefaults();
+    // The version, then the tree; 1 on success, 0 on failure. Reading empties the
+    // tree first and leaves it empty when the stream does not hold a whole tree.
+    int Serialize(IStream* stream, int save) override;
+    // Empties the tree (it is not reset to its defaults).
+    void Clear() override;
+    // Back to the default tree (what a decode starts from).
+    void ResetToDefaults();
 
-  CParametersTree& GetTree() { return m_tree; }
+    CParametersTree& GetTree() { return m_tree; }
 
-  // Rebuilds the default tree and has the codec fill it from the
-  // administration table's records (key 1 and key 2); 1 or 0.
-  int Decode(CEncoderDecoder& codec, _ADMIEX* admi);
-  // Has the codec write the tree into those records; 1 or 0.
-  int Encode(CEncoderDecoder& codec, _ADMIEX* admi);
+    // Rebuilds the default tree and has the codec fill it from the
+    // administration table's records (key 1 and key 2); 1 or 0.
+    int Decode(CEncoderDecoder& codec, _ADMIEX* admi);
+    // Has the codec write the tree into those records; 1 or 0.
+    int Encode(CEncoderDecoder& codec, _ADMIEX* admi);
 
- private:
-  CParametersTree m_tree;
+private:
+    CParametersTree m_tree;
 };
 
 namespace schema {

@@ -26,7 +26,7 @@ CMemoryStream& ReadStdString(CMemoryStream& stream, std::string& text);
 CMemoryStream& ReadCharString(CMemoryStream& stream, char* buffer, size_t size);
 template <size_t N>
 CMemoryStream& ReadCharString(CMemoryStream& stream, char (&buffer)[N]) {
-  return ReadCharString(stream, buffer, N);
+    return ReadCharString(stream, buffer, N);
 }
 
 // A date value from a text: "HH:MM" or "HH:MM:SS" (a time of day on day 0),

@@ -245,7 +245,7 @@ constexpr NodeDef kEmailGroupedRows[] = {
     TextNode(0, 428, "Full Name (Up to 64 ASCII characters)", "", 64),
     TextNode(0, 431, "SMTP Server Address [X.X.X.X (X=0-255)]", "", 15),
     TextNode(0, 432, "Maximum Message Length (1-30 min)", "5"),
-    Group(0, 498, "Advanced Settings"),  // 6
+    Group(0, 498, "Advanced Settings"),               // 6
     Group(6, EmailId::kSmtpGroup, "SMTP Server", 0),  // 7
     IntNode(7, 433, "SMTP Server Port (1-65535)", 25),
     ListNode(7, 500, "SMTP Authentication", kEnableDisable, kDisabled),
@@ -286,8 +286,7 @@ constexpr NodeDef kTrunkGroupRows[] = {
     Group(-1, 335, "Trunk Group", 0),
     ListNode(0, 336, "EFA Transfer", kEnableDisable, kEnabled),
     ListNode(0, 337, "Caller ID Callback", kEnableDisable, kDisabled),
-    TextNode(0, 449,
-             "Outside Line Access Sequence for Caller ID Callback (Up to 16 digits / [0-9 * # D F R T , ;])",
+    TextNode(0, 449, "Outside Line Access Sequence for Caller ID Callback (Up to 16 digits / [0-9 * # D F R T , ;])",
              "9T", 16),
     // A list of the table numbers 1 to 4 (literal values, registered after the build).
     IntNode(0, 338, "Use Caller-ID Modify Table No.", 1).WithEditor(Editor::kList),
@@ -295,141 +294,163 @@ constexpr NodeDef kTrunkGroupRows[] = {
 
 }  // namespace
 
-void CTimeSettingTree::DescribeParameters() { BuildNodes(*this, kTimeSettingRows); }
-void CPromptSettingTree::DescribeParameters() { BuildNodes(*this, kPromptSettingRows); }
-void CPbxEnvironmentTree::DescribeParameters() { BuildNodes(*this, kPbxEnvironmentRows); }
+void CTimeSettingTree::DescribeParameters() {
+    BuildNodes(*this, kTimeSettingRows);
+}
+void CPromptSettingTree::DescribeParameters() {
+    BuildNodes(*this, kPromptSettingRows);
+}
+void CPbxEnvironmentTree::DescribeParameters() {
+    BuildNodes(*this, kPbxEnvironmentRows);
+}
 
 void CPbxParametersTree::DescribeParameters() {
-  CParametersNode* root = BuildNodes(*this, kPbxParametersRoot);
-  InsertParameterNode(*this, new CPbxEnvironmentTree(), root);
-  BuildNodes(*this, kPbxParametersRest, root);
+    CParametersNode* root = BuildNodes(*this, kPbxParametersRoot);
+    InsertParameterNode(*this, new CPbxEnvironmentTree(), root);
+    BuildNodes(*this, kPbxParametersRest, root);
 }
 
-void CDiallingParametersTree::DescribeParameters() { BuildNodes(*this, kDiallingRows); }
-void CMessageWaitingNotificationTree::DescribeParameters() { BuildNodes(*this, kMwnRows); }
-void CExternalMessageDeliveryTree::DescribeParameters() { BuildNodes(*this, kEmdRows); }
+void CDiallingParametersTree::DescribeParameters() {
+    BuildNodes(*this, kDiallingRows);
+}
+void CMessageWaitingNotificationTree::DescribeParameters() {
+    BuildNodes(*this, kMwnRows);
+}
+void CExternalMessageDeliveryTree::DescribeParameters() {
+    BuildNodes(*this, kEmdRows);
+}
 
 void CIntercomPagingTree::DescribeParameters() {
-  CParametersNode* root = BuildNodes(*this, kIntercomHead);
-  CParametersNode* pagingCode = GetChild(root, 6);
-  std::vector<std::string> names;
-  std::vector<std::string> defaults;
-  std::vector<NodeDef> codes;
-  names.reserve(kPagingGroups);
-  defaults.reserve(kPagingGroups);
-  for (int group = 1; group <= kPagingGroups; ++group) {
-    names.push_back(FormatNumbered("Paging Code for Group %02d", group));
-    defaults.push_back(group <= kPagingGroupsWithDefault ? FormatNumbered("*33%02d", group) : "");
-    codes.push_back(TextNode(-1, 289 + group, names.back().c_str(), defaults.back().c_str(), 16));
-  }
-  codes.push_back(TextNode(-1, 418, "Paging Code for All Groups", "", 16));
-  BuildNodes(*this, codes, pagingCode);
+    CParametersNode* root = BuildNodes(*this, kIntercomHead);
+    CParametersNode* pagingCode = GetChild(root, 6);
+    std::vector<std::string> names;
+    std::vector<std::string> defaults;
+    std::vector<NodeDef> codes;
+    names.reserve(kPagingGroups);
+    defaults.reserve(kPagingGroups);
+    for (int group = 1; group <= kPagingGroups; ++group) {
+        names.push_back(FormatNumbered("Paging Code for Group %02d", group));
+        defaults.push_back(group <= kPagingGroupsWithDefault ? FormatNumbered("*33%02d", group) : "");
+        codes.push_back(TextNode(-1, 289 + group, names.back().c_str(), defaults.back().c_str(), 16));
+    }
+    codes.push_back(TextNode(-1, 418, "Paging Code for All Groups", "", 16));
+    BuildNodes(*this, codes, pagingCode);
 }
 
-void CFaxManagementTree::DescribeParameters() { BuildNodes(*this, kFaxRows); }
-void CDisconnectParametersTree::DescribeParameters() { BuildNodes(*this, kDisconnectRows); }
-void COutsideTransferSequenceTree::DescribeParameters() { BuildNodes(*this, kOutsideTransferRows); }
+void CFaxManagementTree::DescribeParameters() {
+    BuildNodes(*this, kFaxRows);
+}
+void CDisconnectParametersTree::DescribeParameters() {
+    BuildNodes(*this, kDisconnectRows);
+}
+void COutsideTransferSequenceTree::DescribeParameters() {
+    BuildNodes(*this, kOutsideTransferRows);
+}
 
 CCallerIdModifyTableTree::CCallerIdModifyTableTree(int table) : m_table(table) {
-  CCallerIdModifyTableTree::DescribeParameters();
+    CCallerIdModifyTableTree::DescribeParameters();
 }
 
 void CCallerIdModifyTableTree::DescribeParameters() {
-  std::array<NodeDef, std::size(kCallerIdModifyRows)> rows;
-  std::copy(std::begin(kCallerIdModifyRows), std::end(kCallerIdModifyRows), rows.begin());
-  const std::string name = FormatNumbered("Caller-ID Modify Table No. %d", m_table);
-  rows[0].id = 325 + m_table;
-  rows[0].name = name.c_str();
-  rows[2].id = 330 + m_table;
-  BuildNodes(*this, rows);
+    std::array<NodeDef, std::size(kCallerIdModifyRows)> rows;
+    std::copy(std::begin(kCallerIdModifyRows), std::end(kCallerIdModifyRows), rows.begin());
+    const std::string name = FormatNumbered("Caller-ID Modify Table No. %d", m_table);
+    rows[0].id = 325 + m_table;
+    rows[0].name = name.c_str();
+    rows[2].id = 330 + m_table;
+    BuildNodes(*this, rows);
 }
 
 void CTransferToOutsideTree::DescribeParameters() {
-  CParametersNode* root = BuildNodes(*this, kTransferRoot);
-  InsertParameterNode(*this, new COutsideTransferSequenceTree(), root);
-  BuildNodes(*this, kTransferMiddle, root);
-  for (int table = 1; table <= kCallerIdModifyTableCount; ++table) {
-    InsertParameterNode(*this, new CCallerIdModifyTableTree(table), root);
-  }
+    CParametersNode* root = BuildNodes(*this, kTransferRoot);
+    InsertParameterNode(*this, new COutsideTransferSequenceTree(), root);
+    BuildNodes(*this, kTransferMiddle, root);
+    for (int table = 1; table <= kCallerIdModifyTableCount; ++table) {
+        InsertParameterNode(*this, new CCallerIdModifyTableTree(table), root);
+    }
 }
 
 CEmailIntegrationTree::CEmailIntegrationTree(EmailLayout layout) : m_layout(layout) {
-  CEmailIntegrationTree::DescribeParameters();
+    CEmailIntegrationTree::DescribeParameters();
 }
 
 void CEmailIntegrationTree::DescribeParameters() {
-  if (m_layout == EmailLayout::kGrouped) {
-    BuildNodes(*this, kEmailGroupedRows);
-  } else {
-    BuildNodes(*this, kEmailRows);
-  }
+    if (m_layout == EmailLayout::kGrouped) {
+        BuildNodes(*this, kEmailGroupedRows);
+    } else {
+        BuildNodes(*this, kEmailRows);
+    }
 }
 
 CSystemParametersTree::CSystemParametersTree(EmailLayout layout) : m_emailLayout(layout) {
-  CSystemParametersTree::DescribeParameters();
+    CSystemParametersTree::DescribeParameters();
 }
 
 void CSystemParametersTree::DescribeParameters() {
-  InsertParameterNode(*this, new CTimeSettingTree(), nullptr);
-  InsertParameterNode(*this, new CPromptSettingTree(), nullptr);
-  InsertParameterNode(*this, new CPbxParametersTree(), nullptr);
-  InsertParameterNode(*this, new CDiallingParametersTree(), nullptr);
-  InsertParameterNode(*this, new CMessageWaitingNotificationTree(), nullptr);
-  InsertParameterNode(*this, new CExternalMessageDeliveryTree(), nullptr);
-  InsertParameterNode(*this, new CIntercomPagingTree(), nullptr);
-  InsertParameterNode(*this, new CFaxManagementTree(), nullptr);
-  InsertParameterNode(*this, new CDisconnectParametersTree(), nullptr);
-  InsertParameterNode(*this, new CTransferToOutsideTree(), nullptr);
-  BuildNodes(*this, kVmMenuRows);
-  InsertParameterNode(*this, new CEmailIntegrationTree(m_emailLayout), nullptr);
+    InsertParameterNode(*this, new CTimeSettingTree(), nullptr);
+    InsertParameterNode(*this, new CPromptSettingTree(), nullptr);
+    InsertParameterNode(*this, new CPbxParametersTree(), nullptr);
+    InsertParameterNode(*this, new CDiallingParametersTree(), nullptr);
+    InsertParameterNode(*this, new CMessageWaitingNotificationTree(), nullptr);
+    InsertParameterNode(*this, new CExternalMessageDeliveryTree(), nullptr);
+    InsertParameterNode(*this, new CIntercomPagingTree(), nullptr);
+    InsertParameterNode(*this, new CFaxManagementTree(), nullptr);
+    InsertParameterNode(*this, new CDisconnectParametersTree(), nullptr);
+    InsertParameterNode(*this, new CTransferToOutsideTree(), nullptr);
+    BuildNodes(*this, kVmMenuRows);
+    InsertParameterNode(*this, new CEmailIntegrationTree(m_emailLayout), nullptr);
 }
 
-void CSelectLanguageTree::DescribeParameters() { BuildNodes(*this, kSelectLanguageRows); }
+void CSelectLanguageTree::DescribeParameters() {
+    BuildNodes(*this, kSelectLanguageRows);
+}
 
-CVpsPortTree::CVpsPortTree(int port) : m_port(port) { CVpsPortTree::DescribeParameters(); }
+CVpsPortTree::CVpsPortTree(int port) : m_port(port) {
+    CVpsPortTree::DescribeParameters();
+}
 
 void CVpsPortTree::DescribeParameters() {
-  const std::string name = FormatNumbered("Port %d (2-5 digits)", m_port);
-  const NodeDef row[] = {TextNode(-1, 342 + m_port, name.c_str(), "", 5).Style(0)};
-  BuildNodes(*this, row);
+    const std::string name = FormatNumbered("Port %d (2-5 digits)", m_port);
+    const NodeDef row[] = {TextNode(-1, 342 + m_port, name.c_str(), "", 5).Style(0)};
+    BuildNodes(*this, row);
 }
 
 void CVpsPortExtensionTree::DescribeParameters() {
-  constexpr NodeDef kRoot[] = {Group(-1, 450, "Extension Number of VPS Port", 0)};
-  CParametersNode* root = BuildNodes(*this, kRoot);
-  for (int port = 1; port <= kVpsPortCount; ++port) {
-    InsertParameterNode(*this, new CVpsPortTree(port), root);
-  }
+    constexpr NodeDef kRoot[] = {Group(-1, 450, "Extension Number of VPS Port", 0)};
+    CParametersNode* root = BuildNodes(*this, kRoot);
+    for (int port = 1; port <= kVpsPortCount; ++port) {
+        InsertParameterNode(*this, new CVpsPortTree(port), root);
+    }
 }
 
 CTranslationTableTree::CTranslationTableTree(int table) : m_table(table) {
-  CTranslationTableTree::DescribeParameters();
+    CTranslationTableTree::DescribeParameters();
 }
 
 void CTranslationTableTree::DescribeParameters() {
-  const std::string name = FormatNumbered("Translation Table (Table %d)", m_table);
-  const NodeDef rows[] = {
-      Group(-1, 452 + m_table, name.c_str(), 0),
-      TextNode(0, 391, "Input digit (Up to 20 digits : 0-9, *, #, A-D, S(Skip), K(Keep))", "", 20),
-      TextNode(0, 392, "Output digit (Up to 20 digits : 0-9, *, #, A-D, K)", "", 20),
-  };
-  BuildNodes(*this, rows);
+    const std::string name = FormatNumbered("Translation Table (Table %d)", m_table);
+    const NodeDef rows[] = {
+        Group(-1, 452 + m_table, name.c_str(), 0),
+        TextNode(0, 391, "Input digit (Up to 20 digits : 0-9, *, #, A-D, S(Skip), K(Keep))", "", 20),
+        TextNode(0, 392, "Output digit (Up to 20 digits : 0-9, *, #, A-D, K)", "", 20),
+    };
+    BuildNodes(*this, rows);
 }
 
 void CTranslationTablesTree::DescribeParameters() {
-  constexpr NodeDef kRoot[] = {Group(-1, 461, "Translation Table", 1)};
-  CParametersNode* root = BuildNodes(*this, kRoot);
-  for (int table = 1; table <= kTranslationTableCount; ++table) {
-    InsertParameterNode(*this, new CTranslationTableTree(table), root);
-  }
+    constexpr NodeDef kRoot[] = {Group(-1, 461, "Translation Table", 1)};
+    CParametersNode* root = BuildNodes(*this, kRoot);
+    for (int table = 1; table <= kTranslationTableCount; ++table) {
+        InsertParameterNode(*this, new CTranslationTableTree(table), root);
+    }
 }
 
 void CTrunkGroupTree::DescribeParameters() {
-  CParametersNode* root = BuildNodes(*this, kTrunkGroupRows);
-  if (CParametersNode* table = GetChild(root, 3); table && table->GetParameterDescriptor()) {
-    const CVariant tables[] = {CVariant(1), CVariant(2), CVariant(3), CVariant(4), CVariant()};
-    table->GetParameterDescriptor()->Enumeration(tables);
-  }
+    CParametersNode* root = BuildNodes(*this, kTrunkGroupRows);
+    if (CParametersNode* table = GetChild(root, 3); table && table->GetParameterDescriptor()) {
+        const CVariant tables[] = {CVariant(1), CVariant(2), CVariant(3), CVariant(4), CVariant()};
+        table->GetParameterDescriptor()->Enumeration(tables);
+    }
 }
 
 namespace schema {
@@ -437,69 +458,69 @@ namespace schema {
 namespace {
 
 int32_t IdOf(const CParametersNode* node) {
-  const CParameterDescriptor* d = node ? node->GetParameterDescriptor() : nullptr;
-  return d ? d->GetID() : 0;
+    const CParameterDescriptor* d = node ? node->GetParameterDescriptor() : nullptr;
+    return d ? d->GetID() : 0;
 }
 
 // The first node of the subtree (depth first, `node` included) with this id.
 CParametersNode* FindById(CParametersNode* node, int32_t id) {
-  if (!node) return nullptr;
-  if (IdOf(node) == id) return node;
-  for (CParametersNode* c = node->GetFirstChild(); c; c = c->GetNextSibling()) {
-    if (CParametersNode* found = FindById(c, id)) return found;
-  }
-  return nullptr;
+    if (!node) return nullptr;
+    if (IdOf(node) == id) return node;
+    for (CParametersNode* c = node->GetFirstChild(); c; c = c->GetNextSibling()) {
+        if (CParametersNode* found = FindById(c, id)) return found;
+    }
+    return nullptr;
 }
 
 // Copies value, state, user stream and name of `from` and of each node below
 // it onto the node with the same id in the subtree `to`.
 void CarryValues(const CParametersNode* from, CParametersNode* to) {
-  const int32_t id = IdOf(from);
-  if (CParametersNode* target = id ? FindById(to, id) : nullptr) {
-    *target->GetParameterDescriptor() = *from->GetParameterDescriptor();
-    target->SetName(from->GetName().str(), from->IsNameKept());
-  }
-  for (const CParametersNode* c = from->GetFirstChild(); c; c = c->GetNextSibling()) CarryValues(c, to);
+    const int32_t id = IdOf(from);
+    if (CParametersNode* target = id ? FindById(to, id) : nullptr) {
+        *target->GetParameterDescriptor() = *from->GetParameterDescriptor();
+        target->SetName(from->GetName().str(), from->IsNameKept());
+    }
+    for (const CParametersNode* c = from->GetFirstChild(); c; c = c->GetNextSibling()) CarryValues(c, to);
 }
 
 }  // namespace
 
 std::optional<EmailLayout> EmailLayoutForTable(unsigned char version) {
-  switch (version) {
-    case 10:
-    case 11:
-      return EmailLayout::kFlat;
-    case 20:
-      return EmailLayout::kGrouped;
-    default:
-      return std::nullopt;
-  }
+    switch (version) {
+        case 10:
+        case 11:
+            return EmailLayout::kFlat;
+        case 20:
+            return EmailLayout::kGrouped;
+        default:
+            return std::nullopt;
+    }
 }
 
 CParametersNode* FindEmailIntegration(const CParametersTree& tree) {
-  for (CParametersNode* top = tree.GetRootItem(); top; top = top->GetNextSibling()) {
-    if (IdOf(top) == EmailId::kRoot) return top;
-  }
-  return nullptr;
+    for (CParametersNode* top = tree.GetRootItem(); top; top = top->GetNextSibling()) {
+        if (IdOf(top) == EmailId::kRoot) return top;
+    }
+    return nullptr;
 }
 
 EmailLayout EmailLayoutOf(const CParametersTree& tree) {
-  CParametersNode* root = FindEmailIntegration(tree);
-  CParametersNode* advanced = root ? root->GetFirstChild() : nullptr;
-  while (advanced && IdOf(advanced) != EmailId::kAdvancedSettings) advanced = advanced->GetNextSibling();
-  return advanced && IdOf(advanced->GetFirstChild()) == EmailId::kSmtpGroup ? EmailLayout::kGrouped
+    CParametersNode* root = FindEmailIntegration(tree);
+    CParametersNode* advanced = root ? root->GetFirstChild() : nullptr;
+    while (advanced && IdOf(advanced) != EmailId::kAdvancedSettings) advanced = advanced->GetNextSibling();
+    return advanced && IdOf(advanced->GetFirstChild()) == EmailId::kSmtpGroup ? EmailLayout::kGrouped
                                                                               : EmailLayout::kFlat;
 }
 
 bool SetEmailLayout(CParametersTree& tree, EmailLayout layout) {
-  CParametersNode* old = FindEmailIntegration(tree);
-  if (!old) return false;
-  if (EmailLayoutOf(tree) == layout) return true;
-  CEmailIntegrationTree fresh(layout);
-  CarryValues(old, fresh.GetRootItem());
-  // The new subtree goes right after the old one, which then goes.
-  if (!tree.InsertItem(fresh, old->GetParent(), old)) return false;
-  return tree.DeleteItem(old);
+    CParametersNode* old = FindEmailIntegration(tree);
+    if (!old) return false;
+    if (EmailLayoutOf(tree) == layout) return true;
+    CEmailIntegrationTree fresh(layout);
+    CarryValues(old, fresh.GetRootItem());
+    // The new subtree goes right after the old one, which then goes.
+    if (!tree.InsertItem(fresh, old->GetParent(), old)) return false;
+    return tree.DeleteItem(old);
 }
 
 }  // namespace schema

@@ -34,35 +34,35 @@ VP_SCHEMA_TREE(COutsideTransferSequenceTree);
 VP_SCHEMA_TREE(CTransferToOutsideTree);
 
 class CEmailIntegrationTree : public CParametersTree {
- public:
-  explicit CEmailIntegrationTree(schema::EmailLayout layout = schema::EmailLayout::kFlat);
-  ~CEmailIntegrationTree() override { DeleteAllItems(); }
-  void DescribeParameters() override;
+public:
+    explicit CEmailIntegrationTree(schema::EmailLayout layout = schema::EmailLayout::kFlat);
+    ~CEmailIntegrationTree() override { DeleteAllItems(); }
+    void DescribeParameters() override;
 
- private:
-  const schema::EmailLayout m_layout;
+private:
+    const schema::EmailLayout m_layout;
 };
 
 // The whole main tree, its e-mail subtree in the given layout.
 class CSystemParametersTree : public CParametersTree {
- public:
-  explicit CSystemParametersTree(schema::EmailLayout layout = schema::EmailLayout::kFlat);
-  ~CSystemParametersTree() override { DeleteAllItems(); }
-  void DescribeParameters() override;
+public:
+    explicit CSystemParametersTree(schema::EmailLayout layout = schema::EmailLayout::kFlat);
+    ~CSystemParametersTree() override { DeleteAllItems(); }
+    void DescribeParameters() override;
 
- private:
-  const schema::EmailLayout m_emailLayout;
+private:
+    const schema::EmailLayout m_emailLayout;
 };
 
 // Caller-ID modify table 1..4 (a subtree of Transfer to Outside).
 class CCallerIdModifyTableTree : public CParametersTree {
- public:
-  explicit CCallerIdModifyTableTree(int table);
-  ~CCallerIdModifyTableTree() override { DeleteAllItems(); }
-  void DescribeParameters() override;
+public:
+    explicit CCallerIdModifyTableTree(int table);
+    ~CCallerIdModifyTableTree() override { DeleteAllItems(); }
+    void DescribeParameters() override;
 
- private:
-  const int m_table;
+private:
+    const int m_table;
 };
 
 // The ten trees of the prompt-language entries.
@@ -70,25 +70,25 @@ VP_SCHEMA_TREE(CSelectLanguageTree);
 
 // Extension number of VPS port 1..24: one node.
 class CVpsPortTree : public CParametersTree {
- public:
-  explicit CVpsPortTree(int port);
-  ~CVpsPortTree() override { DeleteAllItems(); }
-  void DescribeParameters() override;
+public:
+    explicit CVpsPortTree(int port);
+    ~CVpsPortTree() override { DeleteAllItems(); }
+    void DescribeParameters() override;
 
- private:
-  const int m_port;
+private:
+    const int m_port;
 };
 VP_SCHEMA_TREE(CVpsPortExtensionTree);
 
 // Translation table 1..8: a group with the input and the output digits.
 class CTranslationTableTree : public CParametersTree {
- public:
-  explicit CTranslationTableTree(int table);
-  ~CTranslationTableTree() override { DeleteAllItems(); }
-  void DescribeParameters() override;
+public:
+    explicit CTranslationTableTree(int table);
+    ~CTranslationTableTree() override { DeleteAllItems(); }
+    void DescribeParameters() override;
 
- private:
-  const int m_table;
+private:
+    const int m_table;
 };
 VP_SCHEMA_TREE(CTranslationTablesTree);
 

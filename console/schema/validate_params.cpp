@@ -17,84 +17,90 @@ using schema::ValidationMessage;
 
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // A signed decimal integer at `text`, as strtol reads it in the C locale:
 // blanks, a sign, digits. `end` is the index after the number, 0 when no digits
 // were found. Values beyond the range of long are clamped.
 long ParseLong(const std::string& text, size_t& end) {
-  size_t i = 0;
-  while (i < text.size() && IsSpace(text[i])) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  const size_t digits = i;
-  long value = 0;
-  bool overflow = false;
-  while (i < text.size() && IsDigit(text[i])) {
-    const int d = text[i++] - '0';
-    if (!overflow && value > (LONG_MAX - d) / 10) overflow = true;
-    if (!overflow) value = value * 10 + d;
-  }
-  if (i == digits) {
-    end = 0;
-    return 0;
-  }
-  end = i;
-  if (overflow) return negative ? LONG_MIN : LONG_MAX;
-  return negative ? -value : value;
+    size_t i = 0;
+    while (i < text.size() && IsSpace(text[i])) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    const size_t digits = i;
+    long value = 0;
+    bool overflow = false;
+    while (i < text.size() && IsDigit(text[i])) {
+        const int d = text[i++] - '0';
+        if (!overflow && value > (LONG_MAX - d) / 10) overflow = true;
+        if (!overflow) value = value * 10 + d;
+    }
+    if (i == digits) {
+        end = 0;
+        return 0;
+    }
+    end = i;
+    if (overflow) return negative ? LONG_MIN : LONG_MAX;
+    return negative ? -value : value;
 }
 
 // atol: the number at the start of the text, 0 when there is none.
 long Atol(const std::string& text) {
-  size_t end = 0;
-  return ParseLong(text, end);
+    size_t end = 0;
+    return ParseLong(text, end);
 }
 
 // strtod in the C locale: blanks, then a decimal number. `end` as ParseLong.
 double ParseDouble(const std::string& text, size_t& end) {
-  size_t i = 0;
-  while (i < text.size() && IsSpace(text[i])) ++i;
-  size_t start = i;
-  if (i < text.size() && text[i] == '+') start = ++i;
-  double value = 0;
-  const char* first = text.data() + start;
-  const char* last = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::general);
-  if (ptr == first || (start > 0 && text[start - 1] == '+' && start < text.size() && text[start] == '-')) {
-    end = 0;
-    return 0;
-  }
-  if (ec == std::errc::result_out_of_range) value = text[start] == '-' ? -HUGE_VAL : HUGE_VAL;
-  end = static_cast<size_t>(ptr - text.data());
-  return value;
+    size_t i = 0;
+    while (i < text.size() && IsSpace(text[i])) ++i;
+    size_t start = i;
+    if (i < text.size() && text[i] == '+') start = ++i;
+    double value = 0;
+    const char* first = text.data() + start;
+    const char* last = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::general);
+    if (ptr == first || (start > 0 && text[start - 1] == '+' && start < text.size() && text[start] == '-')) {
+        end = 0;
+        return 0;
+    }
+    if (ec == std::errc::result_out_of_range) value = text[start] == '-' ? -HUGE_VAL : HUGE_VAL;
+    end = static_cast<size_t>(ptr - text.data());
+    return value;
 }
 
 bool AllDigits(const std::string& text) {
-  for (char c : text)
-    if (!IsDigit(c)) return false;
-  return true;
+    for (char c : text)
+        if (!IsDigit(c)) return false;
+    return true;
 }
 
-std::string NodeName(const CParametersNode* node) { return node ? node->GetName().str() : std::string(); }
+std::string NodeName(const CParametersNode* node) {
+    return node ? node->GetName().str() : std::string();
+}
 
 int32_t NodeId(const CParametersNode* node) {
-  return node && node->GetParameterDescriptor() ? node->GetParameterDescriptor()->GetID() : 0;
+    return node && node->GetParameterDescriptor() ? node->GetParameterDescriptor()->GetID() : 0;
 }
 
 // Tokens of `text` split at `delimiters`; consecutive delimiters count as one.
 std::vector<std::string> Tokens(const std::string& text, const char* delimiters) {
-  std::vector<std::string> out;
-  size_t i = 0;
-  while (i < text.size()) {
-    const size_t start = text.find_first_not_of(delimiters, i);
-    if (start == std::string::npos) break;
-    size_t stop = text.find_first_of(delimiters, start);
-    if (stop == std::string::npos) stop = text.size();
-    out.push_back(text.substr(start, stop - start));
-    i = stop;
-  }
-  return out;
+    std::vector<std::string> out;
+    size_t i = 0;
+    while (i < text.size()) {
+        const size_t start = text.find_first_not_of(delimiters, i);
+        if (start == std::string::npos) break;
+        size_t stop = text.find_first_of(delimiters, start);
+        if (stop == std::string::npos) stop = text.size();
+        out.push_back(text.substr(start, stop - start));
+        i = stop;
+    }
+    return out;
 }
 
 }  // namespace
@@ -103,21 +109,21 @@ namespace schema {
 
 bool ReplaceFirstTwoNumbers(std::string& text, const std::string& first, const std::string& second,
                             const char* expectedFirst, const char* expectedSecond) {
-  std::string copy = text;
-  size_t pos = 0;
-  auto replaceRun = [&](const std::string& by, const char* expected) {
-    while (pos < copy.size() && !IsDigit(copy[pos])) ++pos;
-    if (pos >= copy.size()) return false;
-    size_t stop = pos;
-    while (stop < copy.size() && IsDigit(copy[stop])) ++stop;
-    if (expected && copy.compare(pos, stop - pos, expected) != 0) return false;
-    copy.replace(pos, stop - pos, by);
-    pos += by.size();
+    std::string copy = text;
+    size_t pos = 0;
+    auto replaceRun = [&](const std::string& by, const char* expected) {
+        while (pos < copy.size() && !IsDigit(copy[pos])) ++pos;
+        if (pos >= copy.size()) return false;
+        size_t stop = pos;
+        while (stop < copy.size() && IsDigit(copy[stop])) ++stop;
+        if (expected && copy.compare(pos, stop - pos, expected) != 0) return false;
+        copy.replace(pos, stop - pos, by);
+        pos += by.size();
+        return true;
+    };
+    if (!replaceRun(first, expectedFirst) || !replaceRun(second, expectedSecond)) return false;
+    text = std::move(copy);
     return true;
-  };
-  if (!replaceRun(first, expectedFirst) || !replaceRun(second, expectedSecond)) return false;
-  text = std::move(copy);
-  return true;
 }
 
 }  // namespace schema
@@ -126,299 +132,302 @@ CValidateParams::CValidateParams() = default;
 CValidateParams::~CValidateParams() = default;
 
 CValidateParams& GetValidateParams() {
-  static CValidateParams validator;
-  return validator;
+    static CValidateParams validator;
+    return validator;
 }
 
 uint32_t CValidateParams::SetFlags(uint32_t flags) {
-  m_savedFlags = m_flags;
-  m_flags = flags;
-  return m_savedFlags;
+    m_savedFlags = m_flags;
+    m_flags = flags;
+    return m_savedFlags;
 }
 
 void CValidateParams::SetExtensionLengthRange(int minimum, int maximum) {
-  m_extMin = minimum;
-  m_extMax = maximum;
+    m_extMin = minimum;
+    m_extMax = maximum;
 }
 
 ValidateResult CValidateParams::Fail(const char* key, std::string text) {
-  m_last = ValidationMessage{key, std::move(text), {}};
-  return m_last;
+    m_last = ValidationMessage{key, std::move(text), {}};
+    return m_last;
 }
 
 ValidateResult CValidateParams::Pass() {
-  m_last.reset();
-  return std::nullopt;
+    m_last.reset();
+    return std::nullopt;
 }
 
 ValidateResult CValidateParams::InvalidValue(const CParametersNode* node) {
-  if (m_flags & schema::MSGSTYLE_NAME)
-    return Fail("IDLastErrorValidateParamsCpp04",
-                schema::FormatTranslatedText("IDLastErrorValidateParamsCpp04", {NodeName(node)}));
-  return Fail("IDLastErrorValidateParamsCpp05", schema::GetTranslatedText("IDLastErrorValidateParamsCpp05"));
+    if (m_flags & schema::MSGSTYLE_NAME)
+        return Fail("IDLastErrorValidateParamsCpp04",
+                    schema::FormatTranslatedText("IDLastErrorValidateParamsCpp04", {NodeName(node)}));
+    return Fail("IDLastErrorValidateParamsCpp05", schema::GetTranslatedText("IDLastErrorValidateParamsCpp05"));
 }
 
 ValidateResult CValidateParams::RangeMessage(const CParametersNode* node, const char* detailKey, long minimum,
                                              long maximum) {
-  const uint32_t all = schema::MSGSTYLE_NAME | schema::MSGSTYLE_DETAIL | schema::MSGSTYLE_RANGE;
-  const uint32_t nameRange = schema::MSGSTYLE_NAME | schema::MSGSTYLE_RANGE;
-  if ((m_flags & all) == all) {
-    const std::string detail = schema::GetTranslatedText(detailKey);
-    Fail("IDLastErrorValidateParamsCpp00",
-         schema::FormatTranslatedText("IDLastErrorValidateParamsCpp00", {detail, NodeName(node), minimum, maximum}));
-  } else if ((m_flags & nameRange) == nameRange) {
-    Fail("IDLastErrorValidateParamsCpp01",
-         schema::FormatTranslatedText("IDLastErrorValidateParamsCpp01", {NodeName(node), minimum, maximum}));
-  } else {
-    InvalidValue(node);
-  }
-  m_last->detail = detailKey;
-  return m_last;
+    const uint32_t all = schema::MSGSTYLE_NAME | schema::MSGSTYLE_DETAIL | schema::MSGSTYLE_RANGE;
+    const uint32_t nameRange = schema::MSGSTYLE_NAME | schema::MSGSTYLE_RANGE;
+    if ((m_flags & all) == all) {
+        const std::string detail = schema::GetTranslatedText(detailKey);
+        Fail(
+            "IDLastErrorValidateParamsCpp00",
+            schema::FormatTranslatedText("IDLastErrorValidateParamsCpp00", {detail, NodeName(node), minimum, maximum}));
+    } else if ((m_flags & nameRange) == nameRange) {
+        Fail("IDLastErrorValidateParamsCpp01",
+             schema::FormatTranslatedText("IDLastErrorValidateParamsCpp01", {NodeName(node), minimum, maximum}));
+    } else {
+        InvalidValue(node);
+    }
+    m_last->detail = detailKey;
+    return m_last;
 }
 
 ValidateResult CValidateParams::CharsetMessage(const CParametersNode* node, const char* allowed) {
-  const uint32_t nameRange = schema::MSGSTYLE_NAME | schema::MSGSTYLE_RANGE;
-  if ((m_flags & nameRange) == nameRange)
-    return Fail("IDLastErrorValidateParamsCpp02",
-                schema::FormatTranslatedText("IDLastErrorValidateParamsCpp02", {NodeName(node), allowed}));
-  if (m_flags & schema::MSGSTYLE_RANGE)
-    return Fail("IDLastErrorValidateParamsCpp03",
-                schema::FormatTranslatedText("IDLastErrorValidateParamsCpp03", {allowed}));
-  return InvalidValue(node);
+    const uint32_t nameRange = schema::MSGSTYLE_NAME | schema::MSGSTYLE_RANGE;
+    if ((m_flags & nameRange) == nameRange)
+        return Fail("IDLastErrorValidateParamsCpp02",
+                    schema::FormatTranslatedText("IDLastErrorValidateParamsCpp02", {NodeName(node), allowed}));
+    if (m_flags & schema::MSGSTYLE_RANGE)
+        return Fail("IDLastErrorValidateParamsCpp03",
+                    schema::FormatTranslatedText("IDLastErrorValidateParamsCpp03", {allowed}));
+    return InvalidValue(node);
 }
 
 bool CValidateParams::IsEnumValue(const CParametersNode* node, const std::string& text) const {
-  const CParameterDescriptor* d = node ? node->GetParameterDescriptor() : nullptr;
-  if (!d) return false;
-  for (int i = 0; i < d->GetEnumCount(); ++i)
-    if (d->GetEnumAsStringAt(i).str() == text) return true;
-  return false;
+    const CParameterDescriptor* d = node ? node->GetParameterDescriptor() : nullptr;
+    if (!d) return false;
+    for (int i = 0; i < d->GetEnumCount(); ++i)
+        if (d->GetEnumAsStringAt(i).str() == text) return true;
+    return false;
 }
 
 ValidateResult CValidateParams::CheckDigits(const CParametersNode*, const std::string& text) {
-  if (!AllDigits(text))
-    return Fail("IDSAllStrValidateParams_cpp1", schema::GetTranslatedText("IDSAllStrValidateParams_cpp1"));
-  return Pass();
+    if (!AllDigits(text))
+        return Fail("IDSAllStrValidateParams_cpp1", schema::GetTranslatedText("IDSAllStrValidateParams_cpp1"));
+    return Pass();
 }
 
 ValidateResult CValidateParams::CheckNumberRange(const CParametersNode* node, const std::string& text, long minimum,
                                                  long maximum, bool digitsFirst) {
-  if (digitsFirst) {
-    if (auto m = CheckDigits(node, text)) return m;
-  }
-  const long value = Atol(text);
-  if (value < minimum || value > maximum)
-    return RangeMessage(node, "IDLastErrorValidateParamsCpp07", minimum, maximum);
-  return Pass();
+    if (digitsFirst) {
+        if (auto m = CheckDigits(node, text)) return m;
+    }
+    const long value = Atol(text);
+    if (value < minimum || value > maximum)
+        return RangeMessage(node, "IDLastErrorValidateParamsCpp07", minimum, maximum);
+    return Pass();
 }
 
 ValidateResult CValidateParams::CheckLength(const CParametersNode* node, const std::string& text, int minimum,
                                             int maximum) {
-  const long length = static_cast<long>(text.size());
-  if (length < minimum || length > maximum)
-    return RangeMessage(node, "IDLastErrorValidateParamsCpp06", minimum, maximum);
-  return Pass();
+    const long length = static_cast<long>(text.size());
+    if (length < minimum || length > maximum)
+        return RangeMessage(node, "IDLastErrorValidateParamsCpp06", minimum, maximum);
+    return Pass();
 }
 
 ValidateResult CValidateParams::CheckCharset(const CParametersNode* node, std::string& text, const char* allowed) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  const char* set = allowed ? allowed : "";
-  for (char c : text)
-    if (c == '\0' || !std::strchr(set, c)) return CharsetMessage(node, set);
-  return Pass();
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    const char* set = allowed ? allowed : "";
+    for (char c : text)
+        if (c == '\0' || !std::strchr(set, c)) return CharsetMessage(node, set);
+    return Pass();
 }
 
 ValidateResult CValidateParams::CheckLengthAndCharset(const CParametersNode* node, std::string& text, int minimum,
                                                       int maximum, const char* allowed) {
-  if (auto m = CheckLength(node, text, minimum, maximum)) return m;
-  return CheckCharset(node, text, allowed);
+    if (auto m = CheckLength(node, text, minimum, maximum)) return m;
+    return CheckCharset(node, text, allowed);
 }
 
-ValidateResult CValidateParams::CheckAlwaysValid(const CParametersNode*, const std::string&) { return Pass(); }
+ValidateResult CValidateParams::CheckAlwaysValid(const CParametersNode*, const std::string&) {
+    return Pass();
+}
 
 ValidateResult CValidateParams::CheckNoForbiddenChars(const CParametersNode*, const std::string& text) {
-  if (text.find_first_of("`^~\\") != std::string::npos)
-    return Fail("IDLastErrValidateParams_cpp34", schema::GetTranslatedText("IDLastErrValidateParams_cpp34"));
-  return Pass();
+    if (text.find_first_of("`^~\\") != std::string::npos)
+        return Fail("IDLastErrValidateParams_cpp34", schema::GetTranslatedText("IDLastErrValidateParams_cpp34"));
+    return Pass();
 }
 
 ValidateResult CValidateParams::CheckNoLeadingZero(const std::string& text, const CParametersNode* node) {
-  m_last.reset();
-  if (text.empty()) return Pass();
-  if (text.size() > 1 && text[0] == '0')
-    return Fail("IDLastErrValidateParams_cpp10", schema::GetTranslatedText("IDLastErrValidateParams_cpp10"));
-  if (auto m = CheckDigits(node, text)) return m;
-  return CheckLength(node, text, m_extMin, m_extMax);
+    m_last.reset();
+    if (text.empty()) return Pass();
+    if (text.size() > 1 && text[0] == '0')
+        return Fail("IDLastErrValidateParams_cpp10", schema::GetTranslatedText("IDLastErrValidateParams_cpp10"));
+    if (auto m = CheckDigits(node, text)) return m;
+    return CheckLength(node, text, m_extMin, m_extMax);
 }
 
 ValidateResult CValidateParams::CheckCustomServiceNumber(const std::string& text, const CParametersNode* node) {
-  if (text.empty()) return Pass();
-  if (auto m = CheckDigits(node, text)) return m;
-  SetFlags(schema::MSGSTYLE_NAME | schema::MSGSTYLE_RANGE);
-  ValidateResult result = CheckNumberRange(node, text, 1, 100, false);
-  RestoreFlags();
-  return result;
+    if (text.empty()) return Pass();
+    if (auto m = CheckDigits(node, text)) return m;
+    SetFlags(schema::MSGSTYLE_NAME | schema::MSGSTYLE_RANGE);
+    ValidateResult result = CheckNumberRange(node, text, 1, 100, false);
+    RestoreFlags();
+    return result;
 }
 
 ValidateResult CValidateParams::CheckTime(const CParametersNode* node, const std::string& text, int minMinutes,
                                           int maxMinutes, int minHours, int maxHours) {
-  size_t end = 0;
-  const long hours = ParseLong(text, end);
-  bool ok = end > 0 && end < text.size() && text[end] == ':';
-  long minutes = 0;
-  if (ok) {
-    size_t end2 = 0;
-    minutes = ParseLong(text.substr(end + 1), end2);
-    ok = end2 > 0;
-  }
-  if (ok) {
-    const long total = 60 * hours + minutes;
-    ok = hours >= 0 && hours <= maxHours && minutes >= 0 && minutes <= 59 &&
-         total >= minMinutes + 60L * minHours && total <= maxMinutes + 60L * maxHours;
-  }
-  return ok ? Pass() : InvalidValue(node);
+    size_t end = 0;
+    const long hours = ParseLong(text, end);
+    bool ok = end > 0 && end < text.size() && text[end] == ':';
+    long minutes = 0;
+    if (ok) {
+        size_t end2 = 0;
+        minutes = ParseLong(text.substr(end + 1), end2);
+        ok = end2 > 0;
+    }
+    if (ok) {
+        const long total = 60 * hours + minutes;
+        ok = hours >= 0 && hours <= maxHours && minutes >= 0 && minutes <= 59 && total >= minMinutes + 60L * minHours &&
+             total <= maxMinutes + 60L * maxHours;
+    }
+    return ok ? Pass() : InvalidValue(node);
 }
 
 ValidateResult CValidateParams::CheckStepNumber(const CParametersNode* node, const std::string& text, long minimum,
                                                 long maximum, long step) {
-  size_t end = 0;
-  const long value = ParseLong(text, end);
-  const bool whole = end > 0 && end == text.size() && value != LONG_MAX && value != LONG_MIN;
-  if (!whole || value < minimum || value > maximum || step <= 0 || (value - minimum) % step != 0)
-    return InvalidValue(node);
-  return Pass();
+    size_t end = 0;
+    const long value = ParseLong(text, end);
+    const bool whole = end > 0 && end == text.size() && value != LONG_MAX && value != LONG_MIN;
+    if (!whole || value < minimum || value > maximum || step <= 0 || (value - minimum) % step != 0)
+        return InvalidValue(node);
+    return Pass();
 }
 
 ValidateResult CValidateParams::CheckSignedStep(const CParametersNode* node, const std::string& text, long minimum,
                                                 long maximum, long step) {
-  size_t end = 0;
-  const long value = ParseLong(text, end);
-  // strtol leaves `end` at the start when nothing converts: the empty text is 0.
-  const size_t stop = end == 0 ? 0 : end;
-  if (stop < text.size()) return RangeMessage(node, "IDLastErrValidateParams_cpp1", minimum, maximum);
-  if (value < minimum || value > maximum) return RangeMessage(node, "IDLastErrValidateParams_cpp2", minimum, maximum);
-  if (step > 0 && (value - minimum) % step != 0)
-    return RangeMessage(node, "IDLastErrorValidateParamsCpp08", minimum, maximum);
-  return Pass();
+    size_t end = 0;
+    const long value = ParseLong(text, end);
+    // strtol leaves `end` at the start when nothing converts: the empty text is 0.
+    const size_t stop = end == 0 ? 0 : end;
+    if (stop < text.size()) return RangeMessage(node, "IDLastErrValidateParams_cpp1", minimum, maximum);
+    if (value < minimum || value > maximum) return RangeMessage(node, "IDLastErrValidateParams_cpp2", minimum, maximum);
+    if (step > 0 && (value - minimum) % step != 0)
+        return RangeMessage(node, "IDLastErrorValidateParamsCpp08", minimum, maximum);
+    return Pass();
 }
 
 ValidateResult CValidateParams::CheckRealStep(const CParametersNode* node, const std::string& text, double minimum,
                                               double maximum, double step) {
-  const long minWhole = static_cast<long>(minimum);
-  const long maxWhole = static_cast<long>(maximum);
-  size_t end = 0;
-  const double value = ParseDouble(text, end);
-  if (end < text.size()) return RangeMessage(node, "IDLastErrValidateParams_cpp3", minWhole, maxWhole);
-  if (!(value >= minimum && value <= maximum))
-    return RangeMessage(node, "IDLastErrValidateParams_cpp4", minWhole, maxWhole);
-  double grid = minimum;
-  if (step > 0) {
-    while (value - 0.00001 > grid) grid += step;
-  }
-  if (!(grid - value < 0.0001)) return RangeMessage(node, "IDLastErrorValidateParamsCpp09", minWhole, maxWhole);
-  return Pass();
+    const long minWhole = static_cast<long>(minimum);
+    const long maxWhole = static_cast<long>(maximum);
+    size_t end = 0;
+    const double value = ParseDouble(text, end);
+    if (end < text.size()) return RangeMessage(node, "IDLastErrValidateParams_cpp3", minWhole, maxWhole);
+    if (!(value >= minimum && value <= maximum))
+        return RangeMessage(node, "IDLastErrValidateParams_cpp4", minWhole, maxWhole);
+    double grid = minimum;
+    if (step > 0) {
+        while (value - 0.00001 > grid) grid += step;
+    }
+    if (!(grid - value < 0.0001)) return RangeMessage(node, "IDLastErrorValidateParamsCpp09", minWhole, maxWhole);
+    return Pass();
 }
 
 ValidateResult CValidateParams::CheckIPAddress(const CParametersNode* node, const std::string& text) {
-  if (text.find('\0') == std::string::npos && inet_addr(text.c_str()) != INADDR_NONE) return Pass();
-  if (node)
-    return Fail("IDLastErrorValidateParamsCpp30",
-                schema::FormatTranslatedText("IDLastErrorValidateParamsCpp30", {NodeName(node)}));
-  return Fail("IDLastErrorValidateParamsCpp31", schema::GetTranslatedText("IDLastErrorValidateParamsCpp31"));
+    if (text.find('\0') == std::string::npos && inet_addr(text.c_str()) != INADDR_NONE) return Pass();
+    if (node)
+        return Fail("IDLastErrorValidateParamsCpp30",
+                    schema::FormatTranslatedText("IDLastErrorValidateParamsCpp30", {NodeName(node)}));
+    return Fail("IDLastErrorValidateParamsCpp31", schema::GetTranslatedText("IDLastErrorValidateParamsCpp31"));
 }
 
 ValidateResult CValidateParams::CheckPortList(const CParametersNode*, const std::string& text, long minimum,
                                               long maximum) {
-  m_last.reset();
-  auto fail = [this](const char* key) { return Fail(key, schema::GetTranslatedText(key)); };
-  for (size_t i = 0; i + 1 < text.size(); ++i) {
-    if (text[i] == ',' && text[i + 1] == ',') return fail("IDLastErrValidateParams_cpp11");
-    if (text[i] == '-' && text[i + 1] == '-') return fail("IDLastErrValidateParams_cpp12");
-  }
-  if (!text.empty() && text.back() == ',') return fail("IDLastErrValidateParams_cpp13");
-  for (const std::string& element : Tokens(text, ",")) {
-    if (element.front() == '-' || element.back() == '-') return fail("IDLastErrValidateParams_cpp15");
-    const std::vector<std::string> parts = Tokens(element, "-");
-    const long first = Atol(parts[0]);
-    if (!AllDigits(parts[0]) || first < minimum || first > maximum) return fail("IDLastErrValidateParams_cpp16");
-    if (parts.size() == 1) continue;
-    if (parts.size() > 2) return fail("IDLastErrValidateParams_cpp17");
-    const long second = Atol(parts[1]);
-    if (!AllDigits(parts[1]) || second < first || second > maximum) return fail("IDLastErrValidateParams_cpp18");
-  }
-  return Pass();
+    m_last.reset();
+    auto fail = [this](const char* key) { return Fail(key, schema::GetTranslatedText(key)); };
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] == ',' && text[i + 1] == ',') return fail("IDLastErrValidateParams_cpp11");
+        if (text[i] == '-' && text[i + 1] == '-') return fail("IDLastErrValidateParams_cpp12");
+    }
+    if (!text.empty() && text.back() == ',') return fail("IDLastErrValidateParams_cpp13");
+    for (const std::string& element : Tokens(text, ",")) {
+        if (element.front() == '-' || element.back() == '-') return fail("IDLastErrValidateParams_cpp15");
+        const std::vector<std::string> parts = Tokens(element, "-");
+        const long first = Atol(parts[0]);
+        if (!AllDigits(parts[0]) || first < minimum || first > maximum) return fail("IDLastErrValidateParams_cpp16");
+        if (parts.size() == 1) continue;
+        if (parts.size() > 2) return fail("IDLastErrValidateParams_cpp17");
+        const long second = Atol(parts[1]);
+        if (!AllDigits(parts[1]) || second < first || second > maximum) return fail("IDLastErrValidateParams_cpp18");
+    }
+    return Pass();
 }
 
 ValidateResult CValidateParams::ValidateDialString16(const std::string& text) {
-  if (text.empty()) return Pass();
-  if (auto m = CheckDigits(nullptr, text)) return m;
-  return CheckLength(nullptr, text, 0, 16);
+    if (text.empty()) return Pass();
+    if (auto m = CheckDigits(nullptr, text)) return m;
+    return CheckLength(nullptr, text, 0, 16);
 }
 
 ValidateResult CValidateParams::Validate(const CParametersNode* node, std::string& text, uint32_t mask) {
-  if ((mask & schema::VALIDATE_MAILBOX))
-    if (auto m = ValidateMailboxParam(node, text, true)) return m;
-  if ((mask & schema::VALIDATE_COS))
-    if (auto m = ValidateCOSParam(node, text)) return m;
-  if ((mask & schema::VALIDATE_PORTTRUNK))
-    if (auto m = ValidatePortTrunkParam(node, text)) return m;
-  if ((mask & schema::VALIDATE_SERVICES))
-    if (auto m = ValidateServiceSettingsParam(node, text)) return m;
-  if ((mask & schema::VALIDATE_SYSTEM))
-    if (auto m = ValidateSystemParam(node, text)) return m;
-  if ((mask & schema::VALIDATE_SECURITY))
-    if (auto m = ValidateSecurityParam(node, text)) return m;
-  if ((mask & schema::VALIDATE_HARDWARE))
-    if (auto m = ValidateHardwareParam(node, text)) return m;
-  return Pass();
+    if ((mask & schema::VALIDATE_MAILBOX))
+        if (auto m = ValidateMailboxParam(node, text, true)) return m;
+    if ((mask & schema::VALIDATE_COS))
+        if (auto m = ValidateCOSParam(node, text)) return m;
+    if ((mask & schema::VALIDATE_PORTTRUNK))
+        if (auto m = ValidatePortTrunkParam(node, text)) return m;
+    if ((mask & schema::VALIDATE_SERVICES))
+        if (auto m = ValidateServiceSettingsParam(node, text)) return m;
+    if ((mask & schema::VALIDATE_SYSTEM))
+        if (auto m = ValidateSystemParam(node, text)) return m;
+    if ((mask & schema::VALIDATE_SECURITY))
+        if (auto m = ValidateSecurityParam(node, text)) return m;
+    if ((mask & schema::VALIDATE_HARDWARE))
+        if (auto m = ValidateHardwareParam(node, text)) return m;
+    return Pass();
 }
 
 bool CValidateParams::BeginGroup(const CParametersNode* node) {
-  if (NodeId(node) == 0) return false;
-  m_last.reset();
-  SetFlags(schema::MSGSTYLE_NAME);
-  return true;
+    if (NodeId(node) == 0) return false;
+    m_last.reset();
+    SetFlags(schema::MSGSTYLE_NAME);
+    return true;
 }
 
 // The mailbox, class-of-service, port/trunk and service-settings groups hold
 // no rules yet: they run the frame and pass every value.
 ValidateResult CValidateParams::ValidateMailboxParam(const CParametersNode* node, std::string&, bool) {
-  if (!BeginGroup(node)) return std::nullopt;
-  return m_last;
+    if (!BeginGroup(node)) return std::nullopt;
+    return m_last;
 }
 ValidateResult CValidateParams::ValidateCOSParam(const CParametersNode* node, std::string&) {
-  if (!BeginGroup(node)) return std::nullopt;
-  return m_last;
+    if (!BeginGroup(node)) return std::nullopt;
+    return m_last;
 }
 ValidateResult CValidateParams::ValidatePortTrunkParam(const CParametersNode* node, std::string&) {
-  if (!BeginGroup(node)) return std::nullopt;
-  return m_last;
+    if (!BeginGroup(node)) return std::nullopt;
+    return m_last;
 }
 ValidateResult CValidateParams::ValidateServiceSettingsParam(const CParametersNode* node, std::string&) {
-  if (!BeginGroup(node)) return std::nullopt;
-  return m_last;
+    if (!BeginGroup(node)) return std::nullopt;
+    return m_last;
 }
 namespace {
 
 enum class SysRule {
-  kRange,          // digits, then a number in the range
-  kLengthCharset,  // a length in the range, then only the characters
-  kLength,         // a length in the range
-  kCharset,        // only the characters, any length
-  kPortList,       // a list of ports or trunks in the range
-  kPause,          // a whole number of 100 ms steps
-  kExtension,      // an extension number (no leading 0, 2..5 digits)
-  kAddress,        // a length in the range, then a dotted IPv4 address
-  kTranslationInput,
-  kRetryTimes,     // the range of the voice-system type
-  kBusyDelay,
+    kRange,          // digits, then a number in the range
+    kLengthCharset,  // a length in the range, then only the characters
+    kLength,         // a length in the range
+    kCharset,        // only the characters, any length
+    kPortList,       // a list of ports or trunks in the range
+    kPause,          // a whole number of 100 ms steps
+    kExtension,      // an extension number (no leading 0, 2..5 digits)
+    kAddress,        // a length in the range, then a dotted IPv4 address
+    kTranslationInput,
+    kRetryTimes,  // the range of the voice-system type
+    kBusyDelay,
 };
 struct SysRow {
-  int32_t first, last;
-  SysRule rule;
-  long minimum, maximum;
-  const char* chars;
+    int32_t first, last;
+    SysRule rule;
+    long minimum, maximum;
+    const char* chars;
 };
 
 constexpr const char* kPbxSequence = "0123456789*#DRFTX;,";
@@ -486,156 +495,139 @@ constexpr SysRow kSystemRules[] = {
 };
 
 constexpr SysRow kSecurityRules[] = {
-    {601, 601, SysRule::kRange, 1, 99, nullptr},
-    {603, 603, SysRule::kRange, 1, 99, nullptr},
-    {602, 602, SysRule::kRange, 0, 16, nullptr},
-    {604, 604, SysRule::kLengthCharset, 0, 2, kDigits},
+    {601, 601, SysRule::kRange, 1, 99, nullptr},  {603, 603, SysRule::kRange, 1, 99, nullptr},
+    {602, 602, SysRule::kRange, 0, 16, nullptr},  {604, 604, SysRule::kLengthCharset, 0, 2, kDigits},
     {611, 611, SysRule::kCharset, 0, 0, kDigits},
 };
 
 }  // namespace
 
 ValidateResult CValidateParams::ValidateSystemParam(const CParametersNode* node, std::string& text) {
-  if (!BeginGroup(node)) return std::nullopt;
-  const int32_t id = NodeId(node);
-  for (const SysRow& row : kSystemRules) {
-    if (id < row.first || id > row.last) continue;
-    int lo = 0, hi = 0;
-    switch (row.rule) {
-      case SysRule::kRange:
-        return CheckNumberRange(node, text, row.minimum, row.maximum, true);
-      case SysRule::kLengthCharset:
-        return CheckLengthAndCharset(node, text, row.minimum, row.maximum, row.chars);
-      case SysRule::kLength:
-        return CheckLength(node, text, row.minimum, row.maximum);
-      case SysRule::kCharset:
-        return CheckCharset(node, text, row.chars);
-      case SysRule::kPortList:
-        return CheckPortList(node, text, row.minimum, row.maximum);
-      case SysRule::kPause:
-        return CheckStepNumber(node, text, row.minimum, row.maximum, 100);
-      case SysRule::kExtension:
-        return CheckNoLeadingZero(text, node);
-      case SysRule::kAddress:
-        if (auto m = CheckLength(node, text, row.minimum, row.maximum)) return m;
-        return CheckIPAddress(node, text);
-      case SysRule::kTranslationInput:
-        if (auto m = CheckLengthAndCharset(node, text, row.minimum, row.maximum, row.chars)) return m;
-        // Skip and keep apply to the digits after the first.
-        if (!text.empty() && (text[0] == 'K' || text[0] == 'S'))
-          return Fail("IDLastErrorValidateParamsCpp20", schema::GetTranslatedText("IDLastErrorValidateParamsCpp20"));
-        return Pass();
-      case SysRule::kRetryTimes:
-        if (!schema::RetryTimesRange(m_systemType, lo, hi)) return Pass();
-        return CheckNumberRange(node, text, lo, hi, true);
-      case SysRule::kBusyDelay:
-        if (!schema::BusyDelayRange(m_systemType, lo, hi)) return Pass();
-        return CheckNumberRange(node, text, lo, hi, true);
+    if (!BeginGroup(node)) return std::nullopt;
+    const int32_t id = NodeId(node);
+    for (const SysRow& row : kSystemRules) {
+        if (id < row.first || id > row.last) continue;
+        int lo = 0, hi = 0;
+        switch (row.rule) {
+            case SysRule::kRange:
+                return CheckNumberRange(node, text, row.minimum, row.maximum, true);
+            case SysRule::kLengthCharset:
+                return CheckLengthAndCharset(node, text, row.minimum, row.maximum, row.chars);
+            case SysRule::kLength:
+                return CheckLength(node, text, row.minimum, row.maximum);
+            case SysRule::kCharset:
+                return CheckCharset(node, text, row.chars);
+            case SysRule::kPortList:
+                return CheckPortList(node, text, row.minimum, row.maximum);
+            case SysRule::kPause:
+                return CheckStepNumber(node, text, row.minimum, row.maximum, 100);
+            case SysRule::kExtension:
+                return CheckNoLeadingZero(text, node);
+            case SysRule::kAddress:
+                if (auto m = CheckLength(node, text, row.minimum, row.maximum)) return m;
+                return CheckIPAddress(node, text);
+            case SysRule::kTranslationInput:
+                if (auto m = CheckLengthAndCharset(node, text, row.minimum, row.maximum, row.chars)) return m;
+                // Skip and keep apply to the digits after the first.
+                if (!text.empty() && (text[0] == 'K' || text[0] == 'S'))
+                    return Fail("IDLastErrorValidateParamsCpp20",
+                                schema::GetTranslatedText("IDLastErrorValidateParamsCpp20"));
+                return Pass();
+            case SysRule::kRetryTimes:
+                if (!schema::RetryTimesRange(m_systemType, lo, hi)) return Pass();
+                return CheckNumberRange(node, text, lo, hi, true);
+            case SysRule::kBusyDelay:
+                if (!schema::BusyDelayRange(m_systemType, lo, hi)) return Pass();
+                return CheckNumberRange(node, text, lo, hi, true);
+        }
     }
-  }
-  return m_last;
+    return m_last;
 }
 
 ValidateResult CValidateParams::ValidateSecurityParam(const CParametersNode* node, std::string& text) {
-  if (!BeginGroup(node)) return std::nullopt;
-  const int32_t id = NodeId(node);
-  for (const SysRow& row : kSecurityRules) {
-    if (id < row.first || id > row.last) continue;
-    if (row.rule == SysRule::kRange) return CheckNumberRange(node, text, row.minimum, row.maximum, true);
-    if (row.rule == SysRule::kLengthCharset)
-      return CheckLengthAndCharset(node, text, row.minimum, row.maximum, row.chars);
-    return CheckCharset(node, text, row.chars);
-  }
-  return m_last;
+    if (!BeginGroup(node)) return std::nullopt;
+    const int32_t id = NodeId(node);
+    for (const SysRow& row : kSecurityRules) {
+        if (id < row.first || id > row.last) continue;
+        if (row.rule == SysRule::kRange) return CheckNumberRange(node, text, row.minimum, row.maximum, true);
+        if (row.rule == SysRule::kLengthCharset)
+            return CheckLengthAndCharset(node, text, row.minimum, row.maximum, row.chars);
+        return CheckCharset(node, text, row.chars);
+    }
+    return m_last;
 }
 
 namespace {
 
 enum class HwRule { kRange, kStep, kReal, kEnumOrStep };
 struct HwRow {
-  int32_t first, last;
-  HwRule rule;
-  double minimum, maximum, step;
+    int32_t first, last;
+    HwRule rule;
+    double minimum, maximum, step;
 };
 // Ranges of the global and port parameters, as their node names state them.
 constexpr HwRow kHardwareRules[] = {
-    {517, 517, HwRule::kRange, 1, 8, 1},
-    {518, 518, HwRule::kStep, 0, 20000, 100},
-    {519, 520, HwRule::kStep, 500, 20000, 100},
-    {521, 521, HwRule::kRange, 0, 250, 1},
-    {522, 522, HwRule::kStep, -24, 6, 1},
-    {524, 524, HwRule::kStep, -24, 6, 1},
-    {526, 526, HwRule::kStep, -24, 6, 1},
-    {551, 551, HwRule::kStep, -24, 6, 1},
-    {523, 523, HwRule::kStep, 200, 2800, 200},
-    {525, 525, HwRule::kStep, 200, 2800, 200},
-    {527, 527, HwRule::kStep, 200, 2800, 200},
-    {528, 528, HwRule::kRange, 0, 60, 1},
-    {529, 529, HwRule::kRange, 0, 500, 1},
-    {530, 530, HwRule::kRange, 0, 9, 1},
-    {531, 531, HwRule::kStep, -8, 2, 1},
-    {532, 532, HwRule::kStep, -2, 8, 1},
-    {533, 533, HwRule::kStep, -50, -20, 1},
-    {538, 538, HwRule::kStep, -50, -20, 1},
-    {534, 535, HwRule::kReal, 0, 9.0, 0.1},
-    {536, 537, HwRule::kStep, 40, 200, 20},
-    {539, 539, HwRule::kStep, 500, 3000, 10},
-    {540, 540, HwRule::kEnumOrStep, 100, 1000, 50},
-    {541, 541, HwRule::kRange, 0, 5, 1},
-    {542, 542, HwRule::kRange, 40, 100, 1},
-    {543, 543, HwRule::kStep, -53, -43, 1},
-    {544, 544, HwRule::kStep, -55, -25, 1},
-    {545, 545, HwRule::kStep, 1000, 60000, 500},
-    {546, 547, HwRule::kStep, -245, 10, 1},
-    {548, 548, HwRule::kRange, 0, 4, 1},
-    {549, 549, HwRule::kRange, 1, 3, 1},
-    {550, 550, HwRule::kRange, 1, 5, 1},
-    {552, 552, HwRule::kReal, 0, 4.0, 0.1},
+    {517, 517, HwRule::kRange, 1, 8, 1},         {518, 518, HwRule::kStep, 0, 20000, 100},
+    {519, 520, HwRule::kStep, 500, 20000, 100},  {521, 521, HwRule::kRange, 0, 250, 1},
+    {522, 522, HwRule::kStep, -24, 6, 1},        {524, 524, HwRule::kStep, -24, 6, 1},
+    {526, 526, HwRule::kStep, -24, 6, 1},        {551, 551, HwRule::kStep, -24, 6, 1},
+    {523, 523, HwRule::kStep, 200, 2800, 200},   {525, 525, HwRule::kStep, 200, 2800, 200},
+    {527, 527, HwRule::kStep, 200, 2800, 200},   {528, 528, HwRule::kRange, 0, 60, 1},
+    {529, 529, HwRule::kRange, 0, 500, 1},       {530, 530, HwRule::kRange, 0, 9, 1},
+    {531, 531, HwRule::kStep, -8, 2, 1},         {532, 532, HwRule::kStep, -2, 8, 1},
+    {533, 533, HwRule::kStep, -50, -20, 1},      {538, 538, HwRule::kStep, -50, -20, 1},
+    {534, 535, HwRule::kReal, 0, 9.0, 0.1},      {536, 537, HwRule::kStep, 40, 200, 20},
+    {539, 539, HwRule::kStep, 500, 3000, 10},    {540, 540, HwRule::kEnumOrStep, 100, 1000, 50},
+    {541, 541, HwRule::kRange, 0, 5, 1},         {542, 542, HwRule::kRange, 40, 100, 1},
+    {543, 543, HwRule::kStep, -53, -43, 1},      {544, 544, HwRule::kStep, -55, -25, 1},
+    {545, 545, HwRule::kStep, 1000, 60000, 500}, {546, 547, HwRule::kStep, -245, 10, 1},
+    {548, 548, HwRule::kRange, 0, 4, 1},         {549, 549, HwRule::kRange, 1, 3, 1},
+    {550, 550, HwRule::kRange, 1, 5, 1},         {552, 552, HwRule::kReal, 0, 4.0, 0.1},
 };
 
 }  // namespace
 
 ValidateResult CValidateParams::ValidateHardwareParam(const CParametersNode* node, std::string& text) {
-  if (!BeginGroup(node)) return std::nullopt;
-  const int32_t id = NodeId(node);
-  for (const HwRow& row : kHardwareRules) {
-    if (id < row.first || id > row.last) continue;
-    const long lo = static_cast<long>(row.minimum);
-    const long hi = static_cast<long>(row.maximum);
-    const long step = static_cast<long>(row.step);
-    switch (row.rule) {
-      case HwRule::kRange:
-        return CheckNumberRange(node, text, lo, hi, true);
-      case HwRule::kStep:
-        return CheckSignedStep(node, text, lo, hi, step);
-      case HwRule::kReal:
-        return CheckRealStep(node, text, row.minimum, row.maximum, row.step);
-      case HwRule::kEnumOrStep:
-        if (IsEnumValue(node, text)) return Pass();
-        return CheckSignedStep(node, text, lo, hi, step);
+    if (!BeginGroup(node)) return std::nullopt;
+    const int32_t id = NodeId(node);
+    for (const HwRow& row : kHardwareRules) {
+        if (id < row.first || id > row.last) continue;
+        const long lo = static_cast<long>(row.minimum);
+        const long hi = static_cast<long>(row.maximum);
+        const long step = static_cast<long>(row.step);
+        switch (row.rule) {
+            case HwRule::kRange:
+                return CheckNumberRange(node, text, lo, hi, true);
+            case HwRule::kStep:
+                return CheckSignedStep(node, text, lo, hi, step);
+            case HwRule::kReal:
+                return CheckRealStep(node, text, row.minimum, row.maximum, row.step);
+            case HwRule::kEnumOrStep:
+                if (IsEnumValue(node, text)) return Pass();
+                return CheckSignedStep(node, text, lo, hi, step);
+        }
     }
-  }
-  return m_last;
+    return m_last;
 }
 
 ValidateResult CValidateParams::ValidateWithRange(const CParametersNode* node, std::string& text, long first,
                                                   long second, long step) {
-  if (!BeginGroup(node)) return std::nullopt;
-  const int32_t id = NodeId(node);
-  auto in = [id](int32_t lo, int32_t hi) { return id >= lo && id <= hi; };
-  const int lo = static_cast<int>(first);
-  const int hi = static_cast<int>(second);
-  if (in(389, 389) || in(2983, 2985) || in(3092, 3092)) return CheckNumberRange(node, text, first, second, true);
-  if (in(442, 444)) return CheckLengthAndCharset(node, text, lo, hi, kOutsideSequence);
-  if (in(519, 519) || in(559, 559) || in(561, 561) || in(2967, 2968) || in(2986, 2986) || in(3086, 3091))
-    return CheckSignedStep(node, text, first, second, step);
-  if (in(2987, 3019)) return CheckLengthAndCharset(node, text, lo, hi, kCode);
-  if (in(3020, 3023) || in(3027, 3050)) {
-    SetExtensionLengthRange(lo, hi);
-    ValidateResult result = CheckNoLeadingZero(text, node);
-    SetExtensionLengthRange(2, 5);  // the validator's standing range
-    return result;
-  }
-  if (in(3026, 3026)) return CheckLengthAndCharset(node, text, lo, hi, kPbxSequence);
-  return m_last;
+    if (!BeginGroup(node)) return std::nullopt;
+    const int32_t id = NodeId(node);
+    auto in = [id](int32_t lo, int32_t hi) { return id >= lo && id <= hi; };
+    const int lo = static_cast<int>(first);
+    const int hi = static_cast<int>(second);
+    if (in(389, 389) || in(2983, 2985) || in(3092, 3092)) return CheckNumberRange(node, text, first, second, true);
+    if (in(442, 444)) return CheckLengthAndCharset(node, text, lo, hi, kOutsideSequence);
+    if (in(519, 519) || in(559, 559) || in(561, 561) || in(2967, 2968) || in(2986, 2986) || in(3086, 3091))
+        return CheckSignedStep(node, text, first, second, step);
+    if (in(2987, 3019)) return CheckLengthAndCharset(node, text, lo, hi, kCode);
+    if (in(3020, 3023) || in(3027, 3050)) {
+        SetExtensionLengthRange(lo, hi);
+        ValidateResult result = CheckNoLeadingZero(text, node);
+        SetExtensionLengthRange(2, 5);  // the validator's standing range
+        return result;
+    }
+    if (in(3026, 3026)) return CheckLengthAndCharset(node, text, lo, hi, kPbxSequence);
+    return m_last;
 }

@@ -18,27 +18,27 @@ namespace schema {
 
 // The rule groups of Validate's mask.
 enum ValidateGroup : uint32_t {
-  VALIDATE_MAILBOX = 0x01,
-  VALIDATE_COS = 0x02,
-  VALIDATE_PORTTRUNK = 0x04,
-  VALIDATE_SERVICES = 0x08,
-  VALIDATE_SYSTEM = 0x10,
-  VALIDATE_SECURITY = 0x20,
-  VALIDATE_HARDWARE = 0x40,
+    VALIDATE_MAILBOX = 0x01,
+    VALIDATE_COS = 0x02,
+    VALIDATE_PORTTRUNK = 0x04,
+    VALIDATE_SERVICES = 0x08,
+    VALIDATE_SYSTEM = 0x10,
+    VALIDATE_SECURITY = 0x20,
+    VALIDATE_HARDWARE = 0x40,
 };
 
 // How much a message says.
 enum ValidateMessageStyle : uint32_t {
-  MSGSTYLE_NAME = 1,    // names the node
-  MSGSTYLE_DETAIL = 2,  // a range message carries the failed check's detail
-  MSGSTYLE_RANGE = 4,   // range and character messages show what is allowed
+    MSGSTYLE_NAME = 1,    // names the node
+    MSGSTYLE_DETAIL = 2,  // a range message carries the failed check's detail
+    MSGSTYLE_RANGE = 4,   // range and character messages show what is allowed
 };
 
 struct ValidationMessage {
-  std::string key;     // the language key of the message's wording
-  std::string text;    // the translated text with its values filled in
-  std::string detail;  // the key of the failed check's detail text, when it has one
-  friend bool operator==(const ValidationMessage&, const ValidationMessage&) = default;
+    std::string key;     // the language key of the message's wording
+    std::string text;    // the translated text with its values filled in
+    std::string detail;  // the key of the failed check's detail text, when it has one
+    friend bool operator==(const ValidationMessage&, const ValidationMessage&) = default;
 };
 using ValidateResult = std::optional<ValidationMessage>;
 
@@ -51,98 +51,96 @@ bool ReplaceFirstTwoNumbers(std::string& text, const std::string& first, const s
 }  // namespace schema
 
 class CValidateParams {
- public:
-  CValidateParams();
-  virtual ~CValidateParams();
-  CValidateParams(const CValidateParams&) = delete;
-  CValidateParams& operator=(const CValidateParams&) = delete;
+public:
+    CValidateParams();
+    virtual ~CValidateParams();
+    CValidateParams(const CValidateParams&) = delete;
+    CValidateParams& operator=(const CValidateParams&) = delete;
 
-  // The mailbox list that existence and duplicate checks consult.
-  void SetOwner(CMailboxList* owner) { m_owner = owner; }
-  CMailboxList* GetOwner() const { return m_owner; }
+    // The mailbox list that existence and duplicate checks consult.
+    void SetOwner(CMailboxList* owner) { m_owner = owner; }
+    CMailboxList* GetOwner() const { return m_owner; }
 
-  // Runs the rule groups of `mask` in bit order; the first message ends the
-  // walk. A rule may change `text` (letters upper-cased by a character check):
-  // the caller stores the changed text.
-  schema::ValidateResult Validate(const CParametersNode* node, std::string& text, uint32_t mask);
+    // Runs the rule groups of `mask` in bit order; the first message ends the
+    // walk. A rule may change `text` (letters upper-cased by a character check):
+    // the caller stores the changed text.
+    schema::ValidateResult Validate(const CParametersNode* node, std::string& text, uint32_t mask);
 
-  // True when the text equals one of the node's choice texts byte for byte.
-  bool IsEnumValue(const CParametersNode* node, const std::string& text) const;
+    // True when the text equals one of the node's choice texts byte for byte.
+    bool IsEnumValue(const CParametersNode* node, const std::string& text) const;
 
-  const schema::ValidateResult& GetLastMessage() const { return m_last; }
-  void SetLastMessage(schema::ValidateResult message) { m_last = std::move(message); }
-  uint32_t SetFlags(uint32_t flags);
-  void RestoreFlags() { m_flags = m_savedFlags; }
-  uint32_t GetFlags() const { return m_flags; }
-  void SetExtensionLengthRange(int minimum, int maximum);
-  // The voice-system type (0..12) of the open document, which sets the ranges
-  // of the retry times and the busy delay; any other value leaves them unchecked.
-  void SetSystemType(int type) { m_systemType = type; }
-  int GetSystemType() const { return m_systemType; }
-  int GetExtensionLengthMin() const { return m_extMin; }
-  int GetExtensionLengthMax() const { return m_extMax; }
+    const schema::ValidateResult& GetLastMessage() const { return m_last; }
+    void SetLastMessage(schema::ValidateResult message) { m_last = std::move(message); }
+    uint32_t SetFlags(uint32_t flags);
+    void RestoreFlags() { m_flags = m_savedFlags; }
+    uint32_t GetFlags() const { return m_flags; }
+    void SetExtensionLengthRange(int minimum, int maximum);
+    // The voice-system type (0..12) of the open document, which sets the ranges
+    // of the retry times and the busy delay; any other value leaves them unchecked.
+    void SetSystemType(int type) { m_systemType = type; }
+    int GetSystemType() const { return m_systemType; }
+    int GetExtensionLengthMin() const { return m_extMin; }
+    int GetExtensionLengthMax() const { return m_extMax; }
 
-  // The checks. Each returns its message (also kept as the last message).
-  schema::ValidateResult CheckDigits(const CParametersNode* node, const std::string& text);
-  schema::ValidateResult CheckNumberRange(const CParametersNode* node, const std::string& text, long minimum,
-                                          long maximum, bool digitsFirst);
-  schema::ValidateResult CheckLength(const CParametersNode* node, const std::string& text, int minimum,
-                                     int maximum);
-  // Upper-cases the letters a-z of `text` in place, then checks its characters.
-  schema::ValidateResult CheckCharset(const CParametersNode* node, std::string& text, const char* allowed);
-  schema::ValidateResult CheckLengthAndCharset(const CParametersNode* node, std::string& text, int minimum,
-                                               int maximum, const char* allowed);
-  schema::ValidateResult CheckAlwaysValid(const CParametersNode* node, const std::string& text);
-  schema::ValidateResult CheckNoForbiddenChars(const CParametersNode* node, const std::string& text);
-  schema::ValidateResult CheckNoLeadingZero(const std::string& text, const CParametersNode* node);
-  schema::ValidateResult CheckCustomServiceNumber(const std::string& text, const CParametersNode* node);
-  schema::ValidateResult CheckTime(const CParametersNode* node, const std::string& text, int minMinutes,
-                                   int maxMinutes, int minHours, int maxHours);
-  schema::ValidateResult CheckStepNumber(const CParametersNode* node, const std::string& text, long minimum,
-                                         long maximum, long step);
-  schema::ValidateResult CheckSignedStep(const CParametersNode* node, const std::string& text, long minimum,
-                                         long maximum, long step);
-  schema::ValidateResult CheckRealStep(const CParametersNode* node, const std::string& text, double minimum,
-                                       double maximum, double step);
-  schema::ValidateResult CheckIPAddress(const CParametersNode* node, const std::string& text);
-  schema::ValidateResult CheckPortList(const CParametersNode* node, const std::string& text, long minimum,
-                                       long maximum);
-  schema::ValidateResult ValidateDialString16(const std::string& text);
+    // The checks. Each returns its message (also kept as the last message).
+    schema::ValidateResult CheckDigits(const CParametersNode* node, const std::string& text);
+    schema::ValidateResult CheckNumberRange(const CParametersNode* node, const std::string& text, long minimum,
+                                            long maximum, bool digitsFirst);
+    schema::ValidateResult CheckLength(const CParametersNode* node, const std::string& text, int minimum, int maximum);
+    // Upper-cases the letters a-z of `text` in place, then checks its characters.
+    schema::ValidateResult CheckCharset(const CParametersNode* node, std::string& text, const char* allowed);
+    schema::ValidateResult CheckLengthAndCharset(const CParametersNode* node, std::string& text, int minimum,
+                                                 int maximum, const char* allowed);
+    schema::ValidateResult CheckAlwaysValid(const CParametersNode* node, const std::string& text);
+    schema::ValidateResult CheckNoForbiddenChars(const CParametersNode* node, const std::string& text);
+    schema::ValidateResult CheckNoLeadingZero(const std::string& text, const CParametersNode* node);
+    schema::ValidateResult CheckCustomServiceNumber(const std::string& text, const CParametersNode* node);
+    schema::ValidateResult CheckTime(const CParametersNode* node, const std::string& text, int minMinutes,
+                                     int maxMinutes, int minHours, int maxHours);
+    schema::ValidateResult CheckStepNumber(const CParametersNode* node, const std::string& text, long minimum,
+                                           long maximum, long step);
+    schema::ValidateResult CheckSignedStep(const CParametersNode* node, const std::string& text, long minimum,
+                                           long maximum, long step);
+    schema::ValidateResult CheckRealStep(const CParametersNode* node, const std::string& text, double minimum,
+                                         double maximum, double step);
+    schema::ValidateResult CheckIPAddress(const CParametersNode* node, const std::string& text);
+    schema::ValidateResult CheckPortList(const CParametersNode* node, const std::string& text, long minimum,
+                                         long maximum);
+    schema::ValidateResult ValidateDialString16(const std::string& text);
 
-  // The rule groups. Each runs the common frame: a node with id 0 passes and
-  // leaves the last message alone; otherwise the last message is cleared, the
-  // style flags become MSGSTYLE_NAME and the id's rule (if any) runs.
-  virtual schema::ValidateResult ValidateMailboxParam(const CParametersNode* node, std::string& text,
-                                                      bool fullChecks);
-  virtual schema::ValidateResult ValidateCOSParam(const CParametersNode* node, std::string& text);
-  virtual schema::ValidateResult ValidatePortTrunkParam(const CParametersNode* node, std::string& text);
-  virtual schema::ValidateResult ValidateServiceSettingsParam(const CParametersNode* node, std::string& text);
-  virtual schema::ValidateResult ValidateSystemParam(const CParametersNode* node, std::string& text);
-  virtual schema::ValidateResult ValidateSecurityParam(const CParametersNode* node, std::string& text);
-  virtual schema::ValidateResult ValidateHardwareParam(const CParametersNode* node, std::string& text);
-  // The rows of the PBX-type defaults, with the bounds and the step (0: none)
-  // of the default record being edited.
-  schema::ValidateResult ValidateWithRange(const CParametersNode* node, std::string& text, long first, long second,
-                                           long step);
+    // The rule groups. Each runs the common frame: a node with id 0 passes and
+    // leaves the last message alone; otherwise the last message is cleared, the
+    // style flags become MSGSTYLE_NAME and the id's rule (if any) runs.
+    virtual schema::ValidateResult ValidateMailboxParam(const CParametersNode* node, std::string& text,
+                                                        bool fullChecks);
+    virtual schema::ValidateResult ValidateCOSParam(const CParametersNode* node, std::string& text);
+    virtual schema::ValidateResult ValidatePortTrunkParam(const CParametersNode* node, std::string& text);
+    virtual schema::ValidateResult ValidateServiceSettingsParam(const CParametersNode* node, std::string& text);
+    virtual schema::ValidateResult ValidateSystemParam(const CParametersNode* node, std::string& text);
+    virtual schema::ValidateResult ValidateSecurityParam(const CParametersNode* node, std::string& text);
+    virtual schema::ValidateResult ValidateHardwareParam(const CParametersNode* node, std::string& text);
+    // The rows of the PBX-type defaults, with the bounds and the step (0: none)
+    // of the default record being edited.
+    schema::ValidateResult ValidateWithRange(const CParametersNode* node, std::string& text, long first, long second,
+                                             long step);
 
- protected:
-  // The frame's first steps; false when the node has id 0 (nothing to check).
-  bool BeginGroup(const CParametersNode* node);
-  schema::ValidateResult Fail(const char* key, std::string text);
-  schema::ValidateResult Pass();
-  schema::ValidateResult InvalidValue(const CParametersNode* node);
-  schema::ValidateResult RangeMessage(const CParametersNode* node, const char* detailKey, long minimum,
-                                      long maximum);
-  schema::ValidateResult CharsetMessage(const CParametersNode* node, const char* allowed);
+protected:
+    // The frame's first steps; false when the node has id 0 (nothing to check).
+    bool BeginGroup(const CParametersNode* node);
+    schema::ValidateResult Fail(const char* key, std::string text);
+    schema::ValidateResult Pass();
+    schema::ValidateResult InvalidValue(const CParametersNode* node);
+    schema::ValidateResult RangeMessage(const CParametersNode* node, const char* detailKey, long minimum, long maximum);
+    schema::ValidateResult CharsetMessage(const CParametersNode* node, const char* allowed);
 
- private:
-  CMailboxList* m_owner = nullptr;
-  int m_extMin = 2;
-  int m_extMax = 5;
-  schema::ValidateResult m_last;
-  uint32_t m_flags = 0;
-  uint32_t m_savedFlags = 0;
-  int m_systemType = 100;
+private:
+    CMailboxList* m_owner = nullptr;
+    int m_extMin = 2;
+    int m_extMax = 5;
+    schema::ValidateResult m_last;
+    uint32_t m_flags = 0;
+    uint32_t m_savedFlags = 0;
+    int m_systemType = 100;
 };
 
 // The console's one shared validator.

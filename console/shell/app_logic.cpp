@@ -15,31 +15,25 @@ namespace radurad {
 
 namespace {
 
-int32_t readLe32(const uint8_t* p)
-{
+int32_t readLe32(const uint8_t* p) {
     return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
                                 static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
 }
 
-void writeLe32(std::vector<uint8_t>& out, int32_t v)
-{
+void writeLe32(std::vector<uint8_t>& out, int32_t v) {
     const uint32_t u = static_cast<uint32_t>(v);
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<uint8_t>(u >> (8 * i)));
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(u >> (8 * i)));
 }
 
 }  // namespace
 
-int32_t ReadDataVersion()
-{
+int32_t ReadDataVersion() {
     std::vector<uint8_t> bytes;
-    if (!platform::readFile(GetDataFilePath("upgrade.ver"), bytes, 4096) || bytes.size() < 4)
-        return -1;
+    if (!platform::readFile(GetDataFilePath("upgrade.ver"), bytes, 4096) || bytes.size() < 4) return -1;
     return readLe32(bytes.data());
 }
 
-bool WriteDataVersion()
-{
+bool WriteDataVersion() {
     const std::string path = GetDataFilePath("upgrade.ver");
     platform::makeDirs(JoinPath(path, ".."));
     std::vector<uint8_t> bytes;
@@ -48,8 +42,7 @@ bool WriteDataVersion()
 }
 
 WindowPlacement PlacementFromProfile(const std::optional<std::vector<uint8_t>>& maximized,
-                                     const std::optional<std::vector<uint8_t>>& position)
-{
+                                     const std::optional<std::vector<uint8_t>>& position) {
     WindowPlacement p;
     if (maximized && position && maximized->size() == 4 && position->size() == 16) {
         p.maximized = readLe32(maximized->data()) != 0;
@@ -59,22 +52,17 @@ WindowPlacement PlacementFromProfile(const std::optional<std::vector<uint8_t>>& 
     return p;
 }
 
-WindowPlacement LoadWindowPlacement()
-{
+WindowPlacement LoadWindowPlacement() {
     CRegistryProfile profile = AppProfile();
     std::vector<uint8_t> a, b;
     std::optional<std::vector<uint8_t>> maximized, position;
-    if (profile.GetProfileBinary("Settings", "MainWnd Maximized", a))
-        maximized = a;
-    if (profile.GetProfileBinary("Settings", "MainWnd Position", b))
-        position = b;
+    if (profile.GetProfileBinary("Settings", "MainWnd Maximized", a)) maximized = a;
+    if (profile.GetProfileBinary("Settings", "MainWnd Position", b)) position = b;
     return PlacementFromProfile(maximized, position);
 }
 
-void SaveWindowPlacement(bool maximized, bool minimized, const WindowRect& rect)
-{
-    if (minimized)
-        return;
+void SaveWindowPlacement(bool maximized, bool minimized, const WindowRect& rect) {
+    if (minimized) return;
     CRegistryProfile profile = AppProfile();
     std::vector<uint8_t> m, r;
     writeLe32(m, maximized ? 1 : 0);
@@ -86,61 +74,51 @@ void SaveWindowPlacement(bool maximized, bool minimized, const WindowRect& rect)
     profile.WriteProfileBinary("Settings", "MainWnd Position", r);
 }
 
-std::string ReadBatchFilePath()
-{
+std::string ReadBatchFilePath() {
     platform::RegKey key;
     if (platform::RegKey::open(platform::RegRoot::CurrentUser, std::string("Software\\") + kCommonKey, key) !=
         platform::RegResult::Ok)
         return {};
     std::string v;
-    if (key.getString("BkpPath", v) != platform::RegResult::Ok || v.size() > 127)
-        return {};
+    if (key.getString("BkpPath", v) != platform::RegResult::Ok || v.size() > 127) return {};
     return v;
 }
 
-bool CRaduradApp::InitInstance(const std::vector<std::string>& args)
-{
+bool CRaduradApp::InitInstance(const std::vector<std::string>& args) {
     const bool ok = Start(args);
     // The migration flag is visible to the start-up steps only.
     migration_ = false;
     return ok;
 }
 
-bool CRaduradApp::Start(const std::vector<std::string>& args)
-{
+bool CRaduradApp::Start(const std::vector<std::string>& args) {
     CreateUserFolders();
     startDataVersion_ = ReadDataVersion();
     migration_ = startDataVersion_ == -1 || startDataVersion_ < kDataVersion;
 
-    if (!env_.InitTextEngine())
-        return false;
+    if (!env_.InitTextEngine()) return false;
     env_.InitGlobalObjects();
     if (env_.AnotherConsoleRuns()) {
         env_.MessageBox(T("IDMsgRadurad_cpp1"), mb::kOk);
         return false;
     }
-    if (!env_.CreateGlobalFonts())
-        return false;
+    if (!env_.CreateGlobalFonts()) return false;
 
     ParseCommandLine(cmdInfo_, args);
 
-    if (!env_.CreateMainFrame())
-        return false;
+    if (!env_.CreateMainFrame()) return false;
     frameCreated_ = true;
 
-    if (!cmdInfo_.npss && env_.AskProgrammerCodeAtStart() != 1)
-        return false;
+    if (!cmdInfo_.npss && env_.AskProgrammerCodeAtStart() != 1) return false;
     env_.ShowSplash();
 
     const std::optional<int32_t> core = env_.InitializeCore();
-    if (!core)
-        return false;
+    if (!core) return false;
     if (*core != 0) {
         env_.MessageBox(T("IDMsgRadurad_cpp2"), mb::kOk);
         return false;
     }
-    if (!env_.FirstStart(migration_))
-        return false;
+    if (!env_.FirstStart(migration_)) return false;
     WriteDataVersion();  // a failed write only means the next start migrates again
 
     sfcc_ = cmdInfo_.sfcc;
@@ -161,43 +139,39 @@ bool CRaduradApp::Start(const std::vector<std::string>& args)
         env_.CloseAllDocuments();
         env_.OpenDocumentFile(path);  // the start goes on whatever the load gives
     }
-    if (!ProcessShellCommand())
-        return false;
+    if (!ProcessShellCommand()) return false;
 
     env_.PlaceMainWindow(LoadWindowPlacement());
     env_.ApplyLanguage();
-    if (cmdInfo_.mode == CRaduradCommandLineInfo::kModeConnect)
-        env_.PostAutoConnect();
+    if (cmdInfo_.mode == CRaduradCommandLineInfo::kModeConnect) env_.PostAutoConnect();
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     env_.HideSplash(false);
     env_.MakeHistoryWritable();
     return true;
 }
 
-bool CRaduradApp::ProcessShellCommand()
-{
+bool CRaduradApp::ProcessShellCommand() {
     switch (cmdInfo_.shellCommand) {
-    case ShellCommand::FileNew:
-        return env_.NewDocument();
-    case ShellCommand::FileOpen:
-        return env_.OpenDocumentFile(cmdInfo_.fileName);
-    case ShellCommand::FileNothing:
-    case ShellCommand::FileDde:
-    case ShellCommand::AppRegister:
-        return true;
-    case ShellCommand::AppUnregister:
-        // Nothing is registered with the desktop; the request ends the program.
-        return false;
-    case ShellCommand::FilePrint:
-    case ShellCommand::FilePrintTo:
-        // Printing a parameter file comes with the reports; open it meanwhile.
-        return env_.OpenDocumentFile(cmdInfo_.fileName);
+        case ShellCommand::FileNew:
+            return env_.NewDocument();
+        case ShellCommand::FileOpen:
+            return env_.OpenDocumentFile(cmdInfo_.fileName);
+        case ShellCommand::FileNothing:
+        case ShellCommand::FileDde:
+        case ShellCommand::AppRegister:
+            return true;
+        case ShellCommand::AppUnregister:
+            // Nothing is registered with the desktop; the request ends the program.
+            return false;
+        case ShellCommand::FilePrint:
+        case ShellCommand::FilePrintTo:
+            // Printing a parameter file comes with the reports; open it meanwhile.
+            return env_.OpenDocumentFile(cmdInfo_.fileName);
     }
     return false;
 }
 
-int CRaduradApp::ExitInstance()
-{
+int CRaduradApp::ExitInstance() {
     env_.HideSplash(true);
     env_.ShutdownCore();
     env_.DeleteGlobalFonts();

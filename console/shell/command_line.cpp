@@ -7,12 +7,13 @@ namespace radurad {
 
 namespace {
 
-bool equalsNoCase(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
+bool equalsNoCase(const std::string& a, const char* b) {
+    return strcasecmp(a.c_str(), b) == 0;
+}
 
 }  // namespace
 
-void CCommandLineInfo::ParseParam(const std::string& param, bool isSwitch, bool last)
-{
+void CCommandLineInfo::ParseParam(const std::string& param, bool isSwitch, bool last) {
     (void)last;
     if (isSwitch) {
         if (equalsNoCase(param, "pt")) {
@@ -38,8 +39,7 @@ void CCommandLineInfo::ParseParam(const std::string& param, bool isSwitch, bool 
     // A plain parameter: the document to open, or the printer arguments of /pt.
     if (fileName.empty()) {
         fileName = param;
-        if (shellCommand == ShellCommand::FileNew)
-            shellCommand = ShellCommand::FileOpen;
+        if (shellCommand == ShellCommand::FileNew) shellCommand = ShellCommand::FileOpen;
     } else if (shellCommand == ShellCommand::FilePrintTo) {
         if (printerName.empty())
             printerName = param;
@@ -50,26 +50,20 @@ void CCommandLineInfo::ParseParam(const std::string& param, bool isSwitch, bool 
     }
 }
 
-bool IsSwitchArgument(const std::string& a)
-{
-    if (a.size() < 2)
-        return false;
-    if (a[0] == '-')
-        return true;
-    if (a[0] != '/')
-        return false;
+bool IsSwitchArgument(const std::string& a) {
+    if (a.size() < 2) return false;
+    if (a[0] == '-') return true;
+    if (a[0] != '/') return false;
     // On this system "/" also starts an absolute path: only a slash followed by
     // a plain word (letters and digits) is a switch.
     for (size_t i = 1; i < a.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(a[i]);
-        if (!std::isalnum(c))
-            return false;
+        if (!std::isalnum(c)) return false;
     }
     return true;
 }
 
-void ParseCommandLine(CCommandLineInfo& info, const std::vector<std::string>& args)
-{
+void ParseCommandLine(CCommandLineInfo& info, const std::vector<std::string>& args) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool isSwitch = IsSwitchArgument(a);
@@ -77,8 +71,7 @@ void ParseCommandLine(CCommandLineInfo& info, const std::vector<std::string>& ar
     }
 }
 
-void CRaduradCommandLineInfo::ParseParam(const std::string& param, bool isSwitch, bool last)
-{
+void CRaduradCommandLineInfo::ParseParam(const std::string& param, bool isSwitch, bool last) {
     if (isSwitch) {
         struct Own {
             const char* name;

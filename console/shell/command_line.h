@@ -11,14 +11,14 @@ namespace radurad {
 
 // What the program does with its document at start.
 enum class ShellCommand {
-    FileNew,       // a new document (no file on the command line)
-    FileOpen,      // open the file named on the command line
-    FilePrint,     // /p file
-    FilePrintTo,   // /pt file printer driver port
-    FileDde,       // /dde
-    AppRegister,   // /Register, /Regserver
-    AppUnregister, // /Unregister, /Unregserver
-    FileNothing,   // set by the batch restore
+    FileNew,        // a new document (no file on the command line)
+    FileOpen,       // open the file named on the command line
+    FilePrint,      // /p file
+    FilePrintTo,    // /pt file printer driver port
+    FileDde,        // /dde
+    AppRegister,    // /Register, /Regserver
+    AppUnregister,  // /Unregister, /Unregserver
+    FileNothing,    // set by the batch restore
 };
 
 // Base parser with the meanings every document program gives its parameters.
@@ -54,9 +54,9 @@ public:
     int32_t sfcc = 0;
     int32_t fmbx = 0;
     int32_t npss = 0;
-    int32_t mode = kModeNone;   // the later of BATCH and CONNECT wins
-    int32_t level = -1;         // LVL0, LVL1: accepted, no effect
-    int32_t ver10 = -1;         // VER10: accepted, no effect
+    int32_t mode = kModeNone;  // the later of BATCH and CONNECT wins
+    int32_t level = -1;        // LVL0, LVL1: accepted, no effect
+    int32_t ver10 = -1;        // VER10: accepted, no effect
 };
 
 }  // namespace radurad

@@ -99,7 +99,7 @@ const char* ConnectCommandTextKey(int32_t connectionState);
 
 // What the status pane 0 and the connect command show in a connection state.
 struct ConnectionStateDisplay {
-    int iconId;               // 212 on line, 213 off line, 214 dropped
+    int iconId;  // 212 on line, 213 off line, 214 dropped
     const char* paneTextKey;
     const char* commandTextKey;
     bool acceptDroppedFiles;

@@ -18,37 +18,33 @@ const char* const kEngineNames[] = {
 
 }  // namespace
 
-SPtr<ZAZEZIZUDIZuro> GetCore() { return SPtr<ZAZEZIZUDIZuro>(g_Core); }
+SPtr<ZAZEZIZUDIZuro> GetCore() {
+    return SPtr<ZAZEZIZUDIZuro>(g_Core);
+}
 
-void ShutdownCore()
-{
-    if (!g_Core)
-        return;
+void ShutdownCore() {
+    if (!g_Core) return;
     g_Core->Shutdown();
     ZAZEZIZUDIZuro* core = g_Core;
     g_Core = nullptr;
     core->Release();
 }
 
-std::vector<std::string> MissingCoreEngines()
-{
+std::vector<std::string> MissingCoreEngines() {
     std::vector<std::string> missing;
     for (int i = 0; i < static_cast<int>(OstrellEngine::Count); ++i) {
         const auto which = static_cast<OstrellEngine>(i);
         // Registering asks for the factory in place; put it straight back.
         const OstrellEngineFactory f = OstrellRegisterEngineFactory(which, nullptr);
         OstrellRegisterEngineFactory(which, f);
-        if (!f)
-            missing.push_back(kEngineNames[i]);
+        if (!f) missing.push_back(kEngineNames[i]);
     }
     return missing;
 }
 
-long InitializeCoreForFrame(platform::MessageTarget* target)
-{
+long InitializeCoreForFrame(platform::MessageTarget* target) {
     SPtr<ZAZEZIZUDIZuro> core = GetCore();
-    if (!core)
-        return -1;
+    if (!core) return -1;
     _OstrellInitParams params;
     params.notificationKind = OSTRELL_NOTIFY_MESSAGE;
     params.callback = nullptr;
@@ -60,45 +56,38 @@ long InitializeCoreForFrame(platform::MessageTarget* target)
     return core->Initialize(&params);
 }
 
-bool OstrellCoreLink::Exists() { return initialised_ && GetCore(); }
+bool OstrellCoreLink::Exists() {
+    return initialised_ && GetCore();
+}
 
-int32_t OstrellCoreLink::GetNextNotification()
-{
+int32_t OstrellCoreLink::GetNextNotification() {
     SPtr<ZAZEZIZUDIZuro> core = GetCore();
     return core ? core->GetNextNotification() : -1;
 }
 
 namespace {
 
-SPtr<CTransportEngine> Transport(bool initialised)
-{
+SPtr<CTransportEngine> Transport(bool initialised) {
     SPtr<ZAZEZIZUDIZuro> core = GetCore();
-    if (!core || !initialised)
-        return {};
+    if (!core || !initialised) return {};
     return core->GetTransportEngine();
 }
 
 }  // namespace
 
-int32_t OstrellCoreLink::ReceiveNotification(uint32_t& apCode)
-{
+int32_t OstrellCoreLink::ReceiveNotification(uint32_t& apCode) {
     SPtr<CTransportEngine> t = Transport(initialised_);
-    if (!t)
-        return -1;
+    if (!t) return -1;
     CVMNotification* n = nullptr;
     const long rc = t->ReceiveNotification(&n, 0);
-    if (rc == 0 && n)
-        apCode = n->GetCode();
-    if (n)
-        n->Release();
+    if (rc == 0 && n) apCode = n->GetCode();
+    if (n) n->Release();
     return rc == 0 && n ? 0 : static_cast<int32_t>(rc ? rc : -1);
 }
 
-int32_t OstrellCoreLink::GetPCNotification(ProgressNotice& out)
-{
+int32_t OstrellCoreLink::GetPCNotification(ProgressNotice& out) {
     SPtr<CTransportEngine> t = Transport(initialised_);
-    if (!t)
-        return -1;
+    if (!t) return -1;
     CPCNotification* n = nullptr;
     const long rc = t->GetPCNotification(&n);
     if (rc == 0 && n) {
@@ -106,36 +95,29 @@ int32_t OstrellCoreLink::GetPCNotification(ProgressNotice& out)
         uint32_t word = 0;
         out.data = n->GetDataWord(word) ? word : 0;
     }
-    if (n)
-        n->Release();
+    if (n) n->Release();
     return rc == 0 && n ? 0 : static_cast<int32_t>(rc ? rc : -1);
 }
 
-bool OstrellCoreLink::IsConnected()
-{
+bool OstrellCoreLink::IsConnected() {
     SPtr<CTransportEngine> t = Transport(initialised_);
     return t && t->IsConnected();
 }
 
-int32_t OstrellCoreLink::Disconnect(int32_t tellUnit)
-{
+int32_t OstrellCoreLink::Disconnect(int32_t tellUnit) {
     SPtr<CTransportEngine> t = Transport(initialised_);
     return t ? static_cast<int32_t>(t->Disconnect(tellUnit)) : 3;
 }
 
-std::string OstrellCoreLink::GetLastConnectError()
-{
+std::string OstrellCoreLink::GetLastConnectError() {
     SPtr<CTransportEngine> t = Transport(initialised_);
     return t ? std::string(t->GetLastConnectError().c_str()) : std::string();
 }
 
-intptr_t OstrellCoreLink::ReferencedObject(uintptr_t which)
-{
+intptr_t OstrellCoreLink::ReferencedObject(uintptr_t which) {
     SPtr<ZAZEZIZUDIZuro> core = GetCore();
-    if (!core || !initialised_)
-        return 0;
-    if (which == 0)
-        return reinterpret_cast<intptr_t>(core.Detach());
+    if (!core || !initialised_) return 0;
+    if (which == 0) return reinterpret_cast<intptr_t>(core.Detach());
     if (which == 1) {
         SPtr<COstrellModule> utility = core->GetEngine(OstrellEngine::Utility);
         return reinterpret_cast<intptr_t>(utility.Detach());

@@ -6,8 +6,12 @@ namespace radurad {
 
 // The core library's exceptions are thrown by value and caught by reference,
 // so the catcher never has to free them.
-void ThrowVMUserException(const char* text) { throw VMUserException(text); }
+void ThrowVMUserException(const char* text) {
+    throw VMUserException(text);
+}
 
-void ThrowVMMemoryException() { throw VMMemoryException(); }
+void ThrowVMMemoryException() {
+    throw VMMemoryException();
+}
 
 }  // namespace radurad

@@ -54,12 +54,12 @@ void SetExceptionTextSource(TranslatedTextFn fn);
 class Exception {
 public:
     enum Kind : int32_t {
-        kPlain = 0,       // a plain message
-        kRuntime = 1,     // a C library call failed; value = errno at the throw
-        kSystem = 2,      // a system call failed; value = the system error code
+        kPlain = 0,    // a plain message
+        kRuntime = 1,  // a C library call failed; value = errno at the throw
+        kSystem = 2,   // a system call failed; value = the system error code
         kRegistered = 3,
-        kCom = 4,         // a component call failed; value = its result code
-        kDevice = 5,      // communication with the unit failed; value = core result code
+        kCom = 4,     // a component call failed; value = its result code
+        kDevice = 5,  // communication with the unit failed; value = core result code
     };
     struct ExternalText {};
 

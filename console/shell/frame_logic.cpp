@@ -12,8 +12,7 @@ using namespace frame_msg;
 
 CMainFrame::CMainFrame(FrameCoreLink& core, FrameUi& ui) : core_(core), ui_(ui) {}
 
-const std::map<uint32_t, CMainFrame::Handler>& CMainFrame::table()
-{
+const std::map<uint32_t, CMainFrame::Handler>& CMainFrame::table() {
     static const std::map<uint32_t, Handler> t = {
         {kCoreNotification, &CMainFrame::OnCoreNotification},
         {kSuspendNotice, &CMainFrame::OnSuspendNotice},
@@ -39,112 +38,90 @@ const std::map<uint32_t, CMainFrame::Handler>& CMainFrame::table()
     return t;
 }
 
-bool CMainFrame::handles(uint32_t msg) const { return table().count(msg) != 0; }
+bool CMainFrame::handles(uint32_t msg) const {
+    return table().count(msg) != 0;
+}
 
-intptr_t CMainFrame::handle(uint32_t msg, uintptr_t wparam, intptr_t lparam)
-{
+intptr_t CMainFrame::handle(uint32_t msg, uintptr_t wparam, intptr_t lparam) {
     const auto it = table().find(msg);
-    if (it == table().end())
-        return 0;
+    if (it == table().end()) return 0;
     return (this->*(it->second))(wparam, lparam);
 }
 
-void CMainFrame::SetConnectionState(int32_t state)
-{
+void CMainFrame::SetConnectionState(int32_t state) {
     state_ = state;
     const auto d = ConnectionStateDisplayFor(state);
-    if (!d)
-        return;
+    if (!d) return;
     ui_.ShowConnectionState(d->iconId, T(d->paneTextKey), T(d->commandTextKey), d->acceptDroppedFiles);
 }
 
-std::string CMainFrame::CallPaneText()
-{
+std::string CMainFrame::CallPaneText() {
     FrameDocumentLink* doc = ui_.ActiveDocument();
     const std::string ext = doc ? doc->CallExtension() : std::string();
-    if (ext.empty())
-        return T("IDMessageMainFrmCpp13");
+    if (ext.empty()) return T("IDMessageMainFrmCpp13");
     return vm::FormatText(T("IDMessageMainFrmCpp14"), {ext});
 }
 
-intptr_t CMainFrame::OnCoreNotification(uintptr_t, intptr_t)
-{
+intptr_t CMainFrame::OnCoreNotification(uintptr_t, intptr_t) {
     for (;;) {
         const int32_t code = core_.GetNextNotification();
-        if (code == core_code::kNone)
-            break;
+        if (code == core_code::kNone) break;
         FrameDocumentLink* doc = ui_.ActiveDocument();
         if (code == core_code::kLinkLost) {
-            if (ui_.FullProgressExists())
-                ui_.CloseFullProgress(true);
+            if (ui_.FullProgressExists()) ui_.CloseFullProgress(true);
             const bool rebooting = doc && doc->IsRebooting();
-            if (!rebooting && ui_.InfoProgressExists())
-                ui_.CloseInfoProgress(true);
-            if (doc && !rebooting)
-                ui_.MessageBox(T("IDMsgMainFrm_cpp1"), mb::kOk);
-            if (doc)
-                doc->CloseToolWindows();
+            if (!rebooting && ui_.InfoProgressExists()) ui_.CloseInfoProgress(true);
+            if (doc && !rebooting) ui_.MessageBox(T("IDMsgMainFrm_cpp1"), mb::kOk);
+            if (doc) doc->CloseToolWindows();
         } else if (code == core_code::kUnitNotification) {
             uint32_t ap = 0;
             if (core_.ReceiveNotification(ap) == 0 && ap == kApCallDisconnected) {
-                if (core_.HasPlayRecordEngine())
-                    core_.OnCallDisconnected();
-                if (doc)
-                    doc->NotifyCallEnded();
+                if (core_.HasPlayRecordEngine()) core_.OnCallDisconnected();
+                if (doc) doc->NotifyCallEnded();
             }
         } else if (code == core_code::kTransferProgress) {
             ProgressNotice n;
-            if (core_.GetPCNotification(n) == 0 && doc)
-                doc->OnPCNotification(n);
+            if (core_.GetPCNotification(n) == 0 && doc) doc->OnPCNotification(n);
         } else if (core_code::isPlayRecord(code)) {
-            if (doc)
-                doc->OnPlayRecordNotification(code);
-            if (core_code::changesCallState(code))
-                ui_.UpdateCallPane(CallPaneText());
+            if (doc) doc->OnPlayRecordNotification(code);
+            if (core_code::changesCallState(code)) ui_.UpdateCallPane(CallPaneText());
         } else if (code == core_code::kTransportDisconnected) {
-            if (doc)
-                doc->EndRealtimeTrace();
+            if (doc) doc->EndRealtimeTrace();
         }
         // Every other code is taken from the queue and ignored.
     }
     return 0;
 }
 
-intptr_t CMainFrame::OnSuspendNotice(uintptr_t, intptr_t)
-{
+intptr_t CMainFrame::OnSuspendNotice(uintptr_t, intptr_t) {
     ui_.MessageBox(T("IDMsgMainFrm_cpp2"), mb::kOk);
     return 0;
 }
 
-intptr_t CMainFrame::OnShowMessage(uintptr_t wparam, intptr_t lparam)
-{
+intptr_t CMainFrame::OnShowMessage(uintptr_t wparam, intptr_t lparam) {
     const char* text = reinterpret_cast<const char*>(wparam);
     return ui_.MessageBox(text ? text : "", static_cast<uint32_t>(lparam));
 }
 
-intptr_t CMainFrame::OnGetActiveDoc(uintptr_t, intptr_t)
-{
+intptr_t CMainFrame::OnGetActiveDoc(uintptr_t, intptr_t) {
     FrameDocumentLink* doc = ui_.ActiveDocument();
     return doc ? doc->Handle() : 0;
 }
 
-intptr_t CMainFrame::OnGetActiveView(uintptr_t, intptr_t) { return ui_.ActiveView(); }
+intptr_t CMainFrame::OnGetActiveView(uintptr_t, intptr_t) {
+    return ui_.ActiveView();
+}
 
-intptr_t CMainFrame::OnGetCoreObject(uintptr_t wparam, intptr_t)
-{
-    if (wparam != 0 && wparam != 1)
-        return 0;
+intptr_t CMainFrame::OnGetCoreObject(uintptr_t wparam, intptr_t) {
+    if (wparam != 0 && wparam != 1) return 0;
     return core_.ReferencedObject(wparam);
 }
 
-intptr_t CMainFrame::OnRealtimeTrace(uintptr_t wparam, intptr_t lparam)
-{
+intptr_t CMainFrame::OnRealtimeTrace(uintptr_t wparam, intptr_t lparam) {
     FrameDocumentLink* doc = ui_.ActiveDocument();
-    if (!doc)
-        return 0;
+    if (!doc) return 0;
     if (wparam == 1) {
-        if (lparam)
-            doc->OnRealtimeTraceText(reinterpret_cast<const char*>(lparam));
+        if (lparam) doc->OnRealtimeTraceText(reinterpret_cast<const char*>(lparam));
     } else if (wparam == 0) {
         doc->StopRealtimeTrace();
         doc->CloseRealtimeTraceWindow();
@@ -152,104 +129,81 @@ intptr_t CMainFrame::OnRealtimeTrace(uintptr_t wparam, intptr_t lparam)
     return 0;
 }
 
-intptr_t CMainFrame::OnDisconnectRequest(uintptr_t wparam, intptr_t)
-{
-    if (!core_.IsConnected())
-        return 3;
+intptr_t CMainFrame::OnDisconnectRequest(uintptr_t wparam, intptr_t) {
+    if (!core_.IsConnected()) return 3;
     if (core_.HasPlayRecordEngine()) {
         FrameDocumentLink* doc = ui_.ActiveDocument();
         if (doc) {
-            if (!doc->CallExtension().empty())
-                core_.SyncDisconnect();
+            if (!doc->CallExtension().empty()) core_.SyncDisconnect();
             doc->ClearCallExtension();
         }
     }
     const int32_t rc = core_.Disconnect(static_cast<int32_t>(wparam));
-    if (rc == 0)
-        SetConnectionState(1);
+    if (rc == 0) SetConnectionState(1);
     return rc;
 }
 
-intptr_t CMainFrame::OnToolWindowsClosed(uintptr_t, intptr_t)
-{
+intptr_t CMainFrame::OnToolWindowsClosed(uintptr_t, intptr_t) {
     SetConnectionState(2);
     SetConnectionState(1);
-    if (FrameDocumentLink* doc = ui_.ActiveDocument())
-        doc->SetModifiedFlag(false);
+    if (FrameDocumentLink* doc = ui_.ActiveDocument()) doc->SetModifiedFlag(false);
     ui_.CloseAllDocuments();
     ui_.NewDocument();
     return 0;
 }
 
-intptr_t CMainFrame::OnCallOnUiThread(uintptr_t wparam, intptr_t lparam)
-{
-    if (auto* target = reinterpret_cast<UiThreadCall*>(lparam))
-        target->OpenInEngine(wparam);
+intptr_t CMainFrame::OnCallOnUiThread(uintptr_t wparam, intptr_t lparam) {
+    if (auto* target = reinterpret_cast<UiThreadCall*>(lparam)) target->OpenInEngine(wparam);
     return 0;
 }
 
-intptr_t CMainFrame::OnAutoConnect(uintptr_t, intptr_t)
-{
+intptr_t CMainFrame::OnAutoConnect(uintptr_t, intptr_t) {
     ui_.NewDocument();
     FrameDocumentLink* doc = ui_.ActiveDocument();
-    if (!doc)
-        return 0;
+    if (!doc) return 0;
     doc->AutoConnect();
     doc->RunInfoProgress("Connecting to ORV. Please wait...");
     return 0;
 }
 
-intptr_t CMainFrame::OnRunBackupSchedule(uintptr_t wparam, intptr_t)
-{
-    if (FrameDocumentLink* doc = ui_.ActiveDocument())
-        doc->RunBackupScheduleEntry(wparam);
+intptr_t CMainFrame::OnRunBackupSchedule(uintptr_t wparam, intptr_t) {
+    if (FrameDocumentLink* doc = ui_.ActiveDocument()) doc->RunBackupScheduleEntry(wparam);
     return 0;
 }
 
-intptr_t CMainFrame::OnRunReportSchedule(uintptr_t wparam, intptr_t)
-{
-    if (FrameDocumentLink* doc = ui_.ActiveDocument())
-        doc->PostScheduledReport(wparam);
+intptr_t CMainFrame::OnRunReportSchedule(uintptr_t wparam, intptr_t) {
+    if (FrameDocumentLink* doc = ui_.ActiveDocument()) doc->PostScheduledReport(wparam);
     return 0;
 }
 
-intptr_t CMainFrame::OnReportData(uintptr_t wparam, intptr_t lparam)
-{
+intptr_t CMainFrame::OnReportData(uintptr_t wparam, intptr_t lparam) {
     FrameDocumentLink* doc = ui_.ActiveDocument();
     const auto* values = reinterpret_cast<const uint32_t*>(lparam);
-    if (!doc || !values)
-        return 0;
+    if (!doc || !values) return 0;
     return doc->GetReportData(wparam, values);
 }
 
-intptr_t CMainFrame::OnRestorePassword(uintptr_t, intptr_t)
-{
+intptr_t CMainFrame::OnRestorePassword(uintptr_t, intptr_t) {
     const std::optional<std::string> pw = ui_.AskRestorePassword();
-    if (FrameDocumentLink* doc = ui_.ActiveDocument())
-        doc->SetRestorePassword(pw);
+    if (FrameDocumentLink* doc = ui_.ActiveDocument()) doc->SetRestorePassword(pw);
     return 0;
 }
 
-intptr_t CMainFrame::OnBackupHistoryRecord(uintptr_t wparam, intptr_t)
-{
-    if (!ui_.AppendHistoryRecord(wparam))
-        ui_.MessageBox(T("IDMsgMainFrm_cpp3"), mb::kOk);
+intptr_t CMainFrame::OnBackupHistoryRecord(uintptr_t wparam, intptr_t) {
+    if (!ui_.AppendHistoryRecord(wparam)) ui_.MessageBox(T("IDMsgMainFrm_cpp3"), mb::kOk);
     return 0;
 }
 
-intptr_t CMainFrame::OnConnectProgress(uintptr_t wparam, intptr_t)
-{
+intptr_t CMainFrame::OnConnectProgress(uintptr_t wparam, intptr_t) {
     FrameDocumentLink* doc = ui_.ActiveDocument();
     if (wparam == 1) {
-        if (doc)
-            doc->ClearPageVisited();
+        if (doc) doc->ClearPageVisited();
         ui_.CloseInfoProgress(false);
         SetConnectionState(0);
         ui_.RefreshMenu();
     } else if (wparam == 2 || wparam == 5) {
         std::string err = core_.GetLastConnectError();
-        if (err.empty())
-            err = "Cannot connect";
+        if (err.empty()) err = "Cannot connect";
         ui_.CloseInfoProgress(true);
         SetConnectionState(1);
         ui_.MessageBox("Error: " + err, mb::kOk);
@@ -257,33 +211,28 @@ intptr_t CMainFrame::OnConnectProgress(uintptr_t wparam, intptr_t)
     return 0;
 }
 
-intptr_t CMainFrame::OnShowYourself(uintptr_t, intptr_t)
-{
+intptr_t CMainFrame::OnShowYourself(uintptr_t, intptr_t) {
     ui_.Flash();
     return 255;
 }
 
-intptr_t CMainFrame::OnTimer(uintptr_t wparam, intptr_t)
-{
-    if (wparam != kBackupMonitorTimerId)
-        return 0;
-    if (FrameDocumentLink* doc = ui_.ActiveDocument())
-        doc->OnPCNotification(ProgressNotice{6, 0});
+intptr_t CMainFrame::OnTimer(uintptr_t wparam, intptr_t) {
+    if (wparam != kBackupMonitorTimerId) return 0;
+    if (FrameDocumentLink* doc = ui_.ActiveDocument()) doc->OnPCNotification(ProgressNotice{6, 0});
     return 0;
 }
 
-intptr_t CMainFrame::OnNoHandler(uintptr_t, intptr_t) { return 0; }
-
-void CMainFrame::OnSuspendQuery(platform::MessageTarget* self)
-{
-    core_.Disconnect(1);
-    SetConnectionState(2);
-    if (self)
-        self->post(kSuspendNotice, 0, 0);
+intptr_t CMainFrame::OnNoHandler(uintptr_t, intptr_t) {
+    return 0;
 }
 
-void CMainFrame::OnShutdownQuery()
-{
+void CMainFrame::OnSuspendQuery(platform::MessageTarget* self) {
+    core_.Disconnect(1);
+    SetConnectionState(2);
+    if (self) self->post(kSuspendNotice, 0, 0);
+}
+
+void CMainFrame::OnShutdownQuery() {
     core_.Disconnect(1);
     SetConnectionState(2);
 }

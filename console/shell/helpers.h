@@ -44,8 +44,7 @@ public:
     CStringPairList& operator=(const CStringPairList&) = delete;
 
     void DeleteAll() { pairs_.clear(); }
-    void Add(std::string first, std::string second)
-    {
+    void Add(std::string first, std::string second) {
         pairs_.push_back(std::make_unique<CStringPair>(CStringPair{std::move(first), std::move(second)}));
     }
     size_t GetCount() const { return pairs_.size(); }

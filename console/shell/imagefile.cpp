@@ -13,25 +13,22 @@ namespace radurad {
 
 namespace imagefile {
 namespace {
-constexpr uint32_t kSizes[kSectionCount] = {24,    6,     8192,  1572864, 4096,   6722, 8742,
-                                             18800, 13602, 13602, 13602,   12002,  954368, 524288,
-                                             327680, 1280, 2048,  6802,    512};
+constexpr uint32_t kSizes[kSectionCount] = {24,    6,     8192,   1572864, 4096,   6722, 8742, 18800, 13602, 13602,
+                                            13602, 12002, 954368, 524288,  327680, 1280, 2048, 6802,  512};
 }  // namespace
 
-uint32_t SectionSize(int id) { return id >= 0 && id < kSectionCount ? kSizes[id] : 0; }
+uint32_t SectionSize(int id) {
+    return id >= 0 && id < kSectionCount ? kSizes[id] : 0;
+}
 
-uint32_t SectionOffset(int id)
-{
-    if (id < 0 || id >= kSectionCount)
-        return 0;
+uint32_t SectionOffset(int id) {
+    if (id < 0 || id >= kSectionCount) return 0;
     uint32_t offset = 0;
-    for (int i = 0; i < id; ++i)
-        offset += kSizes[i];
+    for (int i = 0; i < id; ++i) offset += kSizes[i];
     return offset;
 }
 
-void MakeHeader(uint8_t out[kHeaderSize], uint32_t version)
-{
+void MakeHeader(uint8_t out[kHeaderSize], uint32_t version) {
     std::memset(out, 0, kHeaderSize);
     std::memcpy(out, "VMBK", 4);
     for (int i = 0; i < 4; ++i) {
@@ -41,111 +38,86 @@ void MakeHeader(uint8_t out[kHeaderSize], uint32_t version)
 }
 }  // namespace imagefile
 
-CSystemDataFile::~CSystemDataFile()
-{
-    if (closeOnDestroy_)
-        Close();
+CSystemDataFile::~CSystemDataFile() {
+    if (closeOnDestroy_) Close();
 }
 
-bool CSystemDataFile::Open(const std::string& path)
-{
+bool CSystemDataFile::Open(const std::string& path) {
     Close();
     fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd_ < 0)
-        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0)
-        return false;
+    if (fd_ < 0) fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) return false;
     name_ = path;
     return true;
 }
 
-bool CSystemDataFile::Create(const std::string& path)
-{
+bool CSystemDataFile::Create(const std::string& path) {
     Close();
     fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd_ < 0)
-        return false;
+    if (fd_ < 0) return false;
     // An existing file keeps its mode through O_CREAT: narrow it as well.
     ::fchmod(fd_, 0600);
     name_ = path;
     return true;
 }
 
-bool CSystemDataFile::Close()
-{
+bool CSystemDataFile::Close() {
     name_.clear();
-    if (fd_ < 0)
-        return true;
-    if (::close(fd_) != 0 && errno != EINTR)
-        return false;
+    if (fd_ < 0) return true;
+    if (::close(fd_) != 0 && errno != EINTR) return false;
     fd_ = -1;
     return true;
 }
 
-bool CSystemDataFile::Attach(int fd)
-{
-    if (!Close())
-        return false;
+bool CSystemDataFile::Attach(int fd) {
+    if (!Close()) return false;
     fd_ = fd;
     return true;
 }
 
-bool CSystemDataFile::Transfer(bool write, uint64_t offset, void* buffer, size_t size)
-{
-    if (fd_ < 0 || !buffer)
-        return false;
+bool CSystemDataFile::Transfer(bool write, uint64_t offset, void* buffer, size_t size) {
+    if (fd_ < 0 || !buffer) return false;
     auto* p = static_cast<uint8_t*>(buffer);
     size_t done = 0;
     while (done < size) {
         const ssize_t n = write ? ::pwrite(fd_, p + done, size - done, static_cast<off_t>(offset + done))
                                 : ::pread(fd_, p + done, size - done, static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
         done += static_cast<size_t>(n);
     }
     return true;
 }
 
-bool CSystemDataFile::ReadSection(int id, void* buffer)
-{
-    if (id < 0 || id >= imagefile::kSectionCount)
-        return false;
+bool CSystemDataFile::ReadSection(int id, void* buffer) {
+    if (id < 0 || id >= imagefile::kSectionCount) return false;
     return Transfer(false, imagefile::SectionOffset(id), buffer, imagefile::SectionSize(id));
 }
 
-bool CSystemDataFile::WriteSection(int id, const void* buffer)
-{
-    if (id < 0 || id >= imagefile::kSectionCount)
-        return false;
+bool CSystemDataFile::WriteSection(int id, const void* buffer) {
+    if (id < 0 || id >= imagefile::kSectionCount) return false;
     return Transfer(true, imagefile::SectionOffset(id), const_cast<void*>(buffer), imagefile::SectionSize(id));
 }
 
-bool CSystemDataFile::ReadMailboxRecord(void* buffer, int index)
-{
-    if (index < 0 || index >= imagefile::kMailboxRecords)
-        return false;
+bool CSystemDataFile::ReadMailboxRecord(void* buffer, int index) {
+    if (index < 0 || index >= imagefile::kMailboxRecords) return false;
     return Transfer(false,
-                    imagefile::SectionOffset(imagefile::kMailboxes) +
-                        uint64_t(index) * imagefile::kMailboxRecordSize,
+                    imagefile::SectionOffset(imagefile::kMailboxes) + uint64_t(index) * imagefile::kMailboxRecordSize,
                     buffer, imagefile::kMailboxRecordSize);
 }
 
-bool CSystemDataFile::WriteMailboxRecord(const void* buffer, int index)
-{
-    if (index < 0 || index >= imagefile::kMailboxRecords)
-        return false;
+bool CSystemDataFile::WriteMailboxRecord(const void* buffer, int index) {
+    if (index < 0 || index >= imagefile::kMailboxRecords) return false;
     return Transfer(true,
-                    imagefile::SectionOffset(imagefile::kMailboxes) +
-                        uint64_t(index) * imagefile::kMailboxRecordSize,
+                    imagefile::SectionOffset(imagefile::kMailboxes) + uint64_t(index) * imagefile::kMailboxRecordSize,
                     const_cast<void*>(buffer), imagefile::kMailboxRecordSize);
 }
 
-bool CSystemDataFile::Flush() { return fd_ >= 0 && ::fsync(fd_) == 0; }
+bool CSystemDataFile::Flush() {
+    return fd_ >= 0 && ::fsync(fd_) == 0;
+}
 
-void ValidateSystemDataHeader(CSystemDataFile& file, uint8_t header[imagefile::kHeaderSize])
-{
+void ValidateSystemDataHeader(CSystemDataFile& file, uint8_t header[imagefile::kHeaderSize]) {
     auto word = [&](int at) {
         return uint32_t(header[at]) | uint32_t(header[at + 1]) << 8 | uint32_t(header[at + 2]) << 16 |
                uint32_t(header[at + 3]) << 24;
@@ -154,8 +126,7 @@ void ValidateSystemDataHeader(CSystemDataFile& file, uint8_t header[imagefile::k
         ThrowVMUserException(text::GetTranslatedText("IDExceptRadurad_cpp1").c_str());
     if (std::memcmp(header, "VMBK", 4) != 0)
         ThrowVMUserException(text::GetTranslatedText("IDExceptRadurad_cpp2").c_str());
-    if (word(4) % 2 == 0)
-        ThrowVMUserException(text::GetTranslatedText("IDExceptRadurad_cpp3").c_str());
+    if (word(4) % 2 == 0) ThrowVMUserException(text::GetTranslatedText("IDExceptRadurad_cpp3").c_str());
     if (word(4) != imagefile::kHeaderVersion)
         ThrowVMUserException(text::GetTranslatedText("IDExceptRadurad_cpp4").c_str());
     if (word(8) != imagefile::kHeaderKind)

@@ -4,14 +4,18 @@
 
 namespace radurad {
 
-const char* MessageBoxButtonKey(int answer)
-{
+const char* MessageBoxButtonKey(int answer) {
     switch (answer) {
-    case mb::kIdOk: return "IDOK";
-    case mb::kIdCancel: return "IDCANCEL";
-    case mb::kIdYes: return "IDYES";
-    case mb::kIdNo: return "IDNO";
-    default: return "";
+        case mb::kIdOk:
+            return "IDOK";
+        case mb::kIdCancel:
+            return "IDCANCEL";
+        case mb::kIdYes:
+            return "IDYES";
+        case mb::kIdNo:
+            return "IDNO";
+        default:
+            return "";
     }
 }
 

@@ -12,38 +12,38 @@ constexpr uint32_t kWmUser = 1024;
 
 // Messages of the main frame.
 namespace frame_msg {
-constexpr uint32_t kCoreNotification = kWmUser + 1;      // 1025, from the core
-constexpr uint32_t kSuspendNotice = kWmUser + 2;         // 1026, posted after a suspend query
-constexpr uint32_t kShowMessage = kWmUser + 5;           // 1029, worker text and box type
-constexpr uint32_t kGetActiveDoc = kWmUser + 6;          // 1030
-constexpr uint32_t kGetActiveView = kWmUser + 7;         // 1031
-constexpr uint32_t kCallEnded = kWmUser + 8;             // 1032, to the record and play windows
-constexpr uint32_t kGetCoreObject = kWmUser + 9;         // 1033
-constexpr uint32_t kRealtimeTrace = kWmUser + 10;        // 1034
-constexpr uint32_t kScheduledBackupRun = kWmUser + 11;   // 1035, no handler
-constexpr uint32_t kDisconnectRequest = kWmUser + 12;    // 1036
-constexpr uint32_t kToolWindowsClosed = kWmUser + 13;    // 1037
-constexpr uint32_t kCallOnUiThread = kWmUser + 14;       // 1038
-constexpr uint32_t kAutoConnect = kWmUser + 16;          // 1040
-constexpr uint32_t kRunBackupSchedule = kWmUser + 103;   // 1127
-constexpr uint32_t kRunReportSchedule = kWmUser + 104;   // 1128
-constexpr uint32_t kReportData = kWmUser + 105;          // 1129
-constexpr uint32_t kRestorePassword = kWmUser + 107;     // 1131
-constexpr uint32_t kBackupHistoryRecord = kWmUser + 1000;// 2024
-constexpr uint32_t kConnectProgress = kWmUser + 5000;    // 6024
+constexpr uint32_t kCoreNotification = kWmUser + 1;        // 1025, from the core
+constexpr uint32_t kSuspendNotice = kWmUser + 2;           // 1026, posted after a suspend query
+constexpr uint32_t kShowMessage = kWmUser + 5;             // 1029, worker text and box type
+constexpr uint32_t kGetActiveDoc = kWmUser + 6;            // 1030
+constexpr uint32_t kGetActiveView = kWmUser + 7;           // 1031
+constexpr uint32_t kCallEnded = kWmUser + 8;               // 1032, to the record and play windows
+constexpr uint32_t kGetCoreObject = kWmUser + 9;           // 1033
+constexpr uint32_t kRealtimeTrace = kWmUser + 10;          // 1034
+constexpr uint32_t kScheduledBackupRun = kWmUser + 11;     // 1035, no handler
+constexpr uint32_t kDisconnectRequest = kWmUser + 12;      // 1036
+constexpr uint32_t kToolWindowsClosed = kWmUser + 13;      // 1037
+constexpr uint32_t kCallOnUiThread = kWmUser + 14;         // 1038
+constexpr uint32_t kAutoConnect = kWmUser + 16;            // 1040
+constexpr uint32_t kRunBackupSchedule = kWmUser + 103;     // 1127
+constexpr uint32_t kRunReportSchedule = kWmUser + 104;     // 1128
+constexpr uint32_t kReportData = kWmUser + 105;            // 1129
+constexpr uint32_t kRestorePassword = kWmUser + 107;       // 1131
+constexpr uint32_t kBackupHistoryRecord = kWmUser + 1000;  // 2024
+constexpr uint32_t kConnectProgress = kWmUser + 5000;      // 6024
 // The registered message that other programs use to reach a running console.
 // Registered messages live above 0xC000; ours is fixed because only this
 // program and its peers answer it.
 constexpr uint32_t kShowYourself = 0xC0DE;
-constexpr uint32_t kTimer = 0x0113;                      // WM_TIMER
+constexpr uint32_t kTimer = 0x0113;  // WM_TIMER
 constexpr uint32_t kBackupMonitorTimerId = 273;
 }  // namespace frame_msg
 
 // Messages of the view.
 namespace view_msg {
-constexpr uint32_t kPageCallback = kWmUser + 1;   // 1025
-constexpr uint32_t kSelectPageItem = kWmUser + 2; // 1026
-constexpr uint32_t kRepaintCaption = kWmUser + 4; // 1028
+constexpr uint32_t kPageCallback = kWmUser + 1;    // 1025
+constexpr uint32_t kSelectPageItem = kWmUser + 2;  // 1026
+constexpr uint32_t kRepaintCaption = kWmUser + 4;  // 1028
 }  // namespace view_msg
 
 // Core client notification codes (GetNextNotification).
@@ -54,8 +54,12 @@ constexpr int32_t kLinkLost = 1;
 constexpr int32_t kUnitNotification = 2;
 constexpr int32_t kTransferProgress = 3;
 constexpr int32_t kTransportDisconnected = 22;
-inline bool isPlayRecord(int32_t code) { return code == 4 || (code >= 8 && code <= 21); }
-inline bool changesCallState(int32_t code) { return code == 10 || code == 12 || code == 17; }
+inline bool isPlayRecord(int32_t code) {
+    return code == 4 || (code >= 8 && code <= 21);
+}
+inline bool changesCallState(int32_t code) {
+    return code == 10 || code == 12 || code == 17;
+}
 }  // namespace core_code
 
 constexpr uint32_t kApCallDisconnected = 0x8000000F;

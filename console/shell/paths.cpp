@@ -19,28 +19,26 @@ namespace radurad {
 
 namespace {
 
-std::string upper(std::string s)
-{
+std::string upper(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::toupper(c); });
     return s;
 }
 
-bool containsNoCase(const std::string& hay, const char* needle) { return upper(hay).find(upper(needle)) != std::string::npos; }
+bool containsNoCase(const std::string& hay, const char* needle) {
+    return upper(hay).find(upper(needle)) != std::string::npos;
+}
 
-std::string slashes(std::string s)
-{
+std::string slashes(std::string s) {
     std::replace(s.begin(), s.end(), '\\', '/');
     return s;
 }
 
-std::mutex& tempListLock()
-{
+std::mutex& tempListLock() {
     static std::mutex m;
     return m;
 }
 
-std::vector<std::string>& tempList()
-{
+std::vector<std::string>& tempList() {
     static std::vector<std::string> l;
     return l;
 }
@@ -49,65 +47,61 @@ const char* const kUserFolderKey = "Software\\Quorvella\\QM-ORV Tarnwick (MULTI)
 
 }  // namespace
 
-std::string ModelFolderOf(const std::string& path)
-{
-    if (containsNoCase(path, "QMORV200"))
-        return "QMORV200";
-    if (containsNoCase(path, "QMORV50"))
-        return "QMORV50";
+std::string ModelFolderOf(const std::string& path) {
+    if (containsNoCase(path, "QMORV200")) return "QMORV200";
+    if (containsNoCase(path, "QMORV50")) return "QMORV50";
     return {};
 }
 
-bool IsModelFolderPath(const std::string& path)
-{
+bool IsModelFolderPath(const std::string& path) {
     return containsNoCase(path, "QMORV200") || containsNoCase(path, "QMORV50") || containsNoCase(path, "Help");
 }
 
-std::string JoinPath(const std::string& a, const std::string& b)
-{
+std::string JoinPath(const std::string& a, const std::string& b) {
     std::string left = slashes(a);
     std::string right = slashes(b);
-    while (!right.empty() && right.front() == '/')
-        right.erase(right.begin());
+    while (!right.empty() && right.front() == '/') right.erase(right.begin());
     const bool trailing = !right.empty() && right.back() == '/';
-    while (!left.empty() && left.back() == '/' && left.size() > 1)
-        left.pop_back();
+    while (!left.empty() && left.back() == '/' && left.size() > 1) left.pop_back();
     std::string joined = right.empty() ? left : (left.empty() ? right : left + "/" + right);
     std::string norm = std::filesystem::path(joined).lexically_normal().string();
-    while (norm.size() > 1 && norm.back() == '/')
-        norm.pop_back();
-    if (trailing && norm != "/")
-        norm += '/';
+    while (norm.size() > 1 && norm.back() == '/') norm.pop_back();
+    if (trailing && norm != "/") norm += '/';
     return norm;
 }
 
-std::string GetProgramFolder() { return platform::executableDir(); }
+std::string GetProgramFolder() {
+    return platform::executableDir();
+}
 
-std::string GetProgramFilePath(const std::string& relative) { return JoinPath(GetProgramFolder(), relative); }
+std::string GetProgramFilePath(const std::string& relative) {
+    return JoinPath(GetProgramFolder(), relative);
+}
 
-std::string AppendModelFolder(const std::string& path)
-{
+std::string AppendModelFolder(const std::string& path) {
     const std::string model = ModelFolderOf(GetProgramFolder());
     return model.empty() ? path : JoinPath(path, model + "/");
 }
 
-bool IsWindows60() { return platform::isPerUserDataLayout(); }
+bool IsWindows60() {
+    return platform::isPerUserDataLayout();
+}
 
-std::string GetUserVersionFolder() { return JoinPath(platform::userDataDir(), "V10"); }
+std::string GetUserVersionFolder() {
+    return JoinPath(platform::userDataDir(), "V10");
+}
 
-std::string GetDataFilePath(const std::string& relative)
-{
-    if (!IsWindows60())
-        return GetProgramFilePath(relative);
+std::string GetDataFilePath(const std::string& relative) {
+    if (!IsWindows60()) return GetProgramFilePath(relative);
     return JoinPath(AppendModelFolder(GetUserVersionFolder()), relative);
 }
 
-void CreateUserFolders() { CreateUserFoldersFor(GetProgramFolder()); }
+void CreateUserFolders() {
+    CreateUserFoldersFor(GetProgramFolder());
+}
 
-void CreateUserFoldersFor(const std::string& programFolder)
-{
-    if (!IsWindows60())
-        return;
+void CreateUserFoldersFor(const std::string& programFolder) {
+    if (!IsWindows60()) return;
     const std::string root = platform::userDataDir();
     {
         platform::RegKey key;
@@ -121,10 +115,9 @@ void CreateUserFoldersFor(const std::string& programFolder)
         const std::string target = JoinPath(v10, model);
         if (!std::filesystem::exists(target)) {
             platform::makeDirs(target);
-            const int fd = ::open(JoinPath(target, "HistoryBackupDB.txt").c_str(),
-                                  O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-            if (fd >= 0)
-                ::close(fd);
+            const int fd =
+                ::open(JoinPath(target, "HistoryBackupDB.txt").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd >= 0) ::close(fd);
         }
         const std::string source = IsModelFolderPath(programFolder)
                                        ? JoinPath(programFolder, std::string("../") + model + "/upgrade.ver")
@@ -138,8 +131,7 @@ void CreateUserFoldersFor(const std::string& programFolder)
     platform::makeDirs(JoinPath(v10, "Prompt Language"));
 }
 
-std::string MakeTempFileName(const std::string& base, const std::string& extension)
-{
+std::string MakeTempFileName(const std::string& base, const std::string& extension) {
     const std::string b = base.empty() ? JoinPath(platform::tempDir(), "tmp_") : slashes(base);
     for (int n = 1; n <= 99999; ++n) {
         char num[16];
@@ -150,27 +142,23 @@ std::string MakeTempFileName(const std::string& base, const std::string& extensi
             ::close(fd);
             return name;
         }
-        if (errno != EEXIST)
-            return {};
+        if (errno != EEXIST) return {};
     }
     return {};
 }
 
-void RegisterTempFile(const std::string& path)
-{
+void RegisterTempFile(const std::string& path) {
     std::lock_guard<std::mutex> lk(tempListLock());
     tempList().push_back(path);
 }
 
-void DeleteTempFiles()
-{
+void DeleteTempFiles() {
     std::vector<std::string> files;
     {
         std::lock_guard<std::mutex> lk(tempListLock());
         files.swap(tempList());
     }
-    for (const std::string& f : files)
-        std::remove(f.c_str());
+    for (const std::string& f : files) std::remove(f.c_str());
 }
 
 }  // namespace radurad

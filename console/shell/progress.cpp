@@ -13,8 +13,7 @@ namespace {
 constexpr uint32_t kCallMessage = platform::kMsgApp + 1;
 
 // One decimal, always with a point whatever the process locale says.
-std::string OneDecimal(double value)
-{
+std::string OneDecimal(double value) {
     const auto tenths = static_cast<unsigned long long>(value * 10.0);
     return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
 }
@@ -22,30 +21,24 @@ std::string OneDecimal(double value)
 
 // ---- PercentHelper
 
-uint32_t PercentHelper::GetPercent() const
-{
-    if (total_ == 0)
-        return 0;
+uint32_t PercentHelper::GetPercent() const {
+    if (total_ == 0) return 0;
     return static_cast<uint32_t>(static_cast<double>(done_) * 100.0 / static_cast<double>(total_));
 }
 
-std::string PercentHelper::FormatSize(uint32_t count)
-{
-    if (count < 1024)
-        return text::FormatTranslatedText("IDMessage1PercentHelper_h_01", {count});
+std::string PercentHelper::FormatSize(uint32_t count) {
+    if (count < 1024) return text::FormatTranslatedText("IDMessage1PercentHelper_h_01", {count});
     if (count < 1048576)
         return text::FormatTranslatedText("IDMessage1PercentHelper_h_02", {OneDecimal(count / 1024.0)});
     return text::FormatTranslatedText("IDMessage1PercentHelper_h_03", {OneDecimal(count / 1048576.0)});
 }
 
-std::string PercentHelper::FormatStatus(const std::string& description) const
-{
+std::string PercentHelper::FormatStatus(const std::string& description) const {
     return text::FormatTranslatedText("IDMessage1PercentHelper_h_04",
                                       {description, FormatSize(done_), FormatSize(total_), GetPercent()});
 }
 
-std::string PercentHelper::FormatPercent(bool full, const std::string& description) const
-{
+std::string PercentHelper::FormatPercent(bool full, const std::string& description) const {
     if (full)
         return text::FormatTranslatedText("IDMessage1PercentHelper_h_05", {description, done_, total_, GetPercent()});
     return description + " (" + std::to_string(GetPercent()) + "%)...";
@@ -56,8 +49,7 @@ std::string PercentHelper::FormatPercent(bool full, const std::string& descripti
 ProgressDialogBase::ProgressDialogBase() = default;
 ProgressDialogBase::~ProgressDialogBase() = default;
 
-int ProgressDialogBase::RunModal(ProgressView& view)
-{
+int ProgressDialogBase::RunModal(ProgressView& view) {
     uint64_t run = 0;
     {
         std::lock_guard lk(lock_);
@@ -69,21 +61,18 @@ int ProgressDialogBase::RunModal(ProgressView& view)
     const int code = view.RunModal([this] { OnInitDialog(); });
     {
         std::lock_guard lk(lock_);
-        if (run_ == run)
-            view_ = nullptr;
+        if (run_ == run) view_ = nullptr;
     }
     OnDestroyed();
     return code;
 }
 
-bool ProgressDialogBase::Exists() const
-{
+bool ProgressDialogBase::Exists() const {
     std::lock_guard lk(lock_);
     return view_ != nullptr;
 }
 
-void ProgressDialogBase::Deliver(std::function<void()> call)
-{
+void ProgressDialogBase::Deliver(std::function<void()> call) {
     ProgressView* view = nullptr;
     uint64_t run = 0;
     {
@@ -91,8 +80,7 @@ void ProgressDialogBase::Deliver(std::function<void()> call)
         view = view_;
         run = run_;
     }
-    if (!view)
-        return;
+    if (!view) return;
     if (view->OnUiThread()) {
         call();
         return;
@@ -102,19 +90,16 @@ void ProgressDialogBase::Deliver(std::function<void()> call)
     view->PostToUi([this, run, call = std::move(call)] {
         {
             std::lock_guard lk(lock_);
-            if (run_ != run || !view_)
-                return;
+            if (run_ != run || !view_) return;
         }
         call();
     });
 }
 
-bool ProgressDialogBase::CloseByCode(bool cancel)
-{
+bool ProgressDialogBase::CloseByCode(bool cancel) {
     {
         std::lock_guard lk(lock_);
-        if (!view_)
-            return false;
+        if (!view_) return false;
         closedByCode_ = true;
     }
     Deliver([this, cancel] {
@@ -126,15 +111,15 @@ bool ProgressDialogBase::CloseByCode(bool cancel)
     return true;
 }
 
-void ProgressDialogBase::OnOkCommand() { EndIfClosedByCode(kIdOk); }
+void ProgressDialogBase::OnOkCommand() {
+    EndIfClosedByCode(kIdOk);
+}
 
-void ProgressDialogBase::EndIfClosedByCode(int code)
-{
+void ProgressDialogBase::EndIfClosedByCode(int code) {
     ProgressView* view = nullptr;
     {
         std::lock_guard lk(lock_);
-        if (!closedByCode_ || !view_)
-            return;
+        if (!closedByCode_ || !view_) return;
         view = view_;
     }
     view->End(code);
@@ -142,8 +127,7 @@ void ProgressDialogBase::EndIfClosedByCode(int code)
 
 // ---- CFullProgressDlg
 
-void CFullProgressDlg::OnInitDialog()
-{
+void CFullProgressDlg::OnInitDialog() {
     {
         std::lock_guard lk(lock_);
         base_ = 0;
@@ -155,71 +139,62 @@ void CFullProgressDlg::OnInitDialog()
     initialised_.SetEvent();
 }
 
-std::string CFullProgressDlg::StatusTextLocked() const
-{
-    if (mode_ == 0)
-        return counter_.FormatStatus(text_);
-    if (mode_ == 1)
-        return counter_.FormatPercent(false, text_);
+std::string CFullProgressDlg::StatusTextLocked() const {
+    if (mode_ == 0) return counter_.FormatStatus(text_);
+    if (mode_ == 1) return counter_.FormatPercent(false, text_);
     return {};
 }
 
-void CFullProgressDlg::ExecuteLocked(ProgressRequest& r, bool& refresh, int& bar)
-{
+void CFullProgressDlg::ExecuteLocked(ProgressRequest& r, bool& refresh, int& bar) {
     using namespace progress_cmd;
     switch (r.command) {
-    case kSetTotal:
-        counter_.SetTotal(r.value);
-        counter_.SetDone(0);
-        base_ = 0;
-        bar = 0;
-        break;
-    case kSetCountBase:
-        base_ = r.value;
-        break;
-    case kAddCountBase:
-        base_ += r.value;
-        break;
-    case kSetPosition:
-        refresh = true;
-        bar = r.value == 0xFFFFFFFFu ? static_cast<int>(counter_.GetPercent()) : static_cast<int>(r.value);
-        break;
-    case kGetPercent:
-        r.value = counter_.GetPercent();
-        break;
-    case kSetCount:
-        counter_.SetDone(r.value);
-        break;
-    case kSetMode:
-        mode_ = r.value;
-        break;
-    case kGetTotal:
-        r.value = counter_.GetTotal();
-        break;
-    default:
-        break;
+        case kSetTotal:
+            counter_.SetTotal(r.value);
+            counter_.SetDone(0);
+            base_ = 0;
+            bar = 0;
+            break;
+        case kSetCountBase:
+            base_ = r.value;
+            break;
+        case kAddCountBase:
+            base_ += r.value;
+            break;
+        case kSetPosition:
+            refresh = true;
+            bar = r.value == 0xFFFFFFFFu ? static_cast<int>(counter_.GetPercent()) : static_cast<int>(r.value);
+            break;
+        case kGetPercent:
+            r.value = counter_.GetPercent();
+            break;
+        case kSetCount:
+            counter_.SetDone(r.value);
+            break;
+        case kSetMode:
+            mode_ = r.value;
+            break;
+        case kGetTotal:
+            r.value = counter_.GetTotal();
+            break;
+        default:
+            break;
     }
 }
 
-void CFullProgressDlg::Refresh(bool showText, int bar)
-{
+void CFullProgressDlg::Refresh(bool showText, int bar) {
     Deliver([this, showText, bar] {
         std::string text;
         {
             std::lock_guard lk(lock_);
-            if (!view_)
-                return;
+            if (!view_) return;
             text = StatusTextLocked();
         }
-        if (showText && !text.empty() && view_->ShownText() != text)
-            view_->ShowText(text);
-        if (bar >= 0)
-            view_->SetBar(bar);
+        if (showText && !text.empty() && view_->ShownText() != text) view_->ShowText(text);
+        if (bar >= 0) view_->SetBar(bar);
     });
 }
 
-bool CFullProgressDlg::PostProgressCommand(ProgressRequest& request)
-{
+bool CFullProgressDlg::PostProgressCommand(ProgressRequest& request) {
     bool refresh = false;
     int bar = -1;
     bool exists = false;
@@ -232,83 +207,69 @@ bool CFullProgressDlg::PostProgressCommand(ProgressRequest& request)
             return true;
         ExecuteLocked(request, refresh, bar);
     }
-    if (exists && (refresh || bar >= 0))
-        Refresh(refresh, bar);
+    if (exists && (refresh || bar >= 0)) Refresh(refresh, bar);
     return true;
 }
 
-bool CFullProgressDlg::PostProgressText(const std::string& text)
-{
+bool CFullProgressDlg::PostProgressText(const std::string& text) {
     std::lock_guard lk(lock_);
     text_ = text;
     return true;
 }
 
-void CFullProgressDlg::SetTotal(uint32_t total)
-{
+void CFullProgressDlg::SetTotal(uint32_t total) {
     ProgressRequest r{progress_cmd::kSetTotal, total};
     PostProgressCommand(r);
 }
-void CFullProgressDlg::SetCountBase(uint32_t base)
-{
+void CFullProgressDlg::SetCountBase(uint32_t base) {
     ProgressRequest r{progress_cmd::kSetCountBase, base};
     PostProgressCommand(r);
 }
-void CFullProgressDlg::AddCountBase(uint32_t add)
-{
+void CFullProgressDlg::AddCountBase(uint32_t add) {
     ProgressRequest r{progress_cmd::kAddCountBase, add};
     PostProgressCommand(r);
 }
-void CFullProgressDlg::SetPosition(int32_t position)
-{
+void CFullProgressDlg::SetPosition(int32_t position) {
     ProgressRequest r{progress_cmd::kSetPosition, static_cast<uint32_t>(position)};
     PostProgressCommand(r);
 }
-uint32_t CFullProgressDlg::GetPercent()
-{
+uint32_t CFullProgressDlg::GetPercent() {
     ProgressRequest r{progress_cmd::kGetPercent, 0};
     PostProgressCommand(r);
     return r.value;
 }
-void CFullProgressDlg::SetText(const std::string& text) { PostProgressText(text); }
-void CFullProgressDlg::SetCount(uint32_t done)
-{
+void CFullProgressDlg::SetText(const std::string& text) {
+    PostProgressText(text);
+}
+void CFullProgressDlg::SetCount(uint32_t done) {
     ProgressRequest r{progress_cmd::kSetCount, done};
     PostProgressCommand(r);
 }
-void CFullProgressDlg::SetMode(uint32_t mode)
-{
+void CFullProgressDlg::SetMode(uint32_t mode) {
     ProgressRequest r{progress_cmd::kSetMode, mode};
     PostProgressCommand(r);
 }
-uint32_t CFullProgressDlg::GetTotal()
-{
+uint32_t CFullProgressDlg::GetTotal() {
     ProgressRequest r{progress_cmd::kGetTotal, 0};
     PostProgressCommand(r);
     return r.value;
 }
 
-void CFullProgressDlg::EnableCancel(bool enable)
-{
+void CFullProgressDlg::EnableCancel(bool enable) {
     Deliver([this, enable] {
-        if (view_)
-            view_->ShowCancel(enable);
+        if (view_) view_->ShowCancel(enable);
     });
 }
 
-void CFullProgressDlg::OnPCNotification(int32_t code, uint32_t data)
-{
+void CFullProgressDlg::OnPCNotification(int32_t code, uint32_t data) {
     int bar = -1;
     {
         std::lock_guard lk(lock_);
-        if (!view_)
-            return;
+        if (!view_) return;
         if (code == 5) {
-            if (counter_.GetTotal() == 0)
-                counter_.SetTotal(data);
+            if (counter_.GetTotal() == 0) counter_.SetTotal(data);
         } else if (code == 2 || code == 3) {
-            if (counter_.GetTotal() == 0)
-                return;
+            if (counter_.GetTotal() == 0) return;
             counter_.SetDone(base_ + data);
             bar = static_cast<int>(counter_.GetPercent());
         } else {
@@ -319,19 +280,15 @@ void CFullProgressDlg::OnPCNotification(int32_t code, uint32_t data)
         std::string text;
         {
             std::lock_guard lk(lock_);
-            if (!view_)
-                return;
+            if (!view_) return;
             text = (code == 5 || mode_ == 0) ? counter_.FormatStatus(text_) : counter_.FormatPercent(false, text_);
         }
-        if (bar >= 0)
-            view_->SetBar(bar);
-        if (view_->ShownText() != text)
-            view_->ShowText(text);
+        if (bar >= 0) view_->SetBar(bar);
+        if (view_->ShownText() != text) view_->ShowText(text);
     });
 }
 
-void CFullProgressDlg::OnCancelCommand()
-{
+void CFullProgressDlg::OnCancelCommand() {
     ProgressView* view = nullptr;
     {
         std::lock_guard lk(lock_);
@@ -339,31 +296,26 @@ void CFullProgressDlg::OnCancelCommand()
         view = view_;
     }
     cancel_.SetEvent();
-    if (view)
-        view->ShowText(text::GetTranslatedText("IDMessageFullProgressDlgCpp00"));
+    if (view) view->ShowText(text::GetTranslatedText("IDMessageFullProgressDlgCpp00"));
     EndIfClosedByCode(kIdCancel);
 }
 
-std::string CFullProgressDlg::Text() const
-{
+std::string CFullProgressDlg::Text() const {
     std::lock_guard lk(lock_);
     return text_;
 }
-uint32_t CFullProgressDlg::Mode() const
-{
+uint32_t CFullProgressDlg::Mode() const {
     std::lock_guard lk(lock_);
     return mode_;
 }
-bool CFullProgressDlg::CancelRequested() const
-{
+bool CFullProgressDlg::CancelRequested() const {
     std::lock_guard lk(lock_);
     return cancelRequested_;
 }
 
 // ---- CInformationOnlyProgressDlg
 
-void CInformationOnlyProgressDlg::OnInitDialog()
-{
+void CInformationOnlyProgressDlg::OnInitDialog() {
     std::string text, indicator;
     bool cancel = false, showIndicator = false;
     {
@@ -377,34 +329,28 @@ void CInformationOnlyProgressDlg::OnInitDialog()
     initialised_.SetEvent();
     view_->ShowText(text);
     view_->ShowCancel(cancel);
-    if (showIndicator)
-        view_->ShowIndicator(indicator);
+    if (showIndicator) view_->ShowIndicator(indicator);
 }
 
-void CInformationOnlyProgressDlg::OnDestroyed()
-{
+void CInformationOnlyProgressDlg::OnDestroyed() {
     std::lock_guard lk(lock_);
     closing_ = false;
     cancelEnabled_ = false;
 }
 
-int CInformationOnlyProgressDlg::SetText(const std::string& text)
-{
+int CInformationOnlyProgressDlg::SetText(const std::string& text) {
     {
         std::lock_guard lk(lock_);
-        if (closing_)
-            return 0;
+        if (closing_) return 0;
         text_ = text;
     }
     Deliver([this, text] {
-        if (view_)
-            view_->ShowText(text);
+        if (view_) view_->ShowText(text);
     });
     return 1;
 }
 
-void CInformationOnlyProgressDlg::EnableCancel(bool enable)
-{
+void CInformationOnlyProgressDlg::EnableCancel(bool enable) {
     {
         std::lock_guard lk(lock_);
         cancelEnabled_ = enable;
@@ -412,29 +358,24 @@ void CInformationOnlyProgressDlg::EnableCancel(bool enable)
     ShowCancelButton(enable);
 }
 
-void CInformationOnlyProgressDlg::ShowCancelButton(bool show)
-{
+void CInformationOnlyProgressDlg::ShowCancelButton(bool show) {
     Deliver([this, show] {
-        if (view_)
-            view_->ShowCancel(show);
+        if (view_) view_->ShowCancel(show);
     });
 }
 
-void CInformationOnlyProgressDlg::SetInitialText(const std::string& text, bool show)
-{
+void CInformationOnlyProgressDlg::SetInitialText(const std::string& text, bool show) {
     std::lock_guard lk(lock_);
     indicator_ = show;
     indicatorText_ = show ? text : std::string();
 }
 
-void CInformationOnlyProgressDlg::ClearClosing()
-{
+void CInformationOnlyProgressDlg::ClearClosing() {
     std::lock_guard lk(lock_);
     closing_ = false;
 }
 
-void CInformationOnlyProgressDlg::OnCancelCommand()
-{
+void CInformationOnlyProgressDlg::OnCancelCommand() {
     ProgressView* view = nullptr;
     {
         std::lock_guard lk(lock_);
@@ -442,18 +383,15 @@ void CInformationOnlyProgressDlg::OnCancelCommand()
         view = view_;
     }
     cancel_.SetEvent();
-    if (view)
-        view->ShowText(text::GetTranslatedText("IDMessageInformationOnlyProgressDlgCpp00"));
+    if (view) view->ShowText(text::GetTranslatedText("IDMessageInformationOnlyProgressDlgCpp00"));
     EndIfClosedByCode(kIdCancel);
 }
 
-std::string CInformationOnlyProgressDlg::Text() const
-{
+std::string CInformationOnlyProgressDlg::Text() const {
     std::lock_guard lk(lock_);
     return text_;
 }
-bool CInformationOnlyProgressDlg::Closing() const
-{
+bool CInformationOnlyProgressDlg::Closing() const {
     std::lock_guard lk(lock_);
     return closing_;
 }
@@ -464,37 +402,29 @@ CInformationOnlyProgressDlg g_InfoProgressDlg;
 // ---- UiQueue
 
 UiQueue::UiQueue(FrameHandler frame)
-    : frame_(std::move(frame)), queue_([this](const platform::Message& m) { return Dispatch(m); })
-{
-}
+    : frame_(std::move(frame)), queue_([this](const platform::Message& m) { return Dispatch(m); }) {}
 
-UiQueue::~UiQueue()
-{
+UiQueue::~UiQueue() {
     queue_.quit();
     // Calls still queued are freed unrun.
     platform::Message m;
     while (queue_.pending() > 0 && queue_.getMessage(m, 0))
-        if (m.msg == kCallMessage)
-            delete reinterpret_cast<std::function<void()>*>(m.wparam);
+        if (m.msg == kCallMessage) delete reinterpret_cast<std::function<void()>*>(m.wparam);
 }
 
-void UiQueue::SetFrameHandler(FrameHandler frame)
-{
+void UiQueue::SetFrameHandler(FrameHandler frame) {
     std::lock_guard lk(frameLock_);
     frame_ = std::move(frame);
 }
 
-bool UiQueue::Call(std::function<void()> call)
-{
+bool UiQueue::Call(std::function<void()> call) {
     auto* heap = new std::function<void()>(std::move(call));
-    if (queue_.post(kCallMessage, reinterpret_cast<uintptr_t>(heap), 0))
-        return true;
+    if (queue_.post(kCallMessage, reinterpret_cast<uintptr_t>(heap), 0)) return true;
     delete heap;
     return false;
 }
 
-intptr_t UiQueue::Dispatch(const platform::Message& m)
-{
+intptr_t UiQueue::Dispatch(const platform::Message& m) {
     if (m.msg == kCallMessage) {
         std::unique_ptr<std::function<void()>> call(reinterpret_cast<std::function<void()>*>(m.wparam));
         (*call)();
@@ -508,12 +438,10 @@ intptr_t UiQueue::Dispatch(const platform::Message& m)
     return frame ? frame(m.msg, m.wparam, m.lparam) : 0;
 }
 
-bool UiQueue::PumpUntil(const std::function<bool()>& pred, uint32_t ms)
-{
+bool UiQueue::PumpUntil(const std::function<bool()>& pred, uint32_t ms) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!pred()) {
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
+        if (std::chrono::steady_clock::now() >= end) return false;
         queue_.pumpOne(10);
     }
     return true;
@@ -521,84 +449,75 @@ bool UiQueue::PumpUntil(const std::function<bool()>& pred, uint32_t ms)
 
 // ---- HeadlessProgressView
 
-int HeadlessProgressView::RunModal(const std::function<void()>& onInit)
-{
+int HeadlessProgressView::RunModal(const std::function<void()>& onInit) {
     {
         std::lock_guard lk(lock_);
         ended_ = false;
     }
     onInit();
-    if (onShown)
-        onShown();
+    if (onShown) onShown();
     for (;;) {
         {
             std::lock_guard lk(lock_);
-            if (ended_)
-                return code_;
+            if (ended_) return code_;
         }
         ui_.PumpOne(20);
     }
 }
 
-void HeadlessProgressView::End(int code)
-{
+void HeadlessProgressView::End(int code) {
     std::lock_guard lk(lock_);
     ended_ = true;
     code_ = code;
 }
 
-void HeadlessProgressView::ShowText(const std::string& text)
-{
+void HeadlessProgressView::ShowText(const std::string& text) {
     std::lock_guard lk(lock_);
     shown_ = text;
     texts_.push_back(text);
 }
 
-std::string HeadlessProgressView::ShownText() const
-{
+std::string HeadlessProgressView::ShownText() const {
     std::lock_guard lk(lock_);
     return shown_;
 }
 
-void HeadlessProgressView::SetBar(int percent)
-{
+void HeadlessProgressView::SetBar(int percent) {
     std::lock_guard lk(lock_);
     bar_ = percent;
 }
 
-void HeadlessProgressView::ShowCancel(bool show)
-{
+void HeadlessProgressView::ShowCancel(bool show) {
     std::lock_guard lk(lock_);
     cancel_ = show;
 }
 
-void HeadlessProgressView::ShowIndicator(const std::string& text)
-{
+void HeadlessProgressView::ShowIndicator(const std::string& text) {
     std::lock_guard lk(lock_);
     indicator_ = text;
 }
 
-bool HeadlessProgressView::PostToUi(std::function<void()> call) { return ui_.Call(std::move(call)); }
+bool HeadlessProgressView::PostToUi(std::function<void()> call) {
+    return ui_.Call(std::move(call));
+}
 
-bool HeadlessProgressView::OnUiThread() const { return ui_.Owner() == std::this_thread::get_id(); }
+bool HeadlessProgressView::OnUiThread() const {
+    return ui_.Owner() == std::this_thread::get_id();
+}
 
-std::vector<std::string> HeadlessProgressView::Texts() const
-{
+std::vector<std::string> HeadlessProgressView::Texts() const {
     std::lock_guard lk(lock_);
     return texts_;
 }
-int HeadlessProgressView::Bar() const
-{
+int HeadlessProgressView::Bar() const {
     std::lock_guard lk(lock_);
     return bar_;
 }
-bool HeadlessProgressView::CancelShown() const
-{
+bool HeadlessProgressView::CancelShown() const {
     std::lock_guard lk(lock_);
     return cancel_;
 }
-std::string HeadlessProgressView::Indicator() const
-{
+std::string HeadlessProgressView::Indicator() const {
     std::lock_guard lk(lock_);
     return indicator_;
 }

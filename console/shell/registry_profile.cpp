@@ -6,38 +6,29 @@ using platform::RegKey;
 using platform::RegResult;
 
 CRegistryProfile::CRegistryProfile(std::string keyPath, platform::RegRoot root)
-    : keyPath_(std::move(keyPath)), root_(root)
-{
-}
+    : keyPath_(std::move(keyPath)), root_(root) {}
 
-bool CRegistryProfile::sectionKey(const std::string& section, RegKey& out) const
-{
-    if (keyPath_.empty())
-        return false;
+bool CRegistryProfile::sectionKey(const std::string& section, RegKey& out) const {
+    if (keyPath_.empty()) return false;
     return RegKey::open(root_, "Software\\" + keyPath_ + "\\" + section, out, true) == RegResult::Ok;
 }
 
 std::string CRegistryProfile::GetProfileString(const std::string& section, const std::string& name,
-                                               const std::string& def) const
-{
+                                               const std::string& def) const {
     RegKey key;
-    if (!sectionKey(section, key))
-        return def;
+    if (!sectionKey(section, key)) return def;
     std::string v;
-    if (key.getString(name, v) != RegResult::Ok)
-        return def;
+    if (key.getString(name, v) != RegResult::Ok) return def;
     // The text ends at its first zero byte.
     const size_t z = v.find('\0');
     return z == std::string::npos ? v : v.substr(0, z);
 }
 
 bool CRegistryProfile::GetProfileBinary(const std::string& section, const std::string& name,
-                                        std::vector<uint8_t>& data) const
-{
+                                        std::vector<uint8_t>& data) const {
     data.clear();
     RegKey key;
-    if (!sectionKey(section, key))
-        return false;
+    if (!sectionKey(section, key)) return false;
     if (key.getBinary(name, data) != RegResult::Ok) {
         data.clear();
         return false;
@@ -45,33 +36,28 @@ bool CRegistryProfile::GetProfileBinary(const std::string& section, const std::s
     return true;
 }
 
-bool CRegistryProfile::WriteProfileString(const std::string& section, const char* name, const char* text)
-{
-    if (keyPath_.empty())
-        return false;
+bool CRegistryProfile::WriteProfileString(const std::string& section, const char* name, const char* text) {
+    if (keyPath_.empty()) return false;
     if (!name) {
         RegKey app;
-        if (RegKey::open(root_, "Software\\" + keyPath_, app, true) != RegResult::Ok)
-            return false;
+        if (RegKey::open(root_, "Software\\" + keyPath_, app, true) != RegResult::Ok) return false;
         return app.deleteSubKey(section) == RegResult::Ok;
     }
     RegKey key;
-    if (!sectionKey(section, key))
-        return false;
-    if (!text)
-        return key.deleteValue(name) == RegResult::Ok;
+    if (!sectionKey(section, key)) return false;
+    if (!text) return key.deleteValue(name) == RegResult::Ok;
     return key.setString(name, text) == RegResult::Ok;
 }
 
 bool CRegistryProfile::WriteProfileBinary(const std::string& section, const std::string& name,
-                                          const std::vector<uint8_t>& data)
-{
+                                          const std::vector<uint8_t>& data) {
     RegKey key;
-    if (!sectionKey(section, key))
-        return false;
+    if (!sectionKey(section, key)) return false;
     return key.setBinary(name, data) == RegResult::Ok;
 }
 
-CRegistryProfile AppProfile() { return CRegistryProfile(std::string(kAppRegistryRoot) + "\\" + kAppName); }
+CRegistryProfile AppProfile() {
+    return CRegistryProfile(std::string(kAppRegistryRoot) + "\\" + kAppName);
+}
 
 }  // namespace radurad

@@ -16,8 +16,7 @@ public:
     explicit CRegistryProfile(std::string keyPath, platform::RegRoot root = platform::RegRoot::CurrentUser);
     virtual ~CRegistryProfile() = default;
 
-    std::string GetProfileString(const std::string& section, const std::string& name,
-                                 const std::string& def) const;
+    std::string GetProfileString(const std::string& section, const std::string& name, const std::string& def) const;
     bool GetProfileBinary(const std::string& section, const std::string& name, std::vector<uint8_t>& data) const;
     // name nullptr: deletes the section key; text nullptr: deletes the value.
     bool WriteProfileString(const std::string& section, const char* name, const char* text);

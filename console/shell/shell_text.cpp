@@ -8,25 +8,21 @@ namespace radurad {
 
 namespace {
 
-std::mutex& lookupLock()
-{
+std::mutex& lookupLock() {
     static std::mutex m;
     return m;
 }
 
-TextLookup& customLookup()
-{
+TextLookup& customLookup() {
     static TextLookup l;
     return l;
 }
 
-std::string engineLookup(const std::string& section, const std::string& key)
-{
+std::string engineLookup(const std::string& section, const std::string& key) {
     return section.empty() ? text::GetTranslatedText(key) : text::GetSectionTextNoStart(section, key);
 }
 
-std::string lookup(const std::string& section, const std::string& key)
-{
+std::string lookup(const std::string& section, const std::string& key) {
     TextLookup l;
     {
         std::lock_guard<std::mutex> lk(lookupLock());
@@ -37,12 +33,15 @@ std::string lookup(const std::string& section, const std::string& key)
 
 }  // namespace
 
-std::string T(const std::string& key) { return lookup({}, key); }
+std::string T(const std::string& key) {
+    return lookup({}, key);
+}
 
-std::string TS(const std::string& section, const std::string& key) { return lookup(section, key); }
+std::string TS(const std::string& section, const std::string& key) {
+    return lookup(section, key);
+}
 
-void SetTextLookup(TextLookup l)
-{
+void SetTextLookup(TextLookup l) {
     std::lock_guard<std::mutex> lk(lookupLock());
     customLookup() = std::move(l);
 }

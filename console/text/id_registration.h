@@ -23,7 +23,9 @@ void RegisterGlobalParameterIds();  // text ids 517..2038
 void RegisterPromptIds();           // text ids 2039..3144
 // RegisterParameterIds, RegisterGlobalParameterIds and RegisterPromptIds, in this order.
 void RegisterTextIds();
-inline void RegisterTextIdTables() { RegisterTextIds(); }
+inline void RegisterTextIdTables() {
+    RegisterTextIds();
+}
 void RegisterEnumIds();
 void RegisterControlIds();
 

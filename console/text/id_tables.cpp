@@ -3793,10 +3793,20 @@ constexpr ControlIdRow kControlIds[] = {
 
 }  // namespace
 
-std::span<const TextIdRow> ParameterIdTable() { return kParameterIds; }
-std::span<const TextIdRow> GlobalParameterIdTable() { return kGlobalParameterIds; }
-std::span<const TextIdRow> PromptIdTable() { return kPromptIds; }
-std::span<const TextIdRow> EnumIdTable() { return kEnumIds; }
-std::span<const ControlIdRow> ControlIdTable() { return kControlIds; }
+std::span<const TextIdRow> ParameterIdTable() {
+    return kParameterIds;
+}
+std::span<const TextIdRow> GlobalParameterIdTable() {
+    return kGlobalParameterIds;
+}
+std::span<const TextIdRow> PromptIdTable() {
+    return kPromptIds;
+}
+std::span<const TextIdRow> EnumIdTable() {
+    return kEnumIds;
+}
+std::span<const ControlIdRow> ControlIdTable() {
+    return kControlIds;
+}
 
 }  // namespace text

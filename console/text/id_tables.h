@@ -11,13 +11,13 @@
 namespace text {
 
 struct TextIdRow {
-  int32_t number;
-  const char* name;
+    int32_t number;
+    const char* name;
 };
 
 struct ControlIdRow {
-  const char* name;
-  int32_t id;
+    const char* name;
+    int32_t id;
 };
 
 // Text ids 1..516 (without 115 and 208), in registration order: the parameters of

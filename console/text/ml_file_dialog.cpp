@@ -19,31 +19,26 @@ std::mutex g_lock;
 CMLFileDialog::Runner g_runner;
 radurad::MessageBoxService* g_boxes = nullptr;
 
-bool FileExists(const std::string& path)
-{
+bool FileExists(const std::string& path) {
     struct stat st {};
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-bool HasExtension(const std::string& path)
-{
+bool HasExtension(const std::string& path) {
     const size_t name = path.find_last_of('/');
     const size_t dot = path.find_last_of('.');
     return dot != std::string::npos && (name == std::string::npos || dot > name + 1);
 }
 
-std::string Trim(std::string_view s)
-{
+std::string Trim(std::string_view s) {
     const size_t first = s.find_first_not_of(' ');
-    if (first == std::string_view::npos)
-        return {};
+    if (first == std::string_view::npos) return {};
     return std::string(s.substr(first, s.find_last_not_of(' ') - first + 1));
 }
 
 }  // namespace
 
-std::vector<FileFilter> ParseFileFilter(std::string_view filter)
-{
+std::vector<FileFilter> ParseFileFilter(std::string_view filter) {
     std::vector<std::string_view> fields;
     size_t start = 0;
     for (size_t i = 0; i <= filter.size(); ++i)
@@ -53,8 +48,7 @@ std::vector<FileFilter> ParseFileFilter(std::string_view filter)
         }
     std::vector<FileFilter> out;
     for (size_t i = 0; i + 1 < fields.size(); i += 2) {
-        if (fields[i].empty() || fields[i + 1].empty())
-            break;  // "||" ends the list
+        if (fields[i].empty() || fields[i + 1].empty()) break;  // "||" ends the list
         FileFilter f;
         f.text = std::string(fields[i]);
         std::string_view patterns = fields[i + 1];
@@ -62,28 +56,23 @@ std::vector<FileFilter> ParseFileFilter(std::string_view filter)
         for (size_t j = 0; j <= patterns.size(); ++j)
             if (j == patterns.size() || patterns[j] == ';') {
                 std::string p = Trim(patterns.substr(from, j - from));
-                if (!p.empty())
-                    f.patterns.push_back(std::move(p));
+                if (!p.empty()) f.patterns.push_back(std::move(p));
                 from = j + 1;
             }
-        if (f.patterns.empty())
-            break;
+        if (f.patterns.empty()) break;
         out.push_back(std::move(f));
     }
     return out;
 }
 
-std::string ToNameFilter(const FileFilter& filter)
-{
+std::string ToNameFilter(const FileFilter& filter) {
     std::string joined;
-    for (const std::string& p : filter.patterns)
-        joined += (joined.empty() ? "" : " ") + p;
+    for (const std::string& p : filter.patterns) joined += (joined.empty() ? "" : " ") + p;
     std::string text = filter.text;
     // "Parameter files (*.bkp)" already names its patterns: Qt reads the
     // last parenthesised part, so it is given once, in its own spelling.
     std::string semicolons;
-    for (const std::string& p : filter.patterns)
-        semicolons += (semicolons.empty() ? "" : ";") + p;
+    for (const std::string& p : filter.patterns) semicolons += (semicolons.empty() ? "" : ";") + p;
     for (const std::string& shown : {joined, semicolons}) {
         const std::string tail = "(" + shown + ")";
         if (text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0) {
@@ -101,53 +90,45 @@ CMLFileDialog::CMLFileDialog(bool open, std::string defaultExtension, std::strin
       defaultExtension_(std::move(defaultExtension)),
       fileName_(std::move(fileName)),
       flags_((flags | ofn::kExplorer) & ~ofn::kOverwritePrompt),
-      filters_(ParseFileFilter(filter))
-{
-    for (int i = 0; i < kTextCount; ++i)
-        texts_[i] = GetTranslatedText(kTextKeys[i]);
+      filters_(ParseFileFilter(filter)) {
+    for (int i = 0; i < kTextCount; ++i) texts_[i] = GetTranslatedText(kTextKeys[i]);
 }
 
 CMLFileDialog::~CMLFileDialog() = default;
 
-std::string CMLFileDialog::ShownTitle() const { return title_.empty() ? OkText() : title_; }
+std::string CMLFileDialog::ShownTitle() const {
+    return title_.empty() ? OkText() : title_;
+}
 
-radurad::MessageBoxService* CMLFileDialog::MessageBoxes() const
-{
-    if (boxes_)
-        return boxes_;
+radurad::MessageBoxService* CMLFileDialog::MessageBoxes() const {
+    if (boxes_) return boxes_;
     std::lock_guard lk(g_lock);
     return g_boxes;
 }
 
-void CMLFileDialog::SetDefaultMessageBoxService(radurad::MessageBoxService* boxes)
-{
+void CMLFileDialog::SetDefaultMessageBoxService(radurad::MessageBoxService* boxes) {
     std::lock_guard lk(g_lock);
     g_boxes = boxes;
 }
 
-int CMLFileDialog::Ask(const std::string& text, uint32_t type) const
-{
+int CMLFileDialog::Ask(const std::string& text, uint32_t type) const {
     radurad::MessageBoxService* boxes = MessageBoxes();
     return boxes ? boxes->Show(text, type) : 0;
 }
 
-bool CMLFileDialog::TryAccept(const std::string& path)
-{
-    if (path.empty())
-        return false;
+bool CMLFileDialog::TryAccept(const std::string& path) {
+    if (path.empty()) return false;
     std::string chosen = path;
     // A name without an extension gets the default one (an open dialog keeps
     // a name that exists as it is).
     if (!defaultExtension_.empty() && !HasExtension(chosen) && !(open_ && FileExists(chosen)))
         chosen += "." + defaultExtension_;
-    if (OnFileNameOK(chosen))
-        return false;
+    if (OnFileNameOK(chosen)) return false;
     fileName_ = chosen;
     return true;
 }
 
-bool CMLFileDialog::OnFileNameOK(const std::string& path)
-{
+bool CMLFileDialog::OnFileNameOK(const std::string& path) {
     const bool exists = FileExists(path);
     if (open_) {
         if (FileMustExist() && !exists) {
@@ -164,41 +145,33 @@ bool CMLFileDialog::OnFileNameOK(const std::string& path)
     return false;
 }
 
-int CMLFileDialog::DoModal(const Runner& given)
-{
+int CMLFileDialog::DoModal(const Runner& given) {
     Runner runner = given;
     if (!runner) {
         std::lock_guard lk(g_lock);
         runner = g_runner;
     }
-    if (title_.empty())
-        title_ = OkText();
-    if (!runner)
-        return radurad::mb::kIdCancel;
+    if (title_.empty()) title_ = OkText();
+    if (!runner) return radurad::mb::kIdCancel;
     return runner(*this) == radurad::mb::kIdOk ? radurad::mb::kIdOk : radurad::mb::kIdCancel;
 }
 
-CMLFileDialog::Runner CMLFileDialog::SetRunner(Runner runner)
-{
+CMLFileDialog::Runner CMLFileDialog::SetRunner(Runner runner) {
     std::lock_guard lk(g_lock);
     std::swap(g_runner, runner);
     return runner;
 }
 
-std::array<std::string, 4> CMLFileDialog::LoadToolTipTexts()
-{
+std::array<std::string, 4> CMLFileDialog::LoadToolTipTexts() {
     static constexpr const char* keys[] = {"IDGoToLastFolderVisited", "IDUpOneLevel", "IDCreateNewFolder",
                                            "IDViewMenu"};
     std::array<std::string, 4> out;
-    for (int i = 0; i < 4; ++i)
-        out[i] = GetSectionText("MESSAGEBOX", keys[i]);
+    for (int i = 0; i < 4; ++i) out[i] = GetSectionText("MESSAGEBOX", keys[i]);
     return out;
 }
 
-bool CMLMultimediaFileDialog::OnFileNameOK(const std::string& path)
-{
-    if (CMLFileDialog::OnFileNameOK(path))
-        return true;
+bool CMLMultimediaFileDialog::OnFileNameOK(const std::string& path) {
+    if (CMLFileDialog::OnFileNameOK(path)) return true;
     std::optional<bool> compatible;
     if (check_) {
         compatible = check_(path);
@@ -206,8 +179,7 @@ bool CMLMultimediaFileDialog::OnFileNameOK(const std::string& path)
         if (SPtr<CMultimediaEncoderDecoder> codec = core->GetMultimediaEncoderDecoder())
             compatible = codec->IsCompatibleFormat(path.c_str()) != 0;
     }
-    if (!compatible || *compatible)
-        return false;
+    if (!compatible || *compatible) return false;
     Ask(GetSectionText("OSTRELL", "IDMultimediaFileDialog.40"), radurad::mb::kOk | radurad::mb::kIconWarning);
     return true;
 }

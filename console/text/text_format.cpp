@@ -7,24 +7,24 @@
 namespace text {
 
 std::string FormatText(std::string_view key, std::string_view format, std::initializer_list<FormatArg> args) {
-  if (auto done = vm::TryFormatText(format, args)) return *done;
-  return NotFoundMarker(key);
+    if (auto done = vm::TryFormatText(format, args)) return *done;
+    return NotFoundMarker(key);
 }
 
 std::string FormatTranslatedText(const std::string& idName, std::initializer_list<FormatArg> args) {
-  std::string t;
-  IQMORVMultilanguageEngine* engine = MultilanguageEngine();
-  if (!engine || engine->GetTextById(idName, t) != 0) return NotFoundMarker(idName);
-  return FormatText(idName, t, args);
+    std::string t;
+    IQMORVMultilanguageEngine* engine = MultilanguageEngine();
+    if (!engine || engine->GetTextById(idName, t) != 0) return NotFoundMarker(idName);
+    return FormatText(idName, t, args);
 }
 
 std::string FormatSectionText(const std::string& section, const std::string& key,
                               std::initializer_list<FormatArg> args) {
-  std::string t;
-  IQMORVMultilanguageEngine* engine = MultilanguageEngine();
-  if (!engine) return kMarkerError;
-  if (engine->GetText(section, key, t) != 0) return NotFoundMarker(key);
-  return FormatText(key, t, args);
+    std::string t;
+    IQMORVMultilanguageEngine* engine = MultilanguageEngine();
+    if (!engine) return kMarkerError;
+    if (engine->GetText(section, key, t) != 0) return NotFoundMarker(key);
+    return FormatText(key, t, args);
 }
 
 }  // namespace text

@@ -21,7 +21,7 @@ using FormatArg = vm::FormatArg;
 
 // The formatted text, or nothing when the format does not fit the arguments.
 inline std::optional<std::string> FormatChecked(std::string_view format, std::initializer_list<FormatArg> args) {
-  return vm::TryFormatText(format, args);
+    return vm::TryFormatText(format, args);
 }
 
 // The formatted text, or the not-found marker of key when it does not fit.

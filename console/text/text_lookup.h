@@ -45,8 +45,8 @@ std::string GetSectionWordItem(const std::string& section, const std::string& ke
 // Every placeholder in the text replaced by value; when there is none and a second
 // placeholder is given (non-empty), every second placeholder instead. Never starts
 // the engine.
-std::string GetSectionTextReplaced(const std::string& section, const std::string& key,
-                                   const std::string& value, const std::string& placeholder,
+std::string GetSectionTextReplaced(const std::string& section, const std::string& key, const std::string& value,
+                                   const std::string& placeholder,
                                    const std::string& secondPlaceholder = std::string());
 std::string GetSectionTextFromLine(const std::string& section, const std::string& key, int line);
 

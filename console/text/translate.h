@@ -32,65 +32,65 @@ inline constexpr int kCmdViewMenuBar = 32926;
 inline constexpr int kCmdViewShortcutBar = 101;
 
 struct CommandItem {
-  std::string menuText;
-  std::string toolbarText;
-  std::string tooltip;
-  std::string statusPrompt;
-  // Called after the translation changed any of the texts.
-  std::vector<std::function<void(const CommandItem&)>> listeners;
-  void changed() const {
-    for (const auto& l : listeners) l(*this);
-  }
+    std::string menuText;
+    std::string toolbarText;
+    std::string tooltip;
+    std::string statusPrompt;
+    // Called after the translation changed any of the texts.
+    std::vector<std::function<void(const CommandItem&)>> listeners;
+    void changed() const {
+        for (const auto& l : listeners) l(*this);
+    }
 };
 
 // The commands of every profile. Used on the user-interface thread only.
 class CommandManager {
- public:
-  static CommandManager& instance();
+public:
+    static CommandManager& instance();
 
-  // Null when the profile has no item for the command.
-  CommandItem* CmdGetPtr(const std::string& profile, int commandId);
-  // The item, created empty when missing.
-  CommandItem& CmdAllocPtr(const std::string& profile, int commandId);
-  void RemoveProfile(const std::string& profile);
-  void Clear();
+    // Null when the profile has no item for the command.
+    CommandItem* CmdGetPtr(const std::string& profile, int commandId);
+    // The item, created empty when missing.
+    CommandItem& CmdAllocPtr(const std::string& profile, int commandId);
+    void RemoveProfile(const std::string& profile);
+    void Clear();
 
-  // The application's profile, used unless a profile is named.
-  const std::string& AppProfile() const { return appProfile_; }
-  void SetAppProfile(std::string name) { appProfile_ = std::move(name); }
+    // The application's profile, used unless a profile is named.
+    const std::string& AppProfile() const { return appProfile_; }
+    void SetAppProfile(std::string name) { appProfile_ = std::move(name); }
 
- private:
-  std::map<std::pair<std::string, int>, CommandItem> items_;
-  std::string appProfile_ = "radurad";
+private:
+    std::map<std::pair<std::string, int>, CommandItem> items_;
+    std::string appProfile_ = "radurad";
 };
 
 // A menu (or menu bar) seen by position.
 class MenuAccess {
- public:
-  virtual ~MenuAccess() = default;
-  virtual int ItemCount() const = 0;
-  // 0 for a separator, -1 for a pop-up, else the item's command id.
-  virtual int CommandId(int pos) const = 0;
-  // The sub-menu of a pop-up item (null when there is none).
-  virtual std::unique_ptr<MenuAccess> SubMenu(int pos) = 0;
-  virtual void SetItemText(int pos, const std::string& text) = 0;
+public:
+    virtual ~MenuAccess() = default;
+    virtual int ItemCount() const = 0;
+    // 0 for a separator, -1 for a pop-up, else the item's command id.
+    virtual int CommandId(int pos) const = 0;
+    // The sub-menu of a pop-up item (null when there is none).
+    virtual std::unique_ptr<MenuAccess> SubMenu(int pos) = 0;
+    virtual void SetItemText(int pos, const std::string& text) = 0;
 };
 
 class ToolBarAccess {
- public:
-  virtual ~ToolBarAccess() = default;
-  virtual void SetCaption(const std::string& text) = 0;
-  virtual int ButtonCount() const = 0;
-  // 0 for a separator.
-  virtual int CommandId(int index) const = 0;
+public:
+    virtual ~ToolBarAccess() = default;
+    virtual void SetCaption(const std::string& text) = 0;
+    virtual int ButtonCount() const = 0;
+    // 0 for a separator.
+    virtual int CommandId(int index) const = 0;
 };
 
 class DialogAccess {
- public:
-  virtual ~DialogAccess() = default;
-  virtual void SetCaption(const std::string& text) = 0;
-  // Sets the text of the child with that control id; false when there is none.
-  virtual bool SetItemText(int32_t controlId, const std::string& text) = 0;
+public:
+    virtual ~DialogAccess() = default;
+    virtual void SetCaption(const std::string& text) = 0;
+    // Sets the text of the child with that control id; false when there is none.
+    virtual bool SetItemText(int32_t controlId, const std::string& text) = 0;
 };
 
 // Applies every entry of the section (a missing section changes nothing).
@@ -105,8 +105,8 @@ void ApplyDialogEntry(DialogAccess& dialog, const std::string& key, const std::s
 // walked without it).
 void TranslateMenu(MenuAccess* menu, const std::string& section, int* counter, bool keepCommandTexts = false);
 // The same with the command items of the named profile; sub-menus keep the flag.
-void TranslateMenuForProfile(MenuAccess* menu, const std::string& section, const std::string& profile,
-                             int* counter, bool keepCommandTexts);
+void TranslateMenuForProfile(MenuAccess* menu, const std::string& section, const std::string& profile, int* counter,
+                             bool keepCommandTexts);
 void TranslateMenuForProfile(MenuAccess* menu, const std::string& section, const std::string& profile,
                              bool keepCommandTexts);
 
@@ -120,12 +120,18 @@ void TranslateToolBar(ToolBarAccess& bar, const std::string& section);
 // before the line feed the menu text, after it the tool tip and the status prompt.
 void SetCommandTextFromMainMenu(int commandId, const std::string& key);
 inline void TranslateCommandText(int commandId, const std::string& key) {
-  SetCommandTextFromMainMenu(commandId, key);
+    SetCommandTextFromMainMenu(commandId, key);
 }
 
 // Section names.
-inline std::string DialogSection(const std::string& resourceName) { return "DIALOGS." + resourceName; }
-inline std::string MenuSection(const std::string& resourceName) { return "MENU." + resourceName; }
-inline std::string ToolBarSection(const std::string& resourceName) { return "TOOLBAR." + resourceName; }
+inline std::string DialogSection(const std::string& resourceName) {
+    return "DIALOGS." + resourceName;
+}
+inline std::string MenuSection(const std::string& resourceName) {
+    return "MENU." + resourceName;
+}
+inline std::string ToolBarSection(const std::string& resourceName) {
+    return "TOOLBAR." + resourceName;
+}
 
 }  // namespace text

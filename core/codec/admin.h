@@ -16,7 +16,7 @@
 #include "core/codec/records.h"
 #include "outside/templates/paramtree.h"
 
-VM_RECORD(pbxinf, 296);   // 264 coded bytes, then 32 the codec does not touch
+VM_RECORD(pbxinf, 296);  // 264 coded bytes, then 32 the codec does not touch
 VM_RECORD(tmset, 18);
 VM_RECORD(daily_time, 4);
 
@@ -24,17 +24,17 @@ VM_RECORD(daily_time, 4);
 // 2 extension numbers of the 24 VPS ports, 3-12 the ten guidance trees), then the
 // local area codes of the four caller-ID modify tables.
 struct _SystemParameters {
-  CParametersTree trees[13];
-  _LocalAreaCodeVector codes[4] = {};
+    CParametersTree trees[13];
+    _LocalAreaCodeVector codes[4] = {};
 };
 
 namespace vpcodec {
 
 // Sub-record offsets in the table image for one layout.
 struct AdmiLayout {
-  std::size_t automatedAttendant, rotary, nameEntry, timeSetting, promptSetting, pbx, inband, digitTranslation,
-      dialling, mwn, emd, paging, fax, disconnect, callerIdModify, vmMenuPorts, email, global, tollSaver, outside,
-      ports;
+    std::size_t automatedAttendant, rotary, nameEntry, timeSetting, promptSetting, pbx, inband, digitTranslation,
+        dialling, mwn, emd, paging, fax, disconnect, callerIdModify, vmMenuPorts, email, global, tollSaver, outside,
+        ports;
 };
 // 20: the 2.0 offsets; any other code the 1.x offsets (the e-mail record differs
 // between 10 and 11; email is 0 for a code other than 10, 11, 20).

@@ -21,7 +21,7 @@ namespace vpcodec {
 
 // Byte offsets in cls_srv_inf.
 namespace cos {
-constexpr int kName = 0;             // 32-byte text field
+constexpr int kName = 0;  // 32-byte text field
 constexpr int kNameSize = 32;
 constexpr int kGreetingLength = 32;  // 16-bit seconds
 constexpr int kMaxMessageTime = 34;  // 16-bit minutes, 0 unlimited
@@ -29,13 +29,13 @@ constexpr int kMessageLength = 36;
 constexpr int kNewRetention = 37;
 constexpr int kSavedRetention = 38;
 constexpr int kRetrievalOrder = 39;
-constexpr int kPagingGroup = 40;     // 33: all groups
-constexpr int kPromptMode = 41;      // 254: first choice
+constexpr int kPagingGroup = 40;  // 33: all groups
+constexpr int kPromptMode = 41;   // 254: first choice
 constexpr int kCidsForAnnouncement = 42;
 constexpr int kEnvelope = 43;
 constexpr int kNewAnnouncement = 44;
 constexpr int kTotalAnnouncement = 45;
-constexpr int kOptions = 46;         // 20 bits over bytes 46-48
+constexpr int kOptions = 46;  // 20 bits over bytes 46-48
 constexpr int kCapacityWarning = 49;
 constexpr int kPersonalOptionCount = 20;
 constexpr unsigned char kAllGroups = 33;

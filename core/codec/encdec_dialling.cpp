@@ -19,10 +19,8 @@ constexpr int kTranslationEntries = 8;
 
 // ---- Dialling parameters ----
 
-int CEncoderDecoder::EncodeDialingParameters(dilpara* record, CParametersTree*, CParametersNode* node)
-{
-    if (!record || !node)
-        return 0;
+int CEncoderDecoder::EncodeDialingParameters(dilpara* record, CParametersTree*, CParametersNode* node) {
+    if (!record || !node) return 0;
     unsigned char* r = record->data;
     ChildWalk w(node);
     for (int i = 0; i < 3; ++i) {
@@ -37,10 +35,8 @@ int CEncoderDecoder::EncodeDialingParameters(dilpara* record, CParametersTree*, 
     return EncodeSequence1(r + 8, setup, kSequenceWidth);
 }
 
-int CEncoderDecoder::DecodeDialingParameters(dilpara* record, CParametersTree*, CParametersNode* node)
-{
-    if (!record || !node)
-        return 0;
+int CEncoderDecoder::DecodeDialingParameters(dilpara* record, CParametersTree*, CParametersNode* node) {
+    if (!record || !node) return 0;
     unsigned char* r = record->data;
     ChildWalk w(node);
     for (int i = 0; i < 3; ++i) {
@@ -57,10 +53,8 @@ int CEncoderDecoder::DecodeDialingParameters(dilpara* record, CParametersTree*, 
 
 // ---- Disconnect parameters ----
 
-int CEncoderDecoder::EncodeDisconnectParameters(dispara* record, CParametersTree*, CParametersNode* node)
-{
-    if (!record || !node)
-        return 0;
+int CEncoderDecoder::EncodeDisconnectParameters(dispara* record, CParametersTree*, CParametersNode* node) {
+    if (!record || !node) return 0;
     unsigned char* r = record->data;
     ChildWalk w(node);
     CODEC_NEXT(w, silence);
@@ -72,10 +66,8 @@ int CEncoderDecoder::EncodeDisconnectParameters(dispara* record, CParametersTree
     return 1;
 }
 
-int CEncoderDecoder::DecodeDisconnectParameters(dispara* record, CParametersTree*, CParametersNode* node)
-{
-    if (!record || !node)
-        return 0;
+int CEncoderDecoder::DecodeDisconnectParameters(dispara* record, CParametersTree*, CParametersNode* node) {
+    if (!record || !node) return 0;
     unsigned char* r = record->data;
     ChildWalk w(node);
     CODEC_NEXT(w, silence);
@@ -89,26 +81,20 @@ int CEncoderDecoder::DecodeDisconnectParameters(dispara* record, CParametersTree
 
 // ---- Intercom paging ----
 
-int CEncoderDecoder::FormatDefaultPagingCode(inpgpara* record)
-{
-    if (!record)
-        return 0;
+int CEncoderDecoder::FormatDefaultPagingCode(inpgpara* record) {
+    if (!record) return 0;
     std::memset(record->data + 36, 0xFF, 8 * (kPagingGroups + 1));
     return 1;
 }
 
-int CEncoderDecoder::EncodeIntercomPagingParameters(inpgpara* record, CParametersTree*, CParametersNode* node)
-{
-    if (!record || !node)
-        return 0;
+int CEncoderDecoder::EncodeIntercomPagingParameters(inpgpara* record, CParametersTree*, CParametersNode* node) {
+    if (!record || !node) return 0;
     unsigned char* r = record->data;
     ChildWalk w(node);
     CODEC_NEXT(w, paging);
-    if (!EncodeSequence1(r, paging, kSequenceWidth))
-        return 0;
+    if (!EncodeSequence1(r, paging, kSequenceWidth)) return 0;
     CODEC_NEXT(w, release);
-    if (!EncodeSequence1(r + 16, release, kSequenceWidth))
-        return 0;
+    if (!EncodeSequence1(r + 16, release, kSequenceWidth)) return 0;
     for (int i = 32; i < 35; ++i) {
         CODEC_NEXT(w, n);
         EncodeByte(r + i, n);
@@ -126,18 +112,14 @@ int CEncoderDecoder::EncodeIntercomPagingParameters(inpgpara* record, CParameter
     return EncodeBCD(r + 292, all, 8);
 }
 
-int CEncoderDecoder::DecodeIntercomPagingParameters(inpgpara* record, CParametersTree* tree, CParametersNode* node)
-{
-    if (!record || !node)
-        return 0;
+int CEncoderDecoder::DecodeIntercomPagingParameters(inpgpara* record, CParametersTree* tree, CParametersNode* node) {
+    if (!record || !node) return 0;
     unsigned char* r = record->data;
     ChildWalk w(node);
     CODEC_NEXT(w, paging);
-    if (!DecodeSequence1(r, paging, kSequenceWidth))
-        return 0;
+    if (!DecodeSequence1(r, paging, kSequenceWidth)) return 0;
     CODEC_NEXT(w, release);
-    if (!DecodeSequence1(r + 16, release, kSequenceWidth))
-        return 0;
+    if (!DecodeSequence1(r + 16, release, kSequenceWidth)) return 0;
     for (int i = 32; i < 35; ++i) {
         CODEC_NEXT(w, n);
         DecodeByte(r + i, n);
@@ -146,88 +128,69 @@ int CEncoderDecoder::DecodeIntercomPagingParameters(inpgpara* record, CParameter
     Select(announcement, r[35] == 1 ? 0 : 1);
     CODEC_NEXT(w, codes);
     CParametersNode* current = codes->GetFirstChild();
-    if (!DecodeSelectiveGroups(r + 36, tree, current))
-        return 0;
+    if (!DecodeSelectiveGroups(r + 36, tree, current)) return 0;
     return DecodeAllGroups(r + 292, current);
 }
 
 // ---- In-band signalling ----
 
-int CEncoderDecoder::EncodeInbandSignaling(inbandsig* record, CParametersTree*, CParametersNode* node)
-{
-    if (!record || !node)
-        return 0;
+int CEncoderDecoder::EncodeInbandSignaling(inbandsig* record, CParametersTree*, CParametersNode* node) {
+    if (!record || !node) return 0;
     ChildWalk w(node);
     for (int i = 0; i < kTones; ++i) {
         CODEC_NEXT(w, tone);
-        if (!EncodeSequence3(record->data + 16 * i, tone, kSequenceWidth))
-            return 0;
+        if (!EncodeSequence3(record->data + 16 * i, tone, kSequenceWidth)) return 0;
     }
     return 1;
 }
 
-int CEncoderDecoder::DecodeInbandSignaling(inbandsig* record, CParametersTree*, CParametersNode* node)
-{
-    if (!record || !node)
-        return 0;
+int CEncoderDecoder::DecodeInbandSignaling(inbandsig* record, CParametersTree*, CParametersNode* node) {
+    if (!record || !node) return 0;
     ChildWalk w(node);
     for (int i = 0; i < kTones; ++i) {
         CODEC_NEXT(w, tone);
-        if (!DecodeSequence3(record->data + 16 * i, tone, kSequenceWidth))
-            return 0;
+        if (!DecodeSequence3(record->data + 16 * i, tone, kSequenceWidth)) return 0;
     }
     return 1;
 }
 
 // ---- Digit translation ----
 
-int CEncoderDecoder::EncodeTranslationTable(dgttrntbl* record, CParametersTree* translationTree)
-{
-    if (!record || !translationTree)
-        return 0;
+int CEncoderDecoder::EncodeTranslationTable(dgttrntbl* record, CParametersTree* translationTree) {
+    if (!record || !translationTree) return 0;
     CParametersNode* root = translationTree->GetRootItem();
-    if (!Desc(root))
-        return 0;
+    if (!Desc(root)) return 0;
     ChildWalk entries(root);
     for (int i = 0; i < kTranslationEntries; ++i) {
         CODEC_NEXT(entries, entry);
         ChildWalk e(entry);
         CODEC_NEXT(e, before);
-        if (!EncodeSequence5(record->data + 2 + kTranslationWidth * i, before, kTranslationWidth))
-            return 0;
+        if (!EncodeSequence5(record->data + 2 + kTranslationWidth * i, before, kTranslationWidth)) return 0;
         CODEC_NEXT(e, after);
-        if (!EncodeSequence5(record->data + 162 + kTranslationWidth * i, after, kTranslationWidth))
-            return 0;
+        if (!EncodeSequence5(record->data + 162 + kTranslationWidth * i, after, kTranslationWidth)) return 0;
     }
     return 1;
 }
 
-int CEncoderDecoder::DecodeTranslationTable(dgttrntbl* record, CParametersTree* translationTree)
-{
-    if (!record || !translationTree)
-        return 0;
+int CEncoderDecoder::DecodeTranslationTable(dgttrntbl* record, CParametersTree* translationTree) {
+    if (!record || !translationTree) return 0;
     CParametersNode* root = translationTree->GetRootItem();
-    if (!Desc(root))
-        return 0;
+    if (!Desc(root)) return 0;
     ChildWalk entries(root);
     for (int i = 0; i < kTranslationEntries; ++i) {
         CODEC_NEXT(entries, entry);
         ChildWalk e(entry);
         CODEC_NEXT(e, before);
-        if (!DecodeSequence5(record->data + 2 + kTranslationWidth * i, before, kTranslationWidth))
-            return 0;
+        if (!DecodeSequence5(record->data + 2 + kTranslationWidth * i, before, kTranslationWidth)) return 0;
         CODEC_NEXT(e, after);
-        if (!DecodeSequence5(record->data + 162 + kTranslationWidth * i, after, kTranslationWidth))
-            return 0;
+        if (!DecodeSequence5(record->data + 162 + kTranslationWidth * i, after, kTranslationWidth)) return 0;
     }
     return 1;
 }
 
 int CEncoderDecoder::EncodeDigitTranslationTable(dgttrntbl* record, CParametersTree*, CParametersNode* node,
-                                                 CParametersTree* translationTree)
-{
-    if (!record || !node)
-        return 0;
+                                                 CParametersTree* translationTree) {
+    if (!record || !node) return 0;
     ChildWalk w(node);
     CODEC_NEXT(w, timeout);
     EncodeByte(record->data, timeout);
@@ -235,10 +198,8 @@ int CEncoderDecoder::EncodeDigitTranslationTable(dgttrntbl* record, CParametersT
 }
 
 int CEncoderDecoder::DecodeDigitTranslationTable(dgttrntbl* record, CParametersTree*, CParametersNode* node,
-                                                 CParametersTree* translationTree)
-{
-    if (!record || !node)
-        return 0;
+                                                 CParametersTree* translationTree) {
+    if (!record || !node) return 0;
     ChildWalk w(node);
     CODEC_NEXT(w, timeout);
     DecodeByte(record->data, timeout);
@@ -247,65 +208,51 @@ int CEncoderDecoder::DecodeDigitTranslationTable(dgttrntbl* record, CParametersT
 
 // ---- Trunk groups ----
 
-int CEncoderDecoder::EncodeOneTrunkGroup(tgo_inf* record, CParametersTree* tree)
-{
-    if (!record || !tree)
-        return 0;
+int CEncoderDecoder::EncodeOneTrunkGroup(tgo_inf* record, CParametersTree* tree) {
+    if (!record || !tree) return 0;
     unsigned char* r = record->data;
     CParametersNode* root = tree->GetRootItem();
-    if (!Desc(root))
-        return 0;
+    if (!Desc(root)) return 0;
     ChildWalk w(root);
     CODEC_NEXT(w, efa);
     r[0] = Selected(efa) == 0 ? 1 : 0;
     CODEC_NEXT(w, callback);
     r[1] = Selected(callback) == 0 ? 1 : 0;
     CODEC_NEXT(w, access);
-    if (!EncodeSequence1(r + 2, access, kSequenceWidth))
-        return 0;
+    if (!EncodeSequence1(r + 2, access, kSequenceWidth)) return 0;
     CODEC_NEXT(w, table);
     const std::string text = Text(table);
     r[18] = IsWholeNumber(text) ? static_cast<unsigned char>(TextToLong(text) - 1) : 255;
     return 1;
 }
 
-int CEncoderDecoder::DecodeOneTrunkGroup(tgo_inf* record, CParametersTree* tree)
-{
-    if (!record || !tree)
-        return 0;
+int CEncoderDecoder::DecodeOneTrunkGroup(tgo_inf* record, CParametersTree* tree) {
+    if (!record || !tree) return 0;
     unsigned char* r = record->data;
     CParametersNode* root = tree->GetRootItem();
-    if (!Desc(root))
-        return 0;
+    if (!Desc(root)) return 0;
     ChildWalk w(root);
     CODEC_NEXT(w, efa);
     Select(efa, r[0] == 1 ? 0 : 1);
     CODEC_NEXT(w, callback);
     Select(callback, r[1] == 1 ? 0 : 1);
     CODEC_NEXT(w, access);
-    if (!DecodeSequence1(r + 2, access, kSequenceWidth))
-        return 0;
+    if (!DecodeSequence1(r + 2, access, kSequenceWidth)) return 0;
     CODEC_NEXT(w, table);
     SetText(table, std::to_string(r[18] + 1));
     return 1;
 }
 
-int CEncoderDecoder::EncodeTrunkGroups(tgo_grp_tbl* table, _TrunkGroup* trees)
-{
-    if (!table || !trees)
-        return 0;
+int CEncoderDecoder::EncodeTrunkGroups(tgo_grp_tbl* table, _TrunkGroup* trees) {
+    if (!table || !trees) return 0;
     for (int i = 0; i < kTrunkGroupCount; ++i)
-        if (!EncodeOneTrunkGroup(reinterpret_cast<tgo_inf*>(table->data + 20 * i), &trees[i]))
-            return 0;
+        if (!EncodeOneTrunkGroup(reinterpret_cast<tgo_inf*>(table->data + 20 * i), &trees[i])) return 0;
     return 1;
 }
 
-int CEncoderDecoder::DecodeTrunkGroups(tgo_grp_tbl* table, _TrunkGroup* trees)
-{
-    if (!table || !trees)
-        return 0;
+int CEncoderDecoder::DecodeTrunkGroups(tgo_grp_tbl* table, _TrunkGroup* trees) {
+    if (!table || !trees) return 0;
     for (int i = 0; i < kTrunkGroupCount; ++i)
-        if (!DecodeOneTrunkGroup(reinterpret_cast<tgo_inf*>(table->data + 20 * i), &trees[i]))
-            return 0;
+        if (!DecodeOneTrunkGroup(reinterpret_cast<tgo_inf*>(table->data + 20 * i), &trees[i])) return 0;
     return 1;
 }

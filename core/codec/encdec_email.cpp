@@ -11,8 +11,12 @@ using namespace codec_detail;
 
 namespace {
 
-unsigned char OnByte(CParametersNode* node) { return Selected(node) == 0 ? 1 : 0; }
-void DecodeOn(CParametersNode* node, unsigned char b) { Select(node, b == 1 ? 0 : 1); }
+unsigned char OnByte(CParametersNode* node) {
+    return Selected(node) == 0 ? 1 : 0;
+}
+void DecodeOn(CParametersNode* node, unsigned char b) {
+    Select(node, b == 1 ? 0 : 1);
+}
 
 // Field offsets of one e-mail layout.
 struct EmailLayout {
@@ -26,8 +30,7 @@ constexpr EmailLayout kEmail10{false, 225, 226, 228, 230, 231, 295, 359, 360, 42
 
 constexpr std::size_t kAddress = 1, kFullName = 129, kSmtpServer = 193;
 
-int EncodePort(unsigned char* dst, CParametersNode* node)
-{
+int EncodePort(unsigned char* dst, CParametersNode* node) {
     PutLE16(dst, static_cast<uint16_t>(NodeNumber(node) & 0xFFFF));
     return 1;
 }
@@ -36,10 +39,8 @@ int EncodePort(unsigned char* dst, CParametersNode* node)
 
 namespace {
 // Shared by the three layouts; `codec` runs the field primitives.
-int EncodeEmail(CEncoderDecoder& codec, unsigned char* r, CParametersNode* node, const EmailLayout& L)
-{
-    if (!r || !node)
-        return 0;
+int EncodeEmail(CEncoderDecoder& codec, unsigned char* r, CParametersNode* node, const EmailLayout& L) {
+    if (!r || !node) return 0;
     ChildWalk w(node);
     CODEC_NEXT(w, on);
     r[0] = OnByte(on);
@@ -54,8 +55,7 @@ int EncodeEmail(CEncoderDecoder& codec, unsigned char* r, CParametersNode* node,
         return 0;
     CODEC_NEXT(w, maxLength);
     codec.EncodeByte(r + L.maxLength, maxLength);
-    if (r[L.maxLength] == 0 || r[L.maxLength] > 30)
-        return 0;
+    if (r[L.maxLength] == 0 || r[L.maxLength] > 30) return 0;
     CODEC_NEXT(w, advanced);
     if (L.v20) {
         ChildWalk groups(advanced);
@@ -74,8 +74,7 @@ int EncodeEmail(CEncoderDecoder& codec, unsigned char* r, CParametersNode* node,
         CODEC_NEXT(groups, pop);
         ChildWalk p(pop);
         CODEC_NEXT(p, popServer);
-        if (!codec.EncodeIPAddress(r + L.popServer, 128, Text(popServer).c_str()))
-            return 0;
+        if (!codec.EncodeIPAddress(r + L.popServer, 128, Text(popServer).c_str())) return 0;
         CODEC_NEXT(p, popPort);
         EncodePort(r + L.popPort, popPort);
         CODEC_NEXT(p, popBefore);
@@ -112,10 +111,8 @@ int EncodeEmail(CEncoderDecoder& codec, unsigned char* r, CParametersNode* node,
     return 1;
 }
 
-int DecodeEmail(CEncoderDecoder& codec, unsigned char* r, CParametersNode* node, const EmailLayout& L)
-{
-    if (!r || !node)
-        return 0;
+int DecodeEmail(CEncoderDecoder& codec, unsigned char* r, CParametersNode* node, const EmailLayout& L) {
+    if (!r || !node) return 0;
     ChildWalk w(node);
     CODEC_NEXT(w, on);
     DecodeOn(on, r[0]);
@@ -150,8 +147,7 @@ int DecodeEmail(CEncoderDecoder& codec, unsigned char* r, CParametersNode* node,
         ChildWalk p(pop);
         CODEC_NEXT(p, popServer);
         _VM::CString popText;
-        if (!codec.DecodeIPAddress(popText, r + L.popServer, 128))
-            return 0;
+        if (!codec.DecodeIPAddress(popText, r + L.popServer, 128)) return 0;
         SetText(popServer, popText.str());
         CODEC_NEXT(p, popPort);
         codec.DecodeWord(r + L.popPort, popPort);
@@ -190,37 +186,29 @@ int DecodeEmail(CEncoderDecoder& codec, unsigned char* r, CParametersNode* node,
 }
 }  // namespace
 
-int CEncoderDecoder::EncodeEMailIntegration_V20(emailinf* record, CParametersTree*, CParametersNode* node)
-{
+int CEncoderDecoder::EncodeEMailIntegration_V20(emailinf* record, CParametersTree*, CParametersNode* node) {
     return EncodeEmail(*this, record ? record->data : nullptr, node, kEmail20);
 }
-int CEncoderDecoder::DecodeEMailIntegration_V20(emailinf* record, CParametersTree*, CParametersNode* node)
-{
+int CEncoderDecoder::DecodeEMailIntegration_V20(emailinf* record, CParametersTree*, CParametersNode* node) {
     return DecodeEmail(*this, record ? record->data : nullptr, node, kEmail20);
 }
-int CEncoderDecoder::EncodeEMailIntegration_V11(emailinf_v1_1* record, CParametersTree*, CParametersNode* node)
-{
+int CEncoderDecoder::EncodeEMailIntegration_V11(emailinf_v1_1* record, CParametersTree*, CParametersNode* node) {
     return EncodeEmail(*this, record ? record->data : nullptr, node, kEmail11);
 }
-int CEncoderDecoder::DecodeEMailIntegration_V11(emailinf_v1_1* record, CParametersTree*, CParametersNode* node)
-{
+int CEncoderDecoder::DecodeEMailIntegration_V11(emailinf_v1_1* record, CParametersTree*, CParametersNode* node) {
     return DecodeEmail(*this, record ? record->data : nullptr, node, kEmail11);
 }
-int CEncoderDecoder::EncodeEMailIntegration_V10(emailinf_v1* record, CParametersTree*, CParametersNode* node)
-{
+int CEncoderDecoder::EncodeEMailIntegration_V10(emailinf_v1* record, CParametersTree*, CParametersNode* node) {
     return EncodeEmail(*this, record ? record->data : nullptr, node, kEmail10);
 }
-int CEncoderDecoder::DecodeEMailIntegration_V10(emailinf_v1* record, CParametersTree*, CParametersNode* node)
-{
+int CEncoderDecoder::DecodeEMailIntegration_V10(emailinf_v1* record, CParametersTree*, CParametersNode* node) {
     return DecodeEmail(*this, record ? record->data : nullptr, node, kEmail10);
 }
 
 // ---- External message delivery ----
 
-int CEncoderDecoder::EncodeExternalMessageDelivery(emd_info* record, CParametersTree*, CParametersNode* node)
-{
-    if (!record || !node)
-        return 0;
+int CEncoderDecoder::EncodeExternalMessageDelivery(emd_info* record, CParametersTree*, CParametersNode* node) {
+    if (!record || !node) return 0;
     unsigned char* r = record->data;
     ChildWalk w(node);
     for (int i = 0; i < 3; ++i) {
@@ -228,8 +216,7 @@ int CEncoderDecoder::EncodeExternalMessageDelivery(emd_info* record, CParameters
         EncodeByte(r + i, n);
     }
     CODEC_NEXT(w, ports);
-    if (!EncodePortRange(reinterpret_cast<portinf*>(r + 4), ports))
-        return 0;
+    if (!EncodePortRange(reinterpret_cast<portinf*>(r + 4), ports)) return 0;
     for (int i = 8; i < 11; ++i) {
         CODEC_NEXT(w, n);
         EncodeByte(r + i, n);
@@ -238,10 +225,8 @@ int CEncoderDecoder::EncodeExternalMessageDelivery(emd_info* record, CParameters
     return EncodeBCD(r + 11, company, 16);
 }
 
-int CEncoderDecoder::DecodeExternalMessageDelivery(emd_info* record, CParametersTree*, CParametersNode* node)
-{
-    if (!record || !node)
-        return 0;
+int CEncoderDecoder::DecodeExternalMessageDelivery(emd_info* record, CParametersTree*, CParametersNode* node) {
+    if (!record || !node) return 0;
     unsigned char* r = record->data;
     ChildWalk w(node);
     for (int i = 0; i < 3; ++i) {
@@ -252,8 +237,7 @@ int CEncoderDecoder::DecodeExternalMessageDelivery(emd_info* record, CParameters
     portinf p;
     std::memcpy(p.data, r + 4, 4);
     _VM::CString text;
-    if (!DecodePortRange(p, text))
-        return 0;
+    if (!DecodePortRange(p, text)) return 0;
     SetText(ports, text.str());
     for (int i = 8; i < 11; ++i) {
         CODEC_NEXT(w, n);
@@ -265,18 +249,14 @@ int CEncoderDecoder::DecodeExternalMessageDelivery(emd_info* record, CParameters
 
 // ---- Message waiting notification ----
 
-int CEncoderDecoder::EncodeMessageWaitingNotification(mwn_info* record, CParametersTree*, CParametersNode* node)
-{
-    if (!record || !node)
-        return 0;
+int CEncoderDecoder::EncodeMessageWaitingNotification(mwn_info* record, CParametersTree*, CParametersNode* node) {
+    if (!record || !node) return 0;
     unsigned char* r = record->data;
     ChildWalk w(node);
     CODEC_NEXT(w, outgoing);
-    if (!EncodePortRange(reinterpret_cast<portinf*>(r), outgoing))
-        return 0;
+    if (!EncodePortRange(reinterpret_cast<portinf*>(r), outgoing)) return 0;
     CODEC_NEXT(w, lamps);
-    if (!EncodePortRange(reinterpret_cast<portinf*>(r + 4), lamps))
-        return 0;
+    if (!EncodePortRange(reinterpret_cast<portinf*>(r + 4), lamps)) return 0;
     CODEC_NEXT(w, everyMessage);
     r[8] = OnByte(everyMessage);
     CODEC_NEXT(w, maxDigits);
@@ -287,10 +267,8 @@ int CEncoderDecoder::EncodeMessageWaitingNotification(mwn_info* record, CParamet
     return EncodeBCD(r + 10, callback, 24);
 }
 
-int CEncoderDecoder::DecodeMessageWaitingNotification(mwn_info* record, CParametersTree*, CParametersNode* node)
-{
-    if (!record || !node)
-        return 0;
+int CEncoderDecoder::DecodeMessageWaitingNotification(mwn_info* record, CParametersTree*, CParametersNode* node) {
+    if (!record || !node) return 0;
     unsigned char* r = record->data;
     ChildWalk w(node);
     for (int offset : {0, 4}) {
@@ -298,8 +276,7 @@ int CEncoderDecoder::DecodeMessageWaitingNotification(mwn_info* record, CParamet
         portinf p;
         std::memcpy(p.data, r + offset, 4);
         _VM::CString text;
-        if (!DecodePortRange(p, text))
-            return 0;
+        if (!DecodePortRange(p, text)) return 0;
         SetText(ports, text.str());
     }
     CODEC_NEXT(w, everyMessage);
@@ -317,20 +294,16 @@ int CEncoderDecoder::DecodeMessageWaitingNotification(mwn_info* record, CParamet
 namespace {
 constexpr unsigned char kCoverage[3] = {0, 32, 64};
 constexpr unsigned char kNotification[3] = {0, 8, 16};
-int IndexOf(const unsigned char (&codes)[3], unsigned char b)
-{
+int IndexOf(const unsigned char (&codes)[3], unsigned char b) {
     for (int i = 0; i < 3; ++i)
-        if (codes[i] == b)
-            return i;
+        if (codes[i] == b) return i;
     return -1;
 }
 }  // namespace
 
-int CEncoderDecoder::EncodeFaxManagement(TFaxManagement fax, CParametersTree*, CParametersNode* node)
-{
+int CEncoderDecoder::EncodeFaxManagement(TFaxManagement fax, CParametersTree*, CParametersNode* node) {
     unsigned char* r = fax.Bytes();
-    if (!r || !node)
-        return 0;
+    if (!r || !node) return 0;
     const bool v20 = fax.Is20();
     ChildWalk w(node);
     CODEC_NEXT(w, automatic);
@@ -345,22 +318,18 @@ int CEncoderDecoder::EncodeFaxManagement(TFaxManagement fax, CParametersTree*, C
     EncodeBCD(r + 10, manager, v20 ? 4 : 3);
     CODEC_NEXT(w, coverage);
     const int c = Selected(coverage);
-    if (c < 0 || c > 2)
-        return 0;
+    if (c < 0 || c > 2) return 0;
     r[v20 ? 14 : 13] = kCoverage[c];
     CODEC_NEXT(w, notification);
     const int n = Selected(notification);
-    if (n < 0 || n > 2)
-        return 0;
+    if (n < 0 || n > 2) return 0;
     r[v20 ? 15 : 14] = kNotification[n];
     return 1;
 }
 
-int CEncoderDecoder::DecodeFaxManagement(TFaxManagement fax, CParametersTree*, CParametersNode* node)
-{
+int CEncoderDecoder::DecodeFaxManagement(TFaxManagement fax, CParametersTree*, CParametersNode* node) {
     unsigned char* r = fax.Bytes();
-    if (!r || !node)
-        return 0;
+    if (!r || !node) return 0;
     const bool v20 = fax.Is20();
     ChildWalk w(node);
     CODEC_NEXT(w, automatic);
@@ -375,13 +344,11 @@ int CEncoderDecoder::DecodeFaxManagement(TFaxManagement fax, CParametersTree*, C
     DecodeBCDToNodeValue(manager, r + 10, v20 ? 4 : 3);
     CODEC_NEXT(w, coverage);
     const int c = IndexOf(kCoverage, r[v20 ? 14 : 13]);
-    if (c < 0)
-        return 0;
+    if (c < 0) return 0;
     Select(coverage, c);
     CODEC_NEXT(w, notification);
     const int n = IndexOf(kNotification, r[v20 ? 15 : 14]);
-    if (n < 0)
-        return 0;
+    if (n < 0) return 0;
     Select(notification, n);
     return 1;
 }

@@ -23,17 +23,18 @@ struct Scale {
     long s;
 };
 
-unsigned char ToStep(CParametersNode* node, const Scale& k)
-{
+unsigned char ToStep(CParametersNode* node, const Scale& k) {
     return ValueToStep(NodeNumber(node), k.b0, k.b1, k.x0, k.x1, 1, k.s);
 }
-long FromStep(unsigned char b, const Scale& k) { return StepToValue(b, k.x0, k.x1, k.b0, k.b1, k.s, 1); }
+long FromStep(unsigned char b, const Scale& k) {
+    return StepToValue(b, k.x0, k.x1, k.b0, k.b1, k.s, 1);
+}
 
 // Global block.
-constexpr Scale kDisconnectTime{1, 8, 0, 7, 1};          // v - 1
+constexpr Scale kDisconnectTime{1, 8, 0, 7, 1};             // v - 1
 constexpr Scale kDelayAfterDialing{0, 20000, 0, 200, 100};  // v / 100
-constexpr Scale kWaitDialTone{500, 20000, 5, 200, 100};   // (v - 500) / 100 + 5
-constexpr Scale kAmplitude{6, -24, 0, 30, 1};             // 6 - v
+constexpr Scale kWaitDialTone{500, 20000, 5, 200, 100};     // (v - 500) / 100 + 5
+constexpr Scale kAmplitude{6, -24, 0, 30, 1};               // 6 - v
 
 // Port record, by offset: the fields stored as steps.
 struct PortField {
@@ -41,131 +42,106 @@ struct PortField {
     Scale scale;
 };
 constexpr PortField kPortSteps[] = {
-    {1, {2, -8, 0, 10, 1}},          // 2 - v
-    {2, {8, -2, 0, 10, 1}},          // 8 - v
-    {3, {-20, -50, 0, 30, 1}},       // -20 - v
-    {6, {40, 200, 0, 8, 20}},        // (v - 40) / 20
-    {7, {40, 200, 0, 8, 20}},
-    {8, {-20, -50, 0, 30, 1}},
-    {10, {500, 3000, 0, 250, 10}},   // (v - 500) / 10
-    {13, {40, 100, 0, 60, 1}},       // v - 40
-    {16, {-43, -53, 0, 10, 1}},      // -43 - v
-    {17, {-25, -55, 0, 30, 1}},      // -25 - v
-    {18, {1000, 60000, 0, 118, 500}},  // (v - 1000) / 500
-    {20, {10, -245, 0, 255, 1}},     // 10 - v
-    {21, {10, -245, 0, 255, 1}},
-    {26, {6, -24, 0, 30, 1}},        // 6 - v
+    {1, {2, -8, 0, 10, 1}},                                                                      // 2 - v
+    {2, {8, -2, 0, 10, 1}},                                                                      // 8 - v
+    {3, {-20, -50, 0, 30, 1}},                                                                   // -20 - v
+    {6, {40, 200, 0, 8, 20}},                                                                    // (v - 40) / 20
+    {7, {40, 200, 0, 8, 20}},         {8, {-20, -50, 0, 30, 1}}, {10, {500, 3000, 0, 250, 10}},  // (v - 500) / 10
+    {13, {40, 100, 0, 60, 1}},                                                                   // v - 40
+    {16, {-43, -53, 0, 10, 1}},                                                                  // -43 - v
+    {17, {-25, -55, 0, 30, 1}},                                                                  // -25 - v
+    {18, {1000, 60000, 0, 118, 500}},                                                            // (v - 1000) / 500
+    {20, {10, -245, 0, 255, 1}},                                                                 // 10 - v
+    {21, {10, -245, 0, 255, 1}},      {26, {6, -24, 0, 30, 1}},                                  // 6 - v
 };
-const Scale* PortScale(int offset)
-{
+const Scale* PortScale(int offset) {
     for (const auto& f : kPortSteps)
-        if (f.offset == offset)
-            return &f.scale;
+        if (f.offset == offset) return &f.scale;
     return nullptr;
 }
 
 // Twist levels (bytes 4, 5): |v| x 10 rounded up past 0.999, negated for v <= 0.
-unsigned char TwistToByte(double v)
-{
+unsigned char TwistToByte(double v) {
     const unsigned char r = TruncateToByte(std::fabs(v) * 10.0, 0.999);
     return v <= 0 ? static_cast<unsigned char>(-r) : r;
 }
 
-unsigned char EnableByte(CParametersNode* node) { return Selected(node) == 0 ? 1 : 0; }
-void DecodeEnable(CParametersNode* node, unsigned char b) { Select(node, b == 1 ? 0 : 1); }
+unsigned char EnableByte(CParametersNode* node) {
+    return Selected(node) == 0 ? 1 : 0;
+}
+void DecodeEnable(CParametersNode* node, unsigned char b) {
+    Select(node, b == 1 ? 0 : 1);
+}
 
 }  // namespace
 
 // ---- Beep tones ----
 
-CParametersNode* CEncoderDecoder::EncodeBeepToneInformation(beeptone* record, CParametersTree*, CParametersNode* node)
-{
-    if (!record || !node)
-        return nullptr;
+CParametersNode* CEncoderDecoder::EncodeBeepToneInformation(beeptone* record, CParametersTree*, CParametersNode* node) {
+    if (!record || !node) return nullptr;
     ChildWalk w(node);
     CParametersNode* frequency = w.Next();
-    if (!frequency)
-        return nullptr;
+    if (!frequency) return nullptr;
     const int index = Selected(frequency);
     record->data[0] = index <= 0 ? 0xFF : static_cast<unsigned char>(index - 1);
     CParametersNode* amplitude = w.Next();
-    if (!amplitude)
-        return nullptr;
+    if (!amplitude) return nullptr;
     record->data[1] = ToStep(amplitude, kAmplitude);
     CParametersNode* duration = w.Next();
-    if (!duration)
-        return nullptr;
+    if (!duration) return nullptr;
     record->data[2] = static_cast<unsigned char>(((NodeNumber(duration) / 200) & 0x0F) << 4);
     return duration;
 }
 
-CParametersNode* CEncoderDecoder::DecodeBeepToneInformation(beeptone* record, CParametersTree*, CParametersNode* node)
-{
-    if (!record || !node)
-        return nullptr;
+CParametersNode* CEncoderDecoder::DecodeBeepToneInformation(beeptone* record, CParametersTree*, CParametersNode* node) {
+    if (!record || !node) return nullptr;
     ChildWalk w(node);
     CParametersNode* frequency = w.Next();
-    if (!frequency)
-        return nullptr;
+    if (!frequency) return nullptr;
     Select(frequency, record->data[0] == 0xFF ? 0 : record->data[0] + 1);
     CParametersNode* amplitude = w.Next();
-    if (!amplitude)
-        return nullptr;
+    if (!amplitude) return nullptr;
     SetInt(amplitude, static_cast<int32_t>(FromStep(record->data[1], kAmplitude)));
     CParametersNode* duration = w.Next();
-    if (!duration)
-        return nullptr;
+    if (!duration) return nullptr;
     const unsigned char b = record->data[2];
     SetInt(duration, b >= 16 ? (b / 16) * 200 : (b == 0 ? 0 : 200));
     return duration;
 }
 
-int CEncoderDecoder::EncodeRecordStartBeepTone(beeptone* record, CParametersTree* tree, CParametersNode* node)
-{
+int CEncoderDecoder::EncodeRecordStartBeepTone(beeptone* record, CParametersTree* tree, CParametersNode* node) {
     return EncodeBeepToneInformation(record, tree, node) ? 1 : 0;
 }
-int CEncoderDecoder::DecodeRecordStartBeepTone(beeptone* record, CParametersTree* tree, CParametersNode* node)
-{
+int CEncoderDecoder::DecodeRecordStartBeepTone(beeptone* record, CParametersTree* tree, CParametersNode* node) {
     return DecodeBeepToneInformation(record, tree, node) ? 1 : 0;
 }
-int CEncoderDecoder::Encode2WayRecordStartBeepTone(beeptone* record, CParametersTree* tree, CParametersNode* node)
-{
+int CEncoderDecoder::Encode2WayRecordStartBeepTone(beeptone* record, CParametersTree* tree, CParametersNode* node) {
     return EncodeBeepToneInformation(record, tree, node) ? 1 : 0;
 }
-int CEncoderDecoder::Decode2WayRecordStartBeepTone(beeptone* record, CParametersTree* tree, CParametersNode* node)
-{
+int CEncoderDecoder::Decode2WayRecordStartBeepTone(beeptone* record, CParametersTree* tree, CParametersNode* node) {
     return DecodeBeepToneInformation(record, tree, node) ? 1 : 0;
 }
 
-int CEncoderDecoder::Encode2WayBeepTone(beptn_2wayrecst* record, CParametersTree* tree, CParametersNode* node)
-{
-    if (!record)
-        return 0;
+int CEncoderDecoder::Encode2WayBeepTone(beptn_2wayrecst* record, CParametersTree* tree, CParametersNode* node) {
+    if (!record) return 0;
     CParametersNode* duration = EncodeBeepToneInformation(reinterpret_cast<beeptone*>(record->data), tree, node);
-    if (!duration)
-        return 0;
+    if (!duration) return 0;
     CParametersNode* interval = duration->GetNextSibling();
-    if (!EncodeByte(record->data + 3, interval))
-        return 0;
+    if (!EncodeByte(record->data + 3, interval)) return 0;
     return 1;
 }
 
-int CEncoderDecoder::Decode2WayBeepTone(beptn_2wayrecst* record, CParametersTree* tree, CParametersNode* node)
-{
-    if (!record)
-        return 0;
+int CEncoderDecoder::Decode2WayBeepTone(beptn_2wayrecst* record, CParametersTree* tree, CParametersNode* node) {
+    if (!record) return 0;
     CParametersNode* duration = DecodeBeepToneInformation(reinterpret_cast<beeptone*>(record->data), tree, node);
-    if (!duration)
-        return 0;
+    if (!duration) return 0;
     return DecodeByte(record->data + 3, duration->GetNextSibling());
 }
 
 // ---- Global parameters ----
 
-int CEncoderDecoder::EncodeGlobalParameters(global_parameter* record, CParametersTree* tree, CParametersNode* node)
-{
-    if (!record || !node)
-        return 0;
+int CEncoderDecoder::EncodeGlobalParameters(global_parameter* record, CParametersTree* tree, CParametersNode* node) {
+    if (!record || !node) return 0;
     unsigned char* r = record->data;
     ChildWalk w(node);
     CODEC_NEXT(w, flash);
@@ -185,14 +161,11 @@ int CEncoderDecoder::EncodeGlobalParameters(global_parameter* record, CParameter
     CODEC_NEXT(w, onhook);
     r[7] = static_cast<unsigned char>(NodeNumber(onhook));
     CODEC_NEXT(w, recordStart);
-    if (!EncodeRecordStartBeepTone(reinterpret_cast<beeptone*>(r + 8), tree, recordStart))
-        return 0;
+    if (!EncodeRecordStartBeepTone(reinterpret_cast<beeptone*>(r + 8), tree, recordStart)) return 0;
     CODEC_NEXT(w, twoWayStart);
-    if (!Encode2WayRecordStartBeepTone(reinterpret_cast<beeptone*>(r + 11), tree, twoWayStart))
-        return 0;
+    if (!Encode2WayRecordStartBeepTone(reinterpret_cast<beeptone*>(r + 11), tree, twoWayStart)) return 0;
     CODEC_NEXT(w, twoWay);
-    if (!Encode2WayBeepTone(reinterpret_cast<beptn_2wayrecst*>(r + 14), tree, twoWay))
-        return 0;
+    if (!Encode2WayBeepTone(reinterpret_cast<beptn_2wayrecst*>(r + 14), tree, twoWay)) return 0;
     CODEC_NEXT(w, cut);
     PutLE16(r + 18, static_cast<uint16_t>(NodeNumber(cut)));
     CODEC_NEXT(w, minLength);
@@ -202,10 +175,8 @@ int CEncoderDecoder::EncodeGlobalParameters(global_parameter* record, CParameter
     return 1;
 }
 
-int CEncoderDecoder::DecodeGlobalParameters(global_parameter* record, CParametersTree* tree, CParametersNode* node)
-{
-    if (!record || !node)
-        return 0;
+int CEncoderDecoder::DecodeGlobalParameters(global_parameter* record, CParametersTree* tree, CParametersNode* node) {
+    if (!record || !node) return 0;
     unsigned char* r = record->data;
     ChildWalk w(node);
     CODEC_NEXT(w, flash);
@@ -225,14 +196,11 @@ int CEncoderDecoder::DecodeGlobalParameters(global_parameter* record, CParameter
     CODEC_NEXT(w, onhook);
     DecodeByte(r + 7, onhook);
     CODEC_NEXT(w, recordStart);
-    if (!DecodeRecordStartBeepTone(reinterpret_cast<beeptone*>(r + 8), tree, recordStart))
-        return 0;
+    if (!DecodeRecordStartBeepTone(reinterpret_cast<beeptone*>(r + 8), tree, recordStart)) return 0;
     CODEC_NEXT(w, twoWayStart);
-    if (!Decode2WayRecordStartBeepTone(reinterpret_cast<beeptone*>(r + 11), tree, twoWayStart))
-        return 0;
+    if (!Decode2WayRecordStartBeepTone(reinterpret_cast<beeptone*>(r + 11), tree, twoWayStart)) return 0;
     CODEC_NEXT(w, twoWay);
-    if (!Decode2WayBeepTone(reinterpret_cast<beptn_2wayrecst*>(r + 14), tree, twoWay))
-        return 0;
+    if (!Decode2WayBeepTone(reinterpret_cast<beptn_2wayrecst*>(r + 14), tree, twoWay)) return 0;
     CODEC_NEXT(w, cut);
     SetInt(cut, GetLE16(r + 18));
     CODEC_NEXT(w, minLength);
@@ -244,10 +212,8 @@ int CEncoderDecoder::DecodeGlobalParameters(global_parameter* record, CParameter
 
 // ---- Port records ----
 
-int CEncoderDecoder::EncodePortParameters(port_inf* record, CParametersTree*, CParametersNode* node)
-{
-    if (!record || !node)
-        return 0;
+int CEncoderDecoder::EncodePortParameters(port_inf* record, CParametersTree*, CParametersNode* node) {
+    if (!record || !node) return 0;
     unsigned char* r = record->data;
     const std::string busyNone = EnumText(CodecEnum::kBusyReorderNone);
     ChildWalk w(node);
@@ -258,38 +224,36 @@ int CEncoderDecoder::EncodePortParameters(port_inf* record, CParametersTree*, CP
             continue;
         }
         switch (offset) {
-        case 0:
-            r[0] = Selected(n) == 0 ? 1 : 2;
-            break;
-        case 4:
-        case 5:
-            r[offset] = TwistToByte(TextToReal(Text(n)));
-            break;
-        case 9:
-        case 14:
-        case 15:
-        case 19:
-        case 25:
-            r[offset] = EnableByte(n);
-            break;
-        case 11:
-            r[11] = Text(n) == busyNone ? 0 : ToStep(n, Scale{100, 1000, 1, 19, 50});
-            break;
-        case 27:
-            r[27] = ValueToStep(TextToReal(Text(n)), 0, 40, 0.0, 4.0, 1, 0.1);
-            break;
-        default:  // 12, 22, 23, 24: the value itself
-            r[offset] = static_cast<unsigned char>(NodeNumber(n));
-            break;
+            case 0:
+                r[0] = Selected(n) == 0 ? 1 : 2;
+                break;
+            case 4:
+            case 5:
+                r[offset] = TwistToByte(TextToReal(Text(n)));
+                break;
+            case 9:
+            case 14:
+            case 15:
+            case 19:
+            case 25:
+                r[offset] = EnableByte(n);
+                break;
+            case 11:
+                r[11] = Text(n) == busyNone ? 0 : ToStep(n, Scale{100, 1000, 1, 19, 50});
+                break;
+            case 27:
+                r[27] = ValueToStep(TextToReal(Text(n)), 0, 40, 0.0, 4.0, 1, 0.1);
+                break;
+            default:  // 12, 22, 23, 24: the value itself
+                r[offset] = static_cast<unsigned char>(NodeNumber(n));
+                break;
         }
     }
     return 1;
 }
 
-int CEncoderDecoder::DecodePortParameters(port_inf* record, CParametersTree*, CParametersNode* node)
-{
-    if (!record || !node)
-        return 0;
+int CEncoderDecoder::DecodePortParameters(port_inf* record, CParametersTree*, CParametersNode* node) {
+    if (!record || !node) return 0;
     unsigned char* r = record->data;
     ChildWalk w(node);
     for (int offset = 0; offset < 28; ++offset) {
@@ -304,25 +268,25 @@ int CEncoderDecoder::DecodePortParameters(port_inf* record, CParametersTree*, CP
             continue;
         }
         switch (offset) {
-        case 0:
-        case 9:
-        case 14:
-        case 15:
-        case 19:
-        case 25:
-            DecodeEnable(n, b);
-            break;
-        case 4:
-        case 5:
-        case 27:
-            SetReal(n, static_cast<float>(b * 0.1));
-            break;
-        case 11:
-            SetText(n, b == 0 ? EnumText(CodecEnum::kBusyReorderNone) : std::to_string((b + 1) * 50));
-            break;
-        default:
-            DecodeByte(r + offset, n);
-            break;
+            case 0:
+            case 9:
+            case 14:
+            case 15:
+            case 19:
+            case 25:
+                DecodeEnable(n, b);
+                break;
+            case 4:
+            case 5:
+            case 27:
+                SetReal(n, static_cast<float>(b * 0.1));
+                break;
+            case 11:
+                SetText(n, b == 0 ? EnumText(CodecEnum::kBusyReorderNone) : std::to_string((b + 1) * 50));
+                break;
+            default:
+                DecodeByte(r + offset, n);
+                break;
         }
     }
     return 1;
@@ -332,39 +296,31 @@ int CEncoderDecoder::DecodePortParameters(port_inf* record, CParametersTree*, CP
 
 namespace {
 template <class Fn>
-int WalkHardware(_ADMIEX* admi, CParametersTree* tree, Fn&& global, auto&& port)
-{
-    if (!admi || !tree)
-        return 0;
+int WalkHardware(_ADMIEX* admi, CParametersTree* tree, Fn&& global, auto&& port) {
+    if (!admi || !tree) return 0;
     const bool v20 = admi->Is20();
     CParametersNode* globalNode = tree->GetRootItem();
-    if (!Desc(globalNode))
-        return 0;
-    if (!global(AdmiRecord<global_parameter>(admi, v20 ? kGlobal20 : kGlobal1x), globalNode))
-        return 0;
+    if (!Desc(globalNode)) return 0;
+    if (!global(AdmiRecord<global_parameter>(admi, v20 ? kGlobal20 : kGlobal1x), globalNode)) return 0;
     CParametersNode* ports = globalNode->GetNextSibling();
-    if (!Desc(ports))
-        return 0;
+    if (!Desc(ports)) return 0;
     ChildWalk w(ports);
     const std::size_t base = v20 ? kPorts20 : kPorts1x;
     for (int i = 0; i < kPortCount; ++i) {
         CODEC_NEXT(w, portNode);
-        if (!port(AdmiRecord<port_inf>(admi, base + static_cast<std::size_t>(i) * 28), portNode))
-            return 0;
+        if (!port(AdmiRecord<port_inf>(admi, base + static_cast<std::size_t>(i) * 28), portNode)) return 0;
     }
     return 1;
 }
 }  // namespace
 
-int CEncoderDecoder::EncodeHardwareSettings(_ADMIEX* admi, CParametersTree* tree)
-{
+int CEncoderDecoder::EncodeHardwareSettings(_ADMIEX* admi, CParametersTree* tree) {
     return WalkHardware(
         admi, tree, [&](global_parameter* g, CParametersNode* n) { return EncodeGlobalParameters(g, tree, n); },
         [&](port_inf* p, CParametersNode* n) { return EncodePortParameters(p, tree, n); });
 }
 
-int CEncoderDecoder::DecodeHardwareSettings(_ADMIEX* admi, CParametersTree* tree)
-{
+int CEncoderDecoder::DecodeHardwareSettings(_ADMIEX* admi, CParametersTree* tree) {
     return WalkHardware(
         admi, tree, [&](global_parameter* g, CParametersNode* n) { return DecodeGlobalParameters(g, tree, n); },
         [&](port_inf* p, CParametersNode* n) { return DecodePortParameters(p, tree, n); });

@@ -14,58 +14,46 @@ constexpr std::size_t kSubscriberOffset = 38;
 constexpr unsigned char kPrefixOtherLength = 0xFF;
 }  // namespace
 
-int CEncoderDecoder::EncodeAdministratorSecurity(syssec* record, CParametersTree*, CParametersNode* node)
-{
-    if (!record || !node)
-        return 0;
+int CEncoderDecoder::EncodeAdministratorSecurity(syssec* record, CParametersTree*, CParametersNode* node) {
+    if (!record || !node) return 0;
     unsigned char* r = record->data;
     ChildWalk w(node);
     CODEC_NEXT(w, password);
-    if (!EncodePassword(r, password, 16))
-        return 0;
+    if (!EncodePassword(r, password, 16)) return 0;
     CODEC_NEXT(w, failures);
     EncodeByte(r + 16, failures);
     CODEC_NEXT(w, managerAccess);
     r[17] = Selected(managerAccess) == 0 ? 1 : 0;
     CODEC_NEXT(w, managerPassword);
-    if (!EncodePasswordToBCD(r + 18, managerPassword, 8))
-        return 0;
+    if (!EncodePasswordToBCD(r + 18, managerPassword, 8)) return 0;
     CODEC_NEXT(w, messageAccess);
     r[26] = Selected(messageAccess) == 0 ? 1 : 0;
     CODEC_NEXT(w, messagePassword);
-    if (!EncodePasswordToBCD(r + 27, messagePassword, 8))
-        return 0;
+    if (!EncodePasswordToBCD(r + 27, messagePassword, 8)) return 0;
     return 1;
 }
 
-int CEncoderDecoder::DecodeAdministratorSecurity(syssec* record, CParametersTree*, CParametersNode* node)
-{
-    if (!record || !node)
-        return 0;
+int CEncoderDecoder::DecodeAdministratorSecurity(syssec* record, CParametersTree*, CParametersNode* node) {
+    if (!record || !node) return 0;
     unsigned char* r = record->data;
     ChildWalk w(node);
     CODEC_NEXT(w, password);
-    if (!DecodePassword(r, password, 16))
-        return 0;
+    if (!DecodePassword(r, password, 16)) return 0;
     CODEC_NEXT(w, failures);
     DecodeByte(r + 16, failures);
     CODEC_NEXT(w, managerAccess);
     Select(managerAccess, r[17] == 0 ? 1 : 0);
     CODEC_NEXT(w, managerPassword);
-    if (!DecodePasswordFromBCD(r + 18, managerPassword, 8))
-        return 0;
+    if (!DecodePasswordFromBCD(r + 18, managerPassword, 8)) return 0;
     CODEC_NEXT(w, messageAccess);
     Select(messageAccess, r[26] == 0 ? 1 : 0);
     CODEC_NEXT(w, messagePassword);
-    if (!DecodePasswordFromBCD(r + 27, messagePassword, 8))
-        return 0;
+    if (!DecodePasswordFromBCD(r + 27, messagePassword, 8)) return 0;
     return 1;
 }
 
-int CEncoderDecoder::EncodeSubscriberSecurity(syssec_sub* record, CParametersTree* tree, CParametersNode* node)
-{
-    if (!record || !tree || !node)
-        return 0;
+int CEncoderDecoder::EncodeSubscriberSecurity(syssec_sub* record, CParametersTree* tree, CParametersNode* node) {
+    if (!record || !tree || !node) return 0;
     unsigned char* r = record->data;
     ChildWalk w(node);
     CODEC_NEXT(w, minLength);
@@ -78,12 +66,10 @@ int CEncoderDecoder::EncodeSubscriberSecurity(syssec_sub* record, CParametersTre
     r[3] = Selected(useDefault) == 0 ? 1 : 0;
     CODEC_NEXT(w, defaultPassword);
     CParametersNode* first = defaultPassword->GetFirstChild();
-    if (!Desc(first))
-        return 0;
+    if (!Desc(first)) return 0;
     int index = -1;
     CParametersNode* chosen = tree->GetRadioCheck(first, &index);
-    if (!Desc(chosen))
-        return 0;
+    if (!Desc(chosen)) return 0;
     if (index == 0) {
         r[4] = 0;
         StringToBCD(r + 5, Text(chosen).c_str(), 8);
@@ -95,10 +81,8 @@ int CEncoderDecoder::EncodeSubscriberSecurity(syssec_sub* record, CParametersTre
     return 1;
 }
 
-int CEncoderDecoder::DecodeSubscriberSecurity(syssec_sub* record, CParametersTree* tree, CParametersNode* node)
-{
-    if (!record || !tree || !node)
-        return 0;
+int CEncoderDecoder::DecodeSubscriberSecurity(syssec_sub* record, CParametersTree* tree, CParametersNode* node) {
+    if (!record || !tree || !node) return 0;
     unsigned char* r = record->data;
     ChildWalk w(node);
     CODEC_NEXT(w, minLength);
@@ -111,51 +95,37 @@ int CEncoderDecoder::DecodeSubscriberSecurity(syssec_sub* record, CParametersTre
     Select(useDefault, r[3] == 1 ? 0 : 1);
     CODEC_NEXT(w, defaultPassword);
     CParametersNode* first = defaultPassword->GetFirstChild();
-    if (!Desc(first))
-        return 0;
+    if (!Desc(first)) return 0;
     const unsigned char mode = r[4];
-    if (mode > 2 && mode != kPrefixOtherLength)
-        return 0;
+    if (mode > 2 && mode != kPrefixOtherLength) return 0;
     // 0xFF is what the writer stores for a prefix that is neither one nor two
     // digits long (an empty one included, a unit's "no default password"):
     // it selects the prefix option with the stored digits, so that writing the
     // tree back stores 0xFF again rather than turning on the fixed digits.
     const int index = mode == 0 ? 0 : 1;
     CParametersNode* option = index == 0 ? first : first->GetNextSibling();
-    if (!Desc(option))
-        return 0;
-    if (!DecodeBCD(r + 5, option, 8))
-        return 0;
+    if (!Desc(option)) return 0;
+    if (!DecodeBCD(r + 5, option, 8)) return 0;
     tree->SetRadioCheck(first, index);
     return 1;
 }
 
-int CEncoderDecoder::EncodeSystemSecurity(_ADMIEX* admi, CParametersTree* tree)
-{
-    if (!admi || !tree)
-        return 0;
+int CEncoderDecoder::EncodeSystemSecurity(_ADMIEX* admi, CParametersTree* tree) {
+    if (!admi || !tree) return 0;
     CParametersNode* administrator = tree->GetRootItem();
-    if (!Desc(administrator))
-        return 0;
-    if (!EncodeAdministratorSecurity(AdmiRecord<syssec>(admi, kAdministratorOffset), tree, administrator))
-        return 0;
+    if (!Desc(administrator)) return 0;
+    if (!EncodeAdministratorSecurity(AdmiRecord<syssec>(admi, kAdministratorOffset), tree, administrator)) return 0;
     CParametersNode* subscriber = administrator->GetNextSibling();
-    if (!Desc(subscriber))
-        return 0;
+    if (!Desc(subscriber)) return 0;
     return EncodeSubscriberSecurity(AdmiRecord<syssec_sub>(admi, kSubscriberOffset), tree, subscriber);
 }
 
-int CEncoderDecoder::DecodeSystemSecurity(_ADMIEX* admi, CParametersTree* tree)
-{
-    if (!admi || !tree)
-        return 0;
+int CEncoderDecoder::DecodeSystemSecurity(_ADMIEX* admi, CParametersTree* tree) {
+    if (!admi || !tree) return 0;
     CParametersNode* administrator = tree->GetRootItem();
-    if (!Desc(administrator))
-        return 0;
-    if (!DecodeAdministratorSecurity(AdmiRecord<syssec>(admi, kAdministratorOffset), tree, administrator))
-        return 0;
+    if (!Desc(administrator)) return 0;
+    if (!DecodeAdministratorSecurity(AdmiRecord<syssec>(admi, kAdministratorOffset), tree, administrator)) return 0;
     CParametersNode* subscriber = administrator->GetNextSibling();
-    if (!Desc(subscriber))
-        return 0;
+    if (!Desc(subscriber)) return 0;
     return DecodeSubscriberSecurity(AdmiRecord<syssec_sub>(admi, kSubscriberOffset), tree, subscriber);
 }

@@ -36,11 +36,9 @@ constexpr AaLayout kAa1x{4, 31, 128, 132, 133, 261};
 
 // ---- Operator service ----
 
-int CEncoderDecoder::EncodeOperatorService(TOperatorService op, CParametersTree*, CParametersNode* node)
-{
+int CEncoderDecoder::EncodeOperatorService(TOperatorService op, CParametersTree*, CParametersNode* node) {
     unsigned char* base = op.Bytes();
-    if (!base || !node)
-        return 0;
+    if (!base || !node) return 0;
     const bool v20 = op.Is20();
     const std::size_t groupSize = v20 ? 32 : 31;
     const int mailboxWidth = v20 ? 4 : 3;
@@ -64,18 +62,15 @@ int CEncoderDecoder::EncodeOperatorService(TOperatorService op, CParametersTree*
             r[thirdBase + 3 + o] = static_cast<unsigned char>(Selected(fourth));
         }
         CODEC_NEXT(ops, noAnswerTime);
-        if (Desc(noAnswerTime)->GetID() != kNoAnswerTimeId)
-            return 0;
+        if (Desc(noAnswerTime)->GetID() != kNoAnswerTimeId) return 0;
         EncodeByte(r + noAnswer, noAnswerTime);
     }
     return 1;
 }
 
-int CEncoderDecoder::DecodeOperatorService(TOperatorService op, CParametersTree*, CParametersNode* node)
-{
+int CEncoderDecoder::DecodeOperatorService(TOperatorService op, CParametersTree*, CParametersNode* node) {
     unsigned char* base = op.Bytes();
-    if (!base || !node)
-        return 0;
+    if (!base || !node) return 0;
     const bool v20 = op.Is20();
     const std::size_t groupSize = v20 ? 32 : 31;
     const int mailboxWidth = v20 ? 4 : 3;
@@ -99,8 +94,7 @@ int CEncoderDecoder::DecodeOperatorService(TOperatorService op, CParametersTree*
             Select(fourth, r[thirdBase + 3 + o]);
         }
         CODEC_NEXT(ops, noAnswerTime);
-        if (Desc(noAnswerTime)->GetID() != kNoAnswerTimeId)
-            return 0;
+        if (Desc(noAnswerTime)->GetID() != kNoAnswerTimeId) return 0;
         DecodeByte(r + noAnswer, noAnswerTime);
     }
     return 1;
@@ -108,14 +102,11 @@ int CEncoderDecoder::DecodeOperatorService(TOperatorService op, CParametersTree*
 
 // ---- Call hold mode ----
 
-int CEncoderDecoder::EncodeCallHoldMode(callhold_md* record, CParametersTree*, CParametersNode* node)
-{
-    if (!record || !Desc(node))
-        return 0;
+int CEncoderDecoder::EncodeCallHoldMode(callhold_md* record, CParametersTree*, CParametersNode* node) {
+    if (!record || !Desc(node)) return 0;
     unsigned char* r = record->data;
     r[0] = Desc(node)->GetState() == 1 ? 1 : 0;
-    if (!r[0])
-        return 1;
+    if (!r[0]) return 1;
     ChildWalk w(node);
     CODEC_NEXT(w, announcement);
     r[1] = Selected(announcement) == 0 ? 1 : 0;
@@ -127,10 +118,8 @@ int CEncoderDecoder::EncodeCallHoldMode(callhold_md* record, CParametersTree*, C
     return 1;
 }
 
-int CEncoderDecoder::DecodeCallHoldMode(callhold_md* record, CParametersTree*, CParametersNode* node)
-{
-    if (!record || !Desc(node))
-        return 0;
+int CEncoderDecoder::DecodeCallHoldMode(callhold_md* record, CParametersTree*, CParametersNode* node) {
+    if (!record || !Desc(node)) return 0;
     unsigned char* r = record->data;
     if (r[0] == 0) {
         Desc(node)->ModifyState(1, 0);
@@ -149,11 +138,9 @@ int CEncoderDecoder::DecodeCallHoldMode(callhold_md* record, CParametersTree*, C
 
 // ---- Automated attendant ----
 
-int CEncoderDecoder::EncodeAutomatedAttendant(TAutomatedAttendant aa, CParametersTree* tree, CParametersNode* node)
-{
+int CEncoderDecoder::EncodeAutomatedAttendant(TAutomatedAttendant aa, CParametersTree* tree, CParametersNode* node) {
     unsigned char* r = aa.Bytes();
-    if (!r || !node)
-        return 0;
+    if (!r || !node) return 0;
     const AaLayout& L = aa.Is20() ? kAa20 : kAa1x;
     ChildWalk w(node);
     CODEC_NEXT(w, waitTime);
@@ -164,11 +151,9 @@ int CEncoderDecoder::EncodeAutomatedAttendant(TAutomatedAttendant aa, CParameter
     r[2] = Selected(ownName) == 0 ? 1 : 0;
     CODEC_NEXT(w, operators);
     TOperatorService op(r + L.operatorBase, aa.version);
-    if (!EncodeOperatorService(op, tree, operators))
-        return 0;
+    if (!EncodeOperatorService(op, tree, operators)) return 0;
     CODEC_NEXT(w, callHold);
-    if (!EncodeCallHoldMode(reinterpret_cast<callhold_md*>(r + L.callHold), tree, callHold))
-        return 0;
+    if (!EncodeCallHoldMode(reinterpret_cast<callhold_md*>(r + L.callHold), tree, callHold)) return 0;
     CODEC_NEXT(w, holdRecall);
     r[3] = Selected(holdRecall) == 0 ? 1 : 0;
     CODEC_NEXT(w, alternates);
@@ -180,8 +165,7 @@ int CEncoderDecoder::EncodeAutomatedAttendant(TAutomatedAttendant aa, CParameter
             stream->SeekToBegin();
             stream->ReadInt(version);
             stream->ReadInt(count);
-            if (count < 0 || count > kAlternateExtensions)
-                return 0;
+            if (count < 0 || count > kAlternateExtensions) return 0;
             for (int32_t i = 0; i < count; ++i) {
                 std::string text;
                 stream->ReadString(text);
@@ -206,11 +190,9 @@ int CEncoderDecoder::EncodeAutomatedAttendant(TAutomatedAttendant aa, CParameter
     return 1;
 }
 
-int CEncoderDecoder::DecodeAutomatedAttendant(TAutomatedAttendant aa, CParametersTree* tree, CParametersNode* node)
-{
+int CEncoderDecoder::DecodeAutomatedAttendant(TAutomatedAttendant aa, CParametersTree* tree, CParametersNode* node) {
     unsigned char* r = aa.Bytes();
-    if (!r || !node)
-        return 0;
+    if (!r || !node) return 0;
     const AaLayout& L = aa.Is20() ? kAa20 : kAa1x;
     ChildWalk w(node);
     CODEC_NEXT(w, waitTime);
@@ -221,21 +203,17 @@ int CEncoderDecoder::DecodeAutomatedAttendant(TAutomatedAttendant aa, CParameter
     Select(ownName, r[2] == 1 ? 0 : 1);
     CODEC_NEXT(w, operators);
     TOperatorService op(r + L.operatorBase, aa.version);
-    if (!DecodeOperatorService(op, tree, operators))
-        return 0;
+    if (!DecodeOperatorService(op, tree, operators)) return 0;
     CODEC_NEXT(w, callHold);
-    if (!DecodeCallHoldMode(reinterpret_cast<callhold_md*>(r + L.callHold), tree, callHold))
-        return 0;
+    if (!DecodeCallHoldMode(reinterpret_cast<callhold_md*>(r + L.callHold), tree, callHold)) return 0;
     CODEC_NEXT(w, holdRecall);
     Select(holdRecall, r[3] == 1 ? 0 : 1);
     CODEC_NEXT(w, alternates);
     const unsigned char count = r[L.altCount];
-    if (count > kAlternateExtensions)
-        return 0;  // more than the record holds
+    if (count > kAlternateExtensions) return 0;  // more than the record holds
     if (count != 0) {
         CMemoryStream* stream = Desc(alternates)->CreateUserStream(CParameterDescriptor::kUserStreamReserve);
-        if (!stream)
-            return 0;
+        if (!stream) return 0;
         try {
             stream->WriteInt(kAlternateStreamVersion);
             stream->WriteInt(count);
@@ -255,53 +233,42 @@ int CEncoderDecoder::DecodeAutomatedAttendant(TAutomatedAttendant aa, CParameter
 
 // ---- Rotary telephone service ----
 
-int CEncoderDecoder::EncodeRotaryTelephoneService(rottel* record, CParametersTree* tree, CParametersNode* node)
-{
-    if (!record || !tree || !node)
-        return 0;
+int CEncoderDecoder::EncodeRotaryTelephoneService(rottel* record, CParametersTree* tree, CParametersNode* node) {
+    if (!record || !tree || !node) return 0;
     unsigned char* r = record->data;
     ChildWalk w(node);
     for (int g = 0; g < 4; ++g) {
         CODEC_NEXT(w, group);
         CParametersNode* first = group->GetFirstChild();
-        if (!Desc(first))
-            return 0;
+        if (!Desc(first)) return 0;
         int index = -1;
         CParametersNode* chosen = tree->GetRadioCheck(first, &index);
         r[g] = index >= 0 && index <= 3 ? static_cast<unsigned char>(index) : 0;
-        if ((index == 2 || index == 3) && !EncodeBCD(r + 4 + 4 * g, chosen, 4))
-            return 0;
+        if ((index == 2 || index == 3) && !EncodeBCD(r + 4 + 4 * g, chosen, 4)) return 0;
     }
     return 1;
 }
 
-int CEncoderDecoder::DecodeRotaryTelephoneService(rottel* record, CParametersTree* tree, CParametersNode* node)
-{
-    if (!record || !tree || !node)
-        return 0;
+int CEncoderDecoder::DecodeRotaryTelephoneService(rottel* record, CParametersTree* tree, CParametersNode* node) {
+    if (!record || !tree || !node) return 0;
     unsigned char* r = record->data;
     ChildWalk w(node);
     for (int g = 0; g < 4; ++g) {
         CODEC_NEXT(w, group);
         CParametersNode* first = group->GetFirstChild();
-        if (!Desc(first))
-            return 0;
+        if (!Desc(first)) return 0;
         const unsigned char mode = r[g];
-        if (mode > 3)
-            return 0;
+        if (mode > 3) return 0;
         CParametersNode* chosen = tree->SetRadioCheck(first, mode);
-        if ((mode == 2 || mode == 3) && !DecodeBCD(r + 4 + 4 * g, chosen, 4))
-            return 0;
+        if ((mode == 2 || mode == 3) && !DecodeBCD(r + 4 + 4 * g, chosen, 4)) return 0;
     }
     return 1;
 }
 
 // ---- Name entry, toll saver ----
 
-int CEncoderDecoder::EncodeNameEntry(nment* record, CParametersTree*, CParametersNode* node)
-{
-    if (!record || !node)
-        return 0;
+int CEncoderDecoder::EncodeNameEntry(nment* record, CParametersTree*, CParametersNode* node) {
+    if (!record || !node) return 0;
     unsigned char* r = record->data;
     ChildWalk w(node);
     CODEC_NEXT(w, first);
@@ -312,16 +279,13 @@ int CEncoderDecoder::EncodeNameEntry(nment* record, CParametersTree*, CParameter
     r[2] = Selected(keyLayout) != 0 ? 1 : 0;
     CODEC_NEXT(w, directory);
     const int index = Selected(directory);
-    if (index < 0 || index > 2)
-        return 0;
+    if (index < 0 || index > 2) return 0;
     r[3] = static_cast<unsigned char>(index);
     return 1;
 }
 
-int CEncoderDecoder::DecodeNameEntry(nment* record, CParametersTree*, CParametersNode* node)
-{
-    if (!record || !node)
-        return 0;
+int CEncoderDecoder::DecodeNameEntry(nment* record, CParametersTree*, CParametersNode* node) {
+    if (!record || !node) return 0;
     unsigned char* r = record->data;
     ChildWalk w(node);
     CODEC_NEXT(w, first);
@@ -331,16 +295,13 @@ int CEncoderDecoder::DecodeNameEntry(nment* record, CParametersTree*, CParameter
     CODEC_NEXT(w, keyLayout);
     Select(keyLayout, r[2] != 0 ? 1 : 0);
     CODEC_NEXT(w, directory);
-    if (r[3] > 2)
-        return 0;
+    if (r[3] > 2) return 0;
     Select(directory, r[3]);
     return 1;
 }
 
-int CEncoderDecoder::EncodeTollSaver(tllsvr* record, CParametersTree*, CParametersNode* node)
-{
-    if (!record || !node)
-        return 0;
+int CEncoderDecoder::EncodeTollSaver(tllsvr* record, CParametersTree*, CParametersNode* node) {
+    if (!record || !node) return 0;
     ChildWalk w(node);
     CODEC_NEXT(w, withNew);
     EncodeByte(record->data, withNew);
@@ -349,10 +310,8 @@ int CEncoderDecoder::EncodeTollSaver(tllsvr* record, CParametersTree*, CParamete
     return 1;
 }
 
-int CEncoderDecoder::DecodeTollSaver(tllsvr* record, CParametersTree*, CParametersNode* node)
-{
-    if (!record || !node)
-        return 0;
+int CEncoderDecoder::DecodeTollSaver(tllsvr* record, CParametersTree*, CParametersNode* node) {
+    if (!record || !node) return 0;
     ChildWalk w(node);
     CODEC_NEXT(w, withNew);
     SetInt(withNew, record->data[0]);
@@ -364,39 +323,29 @@ int CEncoderDecoder::DecodeTollSaver(tllsvr* record, CParametersTree*, CParamete
 // ---- The service settings tree ----
 
 int CEncoderDecoder::EncodeServiceSettingsParametersTree(TAutomatedAttendant aa, rottel* rotary, nment* nameEntry,
-                                                         tllsvr* tollSaver, CParametersTree* tree)
-{
-    if (!tree)
-        return 0;
+                                                         tllsvr* tollSaver, CParametersTree* tree) {
+    if (!tree) return 0;
     ChildWalk w = ChildWalk::From(tree->GetRootItem());
     CODEC_NEXT(w, attendant);
-    if (!EncodeAutomatedAttendant(aa, tree, attendant))
-        return 0;
+    if (!EncodeAutomatedAttendant(aa, tree, attendant)) return 0;
     CODEC_NEXT(w, rotaryNode);
-    if (!EncodeRotaryTelephoneService(rotary, tree, rotaryNode))
-        return 0;
+    if (!EncodeRotaryTelephoneService(rotary, tree, rotaryNode)) return 0;
     CODEC_NEXT(w, nameNode);
-    if (!EncodeNameEntry(nameEntry, tree, nameNode))
-        return 0;
+    if (!EncodeNameEntry(nameEntry, tree, nameNode)) return 0;
     CODEC_NEXT(w, tollNode);
     return EncodeTollSaver(tollSaver, tree, tollNode);
 }
 
 int CEncoderDecoder::DecodeServiceSettingsParametersTree(TAutomatedAttendant aa, rottel* rotary, nment* nameEntry,
-                                                         tllsvr* tollSaver, CParametersTree* tree)
-{
-    if (!tree)
-        return 0;
+                                                         tllsvr* tollSaver, CParametersTree* tree) {
+    if (!tree) return 0;
     ChildWalk w = ChildWalk::From(tree->GetRootItem());
     CODEC_NEXT(w, attendant);
-    if (!DecodeAutomatedAttendant(aa, tree, attendant))
-        return 0;
+    if (!DecodeAutomatedAttendant(aa, tree, attendant)) return 0;
     CODEC_NEXT(w, rotaryNode);
-    if (!DecodeRotaryTelephoneService(rotary, tree, rotaryNode))
-        return 0;
+    if (!DecodeRotaryTelephoneService(rotary, tree, rotaryNode)) return 0;
     CODEC_NEXT(w, nameNode);
-    if (!DecodeNameEntry(nameEntry, tree, nameNode))
-        return 0;
+    if (!DecodeNameEntry(nameEntry, tree, nameNode)) return 0;
     CODEC_NEXT(w, tollNode);
     return DecodeTollSaver(tollSaver, tree, tollNode);
 }
@@ -408,29 +357,25 @@ struct ServiceRecords {
     nment* nameEntry;
     tllsvr* tollSaver;
 };
-ServiceRecords ServiceRecordsOf(_ADMIEX* admi)
-{
+ServiceRecords ServiceRecordsOf(_ADMIEX* admi) {
     const bool v20 = admi->Is20();
     // Versions 10 and 11 share the 1.1 record.
     const unsigned char version = v20 ? 20 : 11;
     return {TAutomatedAttendant(admi->At(v20 ? kAutomatedAttendant20 : kAutomatedAttendant1x), version),
-            AdmiRecord<rottel>(admi, v20 ? kRotary20 : kRotary1x), AdmiRecord<nment>(admi, v20 ? kNameEntry20 : kNameEntry1x),
+            AdmiRecord<rottel>(admi, v20 ? kRotary20 : kRotary1x),
+            AdmiRecord<nment>(admi, v20 ? kNameEntry20 : kNameEntry1x),
             AdmiRecord<tllsvr>(admi, v20 ? kTollSaver20 : kTollSaver1x)};
 }
 }  // namespace
 
-int CEncoderDecoder::EncodeServiceSettingsParametersTree(_ADMIEX* admi, CParametersTree* tree)
-{
-    if (!admi)
-        return 0;
+int CEncoderDecoder::EncodeServiceSettingsParametersTree(_ADMIEX* admi, CParametersTree* tree) {
+    if (!admi) return 0;
     const ServiceRecords s = ServiceRecordsOf(admi);
     return EncodeServiceSettingsParametersTree(s.aa, s.rotary, s.nameEntry, s.tollSaver, tree);
 }
 
-int CEncoderDecoder::DecodeServiceSettingsParametersTree(_ADMIEX* admi, CParametersTree* tree)
-{
-    if (!admi)
-        return 0;
+int CEncoderDecoder::DecodeServiceSettingsParametersTree(_ADMIEX* admi, CParametersTree* tree) {
+    if (!admi) return 0;
     const ServiceRecords s = ServiceRecordsOf(admi);
     return DecodeServiceSettingsParametersTree(s.aa, s.rotary, s.nameEntry, s.tollSaver, tree);
 }
@@ -441,11 +386,9 @@ namespace {
 constexpr unsigned char kGreetingSystem = 254, kGreetingNone = 255;
 }  // namespace
 
-int CEncoderDecoder::EncodeDefaultHolidayService(THolidaySet holiday)
-{
+int CEncoderDecoder::EncodeDefaultHolidayService(THolidaySet holiday) {
     unsigned char* r = holiday.Bytes();
-    if (!r)
-        return 0;
+    if (!r) return 0;
     const int bcdWidth = holiday.Is20() ? 4 : 3;
     std::memset(r, 0xFF, 40);
     r[40] = 0;
@@ -457,34 +400,26 @@ int CEncoderDecoder::EncodeDefaultHolidayService(THolidaySet holiday)
     return 1;
 }
 
-int CEncoderDecoder::EncodeHolidayService(THolidaySet holiday, CParametersTree* tree)
-{
+int CEncoderDecoder::EncodeHolidayService(THolidaySet holiday, CParametersTree* tree) {
     unsigned char* r = holiday.Bytes();
-    if (!r)
-        return 0;
-    if (!tree)
-        return EncodeDefaultHolidayService(holiday);
+    if (!r) return 0;
+    if (!tree) return EncodeDefaultHolidayService(holiday);
     const int bcdWidth = holiday.Is20() ? 4 : 3;
     CParametersNode* root = tree->GetRootItem();
-    if (!Desc(root))
-        return 0;
+    if (!Desc(root)) return 0;
     ChildWalk w(root);
     CODEC_NEXT(w, name);
     EncodeString(r, name, 32);
     timez* start = reinterpret_cast<timez*>(r + 32);
     timez* end = reinterpret_cast<timez*>(r + 36);
     CODEC_NEXT(w, startDate);
-    if (!EncodeTimeEx(start, startDate))
-        return 0;
+    if (!EncodeTimeEx(start, startDate)) return 0;
     CODEC_NEXT(w, startTime);
-    if (!EncodeTimeEx(start, startTime))
-        return 0;
+    if (!EncodeTimeEx(start, startTime)) return 0;
     CODEC_NEXT(w, endDate);
-    if (!EncodeTimeEx(end, endDate))
-        return 0;
+    if (!EncodeTimeEx(end, endDate)) return 0;
     CODEC_NEXT(w, endTime);
-    if (!EncodeTimeEx(end, endTime))
-        return 0;
+    if (!EncodeTimeEx(end, endTime)) return 0;
     CODEC_NEXT(w, retain);
     r[40] = Selected(retain) == 0 ? 1 : 0;
     CODEC_NEXT(w, greeting);
@@ -497,8 +432,7 @@ int CEncoderDecoder::EncodeHolidayService(THolidaySet holiday, CParametersTree* 
         r[41] = static_cast<unsigned char>(TextToLong(greetingText) - 1);
     CODEC_NEXT(w, service);
     CParametersNode* first = service->GetFirstChild();
-    if (!Desc(first))
-        return 0;
+    if (!Desc(first)) return 0;
     int index = -1;
     CParametersNode* chosen = tree->GetRadioCheck(first, &index);
     r[42] = static_cast<unsigned char>(index);
@@ -509,38 +443,30 @@ int CEncoderDecoder::EncodeHolidayService(THolidaySet holiday, CParametersTree* 
         std::memset(r + 44, 0xFF, static_cast<std::size_t>(bcdWidth - 1));
     }
     CODEC_NEXT(w, ports);
-    if (!EncodePortRange(reinterpret_cast<portinf*>(r + 48), ports))
-        return 0;
+    if (!EncodePortRange(reinterpret_cast<portinf*>(r + 48), ports)) return 0;
     CODEC_NEXT(w, trunks);
     return EncodeTrunkAffected(reinterpret_cast<trunktinf*>(r + 52), trunks);
 }
 
-int CEncoderDecoder::DecodeHolidayService(THolidaySet holiday, CParametersTree* tree)
-{
+int CEncoderDecoder::DecodeHolidayService(THolidaySet holiday, CParametersTree* tree) {
     unsigned char* r = holiday.Bytes();
-    if (!r || !tree)
-        return 0;
+    if (!r || !tree) return 0;
     const int bcdWidth = holiday.Is20() ? 4 : 3;
     CParametersNode* root = tree->GetRootItem();
-    if (!Desc(root))
-        return 0;
+    if (!Desc(root)) return 0;
     ChildWalk w(root);
     CODEC_NEXT(w, name);
     DecodeString(r, 32, name);
     timez* start = reinterpret_cast<timez*>(r + 32);
     timez* end = reinterpret_cast<timez*>(r + 36);
     CODEC_NEXT(w, startDate);
-    if (!DecodeTimeEx(start, startDate))
-        return 0;
+    if (!DecodeTimeEx(start, startDate)) return 0;
     CODEC_NEXT(w, startTime);
-    if (!DecodeTimeEx(start, startTime))
-        return 0;
+    if (!DecodeTimeEx(start, startTime)) return 0;
     CODEC_NEXT(w, endDate);
-    if (!DecodeTimeEx(end, endDate))
-        return 0;
+    if (!DecodeTimeEx(end, endDate)) return 0;
     CODEC_NEXT(w, endTime);
-    if (!DecodeTimeEx(end, endTime))
-        return 0;
+    if (!DecodeTimeEx(end, endTime)) return 0;
     CODEC_NEXT(w, retain);
     Select(retain, r[40] == 1 ? 0 : 1);
     CODEC_NEXT(w, greeting);
@@ -552,25 +478,20 @@ int CEncoderDecoder::DecodeHolidayService(THolidaySet holiday, CParametersTree* 
         SetText(greeting, std::to_string(r[41] + 1));
     CODEC_NEXT(w, service);
     CParametersNode* first = service->GetFirstChild();
-    if (!Desc(first))
-        return 0;
+    if (!Desc(first)) return 0;
     CParametersNode* chosen = tree->SetRadioCheck(first, r[42]);
-    if (!chosen)
-        return 0;  // no such service choice
+    if (!chosen) return 0;  // no such service choice
     if (r[42] == 2) {
-        if (!DecodeBCD(r + 43, chosen, bcdWidth))
-            return 0;
+        if (!DecodeBCD(r + 43, chosen, bcdWidth)) return 0;
     } else if (r[42] == 3) {
-        if (r[43] == 0xFF)
-            return 0;
+        if (r[43] == 0xFF) return 0;
         SetText(chosen, std::to_string(r[43] + 1));
     }
     CODEC_NEXT(w, ports);
     _VM::CString portText;
     portinf ports48;
     std::memcpy(ports48.data, r + 48, 4);
-    if (!DecodePortRange(ports48, portText))
-        return 0;
+    if (!DecodePortRange(ports48, portText)) return 0;
     SetText(ports, portText.str());
     CODEC_NEXT(w, trunks);
     return DecodeTrunkAffected(reinterpret_cast<trunktinf*>(r + 52), trunks);

@@ -64,15 +64,15 @@ using _TrunkGroup = CParametersTree;
 
 // Enumeration ids whose texts the codec compares or sets.
 namespace CodecEnum {
-inline constexpr int32_t kSystemSequence = 37;          // IDMbxCallTransferSeq_Enum1
+inline constexpr int32_t kSystemSequence = 37;  // IDMbxCallTransferSeq_Enum1
 inline constexpr int32_t kCallerIdPredefined1 = 45;
 inline constexpr int32_t kCallerIdPredefined2 = 46;
-inline constexpr int32_t kPromptMode1 = 63;             // IDPromptMode_Enum1
-inline constexpr int32_t kPromptMode2 = 64;             // IDPromptMode_Enum2
-inline constexpr int32_t kPortsNone = 101;              // IDHolPortAffected_Enum1
-inline constexpr int32_t kTrunksNone = 102;             // IDHolTrunkAffected_Enum1
-inline constexpr int32_t kLanguageNone = 149;           // IDEnumTransferTo10
-inline constexpr int32_t kBusyReorderNone = 159;        // IDPortBusyReorderThresholdTime_Enum1
+inline constexpr int32_t kPromptMode1 = 63;       // IDPromptMode_Enum1
+inline constexpr int32_t kPromptMode2 = 64;       // IDPromptMode_Enum2
+inline constexpr int32_t kPortsNone = 101;        // IDHolPortAffected_Enum1
+inline constexpr int32_t kTrunksNone = 102;       // IDHolTrunkAffected_Enum1
+inline constexpr int32_t kLanguageNone = 149;     // IDEnumTransferTo10
+inline constexpr int32_t kBusyReorderNone = 159;  // IDPortBusyReorderThresholdTime_Enum1
 inline constexpr int32_t kGreetingNone = 191;
 inline constexpr int32_t kGreetingSystem = 192;
 }  // namespace CodecEnum
@@ -162,8 +162,10 @@ public:
     int DecodeSubscriberSecurity(syssec_sub* record, CParametersTree* tree, CParametersNode* node);
 
     // ---- Prompt settings, system guidance, languages ----
-    int EncodePromptSetting(prmptset* record, CParametersTree* tree, CParametersNode* node, CParametersTree* guidanceTrees);
-    int DecodePromptSetting(prmptset* record, CParametersTree* tree, CParametersNode* node, CParametersTree* guidanceTrees);
+    int EncodePromptSetting(prmptset* record, CParametersTree* tree, CParametersNode* node,
+                            CParametersTree* guidanceTrees);
+    int DecodePromptSetting(prmptset* record, CParametersTree* tree, CParametersNode* node,
+                            CParametersTree* guidanceTrees);
     // guidanceTrees points at ten consecutive trees, one per slot.
     int EncodeSystemGuidance(guidance_inf* record, CParametersTree* guidanceTrees);
     int DecodeSystemGuidance(guidance_inf* record, CParametersTree* guidanceTrees);
@@ -277,7 +279,8 @@ private:
     int EncodeRoutingEntry(unsigned char* record, CParametersTree* tree, bool callerId);
     int DecodeRoutingEntry(unsigned char* record, CParametersTree* tree, bool callerId);
     int EncodeRoutingTable(unsigned char* table, const CidDidPinList& list, bool callerId);
-    int DecodeRoutingTable(unsigned char* table, CidDidPinList& list, bool callerId, const RoutingTreeFactory& makeTree);
+    int DecodeRoutingTable(unsigned char* table, CidDidPinList& list, bool callerId,
+                           const RoutingTreeFactory& makeTree);
     int EncodePromptLanguage(unsigned char* language, unsigned char* dtmf, CParametersNode* node);
 };
 
@@ -288,12 +291,13 @@ namespace codec_scale {
 unsigned char TruncateToByte(long q, long tolerance = 0);
 unsigned char TruncateToByte(double q, double tolerance);
 unsigned char ValueToStep(long v, unsigned char b0, unsigned char b1, long x0, long x1, unsigned char m, long s);
-unsigned char ValueToStep(double v, unsigned char b0, unsigned char b1, double x0, double x1, unsigned char m, double s);
+unsigned char ValueToStep(double v, unsigned char b0, unsigned char b1, double x0, double x1, unsigned char m,
+                          double s);
 long StepToValue(unsigned char b, long x0, long x1, unsigned char b0, unsigned char b1, long s, unsigned char m);
-double StepToValue(unsigned char b, double x0, double x1, unsigned char b0, unsigned char b1, double s, unsigned char m);
+double StepToValue(unsigned char b, double x0, double x1, unsigned char b0, unsigned char b1, double s,
+                   unsigned char m);
 template <class T>
-T ByteToNumber(unsigned char b)
-{
+T ByteToNumber(unsigned char b) {
     return static_cast<T>(b);
 }
 }  // namespace codec_scale

@@ -16,53 +16,53 @@
 #include "outside/templates/serializable.h"
 
 struct CMemberRecord {
-  int32_t position = 0;
-  std::string mailboxNumber;
-  std::string extension;
-  std::string firstName;
-  std::string lastName;
-  int32_t slot = -1;
-  int32_t mark = 0;
+    int32_t position = 0;
+    std::string mailboxNumber;
+    std::string extension;
+    std::string firstName;
+    std::string lastName;
+    int32_t slot = -1;
+    int32_t mark = 0;
 };
 
 class CMemberRecordList : public CSerializableObject {
- public:
-  static constexpr int32_t kVersion = 101;
-  enum SortKey { kByPosition = 0, kByMailbox = 1, kByExtension = 2, kByFirstName = 3, kByLastName = 4 };
+public:
+    static constexpr int32_t kVersion = 101;
+    enum SortKey { kByPosition = 0, kByMailbox = 1, kByExtension = 2, kByFirstName = 3, kByLastName = 4 };
 
-  CMemberRecordList() : CSerializableObject(kVersion) {}
-  CMemberRecordList(const CMemberRecordList& other);
-  CMemberRecordList& operator=(const CMemberRecordList& other);
-  ~CMemberRecordList() override = default;
+    CMemberRecordList() : CSerializableObject(kVersion) {}
+    CMemberRecordList(const CMemberRecordList& other);
+    CMemberRecordList& operator=(const CMemberRecordList& other);
+    ~CMemberRecordList() override = default;
 
-  // Stores or loads the list (layout above). FALSE on a short transfer. Loading
-  // replaces the records; with the clear-marks flag set the marks become 0.
-  bool Serialize(IStream* stream, bool store) override;
+    // Stores or loads the list (layout above). FALSE on a short transfer. Loading
+    // replaces the records; with the clear-marks flag set the marks become 0.
+    bool Serialize(IStream* stream, bool store) override;
 
-  void RemoveAll() { m_records.clear(); }
-  // Keys: 0 position, 1 mailbox number (numeric), 2 extension (numeric), 3 first
-  // name, 4 last name. Any other key leaves the list as it is.
-  void Sort(int key, bool ascending);
-  // Removes every record whose mailbox number equals one of the texts; returns how many.
-  int RemoveMatching(const std::vector<std::string>& mailboxNumbers);
+    void RemoveAll() { m_records.clear(); }
+    // Keys: 0 position, 1 mailbox number (numeric), 2 extension (numeric), 3 first
+    // name, 4 last name. Any other key leaves the list as it is.
+    void Sort(int key, bool ascending);
+    // Removes every record whose mailbox number equals one of the texts; returns how many.
+    int RemoveMatching(const std::vector<std::string>& mailboxNumbers);
 
-  CMemberRecord* Add();  // appends an empty record (slot -1, mark 0)
-  int GetCount() const { return static_cast<int>(m_records.size()); }
-  CMemberRecord* GetAt(int index) const;
-  bool GetClearMarks() const { return m_clearMarks; }
-  void SetClearMarks(bool clear) { m_clearMarks = clear; }
+    CMemberRecord* Add();  // appends an empty record (slot -1, mark 0)
+    int GetCount() const { return static_cast<int>(m_records.size()); }
+    CMemberRecord* GetAt(int index) const;
+    bool GetClearMarks() const { return m_clearMarks; }
+    void SetClearMarks(bool clear) { m_clearMarks = clear; }
 
- private:
-  std::vector<std::unique_ptr<CMemberRecord>> m_records;
-  bool m_clearMarks = true;
+private:
+    std::vector<std::unique_ptr<CMemberRecord>> m_records;
+    bool m_clearMarks = true;
 };
 
 struct _Group {
-  char name[33] = {};
-  char number[11] = {};
-  CMemberRecordList members;
-  int32_t value1 = -1;
-  int32_t value2 = 0;
+    char name[33] = {};
+    char number[11] = {};
+    CMemberRecordList members;
+    int32_t value1 = -1;
+    int32_t value2 = 0;
 };
 using GroupList = std::vector<std::unique_ptr<_Group>>;
 
@@ -82,11 +82,11 @@ constexpr int kMaxGroupMembers = 100;
 
 // Field layout of one group record.
 struct GroupLayout {
-  int numberWidth;  // BCD bytes of the group number and of each member
-  int name;         // offset of the 32-byte name
-  int count;        // offset of the member count
-  int slots;        // offset of the first member slot
-  int size;         // record size
+    int numberWidth;  // BCD bytes of the group number and of each member
+    int name;         // offset of the 32-byte name
+    int count;        // offset of the member count
+    int slots;        // offset of the first member slot
+    int size;         // record size
 };
 GroupLayout ExtensionGroupLayout();
 GroupLayout MailboxGroupLayout(unsigned char versionCode);

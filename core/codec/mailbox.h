@@ -20,14 +20,14 @@
 #include "core/codec/records.h"
 #include "outside/templates/paramtree.h"
 
-VM_RECORD(mbx_tbl_inf, 1704);        // layout 2.0
-VM_RECORD(mbx_tbl_inf_v1_1, 1536);   // layouts 1.0 and 1.1
+VM_RECORD(mbx_tbl_inf, 1704);       // layout 2.0
+VM_RECORD(mbx_tbl_inf_v1_1, 1536);  // layouts 1.0 and 1.1
 VM_RECORD(MWNset, 288);
 VM_RECORD(mwn_phn_num_inf, 94);
-VM_RECORD(atfwset, 8);               // layout 2.0
-VM_RECORD(atfwset_v1_1, 7);          // layouts 1.0 and 1.1
-VM_RECORD(plst_inf_tbl, 778);        // layout 2.0
-VM_RECORD(plst_inf_tbl_v1_1, 618);   // layouts 1.0 and 1.1
+VM_RECORD(atfwset, 8);              // layout 2.0
+VM_RECORD(atfwset_v1_1, 7);         // layouts 1.0 and 1.1
+VM_RECORD(plst_inf_tbl, 778);       // layout 2.0
+VM_RECORD(plst_inf_tbl_v1_1, 618);  // layouts 1.0 and 1.1
 VM_RECORD(pcussrv, 105);
 VM_RECORD(rcllfwco, 24);
 VM_RECORD(auto_login, 33);
@@ -45,11 +45,11 @@ using TIncompleteHandling = TVersionStruct<icptst, icptst, icptst>;
 // The client's mailbox: three trees, the seven e-mail option values, two marks and
 // the unit record (room for the 2.0 layout).
 struct _MailboxParams {
-  CParametersTree tree[3];
-  int32_t emailValues[7] = {};
-  int32_t isNew = 0;
-  int32_t changed = 0;
-  unsigned char record[mbx_tbl_inf::kSize] = {};
+    CParametersTree tree[3];
+    int32_t emailValues[7] = {};
+    int32_t isNew = 0;
+    int32_t changed = 0;
+    unsigned char record[mbx_tbl_inf::kSize] = {};
 };
 
 // Copies one mailbox (trees, values, marks, record); 0 when a tree copy fails.
@@ -63,15 +63,17 @@ constexpr int kDistributionListMembers = 40;
 
 // Byte offsets of the mailbox record in one layout.
 struct MailboxLayout {
-  int numberWidth;  // mailbox and interview mailbox BCD bytes
-  int number, extension, firstName, lastName, password, cos, covering, interview, allCalls, transferSequence,
-      noAnswerTime, transferStatus, transferService, handlingNoAnswer, handlingBusy, transferNumber, serviceNoAnswer,
-      serviceBusy, mwn, emd, autoForward, customService, remoteForward, autoLogin, email, dtmfFirst, dtmfLast,
-      distribution;
-  int size;
+    int numberWidth;  // mailbox and interview mailbox BCD bytes
+    int number, extension, firstName, lastName, password, cos, covering, interview, allCalls, transferSequence,
+        noAnswerTime, transferStatus, transferService, handlingNoAnswer, handlingBusy, transferNumber, serviceNoAnswer,
+        serviceBusy, mwn, emd, autoForward, customService, remoteForward, autoLogin, email, dtmfFirst, dtmfLast,
+        distribution;
+    int size;
 };
 const MailboxLayout& MailboxLayoutFor(unsigned char versionCode);
 // Offset of the key layout byte (byte 2 of the name entry) in the administration table.
-inline std::size_t KeyLayoutOffset(unsigned char admiVersion) { return admiVersion == 20 ? 430 : 1961; }
+inline std::size_t KeyLayoutOffset(unsigned char admiVersion) {
+    return admiVersion == 20 ? 430 : 1961;
+}
 
 }  // namespace vpcodec

@@ -17,8 +17,7 @@ inline constexpr uint16_t kTypeTimeText = 0x2000;
 inline constexpr uint16_t kTypeOptional = 0x4000;
 inline constexpr uint32_t kStateValuePresent = 0x8;
 
-inline CParameterDescriptor* Desc(const CParametersNode* node)
-{
+inline CParameterDescriptor* Desc(const CParametersNode* node) {
     return node ? node->GetParameterDescriptor() : nullptr;
 }
 
@@ -31,7 +30,9 @@ long TextToLong(const std::string& text);
 double TextToReal(const std::string& text);
 // Whether the whole text (blanks aside) is a decimal integer.
 bool IsWholeNumber(const std::string& text);
-inline long NodeNumber(const CParametersNode* node) { return TextToLong(Text(node)); }
+inline long NodeNumber(const CParametersNode* node) {
+    return TextToLong(Text(node));
+}
 
 // The selected choice index (-1 when none).
 int Selected(const CParametersNode* node);
@@ -40,7 +41,9 @@ bool Select(CParametersNode* node, int index);
 bool SetText(CParametersNode* node, const std::string& text);
 bool SetInt(CParametersNode* node, int32_t value);
 bool SetReal(CParametersNode* node, float value);
-inline bool IsOn(const CParametersNode* node) { return (Desc(node)->GetState() & 1u) != 0; }
+inline bool IsOn(const CParametersNode* node) {
+    return (Desc(node)->GetState() & 1u) != 0;
+}
 
 // The text of an enumeration id, as the tree gives it.
 std::string EnumText(int32_t id);
@@ -51,15 +54,13 @@ class ChildWalk {
 public:
     explicit ChildWalk(CParametersNode* parent) : m_parent(parent) {}
     // Starts at a given first node instead of a parent's first child.
-    static ChildWalk From(CParametersNode* first)
-    {
+    static ChildWalk From(CParametersNode* first) {
         ChildWalk w(nullptr);
         w.m_next = first;
         w.m_started = true;
         return w;
     }
-    CParametersNode* Next()
-    {
+    CParametersNode* Next() {
         if (!m_started) {
             m_started = true;
             m_next = m_parent ? m_parent->GetFirstChild() : nullptr;
@@ -89,7 +90,6 @@ std::string FormatHourMinute(int hour, int minute);
 }  // namespace codec_detail
 
 // Takes the next child of a walk into `var`, or ends the member with 0.
-#define CODEC_NEXT(walk, var)                 \
-    CParametersNode* var = (walk).Next();     \
-    if (!var)                                 \
-        return 0
+#define CODEC_NEXT(walk, var)             \
+    CParametersNode* var = (walk).Next(); \
+    if (!var) return 0

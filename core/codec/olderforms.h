@@ -22,21 +22,21 @@ VM_RECORD(admi_inf, kAdmiImageSize10);
 // The console's mailbox holder: as the library's, but with room for the
 // 1,536-byte record of layouts 1.0 and 1.1 only.
 struct _MailboxParams_10 {
-  CParametersTree tree[3];
-  int32_t emailValues[7] = {};
-  int32_t isNew = 0;
-  int32_t changed = 0;
-  unsigned char record[mbx_tbl_inf_v1_1::kSize] = {};
+    CParametersTree tree[3];
+    int32_t emailValues[7] = {};
+    int32_t isNew = 0;
+    int32_t changed = 0;
+    unsigned char record[mbx_tbl_inf_v1_1::kSize] = {};
 };
 
 // The console's group: a 33-byte name and a 7-byte number (six digits, the
 // widest number of a 1.0 group record) before the member list.
 struct _Group_10 {
-  char name[33] = {};
-  char number[7] = {};
-  CMemberRecordList members;
-  int32_t value1 = -1;
-  int32_t value2 = 0;
+    char name[33] = {};
+    char number[7] = {};
+    CMemberRecordList members;
+    int32_t value1 = -1;
+    int32_t value2 = 0;
 };
 static_assert(sizeof(_Group_10::name) + sizeof(_Group_10::number) == 40);
 

@@ -9,17 +9,17 @@
 #include <cstdint>
 #include <cstring>
 
-#define VM_RECORD(name, size)                                   \
-    struct name {                                               \
-        unsigned char data[size];                               \
-        static constexpr std::size_t kSize = size;              \
-    };                                                          \
+#define VM_RECORD(name, size)                      \
+    struct name {                                  \
+        unsigned char data[size];                  \
+        static constexpr std::size_t kSize = size; \
+    };                                             \
     static_assert(sizeof(name) == (size), #name " size")
 
 // Field forms.
-VM_RECORD(timez, 4);       // month, day, hour, minute; 0xFF = not set
-VM_RECORD(portinf, 4);     // bits 0-23 ports 1-24; bits 24-31 the enclosing record's
-VM_RECORD(trunktinf, 8);   // bits 0-63 trunks 1-64
+VM_RECORD(timez, 4);      // month, day, hour, minute; 0xFF = not set
+VM_RECORD(portinf, 4);    // bits 0-23 ports 1-24; bits 24-31 the enclosing record's
+VM_RECORD(trunktinf, 8);  // bits 0-63 trunks 1-64
 
 // Outside transfer sequences.
 VM_RECORD(cltroutl, 99);
@@ -102,28 +102,25 @@ static_assert(sizeof(_ADMIEX) == kAdmiImageSize + 4);
 
 // A sub-record of the administration table at an offset, as its record type.
 template <class T>
-T* AdmiRecord(_ADMIEX* admi, std::size_t offset)
-{
+T* AdmiRecord(_ADMIEX* admi, std::size_t offset) {
     static_assert(alignof(T) == 1);
     return reinterpret_cast<T*>(admi->image + offset);
 }
 
 // Little-endian fields.
-inline uint16_t GetLE16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline uint32_t GetLE32(const unsigned char* p)
-{
+inline uint16_t GetLE16(const unsigned char* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+inline uint32_t GetLE32(const unsigned char* p) {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
            (static_cast<uint32_t>(p[3]) << 24);
 }
-inline void PutLE16(unsigned char* p, uint16_t v)
-{
+inline void PutLE16(unsigned char* p, uint16_t v) {
     p[0] = static_cast<unsigned char>(v);
     p[1] = static_cast<unsigned char>(v >> 8);
 }
-inline void PutLE32(unsigned char* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<unsigned char>(v >> (8 * i));
+inline void PutLE32(unsigned char* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
 }
 
 // The view of one record in one of the three layouts: a pointer per layout
@@ -139,8 +136,7 @@ struct TVersionStruct {
     TVersionStruct(void* record, unsigned char code) { Set(record, code); }
 
     // Clears the three pointers, stores the code and the address in that code's pointer.
-    void Set(void* record, unsigned char code)
-    {
+    void Set(void* record, unsigned char code) {
         p10 = nullptr;
         p11 = nullptr;
         p20 = nullptr;
@@ -155,12 +151,9 @@ struct TVersionStruct {
     bool Is20() const { return version == 20; }
     // The record that a codec member works on: 20 the 2.0 pointer, 11 the 1.1
     // pointer, any other code the 1.0 pointer.
-    unsigned char* Bytes() const
-    {
-        if (version == 20)
-            return p20 ? p20->data : nullptr;
-        if (version == 11)
-            return p11 ? p11->data : nullptr;
+    unsigned char* Bytes() const {
+        if (version == 20) return p20 ? p20->data : nullptr;
+        if (version == 11) return p11 ? p11->data : nullptr;
         return p10 ? p10->data : nullptr;
     }
 };

@@ -29,8 +29,8 @@ constexpr int kTimeModes = 4;
 constexpr int kPorts = 24;
 constexpr int kTrunks = 64;
 constexpr unsigned char kNone = 255;
-constexpr unsigned char kGroupLimit = 48;    // layout 2.0 assignments: 0-47
-constexpr unsigned char kGroupLimitV1 = 8;   // older layouts: 0-7
+constexpr unsigned char kGroupLimit = 48;       // layout 2.0 assignments: 0-47
+constexpr unsigned char kGroupLimitV1 = 8;      // older layouts: 0-7
 constexpr unsigned char kGreetingNone = 255;    // text of enumeration id 191
 constexpr unsigned char kGreetingSystem = 254;  // text of enumeration id 192
 constexpr int32_t kGreetingNoneEnum = 191;
@@ -39,7 +39,7 @@ constexpr int32_t kGreetingSystemEnum = 192;
 
 // Byte offsets of one layout.
 struct ServiceGroupLayout {
-  int greeting, option, parameter, parameterWidth, prompt, rotary, delay, timeFrame, mode, routing;
+    int greeting, option, parameter, parameterWidth, prompt, rotary, delay, timeFrame, mode, routing;
 };
 const ServiceGroupLayout& ServiceGroupLayoutFor(unsigned char versionCode);
 

@@ -25,21 +25,21 @@ class CParametersNode;
 // Start and end of a window: hours and minutes, one byte each. A window that ends
 // at midnight ends at 24:00.
 struct dayline_time {
-  uint8_t start_hour;
-  uint8_t start_minute;
-  uint8_t end_hour;
-  uint8_t end_minute;
+    uint8_t start_hour;
+    uint8_t start_minute;
+    uint8_t end_hour;
+    uint8_t end_minute;
 };
 struct mwn_tm_scdul {
-  uint8_t start_hour;
-  uint8_t start_minute;
-  uint8_t end_hour;
-  uint8_t end_minute;
+    uint8_t start_hour;
+    uint8_t start_minute;
+    uint8_t end_hour;
+    uint8_t end_minute;
 };
 struct tmfrm_inf {
-  dayline_time day[7];       // day service; start hour 0xFF: no service time
-  dayline_time lunch[7];     // start hour 0xFF: none
-  dayline_time brk[7][3];    // start hour 0xFF: none
+    dayline_time day[7];     // day service; start hour 0xFF: no service time
+    dayline_time lunch[7];   // start hour 0xFF: none
+    dayline_time brk[7][3];  // start hour 0xFF: none
 };
 #pragma pack(pop)
 static_assert(sizeof(dayline_time) == 4);

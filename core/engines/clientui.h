@@ -33,11 +33,11 @@ enum : int {
 };
 
 struct VMFileDialogRequest {
-    bool open = true;             // an open dialog; false: a save dialog
+    bool open = true;  // an open dialog; false: a save dialog
     _VM::CString title;
     _VM::CString defaultExtension;  // without the dot
-    _VM::CString fileName;        // initial file name or path
-    _VM::CString filter;          // "Text (*.txt)|*.txt|All files (*)|*||"
+    _VM::CString fileName;          // initial file name or path
+    _VM::CString filter;            // "Text (*.txt)|*.txt|All files (*)|*||"
 };
 
 class IOstrellClientUI {

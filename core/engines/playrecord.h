@@ -47,8 +47,14 @@ public:
     // States.
     enum : long { kIdle = 0, kPlaying = 1, kRecording = 2, kCalling = 4, kInCall = 5, kDisconnecting = 6 };
     // Request kinds.
-    enum : int { kRequestPlay = 0, kRequestRecord = 1, kRequestImport = 2, kRequestCall = 3, kRequestDone = 4,
-                 kRequestDisconnect = 5 };
+    enum : int {
+        kRequestPlay = 0,
+        kRequestRecord = 1,
+        kRequestImport = 2,
+        kRequestCall = 3,
+        kRequestDone = 4,
+        kRequestDisconnect = 5
+    };
 
     CPlayRecordEngine();
     ~CPlayRecordEngine() override;

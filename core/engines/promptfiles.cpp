@@ -12,14 +12,13 @@
 namespace {
 
 constexpr const char* kFolders[] = {
-    "US_English", "US_English", "UK_English", "German",    "French",     "Italian",   "Spanish",       "Dutch",
-    "Portuguese", "Swedish",    "Greek",      "Danish",    "Finnish",    "Hungarian", "Czech",         "Norwegian",
+    "US_English", "US_English", "UK_English", "German",     "French",        "Italian",   "Spanish", "Dutch",
+    "Portuguese", "Swedish",    "Greek",      "Danish",     "Finnish",       "Hungarian", "Czech",   "Norwegian",
     "Russian",    "Polish",     "CA_French",  "LA_Spanish", "BR_Portuguese", "Chinese",
 };
 
 // The mount table writes space, tab, newline and backslash as \ooo.
-std::string decodeMountField(const std::string& field)
-{
+std::string decodeMountField(const std::string& field) {
     std::string out;
     out.reserve(field.size());
     for (size_t i = 0; i < field.size(); ++i) {
@@ -38,33 +37,27 @@ std::string decodeMountField(const std::string& field)
 
 }  // namespace
 
-_VM::CString VMCoreTextOr(const char* key, const char* fallback)
-{
+_VM::CString VMCoreTextOr(const char* key, const char* fallback) {
     _VM::CString text = GetCoreText(key);
-    if (text.IsEmpty() || text == kVMNotFoundText || text.str().rfind("***", 0) == 0)
-        return fallback;
+    if (text.IsEmpty() || text == kVMNotFoundText || text.str().rfind("***", 0) == 0) return fallback;
     return text;
 }
 
 namespace vmprompt {
 
-const char* LanguageFolder(unsigned char language)
-{
+const char* LanguageFolder(unsigned char language) {
     return language < std::size(kFolders) ? kFolders[language] : "";
 }
 
-bool ReadMountTable(const std::string& path, std::vector<MountEntry>& out)
-{
+bool ReadMountTable(const std::string& path, std::vector<MountEntry>& out) {
     out.clear();
     std::ifstream in(path);
-    if (!in)
-        return false;
+    if (!in) return false;
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream fields(line);
         MountEntry entry;
-        if (!(fields >> entry.device >> entry.mountPoint >> entry.type))
-            continue;
+        if (!(fields >> entry.device >> entry.mountPoint >> entry.type)) continue;
         entry.device = decodeMountField(entry.device);
         entry.mountPoint = decodeMountField(entry.mountPoint);
         out.push_back(std::move(entry));
@@ -72,23 +65,19 @@ bool ReadMountTable(const std::string& path, std::vector<MountEntry>& out)
     return !in.bad();
 }
 
-bool IsOpticalDisc(const MountEntry& entry)
-{
-    if (entry.type == "iso9660" || entry.type == "udf")
-        return true;
+bool IsOpticalDisc(const MountEntry& entry) {
+    if (entry.type == "iso9660" || entry.type == "udf") return true;
     return entry.device.rfind("/dev/sr", 0) == 0 || entry.device.rfind("/dev/cdrom", 0) == 0;
 }
 
 }  // namespace vmprompt
 
-bool VMPromptDiskFinder::FolderExists(const std::string& path) const
-{
+bool VMPromptDiskFinder::FolderExists(const std::string& path) const {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-unsigned int VMPromptDiskFinder::Find(unsigned char language, std::string& path)
-{
+unsigned int VMPromptDiskFinder::Find(unsigned char language, std::string& path) {
     for (;;) {
         // The table is read again on every round: a disc inserted while the
         // question was open is mounted as a new entry.
@@ -100,11 +89,9 @@ unsigned int VMPromptDiskFinder::Find(unsigned char language, std::string& path)
             return 2;
         }
         for (const vmprompt::MountEntry& m : mounts) {
-            if (!vmprompt::IsOpticalDisc(m))
-                continue;
+            if (!vmprompt::IsOpticalDisc(m)) continue;
             std::string candidate = m.mountPoint;
-            if (candidate.empty() || candidate.back() != '/')
-                candidate += '/';
+            if (candidate.empty() || candidate.back() != '/') candidate += '/';
             candidate += vmprompt::kPromptDataFolder;
             candidate += vmprompt::LanguageFolder(language);
             if (FolderExists(candidate)) {
@@ -113,9 +100,9 @@ unsigned int VMPromptDiskFinder::Find(unsigned char language, std::string& path)
             }
         }
         // Without a client interface the answer is Cancel.
-        if (OstrellMessageBox(VMCoreTextOr("IDNewMessageMultimediaEncoderDecoder02",
-                                           "Please insert a disk for ORV in CD-ROM drive."),
-                              "", VM_MB_OKCANCEL | VM_MB_ICONQUESTION) != VM_IDOK)
+        if (OstrellMessageBox(
+                VMCoreTextOr("IDNewMessageMultimediaEncoderDecoder02", "Please insert a disk for ORV in CD-ROM drive."),
+                "", VM_MB_OKCANCEL | VM_MB_ICONQUESTION) != VM_IDOK)
             return 2;
     }
 }

@@ -37,7 +37,8 @@ bool IsOpticalDisc(const MountEntry& entry);
 // asking the user to insert one when none has it.
 class VMPromptDiskFinder {
 public:
-    explicit VMPromptDiskFinder(std::string mountTable = vmprompt::kDefaultMountTable) : m_mountTable(std::move(mountTable)) {}
+    explicit VMPromptDiskFinder(std::string mountTable = vmprompt::kDefaultMountTable)
+        : m_mountTable(std::move(mountTable)) {}
     virtual ~VMPromptDiskFinder() = default;
 
     // 1 with the folder (mount point + "VM_Prompt/Prompt_Data/" + the

@@ -10,8 +10,7 @@ using namespace vmengine;
 
 namespace {
 
-COstrellModule* CreateReportEngine()
-{
+COstrellModule* CreateReportEngine() {
     return new CReportEngine();
 }
 
@@ -20,8 +19,7 @@ COstrellModule* CreateReportEngine()
 
 // A mailbox text selects one mailbox; else the flag selects all of them;
 // with neither the request goes as the plain {code, report}.
-void Select(CVMCmdRead& command, const char* mailbox, int allMailboxes)
-{
+void Select(CVMCmdRead& command, const char* mailbox, int allMailboxes) {
     if (mailbox && *mailbox)
         command.SetMailboxNumber(mailbox);
     else if (allMailboxes)
@@ -30,12 +28,10 @@ void Select(CVMCmdRead& command, const char* mailbox, int allMailboxes)
 
 }  // namespace
 
-long CReportEngine::GetReportData(unsigned int report, CDataBuffer& buffer, const char* mailbox, int allMailboxes)
-{
+long CReportEngine::GetReportData(unsigned int report, CDataBuffer& buffer, const char* mailbox, int allMailboxes) {
     try {
         SPtr<CTransportEngine> transport = TransportOf(*this);
-        if (!transport)
-            return vmresult::kNotInitialized;
+        if (!transport) return vmresult::kNotInitialized;
         CVMCmdRead command(report);
         Select(command, mailbox, allMailboxes);
         return transport->ReadTable(&command, buffer, ReceiveTimeout());
@@ -44,42 +40,32 @@ long CReportEngine::GetReportData(unsigned int report, CDataBuffer& buffer, cons
     }
 }
 
-long CReportEngine::GetReportData(unsigned int report, CDataBuffer& buffer, unsigned int mailbox, int allMailboxes)
-{
+long CReportEngine::GetReportData(unsigned int report, CDataBuffer& buffer, unsigned int mailbox, int allMailboxes) {
     const std::string text = mailbox == 0xFFFFFFFFu ? std::string() : std::to_string(mailbox);
     return GetReportData(report, buffer, text.c_str(), allMailboxes);
 }
 
-long CReportEngine::ClearReportData(unsigned int report, CDataBuffer& buffer, const char* mailbox, int allMailboxes)
-{
+long CReportEngine::ClearReportData(unsigned int report, CDataBuffer& buffer, const char* mailbox, int allMailboxes) {
     try {
         SPtr<CTransportEngine> transport = TransportOf(*this);
-        if (!transport)
-            return vmresult::kNotInitialized;
+        if (!transport) return vmresult::kNotInitialized;
         CVMCmdClearReport command;
         command.SetTableID(report);
         Select(command, mailbox, allMailboxes);
         transport->SendPCNotification(VM_PROGRESS_START, nullptr, 0);
-        if (long rc = transport->SendCommand(&command))
-            return rc;
+        if (long rc = transport->SendCommand(&command)) return rc;
         CVMCmd* raw = nullptr;
-        if (long rc = transport->ReceiveCommand(&raw, ReceiveTimeout(), 0))
-            return rc;
+        if (long rc = transport->ReceiveCommand(&raw, ReceiveTimeout(), 0)) return rc;
         auto answer = SPtr<CVMCmd>::Adopt(raw);
         auto* ok = dynamic_cast<CVMCmdReturnOK*>(answer.get());
-        if (!ok)
-            return vmresult::kUnexpectedReply;
+        if (!ok) return vmresult::kUnexpectedReply;
         const uint32_t size = ok->GetSizeOfData();
         transport->SendPCNotification(VM_PROGRESS_SIZE, static_cast<int>(size));
         // A size no report can have is refused before anything is allocated.
-        if (size > vmutility::MaxBlockSize())
-            return vmresult::kUnexpectedReply;
-        if (!buffer.Alloc(size))
-            return vmresult::kNoMemory;
-        if (long rc = transport->SendReady())
-            return rc;
-        if (long rc = transport->ReceiveData(buffer.GetBytes(), size, ReceiveTimeout()))
-            return rc;
+        if (size > vmutility::MaxBlockSize()) return vmresult::kUnexpectedReply;
+        if (!buffer.Alloc(size)) return vmresult::kNoMemory;
+        if (long rc = transport->SendReady()) return rc;
+        if (long rc = transport->ReceiveData(buffer.GetBytes(), size, ReceiveTimeout())) return rc;
         transport->SendPCNotification(VM_PROGRESS_DONE, nullptr, 0);
         return vmresult::kOk;
     } catch (const VMException&) {

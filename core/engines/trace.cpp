@@ -9,8 +9,7 @@ using namespace vmengine;
 
 namespace {
 
-COstrellModule* CreateSystemTraceEngine()
-{
+COstrellModule* CreateSystemTraceEngine() {
     return new CSystemTraceEngine();
 }
 
@@ -33,23 +32,18 @@ struct CSystemTraceEngine::State {
 namespace {
 
 // Copies the payload (cut to fit the buffer with its zero) and sends it.
-void SendTraceText(const CSystemTraceEngine::State& state, const CDataPacket& packet)
-{
+void SendTraceText(const CSystemTraceEngine::State& state, const CDataPacket& packet) {
     char text[CSystemTraceEngine::kTextBufferSize];
     short length = 0;
     const unsigned char* payload = packet.GetPayload(&length);
     size_t n = length > 0 && payload ? static_cast<size_t>(length) : 0;
-    if (n > sizeof text - 1)
-        n = sizeof text - 1;
-    if (n)
-        std::memcpy(text, payload, n);
+    if (n > sizeof text - 1) n = sizeof text - 1;
+    if (n) std::memcpy(text, payload, n);
     text[n] = '\0';
-    if (state.window)
-        state.window->send(state.message, 1, reinterpret_cast<intptr_t>(text));
+    if (state.window) state.window->send(state.message, 1, reinterpret_cast<intptr_t>(text));
 }
 
-void TraceThread(const std::shared_ptr<CSystemTraceEngine::State>& state, platform::Event& stop)
-{
+void TraceThread(const std::shared_ptr<CSystemTraceEngine::State>& state, platform::Event& stop) {
     CTransportEngine& transport = *state->transport;
     VMEvent& disconnect = transport.GetDisconnectEvent();
     CVMCmdTraceReturnOK ack;
@@ -64,12 +58,10 @@ void TraceThread(const std::shared_ptr<CSystemTraceEngine::State>& state, platfo
             transport.SendCommand(&ack);
             SendTraceText(*state, *packet);
         }
-        if (stop.isSet())
-            break;
+        if (stop.isSet()) break;
         // No connection (never made, or already gone): the trace is over.
         if (disconnect.IsSet() || rc == vmresult::kNotConnected) {
-            if (state->window)
-                state->window->post(state->message, 0, 0);
+            if (state->window) state->window->post(state->message, 0, 0);
             break;
         }
     }
@@ -78,22 +70,18 @@ void TraceThread(const std::shared_ptr<CSystemTraceEngine::State>& state, platfo
 
 }  // namespace
 
-CSystemTraceEngine::~CSystemTraceEngine()
-{
+CSystemTraceEngine::~CSystemTraceEngine() {
     StopRealtimeTrace();
     m_thread.Stop(0, kStopWaitMs);
 }
 
-void CSystemTraceEngine::OnOstrellShutdown()
-{
+void CSystemTraceEngine::OnOstrellShutdown() {
     StopRealtimeTrace();
 }
 
-long CSystemTraceEngine::StartRealtimeTrace(platform::MessageTarget* window, unsigned int message)
-{
+long CSystemTraceEngine::StartRealtimeTrace(platform::MessageTarget* window, unsigned int message) {
     SPtr<CTransportEngine> transport = TransportOf(*this);
-    if (!transport)
-        return vmresult::kNotInitialized;
+    if (!transport) return vmresult::kNotInitialized;
     // One reader of the trace queue at a time: a running trace ends first.
     StopRealtimeTrace();
     auto state = std::make_shared<State>();
@@ -106,16 +94,13 @@ long CSystemTraceEngine::StartRealtimeTrace(platform::MessageTarget* window, uns
         m_message = message;
         m_state = state;
     }
-    if (!m_thread.Start([state](platform::Event& stop) { TraceThread(state, stop); }))
-        return vmresult::kNoMemory;
+    if (!m_thread.Start([state](platform::Event& stop) { TraceThread(state, stop); })) return vmresult::kNoMemory;
     m_started = 1;
     return vmresult::kOk;
 }
 
-long CSystemTraceEngine::StopRealtimeTrace()
-{
-    if (!m_started.exchange(0))
-        return vmresult::kOk;
+long CSystemTraceEngine::StopRealtimeTrace() {
+    if (!m_started.exchange(0)) return vmresult::kOk;
     // A thread that does not end in time runs on with its own state until
     // its current call returns, and then ends.
     m_thread.Stop(0, kStopWaitMs);
@@ -124,13 +109,11 @@ long CSystemTraceEngine::StopRealtimeTrace()
     return vmresult::kOk;
 }
 
-int CSystemTraceEngine::IsRealtimeTraceStarted() const
-{
+int CSystemTraceEngine::IsRealtimeTraceStarted() const {
     return m_started.load() ? 1 : 0;
 }
 
-long CSystemTraceEngine::SendNotifyMessageA(unsigned int wParam, long lParam)
-{
+long CSystemTraceEngine::SendNotifyMessageA(unsigned int wParam, long lParam) {
     platform::MessageTarget* window = nullptr;
     unsigned int message = 0;
     {
@@ -141,8 +124,7 @@ long CSystemTraceEngine::SendNotifyMessageA(unsigned int wParam, long lParam)
     return window ? static_cast<long>(window->send(message, wParam, lParam)) : 0;
 }
 
-long CSystemTraceEngine::PostNotifyMessage(unsigned int wParam, long lParam)
-{
+long CSystemTraceEngine::PostNotifyMessage(unsigned int wParam, long lParam) {
     platform::MessageTarget* window = nullptr;
     unsigned int message = 0;
     {
@@ -153,10 +135,8 @@ long CSystemTraceEngine::PostNotifyMessage(unsigned int wParam, long lParam)
     return window && window->post(message, wParam, lParam) ? 1 : 0;
 }
 
-void CSystemTraceEngine::DisplayTraceData(CDataPacket* packet)
-{
-    if (!packet)
-        return;
+void CSystemTraceEngine::DisplayTraceData(CDataPacket* packet) {
+    if (!packet) return;
     State state;
     {
         std::lock_guard<std::mutex> lock(m_lock);

@@ -72,8 +72,7 @@ struct LAN_SETTINGS_10 {
     unsigned char gateway[4];
     unsigned char port[2];  // u16 little-endian
     uint16_t GetPort() const { return static_cast<uint16_t>(port[0] | (port[1] << 8)); }
-    void SetPort(uint16_t value)
-    {
+    void SetPort(uint16_t value) {
         port[0] = static_cast<unsigned char>(value);
         port[1] = static_cast<unsigned char>(value >> 8);
     }

@@ -6,54 +6,42 @@
 
 namespace vmengine {
 
-SPtr<CTransportEngine> TransportOf(const COstrellModule& module)
-{
+SPtr<CTransportEngine> TransportOf(const COstrellModule& module) {
     SPtr<ZAZEZIZUDIZuro> core = module.GetOstrell();
-    if (!core)
-        return {};
+    if (!core) return {};
     return core->GetTransportEngine();
 }
 
-long Exchange(CTransportEngine& transport, CVMCmd& command, SPtr<CVMCmd>& answer, unsigned long ms)
-{
+long Exchange(CTransportEngine& transport, CVMCmd& command, SPtr<CVMCmd>& answer, unsigned long ms) {
     answer.Reset();
-    if (long rc = transport.SendCommand(&command))
-        return rc;
+    if (long rc = transport.SendCommand(&command)) return rc;
     CVMCmd* raw = nullptr;
-    if (long rc = transport.ReceiveCommand(&raw, ms, 0))
-        return rc;
+    if (long rc = transport.ReceiveCommand(&raw, ms, 0)) return rc;
     answer = SPtr<CVMCmd>::Adopt(raw);
     return vmresult::kOk;
 }
 
-long ExchangeExpect(CTransportEngine& transport, CVMCmd& command, uint32_t expected, long otherwise,
-                    unsigned long ms)
-{
+long ExchangeExpect(CTransportEngine& transport, CVMCmd& command, uint32_t expected, long otherwise, unsigned long ms) {
     SPtr<CVMCmd> answer;
-    if (long rc = Exchange(transport, command, answer, ms))
-        return rc;
+    if (long rc = Exchange(transport, command, answer, ms)) return rc;
     return CodeOf(*answer) == expected ? vmresult::kOk : otherwise;
 }
 
-long ReceiveAnnounced(CTransportEngine& transport, uint32_t size, std::vector<uint8_t>& out, unsigned long ms)
-{
+long ReceiveAnnounced(CTransportEngine& transport, uint32_t size, std::vector<uint8_t>& out, unsigned long ms) {
     out.clear();
-    if (size > vmutility::MaxBlockSize())
-        return vmresult::kUnexpectedReply;  // no READY: the unit sends nothing
+    if (size > vmutility::MaxBlockSize()) return vmresult::kUnexpectedReply;  // no READY: the unit sends nothing
     try {
         out.resize(size);
     } catch (const std::bad_alloc&) {
         return vmresult::kNoMemory;
     }
-    if (long rc = transport.SendReady())
-        return rc;
+    if (long rc = transport.SendReady()) return rc;
     return transport.ReceiveData(out.data(), size, ms);
 }
 
 }  // namespace vmengine
 
-uint32_t vmutility::MaxBlockSize()
-{
+uint32_t vmutility::MaxBlockSize() {
     const int value = COstrellConfig::GetProfileIntA(kOstrellSettingsSection, "MaxTableSize",
                                                      static_cast<int>(CTransportEngine::kDefaultMaxTableSize));
     return value > 0 ? static_cast<uint32_t>(value) : CTransportEngine::kDefaultMaxTableSize;

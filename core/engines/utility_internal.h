@@ -11,8 +11,7 @@
 
 namespace vmengine {
 
-inline unsigned long ReceiveTimeout()
-{
+inline unsigned long ReceiveTimeout() {
     return COstrellConfig::GetReceiveTimeout();
 }
 
@@ -24,8 +23,7 @@ long Exchange(CTransportEngine& transport, CVMCmd& command, SPtr<CVMCmd>& answer
 
 // Sends the command and checks the one answer's code: 0 when it is
 // `expected`, else `otherwise`.
-long ExchangeExpect(CTransportEngine& transport, CVMCmd& command, uint32_t expected, long otherwise,
-                    unsigned long ms);
+long ExchangeExpect(CTransportEngine& transport, CVMCmd& command, uint32_t expected, long otherwise, unsigned long ms);
 
 // Sends READY and receives the block the unit announced with `size`, which
 // is checked against "MaxTableSize" before anything is allocated (10). The
@@ -33,8 +31,7 @@ long ExchangeExpect(CTransportEngine& transport, CVMCmd& command, uint32_t expec
 long ReceiveAnnounced(CTransportEngine& transport, uint32_t size, std::vector<uint8_t>& out, unsigned long ms);
 
 // The answer's command code as the unit sent it.
-inline uint32_t CodeOf(const CVMCmd& answer)
-{
+inline uint32_t CodeOf(const CVMCmd& answer) {
     return answer.GetUnitCode();
 }
 

@@ -13,8 +13,8 @@ class CMultimediaFileDialog {
 public:
     // The arguments of a file dialog: open (non-zero) or save, default
     // extension, initial file name, flags, filter; the engine is set later.
-    CMultimediaFileDialog(int openFileDialog = 1, const char* defaultExtension = nullptr, const char* fileName = nullptr,
-                          uint32_t flags = 0, const char* filter = nullptr);
+    CMultimediaFileDialog(int openFileDialog = 1, const char* defaultExtension = nullptr,
+                          const char* fileName = nullptr, uint32_t flags = 0, const char* filter = nullptr);
     virtual ~CMultimediaFileDialog() = default;
 
     // The engine that checks the chosen file; the dialog keeps a reference.

@@ -17,24 +17,19 @@ IQMORVMultilanguageEngine* g_engine = nullptr;  // one reference held
 
 // The engine with an added reference, so a concurrent release cannot free it
 // while a lookup runs.
-IQMORVMultilanguageEngine* acquireEngine()
-{
+IQMORVMultilanguageEngine* acquireEngine() {
     std::lock_guard<std::mutex> lock(g_engineLock);
-    if (g_engine)
-        g_engine->AddRef();
+    if (g_engine) g_engine->AddRef();
     return g_engine;
 }
 
-_VM::CString lookupText(const char* section, const char* key)
-{
+_VM::CString lookupText(const char* section, const char* key) {
     IQMORVMultilanguageEngine* engine = acquireEngine();
-    if (!engine)
-        return kVMNoEngineText;
+    if (!engine) return kVMNoEngineText;
     std::string text;
     int32_t status = engine->GetText(section ? section : "", key ? key : "", text);
     engine->Release();
-    if (status != 0)
-        return kVMNotFoundText;
+    if (status != 0) return kVMNotFoundText;
     return _VM::CString(std::move(text));
 }
 
@@ -58,14 +53,12 @@ struct ResultTables {
     _VM::CString unknownBackup;
 };
 
-ResultTables& tables()
-{
+ResultTables& tables() {
     static ResultTables t;
     return t;
 }
 
-std::string tableKey(int number)
-{
+std::string tableKey(int number) {
     char key[40];
     std::snprintf(key, sizeof key, "IDNewMessageErrorTable%02d", number);
     return key;
@@ -75,8 +68,7 @@ std::mutex g_funcLock;
 VMAppPathFunc g_appPathFunc = nullptr;
 VMFolderLocationFunc g_folderLocationFunc = nullptr;
 
-_VM::CString describe(long code, const _VM::CString& rowText, const char* formatKey)
-{
+_VM::CString describe(long code, const _VM::CString& rowText, const char* formatKey) {
     _VM::CString format = GetCoreSectionText(kVMGlobalsSection, formatKey);
     return _VM::CString(vm::FormatText(format.str(), {static_cast<int32_t>(code), rowText.str()}));
 }
@@ -85,44 +77,36 @@ _VM::CString describe(long code, const _VM::CString& rowText, const char* format
 
 char* g_days[8] = {};
 
-_VM::CString GetCoreText(const char* key)
-{
+_VM::CString GetCoreText(const char* key) {
     return lookupText(kVMCoreSection, key);
 }
 
-_VM::CString GetCoreSectionText(const char* section, const char* key)
-{
+_VM::CString GetCoreSectionText(const char* section, const char* key) {
     return lookupText(section, key);
 }
 
-void VMSetCoreMultilanguage(IQMORVMultilanguageEngine* engine)
-{
+void VMSetCoreMultilanguage(IQMORVMultilanguageEngine* engine) {
     (void)g_sourceInstalled;
-    if (engine)
-        engine->AddRef();
+    if (engine) engine->AddRef();
     IQMORVMultilanguageEngine* old;
     {
         std::lock_guard<std::mutex> lock(g_engineLock);
         old = g_engine;
         g_engine = engine;
     }
-    if (old)
-        old->Release();
+    if (old) old->Release();
 }
 
-void VMReleaseCoreMultilanguage()
-{
+void VMReleaseCoreMultilanguage() {
     VMSetCoreMultilanguage(nullptr);
 }
 
-bool VMHasCoreMultilanguage()
-{
+bool VMHasCoreMultilanguage() {
     std::lock_guard<std::mutex> lock(g_engineLock);
     return g_engine != nullptr;
 }
 
-void InitGlobalErrorTable()
-{
+void InitGlobalErrorTable() {
     ResultTables& t = tables();
     std::array<VMRESULT_CELL, kGeneralErrorRows> rows;
     for (int n = 0; n < kGeneralErrorRows; ++n) {
@@ -137,8 +121,7 @@ void InitGlobalErrorTable()
     t.unknownGeneral = std::move(unknown);
 }
 
-void InitGlobalBackupErrorTable()
-{
+void InitGlobalBackupErrorTable() {
     ResultTables& t = tables();
     std::array<VMRESULT_CELL, kBackupErrorRows> rows;
     for (int n = 0; n < kBackupErrorRows; ++n) {
@@ -154,46 +137,37 @@ void InitGlobalBackupErrorTable()
     t.unknownBackup = std::move(unknown);
 }
 
-_VM::CString vmGetErrorRowText(long code)
-{
+_VM::CString vmGetErrorRowText(long code) {
     ResultTables& t = tables();
     std::lock_guard<std::mutex> lock(t.lock);
-    if (code >= 0 && code < kGeneralErrorRows)
-        return t.general[static_cast<size_t>(code)].text;
-    if (code == vmresult::kNoUserLevelAnswer)
-        return t.noUserLevelAnswer;
+    if (code >= 0 && code < kGeneralErrorRows) return t.general[static_cast<size_t>(code)].text;
+    if (code == vmresult::kNoUserLevelAnswer) return t.noUserLevelAnswer;
     return t.unknownGeneral;
 }
 
-_VM::CString vmGetBackupErrorRowText(long code)
-{
+_VM::CString vmGetBackupErrorRowText(long code) {
     ResultTables& t = tables();
     std::lock_guard<std::mutex> lock(t.lock);
-    if (code >= 0 && code < kBackupErrorRows)
-        return t.backup[static_cast<size_t>(code)].text;
+    if (code >= 0 && code < kBackupErrorRows) return t.backup[static_cast<size_t>(code)].text;
     return t.unknownBackup;
 }
 
-_VM::CString vmGetErrorDescription(long code)
-{
+_VM::CString vmGetErrorDescription(long code) {
     return describe(code, vmGetErrorRowText(code), "IDNewMessageErrorTable24");
 }
 
-_VM::CString vmGetBackupErrorDescription(long code)
-{
+_VM::CString vmGetBackupErrorDescription(long code) {
     return describe(code, vmGetBackupErrorRowText(code), "IDNewMessageErrorTable54");
 }
 
-void ReleaseGlobalDays()
-{
+void ReleaseGlobalDays() {
     for (char*& day : g_days) {
         delete[] day;
         day = nullptr;
     }
 }
 
-void InitGlobalDays()
-{
+void InitGlobalDays() {
     ReleaseGlobalDays();
     for (int i = 0; i < 7; ++i) {
         char key[40];
@@ -206,26 +180,22 @@ void InitGlobalDays()
     g_days[7] = nullptr;
 }
 
-void InitAppPathFunc(VMAppPathFunc func)
-{
+void InitAppPathFunc(VMAppPathFunc func) {
     std::lock_guard<std::mutex> lock(g_funcLock);
     g_appPathFunc = func;
 }
 
-void InitGetFolderLocationFunc(VMFolderLocationFunc func)
-{
+void InitGetFolderLocationFunc(VMFolderLocationFunc func) {
     std::lock_guard<std::mutex> lock(g_funcLock);
     g_folderLocationFunc = func;
 }
 
-VMAppPathFunc GetAppPathFunc()
-{
+VMAppPathFunc GetAppPathFunc() {
     std::lock_guard<std::mutex> lock(g_funcLock);
     return g_appPathFunc;
 }
 
-VMFolderLocationFunc GetFolderLocationFunc()
-{
+VMFolderLocationFunc GetFolderLocationFunc() {
     std::lock_guard<std::mutex> lock(g_funcLock);
     return g_folderLocationFunc;
 }

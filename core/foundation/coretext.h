@@ -16,18 +16,18 @@ class IQMORVMultilanguageEngine;
 // The general result codes of the library's operations.
 namespace vmresult {
 inline constexpr long kOk = 0;
-inline constexpr long kNoMemory = 1;              // out of memory, a failed creation
-inline constexpr long kBadNotificationKind = 2;   // also: the user gave up the prompt-disk search
+inline constexpr long kNoMemory = 1;             // out of memory, a failed creation
+inline constexpr long kBadNotificationKind = 2;  // also: the user gave up the prompt-disk search
 inline constexpr long kNotConnected = 3;
 inline constexpr long kAlreadyConnected = 4;
-inline constexpr long kRefused = 5;               // the unit refused or answered NG
-inline constexpr long kNotInitialized = 6;        // core not initialised, engine missing
-inline constexpr long kShutdown = 7;              // the client's shutdown event ended a wait
+inline constexpr long kRefused = 5;         // the unit refused or answered NG
+inline constexpr long kNotInitialized = 6;  // core not initialised, engine missing
+inline constexpr long kShutdown = 7;        // the client's shutdown event ended a wait
 inline constexpr long kTimeout = 8;
-inline constexpr long kUnitNG = 9;                // NG to a maintenance command
+inline constexpr long kUnitNG = 9;  // NG to a maintenance command
 inline constexpr long kUnexpectedReply = 10;
-inline constexpr long kCannotOpen = 11;           // a layer's file, socket or device
-inline constexpr long kDisconnected = 12;         // the disconnect event ended a wait
+inline constexpr long kCannotOpen = 11;    // a layer's file, socket or device
+inline constexpr long kDisconnected = 12;  // the disconnect event ended a wait
 inline constexpr long kUnknownReply = 13;
 inline constexpr long kException = 14;
 inline constexpr long kNotCommand = 15;
@@ -39,7 +39,7 @@ inline constexpr long kPlayRecordState20 = 20;
 inline constexpr long kPlayRecordState21 = 21;
 inline constexpr long kCancelled = 22;
 inline constexpr long kNoDevices = 23;
-inline constexpr long kNoUserLevelAnswer = 26;    // has no row in the general table
+inline constexpr long kNoUserLevelAnswer = 26;  // has no row in the general table
 }  // namespace vmresult
 
 inline constexpr const char* kVMNotFoundText = "*** Not found ***";
@@ -54,7 +54,7 @@ inline constexpr int kGeneralErrorRows = 24;
 inline constexpr int kBackupErrorRows = 30;
 
 // Core texts. Safe on any thread; the engine is held while it is asked.
-_VM::CString GetCoreText(const char* key);                            // section "OSTRELL"
+_VM::CString GetCoreText(const char* key);  // section "OSTRELL"
 _VM::CString GetCoreSectionText(const char* section, const char* key);
 
 // The process-wide engine behind the core texts (ZAZEZIZUDIZuro keeps it

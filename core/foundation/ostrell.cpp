@@ -17,8 +17,7 @@ constexpr int kEngineCount = static_cast<int>(OstrellEngine::Count);
 std::mutex g_factoryLock;
 std::array<OstrellEngineFactory, kEngineCount> g_factories{};
 
-OstrellEngineFactory factoryFor(int slot)
-{
+OstrellEngineFactory factoryFor(int slot) {
     std::lock_guard<std::mutex> lock(g_factoryLock);
     return g_factories[static_cast<size_t>(slot)];
 }
@@ -26,35 +25,27 @@ OstrellEngineFactory factoryFor(int slot)
 std::mutex g_integrationLock;
 _VM::CString* g_integrationModeName = nullptr;  // kept by OnClientInitInstance
 
-void setEvent(VMHandle handle)
-{
-    if (auto* event = dynamic_cast<platform::Event*>(handle))
-        event->set();
+void setEvent(VMHandle handle) {
+    if (auto* event = dynamic_cast<platform::Event*>(handle)) event->set();
 }
 
 }  // namespace
 
-int OstrellIsWinNT(const OSVERSIONINFOA& v)
-{
+int OstrellIsWinNT(const OSVERSIONINFOA& v) {
     return v.dwPlatformId == VER_PLATFORM_WIN32_NT;
 }
 
-int OstrellIsWin2k(const OSVERSIONINFOA& v)
-{
+int OstrellIsWin2k(const OSVERSIONINFOA& v) {
     return OstrellIsWinNT(v) && v.dwMajorVersion > 4;
 }
 
-int OstrellIsWinXP(const OSVERSIONINFOA& v)
-{
-    return OstrellIsWinNT(v) &&
-           ((v.dwMajorVersion == 5 && v.dwMinorVersion >= 1) || v.dwMajorVersion >= 6);
+int OstrellIsWinXP(const OSVERSIONINFOA& v) {
+    return OstrellIsWinNT(v) && ((v.dwMajorVersion == 5 && v.dwMinorVersion >= 1) || v.dwMajorVersion >= 6);
 }
 
-OstrellEngineFactory OstrellRegisterEngineFactory(OstrellEngine engine, OstrellEngineFactory factory)
-{
+OstrellEngineFactory OstrellRegisterEngineFactory(OstrellEngine engine, OstrellEngineFactory factory) {
     int slot = static_cast<int>(engine);
-    if (slot < 0 || slot >= kEngineCount)
-        return nullptr;
+    if (slot < 0 || slot >= kEngineCount) return nullptr;
     std::lock_guard<std::mutex> lock(g_factoryLock);
     OstrellEngineFactory old = g_factories[static_cast<size_t>(slot)];
     g_factories[static_cast<size_t>(slot)] = factory;
@@ -63,37 +54,30 @@ OstrellEngineFactory OstrellRegisterEngineFactory(OstrellEngine engine, OstrellE
 
 // ---- COstrellModule
 
-COstrellModule::~COstrellModule()
-{
-    if (ZAZEZIZUDIZuro* core = std::exchange(m_core, nullptr))
-        core->Release();
+COstrellModule::~COstrellModule() {
+    if (ZAZEZIZUDIZuro* core = std::exchange(m_core, nullptr)) core->Release();
 }
 
-void COstrellModule::SetOstrell(VMObject* core)
-{
+void COstrellModule::SetOstrell(VMObject* core) {
     auto* typed = dynamic_cast<ZAZEZIZUDIZuro*>(core);
-    if (!typed)
-        return;
+    if (!typed) return;
     typed->AddRef();
     // Each engine is bound once; a core bound earlier keeps its reference
     // so a second bind cannot free a core that is still in use.
     m_core = typed;
 }
 
-SPtr<ZAZEZIZUDIZuro> COstrellModule::GetOstrell() const
-{
+SPtr<ZAZEZIZUDIZuro> COstrellModule::GetOstrell() const {
     return SPtr<ZAZEZIZUDIZuro>(m_core);
 }
 
-const _OstrellInitParams* COstrellModule::GetOstrellParameters() const
-{
+const _OstrellInitParams* COstrellModule::GetOstrellParameters() const {
     return m_core ? m_core->GetOstrellParameters() : nullptr;
 }
 
 // ---- ZAZEZIZUDIZuro
 
-ZAZEZIZUDIZuro::ZAZEZIZUDIZuro()
-{
+ZAZEZIZUDIZuro::ZAZEZIZUDIZuro() {
     // This system has per-user data folders: it counts as NT 6.0.
     m_version.dwMajorVersion = 6;
     m_version.dwMinorVersion = 0;
@@ -101,22 +85,18 @@ ZAZEZIZUDIZuro::ZAZEZIZUDIZuro()
     m_version.dwPlatformId = VER_PLATFORM_WIN32_NT;
 }
 
-ZAZEZIZUDIZuro::~ZAZEZIZUDIZuro()
-{
+ZAZEZIZUDIZuro::~ZAZEZIZUDIZuro() {
     Shutdown();
 }
 
-long ZAZEZIZUDIZuro::Initialize(const _OstrellInitParams* params)
-{
-    if (m_initialized)
-        Shutdown();
+long ZAZEZIZUDIZuro::Initialize(const _OstrellInitParams* params) {
+    if (m_initialized) Shutdown();
     {
         std::lock_guard<std::mutex> lock(m_queueLock);
         m_params = params ? *params : _OstrellInitParams{};
         m_initialized = true;
     }
-    if (COstrellConfig::IsLogEnabled())
-        g_log.Open();
+    if (COstrellConfig::IsLogEnabled()) g_log.Open();
 
     for (int slot = 0; slot < kEngineCount; ++slot) {
         OstrellEngineFactory factory = factoryFor(slot);
@@ -128,8 +108,7 @@ long ZAZEZIZUDIZuro::Initialize(const _OstrellInitParams* params)
                 engine = nullptr;
             }
         }
-        if (!engine)
-            return vmresult::kNoMemory;
+        if (!engine) return vmresult::kNoMemory;
         {
             std::lock_guard<std::mutex> lock(m_engineLock);
             m_engines[slot] = engine;
@@ -139,22 +118,20 @@ long ZAZEZIZUDIZuro::Initialize(const _OstrellInitParams* params)
     return vmresult::kOk;
 }
 
-void ZAZEZIZUDIZuro::Shutdown()
-{
+void ZAZEZIZUDIZuro::Shutdown() {
     VMHandle shutdownEvent;
     {
         std::lock_guard<std::mutex> lock(m_queueLock);
         m_params.notificationKind = OSTRELL_NOTIFY_NONE;
         shutdownEvent = m_params.shutdownEvent;
     }
-    if (shutdownEvent)
-        setEvent(shutdownEvent);
+    if (shutdownEvent) setEvent(shutdownEvent);
 
     // The transport first (it disconnects with notification), then the
     // others; the report engine goes before the trace engine.
     static constexpr OstrellEngine kOrder[] = {
-        OstrellEngine::Transport,  OstrellEngine::EncoderDecoder, OstrellEngine::Utility,
-        OstrellEngine::PlayRecord, OstrellEngine::MultimediaEncoderDecoder, OstrellEngine::Report,
+        OstrellEngine::Transport,   OstrellEngine::EncoderDecoder,           OstrellEngine::Utility,
+        OstrellEngine::PlayRecord,  OstrellEngine::MultimediaEncoderDecoder, OstrellEngine::Report,
         OstrellEngine::SystemTrace,
     };
     for (OstrellEngine which : kOrder) {
@@ -163,10 +140,8 @@ void ZAZEZIZUDIZuro::Shutdown()
             std::lock_guard<std::mutex> lock(m_engineLock);
             engine = m_engines[static_cast<int>(which)];
         }
-        if (!engine)
-            continue;
-        if (which == OstrellEngine::Transport)
-            engine->OnOstrellShutdown();
+        if (!engine) continue;
+        if (which == OstrellEngine::Transport) engine->OnOstrellShutdown();
         {
             std::lock_guard<std::mutex> lock(m_engineLock);
             m_engines[static_cast<int>(which)] = nullptr;
@@ -175,20 +150,17 @@ void ZAZEZIZUDIZuro::Shutdown()
     }
 
     COstrellConfig::ReleaseInstance();
-    if (COstrellConfig::IsLogEnabled())
-        g_log.Close();
+    if (COstrellConfig::IsLogEnabled()) g_log.Close();
     std::lock_guard<std::mutex> lock(m_queueLock);
     m_initialized = false;
 }
 
-const _OstrellInitParams* ZAZEZIZUDIZuro::GetOstrellParameters() const
-{
+const _OstrellInitParams* ZAZEZIZUDIZuro::GetOstrellParameters() const {
     std::lock_guard<std::mutex> lock(m_queueLock);
     return m_initialized ? &m_params : nullptr;
 }
 
-long ZAZEZIZUDIZuro::NotifyClient(int code, int send)
-{
+long ZAZEZIZUDIZuro::NotifyClient(int code, int send) {
     _OstrellInitParams params;
     {
         std::lock_guard<std::mutex> lock(m_queueLock);
@@ -197,59 +169,51 @@ long ZAZEZIZUDIZuro::NotifyClient(int code, int send)
     }
     // Wake the client outside the lock, on the raising thread.
     switch (params.notificationKind) {
-    case OSTRELL_NOTIFY_EVENT:
-        setEvent(params.event);
-        return 0;
-    case OSTRELL_NOTIFY_MESSAGE:
-        if (params.window) {
-            if (send)
-                params.window->send(params.messageId, 0, 0);
-            else
-                params.window->post(params.messageId, 0, 0);
-        }
-        return 0;
-    case OSTRELL_NOTIFY_CALLBACK:
-        if (params.callback)
-            params.callback(params.callbackData);
-        return 0;
-    case OSTRELL_NOTIFY_NONE:
-        return 0;
-    default:
-        return vmresult::kBadNotificationKind;
+        case OSTRELL_NOTIFY_EVENT:
+            setEvent(params.event);
+            return 0;
+        case OSTRELL_NOTIFY_MESSAGE:
+            if (params.window) {
+                if (send)
+                    params.window->send(params.messageId, 0, 0);
+                else
+                    params.window->post(params.messageId, 0, 0);
+            }
+            return 0;
+        case OSTRELL_NOTIFY_CALLBACK:
+            if (params.callback) params.callback(params.callbackData);
+            return 0;
+        case OSTRELL_NOTIFY_NONE:
+            return 0;
+        default:
+            return vmresult::kBadNotificationKind;
     }
 }
 
-int ZAZEZIZUDIZuro::GetNextNotification()
-{
+int ZAZEZIZUDIZuro::GetNextNotification() {
     std::lock_guard<std::mutex> lock(m_queueLock);
-    if (m_queue.empty())
-        return -1;
+    if (m_queue.empty()) return -1;
     int code = m_queue.front();
     m_queue.pop_front();
     return code;
 }
 
-SPtr<COstrellModule> ZAZEZIZUDIZuro::GetEngine(OstrellEngine which) const
-{
+SPtr<COstrellModule> ZAZEZIZUDIZuro::GetEngine(OstrellEngine which) const {
     int slot = static_cast<int>(which);
-    if (slot < 0 || slot >= kEngineCount)
-        return {};
+    if (slot < 0 || slot >= kEngineCount) return {};
     std::lock_guard<std::mutex> lock(m_engineLock);
     return SPtr<COstrellModule>(m_engines[slot]);
 }
 
-void ZAZEZIZUDIZuro::SetOstrellMultilanguage(IQMORVMultilanguageEngine* engine)
-{
+void ZAZEZIZUDIZuro::SetOstrellMultilanguage(IQMORVMultilanguageEngine* engine) {
     VMSetCoreMultilanguage(engine);
 }
 
-void ZAZEZIZUDIZuro::ReleaseOstrellMultilanguage()
-{
+void ZAZEZIZUDIZuro::ReleaseOstrellMultilanguage() {
     VMReleaseCoreMultilanguage();
 }
 
-int ZAZEZIZUDIZuro::OnClientInitInstance()
-{
+int ZAZEZIZUDIZuro::OnClientInitInstance() {
     OnClientExitInstance();
     auto* name = new _VM::CString(GetCoreSectionText("MESSAGEBOX", "IDNewMessageOrvPbxIntegrationStructures02"));
     std::lock_guard<std::mutex> lock(g_integrationLock);
@@ -257,8 +221,7 @@ int ZAZEZIZUDIZuro::OnClientInitInstance()
     return 1;
 }
 
-void ZAZEZIZUDIZuro::OnClientExitInstance()
-{
+void ZAZEZIZUDIZuro::OnClientExitInstance() {
     _VM::CString* old;
     {
         std::lock_guard<std::mutex> lock(g_integrationLock);
@@ -267,8 +230,7 @@ void ZAZEZIZUDIZuro::OnClientExitInstance()
     delete old;
 }
 
-_VM::CString ZAZEZIZUDIZuro::GetIntegrationModeName()
-{
+_VM::CString ZAZEZIZUDIZuro::GetIntegrationModeName() {
     std::lock_guard<std::mutex> lock(g_integrationLock);
     return g_integrationModeName ? *g_integrationModeName : _VM::CString();
 }

@@ -100,13 +100,13 @@ private:
 
 // The engines in the order Initialize creates them.
 enum class OstrellEngine : int {
-    Transport = 0,         // CTransportEngine
-    EncoderDecoder,        // CEncoderDecoder
-    Utility,               // CUtilityEngine
-    PlayRecord,            // CPlayRecordEngine (its factory also runs FinalConstruct)
+    Transport = 0,             // CTransportEngine
+    EncoderDecoder,            // CEncoderDecoder
+    Utility,                   // CUtilityEngine
+    PlayRecord,                // CPlayRecordEngine (its factory also runs FinalConstruct)
     MultimediaEncoderDecoder,  // CMultimediaEncoderDecoder
-    SystemTrace,           // CSystemTraceEngine
-    Report,                // CReportEngine
+    SystemTrace,               // CSystemTraceEngine
+    Report,                    // CReportEngine
     Count
 };
 
@@ -149,16 +149,34 @@ public:
     // exist. They are templates only so that this header needs no engine
     // header: call them as core->GetTransportEngine() where the engine's
     // header is included.
-    template <class T = CTransportEngine> SPtr<T> GetTransportEngine() const { return engine<T>(OstrellEngine::Transport); }
-    template <class T = CEncoderDecoder> SPtr<T> GetEncoderDecoder() const { return engine<T>(OstrellEngine::EncoderDecoder); }
-    template <class T = CUtilityEngine> SPtr<T> GetUtilityEngine() const { return engine<T>(OstrellEngine::Utility); }
-    template <class T = CPlayRecordEngine> SPtr<T> GetPlayRecordEngine() const { return engine<T>(OstrellEngine::PlayRecord); }
-    template <class T = CMultimediaEncoderDecoder> SPtr<T> GetMultimediaEncoderDecoder() const
-    {
+    template <class T = CTransportEngine>
+    SPtr<T> GetTransportEngine() const {
+        return engine<T>(OstrellEngine::Transport);
+    }
+    template <class T = CEncoderDecoder>
+    SPtr<T> GetEncoderDecoder() const {
+        return engine<T>(OstrellEngine::EncoderDecoder);
+    }
+    template <class T = CUtilityEngine>
+    SPtr<T> GetUtilityEngine() const {
+        return engine<T>(OstrellEngine::Utility);
+    }
+    template <class T = CPlayRecordEngine>
+    SPtr<T> GetPlayRecordEngine() const {
+        return engine<T>(OstrellEngine::PlayRecord);
+    }
+    template <class T = CMultimediaEncoderDecoder>
+    SPtr<T> GetMultimediaEncoderDecoder() const {
         return engine<T>(OstrellEngine::MultimediaEncoderDecoder);
     }
-    template <class T = CSystemTraceEngine> SPtr<T> GetSystemTraceEngine() const { return engine<T>(OstrellEngine::SystemTrace); }
-    template <class T = CReportEngine> SPtr<T> GetReportEngine() const { return engine<T>(OstrellEngine::Report); }
+    template <class T = CSystemTraceEngine>
+    SPtr<T> GetSystemTraceEngine() const {
+        return engine<T>(OstrellEngine::SystemTrace);
+    }
+    template <class T = CReportEngine>
+    SPtr<T> GetReportEngine() const {
+        return engine<T>(OstrellEngine::Report);
+    }
     // The engine in a slot, untyped.
     SPtr<COstrellModule> GetEngine(OstrellEngine which) const;
 
@@ -180,8 +198,7 @@ public:
 
 private:
     template <class T>
-    SPtr<T> engine(OstrellEngine which) const
-    {
+    SPtr<T> engine(OstrellEngine which) const {
         return SPtr<T>(static_cast<T*>(GetEngine(which).get()));
     }
 

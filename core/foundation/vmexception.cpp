@@ -6,30 +6,19 @@ namespace {
 std::atomic<VMCoreTextSource> g_textSource{nullptr};
 }
 
-void VMSetCoreTextSource(VMCoreTextSource source)
-{
+void VMSetCoreTextSource(VMCoreTextSource source) {
     g_textSource.store(source, std::memory_order_release);
 }
 
-_VM::CString VMGetCoreText(const char* section, const char* key)
-{
+_VM::CString VMGetCoreText(const char* section, const char* key) {
     const VMCoreTextSource source = g_textSource.load(std::memory_order_acquire);
-    if (!source)
-        return kVMNoEngineText;
+    if (!source) return kVMNoEngineText;
     return source(section, key);
 }
 
-VMMemoryException::VMMemoryException()
-    : VMException(VMGetCoreText(kVMGlobalsSection, "IDNewMessageErrorTable01"))
-{
-}
+VMMemoryException::VMMemoryException() : VMException(VMGetCoreText(kVMGlobalsSection, "IDNewMessageErrorTable01")) {}
 
 VMUserException::VMUserException(const char* text)
-    : VMException(text ? _VM::CString(text) : VMGetCoreText(kVMCoreSection, "IDInternalError"))
-{
-}
+    : VMException(text ? _VM::CString(text) : VMGetCoreText(kVMCoreSection, "IDInternalError")) {}
 
-VMStorageException::VMStorageException()
-    : VMException(VMGetCoreText(kVMCoreSection, "IDFileException"))
-{
-}
+VMStorageException::VMStorageException() : VMException(VMGetCoreText(kVMCoreSection, "IDFileException")) {}

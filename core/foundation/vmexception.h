@@ -33,10 +33,8 @@ protected:
     _VM::CString m_message;
 };
 
-inline void VMDeleteException(VMException* e)
-{
-    if (e)
-        e->Delete();
+inline void VMDeleteException(VMException* e) {
+    if (e) e->Delete();
 }
 
 struct VMExceptionDeleter {
@@ -91,8 +89,7 @@ inline constexpr const char* kVMNoEngineText = "***  Error ***";
 // Runs work() and turns any VMException into `failure` (result 14 for the
 // engines' exported operations). Other results pass through.
 template <class F>
-long VMRunCatching(F&& work, long failure = 14)
-{
+long VMRunCatching(F&& work, long failure = 14) {
     try {
         return work();
     } catch (const VMException&) {

@@ -26,31 +26,26 @@ namespace {
 
 constexpr uint32_t kConnectCommand = 0x05;  // PA_CNCT: the connect record follows as data
 
-uint32_t readWord(const unsigned char* p)
-{
+uint32_t readWord(const unsigned char* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
            static_cast<uint32_t>(p[3]) << 24;
 }
 
-std::string lower(std::string s)
-{
+std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
 }
 
-std::string executablePath()
-{
+std::string executablePath() {
     std::vector<char> buf(4096);
     ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
     return n > 0 ? std::string(buf.data(), static_cast<size_t>(n)) : std::string();
 }
 
 // The local date and time as the US-English locale shows it: 3/5/2024 2:07:09 PM.
-std::string usDateTime(const std::tm& t)
-{
+std::string usDateTime(const std::tm& t) {
     int hour = t.tm_hour % 12;
-    if (hour == 0)
-        hour = 12;
+    if (hour == 0) hour = 12;
     char buf[64];
     std::snprintf(buf, sizeof buf, "%d/%d/%d %d:%02d:%02d %s", t.tm_mon + 1, t.tm_mday, t.tm_year + 1900, hour,
                   t.tm_min, t.tm_sec, t.tm_hour < 12 ? "AM" : "PM");
@@ -59,42 +54,36 @@ std::string usDateTime(const std::tm& t)
 
 }  // namespace
 
-CVMLog::~CVMLog()
-{
+CVMLog::~CVMLog() {
     Close();
 }
 
-std::string CVMLog::LogFolder()
-{
+std::string CVMLog::LogFolder() {
     std::string folder = platform::userDataDir();
     std::string program = lower(executablePath());
     for (const char* sub : {"QMORV200", "QMORV50", "tressavel"}) {
-        if (program.find(lower(sub)) != std::string::npos)
-            return platform::joinPath(folder, sub);
+        if (program.find(lower(sub)) != std::string::npos) return platform::joinPath(folder, sub);
     }
     return folder;
 }
 
-int CVMLog::Open()
-{
+int CVMLog::Open() {
     return OpenIn(LogFolder());
 }
 
-int CVMLog::OpenIn(const std::string& folder)
-{
+int CVMLog::OpenIn(const std::string& folder) {
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     char name[64];
-    std::snprintf(name, sizeof name, "commlog (%04d.%02d.%02d - %02d.%02d).txt", local.tm_year + 1900,
-                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min);
+    std::snprintf(name, sizeof name, "commlog (%04d.%02d.%02d - %02d.%02d).txt", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min);
     platform::makeDirs(folder, 0700);
     std::string path = platform::joinPath(folder, name);
 
     // The log shows what the unit sends (its tables included): owner only.
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return 0;
+    if (fd < 0) return 0;
     ::fchmod(fd, 0600);
     FILE* file = ::fdopen(fd, "w");
     if (!file) {
@@ -109,8 +98,7 @@ int CVMLog::OpenIn(const std::string& folder)
         m_path = path;
         m_start = std::chrono::steady_clock::now();
     }
-    if (old)
-        std::fclose(old);
+    if (old) std::fclose(old);
     m_maskNextSentData = false;
 
     Log("*** QUORVELLA VPS Communication Log\n*** Built on: %s\n*** Tarnwick Built on: %s\n\n",
@@ -119,8 +107,7 @@ int CVMLog::OpenIn(const std::string& folder)
     return 1;
 }
 
-int CVMLog::Close()
-{
+int CVMLog::Close() {
     FILE* file;
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -128,36 +115,29 @@ int CVMLog::Close()
         m_file = nullptr;
         m_path.clear();
     }
-    if (file)
-        std::fclose(file);
+    if (file) std::fclose(file);
     return 1;
 }
 
-bool CVMLog::IsOpen() const
-{
+bool CVMLog::IsOpen() const {
     std::lock_guard<std::mutex> lock(m_lock);
     return m_file != nullptr;
 }
 
-std::string CVMLog::GetFilePath() const
-{
+std::string CVMLog::GetFilePath() const {
     std::lock_guard<std::mutex> lock(m_lock);
     return m_path;
 }
 
-void CVMLog::WriteLocked(const char* text, size_t size)
-{
+void CVMLog::WriteLocked(const char* text, size_t size) {
     std::lock_guard<std::mutex> lock(m_lock);
-    if (!m_file)
-        return;
+    if (!m_file) return;
     std::fwrite(text, 1, size, m_file);
     std::fflush(m_file);
 }
 
-void CVMLog::Log(const char* format, ...)
-{
-    if (!format || !IsOpen())
-        return;
+void CVMLog::Log(const char* format, ...) {
+    if (!format || !IsOpen()) return;
     va_list args;
     va_start(args, format);
     _VM::CString text;
@@ -166,37 +146,28 @@ void CVMLog::Log(const char* format, ...)
     WriteLocked(text.c_str(), static_cast<size_t>(text.GetLength()));
 }
 
-void CVMLog::DirectLog(const char* text)
-{
-    if (text)
-        WriteLocked(text, std::strlen(text));
+void CVMLog::DirectLog(const char* text) {
+    if (text) WriteLocked(text, std::strlen(text));
 }
 
-void CVMLog::LogPacket(const CDataPacket* packet, int direction)
-{
-    if (!packet || !packet->GetPacket() || !IsOpen())
-        return;
+void CVMLog::LogPacket(const CDataPacket* packet, int direction) {
+    if (!packet || !packet->GetPacket() || !IsOpen()) return;
     const unsigned char* payload = packet->GetPayload();
     WritePacket(packet->GetPacketType(), packet->GetPayloadSize(), payload, direction);
 }
 
-void CVMLog::LogPacket(const unsigned char* bytes, size_t size, int direction)
-{
-    if (!bytes || size < VM_PACKET_HEADER_SIZE || !IsOpen())
-        return;
+void CVMLog::LogPacket(const unsigned char* bytes, size_t size, int direction) {
+    if (!bytes || size < VM_PACKET_HEADER_SIZE || !IsOpen()) return;
     auto type = static_cast<int16_t>(bytes[0] | bytes[1] << 8);
     auto length = static_cast<int16_t>(bytes[2] | bytes[3] << 8);
     // Never read past what the caller holds.
     int16_t available = static_cast<int16_t>(std::min<size_t>(size - VM_PACKET_HEADER_SIZE, INT16_MAX));
-    if (length > available)
-        length = available;
+    if (length > available) length = available;
     WritePacket(type, length, bytes + VM_PACKET_HEADER_SIZE, direction);
 }
 
-void CVMLog::WritePacket(int type, int length, const unsigned char* payload, int direction)
-{
-    if (length < 0 || !payload)
-        length = 0;
+void CVMLog::WritePacket(int type, int length, const unsigned char* payload, int direction) {
+    if (length < 0 || !payload) length = 0;
     bool masked = false;
     if (direction != 0) {
         if (type == VM_PACKET_COMMAND && length >= 4)
@@ -208,13 +179,15 @@ void CVMLog::WritePacket(int type, int length, const unsigned char* payload, int
     long long elapsed;
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_start).count();
+        elapsed =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_start).count();
     }
     _VM::CString block;
-    block.Format("--- PACKET (%s) ---\n\n"
-                 "Timestamp:\t%u milliseconds from VMLog startup\nPacket type:\t0x%04X (%s)\nPayload size:\t%d bytes\n",
-                 direction ? "PC->ESQ" : "ESQ->PC", static_cast<unsigned>(elapsed), static_cast<unsigned>(type & 0xFFFF),
-                 FormatPacketType(type).c_str(), length);
+    block.Format(
+        "--- PACKET (%s) ---\n\n"
+        "Timestamp:\t%u milliseconds from VMLog startup\nPacket type:\t0x%04X (%s)\nPayload size:\t%d bytes\n",
+        direction ? "PC->ESQ" : "ESQ->PC", static_cast<unsigned>(elapsed), static_cast<unsigned>(type & 0xFFFF),
+        FormatPacketType(type).c_str(), length);
     block += "Payload data:\t";
     block += FormatPayload(type, length, payload, masked);
     block += FormatCommand(type, length, payload);
@@ -223,20 +196,24 @@ void CVMLog::WritePacket(int type, int length, const unsigned char* payload, int
     WriteLocked(block.c_str(), static_cast<size_t>(block.GetLength()));
 }
 
-_VM::CString CVMLog::FormatPacketType(int type)
-{
+_VM::CString CVMLog::FormatPacketType(int type) {
     switch (type) {
-    case 0: return "Command";
-    case 1: return "Binary Data";
-    case 2: return "Notification";
-    case 3: return "Realtime Trace Command";
-    case 4: return "Realtime Trace Data";
-    default: return "Unknown";
+        case 0:
+            return "Command";
+        case 1:
+            return "Binary Data";
+        case 2:
+            return "Notification";
+        case 3:
+            return "Realtime Trace Command";
+        case 4:
+            return "Realtime Trace Data";
+        default:
+            return "Unknown";
     }
 }
 
-_VM::CString CVMLog::FormatPayload(int type, int length, const unsigned char* payload, bool masked)
-{
+_VM::CString CVMLog::FormatPayload(int type, int length, const unsigned char* payload, bool masked) {
     _VM::CString text;
     if (length <= 0 || !payload) {
         text = "None\n\n";
@@ -250,31 +227,25 @@ _VM::CString CVMLog::FormatPayload(int type, int length, const unsigned char* pa
             text += hex;
         };
         if (length <= 20) {
-            for (int i = 0; i < length; ++i)
-                byteText(i);
+            for (int i = 0; i < length; ++i) byteText(i);
         } else {
             text = "See below\n\n";
             for (int i = 0; i < length; ++i) {
                 byteText(i);
-                if ((i + 1) % 20 == 0)
-                    text += "\n";
+                if ((i + 1) % 20 == 0) text += "\n";
             }
-            if (length % 20 != 0)
-                text += "\n";
+            if (length % 20 != 0) text += "\n";
         }
     }
     text += "\n";
-    if (type == 1 || type == 4)
-        text += "\n";
+    if (type == 1 || type == 4) text += "\n";
     return text;
 }
 
-_VM::CString CVMLog::FormatCommand(int type, int length, const unsigned char* payload)
-{
+_VM::CString CVMLog::FormatCommand(int type, int length, const unsigned char* payload) {
     _VM::CString text;
     // A command without a payload has no code to show.
-    if ((type != 0 && type != 3) || length < 4 || !payload)
-        return text;
+    if ((type != 0 && type != 3) || length < 4 || !payload) return text;
     uint32_t code = readWord(payload);
     text.Format("\nCommand:\t0x%08X (%s)\n", code, GetCommandName(code).c_str());
     for (int i = 0; 4 * (i + 2) <= length; ++i) {
@@ -286,14 +257,12 @@ _VM::CString CVMLog::FormatCommand(int type, int length, const unsigned char* pa
     return text;
 }
 
-_VM::CString CVMLog::SystemInformation()
-{
+_VM::CString CVMLog::SystemInformation() {
     _VM::CString text = "System Information:\n\n";
     _VM::CString line;
 
     char host[256] = {};
-    if (::gethostname(host, sizeof host - 1) != 0)
-        host[0] = 0;
+    if (::gethostname(host, sizeof host - 1) != 0) host[0] = 0;
     line.Format("Computer Name: %s\n", host);
     text += line;
     text += "Keyboard Type: Unknown\n";

@@ -16,18 +16,15 @@ public:
     VMObject& operator=(const VMObject&) noexcept { return *this; }
     virtual ~VMObject() = default;
 
-    VMObject* AddRef() noexcept
-    {
+    VMObject* AddRef() noexcept {
         m_refCount.fetch_add(1, std::memory_order_relaxed);
         return this;
     }
 
     // Drops one reference; the last one deletes the object. Returns the count left.
-    int32_t Release() noexcept
-    {
+    int32_t Release() noexcept {
         const int32_t left = m_refCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
-        if (left == 0)
-            delete this;
+        if (left == 0) delete this;
         return left;
     }
 
@@ -45,10 +42,8 @@ class SPtr {
 public:
     SPtr() noexcept = default;
     SPtr(std::nullptr_t) noexcept {}
-    SPtr(T* object) noexcept : m_object(object)
-    {
-        if (m_object)
-            m_object->AddRef();
+    SPtr(T* object) noexcept : m_object(object) {
+        if (m_object) m_object->AddRef();
     }
     SPtr(const SPtr& other) noexcept : SPtr(other.m_object) {}
     SPtr(SPtr&& other) noexcept : m_object(std::exchange(other.m_object, nullptr)) {}
@@ -56,25 +51,21 @@ public:
     SPtr(const SPtr<U>& other) noexcept : SPtr(other.get()) {}
     ~SPtr() { Reset(); }
 
-    SPtr& operator=(const SPtr& other) noexcept
-    {
+    SPtr& operator=(const SPtr& other) noexcept {
         SPtr(other).swap(*this);
         return *this;
     }
-    SPtr& operator=(SPtr&& other) noexcept
-    {
+    SPtr& operator=(SPtr&& other) noexcept {
         SPtr(std::move(other)).swap(*this);
         return *this;
     }
-    SPtr& operator=(T* object) noexcept
-    {
+    SPtr& operator=(T* object) noexcept {
         SPtr(object).swap(*this);
         return *this;
     }
 
     // Takes over one reference already held by the caller (no AddRef).
-    static SPtr Adopt(T* object) noexcept
-    {
+    static SPtr Adopt(T* object) noexcept {
         SPtr result;
         result.m_object = object;
         return result;
@@ -83,10 +74,8 @@ public:
     // Gives the reference to the caller, leaving this empty.
     T* Detach() noexcept { return std::exchange(m_object, nullptr); }
 
-    void Reset() noexcept
-    {
-        if (T* object = std::exchange(m_object, nullptr))
-            object->Release();
+    void Reset() noexcept {
+        if (T* object = std::exchange(m_object, nullptr)) object->Release();
     }
 
     void swap(SPtr& other) noexcept { std::swap(m_object, other.m_object); }
@@ -102,7 +91,6 @@ private:
 };
 
 template <class T, class... Args>
-SPtr<T> MakeSPtr(Args&&... args)
-{
+SPtr<T> MakeSPtr(Args&&... args) {
     return SPtr<T>::Adopt(new T(std::forward<Args>(args)...));
 }

@@ -27,16 +27,31 @@ public:
     char GetAt(int index) const { return m_text.at(static_cast<std::size_t>(index)); }
     char operator[](int index) const { return GetAt(index); }
 
-    CString& operator+=(const CString& other) { m_text += other.m_text; return *this; }
-    CString& operator+=(const char* text) { if (text) m_text += text; return *this; }
-    CString& operator+=(char c) { m_text += c; return *this; }
-    CString& Append(const char* bytes, std::size_t count) { if (bytes) m_text.append(bytes, count); return *this; }
+    CString& operator+=(const CString& other) {
+        m_text += other.m_text;
+        return *this;
+    }
+    CString& operator+=(const char* text) {
+        if (text) m_text += text;
+        return *this;
+    }
+    CString& operator+=(char c) {
+        m_text += c;
+        return *this;
+    }
+    CString& Append(const char* bytes, std::size_t count) {
+        if (bytes) m_text.append(bytes, count);
+        return *this;
+    }
 
     // printf-style formatting for the library's own fixed formats only.
     void Format(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void FormatV(const char* format, va_list args);
 
-    friend CString operator+(CString a, const CString& b) { a += b; return a; }
+    friend CString operator+(CString a, const CString& b) {
+        a += b;
+        return a;
+    }
     friend bool operator==(const CString& a, const CString& b) { return a.m_text == b.m_text; }
     friend bool operator==(const CString& a, const char* b) { return a.m_text == (b ? b : ""); }
     friend bool operator<(const CString& a, const CString& b) { return a.m_text < b.m_text; }
@@ -45,4 +60,4 @@ private:
     std::string m_text;
 };
 
-} // namespace _VM
+}  // namespace _VM

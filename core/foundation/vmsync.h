@@ -166,15 +166,17 @@ public:
     VMInterlockedLong& operator=(const VMInterlockedLong&) = delete;
 
     // Stores exchange when the value equals compared; returns the value before.
-    int32_t CompareExchange(int32_t exchange, int32_t compared)
-    {
+    int32_t CompareExchange(int32_t exchange, int32_t compared) {
         m_value.compare_exchange_strong(compared, exchange);
         return compared;
     }
     int32_t GetValue() const { return m_value.load(); }
     operator int32_t() const { return GetValue(); }
 
-    int32_t operator=(int32_t value) { m_value.exchange(value); return GetValue(); }
+    int32_t operator=(int32_t value) {
+        m_value.exchange(value);
+        return GetValue();
+    }
     // Both forms give the value after the change.
     int32_t operator++() { return m_value.fetch_add(1) + 1; }
     int32_t operator++(int) { return m_value.fetch_add(1) + 1; }

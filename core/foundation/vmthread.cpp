@@ -2,34 +2,25 @@
 
 #include <new>
 
-VMThread::~VMThread()
-{
-    if (m_thread)
-        Stop(0, 400);
+VMThread::~VMThread() {
+    if (m_thread) Stop(0, 400);
 }
 
-bool VMThread::Start(Procedure procedure, void* parameter, uint32_t creationFlags)
-{
-    if (!procedure)
-        return false;
+bool VMThread::Start(Procedure procedure, void* parameter, uint32_t creationFlags) {
+    if (!procedure) return false;
     return Start([procedure, parameter](platform::Event&) { procedure(parameter); });
 }
 
-bool VMThread::Start(std::function<void(platform::Event& stop)> body)
-{
-    if (m_thread || !body)
-        return false;
+bool VMThread::Start(std::function<void(platform::Event& stop)> body) {
+    if (m_thread || !body) return false;
     auto thread = std::unique_ptr<platform::Thread>(new (std::nothrow) platform::Thread());
-    if (!thread || !thread->start(std::move(body)))
-        return false;
+    if (!thread || !thread->start(std::move(body))) return false;
     m_thread = std::move(thread);
     return true;
 }
 
-bool VMThread::Stop(unsigned long exitCode, uint32_t ms)
-{
-    if (!m_thread)
-        return true;
+bool VMThread::Stop(unsigned long exitCode, uint32_t ms) {
+    if (!m_thread) return true;
     if (m_thread->id() == std::this_thread::get_id()) {
         // A thread cannot wait for itself: let it end when its procedure returns.
         m_thread->detach();
@@ -38,8 +29,7 @@ bool VMThread::Stop(unsigned long exitCode, uint32_t ms)
     }
     m_thread->requestStop();
     const bool ended = m_thread->join(ms);
-    if (!ended)
-        m_thread->detach();
+    if (!ended) m_thread->detach();
     m_thread.reset();
     return ended;
 }

@@ -7,18 +7,15 @@
 #include <string>
 
 namespace {
-std::string MailboxText(unsigned int mailbox)
-{
+std::string MailboxText(unsigned int mailbox) {
     return mailbox == 0xFFFFFFFFu ? std::string() : std::to_string(mailbox);
 }
 }  // namespace
 
-void CVMCmdWriteChanged::SetOldMailboxNumber(unsigned int mailbox)
-{
+void CVMCmdWriteChanged::SetOldMailboxNumber(unsigned int mailbox) {
     SetOldMailboxNumber(MailboxText(mailbox).c_str());
 }
 
-void CVMCmdMkBkup::SetMailboxes(unsigned int mailbox)
-{
+void CVMCmdMkBkup::SetMailboxes(unsigned int mailbox) {
     SetMailboxes(MailboxText(mailbox).c_str());
 }

@@ -4,38 +4,30 @@
 #include <cstring>
 #include <new>
 
-CDataStream::CDataStream(VMHandle shutdownEvent)
-{
+CDataStream::CDataStream(VMHandle shutdownEvent) {
     SetShutdownEvent(shutdownEvent);
 }
 
-CDataStream::~CDataStream()
-{
+CDataStream::~CDataStream() {
     EmptyQueue();
 }
 
-void CDataStream::FreeItem(_DataItem* item)
-{
-    if (!item)
-        return;
+void CDataStream::FreeItem(_DataItem* item) {
+    if (!item) return;
     std::free(item->bytes);
     delete item;
 }
 
-void CDataStream::SetShutdownEvent(VMHandle shutdownEvent)
-{
+void CDataStream::SetShutdownEvent(VMHandle shutdownEvent) {
     m_shutdown = shutdownEvent;
     SetExtraEvent1(shutdownEvent);
 }
 
-unsigned int CDataStream::Write(const void* bytes, unsigned int n)
-{
-    if (n == 0 || !bytes)
-        return 0;
+unsigned int CDataStream::Write(const void* bytes, unsigned int n) {
+    if (n == 0 || !bytes) return 0;
     VMLock lock(m_accessLock);
     auto* item = new (std::nothrow) _DataItem{n, nullptr};
-    if (!item)
-        return 0;
+    if (!item) return 0;
     item->bytes = static_cast<unsigned char*>(std::malloc(n));
     if (!item->bytes) {
         delete item;
@@ -49,8 +41,7 @@ unsigned int CDataStream::Write(const void* bytes, unsigned int n)
     return n;
 }
 
-unsigned int CDataStream::Read(void* destination, unsigned int n)
-{
+unsigned int CDataStream::Read(void* destination, unsigned int n) {
     auto* out = static_cast<unsigned char*>(destination);
     unsigned int done = 0;
     while (done < n) {
@@ -83,32 +74,26 @@ unsigned int CDataStream::Read(void* destination, unsigned int n)
         // Nothing queued: wait (without the access lock) for a chunk or an extra event.
         _DataItem* ignored = nullptr;
         const long result = GetItem(ignored, VM_INFINITE, false);
-        if (result != vmproto::kResultOk)
-            return 0;
+        if (result != vmproto::kResultOk) return 0;
     }
     return n;
 }
 
-void CDataStream::EmptyQueue()
-{
+void CDataStream::EmptyQueue() {
     VMLock lock(m_accessLock);
     _DataItem* item = nullptr;
-    while (TakeHead(item))
-        FreeItem(item);
+    while (TakeHead(item)) FreeItem(item);
     // The current chunk was still linked, so it has been freed with the rest.
     m_current = nullptr;
     m_position = 0;
 }
 
-VMPacketCut VMReadPacket(CDataStream& stream, SPtr<CDataPacket>& out)
-{
+VMPacketCut VMReadPacket(CDataStream& stream, SPtr<CDataPacket>& out) {
     out.Reset();
     _ESQPACKET header;
-    if (stream.Read(&header, VM_PACKET_HEADER_SIZE) != VM_PACKET_HEADER_SIZE)
-        return VMPacketCut::Stopped;
+    if (stream.Read(&header, VM_PACKET_HEADER_SIZE) != VM_PACKET_HEADER_SIZE) return VMPacketCut::Stopped;
     const short length = header.GetLength();
-    if (length < 0)
-        return VMPacketCut::BadLength;
+    if (length < 0) return VMPacketCut::BadLength;
 
     auto packet = SPtr<CDataPacket>::Adopt(new (std::nothrow) CDataPacket());
     if (!packet || !packet->AllocatePacket(length)) {
@@ -117,8 +102,7 @@ VMPacketCut VMReadPacket(CDataStream& stream, SPtr<CDataPacket>& out)
         unsigned int left = static_cast<unsigned int>(length);
         while (left) {
             const unsigned int take = left < sizeof scratch ? left : sizeof scratch;
-            if (stream.Read(scratch, take) != take)
-                return VMPacketCut::Stopped;
+            if (stream.Read(scratch, take) != take) return VMPacketCut::Stopped;
             left -= take;
         }
         return VMPacketCut::NoMemory;

@@ -5,30 +5,28 @@
 
 #include <new>
 
-uint32_t CVMCmd::GetCommandID() const
-{
+uint32_t CVMCmd::GetCommandID() const {
     switch (m_direction) {
-    case VM_DIRECTION_FROM_UNIT: return m_unitCode;
-    case VM_DIRECTION_TO_UNIT: return m_pcCode;
-    default: return VM_NO_CODE;
+        case VM_DIRECTION_FROM_UNIT:
+            return m_unitCode;
+        case VM_DIRECTION_TO_UNIT:
+            return m_pcCode;
+        default:
+            return VM_NO_CODE;
     }
 }
 
-long CVMCmd::Encode(const void*, unsigned int)
-{
+long CVMCmd::Encode(const void*, unsigned int) {
     return vmproto::kResultOk;
 }
 
-long CVMCmd::Decode(CDataPacket&)
-{
+long CVMCmd::Decode(CDataPacket&) {
     return vmproto::kResultOk;
 }
 
-long CVMCmd::WritePacket(CDataPacket& packet, std::initializer_list<uint32_t> words, short type) const
-{
+long CVMCmd::WritePacket(CDataPacket& packet, std::initializer_list<uint32_t> words, short type) const {
     const short length = static_cast<short>(4 * (1 + words.size()));
-    if (!packet.AllocatePacket(length))
-        return vmproto::kResultNoMemory;
+    if (!packet.AllocatePacket(length)) return vmproto::kResultNoMemory;
     packet.SetPacketType(type);
     unsigned char* payload = packet.GetPayload();
     vmwire::PutU32(payload, GetCommandID());
@@ -106,123 +104,132 @@ constexpr NameRow kNames[] = {
     {0x8000000Fu, "AP_CALL_DISCON"},
 };
 
-} // namespace
+}  // namespace
 
-_VM::CString GetCommandName(uint32_t code)
-{
+_VM::CString GetCommandName(uint32_t code) {
     for (const NameRow& row : kNames) {
-        if (row.code == code)
-            return row.name;
+        if (row.code == code) return row.name;
     }
     return "Unknown";
 }
 
 // ---- the three common answers
 
-long CVMCmdReady::Encode(const void*, unsigned int)
-{
+long CVMCmdReady::Encode(const void*, unsigned int) {
     return vmproto::kResultOk;
 }
 
-long CVMCmdReady::Decode(CDataPacket& packet)
-{
+long CVMCmdReady::Decode(CDataPacket& packet) {
     return WritePacket(packet, {});
 }
 
-long CVMCmdReturnOK::Encode(const void* bytes, unsigned int length)
-{
-    if (length > 8)
-        return vmproto::kResultRefused;
+long CVMCmdReturnOK::Encode(const void* bytes, unsigned int length) {
+    if (length > 8) return vmproto::kResultRefused;
     if (length <= 4) {
         m_data = 0;
         return vmproto::kResultOk;
     }
     // An incomplete second word is refused rather than read past the payload.
-    if (length < 8 || !bytes)
-        return vmproto::kResultRefused;
+    if (length < 8 || !bytes) return vmproto::kResultRefused;
     m_data = vmwire::GetU32(static_cast<const unsigned char*>(bytes) + 4);
     return vmproto::kResultOk;
 }
 
-long CVMCmdReturnOK::Decode(CDataPacket& packet)
-{
-    if (m_data == VM_NO_CODE)
-        return WritePacket(packet, {});
+long CVMCmdReturnOK::Decode(CDataPacket& packet) {
+    if (m_data == VM_NO_CODE) return WritePacket(packet, {});
     return WritePacket(packet, {m_data});
 }
 
-long CVMCmdReturnNG::Encode(const void* bytes, unsigned int length)
-{
-    if (length < 8 || !bytes)
-        return vmproto::kResultRefused;
+long CVMCmdReturnNG::Encode(const void* bytes, unsigned int length) {
+    if (length < 8 || !bytes) return vmproto::kResultRefused;
     const auto* p = static_cast<const unsigned char*>(bytes);
     if (length > 8) {
-        if (length < 12)
-            return vmproto::kResultRefused;
+        if (length < 12) return vmproto::kResultRefused;
         m_port = vmwire::GetU32(p + 8);
     }
     m_error = vmwire::GetU32(p + 4);
     return vmproto::kResultOk;
 }
 
-long CVMCmdReturnNG::Decode(CDataPacket& packet)
-{
-    if (m_port == VM_NO_CODE)
-        return WritePacket(packet, {m_error});
+long CVMCmdReturnNG::Decode(CDataPacket& packet) {
+    if (m_port == VM_NO_CODE) return WritePacket(packet, {m_error});
     return WritePacket(packet, {m_error, m_port});
 }
 
 // ---- answers built from received payloads
 
-CVMCmd* VMCreateUnitCommand(uint32_t code)
-{
+CVMCmd* VMCreateUnitCommand(uint32_t code) {
     CVMCmd* command = nullptr;
     switch (code) {
-    case AP_RETURN_OK: command = new (std::nothrow) CVMCmdReturnOK(); break;
-    case AP_RETURN_NG: command = new (std::nothrow) CVMCmdReturnNG(); break;
-    case AP_READY: command = new (std::nothrow) CVMCmdReady(); break;
-    case AP_CALL_DISCON: command = new (std::nothrow) CVMCmdCallDiscon(); break;
-    case AP_COUNTRY_RETURN_OK: command = new (std::nothrow) CVMCmdCountryReturnOK(); break;
-    case AP_COUNTRY_RETURN_NG: command = new (std::nothrow) CVMCmdCountryReturnNG(); break;
-    case AP_CDCK_RETURN_OK: command = new (std::nothrow) CVMCmdCDCK_RETURN_OK(); break;
-    case AP_LVSET_RETURN_OK: command = new (std::nothrow) CVMCmdLvSetReturnOK(); break;
-    case AP_LVSET_RETURN_NG: command = new (std::nothrow) CVMCmdLvSetReturnNG(); break;
-    case AP_PRS_RETURN_OK: command = new (std::nothrow) CVMCmdPRSReturnOK(); break;
-    case AP_PRS_RETURN_NG: command = new (std::nothrow) CVMCmdPRSReturnNG(); break;
-    default: return nullptr;
+        case AP_RETURN_OK:
+            command = new (std::nothrow) CVMCmdReturnOK();
+            break;
+        case AP_RETURN_NG:
+            command = new (std::nothrow) CVMCmdReturnNG();
+            break;
+        case AP_READY:
+            command = new (std::nothrow) CVMCmdReady();
+            break;
+        case AP_CALL_DISCON:
+            command = new (std::nothrow) CVMCmdCallDiscon();
+            break;
+        case AP_COUNTRY_RETURN_OK:
+            command = new (std::nothrow) CVMCmdCountryReturnOK();
+            break;
+        case AP_COUNTRY_RETURN_NG:
+            command = new (std::nothrow) CVMCmdCountryReturnNG();
+            break;
+        case AP_CDCK_RETURN_OK:
+            command = new (std::nothrow) CVMCmdCDCK_RETURN_OK();
+            break;
+        case AP_LVSET_RETURN_OK:
+            command = new (std::nothrow) CVMCmdLvSetReturnOK();
+            break;
+        case AP_LVSET_RETURN_NG:
+            command = new (std::nothrow) CVMCmdLvSetReturnNG();
+            break;
+        case AP_PRS_RETURN_OK:
+            command = new (std::nothrow) CVMCmdPRSReturnOK();
+            break;
+        case AP_PRS_RETURN_NG:
+            command = new (std::nothrow) CVMCmdPRSReturnNG();
+            break;
+        default:
+            return nullptr;
     }
-    if (command)
-        command->SetDirection(VM_DIRECTION_FROM_UNIT);
+    if (command) command->SetDirection(VM_DIRECTION_FROM_UNIT);
     return command;
 }
 
 namespace {
-bool IsUnitAnswerCode(uint32_t code)
-{
+bool IsUnitAnswerCode(uint32_t code) {
     switch (code) {
-    case AP_RETURN_OK: case AP_RETURN_NG: case AP_READY: case AP_CALL_DISCON:
-    case AP_COUNTRY_RETURN_OK: case AP_COUNTRY_RETURN_NG: case AP_CDCK_RETURN_OK:
-    case AP_LVSET_RETURN_OK: case AP_LVSET_RETURN_NG: case AP_PRS_RETURN_OK: case AP_PRS_RETURN_NG:
-        return true;
-    default:
-        return false;
+        case AP_RETURN_OK:
+        case AP_RETURN_NG:
+        case AP_READY:
+        case AP_CALL_DISCON:
+        case AP_COUNTRY_RETURN_OK:
+        case AP_COUNTRY_RETURN_NG:
+        case AP_CDCK_RETURN_OK:
+        case AP_LVSET_RETURN_OK:
+        case AP_LVSET_RETURN_NG:
+        case AP_PRS_RETURN_OK:
+        case AP_PRS_RETURN_NG:
+            return true;
+        default:
+            return false;
     }
 }
-} // namespace
+}  // namespace
 
-long VMEncodeUnitCommand(CVMCmd** out, const void* payload, unsigned int length)
-{
-    if (!out)
-        return vmproto::kResultRefused;
+long VMEncodeUnitCommand(CVMCmd** out, const void* payload, unsigned int length) {
+    if (!out) return vmproto::kResultRefused;
     *out = nullptr;
-    if (!payload || length < 4)
-        return vmproto::kResultRefused;
+    if (!payload || length < 4) return vmproto::kResultRefused;
     const uint32_t code = vmwire::GetU32(static_cast<const unsigned char*>(payload));
-    if (!IsUnitAnswerCode(code))
-        return vmproto::kResultUnknownReply;
+    if (!IsUnitAnswerCode(code)) return vmproto::kResultUnknownReply;
     CVMCmd* command = VMCreateUnitCommand(code);
-    if (!command)
-        return vmproto::kResultNoMemory;
+    if (!command) return vmproto::kResultNoMemory;
     const long result = command->Encode(payload, length);
     if (result != vmproto::kResultOk) {
         command->Release();

@@ -107,7 +107,8 @@ public:
     uint32_t GetPCCode() const { return m_pcCode; }
 
 protected:
-    CVMCmd(int classId, uint32_t pcCode, uint32_t unitCode) : m_classId(classId), m_unitCode(unitCode), m_pcCode(pcCode) {}
+    CVMCmd(int classId, uint32_t pcCode, uint32_t unitCode)
+        : m_classId(classId), m_unitCode(unitCode), m_pcCode(pcCode) {}
 
     // Writes the header (type, length), the code for the direction and the words.
     long WritePacket(CDataPacket& packet, std::initializer_list<uint32_t> words, short type = VM_PACKET_COMMAND) const;

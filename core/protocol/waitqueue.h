@@ -15,8 +15,7 @@ template <class T>
 class VMWaitQueue {
 public:
     VMWaitQueue() : m_queueEvent(true, false) {}
-    virtual ~VMWaitQueue()
-    {
+    virtual ~VMWaitQueue() {
         VMLock lock(m_listLock);
         while (m_head) {
             Node* next = m_head->next;
@@ -31,11 +30,9 @@ public:
 
     // Links the item at the tail and sets the queue event. A node that cannot
     // be allocated drops the item (false).
-    bool Append(T item)
-    {
+    bool Append(T item) {
         Node* node = new (std::nothrow) Node{item, nullptr};
-        if (!node)
-            return false;
+        if (!node) return false;
         VMLock lock(m_listLock);
         if (m_tail)
             m_tail->next = node;
@@ -50,8 +47,7 @@ public:
     // Waits up to ms for an item and hands out the next one in peek order
     // (unlinked when unlink is set). 0, 7 (extra event 1), 12 (extra event 2)
     // or 8 (time-out or failed wait).
-    long GetItem(T& item, uint32_t ms, bool unlink)
-    {
+    long GetItem(T& item, uint32_t ms, bool unlink) {
         const auto start = std::chrono::steady_clock::now();
         for (;;) {
             std::array<platform::Waitable*, 3> list{m_queueEvent.GetHandle(), nullptr, nullptr};
@@ -67,42 +63,35 @@ public:
             }
             uint32_t wait = ms;
             if (ms != VM_INFINITE) {
-                const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                         std::chrono::steady_clock::now() - start).count();
+                const auto elapsed =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                        .count();
                 wait = elapsed >= ms ? 0 : static_cast<uint32_t>(ms - elapsed);
             }
             const int result = platform::waitForAny(std::span<platform::Waitable* const>(list.data(), count), wait);
-            if (result < 0)
-                return vmproto::kResultTimeout;
-            if (result == index1)
-                return vmproto::kResultShutdown;
-            if (result == index2)
-                return vmproto::kResultDisconnected;
-            if (result != 0)
-                return vmproto::kResultTimeout;
+            if (result < 0) return vmproto::kResultTimeout;
+            if (result == index1) return vmproto::kResultShutdown;
+            if (result == index2) return vmproto::kResultDisconnected;
+            if (result != 0) return vmproto::kResultTimeout;
 
             VMLock lock(m_listLock);
             if (!m_head) {
                 // Emptied by another consumer between the wake-up and the lock.
                 m_queueEvent.ResetEvent();
-                if (wait == 0)
-                    return vmproto::kResultTimeout;
+                if (wait == 0) return vmproto::kResultTimeout;
                 continue;
             }
-            if (!m_cursor)
-                m_cursor = m_head;
+            if (!m_cursor) m_cursor = m_head;
             Node* node = m_cursor;
             item = node->item;
             m_cursor = node->next;
-            if (unlink)
-                UnlinkLocked(node);
+            if (unlink) UnlinkLocked(node);
             return vmproto::kResultOk;
         }
     }
 
     // Unlinks the first node holding the item; false when none does.
-    bool Remove(T item)
-    {
+    bool Remove(T item) {
         VMLock lock(m_listLock);
         for (Node* node = m_head; node; node = node->next) {
             if (node->item == item) {
@@ -113,24 +102,20 @@ public:
         return false;
     }
 
-    bool IsEmpty()
-    {
+    bool IsEmpty() {
         VMLock lock(m_listLock);
         return m_head == nullptr;
     }
 
-    std::size_t GetCount()
-    {
+    std::size_t GetCount() {
         VMLock lock(m_listLock);
         return m_count;
     }
 
     // Unlinks and hands out the oldest item without waiting; false when empty.
-    bool TakeHead(T& item)
-    {
+    bool TakeHead(T& item) {
         VMLock lock(m_listLock);
-        if (!m_head)
-            return false;
+        if (!m_head) return false;
         item = m_head->item;
         UnlinkLocked(m_head);
         return true;
@@ -152,24 +137,20 @@ protected:
     // The oldest node's item without moving the cursor; call under the list lock.
     Node* HeadLocked() const { return m_head; }
 
-    void UnlinkLocked(Node* target)
-    {
+    void UnlinkLocked(Node* target) {
         Node* previous = nullptr;
         Node* node = m_head;
         while (node && node != target) {
             previous = node;
             node = node->next;
         }
-        if (!node)
-            return;
-        if (m_cursor == node)
-            m_cursor = node->next;
+        if (!node) return;
+        if (m_cursor == node) m_cursor = node->next;
         if (previous)
             previous->next = node->next;
         else
             m_head = node->next;
-        if (m_tail == node)
-            m_tail = previous;
+        if (m_tail == node) m_tail = previous;
         delete node;
         --m_count;
         if (!m_head) {

@@ -30,7 +30,7 @@ inline constexpr unsigned int VM_CONNECT_RECORD_SIZE = 24;  // login code, then 
 struct _VMConnectParams {
     unsigned char password[VM_PASSWORD_FIELD_SIZE] = {};  // characters, then 0xFF; no terminator
     unsigned char loginCode[VM_LOGIN_CODE_SIZE] = {};     // 8 characters, no terminator
-    unsigned char countryCode[4] = {};                     // from the unit's country answer
+    unsigned char countryCode[4] = {};                    // from the unit's country answer
     uint32_t userLevel = 0;
     uint32_t reserved = 0;
     uint32_t kind = VM_CONNECT_TCPIP;

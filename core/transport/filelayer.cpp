@@ -14,36 +14,31 @@ constexpr uint16_t kPacketCommand = 0;
 constexpr uint16_t kPacketData = 1;
 constexpr uint32_t kConnectCommand = 0x05;
 
-CTransportLayer* CreateFileLayer()
-{
+CTransportLayer* CreateFileLayer() {
     return new (std::nothrow) CFileLayer();
 }
 
-[[maybe_unused]] const VMTransportLayerFactory g_registered = VMRegisterTransportLayer(VM_CONNECT_FILE, &CreateFileLayer);
+[[maybe_unused]] const VMTransportLayerFactory g_registered =
+    VMRegisterTransportLayer(VM_CONNECT_FILE, &CreateFileLayer);
 
 }  // namespace
 
 CFileLayer::CFileLayer() = default;
 
-CFileLayer::~CFileLayer()
-{
+CFileLayer::~CFileLayer() {
     CFileLayer::Disconnect();
 }
 
-long CFileLayer::Connect(const void* parameters)
-{
-    if (long rc = CTransportLayer::Connect(parameters))
-        return rc;
+long CFileLayer::Connect(const void* parameters) {
+    if (long rc = CTransportLayer::Connect(parameters)) return rc;
     CloseFiles();  // a second Connect starts afresh
     const _VM::CString input = COstrellConfig::GetFileLayerInput();
     const _VM::CString output = COstrellConfig::GetFileLayerOutput();
-    if (output.IsEmpty())
-        return vmresult::kCannotOpen;
+    if (output.IsEmpty()) return vmresult::kCannotOpen;
     FILE* in = input.IsEmpty() ? nullptr : std::fopen(input.c_str(), "rb");
     FILE* out = std::fopen(output.c_str(), "w+b");
     if (!out) {
-        if (in)
-            std::fclose(in);
+        if (in) std::fclose(in);
         return vmresult::kCannotOpen;
     }
     {
@@ -61,62 +56,51 @@ long CFileLayer::Connect(const void* parameters)
     return vmresult::kOk;
 }
 
-unsigned long CFileLayer::ReceiveThreadProc()
-{
+unsigned long CFileLayer::ReceiveThreadProc() {
     FILE* in;
     {
         std::lock_guard<std::mutex> lock(m_fileLock);
         in = m_input;
     }
-    if (!in)
-        return 1;
+    if (!in) return 1;
     unsigned char buffer[kRecordBuffer];
     while (!m_stop) {
         unsigned char lengthBytes[4];
-        if (std::fread(lengthBytes, 1, 4, in) != 4)
-            return 0;
+        if (std::fread(lengthBytes, 1, 4, in) != 4) return 0;
         const uint32_t length = uint32_t(lengthBytes[0]) | uint32_t(lengthBytes[1]) << 8 |
                                 uint32_t(lengthBytes[2]) << 16 | uint32_t(lengthBytes[3]) << 24;
-        if (length > kRecordBuffer)
-            return 0;
-        if (length && std::fread(buffer, 1, length, in) != length)
-            return 0;
-        if (m_stop)
-            return 0;
+        if (length > kRecordBuffer) return 0;
+        if (length && std::fread(buffer, 1, length, in) != length) return 0;
+        if (m_stop) return 0;
         if (SPtr<CTransportEngine> engine = GetTransportEngine(); engine && length)
             engine->OnDataReceived(buffer, length);
     }
     return 0;
 }
 
-long CFileLayer::Disconnect()
-{
+long CFileLayer::Disconnect() {
     CloseFiles();
     CTransportLayer::Disconnect();
     return vmresult::kOk;
 }
 
-void CFileLayer::CloseFiles()
-{
+void CFileLayer::CloseFiles() {
     m_stop = true;
     const bool ended = m_thread.Stop(0, 400);
     {
         std::lock_guard<std::mutex> lock(m_fileLock);
         // A replay thread that did not end in time still reads the input:
         // the file is left open for it rather than closed under it.
-        if (m_input && ended)
-            std::fclose(m_input);
+        if (m_input && ended) std::fclose(m_input);
         m_input = nullptr;
-        if (m_output)
-            std::fclose(m_output);
+        if (m_output) std::fclose(m_output);
         m_output = nullptr;
     }
 }
 
 // Writes the block, zeroing the payload of the data packet that follows a
 // connect command. The block may hold several packets or part of one.
-void CFileLayer::WriteMasked(const unsigned char* bytes, unsigned int length)
-{
+void CFileLayer::WriteMasked(const unsigned char* bytes, unsigned int length) {
     unsigned char copy[512];
     unsigned int pos = 0;
     while (pos < length) {
@@ -130,12 +114,10 @@ void CFileLayer::WriteMasked(const unsigned char* bytes, unsigned int length)
                     const uint16_t type = uint16_t(m_header[0] | m_header[1] << 8);
                     m_payloadLeft = uint16_t(m_header[2] | m_header[3] << 8) & 0x7FFF;
                     m_masking = type == kPacketData && m_maskNextData;
-                    if (type == kPacketData)
-                        m_maskNextData = false;
+                    if (type == kPacketData) m_maskNextData = false;
                     m_firstWordPending = type == kPacketCommand;
                     m_firstWordHave = 0;
-                    if (type == kPacketCommand && m_payloadLeft < 4)
-                        m_maskNextData = false;
+                    if (type == kPacketCommand && m_payloadLeft < 4) m_maskNextData = false;
                 }
                 continue;
             }
@@ -149,22 +131,17 @@ void CFileLayer::WriteMasked(const unsigned char* bytes, unsigned int length)
                     m_maskNextData = code == kConnectCommand;
                 }
             }
-            if (m_masking)
-                copy[i] = 0;
+            if (m_masking) copy[i] = 0;
         }
-        if (std::fwrite(copy, 1, n, m_output) != n)
-            return;
+        if (std::fwrite(copy, 1, n, m_output) != n) return;
         pos += n;
     }
 }
 
-long CFileLayer::Send(const void* bytes, unsigned int length)
-{
+long CFileLayer::Send(const void* bytes, unsigned int length) {
     std::lock_guard<std::mutex> lock(m_fileLock);
-    if (!m_output)
-        return vmresult::kNotConnected;
-    if (!bytes || length == 0)
-        return vmresult::kCannotOpen;
+    if (!m_output) return vmresult::kNotConnected;
+    if (!bytes || length == 0) return vmresult::kCannotOpen;
     const long before = std::ftell(m_output);
     WriteMasked(static_cast<const unsigned char*>(bytes), length);
     if (std::fflush(m_output) != 0 || std::ftell(m_output) != before + static_cast<long>(length))

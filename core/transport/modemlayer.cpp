@@ -19,86 +19,72 @@ std::map<platform::ras::ConnectionId, CRS232Layer*> g_layers;
 std::mutex g_passwordLock;
 std::string g_password;
 
-CTransportLayer* CreateModemLayer()
-{
+CTransportLayer* CreateModemLayer() {
     return new (std::nothrow) CRS232Layer();
 }
 
-[[maybe_unused]] const VMTransportLayerFactory g_registered = VMRegisterTransportLayer(VM_CONNECT_MODEM, &CreateModemLayer);
+[[maybe_unused]] const VMTransportLayerFactory g_registered =
+    VMRegisterTransportLayer(VM_CONNECT_MODEM, &CreateModemLayer);
 
-void pause(const char* setting, int defaultMs)
-{
+void pause(const char* setting, int defaultMs) {
     const int ms = COstrellConfig::GetProfileIntA(kOstrellSettingsSection, setting, defaultMs);
-    if (ms > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 }  // namespace
 
-CRS232Layer::CRS232Layer() : m_context(std::make_shared<DialContext>())
-{
+CRS232Layer::CRS232Layer() : m_context(std::make_shared<DialContext>()) {
     m_context->layer = this;
 }
 
-CRS232Layer::~CRS232Layer()
-{
+CRS232Layer::~CRS232Layer() {
     CRS232Layer::Disconnect();
     std::lock_guard<std::mutex> lock(m_context->lock);
     m_context->layer = nullptr;
 }
 
-void CRS232Layer::SetDialPassword(const char* password)
-{
+void CRS232Layer::SetDialPassword(const char* password) {
     std::lock_guard<std::mutex> lock(g_passwordLock);
     g_password = password ? password : "";
 }
 
-CRS232Layer* CRS232Layer::FromHandlePermanent(platform::ras::ConnectionId handle)
-{
+CRS232Layer* CRS232Layer::FromHandlePermanent(platform::ras::ConnectionId handle) {
     std::lock_guard<std::mutex> lock(g_mapLock);
     auto it = g_layers.find(handle);
     return it == g_layers.end() ? nullptr : it->second;
 }
 
-void CRS232Layer::OnDialNotify(const std::shared_ptr<DialContext>& context, platform::ras::DialState state, int error)
-{
+void CRS232Layer::OnDialNotify(const std::shared_ptr<DialContext>& context, platform::ras::DialState state, int error) {
     std::lock_guard<std::mutex> lock(context->lock);
-    if (context->layer)
-        context->layer->RasDialFunc1(state, error);
+    if (context->layer) context->layer->RasDialFunc1(state, error);
 }
 
-void CRS232Layer::RasDialFunc1(platform::ras::DialState state, int error)
-{
+void CRS232Layer::RasDialFunc1(platform::ras::DialState state, int error) {
     using platform::ras::DialState;
     DialContext& c = *m_context;
     switch (state) {
-    case DialState::Connected:
-        c.state = 1;
-        c.connected.SetEvent();
-        break;
-    case DialState::Disconnected:
-        if (c.state == 2) {
-            c.failed.SetEvent();
-        } else if (c.state == 1) {
-            c.state = 0;
-            if (SPtr<CTransportEngine> engine = GetTransportEngine())
-                engine->OnConnectionClosed();
-        }
-        break;
-    case DialState::Failed:
-        if (c.state == 2)
-            c.failed.SetEvent();
-        break;
+        case DialState::Connected:
+            c.state = 1;
+            c.connected.SetEvent();
+            break;
+        case DialState::Disconnected:
+            if (c.state == 2) {
+                c.failed.SetEvent();
+            } else if (c.state == 1) {
+                c.state = 0;
+                if (SPtr<CTransportEngine> engine = GetTransportEngine()) engine->OnConnectionClosed();
+            }
+            break;
+        case DialState::Failed:
+            if (c.state == 2) c.failed.SetEvent();
+            break;
     }
 }
 
-long CRS232Layer::Connect(const void* parameters)
-{
-    if (long rc = CTransportLayer::Connect(parameters))
-        return rc;
+long CRS232Layer::Connect(const void* parameters) {
+    if (long rc = CTransportLayer::Connect(parameters)) return rc;
     const auto* block = static_cast<const _VMRS232ConnectParams*>(parameters);
-    if (!block || !block->device || m_handle)
-        return vmresult::kCannotOpen;
+    if (!block || !block->device || m_handle) return vmresult::kCannotOpen;
 
     platform::ras::DialRequest request;
     request.entryName = kEntryName;
@@ -114,8 +100,7 @@ long CRS232Layer::Connect(const void* parameters)
     }
 
     m_dialer = platform::ras::GetDialer();
-    if (!m_dialer)
-        return vmresult::kCannotOpen;
+    if (!m_dialer) return vmresult::kCannotOpen;
     m_context->connected.ResetEvent();
     m_context->failed.ResetEvent();
     m_context->state = 2;
@@ -124,8 +109,7 @@ long CRS232Layer::Connect(const void* parameters)
     const int dialed = m_dialer->Dial(
         request,
         [weak](platform::ras::ConnectionId, platform::ras::DialState state, int error) {
-            if (auto context = weak.lock())
-                OnDialNotify(context, state, error);
+            if (auto context = weak.lock()) OnDialNotify(context, state, error);
         },
         &handle);
     request.password.assign(request.password.size(), '\0');
@@ -147,8 +131,7 @@ long CRS232Layer::Connect(const void* parameters)
     const int which = platform::waitForAny(std::span<platform::Waitable* const>(handles, count), platform::kInfinite);
     if (which != 0) {
         Disconnect();
-        if (which == 2)
-            return vmresult::kShutdown;
+        if (which == 2) return vmresult::kShutdown;
         g_log.Log("Modem Layer: The dial failed.\n");
         return vmresult::kCannotOpen;
     }
@@ -177,10 +160,8 @@ long CRS232Layer::Connect(const void* parameters)
     return vmresult::kOk;
 }
 
-long CRS232Layer::Disconnect()
-{
-    if (!m_handle)
-        return vmresult::kNotConnected;
+long CRS232Layer::Disconnect() {
+    if (!m_handle) return vmresult::kNotConnected;
     if (m_inner) {
         m_inner->Disconnect();
         m_inner->CTransportLayer::Disconnect();
@@ -188,8 +169,7 @@ long CRS232Layer::Disconnect()
     }
     // A real modem needs a moment before and after the hang-up.
     pause("ModemHangUpDelay", 5000);
-    if (m_dialer->HangUp(m_handle) == platform::ras::kOk)
-        pause("ModemSettleDelay", 10000);
+    if (m_dialer->HangUp(m_handle) == platform::ras::kOk) pause("ModemSettleDelay", 10000);
     {
         std::lock_guard<std::mutex> lock(g_mapLock);
         g_layers.erase(m_handle);
@@ -200,19 +180,16 @@ long CRS232Layer::Disconnect()
     return vmresult::kOk;
 }
 
-long CRS232Layer::Send(const void* bytes, unsigned int length)
-{
-    if (!m_handle || !m_inner)
-        return vmresult::kNotConnected;
+long CRS232Layer::Send(const void* bytes, unsigned int length) {
+    if (!m_handle || !m_inner) return vmresult::kNotConnected;
     return m_inner->Send(bytes, length);
 }
 
-long CRS232Layer::BuildRASDevices(const std::vector<platform::ras::DeviceInfo>& devices, std::vector<VMRASDevice>& out)
-{
+long CRS232Layer::BuildRASDevices(const std::vector<platform::ras::DeviceInfo>& devices,
+                                  std::vector<VMRASDevice>& out) {
     out.clear();
     for (const platform::ras::DeviceInfo& d : devices) {
-        if (d.type != "modem")
-            continue;
+        if (d.type != "modem") continue;
         VMRASDevice device;
         if (!d.port.empty())
             device.displayName.Format("%s (%s)", d.name.c_str(), d.port.c_str());
@@ -225,10 +202,8 @@ long CRS232Layer::BuildRASDevices(const std::vector<platform::ras::DeviceInfo>& 
     return out.empty() ? vmresult::kNoDevices : vmresult::kOk;
 }
 
-int CRS232Layer::DetectDevices(std::vector<VMRASDevice>& out)
-{
+int CRS232Layer::DetectDevices(std::vector<VMRASDevice>& out) {
     std::shared_ptr<platform::ras::Dialer> dialer = platform::ras::GetDialer();
-    if (!dialer)
-        return 0;
+    if (!dialer) return 0;
     return BuildRASDevices(dialer->EnumDevices(), out) == vmresult::kOk ? 1 : 0;
 }

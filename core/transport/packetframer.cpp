@@ -4,10 +4,8 @@
 #include <cstring>
 #include <new>
 
-void VMPacketFramer::Feed(const void* bytes, size_t count, const Sink& sink)
-{
-    if (!bytes || count == 0)
-        return;
+void VMPacketFramer::Feed(const void* bytes, size_t count, const Sink& sink) {
+    if (!bytes || count == 0) return;
     const auto* p = static_cast<const unsigned char*>(bytes);
     const unsigned char* const end = p + count;
     std::lock_guard<std::mutex> lock(m_lock);
@@ -16,8 +14,7 @@ void VMPacketFramer::Feed(const void* bytes, size_t count, const Sink& sink)
             const size_t take = std::min<size_t>(m_skip, static_cast<size_t>(end - p));
             m_skip -= static_cast<unsigned int>(take);
             p += take;
-            if (m_skip == 0)
-                m_dropCurrent = false;
+            if (m_skip == 0) m_dropCurrent = false;
             continue;
         }
         if (!m_packet) {
@@ -26,8 +23,7 @@ void VMPacketFramer::Feed(const void* bytes, size_t count, const Sink& sink)
             std::memcpy(m_header + m_headerFill, p, take);
             m_headerFill += static_cast<unsigned int>(take);
             p += take;
-            if (m_headerFill < VM_PACKET_HEADER_SIZE)
-                break;
+            if (m_headerFill < VM_PACKET_HEADER_SIZE) break;
             m_headerFill = 0;
             _ESQPACKET header;
             std::memcpy(header.header, m_header, VM_PACKET_HEADER_SIZE);
@@ -39,8 +35,7 @@ void VMPacketFramer::Feed(const void* bytes, size_t count, const Sink& sink)
             auto packet = SPtr<CDataPacket>::Adopt(new (std::nothrow) CDataPacket());
             if (!packet || !packet->AllocatePacket(length)) {
                 m_skip = static_cast<unsigned int>(length);
-                if (m_skip == 0)
-                    m_dropCurrent = false;
+                if (m_skip == 0) m_dropCurrent = false;
                 continue;
             }
             packet->SetPacketType(header.GetType());
@@ -53,8 +48,7 @@ void VMPacketFramer::Feed(const void* bytes, size_t count, const Sink& sink)
             std::memcpy(m_packet->GetPayload() + m_payloadFill, p, take);
             m_payloadFill += static_cast<unsigned int>(take);
             p += take;
-            if (m_payloadFill < length)
-                break;
+            if (m_payloadFill < length) break;
         }
         SPtr<CDataPacket> done = std::move(m_packet);
         m_payloadFill = 0;
@@ -66,27 +60,22 @@ void VMPacketFramer::Feed(const void* bytes, size_t count, const Sink& sink)
     }
 }
 
-void VMPacketFramer::DropPartial()
-{
+void VMPacketFramer::DropPartial() {
     std::lock_guard<std::mutex> lock(m_lock);
-    if (m_headerFill || m_packet || m_skip)
-        m_dropCurrent = true;
+    if (m_headerFill || m_packet || m_skip) m_dropCurrent = true;
 }
 
-void VMPacketFramer::Reset()
-{
+void VMPacketFramer::Reset() {
     std::lock_guard<std::mutex> lock(m_lock);
     ResetLocked();
 }
 
-bool VMPacketFramer::HasPartial() const
-{
+bool VMPacketFramer::HasPartial() const {
     std::lock_guard<std::mutex> lock(m_lock);
     return m_headerFill || m_packet || m_skip;
 }
 
-void VMPacketFramer::ResetLocked()
-{
+void VMPacketFramer::ResetLocked() {
     m_headerFill = 0;
     m_packet.Reset();
     m_payloadFill = 0;

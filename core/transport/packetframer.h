@@ -42,8 +42,8 @@ private:
     mutable std::mutex m_lock;
     unsigned char m_header[VM_PACKET_HEADER_SIZE] = {};
     unsigned int m_headerFill = 0;
-    SPtr<CDataPacket> m_packet;    // the packet whose payload is being filled
+    SPtr<CDataPacket> m_packet;  // the packet whose payload is being filled
     unsigned int m_payloadFill = 0;
-    unsigned int m_skip = 0;       // payload bytes of an unallocated packet still to skip
+    unsigned int m_skip = 0;  // payload bytes of an unallocated packet still to skip
     bool m_dropCurrent = false;
 };

@@ -37,18 +37,15 @@ constexpr uint32_t kReceiveEvents = EPOLLIN | EPOLLRDHUP | EPOLLET;
 
 // ---------------------------------------------------------------- CTransportLayer
 
-CTransportLayer::~CTransportLayer()
-{
+CTransportLayer::~CTransportLayer() {
     CTransportLayer::Disconnect();
 }
 
-long CTransportLayer::Connect(const void*)
-{
+long CTransportLayer::Connect(const void*) {
     return 0;
 }
 
-long CTransportLayer::Disconnect()
-{
+long CTransportLayer::Disconnect() {
     SPtr<CTransportEngine> old;
     {
         std::lock_guard<std::mutex> lock(m_engineLock);
@@ -57,25 +54,21 @@ long CTransportLayer::Disconnect()
     return 0;
 }
 
-long CTransportLayer::Send(const void*, unsigned int)
-{
+long CTransportLayer::Send(const void*, unsigned int) {
     return 0;
 }
 
-int CTransportLayer::PumpReceive(uint32_t, uint64_t)
-{
+int CTransportLayer::PumpReceive(uint32_t, uint64_t) {
     return -1;
 }
 
-void CTransportLayer::SetTransportEngine(CTransportEngine* engine)
-{
+void CTransportLayer::SetTransportEngine(CTransportEngine* engine) {
     SPtr<CTransportEngine> held(engine);
     std::lock_guard<std::mutex> lock(m_engineLock);
     m_engine.swap(held);
 }
 
-SPtr<CTransportEngine> CTransportLayer::GetTransportEngine() const
-{
+SPtr<CTransportEngine> CTransportLayer::GetTransportEngine() const {
     std::lock_guard<std::mutex> lock(m_engineLock);
     return m_engine;
 }
@@ -84,16 +77,13 @@ SPtr<CTransportEngine> CTransportLayer::GetTransportEngine() const
 
 VMSocket::VMSocket() = default;
 
-VMSocket::~VMSocket()
-{
+VMSocket::~VMSocket() {
     Shutdown();
 }
 
-int VMSocket::StartupIPv4(int kind, uint32_t address, unsigned int port)
-{
+int VMSocket::StartupIPv4(int kind, uint32_t address, unsigned int port) {
     std::lock_guard<std::recursive_mutex> lock(m_socketLock);
-    if (m_fd.load() >= 0)
-        return -1;
+    if (m_fd.load() >= 0) return -1;
     int type;
     if (kind == kModeStream)
         type = SOCK_STREAM;
@@ -139,8 +129,7 @@ int VMSocket::StartupIPv4(int kind, uint32_t address, unsigned int port)
     if (m_wakeFd < 0 || abortFd < 0 || epollFd < 0 || ::epoll_ctl(epollFd, EPOLL_CTL_ADD, m_wakeFd, &wake) != 0) {
         int error = errno;
         for (int open : {m_wakeFd, abortFd, epollFd})
-            if (open >= 0)
-                ::close(open);
+            if (open >= 0) ::close(open);
         m_wakeFd = -1;
         ::close(fd);
         SetLastError(error);
@@ -178,8 +167,7 @@ int VMSocket::StartupIPv4(int kind, uint32_t address, unsigned int port)
     return 0;
 }
 
-int VMSocket::Connect(uint32_t address, unsigned int port)
-{
+int VMSocket::Connect(uint32_t address, unsigned int port) {
     std::lock_guard<std::recursive_mutex> lock(m_socketLock);
     int fd = m_fd.load();
     if (fd < 0) {
@@ -206,12 +194,10 @@ int VMSocket::Connect(uint32_t address, unsigned int port)
     return -1;
 }
 
-int VMSocket::Send(const void* bytes, unsigned int length)
-{
+int VMSocket::Send(const void* bytes, unsigned int length) {
     std::lock_guard<std::mutex> lock(m_sendLock);
     int fd = m_fd.load();
-    if (fd < 0)
-        return -1;
+    if (fd < 0) return -1;
     ssize_t sent = ::send(fd, bytes, length, MSG_NOSIGNAL);
     if (sent < 0) {
         SetLastError(errno);
@@ -220,41 +206,34 @@ int VMSocket::Send(const void* bytes, unsigned int length)
     return static_cast<int>(sent);
 }
 
-int VMSocket::Receive(void* bytes, unsigned int length)
-{
+int VMSocket::Receive(void* bytes, unsigned int length) {
     std::lock_guard<std::mutex> lock(m_receiveLock);
     int fd = m_fd.load();
-    if (fd < 0)
-        return -1;
+    if (fd < 0) return -1;
     ssize_t got = ::recv(fd, bytes, length, MSG_DONTWAIT);
     if (got < 0) {
         SetLastError(errno);
         return -1;
     }
-    if (got == 0 && length > 0)
-        m_peerClosed = true;
+    if (got == 0 && length > 0) m_peerClosed = true;
     return static_cast<int>(got);
 }
 
-unsigned int VMSocket::GetRecvPendingSize()
-{
+unsigned int VMSocket::GetRecvPendingSize() {
     int fd = m_fd.load();
     int pending = 0;
-    if (fd < 0 || ::ioctl(fd, FIONREAD, &pending) != 0 || pending < 0)
-        return 0;
+    if (fd < 0 || ::ioctl(fd, FIONREAD, &pending) != 0 || pending < 0) return 0;
     return static_cast<unsigned int>(pending);
 }
 
-void VMSocket::Wake()
-{
+void VMSocket::Wake() {
     if (m_wakeFd >= 0) {
         uint64_t one = 1;
         [[maybe_unused]] ssize_t r = ::write(m_wakeFd, &one, sizeof one);
     }
 }
 
-void VMSocket::ThreadProc()
-{
+void VMSocket::ThreadProc() {
     // Made and closed by StartupIPv4 and Shutdown, which start and end this thread.
     const int ep = m_epollFd;
     // What is registered for the socket: nothing, its connection's outcome
@@ -263,16 +242,13 @@ void VMSocket::ThreadProc()
     int watched = kPhaseIdle;
     int watchedFd = -1;
     for (;;) {
-        if (m_stopping.load())
-            break;
+        if (m_stopping.load()) break;
         const int fd = m_fd.load();
         int phase = m_phase.load();
-        if (fd < 0)
-            phase = kPhaseIdle;
+        if (fd < 0) phase = kPhaseIdle;
         if (phase != watched) {
             m_registeredPhase = kPhaseIdle;
-            if (watched != kPhaseIdle)
-                ::epoll_ctl(ep, EPOLL_CTL_DEL, watchedFd, nullptr);
+            if (watched != kPhaseIdle) ::epoll_ctl(ep, EPOLL_CTL_DEL, watchedFd, nullptr);
             watched = kPhaseIdle;
             if (phase != kPhaseIdle) {
                 epoll_event event{};
@@ -288,8 +264,7 @@ void VMSocket::ThreadProc()
         std::array<epoll_event, 2> events{};
         const int ready = ::epoll_wait(ep, events.data(), static_cast<int>(events.size()), -1);
         if (ready < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             break;
         }
         uint32_t socketEvents = 0;
@@ -301,15 +276,12 @@ void VMSocket::ThreadProc()
                 socketEvents |= events[i].events;
             }
         }
-        if (m_stopping.load())
-            break;
-        if (socketEvents == 0 || watched == kPhaseIdle)
-            continue;
+        if (m_stopping.load()) break;
+        if (socketEvents == 0 || watched == kPhaseIdle) continue;
         if (watched == kPhaseConnecting) {
             int error = 0;
             socklen_t length = sizeof error;
-            if (::getsockopt(watchedFd, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
-                error = errno;
+            if (::getsockopt(watchedFd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
             // A link that never came has nothing more to report.
             m_phase = error == 0 ? kPhaseConnected : kPhaseIdle;
             OnConnect(error);
@@ -322,8 +294,7 @@ void VMSocket::ThreadProc()
         OnReceive(0);
         m_hangupPending = false;
         // A read that found the end of the stream: the peer closed (or the link broke).
-        if (m_peerClosed.load())
-            peerClosed = true;
+        if (m_peerClosed.load()) peerClosed = true;
         if (peerClosed) {
             int error = 0;
             socklen_t length = sizeof error;
@@ -335,15 +306,13 @@ void VMSocket::ThreadProc()
     }
 }
 
-void VMSocket::WatchReceived(bool watch)
-{
+void VMSocket::WatchReceived(bool watch) {
     // Only once the event thread registered the connected socket: it
     // registers and removes the socket itself at the phase changes, and a
     // change made here in between fails harmlessly (the registration it makes
     // always watches received bytes).
     const int fd = m_fd.load();
-    if (fd < 0 || m_epollFd < 0 || m_registeredPhase.load() != kPhaseConnected)
-        return;
+    if (fd < 0 || m_epollFd < 0 || m_registeredPhase.load() != kPhaseConnected) return;
     epoll_event event{};
     event.events = watch ? kReceiveEvents : (kReceiveEvents & ~static_cast<uint32_t>(EPOLLIN));
     event.data.fd = fd;
@@ -351,8 +320,7 @@ void VMSocket::WatchReceived(bool watch)
     ::epoll_ctl(m_epollFd, EPOLL_CTL_MOD, fd, &event);
 }
 
-void VMSocket::StopThread()
-{
+void VMSocket::StopThread() {
     m_stopping = true;
     Wake();
     if (m_thread.GetThreadId() == std::this_thread::get_id()) {
@@ -363,8 +331,7 @@ void VMSocket::StopThread()
     m_thread.Stop(0, platform::kInfinite);
 }
 
-void VMSocket::Shutdown()
-{
+void VMSocket::Shutdown() {
     std::lock_guard<std::recursive_mutex> lock(m_socketLock);
     const int fd = m_fd.load();
     // A caller reading the socket itself stops now.
@@ -381,8 +348,7 @@ void VMSocket::Shutdown()
                 m_closedEvent.WaitForObject(kCloseWaitMs);
         }
     }
-    if (m_thread.IsStarted())
-        StopThread();
+    if (m_thread.IsStarted()) StopThread();
     {
         // No caller polls the socket or the abort handle once they are closed.
         std::lock_guard<std::mutex> pump(m_pumpLock);
@@ -413,31 +379,25 @@ void VMSocket::Shutdown()
 
 // ---------------------------------------------------------------- CClientSocket
 
-CClientSocket::~CClientSocket()
-{
+CClientSocket::~CClientSocket() {
     // The event thread uses the buffer: end it first.
     Shutdown();
     std::free(m_buffer);
 }
 
-void CClientSocket::OnConnect(int error)
-{
+void CClientSocket::OnConnect(int error) {
     if (error == 0)
         m_connected.SetEvent();
     else
         m_connectFailed.SetEvent();
 }
 
-void CClientSocket::OnClose(int)
-{
-    if (m_owner)
-        m_owner->OnConnectionClosed();
+void CClientSocket::OnClose(int) {
+    if (m_owner) m_owner->OnConnectionClosed();
 }
 
-void CClientSocket::OnReceive(int error)
-{
-    if (error != 0)
-        return;
+void CClientSocket::OnReceive(int error) {
+    if (error != 0) return;
     std::lock_guard<std::mutex> lock(m_deliveryLock);
     if (m_pumping && !HangupPending()) {
         // The pumping caller reads these bytes; it is told that an edge came.
@@ -447,38 +407,30 @@ void CClientSocket::OnReceive(int error)
     ReadPendingLocked();
 }
 
-bool CClientSocket::ReadPendingLocked()
-{
+bool CClientSocket::ReadPendingLocked() {
     if (!m_buffer) {
         m_buffer = static_cast<unsigned char*>(std::malloc(kReceiveBuffer));
-        if (!m_buffer)
-            return false;  // the bytes stay in the socket for the next read
+        if (!m_buffer) return false;  // the bytes stay in the socket for the next read
     }
     bool delivered = false;
     for (;;) {
         const int got = Receive(m_buffer, kReceiveBuffer);
-        if (got <= 0)
-            return delivered;
-        if (m_owner)
-            m_owner->OnDataReceived(m_buffer, static_cast<unsigned int>(got));
+        if (got <= 0) return delivered;
+        if (m_owner) m_owner->OnDataReceived(m_buffer, static_cast<unsigned int>(got));
         m_deliveries.fetch_add(1);
         delivered = true;
         // Less than asked: the socket is empty now, and bytes that come
         // later raise a new edge.
-        if (static_cast<unsigned int>(got) < kReceiveBuffer)
-            return delivered;
+        if (static_cast<unsigned int>(got) < kReceiveBuffer) return delivered;
     }
 }
 
-int CClientSocket::PumpReceive(uint32_t ms, uint64_t count)
-{
+int CClientSocket::PumpReceive(uint32_t ms, uint64_t count) {
     std::unique_lock<std::mutex> pump(PumpLock(), std::try_to_lock);
-    if (!pump.owns_lock() || IsAborting() || !IsConnectedPhase())
-        return -1;
+    if (!pump.owns_lock() || IsAborting() || !IsConnectedPhase()) return -1;
     const int fd = GetHandle();
     const int abortFd = GetAbortHandle();
-    if (fd < 0 || abortFd < 0)
-        return -1;
+    if (fd < 0 || abortFd < 0) return -1;
     // The event thread is not woken for the bytes this caller reads.
     WatchReceived(false);
     {
@@ -500,17 +452,13 @@ int CClientSocket::PumpReceive(uint32_t ms, uint64_t count)
         std::lock_guard<std::mutex> lock(m_deliveryLock);
         m_pumping = false;
         const bool skipped = std::exchange(m_edgeSkipped, false);
-        if (skipped || (ready > 0 && (fds[0].revents & POLLIN)))
-            ReadPendingLocked();
+        if (skipped || (ready > 0 && (fds[0].revents & POLLIN))) ReadPendingLocked();
     }
     WatchReceived(true);
-    if (m_deliveries.load() != count)
-        return 1;
+    if (m_deliveries.load() != count) return 1;
     // Closing or failed: the event thread reports it; the caller waits for its events.
-    if (ready > 0 && (fds[1].revents != 0 || (fds[0].revents & (POLLHUP | POLLERR | POLLRDHUP | POLLNVAL))))
-        return -1;
-    if (ready < 0 && pollError != EINTR)
-        return -1;
+    if (ready > 0 && (fds[1].revents != 0 || (fds[0].revents & (POLLHUP | POLLERR | POLLRDHUP | POLLNVAL)))) return -1;
+    if (ready < 0 && pollError != EINTR) return -1;
     return 0;
 }
 
@@ -518,22 +466,17 @@ int CClientSocket::PumpReceive(uint32_t ms, uint64_t count)
 
 CTCPIPLayer::CTCPIPLayer() : m_socket(this) {}
 
-CTCPIPLayer::~CTCPIPLayer()
-{
+CTCPIPLayer::~CTCPIPLayer() {
     Disconnect();
 }
 
-long CTCPIPLayer::Connect(const void* parameters)
-{
-    if (long rc = CTransportLayer::Connect(parameters))
-        return rc;
+long CTCPIPLayer::Connect(const void* parameters) {
+    if (long rc = CTransportLayer::Connect(parameters)) return rc;
     const auto* block = static_cast<const _VMTCPIPConnectParams*>(parameters);
-    if (!block)
-        return vmresult::kCannotOpen;
+    if (!block) return vmresult::kCannotOpen;
 
     int started = m_socket.StartupIPv4(VMSocket::kModeStream, htonl(INADDR_ANY), 0);
-    if (started == -1)
-        return vmresult::kCannotOpen;
+    if (started == -1) return vmresult::kCannotOpen;
 
     m_socket.GetConnectedEvent().ResetEvent();
     m_socket.GetConnectFailedEvent().ResetEvent();
@@ -574,17 +517,14 @@ long CTCPIPLayer::Connect(const void* parameters)
     return vmresult::kTimeout;
 }
 
-long CTCPIPLayer::Disconnect()
-{
-    if (m_socket.GetMode() == VMSocket::kModeNone || m_socket.GetHandle() < 0)
-        return vmresult::kNotConnected;
+long CTCPIPLayer::Disconnect() {
+    if (m_socket.GetMode() == VMSocket::kModeNone || m_socket.GetHandle() < 0) return vmresult::kNotConnected;
     m_socket.Shutdown();
     CTransportLayer::Disconnect();
     return vmresult::kOk;
 }
 
-long CTCPIPLayer::Send(const void* bytes, unsigned int length)
-{
+long CTCPIPLayer::Send(const void* bytes, unsigned int length) {
     std::lock_guard<std::mutex> lock(m_sendLock);
     const auto* p = static_cast<const unsigned char*>(bytes);
     unsigned int sent = 0;
@@ -604,11 +544,9 @@ long CTCPIPLayer::Send(const void* bytes, unsigned int length)
                 start = std::chrono::steady_clock::now();
                 limit = std::chrono::milliseconds(COstrellConfig::GetReceiveTimeout());
             }
-            if (std::chrono::steady_clock::now() - *start > limit)
-                return vmresult::kCannotOpen;
+            if (std::chrono::steady_clock::now() - *start > limit) return vmresult::kCannotOpen;
             pollfd out{m_socket.GetHandle(), POLLOUT, 0};
-            if (out.fd < 0)
-                return vmresult::kCannotOpen;
+            if (out.fd < 0) return vmresult::kCannotOpen;
             ::poll(&out, 1, 100);
             continue;
         }
@@ -617,16 +555,12 @@ long CTCPIPLayer::Send(const void* bytes, unsigned int length)
     return vmresult::kOk;
 }
 
-void CTCPIPLayer::OnDataReceived(const void* bytes, unsigned int count)
-{
-    if (SPtr<CTransportEngine> engine = GetTransportEngine())
-        engine->OnDataReceived(bytes, count);
+void CTCPIPLayer::OnDataReceived(const void* bytes, unsigned int count) {
+    if (SPtr<CTransportEngine> engine = GetTransportEngine()) engine->OnDataReceived(bytes, count);
 }
 
-void CTCPIPLayer::OnConnectionClosed()
-{
-    if (SPtr<CTransportEngine> engine = GetTransportEngine())
-        engine->OnConnectionClosed();
+void CTCPIPLayer::OnConnectionClosed() {
+    if (SPtr<CTransportEngine> engine = GetTransportEngine()) engine->OnConnectionClosed();
 }
 
 // ---------------------------------------------------------------- VMIPPool
@@ -634,14 +568,12 @@ void CTCPIPLayer::OnConnectionClosed()
 namespace {
 
 // Only a dotted IPv4 address may name a registry section.
-bool isIPv4Text(const char* address)
-{
+bool isIPv4Text(const char* address) {
     in_addr parsed{};
     return address && std::strlen(address) < 16 && ::inet_pton(AF_INET, address, &parsed) == 1;
 }
 
-_VM::CString portSection(const _VM::CString& device, const char* address)
-{
+_VM::CString portSection(const _VM::CString& device, const char* address) {
     _VM::CString section;
     section.Format("IPSettings\\%s\\%s", device.c_str(), address);
     return section;
@@ -649,10 +581,8 @@ _VM::CString portSection(const _VM::CString& device, const char* address)
 
 }  // namespace
 
-int VMIPPool::GetPort(const char* address, unsigned short* port)
-{
-    if (!port)
-        return 1;
+int VMIPPool::GetPort(const char* address, unsigned short* port) {
+    if (!port) return 1;
     *port = 10000;
     if (isIPv4Text(address))
         *port = static_cast<unsigned short>(
@@ -660,9 +590,7 @@ int VMIPPool::GetPort(const char* address, unsigned short* port)
     return 1;
 }
 
-int VMIPPool::SetPort(const char* address, unsigned short port)
-{
-    if (!isIPv4Text(address))
-        return 0;
+int VMIPPool::SetPort(const char* address, unsigned short port) {
+    if (!isIPv4Text(address)) return 0;
     return COstrellConfig::WriteProfileInt(portSection(GetDeviceName(), address).c_str(), "Port", port);
 }

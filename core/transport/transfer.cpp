@@ -15,15 +15,13 @@
 
 namespace {
 
-bool isKeepAlive(const CDataPacket* packet)
-{
+bool isKeepAlive(const CDataPacket* packet) {
     uint32_t code = 0;
     return packet->GetPacketType() == VM_PACKET_NOTIFICATION && packet->GetPayloadWord(0, code) &&
            code == VM_NOTIFY_KEEPALIVE;
 }
 
-uint32_t maxTableSize()
-{
+uint32_t maxTableSize() {
     const int value = COstrellConfig::GetProfileIntA(kOstrellSettingsSection, "MaxTableSize",
                                                      static_cast<int>(CTransportEngine::kDefaultMaxTableSize));
     return value > 0 ? static_cast<uint32_t>(value) : CTransportEngine::kDefaultMaxTableSize;
@@ -31,8 +29,7 @@ uint32_t maxTableSize()
 
 }  // namespace
 
-long CTransportEngine::Send(const void* bytes, unsigned int count)
-{
+long CTransportEngine::Send(const void* bytes, unsigned int count) {
     SPtr<CTransportLayer> layer = Layer();
     SetState(1);
     const long rc = layer ? layer->Send(bytes, count) : vmresult::kNotConnected;
@@ -40,83 +37,64 @@ long CTransportEngine::Send(const void* bytes, unsigned int count)
     return rc;
 }
 
-long CTransportEngine::SendPacket(CDataPacket* packet)
-{
+long CTransportEngine::SendPacket(CDataPacket* packet) {
     SPtr<CTransportLayer> layer = Layer();
-    if (!layer)
-        return vmresult::kNotConnected;
-    if (!packet || !packet->GetPacket())
-        return vmresult::kNoMemory;
-    if (!isKeepAlive(packet))
-        CancelKeepAlive();
+    if (!layer) return vmresult::kNotConnected;
+    if (!packet || !packet->GetPacket()) return vmresult::kNoMemory;
+    if (!isKeepAlive(packet)) CancelKeepAlive();
     SetState(1);
     const long rc = layer->Send(packet->GetPacket(), packet->GetEntireSize());
     SetState(0);
-    if (rc == vmresult::kOk)
-        g_log.LogPacket(packet, 1);
+    if (rc == vmresult::kOk) g_log.LogPacket(packet, 1);
     return rc;
 }
 
-long CTransportEngine::SendCommand(CVMCmd* command)
-{
-    if (!command)
-        return vmresult::kNoMemory;
+long CTransportEngine::SendCommand(CVMCmd* command) {
+    if (!command) return vmresult::kNoMemory;
     CDataPacket packet;
-    if (long rc = command->Decode(packet))
-        return rc;
+    if (long rc = command->Decode(packet)) return rc;
     return SendPacket(&packet);
 }
 
-long CTransportEngine::SendReady()
-{
+long CTransportEngine::SendReady() {
     CVMCmdReady ready;
     return SendCommand(&ready);
 }
 
-long CTransportEngine::SendReturnOK()
-{
+long CTransportEngine::SendReturnOK() {
     CVMCmdReturnOK ok;
     return SendCommand(&ok);
 }
 
-long CTransportEngine::SendReturnNG(unsigned int error)
-{
+long CTransportEngine::SendReturnNG(unsigned int error) {
     CVMCmdReturnNG ng;
     ng.SetErrorCode(error);
     return SendCommand(&ng);
 }
 
-long CTransportEngine::EncodeCommand(CVMCmd** out, const void* payload, unsigned int length)
-{
-    if (!out)
-        return vmresult::kNoMemory;
+long CTransportEngine::EncodeCommand(CVMCmd** out, const void* payload, unsigned int length) {
+    if (!out) return vmresult::kNoMemory;
     *out = nullptr;
     return VMEncodeUnitCommand(out, payload, length);
 }
 
-long CTransportEngine::ReceiveCommand(CVMCmd** out, unsigned long ms, int flag)
-{
-    if (!out)
-        return vmresult::kNoMemory;
+long CTransportEngine::ReceiveCommand(CVMCmd** out, unsigned long ms, int flag) {
+    if (!out) return vmresult::kNoMemory;
     *out = nullptr;
     CDataPacket* raw = nullptr;
-    if (long rc = Receive(&raw, ms, flag))
-        return rc;
+    if (long rc = Receive(&raw, ms, flag)) return rc;
     auto packet = SPtr<CDataPacket>::Adopt(raw);
     if (packet->GetPacketType() != VM_PACKET_COMMAND)
         return vmresult::kNotCommand;  // left queued for a later data receive
     short length = 0;
     const unsigned char* payload = packet->GetPayload(&length);
     const long rc = EncodeCommand(out, payload, static_cast<unsigned int>(length > 0 ? length : 0));
-    if (rc == vmresult::kOk)
-        RemovePaketFromQueue(packet.get());
+    if (rc == vmresult::kOk) RemovePaketFromQueue(packet.get());
     return rc;
 }
 
-long CTransportEngine::ReceiveCommandWithCancel(CVMCmd** out, VMEvent& cancel, unsigned long ms)
-{
-    if (!out)
-        return vmresult::kNoMemory;
+long CTransportEngine::ReceiveCommandWithCancel(CVMCmd** out, VMEvent& cancel, unsigned long ms) {
+    if (!out) return vmresult::kNoMemory;
     *out = nullptr;
     cancel.ResetEvent();
     SPtr<CTransportEngine> self(this);
@@ -141,57 +119,45 @@ long CTransportEngine::ReceiveCommandWithCancel(CVMCmd** out, VMEvent& cancel, u
     }
 }
 
-long CTransportEngine::WaitReady(unsigned long ms)
-{
+long CTransportEngine::WaitReady(unsigned long ms) {
     CVMCmd* reply = nullptr;
-    if (long rc = ReceiveCommand(&reply, ms, 0))
-        return rc;
+    if (long rc = ReceiveCommand(&reply, ms, 0)) return rc;
     auto held = SPtr<CVMCmd>::Adopt(reply);
     return dynamic_cast<CVMCmdReady*>(reply) ? vmresult::kOk : vmresult::kUnexpectedReply;
 }
 
-long CTransportEngine::WaitReturnOK(unsigned int* data, unsigned int* error, unsigned long ms)
-{
+long CTransportEngine::WaitReturnOK(unsigned int* data, unsigned int* error, unsigned long ms) {
     CVMCmd* reply = nullptr;
-    if (long rc = ReceiveCommand(&reply, ms, 0))
-        return rc;
+    if (long rc = ReceiveCommand(&reply, ms, 0)) return rc;
     auto held = SPtr<CVMCmd>::Adopt(reply);
     if (auto* ok = dynamic_cast<CVMCmdReturnOK*>(reply)) {
-        if (data)
-            *data = ok->GetSizeOfData();
+        if (data) *data = ok->GetSizeOfData();
         return vmresult::kOk;
     }
     if (auto* ng = dynamic_cast<CVMCmdReturnNG*>(reply)) {
-        if (error)
-            *error = ng->GetErrorCode();
+        if (error) *error = ng->GetErrorCode();
         return vmresult::kUnexpectedReply;
     }
-    if (error)
-        *error = 0;
+    if (error) *error = 0;
     return vmresult::kUnexpectedReply;
 }
 
-void CTransportEngine::ResetReceiveCursor()
-{
+void CTransportEngine::ResetReceiveCursor() {
     // The queue moves its cursor back to the head when it runs empty: take
     // every packet out and put them back in order, under the list lock so the
     // packet receiver cannot slip one in between.
     VMLock lock(m_receiveQueue.GetListLock());
     std::vector<CDataPacket*> packets;
     CDataPacket* packet = nullptr;
-    while (m_receiveQueue.TakeHead(packet))
-        packets.push_back(packet);
+    while (m_receiveQueue.TakeHead(packet)) packets.push_back(packet);
     for (CDataPacket* p : packets)
-        if (!m_receiveQueue.Append(p))
-            p->Release();
+        if (!m_receiveQueue.Append(p)) p->Release();
 }
 
-long CTransportEngine::WaitAnyCommand(unsigned long ms)
-{
+long CTransportEngine::WaitAnyCommand(unsigned long ms) {
     for (;;) {
         CDataPacket* raw = nullptr;
-        if (long rc = Receive(&raw, ms, 0))
-            return rc;
+        if (long rc = Receive(&raw, ms, 0)) return rc;
         auto packet = SPtr<CDataPacket>::Adopt(raw);
         if (packet->GetPacketType() == VM_PACKET_COMMAND) {
             ResetReceiveCursor();
@@ -201,20 +167,16 @@ long CTransportEngine::WaitAnyCommand(unsigned long ms)
     }
 }
 
-long CTransportEngine::WaitCommand(CVMCmd** out, int classId, unsigned long ms)
-{
-    if (!out)
-        return vmresult::kNoMemory;
+long CTransportEngine::WaitCommand(CVMCmd** out, int classId, unsigned long ms) {
+    if (!out) return vmresult::kNoMemory;
     *out = nullptr;
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
         const auto elapsed = static_cast<unsigned long>(
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
-        if (elapsed >= ms)
-            return vmresult::kOk;  // nothing of that class came: *out stays null
+        if (elapsed >= ms) return vmresult::kOk;  // nothing of that class came: *out stays null
         CVMCmd* reply = nullptr;
-        if (long rc = ReceiveCommand(&reply, ms - elapsed, 0))
-            return rc;
+        if (long rc = ReceiveCommand(&reply, ms - elapsed, 0)) return rc;
         if (reply->GetClassID() == classId) {
             *out = reply;
             return vmresult::kOk;
@@ -223,23 +185,18 @@ long CTransportEngine::WaitCommand(CVMCmd** out, int classId, unsigned long ms)
     }
 }
 
-long CTransportEngine::SendDataPacket(CDataPacket* packet)
-{
+long CTransportEngine::SendDataPacket(CDataPacket* packet) {
     SPtr<CTransportLayer> layer = Layer();
-    if (!layer)
-        return vmresult::kNotConnected;
-    if (!packet || !packet->GetPacket())
-        return vmresult::kNoMemory;
+    if (!layer) return vmresult::kNotConnected;
+    if (!packet || !packet->GetPacket()) return vmresult::kNoMemory;
     CancelKeepAlive();
     g_log.LogPacket(packet, 1);
     SetState(1);
     long rc = layer->Send(packet->GetPacket(), packet->GetEntireSize());
     SetState(0);
-    if (rc)
-        return rc;
+    if (rc) return rc;
     CVMCmd* reply = nullptr;
-    if ((rc = ReceiveCommand(&reply, COstrellConfig::GetReceiveTimeout(), 0)))
-        return rc;
+    if ((rc = ReceiveCommand(&reply, COstrellConfig::GetReceiveTimeout(), 0))) return rc;
     auto held = SPtr<CVMCmd>::Adopt(reply);
     if (auto* ok = dynamic_cast<CVMCmdReturnOK*>(reply)) {
         m_lastDataSize = ok->GetSizeOfData();
@@ -254,39 +211,30 @@ long CTransportEngine::SendDataPacket(CDataPacket* packet)
     return vmresult::kUnexpectedReply;
 }
 
-long CTransportEngine::SendData(const void* bytes, unsigned int size)
-{
-    if (!IsConnected())
-        return vmresult::kNotConnected;
-    if (size && !bytes)
-        return vmresult::kNoMemory;
+long CTransportEngine::SendData(const void* bytes, unsigned int size) {
+    if (!IsConnected()) return vmresult::kNotConnected;
+    if (size && !bytes) return vmresult::kNoMemory;
     SendPCNotification(VM_PROGRESS_SENT, 0);
     CDataPacket packet;
-    if (!packet.AllocatePacket(VM_MAX_DATA_PAYLOAD))
-        return vmresult::kNoMemory;
+    if (!packet.AllocatePacket(VM_MAX_DATA_PAYLOAD)) return vmresult::kNoMemory;
     packet.SetPacketType(VM_PACKET_DATA);
     const auto* p = static_cast<const unsigned char*>(bytes);
     unsigned int sent = 0;
     do {
         const unsigned int n = std::min<unsigned int>(size - sent, VM_MAX_DATA_PAYLOAD);
         packet.SetPayload(p ? p + sent : nullptr, static_cast<short>(n));
-        if (long rc = SendDataPacket(&packet))
-            return rc;
+        if (long rc = SendDataPacket(&packet)) return rc;
         sent += n;
         SendPCNotification(VM_PROGRESS_SENT, static_cast<int>(sent));
     } while (sent < size);
     return vmresult::kOk;
 }
 
-long CTransportEngine::SendData(FILE* file, unsigned int size)
-{
-    if (!IsConnected())
-        return vmresult::kNotConnected;
-    if (!file)
-        return vmtransport::kFileFailed;
+long CTransportEngine::SendData(FILE* file, unsigned int size) {
+    if (!IsConnected()) return vmresult::kNotConnected;
+    if (!file) return vmtransport::kFileFailed;
     CDataPacket packet;
-    if (!packet.AllocatePacket(VM_MAX_DATA_PAYLOAD))
-        return vmresult::kNoMemory;
+    if (!packet.AllocatePacket(VM_MAX_DATA_PAYLOAD)) return vmresult::kNoMemory;
     packet.SetPacketType(VM_PACKET_DATA);
     SendPCNotification(VM_PROGRESS_SENT, 0);
     unsigned char chunk[VM_MAX_DATA_PAYLOAD];
@@ -297,26 +245,22 @@ long CTransportEngine::SendData(FILE* file, unsigned int size)
         if (got == 0)
             return vmtransport::kFileFailed;  // the file ended (or failed) before size bytes: the unit waits for more
         packet.SetPayload(chunk, static_cast<short>(got));
-        if (long rc = SendDataPacket(&packet))
-            return rc;
+        if (long rc = SendDataPacket(&packet)) return rc;
         sent += static_cast<unsigned int>(got);
         SendPCNotification(VM_PROGRESS_SENT, static_cast<int>(sent));
     }
     return vmresult::kOk;
 }
 
-long CTransportEngine::ReceiveData(void* buffer, unsigned int size, unsigned long ms)
-{
+long CTransportEngine::ReceiveData(void* buffer, unsigned int size, unsigned long ms) {
     SendPCNotification(VM_PROGRESS_RECEIVED, 0);
     auto* out = static_cast<unsigned char*>(buffer);
     unsigned int received = 0;
     do {
         CDataPacket* raw = nullptr;
-        if (long rc = Receive(&raw, ms, 0))
-            return rc;
+        if (long rc = Receive(&raw, ms, 0)) return rc;
         auto packet = SPtr<CDataPacket>::Adopt(raw);
-        if (packet->GetPacketType() != VM_PACKET_DATA)
-            return vmresult::kNotData;  // left queued
+        if (packet->GetPacketType() != VM_PACKET_DATA) return vmresult::kNotData;  // left queued
         short length = 0;
         const unsigned char* payload = packet->GetPayload(&length);
         const unsigned int n = length > 0 ? static_cast<unsigned int>(length) : 0;
@@ -325,33 +269,26 @@ long CTransportEngine::ReceiveData(void* buffer, unsigned int size, unsigned lon
             RemovePaketFromQueue(packet.get());
             return vmresult::kUnexpectedReply;
         }
-        if (long rc = SendReturnOK())
-            return rc;
-        if (n && size != 0)
-            std::memcpy(out + received, payload, n);
+        if (long rc = SendReturnOK()) return rc;
+        if (n && size != 0) std::memcpy(out + received, payload, n);
         RemovePaketFromQueue(packet.get());
-        if (size == 0)
-            return vmresult::kOk;
+        if (size == 0) return vmresult::kOk;
         received += n;
         SendPCNotification(VM_PROGRESS_RECEIVED, static_cast<int>(received));
     } while (received < size);
     return vmresult::kOk;
 }
 
-long CTransportEngine::ReceiveData(FILE* file, unsigned int size, VMEvent* cancel, unsigned long ms)
-{
+long CTransportEngine::ReceiveData(FILE* file, unsigned int size, VMEvent* cancel, unsigned long ms) {
     SendPCNotification(VM_PROGRESS_RECEIVED, 0);
-    if (!file)
-        return vmtransport::kFileFailed;
+    if (!file) return vmtransport::kFileFailed;
     unsigned int received = 0;
     while (received < size) {
         CDataPacket* raw = nullptr;
         const long rc = cancel ? ReceiveWithCancel(&raw, *cancel, ms) : Receive(&raw, ms, 0);
-        if (rc)
-            return rc;
+        if (rc) return rc;
         auto packet = SPtr<CDataPacket>::Adopt(raw);
-        if (packet->GetPacketType() != VM_PACKET_DATA)
-            return vmresult::kNotData;
+        if (packet->GetPacketType() != VM_PACKET_DATA) return vmresult::kNotData;
         short length = 0;
         const unsigned char* payload = packet->GetPayload(&length);
         const unsigned int n = length > 0 ? static_cast<unsigned int>(length) : 0;
@@ -359,10 +296,8 @@ long CTransportEngine::ReceiveData(FILE* file, unsigned int size, VMEvent* cance
             RemovePaketFromQueue(packet.get());
             return vmresult::kUnexpectedReply;
         }
-        if (long sent = SendReturnOK())
-            return sent;
-        if (n && std::fwrite(payload, 1, n, file) != n)
-            return vmtransport::kFileFailed;
+        if (long sent = SendReturnOK()) return sent;
+        if (n && std::fwrite(payload, 1, n, file) != n) return vmtransport::kFileFailed;
         RemovePaketFromQueue(packet.get());
         received += n;
         SendPCNotification(VM_PROGRESS_RECEIVED, static_cast<int>(received));
@@ -370,54 +305,39 @@ long CTransportEngine::ReceiveData(FILE* file, unsigned int size, VMEvent* cance
     return vmresult::kOk;
 }
 
-long CTransportEngine::SendImportDataPacket(CDataPacket* packet, VMEvent& cancel)
-{
+long CTransportEngine::SendImportDataPacket(CDataPacket* packet, VMEvent& cancel) {
     SPtr<CTransportLayer> layer = Layer();
-    if (!layer)
-        return vmresult::kNotConnected;
-    if (!packet || !packet->GetPacket())
-        return vmresult::kNoMemory;
-    if (!isKeepAlive(packet))
-        CancelKeepAlive();
+    if (!layer) return vmresult::kNotConnected;
+    if (!packet || !packet->GetPacket()) return vmresult::kNoMemory;
+    if (!isKeepAlive(packet)) CancelKeepAlive();
     SetState(1);
     long rc = layer->Send(packet->GetPacket(), packet->GetEntireSize());
     SetState(0);
-    if (rc)
-        return rc;
+    if (rc) return rc;
     CVMCmd* reply = nullptr;
-    if ((rc = ReceiveCommandWithCancel(&reply, cancel, COstrellConfig::GetReceiveTimeout())))
-        return rc;
+    if ((rc = ReceiveCommandWithCancel(&reply, cancel, COstrellConfig::GetReceiveTimeout()))) return rc;
     auto held = SPtr<CVMCmd>::Adopt(reply);
     auto* ok = dynamic_cast<CVMCmdPRSReturnOK*>(reply);
     return ok && ok->GetInReplyTo() == 16 ? vmresult::kOk : vmresult::kUnexpectedReply;
 }
 
-long CTransportEngine::ReadTable(CVMCmdRead* command, CDataBuffer& buffer, unsigned long ms)
-{
-    if (!IsConnected())
-        return vmresult::kNotConnected;
+long CTransportEngine::ReadTable(CVMCmdRead* command, CDataBuffer& buffer, unsigned long ms) {
+    if (!IsConnected()) return vmresult::kNotConnected;
     try {
         SendPCNotification(VM_PROGRESS_START, nullptr, 0);
-        if (long rc = SendCommand(command))
-            return rc;
+        if (long rc = SendCommand(command)) return rc;
         CVMCmd* reply = nullptr;
-        if (long rc = ReceiveCommand(&reply, ms, 0))
-            return rc;
+        if (long rc = ReceiveCommand(&reply, ms, 0)) return rc;
         auto held = SPtr<CVMCmd>::Adopt(reply);
         auto* ok = dynamic_cast<CVMCmdReturnOK*>(reply);
-        if (!ok)
-            return vmresult::kUnexpectedReply;
+        if (!ok) return vmresult::kUnexpectedReply;
         const uint32_t size = ok->GetSizeOfData();
         SendPCNotification(VM_PROGRESS_SIZE, static_cast<int>(size));
         // A size no table can have is refused before anything is allocated.
-        if (size > maxTableSize())
-            return vmresult::kUnexpectedReply;
-        if (!buffer.Alloc(size))
-            return vmresult::kNoMemory;
-        if (long rc = SendReady())
-            return rc;
-        if (long rc = ReceiveData(buffer.GetBytes(), size, ms))
-            return rc;
+        if (size > maxTableSize()) return vmresult::kUnexpectedReply;
+        if (!buffer.Alloc(size)) return vmresult::kNoMemory;
+        if (long rc = SendReady()) return rc;
+        if (long rc = ReceiveData(buffer.GetBytes(), size, ms)) return rc;
         SendPCNotification(VM_PROGRESS_DONE, nullptr, 0);
         return vmresult::kOk;
     } catch (const VMException&) {
@@ -425,24 +345,17 @@ long CTransportEngine::ReadTable(CVMCmdRead* command, CDataBuffer& buffer, unsig
     }
 }
 
-long CTransportEngine::WriteTable(CVMCmdWrite* command, const void* bytes, unsigned long ms)
-{
-    if (!IsConnected())
-        return vmresult::kNotConnected;
-    if (!command)
-        return vmresult::kNoMemory;
+long CTransportEngine::WriteTable(CVMCmdWrite* command, const void* bytes, unsigned long ms) {
+    if (!IsConnected()) return vmresult::kNotConnected;
+    if (!command) return vmresult::kNoMemory;
     try {
         SendPCNotification(VM_PROGRESS_START, nullptr, 0);
-        if (long rc = SendCommand(command))
-            return rc;
+        if (long rc = SendCommand(command)) return rc;
         CVMCmd* reply = nullptr;
-        if (long rc = ReceiveCommand(&reply, ms, 0))
-            return rc;
+        if (long rc = ReceiveCommand(&reply, ms, 0)) return rc;
         auto held = SPtr<CVMCmd>::Adopt(reply);
-        if (!dynamic_cast<CVMCmdReady*>(reply))
-            return vmresult::kUnexpectedReply;
-        if (long rc = SendData(bytes, command->GetSizeOfData()))
-            return rc;
+        if (!dynamic_cast<CVMCmdReady*>(reply)) return vmresult::kUnexpectedReply;
+        if (long rc = SendData(bytes, command->GetSizeOfData())) return rc;
         SendPCNotification(VM_PROGRESS_DONE, nullptr, 0);
         return vmresult::kOk;
     } catch (const VMException&) {
@@ -450,12 +363,9 @@ long CTransportEngine::WriteTable(CVMCmdWrite* command, const void* bytes, unsig
     }
 }
 
-long CTransportEngine::WriteTable(CVMCmdWrite* command, CDataBuffer& buffer, unsigned long ms)
-{
-    if (!IsConnected())
-        return vmresult::kNotConnected;
+long CTransportEngine::WriteTable(CVMCmdWrite* command, CDataBuffer& buffer, unsigned long ms) {
+    if (!IsConnected()) return vmresult::kNotConnected;
     // The unit would be told of more bytes than the buffer holds.
-    if (!command || buffer.GetSize() < command->GetSizeOfData())
-        return vmresult::kUnexpectedReply;
+    if (!command || buffer.GetSize() < command->GetSizeOfData()) return vmresult::kUnexpectedReply;
     return WriteTable(command, buffer.GetBytes(), ms);
 }

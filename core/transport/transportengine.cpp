@@ -40,8 +40,7 @@ std::array<VMTransportLayerFactory, 4> g_layerFactories{};
 std::mutex g_profileKeyLock;
 std::string g_clientProfileKey = CTransportEngine::kDefaultClientProfileKey;
 
-COstrellModule* createTransportEngine()
-{
+COstrellModule* createTransportEngine() {
     return new CTransportEngine();
 }
 
@@ -51,8 +50,7 @@ const bool g_registered = [] {
     return true;
 }();
 
-std::string nowText()
-{
+std::string nowText() {
     std::time_t t = std::time(nullptr);
     std::tm local{};
     localtime_r(&t, &local);
@@ -63,44 +61,53 @@ std::string nowText()
 }
 
 // Keys of the last connect error by the unit's error word.
-const char* productCheckErrorKey(uint32_t error)
-{
+const char* productCheckErrorKey(uint32_t error) {
     switch (error) {
-    case 1: return "IDTransportEngine.ConnErr1";
-    case 2: return "IDTransportEngine.ConnErr2";
-    case 3: return "IDTransportEngine.ConnErr3";
-    case 4: return "IDTransportEngine.ConnErr4";
-    case 8: return "IDTransportEngine.ConnErr5";
-    case 10: return "IDTransportEngine.ConnErr6";
-    case 36: return "IDTransportEngine.ConnErr7";
-    default: return "IDTransportEngine.ConnErr8";
+        case 1:
+            return "IDTransportEngine.ConnErr1";
+        case 2:
+            return "IDTransportEngine.ConnErr2";
+        case 3:
+            return "IDTransportEngine.ConnErr3";
+        case 4:
+            return "IDTransportEngine.ConnErr4";
+        case 8:
+            return "IDTransportEngine.ConnErr5";
+        case 10:
+            return "IDTransportEngine.ConnErr6";
+        case 36:
+            return "IDTransportEngine.ConnErr7";
+        default:
+            return "IDTransportEngine.ConnErr8";
     }
 }
 
-const char* connectRecordErrorKey(uint32_t error)
-{
+const char* connectRecordErrorKey(uint32_t error) {
     switch (error) {
-    case 1: return "IDTransportEngine.ConnErr1";
-    case 2: return "IDTransportEngine.ConnErr2";
-    case 3: return "IDTransportEngine.ConnErr3";
-    case 4: return "IDTransportEngine.ConnErr4";
-    case 8: return "IDTransportEngine.ConnErr5";
-    default: return "IDTransportEngine.ConnErr9";
+        case 1:
+            return "IDTransportEngine.ConnErr1";
+        case 2:
+            return "IDTransportEngine.ConnErr2";
+        case 3:
+            return "IDTransportEngine.ConnErr3";
+        case 4:
+            return "IDTransportEngine.ConnErr4";
+        case 8:
+            return "IDTransportEngine.ConnErr5";
+        default:
+            return "IDTransportEngine.ConnErr9";
     }
 }
 
 // The pair of values the user-level command carries for a unit model.
-std::pair<int32_t, int32_t> userLevelPair(int model)
-{
+std::pair<int32_t, int32_t> userLevelPair(int model) {
     static constexpr int32_t kFirst[] = {3, 7, 5, 6, 4, 9, 11, 12, 10, 10, 10, 10, 13};
-    if (model < 0 || model > 12)
-        return {-1, -1};
+    if (model < 0 || model > 12) return {-1, -1};
     const int32_t second = model >= 8 && model <= 11 ? model - 7 : -1;
     return {kFirst[model], second};
 }
 
-int readUnitModel()
-{
+int readUnitModel() {
     std::string key;
     {
         std::lock_guard<std::mutex> lock(g_profileKeyLock);
@@ -111,8 +118,7 @@ int readUnitModel()
         platform::RegResult::Ok)
         return 0;
     uint32_t model = 0;
-    if (settings.getDword("ORVType", model) != platform::RegResult::Ok)
-        return 0;
+    if (settings.getDword("ORVType", model) != platform::RegResult::Ok) return 0;
     return static_cast<int>(model);
 }
 
@@ -120,8 +126,7 @@ int readUnitModel()
 // thread looks for it a little while before it goes to sleep, which spares
 // a wake-up per packet. Bounded, so an idle link costs nothing.
 template <class Q>
-void spinWhileEmpty(Q& queue)
-{
+void spinWhileEmpty(Q& queue) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(kSpinMicroseconds);
     while (queue.IsEmpty() && std::chrono::steady_clock::now() < end) {
 #if defined(__x86_64__) || defined(__i386__)
@@ -138,16 +143,14 @@ class EndedLostThreads {
 public:
     ~EndedLostThreads() { JoinAll(); }
 
-    void Add(std::thread thread)
-    {
+    void Add(std::thread thread) {
         std::lock_guard<std::mutex> lock(m_lock);
         m_threads.push_back(std::move(thread));
     }
 
     // A thread listed already (the end of its engine may free another one
     // on it) stays in the list.
-    void JoinAll()
-    {
+    void JoinAll() {
         std::vector<std::thread> taken;
         {
             std::lock_guard<std::mutex> lock(m_lock);
@@ -166,8 +169,7 @@ private:
     std::vector<std::thread> m_threads;
 };
 
-EndedLostThreads& endedLostThreads()
-{
+EndedLostThreads& endedLostThreads() {
     static EndedLostThreads list;
     return list;
 }
@@ -177,19 +179,15 @@ EndedLostThreads& endedLostThreads()
 // Takes an item out of a queue and gives back the queue's reference, only when
 // the item was queued there: releasing it otherwise would free it twice.
 template <class T>
-static void removeFromQueue(VMWaitQueue<T*>& queue, T* item)
-{
-    if (item && queue.Remove(item))
-        item->Release();
+static void removeFromQueue(VMWaitQueue<T*>& queue, T* item) {
+    if (item && queue.Remove(item)) item->Release();
 }
 
 // Empties a queue, giving back the queue's reference of every item.
 template <class T>
-static void releaseAll(VMWaitQueue<T*>& queue)
-{
+static void releaseAll(VMWaitQueue<T*>& queue) {
     T* item = nullptr;
-    while (queue.TakeHead(item))
-        item->Release();
+    while (queue.TakeHead(item)) item->Release();
 }
 
 // Peeks the next item of a queue and adds a reference for the caller, all
@@ -199,9 +197,9 @@ static void releaseAll(VMWaitQueue<T*>& queue)
 // their queues as the layer's thread would send them); otherwise it waits
 // for the queue's events.
 template <class T, class Open = bool (*)()>
-static long peekQueue(VMWaitQueue<T*>& queue, T** out, uint32_t ms, Open open = [] { return true; },
-                      CTransportLayer* layer = nullptr, platform::Waitable* closed = nullptr)
-{
+static long peekQueue(
+    VMWaitQueue<T*>& queue, T** out, uint32_t ms, Open open = [] { return true; }, CTransportLayer* layer = nullptr,
+    platform::Waitable* closed = nullptr) {
     *out = nullptr;
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
@@ -215,15 +213,13 @@ static long peekQueue(VMWaitQueue<T*>& queue, T** out, uint32_t ms, Open open = 
                 *out = item;
                 return rc;
             }
-            if (rc != vmproto::kResultTimeout)
-                return rc;
+            if (rc != vmproto::kResultTimeout) return rc;
         }
         uint32_t remaining = VM_INFINITE;
         if (ms != VM_INFINITE) {
-            const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                     std::chrono::steady_clock::now() - start).count();
-            if (elapsed >= ms)
-                return vmproto::kResultTimeout;
+            const auto elapsed =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+            if (elapsed >= ms) return vmproto::kResultTimeout;
             remaining = static_cast<uint32_t>(ms - elapsed);
         }
         if (layer) {
@@ -231,8 +227,7 @@ static long peekQueue(VMWaitQueue<T*>& queue, T** out, uint32_t ms, Open open = 
             // by GetItem as often as below.
             const int pumped = layer->PumpReceive(std::min<uint32_t>(remaining, kPumpSliceMs), seen);
             if (pumped >= 0) {
-                if (!open())
-                    return vmproto::kResultDisconnected;
+                if (!open()) return vmproto::kResultDisconnected;
                 continue;
             }
         }
@@ -240,29 +235,23 @@ static long peekQueue(VMWaitQueue<T*>& queue, T** out, uint32_t ms, Open open = 
         // event are manual-reset; the client's shutdown event may not be, so
         // it is only looked at by GetItem, in slices.
         spinWhileEmpty(queue);
-        if (!queue.IsEmpty())
-            continue;
+        if (!queue.IsEmpty()) continue;
         // The link's close notice wakes the waiter too: a unit that drops the
         // link must not leave it waiting for the whole time-out.
         std::array<platform::Waitable*, 3> handles{queue.GetQueueEvent(), queue.GetExtraEvent2(), nullptr};
         size_t count = handles[1] ? 2 : 1;
-        if (closed)
-            handles[count++] = closed;
+        if (closed) handles[count++] = closed;
         uint32_t slice = remaining;
-        if ((queue.GetExtraEvent1() || handles[1]) && slice > 50)
-            slice = 50;
+        if ((queue.GetExtraEvent1() || handles[1]) && slice > 50) slice = 50;
         platform::waitForAny(std::span<platform::Waitable* const>(handles.data(), count), slice);
         // The disconnect event is set only while the connection closes: a
         // waiter woken late may find it reset already.
-        if (!open())
-            return vmproto::kResultDisconnected;
+        if (!open()) return vmproto::kResultDisconnected;
     }
 }
 
-VMTransportLayerFactory VMRegisterTransportLayer(uint32_t kind, VMTransportLayerFactory factory)
-{
-    if (kind >= g_layerFactories.size())
-        return nullptr;
+VMTransportLayerFactory VMRegisterTransportLayer(uint32_t kind, VMTransportLayerFactory factory) {
+    if (kind >= g_layerFactories.size()) return nullptr;
     std::lock_guard<std::mutex> lock(g_layerFactoryLock);
     VMTransportLayerFactory old = g_layerFactories[kind];
     g_layerFactories[kind] = factory;
@@ -271,8 +260,7 @@ VMTransportLayerFactory VMRegisterTransportLayer(uint32_t kind, VMTransportLayer
 
 // ---------------------------------------------------------------- life cycle
 
-CTransportEngine::CTransportEngine()
-{
+CTransportEngine::CTransportEngine() {
     (void)g_registered;
     m_sendInterval = COstrellConfig::GetSendKeepAliveTimer();
     m_answerTimeout = COstrellConfig::GetKeepAliveTimeout();
@@ -283,8 +271,7 @@ CTransportEngine::CTransportEngine()
     }
 }
 
-CTransportEngine::~CTransportEngine()
-{
+CTransportEngine::~CTransportEngine() {
     // No one holds a reference any more, so no connection is open (an open
     // one holds the engine through its layer) and the connection-lost thread
     // holds none: it is either waiting, or it is this thread, which dropped
@@ -300,93 +287,75 @@ CTransportEngine::~CTransportEngine()
     EmptyAllQueues();
 }
 
-void CTransportEngine::OnOstrellShutdown()
-{
+void CTransportEngine::OnOstrellShutdown() {
     Disconnect(1);
 }
 
-void CTransportEngine::SetClientProfileKey(const char* key)
-{
+void CTransportEngine::SetClientProfileKey(const char* key) {
     std::lock_guard<std::mutex> lock(g_profileKeyLock);
     g_clientProfileKey = key && *key ? key : kDefaultClientProfileKey;
 }
 
-SPtr<CTransportLayer> CTransportEngine::Layer() const
-{
+SPtr<CTransportLayer> CTransportEngine::Layer() const {
     std::lock_guard<std::mutex> lock(m_layerLock);
     return m_layer;
 }
 
-int CTransportEngine::IsConnected() const
-{
+int CTransportEngine::IsConnected() const {
     return m_connected.load() ? 1 : 0;
 }
 
-int CTransportEngine::GetTransportProtocol() const
-{
+int CTransportEngine::GetTransportProtocol() const {
     std::lock_guard<std::mutex> lock(m_infoLock);
-    if (!IsConnected() || !m_hasConnectParams)
-        return -1;
+    if (!IsConnected() || !m_hasConnectParams) return -1;
     return static_cast<int>(m_connectParams.kind);
 }
 
-const _VMConnectParams* CTransportEngine::GetConnectParams() const
-{
+const _VMConnectParams* CTransportEngine::GetConnectParams() const {
     std::lock_guard<std::mutex> lock(m_infoLock);
     return IsConnected() && m_hasConnectParams ? &m_connectParams : nullptr;
 }
 
-bool CTransportEngine::SetConnectCountryCode(unsigned char code)
-{
+bool CTransportEngine::SetConnectCountryCode(unsigned char code) {
     std::lock_guard<std::mutex> lock(m_infoLock);
-    if (!IsConnected() || !m_hasConnectParams)
-        return false;
+    if (!IsConnected() || !m_hasConnectParams) return false;
     m_connectParams.countryCode[0] = code;
     return true;
 }
 
-_VM::CString CTransportEngine::GetLastConnectError() const
-{
+_VM::CString CTransportEngine::GetLastConnectError() const {
     std::lock_guard<std::mutex> lock(m_infoLock);
     return m_lastConnectError;
 }
 
-void CTransportEngine::SetMainProgramVersion(const _VM::CString& text)
-{
+void CTransportEngine::SetMainProgramVersion(const _VM::CString& text) {
     int major = 0, minor = 0;
-    if (std::sscanf(text.c_str(), "%d.%d", &major, &minor) != 2)
-        return;
+    if (std::sscanf(text.c_str(), "%d.%d", &major, &minor) != 2) return;
     std::lock_guard<std::mutex> lock(m_infoLock);
     m_mainMajor = major;
     m_mainMinor = minor;
 }
 
-void CTransportEngine::GetMainProgramVersion(int& major, int& minor) const
-{
+void CTransportEngine::GetMainProgramVersion(int& major, int& minor) const {
     std::lock_guard<std::mutex> lock(m_infoLock);
     major = m_mainMajor;
     minor = m_mainMinor;
 }
 
-void CTransportEngine::Notify(int code, int send)
-{
-    if (SPtr<ZAZEZIZUDIZuro> core = GetOstrell())
-        core->NotifyClient(code, send);
+void CTransportEngine::Notify(int code, int send) {
+    if (SPtr<ZAZEZIZUDIZuro> core = GetOstrell()) core->NotifyClient(code, send);
 }
 
-VMEvent& CTransportEngine::GetDisconnectEvent()
-{
+VMEvent& CTransportEngine::GetDisconnectEvent() {
     ++m_holdCount;
     return m_disconnectEvent;
 }
 
-void CTransportEngine::ReleaseDisconnectEvent()
-{
+void CTransportEngine::ReleaseDisconnectEvent() {
     GiveBackHolds(1);
 }
 
-void CTransportEngine::GiveBackHolds(int count)
-{
+void CTransportEngine::GiveBackHolds(int count) {
     for (int i = 0; i < count; ++i) {
         if (--m_holdCount == 0) {
             m_disconnectComplete = 1;
@@ -395,35 +364,28 @@ void CTransportEngine::GiveBackHolds(int count)
     }
 }
 
-void CTransportEngine::WaitDisconnectSync()
-{
-    while (!m_disconnectComplete.load())
-        platform::Thread::sleep(10);
+void CTransportEngine::WaitDisconnectSync() {
+    while (!m_disconnectComplete.load()) platform::Thread::sleep(10);
 }
 
-void CTransportEngine::LogSession(const char* format)
-{
-    if (!g_log.IsOpen())
-        return;
+void CTransportEngine::LogSession(const char* format) {
+    if (!g_log.IsOpen()) return;
     _VM::CString line;
     line.Format(format, nowText().c_str());
     g_log.DirectLog(line.c_str());
 }
 
-long CTransportEngine::Connect(_VMConnectParams* params)
-{
+long CTransportEngine::Connect(_VMConnectParams* params) {
     VMLock lock(m_connectLock);
     return ConnectLocked(params);
 }
 
-long CTransportEngine::ConnectLocked(_VMConnectParams* params)
-{
+long CTransportEngine::ConnectLocked(_VMConnectParams* params) {
     {
         std::lock_guard<std::mutex> info(m_infoLock);
         m_lastConnectError.Empty();
     }
-    if (IsConnected())
-        return vmresult::kAlreadyConnected;
+    if (IsConnected()) return vmresult::kAlreadyConnected;
     LogSession("\n>>---- START SESSION (on %s) ----<<\n\n");
     m_disconnectEvent.ResetEvent();
     m_disconnectComplete = 0;
@@ -459,8 +421,7 @@ long CTransportEngine::ConnectLocked(_VMConnectParams* params)
     SPtr<CTransportLayer> layer;
     if (kind == VM_CONNECT_TCPIP) {
         layer = SPtr<CTransportLayer>::Adopt(new (std::nothrow) CTCPIPLayer());
-        if (!layer)
-            return fail(vmresult::kNoMemory);
+        if (!layer) return fail(vmresult::kNoMemory);
     } else {
         VMTransportLayerFactory factory;
         {
@@ -468,16 +429,14 @@ long CTransportEngine::ConnectLocked(_VMConnectParams* params)
             factory = g_layerFactories[kind];
         }
         // A kind whose layer is not part of this build cannot be connected.
-        if (!factory)
-            return fail(vmresult::kRefused);
+        if (!factory) return fail(vmresult::kRefused);
         CTransportLayer* made = nullptr;
         try {
             made = factory();
         } catch (...) {
             made = nullptr;
         }
-        if (!made)
-            return fail(vmresult::kNoMemory);
+        if (!made) return fail(vmresult::kNoMemory);
         layer = SPtr<CTransportLayer>::Adopt(made);
     }
 
@@ -549,24 +508,21 @@ long CTransportEngine::ConnectLocked(_VMConnectParams* params)
     return vmresult::kOk;
 }
 
-void CTransportEngine::StopConnectionThreads()
-{
+void CTransportEngine::StopConnectionThreads() {
     m_packetReceiverThread.Stop(0, kThreadStopMs);
     m_keepAliveReceiverThread.Stop(0, kThreadStopMs);
     m_keepAliveSenderThread.Stop(0, kThreadStopMs);
     m_idleMonitorThread.Stop(0, kThreadStopMs);
 }
 
-long CTransportEngine::Disconnect(int notify)
-{
+long CTransportEngine::Disconnect(int notify) {
     // The layer holds a reference to the engine and lets go of it below; this
     // one keeps the engine alive until the call has returned.
     SPtr<CTransportEngine> self(this);
     return DisconnectLocked(notify);
 }
 
-long CTransportEngine::DisconnectLocked(int notify)
-{
+long CTransportEngine::DisconnectLocked(int notify) {
     VMLock lock(m_connectLock);
     if (!IsConnected()) {
         m_disconnectComplete = 1;
@@ -612,18 +568,14 @@ long CTransportEngine::DisconnectLocked(int notify)
     return vmresult::kOk;
 }
 
-long CTransportEngine::ReConnect()
-{
+long CTransportEngine::ReConnect() {
     return ReConnect(nullptr);
 }
 
-long CTransportEngine::ReConnect(const unsigned char* passwordField)
-{
+long CTransportEngine::ReConnect(const unsigned char* passwordField) {
     _VMConnectParams record;
-    if (!LoadConnectParams(&record))
-        return vmresult::kNoSavedConnection;
-    if (passwordField)
-        std::memcpy(record.password, passwordField, sizeof record.password);
+    if (!LoadConnectParams(&record)) return vmresult::kNoSavedConnection;
+    if (passwordField) std::memcpy(record.password, passwordField, sizeof record.password);
     const long rc = Connect(&record);
     vmconnect::FreeConnectBlock(record);
     return rc;
@@ -631,18 +583,14 @@ long CTransportEngine::ReConnect(const unsigned char* passwordField)
 
 // ---------------------------------------------------------------- connection start
 
-long CTransportEngine::DoProductCheck()
-{
+long CTransportEngine::DoProductCheck() {
     try {
         CVMCmdProductCheck check;
-        if (long rc = SendCommand(&check))
-            return rc;
+        if (long rc = SendCommand(&check)) return rc;
         CVMCmd* reply = nullptr;
-        if (long rc = ReceiveCommand(&reply, COstrellConfig::GetReceiveTimeout(), 0))
-            return rc;
+        if (long rc = ReceiveCommand(&reply, COstrellConfig::GetReceiveTimeout(), 0)) return rc;
         auto held = SPtr<CVMCmd>::Adopt(reply);
-        if (dynamic_cast<CVMCmdReturnOK*>(reply))
-            return vmresult::kOk;
+        if (dynamic_cast<CVMCmdReturnOK*>(reply)) return vmresult::kOk;
         if (auto* ng = dynamic_cast<CVMCmdReturnNG*>(reply)) {
             std::lock_guard<std::mutex> info(m_infoLock);
             m_lastConnectError = GetCoreText(productCheckErrorKey(ng->GetErrorCode()));
@@ -653,27 +601,24 @@ long CTransportEngine::DoProductCheck()
     }
 }
 
-long CTransportEngine::SendUserLevel(const _VMConnectParams* params)
-{
+long CTransportEngine::SendUserLevel(const _VMConnectParams* params) {
     try {
         const auto [first, second] = userLevelPair(readUnitModel());
         CVMCmdLvSet level;
         level.SetUserLevel(static_cast<int32_t>(params->userLevel));
         level.SetFirstLevelParameter(first);
         level.SetSecondLevelParameter(second);
-        if (long rc = SendCommand(&level))
-            return rc;
+        if (long rc = SendCommand(&level)) return rc;
         // 5,000 ms unless the setting says otherwise (tests shorten it).
-        const auto wait = static_cast<uint32_t>(
-            COstrellConfig::GetProfileIntA(kOstrellSettingsSection, "UserLevelTimeout", 5000));
+        const auto wait =
+            static_cast<uint32_t>(COstrellConfig::GetProfileIntA(kOstrellSettingsSection, "UserLevelTimeout", 5000));
         CVMCmd* reply = nullptr;
         const long rc = ReceiveCommand(&reply, wait, 0);
         if (rc == vmresult::kTimeout) {
             SaveAutoConnectParams(params);
             return vmresult::kNoUserLevelAnswer;
         }
-        if (rc)
-            return rc;
+        if (rc) return rc;
         auto held = SPtr<CVMCmd>::Adopt(reply);
         return dynamic_cast<CVMCmdLvSetReturnNG*>(reply) ? vmresult::kRefused : vmresult::kOk;
     } catch (const VMException&) {
@@ -681,16 +626,13 @@ long CTransportEngine::SendUserLevel(const _VMConnectParams* params)
     }
 }
 
-long CTransportEngine::DoConnect(const unsigned char* loginCode, const unsigned char* passwordField)
-{
+long CTransportEngine::DoConnect(const unsigned char* loginCode, const unsigned char* passwordField) {
     try {
         CVMCmdCnct connect;
         connect.SetSizeOfData(VM_CONNECT_RECORD_SIZE);
-        if (long rc = SendCommand(&connect))
-            return rc;
+        if (long rc = SendCommand(&connect)) return rc;
         CVMCmd* reply = nullptr;
-        if (long rc = ReceiveCommand(&reply, COstrellConfig::GetReceiveTimeout(), 0))
-            return rc;
+        if (long rc = ReceiveCommand(&reply, COstrellConfig::GetReceiveTimeout(), 0)) return rc;
         auto held = SPtr<CVMCmd>::Adopt(reply);
         if (dynamic_cast<CVMCmdReady*>(reply)) {
             unsigned char record[VM_CONNECT_RECORD_SIZE];
@@ -718,15 +660,12 @@ long CTransportEngine::DoConnect(const unsigned char* loginCode, const unsigned 
     }
 }
 
-long CTransportEngine::DoGetCountryCode(_VMConnectParams* params)
-{
+long CTransportEngine::DoGetCountryCode(_VMConnectParams* params) {
     try {
         CVMCmdCountryCode country;
-        if (long rc = SendCommand(&country))
-            return rc;
+        if (long rc = SendCommand(&country)) return rc;
         CVMCmd* reply = nullptr;
-        if (long rc = ReceiveCommand(&reply, COstrellConfig::GetReceiveTimeout(), 0))
-            return rc;
+        if (long rc = ReceiveCommand(&reply, COstrellConfig::GetReceiveTimeout(), 0)) return rc;
         auto held = SPtr<CVMCmd>::Adopt(reply);
         auto* ok = dynamic_cast<CVMCmdCountryReturnOK*>(reply);
         if (!ok) {
@@ -744,8 +683,7 @@ long CTransportEngine::DoGetCountryCode(_VMConnectParams* params)
         const std::string& v = version.str();
         if (v.rfind("0.", 0) == 0 || v.rfind("1.", 0) == 0 || v.rfind("2.", 0) == 0) {
             params->countryCode[0] = static_cast<unsigned char>(ok->GetCountryCode());
-            for (int i = 0; i < 3; ++i)
-                params->countryCode[i + 1] = static_cast<unsigned char>(ok->GetValue(i));
+            for (int i = 0; i < 3; ++i) params->countryCode[i + 1] = static_cast<unsigned char>(ok->GetValue(i));
             return vmresult::kOk;
         }
         std::lock_guard<std::mutex> info(m_infoLock);
@@ -756,41 +694,32 @@ long CTransportEngine::DoGetCountryCode(_VMConnectParams* params)
     }
 }
 
-void CTransportEngine::NotifyDisconnectToESQ()
-{
+void CTransportEngine::NotifyDisconnectToESQ() {
     CVMNotification notice;
-    if (notice.SetNotification(VM_NOTIFY_DISCONNECT))
-        SendNotification(&notice);
+    if (notice.SetNotification(VM_NOTIFY_DISCONNECT)) SendNotification(&notice);
 }
 
 // ---------------------------------------------------------------- saved connection
 
-int CTransportEngine::SaveConnectParams(const _VMConnectParams* params)
-{
+int CTransportEngine::SaveConnectParams(const _VMConnectParams* params) {
     std::vector<uint8_t> bytes;
-    if (!params || !vmconnect::SerializeConnectParams(*params, bytes) || bytes.empty())
-        return 0;
+    if (!params || !vmconnect::SerializeConnectParams(*params, bytes) || bytes.empty()) return 0;
     return COstrellConfig::WriteProfileBinary(kOstrellSettingsSection, vmconnect::kReconnectValue, bytes.data(),
                                               static_cast<unsigned int>(bytes.size()))
                ? 1
                : 0;
 }
 
-int CTransportEngine::LoadConnectParams(_VMConnectParams* params)
-{
-    if (!params)
-        return 0;
+int CTransportEngine::LoadConnectParams(_VMConnectParams* params) {
+    if (!params) return 0;
     std::vector<uint8_t> bytes;
-    if (!COstrellConfig::GetProfileBinary(kOstrellSettingsSection, vmconnect::kReconnectValue, bytes))
-        return 0;
+    if (!COstrellConfig::GetProfileBinary(kOstrellSettingsSection, vmconnect::kReconnectValue, bytes)) return 0;
     return vmconnect::ParseConnectParams(bytes.data(), bytes.size(), *params) ? 1 : 0;
 }
 
-int CTransportEngine::SaveAutoConnectParams(const _VMConnectParams* params)
-{
+int CTransportEngine::SaveAutoConnectParams(const _VMConnectParams* params) {
     std::vector<uint8_t> bytes;
-    if (!params || !vmconnect::SerializeConnectParams(*params, bytes) || bytes.empty())
-        return 0;
+    if (!params || !vmconnect::SerializeConnectParams(*params, bytes) || bytes.empty()) return 0;
     platform::RegKey common;
     if (platform::RegKey::open(platform::RegRoot::CurrentUser, vmconnect::kCommonKey, common, true) !=
         platform::RegResult::Ok)
@@ -800,13 +729,11 @@ int CTransportEngine::SaveAutoConnectParams(const _VMConnectParams* params)
 
 // ---------------------------------------------------------------- receiving
 
-void CTransportEngine::OnDataReceived(const void* bytes, unsigned int count)
-{
+void CTransportEngine::OnDataReceived(const void* bytes, unsigned int count) {
     m_framer.Feed(bytes, count, [this](SPtr<CDataPacket>&& packet) { RoutePacket(std::move(packet)); });
 }
 
-void CTransportEngine::OnConnectionClosed()
-{
+void CTransportEngine::OnConnectionClosed() {
     // Stamped with the connection it is about: a late notice must not close
     // the next connection.
     m_closedConnectionId = m_connectionId.load();
@@ -814,97 +741,80 @@ void CTransportEngine::OnConnectionClosed()
     m_connectionClosedEvent.SetEvent();
 }
 
-bool CTransportEngine::LinkClosed() const
-{
+bool CTransportEngine::LinkClosed() const {
     return m_linkClosedEvent.IsSet() && m_closedConnectionId.load() == m_connectionId.load();
 }
 
-void CTransportEngine::OnNotificationReceived()
-{
+void CTransportEngine::OnNotificationReceived() {
     Notify(OSTRELL_UNIT_NOTIFICATION, 0);
 }
 
 // Runs on the layer's thread, for each packet in wire order.
-void CTransportEngine::RoutePacket(SPtr<CDataPacket>&& packet)
-{
+void CTransportEngine::RoutePacket(SPtr<CDataPacket>&& packet) {
     g_log.LogPacket(packet.get(), 0);
     switch (packet->GetPacketType()) {
-    case VM_PACKET_NOTIFICATION: {
-        uint32_t code = 0;
-        if (!packet->GetPayloadWord(0, code))
-            break;  // no code word: nothing to report
-        if (code == VM_NOTIFY_KEEPALIVE_ANSWER) {
-            if (m_keepAliveEnabled.load())
-                m_answerEvent.SetEvent();
+        case VM_PACKET_NOTIFICATION: {
+            uint32_t code = 0;
+            if (!packet->GetPayloadWord(0, code)) break;  // no code word: nothing to report
+            if (code == VM_NOTIFY_KEEPALIVE_ANSWER) {
+                if (m_keepAliveEnabled.load()) m_answerEvent.SetEvent();
+                break;
+            }
+            auto* notification = new (std::nothrow) CVMNotification();
+            if (notification && notification->SetNotification(code)) {
+                if (!m_notificationQueue.Append(notification)) notification->Release();
+            } else if (notification) {
+                notification->Release();
+            }
+            // The client hears of it on the packet receiver's thread, even when
+            // the notification could not be queued.
+            ++m_pendingNotices;
+            m_noticeEvent.SetEvent();
             break;
         }
-        auto* notification = new (std::nothrow) CVMNotification();
-        if (notification && notification->SetNotification(code)) {
-            if (!m_notificationQueue.Append(notification))
-                notification->Release();
-        } else if (notification) {
-            notification->Release();
+        case VM_PACKET_TRACE_DATA: {
+            CDataPacket* raw = packet.Detach();
+            if (!m_traceQueue.Append(raw)) raw->Release();
+            break;
         }
-        // The client hears of it on the packet receiver's thread, even when
-        // the notification could not be queued.
-        ++m_pendingNotices;
-        m_noticeEvent.SetEvent();
-        break;
-    }
-    case VM_PACKET_TRACE_DATA: {
-        CDataPacket* raw = packet.Detach();
-        if (!m_traceQueue.Append(raw))
-            raw->Release();
-        break;
-    }
-    default: {
-        CDataPacket* raw = packet.Detach();
-        if (!m_receiveQueue.Append(raw))
-            raw->Release();
-        break;
-    }
+        default: {
+            CDataPacket* raw = packet.Detach();
+            if (!m_receiveQueue.Append(raw)) raw->Release();
+            break;
+        }
     }
 }
 
 // Tells the client of each unit notification the layer's thread queued: a
 // client's callback runs here, never on the layer's thread.
-unsigned long CTransportEngine::PacketReceiverThread()
-{
+unsigned long CTransportEngine::PacketReceiverThread() {
     std::array<platform::Waitable*, 2> handles{m_disconnectEvent.GetHandle(), m_noticeEvent.GetHandle()};
     for (;;) {
-        if (platform::waitForAny(handles, VM_INFINITE) != 1)
-            return 0;  // the disconnect event, or a failed wait
-        for (uint32_t n = m_pendingNotices.exchange(0); n != 0; --n)
-            OnNotificationReceived();
+        if (platform::waitForAny(handles, VM_INFINITE) != 1) return 0;  // the disconnect event, or a failed wait
+        for (uint32_t n = m_pendingNotices.exchange(0); n != 0; --n) OnNotificationReceived();
     }
 }
 
-long CTransportEngine::Receive(CDataPacket** out, unsigned long ms, int flag)
-{
-    if (!out)
-        return vmresult::kNoMemory;
+long CTransportEngine::Receive(CDataPacket** out, unsigned long ms, int flag) {
+    if (!out) return vmresult::kNoMemory;
     *out = nullptr;
-    if (!IsConnected())
-        return vmresult::kNotConnected;
+    if (!IsConnected()) return vmresult::kNotConnected;
     uint32_t wait = static_cast<uint32_t>(ms);
     if (flag == 0) {
         CancelKeepAlive();
         SetState(2);
-        if (m_keepAliveAlwaysEnabled.load())
-            wait = VM_INFINITE;
+        if (m_keepAliveAlwaysEnabled.load()) wait = VM_INFINITE;
     }
     const uint32_t connection = m_connectionSerial.load();
     const SPtr<CTransportLayer> layer = Layer();
     const long rc = peekQueue(
         m_receiveQueue, out, wait, [&] { return m_connectionSerial.load() == connection && !LinkClosed(); },
         layer.get(), m_linkClosedEvent.GetHandle());
-    if (flag == 0)
-        SetState(0);
+    if (flag == 0) SetState(0);
     return rc;
 }
 
-long CTransportEngine::ReceiveWithCancel(CDataPacket** out, VMEvent& cancel, unsigned long ms)
-{
+long CTransportEngine::ReceiveWithCancel(CDataPacket** out, VMEvent& cancel, unsigned long ms) {
     cancel.ResetEvent();
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
@@ -917,38 +827,29 @@ long CTransportEngine::ReceiveWithCancel(CDataPacket** out, VMEvent& cancel, uns
             }
             return rc;
         }
-        if (rc != vmresult::kTimeout)
-            return rc;
+        if (rc != vmresult::kTimeout) return rc;
         const auto elapsed = std::chrono::steady_clock::now() - start;
-        if (ms != VM_INFINITE && elapsed > std::chrono::milliseconds(ms))
-            return vmresult::kTimeout;
-        if (cancel.IsSet())
-            return vmresult::kCancelled;
+        if (ms != VM_INFINITE && elapsed > std::chrono::milliseconds(ms)) return vmresult::kTimeout;
+        if (cancel.IsSet()) return vmresult::kCancelled;
     }
 }
 
-long CTransportEngine::RemovePaketFromQueue(CDataPacket* packet)
-{
+long CTransportEngine::RemovePaketFromQueue(CDataPacket* packet) {
     removeFromQueue(m_receiveQueue, packet);
     return vmresult::kOk;
 }
 
-long CTransportEngine::EmptyReceiveQueue()
-{
+long CTransportEngine::EmptyReceiveQueue() {
     m_framer.DropPartial();
     releaseAll(m_receiveQueue);
     return vmresult::kOk;
 }
 
-long CTransportEngine::ReceiveTraceData(CDataPacket** out, unsigned long ms, int flag)
-{
-    if (!out)
-        return vmresult::kNoMemory;
+long CTransportEngine::ReceiveTraceData(CDataPacket** out, unsigned long ms, int flag) {
+    if (!out) return vmresult::kNoMemory;
     *out = nullptr;
-    if (!IsConnected())
-        return vmresult::kNotConnected;
-    if (flag == 0)
-        CancelKeepAlive();
+    if (!IsConnected()) return vmresult::kNotConnected;
+    if (flag == 0) CancelKeepAlive();
     const uint32_t connection = m_connectionSerial.load();
     const SPtr<CTransportLayer> layer = Layer();
     return peekQueue(
@@ -957,49 +858,39 @@ long CTransportEngine::ReceiveTraceData(CDataPacket** out, unsigned long ms, int
         m_linkClosedEvent.GetHandle());
 }
 
-long CTransportEngine::RemoveTracePaketFromQueue(CDataPacket* packet)
-{
+long CTransportEngine::RemoveTracePaketFromQueue(CDataPacket* packet) {
     removeFromQueue(m_traceQueue, packet);
     return vmresult::kOk;
 }
 
-long CTransportEngine::EmptyTraceQueue()
-{
+long CTransportEngine::EmptyTraceQueue() {
     m_framer.DropPartial();
     releaseAll(m_traceQueue);
     return vmresult::kOk;
 }
 
-long CTransportEngine::ReceiveNotification(CVMNotification** out, unsigned long ms)
-{
-    if (!out)
-        return vmresult::kNoMemory;
+long CTransportEngine::ReceiveNotification(CVMNotification** out, unsigned long ms) {
+    if (!out) return vmresult::kNoMemory;
     return peekQueue(m_notificationQueue, out, static_cast<uint32_t>(ms));
 }
 
-long CTransportEngine::RemoveNotificationFromQueue(CVMNotification* notification)
-{
+long CTransportEngine::RemoveNotificationFromQueue(CVMNotification* notification) {
     removeFromQueue(m_notificationQueue, notification);
     return vmresult::kOk;
 }
 
-long CTransportEngine::EmptyNotificationQueue()
-{
+long CTransportEngine::EmptyNotificationQueue() {
     releaseAll(m_notificationQueue);
     return vmresult::kOk;
 }
 
-long CTransportEngine::SendNotification(CVMNotification* notification)
-{
-    if (!IsConnected())
-        return vmresult::kNotConnected;
+long CTransportEngine::SendNotification(CVMNotification* notification) {
+    if (!IsConnected()) return vmresult::kNotConnected;
     CDataPacket packet;
     if (notification) {
-        if (!notification->BuildPacket(packet))
-            return vmresult::kNoMemory;
+        if (!notification->BuildPacket(packet)) return vmresult::kNoMemory;
     } else {
-        if (!packet.AllocatePacket(4))
-            return vmresult::kNoMemory;
+        if (!packet.AllocatePacket(4)) return vmresult::kNoMemory;
         packet.SetPacketType(VM_PACKET_NOTIFICATION);
         const uint32_t none = 0xFFFFFFFFu;
         packet.SetPayload(&none, 4);
@@ -1007,54 +898,43 @@ long CTransportEngine::SendNotification(CVMNotification* notification)
     return SendPacket(&packet);
 }
 
-long CTransportEngine::AddPCNotification(CPCNotification* notification)
-{
-    if (notification && !m_progressQueue.Append(notification))
-        notification->Release();
+long CTransportEngine::AddPCNotification(CPCNotification* notification) {
+    if (notification && !m_progressQueue.Append(notification)) notification->Release();
     return vmresult::kOk;
 }
 
-long CTransportEngine::GetPCNotification(CPCNotification** out)
-{
-    if (!out)
-        return vmresult::kNoMemory;
+long CTransportEngine::GetPCNotification(CPCNotification** out) {
+    if (!out) return vmresult::kNoMemory;
     *out = nullptr;
     CPCNotification* notification = nullptr;
-    if (!m_progressQueue.TakeHead(notification))
-        return vmresult::kTimeout;
+    if (!m_progressQueue.TakeHead(notification)) return vmresult::kTimeout;
     *out = notification;
     return vmresult::kOk;
 }
 
-long CTransportEngine::EmptyPCNotificationQueue()
-{
+long CTransportEngine::EmptyPCNotificationQueue() {
     releaseAll(m_progressQueue);
     return vmresult::kOk;
 }
 
-void CTransportEngine::SendPCNotification(int code, const void* data, unsigned int size)
-{
+void CTransportEngine::SendPCNotification(int code, const void* data, unsigned int size) {
     auto* notification = new (std::nothrow) CPCNotification();
     if (notification) {
         notification->SetNotificationCode(code);
-        if (data && size)
-            notification->CopyNotificationData(data, size);
+        if (data && size) notification->CopyNotificationData(data, size);
         AddPCNotification(notification);
     }
     Notify(OSTRELL_PROGRESS, 0);
 }
 
-void CTransportEngine::SendPCNotification(int code, int value)
-{
+void CTransportEngine::SendPCNotification(int code, int value) {
     unsigned char bytes[4];
     const auto v = static_cast<uint32_t>(value);
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = static_cast<unsigned char>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(v >> (8 * i));
     SendPCNotification(code, bytes, sizeof bytes);
 }
 
-void CTransportEngine::EmptyAllQueues()
-{
+void CTransportEngine::EmptyAllQueues() {
     EmptyReceiveQueue();
     EmptyNotificationQueue();
     EmptyPCNotificationQueue();
@@ -1063,26 +943,21 @@ void CTransportEngine::EmptyAllQueues()
 
 // ---------------------------------------------------------------- keep-alive
 
-void CTransportEngine::SetKeepAliveAlwaysEnabled(int enable)
-{
-    if (!enable && m_keepAliveAlwaysEnabled.load())
-        CancelKeepAlive();
+void CTransportEngine::SetKeepAliveAlwaysEnabled(int enable) {
+    if (!enable && m_keepAliveAlwaysEnabled.load()) CancelKeepAlive();
     m_keepAliveAlwaysEnabled = enable ? 1 : 0;
 }
 
-void CTransportEngine::ArmSendTimer(uint32_t ms)
-{
+void CTransportEngine::ArmSendTimer(uint32_t ms) {
     m_sendTimer.SetWaitableTimerMS(ms);
     m_sendTimerArmed = true;
 }
 
-void CTransportEngine::CancelKeepAlive()
-{
+void CTransportEngine::CancelKeepAlive() {
     // Called for every packet of a transfer: the timer is cancelled only when
     // it was armed since the last time (a timer armed in between by another
     // thread at worst sends one keep-alive more, which the unit answers).
-    if (m_sendTimerArmed.exchange(false))
-        m_sendTimer.CancelWaitableTimer();
+    if (m_sendTimerArmed.exchange(false)) m_sendTimer.CancelWaitableTimer();
     m_keepAliveActive = 0;
     // Re-arming the idle timer wakes the idle monitor; during a transfer it
     // would be re-armed for every packet. A timer armed within the last
@@ -1090,19 +965,17 @@ void CTransportEngine::CancelKeepAlive()
     // and the idle monitor then finds the link busy or keep-alive is stopped
     // again by the next packet.
     const uint32_t idle = COstrellConfig::GetTransportIdleStateTimeout();
-    const int64_t now = std::chrono::duration_cast<std::chrono::microseconds>(
-                            std::chrono::steady_clock::now().time_since_epoch()).count();
+    const int64_t now =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
     const int64_t armed = m_idleArmedAt.load(std::memory_order_relaxed);
-    if (armed != 0 && now - armed >= 0 && now - armed < static_cast<int64_t>(idle) * 1000 / 8)
-        return;
+    if (armed != 0 && now - armed >= 0 && now - armed < static_cast<int64_t>(idle) * 1000 / 8) return;
     m_idleArmedAt.store(now, std::memory_order_relaxed);
     m_idleTimer.SetWaitableTimerMS(idle);
 }
 
-int CTransportEngine::StopKeepAlive()
-{
-    if (m_pauseCount.load() != 0)
-        return 0;
+int CTransportEngine::StopKeepAlive() {
+    if (m_pauseCount.load() != 0) return 0;
     m_sendTimer.CancelWaitableTimer();
     m_answerTimer.CancelWaitableTimer();
     m_pauseReceiver.SetEvent();
@@ -1122,12 +995,9 @@ int CTransportEngine::StopKeepAlive()
     return 1;
 }
 
-int CTransportEngine::StartKeepAlive(unsigned int sendInterval, unsigned int answerTimeout)
-{
-    if (!m_keepAliveEnabled.load())
-        return 0;
-    if (m_pauseCount.load() == 0 && !StopKeepAlive())
-        return 0;
+int CTransportEngine::StartKeepAlive(unsigned int sendInterval, unsigned int answerTimeout) {
+    if (!m_keepAliveEnabled.load()) return 0;
+    if (m_pauseCount.load() == 0 && !StopKeepAlive()) return 0;
     m_sendInterval = sendInterval;
     m_answerTimeout = answerTimeout;
     m_resumeReceiver.SetEvent();
@@ -1149,92 +1019,88 @@ int CTransportEngine::StartKeepAlive(unsigned int sendInterval, unsigned int ans
     return 1;
 }
 
-unsigned long CTransportEngine::KeepAliveSenderThread()
-{
+unsigned long CTransportEngine::KeepAliveSenderThread() {
     std::array<platform::Waitable*, 4> handles{m_disconnectEvent.GetHandle(), m_sendTimer.GetHandle(),
                                                m_pauseSender.GetHandle(), m_resumeSender.GetHandle()};
     for (;;) {
         switch (platform::waitForAny(handles, VM_INFINITE)) {
-        case 1:
-            if (m_pauseCount.load() == 0 && m_keepAliveEnabled.load()) {
-                m_sendTimer.CancelWaitableTimer();
-                CVMNotification keepAlive;
-                if (keepAlive.SetNotification(VM_NOTIFY_KEEPALIVE)) {
-                    SendNotification(&keepAlive);
-                    m_answerTimer.SetWaitableTimerMS(m_answerTimeout.load());
+            case 1:
+                if (m_pauseCount.load() == 0 && m_keepAliveEnabled.load()) {
+                    m_sendTimer.CancelWaitableTimer();
+                    CVMNotification keepAlive;
+                    if (keepAlive.SetNotification(VM_NOTIFY_KEEPALIVE)) {
+                        SendNotification(&keepAlive);
+                        m_answerTimer.SetWaitableTimerMS(m_answerTimeout.load());
+                    }
+                } else {
+                    m_sendTimer.CancelWaitableTimer();
+                    m_answerTimer.CancelWaitableTimer();
                 }
-            } else {
+                break;
+            case 2:
+                ++m_pauseCount;
                 m_sendTimer.CancelWaitableTimer();
                 m_answerTimer.CancelWaitableTimer();
-            }
-            break;
-        case 2:
-            ++m_pauseCount;
-            m_sendTimer.CancelWaitableTimer();
-            m_answerTimer.CancelWaitableTimer();
-            m_pauseSenderAck.SetEvent();
-            break;
-        case 3:
-            --m_pauseCount;
-            m_resumeSenderAck.SetEvent();
-            break;
-        default:
-            return 0;  // the disconnect event, or a failed wait
+                m_pauseSenderAck.SetEvent();
+                break;
+            case 3:
+                --m_pauseCount;
+                m_resumeSenderAck.SetEvent();
+                break;
+            default:
+                return 0;  // the disconnect event, or a failed wait
         }
     }
 }
 
-unsigned long CTransportEngine::KeepAliveReceiverThread()
-{
+unsigned long CTransportEngine::KeepAliveReceiverThread() {
     m_answerTimer.CancelWaitableTimer();
     std::array<platform::Waitable*, 5> handles{m_disconnectEvent.GetHandle(), m_answerTimer.GetHandle(),
                                                m_answerEvent.GetHandle(), m_pauseReceiver.GetHandle(),
                                                m_resumeReceiver.GetHandle()};
     for (;;) {
         switch (platform::waitForAny(handles, VM_INFINITE)) {
-        case 1:
-            if (m_pauseCount.load() == 0 && m_keepAliveActive.load()) {
-                m_answerTimer.CancelWaitableTimer();
-                if (m_missedAnswers.load() >= 1) {
-                    OnConnectionClosed();
-                    return 0;
+            case 1:
+                if (m_pauseCount.load() == 0 && m_keepAliveActive.load()) {
+                    m_answerTimer.CancelWaitableTimer();
+                    if (m_missedAnswers.load() >= 1) {
+                        OnConnectionClosed();
+                        return 0;
+                    }
+                    ++m_missedAnswers;
+                    ArmSendTimer(0);
                 }
-                ++m_missedAnswers;
-                ArmSendTimer(0);
-            }
-            break;
-        case 2:
-            if (m_pauseCount.load() == 0 && m_keepAliveEnabled.load()) {
-                m_missedAnswers = 0;
-                m_answerTimer.CancelWaitableTimer();
-                ArmSendTimer(m_sendInterval.load());
-            } else {
+                break;
+            case 2:
+                if (m_pauseCount.load() == 0 && m_keepAliveEnabled.load()) {
+                    m_missedAnswers = 0;
+                    m_answerTimer.CancelWaitableTimer();
+                    ArmSendTimer(m_sendInterval.load());
+                } else {
+                    m_answerTimer.CancelWaitableTimer();
+                    m_sendTimer.CancelWaitableTimer();
+                }
+                break;
+            case 3:
+                ++m_pauseCount;
                 m_answerTimer.CancelWaitableTimer();
                 m_sendTimer.CancelWaitableTimer();
-            }
-            break;
-        case 3:
-            ++m_pauseCount;
-            m_answerTimer.CancelWaitableTimer();
-            m_sendTimer.CancelWaitableTimer();
-            m_pauseReceiverAck.SetEvent();
-            break;
-        case 4:
-            --m_pauseCount;
-            m_resumeReceiverAck.SetEvent();
-            break;
-        default:
-            return 0;
+                m_pauseReceiverAck.SetEvent();
+                break;
+            case 4:
+                --m_pauseCount;
+                m_resumeReceiverAck.SetEvent();
+                break;
+            default:
+                return 0;
         }
     }
 }
 
-unsigned long CTransportEngine::IdleMonitorThread()
-{
+unsigned long CTransportEngine::IdleMonitorThread() {
     std::array<platform::Waitable*, 2> handles{m_disconnectEvent.GetHandle(), m_idleTimer.GetHandle()};
     for (;;) {
-        if (platform::waitForAny(handles, VM_INFINITE) != 1)
-            return 0;
+        if (platform::waitForAny(handles, VM_INFINITE) != 1) return 0;
         if (m_pauseCount.load() != 0 || (!m_keepAliveAlwaysEnabled.load() && GetState() != 0)) {
             m_sendTimer.CancelWaitableTimer();
             m_idleArmedAt.store(0, std::memory_order_relaxed);
@@ -1247,12 +1113,10 @@ unsigned long CTransportEngine::IdleMonitorThread()
     }
 }
 
-unsigned long CTransportEngine::ConnectionLostThread()
-{
+unsigned long CTransportEngine::ConnectionLostThread() {
     std::array<platform::Waitable*, 2> handles{m_endEvent.GetHandle(), m_connectionClosedEvent.GetHandle()};
     for (;;) {
-        if (platform::waitForAny(handles, VM_INFINITE) != 1)
-            return 0;
+        if (platform::waitForAny(handles, VM_INFINITE) != 1) return 0;
         // Only an open connection is handled, under the connect lock: its
         // layer holds a reference all the while, so the count cannot be 0
         // and the engine is not being destroyed. The reference taken here
@@ -1264,60 +1128,43 @@ unsigned long CTransportEngine::ConnectionLostThread()
         bool lost = false;
         {
             VMLock lock(m_connectLock);
-            if (!IsConnected() || m_closedConnectionId.load() != m_connectionId.load())
-                continue;
+            if (!IsConnected() || m_closedConnectionId.load() != m_connectionId.load()) continue;
             AddRef();
             lost = DisconnectLocked(0) == vmresult::kOk;
         }
-        if (lost)
-            Notify(OSTRELL_LINK_LOST, 0);
-        if (Release() == 0)
-            return 0;
+        if (lost) Notify(OSTRELL_LINK_LOST, 0);
+        if (Release() == 0) return 0;
     }
 }
 
 // ---------------------------------------------------------------- scope guards
 
-CTransportDisconnectEvent::CTransportDisconnectEvent(CTransportEngine* engine) : m_engine(engine)
-{
-    if (m_engine)
-        m_handle = m_engine->GetDisconnectEvent().GetHandle();
+CTransportDisconnectEvent::CTransportDisconnectEvent(CTransportEngine* engine) : m_engine(engine) {
+    if (m_engine) m_handle = m_engine->GetDisconnectEvent().GetHandle();
 }
 
-CTransportDisconnectEvent::~CTransportDisconnectEvent()
-{
-    if (m_handle && m_engine)
-        m_engine->ReleaseDisconnectEvent();
+CTransportDisconnectEvent::~CTransportDisconnectEvent() {
+    if (m_handle && m_engine) m_engine->ReleaseDisconnectEvent();
     m_handle = nullptr;
 }
 
-CTempEnableKeepAlive::CTempEnableKeepAlive(CTransportEngine* engine) : m_engine(engine)
-{
-    if (m_engine)
-        m_engine->SetKeepAliveAlwaysEnabled(1);
+CTempEnableKeepAlive::CTempEnableKeepAlive(CTransportEngine* engine) : m_engine(engine) {
+    if (m_engine) m_engine->SetKeepAliveAlwaysEnabled(1);
 }
 
-CTempEnableKeepAlive::~CTempEnableKeepAlive()
-{
-    if (m_engine)
-        m_engine->SetKeepAliveAlwaysEnabled(0);
+CTempEnableKeepAlive::~CTempEnableKeepAlive() {
+    if (m_engine) m_engine->SetKeepAliveAlwaysEnabled(0);
 }
 
 CTempStartKeepAlive::CTempStartKeepAlive(CTransportEngine* engine, unsigned int sendInterval,
                                          unsigned int answerTimeout)
-    : m_engine(engine)
-{
-    if (!m_engine)
-        return;
-    if (sendInterval == 0)
-        sendInterval = COstrellConfig::GetSendKeepAliveTimer();
-    if (answerTimeout == 0)
-        answerTimeout = COstrellConfig::GetKeepAliveTimeout();
+    : m_engine(engine) {
+    if (!m_engine) return;
+    if (sendInterval == 0) sendInterval = COstrellConfig::GetSendKeepAliveTimer();
+    if (answerTimeout == 0) answerTimeout = COstrellConfig::GetKeepAliveTimeout();
     m_engine->StartKeepAlive(sendInterval, answerTimeout);
 }
 
-CTempStartKeepAlive::~CTempStartKeepAlive()
-{
-    if (m_engine)
-        m_engine->StopKeepAlive();
+CTempStartKeepAlive::~CTempStartKeepAlive() {
+    if (m_engine) m_engine->StopKeepAlive();
 }

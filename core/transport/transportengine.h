@@ -54,7 +54,8 @@ public:
     // The largest table ReadTable accepts when the setting "MaxTableSize" says nothing.
     static constexpr uint32_t kDefaultMaxTableSize = 16u << 20;
     // Where the unit model is read for the user-level step.
-    static constexpr const char* kDefaultClientProfileKey = "Software\\Quorvella\\QM-ORV Tarnwick (MULTI)\\QM-ORV200\\QM-ORV Tarnwick";
+    static constexpr const char* kDefaultClientProfileKey =
+        "Software\\Quorvella\\QM-ORV Tarnwick (MULTI)\\QM-ORV200\\QM-ORV Tarnwick";
 
     CTransportEngine();
     ~CTransportEngine() override;
@@ -194,8 +195,8 @@ private:
     mutable std::mutex m_layerLock;
     SPtr<CTransportLayer> m_layer;
     std::atomic<bool> m_connected{false};
-    std::atomic<uint32_t> m_connectionSerial{0};  // counts the connections closed
-    std::atomic<uint32_t> m_connectionId{0};      // counts the links opened
+    std::atomic<uint32_t> m_connectionSerial{0};    // counts the connections closed
+    std::atomic<uint32_t> m_connectionId{0};        // counts the links opened
     std::atomic<uint32_t> m_closedConnectionId{0};  // the link a close notice was about
 
     VMWaitQueue<CDataPacket*> m_receiveQueue;

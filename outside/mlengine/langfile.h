@@ -43,35 +43,35 @@ constexpr size_t kMaxLanguageFileSize = 64u * 1024u * 1024u;
 
 // Lets the maps below be searched with a string_view, without building a string.
 struct TextHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
 };
 template <typename T>
 using TextMap = std::unordered_map<std::string, T, TextHash, std::equal_to<>>;
 
 struct LangEntry {
-  std::string key;
-  std::string text;
+    std::string key;
+    std::string text;
 };
 
 struct LangSection {
-  std::string name;
-  std::vector<LangEntry> entries;                  // file order
-  TextMap<uint32_t> keys;  // key -> index into entries
+    std::string name;
+    std::vector<LangEntry> entries;  // file order
+    TextMap<uint32_t> keys;          // key -> index into entries
 };
 
 struct LangData {
-  int32_t primaryLanguage = 0;
-  int32_t subLanguage = 0;
-  std::vector<LangSection> sections;  // order of first appearance
-  TextMap<uint32_t> sectionIndex;
-  // Id name -> (section, entry) of its first entry: sections in order of first
-  // appearance, entries in file order.
-  TextMap<std::pair<uint32_t, uint32_t>> ids;
+    int32_t primaryLanguage = 0;
+    int32_t subLanguage = 0;
+    std::vector<LangSection> sections;  // order of first appearance
+    TextMap<uint32_t> sectionIndex;
+    // Id name -> (section, entry) of its first entry: sections in order of first
+    // appearance, entries in file order.
+    TextMap<std::pair<uint32_t, uint32_t>> ids;
 
-  const LangSection* FindSection(std::string_view name) const;
-  const LangEntry* Find(std::string_view section, std::string_view key) const;
-  const LangEntry* FindId(std::string_view idName) const;
+    const LangSection* FindSection(std::string_view name) const;
+    const LangEntry* Find(std::string_view section, std::string_view key) const;
+    const LangEntry* FindId(std::string_view idName) const;
 };
 
 // Parses a source. On failure returns false and sets error to "line N: reason".
@@ -92,8 +92,7 @@ bool IsValidUtf8(std::string_view bytes);
 
 // Reads a whole file of at most maxSize bytes. Returns a Status (0, kErrorCannotRead,
 // kErrorTooLarge).
-int32_t ReadWholeFile(const std::string& path, size_t maxSize, std::string& out,
-                      std::string& error);
+int32_t ReadWholeFile(const std::string& path, size_t maxSize, std::string& out, std::string& error);
 
 // Writes bytes to a temporary file beside path and renames it into place.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& error);
@@ -104,8 +103,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
 std::string ResolvePathIgnoringCase(const std::string& path);
 
 // Compiles a source file into a compiled file: the whole job of CompileLanguageFile.
-int32_t CompileLanguageSourceFile(const std::string& sourcePath, const std::string& compiledPath,
-                                  std::string& error);
+int32_t CompileLanguageSourceFile(const std::string& sourcePath, const std::string& compiledPath, std::string& error);
 
 // Loads a compiled file.
 int32_t LoadCompiledLanguageFile(const std::string& path, LangData& out, std::string& error);

@@ -10,17 +10,17 @@ namespace templates_detail {
 
 // Bytes left behind the stream's position.
 inline uint64_t Remaining(const CMemoryStream& ms) {
-  const IStream* s = ms.GetStream();
-  if (!s) return 0;
-  const uint64_t size = s->GetSize();
-  const uint64_t pos = ms.GetPosition();
-  return pos < size ? size - pos : 0;
+    const IStream* s = ms.GetStream();
+    if (!s) return 0;
+    const uint64_t size = s->GetSize();
+    const uint64_t pos = ms.GetPosition();
+    return pos < size ? size - pos : 0;
 }
 
 inline uint32_t ReadU32(CMemoryStream& ms) {
-  int32_t v = 0;
-  ms.ReadInt(v);
-  return static_cast<uint32_t>(v);
+    int32_t v = 0;
+    ms.ReadInt(v);
+    return static_cast<uint32_t>(v);
 }
 
 // Texts through the engine handed to the library; false when there is no engine

@@ -13,18 +13,18 @@
 #include "outside/templates/memstream.h"
 
 class CParameterSet {
- public:
-  static constexpr int32_t kDefaultVersion = 101;
+public:
+    static constexpr int32_t kDefaultVersion = 101;
 
-  explicit CParameterSet(int32_t version = kDefaultVersion) : m_version(version) {}
-  virtual ~CParameterSet() = default;
+    explicit CParameterSet(int32_t version = kDefaultVersion) : m_version(version) {}
+    virtual ~CParameterSet() = default;
 
-  virtual int Serialize(IStream* stream, int save);
-  virtual void Clear() {}
+    virtual int Serialize(IStream* stream, int save);
+    virtual void Clear() {}
 
-  static bool IsLoading(int save) { return save == 0; }
-  int32_t GetVersion() const { return m_version; }
+    static bool IsLoading(int save) { return save == 0; }
+    int32_t GetVersion() const { return m_version; }
 
- protected:
-  int32_t m_version;
+protected:
+    int32_t m_version;
 };

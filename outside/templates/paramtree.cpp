@@ -18,42 +18,42 @@ using templates_detail::Remaining;
 namespace {
 
 struct Shared {
-  std::shared_mutex lock;
-  IQMORVMultilanguageEngine* engine = nullptr;
-  std::unordered_map<std::string, int32_t> textIdByName;
-  std::unordered_map<std::string, int32_t> textIdByLowerName;
-  std::unordered_map<int32_t, std::string> textNameById;
-  std::unordered_map<int32_t, std::string> enumNameById;
+    std::shared_mutex lock;
+    IQMORVMultilanguageEngine* engine = nullptr;
+    std::unordered_map<std::string, int32_t> textIdByName;
+    std::unordered_map<std::string, int32_t> textIdByLowerName;
+    std::unordered_map<int32_t, std::string> textNameById;
+    std::unordered_map<int32_t, std::string> enumNameById;
 };
 
 Shared& State() {
-  static Shared s;
-  return s;
+    static Shared s;
+    return s;
 }
 
 std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
 }
 
 // A reference to the engine for the time of one call.
 class EngineRef {
- public:
-  EngineRef() {
-    std::shared_lock lk(State().lock);
-    m_engine = State().engine;
-    if (m_engine) m_engine->AddRef();
-  }
-  ~EngineRef() {
-    if (m_engine) m_engine->Release();
-  }
-  EngineRef(const EngineRef&) = delete;
-  EngineRef& operator=(const EngineRef&) = delete;
-  IQMORVMultilanguageEngine* get() const { return m_engine; }
+public:
+    EngineRef() {
+        std::shared_lock lk(State().lock);
+        m_engine = State().engine;
+        if (m_engine) m_engine->AddRef();
+    }
+    ~EngineRef() {
+        if (m_engine) m_engine->Release();
+    }
+    EngineRef(const EngineRef&) = delete;
+    EngineRef& operator=(const EngineRef&) = delete;
+    IQMORVMultilanguageEngine* get() const { return m_engine; }
 
- private:
-  IQMORVMultilanguageEngine* m_engine = nullptr;
+private:
+    IQMORVMultilanguageEngine* m_engine = nullptr;
 };
 
 }  // namespace
@@ -61,84 +61,86 @@ class EngineRef {
 namespace templates_detail {
 
 bool EngineTextByNumber(int32_t number, std::string& out) {
-  EngineRef e;
-  std::string text;
-  if (!e.get() || e.get()->GetTextByNumber(number, text) != 0) return false;
-  out = std::move(text);
-  return true;
+    EngineRef e;
+    std::string text;
+    if (!e.get() || e.get()->GetTextByNumber(number, text) != 0) return false;
+    out = std::move(text);
+    return true;
 }
 
 bool EngineEnumText(int32_t number, std::string& out) {
-  EngineRef e;
-  std::string text;
-  if (!e.get() || e.get()->GetEnumTextByNumber(number, text) != 0) return false;
-  out = std::move(text);
-  return true;
+    EngineRef e;
+    std::string text;
+    if (!e.get() || e.get()->GetEnumTextByNumber(number, text) != 0) return false;
+    out = std::move(text);
+    return true;
 }
 
 bool EngineTextById(const std::string& name, std::string& out) {
-  EngineRef e;
-  std::string text;
-  if (!e.get() || e.get()->GetTextById(name, text) != 0) return false;
-  out = std::move(text);
-  return true;
+    EngineRef e;
+    std::string text;
+    if (!e.get() || e.get()->GetTextById(name, text) != 0) return false;
+    out = std::move(text);
+    return true;
 }
 
 }  // namespace templates_detail
 
 void CParametersTree::SetMultilanguageEngine(IQMORVMultilanguageEngine* engine) {
-  if (engine) engine->AddRef();
-  IQMORVMultilanguageEngine* old;
-  {
-    std::unique_lock lk(State().lock);
-    old = State().engine;
-    State().engine = engine;
-  }
-  if (old) old->Release();
+    if (engine) engine->AddRef();
+    IQMORVMultilanguageEngine* old;
+    {
+        std::unique_lock lk(State().lock);
+        old = State().engine;
+        State().engine = engine;
+    }
+    if (old) old->Release();
 }
 
-void CParametersTree::ReleaseMultilanguageEngine() { SetMultilanguageEngine(nullptr); }
+void CParametersTree::ReleaseMultilanguageEngine() {
+    SetMultilanguageEngine(nullptr);
+}
 
 CSTR::CString CParametersTree::GetEnumTextByID(int32_t enumId) {
-  std::string text;
-  if (templates_detail::EngineEnumText(enumId, text)) return CSTR::CString(std::move(text));
-  return CSTR::CString("*** Enum " + std::to_string(enumId) + " not found ***");
+    std::string text;
+    if (templates_detail::EngineEnumText(enumId, text)) return CSTR::CString(std::move(text));
+    return CSTR::CString("*** Enum " + std::to_string(enumId) + " not found ***");
 }
 
 void CParametersTree::RegisterTextId(int32_t number, const std::string& name) {
-  std::unique_lock lk(State().lock);
-  Shared& s = State();
-  s.textIdByName[name] = number;
-  s.textIdByLowerName.emplace(Lower(name), number);
-  s.textNameById[number] = name;
+    std::unique_lock lk(State().lock);
+    Shared& s = State();
+    s.textIdByName[name] = number;
+    s.textIdByLowerName.emplace(Lower(name), number);
+    s.textNameById[number] = name;
 }
 
 void CParametersTree::RegisterEnumId(int32_t number, const std::string& name) {
-  std::unique_lock lk(State().lock);
-  State().enumNameById[number] = name;
+    std::unique_lock lk(State().lock);
+    State().enumNameById[number] = name;
 }
 
 int32_t CParametersTree::LookupTextId(const std::string& name) {
-  std::shared_lock lk(State().lock);
-  const Shared& s = State();
-  auto it = s.textIdByName.find(name);
-  if (it != s.textIdByName.end()) return it->second;
-  auto lo = s.textIdByLowerName.find(Lower(name));
-  return lo != s.textIdByLowerName.end() ? lo->second : 0;
+    std::shared_lock lk(State().lock);
+    const Shared& s = State();
+    auto it = s.textIdByName.find(name);
+    if (it != s.textIdByName.end()) return it->second;
+    auto lo = s.textIdByLowerName.find(Lower(name));
+    return lo != s.textIdByLowerName.end() ? lo->second : 0;
 }
 
 std::string CParametersTree::LookupTextIdName(int32_t number) {
-  std::shared_lock lk(State().lock);
-  auto it = State().textNameById.find(number);
-  return it != State().textNameById.end() ? it->second : std::string();
+    std::shared_lock lk(State().lock);
+    auto it = State().textNameById.find(number);
+    return it != State().textNameById.end() ? it->second : std::string();
 }
 
 void CParametersTree::ClearRegistrations() {
-  std::unique_lock lk(State().lock);
-  State().textIdByName.clear();
-  State().textIdByLowerName.clear();
-  State().textNameById.clear();
-  State().enumNameById.clear();
+    std::unique_lock lk(State().lock);
+    State().textIdByName.clear();
+    State().textIdByLowerName.clear();
+    State().textNameById.clear();
+    State().enumNameById.clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -152,69 +154,69 @@ CParametersNode::CParametersNode() = default;
 CParametersNode::~CParametersNode() = default;
 
 void CParametersNode::SetParameterDescriptor(CParameterDescriptor* descriptor) {
-  if (descriptor != m_descriptor.get()) m_descriptor.reset(descriptor);
+    if (descriptor != m_descriptor.get()) m_descriptor.reset(descriptor);
 }
 
 void CParametersNode::SetName(const char* name, bool keep) {
-  m_name = name;
-  m_nameKept = keep;
+    m_name = name;
+    m_nameKept = keep;
 }
 
 CParametersNode* CParametersNode::Clone() const {
-  auto* copy = new CParametersNode();
-  copy->m_name = m_name;
-  copy->m_nameKept = m_nameKept;
-  copy->m_color = m_color;
-  copy->m_style = m_style;
-  if (m_descriptor) {
-    try {
-      copy->m_descriptor.reset(m_descriptor->Clone());
-    } catch (...) {
-      delete copy;
-      throw;
+    auto* copy = new CParametersNode();
+    copy->m_name = m_name;
+    copy->m_nameKept = m_nameKept;
+    copy->m_color = m_color;
+    copy->m_style = m_style;
+    if (m_descriptor) {
+        try {
+            copy->m_descriptor.reset(m_descriptor->Clone());
+        } catch (...) {
+            delete copy;
+            throw;
+        }
     }
-  }
-  return copy;
+    return copy;
 }
 
 bool CParametersNode::Serialize(CMemoryStream& ms, bool store) {
-  if (store) {
-    ms.WriteString(m_name);
-    ms.WriteInt(static_cast<int32_t>(m_nameKept ? kNodeNameKept : 0));
-    ms.WriteInt(static_cast<int32_t>(m_color));
-    ms.WriteInt(static_cast<int32_t>(m_style));
-    ms.WriteInt(m_descriptor ? 1 : 0);
-    return m_descriptor ? m_descriptor->Serialize(ms, true) : true;
-  }
-  std::string name;
-  ms.ReadString(name);
-  const uint32_t flags = ReadU32(ms);
-  if (flags & ~kNodeNameKept) return false;
-  const uint32_t color = ReadU32(ms);
-  const uint32_t style = ReadU32(ms);
-  const uint32_t hasDescriptor = ReadU32(ms);
-  if (hasDescriptor > 1) return false;
-  std::unique_ptr<CParameterDescriptor> d;
-  if (hasDescriptor) {
-    d = std::make_unique<CParameterDescriptor>();
-    if (!d->Serialize(ms, false)) return false;
-  }
-  m_name = CSTR::CString(std::move(name));
-  m_nameKept = flags & kNodeNameKept;
-  m_color = color;
-  m_style = style;
-  m_descriptor = std::move(d);
-  return true;
+    if (store) {
+        ms.WriteString(m_name);
+        ms.WriteInt(static_cast<int32_t>(m_nameKept ? kNodeNameKept : 0));
+        ms.WriteInt(static_cast<int32_t>(m_color));
+        ms.WriteInt(static_cast<int32_t>(m_style));
+        ms.WriteInt(m_descriptor ? 1 : 0);
+        return m_descriptor ? m_descriptor->Serialize(ms, true) : true;
+    }
+    std::string name;
+    ms.ReadString(name);
+    const uint32_t flags = ReadU32(ms);
+    if (flags & ~kNodeNameKept) return false;
+    const uint32_t color = ReadU32(ms);
+    const uint32_t style = ReadU32(ms);
+    const uint32_t hasDescriptor = ReadU32(ms);
+    if (hasDescriptor > 1) return false;
+    std::unique_ptr<CParameterDescriptor> d;
+    if (hasDescriptor) {
+        d = std::make_unique<CParameterDescriptor>();
+        if (!d->Serialize(ms, false)) return false;
+    }
+    m_name = CSTR::CString(std::move(name));
+    m_nameKept = flags & kNodeNameKept;
+    m_color = color;
+    m_style = style;
+    m_descriptor = std::move(d);
+    return true;
 }
 
 CSTR::CString CParametersNode::ML_GetTextID() const {
-  if (!m_descriptor) return CSTR::CString();
-  return CSTR::CString(CParametersTree::LookupTextIdName(m_descriptor->GetID()));
+    if (!m_descriptor) return CSTR::CString();
+    return CSTR::CString(CParametersTree::LookupTextIdName(m_descriptor->GetID()));
 }
 
 void CParametersNode::Unlink() {
-  m_owner = nullptr;
-  m_parent = m_firstChild = m_lastChild = m_next = m_prev = nullptr;
+    m_owner = nullptr;
+    m_parent = m_firstChild = m_lastChild = m_next = m_prev = nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -222,338 +224,334 @@ void CParametersNode::Unlink() {
 
 CParametersTree::CParametersTree() : CSerializableObject(kSerializeVersion) {}
 
-CParametersTree::CParametersTree(const CParametersTree& other)
-    : CSerializableObject(kSerializeVersion) {
-  InsertItem(other, nullptr, nullptr);
+CParametersTree::CParametersTree(const CParametersTree& other) : CSerializableObject(kSerializeVersion) {
+    InsertItem(other, nullptr, nullptr);
 }
 
 CParametersTree& CParametersTree::operator=(const CParametersTree& other) {
-  if (this == &other) return *this;
-  CParametersTree copy(other);  // fully built before this tree changes
-  TakeNodes(copy);
-  return *this;
+    if (this == &other) return *this;
+    CParametersTree copy(other);  // fully built before this tree changes
+    TakeNodes(copy);
+    return *this;
 }
 
 void CParametersTree::TakeNodes(CParametersTree& from) {
-  DeleteAllItems();
-  m_firstTop = from.m_firstTop;
-  m_lastTop = from.m_lastTop;
-  m_count = from.m_count;
-  from.m_firstTop = from.m_lastTop = nullptr;
-  from.m_count = 0;
-  std::vector<CParametersNode*> stack;
-  for (CParametersNode* n = m_firstTop; n; n = n->m_next) stack.push_back(n);
-  while (!stack.empty()) {
-    CParametersNode* n = stack.back();
-    stack.pop_back();
-    n->m_owner = this;
-    for (CParametersNode* c = n->m_firstChild; c; c = c->m_next) stack.push_back(c);
-  }
+    DeleteAllItems();
+    m_firstTop = from.m_firstTop;
+    m_lastTop = from.m_lastTop;
+    m_count = from.m_count;
+    from.m_firstTop = from.m_lastTop = nullptr;
+    from.m_count = 0;
+    std::vector<CParametersNode*> stack;
+    for (CParametersNode* n = m_firstTop; n; n = n->m_next) stack.push_back(n);
+    while (!stack.empty()) {
+        CParametersNode* n = stack.back();
+        stack.pop_back();
+        n->m_owner = this;
+        for (CParametersNode* c = n->m_firstChild; c; c = c->m_next) stack.push_back(c);
+    }
 }
 
-CParametersTree::~CParametersTree() { DeleteAllItems(); }
-
-bool CParametersTree::ValidPosition(const CParametersNode* parent,
-                                    const CParametersNode* after) const {
-  if (parent && parent->m_owner != this) return false;
-  if (after && (after->m_owner != this || after->m_parent != parent)) return false;
-  return true;
+CParametersTree::~CParametersTree() {
+    DeleteAllItems();
 }
 
-void CParametersTree::LinkNode(CParametersNode* node, CParametersNode* parent,
-                               CParametersNode* after) {
-  CParametersNode*& first = parent ? parent->m_firstChild : m_firstTop;
-  CParametersNode*& last = parent ? parent->m_lastChild : m_lastTop;
-  node->m_owner = this;
-  node->m_parent = parent;
-  if (!after) after = last;  // append
-  node->m_prev = after;
-  node->m_next = after ? after->m_next : first;
-  if (node->m_next)
-    node->m_next->m_prev = node;
-  else
-    last = node;
-  if (after)
-    after->m_next = node;
-  else
-    first = node;
+bool CParametersTree::ValidPosition(const CParametersNode* parent, const CParametersNode* after) const {
+    if (parent && parent->m_owner != this) return false;
+    if (after && (after->m_owner != this || after->m_parent != parent)) return false;
+    return true;
 }
 
-CParametersNode* CParametersTree::InsertItem(CParametersNode* node, CParametersNode* parent,
-                                             CParametersNode* after) {
-  if (!node || node->m_owner || !ValidPosition(parent, after)) return nullptr;
-  node->Unlink();
-  LinkNode(node, parent, after);
-  ++m_count;
-  return node;
+void CParametersTree::LinkNode(CParametersNode* node, CParametersNode* parent, CParametersNode* after) {
+    CParametersNode*& first = parent ? parent->m_firstChild : m_firstTop;
+    CParametersNode*& last = parent ? parent->m_lastChild : m_lastTop;
+    node->m_owner = this;
+    node->m_parent = parent;
+    if (!after) after = last;  // append
+    node->m_prev = after;
+    node->m_next = after ? after->m_next : first;
+    if (node->m_next)
+        node->m_next->m_prev = node;
+    else
+        last = node;
+    if (after)
+        after->m_next = node;
+    else
+        first = node;
 }
 
-CParametersNode* CParametersTree::CopySubtreeInto(const CParametersNode* source,
-                                                  CParametersNode* parent,
+CParametersNode* CParametersTree::InsertItem(CParametersNode* node, CParametersNode* parent, CParametersNode* after) {
+    if (!node || node->m_owner || !ValidPosition(parent, after)) return nullptr;
+    node->Unlink();
+    LinkNode(node, parent, after);
+    ++m_count;
+    return node;
+}
+
+CParametersNode* CParametersTree::CopySubtreeInto(const CParametersNode* source, CParametersNode* parent,
                                                   CParametersNode* after) {
-  // Copy first, link afterwards: a source inside this tree is never walked while
-  // it changes, and a failed copy leaves this tree as it was.
-  struct Item {
-    const CParametersNode* src;
-    CParametersNode* copy;
-  };
-  std::vector<Item> items;
-  std::unique_ptr<CParametersNode> root(source->Clone());
-  items.push_back({source, root.get()});
-  std::vector<std::unique_ptr<CParametersNode>> owned;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    for (const CParametersNode* c = items[i].src->m_firstChild; c; c = c->m_next) {
-      owned.emplace_back(c->Clone());
-      items.push_back({c, owned.back().get()});
+    // Copy first, link afterwards: a source inside this tree is never walked while
+    // it changes, and a failed copy leaves this tree as it was.
+    struct Item {
+        const CParametersNode* src;
+        CParametersNode* copy;
+    };
+    std::vector<Item> items;
+    std::unique_ptr<CParametersNode> root(source->Clone());
+    items.push_back({source, root.get()});
+    std::vector<std::unique_ptr<CParametersNode>> owned;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        for (const CParametersNode* c = items[i].src->m_firstChild; c; c = c->m_next) {
+            owned.emplace_back(c->Clone());
+            items.push_back({c, owned.back().get()});
+        }
     }
-  }
-  // Link: the root under parent, every child under its parent's copy, in order.
-  CParametersNode* top = root.release();
-  LinkNode(top, parent, after);
-  ++m_count;
-  std::size_t next = 1;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    for (const CParametersNode* c = items[i].src->m_firstChild; c; c = c->m_next) {
-      LinkNode(items[next].copy, items[i].copy, nullptr);
-      ++m_count;
-      ++next;
+    // Link: the root under parent, every child under its parent's copy, in order.
+    CParametersNode* top = root.release();
+    LinkNode(top, parent, after);
+    ++m_count;
+    std::size_t next = 1;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        for (const CParametersNode* c = items[i].src->m_firstChild; c; c = c->m_next) {
+            LinkNode(items[next].copy, items[i].copy, nullptr);
+            ++m_count;
+            ++next;
+        }
     }
-  }
-  for (auto& p : owned) p.release();
-  return top;
+    for (auto& p : owned) p.release();
+    return top;
 }
 
-CParametersNode* CParametersTree::InsertItem(const CParametersTree& source,
-                                             CParametersNode* parent, CParametersNode* after) {
-  if (!ValidPosition(parent, after)) return nullptr;
-  // When copying this tree into itself, take the copy from a snapshot.
-  if (&source == this) {
-    CParametersTree snapshot(*this);
-    return InsertItem(snapshot, parent, after);
-  }
-  CParametersNode* first = nullptr;
-  for (const CParametersNode* n = source.m_firstTop; n; n = n->m_next) {
-    CParametersNode* copy = CopySubtreeInto(n, parent, after);
-    if (!first) first = copy;
-    after = copy;
-  }
-  return first;
+CParametersNode* CParametersTree::InsertItem(const CParametersTree& source, CParametersNode* parent,
+                                             CParametersNode* after) {
+    if (!ValidPosition(parent, after)) return nullptr;
+    // When copying this tree into itself, take the copy from a snapshot.
+    if (&source == this) {
+        CParametersTree snapshot(*this);
+        return InsertItem(snapshot, parent, after);
+    }
+    CParametersNode* first = nullptr;
+    for (const CParametersNode* n = source.m_firstTop; n; n = n->m_next) {
+        CParametersNode* copy = CopySubtreeInto(n, parent, after);
+        if (!first) first = copy;
+        after = copy;
+    }
+    return first;
 }
 
 void CParametersTree::DeleteSubtree(CParametersNode* node) {
-  std::vector<CParametersNode*> stack{node};
-  while (!stack.empty()) {
-    CParametersNode* n = stack.back();
-    stack.pop_back();
-    for (CParametersNode* c = n->m_firstChild; c; c = c->m_next) stack.push_back(c);
-    delete n;
-  }
+    std::vector<CParametersNode*> stack{node};
+    while (!stack.empty()) {
+        CParametersNode* n = stack.back();
+        stack.pop_back();
+        for (CParametersNode* c = n->m_firstChild; c; c = c->m_next) stack.push_back(c);
+        delete n;
+    }
 }
 
 void CParametersTree::UnlinkSubtree(CParametersNode* node) {
-  CParametersNode*& first = node->m_parent ? node->m_parent->m_firstChild : m_firstTop;
-  CParametersNode*& last = node->m_parent ? node->m_parent->m_lastChild : m_lastTop;
-  if (node->m_prev)
-    node->m_prev->m_next = node->m_next;
-  else
-    first = node->m_next;
-  if (node->m_next)
-    node->m_next->m_prev = node->m_prev;
-  else
-    last = node->m_prev;
-  node->m_prev = node->m_next = nullptr;
-  node->m_parent = nullptr;
+    CParametersNode*& first = node->m_parent ? node->m_parent->m_firstChild : m_firstTop;
+    CParametersNode*& last = node->m_parent ? node->m_parent->m_lastChild : m_lastTop;
+    if (node->m_prev)
+        node->m_prev->m_next = node->m_next;
+    else
+        first = node->m_next;
+    if (node->m_next)
+        node->m_next->m_prev = node->m_prev;
+    else
+        last = node->m_prev;
+    node->m_prev = node->m_next = nullptr;
+    node->m_parent = nullptr;
 }
 
 bool CParametersTree::DeleteItem(CParametersNode* node) {
-  if (!node || node->m_owner != this) return false;
-  UnlinkSubtree(node);
-  int removed = 0;
-  std::vector<CParametersNode*> stack{node};
-  while (!stack.empty()) {
-    CParametersNode* n = stack.back();
-    stack.pop_back();
-    ++removed;
-    for (CParametersNode* c = n->m_firstChild; c; c = c->m_next) stack.push_back(c);
-  }
-  DeleteSubtree(node);
-  m_count -= removed;
-  return true;
+    if (!node || node->m_owner != this) return false;
+    UnlinkSubtree(node);
+    int removed = 0;
+    std::vector<CParametersNode*> stack{node};
+    while (!stack.empty()) {
+        CParametersNode* n = stack.back();
+        stack.pop_back();
+        ++removed;
+        for (CParametersNode* c = n->m_firstChild; c; c = c->m_next) stack.push_back(c);
+    }
+    DeleteSubtree(node);
+    m_count -= removed;
+    return true;
 }
 
 void CParametersTree::DeleteAllItems() {
-  for (CParametersNode* n = m_firstTop; n;) {
-    CParametersNode* next = n->m_next;
-    DeleteSubtree(n);
-    n = next;
-  }
-  m_firstTop = m_lastTop = nullptr;
-  m_count = 0;
+    for (CParametersNode* n = m_firstTop; n;) {
+        CParametersNode* next = n->m_next;
+        DeleteSubtree(n);
+        n = next;
+    }
+    m_firstTop = m_lastTop = nullptr;
+    m_count = 0;
 }
 
 void CParametersTree::Detach() {
-  std::vector<CParametersNode*> stack;
-  for (CParametersNode* n = m_firstTop; n; n = n->m_next) stack.push_back(n);
-  while (!stack.empty()) {
-    CParametersNode* n = stack.back();
-    stack.pop_back();
-    for (CParametersNode* c = n->m_firstChild; c; c = c->m_next) stack.push_back(c);
-    n->Unlink();
-  }
-  m_firstTop = m_lastTop = nullptr;
-  m_count = 0;
+    std::vector<CParametersNode*> stack;
+    for (CParametersNode* n = m_firstTop; n; n = n->m_next) stack.push_back(n);
+    while (!stack.empty()) {
+        CParametersNode* n = stack.back();
+        stack.pop_back();
+        for (CParametersNode* c = n->m_firstChild; c; c = c->m_next) stack.push_back(c);
+        n->Unlink();
+    }
+    m_firstTop = m_lastTop = nullptr;
+    m_count = 0;
 }
 
 bool CParametersTree::ExtractSubtree(const CParametersNode* node, CParametersTree& target) const {
-  if (!node || node->m_owner != this) return false;
-  CParametersTree copy;
-  copy.CopySubtreeInto(node, nullptr, nullptr);
-  target = copy;
-  return true;
+    if (!node || node->m_owner != this) return false;
+    CParametersTree copy;
+    copy.CopySubtreeInto(node, nullptr, nullptr);
+    target = copy;
+    return true;
 }
 
 bool CParametersTree::ExtractSubtree(const char* path, CParametersTree& target) const {
-  return ExtractSubtree(GetParameterNodeByID(path), target);
+    return ExtractSubtree(GetParameterNodeByID(path), target);
 }
 
 CParametersNode* CParametersTree::GetChildItem(const CParametersNode* node) const {
-  return node ? node->m_firstChild : m_firstTop;
+    return node ? node->m_firstChild : m_firstTop;
 }
 
 CParametersNode* CParametersTree::GetNextSiblingItem(const CParametersNode* node) const {
-  return node ? node->m_next : nullptr;
+    return node ? node->m_next : nullptr;
 }
 
 CParametersNode* CParametersTree::GetPrevSiblingItem(const CParametersNode* node) const {
-  return node ? node->m_prev : nullptr;
+    return node ? node->m_prev : nullptr;
 }
 
 CParametersNode* CParametersTree::GetParentItem(const CParametersNode* node) const {
-  return node ? node->m_parent : nullptr;
+    return node ? node->m_parent : nullptr;
 }
 
 CParametersNode* CParametersTree::GetChild(const CParametersNode* node, int index) const {
-  if (index < 0) return nullptr;
-  CParametersNode* c = GetChildItem(node);
-  while (c && index-- > 0) c = c->m_next;
-  return c;
+    if (index < 0) return nullptr;
+    CParametersNode* c = GetChildItem(node);
+    while (c && index-- > 0) c = c->m_next;
+    return c;
 }
 
 int CParametersTree::GetChildCount(const CParametersNode* node) const {
-  int n = 0;
-  for (CParametersNode* c = GetChildItem(node); c; c = c->m_next) ++n;
-  return n;
+    int n = 0;
+    for (CParametersNode* c = GetChildItem(node); c; c = c->m_next) ++n;
+    return n;
 }
 
 bool CParametersTree::ItemHasChildren(const CParametersNode* node) const {
-  return node && node->m_firstChild != nullptr;
+    return node && node->m_firstChild != nullptr;
 }
 
 CParametersNode* CParametersTree::GetParameterNodeByID(const char* path) const {
-  if (!path) return nullptr;
-  const std::string_view p(path);
-  CParametersNode* current = nullptr;
-  bool any = false;
-  std::size_t pos = 0;
-  while (pos <= p.size()) {
-    std::size_t bar = p.find('|', pos);
-    if (bar == std::string_view::npos) bar = p.size();
-    const std::string token(p.substr(pos, bar - pos));
-    pos = bar + 1;
-    if (token.empty()) continue;
-    const int32_t id = LookupTextId(token);
-    if (id == 0) return nullptr;
-    CParametersNode* found = nullptr;
-    for (CParametersNode* c = GetChildItem(current); c; c = c->m_next) {
-      if (c->m_descriptor && c->m_descriptor->GetID() == id) {
-        found = c;
-        break;
-      }
+    if (!path) return nullptr;
+    const std::string_view p(path);
+    CParametersNode* current = nullptr;
+    bool any = false;
+    std::size_t pos = 0;
+    while (pos <= p.size()) {
+        std::size_t bar = p.find('|', pos);
+        if (bar == std::string_view::npos) bar = p.size();
+        const std::string token(p.substr(pos, bar - pos));
+        pos = bar + 1;
+        if (token.empty()) continue;
+        const int32_t id = LookupTextId(token);
+        if (id == 0) return nullptr;
+        CParametersNode* found = nullptr;
+        for (CParametersNode* c = GetChildItem(current); c; c = c->m_next) {
+            if (c->m_descriptor && c->m_descriptor->GetID() == id) {
+                found = c;
+                break;
+            }
+        }
+        if (!found) return nullptr;
+        current = found;
+        any = true;
     }
-    if (!found) return nullptr;
-    current = found;
-    any = true;
-  }
-  return any ? current : nullptr;
+    return any ? current : nullptr;
 }
 
 CParameterDescriptor* CParametersTree::GetParameterDescriptorByID(const char* path) const {
-  CParametersNode* n = GetParameterNodeByID(path);
-  return n ? n->GetParameterDescriptor() : nullptr;
+    CParametersNode* n = GetParameterNodeByID(path);
+    return n ? n->GetParameterDescriptor() : nullptr;
 }
 
 bool CParametersTree::GetValueAsStringByID(const char* path, CSTR::CString& out) const {
-  CParameterDescriptor* d = GetParameterDescriptorByID(path);
-  if (!d) return false;
-  out = d->GetValueAsString(true);
-  return true;
+    CParameterDescriptor* d = GetParameterDescriptorByID(path);
+    if (!d) return false;
+    out = d->GetValueAsString(true);
+    return true;
 }
 
-void CParametersTree::CollectGroup(const CParametersNode* first,
-                                   std::vector<CParametersNode*>& out) const {
-  out.clear();
-  if (!first || first->m_owner != this) return;
-  auto attrs = [](const CParametersNode* n) {
-    return n->m_descriptor ? n->m_descriptor->GetGenericAttributes() : 0u;
-  };
-  auto startsGroup = [&](const CParametersNode* n) {
-    return (attrs(n) & (ParamAttr::kOption | ParamAttr::kOptionGroupStart)) ==
-           (ParamAttr::kOption | ParamAttr::kOptionGroupStart);
-  };
-  const bool options = attrs(first) & ParamAttr::kOption;
-  out.push_back(const_cast<CParametersNode*>(first));
-  for (CParametersNode* n = first->m_next; n; n = n->m_next) {
-    if (startsGroup(n)) break;
-    if (options && !(attrs(n) & ParamAttr::kOption)) break;
-    out.push_back(n);
-  }
+void CParametersTree::CollectGroup(const CParametersNode* first, std::vector<CParametersNode*>& out) const {
+    out.clear();
+    if (!first || first->m_owner != this) return;
+    auto attrs = [](const CParametersNode* n) {
+        return n->m_descriptor ? n->m_descriptor->GetGenericAttributes() : 0u;
+    };
+    auto startsGroup = [&](const CParametersNode* n) {
+        return (attrs(n) & (ParamAttr::kOption | ParamAttr::kOptionGroupStart)) ==
+               (ParamAttr::kOption | ParamAttr::kOptionGroupStart);
+    };
+    const bool options = attrs(first) & ParamAttr::kOption;
+    out.push_back(const_cast<CParametersNode*>(first));
+    for (CParametersNode* n = first->m_next; n; n = n->m_next) {
+        if (startsGroup(n)) break;
+        if (options && !(attrs(n) & ParamAttr::kOption)) break;
+        out.push_back(n);
+    }
 }
 
 CParametersNode* CParametersTree::GetRadioCheck(const CParametersNode* first, int* position) const {
-  if (position) *position = -1;
-  std::vector<CParametersNode*> group;
-  CollectGroup(first, group);
-  for (std::size_t i = 0; i < group.size(); ++i) {
-    const CParameterDescriptor* d = group[i]->GetParameterDescriptor();
-    if (d && (d->GetState() & ParamState::kOn)) {
-      if (position) *position = static_cast<int>(i);
-      return group[i];
+    if (position) *position = -1;
+    std::vector<CParametersNode*> group;
+    CollectGroup(first, group);
+    for (std::size_t i = 0; i < group.size(); ++i) {
+        const CParameterDescriptor* d = group[i]->GetParameterDescriptor();
+        if (d && (d->GetState() & ParamState::kOn)) {
+            if (position) *position = static_cast<int>(i);
+            return group[i];
+        }
     }
-  }
-  return nullptr;
+    return nullptr;
 }
 
 CParametersNode* CParametersTree::SetRadioCheck(CParametersNode* first, int position) {
-  std::vector<CParametersNode*> group;
-  CollectGroup(first, group);
-  if (position < 0 || static_cast<std::size_t>(position) >= group.size() ||
-      !group[static_cast<std::size_t>(position)]->GetParameterDescriptor())
-    return nullptr;
-  for (std::size_t i = 0; i < group.size(); ++i) {
-    CParameterDescriptor* d = group[i]->GetParameterDescriptor();
-    if (!d) continue;
-    if (static_cast<int>(i) == position)
-      d->ModifyState(0, ParamState::kOn);
-    else
-      d->ModifyState(ParamState::kOn, 0);
-  }
-  return group[static_cast<std::size_t>(position)];
+    std::vector<CParametersNode*> group;
+    CollectGroup(first, group);
+    if (position < 0 || static_cast<std::size_t>(position) >= group.size() ||
+        !group[static_cast<std::size_t>(position)]->GetParameterDescriptor())
+        return nullptr;
+    for (std::size_t i = 0; i < group.size(); ++i) {
+        CParameterDescriptor* d = group[i]->GetParameterDescriptor();
+        if (!d) continue;
+        if (static_cast<int>(i) == position)
+            d->ModifyState(0, ParamState::kOn);
+        else
+            d->ModifyState(ParamState::kOn, 0);
+    }
+    return group[static_cast<std::size_t>(position)];
 }
 
 void CParametersTree::TranslateTree() {
-  std::vector<CParametersNode*> stack;
-  for (CParametersNode* n = m_firstTop; n; n = n->m_next) stack.push_back(n);
-  while (!stack.empty()) {
-    CParametersNode* n = stack.back();
-    stack.pop_back();
-    for (CParametersNode* c = n->m_firstChild; c; c = c->m_next) stack.push_back(c);
-    CParameterDescriptor* d = n->GetParameterDescriptor();
-    if (!d) continue;
-    std::string text;
-    if (!n->m_nameKept && d->GetID() != 0 && templates_detail::EngineTextByNumber(d->GetID(), text))
-      n->m_name = CSTR::CString(std::move(text));
-    d->UpdateEnum();
-  }
+    std::vector<CParametersNode*> stack;
+    for (CParametersNode* n = m_firstTop; n; n = n->m_next) stack.push_back(n);
+    while (!stack.empty()) {
+        CParametersNode* n = stack.back();
+        stack.pop_back();
+        for (CParametersNode* c = n->m_firstChild; c; c = c->m_next) stack.push_back(c);
+        CParameterDescriptor* d = n->GetParameterDescriptor();
+        if (!d) continue;
+        std::string text;
+        if (!n->m_nameKept && d->GetID() != 0 && templates_detail::EngineTextByNumber(d->GetID(), text))
+            n->m_name = CSTR::CString(std::move(text));
+        d->UpdateEnum();
+    }
 }
 
 // Serialised form behind the base part: a magic word, the format number, then the
@@ -569,48 +567,47 @@ constexpr uint64_t kMinNodeBytes = 24;
 namespace {
 
 void WriteSubtree(CMemoryStream& ms, CParametersNode* node, int depth) {
-  if (depth > CParametersTree::kMaxDepth) throw -1;
-  if (!node->Serialize(ms, true)) throw -1;
-  int children = 0;
-  for (CParametersNode* c = node->GetFirstChild(); c; c = c->GetNextSibling()) ++children;
-  ms.WriteInt(children);
-  for (CParametersNode* c = node->GetFirstChild(); c; c = c->GetNextSibling())
-    WriteSubtree(ms, c, depth + 1);
+    if (depth > CParametersTree::kMaxDepth) throw -1;
+    if (!node->Serialize(ms, true)) throw -1;
+    int children = 0;
+    for (CParametersNode* c = node->GetFirstChild(); c; c = c->GetNextSibling()) ++children;
+    ms.WriteInt(children);
+    for (CParametersNode* c = node->GetFirstChild(); c; c = c->GetNextSibling()) WriteSubtree(ms, c, depth + 1);
 }
 
 }  // namespace
 
 bool CParametersTree::Serialize(IStream* stream, bool store) {
-  if (!CSerializableObject::Serialize(stream, store)) return false;
-  CMemoryStream ms(stream);
-  if (store) {
-    ms.WriteInt(static_cast<int32_t>(kTreeMagic));
-    ms.WriteInt(static_cast<int32_t>(kTreeFormat));
-    ms.WriteInt(GetChildCount(nullptr));
-    for (CParametersNode* n = m_firstTop; n; n = n->m_next) WriteSubtree(ms, n, 1);
-    return true;
-  }
-
-  if (ReadU32(ms) != kTreeMagic || ReadU32(ms) != kTreeFormat) return false;
-  CParametersTree loaded;
-  // Reads `count` children under parent; depth-limited.
-  struct Reader {
-    CMemoryStream& ms;
-    CParametersTree& tree;
-    bool Children(CParametersNode* parent, uint32_t count, int depth) {
-      if (count > 0 && depth > kMaxDepth) return false;
-      if (count > Remaining(ms) / kMinNodeBytes) return false;
-      for (uint32_t i = 0; i < count; ++i) {
-        auto node = std::make_unique<CParametersNode>();
-        if (!node->Serialize(ms, false)) return false;
-        CParametersNode* n = tree.InsertItem(node.release(), parent, nullptr);
-        const uint32_t children = ReadU32(ms);
-        if (!Children(n, children, depth + 1)) return false;
-      }
-      return true;
+    if (!CSerializableObject::Serialize(stream, store)) return false;
+    CMemoryStream ms(stream);
+    if (store) {
+        ms.WriteInt(static_cast<int32_t>(kTreeMagic));
+        ms.WriteInt(static_cast<int32_t>(kTreeFormat));
+        ms.WriteInt(GetChildCount(nullptr));
+        for (CParametersNode* n = m_firstTop; n; n = n->m_next) WriteSubtree(ms, n, 1);
+        return true;
     }
-  } reader{ms, loaded};
-  if (!reader.Children(nullptr, ReadU32(ms), 1)) return false;
-  TakeNodes(loaded);
-  return true;
+
+    if (ReadU32(ms) != kTreeMagic || ReadU32(ms) != kTreeFormat) return false;
+    CParametersTree loaded;
+    // Reads `count` children under parent; depth-limited.
+    struct Reader {
+        CMemoryStream& ms;
+        CParametersTree& tree;
+        bool Children(CParametersNode* parent, uint32_t count, int depth) {
+            if (count > 0 && depth > kMaxDepth) return false;
+            if (count > Remaining(ms) / kMinNodeBytes) return false;
+            for (uint32_t i = 0; i < count; ++i) {
+                auto node = std::make_unique<CParametersNode>();
+                if (!node->Serialize(ms, false)) return false;
+                CParametersNode* n = tree.InsertItem(node.release(), parent, nullptr);
+                const uint32_t children = ReadU32(ms);
+                if (!Children(n, children, depth + 1)) return false;
+            }
+            return true;
+        }
+    } reader{ms, loaded};
+    if (!reader.Children(nullptr, ReadU32(ms), 1)) return false;
+    TakeNodes(loaded);
+    return true;
 }

@@ -16,32 +16,32 @@
 #include "outside/templates/memstream.h"
 
 class CSerializableObject {
- public:
-  explicit CSerializableObject(int32_t version);
-  virtual ~CSerializableObject() = default;
+public:
+    explicit CSerializableObject(int32_t version);
+    virtual ~CSerializableObject() = default;
 
-  // Base part: writes or reads the version. May throw the int -1 (short transfer).
-  virtual bool Serialize(IStream* stream, bool store);
+    // Base part: writes or reads the version. May throw the int -1 (short transfer).
+    virtual bool Serialize(IStream* stream, bool store);
 
-  bool Load(IStream* stream);
-  bool Save(IStream* stream);
+    bool Load(IStream* stream);
+    bool Save(IStream* stream);
 
-  static bool IsLoading(bool store) { return !store; }
-  // True while Load runs.
-  bool IsLoading() const { return m_loading; }
+    static bool IsLoading(bool store) { return !store; }
+    // True while Load runs.
+    bool IsLoading() const { return m_loading; }
 
-  // While and after a Load, the version read from the stream; otherwise the
-  // object's own version.
-  int32_t GetSerializeVersion() const { return m_loaded ? m_loadedVersion : m_version; }
-  int32_t GetOwnVersion() const { return m_version; }
+    // While and after a Load, the version read from the stream; otherwise the
+    // object's own version.
+    int32_t GetSerializeVersion() const { return m_loaded ? m_loadedVersion : m_version; }
+    int32_t GetOwnVersion() const { return m_version; }
 
- protected:
-  CSerializableObject(const CSerializableObject&) = default;
-  CSerializableObject& operator=(const CSerializableObject&) = default;
+protected:
+    CSerializableObject(const CSerializableObject&) = default;
+    CSerializableObject& operator=(const CSerializableObject&) = default;
 
- private:
-  int32_t m_version;
-  int32_t m_loadedVersion = 0;
-  bool m_loaded = false;
-  bool m_loading = false;
+private:
+    int32_t m_version;
+    int32_t m_loadedVersion = 0;
+    bool m_loaded = false;
+    bool m_loading = false;
 };

@@ -26,47 +26,36 @@ std::shared_ptr<Dialer> g_dialer;
 
 }  // namespace
 
-void SetDialer(std::shared_ptr<Dialer> dialer)
-{
+void SetDialer(std::shared_ptr<Dialer> dialer) {
     std::lock_guard<std::mutex> lock(g_dialerLock);
     g_dialer = std::move(dialer);
 }
 
-std::shared_ptr<Dialer> GetDialer()
-{
+std::shared_ptr<Dialer> GetDialer() {
     std::lock_guard<std::mutex> lock(g_dialerLock);
-    if (!g_dialer)
-        g_dialer = std::make_shared<PppDialer>();
+    if (!g_dialer) g_dialer = std::make_shared<PppDialer>();
     return g_dialer;
 }
 
-bool IsDialableNumber(const std::string& number)
-{
-    if (number.empty() || number.size() > 64)
-        return false;
-    return std::all_of(number.begin(), number.end(), [](char c) {
-        return (c >= '0' && c <= '9') || std::strchr("*#,+-() WwPpTt", c) != nullptr;
-    });
+bool IsDialableNumber(const std::string& number) {
+    if (number.empty() || number.size() > 64) return false;
+    return std::all_of(number.begin(), number.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || std::strchr("*#,+-() WwPpTt", c) != nullptr; });
 }
 
-bool IsSafeModemCommand(const std::string& command)
-{
-    if (command.size() > 128)
-        return false;
-    return std::all_of(command.begin(), command.end(), [](char c) {
-        return c >= 0x20 && c < 0x7F && c != '"' && c != '\'' && c != '\\' && c != '^';
-    });
+bool IsSafeModemCommand(const std::string& command) {
+    if (command.size() > 128) return false;
+    return std::all_of(command.begin(), command.end(),
+                       [](char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\'' && c != '\\' && c != '^'; });
 }
 
-std::string BuildChatScript(const DialRequest& request)
-{
+std::string BuildChatScript(const DialRequest& request) {
     std::string s;
     for (const char* abort : {"NO CARRIER", "BUSY", "NO DIALTONE", "NO ANSWER", "ERROR"})
         s += std::string("ABORT \"") + abort + "\"\n";
     s += "TIMEOUT 60\n";
     s += "\"\" \"ATZ\"\n";
-    if (!request.initString.empty())
-        s += "OK \"" + request.initString + "\"\n";
+    if (!request.initString.empty()) s += "OK \"" + request.initString + "\"\n";
     s += "OK \"ATD" + request.phoneNumber + "\"\n";
     s += "CONNECT \"\"\n";
     return s;
@@ -74,14 +63,12 @@ std::string BuildChatScript(const DialRequest& request)
 
 // ---------------------------------------------------------------- loopback
 
-LoopbackDialer::LoopbackDialer()
-{
+LoopbackDialer::LoopbackDialer() {
     m_devices.push_back({"Loopback modem", "modem", "loopback"});
     m_thread = std::thread([this] { worker(); });
 }
 
-LoopbackDialer::~LoopbackDialer()
-{
+LoopbackDialer::~LoopbackDialer() {
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_stop = true;
@@ -90,115 +77,98 @@ LoopbackDialer::~LoopbackDialer()
     m_thread.join();
 }
 
-void LoopbackDialer::worker()
-{
+void LoopbackDialer::worker() {
     std::unique_lock<std::mutex> lock(m_lock);
     for (;;) {
         m_wake.wait(lock, [this] { return m_stop || !m_pending.empty(); });
-        if (m_stop)
-            return;
+        if (m_stop) return;
         auto work = std::move(m_pending);
         m_pending.clear();
         lock.unlock();
-        for (auto& w : work)
-            w();
+        for (auto& w : work) w();
         lock.lock();
     }
 }
 
-void LoopbackDialer::SetServerAddress(std::string address)
-{
+void LoopbackDialer::SetServerAddress(std::string address) {
     std::lock_guard<std::mutex> lock(m_lock);
     m_serverAddress = std::move(address);
 }
 
-void LoopbackDialer::SetDevices(std::vector<DeviceInfo> devices)
-{
+void LoopbackDialer::SetDevices(std::vector<DeviceInfo> devices) {
     std::lock_guard<std::mutex> lock(m_lock);
     m_devices = std::move(devices);
 }
 
-DialRequest LoopbackDialer::LastRequest() const
-{
+DialRequest LoopbackDialer::LastRequest() const {
     std::lock_guard<std::mutex> lock(m_lock);
     return m_last;
 }
 
-ConnectionId LoopbackDialer::LastId() const
-{
+ConnectionId LoopbackDialer::LastId() const {
     std::lock_guard<std::mutex> lock(m_lock);
     return m_next - 1;
 }
 
-size_t LoopbackDialer::OpenConnections() const
-{
+size_t LoopbackDialer::OpenConnections() const {
     std::lock_guard<std::mutex> lock(m_lock);
     return m_links.size();
 }
 
-int LoopbackDialer::Dial(const DialRequest& request, Notify notify, ConnectionId* id)
-{
-    if (!id || !notify)
-        return kBadRequest;
+int LoopbackDialer::Dial(const DialRequest& request, Notify notify, ConnectionId* id) {
+    if (!id || !notify) return kBadRequest;
     *id = 0;
-    if (!IsDialableNumber(request.phoneNumber) || !IsSafeModemCommand(request.initString))
-        return kBadRequest;
+    if (!IsDialableNumber(request.phoneNumber) || !IsSafeModemCommand(request.initString)) return kBadRequest;
     std::lock_guard<std::mutex> lock(m_lock);
     const ConnectionId cid = m_next++;
-    if (m_next == 0)
-        m_next = 1;
+    if (m_next == 0) m_next = 1;
     m_last = request;
     m_last.password.clear();
     m_links[cid] = Link{notify, false};
     *id = cid;
     switch (m_mode.load()) {
-    case Mode::Answer:
-        m_pending.push_back([this, cid] {
-            Notify n;
-            {
-                std::lock_guard<std::mutex> l(m_lock);
-                auto it = m_links.find(cid);
-                if (it == m_links.end())
-                    return;
-                it->second.connected = true;
-                n = it->second.notify;
-            }
-            n(cid, DialState::Connected, kOk);
-        });
-        break;
-    case Mode::Busy:
-        m_pending.push_back([this, cid] {
-            Notify n;
-            {
-                std::lock_guard<std::mutex> l(m_lock);
-                auto it = m_links.find(cid);
-                if (it == m_links.end())
-                    return;
-                n = it->second.notify;
-            }
-            n(cid, DialState::Failed, kLineBusy);
-        });
-        break;
-    case Mode::NoAnswer:
-        break;
+        case Mode::Answer:
+            m_pending.push_back([this, cid] {
+                Notify n;
+                {
+                    std::lock_guard<std::mutex> l(m_lock);
+                    auto it = m_links.find(cid);
+                    if (it == m_links.end()) return;
+                    it->second.connected = true;
+                    n = it->second.notify;
+                }
+                n(cid, DialState::Connected, kOk);
+            });
+            break;
+        case Mode::Busy:
+            m_pending.push_back([this, cid] {
+                Notify n;
+                {
+                    std::lock_guard<std::mutex> l(m_lock);
+                    auto it = m_links.find(cid);
+                    if (it == m_links.end()) return;
+                    n = it->second.notify;
+                }
+                n(cid, DialState::Failed, kLineBusy);
+            });
+            break;
+        case Mode::NoAnswer:
+            break;
     }
     m_wake.notify_all();
     return kOk;
 }
 
-bool LoopbackDialer::DropLink(ConnectionId id)
-{
+bool LoopbackDialer::DropLink(ConnectionId id) {
     std::lock_guard<std::mutex> lock(m_lock);
     auto it = m_links.find(id);
-    if (it == m_links.end() || !it->second.connected)
-        return false;
+    if (it == m_links.end() || !it->second.connected) return false;
     m_pending.push_back([this, id] {
         Notify n;
         {
             std::lock_guard<std::mutex> l(m_lock);
             auto found = m_links.find(id);
-            if (found == m_links.end())
-                return;
+            if (found == m_links.end()) return;
             found->second.connected = false;
             n = found->second.notify;
         }
@@ -208,25 +178,21 @@ bool LoopbackDialer::DropLink(ConnectionId id)
     return true;
 }
 
-int LoopbackDialer::GetProjection(ConnectionId id, Projection& out)
-{
+int LoopbackDialer::GetProjection(ConnectionId id, Projection& out) {
     std::lock_guard<std::mutex> lock(m_lock);
     auto it = m_links.find(id);
-    if (it == m_links.end() || !it->second.connected)
-        return kNoSuchConnection;
+    if (it == m_links.end() || !it->second.connected) return kNoSuchConnection;
     out.localAddress = "127.0.0.1";
     out.serverAddress = m_serverAddress;
     return kOk;
 }
 
-int LoopbackDialer::HangUp(ConnectionId id)
-{
+int LoopbackDialer::HangUp(ConnectionId id) {
     std::lock_guard<std::mutex> lock(m_lock);
     return m_links.erase(id) ? kOk : kNoSuchConnection;
 }
 
-std::vector<DeviceInfo> LoopbackDialer::EnumDevices()
-{
+std::vector<DeviceInfo> LoopbackDialer::EnumDevices() {
     std::lock_guard<std::mutex> lock(m_lock);
     return m_devices;
 }
@@ -250,66 +216,51 @@ struct PppDialer::Call {
 };
 
 PppDialer::PppDialer(std::string pppd, std::string chat, std::string deviceDir)
-    : m_pppd(std::move(pppd)), m_chat(std::move(chat)), m_deviceDir(std::move(deviceDir))
-{
-}
+    : m_pppd(std::move(pppd)), m_chat(std::move(chat)), m_deviceDir(std::move(deviceDir)) {}
 
-PppDialer::~PppDialer()
-{
+PppDialer::~PppDialer() {
     std::vector<ConnectionId> ids;
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        for (auto& [id, call] : m_calls)
-            ids.push_back(id);
+        for (auto& [id, call] : m_calls) ids.push_back(id);
     }
-    for (ConnectionId id : ids)
-        HangUp(id);
+    for (ConnectionId id : ids) HangUp(id);
 }
 
 namespace {
 
-bool quotable(const std::string& path)
-{
+bool quotable(const std::string& path) {
     return !path.empty() && path.find('\'') == std::string::npos;
 }
 
 // "remote IP address 10.0.0.2" -> "10.0.0.2"
-bool addressAfter(const std::string& line, const char* label, std::string& out)
-{
+bool addressAfter(const std::string& line, const char* label, std::string& out) {
     const size_t at = line.find(label);
-    if (at == std::string::npos)
-        return false;
+    if (at == std::string::npos) return false;
     size_t p = at + std::strlen(label);
-    while (p < line.size() && line[p] == ' ')
-        ++p;
+    while (p < line.size() && line[p] == ' ') ++p;
     size_t e = p;
-    while (e < line.size() && (std::isdigit(static_cast<unsigned char>(line[e])) || line[e] == '.'))
-        ++e;
-    if (e == p)
-        return false;
+    while (e < line.size() && (std::isdigit(static_cast<unsigned char>(line[e])) || line[e] == '.')) ++e;
+    if (e == p) return false;
     out = line.substr(p, e - p);
     return true;
 }
 
 }  // namespace
 
-int PppDialer::Dial(const DialRequest& request, Notify notify, ConnectionId* id)
-{
-    if (!id || !notify)
-        return kBadRequest;
+int PppDialer::Dial(const DialRequest& request, Notify notify, ConnectionId* id) {
+    if (!id || !notify) return kBadRequest;
     *id = 0;
-    if (!IsDialableNumber(request.phoneNumber) || !IsSafeModemCommand(request.initString) ||
-        request.device.empty() || request.device.find('/') != std::string::npos || request.device[0] == '-' ||
+    if (!IsDialableNumber(request.phoneNumber) || !IsSafeModemCommand(request.initString) || request.device.empty() ||
+        request.device.find('/') != std::string::npos || request.device[0] == '-' ||
         (!request.user.empty() && request.user[0] == '-'))
         return kBadRequest;
-    if (!quotable(m_chat))
-        return kCannotStart;
+    if (!quotable(m_chat)) return kCannotStart;
 
     auto call = std::make_shared<Call>();
     call->notify = std::move(notify);
     call->script = makeTempFile(runtimeDir(), "chat-");  // mode 0600
-    if (call->script.empty() || !quotable(call->script))
-        return kCannotStart;
+    if (call->script.empty() || !quotable(call->script)) return kCannotStart;
     if (!writeFileAtomic(call->script, BuildChatScript(request), 0600)) {
         removeFile(call->script);
         return kCannotStart;
@@ -319,8 +270,7 @@ int PppDialer::Dial(const DialRequest& request, Notify notify, ConnectionId* id)
     int secret[2] = {-1, -1};
     auto closeAll = [&] {
         for (int fd : {out[0], out[1], secret[0], secret[1]})
-            if (fd >= 0)
-                ::close(fd);
+            if (fd >= 0) ::close(fd);
     };
     if (::pipe2(out, O_CLOEXEC) != 0 || (!request.password.empty() && ::pipe2(secret, O_CLOEXEC) != 0)) {
         closeAll();
@@ -363,11 +313,9 @@ int PppDialer::Dial(const DialRequest& request, Notify notify, ConnectionId* id)
     ::posix_spawn_file_actions_init(&actions);
     ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     ::posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    if (secret[0] >= 0)
-        ::posix_spawn_file_actions_adddup2(&actions, secret[0], 3);
+    if (secret[0] >= 0) ::posix_spawn_file_actions_adddup2(&actions, secret[0], 3);
     std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
+    for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = -1;
     const int rc = ::posix_spawnp(&pid, m_pppd.c_str(), &actions, nullptr, argv.data(), environ);
@@ -388,8 +336,7 @@ int PppDialer::Dial(const DialRequest& request, Notify notify, ConnectionId* id)
     {
         std::lock_guard<std::mutex> lock(m_lock);
         call->id = m_next++;
-        if (m_next == 0)
-            m_next = 1;
+        if (m_next == 0) m_next = 1;
         m_calls[call->id] = call;
     }
     *id = call->id;
@@ -397,16 +344,13 @@ int PppDialer::Dial(const DialRequest& request, Notify notify, ConnectionId* id)
     return kOk;
 }
 
-void PppDialer::monitor(std::shared_ptr<Call> call)
-{
+void PppDialer::monitor(std::shared_ptr<Call> call) {
     std::string pending;
     char buf[512];
     for (;;) {
         const ssize_t n = ::read(call->output, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
         pending.append(buf, static_cast<size_t>(n));
         size_t nl;
         while ((nl = pending.find('\n')) != std::string::npos) {
@@ -415,8 +359,7 @@ void PppDialer::monitor(std::shared_ptr<Call> call)
             bool nowConnected = false;
             {
                 std::lock_guard<std::mutex> lock(call->lock);
-                if (line.find("Connect script failed") != std::string::npos)
-                    call->failedScript = true;
+                if (line.find("Connect script failed") != std::string::npos) call->failedScript = true;
                 addressAfter(line, "local  IP address", call->projection.localAddress);
                 if (addressAfter(line, "remote IP address", call->projection.serverAddress) && !call->connected &&
                     !call->hungUp) {
@@ -429,12 +372,10 @@ void PppDialer::monitor(std::shared_ptr<Call> call)
                 call->notify(call->id, DialState::Connected, kOk);
             }
         }
-        if (pending.size() > 4096)
-            pending.clear();
+        if (pending.size() > 4096) pending.clear();
     }
     int status = 0;
-    while (::waitpid(call->pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(call->pid, &status, 0) < 0 && errno == EINTR) {}
     ::close(call->output);
     removeFile(call->script);
     bool wasConnected, hungUp, failedScript;
@@ -447,8 +388,7 @@ void PppDialer::monitor(std::shared_ptr<Call> call)
         call->connected = false;
     }
     call->changed.notify_all();
-    if (hungUp)
-        return;
+    if (hungUp) return;
     if (wasConnected) {
         call->notify(call->id, DialState::Disconnected, kOk);
         return;
@@ -458,31 +398,26 @@ void PppDialer::monitor(std::shared_ptr<Call> call)
     call->notify(call->id, DialState::Failed, failedScript || code == 8 ? kNoAnswer : kLinkFailed);
 }
 
-int PppDialer::GetProjection(ConnectionId id, Projection& out)
-{
+int PppDialer::GetProjection(ConnectionId id, Projection& out) {
     std::shared_ptr<Call> call;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         auto it = m_calls.find(id);
-        if (it == m_calls.end())
-            return kNoSuchConnection;
+        if (it == m_calls.end()) return kNoSuchConnection;
         call = it->second;
     }
     std::lock_guard<std::mutex> lock(call->lock);
-    if (!call->connected)
-        return kNoSuchConnection;
+    if (!call->connected) return kNoSuchConnection;
     out = call->projection;
     return kOk;
 }
 
-int PppDialer::HangUp(ConnectionId id)
-{
+int PppDialer::HangUp(ConnectionId id) {
     std::shared_ptr<Call> call;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         auto it = m_calls.find(id);
-        if (it == m_calls.end())
-            return kNoSuchConnection;
+        if (it == m_calls.end()) return kNoSuchConnection;
         call = it->second;
         m_calls.erase(it);
     }
@@ -490,23 +425,19 @@ int PppDialer::HangUp(ConnectionId id)
         std::unique_lock<std::mutex> lock(call->lock);
         call->hungUp = true;
         // The monitor reaps the child; signal only a child not reaped yet.
-        if (!call->ended)
-            ::kill(call->pid, SIGTERM);
+        if (!call->ended) ::kill(call->pid, SIGTERM);
         if (!call->changed.wait_for(lock, std::chrono::milliseconds(m_grace), [&] { return call->ended; }))
             ::kill(call->pid, SIGKILL);
     }
-    if (call->thread.joinable())
-        call->thread.join();
+    if (call->thread.joinable()) call->thread.join();
     removeFile(call->script);
     return kOk;
 }
 
-std::vector<DeviceInfo> PppDialer::EnumDevices()
-{
+std::vector<DeviceInfo> PppDialer::EnumDevices() {
     std::vector<DeviceInfo> out;
     DIR* dir = ::opendir(m_deviceDir.c_str());
-    if (!dir)
-        return out;
+    if (!dir) return out;
     while (const dirent* e = ::readdir(dir)) {
         const std::string name = e->d_name;
         if (name.rfind("ttyUSB", 0) == 0 || name.rfind("ttyACM", 0) == 0)

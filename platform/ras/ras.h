@@ -39,12 +39,12 @@ enum class DialState {
 // Dial errors.
 enum DialError : int {
     kOk = 0,
-    kBadRequest = 1,     // a number or init string the modem cannot be given
-    kCannotStart = 2,    // the dial program or its script could not be set up
+    kBadRequest = 1,   // a number or init string the modem cannot be given
+    kCannotStart = 2,  // the dial program or its script could not be set up
     kNoSuchConnection = 3,
     kLineBusy = 4,
     kNoAnswer = 5,
-    kLinkFailed = 6,     // the dial program ended without a link
+    kLinkFailed = 6,  // the dial program ended without a link
 };
 
 using Notify = std::function<void(ConnectionId, DialState, int error)>;
@@ -55,7 +55,7 @@ struct DialRequest {
     std::string phoneNumber;  // digits and dial characters only
     std::string initString;   // extra modem command sent before dialling; may be empty
     std::string user;
-    std::string password;     // never logged, never on a command line
+    std::string password;  // never logged, never on a command line
     unsigned baud = 115200;
 };
 

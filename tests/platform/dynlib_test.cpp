@@ -6,8 +6,7 @@
 
 using namespace platform;
 
-TEST(platformDynLib, LoadsAModuleAndCallsItsEntryPoints)
-{
+TEST(platformDynLib, LoadsAModuleAndCallsItsEntryPoints) {
     DynLib lib;
     ASSERT_TRUE(lib.open(PLATFORM_TESTLIB)) << lib.error();
     auto add = lib.function<int (*)(int, int)>("vp_test_add");
@@ -34,8 +33,7 @@ TEST(platformDynLib, LoadsAModuleAndCallsItsEntryPoints)
     EXPECT_EQ(moved.symbol("vp_test_add"), nullptr);
 }
 
-TEST(platformDynLib, ReportsWhatCouldNotBeLoaded)
-{
+TEST(platformDynLib, ReportsWhatCouldNotBeLoaded) {
     DynLib lib;
     for (const char* bad : {"", "/nonexistent/libnothing.so", "libsurely-not-installed-anywhere.so"}) {
         EXPECT_FALSE(lib.open(bad)) << bad;

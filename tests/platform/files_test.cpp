@@ -16,22 +16,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string text(const std::string& path)
-{
+std::string text(const std::string& path) {
     std::string s;
     readTextFile(path, s, 1 << 20);
     return s;
 }
 
-size_t entries(const std::string& dir)
-{
+size_t entries(const std::string& dir) {
     return static_cast<size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
 }
 
 }  // namespace
 
-TEST(platformFiles, AtomicWriteReplacesTheFileWithTheGivenMode)
-{
+TEST(platformFiles, AtomicWriteReplacesTheFileWithTheGivenMode) {
     std::string dir = platform_test::freshDir("files");
     std::string f = joinPath(dir, "a.txt");
     ASSERT_TRUE(writeFileAtomic(f, std::string_view("first")));
@@ -43,8 +40,7 @@ TEST(platformFiles, AtomicWriteReplacesTheFileWithTheGivenMode)
     EXPECT_EQ(entries(dir), 1u);  // no temporary left behind
 }
 
-TEST(platformFiles, AFailedWriteLeavesTheOldFileAndNoTemporary)
-{
+TEST(platformFiles, AFailedWriteLeavesTheOldFileAndNoTemporary) {
     std::string dir = platform_test::freshDir("files");
     std::string f = joinPath(dir, "keep.txt");
     ASSERT_TRUE(writeFileAtomic(f, std::string_view("old contents")));
@@ -76,8 +72,7 @@ TEST(platformFiles, AFailedWriteLeavesTheOldFileAndNoTemporary)
     EXPECT_FALSE(writeFileAtomic(joinPath(dir, "missing/x"), std::string_view("y")));
 }
 
-TEST(platformFiles, ReadRefusesFilesOverTheLimit)
-{
+TEST(platformFiles, ReadRefusesFilesOverTheLimit) {
     std::string dir = platform_test::freshDir("files");
     std::string f = joinPath(dir, "hundred");
     ASSERT_TRUE(writeFileAtomic(f, std::string(100, 'a')));
@@ -96,8 +91,7 @@ TEST(platformFiles, ReadRefusesFilesOverTheLimit)
     EXPECT_GT(out.size(), 10u);
 }
 
-TEST(platformFiles, FindsFilesIgnoringCaseButNeverOutsideTheFolder)
-{
+TEST(platformFiles, FindsFilesIgnoringCaseButNeverOutsideTheFolder) {
     std::string dir = platform_test::freshDir("files");
     writeFileAtomic(joinPath(dir, "README.txt"), std::string_view("1"));
     writeFileAtomic(joinPath(dir, "Exact.dat"), std::string_view("2"));
@@ -109,8 +103,7 @@ TEST(platformFiles, FindsFilesIgnoringCaseButNeverOutsideTheFolder)
         EXPECT_EQ(findFileCaseInsensitive(dir, bad), std::nullopt) << bad;
 }
 
-TEST(platformFiles, TempFilesArePrivateAndStayInTheirFolder)
-{
+TEST(platformFiles, TempFilesArePrivateAndStayInTheirFolder) {
     std::string dir = platform_test::freshDir("files");
     std::string a = makeTempFile(dir, "snap");
     std::string b = makeTempFile(dir, "../escape");
@@ -125,8 +118,7 @@ TEST(platformFiles, TempFilesArePrivateAndStayInTheirFolder)
     EXPECT_TRUE(makeTempFile(joinPath(dir, "missing"), "x").empty());
 }
 
-TEST(platformPaths, FoldersFollowTheEnvironmentAndAreCreatedPrivate)
-{
+TEST(platformPaths, FoldersFollowTheEnvironmentAndAreCreatedPrivate) {
     std::string dir = platform_test::freshDir("paths");
     platform_test::ScopedEnv home("HOME", joinPath(dir, "home"));
     struct Case {
@@ -164,8 +156,7 @@ TEST(platformPaths, FoldersFollowTheEnvironmentAndAreCreatedPrivate)
     EXPECT_TRUE(isPerUserDataLayout());
 }
 
-TEST(platformPaths, JoinsPathsAndFindsTheExecutable)
-{
+TEST(platformPaths, JoinsPathsAndFindsTheExecutable) {
     struct Case {
         const char* a;
         const char* b;

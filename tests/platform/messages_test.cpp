@@ -19,16 +19,14 @@ namespace {
 struct Recorder {
     std::mutex m;
     std::vector<uint32_t> seen;
-    ThreadMessageQueue::Handler handler()
-    {
+    ThreadMessageQueue::Handler handler() {
         return [this](const Message& msg) -> intptr_t {
             std::lock_guard lk(m);
             seen.push_back(msg.msg);
             return static_cast<intptr_t>(msg.wparam) * 2 + msg.lparam;
         };
     }
-    std::vector<uint32_t> get()
-    {
+    std::vector<uint32_t> get() {
         std::lock_guard lk(m);
         return seen;
     }
@@ -36,8 +34,7 @@ struct Recorder {
 
 }  // namespace
 
-TEST(platformMessages, PostedMessagesAreDispatchedInPostOrder)
-{
+TEST(platformMessages, PostedMessagesAreDispatchedInPostOrder) {
     Recorder r;
     ThreadMessageQueue q(r.handler());
     for (uint32_t i = 1; i <= 5; ++i) ASSERT_TRUE(q.post(kMsgUser + i, i, 0));
@@ -47,8 +44,7 @@ TEST(platformMessages, PostedMessagesAreDispatchedInPostOrder)
     EXPECT_FALSE(q.pumpOne(10));
 }
 
-TEST(platformMessages, SendFromAnotherThreadWaitsForTheResultInQueueOrder)
-{
+TEST(platformMessages, SendFromAnotherThreadWaitsForTheResultInQueueOrder) {
     Recorder r;
     ThreadMessageQueue q(r.handler());
     q.post(1, 0, 0);
@@ -63,8 +59,7 @@ TEST(platformMessages, SendFromAnotherThreadWaitsForTheResultInQueueOrder)
     EXPECT_EQ(r.get(), (std::vector<uint32_t>{1, 2, 3}));
 }
 
-TEST(platformMessages, SendOnTheOwnerThreadRunsDirectly)
-{
+TEST(platformMessages, SendOnTheOwnerThreadRunsDirectly) {
     ThreadMessageQueue* self = nullptr;
     std::vector<uint32_t> seen;
     ThreadMessageQueue q([&](const Message& m) -> intptr_t {
@@ -80,8 +75,7 @@ TEST(platformMessages, SendOnTheOwnerThreadRunsDirectly)
     EXPECT_EQ(q.pending(), 0u);
 }
 
-TEST(platformMessages, RunServesSendsUntilQuit)
-{
+TEST(platformMessages, RunServesSendsUntilQuit) {
     Recorder r;
     ThreadMessageQueue q(r.handler());
     Thread owner;
@@ -98,8 +92,7 @@ TEST(platformMessages, RunServesSendsUntilQuit)
     EXPECT_TRUE(owner.join(5000));
 }
 
-TEST(platformMessages, AfterQuitSendsReturnZeroAtOnceAndPostsAreRefused)
-{
+TEST(platformMessages, AfterQuitSendsReturnZeroAtOnceAndPostsAreRefused) {
     ThreadMessageQueue q([](const Message&) -> intptr_t { return 5; });
     std::atomic<intptr_t> blocked{-1};
     std::thread waiting([&] { blocked = q.send(1, 0, 0); });  // nobody pumps
@@ -113,8 +106,7 @@ TEST(platformMessages, AfterQuitSendsReturnZeroAtOnceAndPostsAreRefused)
     q.run();  // returns at once
 }
 
-TEST(platformMessages, SendWithTimeOutWithdrawsTheMessage)
-{
+TEST(platformMessages, SendWithTimeOutWithdrawsTheMessage) {
     ThreadMessageQueue q([](const Message&) -> intptr_t { return 5; });
     q.pumpOne(0);  // this thread owns the queue
     intptr_t res = -1;
@@ -126,8 +118,7 @@ TEST(platformMessages, SendWithTimeOutWithdrawsTheMessage)
     EXPECT_EQ(q.pending(), 0u);
 }
 
-TEST(platformMessages, GetMessageReturnsPostedAndAnswersSendsOnTheWay)
-{
+TEST(platformMessages, GetMessageReturnsPostedAndAnswersSendsOnTheWay) {
     Recorder r;
     ThreadMessageQueue q(r.handler());
     q.pumpOne(0);
@@ -146,8 +137,7 @@ TEST(platformMessages, GetMessageReturnsPostedAndAnswersSendsOnTheWay)
     EXPECT_FALSE(q.getMessage(m, 10));
 }
 
-TEST(platformMessages, ReadyEventJoinsAWaitForAny)
-{
+TEST(platformMessages, ReadyEventJoinsAWaitForAny) {
     ThreadMessageQueue q([](const Message&) -> intptr_t { return 0; });
     Event other(false, false);
     std::vector<Waitable*> objs{&other, &q.readyEvent()};

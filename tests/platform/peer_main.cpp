@@ -17,8 +17,7 @@
 
 using namespace platform;
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc < 2) return 100;
     const std::string mode = argv[1];
     if (mode == "regincr" && argc == 3) {

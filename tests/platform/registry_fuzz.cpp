@@ -12,8 +12,7 @@ using namespace platform;
 
 namespace {
 
-void walk(const RegKey& k, int depth)
-{
+void walk(const RegKey& k, int depth) {
     std::vector<std::string> subs;
     std::vector<RegKey::ValueInfo> vals;
     if (k.listSubKeys(subs) != RegResult::Ok || k.listValues(vals) != RegResult::Ok) std::abort();
@@ -21,7 +20,7 @@ void walk(const RegKey& k, int depth)
         std::string s;
         uint32_t d;
         std::vector<uint8_t> b;
-        RegResult r = v.type == RegType::String ? k.getString(v.name, s)
+        RegResult r = v.type == RegType::String  ? k.getString(v.name, s)
                       : v.type == RegType::Dword ? k.getDword(v.name, d)
                                                  : k.getBinary(v.name, b);
         if (r != RegResult::Ok) std::abort();
@@ -34,16 +33,14 @@ void walk(const RegKey& k, int depth)
     }
 }
 
-std::string slurp(const std::string& path)
-{
+std::string slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string file = registryFile(RegRoot::CurrentUser);
     const std::string text(reinterpret_cast<const char*>(data), size);
     {

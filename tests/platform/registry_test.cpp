@@ -15,14 +15,12 @@ namespace {
 // Points the registry at a folder of its own for each test.
 class platformRegistry : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         dir_ = platform_test::freshDir("registry");
         env_.emplace("VP_REGISTRY_DIR", dir_);
     }
 
-    static RegKey create(std::string_view path)
-    {
+    static RegKey create(std::string_view path) {
         RegKey k;
         EXPECT_EQ(RegKey::open(RegRoot::CurrentUser, path, k, true), RegResult::Ok);
         return k;
@@ -32,8 +30,7 @@ protected:
     std::optional<platform_test::ScopedEnv> env_;
 };
 
-std::string fileText(const std::string& path)
-{
+std::string fileText(const std::string& path) {
     std::string s;
     readTextFile(path, s, 1 << 20);
     return s;
@@ -41,8 +38,7 @@ std::string fileText(const std::string& path)
 
 }  // namespace
 
-TEST_F(platformRegistry, ValuesOfEachTypeSurviveARoundTrip)
-{
+TEST_F(platformRegistry, ValuesOfEachTypeSurviveARoundTrip) {
     std::vector<uint8_t> all(256);
     for (int i = 0; i < 256; ++i) all[i] = static_cast<uint8_t>(i);
     const std::string odd = "tab\there\nnew line\\back\rcr \x01\x7f end \xc3\xa9";
@@ -77,8 +73,7 @@ TEST_F(platformRegistry, ValuesOfEachTypeSurviveARoundTrip)
     EXPECT_EQ(k.getStringOr("Name\twith\\odd chars", "?"), "x");
 }
 
-TEST_F(platformRegistry, MissingAndWrongTypeAreReported)
-{
+TEST_F(platformRegistry, MissingAndWrongTypeAreReported) {
     RegKey k = create("Software\\T");
     k.setDword("Number", 5);
     k.setString("Text", "5");
@@ -100,8 +95,7 @@ TEST_F(platformRegistry, MissingAndWrongTypeAreReported)
     EXPECT_EQ(none.setDword("x", 1), RegResult::NotFound);
 }
 
-TEST_F(platformRegistry, NamesAreCaseInsensitiveAndKeepTheirFirstCase)
-{
+TEST_F(platformRegistry, NamesAreCaseInsensitiveAndKeepTheirFirstCase) {
     RegKey k = create("Software\\MixedCase\\Settings");
     ASSERT_EQ(k.setDword("WindowWidth", 1), RegResult::Ok);
     ASSERT_EQ(k.setDword("WINDOWWIDTH", 2), RegResult::Ok);
@@ -122,8 +116,7 @@ TEST_F(platformRegistry, NamesAreCaseInsensitiveAndKeepTheirFirstCase)
     EXPECT_EQ(same.getDwordOr("windowWidth", 0), 2u);
 }
 
-TEST_F(platformRegistry, EnumeratesSubKeysAndValuesWithTheirTypes)
-{
+TEST_F(platformRegistry, EnumeratesSubKeysAndValuesWithTheirTypes) {
     RegKey k = create("Software\\Enum");
     for (const char* sub : {"Bravo", "alpha", "Charlie"}) {
         RegKey c;
@@ -144,8 +137,7 @@ TEST_F(platformRegistry, EnumeratesSubKeysAndValuesWithTheirTypes)
     EXPECT_EQ(k.values()[0].type, RegType::Dword);
 }
 
-TEST_F(platformRegistry, DeletesValuesAndWholeSubtrees)
-{
+TEST_F(platformRegistry, DeletesValuesAndWholeSubtrees) {
     RegKey k = create("Software\\Del");
     RegKey deep = create("Software\\Del\\Sub\\Deeper");
     deep.setDword("v", 1);
@@ -170,8 +162,7 @@ TEST_F(platformRegistry, DeletesValuesAndWholeSubtrees)
     EXPECT_EQ(k.getDwordOr("keep", 0), 1u);
 }
 
-TEST_F(platformRegistry, RootsAreSeparateFilesPrivateToTheUser)
-{
+TEST_F(platformRegistry, RootsAreSeparateFilesPrivateToTheUser) {
     RegKey cu = create("Software\\X");
     cu.setDword("v", 1);
     RegKey lm;
@@ -183,8 +174,7 @@ TEST_F(platformRegistry, RootsAreSeparateFilesPrivateToTheUser)
     EXPECT_NE(registryFile(RegRoot::CurrentUser), registryFile(RegRoot::ClassesRoot));
 }
 
-TEST_F(platformRegistry, ADamagedFileIsReportedOnEveryOperationAndLeftUntouched)
-{
+TEST_F(platformRegistry, ADamagedFileIsReportedOnEveryOperationAndLeftUntouched) {
     // A well-formed file to start from, to cut and spoil.
     {
         RegKey k = create("Software\\Good");
@@ -246,8 +236,7 @@ TEST_F(platformRegistry, ADamagedFileIsReportedOnEveryOperationAndLeftUntouched)
     EXPECT_EQ(RegKey::open(RegRoot::LocalMachine, "Software", lm, true), RegResult::Ok);
 }
 
-TEST_F(platformRegistry, ConcurrentUpdatesFromThreadsLoseNothing)
-{
+TEST_F(platformRegistry, ConcurrentUpdatesFromThreadsLoseNothing) {
     RegKey k = create("Software\\Count");
     std::vector<std::thread> ts;
     for (int i = 0; i < 4; ++i)

@@ -18,22 +18,19 @@ using Clk = std::chrono::steady_clock;
 
 namespace {
 
-int anyOf(std::initializer_list<Waitable*> objs, uint32_t ms)
-{
+int anyOf(std::initializer_list<Waitable*> objs, uint32_t ms) {
     std::vector<Waitable*> v(objs);
     return waitForAny(v, ms);
 }
 
-int allOf(std::initializer_list<Waitable*> objs, uint32_t ms)
-{
+int allOf(std::initializer_list<Waitable*> objs, uint32_t ms) {
     std::vector<Waitable*> v(objs);
     return waitForAll(v, ms);
 }
 
 }  // namespace
 
-TEST(platformWaitAny, LowestSignalledIndexWinsAndOnlyItsSignalIsConsumed)
-{
+TEST(platformWaitAny, LowestSignalledIndexWinsAndOnlyItsSignalIsConsumed) {
     Event a(false, false), b(false, true), c(false, true);
     EXPECT_EQ(anyOf({&a, &b, &c}, 0), 1);
     EXPECT_FALSE(b.isSet());
@@ -42,8 +39,7 @@ TEST(platformWaitAny, LowestSignalledIndexWinsAndOnlyItsSignalIsConsumed)
     EXPECT_EQ(anyOf({&a, &b, &c}, 0), kWaitTimeout);
 }
 
-TEST(platformWaitAny, TimesOutAfterTheGivenTime)
-{
+TEST(platformWaitAny, TimesOutAfterTheGivenTime) {
     Event a(true, false);
     Semaphore s(0, 1);
     auto t0 = Clk::now();
@@ -51,8 +47,7 @@ TEST(platformWaitAny, TimesOutAfterTheGivenTime)
     EXPECT_GE(elapsedMs(t0), 39);
 }
 
-TEST(platformWaitAny, WakesWhenAnotherThreadSignals)
-{
+TEST(platformWaitAny, WakesWhenAnotherThreadSignals) {
     Event a(false, false), b(false, false);
     std::thread t([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -62,8 +57,7 @@ TEST(platformWaitAny, WakesWhenAnotherThreadSignals)
     t.join();
 }
 
-TEST(platformWaitAny, RejectsEmptyListsNullEntriesAndDuplicatesInWaitAll)
-{
+TEST(platformWaitAny, RejectsEmptyListsNullEntriesAndDuplicatesInWaitAll) {
     Event a(true, true);
     EXPECT_EQ(waitForAny({}, 0), kWaitFailed);
     EXPECT_EQ(anyOf({&a, nullptr}, 0), kWaitFailed);
@@ -71,8 +65,7 @@ TEST(platformWaitAny, RejectsEmptyListsNullEntriesAndDuplicatesInWaitAll)
     EXPECT_EQ(allOf({&a, &a}, 0), kWaitFailed);
 }
 
-TEST(platformEvent, AutoResetWakesExactlyOneWaiterPerSignal)
-{
+TEST(platformEvent, AutoResetWakesExactlyOneWaiterPerSignal) {
     Event e(false, false);
     std::atomic<int> woken{0};
     std::vector<std::thread> waiters;
@@ -94,8 +87,7 @@ TEST(platformEvent, AutoResetWakesExactlyOneWaiterPerSignal)
     EXPECT_EQ(woken, 4);
 }
 
-TEST(platformEvent, ManualResetWakesAllAndStaysSetUntilReset)
-{
+TEST(platformEvent, ManualResetWakesAllAndStaysSetUntilReset) {
     Event e(true, false);
     std::atomic<int> woken{0};
     std::vector<std::thread> waiters;
@@ -111,8 +103,7 @@ TEST(platformEvent, ManualResetWakesAllAndStaysSetUntilReset)
     EXPECT_FALSE(e.wait(10));
 }
 
-TEST(platformSemaphore, CountsAndRefusesToExceedItsMaximum)
-{
+TEST(platformSemaphore, CountsAndRefusesToExceedItsMaximum) {
     Semaphore s(1, 2);
     int32_t prev = -1;
     EXPECT_FALSE(s.release(2, &prev));
@@ -128,8 +119,7 @@ TEST(platformSemaphore, CountsAndRefusesToExceedItsMaximum)
     EXPECT_EQ(s.count(), 0);
 }
 
-TEST(platformSemaphore, ReleaseWakesAsManyWaitersAsItsCount)
-{
+TEST(platformSemaphore, ReleaseWakesAsManyWaitersAsItsCount) {
     Semaphore s(0, 10);
     std::atomic<int> got{0};
     std::vector<std::thread> waiters;
@@ -145,8 +135,7 @@ TEST(platformSemaphore, ReleaseWakesAsManyWaitersAsItsCount)
     EXPECT_EQ(s.count(), 0);
 }
 
-TEST(platformTimer, FiresOnceAfterItsTimeAndAutoResets)
-{
+TEST(platformTimer, FiresOnceAfterItsTimeAndAutoResets) {
     WaitableTimer t(false);
     EXPECT_FALSE(t.wait(0));  // never set
     auto t0 = Clk::now();
@@ -157,8 +146,7 @@ TEST(platformTimer, FiresOnceAfterItsTimeAndAutoResets)
     EXPECT_FALSE(t.wait(20));  // one-shot, consumed
 }
 
-TEST(platformTimer, ManualResetStaysSignalledAndCancelStopsIt)
-{
+TEST(platformTimer, ManualResetStaysSignalledAndCancelStopsIt) {
     WaitableTimer m(true);
     m.setRelative(5);
     EXPECT_TRUE(m.wait(5000));
@@ -171,8 +159,7 @@ TEST(platformTimer, ManualResetStaysSignalledAndCancelStopsIt)
     EXPECT_FALSE(m.wait(60));
 }
 
-TEST(platformTimer, SettingAgainRestartsIt)
-{
+TEST(platformTimer, SettingAgainRestartsIt) {
     WaitableTimer t(false);
     t.setRelative(10);
     t.setRelative(400);
@@ -180,16 +167,14 @@ TEST(platformTimer, SettingAgainRestartsIt)
     EXPECT_TRUE(t.wait(5000));
 }
 
-TEST(platformTimer, EndsAWaitForAnyAlongsideOtherObjects)
-{
+TEST(platformTimer, EndsAWaitForAnyAlongsideOtherObjects) {
     Event e(false, false);
     WaitableTimer t(false);
     t.setRelative(20);
     EXPECT_EQ(anyOf({&e, &t}, 5000), 1);
 }
 
-TEST(platformMutex, IsRecursiveForItsOwnerAndReleasedAfterTheLastUnlock)
-{
+TEST(platformMutex, IsRecursiveForItsOwnerAndReleasedAfterTheLastUnlock) {
     Mutex m;
     ASSERT_TRUE(m.lock());
     ASSERT_TRUE(m.lock(0));
@@ -209,8 +194,7 @@ TEST(platformMutex, IsRecursiveForItsOwnerAndReleasedAfterTheLastUnlock)
     EXPECT_TRUE(tryOther(1000));
 }
 
-TEST(platformMutex, UnlockByAThreadThatDoesNotOwnItIsIgnored)
-{
+TEST(platformMutex, UnlockByAThreadThatDoesNotOwnItIsIgnored) {
     Mutex m;
     ASSERT_TRUE(m.lock());
     std::thread([&] { m.unlock(); }).join();
@@ -219,8 +203,7 @@ TEST(platformMutex, UnlockByAThreadThatDoesNotOwnItIsIgnored)
     EXPECT_FALSE(m.ownedByCurrentThread());
 }
 
-TEST(platformMutex, WaitForAnyThatReturnsAMutexAcquiresIt)
-{
+TEST(platformMutex, WaitForAnyThatReturnsAMutexAcquiresIt) {
     Mutex m;
     Event never(true, false);
     Event release(true, false);
@@ -239,8 +222,7 @@ TEST(platformMutex, WaitForAnyThatReturnsAMutexAcquiresIt)
     t.join();
 }
 
-TEST(platformWaitAll, AcquiresAllAtOnceOrNothing)
-{
+TEST(platformWaitAll, AcquiresAllAtOnceOrNothing) {
     Event e(false, true);
     Semaphore s(0, 5);
     EXPECT_EQ(allOf({&e, &s}, 20), kWaitTimeout);
@@ -251,8 +233,7 @@ TEST(platformWaitAll, AcquiresAllAtOnceOrNothing)
     EXPECT_EQ(s.count(), 0);
 }
 
-TEST(platformWaitAll, WaitsForAMutexHeldByAnotherThread)
-{
+TEST(platformWaitAll, WaitsForAMutexHeldByAnotherThread) {
     Mutex m;
     Event e(true, true);
     Event release(true, false);
@@ -272,8 +253,7 @@ TEST(platformWaitAll, WaitsForAMutexHeldByAnotherThread)
     t.join();
 }
 
-TEST(platformInterlocked, OperationsReturnWhatTheirCallersExpect)
-{
+TEST(platformInterlocked, OperationsReturnWhatTheirCallersExpect) {
     InterlockedLong v(5);
     EXPECT_EQ(v.increment(), 6);
     EXPECT_EQ(v.decrement(), 5);
@@ -293,8 +273,7 @@ TEST(platformInterlocked, OperationsReturnWhatTheirCallersExpect)
     EXPECT_EQ(counter.get(), 40000);
 }
 
-TEST(platformCriticalSection, IsRecursiveAndExcludesOtherThreads)
-{
+TEST(platformCriticalSection, IsRecursiveAndExcludesOtherThreads) {
     CriticalSection cs;
     CriticalSectionLock outer(cs);
     {
@@ -307,8 +286,7 @@ TEST(platformCriticalSection, IsRecursiveAndExcludesOtherThreads)
     cs.leave();
 }
 
-TEST(platformNamedMutex, NamesCannotLeaveTheRuntimeFolder)
-{
+TEST(platformNamedMutex, NamesCannotLeaveTheRuntimeFolder) {
     const std::array<const char*, 6> names = {"../../etc/passwd", "..", ".", "", "Global\\Stop/Now", "a b\n"};
     for (const char* n : names) {
         std::string s = NamedMutex::sanitizeName(n);
@@ -328,8 +306,7 @@ TEST(platformNamedMutex, NamesCannotLeaveTheRuntimeFolder)
     EXPECT_NE(NamedMutex::sanitizeName(longA), NamedMutex::sanitizeName(longB));
 }
 
-TEST(platformNamedMutex, ExcludesOtherThreadsAndIsRecursiveForItsOwner)
-{
+TEST(platformNamedMutex, ExcludesOtherThreadsAndIsRecursiveForItsOwner) {
     const std::string name = "threads-" + std::to_string(::getpid());
     NamedMutex a(name);
     ASSERT_TRUE(a.lock(1000));
@@ -352,8 +329,7 @@ TEST(platformNamedMutex, ExcludesOtherThreadsAndIsRecursiveForItsOwner)
     EXPECT_TRUE(tryOther(1000));
 }
 
-TEST(platformClock, ManualClockMovesOnlyWhenTold)
-{
+TEST(platformClock, ManualClockMovesOnlyWhenTold) {
     ManualClock c;
     auto t0 = c.now();
     EXPECT_EQ(c.now(), t0);

@@ -13,8 +13,7 @@ namespace platform_test {
 
 // Polls pred until it holds or ms have passed.
 template <class Pred>
-bool eventually(Pred pred, int ms = 5000)
-{
+bool eventually(Pred pred, int ms = 5000) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!pred()) {
         if (std::chrono::steady_clock::now() >= deadline) return false;
@@ -23,14 +22,12 @@ bool eventually(Pred pred, int ms = 5000)
     return true;
 }
 
-inline long long elapsedMs(std::chrono::steady_clock::time_point since)
-{
+inline long long elapsedMs(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count();
 }
 
 // A fresh folder for the running test, under the build tree's test home.
-inline std::string freshDir(const std::string& what)
-{
+inline std::string freshDir(const std::string& what) {
     const char* base = std::getenv("XDG_CACHE_HOME");
     std::string root = base && base[0] == '/' ? base : "/tmp";
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -47,13 +44,11 @@ inline std::string freshDir(const std::string& what)
 // Sets an environment variable for the scope and restores it afterwards.
 class ScopedEnv {
 public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name)
-    {
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
         ::setenv(name, value.c_str(), 1);
     }
-    ~ScopedEnv()
-    {
+    ~ScopedEnv() {
         if (old_)
             ::setenv(name_, old_->c_str(), 1);
         else

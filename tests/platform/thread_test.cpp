@@ -12,8 +12,7 @@
 using namespace platform;
 using platform_test::eventually;
 
-TEST(platformThread, StopsWhenAskedAndJoins)
-{
+TEST(platformThread, StopsWhenAskedAndJoins) {
     Thread t;
     std::atomic<int> loops{0};
     ASSERT_TRUE(t.start([&](Event& stop) {
@@ -28,8 +27,7 @@ TEST(platformThread, StopsWhenAskedAndJoins)
     EXPECT_FALSE(t.joinable());
 }
 
-TEST(platformThread, JoinTimesOutWithoutKillingAndSucceedsLater)
-{
+TEST(platformThread, JoinTimesOutWithoutKillingAndSucceedsLater) {
     Thread t;
     Event release(true, false);
     std::atomic<bool> finished{false};
@@ -46,8 +44,7 @@ TEST(platformThread, JoinTimesOutWithoutKillingAndSucceedsLater)
     EXPECT_TRUE(finished);
 }
 
-TEST(platformThread, DetachedThreadRunsOnAfterItsObjectIsGone)
-{
+TEST(platformThread, DetachedThreadRunsOnAfterItsObjectIsGone) {
     auto release = std::make_shared<Event>(true, false);
     auto finished = std::make_shared<std::atomic<bool>>(false);
     {
@@ -67,8 +64,7 @@ TEST(platformThread, DetachedThreadRunsOnAfterItsObjectIsGone)
     EXPECT_TRUE(eventually([&] { return finished->load(); }));
 }
 
-TEST(platformThread, IsSignalledInWaitForAnyWhenItEnds)
-{
+TEST(platformThread, IsSignalledInWaitForAnyWhenItEnds) {
     Thread t;
     Event never(false, false);
     ASSERT_TRUE(t.start([](Event&) { std::this_thread::sleep_for(std::chrono::milliseconds(5)); }));
@@ -78,8 +74,7 @@ TEST(platformThread, IsSignalledInWaitForAnyWhenItEnds)
     EXPECT_TRUE(t.join(0));
 }
 
-TEST(platformThread, CanBeStartedAgainAfterItEndedAndSurvivesAThrowingBody)
-{
+TEST(platformThread, CanBeStartedAgainAfterItEndedAndSurvivesAThrowingBody) {
     Thread t;
     ASSERT_TRUE(t.start([](Event&) { throw std::runtime_error("boom"); }));
     EXPECT_TRUE(t.join(5000));
@@ -92,8 +87,7 @@ TEST(platformThread, CanBeStartedAgainAfterItEndedAndSurvivesAThrowingBody)
     EXPECT_TRUE(ran);
 }
 
-TEST(platformThread, DestructorStopsAndJoins)
-{
+TEST(platformThread, DestructorStopsAndJoins) {
     std::atomic<bool> stopped{false};
     {
         Thread t;

@@ -22,16 +22,14 @@ namespace {
 
 const std::string kPeer = PLATFORM_PEER;
 
-std::string uniqueName(const char* what)
-{
+std::string uniqueName(const char* what) {
     return std::string(what) + "-" + std::to_string(::getpid()) + "-" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name();
 }
 
 }  // namespace
 
-TEST(platformTwoProcesses, RegistryUpdatesFromTwoProcessesLoseNothing)
-{
+TEST(platformTwoProcesses, RegistryUpdatesFromTwoProcessesLoseNothing) {
     std::string dir = platform_test::freshDir("registry");
     platform_test::ScopedEnv env("VP_REGISTRY_DIR", dir);  // inherited by the peers
     constexpr int kEach = 50;
@@ -41,7 +39,8 @@ TEST(platformTwoProcesses, RegistryUpdatesFromTwoProcessesLoseNothing)
     // This process takes part too, through a key it opened itself.
     RegKey k;
     ASSERT_EQ(RegKey::open(RegRoot::CurrentUser, "Software\\Test\\Shared", k, true), RegResult::Ok);
-    for (int i = 0; i < kEach; ++i) ASSERT_EQ(k.updateDword("counter", [](uint32_t v) { return v + 1; }), RegResult::Ok);
+    for (int i = 0; i < kEach; ++i)
+        ASSERT_EQ(k.updateDword("counter", [](uint32_t v) { return v + 1; }), RegResult::Ok);
     int codeA = -1, codeB = -1;
     ASSERT_TRUE(waitProcess(a, 60000, &codeA));
     ASSERT_TRUE(waitProcess(b, 60000, &codeB));
@@ -50,8 +49,7 @@ TEST(platformTwoProcesses, RegistryUpdatesFromTwoProcessesLoseNothing)
     EXPECT_EQ(k.getDwordOr("Counter", 0), 3u * kEach);
 }
 
-TEST(platformTwoProcesses, NamedMutexKeepsOutAnotherProcessWhileHeld)
-{
+TEST(platformTwoProcesses, NamedMutexKeepsOutAnotherProcessWhileHeld) {
     const std::string name = uniqueName("mutex");
     NamedMutex m(name);
     ASSERT_TRUE(m.lock(1000));
@@ -66,8 +64,7 @@ TEST(platformTwoProcesses, NamedMutexKeepsOutAnotherProcessWhileHeld)
     m.unlock();
 }
 
-TEST(platformTwoProcesses, NamedMutexOfAKilledOwnerCountsAsAbandoned)
-{
+TEST(platformTwoProcesses, NamedMutexOfAKilledOwnerCountsAsAbandoned) {
     const std::string name = uniqueName("mutex");
     const std::string ready = joinPath(platform_test::freshDir("ready"), "ready");
     pid_t holder = -1;
@@ -88,8 +85,7 @@ TEST(platformTwoProcesses, NamedMutexOfAKilledOwnerCountsAsAbandoned)
     EXPECT_EQ(r.exitCode, 0);
 }
 
-TEST(platformProcess, ArgumentsReachTheProgramLiterally)
-{
+TEST(platformProcess, ArgumentsReachTheProgramLiterally) {
     const std::string dir = platform_test::freshDir("proc");
     const std::string out = joinPath(dir, "args");
     const std::string marker = joinPath(dir, "marker");
@@ -119,8 +115,7 @@ TEST(platformProcess, ArgumentsReachTheProgramLiterally)
     EXPECT_FALSE(fileExists(marker));
 }
 
-TEST(platformProcess, ReportsExitCodesTimeOutsAndFailureToStart)
-{
+TEST(platformProcess, ReportsExitCodesTimeOutsAndFailureToStart) {
     for (int code : {0, 1, 77}) {
         auto r = runProcess(kPeer, {"exit", std::to_string(code)}, 10000);
         EXPECT_TRUE(r.started);
@@ -139,8 +134,7 @@ TEST(platformProcess, ReportsExitCodesTimeOutsAndFailureToStart)
     EXPECT_FALSE(startProcess("", {}));
 }
 
-TEST(platformProcess, AliveOnlyWhileRunning)
-{
+TEST(platformProcess, AliveOnlyWhileRunning) {
     EXPECT_TRUE(processAlive(::getpid()));
     EXPECT_FALSE(processAlive(0));
     EXPECT_FALSE(processAlive(-1));

@@ -26,83 +26,65 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int msLeft(Clock::time_point deadline)
-{
+int msLeft(Clock::time_point deadline) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
-int exitCodeOf(int status)
-{
-    if (WIFEXITED(status))
-        return WEXITSTATUS(status);
-    if (WIFSIGNALED(status))
-        return 128 + WTERMSIG(status);
+int exitCodeOf(int status) {
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return -1;
 }
 
-std::vector<std::string> mergedEnvironment(const Env& extra)
-{
+std::vector<std::string> mergedEnvironment(const Env& extra) {
     Env all;
     for (char** e = environ; e && *e; ++e) {
         const char* eq = std::strchr(*e, '=');
-        if (eq)
-            all[std::string(*e, static_cast<size_t>(eq - *e))] = eq + 1;
+        if (eq) all[std::string(*e, static_cast<size_t>(eq - *e))] = eq + 1;
     }
-    for (const auto& [k, v] : extra)
-        all[k] = v;
+    for (const auto& [k, v] : extra) all[k] = v;
     std::vector<std::string> out;
     out.reserve(all.size());
-    for (const auto& [k, v] : all)
-        out.push_back(k + "=" + v);
+    for (const auto& [k, v] : all) out.push_back(k + "=" + v);
     return out;
 }
 
 }  // namespace
 
-Process::~Process()
-{
+Process::~Process() {
     if (pid_ > 0 && !exitCode_) {
         ::kill(pid_, SIGKILL);
         int status = 0;
-        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
     }
-    if (out_ >= 0)
-        ::close(out_);
+    if (out_ >= 0) ::close(out_);
 }
 
 bool Process::start(const std::string& program, const std::vector<std::string>& args, const Env& env,
-                     bool captureOutput, int keepFd)
-{
-    if (pid_ > 0)
-        return false;
+                    bool captureOutput, int keepFd) {
+    if (pid_ > 0) return false;
     int pipeFds[2] = {-1, -1};
-    if (captureOutput && ::pipe2(pipeFds, O_CLOEXEC) != 0)
-        return false;
+    if (captureOutput && ::pipe2(pipeFds, O_CLOEXEC) != 0) return false;
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (captureOutput)
-        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    if (captureOutput) posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
     if (keepFd >= 0) {
         // A descriptor kept under its own number must lose its close-on-exec flag.
         const int flags = ::fcntl(keepFd, F_GETFD);
-        if (flags >= 0)
-            ::fcntl(keepFd, F_SETFD, flags & ~FD_CLOEXEC);
+        if (flags >= 0) ::fcntl(keepFd, F_SETFD, flags & ~FD_CLOEXEC);
     }
 
     std::vector<std::string> argStrings;
     argStrings.push_back(program);
     argStrings.insert(argStrings.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    for (std::string& a : argStrings)
-        argv.push_back(a.data());
+    for (std::string& a : argStrings) argv.push_back(a.data());
     argv.push_back(nullptr);
     std::vector<std::string> envStrings = mergedEnvironment(env);
     std::vector<char*> envp;
-    for (std::string& e : envStrings)
-        envp.push_back(e.data());
+    for (std::string& e : envStrings) envp.push_back(e.data());
     envp.push_back(nullptr);
 
     pid_t pid = -1;
@@ -112,14 +94,11 @@ bool Process::start(const std::string& program, const std::vector<std::string>& 
     posix_spawn_file_actions_destroy(&actions);
     if (keepFd >= 0) {
         const int flags = ::fcntl(keepFd, F_GETFD);
-        if (flags >= 0)
-            ::fcntl(keepFd, F_SETFD, flags | FD_CLOEXEC);
+        if (flags >= 0) ::fcntl(keepFd, F_SETFD, flags | FD_CLOEXEC);
     }
-    if (captureOutput)
-        ::close(pipeFds[1]);
+    if (captureOutput) ::close(pipeFds[1]);
     if (rc != 0) {
-        if (captureOutput)
-            ::close(pipeFds[0]);
+        if (captureOutput) ::close(pipeFds[0]);
         return false;
     }
     pid_ = pid;
@@ -128,10 +107,8 @@ bool Process::start(const std::string& program, const std::vector<std::string>& 
     return true;
 }
 
-bool Process::running()
-{
-    if (pid_ <= 0 || exitCode_)
-        return false;
+bool Process::running() {
+    if (pid_ <= 0 || exitCode_) return false;
     int status = 0;
     const pid_t r = ::waitpid(pid_, &status, WNOHANG);
     if (r == pid_) {
@@ -141,8 +118,7 @@ bool Process::running()
     return r == 0;
 }
 
-std::optional<std::string> Process::readLine(int timeoutMs)
-{
+std::optional<std::string> Process::readLine(int timeoutMs) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         if (const size_t nl = buffered_.find('\n'); nl != std::string::npos) {
@@ -150,77 +126,61 @@ std::optional<std::string> Process::readLine(int timeoutMs)
             buffered_.erase(0, nl + 1);
             return line;
         }
-        if (out_ < 0)
-            return std::nullopt;
+        if (out_ < 0) return std::nullopt;
         pollfd p{out_, POLLIN, 0};
         const int r = ::poll(&p, 1, msLeft(deadline));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            return std::nullopt;
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return std::nullopt;
         char buf[4096];
         const ssize_t n = ::read(out_, buf, sizeof buf);
-        if (n <= 0)
-            return std::nullopt;
+        if (n <= 0) return std::nullopt;
         buffered_.append(buf, static_cast<size_t>(n));
     }
 }
 
-std::string Process::drainOutput()
-{
+std::string Process::drainOutput() {
     std::string out;
     out.swap(buffered_);
-    if (out_ < 0)
-        return out;
+    if (out_ < 0) return out;
     for (;;) {
         pollfd p{out_, POLLIN, 0};
-        if (::poll(&p, 1, 0) <= 0)
-            break;
+        if (::poll(&p, 1, 0) <= 0) break;
         char buf[4096];
         const ssize_t n = ::read(out_, buf, sizeof buf);
-        if (n <= 0)
-            break;
+        if (n <= 0) break;
         out.append(buf, static_cast<size_t>(n));
     }
     return out;
 }
 
-std::optional<int> Process::wait(int timeoutMs)
-{
+std::optional<int> Process::wait(int timeoutMs) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     while (running()) {
-        if (Clock::now() >= deadline)
-            return std::nullopt;
+        if (Clock::now() >= deadline) return std::nullopt;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return exitCode_;
 }
 
-std::optional<int> Process::stop(int signal, int timeoutMs)
-{
-    if (running())
-        ::kill(pid_, signal);
-    if (std::optional<int> code = wait(timeoutMs))
-        return code;
+std::optional<int> Process::stop(int signal, int timeoutMs) {
+    if (running()) ::kill(pid_, signal);
+    if (std::optional<int> code = wait(timeoutMs)) return code;
     ::kill(pid_, SIGKILL);
     wait(5000);
     return std::nullopt;
 }
 
-long ResidentKb(pid_t pid)
-{
+long ResidentKb(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
     std::string line;
     while (std::getline(in, line)) {
         long kb = -1;
-        if (std::sscanf(line.c_str(), "VmRSS: %ld kB", &kb) == 1)
-            return kb;
+        if (std::sscanf(line.c_str(), "VmRSS: %ld kB", &kb) == 1) return kb;
     }
     return -1;
 }
 
-PrivateHome::PrivateHome(const std::string& root)
-{
+PrivateHome::PrivateHome(const std::string& root) {
     namespace fs = std::filesystem;
     env_ = {{"VP_REGISTRY_DIR", root + "/registry"},
             {"XDG_CONFIG_HOME", root + "/config"},
@@ -242,34 +202,29 @@ PrivateHome::PrivateHome(const std::string& root)
     }
 }
 
-PrivateHome::~PrivateHome()
-{
+PrivateHome::~PrivateHome() {
     if (!runtime_.empty()) {
         std::error_code ec;
         std::filesystem::remove_all(runtime_, ec);
     }
 }
 
-std::optional<uint16_t> StartSimulator(Process& sim, const std::string& binDir, const Env& env, int layout)
-{
+std::optional<uint16_t> StartSimulator(Process& sim, const std::string& binDir, const Env& env, int layout) {
     if (!sim.start(binDir + "/unitsim", {"--port", "0", "--layout", std::to_string(layout)}, env, true))
         return std::nullopt;
     // "unitsim listening on 127.0.0.1:<port> (layout <n>)"
     while (std::optional<std::string> line = sim.readLine(10000)) {
         const std::string marker = "listening on 127.0.0.1:";
         const size_t at = line->find(marker);
-        if (at == std::string::npos)
-            continue;
+        if (at == std::string::npos) continue;
         const long port = std::strtol(line->c_str() + at + marker.size(), nullptr, 10);
-        if (port > 0 && port <= 65535)
-            return static_cast<uint16_t>(port);
+        if (port > 0 && port <= 65535) return static_cast<uint16_t>(port);
         break;
     }
     return std::nullopt;
 }
 
-bool SeedConnection(const std::string& binDir, const Env& env, uint16_t port)
-{
+bool SeedConnection(const std::string& binDir, const Env& env, uint16_t port) {
     Process seed;
     if (!seed.start(binDir + "/seedconn", {"--address", "127.0.0.1", "--port", std::to_string(port)}, env, true))
         return false;
@@ -277,17 +232,14 @@ bool SeedConnection(const std::string& binDir, const Env& env, uint16_t port)
     return code && *code == 0;
 }
 
-bool VirtualDisplay::start(int width, int height, int timeoutMs)
-{
+bool VirtualDisplay::start(int width, int height, int timeoutMs) {
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
-        return false;
+    if (::pipe2(fds, O_CLOEXEC) != 0) return false;
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     // Xvfb picks the first free display and writes its number when it accepts clients.
-    const bool started = server_.start("Xvfb",
-                                       {"-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten",
-                                        "tcp", "-noreset"},
-                                       {}, false, fds[1]);
+    const bool started = server_.start(
+        "Xvfb", {"-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, {},
+        false, fds[1]);
     ::close(fds[1]);
     std::string number;
     if (started) {
@@ -295,13 +247,10 @@ bool VirtualDisplay::start(int width, int height, int timeoutMs)
         for (;;) {
             pollfd p{fds[0], POLLIN, 0};
             const int r = ::poll(&p, 1, msLeft(deadline));
-            if (r < 0 && errno == EINTR)
-                continue;
-            if (r <= 0)
-                break;
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) break;
             char c = 0;
-            if (::read(fds[0], &c, 1) != 1 || c == '\n')
-                break;
+            if (::read(fds[0], &c, 1) != 1 || c == '\n') break;
             number += c;
         }
     }
@@ -314,26 +263,21 @@ bool VirtualDisplay::start(int width, int height, int timeoutMs)
     return true;
 }
 
-bool VirtualDisplay::stop()
-{
+bool VirtualDisplay::stop() {
     const std::optional<int> code = server_.stop(SIGTERM, 5000);
     return code.has_value();
 }
 
-bool WaitForFile(const std::string& path, int timeoutMs, int pollMs)
-{
+bool WaitForFile(const std::string& path, int timeoutMs, int pollMs) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        if (::access(path.c_str(), F_OK) == 0)
-            return true;
-        if (Clock::now() >= deadline)
-            return false;
+        if (::access(path.c_str(), F_OK) == 0) return true;
+        if (Clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(pollMs));
     }
 }
 
-std::map<std::string, std::string> ReadKeyValueFile(const std::string& path)
-{
+std::map<std::string, std::string> ReadKeyValueFile(const std::string& path) {
     std::map<std::string, std::string> out;
     std::ifstream in(path);
     std::string line;

@@ -6,8 +6,7 @@
 
 #include <cstdio>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     seedconn::Target target;
     const std::string error = seedconn::ParseArguments(argc, argv, target);
     if (!error.empty()) {

@@ -14,19 +14,16 @@ namespace seedconn {
 
 namespace {
 
-bool parsePort(const char* text, uint16_t& out)
-{
+bool parsePort(const char* text, uint16_t& out) {
     char* end = nullptr;
     errno = 0;
     const long v = std::strtol(text, &end, 10);
-    if (errno != 0 || end == text || *end != '\0' || v < 1 || v > 65535)
-        return false;
+    if (errno != 0 || end == text || *end != '\0' || v < 1 || v > 65535) return false;
     out = static_cast<uint16_t>(v);
     return true;
 }
 
-bool isDottedIpv4(const std::string& text)
-{
+bool isDottedIpv4(const std::string& text) {
     in_addr a{};
     // The record keeps the text in 16 bytes with its terminator.
     return text.size() < 16 && inet_pton(AF_INET, text.c_str(), &a) == 1;
@@ -34,35 +31,29 @@ bool isDottedIpv4(const std::string& text)
 
 }  // namespace
 
-std::string ParseArguments(int argc, const char* const* argv, Target& out)
-{
+std::string ParseArguments(int argc, const char* const* argv, Target& out) {
     Target t;
     bool havePort = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (i + 1 >= argc)
-            return a + " needs a value";
+        if (i + 1 >= argc) return a + " needs a value";
         const char* v = argv[++i];
         if (a == "--address") {
-            if (!isDottedIpv4(v))
-                return std::string("not a dotted IPv4 address: ") + v;
+            if (!isDottedIpv4(v)) return std::string("not a dotted IPv4 address: ") + v;
             t.address = v;
         } else if (a == "--port") {
-            if (!parsePort(v, t.port))
-                return std::string("bad port: ") + v;
+            if (!parsePort(v, t.port)) return std::string("bad port: ") + v;
             havePort = true;
         } else {
             return "unknown option " + a;
         }
     }
-    if (!havePort)
-        return "--port is needed";
+    if (!havePort) return "--port is needed";
     out = t;
     return {};
 }
 
-bool SaveTcpConnection(const Target& target)
-{
+bool SaveTcpConnection(const Target& target) {
     _VMTCPIPConnectParams block;
     block.SetAddress(target.address.c_str());
     block.port = target.port;

@@ -20,43 +20,43 @@
 namespace unitsim {
 
 struct MaintenanceState {
-  std::array<uint8_t, 24> lineStatus{};  // status code per port
-  std::array<bool, 24> offline{};
-  std::optional<uint32_t> lineRefusal;   // set: on/off-line answered RETURN_NG {error}
-  // Size the line monitor announces in place of the true one (0: true size).
-  uint32_t lineStatusSizeOverride = 0;
+    std::array<uint8_t, 24> lineStatus{};  // status code per port
+    std::array<bool, 24> offline{};
+    std::optional<uint32_t> lineRefusal;  // set: on/off-line answered RETURN_NG {error}
+    // Size the line monitor announces in place of the true one (0: true size).
+    uint32_t lineStatusSizeOverride = 0;
 
-  Bytes dateTime{8, 3, 15, 10, 30, 0};  // 2008-03-15 10:30
-  Bytes versions;                       // the 48-byte version block
-  Bytes promptCustomization;            // the LIST block
+    Bytes dateTime{8, 3, 15, 10, 30, 0};  // 2008-03-15 10:30
+    Bytes versions;                       // the 48-byte version block
+    Bytes promptCustomization;            // the LIST block
 
-  // Console: command text -> answer text; an unknown command is refused.
-  std::map<std::string, std::string> consoleAnswers;
-  uint32_t consoleRefusal = 7;
+    // Console: command text -> answer text; an unknown command is refused.
+    std::map<std::string, std::string> consoleAnswers;
+    uint32_t consoleRefusal = 7;
 
-  // Backup items by (kind of data, kind of item, mailbox word).
-  std::map<std::tuple<uint32_t, uint32_t, uint32_t>, Bytes> backupItems;
+    // Backup items by (kind of data, kind of item, mailbox word).
+    std::map<std::tuple<uint32_t, uint32_t, uint32_t>, Bytes> backupItems;
 
-  // Answers of the prompt commands: PRS_RETURN_OK when true, else PRS_RETURN_NG {1, code}.
-  bool promptOk = true;
+    // Answers of the prompt commands: PRS_RETURN_OK when true, else PRS_RETURN_NG {1, code}.
+    bool promptOk = true;
 
-  unsigned resets = 0;
-  unsigned reboots = 0;
-  unsigned rebootCancels = 0;
+    unsigned resets = 0;
+    unsigned reboots = 0;
+    unsigned rebootCancels = 0;
 };
 
 // A handle shared by the handlers and the test; lock it while reading or changing.
 class Maintenance {
- public:
-  template <class Fn>
-  auto with(Fn&& fn) {
-    std::lock_guard<std::mutex> lock(mu_);
-    return fn(state_);
-  }
+public:
+    template <class Fn>
+    auto with(Fn&& fn) {
+        std::lock_guard<std::mutex> lock(mu_);
+        return fn(state_);
+    }
 
- private:
-  std::mutex mu_;
-  MaintenanceState state_;
+private:
+    std::mutex mu_;
+    MaintenanceState state_;
 };
 
 // Size of table 51 (LAN settings) in a layout: 14 (10), 24 (11), 28 (20).

@@ -24,118 +24,118 @@
 namespace {
 
 void usage() {
-  std::fprintf(stderr,
-               "usage: unitsim [--port N] [--layout 10|11|20] [--login CODE] [--password PW] [--blank]\n"
-               "  --port N        TCP port on 127.0.0.1 (default %u; 0 picks a free port)\n"
-               "  --layout L      firmware layout of the administration table (default 20)\n"
-               "  --login CODE    8-character login code the unit accepts (default %s)\n"
-               "  --password PW   unit password, at most 16 characters (default empty;\n"
-               "                  or set UNITSIM_PASSWORD)\n"
-               "  --blank         start with a fixed test pattern in place of a full unit\n",
-               unsigned(unitsim::kDefaultUnitPort), unitsim::kDefaultLoginCode);
+    std::fprintf(stderr,
+                 "usage: unitsim [--port N] [--layout 10|11|20] [--login CODE] [--password PW] [--blank]\n"
+                 "  --port N        TCP port on 127.0.0.1 (default %u; 0 picks a free port)\n"
+                 "  --layout L      firmware layout of the administration table (default 20)\n"
+                 "  --login CODE    8-character login code the unit accepts (default %s)\n"
+                 "  --password PW   unit password, at most 16 characters (default empty;\n"
+                 "                  or set UNITSIM_PASSWORD)\n"
+                 "  --blank         start with a fixed test pattern in place of a full unit\n",
+                 unsigned(unitsim::kDefaultUnitPort), unitsim::kDefaultLoginCode);
 }
 
 bool parseNumber(const char* text, long lo, long hi, long& out) {
-  char* end = nullptr;
-  errno = 0;
-  long v = std::strtol(text, &end, 10);
-  if (errno != 0 || end == text || *end != '\0' || v < lo || v > hi) return false;
-  out = v;
-  return true;
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || v < lo || v > hi) return false;
+    out = v;
+    return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  unitsim::Config cfg;
-  cfg.port = unitsim::kDefaultUnitPort;
-  if (const char* pw = std::getenv("UNITSIM_PASSWORD")) cfg.password = pw;
+    unitsim::Config cfg;
+    cfg.port = unitsim::kDefaultUnitPort;
+    if (const char* pw = std::getenv("UNITSIM_PASSWORD")) cfg.password = pw;
 
-  bool blank = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--help" || a == "-h") {
-      usage();
-      return 0;
+    bool blank = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            usage();
+            return 0;
+        }
+        if (a == "--blank") {
+            blank = true;
+            continue;
+        }
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "unitsim: %s needs a value\n", a.c_str());
+            usage();
+            return 2;
+        }
+        const char* v = argv[++i];
+        long n = 0;
+        if (a == "--port") {
+            if (!parseNumber(v, 0, 65535, n)) {
+                std::fprintf(stderr, "unitsim: bad port: %s\n", v);
+                return 2;
+            }
+            cfg.port = static_cast<uint16_t>(n);
+        } else if (a == "--layout") {
+            if (!parseNumber(v, 0, 99, n) || unitsim::adminTableSize(static_cast<int>(n)) == 0) {
+                std::fprintf(stderr, "unitsim: layout must be 10, 11 or 20: %s\n", v);
+                return 2;
+            }
+            cfg.layout = static_cast<int>(n);
+        } else if (a == "--login") {
+            if (std::strlen(v) != 8) {
+                std::fprintf(stderr, "unitsim: the login code has 8 characters\n");
+                return 2;
+            }
+            cfg.loginCode = v;
+        } else if (a == "--password") {
+            if (std::strlen(v) > 16) {
+                std::fprintf(stderr, "unitsim: the password has at most 16 characters\n");
+                return 2;
+            }
+            cfg.password = v;
+        } else {
+            std::fprintf(stderr, "unitsim: unknown option %s\n", a.c_str());
+            usage();
+            return 2;
+        }
     }
-    if (a == "--blank") {
-      blank = true;
-      continue;
-    }
-    if (i + 1 >= argc) {
-      std::fprintf(stderr, "unitsim: %s needs a value\n", a.c_str());
-      usage();
-      return 2;
-    }
-    const char* v = argv[++i];
-    long n = 0;
-    if (a == "--port") {
-      if (!parseNumber(v, 0, 65535, n)) {
-        std::fprintf(stderr, "unitsim: bad port: %s\n", v);
-        return 2;
-      }
-      cfg.port = static_cast<uint16_t>(n);
-    } else if (a == "--layout") {
-      if (!parseNumber(v, 0, 99, n) || unitsim::adminTableSize(static_cast<int>(n)) == 0) {
-        std::fprintf(stderr, "unitsim: layout must be 10, 11 or 20: %s\n", v);
-        return 2;
-      }
-      cfg.layout = static_cast<int>(n);
-    } else if (a == "--login") {
-      if (std::strlen(v) != 8) {
-        std::fprintf(stderr, "unitsim: the login code has 8 characters\n");
-        return 2;
-      }
-      cfg.loginCode = v;
-    } else if (a == "--password") {
-      if (std::strlen(v) > 16) {
+    if (cfg.password.size() > 16) {
         std::fprintf(stderr, "unitsim: the password has at most 16 characters\n");
         return 2;
-      }
-      cfg.password = v;
-    } else {
-      std::fprintf(stderr, "unitsim: unknown option %s\n", a.c_str());
-      usage();
-      return 2;
     }
-  }
-  if (cfg.password.size() > 16) {
-    std::fprintf(stderr, "unitsim: the password has at most 16 characters\n");
-    return 2;
-  }
 
-  // Block the stop signals before any thread starts, then wait for them here.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // Block the stop signals before any thread starts, then wait for them here.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-  int layout = cfg.layout;
-  unitsim::Simulator sim(std::move(cfg));
+    int layout = cfg.layout;
+    unitsim::Simulator sim(std::move(cfg));
 #ifdef UNITSIM_REALISTIC_UNIT
-  if (!blank && !unitsim::LoadRealisticUnit(sim, layout)) {
-    std::fprintf(stderr, "unitsim: cannot build the unit's tables\n");
-    return 1;
-  }
+    if (!blank && !unitsim::LoadRealisticUnit(sim, layout)) {
+        std::fprintf(stderr, "unitsim: cannot build the unit's tables\n");
+        return 1;
+    }
 #else
-  (void)blank;
+    (void)blank;
 #endif
-  // Maintenance commands (lines, versions, date and time, LAN settings,
-  // console commands, backup items) and report data for mailboxes 101-120.
-  auto maintenance = unitsim::installMaintenanceHandlers(sim);
-  std::vector<std::string> reportMailboxes;
-  for (int n = 101; n <= 120; ++n) reportMailboxes.push_back(std::to_string(n));
-  unitsim::seedReportData(sim, reportMailboxes);
-  if (!sim.start()) {
-    std::fprintf(stderr, "unitsim: cannot start\n");
-    return 1;
-  }
-  std::printf("unitsim listening on 127.0.0.1:%u (layout %d)\n", unsigned(sim.port()), layout);
-  std::fflush(stdout);
+    // Maintenance commands (lines, versions, date and time, LAN settings,
+    // console commands, backup items) and report data for mailboxes 101-120.
+    auto maintenance = unitsim::installMaintenanceHandlers(sim);
+    std::vector<std::string> reportMailboxes;
+    for (int n = 101; n <= 120; ++n) reportMailboxes.push_back(std::to_string(n));
+    unitsim::seedReportData(sim, reportMailboxes);
+    if (!sim.start()) {
+        std::fprintf(stderr, "unitsim: cannot start\n");
+        return 1;
+    }
+    std::printf("unitsim listening on 127.0.0.1:%u (layout %d)\n", unsigned(sim.port()), layout);
+    std::fflush(stdout);
 
-  int sig = 0;
-  sigwait(&stopSignals, &sig);
-  sim.stop();
-  return 0;
+    int sig = 0;
+    sigwait(&stopSignals, &sig);
+    sim.stop();
+    return 0;
 }

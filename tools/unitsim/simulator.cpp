@@ -22,458 +22,463 @@ namespace unitsim {
 using Clock = std::chrono::steady_clock;
 
 struct Simulator::Connection {
-  int fd = -1;
-  std::unique_ptr<Session> session;
-  std::deque<Bytes> out;   // one entry per write
-  size_t frontOffset = 0;  // bytes of out.front() already written
-  unsigned pieces = 0;     // counts the pieces of split writes (sizes 1, 2, 3, 1, ...)
-  Clock::time_point nextWrite{};  // set once split writes were paced
-  uint32_t events = 0;            // interest registered with the epoll set
-  bool blocked = false;           // the last send met a full socket buffer
-  bool readable = false;          // reported by the current wait
-  bool closeAfterFlush = false;
-  bool dead = false;
+    int fd = -1;
+    std::unique_ptr<Session> session;
+    std::deque<Bytes> out;          // one entry per write
+    size_t frontOffset = 0;         // bytes of out.front() already written
+    unsigned pieces = 0;            // counts the pieces of split writes (sizes 1, 2, 3, 1, ...)
+    Clock::time_point nextWrite{};  // set once split writes were paced
+    uint32_t events = 0;            // interest registered with the epoll set
+    bool blocked = false;           // the last send met a full socket buffer
+    bool readable = false;          // reported by the current wait
+    bool closeAfterFlush = false;
+    bool dead = false;
 };
 
 namespace {
 
 void closeFd(int& fd) {
-  if (fd >= 0) ::close(fd);
-  fd = -1;
+    if (fd >= 0) ::close(fd);
+    fd = -1;
 }
 
 sockaddr_in loopbackAddress(uint16_t port) {
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return a;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return a;
 }
 
 }  // namespace
 
 Simulator::Simulator(Config config) : Unit(std::move(config)) {}
 
-Simulator::~Simulator() { stop(); }
+Simulator::~Simulator() {
+    stop();
+}
 
 bool Simulator::start() {
-  if (running_) return true;
-  Config cfg = config();
-  if (adminTableSize(cfg.layout) == 0) return false;
-  if (port_ == 0) port_ = cfg.port;  // a restart keeps the port it had
-  wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (wakeFd_ < 0) return false;
-  epollFd_ = ::epoll_create1(EPOLL_CLOEXEC);
-  epoll_event ev{};
-  ev.events = EPOLLIN;
-  ev.data.ptr = nullptr;  // the wake-up event
-  if (epollFd_ < 0 || ::epoll_ctl(epollFd_, EPOLL_CTL_ADD, wakeFd_, &ev) != 0) {
-    closeFd(epollFd_);
-    closeFd(wakeFd_);
-    return false;
-  }
-  polledListenFd_ = -1;
-  mode_ = ConnectMode::Accept;
-  if (!openListener()) {
-    closeFd(epollFd_);
-    closeFd(wakeFd_);
-    return false;
-  }
-  stopping_ = false;
-  {
-    std::lock_guard lk(taskMu_);
-    tasksOpen_ = true;
-  }
-  running_ = true;
-  thread_ = std::thread([this] { loop(); });
-  ConnectMode wanted = faults().connect;
-  if (wanted != ConnectMode::Accept) runOnLoop([this, wanted] {
-      applyConnectMode(wanted);
-      return size_t{0};
-    });
-  return true;
+    if (running_) return true;
+    Config cfg = config();
+    if (adminTableSize(cfg.layout) == 0) return false;
+    if (port_ == 0) port_ = cfg.port;  // a restart keeps the port it had
+    wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wakeFd_ < 0) return false;
+    epollFd_ = ::epoll_create1(EPOLL_CLOEXEC);
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.ptr = nullptr;  // the wake-up event
+    if (epollFd_ < 0 || ::epoll_ctl(epollFd_, EPOLL_CTL_ADD, wakeFd_, &ev) != 0) {
+        closeFd(epollFd_);
+        closeFd(wakeFd_);
+        return false;
+    }
+    polledListenFd_ = -1;
+    mode_ = ConnectMode::Accept;
+    if (!openListener()) {
+        closeFd(epollFd_);
+        closeFd(wakeFd_);
+        return false;
+    }
+    stopping_ = false;
+    {
+        std::lock_guard lk(taskMu_);
+        tasksOpen_ = true;
+    }
+    running_ = true;
+    thread_ = std::thread([this] { loop(); });
+    ConnectMode wanted = faults().connect;
+    if (wanted != ConnectMode::Accept)
+        runOnLoop([this, wanted] {
+            applyConnectMode(wanted);
+            return size_t{0};
+        });
+    return true;
 }
 
 void Simulator::stop() {
-  if (!running_) return;
-  stopping_ = true;
-  wake();
-  if (thread_.joinable()) thread_.join();
-  // Tasks queued while the thread ended still get an answer.
-  std::vector<std::function<void()>> left;
-  {
-    std::lock_guard lk(taskMu_);
-    left.swap(tasks_);
-    tasksOpen_ = false;
-  }
-  for (auto& t : left) t();
-  for (auto& c : conns_) closeFd(c->fd);
-  conns_.clear();
-  closeFd(fillerFd_);
-  closeListener();
-  closeFd(epollFd_);
-  closeFd(wakeFd_);
-  running_ = false;
-  updateCounts();
+    if (!running_) return;
+    stopping_ = true;
+    wake();
+    if (thread_.joinable()) thread_.join();
+    // Tasks queued while the thread ended still get an answer.
+    std::vector<std::function<void()>> left;
+    {
+        std::lock_guard lk(taskMu_);
+        left.swap(tasks_);
+        tasksOpen_ = false;
+    }
+    for (auto& t : left) t();
+    for (auto& c : conns_) closeFd(c->fd);
+    conns_.clear();
+    closeFd(fillerFd_);
+    closeListener();
+    closeFd(epollFd_);
+    closeFd(wakeFd_);
+    running_ = false;
+    updateCounts();
 }
 
 bool Simulator::openListener() {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  int one = 1;
-  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in a = loopbackAddress(port_);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, SOMAXCONN) != 0) {
-    std::fprintf(stderr, "unitsim: cannot listen on 127.0.0.1:%u: %s\n", unsigned(port_), std::strerror(errno));
-    ::close(fd);
-    return false;
-  }
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  port_ = ntohs(a.sin_port);
-  listenFd_ = fd;
-  return true;
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in a = loopbackAddress(port_);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+        std::fprintf(stderr, "unitsim: cannot listen on 127.0.0.1:%u: %s\n", unsigned(port_), std::strerror(errno));
+        ::close(fd);
+        return false;
+    }
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    listenFd_ = fd;
+    return true;
 }
 
 void Simulator::applyConnectMode(ConnectMode mode) {
-  if (mode == mode_) return;
-  if (fillerFd_ >= 0) {
-    // Take our own connection out of the accept queue again.
-    for (;;) {
-      int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (fd < 0) break;
-      ::close(fd);
+    if (mode == mode_) return;
+    if (fillerFd_ >= 0) {
+        // Take our own connection out of the accept queue again.
+        for (;;) {
+            int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) break;
+            ::close(fd);
+        }
+        closeFd(fillerFd_);
     }
-    closeFd(fillerFd_);
-  }
-  mode_ = mode;
-  switch (mode) {
-    case ConnectMode::Refuse:
-      closeListener();
-      break;
-    case ConnectMode::Accept:
-    case ConnectMode::AcceptAndClose:
-      if (listenFd_ < 0)
-        openListener();
-      else
-        ::listen(listenFd_, SOMAXCONN);
-      break;
-    case ConnectMode::NeverAccept: {
-      if (listenFd_ < 0 && !openListener()) break;
-      acceptPending();  // whoever is already queued is served
-      // With a backlog of 0 one queued connection fills the accept queue; the
-      // kernel then drops every further handshake, so a client's connect stalls.
-      ::listen(listenFd_, 0);
-      fillerFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-      if (fillerFd_ < 0) break;
-      sockaddr_in a = loopbackAddress(port_);
-      ::connect(fillerFd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-      pollfd p{fillerFd_, POLLOUT, 0};
-      ::poll(&p, 1, 1000);
-      break;
+    mode_ = mode;
+    switch (mode) {
+        case ConnectMode::Refuse:
+            closeListener();
+            break;
+        case ConnectMode::Accept:
+        case ConnectMode::AcceptAndClose:
+            if (listenFd_ < 0)
+                openListener();
+            else
+                ::listen(listenFd_, SOMAXCONN);
+            break;
+        case ConnectMode::NeverAccept: {
+            if (listenFd_ < 0 && !openListener()) break;
+            acceptPending();  // whoever is already queued is served
+            // With a backlog of 0 one queued connection fills the accept queue; the
+            // kernel then drops every further handshake, so a client's connect stalls.
+            ::listen(listenFd_, 0);
+            fillerFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            if (fillerFd_ < 0) break;
+            sockaddr_in a = loopbackAddress(port_);
+            ::connect(fillerFd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+            pollfd p{fillerFd_, POLLOUT, 0};
+            ::poll(&p, 1, 1000);
+            break;
+        }
     }
-  }
 }
 
 void Simulator::closeListener() {
-  // Taken out of the epoll set first: a new listener may get the same number.
-  if (listenFd_ >= 0 && listenFd_ == polledListenFd_) {
-    ::epoll_ctl(epollFd_, EPOLL_CTL_DEL, listenFd_, nullptr);
-    polledListenFd_ = -1;
-  }
-  closeFd(listenFd_);
+    // Taken out of the epoll set first: a new listener may get the same number.
+    if (listenFd_ >= 0 && listenFd_ == polledListenFd_) {
+        ::epoll_ctl(epollFd_, EPOLL_CTL_DEL, listenFd_, nullptr);
+        polledListenFd_ = -1;
+    }
+    closeFd(listenFd_);
 }
 
 // The listener is watched while connections are taken (not in NeverAccept).
 void Simulator::syncListener() {
-  int want = listenFd_ >= 0 && mode_ != ConnectMode::NeverAccept ? listenFd_ : -1;
-  if (want == polledListenFd_) return;
-  if (polledListenFd_ >= 0) ::epoll_ctl(epollFd_, EPOLL_CTL_DEL, polledListenFd_, nullptr);
-  polledListenFd_ = -1;
-  if (want < 0) return;
-  epoll_event ev{};
-  ev.events = EPOLLIN;
-  ev.data.ptr = &listenFd_;
-  if (::epoll_ctl(epollFd_, EPOLL_CTL_ADD, want, &ev) == 0) polledListenFd_ = want;
+    int want = listenFd_ >= 0 && mode_ != ConnectMode::NeverAccept ? listenFd_ : -1;
+    if (want == polledListenFd_) return;
+    if (polledListenFd_ >= 0) ::epoll_ctl(epollFd_, EPOLL_CTL_DEL, polledListenFd_, nullptr);
+    polledListenFd_ = -1;
+    if (want < 0) return;
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.ptr = &listenFd_;
+    if (::epoll_ctl(epollFd_, EPOLL_CTL_ADD, want, &ev) == 0) polledListenFd_ = want;
 }
 
 // Reading is always watched; writing only while a send is held up by a full
 // socket buffer (otherwise the loop writes at once after reading).
 void Simulator::watch(Connection& c) {
-  uint32_t want = EPOLLIN;
-  if (c.blocked && !c.out.empty()) want |= EPOLLOUT;
-  if (want == c.events) return;
-  epoll_event ev{};
-  ev.events = want;
-  ev.data.ptr = &c;
-  if (::epoll_ctl(epollFd_, c.events == 0 ? EPOLL_CTL_ADD : EPOLL_CTL_MOD, c.fd, &ev) == 0) c.events = want;
+    uint32_t want = EPOLLIN;
+    if (c.blocked && !c.out.empty()) want |= EPOLLOUT;
+    if (want == c.events) return;
+    epoll_event ev{};
+    ev.events = want;
+    ev.data.ptr = &c;
+    if (::epoll_ctl(epollFd_, c.events == 0 ? EPOLL_CTL_ADD : EPOLL_CTL_MOD, c.fd, &ev) == 0) c.events = want;
 }
 
 void Simulator::onFaultsChanged(const Faults& before, const Faults& after) {
-  if (before.connect == after.connect || !running_) return;
-  ConnectMode mode = after.connect;
-  runOnLoop([this, mode] {
-    applyConnectMode(mode);
-    return size_t{0};
-  });
+    if (before.connect == after.connect || !running_) return;
+    ConnectMode mode = after.connect;
+    runOnLoop([this, mode] {
+        applyConnectMode(mode);
+        return size_t{0};
+    });
 }
 
 void Simulator::wake() {
-  if (wakeFd_ < 0) return;
-  uint64_t one = 1;
-  [[maybe_unused]] ssize_t r = ::write(wakeFd_, &one, sizeof one);
+    if (wakeFd_ < 0) return;
+    uint64_t one = 1;
+    [[maybe_unused]] ssize_t r = ::write(wakeFd_, &one, sizeof one);
 }
 
 size_t Simulator::runOnLoop(std::function<size_t()> task) {
-  if (!running_) return 0;
-  if (std::this_thread::get_id() == loopId_.load()) return task();
-  auto done = std::make_shared<std::promise<size_t>>();
-  auto result = done->get_future();
-  {
-    std::lock_guard lk(taskMu_);
-    if (!tasksOpen_) return 0;
-    tasks_.push_back([task = std::move(task), done] { done->set_value(task()); });
-  }
-  wake();
-  return result.get();
+    if (!running_) return 0;
+    if (std::this_thread::get_id() == loopId_.load()) return task();
+    auto done = std::make_shared<std::promise<size_t>>();
+    auto result = done->get_future();
+    {
+        std::lock_guard lk(taskMu_);
+        if (!tasksOpen_) return 0;
+        tasks_.push_back([task = std::move(task), done] { done->set_value(task()); });
+    }
+    wake();
+    return result.get();
 }
 
 size_t Simulator::forEachSession(const std::function<void(Session&)>& fn) {
-  return runOnLoop([this, &fn] {
-    size_t n = 0;
-    for (auto& c : conns_) {
-      if (c->dead || c->session->closing()) continue;
-      fn(*c->session);
-      ++n;
-    }
-    return n;
-  });
+    return runOnLoop([this, &fn] {
+        size_t n = 0;
+        for (auto& c : conns_) {
+            if (c->dead || c->session->closing()) continue;
+            fn(*c->session);
+            ++n;
+        }
+        return n;
+    });
 }
 
 size_t Simulator::sendNotification(uint32_t code, Bytes data) {
-  return forEachSession([&](Session& s) { s.sendNotification(code, data); });
+    return forEachSession([&](Session& s) { s.sendNotification(code, data); });
 }
 
 size_t Simulator::sendTrace(std::string_view text) {
-  Bytes bytes(text.begin(), text.end());
-  return forEachSession([&](Session& s) { s.sendTrace(bytes); });
+    Bytes bytes(text.begin(), text.end());
+    return forEachSession([&](Session& s) { s.sendTrace(bytes); });
 }
 
 size_t Simulator::sendPacket(uint16_t type, Bytes payload) {
-  return forEachSession([&](Session& s) { s.sendPacket(type, payload); });
+    return forEachSession([&](Session& s) { s.sendPacket(type, payload); });
 }
 
 size_t Simulator::sendRaw(Bytes bytes) {
-  return forEachSession([&](Session& s) { s.sendRaw(Bytes(bytes)); });
+    return forEachSession([&](Session& s) { s.sendRaw(Bytes(bytes)); });
 }
 
 size_t Simulator::dropConnections() {
-  return runOnLoop([this] {
-    size_t n = 0;
-    for (auto& c : conns_) {
-      if (c->dead) continue;
-      c->dead = true;
-      ++n;
-    }
-    return n;
-  });
+    return runOnLoop([this] {
+        size_t n = 0;
+        for (auto& c : conns_) {
+            if (c->dead) continue;
+            c->dead = true;
+            ++n;
+        }
+        return n;
+    });
 }
 
 size_t Simulator::openSessions() const {
-  std::lock_guard lk(countMu_);
-  return open_;
+    std::lock_guard lk(countMu_);
+    return open_;
 }
 
 size_t Simulator::acceptedSessions() const {
-  std::lock_guard lk(countMu_);
-  return accepted_;
+    std::lock_guard lk(countMu_);
+    return accepted_;
 }
 
 bool Simulator::waitForOpenSessions(size_t open, std::chrono::milliseconds timeout) const {
-  std::unique_lock lk(countMu_);
-  return countCv_.wait_for(lk, timeout, [&] { return open_ == open; });
+    std::unique_lock lk(countMu_);
+    return countCv_.wait_for(lk, timeout, [&] { return open_ == open; });
 }
 
 void Simulator::updateCounts() {
-  size_t live = 0;
-  for (auto& c : conns_)
-    if (!c->dead) ++live;
-  if (live == reportedOpen_) return;  // waiters only care for a change
-  reportedOpen_ = live;
-  {
-    std::lock_guard lk(countMu_);
-    open_ = live;
-  }
-  countCv_.notify_all();
+    size_t live = 0;
+    for (auto& c : conns_)
+        if (!c->dead) ++live;
+    if (live == reportedOpen_) return;  // waiters only care for a change
+    reportedOpen_ = live;
+    {
+        std::lock_guard lk(countMu_);
+        open_ = live;
+    }
+    countCv_.notify_all();
 }
 
 void Simulator::acceptPending() {
-  for (;;) {
-    int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) return;
-    {
-      std::lock_guard lk(countMu_);
-      ++accepted_;
+    for (;;) {
+        int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) return;
+        {
+            std::lock_guard lk(countMu_);
+            ++accepted_;
+        }
+        if (mode_ == ConnectMode::AcceptAndClose) {
+            ::close(fd);
+            continue;
+        }
+        int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        auto c = std::make_unique<Connection>();
+        Connection* raw = c.get();
+        c->fd = fd;
+        c->session = std::make_unique<Session>(
+            *this, nextSessionId_++,
+            [this, raw](Bytes&& bytes) {
+                bool merge = faultsView_.get()->mergeWrites;
+                // A write not begun yet can take more packets.
+                bool canMerge = merge && !raw->out.empty() && !(raw->out.size() == 1 && raw->frontOffset > 0);
+                if (canMerge)
+                    raw->out.back().insert(raw->out.back().end(), bytes.begin(), bytes.end());
+                else
+                    raw->out.push_back(std::move(bytes));
+            },
+            [raw] { raw->closeAfterFlush = true; });
+        watch(*c);
+        conns_.push_back(std::move(c));
     }
-    if (mode_ == ConnectMode::AcceptAndClose) {
-      ::close(fd);
-      continue;
-    }
-    int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    auto c = std::make_unique<Connection>();
-    Connection* raw = c.get();
-    c->fd = fd;
-    c->session = std::make_unique<Session>(
-        *this, nextSessionId_++,
-        [this, raw](Bytes&& bytes) {
-          bool merge = faultsView_.get()->mergeWrites;
-          // A write not begun yet can take more packets.
-          bool canMerge = merge && !raw->out.empty() && !(raw->out.size() == 1 && raw->frontOffset > 0);
-          if (canMerge)
-            raw->out.back().insert(raw->out.back().end(), bytes.begin(), bytes.end());
-          else
-            raw->out.push_back(std::move(bytes));
-        },
-        [raw] { raw->closeAfterFlush = true; });
-    watch(*c);
-    conns_.push_back(std::move(c));
-  }
 }
 
 void Simulator::readFrom(Connection& c) {
-  uint8_t buf[4096];
-  for (int round = 0; round < 64 && !c.dead; ++round) {
-    ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
-    if (n > 0) {
-      if (c.closeAfterFlush) continue;
-      try {
-        c.session->feed(buf, static_cast<size_t>(n));
-      } catch (const std::exception& e) {
-        // A failing handler costs its connection, never the simulator.
-        std::fprintf(stderr, "unitsim: connection %d closed: %s\n", c.session->id(), e.what());
-        c.dead = true;
-      }
-      // A short read emptied the socket: the level-triggered poll reports
-      // more, which saves the recv that would only say EAGAIN.
-      if (static_cast<size_t>(n) < sizeof buf) return;
-      continue;
+    uint8_t buf[4096];
+    for (int round = 0; round < 64 && !c.dead; ++round) {
+        ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
+        if (n > 0) {
+            if (c.closeAfterFlush) continue;
+            try {
+                c.session->feed(buf, static_cast<size_t>(n));
+            } catch (const std::exception& e) {
+                // A failing handler costs its connection, never the simulator.
+                std::fprintf(stderr, "unitsim: connection %d closed: %s\n", c.session->id(), e.what());
+                c.dead = true;
+            }
+            // A short read emptied the socket: the level-triggered poll reports
+            // more, which saves the recv that would only say EAGAIN.
+            if (static_cast<size_t>(n) < sizeof buf) return;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        c.dead = true;  // closed by the PC, or broken
     }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-    c.dead = true;  // closed by the PC, or broken
-  }
 }
 
 void Simulator::writeTo(Connection& c) {
-  std::shared_ptr<const Faults> faults = faultsView_.get();
-  const Faults& f = *faults;
-  while (!c.out.empty() && !c.dead) {
-    if (c.nextWrite != Clock::time_point{} && Clock::now() < c.nextWrite) return;
-    Bytes& front = c.out.front();
-    size_t remaining = front.size() - c.frontOffset;
-    size_t want = remaining;
-    if (f.splitWrites) want = std::min<size_t>(remaining, 1 + c.pieces++ % 3);
-    ssize_t n = want == 0 ? 0 : ::send(c.fd, front.data() + c.frontOffset, want, MSG_NOSIGNAL);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN || errno == EWOULDBLOCK)
-        c.blocked = true;
-      else
-        c.dead = true;
-      return;
+    std::shared_ptr<const Faults> faults = faultsView_.get();
+    const Faults& f = *faults;
+    while (!c.out.empty() && !c.dead) {
+        if (c.nextWrite != Clock::time_point{} && Clock::now() < c.nextWrite) return;
+        Bytes& front = c.out.front();
+        size_t remaining = front.size() - c.frontOffset;
+        size_t want = remaining;
+        if (f.splitWrites) want = std::min<size_t>(remaining, 1 + c.pieces++ % 3);
+        ssize_t n = want == 0 ? 0 : ::send(c.fd, front.data() + c.frontOffset, want, MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
+                c.blocked = true;
+            else
+                c.dead = true;
+            return;
+        }
+        c.blocked = false;
+        c.frontOffset += static_cast<size_t>(n);
+        if (c.frontOffset >= front.size()) {
+            c.out.pop_front();
+            c.frontOffset = 0;
+        }
+        if (f.splitWrites && f.splitGap.count() > 0) c.nextWrite = Clock::now() + f.splitGap;
     }
-    c.blocked = false;
-    c.frontOffset += static_cast<size_t>(n);
-    if (c.frontOffset >= front.size()) {
-      c.out.pop_front();
-      c.frontOffset = 0;
-    }
-    if (f.splitWrites && f.splitGap.count() > 0) c.nextWrite = Clock::now() + f.splitGap;
-  }
-  if (c.out.empty() && c.closeAfterFlush) c.dead = true;
+    if (c.out.empty() && c.closeAfterFlush) c.dead = true;
 }
 
-void Simulator::closeConnection(Connection& c) { closeFd(c.fd); }
+void Simulator::closeConnection(Connection& c) {
+    closeFd(c.fd);
+}
 
 int Simulator::waitForEvents(epoll_event* events, int max, std::optional<Clock::time_point> wakeAt) {
-  if (!wakeAt) return ::epoll_wait(epollFd_, events, max, -1);
-  auto d = std::max(Clock::duration::zero(), *wakeAt - Clock::now());
-  auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(d).count();
-  if (pwait2_) {
-    timespec ts{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
-    int r = ::epoll_pwait2(epollFd_, events, max, &ts, nullptr);
-    if (r >= 0 || errno != ENOSYS) return r;
-    pwait2_ = false;  // an older kernel: whole milliseconds, rounded up
-  }
-  return ::epoll_wait(epollFd_, events, max, static_cast<int>((ns + 999999) / 1000000));
+    if (!wakeAt) return ::epoll_wait(epollFd_, events, max, -1);
+    auto d = std::max(Clock::duration::zero(), *wakeAt - Clock::now());
+    auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(d).count();
+    if (pwait2_) {
+        timespec ts{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+        int r = ::epoll_pwait2(epollFd_, events, max, &ts, nullptr);
+        if (r >= 0 || errno != ENOSYS) return r;
+        pwait2_ = false;  // an older kernel: whole milliseconds, rounded up
+    }
+    return ::epoll_wait(epollFd_, events, max, static_cast<int>((ns + 999999) / 1000000));
 }
 
 void Simulator::loop() {
-  loopId_.store(std::this_thread::get_id());
-  std::vector<epoll_event> events(16);
-  while (!stopping_) {
-    syncListener();
-    // The earliest paced write that is due; a write held up by a full buffer
-    // waits for EPOLLOUT instead.
-    std::optional<Clock::time_point> wakeAt;
-    for (auto& c : conns_) {
-      if (c->out.empty() || c->blocked || c->nextWrite == Clock::time_point{}) continue;
-      if (!wakeAt || c->nextWrite < *wakeAt) wakeAt = c->nextWrite;
-    }
-    int r = waitForEvents(events.data(), static_cast<int>(events.size()), wakeAt);
-    if (r < 0 && errno != EINTR) break;
-    if (stopping_) break;
+    loopId_.store(std::this_thread::get_id());
+    std::vector<epoll_event> events(16);
+    while (!stopping_) {
+        syncListener();
+        // The earliest paced write that is due; a write held up by a full buffer
+        // waits for EPOLLOUT instead.
+        std::optional<Clock::time_point> wakeAt;
+        for (auto& c : conns_) {
+            if (c->out.empty() || c->blocked || c->nextWrite == Clock::time_point{}) continue;
+            if (!wakeAt || c->nextWrite < *wakeAt) wakeAt = c->nextWrite;
+        }
+        int r = waitForEvents(events.data(), static_cast<int>(events.size()), wakeAt);
+        if (r < 0 && errno != EINTR) break;
+        if (stopping_) break;
 
-    bool woken = false, acceptable = false;
-    for (int i = 0; i < r; ++i) {
-      void* tag = events[static_cast<size_t>(i)].data.ptr;
-      if (tag == nullptr)
-        woken = true;
-      else if (tag == &listenFd_)
-        acceptable = true;
-      else if (events[static_cast<size_t>(i)].events & (EPOLLIN | EPOLLHUP | EPOLLERR))
-        static_cast<Connection*>(tag)->readable = true;
-    }
-    if (r == static_cast<int>(events.size())) events.resize(events.size() * 2);
+        bool woken = false, acceptable = false;
+        for (int i = 0; i < r; ++i) {
+            void* tag = events[static_cast<size_t>(i)].data.ptr;
+            if (tag == nullptr)
+                woken = true;
+            else if (tag == &listenFd_)
+                acceptable = true;
+            else if (events[static_cast<size_t>(i)].events & (EPOLLIN | EPOLLHUP | EPOLLERR))
+                static_cast<Connection*>(tag)->readable = true;
+        }
+        if (r == static_cast<int>(events.size())) events.resize(events.size() * 2);
 
-    if (woken) {
-      uint64_t v;
-      [[maybe_unused]] ssize_t n = ::read(wakeFd_, &v, sizeof v);
-      std::vector<std::function<void()>> tasks;
-      {
-        std::lock_guard lk(taskMu_);
-        tasks.swap(tasks_);
-      }
-      for (auto& t : tasks) t();
-    }
-    if (acceptable && listenFd_ >= 0 && mode_ != ConnectMode::NeverAccept) acceptPending();
-    // Connections are served in the order they came, as the transcript shows.
-    for (auto& c : conns_) {
-      if (!c->readable) continue;
-      c->readable = false;
-      if (!c->dead) readFrom(*c);
-    }
-    for (auto& c : conns_) {
-      if (c->dead) continue;
-      if (!c->out.empty())
-        writeTo(*c);
-      else if (c->closeAfterFlush)
-        c->dead = true;
-      if (!c->dead) watch(*c);
-    }
+        if (woken) {
+            uint64_t v;
+            [[maybe_unused]] ssize_t n = ::read(wakeFd_, &v, sizeof v);
+            std::vector<std::function<void()>> tasks;
+            {
+                std::lock_guard lk(taskMu_);
+                tasks.swap(tasks_);
+            }
+            for (auto& t : tasks) t();
+        }
+        if (acceptable && listenFd_ >= 0 && mode_ != ConnectMode::NeverAccept) acceptPending();
+        // Connections are served in the order they came, as the transcript shows.
+        for (auto& c : conns_) {
+            if (!c->readable) continue;
+            c->readable = false;
+            if (!c->dead) readFrom(*c);
+        }
+        for (auto& c : conns_) {
+            if (c->dead) continue;
+            if (!c->out.empty())
+                writeTo(*c);
+            else if (c->closeAfterFlush)
+                c->dead = true;
+            if (!c->dead) watch(*c);
+        }
 
-    for (auto it = conns_.begin(); it != conns_.end();) {
-      if ((*it)->dead) {
-        ::epoll_ctl(epollFd_, EPOLL_CTL_DEL, (*it)->fd, nullptr);
-        closeConnection(**it);
-        it = conns_.erase(it);
-      } else {
-        ++it;
-      }
+        for (auto it = conns_.begin(); it != conns_.end();) {
+            if ((*it)->dead) {
+                ::epoll_ctl(epollFd_, EPOLL_CTL_DEL, (*it)->fd, nullptr);
+                closeConnection(**it);
+                it = conns_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        updateCounts();
     }
-    updateCounts();
-  }
 }
 
 }  // namespace unitsim

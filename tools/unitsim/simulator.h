@@ -26,78 +26,77 @@ struct epoll_event;
 namespace unitsim {
 
 class Simulator : public Unit {
- public:
-  explicit Simulator(Config config = {});
-  ~Simulator() override;
+public:
+    explicit Simulator(Config config = {});
+    ~Simulator() override;
 
-  // Binds 127.0.0.1 on Config::port (0: a free port) and starts serving.
-  // False when the layout is unknown or the port cannot be bound.
-  bool start();
-  uint16_t port() const { return port_.load(); }
-  bool running() const { return running_.load(); }
-  // Closes every connection and the port and joins the thread.
-  void stop();
+    // Binds 127.0.0.1 on Config::port (0: a free port) and starts serving.
+    // False when the layout is unknown or the port cannot be bound.
+    bool start();
+    uint16_t port() const { return port_.load(); }
+    bool running() const { return running_.load(); }
+    // Closes every connection and the port and joins the thread.
+    void stop();
 
-  // Sent to every open connection; each returns how many connections got it.
-  size_t sendNotification(uint32_t code, Bytes data = {});
-  size_t sendTrace(std::string_view text);
-  size_t sendPacket(uint16_t type, Bytes payload);
-  size_t sendRaw(Bytes bytes);  // written as given, in one write
-  // Closes every open connection at once (the link breaks).
-  size_t dropConnections();
+    // Sent to every open connection; each returns how many connections got it.
+    size_t sendNotification(uint32_t code, Bytes data = {});
+    size_t sendTrace(std::string_view text);
+    size_t sendPacket(uint16_t type, Bytes payload);
+    size_t sendRaw(Bytes bytes);  // written as given, in one write
+    // Closes every open connection at once (the link breaks).
+    size_t dropConnections();
 
-  size_t openSessions() const;
-  size_t acceptedSessions() const;
-  // Waits until exactly `open` connections are open.
-  bool waitForOpenSessions(size_t open, std::chrono::milliseconds timeout) const;
+    size_t openSessions() const;
+    size_t acceptedSessions() const;
+    // Waits until exactly `open` connections are open.
+    bool waitForOpenSessions(size_t open, std::chrono::milliseconds timeout) const;
 
- protected:
-  void onFaultsChanged(const Faults& before, const Faults& after) override;
+protected:
+    void onFaultsChanged(const Faults& before, const Faults& after) override;
 
- private:
-  struct Connection;
-  void loop();
-  size_t runOnLoop(std::function<size_t()> task);
-  size_t forEachSession(const std::function<void(Session&)>& fn);
-  void wake();
-  bool openListener();
-  void closeListener();
-  void syncListener();
-  void watch(Connection& c);
-  void applyConnectMode(ConnectMode mode);
-  void acceptPending();
-  int waitForEvents(::epoll_event* events, int max,
-                    std::optional<std::chrono::steady_clock::time_point> wakeAt);
-  void readFrom(Connection& c);
-  void writeTo(Connection& c);
-  void closeConnection(Connection& c);
-  void updateCounts();
+private:
+    struct Connection;
+    void loop();
+    size_t runOnLoop(std::function<size_t()> task);
+    size_t forEachSession(const std::function<void(Session&)>& fn);
+    void wake();
+    bool openListener();
+    void closeListener();
+    void syncListener();
+    void watch(Connection& c);
+    void applyConnectMode(ConnectMode mode);
+    void acceptPending();
+    int waitForEvents(::epoll_event* events, int max, std::optional<std::chrono::steady_clock::time_point> wakeAt);
+    void readFrom(Connection& c);
+    void writeTo(Connection& c);
+    void closeConnection(Connection& c);
+    void updateCounts();
 
-  std::atomic<uint16_t> port_{0};
-  std::atomic<bool> running_{false};
-  std::atomic<bool> stopping_{false};
-  std::thread thread_;
-  std::atomic<std::thread::id> loopId_{};
-  int listenFd_ = -1;
-  int fillerFd_ = -1;  // own connection that fills the accept queue (NeverAccept)
-  int wakeFd_ = -1;
-  int epollFd_ = -1;
-  int polledListenFd_ = -1;  // the listener as registered with epollFd_
-  bool pwait2_ = true;       // epoll_pwait2 is available (finer time-outs)
-  size_t reportedOpen_ = 0;  // open_ as last published by the loop
-  FaultsView faultsView_{*this};  // read on the loop thread only
-  ConnectMode mode_ = ConnectMode::Accept;
-  int nextSessionId_ = 1;
-  std::vector<std::unique_ptr<Connection>> conns_;
+    std::atomic<uint16_t> port_{0};
+    std::atomic<bool> running_{false};
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+    std::atomic<std::thread::id> loopId_{};
+    int listenFd_ = -1;
+    int fillerFd_ = -1;  // own connection that fills the accept queue (NeverAccept)
+    int wakeFd_ = -1;
+    int epollFd_ = -1;
+    int polledListenFd_ = -1;       // the listener as registered with epollFd_
+    bool pwait2_ = true;            // epoll_pwait2 is available (finer time-outs)
+    size_t reportedOpen_ = 0;       // open_ as last published by the loop
+    FaultsView faultsView_{*this};  // read on the loop thread only
+    ConnectMode mode_ = ConnectMode::Accept;
+    int nextSessionId_ = 1;
+    std::vector<std::unique_ptr<Connection>> conns_;
 
-  std::mutex taskMu_;
-  std::vector<std::function<void()>> tasks_;
-  bool tasksOpen_ = false;  // tasks are taken (between start and stop)
+    std::mutex taskMu_;
+    std::vector<std::function<void()>> tasks_;
+    bool tasksOpen_ = false;  // tasks are taken (between start and stop)
 
-  mutable std::mutex countMu_;
-  mutable std::condition_variable countCv_;
-  size_t open_ = 0;
-  size_t accepted_ = 0;
+    mutable std::mutex countMu_;
+    mutable std::condition_variable countCv_;
+    size_t open_ = 0;
+    size_t accepted_ = 0;
 };
 
 }  // namespace unitsim

@@ -7,58 +7,68 @@ namespace unitsim {
 
 // ---------------------------------------------------------------- helpers
 
-std::optional<uint32_t> TranscriptEntry::code() const { return word(0); }
+std::optional<uint32_t> TranscriptEntry::code() const {
+    return word(0);
+}
 
 std::optional<uint32_t> TranscriptEntry::word(size_t i) const {
-  if (payload.size() < 4 * (i + 1)) return std::nullopt;
-  return getU32(payload.data() + 4 * i);
+    if (payload.size() < 4 * (i + 1)) return std::nullopt;
+    return getU32(payload.data() + 4 * i);
 }
 
 size_t adminTableSize(int layout) {
-  switch (layout) {
-    case 10: return 8192;
-    case 11:
-    case 20: return 16784;
-    default: return 0;
-  }
+    switch (layout) {
+        case 10:
+            return 8192;
+        case 11:
+        case 20:
+            return 16784;
+        default:
+            return 0;
+    }
 }
 
 Bytes defaultAdminTable(int layout) {
-  Bytes t(adminTableSize(layout));
-  for (size_t i = 0; i < t.size(); ++i) t[i] = static_cast<uint8_t>((i * 31 + static_cast<size_t>(layout)) & 0xFF);
-  return t;
+    Bytes t(adminTableSize(layout));
+    for (size_t i = 0; i < t.size(); ++i) t[i] = static_cast<uint8_t>((i * 31 + static_cast<size_t>(layout)) & 0xFF);
+    return t;
 }
 
 std::string defaultMainVersion(int layout) {
-  switch (layout) {
-    case 10: return "1.00";
-    case 11: return "1.10";
-    default: return "2.00";
-  }
+    switch (layout) {
+        case 10:
+            return "1.00";
+        case 11:
+            return "1.10";
+        default:
+            return "2.00";
+    }
 }
 
 namespace {
 
-bool isCommandType(uint16_t type) { return type == kCommand || type == kTraceCommand; }
+bool isCommandType(uint16_t type) {
+    return type == kCommand || type == kTraceCommand;
+}
 
 // The connect record's password field: the characters, then 0xFF up to 16 bytes.
 Bytes passwordField(const std::string& pw) {
-  Bytes f(16, 0xFF);
-  std::memcpy(f.data(), pw.data(), std::min<size_t>(pw.size(), 16));
-  return f;
+    Bytes f(16, 0xFF);
+    std::memcpy(f.data(), pw.data(), std::min<size_t>(pw.size(), 16));
+    return f;
 }
 
 Bytes loginField(const std::string& code) {
-  Bytes f(8, 0);
-  std::memcpy(f.data(), code.data(), std::min<size_t>(code.size(), 8));
-  return f;
+    Bytes f(8, 0);
+    std::memcpy(f.data(), code.data(), std::min<size_t>(code.size(), 8));
+    return f;
 }
 
 // Compares without an early exit, so the time taken tells nothing of the secret.
 bool sameBytes(const uint8_t* a, const uint8_t* b, size_t n) {
-  uint8_t diff = 0;
-  for (size_t i = 0; i < n; ++i) diff |= static_cast<uint8_t>(a[i] ^ b[i]);
-  return diff == 0;
+    uint8_t diff = 0;
+    for (size_t i = 0; i < n; ++i) diff |= static_cast<uint8_t>(a[i] ^ b[i]);
+    return diff == 0;
 }
 
 }  // namespace
@@ -66,277 +76,282 @@ bool sameBytes(const uint8_t* a, const uint8_t* b, size_t n) {
 // ---------------------------------------------------------------- Unit
 
 Unit::Unit(Config config) : config_(std::move(config)), faults_(std::make_shared<const Faults>()) {
-  Bytes admin = defaultAdminTable(config_.layout);
-  if (!admin.empty()) tables_[{0, kNoKey}] = std::move(admin);
-  installDefaultHandlers();
+    Bytes admin = defaultAdminTable(config_.layout);
+    if (!admin.empty()) tables_[{0, kNoKey}] = std::move(admin);
+    installDefaultHandlers();
 }
 
 Unit::~Unit() = default;
 
 Config Unit::config() const {
-  std::lock_guard lk(mu_);
-  return config_;
+    std::lock_guard lk(mu_);
+    return config_;
 }
 
 void Unit::setConfig(Config config) {
-  std::lock_guard lk(mu_);
-  config_ = std::move(config);
+    std::lock_guard lk(mu_);
+    config_ = std::move(config);
 }
 
 void Unit::setTable(uint32_t id, uint32_t key, Bytes bytes) {
-  std::lock_guard lk(mu_);
-  auto rec = keyedRecords_.find({id, key});
-  if (key != kNoKey && rec != keyedRecords_.end()) {
-    auto whole = tables_.find({id, kNoKey});
-    if (whole != tables_.end() && rec->second <= whole->second.size() &&
-        bytes.size() <= whole->second.size() - rec->second) {
-      std::copy(bytes.begin(), bytes.end(), whole->second.begin() + static_cast<std::ptrdiff_t>(rec->second));
+    std::lock_guard lk(mu_);
+    auto rec = keyedRecords_.find({id, key});
+    if (key != kNoKey && rec != keyedRecords_.end()) {
+        auto whole = tables_.find({id, kNoKey});
+        if (whole != tables_.end() && rec->second <= whole->second.size() &&
+            bytes.size() <= whole->second.size() - rec->second) {
+            std::copy(bytes.begin(), bytes.end(), whole->second.begin() + static_cast<std::ptrdiff_t>(rec->second));
+        }
     }
-  }
-  tables_[{id, key}] = std::move(bytes);
+    tables_[{id, key}] = std::move(bytes);
 }
 
 std::optional<Bytes> Unit::table(uint32_t id, uint32_t key) const {
-  std::lock_guard lk(mu_);
-  auto it = tables_.find({id, key});
-  if (it == tables_.end()) return std::nullopt;
-  return it->second;
+    std::lock_guard lk(mu_);
+    auto it = tables_.find({id, key});
+    if (it == tables_.end()) return std::nullopt;
+    return it->second;
 }
 
 void Unit::eraseTable(uint32_t id, uint32_t key) {
-  std::lock_guard lk(mu_);
-  tables_.erase({id, key});
+    std::lock_guard lk(mu_);
+    tables_.erase({id, key});
 }
 
 void Unit::mapKeyedRecord(uint32_t id, uint32_t key, size_t offset) {
-  std::lock_guard lk(mu_);
-  keyedRecords_[{id, key}] = offset;
+    std::lock_guard lk(mu_);
+    keyedRecords_[{id, key}] = offset;
 }
 
 Faults Unit::faults() const {
-  std::lock_guard lk(mu_);
-  return *faults_;
+    std::lock_guard lk(mu_);
+    return *faults_;
 }
 
 std::shared_ptr<const Faults> Unit::faultsSnapshot(uint64_t* version) const {
-  std::lock_guard lk(mu_);
-  if (version) *version = faultsVersion_.load(std::memory_order_relaxed);
-  return faults_;
+    std::lock_guard lk(mu_);
+    if (version) *version = faultsVersion_.load(std::memory_order_relaxed);
+    return faults_;
 }
 
 void Unit::setFaults(Faults faults) {
-  auto after = std::make_shared<const Faults>(std::move(faults));
-  std::shared_ptr<const Faults> before;
-  {
-    std::lock_guard lk(mu_);
-    before = std::exchange(faults_, after);
-    faultsVersion_.fetch_add(1, std::memory_order_release);
-  }
-  onFaultsChanged(*before, *after);
+    auto after = std::make_shared<const Faults>(std::move(faults));
+    std::shared_ptr<const Faults> before;
+    {
+        std::lock_guard lk(mu_);
+        before = std::exchange(faults_, after);
+        faultsVersion_.fetch_add(1, std::memory_order_release);
+    }
+    onFaultsChanged(*before, *after);
 }
 
 std::shared_ptr<const Faults> FaultsView::get() {
-  if (!snapshot_ || unit_.faultsVersion() != version_) snapshot_ = unit_.faultsSnapshot(&version_);
-  return snapshot_;
+    if (!snapshot_ || unit_.faultsVersion() != version_) snapshot_ = unit_.faultsSnapshot(&version_);
+    return snapshot_;
 }
 
 void Unit::setHandler(uint32_t code, Handler handler) {
-  std::lock_guard lk(mu_);
-  handlers_[code] = std::move(handler);
+    std::lock_guard lk(mu_);
+    handlers_[code] = std::move(handler);
 }
 
 void Unit::removeHandler(uint32_t code) {
-  std::lock_guard lk(mu_);
-  handlers_.erase(code);
+    std::lock_guard lk(mu_);
+    handlers_.erase(code);
 }
 
 Handler Unit::handler(uint32_t code) const {
-  std::lock_guard lk(mu_);
-  auto it = handlers_.find(code);
-  return it == handlers_.end() ? Handler{} : it->second;
+    std::lock_guard lk(mu_);
+    auto it = handlers_.find(code);
+    return it == handlers_.end() ? Handler{} : it->second;
 }
 
 std::vector<TranscriptEntry> Unit::transcript() const {
-  std::lock_guard lk(mu_);
-  return transcript_;
+    std::lock_guard lk(mu_);
+    return transcript_;
 }
 
 void Unit::clearTranscript() {
-  std::lock_guard lk(mu_);
-  transcript_.clear();
-  ++transcriptClears_;
+    std::lock_guard lk(mu_);
+    transcript_.clear();
+    ++transcriptClears_;
 }
 
 void Unit::record(TranscriptEntry entry) {
-  {
-    std::lock_guard lk(mu_);
-    transcript_.push_back(std::move(entry));
-  }
-  transcriptCv_.notify_all();
+    {
+        std::lock_guard lk(mu_);
+        transcript_.push_back(std::move(entry));
+    }
+    transcriptCv_.notify_all();
 }
 
 size_t Unit::transcriptSize() const {
-  std::lock_guard lk(mu_);
-  return transcript_.size();
+    std::lock_guard lk(mu_);
+    return transcript_.size();
 }
 
 std::optional<TranscriptEntry> Unit::waitForPacket(const std::function<bool(const TranscriptEntry&)>& pred,
                                                    std::chrono::milliseconds timeout, size_t from) const {
-  std::unique_lock lk(mu_);
-  size_t checked = from;
-  uint64_t clears = transcriptClears_;
-  std::optional<TranscriptEntry> found;
-  auto scan = [&] {
-    if (clears != transcriptClears_) {  // cleared meanwhile: start again at the top
-      clears = transcriptClears_;
-      checked = 0;
-    }
-    for (; checked < transcript_.size(); ++checked) {
-      if (pred(transcript_[checked])) {
-        found = transcript_[checked];
-        return true;
-      }
-    }
-    return false;
-  };
-  transcriptCv_.wait_for(lk, timeout, scan);
-  return found;
+    std::unique_lock lk(mu_);
+    size_t checked = from;
+    uint64_t clears = transcriptClears_;
+    std::optional<TranscriptEntry> found;
+    auto scan = [&] {
+        if (clears != transcriptClears_) {  // cleared meanwhile: start again at the top
+            clears = transcriptClears_;
+            checked = 0;
+        }
+        for (; checked < transcript_.size(); ++checked) {
+            if (pred(transcript_[checked])) {
+                found = transcript_[checked];
+                return true;
+            }
+        }
+        return false;
+    };
+    transcriptCv_.wait_for(lk, timeout, scan);
+    return found;
 }
 
 std::optional<TranscriptEntry> Unit::waitForCommand(uint32_t code, std::chrono::milliseconds timeout,
                                                     size_t from) const {
-  return waitForPacket(
-      [code](const TranscriptEntry& e) { return isCommandType(e.type) && e.code() == code; }, timeout, from);
+    return waitForPacket([code](const TranscriptEntry& e) { return isCommandType(e.type) && e.code() == code; },
+                         timeout, from);
 }
 
 // ---------------------------------------------------------------- default handlers
 
 void Unit::installDefaultHandlers() {
-  // Answers of the PC outside an exchange are ignored.
-  for (uint32_t c : {pa::ReturnOk, pa::ReturnNg, pa::Ready, pa::TraceReturnOk})
-    handlers_[c] = [](Session&, const Packet&) {};
+    // Answers of the PC outside an exchange are ignored.
+    for (uint32_t c : {pa::ReturnOk, pa::ReturnNg, pa::Ready, pa::TraceReturnOk})
+        handlers_[c] = [](Session&, const Packet&) {};
 
-  handlers_[pa::ProductCheck] = [](Session& s, const Packet& p) {
-    Config cfg = s.unit().config();
-    auto tag = p.word(1);
-    bool ok = tag && (cfg.modelTags.empty() ||
-                      std::find(cfg.modelTags.begin(), cfg.modelTags.end(), *tag) != cfg.modelTags.end());
-    if (ok)
-      s.reply(ap::ReturnOk);
-    else
-      s.reply(ap::ReturnNg, {cfg.productCheckError});
-  };
+    handlers_[pa::ProductCheck] = [](Session& s, const Packet& p) {
+        Config cfg = s.unit().config();
+        auto tag = p.word(1);
+        bool ok = tag && (cfg.modelTags.empty() ||
+                          std::find(cfg.modelTags.begin(), cfg.modelTags.end(), *tag) != cfg.modelTags.end());
+        if (ok)
+            s.reply(ap::ReturnOk);
+        else
+            s.reply(ap::ReturnNg, {cfg.productCheckError});
+    };
 
-  handlers_[pa::UserLevel] = [](Session& s, const Packet&) {
-    switch (s.unit().config().userLevel) {
-      case Answer::Ok: s.reply(ap::UserLevelOk); break;
-      case Answer::Ng: s.reply(ap::UserLevelNg); break;
-      case Answer::Silent: break;
-    }
-  };
+    handlers_[pa::UserLevel] = [](Session& s, const Packet&) {
+        switch (s.unit().config().userLevel) {
+            case Answer::Ok:
+                s.reply(ap::UserLevelOk);
+                break;
+            case Answer::Ng:
+                s.reply(ap::UserLevelNg);
+                break;
+            case Answer::Silent:
+                break;
+        }
+    };
 
-  handlers_[pa::Connect] = [](Session& s, const Packet& p) {
-    auto size = p.word(1);
-    if (!size || *size != 24) {
-      s.reply(ap::ReturnNg, {err::BadSize});
-      return;
-    }
-    s.setLoggedIn(false);
-    s.acceptBlock(24, false, [](Session& s, const Bytes& rec) -> std::optional<uint32_t> {
-      Config cfg = s.unit().config();
-      Bytes expected = loginField(cfg.loginCode);
-      Bytes pw = passwordField(cfg.password);
-      expected.insert(expected.end(), pw.begin(), pw.end());
-      bool ok = rec.size() == expected.size() && sameBytes(rec.data(), expected.data(), expected.size());
-      if (!ok) return cfg.loginError;
-      s.setLoggedIn(true);
-      return std::nullopt;
-    });
-  };
+    handlers_[pa::Connect] = [](Session& s, const Packet& p) {
+        auto size = p.word(1);
+        if (!size || *size != 24) {
+            s.reply(ap::ReturnNg, {err::BadSize});
+            return;
+        }
+        s.setLoggedIn(false);
+        s.acceptBlock(24, false, [](Session& s, const Bytes& rec) -> std::optional<uint32_t> {
+            Config cfg = s.unit().config();
+            Bytes expected = loginField(cfg.loginCode);
+            Bytes pw = passwordField(cfg.password);
+            expected.insert(expected.end(), pw.begin(), pw.end());
+            bool ok = rec.size() == expected.size() && sameBytes(rec.data(), expected.data(), expected.size());
+            if (!ok) return cfg.loginError;
+            s.setLoggedIn(true);
+            return std::nullopt;
+        });
+    };
 
-  handlers_[pa::CountryCode] = [](Session& s, const Packet&) {
-    Config cfg = s.unit().config();
-    if (cfg.country == Answer::Silent) return;
-    if (cfg.country == Answer::Ng) {
-      s.reply(ap::CountryNg, {cfg.countryError});
-      return;
-    }
-    std::string v = cfg.mainVersion.empty() ? defaultMainVersion(cfg.layout) : cfg.mainVersion;
-    v.resize(4, ' ');
-    Bytes payload;
-    putU32(payload, ap::CountryOk);
-    // The PC reads the version characters from byte 7 down to byte 4, and the
-    // country code from byte 11, the further values from bytes 10, 9 and 8.
-    for (int i = 3; i >= 0; --i) payload.push_back(static_cast<uint8_t>(v[static_cast<size_t>(i)]));
-    for (int i = 3; i >= 0; --i) payload.push_back(cfg.countryValues[static_cast<size_t>(i)]);
-    s.replyPayload(std::move(payload));
-  };
+    handlers_[pa::CountryCode] = [](Session& s, const Packet&) {
+        Config cfg = s.unit().config();
+        if (cfg.country == Answer::Silent) return;
+        if (cfg.country == Answer::Ng) {
+            s.reply(ap::CountryNg, {cfg.countryError});
+            return;
+        }
+        std::string v = cfg.mainVersion.empty() ? defaultMainVersion(cfg.layout) : cfg.mainVersion;
+        v.resize(4, ' ');
+        Bytes payload;
+        putU32(payload, ap::CountryOk);
+        // The PC reads the version characters from byte 7 down to byte 4, and the
+        // country code from byte 11, the further values from bytes 10, 9 and 8.
+        for (int i = 3; i >= 0; --i) payload.push_back(static_cast<uint8_t>(v[static_cast<size_t>(i)]));
+        for (int i = 3; i >= 0; --i) payload.push_back(cfg.countryValues[static_cast<size_t>(i)]);
+        s.replyPayload(std::move(payload));
+    };
 
-  handlers_[pa::Read] = [](Session& s, const Packet& p) {
-    auto id = p.word(1);
-    if (!id) {
-      s.reply(ap::ReturnNg, {err::BadRequest});
-      return;
-    }
-    uint32_t key = p.word(2).value_or(kNoKey);
-    auto t = s.unit().table(*id, key);
-    if (!t) {
-      s.reply(ap::ReturnNg, {err::NoSuchTable});
-      return;
-    }
-    s.offerBlock(std::move(*t), true);
-  };
+    handlers_[pa::Read] = [](Session& s, const Packet& p) {
+        auto id = p.word(1);
+        if (!id) {
+            s.reply(ap::ReturnNg, {err::BadRequest});
+            return;
+        }
+        uint32_t key = p.word(2).value_or(kNoKey);
+        auto t = s.unit().table(*id, key);
+        if (!t) {
+            s.reply(ap::ReturnNg, {err::NoSuchTable});
+            return;
+        }
+        s.offerBlock(std::move(*t), true);
+    };
 
-  // WRITE {id, parameter word, size}; WRITE_CHANGED {id, old mailbox word, size}.
-  // The block is kept under (id, second word).
-  Handler write = [](Session& s, const Packet& p) {
-    auto id = p.word(1), key = p.word(2), size = p.word(3);
-    if (!id || !key || !size) {
-      s.reply(ap::ReturnNg, {err::BadRequest});
-      return;
-    }
-    if (*size > s.unit().config().maxTableSize) {
-      s.reply(ap::ReturnNg, {err::BadSize});
-      return;
-    }
-    uint32_t tid = *id, tkey = *key;
-    s.acceptBlock(*size, true, [tid, tkey](Session& s, const Bytes& b) -> std::optional<uint32_t> {
-      s.unit().setTable(tid, tkey, b);
-      return std::nullopt;
-    });
-  };
-  handlers_[pa::Write] = write;
-  handlers_[pa::WriteChanged] = write;
+    // WRITE {id, parameter word, size}; WRITE_CHANGED {id, old mailbox word, size}.
+    // The block is kept under (id, second word).
+    Handler write = [](Session& s, const Packet& p) {
+        auto id = p.word(1), key = p.word(2), size = p.word(3);
+        if (!id || !key || !size) {
+            s.reply(ap::ReturnNg, {err::BadRequest});
+            return;
+        }
+        if (*size > s.unit().config().maxTableSize) {
+            s.reply(ap::ReturnNg, {err::BadSize});
+            return;
+        }
+        uint32_t tid = *id, tkey = *key;
+        s.acceptBlock(*size, true, [tid, tkey](Session& s, const Bytes& b) -> std::optional<uint32_t> {
+            s.unit().setTable(tid, tkey, b);
+            return std::nullopt;
+        });
+    };
+    handlers_[pa::Write] = write;
+    handlers_[pa::WriteChanged] = write;
 
-  handlers_[pa::WriteCancel] = [](Session& s, const Packet&) { s.reply(ap::ReturnOk); };
+    handlers_[pa::WriteCancel] = [](Session& s, const Packet&) { s.reply(ap::ReturnOk); };
 
-  // Prompt play and record over a telephone call. The call is taken at
-  // once, a prompt "plays" at once, a recording runs until it is stopped,
-  // and a kept recording is reported with kRecordedPromptSize bytes.
-  handlers_[pa::Call] = [](Session& s, const Packet&) { s.reply(ap::ReturnOk); };
-  handlers_[pa::Play] = [](Session& s, const Packet&) { s.reply(ap::PromptOk, {pa::Play, 0}); };
-  handlers_[pa::Record] = [](Session&, const Packet&) {};
-  handlers_[pa::Stop] = [](Session& s, const Packet&) { s.reply(ap::PromptOk, {pa::Stop, 0}); };
-  handlers_[pa::Done] = [](Session& s, const Packet&) { s.reply(ap::PromptOk, {pa::Done, kRecordedPromptSize}); };
-  handlers_[pa::CallDisconnect] = [](Session& s, const Packet&) { s.reply(ap::PromptOk, {pa::CallDisconnect, 0}); };
+    // Prompt play and record over a telephone call. The call is taken at
+    // once, a prompt "plays" at once, a recording runs until it is stopped,
+    // and a kept recording is reported with kRecordedPromptSize bytes.
+    handlers_[pa::Call] = [](Session& s, const Packet&) { s.reply(ap::ReturnOk); };
+    handlers_[pa::Play] = [](Session& s, const Packet&) { s.reply(ap::PromptOk, {pa::Play, 0}); };
+    handlers_[pa::Record] = [](Session&, const Packet&) {};
+    handlers_[pa::Stop] = [](Session& s, const Packet&) { s.reply(ap::PromptOk, {pa::Stop, 0}); };
+    handlers_[pa::Done] = [](Session& s, const Packet&) { s.reply(ap::PromptOk, {pa::Done, kRecordedPromptSize}); };
+    handlers_[pa::CallDisconnect] = [](Session& s, const Packet&) { s.reply(ap::PromptOk, {pa::CallDisconnect, 0}); };
 }
 
 // ---------------------------------------------------------------- Session
 
 struct Session::SendState {
-  Bytes block;
-  size_t offset = 0;
-  unsigned packet = 0;  // number of the packet being sent, from 1
-  bool tableFaults = false;
-  std::function<void(Session&)> done;
+    Bytes block;
+    size_t offset = 0;
+    unsigned packet = 0;  // number of the packet being sent, from 1
+    bool tableFaults = false;
+    std::function<void(Session&)> done;
 };
 
 struct Session::RecvState {
-  uint32_t size = 0;
-  Bytes block;
-  unsigned packet = 0;
-  bool tableFaults = false;
-  BlockDone done;
+    uint32_t size = 0;
+    Bytes block;
+    unsigned packet = 0;
+    bool tableFaults = false;
+    BlockDone done;
 };
 
 Session::Session(Unit& unit, int id, Sink sink, CloseFn close)
@@ -344,251 +359,258 @@ Session::Session(Unit& unit, int id, Sink sink, CloseFn close)
       id_(id),
       sink_(std::move(sink)),
       closeFn_(std::move(close)),
-      framer_([this](Packet&& p) { onPacket(std::move(p)); },
-              [this](uint16_t t, int16_t len) { onMalformed(t, len); }),
+      framer_([this](Packet&& p) { onPacket(std::move(p)); }, [this](uint16_t t, int16_t len) { onMalformed(t, len); }),
       faults_(unit) {}
 
 void Session::feed(const uint8_t* bytes, size_t count) {
-  if (closing_) return;
-  framer_.feed(bytes, count);
+    if (closing_) return;
+    framer_.feed(bytes, count);
 }
 
 void Session::onMalformed(uint16_t type, int16_t lengthField) {
-  TranscriptEntry e;
-  e.session = id_;
-  e.type = type;
-  e.lengthField = lengthField;
-  e.malformed = true;
-  unit_.record(std::move(e));
-  // Nothing after such a header can be framed again.
-  close();
+    TranscriptEntry e;
+    e.session = id_;
+    e.type = type;
+    e.lengthField = lengthField;
+    e.malformed = true;
+    unit_.record(std::move(e));
+    // Nothing after such a header can be framed again.
+    close();
 }
 
 void Session::onPacket(Packet&& p) {
-  if (closing_) return;
-  TranscriptEntry e;
-  e.session = id_;
-  e.type = p.type;
-  e.lengthField = p.lengthField;
-  e.payload = p.payload;
-  unit_.record(std::move(e));
+    if (closing_) return;
+    TranscriptEntry e;
+    e.session = id_;
+    e.type = p.type;
+    e.lengthField = p.lengthField;
+    e.payload = p.payload;
+    unit_.record(std::move(e));
 
-  if (p.type == kNotification) {
-    auto code = p.code();
-    if (code == kKeepAlive) {
-      if (!faults_.get()->keepAliveSilent) {
-        Bytes payload;
-        putU32(payload, kKeepAliveAnswer);
-        sendPacket(kNotification, payload);
-      }
-    } else if (code == kDisconnectNotice) {
-      // The PC closes the link itself right after the notice.
-      disconnectNoticed_ = true;
-      next_ = nullptr;
-      loggedIn_ = false;
+    if (p.type == kNotification) {
+        auto code = p.code();
+        if (code == kKeepAlive) {
+            if (!faults_.get()->keepAliveSilent) {
+                Bytes payload;
+                putU32(payload, kKeepAliveAnswer);
+                sendPacket(kNotification, payload);
+            }
+        } else if (code == kDisconnectNotice) {
+            // The PC closes the link itself right after the notice.
+            disconnectNoticed_ = true;
+            next_ = nullptr;
+            loggedIn_ = false;
+        }
+        return;
     }
-    return;
-  }
-  if (p.type != kData && !isCommandType(p.type)) return;
-  if (isCommandType(p.type) && !p.code()) return;  // too short to carry a code
+    if (p.type != kData && !isCommandType(p.type)) return;
+    if (isCommandType(p.type) && !p.code()) return;  // too short to carry a code
 
-  if (next_) {
-    Continuation c = std::move(next_);
-    next_ = nullptr;
-    if (c(*this, p)) return;
-  }
-  if (isCommandType(p.type)) dispatch(p);
-  // A data packet outside a transfer is ignored.
+    if (next_) {
+        Continuation c = std::move(next_);
+        next_ = nullptr;
+        if (c(*this, p)) return;
+    }
+    if (isCommandType(p.type)) dispatch(p);
+    // A data packet outside a transfer is ignored.
 }
 
 void Session::dispatch(const Packet& p) {
-  current_ = *p.code();
-  firstReplyDone_ = false;
-  Config cfg = unit_.config();
-  bool openCommand = current_ == pa::ProductCheck || current_ == pa::UserLevel || current_ == pa::Connect ||
-                     current_ == pa::ReturnOk || current_ == pa::ReturnNg || current_ == pa::Ready ||
-                     current_ == pa::TraceReturnOk;
-  if (cfg.requireLogin && !loggedIn_ && !openCommand) {
-    reply(ap::ReturnNg, {err::NotLoggedIn});
-    return;
-  }
-  Handler h = unit_.handler(current_);
-  if (h)
-    h(*this, p);
-  else
-    reply(ap::ReturnNg, {err::UnknownCommand});
+    current_ = *p.code();
+    firstReplyDone_ = false;
+    Config cfg = unit_.config();
+    bool openCommand = current_ == pa::ProductCheck || current_ == pa::UserLevel || current_ == pa::Connect ||
+                       current_ == pa::ReturnOk || current_ == pa::ReturnNg || current_ == pa::Ready ||
+                       current_ == pa::TraceReturnOk;
+    if (cfg.requireLogin && !loggedIn_ && !openCommand) {
+        reply(ap::ReturnNg, {err::NotLoggedIn});
+        return;
+    }
+    Handler h = unit_.handler(current_);
+    if (h)
+        h(*this, p);
+    else
+        reply(ap::ReturnNg, {err::UnknownCommand});
 }
 
 void Session::emit(Bytes&& bytes) {
-  if (closing_) return;
-  if (sink_) sink_(std::move(bytes));
+    if (closing_) return;
+    if (sink_) sink_(std::move(bytes));
 }
 
 void Session::reply(uint32_t code, std::initializer_list<uint32_t> words) {
-  replyPayload(commandPayload(code, std::span<const uint32_t>(words.begin(), words.size())));
+    replyPayload(commandPayload(code, std::span<const uint32_t>(words.begin(), words.size())));
 }
 
 void Session::replyPayload(Bytes payload) {
-  std::shared_ptr<const Faults> f = faults_.get();
-  if (f->silent) return;
-  bool first = !firstReplyDone_;
-  firstReplyDone_ = true;
-  auto it = first ? f->replies.find(current_) : f->replies.end();
-  if (it == f->replies.end()) {
-    emit(encodePacket(kCommand, payload));
-    return;
-  }
-  const ReplyFault& rf = it->second;
-  switch (rf.kind) {
-    case ReplyFault::Kind::WrongCode: {
-      Bytes code;
-      putU32(code, rf.code);
-      std::copy(code.begin(), code.end(), payload.begin());
-      emit(encodePacket(kCommand, payload));
-      break;
+    std::shared_ptr<const Faults> f = faults_.get();
+    if (f->silent) return;
+    bool first = !firstReplyDone_;
+    firstReplyDone_ = true;
+    auto it = first ? f->replies.find(current_) : f->replies.end();
+    if (it == f->replies.end()) {
+        emit(encodePacket(kCommand, payload));
+        return;
     }
-    case ReplyFault::Kind::DataPacket:
-      emit(encodePacket(kData, payload));
-      break;
-    case ReplyFault::Kind::DataPacketFirst:
-      emit(encodePacket(kData, payload));
-      emit(encodePacket(kCommand, payload));
-      break;
-    case ReplyFault::Kind::NegativeLength: {
-      Bytes out = encodePacket(kCommand, payload);
-      out[3] |= 0x80;
-      emit(std::move(out));
-      break;
+    const ReplyFault& rf = it->second;
+    switch (rf.kind) {
+        case ReplyFault::Kind::WrongCode: {
+            Bytes code;
+            putU32(code, rf.code);
+            std::copy(code.begin(), code.end(), payload.begin());
+            emit(encodePacket(kCommand, payload));
+            break;
+        }
+        case ReplyFault::Kind::DataPacket:
+            emit(encodePacket(kData, payload));
+            break;
+        case ReplyFault::Kind::DataPacketFirst:
+            emit(encodePacket(kData, payload));
+            emit(encodePacket(kCommand, payload));
+            break;
+        case ReplyFault::Kind::NegativeLength: {
+            Bytes out = encodePacket(kCommand, payload);
+            out[3] |= 0x80;
+            emit(std::move(out));
+            break;
+        }
+        case ReplyFault::Kind::ShortLength: {
+            payload.resize(payload.size() >= 2 ? payload.size() - 2 : 0);
+            emit(encodePacket(kCommand, payload));
+            break;
+        }
     }
-    case ReplyFault::Kind::ShortLength: {
-      payload.resize(payload.size() >= 2 ? payload.size() - 2 : 0);
-      emit(encodePacket(kCommand, payload));
-      break;
-    }
-  }
 }
 
 void Session::answerData(Bytes payload) {
-  if (faults_.get()->silent) return;
-  emit(encodePacket(kData, payload));
+    if (faults_.get()->silent) return;
+    emit(encodePacket(kData, payload));
 }
 
-void Session::sendPacket(uint16_t type, std::span<const uint8_t> payload) { emit(encodePacket(type, payload)); }
+void Session::sendPacket(uint16_t type, std::span<const uint8_t> payload) {
+    emit(encodePacket(type, payload));
+}
 
-void Session::sendRaw(Bytes bytes) { emit(std::move(bytes)); }
+void Session::sendRaw(Bytes bytes) {
+    emit(std::move(bytes));
+}
 
 void Session::sendNotification(uint32_t code, std::span<const uint8_t> data) {
-  Bytes payload;
-  putU32(payload, code);
-  payload.insert(payload.end(), data.begin(), data.end());
-  sendPacket(kNotification, payload);
+    Bytes payload;
+    putU32(payload, code);
+    payload.insert(payload.end(), data.begin(), data.end());
+    sendPacket(kNotification, payload);
 }
 
-void Session::sendTrace(std::span<const uint8_t> text) { sendPacket(kTraceData, text); }
+void Session::sendTrace(std::span<const uint8_t> text) {
+    sendPacket(kTraceData, text);
+}
 
-void Session::expectNext(Continuation next) { next_ = std::move(next); }
+void Session::expectNext(Continuation next) {
+    next_ = std::move(next);
+}
 
 void Session::close() {
-  if (closing_) return;
-  closing_ = true;
-  next_ = nullptr;
-  if (closeFn_) closeFn_();
+    if (closing_) return;
+    closing_ = true;
+    next_ = nullptr;
+    if (closeFn_) closeFn_();
 }
 
 void Session::offerBlock(Bytes block, bool tableFaults, std::function<void(Session&)> done) {
-  auto st = std::make_shared<SendState>();
-  st->block = std::move(block);
-  st->tableFaults = tableFaults;
-  st->done = std::move(done);
-  reply(ap::ReturnOk, {static_cast<uint32_t>(st->block.size())});
-  expectNext([st](Session& s, const Packet& p) {
-    if (p.type == kData) return true;  // stray data: ignored, still waiting
-    if (p.code() == pa::Ready) {
-      s.sendBlockPacket(st);
-      return true;
-    }
-    return false;  // any other command ends the transfer
-  });
+    auto st = std::make_shared<SendState>();
+    st->block = std::move(block);
+    st->tableFaults = tableFaults;
+    st->done = std::move(done);
+    reply(ap::ReturnOk, {static_cast<uint32_t>(st->block.size())});
+    expectNext([st](Session& s, const Packet& p) {
+        if (p.type == kData) return true;  // stray data: ignored, still waiting
+        if (p.code() == pa::Ready) {
+            s.sendBlockPacket(st);
+            return true;
+        }
+        return false;  // any other command ends the transfer
+    });
 }
 
 void Session::sendBlockPacket(const std::shared_ptr<SendState>& st) {
-  ++st->packet;
-  std::shared_ptr<const Faults> f = faults_.get();
-  if (st->tableFaults) {
-    if (f->dropAtDataPacket == st->packet) {
-      close();
-      return;
+    ++st->packet;
+    std::shared_ptr<const Faults> f = faults_.get();
+    if (st->tableFaults) {
+        if (f->dropAtDataPacket == st->packet) {
+            close();
+            return;
+        }
+        if (f->stallAtDataPacket == st->packet) return;
+        if (f->ngAtDataPacket == st->packet) {
+            if (!f->silent) emit(commandPacket(ap::ReturnNg, {f->ngError}));
+            return;
+        }
     }
-    if (f->stallAtDataPacket == st->packet) return;
-    if (f->ngAtDataPacket == st->packet) {
-      if (!f->silent) emit(commandPacket(ap::ReturnNg, {f->ngError}));
-      return;
-    }
-  }
-  size_t n = std::min(kMaxDataPayload, st->block.size() - st->offset);
-  // The packet is framed straight from the block (a data answer: silence applies).
-  if (!f->silent) emit(encodePacket(kData, std::span<const uint8_t>(st->block).subspan(st->offset, n)));
-  st->offset += n;
-  expectNext([st](Session& s, const Packet& p) {
-    if (p.type == kData) return true;
-    auto code = p.code();
-    if (code == pa::ReturnOk) {
-      if (st->offset >= st->block.size()) {
-        if (st->done) st->done(s);
-      } else {
-        s.sendBlockPacket(st);
-      }
-      return true;
-    }
-    if (code == pa::ReturnNg) return true;  // the PC gave up: the transfer ends
-    return false;
-  });
+    size_t n = std::min(kMaxDataPayload, st->block.size() - st->offset);
+    // The packet is framed straight from the block (a data answer: silence applies).
+    if (!f->silent) emit(encodePacket(kData, std::span<const uint8_t>(st->block).subspan(st->offset, n)));
+    st->offset += n;
+    expectNext([st](Session& s, const Packet& p) {
+        if (p.type == kData) return true;
+        auto code = p.code();
+        if (code == pa::ReturnOk) {
+            if (st->offset >= st->block.size()) {
+                if (st->done) st->done(s);
+            } else {
+                s.sendBlockPacket(st);
+            }
+            return true;
+        }
+        if (code == pa::ReturnNg) return true;  // the PC gave up: the transfer ends
+        return false;
+    });
 }
 
 void Session::acceptBlock(uint32_t size, bool tableFaults, BlockDone done) {
-  auto st = std::make_shared<RecvState>();
-  st->size = size;
-  st->tableFaults = tableFaults;
-  st->done = std::move(done);
-  st->block.reserve(std::min<uint32_t>(size, 64 * 1024));
-  reply(ap::Ready);
-  expectNext([st](Session& s, const Packet& p) { return s.receiveBlockPacket(st, p); });
+    auto st = std::make_shared<RecvState>();
+    st->size = size;
+    st->tableFaults = tableFaults;
+    st->done = std::move(done);
+    st->block.reserve(std::min<uint32_t>(size, 64 * 1024));
+    reply(ap::Ready);
+    expectNext([st](Session& s, const Packet& p) { return s.receiveBlockPacket(st, p); });
 }
 
 bool Session::receiveBlockPacket(const std::shared_ptr<RecvState>& st, const Packet& p) {
-  if (p.type != kData) return false;  // a command ends the transfer and is handled on its own
-  ++st->packet;
-  std::shared_ptr<const Faults> f = faults_.get();
-  auto ng = [&](uint32_t error) {
-    if (!f->silent) emit(commandPacket(ap::ReturnNg, {error}));
-  };
-  if (st->tableFaults) {
-    if (f->dropAtDataPacket == st->packet) {
-      close();
-      return true;
+    if (p.type != kData) return false;  // a command ends the transfer and is handled on its own
+    ++st->packet;
+    std::shared_ptr<const Faults> f = faults_.get();
+    auto ng = [&](uint32_t error) {
+        if (!f->silent) emit(commandPacket(ap::ReturnNg, {error}));
+    };
+    if (st->tableFaults) {
+        if (f->dropAtDataPacket == st->packet) {
+            close();
+            return true;
+        }
+        if (f->stallAtDataPacket == st->packet) return true;
+        if (f->ngAtDataPacket == st->packet) {
+            ng(f->ngError);
+            return true;
+        }
     }
-    if (f->stallAtDataPacket == st->packet) return true;
-    if (f->ngAtDataPacket == st->packet) {
-      ng(f->ngError);
-      return true;
+    if (p.payload.size() > st->size - st->block.size()) {
+        ng(err::BadSize);  // more than announced: the transfer ends
+        return true;
     }
-  }
-  if (p.payload.size() > st->size - st->block.size()) {
-    ng(err::BadSize);  // more than announced: the transfer ends
+    st->block.insert(st->block.end(), p.payload.begin(), p.payload.end());
+    if (st->block.size() < st->size) {
+        if (!f->silent) emit(commandPacket(ap::ReturnOk));
+        expectNext([st](Session& s, const Packet& q) { return s.receiveBlockPacket(st, q); });
+        return true;
+    }
+    std::optional<uint32_t> verdict = st->done ? st->done(*this, st->block) : std::nullopt;
+    if (verdict)
+        ng(*verdict);
+    else if (!f->silent)
+        emit(commandPacket(ap::ReturnOk));
     return true;
-  }
-  st->block.insert(st->block.end(), p.payload.begin(), p.payload.end());
-  if (st->block.size() < st->size) {
-    if (!f->silent) emit(commandPacket(ap::ReturnOk));
-    expectNext([st](Session& s, const Packet& q) { return s.receiveBlockPacket(st, q); });
-    return true;
-  }
-  std::optional<uint32_t> verdict = st->done ? st->done(*this, st->block) : std::nullopt;
-  if (verdict)
-    ng(*verdict);
-  else if (!f->silent)
-    emit(commandPacket(ap::ReturnOk));
-  return true;
 }
 
 }  // namespace unitsim

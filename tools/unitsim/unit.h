@@ -34,69 +34,69 @@ constexpr uint32_t kNoKey = 0xFFFFFFFF;
 enum class Answer { Ok, Ng, Silent };
 
 struct Config {
-  uint16_t port = 0;  // 0: any free port
-  int layout = 20;    // firmware layout of the administration table: 10, 11 or 20
-  std::string loginCode = kDefaultLoginCode;  // 8 characters
-  std::string password = kDefaultPassword;    // at most 16 characters
-  // Model tags the product check accepts; empty accepts every tag.
-  std::vector<uint32_t> modelTags;
-  uint32_t productCheckError = err::Refused;  // error word of a refused product check
-  uint32_t loginError = err::Refused;         // error word of a refused connect record
-  Answer userLevel = Answer::Ok;              // LVSET answer: OK, NG or none at all
-  Answer country = Answer::Ok;                // country answer: OK or NG (Silent: none)
-  uint32_t countryError = 1;                  // error word of a country NG
-  std::string mainVersion;                    // 4 characters; empty: from the layout
-  std::array<uint8_t, 4> countryValues{kDefaultCountryCode, 0, 0, 0};
-  bool requireLogin = true;  // commands other than the connection start need a login
-  uint32_t maxTableSize = kDefaultMaxTableSize;
+    uint16_t port = 0;                          // 0: any free port
+    int layout = 20;                            // firmware layout of the administration table: 10, 11 or 20
+    std::string loginCode = kDefaultLoginCode;  // 8 characters
+    std::string password = kDefaultPassword;    // at most 16 characters
+    // Model tags the product check accepts; empty accepts every tag.
+    std::vector<uint32_t> modelTags;
+    uint32_t productCheckError = err::Refused;  // error word of a refused product check
+    uint32_t loginError = err::Refused;         // error word of a refused connect record
+    Answer userLevel = Answer::Ok;              // LVSET answer: OK, NG or none at all
+    Answer country = Answer::Ok;                // country answer: OK or NG (Silent: none)
+    uint32_t countryError = 1;                  // error word of a country NG
+    std::string mainVersion;                    // 4 characters; empty: from the layout
+    std::array<uint8_t, 4> countryValues{kDefaultCountryCode, 0, 0, 0};
+    bool requireLogin = true;  // commands other than the connection start need a login
+    uint32_t maxTableSize = kDefaultMaxTableSize;
 };
 
 enum class ConnectMode {
-  Accept,          // normal service
-  Refuse,          // the port is closed: connecting fails at once
-  AcceptAndClose,  // connections are accepted and closed at once
-  NeverAccept,     // connection attempts are never completed (the PC times out)
+    Accept,          // normal service
+    Refuse,          // the port is closed: connecting fails at once
+    AcceptAndClose,  // connections are accepted and closed at once
+    NeverAccept,     // connection attempts are never completed (the PC times out)
 };
 
 struct ReplyFault {
-  enum class Kind {
-    WrongCode,       // the reply carries `code` in place of its own code
-    DataPacket,      // a data packet with the reply's payload in place of the reply
-    DataPacketFirst, // the same data packet, then the reply itself
-    NegativeLength,  // the length field has its top bit set; the payload follows as usual
-    ShortLength,     // the length field and the payload are 2 bytes short
-  };
-  Kind kind = Kind::WrongCode;
-  uint32_t code = 0;
+    enum class Kind {
+        WrongCode,        // the reply carries `code` in place of its own code
+        DataPacket,       // a data packet with the reply's payload in place of the reply
+        DataPacketFirst,  // the same data packet, then the reply itself
+        NegativeLength,   // the length field has its top bit set; the payload follows as usual
+        ShortLength,      // the length field and the payload are 2 bytes short
+    };
+    Kind kind = Kind::WrongCode;
+    uint32_t code = 0;
 };
 
 // Fault switches. They hold until changed; a test sets them with Unit::setFaults.
 struct Faults {
-  ConnectMode connect = ConnectMode::Accept;
-  bool silent = false;           // commands are recorded but never answered
-  bool keepAliveSilent = false;  // keep-alives are recorded but never answered
-  // Applied to the first reply the unit gives to a command with this code.
-  std::map<uint32_t, ReplyFault> replies;
-  // Table transfers (READ, WRITE, WRITE_CHANGED), data packet k counted from 1:
-  unsigned ngAtDataPacket = 0;     // RETURN_NG (ngError) in place of packet k or of its acknowledgement
-  uint32_t ngError = 1;
-  unsigned dropAtDataPacket = 0;   // close the link where packet k or its acknowledgement is due
-  unsigned stallAtDataPacket = 0;  // stop answering where packet k or its acknowledgement is due
-  // How the unit's bytes reach the socket.
-  bool splitWrites = false;  // every packet is written in pieces of 1, 2 and 3 bytes
-  std::chrono::microseconds splitGap{1000};  // pause between two pieces
-  bool mergeWrites = false;  // packets produced together go out in one write
+    ConnectMode connect = ConnectMode::Accept;
+    bool silent = false;           // commands are recorded but never answered
+    bool keepAliveSilent = false;  // keep-alives are recorded but never answered
+    // Applied to the first reply the unit gives to a command with this code.
+    std::map<uint32_t, ReplyFault> replies;
+    // Table transfers (READ, WRITE, WRITE_CHANGED), data packet k counted from 1:
+    unsigned ngAtDataPacket = 0;  // RETURN_NG (ngError) in place of packet k or of its acknowledgement
+    uint32_t ngError = 1;
+    unsigned dropAtDataPacket = 0;   // close the link where packet k or its acknowledgement is due
+    unsigned stallAtDataPacket = 0;  // stop answering where packet k or its acknowledgement is due
+    // How the unit's bytes reach the socket.
+    bool splitWrites = false;                  // every packet is written in pieces of 1, 2 and 3 bytes
+    std::chrono::microseconds splitGap{1000};  // pause between two pieces
+    bool mergeWrites = false;                  // packets produced together go out in one write
 };
 
 struct TranscriptEntry {
-  int session = 0;  // 1 for the first connection, 2 for the next...
-  uint16_t type = 0;
-  int16_t lengthField = 0;
-  bool malformed = false;  // a header the unit could not frame; no payload
-  Bytes payload;
+    int session = 0;  // 1 for the first connection, 2 for the next...
+    uint16_t type = 0;
+    int16_t lengthField = 0;
+    bool malformed = false;  // a header the unit could not frame; no payload
+    Bytes payload;
 
-  std::optional<uint32_t> code() const;
-  std::optional<uint32_t> word(size_t i) const;
+    std::optional<uint32_t> code() const;
+    std::optional<uint32_t> word(size_t i) const;
 };
 
 // Size of the administration table (table 0) in a layout; 0 for an unknown layout.
@@ -112,159 +112,159 @@ class Session;
 using Handler = std::function<void(Session&, const Packet&)>;
 
 class Unit {
- public:
-  explicit Unit(Config config = {});
-  virtual ~Unit();
-  Unit(const Unit&) = delete;
-  Unit& operator=(const Unit&) = delete;
+public:
+    explicit Unit(Config config = {});
+    virtual ~Unit();
+    Unit(const Unit&) = delete;
+    Unit& operator=(const Unit&) = delete;
 
-  Config config() const;
-  // Replaces the settings (the tables stay as they are).
-  void setConfig(Config config);
+    Config config() const;
+    // Replaces the settings (the tables stay as they are).
+    void setConfig(Config config);
 
-  // Tables by id and key word (see kNoKey).
-  void setTable(uint32_t id, uint32_t key, Bytes bytes);
-  void setTable(uint32_t id, Bytes bytes) { setTable(id, kNoKey, std::move(bytes)); }
-  std::optional<Bytes> table(uint32_t id, uint32_t key = kNoKey) const;
-  void eraseTable(uint32_t id, uint32_t key = kNoKey);
-  // A write of (id, key) also patches the whole table (id, kNoKey) at offset.
-  void mapKeyedRecord(uint32_t id, uint32_t key, size_t offset);
+    // Tables by id and key word (see kNoKey).
+    void setTable(uint32_t id, uint32_t key, Bytes bytes);
+    void setTable(uint32_t id, Bytes bytes) { setTable(id, kNoKey, std::move(bytes)); }
+    std::optional<Bytes> table(uint32_t id, uint32_t key = kNoKey) const;
+    void eraseTable(uint32_t id, uint32_t key = kNoKey);
+    // A write of (id, key) also patches the whole table (id, kNoKey) at offset.
+    void mapKeyedRecord(uint32_t id, uint32_t key, size_t offset);
 
-  Faults faults() const;
-  void setFaults(Faults faults);
-  // The switches in force, shared and never changed; `version` (when given)
-  // receives the count of setFaults calls they reflect.
-  std::shared_ptr<const Faults> faultsSnapshot(uint64_t* version = nullptr) const;
-  // Counts the setFaults calls; read without the lock.
-  uint64_t faultsVersion() const { return faultsVersion_.load(std::memory_order_acquire); }
+    Faults faults() const;
+    void setFaults(Faults faults);
+    // The switches in force, shared and never changed; `version` (when given)
+    // receives the count of setFaults calls they reflect.
+    std::shared_ptr<const Faults> faultsSnapshot(uint64_t* version = nullptr) const;
+    // Counts the setFaults calls; read without the lock.
+    uint64_t faultsVersion() const { return faultsVersion_.load(std::memory_order_acquire); }
 
-  // Adds or replaces the handler of a command code; removing it makes the
-  // unit answer the code with RETURN_NG (err::UnknownCommand).
-  void setHandler(uint32_t code, Handler handler);
-  void removeHandler(uint32_t code);
-  Handler handler(uint32_t code) const;
+    // Adds or replaces the handler of a command code; removing it makes the
+    // unit answer the code with RETURN_NG (err::UnknownCommand).
+    void setHandler(uint32_t code, Handler handler);
+    void removeHandler(uint32_t code);
+    Handler handler(uint32_t code) const;
 
-  // Every packet received, in order, over all connections.
-  std::vector<TranscriptEntry> transcript() const;
-  void clearTranscript();
-  size_t transcriptSize() const;
-  // Waits until a transcript entry from index `from` on satisfies the
-  // predicate (entries received before the call count too) and returns the
-  // first that does.
-  std::optional<TranscriptEntry> waitForPacket(const std::function<bool(const TranscriptEntry&)>& pred,
-                                               std::chrono::milliseconds timeout, size_t from = 0) const;
-  // Shorthand: a command (type 0 or 3) with this code.
-  std::optional<TranscriptEntry> waitForCommand(uint32_t code, std::chrono::milliseconds timeout,
-                                                size_t from = 0) const;
+    // Every packet received, in order, over all connections.
+    std::vector<TranscriptEntry> transcript() const;
+    void clearTranscript();
+    size_t transcriptSize() const;
+    // Waits until a transcript entry from index `from` on satisfies the
+    // predicate (entries received before the call count too) and returns the
+    // first that does.
+    std::optional<TranscriptEntry> waitForPacket(const std::function<bool(const TranscriptEntry&)>& pred,
+                                                 std::chrono::milliseconds timeout, size_t from = 0) const;
+    // Shorthand: a command (type 0 or 3) with this code.
+    std::optional<TranscriptEntry> waitForCommand(uint32_t code, std::chrono::milliseconds timeout,
+                                                  size_t from = 0) const;
 
-  void record(TranscriptEntry entry);
+    void record(TranscriptEntry entry);
 
- protected:
-  // Called after setFaults, on the calling thread, with the mutex released.
-  virtual void onFaultsChanged(const Faults& before, const Faults& after) {}
+protected:
+    // Called after setFaults, on the calling thread, with the mutex released.
+    virtual void onFaultsChanged(const Faults& before, const Faults& after) {}
 
- private:
-  void installDefaultHandlers();
+private:
+    void installDefaultHandlers();
 
-  mutable std::mutex mu_;
-  mutable std::condition_variable transcriptCv_;
-  Config config_;
-  std::shared_ptr<const Faults> faults_;
-  std::atomic<uint64_t> faultsVersion_{0};
-  std::map<std::pair<uint32_t, uint32_t>, Bytes> tables_;
-  std::map<std::pair<uint32_t, uint32_t>, size_t> keyedRecords_;
-  std::map<uint32_t, Handler> handlers_;
-  std::vector<TranscriptEntry> transcript_;
-  uint64_t transcriptClears_ = 0;
+    mutable std::mutex mu_;
+    mutable std::condition_variable transcriptCv_;
+    Config config_;
+    std::shared_ptr<const Faults> faults_;
+    std::atomic<uint64_t> faultsVersion_{0};
+    std::map<std::pair<uint32_t, uint32_t>, Bytes> tables_;
+    std::map<std::pair<uint32_t, uint32_t>, size_t> keyedRecords_;
+    std::map<uint32_t, Handler> handlers_;
+    std::vector<TranscriptEntry> transcript_;
+    uint64_t transcriptClears_ = 0;
 };
 
 // The fault switches as one thread sees them packet after packet: the shared
 // snapshot is taken again only after setFaults, so the common case costs one
 // atomic read and no lock. Not for use from several threads at once.
 class FaultsView {
- public:
-  explicit FaultsView(const Unit& unit) : unit_(unit) {}
-  std::shared_ptr<const Faults> get();
+public:
+    explicit FaultsView(const Unit& unit) : unit_(unit) {}
+    std::shared_ptr<const Faults> get();
 
- private:
-  const Unit& unit_;
-  std::shared_ptr<const Faults> snapshot_;
-  uint64_t version_ = 0;
+private:
+    const Unit& unit_;
+    std::shared_ptr<const Faults> snapshot_;
+    uint64_t version_ = 0;
 };
 
 // The unit's side of one connection.
 class Session {
- public:
-  // Receives the bytes of one packet (or of a raw write) to be sent.
-  using Sink = std::function<void(Bytes&&)>;
-  // Receives the request to close the link once the queued bytes are out.
-  using CloseFn = std::function<void()>;
-  // Gets the next command or data packet; returns false to leave the packet to
-  // the command handlers (which ends whatever exchange the continuation ran).
-  using Continuation = std::function<bool(Session&, const Packet&)>;
-  // Ends a block the PC sent: returns an error word for RETURN_NG, or nothing
-  // for RETURN_OK.
-  using BlockDone = std::function<std::optional<uint32_t>(Session&, const Bytes&)>;
+public:
+    // Receives the bytes of one packet (or of a raw write) to be sent.
+    using Sink = std::function<void(Bytes&&)>;
+    // Receives the request to close the link once the queued bytes are out.
+    using CloseFn = std::function<void()>;
+    // Gets the next command or data packet; returns false to leave the packet to
+    // the command handlers (which ends whatever exchange the continuation ran).
+    using Continuation = std::function<bool(Session&, const Packet&)>;
+    // Ends a block the PC sent: returns an error word for RETURN_NG, or nothing
+    // for RETURN_OK.
+    using BlockDone = std::function<std::optional<uint32_t>(Session&, const Bytes&)>;
 
-  Session(Unit& unit, int id, Sink sink, CloseFn close);
+    Session(Unit& unit, int id, Sink sink, CloseFn close);
 
-  void feed(const uint8_t* bytes, size_t count);
+    void feed(const uint8_t* bytes, size_t count);
 
-  int id() const { return id_; }
-  Unit& unit() { return unit_; }
-  bool closing() const { return closing_; }
-  bool loggedIn() const { return loggedIn_; }
-  void setLoggedIn(bool v) { loggedIn_ = v; }
-  bool disconnectNoticed() const { return disconnectNoticed_; }
-  // Code of the command whose handler or exchange is running.
-  uint32_t currentCommand() const { return current_; }
+    int id() const { return id_; }
+    Unit& unit() { return unit_; }
+    bool closing() const { return closing_; }
+    bool loggedIn() const { return loggedIn_; }
+    void setLoggedIn(bool v) { loggedIn_ = v; }
+    bool disconnectNoticed() const { return disconnectNoticed_; }
+    // Code of the command whose handler or exchange is running.
+    uint32_t currentCommand() const { return current_; }
 
-  // --- for handlers ---
-  // Answers the current command (a command packet). Silence and the reply
-  // fault of the current command apply.
-  void reply(uint32_t code, std::initializer_list<uint32_t> words = {});
-  void replyPayload(Bytes payload);
-  // A data packet as an answer (silence applies).
-  void answerData(Bytes payload);
-  // Sends a packet regardless of the fault switches.
-  void sendPacket(uint16_t type, std::span<const uint8_t> payload);
-  void sendRaw(Bytes bytes);
-  void sendNotification(uint32_t code, std::span<const uint8_t> data = {});
-  void sendTrace(std::span<const uint8_t> text);
+    // --- for handlers ---
+    // Answers the current command (a command packet). Silence and the reply
+    // fault of the current command apply.
+    void reply(uint32_t code, std::initializer_list<uint32_t> words = {});
+    void replyPayload(Bytes payload);
+    // A data packet as an answer (silence applies).
+    void answerData(Bytes payload);
+    // Sends a packet regardless of the fault switches.
+    void sendPacket(uint16_t type, std::span<const uint8_t> payload);
+    void sendRaw(Bytes bytes);
+    void sendNotification(uint32_t code, std::span<const uint8_t> data = {});
+    void sendTrace(std::span<const uint8_t> text);
 
-  // Hands the next command or data packet to the continuation.
-  void expectNext(Continuation next);
-  // RETURN_OK with the size, then on READY the block in acknowledged data
-  // packets of at most 508 bytes. `tableFaults`: the transfer faults apply.
-  void offerBlock(Bytes block, bool tableFaults, std::function<void(Session&)> done = {});
-  // READY, then data packets until `size` bytes came (one empty packet for
-  // size 0), each acknowledged; the last acknowledgement comes from `done`.
-  void acceptBlock(uint32_t size, bool tableFaults, BlockDone done);
-  // Closes the link once the bytes already queued are out.
-  void close();
+    // Hands the next command or data packet to the continuation.
+    void expectNext(Continuation next);
+    // RETURN_OK with the size, then on READY the block in acknowledged data
+    // packets of at most 508 bytes. `tableFaults`: the transfer faults apply.
+    void offerBlock(Bytes block, bool tableFaults, std::function<void(Session&)> done = {});
+    // READY, then data packets until `size` bytes came (one empty packet for
+    // size 0), each acknowledged; the last acknowledgement comes from `done`.
+    void acceptBlock(uint32_t size, bool tableFaults, BlockDone done);
+    // Closes the link once the bytes already queued are out.
+    void close();
 
- private:
-  struct SendState;
-  struct RecvState;
-  void onPacket(Packet&& p);
-  void onMalformed(uint16_t type, int16_t lengthField);
-  void dispatch(const Packet& p);
-  void emit(Bytes&& bytes);
-  void sendBlockPacket(const std::shared_ptr<SendState>& st);
-  bool receiveBlockPacket(const std::shared_ptr<RecvState>& st, const Packet& p);
+private:
+    struct SendState;
+    struct RecvState;
+    void onPacket(Packet&& p);
+    void onMalformed(uint16_t type, int16_t lengthField);
+    void dispatch(const Packet& p);
+    void emit(Bytes&& bytes);
+    void sendBlockPacket(const std::shared_ptr<SendState>& st);
+    bool receiveBlockPacket(const std::shared_ptr<RecvState>& st, const Packet& p);
 
-  Unit& unit_;
-  int id_;
-  Sink sink_;
-  CloseFn closeFn_;
-  Framer framer_;
-  FaultsView faults_;
-  Continuation next_;
-  uint32_t current_ = 0xFFFFFFFF;
-  bool firstReplyDone_ = false;
-  bool closing_ = false;
-  bool loggedIn_ = false;
-  bool disconnectNoticed_ = false;
+    Unit& unit_;
+    int id_;
+    Sink sink_;
+    CloseFn closeFn_;
+    Framer framer_;
+    FaultsView faults_;
+    Continuation next_;
+    uint32_t current_ = 0xFFFFFFFF;
+    bool firstReplyDone_ = false;
+    bool closing_ = false;
+    bool loggedIn_ = false;
+    bool disconnectNoticed_ = false;
 };
 
 }  // namespace unitsim

@@ -5,90 +5,92 @@
 namespace unitsim {
 
 void putU16(Bytes& out, uint16_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
 }
 
 void putU32(Bytes& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
 uint32_t getU32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-std::optional<uint32_t> Packet::code() const { return word(0); }
+std::optional<uint32_t> Packet::code() const {
+    return word(0);
+}
 
 std::optional<uint32_t> Packet::word(size_t i) const {
-  if (payload.size() < 4 * (i + 1)) return std::nullopt;
-  return getU32(payload.data() + 4 * i);
+    if (payload.size() < 4 * (i + 1)) return std::nullopt;
+    return getU32(payload.data() + 4 * i);
 }
 
 Bytes encodePacket(uint16_t type, std::span<const uint8_t> payload) {
-  Bytes out;
-  out.reserve(kHeaderSize + payload.size());
-  putU16(out, type);
-  putU16(out, static_cast<uint16_t>(payload.size()));
-  out.insert(out.end(), payload.begin(), payload.end());
-  return out;
+    Bytes out;
+    out.reserve(kHeaderSize + payload.size());
+    putU16(out, type);
+    putU16(out, static_cast<uint16_t>(payload.size()));
+    out.insert(out.end(), payload.begin(), payload.end());
+    return out;
 }
 
 Bytes commandPayload(uint32_t code, std::span<const uint32_t> words) {
-  Bytes out;
-  out.reserve(4 + 4 * words.size());
-  putU32(out, code);
-  for (uint32_t w : words) putU32(out, w);
-  return out;
+    Bytes out;
+    out.reserve(4 + 4 * words.size());
+    putU32(out, code);
+    for (uint32_t w : words) putU32(out, w);
+    return out;
 }
 
 Bytes commandPacket(uint32_t code, std::initializer_list<uint32_t> words) {
-  // Framed in place: one allocation per packet.
-  Bytes out;
-  out.reserve(kHeaderSize + 4 + 4 * words.size());
-  putU16(out, kCommand);
-  putU16(out, static_cast<uint16_t>(4 + 4 * words.size()));
-  putU32(out, code);
-  for (uint32_t w : words) putU32(out, w);
-  return out;
+    // Framed in place: one allocation per packet.
+    Bytes out;
+    out.reserve(kHeaderSize + 4 + 4 * words.size());
+    putU16(out, kCommand);
+    putU16(out, static_cast<uint16_t>(4 + 4 * words.size()));
+    putU32(out, code);
+    for (uint32_t w : words) putU32(out, w);
+    return out;
 }
 
 Framer::Framer(PacketFn onPacket, MalformedFn onMalformed)
     : onPacket_(std::move(onPacket)), onMalformed_(std::move(onMalformed)) {}
 
 void Framer::feed(const uint8_t* bytes, size_t count) {
-  if (failed_ || count == 0) return;
-  buf_.insert(buf_.end(), bytes, bytes + count);
-  while (!failed_ && buf_.size() - pos_ >= kHeaderSize) {
-    const uint8_t* h = buf_.data() + pos_;
-    uint16_t type = uint16_t(h[0] | h[1] << 8);
-    int16_t len = static_cast<int16_t>(uint16_t(h[2] | h[3] << 8));
-    if (len < 0) {
-      failed_ = true;
-      buf_.clear();
-      pos_ = 0;
-      if (onMalformed_) onMalformed_(type, len);
-      return;
+    if (failed_ || count == 0) return;
+    buf_.insert(buf_.end(), bytes, bytes + count);
+    while (!failed_ && buf_.size() - pos_ >= kHeaderSize) {
+        const uint8_t* h = buf_.data() + pos_;
+        uint16_t type = uint16_t(h[0] | h[1] << 8);
+        int16_t len = static_cast<int16_t>(uint16_t(h[2] | h[3] << 8));
+        if (len < 0) {
+            failed_ = true;
+            buf_.clear();
+            pos_ = 0;
+            if (onMalformed_) onMalformed_(type, len);
+            return;
+        }
+        size_t n = static_cast<size_t>(len);
+        if (buf_.size() - pos_ < kHeaderSize + n) break;
+        Packet p;
+        p.type = type;
+        p.lengthField = len;
+        p.payload.assign(h + kHeaderSize, h + kHeaderSize + n);
+        pos_ += kHeaderSize + n;
+        // The callback may feed more bytes or destroy nothing of ours; keep the
+        // buffer consistent before calling out.
+        if (pos_ == buf_.size()) {
+            buf_.clear();
+            pos_ = 0;
+        }
+        if (onPacket_) onPacket_(std::move(p));
     }
-    size_t n = static_cast<size_t>(len);
-    if (buf_.size() - pos_ < kHeaderSize + n) break;
-    Packet p;
-    p.type = type;
-    p.lengthField = len;
-    p.payload.assign(h + kHeaderSize, h + kHeaderSize + n);
-    pos_ += kHeaderSize + n;
-    // The callback may feed more bytes or destroy nothing of ours; keep the
-    // buffer consistent before calling out.
-    if (pos_ == buf_.size()) {
-      buf_.clear();
-      pos_ = 0;
+    // Drop consumed bytes once they dominate the buffer.
+    if (pos_ > 0 && pos_ * 2 >= buf_.size()) {
+        buf_.erase(buf_.begin(), buf_.begin() + static_cast<std::ptrdiff_t>(pos_));
+        pos_ = 0;
     }
-    if (onPacket_) onPacket_(std::move(p));
-  }
-  // Drop consumed bytes once they dominate the buffer.
-  if (pos_ > 0 && pos_ * 2 >= buf_.size()) {
-    buf_.erase(buf_.begin(), buf_.begin() + static_cast<std::ptrdiff_t>(pos_));
-    pos_ = 0;
-  }
 }
 
 }  // namespace unitsim

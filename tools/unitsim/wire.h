@@ -26,9 +26,9 @@ constexpr size_t kHeaderSize = 4;
 constexpr size_t kMaxDataPayload = 508;  // payload bytes of one data packet in a block transfer
 
 // Notification codes.
-constexpr uint32_t kKeepAlive = 0;                // PC -> unit
-constexpr uint32_t kDisconnectNotice = 1;         // PC -> unit
-constexpr uint32_t kKeepAliveAnswer = 0x80000000; // unit -> PC
+constexpr uint32_t kKeepAlive = 0;                 // PC -> unit
+constexpr uint32_t kDisconnectNotice = 1;          // PC -> unit
+constexpr uint32_t kKeepAliveAnswer = 0x80000000;  // unit -> PC
 
 // Command codes sent by the PC.
 namespace pa {
@@ -94,12 +94,12 @@ constexpr uint32_t PromptNg = 0x80001001;
 
 // Error words the simulated unit puts in its RETURN_NG answers.
 namespace err {
-constexpr uint32_t Refused = 1;         // product check or login refused (default; configurable)
-constexpr uint32_t NoSuchTable = 2;     // READ of a table the unit does not hold
-constexpr uint32_t BadSize = 3;         // announced or delivered size not acceptable
-constexpr uint32_t NotLoggedIn = 4;     // command before a successful connect
-constexpr uint32_t BadRequest = 5;      // payload too short for the command
-constexpr uint32_t UnknownCommand = 10; // no handler for the code
+constexpr uint32_t Refused = 1;          // product check or login refused (default; configurable)
+constexpr uint32_t NoSuchTable = 2;      // READ of a table the unit does not hold
+constexpr uint32_t BadSize = 3;          // announced or delivered size not acceptable
+constexpr uint32_t NotLoggedIn = 4;      // command before a successful connect
+constexpr uint32_t BadRequest = 5;       // payload too short for the command
+constexpr uint32_t UnknownCommand = 10;  // no handler for the code
 }  // namespace err
 
 void putU16(Bytes& out, uint16_t v);
@@ -108,16 +108,16 @@ uint32_t getU32(const uint8_t* p);
 
 // One packet as framed from the byte stream.
 struct Packet {
-  uint16_t type = 0;
-  int16_t lengthField = 0;  // the header's length as the wire carried it (read as signed)
-  Bytes payload;
+    uint16_t type = 0;
+    int16_t lengthField = 0;  // the header's length as the wire carried it (read as signed)
+    Bytes payload;
 
-  // First u32 of the payload (command or notification code); empty when shorter.
-  std::optional<uint32_t> code() const;
-  // Number of whole u32 words in the payload, the code word included.
-  size_t wordCount() const { return payload.size() / 4; }
-  // The i-th u32 of the payload (0 = the code); empty when out of range.
-  std::optional<uint32_t> word(size_t i) const;
+    // First u32 of the payload (command or notification code); empty when shorter.
+    std::optional<uint32_t> code() const;
+    // Number of whole u32 words in the payload, the code word included.
+    size_t wordCount() const { return payload.size() / 4; }
+    // The i-th u32 of the payload (0 = the code); empty when out of range.
+    std::optional<uint32_t> word(size_t i) const;
 };
 
 // Whole packet bytes (header and payload). The payload must fit the 15-bit length.
@@ -130,22 +130,22 @@ Bytes commandPacket(uint32_t code, std::initializer_list<uint32_t> words = {});
 // A header whose length field has its top bit set cannot be framed: the framer
 // reports it once and stops (the stream cannot be resynchronised after it).
 class Framer {
- public:
-  using PacketFn = std::function<void(Packet&&)>;
-  using MalformedFn = std::function<void(uint16_t type, int16_t lengthField)>;
+public:
+    using PacketFn = std::function<void(Packet&&)>;
+    using MalformedFn = std::function<void(uint16_t type, int16_t lengthField)>;
 
-  Framer(PacketFn onPacket, MalformedFn onMalformed);
+    Framer(PacketFn onPacket, MalformedFn onMalformed);
 
-  void feed(const uint8_t* bytes, size_t count);
-  bool failed() const { return failed_; }
-  size_t buffered() const { return buf_.size() - pos_; }
+    void feed(const uint8_t* bytes, size_t count);
+    bool failed() const { return failed_; }
+    size_t buffered() const { return buf_.size() - pos_; }
 
- private:
-  PacketFn onPacket_;
-  MalformedFn onMalformed_;
-  Bytes buf_;
-  size_t pos_ = 0;
-  bool failed_ = false;
+private:
+    PacketFn onPacket_;
+    MalformedFn onMalformed_;
+    Bytes buf_;
+    size_t pos_ = 0;
+    bool failed_ = false;
 };
 
 }  // namespace unitsim

@@ -35,15 +35,15 @@ extern "C" {
 /* Results of the entry points and error codes of the callback. */
 enum {
     QMHMXUSB_OK = 0,
-    QMHMXUSB_BAD_ARGUMENT = 1,     /* also: no such device, no free slot */
+    QMHMXUSB_BAD_ARGUMENT = 1, /* also: no such device, no free slot */
     QMHMXUSB_NOT_OPEN = 2,
-    QMHMXUSB_HELD_ELSEWHERE = 3,   /* the single-owner device is held by another process */
-    QMHMXUSB_MUTEX = 4,            /* the device mutex, or the receive thread did not start */
-    QMHMXUSB_DEVICE_GONE = 6,      /* the device no longer reports itself configured */
+    QMHMXUSB_HELD_ELSEWHERE = 3, /* the single-owner device is held by another process */
+    QMHMXUSB_MUTEX = 4,          /* the device mutex, or the receive thread did not start */
+    QMHMXUSB_DEVICE_GONE = 6,    /* the device no longer reports itself configured */
     QMHMXUSB_READ_FAILED = 7,
-    QMHMXUSB_WRITE_FAILED = 8,     /* pipes not ready, or a write failed */
-    QMHMXUSB_FRAME_FLAGS = 9,      /* framing faults of incoming USB packets: 9, 101, 102, */
-    QMHMXUSB_BAD_LENGTH = 10,      /* 111, 112, 120, 123, 130, 133 */
+    QMHMXUSB_WRITE_FAILED = 8, /* pipes not ready, or a write failed */
+    QMHMXUSB_FRAME_FLAGS = 9,  /* framing faults of incoming USB packets: 9, 101, 102, */
+    QMHMXUSB_BAD_LENGTH = 10,  /* 111, 112, 120, 123, 130, 133 */
     QMHMXUSB_NO_THREAD = 12,
     QMHMXUSB_WAIT_FAILED = 13,
 };

@@ -5,8 +5,7 @@
 
 namespace radurad {
 
-bool PromptParameterFile(QWidget* parent, bool open, std::string& path, MessageBoxService& boxes)
-{
+bool PromptParameterFile(QWidget* parent, bool open, std::string& path, MessageBoxService& boxes) {
     const uint32_t flags = open ? text::ofn::kFileMustExist : 0;
     return DoPromptFileName(path, flags, open, &boxes,
                             [parent](text::CMLFileDialog& dialog) { return text::RunQtFileDialog(dialog, parent); });

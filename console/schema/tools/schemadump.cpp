@@ -24,78 +24,80 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr,
-               "usage: schemadump [--choices] [--attributes] [--lang FILE.lng] [--layout 10|11|20] "
-               "system|email|translation|vps|language|trunk|security|hardware|port [NUMBER]\n");
-  return 2;
+    std::fprintf(stderr,
+                 "usage: schemadump [--choices] [--attributes] [--lang FILE.lng] [--layout 10|11|20] "
+                 "system|email|translation|vps|language|trunk|security|hardware|port [NUMBER]\n");
+    return 2;
 }
 
 std::unique_ptr<CParametersTree> MakeTree(const std::string& name, int number, schema::EmailLayout email) {
-  if (name == "system") return std::make_unique<CSystemParametersTree>(email);
-  if (name == "email") return std::make_unique<CEmailIntegrationTree>(email);
-  if (name == "translation") return std::make_unique<CTranslationTablesTree>();
-  if (name == "vps") return std::make_unique<CVpsPortExtensionTree>();
-  if (name == "language") return std::make_unique<CSelectLanguageTree>();
-  if (name == "trunk") return std::make_unique<CTrunkGroupTree>();
-  if (name == "security") return std::make_unique<CSystemSecurityTree>();
-  if (name == "hardware") return std::make_unique<CHardwareSettingsTree>();
-  if (name == "port" && ((number >= 1 && number <= schema::kPortCount) || number == schema::kAllPortsTemplate))
-    return std::make_unique<CHardwarePortTree>(number);
-  return nullptr;
+    if (name == "system") return std::make_unique<CSystemParametersTree>(email);
+    if (name == "email") return std::make_unique<CEmailIntegrationTree>(email);
+    if (name == "translation") return std::make_unique<CTranslationTablesTree>();
+    if (name == "vps") return std::make_unique<CVpsPortExtensionTree>();
+    if (name == "language") return std::make_unique<CSelectLanguageTree>();
+    if (name == "trunk") return std::make_unique<CTrunkGroupTree>();
+    if (name == "security") return std::make_unique<CSystemSecurityTree>();
+    if (name == "hardware") return std::make_unique<CHardwareSettingsTree>();
+    if (name == "port" && ((number >= 1 && number <= schema::kPortCount) || number == schema::kAllPortsTemplate))
+        return std::make_unique<CHardwarePortTree>(number);
+    return nullptr;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  schema::DumpOptions options;
-  std::string lang;
-  std::string treeName;
-  int number = 1;
-  schema::EmailLayout email = schema::EmailLayout::kFlat;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--choices") {
-      options.choices = true;
-    } else if (arg == "--attributes") {
-      options.attributes = true;
-    } else if (arg == "--lang" && i + 1 < argc) {
-      lang = argv[++i];
-    } else if (arg == "--layout" && i + 1 < argc) {
-      const std::string version = argv[++i];
-      const auto layout = schema::EmailLayoutForTable(
-          version == "10" ? 10 : version == "11" ? 11 : version == "20" ? 20 : 0);
-      if (!layout) return Usage();
-      email = *layout;
-    } else if (treeName.empty()) {
-      treeName = arg;
-    } else {
-      char* end = nullptr;
-      number = static_cast<int>(std::strtol(arg.c_str(), &end, 10));
-      if (!end || *end) return Usage();
+    schema::DumpOptions options;
+    std::string lang;
+    std::string treeName;
+    int number = 1;
+    schema::EmailLayout email = schema::EmailLayout::kFlat;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--choices") {
+            options.choices = true;
+        } else if (arg == "--attributes") {
+            options.attributes = true;
+        } else if (arg == "--lang" && i + 1 < argc) {
+            lang = argv[++i];
+        } else if (arg == "--layout" && i + 1 < argc) {
+            const std::string version = argv[++i];
+            const auto layout = schema::EmailLayoutForTable(version == "10"   ? 10
+                                                            : version == "11" ? 11
+                                                            : version == "20" ? 20
+                                                                              : 0);
+            if (!layout) return Usage();
+            email = *layout;
+        } else if (treeName.empty()) {
+            treeName = arg;
+        } else {
+            char* end = nullptr;
+            number = static_cast<int>(std::strtol(arg.c_str(), &end, 10));
+            if (!end || *end) return Usage();
+        }
     }
-  }
-  if (treeName.empty()) return Usage();
-  if (lang.empty()) {
-    const char* dir = std::getenv("VP_LANG_DIR");
-    lang = std::string(dir ? dir : ".") + "/English.lng";
-  }
+    if (treeName.empty()) return Usage();
+    if (lang.empty()) {
+        const char* dir = std::getenv("VP_LANG_DIR");
+        lang = std::string(dir ? dir : ".") + "/English.lng";
+    }
 
-  IQMORVMultilanguageEngine* engine = CreateMultilanguageEngine();
-  engine->Initialize(0, 0);
-  if (engine->OpenLanguageFile(lang) != mlengine::kOk) {
-    std::fprintf(stderr, "schemadump: cannot open the language file %s (texts show as markers)\n", lang.c_str());
-  }
-  schema::RegisterSchemaIds(engine);
-  schema::SetMultilanguageEngine(engine);
+    IQMORVMultilanguageEngine* engine = CreateMultilanguageEngine();
+    engine->Initialize(0, 0);
+    if (engine->OpenLanguageFile(lang) != mlengine::kOk) {
+        std::fprintf(stderr, "schemadump: cannot open the language file %s (texts show as markers)\n", lang.c_str());
+    }
+    schema::RegisterSchemaIds(engine);
+    schema::SetMultilanguageEngine(engine);
 
-  int rc = 0;
-  if (auto tree = MakeTree(treeName, number, email)) {
-    std::fputs(schema::DumpTree(*tree, options).c_str(), stdout);
-  } else {
-    rc = Usage();
-  }
-  schema::SetMultilanguageEngine(nullptr);
-  engine->Uninitialize();
-  engine->Release();
-  return rc;
+    int rc = 0;
+    if (auto tree = MakeTree(treeName, number, email)) {
+        std::fputs(schema::DumpTree(*tree, options).c_str(), stdout);
+    } else {
+        rc = Usage();
+    }
+    schema::SetMultilanguageEngine(nullptr);
+    engine->Uninitialize();
+    engine->Release();
+    return rc;
 }

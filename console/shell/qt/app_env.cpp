@@ -25,7 +25,9 @@ namespace radurad {
 
 namespace {
 
-std::string translatedText(const char* key) { return T(key); }
+std::string translatedText(const char* key) {
+    return T(key);
+}
 
 }  // namespace
 
@@ -33,17 +35,19 @@ QtAppEnvironment::QtAppEnvironment() = default;
 
 QtAppEnvironment::~QtAppEnvironment() = default;
 
-QString QtAppEnvironment::InstanceFolder() { return QString::fromStdString(platform::runtimeDir()); }
+QString QtAppEnvironment::InstanceFolder() {
+    return QString::fromStdString(platform::runtimeDir());
+}
 
-int QtAppEnvironment::MessageBox(const std::string& text, uint32_t type) { return boxes_.Show(text, type); }
+int QtAppEnvironment::MessageBox(const std::string& text, uint32_t type) {
+    return boxes_.Show(text, type);
+}
 
-bool QtAppEnvironment::InitTextEngine()
-{
+bool QtAppEnvironment::InitTextEngine() {
     text::SetMultilanguageMessageSink(
         [this](const std::string& message) { boxes_.Show(message, mb::kOk | mb::kIconError); });
     text::InitMultilanguage(false);
-    if (!text::IsMultilanguageReady())
-        return false;
+    if (!text::IsMultilanguageReady()) return false;
     text::RegisterTextIds();
     text::RegisterEnumIds();
     text::RegisterControlIds();
@@ -55,17 +59,14 @@ bool QtAppEnvironment::InitTextEngine()
     return true;
 }
 
-bool QtAppEnvironment::AnotherConsoleRuns()
-{
+bool QtAppEnvironment::AnotherConsoleRuns() {
     instance_ = std::make_unique<SingleInstance>(InstanceFolder(), "radurad");
-    if (instance_->acquire())
-        return false;
+    if (instance_->acquire()) return false;
     instance_->askRunningToShow();
     return true;
 }
 
-bool QtAppEnvironment::CreateMainFrame()
-{
+bool QtAppEnvironment::CreateMainFrame() {
     core_ = std::make_unique<OstrellCoreLink>();
     window_ = std::make_unique<MainWindow>(*core_, boxes_);
     boxes_.setParent(window_.get());
@@ -73,24 +74,20 @@ bool QtAppEnvironment::CreateMainFrame()
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, window_.get(),
                      [this](QSessionManager&) { window_->frame().OnShutdownQuery(); });
     if (instance_) {
-        QObject::connect(instance_.get(), &SingleInstance::showRequested, window_.get(), [this]() {
-            window_->frame().handle(frame_msg::kShowYourself, 0, 0);
-        });
+        QObject::connect(instance_.get(), &SingleInstance::showRequested, window_.get(),
+                         [this]() { window_->frame().handle(frame_msg::kShowYourself, 0, 0); });
     }
     return true;
 }
 
-std::optional<int32_t> QtAppEnvironment::InitializeCore()
-{
-    if (!GetCore())
-        return std::nullopt;
+std::optional<int32_t> QtAppEnvironment::InitializeCore() {
+    if (!GetCore()) return std::nullopt;
     const std::vector<std::string> missing = MissingCoreEngines();
     if (!missing.empty()) {
         // The core library of this build cannot create these engines yet: the
         // console runs off line, without unit connections.
         std::string list;
-        for (const std::string& m : missing)
-            list += (list.empty() ? "" : ", ") + m;
+        for (const std::string& m : missing) list += (list.empty() ? "" : ", ") + m;
         std::fprintf(stderr, "radurad: the core library has no %s engine yet; running without a unit connection\n",
                      list.c_str());
         return 0;
@@ -98,32 +95,27 @@ std::optional<int32_t> QtAppEnvironment::InitializeCore()
     const long rc = InitializeCoreForFrame(window_->target());
     coreInitialised_ = rc == 0;
     core_->setInitialised(coreInitialised_);
-    if (coreInitialised_)
-        GetCore()->OnClientInitInstance();
+    if (coreInitialised_) GetCore()->OnClientInitInstance();
     return static_cast<int32_t>(rc);
 }
 
-bool QtAppEnvironment::NewDocument()
-{
+bool QtAppEnvironment::NewDocument() {
     window_->NewDocument();
     return true;
 }
 
-bool QtAppEnvironment::OpenDocumentFile(const std::string& path)
-{
+bool QtAppEnvironment::OpenDocumentFile(const std::string& path) {
     // Parameter files come with the document subsystem; start with a new document.
     boxes_.Show(T("IDMsgShellNotAvailable") + "\n" + path, mb::kOk | mb::kIconInformation);
     window_->NewDocument();
     return true;
 }
 
-void QtAppEnvironment::PlaceMainWindow(const WindowPlacement& p)
-{
+void QtAppEnvironment::PlaceMainWindow(const WindowPlacement& p) {
     if (p.maximized) {
         // Without a window manager a maximised window keeps its first size:
         // start from the screen's whole work area.
-        if (QScreen* screen = window_->screen())
-            window_->setGeometry(screen->availableGeometry());
+        if (QScreen* screen = window_->screen()) window_->setGeometry(screen->availableGeometry());
         window_->showMaximized();
         return;
     }
@@ -131,25 +123,32 @@ void QtAppEnvironment::PlaceMainWindow(const WindowPlacement& p)
     window_->show();
 }
 
-void QtAppEnvironment::ApplyLanguage() { window_->ApplyLanguage(); }
+void QtAppEnvironment::ApplyLanguage() {
+    window_->ApplyLanguage();
+}
 
-void QtAppEnvironment::PostAutoConnect() { window_->target()->post(frame_msg::kAutoConnect, 0, 0); }
+void QtAppEnvironment::PostAutoConnect() {
+    window_->target()->post(frame_msg::kAutoConnect, 0, 0);
+}
 
-void QtAppEnvironment::CloseAllDocuments() { window_->CloseAllDocuments(); }
+void QtAppEnvironment::CloseAllDocuments() {
+    window_->CloseAllDocuments();
+}
 
-bool QtAppEnvironment::CreateGlobalFonts() { return radurad::CreateGlobalFonts(); }
+bool QtAppEnvironment::CreateGlobalFonts() {
+    return radurad::CreateGlobalFonts();
+}
 
-void QtAppEnvironment::DeleteGlobalFonts() { radurad::DeleteGlobalFonts(); }
+void QtAppEnvironment::DeleteGlobalFonts() {
+    radurad::DeleteGlobalFonts();
+}
 
-void QtAppEnvironment::ShutdownCore()
-{
-    if (SPtr<ZAZEZIZUDIZuro> core = GetCore(); core && coreInitialised_)
-        core->OnClientExitInstance();
+void QtAppEnvironment::ShutdownCore() {
+    if (SPtr<ZAZEZIZUDIZuro> core = GetCore(); core && coreInitialised_) core->OnClientExitInstance();
     radurad::ShutdownCore();
 }
 
-void QtAppEnvironment::ReleaseTextEngine()
-{
+void QtAppEnvironment::ReleaseTextEngine() {
     SetExceptionTextSource(nullptr);
     CParametersTree::ReleaseMultilanguageEngine();
     ZAZEZIZUDIZuro::ReleaseOstrellMultilanguage();
@@ -159,8 +158,7 @@ void QtAppEnvironment::ReleaseTextEngine()
 
 RaduradApplication::RaduradApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
-bool RaduradApplication::notify(QObject* receiver, QEvent* event)
-{
+bool RaduradApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (const VMException& e) {

@@ -17,28 +17,24 @@ std::unique_ptr<QFont> g_normal;
 std::unique_ptr<QFont> g_bold;
 }  // namespace
 
-bool CreateGlobalFonts()
-{
+bool CreateGlobalFonts() {
     g_normal = std::make_unique<QFont>(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
     g_bold = std::make_unique<QFont>(*g_normal);
     g_bold->setWeight(QFont::Bold);
     return true;
 }
 
-void DeleteGlobalFonts()
-{
+void DeleteGlobalFonts() {
     g_normal.reset();
     g_bold.reset();
 }
 
-const QFont& NormalFont()
-{
+const QFont& NormalFont() {
     static const QFont fallback;
     return g_normal ? *g_normal : fallback;
 }
 
-const QFont& BoldFont()
-{
+const QFont& BoldFont() {
     static const QFont fallback = [] {
         QFont f;
         f.setWeight(QFont::Bold);
@@ -47,23 +43,18 @@ const QFont& BoldFont()
     return g_bold ? *g_bold : fallback;
 }
 
-bool CollapseDialogItem(QWidget* window, int controlId)
-{
-    if (!window)
-        return false;
+bool CollapseDialogItem(QWidget* window, int controlId) {
+    if (!window) return false;
     QWidget* item = nullptr;
     for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (text::ControlIdOf(child) == controlId)
-            item = child;
-    if (!item)
-        return false;
+        if (text::ControlIdOf(child) == controlId) item = child;
+    if (!item) return false;
     const int h = item->height();
     item->hide();
     if (!window->layout()) {
         // Every other child moves up, whether it lies below the control or not.
         for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            if (child != item)
-                child->move(child->x(), child->y() - h);
+            if (child != item) child->move(child->x(), child->y() - h);
     }
     window->resize(window->width(), window->height() - h);
     return true;

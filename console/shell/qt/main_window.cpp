@@ -42,15 +42,22 @@ namespace radurad {
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
-MenuItemDef Cmd(uint32_t id) { return MenuItemDef{id, {}}; }
-MenuItemDef Sep() { return MenuItemDef{0, {}}; }
-MenuItemDef Pop(std::vector<MenuItemDef> children) { return MenuItemDef{0, std::move(children)}; }
+MenuItemDef Cmd(uint32_t id) {
+    return MenuItemDef{id, {}};
+}
+MenuItemDef Sep() {
+    return MenuItemDef{0, {}};
+}
+MenuItemDef Pop(std::vector<MenuItemDef> children) {
+    return MenuItemDef{0, std::move(children)};
+}
 
 // A round state lamp for status pane 0 (resources 212 on line, 213 off line, 214 dropped).
-QPixmap StateIcon(int iconId)
-{
+QPixmap StateIcon(int iconId) {
     QPixmap pm(16, 16);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
@@ -62,36 +69,54 @@ QPixmap StateIcon(int iconId)
     return pm;
 }
 
-QStyle::StandardPixmap IconOf(uint32_t id)
-{
+QStyle::StandardPixmap IconOf(uint32_t id) {
     switch (id) {
-    case cmd::kFileNew: return QStyle::SP_FileIcon;
-    case cmd::kFileOpen: return QStyle::SP_DialogOpenButton;
-    case cmd::kFileSave: return QStyle::SP_DialogSaveButton;
-    case cmd::kEditCut: return QStyle::SP_DialogDiscardButton;
-    case cmd::kEditCopy: return QStyle::SP_FileDialogNewFolder;
-    case cmd::kEditPaste: return QStyle::SP_FileDialogContentsView;
-    case cmd::kEditUndo: return QStyle::SP_BrowserReload;
-    case cmd::kGoBack: return QStyle::SP_ArrowBack;
-    case cmd::kGoForward: return QStyle::SP_ArrowForward;
-    case cmd::kConnect: return QStyle::SP_DriveNetIcon;
-    case cmd::kMakeBackup: return QStyle::SP_DriveHDIcon;
-    case cmd::kRestoreBackup: return QStyle::SP_DialogResetButton;
-    case cmd::kBackupHistory: return QStyle::SP_FileDialogDetailedView;
-    case cmd::kLineStatus: return QStyle::SP_ComputerIcon;
-    case cmd::kSystemTrace: return QStyle::SP_FileDialogInfoView;
-    case cmd::kInitializeSystem: return QStyle::SP_MessageBoxWarning;
-    case cmd::kRebootSystem: return QStyle::SP_BrowserStop;
-    case cmd::kConsoleCommands: return QStyle::SP_FileDialogListView;
-    case cmd::kHelp1: return QStyle::SP_DialogHelpButton;
-    default: return QStyle::SP_CustomBase;
+        case cmd::kFileNew:
+            return QStyle::SP_FileIcon;
+        case cmd::kFileOpen:
+            return QStyle::SP_DialogOpenButton;
+        case cmd::kFileSave:
+            return QStyle::SP_DialogSaveButton;
+        case cmd::kEditCut:
+            return QStyle::SP_DialogDiscardButton;
+        case cmd::kEditCopy:
+            return QStyle::SP_FileDialogNewFolder;
+        case cmd::kEditPaste:
+            return QStyle::SP_FileDialogContentsView;
+        case cmd::kEditUndo:
+            return QStyle::SP_BrowserReload;
+        case cmd::kGoBack:
+            return QStyle::SP_ArrowBack;
+        case cmd::kGoForward:
+            return QStyle::SP_ArrowForward;
+        case cmd::kConnect:
+            return QStyle::SP_DriveNetIcon;
+        case cmd::kMakeBackup:
+            return QStyle::SP_DriveHDIcon;
+        case cmd::kRestoreBackup:
+            return QStyle::SP_DialogResetButton;
+        case cmd::kBackupHistory:
+            return QStyle::SP_FileDialogDetailedView;
+        case cmd::kLineStatus:
+            return QStyle::SP_ComputerIcon;
+        case cmd::kSystemTrace:
+            return QStyle::SP_FileDialogInfoView;
+        case cmd::kInitializeSystem:
+            return QStyle::SP_MessageBoxWarning;
+        case cmd::kRebootSystem:
+            return QStyle::SP_BrowserStop;
+        case cmd::kConsoleCommands:
+            return QStyle::SP_FileDialogListView;
+        case cmd::kHelp1:
+            return QStyle::SP_DialogHelpButton;
+        default:
+            return QStyle::SP_CustomBase;
     }
 }
 
 // Navigation-bar icons of the eight pages, in page-id order: a coloured tile
 // with a pictogram (a letter where the font has no such symbol).
-QIcon PageIcon(int id)
-{
+QIcon PageIcon(int id) {
     struct Tile {
         QColor colour;
         char16_t symbol;
@@ -119,24 +144,25 @@ QIcon PageIcon(int id)
     f.setBold(true);
     p.setFont(f);
     p.setPen(Qt::white);
-    const QString symbol = QFontMetrics(f).inFont(QChar(t.symbol)) ? QString(QChar(t.symbol)) : QString(QChar(t.letter));
+    const QString symbol =
+        QFontMetrics(f).inFont(QChar(t.symbol)) ? QString(QChar(t.symbol)) : QString(QChar(t.letter));
     p.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, symbol);
     return QIcon(pm);
 }
 
 const char* const kNavItemKeys[page::kCount] = {
-    "IDS_SelectionBar_cpp_Mbx",  "IDS_SelectionBar_cpp_Cos", "IDS_SelectionBar_cpp_PtTk",
-    "IDS_SelectionBar_cpp_Serv", "IDS_SelectionBar_cpp_Syst", "IDS_SelectionBar_cpp_HW",
-    "IDS_SelectionBar_cpp_Rep",  "IDS_SelectionBar_cpp_SysSec",
+    "IDS_SelectionBar_cpp_Mbx",  "IDS_SelectionBar_cpp_Cos", "IDS_SelectionBar_cpp_PtTk", "IDS_SelectionBar_cpp_Serv",
+    "IDS_SelectionBar_cpp_Syst", "IDS_SelectionBar_cpp_HW",  "IDS_SelectionBar_cpp_Rep",  "IDS_SelectionBar_cpp_SysSec",
 };
 
 // Commands whose tool-bar button shows its text beside the icon.
-bool ShowsToolBarText(uint32_t id) { return id == cmd::kConnect || id == cmd::kGoBack || id == cmd::kGoForward; }
+bool ShowsToolBarText(uint32_t id) {
+    return id == cmd::kConnect || id == cmd::kGoBack || id == cmd::kGoForward;
+}
 
 }  // namespace
 
-const std::vector<MenuItemDef>& DocumentMenuDef()
-{
+const std::vector<MenuItemDef>& DocumentMenuDef() {
     static const std::vector<MenuItemDef> def = {
         Pop({Cmd(cmd::kFileNew), Cmd(cmd::kFileOpen), Cmd(cmd::kFileSave), Cmd(cmd::kFileSaveAs), Sep(),
              Cmd(cmd::kAppExit)}),
@@ -150,50 +176,79 @@ const std::vector<MenuItemDef>& DocumentMenuDef()
              Pop({Cmd(32898), Cmd(32899), Cmd(32900), Cmd(32901)}), Cmd(32902), Pop({Cmd(32946), Cmd(32947)}),
              Cmd(32904)}),
         Pop({Cmd(cmd::kConnect), Sep(), Cmd(cmd::kConnectLan), Cmd(cmd::kConnectUsb), Cmd(cmd::kConnectModem)}),
-        Pop({Cmd(cmd::kQuickSetup), Sep(), Cmd(cmd::kMakeBackup), Cmd(cmd::kRestoreBackup),
-             Cmd(cmd::kBackupHistory), Sep(), Cmd(cmd::kPromptCustomization), Cmd(cmd::kLineStatus),
+        Pop({Cmd(cmd::kQuickSetup),
+             Sep(),
+             Cmd(cmd::kMakeBackup),
+             Cmd(cmd::kRestoreBackup),
+             Cmd(cmd::kBackupHistory),
+             Sep(),
+             Cmd(cmd::kPromptCustomization),
+             Cmd(cmd::kLineStatus),
              Pop({Cmd(cmd::kRealtimeTrace), Cmd(cmd::kInternalTraceSetting), Cmd(cmd::kInternalTraceDisplay),
                   Cmd(cmd::kTraceClear)}),
-             Cmd(cmd::kMaintenance), Cmd(cmd::kInitializeSystem), Cmd(cmd::kRebootSystem), Sep(),
-             Cmd(cmd::kCodecDspDiag), Cmd(cmd::kAsicDiag), Sep(), Cmd(cmd::kProgrammerCode),
-             Cmd(cmd::kConsoleCommands), Cmd(cmd::kSoftwareVersion), Cmd(cmd::kLanSettings), Sep(),
-             Cmd(cmd::kPbxSelect), Cmd(cmd::kSendDefaults), Sep(), Cmd(cmd::kSetLanguage)}),
+             Cmd(cmd::kMaintenance),
+             Cmd(cmd::kInitializeSystem),
+             Cmd(cmd::kRebootSystem),
+             Sep(),
+             Cmd(cmd::kCodecDspDiag),
+             Cmd(cmd::kAsicDiag),
+             Sep(),
+             Cmd(cmd::kProgrammerCode),
+             Cmd(cmd::kConsoleCommands),
+             Cmd(cmd::kSoftwareVersion),
+             Cmd(cmd::kLanSettings),
+             Sep(),
+             Cmd(cmd::kPbxSelect),
+             Cmd(cmd::kSendDefaults),
+             Sep(),
+             Cmd(cmd::kSetLanguage)}),
         Pop({Cmd(cmd::kHelp1), Sep(), Cmd(cmd::kAppAbout)}),
     };
     return def;
 }
 
-const std::vector<MenuItemDef>& TraceDropDownMenuDef()
-{
+const std::vector<MenuItemDef>& TraceDropDownMenuDef() {
     static const std::vector<MenuItemDef> def = {Cmd(cmd::kRealtimeTrace), Cmd(cmd::kInternalTraceSetting),
                                                  Cmd(cmd::kInternalTraceDisplay), Cmd(cmd::kTraceClear)};
     return def;
 }
 
-const std::vector<uint32_t>& MainToolBarDef()
-{
-    static const std::vector<uint32_t> def = {cmd::kFileNew,  cmd::kFileOpen, cmd::kFileSave,  0,
-                                              cmd::kEditCut,  cmd::kEditCopy, cmd::kEditPaste, cmd::kEditUndo,
-                                              0,              cmd::kGoBack,   cmd::kGoForward, 0,
+const std::vector<uint32_t>& MainToolBarDef() {
+    static const std::vector<uint32_t> def = {cmd::kFileNew,
+                                              cmd::kFileOpen,
+                                              cmd::kFileSave,
+                                              0,
+                                              cmd::kEditCut,
+                                              cmd::kEditCopy,
+                                              cmd::kEditPaste,
+                                              cmd::kEditUndo,
+                                              0,
+                                              cmd::kGoBack,
+                                              cmd::kGoForward,
+                                              0,
                                               cmd::kConnect};
     return def;
 }
 
-const std::vector<uint32_t>& UtilityToolBarDef()
-{
-    static const std::vector<uint32_t> def = {cmd::kMakeBackup, cmd::kRestoreBackup, cmd::kBackupHistory, 0,
-                                              cmd::kLineStatus, cmd::kSystemTrace,   0,
-                                              cmd::kInitializeSystem, cmd::kRebootSystem, 0,
+const std::vector<uint32_t>& UtilityToolBarDef() {
+    static const std::vector<uint32_t> def = {cmd::kMakeBackup,
+                                              cmd::kRestoreBackup,
+                                              cmd::kBackupHistory,
+                                              0,
+                                              cmd::kLineStatus,
+                                              cmd::kSystemTrace,
+                                              0,
+                                              cmd::kInitializeSystem,
+                                              cmd::kRebootSystem,
+                                              0,
                                               cmd::kConsoleCommands};
     return def;
 }
 
 MainWindow::MainWindow(FrameCoreLink& core, MessageBoxService& boxes, QWidget* parent)
-    : QMainWindow(parent), frame_(core, *this), core_(core), boxes_(boxes)
-{
+    : QMainWindow(parent), frame_(core, *this), core_(core), boxes_(boxes) {
     setObjectName("MainFrame");
-    target_ = new QtMessageTarget(
-        [this](uint32_t m, uintptr_t w, intptr_t l) { return frame_.handle(m, w, l); }, this);
+    target_ = new QtMessageTarget([this](uint32_t m, uintptr_t w, intptr_t l) { return frame_.handle(m, w, l); }, this);
     SetApplicationMainWindow(target_);
     text::InstallQtFileDialogRunner([] { return QApplication::activeWindow(); });
     text::CMLFileDialog::SetDefaultMessageBoxService(&boxes_);
@@ -227,8 +282,7 @@ MainWindow::MainWindow(FrameCoreLink& core, MessageBoxService& boxes, QWidget* p
     });
 }
 
-MainWindow::~MainWindow()
-{
+MainWindow::~MainWindow() {
     SetApplicationMainWindow(nullptr);
     text::CMLFileDialog::SetDefaultMessageBoxService(nullptr);
     target_->close();
@@ -239,8 +293,7 @@ MainWindow::~MainWindow()
     nav_->onItemClicked = nullptr;
 }
 
-void MainWindow::CreateActions()
-{
+void MainWindow::CreateActions() {
     std::vector<uint32_t> ids;
     std::function<void(const std::vector<MenuItemDef>&)> collect = [&](const std::vector<MenuItemDef>& items) {
         for (const MenuItemDef& i : items) {
@@ -252,18 +305,14 @@ void MainWindow::CreateActions()
     };
     collect(DocumentMenuDef());
     for (uint32_t id : UtilityToolBarDef())
-        if (id)
-            ids.push_back(id);
+        if (id) ids.push_back(id);
     for (uint32_t id : ids) {
-        if (actions_.count(id))
-            continue;
+        if (actions_.count(id)) continue;
         auto* a = new QAction(QString("#%1").arg(id), this);
-        if (IconOf(id) != QStyle::SP_CustomBase)
-            a->setIcon(style()->standardIcon(IconOf(id)));
+        if (IconOf(id) != QStyle::SP_CustomBase) a->setIcon(style()->standardIcon(IconOf(id)));
         // Placeholders that mark which texts the tool-bar translation fills.
         a->setToolTip(QString("#%1 tip").arg(id));
-        if (ShowsToolBarText(id))
-            a->setIconText(QString("#%1 bar").arg(id));
+        if (ShowsToolBarText(id)) a->setIconText(QString("#%1 bar").arg(id));
         text::SetCommandId(a, static_cast<int>(id));
         connect(a, &QAction::triggered, this, [this, id]() { OnCommand(id); });
         actions_[id] = a;
@@ -274,22 +323,19 @@ void MainWindow::CreateActions()
     }
 }
 
-QAction* MainWindow::action(uint32_t id) const
-{
+QAction* MainWindow::action(uint32_t id) const {
     const auto it = actions_.find(id);
     return it == actions_.end() ? nullptr : it->second;
 }
 
-QMenu* MainWindow::BuildMenu(const std::vector<MenuItemDef>& items, QMenu* into)
-{
+QMenu* MainWindow::BuildMenu(const std::vector<MenuItemDef>& items, QMenu* into) {
     for (const MenuItemDef& i : items) {
         if (!i.children.empty()) {
             QMenu* sub = into ? into->addMenu(QString("#")) : menuBar()->addMenu(QString("#"));
             connect(sub, &QMenu::aboutToShow, this, &MainWindow::UpdateCommandStates);
             BuildMenu(i.children, sub);
         } else if (i.id == 0) {
-            if (into)
-                into->addSeparator();
+            if (into) into->addSeparator();
         } else if (into) {
             into->addAction(action(i.id));
         }
@@ -297,8 +343,7 @@ QMenu* MainWindow::BuildMenu(const std::vector<MenuItemDef>& items, QMenu* into)
     return into;
 }
 
-void MainWindow::BuildBars()
-{
+void MainWindow::BuildBars() {
     mainBar_ = addToolBar(QString());
     mainBar_->setObjectName("IDR_MAINFRAME");
     mainBar_->setIconSize(QSize(20, 20));
@@ -334,8 +379,7 @@ void MainWindow::BuildBars()
     connect(action(cmd::kMenuBar), &QAction::toggled, menuBar(), &QWidget::setVisible);
 }
 
-void MainWindow::BuildStatusBar()
-{
+void MainWindow::BuildStatusBar() {
     QStatusBar* bar = statusBar();
     bar->setObjectName("AFX_IDW_STATUS_BAR");
     auto* first = new QWidget(bar);
@@ -352,23 +396,20 @@ void MainWindow::BuildStatusBar()
         l->setFrameShape(QFrame::Panel);
         l->setFrameShadow(QFrame::Sunken);
         l->setContentsMargins(4, 0, 4, 0);
-        if (i >= 5)
-            l->setMinimumWidth(32);
+        if (i >= 5) l->setMinimumWidth(32);
         bar->addPermanentWidget(l);
         panes_.push_back(l);
     }
     connect(action(cmd::kStatusBar), &QAction::toggled, bar, &QWidget::setVisible);
 }
 
-void MainWindow::BuildSelectionBar()
-{
+void MainWindow::BuildSelectionBar() {
     selectionBar_ = new QDockWidget(this);
     selectionBar_->setObjectName("SelectionBar");
     selectionBar_->setAllowedAreas(Qt::LeftDockWidgetArea);
     selectionBar_->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
     nav_ = new CGfxOutBarCtrl(selectionBar_);
-    for (int i = 0; i < page::kCount; ++i)
-        nav_->AddItem(PageIcon(i));
+    for (int i = 0; i < page::kCount; ++i) nav_->AddItem(PageIcon(i));
     nav_->isLeaveRefused = [this]() { return IsPageLeaveRefused(); };
     nav_->onItemClicked = [this](int id) { NavigateToPage(id); };
     selectionBar_->setWidget(nav_);
@@ -377,44 +418,39 @@ void MainWindow::BuildSelectionBar()
     resizeDocks({selectionBar_}, {120}, Qt::Horizontal);
     connect(action(cmd::kSelectionBar), &QAction::toggled, selectionBar_, &QWidget::setVisible);
     connect(selectionBar_, &QDockWidget::visibilityChanged, this, [this](bool visible) {
-        if (!isVisible())
-            return;
+        if (!isVisible()) return;
         QAction* a = action(cmd::kSelectionBar);
         const QSignalBlocker block(a);
         a->setChecked(visible);
     });
 }
 
-QLabel* MainWindow::pane(int index) const
-{
+QLabel* MainWindow::pane(int index) const {
     return index >= 0 && index < static_cast<int>(panes_.size()) ? panes_[static_cast<size_t>(index)] : nullptr;
 }
 
-void MainWindow::ApplyLanguage()
-{
+void MainWindow::ApplyLanguage() {
     frame_.SetConnectionState(frame_.GetConnectionState());
     TranslateBars();
     TranslateMenus();
     const QString title = q(TS("GENERIC", "APPNAME"));
     setWindowTitle(title);
-    if (ViewWidget* v = ActiveViewWidget())
-        v->SetTitle(title);
+    if (ViewWidget* v = ActiveViewWidget()) v->SetTitle(title);
     OnRefreshStatusTexts();
     RefreshStatusPanes();
 }
 
-void MainWindow::TranslateMenus()
-{
+void MainWindow::TranslateMenus() {
     int counter = 0;
     text::TranslateMenu(menuBar(), "MENU.IDR_RaduradTYPE", &counter);
     int dropCounter = 0;
     text::TranslateMenu(traceMenu_, "MENU.IDR_MENU4", &dropCounter);
 }
 
-void MainWindow::TranslateBars()
-{
+void MainWindow::TranslateBars() {
     text::TranslateToolBar(mainBar_, "TOOLBAR.IDR_MAINFRAME");
-    const std::string connectText = T(frame_.GetConnectionState() == 0 ? "IDMessageMainFrmCpp11" : "IDMessageMainFrmCpp06");
+    const std::string connectText =
+        T(frame_.GetConnectionState() == 0 ? "IDMessageMainFrmCpp11" : "IDMessageMainFrmCpp06");
     action(cmd::kConnect)->setToolTip(q(connectText));
     action(cmd::kConnect)->setIconText(q(connectText));
     action(cmd::kGoBack)->setIconText(q(T("IDMessageMainFrmCpp07")));
@@ -422,8 +458,7 @@ void MainWindow::TranslateBars()
     text::TranslateToolBar(utilityBar_, "TOOLBAR.IDR_UTILITY");
     selectionBar_->setWindowTitle(q(T("IDS_SelectionBar_cpp_BarCaption")));
     nav_->SetFolderCaption(nav_->GetCurrentFolder(), T("IDS_SelectionBar_cpp_Caption"));
-    for (int i = 0; i < page::kCount; ++i)
-        nav_->SetItemCaption(i, T(kNavItemKeys[i]));
+    for (int i = 0; i < page::kCount; ++i) nav_->SetItemCaption(i, T(kNavItemKeys[i]));
     text::TranslateCommandText(cmd::kUtilityBar, "View.UtilityBar");
     text::TranslateCommandText(cmd::kToolBar, "View.Toolbar");
     text::TranslateCommandText(cmd::kMenuBar, "View.MenuBar");
@@ -431,15 +466,13 @@ void MainWindow::TranslateBars()
     mainBar_->setToolTip(QString());
 }
 
-void MainWindow::OnRefreshStatusTexts()
-{
+void MainWindow::OnRefreshStatusTexts() {
     pane(5)->setText(q(TS("STRINGTABLE", "ID_INDICATOR_CAPS")));
     pane(6)->setText(q(TS("STRINGTABLE", "ID_INDICATOR_NUM")));
     pane(7)->setText(q(TS("STRINGTABLE", "ID_INDICATOR_SCRL")));
 }
 
-void MainWindow::RefreshStatusPanes()
-{
+void MainWindow::RefreshStatusPanes() {
     pane(1)->setText(q(TS("STRINGTABLE", "ID_INDICATOR_ORV_TYPE") + " " + TS("STRINGTABLE", "ID_INDICATOR_ORV200")));
     FrameDocumentLink* doc = ActiveDocument();
     pane(2)->setText(doc ? q(TS("STRINGTABLE", "ID_INDICATOR_REGION") + " " + doc->AdminCodeText()) : QString());
@@ -448,8 +481,7 @@ void MainWindow::RefreshStatusPanes()
 }
 
 void MainWindow::ShowConnectionState(int iconId, const std::string& paneText, const std::string& commandText,
-                                     bool acceptDrops)
-{
+                                     bool acceptDrops) {
     stateIcon_->setPixmap(StateIcon(iconId));
     pane(0)->setText(q(paneText));
     if (QAction* a = action(cmd::kConnect)) {
@@ -459,42 +491,39 @@ void MainWindow::ShowConnectionState(int iconId, const std::string& paneText, co
     acceptDrops_ = acceptDrops;
 }
 
-void MainWindow::UpdateCallPane(const std::string& text) { pane(3)->setText(q(text)); }
+void MainWindow::UpdateCallPane(const std::string& text) {
+    pane(3)->setText(q(text));
+}
 
-int MainWindow::MessageBox(const std::string& text, uint32_t type) { return boxes_.Show(text, type); }
+int MainWindow::MessageBox(const std::string& text, uint32_t type) {
+    return boxes_.Show(text, type);
+}
 
-void MainWindow::Flash()
-{
-    if (isMinimized())
-        showNormal();
+void MainWindow::Flash() {
+    if (isMinimized()) showNormal();
     show();
     raise();
     activateWindow();
     QApplication::alert(this);
 }
 
-ViewWidget* MainWindow::ActiveViewWidget() const
-{
+ViewWidget* MainWindow::ActiveViewWidget() const {
     QMdiSubWindow* sub = mdi_->activeSubWindow();
-    if (!sub && !mdi_->subWindowList().isEmpty())
-        sub = mdi_->subWindowList().first();
+    if (!sub && !mdi_->subWindowList().isEmpty()) sub = mdi_->subWindowList().first();
     return sub ? qobject_cast<ViewWidget*>(sub->widget()) : nullptr;
 }
 
-FrameDocumentLink* MainWindow::ActiveDocument()
-{
+FrameDocumentLink* MainWindow::ActiveDocument() {
     ViewWidget* v = ActiveViewWidget();
     return v ? &v->document() : nullptr;
 }
 
-intptr_t MainWindow::ActiveView()
-{
+intptr_t MainWindow::ActiveView() {
     ViewWidget* v = ActiveViewWidget();
     return v ? reinterpret_cast<intptr_t>(&v->logic()) : 0;
 }
 
-void MainWindow::CloseAllDocuments()
-{
+void MainWindow::CloseAllDocuments() {
     for (QMdiSubWindow* sub : mdi_->subWindowList()) {
         mdi_->removeSubWindow(sub);
         delete sub;
@@ -503,8 +532,7 @@ void MainWindow::CloseAllDocuments()
     RefreshStatusPanes();
 }
 
-void MainWindow::NewDocument()
-{
+void MainWindow::NewDocument() {
     // One document at a time: a new one replaces the open one.
     CloseAllDocuments();
     ++documentCount_;
@@ -512,16 +540,14 @@ void MainWindow::NewDocument()
     docServices.makeProgressView = [this](bool full) { return MakeQtProgressView(full, this); };
     docServices.makeMonitorView = [this] { return MakeQtMonitorView(g_MonitorBackup, this); };
     const bool haveDefaults = platform::fileExists(docServices.defaultImagePath);
-    auto doc = std::make_shared<CRaduradDoc>(std::move(docServices),
-                                             "SystemParameters" + std::to_string(documentCount_));
+    auto doc =
+        std::make_shared<CRaduradDoc>(std::move(docServices), "SystemParameters" + std::to_string(documentCount_));
     // Without the default configuration file the document starts empty.
-    if (haveDefaults && !doc->OnNewDocument())
-        return;
+    if (haveDefaults && !doc->OnNewDocument()) return;
     ShowDocument(std::move(doc));
 }
 
-void MainWindow::ShowDocument(std::shared_ptr<CRaduradDoc> doc)
-{
+void MainWindow::ShowDocument(std::shared_ptr<CRaduradDoc> doc) {
     CloseAllDocuments();
     ViewWidget::Services services;
     services.pageCaption = [this](int32_t id) { return nav_->GetItemText(id); };
@@ -537,62 +563,58 @@ void MainWindow::ShowDocument(std::shared_ptr<CRaduradDoc> doc)
     RefreshStatusPanes();
 }
 
-void MainWindow::OnFileOpen()
-{
+void MainWindow::OnFileOpen() {
     std::string path;
-    if (!PromptParameterFile(this, true, path, boxes_))
-        return;
+    if (!PromptParameterFile(this, true, path, boxes_)) return;
     DocumentServices docServices = DefaultDocumentServices(target_, &boxes_);
     docServices.makeProgressView = [this](bool full) { return MakeQtProgressView(full, this); };
     docServices.makeMonitorView = [this] { return MakeQtMonitorView(g_MonitorBackup, this); };
     auto doc = std::make_shared<CRaduradDoc>(std::move(docServices), QFileInfo(q(path)).fileName().toStdString());
-    if (doc->OnOpenDocument(path))
-        ShowDocument(std::move(doc));
+    if (doc->OnOpenDocument(path)) ShowDocument(std::move(doc));
 }
 
-bool MainWindow::SaveAllModified()
-{
+bool MainWindow::SaveAllModified() {
     for (QMdiSubWindow* sub : mdi_->subWindowList()) {
         auto* view = qobject_cast<ViewWidget*>(sub->widget());
         auto* doc = view ? dynamic_cast<CRaduradDoc*>(&view->document()) : nullptr;
-        if (!doc)
-            continue;
+        if (!doc) continue;
         mdi_->setActiveSubWindow(sub);
-        if (!SaveModified(*doc, boxes_, [this] { return OnFileSave(false); }))
-            return false;
+        if (!SaveModified(*doc, boxes_, [this] { return OnFileSave(false); })) return false;
     }
     return true;
 }
 
-bool MainWindow::OnFileSave(bool saveAs)
-{
+bool MainWindow::OnFileSave(bool saveAs) {
     ViewWidget* v = ActiveViewWidget();
     auto* doc = v ? dynamic_cast<CRaduradDoc*>(&v->document()) : nullptr;
-    if (!doc)
-        return false;
+    if (!doc) return false;
     std::string path = doc->PathName();
     if (saveAs || path.empty()) {
-        if (path.empty())
-            path = CRaduradDoc::GetDefaultFileName(std::time(nullptr));
-        if (!PromptParameterFile(this, false, path, boxes_))
-            return false;
+        if (path.empty()) path = CRaduradDoc::GetDefaultFileName(std::time(nullptr));
+        if (!PromptParameterFile(this, false, path, boxes_)) return false;
     }
     return doc->OnSaveDocument(path);
 }
 
-bool MainWindow::FullProgressExists() { return g_FullProgressDlg.Exists(); }
-void MainWindow::CloseFullProgress(bool cancel) { g_FullProgressDlg.CloseByCode(cancel); }
-bool MainWindow::InfoProgressExists() { return g_InfoProgressDlg.Exists(); }
-void MainWindow::CloseInfoProgress(bool cancel) { g_InfoProgressDlg.CloseByCode(cancel); }
+bool MainWindow::FullProgressExists() {
+    return g_FullProgressDlg.Exists();
+}
+void MainWindow::CloseFullProgress(bool cancel) {
+    g_FullProgressDlg.CloseByCode(cancel);
+}
+bool MainWindow::InfoProgressExists() {
+    return g_InfoProgressDlg.Exists();
+}
+void MainWindow::CloseInfoProgress(bool cancel) {
+    g_InfoProgressDlg.CloseByCode(cancel);
+}
 
-bool MainWindow::IsPageLeaveRefused()
-{
+bool MainWindow::IsPageLeaveRefused() {
     ViewWidget* v = ActiveViewWidget();
     return v && v->logic().IsPageLeaveRefused();
 }
 
-void MainWindow::NavigateToPage(int32_t id)
-{
+void MainWindow::NavigateToPage(int32_t id) {
     ViewWidget* v = ActiveViewWidget();
     if (!v) {
         OnCommand(cmd::kFileOpen);
@@ -606,8 +628,7 @@ void MainWindow::NavigateToPage(int32_t id)
     v->logic().ShowTabPageSafe(id);
 }
 
-CommandContext MainWindow::CurrentCommandContext()
-{
+CommandContext MainWindow::CurrentCommandContext() {
     CommandContext c;
     c.connected = core_.IsConnected();
     c.connectionState = frame_.GetConnectionState();
@@ -623,8 +644,7 @@ CommandContext MainWindow::CurrentCommandContext()
     return c;
 }
 
-void MainWindow::UpdateCommandStates()
-{
+void MainWindow::UpdateCommandStates() {
     CommandContext c = CurrentCommandContext();
     for (const auto& [id, a] : actions_) {
         // Commands no rule decides belong to the page shown; no page takes them yet.
@@ -641,10 +661,11 @@ void MainWindow::UpdateCommandStates()
     }
 }
 
-void MainWindow::ShowNotAvailable() { MessageBox(T("IDMsgShellNotAvailable"), mb::kOk | mb::kIconInformation); }
+void MainWindow::ShowNotAvailable() {
+    MessageBox(T("IDMsgShellNotAvailable"), mb::kOk | mb::kIconInformation);
+}
 
-void MainWindow::OnSetLanguage()
-{
+void MainWindow::OnSetLanguage() {
     FrameDocumentLink* doc = ActiveDocument();
     ViewWidget* v = ActiveViewWidget();
     if ((doc && doc->HasRealtimeTraceWindow()) || !v || v->logic().GetCurrentTabPage()) {
@@ -655,71 +676,61 @@ void MainWindow::OnSetLanguage()
     ShowNotAvailable();
 }
 
-void MainWindow::OnCommand(uint32_t id)
-{
+void MainWindow::OnCommand(uint32_t id) {
     ViewWidget* v = ActiveViewWidget();
     if (const auto target = GoToCommandTarget(id)) {
-        if (v)
-            v->logic().PostSelectPageItem(target->page, target->subTab);
+        if (v) v->logic().PostSelectPageItem(target->page, target->subTab);
         return;
     }
     switch (id) {
-    case cmd::kGoBack:
-        if (v)
-            v->logic().OnGoBack();
-        return;
-    case cmd::kGoForward:
-        if (v)
-            v->logic().OnGoForward();
-        return;
-    case cmd::kTabApply:
-        if (v)
-            v->logic().OnPageApply();
-        return;
-    case cmd::kTabApplyAndClose:
-        if (v)
-            v->logic().OnTabApplyAndClose();
-        return;
-    case cmd::kTabClose:
-        if (v)
-            v->logic().OnPageCancel();
-        return;
-    case cmd::kFileNew:
-        if (SaveAllModified())
-            NewDocument();
-        return;
-    case cmd::kFileOpen:
-        if (SaveAllModified())
-            OnFileOpen();
-        return;
-    case cmd::kFileSave:
-    case cmd::kFileSaveAs:
-        OnFileSave(id == cmd::kFileSaveAs);
-        return;
-    case cmd::kAppExit:
-        close();
-        return;
-    case cmd::kSetLanguage:
-        OnSetLanguage();
-        return;
-    case cmd::kToolBar:
-    case cmd::kUtilityBar:
-    case cmd::kMenuBar:
-    case cmd::kSelectionBar:
-    case cmd::kStatusBar:
-        return;  // the actions toggle their bars themselves
-    case cmd::kAppAbout:
-        MessageBox(TS("GENERIC", "APPNAME"), mb::kOk | mb::kIconInformation);
-        return;
-    default:
-        // Commands whose dialogs and operations belong to later subsystems.
-        ShowNotAvailable();
-        return;
+        case cmd::kGoBack:
+            if (v) v->logic().OnGoBack();
+            return;
+        case cmd::kGoForward:
+            if (v) v->logic().OnGoForward();
+            return;
+        case cmd::kTabApply:
+            if (v) v->logic().OnPageApply();
+            return;
+        case cmd::kTabApplyAndClose:
+            if (v) v->logic().OnTabApplyAndClose();
+            return;
+        case cmd::kTabClose:
+            if (v) v->logic().OnPageCancel();
+            return;
+        case cmd::kFileNew:
+            if (SaveAllModified()) NewDocument();
+            return;
+        case cmd::kFileOpen:
+            if (SaveAllModified()) OnFileOpen();
+            return;
+        case cmd::kFileSave:
+        case cmd::kFileSaveAs:
+            OnFileSave(id == cmd::kFileSaveAs);
+            return;
+        case cmd::kAppExit:
+            close();
+            return;
+        case cmd::kSetLanguage:
+            OnSetLanguage();
+            return;
+        case cmd::kToolBar:
+        case cmd::kUtilityBar:
+        case cmd::kMenuBar:
+        case cmd::kSelectionBar:
+        case cmd::kStatusBar:
+            return;  // the actions toggle their bars themselves
+        case cmd::kAppAbout:
+            MessageBox(TS("GENERIC", "APPNAME"), mb::kOk | mb::kIconInformation);
+            return;
+        default:
+            // Commands whose dialogs and operations belong to later subsystems.
+            ShowNotAvailable();
+            return;
     }
 }
 
-void MainWindow::closeEvent(QCloseEvent* e)
-{
+void MainWindow::closeEvent(QCloseEvent* e) {
     // The classes-of-service page refuses while one of its editors is open;
     // its SavePageData says so.
     ViewWidget* v = ActiveViewWidget();

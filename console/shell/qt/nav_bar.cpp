@@ -7,15 +7,15 @@
 
 namespace radurad {
 
-CGfxOutBarCtrl::CGfxOutBarCtrl(QWidget* parent) : QWidget(parent)
-{
+CGfxOutBarCtrl::CGfxOutBarCtrl(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     caption_ = new QLabel(this);
     caption_->setAlignment(Qt::AlignCenter);
     caption_->setMinimumHeight(24);
-    caption_->setStyleSheet("QLabel { background: palette(button); border: 1px solid palette(mid); font-weight: bold; }");
+    caption_->setStyleSheet(
+        "QLabel { background: palette(button); border: 1px solid palette(mid); font-weight: bold; }");
     list_ = new QListWidget(this);
     list_->setViewMode(QListView::IconMode);
     list_->setFlow(QListView::TopToBottom);
@@ -36,46 +36,38 @@ CGfxOutBarCtrl::CGfxOutBarCtrl(QWidget* parent) : QWidget(parent)
             SetHighlightItem(highlight_);  // keep the page that refused
             return;
         }
-        if (onItemClicked)
-            onItemClicked(index);
+        if (onItemClicked) onItemClicked(index);
     });
 }
 
-void CGfxOutBarCtrl::AddItem(const QIcon& icon)
-{
+void CGfxOutBarCtrl::AddItem(const QIcon& icon) {
     auto* item = new QListWidgetItem(icon, QString(), list_);
     item->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
 }
 
-int CGfxOutBarCtrl::ItemCount() const { return list_->count(); }
+int CGfxOutBarCtrl::ItemCount() const {
+    return list_->count();
+}
 
-std::string CGfxOutBarCtrl::GetItemText(int index) const
-{
+std::string CGfxOutBarCtrl::GetItemText(int index) const {
     QListWidgetItem* item = list_->item(index);
     return item ? item->text().toStdString() : std::string();
 }
 
-void CGfxOutBarCtrl::SetFolderCaption(int folder, const std::string& text)
-{
-    if (folder == 0)
-        caption_->setText(QString::fromStdString(text));
+void CGfxOutBarCtrl::SetFolderCaption(int folder, const std::string& text) {
+    if (folder == 0) caption_->setText(QString::fromStdString(text));
 }
 
-void CGfxOutBarCtrl::SetItemCaption(int index, const std::string& text)
-{
-    if (QListWidgetItem* item = list_->item(index))
-        item->setText(QString::fromStdString(text));
+void CGfxOutBarCtrl::SetItemCaption(int index, const std::string& text) {
+    if (QListWidgetItem* item = list_->item(index)) item->setText(QString::fromStdString(text));
 }
 
-void CGfxOutBarCtrl::SetHighlightItem(int index)
-{
+void CGfxOutBarCtrl::SetHighlightItem(int index) {
     const QSignalBlocker block(list_);
     highlight_ = index;
-    if (index < 0 || index >= list_->count())
-        list_->clearSelection();
+    if (index < 0 || index >= list_->count()) list_->clearSelection();
     list_->setCurrentRow(index);
-    if (index < 0)
-        list_->setCurrentItem(nullptr);
+    if (index < 0) list_->setCurrentItem(nullptr);
 }
 
 }  // namespace radurad

@@ -11,27 +11,42 @@
 
 namespace radurad {
 
-int QtMessageBoxService::Show(const std::string& text, uint32_t type)
-{
+int QtMessageBoxService::Show(const std::string& text, uint32_t type) {
     QMessageBox box(parent_);
     box.setWindowTitle(QString::fromStdString(TS("GENERIC", "APPNAME")));
     box.setText(QString::fromStdString(text));
     switch (type & 0xF0) {
-    case mb::kIconError: box.setIcon(QMessageBox::Critical); break;
-    case mb::kIconQuestion: box.setIcon(QMessageBox::Question); break;
-    case mb::kIconWarning: box.setIcon(QMessageBox::Warning); break;
-    case mb::kIconInformation: box.setIcon(QMessageBox::Information); break;
-    default: break;
+        case mb::kIconError:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case mb::kIconQuestion:
+            box.setIcon(QMessageBox::Question);
+            break;
+        case mb::kIconWarning:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case mb::kIconInformation:
+            box.setIcon(QMessageBox::Information);
+            break;
+        default:
+            break;
     }
     std::vector<std::pair<int, QMessageBox::ButtonRole>> buttons;
     switch (type & 0x0F) {
-    case mb::kOkCancel: buttons = {{mb::kIdOk, QMessageBox::AcceptRole}, {mb::kIdCancel, QMessageBox::RejectRole}}; break;
-    case mb::kYesNoCancel:
-        buttons = {{mb::kIdYes, QMessageBox::YesRole}, {mb::kIdNo, QMessageBox::NoRole},
-                   {mb::kIdCancel, QMessageBox::RejectRole}};
-        break;
-    case mb::kYesNo: buttons = {{mb::kIdYes, QMessageBox::YesRole}, {mb::kIdNo, QMessageBox::NoRole}}; break;
-    default: buttons = {{mb::kIdOk, QMessageBox::AcceptRole}}; break;
+        case mb::kOkCancel:
+            buttons = {{mb::kIdOk, QMessageBox::AcceptRole}, {mb::kIdCancel, QMessageBox::RejectRole}};
+            break;
+        case mb::kYesNoCancel:
+            buttons = {{mb::kIdYes, QMessageBox::YesRole},
+                       {mb::kIdNo, QMessageBox::NoRole},
+                       {mb::kIdCancel, QMessageBox::RejectRole}};
+            break;
+        case mb::kYesNo:
+            buttons = {{mb::kIdYes, QMessageBox::YesRole}, {mb::kIdNo, QMessageBox::NoRole}};
+            break;
+        default:
+            buttons = {{mb::kIdOk, QMessageBox::AcceptRole}};
+            break;
     }
     std::vector<std::pair<QAbstractButton*, int>> made;
     for (const auto& [answer, role] : buttons) {
@@ -41,8 +56,7 @@ int QtMessageBoxService::Show(const std::string& text, uint32_t type)
     }
     box.exec();
     for (const auto& [b, answer] : made)
-        if (box.clickedButton() == b)
-            return answer;
+        if (box.clickedButton() == b) return answer;
     // Closed without a button: the box's escape answer.
     return buttons.size() == 1 ? mb::kIdOk : (type & 0x0F) == mb::kYesNo ? mb::kIdNo : mb::kIdCancel;
 }

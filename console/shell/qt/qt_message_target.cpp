@@ -22,9 +22,7 @@ struct SendSlot {
 class MessageEvent : public QEvent {
 public:
     MessageEvent(uint32_t m, uintptr_t w, intptr_t l, std::shared_ptr<SendSlot> s)
-        : QEvent(kMessageEventType), msg(m), wparam(w), lparam(l), slot(std::move(s))
-    {
-    }
+        : QEvent(kMessageEventType), msg(m), wparam(w), lparam(l), slot(std::move(s)) {}
     uint32_t msg;
     uintptr_t wparam;
     intptr_t lparam;
@@ -41,44 +39,37 @@ struct QtMessageTarget::Shared {
 };
 
 QtMessageTarget::QtMessageTarget(Handler handler, QObject* parent)
-    : QObject(parent), handler_(std::move(handler)), shared_(std::make_shared<Shared>())
-{
+    : QObject(parent), handler_(std::move(handler)), shared_(std::make_shared<Shared>()) {}
+
+QtMessageTarget::~QtMessageTarget() {
+    close();
 }
 
-QtMessageTarget::~QtMessageTarget() { close(); }
-
-void QtMessageTarget::close()
-{
+void QtMessageTarget::close() {
     std::lock_guard<std::mutex> lk(shared_->m);
     shared_->closed = true;
     for (auto& w : shared_->waiting)
-        if (auto s = w.lock())
-            s->done = true;  // answered 0
+        if (auto s = w.lock()) s->done = true;  // answered 0
     shared_->waiting.clear();
     shared_->cv.notify_all();
 }
 
-bool QtMessageTarget::post(uint32_t msg, uintptr_t wparam, intptr_t lparam)
-{
+bool QtMessageTarget::post(uint32_t msg, uintptr_t wparam, intptr_t lparam) {
     {
         std::lock_guard<std::mutex> lk(shared_->m);
-        if (shared_->closed)
-            return false;
+        if (shared_->closed) return false;
     }
     QCoreApplication::postEvent(this, new MessageEvent(msg, wparam, lparam, nullptr));
     return true;
 }
 
-intptr_t QtMessageTarget::send(uint32_t msg, uintptr_t wparam, intptr_t lparam)
-{
-    if (QThread::currentThread() == thread())
-        return handler_ ? handler_(msg, wparam, lparam) : 0;
+intptr_t QtMessageTarget::send(uint32_t msg, uintptr_t wparam, intptr_t lparam) {
+    if (QThread::currentThread() == thread()) return handler_ ? handler_(msg, wparam, lparam) : 0;
     auto slot = std::make_shared<SendSlot>();
     std::shared_ptr<Shared> shared = shared_;
     {
         std::lock_guard<std::mutex> lk(shared->m);
-        if (shared->closed)
-            return 0;
+        if (shared->closed) return 0;
         shared->waiting.push_back(slot);
     }
     QCoreApplication::postEvent(this, new MessageEvent(msg, wparam, lparam, slot));
@@ -87,16 +78,13 @@ intptr_t QtMessageTarget::send(uint32_t msg, uintptr_t wparam, intptr_t lparam)
     return slot->result;
 }
 
-bool QtMessageTarget::event(QEvent* e)
-{
-    if (e->type() != kMessageEventType)
-        return QObject::event(e);
+bool QtMessageTarget::event(QEvent* e) {
+    if (e->type() != kMessageEventType) return QObject::event(e);
     auto* me = static_cast<MessageEvent*>(e);
     if (me->slot) {
         {
             std::lock_guard<std::mutex> lk(shared_->m);
-            if (me->slot->done)
-                return true;  // the sender was already answered by close()
+            if (me->slot->done) return true;  // the sender was already answered by close()
         }
         const intptr_t r = handler_ ? handler_(me->msg, me->wparam, me->lparam) : 0;
         std::lock_guard<std::mutex> lk(shared_->m);
@@ -106,8 +94,7 @@ bool QtMessageTarget::event(QEvent* e)
         shared_->cv.notify_all();
         return true;
     }
-    if (handler_)
-        handler_(me->msg, me->wparam, me->lparam);
+    if (handler_) handler_(me->msg, me->wparam, me->lparam);
     return true;
 }
 

@@ -17,24 +17,19 @@ constexpr int kMaxRequest = 16;
 }
 
 SingleInstance::SingleInstance(const QString& folder, const QString& name, QObject* parent)
-    : QObject(parent), folder_(folder), name_(name)
-{
+    : QObject(parent), folder_(folder), name_(name) {}
+
+SingleInstance::~SingleInstance() {
+    if (server_) server_->close();
+    if (lock_) lock_->unlock();
 }
 
-SingleInstance::~SingleInstance()
-{
-    if (server_)
-        server_->close();
-    if (lock_)
-        lock_->unlock();
+QString SingleInstance::socketPath() const {
+    return QDir(folder_).filePath(name_ + ".sock");
 }
 
-QString SingleInstance::socketPath() const { return QDir(folder_).filePath(name_ + ".sock"); }
-
-bool SingleInstance::acquire()
-{
-    if (lock_ && lock_->isLocked())
-        return true;
+bool SingleInstance::acquire() {
+    if (lock_ && lock_->isLocked()) return true;
     QDir().mkpath(folder_);
     lock_ = std::make_unique<QLockFile>(QDir(folder_).filePath(name_ + ".lock"));
     // A lock is never stale by age: only a dead owner gives it up.
@@ -57,15 +52,13 @@ bool SingleInstance::acquire()
     return true;
 }
 
-void SingleInstance::onNewConnection()
-{
+void SingleInstance::onNewConnection() {
     while (QLocalSocket* sock = server_->nextPendingConnection()) {
         connect(sock, &QLocalSocket::disconnected, sock, &QObject::deleteLater);
         // A client that says nothing is dropped after a short while.
         QPointer<QLocalSocket> guard(sock);
         QTimer::singleShot(2000, sock, [guard]() {
-            if (guard)
-                guard->abort();
+            if (guard) guard->abort();
         });
         connect(sock, &QLocalSocket::readyRead, this, [this, sock]() {
             if (sock->bytesAvailable() < static_cast<qint64>(std::strlen(kShowRequest)) &&
@@ -82,17 +75,13 @@ void SingleInstance::onNewConnection()
     }
 }
 
-bool SingleInstance::askRunningToShow(int timeoutMs)
-{
+bool SingleInstance::askRunningToShow(int timeoutMs) {
     QLocalSocket sock;
     sock.connectToServer(socketPath());
-    if (!sock.waitForConnected(timeoutMs))
-        return false;
+    if (!sock.waitForConnected(timeoutMs)) return false;
     sock.write(kShowRequest);
-    if (!sock.waitForBytesWritten(timeoutMs))
-        return false;
-    if (!sock.waitForReadyRead(timeoutMs))
-        return false;
+    if (!sock.waitForBytesWritten(timeoutMs)) return false;
+    if (!sock.waitForReadyRead(timeoutMs)) return false;
     return sock.readAll().startsWith(kShowAnswer);
 }
 

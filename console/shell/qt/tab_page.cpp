@@ -9,8 +9,7 @@
 
 namespace radurad {
 
-CTabPageDlg::CTabPageDlg(QWidget* parent) : QWidget(parent)
-{
+CTabPageDlg::CTabPageDlg(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_DontShowOnScreen, false);
     hide();
     auto* layout = new QVBoxLayout(this);
@@ -22,12 +21,15 @@ CTabPageDlg::CTabPageDlg(QWidget* parent) : QWidget(parent)
     layout->addLayout(body_, 1);
 }
 
-void CTabPageDlg::SetDescription(const QString& text) { description_->setText(text); }
+void CTabPageDlg::SetDescription(const QString& text) {
+    description_->setText(text);
+}
 
-void CTabPageDlg::OnInitDialog() { description_->setVisible(keepDescription); }
+void CTabPageDlg::OnInitDialog() {
+    description_->setVisible(keepDescription);
+}
 
-PlaceholderPage::PlaceholderPage(int32_t id, const QString& caption, QWidget* parent) : CTabPageDlg(parent)
-{
+PlaceholderPage::PlaceholderPage(int32_t id, const QString& caption, QWidget* parent) : CTabPageDlg(parent) {
     pageId = id;
     SetDescription(caption);
     auto* frame = new QFrame(this);

@@ -11,8 +11,7 @@
 
 namespace radurad {
 
-CTabPageContainerDlg::CTabPageContainerDlg(QWidget* parent) : QDialog(parent)
-{
+CTabPageContainerDlg::CTabPageContainerDlg(QWidget* parent) : QDialog(parent) {
     setObjectName("IDD_TABPAGE_CONTAINER");
     layout_ = new QVBoxLayout(this);
     auto* buttons = new QHBoxLayout();
@@ -35,19 +34,14 @@ CTabPageContainerDlg::CTabPageContainerDlg(QWidget* parent) : QDialog(parent)
 
 CTabPageContainerDlg::~CTabPageContainerDlg() = default;
 
-QString CTabPageContainerDlg::HelpTopicFor(int pageTemplate)
-{
-    if (pageTemplate == 182)
-        return "data/16.htm#pg50_200pg-te0052";
-    if (pageTemplate == 184)
-        return "data/15.htm#pg50_200pg-te0213";
+QString CTabPageContainerDlg::HelpTopicFor(int pageTemplate) {
+    if (pageTemplate == 182) return "data/16.htm#pg50_200pg-te0052";
+    if (pageTemplate == 184) return "data/15.htm#pg50_200pg-te0213";
     return {};
 }
 
-void CTabPageContainerDlg::OnInitDialog()
-{
-    if (initialised_)
-        return;
+void CTabPageContainerDlg::OnInitDialog() {
+    if (initialised_) return;
     initialised_ = true;
     ok_->setText(QString::fromStdString(TS("DIALOGS.IDD_TABPAGE_CONTAINER", "IDOK")));
     cancel_->setText(QString::fromStdString(TS("DIALOGS.IDD_TABPAGE_CONTAINER", "IDCANCEL")));
@@ -77,8 +71,7 @@ void CTabPageContainerDlg::OnInitDialog()
     }
 }
 
-void CTabPageContainerDlg::OnOK()
-{
+void CTabPageContainerDlg::OnOK() {
     if (!page) {
         accept();
         return;
@@ -86,21 +79,17 @@ void CTabPageContainerDlg::OnOK()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool ok = page->SavePageData() && page->ApplyPageData();
     QApplication::restoreOverrideCursor();
-    if (ok)
-        accept();
+    if (ok) accept();
 }
 
-void CTabPageContainerDlg::OnApply()
-{
-    if (!page)
-        return;
+void CTabPageContainerDlg::OnApply() {
+    if (!page) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     page->ApplyPageData();
     QApplication::restoreOverrideCursor();
 }
 
-int CTabPageContainerDlg::exec()
-{
+int CTabPageContainerDlg::exec() {
     OnInitDialog();
     return QDialog::exec();
 }

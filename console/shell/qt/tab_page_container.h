@@ -19,7 +19,7 @@ class CTabPageContainerDlg : public QDialog {
     Q_OBJECT
 public:
     enum Option : uint32_t {
-        kNoApply = 1u << 0,    // OK takes Cancel's place, Cancel takes Apply's
+        kNoApply = 1u << 0,  // OK takes Cancel's place, Cancel takes Apply's
         kFixedSize = 1u << 1,
     };
 

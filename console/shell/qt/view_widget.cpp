@@ -20,8 +20,7 @@
 
 namespace radurad {
 
-CGradientStatic::CGradientStatic(QWidget* parent) : QLabel(parent)
-{
+CGradientStatic::CGradientStatic(QWidget* parent) : QLabel(parent) {
     setMinimumHeight(24);
     setContentsMargins(8, 0, 8, 0);
     QFont f = font();
@@ -29,8 +28,7 @@ CGradientStatic::CGradientStatic(QWidget* parent) : QLabel(parent)
     setFont(f);
 }
 
-void CGradientStatic::paintEvent(QPaintEvent*)
-{
+void CGradientStatic::paintEvent(QPaintEvent*) {
     QPainter p(this);
     QLinearGradient g(rect().topLeft(), rect().topRight());
     g.setColorAt(0, palette().color(QPalette::Highlight));
@@ -41,8 +39,7 @@ void CGradientStatic::paintEvent(QPaintEvent*)
 }
 
 ViewWidget::ViewWidget(std::shared_ptr<CRaduradDocLink> doc, Services services, QWidget* parent)
-    : QWidget(parent), doc_(std::move(doc)), services_(std::move(services)), logic_(*this)
-{
+    : QWidget(parent), doc_(std::move(doc)), services_(std::move(services)), logic_(*this) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(0);
@@ -97,50 +94,52 @@ ViewWidget::ViewWidget(std::shared_ptr<CRaduradDocLink> doc, Services services, 
 
 ViewWidget::~ViewWidget() = default;
 
-void ViewWidget::SetTitle(const QString& text) { title_->SetCaption(text); }
+void ViewWidget::SetTitle(const QString& text) {
+    title_->SetCaption(text);
+}
 
-QWidget* ViewWidget::PageWidget(ITabPage* page) { return dynamic_cast<QWidget*>(page); }
+QWidget* ViewWidget::PageWidget(ITabPage* page) {
+    return dynamic_cast<QWidget*>(page);
+}
 
-bool ViewWidget::pageButtonsVisible() const { return !ok_->isHidden(); }
+bool ViewWidget::pageButtonsVisible() const {
+    return !ok_->isHidden();
+}
 
-bool ViewWidget::EnsureGroupRead(int32_t id) { return doc_->EnsureGroupRead(id); }
+bool ViewWidget::EnsureGroupRead(int32_t id) {
+    return doc_->EnsureGroupRead(id);
+}
 
-void ViewWidget::SetPageVisited() { doc_->SetPageVisited(); }
+void ViewWidget::SetPageVisited() {
+    doc_->SetPageVisited();
+}
 
-bool ViewWidget::ApplyActivePage(int32_t id)
-{
+bool ViewWidget::ApplyActivePage(int32_t id) {
     ITabPage* page = logic_.GetCurrentTabPage();
     return doc_->ApplyActivePage(id, page ? page->ApplyPageData() : false);
 }
 
-std::unique_ptr<ITabPage> ViewWidget::CreateTabPage(int32_t id)
-{
+std::unique_ptr<ITabPage> ViewWidget::CreateTabPage(int32_t id) {
     return pageFactory ? pageFactory(id, QString::fromStdString(PageCaption(id)), stack_) : nullptr;
 }
 
-std::string ViewWidget::PageCaption(int32_t id)
-{
+std::string ViewWidget::PageCaption(int32_t id) {
     return services_.pageCaption ? services_.pageCaption(id) : std::to_string(id);
 }
 
-void ViewWidget::TabAppended(const std::string& text, ITabPage* page)
-{
+void ViewWidget::TabAppended(const std::string& text, ITabPage* page) {
     const QSignalBlocker block(tabs_);
     tabs_->addTab(QString::fromStdString(text));
-    if (QWidget* w = PageWidget(page))
-        stack_->addWidget(w);
+    if (QWidget* w = PageWidget(page)) stack_->addWidget(w);
 }
 
-void ViewWidget::TabRemoved(int index, ITabPage* page)
-{
+void ViewWidget::TabRemoved(int index, ITabPage* page) {
     const QSignalBlocker block(tabs_);
     tabs_->removeTab(index);
-    if (QWidget* w = PageWidget(page))
-        stack_->removeWidget(w);
+    if (QWidget* w = PageWidget(page)) stack_->removeWidget(w);
 }
 
-void ViewWidget::TabSelected(int index, ITabPage* shown, ITabPage*)
-{
+void ViewWidget::TabSelected(int index, ITabPage* shown, ITabPage*) {
     const QSignalBlocker block(tabs_);
     tabs_->setCurrentIndex(index);
     if (QWidget* w = PageWidget(shown)) {
@@ -150,17 +149,14 @@ void ViewWidget::TabSelected(int index, ITabPage* shown, ITabPage*)
     }
 }
 
-void ViewWidget::RetranslateButtons()
-{
+void ViewWidget::RetranslateButtons() {
     ok_->setText(QString::fromStdString(TS("DIALOGS.IDD_TABPAGE_CONTAINER", "IDOK")));
     cancel_->setText(QString::fromStdString(TS("DIALOGS.IDD_TABPAGE_CONTAINER", "IDCANCEL")));
     apply_->setText(QString::fromStdString(TS("DIALOGS.IDD_TABPAGE_CONTAINER", "ID_APPLY")));
 }
 
-void ViewWidget::ShowPageButtons(bool show)
-{
-    if (show)
-        RetranslateButtons();
+void ViewWidget::ShowPageButtons(bool show) {
+    if (show) RetranslateButtons();
     ok_->setVisible(show);
     cancel_->setVisible(show);
     apply_->setVisible(show);
@@ -168,36 +164,30 @@ void ViewWidget::ShowPageButtons(bool show)
     stack_->setVisible(show);
 }
 
-void ViewWidget::SetNavigationHighlight(int32_t id)
-{
-    if (services_.setHighlight)
-        services_.setHighlight(id);
+void ViewWidget::SetNavigationHighlight(int32_t id) {
+    if (services_.setHighlight) services_.setHighlight(id);
 }
 
-void ViewWidget::ShowError(const std::string& text)
-{
-    if (services_.messages)
-        services_.messages->Show(text, mb::kOk | mb::kIconError);
+void ViewWidget::ShowError(const std::string& text) {
+    if (services_.messages) services_.messages->Show(text, mb::kOk | mb::kIconError);
 }
 
-void ViewWidget::Post(std::function<void()> fn) { QTimer::singleShot(0, this, std::move(fn)); }
+void ViewWidget::Post(std::function<void()> fn) {
+    QTimer::singleShot(0, this, std::move(fn));
+}
 
-void ViewWidget::onTabChanged(int index)
-{
+void ViewWidget::onTabChanged(int index) {
     if (!logic_.OnTabSelChange(index)) {
         const QSignalBlocker block(tabs_);
         tabs_->setCurrentIndex(logic_.SelectedTab());
     }
 }
 
-void ViewWidget::onTabContextMenu(const QPoint& pos)
-{
+void ViewWidget::onTabContextMenu(const QPoint& pos) {
     const int index = tabs_->tabAt(pos);
-    if (index < 0)
-        return;
+    if (index < 0) return;
     if (index != logic_.SelectedTab()) {
-        if (ITabPage* page = logic_.TabPage(index))
-            logic_.ShowTabPage(page->pageId, true);
+        if (ITabPage* page = logic_.TabPage(index)) logic_.ShowTabPage(page->pageId, true);
     }
     QMenu menu(this);
     for (const uint32_t id : {cmd::kTabApply, cmd::kTabApplyAndClose, cmd::kTabClose}) {
@@ -207,13 +197,19 @@ void ViewWidget::onTabContextMenu(const QPoint& pos)
     int counter = 0;
     text::TranslateMenu(&menu, "MENU.IDR_TAB_MENU", &counter, true);
     QAction* chosen = menu.exec(tabs_->mapToGlobal(pos));
-    if (!chosen)
-        return;
+    if (!chosen) return;
     switch (text::CommandIdOf(chosen)) {
-    case cmd::kTabApply: logic_.OnPageApply(); break;
-    case cmd::kTabApplyAndClose: logic_.OnTabApplyAndClose(); break;
-    case cmd::kTabClose: logic_.OnPageCancel(); break;
-    default: break;
+        case cmd::kTabApply:
+            logic_.OnPageApply();
+            break;
+        case cmd::kTabApplyAndClose:
+            logic_.OnTabApplyAndClose();
+            break;
+        case cmd::kTabClose:
+            logic_.OnPageCancel();
+            break;
+        default:
+            break;
     }
 }
 

@@ -11,7 +11,9 @@
 namespace text {
 
 namespace {
-QString q(const std::string& s) { return QString::fromStdString(s); }
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 // The navigation buttons of Qt's own file dialog, by the tip they take:
 // back to the last folder, up one level, new folder, the two view modes.
@@ -24,8 +26,7 @@ constexpr ToolTipTarget kToolTipTargets[] = {
 };
 }  // namespace
 
-QtMLFileDialog::QtMLFileDialog(CMLFileDialog& logic, QWidget* parent) : QFileDialog(parent), logic_(logic)
-{
+QtMLFileDialog::QtMLFileDialog(CMLFileDialog& logic, QWidget* parent) : QFileDialog(parent), logic_(logic) {
     // Qt's own dialog, so that every text can be set; the overwrite
     // question is the dialog's own check.
     setOption(QFileDialog::DontUseNativeDialog, true);
@@ -43,19 +44,15 @@ QtMLFileDialog::QtMLFileDialog(CMLFileDialog& logic, QWidget* parent) : QFileDia
 
     const auto tips = CMLFileDialog::LoadToolTipTexts();
     for (const ToolTipTarget& t : kToolTipTargets)
-        if (auto* button = findChild<QToolButton*>(QLatin1String(t.objectName)))
-            button->setToolTip(q(tips[t.tip]));
+        if (auto* button = findChild<QToolButton*>(QLatin1String(t.objectName))) button->setToolTip(q(tips[t.tip]));
 
     QStringList filters;
-    for (const FileFilter& f : logic.Filters())
-        filters << q(ToNameFilter(f));
-    if (!filters.isEmpty())
-        setNameFilters(filters);
+    for (const FileFilter& f : logic.Filters()) filters << q(ToNameFilter(f));
+    if (!filters.isEmpty()) setNameFilters(filters);
 
     if (!logic.GetPathName().empty()) {
         const QFileInfo proposed(q(logic.GetPathName()));
-        if (logic.GetPathName().find('/') != std::string::npos)
-            setDirectory(proposed.absolutePath());
+        if (logic.GetPathName().find('/') != std::string::npos) setDirectory(proposed.absolutePath());
         selectFile(proposed.fileName());
     }
 
@@ -67,30 +64,24 @@ QtMLFileDialog::QtMLFileDialog(CMLFileDialog& logic, QWidget* parent) : QFileDia
     }
 }
 
-void QtMLFileDialog::accept()
-{
+void QtMLFileDialog::accept() {
     const QStringList chosen = selectedFiles();
-    if (chosen.isEmpty())
-        return;
+    if (chosen.isEmpty()) return;
     if (QFileInfo(chosen.front()).isDir()) {
         QFileDialog::accept();  // enters the folder
         return;
     }
-    if (!logic_.TryAccept(chosen.front().toStdString()))
-        return;
-    if (readOnly_)
-        logic_.SetReadOnlyPref(readOnly_->isChecked());
+    if (!logic_.TryAccept(chosen.front().toStdString())) return;
+    if (readOnly_) logic_.SetReadOnlyPref(readOnly_->isChecked());
     QDialog::accept();
 }
 
-int RunQtFileDialog(CMLFileDialog& dialog, QWidget* parent)
-{
+int RunQtFileDialog(CMLFileDialog& dialog, QWidget* parent) {
     QtMLFileDialog window(dialog, parent);
     return window.exec() == QDialog::Accepted ? radurad::mb::kIdOk : radurad::mb::kIdCancel;
 }
 
-void InstallQtFileDialogRunner(std::function<QWidget*()> parent)
-{
+void InstallQtFileDialogRunner(std::function<QWidget*()> parent) {
     CMLFileDialog::SetRunner([parent = std::move(parent)](CMLFileDialog& dialog) {
         return RunQtFileDialog(dialog, parent ? parent() : nullptr);
     });

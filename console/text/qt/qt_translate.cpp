@@ -22,151 +22,171 @@ namespace {
 constexpr const char* kControlIdProperty = "vpControlId";
 constexpr const char* kCommandIdProperty = "vpCommandId";
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 void setWidgetText(QWidget* w, const QString& t) {
-  if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(t);
-  else if (auto* l = qobject_cast<QLabel*>(w)) l->setText(t);
-  else if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(t);
-  else if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(t);
-  else if (auto* c = qobject_cast<QComboBox*>(w)) {
-    if (c->isEditable()) c->setEditText(t);
-  } else if (auto* pe = qobject_cast<QPlainTextEdit*>(w)) pe->setPlainText(t);
-  else if (auto* te = qobject_cast<QTextEdit*>(w)) te->setPlainText(t);
-  else if (w->metaObject()->indexOfProperty("text") >= 0) w->setProperty("text", t);
-  else w->setWindowTitle(t);
+    if (auto* b = qobject_cast<QAbstractButton*>(w))
+        b->setText(t);
+    else if (auto* l = qobject_cast<QLabel*>(w))
+        l->setText(t);
+    else if (auto* g = qobject_cast<QGroupBox*>(w))
+        g->setTitle(t);
+    else if (auto* e = qobject_cast<QLineEdit*>(w))
+        e->setText(t);
+    else if (auto* c = qobject_cast<QComboBox*>(w)) {
+        if (c->isEditable()) c->setEditText(t);
+    } else if (auto* pe = qobject_cast<QPlainTextEdit*>(w))
+        pe->setPlainText(t);
+    else if (auto* te = qobject_cast<QTextEdit*>(w))
+        te->setPlainText(t);
+    else if (w->metaObject()->indexOfProperty("text") >= 0)
+        w->setProperty("text", t);
+    else
+        w->setWindowTitle(t);
 }
 
 class QtDialog : public DialogAccess {
- public:
-  explicit QtDialog(QWidget* dialog) : dialog_(dialog) {}
-  void SetCaption(const std::string& text) override { dialog_->setWindowTitle(q(text)); }
-  bool SetItemText(int32_t controlId, const std::string& text) override {
-    for (QWidget* child : dialog_->findChildren<QWidget*>()) {
-      if (ControlIdOf(child) == controlId) {
-        setWidgetText(child, q(text));
-        return true;
-      }
+public:
+    explicit QtDialog(QWidget* dialog) : dialog_(dialog) {}
+    void SetCaption(const std::string& text) override { dialog_->setWindowTitle(q(text)); }
+    bool SetItemText(int32_t controlId, const std::string& text) override {
+        for (QWidget* child : dialog_->findChildren<QWidget*>()) {
+            if (ControlIdOf(child) == controlId) {
+                setWidgetText(child, q(text));
+                return true;
+            }
+        }
+        return false;
     }
-    return false;
-  }
 
- private:
-  QWidget* dialog_;
+private:
+    QWidget* dialog_;
 };
 
 // The visible actions of a menu or menu bar, in order.
 class QtMenu : public MenuAccess {
- public:
-  explicit QtMenu(QWidget* menu) : menu_(menu) {}
-  int ItemCount() const override { return static_cast<int>(menu_->actions().size()); }
-  int CommandId(int pos) const override {
-    QAction* a = at(pos);
-    if (!a || a->isSeparator()) return 0;
-    if (a->menu()) return -1;
-    return CommandIdOf(a);
-  }
-  std::unique_ptr<MenuAccess> SubMenu(int pos) override {
-    QAction* a = at(pos);
-    if (!a || !a->menu()) return nullptr;
-    return std::make_unique<QtMenu>(a->menu());
-  }
-  void SetItemText(int pos, const std::string& text) override {
-    if (QAction* a = at(pos)) a->setText(q(text));
-  }
+public:
+    explicit QtMenu(QWidget* menu) : menu_(menu) {}
+    int ItemCount() const override { return static_cast<int>(menu_->actions().size()); }
+    int CommandId(int pos) const override {
+        QAction* a = at(pos);
+        if (!a || a->isSeparator()) return 0;
+        if (a->menu()) return -1;
+        return CommandIdOf(a);
+    }
+    std::unique_ptr<MenuAccess> SubMenu(int pos) override {
+        QAction* a = at(pos);
+        if (!a || !a->menu()) return nullptr;
+        return std::make_unique<QtMenu>(a->menu());
+    }
+    void SetItemText(int pos, const std::string& text) override {
+        if (QAction* a = at(pos)) a->setText(q(text));
+    }
 
- private:
-  QAction* at(int pos) const {
-    const auto list = menu_->actions();
-    return (pos >= 0 && pos < list.size()) ? list.at(pos) : nullptr;
-  }
-  QWidget* menu_;
+private:
+    QAction* at(int pos) const {
+        const auto list = menu_->actions();
+        return (pos >= 0 && pos < list.size()) ? list.at(pos) : nullptr;
+    }
+    QWidget* menu_;
 };
 
 class QtToolBar : public ToolBarAccess {
- public:
-  explicit QtToolBar(QToolBar* bar) : bar_(bar) {}
-  void SetCaption(const std::string& text) override { bar_->setWindowTitle(q(text)); }
-  int ButtonCount() const override { return static_cast<int>(bar_->actions().size()); }
-  int CommandId(int index) const override {
-    const auto list = bar_->actions();
-    if (index < 0 || index >= list.size() || list.at(index)->isSeparator()) return 0;
-    return CommandIdOf(list.at(index));
-  }
+public:
+    explicit QtToolBar(QToolBar* bar) : bar_(bar) {}
+    void SetCaption(const std::string& text) override { bar_->setWindowTitle(q(text)); }
+    int ButtonCount() const override { return static_cast<int>(bar_->actions().size()); }
+    int CommandId(int index) const override {
+        const auto list = bar_->actions();
+        if (index < 0 || index >= list.size() || list.at(index)->isSeparator()) return 0;
+        return CommandIdOf(list.at(index));
+    }
 
- private:
-  QToolBar* bar_;
+private:
+    QToolBar* bar_;
 };
 
 void bindAll(QWidget* w, const std::string& profile) {
-  for (QAction* a : w->actions()) {
-    if (a->isSeparator()) continue;
-    if (a->menu()) bindAll(a->menu(), profile);
-    else if (int id = CommandIdOf(a)) BindCommand(a, id, profile);
-  }
+    for (QAction* a : w->actions()) {
+        if (a->isSeparator()) continue;
+        if (a->menu())
+            bindAll(a->menu(), profile);
+        else if (int id = CommandIdOf(a))
+            BindCommand(a, id, profile);
+    }
 }
 
 }  // namespace
 
-void SetControlId(QWidget* widget, int controlId) { widget->setProperty(kControlIdProperty, controlId); }
+void SetControlId(QWidget* widget, int controlId) {
+    widget->setProperty(kControlIdProperty, controlId);
+}
 
-int ControlIdOf(const QWidget* widget) { return widget->property(kControlIdProperty).toInt(); }
+int ControlIdOf(const QWidget* widget) {
+    return widget->property(kControlIdProperty).toInt();
+}
 
-void SetCommandId(QAction* action, int commandId) { action->setProperty(kCommandIdProperty, commandId); }
+void SetCommandId(QAction* action, int commandId) {
+    action->setProperty(kCommandIdProperty, commandId);
+}
 
-int CommandIdOf(const QAction* action) { return action->property(kCommandIdProperty).toInt(); }
+int CommandIdOf(const QAction* action) {
+    return action->property(kCommandIdProperty).toInt();
+}
 
 void BindCommand(QAction* action, int commandId, const std::string& profile) {
-  SetCommandId(action, commandId);
-  CommandManager& commands = CommandManager::instance();
-  CommandItem& item = commands.CmdAllocPtr(profile.empty() ? commands.AppProfile() : profile, commandId);
-  if (item.menuText.empty()) item.menuText = action->text().toStdString();
-  if (item.toolbarText.empty() && !action->icon().isNull() && action->iconText() != action->text()) {
-    item.toolbarText = action->iconText().toStdString();
-  }
-  if (item.tooltip.empty() && action->toolTip() != action->iconText()) item.tooltip = action->toolTip().toStdString();
-  if (item.statusPrompt.empty()) item.statusPrompt = action->statusTip().toStdString();
-  QPointer<QAction> target(action);
-  item.listeners.push_back([target](const CommandItem& c) {
-    if (!target) return;
-    if (!c.menuText.empty()) target->setText(q(c.menuText));
-    if (!c.toolbarText.empty()) target->setIconText(q(c.toolbarText));
-    if (!c.tooltip.empty()) target->setToolTip(q(c.tooltip));
-    target->setStatusTip(q(c.statusPrompt));
-  });
+    SetCommandId(action, commandId);
+    CommandManager& commands = CommandManager::instance();
+    CommandItem& item = commands.CmdAllocPtr(profile.empty() ? commands.AppProfile() : profile, commandId);
+    if (item.menuText.empty()) item.menuText = action->text().toStdString();
+    if (item.toolbarText.empty() && !action->icon().isNull() && action->iconText() != action->text()) {
+        item.toolbarText = action->iconText().toStdString();
+    }
+    if (item.tooltip.empty() && action->toolTip() != action->iconText()) item.tooltip = action->toolTip().toStdString();
+    if (item.statusPrompt.empty()) item.statusPrompt = action->statusTip().toStdString();
+    QPointer<QAction> target(action);
+    item.listeners.push_back([target](const CommandItem& c) {
+        if (!target) return;
+        if (!c.menuText.empty()) target->setText(q(c.menuText));
+        if (!c.toolbarText.empty()) target->setIconText(q(c.toolbarText));
+        if (!c.tooltip.empty()) target->setToolTip(q(c.tooltip));
+        target->setStatusTip(q(c.statusPrompt));
+    });
 }
 
 void BindCommands(QWidget* menuOrBar, const std::string& profile) {
-  if (menuOrBar) bindAll(menuOrBar, profile);
+    if (menuOrBar) bindAll(menuOrBar, profile);
 }
 
 void TranslateDialog(QWidget* dialog, const std::string& section) {
-  if (!dialog) return;
-  QtDialog access(dialog);
-  TranslateDialog(static_cast<DialogAccess&>(access), section);
+    if (!dialog) return;
+    QtDialog access(dialog);
+    TranslateDialog(static_cast<DialogAccess&>(access), section);
 }
 
 void TranslateDialogResource(QWidget* dialog, const std::string& resourceName) {
-  TranslateDialog(dialog, DialogSection(resourceName));
+    TranslateDialog(dialog, DialogSection(resourceName));
 }
 
 void TranslateMenu(QWidget* menu, const std::string& section, int* counter, bool keepCommandTexts) {
-  if (!menu) return;
-  QtMenu access(menu);
-  TranslateMenu(static_cast<MenuAccess*>(&access), section, counter, keepCommandTexts);
+    if (!menu) return;
+    QtMenu access(menu);
+    TranslateMenu(static_cast<MenuAccess*>(&access), section, counter, keepCommandTexts);
 }
 
-void TranslateMenuForProfile(QWidget* menu, const std::string& section, const std::string& profile,
-                             int* counter, bool keepCommandTexts) {
-  if (!menu) return;
-  QtMenu access(menu);
-  TranslateMenuForProfile(static_cast<MenuAccess*>(&access), section, profile, counter, keepCommandTexts);
+void TranslateMenuForProfile(QWidget* menu, const std::string& section, const std::string& profile, int* counter,
+                             bool keepCommandTexts) {
+    if (!menu) return;
+    QtMenu access(menu);
+    TranslateMenuForProfile(static_cast<MenuAccess*>(&access), section, profile, counter, keepCommandTexts);
 }
 
 void TranslateToolBar(QToolBar* bar, const std::string& section) {
-  if (!bar) return;
-  QtToolBar access(bar);
-  TranslateToolBar(static_cast<ToolBarAccess&>(access), section);
+    if (!bar) return;
+    QtToolBar access(bar);
+    TranslateToolBar(static_cast<ToolBarAccess&>(access), section);
 }
 
 }  // namespace text

@@ -44,8 +44,8 @@ void TranslateDialogResource(QWidget* dialog, const std::string& resourceName);
 
 // menu: a QMenu or a QMenuBar.
 void TranslateMenu(QWidget* menu, const std::string& section, int* counter, bool keepCommandTexts = false);
-void TranslateMenuForProfile(QWidget* menu, const std::string& section, const std::string& profile,
-                             int* counter, bool keepCommandTexts);
+void TranslateMenuForProfile(QWidget* menu, const std::string& section, const std::string& profile, int* counter,
+                             bool keepCommandTexts);
 
 void TranslateToolBar(QToolBar* bar, const std::string& section);
 

@@ -20,8 +20,7 @@ namespace {
 using namespace radurad;
 using namespace std::chrono_literals;
 
-unitsim::Config SimConfig()
-{
+unitsim::Config SimConfig() {
     unitsim::Config c;
     c.layout = 10;                     // an administration table of 8192 bytes
     c.maxTableSize = 4 * 1024 * 1024;  // the whole default image fits
@@ -33,22 +32,18 @@ unitsim::Config SimConfig()
 // the script is empty).
 class ScriptedBoxes : public MessageBoxService {
 public:
-    int Show(const std::string& text, uint32_t type) override
-    {
+    int Show(const std::string& text, uint32_t type) override {
         std::lock_guard lk(lock);
         shown.push_back({text, type});
-        if (answers.empty())
-            return mb::kIdOk;
+        if (answers.empty()) return mb::kIdOk;
         const int a = answers.front();
         answers.erase(answers.begin());
         return a;
     }
-    std::vector<std::string> Texts()
-    {
+    std::vector<std::string> Texts() {
         std::lock_guard lk(lock);
         std::vector<std::string> out;
-        for (auto& s : shown)
-            out.push_back(s.first);
+        for (auto& s : shown) out.push_back(s.first);
         return out;
     }
     std::mutex lock;
@@ -60,8 +55,7 @@ class console_document_AdminServices : public transport_test::TransportTest {
 protected:
     console_document_AdminServices() : TransportTest(SimConfig()) {}
 
-    void SetUp() override
-    {
+    void SetUp() override {
         TransportTest::SetUp();
         ASSERT_TRUE(StartTextEngine());
         ui.SetFrameHandler([this](uint32_t msg, uintptr_t w, intptr_t l) -> intptr_t {
@@ -76,8 +70,7 @@ protected:
         image = folder + "/defaultadmi200.adm";
     }
 
-    DocumentServices Services()
-    {
+    DocumentServices Services() {
         DocumentServices s;
         s.mainWindow = &ui.Frame();
         s.messageBox = &boxes;
@@ -86,16 +79,14 @@ protected:
         s.makeProgressView = [this](bool) {
             auto v = std::make_unique<HeadlessProgressView>(ui);
             lastView = v.get();
-            if (onShown)
-                v->onShown = onShown;
+            if (onShown) v->onShown = onShown;
             return v;
         };
         return s;
     }
 
     // A default image whose administration table holds this country word.
-    Bytes DefaultImage(uint16_t country)
-    {
+    Bytes DefaultImage(uint16_t country) {
         Bytes bytes = MakeImage(2);
         const uint32_t admin = imagefile::SectionOffset(imagefile::kAdministration);
         bytes[admin] = static_cast<uint8_t>(country);
@@ -105,8 +96,7 @@ protected:
         return bytes;
     }
 
-    std::vector<transport_test::Bytes> Table52Packets(size_t from = 0)
-    {
+    std::vector<transport_test::Bytes> Table52Packets(size_t from = 0) {
         std::vector<Bytes> packets;
         bool inWrite = false;
         auto all = sim.transcript();
@@ -116,16 +106,14 @@ protected:
                 packets.push_back(e.payload);
             else if (e.type != unitsim::kData)
                 inWrite = e.code() == unitsim::pa::Write && e.word(1) == 52u ? true
-                          : e.code() == unitsim::pa::ReturnOk                  ? inWrite
-                                                                               : false;
+                          : e.code() == unitsim::pa::ReturnOk                ? inWrite
+                                                                             : false;
         }
         return packets;
     }
-    std::optional<unitsim::TranscriptEntry> Table52Write()
-    {
+    std::optional<unitsim::TranscriptEntry> Table52Write() {
         for (auto& e : sim.transcript())
-            if (e.code() == unitsim::pa::Write && e.word(1) == 52u)
-                return e;
+            if (e.code() == unitsim::pa::Write && e.word(1) == 52u) return e;
         return std::nullopt;
     }
 
@@ -140,8 +128,7 @@ protected:
     std::function<void()> onShown;
 };
 
-TEST_F(console_document_AdminServices, DefaultDataGoToTheUnitAsTable52)
-{
+TEST_F(console_document_AdminServices, DefaultDataGoToTheUnitAsTable52) {
     const Bytes bytes = DefaultImage(3);
     WriteFile(image, bytes);
     connect();
@@ -161,8 +148,7 @@ TEST_F(console_document_AdminServices, DefaultDataGoToTheUnitAsTable52)
     EXPECT_EQ(doc.GetOperationState(), opstate::kIdle);
 }
 
-TEST_F(console_document_AdminServices, RefusalsBeforeTheTransferTouchNothing)
-{
+TEST_F(console_document_AdminServices, RefusalsBeforeTheTransferTouchNothing) {
     struct Case {
         const char* name;
         std::function<void(const std::string&)> makeFile;
@@ -171,15 +157,26 @@ TEST_F(console_document_AdminServices, RefusalsBeforeTheTransferTouchNothing)
     };
     const std::vector<Case> cases = {
         {"missing", [](const std::string&) {}, {}, {"IDMsgRaduradDoc_cpp57"}},
-        {"a folder", [](const std::string& p) { std::filesystem::create_directories(p); }, {}, {"IDMsgRaduradDoc_cpp57"}},
+        {"a folder",
+         [](const std::string& p) { std::filesystem::create_directories(p); },
+         {},
+         {"IDMsgRaduradDoc_cpp57"}},
         {"foreign", [](const std::string& p) { WriteFile(p, Bytes(4096, 'x')); }, {}, {"IDMsgRaduradDoc_cpp58"}},
-        {"truncated", [this](const std::string& p) {
+        {"truncated",
+         [this](const std::string& p) {
              Bytes b = DefaultImage(3);
              b.resize(b.size() - 1);
              WriteFile(p, b);
-         }, {}, {"IDMsgRaduradDoc_cpp58"}},
-        {"other country", [this](const std::string& p) { WriteFile(p, DefaultImage(1)); }, {}, {"IDMsgRaduradDoc_cpp59"}},
-        {"user cancels", [this](const std::string& p) { WriteFile(p, DefaultImage(3)); }, {mb::kIdCancel},
+         },
+         {},
+         {"IDMsgRaduradDoc_cpp58"}},
+        {"other country",
+         [this](const std::string& p) { WriteFile(p, DefaultImage(1)); },
+         {},
+         {"IDMsgRaduradDoc_cpp59"}},
+        {"user cancels",
+         [this](const std::string& p) { WriteFile(p, DefaultImage(3)); },
+         {mb::kIdCancel},
          {"IDMsgRaduradDoc_cpp60"}},
     };
     connect();
@@ -194,16 +191,14 @@ TEST_F(console_document_AdminServices, RefusalsBeforeTheTransferTouchNothing)
         CRaduradDoc doc(Services());
         doc.SendDefaultParameters();
         std::vector<std::string> expected;
-        for (const auto& k : c.keys)
-            expected.push_back(T(k.c_str()));
+        for (const auto& k : c.keys) expected.push_back(T(k.c_str()));
         EXPECT_EQ(boxes.Texts(), expected);
         EXPECT_EQ(lastView, nullptr) << "no progress window";
         EXPECT_FALSE(Table52Write());
     }
 }
 
-TEST_F(console_document_AdminServices, DataAreSentInAcknowledgedPacketsOf508Bytes)
-{
+TEST_F(console_document_AdminServices, DataAreSentInAcknowledgedPacketsOf508Bytes) {
     Bytes small = transport_test::pattern(24 + 1000, 3);
     WriteFile(image, small);
     connect();
@@ -221,8 +216,7 @@ TEST_F(console_document_AdminServices, DataAreSentInAcknowledgedPacketsOf508Byte
     EXPECT_EQ(g_FullProgressDlg.GetTotal(), 1000u);
 }
 
-TEST_F(console_document_AdminServices, CancelStopsTheTransferWithAWriteCancel)
-{
+TEST_F(console_document_AdminServices, CancelStopsTheTransferWithAWriteCancel) {
     const uint32_t count = 508 * 1500;
     WriteFile(image, transport_test::pattern(24 + count, 5));
     connect();
@@ -242,20 +236,21 @@ TEST_F(console_document_AdminServices, CancelStopsTheTransferWithAWriteCancel)
     EXPECT_TRUE(engine->IsConnected());
 }
 
-TEST_F(console_document_AdminServices, TransferFailuresEndTheWindowWithTheirText)
-{
+TEST_F(console_document_AdminServices, TransferFailuresEndTheWindowWithTheirText) {
     struct Case {
         const char* name;
         std::function<void()> arrange;
     };
     const std::vector<Case> cases = {
         {"file gone", [this] { std::filesystem::remove(image); }},
-        {"unit refuses a packet", [this] {
+        {"unit refuses a packet",
+         [this] {
              unitsim::Faults f;
              f.ngAtDataPacket = 2;
              sim.setFaults(f);
          }},
-        {"unit refuses the write", [this] {
+        {"unit refuses the write",
+         [this] {
              unitsim::Config c = SimConfig();
              c.maxTableSize = 100;
              sim.setConfig(c);
@@ -275,15 +270,19 @@ TEST_F(console_document_AdminServices, TransferFailuresEndTheWindowWithTheirText
         CRaduradDoc doc(Services());
         ASSERT_TRUE(doc.PostWork([this](CRaduradDoc& d) { d.SendDefaultDataWorker(image); }));
         EXPECT_EQ(doc.RunFullProgress(""), kIdCancel);
-        ASSERT_TRUE(ui.PumpUntil([&] { std::lock_guard lk(lock); return !frameTexts.empty(); }, 5000));
+        ASSERT_TRUE(ui.PumpUntil(
+            [&] {
+                std::lock_guard lk(lock);
+                return !frameTexts.empty();
+            },
+            5000));
         EXPECT_EQ(frameTexts[0].first, T("IDExceptRaduradDoc_cpp79"));
         // Let the unit settle before the next case.
         engine->EmptyAllQueues();
     }
 }
 
-TEST_F(console_document_AdminServices, ReloadAfterARestoreReadsTableZeroAgain)
-{
+TEST_F(console_document_AdminServices, ReloadAfterARestoreReadsTableZeroAgain) {
     struct Case {
         const char* name;
         size_t size;  // 0: the unit holds no table 0
@@ -303,8 +302,7 @@ TEST_F(console_document_AdminServices, ReloadAfterARestoreReadsTableZeroAgain)
             sim.setTable(0, transport_test::pattern(c.size, 11));
         else
             sim.eraseTable(0);
-        if (!engine->IsConnected())
-            connect();
+        if (!engine->IsConnected()) connect();
         {
             std::lock_guard lk(lock);
             frameTexts.clear();
@@ -316,7 +314,12 @@ TEST_F(console_document_AdminServices, ReloadAfterARestoreReadsTableZeroAgain)
         doc.SetAllGroupFlags(true);
         ASSERT_TRUE(doc.PostWork([](CRaduradDoc& d) { d.ReloadAdministrationWorker(); }));
         const int code = doc.RunInfoProgressWindow("Reading");
-        ui.PumpUntil([&] { std::lock_guard lk(lock); return !c.key || !frameTexts.empty(); }, 5000);
+        ui.PumpUntil(
+            [&] {
+                std::lock_guard lk(lock);
+                return !c.key || !frameTexts.empty();
+            },
+            5000);
         std::lock_guard lk(lock);
         if (!c.key) {
             EXPECT_EQ(code, kIdOk);
@@ -339,8 +342,7 @@ TEST_F(console_document_AdminServices, ReloadAfterARestoreReadsTableZeroAgain)
     }
 }
 
-TEST(console_document_AdminQueries, SystemTypeFollowsTheCountryWord)
-{
+TEST(console_document_AdminQueries, SystemTypeFollowsTheCountryWord) {
     CEncoderDecoder::SetOrvType(ORV_TYPE_R11);
     struct Case {
         uint16_t word;
@@ -356,8 +358,7 @@ TEST(console_document_AdminQueries, SystemTypeFollowsTheCountryWord)
 
 class console_document_Snapshot : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(StartTextEngine());
         const std::string folder = TestFolder();
         // A data folder of this test's own: the snapshot's names are fixed.
@@ -372,8 +373,7 @@ protected:
     DocumentServices services;
 };
 
-TEST_F(console_document_Snapshot, RestoreBringsTheDocumentBackAndRemovesTheFiles)
-{
+TEST_F(console_document_Snapshot, RestoreBringsTheDocumentBackAndRemovesTheFiles) {
     CRaduradDoc doc(services);
     ASSERT_TRUE(doc.OnNewDocument());
     doc.AdminTable()[100] = 0x5A;
@@ -395,8 +395,7 @@ TEST_F(console_document_Snapshot, RestoreBringsTheDocumentBackAndRemovesTheFiles
         EXPECT_FALSE(std::filesystem::exists(GetDataFilePath(name))) << name;
 }
 
-TEST_F(console_document_Snapshot, MissingOrDamagedSnapshotGivesFalse)
-{
+TEST_F(console_document_Snapshot, MissingOrDamagedSnapshotGivesFalse) {
     CRaduradDoc doc(services);
     ASSERT_TRUE(doc.OnNewDocument());
     std::filesystem::remove(CRaduradDoc::QuickSetupSnapshotPath());
@@ -406,12 +405,10 @@ TEST_F(console_document_Snapshot, MissingOrDamagedSnapshotGivesFalse)
     EXPECT_FALSE(std::filesystem::exists(CRaduradDoc::QuickSetupSnapshotPath()));
 }
 
-TEST_F(console_document_Snapshot, DisconnectRequestGoesToTheMainWindow)
-{
+TEST_F(console_document_Snapshot, DisconnectRequestGoesToTheMainWindow) {
     std::vector<uintptr_t> seen;
     ui.SetFrameHandler([&](uint32_t msg, uintptr_t w, intptr_t) -> intptr_t {
-        if (msg == frame_msg::kDisconnectRequest)
-            seen.push_back(w);
+        if (msg == frame_msg::kDisconnectRequest) seen.push_back(w);
         return 3;
     });
     ui.PumpOne(1);  // this thread is the user-interface thread

@@ -14,8 +14,7 @@ namespace {
 using namespace radurad;
 using namespace std::chrono_literals;
 
-unitsim::Config Layout10()
-{
+unitsim::Config Layout10() {
     unitsim::Config c;
     c.layout = 10;  // an administration table of 8192 bytes
     return c;
@@ -25,8 +24,7 @@ class console_document_Connect : public transport_test::TransportTest {
 protected:
     console_document_Connect() : TransportTest(Layout10()) {}
 
-    void SetUp() override
-    {
+    void SetUp() override {
         TransportTest::SetUp();
         ASSERT_TRUE(StartTextEngine());
         ui.SetFrameHandler([this](uint32_t msg, uintptr_t w, intptr_t) -> intptr_t {
@@ -38,16 +36,14 @@ protected:
         });
     }
 
-    DocumentServices Services()
-    {
+    DocumentServices Services() {
         DocumentServices s;
         s.mainWindow = &ui.Frame();
         s.transport = [this] { return engine; };
         return s;
     }
 
-    ConnectParamsPtr Params()
-    {
+    ConnectParamsPtr Params() {
         ConnectParamsPtr p(new _VMConnectParams(params));
         p->block = new _VMTCPIPConnectParams(tcp);
         return p;
@@ -55,8 +51,7 @@ protected:
 
     // Connects and waits for the final code (1, 2 or 5) and a message that
     // may follow it.
-    void ConnectAndWait(CRaduradDoc& doc, bool expectMessage = false)
-    {
+    void ConnectAndWait(CRaduradDoc& doc, bool expectMessage = false) {
         doc.Connect(Params(), &ui.Frame());
         ASSERT_TRUE(ui.PumpUntil(
             [&] {
@@ -67,12 +62,10 @@ protected:
         ui.PumpUntil([] { return false; }, 50);  // nothing else may follow
     }
 
-    std::vector<uint32_t> WrittenKeys()
-    {
+    std::vector<uint32_t> WrittenKeys() {
         std::vector<uint32_t> keys;
         for (auto& e : sim.transcript())
-            if (e.code() == unitsim::pa::Write && e.word(1) == 0u && e.word(2))
-                keys.push_back(*e.word(2));
+            if (e.code() == unitsim::pa::Write && e.word(1) == 0u && e.word(2)) keys.push_back(*e.word(2));
         return keys;
     }
 
@@ -85,8 +78,7 @@ protected:
     std::vector<Shown> shown;
 };
 
-TEST_F(console_document_Connect, ReadsTheAdministrationTable)
-{
+TEST_F(console_document_Connect, ReadsTheAdministrationTable) {
     Bytes table = transport_test::pattern(8192, 5);
     table[0] = 2;
     table[1] = 0;
@@ -106,8 +98,7 @@ TEST_F(console_document_Connect, ReadsTheAdministrationTable)
     }
 }
 
-TEST_F(console_document_Connect, CountryCodeOneIsMendedOnTheUnitAndReported)
-{
+TEST_F(console_document_Connect, CountryCodeOneIsMendedOnTheUnitAndReported) {
     Bytes table = transport_test::pattern(8192, 9);
     table[0] = 1;
     table[1] = 0;
@@ -136,8 +127,7 @@ TEST_F(console_document_Connect, CountryCodeOneIsMendedOnTheUnitAndReported)
     EXPECT_EQ(record->countryCode[0], 3);
 }
 
-TEST_F(console_document_Connect, RefusalsEndInTheirCodesAndTexts)
-{
+TEST_F(console_document_Connect, RefusalsEndInTheirCodesAndTexts) {
     struct Case {
         const char* name;
         std::function<void()> set;
@@ -147,10 +137,24 @@ TEST_F(console_document_Connect, RefusalsEndInTheirCodesAndTexts)
         bool linkOpened;
     };
     std::vector<Case> cases = {
-        {"8191 bytes", [&] { sim.setTable(0, Bytes(8191, 2)); }, nullptr, {0, 3, 2}, T("IDS_RaduradDoc_cpp_Err_RAdmi"), true},
-        {"8193 bytes", [&] { sim.setTable(0, Bytes(8193, 2)); }, nullptr, {0, 3, 2}, T("IDS_RaduradDoc_cpp_Err_RAdmi"), true},
-        {"decode step 3", [&] { sim.setTable(0, Bytes(8192, 2)); }, [](CRaduradDoc&) { return 3; }, {0, 3, 2},
-         T("IDS_RaduradDoc_cpp_Err_RAdmi3"), true},
+        {"8191 bytes",
+         [&] { sim.setTable(0, Bytes(8191, 2)); },
+         nullptr,
+         {0, 3, 2},
+         T("IDS_RaduradDoc_cpp_Err_RAdmi"),
+         true},
+        {"8193 bytes",
+         [&] { sim.setTable(0, Bytes(8193, 2)); },
+         nullptr,
+         {0, 3, 2},
+         T("IDS_RaduradDoc_cpp_Err_RAdmi"),
+         true},
+        {"decode step 3",
+         [&] { sim.setTable(0, Bytes(8192, 2)); },
+         [](CRaduradDoc&) { return 3; },
+         {0, 3, 2},
+         T("IDS_RaduradDoc_cpp_Err_RAdmi3"),
+         true},
         {"table missing", [&] { sim.eraseTable(0); }, nullptr, {0, 3, 5}, "", true},
         {"link refused",
          [&] {
@@ -158,7 +162,10 @@ TEST_F(console_document_Connect, RefusalsEndInTheirCodesAndTexts)
              f.connect = unitsim::ConnectMode::Refuse;
              sim.setFaults(f);
          },
-         nullptr, {0, 2}, "", false},
+         nullptr,
+         {0, 2},
+         "",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -185,10 +192,8 @@ TEST_F(console_document_Connect, RefusalsEndInTheirCodesAndTexts)
     }
 }
 
-TEST_F(console_document_Connect, TablesTheSchemaAcceptsAreDecodedAndShown)
-{
-    if (!AdminSets::Available())
-        GTEST_SKIP() << "the console is built without the system schema";
+TEST_F(console_document_Connect, TablesTheSchemaAcceptsAreDecodedAndShown) {
+    if (!AdminSets::Available()) GTEST_SKIP() << "the console is built without the system schema";
     Bytes table(8192, 0);
     table[0] = 2;
     sim.setTable(0, table);
@@ -203,8 +208,7 @@ TEST_F(console_document_Connect, TablesTheSchemaAcceptsAreDecodedAndShown)
     EXPECT_GT(shown.size(), 1000u) << "the decoded trees are listed";
 }
 
-TEST_F(console_document_Connect, ConnectedDocumentSavesAParameterFile)
-{
+TEST_F(console_document_Connect, ConnectedDocumentSavesAParameterFile) {
     sim.setTable(0, transport_test::pattern(8192, 1));
     const std::string folder = TestFolder();
     const std::string defaults = folder + "/defaultadmi200.adm";
@@ -235,8 +239,7 @@ TEST_F(console_document_Connect, ConnectedDocumentSavesAParameterFile)
 namespace doctest {
 namespace {
 
-TEST(console_document_AdminQueries, RemoteForwardLengthAndDefaultFileByType)
-{
+TEST(console_document_AdminQueries, RemoteForwardLengthAndDefaultFileByType) {
     radurad::DocumentServices none;
     radurad::CRaduradDoc doc(none);
     struct Case {

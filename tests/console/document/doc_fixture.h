@@ -23,14 +23,12 @@ struct FrameMessage {
 
 class DocTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(StartTextEngine());
         ui.SetFrameHandler([this](uint32_t msg, uintptr_t w, intptr_t) -> intptr_t {
             std::lock_guard lk(lock);
             FrameMessage m{msg, w, {}, radurad::g_FullProgressDlg.Exists() || radurad::g_InfoProgressDlg.Exists()};
-            if (msg == radurad::frame_msg::kShowMessage)
-                m.text = reinterpret_cast<const char*>(w);
+            if (msg == radurad::frame_msg::kShowMessage) m.text = reinterpret_cast<const char*>(w);
             frame.push_back(m);
             return 1;
         });
@@ -39,8 +37,7 @@ protected:
         WriteFile(defaultImage, MakeImage(2));
     }
 
-    radurad::DocumentServices Services()
-    {
+    radurad::DocumentServices Services() {
         radurad::DocumentServices s;
         s.mainWindow = &ui.Frame();
         s.messageBox = &boxes;
@@ -53,13 +50,11 @@ protected:
         return s;
     }
 
-    std::vector<FrameMessage> Frame(uint32_t msg)
-    {
+    std::vector<FrameMessage> Frame(uint32_t msg) {
         std::lock_guard lk(lock);
         std::vector<FrameMessage> out;
         for (auto& m : frame)
-            if (m.msg == msg)
-                out.push_back(m);
+            if (m.msg == msg) out.push_back(m);
         return out;
     }
 

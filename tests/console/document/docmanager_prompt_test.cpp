@@ -17,8 +17,7 @@ using namespace radurad;
 
 class AnsweringBoxes : public MessageBoxService {
 public:
-    int Show(const std::string& text, uint32_t type) override
-    {
+    int Show(const std::string& text, uint32_t type) override {
         shown.push_back(text);
         types.push_back(type);
         return answer;
@@ -30,8 +29,7 @@ public:
 
 class console_document_Prompt : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(StartTextEngine());
         folder = TestFolder();
         good = folder + "/good.bkp";
@@ -46,8 +44,7 @@ protected:
     AnsweringBoxes boxes;
 };
 
-TEST_F(console_document_Prompt, OpenRefusesForeignHeadersInsideTheDialog)
-{
+TEST_F(console_document_Prompt, OpenRefusesForeignHeadersInsideTheDialog) {
     std::vector<bool> tries;
     std::string path;
     const bool chosen = DoPromptFileName(path, text::ofn::kFileMustExist, true, &boxes, [&](text::CMLFileDialog& d) {
@@ -71,8 +68,7 @@ TEST_F(console_document_Prompt, OpenRefusesForeignHeadersInsideTheDialog)
     EXPECT_EQ(boxes.shown[1], text::FormatTranslatedText("IDFileDialog10", {folder + "/missing.bkp"}));
 }
 
-TEST_F(console_document_Prompt, SaveNeverChecksHeadersAndAsksBeforeReplacing)
-{
+TEST_F(console_document_Prompt, SaveNeverChecksHeadersAndAsksBeforeReplacing) {
     std::string path = "SystemParameters200_20080303140509";
     const bool chosen = DoPromptFileName(path, 0, false, &boxes, [&](text::CMLFileDialog& d) {
         EXPECT_EQ(d.ShownTitle(), T("IDFileDialog7")) << "the save title";
@@ -89,8 +85,7 @@ TEST_F(console_document_Prompt, SaveNeverChecksHeadersAndAsksBeforeReplacing)
     EXPECT_EQ(kept, "name") << "a cancelled prompt leaves the name";
 }
 
-TEST_F(console_document_Prompt, ModifiedDocumentAsksWhetherToSave)
-{
+TEST_F(console_document_Prompt, ModifiedDocumentAsksWhetherToSave) {
     DocumentServices none;
     CRaduradDoc doc(none, "unit.bkp");
     int saves = 0;
@@ -118,8 +113,7 @@ TEST_F(console_document_Prompt, ModifiedDocumentAsksWhetherToSave)
 
 class console_document_CloseConnected : public transport_test::TransportTest {};
 
-TEST_F(console_document_CloseConnected, ConnectedDocumentAsksToCloseAndDisconnect)
-{
+TEST_F(console_document_CloseConnected, ConnectedDocumentAsksToCloseAndDisconnect) {
     ASSERT_TRUE(StartTextEngine());
     connect();
     DocumentServices s;

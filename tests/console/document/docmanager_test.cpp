@@ -13,8 +13,7 @@ namespace {
 
 using namespace radurad;
 
-TEST(console_document_DocManager, OpenPromptRefusesForeignHeadersOnly)
-{
+TEST(console_document_DocManager, OpenPromptRefusesForeignHeadersOnly) {
     ASSERT_TRUE(StartTextEngine());
     const std::string folder = TestFolder();
     Bytes backupItem(24);
@@ -24,7 +23,7 @@ TEST(console_document_DocManager, OpenPromptRefusesForeignHeadersOnly)
         const char* name;
         std::optional<Bytes> content;  // none: no such file
         bool open;
-        const char* refusal;           // null: accepted
+        const char* refusal;  // null: accepted
     } cases[] = {
         {"parameter file", MakeImage(1), true, nullptr},
         {"backup item", backupItem, true, "IDExceptRadurad_cpp7"},
@@ -35,8 +34,7 @@ TEST(console_document_DocManager, OpenPromptRefusesForeignHeadersOnly)
     for (const Case& c : cases) {
         const std::string path = folder + "/choice.bkp";
         std::remove(path.c_str());
-        if (c.content)
-            WriteFile(path, *c.content);
+        if (c.content) WriteFile(path, *c.content);
         RecordingBoxes boxes;
         EXPECT_EQ(RefuseParameterFileChoice(path, c.open, boxes), c.refusal != nullptr) << c.name;
         if (c.refusal) {

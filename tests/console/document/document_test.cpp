@@ -16,19 +16,16 @@ using namespace radurad;
 
 class console_document_Worker : public DocTest {};
 
-TEST_F(console_document_Worker, WorkItemsCloseTheirWindowAndFailuresShowAfterwards)
-{
+TEST_F(console_document_Worker, WorkItemsCloseTheirWindowAndFailuresShowAfterwards) {
     CRaduradDoc doc(Services());
     std::vector<int> order;
     auto item = [&order](int n, bool fail) {
         return [&order, n, fail](CRaduradDoc& d) {
-            if (!CRaduradDoc::WaitForWindow(true, 5000))
-                return;
+            if (!CRaduradDoc::WaitForWindow(true, 5000)) return;
             CDocOperationScope scope(d, true);
             EXPECT_EQ(d.GetOperationState(), opstate::kFullProgress);
             order.push_back(n);
-            if (fail)
-                ThrowVMUserException("it failed");
+            if (fail) ThrowVMUserException("it failed");
             scope.Dismiss();
         };
     };
@@ -46,8 +43,7 @@ TEST_F(console_document_Worker, WorkItemsCloseTheirWindowAndFailuresShowAfterwar
     EXPECT_EQ(doc.GetOperationState(), opstate::kNotConnected) << "no link: the guard sets 0";
 }
 
-TEST_F(console_document_Worker, ItemsRunOneAfterTheOtherInPostingOrder)
-{
+TEST_F(console_document_Worker, ItemsRunOneAfterTheOtherInPostingOrder) {
     CRaduradDoc doc(Services());
     std::vector<int> order;
     std::atomic<int> running{0};
@@ -60,8 +56,7 @@ TEST_F(console_document_Worker, ItemsRunOneAfterTheOtherInPostingOrder)
         });
     // The last item closes an information window.
     doc.PostWork([](CRaduradDoc& d) {
-        if (!CRaduradDoc::WaitForWindow(false, 5000))
-            return;
+        if (!CRaduradDoc::WaitForWindow(false, 5000)) return;
         CDocOperationScope scope(d, false);
         scope.Dismiss();
     });
@@ -69,8 +64,7 @@ TEST_F(console_document_Worker, ItemsRunOneAfterTheOtherInPostingOrder)
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
 }
 
-TEST_F(console_document_Worker, RunnerWithoutAWindowFailsAtOnce)
-{
+TEST_F(console_document_Worker, RunnerWithoutAWindowFailsAtOnce) {
     DocumentServices s = Services();
     s.makeProgressView = nullptr;
     CRaduradDoc doc(s);
@@ -79,8 +73,7 @@ TEST_F(console_document_Worker, RunnerWithoutAWindowFailsAtOnce)
 
 class console_document_ParameterFile : public DocTest {};
 
-TEST_F(console_document_ParameterFile, NewSaveOpenRoundTripsEveryByte)
-{
+TEST_F(console_document_ParameterFile, NewSaveOpenRoundTripsEveryByte) {
     CRaduradDoc doc(Services());
     ASSERT_TRUE(doc.OnNewDocument()) << (boxes.shown.empty() ? "" : boxes.shown[0]);
     EXPECT_EQ(doc.MailboxRecords().size(), 2u);
@@ -102,8 +95,7 @@ TEST_F(console_document_ParameterFile, NewSaveOpenRoundTripsEveryByte)
     EXPECT_TRUE(boxes.shown.empty());
 }
 
-TEST_F(console_document_ParameterFile, MailboxGapsCloseAndEmptySlotsGetTheTemplate)
-{
+TEST_F(console_document_ParameterFile, MailboxGapsCloseAndEmptySlotsGetTheTemplate) {
     Bytes image = MakeImage(1);
     // A second mailbox in slot 5.
     uint8_t* slot5 = image.data() + imagefile::SectionOffset(imagefile::kMailboxes) + 5 * imagefile::kMailboxRecordSize;
@@ -122,8 +114,7 @@ TEST_F(console_document_ParameterFile, MailboxGapsCloseAndEmptySlotsGetTheTempla
                            saved.begin() + records + 1023 * imagefile::kMailboxRecordSize));
 }
 
-TEST_F(console_document_ParameterFile, DocumentWithoutHeaderWritesAVersionItCanRead)
-{
+TEST_F(console_document_ParameterFile, DocumentWithoutHeaderWritesAVersionItCanRead) {
     CRaduradDoc doc(Services());
     ASSERT_TRUE(doc.OnNewDocument());
     doc.StoredHeader().fill(0xFF);  // as an automatic connection leaves it
@@ -137,8 +128,7 @@ TEST_F(console_document_ParameterFile, DocumentWithoutHeaderWritesAVersionItCanR
     EXPECT_TRUE(reopened.OnOpenDocument(path));
 }
 
-TEST_F(console_document_ParameterFile, FailedSaveLeavesTheOldFileAndNoTemporary)
-{
+TEST_F(console_document_ParameterFile, FailedSaveLeavesTheOldFileAndNoTemporary) {
     const std::string path = folder + "/keep.bkp";
     const Bytes old = MakeImage(1);
     WriteFile(path, old);
@@ -156,8 +146,7 @@ TEST_F(console_document_ParameterFile, FailedSaveLeavesTheOldFileAndNoTemporary)
     EXPECT_EQ(files, 1) << "the temporary file was left behind";
 }
 
-TEST_F(console_document_ParameterFile, DamagedOrForeignFilesAreRefused)
-{
+TEST_F(console_document_ParameterFile, DamagedOrForeignFilesAreRefused) {
     struct Case {
         const char* name;
         Bytes bytes;
@@ -185,8 +174,7 @@ TEST_F(console_document_ParameterFile, DamagedOrForeignFilesAreRefused)
     }
 }
 
-TEST_F(console_document_ParameterFile, MissingDefaultImageRefusesNewAndOpen)
-{
+TEST_F(console_document_ParameterFile, MissingDefaultImageRefusesNewAndOpen) {
     DocumentServices s = Services();
     s.defaultImagePath = folder + "/missing.adm";
     CRaduradDoc doc(s);
@@ -197,8 +185,7 @@ TEST_F(console_document_ParameterFile, MissingDefaultImageRefusesNewAndOpen)
     EXPECT_EQ(boxes.shown[1], "Cannot open default system parameters file:\n" + s.defaultImagePath);
 }
 
-TEST(console_document_Names, DefaultFileNameCarriesTheLocalTime)
-{
+TEST(console_document_Names, DefaultFileNameCarriesTheLocalTime) {
     std::tm tm{};
     tm.tm_year = 2008 - 1900;
     tm.tm_mon = 2;

@@ -17,22 +17,19 @@ namespace {
 
 using namespace radurad;
 
-TEST(console_document_ImageFile, SectionsLieBackToBackInTheFixedLayout)
-{
+TEST(console_document_ImageFile, SectionsLieBackToBackInTheFixedLayout) {
     struct Case {
         int id;
         uint32_t offset;
-    } cases[] = {{0, 0},        {2, 30},       {3, 8222},     {4, 1581086},  {8, 1619446},
+    } cases[] = {{0, 0},        {2, 30},       {3, 8222},     {4, 1581086}, {8, 1619446},
                  {12, 1672254}, {15, 3478590}, {16, 3479870}, {18, 3488720}};
-    for (const Case& c : cases)
-        EXPECT_EQ(imagefile::SectionOffset(c.id), c.offset) << c.id;
+    for (const Case& c : cases) EXPECT_EQ(imagefile::SectionOffset(c.id), c.offset) << c.id;
     EXPECT_EQ(imagefile::SectionOffset(18) + imagefile::SectionSize(18), imagefile::kFileSize);
     EXPECT_EQ(imagefile::SectionSize(19), 0u);
     EXPECT_EQ(imagefile::SectionSize(-1), 0u);
 }
 
-TEST(console_document_ImageFile, TransfersAreBoundedBySectionAndRecord)
-{
+TEST(console_document_ImageFile, TransfersAreBoundedBySectionAndRecord) {
     const std::string dir = TestFolder();
     const std::string path = dir + "/a.bkp";
     Bytes image = MakeImage(3);
@@ -65,8 +62,7 @@ TEST(console_document_ImageFile, TransfersAreBoundedBySectionAndRecord)
     EXPECT_FALSE(file.ReadSection(17, section.data()));
 }
 
-TEST(console_document_ImageFile, CreateIsPrivateAndReplacesTheFile)
-{
+TEST(console_document_ImageFile, CreateIsPrivateAndReplacesTheFile) {
     const std::string created = TestFolder() + "/new.bkp";
     WriteFile(created, Bytes(10, 1));
     ASSERT_EQ(::chmod(created.c_str(), 0644), 0);
@@ -79,13 +75,11 @@ TEST(console_document_ImageFile, CreateIsPrivateAndReplacesTheFile)
     EXPECT_EQ(st.st_size, 0);
 }
 
-TEST(console_document_ImageFile, ReadOnlyOpenRefusesWrites)
-{
+TEST(console_document_ImageFile, ReadOnlyOpenRefusesWrites) {
     const std::string path = TestFolder() + "/ro.bkp";
     WriteFile(path, MakeImage(0));
     ASSERT_EQ(::chmod(path.c_str(), 0400), 0);
-    if (::access(path.c_str(), W_OK) == 0)
-        GTEST_SKIP() << "running with rights that ignore file modes";
+    if (::access(path.c_str(), W_OK) == 0) GTEST_SKIP() << "running with rights that ignore file modes";
     CSystemDataFile file;
     ASSERT_TRUE(file.Open(path));
     Bytes header(24);
@@ -93,8 +87,7 @@ TEST(console_document_ImageFile, ReadOnlyOpenRefusesWrites)
     EXPECT_FALSE(file.WriteSection(0, header.data()));
 }
 
-TEST(console_document_ImageFile, BorrowedDescriptorOutlivesTheObject)
-{
+TEST(console_document_ImageFile, BorrowedDescriptorOutlivesTheObject) {
     const std::string path = TestFolder() + "/b.bkp";
     WriteFile(path, MakeImage(0));
     const int fd = ::open(path.c_str(), O_RDONLY);
@@ -110,8 +103,7 @@ TEST(console_document_ImageFile, BorrowedDescriptorOutlivesTheObject)
     ::close(fd);
 }
 
-TEST(console_document_ImageFile, HeaderCheckRefusesEachFaultWithItsText)
-{
+TEST(console_document_ImageFile, HeaderCheckRefusesEachFaultWithItsText) {
     ASSERT_TRUE(StartTextEngine());
     struct Case {
         const char* name;

@@ -20,8 +20,7 @@ using namespace radurad;
 
 class console_document_Monitor : public DocTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         DocTest::SetUp();
         // A data folder of this test's own: the scratch file's name is fixed.
         ::setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
@@ -31,8 +30,7 @@ protected:
     std::string aux;
 };
 
-TEST_F(console_document_Monitor, GuardClosesWithTheItemsResultAndDeletesTheScratchFile)
-{
+TEST_F(console_document_Monitor, GuardClosesWithTheItemsResultAndDeletesTheScratchFile) {
     struct Case {
         bool fail;
         int code;
@@ -43,12 +41,10 @@ TEST_F(console_document_Monitor, GuardClosesWithTheItemsResultAndDeletesTheScrat
         CRaduradDoc doc(Services());
         int32_t stateInside = -1;
         ASSERT_TRUE(doc.PostWork([&](CRaduradDoc& d) {
-            if (!CRaduradDoc::WaitForMonitor(5000))
-                return;
+            if (!CRaduradDoc::WaitForMonitor(5000)) return;
             CDocOperationScope scope(d, false, true);
             stateInside = d.GetOperationState();
-            if (c.fail)
-                ThrowVMUserException("backup failed");
+            if (c.fail) ThrowVMUserException("backup failed");
             scope.Dismiss();
         }));
         EXPECT_EQ(doc.RunBackupMonitor("Backing up"), c.code);
@@ -63,16 +59,14 @@ TEST_F(console_document_Monitor, GuardClosesWithTheItemsResultAndDeletesTheScrat
     }
 }
 
-TEST_F(console_document_Monitor, ScratchFileThatIsALinkLeavesItsTargetAlone)
-{
+TEST_F(console_document_Monitor, ScratchFileThatIsALinkLeavesItsTargetAlone) {
     const std::string target = folder + "/precious.bin";
     WriteFile(target, Bytes(10, 7));
     std::filesystem::remove(aux);
     std::filesystem::create_symlink(target, aux);
     CRaduradDoc doc(Services());
     doc.PostWork([](CRaduradDoc& d) {
-        if (!CRaduradDoc::WaitForMonitor(5000))
-            return;
+        if (!CRaduradDoc::WaitForMonitor(5000)) return;
         CDocOperationScope scope(d, false, true);
         scope.Dismiss();
     });
@@ -81,8 +75,7 @@ TEST_F(console_document_Monitor, ScratchFileThatIsALinkLeavesItsTargetAlone)
     EXPECT_EQ(ReadFile(target), Bytes(10, 7));
 }
 
-TEST_F(console_document_Monitor, RequestsBeforeTheWindowExistAreStoredOnly)
-{
+TEST_F(console_document_Monitor, RequestsBeforeTheWindowExistAreStoredOnly) {
     g_MonitorBackup.SetTotal(500);
     g_MonitorBackup.SetText("Restoring");
     ProgressRequest count{progress_cmd::kSetCount, 250};
@@ -94,16 +87,14 @@ TEST_F(console_document_Monitor, RequestsBeforeTheWindowExistAreStoredOnly)
     EXPECT_EQ(g_FullProgressDlg.GetTotal(), 0u) << "the full progress window is a different one";
 }
 
-TEST_F(console_document_Monitor, CancelKeepsTheWindowAndLateUpdatesAreIgnored)
-{
+TEST_F(console_document_Monitor, CancelKeepsTheWindowAndLateUpdatesAreIgnored) {
     CRaduradDoc doc(Services());
     bool sawCancel = false;
     std::string textAfterCancel;
     std::string shownAfterCancel;
     uint32_t totalAfterCancel = 0;
     doc.PostWork([&](CRaduradDoc& d) {
-        if (!CRaduradDoc::WaitForMonitor(5000))
-            return;
+        if (!CRaduradDoc::WaitForMonitor(5000)) return;
         CDocOperationScope scope(d, false, true);
         g_MonitorBackup.SetTotal(1000);
         g_MonitorBackup.SetText("Backing up mailboxes");
@@ -127,16 +118,14 @@ TEST_F(console_document_Monitor, CancelKeepsTheWindowAndLateUpdatesAreIgnored)
     EXPECT_FALSE(g_MonitorBackup.Closing()) << "the next run starts afresh";
 }
 
-TEST_F(console_document_Monitor, NoWindowFailsAtOnce)
-{
+TEST_F(console_document_Monitor, NoWindowFailsAtOnce) {
     DocumentServices s = Services();
     s.makeProgressView = nullptr;
     CRaduradDoc doc(s);
     EXPECT_EQ(doc.RunBackupMonitor("x"), -1);
 }
 
-TEST_F(console_document_Monitor, QtWindowSendsItsButtonsToTheMonitor)
-{
+TEST_F(console_document_Monitor, QtWindowSendsItsButtonsToTheMonitor) {
     if (!QCoreApplication::instance()) {
         static int argc = 1;
         static char arg0[] = "console_document_tests";

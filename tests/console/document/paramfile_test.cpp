@@ -24,30 +24,27 @@ using imagefile::SectionOffset;
 using imagefile::SectionSize;
 
 // The first node (depth first) whose descriptor has this id.
-CParametersNode* NodeOfId(CParametersTree& tree, CParametersNode* node, int32_t id)
-{
+CParametersNode* NodeOfId(CParametersTree& tree, CParametersNode* node, int32_t id) {
     for (; node; node = tree.GetNextSiblingItem(node)) {
         const CParameterDescriptor* d = node->GetParameterDescriptor();
-        if (d && d->GetID() == id)
-            return node;
-        if (CParametersNode* below = NodeOfId(tree, tree.GetChildItem(node), id))
-            return below;
+        if (d && d->GetID() == id) return node;
+        if (CParametersNode* below = NodeOfId(tree, tree.GetChildItem(node), id)) return below;
     }
     return nullptr;
 }
-CParametersNode* NodeOfId(CParametersTree& tree, int32_t id) { return NodeOfId(tree, tree.GetRootItem(), id); }
+CParametersNode* NodeOfId(CParametersTree& tree, int32_t id) {
+    return NodeOfId(tree, tree.GetRootItem(), id);
+}
 
 constexpr int32_t kMaxExtensionLength = 373;  // PBX maximum extension number length
 
 // [first, last) byte offsets where two files differ; {0, 0} when equal.
-std::pair<size_t, size_t> DifferingRange(const Bytes& a, const Bytes& b)
-{
+std::pair<size_t, size_t> DifferingRange(const Bytes& a, const Bytes& b) {
     size_t first = 0, last = 0;
     bool any = false;
     for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
         if (a[i] != b[i]) {
-            if (!any)
-                first = i;
+            if (!any) first = i;
             any = true;
             last = i + 1;
         }
@@ -58,8 +55,7 @@ std::pair<size_t, size_t> DifferingRange(const Bytes& a, const Bytes& b)
 class BarRecordingView : public HeadlessProgressView {
 public:
     BarRecordingView(UiQueue& ui, std::atomic<int>& bar) : HeadlessProgressView(ui), bar_(bar) {}
-    void SetBar(int percent) override
-    {
+    void SetBar(int percent) override {
         HeadlessProgressView::SetBar(percent);
         bar_.store(percent);
     }
@@ -70,18 +66,15 @@ private:
 
 class console_document_ParamFileSets : public DocTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         DocTest::SetUp();
-        if (!AdminSets::Available())
-            GTEST_SKIP() << "the console is built without the system schema";
+        if (!AdminSets::Available()) GTEST_SKIP() << "the console is built without the system schema";
         path = folder + "/unit.bkp";
         original = RealisticImage();
         WriteFile(path, original);
     }
 
-    DocumentServices SetServices()
-    {
+    DocumentServices SetServices() {
         DocumentServices s = Services();
         s.decodeAdministration = DecodeWithSystemSchema;
         s.makeProgressView = [this](bool) { return std::make_unique<BarRecordingView>(ui, lastBar); };
@@ -91,12 +84,10 @@ protected:
     // A unit's whole configuration as a parameter file: the realistic unit's
     // tables (layout 1.0) in their sections, the blocks carried along filled
     // with a pattern, free mailbox slots holding the default image's template.
-    Bytes RealisticImage()
-    {
+    Bytes RealisticImage() {
         const unitsim::RealisticUnit unit = unitsim::BuildRealisticUnit(10);
         Bytes image(imagefile::kFileSize);
-        for (size_t i = 0; i < image.size(); ++i)
-            image[i] = static_cast<uint8_t>(i * 7 + i / 251);
+        for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 7 + i / 251);
         imagefile::MakeHeader(image.data());
         auto put = [&](int section, uint32_t table) {
             const unitsim::Bytes* t = unit.find(table);
@@ -119,7 +110,8 @@ protected:
             EXPECT_EQ(codec.EncodeHardwareSettings(admi.get(), &hardware), 1);
             EXPECT_EQ(security.Decode(codec, admi.get()), 1);
             EXPECT_EQ(security.Encode(codec, admi.get()), 1);
-            std::copy_n(admi->image, imagefile::kAdminTableSize, image.begin() + SectionOffset(imagefile::kAdministration));
+            std::copy_n(admi->image, imagefile::kAdminTableSize,
+                        image.begin() + SectionOffset(imagefile::kAdministration));
         }
         put(imagefile::kClassesOfService, unitsim::table::kClassesOfService);
         put(imagefile::kMailboxGroups, unitsim::table::kMailboxGroups);
@@ -147,10 +139,10 @@ protected:
     std::atomic<int> lastBar{-1};
 };
 
-TEST_F(console_document_ParamFileSets, OpenAndSaveKeepEveryByteAndShowTheWholeProgress)
-{
+TEST_F(console_document_ParamFileSets, OpenAndSaveKeepEveryByteAndShowTheWholeProgress) {
     CRaduradDoc doc(SetServices());
-    ASSERT_TRUE(doc.OnOpenDocument(path)) << (Frame(frame_msg::kShowMessage).empty() ? "" : Frame(frame_msg::kShowMessage)[0].text);
+    ASSERT_TRUE(doc.OnOpenDocument(path))
+        << (Frame(frame_msg::kShowMessage).empty() ? "" : Frame(frame_msg::kShowMessage)[0].text);
     EXPECT_EQ(lastBar.load(), 100) << "every load step counted";
     ASSERT_TRUE(doc.Sets().Decoded());
     ASSERT_TRUE(doc.SystemGroupsDecoded());
@@ -169,8 +161,7 @@ TEST_F(console_document_ParamFileSets, OpenAndSaveKeepEveryByteAndShowTheWholePr
     EXPECT_TRUE(Frame(frame_msg::kShowMessage).empty());
 }
 
-TEST_F(console_document_ParamFileSets, EditedSystemParameterLandsInTheTableAndReopens)
-{
+TEST_F(console_document_ParamFileSets, EditedSystemParameterLandsInTheTableAndReopens) {
     CRaduradDoc doc(SetServices());
     ASSERT_TRUE(doc.OnOpenDocument(path));
     CParametersNode* node = NodeOfId(doc.Sets().System()->GetMainTree(), kMaxExtensionLength);
@@ -196,8 +187,7 @@ TEST_F(console_document_ParamFileSets, EditedSystemParameterLandsInTheTableAndRe
     EXPECT_EQ(node->GetParameterDescriptor()->GetValueAsString().str(), "4");
 }
 
-TEST_F(console_document_ParamFileSets, DeletedGroupLeavesItsSectionOnly)
-{
+TEST_F(console_document_ParamFileSets, DeletedGroupLeavesItsSectionOnly) {
     CRaduradDoc doc(SetServices());
     ASSERT_TRUE(doc.OnOpenDocument(path));
     ASSERT_TRUE(doc.Sets().System()->DeleteExtensionGroup(1));
@@ -214,8 +204,7 @@ TEST_F(console_document_ParamFileSets, DeletedGroupLeavesItsSectionOnly)
     EXPECT_EQ(reopened.Sets().System()->GetMailboxGroupCount(), 2);
 }
 
-TEST_F(console_document_ParamFileSets, RefusedFileLeavesTheDocumentAsItWas)
-{
+TEST_F(console_document_ParamFileSets, RefusedFileLeavesTheDocumentAsItWas) {
     struct Case {
         const char* name;
         std::function<void(Bytes&)> damage;
@@ -224,8 +213,7 @@ TEST_F(console_document_ParamFileSets, RefusedFileLeavesTheDocumentAsItWas)
     const std::vector<Case> cases = {
         {"ends in section 17", [](Bytes& b) { b.resize(SectionOffset(imagefile::kOpaque17) + 100); },
          T("IDMessageraduraddoc3Cpp12")},
-        {"mailbox groups count more than they hold",
-         [](Bytes& b) { b[SectionOffset(imagefile::kMailboxGroups)] = 7; },
+        {"mailbox groups count more than they hold", [](Bytes& b) { b[SectionOffset(imagefile::kMailboxGroups)] = 7; },
          text::FormatTranslatedText("IDMessageraduraddoc3Cpp11", {T("IDMessageraduraddoc3Cpp04")})},
         {"caller names count past the table",
          [](Bytes& b) {
@@ -262,8 +250,7 @@ TEST_F(console_document_ParamFileSets, RefusedFileLeavesTheDocumentAsItWas)
     EXPECT_EQ(first, last) << "bytes changed in [" << first << ", " << last << ")";
 }
 
-TEST_F(console_document_ParamFileSets, SetThatCannotEncodeFailsTheSaveAndKeepsTheOldFile)
-{
+TEST_F(console_document_ParamFileSets, SetThatCannotEncodeFailsTheSaveAndKeepsTheOldFile) {
     CRaduradDoc doc(SetServices());
     ASSERT_TRUE(doc.OnOpenDocument(path));
     // A group without a slot cannot be placed in the table.
@@ -282,8 +269,7 @@ TEST_F(console_document_ParamFileSets, SetThatCannotEncodeFailsTheSaveAndKeepsTh
     EXPECT_EQ(files, 1) << "the temporary file was left behind";
 }
 
-TEST_F(console_document_ParamFileSets, DocumentWithoutDecodedSetsSavesItsImages)
-{
+TEST_F(console_document_ParamFileSets, DocumentWithoutDecodedSetsSavesItsImages) {
     // No schema decoding asked: the table and every section go out as read.
     CRaduradDoc doc(Services());
     ASSERT_TRUE(doc.OnOpenDocument(path));
@@ -294,8 +280,7 @@ TEST_F(console_document_ParamFileSets, DocumentWithoutDecodedSetsSavesItsImages)
     EXPECT_EQ(ReadFile(again), original);
 }
 
-TEST(console_document_ParamFileText, FailureTextsNameTheirPart)
-{
+TEST(console_document_ParamFileText, FailureTextsNameTheirPart) {
     ASSERT_TRUE(StartTextEngine());
     struct Case {
         std::string detail;

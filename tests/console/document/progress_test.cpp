@@ -15,8 +15,7 @@ namespace {
 
 using namespace radurad;
 
-TEST(console_document_Percent, PercentAndSizeTexts)
-{
+TEST(console_document_Percent, PercentAndSizeTexts) {
     ASSERT_TRUE(StartTextEngine());
     PercentHelper p;
     EXPECT_EQ(p.GetPercent(), 0u) << "total 0 gives 0 %";
@@ -36,8 +35,7 @@ TEST(console_document_Percent, PercentAndSizeTexts)
         {1536, text::FormatTranslatedText("IDMessage1PercentHelper_h_02", {"1.5"})},
         {1048576, text::FormatTranslatedText("IDMessage1PercentHelper_h_03", {"1.0"})},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(PercentHelper::FormatSize(c.count), c.text) << c.count;
+    for (const Case& c : cases) EXPECT_EQ(PercentHelper::FormatSize(c.count), c.text) << c.count;
     PercentHelper q;
     q.SetTotal(200);
     q.SetDone(50);
@@ -50,12 +48,10 @@ class console_document_ProgressRun : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(StartTextEngine()); }
 
-    int Run(ProgressDialogBase& dlg, HeadlessProgressView& view, std::function<void()> work)
-    {
+    int Run(ProgressDialogBase& dlg, HeadlessProgressView& view, std::function<void()> work) {
         dlg.InitialisedEvent().ResetEvent();
         std::thread worker([&] {
-            if (dlg.InitialisedEvent().WaitForObject(5000))
-                work();
+            if (dlg.InitialisedEvent().WaitForObject(5000)) work();
         });
         const int code = dlg.RunModal(view);
         worker.join();
@@ -65,8 +61,7 @@ protected:
     UiQueue ui;
 };
 
-TEST_F(console_document_ProgressRun, FullWindowFollowsTransferProgressAndEndsByCode)
-{
+TEST_F(console_document_ProgressRun, FullWindowFollowsTransferProgressAndEndsByCode) {
     HeadlessProgressView view(ui);
     g_FullProgressDlg.SetTotal(0);
     g_FullProgressDlg.SetText("Reading");
@@ -94,15 +89,19 @@ TEST_F(console_document_ProgressRun, FullWindowFollowsTransferProgressAndEndsByC
     EXPECT_FALSE(g_FullProgressDlg.CloseByCode(false)) << "no window: nothing to close";
 }
 
-TEST_F(console_document_ProgressRun, CancelAsksButOnlyTheWorkerCloses)
-{
+TEST_F(console_document_ProgressRun, CancelAsksButOnlyTheWorkerCloses) {
     for (bool full : {true, false}) {
         ProgressDialogBase& dlg = full ? static_cast<ProgressDialogBase&>(g_FullProgressDlg)
                                        : static_cast<ProgressDialogBase&>(g_InfoProgressDlg);
         HeadlessProgressView view(ui);
         dlg.CancelEvent().ResetEvent();
         std::atomic<bool> sawCancel{false};
-        view.onShown = [&] { ui.Call([&] { dlg.OnCancelCommand(); dlg.OnOkCommand(); }); };
+        view.onShown = [&] {
+            ui.Call([&] {
+                dlg.OnCancelCommand();
+                dlg.OnOkCommand();
+            });
+        };
         const int code = Run(dlg, view, [&] {
             // The user's Cancel and Enter did not end the window.
             sawCancel = dlg.CancelEvent().WaitForObject(5000);
@@ -118,8 +117,7 @@ TEST_F(console_document_ProgressRun, CancelAsksButOnlyTheWorkerCloses)
     EXPECT_TRUE(g_FullProgressDlg.CancelRequested());
 }
 
-TEST_F(console_document_ProgressRun, CloseBeforeAnythingWasPumpedEndsTheRunAtOnce)
-{
+TEST_F(console_document_ProgressRun, CloseBeforeAnythingWasPumpedEndsTheRunAtOnce) {
     HeadlessProgressView view(ui);
     g_InfoProgressDlg.SetText("Connecting");
     // Closed from within the initialisation, before the loop runs.
@@ -131,8 +129,7 @@ TEST_F(console_document_ProgressRun, CloseBeforeAnythingWasPumpedEndsTheRunAtOnc
     EXPECT_EQ(view.Texts().front(), "Connecting");
 }
 
-TEST_F(console_document_ProgressRun, InformationWindowCancelButtonAndIndicatorPerRun)
-{
+TEST_F(console_document_ProgressRun, InformationWindowCancelButtonAndIndicatorPerRun) {
     HeadlessProgressView first(ui);
     g_InfoProgressDlg.EnableCancel(true);
     g_InfoProgressDlg.SetInitialText("Working", true);

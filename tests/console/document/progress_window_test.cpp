@@ -20,8 +20,7 @@ namespace {
 
 using namespace radurad;
 
-QApplication& App()
-{
+QApplication& App() {
     static int argc = 1;
     static char arg0[] = "console_document_tests";
     static char* argv[] = {arg0, nullptr};
@@ -29,8 +28,7 @@ QApplication& App()
     return *app;
 }
 
-TEST(console_document_ProgressWindow, WorkerEndsTheWindowThatTheUserCannot)
-{
+TEST(console_document_ProgressWindow, WorkerEndsTheWindowThatTheUserCannot) {
     App();
     ASSERT_TRUE(StartTextEngine());
     auto view = MakeQtProgressView(true, nullptr);
@@ -52,7 +50,8 @@ TEST(console_document_ProgressWindow, WorkerEndsTheWindowThatTheUserCannot)
             g_FullProgressDlg.OnPCNotification(2, 1024 * 1024 + 512 * 1024);
             g_FullProgressDlg.EnableCancel(true);
             // The window has shown the state before it is closed.
-            QMetaObject::invokeMethod(qApp, [] {}, Qt::BlockingQueuedConnection);
+            QMetaObject::invokeMethod(
+                qApp, [] {}, Qt::BlockingQueuedConnection);
             g_FullProgressDlg.CloseByCode(false);
         });
     };

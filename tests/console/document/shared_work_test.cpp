@@ -16,14 +16,11 @@ using namespace radurad;
 
 class console_document_SharedWork : public DocTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         DocTest::SetUp();
         ui.SetFrameHandler([this](uint32_t msg, uintptr_t w, intptr_t l) -> intptr_t {
-            if (msg == frame_msg::kGetActiveDoc)
-                return active ? active->Handle() : 0;
-            if (msg == frame_msg::kGetActiveView)
-                return 77;
+            if (msg == frame_msg::kGetActiveDoc) return active ? active->Handle() : 0;
+            if (msg == frame_msg::kGetActiveView) return 77;
             if (msg == frame_msg::kShowMessage) {
                 std::lock_guard lk(lock);
                 shownTexts.push_back(reinterpret_cast<const char*>(w));
@@ -32,8 +29,7 @@ protected:
         });
         SetApplicationMainWindow(&ui.Frame());
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         // Jobs may still ask the user-interface thread: serve it while they end.
         ui.PumpUntil([] { return !SharedWorkRunning(); }, 5000);
         WaitForSharedWork();
@@ -45,13 +41,11 @@ protected:
         uintptr_t parameter;
         std::thread::id thread;
     };
-    std::vector<Call> Calls()
-    {
+    std::vector<Call> Calls() {
         std::lock_guard lk(lock);
         return calls;
     }
-    SharedWorkCallback Record()
-    {
+    SharedWorkCallback Record() {
         return [this](CRaduradDoc* doc, uintptr_t p) {
             std::lock_guard lk(lock);
             calls.push_back({doc, p, std::this_thread::get_id()});
@@ -63,13 +57,11 @@ protected:
     std::vector<std::string> shownTexts;
 };
 
-TEST_F(console_document_SharedWork, ThreadEndsWhenEmptyAndTheNextPostStartsAnother)
-{
+TEST_F(console_document_SharedWork, ThreadEndsWhenEmptyAndTheNextPostStartsAnother) {
     CRaduradDoc doc(Services());
     active = &doc;
     const uint64_t before = SharedWorkThreadsStarted();
-    for (uintptr_t p = 1; p <= 3; ++p)
-        PostSharedWork(Record(), p);
+    for (uintptr_t p = 1; p <= 3; ++p) PostSharedWork(Record(), p);
     ASSERT_TRUE(ui.PumpUntil([&] { return Calls().size() == 3 && !SharedWorkRunning(); }, 5000));
     EXPECT_EQ(SharedWorkThreadsStarted(), before + 1) << "one thread serves jobs queued while it runs";
     auto first = Calls();
@@ -87,12 +79,10 @@ TEST_F(console_document_SharedWork, ThreadEndsWhenEmptyAndTheNextPostStartsAnoth
     EXPECT_EQ(Calls()[3].parameter, 9u);
 }
 
-TEST_F(console_document_SharedWork, EmptyCallbackEndsTheThreadAndLaterJobsWaitForTheNextPost)
-{
+TEST_F(console_document_SharedWork, EmptyCallbackEndsTheThreadAndLaterJobsWaitForTheNextPost) {
     std::atomic<bool> release{false};
     PostSharedWork([&](CRaduradDoc*, uintptr_t) {
-        while (!release.load())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     });
     PostSharedWork({});
     PostSharedWork(Record(), 5);
@@ -105,8 +95,7 @@ TEST_F(console_document_SharedWork, EmptyCallbackEndsTheThreadAndLaterJobsWaitFo
     EXPECT_EQ(Calls()[1].parameter, 6u);
 }
 
-TEST_F(console_document_SharedWork, FailingJobIsReportedAndTheQueueGoesOn)
-{
+TEST_F(console_document_SharedWork, FailingJobIsReportedAndTheQueueGoesOn) {
     PostSharedWork([](CRaduradDoc*, uintptr_t) { ThrowVMUserException("report failed"); });
     PostSharedWork(Record(), 2);
     ASSERT_TRUE(ui.PumpUntil([&] { return Calls().size() == 1; }, 5000));
@@ -114,8 +103,7 @@ TEST_F(console_document_SharedWork, FailingJobIsReportedAndTheQueueGoesOn)
     EXPECT_EQ(shownTexts, std::vector<std::string>{"report failed"});
 }
 
-TEST_F(console_document_SharedWork, ActiveDocumentAndViewNeedAMainWindow)
-{
+TEST_F(console_document_SharedWork, ActiveDocumentAndViewNeedAMainWindow) {
     CRaduradDoc doc(Services());
     active = &doc;
     std::atomic<bool> done{false};
@@ -135,16 +123,14 @@ TEST_F(console_document_SharedWork, ActiveDocumentAndViewNeedAMainWindow)
     EXPECT_EQ(GetActiveRaduradView(), 0);
 }
 
-TEST_F(console_document_SharedWork, ClosingDocumentWaitsForTheRunningJob)
-{
+TEST_F(console_document_SharedWork, ClosingDocumentWaitsForTheRunningJob) {
     std::atomic<bool> release{false};
     std::atomic<bool> started{false};
     std::atomic<bool> finished{false};
     auto doc = std::make_unique<CRaduradDoc>(Services());
     PostSharedWork([&](CRaduradDoc*, uintptr_t) {
         started = true;
-        while (!release.load())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         // Asked while the document closes: no answer is waited for.
         EXPECT_EQ(GetActiveRaduradDoc(), nullptr);
         finished = true;

@@ -12,8 +12,7 @@
 
 namespace doctest {
 
-bool StartTextEngine()
-{
+bool StartTextEngine() {
     static bool ready = [] {
         text::SetMultilanguageMessageSink([](const std::string&) {});
         text::InitMultilanguage(false);
@@ -22,36 +21,33 @@ bool StartTextEngine()
     return ready;
 }
 
-std::string T(const char* key) { return text::GetTranslatedText(key); }
+std::string T(const char* key) {
+    return text::GetTranslatedText(key);
+}
 
-std::string TestFolder()
-{
+std::string TestFolder() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     const char* base = std::getenv("XDG_CACHE_HOME");
     std::string name = std::string(info->test_suite_name()) + "." + info->name();
     for (char& c : name)
-        if (c == '/')
-            c = '_';
+        if (c == '/') c = '_';
     const std::string dir = std::string(base ? base : "/tmp") + "/doc-" + name;
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir;
 }
 
-Bytes ReadFile(const std::string& path)
-{
+Bytes ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
-void WriteFile(const std::string& path, const Bytes& bytes)
-{
+void WriteFile(const std::string& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-Bytes MakeImage(int mailboxes, uint32_t version)
-{
+Bytes MakeImage(int mailboxes, uint32_t version) {
     using namespace radurad::imagefile;
     Bytes image(kFileSize);
     for (int id = 0; id < kSectionCount; ++id)

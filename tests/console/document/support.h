@@ -25,8 +25,7 @@ Bytes MakeImage(int mailboxes, uint32_t version = 101);
 
 class RecordingBoxes : public radurad::MessageBoxService {
 public:
-    int Show(const std::string& text, uint32_t type) override
-    {
+    int Show(const std::string& text, uint32_t type) override {
         shown.push_back(text);
         return 1;
     }

@@ -36,8 +36,7 @@ struct ColourSpread {
     size_t colours = 0;
 };
 
-ColourSpread spreadOf(const QImage& image)
-{
+ColourSpread spreadOf(const QImage& image) {
     std::map<QRgb, size_t> counts;
     const int step = 2;
     size_t total = 0;
@@ -49,16 +48,14 @@ ColourSpread spreadOf(const QImage& image)
     ColourSpread s;
     s.colours = counts.size();
     size_t largest = 0;
-    for (const auto& [c, n] : counts)
-        largest = std::max(largest, n);
+    for (const auto& [c, n] : counts) largest = std::max(largest, n);
     s.largestShare = total ? static_cast<double>(largest) / static_cast<double>(total) : 1.0;
     return s;
 }
 
 class console_runProgram : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         root_ = std::string(CONSOLE_RUN_OUTPUT_DIR) + "/" + info->name();
         std::filesystem::remove_all(root_);
@@ -74,8 +71,7 @@ protected:
     }
 
     // An X server when one can be started, else the offscreen platform.
-    void chooseDisplay()
-    {
+    void chooseDisplay() {
         if (!std::getenv("CONSOLE_RUN_OFFSCREEN") && display_.start()) {
             env_["QT_QPA_PLATFORM"] = "xcb";
             env_["DISPLAY"] = display_.name();
@@ -87,8 +83,7 @@ protected:
 
     // Waits for the ready file; on a time-out the console is stopped and the
     // failure says so.
-    std::map<std::string, std::string> waitUntilReady(cl::Process& console)
-    {
+    std::map<std::string, std::string> waitUntilReady(cl::Process& console) {
         if (!cl::WaitForFile(readyFile_, kReadyTimeoutMs)) {
             const bool alive = console.running();
             console.stop(SIGKILL, 2000);
@@ -105,8 +100,7 @@ protected:
     bool onXServer_ = false;
 };
 
-TEST_F(console_runProgram, StartsConnectedToTheSimulatorAndShowsIt)
-{
+TEST_F(console_runProgram, StartsConnectedToTheSimulatorAndShowsIt) {
     cl::Process sim;
     const std::optional<uint16_t> port = cl::StartSimulator(sim, kBinDir, env_);
     ASSERT_TRUE(port) << "the simulator did not start";
@@ -143,8 +137,7 @@ TEST_F(console_runProgram, StartsConnectedToTheSimulatorAndShowsIt)
     }
 }
 
-TEST_F(console_runProgram, OfflineFormOpensANewParameterFile)
-{
+TEST_F(console_runProgram, OfflineFormOpensANewParameterFile) {
     env_["QT_QPA_PLATFORM"] = "offscreen";
     cl::Process console;
     ASSERT_TRUE(console.start(kBinDir + "/radurad", {}, env_));
@@ -163,8 +156,7 @@ TEST_F(console_runProgram, OfflineFormOpensANewParameterFile)
 // No unit at the saved address: the console reports the refused connection
 // in a message box, and a stop signal must end it cleanly wherever it lands
 // (before, during or after that box).
-TEST_F(console_runProgram, EndsOnSigtermWhileItReportsARefusedConnection)
-{
+TEST_F(console_runProgram, EndsOnSigtermWhileItReportsARefusedConnection) {
     // A loopback port that was free a moment ago and has no listener now.
     const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     ASSERT_GE(probe, 0);

@@ -27,12 +27,10 @@ struct ParseCase {
 
 // A case's name in the test list: its arguments, in characters every test
 // runner takes.
-void PrintTo(const ParseCase& c, std::ostream* os)
-{
+void PrintTo(const ParseCase& c, std::ostream* os) {
     std::string name;
     for (const char* a : c.args) {
-        if (!name.empty())
-            name += '_';
+        if (!name.empty()) name += '_';
         for (const char* p = a; *p; ++p)
             name += std::isalnum(static_cast<unsigned char>(*p)) || *p == '.' || *p == '-' ? *p : '_';
     }
@@ -41,8 +39,7 @@ void PrintTo(const ParseCase& c, std::ostream* os)
 
 class console_runSeedConnParse : public ::testing::TestWithParam<ParseCase> {};
 
-TEST_P(console_runSeedConnParse, AcceptsOnlyAnIpv4AddressAndAPort)
-{
+TEST_P(console_runSeedConnParse, AcceptsOnlyAnIpv4AddressAndAPort) {
     const ParseCase& c = GetParam();
     std::vector<const char*> argv{"seedconn"};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
@@ -63,12 +60,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ParseCase{{"--port", "9090"}, true, "127.0.0.1", 9090},
                       ParseCase{{"--address", "10.1.2.3", "--port", "1"}, true, "10.1.2.3", 1},
                       ParseCase{{"--port", "65535", "--address", "255.255.255.255"}, true, "255.255.255.255", 65535},
-                      ParseCase{{}, false, "", 0},
-                      ParseCase{{"--address", "127.0.0.1"}, false, "", 0},
-                      ParseCase{{"--port"}, false, "", 0},
-                      ParseCase{{"--port", "0"}, false, "", 0},
-                      ParseCase{{"--port", "65536"}, false, "", 0},
-                      ParseCase{{"--port", "90x"}, false, "", 0},
+                      ParseCase{{}, false, "", 0}, ParseCase{{"--address", "127.0.0.1"}, false, "", 0},
+                      ParseCase{{"--port"}, false, "", 0}, ParseCase{{"--port", "0"}, false, "", 0},
+                      ParseCase{{"--port", "65536"}, false, "", 0}, ParseCase{{"--port", "90x"}, false, "", 0},
                       ParseCase{{"--port", "-1"}, false, "", 0},
                       ParseCase{{"--address", "localhost", "--port", "1"}, false, "", 0},
                       ParseCase{{"--address", "1.2.3.4.5", "--port", "1"}, false, "", 0},
@@ -78,18 +72,15 @@ INSTANTIATE_TEST_SUITE_P(
 // Each case keeps its own registry folder so cases may run side by side.
 class console_runSeedConnSave : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         const char* base = std::getenv("VP_REGISTRY_DIR");
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         dir_ = std::string(base ? base : "/tmp") + "-" + info->name();
         std::filesystem::remove_all(dir_);
-        if (base)
-            saved_ = base;
+        if (base) saved_ = base;
         ::setenv("VP_REGISTRY_DIR", dir_.c_str(), 1);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         if (saved_.empty())
             ::unsetenv("VP_REGISTRY_DIR");
         else
@@ -100,8 +91,7 @@ protected:
     std::string dir_, saved_;
 };
 
-TEST_F(console_runSeedConnSave, TheEngineLoadsWhatTheToolSavedWithoutASecret)
-{
+TEST_F(console_runSeedConnSave, TheEngineLoadsWhatTheToolSavedWithoutASecret) {
     ASSERT_TRUE(seedconn::SaveTcpConnection({"127.0.0.1", 9090}));
     // A later save replaces the earlier one.
     ASSERT_TRUE(seedconn::SaveTcpConnection({"127.0.0.1", 41234}));
@@ -110,10 +100,8 @@ TEST_F(console_runSeedConnSave, TheEngineLoadsWhatTheToolSavedWithoutASecret)
     ASSERT_TRUE(COstrellConfig::GetProfileBinary(kOstrellSettingsSection, vmconnect::kReconnectValue, raw));
     // kind, password field, login code, address, mode, port
     ASSERT_EQ(raw.size(), 50u);
-    for (size_t i = 4; i < 20; ++i)
-        EXPECT_EQ(raw[i], 0xFF) << "password byte " << i - 4 << " is stored";
-    for (size_t i = 20; i < 28; ++i)
-        EXPECT_EQ(raw[i], 0) << "login code byte " << i - 20 << " is stored";
+    for (size_t i = 4; i < 20; ++i) EXPECT_EQ(raw[i], 0xFF) << "password byte " << i - 4 << " is stored";
+    for (size_t i = 20; i < 28; ++i) EXPECT_EQ(raw[i], 0) << "login code byte " << i - 20 << " is stored";
 
     SPtr<CTransportEngine> engine = SPtr<CTransportEngine>::Adopt(new CTransportEngine());
     _VMConnectParams loaded;

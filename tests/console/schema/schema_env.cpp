@@ -10,56 +10,59 @@
 namespace {
 
 class SchemaEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    const char* dir = std::getenv("VP_LANG_DIR");
-    ASSERT_NE(dir, nullptr);
-    engine_ = CreateMultilanguageEngine();
-    engine_->Initialize(0, 0);
-    ASSERT_EQ(engine_->OpenLanguageFile(std::string(dir) + "/English.lng"), mlengine::kOk);
-    schema::RegisterSchemaIds(engine_);
-    schema::SetMultilanguageEngine(engine_);
-  }
-  void TearDown() override {
-    schema::SetMultilanguageEngine(nullptr);
-    if (!engine_) return;
-    engine_->Uninitialize();
-    engine_->Release();
-    engine_ = nullptr;
-  }
+public:
+    void SetUp() override {
+        const char* dir = std::getenv("VP_LANG_DIR");
+        ASSERT_NE(dir, nullptr);
+        engine_ = CreateMultilanguageEngine();
+        engine_->Initialize(0, 0);
+        ASSERT_EQ(engine_->OpenLanguageFile(std::string(dir) + "/English.lng"), mlengine::kOk);
+        schema::RegisterSchemaIds(engine_);
+        schema::SetMultilanguageEngine(engine_);
+    }
+    void TearDown() override {
+        schema::SetMultilanguageEngine(nullptr);
+        if (!engine_) return;
+        engine_->Uninitialize();
+        engine_->Release();
+        engine_ = nullptr;
+    }
 
- private:
-  IQMORVMultilanguageEngine* engine_ = nullptr;
+private:
+    IQMORVMultilanguageEngine* engine_ = nullptr;
 };
 
-[[maybe_unused]] ::testing::Environment* const g_env =
-    ::testing::AddGlobalTestEnvironment(new SchemaEnvironment);
+[[maybe_unused]] ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new SchemaEnvironment);
 
 }  // namespace
 
 namespace schematest {
 
 CParametersNode* NodeAt(const CParametersTree& tree, const char* path) {
-  CParametersNode* node = tree.GetParameterNodeByID(path);
-  EXPECT_NE(node, nullptr) << "no node at " << path;
-  return node;
+    CParametersNode* node = tree.GetParameterNodeByID(path);
+    EXPECT_NE(node, nullptr) << "no node at " << path;
+    return node;
 }
 
 int CountNodes(const CParametersTree& tree, const CParametersNode* node) {
-  int count = 1;
-  for (const CParametersNode* c = tree.GetChildItem(node); c; c = tree.GetNextSiblingItem(c))
-    count += CountNodes(tree, c);
-  return count;
+    int count = 1;
+    for (const CParametersNode* c = tree.GetChildItem(node); c; c = tree.GetNextSiblingItem(c))
+        count += CountNodes(tree, c);
+    return count;
 }
 
 std::string ValueAt(const CParametersTree& tree, const char* path) {
-  CSTR::CString out;
-  if (!tree.GetValueAsStringByID(path, out)) return "<missing>";
-  return out.str();
+    CSTR::CString out;
+    if (!tree.GetValueAsStringByID(path, out)) return "<missing>";
+    return out.str();
 }
 
-std::string Text(const char* key) { return schema::GetTranslatedText(key); }
+std::string Text(const char* key) {
+    return schema::GetTranslatedText(key);
+}
 
-std::string EnumText(int id) { return CParametersTree::GetEnumTextByID(id).str(); }
+std::string EnumText(int id) {
+    return CParametersTree::GetEnumTextByID(id).str();
+}
 
 }  // namespace schematest

@@ -20,229 +20,230 @@ namespace {
 constexpr unsigned char kLayout10 = 10;
 
 struct MailboxTable {
-  mbx_grp_lst_inf_v1_1 bytes;
-  MailboxTable() { std::memset(bytes.data, 0xFF, sizeof bytes.data); bytes.data[0] = bytes.data[1] = 0; }
-  TMailboxGroupTable View() { return TMailboxGroupTable(&bytes, kLayout10); }
-  unsigned char* Entry(int slot) {
-    return bytes.data + 2 + slot * vpcodec::MailboxGroupLayout(kLayout10).size;
-  }
-  int Count() const { return bytes.data[0] | bytes.data[1] << 8; }
+    mbx_grp_lst_inf_v1_1 bytes;
+    MailboxTable() {
+        std::memset(bytes.data, 0xFF, sizeof bytes.data);
+        bytes.data[0] = bytes.data[1] = 0;
+    }
+    TMailboxGroupTable View() { return TMailboxGroupTable(&bytes, kLayout10); }
+    unsigned char* Entry(int slot) { return bytes.data + 2 + slot * vpcodec::MailboxGroupLayout(kLayout10).size; }
+    int Count() const { return bytes.data[0] | bytes.data[1] << 8; }
 };
 
 std::unique_ptr<CSystemGroup> Group(const char* number, const char* name, int slot,
                                     std::initializer_list<const char*> mailboxes) {
-  auto g = std::make_unique<CSystemGroup>();
-  SetGroupNumber(*g, number);
-  SetGroupName(*g, name);
-  g->value1 = slot;
-  g->value2 = 1;
-  for (const char* m : mailboxes) g->members.Add()->mailboxNumber = m;
-  return g;
+    auto g = std::make_unique<CSystemGroup>();
+    SetGroupNumber(*g, number);
+    SetGroupName(*g, name);
+    g->value1 = slot;
+    g->value2 = 1;
+    for (const char* m : mailboxes) g->members.Add()->mailboxNumber = m;
+    return g;
 }
 
 }  // namespace
 
 TEST(schemaSetCodec, MailboxGroupsKeepTheirSlots) {
-  CEncoderDecoder codec;
-  CSystemParameters source;
-  source.AddMailboxGroup(Group("501", "Sales", 3, {"101", "102"}));
-  source.AddMailboxGroup(Group("502", "Support", 17, {"103", "104", "105"}));
-  MailboxTable table;
-  std::vector<int32_t> cleared;
-  ASSERT_EQ(source.EncodeMailboxGroups(codec, table.View(), cleared), 1);
-  EXPECT_TRUE(cleared.empty());
-  EXPECT_EQ(table.Count(), 2);
-  EXPECT_EQ(source.GetMailboxGroup(0)->value2, 0);  // encoded: change mark cleared
-  EXPECT_EQ(table.Entry(0)[0], 0xFF);               // untouched slot
+    CEncoderDecoder codec;
+    CSystemParameters source;
+    source.AddMailboxGroup(Group("501", "Sales", 3, {"101", "102"}));
+    source.AddMailboxGroup(Group("502", "Support", 17, {"103", "104", "105"}));
+    MailboxTable table;
+    std::vector<int32_t> cleared;
+    ASSERT_EQ(source.EncodeMailboxGroups(codec, table.View(), cleared), 1);
+    EXPECT_TRUE(cleared.empty());
+    EXPECT_EQ(table.Count(), 2);
+    EXPECT_EQ(source.GetMailboxGroup(0)->value2, 0);  // encoded: change mark cleared
+    EXPECT_EQ(table.Entry(0)[0], 0xFF);               // untouched slot
 
-  CSystemParameters decoded;
-  ASSERT_EQ(decoded.DecodeMailboxGroups(codec, table.View()), 1);
-  ASSERT_EQ(decoded.GetMailboxGroupCount(), 2);
-  EXPECT_EQ(decoded.GetMailboxGroup(0)->value1, 3);
-  EXPECT_EQ(decoded.GetMailboxGroup(1)->value1, 17);
-  EXPECT_STREQ(decoded.GetMailboxGroup(1)->name, "Support");
-  EXPECT_STREQ(decoded.GetMailboxGroup(1)->number, "502");
-  ASSERT_EQ(decoded.GetMailboxGroup(1)->members.GetCount(), 3);
-  EXPECT_EQ(decoded.GetMailboxGroup(1)->members.GetAt(2)->mailboxNumber, "105");
-  EXPECT_EQ(decoded.GetMailboxGroup(1)->members.GetAt(2)->slot, 2);
+    CSystemParameters decoded;
+    ASSERT_EQ(decoded.DecodeMailboxGroups(codec, table.View()), 1);
+    ASSERT_EQ(decoded.GetMailboxGroupCount(), 2);
+    EXPECT_EQ(decoded.GetMailboxGroup(0)->value1, 3);
+    EXPECT_EQ(decoded.GetMailboxGroup(1)->value1, 17);
+    EXPECT_STREQ(decoded.GetMailboxGroup(1)->name, "Support");
+    EXPECT_STREQ(decoded.GetMailboxGroup(1)->number, "502");
+    ASSERT_EQ(decoded.GetMailboxGroup(1)->members.GetCount(), 3);
+    EXPECT_EQ(decoded.GetMailboxGroup(1)->members.GetAt(2)->mailboxNumber, "105");
+    EXPECT_EQ(decoded.GetMailboxGroup(1)->members.GetAt(2)->slot, 2);
 
-  // Remove member slot 1 of the group in slot 17 and delete the group in slot 3.
-  CSystemGroup* support = decoded.GetMailboxGroup(1);
-  CMemberRecordList kept;
-  *kept.Add() = *support->members.GetAt(0);
-  *kept.Add() = *support->members.GetAt(2);
-  support->members = kept;
-  decoded.RecordRemovedMailboxGroupMember(17, 1);
-  ASSERT_TRUE(decoded.DeleteMailboxGroup(0));
-  cleared.clear();
-  ASSERT_EQ(decoded.EncodeMailboxGroups(codec, table.View(), cleared), 1);
-  EXPECT_EQ(cleared, std::vector<int32_t>{3});
-  EXPECT_EQ(table.Count(), 1);
-  EXPECT_EQ(table.Entry(3)[0], 0xFF);
-  EXPECT_TRUE(decoded.DeletedMailboxGroups().empty());
-  EXPECT_TRUE(decoded.RemovedMailboxGroupMembers(17).empty());
+    // Remove member slot 1 of the group in slot 17 and delete the group in slot 3.
+    CSystemGroup* support = decoded.GetMailboxGroup(1);
+    CMemberRecordList kept;
+    *kept.Add() = *support->members.GetAt(0);
+    *kept.Add() = *support->members.GetAt(2);
+    support->members = kept;
+    decoded.RecordRemovedMailboxGroupMember(17, 1);
+    ASSERT_TRUE(decoded.DeleteMailboxGroup(0));
+    cleared.clear();
+    ASSERT_EQ(decoded.EncodeMailboxGroups(codec, table.View(), cleared), 1);
+    EXPECT_EQ(cleared, std::vector<int32_t>{3});
+    EXPECT_EQ(table.Count(), 1);
+    EXPECT_EQ(table.Entry(3)[0], 0xFF);
+    EXPECT_TRUE(decoded.DeletedMailboxGroups().empty());
+    EXPECT_TRUE(decoded.RemovedMailboxGroupMembers(17).empty());
 
-  CSystemParameters again;
-  ASSERT_EQ(again.DecodeMailboxGroups(codec, table.View()), 1);
-  ASSERT_EQ(again.GetMailboxGroupCount(), 1);
-  const CSystemGroup* g = again.GetMailboxGroup(0);
-  EXPECT_EQ(g->value1, 17);
-  ASSERT_EQ(g->members.GetCount(), 2);  // written again into member slots 0 and 1
-  EXPECT_EQ(g->members.GetAt(0)->mailboxNumber, "103");
-  EXPECT_EQ(g->members.GetAt(1)->mailboxNumber, "105");
-  EXPECT_EQ(g->members.GetAt(1)->slot, 1);
+    CSystemParameters again;
+    ASSERT_EQ(again.DecodeMailboxGroups(codec, table.View()), 1);
+    ASSERT_EQ(again.GetMailboxGroupCount(), 1);
+    const CSystemGroup* g = again.GetMailboxGroup(0);
+    EXPECT_EQ(g->value1, 17);
+    ASSERT_EQ(g->members.GetCount(), 2);  // written again into member slots 0 and 1
+    EXPECT_EQ(g->members.GetAt(0)->mailboxNumber, "103");
+    EXPECT_EQ(g->members.GetAt(1)->mailboxNumber, "105");
+    EXPECT_EQ(g->members.GetAt(1)->slot, 1);
 }
 
 TEST(schemaSetCodec, GroupTablesThatDoNotAddUp) {
-  CEncoderDecoder codec;
-  CSystemParameters set;
-  MailboxTable table;
-  std::vector<int32_t> cleared;
-  set.AddMailboxGroup(Group("501", "Sales", 4, {"101"}));
-  ASSERT_EQ(set.EncodeMailboxGroups(codec, table.View(), cleared), 1);
-  table.bytes.data[0] = 2;  // claims two groups, holds one
-  CSystemParameters decoded;
-  EXPECT_EQ(decoded.DecodeMailboxGroups(codec, table.View()), 0);
-  EXPECT_EQ(decoded.GetMailboxGroupCount(), 1);  // the group found stays
+    CEncoderDecoder codec;
+    CSystemParameters set;
+    MailboxTable table;
+    std::vector<int32_t> cleared;
+    set.AddMailboxGroup(Group("501", "Sales", 4, {"101"}));
+    ASSERT_EQ(set.EncodeMailboxGroups(codec, table.View(), cleared), 1);
+    table.bytes.data[0] = 2;  // claims two groups, holds one
+    CSystemParameters decoded;
+    EXPECT_EQ(decoded.DecodeMailboxGroups(codec, table.View()), 0);
+    EXPECT_EQ(decoded.GetMailboxGroupCount(), 1);  // the group found stays
 
-  // A group without a slot cannot be placed.
-  CSystemParameters unplaced;
-  unplaced.AddMailboxGroup(Group("503", "New", -1, {}));
-  EXPECT_EQ(unplaced.EncodeMailboxGroups(codec, table.View(), cleared), 0);
+    // A group without a slot cannot be placed.
+    CSystemParameters unplaced;
+    unplaced.AddMailboxGroup(Group("503", "New", -1, {}));
+    EXPECT_EQ(unplaced.EncodeMailboxGroups(codec, table.View(), cleared), 0);
 }
 
 TEST(schemaSetCodec, ExtensionGroupsRoundTrip) {
-  CEncoderDecoder codec;
-  CSystemParameters source;
-  auto g = std::make_unique<CSystemGroup>();
-  SetGroupNumber(*g, "6001");
-  SetGroupName(*g, "Desk");
-  g->value1 = 19;
-  g->members.Add()->extension = "2001";
-  source.AddExtensionGroup(std::move(g));
-  auto table = std::make_unique<ext_grp_lst_inf>();
-  std::memset(table->data, 0xFF, sizeof table->data);
-  std::vector<int32_t> cleared;
-  ASSERT_EQ(source.EncodeExtensionGroups(codec, table.get(), cleared), 1);
-  CSystemParameters decoded;
-  ASSERT_EQ(decoded.DecodeExtensionGroups(codec, table.get()), 1);
-  ASSERT_EQ(decoded.GetExtensionGroupCount(), 1);
-  EXPECT_EQ(decoded.GetExtensionGroup(0)->value1, 19);
-  EXPECT_EQ(decoded.GetExtensionGroup(0)->members.GetAt(0)->extension, "2001");
-  EXPECT_EQ(decoded.IsExtensionGroupMember("2001"), 1);
+    CEncoderDecoder codec;
+    CSystemParameters source;
+    auto g = std::make_unique<CSystemGroup>();
+    SetGroupNumber(*g, "6001");
+    SetGroupName(*g, "Desk");
+    g->value1 = 19;
+    g->members.Add()->extension = "2001";
+    source.AddExtensionGroup(std::move(g));
+    auto table = std::make_unique<ext_grp_lst_inf>();
+    std::memset(table->data, 0xFF, sizeof table->data);
+    std::vector<int32_t> cleared;
+    ASSERT_EQ(source.EncodeExtensionGroups(codec, table.get(), cleared), 1);
+    CSystemParameters decoded;
+    ASSERT_EQ(decoded.DecodeExtensionGroups(codec, table.get()), 1);
+    ASSERT_EQ(decoded.GetExtensionGroupCount(), 1);
+    EXPECT_EQ(decoded.GetExtensionGroup(0)->value1, 19);
+    EXPECT_EQ(decoded.GetExtensionGroup(0)->members.GetAt(0)->extension, "2001");
+    EXPECT_EQ(decoded.IsExtensionGroupMember("2001"), 1);
 }
 
 TEST(schemaSetCodec, TrunkGroupsRoundTrip) {
-  CEncoderDecoder codec;
-  CSystemParameters source;
-  source.GetTrunkGroupTree(5).GetParameterDescriptorByID("IDTrunkGroup1|IDToOutLineAccSeqCID")->SetValue("0T");
-  source.GetTrunkGroupTree(63).GetParameterDescriptorByID("IDTrunkGroup1|IDUseCIDModifTblNo")->SetValue(3);
-  tgo_grp_tbl table{};
-  ASSERT_EQ(source.EncodeTrunkGroups(codec, &table), 1);
-  CSystemParameters decoded;
-  ASSERT_EQ(decoded.DecodeTrunkGroups(codec, &table), 1);
-  EXPECT_EQ(ValueAt(decoded.GetTrunkGroupTree(5), "IDTrunkGroup1|IDToOutLineAccSeqCID"), "0T");
-  EXPECT_EQ(ValueAt(decoded.GetTrunkGroupTree(63), "IDTrunkGroup1|IDUseCIDModifTblNo"), "3");
-  EXPECT_EQ(ValueAt(decoded.GetTrunkGroupTree(0), "IDTrunkGroup1|IDToOutLineAccSeqCID"), "9T");
+    CEncoderDecoder codec;
+    CSystemParameters source;
+    source.GetTrunkGroupTree(5).GetParameterDescriptorByID("IDTrunkGroup1|IDToOutLineAccSeqCID")->SetValue("0T");
+    source.GetTrunkGroupTree(63).GetParameterDescriptorByID("IDTrunkGroup1|IDUseCIDModifTblNo")->SetValue(3);
+    tgo_grp_tbl table{};
+    ASSERT_EQ(source.EncodeTrunkGroups(codec, &table), 1);
+    CSystemParameters decoded;
+    ASSERT_EQ(decoded.DecodeTrunkGroups(codec, &table), 1);
+    EXPECT_EQ(ValueAt(decoded.GetTrunkGroupTree(5), "IDTrunkGroup1|IDToOutLineAccSeqCID"), "0T");
+    EXPECT_EQ(ValueAt(decoded.GetTrunkGroupTree(63), "IDTrunkGroup1|IDUseCIDModifTblNo"), "3");
+    EXPECT_EQ(ValueAt(decoded.GetTrunkGroupTree(0), "IDTrunkGroup1|IDToOutLineAccSeqCID"), "9T");
 }
 
 TEST(schemaSetCodec, SystemSecurityRoundTrip) {
-  CEncoderDecoder codec;
-  CSystemSecurity source;
-  CParametersTree& tree = source.GetTree();
-  ASSERT_TRUE(schema::SetNodePassword(NodeAt(tree, "IDAdmin|IDAdministratorPassword"), "admin1"));
-  ASSERT_TRUE(schema::SetNodePassword(NodeAt(tree, "IDAdmin|IDSystemManagerPassword"), "1234"));
-  ASSERT_TRUE(schema::SetNodePassword(NodeAt(tree, "IDAdmin|IDMessageManagerPassword"), "5678"));
-  tree.GetParameterDescriptorByID("IDSubscriber|IDSubscriberMinPassLen")->SetValue(6);
-  auto admi = std::make_unique<_ADMIEX>();
-  std::memset(admi.get(), 0, sizeof(_ADMIEX));
-  admi->version = 10;
-  ASSERT_EQ(source.Encode(codec, admi.get()), 1);
+    CEncoderDecoder codec;
+    CSystemSecurity source;
+    CParametersTree& tree = source.GetTree();
+    ASSERT_TRUE(schema::SetNodePassword(NodeAt(tree, "IDAdmin|IDAdministratorPassword"), "admin1"));
+    ASSERT_TRUE(schema::SetNodePassword(NodeAt(tree, "IDAdmin|IDSystemManagerPassword"), "1234"));
+    ASSERT_TRUE(schema::SetNodePassword(NodeAt(tree, "IDAdmin|IDMessageManagerPassword"), "5678"));
+    tree.GetParameterDescriptorByID("IDSubscriber|IDSubscriberMinPassLen")->SetValue(6);
+    auto admi = std::make_unique<_ADMIEX>();
+    std::memset(admi.get(), 0, sizeof(_ADMIEX));
+    admi->version = 10;
+    ASSERT_EQ(source.Encode(codec, admi.get()), 1);
 
-  CSystemSecurity decoded;
-  decoded.Clear();
-  ASSERT_EQ(decoded.Decode(codec, admi.get()), 1);  // starts from the default tree again
-  EXPECT_EQ(decoded.GetTree().GetItemCount(), 15);
-  EXPECT_EQ(schema::GetNodePassword(NodeAt(decoded.GetTree(), "IDAdmin|IDAdministratorPassword")), "admin1");
-  EXPECT_EQ(schema::GetNodePassword(NodeAt(decoded.GetTree(), "IDAdmin|IDSystemManagerPassword")), "1234");
-  EXPECT_EQ(schema::GetNodePassword(NodeAt(decoded.GetTree(), "IDAdmin|IDMessageManagerPassword")), "5678");
-  EXPECT_EQ(ValueAt(decoded.GetTree(), "IDSubscriber|IDSubscriberMinPassLen"), "6");
-  EXPECT_EQ(decoded.Decode(codec, nullptr), 0);
+    CSystemSecurity decoded;
+    decoded.Clear();
+    ASSERT_EQ(decoded.Decode(codec, admi.get()), 1);  // starts from the default tree again
+    EXPECT_EQ(decoded.GetTree().GetItemCount(), 15);
+    EXPECT_EQ(schema::GetNodePassword(NodeAt(decoded.GetTree(), "IDAdmin|IDAdministratorPassword")), "admin1");
+    EXPECT_EQ(schema::GetNodePassword(NodeAt(decoded.GetTree(), "IDAdmin|IDSystemManagerPassword")), "1234");
+    EXPECT_EQ(schema::GetNodePassword(NodeAt(decoded.GetTree(), "IDAdmin|IDMessageManagerPassword")), "5678");
+    EXPECT_EQ(ValueAt(decoded.GetTree(), "IDSubscriber|IDSubscriberMinPassLen"), "6");
+    EXPECT_EQ(decoded.Decode(codec, nullptr), 0);
 }
 
 TEST(schemaSetCodec, HardwareTreeMatchesTheRecordLayout) {
-  CEncoderDecoder codec;
-  CHardwareSettingsTree tree;
-  // A fresh port subtree encodes to the unit's default port record.
-  port_inf record{};
-  CParametersNode* port1 = NodeAt(tree, "IDEditAllPorts|IDPortParams_1");
-  ASSERT_EQ(codec.EncodePortParameters(&record, &tree, port1), 1);
-  const std::vector<uint8_t> expected = {0x01, 0x05, 0x0A, 0x12, 0x3C, 0x46, 0x00, 0x00, 0x0F, 0x00,
-                                         0x32, 0x00, 0x03, 0x10, 0x00, 0x01, 0x05, 0x14, 0x12, 0x01,
-                                         0x10, 0x1B, 0x02, 0x01, 0x02, 0x01, 0x0A, 0x14};
-  EXPECT_EQ(std::vector<uint8_t>(record.data, record.data + sizeof record.data), expected);
+    CEncoderDecoder codec;
+    CHardwareSettingsTree tree;
+    // A fresh port subtree encodes to the unit's default port record.
+    port_inf record{};
+    CParametersNode* port1 = NodeAt(tree, "IDEditAllPorts|IDPortParams_1");
+    ASSERT_EQ(codec.EncodePortParameters(&record, &tree, port1), 1);
+    const std::vector<uint8_t> expected = {0x01, 0x05, 0x0A, 0x12, 0x3C, 0x46, 0x00, 0x00, 0x0F, 0x00,
+                                           0x32, 0x00, 0x03, 0x10, 0x00, 0x01, 0x05, 0x14, 0x12, 0x01,
+                                           0x10, 0x1B, 0x02, 0x01, 0x02, 0x01, 0x0A, 0x14};
+    EXPECT_EQ(std::vector<uint8_t>(record.data, record.data + sizeof record.data), expected);
 
-  // The whole tree through the administration table and back.
-  tree.GetParameterDescriptorByID("IDEditAllPorts|IDPortParams_24|IDPortGainForInputSignal")->SetValue(2);
-  tree.GetParameterDescriptorByID("IDGlobalParams|IDGlbParamOffhookDelay")->SetValue(700);
-  auto admi = std::make_unique<_ADMIEX>();
-  std::memset(admi.get(), 0, sizeof(_ADMIEX));
-  admi->version = 10;
-  ASSERT_EQ(codec.EncodeHardwareSettings(admi.get(), &tree), 1);
-  CHardwareSettingsTree decoded;
-  ASSERT_EQ(codec.DecodeHardwareSettings(admi.get(), &decoded), 1);
-  EXPECT_EQ(ValueAt(decoded, "IDEditAllPorts|IDPortParams_24|IDPortGainForInputSignal"), "2");
-  EXPECT_EQ(ValueAt(decoded, "IDGlobalParams|IDGlbParamOffhookDelay"), "700");
-  EXPECT_EQ(schema::DumpTree(decoded), schema::DumpTree(tree));
+    // The whole tree through the administration table and back.
+    tree.GetParameterDescriptorByID("IDEditAllPorts|IDPortParams_24|IDPortGainForInputSignal")->SetValue(2);
+    tree.GetParameterDescriptorByID("IDGlobalParams|IDGlbParamOffhookDelay")->SetValue(700);
+    auto admi = std::make_unique<_ADMIEX>();
+    std::memset(admi.get(), 0, sizeof(_ADMIEX));
+    admi->version = 10;
+    ASSERT_EQ(codec.EncodeHardwareSettings(admi.get(), &tree), 1);
+    CHardwareSettingsTree decoded;
+    ASSERT_EQ(codec.DecodeHardwareSettings(admi.get(), &decoded), 1);
+    EXPECT_EQ(ValueAt(decoded, "IDEditAllPorts|IDPortParams_24|IDPortGainForInputSignal"), "2");
+    EXPECT_EQ(ValueAt(decoded, "IDGlobalParams|IDGlbParamOffhookDelay"), "700");
+    EXPECT_EQ(schema::DumpTree(decoded), schema::DumpTree(tree));
 }
 
 TEST(schemaSetCodec, CallerNamesKeepTheirSlots) {
-  CEncoderDecoder codec;
-  CSystemParameters source;
-  for (auto [number, name, slot] : {std::tuple{"0123", "Head office", 7}, std::tuple{"0456", "Branch", 150}}) {
-    auto item = std::make_unique<_SysCallerNameAnnouncement>();
-    std::strcpy(item->number, number);
-    std::strcpy(item->name, name);
-    item->slot = slot;
-    source.AddCallerName(std::move(item));
-  }
-  auto table = std::make_unique<sys_cid_name_inf>();
-  std::memset(table->data, 0xFF, sizeof table->data);
-  std::vector<int32_t> cleared;
-  ASSERT_EQ(source.EncodeCallerNameAnnouncements(codec, table.get(), cleared), 1);
+    CEncoderDecoder codec;
+    CSystemParameters source;
+    for (auto [number, name, slot] : {std::tuple{"0123", "Head office", 7}, std::tuple{"0456", "Branch", 150}}) {
+        auto item = std::make_unique<_SysCallerNameAnnouncement>();
+        std::strcpy(item->number, number);
+        std::strcpy(item->name, name);
+        item->slot = slot;
+        source.AddCallerName(std::move(item));
+    }
+    auto table = std::make_unique<sys_cid_name_inf>();
+    std::memset(table->data, 0xFF, sizeof table->data);
+    std::vector<int32_t> cleared;
+    ASSERT_EQ(source.EncodeCallerNameAnnouncements(codec, table.get(), cleared), 1);
 
-  CSystemParameters decoded;
-  ASSERT_EQ(decoded.DecodeCallerNameAnnouncements(codec, table.get()), 1);
-  ASSERT_EQ(decoded.GetCallerNameCount(), 2);
-  EXPECT_EQ(decoded.GetCallerName(1)->slot, 150);
-  EXPECT_STREQ(decoded.GetCallerName(1)->name, "Branch");
-  EXPECT_EQ(decoded.FindCallerNameAnnouncement("0123"), 0);
+    CSystemParameters decoded;
+    ASSERT_EQ(decoded.DecodeCallerNameAnnouncements(codec, table.get()), 1);
+    ASSERT_EQ(decoded.GetCallerNameCount(), 2);
+    EXPECT_EQ(decoded.GetCallerName(1)->slot, 150);
+    EXPECT_STREQ(decoded.GetCallerName(1)->name, "Branch");
+    EXPECT_EQ(decoded.FindCallerNameAnnouncement("0123"), 0);
 
-  ASSERT_TRUE(decoded.DeleteCallerName(0));
-  ASSERT_EQ(decoded.EncodeCallerNameAnnouncements(codec, table.get(), cleared), 1);
-  EXPECT_EQ(cleared, std::vector<int32_t>{7});
-  CSystemParameters again;
-  ASSERT_EQ(again.DecodeCallerNameAnnouncements(codec, table.get()), 1);
-  ASSERT_EQ(again.GetCallerNameCount(), 1);
-  EXPECT_EQ(again.GetCallerName(0)->slot, 150);
+    ASSERT_TRUE(decoded.DeleteCallerName(0));
+    ASSERT_EQ(decoded.EncodeCallerNameAnnouncements(codec, table.get(), cleared), 1);
+    EXPECT_EQ(cleared, std::vector<int32_t>{7});
+    CSystemParameters again;
+    ASSERT_EQ(again.DecodeCallerNameAnnouncements(codec, table.get()), 1);
+    ASSERT_EQ(again.GetCallerNameCount(), 1);
+    EXPECT_EQ(again.GetCallerName(0)->slot, 150);
 }
 
 TEST(schemaSetCodec, LanguageListsFollowTheUnitsLanguages) {
-  CEncoderDecoder codec;
-  guidance_inf guidance;
-  std::memset(guidance.data, 0xFF, sizeof guidance.data);
-  guidance.data[32] = 0;       // language entry 1 in use
-  guidance.data[32 + 40] = 1;  // language entry 2 in use
-  CSystemParameters set;
-  ASSERT_EQ(set.SetupLanguageNodes(codec, &guidance), 1);
-  CParameterDescriptor* primary = set.GetMainTree().GetParameterDescriptorByID("IDPromptSetting|IDPrimaryLang");
-  EXPECT_EQ(primary->GetEnumCount(), 2);
-  const char* languages[] = {"IDPromptSetting|IDLang1|IDLanguage1", "IDPromptSetting|IDLang3|IDLanguage3",
-                             "IDPromptSetting|IDLang5|IDLanguage5"};
-  for (const char* path : languages) {
-    CParameterDescriptor* d = set.GetMainTree().GetParameterDescriptorByID(path);
-    ASSERT_EQ(d->GetEnumCount(), 3) << path;
-    EXPECT_EQ(d->GetEnumAsStringAt(0).str(), EnumText(149)) << path;  // no language first
-  }
-  EXPECT_EQ(set.SetupLanguageNodes(codec, nullptr), 0);
+    CEncoderDecoder codec;
+    guidance_inf guidance;
+    std::memset(guidance.data, 0xFF, sizeof guidance.data);
+    guidance.data[32] = 0;       // language entry 1 in use
+    guidance.data[32 + 40] = 1;  // language entry 2 in use
+    CSystemParameters set;
+    ASSERT_EQ(set.SetupLanguageNodes(codec, &guidance), 1);
+    CParameterDescriptor* primary = set.GetMainTree().GetParameterDescriptorByID("IDPromptSetting|IDPrimaryLang");
+    EXPECT_EQ(primary->GetEnumCount(), 2);
+    const char* languages[] = {"IDPromptSetting|IDLang1|IDLanguage1", "IDPromptSetting|IDLang3|IDLanguage3",
+                               "IDPromptSetting|IDLang5|IDLanguage5"};
+    for (const char* path : languages) {
+        CParameterDescriptor* d = set.GetMainTree().GetParameterDescriptorByID(path);
+        ASSERT_EQ(d->GetEnumCount(), 3) << path;
+        EXPECT_EQ(d->GetEnumAsStringAt(0).str(), EnumText(149)) << path;  // no language first
+    }
+    EXPECT_EQ(set.SetupLanguageNodes(codec, nullptr), 0);
 }

@@ -8,13 +8,13 @@
 #include "console/schema/system_parameters.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static CSystemParameters parameters;
-  static CSystemSecurity security;
-  CMemoryStream stream(true, 0);
-  if (size) stream.Write(data, static_cast<uint32_t>(size));
-  stream.SeekToBegin();
-  parameters.Serialize(stream.GetStream(), 0);
-  stream.SeekToBegin();
-  security.Serialize(stream.GetStream(), 0);
-  return 0;
+    static CSystemParameters parameters;
+    static CSystemSecurity security;
+    CMemoryStream stream(true, 0);
+    if (size) stream.Write(data, static_cast<uint32_t>(size));
+    stream.SeekToBegin();
+    parameters.Serialize(stream.GetStream(), 0);
+    stream.SeekToBegin();
+    security.Serialize(stream.GetStream(), 0);
+    return 0;
 }

@@ -18,8 +18,7 @@ namespace {
 
 class FakeEnv : public AppEnvironment {
 public:
-    int MessageBox(const std::string& text, uint32_t) override
-    {
+    int MessageBox(const std::string& text, uint32_t) override {
         steps.push_back("box " + text);
         return 1;
     }
@@ -27,26 +26,22 @@ public:
     bool AnotherConsoleRuns() override { return step("instance", anotherRuns); }
     bool CreateMainFrame() override { return step("frame", true); }
     int AskProgrammerCodeAtStart() override { return step("login", true) ? loginAnswer : 0; }
-    std::optional<int32_t> InitializeCore() override
-    {
+    std::optional<int32_t> InitializeCore() override {
         steps.push_back("core");
         return coreResult;
     }
-    bool FirstStart(bool migration) override
-    {
+    bool FirstStart(bool migration) override {
         steps.push_back(std::string("firstStart ") + (migration ? "migrate" : "current"));
         return true;
     }
-    std::optional<std::string> CheckBatchFile(const std::string& path) override
-    {
+    std::optional<std::string> CheckBatchFile(const std::string& path) override {
         steps.push_back("check " + path);
         return batchCheck;
     }
     void CloseAllDocuments() override { steps.push_back("closeAll"); }
     bool NewDocument() override { return step("new", true); }
     bool OpenDocumentFile(const std::string& path) override { return step("open " + path, true); }
-    void PlaceMainWindow(const WindowPlacement& p) override
-    {
+    void PlaceMainWindow(const WindowPlacement& p) override {
         steps.push_back(p.maximized ? "place maximized" : "place " + std::to_string(p.rect.left));
     }
     void ApplyLanguage() override { steps.push_back("language"); }
@@ -54,8 +49,7 @@ public:
     void ShutdownCore() override { steps.push_back("shutdownCore"); }
     void ReleaseTextEngine() override { steps.push_back("releaseText"); }
 
-    bool step(const std::string& name, bool result)
-    {
+    bool step(const std::string& name, bool result) {
         steps.push_back(name);
         return result;
     }
@@ -71,24 +65,22 @@ public:
 
 class console_shellAppStart : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         shelltest::UseKeyEchoTexts();
         std::remove(GetDataFilePath("upgrade.ver").c_str());
         platform::RegKey::deleteKey(platform::RegRoot::CurrentUser, "Software\\Quorvella");
     }
     void TearDown() override { shelltest::UseEngineTexts(); }
 
-    static void writeVersion(std::vector<uint8_t> bytes)
-    {
+    static void writeVersion(std::vector<uint8_t> bytes) {
         std::filesystem::create_directories(std::filesystem::path(GetDataFilePath("upgrade.ver")).parent_path());
         ASSERT_TRUE(platform::writeFileAtomic(GetDataFilePath("upgrade.ver"), std::span<const uint8_t>(bytes)));
     }
-    static void setBkpPath(const std::string& path)
-    {
+    static void setBkpPath(const std::string& path) {
         platform::RegKey key;
-        ASSERT_EQ(platform::RegKey::open(platform::RegRoot::CurrentUser, std::string("Software\\") + kCommonKey, key, true),
-                  platform::RegResult::Ok);
+        ASSERT_EQ(
+            platform::RegKey::open(platform::RegRoot::CurrentUser, std::string("Software\\") + kCommonKey, key, true),
+            platform::RegResult::Ok);
         key.setString("BkpPath", path);
     }
 
@@ -97,8 +89,7 @@ protected:
     using V = std::vector<std::string>;
 };
 
-TEST_F(console_shellAppStart, RunsTheStepsInOrderAndRecordsTheDataVersion)
-{
+TEST_F(console_shellAppStart, RunsTheStepsInOrderAndRecordsTheDataVersion) {
     ASSERT_TRUE(app.InitInstance({}));
     EXPECT_EQ(env.steps, (V{"text", "instance", "frame", "login", "core", "firstStart migrate", "new",
                             "place maximized", "language"}));
@@ -113,13 +104,14 @@ TEST_F(console_shellAppStart, RunsTheStepsInOrderAndRecordsTheDataVersion)
     EXPECT_TRUE(env.has("releaseText"));
 }
 
-TEST_F(console_shellAppStart, DataVersionDecidesTheMigration)
-{
+TEST_F(console_shellAppStart, DataVersionDecidesTheMigration) {
     struct {
         std::vector<uint8_t> bytes;
         int32_t version;
         bool migrate;
-    } cases[] = {{{110, 0, 0}, -1, true}, {{109, 0, 0, 0}, 109, true}, {{110, 0, 0, 0}, 110, false},
+    } cases[] = {{{110, 0, 0}, -1, true},
+                 {{109, 0, 0, 0}, 109, true},
+                 {{110, 0, 0, 0}, 110, false},
                  {{0x2C, 1, 0, 0}, 300, false}};
     for (const auto& c : cases) {
         writeVersion(c.bytes);
@@ -132,8 +124,7 @@ TEST_F(console_shellAppStart, DataVersionDecidesTheMigration)
     }
 }
 
-TEST_F(console_shellAppStart, SecondConsoleIsRefusedBeforeItHasAFrame)
-{
+TEST_F(console_shellAppStart, SecondConsoleIsRefusedBeforeItHasAFrame) {
     env.anotherRuns = true;
     EXPECT_FALSE(app.InitInstance({}));
     EXPECT_EQ(env.steps, (V{"text", "instance", "box IDMsgRadurad_cpp1"}));
@@ -141,8 +132,7 @@ TEST_F(console_shellAppStart, SecondConsoleIsRefusedBeforeItHasAFrame)
     app.ExitInstance();  // copes with a start that ended early
 }
 
-TEST_F(console_shellAppStart, FailuresEndTheStart)
-{
+TEST_F(console_shellAppStart, FailuresEndTheStart) {
     env.textOk = false;
     EXPECT_FALSE(app.InitInstance({}));
     EXPECT_EQ(env.steps, (V{"text"}));
@@ -161,8 +151,7 @@ TEST_F(console_shellAppStart, FailuresEndTheStart)
     EXPECT_FALSE(badCore.has("firstStart migrate"));
 }
 
-TEST_F(console_shellAppStart, AccessCodeIsAskedUnlessNpss)
-{
+TEST_F(console_shellAppStart, AccessCodeIsAskedUnlessNpss) {
     env.loginAnswer = 0;
     EXPECT_FALSE(app.InitInstance({}));
     EXPECT_EQ(env.steps.back(), "login");
@@ -174,8 +163,7 @@ TEST_F(console_shellAppStart, AccessCodeIsAskedUnlessNpss)
     EXPECT_FALSE(e.has("login"));
 }
 
-TEST_F(console_shellAppStart, FlagsAndFileOfTheCommandLine)
-{
+TEST_F(console_shellAppStart, FlagsAndFileOfTheCommandLine) {
     ASSERT_TRUE(app.InitInstance({"-sfcc", "/FMBX", "unit.bkp"}));
     EXPECT_EQ(app.sfcc(), 1);
     EXPECT_EQ(app.fmbx(), 1);
@@ -183,8 +171,7 @@ TEST_F(console_shellAppStart, FlagsAndFileOfTheCommandLine)
     EXPECT_FALSE(env.has("new"));
 }
 
-TEST_F(console_shellAppStart, ConnectAndBatchShareTheMode)
-{
+TEST_F(console_shellAppStart, ConnectAndBatchShareTheMode) {
     ASSERT_TRUE(app.InitInstance({"/BATCH", "/CONNECT"}));
     EXPECT_TRUE(env.has("autoConnect"));
     EXPECT_FALSE(env.has("closeAll"));
@@ -199,8 +186,7 @@ TEST_F(console_shellAppStart, ConnectAndBatchShareTheMode)
     EXPECT_FALSE(e.has("new"));
 }
 
-TEST_F(console_shellAppStart, BatchWithoutAUsableFileEndsTheStart)
-{
+TEST_F(console_shellAppStart, BatchWithoutAUsableFileEndsTheStart) {
     EXPECT_FALSE(app.InitInstance({"/BATCH"}));
     EXPECT_EQ(env.steps.back(), "box [MESSAGEBOX]IDMsgRadurad_cpp3");
 
@@ -224,8 +210,7 @@ TEST_F(console_shellAppStart, BatchWithoutAUsableFileEndsTheStart)
     EXPECT_EQ(refused.steps.back(), "box the header is of version 102");
 }
 
-TEST(console_shellWindowPlacement, FromTheSavedProfileValues)
-{
+TEST(console_shellWindowPlacement, FromTheSavedProfileValues) {
     using Bytes = std::vector<uint8_t>;
     const Bytes notMax{0, 0, 0, 0};
     const Bytes max{1, 0, 0, 0};
@@ -242,8 +227,7 @@ TEST(console_shellWindowPlacement, FromTheSavedProfileValues)
     EXPECT_TRUE(PlacementFromProfile(Bytes{0, 0, 0}, rect).maximized);
 }
 
-TEST(console_shellWindowPlacement, SavedUnlessMinimised)
-{
+TEST(console_shellWindowPlacement, SavedUnlessMinimised) {
     platform::RegKey::deleteKey(platform::RegRoot::CurrentUser, "Software\\Quorvella");
     SaveWindowPlacement(false, false, WindowRect{5, 6, 305, 406});
     WindowPlacement p = LoadWindowPlacement();

@@ -14,10 +14,11 @@ using radurad::Exception;
 
 namespace {
 
-std::string deviceText(const char*) { return "translated device failure"; }
+std::string deviceText(const char*) {
+    return "translated device failure";
+}
 
-TEST(console_shellErrorObject, MessageJoinsTextAndKindText)
-{
+TEST(console_shellErrorObject, MessageJoinsTextAndKindText) {
     struct {
         std::string text;
         int32_t kind;
@@ -39,29 +40,25 @@ TEST(console_shellErrorObject, MessageJoinsTextAndKindText)
     }
 }
 
-TEST(console_shellErrorObject, RuntimeKindExplainsTheErrorOfTheThrowNotOfTheCatch)
-{
+TEST(console_shellErrorObject, RuntimeKindExplainsTheErrorOfTheThrowNotOfTheCatch) {
     const Exception e("read", Exception::kRuntime, ENOSPC);
     errno = EINTR;
     EXPECT_EQ(e.GetKindText(), std::strerror(ENOSPC));
 }
 
-TEST(console_shellErrorObject, DeviceKindUsesTheTranslatedText)
-{
+TEST(console_shellErrorObject, DeviceKindUsesTheTranslatedText) {
     radurad::SetExceptionTextSource(&deviceText);
     const Exception e("x", Exception::kDevice, 3);
     EXPECT_EQ(e.GetMessage(), "x\ntranslated device failure");
     radurad::SetExceptionTextSource(nullptr);
 }
 
-TEST(console_shellErrorObject, MessageIsCutAt2047Bytes)
-{
+TEST(console_shellErrorObject, MessageIsCutAt2047Bytes) {
     const Exception e(std::string(3000, 'x'), Exception::kCom, 0x80004002u);
     EXPECT_EQ(e.GetMessage(), std::string(2047, 'x'));
 }
 
-TEST(console_shellErrorObject, CopiesShareOneSlotAndFreeItWithTheLast)
-{
+TEST(console_shellErrorObject, CopiesShareOneSlotAndFreeItWithTheLast) {
     const int before = Exception::SlotsInUse();
     {
         Exception a("shared text", Exception::kPlain);
@@ -77,8 +74,7 @@ TEST(console_shellErrorObject, CopiesShareOneSlotAndFreeItWithTheLast)
     EXPECT_EQ(Exception::SlotsInUse(), before);
 }
 
-TEST(console_shellErrorObject, ThrowAndCatchByValueLeavesTheTableAsItWas)
-{
+TEST(console_shellErrorObject, ThrowAndCatchByValueLeavesTheTableAsItWas) {
     const int before = Exception::SlotsInUse();
     try {
         throw Exception("thrown", Exception::kPlain);
@@ -88,8 +84,7 @@ TEST(console_shellErrorObject, ThrowAndCatchByValueLeavesTheTableAsItWas)
     EXPECT_EQ(Exception::SlotsInUse(), before);
 }
 
-TEST(console_shellErrorObject, FullTableKeepsTheFirst99CharactersInTheObjectItself)
-{
+TEST(console_shellErrorObject, FullTableKeepsTheFirst99CharactersInTheObjectItself) {
     std::vector<std::unique_ptr<Exception>> held;
     while (Exception::SlotsInUse() < Exception::kSlotCount)
         held.push_back(std::make_unique<Exception>("held " + std::to_string(held.size()), Exception::kPlain));
@@ -107,16 +102,14 @@ TEST(console_shellErrorObject, FullTableKeepsTheFirst99CharactersInTheObjectItse
     EXPECT_TRUE(again.isShared());
 }
 
-TEST(console_shellErrorObject, ExternalTextIsNotCopied)
-{
+TEST(console_shellErrorObject, ExternalTextIsNotCopied) {
     static char buffer[32] = "caller's buffer";
     const Exception e(buffer, Exception::kPlain, 0, Exception::ExternalText{});
     EXPECT_EQ(e.text(), buffer);
     EXPECT_FALSE(e.isShared());
 }
 
-TEST(console_shellErrorTextTables, RegistrationOrderDecidesAndUnregisteringRemoves)
-{
+TEST(console_shellErrorTextTables, RegistrationOrderDecidesAndUnregisteringRemoves) {
     static const ErrorTextEntry first[] = {{{7, 1}, "first"}, {{7, 2}, "only first"}, {{0, 0}, nullptr}};
     static const ErrorTextEntry second[] = {{{7, 1}, "second"}, {{7, 3}, "only second"}, {{0, 0}, nullptr}};
     EXPECT_EQ(radurad::LookupErrorText({7, 1}), nullptr);

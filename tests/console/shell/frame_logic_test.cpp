@@ -23,22 +23,18 @@ struct Log {
 class FakeCore : public FrameCoreLink {
 public:
     explicit FakeCore(Log& log) : log_(log) {}
-    int32_t GetNextNotification() override
-    {
-        if (codes.empty())
-            return -1;
+    int32_t GetNextNotification() override {
+        if (codes.empty()) return -1;
         const int32_t c = codes.front();
         codes.pop_front();
         return c;
     }
-    int32_t ReceiveNotification(uint32_t& ap) override
-    {
+    int32_t ReceiveNotification(uint32_t& ap) override {
         log_.add("receive");
         ap = apCode;
         return receiveResult;
     }
-    int32_t GetPCNotification(ProgressNotice& n) override
-    {
+    int32_t GetPCNotification(ProgressNotice& n) override {
         log_.add("pc");
         n = ProgressNotice{2, 77};
         return 0;
@@ -47,8 +43,7 @@ public:
     void OnCallDisconnected() override { log_.add("core.callDisconnected"); }
     void SyncDisconnect() override { log_.add("core.syncDisconnect"); }
     bool IsConnected() override { return connected; }
-    int32_t Disconnect(int32_t tell) override
-    {
+    int32_t Disconnect(int32_t tell) override {
         log_.add("core.disconnect " + std::to_string(tell));
         return disconnectResult;
     }
@@ -72,8 +67,7 @@ public:
     explicit FakeDoc(Log& log) : log_(log) {}
     bool IsRebooting() override { return rebooting; }
     void CloseToolWindows() override { log_.add("doc.closeToolWindows"); }
-    void OnPCNotification(const ProgressNotice& n) override
-    {
+    void OnPCNotification(const ProgressNotice& n) override {
         log_.add("doc.pc " + std::to_string(n.code) + " " + std::to_string(n.data));
     }
     void OnPlayRecordNotification(int32_t code) override { log_.add("doc.playRecord " + std::to_string(code)); }
@@ -88,13 +82,11 @@ public:
     void ClearPageVisited() override { log_.add("doc.clearPageVisited"); }
     void RunBackupScheduleEntry(uintptr_t e) override { log_.add("doc.backup " + std::to_string(e)); }
     void PostScheduledReport(uintptr_t r) override { log_.add("doc.report " + std::to_string(r)); }
-    intptr_t GetReportData(uintptr_t w, const uint32_t v[4]) override
-    {
+    intptr_t GetReportData(uintptr_t w, const uint32_t v[4]) override {
         log_.add("doc.reportData " + std::to_string(w) + " " + std::to_string(v[0]) + " " + std::to_string(v[3]));
         return 42;
     }
-    void SetRestorePassword(const std::optional<std::string>& pw) override
-    {
+    void SetRestorePassword(const std::optional<std::string>& pw) override {
         log_.add("doc.restorePassword " + pw.value_or("<none>"));
     }
     void AutoConnect() override { log_.add("doc.autoConnect"); }
@@ -110,13 +102,11 @@ private:
 class FakeUi : public FrameUi {
 public:
     explicit FakeUi(Log& log) : log_(log) {}
-    int MessageBox(const std::string& text, uint32_t type) override
-    {
+    int MessageBox(const std::string& text, uint32_t type) override {
         log_.add("box " + text);
         return 6;
     }
-    void ShowConnectionState(int icon, const std::string& pane, const std::string& command, bool drops) override
-    {
+    void ShowConnectionState(int icon, const std::string& pane, const std::string& command, bool drops) override {
         log_.add("state " + std::to_string(icon) + " " + pane + " " + command + (drops ? " drops" : ""));
     }
     void UpdateCallPane(const std::string& text) override { log_.add("callPane " + text); }
@@ -145,8 +135,7 @@ private:
 
 class console_shellMainFrameLogic : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         shelltest::UseKeyEchoTexts();
         ui.doc = &doc;
     }
@@ -160,32 +149,28 @@ protected:
     CMainFrame frame{core, ui};
 };
 
-TEST_F(console_shellMainFrameLogic, EmptyQueueDoesNothing)
-{
+TEST_F(console_shellMainFrameLogic, EmptyQueueDoesNothing) {
     EXPECT_EQ(frame.handle(frame_msg::kCoreNotification, 0, 0), 0);
     EXPECT_TRUE(log.calls.empty());
 }
 
-TEST_F(console_shellMainFrameLogic, DrainsTheWholeQueueInOrder)
-{
+TEST_F(console_shellMainFrameLogic, DrainsTheWholeQueueInOrder) {
     core.codes = {1, 2, 2, 3};
     frame.handle(frame_msg::kCoreNotification, 0, 0);
-    EXPECT_EQ(log.calls, (V{"box IDMsgMainFrm_cpp1", "doc.closeToolWindows", "receive", "core.callDisconnected",
-                            "doc.callEnded", "receive", "core.callDisconnected", "doc.callEnded", "pc",
-                            "doc.pc 2 77"}));
+    EXPECT_EQ(log.calls,
+              (V{"box IDMsgMainFrm_cpp1", "doc.closeToolWindows", "receive", "core.callDisconnected", "doc.callEnded",
+                 "receive", "core.callDisconnected", "doc.callEnded", "pc", "doc.pc 2 77"}));
     EXPECT_TRUE(core.codes.empty());
 }
 
-TEST_F(console_shellMainFrameLogic, LinkLostClosesTheProgressWindows)
-{
+TEST_F(console_shellMainFrameLogic, LinkLostClosesTheProgressWindows) {
     ui.fullProgress = ui.infoProgress = true;
     core.codes = {1};
     frame.handle(frame_msg::kCoreNotification, 0, 0);
     EXPECT_EQ(log.calls, (V{"closeFull 1", "closeInfo 1", "box IDMsgMainFrm_cpp1", "doc.closeToolWindows"}));
 }
 
-TEST_F(console_shellMainFrameLogic, LinkLostWhileRebootingClosesOnlyTheFullProgress)
-{
+TEST_F(console_shellMainFrameLogic, LinkLostWhileRebootingClosesOnlyTheFullProgress) {
     ui.fullProgress = ui.infoProgress = true;
     doc.rebooting = true;
     core.codes = {1};
@@ -193,8 +178,7 @@ TEST_F(console_shellMainFrameLogic, LinkLostWhileRebootingClosesOnlyTheFullProgr
     EXPECT_EQ(log.calls, (V{"closeFull 1", "doc.closeToolWindows"}));
 }
 
-TEST_F(console_shellMainFrameLogic, LinkLostWithoutDocumentOnlyClosesTheFullProgress)
-{
+TEST_F(console_shellMainFrameLogic, LinkLostWithoutDocumentOnlyClosesTheFullProgress) {
     ui.doc = nullptr;
     ui.fullProgress = true;
     core.codes = {1};
@@ -202,8 +186,7 @@ TEST_F(console_shellMainFrameLogic, LinkLostWithoutDocumentOnlyClosesTheFullProg
     EXPECT_EQ(log.calls, (V{"closeFull 1"}));
 }
 
-TEST_F(console_shellMainFrameLogic, UnitNotificationsOtherThanCallDisconnectAreOnlyReleased)
-{
+TEST_F(console_shellMainFrameLogic, UnitNotificationsOtherThanCallDisconnectAreOnlyReleased) {
     core.apCode = 0x80000010;
     core.codes = {2};
     frame.handle(frame_msg::kCoreNotification, 0, 0);
@@ -216,22 +199,19 @@ TEST_F(console_shellMainFrameLogic, UnitNotificationsOtherThanCallDisconnectAreO
     EXPECT_EQ(log.calls, (V{"receive"}));
 }
 
-TEST_F(console_shellMainFrameLogic, PlayRecordCodesRefreshTheCallPaneOnlyForCallStateChanges)
-{
+TEST_F(console_shellMainFrameLogic, PlayRecordCodesRefreshTheCallPaneOnlyForCallStateChanges) {
     for (int32_t code : {4, 8, 9, 10, 11, 12, 13, 16, 17, 18, 21}) {
         log.calls.clear();
         core.codes = {code};
         frame.handle(frame_msg::kCoreNotification, 0, 0);
         const bool refresh = code == 10 || code == 12 || code == 17;
         V expected{"doc.playRecord " + std::to_string(code)};
-        if (refresh)
-            expected.push_back("callPane IDMessageMainFrmCpp13");
+        if (refresh) expected.push_back("callPane IDMessageMainFrmCpp13");
         EXPECT_EQ(log.calls, expected) << code;
     }
 }
 
-TEST_F(console_shellMainFrameLogic, CallPaneShowsTheCallExtension)
-{
+TEST_F(console_shellMainFrameLogic, CallPaneShowsTheCallExtension) {
     ui.doc = nullptr;
     EXPECT_EQ(frame.CallPaneText(), "IDMessageMainFrmCpp13");
     ui.doc = &doc;
@@ -244,16 +224,14 @@ TEST_F(console_shellMainFrameLogic, CallPaneShowsTheCallExtension)
     EXPECT_EQ(frame.CallPaneText(), "Call on 201");
 }
 
-TEST_F(console_shellMainFrameLogic, OtherCodesAreConsumedAndIgnored)
-{
+TEST_F(console_shellMainFrameLogic, OtherCodesAreConsumedAndIgnored) {
     core.codes = {0, 5, 6, 7, 22, 23, 99};
     frame.handle(frame_msg::kCoreNotification, 0, 0);
     EXPECT_EQ(log.calls, (V{"doc.endTrace"}));
     EXPECT_TRUE(core.codes.empty());
 }
 
-TEST_F(console_shellMainFrameLogic, ActiveDocumentAndViewQueries)
-{
+TEST_F(console_shellMainFrameLogic, ActiveDocumentAndViewQueries) {
     EXPECT_EQ(frame.handle(frame_msg::kGetActiveDoc, 0, 0), reinterpret_cast<intptr_t>(&doc));
     EXPECT_EQ(frame.handle(frame_msg::kGetActiveView, 0, 0), 555);
     ui.doc = nullptr;
@@ -261,15 +239,13 @@ TEST_F(console_shellMainFrameLogic, ActiveDocumentAndViewQueries)
     EXPECT_EQ(frame.handle(frame_msg::kGetActiveView, 0, 0), 0);
 }
 
-TEST_F(console_shellMainFrameLogic, CoreObjectQuery)
-{
+TEST_F(console_shellMainFrameLogic, CoreObjectQuery) {
     EXPECT_EQ(frame.handle(frame_msg::kGetCoreObject, 0, 0), 100);
     EXPECT_EQ(frame.handle(frame_msg::kGetCoreObject, 1, 0), 101);
     EXPECT_EQ(frame.handle(frame_msg::kGetCoreObject, 2, 0), 0);
 }
 
-TEST_F(console_shellMainFrameLogic, DisconnectRequest)
-{
+TEST_F(console_shellMainFrameLogic, DisconnectRequest) {
     core.connected = false;
     frame.SetConnectionState(0);
     log.calls.clear();
@@ -293,17 +269,15 @@ TEST_F(console_shellMainFrameLogic, DisconnectRequest)
                             "state 213 IDMessageMainFrmCpp12 IDMessageMainFrmCpp06 drops"}));
 }
 
-TEST_F(console_shellMainFrameLogic, LostLinkEndsWithANewOfflineDocument)
-{
+TEST_F(console_shellMainFrameLogic, LostLinkEndsWithANewOfflineDocument) {
     frame.handle(frame_msg::kToolWindowsClosed, 0, 0);
     EXPECT_EQ(log.calls, (V{"state 214 IDMessageMainFrmCpp09 IDMessageMainFrmCpp06 drops",
-                            "state 213 IDMessageMainFrmCpp12 IDMessageMainFrmCpp06 drops", "doc.modified 0",
-                            "closeAll", "newDocument"}));
+                            "state 213 IDMessageMainFrmCpp12 IDMessageMainFrmCpp06 drops", "doc.modified 0", "closeAll",
+                            "newDocument"}));
     EXPECT_EQ(frame.GetConnectionState(), 1);
 }
 
-TEST_F(console_shellMainFrameLogic, ConnectProgress)
-{
+TEST_F(console_shellMainFrameLogic, ConnectProgress) {
     frame.handle(frame_msg::kConnectProgress, 1, 0);
     EXPECT_EQ(log.calls, (V{"doc.clearPageVisited", "closeInfo 0",
                             "state 212 IDMessageMainFrmCpp10 IDMessageMainFrmCpp11", "menu"}));
@@ -321,15 +295,13 @@ TEST_F(console_shellMainFrameLogic, ConnectProgress)
     EXPECT_TRUE(log.calls.empty());
 }
 
-TEST_F(console_shellMainFrameLogic, WorkerMessageBoxAnswersTheSender)
-{
+TEST_F(console_shellMainFrameLogic, WorkerMessageBoxAnswersTheSender) {
     const char* text = "worker says";
     EXPECT_EQ(frame.handle(frame_msg::kShowMessage, reinterpret_cast<uintptr_t>(text), 4), 6);
     EXPECT_EQ(log.calls, (V{"box worker says"}));
 }
 
-TEST_F(console_shellMainFrameLogic, DocumentServicesReachTheActiveDocument)
-{
+TEST_F(console_shellMainFrameLogic, DocumentServicesReachTheActiveDocument) {
     const uint32_t values[4] = {7, 8, 9, 10};
     EXPECT_EQ(frame.handle(frame_msg::kReportData, 3, reinterpret_cast<intptr_t>(values)), 42);
     frame.handle(frame_msg::kRunBackupSchedule, 11, 0);
@@ -349,8 +321,7 @@ TEST_F(console_shellMainFrameLogic, DocumentServicesReachTheActiveDocument)
     EXPECT_TRUE(log.calls.empty());
 }
 
-TEST_F(console_shellMainFrameLogic, RestorePassword)
-{
+TEST_F(console_shellMainFrameLogic, RestorePassword) {
     ui.restorePassword = "1234";
     frame.handle(frame_msg::kRestorePassword, 0, 0);
     ui.restorePassword.reset();
@@ -358,8 +329,7 @@ TEST_F(console_shellMainFrameLogic, RestorePassword)
     EXPECT_EQ(log.calls, (V{"doc.restorePassword 1234", "doc.restorePassword <none>"}));
 }
 
-TEST_F(console_shellMainFrameLogic, RefusedHistoryRecordIsReported)
-{
+TEST_F(console_shellMainFrameLogic, RefusedHistoryRecordIsReported) {
     frame.handle(frame_msg::kBackupHistoryRecord, 1, 0);
     EXPECT_TRUE(log.calls.empty());
     ui.historyAccepts = false;
@@ -367,21 +337,17 @@ TEST_F(console_shellMainFrameLogic, RefusedHistoryRecordIsReported)
     EXPECT_EQ(log.calls, (V{"box IDMsgMainFrm_cpp3"}));
 }
 
-TEST_F(console_shellMainFrameLogic, ShowYourselfFlashesAndAnswers255)
-{
+TEST_F(console_shellMainFrameLogic, ShowYourselfFlashesAndAnswers255) {
     EXPECT_EQ(frame.handle(frame_msg::kShowYourself, 0, 0), 255);
     EXPECT_EQ(log.calls, (V{"flash"}));
 }
 
-TEST_F(console_shellMainFrameLogic, AutoConnectStartsFromANewDocument)
-{
+TEST_F(console_shellMainFrameLogic, AutoConnectStartsFromANewDocument) {
     frame.handle(frame_msg::kAutoConnect, 0, 0);
-    EXPECT_EQ(log.calls,
-              (V{"newDocument", "doc.autoConnect", "doc.infoProgress Connecting to ORV. Please wait..."}));
+    EXPECT_EQ(log.calls, (V{"newDocument", "doc.autoConnect", "doc.infoProgress Connecting to ORV. Please wait..."}));
 }
 
-TEST_F(console_shellMainFrameLogic, UiThreadCallRunsTheObject)
-{
+TEST_F(console_shellMainFrameLogic, UiThreadCallRunsTheObject) {
     struct Call : UiThreadCall {
         uintptr_t got = 0;
         void OpenInEngine(uintptr_t a) override { got = a; }
@@ -390,12 +356,10 @@ TEST_F(console_shellMainFrameLogic, UiThreadCallRunsTheObject)
     EXPECT_EQ(call.got, 9u);
 }
 
-TEST_F(console_shellMainFrameLogic, SuspendQueryDisconnectsAndTellsTheUserLater)
-{
+TEST_F(console_shellMainFrameLogic, SuspendQueryDisconnectsAndTellsTheUserLater) {
     struct Target : platform::MessageTarget {
         std::vector<uint32_t> posted;
-        bool post(uint32_t m, uintptr_t, intptr_t) override
-        {
+        bool post(uint32_t m, uintptr_t, intptr_t) override {
             posted.push_back(m);
             return true;
         }
@@ -409,8 +373,7 @@ TEST_F(console_shellMainFrameLogic, SuspendQueryDisconnectsAndTellsTheUserLater)
     EXPECT_EQ(log.calls, (V{"box IDMsgMainFrm_cpp2"}));
 }
 
-TEST_F(console_shellMainFrameLogic, UnknownStatesAndMessagesChangeNothing)
-{
+TEST_F(console_shellMainFrameLogic, UnknownStatesAndMessagesChangeNothing) {
     frame.SetConnectionState(7);
     EXPECT_EQ(frame.GetConnectionState(), 7);
     EXPECT_TRUE(log.calls.empty());

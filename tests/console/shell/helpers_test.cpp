@@ -15,21 +15,19 @@ using namespace radurad;
 
 namespace {
 
-TEST(console_shellCharSet, EveryByteMustBeAllowed)
-{
+TEST(console_shellCharSet, EveryByteMustBeAllowed) {
     struct {
         const char* text;
         const char* set;
         bool ok;
-    } cases[] = {{"12#", kCharsetKeypad, true},  {"12a", kCharsetKeypad, false}, {"", kCharsetDigits, true},
-                 {"*#", kCharsetDigits, false},  {"9T,;X", kCharsetTransfer, true}, {"DRFTX0", kCharsetDialString, true},
-                 {"1 2", kCharsetDigits, false}, {"\xc3\xa9", kCharsetDialString, false}};
-    for (const auto& c : cases)
-        EXPECT_EQ(IsStringInCharSet(c.text, c.set), c.ok) << c.text;
+    } cases[] = {{"12#", kCharsetKeypad, true},     {"12a", kCharsetKeypad, false},
+                 {"", kCharsetDigits, true},        {"*#", kCharsetDigits, false},
+                 {"9T,;X", kCharsetTransfer, true}, {"DRFTX0", kCharsetDialString, true},
+                 {"1 2", kCharsetDigits, false},    {"\xc3\xa9", kCharsetDialString, false}};
+    for (const auto& c : cases) EXPECT_EQ(IsStringInCharSet(c.text, c.set), c.ok) << c.text;
 }
 
-TEST(console_shellStringPairs, SortByEitherStringBothWays)
-{
+TEST(console_shellStringPairs, SortByEitherStringBothWays) {
     CStringPairList list;
     list.Add("b", "2");
     list.Add("a", "3");
@@ -51,8 +49,7 @@ struct CountedTree : CParametersTree {
     int& deleted_;
 };
 
-TEST(console_shellInsertParameterNode, InsertsACopyAndAlwaysDeletesTheTemplate)
-{
+TEST(console_shellInsertParameterNode, InsertsACopyAndAlwaysDeletesTheTemplate) {
     int deleted = 0;
     CParametersTree tree;
     auto* root = new CParametersNode();
@@ -80,8 +77,7 @@ TEST(console_shellInsertParameterNode, InsertsACopyAndAlwaysDeletesTheTemplate)
     EXPECT_EQ(InsertParameterNode(tree, nullptr, root), nullptr);
 }
 
-TEST(console_shellCollapseDialogItem, HidesTheControlAndShortensTheWindow)
-{
+TEST(console_shellCollapseDialogItem, HidesTheControlAndShortensTheWindow) {
     shelltest::App();
     QWidget w;
     w.resize(200, 100);
@@ -100,14 +96,12 @@ TEST(console_shellCollapseDialogItem, HidesTheControlAndShortensTheWindow)
 
 class RecordingPage : public CTabPageDlg {
 public:
-    bool ActivatePage() override
-    {
+    bool ActivatePage() override {
         ++activations;
         return false;
     }
     bool SavePageData() override { return save; }
-    bool ApplyPageData() override
-    {
+    bool ApplyPageData() override {
         ++applies;
         return apply;
     }
@@ -115,8 +109,7 @@ public:
     bool save = true, apply = true;
 };
 
-TEST(console_shellTabPageContainer, OkNeedsSaveAndApplyApplyKeepsTheDialogOpen)
-{
+TEST(console_shellTabPageContainer, OkNeedsSaveAndApplyApplyKeepsTheDialogOpen) {
     shelltest::App();
     shelltest::UseKeyEchoTexts();
     CTabPageContainerDlg dlg;
@@ -148,8 +141,7 @@ TEST(console_shellTabPageContainer, OkNeedsSaveAndApplyApplyKeepsTheDialogOpen)
     shelltest::UseEngineTexts();
 }
 
-TEST(console_shellTabPageContainer, WithoutApplyShowsTwoButtons)
-{
+TEST(console_shellTabPageContainer, WithoutApplyShowsTwoButtons) {
     shelltest::App();
     CTabPageContainerDlg dlg;
     dlg.options = CTabPageContainerDlg::kNoApply | CTabPageContainerDlg::kFixedSize;

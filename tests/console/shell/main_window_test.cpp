@@ -33,11 +33,9 @@ namespace {
 
 class QueueCore : public FrameCoreLink {
 public:
-    int32_t GetNextNotification() override
-    {
+    int32_t GetNextNotification() override {
         std::lock_guard<std::mutex> lk(m);
-        if (codes.empty())
-            return -1;
+        if (codes.empty()) return -1;
         const int32_t c = codes.front();
         codes.erase(codes.begin());
         return c;
@@ -46,25 +44,22 @@ public:
     std::vector<int32_t> codes;
 };
 
-bool IsMarker(const QString& t) { return t.contains("not found") || t.contains("*** Error") || t.startsWith('#'); }
+bool IsMarker(const QString& t) {
+    return t.contains("not found") || t.contains("*** Error") || t.startsWith('#');
+}
 
-void CollectTexts(QMenu* menu, std::vector<QString>& out)
-{
+void CollectTexts(QMenu* menu, std::vector<QString>& out) {
     for (QAction* a : menu->actions()) {
-        if (a->isSeparator())
-            continue;
+        if (a->isSeparator()) continue;
         out.push_back(a->text());
-        if (a->menu())
-            CollectTexts(a->menu(), out);
+        if (a->menu()) CollectTexts(a->menu(), out);
     }
 }
 
-int CountItems(const std::vector<MenuItemDef>& items)
-{
+int CountItems(const std::vector<MenuItemDef>& items) {
     int n = 0;
     for (const MenuItemDef& i : items) {
-        if (i.id == 0 && i.children.empty())
-            continue;
+        if (i.id == 0 && i.children.empty()) continue;
         n += 1 + CountItems(i.children);
     }
     return n;
@@ -72,13 +67,11 @@ int CountItems(const std::vector<MenuItemDef>& items)
 
 class console_shellMainWindowTest : public testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
+    static void SetUpTestSuite() {
         shelltest::App();
         ASSERT_TRUE(shelltest::StartTextEngine());
     }
-    void SetUp() override
-    {
+    void SetUp() override {
         shelltest::UseEngineTexts();
         window = std::make_unique<MainWindow>(core, boxes);
         window->resize(1024, 700);
@@ -94,16 +87,14 @@ protected:
     std::unique_ptr<MainWindow> window;
 };
 
-TEST_F(console_shellMainWindowTest, EveryMenuToolBarAndPaneTextIsTranslated)
-{
+TEST_F(console_shellMainWindowTest, EveryMenuToolBarAndPaneTextIsTranslated) {
     std::vector<QString> texts;
     for (QAction* a : window->menuBar()->actions()) {
         texts.push_back(a->text());
         CollectTexts(a->menu(), texts);
     }
     ASSERT_GT(texts.size(), 60u);
-    for (const QString& t : texts)
-        EXPECT_FALSE(IsMarker(t) || t.isEmpty()) << t.toStdString();
+    for (const QString& t : texts) EXPECT_FALSE(IsMarker(t) || t.isEmpty()) << t.toStdString();
     EXPECT_EQ(window->menuBar()->actions().first()->text(), "&File");
 
     EXPECT_EQ(window->mainToolBar()->windowTitle(), "Standard");
@@ -126,8 +117,7 @@ TEST_F(console_shellMainWindowTest, EveryMenuToolBarAndPaneTextIsTranslated)
     EXPECT_EQ(window->windowTitle(), "QM-ORV Tarnwick");
 }
 
-TEST_F(console_shellMainWindowTest, MenuSectionsHoldExactlyOneTextPerItem)
-{
+TEST_F(console_shellMainWindowTest, MenuSectionsHoldExactlyOneTextPerItem) {
     IQMORVMultilanguageEngine* e = text::MultilanguageEngine();
     ASSERT_NE(e, nullptr);
     struct {
@@ -144,8 +134,7 @@ TEST_F(console_shellMainWindowTest, MenuSectionsHoldExactlyOneTextPerItem)
     }
 }
 
-TEST_F(console_shellMainWindowTest, NavigationOpensPlaceholderPagesWithHistory)
-{
+TEST_F(console_shellMainWindowTest, NavigationOpensPlaceholderPagesWithHistory) {
     ViewWidget* v = view();
     ASSERT_NE(v, nullptr);
     EXPECT_TRUE(v->tabBar()->isHidden());
@@ -184,24 +173,21 @@ TEST_F(console_shellMainWindowTest, NavigationOpensPlaceholderPagesWithHistory)
     EXPECT_EQ(v->logic().history().entries(), (std::vector<int32_t>{0, 5, 6, 0}));
 
     // Cancel closes the page; closing them all hides the tabs and buttons.
-    for (int i = 0; i < 3; ++i)
-        v->findChild<QPushButton*>("ID_PAGE_CANCEL")->click();
+    for (int i = 0; i < 3; ++i) v->findChild<QPushButton*>("ID_PAGE_CANCEL")->click();
     EXPECT_EQ(v->tabBar()->count(), 0);
     EXPECT_TRUE(v->tabBar()->isHidden());
     EXPECT_FALSE(v->pageButtonsVisible());
     EXPECT_EQ(window->navigationBar()->HighlightItem(), -1);
 }
 
-TEST_F(console_shellMainWindowTest, GoToCommandsShowTheirPageAfterTheHandlerReturns)
-{
+TEST_F(console_shellMainWindowTest, GoToCommandsShowTheirPageAfterTheHandlerReturns) {
     window->OnCommand(32902);  // hardware settings
     EXPECT_EQ(view()->logic().GetCurrentPageId(), -1);
     QCoreApplication::processEvents();
     EXPECT_EQ(view()->logic().GetCurrentPageId(), page::kHardware);
 }
 
-TEST_F(console_shellMainWindowTest, UnitCommandsAreDisabledOffLineAndLaterSubsystemsSaySo)
-{
+TEST_F(console_shellMainWindowTest, UnitCommandsAreDisabledOffLineAndLaterSubsystemsSaySo) {
     window->UpdateCommandStates();
     EXPECT_FALSE(window->action(cmd::kMakeBackup)->isEnabled());
     EXPECT_TRUE(window->action(cmd::kConnect)->isEnabled());
@@ -218,8 +204,7 @@ TEST_F(console_shellMainWindowTest, UnitCommandsAreDisabledOffLineAndLaterSubsys
     EXPECT_EQ(boxes.shown[1], T("IDMsgMainFrm1"));
 }
 
-TEST_F(console_shellMainWindowTest, CoreNotificationsReachTheFrameOnTheGuiThread)
-{
+TEST_F(console_shellMainWindowTest, CoreNotificationsReachTheFrameOnTheGuiThread) {
     {
         std::lock_guard<std::mutex> lk(core.m);
         core.codes = {5, 6};
@@ -231,19 +216,16 @@ TEST_F(console_shellMainWindowTest, CoreNotificationsReachTheFrameOnTheGuiThread
     EXPECT_TRUE(core.codes.empty());
 }
 
-TEST_F(console_shellMainWindowTest, ActiveDocumentQueryFromAWorker)
-{
+TEST_F(console_shellMainWindowTest, ActiveDocumentQueryFromAWorker) {
     std::atomic<intptr_t> doc{-1};
     std::thread worker([&] { doc = window->target()->send(frame_msg::kGetActiveDoc, 0, 0); });
-    while (doc.load() == -1)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (doc.load() == -1) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     worker.join();
     EXPECT_EQ(doc.load(), reinterpret_cast<intptr_t>(window->ActiveDocument()));
     EXPECT_NE(doc.load(), 0);
 }
 
-TEST_F(console_shellMainWindowTest, LostLinkLeavesANewOfflineDocument)
-{
+TEST_F(console_shellMainWindowTest, LostLinkLeavesANewOfflineDocument) {
     window->NavigateToPage(page::kMailboxes);
     const std::string before = view()->document().title();
     window->frame().handle(frame_msg::kToolWindowsClosed, 0, 0);
@@ -254,8 +236,7 @@ TEST_F(console_shellMainWindowTest, LostLinkLeavesANewOfflineDocument)
     EXPECT_EQ(window->frame().GetConnectionState(), 1);
 }
 
-TEST_F(console_shellMainWindowTest, GrabbedWindowIsNotBlank)
-{
+TEST_F(console_shellMainWindowTest, GrabbedWindowIsNotBlank) {
     window->NavigateToPage(page::kServiceSettings);
     QCoreApplication::processEvents();
     const QImage img = window->grab().toImage();
@@ -263,8 +244,7 @@ TEST_F(console_shellMainWindowTest, GrabbedWindowIsNotBlank)
     EXPECT_GE(img.width(), 800);
     std::set<QRgb> colours;
     for (int y = 0; y < img.height(); y += 3)
-        for (int x = 0; x < img.width(); x += 3)
-            colours.insert(img.pixel(x, y));
+        for (int x = 0; x < img.width(); x += 3) colours.insert(img.pixel(x, y));
     EXPECT_GT(colours.size(), 20u);
     const QByteArray dir = qgetenv("VP_SHELL_TEST_OUTPUT");
     if (!dir.isEmpty()) {

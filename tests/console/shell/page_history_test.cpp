@@ -21,18 +21,27 @@ struct Case {
 
 class console_shellPageHistoryTable : public testing::TestWithParam<Case> {};
 
-TEST_P(console_shellPageHistoryTable, Replays)
-{
+TEST_P(console_shellPageHistoryTable, Replays) {
     const Case& c = GetParam();
     PageHistory h(10);
     int32_t answer = 0;
     for (const std::string& s : c.steps) {
         const int32_t n = s.size() > 1 ? std::stoi(s.substr(1)) : 0;
         switch (s[0]) {
-        case 'p': answer = h.Push(n) ? 1 : 0; break;
-        case 'b': ASSERT_TRUE(h.CanGoBack()); answer = h.GoBack(); break;
-        case 'f': ASSERT_TRUE(h.CanGoForward()); answer = h.GoForward(); break;
-        case 'r': answer = h.Remove(n); break;
+            case 'p':
+                answer = h.Push(n) ? 1 : 0;
+                break;
+            case 'b':
+                ASSERT_TRUE(h.CanGoBack());
+                answer = h.GoBack();
+                break;
+            case 'f':
+                ASSERT_TRUE(h.CanGoForward());
+                answer = h.GoForward();
+                break;
+            case 'r':
+                answer = h.Remove(n);
+                break;
         }
     }
     EXPECT_EQ(h.entries(), c.entries);
@@ -42,23 +51,24 @@ TEST_P(console_shellPageHistoryTable, Replays)
 
 INSTANTIATE_TEST_SUITE_P(
     console_shellSteps, console_shellPageHistoryTable,
-    testing::Values(
-        Case{"PushAppends", {"p1", "p2", "p3"}, {1, 2, 3}, 2, 1},
-        Case{"PushOfTheCurrentChangesNothing", {"p1", "p2", "p2"}, {1, 2}, 1, 0},
-        Case{"PushAfterBackDropsForwardEntries", {"p1", "p2", "p3", "b", "b", "p4"}, {1, 4}, 1, 1},
-        Case{"LimitDropsTheOldest", {"p0", "p1", "p2", "p3", "p4", "p5", "p6", "p7", "p0", "p1", "p2"},
-             {1, 2, 3, 4, 5, 6, 7, 0, 1, 2}, 9, 1},
-        Case{"BackAnswersThePreviousPage", {"p1", "p2", "p3", "b"}, {1, 2, 3}, 1, 2},
-        Case{"RemoveFromEmpty", {"r-1"}, {}, -1, -1},
-        Case{"RemoveNewestShowsTheOneBefore", {"p1", "p2", "p3", "r-1"}, {1, 2}, 1, 2},
-        Case{"RemoveMiddleShowsTheOneAfter", {"p1", "p2", "p3", "b", "r-1"}, {1, 3}, 1, 3},
-        Case{"RemoveTheOnlyEntry", {"p4", "r-1"}, {}, -1, -1},
-        Case{"RemoveMergesEqualNeighbours", {"p3", "p5", "p3", "b", "r-1"}, {3}, 0, 3},
-        Case{"RemoveEveryEntryOfAnId", {"p1", "p2", "p1", "p3", "r1"}, {2, 3}, 1, 1}),
+    testing::Values(Case{"PushAppends", {"p1", "p2", "p3"}, {1, 2, 3}, 2, 1},
+                    Case{"PushOfTheCurrentChangesNothing", {"p1", "p2", "p2"}, {1, 2}, 1, 0},
+                    Case{"PushAfterBackDropsForwardEntries", {"p1", "p2", "p3", "b", "b", "p4"}, {1, 4}, 1, 1},
+                    Case{"LimitDropsTheOldest",
+                         {"p0", "p1", "p2", "p3", "p4", "p5", "p6", "p7", "p0", "p1", "p2"},
+                         {1, 2, 3, 4, 5, 6, 7, 0, 1, 2},
+                         9,
+                         1},
+                    Case{"BackAnswersThePreviousPage", {"p1", "p2", "p3", "b"}, {1, 2, 3}, 1, 2},
+                    Case{"RemoveFromEmpty", {"r-1"}, {}, -1, -1},
+                    Case{"RemoveNewestShowsTheOneBefore", {"p1", "p2", "p3", "r-1"}, {1, 2}, 1, 2},
+                    Case{"RemoveMiddleShowsTheOneAfter", {"p1", "p2", "p3", "b", "r-1"}, {1, 3}, 1, 3},
+                    Case{"RemoveTheOnlyEntry", {"p4", "r-1"}, {}, -1, -1},
+                    Case{"RemoveMergesEqualNeighbours", {"p3", "p5", "p3", "b", "r-1"}, {3}, 0, 3},
+                    Case{"RemoveEveryEntryOfAnId", {"p1", "p2", "p1", "p3", "r1"}, {2, 3}, 1, 1}),
     [](const testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
 
-TEST(console_shellPageHistory, CanGoBackAndForwardFollowThePosition)
-{
+TEST(console_shellPageHistory, CanGoBackAndForwardFollowThePosition) {
     PageHistory h;
     EXPECT_FALSE(h.CanGoBack());
     EXPECT_FALSE(h.CanGoForward());

@@ -15,8 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TEST(console_shellPaths, ModelFolderFromThePath)
-{
+TEST(console_shellPaths, ModelFolderFromThePath) {
     struct {
         const char* path;
         const char* model;
@@ -34,16 +33,14 @@ TEST(console_shellPaths, ModelFolderFromThePath)
     }
 }
 
-TEST(console_shellPaths, JoinUsesOneSeparatorAndResolvesParentSteps)
-{
+TEST(console_shellPaths, JoinUsesOneSeparatorAndResolvesParentSteps) {
     EXPECT_EQ(JoinPath("/a/b", "c.txt"), "/a/b/c.txt");
     EXPECT_EQ(JoinPath("/a/b/", "\\c\\d.txt"), "/a/b/c/d.txt");
     EXPECT_EQ(JoinPath("/a/b", "..\\Language\\English.lng"), "/a/Language/English.lng");
     EXPECT_EQ(JoinPath("/a/b", "QMORV200\\"), "/a/b/QMORV200/");
 }
 
-TEST(console_shellPaths, DataFilesLiveInThePerUserVersionFolder)
-{
+TEST(console_shellPaths, DataFilesLiveInThePerUserVersionFolder) {
     EXPECT_TRUE(IsWindows60());
     const std::string v10 = GetUserVersionFolder();
     EXPECT_EQ(v10, JoinPath(platform::userDataDir(), "V10"));
@@ -52,8 +49,7 @@ TEST(console_shellPaths, DataFilesLiveInThePerUserVersionFolder)
     EXPECT_EQ(GetDataFilePath("Backup\\BackupSchedules.bkp"), JoinPath(v10, "Backup/BackupSchedules.bkp"));
 }
 
-TEST(console_shellPaths, CreateUserFoldersCopiesTheDataVersionOnceAndNeverOverwrites)
-{
+TEST(console_shellPaths, CreateUserFoldersCopiesTheDataVersionOnceAndNeverOverwrites) {
     fs::remove_all(GetUserVersionFolder());
     const fs::path program = fs::path(platform::cacheDir()) / "program-QMORV200";
     fs::create_directories(program.parent_path() / "QMORV200");
@@ -75,13 +71,13 @@ TEST(console_shellPaths, CreateUserFoldersCopiesTheDataVersionOnceAndNeverOverwr
     EXPECT_EQ(fs::file_size(v10 / "QMORV200" / "upgrade.ver"), 5u);
 
     platform::RegKey key;
-    ASSERT_EQ(platform::RegKey::open(platform::RegRoot::CurrentUser, "Software\\Quorvella\\QM-ORV Tarnwick (MULTI)", key),
-              platform::RegResult::Ok);
+    ASSERT_EQ(
+        platform::RegKey::open(platform::RegRoot::CurrentUser, "Software\\Quorvella\\QM-ORV Tarnwick (MULTI)", key),
+        platform::RegResult::Ok);
     EXPECT_EQ(key.getStringOr("UserFolderPath", ""), platform::userDataDir() + "/");
 }
 
-TEST(console_shellPaths, TempFileNamesAreNumberedReservedAndDeletedAtExit)
-{
+TEST(console_shellPaths, TempFileNamesAreNumberedReservedAndDeletedAtExit) {
     const std::string dir = JoinPath(platform::cacheDir(), "temps");
     fs::remove_all(dir);
     fs::create_directories(dir);
@@ -104,8 +100,7 @@ TEST(console_shellPaths, TempFileNamesAreNumberedReservedAndDeletedAtExit)
     EXPECT_TRUE(fs::exists(base + "_00004.txt"));  // not registered
 }
 
-TEST(console_shellRegistryProfile, ReadsAndWritesBelowItsKeyPath)
-{
+TEST(console_shellRegistryProfile, ReadsAndWritesBelowItsKeyPath) {
     CRegistryProfile p("Quorvella\\Test Profile");
     EXPECT_EQ(p.GetProfileString("Section", "Missing", "default"), "default");
     // Reading created the section key.
@@ -130,8 +125,7 @@ TEST(console_shellRegistryProfile, ReadsAndWritesBelowItsKeyPath)
               platform::RegResult::NotFound);
 }
 
-TEST(console_shellRegistryProfile, EmptyKeyPathReadsDefaultsAndWritesNothing)
-{
+TEST(console_shellRegistryProfile, EmptyKeyPathReadsDefaultsAndWritesNothing) {
     CRegistryProfile p("");
     EXPECT_EQ(p.GetProfileString("S", "N", "def"), "def");
     EXPECT_FALSE(p.WriteProfileString("S", "N", "v"));

@@ -16,16 +16,13 @@ using radurad::QtMessageTarget;
 
 namespace {
 
-void pumpUntil(const std::function<bool()>& done, int ms = 5000)
-{
+void pumpUntil(const std::function<bool()>& done, int ms = 5000) {
     QElapsedTimer t;
     t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-TEST(console_shellQtMessageTarget, PostsAreHandledOnTheGuiThreadInOrder)
-{
+TEST(console_shellQtMessageTarget, PostsAreHandledOnTheGuiThreadInOrder) {
     shelltest::App();
     std::vector<uint32_t> seen;
     std::vector<bool> onGui;
@@ -35,19 +32,16 @@ TEST(console_shellQtMessageTarget, PostsAreHandledOnTheGuiThreadInOrder)
         return intptr_t(0);
     });
     std::thread worker([&] {
-        for (uint32_t m = 1; m <= 5; ++m)
-            EXPECT_TRUE(target.post(1024 + m, m, 0));
+        for (uint32_t m = 1; m <= 5; ++m) EXPECT_TRUE(target.post(1024 + m, m, 0));
     });
     worker.join();
     EXPECT_TRUE(seen.empty());  // nothing runs on the poster's thread
     pumpUntil([&] { return seen.size() == 5; });
     EXPECT_EQ(seen, (std::vector<uint32_t>{1025, 1026, 1027, 1028, 1029}));
-    for (bool b : onGui)
-        EXPECT_TRUE(b);
+    for (bool b : onGui) EXPECT_TRUE(b);
 }
 
-TEST(console_shellQtMessageTarget, SendFromAnotherThreadWaitsForTheAnswer)
-{
+TEST(console_shellQtMessageTarget, SendFromAnotherThreadWaitsForTheAnswer) {
     shelltest::App();
     QtMessageTarget target([](uint32_t m, uintptr_t w, intptr_t) { return static_cast<intptr_t>(w * 2); });
     std::atomic<intptr_t> answer{-1};
@@ -57,8 +51,7 @@ TEST(console_shellQtMessageTarget, SendFromAnotherThreadWaitsForTheAnswer)
     EXPECT_EQ(answer.load(), 42);
 }
 
-TEST(console_shellQtMessageTarget, SendOnTheOwnThreadIsADirectCall)
-{
+TEST(console_shellQtMessageTarget, SendOnTheOwnThreadIsADirectCall) {
     shelltest::App();
     int calls = 0;
     QtMessageTarget target([&](uint32_t, uintptr_t, intptr_t) {
@@ -69,8 +62,7 @@ TEST(console_shellQtMessageTarget, SendOnTheOwnThreadIsADirectCall)
     EXPECT_EQ(calls, 1);
 }
 
-TEST(console_shellQtMessageTarget, ClosingAnswersWaitingSendersAndRefusesPosts)
-{
+TEST(console_shellQtMessageTarget, ClosingAnswersWaitingSendersAndRefusesPosts) {
     shelltest::App();
     auto target = std::make_unique<QtMessageTarget>([](uint32_t, uintptr_t, intptr_t) { return intptr_t(5); });
     std::atomic<intptr_t> answer{-1};

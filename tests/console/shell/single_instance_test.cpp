@@ -18,20 +18,19 @@ using radurad::SingleInstance;
 
 namespace {
 
-QString Folder() { return QString::fromStdString(platform::runtimeDir()) + "/si"; }
+QString Folder() {
+    return QString::fromStdString(platform::runtimeDir()) + "/si";
+}
 
-void pumpUntil(const std::function<bool()>& done, int ms = 5000)
-{
+void pumpUntil(const std::function<bool()>& done, int ms = 5000) {
     QElapsedTimer t;
     t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 // Runs a client on its own thread while the GUI thread serves the socket.
 template <class F>
-auto onClientThread(F fn)
-{
+auto onClientThread(F fn) {
     std::atomic<int> result{-1};
     std::thread t([&] { result = fn() ? 1 : 0; });
     pumpUntil([&] { return result.load() != -1; });
@@ -39,8 +38,7 @@ auto onClientThread(F fn)
     return result.load() == 1;
 }
 
-TEST(console_shellSingleInstance, SecondConsoleIsRefusedAndTheFirstIsAskedToShowItself)
-{
+TEST(console_shellSingleInstance, SecondConsoleIsRefusedAndTheFirstIsAskedToShowItself) {
     shelltest::App();
     SingleInstance first(Folder(), "console");
     ASSERT_TRUE(first.acquire());
@@ -54,21 +52,19 @@ TEST(console_shellSingleInstance, SecondConsoleIsRefusedAndTheFirstIsAskedToShow
     EXPECT_EQ(shows, 1);
 }
 
-TEST(console_shellSingleInstance, OnlyTheShowRequestIsAccepted)
-{
+TEST(console_shellSingleInstance, OnlyTheShowRequestIsAccepted) {
     shelltest::App();
     SingleInstance first(Folder(), "strict");
     ASSERT_TRUE(first.acquire());
     int shows = 0;
     QObject::connect(&first, &SingleInstance::showRequested, [&] { ++shows; });
     const QString path = first.socketPath();
-    for (const QByteArray& request : {QByteArray("quit\n"), QByteArray("show\nmore"), QByteArray("SHOW\n"),
-                                      QByteArray(4000, 'x')}) {
+    for (const QByteArray& request :
+         {QByteArray("quit\n"), QByteArray("show\nmore"), QByteArray("SHOW\n"), QByteArray(4000, 'x')}) {
         const bool answered = onClientThread([&] {
             QLocalSocket s;
             s.connectToServer(path);
-            if (!s.waitForConnected(2000))
-                return true;  // counts as answered: the test fails below
+            if (!s.waitForConnected(2000)) return true;  // counts as answered: the test fails below
             s.write(request);
             s.waitForBytesWritten(2000);
             s.waitForReadyRead(500);
@@ -80,8 +76,7 @@ TEST(console_shellSingleInstance, OnlyTheShowRequestIsAccepted)
     EXPECT_EQ(shows, 0);
 }
 
-TEST(console_shellSingleInstance, ReleasedLockCanBeTakenAgain)
-{
+TEST(console_shellSingleInstance, ReleasedLockCanBeTakenAgain) {
     shelltest::App();
     {
         SingleInstance first(Folder(), "again");

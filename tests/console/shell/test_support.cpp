@@ -20,20 +20,17 @@ namespace {
 // data, cache), so cases that run in parallel processes never share files.
 // The runtime folder stays shared: socket paths must stay short.
 class IsolatedFolders : public testing::EmptyTestEventListener {
-    void OnTestStart(const testing::TestInfo& info) override
-    {
+    void OnTestStart(const testing::TestInfo& info) override {
         static std::map<std::string, std::string> base;
         std::string name = std::string(info.test_suite_name()) + "." + info.name();
         for (char& c : name)
-            if (c == '/')
-                c = '_';
+            if (c == '/') c = '_';
         for (const char* var : {"VP_REGISTRY_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
             if (!base.count(var)) {
                 const char* v = std::getenv(var);
                 base[var] = v ? v : "";
             }
-            if (base[var].empty())
-                continue;
+            if (base[var].empty()) continue;
             const std::string dir = base[var] + "/" + name;
             std::error_code ec;
             std::filesystem::remove_all(dir, ec);
@@ -50,8 +47,7 @@ const bool g_isolated = [] {
 
 }  // namespace
 
-QApplication& App()
-{
+QApplication& App() {
     static int argc = 1;
     static char arg0[] = "console_shell_tests";
     static char* argv[] = {arg0, nullptr};
@@ -59,13 +55,11 @@ QApplication& App()
     return *app;
 }
 
-bool StartTextEngine()
-{
+bool StartTextEngine() {
     static bool ready = [] {
         text::SetMultilanguageMessageSink([](const std::string&) {});
         text::InitMultilanguage(false);
-        if (!text::IsMultilanguageReady())
-            return false;
+        if (!text::IsMultilanguageReady()) return false;
         text::RegisterTextIds();
         text::RegisterEnumIds();
         text::RegisterControlIds();
@@ -74,13 +68,14 @@ bool StartTextEngine()
     return ready;
 }
 
-void UseKeyEchoTexts()
-{
+void UseKeyEchoTexts() {
     radurad::SetTextLookup([](const std::string& section, const std::string& key) {
         return section.empty() ? key : "[" + section + "]" + key;
     });
 }
 
-void UseEngineTexts() { radurad::SetTextLookup({}); }
+void UseEngineTexts() {
+    radurad::SetTextLookup({});
+}
 
 }  // namespace shelltest

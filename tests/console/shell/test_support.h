@@ -21,8 +21,7 @@ void UseEngineTexts();
 // Records message boxes and answers them.
 class RecordingBoxes : public radurad::MessageBoxService {
 public:
-    int Show(const std::string& text, uint32_t type) override
-    {
+    int Show(const std::string& text, uint32_t type) override {
         shown.push_back(text);
         types.push_back(type);
         return answer;

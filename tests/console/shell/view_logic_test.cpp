@@ -29,12 +29,13 @@ public:
     bool SavePageData() override { return b_.save; }
     bool ApplyPageData() override { return b_.apply; }
     bool ConfirmClosePage() override { return b_.confirmClose; }
-    void OnPageNotify(ITabPage* sender, int32_t code, uint32_t data) override
-    {
+    void OnPageNotify(ITabPage* sender, int32_t code, uint32_t data) override {
         log_.push_back("notify " + std::to_string(pageId) + " from " + std::to_string(sender->pageId) + " " +
                        std::to_string(code));
     }
-    void ActivateSubTab(int32_t i) override { log_.push_back("subtab " + std::to_string(pageId) + " " + std::to_string(i)); }
+    void ActivateSubTab(int32_t i) override {
+        log_.push_back("subtab " + std::to_string(pageId) + " " + std::to_string(i));
+    }
 
 private:
     PageBehaviour& b_;
@@ -43,21 +44,17 @@ private:
 
 class FakeHost : public ViewHost {
 public:
-    bool EnsureGroupRead(int32_t id) override
-    {
+    bool EnsureGroupRead(int32_t id) override {
         reads.push_back(id);
         return !unreadable.count(id);
     }
     void SetPageVisited() override { visited = true; }
-    bool ApplyActivePage(int32_t id) override
-    {
+    bool ApplyActivePage(int32_t id) override {
         log.push_back("apply " + std::to_string(id));
         return applyResult;
     }
-    std::unique_ptr<ITabPage> CreateTabPage(int32_t id) override
-    {
-        if (throwOnCreate)
-            throw Exception("cannot create", Exception::kPlain);
+    std::unique_ptr<ITabPage> CreateTabPage(int32_t id) override {
+        if (throwOnCreate) throw Exception("cannot create", Exception::kPlain);
         return std::make_unique<FakePage>(behaviour[id], log);
     }
     std::string PageCaption(int32_t id) override { return "page " + std::to_string(id); }
@@ -68,8 +65,7 @@ public:
     void SetNavigationHighlight(int32_t id) override { highlight = id; }
     void ShowError(const std::string& text) override { errors.push_back(text); }
     void Post(std::function<void()> fn) override { posted.push_back(std::move(fn)); }
-    void RunPosted()
-    {
+    void RunPosted() {
         while (!posted.empty()) {
             auto fn = std::move(posted.front());
             posted.pop_front();
@@ -100,16 +96,14 @@ protected:
     using Tabs = std::vector<std::string>;
 };
 
-TEST_F(console_shellViewLogic, StartsWithoutPagesOrButtons)
-{
+TEST_F(console_shellViewLogic, StartsWithoutPagesOrButtons) {
     EXPECT_EQ(view.GetCurrentPageId(), -1);
     EXPECT_FALSE(host.buttons);
     EXPECT_EQ(host.highlight, -1);
     EXPECT_EQ(view.GetCurrentTabPage(), nullptr);
 }
 
-TEST_F(console_shellViewLogic, ShowingAPageOpensItOnceAndRecordsIt)
-{
+TEST_F(console_shellViewLogic, ShowingAPageOpensItOnceAndRecordsIt) {
     ASSERT_TRUE(view.ShowTabPage(3, true));
     EXPECT_EQ(host.tabs, (Tabs{"page 3"}));
     EXPECT_EQ(view.GetCurrentPageId(), 3);
@@ -124,8 +118,7 @@ TEST_F(console_shellViewLogic, ShowingAPageOpensItOnceAndRecordsIt)
     EXPECT_EQ(host.selected, 0);
 }
 
-TEST_F(console_shellViewLogic, ShowingTheShownPageTouchesNothing)
-{
+TEST_F(console_shellViewLogic, ShowingTheShownPageTouchesNothing) {
     view.ShowTabPage(2, true);
     host.reads.clear();
     EXPECT_TRUE(view.ShowTabPage(2, true));
@@ -133,8 +126,7 @@ TEST_F(console_shellViewLogic, ShowingTheShownPageTouchesNothing)
     EXPECT_EQ(view.history().entries().size(), 1u);
 }
 
-TEST_F(console_shellViewLogic, UnreadableGroupOpensNoPageAndKeepsTheHighlight)
-{
+TEST_F(console_shellViewLogic, UnreadableGroupOpensNoPageAndKeepsTheHighlight) {
     view.ShowTabPage(1, true);
     host.unreadable = {4};
     host.visited = false;
@@ -145,8 +137,7 @@ TEST_F(console_shellViewLogic, UnreadableGroupOpensNoPageAndKeepsTheHighlight)
     EXPECT_EQ(view.GetCurrentPageId(), 1);
 }
 
-TEST_F(console_shellViewLogic, PageThatRefusesToSaveStaysShown)
-{
+TEST_F(console_shellViewLogic, PageThatRefusesToSaveStaysShown) {
     view.ShowTabPage(1, true);
     host.behaviour[1].save = false;
     EXPECT_TRUE(view.IsPageLeaveRefused());
@@ -156,8 +147,7 @@ TEST_F(console_shellViewLogic, PageThatRefusesToSaveStaysShown)
     EXPECT_TRUE(view.OnTabSelChange(0));  // the shown tab itself
 }
 
-TEST_F(console_shellViewLogic, PageThatRefusesToActivateStaysOpenButHidden)
-{
+TEST_F(console_shellViewLogic, PageThatRefusesToActivateStaysOpenButHidden) {
     view.ShowTabPage(1, true);
     host.behaviour[2].activate = false;
     EXPECT_FALSE(view.ShowTabPage(2, true));
@@ -166,8 +156,7 @@ TEST_F(console_shellViewLogic, PageThatRefusesToActivateStaysOpenButHidden)
     EXPECT_EQ(host.selected, 0);
 }
 
-TEST_F(console_shellViewLogic, ClosingTheLastPageHidesEverything)
-{
+TEST_F(console_shellViewLogic, ClosingTheLastPageHidesEverything) {
     view.ShowTabPage(6, true);
     EXPECT_TRUE(view.CloseCurrentPage());
     EXPECT_TRUE(host.tabs.empty());
@@ -178,8 +167,7 @@ TEST_F(console_shellViewLogic, ClosingTheLastPageHidesEverything)
     EXPECT_EQ(host.log, (std::vector<std::string>{"destroy 6"}));
 }
 
-TEST_F(console_shellViewLogic, ClosingFollowsTheHistory)
-{
+TEST_F(console_shellViewLogic, ClosingFollowsTheHistory) {
     view.ShowTabPage(3, true);
     view.ShowTabPage(5, true);
     view.ShowTabPage(3, true);
@@ -193,8 +181,7 @@ TEST_F(console_shellViewLogic, ClosingFollowsTheHistory)
     EXPECT_EQ(view.history().entries(), (std::vector<int32_t>{5}));
 }
 
-TEST_F(console_shellViewLogic, ClosingWithoutHistoryShowsTheNeighbourTab)
-{
+TEST_F(console_shellViewLogic, ClosingWithoutHistoryShowsTheNeighbourTab) {
     view.ShowTabPage(1, false);
     view.ShowTabPage(2, false);
     view.ShowTabPage(3, false);
@@ -204,8 +191,7 @@ TEST_F(console_shellViewLogic, ClosingWithoutHistoryShowsTheNeighbourTab)
     EXPECT_EQ(view.GetCurrentPageId(), 3);
 }
 
-TEST_F(console_shellViewLogic, BackAndForward)
-{
+TEST_F(console_shellViewLogic, BackAndForward) {
     view.ShowTabPage(0, true);
     view.ShowTabPage(4, true);
     view.ShowTabPage(7, true);
@@ -219,8 +205,7 @@ TEST_F(console_shellViewLogic, BackAndForward)
     EXPECT_EQ(view.history().entries(), (std::vector<int32_t>{0, 4, 7}));
 }
 
-TEST_F(console_shellViewLogic, BackRefusedByThePageKeepsTheHistoryPosition)
-{
+TEST_F(console_shellViewLogic, BackRefusedByThePageKeepsTheHistoryPosition) {
     view.ShowTabPage(0, true);
     view.ShowTabPage(4, true);
     host.behaviour[4].save = false;
@@ -230,8 +215,7 @@ TEST_F(console_shellViewLogic, BackRefusedByThePageKeepsTheHistoryPosition)
     EXPECT_FALSE(view.history().CanGoForward());
 }
 
-TEST_F(console_shellViewLogic, UserTabChoiceIsRecorded)
-{
+TEST_F(console_shellViewLogic, UserTabChoiceIsRecorded) {
     view.ShowTabPage(1, true);
     view.ShowTabPage(2, true);
     EXPECT_TRUE(view.OnTabSelChange(0));
@@ -243,8 +227,7 @@ TEST_F(console_shellViewLogic, UserTabChoiceIsRecorded)
     EXPECT_EQ(view.SelectedTab(), 0);
 }
 
-TEST_F(console_shellViewLogic, PageButtons)
-{
+TEST_F(console_shellViewLogic, PageButtons) {
     view.ShowTabPage(1, true);
     host.applyResult = false;
     view.OnPageOK();
@@ -265,8 +248,7 @@ TEST_F(console_shellViewLogic, PageButtons)
     EXPECT_TRUE(host.tabs.empty());
 }
 
-TEST_F(console_shellViewLogic, NotifiesEveryOtherPageInOpenOrder)
-{
+TEST_F(console_shellViewLogic, NotifiesEveryOtherPageInOpenOrder) {
     view.ShowTabPage(0, true);
     view.ShowTabPage(1, true);
     view.ShowTabPage(2, true);
@@ -276,20 +258,20 @@ TEST_F(console_shellViewLogic, NotifiesEveryOtherPageInOpenOrder)
     EXPECT_EQ(view.FindTabPage(5), nullptr);
 }
 
-TEST_F(console_shellViewLogic, PostedCallbacksRunOnlyWhenThePageCanBeShown)
-{
+TEST_F(console_shellViewLogic, PostedCallbacksRunOnlyWhenThePageCanBeShown) {
     int ran = 0;
-    view.PostPageCallback(3, [&](uint32_t v) { ran += static_cast<int>(v); }, 4);
+    view.PostPageCallback(
+        3, [&](uint32_t v) { ran += static_cast<int>(v); }, 4);
     host.unreadable = {5};
-    view.PostPageCallback(5, [&](uint32_t v) { ran += 100; }, 1);
+    view.PostPageCallback(
+        5, [&](uint32_t v) { ran += 100; }, 1);
     EXPECT_EQ(ran, 0);  // nothing runs before the poster's handler has returned
     host.RunPosted();
     EXPECT_EQ(ran, 4);
     EXPECT_EQ(view.GetCurrentPageId(), 3);
 }
 
-TEST_F(console_shellViewLogic, SelectPageItem)
-{
+TEST_F(console_shellViewLogic, SelectPageItem) {
     view.PostSelectPageItem(0, 2);
     view.PostSelectPageItem(4, -1);
     host.RunPosted();
@@ -297,8 +279,7 @@ TEST_F(console_shellViewLogic, SelectPageItem)
     EXPECT_EQ(view.GetCurrentPageId(), 4);
 }
 
-TEST_F(console_shellViewLogic, SafeShowReportsFailuresInsteadOfThrowing)
-{
+TEST_F(console_shellViewLogic, SafeShowReportsFailuresInsteadOfThrowing) {
     shelltest::UseKeyEchoTexts();
     host.throwOnCreate = true;
     view.ShowTabPageSafe(2);

@@ -35,224 +35,225 @@ const char* const kSource =
     "[OSTRELL]\nIDMultimediaFileDialog.40\tFalsches Format\n";
 
 QApplication& app() {
-  static int argc = 1;
-  static char name[] = "console_text_tests";
-  static char* argv[] = {name, nullptr};
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication* a = new QApplication(argc, argv);
-  return *a;
+    static int argc = 1;
+    static char name[] = "console_text_tests";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication* a = new QApplication(argc, argv);
+    return *a;
 }
 
 class Boxes : public radurad::MessageBoxService {
- public:
-  int Show(const std::string& text, uint32_t type) override {
-    shown.push_back(text);
-    types.push_back(type);
-    return answer;
-  }
-  int answer = mb::kIdYes;
-  std::vector<std::string> shown;
-  std::vector<uint32_t> types;
+public:
+    int Show(const std::string& text, uint32_t type) override {
+        shown.push_back(text);
+        types.push_back(type);
+        return answer;
+    }
+    int answer = mb::kIdYes;
+    std::vector<std::string> shown;
+    std::vector<uint32_t> types;
 };
 
 class console_textFileDialog : public text_test::LanguageFolders {
- protected:
-  void SetUp() override {
-    LanguageFolders::SetUp();
-    WriteSource("English.txt", kSource);
-    text::InitMultilanguage(false);
-    ASSERT_TRUE(text::IsMultilanguageReady());
-    existing_ = root_ + "/there.bkp";
-    std::ofstream(existing_) << "x";
-  }
-  std::string existing_;
-  Boxes boxes_;
+protected:
+    void SetUp() override {
+        LanguageFolders::SetUp();
+        WriteSource("English.txt", kSource);
+        text::InitMultilanguage(false);
+        ASSERT_TRUE(text::IsMultilanguageReady());
+        existing_ = root_ + "/there.bkp";
+        std::ofstream(existing_) << "x";
+    }
+    std::string existing_;
+    Boxes boxes_;
 };
 
 TEST(console_textFileFilter, ParsesThePipeAndZeroForms) {
-  struct Case {
-    const char* name;
-    std::string filter;
-    std::vector<FileFilter> expected;
-  };
-  const std::vector<Case> cases = {
-      {"two entries", "Parameter files (*.bkp)|*.bkp|All files (*.*)|*.*||",
-       {{"Parameter files (*.bkp)", {"*.bkp"}}, {"All files (*.*)", {"*.*"}}}},
-      {"zero separators", std::string("Waves\0*.wav\0\0", 13), {{"Waves", {"*.wav"}}}},
-      {"several patterns", "Sound|*.wav; *.vox|", {{"Sound", {"*.wav", "*.vox"}}}},
-      {"no closing bars", "Text|*.txt", {{"Text", {"*.txt"}}}},
-      {"entry without patterns ends the list", "A|*.a|B||C|*.c||", {{"A", {"*.a"}}}},
-      {"empty", "", {}},
-  };
-  for (const Case& c : cases) EXPECT_EQ(text::ParseFileFilter(c.filter), c.expected) << c.name;
+    struct Case {
+        const char* name;
+        std::string filter;
+        std::vector<FileFilter> expected;
+    };
+    const std::vector<Case> cases = {
+        {"two entries",
+         "Parameter files (*.bkp)|*.bkp|All files (*.*)|*.*||",
+         {{"Parameter files (*.bkp)", {"*.bkp"}}, {"All files (*.*)", {"*.*"}}}},
+        {"zero separators", std::string("Waves\0*.wav\0\0", 13), {{"Waves", {"*.wav"}}}},
+        {"several patterns", "Sound|*.wav; *.vox|", {{"Sound", {"*.wav", "*.vox"}}}},
+        {"no closing bars", "Text|*.txt", {{"Text", {"*.txt"}}}},
+        {"entry without patterns ends the list", "A|*.a|B||C|*.c||", {{"A", {"*.a"}}}},
+        {"empty", "", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(text::ParseFileFilter(c.filter), c.expected) << c.name;
 }
 
 TEST(console_textFileFilter, NameFiltersNameTheirPatternsOnce) {
-  EXPECT_EQ(text::ToNameFilter({"Parameter files (*.bkp)", {"*.bkp"}}), "Parameter files (*.bkp)");
-  EXPECT_EQ(text::ToNameFilter({"Sound (*.wav;*.vox)", {"*.wav", "*.vox"}}), "Sound (*.wav *.vox)");
-  EXPECT_EQ(text::ToNameFilter({"Sound", {"*.wav", "*.vox"}}), "Sound (*.wav *.vox)");
+    EXPECT_EQ(text::ToNameFilter({"Parameter files (*.bkp)", {"*.bkp"}}), "Parameter files (*.bkp)");
+    EXPECT_EQ(text::ToNameFilter({"Sound (*.wav;*.vox)", {"*.wav", "*.vox"}}), "Sound (*.wav *.vox)");
+    EXPECT_EQ(text::ToNameFilter({"Sound", {"*.wav", "*.vox"}}), "Sound (*.wav *.vox)");
 }
 
 TEST_F(console_textFileDialog, TextsFlagsAndTitlesComeFromTheLanguageFile) {
-  CMLFileDialog save(false, "", "", ofn::kOverwritePrompt | ofn::kHideReadOnly);
-  EXPECT_EQ(save.Flags() & ofn::kOverwritePrompt, 0u) << "the dialog asks the question itself";
-  EXPECT_NE(save.Flags() & ofn::kExplorer, 0u);
-  save.AddFlags(ofn::kOverwritePrompt | ofn::kFileMustExist);
-  EXPECT_EQ(save.Flags() & ofn::kOverwritePrompt, 0u);
-  EXPECT_TRUE(save.FileMustExist());
-  EXPECT_FALSE(save.ShowsReadOnly());
+    CMLFileDialog save(false, "", "", ofn::kOverwritePrompt | ofn::kHideReadOnly);
+    EXPECT_EQ(save.Flags() & ofn::kOverwritePrompt, 0u) << "the dialog asks the question itself";
+    EXPECT_NE(save.Flags() & ofn::kExplorer, 0u);
+    save.AddFlags(ofn::kOverwritePrompt | ofn::kFileMustExist);
+    EXPECT_EQ(save.Flags() & ofn::kOverwritePrompt, 0u);
+    EXPECT_TRUE(save.FileMustExist());
+    EXPECT_FALSE(save.ShowsReadOnly());
 
-  const std::vector<std::string> expected = {"Nur lesen", "Dateityp:", "Suchen in:", "Dateiname:", "Speichern",
-                                             "Oeffnen", "Abbrechen", "Hilfe", "%s ersetzen?", "%s fehlt."};
-  for (int i = 0; i < CMLFileDialog::kTextCount; ++i) EXPECT_EQ(save.Text(i), expected[i]) << i;
+    const std::vector<std::string> expected = {"Nur lesen", "Dateityp:", "Suchen in:", "Dateiname:",   "Speichern",
+                                               "Oeffnen",   "Abbrechen", "Hilfe",      "%s ersetzen?", "%s fehlt."};
+    for (int i = 0; i < CMLFileDialog::kTextCount; ++i) EXPECT_EQ(save.Text(i), expected[i]) << i;
 
-  CMLFileDialog open(true);
-  EXPECT_EQ(open.ShownTitle(), "Oeffnen");
-  EXPECT_EQ(open.OkText(), "Oeffnen");
-  EXPECT_EQ(save.ShownTitle(), "Speichern");
-  save.SetTitle("Export");
-  EXPECT_EQ(save.ShownTitle(), "Export");
-  EXPECT_EQ(CMLFileDialog::LoadToolTipTexts(),
-            (std::array<std::string, 4>{"Zurueck", "Aufwaerts", "Neuer Ordner", "Ansicht"}));
+    CMLFileDialog open(true);
+    EXPECT_EQ(open.ShownTitle(), "Oeffnen");
+    EXPECT_EQ(open.OkText(), "Oeffnen");
+    EXPECT_EQ(save.ShownTitle(), "Speichern");
+    save.SetTitle("Export");
+    EXPECT_EQ(save.ShownTitle(), "Export");
+    EXPECT_EQ(CMLFileDialog::LoadToolTipTexts(),
+              (std::array<std::string, 4>{"Zurueck", "Aufwaerts", "Neuer Ordner", "Ansicht"}));
 }
 
 TEST_F(console_textFileDialog, ChosenFileIsCheckedBeforeTheDialogCloses) {
-  const std::string missing = root_ + "/missing.bkp";
-  struct Case {
-    const char* name;
-    bool open;
-    uint32_t flags;
-    std::string path;
-    int answer;
-    bool accepted;
-    std::string box;  // empty: none shown
-  };
-  const std::vector<Case> cases = {
-      {"open a missing file that must exist", true, ofn::kFileMustExist, missing, mb::kIdOk, false,
-       missing + " fehlt."},
-      {"open an existing file", true, ofn::kFileMustExist, existing_, mb::kIdOk, true, ""},
-      {"open a missing file that need not exist", true, 0, missing, mb::kIdOk, true, ""},
-      {"save over a file, No", false, ofn::kOverwritePrompt, existing_, mb::kIdNo, false,
-       existing_ + " ersetzen?"},
-      {"save over a file, Yes", false, 0, existing_, mb::kIdYes, true, existing_ + " ersetzen?"},
-      {"save a new file", false, ofn::kOverwritePrompt, missing, mb::kIdNo, true, ""},
-      {"save over a folder's name", false, 0, root_, mb::kIdNo, true, ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Boxes boxes;
-    boxes.answer = c.answer;
-    CMLFileDialog dialog(c.open, "", "", c.flags);
-    dialog.SetMessageBoxService(&boxes);
-    EXPECT_EQ(dialog.TryAccept(c.path), c.accepted);
-    if (c.box.empty()) {
-      EXPECT_TRUE(boxes.shown.empty());
-    } else {
-      ASSERT_EQ(boxes.shown.size(), 1u);
-      EXPECT_EQ(boxes.shown[0], c.box);
-      EXPECT_EQ(boxes.types[0] & 0xF, c.open ? mb::kOk : mb::kYesNo);
+    const std::string missing = root_ + "/missing.bkp";
+    struct Case {
+        const char* name;
+        bool open;
+        uint32_t flags;
+        std::string path;
+        int answer;
+        bool accepted;
+        std::string box;  // empty: none shown
+    };
+    const std::vector<Case> cases = {
+        {"open a missing file that must exist", true, ofn::kFileMustExist, missing, mb::kIdOk, false,
+         missing + " fehlt."},
+        {"open an existing file", true, ofn::kFileMustExist, existing_, mb::kIdOk, true, ""},
+        {"open a missing file that need not exist", true, 0, missing, mb::kIdOk, true, ""},
+        {"save over a file, No", false, ofn::kOverwritePrompt, existing_, mb::kIdNo, false, existing_ + " ersetzen?"},
+        {"save over a file, Yes", false, 0, existing_, mb::kIdYes, true, existing_ + " ersetzen?"},
+        {"save a new file", false, ofn::kOverwritePrompt, missing, mb::kIdNo, true, ""},
+        {"save over a folder's name", false, 0, root_, mb::kIdNo, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Boxes boxes;
+        boxes.answer = c.answer;
+        CMLFileDialog dialog(c.open, "", "", c.flags);
+        dialog.SetMessageBoxService(&boxes);
+        EXPECT_EQ(dialog.TryAccept(c.path), c.accepted);
+        if (c.box.empty()) {
+            EXPECT_TRUE(boxes.shown.empty());
+        } else {
+            ASSERT_EQ(boxes.shown.size(), 1u);
+            EXPECT_EQ(boxes.shown[0], c.box);
+            EXPECT_EQ(boxes.types[0] & 0xF, c.open ? mb::kOk : mb::kYesNo);
+        }
+        if (c.accepted) {
+            EXPECT_EQ(dialog.GetPathName(), c.path);
+        }
     }
-    if (c.accepted) {
-      EXPECT_EQ(dialog.GetPathName(), c.path);
-    }
-  }
 }
 
 TEST_F(console_textFileDialog, DefaultExtensionAndRunner) {
-  CMLFileDialog dialog(false, "bkp", "proposed", ofn::kHideReadOnly);
-  dialog.SetMessageBoxService(&boxes_);
-  boxes_.answer = mb::kIdNo;
-  std::vector<bool> tries;
-  const std::string base = root_ + "/there";  // "there.bkp" exists
-  const int result = dialog.DoModal([&](CMLFileDialog& d) {
-    EXPECT_EQ(d.Title(), "Speichern") << "an empty title becomes the save text";
-    EXPECT_EQ(d.GetPathName(), "proposed");
-    tries.push_back(d.TryAccept(base));                  // existing after the extension: No
-    tries.push_back(d.TryAccept(root_ + "/new.txt"));    // has an extension of its own
-    return mb::kIdOk;
-  });
-  EXPECT_EQ(result, mb::kIdOk);
-  EXPECT_EQ(tries, (std::vector<bool>{false, true}));
-  ASSERT_EQ(boxes_.shown.size(), 1u);
-  EXPECT_EQ(boxes_.shown[0], existing_ + " ersetzen?");
-  EXPECT_EQ(dialog.GetPathName(), root_ + "/new.txt");
+    CMLFileDialog dialog(false, "bkp", "proposed", ofn::kHideReadOnly);
+    dialog.SetMessageBoxService(&boxes_);
+    boxes_.answer = mb::kIdNo;
+    std::vector<bool> tries;
+    const std::string base = root_ + "/there";  // "there.bkp" exists
+    const int result = dialog.DoModal([&](CMLFileDialog& d) {
+        EXPECT_EQ(d.Title(), "Speichern") << "an empty title becomes the save text";
+        EXPECT_EQ(d.GetPathName(), "proposed");
+        tries.push_back(d.TryAccept(base));                // existing after the extension: No
+        tries.push_back(d.TryAccept(root_ + "/new.txt"));  // has an extension of its own
+        return mb::kIdOk;
+    });
+    EXPECT_EQ(result, mb::kIdOk);
+    EXPECT_EQ(tries, (std::vector<bool>{false, true}));
+    ASSERT_EQ(boxes_.shown.size(), 1u);
+    EXPECT_EQ(boxes_.shown[0], existing_ + " ersetzen?");
+    EXPECT_EQ(dialog.GetPathName(), root_ + "/new.txt");
 
-  const auto previous = CMLFileDialog::SetRunner({});
-  CMLFileDialog none(true);
-  EXPECT_EQ(none.DoModal(), mb::kIdCancel) << "no window system: nothing chosen";
-  CMLFileDialog::SetRunner(previous);
+    const auto previous = CMLFileDialog::SetRunner({});
+    CMLFileDialog none(true);
+    EXPECT_EQ(none.DoModal(), mb::kIdCancel) << "no window system: nothing chosen";
+    CMLFileDialog::SetRunner(previous);
 }
 
 TEST_F(console_textFileDialog, AudioFilesOfAnotherFormatAreRefused) {
-  struct Case {
-    const char* name;
-    std::string path;
-    std::optional<bool> compatible;
-    bool accepted;
-    bool checked;
-  };
-  const std::vector<Case> cases = {
-      {"unit's format", existing_, true, true, true},
-      {"other format", existing_, false, false, true},
-      {"no multimedia codec", existing_, std::nullopt, true, true},
-      {"missing file: the open check refuses first", root_ + "/none.wav", true, false, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Boxes boxes;
-    text::CMLMultimediaFileDialog dialog(true, "wav", "", ofn::kFileMustExist | ofn::kHideReadOnly);
-    dialog.SetMessageBoxService(&boxes);
-    bool checked = false;
-    dialog.SetFormatCheck([&](const std::string&) {
-      checked = true;
-      return c.compatible;
-    });
-    EXPECT_EQ(dialog.TryAccept(c.path), c.accepted);
-    EXPECT_EQ(checked, c.checked);
-    if (c.compatible == false) {
-      ASSERT_EQ(boxes.shown.size(), 1u);
-      EXPECT_EQ(boxes.shown[0], "Falsches Format");
+    struct Case {
+        const char* name;
+        std::string path;
+        std::optional<bool> compatible;
+        bool accepted;
+        bool checked;
+    };
+    const std::vector<Case> cases = {
+        {"unit's format", existing_, true, true, true},
+        {"other format", existing_, false, false, true},
+        {"no multimedia codec", existing_, std::nullopt, true, true},
+        {"missing file: the open check refuses first", root_ + "/none.wav", true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Boxes boxes;
+        text::CMLMultimediaFileDialog dialog(true, "wav", "", ofn::kFileMustExist | ofn::kHideReadOnly);
+        dialog.SetMessageBoxService(&boxes);
+        bool checked = false;
+        dialog.SetFormatCheck([&](const std::string&) {
+            checked = true;
+            return c.compatible;
+        });
+        EXPECT_EQ(dialog.TryAccept(c.path), c.accepted);
+        EXPECT_EQ(checked, c.checked);
+        if (c.compatible == false) {
+            ASSERT_EQ(boxes.shown.size(), 1u);
+            EXPECT_EQ(boxes.shown[0], "Falsches Format");
+        }
     }
-  }
 }
 
 TEST_F(console_textFileDialog, QtDialogShowsTheTranslatedTextsAndAsksBeforeReplacing) {
-  app();
-  CMLFileDialog logic(false, "", existing_, ofn::kOverwritePrompt | ofn::kHideReadOnly, "Parameter files (*.bkp)|*.bkp|All files|*.*||");
-  logic.SetMessageBoxService(&boxes_);
-  text::QtMLFileDialog dialog(logic);
-  EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog));
-  EXPECT_TRUE(dialog.testOption(QFileDialog::DontConfirmOverwrite));
-  EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptSave);
-  EXPECT_EQ(dialog.windowTitle(), "Speichern");
-  EXPECT_EQ(dialog.labelText(QFileDialog::LookIn), "Suchen in:");
-  EXPECT_EQ(dialog.labelText(QFileDialog::FileName), "Dateiname:");
-  EXPECT_EQ(dialog.labelText(QFileDialog::FileType), "Dateityp:");
-  EXPECT_EQ(dialog.labelText(QFileDialog::Accept), "Speichern");
-  EXPECT_EQ(dialog.labelText(QFileDialog::Reject), "Abbrechen");
-  EXPECT_EQ(dialog.nameFilters(), (QStringList{"Parameter files (*.bkp)", "All files (*.*)"}));
-  if (auto* up = dialog.findChild<QToolButton*>("toParentButton")) {
-    EXPECT_EQ(up->toolTip(), "Aufwaerts");
-  }
-  EXPECT_EQ(dialog.readOnlyBox(), nullptr) << "hidden read-only box";
+    app();
+    CMLFileDialog logic(false, "", existing_, ofn::kOverwritePrompt | ofn::kHideReadOnly,
+                        "Parameter files (*.bkp)|*.bkp|All files|*.*||");
+    logic.SetMessageBoxService(&boxes_);
+    text::QtMLFileDialog dialog(logic);
+    EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog));
+    EXPECT_TRUE(dialog.testOption(QFileDialog::DontConfirmOverwrite));
+    EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(dialog.windowTitle(), "Speichern");
+    EXPECT_EQ(dialog.labelText(QFileDialog::LookIn), "Suchen in:");
+    EXPECT_EQ(dialog.labelText(QFileDialog::FileName), "Dateiname:");
+    EXPECT_EQ(dialog.labelText(QFileDialog::FileType), "Dateityp:");
+    EXPECT_EQ(dialog.labelText(QFileDialog::Accept), "Speichern");
+    EXPECT_EQ(dialog.labelText(QFileDialog::Reject), "Abbrechen");
+    EXPECT_EQ(dialog.nameFilters(), (QStringList{"Parameter files (*.bkp)", "All files (*.*)"}));
+    if (auto* up = dialog.findChild<QToolButton*>("toParentButton")) {
+        EXPECT_EQ(up->toolTip(), "Aufwaerts");
+    }
+    EXPECT_EQ(dialog.readOnlyBox(), nullptr) << "hidden read-only box";
 
-  dialog.show();
-  dialog.selectFile(QString::fromStdString(existing_));
-  boxes_.answer = mb::kIdNo;
-  dialog.accept();
-  EXPECT_NE(dialog.result(), QDialog::Accepted) << "No keeps the dialog open";
-  EXPECT_TRUE(dialog.isVisible());
-  boxes_.answer = mb::kIdYes;
-  dialog.accept();
-  EXPECT_EQ(dialog.result(), QDialog::Accepted);
-  EXPECT_EQ(logic.GetPathName(), existing_);
-  EXPECT_EQ(boxes_.shown, (std::vector<std::string>(2, existing_ + " ersetzen?")));
+    dialog.show();
+    dialog.selectFile(QString::fromStdString(existing_));
+    boxes_.answer = mb::kIdNo;
+    dialog.accept();
+    EXPECT_NE(dialog.result(), QDialog::Accepted) << "No keeps the dialog open";
+    EXPECT_TRUE(dialog.isVisible());
+    boxes_.answer = mb::kIdYes;
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(logic.GetPathName(), existing_);
+    EXPECT_EQ(boxes_.shown, (std::vector<std::string>(2, existing_ + " ersetzen?")));
 
-  CMLFileDialog readOnly(true, "", "", 0);
-  text::QtMLFileDialog shown(readOnly);
-  ASSERT_NE(shown.readOnlyBox(), nullptr);
-  EXPECT_EQ(shown.readOnlyBox()->text(), "Nur lesen");
-  EXPECT_EQ(shown.labelText(QFileDialog::Accept), "Oeffnen");
+    CMLFileDialog readOnly(true, "", "", 0);
+    text::QtMLFileDialog shown(readOnly);
+    ASSERT_NE(shown.readOnlyBox(), nullptr);
+    EXPECT_EQ(shown.readOnlyBox()->text(), "Nur lesen");
+    EXPECT_EQ(shown.labelText(QFileDialog::Accept), "Oeffnen");
 }
 
 }  // namespace

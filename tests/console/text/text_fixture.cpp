@@ -29,37 +29,37 @@ const char* const kSmallEnglish =
     "Place\tSend to <mbx> now\n";
 
 void LanguageFolders::SetUp() {
-  namespace fs = std::filesystem;
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-  for (char& c : name) {
-    if (c == '/') c = '_';
-  }
-  root_ = (fs::temp_directory_path() / ("console_text_" + std::to_string(::getpid()) + "_" + name)).string();
-  fs::remove_all(root_);
-  langDir_ = root_ + "/lang";
-  dataDir_ = root_ + "/data";
-  fs::create_directories(langDir_);
-  fs::create_directories(dataDir_);
-  ::setenv("VP_LANG_DIR", langDir_.c_str(), 1);
-  ::setenv("XDG_DATA_HOME", dataDir_.c_str(), 1);
-  ::setenv("VP_REGISTRY_DIR", (root_ + "/registry").c_str(), 1);
-  text::ReleaseMultilanguage();
-  text::SetMultilanguageEngineFactory({});
-  text::SetMultilanguageMessageSink({});
-  text::CommandManager::instance().Clear();
+    namespace fs = std::filesystem;
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+    for (char& c : name) {
+        if (c == '/') c = '_';
+    }
+    root_ = (fs::temp_directory_path() / ("console_text_" + std::to_string(::getpid()) + "_" + name)).string();
+    fs::remove_all(root_);
+    langDir_ = root_ + "/lang";
+    dataDir_ = root_ + "/data";
+    fs::create_directories(langDir_);
+    fs::create_directories(dataDir_);
+    ::setenv("VP_LANG_DIR", langDir_.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", dataDir_.c_str(), 1);
+    ::setenv("VP_REGISTRY_DIR", (root_ + "/registry").c_str(), 1);
+    text::ReleaseMultilanguage();
+    text::SetMultilanguageEngineFactory({});
+    text::SetMultilanguageMessageSink({});
+    text::CommandManager::instance().Clear();
 }
 
 void LanguageFolders::TearDown() {
-  text::ReleaseMultilanguage();
-  text::SetMultilanguageEngineFactory({});
-  text::SetMultilanguageMessageSink({});
-  text::CommandManager::instance().Clear();
-  std::filesystem::remove_all(root_);
+    text::ReleaseMultilanguage();
+    text::SetMultilanguageEngineFactory({});
+    text::SetMultilanguageMessageSink({});
+    text::CommandManager::instance().Clear();
+    std::filesystem::remove_all(root_);
 }
 
 void LanguageFolders::WriteSource(const std::string& name, const std::string& content) {
-  std::ofstream(langDir_ + "/" + name, std::ios::binary) << content;
+    std::ofstream(langDir_ + "/" + name, std::ios::binary) << content;
 }
 
 }  // namespace text_test

@@ -9,15 +9,15 @@
 namespace text_test {
 
 class LanguageFolders : public ::testing::Test {
- protected:
-  void SetUp() override;
-  void TearDown() override;
+protected:
+    void SetUp() override;
+    void TearDown() override;
 
-  // Writes a language source into the language folder.
-  void WriteSource(const std::string& name, const std::string& content);
-  std::string root_;
-  std::string langDir_;
-  std::string dataDir_;  // $XDG_DATA_HOME
+    // Writes a language source into the language folder.
+    void WriteSource(const std::string& name, const std::string& content);
+    std::string root_;
+    std::string langDir_;
+    std::string dataDir_;  // $XDG_DATA_HOME
 };
 
 // A small English source with the sections and keys the lookup tests use.

@@ -11,8 +11,7 @@ namespace {
 // Records as the unit may send them, full of 0xFF or of zeros: every decoder
 // handles them (a result, never a crash or a read outside the record), and a
 // record that decodes encodes back within its bounds.
-TEST(codecAnyBytes, FilledRecordsDecodeSafely)
-{
+TEST(codecAnyBytes, FilledRecordsDecodeSafely) {
     CEncoderDecoder codec;
     for (const auto& kind : RecordKinds()) {
         for (unsigned char fill : {0xFF, 0x00}) {
@@ -25,24 +24,20 @@ TEST(codecAnyBytes, FilledRecordsDecodeSafely)
 }
 
 // Records that decode as they stand also encode back to the same bytes.
-TEST(codecAnyBytes, FilledRecordsThatDecodeEncodeBack)
-{
+TEST(codecAnyBytes, FilledRecordsThatDecodeEncodeBack) {
     CEncoderDecoder codec;
     const char* stable[] = {"message delivery", "dialling", "disconnect", "inband tones", "outside transfer"};
     for (const auto& kind : RecordKinds()) {
         bool check = false;
-        for (const char* s : stable)
-            check |= kind.name == s;
-        if (!check)
-            continue;
+        for (const char* s : stable) check |= kind.name == s;
+        if (!check) continue;
         SCOPED_TRACE(kind.name);
         std::vector<unsigned char> bytes(kind.size, 0xFF);
         if (kind.name == "outside transfer") {
             bytes[48] = 0;  // the two choices hold valid values
             bytes[98] = 1;
         }
-        if (kind.name == "message delivery")
-            bytes[4] = bytes[5] = bytes[6] = 0xFF;
+        if (kind.name == "message delivery") bytes[4] = bytes[5] = bytes[6] = 0xFF;
         const std::vector<unsigned char> before = bytes;
         ASSERT_EQ(kind.decodeThenEncode(codec, bytes.data()), 1);
         EXPECT_EQ(bytes, before);

@@ -16,8 +16,7 @@ struct SeqCase {
     const char* text;  // when result is 1
 };
 
-TEST(codecDialSeq, DecodeSequence1ToString)
-{
+TEST(codecDialSeq, DecodeSequence1ToString) {
     const SeqCase cases[] = {
         {"symbols", {0x01, 0x02, 0x86, 0x0A, 0xFF}, 1, "12,*"},
         {"not form 1", {0x01, 0x0C}, 0, nullptr},
@@ -36,8 +35,7 @@ TEST(codecDialSeq, DecodeSequence1ToString)
     EXPECT_EQ(DecodeSequence1ToString(nullptr, out, 2), 0);
 }
 
-TEST(codecDialSeq, DecodeSequence01)
-{
+TEST(codecDialSeq, DecodeSequence01) {
     const SeqCase cases[] = {
         {"symbols", {0x09, 0x0C, 0x0D, 0x0F}, 1, "9T,X"},
         {"form 1 code", {0x80}, 0, nullptr},
@@ -55,17 +53,16 @@ TEST(codecDialSeq, DecodeSequence01)
     }
 }
 
-TEST(codecDialSeq, SymbolCodesPerForm)
-{
+TEST(codecDialSeq, SymbolCodesPerForm) {
     struct Case {
         DialForm form;
         char symbol;
         int code;
     };
     const Case cases[] = {
-        {DialForm::Form1, '.', 0xFF},   {DialForm::Outside, '.', -1},  {DialForm::Form01, 'F', -1},
-        {DialForm::Form3, 'D', 0x0F},   {DialForm::Form5, 'K', 0x4B},  {DialForm::Form5, 'S', 0x53},
-        {DialForm::Form1, 'd', -1},     {DialForm::Additional, 'A', -1}, {DialForm::Additional, '#', 0x0B},
+        {DialForm::Form1, '.', 0xFF}, {DialForm::Outside, '.', -1},    {DialForm::Form01, 'F', -1},
+        {DialForm::Form3, 'D', 0x0F}, {DialForm::Form5, 'K', 0x4B},    {DialForm::Form5, 'S', 0x53},
+        {DialForm::Form1, 'd', -1},   {DialForm::Additional, 'A', -1}, {DialForm::Additional, '#', 0x0B},
         {DialForm::Form3, 'T', -1},
     };
     for (const auto& c : cases) {
@@ -77,8 +74,7 @@ TEST(codecDialSeq, SymbolCodesPerForm)
     }
 }
 
-TEST(codecDialSeq, StringRangeToVector)
-{
+TEST(codecDialSeq, StringRangeToVector) {
     struct Case {
         const char* text;
         int result;
@@ -93,8 +89,8 @@ TEST(codecDialSeq, StringRangeToVector)
         {"x", 0, {}},
         {"4,  ,6", 0, {4}},
         {"", 1, {}},
-        {"0-3", 0, {}},       // reaches below the first number
-        {"20-30", 0, {}},     // reaches past the last number
+        {"0-3", 0, {}},    // reaches below the first number
+        {"20-30", 0, {}},  // reaches past the last number
         {"24", 1, {24}},
         {"2,99999999999999", 0, {2}},
     };
@@ -107,8 +103,7 @@ TEST(codecDialSeq, StringRangeToVector)
         EXPECT_EQ(StringRangeToVector(flags, 1, 24, c.text), c.result);
         std::vector<int> set;
         for (int i = 0; i < 24; ++i)
-            if (flags[i])
-                set.push_back(i + 1);
+            if (flags[i]) set.push_back(i + 1);
         EXPECT_EQ(set, c.set);
         EXPECT_EQ(buffer[0], 0xAA);
         EXPECT_EQ(buffer[25], 0xAA);
@@ -117,8 +112,7 @@ TEST(codecDialSeq, StringRangeToVector)
     EXPECT_EQ(StringRangeToVector(flags, 1, 24, nullptr), 1);
 }
 
-TEST(codecDialSeq, VectorToStringRange)
-{
+TEST(codecDialSeq, VectorToStringRange) {
     struct Case {
         std::vector<unsigned char> flags;
         int first;
@@ -143,8 +137,7 @@ TEST(codecDialSeq, VectorToStringRange)
     }
 }
 
-TEST(codecDialSeq, BitFields)
-{
+TEST(codecDialSeq, BitFields) {
     uint32_t words[3] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
     std::vector<unsigned char> flags(24, 0);
     flags[0] = 1;
@@ -173,8 +166,7 @@ TEST(codecDialSeq, BitFields)
     EXPECT_EQ(w, 0u);
 }
 
-TEST(codecDialSeq, Tokenize)
-{
+TEST(codecDialSeq, Tokenize) {
     _VM::CString text(",a,,b");
     struct Case {
         int position;
@@ -190,19 +182,18 @@ TEST(codecDialSeq, Tokenize)
     EXPECT_EQ(text, ",a,,b");
 }
 
-TEST(codecDialSeq, PhoneKeys)
-{
+TEST(codecDialSeq, PhoneKeys) {
     struct Case {
         char letter;
         int table;
         unsigned char key;
     };
-    const Case cases[] = {{'q', 0, 7}, {'q', 1, 1}, {'Z', 1, 1}, {'Z', 0, 9}, {'5', 0, 0xFF},
-                          {'A', 2, 0xFF}, {'s', 1, 7}, {'y', 1, 9}};
+    const Case cases[] = {{'q', 0, 7},    {'q', 1, 1},    {'Z', 1, 1}, {'Z', 0, 9},
+                          {'5', 0, 0xFF}, {'A', 2, 0xFF}, {'s', 1, 7}, {'y', 1, 9}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(1, c.letter) + std::to_string(c.table));
         EXPECT_EQ(GetPhoneKey(c.letter, c.table), c.key);
     }
 }
 
-} // namespace
+}  // namespace

@@ -15,20 +15,19 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-
 class codecEmail : public ::testing::Test {
 protected:
     CEncoderDecoder codec;
 };
 
-TEST_F(codecEmail, LayoutsRoundTrip)
-{
+TEST_F(codecEmail, LayoutsRoundTrip) {
     struct Case {
         int version;
         std::string server;
         std::size_t smtpPort, popSsl, size;
     };
-    const Case cases[] = {{20, "smtp.example.org", 322, 585, 714}, {11, "10.1.2.3", 322, 585, 586}, {10, "10.1.2.3", 226, 489, 490}};
+    const Case cases[] = {
+        {20, "smtp.example.org", 322, 585, 714}, {11, "10.1.2.3", 322, 585, 586}, {10, "10.1.2.3", 226, 489, 490}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.version);
         CParametersTree t;
@@ -67,8 +66,7 @@ TEST_F(codecEmail, LayoutsRoundTrip)
     }
 }
 
-TEST_F(codecEmail, MaximumLengthAndEmptyServer)
-{
+TEST_F(codecEmail, MaximumLengthAndEmptyServer) {
     for (const char* bad : {"31", "0"}) {
         CParametersTree t;
         CParametersNode* n = BuildEmail(t, true, "", bad);
@@ -86,15 +84,12 @@ TEST_F(codecEmail, MaximumLengthAndEmptyServer)
     EXPECT_EQ(Bytes(rec.data + 193, rec.data + 225), Bytes(32, 0xFF));
 }
 
-TEST_F(codecEmail, DeliveryNotificationAndFax)
-{
+TEST_F(codecEmail, DeliveryNotificationAndFax) {
     CParametersTree t;
     CParametersNode* emd = Add(t, nullptr);
-    for (const char* v : {"3", "10", "90"})
-        Add(t, emd, v, kInt);
+    for (const char* v : {"3", "10", "90"}) Add(t, emd, v, kInt);
     Add(t, emd, "1-2,24");
-    for (const char* v : {"6", "100", "9"})
-        Add(t, emd, v, kInt);
+    for (const char* v : {"6", "100", "9"}) Add(t, emd, v, kInt);
     Add(t, emd, "0123456789");
     emd_info e;
     std::memset(e.data, 0xAA, sizeof e.data);
@@ -103,8 +98,7 @@ TEST_F(codecEmail, DeliveryNotificationAndFax)
     EXPECT_EQ(e.data[27], 0xAA);
     CParametersTree t2;
     CParametersNode* emd2 = Add(t2, nullptr);
-    for (int i = 0; i < 8; ++i)
-        Add(t2, emd2);
+    for (int i = 0; i < 8; ++i) Add(t2, emd2);
     ASSERT_EQ(codec.DecodeExternalMessageDelivery(&e, &t2, emd2), 1);
     EXPECT_EQ(TextOf(Child(emd2, 3)), "1-2,24");
     EXPECT_EQ(TextOf(Child(emd2, 7)), "0123456789");
@@ -164,11 +158,9 @@ protected:
     CParametersTree tree;
 };
 
-TEST_F(codecDialling, DiallingAndDisconnect)
-{
+TEST_F(codecDialling, DiallingAndDisconnect) {
     CParametersNode* d = Add(tree, nullptr);
-    for (const char* v : {"1", "30", "45", "1550", "200"})
-        Add(tree, d, v, kInt);
+    for (const char* v : {"1", "30", "45", "1550", "200"}) Add(tree, d, v, kInt);
     Add(tree, d, "9,T");
     dilpara rec;
     std::memset(rec.data, 0xAA, sizeof rec.data);
@@ -179,17 +171,14 @@ TEST_F(codecDialling, DiallingAndDisconnect)
     EXPECT_EQ(TextOf(Child(d, 3)), "1500");
 
     CParametersNode* x = Add(tree, nullptr);
-    for (const char* v : {"60", "30", "20", "59"})
-        Add(tree, x, v, kInt);
+    for (const char* v : {"60", "30", "20", "59"}) Add(tree, x, v, kInt);
     dispara dis;
     std::memset(dis.data, 0xAA, sizeof dis.data);
     ASSERT_EQ(codec.EncodeDisconnectParameters(&dis, &tree, x), 1);
     EXPECT_EQ(Bytes(dis.data, dis.data + 8), Bytes({60, 0, 0, 0, 30, 20, 59, 0xAA}));
 }
 
-
-TEST_F(codecDialling, IntercomPaging)
-{
+TEST_F(codecDialling, IntercomPaging) {
     CParametersNode* p = BuildPaging(tree, 33);
     inpgpara rec;
     ASSERT_EQ(codec.EncodeIntercomPagingParameters(&rec, &tree, p), 1);
@@ -214,11 +203,9 @@ TEST_F(codecDialling, IntercomPaging)
     EXPECT_EQ(codec.FormatDefaultPagingCode(nullptr), 0);
 }
 
-TEST_F(codecDialling, InbandTonesAndTranslation)
-{
+TEST_F(codecDialling, InbandTonesAndTranslation) {
     CParametersNode* tones = Add(tree, nullptr);
-    for (int i = 0; i < 9; ++i)
-        Add(tree, tones, "AB" + std::to_string(i));
+    for (int i = 0; i < 9; ++i) Add(tree, tones, "AB" + std::to_string(i));
     inbandsig sig;
     std::memset(sig.data, 0xAA, sizeof sig.data);
     EXPECT_EQ(codec.EncodeInbandSignaling(&sig, &tree, tones), 0);
@@ -252,8 +239,7 @@ TEST_F(codecDialling, InbandTonesAndTranslation)
     EXPECT_EQ(TextOf(Child(Child(root, 7), 1)), "S7");
 }
 
-TEST_F(codecDialling, TrunkGroups)
-{
+TEST_F(codecDialling, TrunkGroups) {
     auto trees = std::make_unique<_TrunkGroup[]>(64);
     for (int i = 0; i < 64; ++i) {
         CParametersNode* root = Add(trees[i], nullptr);
@@ -265,8 +251,8 @@ TEST_F(codecDialling, TrunkGroups)
     tgo_grp_tbl table;
     std::memset(table.data, 0xAA, sizeof table.data);
     ASSERT_EQ(codec.EncodeTrunkGroups(&table, trees.get()), 1);
-    EXPECT_EQ(Bytes(table.data, table.data + 20),
-              Bytes({1, 1, 9, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0xAA}));
+    EXPECT_EQ(Bytes(table.data, table.data + 20), Bytes({1,    1,    9,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                         0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0,    0xAA}));
     EXPECT_EQ(table.data[20 * 5 + 18], 255);  // not a number
     EXPECT_EQ(table.data[20 * 63], 0);
 

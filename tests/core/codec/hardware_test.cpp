@@ -15,10 +15,6 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-
-
-
-
 class codecHardware : public ::testing::Test {
 protected:
     CEncoderDecoder codec;
@@ -26,29 +22,27 @@ protected:
     void SetUp() override { std::memset(admi.get(), 0xAA, sizeof(_ADMIEX)); }
 };
 
-TEST_F(codecHardware, GlobalBlockValues)
-{
+TEST_F(codecHardware, GlobalBlockValues) {
     CParametersTree t;
     CParametersNode* g = AddGlobal(t);
     global_parameter rec;
     std::memset(rec.data, 0xAA, sizeof rec.data);
     ASSERT_EQ(codec.EncodeGlobalParameters(&rec, &t, g), 1);
-    const Bytes expected = {2, 3, 7, 15, 6, 2, 200, 250,
-                            0xFF, 0, 0x10,        // first frequency choice, +6 dBm, 200 ms
-                            0x00, 30, 0xE0,       // second choice, -24 dBm, 2800 ms
-                            4, 6, 0x50, 60,       // 2-way beep tone and its interval
-                            0xF4, 0x01, 9, 1};
+    const Bytes expected = {2,    3,    7,    15, 6,    2,
+                            200,  250,  0xFF, 0,  0x10,  // first frequency choice, +6 dBm, 200 ms
+                            0x00, 30,   0xE0,            // second choice, -24 dBm, 2800 ms
+                            4,    6,    0x50, 60,        // 2-way beep tone and its interval
+                            0xF4, 0x01, 9,    1};
     EXPECT_EQ(Bytes(rec.data, rec.data + 22), expected);
 }
 
-TEST_F(codecHardware, PortRecordValues)
-{
+TEST_F(codecHardware, PortRecordValues) {
     CParametersTree t;
     CParametersNode* p = AddPort(t, nullptr);
     port_inf rec;
     ASSERT_EQ(codec.EncodePortParameters(&rec, &t, p), 1);
-    const Bytes expected = {2, 10, 0, 30, 23, 0, 8, 0, 0, 1, 250, 19, 5, 60,
-                            1, 1, 10, 0, 118, 1, 255, 0, 4, 3, 5, 1, 0, 40};
+    const Bytes expected = {2, 10, 0,  30, 23,  0, 8,   0, 0, 1, 250, 19, 5, 60,
+                            1, 1,  10, 0,  118, 1, 255, 0, 4, 3, 5,   1,  0, 40};
     EXPECT_EQ(Bytes(rec.data, rec.data + 28), expected);
 
     // The "None" choice of the busy/reorder threshold stores 0, 100 ms stores 1.
@@ -61,8 +55,7 @@ TEST_F(codecHardware, PortRecordValues)
     EXPECT_EQ(rec.data[11], 1);
 }
 
-TEST_F(codecHardware, PortDecodeInverses)
-{
+TEST_F(codecHardware, PortDecodeInverses) {
     CParametersTree t;
     CParametersNode* p = AddPort(t, nullptr);
     port_inf rec;
@@ -83,8 +76,7 @@ TEST_F(codecHardware, PortDecodeInverses)
     EXPECT_EQ(TextOf(Child(p2, 11)), CParametersTree::GetEnumTextByID(159).str());
 }
 
-TEST_F(codecHardware, ShortPortStopsBeforeTheLastByte)
-{
+TEST_F(codecHardware, ShortPortStopsBeforeTheLastByte) {
     CParametersTree t;
     CParametersNode* p = AddPort(t, nullptr, 27);
     port_inf rec;
@@ -94,8 +86,7 @@ TEST_F(codecHardware, ShortPortStopsBeforeTheLastByte)
     EXPECT_EQ(rec.data[27], 0xAA);
 }
 
-TEST_F(codecHardware, PlacementByLayout)
-{
+TEST_F(codecHardware, PlacementByLayout) {
     struct Case {
         unsigned char version;
         std::size_t global;
@@ -108,7 +99,7 @@ TEST_F(codecHardware, PlacementByLayout)
         admi->version = c.version;
         auto t = HardwareTree();
         ASSERT_EQ(codec.EncodeHardwareSettings(admi.get(), t.get()), 1);
-        EXPECT_EQ(admi->image[c.global], 2);          // flash time choice
+        EXPECT_EQ(admi->image[c.global], 2);  // flash time choice
         EXPECT_EQ(admi->image[c.global + 21], 1);
         EXPECT_EQ(admi->image[c.global + 22], 0xAA);  // just past the block
         EXPECT_EQ(admi->image[c.port24], 2);
@@ -117,8 +108,7 @@ TEST_F(codecHardware, PlacementByLayout)
     }
 }
 
-TEST_F(codecHardware, DecodeThenEncodeGivesTheSameBytes)
-{
+TEST_F(codecHardware, DecodeThenEncodeGivesTheSameBytes) {
     for (unsigned char version : {10, 11, 20}) {
         SCOPED_TRACE(int(version));
         SetUp();
@@ -137,14 +127,12 @@ TEST_F(codecHardware, DecodeThenEncodeGivesTheSameBytes)
     }
 }
 
-TEST_F(codecHardware, MissingPortsFail)
-{
+TEST_F(codecHardware, MissingPortsFail) {
     admi->version = 20;
     CParametersTree t;
     AddGlobal(t);
     CParametersNode* ports = Add(t, nullptr);
-    for (int i = 0; i < 3; ++i)
-        AddPort(t, ports);
+    for (int i = 0; i < 3; ++i) AddPort(t, ports);
     EXPECT_EQ(codec.EncodeHardwareSettings(admi.get(), &t), 0);
     EXPECT_EQ(admi->image[4968 + 2 * 28], 2);  // port 3 written
     EXPECT_EQ(admi->image[4968 + 3 * 28], 0xAA);

@@ -4,8 +4,7 @@
 
 namespace {
 
-TEST(codecOrvTables, PbxFromFamilyAndSubPbx)
-{
+TEST(codecOrvTables, PbxFromFamilyAndSubPbx) {
     struct Case {
         unsigned char model;
         unsigned family;
@@ -13,7 +12,7 @@ TEST(codecOrvTables, PbxFromFamilyAndSubPbx)
         unsigned pbx;
     };
     const Case cases[] = {
-        {1, 11, 255, 5}, {1, 11, 1, 6}, {1, 7, 5, 23}, {5, 11, 3, 10}, {5, 11, 255, 0},
+        {1, 11, 255, 5}, {1, 11, 1, 6},    {1, 7, 5, 23},  {5, 11, 3, 10},   {5, 11, 255, 0},
         {0, 9, 255, 1},  {12, 8, 255, 17}, {9, 11, 7, 13}, {20, 11, 255, 1},
     };
     for (const auto& c : cases) {
@@ -23,8 +22,7 @@ TEST(codecOrvTables, PbxFromFamilyAndSubPbx)
     }
 }
 
-TEST(codecOrvTables, VectorsAndLookups)
-{
+TEST(codecOrvTables, VectorsAndLookups) {
     COrvPbxIntegrationRelativeParams rel(8);
     const unsigned char* pbx8 = rel.GetPBXVector();
     const unsigned char* sub8 = rel.GetSubPBXVector();

@@ -21,10 +21,9 @@ protected:
     CParametersNode* root = Add(tree, nullptr);
 };
 
-TEST_F(codecPrimitives, EncodeByteTakesLeadingDecimalLow8Bits)
-{
-    const std::pair<const char*, unsigned char> cases[] = {
-        {"300", 0x2C}, {"abc", 0}, {"-1", 0xFF}, {" 12xyz", 12}, {"+7", 7}, {"99999999999999999", 0xFF}};
+TEST_F(codecPrimitives, EncodeByteTakesLeadingDecimalLow8Bits) {
+    const std::pair<const char*, unsigned char> cases[] = {{"300", 0x2C},  {"abc", 0}, {"-1", 0xFF},
+                                                           {" 12xyz", 12}, {"+7", 7},  {"99999999999999999", 0xFF}};
     for (const auto& [text, expected] : cases) {
         SCOPED_TRACE(text);
         unsigned char b = 0x55;
@@ -37,8 +36,7 @@ TEST_F(codecPrimitives, EncodeByteTakesLeadingDecimalLow8Bits)
     EXPECT_EQ(codec.EncodeByte(&b, nullptr), 0);
 }
 
-TEST_F(codecPrimitives, TextAndNumberFieldsRoundTrip)
-{
+TEST_F(codecPrimitives, TextAndNumberFieldsRoundTrip) {
     unsigned char field[6];
     EXPECT_EQ(codec.EncodeString(field, Add(tree, root, "abcdefgh"), 6), 1);
     EXPECT_EQ(Bytes(field, field + 6), Bytes({'a', 'b', 'c', 'd', 'e', 'f'}));  // cut at the field's end
@@ -60,8 +58,7 @@ TEST_F(codecPrimitives, TextAndNumberFieldsRoundTrip)
     EXPECT_EQ(codec.DecodeByte(word, nullptr), 0);
 }
 
-TEST_F(codecPrimitives, EncodeTimeEx)
-{
+TEST_F(codecPrimitives, EncodeTimeEx) {
     struct Case {
         const char* name;
         uint16_t type;
@@ -97,8 +94,7 @@ TEST_F(codecPrimitives, EncodeTimeEx)
     }
 }
 
-TEST_F(codecPrimitives, DecodeTimeEx)
-{
+TEST_F(codecPrimitives, DecodeTimeEx) {
     struct Case {
         const char* name;
         uint16_t type;
@@ -141,8 +137,7 @@ TEST_F(codecPrimitives, DecodeTimeEx)
     EXPECT_EQ(codec.DecodeTimeEx(&bad, nullptr), 0);
 }
 
-TEST_F(codecPrimitives, PortRange)
-{
+TEST_F(codecPrimitives, PortRange) {
     const std::string none = CParametersTree::GetEnumTextByID(101).str();
     struct Case {
         std::string text;
@@ -173,8 +168,7 @@ TEST_F(codecPrimitives, PortRange)
     EXPECT_EQ(out, "1-3,24");
 }
 
-TEST_F(codecPrimitives, TrunkSets)
-{
+TEST_F(codecPrimitives, TrunkSets) {
     const std::string none = CParametersTree::GetEnumTextByID(102).str();
     trunktinf t;
     EXPECT_EQ(codec.EncodeTrunkAffected(&t, Add(tree, root, "1-3,5,64")), 1);
@@ -192,17 +186,15 @@ TEST_F(codecPrimitives, TrunkSets)
     EXPECT_EQ(Bytes(t.data, t.data + 8), Bytes(8, 0xFF));
 }
 
-TEST_F(codecPrimitives, EncodeDTMFName)
-{
+TEST_F(codecPrimitives, EncodeDTMFName) {
     struct Case {
         const char* text;
         unsigned char layout;
         Bytes bytes;
     };
     const Case cases[] = {
-        {"ABCDE", 0, {0x22, 0x23}}, {"AB", 0, {0x22, 0xFF}}, {"", 0, {0xFF, 0xFF}},
-        {"A1BC", 0, {0xFF, 0xFF}},  {"qz", 1, {0x11, 0xFF}}, {"qz", 0, {0x79, 0xFF}},
-        {"AB5", 0, {0xFF, 0xFF}},
+        {"ABCDE", 0, {0x22, 0x23}}, {"AB", 0, {0x22, 0xFF}}, {"", 0, {0xFF, 0xFF}},    {"A1BC", 0, {0xFF, 0xFF}},
+        {"qz", 1, {0x11, 0xFF}},    {"qz", 0, {0x79, 0xFF}}, {"AB5", 0, {0xFF, 0xFF}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -212,8 +204,7 @@ TEST_F(codecPrimitives, EncodeDTMFName)
     }
 }
 
-TEST_F(codecPrimitives, IPAddresses)
-{
+TEST_F(codecPrimitives, IPAddresses) {
     unsigned char field[128];
     EXPECT_EQ(codec.EncodeIPAddress(field, 128, ""), 1);
     EXPECT_EQ(field[0], 0);
@@ -259,8 +250,7 @@ TEST_F(codecPrimitives, IPAddresses)
     EXPECT_EQ(out, "");
 }
 
-TEST_F(codecPrimitives, Passwords)
-{
+TEST_F(codecPrimitives, Passwords) {
     CParametersNode* n = Add(tree, root, "(hidden)");
     unsigned char field[16];
     std::memset(field, 0, sizeof field);
@@ -272,7 +262,8 @@ TEST_F(codecPrimitives, Passwords)
     EXPECT_EQ(codec.DecodePassword(field, n, 16), 1);
     EXPECT_EQ(n->GetParameterDescriptor()->GetUserStream(false)->GetContent(), Bytes({0, 0, 0, 0}));
 
-    const unsigned char secret[16] = {'s', '3', 'c', 'r', 'e', 't', 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    const unsigned char secret[16] = {'s',  '3',  'c',  'r',  'e',  't',  0xFF, 0xFF,
+                                      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     EXPECT_EQ(codec.DecodePassword(secret, n, 16), 1);
     EXPECT_EQ(TextOf(n), "(hidden)");  // the visible value is left alone
     EXPECT_EQ(codec.EncodePassword(field, n, 16), 1);
@@ -291,16 +282,14 @@ TEST_F(codecPrimitives, Passwords)
     EXPECT_EQ(codec.EncodePassword(field, n, 16), 0);
 }
 
-TEST_F(codecPrimitives, SelectiveGroups)
-{
+TEST_F(codecPrimitives, SelectiveGroups) {
     unsigned char codes[32 * 8];
     for (int i = 0; i < 32; ++i) {
         std::memset(codes + 8 * i, 0xFF, 8);
         codes[8 * i] = static_cast<unsigned char>(((i / 10) << 4) | (i % 10));
     }
     CParametersNode* group = Add(tree, root);
-    for (int i = 0; i < 33; ++i)
-        Add(tree, group);
+    for (int i = 0; i < 33; ++i) Add(tree, group);
     CParametersNode* node = group->GetFirstChild();
     EXPECT_EQ(codec.DecodeSelectiveGroups(codes, &tree, node), 1);
     EXPECT_EQ(TextOf(Child(group, 0)), "00");
@@ -308,15 +297,13 @@ TEST_F(codecPrimitives, SelectiveGroups)
     EXPECT_EQ(node, Child(group, 32));
 
     CParametersNode* few = Add(tree, root);
-    for (int i = 0; i < 5; ++i)
-        Add(tree, few);
+    for (int i = 0; i < 5; ++i) Add(tree, few);
     node = few->GetFirstChild();
     EXPECT_EQ(codec.DecodeSelectiveGroups(codes, &tree, node), 0);
     EXPECT_EQ(node, few->GetFirstChild());
 }
 
-TEST(codecScale, ValueToStepAndBack)
-{
+TEST(codecScale, ValueToStepAndBack) {
     using namespace codec_scale;
     struct Case {
         long v;
@@ -325,9 +312,8 @@ TEST(codecScale, ValueToStepAndBack)
         unsigned char step;
     };
     const Case cases[] = {
-        {10, 10, -245, 0, 255, 0}, {9, 10, -245, 0, 255, 1},   {-245, 10, -245, 0, 255, 255},
-        {-24, 6, -24, 0, 30, 30},  {6, 6, -24, 0, 30, 0},      {3, 2, -8, 0, 10, 0xFF},
-        {1550, 0, 9900, 0, 99, 15},
+        {10, 10, -245, 0, 255, 0}, {9, 10, -245, 0, 255, 1}, {-245, 10, -245, 0, 255, 255}, {-24, 6, -24, 0, 30, 30},
+        {6, 6, -24, 0, 30, 0},     {3, 2, -8, 0, 10, 0xFF},  {1550, 0, 9900, 0, 99, 15},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.v);
@@ -351,8 +337,7 @@ TEST(codecScale, ValueToStepAndBack)
 namespace {
 
 // The core object creates the codec through the factory the library registers.
-TEST(codecEngine, FactoryIsRegistered)
-{
+TEST(codecEngine, FactoryIsRegistered) {
     OstrellEngineFactory factory = OstrellRegisterEngineFactory(OstrellEngine::EncoderDecoder, nullptr);
     OstrellRegisterEngineFactory(OstrellEngine::EncoderDecoder, factory);
     ASSERT_NE(factory, nullptr);

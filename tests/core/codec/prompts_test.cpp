@@ -22,8 +22,7 @@ using Bytes = std::vector<unsigned char>;
 // core texts and the parameter trees.
 class LanguageEnvironment {
 public:
-    LanguageEnvironment()
-    {
+    LanguageEnvironment() {
         char dirTemplate[] = "/tmp/codec-lang-XXXXXX";
         m_dir = mkdtemp(dirTemplate);
         const std::string source = m_dir + "/Test.txt";
@@ -40,8 +39,7 @@ public:
         VMSetCoreMultilanguage(m_engine);
         CParametersTree::SetMultilanguageEngine(m_engine);
     }
-    ~LanguageEnvironment()
-    {
+    ~LanguageEnvironment() {
         CParametersTree::ReleaseMultilanguageEngine();
         VMSetCoreMultilanguage(nullptr);
         m_engine->Release();
@@ -66,8 +64,7 @@ protected:
     CParametersTree tree;
     CParametersNode* prompt = nullptr;
 
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(lang.ok());
         std::memset(&rec, 0xFF, sizeof rec);
         for (auto& g : guidance) {
@@ -84,21 +81,18 @@ protected:
             Add(tree, l);
             AddChoiceN(tree, l, 10, 0);
         }
-        for (int i = 0; i < 4; ++i)
-            Add(tree, prompt, "0", kInt);
+        for (int i = 0; i < 4; ++i) Add(tree, prompt, "0", kInt);
         Add(tree, prompt);  // system guidance
     }
 
-    void Install(int slot, unsigned char code, Bytes fields = {0, 0, 1, 1})
-    {
+    void Install(int slot, unsigned char code, Bytes fields = {0, 0, 1, 1}) {
         unsigned char* s = rec.guidance.data + 32 + 40 * slot;
         s[0] = code;
         std::memcpy(s + 1, fields.data(), 4);
     }
 };
 
-TEST_F(codecPrompts, LanguageListEntries)
-{
+TEST_F(codecPrompts, LanguageListEntries) {
     struct Case {
         const char* name;
         std::vector<std::pair<int, unsigned char>> slots;
@@ -108,13 +102,17 @@ TEST_F(codecPrompts, LanguageListEntries)
     const Case cases[] = {
         {"slot 3 with none", {{3, 3}}, 0, 0, 1, {"None", "4: German"}},
         {"nothing", {}, 0, 0, 0, {}},
-        {"all extras in order", {{0, 1}, {9, 3}}, 1, 1, 1, {"None", "Mode 1", "Mode 2", "1: English (US)", "10: German"}},
+        {"all extras in order",
+         {{0, 1}, {9, 3}},
+         1,
+         1,
+         1,
+         {"None", "Mode 1", "Mode 2", "1: English (US)", "10: German"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::memset(&rec, 0xFF, sizeof rec);
-        for (auto [slot, code] : c.slots)
-            Install(slot, code);
+        for (auto [slot, code] : c.slots) Install(slot, code);
         _VM::CString* list = reinterpret_cast<_VM::CString*>(1);
         int count = -1;
         ASSERT_EQ(codec.GetLanguageList(&list, &count, &rec.guidance, c.m1, c.m2, c.none), 1);
@@ -122,14 +120,12 @@ TEST_F(codecPrompts, LanguageListEntries)
         if (count == 0) {
             EXPECT_EQ(list, nullptr);
         }
-        for (int i = 0; i < count; ++i)
-            EXPECT_EQ(list[i].str(), c.entries[static_cast<std::size_t>(i)]);
+        for (int i = 0; i < count; ++i) EXPECT_EQ(list[i].str(), c.entries[static_cast<std::size_t>(i)]);
         CEncoderDecoder::DeleteLanguageList(list);
     }
 }
 
-TEST_F(codecPrompts, LanguageNames)
-{
+TEST_F(codecPrompts, LanguageNames) {
     _VM::CString name("kept");
     EXPECT_EQ(codec.GetLanguageName(75, name), 1);
     EXPECT_EQ(name, "kept");
@@ -137,8 +133,7 @@ TEST_F(codecPrompts, LanguageNames)
     EXPECT_EQ(name, "German");
 }
 
-TEST_F(codecPrompts, SetupLanguageNodeSelection)
-{
+TEST_F(codecPrompts, SetupLanguageNodeSelection) {
     Install(0, 1);
     Install(4, 3);
     CParametersNode* n = Add(tree, nullptr);
@@ -151,14 +146,12 @@ TEST_F(codecPrompts, SetupLanguageNodeSelection)
     EXPECT_EQ(codec.SetupLanguageNode(&bare, &rec.guidance, 0, 0, 0, 0), 0);
 }
 
-TEST_F(codecPrompts, DecodeThenEncodeGivesTheSameBytes)
-{
-    for (int s = 0; s < 10; ++s)
-        Install(s, 0xFF, {0, 0, 1, 1});  // empty slots still hold valid prompt fields
+TEST_F(codecPrompts, DecodeThenEncodeGivesTheSameBytes) {
+    for (int s = 0; s < 10; ++s) Install(s, 0xFF, {0, 0, 1, 1});  // empty slots still hold valid prompt fields
     Install(0, 1, {2, 1, 2, 0});
     Install(3, 3, {1, 2, 1, 1});
-    rec.data[0] = 1;     // primary: the second installed language
-    rec.data[1] = 0x5A;  // not the codec's
+    rec.data[0] = 1;                                                 // primary: the second installed language
+    rec.data[1] = 0x5A;                                              // not the codec's
     const Bytes langs = {0xFF, 9, 0, 1, 1, 0xFF, 0xFF, 5, 0xFF, 3};  // language, key pairs
     std::memcpy(rec.data + 2, langs.data(), langs.size());
     const Bytes timings = {20, 3, 10, 0};
@@ -174,8 +167,7 @@ TEST_F(codecPrompts, DecodeThenEncodeGivesTheSameBytes)
     prmptset again = rec;
     std::memset(again.data, 0xAA, sizeof again.data);
     again.data[1] = 0x5A;
-    for (int s = 0; s < 10; ++s)
-        std::memset(again.guidance.data + 33 + 40 * s, 0xAA, 4);
+    for (int s = 0; s < 10; ++s) std::memset(again.guidance.data + 33 + 40 * s, 0xAA, 4);
     ASSERT_EQ(codec.EncodePromptSetting(&again, &tree, prompt, guidance), 1);
     // Slots without a language encode what their trees hold; compare the installed ones.
     EXPECT_EQ(Bytes(again.data, again.data + 16), Bytes(rec.data, rec.data + 16));
@@ -184,8 +176,7 @@ TEST_F(codecPrompts, DecodeThenEncodeGivesTheSameBytes)
                   Bytes(rec.guidance.data + 32 + 40 * s, rec.guidance.data + 37 + 40 * s));
 }
 
-TEST_F(codecPrompts, GuidanceClockPromptOutOfRange)
-{
+TEST_F(codecPrompts, GuidanceClockPromptOutOfRange) {
     Install(2, 3, {0, 3, 1, 1});
     EXPECT_EQ(codec.DecodeSystemGuidance(&rec.guidance, guidance), 0);
     EXPECT_EQ(codec.EncodeSystemGuidance(&rec.guidance, nullptr), 0);
@@ -194,8 +185,7 @@ TEST_F(codecPrompts, GuidanceClockPromptOutOfRange)
     EXPECT_EQ(codec.EncodeSystemGuidance(&rec.guidance, broken), 0);
     // A prompt setting tree without the system guidance node fails.
     CParametersNode* last = prompt->GetFirstChild();
-    while (last->GetNextSibling())
-        last = last->GetNextSibling();
+    while (last->GetNextSibling()) last = last->GetNextSibling();
     tree.DeleteItem(last);
     EXPECT_EQ(codec.EncodePromptSetting(&rec, &tree, prompt, guidance), 0);
     EXPECT_EQ(codec.EncodePromptSetting(&rec, &tree, prompt, nullptr), 0);

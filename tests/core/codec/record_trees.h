@@ -14,8 +14,8 @@ namespace codec_test {
 
 // The e-mail integration node: the 2.0 form groups the advanced settings in an
 // SMTP and a POP group, the 1.x forms keep one flat list.
-inline CParametersNode* BuildEmail(CParametersTree& t, bool v20, const std::string& server, const std::string& maxLength)
-{
+inline CParametersNode* BuildEmail(CParametersTree& t, bool v20, const std::string& server,
+                                   const std::string& maxLength) {
     CParametersNode* n = Add(t, nullptr);
     AddChoiceN(t, n, 2, 0);
     Add(t, n, "unit@example.org");
@@ -52,34 +52,28 @@ inline CParametersNode* BuildEmail(CParametersTree& t, bool v20, const std::stri
     return n;
 }
 
-inline CParametersNode* BuildPaging(CParametersTree& t, int codeCount)
-{
+inline CParametersNode* BuildPaging(CParametersTree& t, int codeCount) {
     CParametersNode* p = Add(t, nullptr);
     Add(t, p, "*5");
     Add(t, p, "#");
-    for (const char* v : {"10", "2", "5"})
-        Add(t, p, v, kInt);
+    for (const char* v : {"10", "2", "5"}) Add(t, p, v, kInt);
     AddChoiceN(t, p, 2, 0);
     CParametersNode* codes = Add(t, p);
-    for (int i = 0; i < codeCount; ++i)
-        Add(t, codes, std::to_string(100 + i));
+    for (int i = 0; i < codeCount; ++i) Add(t, codes, std::to_string(100 + i));
     return p;
 }
 
-inline CParametersNode* AddBeepTone(CParametersTree& t, CParametersNode* parent, int freq, const char* amp, const char* dur,
-                             const char* interval = nullptr)
-{
+inline CParametersNode* AddBeepTone(CParametersTree& t, CParametersNode* parent, int freq, const char* amp,
+                                    const char* dur, const char* interval = nullptr) {
     CParametersNode* n = Add(t, parent);
     AddChoiceN(t, n, 6, freq);
     Add(t, n, amp, kInt);
     Add(t, n, dur, kInt);
-    if (interval)
-        Add(t, n, interval, kInt);
+    if (interval) Add(t, n, interval, kInt);
     return n;
 }
 
-inline CParametersNode* AddGlobal(CParametersTree& t)
-{
+inline CParametersNode* AddGlobal(CParametersTree& t) {
     CParametersNode* g = Add(t, nullptr);
     AddChoice(t, g, {"100", "300", "600", "900"}, 2);
     AddChoiceN(t, g, 7, 3);
@@ -99,44 +93,48 @@ inline CParametersNode* AddGlobal(CParametersTree& t)
 }
 
 // Port children: choices at 0, 9, 14, 15, 19, 25; reals at 4, 5, 27; text at 11.
-inline CParametersNode* AddPort(CParametersTree& t, CParametersNode* parent, int childCount = 28)
-{
-    const char* values[28] = {"", "-8", "8", "-50", "2.3", "0", "200", "40", "-20", "", "3000", "1000", "5", "100",
-                              "", "", "-53", "-25", "60000", "", "-245", "10", "4", "3", "5", "", "6", "4.0"};
+inline CParametersNode* AddPort(CParametersTree& t, CParametersNode* parent, int childCount = 28) {
+    const char* values[28] = {"",     "-8",   "8", "-50", "2.3", "0", "200", "40",  "-20",   "",
+                              "3000", "1000", "5", "100", "",    "",  "-53", "-25", "60000", "",
+                              "-245", "10",   "4", "3",   "5",   "",  "6",   "4.0"};
     CParametersNode* p = Add(t, parent);
     for (int i = 0; i < childCount; ++i) {
         switch (i) {
-        case 0: case 9: case 14: case 15: case 19: case 25:
-            AddChoiceN(t, p, 2, i == 0 ? 1 : 0);
-            break;
-        case 4: case 5: case 27:
-            Add(t, p, values[i], CVariant::VT_R4);
-            break;
-        case 11:
-            Add(t, p, values[i]);
-            break;
-        default:
-            Add(t, p, values[i], kInt);
+            case 0:
+            case 9:
+            case 14:
+            case 15:
+            case 19:
+            case 25:
+                AddChoiceN(t, p, 2, i == 0 ? 1 : 0);
+                break;
+            case 4:
+            case 5:
+            case 27:
+                Add(t, p, values[i], CVariant::VT_R4);
+                break;
+            case 11:
+                Add(t, p, values[i]);
+                break;
+            default:
+                Add(t, p, values[i], kInt);
         }
     }
     return p;
 }
 
-inline std::unique_ptr<CParametersTree> HardwareTree()
-{
+inline std::unique_ptr<CParametersTree> HardwareTree() {
     auto t = std::make_unique<CParametersTree>();
     AddGlobal(*t);
     CParametersNode* ports = Add(*t, nullptr);
-    for (int i = 0; i < 24; ++i)
-        AddPort(*t, ports);
+    for (int i = 0; i < 24; ++i) AddPort(*t, ports);
     return t;
 }
 
 // An entry tree: number, description, four routes of four options
 // (None, Custom Service Menu, Mailbox, Extension).
-inline void BuildEntry(CParametersTree& t, const std::string& number, const std::vector<std::pair<int, std::string>>& routes,
-                bool callerId)
-{
+inline void BuildEntry(CParametersTree& t, const std::string& number,
+                       const std::vector<std::pair<int, std::string>>& routes, bool callerId) {
     CParametersNode* root = Add(t, nullptr);
     CParametersNode* n = Add(t, root, number);
     if (callerId) {
@@ -152,8 +150,7 @@ inline void BuildEntry(CParametersTree& t, const std::string& number, const std:
 
 inline const std::vector<std::pair<int, std::string>> kRoutes = {{0, ""}, {1, "7"}, {2, "1234"}, {3, "56789"}};
 
-inline void SetPassword(CParametersNode* n, const std::string& clear)
-{
+inline void SetPassword(CParametersNode* n, const std::string& clear) {
     n->GetParameterDescriptor()->CreateUserStream()->WriteString(clear);
 }
 
@@ -163,8 +160,7 @@ struct SecurityTree {
     CParametersNode* subscriber;
     CParametersNode* options;  // first option of "Default Password"
 
-    SecurityTree(int option, const std::string& fixed, const std::string& prefix)
-    {
+    SecurityTree(int option, const std::string& fixed, const std::string& prefix) {
         admin = Add(tree, nullptr);
         SetPassword(Add(tree, admin, "(password)"), "Adm!n");
         Add(tree, admin, "5", kInt);
@@ -182,13 +178,11 @@ struct SecurityTree {
     }
 };
 
-inline void SetAlternates(CParametersNode* n, const std::vector<std::string>& numbers)
-{
+inline void SetAlternates(CParametersNode* n, const std::vector<std::string>& numbers) {
     CMemoryStream* s = n->GetParameterDescriptor()->CreateUserStream();
     s->WriteInt(101);
     s->WriteInt(static_cast<int32_t>(numbers.size()));
-    for (const auto& x : numbers)
-        s->WriteString(x);
+    for (const auto& x : numbers) s->WriteString(x);
 }
 
 struct ServiceTree {
@@ -199,8 +193,7 @@ struct ServiceTree {
     CParametersNode* alternates;
     CParametersNode* rotary;
 
-    explicit ServiceTree(bool lastIs222 = true)
-    {
+    explicit ServiceTree(bool lastIs222 = true) {
         aa = Add(tree, nullptr);
         Add(tree, aa, "10", kInt);
         Add(tree, aa, "3", kInt);
@@ -252,8 +245,7 @@ struct HolidayTree {
     CParametersNode* ports;
     CParametersNode* trunks;
 
-    HolidayTree(const std::string& greetingText, int serviceChoice, const std::string& serviceValue)
-    {
+    HolidayTree(const std::string& greetingText, int serviceChoice, const std::string& serviceValue) {
         root = Add(tree, nullptr);
         Add(tree, root, "New Year");
         CVariant::DateParts start{2024, 12, 31, 18, 0, 0}, end{2024, 1, 2, 8, 30, 0};

@@ -8,11 +8,9 @@
 #include <cstring>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     static const std::vector<codec_test::RecordKind> kinds = codec_test::RecordKinds();
-    if (size < 1)
-        return 0;
+    if (size < 1) return 0;
     const auto& kind = kinds[data[0] % kinds.size()];
     std::vector<unsigned char> record(kind.size, 0xFF);
     std::memcpy(record.data(), data + 1, std::min(size - 1, record.size()));

@@ -15,15 +15,12 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-
-
 class codecRouting : public ::testing::Test {
 protected:
     CEncoderDecoder codec;
 };
 
-TEST_F(codecRouting, EntryBytes)
-{
+TEST_F(codecRouting, EntryBytes) {
     CParametersTree t;
     BuildEntry(t, "0123456789", kRoutes, true);
     cid_rout rec;
@@ -33,9 +30,9 @@ TEST_F(codecRouting, EntryBytes)
     EXPECT_EQ(rec.data[10], 'F');
     EXPECT_EQ(rec.data[29], 0xFF);
     EXPECT_EQ(Bytes(rec.data + 30, rec.data + 50), Bytes({0xAA, 0xAA, 0xAA, 0xAA, 255,  //
-                                                         6, 0xFF, 0xFF, 0xFF, 6,        //
-                                                         0x12, 0x34, 0xFF, 0xFF, 2,     //
-                                                         0x56, 0x78, 0x9F, 0xFF, 1}));
+                                                          6,    0xFF, 0xFF, 0xFF, 6,    //
+                                                          0x12, 0x34, 0xFF, 0xFF, 2,    //
+                                                          0x56, 0x78, 0x9F, 0xFF, 1}));
     EXPECT_EQ(rec.data[50], 0xAA);  // bytes 50 to 67 are not the codec's
 
     CParametersTree back;
@@ -49,8 +46,7 @@ TEST_F(codecRouting, EntryBytes)
     EXPECT_EQ(Bytes(again.data, again.data + 68), Bytes(rec.data, rec.data + 68));
 }
 
-TEST_F(codecRouting, PredefinedCallerNumbers)
-{
+TEST_F(codecRouting, PredefinedCallerNumbers) {
     const std::string second = CParametersTree::GetEnumTextByID(46).str();
     CParametersTree t;
     BuildEntry(t, second, kRoutes, true);
@@ -72,8 +68,7 @@ TEST_F(codecRouting, PredefinedCallerNumbers)
     EXPECT_NE(d.data[0], 0xDD);
 }
 
-TEST_F(codecRouting, DecodeRouteFaults)
-{
+TEST_F(codecRouting, DecodeRouteFaults) {
     CParametersTree t;
     BuildEntry(t, "1", kRoutes, false);
     pin_rout rec;
@@ -96,8 +91,7 @@ TEST_F(codecRouting, DecodeRouteFaults)
     EXPECT_EQ(Bytes(empty.data, empty.data + 50), Bytes(50, 0xFF));
 }
 
-TEST_F(codecRouting, WholeTables)
-{
+TEST_F(codecRouting, WholeTables) {
     auto table = std::make_unique<cid_rout_inf>();
     std::memset(table->data, 0xAA, sizeof table->data);
     CidDidPinList list;
@@ -134,10 +128,8 @@ TEST_F(codecRouting, WholeTables)
     auto again = std::make_unique<cid_rout_inf>();
     std::memcpy(again->data, table->data, sizeof again->data);
     ASSERT_EQ(codec.EncodeCallerIDRoutingMode(again.get(), decoded), 1);
-    for (int i = 0; i < 200; ++i)
-        std::memset(again->data + 2 + 68 * i + 30, 0xAA, 4);  // "None" routes keep no target
-    for (int i = 0; i < 200; ++i)
-        std::memset(table->data + 2 + 68 * i + 30, 0xAA, 4);
+    for (int i = 0; i < 200; ++i) std::memset(again->data + 2 + 68 * i + 30, 0xAA, 4);  // "None" routes keep no target
+    for (int i = 0; i < 200; ++i) std::memset(table->data + 2 + 68 * i + 30, 0xAA, 4);
     EXPECT_EQ(std::memcmp(again->data, table->data, sizeof again->data), 0);
     // Without node trees nothing can be decoded.
     EXPECT_EQ(codec.DecodeCallerIDRoutingMode(table.get(), decoded), 0);
@@ -149,8 +141,7 @@ TEST_F(codecRouting, WholeTables)
     EXPECT_EQ(codec.DecodeCallerIDRoutingMode(table.get(), decoded), 0);
 }
 
-TEST_F(codecRouting, LocalAreaCodes)
-{
+TEST_F(codecRouting, LocalAreaCodes) {
     _LocalAreaCallCode item;
     std::strcpy(item.code, "0#,N");
     item.length = 4;
@@ -180,8 +171,7 @@ TEST_F(codecRouting, LocalAreaCodes)
     EXPECT_EQ(codec.DecodeLocalAreaInternationalCallCode(&rec, &back), 0);
 }
 
-TEST_F(codecRouting, ModifyTableRoundTrip)
-{
+TEST_F(codecRouting, ModifyTableRoundTrip) {
     CParametersTree t;
     CParametersNode* table = Add(t, nullptr);
     Add(t, table);  // the codes come from the vector

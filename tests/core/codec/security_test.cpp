@@ -15,31 +15,25 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-
-std::string PasswordOf(CParametersNode* n)
-{
+std::string PasswordOf(CParametersNode* n) {
     CMemoryStream* s = n->GetParameterDescriptor()->GetUserStream(false);
-    if (!s)
-        return "<none>";
+    if (!s) return "<none>";
     std::string text;
     s->ReadString(text);
     return text;
 }
 
-
 class codecSecurity : public ::testing::Test {
 protected:
     CEncoderDecoder codec;
     std::unique_ptr<_ADMIEX> admi = std::make_unique<_ADMIEX>();
-    void SetUp() override
-    {
+    void SetUp() override {
         std::memset(admi.get(), 0xAA, sizeof(_ADMIEX));
         admi->version = 20;
     }
 };
 
-TEST_F(codecSecurity, RecordsInPlace)
-{
+TEST_F(codecSecurity, RecordsInPlace) {
     SecurityTree s(1, "0000", "72");
     ASSERT_EQ(codec.EncodeSystemSecurity(admi.get(), &s.tree), 1);
     const unsigned char* a = admi->image + 2;
@@ -59,15 +53,15 @@ TEST_F(codecSecurity, RecordsInPlace)
     EXPECT_EQ(sub[13], 0xAA);
 }
 
-TEST_F(codecSecurity, DefaultPasswordModes)
-{
+TEST_F(codecSecurity, DefaultPasswordModes) {
     struct Case {
         int option;
         const char* fixed;
         const char* prefix;
         unsigned char mode;
     };
-    const Case cases[] = {{0, "0000", "", 0}, {1, "", "7", 1}, {1, "", "72", 2}, {1, "", "", 0xFF}, {1, "", "123", 0xFF}};
+    const Case cases[] = {
+        {0, "0000", "", 0}, {1, "", "7", 1}, {1, "", "72", 2}, {1, "", "", 0xFF}, {1, "", "123", 0xFF}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.option << " " << c.fixed << "/" << c.prefix);
         SecurityTree s(c.option, c.fixed, c.prefix);
@@ -88,8 +82,7 @@ TEST_F(codecSecurity, DefaultPasswordModes)
 
 // A unit that holds no default password kind (mode 0xFF, no digits) keeps it
 // through a decode and encode, even from a tree on the fixed digits.
-TEST_F(codecSecurity, NoDefaultPasswordKindIsWrittenBackUnchanged)
-{
+TEST_F(codecSecurity, NoDefaultPasswordKindIsWrittenBackUnchanged) {
     struct Case {
         const char* name;
         Bytes digits;  // bytes 5..12 of the subscriber record
@@ -124,8 +117,7 @@ TEST_F(codecSecurity, NoDefaultPasswordKindIsWrittenBackUnchanged)
     }
 }
 
-TEST_F(codecSecurity, DecodeThenEncodeGivesTheSameBytes)
-{
+TEST_F(codecSecurity, DecodeThenEncodeGivesTheSameBytes) {
     SecurityTree s(0, "0000", "");
     ASSERT_EQ(codec.EncodeSystemSecurity(admi.get(), &s.tree), 1);
     const Bytes first(admi->image, admi->image + 60);
@@ -138,8 +130,7 @@ TEST_F(codecSecurity, DecodeThenEncodeGivesTheSameBytes)
     EXPECT_EQ(Bytes(admi->image, admi->image + 60), first);
 }
 
-TEST_F(codecSecurity, BadModeAndMissingNodes)
-{
+TEST_F(codecSecurity, BadModeAndMissingNodes) {
     SecurityTree s(0, "0000", "");
     codec.EncodeSystemSecurity(admi.get(), &s.tree);
     admi->image[38 + 4] = 5;

@@ -24,8 +24,7 @@ protected:
 using EncodeFn = int (CEncoderDecoder::*)(unsigned char*, CParametersNode*, int);
 using DecodeFn = int (CEncoderDecoder::*)(unsigned char*, CParametersNode*, int);
 
-TEST_F(codecSequences, EncodeAndDecodeEachForm)
-{
+TEST_F(codecSequences, EncodeAndDecodeEachForm) {
     struct Case {
         const char* name;
         EncodeFn encode;
@@ -33,37 +32,113 @@ TEST_F(codecSequences, EncodeAndDecodeEachForm)
         const char* text;
         int width;
         int result;
-        Bytes bytes;         // when result is 1
-        const char* back;    // decoded text, null: same as text
+        Bytes bytes;       // when result is 1
+        const char* back;  // decoded text, null: same as text
     };
     const Case cases[] = {
-        {"form 1", &CEncoderDecoder::EncodeSequence1, &CEncoderDecoder::DecodeSequence1, "9,*D", 6, 1,
-         {0x09, 0x86, 0x0A, 0x84, 0xFF, 0xFF}, nullptr},
-        {"form 1 lower case", &CEncoderDecoder::EncodeSequence1, &CEncoderDecoder::DecodeSequence1, "9d", 6, 0, {}, nullptr},
-        {"form 1 end mark", &CEncoderDecoder::EncodeSequence1, &CEncoderDecoder::DecodeSequence1, "1.", 4, 1,
-         {0x01, 0xFF, 0xFF, 0xFF}, "1"},
-        {"form 1 all letters", &CEncoderDecoder::EncodeSequence1, &CEncoderDecoder::DecodeSequence1, "FRTXN;", 6, 1,
-         {0x80, 0x81, 0x82, 0x83, 0x85, 0x87}, nullptr},
-        {"too long for the field", &CEncoderDecoder::EncodeSequence1, &CEncoderDecoder::DecodeSequence1, "12345", 4, 0, {}, nullptr},
-        {"outside with end mark", &CEncoderDecoder::EncodeOutsideSequence, &CEncoderDecoder::DecodeOutsideSequence, "1.", 4, 0, {}, nullptr},
-        {"outside", &CEncoderDecoder::EncodeOutsideSequence, &CEncoderDecoder::DecodeOutsideSequence, "D5", 3, 1,
-         {0x84, 0x05, 0xFF}, nullptr},
-        {"form 01", &CEncoderDecoder::EncodeSequence01, &CEncoderDecoder::DecodeSequence01, "9T,;X", 5, 1,
-         {0x09, 0x0C, 0x0D, 0x0E, 0x0F}, nullptr},
-        {"form 01 refuses F", &CEncoderDecoder::EncodeSequence01, &CEncoderDecoder::DecodeSequence01, "1F", 5, 0, {}, nullptr},
-        {"form 3", &CEncoderDecoder::EncodeSequence3, &CEncoderDecoder::DecodeSequence3, "*ABCD#", 8, 1,
-         {0x0A, 0x0C, 0x0D, 0x0E, 0x0F, 0x0B, 0xFF, 0xFF}, nullptr},
-        {"form 3 refuses T", &CEncoderDecoder::EncodeSequence3, &CEncoderDecoder::DecodeSequence3, "T", 8, 0, {}, nullptr},
-        {"form 5", &CEncoderDecoder::EncodeSequence5, &CEncoderDecoder::DecodeSequence5, "12KS", 4, 1,
-         {0x01, 0x02, 0x4B, 0x53}, nullptr},
+        {"form 1",
+         &CEncoderDecoder::EncodeSequence1,
+         &CEncoderDecoder::DecodeSequence1,
+         "9,*D",
+         6,
+         1,
+         {0x09, 0x86, 0x0A, 0x84, 0xFF, 0xFF},
+         nullptr},
+        {"form 1 lower case",
+         &CEncoderDecoder::EncodeSequence1,
+         &CEncoderDecoder::DecodeSequence1,
+         "9d",
+         6,
+         0,
+         {},
+         nullptr},
+        {"form 1 end mark",
+         &CEncoderDecoder::EncodeSequence1,
+         &CEncoderDecoder::DecodeSequence1,
+         "1.",
+         4,
+         1,
+         {0x01, 0xFF, 0xFF, 0xFF},
+         "1"},
+        {"form 1 all letters",
+         &CEncoderDecoder::EncodeSequence1,
+         &CEncoderDecoder::DecodeSequence1,
+         "FRTXN;",
+         6,
+         1,
+         {0x80, 0x81, 0x82, 0x83, 0x85, 0x87},
+         nullptr},
+        {"too long for the field",
+         &CEncoderDecoder::EncodeSequence1,
+         &CEncoderDecoder::DecodeSequence1,
+         "12345",
+         4,
+         0,
+         {},
+         nullptr},
+        {"outside with end mark",
+         &CEncoderDecoder::EncodeOutsideSequence,
+         &CEncoderDecoder::DecodeOutsideSequence,
+         "1.",
+         4,
+         0,
+         {},
+         nullptr},
+        {"outside",
+         &CEncoderDecoder::EncodeOutsideSequence,
+         &CEncoderDecoder::DecodeOutsideSequence,
+         "D5",
+         3,
+         1,
+         {0x84, 0x05, 0xFF},
+         nullptr},
+        {"form 01",
+         &CEncoderDecoder::EncodeSequence01,
+         &CEncoderDecoder::DecodeSequence01,
+         "9T,;X",
+         5,
+         1,
+         {0x09, 0x0C, 0x0D, 0x0E, 0x0F},
+         nullptr},
+        {"form 01 refuses F",
+         &CEncoderDecoder::EncodeSequence01,
+         &CEncoderDecoder::DecodeSequence01,
+         "1F",
+         5,
+         0,
+         {},
+         nullptr},
+        {"form 3",
+         &CEncoderDecoder::EncodeSequence3,
+         &CEncoderDecoder::DecodeSequence3,
+         "*ABCD#",
+         8,
+         1,
+         {0x0A, 0x0C, 0x0D, 0x0E, 0x0F, 0x0B, 0xFF, 0xFF},
+         nullptr},
+        {"form 3 refuses T",
+         &CEncoderDecoder::EncodeSequence3,
+         &CEncoderDecoder::DecodeSequence3,
+         "T",
+         8,
+         0,
+         {},
+         nullptr},
+        {"form 5",
+         &CEncoderDecoder::EncodeSequence5,
+         &CEncoderDecoder::DecodeSequence5,
+         "12KS",
+         4,
+         1,
+         {0x01, 0x02, 0x4B, 0x53},
+         nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<unsigned char> field(static_cast<std::size_t>(c.width) + 1, 0xAA);
         EXPECT_EQ((codec.*c.encode)(field.data(), Add(tree, root, c.text), c.width), c.result);
         EXPECT_EQ(field.back(), 0xAA) << "wrote past the field";
-        if (c.result != 1)
-            continue;
+        if (c.result != 1) continue;
         EXPECT_EQ(Bytes(field.begin(), field.end() - 1), c.bytes);
         CParametersNode* out = Add(tree, root, "old");
         EXPECT_EQ((codec.*c.decode)(field.data(), out, c.width), 1);
@@ -71,8 +146,7 @@ TEST_F(codecSequences, EncodeAndDecodeEachForm)
     }
 }
 
-TEST_F(codecSequences, DecodeRefusesForeignCodesAndKeepsTheNode)
-{
+TEST_F(codecSequences, DecodeRefusesForeignCodesAndKeepsTheNode) {
     struct Case {
         const char* name;
         DecodeFn decode;
@@ -96,20 +170,16 @@ TEST_F(codecSequences, DecodeRefusesForeignCodesAndKeepsTheNode)
     EXPECT_EQ(codec.DecodeSequence1(&b, nullptr, 1), 0);
 }
 
-TEST_F(codecSequences, PackedOutsideNumbers)
-{
+TEST_F(codecSequences, PackedOutsideNumbers) {
     struct Case {
         const char* text;
         Bytes bytes;
         const char* back;
     };
     const Case cases[] = {
-        {"0312", {0x03, 0x12, 0xFF}, "0312"},
-        {"123", {0x12, 0x3F, 0xFF}, "123"},
-        {"1T5", {0x1C, 0x5F, 0xFF}, "1T5"},
-        {"1X2", {0x1F, 0x2F, 0xFF}, "1"},
-        {"", {0xFF, 0xFF, 0xFF}, ""},
-        {"123456", {0x12, 0x34, 0x56}, "123456"},
+        {"0312", {0x03, 0x12, 0xFF}, "0312"}, {"123", {0x12, 0x3F, 0xFF}, "123"},
+        {"1T5", {0x1C, 0x5F, 0xFF}, "1T5"},   {"1X2", {0x1F, 0x2F, 0xFF}, "1"},
+        {"", {0xFF, 0xFF, 0xFF}, ""},         {"123456", {0x12, 0x34, 0x56}, "123456"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -134,14 +204,12 @@ TEST_F(codecSequences, PackedOutsideNumbers)
     EXPECT_EQ(codec.DecodeBCDOutsideNo(static_cast<const unsigned char*>(nullptr), text, 3), 0);
 }
 
-TEST_F(codecSequences, SystemSequenceMarker)
-{
+TEST_F(codecSequences, SystemSequenceMarker) {
     const std::string system = CParametersTree::GetEnumTextByID(37).str();
     unsigned char field[16];
     std::memset(field, 0xAA, sizeof field);
     std::string other = system;
-    for (auto& ch : other)
-        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    for (auto& ch : other) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     ASSERT_NE(other, system);
     EXPECT_EQ(codec.EncodeSystemSequence(field, Add(tree, root, other)), 0);
     EXPECT_EQ(Bytes(field, field + 16), Bytes(16, 0xAA));
@@ -152,8 +220,7 @@ TEST_F(codecSequences, SystemSequenceMarker)
     EXPECT_EQ(codec.EncodeSystemSequence(field, nullptr), 0);
 }
 
-TEST_F(codecSequences, AdditionalDigits)
-{
+TEST_F(codecSequences, AdditionalDigits) {
     struct Case {
         const char* text;
         int result;
@@ -199,20 +266,15 @@ protected:
     CParametersNode* node = Add(tree, root);
     std::vector<CParametersNode*> children;
 
-    void Build(int count)
-    {
+    void Build(int count) {
         const char* texts[6] = {"91", "92", "93", "94", "95", "96"};
-        for (int i = 0; i < count && i < 6; ++i)
-            children.push_back(Add(tree, node, texts[i]));
-        if (count > 6)
-            children.push_back(AddChoiceN(tree, node, 2, 1));
-        if (count > 7)
-            children.push_back(AddChoiceN(tree, node, 2, 0));
+        for (int i = 0; i < count && i < 6; ++i) children.push_back(Add(tree, node, texts[i]));
+        if (count > 6) children.push_back(AddChoiceN(tree, node, 2, 1));
+        if (count > 7) children.push_back(AddChoiceN(tree, node, 2, 0));
     }
 };
 
-TEST_F(codecOutsideTransfer, FieldsLandInTheirOffsets)
-{
+TEST_F(codecOutsideTransfer, FieldsLandInTheirOffsets) {
     Build(8);
     cltroutl rec;
     std::memset(rec.data, 0xAA, sizeof rec.data);
@@ -230,8 +292,7 @@ TEST_F(codecOutsideTransfer, FieldsLandInTheirOffsets)
     // Decode into a fresh tree and encode again: the same bytes.
     CParametersTree t2;
     CParametersNode* r2 = Add(t2, nullptr);
-    for (int i = 0; i < 6; ++i)
-        Add(t2, r2);
+    for (int i = 0; i < 6; ++i) Add(t2, r2);
     AddChoiceN(t2, r2, 2, 0);
     AddChoiceN(t2, r2, 2, 1);
     EXPECT_EQ(codec.DecodeOutsideTransferSequence(&rec, &t2, r2), 1);
@@ -241,8 +302,7 @@ TEST_F(codecOutsideTransfer, FieldsLandInTheirOffsets)
     EXPECT_EQ(Bytes(again.data, again.data + 99), Bytes(rec.data, rec.data + 99));
 }
 
-TEST_F(codecOutsideTransfer, BadAnswerModeStopsBeforeTheLastChoice)
-{
+TEST_F(codecOutsideTransfer, BadAnswerModeStopsBeforeTheLastChoice) {
     Build(8);
     cltroutl rec;
     codec.EncodeOutsideTransferSequence(&rec, &tree, node);
@@ -250,18 +310,17 @@ TEST_F(codecOutsideTransfer, BadAnswerModeStopsBeforeTheLastChoice)
     rec.data[0] = 5;
     rec.data[98] = 0;
     EXPECT_EQ(codec.DecodeOutsideTransferSequence(&rec, &tree, node), 0);
-    EXPECT_EQ(TextOf(children[0]), "51");  // sequences decoded before the failure
+    EXPECT_EQ(TextOf(children[0]), "51");   // sequences decoded before the failure
     EXPECT_EQ(SelectedOf(children[7]), 0);  // untouched
 }
 
-TEST_F(codecOutsideTransfer, MissingChildStops)
-{
+TEST_F(codecOutsideTransfer, MissingChildStops) {
     Build(4);
     cltroutl rec;
     std::memset(rec.data, 0xAA, sizeof rec.data);
     EXPECT_EQ(codec.EncodeOutsideTransferSequence(&rec, &tree, node), 0);
-    EXPECT_EQ(rec.data[50], 9);      // child 4 coded
-    EXPECT_EQ(rec.data[82], 0xAA);   // child 5 missing
+    EXPECT_EQ(rec.data[50], 9);     // child 4 coded
+    EXPECT_EQ(rec.data[82], 0xAA);  // child 5 missing
     CParametersNode* empty = Add(tree, root);
     EXPECT_EQ(codec.EncodeOutsideTransferSequence(&rec, &tree, empty), 0);
 }

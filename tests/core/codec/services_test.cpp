@@ -15,27 +15,24 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-
-
 class codecServices : public ::testing::Test {
 protected:
     CEncoderDecoder codec;
     std::unique_ptr<_ADMIEX> admi = std::make_unique<_ADMIEX>();
-    void Reset(unsigned char version)
-    {
+    void Reset(unsigned char version) {
         std::memset(admi.get(), 0xAA, sizeof(_ADMIEX));
         admi->version = version;
     }
 };
 
-TEST_F(codecServices, LayoutsPlaceTheFields)
-{
+TEST_F(codecServices, LayoutsPlaceTheFields) {
     struct Case {
         unsigned char version;
         std::size_t aa, rotary, name, toll;
         std::size_t nightOp1, altCount, listAll;
     };
-    const Case cases[] = {{20, 140, 408, 428, 4854, 37, 136, 265}, {11, 1676, 1939, 1959, 6782, 36, 132, 261},
+    const Case cases[] = {{20, 140, 408, 428, 4854, 37, 136, 265},
+                          {11, 1676, 1939, 1959, 6782, 36, 132, 261},
                           {10, 1676, 1939, 1959, 6782, 36, 132, 261}};
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.version));
@@ -58,8 +55,7 @@ TEST_F(codecServices, LayoutsPlaceTheFields)
     }
 }
 
-TEST_F(codecServices, DecodeThenEncodeGivesTheSameBytes)
-{
+TEST_F(codecServices, DecodeThenEncodeGivesTheSameBytes) {
     for (unsigned char version : {10, 11, 20}) {
         SCOPED_TRACE(int(version));
         Reset(version);
@@ -77,16 +73,14 @@ TEST_F(codecServices, DecodeThenEncodeGivesTheSameBytes)
     }
 }
 
-TEST_F(codecServices, OperatorGroupNeedsTheNoAnswerNode)
-{
+TEST_F(codecServices, OperatorGroupNeedsTheNoAnswerNode) {
     Reset(20);
     ServiceTree s(false);
     EXPECT_EQ(codec.EncodeServiceSettingsParametersTree(admi.get(), &s.tree), 0);
     EXPECT_EQ(codec.DecodeServiceSettingsParametersTree(admi.get(), &s.tree), 0);
 }
 
-TEST_F(codecServices, CallHoldOffWritesOnlyItsFlag)
-{
+TEST_F(codecServices, CallHoldOffWritesOnlyItsFlag) {
     ServiceTree s;
     s.callHold->GetParameterDescriptor()->SetState(0);
     callhold_md rec{{0xAA, 0xAA, 0xAA, 0xAA}};
@@ -98,8 +92,7 @@ TEST_F(codecServices, CallHoldOffWritesOnlyItsFlag)
     EXPECT_EQ(s.callHold->GetParameterDescriptor()->GetState() & 1, 0u);
 }
 
-TEST_F(codecServices, AlternateExtensions)
-{
+TEST_F(codecServices, AlternateExtensions) {
     Reset(20);
     ServiceTree s;
     // No stream: count 0, the numbers keep their bytes.
@@ -127,8 +120,7 @@ TEST_F(codecServices, AlternateExtensions)
     EXPECT_EQ(codec.EncodeServiceSettingsParametersTree(admi.get(), &s.tree), 0);
 }
 
-TEST_F(codecServices, RotaryModeOutOfRange)
-{
+TEST_F(codecServices, RotaryModeOutOfRange) {
     ServiceTree s;
     rottel rec;
     ASSERT_EQ(codec.EncodeRotaryTelephoneService(&rec, &s.tree, s.rotary), 1);
@@ -138,9 +130,7 @@ TEST_F(codecServices, RotaryModeOutOfRange)
 
 // ---- Holidays ----
 
-
-TEST_F(codecServices, HolidayFields)
-{
+TEST_F(codecServices, HolidayFields) {
     struct Case {
         const char* name;
         unsigned char version;
@@ -189,8 +179,7 @@ TEST_F(codecServices, HolidayFields)
     }
 }
 
-TEST_F(codecServices, HolidayDefaultsAndBadRecords)
-{
+TEST_F(codecServices, HolidayDefaultsAndBadRecords) {
     holiday_set rec;
     std::memset(rec.data, 0x00, sizeof rec.data);
     rec.data[51] = 0x42;

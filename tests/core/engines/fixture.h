@@ -54,37 +54,31 @@ public:
     std::function<intptr_t(uint32_t, uintptr_t, intptr_t)> onSend;
     bool copyTexts = false;
 
-    bool post(uint32_t msg, uintptr_t wparam, intptr_t lparam) override
-    {
+    bool post(uint32_t msg, uintptr_t wparam, intptr_t lparam) override {
         add({false, msg, wparam, lparam, {}});
         return true;
     }
 
-    intptr_t send(uint32_t msg, uintptr_t wparam, intptr_t lparam) override
-    {
+    intptr_t send(uint32_t msg, uintptr_t wparam, intptr_t lparam) override {
         Entry e{true, msg, wparam, lparam, {}};
-        if (copyTexts && wparam == 1 && lparam)
-            e.text = reinterpret_cast<const char*>(lparam);
+        if (copyTexts && wparam == 1 && lparam) e.text = reinterpret_cast<const char*>(lparam);
         add(e);
         return onSend ? onSend(msg, wparam, lparam) : 0;
     }
 
-    std::vector<Entry> entries() const
-    {
+    std::vector<Entry> entries() const {
         std::lock_guard<std::mutex> lock(mu_);
         return entries_;
     }
 
     // Waits until `count` entries arrived.
-    bool waitFor(size_t count, std::chrono::milliseconds timeout) const
-    {
+    bool waitFor(size_t count, std::chrono::milliseconds timeout) const {
         std::unique_lock<std::mutex> lock(mu_);
         return cv_.wait_for(lock, timeout, [&] { return entries_.size() >= count; });
     }
 
 private:
-    void add(Entry e)
-    {
+    void add(Entry e) {
         std::lock_guard<std::mutex> lock(mu_);
         entries_.push_back(std::move(e));
         cv_.notify_all();
@@ -99,8 +93,7 @@ class EngineTest : public ::testing::Test {
 protected:
     explicit EngineTest(unitsim::Config cfg = {}) : sim(std::move(cfg)) {}
 
-    void SetUp() override
-    {
+    void SetUp() override {
         coretest::UseOwnRegistry("/tmp/engines_tests_registry");
         setSetting("ReceiveTimeout", 1500);
         setSetting("TCPIPSocketConnectTimeout", 400);
@@ -130,30 +123,26 @@ protected:
         connect();
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         if (transport) {
             transport->Disconnect(0);
         }
         utility.Reset();
         transport.Reset();
-        if (core)
-            core->Shutdown();
+        if (core) core->Shutdown();
         core.Reset();
         sim.stop();
     }
 
     // A new engine bound to the core; the test holds its only reference.
     template <class T>
-    SPtr<T> bind(T* engine)
-    {
+    SPtr<T> bind(T* engine) {
         auto held = SPtr<T>::Adopt(engine);
         held->SetOstrell(core.get());
         return held;
     }
 
-    void connect()
-    {
+    void connect() {
         ASSERT_EQ(transport->Connect(&params), 0) << transport->GetLastConnectError().c_str();
         sim.clearTranscript();
         transport->EmptyPCNotificationQueue();
@@ -162,44 +151,35 @@ protected:
     // Commands (code and payload words) the unit received, the PC's
     // acknowledgements of data packets left out: the last one of an exchange
     // may reach the unit after the test cleared the transcript.
-    std::vector<std::vector<uint32_t>> commands()
-    {
+    std::vector<std::vector<uint32_t>> commands() {
         std::vector<std::vector<uint32_t>> out;
         for (auto& e : sim.transcript()) {
-            if (e.type != unitsim::kCommand && e.type != unitsim::kTraceCommand)
-                continue;
-            if (e.code() == unitsim::pa::ReturnOk)
-                continue;
+            if (e.type != unitsim::kCommand && e.type != unitsim::kTraceCommand) continue;
+            if (e.code() == unitsim::pa::ReturnOk) continue;
             std::vector<uint32_t> words;
-            for (size_t i = 0; e.word(i); ++i)
-                words.push_back(*e.word(i));
+            for (size_t i = 0; e.word(i); ++i) words.push_back(*e.word(i));
             out.push_back(words);
         }
         return out;
     }
 
-    std::vector<uint32_t> commandCodes()
-    {
+    std::vector<uint32_t> commandCodes() {
         std::vector<uint32_t> out;
         for (auto& words : commands())
-            if (!words.empty())
-                out.push_back(words[0]);
+            if (!words.empty()) out.push_back(words[0]);
         return out;
     }
 
     // The data packets' payloads the unit received, joined.
-    Bytes dataReceived()
-    {
+    Bytes dataReceived() {
         Bytes out;
         for (auto& e : sim.transcript())
-            if (e.type == unitsim::kData)
-                out.insert(out.end(), e.payload.begin(), e.payload.end());
+            if (e.type == unitsim::kData) out.insert(out.end(), e.payload.begin(), e.payload.end());
         return out;
     }
 
     // The progress codes queued so far.
-    std::vector<int> progressCodes()
-    {
+    std::vector<int> progressCodes() {
         std::vector<int> out;
         CPCNotification* record = nullptr;
         while (transport->GetPCNotification(&record) == 0) {
@@ -209,16 +189,14 @@ protected:
         return out;
     }
 
-    void setFaults(const std::function<void(unitsim::Faults&)>& change)
-    {
+    void setFaults(const std::function<void(unitsim::Faults&)>& change) {
         unitsim::Faults f = sim.faults();
         change(f);
         sim.setFaults(f);
     }
 
     template <class Fn>
-    auto state(Fn&& fn)
-    {
+    auto state(Fn&& fn) {
         return maintenance->with(std::forward<Fn>(fn));
     }
 
@@ -236,12 +214,10 @@ constexpr uint32_t kAll = 0xFFFFFFFF;
 
 // Polls until the condition holds (what the unit does after the PC's last
 // acknowledgement happens after the engine's call has returned).
-inline bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 2000ms)
-{
+inline bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 2000ms) {
     const auto end = std::chrono::steady_clock::now() + timeout;
     while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
+        if (std::chrono::steady_clock::now() > end) return false;
         std::this_thread::sleep_for(5ms);
     }
     return true;

@@ -25,24 +25,21 @@ namespace {
 
 class enginesReport : public EngineTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         EngineTest::SetUp();
         report = bind(new CReportEngine());
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         report.Reset();
         EngineTest::TearDown();
     }
     SPtr<CReportEngine> report;
 };
 
-TEST_F(enginesReport, ReadsByMailboxAllMailboxesOrTheWholeReport)
-{
+TEST_F(enginesReport, ReadsByMailboxAllMailboxesOrTheWholeReport) {
     const uint32_t mailbox123 = static_cast<uint32_t>(CVMCmdRead::DecodeBCD("123"));
-    sim.setTable(25, mailbox123, pattern(4 + 212, 1));         // mailbox usage, one mailbox
-    sim.setTable(25, unitsim::kNoKey, pattern(4 + 3 * 212, 2));  // all mailboxes
+    sim.setTable(25, mailbox123, pattern(4 + 212, 1));             // mailbox usage, one mailbox
+    sim.setTable(25, unitsim::kNoKey, pattern(4 + 3 * 212, 2));    // all mailboxes
     sim.setTable(32, unitsim::kNoKey, pattern(12 + 60 * 392, 3));  // hourly statistics, no mailbox range
     struct Case {
         const char* name;
@@ -51,18 +48,30 @@ TEST_F(enginesReport, ReadsByMailboxAllMailboxesOrTheWholeReport)
         Bytes data;
     };
     const std::vector<Case> cases = {
-        {"mailbox text", [](CReportEngine& r, CDataBuffer& b) { return r.GetReportData(25, b, "123", 0); },
-         {pa::Read, 25, mailbox123}, *sim.table(25, mailbox123)},
-        {"mailbox number", [](CReportEngine& r, CDataBuffer& b) { return r.GetReportData(25, b, 123u, 0); },
-         {pa::Read, 25, mailbox123}, *sim.table(25, mailbox123)},
-        {"all mailboxes", [](CReportEngine& r, CDataBuffer& b) { return r.GetReportData(25, b, "", 1); },
-         {pa::Read, 25, kAll}, *sim.table(25)},
-        {"mailbox wins over the flag", [](CReportEngine& r, CDataBuffer& b) { return r.GetReportData(25, b, "123", 1); },
-         {pa::Read, 25, mailbox123}, *sim.table(25, mailbox123)},
-        {"neither: the plain request", [](CReportEngine& r, CDataBuffer& b) { return r.GetReportData(32, b, nullptr, 0); },
-         {pa::Read, 32}, *sim.table(32)},
-        {"no mailbox number", [](CReportEngine& r, CDataBuffer& b) { return r.GetReportData(32, b, kAll, 0); },
-         {pa::Read, 32}, *sim.table(32)},
+        {"mailbox text",
+         [](CReportEngine& r, CDataBuffer& b) { return r.GetReportData(25, b, "123", 0); },
+         {pa::Read, 25, mailbox123},
+         *sim.table(25, mailbox123)},
+        {"mailbox number",
+         [](CReportEngine& r, CDataBuffer& b) { return r.GetReportData(25, b, 123u, 0); },
+         {pa::Read, 25, mailbox123},
+         *sim.table(25, mailbox123)},
+        {"all mailboxes",
+         [](CReportEngine& r, CDataBuffer& b) { return r.GetReportData(25, b, "", 1); },
+         {pa::Read, 25, kAll},
+         *sim.table(25)},
+        {"mailbox wins over the flag",
+         [](CReportEngine& r, CDataBuffer& b) { return r.GetReportData(25, b, "123", 1); },
+         {pa::Read, 25, mailbox123},
+         *sim.table(25, mailbox123)},
+        {"neither: the plain request",
+         [](CReportEngine& r, CDataBuffer& b) { return r.GetReportData(32, b, nullptr, 0); },
+         {pa::Read, 32},
+         *sim.table(32)},
+        {"no mailbox number",
+         [](CReportEngine& r, CDataBuffer& b) { return r.GetReportData(32, b, kAll, 0); },
+         {pa::Read, 32},
+         *sim.table(32)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -74,8 +83,7 @@ TEST_F(enginesReport, ReadsByMailboxAllMailboxesOrTheWholeReport)
     }
 }
 
-TEST_F(enginesReport, EveryReportCodeArrivesWhole)
-{
+TEST_F(enginesReport, EveryReportCodeArrivesWhole) {
     const std::vector<std::string> mailboxes = {"100", "2001", "35"};
     unitsim::seedReportData(sim, mailboxes);
     const std::vector<uint32_t> perMailbox = {20, 21, 22, 25, 29, 30, 31};
@@ -85,8 +93,7 @@ TEST_F(enginesReport, EveryReportCodeArrivesWhole)
         CDataBuffer buffer;
         ASSERT_EQ(report->GetReportData(code, buffer, nullptr, ranged ? 1 : 0), 0);
         EXPECT_EQ(buffer.GetSize(), unitsim::reportDataSize(code, mailboxes.size()));
-        if (!ranged)
-            continue;
+        if (!ranged) continue;
         EXPECT_EQ(Bytes(buffer.GetBytes(), buffer.GetBytes() + buffer.GetSize()), *sim.table(code));
         ASSERT_EQ(report->GetReportData(code, buffer, "2001", 0), 0);
         EXPECT_EQ(Bytes(buffer.GetBytes(), buffer.GetBytes() + buffer.GetSize()),
@@ -95,8 +102,7 @@ TEST_F(enginesReport, EveryReportCodeArrivesWhole)
     }
 }
 
-TEST_F(enginesReport, ReadFailuresReturnTheirCodes)
-{
+TEST_F(enginesReport, ReadFailuresReturnTheirCodes) {
     CDataBuffer buffer;
     EXPECT_EQ(report->GetReportData(29, buffer, "77", 0), vmresult::kUnexpectedReply);  // the unit has none
     sim.setTable(24, pattern(396, 1));
@@ -106,8 +112,7 @@ TEST_F(enginesReport, ReadFailuresReturnTheirCodes)
     EXPECT_EQ(report->GetReportData(24, buffer, nullptr, 0), 0);
 }
 
-TEST_F(enginesReport, ClearReadsTheDataAndEmptiesTheReport)
-{
+TEST_F(enginesReport, ClearReadsTheDataAndEmptiesTheReport) {
     const Bytes data = pattern(1100, 4);
     sim.setTable(23, data);
     CDataBuffer buffer;
@@ -127,8 +132,7 @@ TEST_F(enginesReport, ClearReadsTheDataAndEmptiesTheReport)
     EXPECT_EQ(commands().front(), (std::vector<uint32_t>{pa::ReportClear, 25, kAll}));
 }
 
-TEST_F(enginesReport, ClearRefusedAfterTheStartRecord)
-{
+TEST_F(enginesReport, ClearRefusedAfterTheStartRecord) {
     CDataBuffer buffer;
     EXPECT_EQ(report->ClearReportData(26, buffer, nullptr, 0), vmresult::kUnexpectedReply);
     EXPECT_EQ(progressCodes(), std::vector<int>{VM_PROGRESS_START});
@@ -138,8 +142,7 @@ TEST_F(enginesReport, ClearRefusedAfterTheStartRecord)
     EXPECT_EQ(commandCodes().back(), pa::ReportClear) << "no READY for a size above the limit";
 }
 
-TEST(enginesReportSettings, CopiesOwnTheirBytes)
-{
+TEST(enginesReportSettings, CopiesOwnTheirBytes) {
     REPORT_SETTINGS a;
     a.reportCode = 21;
     a.mailbox = "100";
@@ -155,40 +158,32 @@ TEST(enginesReportSettings, CopiesOwnTheirBytes)
 
 class enginesTrace : public EngineTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         EngineTest::SetUp();
         trace = bind(new CSystemTraceEngine());
         window.copyTexts = true;
     }
-    void TearDown() override
-    {
-        if (trace)
-            trace->StopRealtimeTrace();
+    void TearDown() override {
+        if (trace) trace->StopRealtimeTrace();
         trace.Reset();
         EngineTest::TearDown();
     }
-    std::vector<std::string> texts()
-    {
+    std::vector<std::string> texts() {
         std::vector<std::string> out;
         for (auto& e : window.entries())
-            if (e.sent && e.wparam == 1)
-                out.push_back(e.text);
+            if (e.sent && e.wparam == 1) out.push_back(e.text);
         return out;
     }
-    size_t endNotices()
-    {
+    size_t endNotices() {
         size_t n = 0;
-        for (auto& e : window.entries())
-            n += !e.sent && e.wparam == 0 && e.lparam == 0;
+        for (auto& e : window.entries()) n += !e.sent && e.wparam == 0 && e.lparam == 0;
         return n;
     }
     SPtr<CSystemTraceEngine> trace;
     RecordingWindow window;
 };
 
-TEST_F(enginesTrace, TextsReachTheWindowAndAreAcknowledged)
-{
+TEST_F(enginesTrace, TextsReachTheWindowAndAreAcknowledged) {
     EXPECT_EQ(trace->StopRealtimeTrace(), 0);  // without a start: nothing happens
     EXPECT_FALSE(trace->IsRealtimeTraceStarted());
     ASSERT_EQ(trace->StartRealtimeTrace(&window, 0x401), 0);
@@ -201,8 +196,7 @@ TEST_F(enginesTrace, TextsReachTheWindowAndAreAcknowledged)
     // One acknowledgement (type 3) per text.
     auto acks = [&] {
         size_t n = 0;
-        for (auto& e : sim.transcript())
-            n += e.type == unitsim::kTraceCommand && e.code() == pa::TraceReturnOk;
+        for (auto& e : sim.transcript()) n += e.type == unitsim::kTraceCommand && e.code() == pa::TraceReturnOk;
         return n;
     };
     EXPECT_TRUE(eventually([&] { return acks() == 2; })) << acks();
@@ -211,16 +205,14 @@ TEST_F(enginesTrace, TextsReachTheWindowAndAreAcknowledged)
     EXPECT_EQ(endNotices(), 0u);
 }
 
-TEST_F(enginesTrace, LongTextIsCutToTheBuffer)
-{
+TEST_F(enginesTrace, LongTextIsCutToTheBuffer) {
     ASSERT_EQ(trace->StartRealtimeTrace(&window, 0x401), 0);
     sim.sendTrace(std::string(600, 'x'));
     ASSERT_TRUE(window.waitFor(1, 2000ms));
     EXPECT_EQ(texts().front(), std::string(CSystemTraceEngine::kTextBufferSize - 1, 'x'));
 }
 
-TEST_F(enginesTrace, ClosingTheConnectionEndsTheTraceOnce)
-{
+TEST_F(enginesTrace, ClosingTheConnectionEndsTheTraceOnce) {
     struct Case {
         const char* name;
         std::function<void()> close;
@@ -249,8 +241,7 @@ TEST_F(enginesTrace, ClosingTheConnectionEndsTheTraceOnce)
     }
 }
 
-TEST_F(enginesTrace, RestartKeepsOneReader)
-{
+TEST_F(enginesTrace, RestartKeepsOneReader) {
     ASSERT_EQ(trace->StartRealtimeTrace(&window, 0x401), 0);
     RecordingWindow second;
     second.copyTexts = true;
@@ -266,13 +257,11 @@ TEST_F(enginesTrace, RestartKeepsOneReader)
 
 class enginesLineOffline : public EngineTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         EngineTest::SetUp();
         // The owner window lends the utility engine with one reference.
         owner.onSend = [this](uint32_t msg, uintptr_t wparam, intptr_t) -> intptr_t {
-            if (msg != 0x410 || wparam != 1 || !lend)
-                return 0;
+            if (msg != 0x410 || wparam != 1 || !lend) return 0;
             utility->AddRef();
             return reinterpret_cast<intptr_t>(utility.get());
         };
@@ -281,8 +270,7 @@ protected:
     bool lend = true;
 };
 
-TEST_F(enginesLineOffline, TakesTheLinesOffAndBringsThemBack)
-{
+TEST_F(enginesLineOffline, TakesTheLinesOffAndBringsThemBack) {
     {
         CLineOFLNAndRestore scope(&owner, 0x410, 0);
         EXPECT_FALSE(scope.OfflineFailed());
@@ -299,15 +287,15 @@ TEST_F(enginesLineOffline, TakesTheLinesOffAndBringsThemBack)
     EXPECT_EQ(utility->GetRefCount(), 1) << "every lent reference is given back";
 }
 
-TEST_F(enginesLineOffline, FailedOffLineStepRestoresNothing)
-{
+TEST_F(enginesLineOffline, FailedOffLineStepRestoresNothing) {
     struct Case {
         const char* name;
         std::function<void()> arrange;
     };
     const std::vector<Case> cases = {
         {"unit refuses", [this] { state([](unitsim::MaintenanceState& st) { st.lineRefusal = 5; }); }},
-        {"window lends no engine", [this] {
+        {"window lends no engine",
+         [this] {
              state([](unitsim::MaintenanceState& st) { st.lineRefusal.reset(); });
              lend = false;
          }},
@@ -327,8 +315,7 @@ TEST_F(enginesLineOffline, FailedOffLineStepRestoresNothing)
 
 class RecordingUI : public IOstrellClientUI {
 public:
-    int MessageBox(const _VM::CString& text, const _VM::CString&, uint32_t type) override
-    {
+    int MessageBox(const _VM::CString& text, const _VM::CString&, uint32_t type) override {
         lastText = text.str();
         lastType = type;
         return answer;
@@ -339,8 +326,7 @@ public:
     uint32_t lastType = 0;
 };
 
-TEST(enginesClientUI, ConfirmOffLineAsksTheClient)
-{
+TEST(enginesClientUI, ConfirmOffLineAsksTheClient) {
     EXPECT_FALSE(CLineOFLNAndRestore::ConfirmOFLNIsOK()) << "without an interface the answer is Cancel";
     auto ui = std::make_shared<RecordingUI>();
     OstrellSetClientUI(ui);
@@ -352,8 +338,7 @@ TEST(enginesClientUI, ConfirmOffLineAsksTheClient)
     OstrellSetClientUI(nullptr);
 }
 
-TEST(enginesClientUI, DefaultAnswersWithoutAnInterface)
-{
+TEST(enginesClientUI, DefaultAnswersWithoutAnInterface) {
     OstrellSetClientUI(nullptr);
     EXPECT_EQ(OstrellMessageBox("t", "c", VM_MB_OK), VM_IDOK);
     EXPECT_EQ(OstrellMessageBox("t", "c", VM_MB_OKCANCEL | VM_MB_ICONWARNING), VM_IDCANCEL);
@@ -370,8 +355,7 @@ struct Operation {
     std::function<long(CUtilityEngine&, CReportEngine&)> run;
 };
 
-std::vector<Operation> operations()
-{
+std::vector<Operation> operations() {
     static LINE_STATUS lines[24];
     static LAN_SETTINGS lan;
     static date_time when{8, 1, 1, 0, 0, 0};
@@ -380,17 +364,20 @@ std::vector<Operation> operations()
         {"SetLine_OnLine", [](CUtilityEngine& u, CReportEngine&) { return u.SetLine_OnLine(0, 23); }},
         {"SetLine_OffLine",
          [](CUtilityEngine& u, CReportEngine&) { return u.SetLine_OffLine(CVMCmdOfLn::OffLine, 1, 0, 23, 300); }},
-        {"RebootSystem", [](CUtilityEngine& u, CReportEngine&) {
+        {"RebootSystem",
+         [](CUtilityEngine& u, CReportEngine&) {
              VMEvent e;
              return u.RebootSystem(1, e);
          }},
         {"CancelRebootSystem", [](CUtilityEngine& u, CReportEngine&) { return u.CancelRebootSystem(); }},
         {"BackupCancel", [](CUtilityEngine& u, CReportEngine&) { return u.SystemManuallyBackupRequestCancel(); }},
-        {"GetLANSettings", [](CUtilityEngine& u, CReportEngine&) {
+        {"GetLANSettings",
+         [](CUtilityEngine& u, CReportEngine&) {
              unsigned int e = 0;
              return u.GetLANSettings(&lan, &e);
          }},
-        {"SetLANSettings", [](CUtilityEngine& u, CReportEngine&) {
+        {"SetLANSettings",
+         [](CUtilityEngine& u, CReportEngine&) {
              unsigned int e = 0;
              return u.SetLANSettings(&lan, &e);
          }},
@@ -398,16 +385,19 @@ std::vector<Operation> operations()
         {"QS_SetDateTime", [](CUtilityEngine& u, CReportEngine&) { return u.QS_SetDateTime(&when); }},
         {"TurnOnOff", [](CUtilityEngine& u, CReportEngine&) { return u.TurnOnOff(16, 1, 1); }},
         {"DeletePrompt", [](CUtilityEngine& u, CReportEngine&) { return u.DeletePrompt(3, 1); }},
-        {"GetSoftwareVersion", [](CUtilityEngine& u, CReportEngine&) {
+        {"GetSoftwareVersion",
+         [](CUtilityEngine& u, CReportEngine&) {
              CSoftwareVersion v[3];
              _VM::CString p;
              return u.GetSoftwareVersion(v, p);
          }},
-        {"GetReportData", [](CUtilityEngine&, CReportEngine& r) {
+        {"GetReportData",
+         [](CUtilityEngine&, CReportEngine& r) {
              CDataBuffer b;
              return r.GetReportData(23, b, nullptr, 0);
          }},
-        {"ClearReportData", [](CUtilityEngine&, CReportEngine& r) {
+        {"ClearReportData",
+         [](CUtilityEngine&, CReportEngine& r) {
              CDataBuffer b;
              return r.ClearReportData(23, b, nullptr, 0);
          }},
@@ -416,22 +406,19 @@ std::vector<Operation> operations()
 
 class enginesFailures : public EngineTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         EngineTest::SetUp();
         report = bind(new CReportEngine());
         sim.setTable(23, pattern(1200, 1));
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         report.Reset();
         EngineTest::TearDown();
     }
     SPtr<CReportEngine> report;
 };
 
-TEST_F(enginesFailures, SilentUnitTimesOut)
-{
+TEST_F(enginesFailures, SilentUnitTimesOut) {
     setSetting("ReceiveTimeout", 150);
     setFaults([](unitsim::Faults& f) { f.silent = true; });
     for (const Operation& op : operations()) {
@@ -440,19 +427,16 @@ TEST_F(enginesFailures, SilentUnitTimesOut)
     }
 }
 
-TEST_F(enginesFailures, WithoutAConnection)
-{
+TEST_F(enginesFailures, WithoutAConnection) {
     transport->Disconnect(0);
-    for (const Operation& op : operations())
-        EXPECT_EQ(op.run(*utility, *report), vmresult::kNotConnected) << op.name;
+    for (const Operation& op : operations()) EXPECT_EQ(op.run(*utility, *report), vmresult::kNotConnected) << op.name;
     auto unbound = SPtr<CUtilityEngine>::Adopt(new CUtilityEngine());
     auto unboundReport = SPtr<CReportEngine>::Adopt(new CReportEngine());
     for (const Operation& op : operations())
         EXPECT_EQ(op.run(*unbound, *unboundReport), vmresult::kNotInitialized) << op.name;
 }
 
-TEST_F(enginesFailures, WrongAnswerIsRefused)
-{
+TEST_F(enginesFailures, WrongAnswerIsRefused) {
     // Each command is answered with READY in place of its own answer.
     struct Case {
         uint32_t code;
@@ -480,7 +464,8 @@ TEST_F(enginesFailures, WrongAnswerIsRefused)
             f.replies.clear();
             f.replies[c.code] = {unitsim::ReplyFault::Kind::WrongCode, ap::Ready};
         });
-        auto op = std::find_if(all.begin(), all.end(), [&](const Operation& o) { return std::string(o.name) == c.operation; });
+        auto op = std::find_if(all.begin(), all.end(),
+                               [&](const Operation& o) { return std::string(o.name) == c.operation; });
         ASSERT_NE(op, all.end());
         EXPECT_EQ(op->run(*utility, *report), c.result);
         // The link stays usable: the next exchange gets its own answer.
@@ -489,8 +474,7 @@ TEST_F(enginesFailures, WrongAnswerIsRefused)
     }
 }
 
-TEST_F(enginesFailures, LinkLostDuringATransferFails)
-{
+TEST_F(enginesFailures, LinkLostDuringATransferFails) {
     // The unit closes the link where the second data packet of a block is due.
     setFaults([](unitsim::Faults& f) { f.dropAtDataPacket = 2; });
     CDataBuffer buffer;
@@ -500,8 +484,7 @@ TEST_F(enginesFailures, LinkLostDuringATransferFails)
     EXPECT_TRUE(next == vmresult::kNotConnected || next == vmresult::kDisconnected) << next;
 }
 
-TEST_F(enginesFailures, LinkLostWhereAnAnswerIsDue)
-{
+TEST_F(enginesFailures, LinkLostWhereAnAnswerIsDue) {
     sim.setHandler(pa::OffLine, [](unitsim::Session& s, const unitsim::Packet&) { s.close(); });
     const long rc = utility->SetLine_OffLine(CVMCmdOfLn::OffLine, 1, 0, 23, 1500);
     EXPECT_TRUE(rc == vmresult::kNotConnected || rc == vmresult::kDisconnected) << rc;

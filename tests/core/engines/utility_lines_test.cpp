@@ -21,11 +21,9 @@ namespace {
 
 class enginesUtilityLines : public EngineTest {};
 
-TEST_F(enginesUtilityLines, GetLineStatusReadsTheAnnouncedPorts)
-{
+TEST_F(enginesUtilityLines, GetLineStatusReadsTheAnnouncedPorts) {
     state([](unitsim::MaintenanceState& st) {
-        for (size_t p = 0; p < 24; ++p)
-            st.lineStatus[p] = static_cast<uint8_t>(p % 11);
+        for (size_t p = 0; p < 24; ++p) st.lineStatus[p] = static_cast<uint8_t>(p % 11);
     });
     struct Case {
         unsigned char first, last;
@@ -49,16 +47,14 @@ TEST_F(enginesUtilityLines, GetLineStatusReadsTheAnnouncedPorts)
     }
 }
 
-TEST_F(enginesUtilityLines, ReversedPortRangeIsRefusedWithoutTraffic)
-{
+TEST_F(enginesUtilityLines, ReversedPortRangeIsRefusedWithoutTraffic) {
     LINE_STATUS out[24];
     EXPECT_EQ(utility->GetLineStatus(out, 6, 5), vmresult::kRefused);
     EXPECT_EQ(utility->SetLine_OnLine(6, 5), vmresult::kRefused);
     EXPECT_TRUE(commands().empty());
 }
 
-TEST_F(enginesUtilityLines, LineStatusOfAnotherSizeIsReadWholeAndRefused)
-{
+TEST_F(enginesUtilityLines, LineStatusOfAnotherSizeIsReadWholeAndRefused) {
     // The unit announces 10 bytes for one port: they are taken off the link,
     // so the next exchange gets its own answer.
     state([](unitsim::MaintenanceState& st) { st.lineStatusSizeOverride = 10; });
@@ -70,8 +66,7 @@ TEST_F(enginesUtilityLines, LineStatusOfAnotherSizeIsReadWholeAndRefused)
     EXPECT_EQ(out[1].port, 1);
 }
 
-TEST_F(enginesUtilityLines, OnAndOffLineCommandsAndRefusals)
-{
+TEST_F(enginesUtilityLines, OnAndOffLineCommandsAndRefusals) {
     struct Case {
         const char* name;
         std::function<long(CUtilityEngine&)> run;
@@ -99,8 +94,7 @@ TEST_F(enginesUtilityLines, OnAndOffLineCommandsAndRefusals)
     EXPECT_TRUE(state([](unitsim::MaintenanceState& st) { return st.offline[0]; })) << "the off-line step took";
 }
 
-TEST_F(enginesUtilityLines, RestoreBringsBackEveryPortNotMarkedSix)
-{
+TEST_F(enginesUtilityLines, RestoreBringsBackEveryPortNotMarkedSix) {
     state([](unitsim::MaintenanceState& st) {
         st.lineStatus[0] = 6;
         st.lineStatus[1] = 6;
@@ -113,13 +107,11 @@ TEST_F(enginesUtilityLines, RestoreBringsBackEveryPortNotMarkedSix)
     sim.clearTranscript();
     ASSERT_EQ(utility->RestoreLineStatus(saved), 0);  // frees the handle (the sanitizer build checks)
     std::vector<std::vector<uint32_t>> expected;
-    for (uint32_t p = 2; p < 24; ++p)
-        expected.push_back({pa::OnLine, p, p});
+    for (uint32_t p = 2; p < 24; ++p) expected.push_back({pa::OnLine, p, p});
     EXPECT_EQ(commands(), expected);
 }
 
-TEST_F(enginesUtilityLines, FailedRestoreKeepsTheHandleAndNullHandlesAreRefused)
-{
+TEST_F(enginesUtilityLines, FailedRestoreKeepsTheHandleAndNullHandlesAreRefused) {
     _VMHandle* saved = nullptr;
     ASSERT_EQ(utility->SaveLineStatus(&saved), 0);
     state([](unitsim::MaintenanceState& st) { st.lineRefusal = 1; });
@@ -130,8 +122,7 @@ TEST_F(enginesUtilityLines, FailedRestoreKeepsTheHandleAndNullHandlesAreRefused)
     EXPECT_EQ(utility->RestoreLineStatus(nullptr), vmresult::kRefused);
 }
 
-TEST_F(enginesUtilityLines, SaveLineStatusHandsOverTheBlockEvenWhenTheReadFails)
-{
+TEST_F(enginesUtilityLines, SaveLineStatusHandsOverTheBlockEvenWhenTheReadFails) {
     sim.removeHandler(pa::LineMonitor);
     _VMHandle* saved = nullptr;
     EXPECT_EQ(utility->SaveLineStatus(&saved), vmresult::kUnexpectedReply);
@@ -152,20 +143,17 @@ struct InitCase {
 class enginesUtilityInit : public EngineTest, public testing::WithParamInterface<InitCase> {
 protected:
     enginesUtilityInit() : EngineTest(config()) {}
-    static unitsim::Config config()
-    {
+    static unitsim::Config config() {
         unitsim::Config c;
         c.layout = GetParam().layout;
         return c;
     }
 };
 
-TEST_P(enginesUtilityInit, WritesTheResetRecordResetsAndReadsTheTableBack)
-{
+TEST_P(enginesUtilityInit, WritesTheResetRecordResetsAndReadsTheTableBack) {
     const InitCase& c = GetParam();
     VMSystemResetRecord record{};
-    for (int i = 0; i < 12; ++i)
-        record.bytes[i] = static_cast<unsigned char>(0xA0 + i);
+    for (int i = 0; i < 12; ++i) record.bytes[i] = static_cast<unsigned char>(0xA0 + i);
     record.version = c.recordVersion;
     auto admi = std::make_unique<_ADMIEX>();
     std::memset(admi->image, 0x5A, sizeof admi->image);
@@ -182,8 +170,7 @@ TEST_P(enginesUtilityInit, WritesTheResetRecordResetsAndReadsTheTableBack)
     if (c.result == 0) {
         EXPECT_EQ(Bytes(admi->image, admi->image + table.size()), table);
     } else {
-        for (unsigned char b : admi->image)
-            ASSERT_EQ(b, 0x5A) << "the table must stay untouched";
+        for (unsigned char b : admi->image) ASSERT_EQ(b, 0x5A) << "the table must stay untouched";
     }
 }
 
@@ -201,19 +188,16 @@ INSTANTIATE_TEST_SUITE_P(engines, enginesUtilityInit,
 class enginesUtilitySystem : public EngineTest {
 protected:
     enginesUtilitySystem() : EngineTest(config()) {}
-    static unitsim::Config config()
-    {
+    static unitsim::Config config() {
         unitsim::Config c;
         c.layout = 10;
         return c;
     }
 };
 
-TEST_F(enginesUtilitySystem, ConsoleFormOfInitializeSystemUsesTheLayout10Records)
-{
+TEST_F(enginesUtilitySystem, ConsoleFormOfInitializeSystemUsesTheLayout10Records) {
     sysrstclr record;
-    for (int i = 0; i < 8; ++i)
-        record.data[i] = static_cast<unsigned char>(i + 1);
+    for (int i = 0; i < 8; ++i) record.data[i] = static_cast<unsigned char>(i + 1);
     std::vector<unsigned char> table10(kAdmiImageSize10, 0);
     EXPECT_EQ(utility->InitializeSystem(&record, reinterpret_cast<admi_inf*>(table10.data())), 0);
     EXPECT_EQ(commands()[0], (std::vector<uint32_t>{pa::Write, 0, 26, 8}));
@@ -221,8 +205,7 @@ TEST_F(enginesUtilitySystem, ConsoleFormOfInitializeSystemUsesTheLayout10Records
     EXPECT_EQ(Bytes(table10.begin(), table10.end()), *sim.table(0));
 }
 
-TEST_F(enginesUtilitySystem, InitializeSystemStopsAtARefusedStep)
-{
+TEST_F(enginesUtilitySystem, InitializeSystemStopsAtARefusedStep) {
     VMSystemResetRecord record{};
     record.version = 10;
     auto admi = std::make_unique<_ADMIEX>();
@@ -233,8 +216,7 @@ TEST_F(enginesUtilitySystem, InitializeSystemStopsAtARefusedStep)
     EXPECT_EQ(utility->InitializeSystem(nullptr, admi.get()), vmresult::kRefused);
 }
 
-TEST_F(enginesUtilitySystem, RebootAndItsCancellation)
-{
+TEST_F(enginesUtilitySystem, RebootAndItsCancellation) {
     VMEvent unused;
     EXPECT_EQ(utility->RebootSystem(1, unused), 0);
     // A data packet ahead of the cancel's answer is dropped.
@@ -253,16 +235,14 @@ TEST_F(enginesUtilitySystem, RebootAndItsCancellation)
 
 class enginesUtilityBackup : public EngineTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         EngineTest::SetUp();
-        dir = std::filesystem::path(testing::TempDir()) /
-              ("engines_backup_" + std::to_string(::getpid()) + "_" +
-               testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir =
+            std::filesystem::path(testing::TempDir()) / ("engines_backup_" + std::to_string(::getpid()) + "_" +
+                                                         testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
         EngineTest::TearDown();
@@ -270,16 +250,13 @@ protected:
     std::filesystem::path dir;
 };
 
-uint32_t word(const std::string& s, size_t offset)
-{
+uint32_t word(const std::string& s, size_t offset) {
     uint32_t v = 0;
-    for (int i = 3; i >= 0; --i)
-        v = (v << 8) | static_cast<uint8_t>(s[offset + static_cast<size_t>(i)]);
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(s[offset + static_cast<size_t>(i)]);
     return v;
 }
 
-TEST_F(enginesUtilityBackup, ItemOfTheAnnouncedSizeIsWrittenWithItsBytes)
-{
+TEST_F(enginesUtilityBackup, ItemOfTheAnnouncedSizeIsWrittenWithItsBytes) {
     const Bytes item = pattern(1300, 3);  // three data packets, far more than 16 bytes
     CVMCmdMkBkup bcd;
     bcd.SetMailboxes("123");
@@ -302,8 +279,7 @@ TEST_F(enginesUtilityBackup, ItemOfTheAnnouncedSizeIsWrittenWithItsBytes)
     EXPECT_EQ(commands()[1], (std::vector<uint32_t>{pa::MakeBackup, 4, 131, bcd.GetMailboxes()}));
 }
 
-TEST_F(enginesUtilityBackup, FailuresLeaveTheLinesOffLineAndNoFile)
-{
+TEST_F(enginesUtilityBackup, FailuresLeaveTheLinesOffLineAndNoFile) {
     state([&](unitsim::MaintenanceState& st) { st.backupItems[{2, 0, kAll}] = pattern(600, 1); });
     const std::string path = (dir / "item.bin").string();
     struct Case {
@@ -331,8 +307,7 @@ TEST_F(enginesUtilityBackup, FailuresLeaveTheLinesOffLineAndNoFile)
     }
 }
 
-TEST_F(enginesUtilityBackup, CancelsSendTheirCodeAndReportARefusal)
-{
+TEST_F(enginesUtilityBackup, CancelsSendTheirCodeAndReportARefusal) {
     struct Case {
         uint32_t code;
         std::function<long(CUtilityEngine&)> run;
@@ -351,8 +326,7 @@ TEST_F(enginesUtilityBackup, CancelsSendTheirCodeAndReportARefusal)
     }
 }
 
-TEST(enginesBackupItem, CopiesOwnTheirBytes)
-{
+TEST(enginesBackupItem, CopiesOwnTheirBytes) {
     BACKUP_ITEM a;
     a.kindOfData = 2;
     ASSERT_TRUE(a.data.Alloc(4));

@@ -27,34 +27,36 @@ struct LanCase {
 class enginesUtilityLan : public EngineTest, public testing::WithParamInterface<LanCase> {
 protected:
     enginesUtilityLan() : EngineTest(config()) {}
-    static unitsim::Config config()
-    {
+    static unitsim::Config config() {
         unitsim::Config c;
         c.layout = GetParam().layout;
         return c;
     }
 
     // Reads and writes the record of the layout through its own operations.
-    long get(unsigned char* out, unsigned int* error)
-    {
+    long get(unsigned char* out, unsigned int* error) {
         switch (GetParam().layout) {
-        case 10: return utility->GetLANSettings_10(reinterpret_cast<LAN_SETTINGS_10*>(out), error);
-        case 11: return utility->GetLANSettings_11(reinterpret_cast<LAN_SETTINGS_11*>(out), error);
-        default: return utility->GetLANSettings(reinterpret_cast<LAN_SETTINGS*>(out), error);
+            case 10:
+                return utility->GetLANSettings_10(reinterpret_cast<LAN_SETTINGS_10*>(out), error);
+            case 11:
+                return utility->GetLANSettings_11(reinterpret_cast<LAN_SETTINGS_11*>(out), error);
+            default:
+                return utility->GetLANSettings(reinterpret_cast<LAN_SETTINGS*>(out), error);
         }
     }
-    long set(unsigned char* in, unsigned int* error)
-    {
+    long set(unsigned char* in, unsigned int* error) {
         switch (GetParam().layout) {
-        case 10: return utility->SetLANSettings_10(reinterpret_cast<LAN_SETTINGS_10*>(in), error);
-        case 11: return utility->SetLANSettings_11(reinterpret_cast<LAN_SETTINGS_11*>(in), error);
-        default: return utility->SetLANSettings(reinterpret_cast<LAN_SETTINGS*>(in), error);
+            case 10:
+                return utility->SetLANSettings_10(reinterpret_cast<LAN_SETTINGS_10*>(in), error);
+            case 11:
+                return utility->SetLANSettings_11(reinterpret_cast<LAN_SETTINGS_11*>(in), error);
+            default:
+                return utility->SetLANSettings(reinterpret_cast<LAN_SETTINGS*>(in), error);
         }
     }
 };
 
-TEST_P(enginesUtilityLan, ReadAndWriteTable51)
-{
+TEST_P(enginesUtilityLan, ReadAndWriteTable51) {
     const size_t n = GetParam().size;
     Bytes record(n, 0);
     unsigned int error = 99;
@@ -77,8 +79,7 @@ TEST_P(enginesUtilityLan, ReadAndWriteTable51)
     EXPECT_EQ(*sim.table(51), written);
 }
 
-TEST_P(enginesUtilityLan, AnotherSizeIsRefusedBeforeReady)
-{
+TEST_P(enginesUtilityLan, AnotherSizeIsRefusedBeforeReady) {
     sim.setTable(51, Bytes(GetParam().size + 4, 1));
     Bytes record(GetParam().size, 0);
     unsigned int error = 0;
@@ -89,8 +90,7 @@ TEST_P(enginesUtilityLan, AnotherSizeIsRefusedBeforeReady)
 // Layouts 1.1 and 2.0 hand back the unit's error word.
 class enginesUtilityLanErrors : public enginesUtilityLan {};
 
-TEST_P(enginesUtilityLanErrors, WriteFailuresGiveTheUnitsErrorWord)
-{
+TEST_P(enginesUtilityLanErrors, WriteFailuresGiveTheUnitsErrorWord) {
     Bytes record(GetParam().size, 1);
     unsigned int error = 0;
     // Refused data packet: the error word of its RETURN_NG.
@@ -110,8 +110,7 @@ TEST_P(enginesUtilityLanErrors, WriteFailuresGiveTheUnitsErrorWord)
     EXPECT_EQ(set(record.data(), nullptr), vmresult::kRefused);
 }
 
-std::string lanName(const testing::TestParamInfo<LanCase>& info)
-{
+std::string lanName(const testing::TestParamInfo<LanCase>& info) {
     return "layout" + std::to_string(info.param.layout);
 }
 
@@ -121,8 +120,7 @@ INSTANTIATE_TEST_SUITE_P(engines, enginesUtilityLanErrors, testing::Values(LanCa
 
 class enginesUtilitySettings : public EngineTest {};
 
-TEST_F(enginesUtilitySettings, LanReadRefusedByTheUnitStoresItsErrorWord)
-{
+TEST_F(enginesUtilitySettings, LanReadRefusedByTheUnitStoresItsErrorWord) {
     sim.setHandler(pa::Read, [](unitsim::Session& s, const unitsim::Packet&) { s.reply(ap::ReturnNg, {3}); });
     LAN_SETTINGS lan;
     unsigned int error = 0;
@@ -132,8 +130,7 @@ TEST_F(enginesUtilitySettings, LanReadRefusedByTheUnitStoresItsErrorWord)
 
 // ---------------------------------------------------------------- quick setup
 
-TEST_F(enginesUtilitySettings, DateAndTimeRoundTrip)
-{
+TEST_F(enginesUtilitySettings, DateAndTimeRoundTrip) {
     const date_time when{8, 3, 15, 10, 30, 0x42};
     ASSERT_EQ(utility->QS_SetDateTime(&when), 0);
     EXPECT_EQ(commands().front(), (std::vector<uint32_t>{pa::QuickSetup, 3, 6}));
@@ -152,8 +149,7 @@ TEST_F(enginesUtilitySettings, DateAndTimeRoundTrip)
     EXPECT_EQ(codes.back(), VM_PROGRESS_DONE);
 }
 
-TEST_F(enginesUtilitySettings, DateAndTimeIsReadByItsAnnouncedSize)
-{
+TEST_F(enginesUtilitySettings, DateAndTimeIsReadByItsAnnouncedSize) {
     // Eight bytes announced: all are taken, the record is the first six and
     // the next exchange gets its own answer.
     state([](unitsim::MaintenanceState& st) { st.dateTime = {9, 12, 31, 23, 59, 1, 0xAA, 0xBB}; });
@@ -169,8 +165,7 @@ TEST_F(enginesUtilitySettings, DateAndTimeIsReadByItsAnnouncedSize)
     EXPECT_EQ(utility->RebootSystem(1, unused), 0);
 }
 
-TEST_F(enginesUtilitySettings, QuickSetupCommandOfTheClient)
-{
+TEST_F(enginesUtilitySettings, QuickSetupCommandOfTheClient) {
     CVMCmdQSet command;
     command.SetKindOfOperation(1);
     unsigned int data = 99;
@@ -186,8 +181,7 @@ TEST_F(enginesUtilitySettings, QuickSetupCommandOfTheClient)
 
 // ---------------------------------------------------------------- prompts
 
-TEST_F(enginesUtilitySettings, TurnOnOffAndDeletePrompt)
-{
+TEST_F(enginesUtilitySettings, TurnOnOffAndDeletePrompt) {
     EXPECT_EQ(utility->TurnOnOff(16, 3, 1), 0);
     EXPECT_EQ(utility->TurnOnOff(5, 3, 1), vmresult::kRefused);  // no guidance kind
     EXPECT_EQ(utility->DeletePrompt(3, 5), 0);
@@ -199,13 +193,13 @@ TEST_F(enginesUtilitySettings, TurnOnOffAndDeletePrompt)
     EXPECT_EQ(utility->TurnOnOff(16, 3, 1), vmresult::kUnexpectedReply);
     EXPECT_EQ(utility->DeletePrompt(3, 5), vmresult::kUnexpectedReply);
     // A prompt answer for another command is not the delete's.
-    sim.setHandler(pa::PromptDelete,
-                   [](unitsim::Session& s, const unitsim::Packet&) { s.reply(ap::PromptOk, {pa::Turn, 0}); });
+    sim.setHandler(pa::PromptDelete, [](unitsim::Session& s, const unitsim::Packet&) {
+        s.reply(ap::PromptOk, {pa::Turn, 0});
+    });
     EXPECT_EQ(utility->DeletePrompt(3, 5), vmresult::kUnexpectedReply);
 }
 
-TEST_F(enginesUtilitySettings, PromptCustomizationGoesToTheFile)
-{
+TEST_F(enginesUtilitySettings, PromptCustomizationGoesToTheFile) {
     const Bytes block = pattern(1200, 5);
     state([&](unitsim::MaintenanceState& st) { st.promptCustomization = block; });
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::tmpfile(), &std::fclose);
@@ -219,8 +213,7 @@ TEST_F(enginesUtilitySettings, PromptCustomizationGoesToTheFile)
     EXPECT_EQ(read, block);
 }
 
-TEST_F(enginesUtilitySettings, PromptCustomizationCancelledKeepsWhatCame)
-{
+TEST_F(enginesUtilitySettings, PromptCustomizationCancelledKeepsWhatCame) {
     state([&](unitsim::MaintenanceState& st) { st.promptCustomization = pattern(1200, 5); });
     setFaults([](unitsim::Faults& f) { f.stallAtDataPacket = 2; });
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::tmpfile(), &std::fclose);
@@ -237,8 +230,7 @@ TEST_F(enginesUtilitySettings, PromptCustomizationCancelledKeepsWhatCame)
 
 // ---------------------------------------------------------------- console command
 
-TEST_F(enginesUtilitySettings, ConsoleCommandAnswersAndPostsTheMessage)
-{
+TEST_F(enginesUtilitySettings, ConsoleCommandAnswersAndPostsTheMessage) {
     state([](unitsim::MaintenanceState& st) {
         st.consoleAnswers["stat"] = "ports: 24 idle";
         st.consoleRefusal = 7;
@@ -279,8 +271,7 @@ TEST_F(enginesUtilitySettings, ConsoleCommandAnswersAndPostsTheMessage)
     EXPECT_EQ(std::string(first.payload.begin() + 4, first.payload.end()), "stat");
 }
 
-TEST_F(enginesUtilitySettings, ConsoleCommandPauseComesFromTheSettings)
-{
+TEST_F(enginesUtilitySettings, ConsoleCommandPauseComesFromTheSettings) {
     state([](unitsim::MaintenanceState& st) { st.consoleAnswers["stat"] = "idle"; });
     setSetting(vmutility::kConsolePauseSetting, 250);
     const auto start = std::chrono::steady_clock::now();
@@ -289,8 +280,7 @@ TEST_F(enginesUtilitySettings, ConsoleCommandPauseComesFromTheSettings)
     EXPECT_GE(std::chrono::steady_clock::now() - start, 250ms);
 }
 
-TEST_F(enginesUtilitySettings, ConsoleCommandFailuresAnswerWithTheErrorText)
-{
+TEST_F(enginesUtilitySettings, ConsoleCommandFailuresAnswerWithTheErrorText) {
     const std::string failed = GetCoreText("IDCmmandsErr1").str();
     // A size that cannot be an answer is refused before anything is allocated.
     sim.setHandler(pa::ConsoleCommand,
@@ -306,8 +296,7 @@ TEST_F(enginesUtilitySettings, ConsoleCommandFailuresAnswerWithTheErrorText)
     EXPECT_EQ(answer.str(), failed);
 }
 
-TEST_F(enginesUtilitySettings, MsckOneWaitsWithoutLimit)
-{
+TEST_F(enginesUtilitySettings, MsckOneWaitsWithoutLimit) {
     setSetting("ReceiveTimeout", 200);
     // The unit takes longer than the reply time-out to answer.
     sim.setHandler(pa::ConsoleCommand, [](unitsim::Session&, const unitsim::Packet&) {});
@@ -315,12 +304,10 @@ TEST_F(enginesUtilitySettings, MsckOneWaitsWithoutLimit)
         SCOPED_TRACE(line);
         sim.clearTranscript();
         std::thread unit([&] {
-            if (!sim.waitForCommand(pa::ConsoleCommand, 2000ms))
-                return;
+            if (!sim.waitForCommand(pa::ConsoleCommand, 2000ms)) return;
             std::this_thread::sleep_for(500ms);
             sim.sendPacket(unitsim::kCommand, unitsim::commandPayload(ap::ReturnOk, std::vector<uint32_t>{2}));
-            if (sim.waitForCommand(pa::Ready, 500ms))
-                sim.sendPacket(unitsim::kData, Bytes{'o', 'k'});
+            if (sim.waitForCommand(pa::Ready, 500ms)) sim.sendPacket(unitsim::kData, Bytes{'o', 'k'});
         });
         _VM::CString answer;
         const long rc = utility->ConsoleCommand(answer, nullptr, 0, line);
@@ -335,17 +322,19 @@ TEST_F(enginesUtilitySettings, MsckOneWaitsWithoutLimit)
     }
 }
 
-TEST(enginesConsoleLine, OnlyTheExactMsckOneIsUnlimited)
-{
-    for (auto [line, unlimited] : std::vector<std::pair<const char*, bool>>{
-             {"msck 1", true}, {"MSCK 1", true}, {"Msck 1", false}, {"msck 1 ", false}, {"msck  1", false}, {"", false}})
+TEST(enginesConsoleLine, OnlyTheExactMsckOneIsUnlimited) {
+    for (auto [line, unlimited] : std::vector<std::pair<const char*, bool>>{{"msck 1", true},
+                                                                            {"MSCK 1", true},
+                                                                            {"Msck 1", false},
+                                                                            {"msck 1 ", false},
+                                                                            {"msck  1", false},
+                                                                            {"", false}})
         EXPECT_EQ(vmutility::IsUnlimitedConsoleCommand(line), unlimited) << '"' << line << '"';
 }
 
 // ---------------------------------------------------------------- versions
 
-TEST_F(enginesUtilitySettings, SoftwareVersionsFromTheVersionBlock)
-{
+TEST_F(enginesUtilitySettings, SoftwareVersionsFromTheVersionBlock) {
     CSoftwareVersion versions[3];
     _VM::CString product;
     ASSERT_EQ(utility->GetSoftwareVersion(versions, product), 0);
@@ -361,8 +350,7 @@ TEST_F(enginesUtilitySettings, SoftwareVersionsFromTheVersionBlock)
     EXPECT_EQ(commandCodes().back(), pa::Versions) << "no READY for a block of another size";
 }
 
-TEST(enginesSoftwareVersion, DateTextGetsItsSeparators)
-{
+TEST(enginesSoftwareVersion, DateTextGetsItsSeparators) {
     for (auto [stored, shown] : std::vector<std::pair<const char*, const char*>>{
              {"20080315", "2008/03/15"}, {"2008", "2008//"}, {"200803", "2008/03/"}, {"", "//"}}) {
         CSoftwareVersion v;

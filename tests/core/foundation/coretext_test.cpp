@@ -10,8 +10,7 @@
 
 namespace {
 
-std::string key(int n)
-{
+std::string key(int n) {
     char buf[40];
     std::snprintf(buf, sizeof buf, "IDNewMessageErrorTable%02d", n);
     return buf;
@@ -19,19 +18,15 @@ std::string key(int n)
 
 // A language with a distinct text for every row, day and fallback.
 cftest::Entries testLanguage(const std::string& generalFormat = "E%d: %s",
-                             const std::string& backupFormat = "B%u - %s")
-{
+                             const std::string& backupFormat = "B%u - %s") {
     cftest::Entries e;
     auto& globals = e["INCODE.OR.GLOBALS"];
-    for (int n = 0; n <= 23; ++n)
-        globals[key(n)] = "general " + std::to_string(n);
-    for (int n = 25; n <= 53; ++n)
-        globals[key(n)] = "backup key " + std::to_string(n);
+    for (int n = 0; n <= 23; ++n) globals[key(n)] = "general " + std::to_string(n);
+    for (int n = 25; n <= 53; ++n) globals[key(n)] = "backup key " + std::to_string(n);
     globals[key(55)] = "backup key 55";
     globals[key(24)] = generalFormat;
     globals[key(54)] = backupFormat;
-    for (int d = 0; d < 7; ++d)
-        globals["IDNewMessageCommonTypes0" + std::to_string(d)] = "day " + std::to_string(d);
+    for (int d = 0; d < 7; ++d) globals["IDNewMessageCommonTypes0" + std::to_string(d)] = "day " + std::to_string(d);
     e["OSTRELL"]["IDNewMessageNoUserLevelAnswer"] = "no user level answer";
     e["OSTRELL"]["IDNewMessageUnknownResult"] = "unknown result";
     e["OSTRELL"]["IDInternalError"] = "internal error";
@@ -40,15 +35,13 @@ cftest::Entries testLanguage(const std::string& generalFormat = "E%d: %s",
 
 class CoreFoundationCoreText : public ::testing::Test {
 protected:
-    void TearDown() override
-    {
+    void TearDown() override {
         ZAZEZIZUDIZuro::ReleaseOstrellMultilanguage();
         ReleaseGlobalDays();
     }
 };
 
-TEST_F(CoreFoundationCoreText, MarkersWithoutEngineAndForMissingKeys)
-{
+TEST_F(CoreFoundationCoreText, MarkersWithoutEngineAndForMissingKeys) {
     EXPECT_EQ("***  Error ***", GetCoreText("IDInternalError"));
     EXPECT_EQ("***  Error ***", VMUserException().TranslateException());
     InitGlobalErrorTable();
@@ -66,8 +59,7 @@ TEST_F(CoreFoundationCoreText, MarkersWithoutEngineAndForMissingKeys)
     EXPECT_EQ("***  Error ***", GetCoreText("IDInternalError"));
 }
 
-TEST_F(CoreFoundationCoreText, EveryResultCodeHasADescription)
-{
+TEST_F(CoreFoundationCoreText, EveryResultCodeHasADescription) {
     cftest::LanguageFixture lang(testLanguage());
     InitGlobalErrorTable();
     InitGlobalBackupErrorTable();
@@ -87,8 +79,7 @@ TEST_F(CoreFoundationCoreText, EveryResultCodeHasADescription)
     EXPECT_EQ("B30 - unknown result", vmGetBackupErrorDescription(30));
 }
 
-TEST_F(CoreFoundationCoreText, TablesKeepTheLanguageOfTheirFill)
-{
+TEST_F(CoreFoundationCoreText, TablesKeepTheLanguageOfTheirFill) {
     {
         cftest::LanguageFixture lang(testLanguage());
         InitGlobalErrorTable();
@@ -101,8 +92,7 @@ TEST_F(CoreFoundationCoreText, TablesKeepTheLanguageOfTheirFill)
     EXPECT_EQ("other language", vmGetErrorRowText(8));
 }
 
-TEST_F(CoreFoundationCoreText, BadPlaceholderInTranslationGivesMarker)
-{
+TEST_F(CoreFoundationCoreText, BadPlaceholderInTranslationGivesMarker) {
     const char* badFormats[] = {"%s: %d", "%d %s %s", "%n%s", "%d: %f"};
     for (const char* bad : badFormats) {
         SCOPED_TRACE(bad);
@@ -116,17 +106,14 @@ TEST_F(CoreFoundationCoreText, BadPlaceholderInTranslationGivesMarker)
     }
 }
 
-TEST_F(CoreFoundationCoreText, DayNamesAreNullEndedAndRefilled)
-{
+TEST_F(CoreFoundationCoreText, DayNamesAreNullEndedAndRefilled) {
     ReleaseGlobalDays();  // harmless with nothing filled
-    for (char* day : g_days)
-        EXPECT_EQ(nullptr, day);
+    for (char* day : g_days) EXPECT_EQ(nullptr, day);
     {
         cftest::LanguageFixture lang(testLanguage());
         InitGlobalDays();
         InitGlobalDays();  // the first set is freed (the sanitizer build checks)
-        for (int d = 0; d < 7; ++d)
-            EXPECT_STREQ(("day " + std::to_string(d)).c_str(), g_days[d]);
+        for (int d = 0; d < 7; ++d) EXPECT_STREQ(("day " + std::to_string(d)).c_str(), g_days[d]);
         EXPECT_EQ(nullptr, g_days[7]);
     }
     InitGlobalDays();
@@ -137,11 +124,9 @@ TEST_F(CoreFoundationCoreText, DayNamesAreNullEndedAndRefilled)
 
 // The shipped English file holds every key the core library asks for, and
 // its description formats take the code and the row text.
-TEST_F(CoreFoundationCoreText, ShippedEnglishFileCoversTheCoreKeys)
-{
+TEST_F(CoreFoundationCoreText, ShippedEnglishFileCoversTheCoreKeys) {
     const char* langDir = std::getenv("VP_LANG_DIR");
-    if (!langDir || !*langDir)
-        langDir = CF_LANG_DIR;
+    if (!langDir || !*langDir) langDir = CF_LANG_DIR;
     IQMORVMultilanguageEngine* engine = CreateMultilanguageEngine();
     ASSERT_EQ(0, engine->OpenLanguageFile(std::string(langDir) + "/English.lng"));
     ZAZEZIZUDIZuro::SetOstrellMultilanguage(engine);
@@ -160,9 +145,9 @@ TEST_F(CoreFoundationCoreText, ShippedEnglishFileCoversTheCoreKeys)
         EXPECT_EQ(std::string::npos, vmGetBackupErrorDescription(code).str().find("***")) << code;
     for (int n = 0; n <= 55; ++n)
         EXPECT_NE("*** Not found ***", GetCoreSectionText("INCODE.OR.GLOBALS", key(n).c_str())) << n;
-    for (int d = 0; d < 7; ++d)
-        EXPECT_STRNE("*** Not found ***", g_days[d]);
-    for (const char* k : {"IDInternalError", "IDFileException", "IDNewMessageNoUserLevelAnswer", "IDNewMessageUnknownResult"})
+    for (int d = 0; d < 7; ++d) EXPECT_STRNE("*** Not found ***", g_days[d]);
+    for (const char* k :
+         {"IDInternalError", "IDFileException", "IDNewMessageNoUserLevelAnswer", "IDNewMessageUnknownResult"})
         EXPECT_NE("*** Not found ***", GetCoreText(k)) << k;
     EXPECT_NE("*** Not found ***", GetCoreSectionText("MESSAGEBOX", "IDNewMessageOrvPbxIntegrationStructures02"));
 }

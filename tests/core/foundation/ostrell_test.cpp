@@ -13,19 +13,15 @@
 
 namespace {
 
-std::vector<int> drain(ZAZEZIZUDIZuro& core)
-{
+std::vector<int> drain(ZAZEZIZUDIZuro& core) {
     std::vector<int> codes;
-    for (int code; (code = core.GetNextNotification()) != -1;)
-        codes.push_back(code);
+    for (int code; (code = core.GetNextNotification()) != -1;) codes.push_back(code);
     return codes;
 }
 
-void raiseFromThread(ZAZEZIZUDIZuro& core, std::vector<int> codes, int send = 0)
-{
+void raiseFromThread(ZAZEZIZUDIZuro& core, std::vector<int> codes, int send = 0) {
     std::thread([&core, codes, send] {
-        for (int code : codes)
-            EXPECT_EQ(0, core.NotifyClient(code, send));
+        for (int code : codes) EXPECT_EQ(0, core.NotifyClient(code, send));
     }).join();
 }
 
@@ -36,15 +32,13 @@ protected:
     ZAZEZIZUDIZuro core_;
 };
 
-TEST_F(CoreFoundationNotify, EmptyQueueAndUninitialisedCore)
-{
+TEST_F(CoreFoundationNotify, EmptyQueueAndUninitialisedCore) {
     EXPECT_EQ(-1, core_.GetNextNotification());
     EXPECT_EQ(nullptr, core_.GetOstrellParameters());
     EXPECT_FALSE(core_.GetEngine(OstrellEngine::Transport));
 }
 
-TEST_F(CoreFoundationNotify, EventKindSetsTheEvent)
-{
+TEST_F(CoreFoundationNotify, EventKindSetsTheEvent) {
     platform::Event event(false, false);
     _OstrellInitParams params;
     params.notificationKind = OSTRELL_NOTIFY_EVENT;
@@ -57,8 +51,7 @@ TEST_F(CoreFoundationNotify, EventKindSetsTheEvent)
     EXPECT_EQ(-1, core_.GetNextNotification());
 }
 
-TEST_F(CoreFoundationNotify, MessageKindPostsWithZeroParameters)
-{
+TEST_F(CoreFoundationNotify, MessageKindPostsWithZeroParameters) {
     platform::ThreadMessageQueue window([](const platform::Message&) -> intptr_t { return 0; });
     platform::Message m;
     window.pumpOne(0);  // this thread owns the queue
@@ -77,14 +70,12 @@ TEST_F(CoreFoundationNotify, MessageKindPostsWithZeroParameters)
     EXPECT_EQ((std::vector<int>{2, 1}), drain(core_));
 }
 
-TEST_F(CoreFoundationNotify, MessageKindSendWaitsForTheHandler)
-{
+TEST_F(CoreFoundationNotify, MessageKindSendWaitsForTheHandler) {
     std::vector<int> seenInHandler;
     ZAZEZIZUDIZuro* core = &core_;
     platform::ThreadMessageQueue window([&](const platform::Message& m) -> intptr_t {
         // The code is already queued when the client handles the message.
-        for (int code; (code = core->GetNextNotification()) != -1;)
-            seenInHandler.push_back(code);
+        for (int code; (code = core->GetNextNotification()) != -1;) seenInHandler.push_back(code);
         return 0;
     });
     window.pumpOne(0);
@@ -110,14 +101,12 @@ TEST_F(CoreFoundationNotify, MessageKindSendWaitsForTheHandler)
 
 std::atomic<int> g_callbacks{0};
 std::atomic<uintptr_t> g_callbackData{0};
-long countingCallback(uintptr_t data)
-{
+long countingCallback(uintptr_t data) {
     g_callbackData = data;
     return ++g_callbacks;
 }
 
-TEST_F(CoreFoundationNotify, CallbackKindCallsWithItsData)
-{
+TEST_F(CoreFoundationNotify, CallbackKindCallsWithItsData) {
     g_callbacks = 0;
     _OstrellInitParams params;
     params.notificationKind = OSTRELL_NOTIFY_CALLBACK;
@@ -130,8 +119,7 @@ TEST_F(CoreFoundationNotify, CallbackKindCallsWithItsData)
     EXPECT_EQ((std::vector<int>{4, 8, 21}), drain(core_));
 }
 
-TEST_F(CoreFoundationNotify, NoneAndUnknownKindsOnlyQueue)
-{
+TEST_F(CoreFoundationNotify, NoneAndUnknownKindsOnlyQueue) {
     _OstrellInitParams params;
     params.notificationKind = OSTRELL_NOTIFY_NONE;
     core_.Initialize(&params);
@@ -144,19 +132,16 @@ TEST_F(CoreFoundationNotify, NoneAndUnknownKindsOnlyQueue)
     EXPECT_EQ((std::vector<int>{0, 22, 1}), drain(core_));
 }
 
-TEST_F(CoreFoundationNotify, CodesFromManyThreadsAllArriveInEachThreadsOrder)
-{
+TEST_F(CoreFoundationNotify, CodesFromManyThreadsAllArriveInEachThreadsOrder) {
     _OstrellInitParams params;
     params.notificationKind = OSTRELL_NOTIFY_NONE;
     core_.Initialize(&params);
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&, t] {
-            for (int i = 0; i < 500; ++i)
-                core_.NotifyClient(t * 1000 + i, 0);
+            for (int i = 0; i < 500; ++i) core_.NotifyClient(t * 1000 + i, 0);
         });
-    for (auto& th : threads)
-        th.join();
+    for (auto& th : threads) th.join();
     std::vector<int> last(4, -1);
     int count = 0;
     for (int code : drain(core_)) {
@@ -168,8 +153,7 @@ TEST_F(CoreFoundationNotify, CodesFromManyThreadsAllArriveInEachThreadsOrder)
     EXPECT_EQ(2000, count);
 }
 
-TEST(CoreFoundationVersion, WindowsVersionChecks)
-{
+TEST(CoreFoundationVersion, WindowsVersionChecks) {
     struct Case {
         uint32_t platformId, major, minor;
         int nt, w2k, xp;
@@ -202,13 +186,10 @@ std::vector<std::string>* g_events = nullptr;
 class FakeEngine : public COstrellModule {
 public:
     explicit FakeEngine(std::string name) : name_(std::move(name)) {}
-    ~FakeEngine() override
-    {
-        if (g_events)
-            g_events->push_back("release " + name_);
+    ~FakeEngine() override {
+        if (g_events) g_events->push_back("release " + name_);
     }
-    void OnOstrellShutdown() override
-    {
+    void OnOstrellShutdown() override {
         g_events->push_back("shutdown " + name_);
         // The transport disconnects with notification here.
         SPtr<ZAZEZIZUDIZuro> core = GetOstrell();
@@ -221,19 +202,21 @@ private:
 };
 
 template <int N>
-COstrellModule* makeFake()
-{
+COstrellModule* makeFake() {
     static const char* names[] = {"transport", "codec", "utility", "playrecord", "multimedia", "trace", "report"};
     return new FakeEngine(names[N]);
 }
-COstrellModule* failingFactory() { return nullptr; }
-COstrellModule* throwingFactory() { throw std::bad_alloc(); }
+COstrellModule* failingFactory() {
+    return nullptr;
+}
+COstrellModule* throwingFactory() {
+    throw std::bad_alloc();
+}
 
 class CoreFoundationEngines : public ::testing::Test {
 protected:
     CoreFoundationEngines() : env_("VP_REGISTRY_DIR", cftest::makeTempDir("reg")) {}
-    void SetUp() override
-    {
+    void SetUp() override {
         g_events = &events_;
         OstrellRegisterEngineFactory(OstrellEngine::Transport, &makeFake<0>);
         OstrellRegisterEngineFactory(OstrellEngine::EncoderDecoder, &makeFake<1>);
@@ -243,8 +226,7 @@ protected:
         OstrellRegisterEngineFactory(OstrellEngine::SystemTrace, &makeFake<5>);
         OstrellRegisterEngineFactory(OstrellEngine::Report, &makeFake<6>);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         for (int i = 0; i < static_cast<int>(OstrellEngine::Count); ++i)
             OstrellRegisterEngineFactory(static_cast<OstrellEngine>(i), nullptr);
         g_events = nullptr;
@@ -253,8 +235,7 @@ protected:
     std::vector<std::string> events_;
 };
 
-TEST_F(CoreFoundationEngines, InitializeBindsEveryEngineAndShutdownReleasesInOrder)
-{
+TEST_F(CoreFoundationEngines, InitializeBindsEveryEngineAndShutdownReleasesInOrder) {
     platform::Event shutdownEvent(true, false);
     int callbacks = 0;
     auto* core = new ZAZEZIZUDIZuro;
@@ -281,9 +262,8 @@ TEST_F(CoreFoundationEngines, InitializeBindsEveryEngineAndShutdownReleasesInOrd
     core->Shutdown();
     EXPECT_TRUE(shutdownEvent.isSet());
     EXPECT_EQ(0, callbacks);  // code 22 was queued but woke nobody
-    EXPECT_EQ((std::vector<std::string>{"shutdown transport", "release transport", "release codec",
-                                         "release utility", "release playrecord", "release multimedia",
-                                         "release report", "release trace"}),
+    EXPECT_EQ((std::vector<std::string>{"shutdown transport", "release transport", "release codec", "release utility",
+                                        "release playrecord", "release multimedia", "release report", "release trace"}),
               events_);
     EXPECT_EQ(22, core->GetNextNotification());
     EXPECT_EQ(nullptr, core->GetOstrellParameters());
@@ -293,8 +273,7 @@ TEST_F(CoreFoundationEngines, InitializeBindsEveryEngineAndShutdownReleasesInOrd
     delete core;
 }
 
-TEST_F(CoreFoundationEngines, FailedCreationKeepsEarlierEnginesUntilShutdown)
-{
+TEST_F(CoreFoundationEngines, FailedCreationKeepsEarlierEnginesUntilShutdown) {
     for (OstrellEngineFactory bad : {&failingFactory, &throwingFactory}) {
         events_.clear();
         OstrellRegisterEngineFactory(OstrellEngine::PlayRecord, bad);
@@ -310,8 +289,7 @@ TEST_F(CoreFoundationEngines, FailedCreationKeepsEarlierEnginesUntilShutdown)
     }
 }
 
-TEST_F(CoreFoundationEngines, NoEnginesRegisteredMeansInitializeFails)
-{
+TEST_F(CoreFoundationEngines, NoEnginesRegisteredMeansInitializeFails) {
     TearDown();
     g_events = &events_;
     ZAZEZIZUDIZuro core;
@@ -321,8 +299,7 @@ TEST_F(CoreFoundationEngines, NoEnginesRegisteredMeansInitializeFails)
     EXPECT_FALSE(core.GetEngine(OstrellEngine::Transport));
 }
 
-TEST_F(CoreFoundationEngines, ClientStartHookKeepsTheIntegrationModeName)
-{
+TEST_F(CoreFoundationEngines, ClientStartHookKeepsTheIntegrationModeName) {
     {
         cftest::LanguageFixture lang({{"MESSAGEBOX", {{"IDNewMessageOrvPbxIntegrationStructures02", "Serial"}}}});
         ZAZEZIZUDIZuro core;

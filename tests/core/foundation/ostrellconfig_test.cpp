@@ -20,8 +20,7 @@ protected:
     void SetUp() override { COstrellConfig::ReleaseInstance(); }
     void TearDown() override { COstrellConfig::ReleaseInstance(); }
 
-    static RegKey settings()
-    {
+    static RegKey settings() {
         RegKey key;
         EXPECT_EQ(RegResult::Ok,
                   RegKey::open(RegRoot::CurrentUser, std::string(kOstrellRegistryKey) + "\\Settings", key, true));
@@ -31,8 +30,7 @@ protected:
     cftest::ScopedEnv env_;
 };
 
-TEST_F(CoreFoundationConfig, EmptyRegistryGivesDefaults)
-{
+TEST_F(CoreFoundationConfig, EmptyRegistryGivesDefaults) {
     EXPECT_EQ(20000u, COstrellConfig::GetTCPIPSocketConnectTimeout());
     EXPECT_EQ(1500u, COstrellConfig::GetTransportIdleStateTimeout());
     EXPECT_EQ(300000u, COstrellConfig::GetReceiveTimeout());
@@ -46,8 +44,7 @@ TEST_F(CoreFoundationConfig, EmptyRegistryGivesDefaults)
     EXPECT_EQ(0, COstrellConfig::IsLogEnabled());
 }
 
-TEST_F(CoreFoundationConfig, StoredValuesOverrideDefaults)
-{
+TEST_F(CoreFoundationConfig, StoredValuesOverrideDefaults) {
     RegKey key = settings();
     key.setDword("TCPIPSocketConnectTimeout", 100);
     key.setDword("TransportIdleStateTimeout", 200);
@@ -72,8 +69,7 @@ TEST_F(CoreFoundationConfig, StoredValuesOverrideDefaults)
     EXPECT_EQ("/tmp/out.bin", COstrellConfig::GetFileLayerOutput());
 }
 
-TEST_F(CoreFoundationConfig, ValuesAreReadOncePerInstanceButEnableLogAlways)
-{
+TEST_F(CoreFoundationConfig, ValuesAreReadOncePerInstanceButEnableLogAlways) {
     EXPECT_EQ(300000u, COstrellConfig::GetReceiveTimeout());
     settings().setDword("ReceiveTimeout", 50);
     settings().setDword("EnableLog", 1);
@@ -87,8 +83,7 @@ TEST_F(CoreFoundationConfig, ValuesAreReadOncePerInstanceButEnableLogAlways)
     EXPECT_NE(held.get(), COstrellConfig::Instance().get());
 }
 
-TEST_F(CoreFoundationConfig, ProfileFunctions)
-{
+TEST_F(CoreFoundationConfig, ProfileFunctions) {
     // A read creates the library key and the section.
     EXPECT_EQ(7, COstrellConfig::GetProfileIntA("Pool 127.0.0.1", "Port", 7));
     RegKey key;
@@ -123,8 +118,7 @@ TEST_F(CoreFoundationConfig, ProfileFunctions)
     EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 4), vec);
 }
 
-TEST_F(CoreFoundationConfig, UnusableRegistryGivesDefaultsAndFailedWrites)
-{
+TEST_F(CoreFoundationConfig, UnusableRegistryGivesDefaultsAndFailedWrites) {
     // The registry folder is a file: nothing can be opened or written.
     std::string dir = cftest::makeTempDir("regfile") + "/notadir";
     { std::ofstream(dir) << "x"; }

@@ -16,29 +16,24 @@
 namespace cftest {
 
 // A new empty folder under the test's cache folder.
-inline std::string makeTempDir(const std::string& tag)
-{
+inline std::string makeTempDir(const std::string& tag) {
     const char* base = std::getenv("XDG_CACHE_HOME");
     std::string root = base && *base ? base : "/tmp";
     std::string pattern = root + "/cf-" + tag + "-XXXXXX";
     platform::makeDirs(root);
     std::string path = pattern;
-    if (!::mkdtemp(path.data()))
-        ADD_FAILURE() << "mkdtemp " << pattern;
+    if (!::mkdtemp(path.data())) ADD_FAILURE() << "mkdtemp " << pattern;
     return path;
 }
 
 // Points an environment variable elsewhere for one test.
 class ScopedEnv {
 public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name)
-    {
-        if (const char* old = std::getenv(name))
-            old_ = old, had_ = true;
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old, had_ = true;
         ::setenv(name, value.c_str(), 1);
     }
-    ~ScopedEnv()
-    {
+    ~ScopedEnv() {
         if (had_)
             ::setenv(name_, old_.c_str(), 1);
         else
@@ -57,16 +52,14 @@ using Entries = std::map<std::string, std::map<std::string, std::string>>;  // s
 // handed to the core library and released again by the destructor.
 class LanguageFixture {
 public:
-    explicit LanguageFixture(const Entries& entries)
-    {
+    explicit LanguageFixture(const Entries& entries) {
         dir_ = makeTempDir("lang");
         std::string source = dir_ + "/Test.txt";
         {
             std::ofstream out(source);
             for (const auto& [section, keys] : entries) {
                 out << "[" << section << "]\n";
-                for (const auto& [key, text] : keys)
-                    out << key << "\t" << text << "\n";
+                for (const auto& [key, text] : keys) out << key << "\t" << text << "\n";
             }
         }
         engine_ = CreateMultilanguageEngine();
@@ -75,8 +68,7 @@ public:
         EXPECT_EQ(0, engine_->OpenLanguageFile(dir_ + "/Test.lng"));
         ZAZEZIZUDIZuro::SetOstrellMultilanguage(engine_);
     }
-    ~LanguageFixture()
-    {
+    ~LanguageFixture() {
         ZAZEZIZUDIZuro::ReleaseOstrellMultilanguage();
         engine_->Uninitialize();
         engine_->Release();
@@ -88,8 +80,7 @@ private:
     IQMORVMultilanguageEngine* engine_ = nullptr;
 };
 
-inline std::string readAll(const std::string& path)
-{
+inline std::string readAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

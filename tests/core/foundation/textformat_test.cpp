@@ -39,16 +39,14 @@ const FormatCase kCases[] = {
     {"%d trailing %-", vm::kBadFormatText},
 };
 
-TEST(CoreFoundationTextFormat, FormatsOnlyKnownPlaceholdersOfMatchingType)
-{
+TEST(CoreFoundationTextFormat, FormatsOnlyKnownPlaceholdersOfMatchingType) {
     for (const FormatCase& c : kCases) {
         SCOPED_TRACE(c.format);
         EXPECT_EQ(c.expected, vm::FormatText(c.format, {42, "text", -1}));
     }
 }
 
-TEST(CoreFoundationTextFormat, ArgumentKindsAndBytesPassThrough)
-{
+TEST(CoreFoundationTextFormat, ArgumentKindsAndBytesPassThrough) {
     EXPECT_EQ("x=7 y=A", vm::FormatText("x=%u y=%c", {7u, 'A'}));
     EXPECT_EQ("18446744073709551615", vm::FormatText("%u", {~0ULL}));
     // Text bytes are kept as they are (unit texts are single bytes).

@@ -17,34 +17,28 @@
 
 namespace {
 
-std::vector<uint8_t> packet(uint16_t type, const std::vector<uint8_t>& payload)
-{
+std::vector<uint8_t> packet(uint16_t type, const std::vector<uint8_t>& payload) {
     std::vector<uint8_t> bytes = {static_cast<uint8_t>(type), static_cast<uint8_t>(type >> 8),
                                   static_cast<uint8_t>(payload.size()), static_cast<uint8_t>(payload.size() >> 8)};
     bytes.insert(bytes.end(), payload.begin(), payload.end());
     return bytes;
 }
 
-std::vector<uint8_t> words(std::initializer_list<uint32_t> ws)
-{
+std::vector<uint8_t> words(std::initializer_list<uint32_t> ws) {
     std::vector<uint8_t> out;
     for (uint32_t w : ws)
-        for (int i = 0; i < 4; ++i)
-            out.push_back(static_cast<uint8_t>(w >> (8 * i)));
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(w >> (8 * i)));
     return out;
 }
 
-std::vector<uint8_t> countingBytes(int n, int first = 0)
-{
+std::vector<uint8_t> countingBytes(int n, int first = 0) {
     std::vector<uint8_t> out;
-    for (int i = 0; i < n; ++i)
-        out.push_back(static_cast<uint8_t>(first + i));
+    for (int i = 0; i < n; ++i) out.push_back(static_cast<uint8_t>(first + i));
     return out;
 }
 
 // Replaces the time stamp's number, which depends on the clock.
-std::string withoutTimes(std::string text)
-{
+std::string withoutTimes(std::string text) {
     const std::string label = "Timestamp:\t";
     for (size_t at = text.find(label); at != std::string::npos; at = text.find(label, at + 1)) {
         size_t start = at + label.size();
@@ -56,23 +50,23 @@ std::string withoutTimes(std::string text)
 
 class CoreFoundationLog : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         dir_ = cftest::makeTempDir("log");
         ASSERT_EQ(1, log_.OpenIn(dir_));
         headerSize_ = cftest::readAll(log_.GetFilePath()).size();
     }
     // What was written after the header.
     std::string blocks() { return withoutTimes(cftest::readAll(log_.GetFilePath()).substr(headerSize_)); }
-    void logBytes(const std::vector<uint8_t>& bytes, int direction) { log_.LogPacket(bytes.data(), bytes.size(), direction); }
+    void logBytes(const std::vector<uint8_t>& bytes, int direction) {
+        log_.LogPacket(bytes.data(), bytes.size(), direction);
+    }
 
     std::string dir_;
     CVMLog log_;
     size_t headerSize_ = 0;
 };
 
-TEST_F(CoreFoundationLog, HeaderFileNameAndMode)
-{
+TEST_F(CoreFoundationLog, HeaderFileNameAndMode) {
     std::string path = log_.GetFilePath();
     std::string name = path.substr(path.rfind('/') + 1);
     EXPECT_EQ(dir_, path.substr(0, path.rfind('/')));
@@ -88,32 +82,32 @@ TEST_F(CoreFoundationLog, HeaderFileNameAndMode)
 
     std::string text = cftest::readAll(path);
     EXPECT_EQ(0u, text.find("*** QUORVELLA VPS Communication Log\n*** Built on: "));
-    EXPECT_NE(std::string::npos, text.find("\n*** Tarnwick Built on: " + std::string(__DATE__) + "\n\nSystem Information:\n\n"));
+    EXPECT_NE(std::string::npos,
+              text.find("\n*** Tarnwick Built on: " + std::string(__DATE__) + "\n\nSystem Information:\n\n"));
     EXPECT_NE(std::string::npos, text.find("\nComputer Name: "));
 }
 
-TEST_F(CoreFoundationLog, CommandBlockShowsCodeNameAndParameters)
-{
+TEST_F(CoreFoundationLog, CommandBlockShowsCodeNameAndParameters) {
     CDataPacket p;
     auto payload = words({3, 1, 0xFFFFFFFF});
     ASSERT_TRUE(p.AllocatePacket(static_cast<short>(payload.size())));
     p.SetPacketType(VM_PACKET_COMMAND);
     p.SetPayload(payload.data(), static_cast<short>(payload.size()));
     log_.LogPacket(&p, 1);
-    EXPECT_EQ("--- PACKET (PC->ESQ) ---\n\n"
-              "Timestamp:\tT milliseconds from VMLog startup\n"
-              "Packet type:\t0x0000 (Command)\n"
-              "Payload size:\t12 bytes\n"
-              "Payload data:\t03 00 00 00 01 00 00 00 FF FF FF FF \n"
-              "\nCommand:\t0x00000003 (PA_READ)\n"
-              "Parameter[0]:\t0x00000001 (1)\n"
-              "Parameter[1]:\t0xFFFFFFFF (-1)\n"
-              "\n",
-              blocks());
+    EXPECT_EQ(
+        "--- PACKET (PC->ESQ) ---\n\n"
+        "Timestamp:\tT milliseconds from VMLog startup\n"
+        "Packet type:\t0x0000 (Command)\n"
+        "Payload size:\t12 bytes\n"
+        "Payload data:\t03 00 00 00 01 00 00 00 FF FF FF FF \n"
+        "\nCommand:\t0x00000003 (PA_READ)\n"
+        "Parameter[0]:\t0x00000001 (1)\n"
+        "Parameter[1]:\t0xFFFFFFFF (-1)\n"
+        "\n",
+        blocks());
 }
 
-TEST_F(CoreFoundationLog, PayloadLayouts)
-{
+TEST_F(CoreFoundationLog, PayloadLayouts) {
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -133,7 +127,7 @@ TEST_F(CoreFoundationLog, PayloadLayouts)
         {"trace command with a partial word", packet(3, {0x80, 0, 0, 0x80, 1, 2}), 0,
          "--- PACKET (ESQ->PC) ---\n\nTimestamp:\tT milliseconds from VMLog startup\n"
          "Packet type:\t0x0003 (Realtime Trace Command)\nPayload size:\t6 bytes\nPayload data:\t80 00 00 80 01 02 \n"
-         "\nCommand:\t0x80000080 (" },
+         "\nCommand:\t0x80000080 ("},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,44 +143,39 @@ TEST_F(CoreFoundationLog, PayloadLayouts)
     }
 }
 
-TEST_F(CoreFoundationLog, ConnectRecordIsMasked)
-{
+TEST_F(CoreFoundationLog, ConnectRecordIsMasked) {
     // Login code "12345678", password "secret" then 0xFF filler.
     std::vector<uint8_t> record = {'1', '2', '3', '4', '5', '6', '7', '8', 's', 'e', 'c', 'r', 'e', 't'};
     record.resize(24, 0xFF);
-    logBytes(packet(0, words({0x05, 24})), 1);           // connect, 24 bytes follow
-    logBytes(packet(0, words({0x80000002})), 0);         // the unit is ready
-    logBytes(packet(1, record), 1);                      // the connect record
-    logBytes(packet(0, words({0x80000000})), 0);         // OK
-    logBytes(packet(1, {0x31, 0x32}), 1);                // later data is shown
+    logBytes(packet(0, words({0x05, 24})), 1);    // connect, 24 bytes follow
+    logBytes(packet(0, words({0x80000002})), 0);  // the unit is ready
+    logBytes(packet(1, record), 1);               // the connect record
+    logBytes(packet(0, words({0x80000000})), 0);  // OK
+    logBytes(packet(1, {0x31, 0x32}), 1);         // later data is shown
 
     std::string text = blocks();
     EXPECT_EQ(std::string::npos, text.find("31 32 33 34")) << text;
     EXPECT_EQ(std::string::npos, text.find("73 65 63")) << text;
     std::string masked;
-    for (int i = 0; i < 20; ++i)
-        masked += "** ";
+    for (int i = 0; i < 20; ++i) masked += "** ";
     EXPECT_NE(std::string::npos, text.find("See below\n\n" + masked + "\n** ** ** ** \n")) << text;
     EXPECT_NE(std::string::npos, text.find("Payload data:\t31 32 \n")) << text;
 }
 
-TEST_F(CoreFoundationLog, DataWithoutConnectCommandIsShown)
-{
+TEST_F(CoreFoundationLog, DataWithoutConnectCommandIsShown) {
     logBytes(packet(0, words({0x04, 1})), 1);
     logBytes(packet(1, {0xAB}), 1);
     EXPECT_NE(std::string::npos, blocks().find("Payload data:\tAB \n"));
 }
 
-TEST_F(CoreFoundationLog, LengthBeyondTheBytesGivenIsCut)
-{
+TEST_F(CoreFoundationLog, LengthBeyondTheBytesGivenIsCut) {
     std::vector<uint8_t> bytes = packet(1, {1, 2, 3});
     bytes[2] = 200;  // claims 200 payload bytes
     logBytes(bytes, 0);
     EXPECT_NE(std::string::npos, blocks().find("Payload size:\t3 bytes\nPayload data:\t01 02 03 \n"));
 }
 
-TEST_F(CoreFoundationLog, ClosedLogWritesNothing)
-{
+TEST_F(CoreFoundationLog, ClosedLogWritesNothing) {
     std::string path = log_.GetFilePath();
     log_.Close();
     size_t size = cftest::readAll(path).size();
@@ -197,8 +186,7 @@ TEST_F(CoreFoundationLog, ClosedLogWritesNothing)
     EXPECT_FALSE(log_.IsOpen());
 }
 
-TEST(CoreFoundationLogFile, FolderThatCannotBeMadeFailsToOpen)
-{
+TEST(CoreFoundationLogFile, FolderThatCannotBeMadeFailsToOpen) {
     std::string file = cftest::makeTempDir("notdir") + "/file";
     { std::ofstream(file) << "x"; }
     CVMLog log;
@@ -208,8 +196,7 @@ TEST(CoreFoundationLogFile, FolderThatCannotBeMadeFailsToOpen)
 }
 
 // With EnableLog 1 the core object writes the log into the per-user data folder.
-TEST(CoreFoundationLogFile, CoreOpensLogInUserDataFolderWhenEnabled)
-{
+TEST(CoreFoundationLogFile, CoreOpensLogInUserDataFolderWhenEnabled) {
     cftest::ScopedEnv reg("VP_REGISTRY_DIR", cftest::makeTempDir("reg"));
     std::string data = cftest::makeTempDir("data");
     cftest::ScopedEnv xdg("XDG_DATA_HOME", data);

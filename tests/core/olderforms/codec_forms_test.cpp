@@ -22,8 +22,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 constexpr unsigned long kModel = 3;
 
-Bytes TreeBytes(const CParametersTree& tree)
-{
+Bytes TreeBytes(const CParametersTree& tree) {
     CParametersTree copy(tree);
     CMemoryStream stream(true);
     EXPECT_TRUE(copy.Save(stream.GetStream()));
@@ -33,9 +32,10 @@ Bytes TreeBytes(const CParametersTree& tree)
     return out;
 }
 
-void Append(Bytes& to, const Bytes& more) { to.insert(to.end(), more.begin(), more.end()); }
-void Append(Bytes& to, const void* p, size_t n)
-{
+void Append(Bytes& to, const Bytes& more) {
+    to.insert(to.end(), more.begin(), more.end());
+}
+void Append(Bytes& to, const void* p, size_t n) {
     const auto* b = static_cast<const uint8_t*>(p);
     to.insert(to.end(), b, b + n);
 }
@@ -52,8 +52,7 @@ struct Outcome {
 // of code 10 over a copy (the rest of the image zero); the first 8,192 bytes
 // come back into `bytes`.
 template <class F>
-int OnAdmi(bool older, Bytes& bytes, F f)
-{
+int OnAdmi(bool older, Bytes& bytes, F f) {
     if (older) {
         auto table = std::make_unique<admi_inf>();
         std::memcpy(table->data, bytes.data(), admi_inf::kSize);
@@ -72,18 +71,15 @@ int OnAdmi(bool older, Bytes& bytes, F f)
 
 // Runs f on the record in `bytes` as the plain 1.0 record or as a view of code 10.
 template <class Record, class View, class F>
-int OnRecord(bool older, Bytes& bytes, F f)
-{
+int OnRecord(bool older, Bytes& bytes, F f) {
     auto* record = reinterpret_cast<Record*>(bytes.data());
-    if (older)
-        return f(record);
+    if (older) return f(record);
     View view(record, 10);
     return f(view);
 }
 
 // A table of layout 1.0 with the model word and nothing else set.
-Bytes BlankAdmi()
-{
+Bytes BlankAdmi() {
     Bytes bytes(kAdmiImageSize10, 0xFF);
     PutLE16(bytes.data(), static_cast<uint16_t>(kModel));
     return bytes;
@@ -91,8 +87,7 @@ Bytes BlankAdmi()
 
 // A table of layout 1.0 with the model word and every block that the table's
 // codecs write, as the library encodes them.
-Bytes FilledAdmi()
-{
+Bytes FilledAdmi() {
     Bytes bytes(kAdmiImageSize10, 0xFF);
     PutLE16(bytes.data(), static_cast<uint16_t>(kModel));
     CEncoderDecoder codec;
@@ -102,16 +97,15 @@ Bytes FilledAdmi()
     codec_test::ServiceTree service;
     OnAdmi(false, bytes, [&](auto* a) {
         return codec.EncodeSystemParametersTree(a, system.get()) + codec.EncodeHardwareSettings(a, hardware.get()) +
-               codec.EncodeSystemSecurity(a, &security.tree) + codec.EncodeServiceSettingsParametersTree(a, &service.tree);
+               codec.EncodeSystemSecurity(a, &security.tree) +
+               codec.EncodeServiceSettingsParametersTree(a, &service.tree);
     });
     return bytes;
 }
 
-Bytes Pattern(size_t size)
-{
+Bytes Pattern(size_t size) {
     Bytes bytes(size);
-    for (size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<uint8_t>(i * 37 + 11);
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 37 + 11);
     return bytes;
 }
 
@@ -119,8 +113,7 @@ Bytes Pattern(size_t size)
 // four time modes, time frame, routing.
 struct ServiceGroupTree {
     CParametersTree tree;
-    ServiceGroupTree()
-    {
+    ServiceGroupTree() {
         using namespace codec2test;
         CParametersNode* top = AddNode(tree, nullptr, 184);
         AddChoice(tree, top, {198, 199, 200, 201, 202, 203}, 185);
@@ -131,10 +124,9 @@ struct ServiceGroupTree {
             CParametersNode* group = AddNode(tree, mode, 617);
             CParametersNode* first = nullptr;
             for (int o = 0; o < 4; ++o) {
-                CParametersNode* option =
-                    AddNode(tree, group, 0, codec2test::kText, ParamAttr::kOption | (o == 0 ? ParamAttr::kOptionGroupStart : 0));
-                if (!first)
-                    first = option;
+                CParametersNode* option = AddNode(tree, group, 0, codec2test::kText,
+                                                  ParamAttr::kOption | (o == 0 ? ParamAttr::kOptionGroupStart : 0));
+                if (!first) first = option;
             }
             tree.SetRadioCheck(first, 0);
             AddChoice(tree, mode, {193, 194, 195});
@@ -148,8 +140,7 @@ struct ServiceGroupTree {
 
 // A service-group record of layout 1.0 with every field set to something the
 // tree can hold: each time mode its own service option, the default time frame.
-Bytes ServiceGroupRecord()
-{
+Bytes ServiceGroupRecord() {
     Bytes bytes(cllsrv_v1_1::kSize, 0xFF);
     const auto& at = vpcodec::ServiceGroupLayoutFor(10);
     const unsigned char prompts[4] = {254, 253, 0, 254};
@@ -172,8 +163,7 @@ Bytes ServiceGroupRecord()
 }
 
 // The flat list of default values: `count` rows, rows 67 and 69 choices.
-std::unique_ptr<CParametersTree> DefaultRows(int count)
-{
+std::unique_ptr<CParametersTree> DefaultRows(int count) {
     using namespace codec2test;
     auto tree = std::make_unique<CParametersTree>();
     for (int i = 1; i <= count; ++i) {
@@ -187,11 +177,9 @@ std::unique_ptr<CParametersTree> DefaultRows(int count)
 
 // ---- mailbox and group holders
 
-Bytes MailboxState(const CParametersTree* trees, const int32_t* values, int32_t isNew, int32_t changed)
-{
+Bytes MailboxState(const CParametersTree* trees, const int32_t* values, int32_t isNew, int32_t changed) {
     Bytes out;
-    for (int i = 0; i < 3; ++i)
-        Append(out, TreeBytes(trees[i]));
+    for (int i = 0; i < 3; ++i) Append(out, TreeBytes(trees[i]));
     Append(out, values, 7 * sizeof(int32_t));
     Append(out, &isNew, sizeof isNew);
     Append(out, &changed, sizeof changed);
@@ -200,11 +188,9 @@ Bytes MailboxState(const CParametersTree* trees, const int32_t* values, int32_t 
 
 // Runs a mailbox call on a fixture (filled for encoding) through either holder.
 template <class F>
-Bytes RunMailbox(bool older, bool fill, F f, int& result)
-{
+Bytes RunMailbox(bool older, bool fill, F f, int& result) {
     codec2test::MailboxFixture fixture;
-    if (fill)
-        fixture.Fill();
+    if (fill) fixture.Fill();
     fixture.box->emailValues[3] = 9;
     fixture.box->changed = 1;
     if (!older) {
@@ -212,8 +198,7 @@ Bytes RunMailbox(bool older, bool fill, F f, int& result)
         return MailboxState(fixture.box->tree, fixture.box->emailValues, fixture.box->isNew, fixture.box->changed);
     }
     auto box = std::make_unique<_MailboxParams_10>();
-    for (int i = 0; i < 3; ++i)
-        box->tree[i] = fixture.box->tree[i];
+    for (int i = 0; i < 3; ++i) box->tree[i] = fixture.box->tree[i];
     std::memcpy(box->emailValues, fixture.box->emailValues, sizeof box->emailValues);
     box->changed = fixture.box->changed;
     result = f(box.get());
@@ -221,8 +206,7 @@ Bytes RunMailbox(bool older, bool fill, F f, int& result)
 }
 
 template <class G>
-void FillGroup(G& group, int members)
-{
+void FillGroup(G& group, int members) {
     std::strcpy(group.name, "Sales");
     std::strcpy(group.number, "4711");
     group.value1 = 3;
@@ -234,8 +218,7 @@ void FillGroup(G& group, int members)
 }
 
 template <class G>
-Bytes GroupState(G& group)
-{
+Bytes GroupState(G& group) {
     Bytes out;
     Append(out, group.name, std::strlen(group.name) + 1);
     Append(out, group.number, std::strlen(group.number) + 1);
@@ -253,8 +236,7 @@ Bytes GroupState(G& group)
 // A group member call: the console's group with the plain 1.0 record, the
 // library's with a view of code 10.
 template <class G, class F>
-int GroupCall(G* group, Bytes& record, F f)
-{
+int GroupCall(G* group, Bytes& record, F f) {
     return OnRecord<mbx_group_lst_v1_1, TMailboxGroup>(std::is_same_v<G, _Group_10>, record, [&](auto r) {
         if constexpr (std::is_pointer_v<decltype(r)> == std::is_same_v<G, _Group_10>)
             return f(r, group);
@@ -265,8 +247,7 @@ int GroupCall(G* group, Bytes& record, F f)
 
 // Runs a group call with the console's or the library's group.
 template <class F>
-Bytes RunGroup(bool older, int members, F f, int& result)
-{
+Bytes RunGroup(bool older, int members, F f, int& result) {
     if (older) {
         _Group_10 group;
         FillGroup(group, members);
@@ -288,35 +269,40 @@ struct FormCase {
     std::function<Outcome(bool older, Bytes record)> run;
 };
 
-Bytes EncodedMailbox()
-{
+Bytes EncodedMailbox() {
     Bytes record = Pattern(mbx_tbl_inf_v1_1::kSize);
     CEncoderDecoder codec;
     int r = 0;
-    RunMailbox(false, true, [&](auto* box) {
-        if constexpr (std::is_same_v<decltype(box), _MailboxParams*>) {
-            auto admi = codec2test::MakeAdmi(10);
-            return codec.EncodeMailboxParameters(TMailboxRecord(record.data(), 10), box, admi.get());
-        } else {
-            return 0;
-        }
-    }, r);
+    RunMailbox(
+        false, true,
+        [&](auto* box) {
+            if constexpr (std::is_same_v<decltype(box), _MailboxParams*>) {
+                auto admi = codec2test::MakeAdmi(10);
+                return codec.EncodeMailboxParameters(TMailboxRecord(record.data(), 10), box, admi.get());
+            } else {
+                return 0;
+            }
+        },
+        r);
     EXPECT_EQ(r, 1);
     return record;
 }
 
-Bytes EncodedGroup()
-{
+Bytes EncodedGroup() {
     Bytes record(mbx_group_lst_v1_1::kSize, 0);
     CEncoderDecoder codec;
     int r = 0;
-    RunGroup(false, 3, [&](auto* g) { return GroupCall(g, record, [&](auto r, auto* h) { return codec.EncodeMailboxGroupItem(r, h); }); }, r);
+    RunGroup(
+        false, 3,
+        [&](auto* g) {
+            return GroupCall(g, record, [&](auto r, auto* h) { return codec.EncodeMailboxGroupItem(r, h); });
+        },
+        r);
     EXPECT_EQ(r, 1);
     return record;
 }
 
-Bytes EncodedHoliday()
-{
+Bytes EncodedHoliday() {
     Bytes record(holiday_set_v1_1::kSize, 0);
     CEncoderDecoder codec;
     codec_test::HolidayTree tree("5", 2, "321");
@@ -326,8 +312,7 @@ Bytes EncodedHoliday()
 
 // An administration-table form: the tree comes from make(), the call is f.
 template <class Make, class F>
-FormCase AdmiCase(const char* name, int expected, Make make, F f)
-{
+FormCase AdmiCase(const char* name, int expected, Make make, F f) {
     const bool decode = std::string(name).find("Decode") != std::string::npos;
     return {name, decode ? FilledAdmi : BlankAdmi, expected, [make, f](bool older, Bytes record) {
                 CEncoderDecoder codec;
@@ -340,45 +325,49 @@ FormCase AdmiCase(const char* name, int expected, Make make, F f)
             }};
 }
 
-auto Hardware() { return codec_test::HardwareTree(); }
-auto Security()
-{
+auto Hardware() {
+    return codec_test::HardwareTree();
+}
+auto Security() {
     auto t = std::make_unique<CParametersTree>(codec_test::SecurityTree(0, "4321", "").tree);
     return t;
 }
-auto Service() { return std::make_unique<CParametersTree>(codec_test::ServiceTree().tree); }
+auto Service() {
+    return std::make_unique<CParametersTree>(codec_test::ServiceTree().tree);
+}
 
-std::vector<FormCase> Cases()
-{
+std::vector<FormCase> Cases() {
     std::vector<FormCase> cases;
     // ---- administration table
     cases.push_back({"SystemParametersEncode", BlankAdmi, 1, [](bool older, Bytes record) {
                          CEncoderDecoder codec;
                          auto params = codec2test::BuildSystem(10, kModel, true);
                          Outcome o;
-                         o.result = OnAdmi(older, record,
-                                           [&](auto* admi) { return codec.EncodeSystemParametersTree(admi, params.get()); });
+                         o.result = OnAdmi(older, record, [&](auto* admi) {
+                             return codec.EncodeSystemParametersTree(admi, params.get());
+                         });
                          o.record = record;
-                         for (const auto& t : params->trees)
-                             Append(o.state, TreeBytes(t));
+                         for (const auto& t : params->trees) Append(o.state, TreeBytes(t));
                          return o;
                      }});
     cases.push_back({"SystemParametersDecode", FilledAdmi, 1, [](bool older, Bytes record) {
                          CEncoderDecoder codec;
                          auto params = codec2test::BuildSystem(10, kModel, false);
                          Outcome o;
-                         o.result = OnAdmi(older, record,
-                                           [&](auto* admi) { return codec.DecodeSystemParametersTree(admi, params.get()); });
+                         o.result = OnAdmi(older, record, [&](auto* admi) {
+                             return codec.DecodeSystemParametersTree(admi, params.get());
+                         });
                          o.record = record;
-                         for (const auto& t : params->trees)
-                             Append(o.state, TreeBytes(t));
+                         for (const auto& t : params->trees) Append(o.state, TreeBytes(t));
                          Append(o.state, params->codes, sizeof params->codes);
                          return o;
                      }});
-    cases.push_back(AdmiCase("DefaultParameters", 1, [] { return DefaultRows(vpcodec::kDefaultRows); },
-                             [](CEncoderDecoder& c, auto* a, CParametersTree& t) { return c.EncodeDefaultParameters(a, &t); }));
-    cases.push_back(AdmiCase("DefaultParametersShortList", 0, [] { return DefaultRows(40); },
-                             [](CEncoderDecoder& c, auto* a, CParametersTree& t) { return c.EncodeDefaultParameters(a, &t); }));
+    cases.push_back(AdmiCase(
+        "DefaultParameters", 1, [] { return DefaultRows(vpcodec::kDefaultRows); },
+        [](CEncoderDecoder& c, auto* a, CParametersTree& t) { return c.EncodeDefaultParameters(a, &t); }));
+    cases.push_back(AdmiCase(
+        "DefaultParametersShortList", 0, [] { return DefaultRows(40); },
+        [](CEncoderDecoder& c, auto* a, CParametersTree& t) { return c.EncodeDefaultParameters(a, &t); }));
     cases.push_back(AdmiCase("ServiceSettingsEncode", 1, Service, [](CEncoderDecoder& c, auto* a, CParametersTree& t) {
         return c.EncodeServiceSettingsParametersTree(a, &t);
     }));
@@ -391,8 +380,9 @@ std::vector<FormCase> Cases()
     cases.push_back(AdmiCase("HardwareDecode", 1, Hardware, [](CEncoderDecoder& c, auto* a, CParametersTree& t) {
         return c.DecodeHardwareSettings(a, &t);
     }));
-    cases.push_back(AdmiCase("HardwareMissingNodes", 0, [] { return std::make_unique<CParametersTree>(); },
-                             [](CEncoderDecoder& c, auto* a, CParametersTree& t) { return c.EncodeHardwareSettings(a, &t); }));
+    cases.push_back(AdmiCase(
+        "HardwareMissingNodes", 0, [] { return std::make_unique<CParametersTree>(); },
+        [](CEncoderDecoder& c, auto* a, CParametersTree& t) { return c.EncodeHardwareSettings(a, &t); }));
     cases.push_back(AdmiCase("SecurityEncode", 1, Security, [](CEncoderDecoder& c, auto* a, CParametersTree& t) {
         return c.EncodeSystemSecurity(a, &t);
     }));
@@ -423,13 +413,15 @@ std::vector<FormCase> Cases()
                          CEncoderDecoder codec;
                          codec_test::ServiceTree tree;
                          Outcome o;
-                         o.result = OnRecord<aa_sv_v1_1, TAutomatedAttendant>(
-                             older, record, [&](auto aa) { return codec.EncodeAutomatedAttendant(aa, &tree.tree, tree.aa); });
+                         o.result = OnRecord<aa_sv_v1_1, TAutomatedAttendant>(older, record, [&](auto aa) {
+                             return codec.EncodeAutomatedAttendant(aa, &tree.tree, tree.aa);
+                         });
                          o.record = record;
                          o.state = TreeBytes(tree.tree);
                          return o;
                      }});
-    cases.push_back({"HolidayEncode", [] { return Pattern(holiday_set_v1_1::kSize); }, 1, [](bool older, Bytes record) {
+    cases.push_back({"HolidayEncode", [] { return Pattern(holiday_set_v1_1::kSize); }, 1,
+                     [](bool older, Bytes record) {
                          CEncoderDecoder codec;
                          codec_test::HolidayTree tree("5", 3, "4000");
                          Outcome o;
@@ -454,14 +446,12 @@ std::vector<FormCase> Cases()
         cases.push_back({encode ? "ServiceGroupEncode" : "ServiceGroupDecode",
                          encode ? std::function<Bytes()>([] { return Bytes(cllsrv_v1_1::kSize, 0x11); })
                                 : std::function<Bytes()>(ServiceGroupRecord),
-                         1,
-                         [encode](bool older, Bytes record) {
+                         1, [encode](bool older, Bytes record) {
                              CEncoderDecoder codec;
                              ServiceGroupTree tree;
                              Bytes sample = ServiceGroupRecord();
                              TServiceGroup sampleView(sample.data(), 10);
-                             if (encode)
-                                 EXPECT_EQ(codec.DecodeServiceGroup(&sampleView, &tree.tree), 1);
+                             if (encode) EXPECT_EQ(codec.DecodeServiceGroup(&sampleView, &tree.tree), 1);
                              Outcome o;
                              o.result = OnRecord<cllsrv_v1_1, TServiceGroup>(older, record, [&](auto g) {
                                  if constexpr (std::is_pointer_v<decltype(g)>)
@@ -478,31 +468,40 @@ std::vector<FormCase> Cases()
     }
 
     // ---- mailboxes and groups
-    cases.push_back({"MailboxEncode", [] { return Pattern(mbx_tbl_inf_v1_1::kSize); }, 1, [](bool older, Bytes record) {
+    cases.push_back({"MailboxEncode", [] { return Pattern(mbx_tbl_inf_v1_1::kSize); }, 1,
+                     [](bool older, Bytes record) {
                          CEncoderDecoder codec;
                          Outcome o;
-                         o.state = RunMailbox(older, true, [&](auto* box) {
-                             if constexpr (std::is_same_v<decltype(box), _MailboxParams_10*>) {
-                                 admi_inf table{};
-                                 return codec.EncodeMailboxParameters(
-                                     reinterpret_cast<mbx_tbl_inf_v1_1*>(record.data()), box, &table);
-                             } else {
-                                 auto admi = codec2test::MakeAdmi(10);
-                                 return codec.EncodeMailboxParameters(TMailboxRecord(record.data(), 10), box, admi.get());
-                             }
-                         }, o.result);
+                         o.state = RunMailbox(
+                             older, true,
+                             [&](auto* box) {
+                                 if constexpr (std::is_same_v<decltype(box), _MailboxParams_10*>) {
+                                     admi_inf table{};
+                                     return codec.EncodeMailboxParameters(
+                                         reinterpret_cast<mbx_tbl_inf_v1_1*>(record.data()), box, &table);
+                                 } else {
+                                     auto admi = codec2test::MakeAdmi(10);
+                                     return codec.EncodeMailboxParameters(TMailboxRecord(record.data(), 10), box,
+                                                                          admi.get());
+                                 }
+                             },
+                             o.result);
                          o.record = record;
                          return o;
                      }});
     cases.push_back({"MailboxDecode", EncodedMailbox, 1, [](bool older, Bytes record) {
                          CEncoderDecoder codec;
                          Outcome o;
-                         o.state = RunMailbox(older, false, [&](auto* box) {
-                             if constexpr (std::is_same_v<decltype(box), _MailboxParams_10*>)
-                                 return codec.DecodeMailboxParameters(reinterpret_cast<mbx_tbl_inf_v1_1*>(record.data()), box);
-                             else
-                                 return codec.DecodeMailboxParameters(TMailboxRecord(record.data(), 10), box);
-                         }, o.result);
+                         o.state = RunMailbox(
+                             older, false,
+                             [&](auto* box) {
+                                 if constexpr (std::is_same_v<decltype(box), _MailboxParams_10*>)
+                                     return codec.DecodeMailboxParameters(
+                                         reinterpret_cast<mbx_tbl_inf_v1_1*>(record.data()), box);
+                                 else
+                                     return codec.DecodeMailboxParameters(TMailboxRecord(record.data(), 10), box);
+                             },
+                             o.result);
                          o.record = record;
                          return o;
                      }});
@@ -513,10 +512,14 @@ std::vector<FormCase> Cases()
                          [count](bool older, Bytes record) {
                              CEncoderDecoder codec;
                              Outcome o;
-                             o.state = RunGroup(older, count, [&](auto* g) {
-                                 return GroupCall(g, record,
-                                                  [&](auto r, auto* h) { return codec.EncodeMailboxGroupItem(r, h); });
-                             }, o.result);
+                             o.state = RunGroup(
+                                 older, count,
+                                 [&](auto* g) {
+                                     return GroupCall(g, record, [&](auto r, auto* h) {
+                                         return codec.EncodeMailboxGroupItem(r, h);
+                                     });
+                                 },
+                                 o.result);
                              o.record = record;
                              return o;
                          }});
@@ -524,16 +527,20 @@ std::vector<FormCase> Cases()
     cases.push_back({"GroupDecode", EncodedGroup, 1, [](bool older, Bytes record) {
                          CEncoderDecoder codec;
                          Outcome o;
-                         o.state = RunGroup(older, 3, [&](auto* g) {
-                             std::strcpy(g->name, "x");
-                             std::strcpy(g->number, "");
-                             return GroupCall(g, record,
-                                              [&](auto r, auto* h) { return codec.DecodeMailboxGroupItem(r, h); });
-                         }, o.result);
+                         o.state = RunGroup(
+                             older, 3,
+                             [&](auto* g) {
+                                 std::strcpy(g->name, "x");
+                                 std::strcpy(g->number, "");
+                                 return GroupCall(g, record,
+                                                  [&](auto r, auto* h) { return codec.DecodeMailboxGroupItem(r, h); });
+                             },
+                             o.result);
                          o.record = record;
                          return o;
                      }});
-    cases.push_back({"GroupDefault", [] { return Pattern(mbx_group_lst_v1_1::kSize); }, 1, [](bool older, Bytes record) {
+    cases.push_back({"GroupDefault", [] { return Pattern(mbx_group_lst_v1_1::kSize); }, 1,
+                     [](bool older, Bytes record) {
                          CEncoderDecoder codec;
                          Outcome o;
                          o.result = OnRecord<mbx_group_lst_v1_1, TMailboxGroup>(
@@ -546,8 +553,7 @@ std::vector<FormCase> Cases()
 
 }  // namespace
 
-TEST(olderforms_codec, OlderFormsMatchTheLibraryOnLayout10)
-{
+TEST(olderforms_codec, OlderFormsMatchTheLibraryOnLayout10) {
     for (const FormCase& c : Cases()) {
         SCOPED_TRACE(c.name);
         const Bytes start = c.start();

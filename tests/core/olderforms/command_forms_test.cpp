@@ -18,8 +18,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 template <class T>
-Bytes Wire(T& command)
-{
+Bytes Wire(T& command) {
     CDataPacket packet;
     EXPECT_EQ(command.Decode(packet), 0);
     const auto* p = reinterpret_cast<const uint8_t*>(packet.GetPacket());
@@ -34,13 +33,11 @@ struct CommandCase {
 };
 
 template <class T>
-CommandCase Backup(const char* name, uint32_t kind, uint32_t item)
-{
+CommandCase Backup(const char* name, uint32_t kind, uint32_t item) {
     auto setup = [kind, item](T& c) {
         c.SetKindOfData(kind);
         c.SetKindOfItem(item);
-        if constexpr (std::is_same_v<T, CVMCmdRStr>)
-            c.SetSizeOfData(9);
+        if constexpr (std::is_same_v<T, CVMCmdRStr>) c.SetSizeOfData(9);
     };
     return {name,
             [setup](unsigned int n) {
@@ -59,8 +56,7 @@ CommandCase Backup(const char* name, uint32_t kind, uint32_t item)
 
 }  // namespace
 
-TEST(olderforms_commands, NumberFormsSendTheTextFormsPackets)
-{
+TEST(olderforms_commands, NumberFormsSendTheTextFormsPackets) {
     const std::vector<CommandCase> commands = {
         {"WriteChanged",
          [](unsigned int n) {
@@ -94,11 +90,11 @@ TEST(olderforms_commands, NumberFormsSendTheTextFormsPackets)
     }
 }
 
-TEST(olderforms_transport, AutoConnectReadsWhatWasSaved)
-{
+TEST(olderforms_transport, AutoConnectReadsWhatWasSaved) {
     SPtr<CTransportEngine> engine = SPtr<CTransportEngine>::Adopt(new CTransportEngine());
     platform::RegKey common;
-    if (platform::RegKey::open(platform::RegRoot::CurrentUser, vmconnect::kCommonKey, common) == platform::RegResult::Ok)
+    if (platform::RegKey::open(platform::RegRoot::CurrentUser, vmconnect::kCommonKey, common) ==
+        platform::RegResult::Ok)
         common.deleteValue(vmconnect::kAutoConnectValue);
 
     _VMConnectParams missing;

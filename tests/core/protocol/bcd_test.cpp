@@ -17,17 +17,21 @@ struct Guarded {
     explicit Guarded(int width) : bytes(static_cast<std::size_t>(width) + 4, 0xEE), width(width) {}
     unsigned char* field() { return bytes.data() + 2; }
     Bytes content() const { return Bytes(bytes.begin() + 2, bytes.begin() + 2 + width); }
-    bool guardsIntact() const
-    {
-        return bytes[0] == 0xEE && bytes[1] == 0xEE && bytes[bytes.size() - 1] == 0xEE && bytes[bytes.size() - 2] == 0xEE;
+    bool guardsIntact() const {
+        return bytes[0] == 0xEE && bytes[1] == 0xEE && bytes[bytes.size() - 1] == 0xEE &&
+               bytes[bytes.size() - 2] == 0xEE;
     }
     Bytes bytes;
     int width;
 };
 
-TEST(CoreProtocolBcd, PackAndReadBack)
-{
-    struct Row { const char* text; int width; Bytes packed; const char* readBack; };
+TEST(CoreProtocolBcd, PackAndReadBack) {
+    struct Row {
+        const char* text;
+        int width;
+        Bytes packed;
+        const char* readBack;
+    };
     const Row rows[] = {
         {"", 3, {0xFF, 0xFF, 0xFF}, ""},
         {"123", 3, {0x12, 0x3F, 0xFF}, "123"},
@@ -58,16 +62,15 @@ TEST(CoreProtocolBcd, PackAndReadBack)
     }
 }
 
-TEST(CoreProtocolBcd, ReadStopsAtEndNibbleOrWidth)
-{
-    struct Row { Bytes field; int width; const char* text; };
+TEST(CoreProtocolBcd, ReadStopsAtEndNibbleOrWidth) {
+    struct Row {
+        Bytes field;
+        int width;
+        const char* text;
+    };
     const Row rows[] = {
-        {{0xF1, 0x23}, 2, ""},
-        {{0x1F}, 1, "1"},
-        {{0x12, 0x34}, 1, "12"},
-        {{0xAB, 0xCE, 0xDF}, 3, "*#ACB"},
-        {{0xD1}, 1, "B1"},
-        {{0x1D}, 1, "1B"},
+        {{0xF1, 0x23}, 2, ""}, {{0x1F}, 1, "1"},  {{0x12, 0x34}, 1, "12"}, {{0xAB, 0xCE, 0xDF}, 3, "*#ACB"},
+        {{0xD1}, 1, "B1"},     {{0x1D}, 1, "1B"},
     };
     for (const Row& row : rows) {
         char out[16];
@@ -75,8 +78,7 @@ TEST(CoreProtocolBcd, ReadStopsAtEndNibbleOrWidth)
     }
 }
 
-TEST(CoreProtocolBcd, Numbers)
-{
+TEST(CoreProtocolBcd, Numbers) {
     unsigned char field[3];
     StringToBCD(field, "12*3", 3);
     unsigned int value = 99;
@@ -101,8 +103,7 @@ TEST(CoreProtocolBcd, Numbers)
     EXPECT_EQ(BCDToLong(g.field(), 3), 305ul);
 }
 
-TEST(CoreProtocolBcd, IsEmpty)
-{
+TEST(CoreProtocolBcd, IsEmpty) {
     for (int first = 0; first < 256; ++first) {
         const unsigned char field[2] = {static_cast<unsigned char>(first), 0x12};
         EXPECT_EQ(BCDIsEmpty(field, 2), first >= 0xF0 ? 1 : 0) << first;
@@ -111,23 +112,39 @@ TEST(CoreProtocolBcd, IsEmpty)
     EXPECT_EQ(BCDIsEmpty(digits, 0), 1);
 }
 
-TEST(CoreProtocolBcd, SymbolMaps)
-{
-    struct Row { char c; unsigned char code; };
-    const Row rows[] = {{'*', 0x0A}, {'#', 0x0B}, {'A', 0x0C}, {'b', 0x0D}, {'C', 0x0E}, {'d', 0x0F}, {'F', 0x80},
-                        {'r', 0x81}, {'T', 0x82}, {'X', 0x83}, {'N', 0x85}, {',', 0x86}, {';', 0x87}, {'.', 0xFF},
-                        {'5', 0x00}, {' ', 0x00}, {static_cast<char>(0xE9), 0x00}};
-    for (const Row& row : rows)
-        EXPECT_EQ(_TranslateTCharToBCD(row.c), row.code) << row.c;
-    struct Back { unsigned char code; char c; };
-    const Back backs[] = {{0x0A, '*'}, {0x0D, 'B'}, {0x0F, 'D'}, {0x82, 'T'}, {0x87, ';'}, {0xFF, '.'},
-                          {0x84, 0},   {0x05, 0},   {0x00, 0},   {0x10, 0}};
-    for (const Back& back : backs)
-        EXPECT_EQ(_TranslateBCDToChar(back.code), back.c) << int(back.code);
+TEST(CoreProtocolBcd, SymbolMaps) {
+    struct Row {
+        char c;
+        unsigned char code;
+    };
+    const Row rows[] = {{'*', 0x0A},
+                        {'#', 0x0B},
+                        {'A', 0x0C},
+                        {'b', 0x0D},
+                        {'C', 0x0E},
+                        {'d', 0x0F},
+                        {'F', 0x80},
+                        {'r', 0x81},
+                        {'T', 0x82},
+                        {'X', 0x83},
+                        {'N', 0x85},
+                        {',', 0x86},
+                        {';', 0x87},
+                        {'.', 0xFF},
+                        {'5', 0x00},
+                        {' ', 0x00},
+                        {static_cast<char>(0xE9), 0x00}};
+    for (const Row& row : rows) EXPECT_EQ(_TranslateTCharToBCD(row.c), row.code) << row.c;
+    struct Back {
+        unsigned char code;
+        char c;
+    };
+    const Back backs[] = {{0x0A, '*'}, {0x0D, 'B'}, {0x0F, 'D'}, {0x82, 'T'}, {0x87, ';'},
+                          {0xFF, '.'}, {0x84, 0},   {0x05, 0},   {0x00, 0},   {0x10, 0}};
+    for (const Back& back : backs) EXPECT_EQ(_TranslateBCDToChar(back.code), back.c) << int(back.code);
 }
 
-TEST(CoreProtocolBcd, ByteTextFields)
-{
+TEST(CoreProtocolBcd, ByteTextFields) {
     Guarded g(5);
     StringToMB(g.field(), "ABC", 5);
     EXPECT_EQ(g.content(), (Bytes{'A', 'B', 'C', 0xFF, 0xFF}));
@@ -135,13 +152,18 @@ TEST(CoreProtocolBcd, ByteTextFields)
     EXPECT_EQ(g.content(), (Bytes{'A', 'B', 'C', 'D', 'E'}));
     EXPECT_TRUE(g.guardsIntact());
 
-    struct Row { Bytes field; const char* text; };
+    struct Row {
+        Bytes field;
+        const char* text;
+    };
     const Row rows[] = {
         {{'A', 'B', 0xFF, 'C'}, "AB"},
         {{'W', 'X', 'Y', 'Z'}, "WXYZ"},
         {{0xFF, 'A', 'B', 'C'}, ""},
         {{'A', 0x00, 'B', 'C'}, "A"},
-        {{0xE9, 'a', 0xFF, 0xFF}, "\xE9" "a"},
+        {{0xE9, 'a', 0xFF, 0xFF},
+         "\xE9"
+         "a"},
     };
     for (const Row& row : rows) {
         char out[5];
@@ -154,15 +176,14 @@ TEST(CoreProtocolBcd, ByteTextFields)
     }
 }
 
-TEST(CoreProtocolBcd, Bcd32)
-{
-    struct Row { unsigned int value; Bytes bytes; };
+TEST(CoreProtocolBcd, Bcd32) {
+    struct Row {
+        unsigned int value;
+        Bytes bytes;
+    };
     const Row rows[] = {
-        {12345678, {0x21, 0x43, 0x65, 0x87}},
-        {123, {0x00, 0x00, 0x10, 0x32}},
-        {1234, {0x00, 0x00, 0x21, 0x43}},
-        {0, {0x00, 0x00, 0x00, 0x00}},
-        {99999999, {0x99, 0x99, 0x99, 0x99}},
+        {12345678, {0x21, 0x43, 0x65, 0x87}}, {123, {0x00, 0x00, 0x10, 0x32}},      {1234, {0x00, 0x00, 0x21, 0x43}},
+        {0, {0x00, 0x00, 0x00, 0x00}},        {99999999, {0x99, 0x99, 0x99, 0x99}},
     };
     for (const Row& row : rows) {
         _BCD32 bcd;
@@ -189,8 +210,7 @@ TEST(CoreProtocolBcd, Bcd32)
     EXPECT_EQ(static_cast<uint32_t>(LongRotate(static_cast<int32_t>(0xFFFF3412u))), 0x1234FFFFu);
 }
 
-TEST(CoreProtocolBcd, BcdVector)
-{
+TEST(CoreProtocolBcd, BcdVector) {
     CBCDVector vector;
     EXPECT_EQ(vector.GetItemSize(), 3u);
     ASSERT_EQ(vector.SetNumberOfItems(2), 1);
@@ -207,9 +227,11 @@ TEST(CoreProtocolBcd, BcdVector)
     EXPECT_EQ(std::memcmp(copy.GetVector(), vector.GetVector(), 6), 0);
 }
 
-TEST(CoreProtocolBcd, DeleteMailboxVector)
-{
-    struct Row { unsigned char format; unsigned int element; };
+TEST(CoreProtocolBcd, DeleteMailboxVector) {
+    struct Row {
+        unsigned char format;
+        unsigned int element;
+    };
     for (const Row row : {Row{10, 3}, Row{11, 3}, Row{20, 4}, Row{30, 0}}) {
         SCOPED_TRACE(int(row.format));
         CDeleteMailboxVector vector(row.format);
@@ -234,4 +256,4 @@ TEST(CoreProtocolBcd, DeleteMailboxVector)
     EXPECT_EQ(Bytes(console.GetVector(), console.GetVector() + 3), (Bytes{0x42, 0xFF, 0xFF}));
 }
 
-} // namespace
+}  // namespace

@@ -13,8 +13,7 @@ using namespace cptest;
 
 namespace {
 
-Bytes B(std::initializer_list<uint8_t> bytes)
-{
+Bytes B(std::initializer_list<uint8_t> bytes) {
     return Bytes(bytes);
 }
 
@@ -27,8 +26,7 @@ struct DecodeCase {
 };
 
 template <class T, class F>
-std::function<SPtr<CVMCmd>()> Make(F configure)
-{
+std::function<SPtr<CVMCmd>()> Make(F configure) {
     return [configure] {
         auto command = MakeSPtr<T>();
         configure(*command);
@@ -37,13 +35,11 @@ std::function<SPtr<CVMCmd>()> Make(F configure)
 }
 
 template <class T>
-std::function<SPtr<CVMCmd>()> Plain()
-{
+std::function<SPtr<CVMCmd>()> Plain() {
     return Make<T>([](T&) {});
 }
 
-const std::vector<DecodeCase>& DecodeCases()
-{
+const std::vector<DecodeCase>& DecodeCases() {
     static const std::vector<DecodeCase> cases = {
         // Table read and report clearing.
         {"ReadMailboxText", Make<CVMCmdRead>([](auto& c) { c.SetTableID(1); c.SetMailboxNumber("123"); }), 0,
@@ -175,15 +171,13 @@ const std::vector<DecodeCase>& DecodeCases()
     return cases;
 }
 
-void PrintTo(const DecodeCase& c, std::ostream* os)
-{
+void PrintTo(const DecodeCase& c, std::ostream* os) {
     *os << c.name;
 }
 
 class CoreProtocolCommandDecode : public ::testing::TestWithParam<DecodeCase> {};
 
-TEST_P(CoreProtocolCommandDecode, WritesExactPacket)
-{
+TEST_P(CoreProtocolCommandDecode, WritesExactPacket) {
     const DecodeCase& c = GetParam();
     SPtr<CVMCmd> command = c.make();
     CDataPacket packet;
@@ -208,12 +202,15 @@ TEST_P(CoreProtocolCommandDecode, WritesExactPacket)
 INSTANTIATE_TEST_SUITE_P(AllClasses, CoreProtocolCommandDecode, ::testing::ValuesIn(DecodeCases()),
                          [](const auto& info) { return info.param.name; });
 
-TEST(CoreProtocolCommand, ProductCheckTagFollowsUnitModel)
-{
+TEST(CoreProtocolCommand, ProductCheckTagFollowsUnitModel) {
     const int saved = GetQuenbrookESQModel();
-    struct Row { int model; uint32_t tag; };
-    for (const Row& row : {Row{-1, CVMCmdProductCheck::kProductTagDefault}, Row{2, CVMCmdProductCheck::kProductTagDefault},
-                           Row{1, CVMCmdProductCheck::kProductTagModel1}}) {
+    struct Row {
+        int model;
+        uint32_t tag;
+    };
+    for (const Row& row :
+         {Row{-1, CVMCmdProductCheck::kProductTagDefault}, Row{2, CVMCmdProductCheck::kProductTagDefault},
+          Row{1, CVMCmdProductCheck::kProductTagModel1}}) {
         SCOPED_TRACE(row.model);
         SetQuenbrookESQModel(row.model);
         CVMCmdProductCheck check;
@@ -225,8 +222,7 @@ TEST(CoreProtocolCommand, ProductCheckTagFollowsUnitModel)
     SetQuenbrookESQModel(saved);
 }
 
-TEST(CoreProtocolCommand, ConsoleCommandSendsTextBytesAfterItsPause)
-{
+TEST(CoreProtocolCommand, ConsoleCommandSendsTextBytesAfterItsPause) {
     CVMCmdCmnd fresh;
     EXPECT_EQ(fresh.GetPauseMs(), 3000u);
 
@@ -250,8 +246,7 @@ TEST(CoreProtocolCommand, ConsoleCommandSendsTextBytesAfterItsPause)
     EXPECT_EQ(packet.GetPayloadSize(), 0x7FFF);
 }
 
-TEST(CoreProtocolCommand, CodesFollowDirection)
-{
+TEST(CoreProtocolCommand, CodesFollowDirection) {
     CVMCmdReady ready;
     EXPECT_EQ(ready.GetCommandID(), 0x02u);
     ready.SetDirection(0);
@@ -269,8 +264,7 @@ TEST(CoreProtocolCommand, CodesFollowDirection)
     EXPECT_EQ(CVMCmdProductCheck().GetClassID(), CVMCmdPlayRecord(PA_PLAY).GetClassID());
 }
 
-TEST(CoreProtocolCommand, PackedFieldAccessors)
-{
+TEST(CoreProtocolCommand, PackedFieldAccessors) {
     EXPECT_EQ(static_cast<uint32_t>(CVMCmdRead::DecodeBCD("123")), 0xFFFF3F12u);
     EXPECT_EQ(static_cast<uint32_t>(CVMCmdRead::DecodeBCD("")), 0xFFFFFFFFu);
     CVMCmdMkBkup backup;
@@ -278,16 +272,25 @@ TEST(CoreProtocolCommand, PackedFieldAccessors)
     EXPECT_EQ(backup.GetMailboxes(), 0xFFFF0F10u);
 }
 
-TEST(CoreProtocolCommand, Names)
-{
-    struct Row { uint32_t code; const char* name; };
-    const Row rows[] = {
-        {0x80000000u, "AP_RETURN_OK"}, {0x8000000Fu, "AP_CALL_DISCON"}, {0x39, "Unknown"}, {0x29, "Unknown"},
-        {0x27, "PA_IMPT_CANCEL"},      {0x00, "PA_RETURN_OK"},          {0x3A, "PA_LVSET"}, {0x80001001u, "AP_PRS_RETURN_NG"},
-        {0x8000002Fu, "AP_LVSET_RETURN_NG"}, {0x21, "PA_REP_CLR"},     {0xFFFFFFFFu, "Unknown"},
+TEST(CoreProtocolCommand, Names) {
+    struct Row {
+        uint32_t code;
+        const char* name;
     };
-    for (const Row& row : rows)
-        EXPECT_EQ(GetCommandName(row.code).str(), row.name) << std::hex << row.code;
+    const Row rows[] = {
+        {0x80000000u, "AP_RETURN_OK"},
+        {0x8000000Fu, "AP_CALL_DISCON"},
+        {0x39, "Unknown"},
+        {0x29, "Unknown"},
+        {0x27, "PA_IMPT_CANCEL"},
+        {0x00, "PA_RETURN_OK"},
+        {0x3A, "PA_LVSET"},
+        {0x80001001u, "AP_PRS_RETURN_NG"},
+        {0x8000002Fu, "AP_LVSET_RETURN_NG"},
+        {0x21, "PA_REP_CLR"},
+        {0xFFFFFFFFu, "Unknown"},
+    };
+    for (const Row& row : rows) EXPECT_EQ(GetCommandName(row.code).str(), row.name) << std::hex << row.code;
 }
 
 // ---------------------------------------------------------------- answers
@@ -301,8 +304,7 @@ struct EncodeCase {
 };
 
 template <class T>
-std::function<void(CVMCmd&)> Check(std::function<void(T&)> check)
-{
+std::function<void(CVMCmd&)> Check(std::function<void(T&)> check) {
     return [check](CVMCmd& command) {
         auto* typed = dynamic_cast<T*>(&command);
         ASSERT_NE(typed, nullptr);
@@ -310,31 +312,42 @@ std::function<void(CVMCmd&)> Check(std::function<void(T&)> check)
     };
 }
 
-const std::vector<EncodeCase>& EncodeCases()
-{
+const std::vector<EncodeCase>& EncodeCases() {
     static const std::vector<EncodeCase> cases = {
-        {"ReturnOKCodeOnly", Words({0x80000000}), 0, 3, Check<CVMCmdReturnOK>([](auto& c) { EXPECT_EQ(c.GetSizeOfData(), 0u); })},
-        {"ReturnOKDataWord", Words({0x80000000, 1536}), 0, 3, Check<CVMCmdReturnOK>([](auto& c) { EXPECT_EQ(c.GetSizeOfData(), 1536u); })},
+        {"ReturnOKCodeOnly", Words({0x80000000}), 0, 3,
+         Check<CVMCmdReturnOK>([](auto& c) { EXPECT_EQ(c.GetSizeOfData(), 0u); })},
+        {"ReturnOKDataWord", Words({0x80000000, 1536}), 0, 3,
+         Check<CVMCmdReturnOK>([](auto& c) { EXPECT_EQ(c.GetSizeOfData(), 1536u); })},
         {"ReturnOKTooLong", Words({0x80000000, 1, 2}), 5, 0, {}},
         {"ReturnOKPartWord", Join({Words({0x80000000}), B({1, 2})}), 5, 0, {}},
-        {"ReturnNGError", Words({0x80000001, 9}), 0, 4,
-         Check<CVMCmdReturnNG>([](auto& c) { EXPECT_EQ(c.GetErrorCode(), 9u); EXPECT_EQ(c.GetPortNo(), 0xFFFFFFFFu); })},
-        {"ReturnNGPort", Words({0x80000001, 9, 4}), 0, 4,
-         Check<CVMCmdReturnNG>([](auto& c) { EXPECT_EQ(c.GetErrorCode(), 9u); EXPECT_EQ(c.GetPortNo(), 4u); })},
+        {"ReturnNGError", Words({0x80000001, 9}), 0, 4, Check<CVMCmdReturnNG>([](auto& c) {
+             EXPECT_EQ(c.GetErrorCode(), 9u);
+             EXPECT_EQ(c.GetPortNo(), 0xFFFFFFFFu);
+         })},
+        {"ReturnNGPort", Words({0x80000001, 9, 4}), 0, 4, Check<CVMCmdReturnNG>([](auto& c) {
+             EXPECT_EQ(c.GetErrorCode(), 9u);
+             EXPECT_EQ(c.GetPortNo(), 4u);
+         })},
         {"ReturnNGCodeOnly", Words({0x80000001}), 5, 0, {}},
         {"ReturnNGPartPort", Join({Words({0x80000001, 9}), B({4, 0})}), 5, 0, {}},
         {"Ready", Words({0x80000002, 1, 2, 3}), 0, 2, {}},
         {"UnitCallDisconnect", Words({0x8000000F, 5}), 0, 22, {}},
-        {"PromptOKReplyOnly", Words({0x80001000, 0x23}), 0, 24,
-         Check<CVMCmdPRSReturnOK>([](auto& c) { EXPECT_EQ(c.GetInReplyTo(), 0x23); EXPECT_EQ(c.GetPromptSize(), 0); })},
-        {"PromptOKWithSize", Words({0x80001000, 0x0B, 8000}), 0, 24,
-         Check<CVMCmdPRSReturnOK>([](auto& c) { EXPECT_EQ(c.GetInReplyTo(), 0x0B); EXPECT_EQ(c.GetPromptSize(), 8000); })},
+        {"PromptOKReplyOnly", Words({0x80001000, 0x23}), 0, 24, Check<CVMCmdPRSReturnOK>([](auto& c) {
+             EXPECT_EQ(c.GetInReplyTo(), 0x23);
+             EXPECT_EQ(c.GetPromptSize(), 0);
+         })},
+        {"PromptOKWithSize", Words({0x80001000, 0x0B, 8000}), 0, 24, Check<CVMCmdPRSReturnOK>([](auto& c) {
+             EXPECT_EQ(c.GetInReplyTo(), 0x0B);
+             EXPECT_EQ(c.GetPromptSize(), 8000);
+         })},
         {"PromptOKCodeOnly", Words({0x80001000}), 0, 24,
          Check<CVMCmdPRSReturnOK>([](auto& c) { EXPECT_EQ(c.GetInReplyTo(), 0); })},
         {"PromptOKPartWordIgnored", Join({Words({0x80001000}), B({7, 7})}), 0, 24,
          Check<CVMCmdPRSReturnOK>([](auto& c) { EXPECT_EQ(c.GetInReplyTo(), 0); })},
-        {"PromptNGErrorThenReply", Words({0x80001001, 9, 0x0B}), 0, 25,
-         Check<CVMCmdPRSReturnNG>([](auto& c) { EXPECT_EQ(c.GetErrorCode(), 9u); EXPECT_EQ(c.GetInReplyTo(), 0x0B); })},
+        {"PromptNGErrorThenReply", Words({0x80001001, 9, 0x0B}), 0, 25, Check<CVMCmdPRSReturnNG>([](auto& c) {
+             EXPECT_EQ(c.GetErrorCode(), 9u);
+             EXPECT_EQ(c.GetInReplyTo(), 0x0B);
+         })},
         {"PromptNGShort", Words({0x80001001, 9}), 5, 0, {}},
         {"CountryOK", Join({Words({0x8000002B}), B({0x30, 0x31, 0x2E, 0x32, 0x04, 0x03, 0x02, 0x01})}), 0, 35,
          Check<CVMCmdCountryReturnOK>([](auto& c) {
@@ -346,10 +359,12 @@ const std::vector<EncodeCase>& EncodeCases()
          })},
         {"CountryOKShort", Join({Words({0x8000002B}), B({1, 2, 3, 4, 5, 6, 7})}), 5, 0, {}},
         {"CountryOKLong", Words({0x8000002B, 1, 2, 3}), 5, 0, {}},
-        {"CountryNG", Words({0x8000002C, 6}), 0, 36, Check<CVMCmdCountryReturnNG>([](auto& c) { EXPECT_EQ(c.GetErrorWord(), 6u); })},
+        {"CountryNG", Words({0x8000002C, 6}), 0, 36,
+         Check<CVMCmdCountryReturnNG>([](auto& c) { EXPECT_EQ(c.GetErrorWord(), 6u); })},
         {"CountryNGLong", Words({0x8000002C, 6, 7}), 5, 0, {}},
-        {"CardCheck", Join({Words({0x8000002D}), Bytes(24, 0x5A)}), 0, 40,
-         Check<CVMCmdCDCK_RETURN_OK>([](auto& c) { EXPECT_EQ(Bytes(c.GetCardData(), c.GetCardData() + 24), Bytes(24, 0x5A)); })},
+        {"CardCheck", Join({Words({0x8000002D}), Bytes(24, 0x5A)}), 0, 40, Check<CVMCmdCDCK_RETURN_OK>([](auto& c) {
+             EXPECT_EQ(Bytes(c.GetCardData(), c.GetCardData() + 24), Bytes(24, 0x5A));
+         })},
         {"CardCheckShort", Join({Words({0x8000002D}), Bytes(23, 0x5A)}), 5, 0, {}},
         {"LevelOK", Words({0x8000002E}), 0, 43, {}},
         {"LevelOKLong", Words({0x8000002E, 0}), 5, 0, {}},
@@ -363,21 +378,20 @@ const std::vector<EncodeCase>& EncodeCases()
     return cases;
 }
 
-void PrintTo(const EncodeCase& c, std::ostream* os)
-{
+void PrintTo(const EncodeCase& c, std::ostream* os) {
     *os << c.name;
 }
 
 class CoreProtocolAnswerEncode : public ::testing::TestWithParam<EncodeCase> {};
 
-TEST_P(CoreProtocolAnswerEncode, ParsesOrRefuses)
-{
+TEST_P(CoreProtocolAnswerEncode, ParsesOrRefuses) {
     const EncodeCase& c = GetParam();
     // A heap copy of exactly the payload, so a read past it is caught by the sanitizer.
     std::unique_ptr<uint8_t[]> exact(new uint8_t[c.payload.size() + 1]);
     std::copy(c.payload.begin(), c.payload.end(), exact.get());
     CVMCmd* raw = reinterpret_cast<CVMCmd*>(0x1);
-    const long rc = VMEncodeUnitCommand(&raw, c.payload.empty() ? nullptr : exact.get(), static_cast<unsigned>(c.payload.size()));
+    const long rc =
+        VMEncodeUnitCommand(&raw, c.payload.empty() ? nullptr : exact.get(), static_cast<unsigned>(c.payload.size()));
     ASSERT_EQ(rc, c.result);
     if (rc != 0) {
         EXPECT_EQ(raw, nullptr);
@@ -387,16 +401,15 @@ TEST_P(CoreProtocolAnswerEncode, ParsesOrRefuses)
     EXPECT_EQ(command->GetRefCount(), 1);
     EXPECT_EQ(command->GetClassID(), c.classId);
     EXPECT_EQ(command->GetDirection(), 0);
-    EXPECT_EQ(command->GetCommandID(), static_cast<uint32_t>(c.payload[0] | c.payload[1] << 8 | c.payload[2] << 16 | c.payload[3] << 24));
-    if (c.check)
-        c.check(*command);
+    EXPECT_EQ(command->GetCommandID(),
+              static_cast<uint32_t>(c.payload[0] | c.payload[1] << 8 | c.payload[2] << 16 | c.payload[3] << 24));
+    if (c.check) c.check(*command);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllAnswers, CoreProtocolAnswerEncode, ::testing::ValuesIn(EncodeCases()),
                          [](const auto& info) { return info.param.name; });
 
-TEST(CoreProtocolCommand, AnswersSentByTheUnitOnlyWriteNothing)
-{
+TEST(CoreProtocolCommand, AnswersSentByTheUnitOnlyWriteNothing) {
     CVMCmdPRSReturnOK ok;
     CDataPacket packet;
     EXPECT_EQ(ok.Decode(packet), 0);
@@ -407,4 +420,4 @@ TEST(CoreProtocolCommand, AnswersSentByTheUnitOnlyWriteNothing)
     EXPECT_EQ(read.GetTableID(), 4u);
 }
 
-} // namespace
+}  // namespace

@@ -22,8 +22,7 @@ struct Tracked : VMObject {
     int* deleted;
 };
 
-TEST(CoreProtocolObject, CountsAndDeletesOnLastRelease)
-{
+TEST(CoreProtocolObject, CountsAndDeletesOnLastRelease) {
     int deleted = 0;
     auto* object = new Tracked(&deleted);
     EXPECT_EQ(object->GetRefCount(), 1);
@@ -35,8 +34,7 @@ TEST(CoreProtocolObject, CountsAndDeletesOnLastRelease)
     EXPECT_EQ(deleted, 1);
 }
 
-TEST(CoreProtocolObject, SPtrHoldsExactlyOneReference)
-{
+TEST(CoreProtocolObject, SPtrHoldsExactlyOneReference) {
     int deleted = 0;
     auto* object = new Tracked(&deleted);
     {
@@ -65,8 +63,7 @@ TEST(CoreProtocolObject, SPtrHoldsExactlyOneReference)
     EXPECT_EQ(deleted, 2);
 }
 
-TEST(CoreProtocolObject, CountsAcrossThreads)
-{
+TEST(CoreProtocolObject, CountsAcrossThreads) {
     int deleted = 0;
     auto shared = MakeSPtr<Tracked>(&deleted);
     std::vector<std::thread> threads;
@@ -77,15 +74,13 @@ TEST(CoreProtocolObject, CountsAcrossThreads)
             }
         });
     }
-    for (auto& t : threads)
-        t.join();
+    for (auto& t : threads) t.join();
     EXPECT_EQ(shared->GetRefCount(), 1);
     shared.Reset();
     EXPECT_EQ(deleted, 1);
 }
 
-TEST(CoreProtocolException, KindsAndTexts)
-{
+TEST(CoreProtocolException, KindsAndTexts) {
     VMSetCoreTextSource(nullptr);
     EXPECT_EQ(VMUserException().TranslateException().str(), "***  Error ***");
     EXPECT_EQ(VMUserException("disk full").TranslateException().str(), "disk full");
@@ -93,15 +88,15 @@ TEST(CoreProtocolException, KindsAndTexts)
     EXPECT_EQ(failed.GetResult(), 7);
     EXPECT_TRUE(failed.TranslateException().IsEmpty());
 
-    VMSetCoreTextSource([](const char* section, const char* key) { return _VM::CString(std::string(section) + "/" + key); });
+    VMSetCoreTextSource(
+        [](const char* section, const char* key) { return _VM::CString(std::string(section) + "/" + key); });
     EXPECT_EQ(VMMemoryException().TranslateException().str(), "INCODE.OR.GLOBALS/IDNewMessageErrorTable01");
     EXPECT_EQ(VMUserException().TranslateException().str(), "OSTRELL/IDInternalError");
     EXPECT_EQ(VMStorageException().TranslateException().str(), "OSTRELL/IDFileException");
     VMSetCoreTextSource(nullptr);
 }
 
-TEST(CoreProtocolException, CaughtByReferenceAndKeptByOwner)
-{
+TEST(CoreProtocolException, CaughtByReferenceAndKeptByOwner) {
     VMExceptionPtr kept;
     try {
         throw VMFailedException(12);
@@ -117,8 +112,7 @@ TEST(CoreProtocolException, CaughtByReferenceAndKeptByOwner)
     VMDeleteException(nullptr);
 }
 
-TEST(CoreProtocolSync, EventWaits)
-{
+TEST(CoreProtocolSync, EventWaits) {
     VMEvent event;
     EXPECT_FALSE(event.WaitForObject(0));
     event.SetEvent();
@@ -146,8 +140,7 @@ TEST(CoreProtocolSync, EventWaits)
     delete handle;
 }
 
-TEST(CoreProtocolSync, SemaphoreMutexTimer)
-{
+TEST(CoreProtocolSync, SemaphoreMutexTimer) {
     VMSemaphore semaphore(0, 2);
     EXPECT_FALSE(semaphore.WaitForObject(0));
     int32_t previous = -1;
@@ -167,12 +160,11 @@ TEST(CoreProtocolSync, SemaphoreMutexTimer)
     EXPECT_TRUE(timer.SetWaitableTimer(-200000));  // 20 ms
     EXPECT_TRUE(timer.CancelWaitableTimer());
     EXPECT_FALSE(timer.WaitForObject(60));
-    EXPECT_FALSE(timer.SetWaitableTimer(1000));   // absolute times are not supported
-    EXPECT_FALSE(timer.SetWaitableTimer(-1, 10)); // nor periods
+    EXPECT_FALSE(timer.SetWaitableTimer(1000));    // absolute times are not supported
+    EXPECT_FALSE(timer.SetWaitableTimer(-1, 10));  // nor periods
 }
 
-TEST(CoreProtocolSync, SyncEngineOrderAndRemoval)
-{
+TEST(CoreProtocolSync, SyncEngineOrderAndRemoval) {
     VMSyncEngine engine;
     EXPECT_EQ(engine.WaitForSyncObjects(false, 1000), VM_WAIT_FAILED);
     VMEvent a(true, false), b(true, false);
@@ -191,8 +183,7 @@ TEST(CoreProtocolSync, SyncEngineOrderAndRemoval)
     EXPECT_EQ(engine.GetCount(), 1);
 }
 
-TEST(CoreProtocolSync, InterlockedLong)
-{
+TEST(CoreProtocolSync, InterlockedLong) {
     VMInterlockedLong value;
     EXPECT_EQ(value.GetValue(), 0);
     value = 5;
@@ -209,14 +200,14 @@ TEST(CoreProtocolSync, InterlockedLong)
     VMInterlockedLong counter;
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
-        threads.emplace_back([&] { for (int i = 0; i < 10000; ++i) ++counter; });
-    for (auto& t : threads)
-        t.join();
+        threads.emplace_back([&] {
+            for (int i = 0; i < 10000; ++i) ++counter;
+        });
+    for (auto& t : threads) t.join();
     EXPECT_EQ(counter.GetValue(), 40000);
 }
 
-TEST(CoreProtocolThread, StartStopAndIgnoredStop)
-{
+TEST(CoreProtocolThread, StartStopAndIgnoredStop) {
     VMThread thread;
     std::atomic<bool> ran{false};
     ASSERT_TRUE(thread.Start([&](platform::Event& stop) {
@@ -263,4 +254,4 @@ TEST(CoreProtocolThread, StartStopAndIgnoredStop)
     EXPECT_FALSE(selfStopper.IsStarted());
 }
 
-} // namespace
+}  // namespace

@@ -29,8 +29,7 @@ constexpr uint32_t kWait = 5000;
 // packet receiver cutting packets into a queue.
 class LoopbackClient {
 public:
-    explicit LoopbackClient(uint16_t port) : m_stream(m_closed)
-    {
+    explicit LoopbackClient(uint16_t port) : m_stream(m_closed) {
         m_queue.SetExtraEvent2(m_closed);
         m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
@@ -38,14 +37,12 @@ public:
         address.sin_port = htons(port);
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         m_connected = m_fd >= 0 && ::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        if (!m_connected)
-            return;
+        if (!m_connected) return;
         m_socketReader = std::thread([this] {
             unsigned char buffer[700];
             for (;;) {
                 const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
-                if (n <= 0)
-                    break;
+                if (n <= 0) break;
                 m_stream.Write(buffer, static_cast<unsigned>(n));
             }
             m_closed.SetEvent();
@@ -54,58 +51,45 @@ public:
             SPtr<CDataPacket> packet;
             for (;;) {
                 const VMPacketCut cut = VMReadPacket(m_stream, packet);
-                if (cut == VMPacketCut::Stopped)
-                    break;
-                if (cut == VMPacketCut::Packet && !m_queue.Append(packet.get()))
-                    continue;
-                if (cut == VMPacketCut::Packet)
-                    packet.Detach();  // the queue owns the reference now
+                if (cut == VMPacketCut::Stopped) break;
+                if (cut == VMPacketCut::Packet && !m_queue.Append(packet.get())) continue;
+                if (cut == VMPacketCut::Packet) packet.Detach();  // the queue owns the reference now
             }
         });
     }
 
-    ~LoopbackClient()
-    {
-        if (m_fd >= 0)
-            ::shutdown(m_fd, SHUT_RDWR);
-        if (m_socketReader.joinable())
-            m_socketReader.join();
+    ~LoopbackClient() {
+        if (m_fd >= 0) ::shutdown(m_fd, SHUT_RDWR);
+        if (m_socketReader.joinable()) m_socketReader.join();
         m_closed.SetEvent();
         m_receiver.Stop(0, kWait);
         CDataPacket* packet = nullptr;
-        while (m_queue.TakeHead(packet))
-            packet->Release();
-        if (m_fd >= 0)
-            ::close(m_fd);
+        while (m_queue.TakeHead(packet)) packet->Release();
+        if (m_fd >= 0) ::close(m_fd);
     }
 
     bool connected() const { return m_connected; }
 
-    bool Send(CVMCmd& command)
-    {
+    bool Send(CVMCmd& command) {
         CDataPacket packet;
-        if (command.Decode(packet) != 0)
-            return false;
+        if (command.Decode(packet) != 0) return false;
         return SendPacket(packet);
     }
 
-    bool SendPacket(const CDataPacket& packet)
-    {
+    bool SendPacket(const CDataPacket& packet) {
         const auto* bytes = reinterpret_cast<const char*>(packet.GetPacket());
-        return ::send(m_fd, bytes, packet.GetEntireSize(), MSG_NOSIGNAL) == static_cast<ssize_t>(packet.GetEntireSize());
+        return ::send(m_fd, bytes, packet.GetEntireSize(), MSG_NOSIGNAL) ==
+               static_cast<ssize_t>(packet.GetEntireSize());
     }
 
-    SPtr<CDataPacket> NextPacket()
-    {
+    SPtr<CDataPacket> NextPacket() {
         CDataPacket* packet = nullptr;
-        if (m_queue.GetItem(packet, kWait, true) != 0)
-            return {};
+        if (m_queue.GetItem(packet, kWait, true) != 0) return {};
         return SPtr<CDataPacket>::Adopt(packet);
     }
 
     // The next packet as an answer object; empty when it is none.
-    SPtr<CVMCmd> NextAnswer(long* result = nullptr)
-    {
+    SPtr<CVMCmd> NextAnswer(long* result = nullptr) {
         SPtr<CDataPacket> packet = NextPacket();
         long rc = 15;
         SPtr<CVMCmd> answer;
@@ -116,8 +100,7 @@ public:
             rc = VMEncodeUnitCommand(&raw, payload, static_cast<unsigned>(length));
             answer = SPtr<CVMCmd>::Adopt(raw);
         }
-        if (result)
-            *result = rc;
+        if (result) *result = rc;
         return answer;
     }
 
@@ -133,8 +116,7 @@ private:
 
 class CoreProtocolLoopback : public ::testing::Test {
 protected:
-    void StartUnit(unitsim::Config config)
-    {
+    void StartUnit(unitsim::Config config) {
         config.requireLogin = false;
         sim = std::make_unique<unitsim::Simulator>(config);
         ASSERT_TRUE(sim->start());
@@ -142,19 +124,16 @@ protected:
         ASSERT_TRUE(client->connected());
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         client.reset();
-        if (sim)
-            sim->stop();
+        if (sim) sim->stop();
     }
 
     std::unique_ptr<unitsim::Simulator> sim;
     std::unique_ptr<LoopbackClient> client;
 };
 
-TEST_F(CoreProtocolLoopback, ConnectionStartAnswers)
-{
+TEST_F(CoreProtocolLoopback, ConnectionStartAnswers) {
     unitsim::Config config;
     config.modelTags = {CVMCmdProductCheck::kProductTagDefault};
     StartUnit(config);
@@ -193,8 +172,7 @@ TEST_F(CoreProtocolLoopback, ConnectionStartAnswers)
     EXPECT_EQ(ng->GetErrorCode(), other.productCheckError);
 }
 
-TEST_F(CoreProtocolLoopback, TableReadInAcknowledgedDataPackets)
-{
+TEST_F(CoreProtocolLoopback, TableReadInAcknowledgedDataPackets) {
     unitsim::Config config;
     config.layout = 20;
     StartUnit(config);
@@ -232,12 +210,10 @@ TEST_F(CoreProtocolLoopback, TableReadInAcknowledgedDataPackets)
     EXPECT_EQ(Bytes(table.GetBytes(), table.GetBytes() + size), expected);
 }
 
-TEST_F(CoreProtocolLoopback, TableWriteAcknowledgedPacketByPacket)
-{
+TEST_F(CoreProtocolLoopback, TableWriteAcknowledgedPacketByPacket) {
     StartUnit({});
     Bytes content(1200);
-    for (std::size_t i = 0; i < content.size(); ++i)
-        content[i] = static_cast<uint8_t>(i * 13);
+    for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<uint8_t>(i * 13);
 
     CVMCmdWrite write;
     write.SetTableID(2);
@@ -265,4 +241,4 @@ TEST_F(CoreProtocolLoopback, TableWriteAcknowledgedPacketByPacket)
     EXPECT_EQ(*stored, content);
 }
 
-} // namespace
+}  // namespace

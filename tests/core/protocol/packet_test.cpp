@@ -13,8 +13,7 @@ using namespace cptest;
 
 namespace {
 
-TEST(CoreProtocolPacket, HeaderIsLittleEndianAndLengthSigned)
-{
+TEST(CoreProtocolPacket, HeaderIsLittleEndianAndLengthSigned) {
     CDataPacket packet;
     EXPECT_EQ(packet.GetEntireSize(), 0u);
     ASSERT_TRUE(packet.AllocatePacket(3));
@@ -33,8 +32,7 @@ TEST(CoreProtocolPacket, HeaderIsLittleEndianAndLengthSigned)
     EXPECT_EQ(header.header[3], 0x7F);
 }
 
-TEST(CoreProtocolPacket, EmptyPayloadAndMissingMemory)
-{
+TEST(CoreProtocolPacket, EmptyPayloadAndMissingMemory) {
     CDataPacket packet;
     short length = 99;
     EXPECT_EQ(packet.GetPayload(&length), nullptr);
@@ -51,8 +49,7 @@ TEST(CoreProtocolPacket, EmptyPayloadAndMissingMemory)
     EXPECT_EQ(packet.GetEntireSize(), 0u);
 }
 
-TEST(CoreProtocolPacket, NothingWritesOrReadsPastTheRoomAllocated)
-{
+TEST(CoreProtocolPacket, NothingWritesOrReadsPastTheRoomAllocated) {
     CDataPacket packet;
     ASSERT_TRUE(packet.AllocatePacket(4));
     const unsigned char big[8] = {1, 2, 3, 4, 5, 6, 7, 8};
@@ -78,8 +75,7 @@ TEST(CoreProtocolPacket, NothingWritesOrReadsPastTheRoomAllocated)
     EXPECT_FALSE(packet.SetPayloadSize(100));
 }
 
-TEST(CoreProtocolPacket, DetachHandsOverTheMemory)
-{
+TEST(CoreProtocolPacket, DetachHandsOverTheMemory) {
     CDataPacket packet;
     ASSERT_TRUE(packet.AllocatePacket(1));
     _ESQPACKET* raw = packet.Detach();
@@ -95,8 +91,7 @@ TEST(CoreProtocolPacket, DetachHandsOverTheMemory)
     EXPECT_EQ(a.header[0], 0x22);
 }
 
-TEST(CoreProtocolPacket, UnitNotification)
-{
+TEST(CoreProtocolPacket, UnitNotification) {
     CVMNotification empty;
     CDataPacket packet;
     ASSERT_TRUE(empty.BuildPacket(packet));
@@ -112,22 +107,17 @@ TEST(CoreProtocolPacket, UnitNotification)
     EXPECT_EQ(PayloadBytes(packet), Join({Words({5}), Bytes{0xAA, 0xBB}}));
 }
 
-TEST(CoreProtocolBuffer, AllocFillCopy)
-{
+TEST(CoreProtocolBuffer, AllocFillCopy) {
     CDataBuffer buffer(10);
-    for (int i = 0; i < 10; ++i)
-        buffer[i] = static_cast<unsigned char>(i);
+    for (int i = 0; i < 10; ++i) buffer[i] = static_cast<unsigned char>(i);
     ASSERT_TRUE(buffer.Alloc(20));
     EXPECT_EQ(buffer.GetSize(), 20u);
-    for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(buffer[i], i);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(buffer[i], i);
 
     buffer.Fill(0xFF, -1, 0);
-    for (int i = 0; i < 20; ++i)
-        ASSERT_EQ(buffer[i], 0xFF);
+    for (int i = 0; i < 20; ++i) ASSERT_EQ(buffer[i], 0xFF);
     buffer.Fill(0, 4, 8);
-    for (int i = 0; i < 20; ++i)
-        ASSERT_EQ(buffer[i], (i >= 8 && i < 12) ? 0 : 0xFF) << i;
+    for (int i = 0; i < 20; ++i) ASSERT_EQ(buffer[i], (i >= 8 && i < 12) ? 0 : 0xFF) << i;
     // Ranges beyond the end are clipped to the buffer.
     buffer.Fill(0x11, -1, 18);
     buffer.Fill(0x22, 100, 19);
@@ -149,8 +139,7 @@ TEST(CoreProtocolBuffer, AllocFillCopy)
     EXPECT_EQ(buffer.GetSize(), 0u);
 }
 
-TEST(CoreProtocolProgress, DataIsReplacedAndFreed)
-{
+TEST(CoreProtocolProgress, DataIsReplacedAndFreed) {
     CPCNotification progress;
     EXPECT_EQ(progress.GetNotificationCode(), 0);
     EXPECT_EQ(progress.GetNotificationData(), nullptr);
@@ -172,4 +161,4 @@ TEST(CoreProtocolProgress, DataIsReplacedAndFreed)
     EXPECT_EQ(progress.GetNotificationData(), nullptr);
 }
 
-} // namespace
+}  // namespace

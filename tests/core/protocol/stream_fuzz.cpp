@@ -9,8 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     VMEvent shutdown(true, false);
     CDataStream stream(shutdown);
     // The first byte chooses how the bytes are split into chunks.
@@ -22,21 +21,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     SPtr<CDataPacket> packet;
     for (;;) {
         const VMPacketCut cut = VMReadPacket(stream, packet);
-        if (cut == VMPacketCut::Stopped)
-            break;
-        if (cut != VMPacketCut::Packet)
-            continue;
+        if (cut == VMPacketCut::Stopped) break;
+        if (cut != VMPacketCut::Packet) continue;
         short length = 0;
         const unsigned char* payload = packet->GetPayload(&length);
         // Every answer class, whatever the code says, and the dispatch by code.
-        for (uint32_t code : {AP_RETURN_OK, AP_RETURN_NG, AP_READY, AP_CALL_DISCON, AP_COUNTRY_RETURN_OK, AP_COUNTRY_RETURN_NG,
-                              AP_CDCK_RETURN_OK, AP_LVSET_RETURN_OK, AP_LVSET_RETURN_NG, AP_PRS_RETURN_OK, AP_PRS_RETURN_NG}) {
+        for (uint32_t code :
+             {AP_RETURN_OK, AP_RETURN_NG, AP_READY, AP_CALL_DISCON, AP_COUNTRY_RETURN_OK, AP_COUNTRY_RETURN_NG,
+              AP_CDCK_RETURN_OK, AP_LVSET_RETURN_OK, AP_LVSET_RETURN_NG, AP_PRS_RETURN_OK, AP_PRS_RETURN_NG}) {
             SPtr<CVMCmd> answer = SPtr<CVMCmd>::Adopt(VMCreateUnitCommand(code));
             answer->Encode(payload, static_cast<unsigned>(length));
         }
         CVMCmd* command = nullptr;
-        if (VMEncodeUnitCommand(&command, payload, static_cast<unsigned>(length)) == 0)
-            command->Release();
+        if (VMEncodeUnitCommand(&command, payload, static_cast<unsigned>(length)) == 0) command->Release();
     }
     return 0;
 }

@@ -18,8 +18,7 @@ namespace {
 
 // ---------------------------------------------------------------- queue
 
-TEST(CoreProtocolQueue, PeeksWalkTheQueueAndWrap)
-{
+TEST(CoreProtocolQueue, PeeksWalkTheQueueAndWrap) {
     VMWaitQueue<int*> queue;
     int a = 1, b = 2;
     ASSERT_TRUE(queue.Append(&a));
@@ -43,8 +42,7 @@ TEST(CoreProtocolQueue, PeeksWalkTheQueueAndWrap)
     EXPECT_FALSE(static_cast<platform::Event*>(queue.GetQueueEvent())->isSet());
 }
 
-TEST(CoreProtocolQueue, WaitResults)
-{
+TEST(CoreProtocolQueue, WaitResults) {
     VMWaitQueue<int*> queue;
     int* item = nullptr;
     const auto start = std::chrono::steady_clock::now();
@@ -67,8 +65,7 @@ TEST(CoreProtocolQueue, WaitResults)
     EXPECT_EQ(item, &a);
 }
 
-TEST(CoreProtocolQueue, WaiterWokenByAppendFromAnotherThread)
-{
+TEST(CoreProtocolQueue, WaiterWokenByAppendFromAnotherThread) {
     VMWaitQueue<int*> queue;
     int a = 1;
     std::thread producer([&] {
@@ -81,8 +78,7 @@ TEST(CoreProtocolQueue, WaiterWokenByAppendFromAnotherThread)
     producer.join();
 }
 
-TEST(CoreProtocolQueue, ManyProducersAndConsumersLoseNothing)
-{
+TEST(CoreProtocolQueue, ManyProducersAndConsumersLoseNothing) {
     constexpr int kProducers = 3, kPerProducer = 2000, kConsumers = 3;
     VMWaitQueue<intptr_t*> queue;
     VMEvent done(true, false);
@@ -95,8 +91,7 @@ TEST(CoreProtocolQueue, ManyProducersAndConsumersLoseNothing)
             intptr_t* item = nullptr;
             while (queue.GetItem(item, VM_INFINITE, true) == 0) {
                 seen[c].push_back(reinterpret_cast<intptr_t>(item));
-                if (++received == kProducers * kPerProducer)
-                    done.SetEvent();
+                if (++received == kProducers * kPerProducer) done.SetEvent();
             }
         });
     }
@@ -106,11 +101,9 @@ TEST(CoreProtocolQueue, ManyProducersAndConsumersLoseNothing)
                 queue.Append(reinterpret_cast<intptr_t*>(static_cast<intptr_t>(p * 100000 + i)));
         });
     }
-    for (auto& t : threads)
-        t.join();
+    for (auto& t : threads) t.join();
     std::set<intptr_t> all;
-    for (const auto& s : seen)
-        all.insert(s.begin(), s.end());
+    for (const auto& s : seen) all.insert(s.begin(), s.end());
     EXPECT_EQ(all.size(), static_cast<std::size_t>(kProducers * kPerProducer));
     EXPECT_EQ(received.load(), kProducers * kPerProducer);
     EXPECT_TRUE(queue.IsEmpty());
@@ -118,8 +111,7 @@ TEST(CoreProtocolQueue, ManyProducersAndConsumersLoseNothing)
 
 // ---------------------------------------------------------------- stream
 
-TEST(CoreProtocolStream, ReadSpansChunksAndFreesThem)
-{
+TEST(CoreProtocolStream, ReadSpansChunksAndFreesThem) {
     CDataStream stream;
     const Bytes bytes = {1, 2, 3, 4, 5, 6, 7, 8};
     stream.Write(bytes.data(), 3);
@@ -134,8 +126,7 @@ TEST(CoreProtocolStream, ReadSpansChunksAndFreesThem)
     EXPECT_TRUE(stream.IsEmpty());
 }
 
-TEST(CoreProtocolStream, OneChunkServesSeveralReads)
-{
+TEST(CoreProtocolStream, OneChunkServesSeveralReads) {
     CDataStream stream;
     const Bytes chunk = Join({Bytes{0, 0, 8, 0}, Words({0x80000000, 7})});
     stream.Write(chunk.data(), 12);
@@ -147,33 +138,30 @@ TEST(CoreProtocolStream, OneChunkServesSeveralReads)
     EXPECT_TRUE(stream.IsEmpty());
 }
 
-TEST(CoreProtocolStream, ReaderWaitsForBytesWrittenOneAtATime)
-{
+TEST(CoreProtocolStream, ReaderWaitsForBytesWrittenOneAtATime) {
     CDataStream stream;
     Bytes expected(1000);
-    for (std::size_t i = 0; i < expected.size(); ++i)
-        expected[i] = static_cast<uint8_t>(i * 7);
+    for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = static_cast<uint8_t>(i * 7);
     std::thread writer([&] {
-        for (uint8_t b : expected)
-            stream.Write(&b, 1);
+        for (uint8_t b : expected) stream.Write(&b, 1);
     });
     Bytes got(expected.size());
-    for (std::size_t at = 0; at < got.size(); at += 10)
-        ASSERT_EQ(stream.Read(got.data() + at, 10), 10u);
+    for (std::size_t at = 0; at < got.size(); at += 10) ASSERT_EQ(stream.Read(got.data() + at, 10), 10u);
     writer.join();
     EXPECT_EQ(got, expected);
 }
 
-TEST(CoreProtocolStream, ShutdownEndsAWaitingRead)
-{
-    struct Row { const char* name; unsigned int before; };
+TEST(CoreProtocolStream, ShutdownEndsAWaitingRead) {
+    struct Row {
+        const char* name;
+        unsigned int before;
+    };
     for (const Row row : {Row{"nothing read", 0}, Row{"part read", 3}}) {
         SCOPED_TRACE(row.name);
         VMEvent shutdown(true, false);
         CDataStream stream(shutdown);
         const Bytes some = {1, 2, 3};
-        if (row.before)
-            stream.Write(some.data(), row.before);
+        if (row.before) stream.Write(some.data(), row.before);
         std::atomic<unsigned int> result{99};
         std::thread reader([&] {
             unsigned char out[8];
@@ -190,8 +178,7 @@ TEST(CoreProtocolStream, ShutdownEndsAWaitingRead)
     }
 }
 
-TEST(CoreProtocolStream, QueuedBytesAreStillReadAfterShutdown)
-{
+TEST(CoreProtocolStream, QueuedBytesAreStillReadAfterShutdown) {
     VMEvent shutdown(true, true);
     CDataStream stream;
     stream.SetShutdownEvent(shutdown);
@@ -202,8 +189,7 @@ TEST(CoreProtocolStream, QueuedBytesAreStillReadAfterShutdown)
     EXPECT_EQ(stream.Read(out, 1), 0u);
 }
 
-TEST(CoreProtocolStream, EmptyQueueDropsQueuedAndPartlyReadBytes)
-{
+TEST(CoreProtocolStream, EmptyQueueDropsQueuedAndPartlyReadBytes) {
     CDataStream stream;
     const Bytes bytes = {1, 2, 3, 4};
     stream.Write(bytes.data(), 4);
@@ -218,23 +204,19 @@ TEST(CoreProtocolStream, EmptyQueueDropsQueuedAndPartlyReadBytes)
     EXPECT_EQ(Bytes(out, out + 2), fresh);
 }
 
-TEST(CoreProtocolStream, EmptyQueueWhileAReaderWaitsAndWriterRuns)
-{
+TEST(CoreProtocolStream, EmptyQueueWhileAReaderWaitsAndWriterRuns) {
     VMEvent shutdown(true, false);
     CDataStream stream(shutdown);
     std::atomic<bool> stop{false};
     std::thread reader([&] {
         unsigned char out[7];
-        while (stream.Read(out, sizeof out) == sizeof out) {
-        }
+        while (stream.Read(out, sizeof out) == sizeof out) {}
     });
     std::thread writer([&] {
         const Bytes b = {1, 2, 3, 4, 5};
-        while (!stop)
-            stream.Write(b.data(), static_cast<unsigned>(b.size()));
+        while (!stop) stream.Write(b.data(), static_cast<unsigned>(b.size()));
     });
-    for (int i = 0; i < 200; ++i)
-        stream.EmptyQueue();
+    for (int i = 0; i < 200; ++i) stream.EmptyQueue();
     stop = true;
     writer.join();
     shutdown.SetEvent();
@@ -244,20 +226,18 @@ TEST(CoreProtocolStream, EmptyQueueWhileAReaderWaitsAndWriterRuns)
 
 // ---------------------------------------------------------------- packet cutting
 
-Bytes Packet(uint16_t type, const Bytes& payload)
-{
+Bytes Packet(uint16_t type, const Bytes& payload) {
     Bytes out = {static_cast<uint8_t>(type), static_cast<uint8_t>(type >> 8), static_cast<uint8_t>(payload.size()),
                  static_cast<uint8_t>(payload.size() >> 8)};
-    for (uint8_t b : payload)
-        out.push_back(b);
+    for (uint8_t b : payload) out.push_back(b);
     return out;
 }
 
-TEST(CoreProtocolStream, PacketsCutFromAnySplitOfTheBytes)
-{
-    const Bytes wire = Join({Packet(0, Words({0x80000000, 508})), Packet(2, Words({5, 1, 2, 3})), Packet(1, Bytes(300, 0x42)),
-                             Packet(4, Bytes{}), Packet(0, Words({0x80000002}))});
-    for (std::size_t chunk : {std::size_t(1), std::size_t(2), std::size_t(3), std::size_t(5), std::size_t(13), wire.size()}) {
+TEST(CoreProtocolStream, PacketsCutFromAnySplitOfTheBytes) {
+    const Bytes wire = Join({Packet(0, Words({0x80000000, 508})), Packet(2, Words({5, 1, 2, 3})),
+                             Packet(1, Bytes(300, 0x42)), Packet(4, Bytes{}), Packet(0, Words({0x80000002}))});
+    for (std::size_t chunk :
+         {std::size_t(1), std::size_t(2), std::size_t(3), std::size_t(5), std::size_t(13), wire.size()}) {
         SCOPED_TRACE(chunk);
         VMEvent shutdown(true, false);
         CDataStream stream(shutdown);
@@ -281,8 +261,7 @@ TEST(CoreProtocolStream, PacketsCutFromAnySplitOfTheBytes)
     }
 }
 
-TEST(CoreProtocolStream, LengthWithTopBitSetIsRefused)
-{
+TEST(CoreProtocolStream, LengthWithTopBitSetIsRefused) {
     VMEvent shutdown(true, false);
     CDataStream stream(shutdown);
     const Bytes bad = {0, 0, 0x10, 0x80};
@@ -303,4 +282,4 @@ TEST(CoreProtocolStream, LengthWithTopBitSetIsRefused)
     EXPECT_FALSE(packet);
 }
 
-} // namespace
+}  // namespace

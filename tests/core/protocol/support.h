@@ -22,4 +22,4 @@ Bytes PacketBytes(const CDataPacket& packet);
 Bytes PayloadBytes(const CDataPacket& packet);
 std::string Hex(const Bytes& bytes);
 
-} // namespace cptest
+}  // namespace cptest

@@ -25,8 +25,7 @@ using unitsim::Bytes;
 
 class corerestModem : public ConnectionTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ConnectionTest::SetUp();
         dialer = std::make_shared<platform::ras::LoopbackDialer>();
         platform::ras::SetDialer(dialer);
@@ -40,8 +39,7 @@ protected:
         params.kind = VM_CONNECT_MODEM;
         params.block = &block;
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         ConnectionTest::TearDown();
         platform::ras::SetDialer(nullptr);
         shutdown.reset();
@@ -52,8 +50,7 @@ protected:
     _VMRS232ConnectParams block;
 };
 
-TEST_F(corerestModem, ConnectionRunsThroughTheDialAndTheInnerLink)
-{
+TEST_F(corerestModem, ConnectionRunsThroughTheDialAndTheInnerLink) {
     ASSERT_EQ(engine->Connect(&params), 0) << engine->GetLastConnectError().c_str();
     EXPECT_TRUE(engine->IsConnected());
     const auto commands = commandsReceived();
@@ -71,15 +68,13 @@ TEST_F(corerestModem, ConnectionRunsThroughTheDialAndTheInnerLink)
     EXPECT_EQ(dialer->OpenConnections(), 0u);
 }
 
-TEST_F(corerestModem, DialUserComesFromTheSettings)
-{
+TEST_F(corerestModem, DialUserComesFromTheSettings) {
     setSetting("DialUpUser", std::string("operator"));
     ASSERT_EQ(engine->Connect(&params), 0);
     EXPECT_EQ(dialer->LastRequest().user, "operator");
 }
 
-TEST_F(corerestModem, FailuresHangUpAndGiveTheirCodes)
-{
+TEST_F(corerestModem, FailuresHangUpAndGiveTheirCodes) {
     struct Case {
         const char* what;
         platform::ras::LoopbackDialer::Mode mode;
@@ -89,8 +84,10 @@ TEST_F(corerestModem, FailuresHangUpAndGiveTheirCodes)
     };
     const Case cases[] = {
         {"line busy", platform::ras::LoopbackDialer::Mode::Busy, unitsim::ConnectMode::Accept, false, 11},
-        {"unit refuses the inner link", platform::ras::LoopbackDialer::Mode::Answer, unitsim::ConnectMode::Refuse, false, 11},
-        {"client shuts down during the dial", platform::ras::LoopbackDialer::Mode::NoAnswer, unitsim::ConnectMode::Accept, true, 7},
+        {"unit refuses the inner link", platform::ras::LoopbackDialer::Mode::Answer, unitsim::ConnectMode::Refuse,
+         false, 11},
+        {"client shuts down during the dial", platform::ras::LoopbackDialer::Mode::NoAnswer,
+         unitsim::ConnectMode::Accept, true, 7},
     };
     for (const Case& c : cases) {
         dialer->SetMode(c.mode);
@@ -104,25 +101,21 @@ TEST_F(corerestModem, FailuresHangUpAndGiveTheirCodes)
                 shutdown.set();
             });
         EXPECT_EQ(engine->Connect(&params), c.result) << c.what;
-        if (closer.joinable())
-            closer.join();
+        if (closer.joinable()) closer.join();
         shutdown.reset();
         EXPECT_FALSE(engine->IsConnected()) << c.what;
         EXPECT_EQ(dialer->OpenConnections(), 0u) << c.what;
     }
 }
 
-TEST_F(corerestModem, LostLinkReachesTheClient)
-{
+TEST_F(corerestModem, LostLinkReachesTheClient) {
     ASSERT_EQ(engine->Connect(&params), 0);
-    while (core->GetNextNotification() != -1) {
-    }
+    while (core->GetNextNotification() != -1) {}
     ASSERT_TRUE(dialer->DropLink(dialer->LastId()));
     EXPECT_TRUE(waitForNotification(OSTRELL_LINK_LOST, 3000ms));
 }
 
-TEST_F(corerestModem, LayerWithoutADial)
-{
+TEST_F(corerestModem, LayerWithoutADial) {
     auto layer = SPtr<CRS232Layer>::Adopt(new CRS232Layer());
     const char bytes[4] = {};
     EXPECT_EQ(layer->Send(bytes, sizeof bytes), 3);
@@ -131,15 +124,14 @@ TEST_F(corerestModem, LayerWithoutADial)
     EXPECT_EQ(CRS232Layer::FromHandlePermanent(12345), nullptr);
 }
 
-TEST(corerestModemList, OnlyModemsAreListed)
-{
+TEST(corerestModemList, OnlyModemsAreListed) {
     using platform::ras::DeviceInfo;
     std::vector<VMRASDevice> list;
     EXPECT_EQ(CRS232Layer::BuildRASDevices({{"isdn0", "isdn", "/dev/isdn0"}, {"vpn", "vpn", ""}}, list), 23);
     EXPECT_TRUE(list.empty());
 
-    ASSERT_EQ(CRS232Layer::BuildRASDevices({{"ttyUSB0", "modem", "/dev/ttyUSB0"}, {"vpn", "vpn", ""}, {"ttyACM1", "modem", ""}},
-                                           list),
+    ASSERT_EQ(CRS232Layer::BuildRASDevices(
+                  {{"ttyUSB0", "modem", "/dev/ttyUSB0"}, {"vpn", "vpn", ""}, {"ttyACM1", "modem", ""}}, list),
               0);
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].displayName, "ttyUSB0 (/dev/ttyUSB0)");
@@ -163,11 +155,11 @@ TEST(corerestModemList, OnlyModemsAreListed)
 // ---------------------------------------------------------------- replay file
 
 // The unit's answers to the connection start, as the simulated unit gives them.
-std::vector<Bytes> connectAnswers()
-{
+std::vector<Bytes> connectAnswers() {
     unitsim::Unit unit;
     std::vector<Bytes> out;
-    unitsim::Session session(unit, 1, [&](Bytes&& b) { out.push_back(std::move(b)); }, [] {});
+    unitsim::Session session(
+        unit, 1, [&](Bytes&& b) { out.push_back(std::move(b)); }, [] {});
     auto feed = [&](const Bytes& p) { session.feed(p.data(), p.size()); };
     feed(unitsim::commandPacket(unitsim::pa::ProductCheck, {0x32555056}));
     feed(unitsim::commandPacket(unitsim::pa::UserLevel, {1, 0, 0}));
@@ -179,16 +171,14 @@ std::vector<Bytes> connectAnswers()
     return out;
 }
 
-void putRecord(Bytes& file, const Bytes& data)
-{
+void putRecord(Bytes& file, const Bytes& data) {
     unitsim::putU32(file, static_cast<uint32_t>(data.size()));
     file.insert(file.end(), data.begin(), data.end());
 }
 
 class corerestReplay : public ConnectionTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ConnectionTest::SetUp();
         dir = platform::joinPath(platform::cacheDir(), "replay-" + std::to_string(::getpid()));
         platform::makeDirs(dir);
@@ -201,33 +191,28 @@ protected:
         tcp.port = sim.port();
         params.block = &tcp;  // ignored: the setting selects the replay file
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         ConnectionTest::TearDown();
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }
-    void writeInput(const Bytes& bytes)
-    {
+    void writeInput(const Bytes& bytes) {
         ASSERT_TRUE(platform::writeFileAtomic(input, std::span<const uint8_t>(bytes.data(), bytes.size())));
     }
-    Bytes readOutput()
-    {
+    Bytes readOutput() {
         std::vector<uint8_t> out;
         platform::readFile(output, out, 1 << 20);
         return out;
     }
     // The packets of the output file: (type, payload).
-    std::vector<std::pair<uint16_t, Bytes>> sentPackets()
-    {
+    std::vector<std::pair<uint16_t, Bytes>> sentPackets() {
         std::vector<std::pair<uint16_t, Bytes>> out;
         const Bytes all = readOutput();
         size_t pos = 0;
         while (pos + 4 <= all.size()) {
             const uint16_t type = uint16_t(all[pos] | all[pos + 1] << 8);
             const size_t length = uint16_t(all[pos + 2] | all[pos + 3] << 8) & 0x7FFF;
-            if (pos + 4 + length > all.size())
-                break;
+            if (pos + 4 + length > all.size()) break;
             out.emplace_back(type, Bytes(all.begin() + pos + 4, all.begin() + pos + 4 + length));
             pos += 4 + length;
         }
@@ -238,11 +223,9 @@ protected:
     _VMTCPIPConnectParams tcp;
 };
 
-TEST_F(corerestReplay, ReplayFileDrivesAConnectionAndKeepsNoSecret)
-{
+TEST_F(corerestReplay, ReplayFileDrivesAConnectionAndKeepsNoSecret) {
     Bytes file;
-    for (const Bytes& answer : connectAnswers())
-        putRecord(file, answer);
+    for (const Bytes& answer : connectAnswers()) putRecord(file, answer);
     writeInput(file);
     params.SetPassword("pw-secret");
     ASSERT_EQ(engine->Connect(&params), 0) << engine->GetLastConnectError().c_str();
@@ -252,10 +235,8 @@ TEST_F(corerestReplay, ReplayFileDrivesAConnectionAndKeepsNoSecret)
     std::vector<uint32_t> commands;
     Bytes connectRecord;
     for (const auto& [type, payload] : packets) {
-        if (type == 0 && payload.size() >= 4)
-            commands.push_back(unitsim::getU32(payload.data()));
-        if (type == 1)
-            connectRecord = payload;
+        if (type == 0 && payload.size() >= 4) commands.push_back(unitsim::getU32(payload.data()));
+        if (type == 1) connectRecord = payload;
     }
     const std::vector<uint32_t> expected = {unitsim::pa::ProductCheck, unitsim::pa::UserLevel, unitsim::pa::Connect,
                                             unitsim::pa::CountryCode};
@@ -268,8 +249,7 @@ TEST_F(corerestReplay, ReplayFileDrivesAConnectionAndKeepsNoSecret)
     EXPECT_EQ(text.find("pw-secret"), std::string::npos);
 }
 
-TEST_F(corerestReplay, DamagedRecordsEndTheReplay)
-{
+TEST_F(corerestReplay, DamagedRecordsEndTheReplay) {
     setSetting("ReceiveTimeout", 300);
     struct Case {
         const char* what;
@@ -281,8 +261,7 @@ TEST_F(corerestReplay, DamagedRecordsEndTheReplay)
         {"last record cut short",
          [&] {
              Bytes f;
-             for (const Bytes& a : answers)
-                 putRecord(f, a);
+             for (const Bytes& a : answers) putRecord(f, a);
              f.resize(f.size() - 2);
              return f;
          },
@@ -292,8 +271,7 @@ TEST_F(corerestReplay, DamagedRecordsEndTheReplay)
              Bytes f;
              putRecord(f, answers[0]);
              putRecord(f, Bytes(600, 0));
-             for (size_t i = 1; i < answers.size(); ++i)
-                 putRecord(f, answers[i]);
+             for (size_t i = 1; i < answers.size(); ++i) putRecord(f, answers[i]);
              return f;
          },
          26},
@@ -306,8 +284,7 @@ TEST_F(corerestReplay, DamagedRecordsEndTheReplay)
     }
 }
 
-TEST_F(corerestReplay, OutputFileFailures)
-{
+TEST_F(corerestReplay, OutputFileFailures) {
     struct Case {
         const char* what;
         std::string output;
@@ -319,8 +296,7 @@ TEST_F(corerestReplay, OutputFileFailures)
     }
 }
 
-TEST_F(corerestReplay, LayerSendAndDisconnect)
-{
+TEST_F(corerestReplay, LayerSendAndDisconnect) {
     auto layer = SPtr<CFileLayer>::Adopt(new CFileLayer());
     const unsigned char bytes[] = {2, 0, 4, 0, 9, 9, 9, 9};
     EXPECT_EQ(layer->Disconnect(), 0);  // never connected
@@ -331,7 +307,9 @@ TEST_F(corerestReplay, LayerSendAndDisconnect)
     EXPECT_EQ(layer->Send(bytes, sizeof bytes), 0);
     // The replay of an empty input ends at once; the layer stays open.
     ASSERT_NE(layer->GetReplayThreadHandle(), nullptr);
-    EXPECT_EQ(platform::waitForAny(std::span<platform::Waitable* const>(std::array{layer->GetReplayThreadHandle()}), 2000), 0);
+    EXPECT_EQ(
+        platform::waitForAny(std::span<platform::Waitable* const>(std::array{layer->GetReplayThreadHandle()}), 2000),
+        0);
     EXPECT_EQ(layer->Send(bytes, sizeof bytes), 0);
     EXPECT_EQ(layer->Disconnect(), 0);
     EXPECT_EQ(layer->Send(bytes, sizeof bytes), 3);

@@ -14,11 +14,12 @@
 
 namespace {
 volatile sig_atomic_t g_term = 0;
-void onTerm(int) { g_term = 1; }
+void onTerm(int) {
+    g_term = 1;
+}
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     ::signal(SIGTERM, onTerm);
     const char* mode = std::getenv("FAKE_PPPD_MODE");
     const char* recordPath = std::getenv("FAKE_PPPD_RECORD");
@@ -30,8 +31,7 @@ int main(int argc, char** argv)
         const char* f = std::strstr(argv[i], "-f '");
         if (f) {
             script = f + 4;
-            if (!script.empty() && script.back() == '\'')
-                script.pop_back();
+            if (!script.empty() && script.back() == '\'') script.pop_back();
         }
     }
     struct stat st {};
@@ -43,10 +43,8 @@ int main(int argc, char** argv)
     rec << "scriptpath " << script << "\n";
     char secret[128] = {};
     const ssize_t n = ::read(3, secret, sizeof secret - 1);
-    if (n > 0)
-        rec << "fd3 " << std::string(secret, static_cast<size_t>(n)) << "\n";
-    if (recordPath)
-        std::ofstream(recordPath) << rec.str();
+    if (n > 0) rec << "fd3 " << std::string(secret, static_cast<size_t>(n)) << "\n";
+    if (recordPath) std::ofstream(recordPath) << rec.str();
 
     if (m == "fail") {
         std::printf("Connect script failed\n");
@@ -58,7 +56,6 @@ int main(int argc, char** argv)
         ::usleep(100000);
         return 16;
     }
-    while (!g_term)
-        ::pause();
+    while (!g_term) ::pause();
     return 5;
 }

@@ -28,8 +28,7 @@ using coretest::setSetting;
 
 class ConnectionTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         coretest::UseOwnRegistry("/tmp/corerest_tests_registry");
         setSetting("ReceiveTimeout", 1500);
         setSetting("TCPIPSocketConnectTimeout", 400);
@@ -45,8 +44,7 @@ protected:
         init.shutdownEvent = &shutdown;
         core = SPtr<ZAZEZIZUDIZuro>::Adopt(new ZAZEZIZUDIZuro());
         core->Initialize(&init);  // engines not built yet may be missing
-        while (core->GetNextNotification() != -1) {
-        }
+        while (core->GetNextNotification() != -1) {}
         engine = SPtr<CTransportEngine>::Adopt(new CTransportEngine());
         engine->SetOstrell(core.get());
 
@@ -56,8 +54,7 @@ protected:
         params.SetLoginCode("kbe_worn");
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         if (engine) {
             engine->Disconnect(0);
             engine.Reset();
@@ -70,25 +67,21 @@ protected:
     }
 
     // Waits until the client was told `code`; the codes seen meanwhile are dropped.
-    bool waitForNotification(int code, std::chrono::milliseconds timeout)
-    {
+    bool waitForNotification(int code, std::chrono::milliseconds timeout) {
         const auto end = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < end) {
             for (int c; (c = core->GetNextNotification()) != -1;)
-                if (c == code)
-                    return true;
+                if (c == code) return true;
             std::this_thread::sleep_for(5ms);
         }
         return false;
     }
 
     // Codes of the commands the unit received, in order.
-    std::vector<uint32_t> commandsReceived()
-    {
+    std::vector<uint32_t> commandsReceived() {
         std::vector<uint32_t> out;
         for (auto& e : sim.transcript())
-            if (e.type == unitsim::kCommand && e.code())
-                out.push_back(*e.code());
+            if (e.type == unitsim::kCommand && e.code()) out.push_back(*e.code());
         return out;
     }
 

@@ -17,8 +17,7 @@ namespace ap = unitsim::ap;
 
 class corerestPlayRecord : public ConnectionTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ConnectionTest::SetUp();
         // The engine works with the core's own transport engine.
         engine = core->GetTransportEngine();
@@ -32,11 +31,9 @@ protected:
         player->SetOstrell(core.get());
         player->FinalConstruct();
         player->OnPlayRecordDialogOpen();
-        while (core->GetNextNotification() != -1) {
-        }
+        while (core->GetNextNotification() != -1) {}
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         player.Reset();
         ConnectionTest::TearDown();
     }
@@ -44,8 +41,7 @@ protected:
     // The simulated unit's own play/record answers, except that a prompt
     // plays until the test says it has ended, and a call or a stop can be
     // refused.
-    void installUnit()
-    {
+    void installUnit() {
         sim.setHandler(pa::Call, [this](unitsim::Session& s, const unitsim::Packet&) {
             if (refuseCall)
                 s.reply(ap::ReturnNg, {1});
@@ -62,21 +58,18 @@ protected:
     }
 
     // The unit sends a command of its own.
-    void unitSends(uint32_t code, std::initializer_list<uint32_t> words = {})
-    {
+    void unitSends(uint32_t code, std::initializer_list<uint32_t> words = {}) {
         std::vector<uint32_t> w(words);
         ASSERT_EQ(sim.sendPacket(unitsim::kCommand, unitsim::commandPayload(code, w)), 1u);
     }
 
     // The play/record codes the client is told, until `count` came or the time is up.
-    std::vector<int> codes(size_t count, std::chrono::milliseconds timeout = 3000ms)
-    {
+    std::vector<int> codes(size_t count, std::chrono::milliseconds timeout = 3000ms) {
         static const std::set<int> mine = {4, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21};
         const auto end = std::chrono::steady_clock::now() + timeout;
         while (seen.size() < count && std::chrono::steady_clock::now() < end) {
             for (int c; (c = core->GetNextNotification()) != -1;)
-                if (mine.count(c))
-                    seen.push_back(c);
+                if (mine.count(c)) seen.push_back(c);
             std::this_thread::sleep_for(2ms);
         }
         std::vector<int> out;
@@ -87,20 +80,17 @@ protected:
     // The number of commands the unit has, once it received one with `code`
     // from `from` on (a notification can come before the unit's transcript
     // shows the command).
-    size_t afterUnitGot(uint32_t code, size_t from = 0)
-    {
+    size_t afterUnitGot(uint32_t code, size_t from = 0) {
         EXPECT_TRUE(sim.waitForCommand(code, 2000ms, from)) << code;
         return commandsReceived().size();
     }
 
-    std::vector<uint32_t> unitCommandsFrom(size_t from)
-    {
+    std::vector<uint32_t> unitCommandsFrom(size_t from) {
         auto all = commandsReceived();
         return std::vector<uint32_t>(all.begin() + static_cast<long>(std::min(from, all.size())), all.end());
     }
 
-    void call()
-    {
+    void call() {
         ASSERT_EQ(player->Connect("201"), 0);
         ASSERT_EQ(codes(1), std::vector<int>{VM_PR_CALL_ESTABLISHED});
         ASSERT_EQ(player->GetState(), CPlayRecordEngine::kInCall);
@@ -113,8 +103,7 @@ protected:
     std::atomic<bool> refuseStop{false};
 };
 
-TEST_F(corerestPlayRecord, WholeSessionGivesItsNotificationsInOrder)
-{
+TEST_F(corerestPlayRecord, WholeSessionGivesItsNotificationsInOrder) {
     const size_t before = commandsReceived().size();
     call();
 
@@ -141,13 +130,12 @@ TEST_F(corerestPlayRecord, WholeSessionGivesItsNotificationsInOrder)
     EXPECT_EQ(codes(1), std::vector<int>{VM_PR_CALL_ENDED});
     EXPECT_EQ(player->GetState(), CPlayRecordEngine::kIdle);
 
-    const std::vector<uint32_t> expected = {pa::Call, pa::Play, pa::Record, pa::Stop, pa::Record,
-                                            pa::Stop, pa::Done, pa::CallDisconnect};
+    const std::vector<uint32_t> expected = {pa::Call,   pa::Play, pa::Record, pa::Stop,
+                                            pa::Record, pa::Stop, pa::Done,   pa::CallDisconnect};
     EXPECT_EQ(unitCommandsFrom(before), expected);
 }
 
-TEST_F(corerestPlayRecord, ImportIsHandledWithoutTheUnit)
-{
+TEST_F(corerestPlayRecord, ImportIsHandledWithoutTheUnit) {
     const size_t before = commandsReceived().size();
     ASSERT_EQ(player->Import(3, 1, "prompt.wav"), 0);
     EXPECT_EQ(codes(1), std::vector<int>{VM_PR_IMPORT_HANDLED});
@@ -155,8 +143,7 @@ TEST_F(corerestPlayRecord, ImportIsHandledWithoutTheUnit)
     EXPECT_TRUE(unitCommandsFrom(before).empty());
 }
 
-TEST_F(corerestPlayRecord, DefaultUnitPlaysAtOnce)
-{
+TEST_F(corerestPlayRecord, DefaultUnitPlaysAtOnce) {
     const unitsim::Unit plain;
     sim.setHandler(pa::Play, plain.handler(pa::Play));
     call();
@@ -164,8 +151,7 @@ TEST_F(corerestPlayRecord, DefaultUnitPlaysAtOnce)
     EXPECT_EQ(codes(2), (std::vector<int>{VM_PR_REQUEST_SENT, VM_PR_FINISHED}));
 }
 
-TEST_F(corerestPlayRecord, UnitEndsTheCallDuringRecording)
-{
+TEST_F(corerestPlayRecord, UnitEndsTheCallDuringRecording) {
     call();
     ASSERT_EQ(player->Record(3, 1), 0);
     EXPECT_EQ(codes(1), std::vector<int>{VM_PR_REQUEST_SENT});
@@ -177,8 +163,7 @@ TEST_F(corerestPlayRecord, UnitEndsTheCallDuringRecording)
     EXPECT_EQ(unitCommandsFrom(before), std::vector<uint32_t>{pa::ReturnOk});
 }
 
-TEST_F(corerestPlayRecord, RequestsInTheWrongStateAreRefused)
-{
+TEST_F(corerestPlayRecord, RequestsInTheWrongStateAreRefused) {
     struct Case {
         const char* what;
         std::function<long()> request;
@@ -192,21 +177,18 @@ TEST_F(corerestPlayRecord, RequestsInTheWrongStateAreRefused)
         {"disconnect without a call", [&] { return player->Disconnect(); }, 20},
         {"sync disconnect without a call", [&] { return player->SyncDisconnect(); }, 21},
     };
-    for (const Case& c : idle)
-        EXPECT_EQ(c.request(), c.result) << c.what;
+    for (const Case& c : idle) EXPECT_EQ(c.request(), c.result) << c.what;
     call();
     const std::vector<Case> inCall = {
         {"second call", [&] { return player->Connect("202"); }, 20},
         {"import during a call", [&] { return player->Import(3, 1, "/tmp/x.wav"); }, 20},
         {"stop with nothing playing", [&] { return player->Stop(); }, 21},
     };
-    for (const Case& c : inCall)
-        EXPECT_EQ(c.request(), c.result) << c.what;
+    for (const Case& c : inCall) EXPECT_EQ(c.request(), c.result) << c.what;
     EXPECT_TRUE(codes(1, 100ms).empty());
 }
 
-TEST_F(corerestPlayRecord, RefusalsAndFailures)
-{
+TEST_F(corerestPlayRecord, RefusalsAndFailures) {
     // The unit refuses the call.
     refuseCall = true;
     ASSERT_EQ(player->Connect("201"), 0);
@@ -245,8 +227,7 @@ TEST_F(corerestPlayRecord, RefusalsAndFailures)
     EXPECT_EQ(unitCommandsFrom(beforeDone), std::vector<uint32_t>{pa::Stop});
 }
 
-TEST_F(corerestPlayRecord, SynchronousStopAndDisconnect)
-{
+TEST_F(corerestPlayRecord, SynchronousStopAndDisconnect) {
     call();
     ASSERT_EQ(player->Record(3, 5), 0);
     EXPECT_EQ(codes(1), std::vector<int>{VM_PR_REQUEST_SENT});
@@ -265,8 +246,7 @@ TEST_F(corerestPlayRecord, SynchronousStopAndDisconnect)
     EXPECT_EQ(player->GetState(), CPlayRecordEngine::kRecording);
 }
 
-TEST_F(corerestPlayRecord, LostConnectionSetsTheEngineIdle)
-{
+TEST_F(corerestPlayRecord, LostConnectionSetsTheEngineIdle) {
     call();
     engine->Disconnect(0);
     const auto end = std::chrono::steady_clock::now() + 3000ms;
@@ -277,21 +257,18 @@ TEST_F(corerestPlayRecord, LostConnectionSetsTheEngineIdle)
     // keeps the send's result as its last error.
     ASSERT_EQ(player->Connect("201"), 0);
     const auto until = std::chrono::steady_clock::now() + 2000ms;
-    while (player->GetLastError() != 3 && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(5ms);
+    while (player->GetLastError() != 3 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
     EXPECT_EQ(player->GetLastError(), 3);
     EXPECT_EQ(player->GetState(), CPlayRecordEngine::kIdle);
 }
 
-TEST_F(corerestPlayRecord, ClientShutdownEndsThePlayRecordThread)
-{
+TEST_F(corerestPlayRecord, ClientShutdownEndsThePlayRecordThread) {
     shutdown.set();
     EXPECT_EQ(codes(1), std::vector<int>{VM_PR_THREAD_ENDED});
     shutdown.reset();
 }
 
-TEST(corerestPlayRecordText, Reasons)
-{
+TEST(corerestPlayRecordText, Reasons) {
     EXPECT_EQ(CPlayRecordEngine::FormatReason(14), GetCoreText("IDNewMessagePlayRecordEngine00"));
     EXPECT_EQ(CPlayRecordEngine::FormatReason(19), GetCoreText("IDNewMessagePlayRecordEngine05"));
     EXPECT_TRUE(CPlayRecordEngine::FormatReason(13).IsEmpty());

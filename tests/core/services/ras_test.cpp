@@ -30,21 +30,18 @@ struct Listener {
         DialState state;
         int error;
     };
-    Notify notify()
-    {
+    Notify notify() {
         return [this](ConnectionId id, DialState s, int e) {
             std::lock_guard<std::mutex> l(lock);
             events.push_back({id, s, e});
             cv.notify_all();
         };
     }
-    bool waitFor(size_t count, int ms = 3000)
-    {
+    bool waitFor(size_t count, int ms = 3000) {
         std::unique_lock<std::mutex> l(lock);
         return cv.wait_for(l, std::chrono::milliseconds(ms), [&] { return events.size() >= count; });
     }
-    std::vector<Event> get()
-    {
+    std::vector<Event> get() {
         std::lock_guard<std::mutex> l(lock);
         return events;
     }
@@ -53,8 +50,7 @@ struct Listener {
     std::vector<Event> events;
 };
 
-DialRequest request()
-{
+DialRequest request() {
     DialRequest r;
     r.entryName = "QMORV Dial-up Connection";
     r.device = "ttyUSB0";
@@ -63,8 +59,7 @@ DialRequest request()
     return r;
 }
 
-TEST(corerestRas, RequestsThatCannotReachTheModemAreRefused)
-{
+TEST(corerestRas, RequestsThatCannotReachTheModemAreRefused) {
     struct Case {
         const char* what;
         const char* number;
@@ -97,8 +92,7 @@ TEST(corerestRas, RequestsThatCannotReachTheModemAreRefused)
     }
 }
 
-TEST(corerestRas, LoopbackDialerModes)
-{
+TEST(corerestRas, LoopbackDialerModes) {
     LoopbackDialer d;
     Listener l;
     ConnectionId id = 0;
@@ -133,26 +127,22 @@ TEST(corerestRas, LoopbackDialerModes)
 
 class corerestPppDialer : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         record_ = platform::makeTempFile(platform::cacheDir(), "fake-pppd-");
         ::setenv("FAKE_PPPD_RECORD", record_.c_str(), 1);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         ::unsetenv("FAKE_PPPD_MODE");
         ::unsetenv("FAKE_PPPD_RECORD");
         platform::removeFile(record_);
     }
-    std::string recorded()
-    {
+    std::string recorded() {
         std::ifstream in(record_);
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
     }
-    std::string scriptPath()
-    {
+    std::string scriptPath() {
         const std::string r = recorded();
         const size_t at = r.find("scriptpath ");
         return at == std::string::npos ? "" : r.substr(at + 11, r.find('\n', at) - at - 11);
@@ -160,8 +150,7 @@ protected:
     std::string record_;
 };
 
-TEST_F(corerestPppDialer, DialsWithAPrivateScriptAndNoSecretOnTheCommandLine)
-{
+TEST_F(corerestPppDialer, DialsWithAPrivateScriptAndNoSecretOnTheCommandLine) {
     PppDialer d(FAKE_PPPD_PATH);
     DialRequest r = request();
     r.initString = "AT&F1";
@@ -195,8 +184,7 @@ TEST_F(corerestPppDialer, DialsWithAPrivateScriptAndNoSecretOnTheCommandLine)
     EXPECT_FALSE(l.waitFor(2, 100));  // hanging up is not reported
 }
 
-TEST_F(corerestPppDialer, FailedDialAndLostLink)
-{
+TEST_F(corerestPppDialer, FailedDialAndLostLink) {
     struct Case {
         const char* mode;
         std::vector<DialState> states;
@@ -214,8 +202,7 @@ TEST_F(corerestPppDialer, FailedDialAndLostLink)
         ASSERT_EQ(d.Dial(request(), l.notify(), &id), kOk) << c.mode;
         ASSERT_TRUE(l.waitFor(c.states.size())) << c.mode;
         const auto events = l.get();
-        for (size_t i = 0; i < c.states.size(); ++i)
-            EXPECT_EQ(events[i].state, c.states[i]) << c.mode << " " << i;
+        for (size_t i = 0; i < c.states.size(); ++i) EXPECT_EQ(events[i].state, c.states[i]) << c.mode << " " << i;
         EXPECT_EQ(events.back().error, c.lastError) << c.mode;
         const std::string script = scriptPath();
         EXPECT_FALSE(script.empty() || platform::fileExists(script)) << c.mode;
@@ -223,8 +210,7 @@ TEST_F(corerestPppDialer, FailedDialAndLostLink)
     }
 }
 
-TEST(corerestRas, PppDialerListsSerialModems)
-{
+TEST(corerestRas, PppDialerListsSerialModems) {
     const std::string dev = platform::joinPath(platform::cacheDir(), "dev-" + std::to_string(::getpid()));
     platform::makeDirs(dev);
     for (const char* name : {"ttyUSB1", "ttyS0", "null", "ttyACM0", "ttyUSB0"})
@@ -243,8 +229,7 @@ TEST(corerestRas, PppDialerListsSerialModems)
     ::rmdir(dev.c_str());
 }
 
-TEST(corerestRas, MissingProgramLeavesNoScript)
-{
+TEST(corerestRas, MissingProgramLeavesNoScript) {
     PppDialer d("/nonexistent/pppd");
     Listener l;
     ConnectionId id = 0;

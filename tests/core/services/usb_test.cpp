@@ -19,8 +19,7 @@ namespace corerest {
 namespace {
 
 struct StandIn {
-    StandIn()
-    {
+    StandIn() {
         EXPECT_TRUE(lib.open(STANDIN_PATH)) << lib.error();
         setPort = lib.function<void (*)(uint16_t)>("StandIn_SetPort");
         setDevices = lib.function<void (*)(const char* const*, const char* const*, int32_t)>("StandIn_SetDevices");
@@ -28,8 +27,7 @@ struct StandIn {
         inject = lib.function<int32_t (*)(uint32_t, uint32_t)>("StandIn_InjectError");
         openCount = lib.function<int32_t (*)()>("StandIn_OpenCount");
     }
-    void devices(const std::vector<std::pair<const char*, const char*>>& list)
-    {
+    void devices(const std::vector<std::pair<const char*, const char*>>& list) {
         std::vector<const char*> m, id;
         for (auto& [a, b] : list) {
             m.push_back(a);
@@ -47,8 +45,7 @@ struct StandIn {
 
 class corerestUsb : public ConnectionTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ConnectionTest::SetUp();
         VMUSBDriver::SetLibraryPath(STANDIN_PATH);
         ASSERT_NE(standIn.setPort, nullptr);
@@ -61,11 +58,9 @@ protected:
         params.kind = VM_CONNECT_USB;
         params.block = &block;
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         ConnectionTest::TearDown();
-        for (const char* entry : {"EnumPBX", "Open", "Close", "SendData"})
-            standIn.force(entry, -1);
+        for (const char* entry : {"EnumPBX", "Open", "Close", "SendData"}) standIn.force(entry, -1);
         EXPECT_EQ(standIn.openCount(), 0);
         VMUSBDriver::SetLibraryPath("");
     }
@@ -75,8 +70,7 @@ protected:
     _VMUSBConnectParams block;
 };
 
-TEST_F(corerestUsb, ConnectionRunsThroughTheLibrary)
-{
+TEST_F(corerestUsb, ConnectionRunsThroughTheLibrary) {
     std::vector<VMUSBDevice> found;
     ASSERT_EQ(CUSBLayer::DetectDevices(found), 1);
     ASSERT_EQ(found.size(), 1u);
@@ -99,8 +93,7 @@ TEST_F(corerestUsb, ConnectionRunsThroughTheLibrary)
     EXPECT_EQ(standIn.openCount(), 0);
 }
 
-TEST_F(corerestUsb, DetectionListsOnlyKnownModels)
-{
+TEST_F(corerestUsb, DetectionListsOnlyKnownModels) {
     standIn.devices({{"B", "QM-ORV200_2"},
                      {"A", "QM-ESQ200_1"},
                      {"C", "QM-ORV50_3"},
@@ -121,8 +114,7 @@ TEST_F(corerestUsb, DetectionListsOnlyKnownModels)
     }
 }
 
-TEST_F(corerestUsb, FailedDetectionKeepsOrEmptiesTheList)
-{
+TEST_F(corerestUsb, FailedDetectionKeepsOrEmptiesTheList) {
     struct Case {
         const char* what;
         std::function<void()> arrange;
@@ -133,7 +125,11 @@ TEST_F(corerestUsb, FailedDetectionKeepsOrEmptiesTheList)
         {"library without the entry points", [] { VMUSBDriver::SetLibraryPath("libm.so.6"); }, true},
         {"library fails", [&] { standIn.force("EnumPBX", 4); }, true},
         {"no unit", [&] { standIn.devices({}); }, true},
-        {"no unit listed", [&] { standIn.devices({{"C", "QM-ORV50_3"}, {"D", "NOSERIAL"}}); }, false},
+        {"no unit listed",
+         [&] {
+             standIn.devices({{"C", "QM-ORV50_3"}, {"D", "NOSERIAL"}});
+         },
+         false},
     };
     for (const Case& c : cases) {
         VMUSBDriver::SetLibraryPath(STANDIN_PATH);
@@ -148,8 +144,7 @@ TEST_F(corerestUsb, FailedDetectionKeepsOrEmptiesTheList)
     VMUSBDriver::SetLibraryPath(STANDIN_PATH);
 }
 
-TEST_F(corerestUsb, OpenFailuresGiveElevenAndKeepTheLibraryCode)
-{
+TEST_F(corerestUsb, OpenFailuresGiveElevenAndKeepTheLibraryCode) {
     struct Case {
         const char* what;
         int32_t forced;  // -1: the library's own answer
@@ -157,10 +152,8 @@ TEST_F(corerestUsb, OpenFailuresGiveElevenAndKeepTheLibraryCode)
         int libraryResult;
     };
     const Case cases[] = {
-        {"no such unit", -1, "QM-ORV200_OTHER", 1},
-        {"refused identity", -1, "QMHMXUSB_V11ONLY", 1},
-        {"held by another process", 3, "QM-ORV200_SN001", 3},
-        {"mutex", 4, "QM-ORV200_SN001", 4},
+        {"no such unit", -1, "QM-ORV200_OTHER", 1},           {"refused identity", -1, "QMHMXUSB_V11ONLY", 1},
+        {"held by another process", 3, "QM-ORV200_SN001", 3}, {"mutex", 4, "QM-ORV200_SN001", 4},
         {"no receive thread", 12, "QM-ORV200_SN001", 12},
     };
     for (const Case& c : cases) {
@@ -179,8 +172,7 @@ TEST_F(corerestUsb, OpenFailuresGiveElevenAndKeepTheLibraryCode)
     EXPECT_EQ(layer->Connect(&block), 11);
 }
 
-TEST_F(corerestUsb, SendAndCloseFailures)
-{
+TEST_F(corerestUsb, SendAndCloseFailures) {
     auto layer = SPtr<CUSBLayer>::Adopt(new CUSBLayer());
     const unsigned char bytes[] = {2, 0, 4, 0, 0, 0, 0, 0};
     EXPECT_EQ(layer->Send(bytes, sizeof bytes), 3);
@@ -206,8 +198,7 @@ TEST_F(corerestUsb, SendAndCloseFailures)
     EXPECT_EQ(layer->Disconnect(), 3);
 }
 
-TEST_F(corerestUsb, DestroyedLayerIsNeverFoundAgain)
-{
+TEST_F(corerestUsb, DestroyedLayerIsNeverFoundAgain) {
     uint32_t handle;
     {
         auto layer = SPtr<CUSBLayer>::Adopt(new CUSBLayer());
@@ -223,11 +214,9 @@ TEST_F(corerestUsb, DestroyedLayerIsNeverFoundAgain)
     EXPECT_EQ(close(handle), 0);
 }
 
-TEST_F(corerestUsb, CallbackErrors)
-{
+TEST_F(corerestUsb, CallbackErrors) {
     ASSERT_EQ(engine->Connect(&params), 0);
-    while (core->GetNextNotification() != -1) {
-    }
+    while (core->GetNextNotification() != -1) {}
     const uint32_t handle = 1;
     // A framing fault is only logged: the connection stays up.
     const std::string logDir = platform::joinPath(platform::cacheDir(), "usblog-" + std::to_string(::getpid()));

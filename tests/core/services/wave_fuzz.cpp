@@ -9,15 +9,13 @@
 #include <cstdlib>
 #include <string>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = [] {
         const char* dir = std::getenv("TMPDIR");
         return std::string(dir ? dir : "/tmp") + "/corerest_fuzz_wave_" + std::to_string(::getpid()) + ".wav";
     }();
     FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return 0;
+    if (!f) return 0;
     std::fwrite(data, 1, size, f);
     std::fclose(f);
     static auto* engine = new CMultimediaEncoderDecoder();
@@ -25,7 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     engine->GetWaveDataSize(path.c_str());
     WAVEFORMATEX* format = nullptr;
     unsigned int formatSize = 0;
-    if (engine->GetSrcFormat(path.c_str(), &format, &formatSize))
-        std::free(format);
+    if (engine->GetSrcFormat(path.c_str(), &format, &formatSize)) std::free(format);
     return 0;
 }

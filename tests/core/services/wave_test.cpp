@@ -22,27 +22,21 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-void put16(Bytes& b, uint16_t v)
-{
+void put16(Bytes& b, uint16_t v) {
     b.push_back(v & 0xFF);
     b.push_back(v >> 8);
 }
-void put32(Bytes& b, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b.push_back((v >> (8 * i)) & 0xFF);
+void put32(Bytes& b, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back((v >> (8 * i)) & 0xFF);
 }
-void putChunk(Bytes& b, const char* id, const Bytes& body, uint32_t declared = 0xFFFFFFFF)
-{
+void putChunk(Bytes& b, const char* id, const Bytes& body, uint32_t declared = 0xFFFFFFFF) {
     b.insert(b.end(), id, id + 4);
     put32(b, declared == 0xFFFFFFFF ? static_cast<uint32_t>(body.size()) : declared);
     b.insert(b.end(), body.begin(), body.end());
-    if (body.size() & 1)
-        b.push_back(0);
+    if (body.size() & 1) b.push_back(0);
 }
 
-Bytes imaFormat(uint16_t blockAlign, uint16_t samplesPerBlock, uint32_t avg)
-{
+Bytes imaFormat(uint16_t blockAlign, uint16_t samplesPerBlock, uint32_t avg) {
     Bytes f;
     put16(f, 17);
     put16(f, 1);
@@ -56,11 +50,9 @@ Bytes imaFormat(uint16_t blockAlign, uint16_t samplesPerBlock, uint32_t avg)
 }
 
 // A RIFF file: "RIFF" size form, then the chunks.
-Bytes riff(const char* form, const std::vector<std::pair<std::string, Bytes>>& chunks)
-{
+Bytes riff(const char* form, const std::vector<std::pair<std::string, Bytes>>& chunks) {
     Bytes body(form, form + 4);
-    for (const auto& [id, data] : chunks)
-        putChunk(body, id.c_str(), data);
+    for (const auto& [id, data] : chunks) putChunk(body, id.c_str(), data);
     Bytes out;
     putChunk(out, "RIFF", body);
     return out;
@@ -68,8 +60,7 @@ Bytes riff(const char* form, const std::vector<std::pair<std::string, Bytes>>& c
 
 class corerestWave : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         dir_ = fs::temp_directory_path() / ("corerest_wave_" + std::to_string(::getpid()) + "_" +
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir_);
@@ -77,16 +68,14 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    std::string write(const std::string& name, const Bytes& bytes)
-    {
+    std::string write(const std::string& name, const Bytes& bytes) {
         const std::string path = (dir_ / name).string();
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         return path;
     }
 
     // A file written by libsndfile: an independent producer of wave files.
-    std::string writeWithSndfile(const std::string& name, int format, int rate, int channels, int frames)
-    {
+    std::string writeWithSndfile(const std::string& name, int format, int rate, int channels, int frames) {
         const std::string path = (dir_ / name).string();
         SF_INFO info{};
         info.samplerate = rate;
@@ -95,8 +84,7 @@ protected:
         SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
         EXPECT_NE(f, nullptr) << sf_strerror(nullptr);
         std::vector<short> samples(static_cast<size_t>(frames) * channels);
-        for (size_t i = 0; i < samples.size(); ++i)
-            samples[i] = static_cast<short>((i * 97) % 2000 - 1000);
+        for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<short>((i * 97) % 2000 - 1000);
         sf_writef_short(f, samples.data(), frames);
         sf_close(f);
         return path;
@@ -106,8 +94,7 @@ protected:
     SPtr<CMultimediaEncoderDecoder> engine_;
 };
 
-TEST_F(corerestWave, UnitFormatIsTheImaAdpcmRecord)
-{
+TEST_F(corerestWave, UnitFormatIsTheImaAdpcmRecord) {
     unsigned int size = 0;
     const WAVEFORMATEX* f = engine_->GetESQFormat(&size);
     ASSERT_NE(f, nullptr);
@@ -116,8 +103,7 @@ TEST_F(corerestWave, UnitFormatIsTheImaAdpcmRecord)
     EXPECT_EQ(0, std::memcmp(f, expected.data(), expected.size()));
 }
 
-TEST_F(corerestWave, CompatibilityIsByteForByte)
-{
+TEST_F(corerestWave, CompatibilityIsByteForByte) {
     struct Case {
         const char* name;
         Bytes file;
@@ -126,10 +112,19 @@ TEST_F(corerestWave, CompatibilityIsByteForByte)
     const Bytes data(1000, 0x11);
     const Case cases[] = {
         {"unit", riff("WAVE", {{"fmt ", imaFormat(256, 505, 4055)}, {"data", data}}), 1},
-        {"list chunk first", riff("WAVE", {{"LIST", Bytes(7, 1)}, {"fmt ", imaFormat(256, 505, 4055)}, {"data", data}}), 1},
+        {"list chunk first", riff("WAVE", {{"LIST", Bytes(7, 1)}, {"fmt ", imaFormat(256, 505, 4055)}, {"data", data}}),
+         1},
         {"512-byte blocks", riff("WAVE", {{"fmt ", imaFormat(512, 1017, 4031)}, {"data", data}}), 0},
         {"other average rate", riff("WAVE", {{"fmt ", imaFormat(256, 505, 4056)}, {"data", data}}), 0},
-        {"format chunk longer", riff("WAVE", {{"fmt ", [] { Bytes f = imaFormat(256, 505, 4055); f.push_back(0); f.push_back(0); return f; }()}}), 0},
+        {"format chunk longer",
+         riff("WAVE", {{"fmt ",
+                        [] {
+                            Bytes f = imaFormat(256, 505, 4055);
+                            f.push_back(0);
+                            f.push_back(0);
+                            return f;
+                        }()}}),
+         0},
         {"no fmt chunk", riff("WAVE", {{"data", data}}), 0},
         {"not WAVE", riff("AVI ", {{"fmt ", imaFormat(256, 505, 4055)}}), 0},
         {"empty file", Bytes{}, 0},
@@ -141,8 +136,7 @@ TEST_F(corerestWave, CompatibilityIsByteForByte)
     EXPECT_EQ(engine_->IsCompatibleFormat((dir_ / "missing.wav").c_str()), 0);
 }
 
-TEST_F(corerestWave, FilesWrittenBySndfile)
-{
+TEST_F(corerestWave, FilesWrittenBySndfile) {
     const std::string ima = writeWithSndfile("ima.wav", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 8000, 1, 8000);
     const std::string pcm = writeWithSndfile("pcm.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, 800);
     const std::string imaFast = writeWithSndfile("ima16k.wav", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 16000, 1, 800);
@@ -154,11 +148,12 @@ TEST_F(corerestWave, FilesWrittenBySndfile)
     EXPECT_EQ(engine_->GetWaveDataSize(ima.c_str()) % 256, 0u);
 }
 
-TEST_F(corerestWave, DataSizeAndSourceFormat)
-{
-    const std::string good = write("good.wav", riff("WAVE", {{"fmt ", imaFormat(256, 505, 4055)}, {"data", Bytes(77, 3)}}));
+TEST_F(corerestWave, DataSizeAndSourceFormat) {
+    const std::string good =
+        write("good.wav", riff("WAVE", {{"fmt ", imaFormat(256, 505, 4055)}, {"data", Bytes(77, 3)}}));
     EXPECT_EQ(engine_->GetWaveDataSize(good.c_str()), 77u);
-    EXPECT_EQ(engine_->GetWaveDataSize(write("nodata.wav", riff("WAVE", {{"fmt ", imaFormat(256, 505, 4055)}})).c_str()), 0u);
+    EXPECT_EQ(
+        engine_->GetWaveDataSize(write("nodata.wav", riff("WAVE", {{"fmt ", imaFormat(256, 505, 4055)}})).c_str()), 0u);
     EXPECT_EQ(engine_->GetWaveDataSize(write("notwave.wav", riff("RMID", {{"data", Bytes(4, 0)}})).c_str()), 0u);
     EXPECT_EQ(engine_->GetWaveDataSize((dir_ / "missing.wav").c_str()), 0u);
 
@@ -177,8 +172,7 @@ TEST_F(corerestWave, DataSizeAndSourceFormat)
     std::free(f);
 }
 
-TEST_F(corerestWave, DamagedFilesAreRefusedWithoutReadingPastThem)
-{
+TEST_F(corerestWave, DamagedFilesAreRefusedWithoutReadingPastThem) {
     // A format chunk that claims more bytes than the file has, and a RIFF
     // header whose size runs past the end of the file.
     Bytes lying;
@@ -205,17 +199,14 @@ TEST_F(corerestWave, DamagedFilesAreRefusedWithoutReadingPastThem)
 class ScriptedPrompt : public IOstrellClientUI {
 public:
     enum { Ok = VM_IDOK, Cancel = VM_IDCANCEL };
-    int MessageBox(const _VM::CString& text, const _VM::CString&, uint32_t type) override
-    {
+    int MessageBox(const _VM::CString& text, const _VM::CString&, uint32_t type) override {
         if ((type & VM_MB_BUTTONS_MASK) == VM_MB_OK) {
             messages.push_back(text.str());
             return VM_IDOK;
         }
         questions.push_back(text.str());
-        if (onAsk)
-            onAsk();
-        if (answers.empty())
-            return Cancel;
+        if (onAsk) onAsk();
+        if (answers.empty()) return Cancel;
         const int a = answers.front();
         answers.erase(answers.begin());
         return a;
@@ -229,23 +220,20 @@ public:
 
 class corerestPromptDisc : public corerestWave {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         corerestWave::SetUp();
         prompt_ = std::make_shared<ScriptedPrompt>();
         OstrellSetClientUI(prompt_);
         mounts_ = (dir_ / "mounts").string();
         engine_->SetPromptDiskFinder(std::make_shared<VMPromptDiskFinder>(mounts_));
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         OstrellSetClientUI(nullptr);
         corerestWave::TearDown();
     }
     void setMounts(const std::string& text) { std::ofstream(mounts_) << text; }
     // A disc mounted at dir_/name holding the folder of `language`.
-    std::string disc(const std::string& name, const char* languageFolder)
-    {
+    std::string disc(const std::string& name, const char* languageFolder) {
         fs::path root = dir_ / name;
         fs::create_directories(root / "VM_Prompt" / "Prompt_Data" / languageFolder);
         return root.string();
@@ -255,26 +243,22 @@ protected:
     std::string mounts_;
 };
 
-TEST_F(corerestPromptDisc, LanguageFolders)
-{
+TEST_F(corerestPromptDisc, LanguageFolders) {
     struct Case {
         unsigned char language;
         const char* folder;
     };
-    const Case cases[] = {{0, "US_English"}, {1, "US_English"}, {2, "UK_English"}, {13, "Hungarian"},
-                          {20, "BR_Portuguese"}, {21, "Chinese"}, {22, ""}, {255, ""}};
-    for (const Case& c : cases)
-        EXPECT_STREQ(vmprompt::LanguageFolder(c.language), c.folder) << int(c.language);
+    const Case cases[] = {{0, "US_English"},     {1, "US_English"}, {2, "UK_English"}, {13, "Hungarian"},
+                          {20, "BR_Portuguese"}, {21, "Chinese"},   {22, ""},          {255, ""}};
+    for (const Case& c : cases) EXPECT_STREQ(vmprompt::LanguageFolder(c.language), c.folder) << int(c.language);
 }
 
-TEST_F(corerestPromptDisc, FindsTheFolderOnAnOpticalDiscOnly)
-{
+TEST_F(corerestPromptDisc, FindsTheFolderOnAnOpticalDiscOnly) {
     const std::string hard = disc("hard disk", "Chinese");
     const std::string cd = disc("cd", "Chinese");
     // The hard disk comes first but is no optical disc; the space in its
     // name is escaped as the kernel writes it.
-    setMounts("/dev/sda1 " + (dir_ / "hard\\040disk").string() + " ext4 rw 0 0\n/dev/sr0 " + cd +
-              " iso9660 ro 0 0\n");
+    setMounts("/dev/sda1 " + (dir_ / "hard\\040disk").string() + " ext4 rw 0 0\n/dev/sr0 " + cd + " iso9660 ro 0 0\n");
     std::string path;
     EXPECT_EQ(engine_->GetGuidancesDir(21, path), 1u);
     EXPECT_EQ(path, cd + "/VM_Prompt/Prompt_Data/Chinese");
@@ -285,8 +269,7 @@ TEST_F(corerestPromptDisc, FindsTheFolderOnAnOpticalDiscOnly)
     EXPECT_EQ(path, cd + "/VM_Prompt/Prompt_Data/");
 }
 
-TEST_F(corerestPromptDisc, AsksForTheDiscUntilCancelled)
-{
+TEST_F(corerestPromptDisc, AsksForTheDiscUntilCancelled) {
     setMounts("/dev/sda1 / ext4 rw 0 0\n");
     prompt_->answers = {ScriptedPrompt::Ok, ScriptedPrompt::Ok, ScriptedPrompt::Cancel};
     std::string path;
@@ -295,8 +278,7 @@ TEST_F(corerestPromptDisc, AsksForTheDiscUntilCancelled)
     EXPECT_TRUE(prompt_->messages.empty());
 }
 
-TEST_F(corerestPromptDisc, ADiscInsertedWhileAskingIsFound)
-{
+TEST_F(corerestPromptDisc, ADiscInsertedWhileAskingIsFound) {
     setMounts("");
     const std::string cd = disc("udf disc", "German");
     prompt_->answers = {ScriptedPrompt::Ok};
@@ -307,24 +289,21 @@ TEST_F(corerestPromptDisc, ADiscInsertedWhileAskingIsFound)
     EXPECT_EQ(prompt_->questions.size(), 1u);
 }
 
-TEST_F(corerestPromptDisc, UnreadableMountTableTellsTheUser)
-{
+TEST_F(corerestPromptDisc, UnreadableMountTableTellsTheUser) {
     std::string path;
     EXPECT_EQ(engine_->GetGuidancesDir(0, path), 2u);  // no table written
     ASSERT_EQ(prompt_->messages.size(), 1u);
     EXPECT_NE(prompt_->messages[0].find("logical drives"), std::string::npos);
 }
 
-TEST_F(corerestPromptDisc, WithoutAPromptTheSearchGivesUp)
-{
+TEST_F(corerestPromptDisc, WithoutAPromptTheSearchGivesUp) {
     OstrellSetClientUI(nullptr);
     setMounts("");
     std::string path;
     EXPECT_EQ(engine_->GetGuidancesDir(0, path), 2u);
 }
 
-TEST_F(corerestPromptDisc, OlderFormNeverCutsAPath)
-{
+TEST_F(corerestPromptDisc, OlderFormNeverCutsAPath) {
     // The older form has room for 38 characters: a longer path is not found
     // rather than handed out cut.
     const fs::path shortRoot = fs::path("/tmp") / ("cr" + std::to_string(::getpid() % 1000));
@@ -343,9 +322,9 @@ TEST_F(corerestPromptDisc, OlderFormNeverCutsAPath)
     fs::remove_all(shortRoot);
 }
 
-TEST_F(corerestPromptDisc, FileDialogRefusesOtherFormats)
-{
-    const std::string good = write("good.wav", riff("WAVE", {{"fmt ", imaFormat(256, 505, 4055)}, {"data", Bytes(4, 0)}}));
+TEST_F(corerestPromptDisc, FileDialogRefusesOtherFormats) {
+    const std::string good =
+        write("good.wav", riff("WAVE", {{"fmt ", imaFormat(256, 505, 4055)}, {"data", Bytes(4, 0)}}));
     const std::string pcm = writeWithSndfile("pcm.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, 10);
 
     CMultimediaFileDialog dialog(1, "wav", nullptr, 0, "Wave files|*.wav");

@@ -12,8 +12,7 @@ namespace {
 
 class transportConnect : public TransportTest {};
 
-TEST_F(transportConnect, StartRunsProductCheckUserLevelRecordCountryInOrder)
-{
+TEST_F(transportConnect, StartRunsProductCheckUserLevelRecordCountryInOrder) {
     auto cfg = sim.config();
     cfg.countryValues = {1, 2, 3, 4};
     cfg.mainVersion = "2.07";
@@ -23,14 +22,13 @@ TEST_F(transportConnect, StartRunsProductCheckUserLevelRecordCountryInOrder)
 
     std::vector<unitsim::TranscriptEntry> start;
     for (auto& e : sim.transcript())
-        if (e.type == unitsim::kCommand || e.type == unitsim::kData)
-            start.push_back(e);
+        if (e.type == unitsim::kCommand || e.type == unitsim::kData) start.push_back(e);
     ASSERT_GE(start.size(), 5u);
     EXPECT_EQ(start[0].code(), unitsim::pa::ProductCheck);
     EXPECT_EQ(start[1].code(), unitsim::pa::UserLevel);
     EXPECT_EQ(start[1].word(1), 7u);
-    EXPECT_EQ(start[1].word(2), 3u);            // unit model 0
-    EXPECT_EQ(start[1].word(3), 0xFFFFFFFFu);   // -1
+    EXPECT_EQ(start[1].word(2), 3u);           // unit model 0
+    EXPECT_EQ(start[1].word(3), 0xFFFFFFFFu);  // -1
     EXPECT_EQ(start[2].code(), unitsim::pa::Connect);
     EXPECT_EQ(start[2].word(1), 24u);
     ASSERT_EQ(start[3].type, unitsim::kData);
@@ -55,8 +53,7 @@ TEST_F(transportConnect, StartRunsProductCheckUserLevelRecordCountryInOrder)
     EXPECT_NE(std::find(codes.begin(), codes.end(), OSTRELL_CONNECTED), codes.end());
 }
 
-TEST_F(transportConnect, DisconnectWithNoticeTellsClientAndUnit)
-{
+TEST_F(transportConnect, DisconnectWithNoticeTellsClientAndUnit) {
     connect();
     notifications();
     EXPECT_EQ(engine->Disconnect(1), 0);
@@ -77,17 +74,15 @@ TEST_F(transportConnect, DisconnectWithNoticeTellsClientAndUnit)
     notifications();
     EXPECT_EQ(engine->Disconnect(0), 0);
     EXPECT_TRUE(notifications().empty());
-    for (auto& e : sim.transcript())
-        EXPECT_FALSE(e.type == unitsim::kNotification && e.code() == 1u);
+    for (auto& e : sim.transcript()) EXPECT_FALSE(e.type == unitsim::kNotification && e.code() == 1u);
 }
 
-TEST_F(transportConnect, UnitModelChoosesUserLevelPair)
-{
+TEST_F(transportConnect, UnitModelChoosesUserLevelPair) {
     struct Case {
         uint32_t model;
         uint32_t first, second;
-    } cases[] = {{0, 3, 0xFFFFFFFF}, {5, 9, 0xFFFFFFFF}, {9, 10, 2}, {11, 10, 4}, {12, 13, 0xFFFFFFFF},
-                 {13, 0xFFFFFFFF, 0xFFFFFFFF}};
+    } cases[] = {{0, 3, 0xFFFFFFFF}, {5, 9, 0xFFFFFFFF},   {9, 10, 2},
+                 {11, 10, 4},        {12, 13, 0xFFFFFFFF}, {13, 0xFFFFFFFF, 0xFFFFFFFF}};
     CTransportEngine::SetClientProfileKey("Software\\TransportTests\\Client");
     platform::RegKey settings;
     ASSERT_EQ(platform::RegKey::open(platform::RegRoot::CurrentUser, "Software\\TransportTests\\Client\\Settings",
@@ -109,21 +104,31 @@ TEST_F(transportConnect, UnitModelChoosesUserLevelPair)
 
 // Each refusal of the connection start ends in its code, with the link
 // closed and no thread left.
-TEST_F(transportConnect, RefusedStartsEndInTheirCodes)
-{
+TEST_F(transportConnect, RefusedStartsEndInTheirCodes) {
     struct Case {
         const char* name;
         std::function<void(unitsim::Config&)> set;
         long code;
-        bool errorText;     // a reason for the client
+        bool errorText;       // a reason for the client
         const char* literal;  // its exact text, when not translated
     } cases[] = {
-        {"product check NG", [](unitsim::Config& c) { c.modelTags = {0x1}; c.productCheckError = 36; }, 10, true, nullptr},
+        {"product check NG",
+         [](unitsim::Config& c) {
+             c.modelTags = {0x1};
+             c.productCheckError = 36;
+         },
+         10, true, nullptr},
         {"user level NG", [](unitsim::Config& c) { c.userLevel = unitsim::Answer::Ng; }, 5, false, nullptr},
         {"user level silent", [](unitsim::Config& c) { c.userLevel = unitsim::Answer::Silent; }, 26, false, nullptr},
-        {"wrong password", [](unitsim::Config& c) { c.password = "secret"; c.loginError = 36; }, 10, true, nullptr},
+        {"wrong password",
+         [](unitsim::Config& c) {
+             c.password = "secret";
+             c.loginError = 36;
+         },
+         10, true, nullptr},
         {"country NG", [](unitsim::Config& c) { c.country = unitsim::Answer::Ng; }, 10, true, nullptr},
-        {"country US", [](unitsim::Config& c) { c.countryValues[0] = 2; }, 10, true, "Country Code (US) is not supported"},
+        {"country US", [](unitsim::Config& c) { c.countryValues[0] = 2; }, 10, true,
+         "Country Code (US) is not supported"},
         {"version 3.1", [](unitsim::Config& c) { c.mainVersion = "3.10"; }, 10, true, nullptr},
     };
     const unitsim::Config original = sim.config();
@@ -148,8 +153,7 @@ TEST_F(transportConnect, RefusedStartsEndInTheirCodes)
     connect();
 }
 
-TEST_F(transportConnect, SilentUserLevelWritesAutoConnectRecord)
-{
+TEST_F(transportConnect, SilentUserLevelWritesAutoConnectRecord) {
     auto cfg = sim.config();
     cfg.userLevel = unitsim::Answer::Silent;
     sim.setConfig(cfg);
@@ -159,7 +163,8 @@ TEST_F(transportConnect, SilentUserLevelWritesAutoConnectRecord)
     auto codes = notifications();
     EXPECT_NE(std::find(codes.begin(), codes.end(), OSTRELL_DISCONNECTED), codes.end());
     platform::RegKey common;
-    ASSERT_EQ(platform::RegKey::open(platform::RegRoot::CurrentUser, vmconnect::kCommonKey, common), platform::RegResult::Ok);
+    ASSERT_EQ(platform::RegKey::open(platform::RegRoot::CurrentUser, vmconnect::kCommonKey, common),
+              platform::RegResult::Ok);
     Bytes saved;
     ASSERT_EQ(common.getBinary(vmconnect::kAutoConnectValue, saved), platform::RegResult::Ok);
     EXPECT_EQ(saved.size(), 50u);
@@ -167,8 +172,7 @@ TEST_F(transportConnect, SilentUserLevelWritesAutoConnectRecord)
     EXPECT_EQ(std::search(saved.begin(), saved.end(), std::begin("secret"), std::end("secret") - 1), saved.end());
 }
 
-TEST_F(transportConnect, AcceptedVersionSetsMainProgramVersion)
-{
+TEST_F(transportConnect, AcceptedVersionSetsMainProgramVersion) {
     auto cfg = sim.config();
     cfg.mainVersion = "1.50";
     sim.setConfig(cfg);
@@ -179,8 +183,7 @@ TEST_F(transportConnect, AcceptedVersionSetsMainProgramVersion)
     EXPECT_EQ(minor, 50);
 }
 
-TEST_F(transportConnect, LinkFailuresEndInLayerCodes)
-{
+TEST_F(transportConnect, LinkFailuresEndInLayerCodes) {
     struct Case {
         const char* name;
         unitsim::ConnectMode mode;
@@ -206,8 +209,7 @@ TEST_F(transportConnect, LinkFailuresEndInLayerCodes)
 
 // The communication log tells the session and the layer's outcome, and
 // never the password of the connect record.
-TEST_F(transportConnect, CommunicationLogShowsSessionWithoutSecrets)
-{
+TEST_F(transportConnect, CommunicationLogShowsSessionWithoutSecrets) {
     const std::string folder = std::string(std::getenv("VP_REGISTRY_DIR")) + "/log";
     ASSERT_EQ(g_log.OpenIn(folder), 1);
     auto cfg = sim.config();
@@ -234,8 +236,7 @@ TEST_F(transportConnect, CommunicationLogShowsSessionWithoutSecrets)
     EXPECT_EQ(text.find("50 77 2d 31"), std::string::npos);
 }
 
-TEST_F(transportConnect, LinkClosedAtOnceFailsTheStart)
-{
+TEST_F(transportConnect, LinkClosedAtOnceFailsTheStart) {
     unitsim::Faults f;
     f.connect = unitsim::ConnectMode::AcceptAndClose;
     sim.setFaults(f);
@@ -249,8 +250,7 @@ TEST_F(transportConnect, LinkClosedAtOnceFailsTheStart)
     EXPECT_TRUE(threadsBackTo(baseline));
 }
 
-TEST_F(transportConnect, ClientShutdownEventEndsConnectWait)
-{
+TEST_F(transportConnect, ClientShutdownEventEndsConnectWait) {
     unitsim::Faults f;
     f.connect = unitsim::ConnectMode::NeverAccept;
     sim.setFaults(f);
@@ -262,8 +262,7 @@ TEST_F(transportConnect, ClientShutdownEventEndsConnectWait)
     shutdown.reset();
 }
 
-TEST_F(transportConnect, BadRecordsAreRefusedWithoutThreads)
-{
+TEST_F(transportConnect, BadRecordsAreRefusedWithoutThreads) {
     struct Case {
         const char* name;
         uint32_t kind;
@@ -289,23 +288,20 @@ TEST_F(transportConnect, BadRecordsAreRefusedWithoutThreads)
     EXPECT_EQ(engine->Connect(nullptr), 5);
 }
 
-TEST_F(transportConnect, SecondConnectIsRefusedAndLeavesLinkAlone)
-{
+TEST_F(transportConnect, SecondConnectIsRefusedAndLeavesLinkAlone) {
     connect();
     EXPECT_EQ(engine->Connect(&params), 4);
     EXPECT_TRUE(engine->IsConnected());
     EXPECT_EQ(sim.acceptedSessions(), 1u);
 }
 
-TEST_F(transportConnect, CoreWithoutInitialisationRefuses)
-{
+TEST_F(transportConnect, CoreWithoutInitialisationRefuses) {
     auto bare = SPtr<CTransportEngine>::Adopt(new CTransportEngine());
     EXPECT_EQ(bare->Connect(&params), 6);
     EXPECT_EQ(bare->Disconnect(0), 3);
 }
 
-TEST_F(transportConnect, DisconnectWaitsForHolders)
-{
+TEST_F(transportConnect, DisconnectWaitsForHolders) {
     connect();
     auto guard = std::make_unique<CTransportDisconnectEvent>(engine.get());
     VMHandle handle = *guard;
@@ -325,8 +321,7 @@ TEST_F(transportConnect, DisconnectWaitsForHolders)
     EXPECT_FALSE(engine->IsConnected());
 }
 
-TEST_F(transportConnect, CoreInitializeCreatesEngineAndShutdownDisconnects)
-{
+TEST_F(transportConnect, CoreInitializeCreatesEngineAndShutdownDisconnects) {
     SPtr<CTransportEngine> own = core->GetTransportEngine();
     ASSERT_TRUE(own);
     ASSERT_EQ(own->Connect(&params), 0);
@@ -344,8 +339,7 @@ TEST_F(transportConnect, CoreInitializeCreatesEngineAndShutdownDisconnects)
 
 class transportSaved : public TransportTest {};
 
-TEST_F(transportSaved, RecordsRoundTripWithoutSecrets)
-{
+TEST_F(transportSaved, RecordsRoundTripWithoutSecrets) {
     VMUSBDevice usbDevice{"", "Maker", "ID-1"};
     _VMUSBConnectParams usb{&usbDevice};
     VMRASDevice modemDevice{"Modem display", "modem", "ttyS0", "AT&F"};
@@ -387,42 +381,41 @@ TEST_F(transportSaved, RecordsRoundTripWithoutSecrets)
         EXPECT_EQ(Bytes(loaded.password, loaded.password + 16), Bytes(16, 0xFF));
         EXPECT_EQ(std::string(reinterpret_cast<char*>(loaded.loginCode), 8), "kbe_worn");
         switch (c.kind) {
-        case VM_CONNECT_TCPIP: {
-            auto* b = static_cast<_VMTCPIPConnectParams*>(loaded.block);
-            ASSERT_NE(b, nullptr);
-            EXPECT_STREQ(b->address, "192.168.0.10");
-            EXPECT_EQ(b->port, 10000);
-            EXPECT_EQ(b->mode, 0u);
-            break;
-        }
-        case VM_CONNECT_USB: {
-            auto* b = static_cast<_VMUSBConnectParams*>(loaded.block);
-            ASSERT_TRUE(b && b->device);
-            EXPECT_EQ(b->device->model, "");
-            EXPECT_EQ(b->device->manufacturer, "Maker");
-            EXPECT_EQ(b->device->identity, "ID-1");
-            break;
-        }
-        case VM_CONNECT_MODEM: {
-            auto* b = static_cast<_VMRS232ConnectParams*>(loaded.block);
-            ASSERT_TRUE(b && b->device);
-            EXPECT_EQ(b->telephoneNumber, "0123");
-            EXPECT_EQ(b->device->deviceName, "ttyS0");
-            EXPECT_EQ(b->device->deviceType, "modem");
-            EXPECT_EQ(b->device->displayName, "Modem display");
-            EXPECT_EQ(b->device->initString, "");
-            EXPECT_EQ(b->port, 10001);
-            break;
-        }
-        default:
-            EXPECT_EQ(loaded.block, nullptr);
+            case VM_CONNECT_TCPIP: {
+                auto* b = static_cast<_VMTCPIPConnectParams*>(loaded.block);
+                ASSERT_NE(b, nullptr);
+                EXPECT_STREQ(b->address, "192.168.0.10");
+                EXPECT_EQ(b->port, 10000);
+                EXPECT_EQ(b->mode, 0u);
+                break;
+            }
+            case VM_CONNECT_USB: {
+                auto* b = static_cast<_VMUSBConnectParams*>(loaded.block);
+                ASSERT_TRUE(b && b->device);
+                EXPECT_EQ(b->device->model, "");
+                EXPECT_EQ(b->device->manufacturer, "Maker");
+                EXPECT_EQ(b->device->identity, "ID-1");
+                break;
+            }
+            case VM_CONNECT_MODEM: {
+                auto* b = static_cast<_VMRS232ConnectParams*>(loaded.block);
+                ASSERT_TRUE(b && b->device);
+                EXPECT_EQ(b->telephoneNumber, "0123");
+                EXPECT_EQ(b->device->deviceName, "ttyS0");
+                EXPECT_EQ(b->device->deviceType, "modem");
+                EXPECT_EQ(b->device->displayName, "Modem display");
+                EXPECT_EQ(b->device->initString, "");
+                EXPECT_EQ(b->port, 10001);
+                break;
+            }
+            default:
+                EXPECT_EQ(loaded.block, nullptr);
         }
         vmconnect::FreeConnectBlock(loaded);
     }
 }
 
-TEST_F(transportSaved, BadRecordsAreNeitherSavedNorLoaded)
-{
+TEST_F(transportSaved, BadRecordsAreNeitherSavedNorLoaded) {
     _VMConnectParams record;
     record.kind = 5;
     ASSERT_TRUE(COstrellConfig::WriteProfileBinary(kOstrellSettingsSection, "Reconnect", "\x03\0\0\0", 4));
@@ -437,8 +430,7 @@ TEST_F(transportSaved, BadRecordsAreNeitherSavedNorLoaded)
     kind7[0] = 7, kind7[1] = kind7[2] = kind7[3] = 0;
     Bytes longText(28, 0xFF);
     longText[0] = 1, longText[1] = longText[2] = longText[3] = 0;
-    for (int b : {0xFF, 0xFF, 0xFF, 0x7F, int('a')})
-        longText.push_back(static_cast<uint8_t>(b));
+    for (int b : {0xFF, 0xFF, 0xFF, 0x7F, int('a')}) longText.push_back(static_cast<uint8_t>(b));
     for (const Bytes& bytes : {cutShort, kind7, longText}) {
         ASSERT_TRUE(COstrellConfig::WriteProfileBinary(kOstrellSettingsSection, "Reconnect", bytes.data(),
                                                        static_cast<unsigned>(bytes.size())));
@@ -449,8 +441,7 @@ TEST_F(transportSaved, BadRecordsAreNeitherSavedNorLoaded)
     }
 }
 
-TEST_F(transportSaved, ReConnectOpensSavedConnection)
-{
+TEST_F(transportSaved, ReConnectOpensSavedConnection) {
     platform::RegKey settings;
     ASSERT_EQ(platform::RegKey::open(platform::RegRoot::CurrentUser,
                                      std::string(kOstrellRegistryKey) + "\\" + kOstrellSettingsSection, settings, true),
@@ -474,8 +465,7 @@ TEST_F(transportSaved, ReConnectOpensSavedConnection)
     EXPECT_EQ(engine->ReConnect(with.password), 0);
 }
 
-TEST_F(transportSaved, DefaultLoginCodesAreASetting)
-{
+TEST_F(transportSaved, DefaultLoginCodesAreASetting) {
     unsigned char code[8];
     vmconnect::GetDefaultLoginCode(VM_CONNECT_USB, code);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(code), 8), "kbe_worn");
@@ -491,8 +481,7 @@ TEST_F(transportSaved, DefaultLoginCodesAreASetting)
     settings.deleteValue(vmconnect::kDefaultLoginCodesValue);
 }
 
-TEST_F(transportSaved, PortPoolKeepsPortPerAddress)
-{
+TEST_F(transportSaved, PortPoolKeepsPortPerAddress) {
     platform::RegKey library;
     ASSERT_EQ(platform::RegKey::open(platform::RegRoot::CurrentUser, kOstrellRegistryKey, library, true),
               platform::RegResult::Ok);
@@ -518,11 +507,10 @@ namespace {
 
 class transportLayer : public TransportTest {};
 
-TEST_F(transportLayer, TcpLayerLifeCycle)
-{
+TEST_F(transportLayer, TcpLayerLifeCycle) {
     auto layer = SPtr<CTCPIPLayer>::Adopt(new CTCPIPLayer());
     EXPECT_EQ(layer->Disconnect(), 3);  // never connected
-    EXPECT_EQ(layer->Send("", 0), 0);    // nothing to send
+    EXPECT_EQ(layer->Send("", 0), 0);   // nothing to send
     EXPECT_EQ(layer->Connect(nullptr), 11);
     ASSERT_EQ(layer->Connect(&tcp), 0);
     EXPECT_EQ(layer->GetPort(), tcp.port);
@@ -532,8 +520,8 @@ TEST_F(transportLayer, TcpLayerLifeCycle)
     EXPECT_EQ(sim.acceptedSessions(), 1u);
     const unsigned char keepAlive[] = {2, 0, 4, 0, 0, 0, 0, 0};
     EXPECT_EQ(layer->Send(keepAlive, sizeof keepAlive), 0);
-    EXPECT_TRUE(sim.waitForPacket([](const unitsim::TranscriptEntry& e) { return e.type == unitsim::kNotification; },
-                                  2000ms));
+    EXPECT_TRUE(
+        sim.waitForPacket([](const unitsim::TranscriptEntry& e) { return e.type == unitsim::kNotification; }, 2000ms));
     EXPECT_EQ(layer->Disconnect(), 0);
     EXPECT_EQ(layer->Disconnect(), 3);
     EXPECT_EQ(layer->Send(keepAlive, sizeof keepAlive), 11);

@@ -46,11 +46,9 @@ struct Progress {
     bool operator==(const Progress&) const = default;
 };
 
-inline std::ostream& operator<<(std::ostream& os, const Progress& p)
-{
+inline std::ostream& operator<<(std::ostream& os, const Progress& p) {
     os << "{" << p.code;
-    if (p.value)
-        os << ", " << *p.value;
+    if (p.value) os << ", " << *p.value;
     return os << "}";
 }
 
@@ -58,8 +56,7 @@ class TransportTest : public ::testing::Test {
 protected:
     explicit TransportTest(unitsim::Config cfg = {}) : sim(std::move(cfg)) {}
 
-    void SetUp() override
-    {
+    void SetUp() override {
         coretest::UseOwnRegistry("/tmp/transport_tests_registry");
         // Short time-outs keep the suite fast; keep-alive stays slow unless a test asks.
         setSetting("ReceiveTimeout", 1500);
@@ -74,8 +71,7 @@ protected:
         init.shutdownEvent = &shutdown;
         core = SPtr<ZAZEZIZUDIZuro>::Adopt(new ZAZEZIZUDIZuro());
         core->Initialize(&init);  // engines other components have not built yet may be missing
-        while (core->GetNextNotification() != -1) {
-        }
+        while (core->GetNextNotification() != -1) {}
         engine = SPtr<CTransportEngine>::Adopt(new CTransportEngine());
         engine->SetOstrell(core.get());
         baseline = threadCount();
@@ -89,8 +85,7 @@ protected:
         params.block = &tcp;
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         if (engine) {
             engine->Disconnect(0);
             EXPECT_TRUE(threadsBackTo(baseline)) << "a connection thread is still running";
@@ -101,43 +96,36 @@ protected:
         sim.stop();
     }
 
-    void connect()
-    {
+    void connect() {
         ASSERT_EQ(engine->Connect(&params), 0) << engine->GetLastConnectError().c_str();
         ASSERT_TRUE(engine->IsConnected());
     }
 
     // Every client notification code queued so far.
-    std::vector<int> notifications()
-    {
+    std::vector<int> notifications() {
         std::vector<int> codes;
-        for (int code; (code = core->GetNextNotification()) != -1;)
-            codes.push_back(code);
+        for (int code; (code = core->GetNextNotification()) != -1;) codes.push_back(code);
         return codes;
     }
 
     // Waits until the client was told `code`; the codes seen meanwhile are dropped.
-    bool waitForNotification(int code, std::chrono::milliseconds timeout)
-    {
+    bool waitForNotification(int code, std::chrono::milliseconds timeout) {
         const auto end = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < end) {
             for (int c; (c = core->GetNextNotification()) != -1;)
-                if (c == code)
-                    return true;
+                if (c == code) return true;
             std::this_thread::sleep_for(5ms);
         }
         return false;
     }
 
-    std::vector<Progress> progress()
-    {
+    std::vector<Progress> progress() {
         std::vector<Progress> out;
         CPCNotification* record = nullptr;
         while (engine->GetPCNotification(&record) == 0) {
             Progress p{record->GetNotificationCode(), std::nullopt};
             uint32_t word = 0;
-            if (record->GetDataWord(word))
-                p.value = word;
+            if (record->GetDataWord(word)) p.value = word;
             out.push_back(p);
             record->Release();
         }
@@ -145,12 +133,10 @@ protected:
     }
 
     // Packets of one kind the unit received, in order.
-    std::vector<unitsim::TranscriptEntry> received(uint16_t type)
-    {
+    std::vector<unitsim::TranscriptEntry> received(uint16_t type) {
         std::vector<unitsim::TranscriptEntry> out;
         for (auto& e : sim.transcript())
-            if (e.type == type)
-                out.push_back(e);
+            if (e.type == type) out.push_back(e);
         return out;
     }
 

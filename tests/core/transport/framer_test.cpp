@@ -14,24 +14,20 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes header(uint16_t type, uint16_t length)
-{
+Bytes header(uint16_t type, uint16_t length) {
     return {static_cast<uint8_t>(type), static_cast<uint8_t>(type >> 8), static_cast<uint8_t>(length),
             static_cast<uint8_t>(length >> 8)};
 }
 
-Bytes packet(uint16_t type, Bytes payload)
-{
+Bytes packet(uint16_t type, Bytes payload) {
     Bytes out = header(type, static_cast<uint16_t>(payload.size()));
     out.insert(out.end(), payload.begin(), payload.end());
     return out;
 }
 
-Bytes join(std::initializer_list<Bytes> parts)
-{
+Bytes join(std::initializer_list<Bytes> parts) {
     Bytes out;
-    for (const Bytes& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
+    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
     return out;
 }
 
@@ -41,15 +37,13 @@ struct Seen {
     bool operator==(const Seen&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& os, const Seen& s)
-{
+std::ostream& operator<<(std::ostream& os, const Seen& s) {
     return os << "{type " << s.type << ", " << s.payload.size() << " bytes}";
 }
 
 class Collector {
 public:
-    void feed(VMPacketFramer& framer, const Bytes& bytes, size_t from, size_t count)
-    {
+    void feed(VMPacketFramer& framer, const Bytes& bytes, size_t from, size_t count) {
         framer.Feed(bytes.data() + from, count, [this](SPtr<CDataPacket>&& p) {
             short length = 0;
             const unsigned char* payload = p->GetPayload(&length);
@@ -59,17 +53,14 @@ public:
     std::vector<Seen> seen;
 };
 
-Bytes big(size_t n)
-{
+Bytes big(size_t n) {
     Bytes b(n);
-    for (size_t i = 0; i < n; ++i)
-        b[i] = static_cast<uint8_t>(i * 31 + 7);
+    for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(i * 31 + 7);
     return b;
 }
 
 // The same stream cut into chunks in several ways gives the same packets.
-TEST(transportFramer, PacketsComeWholeAndInOrderWhateverTheChunks)
-{
+TEST(transportFramer, PacketsComeWholeAndInOrderWhateverTheChunks) {
     const Bytes stream = join({packet(0, {1, 2, 3, 4}), packet(2, {}), packet(1, big(508)), packet(4, {9}),
                                header(7, 0x8001),  // a length with its top bit set: the header alone is dropped
                                packet(9, big(3))});
@@ -89,8 +80,7 @@ TEST(transportFramer, PacketsComeWholeAndInOrderWhateverTheChunks)
 
 // Emptying the queues throws away the packet being assembled, but the
 // packets after it are still framed where they start.
-TEST(transportFramer, DroppedPartialKeepsFramingInStep)
-{
+TEST(transportFramer, DroppedPartialKeepsFramingInStep) {
     const Bytes first = packet(1, big(100));
     const Bytes next = packet(0, {5, 6, 7, 8});
     const Bytes stream = join({first, next});
@@ -116,8 +106,7 @@ TEST(transportFramer, DroppedPartialKeepsFramingInStep)
     }
 }
 
-TEST(transportFramer, ResetStartsOnAPacketBoundary)
-{
+TEST(transportFramer, ResetStartsOnAPacketBoundary) {
     VMPacketFramer framer;
     Collector c;
     const Bytes stale = packet(1, big(40));

@@ -12,8 +12,7 @@ namespace {
 class transportLifetime : public TransportTest {
 protected:
     // A new engine bound to the core; the caller holds its only reference.
-    SPtr<CTransportEngine> makeEngine()
-    {
+    SPtr<CTransportEngine> makeEngine() {
         auto made = SPtr<CTransportEngine>::Adopt(new CTransportEngine());
         made->SetOstrell(core.get());
         return made;
@@ -21,8 +20,7 @@ protected:
 
     // Runs `round` `rounds` times while watching standard error: an engine
     // that had to leave one of its threads running says so there.
-    void runRounds(int rounds, const std::function<void(int)>& round)
-    {
+    void runRounds(int rounds, const std::function<void(int)>& round) {
         engine.Reset();
         ASSERT_TRUE(threadsBackTo(baseline - 1));
         const int before = threadCount();
@@ -38,8 +36,7 @@ protected:
     }
 };
 
-TEST_F(transportLifetime, ReleasedAtOnceAfterDisconnect)
-{
+TEST_F(transportLifetime, ReleasedAtOnceAfterDisconnect) {
     runRounds(25, [&](int) {
         SPtr<CTransportEngine> own = makeEngine();
         ASSERT_EQ(own->Connect(&params), 0) << own->GetLastConnectError().c_str();
@@ -48,8 +45,7 @@ TEST_F(transportLifetime, ReleasedAtOnceAfterDisconnect)
     });
 }
 
-TEST_F(transportLifetime, ReleasedWhileTheLinkIsLost)
-{
+TEST_F(transportLifetime, ReleasedWhileTheLinkIsLost) {
     // The unit drops the link and the client lets go of the engine at once,
     // with or without a disconnect of its own, at a different moment of the
     // connection-lost thread's work in every round.
@@ -59,8 +55,7 @@ TEST_F(transportLifetime, ReleasedWhileTheLinkIsLost)
         ASSERT_TRUE(sim.waitForOpenSessions(1, 2000ms));
         ASSERT_EQ(sim.dropConnections(), 1u);
         std::this_thread::sleep_for(std::chrono::microseconds(250 * (i % 8)));
-        if (i % 2)
-            own->Disconnect(0);
+        if (i % 2) own->Disconnect(0);
         own.Reset();
     });
 }

@@ -7,13 +7,11 @@
 namespace transport_test {
 namespace {
 
-Bytes packetBytes(uint16_t type, const Bytes& payload)
-{
+Bytes packetBytes(uint16_t type, const Bytes& payload) {
     return unitsim::encodePacket(type, payload);
 }
 
-Bytes word(uint32_t v)
-{
+Bytes word(uint32_t v) {
     Bytes b;
     unitsim::putU32(b, v);
     return b;
@@ -23,24 +21,20 @@ class transportReceive : public TransportTest {
 protected:
     // Peeks (flag 1) until the last packet the unit sent is queued; the
     // queue's cursor is then past the end, so the next peek starts at the head.
-    bool settle(short lastType)
-    {
+    bool settle(short lastType) {
         const auto end = std::chrono::steady_clock::now() + 3s;
         while (std::chrono::steady_clock::now() < end) {
             CDataPacket* packet = nullptr;
-            if (engine->Receive(&packet, 100, 1) != 0)
-                continue;
+            if (engine->Receive(&packet, 100, 1) != 0) continue;
             const bool last = packet->GetPacketType() == lastType;
             packet->Release();
-            if (last)
-                return true;
+            if (last) return true;
         }
         return false;
     }
 };
 
-TEST_F(transportReceive, UnitNotificationsReachClientWithoutTheirData)
-{
+TEST_F(transportReceive, UnitNotificationsReachClientWithoutTheirData) {
     connect();
     notifications();
     Bytes data(12, 0x5A);
@@ -65,8 +59,7 @@ TEST_F(transportReceive, UnitNotificationsReachClientWithoutTheirData)
     EXPECT_EQ(engine->ReceiveNotification(&n, 50), 8);
 }
 
-TEST_F(transportReceive, PacketsSortedByType)
-{
+TEST_F(transportReceive, PacketsSortedByType) {
     connect();
     Bytes chunk = packetBytes(unitsim::kTraceData, {'a', 'b'});
     Bytes other = packetBytes(9, {1, 2, 3});
@@ -86,8 +79,7 @@ TEST_F(transportReceive, PacketsSortedByType)
     packet->Release();
 }
 
-TEST_F(transportReceive, DataWhereCommandExpectedStaysQueued)
-{
+TEST_F(transportReceive, DataWhereCommandExpectedStaysQueued) {
     connect();
     Bytes chunk = packetBytes(unitsim::kData, {1, 2, 3});
     Bytes ok = packetBytes(unitsim::kCommand, word(0x80000000));
@@ -114,8 +106,7 @@ TEST_F(transportReceive, DataWhereCommandExpectedStaysQueued)
     EXPECT_EQ(engine->Receive(&packet, 50, 1), 8);
 }
 
-TEST_F(transportReceive, PeekedPacketsComeInOrderAndWrapAround)
-{
+TEST_F(transportReceive, PeekedPacketsComeInOrderAndWrapAround) {
     connect();
     Bytes chunk = packetBytes(unitsim::kData, {1});
     Bytes second = packetBytes(9, {2});
@@ -132,8 +123,7 @@ TEST_F(transportReceive, PeekedPacketsComeInOrderAndWrapAround)
     EXPECT_EQ(seen, (std::vector<int>{1, 2, 1}));
 }
 
-TEST_F(transportReceive, ReceiveWithCancelEndsOnCancelNotOnEarlierSignal)
-{
+TEST_F(transportReceive, ReceiveWithCancelEndsOnCancelNotOnEarlierSignal) {
     connect();
     VMEvent cancel(true, false);
     CVMCmd* command = nullptr;
@@ -160,8 +150,7 @@ TEST_F(transportReceive, ReceiveWithCancelEndsOnCancelNotOnEarlierSignal)
     canceller2.join();
 }
 
-TEST_F(transportReceive, WaitEndsWhenLinkDrops)
-{
+TEST_F(transportReceive, WaitEndsWhenLinkDrops) {
     connect();
     notifications();
     auto waiting = std::async(std::launch::async, [&] {
@@ -179,8 +168,7 @@ TEST_F(transportReceive, WaitEndsWhenLinkDrops)
 
 // Bytes the layer delivered but that make no whole packet yet are thrown
 // away with the queue; the packets after them still start where they should.
-TEST_F(transportReceive, EmptyingDropsThePartPacketAndFramesTheRest)
-{
+TEST_F(transportReceive, EmptyingDropsThePartPacketAndFramesTheRest) {
     setSetting("EnableKeepAlive", 0);  // nothing but the bytes below comes in
     connect();
     const Bytes stale = packetBytes(unitsim::kData, Bytes(300, 0xEE));
@@ -201,8 +189,7 @@ TEST_F(transportReceive, EmptyingDropsThePartPacketAndFramesTheRest)
 
 // A waiter reads the link itself; a second waiter, on another queue, still
 // gets its packets, whichever of them reads.
-TEST_F(transportReceive, WaitersOnBothQueuesGetTheirPackets)
-{
+TEST_F(transportReceive, WaitersOnBothQueuesGetTheirPackets) {
     connect();
     for (int round = 0; round < 4; ++round) {
         auto command = std::async(std::launch::async, [&] {
@@ -241,8 +228,7 @@ TEST_F(transportReceive, WaitersOnBothQueuesGetTheirPackets)
     }
 }
 
-TEST_F(transportReceive, DisconnectEndsAWaitAtOnce)
-{
+TEST_F(transportReceive, DisconnectEndsAWaitAtOnce) {
     connect();
     auto waiting = std::async(std::launch::async, [&] {
         CDataPacket* packet = nullptr;
@@ -262,15 +248,12 @@ TEST_F(transportReceive, DisconnectEndsAWaitAtOnce)
 std::atomic<bool> g_holdCallback{false};
 platform::Event g_callbackReleased{true, false};
 
-long slowCallback(uintptr_t)
-{
-    if (g_holdCallback.load())
-        g_callbackReleased.wait(platform::kInfinite);
+long slowCallback(uintptr_t) {
+    if (g_holdCallback.load()) g_callbackReleased.wait(platform::kInfinite);
     return 0;
 }
 
-TEST_F(transportReceive, SlowNotificationCallbackHoldsBackNoPacket)
-{
+TEST_F(transportReceive, SlowNotificationCallbackHoldsBackNoPacket) {
     init.notificationKind = OSTRELL_NOTIFY_CALLBACK;
     init.callback = &slowCallback;
     core->Initialize(&init);
@@ -298,8 +281,7 @@ TEST_F(transportReceive, SlowNotificationCallbackHoldsBackNoPacket)
 
 class transportKeepAlive : public TransportTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         TransportTest::SetUp();
         setSetting("SendKeepAliveTimer", 100);
         // Long enough for a loaded machine to answer in time, short enough that
@@ -315,39 +297,32 @@ protected:
         baseline = threadCount();
     }
 
-    size_t keepAlivesSent()
-    {
+    size_t keepAlivesSent() {
         size_t n = 0;
         for (auto& e : received(unitsim::kNotification))
-            if (e.code() == 0u)
-                ++n;
+            if (e.code() == 0u) ++n;
         return n;
     }
 
     // Waits until the unit has received `count` keep-alives since its transcript was cleared.
-    bool waitForKeepAlives(size_t count, std::chrono::milliseconds timeout = 3000ms)
-    {
+    bool waitForKeepAlives(size_t count, std::chrono::milliseconds timeout = 3000ms) {
         const auto end = std::chrono::steady_clock::now() + timeout;
         while (keepAlivesSent() < count) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
+            if (std::chrono::steady_clock::now() > end) return false;
             std::this_thread::sleep_for(10ms);
         }
         return true;
     }
 };
 
-TEST_F(transportKeepAlive, AnsweredKeepAlivesKeepTheLink)
-{
+TEST_F(transportKeepAlive, AnsweredKeepAlivesKeepTheLink) {
     connect();
     EXPECT_TRUE(waitForKeepAlives(3));
     EXPECT_TRUE(engine->IsConnected());
-    for (int code : notifications())
-        EXPECT_NE(code, OSTRELL_LINK_LOST);
+    for (int code : notifications()) EXPECT_NE(code, OSTRELL_LINK_LOST);
 }
 
-TEST_F(transportKeepAlive, SilentUnitIsReportedLost)
-{
+TEST_F(transportKeepAlive, SilentUnitIsReportedLost) {
     unitsim::Faults f;
     f.keepAliveSilent = true;
     sim.setFaults(f);
@@ -361,8 +336,7 @@ TEST_F(transportKeepAlive, SilentUnitIsReportedLost)
     EXPECT_TRUE(sim.waitForOpenSessions(0, 3000ms));
 }
 
-TEST_F(transportKeepAlive, DroppedLinkIsReportedLost)
-{
+TEST_F(transportKeepAlive, DroppedLinkIsReportedLost) {
     connect();
     notifications();
     ASSERT_EQ(sim.dropConnections(), 1u);
@@ -371,8 +345,7 @@ TEST_F(transportKeepAlive, DroppedLinkIsReportedLost)
     EXPECT_TRUE(threadsBackTo(baseline));
 }
 
-TEST_F(transportKeepAlive, PauseAndResume)
-{
+TEST_F(transportKeepAlive, PauseAndResume) {
     connect();
     EXPECT_EQ(engine->StopKeepAlive(), 1);
     EXPECT_EQ(engine->StopKeepAlive(), 0);
@@ -397,15 +370,13 @@ TEST_F(transportKeepAlive, PauseAndResume)
     engine->EnableKeepAlive(1);
 }
 
-TEST_F(transportKeepAlive, AlwaysEnabledWaitsWithoutLimitAndKeepsLinkAlive)
-{
+TEST_F(transportKeepAlive, AlwaysEnabledWaitsWithoutLimitAndKeepsLinkAlive) {
     connect();
     CTempEnableKeepAlive always(engine.get());
     auto waiting = std::async(std::launch::async, [&] {
         CDataPacket* packet = nullptr;
         long rc = engine->Receive(&packet, 100, 0);
-        if (packet)
-            packet->Release();
+        if (packet) packet->Release();
         return rc;
     });
     std::this_thread::sleep_for(100ms);
@@ -417,8 +388,7 @@ TEST_F(transportKeepAlive, AlwaysEnabledWaitsWithoutLimitAndKeepsLinkAlive)
     EXPECT_EQ(waiting.get(), 0);
 }
 
-TEST_F(transportKeepAlive, KeepAliveRestartsAfterTraffic)
-{
+TEST_F(transportKeepAlive, KeepAliveRestartsAfterTraffic) {
     connect();
     CDataBuffer buffer;
     CVMCmdRead read(0);

@@ -5,8 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     _VMConnectParams record;
     if (vmconnect::ParseConnectParams(data, size, record)) {
         std::vector<uint8_t> again;

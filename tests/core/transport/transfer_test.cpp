@@ -10,8 +10,7 @@ namespace {
 
 class transportTransfer : public TransportTest {
 protected:
-    std::vector<Progress> readProgress(uint32_t size)
-    {
+    std::vector<Progress> readProgress(uint32_t size) {
         std::vector<Progress> p{{VM_PROGRESS_START, std::nullopt}, {VM_PROGRESS_SIZE, size}, {VM_PROGRESS_RECEIVED, 0}};
         for (uint32_t done = 0; done < size;) {
             done = std::min<uint32_t>(size, done + 508);
@@ -21,8 +20,7 @@ protected:
         return p;
     }
 
-    std::vector<Progress> writeProgress(uint32_t size)
-    {
+    std::vector<Progress> writeProgress(uint32_t size) {
         std::vector<Progress> p{{VM_PROGRESS_START, std::nullopt}, {VM_PROGRESS_SENT, 0}};
         uint32_t done = 0;
         do {
@@ -33,8 +31,7 @@ protected:
         return p;
     }
 
-    long writeTable(uint32_t id, const Bytes& bytes, unsigned long ms = 1000)
-    {
+    long writeTable(uint32_t id, const Bytes& bytes, unsigned long ms = 1000) {
         CVMCmdWrite write;
         write.SetTableID(id);
         write.SetKeyParameter(unitsim::kNoKey);
@@ -43,8 +40,7 @@ protected:
     }
 };
 
-TEST_F(transportTransfer, AdministrationTableReadAndWrittenWithProgressInOrder)
-{
+TEST_F(transportTransfer, AdministrationTableReadAndWrittenWithProgressInOrder) {
     connect();
     progress();
     CDataBuffer buffer;
@@ -62,12 +58,10 @@ TEST_F(transportTransfer, AdministrationTableReadAndWrittenWithProgressInOrder)
     const auto data = received(unitsim::kData);
     ASSERT_FALSE(data.empty());
     EXPECT_EQ(data.back().payload.size(), 16784u % 508);
-    for (size_t i = data.size() - 34; i + 1 < data.size(); ++i)
-        EXPECT_EQ(data[i].payload.size(), 508u);
+    for (size_t i = data.size() - 34; i + 1 < data.size(); ++i) EXPECT_EQ(data[i].payload.size(), 508u);
 }
 
-TEST_F(transportTransfer, MegabyteTableReadAndWritten)
-{
+TEST_F(transportTransfer, MegabyteTableReadAndWritten) {
     const Bytes big = pattern(1u << 20, 11);
     sim.setTable(50, big);
     connect();
@@ -85,8 +79,7 @@ TEST_F(transportTransfer, MegabyteTableReadAndWritten)
     EXPECT_EQ(progress(), writeProgress(1u << 20));
 }
 
-TEST_F(transportTransfer, BlockSizesCutIntoPackets)
-{
+TEST_F(transportTransfer, BlockSizesCutIntoPackets) {
     struct Case {
         uint32_t size;
         std::vector<size_t> packets;
@@ -100,15 +93,13 @@ TEST_F(transportTransfer, BlockSizesCutIntoPackets)
         ASSERT_EQ(writeTable(52, bytes), 0);
         EXPECT_EQ(sim.table(52), bytes);
         std::vector<size_t> sizes;
-        for (auto& e : received(unitsim::kData))
-            sizes.push_back(e.payload.size());
+        for (auto& e : received(unitsim::kData)) sizes.push_back(e.payload.size());
         EXPECT_EQ(sizes, c.packets);
         EXPECT_EQ(progress(), writeProgress(c.size));
     }
 }
 
-TEST_F(transportTransfer, SplitAndMergedWritesStillFrame)
-{
+TEST_F(transportTransfer, SplitAndMergedWritesStillFrame) {
     const Bytes table = pattern(1100, 1);
     sim.setTable(52, table);
     unitsim::Faults f;
@@ -130,8 +121,7 @@ TEST_F(transportTransfer, SplitAndMergedWritesStillFrame)
 
 // Each fault of the unit ends the transfer in its result code, without a
 // hang and without a thread left running.
-TEST_F(transportTransfer, UnitFaultsEndInResultCodes)
-{
+TEST_F(transportTransfer, UnitFaultsEndInResultCodes) {
     using Kind = unitsim::ReplyFault::Kind;
     struct Case {
         const char* name;
@@ -141,16 +131,45 @@ TEST_F(transportTransfer, UnitFaultsEndInResultCodes)
         bool linkLost;
     } cases[] = {
         {"silence", false, [](unitsim::Faults& f) { f.silent = true; }, 8, false},
-        {"READY for READ", false, [](unitsim::Faults& f) { f.replies[unitsim::pa::Read] = {Kind::WrongCode, 0x80000002}; }, 10, false},
-        {"unknown reply", false, [](unitsim::Faults& f) { f.replies[unitsim::pa::Read] = {Kind::WrongCode, 0x80001234}; }, 13, false},
-        {"data for reply", false, [](unitsim::Faults& f) { f.replies[unitsim::pa::Read] = {Kind::DataPacket, 0}; }, 15, false},
-        {"negative length", false, [](unitsim::Faults& f) { f.replies[unitsim::pa::Read] = {Kind::NegativeLength, 0}; }, -1, false},
-        {"short length", false, [](unitsim::Faults& f) { f.replies[unitsim::pa::Read] = {Kind::ShortLength, 0}; }, -1, false},
+        {"READY for READ", false,
+         [](unitsim::Faults& f) {
+             f.replies[unitsim::pa::Read] = {Kind::WrongCode, 0x80000002};
+         },
+         10, false},
+        {"unknown reply", false,
+         [](unitsim::Faults& f) {
+             f.replies[unitsim::pa::Read] = {Kind::WrongCode, 0x80001234};
+         },
+         13, false},
+        {"data for reply", false,
+         [](unitsim::Faults& f) {
+             f.replies[unitsim::pa::Read] = {Kind::DataPacket, 0};
+         },
+         15, false},
+        {"negative length", false,
+         [](unitsim::Faults& f) {
+             f.replies[unitsim::pa::Read] = {Kind::NegativeLength, 0};
+         },
+         -1, false},
+        {"short length", false,
+         [](unitsim::Faults& f) {
+             f.replies[unitsim::pa::Read] = {Kind::ShortLength, 0};
+         },
+         -1, false},
         {"NG for data", false, [](unitsim::Faults& f) { f.ngAtDataPacket = 3; }, 16, false},
         {"stall in read", false, [](unitsim::Faults& f) { f.stallAtDataPacket = 2; }, 8, false},
         {"drop in read", false, [](unitsim::Faults& f) { f.dropAtDataPacket = 2; }, -1, true},
-        {"OK for WRITE", true, [](unitsim::Faults& f) { f.replies[unitsim::pa::Write] = {Kind::WrongCode, 0x80000000}; }, 10, false},
-        {"NG at packet 2", true, [](unitsim::Faults& f) { f.ngAtDataPacket = 2; f.ngError = 2; }, 10, false},
+        {"OK for WRITE", true,
+         [](unitsim::Faults& f) {
+             f.replies[unitsim::pa::Write] = {Kind::WrongCode, 0x80000000};
+         },
+         10, false},
+        {"NG at packet 2", true,
+         [](unitsim::Faults& f) {
+             f.ngAtDataPacket = 2;
+             f.ngError = 2;
+         },
+         10, false},
         {"stall in write", true, [](unitsim::Faults& f) { f.stallAtDataPacket = 3; }, 8, false},
         {"drop in write", true, [](unitsim::Faults& f) { f.dropAtDataPacket = 3; }, -1, true},
     };
@@ -184,8 +203,7 @@ TEST_F(transportTransfer, UnitFaultsEndInResultCodes)
         if (!c.linkLost) {
             EXPECT_FALSE(records.empty());
         }
-        for (const Progress& p : records)
-            EXPECT_NE(p.code, VM_PROGRESS_DONE);
+        for (const Progress& p : records) EXPECT_NE(p.code, VM_PROGRESS_DONE);
         if (std::string(c.name) == "NG at packet 2") {
             EXPECT_EQ(engine->GetLastReturnNGError(), 2);
         }
@@ -202,8 +220,7 @@ TEST_F(transportTransfer, UnitFaultsEndInResultCodes)
     }
 }
 
-TEST_F(transportTransfer, SizesTheUnitAnnouncesAreChecked)
-{
+TEST_F(transportTransfer, SizesTheUnitAnnouncesAreChecked) {
     // The unit announces 10 bytes and sends 20; or announces more than any table.
     sim.setHandler(unitsim::pa::Read, [](unitsim::Session& s, const unitsim::Packet& p) {
         if (p.word(1) == 60u) {
@@ -212,8 +229,7 @@ TEST_F(transportTransfer, SizesTheUnitAnnouncesAreChecked)
         }
         s.reply(unitsim::ap::ReturnOk, {10});
         s.expectNext([](unitsim::Session& s, const unitsim::Packet& q) {
-            if (q.code() == unitsim::pa::Ready)
-                s.answerData(unitsim::Bytes(20, 0xAB));
+            if (q.code() == unitsim::pa::Ready) s.answerData(unitsim::Bytes(20, 0xAB));
             return true;
         });
     });
@@ -235,8 +251,7 @@ TEST_F(transportTransfer, SizesTheUnitAnnouncesAreChecked)
     EXPECT_FALSE(sim.waitForCommand(unitsim::pa::Write, 50ms));
 }
 
-TEST_F(transportTransfer, FilesSentAndReceived)
-{
+TEST_F(transportTransfer, FilesSentAndReceived) {
     connect();
     const Bytes content = pattern(1500, 8);
     FILE* in = std::tmpfile();
@@ -280,8 +295,7 @@ TEST_F(transportTransfer, FilesSentAndReceived)
     std::fclose(out);
 }
 
-TEST_F(transportTransfer, OperationsWithoutConnectionReturnNotConnected)
-{
+TEST_F(transportTransfer, OperationsWithoutConnectionReturnNotConnected) {
     CDataBuffer buffer;
     CVMCmdRead read(0);
     CVMCmdWrite write;

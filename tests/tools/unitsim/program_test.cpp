@@ -16,97 +16,102 @@ namespace {
 
 // The build passes the program's path; UNITSIM_PROGRAM can point elsewhere.
 const char* programPath() {
-  const char* p = std::getenv("UNITSIM_PROGRAM");
-  return p ? p : UNITSIM_PROGRAM_PATH;
+    const char* p = std::getenv("UNITSIM_PROGRAM");
+    return p ? p : UNITSIM_PROGRAM_PATH;
 }
 
 struct Program {
-  pid_t pid = -1;
-  int out = -1;
+    pid_t pid = -1;
+    int out = -1;
 
-  bool spawn(std::vector<std::string> args) {
-    int fds[2];
-    if (::pipe(fds) != 0) return false;
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
-    posix_spawn_file_actions_addclose(&fa, fds[0]);
-    std::vector<char*> argv;
-    args.insert(args.begin(), programPath());
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int r = posix_spawn(&pid, programPath(), &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    ::close(fds[1]);
-    out = fds[0];
-    return r == 0;
-  }
-
-  std::string readLine(std::chrono::milliseconds timeout) {
-    std::string line;
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    char ch;
-    while (std::chrono::steady_clock::now() < deadline) {
-      pollfd p{out, POLLIN, 0};
-      if (::poll(&p, 1, 100) != 1) continue;
-      if (::read(out, &ch, 1) != 1 || ch == '\n') break;
-      line += ch;
+    bool spawn(std::vector<std::string> args) {
+        int fds[2];
+        if (::pipe(fds) != 0) return false;
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
+        posix_spawn_file_actions_addclose(&fa, fds[0]);
+        std::vector<char*> argv;
+        args.insert(args.begin(), programPath());
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int r = posix_spawn(&pid, programPath(), &fa, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&fa);
+        ::close(fds[1]);
+        out = fds[0];
+        return r == 0;
     }
-    return line;
-  }
 
-  int wait() {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    pid = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
-  ~Program() {
-    if (pid > 0) {
-      ::kill(pid, SIGKILL);
-      wait();
+    std::string readLine(std::chrono::milliseconds timeout) {
+        std::string line;
+        auto deadline = std::chrono::steady_clock::now() + timeout;
+        char ch;
+        while (std::chrono::steady_clock::now() < deadline) {
+            pollfd p{out, POLLIN, 0};
+            if (::poll(&p, 1, 100) != 1) continue;
+            if (::read(out, &ch, 1) != 1 || ch == '\n') break;
+            line += ch;
+        }
+        return line;
     }
-    if (out >= 0) ::close(out);
-  }
+
+    int wait() {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    ~Program() {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            wait();
+        }
+        if (out >= 0) ::close(out);
+    }
 };
 
 TEST(unitsimProgram, ServesUntilTerminated) {
-  Program p;
-  ASSERT_TRUE(p.spawn({"--port", "0", "--layout", "11", "--login", "abcdefgh"}));
-  std::string line = p.readLine(5000ms);
-  const std::string prefix = "unitsim listening on 127.0.0.1:";
-  ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
-  ASSERT_NE(line.find(" (layout 11)"), std::string::npos) << line;
-  int port = std::atoi(line.c_str() + prefix.size());
-  ASSERT_GT(port, 0);
+    Program p;
+    ASSERT_TRUE(p.spawn({"--port", "0", "--layout", "11", "--login", "abcdefgh"}));
+    std::string line = p.readLine(5000ms);
+    const std::string prefix = "unitsim listening on 127.0.0.1:";
+    ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+    ASSERT_NE(line.find(" (layout 11)"), std::string::npos) << line;
+    int port = std::atoi(line.c_str() + prefix.size());
+    ASSERT_GT(port, 0);
 
-  RawClient c;
-  ASSERT_TRUE(c.connect(uint16_t(port)));
-  c.sendCommand(0x05, {24});
-  ASSERT_EQ(c.receiveCommand()->word(0), 0x80000002u);
-  c.sendData(connectRecord("abcdefgh", ""));
-  ASSERT_EQ(c.receiveCommand()->word(0), 0x80000000u);
-  c.sendCommand(0x03, {0});
-  auto r = c.receiveCommand();
-  ASSERT_TRUE(r);
-  EXPECT_EQ(r->word(1), 16784u);
+    RawClient c;
+    ASSERT_TRUE(c.connect(uint16_t(port)));
+    c.sendCommand(0x05, {24});
+    ASSERT_EQ(c.receiveCommand()->word(0), 0x80000002u);
+    c.sendData(connectRecord("abcdefgh", ""));
+    ASSERT_EQ(c.receiveCommand()->word(0), 0x80000000u);
+    c.sendCommand(0x03, {0});
+    auto r = c.receiveCommand();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->word(1), 16784u);
 
-  ::kill(p.pid, SIGTERM);
-  EXPECT_EQ(p.wait(), 0);
+    ::kill(p.pid, SIGTERM);
+    EXPECT_EQ(p.wait(), 0);
 }
 
 TEST(unitsimProgram, RejectsBadArguments) {
-  const std::vector<std::vector<std::string>> cases = {
-      {"--layout", "12"}, {"--port", "x"}, {"--port", "70000"}, {"--login", "short"},
-      {"--password", "seventeen-chars!!"}, {"--bogus", "1"}, {"--port"},
-  };
-  for (const auto& args : cases) {
-    SCOPED_TRACE(args.front());
-    Program p;
-    ASSERT_TRUE(p.spawn(args));
-    EXPECT_EQ(p.wait(), 2);
-  }
+    const std::vector<std::vector<std::string>> cases = {
+        {"--layout", "12"},
+        {"--port", "x"},
+        {"--port", "70000"},
+        {"--login", "short"},
+        {"--password", "seventeen-chars!!"},
+        {"--bogus", "1"},
+        {"--port"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args.front());
+        Program p;
+        ASSERT_TRUE(p.spawn(args));
+        EXPECT_EQ(p.wait(), 2);
+    }
 }
 
 }  // namespace

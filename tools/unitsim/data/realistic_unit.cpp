@@ -30,64 +30,66 @@ constexpr std::size_t kOutsideNumberTable = 2048;
 constexpr std::size_t kCallerNameTable = 12002;
 constexpr uint16_t kTextType = 8;
 
-bool KnownLayout(int layout) { return layout == 10 || layout == 11 || layout == 20; }
+bool KnownLayout(int layout) {
+    return layout == 10 || layout == 11 || layout == 20;
+}
 
 // ------------------------------------------------------------ PBX default values
 
 // One row of the flat default-value list: its text, or the choice index of a
 // choice row (rows 67 and 69).
 struct DefaultRow {
-  std::string text;
-  int choice = -1;
+    std::string text;
+    int choice = -1;
 };
 
 // The PBX default values of this unit, rows 1 to 82 in the codec's order.
 std::vector<DefaultRow> PbxDefaultRows() {
-  std::vector<DefaultRow> rows;
-  auto text = [&rows](std::string v) { rows.push_back({std::move(v), -1}); };
-  for (int i = 0; i < 4; ++i) text("100");  // operator extension, day/night/lunch/break
-  text("3");                                // maximum extension number length
-  for (int n = 1; n <= 24; ++n) text(std::to_string(200 + n));  // VPS ports 201-224
-  text("5");                                // call waiting sequence
-  for (int n = 1; n <= 33; ++n) text("");   // paging codes of groups 1-32 and of all groups
-  for (int n = 0; n < 3; ++n) text("");     // EFA transfer and its reconnect sequences
-  rows.push_back({"", 1});                  // flash time: second choice
-  text("2000");                             // maximum time to wait for dial tone (ms)
-  rows.push_back({"", 0});                  // dial start mode: first choice
-  text("500");                              // off hook delay (ms)
-  for (int n = 0; n < 3; ++n) text("-10");  // beep tone amplitudes (dBm)
-  text("-6");                               // DTMF output amplitude (dBm)
-  text("0");                                // gain for input signal (dB)
-  text("0");                                // gain for output signal (dB)
-  text("-20");                              // AGC optimum level
-  text("-30");                              // AGC minimum level
-  text("1");                                // AGC noise suppression
-  text("4");                                // AGC N coefficient for gain down
-  text("2");                                // AGC N coefficient for gain up
-  text("5");                                // waiting time for receiving caller ID (s)
-  return rows;
+    std::vector<DefaultRow> rows;
+    auto text = [&rows](std::string v) { rows.push_back({std::move(v), -1}); };
+    for (int i = 0; i < 4; ++i) text("100");                      // operator extension, day/night/lunch/break
+    text("3");                                                    // maximum extension number length
+    for (int n = 1; n <= 24; ++n) text(std::to_string(200 + n));  // VPS ports 201-224
+    text("5");                                                    // call waiting sequence
+    for (int n = 1; n <= 33; ++n) text("");                       // paging codes of groups 1-32 and of all groups
+    for (int n = 0; n < 3; ++n) text("");                         // EFA transfer and its reconnect sequences
+    rows.push_back({"", 1});                                      // flash time: second choice
+    text("2000");                                                 // maximum time to wait for dial tone (ms)
+    rows.push_back({"", 0});                                      // dial start mode: first choice
+    text("500");                                                  // off hook delay (ms)
+    for (int n = 0; n < 3; ++n) text("-10");                      // beep tone amplitudes (dBm)
+    text("-6");                                                   // DTMF output amplitude (dBm)
+    text("0");                                                    // gain for input signal (dB)
+    text("0");                                                    // gain for output signal (dB)
+    text("-20");                                                  // AGC optimum level
+    text("-30");                                                  // AGC minimum level
+    text("1");                                                    // AGC noise suppression
+    text("4");                                                    // AGC N coefficient for gain down
+    text("2");                                                    // AGC N coefficient for gain up
+    text("5");                                                    // waiting time for receiving caller ID (s)
+    return rows;
 }
 
 CParametersNode* AddRow(CParametersTree& tree, const DefaultRow& row) {
-  auto* node = new CParametersNode();
-  auto* d = new CParameterDescriptor();
-  d->SetParameterType(kTextType);
-  node->SetParameterDescriptor(d);
-  CParametersNode* inserted = tree.InsertItem(node, nullptr);
-  if (row.choice >= 0) {
-    for (int i = 0; i <= std::max(row.choice, 2); ++i) d->InsertEnum(CVariant(std::to_string(i).c_str()));
-    d->SetSelectedEnum(row.choice, true);
-  } else {
-    d->SetValue(row.text.c_str());
-  }
-  return inserted;
+    auto* node = new CParametersNode();
+    auto* d = new CParameterDescriptor();
+    d->SetParameterType(kTextType);
+    node->SetParameterDescriptor(d);
+    CParametersNode* inserted = tree.InsertItem(node, nullptr);
+    if (row.choice >= 0) {
+        for (int i = 0; i <= std::max(row.choice, 2); ++i) d->InsertEnum(CVariant(std::to_string(i).c_str()));
+        d->SetSelectedEnum(row.choice, true);
+    } else {
+        d->SetValue(row.text.c_str());
+    }
+    return inserted;
 }
 
 bool WritePbxDefaults(CEncoderDecoder& codec, _ADMIEX& admi) {
-  CParametersTree list;
-  for (const DefaultRow& row : PbxDefaultRows())
-    if (!AddRow(list, row)) return false;
-  return codec.EncodeDefaultParameters(&admi, &list) == 1;
+    CParametersTree list;
+    for (const DefaultRow& row : PbxDefaultRows())
+        if (!AddRow(list, row)) return false;
+    return codec.EncodeDefaultParameters(&admi, &list) == 1;
 }
 
 // ------------------------------------------------------------ security and hardware
@@ -96,26 +98,26 @@ bool WritePbxDefaults(CEncoderDecoder& codec, _ADMIEX& admi) {
 // values (its security and hardware-settings node tables), walked by position:
 // a node is a value text, a choice (index of `choices` entries) or a group.
 CParametersNode* AddValue(CParametersTree& tree, CParametersNode* parent, const std::string& text) {
-  auto* node = new CParametersNode();
-  auto* d = new CParameterDescriptor();
-  d->SetParameterType(kTextType);
-  d->SetValue(text.c_str());
-  node->SetParameterDescriptor(d);
-  return tree.InsertItem(node, parent, nullptr);
+    auto* node = new CParametersNode();
+    auto* d = new CParameterDescriptor();
+    d->SetParameterType(kTextType);
+    d->SetValue(text.c_str());
+    node->SetParameterDescriptor(d);
+    return tree.InsertItem(node, parent, nullptr);
 }
 
 CParametersNode* AddChoice(CParametersTree& tree, CParametersNode* parent, int index, int choices = 2) {
-  CParametersNode* node = AddValue(tree, parent, "");
-  CParameterDescriptor* d = node->GetParameterDescriptor();
-  for (int i = 0; i < choices; ++i) d->InsertEnum(CVariant(std::to_string(i).c_str()));
-  d->SetSelectedEnum(index, true);
-  return node;
+    CParametersNode* node = AddValue(tree, parent, "");
+    CParameterDescriptor* d = node->GetParameterDescriptor();
+    for (int i = 0; i < choices; ++i) d->InsertEnum(CVariant(std::to_string(i).c_str()));
+    d->SetSelectedEnum(index, true);
+    return node;
 }
 
 CParametersNode* AddGroup(CParametersTree& tree, CParametersNode* parent) {
-  auto* node = new CParametersNode();
-  node->SetParameterDescriptor(new CParameterDescriptor());
-  return tree.InsertItem(node, parent, nullptr);
+    auto* node = new CParametersNode();
+    node->SetParameterDescriptor(new CParameterDescriptor());
+    return tree.InsertItem(node, parent, nullptr);
 }
 
 constexpr int kEnabled = 0, kDisabled = 1;  // choice indexes of the on/off lists
@@ -125,469 +127,477 @@ constexpr int kEnabled = 0, kDisabled = 1;  // choice indexes of the on/off list
 // and the message manager. Subscribers: minimum password length 4, disconnect
 // after 3 login failures, new mailboxes get the fixed default password 5937.
 bool WriteSecurityDefaults(CEncoderDecoder& codec, _ADMIEX& admi) {
-  CParametersTree tree;
-  CParametersNode* admin = AddGroup(tree, nullptr);
-  AddValue(tree, admin, "");  // administrator password: no user stream, so empty
-  AddValue(tree, admin, "3");
-  AddChoice(tree, admin, kDisabled);
-  AddValue(tree, admin, "");  // system manager password
-  AddChoice(tree, admin, kDisabled);
-  AddValue(tree, admin, "");  // message manager password
-  CParametersNode* subscriber = AddGroup(tree, nullptr);
-  AddValue(tree, subscriber, "4");
-  AddChoice(tree, subscriber, kEnabled);
-  AddValue(tree, subscriber, "3");
-  AddChoice(tree, subscriber, kEnabled);
-  CParametersNode* defaultPassword = AddGroup(tree, subscriber);
-  CParametersNode* fixed = AddValue(tree, defaultPassword, "5937");
-  CParametersNode* prefix = AddValue(tree, defaultPassword, "83");
-  if (!admin || !subscriber || !fixed || !prefix) return false;
-  fixed->GetParameterDescriptor()->SetGenericAttributes(ParamAttr::kOption | ParamAttr::kOptionGroupStart);
-  fixed->GetParameterDescriptor()->SetState(ParamState::kOn);
-  prefix->GetParameterDescriptor()->SetGenericAttributes(ParamAttr::kOption);
-  return codec.EncodeSystemSecurity(&admi, &tree) == 1;
+    CParametersTree tree;
+    CParametersNode* admin = AddGroup(tree, nullptr);
+    AddValue(tree, admin, "");  // administrator password: no user stream, so empty
+    AddValue(tree, admin, "3");
+    AddChoice(tree, admin, kDisabled);
+    AddValue(tree, admin, "");  // system manager password
+    AddChoice(tree, admin, kDisabled);
+    AddValue(tree, admin, "");  // message manager password
+    CParametersNode* subscriber = AddGroup(tree, nullptr);
+    AddValue(tree, subscriber, "4");
+    AddChoice(tree, subscriber, kEnabled);
+    AddValue(tree, subscriber, "3");
+    AddChoice(tree, subscriber, kEnabled);
+    CParametersNode* defaultPassword = AddGroup(tree, subscriber);
+    CParametersNode* fixed = AddValue(tree, defaultPassword, "5937");
+    CParametersNode* prefix = AddValue(tree, defaultPassword, "83");
+    if (!admin || !subscriber || !fixed || !prefix) return false;
+    fixed->GetParameterDescriptor()->SetGenericAttributes(ParamAttr::kOption | ParamAttr::kOptionGroupStart);
+    fixed->GetParameterDescriptor()->SetState(ParamState::kOn);
+    prefix->GetParameterDescriptor()->SetGenericAttributes(ParamAttr::kOption);
+    return codec.EncodeSystemSecurity(&admi, &tree) == 1;
 }
 
 // One beep tone group: frequency choice, amplitude (dBm), duration (ms).
 CParametersNode* AddBeepTone(CParametersTree& tree, CParametersNode* global, int frequency) {
-  CParametersNode* group = AddGroup(tree, global);
-  AddChoice(tree, group, frequency, 6);
-  AddValue(tree, group, "0");
-  AddValue(tree, group, "600");
-  return group;
+    CParametersNode* group = AddGroup(tree, global);
+    AddChoice(tree, group, frequency, 6);
+    AddValue(tree, group, "0");
+    AddValue(tree, group, "600");
+    return group;
 }
 
 // The global line parameters and the 24 port records.
 bool WriteHardwareDefaults(CEncoderDecoder& codec, _ADMIEX& admi) {
-  CParametersTree tree;
-  CParametersNode* global = AddGroup(tree, nullptr);
-  AddChoice(tree, global, 2, 4);  // flash time 600 ms of 100/300/600/900
-  AddChoice(tree, global, 0, 7);  // CPC signal
-  AddValue(tree, global, "1");     // disconnect time (s)
-  AddValue(tree, global, "0");     // delay after dialling before analysis (ms)
-  AddValue(tree, global, "5000");  // maximum time to wait for dial tone (ms)
-  AddChoice(tree, global, 0);      // dial start mode
-  AddValue(tree, global, "3000");  // off hook delay (ms)
-  AddValue(tree, global, "60");    // delay after dialling before on hook (s)
-  AddBeepTone(tree, global, 3);    // record start beep tone
-  AddBeepTone(tree, global, 3);    // 2-way record start beep tone
-  AddValue(tree, AddBeepTone(tree, global, 3), "16");  // 2-way beep tone and its interval (s)
-  AddValue(tree, global, "110");   // DTMF cut length (ms)
-  AddValue(tree, global, "2");     // minimum message length (s)
-  AddChoice(tree, global, kEnabled);  // call progress tone detection for inbound calls
+    CParametersTree tree;
+    CParametersNode* global = AddGroup(tree, nullptr);
+    AddChoice(tree, global, 2, 4);                       // flash time 600 ms of 100/300/600/900
+    AddChoice(tree, global, 0, 7);                       // CPC signal
+    AddValue(tree, global, "1");                         // disconnect time (s)
+    AddValue(tree, global, "0");                         // delay after dialling before analysis (ms)
+    AddValue(tree, global, "5000");                      // maximum time to wait for dial tone (ms)
+    AddChoice(tree, global, 0);                          // dial start mode
+    AddValue(tree, global, "3000");                      // off hook delay (ms)
+    AddValue(tree, global, "60");                        // delay after dialling before on hook (s)
+    AddBeepTone(tree, global, 3);                        // record start beep tone
+    AddBeepTone(tree, global, 3);                        // 2-way record start beep tone
+    AddValue(tree, AddBeepTone(tree, global, 3), "16");  // 2-way beep tone and its interval (s)
+    AddValue(tree, global, "110");                       // DTMF cut length (ms)
+    AddValue(tree, global, "2");                         // minimum message length (s)
+    AddChoice(tree, global, kEnabled);                   // call progress tone detection for inbound calls
 
-  const std::string busyReorderNone = CParametersTree::GetEnumTextByID(CodecEnum::kBusyReorderNone).str();
-  CParametersNode* ports = AddGroup(tree, nullptr);
-  for (int port = 0; port < 24; ++port) {
-    CParametersNode* p = AddGroup(tree, ports);
-    AddChoice(tree, p, 0);        // compression mode
-    AddValue(tree, p, "-3");      // gain for input signal (dB)
-    AddValue(tree, p, "-2");      // gain for output signal (dB)
-    AddValue(tree, p, "-38");     // DTMF detection sensitivity (dBm)
-    AddValue(tree, p, "6.0");     // DTMF standard twist (dB)
-    AddValue(tree, p, "7.0");     // DTMF reverse twist (dB)
-    AddValue(tree, p, "40");      // DTMF guard time (ms)
-    AddValue(tree, p, "40");      // DTMF interdigit pause (ms)
-    AddValue(tree, p, "-35");     // call progress tone detection sensitivity (dBm)
-    AddChoice(tree, p, kDisabled);  // first tone for ringback tone detection
-    AddValue(tree, p, "1000");    // dial tone detection time (ms)
-    AddValue(tree, p, busyReorderNone);  // busy/reorder threshold time: none
-    AddValue(tree, p, "3");       // number of glitches
-    AddValue(tree, p, "56");      // glitch time (ms)
-    AddChoice(tree, p, kDisabled);  // unique cyclic tone detection
-    AddChoice(tree, p, kEnabled);   // silence detection for off hook detection
-    AddValue(tree, p, "-48");     // CNG detection sensitivity (dBm)
-    AddValue(tree, p, "-45");     // VOX detection sensitivity (dBm)
-    AddValue(tree, p, "10000");   // VOX undetected length (ms)
-    AddChoice(tree, p, kEnabled);   // AGC
-    AddValue(tree, p, "-6");      // AGC optimum level
-    AddValue(tree, p, "-17");     // AGC minimum level
-    AddValue(tree, p, "2");       // AGC noise suppression gain
-    AddValue(tree, p, "1");       // AGC N coefficient for gain down
-    AddValue(tree, p, "2");       // AGC N coefficient for gain up
-    AddChoice(tree, p, kEnabled);   // echo canceller
-    AddValue(tree, p, "-4");      // DTMF output amplitude (dBm)
-    AddValue(tree, p, "2.0");     // DTMF output twist (dB)
-  }
-  return codec.EncodeHardwareSettings(&admi, &tree) == 1;
+    const std::string busyReorderNone = CParametersTree::GetEnumTextByID(CodecEnum::kBusyReorderNone).str();
+    CParametersNode* ports = AddGroup(tree, nullptr);
+    for (int port = 0; port < 24; ++port) {
+        CParametersNode* p = AddGroup(tree, ports);
+        AddChoice(tree, p, 0);               // compression mode
+        AddValue(tree, p, "-3");             // gain for input signal (dB)
+        AddValue(tree, p, "-2");             // gain for output signal (dB)
+        AddValue(tree, p, "-38");            // DTMF detection sensitivity (dBm)
+        AddValue(tree, p, "6.0");            // DTMF standard twist (dB)
+        AddValue(tree, p, "7.0");            // DTMF reverse twist (dB)
+        AddValue(tree, p, "40");             // DTMF guard time (ms)
+        AddValue(tree, p, "40");             // DTMF interdigit pause (ms)
+        AddValue(tree, p, "-35");            // call progress tone detection sensitivity (dBm)
+        AddChoice(tree, p, kDisabled);       // first tone for ringback tone detection
+        AddValue(tree, p, "1000");           // dial tone detection time (ms)
+        AddValue(tree, p, busyReorderNone);  // busy/reorder threshold time: none
+        AddValue(tree, p, "3");              // number of glitches
+        AddValue(tree, p, "56");             // glitch time (ms)
+        AddChoice(tree, p, kDisabled);       // unique cyclic tone detection
+        AddChoice(tree, p, kEnabled);        // silence detection for off hook detection
+        AddValue(tree, p, "-48");            // CNG detection sensitivity (dBm)
+        AddValue(tree, p, "-45");            // VOX detection sensitivity (dBm)
+        AddValue(tree, p, "10000");          // VOX undetected length (ms)
+        AddChoice(tree, p, kEnabled);        // AGC
+        AddValue(tree, p, "-6");             // AGC optimum level
+        AddValue(tree, p, "-17");            // AGC minimum level
+        AddValue(tree, p, "2");              // AGC noise suppression gain
+        AddValue(tree, p, "1");              // AGC N coefficient for gain down
+        AddValue(tree, p, "2");              // AGC N coefficient for gain up
+        AddChoice(tree, p, kEnabled);        // echo canceller
+        AddValue(tree, p, "-4");             // DTMF output amplitude (dBm)
+        AddValue(tree, p, "2.0");            // DTMF output twist (dB)
+    }
+    return codec.EncodeHardwareSettings(&admi, &tree) == 1;
 }
 
 // ------------------------------------------------------------ administration table
 
-std::size_t ServiceGroupOffset(int layout) { return layout == 20 ? kServiceGroupOffset20 : kServiceGroupOffset1x; }
-std::size_t PortGroupsOffset(int layout) { return layout == 20 ? kPortGroupsOffset20 : kPortGroupsOffset1x; }
-std::size_t TrunkGroupsOffset(int layout) { return layout == 20 ? kTrunkGroupsOffset20 : kTrunkGroupsOffset1x; }
+std::size_t ServiceGroupOffset(int layout) {
+    return layout == 20 ? kServiceGroupOffset20 : kServiceGroupOffset1x;
+}
+std::size_t PortGroupsOffset(int layout) {
+    return layout == 20 ? kPortGroupsOffset20 : kPortGroupsOffset1x;
+}
+std::size_t TrunkGroupsOffset(int layout) {
+    return layout == 20 ? kTrunkGroupsOffset20 : kTrunkGroupsOffset1x;
+}
 
 // One service group as a new unit holds it: the system greeting, the
 // automated attendant by day and voice mail in the other time modes, the
 // first prompt mode, the default weekly time frame, no caller-ID/DID routing.
 void WriteServiceGroup(unsigned char* r, int layout) {
-  const unsigned char version = static_cast<unsigned char>(layout);
-  const vpcodec::ServiceGroupLayout& at = vpcodec::ServiceGroupLayoutFor(version);
-  const std::size_t size = layout == 20 ? cllsrv::kSize : cllsrv_v1_1::kSize;
-  std::memset(r, 0xFF, size);
-  r[at.mode] = 0;
-  for (int t = 0; t < vpcodec::srvgrp::kTimeModes; ++t) {
-    r[at.greeting + t] = vpcodec::srvgrp::kGreetingSystem;
-    r[at.option + t] = t == 0 ? 1 : 0;  // automated attendant by day, voice mail otherwise
-    r[at.prompt + t] = 254;
-    r[at.rotary + t] = 254;
-    r[at.delay + t] = 0;
-  }
-  vpcodec::EncodeDefaultTimeFrameDLB(reinterpret_cast<tmfrm_inf*>(r + at.timeFrame));
-  r[at.routing] = 0;
+    const unsigned char version = static_cast<unsigned char>(layout);
+    const vpcodec::ServiceGroupLayout& at = vpcodec::ServiceGroupLayoutFor(version);
+    const std::size_t size = layout == 20 ? cllsrv::kSize : cllsrv_v1_1::kSize;
+    std::memset(r, 0xFF, size);
+    r[at.mode] = 0;
+    for (int t = 0; t < vpcodec::srvgrp::kTimeModes; ++t) {
+        r[at.greeting + t] = vpcodec::srvgrp::kGreetingSystem;
+        r[at.option + t] = t == 0 ? 1 : 0;  // automated attendant by day, voice mail otherwise
+        r[at.prompt + t] = 254;
+        r[at.rotary + t] = 254;
+        r[at.delay + t] = 0;
+    }
+    vpcodec::EncodeDefaultTimeFrameDLB(reinterpret_cast<tmfrm_inf*>(r + at.timeFrame));
+    r[at.routing] = 0;
 }
 
 bool BuildAdminTable(int layout, Bytes& out) {
-  const std::size_t size = adminTableSize(layout);
-  auto admi = std::make_unique<_ADMIEX>();
-  std::memset(admi.get(), 0xFF, sizeof *admi);
-  admi->version = static_cast<unsigned char>(layout);
-  std::memset(admi->reserved, 0, sizeof admi->reserved);
-  const vpcodec::AdmiLayout at = vpcodec::AdmiLayoutFor(admi->version);
+    const std::size_t size = adminTableSize(layout);
+    auto admi = std::make_unique<_ADMIEX>();
+    std::memset(admi.get(), 0xFF, sizeof *admi);
+    admi->version = static_cast<unsigned char>(layout);
+    std::memset(admi->reserved, 0, sizeof admi->reserved);
+    const vpcodec::AdmiLayout at = vpcodec::AdmiLayoutFor(admi->version);
 
-  PutLE16(admi->image + vpcodec::kAdmiModelCode, kRealisticModelCode);
+    PutLE16(admi->image + vpcodec::kAdmiModelCode, kRealisticModelCode);
 
-  // PBX environment: the model's first PBX, the first integration mode.
-  CEncoderDecoder codec;
-  unsigned char* pbx = admi->image + at.pbx;
-  const ORV_TYPE orv = codec.GetSelectedORVFromAdmi(reinterpret_cast<pbxinf*>(pbx), kRealisticModelCode);
-  COrvPbxIntegrationRelativeParams relation(static_cast<unsigned char>(orv));
-  const unsigned char* pbxVector = relation.GetPBXVector();
-  const unsigned char* subVector = relation.GetSubPBXVector();
-  if (pbxVector && pbxVector[0] > 0) {
-    if (const _PBX_TYPE_CELL* cell = FindPbx(static_cast<PBX_TYPE>(pbxVector[1])))
-      pbx[0] = static_cast<unsigned char>(cell->family);
-    pbx[1] = subVector && subVector[0] > 0 ? subVector[1] : 0xFF;
-  }
-  pbx[2] = static_cast<unsigned char>(g_IntegrationModeTable[0].code);
-  pbx[228] = 3;   // message waiting lamp retry time
-  pbx[229] = 10;  // message waiting lamp interval (min)
-  pbx[262] = 1;   // receiving caller ID
-
-  // Security and hardware settings of a new unit; the PBX default values then
-  // set the line parameters that depend on the PBX.
-  if (!WriteSecurityDefaults(codec, *admi) || !WriteHardwareDefaults(codec, *admi)) return false;
-  if (!WritePbxDefaults(codec, *admi)) return false;
-
-  // Time setting: 24-hour clock, no PBX synchronisation, daily hours, no
-  // daylight saving.
-  unsigned char* time = admi->image + at.timeSetting;
-  time[0] = 0;
-  time[1] = 0;
-  const unsigned char hours[3] = {8, 12, 18};
-  for (int i = 0; i < 3; ++i) {
-    time[2 + 4 * i] = hours[i];
-    time[3 + 4 * i] = 0;
-  }
-
-  // Prompt setting: the first language as primary, no further languages;
-  // ten guidance slots, the first with language code 0 (the unit's only
-  // installed language), each with 12-hour announcements in the first
-  // clock form.
-  unsigned char* prompt = admi->image + at.promptSetting;
-  prompt[0] = 0;
-  for (int i = 12; i < 16; ++i) prompt[i] = 3;
-  for (int s = 0; s < 10; ++s) {
-    unsigned char* slot = prompt + 16 + 32 + 40 * s;
-    slot[0] = s == 0 ? 0 : 0xFF;
-    slot[1] = 0;
-    slot[2] = 0;
-    slot[3] = 1;
-    slot[4] = 1;
-  }
-
-  // Fax management: not automatic, no coverage, no notification.
-  unsigned char* fax = admi->image + at.fax;
-  fax[0] = 0;
-  fax[9] = 30;
-  fax[layout == 20 ? 14 : 13] = 0;
-  fax[layout == 20 ? 15 : 14] = 0;
-
-  // Transfer to outside: no sequences, the first answer mode.
-  unsigned char* outside = admi->image + at.outside;
-  outside[48] = 0;
-  outside[98] = 0;
-
-  // Caller-ID modify tables: 10 digits, no local area or call codes, no
-  // long-distance digits.
-  unsigned char* cmt = admi->image + at.callerIdModify;
-  cmt[0] = 10;
-  for (int index = 0; index < 4; ++index) {
-    for (int i = 0; i < 10; ++i) {
-      unsigned char* code = cmt + 1 + 160 * index + 16 * i;
-      code[6] = 0;
-      code[7] = 0;
-      code[12] = 0;
+    // PBX environment: the model's first PBX, the first integration mode.
+    CEncoderDecoder codec;
+    unsigned char* pbx = admi->image + at.pbx;
+    const ORV_TYPE orv = codec.GetSelectedORVFromAdmi(reinterpret_cast<pbxinf*>(pbx), kRealisticModelCode);
+    COrvPbxIntegrationRelativeParams relation(static_cast<unsigned char>(orv));
+    const unsigned char* pbxVector = relation.GetPBXVector();
+    const unsigned char* subVector = relation.GetSubPBXVector();
+    if (pbxVector && pbxVector[0] > 0) {
+        if (const _PBX_TYPE_CELL* cell = FindPbx(static_cast<PBX_TYPE>(pbxVector[1])))
+            pbx[0] = static_cast<unsigned char>(cell->family);
+        pbx[1] = subVector && subVector[0] > 0 ? subVector[1] : 0xFF;
     }
-    cmt[641 + 8 * index] = 1;
-    cmt[647 + 8 * index] = 0;
-  }
-  admi->image[at.vmMenuPorts] = 4;
+    pbx[2] = static_cast<unsigned char>(g_IntegrationModeTable[0].code);
+    pbx[228] = 3;   // message waiting lamp retry time
+    pbx[229] = 10;  // message waiting lamp interval (min)
+    pbx[262] = 1;   // receiving caller ID
 
-  // E-mail integration: off, no server, 10 MB largest message, the usual
-  // SMTP and POP3 ports, no authentication.
-  unsigned char* email = admi->image + at.email;
-  const std::size_t maxLength = layout == 10 ? 225 : 321;
-  email[0] = 0;
-  email[maxLength] = 10;
-  PutLE16(email + maxLength + 1, 25);
-  PutLE16(email + maxLength + 3, 110);
-  email[maxLength + 5] = 0;   // POP before SMTP
-  email[maxLength + 134] = 0;  // SMTP authentication
-  email[maxLength + 263] = 0;  // SMTP over SSL
-  email[maxLength + 264] = 0;  // POP over SSL
-  if (layout == 20) {
-    email[193] = 0;  // SMTP server: an empty name
-    email[586] = 0;  // POP3 server: an empty name
-  }
+    // Security and hardware settings of a new unit; the PBX default values then
+    // set the line parameters that depend on the PBX.
+    if (!WriteSecurityDefaults(codec, *admi) || !WriteHardwareDefaults(codec, *admi)) return false;
+    if (!WritePbxDefaults(codec, *admi)) return false;
 
-  // Message waiting notification: the lamp is lit once, not on every
-  // message; intercom paging without announcement.
-  admi->image[at.mwn + 8] = 0;
-  admi->image[at.paging + 35] = 0;
+    // Time setting: 24-hour clock, no PBX synchronisation, daily hours, no
+    // daylight saving.
+    unsigned char* time = admi->image + at.timeSetting;
+    time[0] = 0;
+    time[1] = 0;
+    const unsigned char hours[3] = {8, 12, 18};
+    for (int i = 0; i < 3; ++i) {
+        time[2 + 4 * i] = hours[i];
+        time[3 + 4 * i] = 0;
+    }
 
-  // Mailbox numbers have three digits.
-  if (layout != 20) admi->image[6770] = 3;
+    // Prompt setting: the first language as primary, no further languages;
+    // ten guidance slots, the first with language code 0 (the unit's only
+    // installed language), each with 12-hour announcements in the first
+    // clock form.
+    unsigned char* prompt = admi->image + at.promptSetting;
+    prompt[0] = 0;
+    for (int i = 12; i < 16; ++i) prompt[i] = 3;
+    for (int s = 0; s < 10; ++s) {
+        unsigned char* slot = prompt + 16 + 32 + 40 * s;
+        slot[0] = s == 0 ? 0 : 0xFF;
+        slot[1] = 0;
+        slot[2] = 0;
+        slot[3] = 1;
+        slot[4] = 1;
+    }
 
-  // Service groups: eight groups, every port in the first, no trunk assigned.
-  for (int g = 0; g < kServiceGroups; ++g)
-    WriteServiceGroup(admi->image + ServiceGroupOffset(layout) + kServiceGroupStride * static_cast<std::size_t>(g),
-                      layout);
-  std::memset(admi->image + PortGroupsOffset(layout), 0, vpcodec::srvgrp::kPorts);
-  std::memset(admi->image + TrunkGroupsOffset(layout), vpcodec::srvgrp::kNone, vpcodec::srvgrp::kTrunks);
+    // Fax management: not automatic, no coverage, no notification.
+    unsigned char* fax = admi->image + at.fax;
+    fax[0] = 0;
+    fax[9] = 30;
+    fax[layout == 20 ? 14 : 13] = 0;
+    fax[layout == 20 ? 15 : 14] = 0;
 
-  out.assign(admi->image, admi->image + size);
-  return true;
+    // Transfer to outside: no sequences, the first answer mode.
+    unsigned char* outside = admi->image + at.outside;
+    outside[48] = 0;
+    outside[98] = 0;
+
+    // Caller-ID modify tables: 10 digits, no local area or call codes, no
+    // long-distance digits.
+    unsigned char* cmt = admi->image + at.callerIdModify;
+    cmt[0] = 10;
+    for (int index = 0; index < 4; ++index) {
+        for (int i = 0; i < 10; ++i) {
+            unsigned char* code = cmt + 1 + 160 * index + 16 * i;
+            code[6] = 0;
+            code[7] = 0;
+            code[12] = 0;
+        }
+        cmt[641 + 8 * index] = 1;
+        cmt[647 + 8 * index] = 0;
+    }
+    admi->image[at.vmMenuPorts] = 4;
+
+    // E-mail integration: off, no server, 10 MB largest message, the usual
+    // SMTP and POP3 ports, no authentication.
+    unsigned char* email = admi->image + at.email;
+    const std::size_t maxLength = layout == 10 ? 225 : 321;
+    email[0] = 0;
+    email[maxLength] = 10;
+    PutLE16(email + maxLength + 1, 25);
+    PutLE16(email + maxLength + 3, 110);
+    email[maxLength + 5] = 0;    // POP before SMTP
+    email[maxLength + 134] = 0;  // SMTP authentication
+    email[maxLength + 263] = 0;  // SMTP over SSL
+    email[maxLength + 264] = 0;  // POP over SSL
+    if (layout == 20) {
+        email[193] = 0;  // SMTP server: an empty name
+        email[586] = 0;  // POP3 server: an empty name
+    }
+
+    // Message waiting notification: the lamp is lit once, not on every
+    // message; intercom paging without announcement.
+    admi->image[at.mwn + 8] = 0;
+    admi->image[at.paging + 35] = 0;
+
+    // Mailbox numbers have three digits.
+    if (layout != 20) admi->image[6770] = 3;
+
+    // Service groups: eight groups, every port in the first, no trunk assigned.
+    for (int g = 0; g < kServiceGroups; ++g)
+        WriteServiceGroup(admi->image + ServiceGroupOffset(layout) + kServiceGroupStride * static_cast<std::size_t>(g),
+                          layout);
+    std::memset(admi->image + PortGroupsOffset(layout), 0, vpcodec::srvgrp::kPorts);
+    std::memset(admi->image + TrunkGroupsOffset(layout), vpcodec::srvgrp::kNone, vpcodec::srvgrp::kTrunks);
+
+    out.assign(admi->image, admi->image + size);
+    return true;
 }
 
 // ------------------------------------------------------------ mailboxes
 
-const char* const kFirstNames[] = {"Anna",  "Ben",   "Clara", "David", "Eva",   "Frank", "Greta",
-                                   "Hans",  "Ines",  "Jonas", "Karin", "Lukas", "Maria", "Nils",
-                                   "Olga",  "Paul",  "Rosa",  "Simon", "Tanja", "Uwe"};
-const char* const kLastNames[] = {"Adler", "Brandt", "Conrad", "Dietz",  "Engel",  "Fuchs",  "Graf",
-                                  "Hahn",  "Imhof",  "Jansen", "Keller", "Lorenz", "Meyer",  "Naumann",
+const char* const kFirstNames[] = {"Anna", "Ben",  "Clara", "David", "Eva",   "Frank", "Greta",
+                                   "Hans", "Ines", "Jonas", "Karin", "Lukas", "Maria", "Nils",
+                                   "Olga", "Paul", "Rosa",  "Simon", "Tanja", "Uwe"};
+const char* const kLastNames[] = {"Adler", "Brandt", "Conrad",  "Dietz",  "Engel",  "Fuchs", "Graf",
+                                  "Hahn",  "Imhof",  "Jansen",  "Keller", "Lorenz", "Meyer", "Naumann",
                                   "Otto",  "Peters", "Richter", "Schulz", "Thiel",  "Ulrich"};
 
 Bytes BuildMailbox(int layout, int number) {
-  const vpcodec::MailboxLayout& at = vpcodec::MailboxLayoutFor(static_cast<unsigned char>(layout));
-  Bytes r(static_cast<std::size_t>(at.size), 0xFF);
-  const std::string digits = std::to_string(number);
-  const auto [first, last] = RealisticMailboxName(number);
-  StringToBCD(r.data() + at.number, digits.c_str(), at.numberWidth);
-  StringToBCD(r.data() + at.extension, digits.c_str(), 4);  // the mailbox's own extension
-  StringToMB(r.data() + at.firstName, first.c_str(), 20);
-  StringToMB(r.data() + at.lastName, last.c_str(), 20);
-  r[static_cast<std::size_t>(at.cos)] = 0;                   // class of service 1
-  r[static_cast<std::size_t>(at.allCalls)] = 0;              // all calls transfer off
-  r[static_cast<std::size_t>(at.transferSequence)] = 0xFE;   // the system's sequence
-  r[static_cast<std::size_t>(at.noAnswerTime)] = 0;          // the system's no answer time
-  r[static_cast<std::size_t>(at.transferStatus)] = 0;        // call transfer on
-  return r;
+    const vpcodec::MailboxLayout& at = vpcodec::MailboxLayoutFor(static_cast<unsigned char>(layout));
+    Bytes r(static_cast<std::size_t>(at.size), 0xFF);
+    const std::string digits = std::to_string(number);
+    const auto [first, last] = RealisticMailboxName(number);
+    StringToBCD(r.data() + at.number, digits.c_str(), at.numberWidth);
+    StringToBCD(r.data() + at.extension, digits.c_str(), 4);  // the mailbox's own extension
+    StringToMB(r.data() + at.firstName, first.c_str(), 20);
+    StringToMB(r.data() + at.lastName, last.c_str(), 20);
+    r[static_cast<std::size_t>(at.cos)] = 0;                  // class of service 1
+    r[static_cast<std::size_t>(at.allCalls)] = 0;             // all calls transfer off
+    r[static_cast<std::size_t>(at.transferSequence)] = 0xFE;  // the system's sequence
+    r[static_cast<std::size_t>(at.noAnswerTime)] = 0;         // the system's no answer time
+    r[static_cast<std::size_t>(at.transferStatus)] = 0;       // call transfer on
+    return r;
 }
 
 // ------------------------------------------------------------ classes of service
 
 Bytes BuildClassesOfService() {
-  Bytes t(64 * cls_srv_inf::kSize, 0xFF);
-  for (int c = 0; c < 64; ++c) {
-    unsigned char* r = t.data() + c * cls_srv_inf::kSize;
-    namespace cos = vpcodec::cos;
-    if (c < 62) StringToMB(r + cos::kName, ("Class of Service " + std::to_string(c + 1)).c_str(), cos::kNameSize);
-    PutLE16(r + cos::kGreetingLength, 60);  // personal greeting length (s)
-    PutLE16(r + cos::kMaxMessageTime, 60);  // mailbox capacity (min)
-    r[cos::kMessageLength] = 3;             // message length (min)
-    r[cos::kNewRetention] = 30;             // days
-    r[cos::kSavedRetention] = 30;
-    r[cos::kRetrievalOrder] = 0;
-    r[cos::kPagingGroup] = cos::kAllGroups;
-    r[cos::kPromptMode] = cos::kFirstPromptMode;
-    r[cos::kCidsForAnnouncement] = 0;
-    r[cos::kEnvelope] = 0;
-    r[cos::kNewAnnouncement] = 1;
-    r[cos::kTotalAnnouncement] = 1;
-    r[cos::kOptions] = 0xFF;  // the twenty personal options allowed
-    r[cos::kOptions + 1] = 0xFF;
-    r[cos::kOptions + 2] = 0x0F;
-    r[cos::kCapacityWarning] = 0;
-  }
-  return t;
+    Bytes t(64 * cls_srv_inf::kSize, 0xFF);
+    for (int c = 0; c < 64; ++c) {
+        unsigned char* r = t.data() + c * cls_srv_inf::kSize;
+        namespace cos = vpcodec::cos;
+        if (c < 62) StringToMB(r + cos::kName, ("Class of Service " + std::to_string(c + 1)).c_str(), cos::kNameSize);
+        PutLE16(r + cos::kGreetingLength, 60);  // personal greeting length (s)
+        PutLE16(r + cos::kMaxMessageTime, 60);  // mailbox capacity (min)
+        r[cos::kMessageLength] = 3;             // message length (min)
+        r[cos::kNewRetention] = 30;             // days
+        r[cos::kSavedRetention] = 30;
+        r[cos::kRetrievalOrder] = 0;
+        r[cos::kPagingGroup] = cos::kAllGroups;
+        r[cos::kPromptMode] = cos::kFirstPromptMode;
+        r[cos::kCidsForAnnouncement] = 0;
+        r[cos::kEnvelope] = 0;
+        r[cos::kNewAnnouncement] = 1;
+        r[cos::kTotalAnnouncement] = 1;
+        r[cos::kOptions] = 0xFF;  // the twenty personal options allowed
+        r[cos::kOptions + 1] = 0xFF;
+        r[cos::kOptions + 2] = 0x0F;
+        r[cos::kCapacityWarning] = 0;
+    }
+    return t;
 }
 
 // ------------------------------------------------------------ groups
 
 std::unique_ptr<_Group> MakeGroup(const char* name, const char* number, int firstMailbox, int count) {
-  auto g = std::make_unique<_Group>();
-  std::snprintf(g->name, sizeof g->name, "%s", name);
-  std::snprintf(g->number, sizeof g->number, "%s", number);
-  for (int i = 0; i < count; ++i) {
-    CMemberRecord* m = g->members.Add();
-    m->mailboxNumber = std::to_string(firstMailbox + i);
-    m->extension = m->mailboxNumber;
-    const auto [first, last] = RealisticMailboxName(firstMailbox + i);
-    m->firstName = first;
-    m->lastName = last;
-  }
-  return g;
+    auto g = std::make_unique<_Group>();
+    std::snprintf(g->name, sizeof g->name, "%s", name);
+    std::snprintf(g->number, sizeof g->number, "%s", number);
+    for (int i = 0; i < count; ++i) {
+        CMemberRecord* m = g->members.Add();
+        m->mailboxNumber = std::to_string(firstMailbox + i);
+        m->extension = m->mailboxNumber;
+        const auto [first, last] = RealisticMailboxName(firstMailbox + i);
+        m->firstName = first;
+        m->lastName = last;
+    }
+    return g;
 }
 
 bool BuildGroupTable(int layout, bool mailbox, Bytes& out) {
-  const vpcodec::GroupLayout gl =
-      mailbox ? vpcodec::MailboxGroupLayout(static_cast<unsigned char>(layout)) : vpcodec::ExtensionGroupLayout();
-  const std::size_t size = mailbox && layout != 20 ? kMailboxGroupTable1x : ext_grp_lst_inf::kSize;
-  GroupList groups;
-  groups.push_back(MakeGroup("Sales", "801", 101, 5));
-  groups.push_back(MakeGroup("Service", "802", 106, 5));
-  out.assign(size, 0xFF);
-  return vpcodec::EncodeGroupTable(out.data(), gl, groups, mailbox, true) == 1;
+    const vpcodec::GroupLayout gl =
+        mailbox ? vpcodec::MailboxGroupLayout(static_cast<unsigned char>(layout)) : vpcodec::ExtensionGroupLayout();
+    const std::size_t size = mailbox && layout != 20 ? kMailboxGroupTable1x : ext_grp_lst_inf::kSize;
+    GroupList groups;
+    groups.push_back(MakeGroup("Sales", "801", 101, 5));
+    groups.push_back(MakeGroup("Service", "802", 106, 5));
+    out.assign(size, 0xFF);
+    return vpcodec::EncodeGroupTable(out.data(), gl, groups, mailbox, true) == 1;
 }
 
 // ------------------------------------------------------------ routing, trunks
 
 bool BuildRoutingTables(RealisticUnit& unit) {
-  CEncoderDecoder codec;
-  const CidDidPinList none;
-  Bytes cid(cid_rout_inf::kSize, 0xFF), did(did_rout_inf::kSize, 0xFF), pin(pin_rout_inf::kSize, 0xFF);
-  if (codec.EncodeCallerIDRoutingMode(reinterpret_cast<cid_rout_inf*>(cid.data()), none) != 1 ||
-      codec.EncodeDIDRoutingMode(reinterpret_cast<did_rout_inf*>(did.data()), none) != 1 ||
-      codec.EncodePINRoutingMode(reinterpret_cast<pin_rout_inf*>(pin.data()), none) != 1)
-    return false;
-  unit.tables.push_back({table::kCallerIdRouting, kNoKey, std::move(cid)});
-  unit.tables.push_back({table::kDidRouting, kNoKey, std::move(did)});
-  unit.tables.push_back({table::kPinRouting, kNoKey, std::move(pin)});
-  return true;
+    CEncoderDecoder codec;
+    const CidDidPinList none;
+    Bytes cid(cid_rout_inf::kSize, 0xFF), did(did_rout_inf::kSize, 0xFF), pin(pin_rout_inf::kSize, 0xFF);
+    if (codec.EncodeCallerIDRoutingMode(reinterpret_cast<cid_rout_inf*>(cid.data()), none) != 1 ||
+        codec.EncodeDIDRoutingMode(reinterpret_cast<did_rout_inf*>(did.data()), none) != 1 ||
+        codec.EncodePINRoutingMode(reinterpret_cast<pin_rout_inf*>(pin.data()), none) != 1)
+        return false;
+    unit.tables.push_back({table::kCallerIdRouting, kNoKey, std::move(cid)});
+    unit.tables.push_back({table::kDidRouting, kNoKey, std::move(did)});
+    unit.tables.push_back({table::kPinRouting, kNoKey, std::move(pin)});
+    return true;
 }
 
 Bytes BuildTrunkGroups() {
-  Bytes t(tgo_grp_tbl::kSize, 0xFF);
-  for (int g = 0; g < kTrunkGroupCount; ++g) {
-    unsigned char* r = t.data() + g * tgo_inf::kSize;
-    r[0] = 0;   // EFA transfer: first choice
-    r[1] = 0;   // caller ID callback: first choice
-    r[18] = 0;  // caller-ID modify table 1
-  }
-  return t;
+    Bytes t(tgo_grp_tbl::kSize, 0xFF);
+    for (int g = 0; g < kTrunkGroupCount; ++g) {
+        unsigned char* r = t.data() + g * tgo_inf::kSize;
+        r[0] = 0;   // EFA transfer: first choice
+        r[1] = 0;   // caller ID callback: first choice
+        r[18] = 0;  // caller-ID modify table 1
+    }
+    return t;
 }
 
 Bytes BuildCallerNames() {
-  Bytes t(kCallerNameTable, 0xFF);
-  PutLE16(t.data(), 0);
-  return t;
+    Bytes t(kCallerNameTable, 0xFF);
+    PutLE16(t.data(), 0);
+    return t;
 }
 
 // ------------------------------------------------------------ mailbox writes
 
 std::string NumberOf(const unsigned char* bcd, int width) {
-  std::string digits(static_cast<std::size_t>(2 * width + 1), '\0');
-  BCDToString(digits.data(), bcd, width);
-  return digits.c_str();
+    std::string digits(static_cast<std::size_t>(2 * width + 1), '\0');
+    BCDToString(digits.data(), bcd, width);
+    return digits.c_str();
 }
 
 // The unit's mailboxes by number, in numeric order (shorter numbers first).
 class MailboxStore {
- public:
-  MailboxStore(int layout, int capacity) : layout_(layout), capacity_(static_cast<std::size_t>(std::max(capacity, 0))) {}
+public:
+    MailboxStore(int layout, int capacity)
+        : layout_(layout), capacity_(static_cast<std::size_t>(std::max(capacity, 0))) {}
 
-  void add(const std::string& number, Bytes record) {
-    std::lock_guard lk(mu_);
-    boxes_[Order(number)] = std::move(record);
-  }
-
-  // Adds or replaces the mailbox the record holds; with an old number, that
-  // mailbox is replaced (renumbered).
-  std::optional<uint32_t> store(Unit& unit, const Bytes& record, const std::optional<std::string>& oldNumber) {
-    const auto& at = vpcodec::MailboxLayoutFor(static_cast<unsigned char>(layout_));
-    const std::string number = NumberOf(record.data() + at.number, at.numberWidth);
-    if (number.empty()) return err::BadRequest;
-    std::lock_guard lk(mu_);
-    std::vector<std::string> gone;
-    Bytes restore;
-    if (oldNumber && *oldNumber != number) {
-      auto old = boxes_.find(Order(*oldNumber));
-      if (old == boxes_.end()) return kErrNoSuchMailbox;
-      restore = std::move(old->second);
-      boxes_.erase(old);
-      gone.push_back(*oldNumber);
+    void add(const std::string& number, Bytes record) {
+        std::lock_guard lk(mu_);
+        boxes_[Order(number)] = std::move(record);
     }
-    if (!boxes_.count(Order(number)) && boxes_.size() >= capacity_) {
-      if (!gone.empty()) boxes_[Order(*oldNumber)] = std::move(restore);
-      return kErrMailboxFull;
+
+    // Adds or replaces the mailbox the record holds; with an old number, that
+    // mailbox is replaced (renumbered).
+    std::optional<uint32_t> store(Unit& unit, const Bytes& record, const std::optional<std::string>& oldNumber) {
+        const auto& at = vpcodec::MailboxLayoutFor(static_cast<unsigned char>(layout_));
+        const std::string number = NumberOf(record.data() + at.number, at.numberWidth);
+        if (number.empty()) return err::BadRequest;
+        std::lock_guard lk(mu_);
+        std::vector<std::string> gone;
+        Bytes restore;
+        if (oldNumber && *oldNumber != number) {
+            auto old = boxes_.find(Order(*oldNumber));
+            if (old == boxes_.end()) return kErrNoSuchMailbox;
+            restore = std::move(old->second);
+            boxes_.erase(old);
+            gone.push_back(*oldNumber);
+        }
+        if (!boxes_.count(Order(number)) && boxes_.size() >= capacity_) {
+            if (!gone.empty()) boxes_[Order(*oldNumber)] = std::move(restore);
+            return kErrMailboxFull;
+        }
+        boxes_[Order(number)] = record;
+        publish(unit, gone, number);
+        return std::nullopt;
     }
-    boxes_[Order(number)] = record;
-    publish(unit, gone, number);
-    return std::nullopt;
-  }
 
-  std::optional<uint32_t> remove(Unit& unit, const std::string& number) {
-    std::lock_guard lk(mu_);
-    if (number.empty() || boxes_.erase(Order(number)) == 0) return kErrNoSuchMailbox;
-    publish(unit, {number}, {});
-    return std::nullopt;
-  }
+    std::optional<uint32_t> remove(Unit& unit, const std::string& number) {
+        std::lock_guard lk(mu_);
+        if (number.empty() || boxes_.erase(Order(number)) == 0) return kErrNoSuchMailbox;
+        publish(unit, {number}, {});
+        return std::nullopt;
+    }
 
- private:
-  using Key = std::pair<std::size_t, std::string>;
-  static Key Order(const std::string& number) { return {number.size(), number}; }
+private:
+    using Key = std::pair<std::size_t, std::string>;
+    static Key Order(const std::string& number) { return {number.size(), number}; }
 
-  // Keeps the unit's tables in step: the mailboxes removed and the one
-  // written, and the whole table.
-  void publish(Unit& unit, const std::vector<std::string>& gone, const std::string& written) {
-    for (const std::string& n : gone) unit.eraseTable(table::kMailboxes, MailboxKey(n));
-    if (!written.empty()) unit.setTable(table::kMailboxes, MailboxKey(written), boxes_[Order(written)]);
-    Bytes all;
-    all.reserve(boxes_.size() * MailboxRecordSize(layout_));
-    for (const auto& entry : boxes_) all.insert(all.end(), entry.second.begin(), entry.second.end());
-    unit.setTable(table::kMailboxes, kNoKey, std::move(all));
-  }
+    // Keeps the unit's tables in step: the mailboxes removed and the one
+    // written, and the whole table.
+    void publish(Unit& unit, const std::vector<std::string>& gone, const std::string& written) {
+        for (const std::string& n : gone) unit.eraseTable(table::kMailboxes, MailboxKey(n));
+        if (!written.empty()) unit.setTable(table::kMailboxes, MailboxKey(written), boxes_[Order(written)]);
+        Bytes all;
+        all.reserve(boxes_.size() * MailboxRecordSize(layout_));
+        for (const auto& entry : boxes_) all.insert(all.end(), entry.second.begin(), entry.second.end());
+        unit.setTable(table::kMailboxes, kNoKey, std::move(all));
+    }
 
-  std::mutex mu_;
-  int layout_;
-  std::size_t capacity_;
-  std::map<Key, Bytes> boxes_;
+    std::mutex mu_;
+    int layout_;
+    std::size_t capacity_;
+    std::map<Key, Bytes> boxes_;
 };
 
 constexpr uint32_t kDeleteMailboxWord = 0x0000FFFE;
 
 void InstallMailboxHandlers(Unit& unit, int layout, std::shared_ptr<MailboxStore> store) {
-  const std::size_t recordSize = MailboxRecordSize(layout);
-  Handler previousWrite = unit.handler(pa::Write);
-  Handler previousChanged = unit.handler(pa::WriteChanged);
-  auto passOn = [](const Handler& previous, Session& s, const Packet& p) {
-    if (previous)
-      previous(s, p);
-    else
-      s.reply(ap::ReturnNg, {err::UnknownCommand});
-  };
+    const std::size_t recordSize = MailboxRecordSize(layout);
+    Handler previousWrite = unit.handler(pa::Write);
+    Handler previousChanged = unit.handler(pa::WriteChanged);
+    auto passOn = [](const Handler& previous, Session& s, const Packet& p) {
+        if (previous)
+            previous(s, p);
+        else
+            s.reply(ap::ReturnNg, {err::UnknownCommand});
+    };
 
-  unit.setHandler(pa::Write, [=](Session& s, const Packet& p) {
-    auto id = p.word(1), key = p.word(2), size = p.word(3);
-    if (!id || *id != table::kMailboxes) return passOn(previousWrite, s, p);
-    if (!key || !size) return s.reply(ap::ReturnNg, {err::BadRequest});
-    if (*key == kDeleteMailboxWord) {
-      if (*size == 0 || *size > 4) return s.reply(ap::ReturnNg, {err::BadSize});
-      s.acceptBlock(*size, true, [store](Session& s, const Bytes& b) {
-        return store->remove(s.unit(), NumberOf(b.data(), static_cast<int>(b.size())));
-      });
-      return;
-    }
-    if (*size != recordSize) return s.reply(ap::ReturnNg, {err::BadSize});
-    s.acceptBlock(*size, true, [store](Session& s, const Bytes& b) { return store->store(s.unit(), b, std::nullopt); });
-  });
-
-  unit.setHandler(pa::WriteChanged, [=](Session& s, const Packet& p) {
-    auto id = p.word(1), old = p.word(2), size = p.word(3);
-    if (!id || *id != table::kMailboxes) return passOn(previousChanged, s, p);
-    if (!old || !size) return s.reply(ap::ReturnNg, {err::BadRequest});
-    if (*size != recordSize) return s.reply(ap::ReturnNg, {err::BadSize});
-    // The old number's four BCD bytes come in reverse order.
-    const unsigned char bcd[4] = {static_cast<unsigned char>(*old >> 24), static_cast<unsigned char>(*old >> 16),
-                                  static_cast<unsigned char>(*old >> 8), static_cast<unsigned char>(*old)};
-    const std::string oldNumber = NumberOf(bcd, 4);
-    s.acceptBlock(*size, true, [store, oldNumber](Session& s, const Bytes& b) {
-      return store->store(s.unit(), b, oldNumber.empty() ? std::nullopt : std::optional<std::string>(oldNumber));
+    unit.setHandler(pa::Write, [=](Session& s, const Packet& p) {
+        auto id = p.word(1), key = p.word(2), size = p.word(3);
+        if (!id || *id != table::kMailboxes) return passOn(previousWrite, s, p);
+        if (!key || !size) return s.reply(ap::ReturnNg, {err::BadRequest});
+        if (*key == kDeleteMailboxWord) {
+            if (*size == 0 || *size > 4) return s.reply(ap::ReturnNg, {err::BadSize});
+            s.acceptBlock(*size, true, [store](Session& s, const Bytes& b) {
+                return store->remove(s.unit(), NumberOf(b.data(), static_cast<int>(b.size())));
+            });
+            return;
+        }
+        if (*size != recordSize) return s.reply(ap::ReturnNg, {err::BadSize});
+        s.acceptBlock(*size, true,
+                      [store](Session& s, const Bytes& b) { return store->store(s.unit(), b, std::nullopt); });
     });
-  });
+
+    unit.setHandler(pa::WriteChanged, [=](Session& s, const Packet& p) {
+        auto id = p.word(1), old = p.word(2), size = p.word(3);
+        if (!id || *id != table::kMailboxes) return passOn(previousChanged, s, p);
+        if (!old || !size) return s.reply(ap::ReturnNg, {err::BadRequest});
+        if (*size != recordSize) return s.reply(ap::ReturnNg, {err::BadSize});
+        // The old number's four BCD bytes come in reverse order.
+        const unsigned char bcd[4] = {static_cast<unsigned char>(*old >> 24), static_cast<unsigned char>(*old >> 16),
+                                      static_cast<unsigned char>(*old >> 8), static_cast<unsigned char>(*old)};
+        const std::string oldNumber = NumberOf(bcd, 4);
+        s.acceptBlock(*size, true, [store, oldNumber](Session& s, const Bytes& b) {
+            return store->store(s.unit(), b, oldNumber.empty() ? std::nullopt : std::optional<std::string>(oldNumber));
+        });
+    });
 }
 
 }  // namespace
@@ -595,110 +605,110 @@ void InstallMailboxHandlers(Unit& unit, int layout, std::shared_ptr<MailboxStore
 // ------------------------------------------------------------ public
 
 const Bytes* RealisticUnit::find(uint32_t id, uint32_t key) const {
-  for (const UnitTable& t : tables)
-    if (t.id == id && t.key == key) return &t.bytes;
-  return nullptr;
+    for (const UnitTable& t : tables)
+        if (t.id == id && t.key == key) return &t.bytes;
+    return nullptr;
 }
 
 std::size_t MailboxRecordSize(int layout) {
-  if (!KnownLayout(layout)) return 0;
-  return static_cast<std::size_t>(vpcodec::MailboxLayoutFor(static_cast<unsigned char>(layout)).size);
+    if (!KnownLayout(layout)) return 0;
+    return static_cast<std::size_t>(vpcodec::MailboxLayoutFor(static_cast<unsigned char>(layout)).size);
 }
 
 uint32_t MailboxKey(const std::string& number) {
-  unsigned char bytes[4];
-  StringToBCD(bytes, number.c_str(), 4);
-  return GetLE32(bytes);
+    unsigned char bytes[4];
+    StringToBCD(bytes, number.c_str(), 4);
+    return GetLE32(bytes);
 }
 
 std::pair<std::string, std::string> RealisticMailboxName(int number) {
-  const int i = ((number - kFirstRealisticMailbox) % 20 + 20) % 20;
-  return {kFirstNames[i], kLastNames[i]};
+    const int i = ((number - kFirstRealisticMailbox) % 20 + 20) % 20;
+    return {kFirstNames[i], kLastNames[i]};
 }
 
 std::vector<KeyedRecord> KeyedAdminRecords(int layout) {
-  if (!KnownLayout(layout)) return {};
-  const vpcodec::AdmiLayout at = vpcodec::AdmiLayoutFor(static_cast<unsigned char>(layout));
-  std::vector<KeyedRecord> keys = {
-      {table::kAdmin, 1, 2},
-      {table::kAdmin, 2, 38},
-      {table::kAdmin, 3, ServiceGroupOffset(layout)},
-      {table::kAdmin, 4, PortGroupsOffset(layout)},
-      {table::kAdmin, 5, TrunkGroupsOffset(layout)},
-      {table::kAdmin, 6, at.automatedAttendant},
-      {table::kAdmin, 10, at.rotary},
-      {table::kAdmin, 11, at.promptSetting},
-      {table::kAdmin, 12, at.pbx},
-      {table::kAdmin, 13, at.inband},
-      {table::kAdmin, 14, at.digitTranslation},
-      {table::kAdmin, 15, at.dialling},
-      {table::kAdmin, 16, at.mwn},
-      {table::kAdmin, 17, at.emd},
-      {table::kAdmin, 18, at.paging},
-      {table::kAdmin, 19, at.timeSetting},
-      {table::kAdmin, 20, at.disconnect},
-      {table::kAdmin, 21, at.callerIdModify},
-      {table::kAdmin, 22, at.vmMenuPorts},
-      {table::kAdmin, 23, at.email},
-      {table::kAdmin, 24, at.global},
-      {table::kAdmin, 25, at.ports},
-      {table::kAdmin, 29, at.outside},
-  };
-  if (layout != 20) keys.push_back({table::kAdmin, 26, 6770});  // system initialisation record
-  return keys;
+    if (!KnownLayout(layout)) return {};
+    const vpcodec::AdmiLayout at = vpcodec::AdmiLayoutFor(static_cast<unsigned char>(layout));
+    std::vector<KeyedRecord> keys = {
+        {table::kAdmin, 1, 2},
+        {table::kAdmin, 2, 38},
+        {table::kAdmin, 3, ServiceGroupOffset(layout)},
+        {table::kAdmin, 4, PortGroupsOffset(layout)},
+        {table::kAdmin, 5, TrunkGroupsOffset(layout)},
+        {table::kAdmin, 6, at.automatedAttendant},
+        {table::kAdmin, 10, at.rotary},
+        {table::kAdmin, 11, at.promptSetting},
+        {table::kAdmin, 12, at.pbx},
+        {table::kAdmin, 13, at.inband},
+        {table::kAdmin, 14, at.digitTranslation},
+        {table::kAdmin, 15, at.dialling},
+        {table::kAdmin, 16, at.mwn},
+        {table::kAdmin, 17, at.emd},
+        {table::kAdmin, 18, at.paging},
+        {table::kAdmin, 19, at.timeSetting},
+        {table::kAdmin, 20, at.disconnect},
+        {table::kAdmin, 21, at.callerIdModify},
+        {table::kAdmin, 22, at.vmMenuPorts},
+        {table::kAdmin, 23, at.email},
+        {table::kAdmin, 24, at.global},
+        {table::kAdmin, 25, at.ports},
+        {table::kAdmin, 29, at.outside},
+    };
+    if (layout != 20) keys.push_back({table::kAdmin, 26, 6770});  // system initialisation record
+    return keys;
 }
 
 RealisticUnit BuildRealisticUnit(int layout) {
-  RealisticUnit unit;
-  if (!KnownLayout(layout)) return unit;
-  unit.layout = layout;
+    RealisticUnit unit;
+    if (!KnownLayout(layout)) return unit;
+    unit.layout = layout;
 
-  Bytes admin;
-  if (!BuildAdminTable(layout, admin)) return RealisticUnit{};
-  unit.tables.push_back({table::kAdmin, kNoKey, std::move(admin)});
+    Bytes admin;
+    if (!BuildAdminTable(layout, admin)) return RealisticUnit{};
+    unit.tables.push_back({table::kAdmin, kNoKey, std::move(admin)});
 
-  Bytes all;
-  for (int n = kFirstRealisticMailbox; n < kFirstRealisticMailbox + kRealisticMailboxCount; ++n) {
-    Bytes record = BuildMailbox(layout, n);
-    all.insert(all.end(), record.begin(), record.end());
-    unit.tables.push_back({table::kMailboxes, MailboxKey(std::to_string(n)), std::move(record)});
-  }
-  unit.tables.push_back({table::kMailboxes, kNoKey, std::move(all)});
+    Bytes all;
+    for (int n = kFirstRealisticMailbox; n < kFirstRealisticMailbox + kRealisticMailboxCount; ++n) {
+        Bytes record = BuildMailbox(layout, n);
+        all.insert(all.end(), record.begin(), record.end());
+        unit.tables.push_back({table::kMailboxes, MailboxKey(std::to_string(n)), std::move(record)});
+    }
+    unit.tables.push_back({table::kMailboxes, kNoKey, std::move(all)});
 
-  unit.tables.push_back({table::kClassesOfService, kNoKey, BuildClassesOfService()});
+    unit.tables.push_back({table::kClassesOfService, kNoKey, BuildClassesOfService()});
 
-  Bytes mailboxGroups, extensionGroups;
-  if (!BuildGroupTable(layout, true, mailboxGroups) || !BuildGroupTable(layout, false, extensionGroups))
-    return RealisticUnit{};
-  unit.tables.push_back({table::kMailboxGroups, kNoKey, std::move(mailboxGroups)});
-  unit.tables.push_back({table::kExtensionGroups, kNoKey, std::move(extensionGroups)});
+    Bytes mailboxGroups, extensionGroups;
+    if (!BuildGroupTable(layout, true, mailboxGroups) || !BuildGroupTable(layout, false, extensionGroups))
+        return RealisticUnit{};
+    unit.tables.push_back({table::kMailboxGroups, kNoKey, std::move(mailboxGroups)});
+    unit.tables.push_back({table::kExtensionGroups, kNoKey, std::move(extensionGroups)});
 
-  unit.tables.push_back({table::kCustomServices, kNoKey, Bytes(kCustomServiceTable, 0xFF)});
-  if (!BuildRoutingTables(unit)) return RealisticUnit{};
-  unit.tables.push_back({table::kCallerNames, kNoKey, BuildCallerNames()});
-  unit.tables.push_back({table::kTrunkGroups, kNoKey, BuildTrunkGroups()});
-  unit.tables.push_back({table::kOutsideNumbers, kNoKey, Bytes(kOutsideNumberTable, 0xFF)});
+    unit.tables.push_back({table::kCustomServices, kNoKey, Bytes(kCustomServiceTable, 0xFF)});
+    if (!BuildRoutingTables(unit)) return RealisticUnit{};
+    unit.tables.push_back({table::kCallerNames, kNoKey, BuildCallerNames()});
+    unit.tables.push_back({table::kTrunkGroups, kNoKey, BuildTrunkGroups()});
+    unit.tables.push_back({table::kOutsideNumbers, kNoKey, Bytes(kOutsideNumberTable, 0xFF)});
 
-  unit.keyed = KeyedAdminRecords(layout);
-  return unit;
+    unit.keyed = KeyedAdminRecords(layout);
+    return unit;
 }
 
 bool LoadRealisticUnit(Unit& unit, int layout, int mailboxCapacity) {
-  if (layout == 0) layout = unit.config().layout;
-  RealisticUnit built = BuildRealisticUnit(layout);
-  if (built.tables.empty()) return false;
-  for (const UnitTable& t : built.tables) unit.eraseTable(t.id, t.key);
-  for (const KeyedRecord& k : built.keyed) unit.mapKeyedRecord(k.id, k.key, k.offset);
-  auto store = std::make_shared<MailboxStore>(layout, mailboxCapacity);
-  for (UnitTable& t : built.tables) {
-    if (t.id == table::kMailboxes && t.key != kNoKey) {
-      const auto& at = vpcodec::MailboxLayoutFor(static_cast<unsigned char>(layout));
-      store->add(NumberOf(t.bytes.data() + at.number, at.numberWidth), t.bytes);
+    if (layout == 0) layout = unit.config().layout;
+    RealisticUnit built = BuildRealisticUnit(layout);
+    if (built.tables.empty()) return false;
+    for (const UnitTable& t : built.tables) unit.eraseTable(t.id, t.key);
+    for (const KeyedRecord& k : built.keyed) unit.mapKeyedRecord(k.id, k.key, k.offset);
+    auto store = std::make_shared<MailboxStore>(layout, mailboxCapacity);
+    for (UnitTable& t : built.tables) {
+        if (t.id == table::kMailboxes && t.key != kNoKey) {
+            const auto& at = vpcodec::MailboxLayoutFor(static_cast<unsigned char>(layout));
+            store->add(NumberOf(t.bytes.data() + at.number, at.numberWidth), t.bytes);
+        }
+        unit.setTable(t.id, t.key, std::move(t.bytes));
     }
-    unit.setTable(t.id, t.key, std::move(t.bytes));
-  }
-  InstallMailboxHandlers(unit, layout, std::move(store));
-  return true;
+    InstallMailboxHandlers(unit, layout, std::move(store));
+    return true;
 }
 
 }  // namespace unitsim

@@ -84,25 +84,25 @@ constexpr uint32_t kAdmin = 0, kMailboxes = 1, kClassesOfService = 2, kMailboxGr
 }  // namespace table
 
 struct UnitTable {
-  uint32_t id = 0;
-  uint32_t key = kNoKey;
-  Bytes bytes;
+    uint32_t id = 0;
+    uint32_t key = kNoKey;
+    Bytes bytes;
 };
 
 // A keyed sub-record of a whole table: a write of (id, key) lands at offset.
 struct KeyedRecord {
-  uint32_t id = 0;
-  uint32_t key = 0;
-  std::size_t offset = 0;
+    uint32_t id = 0;
+    uint32_t key = 0;
+    std::size_t offset = 0;
 };
 
 struct RealisticUnit {
-  int layout = 0;
-  std::vector<UnitTable> tables;
-  std::vector<KeyedRecord> keyed;
+    int layout = 0;
+    std::vector<UnitTable> tables;
+    std::vector<KeyedRecord> keyed;
 
-  // The table (id, key), or null.
-  const Bytes* find(uint32_t id, uint32_t key = kNoKey) const;
+    // The table (id, key), or null.
+    const Bytes* find(uint32_t id, uint32_t key = kNoKey) const;
 };
 
 // Size of one mailbox record in a layout (0 for an unknown layout).

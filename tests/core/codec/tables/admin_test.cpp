@@ -16,217 +16,220 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 struct TimeTree {
-  CParametersTree tree;
-  CParametersNode *root, *format, *sync, *daily[3], *none, *set, *start, *end;
+    CParametersTree tree;
+    CParametersNode *root, *format, *sync, *daily[3], *none, *set, *start, *end;
 
-  TimeTree() {
-    root = AddNode(tree, nullptr);
-    CParametersNode* clock = AddNode(tree, root);
-    AddNode(tree, clock);  // system date/time, not coded
-    format = AddChoice(tree, clock, {204, 205});
-    sync = AddChoice(tree, clock, {206, 207});
-    CParametersNode* hours = AddNode(tree, root);
-    for (auto& n : daily) n = AddNode(tree, hours, 0, CVariant::VT_DATE, ParamAttr::kTime);
-    CParametersNode* dst = AddNode(tree, root);
-    none = AddNode(tree, dst, 0, kText, ParamAttr::kOption | ParamAttr::kOptionGroupStart);
-    set = AddNode(tree, dst, 0, kText, ParamAttr::kOption);
-    tree.SetRadioCheck(none, 0);
-    start = AddNode(tree, set, 0, CVariant::VT_DATE, ParamAttr::kDate);
-    end = AddNode(tree, set, 0, CVariant::VT_DATE, ParamAttr::kDate);
-  }
+    TimeTree() {
+        root = AddNode(tree, nullptr);
+        CParametersNode* clock = AddNode(tree, root);
+        AddNode(tree, clock);  // system date/time, not coded
+        format = AddChoice(tree, clock, {204, 205});
+        sync = AddChoice(tree, clock, {206, 207});
+        CParametersNode* hours = AddNode(tree, root);
+        for (auto& n : daily) n = AddNode(tree, hours, 0, CVariant::VT_DATE, ParamAttr::kTime);
+        CParametersNode* dst = AddNode(tree, root);
+        none = AddNode(tree, dst, 0, kText, ParamAttr::kOption | ParamAttr::kOptionGroupStart);
+        set = AddNode(tree, dst, 0, kText, ParamAttr::kOption);
+        tree.SetRadioCheck(none, 0);
+        start = AddNode(tree, set, 0, CVariant::VT_DATE, ParamAttr::kDate);
+        end = AddNode(tree, set, 0, CVariant::VT_DATE, ParamAttr::kDate);
+    }
 };
 
 void SetDate(CParametersNode* node, int month, int day, int hour = 0, int minute = 0) {
-  CVariant::DateParts p;
-  p.year = 2024;
-  p.month = month;
-  p.day = day;
-  p.hour = hour;
-  p.minute = minute;
-  double d = 0;
-  ASSERT_TRUE(CVariant::MakeDate(p, d));
-  node->GetParameterDescriptor()->SetValue(CVariant::Date(d));
+    CVariant::DateParts p;
+    p.year = 2024;
+    p.month = month;
+    p.day = day;
+    p.hour = hour;
+    p.minute = minute;
+    double d = 0;
+    ASSERT_TRUE(CVariant::MakeDate(p, d));
+    node->GetParameterDescriptor()->SetValue(CVariant::Date(d));
 }
 
 // The PBX environment node with its eighteen children, and the VPS port tree.
 struct PbxTree {
-  CParametersTree tree, vps;
-  CParametersNode* env;
-  std::vector<CParametersNode*> children;
+    CParametersTree tree, vps;
+    CParametersNode* env;
+    std::vector<CParametersNode*> children;
 
-  PbxTree() {
-    env = AddNode(tree, nullptr);
-    for (int i = 0; i < 18; ++i)
-      children.push_back(i == 16 ? AddChoice(tree, env, {107, 108}) : AddNode(tree, env, 0, i == 2 || i >= 12 ? kInt : kText));
-    CParametersNode* root = AddNode(vps, nullptr);
-    for (int n = 0; n < 24; ++n) Set(AddNode(vps, root), std::to_string(200 + n));
-  }
+    PbxTree() {
+        env = AddNode(tree, nullptr);
+        for (int i = 0; i < 18; ++i)
+            children.push_back(i == 16 ? AddChoice(tree, env, {107, 108})
+                                       : AddNode(tree, env, 0, i == 2 || i >= 12 ? kInt : kText));
+        CParametersNode* root = AddNode(vps, nullptr);
+        for (int n = 0; n < 24; ++n) Set(AddNode(vps, root), std::to_string(200 + n));
+    }
 };
 
 }  // namespace
 
 TEST(codec2_admin, OffsetsPerLayout) {
-  struct Case {
-    unsigned char version;
-    size_t pbx, email, ports, nameEntry;
-  } cases[] = {{10, 3760, 5634, 6896, 1959}, {11, 3760, 6146, 6896, 1959}, {20, 2228, 4124, 4968, 428},
-               {99, 3760, 0, 6896, 1959}};
-  for (const Case& c : cases) {
-    const auto at = vpcodec::AdmiLayoutFor(c.version);
-    EXPECT_EQ(at.pbx, c.pbx) << int(c.version);
-    EXPECT_EQ(at.email, c.email) << int(c.version);
-    EXPECT_EQ(at.ports, c.ports) << int(c.version);
-    EXPECT_EQ(at.nameEntry, c.nameEntry) << int(c.version);
-  }
+    struct Case {
+        unsigned char version;
+        size_t pbx, email, ports, nameEntry;
+    } cases[] = {{10, 3760, 5634, 6896, 1959},
+                 {11, 3760, 6146, 6896, 1959},
+                 {20, 2228, 4124, 4968, 428},
+                 {99, 3760, 0, 6896, 1959}};
+    for (const Case& c : cases) {
+        const auto at = vpcodec::AdmiLayoutFor(c.version);
+        EXPECT_EQ(at.pbx, c.pbx) << int(c.version);
+        EXPECT_EQ(at.email, c.email) << int(c.version);
+        EXPECT_EQ(at.ports, c.ports) << int(c.version);
+        EXPECT_EQ(at.nameEntry, c.nameEntry) << int(c.version);
+    }
 }
 
 TEST(codec2_admin, UnitModelFromTheModelCode) {
-  CEncoderDecoder codec;
-  const ORV_TYPE saved = CEncoderDecoder::GetOrvType();
-  struct Case {
-    unsigned long model;
-    ORV_TYPE current, expected;
-  } cases[] = {{3, ORV_TYPE_R1, ORV_TYPE_R1},   {4, ORV_TYPE_R1, ORV_TYPE_R5},  {5, ORV_TYPE_R1, ORV_TYPE_R3},
-               {6, ORV_TYPE_R1, ORV_TYPE_R4},   {7, ORV_TYPE_R1, ORV_TYPE_R2},  {10, ORV_TYPE_R10, ORV_TYPE_R10},
-               {10, ORV_TYPE_R4, ORV_TYPE_R9},  {11, ORV_TYPE_R1, ORV_TYPE_R7}, {12, ORV_TYPE_R1, ORV_TYPE_R8},
-               {13, ORV_TYPE_R1, ORV_TYPE_R13}, {0, ORV_TYPE_R1, ORV_TYPE_R6},  {8, ORV_TYPE_R1, ORV_TYPE_R6},
-               {9, ORV_TYPE_R1, ORV_TYPE_R6},   {200, ORV_TYPE_R1, ORV_TYPE_R6}};
-  for (const Case& c : cases) {
-    CEncoderDecoder::SetOrvType(c.current);
-    EXPECT_EQ(codec.GetSelectedORVFromAdmi(nullptr, c.model), c.expected) << c.model;
-  }
-  CEncoderDecoder::SetOrvType(saved);
+    CEncoderDecoder codec;
+    const ORV_TYPE saved = CEncoderDecoder::GetOrvType();
+    struct Case {
+        unsigned long model;
+        ORV_TYPE current, expected;
+    } cases[] = {{3, ORV_TYPE_R1, ORV_TYPE_R1},   {4, ORV_TYPE_R1, ORV_TYPE_R5},  {5, ORV_TYPE_R1, ORV_TYPE_R3},
+                 {6, ORV_TYPE_R1, ORV_TYPE_R4},   {7, ORV_TYPE_R1, ORV_TYPE_R2},  {10, ORV_TYPE_R10, ORV_TYPE_R10},
+                 {10, ORV_TYPE_R4, ORV_TYPE_R9},  {11, ORV_TYPE_R1, ORV_TYPE_R7}, {12, ORV_TYPE_R1, ORV_TYPE_R8},
+                 {13, ORV_TYPE_R1, ORV_TYPE_R13}, {0, ORV_TYPE_R1, ORV_TYPE_R6},  {8, ORV_TYPE_R1, ORV_TYPE_R6},
+                 {9, ORV_TYPE_R1, ORV_TYPE_R6},   {200, ORV_TYPE_R1, ORV_TYPE_R6}};
+    for (const Case& c : cases) {
+        CEncoderDecoder::SetOrvType(c.current);
+        EXPECT_EQ(codec.GetSelectedORVFromAdmi(nullptr, c.model), c.expected) << c.model;
+    }
+    CEncoderDecoder::SetOrvType(saved);
 }
 
 TEST(codec2_admin, IntegrationModeCodes) {
-  CEncoderDecoder codec;
-  const unsigned char codes[4] = {0, 1, 4, 2};
-  for (int choice = 0; choice < 4; ++choice) {
+    CEncoderDecoder codec;
+    const unsigned char codes[4] = {0, 1, 4, 2};
+    for (int choice = 0; choice < 4; ++choice) {
+        unsigned char byte = 0x77;
+        ASSERT_EQ(codec.EncodeIntegrationMode(&byte, choice), 1);
+        EXPECT_EQ(byte, codes[choice]);
+        int back = -1;
+        ASSERT_EQ(codec.DecodeIntegrationMode(byte, back), 1);
+        EXPECT_EQ(back, choice);
+    }
     unsigned char byte = 0x77;
-    ASSERT_EQ(codec.EncodeIntegrationMode(&byte, choice), 1);
-    EXPECT_EQ(byte, codes[choice]);
-    int back = -1;
-    ASSERT_EQ(codec.DecodeIntegrationMode(byte, back), 1);
-    EXPECT_EQ(back, choice);
-  }
-  unsigned char byte = 0x77;
-  EXPECT_EQ(codec.EncodeIntegrationMode(&byte, 4), 0);  // no code for it: refused, byte kept
-  EXPECT_EQ(byte, 0x77);
-  EXPECT_EQ(codec.EncodeIntegrationMode(nullptr, 0), 0);
-  int choice = 9;
-  EXPECT_EQ(codec.DecodeIntegrationMode(3, choice), 0);
-  EXPECT_EQ(choice, 9);
+    EXPECT_EQ(codec.EncodeIntegrationMode(&byte, 4), 0);  // no code for it: refused, byte kept
+    EXPECT_EQ(byte, 0x77);
+    EXPECT_EQ(codec.EncodeIntegrationMode(nullptr, 0), 0);
+    int choice = 9;
+    EXPECT_EQ(codec.DecodeIntegrationMode(3, choice), 0);
+    EXPECT_EQ(choice, 9);
 }
 
 TEST(codec2_admin, TimeSettingDaylightSavingAndHours) {
-  CEncoderDecoder codec;
-  TimeTree t;
-  Choose(t.format, 1);
-  Choose(t.sync, 1);
-  SetDate(t.daily[0], 1, 1, 7, 30);
-  SetDate(t.daily[1], 1, 1, 12, 0);
-  // daily[2] holds no time: its bytes stay.
-  tmset record;
-  std::memset(record.data, 0x42, sizeof record.data);
-  ASSERT_EQ(codec.EncodeTimeSetting(&record, &t.tree, t.root), 1);
-  EXPECT_EQ(Bytes(record.data, record.data + 18),
-            (Bytes{1, 1, 7, 30, 0x42, 0x42, 12, 0, 0x42, 0x42, 0x42, 0x42, 0x42, 0x42, 255, 255, 255, 0x42}));
+    CEncoderDecoder codec;
+    TimeTree t;
+    Choose(t.format, 1);
+    Choose(t.sync, 1);
+    SetDate(t.daily[0], 1, 1, 7, 30);
+    SetDate(t.daily[1], 1, 1, 12, 0);
+    // daily[2] holds no time: its bytes stay.
+    tmset record;
+    std::memset(record.data, 0x42, sizeof record.data);
+    ASSERT_EQ(codec.EncodeTimeSetting(&record, &t.tree, t.root), 1);
+    EXPECT_EQ(Bytes(record.data, record.data + 18),
+              (Bytes{1, 1, 7, 30, 0x42, 0x42, 12, 0, 0x42, 0x42, 0x42, 0x42, 0x42, 0x42, 255, 255, 255, 0x42}));
 
-  t.tree.SetRadioCheck(t.none, 1);
-  SetDate(t.start, 3, 31);
-  SetDate(t.end, 10, 27);
-  ASSERT_EQ(codec.EncodeTimeSetting(&record, &t.tree, t.root), 1);
-  EXPECT_EQ(Bytes(record.data + 14, record.data + 18), (Bytes{3, 31, 10, 27}));
+    t.tree.SetRadioCheck(t.none, 1);
+    SetDate(t.start, 3, 31);
+    SetDate(t.end, 10, 27);
+    ASSERT_EQ(codec.EncodeTimeSetting(&record, &t.tree, t.root), 1);
+    EXPECT_EQ(Bytes(record.data + 14, record.data + 18), (Bytes{3, 31, 10, 27}));
 
-  TimeTree back;
-  ASSERT_EQ(codec.DecodeTimeSetting(&record, &back.tree, back.root), 1);
-  EXPECT_EQ(SelectedOf(back.format), 1);
-  int position = -1;
-  back.tree.GetRadioCheck(back.none, &position);
-  EXPECT_EQ(position, 1);
-  tmset again = record;
-  ASSERT_EQ(codec.EncodeTimeSetting(&again, &back.tree, back.root), 1);
-  EXPECT_EQ(Bytes(again.data, again.data + 18), Bytes(record.data, record.data + 18));
+    TimeTree back;
+    ASSERT_EQ(codec.DecodeTimeSetting(&record, &back.tree, back.root), 1);
+    EXPECT_EQ(SelectedOf(back.format), 1);
+    int position = -1;
+    back.tree.GetRadioCheck(back.none, &position);
+    EXPECT_EQ(position, 1);
+    tmset again = record;
+    ASSERT_EQ(codec.EncodeTimeSetting(&again, &back.tree, back.root), 1);
+    EXPECT_EQ(Bytes(again.data, again.data + 18), Bytes(record.data, record.data + 18));
 
-  // 255 in bytes 14-16 is None whatever byte 17 holds; hour 255 leaves its node.
-  record.data[14] = record.data[15] = record.data[16] = 255;
-  record.data[17] = 5;
-  record.data[2 + 8] = 255;
-  TimeTree none;
-  ASSERT_EQ(codec.DecodeTimeSetting(&record, &none.tree, none.root), 1);
-  none.tree.GetRadioCheck(none.none, &position);
-  EXPECT_EQ(position, 0);
-  EXPECT_EQ(TextOf(none.daily[2]), "");  // no time was set from hour 255
-  EXPECT_FALSE(TextOf(none.daily[0]).empty());
+    // 255 in bytes 14-16 is None whatever byte 17 holds; hour 255 leaves its node.
+    record.data[14] = record.data[15] = record.data[16] = 255;
+    record.data[17] = 5;
+    record.data[2 + 8] = 255;
+    TimeTree none;
+    ASSERT_EQ(codec.DecodeTimeSetting(&record, &none.tree, none.root), 1);
+    none.tree.GetRadioCheck(none.none, &position);
+    EXPECT_EQ(position, 0);
+    EXPECT_EQ(TextOf(none.daily[2]), "");  // no time was set from hour 255
+    EXPECT_FALSE(TextOf(none.daily[0]).empty());
 
-  // Filled records decode.
-  for (uint8_t fill : {uint8_t{0}, uint8_t{0xFF}}) {
-    std::memset(record.data, fill, sizeof record.data);
-    TimeTree f;
-    EXPECT_EQ(codec.DecodeTimeSetting(&record, &f.tree, f.root), 1) << int(fill);
-  }
+    // Filled records decode.
+    for (uint8_t fill : {uint8_t{0}, uint8_t{0xFF}}) {
+        std::memset(record.data, fill, sizeof record.data);
+        TimeTree f;
+        EXPECT_EQ(codec.DecodeTimeSetting(&record, &f.tree, f.root), 1) << int(fill);
+    }
 }
 
 TEST(codec2_admin, PbxEnvironmentRoundTrip) {
-  CEncoderDecoder codec;
-  const unsigned long model = 3;  // unit model 1
-  COrvPbxIntegrationRelativeParams params(static_cast<unsigned char>(codec.GetSelectedORVFromAdmi(nullptr, model)));
-  const unsigned char* pbx = params.GetPBXVector();
-  ASSERT_NE(pbx, nullptr);
-  ASSERT_GE(pbx[0], 2);
-  const _PBX_TYPE_CELL* row = FindPbx(static_cast<PBX_TYPE>(pbx[2]));
-  ASSERT_NE(row, nullptr);
+    CEncoderDecoder codec;
+    const unsigned long model = 3;  // unit model 1
+    COrvPbxIntegrationRelativeParams params(static_cast<unsigned char>(codec.GetSelectedORVFromAdmi(nullptr, model)));
+    const unsigned char* pbx = params.GetPBXVector();
+    ASSERT_NE(pbx, nullptr);
+    ASSERT_GE(pbx[0], 2);
+    const _PBX_TYPE_CELL* row = FindPbx(static_cast<PBX_TYPE>(pbx[2]));
+    ASSERT_NE(row, nullptr);
 
-  PbxTree t;
-  Set(t.children[0], row->name);
-  Set(t.children[1], GetIntegrationModeRowName(0).str());
-  Set(t.children[2], "4");
-  for (int i = 4; i < 12; ++i) Set(t.children[i], std::to_string(i) + "#");
-  Set(t.children[12], "3");
-  Set(t.children[13], "15");
-  Set(t.children[14], "*9");
-  Set(t.children[15], "#9");
-  Choose(t.children[16], 0);
-  Set(t.children[17], "6");
-  pbxinf record;
-  std::memset(record.data, 0x5A, sizeof record.data);
-  ASSERT_EQ(codec.EncodePBXEnvironment(&record, &t.tree, t.env, &t.vps, model), 1);
-  EXPECT_EQ(record.data[0], row->family);
-  EXPECT_EQ(record.data[3], 4);
-  EXPECT_EQ(record.data[262], 1);
-  EXPECT_EQ(record.data[264], 0x5A);  // the tail is not touched
+    PbxTree t;
+    Set(t.children[0], row->name);
+    Set(t.children[1], GetIntegrationModeRowName(0).str());
+    Set(t.children[2], "4");
+    for (int i = 4; i < 12; ++i) Set(t.children[i], std::to_string(i) + "#");
+    Set(t.children[12], "3");
+    Set(t.children[13], "15");
+    Set(t.children[14], "*9");
+    Set(t.children[15], "#9");
+    Choose(t.children[16], 0);
+    Set(t.children[17], "6");
+    pbxinf record;
+    std::memset(record.data, 0x5A, sizeof record.data);
+    ASSERT_EQ(codec.EncodePBXEnvironment(&record, &t.tree, t.env, &t.vps, model), 1);
+    EXPECT_EQ(record.data[0], row->family);
+    EXPECT_EQ(record.data[3], 4);
+    EXPECT_EQ(record.data[262], 1);
+    EXPECT_EQ(record.data[264], 0x5A);  // the tail is not touched
 
-  PbxTree back;
-  ASSERT_EQ(codec.DecodePBXEnvironment(&record, &back.tree, back.env, &back.vps, model), 1);
-  EXPECT_EQ(TextOf(back.children[0]), row->name);
-  EXPECT_EQ(TextOf(back.vps.GetRootItem()->GetFirstChild()), "200");
-  pbxinf again = record;
-  ASSERT_EQ(codec.EncodePBXEnvironment(&again, &back.tree, back.env, &back.vps, model), 1);
-  EXPECT_EQ(Bytes(again.data, again.data + sizeof again.data), Bytes(record.data, record.data + sizeof record.data));
+    PbxTree back;
+    ASSERT_EQ(codec.DecodePBXEnvironment(&record, &back.tree, back.env, &back.vps, model), 1);
+    EXPECT_EQ(TextOf(back.children[0]), row->name);
+    EXPECT_EQ(TextOf(back.vps.GetRootItem()->GetFirstChild()), "200");
+    pbxinf again = record;
+    ASSERT_EQ(codec.EncodePBXEnvironment(&again, &back.tree, back.env, &back.vps, model), 1);
+    EXPECT_EQ(Bytes(again.data, again.data + sizeof again.data), Bytes(record.data, record.data + sizeof record.data));
 
-  // A PBX or integration mode outside the tables cannot be stored.
-  const pbxinf before = record;
-  Set(t.children[0], "no such PBX");
-  EXPECT_EQ(codec.EncodePBXEnvironment(&record, &t.tree, t.env, &t.vps, model), 0);
-  Set(t.children[0], row->name);
-  Set(t.children[1], "no such mode");
-  EXPECT_EQ(codec.EncodePBXEnvironment(&record, &t.tree, t.env, &t.vps, model), 0);
-  EXPECT_EQ(std::memcmp(record.data, before.data, 3), 0);
-  EXPECT_EQ(codec.EncodePBXEnvironment(&record, &t.tree, t.env, nullptr, model), 0);
+    // A PBX or integration mode outside the tables cannot be stored.
+    const pbxinf before = record;
+    Set(t.children[0], "no such PBX");
+    EXPECT_EQ(codec.EncodePBXEnvironment(&record, &t.tree, t.env, &t.vps, model), 0);
+    Set(t.children[0], row->name);
+    Set(t.children[1], "no such mode");
+    EXPECT_EQ(codec.EncodePBXEnvironment(&record, &t.tree, t.env, &t.vps, model), 0);
+    EXPECT_EQ(std::memcmp(record.data, before.data, 3), 0);
+    EXPECT_EQ(codec.EncodePBXEnvironment(&record, &t.tree, t.env, nullptr, model), 0);
 }
 
 TEST(codec2_admin, SystemParametersWalkNeedsItsTrees) {
-  CEncoderDecoder codec;
-  auto admi = std::make_unique<_ADMIEX>();
-  std::memset(admi.get(), 0x33, sizeof *admi);
-  admi->version = 20;
-  auto params = std::make_unique<_SystemParameters>();
-  EXPECT_EQ(codec.EncodeSystemParametersTree(admi.get(), params.get()), 0);
-  EXPECT_EQ(codec.DecodeSystemParametersTree(admi.get(), params.get()), 0);
-  EXPECT_EQ(codec.EncodeSystemParametersTree(admi.get(), nullptr), 0);
-  // A walk that fails part-way leaves the table as it was.
-  TimeTree time;
-  params->trees[0] = time.tree;
-  EXPECT_EQ(codec.EncodeSystemParametersTree(admi.get(), params.get()), 0);
-  for (size_t i = 0; i < sizeof admi->image; ++i) ASSERT_EQ(admi->image[i], 0x33) << i;
+    CEncoderDecoder codec;
+    auto admi = std::make_unique<_ADMIEX>();
+    std::memset(admi.get(), 0x33, sizeof *admi);
+    admi->version = 20;
+    auto params = std::make_unique<_SystemParameters>();
+    EXPECT_EQ(codec.EncodeSystemParametersTree(admi.get(), params.get()), 0);
+    EXPECT_EQ(codec.DecodeSystemParametersTree(admi.get(), params.get()), 0);
+    EXPECT_EQ(codec.EncodeSystemParametersTree(admi.get(), nullptr), 0);
+    // A walk that fails part-way leaves the table as it was.
+    TimeTree time;
+    params->trees[0] = time.tree;
+    EXPECT_EQ(codec.EncodeSystemParametersTree(admi.get(), params.get()), 0);
+    for (size_t i = 0; i < sizeof admi->image; ++i) ASSERT_EQ(admi->image[i], 0x33) << i;
 }

@@ -29,262 +29,259 @@ using unitsim::kNoKey;
 namespace table = unitsim::table;
 
 std::unique_ptr<_ADMIEX> AdmiOf(const unitsim::RealisticUnit& unit) {
-  const Bytes* image = unit.find(table::kAdmin);
-  if (!image) return nullptr;
-  auto admi = std::make_unique<_ADMIEX>();
-  std::memset(admi.get(), 0, sizeof *admi);
-  std::memcpy(admi->image, image->data(), std::min(image->size(), sizeof admi->image));
-  admi->version = static_cast<unsigned char>(unit.layout);
-  return admi;
+    const Bytes* image = unit.find(table::kAdmin);
+    if (!image) return nullptr;
+    auto admi = std::make_unique<_ADMIEX>();
+    std::memset(admi.get(), 0, sizeof *admi);
+    std::memcpy(admi->image, image->data(), std::min(image->size(), sizeof admi->image));
+    admi->version = static_cast<unsigned char>(unit.layout);
+    return admi;
 }
 
 TEST(unitsim_data, TableSizesPerLayout) {
-  struct Case {
-    int layout;
-    size_t admin, mailbox, mailboxGroups;
-  } cases[] = {{10, 8192, 1536, 6722}, {11, 16784, 1536, 6722}, {20, 16784, 1704, 8742}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.layout);
-    const unitsim::RealisticUnit unit = unitsim::BuildRealisticUnit(c.layout);
-    EXPECT_EQ(unitsim::MailboxRecordSize(c.layout), c.mailbox);
-    struct Size {
-      uint32_t id;
-      size_t bytes;
-    } sizes[] = {{table::kAdmin, c.admin},
-                 {table::kMailboxes, c.mailbox * unitsim::kRealisticMailboxCount},
-                 {table::kClassesOfService, 4096},
-                 {table::kMailboxGroups, c.mailboxGroups},
-                 {table::kExtensionGroups, 8742},
-                 {table::kCustomServices, 18800},
-                 {table::kCallerIdRouting, 13602},
-                 {table::kDidRouting, 13602},
-                 {table::kPinRouting, 13602},
-                 {table::kCallerNames, 12002},
-                 {table::kTrunkGroups, 1280},
-                 {table::kOutsideNumbers, 2048}};
-    for (const Size& s : sizes) {
-      const Bytes* t = unit.find(s.id);
-      ASSERT_NE(t, nullptr) << "table " << s.id;
-      EXPECT_EQ(t->size(), s.bytes) << "table " << s.id;
+    struct Case {
+        int layout;
+        size_t admin, mailbox, mailboxGroups;
+    } cases[] = {{10, 8192, 1536, 6722}, {11, 16784, 1536, 6722}, {20, 16784, 1704, 8742}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layout);
+        const unitsim::RealisticUnit unit = unitsim::BuildRealisticUnit(c.layout);
+        EXPECT_EQ(unitsim::MailboxRecordSize(c.layout), c.mailbox);
+        struct Size {
+            uint32_t id;
+            size_t bytes;
+        } sizes[] = {{table::kAdmin, c.admin},         {table::kMailboxes, c.mailbox * unitsim::kRealisticMailboxCount},
+                     {table::kClassesOfService, 4096}, {table::kMailboxGroups, c.mailboxGroups},
+                     {table::kExtensionGroups, 8742},  {table::kCustomServices, 18800},
+                     {table::kCallerIdRouting, 13602}, {table::kDidRouting, 13602},
+                     {table::kPinRouting, 13602},      {table::kCallerNames, 12002},
+                     {table::kTrunkGroups, 1280},      {table::kOutsideNumbers, 2048}};
+        for (const Size& s : sizes) {
+            const Bytes* t = unit.find(s.id);
+            ASSERT_NE(t, nullptr) << "table " << s.id;
+            EXPECT_EQ(t->size(), s.bytes) << "table " << s.id;
+        }
+        const Bytes* one = unit.find(table::kMailboxes, unitsim::MailboxKey("120"));
+        ASSERT_NE(one, nullptr);
+        EXPECT_EQ(one->size(), c.mailbox);
+        // The whole mailbox table ends with the same record.
+        const Bytes* all = unit.find(table::kMailboxes);
+        EXPECT_TRUE(std::equal(one->begin(), one->end(), all->end() - static_cast<long>(one->size())));
     }
-    const Bytes* one = unit.find(table::kMailboxes, unitsim::MailboxKey("120"));
-    ASSERT_NE(one, nullptr);
-    EXPECT_EQ(one->size(), c.mailbox);
-    // The whole mailbox table ends with the same record.
-    const Bytes* all = unit.find(table::kMailboxes);
-    EXPECT_TRUE(std::equal(one->begin(), one->end(), all->end() - static_cast<long>(one->size())));
-  }
-  EXPECT_TRUE(unitsim::BuildRealisticUnit(12).tables.empty());
-  EXPECT_EQ(unitsim::MailboxRecordSize(12), 0u);
+    EXPECT_TRUE(unitsim::BuildRealisticUnit(12).tables.empty());
+    EXPECT_EQ(unitsim::MailboxRecordSize(12), 0u);
 }
 
 TEST(unitsim_data, AdministrationTableDecodesPerLayout) {
-  for (int layout : {10, 11, 20}) {
-    SCOPED_TRACE(layout);
-    const unitsim::RealisticUnit unit = unitsim::BuildRealisticUnit(layout);
-    auto admi = AdmiOf(unit);
-    ASSERT_TRUE(admi);
-    const unsigned char version = static_cast<unsigned char>(layout);
-    EXPECT_EQ(GetLE16(admi->image), unitsim::kRealisticModelCode);
+    for (int layout : {10, 11, 20}) {
+        SCOPED_TRACE(layout);
+        const unitsim::RealisticUnit unit = unitsim::BuildRealisticUnit(layout);
+        auto admi = AdmiOf(unit);
+        ASSERT_TRUE(admi);
+        const unsigned char version = static_cast<unsigned char>(layout);
+        EXPECT_EQ(GetLE16(admi->image), unitsim::kRealisticModelCode);
 
-    CEncoderDecoder codec;
-    auto system = codec2test::BuildSystem(version, unitsim::kRealisticModelCode, false);
-    ASSERT_EQ(codec.DecodeSystemParametersTree(admi.get(), system.get()), 1);
-    // The VPS port extensions of the default values, in the port tree.
-    const CParametersNode* port1 = system->trees[2].GetRootItem()->GetFirstChild();
-    EXPECT_EQ(codec2test::TextOf(port1), "201");
+        CEncoderDecoder codec;
+        auto system = codec2test::BuildSystem(version, unitsim::kRealisticModelCode, false);
+        ASSERT_EQ(codec.DecodeSystemParametersTree(admi.get(), system.get()), 1);
+        // The VPS port extensions of the default values, in the port tree.
+        const CParametersNode* port1 = system->trees[2].GetRootItem()->GetFirstChild();
+        EXPECT_EQ(codec2test::TextOf(port1), "201");
 
-    // The default values landed at the layout's offsets.
-    const vpcodec::AdmiLayout at = vpcodec::AdmiLayoutFor(version);
-    EXPECT_EQ(admi->image[at.pbx + 3], 3);    // maximum extension number length
-    EXPECT_EQ(admi->image[at.pbx + 263], 5);  // waiting time for caller ID
-    EXPECT_EQ(admi->image[at.global + 4], 20);  // 2000 ms to wait for dial tone
-    for (int n = 0; n < 24; ++n) EXPECT_EQ(admi->image[at.ports + 28 * n + 26], 12) << "port " << n + 1;
+        // The default values landed at the layout's offsets.
+        const vpcodec::AdmiLayout at = vpcodec::AdmiLayoutFor(version);
+        EXPECT_EQ(admi->image[at.pbx + 3], 3);      // maximum extension number length
+        EXPECT_EQ(admi->image[at.pbx + 263], 5);    // waiting time for caller ID
+        EXPECT_EQ(admi->image[at.global + 4], 20);  // 2000 ms to wait for dial tone
+        for (int n = 0; n < 24; ++n) EXPECT_EQ(admi->image[at.ports + 28 * n + 26], 12) << "port " << n + 1;
 
-    // The console writes back what it decoded: encoding the decoded trees
-    // gives the unit's bytes again.
-    auto again = std::make_unique<_ADMIEX>(*admi);
-    ASSERT_EQ(codec.EncodeSystemParametersTree(again.get(), system.get()), 1);
-    std::string differ;
-    for (size_t i = 0; i < sizeof again->image; ++i)
-      if (again->image[i] != admi->image[i])
-        differ += " " + std::to_string(i) + ":" + std::to_string(admi->image[i]) + ">" + std::to_string(again->image[i]);
-    EXPECT_EQ(differ, "");
-  }
+        // The console writes back what it decoded: encoding the decoded trees
+        // gives the unit's bytes again.
+        auto again = std::make_unique<_ADMIEX>(*admi);
+        ASSERT_EQ(codec.EncodeSystemParametersTree(again.get(), system.get()), 1);
+        std::string differ;
+        for (size_t i = 0; i < sizeof again->image; ++i)
+            if (again->image[i] != admi->image[i])
+                differ += " " + std::to_string(i) + ":" + std::to_string(admi->image[i]) + ">" +
+                          std::to_string(again->image[i]);
+        EXPECT_EQ(differ, "");
+    }
 }
 
 TEST(unitsim_data, ServiceGroupsAndAssignmentsDecode) {
-  for (int layout : {10, 11, 20}) {
-    SCOPED_TRACE(layout);
-    const unitsim::RealisticUnit unit = unitsim::BuildRealisticUnit(layout);
-    const Bytes& admin = *unit.find(table::kAdmin);
-    size_t groups = 0, ports = 0, trunks = 0;
-    for (const auto& k : unit.keyed) {
-      if (k.key == 3) groups = k.offset;
-      if (k.key == 4) ports = k.offset;
-      if (k.key == 5) trunks = k.offset;
-    }
-    ASSERT_NE(groups, 0u);
-    EXPECT_LE(groups + 1536, ports);
-    EXPECT_LE(trunks + 64, admin.size());
+    for (int layout : {10, 11, 20}) {
+        SCOPED_TRACE(layout);
+        const unitsim::RealisticUnit unit = unitsim::BuildRealisticUnit(layout);
+        const Bytes& admin = *unit.find(table::kAdmin);
+        size_t groups = 0, ports = 0, trunks = 0;
+        for (const auto& k : unit.keyed) {
+            if (k.key == 3) groups = k.offset;
+            if (k.key == 4) ports = k.offset;
+            if (k.key == 5) trunks = k.offset;
+        }
+        ASSERT_NE(groups, 0u);
+        EXPECT_LE(groups + 1536, ports);
+        EXPECT_LE(trunks + 64, admin.size());
 
-    CEncoderDecoder codec;
-    unsigned char portGroups[24], trunkGroups[64];
-    const bool is20 = layout == 20;
-    ASSERT_EQ(is20 ? codec.DecodeSrvGroupNoForEachPort(admin.data() + ports, portGroups)
-                   : codec.DecodeSrvGroupNoForEachPort_V1(admin.data() + ports, portGroups), 1);
-    ASSERT_EQ(is20 ? codec.DecodeSrvGroupNoForEachTrunk(admin.data() + trunks, trunkGroups)
-                   : codec.DecodeSrvGroupNoForEachTrunk_V1(admin.data() + trunks, trunkGroups), 1);
-    EXPECT_EQ(portGroups[0], 0);
-    EXPECT_EQ(trunkGroups[63], 0xFF);
+        CEncoderDecoder codec;
+        unsigned char portGroups[24], trunkGroups[64];
+        const bool is20 = layout == 20;
+        ASSERT_EQ(is20 ? codec.DecodeSrvGroupNoForEachPort(admin.data() + ports, portGroups)
+                       : codec.DecodeSrvGroupNoForEachPort_V1(admin.data() + ports, portGroups),
+                  1);
+        ASSERT_EQ(is20 ? codec.DecodeSrvGroupNoForEachTrunk(admin.data() + trunks, trunkGroups)
+                       : codec.DecodeSrvGroupNoForEachTrunk_V1(admin.data() + trunks, trunkGroups),
+                  1);
+        EXPECT_EQ(portGroups[0], 0);
+        EXPECT_EQ(trunkGroups[63], 0xFF);
 
-    // Every group's record is in use: a known service mode and a time frame
-    // the codec reads.
-    const auto& at = vpcodec::ServiceGroupLayoutFor(static_cast<unsigned char>(layout));
-    for (int g = 0; g < unitsim::kServiceGroups; ++g) {
-      const unsigned char* r = admin.data() + groups + unitsim::kServiceGroupStride * static_cast<size_t>(g);
-      EXPECT_EQ(r[at.mode], 0);
-      CParametersTree frameTree;
-      CParametersNode* frame = codec2test::AddNode(frameTree, nullptr);
-      EXPECT_EQ(codec.DecodeTimeFrameDLB(frame, reinterpret_cast<const tmfrm_inf*>(r + at.timeFrame)), 1);
+        // Every group's record is in use: a known service mode and a time frame
+        // the codec reads.
+        const auto& at = vpcodec::ServiceGroupLayoutFor(static_cast<unsigned char>(layout));
+        for (int g = 0; g < unitsim::kServiceGroups; ++g) {
+            const unsigned char* r = admin.data() + groups + unitsim::kServiceGroupStride * static_cast<size_t>(g);
+            EXPECT_EQ(r[at.mode], 0);
+            CParametersTree frameTree;
+            CParametersNode* frame = codec2test::AddNode(frameTree, nullptr);
+            EXPECT_EQ(codec.DecodeTimeFrameDLB(frame, reinterpret_cast<const tmfrm_inf*>(r + at.timeFrame)), 1);
+        }
     }
-  }
 }
 
 TEST(unitsim_data, ClassesOfServiceAndGroupsDecode) {
-  using namespace codec2test;
-  const unitsim::RealisticUnit unit = unitsim::BuildRealisticUnit(20);
-  const Bytes& cos = *unit.find(table::kClassesOfService);
+    using namespace codec2test;
+    const unitsim::RealisticUnit unit = unitsim::BuildRealisticUnit(20);
+    const Bytes& cos = *unit.find(table::kClassesOfService);
 
-  struct Row {
-    int index;
-    std::string name;
-  } rows[] = {{0, "Class of Service 1"}, {61, "Class of Service 62"}, {62, ""}, {63, ""}};
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.index);
-    CParametersTree tree;
-    CParametersNode* top = AddNode(tree, nullptr);
-    CParametersNode* name = AddNode(tree, top);
-    for (int i = 1; i < 14; ++i) AddNumber(tree, top);
-    CParametersNode* options = AddNode(tree, nullptr);
-    for (int k = 0; k < 20; ++k) AddNode(tree, options);
-    const auto* record = reinterpret_cast<const cls_srv_inf*>(cos.data() + 64 * row.index);
-    ASSERT_EQ(vpcodec::DecodeClassOfService(record, &tree), 1);
-    EXPECT_EQ(codec2test::TextOf(name), row.name);
-  }
+    struct Row {
+        int index;
+        std::string name;
+    } rows[] = {{0, "Class of Service 1"}, {61, "Class of Service 62"}, {62, ""}, {63, ""}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.index);
+        CParametersTree tree;
+        CParametersNode* top = AddNode(tree, nullptr);
+        CParametersNode* name = AddNode(tree, top);
+        for (int i = 1; i < 14; ++i) AddNumber(tree, top);
+        CParametersNode* options = AddNode(tree, nullptr);
+        for (int k = 0; k < 20; ++k) AddNode(tree, options);
+        const auto* record = reinterpret_cast<const cls_srv_inf*>(cos.data() + 64 * row.index);
+        ASSERT_EQ(vpcodec::DecodeClassOfService(record, &tree), 1);
+        EXPECT_EQ(codec2test::TextOf(name), row.name);
+    }
 
-  struct GroupCase {
-    uint32_t id;
-    bool mailbox;
-  } groupCases[] = {{table::kMailboxGroups, true}, {table::kExtensionGroups, false}};
-  for (const GroupCase& c : groupCases) {
-    SCOPED_TRACE(c.id);
-    const vpcodec::GroupLayout gl = c.mailbox ? vpcodec::MailboxGroupLayout(20) : vpcodec::ExtensionGroupLayout();
-    GroupList groups;
-    ASSERT_EQ(vpcodec::DecodeGroupTable(unit.find(c.id)->data(), gl, groups, c.mailbox), 1);
-    ASSERT_EQ(groups.size(), 2u);
-    EXPECT_STREQ(groups[0]->name, "Sales");
-    ASSERT_EQ(groups[0]->members.GetCount(), 5);
-    const CMemberRecord* first = groups[0]->members.GetAt(0);
-    EXPECT_EQ(c.mailbox ? first->mailboxNumber : first->extension, "101");
-  }
+    struct GroupCase {
+        uint32_t id;
+        bool mailbox;
+    } groupCases[] = {{table::kMailboxGroups, true}, {table::kExtensionGroups, false}};
+    for (const GroupCase& c : groupCases) {
+        SCOPED_TRACE(c.id);
+        const vpcodec::GroupLayout gl = c.mailbox ? vpcodec::MailboxGroupLayout(20) : vpcodec::ExtensionGroupLayout();
+        GroupList groups;
+        ASSERT_EQ(vpcodec::DecodeGroupTable(unit.find(c.id)->data(), gl, groups, c.mailbox), 1);
+        ASSERT_EQ(groups.size(), 2u);
+        EXPECT_STREQ(groups[0]->name, "Sales");
+        ASSERT_EQ(groups[0]->members.GetCount(), 5);
+        const CMemberRecord* first = groups[0]->members.GetAt(0);
+        EXPECT_EQ(c.mailbox ? first->mailboxNumber : first->extension, "101");
+    }
 }
 
 TEST(unitsim_data, RoutingAndTrunkGroupTablesDecode) {
-  for (int layout : {10, 20}) {
-    SCOPED_TRACE(layout);
-    const unitsim::RealisticUnit unit = unitsim::BuildRealisticUnit(layout);
-    CEncoderDecoder codec;
-    Bytes cid = *unit.find(table::kCallerIdRouting), did = *unit.find(table::kDidRouting),
-          pin = *unit.find(table::kPinRouting);
-    CidDidPinList list;
-    EXPECT_EQ(codec.DecodeCallerIDRoutingMode(reinterpret_cast<cid_rout_inf*>(cid.data()), list), 1);
-    EXPECT_TRUE(list.empty());
-    EXPECT_EQ(codec.DecodeDIDRoutingMode(reinterpret_cast<did_rout_inf*>(did.data()), list), 1);
-    EXPECT_TRUE(list.empty());
-    EXPECT_EQ(codec.DecodePINRoutingMode(reinterpret_cast<pin_rout_inf*>(pin.data()), list), 1);
-    EXPECT_TRUE(list.empty());
+    for (int layout : {10, 20}) {
+        SCOPED_TRACE(layout);
+        const unitsim::RealisticUnit unit = unitsim::BuildRealisticUnit(layout);
+        CEncoderDecoder codec;
+        Bytes cid = *unit.find(table::kCallerIdRouting), did = *unit.find(table::kDidRouting),
+              pin = *unit.find(table::kPinRouting);
+        CidDidPinList list;
+        EXPECT_EQ(codec.DecodeCallerIDRoutingMode(reinterpret_cast<cid_rout_inf*>(cid.data()), list), 1);
+        EXPECT_TRUE(list.empty());
+        EXPECT_EQ(codec.DecodeDIDRoutingMode(reinterpret_cast<did_rout_inf*>(did.data()), list), 1);
+        EXPECT_TRUE(list.empty());
+        EXPECT_EQ(codec.DecodePINRoutingMode(reinterpret_cast<pin_rout_inf*>(pin.data()), list), 1);
+        EXPECT_TRUE(list.empty());
 
-    // The trunk groups decode and encode back to the same bytes.
-    Bytes trunks = *unit.find(table::kTrunkGroups);
-    auto trees = std::make_unique<_TrunkGroup[]>(kTrunkGroupCount);
-    for (int g = 0; g < kTrunkGroupCount; ++g) codec_test::BuildTrunkGroup(trees[g]);
-    ASSERT_EQ(codec.DecodeTrunkGroups(reinterpret_cast<tgo_grp_tbl*>(trunks.data()), trees.get()), 1);
-    Bytes again = trunks;
-    ASSERT_EQ(codec.EncodeTrunkGroups(reinterpret_cast<tgo_grp_tbl*>(again.data()), trees.get()), 1);
-    EXPECT_EQ(again, trunks);
-  }
+        // The trunk groups decode and encode back to the same bytes.
+        Bytes trunks = *unit.find(table::kTrunkGroups);
+        auto trees = std::make_unique<_TrunkGroup[]>(kTrunkGroupCount);
+        for (int g = 0; g < kTrunkGroupCount; ++g) codec_test::BuildTrunkGroup(trees[g]);
+        ASSERT_EQ(codec.DecodeTrunkGroups(reinterpret_cast<tgo_grp_tbl*>(trunks.data()), trees.get()), 1);
+        Bytes again = trunks;
+        ASSERT_EQ(codec.EncodeTrunkGroups(reinterpret_cast<tgo_grp_tbl*>(again.data()), trees.get()), 1);
+        EXPECT_EQ(again, trunks);
+    }
 }
 
 // Over loopback: the simulator serves the realistic unit as the PC reads it.
 class unitsim_data_served : public unitsim_test::SimTest {
- protected:
-  unitsim_data_served() : SimTest(unitsim_test::testConfig(20)) {}
+protected:
+    unitsim_data_served() : SimTest(unitsim_test::testConfig(20)) {}
 };
 
 TEST_F(unitsim_data_served, MailboxReadByNumberDecodesToNumberAndName) {
-  ASSERT_TRUE(unitsim::LoadRealisticUnit(sim));
-  unitsim_test::RawClient c;
-  connectAndLogin(c);
+    ASSERT_TRUE(unitsim::LoadRealisticUnit(sim));
+    unitsim_test::RawClient c;
+    connectAndLogin(c);
 
-  for (int number : {101, 110, 120}) {
-    SCOPED_TRACE(number);
-    const std::string text = std::to_string(number);
-    // The key word exactly as the PC's read command carries it.
-    const auto key = static_cast<uint32_t>(CVMCmdRead::DecodeBCD(text.c_str()));
-    EXPECT_EQ(key, unitsim::MailboxKey(text));
-    auto record = readTable(c, {table::kMailboxes, key});
-    ASSERT_TRUE(record);
-    ASSERT_EQ(record->size(), 1704u);
+    for (int number : {101, 110, 120}) {
+        SCOPED_TRACE(number);
+        const std::string text = std::to_string(number);
+        // The key word exactly as the PC's read command carries it.
+        const auto key = static_cast<uint32_t>(CVMCmdRead::DecodeBCD(text.c_str()));
+        EXPECT_EQ(key, unitsim::MailboxKey(text));
+        auto record = readTable(c, {table::kMailboxes, key});
+        ASSERT_TRUE(record);
+        ASSERT_EQ(record->size(), 1704u);
 
-    codec2test::MailboxFixture f;
-    CEncoderDecoder codec;
-    ASSERT_EQ(codec.DecodeMailboxParameters(TMailboxRecord(record->data(), 20), f.box.get()), 1);
-    const auto [first, last] = unitsim::RealisticMailboxName(number);
-    EXPECT_EQ(codec2test::TextOf(f.number), text);
-    EXPECT_EQ(codec2test::TextOf(f.extension), text);
-    EXPECT_EQ(codec2test::TextOf(f.firstName), first);
-    EXPECT_EQ(codec2test::TextOf(f.lastName), last);
-  }
-  // A number the unit does not hold.
-  auto missing = readTable(c, {table::kMailboxes, unitsim::MailboxKey("999")});
-  EXPECT_FALSE(missing);
+        codec2test::MailboxFixture f;
+        CEncoderDecoder codec;
+        ASSERT_EQ(codec.DecodeMailboxParameters(TMailboxRecord(record->data(), 20), f.box.get()), 1);
+        const auto [first, last] = unitsim::RealisticMailboxName(number);
+        EXPECT_EQ(codec2test::TextOf(f.number), text);
+        EXPECT_EQ(codec2test::TextOf(f.extension), text);
+        EXPECT_EQ(codec2test::TextOf(f.firstName), first);
+        EXPECT_EQ(codec2test::TextOf(f.lastName), last);
+    }
+    // A number the unit does not hold.
+    auto missing = readTable(c, {table::kMailboxes, unitsim::MailboxKey("999")});
+    EXPECT_FALSE(missing);
 }
 
 TEST_F(unitsim_data_served, KeyedAdministrationWriteLandsAtItsOffset) {
-  ASSERT_TRUE(unitsim::LoadRealisticUnit(sim));
-  unitsim_test::RawClient c;
-  connectAndLogin(c);
+    ASSERT_TRUE(unitsim::LoadRealisticUnit(sim));
+    unitsim_test::RawClient c;
+    connectAndLogin(c);
 
-  // The port assignments (key 4, 24 bytes): every port to service group 3.
-  const Bytes ports(24, 2);
-  ASSERT_TRUE(c.sendCommand(0x04, {0, 4, 24}));
-  auto r = c.receiveCommand();
-  ASSERT_TRUE(r);
-  ASSERT_EQ(r->word(0), 0x80000002u);
-  ASSERT_TRUE(c.sendData(ports));
-  r = c.receiveCommand();
-  ASSERT_TRUE(r);
-  ASSERT_EQ(r->word(0), 0x80000000u);
+    // The port assignments (key 4, 24 bytes): every port to service group 3.
+    const Bytes ports(24, 2);
+    ASSERT_TRUE(c.sendCommand(0x04, {0, 4, 24}));
+    auto r = c.receiveCommand();
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->word(0), 0x80000002u);
+    ASSERT_TRUE(c.sendData(ports));
+    r = c.receiveCommand();
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->word(0), 0x80000000u);
 
-  auto admin = readTable(c, {0});
-  ASSERT_TRUE(admin);
-  ASSERT_EQ(admin->size(), 16784u);
-  EXPECT_TRUE(std::equal(ports.begin(), ports.end(), admin->begin() + unitsim::kPortGroupsOffset20));
-  // The bytes around it kept the realistic unit's values.
-  const unitsim::RealisticUnit unit = unitsim::BuildRealisticUnit(20);
-  const Bytes& built = *unit.find(table::kAdmin);
-  EXPECT_TRUE(std::equal(built.begin(), built.begin() + unitsim::kPortGroupsOffset20, admin->begin()));
-  EXPECT_TRUE(std::equal(built.begin() + unitsim::kPortGroupsOffset20 + 24, built.end(),
-                         admin->begin() + unitsim::kPortGroupsOffset20 + 24));
+    auto admin = readTable(c, {0});
+    ASSERT_TRUE(admin);
+    ASSERT_EQ(admin->size(), 16784u);
+    EXPECT_TRUE(std::equal(ports.begin(), ports.end(), admin->begin() + unitsim::kPortGroupsOffset20));
+    // The bytes around it kept the realistic unit's values.
+    const unitsim::RealisticUnit unit = unitsim::BuildRealisticUnit(20);
+    const Bytes& built = *unit.find(table::kAdmin);
+    EXPECT_TRUE(std::equal(built.begin(), built.begin() + unitsim::kPortGroupsOffset20, admin->begin()));
+    EXPECT_TRUE(std::equal(built.begin() + unitsim::kPortGroupsOffset20 + 24, built.end(),
+                           admin->begin() + unitsim::kPortGroupsOffset20 + 24));
 }
 
 TEST(unitsim_data, LoadRefusesAnUnknownLayoutAndKeepsTheUnit) {
-  unitsim::Unit unit(unitsim_test::testConfig(20));
-  const auto before = unit.table(table::kAdmin);
-  EXPECT_FALSE(unitsim::LoadRealisticUnit(unit, 12));
-  EXPECT_EQ(unit.table(table::kAdmin), before);
-  EXPECT_FALSE(unit.table(table::kMailboxes));
+    unitsim::Unit unit(unitsim_test::testConfig(20));
+    const auto before = unit.table(table::kAdmin);
+    EXPECT_FALSE(unitsim::LoadRealisticUnit(unit, 12));
+    EXPECT_EQ(unit.table(table::kAdmin), before);
+    EXPECT_FALSE(unit.table(table::kMailboxes));
 }
 
 }  // namespace
@@ -295,152 +292,160 @@ namespace {
 // answer word and, for RETURN_NG, its error word.
 std::pair<uint32_t, uint32_t> WriteBlock(unitsim_test::RawClient& c, uint32_t code, uint32_t id, uint32_t key,
                                          const Bytes& block) {
-  c.sendCommand(code, {id, key, static_cast<uint32_t>(block.size())});
-  auto r = c.receiveCommand();
-  if (!r) return {0, 0};
-  if (r->word(0) != 0x80000002u) return {r->word(0), r->word(1)};
-  size_t off = 0;
-  do {
-    const size_t n = std::min<size_t>(508, block.size() - off);
-    c.sendData(Bytes(block.begin() + static_cast<long>(off), block.begin() + static_cast<long>(off + n)));
-    off += n;
-    r = c.receiveCommand();
+    c.sendCommand(code, {id, key, static_cast<uint32_t>(block.size())});
+    auto r = c.receiveCommand();
     if (!r) return {0, 0};
-    if (r->word(0) != 0x80000000u) return {r->word(0), r->word(1)};
-  } while (off < block.size());
-  return {r->word(0), 0};
+    if (r->word(0) != 0x80000002u) return {r->word(0), r->word(1)};
+    size_t off = 0;
+    do {
+        const size_t n = std::min<size_t>(508, block.size() - off);
+        c.sendData(Bytes(block.begin() + static_cast<long>(off), block.begin() + static_cast<long>(off + n)));
+        off += n;
+        r = c.receiveCommand();
+        if (!r) return {0, 0};
+        if (r->word(0) != 0x80000000u) return {r->word(0), r->word(1)};
+    } while (off < block.size());
+    return {r->word(0), 0};
 }
 
 Bytes MailboxRecord(int number, const std::string& firstName) {
-  const unitsim::RealisticUnit unit = unitsim::BuildRealisticUnit(20);
-  Bytes r = *unit.find(table::kMailboxes, unitsim::MailboxKey("101"));
-  const auto& at = vpcodec::MailboxLayoutFor(20);
-  StringToBCD(r.data() + at.number, std::to_string(number).c_str(), at.numberWidth);
-  StringToMB(r.data() + at.firstName, firstName.c_str(), 20);
-  return r;
+    const unitsim::RealisticUnit unit = unitsim::BuildRealisticUnit(20);
+    Bytes r = *unit.find(table::kMailboxes, unitsim::MailboxKey("101"));
+    const auto& at = vpcodec::MailboxLayoutFor(20);
+    StringToBCD(r.data() + at.number, std::to_string(number).c_str(), at.numberWidth);
+    StringToMB(r.data() + at.firstName, firstName.c_str(), 20);
+    return r;
 }
 
 std::string FirstNameOf(const Bytes& record) {
-  const auto& at = vpcodec::MailboxLayoutFor(20);
-  return MBToString(record.data() + at.firstName, 20).str();
+    const auto& at = vpcodec::MailboxLayoutFor(20);
+    return MBToString(record.data() + at.firstName, 20).str();
 }
 
 Bytes Bcd3(const char* number) {
-  Bytes b(3);
-  StringToBCD(b.data(), number, 3);
-  return b;
+    Bytes b(3);
+    StringToBCD(b.data(), number, 3);
+    return b;
 }
 
 }  // namespace
 
 TEST_F(unitsim_data_served, MailboxWritesKeepTheOtherMailboxes) {
-  ASSERT_TRUE(unitsim::LoadRealisticUnit(sim));
-  unitsim_test::RawClient c;
-  connectAndLogin(c);
-  constexpr uint32_t kWrite = 0x04, kWriteChanged = 0x39, kAll = 0xFFFFFFFF, kDelete = 0x0000FFFE;
-  constexpr uint32_t kOk = 0x80000000u, kNg = 0x80000001u;
-  // The old mailbox word of WRITE_CHANGED: the BCD bytes in reverse order.
-  auto oldWord = [](const char* n) { return __builtin_bswap32(unitsim::MailboxKey(n)); };
+    ASSERT_TRUE(unitsim::LoadRealisticUnit(sim));
+    unitsim_test::RawClient c;
+    connectAndLogin(c);
+    constexpr uint32_t kWrite = 0x04, kWriteChanged = 0x39, kAll = 0xFFFFFFFF, kDelete = 0x0000FFFE;
+    constexpr uint32_t kOk = 0x80000000u, kNg = 0x80000001u;
+    // The old mailbox word of WRITE_CHANGED: the BCD bytes in reverse order.
+    auto oldWord = [](const char* n) { return __builtin_bswap32(unitsim::MailboxKey(n)); };
 
-  struct Step {
-    const char* what;
-    uint32_t code, key;
-    Bytes block;
-    std::pair<uint32_t, uint32_t> answer;
-    size_t count;               // mailboxes afterwards
-    const char* present;        // a number now held, with its first name
-    const char* firstName;
-    const char* absent;         // a number no longer held
-  } steps[] = {
-      {"new mailbox", kWrite, kAll, MailboxRecord(130, "Zoe"), {kOk, 0}, 21, "130", "Zoe", nullptr},
-      {"changed mailbox", kWrite, kAll, MailboxRecord(105, "Erik"), {kOk, 0}, 21, "105", "Erik", nullptr},
-      {"renumbered", kWriteChanged, oldWord("110"), MailboxRecord(131, "Jonas"), {kOk, 0}, 21, "131", "Jonas", "110"},
-      {"deleted", kWrite, kDelete, Bcd3("120"), {kOk, 0}, 20, "101", "Anna", "120"},
-      {"unknown deleted", kWrite, kDelete, Bcd3("999"), {kNg, unitsim::kErrNoSuchMailbox}, 20, "119", "Tanja", nullptr},
-      {"wrong size", kWrite, kAll, Bytes(1536, 0xFF), {kNg, unitsim::err::BadSize}, 20, "102", "Ben", nullptr},
-  };
-  for (const Step& st : steps) {
-    SCOPED_TRACE(st.what);
-    EXPECT_EQ(WriteBlock(c, st.code, table::kMailboxes, st.key, st.block), st.answer);
-    auto all = readTable(c, {table::kMailboxes});
-    ASSERT_TRUE(all);
-    EXPECT_EQ(all->size(), st.count * 1704);
-    auto one = readTable(c, {table::kMailboxes, unitsim::MailboxKey(st.present)});
-    ASSERT_TRUE(one);
-    EXPECT_EQ(FirstNameOf(*one), st.firstName);
-    EXPECT_NE(std::search(all->begin(), all->end(), one->begin(), one->end()), all->end());
-    if (st.absent) {
-      EXPECT_FALSE(readTable(c, {table::kMailboxes, unitsim::MailboxKey(st.absent)}));
+    struct Step {
+        const char* what;
+        uint32_t code, key;
+        Bytes block;
+        std::pair<uint32_t, uint32_t> answer;
+        size_t count;         // mailboxes afterwards
+        const char* present;  // a number now held, with its first name
+        const char* firstName;
+        const char* absent;  // a number no longer held
+    } steps[] = {
+        {"new mailbox", kWrite, kAll, MailboxRecord(130, "Zoe"), {kOk, 0}, 21, "130", "Zoe", nullptr},
+        {"changed mailbox", kWrite, kAll, MailboxRecord(105, "Erik"), {kOk, 0}, 21, "105", "Erik", nullptr},
+        {"renumbered", kWriteChanged, oldWord("110"), MailboxRecord(131, "Jonas"), {kOk, 0}, 21, "131", "Jonas", "110"},
+        {"deleted", kWrite, kDelete, Bcd3("120"), {kOk, 0}, 20, "101", "Anna", "120"},
+        {"unknown deleted",
+         kWrite,
+         kDelete,
+         Bcd3("999"),
+         {kNg, unitsim::kErrNoSuchMailbox},
+         20,
+         "119",
+         "Tanja",
+         nullptr},
+        {"wrong size", kWrite, kAll, Bytes(1536, 0xFF), {kNg, unitsim::err::BadSize}, 20, "102", "Ben", nullptr},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.what);
+        EXPECT_EQ(WriteBlock(c, st.code, table::kMailboxes, st.key, st.block), st.answer);
+        auto all = readTable(c, {table::kMailboxes});
+        ASSERT_TRUE(all);
+        EXPECT_EQ(all->size(), st.count * 1704);
+        auto one = readTable(c, {table::kMailboxes, unitsim::MailboxKey(st.present)});
+        ASSERT_TRUE(one);
+        EXPECT_EQ(FirstNameOf(*one), st.firstName);
+        EXPECT_NE(std::search(all->begin(), all->end(), one->begin(), one->end()), all->end());
+        if (st.absent) {
+            EXPECT_FALSE(readTable(c, {table::kMailboxes, unitsim::MailboxKey(st.absent)}));
+        }
     }
-  }
-  // Writes of other tables still go to the generic handler.
-  EXPECT_EQ(WriteBlock(c, kWrite, table::kCustomServices, kAll, Bytes(18800, 0x11)), std::make_pair(kOk, 0u));
-  EXPECT_EQ(sim.table(table::kCustomServices), Bytes(18800, 0x11));
+    // Writes of other tables still go to the generic handler.
+    EXPECT_EQ(WriteBlock(c, kWrite, table::kCustomServices, kAll, Bytes(18800, 0x11)), std::make_pair(kOk, 0u));
+    EXPECT_EQ(sim.table(table::kCustomServices), Bytes(18800, 0x11));
 }
 
 TEST_F(unitsim_data_served, FullUnitRefusesANewMailboxButTakesChanges) {
-  ASSERT_TRUE(unitsim::LoadRealisticUnit(sim, 20, unitsim::kRealisticMailboxCount + 1));
-  unitsim_test::RawClient c;
-  connectAndLogin(c);
-  constexpr uint32_t kWrite = 0x04, kWriteChanged = 0x39, kAll = 0xFFFFFFFF;
-  constexpr uint32_t kOk = 0x80000000u, kNg = 0x80000001u;
-  const auto ok = std::make_pair(kOk, 0u);
+    ASSERT_TRUE(unitsim::LoadRealisticUnit(sim, 20, unitsim::kRealisticMailboxCount + 1));
+    unitsim_test::RawClient c;
+    connectAndLogin(c);
+    constexpr uint32_t kWrite = 0x04, kWriteChanged = 0x39, kAll = 0xFFFFFFFF;
+    constexpr uint32_t kOk = 0x80000000u, kNg = 0x80000001u;
+    const auto ok = std::make_pair(kOk, 0u);
 
-  EXPECT_EQ(WriteBlock(c, kWrite, table::kMailboxes, kAll, MailboxRecord(130, "Zoe")), ok);
-  EXPECT_EQ(WriteBlock(c, kWrite, table::kMailboxes, kAll, MailboxRecord(131, "Max")),
-            std::make_pair(kNg, unitsim::kErrMailboxFull));
-  EXPECT_EQ(WriteBlock(c, kWrite, table::kMailboxes, kAll, MailboxRecord(101, "Ada")), ok);
-  EXPECT_EQ(WriteBlock(c, kWriteChanged, table::kMailboxes, __builtin_bswap32(unitsim::MailboxKey("102")),
-                       MailboxRecord(132, "Ben")),
-            ok);
-  auto all = readTable(c, {table::kMailboxes});
-  ASSERT_TRUE(all);
-  EXPECT_EQ(all->size(), (unitsim::kRealisticMailboxCount + 1) * 1704u);
-  EXPECT_FALSE(readTable(c, {table::kMailboxes, unitsim::MailboxKey("131")}));
+    EXPECT_EQ(WriteBlock(c, kWrite, table::kMailboxes, kAll, MailboxRecord(130, "Zoe")), ok);
+    EXPECT_EQ(WriteBlock(c, kWrite, table::kMailboxes, kAll, MailboxRecord(131, "Max")),
+              std::make_pair(kNg, unitsim::kErrMailboxFull));
+    EXPECT_EQ(WriteBlock(c, kWrite, table::kMailboxes, kAll, MailboxRecord(101, "Ada")), ok);
+    EXPECT_EQ(WriteBlock(c, kWriteChanged, table::kMailboxes, __builtin_bswap32(unitsim::MailboxKey("102")),
+                         MailboxRecord(132, "Ben")),
+              ok);
+    auto all = readTable(c, {table::kMailboxes});
+    ASSERT_TRUE(all);
+    EXPECT_EQ(all->size(), (unitsim::kRealisticMailboxCount + 1) * 1704u);
+    EXPECT_FALSE(readTable(c, {table::kMailboxes, unitsim::MailboxKey("131")}));
 }
 
 namespace {
 
 // The simulator program on a free port; stopped with SIGTERM.
 class Program {
- public:
-  explicit Program(std::vector<std::string> args) {
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    args.insert(args.begin(), {UNITSIM_PROGRAM_PATH, "--port", "0"});
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, UNITSIM_PROGRAM_PATH, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    out_ = fds[0];
-  }
-  ~Program() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      int status = 0;
-      ::waitpid(pid_, &status, 0);
+public:
+    explicit Program(std::vector<std::string> args) {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        args.insert(args.begin(), {UNITSIM_PROGRAM_PATH, "--port", "0"});
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, UNITSIM_PROGRAM_PATH, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        out_ = fds[0];
     }
-    if (out_ >= 0) ::close(out_);
-  }
-  // The port from the first line the program prints; 0 when it did not start.
-  uint16_t port() {
-    std::string line;
-    char ch = 0;
-    while (pid_ > 0 && line.size() < 200 && ::read(out_, &ch, 1) == 1 && ch != '\n') line += ch;
-    const std::string prefix = "unitsim listening on 127.0.0.1:";
-    if (line.rfind(prefix, 0) != 0) return 0;
-    return static_cast<uint16_t>(std::atoi(line.c_str() + prefix.size()));
-  }
+    ~Program() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+        }
+        if (out_ >= 0) ::close(out_);
+    }
+    // The port from the first line the program prints; 0 when it did not start.
+    uint16_t port() {
+        std::string line;
+        char ch = 0;
+        while (pid_ > 0 && line.size() < 200 && ::read(out_, &ch, 1) == 1 && ch != '\n') line += ch;
+        const std::string prefix = "unitsim listening on 127.0.0.1:";
+        if (line.rfind(prefix, 0) != 0) return 0;
+        return static_cast<uint16_t>(std::atoi(line.c_str() + prefix.size()));
+    }
 
- private:
-  pid_t pid_ = -1;
-  int out_ = -1;
+private:
+    pid_t pid_ = -1;
+    int out_ = -1;
 };
 
 class unitsim_data_program : public unitsim_test::SimTest {};
@@ -448,34 +453,34 @@ class unitsim_data_program : public unitsim_test::SimTest {};
 }  // namespace
 
 TEST_F(unitsim_data_program, StartsAsAFullUnitUnlessBlank) {
-  struct Case {
-    std::vector<std::string> args;
-    bool realistic;
-  } cases[] = {{{}, true}, {{"--blank"}, false}, {{"--layout", "10", "--blank"}, false}};
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.args.empty() ? std::string("default") : k.args.back());
-    Program p(k.args);
-    const uint16_t port = p.port();
-    ASSERT_NE(port, 0);
-    unitsim_test::RawClient c;
-    ASSERT_TRUE(c.connect(port));
-    c.sendCommand(0x05, {24});
-    ASSERT_EQ(c.receiveCommand()->word(0), 0x80000002u);
-    c.sendData(unitsim_test::connectRecord(unitsim::kDefaultLoginCode, ""));
-    ASSERT_EQ(c.receiveCommand()->word(0), 0x80000000u);
+    struct Case {
+        std::vector<std::string> args;
+        bool realistic;
+    } cases[] = {{{}, true}, {{"--blank"}, false}, {{"--layout", "10", "--blank"}, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.args.empty() ? std::string("default") : k.args.back());
+        Program p(k.args);
+        const uint16_t port = p.port();
+        ASSERT_NE(port, 0);
+        unitsim_test::RawClient c;
+        ASSERT_TRUE(c.connect(port));
+        c.sendCommand(0x05, {24});
+        ASSERT_EQ(c.receiveCommand()->word(0), 0x80000002u);
+        c.sendData(unitsim_test::connectRecord(unitsim::kDefaultLoginCode, ""));
+        ASSERT_EQ(c.receiveCommand()->word(0), 0x80000000u);
 
-    auto admin = readTable(c, {table::kAdmin});
-    ASSERT_TRUE(admin);
-    auto mailbox = readTable(c, {table::kMailboxes, unitsim::MailboxKey("101")});
-    if (k.realistic) {
-      const unitsim::RealisticUnit unit = unitsim::BuildRealisticUnit(20);
-      EXPECT_EQ(*admin, *unit.find(table::kAdmin));
-      ASSERT_TRUE(mailbox);
-      EXPECT_EQ(FirstNameOf(*mailbox), "Anna");
-    } else {
-      const int layout = k.args.size() > 1 ? 10 : 20;
-      EXPECT_EQ(*admin, unitsim::defaultAdminTable(layout));
-      EXPECT_FALSE(mailbox);
+        auto admin = readTable(c, {table::kAdmin});
+        ASSERT_TRUE(admin);
+        auto mailbox = readTable(c, {table::kMailboxes, unitsim::MailboxKey("101")});
+        if (k.realistic) {
+            const unitsim::RealisticUnit unit = unitsim::BuildRealisticUnit(20);
+            EXPECT_EQ(*admin, *unit.find(table::kAdmin));
+            ASSERT_TRUE(mailbox);
+            EXPECT_EQ(FirstNameOf(*mailbox), "Anna");
+        } else {
+            const int layout = k.args.size() > 1 ? 10 : 20;
+            EXPECT_EQ(*admin, unitsim::defaultAdminTable(layout));
+            EXPECT_FALSE(mailbox);
+        }
     }
-  }
 }
