@@ -1,29 +1,29 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything with its tests and runs every test:
-#   1. the normal build (GCC) and its full test suite;
-#   2. a clang build with AddressSanitizer + UndefinedBehaviorSanitizer that runs the
-#      non-GUI tests again and the fuzz targets for a fixed number of inputs.
-# Set VP_SKIP_SANITIZE=1 to run only the first.
+# one clang build under AddressSanitizer and UndefinedBehaviorSanitizer, the
+# console and its GUI tests included (offscreen), the fuzz targets run for a
+# fixed number of inputs and the benchmarks compiled. The optimised build that
+# ./run.sh starts and the benchmarks are measured in is not made here.
 set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/deps.sh
 
 JOBS=${JOBS:-$(nproc)}
+# The compiler cache is shared with earlier runs on this machine, also from
+# clones in other folders: paths below the project root are hashed relative.
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
+export CCACHE_BASEDIR=$PWD
+export CCACHE_NOHASHDIR=1
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-20G}
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$JOBS"
+BUILD=${VP_TEST_BUILD_DIR:-build-test}
+CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DVP_SANITIZE=ON -DVP_FUZZ=ON -DVP_GUI=ON -DVP_BENCH=ON >/dev/null
+start=$(date +%s)
+cmake --build "$BUILD" -j "$JOBS"
+echo "== Built in $(( $(date +%s) - start )) s"
 
-status=0
-if [ "${VP_SKIP_SANITIZE:-0}" != 1 ]; then
-  CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DVP_SANITIZE=ON -DVP_FUZZ=ON -DVP_GUI=OFF -DVP_BENCH=OFF >/dev/null
-  cmake --build build-asan -j "$JOBS"
-  echo "== Tests under AddressSanitizer and UndefinedBehaviorSanitizer, and fuzz targets"
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build-asan -j "$JOBS" --output-on-failure --timeout 600 || status=1
-fi
-
-echo "== Tests"
-ctest --test-dir build -j "$JOBS" --output-on-failure || status=1
-exit $status
+echo "== Tests (AddressSanitizer, UndefinedBehaviorSanitizer) and fuzz targets"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir "$BUILD" -j "$JOBS" --output-on-failure --timeout 600

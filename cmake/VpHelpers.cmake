@@ -10,6 +10,7 @@ function(vp_add_test)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  vp_precompile_test_headers(${T_NAME})
   set(home ${CMAKE_BINARY_DIR}/testhome/${T_NAME})
   set(env
     "VP_REGISTRY_DIR=${home}/registry"
@@ -33,6 +34,33 @@ function(vp_add_test)
     DISCOVERY_TIMEOUT 60
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ${props})
+endfunction()
+
+# Precompiled GoogleTest (and, for targets that use Qt, Qt) headers for a test
+# target with more than one source file; one source gains nothing from it.
+function(vp_precompile_test_headers target)
+  get_target_property(sources ${target} SOURCES)
+  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  list(LENGTH sources count)
+  if(count LESS 2 OR NOT VP_PCH)
+    return()
+  endif()
+  target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <memory>)
+endfunction()
+
+# Precompiled Qt headers for a console library: the widget set's common
+# headers with WIDGETS, QtCore's otherwise.
+function(vp_precompile_qt_headers target)
+  cmake_parse_arguments(P "WIDGETS" "" "" ${ARGN})
+  if(NOT VP_PCH)
+    return()
+  endif()
+  set(headers <QObject> <QString> <QStringList> <QVariant> <string> <vector> <memory> <map>)
+  if(P_WIDGETS)
+    list(APPEND headers <QWidget> <QDialog> <QLabel> <QPushButton> <QVBoxLayout> <QHBoxLayout>
+      <QApplication> <QPainter> <QTimer> <QMenu> <QAction>)
+  endif()
+  target_precompile_headers(${target} PRIVATE ${headers})
 endfunction()
 
 # vp_add_fuzzer(NAME name SOURCES a.cpp LIBS lib1 [RUNS n])

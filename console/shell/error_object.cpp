@@ -26,13 +26,13 @@ struct Slots {
     int refs[Exception::kSlotCount] = {};
 };
 
-Slots& slots() {
+Slots& errorSlots() {
     static Slots s;
     return s;
 }
 
 int findSlot(const char* p) {
-    Slots& s = slots();
+    Slots& s = errorSlots();
     for (int i = 0; i < Exception::kSlotCount; ++i)
         if (s.text[i] == p) return i;
     return -1;
@@ -130,7 +130,7 @@ Exception::Exception(const char* text, int32_t kind, uint32_t code, ExternalText
 void Exception::store(const std::string& text) {
     std::unique_lock<std::timed_mutex> lk;
     if (lockTable(lk)) {
-        Slots& s = slots();
+        Slots& s = errorSlots();
         for (int i = 0; i < kSlotCount; ++i) {
             if (s.text[i]) continue;
             char* copy = new (std::nothrow) char[text.size() + 1];
@@ -153,7 +153,7 @@ void Exception::addRef() {
     std::unique_lock<std::timed_mutex> lk;
     if (!lockTable(lk)) return;
     const int i = findSlot(text_);
-    if (i >= 0) ++slots().refs[i];
+    if (i >= 0) ++errorSlots().refs[i];
 }
 
 void Exception::dropRef() {
@@ -162,7 +162,7 @@ void Exception::dropRef() {
     if (!lockTable(lk)) return;
     const int i = findSlot(text_);
     if (i < 0) return;
-    Slots& s = slots();
+    Slots& s = errorSlots();
     if (--s.refs[i] == 0) {
         delete[] s.text[i];
         s.text[i] = nullptr;
@@ -197,7 +197,7 @@ int Exception::SlotsInUse() {
     std::unique_lock<std::timed_mutex> lk;
     if (!lockTable(lk)) return -1;
     int n = 0;
-    for (char* t : slots().text) n += t != nullptr;
+    for (char* t : errorSlots().text) n += t != nullptr;
     return n;
 }
 
