@@ -43,7 +43,39 @@ std::vector<std::string>& tempList() {
     return l;
 }
 
+// The largest shipped default file (a system data image is 3.4 MB).
+constexpr size_t kMaxShippedDefaultFile = 16u << 20;
+
 const char* const kUserFolderKey = "Software\\Quorvella\\QM-ORV Tarnwick (MULTI)";
+
+// Copies each file of `from` that `to` lacks. The copy is written to a
+// private temporary file (mode 0600: the default images hold the unit's
+// settings) and linked into place, so a file already there, or one made
+// meanwhile, is never replaced. Failures are silent.
+void copyMissingFiles(const std::string& from, const std::string& to) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!fs::is_directory(from, ec)) return;
+    platform::makeDirs(to);
+    for (const fs::directory_entry& entry : fs::directory_iterator(from, ec)) {
+        const fs::path target = fs::path(to) / entry.path().filename();
+        std::vector<uint8_t> bytes;
+        if (!entry.is_regular_file(ec) || fs::exists(target, ec) ||
+            !platform::readFile(entry.path().string(), bytes, kMaxShippedDefaultFile))
+            continue;
+        std::string temp = target.string() + ".XXXXXX";
+        const int fd = ::mkstemp(temp.data());
+        if (fd < 0) continue;
+        size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+        if (::close(fd) == 0 && done == bytes.size()) (void)::link(temp.c_str(), target.c_str());
+        ::unlink(temp.c_str());
+    }
+}
 
 }  // namespace
 
@@ -72,6 +104,10 @@ std::string JoinPath(const std::string& a, const std::string& b) {
 
 std::string GetProgramFolder() {
     return platform::executableDir();
+}
+
+std::string GetShippedDefaultsFolder() {
+    return GetProgramFilePath("PBXDefaults");
 }
 
 std::string GetProgramFilePath(const std::string& relative) {
@@ -127,6 +163,10 @@ void CreateUserFoldersFor(const std::string& programFolder) {
         if (std::filesystem::exists(source, ec) && !std::filesystem::exists(dest, ec))
             std::filesystem::copy_file(source, dest, std::filesystem::copy_options::skip_existing, ec);
     }
+    // This build's default files seed its own data folder.
+    const std::string model = ModelFolderOf(programFolder);
+    copyMissingFiles(JoinPath(programFolder, "PBXDefaults"),
+                     JoinPath(model.empty() ? v10 : JoinPath(v10, model), "PBXDefaults"));
     platform::makeDirs(JoinPath(v10, "Language"));
     platform::makeDirs(JoinPath(v10, "Prompt Language"));
 }

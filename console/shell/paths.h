@@ -17,6 +17,10 @@ bool IsModelFolderPath(const std::string& path);
 std::string JoinPath(const std::string& a, const std::string& b);
 
 std::string GetProgramFolder();
+// The folder of the default files shipped beside the program
+// (<program folder>/PBXDefaults): the default administration file, the saved
+// default tree and the remembered values of a new installation.
+std::string GetShippedDefaultsFolder();
 std::string GetProgramFilePath(const std::string& relative);
 // The path joined with the model folder of the running program (unchanged
 // when it has none).
@@ -31,7 +35,9 @@ std::string GetUserVersionFolder();
 
 // Prepares the per-user folder tree: V10, each model folder with an empty
 // backup history store and the program's data-version file (never
-// overwritten), and the language folders. Runs again harmlessly.
+// overwritten), the running build's PBX defaults folder with each shipped
+// default file it lacks (never overwritten), and the language folders. Runs
+// again harmlessly.
 void CreateUserFolders();
 // Same, with the program folder given (tests).
 void CreateUserFoldersFor(const std::string& programFolder);

@@ -77,6 +77,34 @@ TEST(console_shellPaths, CreateUserFoldersCopiesTheDataVersionOnceAndNeverOverwr
     EXPECT_EQ(key.getStringOr("UserFolderPath", ""), platform::userDataDir() + "/");
 }
 
+// The defaults shipped beside the program seed the build's own data folder:
+// a missing file is copied (private to the user), one the user's choices
+// wrote is kept.
+TEST(console_shellPaths, CreateUserFoldersSeedsTheShippedDefaultsWithoutReplacingTheUsers) {
+    fs::remove_all(GetUserVersionFolder());
+    const fs::path program = fs::path(platform::cacheDir()) / "seed" / "QMORV200";
+    fs::create_directories(program / "PBXDefaults");
+    std::ofstream(program / "PBXDefaults" / "defaultadmi200.adm", std::ios::binary) << "shipped image";
+    std::ofstream(program / "PBXDefaults" / "ORVValues.esq", std::ios::binary) << "shipped values";
+    const fs::path data = fs::path(GetUserVersionFolder()) / "QMORV200" / "PBXDefaults";
+    fs::create_directories(data);
+    std::ofstream(data / "ORVValues.esq", std::ios::binary) << "chosen";
+
+    CreateUserFoldersFor(program.string());
+    auto content = [](const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(content(data / "defaultadmi200.adm"), "shipped image");
+    EXPECT_EQ(fs::status(data / "defaultadmi200.adm").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(content(data / "ORVValues.esq"), "chosen");
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(data)) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names.size(), 2u) << "no temporary file is left behind";
+    EXPECT_EQ(GetShippedDefaultsFolder(), JoinPath(GetProgramFolder(), "PBXDefaults"));
+}
+
 TEST(console_shellPaths, TempFileNamesAreNumberedReservedAndDeletedAtExit) {
     const std::string dir = JoinPath(platform::cacheDir(), "temps");
     fs::remove_all(dir);

@@ -36,41 +36,7 @@ bool KnownLayout(int layout) {
 
 // ------------------------------------------------------------ PBX default values
 
-// One row of the flat default-value list: its text, or the choice index of a
-// choice row (rows 67 and 69).
-struct DefaultRow {
-    std::string text;
-    int choice = -1;
-};
-
-// The PBX default values of this unit, rows 1 to 82 in the codec's order.
-std::vector<DefaultRow> PbxDefaultRows() {
-    std::vector<DefaultRow> rows;
-    auto text = [&rows](std::string v) { rows.push_back({std::move(v), -1}); };
-    for (int i = 0; i < 4; ++i) text("100");                      // operator extension, day/night/lunch/break
-    text("3");                                                    // maximum extension number length
-    for (int n = 1; n <= 24; ++n) text(std::to_string(200 + n));  // VPS ports 201-224
-    text("5");                                                    // call waiting sequence
-    for (int n = 1; n <= 33; ++n) text("");                       // paging codes of groups 1-32 and of all groups
-    for (int n = 0; n < 3; ++n) text("");                         // EFA transfer and its reconnect sequences
-    rows.push_back({"", 1});                                      // flash time: second choice
-    text("2000");                                                 // maximum time to wait for dial tone (ms)
-    rows.push_back({"", 0});                                      // dial start mode: first choice
-    text("500");                                                  // off hook delay (ms)
-    for (int n = 0; n < 3; ++n) text("-10");                      // beep tone amplitudes (dBm)
-    text("-6");                                                   // DTMF output amplitude (dBm)
-    text("0");                                                    // gain for input signal (dB)
-    text("0");                                                    // gain for output signal (dB)
-    text("-20");                                                  // AGC optimum level
-    text("-30");                                                  // AGC minimum level
-    text("1");                                                    // AGC noise suppression
-    text("4");                                                    // AGC N coefficient for gain down
-    text("2");                                                    // AGC N coefficient for gain up
-    text("5");                                                    // waiting time for receiving caller ID (s)
-    return rows;
-}
-
-CParametersNode* AddRow(CParametersTree& tree, const DefaultRow& row) {
+CParametersNode* AddRow(CParametersTree& tree, const PbxDefaultValue& row) {
     auto* node = new CParametersNode();
     auto* d = new CParameterDescriptor();
     d->SetParameterType(kTextType);
@@ -87,7 +53,7 @@ CParametersNode* AddRow(CParametersTree& tree, const DefaultRow& row) {
 
 bool WritePbxDefaults(CEncoderDecoder& codec, _ADMIEX& admi) {
     CParametersTree list;
-    for (const DefaultRow& row : PbxDefaultRows())
+    for (const PbxDefaultValue& row : PbxDefaultValues())
         if (!AddRow(list, row)) return false;
     return codec.EncodeDefaultParameters(&admi, &list) == 1;
 }
@@ -379,20 +345,8 @@ const char* const kLastNames[] = {"Adler", "Brandt", "Conrad",  "Dietz",  "Engel
                                   "Otto",  "Peters", "Richter", "Schulz", "Thiel",  "Ulrich"};
 
 Bytes BuildMailbox(int layout, int number) {
-    const vpcodec::MailboxLayout& at = vpcodec::MailboxLayoutFor(static_cast<unsigned char>(layout));
-    Bytes r(static_cast<std::size_t>(at.size), 0xFF);
-    const std::string digits = std::to_string(number);
     const auto [first, last] = RealisticMailboxName(number);
-    StringToBCD(r.data() + at.number, digits.c_str(), at.numberWidth);
-    StringToBCD(r.data() + at.extension, digits.c_str(), 4);  // the mailbox's own extension
-    StringToMB(r.data() + at.firstName, first.c_str(), 20);
-    StringToMB(r.data() + at.lastName, last.c_str(), 20);
-    r[static_cast<std::size_t>(at.cos)] = 0;                  // class of service 1
-    r[static_cast<std::size_t>(at.allCalls)] = 0;             // all calls transfer off
-    r[static_cast<std::size_t>(at.transferSequence)] = 0xFE;  // the system's sequence
-    r[static_cast<std::size_t>(at.noAnswerTime)] = 0;         // the system's no answer time
-    r[static_cast<std::size_t>(at.transferStatus)] = 0;       // call transfer on
-    return r;
+    return NewUnitMailbox(layout, std::to_string(number), first, last);
 }
 
 // ------------------------------------------------------------ classes of service
@@ -440,15 +394,19 @@ std::unique_ptr<_Group> MakeGroup(const char* name, const char* number, int firs
     return g;
 }
 
-bool BuildGroupTable(int layout, bool mailbox, Bytes& out) {
+bool EncodeGroups(int layout, bool mailbox, const GroupList& groups, Bytes& out) {
     const vpcodec::GroupLayout gl =
         mailbox ? vpcodec::MailboxGroupLayout(static_cast<unsigned char>(layout)) : vpcodec::ExtensionGroupLayout();
     const std::size_t size = mailbox && layout != 20 ? kMailboxGroupTable1x : ext_grp_lst_inf::kSize;
+    out.assign(size, 0xFF);
+    return vpcodec::EncodeGroupTable(out.data(), gl, groups, mailbox, true) == 1;
+}
+
+bool BuildGroupTable(int layout, bool mailbox, Bytes& out) {
     GroupList groups;
     groups.push_back(MakeGroup("Sales", "801", 101, 5));
     groups.push_back(MakeGroup("Service", "802", 106, 5));
-    out.assign(size, 0xFF);
-    return vpcodec::EncodeGroupTable(out.data(), gl, groups, mailbox, true) == 1;
+    return EncodeGroups(layout, mailbox, groups, out);
 }
 
 // ------------------------------------------------------------ routing, trunks
@@ -603,6 +561,55 @@ void InstallMailboxHandlers(Unit& unit, int layout, std::shared_ptr<MailboxStore
 }  // namespace
 
 // ------------------------------------------------------------ public
+
+Bytes NewUnitMailbox(int layout, const std::string& number, const std::string& firstName, const std::string& lastName) {
+    if (!KnownLayout(layout)) return {};
+    const vpcodec::MailboxLayout& at = vpcodec::MailboxLayoutFor(static_cast<unsigned char>(layout));
+    Bytes r(static_cast<std::size_t>(at.size), 0xFF);
+    if (!number.empty()) {
+        StringToBCD(r.data() + at.number, number.c_str(), at.numberWidth);
+        StringToBCD(r.data() + at.extension, number.c_str(), 4);  // the mailbox's own extension
+        StringToMB(r.data() + at.firstName, firstName.c_str(), 20);
+        StringToMB(r.data() + at.lastName, lastName.c_str(), 20);
+    }
+    r[static_cast<std::size_t>(at.cos)] = 0;                  // class of service 1
+    r[static_cast<std::size_t>(at.allCalls)] = 0;             // all calls transfer off
+    r[static_cast<std::size_t>(at.transferSequence)] = 0xFE;  // the system's sequence
+    r[static_cast<std::size_t>(at.noAnswerTime)] = 0;         // the system's no answer time
+    r[static_cast<std::size_t>(at.transferStatus)] = 0;       // call transfer on
+    return r;
+}
+
+bool BuildEmptyGroupTable(int layout, bool mailbox, Bytes& out) {
+    if (!KnownLayout(layout)) return false;
+    return EncodeGroups(layout, mailbox, GroupList{}, out);
+}
+
+std::vector<PbxDefaultValue> PbxDefaultValues() {
+    std::vector<PbxDefaultValue> rows;
+    auto text = [&rows](std::string v) { rows.push_back({std::move(v), -1}); };
+    for (int i = 0; i < 4; ++i) text("100");                      // operator extension, day/night/lunch/break
+    text("3");                                                    // maximum extension number length
+    for (int n = 1; n <= 24; ++n) text(std::to_string(200 + n));  // VPS ports 201-224
+    text("5");                                                    // call waiting sequence
+    for (int n = 1; n <= 33; ++n) text("");                       // paging codes of groups 1-32 and of all groups
+    for (int n = 0; n < 3; ++n) text("");                         // EFA transfer and its reconnect sequences
+    rows.push_back({"", 1});                                      // flash time: second choice
+    text("2000");                                                 // maximum time to wait for dial tone (ms)
+    rows.push_back({"", 0});                                      // dial start mode: first choice
+    text("500");                                                  // off hook delay (ms)
+    for (int n = 0; n < 3; ++n) text("-10");                      // beep tone amplitudes (dBm)
+    text("-6");                                                   // DTMF output amplitude (dBm)
+    text("0");                                                    // gain for input signal (dB)
+    text("0");                                                    // gain for output signal (dB)
+    text("-20");                                                  // AGC optimum level
+    text("-30");                                                  // AGC minimum level
+    text("1");                                                    // AGC noise suppression
+    text("1");                                                    // AGC N coefficient for gain down (1-3)
+    text("2");                                                    // AGC N coefficient for gain up
+    text("5");                                                    // waiting time for receiving caller ID (s)
+    return rows;
+}
 
 const Bytes* RealisticUnit::find(uint32_t id, uint32_t key) const {
     for (const UnitTable& t : tables)

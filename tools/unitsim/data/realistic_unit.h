@@ -115,6 +115,29 @@ std::pair<std::string, std::string> RealisticMailboxName(int number);
 // The offsets of the administration table's keyed records in a layout.
 std::vector<KeyedRecord> KeyedAdminRecords(int layout);
 
+// One PBX default value of a new unit: a text, or the index of the chosen
+// entry of a choice row (the flash time, row 67, and the dial start mode, row 69).
+struct PbxDefaultValue {
+    std::string text;
+    int choice = -1;
+};
+// The PBX default values of a new unit, rows 1 to 82 of the default parameters
+// tree in the codec's order: operator extension 100 for the four operator
+// services, extensions of 3 digits, VPS ports 201 to 224, call waiting "5", no
+// paging codes or EFA sequences, flash time 300 ms, dial tone wait 2000 ms,
+// dial start on dial tone, off-hook delay 500 ms, beep tones -10 dBm, DTMF
+// -6 dBm, gains 0 dB, AGC -20/-30 dBm, noise suppression 1, N coefficients 1
+// and 2, caller-ID wait 5 s.
+std::vector<PbxDefaultValue> PbxDefaultValues();
+
+// A mailbox record of a new unit: the number (also its own extension), the
+// names, class of service 1 and the system's transfer settings. An empty number
+// gives the template record of new mailboxes: the same settings, no number and
+// no names. Empty for an unknown layout.
+Bytes NewUnitMailbox(int layout, const std::string& number, const std::string& firstName, const std::string& lastName);
+// The mailbox (or extension) group table of a new unit: no groups.
+bool BuildEmptyGroupTable(int layout, bool mailbox, Bytes& out);
+
 // Builds every table of the unit; an unknown layout gives no tables.
 RealisticUnit BuildRealisticUnit(int layout);
 

@@ -1,0 +1,217 @@
+// The default files the console ships: the generator makes the same bytes on
+// every run, the program folder holds exactly those bytes, a new document is
+// made from the default administration file (and saves back to the same
+// bytes), and the saved default tree loads into the console's tree.
+#include "tools/mkdefaults/default_files.h"
+
+#include "console/document/raduraddoc.h"
+#include "console/schema/default_parameters.h"
+#include "console/schema/schema_text.h"
+#include "console/shell/imagefile.h"
+#include "core/foundation/bcd.h"
+#include "outside/mlengine/mlengine.h"
+#include "tests/console/document/doc_fixture.h"
+
+#include <cstring>
+#include <filesystem>
+
+namespace doctest {
+namespace {
+
+using namespace radurad;
+namespace fs = std::filesystem;
+
+std::string Shipped(const std::string& relative) {
+    return std::string(VP_PROGRAM_DIR) + "/" + relative;
+}
+
+std::string NumberOf(const uint8_t* bcd) {
+    char digits[8] = {};
+    BCDToString(digits, bcd, 3);
+    return digits;
+}
+
+class mkdefaults_DefaultFiles : public DocTest {
+protected:
+    void SetUp() override {
+        DocTest::SetUp();
+        // The enumeration texts of the default tree, as the generator reads them.
+        m_engine = CreateMultilanguageEngine();
+        m_engine->Initialize(0, 0);
+        ASSERT_EQ(m_engine->OpenLanguageFile(VP_ENGLISH_LNG), mlengine::kOk);
+        schema::RegisterSchemaIds(m_engine);
+        schema::SetMultilanguageEngine(m_engine);
+    }
+    void TearDown() override {
+        schema::SetMultilanguageEngine(nullptr);
+        if (m_engine) {
+            m_engine->Uninitialize();
+            m_engine->Release();
+        }
+        DocTest::TearDown();
+    }
+
+    DocumentServices DefaultFileServices() {
+        DocumentServices s = Services();
+        s.defaultImagePath = Shipped("PBXDefaults/defaultadmi200.adm");
+        if (AdminSets::Available()) s.decodeAdministration = DecodeWithSystemSchema;
+        return s;
+    }
+
+    IQMORVMultilanguageEngine* m_engine = nullptr;
+};
+
+TEST_F(mkdefaults_DefaultFiles, EveryRunMakesTheShippedBytes) {
+    std::string error;
+    const auto first = mkdefaults::BuildDefaultFiles(error);
+    ASSERT_FALSE(first.empty()) << error;
+    const auto second = mkdefaults::BuildDefaultFiles(error);
+    ASSERT_EQ(first.size(), second.size());
+    for (size_t i = 0; i < first.size(); ++i) {
+        EXPECT_EQ(first[i].path, second[i].path);
+        EXPECT_TRUE(first[i].bytes == second[i].bytes) << first[i].path;
+        EXPECT_TRUE(ReadFile(Shipped(first[i].path)) == first[i].bytes) << "the program folder's " << first[i].path;
+    }
+}
+
+TEST_F(mkdefaults_DefaultFiles, FilesHaveTheSizesOfTheirFormats) {
+    struct {
+        const char* path;
+        uintmax_t size;
+    } files[] = {
+        {"PBXDefaults/defaultadmi200.adm", imagefile::kFileSize},
+        {"AdmiDB200/ORV200UK Default Parameters Data.bkp", imagefile::kFileSize},
+        {"PBXDefaults/ORVValues.esq", 28},
+        {"PBXDefaults/Version.bin", 4},
+    };
+    for (const auto& f : files) EXPECT_EQ(fs::file_size(Shipped(f.path)), f.size) << f.path;
+
+    // The remembered choice: integration mode 0, 3 digits, manager mailboxes
+    // 998 and 999, the first PBX, no sub-PBX code, unit model 0.
+    const Bytes values = ReadFile(Shipped("PBXDefaults/ORVValues.esq"));
+    ASSERT_EQ(values.size(), 28u);
+    const int32_t expected[7] = {0, 3, 998, 0, 0, 999, 0};
+    for (int slot = 0; slot < 7; ++slot) {
+        int32_t v = 0;
+        std::memcpy(&v, values.data() + 4 * slot, 4);
+        EXPECT_EQ(v, expected[slot]) << "slot " << slot;
+    }
+}
+
+// File > New: the document takes the default administration file whole, its
+// two manager mailboxes and the template record; saved unchanged it is the
+// same file again.
+TEST_F(mkdefaults_DefaultFiles, NewDocumentComesFromTheDefaultFileAndSavesItBack) {
+    CRaduradDoc doc(DefaultFileServices());
+    ASSERT_TRUE(doc.OnNewDocument()) << (boxes.shown.empty() ? "" : boxes.shown[0]);
+    EXPECT_TRUE(boxes.shown.empty());
+    if (AdminSets::Available()) EXPECT_TRUE(doc.Sets().Decoded());
+
+    ASSERT_EQ(doc.MailboxRecords().size(), 2u);
+    EXPECT_EQ(NumberOf(doc.MailboxRecords()[0].data()), "998");
+    EXPECT_EQ(NumberOf(doc.MailboxRecords()[1].data()), "999");
+    ASSERT_EQ(doc.TemplateRecord().size(), imagefile::kMailboxRecordSize);
+    EXPECT_EQ(doc.TemplateRecord()[0], 0xFF) << "the template has no number";
+    EXPECT_EQ(doc.GetSystemType(), mkdefaults::kUnitType);
+
+    const std::string saved = folder + "/new.bkp";
+    ASSERT_TRUE(doc.OnSaveDocument(saved));
+    const Bytes original = ReadFile(Shipped("PBXDefaults/defaultadmi200.adm"));
+    const Bytes again = ReadFile(saved);
+    ASSERT_EQ(again.size(), original.size());
+    size_t first = 0;
+    while (first < again.size() && again[first] == original[first]) ++first;
+    EXPECT_EQ(first, again.size()) << "first changed byte at " << first;
+}
+
+// The saved default tree loads whole into the console's tree, with the values
+// of the default administration file and its limits.
+TEST_F(mkdefaults_DefaultFiles, SavedTreeLoadsIntoTheDefaultParametersTree) {
+    CMemoryStream stream(true);
+    ASSERT_TRUE(stream.LoadFromFile(Shipped("PBXDefaults/TreeDefaultsParameters200.tre")));
+    stream.SeekToBegin();
+    CDefaultParametersTree tree;
+    ASSERT_TRUE(tree.Load(stream.GetStream()));
+
+    int rows = 0;
+    for (CParametersNode* row = tree.GetRootItem(); row; row = row->GetNextSibling()) ++rows;
+    EXPECT_EQ(rows, schema::kDefaultParameterRows);
+
+    struct {
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {"IDOperatorServDay1", "100"},
+        {"IDPbxMaxExtNoLen1", "3"},
+        {"IDPbx1ExtNoOfVPSPort_1", "201"},
+        {"IDPbx1ExtNoOfVPSPort_24", "224"},
+        {"IDFlashTime2", "300"},
+        {"IDGlbParamMaxTimeForDialTone", "2000"},
+        {"IDDiallStartMode", "Dial tone detection"},
+        {"IDAGCNCoeffGainDown_PBX", "1"},
+        {"IDPbxWaitTimeRecCallID", "5"},
+    };
+    for (const auto& c : cases) {
+        CParametersNode* node = tree.GetParameterNodeByID(c.key);
+        ASSERT_NE(node, nullptr) << c.key;
+        EXPECT_EQ(node->GetParameterDescriptor()->GetValueAsString().str(), c.value) << c.key;
+    }
+    CParametersNode* flash = tree.GetParameterNodeByID("IDFlashTime2");
+    ASSERT_NE(flash, nullptr);
+    EXPECT_EQ(flash->GetParameterDescriptor()->GetSelectedEnum(), 1);
+
+    // The file's first-start repair reads the operator rows by key; the
+    // default administration file holds the same operator extension.
+    const Bytes image = ReadFile(Shipped("PBXDefaults/defaultadmi200.adm"));
+    const uint8_t* admin = image.data() + imagefile::SectionOffset(imagefile::kAdministration);
+    char digits[16] = {};
+    BCDToString(digits, admin + 1681, 4);
+    EXPECT_STREQ(digits, "100");
+}
+
+// The default rows file reads record by record up to its terminator, every
+// tree whole, one record per PBX model of the unit model; its version file
+// records the templates file's version with the mark of current defaults.
+TEST_F(mkdefaults_DefaultFiles, DefaultRowsFileReadsToItsTerminatorAndMatchesTheTemplatesVersion) {
+    CMemoryStream stream(true);
+    ASSERT_TRUE(stream.LoadFromFile(Shipped("PBXDefaults/DefaultsParameters200.ini")));
+    stream.SeekToBegin();
+    CDefaultParametersHolder holder;
+    std::vector<int32_t> pbxTypes;
+    for (;;) {
+        int32_t unitType = 0;
+        ASSERT_NO_THROW(stream.ReadInt(unitType));
+        if (unitType == 0xFFFF) break;
+        ASSERT_NO_THROW(stream.ReadInt(holder.pbxType).ReadInt(holder.subPbxType).ReadInt(holder.integrationMode));
+        EXPECT_EQ(unitType, mkdefaults::kUnitType);
+        EXPECT_EQ(holder.integrationMode, 0);
+        EXPECT_GE(holder.subPbxType, 0);
+        EXPECT_LE(holder.subPbxType, 255);
+        ASSERT_TRUE(holder.tree.Load(stream.GetStream())) << "record " << pbxTypes.size();
+        CParametersNode* node = holder.tree.GetParameterNodeByID("IDPbx1ExtNoOfVPSPort_1");
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->GetParameterDescriptor()->GetValueAsString().str(), "201");
+        pbxTypes.push_back(holder.pbxType);
+    }
+    EXPECT_FALSE(pbxTypes.empty());
+    EXPECT_EQ(stream.GetPosition(), stream.GetSize()) << "nothing after the terminator";
+
+    const Bytes templates = ReadFile(Shipped("AdmiDB200/Defaults.bin"));
+    const std::string text(templates.begin(), templates.end());
+    const std::string first = text.substr(0, text.find("\r\n"));
+    ASSERT_EQ(first.find("Version\t"), 0u) << first;
+    const int version = std::stoi(first.substr(8));
+    EXPECT_NE(version, 0);
+    const Bytes mark = ReadFile(Shipped("PBXDefaults/Version.bin"));
+    ASSERT_EQ(mark.size(), 4u);
+    EXPECT_EQ(mark[0] * 256 + mark[1], version);
+    EXPECT_EQ(mark[2] * 256 + mark[3], 108);
+    // One block of 82 row lines between its three head lines and the end line.
+    size_t lines = 0;
+    for (size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos; at += 2) ++lines;
+    EXPECT_EQ(lines, 1u + 3u + static_cast<size_t>(schema::kDefaultParameterRows) + 1u);
+    EXPECT_EQ(text.substr(text.size() - 3), "=\r\n");
+}
+
+}  // namespace
+}  // namespace doctest
