@@ -27,6 +27,7 @@
 #include <QTimer>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -150,6 +151,15 @@ void watchForReady(radurad::MainWindow& w, bool online) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A stop signal that comes before its handler is in place waits for it
+    // (creating the application can take a while), so it still ends the
+    // console cleanly instead of killing it.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
     radurad::RaduradApplication app(argc, argv);
     app.setApplicationName("radurad");
     app.setQuitOnLastWindowClosed(true);
@@ -161,6 +171,7 @@ int main(int argc, char** argv) {
 
     // From the start: a stop that comes while the console starts up counts too.
     installStopSignals();
+    pthread_sigmask(SIG_UNBLOCK, &stopSignals, nullptr);
 
     radurad::QtAppEnvironment env;
     radurad::CRaduradApp theApp(env);

@@ -162,7 +162,30 @@ std::optional<int> Process::wait(int timeoutMs) {
     return exitCode_;
 }
 
+bool Process::catches(int signal) {
+    std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        unsigned long long mask = 0;
+        if (std::sscanf(line.c_str(), "SigCgt: %llx", &mask) == 1) return (mask >> (signal - 1)) & 1;
+    }
+    return false;
+}
+
+bool Process::waitUntilCatches(int signal, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (running()) {
+        if (catches(signal)) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
 std::optional<int> Process::stop(int signal, int timeoutMs) {
+    // A program that ends cleanly on this signal gets it once its handler is
+    // in place: a slow start is not taken for a crash.
+    if (signal == SIGTERM || signal == SIGINT) waitUntilCatches(signal, timeoutMs);
     if (running()) ::kill(pid_, signal);
     if (std::optional<int> code = wait(timeoutMs)) return code;
     ::kill(pid_, SIGKILL);

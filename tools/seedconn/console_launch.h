@@ -38,7 +38,14 @@ public:
     std::optional<int> wait(int timeoutMs);
     // Sends the signal and waits; the exit code (128 + signal when killed),
     // nullopt when it did not end in time (it is then killed).
+    // SIGTERM and SIGINT are sent once the child has a handler for them (at
+    // most timeoutMs later), so a child still starting up is not killed.
     std::optional<int> stop(int signal, int timeoutMs);
+    // Whether the running child has a handler for the signal.
+    bool catches(int signal);
+    // Waits until the child has a handler for the signal; false when it ended
+    // or the time ran out first.
+    bool waitUntilCatches(int signal, int timeoutMs);
 
 private:
     pid_t pid_ = -1;
