@@ -575,7 +575,9 @@ bool CGridModel::CommitText(int row, int m, const std::string& typed, bool check
         return false;
     }
     if (d->GetGenericAttributes() & Attr::kStripZeros) text = StripLeadingZeros(text);
-    StoreValueText(row, m, text);
+    // An editor taken without a change (a data request commits open editors)
+    // stores nothing and leaves no undo step.
+    if (text != NodeText(node)) StoreValueText(row, m, text);
     SetCellText(row, m, text);
     return true;
 }

@@ -269,7 +269,9 @@ void CGridListCtrl::mousePressEvent(QMouseEvent* e) {
             m_grid->ToggleCell(hit.row(), hit.column());
     } else {
         m_grid->ClearSelection();
-        m_grid->SetCurrentCell(hit.row(), hit.column(), false);
+        // A click on the current row header selects its row again.
+        if (!m_grid->SetCurrentCell(hit.row(), hit.column(), false) && hit.column() == 0)
+            m_grid->SelectRows(hit.row(), hit.row(), true);
     }
     m_grid->SetExtensionCell(hit.row(), hit.column());
     viewport()->update();

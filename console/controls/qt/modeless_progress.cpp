@@ -10,7 +10,9 @@
 
 namespace controls {
 
-CProgressDlg::CProgressDlg(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint), m_owner(owner) {
+// The window is not a Qt child of its owner: disabling the owner must not
+// disable the progress window with it.
+CProgressDlg::CProgressDlg(QWidget* owner) : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint), m_owner(owner) {
     setModal(false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
@@ -21,6 +23,7 @@ CProgressDlg::CProgressDlg(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::Fra
     m_bar->setValue(0);
     layout->addWidget(m_status);
     layout->addWidget(m_bar);
+    if (owner) move(owner->mapToGlobal(owner->rect().center()) - QPoint(width() / 2, height() / 2));
     if (m_owner && m_owner->isEnabled()) {
         m_owner->setEnabled(false);
         m_ownerDisabled = true;

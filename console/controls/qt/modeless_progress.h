@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 #include "console/controls/models/progress_sink.h"
 
@@ -43,7 +44,7 @@ private:
     void Pump();
     QLabel* m_status = nullptr;
     QProgressBar* m_bar = nullptr;
-    QWidget* m_owner = nullptr;
+    QPointer<QWidget> m_owner;
     bool m_ownerDisabled = false;
     bool m_cancelled = false;
     unsigned m_itemsPerStep = 1;

@@ -188,7 +188,7 @@ TEST_F(controlsParamTreeModel, OptionGroupsAndCheckBoxes) {
     model.SetItemCheckLocked(Top(4), true);
     model.setData(Top(4), Qt::Unchecked, Qt::CheckStateRole);
     EXPECT_EQ(model.GetItemCheck(Top(4)), 1);
-    EXPECT_EQ(model.GetItemCheck(Top(6)), -1);
+    EXPECT_EQ(model.GetItemCheck(Top(5)), -1);
     // Paths through check boxes with the enabled-and-checked rule.
     EXPECT_EQ(model.GetCheckedOptionID(), 2);  // B
     EXPECT_EQ(model.FindNextChecked(Top(0), Top(3)), Top(1));
@@ -204,13 +204,14 @@ TEST_F(controlsParamTreeModel, CheckedOptionIdIsZeroBeforeAnyIsFound) {
 TEST_F(controlsParamTreeModel, DuplicatesAreNumbered) {
     SmallTree small;
     model.SetParametersTree(&small.tree);
-    const QModelIndex trunk = Top(6);
+    const QModelIndex trunk = Top(5);
+    ASSERT_EQ(trunk.data().toString(), "Trunk");
     ASSERT_TRUE(model.DuplicateItem(trunk));
     ASSERT_TRUE(model.DuplicateItem(trunk));
-    EXPECT_EQ(Top(7).data().toString(), "Trunk (#02)");
-    EXPECT_EQ(Top(8).data().toString(), "Trunk (#01)");
-    ASSERT_TRUE(model.DuplicateItem(Top(7)));  // from a copy: the next free number
-    EXPECT_EQ(Top(8).data().toString(), "Trunk (#03)");
+    EXPECT_EQ(Top(6).data().toString(), "Trunk (#02)");
+    EXPECT_EQ(Top(7).data().toString(), "Trunk (#01)");
+    ASSERT_TRUE(model.DuplicateItem(Top(6)));  // from a copy: the next free number
+    EXPECT_EQ(Top(7).data().toString(), "Trunk (#03)");
     // The owner may refuse the copy.
     model.SetNotifyHandler([](CParametersCtrlNotify& n) -> NotifyAnswer {
         return n.kind == kNotifyCopyRequest ? NotifyAnswer("no") : std::nullopt;

@@ -201,7 +201,9 @@ TEST_F(controlsQtGrid, EditUndoAndRedoWithKeys) {
     QTest::keyClick(view.OpenEditor(), Qt::Key_Escape);
     QApplication::processEvents();
     view.setFocus();
+    EXPECT_TRUE(model.CanUndo());
     QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(Boxes().shown.empty()) << Boxes().shown.front();
     EXPECT_EQ(model.GetCellText(0, 1), "-3");
     QTest::keyClick(&view, Qt::Key_Y, Qt::ControlModifier);
     EXPECT_EQ(model.GetCellText(0, 1), "-7");
@@ -381,6 +383,7 @@ TEST(controlsQtSmall, HyperlinkAndProgress) {
     EXPECT_EQ(progress->bar()->value(), 83);
     progress->SetTotal(100);
     EXPECT_EQ(progress->bar()->maximum(), 100);
+    progress->show();
     QTest::keyClick(progress, Qt::Key_Escape);
     EXPECT_TRUE(progress->CheckCancelButton());
     EXPECT_FALSE(progress->CheckCancelButton());
