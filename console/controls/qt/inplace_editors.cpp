@@ -2,6 +2,8 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QTimer>
 
@@ -37,40 +39,43 @@ void CInpEdit::focusInEvent(QFocusEvent* e) {
 }
 
 CInpDateTimeEdit::CInpDateTimeEdit(bool timeOnly, bool optional, const QString& noneText, QWidget* parent)
-    : QDateTimeEdit(parent), m_timeOnly(timeOnly), m_optional(optional) {
-    setDisplayFormat(timeOnly ? QStringLiteral("HH:mm") : QStringLiteral("d MMM"));
-    const QDateTime now = QDateTime::currentDateTime();
-    QDateTime from, to;
-    if (timeOnly) {
-        from = QDateTime(QDate(2000, 1, 2), QTime(0, 0));
-        to = QDateTime(QDate(2000, 1, 2), QTime(23, 59, 59));
-    } else {
-        DayMonthRange(now, from, to);
-    }
+    : QWidget(parent), m_timeOnly(timeOnly), m_edit(new QDateTimeEdit(this)) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
     if (optional) {
-        m_none = timeOnly ? from.addSecs(-60) : from.addDays(-1);
-        setSpecialValueText(noneText);
-        setDateTimeRange(m_none, to);
-    } else {
-        setDateTimeRange(from, to);
+        m_check = new QCheckBox(this);
+        m_check->setToolTip(noneText);
+        layout->addWidget(m_check);
+        connect(m_check, &QCheckBox::toggled, this, [this](bool on) {
+            m_edit->setEnabled(on);
+            emit valueChanged();
+        });
     }
+    layout->addWidget(m_edit, 1);
+    m_edit->setDisplayFormat(timeOnly ? QStringLiteral("HH:mm") : QStringLiteral("d MMM"));
+    if (!timeOnly) {
+        QDateTime from, to;
+        DayMonthRange(QDateTime::currentDateTime(), from, to);
+        m_edit->setDateTimeRange(from, to);
+    }
+    connect(m_edit, &QDateTimeEdit::dateTimeChanged, this, &CInpDateTimeEdit::valueChanged);
+    setFocusProxy(m_edit);
 }
 
 void CInpDateTimeEdit::SetValue(const QDateTime& value) {
-    if (!value.isValid()) {
-        setDateTime(m_optional ? m_none : minimumDateTime());
-        return;
-    }
-    if (m_timeOnly) {
-        setDateTime(QDateTime(QDate(2000, 1, 2), value.time()));
-    } else {
-        setDateTime(value);
-    }
+    if (m_check) m_check->setChecked(value.isValid());
+    m_edit->setEnabled(value.isValid() || !m_check);
+    if (!value.isValid()) return;
+    if (m_timeOnly)
+        m_edit->setTime(value.time());
+    else
+        m_edit->setDateTime(value);
 }
 
 QDateTime CInpDateTimeEdit::Value() const {
-    if (m_optional && dateTime() == m_none) return {};
-    return dateTime();
+    if (m_check && !m_check->isChecked()) return {};
+    return m_edit->dateTime();
 }
 
 CValueEditorDelegate::CValueEditorDelegate(const EditorRoles& roles, QObject* parent)
@@ -132,7 +137,9 @@ QWidget* CValueEditorDelegate::createEditor(QWidget* parent, const QStyleOptionV
         case kEditorTimeOrNone: {
             auto* d = new CInpDateTimeEdit(kind == kEditorTime || kind == kEditorTimeOrNone,
                                            kind == kEditorDateOrNone || kind == kEditorTimeOrNone, noneText, parent);
-            QObject::connect(d, &QDateTimeEdit::dateTimeChanged, self, [self, persistent] {
+            d->Picker()->installEventFilter(self);
+            if (d->Check()) d->Check()->installEventFilter(self);
+            QObject::connect(d, &CInpDateTimeEdit::valueChanged, self, [self, persistent] {
                 if (!self->m_loading) emit self->valueEdited(persistent);
             });
             editor = d;
@@ -216,6 +223,10 @@ void CValueEditorDelegate::updateEditorGeometry(QWidget* editor, const QStyleOpt
 
 bool CValueEditorDelegate::eventFilter(QObject* object, QEvent* event) {
     auto* editor = qobject_cast<QWidget*>(object);
+    // The parts of a composite editor report as the editor.
+    if (editor && !EditorIndex(editor).isValid() && editor->parentWidget() &&
+        EditorIndex(editor->parentWidget()).isValid())
+        editor = editor->parentWidget();
     if (!editor || !EditorIndex(editor).isValid()) return QStyledItemDelegate::eventFilter(object, event);
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);

@@ -17,6 +17,8 @@
 
 #include "console/controls/qt/flat_combo.h"
 
+class QCheckBox;
+
 namespace controls {
 
 // The model roles the delegate reads (the grid's and the tree's differ).
@@ -54,19 +56,25 @@ public:
     using CFlatComboBox::CFlatComboBox;
 };
 
-// A picker whose lowest value stands for "no value" when it is optional.
-class CInpDateTimeEdit : public QDateTimeEdit {
+// A day-and-month or time picker; an optional one has a check box in front of
+// it, cleared for "no value".
+class CInpDateTimeEdit : public QWidget {
     Q_OBJECT
 public:
     CInpDateTimeEdit(bool timeOnly, bool optional, const QString& noneText, QWidget* parent = nullptr);
     void SetValue(const QDateTime& value);  // null: no value
     QDateTime Value() const;                // null: no value
-    bool IsOptional() const { return m_optional; }
+    bool IsOptional() const { return m_check != nullptr; }
+    QDateTimeEdit* Picker() const { return m_edit; }
+    QCheckBox* Check() const { return m_check; }
+
+signals:
+    void valueChanged();
 
 private:
     bool m_timeOnly;
-    bool m_optional;
-    QDateTime m_none;
+    QDateTimeEdit* m_edit;
+    QCheckBox* m_check = nullptr;
 };
 
 class CValueEditorDelegate : public QStyledItemDelegate {

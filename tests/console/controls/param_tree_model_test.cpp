@@ -7,6 +7,7 @@
 
 #include "console/controls/models/editor_kind.h"
 #include "console/controls/models/param_tree_model.h"
+#include "console/controls/models/value_dates.h"
 #include "console/schema/validate_params.h"
 #include "tests/console/controls/controls_env.h"
 
@@ -228,6 +229,43 @@ TEST_F(controlsParamTreeModel, LeadingZeros) {
     };
     const Case cases[] = {{"007", "7"}, {"000", "0"}, {" 05", "5"}, {"0042", "42"}, {"0", "0"}, {" ", ""}, {"", ""}};
     for (const Case& c : cases) EXPECT_EQ(StripLeadingZeros(c.in), c.out) << c.in;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(controlsParamTreeDates, DateOrNoneAndTimeValues) {
+    CParametersTree tree;
+    auto add = [&](const char* name, uint32_t attrs) {
+        auto* node = new CParametersNode();
+        auto* d = new CParameterDescriptor();
+        d->SetGenericAttributes(attrs);
+        d->SetParameterType(7);
+        d->SetState(0x8);
+        d->SetValue(CVariant::Date(ToAutomationDate(QDateTime(QDate(2020, 6, 1), QTime(6, 15)))));
+        node->SetParameterDescriptor(d);
+        node->SetName(name);
+        tree.InsertItem(node);
+    };
+    add("Holiday", Attr::kDate | Attr::kMayBeNone);
+    add("Start", Attr::kTime);
+    CParametersTreeModel model;
+    model.SetParametersTree(&tree);
+    const QModelIndex holiday = model.index(0, 1), start = model.index(1, 1);
+    EXPECT_EQ(holiday.data(CParametersTreeModel::kEditorKindRole).toInt(), kEditorDateOrNone);
+    EXPECT_EQ(start.data(CParametersTreeModel::kEditorKindRole).toInt(), kEditorTime);
+    ASSERT_TRUE(model.setData(holiday, QVariant()));  // no value
+    EXPECT_EQ(holiday.data().toString().toStdString(), controls_test::Text("IDMessage1ParametersTreeCtrl_05"));
+    EXPECT_FALSE(model.GetItemNode(holiday)->GetParameterDescriptor()->GetState() & 0x8);
+    EXPECT_FALSE(holiday.data(CParametersTreeModel::kDateValueRole).toDateTime().isValid());
+    ASSERT_TRUE(model.setData(holiday, QDateTime(QDate(2026, 12, 24), QTime(0, 0))));
+    EXPECT_EQ(holiday.data().toString(), "24 Dec");
+    EXPECT_TRUE(model.GetItemNode(holiday)->GetParameterDescriptor()->GetState() & 0x8);
+    ASSERT_TRUE(model.setData(start, QDateTime(QDate(2000, 1, 2), QTime(7, 5))));
+    EXPECT_EQ(start.data().toString(), "07:05");
+    EXPECT_EQ(FromAutomationDate(model.GetItemNode(start)->GetParameterDescriptor()->GetValue().GetDate()).time(),
+              QTime(7, 5));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QTest>
@@ -14,14 +15,17 @@
 #include <memory>
 
 #include "console/controls/models/grid_model.h"
+#include "console/controls/models/hover_tracker.h"
 #include "console/controls/models/list_model.h"
 #include "console/controls/models/param_tree_model.h"
+#include "console/controls/models/value_dates.h"
 #include "console/controls/qt/flat_header.h"
 #include "console/controls/qt/grid_view.h"
 #include "console/controls/qt/hyperlink.h"
 #include "console/controls/qt/inplace_editors.h"
 #include "console/controls/qt/modeless_progress.h"
 #include "console/controls/qt/param_tree_view.h"
+#include "console/controls/qt/window_utils.h"
 #include "console/schema/hardware_trees.h"
 #include "console/schema/validate_params.h"
 #include "console/shell/registry_profile.h"
@@ -389,6 +393,95 @@ TEST(controlsQtSmall, HyperlinkAndProgress) {
     EXPECT_FALSE(progress->CheckCancelButton());
     delete progress;
     EXPECT_TRUE(owner.isEnabled());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(controlsQtSmall, TextLimitsCountStoredBytes) {
+    ByteLimitValidator limit(3, nullptr);
+    struct Case {
+        const char* text;
+        QValidator::State state;
+    };
+    const Case cases[] = {{"abc", QValidator::Acceptable},
+                          {"abcd", QValidator::Invalid},
+                          {"\xc3\xa9\xc3\xa9\xc3\xa9", QValidator::Acceptable},  // three Windows-1252 bytes
+                          {"\xe2\x82\xac", QValidator::Acceptable}};             // kept as UTF-8: 3 bytes
+    for (const Case& c : cases) {
+        QString s = QString::fromUtf8(c.text);
+        int pos = 0;
+        EXPECT_EQ(limit.validate(s, pos), c.state) << c.text;
+    }
+    ByteLimitValidator none(0, nullptr);
+    QString longText(300, QLatin1Char('x'));
+    int pos = 0;
+    EXPECT_EQ(none.validate(longText, pos), QValidator::Acceptable);
+}
+
+TEST(controlsQtSmall, WindowHelpers) {
+    QWidget parent;
+    parent.resize(400, 300);
+    QLabel label(QStringLiteral("A rather long text for a small label"), &parent);
+    label.setGeometry(10, 10, 40, 20);
+    int missing = 0;
+    EXPECT_FALSE(TextFitsWindow(&label, &missing));
+    EXPECT_EQ(missing, label.fontMetrics().horizontalAdvance(label.text()) - label.contentsRect().width() + 6);
+    InflateWindow(&label, 5, 2, -10, 3);
+    EXPECT_EQ(label.geometry(), QRect(5, 8, 35, 25));
+    int x = 0, y = 0;
+    GetCenteredPosition(&label, &x, &y);
+    EXPECT_EQ(x, 200 - 35 / 2);
+    EXPECT_EQ(y, 150 - 25 / 2);
+    EXPECT_FALSE(TextFitsWindow(nullptr, &missing));
+    EXPECT_FALSE(IsOnDockedControlBar(&label));
+}
+
+TEST(controlsQtSmall, HoverTrackerFollowsTheChildWithoutRepaint) {
+    CHoverTracker tracker;
+    int control = 0, edit = 0;
+    tracker.Attach(&control, CHoverTracker::kInvalidate);
+    EXPECT_TRUE(tracker.MouseMoved(nullptr));  // became hot: repaint
+    EXPECT_FALSE(tracker.MouseMoved(&edit));   // into the edit: tracking moves, no repaint
+    EXPECT_FALSE(tracker.MouseLeft(nullptr));  // not the tracked window
+    EXPECT_TRUE(tracker.IsHot());
+    EXPECT_TRUE(tracker.MouseLeft(&edit));
+    EXPECT_FALSE(tracker.IsHot());
+}
+
+TEST(controlsQtSmall, DatePickersOpenOnTheNextOccurrence) {
+    const QDateTime now(QDate(2026, 1, 2), QTime(9, 0));
+    double stored = ToAutomationDate(QDateTime(QDate(2020, 1, 1), QTime(0, 0)));
+    EXPECT_EQ(PickerStartDate(stored, false, now), QDateTime(QDate(2027, 1, 1), QTime(0, 0)));
+    stored = ToAutomationDate(QDateTime(QDate(2020, 3, 5), QTime(0, 0)));
+    EXPECT_EQ(PickerStartDate(stored, false, now), QDateTime(QDate(2026, 3, 5), QTime(0, 0)));
+    stored = ToAutomationDate(QDateTime(QDate(1899, 12, 30), QTime(17, 45)));
+    EXPECT_EQ(PickerStartDate(stored, true, now).time(), QTime(17, 45));
+    EXPECT_EQ(DayMonthText(QDateTime(QDate(2026, 3, 5), QTime())), "05 Mar");
+    EXPECT_EQ(HourMinuteText(QDateTime(QDate(2026, 3, 5), QTime(7, 5))), "07:05");
+    QDateTime from, to;
+    DayMonthRange(now, from, to);
+    EXPECT_EQ(from, QDateTime(QDate(2026, 1, 2), QTime(0, 0)));
+    EXPECT_EQ(to, QDateTime(QDate(2027, 1, 1), QTime(23, 59, 59)));
+    // An optional picker's lowest value stands for "no value".
+    CInpDateTimeEdit optional(true, true, QStringLiteral("None"));
+    optional.SetValue(QDateTime());
+    EXPECT_FALSE(optional.Value().isValid());
+    optional.SetValue(QDateTime(QDate(2000, 1, 2), QTime(8, 30)));
+    EXPECT_EQ(optional.Value().time(), QTime(8, 30));
+}
+
+TEST_F(controlsQtTree, SelectionChangesAreToldToTheOwner) {
+    kinds.clear();
+    const QModelIndex item = model.FindItemByPath("IDGlobalParams|IDGlbParamOffhookDelay");
+    OpenEditorOn(item);
+    EXPECT_NE(std::find(kinds.begin(), kinds.end(), kNotifySelChanged), kinds.end());
+    // Down from the value editor commits it and moves on.
+    ASSERT_NE(view.OpenEditor(), nullptr);
+    QTest::keyClick(view.OpenEditor(), Qt::Key_Down);
+    QApplication::processEvents();
+    EXPECT_EQ(view.currentIndex().siblingAtColumn(0), view.indexBelow(item));
 }
 
 }  // namespace
