@@ -271,3 +271,37 @@ TEST(controlsGridModel, ChoiceCellsAndReadOnlyCells) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(controlsGridOwnTexts, CellsAreAskedUntilTheOwnerAnswers) {
+    CHardwarePortTree record(1);
+    CGridModel m;
+    m.ModifyGridStyle(0, GLS_OWNTEXTS);
+    m.AddColumn("Port", 60);
+    m.AddColumn("Input", 80);
+    m.ApplyColumnSettings();
+    m.SetNodeResolver(
+        [&](int, const std::string& path) { return record.GetParameterNodeByID(("IDPortParams_1|" + path).c_str()); });
+    std::map<std::pair<int, int>, int> asked;
+    m.SetNotifyHandler([&](CParametersCtrlNotify& n) -> NotifyAnswer {
+        if (n.kind != kNotifyGetCellData) return std::nullopt;
+        ++asked[{n.row, n.column}];
+        auto* cell = static_cast<CGridCell*>(n.cell);
+        if (n.column == 1 && n.row == 0) cell->binding = {0, "IDPortGainForInputSignal"};
+        return std::nullopt;
+    });
+    m.InsertCallbackRow();
+    m.InsertCallbackRow();
+    EXPECT_EQ(m.index(0, 1).data().toString(), "-3");  // bound by the owner
+    EXPECT_EQ(m.index(0, 1).data().toString(), "-3");
+    EXPECT_EQ((asked[{0, 1}]), 1);  // not asked again
+    EXPECT_EQ(m.index(1, 1).data().toString(), "");
+    EXPECT_EQ(m.index(1, 1).data().toString(), "");
+    EXPECT_EQ((asked[{1, 1}]), 2);  // nothing given: asked at every display
+    m.ClearRowTexts(0);
+    m.index(0, 1).data();
+    EXPECT_EQ((asked[{0, 1}]), 2);
+}
+
+}  // namespace
