@@ -1,0 +1,390 @@
+#include "console/controls/models/list_model.h"
+
+#include <QColor>
+
+#include <algorithm>
+
+namespace controls {
+
+QString ToDisplayText(const std::string& bytes) {
+    QString utf8 = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    if (!utf8.contains(QChar::ReplacementCharacter)) return utf8;
+    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+std::string FromDisplayText(const QString& text) {
+    for (QChar c : text) {
+        if (c.unicode() > 0xFF) return text.toStdString();
+    }
+    bool ascii = true;
+    for (QChar c : text) ascii = ascii && c.unicode() < 0x80;
+    return ascii ? text.toStdString() : text.toLatin1().toStdString();
+}
+
+CAltExtListModel::CAltExtListModel(QObject* parent) : QAbstractTableModel(parent) {}
+CAltExtListModel::~CAltExtListModel() = default;
+
+int CAltExtListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : GetItemCount();
+}
+
+int CAltExtListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_display.size());
+}
+
+QVariant CAltExtListModel::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid)) return {};
+    const int m = ModelColumnOfDisplay(index.column());
+    const Row* row = RowAt(index.row());
+    if (!row || m < 0) return {};
+    switch (role) {
+        case Qt::DisplayRole:
+            return m < static_cast<int>(row->cells.size()) ? ToDisplayText(row->cells[static_cast<size_t>(m)].text)
+                                                           : QString();
+        case Qt::TextAlignmentRole: {
+            const int a = GetColumn(m).alignment;
+            return QVariant::fromValue(Qt::Alignment((a == 1   ? Qt::AlignRight
+                                                      : a == 2 ? Qt::AlignHCenter
+                                                               : Qt::AlignLeft) |
+                                                     Qt::AlignVCenter));
+        }
+        case Qt::BackgroundRole:
+            return QColor::fromRgb(index.row() % 2 ? kAltRowRgb : kEvenRowRgb);
+        case kRowIdRole:
+            return row->id;
+        default:
+            return {};
+    }
+}
+
+QVariant CAltExtListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal) return QAbstractTableModel::headerData(section, orientation, role);
+    const int m = ModelColumnOfDisplay(section);
+    if (m < 0) return {};
+    switch (role) {
+        case Qt::DisplayRole:
+            return ToDisplayText(GetColumn(m).title);
+        case Qt::TextAlignmentRole: {
+            const int a = GetColumn(m).alignment;
+            return QVariant::fromValue(Qt::Alignment((a == 1   ? Qt::AlignRight
+                                                      : a == 2 ? Qt::AlignHCenter
+                                                               : Qt::AlignLeft) |
+                                                     Qt::AlignVCenter));
+        }
+        case kSortArrowRole:
+            return section == GetSortColumn() && GetColumn(m).visible ? (IsSortAscending() ? 1 : 2) : 0;
+        case kModelColumnRole:
+            return m;
+        default:
+            return {};
+    }
+}
+
+void CAltExtListModel::AddColumn(const std::string& title, int width, int alignment, bool visible, int sortKind,
+                                 bool fixedWidth) {
+    ListColumnInfo c;
+    c.title = title;
+    c.visible = visible;
+    c.width = std::max(width, kMinColumnWidth);
+    c.baseWidth = c.width;
+    c.alignment = alignment;
+    c.sortKind = sortKind;
+    c.fixedWidth = fixedWidth;
+    m_settings.m_columns.push_back(std::move(c));
+    const int m = GetColumnCount() - 1;
+    for (Row& r : m_rows) r.cells.resize(m_settings.m_columns.size());
+    OnColumnAdded(m);
+    if (m_groupsOpen) AddToGroup(m, -1);
+}
+
+void CAltExtListModel::RebuildDisplayColumns() {
+    m_settings.AssignListPositions();
+    m_display.clear();
+    for (int m = 0; m < GetColumnCount(); ++m) {
+        if (GetColumn(m).visible) m_display.push_back(m);
+    }
+}
+
+bool CAltExtListModel::ApplyColumnSettings() {
+    beginResetModel();
+    RebuildDisplayColumns();
+    m_sortColumn = m_settings.FindColumn(m_settings.m_sortTitle);
+    endResetModel();
+    OnColumnsApplied();
+    return true;
+}
+
+void CAltExtListModel::SetSortColumn(const std::string& title, bool ascending) {
+    m_settings.m_sortTitle = title;
+    m_settings.m_sortAscending = ascending;
+}
+
+int CAltExtListModel::GetSortColumn() const {
+    const int m = m_settings.FindColumn(m_settings.m_sortTitle);
+    if (m < 0) return -1;
+    int p = 0;
+    for (int i = 0; i < m; ++i) p += GetColumn(i).visible ? 1 : 0;
+    return p;
+}
+
+int CAltExtListModel::ModelColumnOfDisplay(int display) const {
+    return display >= 0 && display < static_cast<int>(m_display.size()) ? m_display[static_cast<size_t>(display)] : -1;
+}
+
+int CAltExtListModel::DisplayColumnOfModel(int m) const {
+    if (m < 0 || m >= GetColumnCount() || !GetColumn(m).visible) return -1;
+    return GetColumn(m).listPosition;
+}
+
+void CAltExtListModel::FillMissingTexts(int m) {
+    if (!textRequest) return;
+    for (int r = 0; r < GetItemCount(); ++r) {
+        Cell& c = m_rows[static_cast<size_t>(r)].cells[static_cast<size_t>(m)];
+        // The cell stays not given: the page is asked again at the next sort.
+        if (!c.given) c.text = textRequest(r, m);
+    }
+}
+
+void CAltExtListModel::ReorderRows(const std::function<bool(const Row&, const Row&)>& less) {
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<int> oldIds;
+    oldIds.reserve(static_cast<size_t>(before.size()));
+    for (const QModelIndex& i : before) oldIds.push_back(m_rows[static_cast<size_t>(i.row())].id);
+    std::stable_sort(m_rows.begin(), m_rows.end(), less);
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (qsizetype k = 0; k < before.size(); ++k)
+        after.push_back(index(GetRowOfItemId(oldIds[static_cast<size_t>(k)]), before[k].column()));
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void CAltExtListModel::SortByColumn(const std::string* title) {
+    if (title) {
+        if (*title == m_settings.m_sortTitle) {
+            m_settings.m_sortAscending = !m_settings.m_sortAscending;
+        } else {
+            m_settings.m_sortTitle = *title;
+            m_settings.m_sortAscending = true;
+        }
+        m_sortColumn = m_settings.FindColumn(*title);
+    }
+    const int m = m_sortColumn;
+    if (m < 0 || m >= GetColumnCount()) return;
+    emit headerDataChanged(Qt::Horizontal, 0, std::max(0, columnCount() - 1));
+    const int kind = GetColumn(m).sortKind;
+    if (kind == kSortNone) return;
+    const bool ascending = m_settings.m_sortAscending;
+    emit sortStarting(DisplayColumnOfModel(m), ascending);
+    if (BeforeSort(m)) FillMissingTexts(m);
+    if (UseDefaultSort(m, ascending)) {
+        const int kind0 = GetColumn(0).sortKind;
+        ReorderRows([&](const Row& a, const Row& b) {
+            int r = CompareCellTexts(kind, a.cells[static_cast<size_t>(m)].text, b.cells[static_cast<size_t>(m)].text,
+                                     notSetText);
+            if (r == 0 && m != 0) r = CompareCellTexts(kind0, a.cells[0].text, b.cells[0].text, notSetText);
+            if (!ascending) r = -r;
+            return r < 0;
+        });
+    }
+    OnSorted(DisplayColumnOfModel(m));
+}
+
+bool CAltExtListModel::ShowColumn(int m, bool show) {
+    if (m < 0 || m >= GetColumnCount()) return false;
+    if (GetColumn(m).visible == show) return false;
+    int position = 0;
+    for (int i = 0; i < m; ++i) position += GetColumn(i).visible ? 1 : 0;
+    if (show) {
+        beginInsertColumns({}, position, position);
+        m_settings.m_columns[static_cast<size_t>(m)].visible = true;
+        RebuildDisplayColumns();
+        endInsertColumns();
+    } else {
+        beginRemoveColumns({}, position, position);
+        m_settings.m_columns[static_cast<size_t>(m)].visible = false;
+        RebuildDisplayColumns();
+        endRemoveColumns();
+    }
+    OnShowColumn(m, position, show);
+    return true;
+}
+
+void CAltExtListModel::ShowColumns(int from, int to, bool show) {
+    for (int i = from; i < to; ++i) ShowColumn(i, show);
+}
+
+std::string CAltExtListModel::GetVisibleColumnTitle(int n) const {
+    const int m = ModelColumnOfDisplay(n);
+    return m < 0 ? std::string() : GetColumn(m).title;
+}
+
+bool CAltExtListModel::SetColumnText(int m, const std::string& title) {
+    if (m < 0 || m >= GetColumnCount()) return false;
+    m_settings.m_columns[static_cast<size_t>(m)].title = title;
+    const int d = DisplayColumnOfModel(m);
+    if (d >= 0) emit headerDataChanged(Qt::Horizontal, d, d);
+    return true;
+}
+
+void CAltExtListModel::FitColumnsToWidth(int clientWidth) {
+    const std::vector<int> widths = FitColumnWidths(m_settings.m_columns, clientWidth);
+    for (size_t i = 0; i < widths.size(); ++i) m_settings.m_columns[i].width = widths[i];
+    emit columnWidthsChanged();
+}
+
+void CAltExtListModel::ColumnResizedByUser(int display, int width) {
+    const int m = ModelColumnOfDisplay(display);
+    if (m < 0) return;
+    m_userResized = true;
+    ListColumnInfo& c = m_settings.m_columns[static_cast<size_t>(m)];
+    c.width = std::max(width, kMinColumnWidth);
+    c.baseWidth = c.width;
+    for (ListColumnInfo& col : m_settings.m_columns) {
+        if (col.visible) col.fixedWidth = true;
+    }
+}
+
+bool CAltExtListModel::SaveColumnSettings(const std::string& section, const std::string& name) {
+    return m_settings.Save(section, name);
+}
+
+bool CAltExtListModel::LoadColumnSettings(const std::string& section, const std::string& name, int knownColumns) {
+    beginResetModel();
+    m_settings.m_columns.clear();
+    m_display.clear();
+    const bool ok = m_settings.Load(section, name, knownColumns);
+    if (ok) {
+        for (Row& r : m_rows) r.cells.resize(m_settings.m_columns.size());
+    }
+    endResetModel();
+    if (!ok) return false;
+    RebuildGroups();
+    ApplyColumnSettings();
+    return true;
+}
+
+int CAltExtListModel::InsertItem(const std::string& text, bool callbackText) {
+    const int row = GetItemCount();
+    beginInsertRows({}, row, row);
+    Row r;
+    r.id = row;
+    r.cells.resize(std::max<size_t>(1, m_settings.m_columns.size()));
+    for (Cell& c : r.cells) c.given = !callbackText;
+    if (!callbackText) r.cells[0].text = text;
+    m_rows.push_back(std::move(r));
+    endInsertRows();
+    return row;
+}
+
+bool CAltExtListModel::SetItemText(int row, int m, const std::string& text, bool callbackText) {
+    Row* r = RowAt(row);
+    if (!r || m < 0 || m >= GetColumnCount()) return false;
+    Cell& c = r->cells[static_cast<size_t>(m)];
+    c.text = callbackText ? std::string() : text;
+    c.given = !callbackText;
+    const int d = DisplayColumnOfModel(m);
+    if (d >= 0) emit dataChanged(index(row, d), index(row, d), {Qt::DisplayRole});
+    return true;
+}
+
+std::string CAltExtListModel::GetItemText(int row, int m) const {
+    const Row* r = RowAt(row);
+    if (!r || m < 0 || m >= static_cast<int>(r->cells.size())) return {};
+    return r->cells[static_cast<size_t>(m)].text;
+}
+
+quintptr CAltExtListModel::GetItemData(int row) const {
+    const Row* r = RowAt(row);
+    return r ? r->userData : 0;
+}
+
+bool CAltExtListModel::SetItemData(int row, quintptr data) {
+    Row* r = RowAt(row);
+    if (!r) return false;
+    r->userData = data;
+    return true;
+}
+
+int CAltExtListModel::GetItemId(int row) const {
+    const Row* r = RowAt(row);
+    return r ? r->id : -1;
+}
+
+int CAltExtListModel::GetRowOfItemId(int id) const {
+    for (int i = 0; i < GetItemCount(); ++i) {
+        if (m_rows[static_cast<size_t>(i)].id == id) return i;
+    }
+    return -1;
+}
+
+bool CAltExtListModel::DeleteItem(int row) {
+    Row* r = RowAt(row);
+    if (!r) return false;
+    OnRowDeleting(row);
+    const int id = r->id;
+    beginRemoveRows({}, row, row);
+    m_rows.erase(m_rows.begin() + row);
+    for (Row& other : m_rows) {
+        if (other.id > id) --other.id;
+    }
+    endRemoveRows();
+    return true;
+}
+
+bool CAltExtListModel::DeleteAllItems() {
+    for (int r = GetItemCount() - 1; r >= 0; --r) OnRowDeleting(r);
+    beginResetModel();
+    m_rows.clear();
+    endResetModel();
+    return true;
+}
+
+int CAltExtListModel::AddColumnGroup() {
+    m_groups.push_back({});
+    m_groupsOpen = true;
+    return GetColumnGroupCount() - 1;
+}
+
+void CAltExtListModel::AddToGroup(int m, int group) {
+    if (!m_groupsOpen) return;
+    if (group < 0) group = GetColumnGroupCount() - 1;
+    if (group < 0 || group >= GetColumnGroupCount()) {
+        group = GetColumnGroupCount();
+        m_groups.push_back({});
+    }
+    m_groups[static_cast<size_t>(group)].columns.push_back(m);
+    m_settings.m_columns[static_cast<size_t>(m)].group = group;
+}
+
+void CAltExtListModel::RebuildGroups() {
+    m_groups.clear();
+    m_currentGroup = -1;
+    m_groupsOpen = true;
+    for (int m = 0; m < GetColumnCount(); ++m) {
+        const int g = GetColumn(m).group;
+        if (g < 0) continue;
+        while (GetColumnGroupCount() <= g && GetColumnGroupCount() < GetColumnCount()) m_groups.push_back({});
+        if (g < GetColumnGroupCount()) m_groups[static_cast<size_t>(g)].columns.push_back(m);
+    }
+    m_groupsOpen = false;
+}
+
+bool CAltExtListModel::SetColumnGroupName(int id, const std::string& name) {
+    if (id < 0 || id >= GetColumnGroupCount()) return false;
+    m_groups[static_cast<size_t>(id)].name = name;
+    return true;
+}
+
+void CAltExtListModel::SelectColumnGroup(int id, bool show) {
+    if (id < 0 || id >= GetColumnGroupCount()) return;
+    for (int m : m_groups[static_cast<size_t>(id)].columns) ShowColumn(m, show && GetColumn(m).shownInGroup);
+    if (show)
+        m_currentGroup = id;
+    else if (m_currentGroup == id)
+        m_currentGroup = -1;
+    if (columnCount() > 0) emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+}
+
+}  // namespace controls

@@ -1,0 +1,168 @@
+// The data of the console's report lists: a column model with saved layouts,
+// per-row cell stores that keep the texts of hidden columns, stable row ids that
+// survive sorting, sorting by a column title with four comparison kinds, fitting
+// the columns to a width and column groups. Qt views show it as a table whose
+// columns are the visible model columns in model order.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/controls/models/column_settings.h"
+
+namespace controls {
+
+// Unit and file texts are bytes (Windows-1252 unless they are UTF-8); Qt shows them.
+QString ToDisplayText(const std::string& bytes);
+std::string FromDisplayText(const QString& text);
+
+// Row colours of the console's lists: every odd row light blue.
+inline constexpr unsigned kAltRowRgb = 0xECF7FF;  // RGB(236, 247, 255)
+inline constexpr unsigned kEvenRowRgb = 0xFFFFFF;
+inline constexpr unsigned kColumnLineRgb = 0xF0F0F0;
+
+class CAltExtListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Roles {
+        kSortArrowRole = Qt::UserRole + 100,  // header: 0 none, 1 ascending, 2 descending
+        kModelColumnRole,                     // header: the model column of a display column
+        kRowIdRole,                           // cells: the row's id
+    };
+
+    // What a derived list keeps per row beside the texts (the grid's cells).
+    struct RowExtraBase {
+        virtual ~RowExtraBase() = default;
+    };
+
+    explicit CAltExtListModel(QObject* parent = nullptr);
+    ~CAltExtListModel() override;
+
+    // QAbstractItemModel
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    // Columns (model indexes unless said otherwise).
+    void AddColumn(const std::string& title, int width, int alignment = 0, bool visible = true,
+                   int sortKind = kSortText, bool fixedWidth = false);
+    int GetColumnCount() const { return static_cast<int>(m_settings.m_columns.size()); }
+    const ListColumnInfo& GetColumn(int m) const { return m_settings.m_columns[static_cast<size_t>(m)]; }
+    // Rebuilds the shown columns from the model and restores the sort arrow.
+    bool ApplyColumnSettings();
+    void SetSortColumn(const std::string& title, bool ascending);
+    // The list position of the sort column, -1 for none.
+    int GetSortColumn() const;
+    bool IsSortAscending() const { return m_settings.m_sortAscending; }
+    // A title sorts by that column (the same title again flips the direction);
+    // null sorts again by the remembered column.
+    void SortByColumn(const std::string* title);
+    bool ShowColumn(int m, bool show);
+    void ShowColumns(int from, int to, bool show);
+    std::string GetVisibleColumnTitle(int n) const;
+    bool SetColumnText(int m, const std::string& title);
+    int ModelColumnOfDisplay(int display) const;
+    int DisplayColumnOfModel(int m) const;
+    // Widths: the fit spreads the width over the columns without fixed width
+    // (apply false: the model's widths only, as for a window not shown yet).
+    void FitColumnsToWidth(int clientWidth);
+    void SetFitToWindow(bool on) { m_settings.m_fitToWindow = on; }
+    bool IsFitToWindow() const { return m_settings.m_fitToWindow && !m_userResized; }
+    // The user dragged a divider to `width` (never below the minimum): from then on
+    // the visible columns keep their widths.
+    void ColumnResizedByUser(int display, int width);
+
+    // Saved layouts (section "Settings", one value per list). Load fails, leaving
+    // the model empty, for a missing, damaged or foreign value and for a value with
+    // more columns than knownColumns (-1: no limit).
+    bool SaveColumnSettings(const std::string& section, const std::string& name);
+    bool LoadColumnSettings(const std::string& section, const std::string& name, int knownColumns = -1);
+
+    // Rows (appended; a row's id is its insertion order).
+    int InsertItem(const std::string& text, bool callbackText = false);
+    int GetItemCount() const { return static_cast<int>(m_rows.size()); }
+    bool SetItemText(int row, int m, const std::string& text, bool callbackText = false);
+    std::string GetItemText(int row, int m) const;
+    quintptr GetItemData(int row) const;
+    bool SetItemData(int row, quintptr data);
+    int GetItemId(int row) const;
+    int GetRowOfItemId(int id) const;
+    bool DeleteItem(int row);
+    bool DeleteAllItems();
+
+    // Column groups.
+    int AddColumnGroup();
+    void CloseColumnGroups() { m_groupsOpen = false; }
+    bool SetColumnGroupName(int id, const std::string& name);
+    int GetColumnGroupCount() const { return static_cast<int>(m_groups.size()); }
+    int GetCurrentColumnGroup() const { return m_currentGroup; }
+    void SelectColumnGroup(int id, bool show);
+
+    // The page answers the texts of cells inserted as callbacks (before a sort).
+    std::function<std::string(int row, int m)> textRequest;
+    // The current language's "not set" text (day-and-month sorting).
+    std::string notSetText;
+
+signals:
+    // Before rows are reordered (the parent's notice of a sort).
+    void sortStarting(int listPosition, bool ascending);
+    void columnWidthsChanged();
+
+protected:
+    // Hooks for derived lists.
+    virtual bool OnShowColumn(int /*m*/, int /*position*/, bool /*show*/) { return true; }
+    virtual void OnColumnsApplied() {}
+    virtual void OnSorted(int /*position*/) {}
+    virtual void OnColumnAdded(int /*m*/) {}
+    virtual bool BeforeSort(int /*m*/) { return true; }
+    virtual bool UseDefaultSort(int /*m*/, bool /*ascending*/) { return true; }
+    // A row is about to go (derived lists free what they keep for it).
+    virtual void OnRowDeleting(int /*row*/) {}
+
+    struct Cell {
+        std::string text;
+        bool given = true;
+    };
+    struct Row {
+        int id = 0;
+        quintptr userData = 0;
+        std::vector<Cell> cells;
+        std::unique_ptr<RowExtraBase> extra;
+    };
+    Row* RowAt(int row) { return row >= 0 && row < GetItemCount() ? &m_rows[static_cast<size_t>(row)] : nullptr; }
+    const Row* RowAt(int row) const {
+        return row >= 0 && row < GetItemCount() ? &m_rows[static_cast<size_t>(row)] : nullptr;
+    }
+    // Reorders the rows by a comparison of two rows (a strict weak ordering);
+    // the row ids stay with their rows.
+    void ReorderRows(const std::function<bool(const Row&, const Row&)>& less);
+    int SortModelColumn() const { return m_sortColumn; }
+    void RebuildDisplayColumns();
+
+    CListColumnSettings m_settings;
+    std::vector<Row> m_rows;
+    std::vector<int> m_display;  // display column -> model column
+
+private:
+    struct Group {
+        std::string name;
+        std::vector<int> columns;
+    };
+    void AddToGroup(int m, int group);
+    void RebuildGroups();
+    void FillMissingTexts(int m);
+
+    int m_sortColumn = -1;
+    bool m_userResized = false;
+    std::vector<Group> m_groups;
+    bool m_groupsOpen = false;
+    int m_currentGroup = -1;
+};
+
+}  // namespace controls

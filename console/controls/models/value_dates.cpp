@@ -1,0 +1,62 @@
+#include "console/controls/models/value_dates.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "outside/templates/variant.h"
+
+namespace controls {
+
+QDateTime FromAutomationDate(double date) {
+    CVariant::DateParts p;
+    if (!CVariant::SplitDate(date, p)) return {};
+    return QDateTime(QDate(p.year, p.month, p.day), QTime(p.hour, p.minute, p.second));
+}
+
+double ToAutomationDate(const QDateTime& t) {
+    CVariant::DateParts p;
+    p.year = t.date().year();
+    p.month = t.date().month();
+    p.day = t.date().day();
+    p.hour = t.time().hour();
+    p.minute = t.time().minute();
+    p.second = t.time().second();
+    double out = 0.0;
+    return CVariant::MakeDate(p, out) ? out : 0.0;
+}
+
+QDateTime PickerStartDate(double stored, bool timeOnly, const QDateTime& now) {
+    QDateTime t = FromAutomationDate(stored);
+    if (!t.isValid()) t = QDateTime(QDate(1899, 12, 30), QTime(0, 0));
+    if (timeOnly) return t;
+    const int month = t.date().month(), day = t.date().day();
+    auto inYear = [&](int year) {
+        QDate d(year, month, day);
+        if (!d.isValid()) d = QDate(year, month, 28);  // 29 Feb in a common year
+        return QDateTime(d, QTime(0, 0));
+    };
+    QDateTime result = inYear(now.date().year());
+    if (result < now) result = inYear(now.date().year() + 1);
+    return result;
+}
+
+std::string DayMonthText(const QDateTime& t) {
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d %s", t.date().day(), kMonths[(t.date().month() + 11) % 12]);
+    return buf;
+}
+
+std::string HourMinuteText(const QDateTime& t) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%02d:%02d", t.time().hour(), t.time().minute());
+    return buf;
+}
+
+void DayMonthRange(const QDateTime& now, QDateTime& from, QDateTime& to) {
+    from = QDateTime(now.date(), QTime(0, 0));
+    to = QDateTime(now.date().addYears(1).addDays(-1), QTime(23, 59, 59));
+}
+
+}  // namespace controls

@@ -1,0 +1,233 @@
+#include "console/controls/qt/flat_header.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "console/controls/models/column_settings.h"
+
+namespace controls {
+
+CFlatHeaderCtrl::CFlatHeaderCtrl(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
+    setSectionsClickable(true);
+    setHighlightSections(false);
+    setMouseTracking(false);
+    connect(this, &QHeaderView::sectionCountChanged, this, &CFlatHeaderCtrl::OnSectionCountChanged);
+}
+
+void CFlatHeaderCtrl::OnSectionCountChanged(int, int newCount) {
+    m_info.resize(static_cast<size_t>(std::max(0, newCount)));
+}
+
+void CFlatHeaderCtrl::SetSortColumn(int column, bool ascending) {
+    m_sortColumn = column;
+    m_ascending = ascending;
+    viewport()->update();
+}
+
+int CFlatHeaderCtrl::GetSortColumn(bool* ascending) const {
+    if (ascending) *ascending = m_ascending;
+    return m_sortColumn;
+}
+
+void CFlatHeaderCtrl::SetNoSort(bool on) {
+    m_noSort = on;
+    setSectionsClickable(!on);
+}
+
+bool CFlatHeaderCtrl::GetColumnInfo(int index, FlatHeaderColumnInfo& out) const {
+    if (index < 0 || index >= static_cast<int>(m_info.size())) return false;
+    out = m_info[static_cast<size_t>(index)];
+    return true;
+}
+
+bool CFlatHeaderCtrl::SetColumnInfo(int index, const FlatHeaderColumnInfo& info) {
+    if (index < 0 || index >= count()) return false;
+    if (static_cast<int>(m_info.size()) < count()) m_info.resize(static_cast<size_t>(count()));
+    m_info[static_cast<size_t>(index)] = info;
+    setSectionResizeMode(index, (info.flags & FlatHeaderColumnInfo::kFixedWidth) ? Fixed : Interactive);
+    if (info.flags & FlatHeaderColumnInfo::kFitContent) {
+        const QString t = model() ? model()->headerData(index, orientation()).toString() : QString();
+        int w = m_margin + fontMetrics().horizontalAdvance(t) + m_margin;
+        if (info.flags & FlatHeaderColumnInfo::kRoomForArrow) w += m_arrowWidth + m_margin;
+        resizeSection(index, w);
+    }
+    return true;
+}
+
+void CFlatHeaderCtrl::SetArrowSize(int width, int height) {
+    m_arrowWidth = width;
+    m_arrowHeight = height;
+    viewport()->update();
+}
+
+void CFlatHeaderCtrl::SetHeaderHeight(int height) {
+    m_fixedHeight = height;
+    updateGeometry();
+}
+
+QSize CFlatHeaderCtrl::sizeHint() const {
+    QSize s = QHeaderView::sizeHint();
+    if (m_fixedHeight > 0) s.setHeight(m_fixedHeight);
+    return s;
+}
+
+void CFlatHeaderCtrl::DrawArrow(QPainter* p, int x0, int y0, bool ascending) const {
+    const int aw = m_arrowWidth, ah = m_arrowHeight, c = (aw - 1) / 2;
+    const int y1 = y0 + ah - 1;
+    const QColor light = palette().color(QPalette::Light), dark = palette().color(QPalette::Dark);
+    if (ascending) {
+        p->setPen(light);
+        p->drawLine(x0 + c + 1, y0, x0 + aw - 1, y1);
+        p->drawLine(x0 + aw - 1, y1, x0, y1);
+        p->setPen(dark);
+        p->drawLine(x0 + c, y0, x0, y1);
+    } else {
+        p->setPen(light);
+        p->drawLine(x0 + c + 1, y1, x0 + aw - 1, y0);
+        p->setPen(dark);
+        p->drawLine(x0 + c, y1, x0, y0);
+        p->drawLine(x0, y0, x0 + aw, y0);
+    }
+}
+
+void CFlatHeaderCtrl::paintSection(QPainter* p, const QRect& rect, int logical) const {
+    p->save();
+    const QColor face = palette().color(QPalette::Button);
+    p->fillRect(rect, face);
+    QRect r = rect.adjusted(m_margin, 0, -m_margin, 0);
+    const bool sorted = logical == m_sortColumn;
+    int align = Qt::AlignLeft;
+    if (model()) {
+        const QVariant a = model()->headerData(logical, orientation(), Qt::TextAlignmentRole);
+        if (a.isValid()) align = a.toInt() & Qt::AlignHorizontal_Mask;
+    }
+    if (sorted && r.width() >= m_arrowWidth) {
+        const int y0 = r.top() + (r.height() - m_arrowHeight - 1) / 2;
+        if (align & Qt::AlignLeft) {
+            r.setRight(r.right() - m_margin - m_arrowWidth);
+            DrawArrow(p, r.right() + m_margin + 1, y0, m_ascending);
+        } else {
+            DrawArrow(p, r.right() - m_arrowWidth + 1, y0, m_ascending);
+            r.setRight(r.right() - m_margin - m_arrowWidth);
+        }
+    }
+    const QString text = model() ? model()->headerData(logical, orientation(), Qt::DisplayRole).toString() : QString();
+    p->setPen(palette().color(QPalette::ButtonText));
+    p->drawText(r, align | Qt::AlignVCenter, fontMetrics().elidedText(text, Qt::ElideRight, std::max(0, r.width())));
+    // Divider: a shadow line and a highlight line.
+    if (visualIndex(logical) < count() - 1) {
+        p->setPen(palette().color(QPalette::Dark));
+        p->drawLine(rect.right() - 1, rect.top() + 2, rect.right() - 1, rect.bottom() - 2);
+        p->setPen(palette().color(QPalette::Light));
+        p->drawLine(rect.right(), rect.top() + 2, rect.right(), rect.bottom() - 2);
+    }
+    if (logical == m_pressed && !m_noSort && !m_dragging && (QApplication::mouseButtons() & Qt::LeftButton))
+        p->fillRect(rect, QColor(0, 0, 0, 60));
+    p->restore();
+}
+
+void CFlatHeaderCtrl::paintEvent(QPaintEvent* e) {
+    QHeaderView::paintEvent(e);
+    QPainter p(viewport());
+    p.setPen(palette().color(QPalette::Light));
+    p.drawLine(0, 0, viewport()->width() - 1, 0);
+    p.setPen(palette().color(QPalette::Dark));
+    p.drawLine(0, viewport()->height() - 1, viewport()->width() - 1, viewport()->height() - 1);
+    if (m_dragging && m_divider >= 0) {
+        const int x = m_divider < count()
+                          ? sectionViewportPosition(logicalIndex(m_divider)) - 1
+                          : sectionViewportPosition(logicalIndex(count() - 1)) + sectionSize(logicalIndex(count() - 1));
+        p.setPen(QPen(QColor(255, 0, 0), 3));
+        p.drawLine(x, 0, x, viewport()->height());
+    }
+}
+
+bool CFlatHeaderCtrl::OnFixedDivider(const QPoint& pos) const {
+    const int logical = logicalIndexAt(pos.x() - 4);
+    if (logical < 0 || logical >= static_cast<int>(m_info.size())) return false;
+    const int edge = sectionViewportPosition(logical) + sectionSize(logical);
+    return std::abs(pos.x() - edge) <= 4 &&
+           (m_info[static_cast<size_t>(logical)].flags & FlatHeaderColumnInfo::kFixedWidth);
+}
+
+void CFlatHeaderCtrl::mousePressEvent(QMouseEvent* e) {
+    const QPoint pos = e->position().toPoint();
+    if (OnFixedDivider(pos)) return;  // no resize of a fixed column
+    m_pressed = logicalIndexAt(pos);
+    m_pressPoint = pos;
+    m_dragging = false;
+    m_dragRefused = false;
+    QHeaderView::mousePressEvent(e);
+    viewport()->update();
+}
+
+int CFlatHeaderCtrl::DividerAt(const QPoint& pos) const {
+    const int logical = logicalIndexAt(pos);
+    if (logical < 0) return -1;
+    const int visual = visualIndex(logical);
+    const int mid = sectionViewportPosition(logical) + sectionSize(logical) / 2;
+    return pos.x() > mid ? visual + 1 : visual;
+}
+
+void CFlatHeaderCtrl::mouseMoveEvent(QMouseEvent* e) {
+    const QPoint pos = e->position().toPoint();
+    if (!(e->buttons() & Qt::LeftButton) || m_pressed < 0 || m_noSort) {
+        if (e->buttons() & Qt::LeftButton) QHeaderView::mouseMoveEvent(e);  // a resize
+        return;
+    }
+    if (!m_dragging && !m_dragRefused) {
+        if (!m_dragDrop || (pos - m_pressPoint).manhattanLength() < QApplication::startDragDistance()) {
+            QHeaderView::mouseMoveEvent(e);
+            return;
+        }
+        if (onBeginDrag && onBeginDrag(m_pressed)) {
+            m_dragRefused = true;
+            return;
+        }
+        m_dragging = true;
+    }
+    if (!m_dragging) return;
+    int divider = rect().contains(pos) ? DividerAt(pos) : -1;
+    const int dragged = visualIndex(m_pressed);
+    if (divider == dragged || divider == dragged + 1) divider = -1;
+    if (divider != m_divider) {
+        m_divider = divider;
+        viewport()->update();
+    }
+    if (divider < 0 && !rect().contains(pos))
+        setCursor(Qt::ForbiddenCursor);
+    else
+        unsetCursor();
+}
+
+void CFlatHeaderCtrl::mouseReleaseEvent(QMouseEvent* e) {
+    if (m_dragging || m_dragRefused) {
+        const bool refused = onEndDrag && onEndDrag(m_pressed);
+        if (m_dragging && !refused && m_divider >= 0) {
+            std::vector<int> order;
+            for (int v = 0; v < count(); ++v) order.push_back(logicalIndex(v));
+            const std::vector<int> after = ReorderForDrop(order, visualIndex(m_pressed), m_divider);
+            for (int v = 0; v < static_cast<int>(after.size()); ++v) {
+                const int from = visualIndex(after[static_cast<size_t>(v)]);
+                if (from != v) moveSection(from, v);
+            }
+        }
+        m_dragging = m_dragRefused = false;
+        m_divider = -1;
+        m_pressed = -1;
+        unsetCursor();
+        viewport()->update();
+        return;
+    }
+    QHeaderView::mouseReleaseEvent(e);
+    m_pressed = -1;
+    viewport()->update();
+}
+
+void CFlatHeaderCtrl::mouseDoubleClickEvent(QMouseEvent* e) {
+    if (OnFixedDivider(e->position().toPoint())) return;
+    QHeaderView::mouseDoubleClickEvent(e);
+}
+
+}  // namespace controls

@@ -1,0 +1,354 @@
+#include "console/controls/qt/grid_view.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include "console/controls/models/editor_kind.h"
+#include "console/controls/models/grid_model.h"
+#include "console/controls/qt/flat_header.h"
+#include "console/controls/qt/inplace_editors.h"
+#include "console/text/text_lookup.h"
+
+namespace controls {
+
+CGridListCtrl::CGridListCtrl(QWidget* parent) : CAltExtListCtrl(parent) {
+    setSelectionMode(NoSelection);
+    setEditTriggers(NoEditTriggers);
+    setTabKeyNavigation(false);
+    setFocusPolicy(Qt::StrongFocus);
+    SetAlternateRows(false);
+    m_delegate =
+        new CValueEditorDelegate({CGridModel::kEditorKindRole, CGridModel::kEnumTextsRole, CGridModel::kMaxBytesRole,
+                                  CGridModel::kGenericAttributesRole, CGridModel::kDateValueRole},
+                                 this);
+    m_delegate->noneText = QString::fromStdString(text::GetTranslatedText("IDNotSet"));
+    setItemDelegate(m_delegate);
+    connect(m_delegate, &CValueEditorDelegate::valueEdited, this, [this](const QModelIndex& i) {
+        if (m_grid) m_grid->Notify(kNotifyValueChanging, nullptr, i.row(), m_grid->ModelColumnOfDisplay(i.column()));
+    });
+    connect(m_delegate, &CValueEditorDelegate::comboSelected, this, [this](const QModelIndex& i, const QString& t) {
+        if (m_grid)
+            m_grid->Notify(kNotifyComboSelect, nullptr, i.row(), m_grid->ModelColumnOfDisplay(i.column()),
+                           FromDisplayText(t));
+    });
+    connect(m_delegate, &CValueEditorDelegate::linkActivated, this, [this](const QModelIndex& i) {
+        if (m_grid) m_grid->Notify(kNotifyLinkClick, nullptr, i.row(), m_grid->ModelColumnOfDisplay(i.column()));
+    });
+    connect(m_delegate, &CValueEditorDelegate::enterCommitted, this, [this](const QModelIndex& i, bool) {
+        setFocus();
+        if (m_grid && m_grid->SetCurrentCell(i.row() + 1, i.column(), false)) BeginEdit(i.row() + 1, i.column());
+    });
+    connect(m_delegate, &CValueEditorDelegate::tabCommitted, this, [this](const QModelIndex& i, bool) {
+        setFocus();
+        if (!m_grid) return;
+        const int m = m_grid->ModelColumnOfDisplay(i.column()) + 1;
+        const int d = m_grid->DisplayColumnOfModel(m);
+        if (d >= 0 && MakeCellVisible(i.row(), m) && m_grid->SetCurrentCell(i.row(), d, false)) {
+            m_grid->SetExtensionCell(i.row(), d);
+            BeginEdit(i.row(), d);
+        }
+    });
+}
+
+void CGridListCtrl::setModel(QAbstractItemModel* model) {
+    CAltExtListCtrl::setModel(model);
+    m_grid = qobject_cast<CGridModel*>(model);
+    if (!m_grid) return;
+    m_grid->SetPendingEditCommitter([this] { return CommitEditor(); });
+    connect(m_grid, &CGridModel::currentCellChanged, this, [this](int row, int display) {
+        if (m_grid && row >= 0 && display >= 0) scrollTo(m_grid->index(row, display), EnsureVisible);
+        viewport()->update();
+    });
+}
+
+QWidget* CGridListCtrl::OpenEditor() const {
+    QWidget* e = m_delegate->CurrentEditor();
+    return e && e->isVisible() ? e : nullptr;
+}
+
+bool CGridListCtrl::CommitEditor() {
+    QWidget* e = OpenEditor();
+    return !e || m_delegate->CommitEditor(e);
+}
+
+bool CGridListCtrl::EndEdit(bool commit) {
+    QWidget* e = OpenEditor();
+    if (!e) return true;
+    if (commit && !m_delegate->CommitEditor(e)) return false;
+    e->setProperty("vpEditorDone", true);
+    closeEditor(e, QAbstractItemDelegate::NoHint);
+    setFocus();
+    return true;
+}
+
+bool CGridListCtrl::BeginEdit(int row, int display) {
+    if (!m_grid || !m_grid->IsValidCell(row, display)) return false;
+    const int m = m_grid->ModelColumnOfDisplay(display);
+    if (!m_grid->BeginEditCheck(row, m)) {
+        EndEdit(true);
+        return false;
+    }
+    if (m_grid->EditorKindAt(row, m) == kEditorNone) {
+        EndEdit(true);
+        return true;
+    }
+    if (!EndEdit(true)) return false;
+    MakeCellVisible(row, m);
+    edit(m_grid->index(row, display));
+    return true;
+}
+
+bool CGridListCtrl::MakeCellVisible(int row, int m) {
+    if (!m_grid || m < 0 || m >= m_grid->GetColumnCount()) return false;
+    int d = m_grid->DisplayColumnOfModel(m);
+    if (d < 0) {
+        const int answer = m_grid->AskShowColumnGroup(m_grid->GetColumn(m).group);
+        d = m_grid->DisplayColumnOfModel(m);
+        if (d < 0 || answer) {
+            scrollTo(m_grid->index(row, 0), EnsureVisible);
+            return false;
+        }
+    }
+    scrollTo(m_grid->index(row, d), EnsureVisible);
+    return true;
+}
+
+void CGridListCtrl::Copy() {
+    if (!m_grid) return;
+    if (std::unique_ptr<QMimeData> mime = m_grid->Copy()) QApplication::clipboard()->setMimeData(mime.release());
+}
+
+void CGridListCtrl::Paste() {
+    if (!m_grid) return;
+    if (m_grid->CanPaste()) {
+        m_grid->Paste();
+    } else if (const QMimeData* mime = QApplication::clipboard()->mimeData()) {
+        m_grid->PasteMime(mime);
+    }
+}
+
+void CGridListCtrl::Undo() {
+    if (m_grid && EndEdit(true)) m_grid->Undo();
+}
+
+void CGridListCtrl::Redo() {
+    if (m_grid && EndEdit(true)) m_grid->Redo();
+}
+
+void CGridListCtrl::SelectFollowing(int row, int display) {
+    int curRow, curCol;
+    m_grid->GetCurrentCell(&curRow, &curCol);
+    if (curCol == 0) {
+        m_grid->ExtendRowSelection(row);
+    } else {
+        m_grid->ClearSelection();
+        m_grid->SelectRect(curRow, curCol, row, display);
+    }
+}
+
+void CGridListCtrl::MoveTo(int row, int display, bool shift) {
+    if (!m_grid->IsValidCell(row, display)) return;
+    if (!shift) {
+        m_grid->ClearSelection();
+        m_grid->SetCurrentCell(row, display, false);
+    } else {
+        SelectFollowing(row, display);
+    }
+    m_grid->SetExtensionCell(row, display);
+    scrollTo(m_grid->index(row, display), EnsureVisible);
+}
+
+void CGridListCtrl::keyPressEvent(QKeyEvent* e) {
+    if (!m_grid) return CAltExtListCtrl::keyPressEvent(e);
+    const bool ctrl = e->modifiers() & Qt::ControlModifier;
+    const bool shift = e->modifiers() & Qt::ShiftModifier;
+    if (ctrl) {
+        switch (e->key()) {
+            case Qt::Key_A:
+                m_grid->SelectAllRows();
+                return;
+            case Qt::Key_C:
+                Copy();
+                return;
+            case Qt::Key_V:
+                Paste();
+                return;
+            case Qt::Key_Z:
+                Undo();
+                return;
+            case Qt::Key_Y:
+                Redo();
+                return;
+            default:
+                break;
+        }
+    }
+    int row, col;
+    m_grid->GetCurrentCell(&row, &col);
+    switch (e->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (row >= 0) BeginEdit(row, col);
+            return;
+        case Qt::Key_Escape:
+            m_grid->ClearCopied();
+            return;
+        case Qt::Key_Tab: {
+            if (row < 0) return;
+            const int m = m_grid->ModelColumnOfDisplay(col) + 1;
+            const int d = m_grid->DisplayColumnOfModel(m);
+            if (d < 0 || !MakeCellVisible(row, m) || !m_grid->SetCurrentCell(row, d, false)) return;
+            m_grid->SetExtensionCell(row, d);
+            return;
+        }
+        default:
+            break;
+    }
+    if (row < 0) return;  // no current cell: the key is eaten
+    int extRow, extCol;
+    m_grid->GetExtensionCell(&extRow, &extCol);
+    int r = shift && extRow >= 0 ? extRow : row;
+    int c = shift && extCol >= 0 ? extCol : col;
+    const int last = m_grid->GetItemCount() - 1;
+    switch (e->key()) {
+        case Qt::Key_Down:
+            ++r;
+            break;
+        case Qt::Key_Up:
+            --r;
+            break;
+        case Qt::Key_Right:
+            ++c;
+            break;
+        case Qt::Key_Left:
+            --c;
+            break;
+        case Qt::Key_PageDown:
+        case Qt::Key_PageUp: {
+            const int height = std::max(1, rowHeight(0));
+            const int n = std::max(1, viewport()->height() / height);
+            const int e0 = extRow >= 0 ? extRow : row;
+            r = e->key() == Qt::Key_PageDown ? std::min(e0 + n, last) : std::max(e0 - n, 0);
+            c = extCol >= 0 ? extCol : col;
+            break;
+        }
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            break;
+        default:
+            return CAltExtListCtrl::keyPressEvent(e);
+    }
+    MoveTo(r, c, shift);
+}
+
+void CGridListCtrl::mousePressEvent(QMouseEvent* e) {
+    if (!m_grid) return CAltExtListCtrl::mousePressEvent(e);
+    setFocus();
+    const QModelIndex hit = indexAt(e->position().toPoint());
+    if (e->button() == Qt::RightButton) {
+        if (!hit.isValid() || m_grid->GetSelectedRowCount() > 1) return;
+        m_grid->ClearSelection();
+        m_grid->SetCurrentCell(hit.row(), hit.column(), false);
+        return;
+    }
+    if (e->button() != Qt::LeftButton || !hit.isValid()) return;
+    if (OpenEditor() && !EndEdit(true)) return;
+    m_capturing = true;
+    int row, col;
+    m_grid->GetCurrentCell(&row, &col);
+    if (row < 0) m_grid->SetCurrentCell(hit.row(), hit.column(), false);
+    if (e->modifiers() & Qt::ShiftModifier) {
+        SelectFollowing(hit.row(), hit.column());
+    } else if (e->modifiers() & Qt::ControlModifier) {
+        if (hit.column() == 0)
+            m_grid->ToggleRow(hit.row());
+        else
+            m_grid->ToggleCell(hit.row(), hit.column());
+    } else {
+        m_grid->ClearSelection();
+        // A click on the current row header selects its row again.
+        if (!m_grid->SetCurrentCell(hit.row(), hit.column(), false) && hit.column() == 0)
+            m_grid->SelectRows(hit.row(), hit.row(), true);
+    }
+    m_grid->SetExtensionCell(hit.row(), hit.column());
+    viewport()->update();
+}
+
+void CGridListCtrl::mouseMoveEvent(QMouseEvent* e) {
+    if (!m_grid || !m_capturing || !(e->buttons() & Qt::LeftButton) || OpenEditor()) return;
+    const QModelIndex hit = indexAt(e->position().toPoint());
+    int extRow, extCol, row, col;
+    m_grid->GetExtensionCell(&extRow, &extCol);
+    m_grid->GetCurrentCell(&row, &col);
+    if (!hit.isValid() || row < 0 || (hit.row() == extRow && hit.column() == extCol)) return;
+    if (!(e->modifiers() & Qt::ControlModifier)) {
+        scrollTo(hit, EnsureVisible);
+        SelectFollowing(hit.row(), hit.column());
+    }
+    m_grid->SetExtensionCell(hit.row(), hit.column());
+}
+
+void CGridListCtrl::mouseReleaseEvent(QMouseEvent* e) {
+    m_capturing = false;
+    CAltExtListCtrl::mouseReleaseEvent(e);
+}
+
+void CGridListCtrl::mouseDoubleClickEvent(QMouseEvent* e) {
+    if (!m_grid) return;
+    const QModelIndex hit = indexAt(e->position().toPoint());
+    if (!hit.isValid() || m_grid->GetSelectedRowCount() > (hit.column() == 0 ? m_grid->GetColumnCount() : 0)) return;
+    if (OpenEditor() && !EndEdit(true)) return;
+    const int m = m_grid->ModelColumnOfDisplay(hit.column());
+    BeginEdit(hit.row(), hit.column());
+    const int kind = m_grid->EditorKindAt(hit.row(), m);
+    if (kind == kEditorLink || kind == kEditorPath) m_grid->Notify(kNotifyLinkClick, nullptr, hit.row(), m);
+}
+
+void CGridListCtrl::wheelEvent(QWheelEvent* e) {
+    EndEdit(false);
+    CAltExtListCtrl::wheelEvent(e);
+}
+
+void CGridListCtrl::focusInEvent(QFocusEvent* e) {
+    CAltExtListCtrl::focusInEvent(e);
+    if (m_grid) m_grid->SetFocused(true);
+}
+
+void CGridListCtrl::focusOutEvent(QFocusEvent* e) {
+    CAltExtListCtrl::focusOutEvent(e);
+    if (m_grid) m_grid->SetFocused(false);
+}
+
+void CGridListCtrl::OnTitleClicked(int display) {
+    if (!m_grid) return;
+    EndEdit(false);
+    m_grid->ClearSelection();
+    m_grid->ClearCopied();
+    CAltExtListCtrl::OnTitleClicked(display);
+}
+
+void CGridListCtrl::paintEvent(QPaintEvent* e) {
+    SetColumnLines(m_grid && (m_grid->GetGridStyle() & GLS_COLUMNLINES));
+    CAltExtListCtrl::paintEvent(e);
+    if (!m_grid) return;
+    int row, col;
+    m_grid->GetCurrentCell(&row, &col);
+    if (!m_grid->IsValidCell(row, col)) return;
+    QPainter p(viewport());
+    QRect r = visualRect(m_grid->index(row, col)).adjusted(0, 0, -1, -1);
+    const bool selected = m_grid->IsSelected(row, m_grid->ModelColumnOfDisplay(col));
+    if (hasFocus()) {
+        p.setPen(Qt::black);
+        p.drawRect(r);
+        p.setPen(selected ? Qt::white : Qt::black);
+        p.drawRect(r.adjusted(1, 1, -1, -1));
+    } else {
+        p.setPen(QPen(selected ? Qt::white : Qt::black, 1, Qt::DotLine));
+        p.drawRect(r.adjusted(1, 1, -1, -1));
+    }
+}
+
+}  // namespace controls

@@ -1,0 +1,59 @@
+// The grid: a list whose cells show parameter values and are edited in place.
+// It keeps its own current cell and cell selection (the model's); the first
+// column acts as a row header (clicks, moves and extensions there work on whole
+// rows). Keys: arrows, Page Up/Down and Shift to extend, Tab to the next column,
+// Enter to edit and to move down, Escape, Ctrl+A/C/V/Z/Y. Copy puts the cells on
+// the clipboard as tab-separated text and in the grid's own format.
+#pragma once
+
+#include "console/controls/qt/alt_list_view.h"
+
+namespace controls {
+
+class CGridModel;
+class CValueEditorDelegate;
+
+class CGridListCtrl : public CAltExtListCtrl {
+    Q_OBJECT
+public:
+    explicit CGridListCtrl(QWidget* parent = nullptr);
+    void setModel(QAbstractItemModel* model) override;
+    CGridModel* Grid() const { return m_grid; }
+    CValueEditorDelegate* Delegate() const { return m_delegate; }
+
+    // Opens the cell's editor (row, display column); false when the cell has none.
+    bool BeginEdit(int row, int display);
+    // Closes the open editor; with commit the value is taken first and a refused
+    // value keeps the editor open (false).
+    bool EndEdit(bool commit);
+    bool CommitEditor();
+    QWidget* OpenEditor() const;
+
+    void Copy();
+    void Paste();
+    void Undo();
+    void Redo();
+    // Makes a cell visible (scrolls its column and row into view).
+    bool MakeCellVisible(int row, int m);
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void OnTitleClicked(int display) override;
+
+private:
+    void MoveTo(int row, int display, bool shift);
+    void SelectFollowing(int row, int display);
+    CGridModel* m_grid = nullptr;
+    CValueEditorDelegate* m_delegate = nullptr;
+    bool m_capturing = false;
+};
+
+}  // namespace controls

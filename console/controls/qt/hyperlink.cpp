@@ -1,0 +1,90 @@
+#include "console/controls/qt/hyperlink.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace controls {
+
+CHyperLink::CHyperLink(QWidget* parent) : QWidget(parent) {
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_Hover);
+}
+
+void CHyperLink::setText(const QString& text) {
+    m_text = text;
+    update();
+}
+
+void CHyperLink::SetTextColours(const QColor& link, const QColor& visited, const QColor& hover) {
+    m_link = link;
+    m_visited = visited;
+    m_hover = hover.isValid() ? hover : palette().color(QPalette::Highlight);
+    update();
+}
+
+void CHyperLink::MarkVisited(bool visited) {
+    m_isVisited = visited;
+    update();
+}
+
+void CHyperLink::SetUnderlineMode(int mode) {
+    if (mode == m_underline) return;
+    m_underline = mode;
+    update();
+}
+
+void CHyperLink::SetTextIndent(int pixels) {
+    m_indent = pixels;
+    update();
+}
+
+QColor CHyperLink::CurrentColour() const {
+    return m_over ? m_hover : (m_isVisited ? m_visited : m_link);
+}
+
+QSize CHyperLink::sizeHint() const {
+    return QSize(fontMetrics().horizontalAdvance(m_text) + m_indent + 4, fontMetrics().height() + 4);
+}
+
+void CHyperLink::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), m_background);
+    QFont f = font();
+    f.setUnderline(m_underline == 1 || (m_underline == -1 && m_over));
+    p.setFont(f);
+    p.setPen(CurrentColour());
+    QRect r = rect().adjusted(m_indent, 0, 0, 0);
+    const QString shown = p.fontMetrics().elidedText(m_text, Qt::ElideMiddle, r.width());
+    p.drawText(r, Qt::AlignVCenter | (m_centred ? Qt::AlignHCenter : Qt::AlignLeft), shown);
+    if (hasFocus()) {
+        QPen pen(Qt::black, 1, Qt::DotLine);
+        p.setPen(pen);
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+}
+
+void CHyperLink::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) emit clicked();
+}
+
+void CHyperLink::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Space) {
+        emit clicked();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void CHyperLink::enterEvent(QEnterEvent*) {
+    m_over = true;
+    update();
+}
+
+void CHyperLink::leaveEvent(QEvent*) {
+    m_over = false;
+    update();
+}
+
+}  // namespace controls

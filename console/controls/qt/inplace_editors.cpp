@@ -1,0 +1,281 @@
+#include "console/controls/qt/inplace_editors.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QTimer>
+
+#include "console/controls/models/editor_kind.h"
+#include "console/controls/models/list_model.h"
+#include "console/controls/models/value_dates.h"
+#include "console/controls/qt/hyperlink.h"
+
+namespace controls {
+
+namespace {
+constexpr const char* kIndexProperty = "vpEditorIndex";
+constexpr const char* kDoneProperty = "vpEditorDone";
+}  // namespace
+
+QValidator::State ByteLimitValidator::validate(QString& input, int&) const {
+    if (m_max <= 0) return Acceptable;
+    return static_cast<int>(FromDisplayText(input).size()) <= m_max ? Acceptable : Invalid;
+}
+
+CInpEdit::CInpEdit(QWidget* parent) : QLineEdit(parent) {
+    setFrame(true);
+}
+
+void CInpEdit::SetMaxBytes(int maxBytes) {
+    delete validator();
+    setValidator(maxBytes > 0 ? new ByteLimitValidator(maxBytes, this) : nullptr);
+}
+
+void CInpEdit::focusInEvent(QFocusEvent* e) {
+    QLineEdit::focusInEvent(e);
+    selectAll();
+}
+
+CInpDateTimeEdit::CInpDateTimeEdit(bool timeOnly, bool optional, const QString& noneText, QWidget* parent)
+    : QWidget(parent), m_timeOnly(timeOnly), m_edit(new QDateTimeEdit(this)) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    if (optional) {
+        m_check = new QCheckBox(this);
+        m_check->setToolTip(noneText);
+        layout->addWidget(m_check);
+        connect(m_check, &QCheckBox::toggled, this, [this](bool on) {
+            m_edit->setEnabled(on);
+            emit valueChanged();
+        });
+    }
+    layout->addWidget(m_edit, 1);
+    m_edit->setDisplayFormat(timeOnly ? QStringLiteral("HH:mm") : QStringLiteral("d MMM"));
+    if (!timeOnly) {
+        QDateTime from, to;
+        DayMonthRange(QDateTime::currentDateTime(), from, to);
+        m_edit->setDateTimeRange(from, to);
+    }
+    connect(m_edit, &QDateTimeEdit::dateTimeChanged, this, &CInpDateTimeEdit::valueChanged);
+    setFocusProxy(m_edit);
+}
+
+void CInpDateTimeEdit::SetValue(const QDateTime& value) {
+    if (m_check) m_check->setChecked(value.isValid());
+    m_edit->setEnabled(value.isValid() || !m_check);
+    if (!value.isValid()) return;
+    if (m_timeOnly)
+        m_edit->setTime(value.time());
+    else
+        m_edit->setDateTime(value);
+}
+
+QDateTime CInpDateTimeEdit::Value() const {
+    if (m_check && !m_check->isChecked()) return {};
+    return m_edit->dateTime();
+}
+
+CValueEditorDelegate::CValueEditorDelegate(const EditorRoles& roles, QObject* parent)
+    : QStyledItemDelegate(parent), m_roles(roles) {}
+
+QModelIndex CValueEditorDelegate::EditorIndex(const QWidget* editor) {
+    if (!editor) return {};
+    return QModelIndex(editor->property(kIndexProperty).value<QPersistentModelIndex>());
+}
+
+QWidget* CValueEditorDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                                            const QModelIndex& index) const {
+    const int kind = index.data(m_roles.kind).toInt();
+    auto* self = const_cast<CValueEditorDelegate*>(this);  // the editors report through the delegate's signals
+    QWidget* editor = nullptr;
+    const QPersistentModelIndex persistent(index);
+    switch (kind) {
+        case kEditorText: {
+            auto* e = new CInpEdit(parent);
+            e->SetMaxBytes(index.data(m_roles.maxBytes).toInt());
+            QObject::connect(e, &QLineEdit::textEdited, self, [self, persistent] {
+                if (!self->m_loading) emit self->valueEdited(persistent);
+            });
+            editor = e;
+            break;
+        }
+        case kEditorList:
+        case kEditorCombo: {
+            auto* c = new CInpComboBox(parent);
+            c->setEditable(kind == kEditorCombo);
+            if (kind == kEditorCombo && c->lineEdit())
+                c->lineEdit()->setValidator(new ByteLimitValidator(index.data(m_roles.maxBytes).toInt(), c));
+            QObject::connect(c, &QComboBox::activated, self, [self, c, persistent](int) {
+                if (self->m_loading) return;
+                emit self->comboSelected(persistent, c->currentText());
+                // A chosen entry is stored at once; the editor stays open.
+                if (self->CommitEditor(c)) emit self->valueEdited(persistent);
+            });
+            if (kind == kEditorCombo) {
+                QObject::connect(c, &QComboBox::editTextChanged, self, [self, persistent] {
+                    if (!self->m_loading) emit self->valueEdited(persistent);
+                });
+            }
+            editor = c;
+            break;
+        }
+        case kEditorPath:
+        case kEditorLink: {
+            auto* link = new CHyperLink(parent);
+            link->SetTextIndent(5);
+            QObject::connect(link, &CHyperLink::clicked, self,
+                             [self, persistent] { emit self->linkActivated(persistent); });
+            editor = link;
+            break;
+        }
+        case kEditorDate:
+        case kEditorTime:
+        case kEditorDateOrNone:
+        case kEditorTimeOrNone: {
+            auto* d = new CInpDateTimeEdit(kind == kEditorTime || kind == kEditorTimeOrNone,
+                                           kind == kEditorDateOrNone || kind == kEditorTimeOrNone, noneText, parent);
+            d->Picker()->installEventFilter(self);
+            if (d->Check()) d->Check()->installEventFilter(self);
+            QObject::connect(d, &CInpDateTimeEdit::valueChanged, self, [self, persistent] {
+                if (!self->m_loading) emit self->valueEdited(persistent);
+            });
+            editor = d;
+            break;
+        }
+        default:
+            return nullptr;
+    }
+    editor->setProperty(kIndexProperty, QVariant::fromValue(persistent));
+    editor->setAutoFillBackground(true);
+    m_editor = editor;
+    return editor;
+}
+
+void CValueEditorDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    m_loading = true;
+    const QString text = index.data(Qt::EditRole).toString();
+    if (auto* e = qobject_cast<CInpEdit*>(editor)) {
+        e->setText(text);
+        e->selectAll();
+    } else if (auto* c = qobject_cast<CInpComboBox*>(editor)) {
+        c->clear();
+        c->addItems(index.data(m_roles.enumTexts).toStringList());
+        const bool freeText = index.data(m_roles.attributes).toUInt() & Attr::kComboFreeText;
+        const int found = c->findText(text, Qt::MatchStartsWith);
+        if (c->isEditable() && (freeText || found < 0)) {
+            c->setCurrentIndex(-1);
+            c->setEditText(text);
+        } else {
+            c->setCurrentIndex(found);
+        }
+        if (c->isEditable() && c->lineEdit()) c->lineEdit()->selectAll();
+    } else if (auto* link = qobject_cast<CHyperLink*>(editor)) {
+        link->setText(text);
+    } else if (auto* d = qobject_cast<CInpDateTimeEdit*>(editor)) {
+        d->SetValue(index.data(m_roles.dateValue).toDateTime());
+    }
+    m_loading = false;
+}
+
+QVariant CValueEditorDelegate::EditorValue(QWidget* editor) const {
+    if (auto* e = qobject_cast<CInpEdit*>(editor)) return e->text();
+    if (auto* c = qobject_cast<CInpComboBox*>(editor)) {
+        if (c->isEditable()) return c->currentText();
+        return c->currentIndex() < 0 ? QString() : c->currentText();
+    }
+    if (auto* d = qobject_cast<CInpDateTimeEdit*>(editor)) {
+        const QDateTime v = d->Value();
+        return v.isValid() ? QVariant(v) : QVariant();
+    }
+    return {};
+}
+
+bool CValueEditorDelegate::CommitEditor(QWidget* editor) const {
+    const QModelIndex index = EditorIndex(editor);
+    if (!index.isValid() || m_committing) return index.isValid();
+    if (qobject_cast<CHyperLink*>(editor)) return true;  // the owner sets paths
+    m_committing = true;
+    auto* model = const_cast<QAbstractItemModel*>(index.model());
+    const bool ok = model->setData(index, EditorValue(editor), Qt::EditRole);
+    m_committing = false;
+    if (!ok) {
+        setEditorData(editor, index);
+        editor->setFocus();
+    }
+    return ok;
+}
+
+void CValueEditorDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex&) const {
+    if (editor->property(kDoneProperty).toBool()) return;
+    CommitEditor(editor);
+}
+
+void CValueEditorDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                                const QModelIndex&) const {
+    QRect r = option.rect;
+    const bool combo = qobject_cast<QComboBox*>(editor) != nullptr;
+    r.adjust(0, -1, 0, combo ? 2 : 1);
+    editor->setGeometry(r);
+}
+
+bool CValueEditorDelegate::eventFilter(QObject* object, QEvent* event) {
+    auto* editor = qobject_cast<QWidget*>(object);
+    // The parts of a composite editor report as the editor.
+    if (editor && !EditorIndex(editor).isValid() && editor->parentWidget() &&
+        EditorIndex(editor->parentWidget()).isValid())
+        editor = editor->parentWidget();
+    if (!editor || !EditorIndex(editor).isValid()) return QStyledItemDelegate::eventFilter(object, event);
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        auto* combo = qobject_cast<QComboBox*>(editor);
+        const bool dropped = combo && combo->view() && combo->view()->isVisible();
+        switch (key->key()) {
+            case Qt::Key_Enter:
+            case Qt::Key_Return: {
+                if (dropped) return false;
+                const QPersistentModelIndex index(EditorIndex(editor));
+                if (!CommitEditor(editor)) return true;
+                editor->setProperty(kDoneProperty, true);
+                emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+                emit enterCommitted(index, key->modifiers() & Qt::ShiftModifier);
+                return true;
+            }
+            case Qt::Key_Escape:
+                if (dropped) return false;
+                editor->setProperty(kDoneProperty, true);
+                emit closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+                return true;
+            case Qt::Key_Tab:
+            case Qt::Key_Backtab: {
+                const QPersistentModelIndex index(EditorIndex(editor));
+                if (!CommitEditor(editor)) return true;
+                editor->setProperty(kDoneProperty, true);
+                emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+                emit tabCommitted(index, key->key() == Qt::Key_Backtab);
+                return true;
+            }
+            default:
+                return false;
+        }
+    }
+    if (event->type() == QEvent::FocusOut) {
+        if (m_committing || editor->property(kDoneProperty).toBool() || !editor->isVisible()) return false;
+        QWidget* to = QApplication::focusWidget();
+        if (to && (to == editor || editor->isAncestorOf(to))) return false;
+        auto* combo = qobject_cast<QComboBox*>(editor);
+        if (combo && combo->view() && combo->view()->isVisible()) return false;
+        if (!CommitEditor(editor)) {
+            QTimer::singleShot(0, editor, [editor] { editor->setFocus(); });
+            return false;
+        }
+        editor->setProperty(kDoneProperty, true);
+        emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+        return false;
+    }
+    return false;
+}
+
+}  // namespace controls

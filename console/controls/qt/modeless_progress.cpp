@@ -1,0 +1,88 @@
+#include "console/controls/qt/modeless_progress.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+#include "console/controls/models/list_model.h"
+#include "console/text/text_lookup.h"
+
+namespace controls {
+
+// The window is not a Qt child of its owner: disabling the owner must not
+// disable the progress window with it.
+CProgressDlg::CProgressDlg(QWidget* owner) : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint), m_owner(owner) {
+    setModal(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    m_status = new QLabel(ToDisplayText(text::GetSectionText("DIALOGS.CG_IDD_PROGRESS", "IDC_STATUS")), this);
+    m_bar = new QProgressBar(this);
+    m_bar->setTextVisible(false);
+    m_bar->setRange(0, 100);
+    m_bar->setValue(0);
+    layout->addWidget(m_status);
+    layout->addWidget(m_bar);
+    if (owner) move(owner->mapToGlobal(owner->rect().center()) - QPoint(width() / 2, height() / 2));
+    if (m_owner && m_owner->isEnabled()) {
+        m_owner->setEnabled(false);
+        m_ownerDisabled = true;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+CProgressDlg::~CProgressDlg() {
+    if (m_ownerDisabled && m_owner) m_owner->setEnabled(true);
+    QApplication::restoreOverrideCursor();
+}
+
+void CProgressDlg::Pump() {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void CProgressDlg::SetStatus(const std::string& text) {
+    m_status->setText(ToDisplayText(text));
+}
+
+void CProgressDlg::SetBarRange(int lower, int upper) {
+    m_bar->setRange(lower, upper);
+}
+
+void CProgressDlg::SetPos(int pos) {
+    Pump();
+    m_bar->setValue(pos);
+}
+
+void CProgressDlg::StepIt() {
+    Pump();
+    m_bar->setValue(std::min(m_bar->maximum(), m_bar->value() + 1));
+}
+
+void CProgressDlg::SetTotal(unsigned items) {
+    SetPos(0);
+    m_counter = 0;
+    if (items > 100) {
+        m_itemsPerStep = (items + 99) / 100;
+    } else {
+        m_itemsPerStep = 1;
+        m_bar->setRange(0, static_cast<int>(items));
+    }
+}
+
+void CProgressDlg::StepItem() {
+    ++m_counter;
+    if (m_counter % m_itemsPerStep == 0) StepIt();
+}
+
+bool CProgressDlg::CheckCancelButton() {
+    Pump();
+    const bool was = m_cancelled;
+    m_cancelled = false;
+    return was;
+}
+
+void CProgressDlg::reject() {
+    m_cancelled = true;
+}
+
+}  // namespace controls

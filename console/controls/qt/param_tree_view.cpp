@@ -1,0 +1,295 @@
+#include "console/controls/qt/param_tree_view.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+
+#include "console/controls/models/editor_kind.h"
+#include "console/controls/models/list_model.h"
+#include "console/controls/models/param_tree_model.h"
+#include "console/controls/qt/flat_header.h"
+#include "console/controls/qt/inplace_editors.h"
+#include "console/controls/qt/modeless_progress.h"
+#include "console/text/text_lookup.h"
+
+namespace controls {
+
+namespace {
+
+constexpr unsigned kGridLineRgb = 0xE1E1E1;
+
+// Column 0 shows the item's picture: option buttons and check boxes (drawn as
+// the style draws them), or a folder, a page or a page with a pencil.
+class CTreeItemDelegate : public CValueEditorDelegate {
+public:
+    using CValueEditorDelegate::CValueEditorDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const int image = index.data(CParametersTreeModel::kImageRole).toInt();
+        const bool radio = index.column() == 0 && (image == CParametersTreeModel::kImageOptionOff ||
+                                                   image == CParametersTreeModel::kImageOptionOn);
+        QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+        if (index.column() == 0 && !radio && !(opt.features & QStyleOptionViewItem::HasCheckIndicator)) {
+            opt.features |= QStyleOptionViewItem::HasDecoration;
+            opt.icon =
+                style->standardIcon(image == CParametersTreeModel::kImageFolder   ? QStyle::SP_DirIcon
+                                    : image == CParametersTreeModel::kImagePencil ? QStyle::SP_FileDialogDetailedView
+                                                                                  : QStyle::SP_FileIcon);
+            opt.decorationSize = QSize(12, 12);
+        }
+        if (!radio) {
+            style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+            return;
+        }
+        const QRect check = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, opt.widget);
+        opt.features &= ~QStyleOptionViewItem::HasCheckIndicator;
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+        QStyleOptionButton button;
+        button.rect = check;
+        button.state = QStyle::State_Enabled |
+                       (image == CParametersTreeModel::kImageOptionOn ? QStyle::State_On : QStyle::State_Off);
+        style->drawPrimitive(QStyle::PE_IndicatorRadioButton, &button, painter, opt.widget);
+    }
+};
+
+}  // namespace
+
+CParametersTreeCtrl::CParametersTreeCtrl(QWidget* parent) : QTreeView(parent) {
+    auto* header = new CFlatHeaderCtrl(this);
+    header->SetNoSort(true);
+    setHeader(header);
+    header->setStretchLastSection(true);
+    setAlternatingRowColors(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::AlternateBase, QColor::fromRgb(kAltRowRgb));
+    pal.setColor(QPalette::Base, QColor::fromRgb(kEvenRowRgb));
+    setPalette(pal);
+    setSelectionMode(SingleSelection);
+    setSelectionBehavior(SelectRows);
+    setEditTriggers(NoEditTriggers);
+    setExpandsOnDoubleClick(false);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(true);
+    m_delegate =
+        new CTreeItemDelegate({CParametersTreeModel::kEditorKindRole, CParametersTreeModel::kEnumTextsRole,
+                               CParametersTreeModel::kMaxBytesRole, CParametersTreeModel::kGenericAttributesRole,
+                               CParametersTreeModel::kDateValueRole},
+                              this);
+    m_delegate->noneText = QString::fromStdString(text::GetTranslatedText("IDMessage1ParametersTreeCtrl_05"));
+    setItemDelegate(m_delegate);
+    connect(m_delegate, &CValueEditorDelegate::valueEdited, this, [this](const QModelIndex& i) {
+        if (m_model && m_notificationsOn) m_model->Notify(kNotifyValueChanging, i.siblingAtColumn(0));
+    });
+    connect(m_delegate, &CValueEditorDelegate::linkActivated, this, [this](const QModelIndex& i) {
+        if (m_model) m_model->Notify(kNotifyLinkClick, i.siblingAtColumn(0));
+    });
+    connect(m_delegate, &CValueEditorDelegate::enterCommitted, this, [this](const QModelIndex& i, bool shift) {
+        setFocus();
+        const QModelIndex next = RowNeighbour(i.siblingAtColumn(0), shift);
+        if (!next.isValid()) return;
+        SelectNode(next);
+        scrollTo(next);
+        if (m_model) m_model->Notify(kNotifySelChanged, next);
+        ShowEditor(next);
+    });
+    connect(m_delegate, &CValueEditorDelegate::tabCommitted, this, [this](const QModelIndex&, bool) { setFocus(); });
+}
+
+void CParametersTreeCtrl::setModel(QAbstractItemModel* model) {
+    QTreeView::setModel(model);
+    m_model = qobject_cast<CParametersTreeModel*>(model);
+    if (!m_model) return;
+    connect(m_model, &CParametersTreeModel::expandRequested, this, [this](const QModelIndex& i) { expand(i); });
+    connect(m_model, &CParametersTreeModel::hiddenChanged, this,
+            [this](const QModelIndex& i, bool hidden) { setRowHidden(i.row(), i.parent(), hidden); });
+    connect(m_model, &CParametersTreeModel::selectRequested, this, [this](const QModelIndex& i) {
+        SelectNode(i);
+        scrollTo(i);
+    });
+    FitColumns();
+}
+
+bool CParametersTreeCtrl::SetParametersTree(const CParametersTree* tree) {
+    if (!m_model) return false;
+    EndEdit(false);
+    m_notificationsOn = false;
+    bool ok;
+    if (tree && tree->GetItemCount() > kProgressItemThreshold) {
+        CProgressDlg progress(this);
+        progress.show();
+        ok = m_model->SetParametersTree(tree, &progress);
+    } else {
+        ok = m_model->SetParametersTree(tree, nullptr);
+    }
+    FitColumns();
+    m_notificationsOn = true;
+    return ok;
+}
+
+QWidget* CParametersTreeCtrl::OpenEditor() const {
+    QWidget* e = m_delegate->CurrentEditor();
+    return e && e->isVisible() ? e : nullptr;
+}
+
+bool CParametersTreeCtrl::CommitEdit() {
+    QWidget* e = OpenEditor();
+    return !e || m_delegate->CommitEditor(e);
+}
+
+bool CParametersTreeCtrl::EndEdit(bool validate) {
+    QWidget* e = OpenEditor();
+    if (!e) return true;
+    if (validate && !m_delegate->CommitEditor(e)) return false;
+    e->setProperty("vpEditorDone", true);
+    closeEditor(e, QAbstractItemDelegate::NoHint);
+    return true;
+}
+
+bool CParametersTreeCtrl::SelectNode(const QModelIndex& item) {
+    if (!EndEdit(true)) return false;
+    m_selectionGuard = true;
+    setCurrentIndex(item.siblingAtColumn(0));
+    m_selectionGuard = false;
+    return true;
+}
+
+void CParametersTreeCtrl::ShowEditor(const QModelIndex& item) {
+    if (!m_model) return;
+    const QModelIndex value = item.siblingAtColumn(1);
+    const int kind = value.data(CParametersTreeModel::kEditorKindRole).toInt();
+    if (!item.isValid() || kind == kEditorNone || kind == kEditorCheck ||
+        !(m_model->flags(value) & Qt::ItemIsEditable)) {
+        EndEdit(true);
+        return;
+    }
+    if (!EndEdit(true)) return;
+    m_notificationsOn = false;
+    edit(value);
+    m_notificationsOn = true;
+}
+
+void CParametersTreeCtrl::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTreeView::currentChanged(current, previous);
+    const bool sameRow = current.row() == previous.row() && current.parent() == previous.parent();
+    if (m_selectionGuard || !m_model || !current.isValid() || sameRow) return;
+    ShowEditor(current.siblingAtColumn(0));
+    m_model->Notify(kNotifySelChanged, current.siblingAtColumn(0));
+}
+
+QModelIndex CParametersTreeCtrl::RowNeighbour(const QModelIndex& item, bool up) const {
+    return up ? indexAbove(item) : indexBelow(item);
+}
+
+void CParametersTreeCtrl::EnterKey(bool shift) {
+    const QModelIndex item = Focused();
+    CParametersNode* node = m_model ? m_model->GetItemNode(item) : nullptr;
+    if (!node) return;
+    const int kind = item.siblingAtColumn(1).data(CParametersTreeModel::kEditorKindRole).toInt();
+    if (OpenEditor() || kind == kEditorNone) {
+        if (!EndEdit(true)) return;
+        const QModelIndex next = RowNeighbour(item, shift);
+        if (!next.isValid()) return;
+        SelectNode(next);
+        scrollTo(next);
+        m_model->Notify(kNotifySelChanged, next);
+    }
+    ShowEditor(Focused());
+}
+
+void CParametersTreeCtrl::keyPressEvent(QKeyEvent* e) {
+    if (!m_model) return QTreeView::keyPressEvent(e);
+    if (OpenEditor() && !EndEdit(true)) return;  // a refused value keeps the selection
+    const QModelIndex item = Focused();
+    switch (e->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            EnterKey(e->modifiers() & Qt::ShiftModifier);
+            return;
+        case Qt::Key_Space:
+            if (item.isValid() && (m_model->flags(item) & Qt::ItemIsUserCheckable)) {
+                m_model->setData(item, m_model->GetItemCheck(item) == 1 ? Qt::Unchecked : Qt::Checked,
+                                 Qt::CheckStateRole);
+            }
+            return;
+        case Qt::Key_Left:
+            if (item.isValid() && isExpanded(item) && m_model->rowCount(item) > 0) {
+                collapse(item);
+            } else if (item.parent().isValid()) {
+                setCurrentIndex(item.parent());
+            }
+            return;
+        case Qt::Key_Right:
+            if (item.isValid() && m_model->rowCount(item) > 0) {
+                if (isExpanded(item))
+                    setCurrentIndex(m_model->index(0, 0, item));
+                else
+                    expand(item);
+            }
+            return;
+        default:
+            QTreeView::keyPressEvent(e);
+    }
+}
+
+void CParametersTreeCtrl::mousePressEvent(QMouseEvent* e) {
+    if (OpenEditor()) {
+        QWidget* editor = OpenEditor();
+        if (!editor->geometry().contains(e->position().toPoint())) {
+            if (!EndEdit(true)) return;  // a refused value: the click is dropped
+        }
+    }
+    setFocus();
+    QTreeView::mousePressEvent(e);
+}
+
+void CParametersTreeCtrl::mouseDoubleClickEvent(QMouseEvent* e) {
+    const QModelIndex hit = indexAt(e->position().toPoint());
+    if (!hit.isValid() || !m_model) return;
+    const QModelIndex item = hit.siblingAtColumn(0);
+    CParametersNode* node = m_model->GetItemNode(item);
+    const unsigned attrs = item.data(CParametersTreeModel::kGenericAttributesRole).toUInt();
+    if (!OpenEditor()) {
+        if ((attrs & Attr::kPath) && node && !m_model->IsItemCheckLocked(item))
+            m_model->Notify(kNotifyLinkClick, item);
+        else
+            ShowEditor(item);
+    }
+    if (hit.column() == 0 && m_model->rowCount(item) > 0 &&
+        !(e->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)))
+        setExpanded(item, !isExpanded(item));
+}
+
+void CParametersTreeCtrl::wheelEvent(QWheelEvent* e) {
+    if (!EndEdit(true)) return;
+    QTreeView::wheelEvent(e);
+}
+
+void CParametersTreeCtrl::resizeEvent(QResizeEvent* e) {
+    QTreeView::resizeEvent(e);
+    FitColumns();
+}
+
+void CParametersTreeCtrl::FitColumns() {
+    if (!model() || model()->columnCount() != 2) return;
+    const int usable = viewport()->width() - style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    setColumnWidth(0, usable * 70 / 100);
+    setColumnWidth(1, usable * 30 / 100);
+}
+
+void CParametersTreeCtrl::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) const {
+    QTreeView::drawRow(painter, option, index);
+    painter->save();
+    painter->setPen(QColor::fromRgb(kGridLineRgb));
+    const QRect r = option.rect;
+    painter->drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+    const int x = columnViewportPosition(1) - 1;
+    painter->drawLine(x, r.top(), x, r.bottom());
+    painter->restore();
+}
+
+}  // namespace controls

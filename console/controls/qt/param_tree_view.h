@@ -1,0 +1,61 @@
+// The parameters tree control: a two-column tree (names, values) drawn with light
+// grid lines and light-blue odd rows, check boxes and option buttons in column 0,
+// and one in-place editor over the value of the selected item. The editor opens
+// when an item becomes the selected item, on double click and on Enter; it is
+// taken when the selection is about to move, on Enter, on a click elsewhere and
+// when it loses the focus. A refused value keeps the editor open and the
+// selection where it is. Every change is told to the owner (notification kinds
+// 1 to 4 through the model's handler).
+#pragma once
+
+#include <QTreeView>
+
+class CParametersTree;
+
+namespace controls {
+
+class CParametersTreeModel;
+class CValueEditorDelegate;
+class CProgressDlg;
+
+class CParametersTreeCtrl : public QTreeView {
+    Q_OBJECT
+public:
+    explicit CParametersTreeCtrl(QWidget* parent = nullptr);
+    void setModel(QAbstractItemModel* model) override;
+    CParametersTreeModel* TreeModel() const { return m_model; }
+    CValueEditorDelegate* Delegate() const { return m_delegate; }
+
+    // Fills the model, with the progress window for trees above 500 nodes.
+    bool SetParametersTree(const CParametersTree* tree);
+    // Takes the open editor's value (if any) and selects the item without opening
+    // an editor; false when the open editor's value was refused.
+    bool SelectNode(const QModelIndex& item);
+    void ShowEditor(const QModelIndex& item);
+    bool EndEdit(bool validate);
+    bool CommitEdit();
+    QWidget* OpenEditor() const;
+    // Column 0 gets 70 % and column 1 30 % of the width.
+    void FitColumns();
+    // Enter without an open editor: edits the item, or moves on a row (up with Shift).
+    void EnterKey(bool shift);
+
+protected:
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+private:
+    QModelIndex Focused() const { return currentIndex().siblingAtColumn(0); }
+    QModelIndex RowNeighbour(const QModelIndex& item, bool up) const;
+    CParametersTreeModel* m_model = nullptr;
+    CValueEditorDelegate* m_delegate = nullptr;
+    bool m_selectionGuard = false;
+    bool m_notificationsOn = true;
+};
+
+}  // namespace controls

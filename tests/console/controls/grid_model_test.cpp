@@ -1,0 +1,307 @@
+// The grid's model over the hardware port records: cells keyed by (record,
+// node path), edits checked by the descriptor and the owner, undo groups, copy
+// and paste between rows, commit into the page's nodes.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+
+#include <map>
+#include <memory>
+
+#include "console/controls/models/grid_model.h"
+#include "console/schema/hardware_trees.h"
+#include "console/schema/validate_params.h"
+#include "tests/console/controls/controls_env.h"
+
+namespace {
+
+using namespace controls;
+using controls_test::Boxes;
+
+constexpr const char* kInputGain = "IDPortGainForInputSignal";    // -8 .. +2
+constexpr const char* kOutputGain = "IDPortGainForOutputSignal";  // -2 .. +8
+constexpr const char* kCompress = "IDCompressMode";               // a choice list
+
+// A page with one record (a port tree) per row and the console's validator.
+class GridPage {
+public:
+    explicit GridPage(int rows) {
+        for (int i = 0; i < rows; ++i) records[i] = std::make_unique<CHardwarePortTree>(1);
+        model.AddColumn("Port", 60, 0, true, kSortNumber);
+        model.AddColumn("Input", 80, 1, true, kSortNumber);
+        model.AddColumn("Output", 80, 1, true, kSortNumber);
+        model.AddColumn("Compression", 120);
+        model.ApplyColumnSettings();
+        model.SetNodeResolver([this](int id, const std::string& path) -> CParametersNode* {
+            auto it = records.find(id);
+            if (it == records.end()) return nullptr;
+            return it->second->GetParameterNodeByID(("IDPortParams_1|" + path).c_str());
+        });
+        model.SetNotifyHandler([this](CParametersCtrlNotify& n) -> NotifyAnswer {
+            notes.push_back(n.kind);
+            if (n.kind != kNotifyValidate || !n.node) return std::nullopt;
+            std::string text = n.text;
+            if (schema::ValidateResult r = GetValidateParams().Validate(n.node, text, schema::VALIDATE_HARDWARE))
+                return r->text;
+            return std::nullopt;
+        });
+        for (int i = 0; i < rows; ++i) {
+            const int row = model.InsertRow(std::to_string(i + 1));
+            model.SetCellFlags(row, 0, GCF_READONLY);
+            model.SetCellNode(row, 1, {i, kInputGain});
+            model.SetCellNode(row, 2, {i, kOutputGain});
+            model.SetCellNode(row, 3, {i, kCompress});
+        }
+        Boxes().shown.clear();
+    }
+    std::string PageValue(int record, const char* path) {
+        CSTR::CString out;
+        records[record]->GetValueAsStringByID(("IDPortParams_1|" + std::string(path)).c_str(), out);
+        return out.str();
+    }
+    std::map<int, std::unique_ptr<CHardwarePortTree>> records;
+    CGridModel model;
+    std::vector<int> notes;
+};
+
+QModelIndex Cell(CGridModel& m, int row, int modelColumn) {
+    return m.index(row, m.DisplayColumnOfModel(modelColumn));
+}
+
+TEST(controlsGridModel, PassesTheModelTester) {
+    GridPage page(5);
+    QAbstractItemModelTester tester(&page.model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    page.model.SetCellValueText(1, 1, "-4");
+    const std::string title = "Input";
+    page.model.SortByColumn(&title);
+    page.model.DeleteRow(2);
+    EXPECT_EQ(page.model.rowCount(), 4);
+}
+
+TEST(controlsGridModel, EditsAreCheckedBeforeTheNodeChanges) {
+    GridPage page(2);
+    CGridModel& m = page.model;
+    struct Case {
+        const char* typed;
+        bool accepted;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"5", false, "-3"},    // outside -8..+2: the validator's message
+        {"abc", false, "-3"},  // not a number: the descriptor's message
+        {"-7", true, "-7"},
+        {"002", true, "2"},  // the stored text is the number
+    };
+    for (const Case& c : cases) {
+        Boxes().shown.clear();
+        EXPECT_EQ(m.setData(Cell(m, 0, 1), QString::fromLatin1(c.typed)), c.accepted) << c.typed;
+        EXPECT_EQ(Boxes().shown.size(), c.accepted ? 0u : 1u) << c.typed;
+        EXPECT_EQ(m.GetCellText(0, 1), c.stored) << c.typed;
+    }
+    // The page's own node changes only when the grid is committed.
+    EXPECT_EQ(page.PageValue(0, kInputGain), "-3");
+    m.CommitAll();
+    EXPECT_EQ(page.PageValue(0, kInputGain), "2");
+    EXPECT_EQ(page.PageValue(1, kInputGain), "-3");
+}
+
+TEST(controlsGridModel, RefusedValueShowsTheTranslatedMessage) {
+    GridPage page(1);
+    ASSERT_FALSE(page.model.setData(Cell(page.model, 0, 1), QStringLiteral("9")));
+    ASSERT_EQ(Boxes().shown.size(), 1u);
+    std::string probe = "9";
+    const schema::ValidateResult expected =
+        GetValidateParams().Validate(page.records[0]->GetParameterNodeByID("IDPortParams_1|IDPortGainForInputSignal"),
+                                     probe, schema::VALIDATE_HARDWARE);
+    ASSERT_TRUE(expected.has_value());
+    EXPECT_EQ(Boxes().shown[0], expected->text);
+}
+
+TEST(controlsGridModel, CellsFindTheirNodeByPathAfterThePageReplacesIt) {
+    GridPage page(1);
+    page.model.SetCellValueText(0, 1, "-5");
+    // The page rebuilds its record (a new decode): the grid holds no pointer into it.
+    page.records[0] = std::make_unique<CHardwarePortTree>(1);
+    EXPECT_EQ(page.PageValue(0, kInputGain), "-3");
+    page.model.CommitAll();
+    EXPECT_EQ(page.PageValue(0, kInputGain), "-5");
+    page.records.erase(0);
+    EXPECT_EQ(page.model.GetCellNode(0, 1), nullptr);
+    page.model.CommitAll();  // nothing to write into, nothing crashes
+}
+
+TEST(controlsGridModel, UndoAndRedoByGroups) {
+    GridPage page(3);
+    CGridModel& m = page.model;
+    m.SetCellValueText(0, 1, "-1");
+    m.SetCellValueText(1, 2, "4");
+    ASSERT_TRUE(m.CanUndo());
+    m.Undo();
+    EXPECT_EQ(m.GetCellText(1, 2), "-2");
+    EXPECT_EQ(m.GetCellText(0, 1), "-1");
+    EXPECT_TRUE(m.IsSelected(1, 2));  // the restored cell is selected
+    m.Redo();
+    EXPECT_EQ(m.GetCellText(1, 2), "4");
+    m.Undo();
+    m.Undo();
+    EXPECT_EQ(m.GetCellText(0, 1), "-3");
+    EXPECT_FALSE(m.CanUndo());
+    // Undo finds its rows by id after a sort.
+    m.SetCellValueText(2, 1, "-8");
+    const std::string title = "Input";
+    m.SortByColumn(&title);
+    ASSERT_EQ(m.GetItemText(0, 0), "3");
+    m.Undo();
+    EXPECT_EQ(m.GetCellText(m.GetRowOfItemId(2), 1), "-3");
+}
+
+TEST(controlsGridModel, UndoKeepsTheLastFiftyActions) {
+    GridPage page(1);
+    for (int i = 0; i < 51; ++i) page.model.SetCellValueText(0, 2, std::to_string(i % 8));
+    int undone = 0;
+    while (page.model.CanUndo()) {
+        page.model.Undo();
+        ++undone;
+    }
+    EXPECT_EQ(undone, kGridUndoLimit);
+    EXPECT_EQ(page.model.GetCellText(0, 2), "0");  // the first action cannot be undone
+}
+
+TEST(controlsGridModel, CopyAndPasteBetweenRows) {
+    GridPage page(3);
+    CGridModel& m = page.model;
+    m.SetCellValueText(0, 1, "-6");
+    m.SetCellValueText(0, 2, "7");
+    // Whole row 0 copied (the read-only first cell is left out).
+    m.SetCurrentCell(0, 0, true);
+    std::unique_ptr<QMimeData> mime = m.Copy();
+    ASSERT_TRUE(mime);
+    EXPECT_EQ(mime->text().toStdString(), "-6\t7\t" + m.GetCellText(0, 3));
+    EXPECT_TRUE(mime->hasFormat(kGridCellsMime));
+    EXPECT_FALSE(m.IsCopied(0, 0));
+    // Paste onto whole rows 1 and 2 as one undoable action.
+    m.SetCurrentCell(1, 0, true);
+    m.SelectRows(1, 2, true);
+    m.Paste();
+    for (int row : {1, 2}) {
+        EXPECT_EQ(m.GetCellText(row, 1), "-6");
+        EXPECT_EQ(m.GetCellText(row, 2), "7");
+    }
+    m.Undo();
+    for (int row : {1, 2}) EXPECT_EQ(m.GetCellText(row, 1), "-3");
+    // The clipboard form pastes into another grid's row.
+    GridPage other(1);
+    other.model.SetCurrentCell(0, 1, true);
+    other.model.PasteMime(mime.get());
+    EXPECT_EQ(other.model.GetCellText(0, 1), "-6");
+    EXPECT_EQ(other.model.GetCellText(0, 2), "7");
+}
+
+TEST(controlsGridModel, PasteRefusals) {
+    GridPage page(2);
+    CGridModel& m = page.model;
+    // Cells of two rows cannot be copied.
+    m.SetCurrentCell(0, 1, true);
+    m.SelectRect(0, 1, 1, 1);
+    EXPECT_FALSE(m.Copy());
+    ASSERT_EQ(Boxes().shown.size(), 1u);
+    EXPECT_EQ(Boxes().shown[0], controls_test::Text("IDMessagegridlistctrlCpp04"));
+    // A copied cell pastes only where the current cell is in its column.
+    m.ClearSelection();
+    m.SetCurrentCell(0, 2, true);
+    m.ClearSelection();
+    m.SetCellValueText(0, 2, "8");
+    ASSERT_TRUE(m.Copy());
+    Boxes().shown.clear();
+    m.SetCurrentCell(1, 1, true);
+    m.ClearSelection();
+    m.Paste();
+    EXPECT_EQ(Boxes().shown.size(), 1u);
+    EXPECT_EQ(m.GetCellText(1, 2), "-2");
+    // The owner refuses the value for the target: nothing is written.
+    page.model.SetNotifyHandler([](CParametersCtrlNotify& n) -> NotifyAnswer {
+        if (n.kind == kNotifyValidate) return std::string("busy");
+        return std::nullopt;
+    });
+    Boxes().shown.clear();
+    m.SetCurrentCell(1, 2, true);
+    m.ClearSelection();
+    m.Paste();
+    ASSERT_EQ(Boxes().shown.size(), 1u);
+    EXPECT_EQ(Boxes().shown[0], "Cannot Paste:\n busy");
+    EXPECT_EQ(m.GetCellText(1, 2), "-2");
+}
+
+TEST(controlsGridModel, SelectionRules) {
+    GridPage page(6);
+    CGridModel& m = page.model;
+    EXPECT_EQ(m.GetSelectedRowCount(), 0);
+    ASSERT_TRUE(m.SetCurrentCell(2, 0, true));  // column 0 selects the row
+    EXPECT_EQ(m.GetSelectedRowCount(), m.GetColumnCount());
+    m.SetExtensionCell(2, 0);
+    m.ExtendRowSelection(4);
+    m.SetExtensionCell(4, 0);
+    EXPECT_EQ(m.GetNextSelectedRow(3, 2), 4);
+    m.ExtendRowSelection(3);  // back over: shrinks
+    EXPECT_FALSE(m.IsSelected(4, 1));
+    EXPECT_TRUE(m.IsSelected(3, 1));
+    EXPECT_EQ(m.GetNextSelectedRow(0, 0), -1);
+    m.ClearSelection();
+    m.ToggleCell(1, 2);
+    EXPECT_TRUE(m.IsSelected(1, 2));
+    m.ToggleCell(1, 2);
+    EXPECT_EQ(m.GetSelectedRowCount(), 0);
+    EXPECT_FALSE(m.SetCurrentCell(99, 0, true));
+    EXPECT_FALSE(m.SetShadedColumnCount(9));
+}
+
+TEST(controlsGridModel, ChoiceCellsAndReadOnlyCells) {
+    GridPage page(1);
+    CGridModel& m = page.model;
+    const QStringList choices = Cell(m, 0, 3).data(CGridModel::kEnumTextsRole).toStringList();
+    ASSERT_GE(choices.size(), 2);
+    EXPECT_EQ(Cell(m, 0, 3).data(CGridModel::kEditorKindRole).toInt(), 2);
+    EXPECT_TRUE(m.setData(Cell(m, 0, 3), choices[1]));
+    EXPECT_EQ(m.GetCellText(0, 3), choices[1].toStdString());
+    EXPECT_TRUE(m.setData(Cell(m, 0, 3), QString()));  // nothing chosen: no change
+    EXPECT_EQ(m.GetCellText(0, 3), choices[1].toStdString());
+    EXPECT_FALSE(m.flags(Cell(m, 0, 0)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(m.setData(Cell(m, 0, 0), QStringLiteral("7")));
+    EXPECT_EQ(Cell(m, 0, 0).data(Qt::ForegroundRole).value<QColor>(), QColor(0x80, 0x80, 0x80));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(controlsGridOwnTexts, CellsAreAskedUntilTheOwnerAnswers) {
+    CHardwarePortTree record(1);
+    CGridModel m;
+    m.ModifyGridStyle(0, GLS_OWNTEXTS);
+    m.AddColumn("Port", 60);
+    m.AddColumn("Input", 80);
+    m.ApplyColumnSettings();
+    m.SetNodeResolver(
+        [&](int, const std::string& path) { return record.GetParameterNodeByID(("IDPortParams_1|" + path).c_str()); });
+    std::map<std::pair<int, int>, int> asked;
+    m.SetNotifyHandler([&](CParametersCtrlNotify& n) -> NotifyAnswer {
+        if (n.kind != kNotifyGetCellData) return std::nullopt;
+        ++asked[{n.row, n.column}];
+        auto* cell = static_cast<CGridCell*>(n.cell);
+        if (n.column == 1 && n.row == 0) cell->binding = {0, "IDPortGainForInputSignal"};
+        return std::nullopt;
+    });
+    m.InsertCallbackRow();
+    m.InsertCallbackRow();
+    EXPECT_EQ(m.index(0, 1).data().toString(), "-3");  // bound by the owner
+    EXPECT_EQ(m.index(0, 1).data().toString(), "-3");
+    EXPECT_EQ((asked[{0, 1}]), 1);  // not asked again
+    EXPECT_EQ(m.index(1, 1).data().toString(), "");
+    EXPECT_EQ(m.index(1, 1).data().toString(), "");
+    EXPECT_EQ((asked[{1, 1}]), 2);  // nothing given: asked at every display
+    m.ClearRowTexts(0);
+    m.index(0, 1).data();
+    EXPECT_EQ((asked[{0, 1}]), 2);
+}
+
+}  // namespace

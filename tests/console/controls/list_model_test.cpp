@@ -1,0 +1,140 @@
+// The list model: shown columns, cell stores, ids across sorts and deletions.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+
+#include "console/controls/models/list_model.h"
+
+namespace {
+
+using namespace controls;
+
+class controlsListModel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        model.AddColumn("No", 60, 1, true, kSortNumber);
+        model.AddColumn("Name", 120, 0, true, kSortText);
+        model.AddColumn("Hidden", 80, 0, false, kSortText);
+        model.AddColumn("Fixed", 80, 0, true, kSortNone);
+        model.ApplyColumnSettings();
+        const char* rows[][3] = {{"3", "Carol", "c"}, {"1", "alice", "a"}, {"2", "Bob", "b"}, {"10", "Bob", "d"}};
+        for (auto& r : rows) {
+            const int row = model.InsertItem(r[0]);
+            model.SetItemText(row, 1, r[1]);
+            model.SetItemText(row, 2, r[2]);
+        }
+    }
+    std::vector<std::string> Column(int m) const {
+        std::vector<std::string> out;
+        for (int r = 0; r < model.GetItemCount(); ++r) out.push_back(model.GetItemText(r, m));
+        return out;
+    }
+    CAltExtListModel model;
+    QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::Fatal};
+};
+
+TEST_F(controlsListModel, ShowsVisibleColumnsAndKeepsHiddenTexts) {
+    EXPECT_EQ(model.columnCount(), 3);
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), "Name");
+    EXPECT_EQ(model.ModelColumnOfDisplay(2), 3);
+    EXPECT_EQ(model.DisplayColumnOfModel(2), -1);
+    EXPECT_TRUE(model.ShowColumn(2, true));
+    EXPECT_FALSE(model.ShowColumn(2, true));
+    EXPECT_EQ(model.columnCount(), 4);
+    EXPECT_EQ(model.index(0, 2).data().toString(), "c");  // the stored text, nobody asked
+    EXPECT_EQ(model.GetVisibleColumnTitle(3), "Fixed");
+    EXPECT_EQ(model.GetVisibleColumnTitle(9), "");
+}
+
+TEST_F(controlsListModel, AlternateRowsAreLightBlue) {
+    EXPECT_EQ(model.index(0, 0).data(Qt::BackgroundRole).value<QColor>().rgb() & 0xFFFFFF, kEvenRowRgb);
+    EXPECT_EQ(model.index(1, 0).data(Qt::BackgroundRole).value<QColor>().rgb() & 0xFFFFFF, kAltRowRgb);
+}
+
+TEST_F(controlsListModel, SortingByTitles) {
+    QSignalSpy started(&model, &CAltExtListModel::sortStarting);
+    const std::string no = "No", name = "Name", fixed = "Fixed";
+    model.SortByColumn(&no);
+    EXPECT_EQ(Column(0), (std::vector<std::string>{"1", "2", "3", "10"}));
+    model.SortByColumn(&no);  // the same title flips the direction
+    EXPECT_EQ(Column(0), (std::vector<std::string>{"10", "3", "2", "1"}));
+    model.SortByColumn(&name);  // ties in Name are ordered by column 0
+    EXPECT_EQ(Column(1), (std::vector<std::string>{"alice", "Bob", "Bob", "Carol"}));
+    EXPECT_EQ(Column(0)[1], "2");
+    EXPECT_EQ(model.GetSortColumn(), 1);
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal, CAltExtListModel::kSortArrowRole).toInt(), 1);
+    model.SortByColumn(&fixed);  // not sortable: remembered, nothing moves
+    EXPECT_EQ(Column(1), (std::vector<std::string>{"alice", "Bob", "Bob", "Carol"}));
+    EXPECT_EQ(model.GetSortColumn(), 2);
+    EXPECT_EQ(started.count(), 3);
+}
+
+TEST_F(controlsListModel, IdsFollowRowsAndRenumberOnDelete) {
+    const std::string no = "No";
+    model.SortByColumn(&no);
+    // "1" was inserted second (id 1) and is now first.
+    EXPECT_EQ(model.GetItemId(0), 1);
+    EXPECT_EQ(model.GetRowOfItemId(1), 0);
+    EXPECT_EQ(model.GetRowOfItemId(0), 2);
+    ASSERT_TRUE(model.DeleteItem(model.GetRowOfItemId(1)));
+    // Ids of rows inserted later move down by one.
+    EXPECT_EQ(model.GetItemText(model.GetRowOfItemId(1), 0), "2");
+    EXPECT_EQ(model.GetItemText(model.GetRowOfItemId(2), 0), "10");
+    EXPECT_EQ(model.GetItemText(model.GetRowOfItemId(0), 0), "3");
+    EXPECT_EQ(model.GetRowOfItemId(3), -1);
+    EXPECT_EQ(model.GetItemId(7), -1);
+    EXPECT_FALSE(model.DeleteItem(7));
+}
+
+TEST_F(controlsListModel, CallbackTextsAreAskedBeforeASort) {
+    CAltExtListModel lazy;
+    lazy.AddColumn("Key", 60, 0, true, kSortText);
+    lazy.ApplyColumnSettings();
+    int asked = 0;
+    lazy.textRequest = [&](int row, int) {
+        ++asked;
+        return std::string(1, static_cast<char>('z' - row));
+    };
+    for (int i = 0; i < 3; ++i) lazy.InsertItem({}, true);
+    const std::string key = "Key";
+    lazy.SortByColumn(&key);
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(lazy.GetItemText(0, 0), "x");
+    EXPECT_EQ(lazy.GetItemId(0), 2);
+}
+
+TEST_F(controlsListModel, ColumnGroupsShowTogether) {
+    CAltExtListModel grouped;
+    grouped.AddColumn("Always", 60);
+    const int g = grouped.AddColumnGroup();
+    grouped.AddColumn("G1", 60, 0, false);
+    grouped.AddColumn("G2", 60, 0, false);
+    grouped.CloseColumnGroups();
+    grouped.ApplyColumnSettings();
+    EXPECT_EQ(grouped.GetColumnGroupCount(), 1);
+    grouped.SelectColumnGroup(g, true);
+    EXPECT_EQ(grouped.columnCount(), 3);
+    EXPECT_EQ(grouped.GetCurrentColumnGroup(), g);
+    grouped.SelectColumnGroup(g, false);
+    EXPECT_EQ(grouped.columnCount(), 1);
+    EXPECT_EQ(grouped.GetCurrentColumnGroup(), -1);
+    grouped.SelectColumnGroup(5, true);  // no such group
+    EXPECT_EQ(grouped.columnCount(), 1);
+}
+
+TEST_F(controlsListModel, WidthsNeverBelowTheMinimumAndUserResizeFixesThem) {
+    CAltExtListModel m;
+    m.AddColumn("Narrow", 10);
+    m.AddColumn("Wide", 300);
+    m.ApplyColumnSettings();
+    EXPECT_EQ(m.GetColumn(0).width, kMinColumnWidth);
+    m.FitColumnsToWidth(702);
+    EXPECT_EQ(m.GetColumn(0).width + m.GetColumn(1).width, 700);
+    m.ColumnResizedByUser(1, 20);
+    EXPECT_FALSE(m.IsFitToWindow());
+    EXPECT_EQ(m.GetColumn(1).width, kMinColumnWidth);
+    EXPECT_TRUE(m.GetColumn(0).fixedWidth);
+}
+
+}  // namespace

@@ -1,0 +1,487 @@
+// The Qt controls driven with real key and mouse events, offscreen: the
+// parameters tree over the hardware settings tree, the grid, saved layouts,
+// the flat header and the look of both controls.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QTest>
+
+#include <map>
+#include <memory>
+
+#include "console/controls/models/grid_model.h"
+#include "console/controls/models/hover_tracker.h"
+#include "console/controls/models/list_model.h"
+#include "console/controls/models/param_tree_model.h"
+#include "console/controls/models/value_dates.h"
+#include "console/controls/qt/flat_header.h"
+#include "console/controls/qt/grid_view.h"
+#include "console/controls/qt/hyperlink.h"
+#include "console/controls/qt/inplace_editors.h"
+#include "console/controls/qt/modeless_progress.h"
+#include "console/controls/qt/param_tree_view.h"
+#include "console/controls/qt/window_utils.h"
+#include "console/schema/hardware_trees.h"
+#include "console/schema/validate_params.h"
+#include "console/shell/registry_profile.h"
+#include "tests/console/controls/controls_env.h"
+
+namespace {
+
+using namespace controls;
+using controls_test::Boxes;
+using controls_test::HardwareTree;
+
+constexpr const char* kDisconnect = "IDGlobalParams|IDGlbParamDisconnectTime";
+
+NotifyAnswer HardwareValidator(CParametersCtrlNotify& n) {
+    if (n.kind != kNotifyValidate || !n.node) return std::nullopt;
+    if (schema::ValidateResult r = GetValidateParams().Validate(n.node, n.text, schema::VALIDATE_HARDWARE))
+        return r->text;
+    return std::nullopt;
+}
+
+// The fraction of distinct colours that are not white: a blank grab has none.
+bool LooksDrawn(const QImage& image) {
+    int nonWhite = 0;
+    for (int y = 0; y < image.height(); y += 3) {
+        for (int x = 0; x < image.width(); x += 3) nonWhite += (image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+    }
+    return nonWhite > 50;
+}
+
+// Whether some pixel of a row band has the light-blue alternate colour.
+bool RowHasColour(const QImage& image, const QRect& band, unsigned rgb) {
+    for (int y = band.top(); y <= band.bottom(); ++y) {
+        for (int x = band.left(); x < std::min(band.right(), image.width()); ++x) {
+            if ((image.pixel(x, y) & 0xFFFFFF) == rgb) return true;
+        }
+    }
+    return false;
+}
+
+class controlsQtTree : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Boxes().shown.clear();
+        model.SetNotifyHandler([this](CParametersCtrlNotify& n) {
+            kinds.push_back(n.kind);
+            return HardwareValidator(n);
+        });
+        view.setModel(&model);
+        view.resize(640, 480);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        ASSERT_TRUE(view.SetParametersTree(&HardwareTree()));
+        QApplication::processEvents();
+    }
+    // Selects an item with a click on its name; its editor opens.
+    QLineEdit* OpenEditorOn(const QModelIndex& item) {
+        view.scrollTo(item);
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.visualRect(item).center());
+        QApplication::processEvents();
+        return qobject_cast<QLineEdit*>(view.OpenEditor());
+    }
+    std::string NodeValue(const QModelIndex& item) {
+        return model.GetItemNode(item)->GetParameterDescriptor()->GetValueAsString().str();
+    }
+    CParametersTreeModel model;
+    CParametersTreeCtrl view;
+    std::vector<int> kinds;
+};
+
+TEST_F(controlsQtTree, TypedValueIsStoredAfterValidation) {
+    const QModelIndex item = model.FindItemByPath(kDisconnect);
+    QLineEdit* editor = OpenEditorOn(item);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), "1");
+    EXPECT_EQ(editor->selectedText(), "1");
+    kinds.clear();
+    QTest::keyClicks(editor, "6");
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), kNotifyValueChanging), 1);  // heard while typing
+    EXPECT_EQ(NodeValue(item), "1");                                             // not stored yet
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(NodeValue(item), "6");
+    EXPECT_EQ(item.siblingAtColumn(1).data().toString(), "6");
+    EXPECT_TRUE(Boxes().shown.empty());
+    // Enter moved on to the next row and opened its editor.
+    EXPECT_EQ(view.currentIndex().siblingAtColumn(0), view.indexBelow(item));
+}
+
+TEST_F(controlsQtTree, RefusedValueShowsTheMessageAndKeepsTheEditor) {
+    const QModelIndex item = model.FindItemByPath(kDisconnect);
+    QLineEdit* editor = OpenEditorOn(item);
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "9");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_EQ(Boxes().shown.size(), 1u);
+    std::string probe = "9";
+    EXPECT_EQ(Boxes().shown[0],
+              GetValidateParams().Validate(model.GetItemNode(item), probe, schema::VALIDATE_HARDWARE)->text);
+    EXPECT_EQ(NodeValue(item), "1");
+    ASSERT_EQ(view.OpenEditor(), editor);  // still open, the stored value back in it
+    EXPECT_EQ(editor->text(), "1");
+    // A click elsewhere while a refused value is typed again keeps the selection.
+    editor->selectAll();
+    QTest::keyClicks(editor, "0");
+    const QModelIndex other = model.FindItemByPath("IDGlobalParams|IDGlbParamOffhookDelay");
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.visualRect(other).center());
+    EXPECT_EQ(Boxes().shown.size(), 2u);
+    EXPECT_EQ(view.currentIndex().siblingAtColumn(0), item);
+    // Escape drops the typed value.
+    QTest::keyClick(view.OpenEditor(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(view.OpenEditor(), nullptr);
+    EXPECT_EQ(item.siblingAtColumn(1).data().toString(), "1");
+}
+
+TEST_F(controlsQtTree, LooksLikeTheConsolesTree) {
+    const QImage image = view.grab().toImage();
+    ASSERT_FALSE(image.isNull());
+    image.save(QStringLiteral("param_tree.png"));
+    EXPECT_TRUE(LooksDrawn(image));
+    // The second visible row is light blue, the first white.
+    const QModelIndex first = model.index(0, 1);
+    const QModelIndex second = view.indexBelow(first).siblingAtColumn(1);
+    const QPoint offset = view.viewport()->mapTo(&view, QPoint(0, 0));
+    const QRect secondBand = view.visualRect(second).translated(offset).adjusted(0, 2, 0, -2);
+    EXPECT_TRUE(RowHasColour(image, secondBand, kAltRowRgb));
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), "Parameter");
+}
+
+class controlsQtGrid : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Boxes().shown.clear();
+        for (int i = 0; i < 6; ++i) records[i] = std::make_unique<CHardwarePortTree>(1);
+        model.AddColumn("Port", 60, 0, true, kSortNumber);
+        model.AddColumn("Input", 90, 1, true, kSortNumber);
+        model.AddColumn("Output", 90, 1, true, kSortNumber);
+        model.ApplyColumnSettings();
+        model.SetNodeResolver([this](int id, const std::string& path) -> CParametersNode* {
+            auto it = records.find(id);
+            return it == records.end() ? nullptr : it->second->GetParameterNodeByID(("IDPortParams_1|" + path).c_str());
+        });
+        model.SetNotifyHandler(HardwareValidator);
+        for (int i = 0; i < 6; ++i) {
+            model.InsertRow(std::to_string(i + 1));
+            model.SetCellFlags(i, 0, GCF_READONLY);
+            model.SetCellNode(i, 1, {i, "IDPortGainForInputSignal"});
+            model.SetCellNode(i, 2, {i, "IDPortGainForOutputSignal"});
+        }
+        view.setModel(&model);
+        view.resize(400, 300);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    }
+    QPoint CellCentre(int row, int display) { return view.visualRect(model.index(row, display)).center(); }
+    void Click(int row, int display, Qt::KeyboardModifiers mods = {}) {
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, mods, CellCentre(row, display));
+    }
+    std::map<int, std::unique_ptr<CHardwarePortTree>> records;
+    CGridModel model;
+    CGridListCtrl view;
+};
+
+TEST_F(controlsQtGrid, EditUndoAndRedoWithKeys) {
+    Click(0, 1);
+    QTest::keyClick(&view, Qt::Key_Return);
+    auto* editor = qobject_cast<QLineEdit*>(view.OpenEditor());
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "-7");
+    QTest::keyClick(editor, Qt::Key_Return);  // commits and opens the row below
+    QApplication::processEvents();
+    EXPECT_EQ(model.GetCellText(0, 1), "-7");
+    ASSERT_NE(view.OpenEditor(), nullptr);
+    QTest::keyClick(view.OpenEditor(), Qt::Key_Escape);
+    QApplication::processEvents();
+    view.setFocus();
+    EXPECT_TRUE(model.CanUndo());
+    QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(Boxes().shown.empty()) << Boxes().shown.front();
+    EXPECT_EQ(model.GetCellText(0, 1), "-3");
+    QTest::keyClick(&view, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(model.GetCellText(0, 1), "-7");
+}
+
+TEST_F(controlsQtGrid, RefusedValueKeepsTheEditorOpen) {
+    Click(1, 2);
+    QTest::keyClick(&view, Qt::Key_Return);
+    auto* editor = qobject_cast<QLineEdit*>(view.OpenEditor());
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "30");
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(Boxes().shown.size(), 1u);
+    EXPECT_EQ(view.OpenEditor(), editor);
+    EXPECT_EQ(editor->text(), "-2");
+    // Asking the grid for its data commits a pending edit instead of losing it.
+    editor->selectAll();
+    QTest::keyClicks(editor, "5");
+    EXPECT_EQ(model.GetCellText(1, 2), "5");
+}
+
+TEST_F(controlsQtGrid, CopyAndPasteBetweenRowsThroughTheClipboard) {
+    model.SetCellValueText(2, 1, "-8");
+    model.SetCellValueText(2, 2, "6");
+    view.setFocus();
+    Click(2, 0);  // the row header selects the whole row
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "-8\t6");
+    Click(4, 0);
+    Click(5, 0, Qt::ShiftModifier);
+    QTest::keyClick(&view, Qt::Key_V, Qt::ControlModifier);
+    for (int row : {4, 5}) {
+        EXPECT_EQ(model.GetCellText(row, 1), "-8");
+        EXPECT_EQ(model.GetCellText(row, 2), "6");
+    }
+    EXPECT_EQ(model.GetCellText(3, 1), "-3");
+    QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier);  // the paste is one action
+    EXPECT_EQ(model.GetCellText(4, 1), "-3");
+    EXPECT_EQ(model.GetCellText(5, 2), "-2");
+}
+
+TEST_F(controlsQtGrid, KeyboardMovesTheCurrentCell) {
+    int row = -2, col = -2;
+    view.setFocus();
+    QTest::keyClick(&view, Qt::Key_Down);  // no current cell: nothing moves
+    model.GetCurrentCell(&row, &col);
+    EXPECT_EQ(row, -1);
+    Click(1, 1);
+    QTest::keyClick(&view, Qt::Key_Down);
+    QTest::keyClick(&view, Qt::Key_Right);
+    model.GetCurrentCell(&row, &col);
+    EXPECT_EQ(row, 2);
+    EXPECT_EQ(col, 2);
+    QTest::keyClick(&view, Qt::Key_Up, Qt::ShiftModifier);  // a rectangle; the current cell stays
+    model.GetCurrentCell(&row, &col);
+    EXPECT_EQ(row, 2);
+    EXPECT_TRUE(model.IsSelected(1, 2));
+    EXPECT_TRUE(model.IsSelected(2, 2));
+    QTest::keyClick(&view, Qt::Key_PageDown);
+    model.GetCurrentCell(&row, &col);
+    EXPECT_EQ(row, 5);  // stops at the last row
+}
+
+TEST_F(controlsQtGrid, LooksLikeTheConsolesGrid) {
+    Click(0, 1);
+    const QImage image = view.grab().toImage();
+    image.save(QStringLiteral("grid.png"));
+    EXPECT_TRUE(LooksDrawn(image));
+    const QPoint offset = view.viewport()->mapTo(&view, QPoint(0, 0));
+    const QRect row1 = view.visualRect(model.index(1, 2)).translated(offset).adjusted(2, 2, -2, -2);
+    const QRect row2 = view.visualRect(model.index(2, 2)).translated(offset).adjusted(2, 2, -2, -2);
+    EXPECT_TRUE(RowHasColour(image, row1, kAltRowRgb));
+    EXPECT_FALSE(RowHasColour(image, row2, kAltRowRgb));
+}
+
+TEST(controlsQtLayout, SavedLayoutIsRestoredAndADamagedOneIgnored) {
+    {
+        CAltExtListModel model;
+        CAltExtListCtrl list;
+        list.setModel(&model);
+        model.AddColumn("Mailbox", 80, 0, true, kSortNumber);
+        model.AddColumn("Name", 160);
+        model.AddColumn("Extension", 90, 1, false);
+        model.SetSortColumn("Name", false);
+        model.ApplyColumnSettings();
+        list.resize(500, 200);
+        list.show();
+        ASSERT_TRUE(list.SaveColumnSettings(kLayoutSection, "MBoxGroupsList"));
+    }
+    {  // after a restart
+        CAltExtListModel model;
+        CAltExtListCtrl list;
+        list.setModel(&model);
+        ASSERT_TRUE(list.LoadColumnSettings(kLayoutSection, "MBoxGroupsList", 3));
+        ASSERT_EQ(model.columnCount(), 2);
+        EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), "Name");
+        EXPECT_EQ(model.GetSortColumn(), 1);
+        EXPECT_FALSE(model.IsSortAscending());
+        EXPECT_EQ(list.FlatHeader()->GetSortColumn(), 1);
+        EXPECT_EQ(model.GetColumn(2).title, "Extension");
+        EXPECT_FALSE(model.GetColumn(2).visible);
+    }
+    {  // a damaged value is ignored
+        radurad::CRegistryProfile profile(kLayoutKeyPath);
+        ASSERT_TRUE(profile.WriteProfileBinary(kLayoutSection, "MBoxGroupsList", {101, 0, 0, 0, 104, 0, 0, 0, 9}));
+        CAltExtListModel model;
+        CAltExtListCtrl list;
+        list.setModel(&model);
+        EXPECT_FALSE(list.LoadColumnSettings(kLayoutSection, "MBoxGroupsList", 3));
+        EXPECT_EQ(model.GetColumnCount(), 0);
+    }
+}
+
+TEST(controlsQtHeader, TitleClicksSortAndDragsReorderWhenAllowed) {
+    CAltExtListModel model;
+    model.AddColumn("A", 80, 0, true, kSortText);
+    model.AddColumn("B", 80, 0, true, kSortText);
+    model.AddColumn("C", 80, 0, true, kSortText);
+    model.ApplyColumnSettings();
+    for (const char* t : {"b", "a", "c"}) model.InsertItem(t);
+    CAltExtListCtrl list;
+    list.setModel(&model);
+    list.resize(400, 200);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    CFlatHeaderCtrl* header = list.FlatHeader();
+    const QPoint a(header->sectionViewportPosition(0) + 20, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, a);
+    EXPECT_EQ(model.GetItemText(0, 0), "a");
+    EXPECT_EQ(header->GetSortColumn(), 0);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, a);
+    EXPECT_EQ(model.GetItemText(0, 0), "c");
+    // Drag and drop: off by default; when on, the owner is asked and may refuse.
+    auto drag = [&](int from, int toX) {
+        QTest::mousePress(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(from) + 20, header->height() / 2));
+        QMouseEvent move(QEvent::MouseMove, QPointF(toX, header->height() / 2),
+                         header->viewport()->mapToGlobal(QPointF(toX, header->height() / 2)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(header->viewport(), &move);
+        QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(toX, header->height() / 2));
+    };
+    const int endX = header->sectionViewportPosition(2) + 75;
+    drag(0, endX);
+    EXPECT_EQ(header->logicalIndex(0), 0);
+    header->SetDragDrop(true);
+    int asked = 0;
+    header->onBeginDrag = [&](int) { return ++asked == 1; };  // the first drag is refused
+    drag(0, endX);
+    EXPECT_EQ(header->logicalIndex(0), 0);
+    drag(0, endX);
+    EXPECT_EQ(header->logicalIndex(2), 0);  // the first column went last
+}
+
+TEST(controlsQtSmall, HyperlinkAndProgress) {
+    CHyperLink link;
+    link.setText(QStringLiteral("c:/prompts"));
+    int clicks = 0;
+    QObject::connect(&link, &CHyperLink::clicked, [&] { ++clicks; });
+    link.resize(120, 20);
+    link.show();
+    QTest::mouseClick(&link, Qt::LeftButton);
+    link.setFocus();
+    QTest::keyClick(&link, Qt::Key_Space);
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(link.CurrentColour(), link.LinkColour());
+    link.MarkVisited();
+    EXPECT_EQ(link.CurrentColour(), link.VisitedColour());
+
+    QWidget owner;
+    CProgressDlg* progress = new CProgressDlg(&owner);
+    EXPECT_FALSE(owner.isEnabled());
+    progress->SetTotal(250);
+    EXPECT_EQ(progress->ItemsPerStep(), 3u);
+    for (int i = 0; i < 250; ++i) progress->StepItem();
+    EXPECT_EQ(progress->bar()->value(), 83);
+    progress->SetTotal(100);
+    EXPECT_EQ(progress->bar()->maximum(), 100);
+    progress->show();
+    QTest::keyClick(progress, Qt::Key_Escape);
+    EXPECT_TRUE(progress->CheckCancelButton());
+    EXPECT_FALSE(progress->CheckCancelButton());
+    delete progress;
+    EXPECT_TRUE(owner.isEnabled());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(controlsQtSmall, TextLimitsCountStoredBytes) {
+    ByteLimitValidator limit(3, nullptr);
+    struct Case {
+        const char* text;
+        QValidator::State state;
+    };
+    const Case cases[] = {{"abc", QValidator::Acceptable},
+                          {"abcd", QValidator::Invalid},
+                          {"\xc3\xa9\xc3\xa9\xc3\xa9", QValidator::Acceptable},  // three Windows-1252 bytes
+                          {"\xe2\x82\xac", QValidator::Acceptable}};             // kept as UTF-8: 3 bytes
+    for (const Case& c : cases) {
+        QString s = QString::fromUtf8(c.text);
+        int pos = 0;
+        EXPECT_EQ(limit.validate(s, pos), c.state) << c.text;
+    }
+    ByteLimitValidator none(0, nullptr);
+    QString longText(300, QLatin1Char('x'));
+    int pos = 0;
+    EXPECT_EQ(none.validate(longText, pos), QValidator::Acceptable);
+}
+
+TEST(controlsQtSmall, WindowHelpers) {
+    QWidget parent;
+    parent.resize(400, 300);
+    QLabel label(QStringLiteral("A rather long text for a small label"), &parent);
+    label.setGeometry(10, 10, 40, 20);
+    int missing = 0;
+    EXPECT_FALSE(TextFitsWindow(&label, &missing));
+    EXPECT_EQ(missing, label.fontMetrics().horizontalAdvance(label.text()) - label.contentsRect().width() + 6);
+    InflateWindow(&label, 5, 2, -10, 3);
+    EXPECT_EQ(label.geometry(), QRect(5, 8, 35, 25));
+    int x = 0, y = 0;
+    GetCenteredPosition(&label, &x, &y);
+    EXPECT_EQ(x, 200 - 35 / 2);
+    EXPECT_EQ(y, 150 - 25 / 2);
+    EXPECT_FALSE(TextFitsWindow(nullptr, &missing));
+    EXPECT_FALSE(IsOnDockedControlBar(&label));
+}
+
+TEST(controlsQtSmall, HoverTrackerFollowsTheChildWithoutRepaint) {
+    CHoverTracker tracker;
+    int control = 0, edit = 0;
+    tracker.Attach(&control, CHoverTracker::kInvalidate);
+    EXPECT_TRUE(tracker.MouseMoved(nullptr));  // became hot: repaint
+    EXPECT_FALSE(tracker.MouseMoved(&edit));   // into the edit: tracking moves, no repaint
+    EXPECT_FALSE(tracker.MouseLeft(nullptr));  // not the tracked window
+    EXPECT_TRUE(tracker.IsHot());
+    EXPECT_TRUE(tracker.MouseLeft(&edit));
+    EXPECT_FALSE(tracker.IsHot());
+}
+
+TEST(controlsQtSmall, DatePickersOpenOnTheNextOccurrence) {
+    const QDateTime now(QDate(2026, 1, 2), QTime(9, 0));
+    double stored = ToAutomationDate(QDateTime(QDate(2020, 1, 1), QTime(0, 0)));
+    EXPECT_EQ(PickerStartDate(stored, false, now), QDateTime(QDate(2027, 1, 1), QTime(0, 0)));
+    stored = ToAutomationDate(QDateTime(QDate(2020, 3, 5), QTime(0, 0)));
+    EXPECT_EQ(PickerStartDate(stored, false, now), QDateTime(QDate(2026, 3, 5), QTime(0, 0)));
+    stored = ToAutomationDate(QDateTime(QDate(1899, 12, 30), QTime(17, 45)));
+    EXPECT_EQ(PickerStartDate(stored, true, now).time(), QTime(17, 45));
+    EXPECT_EQ(DayMonthText(QDateTime(QDate(2026, 3, 5), QTime())), "05 Mar");
+    EXPECT_EQ(HourMinuteText(QDateTime(QDate(2026, 3, 5), QTime(7, 5))), "07:05");
+    QDateTime from, to;
+    DayMonthRange(now, from, to);
+    EXPECT_EQ(from, QDateTime(QDate(2026, 1, 2), QTime(0, 0)));
+    EXPECT_EQ(to, QDateTime(QDate(2027, 1, 1), QTime(23, 59, 59)));
+    // An optional picker's lowest value stands for "no value".
+    CInpDateTimeEdit optional(true, true, QStringLiteral("None"));
+    optional.SetValue(QDateTime());
+    EXPECT_FALSE(optional.Value().isValid());
+    optional.SetValue(QDateTime(QDate(2000, 1, 2), QTime(8, 30)));
+    EXPECT_EQ(optional.Value().time(), QTime(8, 30));
+}
+
+TEST_F(controlsQtTree, SelectionChangesAreToldToTheOwner) {
+    kinds.clear();
+    const QModelIndex item = model.FindItemByPath("IDGlobalParams|IDGlbParamOffhookDelay");
+    OpenEditorOn(item);
+    EXPECT_NE(std::find(kinds.begin(), kinds.end(), kNotifySelChanged), kinds.end());
+    // Down from the value editor commits it and moves on.
+    ASSERT_NE(view.OpenEditor(), nullptr);
+    QTest::keyClick(view.OpenEditor(), Qt::Key_Down);
+    QApplication::processEvents();
+    EXPECT_EQ(view.currentIndex().siblingAtColumn(0), view.indexBelow(item));
+}
+
+}  // namespace
