@@ -378,20 +378,95 @@ const char* const kLastNames[] = {"Adler", "Brandt", "Conrad",  "Dietz",  "Engel
                                   "Hahn",  "Imhof",  "Jansen",  "Keller", "Lorenz", "Meyer", "Naumann",
                                   "Otto",  "Peters", "Richter", "Schulz", "Thiel",  "Ulrich"};
 
-Bytes BuildMailbox(int layout, int number) {
+// The other mailboxes one mailbox names: its neighbours in the numbering.
+std::string NeighbourNumber(int number, int step) {
+    const int span = kRealisticMailboxCount;
+    return std::to_string(kFirstRealisticMailbox + (number - kFirstRealisticMailbox + step + span) % span);
+}
+
+// A mailbox as the unit holds it after the console wrote it: every field in
+// the form the codec gives it, so the record decodes and encodes back to the
+// same bytes. Each mailbox has a personal distribution list, notification
+// devices and a personal custom service that name its neighbours.
+Bytes BuildMailbox(int layout, int number, unsigned char keyLayout) {
     const vpcodec::MailboxLayout& at = vpcodec::MailboxLayoutFor(static_cast<unsigned char>(layout));
+    const bool is20 = layout == 20;
     Bytes r(static_cast<std::size_t>(at.size), 0xFF);
+    unsigned char* b = r.data();
     const std::string digits = std::to_string(number);
     const auto [first, last] = RealisticMailboxName(number);
-    StringToBCD(r.data() + at.number, digits.c_str(), at.numberWidth);
-    StringToBCD(r.data() + at.extension, digits.c_str(), 4);  // the mailbox's own extension
-    StringToMB(r.data() + at.firstName, first.c_str(), 20);
-    StringToMB(r.data() + at.lastName, last.c_str(), 20);
-    r[static_cast<std::size_t>(at.cos)] = 0;                  // class of service 1
-    r[static_cast<std::size_t>(at.allCalls)] = 0;             // all calls transfer off
-    r[static_cast<std::size_t>(at.transferSequence)] = 0xFE;  // the system's sequence
-    r[static_cast<std::size_t>(at.noAnswerTime)] = 0;         // the system's no answer time
-    r[static_cast<std::size_t>(at.transferStatus)] = 0;       // call transfer on
+    StringToBCD(b + at.number, digits.c_str(), at.numberWidth);
+    StringToBCD(b + at.extension, digits.c_str(), 4);  // the mailbox's own extension
+    StringToMB(b + at.firstName, first.c_str(), 20);
+    StringToMB(b + at.lastName, last.c_str(), 20);
+    b[at.cos] = 0;                  // class of service 1
+    b[at.allCalls] = 0;             // all calls transfer off
+    b[at.transferSequence] = 0xFE;  // the system's sequence
+    b[at.noAnswerTime] = 0;         // the system's no answer time
+    b[at.transferStatus] = 0;       // call transfer on
+
+    // Message waiting notification: the lamp on, beeper entry mode 1, no
+    // device notification for unreceived messages; no delays; three devices
+    // without numbers, the first used continuously, the others not used.
+    unsigned char* mwn = b + at.mwn;
+    mwn[0] = 0x03;
+    mwn[1] = 0;
+    for (int d = 0; d < 3; ++d) {
+        unsigned char* dev = mwn + 2 + 94 * d;
+        dev[0] = 0;                // notification type 1
+        dev[33] = 0;               // device type 1
+        dev[34] = d == 0 ? 1 : 0;  // use mode
+        dev[35] = 0;               // retries
+        dev[36] = 3;               // busy delay (min)
+        dev[37] = 60;              // no-answer delay (min)
+    }
+    std::memset(mwn + 284, 0, 4);
+
+    // External message delivery off, first prompt mode.
+    b[at.emd] = 0;
+    b[at.emd + 1] = 254;
+
+    // Auto forwarding off, to the next mailbox after 30 seconds, first mode.
+    unsigned char* fwd = b + at.autoForward;
+    fwd[0] = 0;
+    StringToBCD(fwd + (is20 ? 2 : 1), NeighbourNumber(number, 1).c_str(), is20 ? 4 : 3);
+    PutLE16(fwd + (is20 ? 6 : 4), 30);
+    fwd[is20 ? 1 : 6] = 0;
+
+    // Personal custom service: key 3 to the previous mailbox, key 4 to the
+    // next mailbox's extension, the other keys without operation.
+    unsigned char* pcs = b + at.customService;
+    std::memset(pcs, 0, 8);
+    pcs[0] = 1;
+    StringToBCD(pcs + 8, NeighbourNumber(number, -1).c_str(), 4);
+    pcs[1] = 2;
+    StringToBCD(pcs + 12, NeighbourNumber(number, 1).c_str(), 4);
+    pcs[104] = 0;
+
+    // Automatic login by extension off, toll saver 1.
+    b[at.autoLogin] = 0;
+    b[at.autoLogin + 32] = 0;
+
+    // The names' keys for dialling by name.
+    CEncoderDecoder codec;
+    CParametersNode name;
+    name.SetParameterDescriptor(new CParameterDescriptor());
+    name.GetParameterDescriptor()->SetValue(first.c_str());
+    codec.EncodeDTMFName(b + at.dtmfFirst, &name, 0, keyLayout);
+    name.GetParameterDescriptor()->SetValue(last.c_str());
+    codec.EncodeDTMFName(b + at.dtmfLast, &name, 0, keyLayout);
+
+    // Personal distribution lists: list 1 holds the two next mailboxes, the
+    // others are empty.
+    const int stride = is20 ? 194 : 154;
+    const int memberWidth = is20 ? 4 : 3;
+    unsigned char* lists = b + at.distribution;
+    PutLE16(lists, 2);
+    for (int n = 0; n < vpcodec::kDistributionLists; ++n) lists[2 + n * stride + 32] = 0;
+    StringToMB(lists + 2, "Team", 32);
+    lists[2 + 32] = 2;
+    StringToBCD(lists + 2 + 33, NeighbourNumber(number, 1).c_str(), memberWidth);
+    StringToBCD(lists + 2 + 33 + memberWidth, NeighbourNumber(number, 2).c_str(), memberWidth);
     return r;
 }
 
@@ -621,6 +696,19 @@ uint32_t MailboxKey(const std::string& number) {
     return GetLE32(bytes);
 }
 
+Bytes BuildFullMailboxTable(int layout, int count) {
+    Bytes all;
+    if (!KnownLayout(layout) || count < 0) return all;
+    Bytes admin;
+    if (!BuildAdminTable(layout, admin)) return all;
+    const unsigned char keyLayout = admin[vpcodec::KeyLayoutOffset(static_cast<unsigned char>(layout))];
+    for (int n = kFirstRealisticMailbox; n < kFirstRealisticMailbox + count; ++n) {
+        const Bytes record = BuildMailbox(layout, n, keyLayout);
+        all.insert(all.end(), record.begin(), record.end());
+    }
+    return all;
+}
+
 std::pair<std::string, std::string> RealisticMailboxName(int number) {
     const int i = ((number - kFirstRealisticMailbox) % 20 + 20) % 20;
     return {kFirstNames[i], kLastNames[i]};
@@ -667,9 +755,11 @@ RealisticUnit BuildRealisticUnit(int layout) {
     if (!BuildAdminTable(layout, admin)) return RealisticUnit{};
     unit.tables.push_back({table::kAdmin, kNoKey, std::move(admin)});
 
+    const unsigned char keyLayout =
+        unit.tables.front().bytes[vpcodec::KeyLayoutOffset(static_cast<unsigned char>(layout))];
     Bytes all;
     for (int n = kFirstRealisticMailbox; n < kFirstRealisticMailbox + kRealisticMailboxCount; ++n) {
-        Bytes record = BuildMailbox(layout, n);
+        Bytes record = BuildMailbox(layout, n, keyLayout);
         all.insert(all.end(), record.begin(), record.end());
         unit.tables.push_back({table::kMailboxes, MailboxKey(std::to_string(n)), std::move(record)});
     }
