@@ -226,6 +226,61 @@ std::size_t TrunkGroupsOffset(int layout) {
     return layout == 20 ? kTrunkGroupsOffset20 : kTrunkGroupsOffset1x;
 }
 
+// The automated attendant, rotary telephone, name entry and toll saver
+// records in the form the codec writes them: the attendant waits 6 s for the
+// first digit and repeats its menu 3 times; each time service has its
+// operator service on with operator 1 at extension 200 (mailbox 101) and
+// operators 2 and 3 at the defaults; call hold on, alternate extensions 2001
+// and 2002; rotary callers go to the general delivery mailbox by day and to
+// mailbox 101 at night.
+void WriteServiceRecords(_ADMIEX& admi, int layout) {
+    const vpcodec::AdmiLayout at = vpcodec::AdmiLayoutFor(admi.version);
+    const bool is20 = layout == 20;
+    unsigned char* aa = admi.image + at.automatedAttendant;
+    aa[0] = 6;
+    aa[1] = 3;
+    aa[2] = 0;  // the owner's name is not played
+    aa[3] = 1;  // hold recall mode 1
+    const int block = is20 ? 32 : 31;
+    const int mailboxWidth = is20 ? 4 : 3;
+    for (int t = 0; t < 4; ++t) {
+        unsigned char* b = aa + 4 + block * t;
+        b[0] = 1;
+        for (int n = 0; n < 3; ++n) {
+            StringToBCD(b + 1 + 4 * n, n == 0 ? "200" : "0", 4);
+            StringToBCD(b + 13 + mailboxWidth * n, n == 0 ? "101" : "998", mailboxWidth);
+        }
+        b[is20 ? 25 : 22] = 30;
+        std::memset(b + (is20 ? 26 : 23), 0, 6);  // coverage modes: the first of each
+    }
+    unsigned char* hold = aa + (is20 ? 132 : 128);
+    hold[0] = 1;
+    hold[1] = 1;
+    hold[2] = 2;
+    hold[3] = 1;  // redial cancel after 30 s
+    unsigned char* alternates = aa + (is20 ? 136 : 132);
+    alternates[0] = 2;
+    StringToBCD(alternates + 1, "2001", 4);
+    StringToBCD(alternates + 5, "2002", 4);
+    aa[is20 ? 265 : 261] = 0;
+
+    unsigned char* rotary = admi.image + at.rotary;
+    rotary[0] = 0;  // day: general delivery mailbox
+    rotary[1] = 2;  // night: a mailbox
+    rotary[2] = 1;  // lunch: the operator
+    rotary[3] = 0;
+    StringToBCD(rotary + 4 + 4, "101", 4);
+
+    unsigned char* names = admi.image + at.nameEntry;
+    names[0] = 4;
+    names[1] = 6;
+    names[2] = 0;
+    names[3] = 0;
+    unsigned char* toll = admi.image + at.tollSaver;
+    toll[0] = 12;
+    toll[1] = 24;
+}
+
 // One service group as a new unit holds it: the system greeting, the
 // automated attendant by day and voice mail in the other time modes, the
 // first prompt mode, the default weekly time frame, no caller-ID/DID routing.
@@ -354,6 +409,8 @@ bool BuildAdminTable(int layout, Bytes& out) {
     // message; intercom paging without announcement.
     admi->image[at.mwn + 8] = 0;
     admi->image[at.paging + 35] = 0;
+
+    WriteServiceRecords(*admi, layout);
 
     // Mailbox numbers have three digits.
     if (layout != 20) admi->image[6770] = 3;
