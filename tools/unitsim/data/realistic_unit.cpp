@@ -585,13 +585,50 @@ bool BuildGroupTable(int layout, bool mailbox, Bytes& out) {
 
 // ------------------------------------------------------------ routing, trunks
 
+// One routing entry as the codec walks it: the number, the description and
+// the day, night, lunch and break transfer groups, each with the options none,
+// custom service menu, extension and mailbox.
+struct RouteTarget {
+    int option;  // 0 none, 1 menu, 2 extension, 3 mailbox
+    const char* value;
+};
+std::unique_ptr<CParametersTree> RouteEntryTree(const char* number, const char* description,
+                                                const RouteTarget (&targets)[4]) {
+    auto tree = std::make_unique<CParametersTree>();
+    CParametersNode* root = AddGroup(*tree, nullptr);
+    AddValue(*tree, root, number);
+    AddValue(*tree, root, description);
+    for (const RouteTarget& t : targets) {
+        CParametersNode* group = AddGroup(*tree, root);
+        CParametersNode* first = nullptr;
+        for (int o = 0; o < 4; ++o) {
+            CParametersNode* option = AddValue(*tree, group, o == t.option ? t.value : "");
+            option->GetParameterDescriptor()->SetGenericAttributes(o == 0 ? 0xC : 0x5);
+            if (!first) first = option;
+        }
+        tree->SetRadioCheck(first, t.option);
+    }
+    return tree;
+}
+
+// Caller ID: two callers sent to mailboxes and extensions by time service;
+// DID: one number to a custom service menu; PIN: one code to a mailbox.
 bool BuildRoutingTables(RealisticUnit& unit) {
     CEncoderDecoder codec;
-    const CidDidPinList none;
+    CidDidPinList callers, dids, pins;
+    auto add = [](CidDidPinList& list, std::unique_ptr<CParametersTree> tree) {
+        auto entry = std::make_unique<_CID_DID_PIN>();
+        entry->tree = std::move(tree);
+        list.push_back(std::move(entry));
+    };
+    add(callers, RouteEntryTree("0301234567", "Head office", {{3, "101"}, {3, "102"}, {2, "2001"}, {0, ""}}));
+    add(callers, RouteEntryTree("0409876543", "Supplier", {{2, "2002"}, {0, ""}, {0, ""}, {3, "103"}}));
+    add(dids, RouteEntryTree("5551000", "Sales line", {{1, "3"}, {1, "3"}, {3, "104"}, {3, "104"}}));
+    add(pins, RouteEntryTree("4321", "Field staff", {{3, "105"}, {3, "105"}, {3, "105"}, {3, "105"}}));
     Bytes cid(cid_rout_inf::kSize, 0xFF), did(did_rout_inf::kSize, 0xFF), pin(pin_rout_inf::kSize, 0xFF);
-    if (codec.EncodeCallerIDRoutingMode(reinterpret_cast<cid_rout_inf*>(cid.data()), none) != 1 ||
-        codec.EncodeDIDRoutingMode(reinterpret_cast<did_rout_inf*>(did.data()), none) != 1 ||
-        codec.EncodePINRoutingMode(reinterpret_cast<pin_rout_inf*>(pin.data()), none) != 1)
+    if (codec.EncodeCallerIDRoutingMode(reinterpret_cast<cid_rout_inf*>(cid.data()), callers) != 1 ||
+        codec.EncodeDIDRoutingMode(reinterpret_cast<did_rout_inf*>(did.data()), dids) != 1 ||
+        codec.EncodePINRoutingMode(reinterpret_cast<pin_rout_inf*>(pin.data()), pins) != 1)
         return false;
     unit.tables.push_back({table::kCallerIdRouting, kNoKey, std::move(cid)});
     unit.tables.push_back({table::kDidRouting, kNoKey, std::move(did)});

@@ -26,7 +26,9 @@
 //   (3, -)   mailbox groups (6,722 bytes in 1.x, 8,742 in 2.0).
 //   (4, -)   extension groups (8,742 bytes).
 //   (5, -)   custom services, 18,800 bytes, none defined (0xFF).
-//   (6..8,-) caller-ID, DID and PIN routing: count 0, 200 default entries.
+//   (6..8,-) caller-ID, DID and PIN routing: two caller-ID entries, one DID
+//            entry, one PIN entry, each sending calls to mailboxes,
+//            extensions or a custom service menu; the other records free.
 //   (9, -)   system caller-name announcements: 12,002 bytes (the codec's
 //            6,002-byte record, count 0, then unused space).
 //   (14, -)  64 trunk groups of 20 bytes.

@@ -146,3 +146,43 @@ TEST_F(MailboxTrees, BuildingTwiceGivesTheSameTree) {
 }
 
 }  // namespace
+
+// ---- The mailbox grid's columns ----
+
+#include "console/editors/mailboxes/mailbox_columns.h"
+
+namespace {
+
+TEST(MailboxColumns, EveryColumnFindsItsNode) {
+    editorstest::InstallTexts();
+    CMailboxParamsTree t0;
+    const CMailboxColumnTable& table = MailboxColumnTable();
+    for (int column = 0; column <= 48; ++column) {
+        const bool none = column >= 10 && column <= 12;
+        EXPECT_EQ(table.LookupColumn(column) == nullptr, none) << column;
+        EXPECT_EQ(table.NodeForColumn(column, t0) == nullptr, none) << column;
+    }
+    EXPECT_EQ(table.LookupColumn(49), nullptr);
+    EXPECT_EQ(table.Lookup(0, 1), nullptr);  // no fall-back from a cell to its column
+    EXPECT_EQ(table.NodeForColumn(4, t0)->GetParameterDescriptor()->GetID(), 6);
+    struct Case {
+        int column;
+        uint16_t flags;
+    };
+    for (const Case c : {Case{0, 0x5000}, Case{1, 0}, Case{3, 0x4000}, Case{6, 0x4000}, Case{39, 0x4000},
+                         Case{42, 0x4000}, Case{43, 0}})
+        EXPECT_EQ(table.LookupColumn(c.column)->flags, c.flags) << c.column;
+}
+
+TEST(MailboxColumns, CellTemplatesReplaceByKey) {
+    CCellTemplateMap map;
+    map.SetCellTemplate(2, 5, "IDAutoFwd|IDActive", 0);
+    map.SetCellTemplate(2, 5, "IDAutoFwd|IDFwdMode", 0x1000);
+    ASSERT_NE(map.Lookup(5, 2), nullptr);
+    EXPECT_EQ(map.Lookup(5, 2)->path, "IDAutoFwd|IDFwdMode");
+    EXPECT_EQ(map.LookupColumn(2), nullptr);
+    map.SetCellTemplate(0x10002, 5, "wrapped", 0);  // numbers are cut to 16 bits
+    EXPECT_EQ(map.Lookup(5, 2)->path, "wrapped");
+}
+
+}  // namespace
