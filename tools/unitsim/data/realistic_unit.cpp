@@ -192,6 +192,61 @@ std::size_t TrunkGroupsOffset(int layout) {
     return layout == 20 ? kTrunkGroupsOffset20 : kTrunkGroupsOffset1x;
 }
 
+// The automated attendant, rotary telephone, name entry and toll saver
+// records in the form the codec writes them: the attendant waits 6 s for the
+// first digit and repeats its menu 3 times; each time service has its
+// operator service on with operator 1 at extension 200 (mailbox 101) and
+// operators 2 and 3 at the defaults; call hold on, alternate extensions 2001
+// and 2002; rotary callers go to the general delivery mailbox by day and to
+// mailbox 101 at night.
+void WriteServiceRecords(_ADMIEX& admi, int layout) {
+    const vpcodec::AdmiLayout at = vpcodec::AdmiLayoutFor(admi.version);
+    const bool is20 = layout == 20;
+    unsigned char* aa = admi.image + at.automatedAttendant;
+    aa[0] = 6;
+    aa[1] = 3;
+    aa[2] = 0;  // the owner's name is not played
+    aa[3] = 1;  // hold recall mode 1
+    const int block = is20 ? 32 : 31;
+    const int mailboxWidth = is20 ? 4 : 3;
+    for (int t = 0; t < 4; ++t) {
+        unsigned char* b = aa + 4 + block * t;
+        b[0] = 1;
+        for (int n = 0; n < 3; ++n) {
+            StringToBCD(b + 1 + 4 * n, n == 0 ? "200" : "0", 4);
+            StringToBCD(b + 13 + mailboxWidth * n, n == 0 ? "101" : "998", mailboxWidth);
+        }
+        b[is20 ? 25 : 22] = 30;
+        std::memset(b + (is20 ? 26 : 23), 0, 6);  // coverage modes: the first of each
+    }
+    unsigned char* hold = aa + (is20 ? 132 : 128);
+    hold[0] = 1;
+    hold[1] = 1;
+    hold[2] = 2;
+    hold[3] = 1;  // redial cancel after 30 s
+    unsigned char* alternates = aa + (is20 ? 136 : 132);
+    alternates[0] = 2;
+    StringToBCD(alternates + 1, "2001", 4);
+    StringToBCD(alternates + 5, "2002", 4);
+    aa[is20 ? 265 : 261] = 0;
+
+    unsigned char* rotary = admi.image + at.rotary;
+    rotary[0] = 0;  // day: general delivery mailbox
+    rotary[1] = 2;  // night: a mailbox
+    rotary[2] = 1;  // lunch: the operator
+    rotary[3] = 0;
+    StringToBCD(rotary + 4 + 4, "101", 4);
+
+    unsigned char* names = admi.image + at.nameEntry;
+    names[0] = 4;
+    names[1] = 6;
+    names[2] = 0;
+    names[3] = 0;
+    unsigned char* toll = admi.image + at.tollSaver;
+    toll[0] = 12;
+    toll[1] = 24;
+}
+
 // One service group as a new unit holds it: the system greeting, the
 // automated attendant by day and voice mail in the other time modes, the
 // first prompt mode, the default weekly time frame, no caller-ID/DID routing.
@@ -321,6 +376,8 @@ bool BuildAdminTable(int layout, Bytes& out) {
     admi->image[at.mwn + 8] = 0;
     admi->image[at.paging + 35] = 0;
 
+    WriteServiceRecords(*admi, layout);
+
     // Mailbox numbers have three digits.
     if (layout != 20) admi->image[6770] = 3;
 
@@ -344,9 +401,96 @@ const char* const kLastNames[] = {"Adler", "Brandt", "Conrad",  "Dietz",  "Engel
                                   "Hahn",  "Imhof",  "Jansen",  "Keller", "Lorenz", "Meyer", "Naumann",
                                   "Otto",  "Peters", "Richter", "Schulz", "Thiel",  "Ulrich"};
 
-Bytes BuildMailbox(int layout, int number) {
+// The other mailboxes one mailbox names: its neighbours in the numbering.
+std::string NeighbourNumber(int number, int step) {
+    const int span = kRealisticMailboxCount;
+    return std::to_string(kFirstRealisticMailbox + (number - kFirstRealisticMailbox + step + span) % span);
+}
+
+// A mailbox as the unit holds it after the console wrote it: every field in
+// the form the codec gives it, so the record decodes and encodes back to the
+// same bytes. Each mailbox has a personal distribution list, notification
+// devices and a personal custom service that name its neighbours.
+Bytes BuildMailbox(int layout, int number, unsigned char keyLayout) {
+    const vpcodec::MailboxLayout& at = vpcodec::MailboxLayoutFor(static_cast<unsigned char>(layout));
+    const bool is20 = layout == 20;
+    Bytes r(static_cast<std::size_t>(at.size), 0xFF);
+    unsigned char* b = r.data();
+    const std::string digits = std::to_string(number);
     const auto [first, last] = RealisticMailboxName(number);
-    return NewUnitMailbox(layout, std::to_string(number), first, last);
+    StringToBCD(b + at.number, digits.c_str(), at.numberWidth);
+    StringToBCD(b + at.extension, digits.c_str(), 4);  // the mailbox's own extension
+    StringToMB(b + at.firstName, first.c_str(), 20);
+    StringToMB(b + at.lastName, last.c_str(), 20);
+    b[at.cos] = 0;                  // class of service 1
+    b[at.allCalls] = 0;             // all calls transfer off
+    b[at.transferSequence] = 0xFE;  // the system's sequence
+    b[at.noAnswerTime] = 0;         // the system's no answer time
+    b[at.transferStatus] = 0;       // call transfer on
+
+    // Message waiting notification: the lamp on, beeper entry mode 1, no
+    // device notification for unreceived messages; no delays; three devices
+    // without numbers, the first used continuously, the others not used.
+    unsigned char* mwn = b + at.mwn;
+    mwn[0] = 0x03;
+    mwn[1] = 0;
+    for (int d = 0; d < 3; ++d) {
+        unsigned char* dev = mwn + 2 + 94 * d;
+        dev[0] = 0;                // notification type 1
+        dev[33] = 0;               // device type 1
+        dev[34] = d == 0 ? 1 : 0;  // use mode
+        dev[35] = 0;               // retries
+        dev[36] = 3;               // busy delay (min)
+        dev[37] = 60;              // no-answer delay (min)
+    }
+    std::memset(mwn + 284, 0, 4);
+
+    // External message delivery off, first prompt mode.
+    b[at.emd] = 0;
+    b[at.emd + 1] = 254;
+
+    // Auto forwarding off, to the next mailbox after 30 seconds, first mode.
+    unsigned char* fwd = b + at.autoForward;
+    fwd[0] = 0;
+    StringToBCD(fwd + (is20 ? 2 : 1), NeighbourNumber(number, 1).c_str(), is20 ? 4 : 3);
+    PutLE16(fwd + (is20 ? 6 : 4), 30);
+    fwd[is20 ? 1 : 6] = 0;
+
+    // Personal custom service: key 3 to the previous mailbox, key 4 to the
+    // next mailbox's extension, the other keys without operation.
+    unsigned char* pcs = b + at.customService;
+    std::memset(pcs, 0, 8);
+    pcs[0] = 1;
+    StringToBCD(pcs + 8, NeighbourNumber(number, -1).c_str(), 4);
+    pcs[1] = 2;
+    StringToBCD(pcs + 12, NeighbourNumber(number, 1).c_str(), 4);
+    pcs[104] = 0;
+
+    // Automatic login by extension off, toll saver 1.
+    b[at.autoLogin] = 0;
+    b[at.autoLogin + 32] = 0;
+
+    // The names' keys for dialling by name.
+    CEncoderDecoder codec;
+    CParametersNode name;
+    name.SetParameterDescriptor(new CParameterDescriptor());
+    name.GetParameterDescriptor()->SetValue(first.c_str());
+    codec.EncodeDTMFName(b + at.dtmfFirst, &name, 0, keyLayout);
+    name.GetParameterDescriptor()->SetValue(last.c_str());
+    codec.EncodeDTMFName(b + at.dtmfLast, &name, 0, keyLayout);
+
+    // Personal distribution lists: list 1 holds the two next mailboxes, the
+    // others are empty.
+    const int stride = is20 ? 194 : 154;
+    const int memberWidth = is20 ? 4 : 3;
+    unsigned char* lists = b + at.distribution;
+    PutLE16(lists, 2);
+    for (int n = 0; n < vpcodec::kDistributionLists; ++n) lists[2 + n * stride + 32] = 0;
+    StringToMB(lists + 2, "Team", 32);
+    lists[2 + 32] = 2;
+    StringToBCD(lists + 2 + 33, NeighbourNumber(number, 1).c_str(), memberWidth);
+    StringToBCD(lists + 2 + 33 + memberWidth, NeighbourNumber(number, 2).c_str(), memberWidth);
+    return r;
 }
 
 // ------------------------------------------------------------ classes of service
@@ -411,13 +555,50 @@ bool BuildGroupTable(int layout, bool mailbox, Bytes& out) {
 
 // ------------------------------------------------------------ routing, trunks
 
+// One routing entry as the codec walks it: the number, the description and
+// the day, night, lunch and break transfer groups, each with the options none,
+// custom service menu, extension and mailbox.
+struct RouteTarget {
+    int option;  // 0 none, 1 menu, 2 extension, 3 mailbox
+    const char* value;
+};
+std::unique_ptr<CParametersTree> RouteEntryTree(const char* number, const char* description,
+                                                const RouteTarget (&targets)[4]) {
+    auto tree = std::make_unique<CParametersTree>();
+    CParametersNode* root = AddGroup(*tree, nullptr);
+    AddValue(*tree, root, number);
+    AddValue(*tree, root, description);
+    for (const RouteTarget& t : targets) {
+        CParametersNode* group = AddGroup(*tree, root);
+        CParametersNode* first = nullptr;
+        for (int o = 0; o < 4; ++o) {
+            CParametersNode* option = AddValue(*tree, group, o == t.option ? t.value : "");
+            option->GetParameterDescriptor()->SetGenericAttributes(o == 0 ? 0xC : 0x5);
+            if (!first) first = option;
+        }
+        tree->SetRadioCheck(first, t.option);
+    }
+    return tree;
+}
+
+// Caller ID: two callers sent to mailboxes and extensions by time service;
+// DID: one number to a custom service menu; PIN: one code to a mailbox.
 bool BuildRoutingTables(RealisticUnit& unit) {
     CEncoderDecoder codec;
-    const CidDidPinList none;
+    CidDidPinList callers, dids, pins;
+    auto add = [](CidDidPinList& list, std::unique_ptr<CParametersTree> tree) {
+        auto entry = std::make_unique<_CID_DID_PIN>();
+        entry->tree = std::move(tree);
+        list.push_back(std::move(entry));
+    };
+    add(callers, RouteEntryTree("0301234567", "Head office", {{3, "101"}, {3, "102"}, {2, "2001"}, {0, ""}}));
+    add(callers, RouteEntryTree("0409876543", "Supplier", {{2, "2002"}, {0, ""}, {0, ""}, {3, "103"}}));
+    add(dids, RouteEntryTree("5551000", "Sales line", {{1, "3"}, {1, "3"}, {3, "104"}, {3, "104"}}));
+    add(pins, RouteEntryTree("4321", "Field staff", {{3, "105"}, {3, "105"}, {3, "105"}, {3, "105"}}));
     Bytes cid(cid_rout_inf::kSize, 0xFF), did(did_rout_inf::kSize, 0xFF), pin(pin_rout_inf::kSize, 0xFF);
-    if (codec.EncodeCallerIDRoutingMode(reinterpret_cast<cid_rout_inf*>(cid.data()), none) != 1 ||
-        codec.EncodeDIDRoutingMode(reinterpret_cast<did_rout_inf*>(did.data()), none) != 1 ||
-        codec.EncodePINRoutingMode(reinterpret_cast<pin_rout_inf*>(pin.data()), none) != 1)
+    if (codec.EncodeCallerIDRoutingMode(reinterpret_cast<cid_rout_inf*>(cid.data()), callers) != 1 ||
+        codec.EncodeDIDRoutingMode(reinterpret_cast<did_rout_inf*>(did.data()), dids) != 1 ||
+        codec.EncodePINRoutingMode(reinterpret_cast<pin_rout_inf*>(pin.data()), pins) != 1)
         return false;
     unit.tables.push_back({table::kCallerIdRouting, kNoKey, std::move(cid)});
     unit.tables.push_back({table::kDidRouting, kNoKey, std::move(did)});
@@ -628,6 +809,19 @@ uint32_t MailboxKey(const std::string& number) {
     return GetLE32(bytes);
 }
 
+Bytes BuildFullMailboxTable(int layout, int count) {
+    Bytes all;
+    if (!KnownLayout(layout) || count < 0) return all;
+    Bytes admin;
+    if (!BuildAdminTable(layout, admin)) return all;
+    const unsigned char keyLayout = admin[vpcodec::KeyLayoutOffset(static_cast<unsigned char>(layout))];
+    for (int n = kFirstRealisticMailbox; n < kFirstRealisticMailbox + count; ++n) {
+        const Bytes record = BuildMailbox(layout, n, keyLayout);
+        all.insert(all.end(), record.begin(), record.end());
+    }
+    return all;
+}
+
 std::pair<std::string, std::string> RealisticMailboxName(int number) {
     const int i = ((number - kFirstRealisticMailbox) % 20 + 20) % 20;
     return {kFirstNames[i], kLastNames[i]};
@@ -674,9 +868,11 @@ RealisticUnit BuildRealisticUnit(int layout) {
     if (!BuildAdminTable(layout, admin)) return RealisticUnit{};
     unit.tables.push_back({table::kAdmin, kNoKey, std::move(admin)});
 
+    const unsigned char keyLayout =
+        unit.tables.front().bytes[vpcodec::KeyLayoutOffset(static_cast<unsigned char>(layout))];
     Bytes all;
     for (int n = kFirstRealisticMailbox; n < kFirstRealisticMailbox + kRealisticMailboxCount; ++n) {
-        Bytes record = BuildMailbox(layout, n);
+        Bytes record = BuildMailbox(layout, n, keyLayout);
         all.insert(all.end(), record.begin(), record.end());
         unit.tables.push_back({table::kMailboxes, MailboxKey(std::to_string(n)), std::move(record)});
     }

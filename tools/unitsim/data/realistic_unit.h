@@ -16,14 +16,19 @@
 //            the line parameters that the PBX default values set excepted.
 //   (1, -)   the mailboxes set, one record after the other (1,536 bytes each in
 //            layouts 1.0/1.1, 1,704 in 2.0), in number order; the unit has room
-//            for kMailboxCapacity mailboxes.
+//            for kMailboxCapacity mailboxes. Every record is in the form the
+//            codec writes (it decodes and encodes back unchanged): a personal
+//            distribution list, notification devices, auto forwarding and a
+//            personal custom service naming neighbouring mailboxes.
 //   (1, k)   one mailbox; k is the number's 4-byte packed BCD as a little-endian
 //            word, as a READ of one mailbox sends it (MailboxKey).
 //   (2, -)   64 classes of service of 64 bytes.
 //   (3, -)   mailbox groups (6,722 bytes in 1.x, 8,742 in 2.0).
 //   (4, -)   extension groups (8,742 bytes).
 //   (5, -)   custom services, 18,800 bytes, none defined (0xFF).
-//   (6..8,-) caller-ID, DID and PIN routing: count 0, 200 default entries.
+//   (6..8,-) caller-ID, DID and PIN routing: two caller-ID entries, one DID
+//            entry, one PIN entry, each sending calls to mailboxes,
+//            extensions or a custom service menu; the other records free.
 //   (9, -)   system caller-name announcements: 12,002 bytes (the codec's
 //            6,002-byte record, count 0, then unused space).
 //   (14, -)  64 trunk groups of 20 bytes.
@@ -109,6 +114,9 @@ struct RealisticUnit {
 std::size_t MailboxRecordSize(int layout);
 // The key word of one mailbox: its number in 4 packed BCD bytes, little-endian.
 uint32_t MailboxKey(const std::string& number);
+// The mailbox table of a full unit: `count` mailboxes from 101 on, built as
+// the realistic unit's (empty for an unknown layout).
+Bytes BuildFullMailboxTable(int layout, int count);
 // Name of the realistic mailbox with this number (first name, last name).
 std::pair<std::string, std::string> RealisticMailboxName(int number);
 

@@ -18,6 +18,7 @@
 #include "core/protocol/commands.h"
 #include "tests/core/codec/tables/mailbox_fixture.h"
 #include "tests/core/codec/record_kinds.h"
+#include "tests/core/codec/record_trees.h"
 #include "tests/core/codec/tables/system_fixture.h"
 #include "tests/tools/unitsim/fixture.h"
 #include "tools/unitsim/data/realistic_unit.h"
@@ -188,19 +189,42 @@ TEST(unitsim_data, ClassesOfServiceAndGroupsDecode) {
 }
 
 TEST(unitsim_data, RoutingAndTrunkGroupTablesDecode) {
+    const std::vector<std::pair<int, std::string>> none = {{0, ""}, {0, ""}, {0, ""}, {0, ""}};
     for (int layout : {10, 20}) {
         SCOPED_TRACE(layout);
         const unitsim::RealisticUnit unit = unitsim::BuildRealisticUnit(layout);
         CEncoderDecoder codec;
-        Bytes cid = *unit.find(table::kCallerIdRouting), did = *unit.find(table::kDidRouting),
-              pin = *unit.find(table::kPinRouting);
-        CidDidPinList list;
-        EXPECT_EQ(codec.DecodeCallerIDRoutingMode(reinterpret_cast<cid_rout_inf*>(cid.data()), list), 1);
-        EXPECT_TRUE(list.empty());
-        EXPECT_EQ(codec.DecodeDIDRoutingMode(reinterpret_cast<did_rout_inf*>(did.data()), list), 1);
-        EXPECT_TRUE(list.empty());
-        EXPECT_EQ(codec.DecodePINRoutingMode(reinterpret_cast<pin_rout_inf*>(pin.data()), list), 1);
-        EXPECT_TRUE(list.empty());
+        // Two caller-ID entries, one DID entry, one PIN entry; each table
+        // decodes and encodes back to the same bytes.
+        struct Kind {
+            uint32_t id;
+            size_t entries;
+            bool callerId;
+        };
+        for (const Kind k : {Kind{table::kCallerIdRouting, 2, true}, Kind{table::kDidRouting, 1, false},
+                             Kind{table::kPinRouting, 1, false}}) {
+            Bytes bytes = *unit.find(k.id);
+            CidDidPinList list;
+            auto makeTree = [&] {
+                auto tree = std::make_unique<CParametersTree>();
+                codec_test::BuildEntry(*tree, "", none, k.callerId);
+                return tree;
+            };
+            Bytes again = bytes;
+            if (k.id == table::kCallerIdRouting) {
+                ASSERT_EQ(
+                    codec.DecodeCallerIDRoutingMode(reinterpret_cast<cid_rout_inf*>(bytes.data()), list, makeTree), 1);
+                ASSERT_EQ(codec.EncodeCallerIDRoutingMode(reinterpret_cast<cid_rout_inf*>(again.data()), list), 1);
+            } else if (k.id == table::kDidRouting) {
+                ASSERT_EQ(codec.DecodeDIDRoutingMode(reinterpret_cast<did_rout_inf*>(bytes.data()), list, makeTree), 1);
+                ASSERT_EQ(codec.EncodeDIDRoutingMode(reinterpret_cast<did_rout_inf*>(again.data()), list), 1);
+            } else {
+                ASSERT_EQ(codec.DecodePINRoutingMode(reinterpret_cast<pin_rout_inf*>(bytes.data()), list, makeTree), 1);
+                ASSERT_EQ(codec.EncodePINRoutingMode(reinterpret_cast<pin_rout_inf*>(again.data()), list), 1);
+            }
+            EXPECT_EQ(list.size(), k.entries);
+            EXPECT_EQ(again, bytes);
+        }
 
         // The trunk groups decode and encode back to the same bytes.
         Bytes trunks = *unit.find(table::kTrunkGroups);
