@@ -10,6 +10,8 @@ int ToggledImage(int image) {
 void ClickStateIcon(std::vector<CheckRow>& rows, int row) {
     if (row < 0 || row >= static_cast<int>(rows.size())) return;
     CheckRow& clicked = rows[size_t(row)];
+    // A fixed row's box changes nothing, neither its own state nor the selection's.
+    if (IsFixed(clicked.image)) return;
     const bool wasSelected = clicked.selected;
     clicked.image = ToggledImage(clicked.image);
     if (!wasSelected) return;

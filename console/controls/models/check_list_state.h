@@ -27,7 +27,8 @@ struct CheckRow {
 };
 
 // A click on a row's box: the row toggles; when it was selected, every other
-// selected row that is not fixed takes the clicked row's new image.
+// selected row that is not fixed takes the clicked row's new image. A click on a
+// fixed row's box changes nothing.
 void ClickStateIcon(std::vector<CheckRow>& rows, int row);
 // A double click on the label or icon toggles that row only.
 void DoubleClickLabel(std::vector<CheckRow>& rows, int row);

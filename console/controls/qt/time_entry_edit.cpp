@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QStyleOptionSpinBox>
 
 namespace controls {
 
@@ -11,6 +12,21 @@ TimeEntryEdit::TimeEntryEdit(QWidget* parent) : QAbstractSpinBox(parent) {
     setButtonSymbols(QAbstractSpinBox::UpDownArrows);
     lineEdit()->installEventFilter(this);
     refresh();
+}
+
+QSize TimeEntryEdit::sizeHint() const {
+    QSize size = QAbstractSpinBox::sizeHint();
+    // Room for "88:88" beside the spin buttons, which the base cannot know.
+    const int text = fontMetrics().horizontalAdvance(QStringLiteral("88:88")) + 8;
+    QStyleOptionSpinBox option;
+    initStyleOption(&option);
+    const QRect field = style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxEditField, this);
+    size.setWidth(std::max(size.width(), text + (width() - field.width())));
+    return size;
+}
+
+QSize TimeEntryEdit::minimumSizeHint() const {
+    return sizeHint();
 }
 
 void TimeEntryEdit::setAllow24(bool allow) {

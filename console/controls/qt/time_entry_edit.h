@@ -27,6 +27,8 @@ public:
     QLineEdit* editor() const { return lineEdit(); }
 
     void stepBy(int steps) override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 signals:
     // The user changed the value (hour 0..23; an end of day is 0:00).

@@ -465,7 +465,7 @@ void CTimeFrameDlg::ToggleWindowMode(bool checked, int32_t mode, const char* lab
         StyleSegmentByMode(window, false);
         if (row->InsertSegment(window)) {
             for (CTimeSegment& s : row->Segments()) {
-                if (s.modeId == TimeMode::kNever) s.modeId = TimeMode::kBlank;
+                if (s.modeId == mode) s.modeId = TimeMode::kBlank;
                 if (s.modeId >= TimeMode::kBlank && s.modeId <= TimeMode::kAlways)
                     StyleSegmentByMode(s, false);
                 else

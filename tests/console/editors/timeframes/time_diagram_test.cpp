@@ -54,8 +54,8 @@ TEST(DiagramGeometry, RulerTicksAndTimeConversions) {
         int x;
         int minute;
     };
-    // 960 pixels for 1440 minutes: 1.5 minutes per pixel.
-    for (const Case& c : {Case{100, 0}, Case{101, 2}, Case{102, 3}, Case{103, 4}, Case{580, 720}, Case{1060, 1440}})
+    // 960 pixels for 1440 minutes: 1.5 minutes per pixel; a half rounds down.
+    for (const Case& c : {Case{100, 0}, Case{101, 1}, Case{102, 3}, Case{103, 4}, Case{580, 720}, Case{1060, 1440}})
         EXPECT_EQ(PositionToMinute(c.x, ruler), c.minute) << c.x;
     EXPECT_EQ(RoundHalfDown(2.5), 2);
     EXPECT_EQ(RoundHalfUp(2.5), 3);

@@ -15,6 +15,7 @@ struct DialogFixture {
     DialogFixture() {
         tftest::UseKeyTexts();
         dlg.Diagram().AttachHost(&host);
+        host.onNotify = [this](int code) { dlg.OnDiagramNotify(code); };
         dlg.SetMessageBoxes(&boxes);
     }
     ~DialogFixture() { dlg.Diagram().AttachHost(nullptr); }

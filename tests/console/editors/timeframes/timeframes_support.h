@@ -2,6 +2,7 @@
 // host that records what the diagram tells its owner, and a diagram fixture.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,7 +23,10 @@ inline void UseKeyTexts() {
 
 class RecordingHost : public timeframes::ITimeDiagramHost {
 public:
-    void Notify(int code) override { codes.push_back(code); }
+    void Notify(int code) override {
+        codes.push_back(code);
+        if (onNotify) onNotify(code);
+    }
     void Invalidate(const TimeRect*) override { ++invalidations; }
     void RepaintNow() override {}
     void TabsChanged() override {}
@@ -32,6 +36,7 @@ public:
     }
     void ButtonReleasePassedOn() override { ++released; }
 
+    std::function<void(int)> onNotify;
     std::vector<int> codes;
     std::vector<std::string> messages;
     int invalidations = 0;
