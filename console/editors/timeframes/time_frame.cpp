@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "console/shell/message_box.h"
+#include "console/shell/registry_profile.h"
 #include "console/shell/messages.h"
 #include "console/shell/shell_text.h"
 #include "core/codec/timeframe.h"
@@ -132,6 +133,27 @@ void StyleSegmentByMode(CTimeSegment& segment, bool paste) {
     segment.fillColour = style->fill;
     segment.textColour = paste ? style->pasteText : style->defaultText;
     segment.label = style->emptyLabel ? CSTR::CString() : CSTR::CString(radurad::T(ModeNameKey(segment.modeId)));
+}
+
+namespace {
+bool WindowSizeKey(platform::RegKey& key) {
+    const std::string path =
+        std::string("Software\\") + radurad::kAppRegistryRoot + "\\" + radurad::kAppName + "\\Settings\\WindowSize";
+    return platform::RegKey::open(platform::RegRoot::CurrentUser, path, key, true) == platform::RegResult::Ok;
+}
+}  // namespace
+
+int LoadWindowWidth(const std::string& title, int def) {
+    platform::RegKey key;
+    if (title.empty() || !WindowSizeKey(key)) return def;
+    const uint32_t width = key.getDwordOr(title, static_cast<uint32_t>(def));
+    return width > 0 && width < 100000 ? static_cast<int>(width) : def;
+}
+
+void SaveWindowWidth(const std::string& title, int width) {
+    platform::RegKey key;
+    if (title.empty() || width <= 0 || !WindowSizeKey(key)) return;
+    key.setDword(title, static_cast<uint32_t>(width));
 }
 
 // ---- the dialog --------------------------------------------------------------

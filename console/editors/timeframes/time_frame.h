@@ -60,6 +60,11 @@ std::optional<std::vector<RowRecord>> DecodeRow(const std::vector<uint8_t>& byte
 // boxes (paste = false) or for pasted rows (paste = true).
 void StyleSegmentByMode(CTimeSegment& segment, bool paste);
 
+// The dialog's outer width remembered per window title (section
+// "Settings\WindowSize" of the application's profile); def when none is stored.
+int LoadWindowWidth(const std::string& title, int def);
+void SaveWindowWidth(const std::string& title, int width);
+
 class CTimeFrameDlg {
 public:
     CTimeFrameDlg();

@@ -106,13 +106,18 @@ TimeFrameDialog::TimeFrameDialog(CTimeFrameDlg* logic, QWidget* parent) : QDialo
     m_logic->Initialise();
     const TimeRect& content = m_logic->Diagram().ContentRect();
     m_logic->Diagram().SetBoundsRect(content.left, content.top, std::max(content.right, 700), diagramHeight - 24);
-    resize(760, sizeHint().height());
+    resize(LoadWindowWidth(windowTitle().toStdString(), 760), sizeHint().height());
     refreshFields();
     refreshCommands();
 }
 
 TimeFrameDialog::~TimeFrameDialog() {
     m_logic->onFieldsChanged = nullptr;
+}
+
+void TimeFrameDialog::done(int result) {
+    SaveWindowWidth(windowTitle().toStdString(), frameGeometry().width());
+    QDialog::done(result);
 }
 
 void TimeFrameDialog::refreshFields() {

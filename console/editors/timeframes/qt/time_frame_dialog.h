@@ -42,6 +42,8 @@ public:
 
     void accept() override;
     void reject() override;
+    // Remembers the window's width under its title.
+    void done(int result) override;
 
 signals:
     void helpRequested(const QString& page);

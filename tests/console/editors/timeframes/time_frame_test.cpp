@@ -304,5 +304,12 @@ TEST(TimeFrameChecks, NotUsedAndAlwaysBoxes) {
     EXPECT_EQ(t->GetSegment(0)->fillColour, Rgb(255, 255, 255));
 }
 
+TEST(TimeFrameWindowSize, WidthIsKeptPerTitle) {
+    EXPECT_EQ(LoadWindowWidth("Port time frame", 640), 640);
+    SaveWindowWidth("Port time frame", 812);
+    EXPECT_EQ(LoadWindowWidth("Port time frame", 640), 812);
+    EXPECT_EQ(LoadWindowWidth("E-mail schedule", 640), 640);
+}
+
 }  // namespace
 }  // namespace timeframes
