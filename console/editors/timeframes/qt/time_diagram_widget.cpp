@@ -349,7 +349,13 @@ void TimeDiagramWidget::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TimeDiagramWidget::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || !m_ctrl->IsDragging()) return;
+    if (!m_ctrl->IsDragging()) return;
+    if (event->button() == Qt::RightButton) {
+        // A drag that a right click started on an edge ends without change.
+        m_ctrl->DragAbandon();
+        return;
+    }
+    if (event->button() != Qt::LeftButton) return;
     const QPoint c = toContent(event->position().toPoint());
     m_ctrl->DragRelease(c.x());
     viewport()->update();
