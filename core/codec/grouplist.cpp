@@ -1,6 +1,7 @@
 #include "core/codec/grouplist.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -70,6 +71,29 @@ bool CMemberRecordList::Serialize(IStream* stream, bool store) {
     } catch (const std::bad_alloc&) {
         return false;
     }
+}
+
+CMemberRecord* CMemberRecordList::Insert(std::unique_ptr<CMemberRecord> record, int position) {
+    if (!record) return nullptr;
+    CMemberRecord* raw = record.get();
+    if (position < 0 || position >= GetCount())
+        m_records.push_back(std::move(record));
+    else
+        m_records.insert(m_records.begin() + position, std::move(record));
+    return raw;
+}
+
+void CMemberRecordList::RemoveAt(int position) {
+    if (position < 0 || position >= GetCount()) return;
+    m_records.erase(m_records.begin() + position);
+}
+
+int CMemberRecordList::RemoveMissing(const std::set<int32_t>& mailboxNumbers) {
+    const size_t before = m_records.size();
+    std::erase_if(m_records, [&](const std::unique_ptr<CMemberRecord>& r) {
+        return mailboxNumbers.count(std::atoi(r->mailboxNumber.c_str())) == 0;
+    });
+    return static_cast<int>(before - m_records.size());
 }
 
 void CMemberRecordList::Sort(int key, bool ascending) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,14 @@ public:
     int RemoveMatching(const std::vector<std::string>& mailboxNumbers);
 
     CMemberRecord* Add();  // appends an empty record (slot -1, mark 0)
+    // Takes the record and puts it before the record at position; -1 or a position
+    // not below the count appends. Returns the record.
+    CMemberRecord* Insert(std::unique_ptr<CMemberRecord> record, int position);
+    // Deletes the record at position; a position outside the list changes nothing.
+    void RemoveAt(int position);
+    // Deletes every record whose mailbox number (read as atoi reads it) is not in
+    // the set; returns how many went.
+    int RemoveMissing(const std::set<int32_t>& mailboxNumbers);
     int GetCount() const { return static_cast<int>(m_records.size()); }
     CMemberRecord* GetAt(int index) const;
     bool GetClearMarks() const { return m_clearMarks; }

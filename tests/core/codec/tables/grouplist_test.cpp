@@ -166,3 +166,33 @@ TEST(codec2_grouplist, MemberListStreamSortAndRemove) {
     CMemberRecordList broken;
     EXPECT_FALSE(broken.Load(huge.GetStream()));
 }
+
+// Insert, RemoveAt and RemoveMissing keep their own meanings: a "remove missing"
+// keeps the members whose numbers are in the set.
+TEST(codec2_grouplist, MemberListInsertRemoveAtAndRemoveMissing) {
+    CMemberRecordList list;
+    for (const char* n : {"100", "abc", "300"}) list.Add()->mailboxNumber = n;
+    auto first = std::make_unique<CMemberRecord>();
+    first->mailboxNumber = "50";
+    list.Insert(std::move(first), 0);
+    auto last = std::make_unique<CMemberRecord>();
+    last->mailboxNumber = "400";
+    list.Insert(std::move(last), -1);
+    ASSERT_EQ(list.GetCount(), 5);
+    EXPECT_EQ(list.GetAt(0)->mailboxNumber, "50");
+    EXPECT_EQ(list.GetAt(4)->mailboxNumber, "400");
+
+    list.RemoveAt(-1);
+    list.RemoveAt(list.GetCount());
+    EXPECT_EQ(list.GetCount(), 5);
+    list.RemoveAt(4);
+    EXPECT_EQ(list.GetCount(), 4);
+
+    // "abc" reads as 0: kept only when 0 is in the set.
+    EXPECT_EQ(list.RemoveMissing({0, 100, 999}), 2);
+    ASSERT_EQ(list.GetCount(), 2);
+    EXPECT_EQ(list.GetAt(0)->mailboxNumber, "100");
+    EXPECT_EQ(list.GetAt(1)->mailboxNumber, "abc");
+    EXPECT_EQ(list.RemoveMissing({}), 2);
+    EXPECT_EQ(list.GetCount(), 0);
+}

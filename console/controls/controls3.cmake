@@ -1,0 +1,29 @@
+# Small controls, pictures, menus and the time entry: the window-free models
+# (radurad_controls3, QtCore/QtGui only) and their widgets (radurad_controls3_qt).
+set(CONTROLS3_DIR ${CMAKE_CURRENT_LIST_DIR})
+
+add_library(radurad_controls3 STATIC
+  ${CONTROLS3_DIR}/models/check_list_state.cpp
+  ${CONTROLS3_DIR}/models/column_chooser.cpp
+  ${CONTROLS3_DIR}/models/column_set.cpp
+  ${CONTROLS3_DIR}/models/file_paths.cpp
+  ${CONTROLS3_DIR}/models/html_page.cpp
+  ${CONTROLS3_DIR}/models/picture.cpp
+  ${CONTROLS3_DIR}/models/shift_f10_filter.cpp
+  ${CONTROLS3_DIR}/models/status_state.cpp
+  ${CONTROLS3_DIR}/models/string_vectors.cpp
+  ${CONTROLS3_DIR}/models/text_ops.cpp
+  ${CONTROLS3_DIR}/models/time_entry.cpp)
+target_link_libraries(radurad_controls3 PUBLIC radurad_logic Qt6::Core Qt6::Gui)
+
+add_library(radurad_controls3_qt STATIC
+  ${CONTROLS3_DIR}/qt/check_list_ctrl.cpp
+  ${CONTROLS3_DIR}/qt/column_chooser_dialog.cpp
+  ${CONTROLS3_DIR}/qt/custom_file_dialog.cpp
+  ${CONTROLS3_DIR}/qt/html_view.cpp
+  ${CONTROLS3_DIR}/qt/popup_menu.cpp
+  ${CONTROLS3_DIR}/qt/quick_search_edit.cpp
+  ${CONTROLS3_DIR}/qt/status_indicator.cpp
+  ${CONTROLS3_DIR}/qt/text_controls.cpp
+  ${CONTROLS3_DIR}/qt/time_entry_edit.cpp)
+target_link_libraries(radurad_controls3_qt PUBLIC radurad_controls3 radurad_widgets Qt6::Widgets)

@@ -1,0 +1,39 @@
+// The column chooser: the columns of a list in a tree grouped by column group,
+// a check box each, and a check box for fitting the columns to the window.
+#pragma once
+
+#include <QDialog>
+
+#include "console/controls/models/column_chooser.h"
+
+class QCheckBox;
+class QTreeWidget;
+
+namespace controls {
+
+constexpr int kIdTreeColumns = 1013;
+constexpr int kIdCheckAutoResize = 1251;
+
+class CustomizeColumnsDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit CustomizeColumnsDialog(QWidget* parent = nullptr);
+
+    // The columns and group names to show, and the fit-to-window flag.
+    void SetColumns(const std::vector<ChooserColumn>& columns, const std::vector<std::string>& groups, bool fit);
+    const std::vector<ChooserColumn>& Columns() const { return m_columns; }
+    bool FitToWindow() const { return m_fit; }
+    QTreeWidget* tree() const { return m_tree; }
+    QCheckBox* fitBox() const { return m_fitBox; }
+
+    void accept() override;
+
+private:
+    std::vector<ChooserColumn> m_columns;
+    std::vector<std::string> m_groups;
+    bool m_fit = false;
+    QTreeWidget* m_tree;
+    QCheckBox* m_fitBox;
+};
+
+}  // namespace controls

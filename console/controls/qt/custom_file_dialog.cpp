@@ -1,0 +1,26 @@
+#include "console/controls/qt/custom_file_dialog.h"
+
+#include <QGridLayout>
+
+namespace controls {
+
+CustomFileDialog::CustomFileDialog(bool, const QString& defaultExtension, const QString& fileName,
+                                   const QString& filter, QWidget* parent)
+    : QFileDialog(parent) {
+    // Our own dialog (not the desktop's) so the options can sit inside it.
+    setOption(QFileDialog::DontUseNativeDialog, true);
+    setAcceptMode(QFileDialog::AcceptSave);
+    setFileMode(QFileDialog::AnyFile);
+    setDefaultSuffix(defaultExtension);
+    if (!filter.isEmpty()) setNameFilter(filter);
+    if (!fileName.isEmpty()) selectFile(fileName);
+    m_options = new QWidget(this);
+    if (auto* grid = qobject_cast<QGridLayout*>(layout())) grid->addWidget(m_options, grid->rowCount(), 0, 1, -1);
+}
+
+PathParts CustomFileDialog::GetPathParts() const {
+    const QStringList files = selectedFiles();
+    return controls::GetPathParts(files.isEmpty() ? std::string() : files.first().toStdString());
+}
+
+}  // namespace controls

@@ -1,0 +1,95 @@
+#include "console/controls/qt/popup_menu.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMenu>
+
+#include "console/controls/models/shift_f10_filter.h"
+#include "console/text/qt/qt_translate.h"
+
+namespace controls {
+
+namespace {
+MenuExecHook& ExecHook() {
+    static MenuExecHook hook;
+    return hook;
+}
+}  // namespace
+
+void SetMenuExecHook(MenuExecHook hook) {
+    ExecHook() = std::move(hook);
+}
+
+void FillMenu(QMenu* menu, const std::vector<PopupMenuItem>& items) {
+    for (const PopupMenuItem& item : items) {
+        if (item.command == 0) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* a = menu->addAction(QString::fromStdString(item.text));
+        a->setData(item.command);
+        text::SetCommandId(a, item.command);
+    }
+}
+
+int MenuCommand(const QAction* action) {
+    return action ? action->data().toInt() : 0;
+}
+
+void TranslatePopupMenu(QMenu* menu, const std::string& section) {
+    int counter = 0;
+    text::TranslateMenu(menu, section, &counter, false);
+}
+
+int TrackPopupMenuEx(QMenu* menu, const QPoint& globalPos, const CommandOwner& owner, bool returnCommand, bool) {
+    if (!menu) return 0;
+    QAction* chosen = ExecHook() ? ExecHook()(menu, globalPos) : menu->exec(globalPos);
+    const int command = chosen && chosen->isEnabled() ? MenuCommand(chosen) : 0;
+    if (returnCommand) return command;
+    if (command != 0 && owner) owner(command);
+    return 1;
+}
+
+int TrackPopupMenuEx(QMenu* menu, const QPoint& globalPos, QObject*, bool returnCommand, bool extraFlag) {
+    return TrackPopupMenuEx(menu, globalPos, CommandOwner{}, returnCommand, extraFlag);
+}
+
+int TrackTranslatedMenu(QMenu* menu, const QPoint& globalPos, const CommandOwner& owner, const std::string& section,
+                        bool returnCommand, bool extraFlag) {
+    if (menu) TranslatePopupMenu(menu, section);
+    return TrackPopupMenuEx(menu, globalPos, owner, returnCommand, extraFlag);
+}
+
+void ShiftF10KeyFilter::Arm() {
+    if (m_armed) return;
+    QCoreApplication::instance()->installEventFilter(this);
+    m_armed = true;
+}
+
+void ShiftF10KeyFilter::Disarm() {
+    if (!m_armed) return;
+    QCoreApplication::instance()->removeEventFilter(this);
+    m_armed = false;
+}
+
+bool ShiftF10KeyFilter::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+        return QObject::eventFilter(watched, event);
+    // A key event passes the application's filters on its way to the window and
+    // again to the widget: only the widget's delivery decides.
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (!watched->isWidgetType()) return false;
+    KeyStroke k;
+    k.key = key->key() == Qt::Key_Shift ? KeyStroke::kShift
+            : key->key() == Qt::Key_F10 ? KeyStroke::kF10
+                                        : KeyStroke::kOther;
+    k.released = event->type() == QEvent::KeyRelease;
+    k.repeating = key->isAutoRepeat();
+    k.shiftDown = (key->modifiers() & Qt::ShiftModifier) != 0;
+    const FilterDecision d = ShiftF10Decision(k);
+    if (d.remove) Disarm();
+    return d.swallow;
+}
+
+}  // namespace controls

@@ -1,0 +1,273 @@
+// The small controls offscreen, driven with QTest events.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "console/controls/qt/check_list_ctrl.h"
+#include "console/controls/qt/column_chooser_dialog.h"
+#include "console/controls/qt/custom_file_dialog.h"
+#include "console/controls/qt/html_view.h"
+#include "console/controls/qt/popup_menu.h"
+#include "console/controls/qt/quick_search_edit.h"
+#include "console/controls/qt/status_indicator.h"
+#include "console/controls/qt/text_controls.h"
+#include "console/controls/qt/time_entry_edit.h"
+#include "console/shell/shell_text.h"
+#include "console/text/qt/qt_translate.h"
+
+namespace controls {
+namespace {
+
+QApplication& App() {
+    static int argc = 1;
+    static char arg0[] = "console_controls3_tests";
+    static char* argv[] = {arg0, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+class ControlsWindows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        radurad::SetTextLookup([](const std::string&, const std::string& key) { return key; });
+    }
+};
+
+TEST_F(ControlsWindows, CheckListTogglesByBoxAndLabel) {
+    CheckListCtrl list;
+    list.setColumnCount(2);
+    for (const char* name : {"100", "101", "102"}) list.InsertRow({name, "sub"});
+    list.resize(300, 200);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    EXPECT_EQ(list.GetCheck(0), kUnchecked);  // a new row shows an empty box
+
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.StateIconRect(0).center());
+    EXPECT_EQ(list.GetCheck(0), kChecked);
+
+    list.SetCheck(1, kFixedUnchecked);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.StateIconRect(1).center());
+    EXPECT_EQ(list.GetCheck(1), kFixedUnchecked);
+    EXPECT_EQ(list.topLevelItem(1)->foreground(0).color(), QColor(128, 128, 128));
+
+    // Several selected rows follow the clicked one.
+    list.clearSelection();
+    list.topLevelItem(0)->setSelected(true);
+    list.topLevelItem(2)->setSelected(true);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ControlModifier, list.StateIconRect(2).center());
+    EXPECT_EQ(list.GetCheck(2), kChecked);
+    EXPECT_EQ(list.GetCheck(0), kChecked);
+
+    // A double click on the label toggles; one on the sub-item does not.
+    const QRect label = list.visualItemRect(list.topLevelItem(2));
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {},
+                       QPoint(list.StateIconRect(2).right() + 20, label.center().y()));
+    EXPECT_EQ(list.GetCheck(2), kUnchecked);
+    const int subX = list.header()->sectionViewportPosition(1) + 10;
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, QPoint(subX, label.center().y()));
+    EXPECT_EQ(list.GetCheck(2), kUnchecked);
+
+    EXPECT_TRUE(list.SetRowColor(0, 0x000000FF, false));
+    EXPECT_EQ(list.GetRowColor(0), 0x000000FFu);
+    EXPECT_FALSE(list.SetRowColor(9, 1, true));
+}
+
+TEST_F(ControlsWindows, QuickSearchTellsEveryKeyRelease) {
+    QuickSearchEdit edit;
+    edit.show();
+    std::vector<QString> seen;
+    QObject::connect(&edit, &QuickSearchEdit::keyReleased, [&] { seen.push_back(edit.text()); });
+    QTest::keyClicks(&edit, "12");
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], "1");  // the text already holds the new character
+    EXPECT_EQ(seen[1], "12");
+    QTest::keyClick(&edit, Qt::Key_Left);
+    EXPECT_EQ(seen.size(), 3u);
+    QTest::keyPress(&edit, Qt::Key_3);
+    QTest::keyPress(&edit, Qt::Key_3, {}, -1);
+    EXPECT_EQ(seen.size(), 3u);  // held down: nothing until the release
+    QTest::keyRelease(&edit, Qt::Key_3);
+    EXPECT_EQ(seen.size(), 4u);
+    edit.setText("999");  // by program: nothing
+    EXPECT_EQ(seen.size(), 4u);
+}
+
+TEST_F(ControlsWindows, StatusIndicatorTakesStatesFromWorkers) {
+    StatusIndicator indicator("Sending the data & more");
+    indicator.resize(200, 16);
+    indicator.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&indicator));
+    std::thread worker([&] { indicator.SetState(StatusState::kDone, true); });
+    worker.join();
+    QApplication::processEvents();
+    EXPECT_EQ(indicator.GetState(), StatusState::kDone);
+    const QImage done = indicator.grab().toImage();
+    const QImage tick = StatusIndicator::Icon(StatusState::kDone).toImage();
+    const int y = (16 - 10) / 2;
+    EXPECT_EQ(done.pixelColor(4, y + 8), tick.pixelColor(4, 8));
+
+    indicator.SetState(StatusState::kRunning, false);
+    const QImage on = indicator.grab().toImage();   // arrow shown, then the off phase
+    const QImage off = indicator.grab().toImage();  // face only
+    EXPECT_EQ(on.pixelColor(3, y + 5), QColor(0, 0, 192));
+    EXPECT_EQ(off.pixelColor(3, y + 5), indicator.palette().color(QPalette::Button));
+    EXPECT_EQ(indicator.GetState(), StatusState::kRunning);
+}
+
+TEST_F(ControlsWindows, PopupMenusReturnOrSendTheCommand) {
+    QMenu menu;
+    FillMenu(&menu, {{32907, "Break"}, {0, ""}, {32948, "Delete"}});
+    ASSERT_EQ(menu.actions().size(), 3);
+    EXPECT_EQ(MenuCommand(menu.actions()[2]), 32948);
+    EXPECT_EQ(text::CommandIdOf(menu.actions()[0]), 32907);
+    QAction* pick = menu.actions()[2];
+    SetMenuExecHook([&](QMenu*, const QPoint&) { return pick; });
+    int sent = 0;
+    EXPECT_EQ(TrackPopupMenuEx(
+                  &menu, QPoint(10, 10), [&](int c) { sent = c; }, true, false),
+              32948);
+    EXPECT_EQ(sent, 0);
+    EXPECT_EQ(TrackPopupMenuEx(
+                  &menu, QPoint(10, 10), [&](int c) { sent = c; }, false, false),
+              1);
+    EXPECT_EQ(sent, 32948);
+    pick = nullptr;  // nothing chosen: still 1 without returnCommand
+    EXPECT_EQ(TrackTranslatedMenu(&menu, QPoint(), CommandOwner{}, "MENU.IDR_CONTEXT", false, false), 1);
+    EXPECT_EQ(TrackPopupMenuEx(nullptr, QPoint(), CommandOwner{}, false, false), 0);
+    SetMenuExecHook({});
+}
+
+TEST_F(ControlsWindows, ShiftF10FilterSwallowsTheRestOfTheStroke) {
+    QWidget target;
+    target.show();
+    int keys = 0;
+    struct Counter : QObject {
+        int* count;
+        explicit Counter(int* c) : count(c) {}
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) ++*count;
+            return false;
+        }
+    } counter(&keys);
+    target.installEventFilter(&counter);
+    ShiftF10KeyFilter filter;
+    filter.Arm();
+    auto send = [&](QEvent::Type type, int key, Qt::KeyboardModifiers mods, bool repeat) {
+        QKeyEvent e(type, key, mods, QString(), repeat);
+        QApplication::sendEvent(&target, &e);
+    };
+    send(QEvent::KeyPress, Qt::Key_F10, Qt::ShiftModifier, true);     // repeat: swallowed
+    send(QEvent::KeyRelease, Qt::Key_F10, Qt::ShiftModifier, false);  // release: swallowed
+    EXPECT_EQ(keys, 0);
+    EXPECT_TRUE(filter.IsArmed());
+    send(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier, false);  // swallowed, filter ends
+    EXPECT_EQ(keys, 0);
+    EXPECT_FALSE(filter.IsArmed());
+    send(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, false);
+    EXPECT_EQ(keys, 1);
+
+    filter.Arm();  // a menu opened with the mouse: the first key ends the filter
+    send(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, false);
+    EXPECT_EQ(keys, 2);
+    EXPECT_FALSE(filter.IsArmed());
+}
+
+TEST_F(ControlsWindows, TextHelpersAndControlsWithoutContextMenu) {
+    QWidget dialog;
+    auto* combo = new QComboBox(&dialog);
+    text::SetControlId(combo, 1050);
+    combo->addItem("old");
+    EXPECT_TRUE(FillComboWithNumberedTexts(&dialog, 1050, {5, 999999}));
+    ASSERT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->itemText(1), "*** 999999 not found ***");
+    EXPECT_FALSE(FillComboWithNumberedTexts(&dialog, 1051, {5}));
+
+    QTabWidget sheet;
+    sheet.addTab(new QWidget, "a");
+    sheet.addTab(new QWidget, "b");
+    EXPECT_TRUE(SetPropertySheetTabTexts(&sheet, {"General", "Advanced"}));
+    EXPECT_EQ(sheet.tabText(1), "Advanced");
+    EXPECT_TRUE(SetPropertySheetTabTexts(&sheet, {}));
+    EXPECT_FALSE(SetPropertySheetTabTexts(&sheet, {"1", "2", "3"}));
+    EXPECT_FALSE(SetPropertySheetTabText(&sheet, -1, "x"));
+
+    struct Parent : QWidget {
+        int menus = 0;
+        void contextMenuEvent(QContextMenuEvent*) override { ++menus; }
+    } parent;
+    auto* button = new NoContextMenuButton("OK", &parent);
+    auto* label = new NoContextMenuStatic("text", &parent);
+    auto* bar = new NoContextMenuScrollBar(Qt::Vertical, &parent);
+    auto* box = new NoContextMenuComboBox(&parent);
+    auto* plain = new QPushButton("plain", &parent);
+    for (QWidget* w : std::initializer_list<QWidget*>{button, label, bar, box, plain}) {
+        QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(1, 1));
+        QApplication::sendEvent(w, &e);
+    }
+    EXPECT_EQ(parent.menus, 1);  // only the plain button let it through
+}
+
+TEST_F(ControlsWindows, HtmlViewCustomFileDialogAndColumnChooser) {
+    QTextBrowser browser;
+    EXPECT_FALSE(ShowHtmlResource(&browser, 987654));
+    CHtmlResourceLoader loader;
+    loader.SetDocument("<html><body><p id=\"ID_DESCRIPTION\">x</p></body></html>");
+    loader.SetElementHtml("Port 1: group 2", "id_description");
+    ShowHtmlDocument(&browser, loader);
+    EXPECT_TRUE(browser.toPlainText().contains("Port 1: group 2"));
+
+    CustomFileDialog open(true, "html", "report.html", "HTML files (*.html)");
+    EXPECT_EQ(open.acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_NE(open.optionsArea(), nullptr);
+    open.selectFile("/tmp/reports/report.html");
+    EXPECT_EQ(open.GetPathParts().fileName, "report.html");
+
+    CustomizeColumnsDialog chooser;
+    chooser.SetColumns({{"Mailbox", -1, true}, {"First", 0, true}, {"Last", 0, false}}, {"Names"}, true);
+    ASSERT_EQ(chooser.tree()->topLevelItemCount(), 2);
+    QTreeWidgetItem* group = chooser.tree()->topLevelItem(1);
+    ASSERT_EQ(group->childCount(), 2);
+    EXPECT_TRUE(group->font(0).bold());
+    EXPECT_TRUE(chooser.fitBox()->isChecked());
+    group->child(1)->setCheckState(0, Qt::Checked);
+    chooser.tree()->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+    chooser.fitBox()->setChecked(false);
+    chooser.accept();
+    EXPECT_FALSE(chooser.Columns()[0].shown);
+    EXPECT_TRUE(chooser.Columns()[2].shown);
+    EXPECT_FALSE(chooser.FitToWindow());
+}
+
+TEST_F(ControlsWindows, TimeFieldSignalsOnlyTheUsersChanges) {
+    TimeEntryEdit start;
+    start.show();
+    int edits = 0;
+    QObject::connect(&start, &TimeEntryEdit::timeEdited, [&](int, int) { ++edits; });
+    start.setTime(8, 0);
+    EXPECT_EQ(edits, 0);
+    start.setFocus();
+    QTest::keyClicks(&start, "24");  // a start field has no 24:00
+    EXPECT_EQ(start.editor()->text(), "08:00");
+    EXPECT_EQ(edits, 0);
+    QTest::keyClicks(&start, "09");
+    EXPECT_EQ(start.editor()->text(), "09:00");
+    EXPECT_EQ(edits, 1);
+    QTest::keyClick(&start, Qt::Key_Up);  // now in the minutes
+    EXPECT_EQ(start.editor()->text(), "09:01");
+    EXPECT_EQ(edits, 2);
+}
+
+}  // namespace
+}  // namespace controls
