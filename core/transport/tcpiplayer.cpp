@@ -539,7 +539,9 @@ long CTCPIPLayer::Send(const void* bytes, unsigned int length) {
         }
         const int error = m_socket.GetLastError();
         if (n < 0 && (error == EAGAIN || error == EWOULDBLOCK || error == EINTR)) {
-            // The peer reads slowly: wait for room, but not for ever.
+            // The peer reads slowly: wait for room, but not for ever, and
+            // not at all once the link is going away.
+            if (m_sendsAborted.load()) return vmresult::kCannotOpen;
             if (!start) {
                 start = std::chrono::steady_clock::now();
                 limit = std::chrono::milliseconds(COstrellConfig::GetReceiveTimeout());

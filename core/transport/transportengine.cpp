@@ -8,7 +8,10 @@
 #include "core/foundation/textformat.h"
 #include "core/foundation/vmlog.h"
 #include "core/protocol/commands.h"
+#include "core/transport/modemlayer.h"
 #include "core/transport/tcpiplayer.h"
+#include "core/transport/usblayer.h"
+#include "platform/ras/ras.h"
 #include "platform/registry.h"
 
 #include <algorithm>
@@ -17,6 +20,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <map>
+#include <functional>
 #include <new>
 #include <string>
 #include <system_error>
@@ -31,6 +36,8 @@ namespace {
 // using the engine after it is freed.
 constexpr uint32_t kThreadStopMs = platform::kInfinite;
 constexpr int kSpinMicroseconds = 40;
+// How often a keep-alive pause or resume looks whether its connection is still there.
+constexpr uint32_t kKeepAliveAckSliceMs = 50;
 // The longest a caller reads the link itself before it looks at its events.
 constexpr uint32_t kPumpSliceMs = 50;
 
@@ -450,6 +457,11 @@ long CTransportEngine::ConnectLocked(_VMConnectParams* params) {
     // Before the link opens: a unit that closes it at once must be noticed.
     m_connectionClosedEvent.ResetEvent();
     m_linkClosedEvent.ResetEvent();
+    // Requests a pause or resume of the last connection left unanswered
+    // must not reach this one's threads.
+    for (VMEvent* event : {&m_pauseReceiver, &m_resumeReceiver, &m_pauseSender, &m_resumeSender, &m_pauseReceiverAck,
+                           &m_pauseSenderAck, &m_resumeReceiverAck, &m_resumeSenderAck})
+        event->ResetEvent();
     long rc = layer->Connect(kind == VM_CONNECT_FILE ? nullptr : params->block);
     if (rc != vmresult::kOk) {
         layer->CTransportLayer::Disconnect();
@@ -528,6 +540,10 @@ long CTransportEngine::DisconnectLocked(int notify) {
         m_disconnectComplete = 1;
         return vmresult::kNotConnected;
     }
+    // A send that waits for room on the link ends now: the keep-alive sender
+    // stopped below may be in one, and the notice to the unit goes out only
+    // when the link has room for it.
+    if (SPtr<CTransportLayer> current = Layer()) current->AbortSends();
     if (notify) {
         Notify(OSTRELL_DISCONNECTED, 1);
         NotifyDisconnectToESQ();
@@ -561,6 +577,8 @@ long CTransportEngine::DisconnectLocked(int notify) {
     }
     layer.Reset();
     EmptyAllQueues();
+    DeleteUSBDevices();
+    DeleteRASDevices();
     m_rasBitsPerSecond = 0;
     GiveBackHolds(3);
     WaitDisconnectSync();
@@ -725,6 +743,120 @@ int CTransportEngine::SaveAutoConnectParams(const _VMConnectParams* params) {
         platform::RegResult::Ok)
         return 0;
     return common.setBinary(vmconnect::kAutoConnectValue, bytes) == platform::RegResult::Ok ? 1 : 0;
+}
+
+// ---------------------------------------------------------------- device lists
+
+namespace {
+
+template <class Device>
+long handOut(std::vector<Device>& devices, bool exists, Device** list, int* count) {
+    if (!exists) return vmresult::kNoDevices;
+    if (list) *list = devices.data();
+    if (count) *count = static_cast<int>(devices.size());
+    return vmresult::kOk;
+}
+
+}  // namespace
+
+long CTransportEngine::DetectUSBDevices(VMUSBDevice** list, int* count) {
+    if (!CUSBLayer::DetectDevices(this)) return vmresult::kNoDevices;
+    return GetUSBDevices(list, count);
+}
+
+long CTransportEngine::GetUSBDevices(VMUSBDevice** list, int* count) {
+    std::lock_guard<std::mutex> lock(m_deviceLock);
+    return handOut(m_usbDevices, m_hasUSBDevices, list, count);
+}
+
+long CTransportEngine::BuildUSBDevices(unsigned long count, unsigned char** manufacturers, unsigned char** identities) {
+    DeleteUSBDevices();
+    std::vector<VMUSBDevice> devices;
+    long rc;
+    try {
+        // Room for every unit, though only the listed models fill it.
+        devices.reserve(count);
+        rc = CUSBLayer::BuildUSBDevices(static_cast<uint32_t>(count), reinterpret_cast<char**>(manufacturers),
+                                        reinterpret_cast<char**>(identities), devices);
+    } catch (const std::bad_alloc&) {
+        return vmresult::kNoMemory;
+    } catch (const std::length_error&) {
+        return vmresult::kNoMemory;
+    }
+    std::lock_guard<std::mutex> lock(m_deviceLock);
+    m_usbDevices.swap(devices);
+    m_hasUSBDevices = true;
+    return rc;
+}
+
+void CTransportEngine::DeleteUSBDevices() {
+    std::vector<VMUSBDevice> gone;
+    std::lock_guard<std::mutex> lock(m_deviceLock);
+    m_usbDevices.swap(gone);
+    m_hasUSBDevices = false;
+}
+
+long CTransportEngine::DetectRASDevices(VMRASDevice** list, int* count) {
+    if (!CRS232Layer::DetectDevices(this)) return vmresult::kNoDevices;
+    return GetRASDevices(list, count);
+}
+
+long CTransportEngine::GetRASDevices(VMRASDevice** list, int* count) {
+    std::lock_guard<std::mutex> lock(m_deviceLock);
+    return handOut(m_rasDevices, m_hasRASDevices, list, count);
+}
+
+long CTransportEngine::BuildRASDevices(const platform::ras::DeviceInfo* records, int count) {
+    DeleteRASDevices();
+    if (count < 0 || (count > 0 && !records)) count = 0;
+    std::vector<VMRASDevice> devices;
+    try {
+        devices.reserve(static_cast<size_t>(count));
+        std::vector<_VM::CString> ports(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) ports[i] = records[i].name;
+        const bool havePorts = count > 0 && GetRASDevicePorts(ports.data(), count);
+        for (int i = 0; i < count; ++i) {
+            const platform::ras::DeviceInfo& record = records[i];
+            if (record.type != "modem") continue;
+            VMRASDevice device;
+            if (havePorts)
+                device.displayName.Format("%s (%s)", record.name.c_str(), ports[i].c_str());
+            else
+                device.displayName = record.name;
+            device.deviceType = record.type;
+            device.deviceName = record.name;
+            devices.push_back(std::move(device));
+        }
+    } catch (const std::bad_alloc&) {
+        return vmresult::kNoMemory;
+    }
+    const bool none = devices.empty();
+    std::lock_guard<std::mutex> lock(m_deviceLock);
+    m_rasDevices.swap(devices);
+    m_hasRASDevices = true;
+    return none ? vmresult::kNoDevices : vmresult::kOk;
+}
+
+int CTransportEngine::GetRASDevicePorts(_VM::CString* names, int count) {
+    if (!names || count <= 0) return 0;
+    std::shared_ptr<platform::ras::Dialer> dialer = platform::ras::GetDialer();
+    if (!dialer) return 0;
+    std::map<std::string, std::string> ports;
+    for (const platform::ras::DeviceInfo& device : dialer->EnumDevices())
+        if (!device.port.empty()) ports.emplace(device.name, device.port);
+    const _VM::CString unknown = GetCoreText("IDNewMessageTransportEngine02");
+    for (int i = 0; i < count; ++i) {
+        auto it = ports.find(names[i].str());
+        names[i] = it == ports.end() ? unknown : _VM::CString(it->second);
+    }
+    return 1;
+}
+
+void CTransportEngine::DeleteRASDevices() {
+    std::vector<VMRASDevice> gone;
+    std::lock_guard<std::mutex> lock(m_deviceLock);
+    m_rasDevices.swap(gone);
+    m_hasRASDevices = false;
 }
 
 // ---------------------------------------------------------------- receiving
@@ -974,46 +1106,52 @@ void CTransportEngine::CancelKeepAlive() {
     m_idleTimer.SetWaitableTimerMS(idle);
 }
 
-int CTransportEngine::StopKeepAlive() {
-    if (m_pauseCount.load() != 0) return 0;
-    m_sendTimer.CancelWaitableTimer();
-    m_answerTimer.CancelWaitableTimer();
-    m_pauseReceiver.SetEvent();
-    m_pauseSender.SetEvent();
+// Waits for both acknowledgements of a pause or resume request. FALSE when
+// the connection goes away first: its keep-alive threads, which alone
+// acknowledge, are gone or going (the disconnect event may already be reset
+// again when the wait starts, so the connection is looked at in slices).
+bool CTransportEngine::WaitKeepAliveAcks(VMEvent& receiverAck, VMEvent& senderAck, uint32_t serial) {
     bool receiverDone = false, senderDone = false;
     while (!receiverDone || !senderDone) {
-        std::array<platform::Waitable*, 3> handles{m_disconnectEvent.GetHandle(), m_pauseReceiverAck.GetHandle(),
-                                                   m_pauseSenderAck.GetHandle()};
-        const int which = platform::waitForAny(handles, VM_INFINITE);
+        std::array<platform::Waitable*, 3> handles{m_disconnectEvent.GetHandle(), receiverAck.GetHandle(),
+                                                   senderAck.GetHandle()};
+        const int which = platform::waitForAny(handles, kKeepAliveAckSliceMs);
         if (which == 1)
             receiverDone = true;
         else if (which == 2)
             senderDone = true;
-        else
-            return 0;
+        else if (which != platform::kWaitTimeout || !KeepAliveThreadsRun(serial))
+            return false;
     }
-    return 1;
+    return true;
+}
+
+bool CTransportEngine::KeepAliveThreadsRun(uint32_t serial) const {
+    return IsConnected() && m_connectionSerial.load() == serial;
+}
+
+int CTransportEngine::StopKeepAlive() {
+    if (m_pauseCount.load() != 0) return 0;
+    // Without a connection no keep-alive thread runs to acknowledge.
+    const uint32_t serial = m_connectionSerial.load();
+    if (!KeepAliveThreadsRun(serial)) return 0;
+    m_sendTimer.CancelWaitableTimer();
+    m_answerTimer.CancelWaitableTimer();
+    m_pauseReceiver.SetEvent();
+    m_pauseSender.SetEvent();
+    return WaitKeepAliveAcks(m_pauseReceiverAck, m_pauseSenderAck, serial) ? 1 : 0;
 }
 
 int CTransportEngine::StartKeepAlive(unsigned int sendInterval, unsigned int answerTimeout) {
     if (!m_keepAliveEnabled.load()) return 0;
+    const uint32_t serial = m_connectionSerial.load();
+    if (!KeepAliveThreadsRun(serial)) return 0;
     if (m_pauseCount.load() == 0 && !StopKeepAlive()) return 0;
     m_sendInterval = sendInterval;
     m_answerTimeout = answerTimeout;
     m_resumeReceiver.SetEvent();
     m_resumeSender.SetEvent();
-    bool receiverDone = false, senderDone = false;
-    while (!receiverDone || !senderDone) {
-        std::array<platform::Waitable*, 3> handles{m_disconnectEvent.GetHandle(), m_resumeReceiverAck.GetHandle(),
-                                                   m_resumeSenderAck.GetHandle()};
-        const int which = platform::waitForAny(handles, VM_INFINITE);
-        if (which == 1)
-            receiverDone = true;
-        else if (which == 2)
-            senderDone = true;
-        else
-            return 0;
-    }
+    if (!WaitKeepAliveAcks(m_resumeReceiverAck, m_resumeSenderAck, serial)) return 0;
     ArmSendTimer(sendInterval);
     m_answerTimer.CancelWaitableTimer();
     return 1;

@@ -33,9 +33,13 @@
 #include <cstdio>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 class CTransportLayer;
 class CVMCmdRead;
+namespace platform::ras {
+struct DeviceInfo;
+}
 
 namespace vmtransport {
 // A file could not be read or written during a transfer.
@@ -67,8 +71,8 @@ public:
     // ---- connection start and life cycle
     // Writes the unit's country and version bytes into the caller's record.
     long Connect(_VMConnectParams* params);
-    // 17 when no saved connection can be loaded. The saved connection holds
-    // no password: the second form supplies the 16-byte password field.
+    // 17 when no saved connection can be loaded. The second form connects
+    // with another 16-byte password field than the saved one.
     long ReConnect();
     long ReConnect(const unsigned char* passwordField);
     long Disconnect(int notify);
@@ -97,6 +101,21 @@ public:
     int SaveAutoConnectParams(const _VMConnectParams* params);
     // Reads what SaveAutoConnectParams wrote, as LoadConnectParams does; 0 when it is missing.
     int LoadAutoConnectParams(_VMConnectParams* params);
+
+    // ---- device lists (USB units and modems found)
+    // The lists belong to the engine: the client reads them in place until
+    // the next detection or the engine's disconnect deletes them. 23 when
+    // there is no list (nothing was found).
+    long DetectUSBDevices(VMUSBDevice** list, int* count);
+    long GetUSBDevices(VMUSBDevice** list, int* count);
+    // The list from the USB access library's two parallel arrays: 1 when it
+    // cannot be allocated, 23 when no unit of a listed model is among them.
+    long BuildUSBDevices(unsigned long count, unsigned char** manufacturers, unsigned char** identities);
+    long DetectRASDevices(VMRASDevice** list, int* count);
+    long GetRASDevices(VMRASDevice** list, int* count);
+    // The modem list from the dialer's devices: 1 when memory runs out, 23
+    // when no modem is among them.
+    long BuildRASDevices(const platform::ras::DeviceInfo* records, int count);
 
     // ---- entries for the layers (called on the layer's thread)
     void OnDataReceived(const void* bytes, unsigned int count);
@@ -160,6 +179,12 @@ public:
     long GetLastReturnNGError() const { return m_lastNGError.load(); }
 
 protected:
+    // Replaces each modem name by its port as the dialer lists it (a text
+    // saying the port is unknown for a modem it does not name); FALSE with
+    // the names unchanged when the dialer cannot list its ports.
+    int GetRASDevicePorts(_VM::CString* names, int count);
+    void DeleteUSBDevices();
+    void DeleteRASDevices();
     long DoProductCheck();
     long SendUserLevel(const _VMConnectParams* params);
     long DoConnect(const unsigned char* loginCode, const unsigned char* passwordField);
@@ -185,6 +210,10 @@ private:
     void Notify(int code, int send);
     void GiveBackHolds(int count);
     void StopConnectionThreads();
+    // Keep-alive pauses and resumes: their acknowledgements come from the
+    // connection's threads, which run only while it stays open.
+    bool WaitKeepAliveAcks(VMEvent& receiverAck, VMEvent& senderAck, uint32_t serial);
+    bool KeepAliveThreadsRun(uint32_t serial) const;
     bool PeekPacket(VMWaitQueue<CDataPacket*>& queue, CDataPacket** out, uint32_t ms, long& result);
     void ResetReceiveCursor();
     void RoutePacket(SPtr<CDataPacket>&& packet);
@@ -252,6 +281,13 @@ private:
     VMThread m_keepAliveReceiverThread;
     VMThread m_keepAliveSenderThread;
     VMThread m_idleMonitorThread;
+
+    // The device lists; a list that was never built is absent (not empty).
+    mutable std::mutex m_deviceLock;
+    std::vector<VMUSBDevice> m_usbDevices;
+    bool m_hasUSBDevices = false;
+    std::vector<VMRASDevice> m_rasDevices;
+    bool m_hasRASDevices = false;
 
     mutable std::mutex m_infoLock;  // the connect record copy, the error text, the version
     _VMConnectParams m_connectParams{};

@@ -29,6 +29,7 @@ struct Simulator::Connection {
     unsigned pieces = 0;            // counts the pieces of split writes (sizes 1, 2, 3, 1, ...)
     Clock::time_point nextWrite{};  // set once split writes were paced
     uint32_t events = 0;            // interest registered with the epoll set
+    bool registered = false;        // the socket is in the epoll set
     bool blocked = false;           // the last send met a full socket buffer
     bool readable = false;          // reported by the current wait
     bool closeAfterFlush = false;
@@ -203,13 +204,17 @@ void Simulator::syncListener() {
 // Reading is always watched; writing only while a send is held up by a full
 // socket buffer (otherwise the loop writes at once after reading).
 void Simulator::watch(Connection& c) {
-    uint32_t want = EPOLLIN;
+    // A unit that reads nothing more is not woken for the PC's bytes.
+    uint32_t want = faultsView_.get()->stopReading ? 0 : EPOLLIN;
     if (c.blocked && !c.out.empty()) want |= EPOLLOUT;
-    if (want == c.events) return;
+    if (c.registered && want == c.events) return;
     epoll_event ev{};
     ev.events = want;
     ev.data.ptr = &c;
-    if (::epoll_ctl(epollFd_, c.events == 0 ? EPOLL_CTL_ADD : EPOLL_CTL_MOD, c.fd, &ev) == 0) c.events = want;
+    if (::epoll_ctl(epollFd_, c.registered ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, c.fd, &ev) == 0) {
+        c.events = want;
+        c.registered = true;
+    }
 }
 
 void Simulator::onFaultsChanged(const Faults& before, const Faults& after) {
@@ -345,6 +350,7 @@ void Simulator::acceptPending() {
 }
 
 void Simulator::readFrom(Connection& c) {
+    if (faultsView_.get()->stopReading) return;
     uint8_t buf[4096];
     for (int round = 0; round < 64 && !c.dead; ++round) {
         ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);

@@ -517,12 +517,13 @@ void Session::close() {
     if (closeFn_) closeFn_();
 }
 
-void Session::offerBlock(Bytes block, bool tableFaults, std::function<void(Session&)> done) {
+void Session::offerBlock(Bytes block, bool tableFaults, std::function<void(Session&)> done,
+                         std::optional<uint32_t> announced) {
     auto st = std::make_shared<SendState>();
     st->block = std::move(block);
     st->tableFaults = tableFaults;
     st->done = std::move(done);
-    reply(ap::ReturnOk, {static_cast<uint32_t>(st->block.size())});
+    reply(ap::ReturnOk, {announced.value_or(static_cast<uint32_t>(st->block.size()))});
     expectNext([st](Session& s, const Packet& p) {
         if (p.type == kData) return true;  // stray data: ignored, still waiting
         if (p.code() == pa::Ready) {

@@ -75,6 +75,9 @@ struct Faults {
     ConnectMode connect = ConnectMode::Accept;
     bool silent = false;           // commands are recorded but never answered
     bool keepAliveSilent = false;  // keep-alives are recorded but never answered
+    // The unit reads nothing more from the PC: its socket buffers fill and
+    // the PC's sends wait for room.
+    bool stopReading = false;
     // Applied to the first reply the unit gives to a command with this code.
     std::map<uint32_t, ReplyFault> replies;
     // Table transfers (READ, WRITE, WRITE_CHANGED), data packet k counted from 1:
@@ -236,7 +239,9 @@ public:
     void expectNext(Continuation next);
     // RETURN_OK with the size, then on READY the block in acknowledged data
     // packets of at most 508 bytes. `tableFaults`: the transfer faults apply.
-    void offerBlock(Bytes block, bool tableFaults, std::function<void(Session&)> done = {});
+    // `announced` names another size in the RETURN_OK than the block has.
+    void offerBlock(Bytes block, bool tableFaults, std::function<void(Session&)> done = {},
+                    std::optional<uint32_t> announced = std::nullopt);
     // READY, then data packets until `size` bytes came (one empty packet for
     // size 0), each acknowledged; the last acknowledgement comes from `done`.
     void acceptBlock(uint32_t size, bool tableFaults, BlockDone done);

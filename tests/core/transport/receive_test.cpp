@@ -370,6 +370,66 @@ TEST_F(transportKeepAlive, PauseAndResume) {
     engine->EnableKeepAlive(1);
 }
 
+TEST_F(transportKeepAlive, PauseAndResumeReturnAtOnceWhileNotConnected) {
+    // No keep-alive thread runs: nothing can acknowledge the requests. Each
+    // call must return FALSE at once, and leave no request behind for the
+    // next connection's threads.
+    const std::vector<std::pair<const char*, std::function<int()>>> calls = {
+        {"StopKeepAlive", [&] { return engine->StopKeepAlive(); }},
+        {"StartKeepAlive", [&] { return engine->StartKeepAlive(100, 150); }},
+        {"CTempStartKeepAlive",
+         [&] {
+             CTempStartKeepAlive temp(engine.get(), 100, 150);
+             return 0;
+         }},
+    };
+    for (const auto& [name, call] : calls) {
+        SCOPED_TRACE(name);
+        auto done = std::async(std::launch::async, call);
+        const bool ended = done.wait_for(1s) == std::future_status::ready;
+        EXPECT_TRUE(ended);
+        if (!ended) {
+            // Frees the waiter so the test can go on: a connection's disconnect sets its event.
+            connect();
+            engine->Disconnect(0);
+        }
+        EXPECT_EQ(done.get(), 0);
+    }
+    // Keep-alive runs as usual on the next connection.
+    connect();
+    EXPECT_TRUE(waitForKeepAlives(2));
+    EXPECT_EQ(engine->StopKeepAlive(), 1);
+}
+
+TEST_F(transportKeepAlive, DisconnectEndsASenderWaitingForRoomAtOnce) {
+    connect();
+    ASSERT_EQ(engine->StopKeepAlive(), 1);
+    // The unit reads nothing more; the link's buffers are filled with sends
+    // that each give up after a short wait.
+    unitsim::Faults f;
+    f.stopReading = true;
+    sim.setFaults(f);
+    setSetting("ReceiveTimeout", 100);
+    CDataPacket filler;
+    ASSERT_TRUE(filler.AllocatePacket(500));
+    filler.SetPacketType(VM_PACKET_DATA);
+    const auto fillUntil = std::chrono::steady_clock::now() + 20s;
+    while (engine->SendPacket(&filler) == 0) ASSERT_LT(std::chrono::steady_clock::now(), fillUntil);
+    // The keep-alive sender now waits for room, for as long as it may.
+    setSetting("ReceiveTimeout", 8000);
+    ASSERT_EQ(engine->StartKeepAlive(20, 8000), 1);
+    std::this_thread::sleep_for(300ms);
+
+    // The sender ends at once; what the disconnect takes beyond that is the
+    // close's wait for the unit's side of the link (2 s at most).
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(engine->Disconnect(1), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s + 800ms);
+    EXPECT_FALSE(engine->IsConnected());
+    EXPECT_TRUE(threadsBackTo(baseline));
+    sim.setFaults({});
+}
+
 TEST_F(transportKeepAlive, AlwaysEnabledWaitsWithoutLimitAndKeepsLinkAlive) {
     connect();
     CTempEnableKeepAlive always(engine.get());
