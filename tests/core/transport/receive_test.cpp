@@ -401,9 +401,8 @@ TEST_F(transportKeepAlive, PauseAndResumeReturnAtOnceWhileNotConnected) {
     EXPECT_EQ(engine->StopKeepAlive(), 1);
 }
 
-TEST_F(transportKeepAlive, DisconnectEndsASenderWaitingForRoomAtOnce) {
+TEST_F(transportKeepAlive, DisconnectEndsSendersWaitingForRoomAtOnce) {
     connect();
-    ASSERT_EQ(engine->StopKeepAlive(), 1);
     // The unit reads nothing more; the link's buffers are filled with sends
     // that each give up after a short wait.
     unitsim::Faults f;
@@ -413,17 +412,28 @@ TEST_F(transportKeepAlive, DisconnectEndsASenderWaitingForRoomAtOnce) {
     CDataPacket filler;
     ASSERT_TRUE(filler.AllocatePacket(500));
     filler.SetPacketType(VM_PACKET_DATA);
-    const auto fillUntil = std::chrono::steady_clock::now() + 20s;
-    while (engine->SendPacket(&filler) == 0) ASSERT_LT(std::chrono::steady_clock::now(), fillUntil);
-    // The keep-alive sender now waits for room, for as long as it may.
+    // Full once a round of them gets nothing more through (the buffers grow
+    // for a while after the first full one).
+    const auto fillUntil = std::chrono::steady_clock::now() + 30s;
+    for (int sent = 1; sent != 0;) {
+        for (sent = 0; engine->SendPacket(&filler) == 0; ++sent) ASSERT_LT(std::chrono::steady_clock::now(), fillUntil);
+        std::this_thread::sleep_for(200ms);
+    }
+    // A client's send and the keep-alive sender now wait for room, for as
+    // long as they may.
     setSetting("ReceiveTimeout", 8000);
+    auto client = std::async(std::launch::async, [&] { return engine->SendPacket(&filler); });
     ASSERT_EQ(engine->StartKeepAlive(20, 8000), 1);
     std::this_thread::sleep_for(300ms);
+    ASSERT_EQ(client.wait_for(0ms), std::future_status::timeout);
 
-    // The sender ends at once; what the disconnect takes beyond that is the
-    // close's wait for the unit's side of the link (2 s at most).
+    // The waiting sends end at once; what the disconnect takes beyond that
+    // is the close's wait for the unit's side of the link (2 s at most).
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(engine->Disconnect(1), 0);
+    auto disconnect = std::async(std::launch::async, [&] { return engine->Disconnect(1); });
+    EXPECT_EQ(client.wait_for(1s), std::future_status::ready);
+    EXPECT_NE(client.get(), 0);
+    EXPECT_EQ(disconnect.get(), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s + 800ms);
     EXPECT_FALSE(engine->IsConnected());
     EXPECT_TRUE(threadsBackTo(baseline));
