@@ -160,7 +160,11 @@ private:
     static constexpr unsigned int kReceiveBuffer = 64 * 1024;
     // Reads what is pending and hands it to the owner; call under the
     // delivery lock. True when bytes were delivered.
-    bool ReadPendingLocked();
+    // At most kMaxReadRounds reads, none once the socket is closing: a unit
+    // that floods the link must not keep the reader from its time-outs and
+    // its stop. `drained` (when given) tells whether the socket is empty.
+    bool ReadPendingLocked(bool* drained = nullptr);
+    static constexpr int kMaxReadRounds = 16;
 
     CTCPIPLayer* m_owner;
     VMEvent m_connected{false, false};

@@ -203,10 +203,11 @@ static void releaseAll(VMWaitQueue<T*>& queue) {
 // caller reads the link itself while it waits (the packets it cuts go to
 // their queues as the layer's thread would send them); otherwise it waits
 // for the queue's events.
+// `overdue` (when given) ends the wait with 8 as soon as it holds.
 template <class T, class Open = bool (*)()>
 static long peekQueue(
     VMWaitQueue<T*>& queue, T** out, uint32_t ms, Open open = [] { return true; }, CTransportLayer* layer = nullptr,
-    platform::Waitable* closed = nullptr) {
+    platform::Waitable* closed = nullptr, const std::function<bool()>* overdue = nullptr) {
     *out = nullptr;
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
@@ -222,6 +223,7 @@ static long peekQueue(
             }
             if (rc != vmproto::kResultTimeout) return rc;
         }
+        if (overdue && (*overdue)()) return vmproto::kResultTimeout;
         uint32_t remaining = VM_INFINITE;
         if (ms != VM_INFINITE) {
             const auto elapsed =
@@ -295,7 +297,9 @@ CTransportEngine::~CTransportEngine() {
 }
 
 void CTransportEngine::OnOstrellShutdown() {
-    Disconnect(1);
+    // The client's shutdown event is set by now, which ends a connection
+    // start within moments; the client's thread never waits longer.
+    Disconnect(1, 2000);
 }
 
 void CTransportEngine::SetClientProfileKey(const char* key) {
@@ -486,18 +490,30 @@ long CTransportEngine::ConnectLocked(_VMConnectParams* params) {
     m_idleMonitorThread.Start([this](platform::Event&) { IdleMonitorThread(); });
 
     _VMConnectParams record = *params;
+    m_packetTimeout =
+        static_cast<uint32_t>(std::max(1, COstrellConfig::GetProfileIntA(kOstrellSettingsSection, "PacketTimeout",
+                                                                         static_cast<int>(kDefaultPacketTimeout))));
+    // Each step has its own deadline, which no byte of the unit renews.
+    struct StepsEnd {
+        std::atomic<int64_t>& deadline;
+        ~StepsEnd() { deadline = 0; }
+    } stepsEnd{m_stepDeadline};
+    BeginStep();
     if ((rc = DoProductCheck()) != 0) {
         Disconnect(0);
         return rc;
     }
+    BeginStep();
     if ((rc = SendUserLevel(&record)) != 0) {
         Disconnect(1);
         return rc;
     }
+    BeginStep();
     if ((rc = DoConnect(record.loginCode, record.password)) != 0) {
         Disconnect(0);
         return rc;
     }
+    BeginStep();
     if ((rc = DoGetCountryCode(&record)) != 0) {
         Disconnect(1);
         return rc;
@@ -506,6 +522,7 @@ long CTransportEngine::ConnectLocked(_VMConnectParams* params) {
         Disconnect(1);
         return rc;
     }
+    m_stepDeadline = 0;
     // The caller's record gets the country and version bytes, as the unit sent them.
     std::memcpy(params->countryCode, record.countryCode, sizeof record.countryCode);
     {
@@ -532,6 +549,19 @@ long CTransportEngine::Disconnect(int notify) {
     // one keeps the engine alive until the call has returned.
     SPtr<CTransportEngine> self(this);
     return DisconnectLocked(notify);
+}
+
+long CTransportEngine::Disconnect(int notify, unsigned long lockMs) {
+    SPtr<CTransportEngine> self(this);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(lockMs);
+    while (!m_connectLock.TryLock()) {
+        if (std::chrono::steady_clock::now() >= end) return vmresult::kTimeout;
+        platform::Thread::sleep(5);
+    }
+    // The connect lock is recursive: DisconnectLocked takes it once more.
+    const long rc = DisconnectLocked(notify);
+    m_connectLock.Unlock();
+    return rc;
 }
 
 long CTransportEngine::DisconnectLocked(int notify) {
@@ -683,7 +713,23 @@ long CTransportEngine::DoGetCountryCode(_VMConnectParams* params) {
         CVMCmdCountryCode country;
         if (long rc = SendCommand(&country)) return rc;
         CVMCmd* reply = nullptr;
-        if (long rc = ReceiveCommand(&reply, COstrellConfig::GetReceiveTimeout(), 0)) return rc;
+        // As ReceiveCommand, but a country answer the engine cannot read (of
+        // the wrong size) is taken from the queue and named.
+        CDataPacket* raw = nullptr;
+        if (long rc = Receive(&raw, COstrellConfig::GetReceiveTimeout(), 0)) return rc;
+        auto packet = SPtr<CDataPacket>::Adopt(raw);
+        if (packet->GetPacketType() != VM_PACKET_COMMAND) return vmresult::kNotCommand;
+        short length = 0;
+        const unsigned char* payload = packet->GetPayload(&length);
+        if (long rc = EncodeCommand(&reply, payload, static_cast<unsigned int>(length > 0 ? length : 0))) {
+            uint32_t code = 0;
+            if (!packet->GetPayloadWord(0, code) || code != AP_COUNTRY_RETURN_OK) return rc;
+            RemovePaketFromQueue(packet.get());
+            std::lock_guard<std::mutex> info(m_infoLock);
+            m_lastConnectError = GetCoreText("IDNewMessageTransportEngine02");
+            return vmresult::kUnexpectedReply;
+        }
+        RemovePaketFromQueue(packet.get());
         auto held = SPtr<CVMCmd>::Adopt(reply);
         auto* ok = dynamic_cast<CVMCmdCountryReturnOK*>(reply);
         if (!ok) {
@@ -892,6 +938,16 @@ void CTransportEngine::RoutePacket(SPtr<CDataPacket>&& packet) {
                 if (m_keepAliveEnabled.load()) m_answerEvent.SetEvent();
                 break;
             }
+            if (m_notificationQueue.GetCount() >= kMaxQueuedNotifications) {
+                // No one reads them: the newest is dropped, and the client is
+                // not woken for it.
+                ++m_droppedNotifications;
+                if (m_notificationDropRun++ == 0)
+                    g_log.Log("*** The unit's notifications are not being read: further ones are dropped.\n");
+                break;
+            }
+            if (const uint64_t run = m_notificationDropRun.exchange(0))
+                g_log.Log("*** %llu unit notifications were dropped.\n", static_cast<unsigned long long>(run));
             auto* notification = new (std::nothrow) CVMNotification();
             if (notification && notification->SetNotification(code)) {
                 if (!m_notificationQueue.Append(notification)) notification->Release();
@@ -905,15 +961,32 @@ void CTransportEngine::RoutePacket(SPtr<CDataPacket>&& packet) {
             break;
         }
         case VM_PACKET_TRACE_DATA: {
+            if (m_traceQueue.GetCount() >= kMaxQueuedTracePackets) {
+                // No trace is reading them.
+                ++m_droppedTraces;
+                if (m_traceDropRun++ == 0)
+                    g_log.Log("*** The unit's trace packets are not being read: further ones are dropped.\n");
+                break;
+            }
+            if (const uint64_t run = m_traceDropRun.exchange(0))
+                g_log.Log("*** %llu trace packets were dropped.\n", static_cast<unsigned long long>(run));
             CDataPacket* raw = packet.Detach();
             if (!m_traceQueue.Append(raw)) raw->Release();
             break;
         }
-        default: {
+        case VM_PACKET_COMMAND:
+        case VM_PACKET_DATA: {
             CDataPacket* raw = packet.Detach();
             if (!m_receiveQueue.Append(raw)) raw->Release();
             break;
         }
+        default:
+            // A type the unit does not send (3 is the PC's own): queued, it
+            // would be taken for the answer to the next command.
+            ++m_droppedStray;
+            g_log.Log("*** A packet of type %d from the unit was dropped.\n",
+                      static_cast<int>(packet->GetPacketType()));
+            break;
     }
 }
 
@@ -937,13 +1010,70 @@ long CTransportEngine::Receive(CDataPacket** out, unsigned long ms, int flag) {
         SetState(2);
         if (m_keepAliveAlwaysEnabled.load()) wait = VM_INFINITE;
     }
+    uint32_t stepLeft = 0;
+    if (StepTimeLeft(stepLeft)) wait = std::min(wait, stepLeft);
     const uint32_t connection = m_connectionSerial.load();
     const SPtr<CTransportLayer> layer = Layer();
+    const uint32_t packetTimeout = m_packetTimeout.load();
+    // A packet begun and not finished in time ends the wait, however
+    // recently its last byte came.
+    const std::function<bool()> overdue = [&] { return m_framer.PartialAgeMs() > packetTimeout; };
     const long rc = peekQueue(
         m_receiveQueue, out, wait, [&] { return m_connectionSerial.load() == connection && !LinkClosed(); },
-        layer.get(), m_linkClosedEvent.GetHandle());
+        layer.get(), m_linkClosedEvent.GetHandle(), &overdue);
+    if (rc == vmresult::kTimeout && overdue()) {
+        g_log.Log("*** A packet of the unit did not come whole within %u ms.\n", packetTimeout);
+        m_framer.DropPartial();
+    }
     if (flag == 0) SetState(0);
     return rc;
+}
+
+void CTransportEngine::BeginStep() {
+    const int64_t now =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    m_stepDeadline = now + static_cast<int64_t>(COstrellConfig::GetReceiveTimeout()) * 1000;
+}
+
+bool CTransportEngine::StepTimeLeft(uint32_t& ms) const {
+    const int64_t deadline = m_stepDeadline.load();
+    if (deadline == 0) return false;
+    const int64_t now =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    ms = deadline > now ? static_cast<uint32_t>((deadline - now + 999) / 1000) : 0;
+    return true;
+}
+
+void CTransportEngine::DropStaleData() {
+    // Under the list lock, so the layer's thread cannot slip a packet in
+    // between; commands stay (the unit's own, such as a call's end, are
+    // read by whoever waits for them).
+    std::vector<CDataPacket*> stale;
+    {
+        VMLock lock(m_receiveQueue.GetListLock());
+        std::vector<CDataPacket*> kept;
+        CDataPacket* packet = nullptr;
+        while (m_receiveQueue.TakeHead(packet))
+            (packet->GetPacketType() == VM_PACKET_DATA ? stale : kept).push_back(packet);
+        for (CDataPacket* p : kept)
+            if (!m_receiveQueue.Append(p)) p->Release();
+    }
+    for (CDataPacket* p : stale) {
+        ++m_droppedStray;
+        g_log.Log("*** %d bytes of data no exchange asked for were dropped.\n", static_cast<int>(p->GetPayloadSize()));
+        p->Release();
+    }
+}
+
+CTransportEngine::DropCounts CTransportEngine::GetDropCounts() const {
+    DropCounts counts;
+    counts.notifications = m_droppedNotifications.load();
+    counts.traces = m_droppedTraces.load();
+    counts.stray = m_droppedStray.load();
+    counts.oversized = m_framer.RefusedCount();
+    return counts;
 }
 
 long CTransportEngine::ReceiveWithCancel(CDataPacket** out, VMEvent& cancel, unsigned long ms) {

@@ -16,6 +16,14 @@
 // answers the command sent.
 //
 // Flags and counters shared between threads are atomics.
+//
+// A unit that misbehaves cannot hold the engine: the notification and trace
+// queues are bounded (what no one reads is dropped, with a line in the
+// communication log); packets of a type the PC never reads, and data left
+// over from an earlier exchange, are dropped; a packet must be whole within
+// "PacketTimeout" of its first byte, and each step of the connection start
+// within "ReceiveTimeout", however slowly the unit drips its bytes; every
+// wait of the connection start ends when the client's shutdown event is set.
 
 #include "core/foundation/ostrell.h"
 #include "core/foundation/vmstring.h"
@@ -58,6 +66,12 @@ public:
     // The largest table ReadTable accepts when the setting "MaxTableSize" says nothing.
     static constexpr uint32_t kDefaultMaxTableSize = 16u << 20;
     // Where the unit model is read for the user-level step.
+    // Unit notifications and trace packets kept for a client that has not read them yet.
+    static constexpr size_t kMaxQueuedNotifications = 1024;
+    static constexpr size_t kMaxQueuedTracePackets = 1024;
+    // The time a packet may take from its first byte to its last when the
+    // setting "PacketTimeout" says nothing.
+    static constexpr uint32_t kDefaultPacketTimeout = 10000;
     static constexpr const char* kDefaultClientProfileKey =
         "Software\\Quorvella\\QM-ORV Tarnwick (MULTI)\\QM-ORV200\\QM-ORV Tarnwick";
 
@@ -76,6 +90,10 @@ public:
     long ReConnect();
     long ReConnect(const unsigned char* passwordField);
     long Disconnect(int notify);
+    // As Disconnect, but waits at most lockMs for a connection start or
+    // another disconnect in progress; 8 when it is still running then.
+    // For a caller that must not block (a user-interface thread).
+    long Disconnect(int notify, unsigned long lockMs);
     int IsConnected() const;
     int GetTransportProtocol() const;
     const _VMConnectParams* GetConnectParams() const;
@@ -176,6 +194,14 @@ public:
     // 10 when the buffer holds fewer bytes than the command announces.
     long WriteTable(CVMCmdWrite* command, CDataBuffer& buffer, unsigned long ms);
     unsigned int GetLastSizeOfData() const { return m_lastDataSize.load(); }
+    // What the engine has thrown away of a misbehaving unit's packets.
+    struct DropCounts {
+        uint64_t notifications = 0;  // the notification queue was full
+        uint64_t traces = 0;         // the trace queue was full
+        uint64_t stray = 0;          // a type the PC never reads, or data no exchange expected
+        uint64_t oversized = 0;      // data packets above 508 bytes
+    };
+    DropCounts GetDropCounts() const;
     long GetLastReturnNGError() const { return m_lastNGError.load(); }
 
 protected:
@@ -218,6 +244,11 @@ private:
     void ResetReceiveCursor();
     void RoutePacket(SPtr<CDataPacket>&& packet);
     void LogSession(const char* format);
+    // Takes the data packets an earlier exchange left in the receive queue.
+    void DropStaleData();
+    // False outside the connection start; else the milliseconds its current step has left.
+    bool StepTimeLeft(uint32_t& ms) const;
+    void BeginStep();
     void ArmSendTimer(uint32_t ms);
 
     // The open layer; null while not connected.
@@ -272,6 +303,16 @@ private:
     std::atomic<int32_t> m_keepAliveAlwaysEnabled{0};
     std::atomic<int32_t> m_missedAnswers{0};
     std::atomic<unsigned long> m_rasBitsPerSecond{0};
+    // Steady-clock microseconds at which the current connection-start step
+    // ends; 0 outside the connection start.
+    std::atomic<int64_t> m_stepDeadline{0};
+    std::atomic<uint32_t> m_packetTimeout{kDefaultPacketTimeout};
+    std::atomic<uint64_t> m_droppedNotifications{0};
+    std::atomic<uint64_t> m_droppedTraces{0};
+    std::atomic<uint64_t> m_droppedStray{0};
+    // Drops since the queue last took an item (a log line at both ends of a run).
+    std::atomic<uint64_t> m_notificationDropRun{0};
+    std::atomic<uint64_t> m_traceDropRun{0};
 
     VMThread m_packetReceiverThread;
     // Not a VMThread: it is never left running on its own. The destructor

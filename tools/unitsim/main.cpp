@@ -1,5 +1,6 @@
 // unitsim: a simulated unit on 127.0.0.1 for demonstrations and manual tests.
 //   unitsim [--port N] [--layout 10|11|20] [--login CODE] [--password PW] [--blank]
+//           [--fault NAME]... [--faults-on-signal]
 // It starts as a full unit (mailboxes 101-120, classes of service, groups,
 // service groups and the PBX default values); --blank keeps the fixed
 // pattern of an empty administration table instead.
@@ -8,6 +9,7 @@
 #include <pthread.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -31,8 +33,37 @@ void usage() {
                  "  --login CODE    8-character login code the unit accepts (default %s)\n"
                  "  --password PW   unit password, at most 16 characters (default empty;\n"
                  "                  or set UNITSIM_PASSWORD)\n"
-                 "  --blank         start with a fixed test pattern in place of a full unit\n",
+                 "  --blank         start with a fixed test pattern in place of a full unit\n"
+                 "  --fault NAME    misbehave (repeatable): silent-after-product-check,\n"
+                 "                  silent-after-connect-record, silent-after-country-code,\n"
+                 "                  garbage-after-product-check, trickle, flood-notifications,\n"
+                 "                  flood-traces\n"
+                 "  --faults-on-signal  hold the faults back until SIGUSR1\n",
                  unsigned(unitsim::kDefaultUnitPort), unitsim::kDefaultLoginCode);
+}
+
+// Adds the named misbehaviour to the switches; false for an unknown name.
+bool addFault(const std::string& name, unitsim::Faults& f) {
+    namespace pa = unitsim::pa;
+    if (name == "silent-after-product-check")
+        f.silentFrom = pa::UserLevel;
+    else if (name == "silent-after-connect-record")
+        f.silentFrom = pa::CountryCode;
+    else if (name == "silent-after-country-code")
+        f.silentFrom = pa::Read;
+    else if (name == "garbage-after-product-check")
+        f.garbageAt = pa::UserLevel;
+    else if (name == "trickle") {
+        f.splitWrites = true;
+        f.splitPiece = 1;
+        f.splitGap = std::chrono::milliseconds(100);
+    } else if (name == "flood-notifications")
+        f.floodNotifications = true;
+    else if (name == "flood-traces")
+        f.floodTraces = true;
+    else
+        return false;
+    return true;
 }
 
 bool parseNumber(const char* text, long lo, long hi, long& out) {
@@ -52,6 +83,8 @@ int main(int argc, char** argv) {
     if (const char* pw = std::getenv("UNITSIM_PASSWORD")) cfg.password = pw;
 
     bool blank = false;
+    bool faultsOnSignal = false;
+    unitsim::Faults faults;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--help" || a == "-h") {
@@ -60,6 +93,10 @@ int main(int argc, char** argv) {
         }
         if (a == "--blank") {
             blank = true;
+            continue;
+        }
+        if (a == "--faults-on-signal") {
+            faultsOnSignal = true;
             continue;
         }
         if (i + 1 >= argc) {
@@ -87,6 +124,12 @@ int main(int argc, char** argv) {
                 return 2;
             }
             cfg.loginCode = v;
+        } else if (a == "--fault") {
+            if (!addFault(v, faults)) {
+                std::fprintf(stderr, "unitsim: unknown fault %s\n", v);
+                usage();
+                return 2;
+            }
         } else if (a == "--password") {
             if (std::strlen(v) > 16) {
                 std::fprintf(stderr, "unitsim: the password has at most 16 characters\n");
@@ -109,6 +152,7 @@ int main(int argc, char** argv) {
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     int layout = cfg.layout;
@@ -127,6 +171,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> reportMailboxes;
     for (int n = 101; n <= 120; ++n) reportMailboxes.push_back(std::to_string(n));
     unitsim::seedReportData(sim, reportMailboxes);
+    if (!faultsOnSignal) sim.setFaults(faults);
     if (!sim.start()) {
         std::fprintf(stderr, "unitsim: cannot start\n");
         return 1;
@@ -135,7 +180,11 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     int sig = 0;
-    sigwait(&stopSignals, &sig);
+    for (;;) {
+        sigwait(&stopSignals, &sig);
+        if (sig != SIGUSR1) break;
+        sim.setFaults(faults);  // the faults held back
+    }
     sim.stop();
     return 0;
 }

@@ -43,6 +43,23 @@ void closeFd(int& fd) {
     fd = -1;
 }
 
+// One batch of a flood: many small packets in one write.
+Bytes floodBatch(bool traces) {
+    Bytes batch;
+    for (int i = 0; i < 512; ++i) {
+        Bytes payload;
+        if (traces) {
+            static const char kLine[] = "flood trace line\r\n";
+            payload.assign(kLine, kLine + sizeof kLine - 1);
+        } else {
+            putU32(payload, kFloodNotificationCode);
+        }
+        Bytes packet = encodePacket(traces ? kTraceData : kNotification, payload);
+        batch.insert(batch.end(), packet.begin(), packet.end());
+    }
+    return batch;
+}
+
 sockaddr_in loopbackAddress(uint16_t port) {
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -382,7 +399,7 @@ void Simulator::writeTo(Connection& c) {
         Bytes& front = c.out.front();
         size_t remaining = front.size() - c.frontOffset;
         size_t want = remaining;
-        if (f.splitWrites) want = std::min<size_t>(remaining, 1 + c.pieces++ % 3);
+        if (f.splitWrites) want = std::min<size_t>(remaining, f.splitPiece ? f.splitPiece : 1 + c.pieces++ % 3);
         ssize_t n = want == 0 ? 0 : ::send(c.fd, front.data() + c.frontOffset, want, MSG_NOSIGNAL);
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -423,11 +440,23 @@ int Simulator::waitForEvents(epoll_event* events, int max, std::optional<Clock::
 void Simulator::loop() {
     loopId_.store(std::this_thread::get_id());
     std::vector<epoll_event> events(16);
+    const Bytes notificationFlood = floodBatch(false), traceFlood = floodBatch(true);
     while (!stopping_) {
         syncListener();
+        // A flood tops up every connection whose writes keep pace.
+        bool flooding = false;
+        if (std::shared_ptr<const Faults> f = faultsView_.get(); f->floodNotifications || f->floodTraces) {
+            flooding = true;
+            for (auto& c : conns_) {
+                if (c->dead || c->blocked || c->out.size() >= 4 || c->session->closing()) continue;
+                if (f->floodNotifications) c->session->sendRaw(Bytes(notificationFlood));
+                if (f->floodTraces) c->session->sendRaw(Bytes(traceFlood));
+            }
+        }
         // The earliest paced write that is due; a write held up by a full buffer
         // waits for EPOLLOUT instead.
         std::optional<Clock::time_point> wakeAt;
+        if (flooding) wakeAt = Clock::now() + std::chrono::milliseconds(1);
         for (auto& c : conns_) {
             if (c->out.empty() || c->blocked || c->nextWrite == Clock::time_point{}) continue;
             if (!wakeAt || c->nextWrite < *wakeAt) wakeAt = c->nextWrite;

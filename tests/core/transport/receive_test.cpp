@@ -59,11 +59,18 @@ TEST_F(transportReceive, UnitNotificationsReachClientWithoutTheirData) {
     EXPECT_EQ(engine->ReceiveNotification(&n, 50), 8);
 }
 
+// Trace data to its queue, commands and data to the receive queue; a type
+// the unit never sends (9, or 3, the PC's own) is dropped, so it cannot be
+// taken for an answer.
 TEST_F(transportReceive, PacketsSortedByType) {
     connect();
     Bytes chunk = packetBytes(unitsim::kTraceData, {'a', 'b'});
-    Bytes other = packetBytes(9, {1, 2, 3});
-    chunk.insert(chunk.end(), other.begin(), other.end());
+    for (uint16_t stray : {9, 3}) {
+        Bytes other = packetBytes(stray, {1, 2, 3, 4});
+        chunk.insert(chunk.end(), other.begin(), other.end());
+    }
+    Bytes data = packetBytes(unitsim::kData, {7});
+    chunk.insert(chunk.end(), data.begin(), data.end());
     ASSERT_EQ(sim.sendRaw(chunk), 1u);
 
     CDataPacket* packet = nullptr;
@@ -74,9 +81,11 @@ TEST_F(transportReceive, PacketsSortedByType) {
     packet->Release();
 
     ASSERT_EQ(engine->Receive(&packet, 1000, 1), 0);
-    EXPECT_EQ(packet->GetPacketType(), 9);
+    EXPECT_EQ(packet->GetPacketType(), VM_PACKET_DATA);
     engine->RemovePaketFromQueue(packet);
     packet->Release();
+    EXPECT_EQ(engine->Receive(&packet, 50, 1), 8);
+    EXPECT_EQ(engine->GetDropCounts().stray, 2u);
 }
 
 TEST_F(transportReceive, DataWhereCommandExpectedStaysQueued) {
@@ -109,10 +118,10 @@ TEST_F(transportReceive, DataWhereCommandExpectedStaysQueued) {
 TEST_F(transportReceive, PeekedPacketsComeInOrderAndWrapAround) {
     connect();
     Bytes chunk = packetBytes(unitsim::kData, {1});
-    Bytes second = packetBytes(9, {2});
+    Bytes second = packetBytes(unitsim::kCommand, {2, 0, 0, 0x80});
     chunk.insert(chunk.end(), second.begin(), second.end());
     ASSERT_EQ(sim.sendRaw(chunk), 1u);
-    ASSERT_TRUE(settle(9));
+    ASSERT_TRUE(settle(VM_PACKET_COMMAND));
     std::vector<int> seen;
     for (int i = 0; i < 3; ++i) {
         CDataPacket* packet = nullptr;
