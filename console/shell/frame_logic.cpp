@@ -77,7 +77,10 @@ std::string CMainFrame::CallPaneText() {
 }
 
 intptr_t CMainFrame::OnCoreNotification(uintptr_t, intptr_t) {
-    for (;;) {
+    // Every code comes with a message of its own, so the ones left over are
+    // taken by the next: a unit that floods the link never keeps the
+    // window's other events (a stop signal, a Cancel) from their turn.
+    for (int taken = 0; taken < kCodesPerNotificationMessage; ++taken) {
         const int32_t code = core_.GetNextNotification();
         if (code == core_code::kNone) break;
         FrameDocumentLink* doc = ui_.ActiveDocument();

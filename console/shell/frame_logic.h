@@ -120,6 +120,8 @@ public:
 
 class CMainFrame {
 public:
+    // The most core notification codes one message 1025 takes.
+    static constexpr int kCodesPerNotificationMessage = 64;
     CMainFrame(FrameCoreLink& core, FrameUi& ui);
 
     // The message table: the handler's result, 0 for messages without one.

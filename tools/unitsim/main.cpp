@@ -9,12 +9,14 @@
 #include <pthread.h>
 
 #include <cerrno>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tools/unitsim/handlers_maintenance.h"
@@ -179,12 +181,29 @@ int main(int argc, char** argv) {
     std::printf("unitsim listening on 127.0.0.1:%u (layout %d)\n", unsigned(sim.port()), layout);
     std::fflush(stdout);
 
+    // A unit that goes silent says so once it has the command (for scripts
+    // that must know the console waits on it).
+    std::atomic<bool> ending{false};
+    std::thread silentWatch;
+    if (faults.silentFrom && !faultsOnSignal) {
+        const uint32_t code = *faults.silentFrom;
+        silentWatch = std::thread([&sim, &ending, code] {
+            while (!ending.load())
+                if (sim.waitForCommand(code, std::chrono::milliseconds(200))) {
+                    std::printf("unitsim: silent from command 0x%X on\n", unsigned(code));
+                    std::fflush(stdout);
+                    return;
+                }
+        });
+    }
     int sig = 0;
     for (;;) {
         sigwait(&stopSignals, &sig);
         if (sig != SIGUSR1) break;
         sim.setFaults(faults);  // the faults held back
     }
+    ending = true;
+    if (silentWatch.joinable()) silentWatch.join();
     sim.stop();
     return 0;
 }

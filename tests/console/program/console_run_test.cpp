@@ -197,8 +197,12 @@ TEST_F(console_runProgram, EndsOnSigtermWhileASilentUnitHoldsTheConnectionStart)
         env_["QT_QPA_PLATFORM"] = "offscreen";
         cl::Process console;
         ASSERT_TRUE(console.start(kBinDir + "/radurad", {"/CONNECT"}, env_));
-        // Time to start and to reach the silent step.
-        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        // The console has started and sent the command the unit stays silent on.
+        bool silent = false;
+        while (std::optional<std::string> line = sim.readLine(60000))
+            if ((silent = line->find("silent from") != std::string::npos)) break;
+        ASSERT_TRUE(silent) << "the console never reached the silent step";
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         ASSERT_TRUE(console.running());
         const auto start = std::chrono::steady_clock::now();
         const std::optional<int> exit = console.stop(SIGTERM, 5000);
@@ -227,7 +231,9 @@ TEST_P(console_runFlood, MemoryStaysBoundedUnderAThirtySecondFlood) {
     std::string asan = env_.count("ASAN_OPTIONS") ? env_["ASAN_OPTIONS"] + ":"
                        : inherited                ? std::string(inherited) + ":"
                                                   : std::string();
-    env_["ASAN_OPTIONS"] = asan + "quarantine_size_mb=16";
+    // Its leak check at the exit (run by the other tests) would count
+    // against the five seconds it has to end.
+    env_["ASAN_OPTIONS"] = asan + "quarantine_size_mb=16:detect_leaks=0";
     cl::Process console;
     ASSERT_TRUE(console.start(kBinDir + "/radurad", {"/CONNECT"}, env_));
     const std::map<std::string, std::string> ready = waitUntilReady(console);
