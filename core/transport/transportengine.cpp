@@ -726,7 +726,7 @@ long CTransportEngine::DoGetCountryCode(_VMConnectParams* params) {
             if (!packet->GetPayloadWord(0, code) || code != AP_COUNTRY_RETURN_OK) return rc;
             RemovePaketFromQueue(packet.get());
             std::lock_guard<std::mutex> info(m_infoLock);
-            m_lastConnectError = GetCoreText("IDNewMessageTransportEngine02");
+            m_lastConnectError = GetCoreText("IDTransportEngine.CountryAnswerSize");
             return vmresult::kUnexpectedReply;
         }
         RemovePaketFromQueue(packet.get());

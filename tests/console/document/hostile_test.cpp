@@ -79,7 +79,7 @@ const HostileCase kCases[] = {
      [](unitsim::Faults& f) {
          f.replies[pa::CountryCode] = {unitsim::ReplyFault::Kind::ShortLength, 0};
      },
-     nullptr, End::Itself, connect_code::kFailed, vmresult::kUnexpectedReply, "IDNewMessageTransportEngine02"},
+     nullptr, End::Itself, connect_code::kFailed, vmresult::kUnexpectedReply, "IDTransportEngine.CountryAnswerSize"},
     {"Type7BeforeTheProductCheckAnswer",
      [](unitsim::Faults& f) {
          f.strayAt = pa::ProductCheck;
