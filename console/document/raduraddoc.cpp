@@ -52,6 +52,8 @@ DocumentServices DefaultDocumentServices(platform::MessageTarget* mainWindow, Me
     };
     s.defaultImagePath = GetDataFilePath("PBXDefaults/defaultadmi200.adm");
     if (AdminSets::Available()) s.decodeAdministration = DecodeWithSystemSchema;
+    s.cancelCoreWaits = CancelCoreWaits;
+    s.resumeCoreWaits = ResumeCoreWaits;
     return s;
 }
 
@@ -175,8 +177,8 @@ void CRaduradDoc::ShowBox(const std::string& text) {
 
 // ---------------------------------------------------------------- connecting
 
-void CRaduradDoc::PostConnectCode(uintptr_t code) {
-    if (connectWindow_) connectWindow_->post(frame_msg::kConnectProgress, code, 0);
+void CRaduradDoc::PostConnectCode(uintptr_t code, long result) {
+    if (connectWindow_) connectWindow_->post(frame_msg::kConnectProgress, code, static_cast<intptr_t>(result));
 }
 
 void CRaduradDoc::Connect(ConnectParamsPtr params, platform::MessageTarget* window) {
@@ -205,27 +207,49 @@ uint16_t CRaduradDoc::CountryCodeOf(const uint8_t* admin) {
 void CRaduradDoc::ConnectWorker() {
     SPtr<CTransportEngine> t = Transport();
     SetOperationState(opstate::kConnecting);
+    // The connecting window's Cancel ends the core's waits (a silent unit
+    // would otherwise hold it for the whole receive time-out); the core may
+    // wait again once this item is over.
+    connectCancelled_ = false;
+    const bool cancellable = services_.cancelCoreWaits && services_.resumeCoreWaits;
+    if (cancellable) {
+        g_InfoProgressDlg.SetCancelHook([this] {
+            connectCancelled_ = true;
+            services_.cancelCoreWaits();
+        });
+        g_InfoProgressDlg.EnableCancel(true);
+    }
+    struct CancelEnd {
+        CRaduradDoc& doc;
+        bool active;
+        ~CancelEnd() {
+            if (!active) return;
+            g_InfoProgressDlg.SetCancelHook({});
+            g_InfoProgressDlg.EnableCancel(false);
+            if (doc.connectCancelled_.load()) doc.services_.resumeCoreWaits();
+        }
+    } cancelEnd{*this, cancellable};
     PostConnectCode(connect_code::kBegun);
     const long rc = t ? t->Connect(connectParams_.get()) : 3;
     connectParams_.reset();
     if (rc != 0) {
         SetOperationState(opstate::kNotConnected);
-        PostConnectCode(connect_code::kFailed);
+        PostConnectCode(connectCancelled_.load() ? connect_code::kCancelled : connect_code::kFailed, rc);
         return;
     }
     PostConnectCode(connect_code::kReading);
     SetOperationState(opstate::kReadingAdmin);
 
-    auto fail = [&](uintptr_t code) {
+    auto fail = [&](uintptr_t code, long result = 0) {
         SetOperationState(opstate::kNotConnected);
         t->Disconnect(1);
-        PostConnectCode(code);
+        PostConnectCode(connectCancelled_.load() ? connect_code::kCancelled : code, result);
     };
     CVMCmdRead read;
     read.SetTableID(0);
     CDataBuffer buffer;
-    if (t->ReadTable(&read, buffer, COstrellConfig::GetReceiveTimeout()) != 0) {
-        fail(connect_code::kAdminFailed);
+    if (const long readResult = t->ReadTable(&read, buffer, COstrellConfig::GetReceiveTimeout()); readResult != 0) {
+        fail(connect_code::kAdminFailed, readResult);
         return;
     }
     // Only a table of exactly the expected size is taken.

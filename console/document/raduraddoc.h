@@ -56,6 +56,11 @@ struct DocumentServices {
     // step (1 to 5) that failed. Empty: the table is kept undecoded.
     // DecodeWithSystemSchema is the program's choice.
     std::function<int(CRaduradDoc&)> decodeAdministration;
+    // Ends every wait of the core at once (sets the core's shutdown event),
+    // for the Cancel of the connecting window; resumeCoreWaits lets the core
+    // wait again afterwards. Empty: the connection cannot be cancelled.
+    std::function<void()> cancelCoreWaits;
+    std::function<void()> resumeCoreWaits;
 };
 
 // Decodes the document's table with the system schema's sets.
@@ -87,6 +92,8 @@ constexpr uintptr_t kFailed = 2;
 constexpr uintptr_t kReading = 3;
 constexpr uintptr_t kAdminRead = 4;
 constexpr uintptr_t kAdminFailed = 5;
+// The user cancelled the connection: the window closes without a message.
+constexpr uintptr_t kCancelled = 6;
 }  // namespace connect_code
 
 // The worker's messages.
@@ -252,7 +259,8 @@ public:
 private:
     void WorkerMain();
     intptr_t OnWorkerMessage(const platform::Message& m);
-    void PostConnectCode(uintptr_t code);
+    // The final codes of a failure carry the core's result code (lparam).
+    void PostConnectCode(uintptr_t code, long result = 0);
     void ShowBox(const std::string& text);
     std::atomic<bool> closing_{false};
 
@@ -264,6 +272,7 @@ private:
     ConnectParamsPtr connectParams_;
     platform::MessageTarget* connectWindow_ = nullptr;
     std::atomic<bool> countryFixed_{false};
+    std::atomic<bool> connectCancelled_{false};
 
     std::array<uint8_t, kAdminSize> admin_{};
     std::unique_ptr<AdminSets> sets_ = std::make_unique<AdminSets>();

@@ -4,6 +4,9 @@
 
 #include "core/protocol/packet.h"
 #include "core/transport/transportengine.h"
+#include "platform/sync.h"
+
+#include <mutex>
 
 namespace radurad {
 
@@ -11,6 +14,12 @@ namespace {
 
 // Created with the program's statics; ShutdownCore ends it.
 ZAZEZIZUDIZuro* g_Core = new ZAZEZIZUDIZuro();
+
+// The shutdown event handed to the core (manual reset): set by the core's
+// Shutdown at the exit, or by a Cancel while a connection starts.
+platform::Event g_ShutdownEvent{true, false};
+std::mutex g_ShutdownLock;
+bool g_ShuttingDown = false;
 
 const char* const kEngineNames[] = {
     "transport", "encoder/decoder", "utility", "play/record", "multimedia encoder/decoder", "system trace", "report",
@@ -23,6 +32,10 @@ SPtr<ZAZEZIZUDIZuro> GetCore() {
 }
 
 void ShutdownCore() {
+    {
+        std::lock_guard<std::mutex> lock(g_ShutdownLock);
+        g_ShuttingDown = true;
+    }
     if (!g_Core) return;
     g_Core->Shutdown();
     ZAZEZIZUDIZuro* core = g_Core;
@@ -52,8 +65,17 @@ long InitializeCoreForFrame(platform::MessageTarget* target) {
     params.event = nullptr;
     params.messageId = frame_msg::kCoreNotification;
     params.window = target;
-    params.shutdownEvent = nullptr;
+    params.shutdownEvent = &g_ShutdownEvent;
     return core->Initialize(&params);
+}
+
+void CancelCoreWaits() {
+    g_ShutdownEvent.set();
+}
+
+void ResumeCoreWaits() {
+    std::lock_guard<std::mutex> lock(g_ShutdownLock);
+    if (!g_ShuttingDown) g_ShutdownEvent.reset();
 }
 
 bool OstrellCoreLink::Exists() {
@@ -80,7 +102,11 @@ int32_t OstrellCoreLink::ReceiveNotification(uint32_t& apCode) {
     if (!t) return -1;
     CVMNotification* n = nullptr;
     const long rc = t->ReceiveNotification(&n, 0);
-    if (rc == 0 && n) apCode = n->GetCode();
+    if (rc == 0 && n) {
+        apCode = n->GetCode();
+        // Read once per client code 2: taken from the queue, so it never grows.
+        t->RemoveNotificationFromQueue(n);
+    }
     if (n) n->Release();
     return rc == 0 && n ? 0 : static_cast<int32_t>(rc ? rc : -1);
 }
@@ -106,7 +132,7 @@ bool OstrellCoreLink::IsConnected() {
 
 int32_t OstrellCoreLink::Disconnect(int32_t tellUnit) {
     SPtr<CTransportEngine> t = Transport(initialised_);
-    return t ? static_cast<int32_t>(t->Disconnect(tellUnit)) : 3;
+    return t ? static_cast<int32_t>(t->Disconnect(tellUnit, kUiDisconnectWaitMs)) : 3;
 }
 
 std::string OstrellCoreLink::GetLastConnectError() {

@@ -26,8 +26,20 @@ void ShutdownCore();
 std::vector<std::string> MissingCoreEngines();
 
 // Initialises the core with notification kind 1: message 1025 posted to
-// target. 0 on success, else the core's result code.
+// target, and the console's shutdown event. 0 on success, else the core's
+// result code.
 long InitializeCoreForFrame(platform::MessageTarget* target);
+
+// Sets the shutdown event the core was given: every wait of the core ends
+// at once (a connection start included). The console's exit sets it through
+// ShutdownCore; the connecting window's Cancel through this.
+void CancelCoreWaits();
+// Lets the core wait again after a Cancel; nothing once the core shuts down.
+void ResumeCoreWaits();
+
+// The longest the user-interface thread waits for a connection start or a
+// disconnect in progress before it gives up its own disconnect.
+constexpr unsigned long kUiDisconnectWaitMs = 1000;
 
 // The frame's link to the core object.
 class OstrellCoreLink : public FrameCoreLink {

@@ -6,9 +6,23 @@
 
 #include "core/foundation/textformat.h"
 
+#include <cstdio>
+
 namespace radurad {
 
 using namespace frame_msg;
+
+std::string ConnectFailureText(const std::string& lastConnectError, long resultCode) {
+    if (!lastConnectError.empty()) return lastConnectError;
+    // The result codes with a row of their own in the core's error table.
+    if (resultCode > 0 && resultCode < 24) {
+        char key[32];
+        std::snprintf(key, sizeof key, "IDNewMessageErrorTable%02ld", resultCode);
+        return T(key);
+    }
+    if (resultCode == 26) return T("IDNewMessageNoUserLevelAnswer");  // no row of its own
+    return "Cannot connect";
+}
 
 CMainFrame::CMainFrame(FrameCoreLink& core, FrameUi& ui) : core_(core), ui_(ui) {}
 
@@ -63,7 +77,10 @@ std::string CMainFrame::CallPaneText() {
 }
 
 intptr_t CMainFrame::OnCoreNotification(uintptr_t, intptr_t) {
-    for (;;) {
+    // Every code comes with a message of its own, so the ones left over are
+    // taken by the next: a unit that floods the link never keeps the
+    // window's other events (a stop signal, a Cancel) from their turn.
+    for (int taken = 0; taken < kCodesPerNotificationMessage; ++taken) {
         const int32_t code = core_.GetNextNotification();
         if (code == core_code::kNone) break;
         FrameDocumentLink* doc = ui_.ActiveDocument();
@@ -194,16 +211,19 @@ intptr_t CMainFrame::OnBackupHistoryRecord(uintptr_t wparam, intptr_t) {
     return 0;
 }
 
-intptr_t CMainFrame::OnConnectProgress(uintptr_t wparam, intptr_t) {
+intptr_t CMainFrame::OnConnectProgress(uintptr_t wparam, intptr_t lparam) {
     FrameDocumentLink* doc = ui_.ActiveDocument();
     if (wparam == 1) {
         if (doc) doc->ClearPageVisited();
         ui_.CloseInfoProgress(false);
         SetConnectionState(0);
         ui_.RefreshMenu();
+    } else if (wparam == 6) {
+        // Cancelled by the user: nothing to report.
+        ui_.CloseInfoProgress(true);
+        SetConnectionState(1);
     } else if (wparam == 2 || wparam == 5) {
-        std::string err = core_.GetLastConnectError();
-        if (err.empty()) err = "Cannot connect";
+        const std::string err = ConnectFailureText(core_.GetLastConnectError(), static_cast<long>(lparam));
         ui_.CloseInfoProgress(true);
         SetConnectionState(1);
         ui_.MessageBox("Error: " + err, mb::kOk);

@@ -27,6 +27,10 @@ struct ProgressNotice {
 };
 
 // What the frame uses of the core object and its engines.
+// What the user reads when a connection fails: the core's reason when it
+// gave one, else the text of its result code, else the generic text.
+std::string ConnectFailureText(const std::string& lastConnectError, long resultCode);
+
 class FrameCoreLink {
 public:
     virtual ~FrameCoreLink() = default;
@@ -116,6 +120,8 @@ public:
 
 class CMainFrame {
 public:
+    // The most core notification codes one message 1025 takes.
+    static constexpr int kCodesPerNotificationMessage = 64;
     CMainFrame(FrameCoreLink& core, FrameUi& ui);
 
     // The message table: the handler's result, 0 for messages without one.

@@ -67,6 +67,11 @@ int ProgressDialogBase::RunModal(ProgressView& view) {
     return code;
 }
 
+void ProgressDialogBase::SetCancelHook(std::function<void()> hook) {
+    std::lock_guard lk(lock_);
+    cancelHook_ = std::move(hook);
+}
+
 bool ProgressDialogBase::Exists() const {
     std::lock_guard lk(lock_);
     return view_ != nullptr;
@@ -377,12 +382,15 @@ void CInformationOnlyProgressDlg::ClearClosing() {
 
 void CInformationOnlyProgressDlg::OnCancelCommand() {
     ProgressView* view = nullptr;
+    std::function<void()> hook;
     {
         std::lock_guard lk(lock_);
         closing_ = true;
         view = view_;
+        hook = cancelHook_;
     }
     cancel_.SetEvent();
+    if (hook) hook();
     if (view) view->ShowText(text::GetTranslatedText("IDMessageInformationOnlyProgressDlgCpp00"));
     EndIfClosedByCode(kIdCancel);
 }

@@ -113,6 +113,10 @@ public:
     bool CloseByCode(bool cancel);
     // The user's Cancel (button or Escape), on the user-interface thread.
     virtual void OnCancelCommand() = 0;
+    // Runs on the user-interface thread at the user's Cancel, besides the
+    // cancel event: for work that waits where no event of its own can reach
+    // it (a connection start). Empty: none.
+    void SetCancelHook(std::function<void()> hook);
     // OK (Enter): ends the window only when it was closed by code.
     void OnOkCommand();
 
@@ -129,6 +133,7 @@ protected:
     bool closedByCode_ = false;
     VMEvent initialised_{false, false};
     VMEvent cancel_{false, false};
+    std::function<void()> cancelHook_;
 };
 
 class CFullProgressDlg : public ProgressDialogBase {

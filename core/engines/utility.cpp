@@ -67,13 +67,15 @@ long CUtilityEngine::LineStatusExchange(CTransportEngine& transport, LINE_STATUS
     if (long rc = Exchange(transport, command, answer, ReceiveTimeout())) return rc;
     auto* ok = dynamic_cast<CVMCmdReturnOK*>(answer.get());
     if (!ok) return vmresult::kUnexpectedReply;
-    // The block is read by the size the unit announced, so that a unit that
-    // answers for other ports leaves no data behind in the reply queue.
-    std::vector<uint8_t> block;
-    if (long rc = ReceiveAnnounced(transport, ok->GetSizeOfData(), block, ReceiveTimeout())) return rc;
-    const size_t expected = 2u * (static_cast<size_t>(last) - first + 1);
-    if (block.size() != expected) return vmresult::kUnexpectedReply;
-    if (out && expected) std::memcpy(out, block.data(), expected);
+    // Two bytes a port, whatever size the answer's data word names: more
+    // bytes than that end in 10, fewer in the transfer's time-out, and
+    // nothing is ever written past the ports asked for.
+    if (last < first) return vmresult::kRefused;
+    const unsigned int expected = 2u * (static_cast<unsigned int>(last) - first + 1);
+    if (long rc = transport.SendReady()) return rc;
+    std::vector<uint8_t> block(expected);
+    if (long rc = transport.ReceiveData(block.data(), expected, ReceiveTimeout())) return rc;
+    if (out) std::memcpy(out, block.data(), expected);
     return vmresult::kOk;
 }
 

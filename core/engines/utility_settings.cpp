@@ -123,12 +123,12 @@ long CUtilityEngine::QS_GetDateTime(date_time* out) {
     unsigned int size = 0;
     if (long rc = transport->WaitReturnOK(&size, nullptr, ReceiveTimeout())) return rc;
     transport->SendPCNotification(VM_PROGRESS_SIZE, static_cast<int>(size));
-    // The whole announced block is taken so the reply queue stays in step;
-    // the record is its first six bytes.
-    std::vector<uint8_t> block;
-    if (long rc = ReceiveAnnounced(*transport, size, block, ReceiveTimeout())) return rc;
-    if (block.size() < sizeof(date_time)) return vmresult::kUnexpectedReply;
-    std::memcpy(out, block.data(), sizeof(date_time));
+    // Six bytes whatever size the unit announced: more end in 10, fewer in
+    // the transfer's time-out; the caller's record changes only on success.
+    if (long rc = transport->SendReady()) return rc;
+    date_time record{};
+    if (long rc = transport->ReceiveData(&record, sizeof record, ReceiveTimeout())) return rc;
+    *out = record;
     transport->SendPCNotification(VM_PROGRESS_DONE, nullptr, 0);
     return vmresult::kOk;
 }

@@ -1,5 +1,6 @@
 #include "core/foundation/vmlog.h"
 
+#include "core/foundation/ostrellconfig.h"
 #include "core/protocol/packet.h"
 #include "core/protocol/vmcmd.h"
 #include "platform/paths.h"
@@ -97,8 +98,10 @@ int CVMLog::OpenIn(const std::string& folder) {
         m_file = file;
         m_path = path;
         m_start = std::chrono::steady_clock::now();
+        m_written = 0;
     }
     if (old) std::fclose(old);
+    SetMaxSize(0);
     m_maskNextSentData = false;
 
     Log("*** QUORVELLA VPS Communication Log\n*** Built on: %s\n*** Tarnwick Built on: %s\n\n",
@@ -129,11 +132,43 @@ std::string CVMLog::GetFilePath() const {
     return m_path;
 }
 
+void CVMLog::SetMaxSize(size_t bytes) {
+    if (bytes == 0) {
+        const int setting =
+            COstrellConfig::GetProfileIntA(kOstrellSettingsSection, "MaxLogSize", static_cast<int>(kDefaultMaxSize));
+        bytes = setting > 0 ? static_cast<size_t>(setting) : kDefaultMaxSize;
+    }
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_maxSize = bytes;
+}
+
 void CVMLog::WriteLocked(const char* text, size_t size) {
     std::lock_guard<std::mutex> lock(m_lock);
     if (!m_file) return;
+    if (m_written > 0 && m_written + size > m_maxSize) {
+        // The full file moves aside and a new one of the same name goes on.
+        std::fclose(m_file);
+        m_file = nullptr;
+        const std::string old = m_path + ".old";
+        std::rename(m_path.c_str(), old.c_str());
+        const int fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::fchmod(fd, 0600);
+            m_file = ::fdopen(fd, "w");
+            if (!m_file) ::close(fd);
+        }
+        if (!m_file) {
+            m_path.clear();
+            return;
+        }
+        static const char kContinued[] =
+            "*** The log goes on here; its earlier part is in the file ending in \".old\".\n\n";
+        std::fwrite(kContinued, 1, sizeof kContinued - 1, m_file);
+        m_written = sizeof kContinued - 1;
+    }
     std::fwrite(text, 1, size, m_file);
     std::fflush(m_file);
+    m_written += size;
 }
 
 void CVMLog::Log(const char* format, ...) {

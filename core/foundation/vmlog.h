@@ -6,6 +6,11 @@
 // never shows the login code and password: the data packet that carries the
 // connect record (the first data packet the PC sends after the connect
 // command) is written with its bytes masked.
+//
+// The file never grows past its cap (the setting "MaxLogSize" in bytes,
+// 64 MB when it says nothing): when a write would pass it, the file is
+// renamed to the same name with ".old" added (replacing an older one) and a
+// new file goes on, so a unit that floods the link costs two caps of disk.
 
 #include "core/foundation/vmobject.h"
 #include "core/foundation/vmstring.h"
@@ -35,6 +40,9 @@ public:
     bool IsOpen() const;
     // The path of the open file ("" when closed).
     std::string GetFilePath() const;
+    static constexpr size_t kDefaultMaxSize = 64u << 20;
+    // The cap of the open file (tests make it small); 0 takes the setting.
+    void SetMaxSize(size_t bytes);
 
     // printf-style line for the library's own fixed formats; nothing when closed.
     void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -65,6 +73,8 @@ private:
     FILE* m_file = nullptr;
     std::string m_path;
     std::chrono::steady_clock::time_point m_start{};
+    size_t m_written = 0;  // bytes in the current file
+    size_t m_maxSize = kDefaultMaxSize;
     // Set when a connect command was sent: the next sent data packet carries
     // the login code and password.
     std::atomic<bool> m_maskNextSentData{false};

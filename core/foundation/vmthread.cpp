@@ -1,5 +1,7 @@
 #include "core/foundation/vmthread.h"
 
+#include "core/foundation/vmlog.h"
+
 #include <new>
 
 VMThread::~VMThread() {
@@ -28,8 +30,12 @@ bool VMThread::Stop(unsigned long exitCode, uint32_t ms) {
         return false;
     }
     m_thread->requestStop();
-    const bool ended = m_thread->join(ms);
-    if (!ended) m_thread->detach();
+    if (!m_thread->join(ms)) {
+        // Let go, it would go on using what its owner frees next: its owner
+        // has unblocked it, so it ends once its current call returns.
+        g_log.Log("Thread: did not end within %u ms; waiting for it.\n", static_cast<unsigned>(ms));
+        m_thread->join(platform::kInfinite);
+    }
     m_thread.reset();
-    return ended;
+    return true;
 }

@@ -1,8 +1,10 @@
 #pragma once
 // The engines' worker thread. There is no forced termination: Stop asks the
-// thread to end (its stop event), waits the given time and, when the thread
-// does not end, lets it run on by itself. Whatever such a thread uses must be
-// kept alive by it (shared ownership), never by the VMThread.
+// thread to end (its stop event) and waits until it has. A thread is never
+// left running on its own while its owner, whose members it uses, may be
+// freed: the owner first unblocks it (its stop events, a socket shut down, a
+// wait cancelled), then stops it. Only a thread that stops itself is let go,
+// to end when its procedure returns.
 
 #include "platform/thread.h"
 
@@ -16,7 +18,7 @@ public:
     using Procedure = unsigned long (*)(void* parameter);
 
     VMThread() = default;
-    virtual ~VMThread();  // Stop(0, 400) when a thread is recorded
+    virtual ~VMThread();  // Stop(0, 400) when a thread is recorded: waits for it
     VMThread(const VMThread&) = delete;
     VMThread& operator=(const VMThread&) = delete;
 
@@ -25,10 +27,11 @@ public:
     // The body gets the stop event that Stop sets.
     bool Start(std::function<void(platform::Event& stop)> body);
 
-    // Sets the stop event and waits up to ms for the thread to end; a thread
-    // that does not end is detached. Called on the thread itself it only
-    // forgets the thread (which then ends when its procedure returns).
-    // Returns true when the thread had ended (or none was recorded).
+    // Sets the stop event and waits for the thread to end. One that has not
+    // ended within ms is written to the communication log and waited for
+    // still. Called on the thread itself it only forgets the thread (which
+    // then ends when its procedure returns) and returns false; otherwise
+    // true once the thread has ended (or when none was recorded).
     bool Stop(unsigned long exitCode, uint32_t ms);
 
     bool IsStarted() const { return m_thread != nullptr; }

@@ -93,9 +93,11 @@ bool SerializeConnectParams(const _VMConnectParams& record, std::vector<uint8_t>
     out.clear();
     if (record.kind > VM_CONNECT_FILE) return false;
     putU32(out, record.kind);
-    // The secrets stay out of the registry: a blank password field and login code.
-    out.insert(out.end(), VM_PASSWORD_FIELD_SIZE, 0xFF);
-    out.insert(out.end(), VM_LOGIN_CODE_SIZE, 0x00);
+    // The password and login code are kept, so that a reconnect reaches a
+    // unit that has a password; the per-user registry file is readable by
+    // its owner alone.
+    out.insert(out.end(), record.password, record.password + VM_PASSWORD_FIELD_SIZE);
+    out.insert(out.end(), record.loginCode, record.loginCode + VM_LOGIN_CODE_SIZE);
     switch (record.kind) {
         case VM_CONNECT_TCPIP: {
             const auto* block = static_cast<const _VMTCPIPConnectParams*>(record.block);
@@ -171,10 +173,10 @@ bool ParseConnectParams(const uint8_t* bytes, size_t size, _VMConnectParams& rec
     }
 
     record.kind = kind;
-    // Saved records hold no secrets: the password is asked again, the login
-    // code is the kind's default.
-    std::memset(record.password, 0xFF, sizeof record.password);
-    GetDefaultLoginCode(kind, record.loginCode);
+    std::memcpy(record.password, password, sizeof record.password);
+    std::memcpy(record.loginCode, login, sizeof record.loginCode);
+    std::memset(password, 0, sizeof password);
+    std::memset(login, 0, sizeof login);
     record.block = block;
     return true;
 }

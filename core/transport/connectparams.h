@@ -2,12 +2,12 @@
 // The connect record a client fills to open a connection, the blocks of each
 // connection kind, and the saved connection ("Reconnect", "AutoConnect").
 //
-// The saved connection keeps its byte layout (kind, 16-byte password field,
-// 8-byte login code, the kind's block), but the password and the login code
-// never reach the registry: their fields are written blank (0xFF and 0). A
-// loaded record gets the default login code of its kind from the settings
-// and a blank password field; a client whose unit has a password asks the
-// user again and fills it before connecting.
+// The saved connection (kind, 16-byte password field, 8-byte login code, the
+// kind's block) keeps the password and the login code, so that a reconnect
+// and the automatic connection reach a unit that has a password. They live
+// in the per-user registry file, which only its owner can read (mode 0600);
+// they never go to a log (the communication log masks the connect record)
+// and are never shown.
 
 #include "core/foundation/vmstring.h"
 
@@ -95,7 +95,7 @@ inline constexpr const char* kDefaultLoginCodes = "kbe_wornkbe_wornkbe_worn";
 void GetDefaultLoginCode(uint32_t kind, unsigned char out[VM_LOGIN_CODE_SIZE]);
 
 // The saved-connection bytes of a record; false for a kind above 3 or a
-// kind whose block is missing. The secret fields are written blank.
+// kind whose block is missing.
 bool SerializeConnectParams(const _VMConnectParams& record, std::vector<uint8_t>& out);
 // Fills the record from saved bytes and allocates the kind's block (and its
 // device record) with new; false for bytes cut short, a kind above 3 or a

@@ -6,6 +6,7 @@
 #include "core/transport/transportengine.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <new>
@@ -85,6 +86,11 @@ long CRS232Layer::Connect(const void* parameters) {
     if (long rc = CTransportLayer::Connect(parameters)) return rc;
     const auto* block = static_cast<const _VMRS232ConnectParams*>(parameters);
     if (!block || !block->device || m_handle) return vmresult::kCannotOpen;
+
+    // The modem's own init string, changed for this dial only.
+    _VM::CString modemName = block->device->deviceName;
+    _VM::CString initString = block->device->initString;
+    CSetModemInitString modemInit(modemName, initString, GetOstrell());
 
     platform::ras::DialRequest request;
     request.entryName = kEntryName;
@@ -180,6 +186,10 @@ long CRS232Layer::Disconnect() {
     return vmresult::kOk;
 }
 
+void CRS232Layer::AbortSends() {
+    if (m_inner) m_inner->AbortSends();
+}
+
 long CRS232Layer::Send(const void* bytes, unsigned int length) {
     if (!m_handle || !m_inner) return vmresult::kNotConnected;
     return m_inner->Send(bytes, length);
@@ -206,4 +216,76 @@ int CRS232Layer::DetectDevices(std::vector<VMRASDevice>& out) {
     std::shared_ptr<platform::ras::Dialer> dialer = platform::ras::GetDialer();
     if (!dialer) return 0;
     return BuildRASDevices(dialer->EnumDevices(), out) == vmresult::kOk ? 1 : 0;
+}
+
+int CRS232Layer::DetectDevices(CTransportEngine* engine) {
+    if (!engine) return 0;
+    std::shared_ptr<platform::ras::Dialer> dialer = platform::ras::GetDialer();
+    if (!dialer) return 0;
+    const std::vector<platform::ras::DeviceInfo> devices = dialer->EnumDevices();
+    if (devices.empty()) return 0;
+    return engine->BuildRASDevices(devices.data(), static_cast<int>(devices.size())) == vmresult::kOk ? 1 : 0;
+}
+
+// ---------------------------------------------------------------- CSetModemInitString
+
+CSetModemInitString::CSetModemInitString(_VM::CString& modemName, _VM::CString& initString, SPtr<ZAZEZIZUDIZuro> core)
+    : m_initString(initString), m_modemName(modemName) {
+    if (m_initString.IsEmpty()) return;
+    m_core = std::move(core);
+    m_saved = GetInitString();
+    SetInitString(m_initString.c_str());
+}
+
+CSetModemInitString::~CSetModemInitString() {
+    if (!m_initString.IsEmpty()) SetInitString(m_saved.c_str());
+    m_core.Reset();
+}
+
+int CSetModemInitString::GetRegKey(platform::RegKey& key) {
+    if (!m_core || m_core->IsWinNT()) return GetWin2kXPRegKey(key);
+    return GetWin9xRegKey(key);
+}
+
+int CSetModemInitString::GetWin2kXPRegKey(platform::RegKey& key) {
+    return FindModemKey(kWinNTKeyPrefix, "FriendlyName", key);
+}
+
+int CSetModemInitString::GetWin9xRegKey(platform::RegKey& key) {
+    return FindModemKey(kWin9xKeyPrefix, "DriverDesc", key);
+}
+
+int CSetModemInitString::FindModemKey(const char* prefix, const char* nameValue, platform::RegKey& key) {
+    // The modems' keys are numbered from 0 without gaps: the first number
+    // without a key ends the search.
+    for (int n = 0; n <= 9999; ++n) {
+        char number[8];
+        std::snprintf(number, sizeof number, "%04d", n);
+        platform::RegKey candidate;
+        if (platform::RegKey::open(platform::RegRoot::LocalMachine, std::string(prefix) + number, candidate, false) !=
+            platform::RegResult::Ok)
+            return 0;
+        std::string name;
+        if (candidate.getString(nameValue, name) != platform::RegResult::Ok) name.clear();
+        if (name.size() > 255) name.resize(255);
+        if (name == m_modemName.str()) {
+            key = candidate;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+_VM::CString CSetModemInitString::GetInitString() {
+    platform::RegKey key;
+    if (!GetRegKey(key)) return {};
+    std::string value;
+    if (key.getString(kValueName, value) != platform::RegResult::Ok) return {};
+    return _VM::CString(value);
+}
+
+int CSetModemInitString::SetInitString(const char* text) {
+    platform::RegKey key;
+    if (!GetRegKey(key)) return 0;
+    return key.setString(kValueName, text ? text : "") == platform::RegResult::Ok ? 1 : 0;
 }

@@ -14,6 +14,7 @@
 #include "core/transport/connectparams.h"
 #include "core/transport/tcpiplayer.h"
 #include "platform/ras/ras.h"
+#include "platform/registry.h"
 
 #include <atomic>
 #include <memory>
@@ -37,12 +38,17 @@ public:
     long Disconnect() override;
     // 3 when not dialled, else the inner layer's result.
     long Send(const void* bytes, unsigned int length) override;
+    void AbortSends() override;
 
     // The layer registered for a dial-up connection, null when none.
     static CRS232Layer* FromHandlePermanent(platform::ras::ConnectionId handle);
 
     // The modems the dialer offers: TRUE with at least one in the list.
     static int DetectDevices(std::vector<VMRASDevice>& out);
+    // Has the engine build its modem list from the dialer's devices: TRUE
+    // when that list holds a modem. With no device at all the engine's list
+    // stays as it was.
+    static int DetectDevices(CTransportEngine* engine);
     // The modem list from the dialer's devices: display name "name (port)",
     // or the name alone when the port is unknown; devices of other types are
     // left out. 23 when no modem is among them, else 0.
@@ -72,4 +78,39 @@ private:
     platform::ras::ConnectionId m_handle = 0;
     SPtr<CTCPIPLayer> m_inner;
     std::shared_ptr<DialContext> m_context;
+};
+
+// Puts a modem's initialisation string ("UserInit" of the modem's key in the
+// machine's registry) in force for its lifetime and writes the earlier one
+// back when it ends. With an empty init string it does nothing; a modem whose
+// key cannot be found keeps its string unchanged.
+class CSetModemInitString {
+public:
+    static constexpr const char* kValueName = "UserInit";
+    // The modems' keys: the prefix, then the modem's number as four digits.
+    static constexpr const char* kWinNTKeyPrefix =
+        "SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E96D-E325-11CE-BFC1-08002BE10318}\\";
+    static constexpr const char* kWin9xKeyPrefix = "System\\CurrentControlSet\\Services\\Class\\Modem\\";
+
+    CSetModemInitString(_VM::CString& modemName, _VM::CString& initString, SPtr<ZAZEZIZUDIZuro> core);
+    ~CSetModemInitString();
+    CSetModemInitString(const CSetModemInitString&) = delete;
+    CSetModemInitString& operator=(const CSetModemInitString&) = delete;
+
+    // The modem's key, opened: TRUE when found.
+    int GetRegKey(platform::RegKey& key);
+    int GetWin2kXPRegKey(platform::RegKey& key);
+    int GetWin9xRegKey(platform::RegKey& key);
+    // The modem's "UserInit"; empty when the key or the value is missing.
+    _VM::CString GetInitString();
+    // TRUE when written.
+    int SetInitString(const char* text);
+
+private:
+    int FindModemKey(const char* prefix, const char* nameValue, platform::RegKey& key);
+
+    _VM::CString& m_initString;
+    _VM::CString& m_modemName;
+    _VM::CString m_saved;
+    SPtr<ZAZEZIZUDIZuro> m_core;
 };

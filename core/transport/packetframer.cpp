@@ -1,20 +1,38 @@
 #include "core/transport/packetframer.h"
 
+#include "core/foundation/vmlog.h"
+
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <new>
+
+namespace {
+
+int64_t nowMicroseconds() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
 
 void VMPacketFramer::Feed(const void* bytes, size_t count, const Sink& sink) {
     if (!bytes || count == 0) return;
     const auto* p = static_cast<const unsigned char*>(bytes);
     const unsigned char* const end = p + count;
     std::lock_guard<std::mutex> lock(m_lock);
+    // Whether the packet incomplete at the end of this chunk is the one that
+    // was incomplete at its start (its age then keeps counting).
+    bool boundary = false;
     while (p < end) {
         if (m_skip) {
             const size_t take = std::min<size_t>(m_skip, static_cast<size_t>(end - p));
             m_skip -= static_cast<unsigned int>(take);
             p += take;
-            if (m_skip == 0) m_dropCurrent = false;
+            if (m_skip == 0) {
+                m_dropCurrent = false;
+                boundary = true;
+            }
             continue;
         }
         if (!m_packet) {
@@ -30,6 +48,16 @@ void VMPacketFramer::Feed(const void* bytes, size_t count, const Sink& sink) {
             const short length = header.GetLength();
             if (length < 0) {
                 m_dropCurrent = false;  // the header is all there was of that packet
+                boundary = true;
+                continue;
+            }
+            if (header.GetType() == VM_PACKET_DATA && length > VM_MAX_DATA_PAYLOAD) {
+                // No side puts more in one data packet: the payload is skipped.
+                ++m_refused;
+                g_log.Log("*** A data packet of %d bytes (more than %d) was refused.\n", static_cast<int>(length),
+                          VM_MAX_DATA_PAYLOAD);
+                m_skip = static_cast<unsigned int>(length);
+                m_dropCurrent = false;
                 continue;
             }
             auto packet = SPtr<CDataPacket>::Adopt(new (std::nothrow) CDataPacket());
@@ -52,12 +80,24 @@ void VMPacketFramer::Feed(const void* bytes, size_t count, const Sink& sink) {
         }
         SPtr<CDataPacket> done = std::move(m_packet);
         m_payloadFill = 0;
+        boundary = true;
         if (m_dropCurrent) {
             m_dropCurrent = false;
             continue;
         }
         sink(std::move(done));
     }
+    if (!(m_headerFill || m_packet || m_skip))
+        m_partialSince.store(0);
+    else if (boundary || m_partialSince.load() == 0)
+        m_partialSince.store(nowMicroseconds());
+}
+
+uint32_t VMPacketFramer::PartialAgeMs() const {
+    const int64_t since = m_partialSince.load();
+    if (since == 0) return 0;
+    const int64_t age = (nowMicroseconds() - since) / 1000;
+    return age > 0 ? static_cast<uint32_t>(age) : 0;
 }
 
 void VMPacketFramer::DropPartial() {
@@ -81,4 +121,5 @@ void VMPacketFramer::ResetLocked() {
     m_payloadFill = 0;
     m_skip = 0;
     m_dropCurrent = false;
+    m_partialSince.store(0);
 }

@@ -6,11 +6,17 @@
 // A header whose length field has its top bit set is dropped (4 bytes) and
 // the next 4 bytes are read as a header; a packet whose memory cannot be
 // allocated has its payload skipped, so the next header is read where it
-// starts.
+// starts. A data packet longer than the 508 bytes either side puts in one
+// is refused the same way (its payload skipped, a line in the log).
+//
+// The framer notes when the packet it is assembling began: a unit that
+// sends a packet a byte at a time can then be timed out per packet, however
+// often a byte comes.
 
 #include "core/foundation/vmobject.h"
 #include "core/protocol/packet.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -35,6 +41,11 @@ public:
     void Reset();
     // Bytes of a packet not yet complete.
     bool HasPartial() const;
+    // Milliseconds since the first byte of the packet still incomplete came;
+    // 0 when none is.
+    uint32_t PartialAgeMs() const;
+    // Data packets refused for their length so far.
+    uint64_t RefusedCount() const { return m_refused.load(); }
 
 private:
     void ResetLocked();
@@ -46,4 +57,7 @@ private:
     unsigned int m_payloadFill = 0;
     unsigned int m_skip = 0;  // payload bytes of an unallocated packet still to skip
     bool m_dropCurrent = false;
+    // Steady-clock microseconds when the incomplete packet began; 0 when none.
+    std::atomic<int64_t> m_partialSince{0};
+    std::atomic<uint64_t> m_refused{0};
 };

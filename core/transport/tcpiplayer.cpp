@@ -404,16 +404,26 @@ void CClientSocket::OnReceive(int error) {
         m_edgeSkipped = true;
         return;
     }
-    ReadPendingLocked();
+    bool drained = true;
+    ReadPendingLocked(&drained);
+    // Bytes left behind raise no new edge by themselves: the registration is
+    // renewed, which reports them at once.
+    if (!drained && !IsAborting()) WatchReceived(true);
 }
 
-bool CClientSocket::ReadPendingLocked() {
+bool CClientSocket::ReadPendingLocked(bool* drained) {
+    if (drained) *drained = true;
     if (!m_buffer) {
         m_buffer = static_cast<unsigned char*>(std::malloc(kReceiveBuffer));
         if (!m_buffer) return false;  // the bytes stay in the socket for the next read
     }
     bool delivered = false;
-    for (;;) {
+    for (int round = 0;; ++round) {
+        // A peer that closed is read to the end, as its last bytes count.
+        if (IsAborting() || (round >= kMaxReadRounds && !HangupPending())) {
+            if (drained) *drained = false;
+            return delivered;
+        }
         const int got = Receive(m_buffer, kReceiveBuffer);
         if (got <= 0) return delivered;
         if (m_owner) m_owner->OnDataReceived(m_buffer, static_cast<unsigned int>(got));
@@ -539,7 +549,9 @@ long CTCPIPLayer::Send(const void* bytes, unsigned int length) {
         }
         const int error = m_socket.GetLastError();
         if (n < 0 && (error == EAGAIN || error == EWOULDBLOCK || error == EINTR)) {
-            // The peer reads slowly: wait for room, but not for ever.
+            // The peer reads slowly: wait for room, but not for ever, and
+            // not at all once the link is going away.
+            if (m_sendsAborted.load()) return vmresult::kCannotOpen;
             if (!start) {
                 start = std::chrono::steady_clock::now();
                 limit = std::chrono::milliseconds(COstrellConfig::GetReceiveTimeout());

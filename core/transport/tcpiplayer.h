@@ -31,6 +31,10 @@ public:
     virtual long Disconnect();
     // Sends the whole block; 0 or a result code.
     virtual long Send(const void* bytes, unsigned int length);
+    // The link is going away: a send that waits for room on it (a unit that
+    // reads nothing more) ends at once, and so does every later one that
+    // would have to wait. Called before the engine stops its threads.
+    virtual void AbortSends() {}
 
     // Reading received bytes on a waiting caller's thread, for layers that
     // can. GetReceiveCount counts the deliveries to the engine so far.
@@ -156,7 +160,11 @@ private:
     static constexpr unsigned int kReceiveBuffer = 64 * 1024;
     // Reads what is pending and hands it to the owner; call under the
     // delivery lock. True when bytes were delivered.
-    bool ReadPendingLocked();
+    // At most kMaxReadRounds reads, none once the socket is closing: a unit
+    // that floods the link must not keep the reader from its time-outs and
+    // its stop. `drained` (when given) tells whether the socket is empty.
+    bool ReadPendingLocked(bool* drained = nullptr);
+    static constexpr int kMaxReadRounds = 16;
 
     CTCPIPLayer* m_owner;
     VMEvent m_connected{false, false};
@@ -181,8 +189,9 @@ public:
     long Connect(const void* parameters) override;
     // 3 when not connected.
     long Disconnect() override;
-    // 11 when a send fails.
+    // 11 when a send fails, or when it would wait for room after AbortSends.
     long Send(const void* bytes, unsigned int length) override;
+    void AbortSends() override { m_sendsAborted = true; }
     uint64_t GetReceiveCount() const override { return m_socket.GetReceiveCount(); }
     int PumpReceive(uint32_t ms, uint64_t count) override { return m_socket.PumpReceive(ms, count); }
 
@@ -196,6 +205,7 @@ protected:
 private:
     CClientSocket m_socket;
     std::mutex m_sendLock;  // one block at a time, even when the socket takes it in several sends
+    std::atomic<bool> m_sendsAborted{false};
     uint16_t m_port = 10000;
 };
 

@@ -21,10 +21,28 @@ bool isKeepAlive(const CDataPacket* packet) {
            code == VM_NOTIFY_KEEPALIVE;
 }
 
+// Answers within an exchange; every other command begins one.
+bool isAnswer(const CVMCmd* command) {
+    const uint32_t code = command->GetPCCode();
+    return code == PA_RETURN_OK || code == PA_RETURN_NG || code == PA_READY || code == PA_TRACE_RETURN_OK;
+}
+
+// Empty data packets in a row that a block transfer takes before it gives up:
+// a unit that sends nothing but them makes no progress.
+constexpr unsigned kMaxEmptyDataPackets = 16;
+
 uint32_t maxTableSize() {
     const int value = COstrellConfig::GetProfileIntA(kOstrellSettingsSection, "MaxTableSize",
                                                      static_cast<int>(CTransportEngine::kDefaultMaxTableSize));
     return value > 0 ? static_cast<uint32_t>(value) : CTransportEngine::kDefaultMaxTableSize;
+}
+
+// What is left of ms since `since` (at least 1 ms, so the wait still looks once).
+unsigned long waitLeft(std::chrono::steady_clock::time_point since, unsigned long ms) {
+    if (ms == VM_INFINITE) return ms;
+    const auto elapsed = static_cast<unsigned long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count());
+    return elapsed >= ms ? 1 : ms - elapsed;
 }
 
 }  // namespace
@@ -53,6 +71,10 @@ long CTransportEngine::SendCommand(CVMCmd* command) {
     if (!command) return vmresult::kNoMemory;
     CDataPacket packet;
     if (long rc = command->Decode(packet)) return rc;
+    // A reply carries no request identifier: data still queued when a new
+    // exchange begins (more than an earlier block announced) would be taken
+    // for this command's answer.
+    if (!isAnswer(command)) DropStaleData();
     return SendPacket(&packet);
 }
 
@@ -256,9 +278,13 @@ long CTransportEngine::ReceiveData(void* buffer, unsigned int size, unsigned lon
     SendPCNotification(VM_PROGRESS_RECEIVED, 0);
     auto* out = static_cast<unsigned char*>(buffer);
     unsigned int received = 0;
+    unsigned empty = 0;
+    // The time-out counts from the last packet that brought bytes: empty
+    // ones do not renew it.
+    auto lastProgress = std::chrono::steady_clock::now();
     do {
         CDataPacket* raw = nullptr;
-        if (long rc = Receive(&raw, ms, 0)) return rc;
+        if (long rc = Receive(&raw, waitLeft(lastProgress, ms), 0)) return rc;
         auto packet = SPtr<CDataPacket>::Adopt(raw);
         if (packet->GetPacketType() != VM_PACKET_DATA) return vmresult::kNotData;  // left queued
         short length = 0;
@@ -273,6 +299,12 @@ long CTransportEngine::ReceiveData(void* buffer, unsigned int size, unsigned lon
         if (n && size != 0) std::memcpy(out + received, payload, n);
         RemovePaketFromQueue(packet.get());
         if (size == 0) return vmresult::kOk;
+        if (n == 0) {
+            if (++empty >= kMaxEmptyDataPackets) return vmresult::kUnexpectedReply;
+        } else {
+            empty = 0;
+            lastProgress = std::chrono::steady_clock::now();
+        }
         received += n;
         SendPCNotification(VM_PROGRESS_RECEIVED, static_cast<int>(received));
     } while (received < size);
@@ -283,9 +315,12 @@ long CTransportEngine::ReceiveData(FILE* file, unsigned int size, VMEvent* cance
     SendPCNotification(VM_PROGRESS_RECEIVED, 0);
     if (!file) return vmtransport::kFileFailed;
     unsigned int received = 0;
+    unsigned empty = 0;
+    auto lastProgress = std::chrono::steady_clock::now();
     while (received < size) {
         CDataPacket* raw = nullptr;
-        const long rc = cancel ? ReceiveWithCancel(&raw, *cancel, ms) : Receive(&raw, ms, 0);
+        const unsigned long wait = waitLeft(lastProgress, ms);
+        const long rc = cancel ? ReceiveWithCancel(&raw, *cancel, wait) : Receive(&raw, wait, 0);
         if (rc) return rc;
         auto packet = SPtr<CDataPacket>::Adopt(raw);
         if (packet->GetPacketType() != VM_PACKET_DATA) return vmresult::kNotData;
@@ -299,6 +334,12 @@ long CTransportEngine::ReceiveData(FILE* file, unsigned int size, VMEvent* cance
         if (long sent = SendReturnOK()) return sent;
         if (n && std::fwrite(payload, 1, n, file) != n) return vmtransport::kFileFailed;
         RemovePaketFromQueue(packet.get());
+        if (n == 0) {
+            if (++empty >= kMaxEmptyDataPackets) return vmresult::kUnexpectedReply;
+        } else {
+            empty = 0;
+            lastProgress = std::chrono::steady_clock::now();
+        }
         received += n;
         SendPCNotification(VM_PROGRESS_RECEIVED, static_cast<int>(received));
     }

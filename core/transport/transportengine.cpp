@@ -8,7 +8,10 @@
 #include "core/foundation/textformat.h"
 #include "core/foundation/vmlog.h"
 #include "core/protocol/commands.h"
+#include "core/transport/modemlayer.h"
 #include "core/transport/tcpiplayer.h"
+#include "core/transport/usblayer.h"
+#include "platform/ras/ras.h"
 #include "platform/registry.h"
 
 #include <algorithm>
@@ -17,6 +20,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <map>
+#include <functional>
 #include <new>
 #include <string>
 #include <system_error>
@@ -31,6 +36,8 @@ namespace {
 // using the engine after it is freed.
 constexpr uint32_t kThreadStopMs = platform::kInfinite;
 constexpr int kSpinMicroseconds = 40;
+// How often a keep-alive pause or resume looks whether its connection is still there.
+constexpr uint32_t kKeepAliveAckSliceMs = 50;
 // The longest a caller reads the link itself before it looks at its events.
 constexpr uint32_t kPumpSliceMs = 50;
 
@@ -196,10 +203,11 @@ static void releaseAll(VMWaitQueue<T*>& queue) {
 // caller reads the link itself while it waits (the packets it cuts go to
 // their queues as the layer's thread would send them); otherwise it waits
 // for the queue's events.
+// `overdue` (when given) ends the wait with 8 as soon as it holds.
 template <class T, class Open = bool (*)()>
 static long peekQueue(
     VMWaitQueue<T*>& queue, T** out, uint32_t ms, Open open = [] { return true; }, CTransportLayer* layer = nullptr,
-    platform::Waitable* closed = nullptr) {
+    platform::Waitable* closed = nullptr, const std::function<bool()>* overdue = nullptr) {
     *out = nullptr;
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
@@ -215,6 +223,7 @@ static long peekQueue(
             }
             if (rc != vmproto::kResultTimeout) return rc;
         }
+        if (overdue && (*overdue)()) return vmproto::kResultTimeout;
         uint32_t remaining = VM_INFINITE;
         if (ms != VM_INFINITE) {
             const auto elapsed =
@@ -288,7 +297,9 @@ CTransportEngine::~CTransportEngine() {
 }
 
 void CTransportEngine::OnOstrellShutdown() {
-    Disconnect(1);
+    // The client's shutdown event is set by now, which ends a connection
+    // start within moments; the client's thread never waits longer.
+    Disconnect(1, 2000);
 }
 
 void CTransportEngine::SetClientProfileKey(const char* key) {
@@ -450,6 +461,11 @@ long CTransportEngine::ConnectLocked(_VMConnectParams* params) {
     // Before the link opens: a unit that closes it at once must be noticed.
     m_connectionClosedEvent.ResetEvent();
     m_linkClosedEvent.ResetEvent();
+    // Requests a pause or resume of the last connection left unanswered
+    // must not reach this one's threads.
+    for (VMEvent* event : {&m_pauseReceiver, &m_resumeReceiver, &m_pauseSender, &m_resumeSender, &m_pauseReceiverAck,
+                           &m_pauseSenderAck, &m_resumeReceiverAck, &m_resumeSenderAck})
+        event->ResetEvent();
     long rc = layer->Connect(kind == VM_CONNECT_FILE ? nullptr : params->block);
     if (rc != vmresult::kOk) {
         layer->CTransportLayer::Disconnect();
@@ -474,18 +490,30 @@ long CTransportEngine::ConnectLocked(_VMConnectParams* params) {
     m_idleMonitorThread.Start([this](platform::Event&) { IdleMonitorThread(); });
 
     _VMConnectParams record = *params;
+    m_packetTimeout =
+        static_cast<uint32_t>(std::max(1, COstrellConfig::GetProfileIntA(kOstrellSettingsSection, "PacketTimeout",
+                                                                         static_cast<int>(kDefaultPacketTimeout))));
+    // Each step has its own deadline, which no byte of the unit renews.
+    struct StepsEnd {
+        std::atomic<int64_t>& deadline;
+        ~StepsEnd() { deadline = 0; }
+    } stepsEnd{m_stepDeadline};
+    BeginStep();
     if ((rc = DoProductCheck()) != 0) {
         Disconnect(0);
         return rc;
     }
+    BeginStep();
     if ((rc = SendUserLevel(&record)) != 0) {
         Disconnect(1);
         return rc;
     }
+    BeginStep();
     if ((rc = DoConnect(record.loginCode, record.password)) != 0) {
         Disconnect(0);
         return rc;
     }
+    BeginStep();
     if ((rc = DoGetCountryCode(&record)) != 0) {
         Disconnect(1);
         return rc;
@@ -494,6 +522,7 @@ long CTransportEngine::ConnectLocked(_VMConnectParams* params) {
         Disconnect(1);
         return rc;
     }
+    m_stepDeadline = 0;
     // The caller's record gets the country and version bytes, as the unit sent them.
     std::memcpy(params->countryCode, record.countryCode, sizeof record.countryCode);
     {
@@ -522,12 +551,29 @@ long CTransportEngine::Disconnect(int notify) {
     return DisconnectLocked(notify);
 }
 
+long CTransportEngine::Disconnect(int notify, unsigned long lockMs) {
+    SPtr<CTransportEngine> self(this);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(lockMs);
+    while (!m_connectLock.TryLock()) {
+        if (std::chrono::steady_clock::now() >= end) return vmresult::kTimeout;
+        platform::Thread::sleep(5);
+    }
+    // The connect lock is recursive: DisconnectLocked takes it once more.
+    const long rc = DisconnectLocked(notify);
+    m_connectLock.Unlock();
+    return rc;
+}
+
 long CTransportEngine::DisconnectLocked(int notify) {
     VMLock lock(m_connectLock);
     if (!IsConnected()) {
         m_disconnectComplete = 1;
         return vmresult::kNotConnected;
     }
+    // A send that waits for room on the link ends now: the keep-alive sender
+    // stopped below may be in one, and the notice to the unit goes out only
+    // when the link has room for it.
+    if (SPtr<CTransportLayer> current = Layer()) current->AbortSends();
     if (notify) {
         Notify(OSTRELL_DISCONNECTED, 1);
         NotifyDisconnectToESQ();
@@ -561,6 +607,8 @@ long CTransportEngine::DisconnectLocked(int notify) {
     }
     layer.Reset();
     EmptyAllQueues();
+    DeleteUSBDevices();
+    DeleteRASDevices();
     m_rasBitsPerSecond = 0;
     GiveBackHolds(3);
     WaitDisconnectSync();
@@ -665,7 +713,23 @@ long CTransportEngine::DoGetCountryCode(_VMConnectParams* params) {
         CVMCmdCountryCode country;
         if (long rc = SendCommand(&country)) return rc;
         CVMCmd* reply = nullptr;
-        if (long rc = ReceiveCommand(&reply, COstrellConfig::GetReceiveTimeout(), 0)) return rc;
+        // As ReceiveCommand, but a country answer the engine cannot read (of
+        // the wrong size) is taken from the queue and named.
+        CDataPacket* raw = nullptr;
+        if (long rc = Receive(&raw, COstrellConfig::GetReceiveTimeout(), 0)) return rc;
+        auto packet = SPtr<CDataPacket>::Adopt(raw);
+        if (packet->GetPacketType() != VM_PACKET_COMMAND) return vmresult::kNotCommand;
+        short length = 0;
+        const unsigned char* payload = packet->GetPayload(&length);
+        if (long rc = EncodeCommand(&reply, payload, static_cast<unsigned int>(length > 0 ? length : 0))) {
+            uint32_t code = 0;
+            if (!packet->GetPayloadWord(0, code) || code != AP_COUNTRY_RETURN_OK) return rc;
+            RemovePaketFromQueue(packet.get());
+            std::lock_guard<std::mutex> info(m_infoLock);
+            m_lastConnectError = GetCoreText("IDTransportEngine.CountryAnswerSize");
+            return vmresult::kUnexpectedReply;
+        }
+        RemovePaketFromQueue(packet.get());
         auto held = SPtr<CVMCmd>::Adopt(reply);
         auto* ok = dynamic_cast<CVMCmdCountryReturnOK*>(reply);
         if (!ok) {
@@ -727,6 +791,120 @@ int CTransportEngine::SaveAutoConnectParams(const _VMConnectParams* params) {
     return common.setBinary(vmconnect::kAutoConnectValue, bytes) == platform::RegResult::Ok ? 1 : 0;
 }
 
+// ---------------------------------------------------------------- device lists
+
+namespace {
+
+template <class Device>
+long handOut(std::vector<Device>& devices, bool exists, Device** list, int* count) {
+    if (!exists) return vmresult::kNoDevices;
+    if (list) *list = devices.data();
+    if (count) *count = static_cast<int>(devices.size());
+    return vmresult::kOk;
+}
+
+}  // namespace
+
+long CTransportEngine::DetectUSBDevices(VMUSBDevice** list, int* count) {
+    if (!CUSBLayer::DetectDevices(this)) return vmresult::kNoDevices;
+    return GetUSBDevices(list, count);
+}
+
+long CTransportEngine::GetUSBDevices(VMUSBDevice** list, int* count) {
+    std::lock_guard<std::mutex> lock(m_deviceLock);
+    return handOut(m_usbDevices, m_hasUSBDevices, list, count);
+}
+
+long CTransportEngine::BuildUSBDevices(unsigned long count, unsigned char** manufacturers, unsigned char** identities) {
+    DeleteUSBDevices();
+    std::vector<VMUSBDevice> devices;
+    long rc;
+    try {
+        // Room for every unit, though only the listed models fill it.
+        devices.reserve(count);
+        rc = CUSBLayer::BuildUSBDevices(static_cast<uint32_t>(count), reinterpret_cast<char**>(manufacturers),
+                                        reinterpret_cast<char**>(identities), devices);
+    } catch (const std::bad_alloc&) {
+        return vmresult::kNoMemory;
+    } catch (const std::length_error&) {
+        return vmresult::kNoMemory;
+    }
+    std::lock_guard<std::mutex> lock(m_deviceLock);
+    m_usbDevices.swap(devices);
+    m_hasUSBDevices = true;
+    return rc;
+}
+
+void CTransportEngine::DeleteUSBDevices() {
+    std::vector<VMUSBDevice> gone;
+    std::lock_guard<std::mutex> lock(m_deviceLock);
+    m_usbDevices.swap(gone);
+    m_hasUSBDevices = false;
+}
+
+long CTransportEngine::DetectRASDevices(VMRASDevice** list, int* count) {
+    if (!CRS232Layer::DetectDevices(this)) return vmresult::kNoDevices;
+    return GetRASDevices(list, count);
+}
+
+long CTransportEngine::GetRASDevices(VMRASDevice** list, int* count) {
+    std::lock_guard<std::mutex> lock(m_deviceLock);
+    return handOut(m_rasDevices, m_hasRASDevices, list, count);
+}
+
+long CTransportEngine::BuildRASDevices(const platform::ras::DeviceInfo* records, int count) {
+    DeleteRASDevices();
+    if (count < 0 || (count > 0 && !records)) count = 0;
+    std::vector<VMRASDevice> devices;
+    try {
+        devices.reserve(static_cast<size_t>(count));
+        std::vector<_VM::CString> ports(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) ports[i] = records[i].name;
+        const bool havePorts = count > 0 && GetRASDevicePorts(ports.data(), count);
+        for (int i = 0; i < count; ++i) {
+            const platform::ras::DeviceInfo& record = records[i];
+            if (record.type != "modem") continue;
+            VMRASDevice device;
+            if (havePorts)
+                device.displayName.Format("%s (%s)", record.name.c_str(), ports[i].c_str());
+            else
+                device.displayName = record.name;
+            device.deviceType = record.type;
+            device.deviceName = record.name;
+            devices.push_back(std::move(device));
+        }
+    } catch (const std::bad_alloc&) {
+        return vmresult::kNoMemory;
+    }
+    const bool none = devices.empty();
+    std::lock_guard<std::mutex> lock(m_deviceLock);
+    m_rasDevices.swap(devices);
+    m_hasRASDevices = true;
+    return none ? vmresult::kNoDevices : vmresult::kOk;
+}
+
+int CTransportEngine::GetRASDevicePorts(_VM::CString* names, int count) {
+    if (!names || count <= 0) return 0;
+    std::shared_ptr<platform::ras::Dialer> dialer = platform::ras::GetDialer();
+    if (!dialer) return 0;
+    std::map<std::string, std::string> ports;
+    for (const platform::ras::DeviceInfo& device : dialer->EnumDevices())
+        if (!device.port.empty()) ports.emplace(device.name, device.port);
+    const _VM::CString unknown = GetCoreText("IDNewMessageTransportEngine02");
+    for (int i = 0; i < count; ++i) {
+        auto it = ports.find(names[i].str());
+        names[i] = it == ports.end() ? unknown : _VM::CString(it->second);
+    }
+    return 1;
+}
+
+void CTransportEngine::DeleteRASDevices() {
+    std::vector<VMRASDevice> gone;
+    std::lock_guard<std::mutex> lock(m_deviceLock);
+    m_rasDevices.swap(gone);
+    m_hasRASDevices = false;
+}
+
 // ---------------------------------------------------------------- receiving
 
 void CTransportEngine::OnDataReceived(const void* bytes, unsigned int count) {
@@ -760,6 +938,16 @@ void CTransportEngine::RoutePacket(SPtr<CDataPacket>&& packet) {
                 if (m_keepAliveEnabled.load()) m_answerEvent.SetEvent();
                 break;
             }
+            if (m_notificationQueue.GetCount() >= kMaxQueuedNotifications) {
+                // No one reads them: the newest is dropped, and the client is
+                // not woken for it.
+                ++m_droppedNotifications;
+                if (m_notificationDropRun++ == 0)
+                    g_log.Log("*** The unit's notifications are not being read: further ones are dropped.\n");
+                break;
+            }
+            if (const uint64_t run = m_notificationDropRun.exchange(0))
+                g_log.Log("*** %llu unit notifications were dropped.\n", static_cast<unsigned long long>(run));
             auto* notification = new (std::nothrow) CVMNotification();
             if (notification && notification->SetNotification(code)) {
                 if (!m_notificationQueue.Append(notification)) notification->Release();
@@ -773,15 +961,32 @@ void CTransportEngine::RoutePacket(SPtr<CDataPacket>&& packet) {
             break;
         }
         case VM_PACKET_TRACE_DATA: {
+            if (m_traceQueue.GetCount() >= kMaxQueuedTracePackets) {
+                // No trace is reading them.
+                ++m_droppedTraces;
+                if (m_traceDropRun++ == 0)
+                    g_log.Log("*** The unit's trace packets are not being read: further ones are dropped.\n");
+                break;
+            }
+            if (const uint64_t run = m_traceDropRun.exchange(0))
+                g_log.Log("*** %llu trace packets were dropped.\n", static_cast<unsigned long long>(run));
             CDataPacket* raw = packet.Detach();
             if (!m_traceQueue.Append(raw)) raw->Release();
             break;
         }
-        default: {
+        case VM_PACKET_COMMAND:
+        case VM_PACKET_DATA: {
             CDataPacket* raw = packet.Detach();
             if (!m_receiveQueue.Append(raw)) raw->Release();
             break;
         }
+        default:
+            // A type the unit does not send (3 is the PC's own): queued, it
+            // would be taken for the answer to the next command.
+            ++m_droppedStray;
+            g_log.Log("*** A packet of type %d from the unit was dropped.\n",
+                      static_cast<int>(packet->GetPacketType()));
+            break;
     }
 }
 
@@ -805,13 +1010,70 @@ long CTransportEngine::Receive(CDataPacket** out, unsigned long ms, int flag) {
         SetState(2);
         if (m_keepAliveAlwaysEnabled.load()) wait = VM_INFINITE;
     }
+    uint32_t stepLeft = 0;
+    if (StepTimeLeft(stepLeft)) wait = std::min(wait, stepLeft);
     const uint32_t connection = m_connectionSerial.load();
     const SPtr<CTransportLayer> layer = Layer();
+    const uint32_t packetTimeout = m_packetTimeout.load();
+    // A packet begun and not finished in time ends the wait, however
+    // recently its last byte came.
+    const std::function<bool()> overdue = [&] { return m_framer.PartialAgeMs() > packetTimeout; };
     const long rc = peekQueue(
         m_receiveQueue, out, wait, [&] { return m_connectionSerial.load() == connection && !LinkClosed(); },
-        layer.get(), m_linkClosedEvent.GetHandle());
+        layer.get(), m_linkClosedEvent.GetHandle(), &overdue);
+    if (rc == vmresult::kTimeout && overdue()) {
+        g_log.Log("*** A packet of the unit did not come whole within %u ms.\n", packetTimeout);
+        m_framer.DropPartial();
+    }
     if (flag == 0) SetState(0);
     return rc;
+}
+
+void CTransportEngine::BeginStep() {
+    const int64_t now =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    m_stepDeadline = now + static_cast<int64_t>(COstrellConfig::GetReceiveTimeout()) * 1000;
+}
+
+bool CTransportEngine::StepTimeLeft(uint32_t& ms) const {
+    const int64_t deadline = m_stepDeadline.load();
+    if (deadline == 0) return false;
+    const int64_t now =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    ms = deadline > now ? static_cast<uint32_t>((deadline - now + 999) / 1000) : 0;
+    return true;
+}
+
+void CTransportEngine::DropStaleData() {
+    // Under the list lock, so the layer's thread cannot slip a packet in
+    // between; commands stay (the unit's own, such as a call's end, are
+    // read by whoever waits for them).
+    std::vector<CDataPacket*> stale;
+    {
+        VMLock lock(m_receiveQueue.GetListLock());
+        std::vector<CDataPacket*> kept;
+        CDataPacket* packet = nullptr;
+        while (m_receiveQueue.TakeHead(packet))
+            (packet->GetPacketType() == VM_PACKET_DATA ? stale : kept).push_back(packet);
+        for (CDataPacket* p : kept)
+            if (!m_receiveQueue.Append(p)) p->Release();
+    }
+    for (CDataPacket* p : stale) {
+        ++m_droppedStray;
+        g_log.Log("*** %d bytes of data no exchange asked for were dropped.\n", static_cast<int>(p->GetPayloadSize()));
+        p->Release();
+    }
+}
+
+CTransportEngine::DropCounts CTransportEngine::GetDropCounts() const {
+    DropCounts counts;
+    counts.notifications = m_droppedNotifications.load();
+    counts.traces = m_droppedTraces.load();
+    counts.stray = m_droppedStray.load();
+    counts.oversized = m_framer.RefusedCount();
+    return counts;
 }
 
 long CTransportEngine::ReceiveWithCancel(CDataPacket** out, VMEvent& cancel, unsigned long ms) {
@@ -974,46 +1236,52 @@ void CTransportEngine::CancelKeepAlive() {
     m_idleTimer.SetWaitableTimerMS(idle);
 }
 
-int CTransportEngine::StopKeepAlive() {
-    if (m_pauseCount.load() != 0) return 0;
-    m_sendTimer.CancelWaitableTimer();
-    m_answerTimer.CancelWaitableTimer();
-    m_pauseReceiver.SetEvent();
-    m_pauseSender.SetEvent();
+// Waits for both acknowledgements of a pause or resume request. FALSE when
+// the connection goes away first: its keep-alive threads, which alone
+// acknowledge, are gone or going (the disconnect event may already be reset
+// again when the wait starts, so the connection is looked at in slices).
+bool CTransportEngine::WaitKeepAliveAcks(VMEvent& receiverAck, VMEvent& senderAck, uint32_t serial) {
     bool receiverDone = false, senderDone = false;
     while (!receiverDone || !senderDone) {
-        std::array<platform::Waitable*, 3> handles{m_disconnectEvent.GetHandle(), m_pauseReceiverAck.GetHandle(),
-                                                   m_pauseSenderAck.GetHandle()};
-        const int which = platform::waitForAny(handles, VM_INFINITE);
+        std::array<platform::Waitable*, 3> handles{m_disconnectEvent.GetHandle(), receiverAck.GetHandle(),
+                                                   senderAck.GetHandle()};
+        const int which = platform::waitForAny(handles, kKeepAliveAckSliceMs);
         if (which == 1)
             receiverDone = true;
         else if (which == 2)
             senderDone = true;
-        else
-            return 0;
+        else if (which != platform::kWaitTimeout || !KeepAliveThreadsRun(serial))
+            return false;
     }
-    return 1;
+    return true;
+}
+
+bool CTransportEngine::KeepAliveThreadsRun(uint32_t serial) const {
+    return IsConnected() && m_connectionSerial.load() == serial;
+}
+
+int CTransportEngine::StopKeepAlive() {
+    if (m_pauseCount.load() != 0) return 0;
+    // Without a connection no keep-alive thread runs to acknowledge.
+    const uint32_t serial = m_connectionSerial.load();
+    if (!KeepAliveThreadsRun(serial)) return 0;
+    m_sendTimer.CancelWaitableTimer();
+    m_answerTimer.CancelWaitableTimer();
+    m_pauseReceiver.SetEvent();
+    m_pauseSender.SetEvent();
+    return WaitKeepAliveAcks(m_pauseReceiverAck, m_pauseSenderAck, serial) ? 1 : 0;
 }
 
 int CTransportEngine::StartKeepAlive(unsigned int sendInterval, unsigned int answerTimeout) {
     if (!m_keepAliveEnabled.load()) return 0;
+    const uint32_t serial = m_connectionSerial.load();
+    if (!KeepAliveThreadsRun(serial)) return 0;
     if (m_pauseCount.load() == 0 && !StopKeepAlive()) return 0;
     m_sendInterval = sendInterval;
     m_answerTimeout = answerTimeout;
     m_resumeReceiver.SetEvent();
     m_resumeSender.SetEvent();
-    bool receiverDone = false, senderDone = false;
-    while (!receiverDone || !senderDone) {
-        std::array<platform::Waitable*, 3> handles{m_disconnectEvent.GetHandle(), m_resumeReceiverAck.GetHandle(),
-                                                   m_resumeSenderAck.GetHandle()};
-        const int which = platform::waitForAny(handles, VM_INFINITE);
-        if (which == 1)
-            receiverDone = true;
-        else if (which == 2)
-            senderDone = true;
-        else
-            return 0;
-    }
+    if (!WaitKeepAliveAcks(m_resumeReceiverAck, m_resumeSenderAck, serial)) return 0;
     ArmSendTimer(sendInterval);
     m_answerTimer.CancelWaitableTimer();
     return 1;

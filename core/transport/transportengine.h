@@ -16,6 +16,14 @@
 // answers the command sent.
 //
 // Flags and counters shared between threads are atomics.
+//
+// A unit that misbehaves cannot hold the engine: the notification and trace
+// queues are bounded (what no one reads is dropped, with a line in the
+// communication log); packets of a type the PC never reads, and data left
+// over from an earlier exchange, are dropped; a packet must be whole within
+// "PacketTimeout" of its first byte, and each step of the connection start
+// within "ReceiveTimeout", however slowly the unit drips its bytes; every
+// wait of the connection start ends when the client's shutdown event is set.
 
 #include "core/foundation/ostrell.h"
 #include "core/foundation/vmstring.h"
@@ -33,9 +41,13 @@
 #include <cstdio>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 class CTransportLayer;
 class CVMCmdRead;
+namespace platform::ras {
+struct DeviceInfo;
+}
 
 namespace vmtransport {
 // A file could not be read or written during a transfer.
@@ -54,6 +66,12 @@ public:
     // The largest table ReadTable accepts when the setting "MaxTableSize" says nothing.
     static constexpr uint32_t kDefaultMaxTableSize = 16u << 20;
     // Where the unit model is read for the user-level step.
+    // Unit notifications and trace packets kept for a client that has not read them yet.
+    static constexpr size_t kMaxQueuedNotifications = 1024;
+    static constexpr size_t kMaxQueuedTracePackets = 1024;
+    // The time a packet may take from its first byte to its last when the
+    // setting "PacketTimeout" says nothing.
+    static constexpr uint32_t kDefaultPacketTimeout = 10000;
     static constexpr const char* kDefaultClientProfileKey =
         "Software\\Quorvella\\QM-ORV Tarnwick (MULTI)\\QM-ORV200\\QM-ORV Tarnwick";
 
@@ -67,11 +85,15 @@ public:
     // ---- connection start and life cycle
     // Writes the unit's country and version bytes into the caller's record.
     long Connect(_VMConnectParams* params);
-    // 17 when no saved connection can be loaded. The saved connection holds
-    // no password: the second form supplies the 16-byte password field.
+    // 17 when no saved connection can be loaded. The second form connects
+    // with another 16-byte password field than the saved one.
     long ReConnect();
     long ReConnect(const unsigned char* passwordField);
     long Disconnect(int notify);
+    // As Disconnect, but waits at most lockMs for a connection start or
+    // another disconnect in progress; 8 when it is still running then.
+    // For a caller that must not block (a user-interface thread).
+    long Disconnect(int notify, unsigned long lockMs);
     int IsConnected() const;
     int GetTransportProtocol() const;
     const _VMConnectParams* GetConnectParams() const;
@@ -97,6 +119,21 @@ public:
     int SaveAutoConnectParams(const _VMConnectParams* params);
     // Reads what SaveAutoConnectParams wrote, as LoadConnectParams does; 0 when it is missing.
     int LoadAutoConnectParams(_VMConnectParams* params);
+
+    // ---- device lists (USB units and modems found)
+    // The lists belong to the engine: the client reads them in place until
+    // the next detection or the engine's disconnect deletes them. 23 when
+    // there is no list (nothing was found).
+    long DetectUSBDevices(VMUSBDevice** list, int* count);
+    long GetUSBDevices(VMUSBDevice** list, int* count);
+    // The list from the USB access library's two parallel arrays: 1 when it
+    // cannot be allocated, 23 when no unit of a listed model is among them.
+    long BuildUSBDevices(unsigned long count, unsigned char** manufacturers, unsigned char** identities);
+    long DetectRASDevices(VMRASDevice** list, int* count);
+    long GetRASDevices(VMRASDevice** list, int* count);
+    // The modem list from the dialer's devices: 1 when memory runs out, 23
+    // when no modem is among them.
+    long BuildRASDevices(const platform::ras::DeviceInfo* records, int count);
 
     // ---- entries for the layers (called on the layer's thread)
     void OnDataReceived(const void* bytes, unsigned int count);
@@ -157,9 +194,23 @@ public:
     // 10 when the buffer holds fewer bytes than the command announces.
     long WriteTable(CVMCmdWrite* command, CDataBuffer& buffer, unsigned long ms);
     unsigned int GetLastSizeOfData() const { return m_lastDataSize.load(); }
+    // What the engine has thrown away of a misbehaving unit's packets.
+    struct DropCounts {
+        uint64_t notifications = 0;  // the notification queue was full
+        uint64_t traces = 0;         // the trace queue was full
+        uint64_t stray = 0;          // a type the PC never reads, or data no exchange expected
+        uint64_t oversized = 0;      // data packets above 508 bytes
+    };
+    DropCounts GetDropCounts() const;
     long GetLastReturnNGError() const { return m_lastNGError.load(); }
 
 protected:
+    // Replaces each modem name by its port as the dialer lists it (a text
+    // saying the port is unknown for a modem it does not name); FALSE with
+    // the names unchanged when the dialer cannot list its ports.
+    int GetRASDevicePorts(_VM::CString* names, int count);
+    void DeleteUSBDevices();
+    void DeleteRASDevices();
     long DoProductCheck();
     long SendUserLevel(const _VMConnectParams* params);
     long DoConnect(const unsigned char* loginCode, const unsigned char* passwordField);
@@ -185,10 +236,19 @@ private:
     void Notify(int code, int send);
     void GiveBackHolds(int count);
     void StopConnectionThreads();
+    // Keep-alive pauses and resumes: their acknowledgements come from the
+    // connection's threads, which run only while it stays open.
+    bool WaitKeepAliveAcks(VMEvent& receiverAck, VMEvent& senderAck, uint32_t serial);
+    bool KeepAliveThreadsRun(uint32_t serial) const;
     bool PeekPacket(VMWaitQueue<CDataPacket*>& queue, CDataPacket** out, uint32_t ms, long& result);
     void ResetReceiveCursor();
     void RoutePacket(SPtr<CDataPacket>&& packet);
     void LogSession(const char* format);
+    // Takes the data packets an earlier exchange left in the receive queue.
+    void DropStaleData();
+    // False outside the connection start; else the milliseconds its current step has left.
+    bool StepTimeLeft(uint32_t& ms) const;
+    void BeginStep();
     void ArmSendTimer(uint32_t ms);
 
     // The open layer; null while not connected.
@@ -243,6 +303,16 @@ private:
     std::atomic<int32_t> m_keepAliveAlwaysEnabled{0};
     std::atomic<int32_t> m_missedAnswers{0};
     std::atomic<unsigned long> m_rasBitsPerSecond{0};
+    // Steady-clock microseconds at which the current connection-start step
+    // ends; 0 outside the connection start.
+    std::atomic<int64_t> m_stepDeadline{0};
+    std::atomic<uint32_t> m_packetTimeout{kDefaultPacketTimeout};
+    std::atomic<uint64_t> m_droppedNotifications{0};
+    std::atomic<uint64_t> m_droppedTraces{0};
+    std::atomic<uint64_t> m_droppedStray{0};
+    // Drops since the queue last took an item (a log line at both ends of a run).
+    std::atomic<uint64_t> m_notificationDropRun{0};
+    std::atomic<uint64_t> m_traceDropRun{0};
 
     VMThread m_packetReceiverThread;
     // Not a VMThread: it is never left running on its own. The destructor
@@ -252,6 +322,13 @@ private:
     VMThread m_keepAliveReceiverThread;
     VMThread m_keepAliveSenderThread;
     VMThread m_idleMonitorThread;
+
+    // The device lists; a list that was never built is absent (not empty).
+    mutable std::mutex m_deviceLock;
+    std::vector<VMUSBDevice> m_usbDevices;
+    bool m_hasUSBDevices = false;
+    std::vector<VMRASDevice> m_rasDevices;
+    bool m_hasRASDevices = false;
 
     mutable std::mutex m_infoLock;  // the connect record copy, the error text, the version
     _VMConnectParams m_connectParams{};

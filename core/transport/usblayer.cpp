@@ -206,3 +206,18 @@ int CUSBLayer::DetectDevices(std::vector<VMUSBDevice>& out) {
     // The arrays stay the library's; they are read before it is unloaded.
     return BuildUSBDevices(static_cast<uint32_t>(count), manufacturers, identities, out) == vmresult::kOk ? 1 : 0;
 }
+
+int CUSBLayer::DetectDevices(CTransportEngine* engine) {
+    if (!engine) return 0;
+    auto driver = SPtr<VMUSBDriver>::Adopt(new (std::nothrow) VMUSBDriver());
+    if (!driver || !driver->IsDriverInstalled()) return 0;
+    int32_t count = 0;
+    char** manufacturers = nullptr;
+    char** identities = nullptr;
+    if (driver->EnumPBX(QMHMXUSB_HWID_UNIT, &count, &manufacturers, &identities) != 0 || count <= 0) return 0;
+    // The arrays stay the library's; they are copied before it is unloaded.
+    return engine->BuildUSBDevices(static_cast<unsigned long>(count), reinterpret_cast<unsigned char**>(manufacturers),
+                                   reinterpret_cast<unsigned char**>(identities)) == vmresult::kOk
+               ? 1
+               : 0;
+}

@@ -67,6 +67,10 @@ public:
     // left alone when the library is missing, fails or finds nothing; FALSE
     // with `out` emptied when units were found but none of them is listed.
     static int DetectDevices(std::vector<VMUSBDevice>& out);
+    // Finds the units and has the engine build its USB device list from
+    // them: TRUE when that gave a list with units in it. When the library is
+    // missing, fails or finds nothing the engine's list stays as it was.
+    static int DetectDevices(CTransportEngine* engine);
     // The list from the library's two parallel arrays: only units whose
     // model word (identity text up to its first "_") is of class 2. 23 when
     // none is listed, else 0.

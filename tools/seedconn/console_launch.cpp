@@ -232,9 +232,11 @@ PrivateHome::~PrivateHome() {
     }
 }
 
-std::optional<uint16_t> StartSimulator(Process& sim, const std::string& binDir, const Env& env, int layout) {
-    if (!sim.start(binDir + "/unitsim", {"--port", "0", "--layout", std::to_string(layout)}, env, true))
-        return std::nullopt;
+std::optional<uint16_t> StartSimulator(Process& sim, const std::string& binDir, const Env& env, int layout,
+                                       const std::vector<std::string>& extra) {
+    std::vector<std::string> args = {"--port", "0", "--layout", std::to_string(layout)};
+    args.insert(args.end(), extra.begin(), extra.end());
+    if (!sim.start(binDir + "/unitsim", args, env, true)) return std::nullopt;
     // "unitsim listening on 127.0.0.1:<port> (layout <n>)"
     while (std::optional<std::string> line = sim.readLine(10000)) {
         const std::string marker = "listening on 127.0.0.1:";

@@ -76,7 +76,9 @@ private:
 };
 
 // Starts the unit simulator on a free loopback port; the port, or nullopt.
-std::optional<uint16_t> StartSimulator(Process& sim, const std::string& binDir, const Env& env, int layout = 10);
+// `extra`: further arguments of unitsim (its faults).
+std::optional<uint16_t> StartSimulator(Process& sim, const std::string& binDir, const Env& env, int layout = 10,
+                                       const std::vector<std::string>& extra = {});
 
 // Saves the connection to 127.0.0.1:port with the seedconn program; true on success.
 bool SeedConnection(const std::string& binDir, const Env& env, uint16_t port);

@@ -1,7 +1,7 @@
 // Writes the saved connection ("Reconnect") that the console opens when it
 // starts with its CONNECT switch. The record is written by the transport
-// engine itself, so its layout is the engine's; like every saved record it
-// holds no password and no login code.
+// engine itself, so its layout is the engine's: an empty password and the
+// default login code of a TCP/IP connection.
 #pragma once
 
 #include <cstdint>

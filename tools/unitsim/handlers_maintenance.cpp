@@ -190,7 +190,7 @@ std::shared_ptr<Maintenance> installMaintenanceHandlers(Unit& unit) {
             if (st.lineStatusSizeOverride) b.resize(st.lineStatusSizeOverride, 0);
             return b;
         });
-        s.offerBlock(std::move(block), false);
+        s.offerBlock(std::move(block), false, {}, m->with([](MaintenanceState& st) { return st.announcedSize; }));
     });
 
     auto lineSwitch = [m](size_t firstWord, bool offline) {
@@ -241,7 +241,9 @@ std::shared_ptr<Maintenance> installMaintenanceHandlers(Unit& unit) {
             return;
         }
         if (*kind == 2) {
-            s.offerBlock(m->with([](MaintenanceState& st) { return st.dateTime; }), false);
+            auto [block, announced] =
+                m->with([](MaintenanceState& st) { return std::make_pair(st.dateTime, st.announcedSize); });
+            s.offerBlock(std::move(block), false, {}, announced);
         } else if (*kind == 3) {
             auto size = p.word(2);
             if (!size || *size != 6) {

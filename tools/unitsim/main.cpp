@@ -1,5 +1,6 @@
 // unitsim: a simulated unit on 127.0.0.1 for demonstrations and manual tests.
 //   unitsim [--port N] [--layout 10|11|20] [--login CODE] [--password PW] [--blank]
+//           [--fault NAME]... [--faults-on-signal]
 // It starts as a full unit (mailboxes 101-120, classes of service, groups,
 // service groups and the PBX default values); --blank keeps the fixed
 // pattern of an empty administration table instead.
@@ -8,11 +9,14 @@
 #include <pthread.h>
 
 #include <cerrno>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tools/unitsim/handlers_maintenance.h"
@@ -31,8 +35,37 @@ void usage() {
                  "  --login CODE    8-character login code the unit accepts (default %s)\n"
                  "  --password PW   unit password, at most 16 characters (default empty;\n"
                  "                  or set UNITSIM_PASSWORD)\n"
-                 "  --blank         start with a fixed test pattern in place of a full unit\n",
+                 "  --blank         start with a fixed test pattern in place of a full unit\n"
+                 "  --fault NAME    misbehave (repeatable): silent-after-product-check,\n"
+                 "                  silent-after-connect-record, silent-after-country-code,\n"
+                 "                  garbage-after-product-check, trickle, flood-notifications,\n"
+                 "                  flood-traces\n"
+                 "  --faults-on-signal  hold the faults back until SIGUSR1\n",
                  unsigned(unitsim::kDefaultUnitPort), unitsim::kDefaultLoginCode);
+}
+
+// Adds the named misbehaviour to the switches; false for an unknown name.
+bool addFault(const std::string& name, unitsim::Faults& f) {
+    namespace pa = unitsim::pa;
+    if (name == "silent-after-product-check")
+        f.silentFrom = pa::UserLevel;
+    else if (name == "silent-after-connect-record")
+        f.silentFrom = pa::CountryCode;
+    else if (name == "silent-after-country-code")
+        f.silentFrom = pa::Read;
+    else if (name == "garbage-after-product-check")
+        f.garbageAt = pa::UserLevel;
+    else if (name == "trickle") {
+        f.splitWrites = true;
+        f.splitPiece = 1;
+        f.splitGap = std::chrono::milliseconds(100);
+    } else if (name == "flood-notifications")
+        f.floodNotifications = true;
+    else if (name == "flood-traces")
+        f.floodTraces = true;
+    else
+        return false;
+    return true;
 }
 
 bool parseNumber(const char* text, long lo, long hi, long& out) {
@@ -52,6 +85,8 @@ int main(int argc, char** argv) {
     if (const char* pw = std::getenv("UNITSIM_PASSWORD")) cfg.password = pw;
 
     bool blank = false;
+    bool faultsOnSignal = false;
+    unitsim::Faults faults;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--help" || a == "-h") {
@@ -60,6 +95,10 @@ int main(int argc, char** argv) {
         }
         if (a == "--blank") {
             blank = true;
+            continue;
+        }
+        if (a == "--faults-on-signal") {
+            faultsOnSignal = true;
             continue;
         }
         if (i + 1 >= argc) {
@@ -87,6 +126,12 @@ int main(int argc, char** argv) {
                 return 2;
             }
             cfg.loginCode = v;
+        } else if (a == "--fault") {
+            if (!addFault(v, faults)) {
+                std::fprintf(stderr, "unitsim: unknown fault %s\n", v);
+                usage();
+                return 2;
+            }
         } else if (a == "--password") {
             if (std::strlen(v) > 16) {
                 std::fprintf(stderr, "unitsim: the password has at most 16 characters\n");
@@ -109,6 +154,7 @@ int main(int argc, char** argv) {
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     int layout = cfg.layout;
@@ -127,6 +173,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> reportMailboxes;
     for (int n = 101; n <= 120; ++n) reportMailboxes.push_back(std::to_string(n));
     unitsim::seedReportData(sim, reportMailboxes);
+    if (!faultsOnSignal) sim.setFaults(faults);
     if (!sim.start()) {
         std::fprintf(stderr, "unitsim: cannot start\n");
         return 1;
@@ -134,8 +181,29 @@ int main(int argc, char** argv) {
     std::printf("unitsim listening on 127.0.0.1:%u (layout %d)\n", unsigned(sim.port()), layout);
     std::fflush(stdout);
 
+    // A unit that goes silent says so once it has the command (for scripts
+    // that must know the console waits on it).
+    std::atomic<bool> ending{false};
+    std::thread silentWatch;
+    if (faults.silentFrom && !faultsOnSignal) {
+        const uint32_t code = *faults.silentFrom;
+        silentWatch = std::thread([&sim, &ending, code] {
+            while (!ending.load())
+                if (sim.waitForCommand(code, std::chrono::milliseconds(200))) {
+                    std::printf("unitsim: silent from command 0x%X on\n", unsigned(code));
+                    std::fflush(stdout);
+                    return;
+                }
+        });
+    }
     int sig = 0;
-    sigwait(&stopSignals, &sig);
+    for (;;) {
+        sigwait(&stopSignals, &sig);
+        if (sig != SIGUSR1) break;
+        sim.setFaults(faults);  // the faults held back
+    }
+    ending = true;
+    if (silentWatch.joinable()) silentWatch.join();
     sim.stop();
     return 0;
 }

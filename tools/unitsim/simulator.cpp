@@ -29,6 +29,7 @@ struct Simulator::Connection {
     unsigned pieces = 0;            // counts the pieces of split writes (sizes 1, 2, 3, 1, ...)
     Clock::time_point nextWrite{};  // set once split writes were paced
     uint32_t events = 0;            // interest registered with the epoll set
+    bool registered = false;        // the socket is in the epoll set
     bool blocked = false;           // the last send met a full socket buffer
     bool readable = false;          // reported by the current wait
     bool closeAfterFlush = false;
@@ -40,6 +41,23 @@ namespace {
 void closeFd(int& fd) {
     if (fd >= 0) ::close(fd);
     fd = -1;
+}
+
+// One batch of a flood: many small packets in one write.
+Bytes floodBatch(bool traces) {
+    Bytes batch;
+    for (int i = 0; i < 512; ++i) {
+        Bytes payload;
+        if (traces) {
+            static const char kLine[] = "flood trace line\r\n";
+            payload.assign(kLine, kLine + sizeof kLine - 1);
+        } else {
+            putU32(payload, kFloodNotificationCode);
+        }
+        Bytes packet = encodePacket(traces ? kTraceData : kNotification, payload);
+        batch.insert(batch.end(), packet.begin(), packet.end());
+    }
+    return batch;
 }
 
 sockaddr_in loopbackAddress(uint16_t port) {
@@ -203,13 +221,17 @@ void Simulator::syncListener() {
 // Reading is always watched; writing only while a send is held up by a full
 // socket buffer (otherwise the loop writes at once after reading).
 void Simulator::watch(Connection& c) {
-    uint32_t want = EPOLLIN;
+    // A unit that reads nothing more is not woken for the PC's bytes.
+    uint32_t want = faultsView_.get()->stopReading ? 0 : EPOLLIN;
     if (c.blocked && !c.out.empty()) want |= EPOLLOUT;
-    if (want == c.events) return;
+    if (c.registered && want == c.events) return;
     epoll_event ev{};
     ev.events = want;
     ev.data.ptr = &c;
-    if (::epoll_ctl(epollFd_, c.events == 0 ? EPOLL_CTL_ADD : EPOLL_CTL_MOD, c.fd, &ev) == 0) c.events = want;
+    if (::epoll_ctl(epollFd_, c.registered ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, c.fd, &ev) == 0) {
+        c.events = want;
+        c.registered = true;
+    }
 }
 
 void Simulator::onFaultsChanged(const Faults& before, const Faults& after) {
@@ -345,6 +367,7 @@ void Simulator::acceptPending() {
 }
 
 void Simulator::readFrom(Connection& c) {
+    if (faultsView_.get()->stopReading) return;
     uint8_t buf[4096];
     for (int round = 0; round < 64 && !c.dead; ++round) {
         ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
@@ -376,7 +399,7 @@ void Simulator::writeTo(Connection& c) {
         Bytes& front = c.out.front();
         size_t remaining = front.size() - c.frontOffset;
         size_t want = remaining;
-        if (f.splitWrites) want = std::min<size_t>(remaining, 1 + c.pieces++ % 3);
+        if (f.splitWrites) want = std::min<size_t>(remaining, f.splitPiece ? f.splitPiece : 1 + c.pieces++ % 3);
         ssize_t n = want == 0 ? 0 : ::send(c.fd, front.data() + c.frontOffset, want, MSG_NOSIGNAL);
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -417,11 +440,23 @@ int Simulator::waitForEvents(epoll_event* events, int max, std::optional<Clock::
 void Simulator::loop() {
     loopId_.store(std::this_thread::get_id());
     std::vector<epoll_event> events(16);
+    const Bytes notificationFlood = floodBatch(false), traceFlood = floodBatch(true);
     while (!stopping_) {
         syncListener();
+        // A flood tops up every connection whose writes keep pace.
+        bool flooding = false;
+        if (std::shared_ptr<const Faults> f = faultsView_.get(); f->floodNotifications || f->floodTraces) {
+            flooding = true;
+            for (auto& c : conns_) {
+                if (c->dead || c->blocked || c->out.size() >= 4 || c->session->closing()) continue;
+                if (f->floodNotifications) c->session->sendRaw(Bytes(notificationFlood));
+                if (f->floodTraces) c->session->sendRaw(Bytes(traceFlood));
+            }
+        }
         // The earliest paced write that is due; a write held up by a full buffer
         // waits for EPOLLOUT instead.
         std::optional<Clock::time_point> wakeAt;
+        if (flooding) wakeAt = Clock::now() + std::chrono::milliseconds(1);
         for (auto& c : conns_) {
             if (c->out.empty() || c->blocked || c->nextWrite == Clock::time_point{}) continue;
             if (!wakeAt || c->nextWrite < *wakeAt) wakeAt = c->nextWrite;

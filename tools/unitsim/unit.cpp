@@ -418,6 +418,17 @@ void Session::onPacket(Packet&& p) {
 void Session::dispatch(const Packet& p) {
     current_ = *p.code();
     firstReplyDone_ = false;
+    if (std::shared_ptr<const Faults> f = faults_.get(); !muted_) {
+        if (f->silentFrom && current_ == *f->silentFrom) muted_ = true;
+        if (f->garbageAt && current_ == *f->garbageAt) {
+            // A header of an unknown type announcing more than ever comes,
+            // after a few bytes of nothing in particular.
+            Bytes junk = {0x5A, 0xA5, 0x00, 0xFF, 0x13, 0x37, 0xFF, 0x7F, 0x42, 0x42, 0x42};
+            emit(std::move(junk));
+            muted_ = true;
+        }
+    }
+    if (muted_) return;
     Config cfg = unit_.config();
     bool openCommand = current_ == pa::ProductCheck || current_ == pa::UserLevel || current_ == pa::Connect ||
                        current_ == pa::ReturnOk || current_ == pa::ReturnNg || current_ == pa::Ready ||
@@ -434,7 +445,7 @@ void Session::dispatch(const Packet& p) {
 }
 
 void Session::emit(Bytes&& bytes) {
-    if (closing_) return;
+    if (closing_ || muted_) return;
     if (sink_) sink_(std::move(bytes));
 }
 
@@ -447,6 +458,11 @@ void Session::replyPayload(Bytes payload) {
     if (f->silent) return;
     bool first = !firstReplyDone_;
     firstReplyDone_ = true;
+    if (first && f->strayAt && current_ == *f->strayAt) {
+        Bytes stray;
+        putU32(stray, 0x5157);
+        emit(encodePacket(f->strayType, stray));
+    }
     auto it = first ? f->replies.find(current_) : f->replies.end();
     if (it == f->replies.end()) {
         emit(encodePacket(kCommand, payload));
@@ -517,12 +533,13 @@ void Session::close() {
     if (closeFn_) closeFn_();
 }
 
-void Session::offerBlock(Bytes block, bool tableFaults, std::function<void(Session&)> done) {
+void Session::offerBlock(Bytes block, bool tableFaults, std::function<void(Session&)> done,
+                         std::optional<uint32_t> announced) {
     auto st = std::make_shared<SendState>();
     st->block = std::move(block);
     st->tableFaults = tableFaults;
     st->done = std::move(done);
-    reply(ap::ReturnOk, {static_cast<uint32_t>(st->block.size())});
+    reply(ap::ReturnOk, {announced.value_or(static_cast<uint32_t>(st->block.size()))});
     expectNext([st](Session& s, const Packet& p) {
         if (p.type == kData) return true;  // stray data: ignored, still waiting
         if (p.code() == pa::Ready) {
@@ -548,9 +565,21 @@ void Session::sendBlockPacket(const std::shared_ptr<SendState>& st) {
         }
     }
     size_t n = std::min(kMaxDataPayload, st->block.size() - st->offset);
-    // The packet is framed straight from the block (a data answer: silence applies).
-    if (!f->silent) emit(encodePacket(kData, std::span<const uint8_t>(st->block).subspan(st->offset, n)));
+    if (st->tableFaults && f->emptyDataFrom != 0 && st->packet >= f->emptyDataFrom) {
+        // Empty packets, acknowledged one by one, bring the block no further.
+        if (!f->silent) emit(encodePacket(kData, {}));
+        n = 0;
+    } else if (st->tableFaults && f->oversizeAtPacket == st->packet) {
+        Bytes big(600, 0);
+        std::copy_n(st->block.begin() + static_cast<std::ptrdiff_t>(st->offset), n, big.begin());
+        if (!f->silent) emit(encodePacket(kData, big));
+    } else if (!f->silent) {
+        // The packet is framed straight from the block (a data answer: silence applies).
+        emit(encodePacket(kData, std::span<const uint8_t>(st->block).subspan(st->offset, n)));
+    }
     st->offset += n;
+    if (st->tableFaults && st->offset >= st->block.size() && n != 0 && !f->silent)
+        for (unsigned i = 0; i < f->surplusDataPackets; ++i) emit(encodePacket(kData, Bytes(16, 0xEE)));
     expectNext([st](Session& s, const Packet& p) {
         if (p.type == kData) return true;
         auto code = p.code();

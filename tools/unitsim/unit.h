@@ -27,6 +27,9 @@ namespace unitsim {
 // Size the unit reports for a recording kept with PA_DONE.
 constexpr uint32_t kRecordedPromptSize = 4096;
 
+// The code of the notifications a flood sends (Faults::floodNotifications).
+constexpr uint32_t kFloodNotificationCode = 0x00005151;
+
 // Key of a whole table (READ without a key word, or with the all-mailboxes
 // word; WRITE of every table but 0 and 1).
 constexpr uint32_t kNoKey = 0xFFFFFFFF;
@@ -75,6 +78,9 @@ struct Faults {
     ConnectMode connect = ConnectMode::Accept;
     bool silent = false;           // commands are recorded but never answered
     bool keepAliveSilent = false;  // keep-alives are recorded but never answered
+    // The unit reads nothing more from the PC: its socket buffers fill and
+    // the PC's sends wait for room.
+    bool stopReading = false;
     // Applied to the first reply the unit gives to a command with this code.
     std::map<uint32_t, ReplyFault> replies;
     // Table transfers (READ, WRITE, WRITE_CHANGED), data packet k counted from 1:
@@ -86,6 +92,26 @@ struct Faults {
     bool splitWrites = false;                  // every packet is written in pieces of 1, 2 and 3 bytes
     std::chrono::microseconds splitGap{1000};  // pause between two pieces
     bool mergeWrites = false;                  // packets produced together go out in one write
+    unsigned splitPiece = 0;                   // with splitWrites: pieces of this many bytes (0: 1, 2, 3...)
+
+    // A unit that misbehaves on purpose:
+    // from the command with this code on, the session answers nothing more
+    // (keep-alives and notifications included), as a unit that hangs.
+    std::optional<uint32_t> silentFrom;
+    // In place of the answer to the command with this code, bytes that frame
+    // as nothing sensible; then the session is silent.
+    std::optional<uint32_t> garbageAt;
+    // Before the answer to the command with this code, a packet of type
+    // strayType (one the PC never reads).
+    std::optional<uint32_t> strayAt;
+    uint16_t strayType = 7;
+    // Table transfers the unit sends, data packet k counted from 1:
+    unsigned emptyDataFrom = 0;       // from packet k on, empty data packets without end
+    unsigned surplusDataPackets = 0;  // data packets beyond the block, after its last one
+    unsigned oversizeAtPacket = 0;    // packet k carries 600 bytes (more than a data packet may)
+    // Streams of packets to every connection, as fast as the link takes them.
+    bool floodNotifications = false;
+    bool floodTraces = false;
 };
 
 struct TranscriptEntry {
@@ -236,7 +262,9 @@ public:
     void expectNext(Continuation next);
     // RETURN_OK with the size, then on READY the block in acknowledged data
     // packets of at most 508 bytes. `tableFaults`: the transfer faults apply.
-    void offerBlock(Bytes block, bool tableFaults, std::function<void(Session&)> done = {});
+    // `announced` names another size in the RETURN_OK than the block has.
+    void offerBlock(Bytes block, bool tableFaults, std::function<void(Session&)> done = {},
+                    std::optional<uint32_t> announced = std::nullopt);
     // READY, then data packets until `size` bytes came (one empty packet for
     // size 0), each acknowledged; the last acknowledgement comes from `done`.
     void acceptBlock(uint32_t size, bool tableFaults, BlockDone done);
@@ -265,6 +293,7 @@ private:
     bool closing_ = false;
     bool loggedIn_ = false;
     bool disconnectNoticed_ = false;
+    bool muted_ = false;  // Faults::silentFrom or garbageAt met: nothing more goes out
 };
 
 }  // namespace unitsim

@@ -74,5 +74,30 @@ TEST(console_document_ProgressWindow, WorkerEndsTheWindowThatTheUserCannot) {
     EXPECT_FALSE(QPixmap(grabbed).isNull());
 }
 
+// The connecting window: its Cancel button reaches the work's cancel hook
+// (which ends the core's waits) at once, and the window stays until the
+// work closes it.
+TEST(console_document_ProgressWindow, CancelOfTheConnectingWindowRunsTheHook) {
+    App();
+    ASSERT_TRUE(StartTextEngine());
+    auto view = MakeQtProgressView(false, nullptr);
+    auto* qt = static_cast<QtProgressView*>(view.get());
+    bool hooked = false, stayedOpen = false;
+    g_InfoProgressDlg.SetText("Connecting to ORV. Please wait...");
+    g_InfoProgressDlg.SetCancelHook([&] { hooked = true; });
+    g_InfoProgressDlg.EnableCancel(true);
+    qt->onShown = [&] {
+        QPushButton* cancel = qt->widget()->cancel();
+        ASSERT_TRUE(cancel->isVisible() && cancel->isEnabled());
+        cancel->click();
+        stayedOpen = qt->widget()->isVisible();
+        g_InfoProgressDlg.CloseByCode(true);
+    };
+    EXPECT_EQ(g_InfoProgressDlg.RunModal(*view), kIdCancel);
+    g_InfoProgressDlg.SetCancelHook({});
+    EXPECT_TRUE(hooked);
+    EXPECT_TRUE(stayedOpen);
+}
+
 }  // namespace
 }  // namespace doctest

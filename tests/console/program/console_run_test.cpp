@@ -17,6 +17,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -181,5 +183,87 @@ TEST_F(console_runProgram, EndsOnSigtermWhileItReportsARefusedConnection) {
     EXPECT_EQ(*exit, 0);
     EXPECT_FALSE(std::filesystem::exists(readyFile_)) << "ready without a unit";
 }
+
+// A unit that stops answering in the middle of the connection start: the
+// console waits in "Connecting ... Please wait", and a stop signal still ends
+// it at once (the core's waits end with its shutdown event).
+TEST_F(console_runProgram, EndsOnSigtermWhileASilentUnitHoldsTheConnectionStart) {
+    for (const char* fault : {"silent-after-product-check", "silent-after-connect-record"}) {
+        SCOPED_TRACE(fault);
+        cl::Process sim;
+        const std::optional<uint16_t> port = cl::StartSimulator(sim, kBinDir, env_, 10, {"--fault", fault});
+        ASSERT_TRUE(port) << "the simulator did not start";
+        ASSERT_TRUE(cl::SeedConnection(kBinDir, env_, *port));
+        env_["QT_QPA_PLATFORM"] = "offscreen";
+        cl::Process console;
+        ASSERT_TRUE(console.start(kBinDir + "/radurad", {"/CONNECT"}, env_));
+        // The console has started and sent the command the unit stays silent on.
+        bool silent = false;
+        while (std::optional<std::string> line = sim.readLine(60000))
+            if ((silent = line->find("silent from") != std::string::npos)) break;
+        ASSERT_TRUE(silent) << "the console never reached the silent step";
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_TRUE(console.running());
+        const auto start = std::chrono::steady_clock::now();
+        const std::optional<int> exit = console.stop(SIGTERM, 5000);
+        ASSERT_TRUE(exit) << "the console did not end within 5 seconds of SIGTERM";
+        EXPECT_EQ(*exit, 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_FALSE(std::filesystem::exists(readyFile_)) << "on line with a silent unit";
+        ASSERT_TRUE(sim.stop(SIGTERM, kStopTimeoutMs));
+    }
+}
+
+// A unit that floods the console with notifications or traces for 30
+// seconds: the console's memory stays within 100 MB of where it was on line.
+class console_runFlood : public console_runProgram, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(console_runFlood, MemoryStaysBoundedUnderAThirtySecondFlood) {
+    cl::Process sim;
+    const std::optional<uint16_t> port =
+        cl::StartSimulator(sim, kBinDir, env_, 10, {"--fault", GetParam(), "--faults-on-signal"});
+    ASSERT_TRUE(port) << "the simulator did not start";
+    ASSERT_TRUE(cl::SeedConnection(kBinDir, env_, *port));
+    env_["QT_QPA_PLATFORM"] = "offscreen";
+    // Freed memory is held back only briefly by a sanitizer build, so the
+    // resident size shows what the console keeps.
+    const char* inherited = std::getenv("ASAN_OPTIONS");
+    std::string asan = env_.count("ASAN_OPTIONS") ? env_["ASAN_OPTIONS"] + ":"
+                       : inherited                ? std::string(inherited) + ":"
+                                                  : std::string();
+    // Its leak check at the exit (run by the other tests) would count
+    // against the five seconds it has to end.
+    env_["ASAN_OPTIONS"] = asan + "quarantine_size_mb=16:detect_leaks=0";
+    cl::Process console;
+    ASSERT_TRUE(console.start(kBinDir + "/radurad", {"/CONNECT"}, env_));
+    const std::map<std::string, std::string> ready = waitUntilReady(console);
+    ASSERT_FALSE(ready.empty());
+    ASSERT_EQ(ready.at("state"), "0") << "not on line";
+    const long before = cl::ResidentKb(console.pid());
+    ASSERT_GT(before, 0);
+
+    ASSERT_EQ(::kill(sim.pid(), SIGUSR1), 0);  // the flood begins
+    long highest = before;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < end && console.running()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        highest = std::max(highest, cl::ResidentKb(console.pid()));
+    }
+    ASSERT_TRUE(console.running()) << "the console ended under the flood";
+    EXPECT_LT(highest - before, 100 * 1024) << "from " << before << " kB to " << highest << " kB";
+
+    const auto start = std::chrono::steady_clock::now();
+    const std::optional<int> exit = console.stop(SIGTERM, 5000);
+    ASSERT_TRUE(exit) << "the console did not end within 5 seconds of SIGTERM";
+    EXPECT_EQ(*exit, 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    ASSERT_TRUE(sim.stop(SIGTERM, kStopTimeoutMs));
+}
+
+INSTANTIATE_TEST_SUITE_P(Floods, console_runFlood, ::testing::Values("flood-notifications", "flood-traces"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param).find("trace") != std::string::npos ? "Traces"
+                                                                                               : "Notifications";
+                         });
 
 }  // namespace

@@ -91,7 +91,7 @@ protected:
     std::string dir_, saved_;
 };
 
-TEST_F(console_runSeedConnSave, TheEngineLoadsWhatTheToolSavedWithoutASecret) {
+TEST_F(console_runSeedConnSave, TheEngineLoadsWhatTheToolSaved) {
     ASSERT_TRUE(seedconn::SaveTcpConnection({"127.0.0.1", 9090}));
     // A later save replaces the earlier one.
     ASSERT_TRUE(seedconn::SaveTcpConnection({"127.0.0.1", 41234}));
@@ -100,8 +100,11 @@ TEST_F(console_runSeedConnSave, TheEngineLoadsWhatTheToolSavedWithoutASecret) {
     ASSERT_TRUE(COstrellConfig::GetProfileBinary(kOstrellSettingsSection, vmconnect::kReconnectValue, raw));
     // kind, password field, login code, address, mode, port
     ASSERT_EQ(raw.size(), 50u);
-    for (size_t i = 4; i < 20; ++i) EXPECT_EQ(raw[i], 0xFF) << "password byte " << i - 4 << " is stored";
-    for (size_t i = 20; i < 28; ++i) EXPECT_EQ(raw[i], 0) << "login code byte " << i - 20 << " is stored";
+    // An empty password field and the default login code.
+    unsigned char code[VM_LOGIN_CODE_SIZE];
+    vmconnect::GetDefaultLoginCode(VM_CONNECT_TCPIP, code);
+    EXPECT_EQ(std::vector<uint8_t>(raw.begin() + 4, raw.begin() + 20), std::vector<uint8_t>(16, 0xFF));
+    EXPECT_EQ(std::vector<uint8_t>(raw.begin() + 20, raw.begin() + 28), std::vector<uint8_t>(code, code + 8));
 
     SPtr<CTransportEngine> engine = SPtr<CTransportEngine>::Adopt(new CTransportEngine());
     _VMConnectParams loaded;
@@ -112,8 +115,6 @@ TEST_F(console_runSeedConnSave, TheEngineLoadsWhatTheToolSavedWithoutASecret) {
     EXPECT_STREQ(block->address, "127.0.0.1");
     EXPECT_EQ(block->port, 41234);
     EXPECT_EQ(block->mode, 0u);
-    unsigned char code[VM_LOGIN_CODE_SIZE];
-    vmconnect::GetDefaultLoginCode(VM_CONNECT_TCPIP, code);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(loaded.loginCode), VM_LOGIN_CODE_SIZE),
               std::string(reinterpret_cast<char*>(code), VM_LOGIN_CODE_SIZE));
     vmconnect::FreeConnectBlock(loaded);

@@ -290,6 +290,16 @@ TEST_F(console_shellMainFrameLogic, ConnectProgress) {
         EXPECT_EQ(log.calls, (V{"closeInfo 1", "state 213 IDMessageMainFrmCpp12 IDMessageMainFrmCpp06 drops",
                                 failure == 2 ? "box Error: Cannot connect" : "box Error: No answer"}));
     }
+    // Without a reason from the core, the text of its result code (lparam).
+    log.calls.clear();
+    core.lastError = "";
+    frame.handle(frame_msg::kConnectProgress, 2, 8);
+    EXPECT_EQ(log.calls, (V{"closeInfo 1", "state 213 IDMessageMainFrmCpp12 IDMessageMainFrmCpp06 drops",
+                            "box Error: IDNewMessageErrorTable08"}));
+    // The user's Cancel: the window closes, nothing is reported.
+    log.calls.clear();
+    frame.handle(frame_msg::kConnectProgress, 6, 7);
+    EXPECT_EQ(log.calls, (V{"closeInfo 1", "state 213 IDMessageMainFrmCpp12 IDMessageMainFrmCpp06 drops"}));
     log.calls.clear();
     frame.handle(frame_msg::kConnectProgress, 3, 0);
     EXPECT_TRUE(log.calls.empty());

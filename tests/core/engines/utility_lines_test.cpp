@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 using namespace engines_test;
 namespace pa = unitsim::pa;
@@ -54,16 +55,55 @@ TEST_F(enginesUtilityLines, ReversedPortRangeIsRefusedWithoutTraffic) {
     EXPECT_TRUE(commands().empty());
 }
 
-TEST_F(enginesUtilityLines, LineStatusOfAnotherSizeIsReadWholeAndRefused) {
-    // The unit announces 10 bytes for one port: they are taken off the link,
-    // so the next exchange gets its own answer.
-    state([](unitsim::MaintenanceState& st) { st.lineStatusSizeOverride = 10; });
-    LINE_STATUS out[24];
-    EXPECT_EQ(utility->GetLineStatus(out, 2, 2), vmresult::kUnexpectedReply);
-    state([](unitsim::MaintenanceState& st) { st.lineStatusSizeOverride = 0; });
-    EXPECT_EQ(utility->SetLine_OnLine(0, 23), 0);
-    EXPECT_EQ(utility->GetLineStatus(out, 0, 1), 0);
-    EXPECT_EQ(out[1].port, 1);
+TEST_F(enginesUtilityLines, LineStatusIsReadByThePortCountWhateverTheUnitAnnounces) {
+    // Two bytes a port are read whatever data word the RETURN_OK carries;
+    // more bytes than that end in 10, fewer in the transfer's time-out, and
+    // nothing is written past the ports asked for. The next exchange gets
+    // its own answer every time.
+    state([](unitsim::MaintenanceState& st) {
+        for (size_t p = 0; p < 24; ++p) st.lineStatus[p] = static_cast<uint8_t>(p % 11);
+    });
+    struct Case {
+        const char* name;
+        unsigned char first, last;
+        std::optional<uint32_t> announced;
+        uint32_t sentSize;  // 0: two bytes a port
+        long result;
+    };
+    const std::vector<Case> cases = {
+        {"data word 0", 0, 23, 0u, 0, vmresult::kOk},
+        {"data word too large", 5, 5, 1000u, 0, vmresult::kOk},
+        {"data word of another port count", 2, 3, 2u, 0, vmresult::kOk},
+        {"more bytes than the ports", 2, 2, std::nullopt, 10, vmresult::kUnexpectedReply},
+        {"more bytes, data word right", 2, 2, 2u, 10, vmresult::kUnexpectedReply},
+        {"fewer bytes than the ports", 0, 23, std::nullopt, 20, vmresult::kTimeout},
+        {"fewer bytes, data word right", 0, 23, 48u, 20, vmresult::kTimeout},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state([&](unitsim::MaintenanceState& st) {
+            st.announcedSize = c.announced;
+            st.lineStatusSizeOverride = c.sentSize;
+        });
+        LINE_STATUS out[25];
+        std::memset(out, 0xEE, sizeof out);
+        EXPECT_EQ(utility->GetLineStatus(out, c.first, c.last), c.result);
+        const int count = c.last - c.first + 1;
+        if (c.result == vmresult::kOk) {
+            for (int i = 0; i < count; ++i) {
+                EXPECT_EQ(out[i].port, c.first + i);
+                EXPECT_EQ(out[i].status, (c.first + i) % 11);
+            }
+        }
+        EXPECT_EQ(out[count].port, 0xEE) << "written past the ports asked for";
+        state([](unitsim::MaintenanceState& st) {
+            st.announcedSize.reset();
+            st.lineStatusSizeOverride = 0;
+        });
+        EXPECT_EQ(utility->SetLine_OnLine(0, 23), 0);
+        EXPECT_EQ(utility->GetLineStatus(out, 0, 1), 0);
+        EXPECT_EQ(out[1].port, 1);
+    }
 }
 
 TEST_F(enginesUtilityLines, OnAndOffLineCommandsAndRefusals) {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 using namespace engines_test;
 namespace pa = unitsim::pa;
@@ -149,20 +150,42 @@ TEST_F(enginesUtilitySettings, DateAndTimeRoundTrip) {
     EXPECT_EQ(codes.back(), VM_PROGRESS_DONE);
 }
 
-TEST_F(enginesUtilitySettings, DateAndTimeIsReadByItsAnnouncedSize) {
-    // Eight bytes announced: all are taken, the record is the first six and
-    // the next exchange gets its own answer.
-    state([](unitsim::MaintenanceState& st) { st.dateTime = {9, 12, 31, 23, 59, 1, 0xAA, 0xBB}; });
-    date_time read{};
-    ASSERT_EQ(utility->QS_GetDateTime(&read), 0);
-    EXPECT_EQ(read.year, 9);
-    EXPECT_EQ(read.extra, 1);
-    VMEvent unused;
-    EXPECT_EQ(utility->RebootSystem(1, unused), 0);
-    // Fewer than six bytes is no date.
-    state([](unitsim::MaintenanceState& st) { st.dateTime = {9, 12, 31, 23}; });
-    EXPECT_EQ(utility->QS_GetDateTime(&read), vmresult::kUnexpectedReply);
-    EXPECT_EQ(utility->RebootSystem(1, unused), 0);
+TEST_F(enginesUtilitySettings, DateAndTimeIsSixBytesWhateverTheUnitAnnounces) {
+    // Six bytes are read whatever data word the RETURN_OK carries; more end
+    // in 10, fewer in the transfer's time-out, and the record is changed
+    // only by a good read. The next exchange gets its own answer every time.
+    struct Case {
+        const char* name;
+        Bytes sent;
+        std::optional<uint32_t> announced;
+        long result;
+    };
+    const Bytes good = {9, 12, 31, 23, 59, 1};
+    const std::vector<Case> cases = {
+        {"six bytes, data word 0", good, 0u, vmresult::kOk},
+        {"six bytes, data word 100", good, 100u, vmresult::kOk},
+        {"eight bytes", {9, 12, 31, 23, 59, 1, 0xAA, 0xBB}, std::nullopt, vmresult::kUnexpectedReply},
+        {"eight bytes, data word 6", {9, 12, 31, 23, 59, 1, 0xAA, 0xBB}, 6u, vmresult::kUnexpectedReply},
+        {"four bytes", {9, 12, 31, 23}, std::nullopt, vmresult::kTimeout},
+        {"four bytes, data word 6", {9, 12, 31, 23}, 6u, vmresult::kTimeout},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state([&](unitsim::MaintenanceState& st) {
+            st.dateTime = c.sent;
+            st.announcedSize = c.announced;
+        });
+        date_time read;
+        std::memset(&read, 0xEE, sizeof read);
+        EXPECT_EQ(utility->QS_GetDateTime(&read), c.result);
+        if (c.result == vmresult::kOk)
+            EXPECT_EQ(Bytes(reinterpret_cast<uint8_t*>(&read), reinterpret_cast<uint8_t*>(&read) + 6), good);
+        else
+            EXPECT_EQ(read.year, 0xEE) << "a failed read changed the record";
+        state([](unitsim::MaintenanceState& st) { st.announcedSize.reset(); });
+        VMEvent unused;
+        EXPECT_EQ(utility->RebootSystem(1, unused), 0);
+    }
 }
 
 TEST_F(enginesUtilitySettings, QuickSetupCommandOfTheClient) {

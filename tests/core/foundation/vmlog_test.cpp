@@ -217,3 +217,38 @@ TEST(CoreFoundationLogFile, CoreOpensLogInUserDataFolderWhenEnabled) {
 }
 
 }  // namespace
+
+namespace {
+
+// A unit that floods the link must not fill the disk: the file moves aside
+// at its cap and a new one goes on, so two caps at most are kept.
+TEST_F(CoreFoundationLog, FloodIsCappedByMovingTheFullFileAside) {
+    constexpr size_t kCap = 4096;
+    log_.SetMaxSize(kCap);
+    const std::vector<uint8_t> notice = packet(2, words({0x5151}));
+    for (int i = 0; i < 2000; ++i) logBytes(notice, 0);
+
+    const std::string path = log_.GetFilePath();
+    ASSERT_EQ(path.empty(), false) << "the log closed itself";
+    const std::string current = cftest::readAll(path);
+    const std::string old = cftest::readAll(path + ".old");
+    EXPECT_LE(current.size(), kCap);
+    EXPECT_LE(old.size(), kCap);
+    EXPECT_GT(old.size(), kCap / 2) << "the full file was kept beside the new one";
+    EXPECT_NE(current.find("earlier part"), std::string::npos);
+    for (const std::string& file : {path, path + ".old"}) {
+        struct stat st {};
+        ASSERT_EQ(0, ::stat(file.c_str(), &st)) << file;
+        EXPECT_EQ(0600u, st.st_mode & 0777) << file;
+    }
+    // Nothing else piles up in the folder.
+    size_t files = 0;
+    if (DIR* d = ::opendir(dir_.c_str())) {
+        while (dirent* e = ::readdir(d))
+            if (e->d_name[0] != '.') ++files;
+        ::closedir(d);
+    }
+    EXPECT_EQ(files, 2u);
+}
+
+}  // namespace

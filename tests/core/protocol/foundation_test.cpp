@@ -220,15 +220,26 @@ TEST(CoreProtocolThread, StartStopAndIgnoredStop) {
     EXPECT_FALSE(thread.IsStarted());
     EXPECT_TRUE(thread.Stop(0, 10));
 
-    // A thread that ignores its stop request is let go after the time given.
-    auto release = std::make_shared<platform::Event>(true, false);
+    // A thread that outlasts the time given is waited for, never let go: it
+    // may use what its owner frees next.
+    platform::Event release(true, false);
+    std::atomic<bool> ended{false};
     VMThread stubborn;
-    ASSERT_TRUE(stubborn.Start([release](platform::Event&) { release->wait(platform::kInfinite); }));
+    ASSERT_TRUE(stubborn.Start([&](platform::Event&) {
+        release.wait(platform::kInfinite);
+        std::this_thread::sleep_for(20ms);
+        ended = true;
+    }));
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(300ms);
+        release.set();
+    });
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(stubborn.Stop(0, 100));
-    EXPECT_GE(std::chrono::steady_clock::now() - start, 100ms);
+    EXPECT_TRUE(stubborn.Stop(0, 100));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
+    EXPECT_TRUE(ended);
     EXPECT_FALSE(stubborn.IsStarted());
-    release->set();
+    releaser.join();
 
     // The classic procedure form, stopping itself from inside.
     struct Ctx {

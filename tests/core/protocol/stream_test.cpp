@@ -205,23 +205,45 @@ TEST(CoreProtocolStream, EmptyQueueDropsQueuedAndPartlyReadBytes) {
 }
 
 TEST(CoreProtocolStream, EmptyQueueWhileAReaderWaitsAndWriterRuns) {
+    // Emptying races a reader and a writer. The reader only ever gets bytes
+    // that were written (never those of a freed chunk, which the sanitizer
+    // build also reports), and the stream works as before once they stop.
     VMEvent shutdown(true, false);
     CDataStream stream(shutdown);
     std::atomic<bool> stop{false};
+    std::atomic<size_t> reads{0};
+    std::atomic<size_t> foreign{0};
     std::thread reader([&] {
         unsigned char out[7];
-        while (stream.Read(out, sizeof out) == sizeof out) {}
+        while (stream.Read(out, sizeof out) == sizeof out) {
+            ++reads;
+            for (unsigned char b : out)
+                if (b < 1 || b > 5) ++foreign;
+        }
     });
     std::thread writer([&] {
         const Bytes b = {1, 2, 3, 4, 5};
         while (!stop) stream.Write(b.data(), static_cast<unsigned>(b.size()));
     });
     for (int i = 0; i < 200; ++i) stream.EmptyQueue();
+    // The reader gets bytes again after all that emptying.
+    const size_t before = reads.load();
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (reads.load() == before && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
+    EXPECT_GT(reads.load(), before);
     stop = true;
     writer.join();
     shutdown.SetEvent();
     reader.join();
-    SUCCEED();  // the sanitizer build reports any use of a freed chunk
+    EXPECT_EQ(foreign.load(), 0u);
+
+    stream.EmptyQueue();
+    EXPECT_TRUE(stream.IsEmpty());
+    const Bytes fresh = {6, 7, 8};
+    stream.Write(fresh.data(), 3);
+    unsigned char out[3];
+    ASSERT_EQ(stream.Read(out, 3), 3u);
+    EXPECT_EQ(Bytes(out, out + 3), fresh);
 }
 
 // ---------------------------------------------------------------- packet cutting

@@ -3,6 +3,7 @@
 
 #include "tests/core/services/fixture.h"
 
+#include "core/foundation/coretext.h"
 #include "core/transport/filelayer.h"
 #include "core/transport/modemlayer.h"
 #include "platform/files.h"
@@ -10,6 +11,7 @@
 #include "platform/ras/ras.h"
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -108,6 +110,65 @@ TEST_F(corerestModem, FailuresHangUpAndGiveTheirCodes) {
     }
 }
 
+// The modem's key in the machine's registry, found by its name.
+platform::RegKey modemKey(int number, const char* name, const char* initString) {
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%04d", number);
+    platform::RegKey key;
+    EXPECT_EQ(platform::RegKey::open(platform::RegRoot::LocalMachine,
+                                     std::string(CSetModemInitString::kWinNTKeyPrefix) + digits, key, true),
+              platform::RegResult::Ok);
+    key.setString("FriendlyName", name);
+    if (initString) key.setString(CSetModemInitString::kValueName, initString);
+    return key;
+}
+
+std::string userInit(const platform::RegKey& key) {
+    return key.getStringOr(CSetModemInitString::kValueName, "<none>");
+}
+
+TEST_F(corerestModem, InitStringIsInForceForTheDialOnly) {
+    platform::RegKey other = modemKey(0, "Another modem", "ATZ0");
+    platform::RegKey mine = modemKey(1, "Loopback modem", "ATZ");
+    _VM::CString name = "Loopback modem";
+    struct Case {
+        const char* what;
+        const char* initString;
+        const char* during;
+    };
+    for (const Case& c : {Case{"an init string", "AT&F1", "AT&F1"}, Case{"none", "", "ATZ"}}) {
+        SCOPED_TRACE(c.what);
+        _VM::CString init = c.initString;
+        {
+            CSetModemInitString set(name, init, core);
+            EXPECT_EQ(userInit(mine), c.during);
+            EXPECT_EQ(set.GetInitString(), c.during);
+            EXPECT_EQ(userInit(other), "ATZ0");
+        }
+        EXPECT_EQ(userInit(mine), "ATZ");
+        EXPECT_EQ(userInit(other), "ATZ0");
+    }
+    // A modem without a key of its own keeps every other modem's string.
+    _VM::CString unknown = "No such modem", init = "AT&F2";
+    {
+        CSetModemInitString set(unknown, init, core);
+        platform::RegKey none;
+        EXPECT_EQ(set.GetRegKey(none), 0);
+        EXPECT_TRUE(set.GetInitString().IsEmpty());
+    }
+    EXPECT_EQ(userInit(mine), "ATZ");
+    EXPECT_EQ(userInit(other), "ATZ0");
+
+    // The dial puts the device's string in force and gives the earlier one
+    // back on every way out, a failed dial included.
+    for (auto mode : {platform::ras::LoopbackDialer::Mode::Answer, platform::ras::LoopbackDialer::Mode::Busy}) {
+        dialer->SetMode(mode);
+        engine->Connect(&params);
+        engine->Disconnect(0);
+        EXPECT_EQ(userInit(mine), "ATZ");
+    }
+}
+
 TEST_F(corerestModem, LostLinkReachesTheClient) {
     ASSERT_EQ(engine->Connect(&params), 0);
     while (core->GetNextNotification() != -1) {}
@@ -149,6 +210,49 @@ TEST(corerestModemList, OnlyModemsAreListed) {
     dialer->SetDevices({{"vpn", "vpn", ""}});
     EXPECT_EQ(CRS232Layer::DetectDevices(list), 0);
     EXPECT_TRUE(list.empty());
+    platform::ras::SetDialer(nullptr);
+}
+
+TEST(corerestModemList, EngineListKeepsItsModemsUntilTheNextBuild) {
+    using platform::ras::DeviceInfo;
+    coretest::UseOwnRegistry("/tmp/corerest_tests_registry");
+    auto dialer = std::make_shared<platform::ras::LoopbackDialer>();
+    platform::ras::SetDialer(dialer);
+    auto engine = SPtr<CTransportEngine>::Adopt(new CTransportEngine());
+    VMRASDevice* list = nullptr;
+    int count = -1;
+    EXPECT_EQ(engine->GetRASDevices(&list, &count), 23);
+    EXPECT_EQ(count, -1);
+
+    dialer->SetDevices({{"ttyUSB0", "modem", "/dev/ttyUSB0"}, {"vpn", "vpn", ""}, {"ttyACM1", "modem", ""}});
+    ASSERT_EQ(engine->DetectRASDevices(&list, &count), 0);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(list[0].displayName, "ttyUSB0 (/dev/ttyUSB0)");
+    EXPECT_EQ(list[0].deviceName, "ttyUSB0");
+    EXPECT_EQ(list[0].deviceType, "modem");
+    EXPECT_TRUE(list[0].initString.IsEmpty());
+    // A modem whose port the dialer does not name says so.
+    _VM::CString unknownPort;
+    unknownPort.Format("ttyACM1 (%s)", GetCoreText("IDNewMessageTransportEngine02").c_str());
+    EXPECT_EQ(list[1].displayName, unknownPort);
+
+    // No device at all: 23 and the list stays; devices but no modem: 23 and an empty list.
+    VMRASDevice* same = nullptr;
+    dialer->SetDevices({});
+    count = -1;
+    EXPECT_EQ(engine->DetectRASDevices(&same, &count), 23);
+    EXPECT_EQ(count, -1);
+    ASSERT_EQ(engine->GetRASDevices(&same, &count), 0);
+    EXPECT_EQ(same, list);
+    EXPECT_EQ(count, 2);
+    dialer->SetDevices({{"vpn", "vpn", ""}});
+    EXPECT_EQ(engine->DetectRASDevices(&same, &count), 23);
+    ASSERT_EQ(engine->GetRASDevices(&same, &count), 0);
+    EXPECT_EQ(count, 0);
+
+    const std::vector<DeviceInfo> modems = {{"ttyS0", "modem", "/dev/ttyS0"}};
+    EXPECT_EQ(engine->BuildRASDevices(modems.data(), 1), 0);
+    EXPECT_EQ(engine->BuildRASDevices(nullptr, 0), 23);
     platform::ras::SetDialer(nullptr);
 }
 

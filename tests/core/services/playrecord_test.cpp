@@ -7,6 +7,7 @@
 #include "core/engines/playrecord.h"
 #include "core/foundation/coretext.h"
 
+#include <atomic>
 #include <set>
 
 namespace corerest {
@@ -266,6 +267,48 @@ TEST_F(corerestPlayRecord, ClientShutdownEndsThePlayRecordThread) {
     shutdown.set();
     EXPECT_EQ(codes(1), std::vector<int>{VM_PR_THREAD_ENDED});
     shutdown.reset();
+}
+
+// A client callback that takes its time while `slow` is set.
+std::atomic<bool> g_slowCallback{false};
+std::atomic<bool> g_inSlowCallback{false};
+
+long slowCallback(uintptr_t) {
+    if (g_slowCallback.load()) {
+        g_inSlowCallback = true;
+        std::this_thread::sleep_for(800ms);
+        g_inSlowCallback = false;
+    }
+    return 0;
+}
+
+TEST(corerestPlayRecordLife, ReleasedWhileItsThreadIsInAClientCallback) {
+    // The engine is let go while its play/record thread tells the client of
+    // a request, in a callback that outlasts every stop time-out. The
+    // engine's end waits for the thread (which goes on to use the engine's
+    // members once the callback returns), so nothing runs on freed memory.
+    coretest::UseOwnRegistry("/tmp/corerest_tests_registry");
+    platform::Event shutdown{true, false};
+    _OstrellInitParams init;
+    init.notificationKind = OSTRELL_NOTIFY_CALLBACK;
+    init.callback = &slowCallback;
+    init.shutdownEvent = &shutdown;
+    auto core = SPtr<ZAZEZIZUDIZuro>::Adopt(new ZAZEZIZUDIZuro());
+    core->Initialize(&init);
+    auto player = SPtr<CPlayRecordEngine>::Adopt(new CPlayRecordEngine());
+    player->SetOstrell(core.get());
+    player->FinalConstruct();
+
+    g_slowCallback = true;
+    ASSERT_EQ(player->Import(0, 1, "prompt.wav"), 0);
+    const auto until = std::chrono::steady_clock::now() + 3s;
+    while (!g_inSlowCallback.load() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(g_inSlowCallback.load());
+    player.Reset();
+    EXPECT_FALSE(g_inSlowCallback.load()) << "the engine was freed while its thread still ran";
+    g_slowCallback = false;
+    core->Shutdown();
+    core.Reset();
 }
 
 TEST(corerestPlayRecordText, Reasons) {

@@ -9,8 +9,11 @@
 #include "platform/dynlib.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/ras/ras.h"
 
 #include <filesystem>
+#include <functional>
+#include <set>
 
 #include <string>
 #include <vector>
@@ -142,6 +145,77 @@ TEST_F(corerestUsb, FailedDetectionKeepsOrEmptiesTheList) {
         EXPECT_EQ(list.size(), c.listKept ? 1u : 0u) << c.what;
     }
     VMUSBDriver::SetLibraryPath(STANDIN_PATH);
+}
+
+TEST_F(corerestUsb, EngineKeepsItsUnitListUntilDisconnect) {
+    VMUSBDevice* list = nullptr;
+    int count = -1;
+    EXPECT_EQ(engine->GetUSBDevices(&list, &count), 23);  // none built yet
+    EXPECT_EQ(count, -1);
+
+    standIn.devices({{"Quorvella", "QM-ORV200_SN001"}, {"C", "QM-ORV50_3"}, {"A", "QM-ESQ200_1"}});
+    ASSERT_EQ(engine->DetectUSBDevices(&list, &count), 0);
+    ASSERT_EQ(count, 2);
+    std::set<std::string> identities;
+    for (int i = 0; i < count; ++i) identities.insert(list[i].identity.str());
+    EXPECT_EQ(identities, (std::set<std::string>{"QM-ORV200_SN001", "QM-ESQ200_1"}));
+
+    // Detections that find nothing give 23 and leave the list as it was.
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+    };
+    const Case keep[] = {
+        {"library absent", [] { VMUSBDriver::SetLibraryPath("/nonexistent/libqmhmxusb.so"); }},
+        {"library fails", [&] { standIn.force("EnumPBX", 4); }},
+        {"no unit", [&] { standIn.devices({}); }},
+    };
+    for (const Case& c : keep) {
+        SCOPED_TRACE(c.what);
+        c.arrange();
+        VMUSBDevice* other = nullptr;
+        int otherCount = -1;
+        EXPECT_EQ(engine->DetectUSBDevices(&other, &otherCount), 23);
+        EXPECT_EQ(otherCount, -1);
+        ASSERT_EQ(engine->GetUSBDevices(&other, &otherCount), 0);
+        EXPECT_EQ(other, list);
+        EXPECT_EQ(otherCount, 2);
+        VMUSBDriver::SetLibraryPath(STANDIN_PATH);
+        standIn.force("EnumPBX", -1);
+    }
+    // Units of which none is listed: 23, and the list is there but empty.
+    standIn.devices({{"C", "QM-ORV50_3"}, {"D", "NOSERIAL"}});
+    EXPECT_EQ(engine->DetectUSBDevices(&list, &count), 23);
+    ASSERT_EQ(engine->GetUSBDevices(&list, &count), 0);
+    EXPECT_EQ(count, 0);
+
+    // A connection's disconnect deletes both lists.
+    standIn.devices({{"Quorvella", "QM-ORV200_SN001"}});
+    ASSERT_EQ(engine->DetectUSBDevices(&list, &count), 0);
+    const std::vector<platform::ras::DeviceInfo> modems = {{"ttyS0", "modem", "/dev/ttyS0"}};
+    ASSERT_EQ(engine->BuildRASDevices(modems.data(), 1), 0);
+    ASSERT_EQ(engine->Connect(&params), 0) << engine->GetLastConnectError().c_str();
+    EXPECT_EQ(engine->Disconnect(0), 0);
+    EXPECT_EQ(engine->GetUSBDevices(&list, &count), 23);
+    VMRASDevice* modemList = nullptr;
+    EXPECT_EQ(engine->GetRASDevices(&modemList, &count), 23);
+}
+
+TEST(corerestUsbList, BuildFromTheLibraryArrays) {
+    auto engine = SPtr<CTransportEngine>::Adopt(new CTransportEngine());
+    char m0[] = "Maker", m1[] = "Maker", i0[] = "QM-ORV200_7", i1[] = "QM-ORV50_8";
+    unsigned char* manufacturers[] = {reinterpret_cast<unsigned char*>(m0), reinterpret_cast<unsigned char*>(m1)};
+    unsigned char* identities[] = {reinterpret_cast<unsigned char*>(i0), reinterpret_cast<unsigned char*>(i1)};
+    ASSERT_EQ(engine->BuildUSBDevices(2, manufacturers, identities), 0);
+    VMUSBDevice* list = nullptr;
+    int count = 0;
+    ASSERT_EQ(engine->GetUSBDevices(&list, &count), 0);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(list[0].model, "QM-ORV200");
+    EXPECT_EQ(list[0].manufacturer, "Maker");
+    EXPECT_EQ(engine->BuildUSBDevices(1, manufacturers + 1, identities + 1), 23);
+    ASSERT_EQ(engine->GetUSBDevices(&list, &count), 0);
+    EXPECT_EQ(count, 0);
 }
 
 TEST_F(corerestUsb, OpenFailuresGiveElevenAndKeepTheLibraryCode) {

@@ -2,6 +2,8 @@
 // simulator over loopback.
 #include "tests/core/transport/fixture.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <iterator>
 
@@ -168,8 +170,12 @@ TEST_F(transportConnect, SilentUserLevelWritesAutoConnectRecord) {
     Bytes saved;
     ASSERT_EQ(common.getBinary(vmconnect::kAutoConnectValue, saved), platform::RegResult::Ok);
     EXPECT_EQ(saved.size(), 50u);
-    // The password never reaches the registry.
-    EXPECT_EQ(std::search(saved.begin(), saved.end(), std::begin("secret"), std::end("secret") - 1), saved.end());
+    // The automatic connection reaches the unit with the same password.
+    _VMConnectParams loaded;
+    ASSERT_EQ(engine->LoadAutoConnectParams(&loaded), 1);
+    EXPECT_EQ(std::memcmp(loaded.password, params.password, sizeof loaded.password), 0);
+    EXPECT_EQ(std::memcmp(loaded.loginCode, params.loginCode, sizeof loaded.loginCode), 0);
+    vmconnect::FreeConnectBlock(loaded);
 }
 
 TEST_F(transportConnect, AcceptedVersionSetsMainProgramVersion) {
@@ -339,7 +345,7 @@ TEST_F(transportConnect, CoreInitializeCreatesEngineAndShutdownDisconnects) {
 
 class transportSaved : public TransportTest {};
 
-TEST_F(transportSaved, RecordsRoundTripWithoutSecrets) {
+TEST_F(transportSaved, RecordsRoundTripWithTheirPasswordAndLoginCode) {
     VMUSBDevice usbDevice{"", "Maker", "ID-1"};
     _VMUSBConnectParams usb{&usbDevice};
     VMRASDevice modemDevice{"Modem display", "modem", "ttyS0", "AT&F"};
@@ -367,19 +373,25 @@ TEST_F(transportSaved, RecordsRoundTripWithoutSecrets) {
         record.kind = c.kind;
         record.block = c.block;
         record.SetPassword("hunter22");
-        record.SetLoginCode("kbe_worn");
+        record.SetLoginCode("lan00042");
         ASSERT_EQ(engine->SaveConnectParams(&record), 1);
         Bytes saved;
         ASSERT_TRUE(COstrellConfig::GetProfileBinary(kOstrellSettingsSection, "Reconnect", saved));
         EXPECT_EQ(saved.size(), c.savedSize);
-        for (const char* secret : {"hunter22", "kbe_worn"})
-            EXPECT_EQ(std::search(saved.begin(), saved.end(), secret, secret + 8), saved.end());
+        // Kind, password field, login code, as the connect record has them.
+        ASSERT_GE(saved.size(), 28u);
+        EXPECT_EQ(Bytes(saved.begin() + 4, saved.begin() + 20), Bytes(record.password, record.password + 16));
+        EXPECT_EQ(Bytes(saved.begin() + 20, saved.begin() + 28), Bytes(record.loginCode, record.loginCode + 8));
+        // Only its owner can read the file that holds them.
+        struct stat info {};
+        ASSERT_EQ(::stat(platform::registryFile(platform::RegRoot::CurrentUser).c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
 
         _VMConnectParams loaded;
         ASSERT_EQ(engine->LoadConnectParams(&loaded), 1);
         EXPECT_EQ(loaded.kind, c.kind);
-        EXPECT_EQ(Bytes(loaded.password, loaded.password + 16), Bytes(16, 0xFF));
-        EXPECT_EQ(std::string(reinterpret_cast<char*>(loaded.loginCode), 8), "kbe_worn");
+        EXPECT_EQ(Bytes(loaded.password, loaded.password + 16), Bytes(record.password, record.password + 16));
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(loaded.loginCode), 8), "lan00042");
         switch (c.kind) {
             case VM_CONNECT_TCPIP: {
                 auto* b = static_cast<_VMTCPIPConnectParams*>(loaded.block);
@@ -455,11 +467,20 @@ TEST_F(transportSaved, ReConnectOpensSavedConnection) {
     EXPECT_TRUE(engine->IsConnected());
     EXPECT_EQ(engine->Disconnect(0), 0);
 
-    // A unit with a password: the client supplies it again.
+    // A unit with a password: the saved connection carries it, a client
+    // may still supply another one.
     auto cfg = sim.config();
     cfg.password = "pw";
     sim.setConfig(cfg);
     EXPECT_EQ(engine->ReConnect(), 10);
+    params.SetPassword("pw");
+    connect();
+    EXPECT_EQ(engine->Disconnect(0), 0);
+    EXPECT_EQ(engine->ReConnect(), 0) << engine->GetLastConnectError().c_str();
+    EXPECT_EQ(engine->Disconnect(0), 0);
+    _VMConnectParams wrong;
+    wrong.SetPassword("nope");
+    EXPECT_EQ(engine->ReConnect(wrong.password), 10);
     _VMConnectParams with;
     with.SetPassword("pw");
     EXPECT_EQ(engine->ReConnect(with.password), 0);

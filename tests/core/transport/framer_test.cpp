@@ -4,6 +4,8 @@
 #include "core/transport/packetframer.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -62,9 +64,11 @@ Bytes big(size_t n) {
 // The same stream cut into chunks in several ways gives the same packets.
 TEST(transportFramer, PacketsComeWholeAndInOrderWhateverTheChunks) {
     const Bytes stream = join({packet(0, {1, 2, 3, 4}), packet(2, {}), packet(1, big(508)), packet(4, {9}),
-                               header(7, 0x8001),  // a length with its top bit set: the header alone is dropped
+                               header(7, 0x8001),    // a length with its top bit set: the header alone is dropped
+                               packet(1, big(509)),  // more than a data packet may carry: refused
+                               packet(4, big(600)),  // trace text may be longer
                                packet(9, big(3))});
-    const std::vector<Seen> expected{{0, {1, 2, 3, 4}}, {2, {}}, {1, big(508)}, {4, {9}}, {9, big(3)}};
+    const std::vector<Seen> expected{{0, {1, 2, 3, 4}}, {2, {}}, {1, big(508)}, {4, {9}}, {4, big(600)}, {9, big(3)}};
 
     const std::vector<std::pair<std::string, size_t>> splits{
         {"whole", stream.size()}, {"byte by byte", 1}, {"3 bytes", 3}, {"header size", 4}, {"509 bytes", 509}};
@@ -75,7 +79,29 @@ TEST(transportFramer, PacketsComeWholeAndInOrderWhateverTheChunks) {
             c.feed(framer, stream, off, std::min(step, stream.size() - off));
         EXPECT_EQ(c.seen, expected) << name;
         EXPECT_FALSE(framer.HasPartial()) << name;
+        EXPECT_EQ(framer.RefusedCount(), 1u) << name;
     }
+}
+
+// A packet's age counts from its first byte, however many bytes follow it
+// one by one; a packet begun in the chunk that finished the last one starts
+// its own age.
+TEST(transportFramer, IncompletePacketAgesFromItsFirstByte) {
+    VMPacketFramer framer;
+    Collector c;
+    const Bytes first = packet(0, big(20));
+    EXPECT_EQ(framer.PartialAgeMs(), 0u);
+    c.feed(framer, first, 0, 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    for (size_t off = 1; off < 10; ++off) c.feed(framer, first, off, 1);  // a trickle renews nothing
+    EXPECT_GE(framer.PartialAgeMs(), 50u);
+    const Bytes stream = join({first, packet(0, {1})});
+    c.feed(framer, stream, 10, first.size() - 10 + 2);  // the rest, and the next packet's first 2 bytes
+    EXPECT_LT(framer.PartialAgeMs(), 50u);
+    EXPECT_TRUE(framer.HasPartial());
+    c.feed(framer, stream, first.size() + 2, stream.size() - first.size() - 2);
+    EXPECT_EQ(framer.PartialAgeMs(), 0u);
+    EXPECT_EQ(c.seen.size(), 2u);
 }
 
 // Emptying the queues throws away the packet being assembled, but the

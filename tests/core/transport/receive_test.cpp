@@ -59,11 +59,18 @@ TEST_F(transportReceive, UnitNotificationsReachClientWithoutTheirData) {
     EXPECT_EQ(engine->ReceiveNotification(&n, 50), 8);
 }
 
+// Trace data to its queue, commands and data to the receive queue; a type
+// the unit never sends (9, or 3, the PC's own) is dropped, so it cannot be
+// taken for an answer.
 TEST_F(transportReceive, PacketsSortedByType) {
     connect();
     Bytes chunk = packetBytes(unitsim::kTraceData, {'a', 'b'});
-    Bytes other = packetBytes(9, {1, 2, 3});
-    chunk.insert(chunk.end(), other.begin(), other.end());
+    for (uint16_t stray : {9, 3}) {
+        Bytes other = packetBytes(stray, {1, 2, 3, 4});
+        chunk.insert(chunk.end(), other.begin(), other.end());
+    }
+    Bytes data = packetBytes(unitsim::kData, {7});
+    chunk.insert(chunk.end(), data.begin(), data.end());
     ASSERT_EQ(sim.sendRaw(chunk), 1u);
 
     CDataPacket* packet = nullptr;
@@ -74,9 +81,11 @@ TEST_F(transportReceive, PacketsSortedByType) {
     packet->Release();
 
     ASSERT_EQ(engine->Receive(&packet, 1000, 1), 0);
-    EXPECT_EQ(packet->GetPacketType(), 9);
+    EXPECT_EQ(packet->GetPacketType(), VM_PACKET_DATA);
     engine->RemovePaketFromQueue(packet);
     packet->Release();
+    EXPECT_EQ(engine->Receive(&packet, 50, 1), 8);
+    EXPECT_EQ(engine->GetDropCounts().stray, 2u);
 }
 
 TEST_F(transportReceive, DataWhereCommandExpectedStaysQueued) {
@@ -109,10 +118,10 @@ TEST_F(transportReceive, DataWhereCommandExpectedStaysQueued) {
 TEST_F(transportReceive, PeekedPacketsComeInOrderAndWrapAround) {
     connect();
     Bytes chunk = packetBytes(unitsim::kData, {1});
-    Bytes second = packetBytes(9, {2});
+    Bytes second = packetBytes(unitsim::kCommand, {2, 0, 0, 0x80});
     chunk.insert(chunk.end(), second.begin(), second.end());
     ASSERT_EQ(sim.sendRaw(chunk), 1u);
-    ASSERT_TRUE(settle(9));
+    ASSERT_TRUE(settle(VM_PACKET_COMMAND));
     std::vector<int> seen;
     for (int i = 0; i < 3; ++i) {
         CDataPacket* packet = nullptr;
@@ -368,6 +377,76 @@ TEST_F(transportKeepAlive, PauseAndResume) {
     engine->EnableKeepAlive(0);
     EXPECT_EQ(engine->StartKeepAlive(100, 150), 0);
     engine->EnableKeepAlive(1);
+}
+
+TEST_F(transportKeepAlive, PauseAndResumeReturnAtOnceWhileNotConnected) {
+    // No keep-alive thread runs: nothing can acknowledge the requests. Each
+    // call must return FALSE at once, and leave no request behind for the
+    // next connection's threads.
+    const std::vector<std::pair<const char*, std::function<int()>>> calls = {
+        {"StopKeepAlive", [&] { return engine->StopKeepAlive(); }},
+        {"StartKeepAlive", [&] { return engine->StartKeepAlive(100, 150); }},
+        {"CTempStartKeepAlive",
+         [&] {
+             CTempStartKeepAlive temp(engine.get(), 100, 150);
+             return 0;
+         }},
+    };
+    for (const auto& [name, call] : calls) {
+        SCOPED_TRACE(name);
+        auto done = std::async(std::launch::async, call);
+        const bool ended = done.wait_for(1s) == std::future_status::ready;
+        EXPECT_TRUE(ended);
+        if (!ended) {
+            // Frees the waiter so the test can go on: a connection's disconnect sets its event.
+            connect();
+            engine->Disconnect(0);
+        }
+        EXPECT_EQ(done.get(), 0);
+    }
+    // Keep-alive runs as usual on the next connection.
+    connect();
+    EXPECT_TRUE(waitForKeepAlives(2));
+    EXPECT_EQ(engine->StopKeepAlive(), 1);
+}
+
+TEST_F(transportKeepAlive, DisconnectEndsSendersWaitingForRoomAtOnce) {
+    connect();
+    // The unit reads nothing more; the link's buffers are filled with sends
+    // that each give up after a short wait.
+    unitsim::Faults f;
+    f.stopReading = true;
+    sim.setFaults(f);
+    setSetting("ReceiveTimeout", 100);
+    CDataPacket filler;
+    ASSERT_TRUE(filler.AllocatePacket(500));
+    filler.SetPacketType(VM_PACKET_DATA);
+    // Full once a round of them gets nothing more through (the buffers grow
+    // for a while after the first full one).
+    const auto fillUntil = std::chrono::steady_clock::now() + 30s;
+    for (int sent = 1; sent != 0;) {
+        for (sent = 0; engine->SendPacket(&filler) == 0; ++sent) ASSERT_LT(std::chrono::steady_clock::now(), fillUntil);
+        std::this_thread::sleep_for(200ms);
+    }
+    // A client's send and the keep-alive sender now wait for room, for as
+    // long as they may.
+    setSetting("ReceiveTimeout", 8000);
+    auto client = std::async(std::launch::async, [&] { return engine->SendPacket(&filler); });
+    ASSERT_EQ(engine->StartKeepAlive(20, 8000), 1);
+    std::this_thread::sleep_for(300ms);
+    ASSERT_EQ(client.wait_for(0ms), std::future_status::timeout);
+
+    // The waiting sends end at once; what the disconnect takes beyond that
+    // is the close's wait for the unit's side of the link (2 s at most).
+    const auto start = std::chrono::steady_clock::now();
+    auto disconnect = std::async(std::launch::async, [&] { return engine->Disconnect(1); });
+    EXPECT_EQ(client.wait_for(1s), std::future_status::ready);
+    EXPECT_NE(client.get(), 0);
+    EXPECT_EQ(disconnect.get(), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s + 800ms);
+    EXPECT_FALSE(engine->IsConnected());
+    EXPECT_TRUE(threadsBackTo(baseline));
+    sim.setFaults({});
 }
 
 TEST_F(transportKeepAlive, AlwaysEnabledWaitsWithoutLimitAndKeepsLinkAlive) {
