@@ -563,7 +563,7 @@ void MainWindow::ShowDocument(std::shared_ptr<CRaduradDoc> doc) {
     RefreshStatusPanes();
 }
 
-void MainWindow::OnFileOpen() {
+void MainWindow::OpenDocument() {
     std::string path;
     if (!PromptParameterFile(this, true, path, boxes_)) return;
     DocumentServices docServices = DefaultDocumentServices(target_, &boxes_);
@@ -579,12 +579,12 @@ bool MainWindow::SaveAllModified() {
         auto* doc = view ? dynamic_cast<CRaduradDoc*>(&view->document()) : nullptr;
         if (!doc) continue;
         mdi_->setActiveSubWindow(sub);
-        if (!SaveModified(*doc, boxes_, [this] { return OnFileSave(false); })) return false;
+        if (!SaveModified(*doc, boxes_, [this] { return SaveDocument(false); })) return false;
     }
     return true;
 }
 
-bool MainWindow::OnFileSave(bool saveAs) {
+bool MainWindow::SaveDocument(bool saveAs) {
     ViewWidget* v = ActiveViewWidget();
     auto* doc = v ? dynamic_cast<CRaduradDoc*>(&v->document()) : nullptr;
     if (!doc) return false;
@@ -648,7 +648,7 @@ void MainWindow::UpdateCommandStates() {
     CommandContext c = CurrentCommandContext();
     for (const auto& [id, a] : actions_) {
         // Commands no rule decides belong to the page shown; no page takes them yet.
-        a->setEnabled(IsCommandEnabled(id, c).value_or(false));
+        a->setEnabled(commands_.UpdateState(id, c).value_or(false));
     }
     const std::pair<uint32_t, QWidget*> toggles[] = {{cmd::kToolBar, mainBar_},
                                                      {cmd::kUtilityBar, utilityBar_},
@@ -661,73 +661,17 @@ void MainWindow::UpdateCommandStates() {
     }
 }
 
-void MainWindow::ShowNotAvailable() {
-    MessageBox(T("IDMsgShellNotAvailable"), mb::kOk | mb::kIconInformation);
+CRaduradView* MainWindow::ActiveViewLogic() {
+    ViewWidget* v = ActiveViewWidget();
+    return v ? &v->logic() : nullptr;
 }
 
-void MainWindow::OnSetLanguage() {
-    FrameDocumentLink* doc = ActiveDocument();
-    ViewWidget* v = ActiveViewWidget();
-    if ((doc && doc->HasRealtimeTraceWindow()) || !v || v->logic().GetCurrentTabPage()) {
-        MessageBox(T("IDMsgMainFrm1"), mb::kOk);
-        return;
-    }
-    // The language dialog comes with the text translation's language choice.
-    ShowNotAvailable();
+void MainWindow::CloseMainWindow() {
+    close();
 }
 
 void MainWindow::OnCommand(uint32_t id) {
-    ViewWidget* v = ActiveViewWidget();
-    if (const auto target = GoToCommandTarget(id)) {
-        if (v) v->logic().PostSelectPageItem(target->page, target->subTab);
-        return;
-    }
-    switch (id) {
-        case cmd::kGoBack:
-            if (v) v->logic().OnGoBack();
-            return;
-        case cmd::kGoForward:
-            if (v) v->logic().OnGoForward();
-            return;
-        case cmd::kTabApply:
-            if (v) v->logic().OnPageApply();
-            return;
-        case cmd::kTabApplyAndClose:
-            if (v) v->logic().OnTabApplyAndClose();
-            return;
-        case cmd::kTabClose:
-            if (v) v->logic().OnPageCancel();
-            return;
-        case cmd::kFileNew:
-            if (SaveAllModified()) NewDocument();
-            return;
-        case cmd::kFileOpen:
-            if (SaveAllModified()) OnFileOpen();
-            return;
-        case cmd::kFileSave:
-        case cmd::kFileSaveAs:
-            OnFileSave(id == cmd::kFileSaveAs);
-            return;
-        case cmd::kAppExit:
-            close();
-            return;
-        case cmd::kSetLanguage:
-            OnSetLanguage();
-            return;
-        case cmd::kToolBar:
-        case cmd::kUtilityBar:
-        case cmd::kMenuBar:
-        case cmd::kSelectionBar:
-        case cmd::kStatusBar:
-            return;  // the actions toggle their bars themselves
-        case cmd::kAppAbout:
-            MessageBox(TS("GENERIC", "APPNAME"), mb::kOk | mb::kIconInformation);
-            return;
-        default:
-            // Commands whose dialogs and operations belong to later subsystems.
-            ShowNotAvailable();
-            return;
-    }
+    commands_.Execute(id, *this);
 }
 
 void MainWindow::closeEvent(QCloseEvent* e) {

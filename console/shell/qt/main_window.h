@@ -4,6 +4,7 @@
 // maximised. Its numbered messages go to the window-free CMainFrame.
 #pragma once
 
+#include "console/shell/command_table.h"
 #include "console/shell/commands.h"
 #include "console/shell/frame_logic.h"
 #include "console/shell/qt/qt_message_target.h"
@@ -40,13 +41,15 @@ const std::vector<MenuItemDef>& TraceDropDownMenuDef();  // MENU.IDR_MENU4
 const std::vector<uint32_t>& MainToolBarDef();           // TOOLBAR.IDR_MAINFRAME, 0 = separator
 const std::vector<uint32_t>& UtilityToolBarDef();        // TOOLBAR.IDR_UTILITY
 
-class MainWindow : public QMainWindow, public FrameUi {
+class MainWindow : public QMainWindow, public CommandHost {
     Q_OBJECT
 public:
     MainWindow(FrameCoreLink& core, MessageBoxService& boxes, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     CMainFrame& frame() { return frame_; }
+    // The command table: later subsystems add their rows here.
+    CommandTable& commands() { return commands_; }
     // The target the core posts its notifications to.
     QtMessageTarget* target() const { return target_; }
 
@@ -60,6 +63,7 @@ public:
     // The command route's enabling for every action; run on menu show and when idle.
     void UpdateCommandStates();
     CommandContext CurrentCommandContext();
+    // Runs a command through the command table.
     void OnCommand(uint32_t id);
 
     QAction* action(uint32_t id) const;
@@ -87,6 +91,13 @@ public:
     bool InfoProgressExists() override;
     void CloseInfoProgress(bool cancel) override;
 
+    // CommandHost
+    CRaduradView* ActiveViewLogic() override;
+    bool SaveAllModified() override;
+    void OpenDocument() override;
+    bool SaveDocument(bool saveAs) override;
+    void CloseMainWindow() override;
+
 protected:
     void closeEvent(QCloseEvent* e) override;
 
@@ -96,16 +107,11 @@ private:
     void BuildBars();
     void BuildStatusBar();
     void BuildSelectionBar();
-    void ShowNotAvailable();
     // Shows a document in the one document window, replacing the open one.
     void ShowDocument(std::shared_ptr<CRaduradDoc> doc);
-    void OnFileOpen();
-    bool OnFileSave(bool saveAs);
-    // The save-or-keep question for every open document; false keeps them open.
-    bool SaveAllModified();
-    void OnSetLanguage();
 
     CMainFrame frame_;
+    CommandTable commands_ = MakeFrameCommandTable();
     FrameCoreLink& core_;
     MessageBoxService& boxes_;
     QtMessageTarget* target_;
