@@ -3,6 +3,7 @@
 // image, open and save under the full progress window.
 #include "console/document/paramfile.h"
 
+#include "console/document/link_operations.h"
 #include "console/document/raduraddoc.h"
 #include "console/shell/core_raise.h"
 #include "console/text/text_format.h"
@@ -290,6 +291,7 @@ void CRaduradDoc::ReadParameterFile(CSystemDataFile& file, bool progress) {
         if (!file.ReadSection(imagefile::kBlock6, sections_[1].data())) ThrowFileError(nullptr, false);
         step();
         if (!file.ReadSection(imagefile::kAdministration, admin_.data())) ThrowFileError(nullptr, false);
+        SelectCodecUnitModel();
         // System parameters, port and trunk services, service settings with
         // the holidays, hardware settings, system security: the failing step
         // names its part.

@@ -56,6 +56,10 @@ struct DocumentServices {
     // step (1 to 5) that failed. Empty: the table is kept undecoded.
     // DecodeWithSystemSchema is the program's choice.
     std::function<int(CRaduradDoc&)> decodeAdministration;
+    // After a lost link: closes every tool window and dialog of the
+    // user-interface thread and calls `done` once they are all gone. Empty:
+    // there are none (done at once).
+    std::function<void(std::function<void()> done)> closeToolWindows;
 };
 
 // Decodes the document's table with the system schema's sets.
@@ -225,7 +229,9 @@ public:
     void SendDefaultDataWorker(const std::string& path);
     // Work item (information window): reads table 0 again after a restore.
     void ReloadAdministrationWorker();
-    // The voice-system type that an administration table selects.
+    // The voice-system type that an administration table selects;
+    // kNoSystemType when it selects none.
+    static constexpr int kNoSystemType = 100;
     static int GetSystemTypeFromAdmin(const uint8_t* admin);
     int GetSystemType() const { return GetSystemTypeFromAdmin(admin_.data()); }
     // The whole document into / back from "quicksetup.tmp" in the data folder.
@@ -244,6 +250,7 @@ public:
     void SetSystemGroupsDecoded(bool set) { systemGroupsDecoded_ = set; }
 
     // ---- FrameDocumentLink
+    void CloseToolWindows() override;
     void AutoConnect() override;
     void RunInfoProgress(const std::string& text) override { RunInfoProgressWindow(text); }
     std::string AdminCodeText() override { return GetAdminCodeText(); }

@@ -18,6 +18,9 @@ std::string JoinPath(const std::string& a, const std::string& b);
 
 std::string GetProgramFolder();
 std::string GetProgramFilePath(const std::string& relative);
+// The default configuration that new documents start from and that the
+// console sends to a unit: "PBXDefaults/defaultadmi200.adm" beside the program.
+std::string GetDefaultAdminFilePath();
 // The path joined with the model folder of the running program (unchanged
 // when it has none).
 std::string AppendModelFolder(const std::string& path);
