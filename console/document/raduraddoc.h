@@ -11,6 +11,7 @@
 // message 1029 to the main window, after the window was closed.
 #pragma once
 
+#include "console/document/admin_operations.h"
 #include "console/document/admin_sets.h"
 #include "console/shell/document_link.h"
 #include "console/shell/imagefile.h"
@@ -222,22 +223,19 @@ public:
     int RunBackupMonitor(const std::string& text);
     void CloseBackupMonitor(bool cancel);
     static bool WaitForMonitor(uint32_t ms = kWorkItemWaitMs);
-    // Checks the default configuration file, asks, and sends its data to
-    // the unit under the full progress window; reports by message boxes.
-    void SendDefaultParameters();
-    // Work item: the file's bytes after its header as table 52.
-    void SendDefaultDataWorker(const std::string& path);
-    // Work item (information window): reads table 0 again after a restore.
-    void ReloadAdministrationWorker();
+    // Default data and the administration table again (CAdminOperations).
+    void SendDefaultParameters() { CAdminOperations(*this).SendDefaultParameters(); }
+    void SendDefaultDataWorker(const std::string& path) { CAdminOperations(*this).SendDefaultDataWorker(path); }
+    void ReloadAdministrationWorker() { CAdminOperations(*this).ReloadAdministrationWorker(); }
     // The voice-system type that an administration table selects;
     // kNoSystemType when it selects none.
     static constexpr int kNoSystemType = 100;
     static int GetSystemTypeFromAdmin(const uint8_t* admin);
     int GetSystemType() const { return GetSystemTypeFromAdmin(admin_.data()); }
-    // The whole document into / back from "quicksetup.tmp" in the data folder.
-    bool SaveQuickSetupSnapshot();
-    bool RestoreQuickSetupSnapshot();
-    static std::string QuickSetupSnapshotPath();
+    // The quick set-up snapshot (CAdminOperations).
+    bool SaveQuickSetupSnapshot() { return CAdminOperations(*this).SaveQuickSetupSnapshot(); }
+    bool RestoreQuickSetupSnapshot() { return CAdminOperations(*this).RestoreQuickSetupSnapshot(); }
+    static std::string QuickSetupSnapshotPath() { return CAdminOperations::QuickSetupSnapshotPath(); }
     // Asks the main window to end a call and disconnect (message 1036).
     intptr_t RequestDisconnect(uintptr_t value);
     static int GetDefaultIntegrationMode(int pbxType);
@@ -256,10 +254,12 @@ public:
     std::string AdminCodeText() override { return GetAdminCodeText(); }
     void OnPCNotification(const ProgressNotice& n) override;
 
+    // Posts a progress code of message 6024 to the connect window, if any.
+    void PostConnectCode(uintptr_t code);
+
 private:
     void WorkerMain();
     intptr_t OnWorkerMessage(const platform::Message& m);
-    void PostConnectCode(uintptr_t code);
     void ShowBox(const std::string& text);
     std::atomic<bool> closing_{false};
 
