@@ -1,5 +1,8 @@
 #include "console/shell/command_table.h"
 
+#include "console/document/raduraddoc.h"
+#include "console/shell/app_commands.h"
+#include "console/shell/connect_command.h"
 #include "console/shell/messages.h"
 #include "console/shell/shell_text.h"
 #include "console/shell/view_logic.h"
@@ -28,6 +31,9 @@ std::optional<bool> CanGoBack(const CommandContext& c) {
 std::optional<bool> CanGoForward(const CommandContext& c) {
     return c.canGoForward;
 }
+std::optional<bool> NotConnected(const CommandContext& c) {
+    return IsFileCommandEnabled(true, true, c.connected);
+}
 }  // namespace rule
 
 void CommandTable::Add(uint32_t id, CommandScope scope, UpdateRule update, CommandHandler handler) {
@@ -54,6 +60,10 @@ void CommandTable::Execute(uint32_t id, CommandHost& host) const {
         return;
     }
     row->handler(host, id);
+}
+
+void CommandHost::ShowAbout() {
+    MessageBox(AboutText(), mb::kOk | mb::kIconInformation);
 }
 
 void ShowNotAvailable(FrameUi& ui) {
@@ -88,6 +98,20 @@ void OnSetLanguage(CommandHost& host, uint32_t) {
 
 void DoNothing(CommandHost&, uint32_t) {}
 
+// Help from the menu: the help folder's start page in the user's browser.
+void OnHelp(CommandHost& host, uint32_t) {
+    if (!OpenHelpPage(GetDefaultHelpPage(host.ActiveCountryWord(), host.PrimaryLanguage())))
+        host.MessageBox(T("IDMsgRadurad_cpp4"), mb::kOk);
+}
+
+void OnConnect(CommandHost& host, uint32_t) {
+    if (ConnectCommandHost* connect = host.ConnectHost()) RunConnectCommand(*connect);
+}
+
+void OnSendDefaults(CommandHost& host, uint32_t) {
+    if (auto* doc = dynamic_cast<CRaduradDoc*>(host.ActiveDocument())) doc->SendDefaultParameters();
+}
+
 }  // namespace
 
 CommandTable MakeFrameCommandTable() {
@@ -99,7 +123,7 @@ CommandTable MakeFrameCommandTable() {
     for (uint32_t id : GoToCommandIds()) t.Add(id, S::Frame, rule::Always, OnGoTo);
 
     // Connection (the connect command's handler belongs to the connection subsystem).
-    t.Add(cmd::kConnect, S::View, rule::Always);
+    t.Add(cmd::kConnect, S::View, rule::Always, OnConnect);
     t.Add(cmd::kConnectLan, S::View, rule::NotOnLine);
     t.Add(cmd::kConnectUsb, S::View, rule::NotOnLine);
     t.Add(cmd::kConnectModem, S::View, rule::NotOnLine);
@@ -126,7 +150,7 @@ CommandTable MakeFrameCommandTable() {
     t.Add(cmd::kSoftwareVersion, S::View, rule::UnitCommand);
     t.Add(cmd::kLanSettings, S::View, rule::UnitCommand);
     t.Add(cmd::kPbxSelect, S::View, rule::NotTrace);
-    t.Add(cmd::kSendDefaults, S::View, rule::UnitCommand);
+    t.Add(cmd::kSendDefaults, S::View, rule::UnitCommand, OnSendDefaults);
 
     // Page history and the tab menu.
     t.Add(cmd::kGoBack, S::View, rule::CanGoBack, OnView(&CRaduradView::OnGoBack));
@@ -137,25 +161,26 @@ CommandTable MakeFrameCommandTable() {
 
     // The frame's own commands.
     t.Add(cmd::kSetLanguage, S::Frame, rule::Always, OnSetLanguage);
-    for (uint32_t id : {cmd::kHelp1, cmd::kHelp2, cmd::kHelp3, cmd::kHelp4}) t.Add(id, S::Frame, rule::Always);
+    for (uint32_t id : {cmd::kHelp1, cmd::kHelp2, cmd::kHelp3, cmd::kHelp4}) t.Add(id, S::Frame, rule::Always, OnHelp);
     // The bar actions are checkable and toggle their bars themselves.
     for (uint32_t id : {cmd::kSelectionBar, cmd::kUtilityBar, cmd::kMenuBar, cmd::kToolBar, cmd::kStatusBar})
         t.Add(id, S::Frame, rule::Always, DoNothing);
 
-    // The application's commands. Saving has no rule of its own yet.
-    t.Add(cmd::kFileNew, S::Frame, rule::Always, [](CommandHost& host, uint32_t) {
+    // The application's commands: the file commands only while no unit is connected.
+    t.Add(cmd::kFileNew, S::Frame, rule::NotConnected, [](CommandHost& host, uint32_t) {
         if (host.SaveAllModified()) host.NewDocument();
     });
-    t.Add(cmd::kFileOpen, S::Frame, rule::Always, [](CommandHost& host, uint32_t) {
+    t.Add(cmd::kFileOpen, S::Frame, rule::NotConnected, [](CommandHost& host, uint32_t) {
         if (host.SaveAllModified()) host.OpenDocument();
     });
     const CommandHandler save = [](CommandHost& host, uint32_t id) { host.SaveDocument(id == cmd::kFileSaveAs); };
-    t.Add(cmd::kFileSave, S::Frame, nullptr, save);
-    t.Add(cmd::kFileSaveAs, S::Frame, nullptr, save);
+    t.Add(cmd::kFileSave, S::Frame, rule::NotConnected, save);
+    t.Add(cmd::kFileSaveAs, S::Frame, rule::NotConnected, save);
+    for (uint32_t i = 0; i < cmd::kFileMruCount; ++i)
+        t.Add(cmd::kFileMru1 + i, S::Frame, rule::NotConnected,
+              [](CommandHost& host, uint32_t id) { host.OpenRecentFile(id - cmd::kFileMru1); });
     t.Add(cmd::kAppExit, S::Frame, rule::Always, [](CommandHost& host, uint32_t) { host.CloseMainWindow(); });
-    t.Add(cmd::kAppAbout, S::Frame, rule::Always, [](CommandHost& host, uint32_t) {
-        host.MessageBox(TS("GENERIC", "APPNAME"), mb::kOk | mb::kIconInformation);
-    });
+    t.Add(cmd::kAppAbout, S::Frame, rule::Always, [](CommandHost& host, uint32_t) { host.ShowAbout(); });
     return t;
 }
 

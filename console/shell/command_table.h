@@ -18,6 +18,7 @@
 
 namespace radurad {
 
+class ConnectCommandHost;
 class CRaduradView;
 
 // What command handlers reach of the frame window and the application.
@@ -34,6 +35,17 @@ public:
     virtual bool SaveDocument(bool saveAs) = 0;
     // Closes the main window (and so the program), as its close box does.
     virtual void CloseMainWindow() = 0;
+    // The connect command's window side; null where there is none.
+    virtual ConnectCommandHost* ConnectHost() { return nullptr; }
+    // Opens entry `index` of the recent-file list as the document.
+    virtual void OpenRecentFile(size_t index) {}
+    // The active document's country word (help for a Canadian unit); none
+    // without a document.
+    virtual std::optional<uint16_t> ActiveCountryWord() { return std::nullopt; }
+    // The language file's primary language id, -1 when unknown.
+    virtual int32_t PrimaryLanguage() { return -1; }
+    // The About box, modal.
+    virtual void ShowAbout();
 };
 
 // Where a command is routed: view commands reach only an active view, so
@@ -64,6 +76,9 @@ std::optional<bool> Connected(const CommandContext&);
 std::optional<bool> NotTrace(const CommandContext&);
 std::optional<bool> CanGoBack(const CommandContext&);
 std::optional<bool> CanGoForward(const CommandContext&);
+// The file commands (New, Open, Save, Save As, recent files): not while the
+// transport engine is connected.
+std::optional<bool> NotConnected(const CommandContext&);
 }  // namespace rule
 
 class CommandTable {

@@ -26,6 +26,9 @@ constexpr uint32_t kFileSave = 57603;
 constexpr uint32_t kFileSaveAs = 57604;
 constexpr uint32_t kAppAbout = 57664;
 constexpr uint32_t kAppExit = 57665;
+// The recent files of the File menu: ID_FILE_MRU_FILE1 and on.
+constexpr uint32_t kFileMru1 = 57616;
+constexpr uint32_t kFileMruCount = 4;
 // View commands.
 constexpr uint32_t kConnect = 32775;
 constexpr uint32_t kConnectLan = 32871;

@@ -25,7 +25,7 @@ void RunConnectCommand(ConnectCommandHost& host) {
             const int answer = host.MessageBox(T("IDMsgRaduradView_cpp3"), mb::kYesNoCancel | mb::kIconWarning);
             if (answer == mb::kIdCancel) return;
             if (answer == mb::kIdYes) {
-                if (!host.SaveDocument()) return;
+                if (!host.SaveParameterFile()) return;
                 host.ClearPageVisited();
             }
         }

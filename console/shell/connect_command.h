@@ -20,7 +20,7 @@ public:
     virtual bool PageVisited() = 0;
     virtual void ClearPageVisited() = 0;
     // The document's File Save; false when it failed or was cancelled.
-    virtual bool SaveDocument() = 0;
+    virtual bool SaveParameterFile() = 0;
     virtual void HidePageButtons() = 0;
     // Ends a prompt call that runs, then closes the link, telling the unit.
     virtual void Disconnect() = 0;

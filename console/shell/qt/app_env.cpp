@@ -85,10 +85,9 @@ bool QtAppEnvironment::NewDocument() {
 }
 
 bool QtAppEnvironment::OpenDocumentFile(const std::string& path) {
-    // Parameter files come with the document subsystem; start with a new document.
-    boxes_.Show(T("IDMsgShellNotAvailable") + "\n" + path, mb::kOk | mb::kIconInformation);
-    window_->NewDocument();
-    return true;
+    // A file that does not load has said why (the batch restore goes on;
+    // a file named on the command line ends the start).
+    return window_->OpenDocumentFile(path);
 }
 
 void QtAppEnvironment::PlaceMainWindow(const WindowPlacement& p) {

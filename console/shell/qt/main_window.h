@@ -5,7 +5,10 @@
 #pragma once
 
 #include "console/shell/command_table.h"
+#include "console/document/raduraddoc.h"
 #include "console/shell/commands.h"
+#include "console/shell/connect_command.h"
+#include "console/shell/recent_files.h"
 #include "console/shell/frame_logic.h"
 #include "console/shell/qt/qt_message_target.h"
 
@@ -97,6 +100,17 @@ public:
     void OpenDocument() override;
     bool SaveDocument(bool saveAs) override;
     void CloseMainWindow() override;
+    ConnectCommandHost* ConnectHost() override { return connectHost_.get(); }
+    void OpenRecentFile(size_t index) override;
+    std::optional<uint16_t> ActiveCountryWord() override;
+    int32_t PrimaryLanguage() override;
+    void ShowAbout() override;
+
+    // Opens a parameter file as the document (the header is checked first;
+    // the open document stays when the file is refused). False on failure.
+    bool OpenDocumentFile(const std::string& path);
+    // The File menu's recent files, newest first.
+    const CRecentFileList& recentFiles() const { return *recent_; }
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -109,6 +123,14 @@ private:
     void BuildSelectionBar();
     // Shows a document in the one document window, replacing the open one.
     void ShowDocument(std::shared_ptr<CRaduradDoc> doc);
+    // The services of the program's documents: their progress windows and
+    // the closing of the tool windows after a lost link.
+    DocumentServices MakeDocumentServices();
+    // The recent files in the File menu, before Exit.
+    void RefreshRecentFileMenu();
+    void AddRecentFile(const std::string& path);
+    // The Window menu: one checkable item per document window.
+    void RefreshWindowMenu();
 
     CMainFrame frame_;
     CommandTable commands_ = MakeFrameCommandTable();
@@ -127,6 +149,11 @@ private:
     QTimer* idle_ = nullptr;
     bool acceptDrops_ = false;
     int documentCount_ = 0;
+    std::unique_ptr<CRecentFileList> recent_;
+    std::vector<QAction*> recentActions_;
+    QAction* recentSeparator_ = nullptr;
+    QMenu* windowMenu_ = nullptr;
+    std::unique_ptr<ConnectCommandHost> connectHost_;
 };
 
 }  // namespace radurad

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -82,7 +84,9 @@ protected:
         imagefile::MakeHeader(header, version);
         std::memcpy(header, magic, 4);
         header[8] = static_cast<uint8_t>(kind);
-        const std::string path = GetDataFilePath(name);
+        // The batch file's name holds at most 127 characters: a short folder.
+        const std::string path =
+            (std::filesystem::temp_directory_path() / ("vpbatch-" + std::to_string(::getpid())) / name).string();
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         EXPECT_TRUE(platform::writeFileAtomic(path, std::span<const uint8_t>(header, sizeof header)));
         return path;
@@ -208,12 +212,12 @@ TEST_F(console_shellAppStart, BatchWithoutAUsableFileEndsTheStart) {
         std::string bkpPath;
         std::string shown;
     };
-    const std::string shortFile = GetDataFilePath("short.bkp");
+    const std::string shortFile = writeHeader("short.bkp", 101);
     ASSERT_TRUE(platform::writeFileAtomic(shortFile, std::span<const uint8_t>(std::vector<uint8_t>(10, 1))));
     const Case cases[] = {
         // Longer than 127 characters counts as none.
         {"name too long", std::string(128, 'x'), "[MESSAGEBOX]IDMsgRadurad_cpp3"},
-        {"missing file", GetDataFilePath("none.bkp"), "[MESSAGEBOX]IDMsgRadurad_cpp3"},
+        {"missing file", shortFile + ".none", "[MESSAGEBOX]IDMsgRadurad_cpp3"},
         {"shorter than its header", shortFile, text::GetTranslatedText("IDExceptRadurad_cpp1")},
         {"other magic", writeHeader("magic.bkp", 101, 2, "XXXX"), text::GetTranslatedText("IDExceptRadurad_cpp2")},
         {"version 102", writeHeader("v102.bkp", 102), text::GetTranslatedText("IDExceptRadurad_cpp3")},

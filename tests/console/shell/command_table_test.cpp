@@ -1,3 +1,4 @@
+#include "console/shell/app_commands.h"
 #include "console/shell/command_table.h"
 
 #include "console/shell/messages.h"
@@ -87,11 +88,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Go-to commands stay enabled without a view.
         Case{32883, kOn, kOn, kOn, kOn, kOn}, Case{32904, kOn, kOn, kOn, kOn, kOn},
         // The frame's and the application's commands need no view.
-        Case{cmd::kFileNew, kOn, kOn, kOn, kOn, kOn}, Case{cmd::kSetLanguage, kOn, kOn, kOn, kOn, kOn},
-        Case{cmd::kSelectionBar, kOn, kOn, kOn, kOn, kOn}, Case{cmd::kHelp3, kOn, kOn, kOn, kOn, kOn},
-        Case{cmd::kAppExit, kOn, kOn, kOn, kOn, kOn},
-        // Saving has no rule yet; the edit commands belong to the page.
-        Case{cmd::kFileSave, kOpen, kOpen, kOpen, kOpen, kOpen},
+        Case{cmd::kSetLanguage, kOn, kOn, kOn, kOn, kOn}, Case{cmd::kSelectionBar, kOn, kOn, kOn, kOn, kOn},
+        Case{cmd::kHelp3, kOn, kOn, kOn, kOn, kOn}, Case{cmd::kAppExit, kOn, kOn, kOn, kOn, kOn},
+        // The file commands and the recent files only while no unit is connected.
+        Case{cmd::kFileNew, kOn, kOff, kOff, kOn, kOff}, Case{cmd::kFileOpen, kOn, kOff, kOff, kOn, kOff},
+        Case{cmd::kFileSave, kOn, kOff, kOff, kOn, kOff}, Case{cmd::kFileSaveAs, kOn, kOff, kOff, kOn, kOff},
+        Case{cmd::kFileMru1 + 3, kOn, kOff, kOff, kOn, kOff},
+        // The edit commands belong to the page.
         Case{cmd::kEditCopy, kOpen, kOpen, kOpen, kOpen, kOpen},
         Case{cmd::kEditUndo, kOpen, kOpen, kOpen, kOpen, kOpen}, Case{12345, kOpen, kOpen, kOpen, kOpen, kOpen}),
     [](const testing::TestParamInfo<Case>& i) { return "id" + std::to_string(i.param.id); });
@@ -157,6 +160,7 @@ public:
         return true;
     }
     void CloseMainWindow() override { calls.push_back("close"); }
+    void OpenRecentFile(size_t index) override { calls.push_back("recent " + std::to_string(index)); }
 
     CRaduradView* view = nullptr;
     bool saveAllAnswer = true;
@@ -190,6 +194,7 @@ TEST_F(console_shellCommandTableRun, DocumentCommandsAskToSaveFirst) {
         {cmd::kFileSave, true, {"save"}},
         {cmd::kFileSaveAs, true, {"saveAs"}},
         {cmd::kAppExit, true, {"close"}},
+        {cmd::kFileMru1 + 1, true, {"recent 1"}},
     };
     for (const auto& c : cases) {
         host.calls.clear();
@@ -201,7 +206,7 @@ TEST_F(console_shellCommandTableRun, DocumentCommandsAskToSaveFirst) {
 
 TEST_F(console_shellCommandTableRun, CommandsWithoutAHandlerSayTheyAreNotAvailable) {
     host.view = &view;
-    for (uint32_t id : {cmd::kConnectLan, cmd::kMakeBackup, cmd::kHelp1, cmd::kEditCopy, 12345u}) {
+    for (uint32_t id : {cmd::kConnectLan, cmd::kMakeBackup, cmd::kEditCopy, 12345u}) {
         host.calls.clear();
         Run(id);
         EXPECT_EQ(host.calls, V{"box IDMsgShellNotAvailable"}) << id;
@@ -209,6 +214,21 @@ TEST_F(console_shellCommandTableRun, CommandsWithoutAHandlerSayTheyAreNotAvailab
     // The bar toggles are done by their checkable actions.
     host.calls.clear();
     Run(cmd::kStatusBar);
+    EXPECT_TRUE(host.calls.empty());
+}
+
+TEST_F(console_shellCommandTableRun, HelpWithoutABrowserAndAboutSayWhatTheyCan) {
+    SetHelpPageOpener({});
+    Run(cmd::kHelp1);
+    Run(cmd::kAppAbout);
+    ASSERT_EQ(host.calls.size(), 2u);
+    EXPECT_EQ(host.calls[0], "box IDMsgRadurad_cpp4");
+    EXPECT_EQ(host.calls[1], "box " + AboutText());
+    // Connect and the default data need their window and document.
+    host.calls.clear();
+    host.view = &view;
+    Run(cmd::kConnect);
+    Run(cmd::kSendDefaults);
     EXPECT_TRUE(host.calls.empty());
 }
 

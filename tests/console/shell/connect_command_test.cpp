@@ -24,7 +24,7 @@ public:
     bool PageShown() override { return pageShown; }
     bool PageVisited() override { return visited; }
     void ClearPageVisited() override { calls.push_back("clearVisited"); }
-    bool SaveDocument() override {
+    bool SaveParameterFile() override {
         calls.push_back("save");
         return saves;
     }
