@@ -97,8 +97,8 @@ constexpr uintptr_t kAdminFailed = 5;
 // The worker's messages.
 constexpr uint32_t kWorkMessage = 1025;
 // Box types a worker passes with 1029.
-constexpr uint32_t kMbExclamation = 0x30;
-constexpr uint32_t kMbInformation = 0x40;
+constexpr uint32_t kMbExclamation = mb::kIconWarning;
+constexpr uint32_t kMbInformation = mb::kIconInformation;
 
 // Frees a connect record and the block of its kind.
 void DeleteConnectParams(_VMConnectParams* params);
