@@ -7,9 +7,7 @@
 #include "core/transport/transportengine.h"
 #include "platform/files.h"
 
-#if defined(RADURAD_HAS_OSTRELL)
 #include "core/codec/encoderdecoder.h"
-#endif
 
 #include <vector>
 
@@ -30,11 +28,9 @@ int32_t RememberedUnitModel() {
 }
 
 void SelectCodecUnitModel() {
-#if defined(RADURAD_HAS_OSTRELL)
     const int32_t model = RememberedUnitModel();
     // A value no model has (a damaged file) leaves the codec's model as it is.
     if (model >= 0 && model < static_cast<int32_t>(ORV_TYPE_COUNT)) CEncoderDecoder::SetOrvType(ORV_TYPE(model));
-#endif
 }
 
 void CLinkOperations::CloseToolWindows() {

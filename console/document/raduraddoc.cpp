@@ -52,7 +52,7 @@ DocumentServices DefaultDocumentServices(platform::MessageTarget* mainWindow, Me
         return core ? core->GetTransportEngine() : SPtr<CTransportEngine>();
     };
     s.defaultImagePath = GetDefaultAdminFilePath();
-    if (AdminSets::Available()) s.decodeAdministration = DecodeWithSystemSchema;
+    s.decodeAdministration = DecodeWithSystemSchema;
     return s;
 }
 

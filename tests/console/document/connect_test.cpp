@@ -199,7 +199,6 @@ TEST_F(console_document_Connect, RefusalsEndInTheirCodesAndTexts) {
 }
 
 TEST_F(console_document_Connect, TablesTheSchemaAcceptsAreDecodedAndShown) {
-    if (!AdminSets::Available()) GTEST_SKIP() << "the console is built without the system schema";
     Bytes table(8192, 0);
     table[0] = 2;
     sim.setTable(0, table);
@@ -219,7 +218,6 @@ TEST_F(console_document_Connect, TablesTheSchemaAcceptsAreDecodedAndShown) {
 // type 10 (busy delay 2 to 120 s) only for a remembered model of that
 // family, else type 8 (1 to 60 s).
 TEST_F(console_document_Connect, TreesFollowTheVoiceSystemTypeOfTheTable) {
-    if (!AdminSets::Available()) GTEST_SKIP() << "the console is built without the system schema";
     Bytes table(8192, 0);
     table[0] = 10;
     sim.setTable(0, table);
