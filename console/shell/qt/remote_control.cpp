@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -90,7 +91,9 @@ private:
         if (verb == "file") {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             if (!dialog) return "error no file dialog";
+            // As typed into the name field (a full path is taken as it stands).
             dialog->selectFile(QString::fromStdString(arg));
+            if (auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit")) edit->setText(QString::fromStdString(arg));
             QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
             return "ok";
         }
