@@ -9,6 +9,7 @@
 // socket handed to the child). The console runs from a program folder of
 // this test's own, with the default configuration beside it.
 #include "console/shell/imagefile.h"
+#include "tests/console/program/default_image.h"
 #include "tools/seedconn/console_launch.h"
 #include "tools/unitsim/data/realistic_unit.h"
 #include "tools/unitsim/simulator.h"
@@ -55,33 +56,6 @@ Bytes readAll(const std::string& path) {
 void writeAll(const std::string& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-// A default configuration from the simulator's new-unit administration
-// table: a complete system data image whose mailbox records are all the
-// empty template record.
-Bytes defaultImageFromSimulator() {
-    using namespace radurad::imagefile;
-    Bytes image(kFileSize, 0);
-    MakeHeader(image.data());
-    const unitsim::RealisticUnit unit = unitsim::BuildRealisticUnit(10);
-    // The unit's tables in the sections that hold them.
-    namespace t = unitsim::table;
-    const std::pair<uint32_t, int> tables[] = {
-        {t::kAdmin, kAdministration},          {t::kClassesOfService, kClassesOfService},
-        {t::kMailboxGroups, kMailboxGroups},   {t::kExtensionGroups, kExtensionGroups},
-        {t::kCustomServices, kCustomServices}, {t::kCallerIdRouting, kCallerIdRouting},
-        {t::kDidRouting, kDidRouting},         {t::kPinRouting, kPinRouting},
-        {t::kCallerNames, kCallerNames},       {t::kTrunkGroups, kTrunkGroups},
-        {t::kOutsideNumbers, kOutsideNumbers},
-    };
-    for (const auto& [id, section] : tables)
-        if (const unitsim::Bytes* bytes = unit.find(id))
-            std::copy_n(bytes->begin(), std::min<size_t>(bytes->size(), SectionSize(section)),
-                        image.begin() + SectionOffset(section));
-    for (int i = 0; i < kMailboxRecords; ++i)
-        std::fill_n(image.begin() + SectionOffset(kMailboxes) + i * kMailboxRecordSize, 3, uint8_t(0xFF));
-    return image;
 }
 
 // The console's answers over its remote control.
