@@ -100,3 +100,40 @@ function(vp_add_child_dirs)
     endif()
   endforeach()
 endfunction()
+
+# vp_add_console_area(NAME area [LOGIC a.cpp ...] [WIDGETS qt/b.cpp ...] [LIBS lib ...] [WIDGET_LIBS lib ...])
+# One area of the console (console/controls, console/editors/<area>, ...):
+#   radurad_<area>     its window-free logic: links radurad_logic (QtCore, no
+#                      QtWidgets) and LIBS;
+#   radurad_<area>_qt  its widgets: links radurad_<area>, radurad_widgets and
+#                      WIDGET_LIBS.
+# Either part may be left out. Both join the program through radurad_areas.
+# Call it from the area's CMakeLists.txt, which the console adds by itself.
+function(vp_add_console_area)
+  cmake_parse_arguments(A "" "NAME" "LOGIC;WIDGETS;LIBS;WIDGET_LIBS" ${ARGN})
+  if(NOT A_NAME)
+    message(FATAL_ERROR "vp_add_console_area: NAME is required")
+  endif()
+  if(NOT TARGET radurad_logic OR NOT TARGET radurad_areas)
+    message(FATAL_ERROR "vp_add_console_area(${A_NAME}): call it from a folder the console adds")
+  endif()
+  set(logic radurad_${A_NAME})
+  set(widgets radurad_${A_NAME}_qt)
+  if(A_LOGIC)
+    add_library(${logic} STATIC ${A_LOGIC})
+    target_link_libraries(${logic} PUBLIC radurad_logic ${A_LIBS})
+    set_target_properties(${logic} PROPERTIES AUTOMOC ON)
+    target_link_libraries(radurad_areas INTERFACE ${logic})
+  endif()
+  if(A_WIDGETS)
+    add_library(${widgets} STATIC ${A_WIDGETS})
+    if(A_LOGIC)
+      target_link_libraries(${widgets} PUBLIC ${logic})
+    else()
+      target_link_libraries(${widgets} PUBLIC ${A_LIBS})
+    endif()
+    target_link_libraries(${widgets} PUBLIC radurad_widgets ${A_WIDGET_LIBS})
+    set_target_properties(${widgets} PROPERTIES AUTOMOC ON)
+    target_link_libraries(radurad_areas INTERFACE ${widgets})
+  endif()
+endfunction()

@@ -16,6 +16,7 @@
 #include "console/shell/app_logic.h"
 #include "console/shell/qt/app_env.h"
 #include "console/shell/qt/main_window.h"
+#include "console/shell/qt/remote_control.h"
 
 #include <QDir>
 #include <QFile>
@@ -178,8 +179,10 @@ int main(int argc, char** argv) {
     int rc = 1;
     if (theApp.InitInstance(args)) {
         app.messages = &env.messages();
-        if (radurad::MainWindow* w = env.window())
+        if (radurad::MainWindow* w = env.window()) {
             watchForReady(*w, theApp.commandLine().mode == radurad::CRaduradCommandLineInfo::kModeConnect);
+            radurad::StartRemoteControl(*w);
+        }
         rc = g_stopRequested ? 0 : app.exec();
         app.messages = nullptr;
     }

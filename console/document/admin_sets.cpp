@@ -1,6 +1,5 @@
 #include "console/document/admin_sets.h"
 
-#if defined(RADURAD_HAS_RADURAD_SCHEMA)
 #include "console/schema/hardware_trees.h"
 #include "console/schema/schema_dump.h"
 #include "console/schema/security_trees.h"
@@ -8,13 +7,10 @@
 #include "core/codec/encoderdecoder.h"
 #include "core/codec/records.h"
 #include "outside/templates/templates.h"
-#endif
 
 #include <cstring>
 
 namespace radurad {
-
-#if defined(RADURAD_HAS_RADURAD_SCHEMA)
 
 struct AdminSets::Impl {
     SPtr<CEncoderDecoder> codec = SPtr<CEncoderDecoder>::Adopt(new CEncoderDecoder());
@@ -35,9 +31,6 @@ struct AdminSets::Impl {
 
 AdminSets::AdminSets() : impl_(std::make_unique<Impl>()) {}
 AdminSets::~AdminSets() = default;
-bool AdminSets::Available() {
-    return true;
-}
 
 int AdminSets::Decode(const uint8_t* admin, uint32_t size, int systemType) {
     decoded_ = false;
@@ -71,31 +64,5 @@ CSystemSecurity* AdminSets::Security() {
 CParametersTree* AdminSets::Hardware() {
     return impl_->hardware.get();
 }
-
-#else
-
-struct AdminSets::Impl {};
-AdminSets::AdminSets() = default;
-AdminSets::~AdminSets() = default;
-bool AdminSets::Available() {
-    return false;
-}
-int AdminSets::Decode(const uint8_t*, uint32_t, int) {
-    return 0;
-}
-std::string AdminSets::Describe() const {
-    return {};
-}
-CSystemParameters* AdminSets::System() {
-    return nullptr;
-}
-CSystemSecurity* AdminSets::Security() {
-    return nullptr;
-}
-CParametersTree* AdminSets::Hardware() {
-    return nullptr;
-}
-
-#endif
 
 }  // namespace radurad

@@ -1,7 +1,5 @@
 // The parameter sets decoded from the administration table: the system
-// parameter trees, the hardware settings and the system security. Built when
-// the system schema is part of the console; otherwise the document keeps the
-// table undecoded and Available() is false.
+// parameter trees, the hardware settings and the system security.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +16,6 @@ class AdminSets {
 public:
     AdminSets();
     ~AdminSets();
-    static bool Available();
 
     // Decodes an 8192-byte table (firmware layout 10), in the document's
     // order: 1 system parameter trees, 4 hardware settings, 5 system

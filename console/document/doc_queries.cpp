@@ -3,6 +3,9 @@
 
 #include "console/shell/messages.h"
 
+#include "core/codec/admin.h"
+#include "core/codec/encoderdecoder.h"
+
 namespace radurad {
 
 intptr_t CRaduradDoc::RequestDisconnect(uintptr_t value) {
@@ -10,6 +13,13 @@ intptr_t CRaduradDoc::RequestDisconnect(uintptr_t value) {
     // thread, which then cannot answer a send.
     if (!services_.mainWindow || closing_.load()) return 0;
     return services_.mainWindow->send(frame_msg::kDisconnectRequest, value, 0);
+}
+
+int CRaduradDoc::GetSystemTypeFromAdmin(const uint8_t* admin) {
+    constexpr size_t kPbxInfo = 3760;
+    CEncoderDecoder codec;
+    auto* record = reinterpret_cast<pbxinf*>(const_cast<uint8_t*>(admin + kPbxInfo));
+    return static_cast<int>(codec.GetSelectedORVFromAdmi(record, CountryCodeOf(admin)));
 }
 
 int CRaduradDoc::GetDefaultIntegrationMode(int pbxType) {

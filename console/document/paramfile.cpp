@@ -3,6 +3,7 @@
 // image, open and save under the full progress window.
 #include "console/document/paramfile.h"
 
+#include "console/document/link_operations.h"
 #include "console/document/raduraddoc.h"
 #include "console/shell/core_raise.h"
 #include "console/text/text_format.h"
@@ -10,14 +11,12 @@
 
 #include "core/foundation/vmexception.h"
 
-#if defined(RADURAD_HAS_RADURAD_SCHEMA)
 #include "console/schema/security_trees.h"
 #include "console/schema/system_parameters.h"
 #include "core/codec/defaults.h"
 #include "core/codec/encoderdecoder.h"
 #include "core/codec/grouplist.h"
 #include "core/codec/records.h"
-#endif
 
 #include <atomic>
 #include <cstdio>
@@ -64,7 +63,6 @@ constexpr int kOpaqueSections[] = {imagefile::kOpaque12, imagefile::kOpaque13, i
 constexpr int kRoutingSections[] = {imagefile::kCallerIdRouting, imagefile::kDidRouting, imagefile::kPinRouting};
 constexpr int kClassesOfService = 64;
 
-#if defined(RADURAD_HAS_RADURAD_SCHEMA)
 // The codec's view of the document's 8192-byte table (layout 1.0).
 struct AdminImage {
     std::unique_ptr<_ADMIEX> admi = std::make_unique<_ADMIEX>();
@@ -100,27 +98,17 @@ int CodeTrunkGroups(CSystemParameters& s, CEncoderDecoder& c, uint8_t* image, bo
 }
 static_assert(mbx_grp_lst_inf_v1_1::kSize <= 6722 && ext_grp_lst_inf::kSize <= 8742 &&
               sys_cid_name_inf::kSize <= 12002 && tgo_grp_tbl::kSize <= 1280);
-#endif
 
 struct GroupSection {
     int id;
-#if defined(RADURAD_HAS_RADURAD_SCHEMA)
     GroupCoder code;
-#endif
 };
 // Sections 5, 6, 11 and 15 in the order they are written and read.
 constexpr GroupSection kGroupSections[] = {
-#if defined(RADURAD_HAS_RADURAD_SCHEMA)
     {imagefile::kMailboxGroups, CodeMailboxGroups},
     {imagefile::kExtensionGroups, CodeExtensionGroups},
     {imagefile::kCallerNames, CodeCallerNames},
     {imagefile::kTrunkGroups, CodeTrunkGroups},
-#else
-    {imagefile::kMailboxGroups},
-    {imagefile::kExtensionGroups},
-    {imagefile::kCallerNames},
-    {imagefile::kTrunkGroups},
-#endif
 };
 
 }  // namespace
@@ -176,7 +164,6 @@ void CRaduradDoc::WriteParameterFile(CSystemDataFile& file, bool progress) {
 
     // The sets encode into a copy of the table; the document's table takes
     // each set's bytes once that set has encoded completely.
-#if defined(RADURAD_HAS_RADURAD_SCHEMA)
     const bool encodeSets = sets_->Decoded();
     CEncoderDecoder codec;
     auto encode = [&](const char* key, const std::function<int(_ADMIEX*)>& set) {
@@ -188,9 +175,6 @@ void CRaduradDoc::WriteParameterFile(CSystemDataFile& file, bool progress) {
         step();
     };
     encode(kSystemKey, [&](_ADMIEX* a) { return sets_->System()->EncodeTrees(codec, a); });
-#else
-    step();
-#endif
     // The port and trunk services (service groups, the group of each port and
     // of each trunk) are encoded here by their set once it exists; until then
     // the table keeps the bytes it was read with.
@@ -200,13 +184,8 @@ void CRaduradDoc::WriteParameterFile(CSystemDataFile& file, bool progress) {
     // The holidays and the service-settings tree: the same, by the service
     // settings set.
     step();
-#if defined(RADURAD_HAS_RADURAD_SCHEMA)
     encode(kHardwareKey, [&](_ADMIEX* a) { return codec.EncodeHardwareSettings(a, sets_->Hardware()); });
     encode(kSecurityKey, [&](_ADMIEX* a) { return sets_->Security()->Encode(codec, a); });
-#else
-    step();
-    step();
-#endif
     if (!file.WriteSection(imagefile::kAdministration, admin_.data())) ThrowFileError(nullptr, true);
     step();
 
@@ -236,13 +215,11 @@ void CRaduradDoc::WriteParameterFile(CSystemDataFile& file, bool progress) {
     // document decoded them from its images.
     for (const GroupSection& g : kGroupSections) {
         std::vector<uint8_t>& image = sections_[g.id];
-#if defined(RADURAD_HAS_RADURAD_SCHEMA)
         if (systemGroupsDecoded_) {
             std::vector<uint8_t> encoded = image;
             if (g.code(*sets_->System(), codec, encoded.data(), true) != 1) ThrowFileError(kSystemKey, true);
             image = std::move(encoded);
         }
-#endif
         if (!file.WriteSection(g.id, image.data())) ThrowFileError(kSystemKey, true);
         step();
     }
@@ -290,6 +267,7 @@ void CRaduradDoc::ReadParameterFile(CSystemDataFile& file, bool progress) {
         if (!file.ReadSection(imagefile::kBlock6, sections_[1].data())) ThrowFileError(nullptr, false);
         step();
         if (!file.ReadSection(imagefile::kAdministration, admin_.data())) ThrowFileError(nullptr, false);
+        SelectCodecUnitModel();
         // System parameters, port and trunk services, service settings with
         // the holidays, hardware settings, system security: the failing step
         // names its part.
@@ -318,19 +296,15 @@ void CRaduradDoc::ReadParameterFile(CSystemDataFile& file, bool progress) {
 
         for (const GroupSection& g : kGroupSections) {
             if (!file.ReadSection(g.id, sections_[g.id].data())) ThrowFileError(kSystemKey, false);
-#if defined(RADURAD_HAS_RADURAD_SCHEMA)
             if (sets_->Decoded()) {
                 // The decoders only read; a copy keeps the image untouched.
                 std::vector<uint8_t> image = sections_[g.id];
                 CEncoderDecoder codec;
                 if (g.code(*sets_->System(), codec, image.data(), false) != 1) ThrowFileError(kSystemKey, false);
             }
-#endif
             step();
         }
-#if defined(RADURAD_HAS_RADURAD_SCHEMA)
         systemGroupsDecoded_ = sets_->Decoded();
-#endif
 
         // Call routing, custom services and outside numbers: kept as images
         // until the service settings decode them here.

@@ -1,4 +1,5 @@
 #include "console/document/raduraddoc.h"
+#include "console/document/link_operations.h"
 #include "console/document/shared_work.h"
 
 #include "console/shell/core_link.h"
@@ -50,16 +51,19 @@ DocumentServices DefaultDocumentServices(platform::MessageTarget* mainWindow, Me
         SPtr<ZAZEZIZUDIZuro> core = GetCore();
         return core ? core->GetTransportEngine() : SPtr<CTransportEngine>();
     };
-    s.defaultImagePath = GetDataFilePath("PBXDefaults/defaultadmi200.adm");
-    if (AdminSets::Available()) s.decodeAdministration = DecodeWithSystemSchema;
+    s.defaultImagePath = GetDefaultAdminFilePath();
+    s.decodeAdministration = DecodeWithSystemSchema;
     s.cancelCoreWaits = CancelCoreWaits;
     s.resumeCoreWaits = ResumeCoreWaits;
     return s;
 }
 
 int DecodeWithSystemSchema(CRaduradDoc& doc) {
-    // The unit model is not known from the table yet: type 0.
-    return doc.Sets().Decode(doc.AdminTable().data(), CRaduradDoc::kAdminSize, 0);
+    // The trees take the ranges of the voice-system type the table selects
+    // (the busy delay and retry limits differ by type).
+    const int type = doc.GetSystemType();
+    return doc.Sets().Decode(doc.AdminTable().data(), CRaduradDoc::kAdminSize,
+                             type == CRaduradDoc::kNoSystemType ? 0 : type);
 }
 
 // The completion guard's bodies are in monitor_backup.cpp.
@@ -188,6 +192,10 @@ void CRaduradDoc::Connect(ConnectParamsPtr params, platform::MessageTarget* wind
     SetModifiedFlag(true);
 }
 
+void CRaduradDoc::CloseToolWindows() {
+    CLinkOperations(*this).CloseToolWindows();
+}
+
 void CRaduradDoc::AutoConnect() {
     header_.fill(0xFF);
     SPtr<CTransportEngine> t = Transport();
@@ -263,6 +271,13 @@ void CRaduradDoc::ConnectWorker() {
     if (!FixCountryCode(received.data(), true)) {
         fail(connect_code::kFailed);
         ThrowVMUserException("Cannot read Administration Table.");
+    }
+    // The codec works for the unit model the console remembers; a table that
+    // selects no voice-system type belongs to a unit the console cannot serve.
+    SelectCodecUnitModel();
+    if (GetSystemTypeFromAdmin(received.data()) == kNoSystemType) {
+        fail(connect_code::kFailed);
+        ThrowVMUserException("Invalid ORV type.");
     }
     admin_ = received;
     if (const int step = DecodeAdministrationTable(); step >= 1 && step <= 5) {

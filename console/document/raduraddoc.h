@@ -11,6 +11,7 @@
 // message 1029 to the main window, after the window was closed.
 #pragma once
 
+#include "console/document/admin_operations.h"
 #include "console/document/admin_sets.h"
 #include "console/shell/document_link.h"
 #include "console/shell/imagefile.h"
@@ -61,6 +62,10 @@ struct DocumentServices {
     // wait again afterwards. Empty: the connection cannot be cancelled.
     std::function<void()> cancelCoreWaits;
     std::function<void()> resumeCoreWaits;
+    // After a lost link: closes every tool window and dialog of the
+    // user-interface thread and calls `done` once they are all gone. Empty:
+    // there are none (done at once).
+    std::function<void(std::function<void()> done)> closeToolWindows;
 };
 
 // Decodes the document's table with the system schema's sets.
@@ -99,8 +104,8 @@ constexpr uintptr_t kCancelled = 6;
 // The worker's messages.
 constexpr uint32_t kWorkMessage = 1025;
 // Box types a worker passes with 1029.
-constexpr uint32_t kMbExclamation = 0x30;
-constexpr uint32_t kMbInformation = 0x40;
+constexpr uint32_t kMbExclamation = mb::kIconWarning;
+constexpr uint32_t kMbInformation = mb::kIconInformation;
 
 // Frees a connect record and the block of its kind.
 void DeleteConnectParams(_VMConnectParams* params);
@@ -225,20 +230,19 @@ public:
     int RunBackupMonitor(const std::string& text);
     void CloseBackupMonitor(bool cancel);
     static bool WaitForMonitor(uint32_t ms = kWorkItemWaitMs);
-    // Checks the default configuration file, asks, and sends its data to
-    // the unit under the full progress window; reports by message boxes.
-    void SendDefaultParameters();
-    // Work item: the file's bytes after its header as table 52.
-    void SendDefaultDataWorker(const std::string& path);
-    // Work item (information window): reads table 0 again after a restore.
-    void ReloadAdministrationWorker();
-    // The voice-system type that an administration table selects.
+    // Default data and the administration table again (CAdminOperations).
+    void SendDefaultParameters() { CAdminOperations(*this).SendDefaultParameters(); }
+    void SendDefaultDataWorker(const std::string& path) { CAdminOperations(*this).SendDefaultDataWorker(path); }
+    void ReloadAdministrationWorker() { CAdminOperations(*this).ReloadAdministrationWorker(); }
+    // The voice-system type that an administration table selects;
+    // kNoSystemType when it selects none.
+    static constexpr int kNoSystemType = 100;
     static int GetSystemTypeFromAdmin(const uint8_t* admin);
     int GetSystemType() const { return GetSystemTypeFromAdmin(admin_.data()); }
-    // The whole document into / back from "quicksetup.tmp" in the data folder.
-    bool SaveQuickSetupSnapshot();
-    bool RestoreQuickSetupSnapshot();
-    static std::string QuickSetupSnapshotPath();
+    // The quick set-up snapshot (CAdminOperations).
+    bool SaveQuickSetupSnapshot() { return CAdminOperations(*this).SaveQuickSetupSnapshot(); }
+    bool RestoreQuickSetupSnapshot() { return CAdminOperations(*this).RestoreQuickSetupSnapshot(); }
+    static std::string QuickSetupSnapshotPath() { return CAdminOperations::QuickSetupSnapshotPath(); }
     // Asks the main window to end a call and disconnect (message 1036).
     intptr_t RequestDisconnect(uintptr_t value);
     static int GetDefaultIntegrationMode(int pbxType);
@@ -251,16 +255,19 @@ public:
     void SetSystemGroupsDecoded(bool set) { systemGroupsDecoded_ = set; }
 
     // ---- FrameDocumentLink
+    void CloseToolWindows() override;
     void AutoConnect() override;
     void RunInfoProgress(const std::string& text) override { RunInfoProgressWindow(text); }
     std::string AdminCodeText() override { return GetAdminCodeText(); }
     void OnPCNotification(const ProgressNotice& n) override;
 
+    // Posts a progress code of message 6024 to the connect window, if any.
+    // The final codes of a failure carry the core's result code (lparam).
+    void PostConnectCode(uintptr_t code, long result = 0);
+
 private:
     void WorkerMain();
     intptr_t OnWorkerMessage(const platform::Message& m);
-    // The final codes of a failure carry the core's result code (lparam).
-    void PostConnectCode(uintptr_t code, long result = 0);
     void ShowBox(const std::string& text);
     std::atomic<bool> closing_{false};
 

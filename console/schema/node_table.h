@@ -17,18 +17,20 @@
 
 namespace schema {
 
-// Generic attributes (the editor the parameters tree control uses).
+// Generic attributes (the editor the parameters tree control uses). The bits
+// the template library reads are its own (ParamAttr); the schema adds the
+// editors the library leaves to the control.
 namespace Editor {
-constexpr uint32_t kGroup = 0x0;
-constexpr uint32_t kEdit = 0x1;
-constexpr uint32_t kOption = 0x4;
-constexpr uint32_t kOptionFirst = 0xC;
-constexpr uint32_t kList = 0x10;
-constexpr uint32_t kCombo = 0x11;
+constexpr uint32_t kGroup = 0x0;  // no editor: a heading
+constexpr uint32_t kEdit = ParamAttr::kText;
+constexpr uint32_t kOption = ParamAttr::kOption;
+constexpr uint32_t kOptionFirst = ParamAttr::kOption | ParamAttr::kOptionGroupStart;
+constexpr uint32_t kList = ParamAttr::kList;
+constexpr uint32_t kCombo = ParamAttr::kList | ParamAttr::kText;  // a choice list that also takes typed text
 constexpr uint32_t kExpanded = 0x20;
 constexpr uint32_t kPath = 0x100;
-constexpr uint32_t kDate = 0x200;
-constexpr uint32_t kTime = 0x400;
+constexpr uint32_t kDate = ParamAttr::kDate;
+constexpr uint32_t kTime = ParamAttr::kTime;
 }  // namespace Editor
 
 // Parameter types (variant type codes).

@@ -1,10 +1,12 @@
 #include "console/shell/app_logic.h"
 
+#include "console/shell/imagefile.h"
 #include "console/shell/messages.h"
 #include "console/shell/paths.h"
 #include "console/shell/registry_profile.h"
 #include "console/shell/shell_text.h"
 
+#include "core/foundation/vmexception.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 
@@ -84,6 +86,18 @@ std::string ReadBatchFilePath() {
     return v;
 }
 
+std::optional<std::string> CheckBatchFile(const std::string& path) {
+    CSystemDataFile file;
+    if (path.empty() || !file.Open(path)) return std::nullopt;
+    uint8_t header[imagefile::kHeaderSize];
+    try {
+        ValidateSystemDataHeader(file, header);
+    } catch (const VMException& e) {
+        return std::string(e.TranslateException().c_str());
+    }
+    return std::string();
+}
+
 bool CRaduradApp::InitInstance(const std::vector<std::string>& args) {
     const bool ok = Start(args);
     // The migration flag is visible to the start-up steps only.
@@ -127,7 +141,7 @@ bool CRaduradApp::Start(const std::vector<std::string>& args) {
     if (cmdInfo_.mode == CRaduradCommandLineInfo::kModeBatch) {
         cmdInfo_.shellCommand = ShellCommand::FileNothing;
         const std::string path = ReadBatchFilePath();
-        const std::optional<std::string> check = path.empty() ? std::nullopt : env_.CheckBatchFile(path);
+        const std::optional<std::string> check = CheckBatchFile(path);
         if (!check) {
             env_.MessageBox(TS("MESSAGEBOX", "IDMsgRadurad_cpp3"), mb::kOk);
             return false;

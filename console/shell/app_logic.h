@@ -40,6 +40,11 @@ void SaveWindowPlacement(bool maximized, bool minimized, const WindowRect& rect)
 // characters; longer or missing counts as none).
 std::string ReadBatchFilePath();
 
+// Opens a parameter file and checks its header, as File Open and the batch
+// restore do before the file becomes the document: nullopt when it cannot be
+// opened, "" when it is accepted, else the refusal's translated text.
+std::optional<std::string> CheckBatchFile(const std::string& path);
+
 class AppEnvironment {
 public:
     virtual ~AppEnvironment() = default;
@@ -61,10 +66,6 @@ public:
     virtual std::optional<int32_t> InitializeCore() = 0;
     // Data migration of a first start; false ends the start (it showed why).
     virtual bool FirstStart(bool migration) { return true; }
-    // Opens a parameter file for the batch restore and checks its header:
-    // nullopt when it cannot be opened, "" when it is accepted, else the
-    // refusal's text.
-    virtual std::optional<std::string> CheckBatchFile(const std::string& path) { return std::nullopt; }
     virtual void CloseAllDocuments() {}
     virtual bool NewDocument() = 0;
     virtual bool OpenDocumentFile(const std::string& path) = 0;

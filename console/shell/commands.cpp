@@ -4,62 +4,6 @@ namespace radurad {
 
 namespace {
 
-enum class Rule { Always, NotOnLine, UnitCommand, Connected, NotTrace, Back, Forward };
-
-struct CommandRule {
-    uint32_t id;
-    Rule rule;
-};
-
-constexpr CommandRule kRules[] = {
-    {cmd::kConnect, Rule::Always},
-    {cmd::kConnectLan, Rule::NotOnLine},
-    {cmd::kConnectUsb, Rule::NotOnLine},
-    {cmd::kConnectModem, Rule::NotOnLine},
-    {cmd::kQuickSetup, Rule::UnitCommand},
-    {cmd::kMakeBackup, Rule::UnitCommand},
-    {cmd::kRestoreBackup, Rule::UnitCommand},
-    {cmd::kBackupHistory, Rule::Always},
-    {cmd::kPromptCustomization, Rule::UnitCommand},
-    {cmd::kLineStatus, Rule::UnitCommand},
-    {cmd::kSystemTrace, Rule::Connected},
-    {cmd::kRealtimeTrace, Rule::UnitCommand},
-    {cmd::kInternalTraceSetting, Rule::UnitCommand},
-    {cmd::kInternalTraceDisplay, Rule::UnitCommand},
-    {cmd::kTraceClear, Rule::UnitCommand},
-    {cmd::kMaintenance, Rule::UnitCommand},
-    {cmd::kInitializeSystem, Rule::UnitCommand},
-    {cmd::kRebootSystem, Rule::UnitCommand},
-    {cmd::kCodecDspDiag, Rule::UnitCommand},
-    {cmd::kAsicDiag, Rule::UnitCommand},
-    {cmd::kProgrammerCode, Rule::NotTrace},
-    {cmd::kConsoleCommands, Rule::UnitCommand},
-    {cmd::kSoftwareVersion, Rule::UnitCommand},
-    {cmd::kLanSettings, Rule::UnitCommand},
-    {cmd::kPbxSelect, Rule::NotTrace},
-    {cmd::kSendDefaults, Rule::UnitCommand},
-    {cmd::kGoBack, Rule::Back},
-    {cmd::kGoForward, Rule::Forward},
-    {cmd::kTabApply, Rule::Always},
-    {cmd::kTabApplyAndClose, Rule::Always},
-    {cmd::kTabClose, Rule::Always},
-    // The frame's own commands.
-    {cmd::kSetLanguage, Rule::Always},
-    {cmd::kHelp1, Rule::Always},
-    {cmd::kHelp2, Rule::Always},
-    {cmd::kHelp3, Rule::Always},
-    {cmd::kHelp4, Rule::Always},
-    {cmd::kSelectionBar, Rule::Always},
-    {cmd::kUtilityBar, Rule::Always},
-    {cmd::kMenuBar, Rule::Always},
-    {cmd::kToolBar, Rule::Always},
-    {cmd::kStatusBar, Rule::Always},
-    {cmd::kFileNew, Rule::Always},
-    {cmd::kFileOpen, Rule::Always},
-    {cmd::kAppAbout, Rule::Always},
-    {cmd::kAppExit, Rule::Always},
-};
-
 struct GoTo {
     uint32_t id;
     GoToTarget target;
@@ -80,35 +24,10 @@ std::optional<GoToTarget> GoToCommandTarget(uint32_t id) {
     return std::nullopt;
 }
 
-std::optional<bool> IsCommandEnabled(uint32_t id, const CommandContext& c) {
-    if (GoToCommandTarget(id)) return true;
-    for (const CommandRule& r : kRules) {
-        if (r.id != id) continue;
-        // View commands need a view to reach; without one only the frame's
-        // and the application's commands remain.
-        const bool viewCommand = id != cmd::kSetLanguage && id != cmd::kFileNew && id != cmd::kFileOpen &&
-                                 id != cmd::kAppAbout && id != cmd::kAppExit && id != cmd::kSelectionBar &&
-                                 id != cmd::kUtilityBar && id != cmd::kMenuBar && id != cmd::kToolBar &&
-                                 id != cmd::kStatusBar && !(id >= cmd::kHelp1 && id <= cmd::kHelp4);
-        if (viewCommand && !c.hasView) return false;
-        switch (r.rule) {
-            case Rule::Always:
-                return true;
-            case Rule::NotOnLine:
-                return c.connectionState != 0;
-            case Rule::UnitCommand:
-                return c.connected && !c.traceWindowOpen;
-            case Rule::Connected:
-                return c.connected;
-            case Rule::NotTrace:
-                return !c.traceWindowOpen;
-            case Rule::Back:
-                return c.canGoBack;
-            case Rule::Forward:
-                return c.canGoForward;
-        }
-    }
-    return std::nullopt;
+std::vector<uint32_t> GoToCommandIds() {
+    std::vector<uint32_t> ids;
+    for (const GoTo& g : kGoTo) ids.push_back(g.id);
+    return ids;
 }
 
 const char* ConnectCommandTextKey(int32_t state) {

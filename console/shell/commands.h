@@ -1,12 +1,11 @@
-// Command ids of the console's menus and tool bars and the rules that enable
-// them. The rules are pure functions of a CommandContext so that the command
-// router (view, then document, then frame, then application) and the tests
-// share one table.
+// Command ids of the console's menus and tool bars and what their update
+// rules look at. The rows (handler and rule per id) are in command_table.h.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace radurad {
 
@@ -27,6 +26,9 @@ constexpr uint32_t kFileSave = 57603;
 constexpr uint32_t kFileSaveAs = 57604;
 constexpr uint32_t kAppAbout = 57664;
 constexpr uint32_t kAppExit = 57665;
+// The recent files of the File menu: ID_FILE_MRU_FILE1 and on.
+constexpr uint32_t kFileMru1 = 57616;
+constexpr uint32_t kFileMruCount = 4;
 // View commands.
 constexpr uint32_t kConnect = 32775;
 constexpr uint32_t kConnectLan = 32871;
@@ -83,8 +85,9 @@ struct CommandContext {
     bool canGoForward = false;
 };
 
-// Enabled state of a command; std::nullopt for a command these rules do not
-// decide (the next handler in the route decides: a page's edit commands).
+// Enabled state of a command by the frame's command table; std::nullopt for a
+// command it does not decide (the next handler in the route decides: a
+// page's edit commands).
 std::optional<bool> IsCommandEnabled(uint32_t id, const CommandContext& c);
 
 // The go-to commands: the page id and its sub-tab (-1 only shows the page).
@@ -93,6 +96,7 @@ struct GoToTarget {
     int32_t subTab;
 };
 std::optional<GoToTarget> GoToCommandTarget(uint32_t id);
+std::vector<uint32_t> GoToCommandIds();
 
 // Key of the connect command's text for a connection state.
 const char* ConnectCommandTextKey(int32_t connectionState);

@@ -114,6 +114,10 @@ std::string GetProgramFilePath(const std::string& relative) {
     return JoinPath(GetProgramFolder(), relative);
 }
 
+std::string GetDefaultAdminFilePath() {
+    return GetProgramFilePath("PBXDefaults/defaultadmi200.adm");
+}
+
 std::string AppendModelFolder(const std::string& path) {
     const std::string model = ModelFolderOf(GetProgramFolder());
     return model.empty() ? path : JoinPath(path, model + "/");

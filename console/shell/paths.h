@@ -22,6 +22,9 @@ std::string GetProgramFolder();
 // default tree and the remembered values of a new installation.
 std::string GetShippedDefaultsFolder();
 std::string GetProgramFilePath(const std::string& relative);
+// The default configuration that new documents start from and that the
+// console sends to a unit: "PBXDefaults/defaultadmi200.adm" beside the program.
+std::string GetDefaultAdminFilePath();
 // The path joined with the model folder of the running program (unchanged
 // when it has none).
 std::string AppendModelFolder(const std::string& path);

@@ -15,7 +15,7 @@ inline constexpr uint16_t kTypeTime = 0x0400;
 inline constexpr uint16_t kTypeDateText = 0x1000;
 inline constexpr uint16_t kTypeTimeText = 0x2000;
 inline constexpr uint16_t kTypeOptional = 0x4000;
-inline constexpr uint32_t kStateValuePresent = 0x8;
+inline constexpr uint32_t kStateValuePresent = ParamState::kValuePresent;
 
 inline CParameterDescriptor* Desc(const CParametersNode* node) {
     return node ? node->GetParameterDescriptor() : nullptr;

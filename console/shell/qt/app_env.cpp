@@ -6,12 +6,10 @@
 #include "console/shell/qt/main_window.h"
 #include "console/shell/qt/single_instance.h"
 #include "console/shell/shell_text.h"
-#include "console/schema/schema_text.h"
-#include "console/text/id_registration.h"
+#include "console/shell/text_engine.h"
 #include "console/text/multilanguage.h"
 
 #include "core/foundation/vmexception.h"
-#include "outside/templates/paramtree.h"
 #include "platform/paths.h"
 
 #include "core/foundation/textformat.h"
@@ -22,14 +20,6 @@
 #include <cstdio>
 
 namespace radurad {
-
-namespace {
-
-std::string translatedText(const char* key) {
-    return T(key);
-}
-
-}  // namespace
 
 QtAppEnvironment::QtAppEnvironment() = default;
 
@@ -46,17 +36,7 @@ int QtAppEnvironment::MessageBox(const std::string& text, uint32_t type) {
 bool QtAppEnvironment::InitTextEngine() {
     text::SetMultilanguageMessageSink(
         [this](const std::string& message) { boxes_.Show(message, mb::kOk | mb::kIconError); });
-    text::InitMultilanguage(false);
-    if (!text::IsMultilanguageReady()) return false;
-    text::RegisterTextIds();
-    text::RegisterEnumIds();
-    text::RegisterControlIds();
-    // The schema's own node ids (the grouped e-mail layout) beside the shared tables.
-    schema::RegisterSchemaIds(text::MultilanguageEngine());
-    CParametersTree::SetMultilanguageEngine(text::MultilanguageEngine());
-    ZAZEZIZUDIZuro::SetOstrellMultilanguage(text::MultilanguageEngine());
-    SetExceptionTextSource(&translatedText);
-    return true;
+    return StartTextEngine();
 }
 
 bool QtAppEnvironment::AnotherConsoleRuns() {
@@ -105,10 +85,9 @@ bool QtAppEnvironment::NewDocument() {
 }
 
 bool QtAppEnvironment::OpenDocumentFile(const std::string& path) {
-    // Parameter files come with the document subsystem; start with a new document.
-    boxes_.Show(T("IDMsgShellNotAvailable") + "\n" + path, mb::kOk | mb::kIconInformation);
-    window_->NewDocument();
-    return true;
+    // A file that does not load has said why (the batch restore goes on;
+    // a file named on the command line ends the start).
+    return window_->OpenDocumentFile(path);
 }
 
 void QtAppEnvironment::PlaceMainWindow(const WindowPlacement& p) {
@@ -149,9 +128,7 @@ void QtAppEnvironment::ShutdownCore() {
 }
 
 void QtAppEnvironment::ReleaseTextEngine() {
-    SetExceptionTextSource(nullptr);
-    CParametersTree::ReleaseMultilanguageEngine();
-    ZAZEZIZUDIZuro::ReleaseOstrellMultilanguage();
+    WithdrawTextEngine();
     window_.reset();
     text::ReleaseMultilanguage();
 }

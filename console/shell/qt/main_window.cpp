@@ -4,6 +4,11 @@
 #include "console/document/shared_work.h"
 
 #include "console/document/docmanager.h"
+#include "console/document/link_operations.h"
+#include "console/shell/app_commands.h"
+#include "console/shell/qt/tool_window_closer.h"
+#include "console/shell/registry_profile.h"
+#include "console/text/multilanguage.h"
 #include "console/document/raduraddoc.h"
 #include "console/document/qt/file_prompt.h"
 #include "console/shell/app_logic.h"
@@ -22,6 +27,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QUrl>
+#include <QVBoxLayout>
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -155,6 +165,49 @@ const char* const kNavItemKeys[page::kCount] = {
     "IDS_SelectionBar_cpp_Syst", "IDS_SelectionBar_cpp_HW",  "IDS_SelectionBar_cpp_Rep",  "IDS_SelectionBar_cpp_SysSec",
 };
 
+// The connect command's window side: the frame, the active document window
+// and the document, through the main window's own operations.
+class WindowConnectHost : public ConnectCommandHost {
+public:
+    explicit WindowConnectHost(MainWindow& w) : m_w(w) {}
+    int32_t ConnectionState() override { return m_w.frame().GetConnectionState(); }
+    int MessageBox(const std::string& text, uint32_t type) override { return m_w.MessageBox(text, type); }
+    bool PageShown() override {
+        ViewWidget* v = m_w.ActiveViewWidget();
+        return v && v->logic().GetCurrentTabPage();
+    }
+    bool PageVisited() override {
+        ViewWidget* v = m_w.ActiveViewWidget();
+        return v && v->document().pageVisited();
+    }
+    void ClearPageVisited() override {
+        if (ViewWidget* v = m_w.ActiveViewWidget()) v->document().ClearPageVisited();
+    }
+    bool SaveParameterFile() override { return m_w.SaveDocument(false); }
+    void HidePageButtons() override {
+        if (ViewWidget* v = m_w.ActiveViewWidget()) static_cast<ViewHost&>(*v).ShowPageButtons(false);
+    }
+    // The frame's disconnect: a running prompt call ends, the unit is told.
+    void Disconnect() override { m_w.frame().handle(frame_msg::kDisconnectRequest, 1, 0); }
+    void SetConnectionState(int32_t state) override { m_w.frame().SetConnectionState(state); }
+    void ClearModified() override {
+        if (ViewWidget* v = m_w.ActiveViewWidget()) v->document().SetModifiedFlag(false);
+    }
+    void NewDocument() override {
+        if (m_w.SaveAllModified()) m_w.NewDocument();
+    }
+    void ConnectDocument() override {
+        ViewWidget* v = m_w.ActiveViewWidget();
+        auto* doc = v ? dynamic_cast<CRaduradDoc*>(&v->document()) : nullptr;
+        if (!doc) return;
+        CLinkOperations(*doc).ConnectWithSavedSettings(m_w.target());
+        doc->RunInfoProgressWindow("Connecting to ORV. Please wait...");
+    }
+
+private:
+    MainWindow& m_w;
+};
+
 // Commands whose tool-bar button shows its text beside the icon.
 bool ShowsToolBarText(uint32_t id) {
     return id == cmd::kConnect || id == cmd::kGoBack || id == cmd::kGoForward;
@@ -268,6 +321,23 @@ MainWindow::MainWindow(FrameCoreLink& core, MessageBoxService& boxes, QWidget* p
     text::BindCommand(action(cmd::kSystemTrace), static_cast<int>(cmd::kSystemTrace));
     frame_.SetConnectionState(1);
 
+    // The File menu's recent files; the Window menu after Help, where the
+    // menu translation's numbering does not reach it.
+    recent_ = std::make_unique<CRecentFileList>(AppProfile());
+    recent_->ReadList();
+    RefreshRecentFileMenu();
+    windowMenu_ = menuBar()->addMenu(q(T("IDMessageMainFrmCpp01")));
+    connect(windowMenu_, &QMenu::aboutToShow, this, &MainWindow::RefreshWindowMenu);
+    connectHost_ = std::make_unique<WindowConnectHost>(*this);
+    SetHelpPageOpener([](const std::string& path) {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+    });
+    // The bars and the selection bar where the user left them.
+    std::vector<uint8_t> barState;
+    if (AppProfile().GetProfileBinary("Settings", "Bar State", barState))
+        restoreState(
+            QByteArray(reinterpret_cast<const char*>(barState.data()), static_cast<qsizetype>(barState.size())));
+
     idle_ = new QTimer(this);
     idle_->setInterval(300);
     connect(idle_, &QTimer::timeout, this, &MainWindow::UpdateCommandStates);
@@ -283,6 +353,7 @@ MainWindow::MainWindow(FrameCoreLink& core, MessageBoxService& boxes, QWidget* p
 }
 
 MainWindow::~MainWindow() {
+    SetHelpPageOpener({});
     SetApplicationMainWindow(nullptr);
     text::CMLFileDialog::SetDefaultMessageBoxService(nullptr);
     target_->close();
@@ -445,6 +516,7 @@ void MainWindow::TranslateMenus() {
     text::TranslateMenu(menuBar(), "MENU.IDR_RaduradTYPE", &counter);
     int dropCounter = 0;
     text::TranslateMenu(traceMenu_, "MENU.IDR_MENU4", &dropCounter);
+    if (windowMenu_) windowMenu_->setTitle(q(T("IDMessageMainFrmCpp01")));
 }
 
 void MainWindow::TranslateBars() {
@@ -525,6 +597,11 @@ intptr_t MainWindow::ActiveView() {
 
 void MainWindow::CloseAllDocuments() {
     for (QMdiSubWindow* sub : mdi_->subWindowList()) {
+        // The user agreed to close and disconnect: the link goes with the document.
+        auto* view = qobject_cast<ViewWidget*>(sub->widget());
+        auto* doc = view ? dynamic_cast<CRaduradDoc*>(&view->document()) : nullptr;
+        if (doc && doc->ClosingWhileConnected() && core_.IsConnected())
+            frame_.handle(frame_msg::kDisconnectRequest, 1, 0);
         mdi_->removeSubWindow(sub);
         delete sub;
     }
@@ -536,15 +613,112 @@ void MainWindow::NewDocument() {
     // One document at a time: a new one replaces the open one.
     CloseAllDocuments();
     ++documentCount_;
+    auto doc =
+        std::make_shared<CRaduradDoc>(MakeDocumentServices(), "SystemParameters" + std::to_string(documentCount_));
+    // A missing or damaged default configuration is refused with its message.
+    if (!doc->OnNewDocument()) return;
+    ShowDocument(std::move(doc));
+}
+
+DocumentServices MainWindow::MakeDocumentServices() {
     DocumentServices docServices = DefaultDocumentServices(target_, &boxes_);
     docServices.makeProgressView = [this](bool full) { return MakeQtProgressView(full, this); };
     docServices.makeMonitorView = [this] { return MakeQtMonitorView(g_MonitorBackup, this); };
-    const bool haveDefaults = platform::fileExists(docServices.defaultImagePath);
-    auto doc =
-        std::make_shared<CRaduradDoc>(std::move(docServices), "SystemParameters" + std::to_string(documentCount_));
-    // Without the default configuration file the document starts empty.
-    if (haveDefaults && !doc->OnNewDocument()) return;
+    docServices.closeToolWindows = [this](std::function<void()> done) { CloseToolWindowsThen(this, std::move(done)); };
+    return docServices;
+}
+
+bool MainWindow::OpenDocumentFile(const std::string& path) {
+    auto doc = std::make_shared<CRaduradDoc>(MakeDocumentServices(), QFileInfo(q(path)).fileName().toStdString());
+    if (!doc->OnOpenDocument(path)) return false;
     ShowDocument(std::move(doc));
+    AddRecentFile(path);
+    return true;
+}
+
+void MainWindow::OpenRecentFile(size_t index) {
+    if (index >= recent_->GetSize() || !SaveAllModified()) return;
+    const std::string path = (*recent_)[index];
+    // A file that cannot be opened any more leaves the list.
+    if (!OpenDocumentFile(path)) {
+        recent_->Remove(index);
+        RefreshRecentFileMenu();
+    }
+}
+
+void MainWindow::AddRecentFile(const std::string& path) {
+    recent_->Add(path);
+    RefreshRecentFileMenu();
+}
+
+void MainWindow::RefreshRecentFileMenu() {
+    QAction* exitAction = action(cmd::kAppExit);
+    QMenu* fileMenu = menuBar()->actions().isEmpty() ? nullptr : menuBar()->actions().first()->menu();
+    if (!fileMenu || !exitAction) return;
+    if (!recentSeparator_) {
+        recentSeparator_ = new QAction(this);
+        recentSeparator_->setSeparator(true);
+    }
+    fileMenu->removeAction(recentSeparator_);
+    for (size_t i = 0; i < recentActions_.size(); ++i) {
+        fileMenu->removeAction(recentActions_[i]);
+        actions_.erase(cmd::kFileMru1 + static_cast<uint32_t>(i));
+    }
+    // Without a command id of their own texts: the menu translation skips them.
+    while (recentActions_.size() < recent_->GetSize()) {
+        const uint32_t id = cmd::kFileMru1 + static_cast<uint32_t>(recentActions_.size());
+        auto* a = new QAction(this);
+        connect(a, &QAction::triggered, this, [this, id]() { OnCommand(id); });
+        recentActions_.push_back(a);
+    }
+    for (size_t i = 0; i < recent_->GetSize(); ++i) {
+        QAction* a = recentActions_[i];
+        a->setText(q(recent_->GetMenuText(i)));
+        a->setToolTip(q((*recent_)[i]));
+        fileMenu->insertAction(exitAction, a);
+        actions_[cmd::kFileMru1 + static_cast<uint32_t>(i)] = a;
+    }
+    if (recent_->GetSize() > 0) fileMenu->insertAction(exitAction, recentSeparator_);
+}
+
+void MainWindow::RefreshWindowMenu() {
+    windowMenu_->clear();
+    int n = 0;
+    for (QMdiSubWindow* sub : mdi_->subWindowList()) {
+        QAction* a = windowMenu_->addAction(QString("&%1 %2").arg(++n).arg(sub->windowTitle()));
+        a->setCheckable(true);
+        a->setChecked(sub == mdi_->activeSubWindow());
+        connect(a, &QAction::triggered, this, [this, sub]() { mdi_->setActiveSubWindow(sub); });
+    }
+}
+
+std::optional<uint16_t> MainWindow::ActiveCountryWord() {
+    ViewWidget* v = ActiveViewWidget();
+    auto* doc = v ? dynamic_cast<CRaduradDoc*>(&v->document()) : nullptr;
+    if (!doc) return std::nullopt;
+    return CRaduradDoc::CountryCodeOf(doc->AdminTable().data());
+}
+
+int32_t MainWindow::PrimaryLanguage() {
+    return text::GetEngineLanguageId();
+}
+
+void MainWindow::ShowAbout() {
+    QDialog about(this);
+    about.setObjectName("IDD_ABOUTBOX");
+    about.setWindowTitle(q(TS("DIALOGS.IDD_ABOUTBOX", "CAPTION")));
+    auto* layout = new QVBoxLayout(&about);
+    auto* version = new QLabel(q(AboutText()), &about);
+    version->setObjectName("1250");
+    auto* line = new QLabel(q(TS("DIALOGS.IDD_ABOUTBOX", "1372")), &about);
+    line->setObjectName("1372");
+    auto* buttons = new QDialogButtonBox(&about);
+    buttons->addButton(q(TS("DIALOGS.IDD_ABOUTBOX", "IDOK")), QDialogButtonBox::AcceptRole);
+    connect(buttons, &QDialogButtonBox::accepted, &about, &QDialog::accept);
+    layout->addWidget(version);
+    layout->addWidget(line);
+    layout->addWidget(buttons);
+    about.exec();
 }
 
 void MainWindow::ShowDocument(std::shared_ptr<CRaduradDoc> doc) {
@@ -563,14 +737,10 @@ void MainWindow::ShowDocument(std::shared_ptr<CRaduradDoc> doc) {
     RefreshStatusPanes();
 }
 
-void MainWindow::OnFileOpen() {
+void MainWindow::OpenDocument() {
     std::string path;
     if (!PromptParameterFile(this, true, path, boxes_)) return;
-    DocumentServices docServices = DefaultDocumentServices(target_, &boxes_);
-    docServices.makeProgressView = [this](bool full) { return MakeQtProgressView(full, this); };
-    docServices.makeMonitorView = [this] { return MakeQtMonitorView(g_MonitorBackup, this); };
-    auto doc = std::make_shared<CRaduradDoc>(std::move(docServices), QFileInfo(q(path)).fileName().toStdString());
-    if (doc->OnOpenDocument(path)) ShowDocument(std::move(doc));
+    OpenDocumentFile(path);
 }
 
 bool MainWindow::SaveAllModified() {
@@ -579,12 +749,12 @@ bool MainWindow::SaveAllModified() {
         auto* doc = view ? dynamic_cast<CRaduradDoc*>(&view->document()) : nullptr;
         if (!doc) continue;
         mdi_->setActiveSubWindow(sub);
-        if (!SaveModified(*doc, boxes_, [this] { return OnFileSave(false); })) return false;
+        if (!SaveModified(*doc, boxes_, [this] { return SaveDocument(false); })) return false;
     }
     return true;
 }
 
-bool MainWindow::OnFileSave(bool saveAs) {
+bool MainWindow::SaveDocument(bool saveAs) {
     ViewWidget* v = ActiveViewWidget();
     auto* doc = v ? dynamic_cast<CRaduradDoc*>(&v->document()) : nullptr;
     if (!doc) return false;
@@ -593,7 +763,10 @@ bool MainWindow::OnFileSave(bool saveAs) {
         if (path.empty()) path = CRaduradDoc::GetDefaultFileName(std::time(nullptr));
         if (!PromptParameterFile(this, false, path, boxes_)) return false;
     }
-    return doc->OnSaveDocument(path);
+    if (!doc->OnSaveDocument(path)) return false;
+    if (QMdiSubWindow* sub = mdi_->activeSubWindow()) sub->setWindowTitle(QFileInfo(q(path)).fileName());
+    AddRecentFile(path);
+    return true;
 }
 
 bool MainWindow::FullProgressExists() {
@@ -648,7 +821,7 @@ void MainWindow::UpdateCommandStates() {
     CommandContext c = CurrentCommandContext();
     for (const auto& [id, a] : actions_) {
         // Commands no rule decides belong to the page shown; no page takes them yet.
-        a->setEnabled(IsCommandEnabled(id, c).value_or(false));
+        a->setEnabled(commands_.UpdateState(id, c).value_or(false));
     }
     const std::pair<uint32_t, QWidget*> toggles[] = {{cmd::kToolBar, mainBar_},
                                                      {cmd::kUtilityBar, utilityBar_},
@@ -661,73 +834,17 @@ void MainWindow::UpdateCommandStates() {
     }
 }
 
-void MainWindow::ShowNotAvailable() {
-    MessageBox(T("IDMsgShellNotAvailable"), mb::kOk | mb::kIconInformation);
+CRaduradView* MainWindow::ActiveViewLogic() {
+    ViewWidget* v = ActiveViewWidget();
+    return v ? &v->logic() : nullptr;
 }
 
-void MainWindow::OnSetLanguage() {
-    FrameDocumentLink* doc = ActiveDocument();
-    ViewWidget* v = ActiveViewWidget();
-    if ((doc && doc->HasRealtimeTraceWindow()) || !v || v->logic().GetCurrentTabPage()) {
-        MessageBox(T("IDMsgMainFrm1"), mb::kOk);
-        return;
-    }
-    // The language dialog comes with the text translation's language choice.
-    ShowNotAvailable();
+void MainWindow::CloseMainWindow() {
+    close();
 }
 
 void MainWindow::OnCommand(uint32_t id) {
-    ViewWidget* v = ActiveViewWidget();
-    if (const auto target = GoToCommandTarget(id)) {
-        if (v) v->logic().PostSelectPageItem(target->page, target->subTab);
-        return;
-    }
-    switch (id) {
-        case cmd::kGoBack:
-            if (v) v->logic().OnGoBack();
-            return;
-        case cmd::kGoForward:
-            if (v) v->logic().OnGoForward();
-            return;
-        case cmd::kTabApply:
-            if (v) v->logic().OnPageApply();
-            return;
-        case cmd::kTabApplyAndClose:
-            if (v) v->logic().OnTabApplyAndClose();
-            return;
-        case cmd::kTabClose:
-            if (v) v->logic().OnPageCancel();
-            return;
-        case cmd::kFileNew:
-            if (SaveAllModified()) NewDocument();
-            return;
-        case cmd::kFileOpen:
-            if (SaveAllModified()) OnFileOpen();
-            return;
-        case cmd::kFileSave:
-        case cmd::kFileSaveAs:
-            OnFileSave(id == cmd::kFileSaveAs);
-            return;
-        case cmd::kAppExit:
-            close();
-            return;
-        case cmd::kSetLanguage:
-            OnSetLanguage();
-            return;
-        case cmd::kToolBar:
-        case cmd::kUtilityBar:
-        case cmd::kMenuBar:
-        case cmd::kSelectionBar:
-        case cmd::kStatusBar:
-            return;  // the actions toggle their bars themselves
-        case cmd::kAppAbout:
-            MessageBox(TS("GENERIC", "APPNAME"), mb::kOk | mb::kIconInformation);
-            return;
-        default:
-            // Commands whose dialogs and operations belong to later subsystems.
-            ShowNotAvailable();
-            return;
-    }
+    commands_.Execute(id, *this);
 }
 
 void MainWindow::closeEvent(QCloseEvent* e) {
@@ -745,6 +862,8 @@ void MainWindow::closeEvent(QCloseEvent* e) {
         e->ignore();
         return;
     }
+    const QByteArray bars = saveState();
+    AppProfile().WriteProfileBinary("Settings", "Bar State", std::vector<uint8_t>(bars.begin(), bars.end()));
     const QRect r = isMaximized() ? normalGeometry() : geometry();
     SaveWindowPlacement(isMaximized(), isMinimized(), WindowRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1});
     e->accept();

@@ -4,7 +4,11 @@
 // maximised. Its numbered messages go to the window-free CMainFrame.
 #pragma once
 
+#include "console/shell/command_table.h"
+#include "console/document/raduraddoc.h"
 #include "console/shell/commands.h"
+#include "console/shell/connect_command.h"
+#include "console/shell/recent_files.h"
 #include "console/shell/frame_logic.h"
 #include "console/shell/qt/qt_message_target.h"
 
@@ -40,13 +44,15 @@ const std::vector<MenuItemDef>& TraceDropDownMenuDef();  // MENU.IDR_MENU4
 const std::vector<uint32_t>& MainToolBarDef();           // TOOLBAR.IDR_MAINFRAME, 0 = separator
 const std::vector<uint32_t>& UtilityToolBarDef();        // TOOLBAR.IDR_UTILITY
 
-class MainWindow : public QMainWindow, public FrameUi {
+class MainWindow : public QMainWindow, public CommandHost {
     Q_OBJECT
 public:
     MainWindow(FrameCoreLink& core, MessageBoxService& boxes, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     CMainFrame& frame() { return frame_; }
+    // The command table: later subsystems add their rows here.
+    CommandTable& commands() { return commands_; }
     // The target the core posts its notifications to.
     QtMessageTarget* target() const { return target_; }
 
@@ -60,6 +66,7 @@ public:
     // The command route's enabling for every action; run on menu show and when idle.
     void UpdateCommandStates();
     CommandContext CurrentCommandContext();
+    // Runs a command through the command table.
     void OnCommand(uint32_t id);
 
     QAction* action(uint32_t id) const;
@@ -87,6 +94,24 @@ public:
     bool InfoProgressExists() override;
     void CloseInfoProgress(bool cancel) override;
 
+    // CommandHost
+    CRaduradView* ActiveViewLogic() override;
+    bool SaveAllModified() override;
+    void OpenDocument() override;
+    bool SaveDocument(bool saveAs) override;
+    void CloseMainWindow() override;
+    ConnectCommandHost* ConnectHost() override { return connectHost_.get(); }
+    void OpenRecentFile(size_t index) override;
+    std::optional<uint16_t> ActiveCountryWord() override;
+    int32_t PrimaryLanguage() override;
+    void ShowAbout() override;
+
+    // Opens a parameter file as the document (the header is checked first;
+    // the open document stays when the file is refused). False on failure.
+    bool OpenDocumentFile(const std::string& path);
+    // The File menu's recent files, newest first.
+    const CRecentFileList& recentFiles() const { return *recent_; }
+
 protected:
     void closeEvent(QCloseEvent* e) override;
 
@@ -96,16 +121,19 @@ private:
     void BuildBars();
     void BuildStatusBar();
     void BuildSelectionBar();
-    void ShowNotAvailable();
     // Shows a document in the one document window, replacing the open one.
     void ShowDocument(std::shared_ptr<CRaduradDoc> doc);
-    void OnFileOpen();
-    bool OnFileSave(bool saveAs);
-    // The save-or-keep question for every open document; false keeps them open.
-    bool SaveAllModified();
-    void OnSetLanguage();
+    // The services of the program's documents: their progress windows and
+    // the closing of the tool windows after a lost link.
+    DocumentServices MakeDocumentServices();
+    // The recent files in the File menu, before Exit.
+    void RefreshRecentFileMenu();
+    void AddRecentFile(const std::string& path);
+    // The Window menu: one checkable item per document window.
+    void RefreshWindowMenu();
 
     CMainFrame frame_;
+    CommandTable commands_ = MakeFrameCommandTable();
     FrameCoreLink& core_;
     MessageBoxService& boxes_;
     QtMessageTarget* target_;
@@ -121,6 +149,11 @@ private:
     QTimer* idle_ = nullptr;
     bool acceptDrops_ = false;
     int documentCount_ = 0;
+    std::unique_ptr<CRecentFileList> recent_;
+    std::vector<QAction*> recentActions_;
+    QAction* recentSeparator_ = nullptr;
+    QMenu* windowMenu_ = nullptr;
+    std::unique_ptr<ConnectCommandHost> connectHost_;
 };
 
 }  // namespace radurad

@@ -11,7 +11,6 @@ using namespace radurad;
 
 TEST(console_document_AdminSets, DecodesWhatTheSchemaAcceptsAndNamesTheFailingStep) {
     ASSERT_TRUE(StartTextEngine());
-    if (!AdminSets::Available()) GTEST_SKIP() << "the console is built without the system schema";
     struct Case {
         const char* name;
         Bytes table;

@@ -5,8 +5,14 @@
 
 #include "console/document/raduraddoc.h"
 #include "console/shell/messages.h"
+#include "console/shell/paths.h"
 #include "console/text/text_format.h"
 #include "core/codec/orvtables.h"
+#include "console/schema/system_parameters.h"
+#include "console/text/id_registration.h"
+#include "console/text/multilanguage.h"
+
+#include <filesystem>
 
 namespace doctest {
 namespace {
@@ -193,7 +199,6 @@ TEST_F(console_document_Connect, RefusalsEndInTheirCodesAndTexts) {
 }
 
 TEST_F(console_document_Connect, TablesTheSchemaAcceptsAreDecodedAndShown) {
-    if (!AdminSets::Available()) GTEST_SKIP() << "the console is built without the system schema";
     Bytes table(8192, 0);
     table[0] = 2;
     sim.setTable(0, table);
@@ -206,6 +211,44 @@ TEST_F(console_document_Connect, TablesTheSchemaAcceptsAreDecodedAndShown) {
     const std::string shown = doc.DescribeAdministration();
     EXPECT_EQ(shown.rfind("Administration table 0200, 8192 bytes\n", 0), 0u) << shown.substr(0, 80);
     EXPECT_GT(shown.size(), 1000u) << "the decoded trees are listed";
+}
+
+// The codec works for the remembered unit model and the trees take the
+// ranges of the voice-system type the table selects: country word 10 is
+// type 10 (busy delay 2 to 120 s) only for a remembered model of that
+// family, else type 8 (1 to 60 s).
+TEST_F(console_document_Connect, TreesFollowTheVoiceSystemTypeOfTheTable) {
+    Bytes table(8192, 0);
+    table[0] = 10;
+    sim.setTable(0, table);
+    const std::string values = GetDataFilePath("PBXDefaults/ORVValues.esq");
+    std::filesystem::create_directories(std::filesystem::path(values).parent_path());
+    struct Case {
+        int remembered;
+        int type;
+        bool longDelay;  // 2 to 120 s
+    };
+    // The trees find their nodes by name, as in the program.
+    text::RegisterTextIds();
+    CParametersTree::SetMultilanguageEngine(text::MultilanguageEngine());
+    for (const Case c : {Case{10, 10, true}, Case{0, 8, false}}) {
+        Bytes slots(28, 0);
+        slots[24] = static_cast<uint8_t>(c.remembered);
+        WriteFile(values, slots);
+        DocumentServices s = Services();
+        s.decodeAdministration = DecodeWithSystemSchema;
+        CRaduradDoc doc(s);
+        codes.clear();
+        ConnectAndWait(doc);
+        ASSERT_EQ(codes.back(), 1) << c.remembered;
+        EXPECT_EQ(doc.GetSystemType(), c.type);
+        CParametersNode* busy =
+            doc.Sets().System()->GetMainTree().GetParameterNodeByID("IDExtMsgDelivery|IDEmdBusyDelay");
+        ASSERT_NE(busy, nullptr);
+        EXPECT_EQ(busy->GetName().str().find("120") != std::string::npos, c.longDelay) << busy->GetName().str();
+        engine->Disconnect(1);
+    }
+    std::filesystem::remove(values);
 }
 
 TEST_F(console_document_Connect, ConnectedDocumentSavesAParameterFile) {

@@ -2,7 +2,9 @@
 // save, open, the atomic replacement and refused files.
 #include "tests/console/document/doc_fixture.h"
 
+#include "console/document/link_operations.h"
 #include "console/shell/core_raise.h"
+#include "console/shell/paths.h"
 #include "console/text/text_format.h"
 
 #include <sys/stat.h>
@@ -183,6 +185,43 @@ TEST_F(console_document_ParameterFile, MissingDefaultImageRefusesNewAndOpen) {
     ASSERT_EQ(boxes.shown.size(), 2u);
     EXPECT_EQ(boxes.shown[0], text::FormatTranslatedText("IDMsgraduraddoc3_cpp1", {s.defaultImagePath}));
     EXPECT_EQ(boxes.shown[1], "Cannot open default system parameters file:\n" + s.defaultImagePath);
+}
+
+// After a lost link the document's tool windows close first; only then does
+// the main window hear 1037 and replace the document.
+TEST_F(console_document_ParameterFile, LostLinkClosesTheToolWindowsBeforeTheFrameHearsOfIt) {
+    CRaduradDoc plain(Services());
+    plain.CloseToolWindows();
+    ASSERT_TRUE(ui.PumpUntil([&] { return !Frame(frame_msg::kToolWindowsClosed).empty(); }, 5000));
+
+    std::function<void()> pending;
+    DocumentServices s = Services();
+    s.closeToolWindows = [&](std::function<void()> done) { pending = std::move(done); };
+    CRaduradDoc withWindows(s);
+    {
+        std::lock_guard lk(lock);
+        frame.clear();
+    }
+    withWindows.CloseToolWindows();
+    ASSERT_TRUE(pending);
+    ui.PumpUntil([] { return false; }, 50);
+    EXPECT_TRUE(Frame(frame_msg::kToolWindowsClosed).empty()) << "1037 came before the windows were gone";
+    pending();
+    EXPECT_TRUE(ui.PumpUntil([&] { return !Frame(frame_msg::kToolWindowsClosed).empty(); }, 5000));
+}
+
+TEST(console_document_UnitModel, RememberedModelIsSlotSixOfTheValuesFile) {
+    const std::string path = GetDataFilePath("PBXDefaults/ORVValues.esq");
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::filesystem::remove(path);
+    EXPECT_EQ(RememberedUnitModel(), 0) << "no file";
+    Bytes values(28, 0);
+    values[24] = 10;
+    WriteFile(path, values);
+    EXPECT_EQ(RememberedUnitModel(), 10);
+    WriteFile(path, Bytes(values.begin(), values.begin() + 27));
+    EXPECT_EQ(RememberedUnitModel(), 0) << "a file too short for slot 6";
+    std::filesystem::remove(path);
 }
 
 TEST(console_document_Names, DefaultFileNameCarriesTheLocalTime) {

@@ -8,6 +8,8 @@
 #include "console/schema/hardware_trees.h"
 #include "console/schema/security_trees.h"
 #include "console/schema/system_parameters.h"
+#include "console/text/id_registration.h"
+#include "console/text/multilanguage.h"
 #include "console/text/text_format.h"
 #include "core/codec/encoderdecoder.h"
 #include "core/codec/records.h"
@@ -68,7 +70,6 @@ class console_document_ParamFileSets : public DocTest {
 protected:
     void SetUp() override {
         DocTest::SetUp();
-        if (!AdminSets::Available()) GTEST_SKIP() << "the console is built without the system schema";
         path = folder + "/unit.bkp";
         original = RealisticImage();
         WriteFile(path, original);
@@ -159,6 +160,28 @@ TEST_F(console_document_ParamFileSets, OpenAndSaveKeepEveryByteAndShowTheWholePr
     const auto [first, last] = DifferingRange(saved, original);
     EXPECT_EQ(first, last) << "bytes changed in [" << first << ", " << last << ")";
     EXPECT_TRUE(Frame(frame_msg::kShowMessage).empty());
+}
+
+// As in the program, the trees find their nodes by name: a new document from
+// a default configuration saves back exactly that configuration.
+TEST_F(console_document_ParamFileSets, NewDocumentFromTheDefaultImageSavesItUnchanged) {
+    text::RegisterTextIds();
+    CParametersTree::SetMultilanguageEngine(text::MultilanguageEngine());
+    // A default configuration: every mailbox slot holds the template record.
+    const size_t records = SectionOffset(imagefile::kMailboxes);
+    const size_t free = records + (imagefile::kMailboxRecords - 1) * size_t(imagefile::kMailboxRecordSize);
+    for (int i = 0; i < imagefile::kMailboxRecords - 1; ++i)
+        std::copy_n(original.begin() + free, imagefile::kMailboxRecordSize,
+                    original.begin() + records + i * size_t(imagefile::kMailboxRecordSize));
+    WriteFile(path, original);
+    DocumentServices s = SetServices();
+    s.defaultImagePath = path;
+    CRaduradDoc doc(s);
+    ASSERT_TRUE(doc.OnNewDocument());
+    const std::string saved = folder + "/saved.bkp";
+    ASSERT_TRUE(doc.OnSaveDocument(saved)) << (Frame(frame_msg::kShowMessage).empty() ? "" : Frame(frame_msg::kShowMessage)[0].text);
+    const auto [first, last] = DifferingRange(ReadFile(saved), original);
+    EXPECT_EQ(first, last) << "bytes changed in [" << first << ", " << last << ")";
 }
 
 TEST_F(console_document_ParamFileSets, EditedSystemParameterLandsInTheTableAndReopens) {

@@ -1,5 +1,7 @@
 #include "tests/console/document/support.h"
 
+#include "tests/support/qt_language.h"
+
 #include "console/shell/imagefile.h"
 #include "console/text/multilanguage.h"
 #include "console/text/text_lookup.h"
@@ -13,12 +15,7 @@
 namespace doctest {
 
 bool StartTextEngine() {
-    static bool ready = [] {
-        text::SetMultilanguageMessageSink([](const std::string&) {});
-        text::InitMultilanguage(false);
-        return text::IsMultilanguageReady();
-    }();
-    return ready;
+    return testsupport::StartLanguage();
 }
 
 std::string T(const char* key) {

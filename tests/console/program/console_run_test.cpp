@@ -3,6 +3,7 @@
 // of its own (Qt's offscreen platform when Xvfb is missing). The console's
 // ready file says when it is on line with the administration table read;
 // its screenshot must show a window, and both programs end cleanly.
+#include "tests/console/program/default_image.h"
 #include "tools/seedconn/console_launch.h"
 
 #include <QImage>
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -66,6 +68,17 @@ protected:
         // Leaks of the system's own libraries (font and bus clients) do not
         // count against the console in a sanitizer build.
         env_["LSAN_OPTIONS"] = std::string("suppressions=") + CONSOLE_RUN_LSAN_SUPPRESSIONS;
+        // New documents start from the default configuration beside the
+        // program: one from the simulator's tables when the build ships none.
+        const std::string defaults = kBinDir + "/PBXDefaults/defaultadmi200.adm";
+        if (!std::filesystem::exists(defaults)) {
+            std::filesystem::create_directories(kBinDir + "/PBXDefaults");
+            const std::vector<uint8_t> image = defaultImageFromSimulator();
+            const std::string part = defaults + "." + std::to_string(::getpid());
+            std::ofstream(part, std::ios::binary)
+                .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+            std::filesystem::rename(part, defaults);
+        }
         readyFile_ = root_ + "/ready.txt";
         shotFile_ = root_ + "/screen.png";
         env_["RADURAD_READY_FILE"] = readyFile_;

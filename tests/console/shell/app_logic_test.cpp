@@ -1,7 +1,9 @@
 #include "console/shell/app_logic.h"
 
+#include "console/shell/imagefile.h"
 #include "console/shell/paths.h"
 #include "console/shell/registry_profile.h"
+#include "console/text/text_lookup.h"
 #include "test_support.h"
 
 #include "platform/files.h"
@@ -9,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 using namespace radurad;
@@ -34,10 +39,6 @@ public:
         steps.push_back(std::string("firstStart ") + (migration ? "migrate" : "current"));
         return true;
     }
-    std::optional<std::string> CheckBatchFile(const std::string& path) override {
-        steps.push_back("check " + path);
-        return batchCheck;
-    }
     void CloseAllDocuments() override { steps.push_back("closeAll"); }
     bool NewDocument() override { return step("new", true); }
     bool OpenDocumentFile(const std::string& path) override { return step("open " + path, true); }
@@ -60,7 +61,6 @@ public:
     bool anotherRuns = false;
     int loginAnswer = 1;
     std::optional<int32_t> coreResult = 0;
-    std::optional<std::string> batchCheck = std::string();
 };
 
 class console_shellAppStart : public testing::Test {
@@ -75,6 +75,21 @@ protected:
     static void writeVersion(std::vector<uint8_t> bytes) {
         std::filesystem::create_directories(std::filesystem::path(GetDataFilePath("upgrade.ver")).parent_path());
         ASSERT_TRUE(platform::writeFileAtomic(GetDataFilePath("upgrade.ver"), std::span<const uint8_t>(bytes)));
+    }
+    // A parameter file's header (the check reads nothing else): magic,
+    // version and kind as given.
+    static std::string writeHeader(const std::string& name, uint32_t version, uint32_t kind = 2,
+                                   const char* magic = "VMBK") {
+        uint8_t header[imagefile::kHeaderSize];
+        imagefile::MakeHeader(header, version);
+        std::memcpy(header, magic, 4);
+        header[8] = static_cast<uint8_t>(kind);
+        // The batch file's name holds at most 127 characters: a short folder.
+        const std::string path =
+            (std::filesystem::temp_directory_path() / ("vpbatch-" + std::to_string(::getpid())) / name).string();
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        EXPECT_TRUE(platform::writeFileAtomic(path, std::span<const uint8_t>(header, sizeof header)));
+        return path;
     }
     static void setBkpPath(const std::string& path) {
         platform::RegKey key;
@@ -176,12 +191,14 @@ TEST_F(console_shellAppStart, ConnectAndBatchShareTheMode) {
     EXPECT_TRUE(env.has("autoConnect"));
     EXPECT_FALSE(env.has("closeAll"));
 
-    setBkpPath("/backups/unit.bkp");
+    const std::string unit = writeHeader("unit.bkp", 101);
+    setBkpPath(unit);
     FakeEnv e;
     CRaduradApp a(e);
     ASSERT_TRUE(a.InitInstance({"/CONNECT", "/BATCH", "other.bkp"}));
     EXPECT_FALSE(e.has("autoConnect"));
-    EXPECT_TRUE(e.has("open /backups/unit.bkp"));
+    EXPECT_TRUE(e.has("closeAll"));
+    EXPECT_TRUE(e.has("open " + unit));
     EXPECT_FALSE(e.has("open other.bkp"));  // the batch restore's file replaces the argument
     EXPECT_FALSE(e.has("new"));
 }
@@ -190,24 +207,40 @@ TEST_F(console_shellAppStart, BatchWithoutAUsableFileEndsTheStart) {
     EXPECT_FALSE(app.InitInstance({"/BATCH"}));
     EXPECT_EQ(env.steps.back(), "box [MESSAGEBOX]IDMsgRadurad_cpp3");
 
-    setBkpPath(std::string(128, 'x'));  // longer than 127 characters counts as none
-    FakeEnv tooLong;
-    CRaduradApp a(tooLong);
-    EXPECT_FALSE(a.InitInstance({"/BATCH"}));
-    EXPECT_EQ(tooLong.steps.back(), "box [MESSAGEBOX]IDMsgRadurad_cpp3");
+    struct Case {
+        const char* name;
+        std::string bkpPath;
+        std::string shown;
+    };
+    const std::string shortFile = writeHeader("short.bkp", 101);
+    ASSERT_TRUE(platform::writeFileAtomic(shortFile, std::span<const uint8_t>(std::vector<uint8_t>(10, 1))));
+    const Case cases[] = {
+        // Longer than 127 characters counts as none.
+        {"name too long", std::string(128, 'x'), "[MESSAGEBOX]IDMsgRadurad_cpp3"},
+        {"missing file", shortFile + ".none", "[MESSAGEBOX]IDMsgRadurad_cpp3"},
+        {"shorter than its header", shortFile, text::GetTranslatedText("IDExceptRadurad_cpp1")},
+        {"other magic", writeHeader("magic.bkp", 101, 2, "XXXX"), text::GetTranslatedText("IDExceptRadurad_cpp2")},
+        {"version 102", writeHeader("v102.bkp", 102), text::GetTranslatedText("IDExceptRadurad_cpp3")},
+        {"version 103", writeHeader("v103.bkp", 103), text::GetTranslatedText("IDExceptRadurad_cpp4")},
+        {"kind 1", writeHeader("kind1.bkp", 101, 1), text::GetTranslatedText("IDExceptRadurad_cpp7")},
+    };
+    for (const Case& c : cases) {
+        setBkpPath(c.bkpPath);
+        FakeEnv e;
+        CRaduradApp a(e);
+        EXPECT_FALSE(a.InitInstance({"/BATCH"})) << c.name;
+        EXPECT_EQ(e.steps.back(), "box " + c.shown) << c.name;
+        EXPECT_FALSE(e.has("closeAll")) << c.name << ": the documents close only after the check";
+    }
 
-    setBkpPath("/backups/unit.bkp");
-    FakeEnv unreadable;
-    unreadable.batchCheck = std::nullopt;
-    CRaduradApp b(unreadable);
-    EXPECT_FALSE(b.InitInstance({"/BATCH"}));
-    EXPECT_EQ(unreadable.steps.back(), "box [MESSAGEBOX]IDMsgRadurad_cpp3");
-
-    FakeEnv refused;
-    refused.batchCheck = "the header is of version 102";
-    CRaduradApp c(refused);
-    EXPECT_FALSE(c.InitInstance({"/BATCH"}));
-    EXPECT_EQ(refused.steps.back(), "box the header is of version 102");
+    // Version 101 of kind 2 opens as the document and no new one is made.
+    const std::string good = writeHeader("good.bkp", 101);
+    setBkpPath(good);
+    FakeEnv e;
+    CRaduradApp a(e);
+    EXPECT_TRUE(a.InitInstance({"/BATCH"}));
+    EXPECT_TRUE(e.has("open " + good));
+    EXPECT_FALSE(e.has("new"));
 }
 
 TEST(console_shellWindowPlacement, FromTheSavedProfileValues) {

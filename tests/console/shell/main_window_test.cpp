@@ -1,12 +1,15 @@
 #include "console/shell/qt/main_window.h"
 
+#include "console/shell/imagefile.h"
 #include "console/shell/messages.h"
+#include "console/shell/paths.h"
 #include "console/shell/qt/nav_bar.h"
 #include "console/shell/qt/tab_page.h"
 #include "console/shell/qt/view_widget.h"
 #include "console/shell/shell_text.h"
 #include "console/text/multilanguage.h"
 #include "outside/mlengine/mlengine.h"
+#include "platform/files.h"
 #include "test_support.h"
 
 #include <QAction>
@@ -24,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <set>
 #include <thread>
 
@@ -65,11 +70,28 @@ int CountItems(const std::vector<MenuItemDef>& items) {
     return n;
 }
 
+// New documents start from the default configuration beside the program:
+// a plain one (country word 3, every mailbox slot empty) when the build
+// ships none.
+void EnsureDefaultConfiguration() {
+    const std::string path = GetDefaultAdminFilePath();
+    if (std::filesystem::exists(path)) return;
+    std::vector<uint8_t> image(imagefile::kFileSize, 0);
+    imagefile::MakeHeader(image.data());
+    image[imagefile::SectionOffset(imagefile::kAdministration)] = 3;
+    for (int i = 0; i < imagefile::kMailboxRecords; ++i)
+        std::fill_n(image.begin() + imagefile::SectionOffset(imagefile::kMailboxes) + i * imagefile::kMailboxRecordSize,
+                    3, uint8_t(0xFF));
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    ASSERT_TRUE(platform::writeFileAtomic(path, std::span<const uint8_t>(image)));
+}
+
 class console_shellMainWindowTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         shelltest::App();
         ASSERT_TRUE(shelltest::StartTextEngine());
+        EnsureDefaultConfiguration();
     }
     void SetUp() override {
         shelltest::UseEngineTexts();
@@ -227,8 +249,20 @@ TEST_F(console_shellMainWindowTest, ActiveDocumentQueryFromAWorker) {
 
 TEST_F(console_shellMainWindowTest, LostLinkLeavesANewOfflineDocument) {
     window->NavigateToPage(page::kMailboxes);
+    window->frame().SetConnectionState(0);
     const std::string before = view()->document().title();
-    window->frame().handle(frame_msg::kToolWindowsClosed, 0, 0);
+    // The core reports the lost link; the user answers the message, the tool
+    // windows close and the frame replaces the document.
+    boxes.answer = mb::kIdOk;
+    {
+        std::lock_guard<std::mutex> lk(core.m);
+        core.codes = {1};
+    }
+    window->target()->post(frame_msg::kCoreNotification, 0, 0);
+    for (int i = 0; i < 500 && (window->frame().GetConnectionState() != 1 || view()->document().title() == before); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_FALSE(boxes.shown.empty());
+    EXPECT_EQ(boxes.shown.back(), T("IDMsgMainFrm_cpp1"));
     ASSERT_NE(view(), nullptr);
     EXPECT_NE(view()->document().title(), before);
     EXPECT_EQ(window->mdiArea()->subWindowList().size(), 1);

@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include "tests/support/qt_language.h"
+
 #include "console/shell/shell_text.h"
 #include "console/text/id_registration.h"
 #include "console/text/multilanguage.h"
@@ -48,24 +50,11 @@ const bool g_isolated = [] {
 }  // namespace
 
 QApplication& App() {
-    static int argc = 1;
-    static char arg0[] = "console_shell_tests";
-    static char* argv[] = {arg0, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
+    return testsupport::App();
 }
 
 bool StartTextEngine() {
-    static bool ready = [] {
-        text::SetMultilanguageMessageSink([](const std::string&) {});
-        text::InitMultilanguage(false);
-        if (!text::IsMultilanguageReady()) return false;
-        text::RegisterTextIds();
-        text::RegisterEnumIds();
-        text::RegisterControlIds();
-        return true;
-    }();
-    return ready;
+    return testsupport::StartLanguage();
 }
 
 void UseKeyEchoTexts() {

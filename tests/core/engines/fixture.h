@@ -17,6 +17,7 @@
 #include "tools/unitsim/handlers_maintenance.h"
 #include "tools/unitsim/simulator.h"
 #include "tests/support/core_settings.h"
+#include "tests/support/simulator_fixture.h"
 
 #include <algorithm>
 #include <chrono>
@@ -89,36 +90,23 @@ private:
     std::vector<Entry> entries_;
 };
 
-class EngineTest : public ::testing::Test {
+// The core's own transport engine connected to the simulator, which also
+// answers the maintenance commands, and a utility engine.
+class EngineTest : public coretest::SimulatorCoreTest {
 protected:
-    explicit EngineTest(unitsim::Config cfg = {}) : sim(std::move(cfg)) {}
+    explicit EngineTest(unitsim::Config cfg = {})
+        : coretest::SimulatorCoreTest("/tmp/engines_tests_registry", std::move(cfg)) {
+        maintenance = unitsim::installMaintenanceHandlers(sim);
+    }
 
     void SetUp() override {
-        coretest::UseOwnRegistry("/tmp/engines_tests_registry");
-        setSetting("ReceiveTimeout", 1500);
-        setSetting("TCPIPSocketConnectTimeout", 400);
-        setSetting("TransportIdleStateTimeout", 50);
-        setSetting("SendKeepAliveTimer", 5000);
-        setSetting("KeepAliveTimeout", 5000);
-        setSetting("UserLevelTimeout", 300);
+        SimulatorCoreTest::SetUp();
+        if (HasFatalFailure()) return;
         setSetting(vmutility::kConsolePauseSetting, 0);
         deleteSetting("MaxTableSize");
-        maintenance = unitsim::installMaintenanceHandlers(sim);
-        ASSERT_TRUE(sim.start());
-
-        init.notificationKind = OSTRELL_NOTIFY_NONE;
-        core = SPtr<ZAZEZIZUDIZuro>::Adopt(new ZAZEZIZUDIZuro());
-        core->Initialize(&init);  // engines that other components have not built yet may be missing
         transport = core->GetTransportEngine();
         ASSERT_TRUE(transport);
         utility = bind(new CUtilityEngine());
-
-        tcp.SetAddress("127.0.0.1");
-        tcp.port = sim.port();
-        params.kind = VM_CONNECT_TCPIP;
-        params.userLevel = 1;
-        params.SetPassword("");
-        params.SetLoginCode("kbe_worn");
         params.block = &tcp;
         connect();
     }
@@ -129,9 +117,7 @@ protected:
         }
         utility.Reset();
         transport.Reset();
-        if (core) core->Shutdown();
-        core.Reset();
-        sim.stop();
+        SimulatorCoreTest::TearDown();
     }
 
     // A new engine bound to the core; the test holds its only reference.
@@ -200,27 +186,13 @@ protected:
         return maintenance->with(std::forward<Fn>(fn));
     }
 
-    unitsim::Simulator sim;
     std::shared_ptr<unitsim::Maintenance> maintenance;
-    _OstrellInitParams init;
-    SPtr<ZAZEZIZUDIZuro> core;
     SPtr<CTransportEngine> transport;
     SPtr<CUtilityEngine> utility;
-    _VMTCPIPConnectParams tcp;
-    _VMConnectParams params;
 };
 
 constexpr uint32_t kAll = 0xFFFFFFFF;
 
-// Polls until the condition holds (what the unit does after the PC's last
-// acknowledgement happens after the engine's call has returned).
-inline bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 2000ms) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
+using coretest::eventually;
 
 }  // namespace engines_test

@@ -13,6 +13,7 @@
 #include "platform/sync.h"
 #include "tools/unitsim/simulator.h"
 #include "tests/support/core_settings.h"
+#include "tests/support/simulator_fixture.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -26,32 +27,18 @@ using namespace std::chrono_literals;
 using coretest::deleteSetting;
 using coretest::setSetting;
 
-class ConnectionTest : public ::testing::Test {
+// A transport engine of its own, bound to the core, not yet connected.
+class ConnectionTest : public coretest::SimulatorCoreTest {
 protected:
+    ConnectionTest() : coretest::SimulatorCoreTest("/tmp/corerest_tests_registry") {}
+
     void SetUp() override {
-        coretest::UseOwnRegistry("/tmp/corerest_tests_registry");
-        setSetting("ReceiveTimeout", 1500);
-        setSetting("TCPIPSocketConnectTimeout", 400);
-        setSetting("TransportIdleStateTimeout", 50);
-        setSetting("SendKeepAliveTimer", 5000);
-        setSetting("KeepAliveTimeout", 5000);
-        setSetting("UserLevelTimeout", 300);
+        SimulatorCoreTest::SetUp();
+        if (HasFatalFailure()) return;
         setSetting("ModemHangUpDelay", 0);
         setSetting("ModemSettleDelay", 0);
-        ASSERT_TRUE(sim.start());
-
-        init.notificationKind = OSTRELL_NOTIFY_NONE;
-        init.shutdownEvent = &shutdown;
-        core = SPtr<ZAZEZIZUDIZuro>::Adopt(new ZAZEZIZUDIZuro());
-        core->Initialize(&init);  // engines not built yet may be missing
-        while (core->GetNextNotification() != -1) {}
         engine = SPtr<CTransportEngine>::Adopt(new CTransportEngine());
         engine->SetOstrell(core.get());
-
-        params.kind = VM_CONNECT_TCPIP;
-        params.userLevel = 1;
-        params.SetPassword("");
-        params.SetLoginCode("kbe_worn");
     }
 
     void TearDown() override {
@@ -59,22 +46,9 @@ protected:
             engine->Disconnect(0);
             engine.Reset();
         }
-        core->Shutdown();
-        core.Reset();
-        sim.stop();
+        SimulatorCoreTest::TearDown();
         for (const char* name : {"EnableFileLayer", "FileLayer_INPUT", "FileLayer_OUTPUT", "DialUpUser"})
             deleteSetting(name);
-    }
-
-    // Waits until the client was told `code`; the codes seen meanwhile are dropped.
-    bool waitForNotification(int code, std::chrono::milliseconds timeout) {
-        const auto end = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < end) {
-            for (int c; (c = core->GetNextNotification()) != -1;)
-                if (c == code) return true;
-            std::this_thread::sleep_for(5ms);
-        }
-        return false;
     }
 
     // Codes of the commands the unit received, in order.
@@ -85,12 +59,7 @@ protected:
         return out;
     }
 
-    unitsim::Simulator sim;
-    platform::Event shutdown{true, false};
-    _OstrellInitParams init;
-    SPtr<ZAZEZIZUDIZuro> core;
     SPtr<CTransportEngine> engine;
-    _VMConnectParams params;
 };
 
 }  // namespace corerest

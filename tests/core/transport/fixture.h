@@ -15,6 +15,7 @@
 #include "platform/sync.h"
 #include "tools/unitsim/simulator.h"
 #include "tests/support/core_settings.h"
+#include "tests/support/simulator_fixture.h"
 
 #include <algorithm>
 #include <chrono>
@@ -52,36 +53,19 @@ inline std::ostream& operator<<(std::ostream& os, const Progress& p) {
     return os << "}";
 }
 
-class TransportTest : public ::testing::Test {
+// A transport engine of its own, bound to the core, ready to connect to the
+// simulator; no connection thread may outlive a test.
+class TransportTest : public coretest::SimulatorCoreTest {
 protected:
-    explicit TransportTest(unitsim::Config cfg = {}) : sim(std::move(cfg)) {}
+    explicit TransportTest(unitsim::Config cfg = {})
+        : coretest::SimulatorCoreTest("/tmp/transport_tests_registry", std::move(cfg)) {}
 
     void SetUp() override {
-        coretest::UseOwnRegistry("/tmp/transport_tests_registry");
-        // Short time-outs keep the suite fast; keep-alive stays slow unless a test asks.
-        setSetting("ReceiveTimeout", 1500);
-        setSetting("TCPIPSocketConnectTimeout", 400);
-        setSetting("TransportIdleStateTimeout", 50);
-        setSetting("SendKeepAliveTimer", 5000);
-        setSetting("KeepAliveTimeout", 5000);
-        setSetting("UserLevelTimeout", 300);
-        ASSERT_TRUE(sim.start());
-
-        init.notificationKind = OSTRELL_NOTIFY_NONE;
-        init.shutdownEvent = &shutdown;
-        core = SPtr<ZAZEZIZUDIZuro>::Adopt(new ZAZEZIZUDIZuro());
-        core->Initialize(&init);  // engines other components have not built yet may be missing
-        while (core->GetNextNotification() != -1) {}
+        SimulatorCoreTest::SetUp();
+        if (HasFatalFailure()) return;
         engine = SPtr<CTransportEngine>::Adopt(new CTransportEngine());
         engine->SetOstrell(core.get());
         baseline = threadCount();
-
-        tcp.SetAddress("127.0.0.1");
-        tcp.port = sim.port();
-        params.kind = VM_CONNECT_TCPIP;
-        params.userLevel = 1;
-        params.SetPassword("");
-        params.SetLoginCode("kbe_worn");
         params.block = &tcp;
     }
 
@@ -91,9 +75,7 @@ protected:
             EXPECT_TRUE(threadsBackTo(baseline)) << "a connection thread is still running";
             engine.Reset();
         }
-        core->Shutdown();
-        core.Reset();
-        sim.stop();
+        SimulatorCoreTest::TearDown();
     }
 
     void connect() {
@@ -106,17 +88,6 @@ protected:
         std::vector<int> codes;
         for (int code; (code = core->GetNextNotification()) != -1;) codes.push_back(code);
         return codes;
-    }
-
-    // Waits until the client was told `code`; the codes seen meanwhile are dropped.
-    bool waitForNotification(int code, std::chrono::milliseconds timeout) {
-        const auto end = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < end) {
-            for (int c; (c = core->GetNextNotification()) != -1;)
-                if (c == code) return true;
-            std::this_thread::sleep_for(5ms);
-        }
-        return false;
     }
 
     std::vector<Progress> progress() {
@@ -140,13 +111,7 @@ protected:
         return out;
     }
 
-    unitsim::Simulator sim;
-    platform::Event shutdown{true, false};
-    _OstrellInitParams init;
-    SPtr<ZAZEZIZUDIZuro> core;
     SPtr<CTransportEngine> engine;
-    _VMTCPIPConnectParams tcp;
-    _VMConnectParams params;
     int baseline = 0;
 };
 

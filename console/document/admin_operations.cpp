@@ -1,6 +1,5 @@
-// The document's services around the administration table: sending the
-// default configuration's data to the unit, reading the table again after a
-// restore, the voice-system type, and the quick set-up snapshot.
+#include "console/document/admin_operations.h"
+
 #include "console/document/raduraddoc.h"
 
 #include "console/shell/core_raise.h"
@@ -36,7 +35,6 @@ std::string T(const char* key) {
 
 constexpr uint32_t kDefaultDataTable = 52;
 constexpr uint32_t kWholeTable = 0xFFFFFFFF;
-constexpr size_t kPbxInfo = 3760;
 
 struct FileCloser {
     void operator()(FILE* f) const { std::fclose(f); }
@@ -49,11 +47,12 @@ constexpr const char* kSnapshotFiles[] = {"quicksetup.tmp", "quicksetup_se.tmp",
 
 // ---------------------------------------------------------------- default data
 
-void CRaduradDoc::SendDefaultParameters() {
-    auto box = [this](const std::string& text, uint32_t type) {
-        return services_.messageBox ? services_.messageBox->Show(text, type) : mb::kIdCancel;
+void CAdminOperations::SendDefaultParameters() {
+    const DocumentServices& services = m_doc.Services();
+    auto box = [&services](const std::string& text, uint32_t type) {
+        return services.messageBox ? services.messageBox->Show(text, type) : mb::kIdCancel;
     };
-    const std::string& path = services_.defaultImagePath;
+    const std::string& path = services.defaultImagePath;
     struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         box(T("IDMsgRaduradDoc_cpp57"), mb::kOk);
@@ -62,7 +61,7 @@ void CRaduradDoc::SendDefaultParameters() {
     // Only a complete system data image holds a table to compare and the
     // data the unit expects: a foreign or truncated file is refused like one
     // that cannot be opened.
-    std::array<uint8_t, kAdminSize> table{};
+    std::array<uint8_t, CRaduradDoc::kAdminSize> table{};
     bool readable = false;
     if (st.st_size == static_cast<off_t>(imagefile::kFileSize)) {
         CSystemDataFile file;
@@ -80,25 +79,25 @@ void CRaduradDoc::SendDefaultParameters() {
         box(T("IDMsgRaduradDoc_cpp58"), mb::kOk);
         return;
     }
-    SPtr<CTransportEngine> t = Transport();
+    SPtr<CTransportEngine> t = m_doc.Transport();
     const _VMConnectParams* record = t ? t->GetConnectParams() : nullptr;
     if (!record) {
         // Without a connection there is no unit to compare with or send to.
         box(T("IDExceptRaduradDoc_cpp79"), mb::kOk);
         return;
     }
-    if (CountryCodeOf(table.data()) != record->countryCode[0]) {
+    if (CRaduradDoc::CountryCodeOf(table.data()) != record->countryCode[0]) {
         box(T("IDMsgRaduradDoc_cpp59"), mb::kOk);
         return;
     }
     if (box(T("IDMsgRaduradDoc_cpp60"), mb::kOkCancel | mb::kIconInformation) != mb::kIdOk) return;
-    if (!PostWork([path](CRaduradDoc& doc) { doc.SendDefaultDataWorker(path); })) return;
-    if (RunFullProgress("") == kIdOk) box(T("IDMsgRaduradDoc_cpp61"), mb::kOk | mb::kIconInformation);
+    if (!m_doc.PostWork([path](CRaduradDoc& doc) { doc.SendDefaultDataWorker(path); })) return;
+    if (m_doc.RunFullProgress("") == kIdOk) box(T("IDMsgRaduradDoc_cpp61"), mb::kOk | mb::kIconInformation);
 }
 
-void CRaduradDoc::SendDefaultDataWorker(const std::string& path) {
-    if (!WaitForWindow(true)) return;
-    CDocOperationScope scope(*this, true);
+void CAdminOperations::SendDefaultDataWorker(const std::string& path) {
+    if (!CRaduradDoc::WaitForWindow(true)) return;
+    CDocOperationScope scope(m_doc, true);
     const unsigned long timeout = COstrellConfig::GetReceiveTimeout();
 
     // The data are the file's bytes after its header.
@@ -115,7 +114,7 @@ void CRaduradDoc::SendDefaultDataWorker(const std::string& path) {
     g_FullProgressDlg.SetText(T("IDS_RaduradDoc_cpp_Def1"));
     g_FullProgressDlg.SetTotal(count);
 
-    SPtr<CTransportEngine> t = Transport();
+    SPtr<CTransportEngine> t = m_doc.Transport();
     if (!t) Throw("IDExceptRaduradDoc_cpp79");
     CVMCmdWrite write;
     write.SetTableID(kDefaultDataTable);
@@ -163,48 +162,40 @@ void CRaduradDoc::SendDefaultDataWorker(const std::string& path) {
 
 // ---------------------------------------------------------------- reload after a restore
 
-void CRaduradDoc::ReloadAdministrationWorker() {
-    if (!WaitForWindow(false)) return;
-    CDocOperationScope scope(*this, false);
-    SPtr<CTransportEngine> t = Transport();
+void CAdminOperations::ReloadAdministrationWorker() {
+    if (!CRaduradDoc::WaitForWindow(false)) return;
+    CDocOperationScope scope(m_doc, false);
+    SPtr<CTransportEngine> t = m_doc.Transport();
     CVMCmdRead read;
     read.SetTableID(0);
     CDataBuffer buffer;
     if (!t || t->ReadTable(&read, buffer, COstrellConfig::GetReceiveTimeout()) != 0) {
-        ShowWorkerMessage(T("IDS_RaduradDoc_cpp_AdmiRel1"), mb::kIconError);
-        SetOperationState(opstate::kNotConnected);
-        RequestDisconnect(0);
+        m_doc.ShowWorkerMessage(T("IDS_RaduradDoc_cpp_AdmiRel1"), mb::kIconError);
+        m_doc.SetOperationState(opstate::kNotConnected);
+        m_doc.RequestDisconnect(0);
         return;
     }
     auto fail = [&](const std::string& key) {
-        SetOperationState(opstate::kNotConnected);
+        m_doc.SetOperationState(opstate::kNotConnected);
         t->Disconnect(1);
-        PostConnectCode(connect_code::kFailed);
+        m_doc.PostConnectCode(connect_code::kFailed);
         Throw(key.c_str());
     };
-    if (buffer.GetSize() != kAdminSize) fail("IDS_RaduradDoc_cpp_AdmiRel1");
-    std::memcpy(admin_.data(), buffer.GetBytes(), kAdminSize);
-    if (const int step = DecodeAdministrationTable(); step >= 1 && step <= 5)
+    if (buffer.GetSize() != CRaduradDoc::kAdminSize) fail("IDS_RaduradDoc_cpp_AdmiRel1");
+    std::memcpy(m_doc.AdminTable().data(), buffer.GetBytes(), CRaduradDoc::kAdminSize);
+    if (const int step = m_doc.DecodeAdministrationTable(); step >= 1 && step <= 5)
         fail("IDS_RaduradDoc_cpp_Err_RAdmi" + std::to_string(step));
-    ClearGroupFlags();
+    m_doc.ClearGroupFlags();
     scope.Dismiss();
-}
-
-// ---------------------------------------------------------------- system type
-
-int CRaduradDoc::GetSystemTypeFromAdmin(const uint8_t* admin) {
-    CEncoderDecoder codec;
-    auto* record = reinterpret_cast<pbxinf*>(const_cast<uint8_t*>(admin + kPbxInfo));
-    return static_cast<int>(codec.GetSelectedORVFromAdmi(record, CountryCodeOf(admin)));
 }
 
 // ---------------------------------------------------------------- quick set-up snapshot
 
-std::string CRaduradDoc::QuickSetupSnapshotPath() {
+std::string CAdminOperations::QuickSetupSnapshotPath() {
     return GetDataFilePath(kSnapshotFiles[0]);
 }
 
-bool CRaduradDoc::SaveQuickSetupSnapshot() {
+bool CAdminOperations::SaveQuickSetupSnapshot() {
     // Written under a private temporary name and renamed into place, so a
     // failed save never leaves half a snapshot for the restore to read.
     const std::string path = QuickSetupSnapshotPath();
@@ -215,7 +206,7 @@ bool CRaduradDoc::SaveQuickSetupSnapshot() {
     file.Attach(fd);
     bool ok = false;
     try {
-        WriteParameterFile(file, false);
+        m_doc.WriteParameterFile(file, false);
         ok = file.Flush() && file.Close() && ::rename(temp.c_str(), path.c_str()) == 0;
     } catch (const VMException&) {
         ok = false;
@@ -227,13 +218,13 @@ bool CRaduradDoc::SaveQuickSetupSnapshot() {
     return ok;
 }
 
-bool CRaduradDoc::RestoreQuickSetupSnapshot() {
+bool CAdminOperations::RestoreQuickSetupSnapshot() {
     bool ok = false;
     {
         CSystemDataFile file;
         if (file.Open(QuickSetupSnapshotPath())) {
             try {
-                ReadParameterFile(file, false);
+                m_doc.ReadParameterFile(file, false);
                 ok = true;
             } catch (const VMException&) {
                 ok = false;

@@ -1,0 +1,73 @@
+#include "console/shell/app_commands.h"
+
+#include "console/shell/paths.h"
+#include "console/shell/registry_profile.h"
+#include "console/shell/shell_text.h"
+#include "console/text/text_format.h"
+
+#include <filesystem>
+#include <mutex>
+
+namespace radurad {
+
+namespace {
+std::mutex g_openerLock;
+HelpPageOpener g_opener;
+
+constexpr uint16_t kCanadaCountry = 6;
+constexpr int32_t kLangEnglish = 9;
+constexpr int32_t kLangFrench = 12;
+
+bool isFolder(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_directory(path, ec);
+}
+}  // namespace
+
+bool IsFileCommandEnabled(bool haveCore, bool haveTransport, bool connected) {
+    if (!haveCore || !haveTransport) return true;
+    return !connected;
+}
+
+std::string GetHelpFolder(std::optional<uint16_t> activeCountry, int32_t primaryLanguage) {
+    const std::string english = GetProgramFilePath("../HELP/English");
+    const std::string languageFile =
+        CRegistryProfile(std::string(kCommonKey) + "\\Tarnwick").GetProfileString("Language", "FilePath", "");
+    const size_t slash = languageFile.find_last_of("/\\");
+    if (languageFile.empty() || slash == std::string::npos) return english;
+    std::string name = languageFile.substr(slash + 1);
+    if (name.size() < 4) return english;
+    name.resize(name.size() - 4);
+    if (activeCountry && *activeCountry == kCanadaCountry) {
+        if (primaryLanguage == kLangEnglish) name = "English (Canada)";
+        if (primaryLanguage == kLangFrench) name = "French (Canada)";
+    }
+    const std::string folder = GetProgramFilePath("../HELP/" + name);
+    return isFolder(folder) ? folder : english;
+}
+
+std::string GetDefaultHelpPage(std::optional<uint16_t> activeCountry, int32_t primaryLanguage) {
+    return GetHelpFolder(activeCountry, primaryLanguage) + "/pg50_200.htm";
+}
+
+void SetHelpPageOpener(HelpPageOpener opener) {
+    std::lock_guard lk(g_openerLock);
+    g_opener = std::move(opener);
+}
+
+bool OpenHelpPage(const std::string& path) {
+    HelpPageOpener opener;
+    {
+        std::lock_guard lk(g_openerLock);
+        opener = g_opener;
+    }
+    std::error_code ec;
+    if (!opener || !std::filesystem::is_regular_file(path, ec)) return false;
+    return opener(path);
+}
+
+std::string AboutText() {
+    return text::FormatTranslatedText("IDS_Radurad_cpp_Version", {TS("GENERIC", "APPNAME"), kVersionText, __DATE__});
+}
+
+}  // namespace radurad

@@ -1,0 +1,38 @@
+// The application's own commands without a window: when the file commands
+// are enabled, the help pages (HTML files below the help folder beside the
+// program, opened in the user's browser) and the About text.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace radurad {
+
+// New, Open, Save, Save As and the recent files: enabled without a core
+// object or a transport engine, else exactly while the engine is not connected.
+bool IsFileCommandEnabled(bool haveCore, bool haveTransport, bool connected);
+
+// The help folder: "../HELP/<language>" beside the program for the language
+// file in use (its name without ".lng"), "English (Canada)" or "French
+// (Canada)" for a Canadian unit (country word 6) with an English or French
+// language file; "../HELP/English" when that folder does not exist.
+// activeCountry: the active document's country word, if there is one;
+// primaryLanguage: the language file's primary language id, -1 when unknown.
+std::string GetHelpFolder(std::optional<uint16_t> activeCountry, int32_t primaryLanguage);
+std::string GetDefaultHelpPage(std::optional<uint16_t> activeCountry, int32_t primaryLanguage);
+
+// Opens a page in the user's browser; false when it could not.
+using HelpPageOpener = std::function<bool(const std::string& path)>;
+void SetHelpPageOpener(HelpPageOpener opener);
+// The page through the opener; false without an opener or when the page
+// does not exist.
+bool OpenHelpPage(const std::string& path);
+
+// The About box's text: "IDS_Radurad_cpp_Version" with the program's name,
+// its version and its build date.
+std::string AboutText();
+constexpr const char* kVersionText = "0.008";
+
+}  // namespace radurad

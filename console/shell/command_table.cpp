@@ -1,0 +1,196 @@
+#include "console/shell/command_table.h"
+
+#include "console/document/raduraddoc.h"
+#include "console/shell/app_commands.h"
+#include "console/shell/connect_command.h"
+#include "console/shell/messages.h"
+#include "console/shell/shell_text.h"
+#include "console/shell/view_logic.h"
+
+namespace radurad {
+
+namespace rule {
+std::optional<bool> Always(const CommandContext&) {
+    return true;
+}
+std::optional<bool> NotOnLine(const CommandContext& c) {
+    return c.connectionState != 0;
+}
+std::optional<bool> UnitCommand(const CommandContext& c) {
+    return c.connected && !c.traceWindowOpen;
+}
+std::optional<bool> Connected(const CommandContext& c) {
+    return c.connected;
+}
+std::optional<bool> NotTrace(const CommandContext& c) {
+    return !c.traceWindowOpen;
+}
+std::optional<bool> CanGoBack(const CommandContext& c) {
+    return c.canGoBack;
+}
+std::optional<bool> CanGoForward(const CommandContext& c) {
+    return c.canGoForward;
+}
+std::optional<bool> NotConnected(const CommandContext& c) {
+    return IsFileCommandEnabled(true, true, c.connected);
+}
+}  // namespace rule
+
+void CommandTable::Add(uint32_t id, CommandScope scope, UpdateRule update, CommandHandler handler) {
+    rows_[id] = CommandRow{scope, update, std::move(handler)};
+}
+
+const CommandRow* CommandTable::Find(uint32_t id) const {
+    const auto it = rows_.find(id);
+    return it == rows_.end() ? nullptr : &it->second;
+}
+
+std::optional<bool> CommandTable::UpdateState(uint32_t id, const CommandContext& c) const {
+    const CommandRow* row = Find(id);
+    if (!row || !row->update) return std::nullopt;
+    if (row->scope == CommandScope::View && !c.hasView) return false;
+    return row->update(c);
+}
+
+void CommandTable::Execute(uint32_t id, CommandHost& host) const {
+    const CommandRow* row = Find(id);
+    if (row && row->scope == CommandScope::View && !host.ActiveViewLogic()) return;
+    if (!row || !row->handler) {
+        ShowNotAvailable(host);
+        return;
+    }
+    row->handler(host, id);
+}
+
+void CommandHost::ShowAbout() {
+    MessageBox(AboutText(), mb::kOk | mb::kIconInformation);
+}
+
+void ShowNotAvailable(FrameUi& ui) {
+    ui.MessageBox(T("IDMsgShellNotAvailable"), mb::kOk | mb::kIconInformation);
+}
+
+namespace {
+
+// A handler that calls one operation of the active view.
+CommandHandler OnView(void (CRaduradView::*op)()) {
+    return [op](CommandHost& host, uint32_t) {
+        if (CRaduradView* v = host.ActiveViewLogic()) (v->*op)();
+    };
+}
+
+void OnGoTo(CommandHost& host, uint32_t id) {
+    const auto target = GoToCommandTarget(id);
+    CRaduradView* v = host.ActiveViewLogic();
+    if (target && v) v->PostSelectPageItem(target->page, target->subTab);
+}
+
+void OnSetLanguage(CommandHost& host, uint32_t) {
+    FrameDocumentLink* doc = host.ActiveDocument();
+    CRaduradView* v = host.ActiveViewLogic();
+    if ((doc && doc->HasRealtimeTraceWindow()) || !v || v->GetCurrentTabPage()) {
+        host.MessageBox(T("IDMsgMainFrm1"), mb::kOk);
+        return;
+    }
+    // The language dialog comes with the text translation's language choice.
+    ShowNotAvailable(host);
+}
+
+void DoNothing(CommandHost&, uint32_t) {}
+
+// Help from the menu: the help folder's start page in the user's browser.
+void OnHelp(CommandHost& host, uint32_t) {
+    if (!OpenHelpPage(GetDefaultHelpPage(host.ActiveCountryWord(), host.PrimaryLanguage())))
+        host.MessageBox(T("IDMsgRadurad_cpp4"), mb::kOk);
+}
+
+void OnConnect(CommandHost& host, uint32_t) {
+    if (ConnectCommandHost* connect = host.ConnectHost()) RunConnectCommand(*connect);
+}
+
+void OnSendDefaults(CommandHost& host, uint32_t) {
+    if (auto* doc = dynamic_cast<CRaduradDoc*>(host.ActiveDocument())) doc->SendDefaultParameters();
+}
+
+}  // namespace
+
+CommandTable MakeFrameCommandTable() {
+    using S = CommandScope;
+    CommandTable t;
+
+    // The go-to commands of the view menu: shown after the handler returns.
+    // Enabled without a view too; they then do nothing.
+    for (uint32_t id : GoToCommandIds()) t.Add(id, S::Frame, rule::Always, OnGoTo);
+
+    // Connection (the connect command's handler belongs to the connection subsystem).
+    t.Add(cmd::kConnect, S::View, rule::Always, OnConnect);
+    t.Add(cmd::kConnectLan, S::View, rule::NotOnLine);
+    t.Add(cmd::kConnectUsb, S::View, rule::NotOnLine);
+    t.Add(cmd::kConnectModem, S::View, rule::NotOnLine);
+
+    // Unit operations of later subsystems: rules only until those come.
+    t.Add(cmd::kQuickSetup, S::View, rule::UnitCommand);
+    t.Add(cmd::kMakeBackup, S::View, rule::UnitCommand);
+    t.Add(cmd::kRestoreBackup, S::View, rule::UnitCommand);
+    t.Add(cmd::kBackupHistory, S::View, rule::Always);
+    t.Add(cmd::kPromptCustomization, S::View, rule::UnitCommand);
+    t.Add(cmd::kLineStatus, S::View, rule::UnitCommand);
+    t.Add(cmd::kSystemTrace, S::View, rule::Connected);
+    t.Add(cmd::kRealtimeTrace, S::View, rule::UnitCommand);
+    t.Add(cmd::kInternalTraceSetting, S::View, rule::UnitCommand);
+    t.Add(cmd::kInternalTraceDisplay, S::View, rule::UnitCommand);
+    t.Add(cmd::kTraceClear, S::View, rule::UnitCommand);
+    t.Add(cmd::kMaintenance, S::View, rule::UnitCommand);
+    t.Add(cmd::kInitializeSystem, S::View, rule::UnitCommand);
+    t.Add(cmd::kRebootSystem, S::View, rule::UnitCommand);
+    t.Add(cmd::kCodecDspDiag, S::View, rule::UnitCommand);
+    t.Add(cmd::kAsicDiag, S::View, rule::UnitCommand);
+    t.Add(cmd::kProgrammerCode, S::View, rule::NotTrace);
+    t.Add(cmd::kConsoleCommands, S::View, rule::UnitCommand);
+    t.Add(cmd::kSoftwareVersion, S::View, rule::UnitCommand);
+    t.Add(cmd::kLanSettings, S::View, rule::UnitCommand);
+    t.Add(cmd::kPbxSelect, S::View, rule::NotTrace);
+    t.Add(cmd::kSendDefaults, S::View, rule::UnitCommand, OnSendDefaults);
+
+    // Page history and the tab menu.
+    t.Add(cmd::kGoBack, S::View, rule::CanGoBack, OnView(&CRaduradView::OnGoBack));
+    t.Add(cmd::kGoForward, S::View, rule::CanGoForward, OnView(&CRaduradView::OnGoForward));
+    t.Add(cmd::kTabApply, S::View, rule::Always, OnView(&CRaduradView::OnPageApply));
+    t.Add(cmd::kTabApplyAndClose, S::View, rule::Always, OnView(&CRaduradView::OnTabApplyAndClose));
+    t.Add(cmd::kTabClose, S::View, rule::Always, OnView(&CRaduradView::OnPageCancel));
+
+    // The frame's own commands.
+    t.Add(cmd::kSetLanguage, S::Frame, rule::Always, OnSetLanguage);
+    for (uint32_t id : {cmd::kHelp1, cmd::kHelp2, cmd::kHelp3, cmd::kHelp4}) t.Add(id, S::Frame, rule::Always, OnHelp);
+    // The bar actions are checkable and toggle their bars themselves.
+    for (uint32_t id : {cmd::kSelectionBar, cmd::kUtilityBar, cmd::kMenuBar, cmd::kToolBar, cmd::kStatusBar})
+        t.Add(id, S::Frame, rule::Always, DoNothing);
+
+    // The application's commands: the file commands only while no unit is connected.
+    t.Add(cmd::kFileNew, S::Frame, rule::NotConnected, [](CommandHost& host, uint32_t) {
+        if (host.SaveAllModified()) host.NewDocument();
+    });
+    t.Add(cmd::kFileOpen, S::Frame, rule::NotConnected, [](CommandHost& host, uint32_t) {
+        if (host.SaveAllModified()) host.OpenDocument();
+    });
+    const CommandHandler save = [](CommandHost& host, uint32_t id) { host.SaveDocument(id == cmd::kFileSaveAs); };
+    t.Add(cmd::kFileSave, S::Frame, rule::NotConnected, save);
+    t.Add(cmd::kFileSaveAs, S::Frame, rule::NotConnected, save);
+    for (uint32_t i = 0; i < cmd::kFileMruCount; ++i)
+        t.Add(cmd::kFileMru1 + i, S::Frame, rule::NotConnected,
+              [](CommandHost& host, uint32_t id) { host.OpenRecentFile(id - cmd::kFileMru1); });
+    t.Add(cmd::kAppExit, S::Frame, rule::Always, [](CommandHost& host, uint32_t) { host.CloseMainWindow(); });
+    t.Add(cmd::kAppAbout, S::Frame, rule::Always, [](CommandHost& host, uint32_t) { host.ShowAbout(); });
+    return t;
+}
+
+const CommandTable& FrameCommandTable() {
+    static const CommandTable table = MakeFrameCommandTable();
+    return table;
+}
+
+std::optional<bool> IsCommandEnabled(uint32_t id, const CommandContext& c) {
+    return FrameCommandTable().UpdateState(id, c);
+}
+
+}  // namespace radurad

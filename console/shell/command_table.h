@@ -1,0 +1,110 @@
+// The frame's command table: every menu and tool-bar command is a row with
+// its handler and its update rule. The main window runs a command with
+// Execute and enables its actions with UpdateState; neither needs a window,
+// so the table is tested with a fake host.
+//
+// A later subsystem adds its commands as rows (CommandTable::Add), never as
+// cases of a switch in the window.
+#pragma once
+
+#include "console/shell/commands.h"
+#include "console/shell/frame_logic.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace radurad {
+
+class ConnectCommandHost;
+class CRaduradView;
+
+// What command handlers reach of the frame window and the application.
+// The main window implements it; tests use a fake.
+class CommandHost : public FrameUi {
+public:
+    // The active document window's view, null when there is none.
+    virtual CRaduradView* ActiveViewLogic() = 0;
+    // Asks to save every modified document; false when the user cancelled.
+    virtual bool SaveAllModified() = 0;
+    // Asks for a parameter file and opens it as the document.
+    virtual void OpenDocument() = 0;
+    // Saves the active document (asking for a name with saveAs or when it has none).
+    virtual bool SaveDocument(bool saveAs) = 0;
+    // Closes the main window (and so the program), as its close box does.
+    virtual void CloseMainWindow() = 0;
+    // The connect command's window side; null where there is none.
+    virtual ConnectCommandHost* ConnectHost() { return nullptr; }
+    // Opens entry `index` of the recent-file list as the document.
+    virtual void OpenRecentFile(size_t index) {}
+    // The active document's country word (help for a Canadian unit); none
+    // without a document.
+    virtual std::optional<uint16_t> ActiveCountryWord() { return std::nullopt; }
+    // The language file's primary language id, -1 when unknown.
+    virtual int32_t PrimaryLanguage() { return -1; }
+    // The About box, modal.
+    virtual void ShowAbout();
+};
+
+// Where a command is routed: view commands reach only an active view, so
+// without a document window they are disabled and do nothing.
+enum class CommandScope { Frame, View };
+
+// The enabled state of a command in a context; std::nullopt leaves the
+// decision to the next handler of the route (a page's edit commands).
+// Pure functions of the context.
+using UpdateRule = std::optional<bool> (*)(const CommandContext&);
+// Runs a command; id is the command's own id (one handler may serve several).
+using CommandHandler = std::function<void(CommandHost&, uint32_t id)>;
+
+struct CommandRow {
+    CommandScope scope = CommandScope::Frame;
+    UpdateRule update = nullptr;  // null: undecided
+    CommandHandler handler;       // null: "not available" message
+};
+
+// The update rules the frame's rows use.
+namespace rule {
+std::optional<bool> Always(const CommandContext&);
+// Not while on line (the connect wizards: off line or link dropped).
+std::optional<bool> NotOnLine(const CommandContext&);
+// A unit command: connected, and the real-time trace window closed.
+std::optional<bool> UnitCommand(const CommandContext&);
+std::optional<bool> Connected(const CommandContext&);
+std::optional<bool> NotTrace(const CommandContext&);
+std::optional<bool> CanGoBack(const CommandContext&);
+std::optional<bool> CanGoForward(const CommandContext&);
+// The file commands (New, Open, Save, Save As, recent files): not while the
+// transport engine is connected.
+std::optional<bool> NotConnected(const CommandContext&);
+}  // namespace rule
+
+class CommandTable {
+public:
+    // Adds a row, or replaces the row of the same id.
+    void Add(uint32_t id, CommandScope scope, UpdateRule update, CommandHandler handler = nullptr);
+    const CommandRow* Find(uint32_t id) const;
+
+    // The row's update rule; false for a view command without a view;
+    // std::nullopt for an id without a row or without a rule.
+    std::optional<bool> UpdateState(uint32_t id, const CommandContext& c) const;
+    // Runs the row's handler. A view command without a view does nothing; an
+    // id without a row or a row without a handler shows the "not available"
+    // message (the command belongs to a later subsystem).
+    void Execute(uint32_t id, CommandHost& host) const;
+
+private:
+    std::map<uint32_t, CommandRow> rows_;
+};
+
+// The table of the frame's, the view's and the application's commands.
+CommandTable MakeFrameCommandTable();
+// One shared instance of that table, for callers that only read rules.
+const CommandTable& FrameCommandTable();
+
+// The "not available" message of commands whose subsystem is not there yet.
+void ShowNotAvailable(FrameUi& ui);
+
+}  // namespace radurad

@@ -1,0 +1,36 @@
+#include "console/shell/connect_command.h"
+
+#include "console/shell/messages.h"
+#include "console/shell/shell_text.h"
+
+namespace radurad {
+
+void RunConnectCommand(ConnectCommandHost& host) {
+    const int32_t state = host.ConnectionState();
+    if (state == 0) {
+        if (host.MessageBox(T("IDMsgRaduradView_cpp14"), mb::kYesNo | mb::kIconQuestion) != mb::kIdYes) return;
+        host.HidePageButtons();
+        host.Disconnect();
+        host.SetConnectionState(1);
+        host.ClearModified();
+        host.NewDocument();
+        return;
+    }
+    if (state == 1) {
+        if (host.PageShown()) {
+            host.MessageBox(T("IDMsgRaduradView_cpp2"), mb::kOk);
+            return;
+        }
+        if (host.PageVisited()) {
+            const int answer = host.MessageBox(T("IDMsgRaduradView_cpp3"), mb::kYesNoCancel | mb::kIconWarning);
+            if (answer == mb::kIdCancel) return;
+            if (answer == mb::kIdYes) {
+                if (!host.SaveParameterFile()) return;
+                host.ClearPageVisited();
+            }
+        }
+    }
+    host.ConnectDocument();
+}
+
+}  // namespace radurad

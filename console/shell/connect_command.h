@@ -1,0 +1,38 @@
+// The Connect/Disconnect command (32775) of the document window, without a
+// window: by the connection state it disconnects after a question, or
+// connects, offering first to save a parameter file whose pages were
+// visited. The host is the main window; tests use a fake.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace radurad {
+
+class ConnectCommandHost {
+public:
+    virtual ~ConnectCommandHost() = default;
+    virtual int32_t ConnectionState() = 0;
+    // A message box (text, type as in radurad::mb); its answer.
+    virtual int MessageBox(const std::string& text, uint32_t type) = 0;
+    // The document window shows a tab page.
+    virtual bool PageShown() = 0;
+    virtual bool PageVisited() = 0;
+    virtual void ClearPageVisited() = 0;
+    // The document's File Save; false when it failed or was cancelled.
+    virtual bool SaveParameterFile() = 0;
+    virtual void HidePageButtons() = 0;
+    // Ends a prompt call that runs, then closes the link, telling the unit.
+    virtual void Disconnect() = 0;
+    virtual void SetConnectionState(int32_t state) = 0;
+    virtual void ClearModified() = 0;
+    // File New: the document window closes and a new off-line document starts.
+    virtual void NewDocument() = 0;
+    // Connects the document; until the connection wizard comes, through the
+    // saved connection (the frame hears the outcome by message 6024).
+    virtual void ConnectDocument() = 0;
+};
+
+void RunConnectCommand(ConnectCommandHost& host);
+
+}  // namespace radurad

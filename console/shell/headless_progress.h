@@ -1,0 +1,75 @@
+// The user-interface thread without a window system, and a progress window
+// on it: tests and tools run the real two-thread pattern (post a work item,
+// run the modal progress, the worker closes it) without a QApplication.
+#pragma once
+
+#include "console/shell/progress_view.h"
+#include "platform/messages.h"
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace radurad {
+
+// A user-interface thread without a window system: one message queue that
+// carries queued calls, the progress views' loops and the frame's messages.
+class UiQueue {
+public:
+    using FrameHandler = std::function<intptr_t(uint32_t, uintptr_t, intptr_t)>;
+    explicit UiQueue(FrameHandler frame = {});
+    ~UiQueue();
+    // The target for the frame's messages (1029, 6024...).
+    platform::MessageTarget& Frame() { return queue_; }
+    bool Call(std::function<void()> call);
+    bool PumpOne(uint32_t ms) { return queue_.pumpOne(ms); }
+    // Pumps until pred holds or ms pass; pred's value.
+    bool PumpUntil(const std::function<bool()>& pred, uint32_t ms);
+    std::thread::id Owner() const { return queue_.ownerThread(); }
+    void SetFrameHandler(FrameHandler frame);
+
+private:
+    intptr_t Dispatch(const platform::Message& m);
+    std::mutex frameLock_;
+    FrameHandler frame_;
+    platform::ThreadMessageQueue queue_;
+};
+
+// A progress window on a UiQueue: it records what it shows.
+class HeadlessProgressView : public ProgressView {
+public:
+    explicit HeadlessProgressView(UiQueue& ui) : ui_(ui) {}
+    int RunModal(const std::function<void()>& onInit) override;
+    void End(int code) override;
+    void ShowText(const std::string& text) override;
+    std::string ShownText() const override;
+    void SetBar(int percent) override;
+    void ShowCancel(bool show) override;
+    void ShowIndicator(const std::string& text) override;
+    bool PostToUi(std::function<void()> call) override;
+    bool OnUiThread() const override;
+
+    // What the window showed, in order; its bar; its cancel button.
+    std::vector<std::string> Texts() const;
+    int Bar() const;
+    bool CancelShown() const;
+    std::string Indicator() const;
+    // Called on the user-interface thread right after the window is initialised.
+    std::function<void()> onShown;
+
+private:
+    UiQueue& ui_;
+    mutable std::mutex lock_;
+    std::vector<std::string> texts_;
+    std::string shown_;
+    std::string indicator_;
+    int bar_ = 0;
+    bool cancel_ = false;
+    bool ended_ = false;
+    int code_ = 0;
+};
+
+}  // namespace radurad

@@ -1,0 +1,157 @@
+#include "console/shell/qt/remote_control.h"
+
+#include "console/document/raduraddoc.h"
+#include "console/shell/qt/main_window.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace radurad {
+
+namespace {
+
+std::string oneLine(QString text) {
+    text.replace('\n', ' ');
+    text.replace('\r', ' ');
+    return text.toStdString();
+}
+
+class RemoteControl : public QObject {
+public:
+    RemoteControl(MainWindow& window, int fd) : QObject(&window), m_window(window), m_fd(fd) {
+        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        m_notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        connect(m_notifier, &QSocketNotifier::activated, this, [this] { OnReadable(); });
+    }
+    ~RemoteControl() override { ::close(m_fd); }
+
+private:
+    void OnReadable() {
+        char buf[512];
+        const ssize_t n = ::read(m_fd, buf, sizeof buf);
+        if (n <= 0) {
+            // The controlling process went away: stop listening.
+            m_notifier->setEnabled(false);
+            return;
+        }
+        m_pending.append(buf, static_cast<size_t>(n));
+        size_t end;
+        while ((end = m_pending.find('\n')) != std::string::npos) {
+            const std::string line = m_pending.substr(0, end);
+            m_pending.erase(0, end + 1);
+            Reply(Run(line));
+        }
+    }
+
+    void Reply(std::string text) {
+        text += '\n';
+        size_t done = 0;
+        while (done < text.size()) {
+            const ssize_t n = ::write(m_fd, text.data() + done, text.size() - done);
+            if (n <= 0) return;
+            done += static_cast<size_t>(n);
+        }
+    }
+
+    std::string Run(const std::string& line) {
+        const size_t space = line.find(' ');
+        const std::string verb = line.substr(0, space);
+        const std::string arg = space == std::string::npos ? std::string() : line.substr(space + 1);
+        if (verb == "state") return State();
+        if (verb == "enabled" || verb == "command") {
+            m_window.UpdateCommandStates();
+            QAction* a = m_window.action(static_cast<uint32_t>(std::strtoul(arg.c_str(), nullptr, 10)));
+            if (!a) return "unknown";
+            if (verb == "enabled") return a->isEnabled() ? "1" : "0";
+            if (!a->isEnabled()) return "disabled";
+            // Queued: the command may open a modal window, which runs its own
+            // loop; this control keeps answering from inside it.
+            QTimer::singleShot(0, a, [a] { a->trigger(); });
+            return "ok";
+        }
+        if (verb == "box") {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            return box ? oneLine(box->text()) : "-";
+        }
+        if (verb == "press") return Press(arg);
+        if (verb == "file") {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return "error no file dialog";
+            // As typed into the name field (a full path is taken as it stands).
+            dialog->selectFile(QString::fromStdString(arg));
+            if (auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit")) edit->setText(QString::fromStdString(arg));
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            return "ok";
+        }
+        if (verb == "menu") {
+            const QList<QAction*> menus = m_window.menuBar()->actions();
+            const int index = std::atoi(arg.c_str());
+            if (index < 0 || index >= menus.size() || !menus.at(index)->menu()) return "error no such menu";
+            std::string texts;
+            for (QAction* a : menus.at(index)->menu()->actions())
+                if (!a->isSeparator()) texts += (texts.empty() ? "" : "|") + oneLine(a->text());
+            return texts;
+        }
+        return "error unknown command";
+    }
+
+    std::string Press(const std::string& which) {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return "error no message box";
+        QMessageBox::ButtonRole role = QMessageBox::AcceptRole;
+        if (which == "yes") role = QMessageBox::YesRole;
+        if (which == "no") role = QMessageBox::NoRole;
+        if (which == "cancel") role = QMessageBox::RejectRole;
+        for (QAbstractButton* b : box->buttons())
+            if (box->buttonRole(b) == role) {
+                QTimer::singleShot(0, b, [b] { b->click(); });
+                return "ok";
+            }
+        return "error no such button";
+    }
+
+    std::string State() {
+        std::string text = "state " + std::to_string(m_window.frame().GetConnectionState());
+        auto* doc = dynamic_cast<CRaduradDoc*>(m_window.ActiveDocument());
+        text += " doc " + (doc ? doc->title() : std::string("-"));
+        text += " path " + (doc && !doc->PathName().empty() ? doc->PathName() : std::string("-"));
+        QWidget* modal = QApplication::activeModalWidget();
+        text += " modal " + std::string(!modal                              ? "-"
+                                        : qobject_cast<QMessageBox*>(modal) ? "box"
+                                        : qobject_cast<QFileDialog*>(modal) ? "file"
+                                                                            : "other");
+        return text;
+    }
+
+    MainWindow& m_window;
+    int m_fd;
+    QSocketNotifier* m_notifier = nullptr;
+    std::string m_pending;
+};
+
+}  // namespace
+
+void StartRemoteControl(MainWindow& window) {
+    const char* value = std::getenv("RADURAD_CONTROL_FD");
+    if (!value || !*value) return;
+    char* end = nullptr;
+    const long fd = std::strtol(value, &end, 10);
+    if (*end != '\0' || fd < 3 || ::fcntl(static_cast<int>(fd), F_GETFD) < 0) return;
+    new RemoteControl(window, static_cast<int>(fd));
+}
+
+}  // namespace radurad

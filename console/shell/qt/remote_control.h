@@ -1,0 +1,25 @@
+// Remote control of the running console for the program tests: when the
+// environment variable RADURAD_CONTROL_FD names a descriptor the parent
+// process handed over (a socket), the console reads one command per line
+// from it and answers each with one line. Nothing is opened or listened on:
+// only the process that started the console holds the other end.
+//
+// Commands, as a user would act:
+//   state                 "state N doc TITLE path PATH modal KIND"
+//   enabled ID            "1" or "0": the command's menu item is enabled
+//   command ID            triggers the menu command; "ok", "disabled" or "unknown"
+//   box                   the text of the message box in front, or "-"
+//   press yes|no|ok|cancel  presses that button of the message box in front
+//   file PATH             types PATH into the file dialog in front and accepts it
+//   menu N                the texts of the N-th menu of the menu bar, "|"-separated
+// Answers to commands that cannot be carried out start with "error".
+#pragma once
+
+namespace radurad {
+
+class MainWindow;
+
+// Starts the control when the variable is set; otherwise does nothing.
+void StartRemoteControl(MainWindow& window);
+
+}  // namespace radurad

@@ -1,0 +1,34 @@
+#include "console/shell/qt/tool_window_closer.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+#include <vector>
+
+namespace radurad {
+
+void CloseToolWindowsThen(QWidget* keep, std::function<void()> done) {
+    auto windows = std::make_shared<std::vector<QPointer<QDialog>>>();
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(w);
+        if (!dialog || dialog == keep || !dialog->isVisible()) continue;
+        windows->emplace_back(dialog);
+        // Queued: a modal dialog ends its own loop once this call returns.
+        QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+    }
+    auto* poll = new QTimer(qApp);
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, qApp, [poll, windows, done = std::move(done)]() {
+        for (const QPointer<QDialog>& d : *windows)
+            if (d && d->isVisible()) return;
+        poll->stop();
+        poll->deleteLater();
+        done();
+    });
+    poll->start();
+}
+
+}  // namespace radurad

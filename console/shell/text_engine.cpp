@@ -1,0 +1,45 @@
+#include "console/shell/text_engine.h"
+
+#include "console/schema/schema_text.h"
+#include "console/shell/error_object.h"
+#include "console/shell/shell_text.h"
+#include "console/text/id_registration.h"
+#include "console/text/multilanguage.h"
+#include "core/foundation/ostrell.h"
+
+namespace radurad {
+
+namespace {
+
+std::string translatedText(const char* key) {
+    return T(key);
+}
+
+}  // namespace
+
+bool StartTextEngine() {
+    text::InitMultilanguage(false);
+    if (!text::IsMultilanguageReady()) return false;
+    HandOutTextEngine(text::MultilanguageEngine());
+    return true;
+}
+
+void HandOutTextEngine(IQMORVMultilanguageEngine* engine) {
+    text::RegisterTextIds();
+    text::RegisterEnumIds();
+    text::RegisterControlIds();
+    // The schema's own node ids (the grouped e-mail layout) beside the shared tables.
+    schema::RegisterSchemaIds(engine);
+    // The schema's holder also gives the engine to the parameter trees.
+    schema::SetMultilanguageEngine(engine);
+    ZAZEZIZUDIZuro::SetOstrellMultilanguage(engine);
+    SetExceptionTextSource(&translatedText);
+}
+
+void WithdrawTextEngine() {
+    SetExceptionTextSource(nullptr);
+    schema::SetMultilanguageEngine(nullptr);
+    ZAZEZIZUDIZuro::ReleaseOstrellMultilanguage();
+}
+
+}  // namespace radurad

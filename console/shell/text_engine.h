@@ -1,0 +1,26 @@
+// The one place that gives the process's multilanguage engine to every part
+// that keeps a reference of its own: the console's text layer (which owns
+// it), the schema's texts, the parameter trees and the core object. Any
+// program or test that needs translated texts starts them here, so no holder
+// is left with the marker texts of a missing engine.
+#pragma once
+
+class IQMORVMultilanguageEngine;
+
+namespace radurad {
+
+// Creates and readies the engine (text::InitMultilanguage), then hands it
+// out with HandOutTextEngine. False when the engine could not start (the
+// text layer's message sink said why); no holder is changed then.
+bool StartTextEngine();
+
+// Registers the console's text, enumeration and control ids and the
+// schema's ids with `engine`, and makes it the engine of the schema, the
+// parameter trees and the core; the error objects translate through it.
+void HandOutTextEngine(IQMORVMultilanguageEngine* engine);
+
+// Takes the engine back from the holders (each drops its reference); the
+// text layer's own reference goes with text::ReleaseMultilanguage.
+void WithdrawTextEngine();
+
+}  // namespace radurad

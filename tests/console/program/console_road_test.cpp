@@ -1,0 +1,297 @@
+// The console's main road as an administrator walks it, through the real
+// radurad program (offscreen) against a simulated unit on loopback: start
+// connected, disconnect, connect again, lose the unit, a new document from
+// the default configuration, Save As and reopen, the file on the command
+// line, the batch restore of it, and sending the default data to a unit.
+//
+// The test drives the console as a user would, through its menu commands,
+// message boxes and file dialogs, over the console's remote control (a
+// socket handed to the child). The console runs from a program folder of
+// this test's own, with the default configuration beside it.
+#include "console/shell/imagefile.h"
+#include "tests/console/program/default_image.h"
+#include "tools/seedconn/console_launch.h"
+#include "tools/unitsim/data/realistic_unit.h"
+#include "tools/unitsim/simulator.h"
+
+#include "platform/registry.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace cl = consolelaunch;
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+const std::string kBinDir = CONSOLE_RUN_BIN_DIR;
+constexpr int kWaitMs = 30000;
+constexpr int kStopTimeoutMs = 15000;
+
+// Command ids of the main menu.
+constexpr int kFileNew = 57600, kFileOpen = 57601, kFileSave = 57603, kFileSaveAs = 57604;
+constexpr int kConnect = 32775, kSendDefaults = 32925;
+
+Bytes readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeAll(const std::string& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The console's answers over its remote control.
+class Control {
+public:
+    ~Control() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    // The end the console gets; -1 when no pair could be made.
+    int open() {
+        int fds[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return -1;
+        m_fd = fds[0];
+        m_child = fds[1];
+        return m_child;
+    }
+    // The child has its copy now.
+    void handedOver() {
+        ::close(m_child);
+        m_child = -1;
+    }
+    std::string ask(const std::string& line) {
+        const std::string out = line + "\n";
+        if (::write(m_fd, out.data(), out.size()) != static_cast<ssize_t>(out.size())) return "error write";
+        std::string reply;
+        char c;
+        while (::read(m_fd, &c, 1) == 1) {
+            if (c == '\n') return reply;
+            reply += c;
+        }
+        return "error closed";
+    }
+    std::map<std::string, std::string> state() {
+        std::istringstream in(ask("state"));
+        std::map<std::string, std::string> out;
+        std::string key, value;
+        while (in >> key >> value) out[key] = value;
+        return out;
+    }
+    // Polls until pred holds; false after kWaitMs.
+    template <class Pred>
+    bool waitFor(Pred pred, int ms = kWaitMs) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            if (pred()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    bool waitForBox(std::string& text) {
+        return waitFor([&] {
+            text = ask("box");
+            return text != "-";
+        });
+    }
+    bool waitForState(const std::string& key, const std::string& value) {
+        if (waitFor([&] { return state()[key] == value; })) return true;
+        ADD_FAILURE() << "waited for " << key << " " << value << "; now: " << ask("state") << "; box: " << ask("box");
+        return false;
+    }
+
+private:
+    int m_fd = -1;
+    int m_child = -1;
+};
+
+class console_roadProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_root = std::string(CONSOLE_RUN_OUTPUT_DIR) + "/" + info->name();
+        fs::remove_all(m_root);
+        m_home = std::make_unique<cl::PrivateHome>(m_root + "/home");
+        m_env = m_home->env();
+        m_env["LSAN_OPTIONS"] = std::string("suppressions=") + CONSOLE_RUN_LSAN_SUPPRESSIONS;
+        m_env["QT_QPA_PLATFORM"] = "offscreen";
+        m_env["VP_LANG_DIR"] = CONSOLE_RUN_LANG_DIR;
+        // The registry of the console is this test's too (the batch file's name).
+        ::setenv("VP_REGISTRY_DIR", m_env["VP_REGISTRY_DIR"].c_str(), 1);
+
+        // A program folder of its own: the console beside its default configuration.
+        const std::string bin = m_root + "/program/bin";
+        fs::create_directories(bin + "/PBXDefaults");
+        m_program = bin + "/radurad";
+        std::error_code ec;
+        fs::create_hard_link(kBinDir + "/radurad", m_program, ec);
+        if (ec) fs::copy_file(kBinDir + "/radurad", m_program, ec);
+        ASSERT_FALSE(ec) << ec.message();
+        m_defaults = bin + "/PBXDefaults/defaultadmi200.adm";
+        writeAll(m_defaults, defaultImageFromSimulator());
+    }
+
+    // A simulated unit of layout 1.0 (8192-byte administration table) and the
+    // saved connection to it.
+    void startUnit() {
+        unitsim::Config config;
+        config.layout = 10;
+        // The unit's country is the default configuration's (country word 3).
+        config.countryValues[0] = 3;
+        // Room for the whole default configuration as one table (52).
+        config.maxTableSize = radurad::imagefile::kFileSize;
+        m_unit = std::make_unique<unitsim::Simulator>(config);
+        ASSERT_TRUE(unitsim::LoadRealisticUnit(*m_unit, 10));
+        ASSERT_TRUE(m_unit->start());
+        ASSERT_TRUE(cl::SeedConnection(kBinDir, m_env, m_unit->port()));
+    }
+
+    void startConsole(const std::vector<std::string>& args) {
+        m_console = std::make_unique<cl::Process>();
+        m_control = std::make_unique<Control>();
+        const int fd = m_control->open();
+        ASSERT_GE(fd, 0);
+        cl::Env env = m_env;
+        env["RADURAD_CONTROL_FD"] = std::to_string(fd);
+        ASSERT_TRUE(m_console->start(m_program, args, env, false, fd));
+        m_control->handedOver();
+        ASSERT_TRUE(m_control->waitFor([&] { return m_control->state().count("state") != 0; }))
+            << "the console did not answer";
+    }
+
+    void stopConsole() {
+        const std::optional<int> exit = m_console->stop(SIGTERM, kStopTimeoutMs);
+        ASSERT_TRUE(exit) << "the console did not end";
+        EXPECT_EQ(*exit, 0);
+    }
+
+    // Runs a menu command and answers the file dialog it opens.
+    void runWithFile(int command, const std::string& path) {
+        ASSERT_EQ(m_control->ask("command " + std::to_string(command)), "ok");
+        ASSERT_TRUE(m_control->waitForState("modal", "file"));
+        ASSERT_EQ(m_control->ask("file " + path), "ok");
+    }
+
+    std::string m_root, m_program, m_defaults;
+    std::unique_ptr<cl::PrivateHome> m_home;
+    cl::Env m_env;
+    std::unique_ptr<unitsim::Simulator> m_unit;
+    std::unique_ptr<cl::Process> m_console;
+    std::unique_ptr<Control> m_control;
+};
+
+TEST_F(console_roadProgram, ConnectDisconnectLoseTheUnitNewSaveReopenAndRestore) {
+    startUnit();
+    startConsole({"/CONNECT"});
+    // The control of the console running now.
+    auto c = [this]() -> Control& { return *m_control; };
+    ASSERT_TRUE(c().waitForState("state", "0")) << "not on line";
+    EXPECT_EQ(c().ask("enabled " + std::to_string(kFileNew)), "0") << "File New while connected";
+    EXPECT_EQ(c().ask("enabled " + std::to_string(kFileSave)), "0");
+
+    // Disconnect asks, then the console is off line with a new document.
+    const std::string online = c().state()["doc"];
+    ASSERT_EQ(c().ask("command " + std::to_string(kConnect)), "ok");
+    std::string box;
+    ASSERT_TRUE(c().waitForBox(box));
+    EXPECT_EQ(box, "Disconnect from the unit?");
+    ASSERT_EQ(c().ask("press yes"), "ok");
+    ASSERT_TRUE(c().waitForState("state", "1"));
+    EXPECT_NE(c().state()["doc"], online);
+    EXPECT_TRUE(m_unit->waitForOpenSessions(0, std::chrono::seconds(10))) << "the link is still open";
+    EXPECT_EQ(c().ask("enabled " + std::to_string(kFileNew)), "1");
+    EXPECT_EQ(c().ask("enabled " + std::to_string(kFileSaveAs)), "1");
+
+    // Connect again through the saved connection.
+    ASSERT_EQ(c().ask("command " + std::to_string(kConnect)), "ok");
+    ASSERT_TRUE(c().waitForState("state", "0"));
+
+    // The unit goes away: the console says so, goes off line and starts a new document.
+    const std::string beforeLoss = c().state()["doc"];
+    m_unit->stop();
+    ASSERT_TRUE(c().waitForBox(box));
+    EXPECT_EQ(box, "The connection to the unit was lost.");
+    ASSERT_EQ(c().ask("press ok"), "ok");
+    ASSERT_TRUE(c().waitForState("state", "1"));
+    ASSERT_TRUE(c().waitFor([&] { return c().state()["doc"] != beforeLoss && c().state()["doc"] != "-"; }));
+
+    // File New from the default configuration; Save As without an edit.
+    ASSERT_EQ(c().ask("command " + std::to_string(kFileNew)), "ok");
+    ASSERT_TRUE(c().waitFor([&] { return c().state()["modal"] == "-"; }));
+    const std::string saved = m_root + "/unit.bkp";
+    runWithFile(kFileSaveAs, saved);
+    ASSERT_TRUE(c().waitForState("path", saved));
+    const Bytes savedBytes = readAll(saved);
+    ASSERT_EQ(savedBytes.size(), radurad::imagefile::kFileSize);
+    EXPECT_TRUE(savedBytes == readAll(m_defaults)) << "a new document saved unedited is its default configuration";
+
+    // Reopen it and save it again: the same bytes.
+    runWithFile(kFileOpen, saved);
+    ASSERT_TRUE(c().waitFor([&] { return c().state()["path"] == saved && c().state()["modal"] == "-"; }));
+    const std::string again = m_root + "/again.bkp";
+    runWithFile(kFileSaveAs, again);
+    ASSERT_TRUE(c().waitForState("path", again));
+    EXPECT_TRUE(readAll(again) == savedBytes);
+    // The File menu lists both files, the newest first.
+    const std::string fileMenu = c().ask("menu 0");
+    EXPECT_NE(fileMenu.find("&1 again.bkp|&2 unit.bkp"), std::string::npos) << fileMenu;
+    stopConsole();
+
+    // The file on the command line opens as the document.
+    startConsole({saved});
+    EXPECT_TRUE(c().waitForState("path", saved));
+    EXPECT_EQ(c().state()["state"], "1");
+    stopConsole();
+
+    // The batch restore opens the file named in the common key.
+    {
+        platform::RegKey key;
+        ASSERT_EQ(platform::RegKey::open(platform::RegRoot::CurrentUser,
+                                         "Software\\Quorvella\\QM-ORV Tarnwick (MULTI)\\Common", key, true),
+                  platform::RegResult::Ok);
+        key.setString("BkpPath", saved);
+    }
+    startUnit();
+    startConsole({"/BATCH"});
+    ASSERT_TRUE(c().waitForState("path", saved));
+
+    // To the unit: connect the restored document and send it the default data.
+    ASSERT_EQ(c().ask("command " + std::to_string(kConnect)), "ok");
+    ASSERT_TRUE(c().waitForState("state", "0"));
+    const size_t before = m_unit->transcriptSize();
+    ASSERT_EQ(c().ask("command " + std::to_string(kSendDefaults)), "ok");
+    ASSERT_TRUE(c().waitForBox(box));
+    EXPECT_EQ(box, "The default administration data will replace the unit's administration settings. Continue?");
+    ASSERT_EQ(c().ask("press ok"), "ok");
+    ASSERT_TRUE(c().waitFor([&] {
+        box = c().ask("box");
+        return box != "-" && box.find("Continue?") == std::string::npos;
+    })) << "the transfer did not end";
+    EXPECT_EQ(box, "The default administration data were sent to the unit.");
+    EXPECT_EQ(c().ask("press ok"), "ok");
+    bool table52 = false;
+    const auto entries = m_unit->transcript();
+    for (size_t i = before; i < entries.size(); ++i)
+        if (entries[i].code() == unitsim::pa::Write && entries[i].word(1) == 52u) table52 = true;
+    EXPECT_TRUE(table52) << "the unit received no default data";
+    stopConsole();
+}
+
+}  // namespace

@@ -1,0 +1,279 @@
+#include "console/shell/app_commands.h"
+#include "console/shell/command_table.h"
+
+#include "console/shell/messages.h"
+#include "console/shell/view_logic.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace radurad;
+
+namespace {
+
+CommandContext Offline() {
+    CommandContext c;
+    c.hasView = true;
+    c.connectionState = 1;
+    return c;
+}
+
+CommandContext Online() {
+    CommandContext c = Offline();
+    c.connected = true;
+    c.connectionState = 0;
+    return c;
+}
+
+CommandContext NoView() {
+    CommandContext c = Online();
+    c.hasView = false;
+    return c;
+}
+
+CommandContext DroppedLink() {
+    CommandContext c = Offline();
+    c.connectionState = 2;
+    return c;
+}
+
+CommandContext OnlineTrace() {
+    CommandContext c = Online();
+    c.traceWindowOpen = true;
+    return c;
+}
+
+// nullopt in a column: the table leaves the command to the next handler.
+using State = std::optional<bool>;
+constexpr State kOn = true, kOff = false, kOpen = std::nullopt;
+
+struct Case {
+    uint32_t id;
+    State offline;      // no connection, state 1
+    State online;       // connected, state 0
+    State onlineTrace;  // connected with the real-time trace window open
+    State dropped;      // link dropped, state 2
+    State noView;       // connected, no document window
+};
+
+class console_shellCommandTableRules : public testing::TestWithParam<Case> {};
+
+TEST_P(console_shellCommandTableRules, FollowConnectionTraceWindowAndView) {
+    const Case& c = GetParam();
+    const CommandTable& t = FrameCommandTable();
+    EXPECT_EQ(t.UpdateState(c.id, Offline()), c.offline);
+    EXPECT_EQ(t.UpdateState(c.id, Online()), c.online);
+    EXPECT_EQ(t.UpdateState(c.id, OnlineTrace()), c.onlineTrace);
+    EXPECT_EQ(t.UpdateState(c.id, DroppedLink()), c.dropped);
+    EXPECT_EQ(t.UpdateState(c.id, NoView()), c.noView);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    console_shellCommands, console_shellCommandTableRules,
+    testing::Values(
+        // Connection.
+        Case{cmd::kConnect, kOn, kOn, kOn, kOn, kOff}, Case{cmd::kConnectLan, kOn, kOff, kOff, kOn, kOff},
+        Case{cmd::kConnectUsb, kOn, kOff, kOff, kOn, kOff}, Case{cmd::kConnectModem, kOn, kOff, kOff, kOn, kOff},
+        // Unit commands.
+        Case{cmd::kQuickSetup, kOff, kOn, kOff, kOff, kOff}, Case{cmd::kMakeBackup, kOff, kOn, kOff, kOff, kOff},
+        Case{cmd::kRealtimeTrace, kOff, kOn, kOff, kOff, kOff}, Case{cmd::kRebootSystem, kOff, kOn, kOff, kOff, kOff},
+        Case{cmd::kSendDefaults, kOff, kOn, kOff, kOff, kOff}, Case{cmd::kSystemTrace, kOff, kOn, kOn, kOff, kOff},
+        Case{cmd::kBackupHistory, kOn, kOn, kOn, kOn, kOff}, Case{cmd::kProgrammerCode, kOn, kOn, kOff, kOn, kOff},
+        Case{cmd::kPbxSelect, kOn, kOn, kOff, kOn, kOff},
+        // Tab menu.
+        Case{cmd::kTabClose, kOn, kOn, kOn, kOn, kOff}, Case{cmd::kTabApply, kOn, kOn, kOn, kOn, kOff},
+        // Go-to commands stay enabled without a view.
+        Case{32883, kOn, kOn, kOn, kOn, kOn}, Case{32904, kOn, kOn, kOn, kOn, kOn},
+        // The frame's and the application's commands need no view.
+        Case{cmd::kSetLanguage, kOn, kOn, kOn, kOn, kOn}, Case{cmd::kSelectionBar, kOn, kOn, kOn, kOn, kOn},
+        Case{cmd::kHelp3, kOn, kOn, kOn, kOn, kOn}, Case{cmd::kAppExit, kOn, kOn, kOn, kOn, kOn},
+        // The file commands and the recent files only while no unit is connected.
+        Case{cmd::kFileNew, kOn, kOff, kOff, kOn, kOff}, Case{cmd::kFileOpen, kOn, kOff, kOff, kOn, kOff},
+        Case{cmd::kFileSave, kOn, kOff, kOff, kOn, kOff}, Case{cmd::kFileSaveAs, kOn, kOff, kOff, kOn, kOff},
+        Case{cmd::kFileMru1 + 3, kOn, kOff, kOff, kOn, kOff},
+        // The edit commands belong to the page.
+        Case{cmd::kEditCopy, kOpen, kOpen, kOpen, kOpen, kOpen},
+        Case{cmd::kEditUndo, kOpen, kOpen, kOpen, kOpen, kOpen}, Case{12345, kOpen, kOpen, kOpen, kOpen, kOpen}),
+    [](const testing::TestParamInfo<Case>& i) { return "id" + std::to_string(i.param.id); });
+
+TEST(console_shellCommandTable, BackAndForwardFollowTheHistory) {
+    const CommandTable& t = FrameCommandTable();
+    CommandContext c = Offline();
+    EXPECT_EQ(t.UpdateState(cmd::kGoBack, c), false);
+    EXPECT_EQ(t.UpdateState(cmd::kGoForward, c), false);
+    c.canGoBack = true;
+    EXPECT_EQ(t.UpdateState(cmd::kGoBack, c), true);
+    EXPECT_EQ(t.UpdateState(cmd::kGoForward, c), false);
+    c.canGoForward = true;
+    EXPECT_EQ(t.UpdateState(cmd::kGoForward, c), true);
+}
+
+// A view whose host records what the view asks of it.
+class QuietViewHost : public ViewHost {
+public:
+    bool EnsureGroupRead(int32_t) override { return true; }
+    void SetPageVisited() override {}
+    bool ApplyActivePage(int32_t) override { return true; }
+    std::unique_ptr<ITabPage> CreateTabPage(int32_t) override { return std::make_unique<ITabPage>(); }
+    std::string PageCaption(int32_t id) override { return "page " + std::to_string(id); }
+    void TabAppended(const std::string&, ITabPage*) override {}
+    void TabRemoved(int, ITabPage*) override {}
+    void TabSelected(int, ITabPage*, ITabPage*) override {}
+    void ShowPageButtons(bool) override {}
+    void SetNavigationHighlight(int32_t) override {}
+    void ShowError(const std::string&) override {}
+    void Post(std::function<void()> fn) override { posted.push_back(std::move(fn)); }
+    void RunPosted() {
+        while (!posted.empty()) {
+            auto fn = std::move(posted.front());
+            posted.erase(posted.begin());
+            fn();
+        }
+    }
+    std::vector<std::function<void()>> posted;
+};
+
+class FakeHost : public CommandHost {
+public:
+    int MessageBox(const std::string& text, uint32_t type) override {
+        calls.push_back("box " + text);
+        return 1;
+    }
+    void ShowConnectionState(int, const std::string&, const std::string&, bool) override {}
+    void UpdateCallPane(const std::string&) override {}
+    void Flash() override {}
+    FrameDocumentLink* ActiveDocument() override { return nullptr; }
+    intptr_t ActiveView() override { return 0; }
+    void CloseAllDocuments() override {}
+    void NewDocument() override { calls.push_back("new"); }
+    CRaduradView* ActiveViewLogic() override { return view; }
+    bool SaveAllModified() override {
+        calls.push_back("saveAll");
+        return saveAllAnswer;
+    }
+    void OpenDocument() override { calls.push_back("open"); }
+    bool SaveDocument(bool saveAs) override {
+        calls.push_back(saveAs ? "saveAs" : "save");
+        return true;
+    }
+    void CloseMainWindow() override { calls.push_back("close"); }
+    void OpenRecentFile(size_t index) override { calls.push_back("recent " + std::to_string(index)); }
+
+    CRaduradView* view = nullptr;
+    bool saveAllAnswer = true;
+    std::vector<std::string> calls;
+};
+
+class console_shellCommandTableRun : public testing::Test {
+protected:
+    void SetUp() override { shelltest::UseKeyEchoTexts(); }
+    void TearDown() override { shelltest::UseEngineTexts(); }
+    using V = std::vector<std::string>;
+
+    void Run(uint32_t id) { table.Execute(id, host); }
+
+    CommandTable table = MakeFrameCommandTable();
+    FakeHost host;
+    QuietViewHost viewHost;
+    CRaduradView view{viewHost};
+};
+
+TEST_F(console_shellCommandTableRun, DocumentCommandsAskToSaveFirst) {
+    struct {
+        uint32_t id;
+        bool saveAll;
+        V calls;
+    } cases[] = {
+        {cmd::kFileNew, true, {"saveAll", "new"}},
+        {cmd::kFileNew, false, {"saveAll"}},
+        {cmd::kFileOpen, true, {"saveAll", "open"}},
+        {cmd::kFileOpen, false, {"saveAll"}},
+        {cmd::kFileSave, true, {"save"}},
+        {cmd::kFileSaveAs, true, {"saveAs"}},
+        {cmd::kAppExit, true, {"close"}},
+        {cmd::kFileMru1 + 1, true, {"recent 1"}},
+    };
+    for (const auto& c : cases) {
+        host.calls.clear();
+        host.saveAllAnswer = c.saveAll;
+        Run(c.id);
+        EXPECT_EQ(host.calls, c.calls) << c.id << " " << c.saveAll;
+    }
+}
+
+TEST_F(console_shellCommandTableRun, CommandsWithoutAHandlerSayTheyAreNotAvailable) {
+    host.view = &view;
+    for (uint32_t id : {cmd::kConnectLan, cmd::kMakeBackup, cmd::kEditCopy, 12345u}) {
+        host.calls.clear();
+        Run(id);
+        EXPECT_EQ(host.calls, V{"box IDMsgShellNotAvailable"}) << id;
+    }
+    // The bar toggles are done by their checkable actions.
+    host.calls.clear();
+    Run(cmd::kStatusBar);
+    EXPECT_TRUE(host.calls.empty());
+}
+
+TEST_F(console_shellCommandTableRun, HelpWithoutABrowserAndAboutSayWhatTheyCan) {
+    SetHelpPageOpener({});
+    Run(cmd::kHelp1);
+    Run(cmd::kAppAbout);
+    ASSERT_EQ(host.calls.size(), 2u);
+    EXPECT_EQ(host.calls[0], "box IDMsgRadurad_cpp4");
+    EXPECT_EQ(host.calls[1], "box " + AboutText());
+    // Connect and the default data need their window and document.
+    host.calls.clear();
+    host.view = &view;
+    Run(cmd::kConnect);
+    Run(cmd::kSendDefaults);
+    EXPECT_TRUE(host.calls.empty());
+}
+
+TEST_F(console_shellCommandTableRun, ViewCommandsWithoutAViewDoNothing) {
+    for (uint32_t id : {cmd::kConnectLan, cmd::kGoBack, cmd::kTabClose, 32902u}) Run(id);
+    EXPECT_TRUE(host.calls.empty());
+}
+
+TEST_F(console_shellCommandTableRun, GoToCommandsSelectTheirPageAfterTheHandlerReturns) {
+    host.view = &view;
+    Run(32902);  // hardware settings
+    EXPECT_EQ(view.GetCurrentPageId(), -1);
+    viewHost.RunPosted();
+    EXPECT_EQ(view.GetCurrentPageId(), page::kHardware);
+    Run(cmd::kGoBack);  // one page in the history: nowhere to go back to
+    EXPECT_EQ(view.GetCurrentPageId(), page::kHardware);
+    Run(cmd::kTabClose);
+    EXPECT_EQ(view.GetCurrentPageId(), -1);
+}
+
+TEST_F(console_shellCommandTableRun, LanguageIsRefusedWithoutAViewOrWhileAPageIsShown) {
+    Run(cmd::kSetLanguage);
+    host.view = &view;
+    view.ShowTabPage(page::kSecurity, true);
+    Run(cmd::kSetLanguage);
+    EXPECT_EQ(host.calls, (V{"box IDMsgMainFrm1", "box IDMsgMainFrm1"}));
+    host.calls.clear();
+    view.OnPageCancel();
+    Run(cmd::kSetLanguage);
+    EXPECT_EQ(host.calls, V{"box IDMsgShellNotAvailable"});
+}
+
+TEST_F(console_shellCommandTableRun, AddedRowsReplaceAndExtendTheTable) {
+    table.Add(cmd::kMakeBackup, CommandScope::View, rule::Connected,
+              [](CommandHost& h, uint32_t id) { h.MessageBox("backup " + std::to_string(id), 0); });
+    table.Add(40000, CommandScope::Frame, rule::NotOnLine, [](CommandHost& h, uint32_t) { h.NewDocument(); });
+    EXPECT_EQ(table.UpdateState(cmd::kMakeBackup, OnlineTrace()), true);
+    EXPECT_EQ(table.UpdateState(40000, NoView()), false);
+    EXPECT_EQ(table.UpdateState(40000, Offline()), true);
+    host.view = &view;
+    Run(cmd::kMakeBackup);
+    Run(40000);
+    EXPECT_EQ(host.calls, (V{"box backup " + std::to_string(cmd::kMakeBackup), "new"}));
+    // The shared frame table is not changed by a copy's rows.
+    EXPECT_EQ(FrameCommandTable().UpdateState(cmd::kMakeBackup, OnlineTrace()), false);
+}
+
+}  // namespace

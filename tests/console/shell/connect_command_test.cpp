@@ -1,0 +1,98 @@
+// The Connect/Disconnect command by connection state: the question before a
+// disconnect, the refusal while a page is shown, the offer to save a visited
+// parameter file before connecting.
+#include "console/shell/connect_command.h"
+#include "console/shell/messages.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace radurad;
+
+namespace {
+
+class FakeHost : public ConnectCommandHost {
+public:
+    int32_t ConnectionState() override { return state; }
+    int MessageBox(const std::string& text, uint32_t) override {
+        calls.push_back("box " + text);
+        return answer;
+    }
+    bool PageShown() override { return pageShown; }
+    bool PageVisited() override { return visited; }
+    void ClearPageVisited() override { calls.push_back("clearVisited"); }
+    bool SaveParameterFile() override {
+        calls.push_back("save");
+        return saves;
+    }
+    void HidePageButtons() override { calls.push_back("hideButtons"); }
+    void Disconnect() override { calls.push_back("disconnect"); }
+    void SetConnectionState(int32_t s) override { calls.push_back("state " + std::to_string(s)); }
+    void ClearModified() override { calls.push_back("clearModified"); }
+    void NewDocument() override { calls.push_back("new"); }
+    void ConnectDocument() override { calls.push_back("connect"); }
+
+    int32_t state = 1;
+    int answer = mb::kIdYes;
+    bool pageShown = false;
+    bool visited = false;
+    bool saves = true;
+    std::vector<std::string> calls;
+};
+
+class console_shellConnectCommand : public testing::Test {
+protected:
+    void SetUp() override { shelltest::UseKeyEchoTexts(); }
+    void TearDown() override { shelltest::UseEngineTexts(); }
+};
+
+TEST_F(console_shellConnectCommand, EachStateAndAnswerHasItsRoad) {
+    using V = std::vector<std::string>;
+    struct Case {
+        const char* name;
+        int32_t state;
+        bool pageShown, visited;
+        int answer;
+        bool saves;
+        V calls;
+    };
+    const Case cases[] = {
+        {"on line, Yes",
+         0,
+         false,
+         false,
+         mb::kIdYes,
+         true,
+         {"box IDMsgRaduradView_cpp14", "hideButtons", "disconnect", "state 1", "clearModified", "new"}},
+        {"on line, No", 0, false, false, mb::kIdNo, true, {"box IDMsgRaduradView_cpp14"}},
+        {"off line", 1, false, false, mb::kIdYes, true, {"connect"}},
+        {"off line, page shown", 1, true, false, mb::kIdYes, true, {"box IDMsgRaduradView_cpp2"}},
+        {"visited, Yes",
+         1,
+         false,
+         true,
+         mb::kIdYes,
+         true,
+         {"box IDMsgRaduradView_cpp3", "save", "clearVisited", "connect"}},
+        {"visited, Yes, save fails", 1, false, true, mb::kIdYes, false, {"box IDMsgRaduradView_cpp3", "save"}},
+        {"visited, No", 1, false, true, mb::kIdNo, true, {"box IDMsgRaduradView_cpp3", "connect"}},
+        {"visited, Cancel", 1, false, true, mb::kIdCancel, true, {"box IDMsgRaduradView_cpp3"}},
+        // The link dropped: straight to connecting, whatever the page.
+        {"dropped", 2, true, true, mb::kIdYes, true, {"connect"}},
+    };
+    for (const Case& c : cases) {
+        FakeHost host;
+        host.state = c.state;
+        host.pageShown = c.pageShown;
+        host.visited = c.visited;
+        host.answer = c.answer;
+        host.saves = c.saves;
+        RunConnectCommand(host);
+        EXPECT_EQ(host.calls, c.calls) << c.name;
+    }
+}
+
+}  // namespace
