@@ -1,0 +1,8 @@
+# Buttons, statics, the dialog skin, tab controls: colour arithmetic, textures
+# and layout without widgets in radurad_controls2; the widgets in
+# radurad_controls2_qt.
+vp_add_console_area(NAME controls2
+  LOGIC   models/button_st_logic.cpp
+          models/shade_texture.cpp
+  WIDGETS qt/button_st.cpp
+          qt/gradient_static.cpp)
