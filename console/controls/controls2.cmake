@@ -5,4 +5,6 @@ vp_add_console_area(NAME controls2
   LOGIC   models/button_st_logic.cpp
           models/shade_texture.cpp
   WIDGETS qt/button_st.cpp
-          qt/gradient_static.cpp)
+          qt/gradient_static.cpp
+          qt/skin_button.cpp
+          qt/dialog_skin.cpp)
