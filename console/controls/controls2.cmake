@@ -4,7 +4,9 @@
 vp_add_console_area(NAME controls2
   LOGIC   models/button_st_logic.cpp
           models/shade_texture.cpp
+          models/page_tab_colours.cpp
   WIDGETS qt/button_st.cpp
           qt/gradient_static.cpp
           qt/skin_button.cpp
-          qt/dialog_skin.cpp)
+          qt/dialog_skin.cpp
+          qt/page_tab_ctrl.cpp)
