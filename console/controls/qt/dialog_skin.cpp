@@ -1,0 +1,216 @@
+#include "console/controls/qt/dialog_skin.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyleOption>
+
+#include "console/controls/qt/button_st.h"
+#include "console/controls/qt/skin_button.h"
+#include "console/shell/qt/dialog_helpers.h"
+#include "console/text/qt/qt_translate.h"
+
+namespace radurad::controls {
+
+namespace {
+
+constexpr char kSkinProperty[] = "raduradSkin";
+constexpr char kSkinnedProperty[] = "raduradSkinned";
+constexpr char kUnskinnedProperty[] = "raduradUnskinned";
+constexpr char kBoldProperty[] = "raduradBoldStatics";
+constexpr char kPlainFontProperty[] = "raduradPlainFont";
+
+// The dialog's own OK, Cancel and Help keep the plain look.
+constexpr int kIdOk = 1, kIdCancel = 2, kIdHelp = 57670;
+// The form view's Apply, OK and Cancel are page buttons.
+constexpr int kPageApply = 1126, kPageOk = 1174, kPageCancel = 1175;
+
+bool IsStandardButton(QWidget* w) {
+    const int id = text::ControlIdOf(w);
+    if (id == kIdOk || id == kIdCancel || id == kIdHelp) return true;
+    auto* button = qobject_cast<QAbstractButton*>(w);
+    auto* box = w->parentWidget() ? qobject_cast<QDialogButtonBox*>(w->parentWidget()) : nullptr;
+    if (!button || !box) return false;
+    const auto role = box->buttonRole(button);
+    return role == QDialogButtonBox::AcceptRole || role == QDialogButtonBox::RejectRole ||
+           role == QDialogButtonBox::HelpRole;
+}
+
+SkinKind ChooseKind(QWidget* w, const QString& filter) {
+    const int id = text::ControlIdOf(w);
+    if (id == kPageApply || id == kPageOk || id == kPageCancel) return SkinKind::PageButton;
+    // The console's own buttons paint themselves.
+    if (qobject_cast<CButtonST*>(w)) return SkinKind::None;
+    QString cls;
+    SkinKind kind = SkinKind::None;
+    if (auto* push = qobject_cast<QPushButton*>(w)) {
+        cls = QStringLiteral("button");
+        kind = push->isDefault() || push->isCheckable() ? SkinKind::FlatButton : SkinKind::SkinButton;
+    } else if (qobject_cast<QAbstractButton*>(w)) {
+        cls = QStringLiteral("button");
+        kind = SkinKind::FlatButton;
+    } else if (qobject_cast<QLineEdit*>(w)) {
+        cls = QStringLiteral("edit");
+        kind = SkinKind::FlatEdit;
+    } else if (qobject_cast<QComboBox*>(w)) {
+        cls = QStringLiteral("combobox");
+        kind = SkinKind::FlatCombo;
+    }
+    if (!filter.isEmpty() && cls.compare(filter, Qt::CaseInsensitive) != 0) return SkinKind::None;
+    return kind;
+}
+
+void FillFace(QPainter* p, const QStyleOption* opt, bool rounded) {
+    const bool hot = opt->state & (QStyle::State_MouseOver | QStyle::State_Sunken | QStyle::State_On);
+    if (!hot) {
+        p->fillRect(opt->rect, SkinFaceColour(opt->palette));
+        return;
+    }
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing, false);
+    p->setBrush(SkinHoverColour(opt->palette));
+    p->setPen(QPen(Qt::black, 1));
+    const QRect r = opt->rect.adjusted(0, 0, -1, -1);
+    if (rounded)
+        p->drawRoundedRect(r, 4, 4);
+    else
+        p->drawRect(r);
+    p->restore();
+}
+
+}  // namespace
+
+SkinKind SkinKindOf(const QWidget* widget) {
+    return static_cast<SkinKind>(widget->property(kSkinProperty).toInt());
+}
+
+SkinStyle::SkinStyle() : QProxyStyle() {}
+
+void SkinStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                            const QWidget* widget) const {
+    const SkinKind kind = widget ? SkinKindOf(widget) : SkinKind::None;
+    if (kind == SkinKind::SkinButton || kind == SkinKind::PageButton) {
+        if (element == CE_PushButtonBevel) {
+            FillFace(painter, option, true);
+            return;
+        }
+        if (element == CE_PushButtonLabel) {
+            if (auto* b = qstyleoption_cast<const QStyleOptionButton*>(option)) {
+                QStyleOptionButton label = *b;
+                if (b->state & State_Sunken) label.rect.translate(1, 1);
+                if ((b->state & State_HasFocus) && !(b->state & (State_MouseOver | State_Sunken)))
+                    label.palette.setColor(QPalette::ButtonText, SkinFocusCaptionColour());
+                QProxyStyle::drawControl(element, &label, painter, widget);
+                return;
+            }
+        }
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
+}
+
+void SkinStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                              const QWidget* widget) const {
+    const SkinKind kind = widget ? SkinKindOf(widget) : SkinKind::None;
+    if ((kind == SkinKind::SkinButton || kind == SkinKind::PageButton) && element == PE_FrameFocusRect) return;
+    if ((kind == SkinKind::FlatEdit || kind == SkinKind::FlatCombo) && element == PE_FrameLineEdit) {
+        // A one-pixel frame, highlighted while focused or under the mouse.
+        const bool hot = option->state & (State_HasFocus | State_MouseOver);
+        painter->save();
+        painter->setPen(option->palette.color(hot ? QPalette::Highlight : QPalette::Dark));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+        painter->restore();
+        return;
+    }
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+}
+
+CDialogSkin::CDialogSkin(QObject* parent) : QObject(parent), m_style(new SkinStyle) {
+    m_style->setParent(this);
+}
+
+CDialogSkin* CDialogSkin::Install() {
+    if (CDialogSkin* skin = Instance()) return skin;
+    auto* skin = new CDialogSkin(qApp);
+    skin->setObjectName(QStringLiteral("raduradDialogSkin"));
+    qApp->installEventFilter(skin);
+    return skin;
+}
+
+CDialogSkin* CDialogSkin::Instance() {
+    return qApp ? qApp->findChild<CDialogSkin*>(QStringLiteral("raduradDialogSkin"), Qt::FindDirectChildrenOnly)
+                : nullptr;
+}
+
+bool CDialogSkin::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show) {
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (dialog && !dialog->property(kSkinnedProperty).toBool() && !dialog->property(kUnskinnedProperty).toBool()) {
+            dialog->setProperty(kSkinnedProperty, true);
+            SkinControls(dialog);
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void CDialogSkin::SkinControls(QWidget* dialog, const QString& classFilter) {
+    if (!dialog) return;
+    for (QWidget* child : dialog->findChildren<QWidget*>()) {
+        if (SkinKindOf(child) != SkinKind::None || IsStandardButton(child)) continue;
+        const SkinKind kind = ChooseKind(child, classFilter);
+        if (kind == SkinKind::None) continue;
+        child->setProperty(kSkinProperty, static_cast<int>(kind));
+        child->setAttribute(Qt::WA_Hover, true);
+        child->setStyle(m_style);
+    }
+    MakeBoldStatics(dialog);
+}
+
+void CDialogSkin::ReleaseControl(QWidget* dialog, int controlId) {
+    if (!dialog) return;
+    for (QWidget* child : dialog->findChildren<QWidget*>()) {
+        if (text::ControlIdOf(child) != controlId) continue;
+        const SkinKind kind = SkinKindOf(child);
+        if (kind == SkinKind::None) continue;
+        if (kind == SkinKind::BoldStatic)
+            child->setFont(child->property(kPlainFontProperty).value<QFont>());
+        else
+            child->setStyle(nullptr);
+        child->setProperty(kSkinProperty, QVariant());
+        return;
+    }
+}
+
+void CDialogSkin::SetBoldStatics(QWidget* dialog, const std::vector<int>& controlIds) {
+    QVariantList ids;
+    for (int id : controlIds) ids.push_back(id);
+    dialog->setProperty(kBoldProperty, ids);
+}
+
+void CDialogSkin::SetUnskinned(QWidget* dialog) {
+    dialog->setProperty(kUnskinnedProperty, true);
+}
+
+void CDialogSkin::MakeBoldStatics(QWidget* dialog) {
+    const QVariantList ids = dialog->property(kBoldProperty).toList();
+    for (const QVariant& id : ids) {
+        for (QLabel* label : dialog->findChildren<QLabel*>()) {
+            if (text::ControlIdOf(label) != id.toInt() || SkinKindOf(label) != SkinKind::None) continue;
+            label->setProperty(kPlainFontProperty, label->font());
+            label->setProperty(kSkinProperty, static_cast<int>(SkinKind::BoldStatic));
+            label->setFont(BoldFont());
+            break;
+        }
+    }
+}
+
+}  // namespace radurad::controls

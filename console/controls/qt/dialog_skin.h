@@ -1,0 +1,60 @@
+// The console's look for every dialog: once installed on the application it
+// dresses each dialog when it is first shown, without the dialog asking.
+// Push buttons get the skinned look (rounded hover face, blue caption when
+// focused), the other buttons, edits and combo boxes a flat look, and the
+// statics a dialog lists become bold. The dialog's OK, Cancel and Help
+// buttons keep their plain look.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QProxyStyle>
+#include <vector>
+
+class QDialog;
+
+namespace radurad::controls {
+
+// What the skin made of a control (the widget property "raduradSkin").
+enum class SkinKind { None, SkinButton, PageButton, FlatButton, FlatEdit, FlatCombo, BoldStatic };
+SkinKind SkinKindOf(const QWidget* widget);
+
+// Draws the skinned and flat looks; every other element as the base style.
+class SkinStyle : public QProxyStyle {
+    Q_OBJECT
+public:
+    SkinStyle();
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget = nullptr) const override;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override;
+};
+
+class CDialogSkin : public QObject {
+    Q_OBJECT
+public:
+    // Dresses every dialog of the application from now on.
+    static CDialogSkin* Install();
+    static CDialogSkin* Instance();
+
+    // Dresses the children of the dialog; a class filter ("button", "edit",
+    // "combobox") limits it to one kind. Controls dressed before are skipped.
+    void SkinControls(QWidget* dialog, const QString& classFilter = {});
+    // Gives one control its plain look back; ids never dressed are ignored.
+    void ReleaseControl(QWidget* dialog, int controlId);
+
+    // The statics of these control ids are made bold when the dialog is dressed.
+    static void SetBoldStatics(QWidget* dialog, const std::vector<int>& controlIds);
+    // A dialog that must keep the plain look.
+    static void SetUnskinned(QWidget* dialog);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    explicit CDialogSkin(QObject* parent);
+    void MakeBoldStatics(QWidget* dialog);
+    QPointer<SkinStyle> m_style;
+};
+
+}  // namespace radurad::controls

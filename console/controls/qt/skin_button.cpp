@@ -1,0 +1,73 @@
+#include "console/controls/qt/skin_button.h"
+
+#include <QPainter>
+#include <QStyle>
+
+namespace radurad::controls {
+
+QColor SkinFaceColour(const QPalette& palette) {
+    return palette.color(QPalette::Button);
+}
+QColor SkinHoverColour(const QPalette& palette) {
+    return palette.color(QPalette::Midlight);
+}
+
+CSkinButton::CSkinButton(QWidget* parent) : CButtonST(parent) {
+    Skin();
+}
+
+CSkinButton::CSkinButton(const QString& text, QWidget* parent) : CButtonST(text, parent) {
+    Skin();
+}
+
+void CSkinButton::Skin() {
+    SetRounded(true);
+    const QPalette& pal = palette();
+    SetColorSlot(kBkOut, SkinFaceColour(pal));
+    SetColorSlot(kBkIn, SkinHoverColour(pal));
+    SetColorSlot(kBkFocus, SkinFaceColour(pal));
+    SetColorSlot(kFgFocus, SkinFocusCaptionColour());
+}
+
+void CSkinButton::SetRounded(bool rounded, bool redraw) {
+    m_rounded = rounded;
+    if (redraw) update();
+}
+
+void CSkinButton::PaintBackground(QPainter& p, QRect& rect, const PaintState& s) {
+    if (!m_state.mouseOver && !s.pressed) {
+        CButtonST::PaintBackground(p, rect, s);
+        return;
+    }
+    p.save();
+    p.setBrush(ToColor(m_state.Slot(kBkIn)));
+    p.setPen(QPen(Qt::black, 1));
+    const QRect r = rect.adjusted(0, 0, -1, -1);
+    if (m_rounded)
+        p.drawRoundedRect(r, 4, 4);
+    else
+        p.drawRect(r);
+    p.restore();
+}
+
+CPageButton::CPageButton(QWidget* parent) : CShadeButtonST(parent) {
+    OffsetColor(kBkIn, 30);
+}
+
+CPageButton::CPageButton(const QString& text, QWidget* parent) : CShadeButtonST(text, parent) {
+    OffsetColor(kBkIn, 30);
+}
+
+void CPageButton::showEvent(QShowEvent* event) {
+    CShadeButtonST::showEvent(event);
+    if (m_shaded) return;
+    m_shaded = true;
+    SetShade(kShadeSoftBump, 8, 10, 0, QColor(0, 0, 0));
+}
+
+CBrowseFolderButton::CBrowseFolderButton(QWidget* parent) : CSkinButton(parent) {
+    const QIcon folder = style()->standardIcon(QStyle::SP_DirIcon);
+    SetIcons(folder.pixmap(16, 16).toImage());
+}
+
+}  // namespace radurad::controls

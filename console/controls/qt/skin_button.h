@@ -1,0 +1,58 @@
+// The push buttons of skinned dialogs: a flat button whose hover and pressed
+// face is a rounded, black-edged rectangle; the shaded OK/Cancel/Apply button
+// of the form view; and the folder-choice button of the backup dialogs.
+#pragma once
+
+#include "console/controls/qt/button_st.h"
+
+namespace radurad::controls {
+
+// The face colours of skinned controls: at rest and under the mouse.
+QColor SkinFaceColour(const QPalette& palette);
+QColor SkinHoverColour(const QPalette& palette);
+// The caption colour of a focused skinned button.
+inline QColor SkinFocusCaptionColour() {
+    return QColor(0, 0, 255);
+}
+
+class CSkinButton : public CButtonST {
+    Q_OBJECT
+public:
+    explicit CSkinButton(QWidget* parent = nullptr);
+    CSkinButton(const QString& text, QWidget* parent = nullptr);
+
+    void SetRounded(bool rounded, bool redraw = true);
+    bool IsRounded() const { return m_rounded; }
+
+protected:
+    void PaintBackground(QPainter& p, QRect& rect, const PaintState& s) override;
+    void PaintBorder(QPainter&, const QRect&, const PaintState&) override {}
+
+private:
+    void Skin();
+    bool m_rounded = false;
+};
+
+// Shaded with a bump in both directions; the face is built at the first show,
+// in the size of that moment.
+class CPageButton : public CShadeButtonST {
+    Q_OBJECT
+public:
+    explicit CPageButton(QWidget* parent = nullptr);
+    CPageButton(const QString& text, QWidget* parent = nullptr);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool m_shaded = false;
+};
+
+// A skinned button that shows the folder image (white is transparent).
+class CBrowseFolderButton : public CSkinButton {
+    Q_OBJECT
+public:
+    explicit CBrowseFolderButton(QWidget* parent = nullptr);
+};
+
+}  // namespace radurad::controls

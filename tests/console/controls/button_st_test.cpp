@@ -1,0 +1,200 @@
+#include "console/controls/qt/button_st.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace radurad::controls {
+namespace {
+
+const QColor kHoverBk(200, 0, 0), kHoverFg(0, 0, 200), kNormalBk(0, 200, 0), kNormalFg(250, 250, 0),
+    kFocusBk(0, 100, 100), kFocusFg(100, 0, 100);
+
+void Colour(CButtonST& b) {
+    b.SetColorSlot(controls::kBkIn, kHoverBk);
+    b.SetColorSlot(controls::kFgIn, kHoverFg);
+    b.SetColorSlot(controls::kBkOut, kNormalBk);
+    b.SetColorSlot(controls::kFgOut, kNormalFg);
+    b.SetColorSlot(controls::kBkFocus, kFocusBk);
+    b.SetColorSlot(controls::kFgFocus, kFocusFg);
+}
+
+void Enter(QWidget& w) {
+    QEnterEvent e(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(&w, &e);
+}
+void Leave(QWidget& w) {
+    QEvent e(QEvent::Leave);
+    QApplication::sendEvent(&w, &e);
+}
+
+QColor BackgroundAt(QWidget& w) {
+    return w.grab().toImage().pixelColor(6, 6);
+}
+
+int CountColour(const QImage& img, const QColor& c) {
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) n += img.pixelColor(x, y) == c;
+    return n;
+}
+
+TEST(ButtonStTest, StatesPaintTheirColourSlots) {
+    CButtonST b(QStringLiteral("Save"));
+    b.resize(100, 30);
+    Colour(b);
+
+    EXPECT_EQ(BackgroundAt(b), kNormalBk);
+    QImage normal = b.grab().toImage();
+    EXPECT_GT(CountColour(normal, kNormalFg), 0);
+
+    Enter(b);
+    EXPECT_TRUE(b.IsMouseOver());
+    const QImage hover = b.grab().toImage();
+    EXPECT_EQ(hover.pixelColor(6, 6), kHoverBk);
+    EXPECT_GT(CountColour(hover, kHoverFg), 0);
+    // Flat: a thin border shows only while hovered.
+    EXPECT_EQ(hover.pixelColor(0, 10), b.palette().color(QPalette::Light));
+    EXPECT_EQ(normal.pixelColor(0, 10), kNormalBk);
+    Leave(b);
+    EXPECT_FALSE(b.IsMouseOver());
+
+    b.setDown(true);
+    EXPECT_EQ(BackgroundAt(b), kHoverBk);
+    b.setDown(false);
+
+    b.setEnabled(false);
+    const QImage disabled = b.grab().toImage();
+    EXPECT_EQ(disabled.pixelColor(6, 6), kNormalBk);
+    EXPECT_EQ(CountColour(disabled, kNormalFg), 0);
+    EXPECT_GT(CountColour(disabled, b.palette().color(QPalette::Dark)), 0);
+}
+
+TEST(ButtonStTest, CheckBoxModeDrawsCheckedAsPressed) {
+    CButtonST b(QStringLiteral("Bold"));
+    b.resize(80, 24);
+    Colour(b);
+    b.SetCheck(1);  // not a check box: ignored
+    EXPECT_EQ(b.GetCheck(), 0);
+    b.SetCheckBoxMode(true);
+    b.SetCheck(1);
+    EXPECT_EQ(b.GetCheck(), 1);
+    EXPECT_EQ(BackgroundAt(b), kHoverBk);
+
+    QTest::mouseClick(&b, Qt::LeftButton);
+    EXPECT_EQ(b.GetCheck(), 0);
+    EXPECT_EQ(BackgroundAt(b), kNormalBk);
+    QTest::mouseClick(&b, Qt::LeftButton);
+    EXPECT_EQ(b.GetCheck(), 1);
+}
+
+TEST(ButtonStTest, DoubleClickCountsTwoClicks) {
+    CButtonST b(QStringLiteral("Next"));
+    b.resize(80, 24);
+    QSignalSpy clicks(&b, &QAbstractButton::clicked);
+    const QPointF at(10, 10);
+    auto send = [&b, &at](QEvent::Type type, Qt::MouseButtons held) {
+        QMouseEvent e(type, at, b.mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(&b, &e);
+    };
+    send(QEvent::MouseButtonPress, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Qt::NoButton);
+    send(QEvent::MouseButtonDblClick, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Qt::NoButton);
+    EXPECT_EQ(clicks.count(), 2);
+}
+
+TEST(ButtonStTest, NonFlatButtonHasNoHoverAndAFrame) {
+    CButtonST b(QStringLiteral("OK"));
+    b.resize(80, 24);
+    Colour(b);
+    b.SetFlatLook(false);
+    Enter(b);
+    EXPECT_FALSE(b.IsMouseOver());
+    EXPECT_EQ(BackgroundAt(b), kNormalBk);
+    b.setDefault(true);
+    const QImage img = b.grab().toImage();
+    EXPECT_EQ(img.pixelColor(0, 10), QColor(Qt::black));
+    EXPECT_EQ(img.pixelColor(40, 0), QColor(Qt::black));
+}
+
+TEST(ButtonStTest, ImageSlotsFollowHover) {
+    CButtonST b;
+    b.resize(40, 40);
+    QImage in(16, 16, QImage::Format_ARGB32);
+    in.fill(QColor(255, 0, 0));
+    QImage out(16, 16, QImage::Format_ARGB32);
+    out.fill(QColor(0, 0, 255));
+    b.SetIcons(in, OutImage::Given, out);
+    // No caption: the image is centred.
+    EXPECT_EQ(b.grab().toImage().pixelColor(20, 20), QColor(0, 0, 255));
+    Enter(b);
+    EXPECT_EQ(b.grab().toImage().pixelColor(20, 20), QColor(255, 0, 0));
+    Leave(b);
+
+    // Only slot 0: the same image in every state.
+    b.SetIcons(in);
+    EXPECT_EQ(b.grab().toImage().pixelColor(20, 20), QColor(255, 0, 0));
+
+    // A generated grey copy for the normal state; 0.299*255 = 76.
+    b.SetIcons(in, OutImage::Grey);
+    EXPECT_EQ(b.grab().toImage().pixelColor(20, 20), QColor(76, 76, 76));
+    b.SetIcons(in, OutImage::Darker);
+    EXPECT_EQ(b.grab().toImage().pixelColor(20, 20), QColor(191, 0, 0));  // 255 - 0.25*255
+
+    // A bitmap's transparent colour shows the background.
+    QImage bmp(16, 16, QImage::Format_RGB32);
+    bmp.fill(QColor(255, 0, 255));
+    bmp.setPixelColor(8, 8, QColor(1, 2, 3));
+    Colour(b);
+    b.SetBitmaps(bmp, qRgb(255, 0, 255));
+    const QImage shown = b.grab().toImage();
+    EXPECT_EQ(shown.pixelColor(20, 20), QColor(1, 2, 3));
+    EXPECT_EQ(shown.pixelColor(15, 15), kNormalBk);
+
+    b.FitToImage();
+    EXPECT_EQ(b.size(), QSize(16, 16));
+}
+
+TEST(ButtonStTest, ShadeButtonPaintsItsFaces) {
+    QWidget parent;
+    parent.resize(100, 40);
+    parent.setAutoFillBackground(true);
+    QPalette pal = parent.palette();
+    pal.setColor(QPalette::Window, QColor(10, 20, 30));
+    parent.setPalette(pal);
+    auto* b = new CShadeButtonST(&parent);
+    b->setGeometry(0, 0, 100, 40);
+    // Never shaded: no background at all.
+    EXPECT_EQ(parent.grab().toImage().pixelColor(6, 6), QColor(10, 20, 30));
+
+    int n = 0;
+    b->SetRandomSource([&n] { return (n = (n * 75 + 74) % 32768); });
+    b->SetShade(controls::kShadeVertical, 8, 50, 0);
+    const auto& faces = b->Faces();
+    ASSERT_EQ(faces.normal.Width(), 100);
+    const auto expected = faces.normal.ColourAt(6, 6);
+    EXPECT_EQ(b->grab().toImage().pixelColor(6, 6), ToColor(expected));
+    Enter(*b);
+    EXPECT_EQ(b->grab().toImage().pixelColor(6, 6), ToColor(faces.hover.ColourAt(6, 6)));
+    EXPECT_NE(faces.hover.ColourAt(6, 6), expected);
+}
+
+TEST(ButtonStTest, SettersReportBadArguments) {
+    CButtonST b;
+    EXPECT_EQ(b.SetAlign(5), controls::kBtnInvalidAlign);
+    EXPECT_EQ(b.SetColorSlot(6, Qt::red), controls::kBtnInvalidIndex);
+    EXPECT_EQ(b.OffsetColor(0, 256), controls::kBtnBadParam);
+    EXPECT_EQ(b.SetPressedOffsetStyle(3), controls::kBtnInvalidPressedStyle);
+    b.SetColorSlot(controls::kBkOut, QColor(230, 100, 50));
+    EXPECT_EQ(b.OffsetColor(controls::kBkOut, 40), controls::kBtnOk);
+    QColor c;
+    EXPECT_EQ(b.GetColorSlot(controls::kBkOut, &c), controls::kBtnOk);
+    EXPECT_EQ(c, QColor(255, 125, 75));
+}
+
+}  // namespace
+}  // namespace radurad::controls

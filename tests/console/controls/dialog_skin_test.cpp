@@ -1,0 +1,140 @@
+#include "console/controls/qt/dialog_skin.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QEnterEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "console/controls/qt/skin_button.h"
+#include "console/shell/qt/dialog_helpers.h"
+#include "console/text/qt/qt_translate.h"
+
+namespace radurad::controls {
+namespace {
+
+void Enter(QWidget& w) {
+    QEnterEvent e(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(&w, &e);
+}
+
+// A dialog as a page would build it: it knows nothing of the skin.
+struct PlainDialog {
+    QDialog dialog;
+    QPushButton* push = new QPushButton(QStringLiteral("Browse"), &dialog);
+    QCheckBox* check = new QCheckBox(QStringLiteral("Keep"), &dialog);
+    QLineEdit* edit = new QLineEdit(&dialog);
+    QComboBox* combo = new QComboBox(&dialog);
+    QLabel* heading = new QLabel(QStringLiteral("Heading"), &dialog);
+    QLabel* other = new QLabel(QStringLiteral("Other"), &dialog);
+    QPushButton* pageOk = new QPushButton(QStringLiteral("OK"), &dialog);
+    QPushButton* idOk = new QPushButton(QStringLiteral("OK"), &dialog);
+    QDialogButtonBox* box = new QDialogButtonBox(QDialogButtonBox::Cancel | QDialogButtonBox::Help, &dialog);
+
+    PlainDialog() {
+        auto* layout = new QVBoxLayout(&dialog);
+        for (QWidget* w : std::initializer_list<QWidget*>{push, check, edit, combo, heading, other, pageOk, idOk, box})
+            layout->addWidget(w);
+        text::SetControlId(heading, 1001);
+        text::SetControlId(other, 1002);
+        text::SetControlId(pageOk, 1174);
+        text::SetControlId(idOk, 1);
+        text::SetControlId(edit, 1003);
+    }
+};
+
+TEST(DialogSkinTest, DressesADialogThatNeverAsked) {
+    ASSERT_TRUE(CreateGlobalFonts());
+    CDialogSkin* skin = CDialogSkin::Install();
+    EXPECT_EQ(CDialogSkin::Install(), skin);
+
+    PlainDialog d;
+    CDialogSkin::SetBoldStatics(&d.dialog, {1001});
+    EXPECT_EQ(SkinKindOf(d.push), SkinKind::None);
+    d.dialog.show();
+
+    EXPECT_EQ(SkinKindOf(d.push), SkinKind::SkinButton);
+    EXPECT_EQ(SkinKindOf(d.check), SkinKind::FlatButton);
+    EXPECT_EQ(SkinKindOf(d.edit), SkinKind::FlatEdit);
+    EXPECT_EQ(SkinKindOf(d.combo), SkinKind::FlatCombo);
+    EXPECT_EQ(SkinKindOf(d.heading), SkinKind::BoldStatic);
+    EXPECT_TRUE(d.heading->font().bold());
+    EXPECT_EQ(SkinKindOf(d.other), SkinKind::None);
+    EXPECT_EQ(SkinKindOf(d.pageOk), SkinKind::PageButton);
+    // The dialog's own OK, Cancel and Help stay plain.
+    EXPECT_EQ(SkinKindOf(d.idOk), SkinKind::None);
+    for (QAbstractButton* b : d.box->buttons()) EXPECT_EQ(SkinKindOf(b), SkinKind::None);
+
+    // The skinned push button: flat face at rest, the hover face under the mouse.
+    d.push->resize(100, 30);
+    const QImage rest = d.push->grab().toImage();
+    EXPECT_EQ(rest.pixel(6, 6), SkinFaceColour(d.push->palette()).rgb());
+    Enter(*d.push);
+    d.push->setAttribute(Qt::WA_UnderMouse, true);
+    const QImage hover = d.push->grab().toImage();
+    EXPECT_EQ(hover.pixel(6, 6), SkinHoverColour(d.push->palette()).rgb());
+    EXPECT_EQ(hover.pixelColor(50, 0), QColor(Qt::black));
+
+    // Released: the plain look again; releasing twice or an unknown id is harmless.
+    skin->ReleaseControl(&d.dialog, 1003);
+    EXPECT_EQ(SkinKindOf(d.edit), SkinKind::None);
+    skin->ReleaseControl(&d.dialog, 1003);
+    skin->ReleaseControl(&d.dialog, 4242);
+    skin->ReleaseControl(&d.dialog, 1001);
+    EXPECT_FALSE(d.heading->font().bold());
+
+    // A second pass replaces nothing new; a class filter limits it.
+    skin->SkinControls(&d.dialog, QStringLiteral("button"));
+    EXPECT_EQ(SkinKindOf(d.edit), SkinKind::None);
+    skin->SkinControls(&d.dialog, QStringLiteral("EDIT"));
+    EXPECT_EQ(SkinKindOf(d.edit), SkinKind::FlatEdit);
+}
+
+TEST(DialogSkinTest, PageIdsBecomePageButtonsWhateverTheFilter) {
+    CDialogSkin* skin = CDialogSkin::Install();
+    PlainDialog d;
+    CDialogSkin::SetUnskinned(&d.dialog);
+    d.dialog.show();
+    EXPECT_EQ(SkinKindOf(d.push), SkinKind::None);
+    skin->SkinControls(&d.dialog, QStringLiteral("edit"));
+    EXPECT_EQ(SkinKindOf(d.pageOk), SkinKind::PageButton);
+    EXPECT_EQ(SkinKindOf(d.push), SkinKind::None);
+    EXPECT_EQ(SkinKindOf(d.edit), SkinKind::FlatEdit);
+}
+
+TEST(SkinButtonTest, RoundedHoverFaceAndBlueFocusCaption) {
+    CSkinButton b(QStringLiteral("Apply"));
+    b.resize(100, 30);
+    EXPECT_TRUE(b.IsRounded());
+    QColor c;
+    b.GetColorSlot(kFgFocus, &c);
+    EXPECT_EQ(c, QColor(0, 0, 255));
+    EXPECT_EQ(b.grab().toImage().pixel(6, 6), SkinFaceColour(b.palette()).rgb());
+    Enter(b);
+    const QImage hover = b.grab().toImage();
+    EXPECT_EQ(hover.pixel(6, 6), SkinHoverColour(b.palette()).rgb());
+    EXPECT_EQ(hover.pixelColor(50, 0), QColor(Qt::black));
+    // Rounded: the corner pixel is outside the face.
+    EXPECT_NE(hover.pixelColor(0, 0), QColor(Qt::black));
+    b.SetRounded(false);
+    EXPECT_EQ(b.grab().toImage().pixelColor(0, 0), QColor(Qt::black));
+}
+
+TEST(SkinButtonTest, PageButtonIsShadedWhenShown) {
+    CPageButton b(QStringLiteral("OK"));
+    b.resize(80, 26);
+    EXPECT_TRUE(b.Faces().normal.IsEmpty());
+    b.show();
+    ASSERT_FALSE(b.Faces().normal.IsEmpty());
+    EXPECT_EQ(b.Faces().normal.Width(), 80);
+}
+
+}  // namespace
+}  // namespace radurad::controls

@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "console/controls/models/page_tab_colours.h"
+#include "console/controls/qt/button_st.h"
+#include "console/controls/qt/page_tab_ctrl.h"
+
+namespace radurad::controls {
+namespace {
+
+TEST(TabColoursTest, LightenAndDarkenTruncate) {
+    EXPECT_EQ(LightenColor({100, 200, 0}, 1.4f), (Rgb{139, 255, 0}));
+    EXPECT_EQ(LightenColor({100, 200, 0}, 0.5f), (Rgb{100, 200, 0}));
+    EXPECT_EQ(DarkenColor({100, 201, 255}, 0.5f), (Rgb{50, 100, 127}));
+    EXPECT_EQ(DarkenColor({100, 201, 255}, 1.5f), (Rgb{100, 201, 255}));
+    EXPECT_EQ(DarkenColor({100, 201, 255}, -1.0f), (Rgb{0, 0, 0}));
+}
+
+TEST(TabColoursTest, FillAndLabelByFlags) {
+    TabColours c;
+    c.face = {200, 200, 200};
+    c.windowText = {0, 0, 0};
+    c.hasBackground = true;
+    c.background = {100, 50, 10};
+    struct Case {
+        unsigned flags;
+        Rgb selected;
+        Rgb unselected;
+        Rgb label;
+        bool raisedUnselected;
+    };
+    const Case cases[] = {
+        // 0x0D: light selected from the face (0x02 clear), plain unselected.
+        {0x0D, LightenColor({200, 200, 200}, 1.4f), {100, 50, 10}, {50, 25, 5}, false},
+        // 0x11: shaded unselected and raised borders. The single-precision
+        // factors fall just short: 200 x 0.9 gives 179.
+        {0x11, {200, 200, 200}, {179, 179, 179}, {50, 25, 5}, true},
+        {0x01, {200, 200, 200}, {100, 50, 10}, {50, 25, 5}, false},
+        {0x06, {139, 69, 13}, {89, 44, 8}, {50, 25, 5}, false},
+        {0x00, {200, 200, 200}, {179, 179, 179}, {100, 100, 100}, false},
+    };
+    for (const auto& k : cases) {
+        c.flags = k.flags;
+        EXPECT_EQ(c.Fill(true), k.selected) << k.flags;
+        EXPECT_EQ(c.Fill(false), k.unselected) << k.flags;
+        EXPECT_EQ(c.Label(false), k.label) << k.flags;
+        EXPECT_EQ(c.Label(true), c.windowText);
+        EXPECT_EQ(c.Raised(false), k.raisedUnselected) << k.flags;
+    }
+}
+
+class Page : public QWidget, public IPageTabPage {
+public:
+    bool mayLeave = true;
+    bool mayShow = true;
+    int asked = 0;
+    bool CanClosePage() override { return mayShow; }
+    bool SavePageData() override {
+        ++asked;
+        return mayLeave;
+    }
+};
+
+struct Tabs {
+    CPageTabCtrl ctrl;
+    Page* a = new Page;
+    Page* b = new Page;
+    Page* c = new Page;
+    Tabs() {
+        ctrl.resize(300, 200);
+        new QLineEdit(b);
+        ctrl.AppendPage(QStringLiteral("General"), a);
+        ctrl.AppendPage(QStringLiteral("Greetings"), b);
+        ctrl.AppendPage(QStringLiteral("Transfer"), c);
+        ctrl.ActivatePage(0);
+        ctrl.show();
+    }
+    void Click(int index) {
+        QTest::mouseClick(ctrl.Strip(), Qt::LeftButton, {}, ctrl.Strip()->tabRect(index).center());
+    }
+};
+
+TEST(PageTabCtrlTest, ClickSwitchesPages) {
+    Tabs t;
+    EXPECT_EQ(t.ctrl.CurrentPage(), t.a);
+    QSignalSpy changed(&t.ctrl, &CPageTabCtrl::currentChanged);
+    t.Click(1);
+    EXPECT_EQ(t.ctrl.CurrentIndex(), 1);
+    EXPECT_EQ(t.ctrl.CurrentPage(), t.b);
+    EXPECT_TRUE(t.b->isVisible());
+    EXPECT_FALSE(t.a->isVisible());
+    EXPECT_EQ(t.a->asked, 1);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(t.ctrl.GetTabParam(2), t.c);
+    EXPECT_EQ(t.ctrl.GetTabParam(3), nullptr);
+    EXPECT_FALSE(t.ctrl.ActivatePage(-1));
+    EXPECT_FALSE(t.ctrl.ActivatePage(7));
+}
+
+TEST(PageTabCtrlTest, RefusedChangeStaysOnThePage) {
+    Tabs t;
+    t.a->mayLeave = false;
+    t.Click(2);
+    EXPECT_EQ(t.ctrl.CurrentIndex(), 0);
+    EXPECT_EQ(t.ctrl.CurrentPage(), t.a);
+    EXPECT_TRUE(t.a->isVisible());
+    EXPECT_FALSE(t.ctrl.SwitchToPage(1));
+    EXPECT_EQ(t.ctrl.CurrentIndex(), 0);
+
+    // A page that refuses to be shown: the old page stays current and visible.
+    t.a->mayLeave = true;
+    t.c->mayShow = false;
+    EXPECT_FALSE(t.ctrl.SwitchToPage(2));
+    EXPECT_EQ(t.ctrl.CurrentPage(), t.a);
+    EXPECT_TRUE(t.a->isVisible());
+    EXPECT_TRUE(t.ctrl.SwitchToPage(1));
+    EXPECT_EQ(t.ctrl.CurrentPage(), t.b);
+}
+
+TEST(PageTabCtrlTest, WithoutPageManagementOnlyTheStripMoves) {
+    Tabs t;
+    t.ctrl.SetManagesPages(false);
+    t.a->mayLeave = false;
+    t.Click(1);
+    EXPECT_EQ(t.ctrl.CurrentIndex(), 1);
+    EXPECT_EQ(t.ctrl.CurrentPage(), t.a);
+    EXPECT_EQ(t.a->asked, 0);
+}
+
+TEST(PageTabCtrlTest, StripPaintsTabColours) {
+    Tabs t;
+    t.ctrl.SetBkColor(QColor(100, 50, 10));
+    t.ctrl.SetDrawFlags(true, 0x11);
+    const QImage img = t.ctrl.Strip()->grab().toImage();
+    const QRect unselected = t.ctrl.Strip()->tabRect(1);
+    const Rgb expected = t.ctrl.Colours().Fill(false);
+    EXPECT_EQ(img.pixelColor(unselected.left() + 2, unselected.bottom() - 1), ToColor(expected));
+}
+
+}  // namespace
+}  // namespace radurad::controls
