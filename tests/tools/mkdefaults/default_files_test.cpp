@@ -54,7 +54,7 @@ protected:
     DocumentServices DefaultFileServices() {
         DocumentServices s = Services();
         s.defaultImagePath = Shipped("PBXDefaults/defaultadmi200.adm");
-        if (AdminSets::Available()) s.decodeAdministration = DecodeWithSystemSchema;
+        s.decodeAdministration = DecodeWithSystemSchema;
         return s;
     }
 
@@ -105,7 +105,7 @@ TEST_F(mkdefaults_DefaultFiles, NewDocumentComesFromTheDefaultFileAndSavesItBack
     CRaduradDoc doc(DefaultFileServices());
     ASSERT_TRUE(doc.OnNewDocument()) << (boxes.shown.empty() ? "" : boxes.shown[0]);
     EXPECT_TRUE(boxes.shown.empty());
-    if (AdminSets::Available()) EXPECT_TRUE(doc.Sets().Decoded());
+    EXPECT_TRUE(doc.Sets().Decoded());
 
     ASSERT_EQ(doc.MailboxRecords().size(), 2u);
     EXPECT_EQ(NumberOf(doc.MailboxRecords()[0].data()), "998");
