@@ -1,6 +1,7 @@
 // The time-frame dialog's logic without a window: default schedules of the three
 // layouts, the stream handed back on OK, row copy and paste, the time fields and
 // the e-mail schedule's check boxes.
+#include "tests/support/core_settings.h"
 #include "console/editors/timeframes/time_frame.h"
 
 #include <gtest/gtest.h>
@@ -305,6 +306,7 @@ TEST(TimeFrameChecks, NotUsedAndAlwaysBoxes) {
 }
 
 TEST(TimeFrameWindowSize, WidthIsKeptPerTitle) {
+    coretest::UseOwnRegistry("/tmp/timeframes-registry");  // no width saved by an earlier run
     EXPECT_EQ(LoadWindowWidth("Port time frame", 640), 640);
     SaveWindowWidth("Port time frame", 812);
     EXPECT_EQ(LoadWindowWidth("Port time frame", 640), 812);
