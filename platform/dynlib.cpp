@@ -13,52 +13,52 @@ DynLib::~DynLib() {
 }
 
 DynLib::DynLib(DynLib&& other) noexcept
-    : handle_(std::exchange(other.handle_, nullptr)), error_(std::move(other.error_)) {}
+    : m_handle(std::exchange(other.m_handle, nullptr)), m_error(std::move(other.m_error)) {}
 
 DynLib& DynLib::operator=(DynLib&& other) noexcept {
     if (this != &other) {
         close();
-        handle_ = std::exchange(other.handle_, nullptr);
-        error_ = std::move(other.error_);
+        m_handle = std::exchange(other.m_handle, nullptr);
+        m_error = std::move(other.m_error);
     }
     return *this;
 }
 
 bool DynLib::open(const std::string& pathOrName) {
     close();
-    error_.clear();
+    m_error.clear();
     if (pathOrName.empty()) {
-        error_ = "no library name";
+        m_error = "no library name";
         return false;
     }
     dlerror();
-    handle_ = ::dlopen(pathOrName.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle_) {
+    m_handle = ::dlopen(pathOrName.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!m_handle) {
         const char* e = dlerror();
-        error_ = e ? e : ("cannot load " + pathOrName);
+        m_error = e ? e : ("cannot load " + pathOrName);
         return false;
     }
     return true;
 }
 
 void* DynLib::symbol(const char* name) const {
-    if (!handle_ || !name) {
-        error_ = "library not loaded";
+    if (!m_handle || !name) {
+        m_error = "library not loaded";
         return nullptr;
     }
     dlerror();
-    void* p = ::dlsym(handle_, name);
+    void* p = ::dlsym(m_handle, name);
     if (!p) {
         const char* e = dlerror();
-        error_ = e ? e : (std::string("symbol not found: ") + name);
+        m_error = e ? e : (std::string("symbol not found: ") + name);
     }
     return p;
 }
 
 void DynLib::close() {
-    if (handle_) {
-        ::dlclose(handle_);
-        handle_ = nullptr;
+    if (m_handle) {
+        ::dlclose(m_handle);
+        m_handle = nullptr;
     }
 }
 

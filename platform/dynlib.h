@@ -22,12 +22,12 @@ public:
         return reinterpret_cast<F>(symbol(name));
     }
     void close();
-    bool isOpen() const { return handle_ != nullptr; }
-    std::string error() const { return error_; }
+    bool isOpen() const { return m_handle != nullptr; }
+    std::string error() const { return m_error; }
 
 private:
-    void* handle_ = nullptr;
-    mutable std::string error_;
+    void* m_handle = nullptr;
+    mutable std::string m_error;
 };
 
 // The folder of the loaded module (shared library or executable) that holds

@@ -12,25 +12,25 @@ struct ThreadMessageQueue::SendSlot {
     intptr_t result = 0;
 };
 
-ThreadMessageQueue::ThreadMessageQueue(Handler handler) : handler_(std::move(handler)) {}
+ThreadMessageQueue::ThreadMessageQueue(Handler handler) : m_handler(std::move(handler)) {}
 
 ThreadMessageQueue::~ThreadMessageQueue() {
     quit();
 }
 
 void ThreadMessageQueue::updateReadyLocked() {
-    if (queue_.empty())
-        ready_.reset();
+    if (m_queue.empty())
+        m_ready.reset();
     else
-        ready_.set();
+        m_ready.set();
 }
 
 bool ThreadMessageQueue::post(uint32_t msg, uintptr_t wparam, intptr_t lparam) {
-    std::lock_guard lk(m_);
-    if (quit_) return false;
-    queue_.push_back({Message{msg, wparam, lparam}, nullptr});
+    std::lock_guard lk(m_mutex);
+    if (m_quit) return false;
+    m_queue.push_back({Message{msg, wparam, lparam}, nullptr});
     updateReadyLocked();
-    cv_.notify_all();
+    m_cv.notify_all();
     return true;
 }
 
@@ -42,26 +42,26 @@ intptr_t ThreadMessageQueue::send(uint32_t msg, uintptr_t wparam, intptr_t lpara
 
 bool ThreadMessageQueue::sendTimeout(uint32_t msg, uintptr_t wparam, intptr_t lparam, uint32_t ms, intptr_t* result) {
     if (result) *result = 0;
-    std::unique_lock lk(m_);
-    if (quit_) return false;
-    if (owner_ == std::this_thread::get_id()) {
+    std::unique_lock lk(m_mutex);
+    if (m_quit) return false;
+    if (m_owner == std::this_thread::get_id()) {
         lk.unlock();
-        intptr_t r = handler_ ? handler_(Message{msg, wparam, lparam}) : 0;
+        intptr_t r = m_handler ? m_handler(Message{msg, wparam, lparam}) : 0;
         if (result) *result = r;
         return true;
     }
     auto slot = std::make_shared<SendSlot>();
-    queue_.push_back({Message{msg, wparam, lparam}, slot});
+    m_queue.push_back({Message{msg, wparam, lparam}, slot});
     updateReadyLocked();
-    cv_.notify_all();
-    auto finished = [&] { return slot->done || quit_; };
+    m_cv.notify_all();
+    auto finished = [&] { return slot->done || m_quit; };
     if (ms == kInfinite) {
-        cv_.wait(lk, finished);
-    } else if (!cv_.wait_for(lk, std::chrono::milliseconds(ms), finished)) {
+        m_cv.wait(lk, finished);
+    } else if (!m_cv.wait_for(lk, std::chrono::milliseconds(ms), finished)) {
         // Withdraw it if the owner has not taken it yet.
-        for (auto it = queue_.begin(); it != queue_.end(); ++it)
+        for (auto it = m_queue.begin(); it != m_queue.end(); ++it)
             if (it->slot == slot) {
-                queue_.erase(it);
+                m_queue.erase(it);
                 updateReadyLocked();
                 break;
             }
@@ -73,37 +73,37 @@ bool ThreadMessageQueue::sendTimeout(uint32_t msg, uintptr_t wparam, intptr_t lp
 }
 
 void ThreadMessageQueue::claimOwner() {
-    std::lock_guard lk(m_);
-    if (owner_ == std::thread::id{}) owner_ = std::this_thread::get_id();
+    std::lock_guard lk(m_mutex);
+    if (m_owner == std::thread::id{}) m_owner = std::this_thread::get_id();
 }
 
 std::thread::id ThreadMessageQueue::ownerThread() const {
-    std::lock_guard lk(m_);
-    return owner_;
+    std::lock_guard lk(m_mutex);
+    return m_owner;
 }
 
 bool ThreadMessageQueue::takeEntry(Entry& out, uint32_t ms) {
     claimOwner();
-    std::unique_lock lk(m_);
-    auto ready = [&] { return !queue_.empty() || quit_; };
+    std::unique_lock lk(m_mutex);
+    auto ready = [&] { return !m_queue.empty() || m_quit; };
     if (ms == kInfinite)
-        cv_.wait(lk, ready);
+        m_cv.wait(lk, ready);
     else
-        cv_.wait_for(lk, std::chrono::milliseconds(ms), ready);
-    if (quit_ || queue_.empty()) return false;
-    out = std::move(queue_.front());
-    queue_.pop_front();
+        m_cv.wait_for(lk, std::chrono::milliseconds(ms), ready);
+    if (m_quit || m_queue.empty()) return false;
+    out = std::move(m_queue.front());
+    m_queue.pop_front();
     updateReadyLocked();
     return true;
 }
 
 void ThreadMessageQueue::dispatch(const Entry& e) {
-    intptr_t r = handler_ ? handler_(e.m) : 0;
+    intptr_t r = m_handler ? m_handler(e.m) : 0;
     if (e.slot) {
-        std::lock_guard lk(m_);
+        std::lock_guard lk(m_mutex);
         e.slot->done = true;
         e.slot->result = r;
-        cv_.notify_all();
+        m_cv.notify_all();
     }
 }
 
@@ -113,18 +113,18 @@ void ThreadMessageQueue::run() {
 }
 
 void ThreadMessageQueue::quit() {
-    std::lock_guard lk(m_);
-    if (quit_) return;
-    quit_ = true;
+    std::lock_guard lk(m_mutex);
+    if (m_quit) return;
+    m_quit = true;
     // Posted messages are dropped; waiting senders get 0.
-    queue_.clear();
+    m_queue.clear();
     updateReadyLocked();
-    cv_.notify_all();
+    m_cv.notify_all();
 }
 
 bool ThreadMessageQueue::hasQuit() const {
-    std::lock_guard lk(m_);
-    return quit_;
+    std::lock_guard lk(m_mutex);
+    return m_quit;
 }
 
 bool ThreadMessageQueue::pumpOne(uint32_t ms) {
@@ -154,8 +154,8 @@ bool ThreadMessageQueue::getMessage(Message& out, uint32_t ms) {
 }
 
 size_t ThreadMessageQueue::pending() const {
-    std::lock_guard lk(m_);
-    return queue_.size();
+    std::lock_guard lk(m_mutex);
+    return m_queue.size();
 }
 
 }  // namespace platform

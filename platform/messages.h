@@ -62,7 +62,7 @@ public:
     size_t pending() const;
     // Manual-reset event, set while messages are queued: lets the owner wait
     // for messages and other objects at once with waitForAny.
-    Event& readyEvent() { return ready_; }
+    Event& readyEvent() { return m_ready; }
     std::thread::id ownerThread() const;
 
     struct SendSlot;
@@ -77,13 +77,13 @@ private:
     void claimOwner();
     void updateReadyLocked();
 
-    Handler handler_;
-    mutable std::mutex m_;
-    std::condition_variable cv_;
-    std::deque<Entry> queue_;
-    bool quit_ = false;
-    std::thread::id owner_{};
-    Event ready_{true, false};
+    Handler m_handler;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::deque<Entry> m_queue;
+    bool m_quit = false;
+    std::thread::id m_owner{};
+    Event m_ready{true, false};
 };
 
 }  // namespace platform

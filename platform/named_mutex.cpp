@@ -79,25 +79,27 @@ std::string NamedMutex::sanitizeName(std::string_view name) {
 }
 
 NamedMutex::NamedMutex(std::string name)
-    : name_(std::move(name)), path_(joinPath(runtimeDir(), sanitizeName(name_) + ".lock")), shared_(sharedFor(path_)) {}
+    : m_name(std::move(name)),
+      m_path(joinPath(runtimeDir(), sanitizeName(m_name) + ".lock")),
+      m_shared(sharedFor(m_path)) {}
 
 NamedMutex::~NamedMutex() {
-    while (heldHere_ > 0 && shared_->inProcess.ownedByCurrentThread()) unlock();
+    while (m_heldHere > 0 && m_shared->inProcess.ownedByCurrentThread()) unlock();
 }
 
 bool NamedMutex::lock(uint32_t ms) {
     using namespace std::chrono;
     const auto start = steady_clock::now();
-    if (!shared_->inProcess.lock(ms)) return false;
-    Shared& s = *shared_;
+    if (!m_shared->inProcess.lock(ms)) return false;
+    Shared& s = *m_shared;
     if (s.depth > 0) {
         ++s.depth;
-        ++heldHere_;
-        abandoned_ = false;
+        ++m_heldHere;
+        m_abandoned = false;
         return true;
     }
     if (s.fd < 0) {
-        s.fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        s.fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (s.fd < 0) {
             s.inProcess.unlock();
             return false;
@@ -127,26 +129,26 @@ bool NamedMutex::lock(uint32_t ms) {
     // A pid left in the file means its owner ended without unlocking.
     char buf[32] = {};
     ssize_t n = ::pread(s.fd, buf, sizeof buf - 1, 0);
-    abandoned_ = n > 0;
+    m_abandoned = n > 0;
     std::string pid = std::to_string(::getpid()) + "\n";
     if (::ftruncate(s.fd, 0) != 0 || ::pwrite(s.fd, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
         // Still ours; only the crash detection for the next owner is lost.
     }
     s.depth = 1;
-    ++heldHere_;
+    ++m_heldHere;
     return true;
 }
 
 void NamedMutex::unlock() {
-    Shared& s = *shared_;
-    if (heldHere_ == 0 || !s.inProcess.ownedByCurrentThread()) return;
+    Shared& s = *m_shared;
+    if (m_heldHere == 0 || !s.inProcess.ownedByCurrentThread()) return;
     if (--s.depth == 0) {
         if (::ftruncate(s.fd, 0) != 0) {
             // The next owner will take it as abandoned; nothing else to do.
         }
         ::flock(s.fd, LOCK_UN);
     }
-    --heldHere_;
+    --m_heldHere;
     s.inProcess.unlock();
 }
 

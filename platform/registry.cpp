@@ -336,26 +336,26 @@ const char* rootBase(RegRoot r) {
 class FileLock {
 public:
     FileLock(const std::string& path, bool exclusive) {
-        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd_ < 0) {
-            result_ = RegResult::IoError;
+        m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (m_fd < 0) {
+            m_result = RegResult::IoError;
             return;
         }
         using namespace std::chrono;
         const auto deadline = steady_clock::now() + kLockWait;
         auto pause = microseconds(100);
         for (;;) {
-            if (::flock(fd_, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) {
-                result_ = RegResult::Ok;
+            if (::flock(m_fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) {
+                m_result = RegResult::Ok;
                 return;
             }
             if (errno == EINTR) continue;
             if (errno != EWOULDBLOCK) {
-                result_ = RegResult::IoError;
+                m_result = RegResult::IoError;
                 return;
             }
             if (steady_clock::now() >= deadline) {
-                result_ = RegResult::Locked;
+                m_result = RegResult::Locked;
                 return;
             }
             std::this_thread::sleep_for(pause);
@@ -363,15 +363,15 @@ public:
         }
     }
     ~FileLock() {
-        if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+        if (m_fd >= 0) ::close(m_fd);  // closing releases the lock
     }
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
-    RegResult result() const { return result_; }
+    RegResult result() const { return m_result; }
 
 private:
-    int fd_ = -1;
-    RegResult result_ = RegResult::IoError;
+    int m_fd = -1;
+    RegResult m_result = RegResult::IoError;
 };
 
 RegResult load(RegRoot root, Node& tree) {
@@ -479,11 +479,11 @@ RegResult RegKey::deleteKey(RegRoot root, std::string_view path) {
 }
 
 RegResult RegKey::openSubKey(std::string_view subPath, RegKey& out, bool create) const {
-    if (!open_) return RegResult::NotFound;
-    std::string full = path_;
+    if (!m_open) return RegResult::NotFound;
+    std::string full = m_path;
     if (!full.empty()) full += '\\';
     full += subPath;
-    return open(root_, full, out, create);
+    return open(m_root, full, out, create);
 }
 
 namespace {
@@ -605,12 +605,12 @@ RegResult RegKey::deleteValue(std::string_view name) {
 }
 
 RegResult RegKey::deleteSubKey(std::string_view name) {
-    if (!open_) return RegResult::NotFound;
+    if (!m_open) return RegResult::NotFound;
     if (splitPath(name).empty()) return RegResult::NotFound;
-    std::string full = path_;
+    std::string full = m_path;
     if (!full.empty()) full += '\\';
     full += name;
-    return deleteKey(root_, full);
+    return deleteKey(m_root, full);
 }
 
 RegResult RegKey::listSubKeys(std::vector<std::string>& out) const {

@@ -36,9 +36,9 @@ public:
 
     RegResult openSubKey(std::string_view subPath, RegKey& out, bool create = false) const;
 
-    bool isOpen() const { return open_; }
-    RegRoot root() const { return root_; }
-    const std::string& path() const { return path_; }
+    bool isOpen() const { return m_open; }
+    RegRoot root() const { return m_root; }
+    const std::string& path() const { return m_path; }
 
     // An empty name is the key's default value.
     RegResult getString(std::string_view name, std::string& out) const;
@@ -70,10 +70,10 @@ public:
                           uint32_t* newValue = nullptr);
 
 private:
-    RegKey(RegRoot root, std::string path) : root_(root), path_(std::move(path)), open_(true) {}
-    RegRoot root_ = RegRoot::CurrentUser;
-    std::string path_;
-    bool open_ = false;
+    RegKey(RegRoot root, std::string path) : m_root(root), m_path(std::move(path)), m_open(true) {}
+    RegRoot m_root = RegRoot::CurrentUser;
+    std::string m_path;
+    bool m_open = false;
 };
 
 }  // namespace platform

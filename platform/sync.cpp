@@ -15,11 +15,11 @@ struct Waiter {
     std::condition_variable cv;
 
     void attach(std::span<Waitable* const> objs) {
-        for (Waitable* w : objs) w->waiters_.push_back(this);
+        for (Waitable* w : objs) w->m_waiters.push_back(this);
     }
     void detach(std::span<Waitable* const> objs) {
         for (Waitable* w : objs) {
-            auto& v = w->waiters_;
+            auto& v = w->m_waiters;
             auto it = std::find(v.begin(), v.end(), this);
             if (it != v.end()) v.erase(it);
         }
@@ -37,7 +37,7 @@ std::mutex& syncLock() {
 Waitable::~Waitable() = default;
 
 void Waitable::notifyLocked() {
-    for (detail::Waiter* w : waiters_) w->cv.notify_one();
+    for (detail::Waiter* w : m_waiters) w->cv.notify_one();
 }
 
 namespace {
@@ -147,22 +147,22 @@ bool Waitable::waitSelf(uint32_t ms) {
 
 // ---- Event
 
-Event::Event(bool manualReset, bool initialState) : manual_(manualReset), state_(initialState) {}
+Event::Event(bool manualReset, bool initialState) : m_manual(manualReset), m_state(initialState) {}
 
 void Event::set() {
     std::lock_guard lk(syncLock());
-    state_ = true;
+    m_state = true;
     notifyLocked();
 }
 
 void Event::reset() {
     std::lock_guard lk(syncLock());
-    state_ = false;
+    m_state = false;
 }
 
 bool Event::isSet() const {
     std::lock_guard lk(syncLock());
-    return state_;
+    return m_state;
 }
 
 bool Event::wait(uint32_t ms) {
@@ -170,11 +170,11 @@ bool Event::wait(uint32_t ms) {
 }
 
 bool Event::signalledLocked(std::thread::id) const {
-    return state_;
+    return m_state;
 }
 
 void Event::acquireLocked(std::thread::id) {
-    if (!manual_) state_ = false;
+    if (!m_manual) m_state = false;
 }
 
 // ---- Mutex
@@ -185,37 +185,37 @@ bool Mutex::lock(uint32_t ms) {
 
 void Mutex::unlock() {
     std::lock_guard lk(syncLock());
-    if (depth_ == 0 || owner_ != std::this_thread::get_id()) return;
-    if (--depth_ == 0) {
-        owner_ = std::thread::id{};
+    if (m_depth == 0 || m_owner != std::this_thread::get_id()) return;
+    if (--m_depth == 0) {
+        m_owner = std::thread::id{};
         notifyLocked();
     }
 }
 
 bool Mutex::ownedByCurrentThread() const {
     std::lock_guard lk(syncLock());
-    return depth_ > 0 && owner_ == std::this_thread::get_id();
+    return m_depth > 0 && m_owner == std::this_thread::get_id();
 }
 
 bool Mutex::signalledLocked(std::thread::id self) const {
-    return depth_ == 0 || owner_ == self;
+    return m_depth == 0 || m_owner == self;
 }
 
 void Mutex::acquireLocked(std::thread::id self) {
-    owner_ = self;
-    ++depth_;
+    m_owner = self;
+    ++m_depth;
 }
 
 // ---- Semaphore
 
 Semaphore::Semaphore(int32_t initial, int32_t maximum)
-    : count_(std::clamp(initial, 0, std::max(maximum, 0))), max_(std::max(maximum, 0)) {}
+    : m_count(std::clamp(initial, 0, std::max(maximum, 0))), m_max(std::max(maximum, 0)) {}
 
 bool Semaphore::release(int32_t count, int32_t* previous) {
     std::lock_guard lk(syncLock());
-    if (previous) *previous = count_;
-    if (count <= 0 || count > max_ - count_) return false;
-    count_ += count;
+    if (previous) *previous = m_count;
+    if (count <= 0 || count > m_max - m_count) return false;
+    m_count += count;
     notifyLocked();
     return true;
 }
@@ -226,34 +226,34 @@ bool Semaphore::wait(uint32_t ms) {
 
 int32_t Semaphore::count() const {
     std::lock_guard lk(syncLock());
-    return count_;
+    return m_count;
 }
 
 bool Semaphore::signalledLocked(std::thread::id) const {
-    return count_ > 0;
+    return m_count > 0;
 }
 
 void Semaphore::acquireLocked(std::thread::id) {
-    --count_;
+    --m_count;
 }
 
 // ---- WaitableTimer
 
-WaitableTimer::WaitableTimer(bool manualReset) : manual_(manualReset) {}
+WaitableTimer::WaitableTimer(bool manualReset) : m_manual(manualReset) {}
 
 void WaitableTimer::setRelative(uint32_t ms) {
     std::lock_guard lk(syncLock());
-    armed_ = true;
-    fired_ = false;
-    due_ = SteadyClock::now() + std::chrono::milliseconds(ms);
+    m_armed = true;
+    m_fired = false;
+    m_due = SteadyClock::now() + std::chrono::milliseconds(ms);
     // Waiters recompute how long to sleep.
     notifyLocked();
 }
 
 void WaitableTimer::cancel() {
     std::lock_guard lk(syncLock());
-    armed_ = false;
-    fired_ = false;
+    m_armed = false;
+    m_fired = false;
 }
 
 bool WaitableTimer::wait(uint32_t ms) {
@@ -266,16 +266,16 @@ bool WaitableTimer::isSet() const {
 }
 
 bool WaitableTimer::signalledLocked(std::thread::id) const {
-    return armed_ && !fired_ && SteadyClock::now() >= due_;
+    return m_armed && !m_fired && SteadyClock::now() >= m_due;
 }
 
 void WaitableTimer::acquireLocked(std::thread::id) {
-    if (!manual_) fired_ = true;
+    if (!m_manual) m_fired = true;
 }
 
 std::optional<SteadyClock::time_point> WaitableTimer::dueLocked() const {
     // Only a time still ahead: one already passed has nothing left to wake for.
-    if (armed_ && !fired_ && SteadyClock::now() < due_) return due_;
+    if (m_armed && !m_fired && SteadyClock::now() < m_due) return m_due;
     return std::nullopt;
 }
 
@@ -296,18 +296,18 @@ Clock& systemClock() {
 }
 
 SteadyClock::time_point ManualClock::now() const {
-    std::lock_guard lk(m_);
-    return now_;
+    std::lock_guard lk(m_mutex);
+    return m_now;
 }
 
 void ManualClock::advance(std::chrono::milliseconds d) {
-    std::lock_guard lk(m_);
-    now_ += d;
+    std::lock_guard lk(m_mutex);
+    m_now += d;
 }
 
 void ManualClock::set(SteadyClock::time_point t) {
-    std::lock_guard lk(m_);
-    now_ = t;
+    std::lock_guard lk(m_mutex);
+    m_now = t;
 }
 
 }  // namespace platform

@@ -52,7 +52,7 @@ protected:
 
 private:
     friend struct detail::Waiter;
-    std::vector<detail::Waiter*> waiters_;
+    std::vector<detail::Waiter*> m_waiters;
 };
 
 // The process-wide lock that guards every waitable's state.
@@ -65,15 +65,15 @@ public:
     void reset();
     bool isSet() const;
     bool wait(uint32_t ms);
-    bool manualReset() const { return manual_; }
+    bool manualReset() const { return m_manual; }
 
 protected:
     bool signalledLocked(std::thread::id) const override;
     void acquireLocked(std::thread::id) override;
 
 private:
-    const bool manual_;
-    bool state_;
+    const bool m_manual;
+    bool m_state;
 };
 
 // Owner-recursive mutex: the owning thread may lock it again; it is released
@@ -90,8 +90,8 @@ protected:
     void acquireLocked(std::thread::id self) override;
 
 private:
-    std::thread::id owner_{};
-    uint32_t depth_ = 0;
+    std::thread::id m_owner{};
+    uint32_t m_depth = 0;
 };
 
 class Semaphore : public Waitable {
@@ -107,8 +107,8 @@ protected:
     void acquireLocked(std::thread::id) override;
 
 private:
-    int32_t count_;
-    const int32_t max_;
+    int32_t m_count;
+    const int32_t m_max;
 };
 
 class WaitableTimer : public Waitable {
@@ -126,10 +126,10 @@ protected:
     std::optional<std::chrono::steady_clock::time_point> dueLocked() const override;
 
 private:
-    const bool manual_;
-    bool armed_ = false;
-    bool fired_ = false;  // consumed after it fired (auto reset)
-    std::chrono::steady_clock::time_point due_{};
+    const bool m_manual;
+    bool m_armed = false;
+    bool m_fired = false;  // consumed after it fired (auto reset)
+    std::chrono::steady_clock::time_point m_due{};
 };
 
 // Index of the object that ended the wait (lowest index wins when several are
@@ -145,40 +145,40 @@ public:
     CriticalSection() = default;
     CriticalSection(const CriticalSection&) = delete;
     CriticalSection& operator=(const CriticalSection&) = delete;
-    void enter() { m_.lock(); }
-    void leave() { m_.unlock(); }
-    bool tryEnter() { return m_.try_lock(); }
+    void enter() { m_mutex.lock(); }
+    void leave() { m_mutex.unlock(); }
+    bool tryEnter() { return m_mutex.try_lock(); }
 
 private:
-    std::recursive_mutex m_;
+    std::recursive_mutex m_mutex;
 };
 
 class CriticalSectionLock {
 public:
-    explicit CriticalSectionLock(CriticalSection& cs) : cs_(cs) { cs_.enter(); }
-    ~CriticalSectionLock() { cs_.leave(); }
+    explicit CriticalSectionLock(CriticalSection& cs) : m_cs(cs) { m_cs.enter(); }
+    ~CriticalSectionLock() { m_cs.leave(); }
     CriticalSectionLock(const CriticalSectionLock&) = delete;
     CriticalSectionLock& operator=(const CriticalSectionLock&) = delete;
 
 private:
-    CriticalSection& cs_;
+    CriticalSection& m_cs;
 };
 
 class InterlockedLong {
 public:
-    explicit InterlockedLong(int32_t v = 0) : v_(v) {}
-    int32_t increment() { return v_.fetch_add(1) + 1; }
-    int32_t decrement() { return v_.fetch_sub(1) - 1; }
-    int32_t exchange(int32_t v) { return v_.exchange(v); }
+    explicit InterlockedLong(int32_t v = 0) : m_v(v) {}
+    int32_t increment() { return m_v.fetch_add(1) + 1; }
+    int32_t decrement() { return m_v.fetch_sub(1) - 1; }
+    int32_t exchange(int32_t v) { return m_v.exchange(v); }
     int32_t compareExchange(int32_t newValue, int32_t comparand) {
-        v_.compare_exchange_strong(comparand, newValue);
+        m_v.compare_exchange_strong(comparand, newValue);
         return comparand;
     }
-    int32_t get() const { return v_.load(); }
-    void set(int32_t v) { v_.store(v); }
+    int32_t get() const { return m_v.load(); }
+    void set(int32_t v) { m_v.store(v); }
 
 private:
-    std::atomic<int32_t> v_;
+    std::atomic<int32_t> m_v;
 };
 
 // A mutex shared between processes by name: a lock file in the per-user
@@ -194,8 +194,8 @@ public:
 
     bool lock(uint32_t ms = kInfinite);
     void unlock();
-    bool wasAbandoned() const { return abandoned_; }
-    const std::string& filePath() const { return path_; }
+    bool wasAbandoned() const { return m_abandoned; }
+    const std::string& filePath() const { return m_path; }
 
     // The file name a mutex name maps to: only [A-Za-z0-9._-], other bytes
     // hex-escaped, never "." or "..", never a separator.
@@ -204,11 +204,11 @@ public:
     struct Shared;
 
 private:
-    std::string name_;
-    std::string path_;
-    std::shared_ptr<Shared> shared_;
-    uint32_t heldHere_ = 0;  // locks taken through this object
-    bool abandoned_ = false;
+    std::string m_name;
+    std::string m_path;
+    std::shared_ptr<Shared> m_shared;
+    uint32_t m_heldHere = 0;  // locks taken through this object
+    bool m_abandoned = false;
 };
 
 class Clock {
@@ -222,14 +222,14 @@ Clock& systemClock();
 class ManualClock : public Clock {
 public:
     ManualClock() = default;
-    explicit ManualClock(std::chrono::steady_clock::time_point start) : now_(start) {}
+    explicit ManualClock(std::chrono::steady_clock::time_point start) : m_now(start) {}
     std::chrono::steady_clock::time_point now() const override;
     void advance(std::chrono::milliseconds d);
     void set(std::chrono::steady_clock::time_point t);
 
 private:
-    mutable std::mutex m_;
-    std::chrono::steady_clock::time_point now_{};
+    mutable std::mutex m_mutex;
+    std::chrono::steady_clock::time_point m_now{};
 };
 
 }  // namespace platform

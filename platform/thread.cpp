@@ -12,12 +12,12 @@ struct Thread::State {
     Thread* owner = nullptr;  // guarded by syncLock(); null once detached
 };
 
-Thread::Thread() : state_(std::make_shared<State>()) {}
+Thread::Thread() : m_state(std::make_shared<State>()) {}
 
 Thread::~Thread() {
-    if (!thread_.joinable()) return;
+    if (!m_thread.joinable()) return;
     requestStop();
-    if (thread_.get_id() == std::this_thread::get_id())
+    if (m_thread.get_id() == std::this_thread::get_id())
         detach();
     else
         join(kInfinite);
@@ -25,19 +25,19 @@ Thread::~Thread() {
 
 bool Thread::start(std::function<void(Event& stop)> body) {
     if (!body) return false;
-    if (thread_.joinable()) {
+    if (m_thread.joinable()) {
         if (running()) return false;
-        thread_.join();
+        m_thread.join();
     }
     auto st = std::make_shared<State>();
     st->ended = false;
     st->owner = this;
     {
         std::lock_guard lk(syncLock());
-        state_ = st;
+        m_state = st;
     }
     try {
-        thread_ = std::thread([st, body = std::move(body)] {
+        m_thread = std::thread([st, body = std::move(body)] {
             try {
                 body(st->stop);
             } catch (const std::exception& e) {
@@ -51,52 +51,52 @@ bool Thread::start(std::function<void(Event& stop)> body) {
         });
     } catch (const std::system_error&) {
         std::lock_guard lk(syncLock());
-        state_ = std::make_shared<State>();
+        m_state = std::make_shared<State>();
         return false;
     }
-    id_ = thread_.get_id();
+    m_id = m_thread.get_id();
     return true;
 }
 
 void Thread::requestStop() {
-    state_->stop.set();
+    m_state->stop.set();
 }
 
 Event& Thread::stopEvent() {
-    return state_->stop;
+    return m_state->stop;
 }
 
 bool Thread::join(uint32_t ms) {
-    if (!thread_.joinable()) return true;
-    if (thread_.get_id() == std::this_thread::get_id()) return false;
+    if (!m_thread.joinable()) return true;
+    if (m_thread.get_id() == std::this_thread::get_id()) return false;
     if (!waitSelf(ms)) return false;
-    thread_.join();
+    m_thread.join();
     return true;
 }
 
 void Thread::detach() {
-    if (!thread_.joinable()) return;
+    if (!m_thread.joinable()) return;
     std::fprintf(stderr, "thread did not stop in time and is left running\n");
     {
         std::lock_guard lk(syncLock());
-        state_->owner = nullptr;
-        state_ = std::make_shared<State>();
+        m_state->owner = nullptr;
+        m_state = std::make_shared<State>();
     }
-    thread_.detach();
-    id_ = std::thread::id{};
+    m_thread.detach();
+    m_id = std::thread::id{};
 }
 
 bool Thread::running() const {
     std::lock_guard lk(syncLock());
-    return thread_.joinable() && !state_->ended;
+    return m_thread.joinable() && !m_state->ended;
 }
 
 bool Thread::joinable() const {
-    return thread_.joinable();
+    return m_thread.joinable();
 }
 
 std::thread::id Thread::id() const {
-    return id_;
+    return m_id;
 }
 
 void Thread::sleep(uint32_t ms) {
@@ -107,7 +107,7 @@ void Thread::sleep(uint32_t ms) {
 }
 
 bool Thread::signalledLocked(std::thread::id) const {
-    return state_->ended;
+    return m_state->ended;
 }
 
 }  // namespace platform

@@ -38,9 +38,9 @@ protected:
     void acquireLocked(std::thread::id) override {}
 
 private:
-    std::shared_ptr<State> state_;
-    std::thread thread_;
-    std::thread::id id_{};
+    std::shared_ptr<State> m_state;
+    std::thread m_thread;
+    std::thread::id m_id{};
 };
 
 }  // namespace platform

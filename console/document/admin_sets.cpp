@@ -29,40 +29,40 @@ struct AdminSets::Impl {
     }
 };
 
-AdminSets::AdminSets() : impl_(std::make_unique<Impl>()) {}
+AdminSets::AdminSets() : m_impl(std::make_unique<Impl>()) {}
 AdminSets::~AdminSets() = default;
 
 int AdminSets::Decode(const uint8_t* admin, uint32_t size, int systemType) {
-    decoded_ = false;
-    if (!impl_->Load(admin, size)) return 1;
-    CEncoderDecoder& codec = *impl_->codec;
-    if (!impl_->system.DecodeTrees(codec, impl_->admi.get(), systemType)) return 1;
+    m_decoded = false;
+    if (!m_impl->Load(admin, size)) return 1;
+    CEncoderDecoder& codec = *m_impl->codec;
+    if (!m_impl->system.DecodeTrees(codec, m_impl->admi.get(), systemType)) return 1;
     // A fresh hardware tree replaces the old one only when it decoded.
     std::unique_ptr<CParametersTree> hardware = std::make_unique<CHardwareSettingsTree>();
-    if (!codec.DecodeHardwareSettings(impl_->admi.get(), hardware.get())) return 4;
-    impl_->hardware = std::move(hardware);
-    if (!impl_->security.Decode(codec, impl_->admi.get())) return 5;
-    decoded_ = true;
+    if (!codec.DecodeHardwareSettings(m_impl->admi.get(), hardware.get())) return 4;
+    m_impl->hardware = std::move(hardware);
+    if (!m_impl->security.Decode(codec, m_impl->admi.get())) return 5;
+    m_decoded = true;
     return 0;
 }
 
 std::string AdminSets::Describe() const {
-    if (!decoded_) return {};
+    if (!m_decoded) return {};
     std::string out;
-    out += schema::DumpTree(impl_->system.GetMainTree());
-    out += schema::DumpTree(*impl_->hardware);
-    out += schema::DumpTree(impl_->security.GetTree());
+    out += schema::DumpTree(m_impl->system.GetMainTree());
+    out += schema::DumpTree(*m_impl->hardware);
+    out += schema::DumpTree(m_impl->security.GetTree());
     return out;
 }
 
 CSystemParameters* AdminSets::System() {
-    return &impl_->system;
+    return &m_impl->system;
 }
 CSystemSecurity* AdminSets::Security() {
-    return &impl_->security;
+    return &m_impl->security;
 }
 CParametersTree* AdminSets::Hardware() {
-    return impl_->hardware.get();
+    return m_impl->hardware.get();
 }
 
 }  // namespace radurad

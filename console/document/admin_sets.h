@@ -22,7 +22,7 @@ public:
     // security. 0 on success, else the step that failed. The port and trunk
     // services (2) and the service settings (3) are not part of it yet.
     int Decode(const uint8_t* admin, uint32_t size, int systemType);
-    bool Decoded() const { return decoded_; }
+    bool Decoded() const { return m_decoded; }
 
     // A readable listing of every decoded tree (passwords masked).
     std::string Describe() const;
@@ -33,8 +33,8 @@ public:
 
 private:
     struct Impl;
-    std::unique_ptr<Impl> impl_;
-    bool decoded_ = false;
+    std::unique_ptr<Impl> m_impl;
+    bool m_decoded = false;
 };
 
 }  // namespace radurad

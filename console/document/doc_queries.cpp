@@ -11,8 +11,8 @@ namespace radurad {
 intptr_t CRaduradDoc::RequestDisconnect(uintptr_t value) {
     // A document being destroyed joins its worker on the user-interface
     // thread, which then cannot answer a send.
-    if (!services_.mainWindow || closing_.load()) return 0;
-    return services_.mainWindow->send(frame_msg::kDisconnectRequest, value, 0);
+    if (!m_services.mainWindow || m_closing.load()) return 0;
+    return m_services.mainWindow->send(frame_msg::kDisconnectRequest, value, 0);
 }
 
 int CRaduradDoc::GetSystemTypeFromAdmin(const uint8_t* admin) {

@@ -25,28 +25,28 @@ void CMonitorBackup::SetText(const std::string& text) {
 
 void CMonitorBackup::OnCancelCommand() {
     {
-        std::lock_guard lk(lock_);
-        closing_ = true;
+        std::lock_guard lk(m_lock);
+        m_closing = true;
     }
     CFullProgressDlg::OnCancelCommand();
 }
 
 bool CMonitorBackup::Closing() const {
-    std::lock_guard lk(lock_);
-    return closing_;
+    std::lock_guard lk(m_lock);
+    return m_closing;
 }
 
 void CMonitorBackup::OnInitDialog() {
     {
-        std::lock_guard lk(lock_);
-        closing_ = false;
+        std::lock_guard lk(m_lock);
+        m_closing = false;
     }
     CFullProgressDlg::OnInitDialog();
 }
 
 void CMonitorBackup::OnDestroyed() {
-    std::lock_guard lk(lock_);
-    closing_ = false;
+    std::lock_guard lk(m_lock);
+    m_closing = false;
 }
 
 CMonitorBackup g_MonitorBackup;
@@ -58,23 +58,23 @@ std::string AuxBackupFilePath() {
 // ---------------------------------------------------------------- completion guard
 
 CDocOperationScope::CDocOperationScope(CRaduradDoc& doc, bool fullProgress, bool backupMonitor)
-    : doc_(doc), full_(fullProgress), monitor_(!fullProgress && backupMonitor) {
-    doc_.SetOperationState(full_ || monitor_ ? opstate::kFullProgress : opstate::kInfoProgress);
+    : m_doc(doc), m_full(fullProgress), m_monitor(!fullProgress && backupMonitor) {
+    m_doc.SetOperationState(m_full || m_monitor ? opstate::kFullProgress : opstate::kInfoProgress);
 }
 
 CDocOperationScope::~CDocOperationScope() {
     // The state is settled before the window closes: the user-interface
     // thread, back from its runner, sees the document idle at once.
-    doc_.SetOperationState(doc_.IsConnected() ? opstate::kIdle : opstate::kNotConnected);
-    if (full_) {
-        doc_.CloseFullProgress(failed_);
-    } else if (monitor_) {
+    m_doc.SetOperationState(m_doc.IsConnected() ? opstate::kIdle : opstate::kNotConnected);
+    if (m_full) {
+        m_doc.CloseFullProgress(m_failed);
+    } else if (m_monitor) {
         // Deleted before the window closes, so the runner returns with it gone.
         // A fixed name in our own folder; unlink removes a link, never its target.
         ::unlink(AuxBackupFilePath().c_str());
-        doc_.CloseBackupMonitor(failed_);
+        m_doc.CloseBackupMonitor(m_failed);
     } else {
-        doc_.CloseInfoProgress(failed_);
+        m_doc.CloseInfoProgress(m_failed);
     }
 }
 
@@ -85,10 +85,10 @@ int CRaduradDoc::RunBackupMonitor(const std::string& text) {
     g_MonitorBackup.SetTotal(0);
     g_MonitorBackup.SetText(text);
     std::unique_ptr<ProgressView> view;
-    if (services_.makeMonitorView)
-        view = services_.makeMonitorView();
-    else if (services_.makeProgressView)
-        view = services_.makeProgressView(true);
+    if (m_services.makeMonitorView)
+        view = m_services.makeMonitorView();
+    else if (m_services.makeProgressView)
+        view = m_services.makeProgressView(true);
     if (!view) return -1;
     return g_MonitorBackup.RunModal(*view);
 }

@@ -29,7 +29,7 @@ protected:
     void OnDestroyed() override;
 
 private:
-    bool closing_ = false;
+    bool m_closing = false;
 };
 
 extern CMonitorBackup g_MonitorBackup;

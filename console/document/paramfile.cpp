@@ -45,16 +45,16 @@ std::mutex g_fileThreadLock;
 // Moves the full progress window one step when progress is asked.
 class Steps {
 public:
-    explicit Steps(bool progress) : progress_(progress) {}
+    explicit Steps(bool progress) : m_progress(progress) {}
     void operator()() {
-        if (!progress_) return;
-        g_FullProgressDlg.SetCount(++done_);
+        if (!m_progress) return;
+        g_FullProgressDlg.SetCount(++m_done);
         g_FullProgressDlg.SetPosition(-1);
     }
 
 private:
-    bool progress_;
-    uint32_t done_ = 0;
+    bool m_progress;
+    uint32_t m_done = 0;
 };
 
 // The sections carried as they are, in file order of the last steps.
@@ -154,27 +154,27 @@ void CRaduradDoc::WriteParameterFile(CSystemDataFile& file, bool progress) {
     // A document never filled from a file gets a new header, of the version
     // the header check accepts.
     uint8_t header[imagefile::kHeaderSize];
-    if (std::memcmp(header_.data(), "VMBK", 4) == 0)
-        std::memcpy(header, header_.data(), sizeof header);
+    if (std::memcmp(m_header.data(), "VMBK", 4) == 0)
+        std::memcpy(header, m_header.data(), sizeof header);
     else
         imagefile::MakeHeader(header, imagefile::kHeaderVersion);
-    if (!file.WriteSection(imagefile::kHeader, header) || !file.WriteSection(imagefile::kBlock6, sections_[1].data()))
+    if (!file.WriteSection(imagefile::kHeader, header) || !file.WriteSection(imagefile::kBlock6, m_sections[1].data()))
         ThrowFileError(nullptr, true);
     step();
 
     // The sets encode into a copy of the table; the document's table takes
     // each set's bytes once that set has encoded completely.
-    const bool encodeSets = sets_->Decoded();
+    const bool encodeSets = m_sets->Decoded();
     CEncoderDecoder codec;
     auto encode = [&](const char* key, const std::function<int(_ADMIEX*)>& set) {
         if (encodeSets) {
-            AdminImage image(admin_.data());
+            AdminImage image(m_admin.data());
             if (set(image.admi.get()) != 1) ThrowFileError(key, true);
-            std::memcpy(admin_.data(), image.admi->image, kAdminSize);
+            std::memcpy(m_admin.data(), image.admi->image, kAdminSize);
         }
         step();
     };
-    encode(kSystemKey, [&](_ADMIEX* a) { return sets_->System()->EncodeTrees(codec, a); });
+    encode(kSystemKey, [&](_ADMIEX* a) { return m_sets->System()->EncodeTrees(codec, a); });
     // The port and trunk services (service groups, the group of each port and
     // of each trunk) are encoded here by their set once it exists; until then
     // the table keeps the bytes it was read with.
@@ -184,40 +184,40 @@ void CRaduradDoc::WriteParameterFile(CSystemDataFile& file, bool progress) {
     // The holidays and the service-settings tree: the same, by the service
     // settings set.
     step();
-    encode(kHardwareKey, [&](_ADMIEX* a) { return codec.EncodeHardwareSettings(a, sets_->Hardware()); });
-    encode(kSecurityKey, [&](_ADMIEX* a) { return sets_->Security()->Encode(codec, a); });
-    if (!file.WriteSection(imagefile::kAdministration, admin_.data())) ThrowFileError(nullptr, true);
+    encode(kHardwareKey, [&](_ADMIEX* a) { return codec.EncodeHardwareSettings(a, m_sets->Hardware()); });
+    encode(kSecurityKey, [&](_ADMIEX* a) { return m_sets->Security()->Encode(codec, a); });
+    if (!file.WriteSection(imagefile::kAdministration, m_admin.data())) ThrowFileError(nullptr, true);
     step();
 
     // Mailboxes in list order, then the template into every free record. The
     // mailbox list encodes each record here once it exists; the records are
     // kept as read until then.
     int index = 0;
-    for (const auto& record : mailboxes_) {
+    for (const auto& record : m_mailboxes) {
         if (record.size() != imagefile::kMailboxRecordSize || !file.WriteMailboxRecord(record.data(), index++))
             ThrowFileError(kMailboxesKey, true);
         step();
     }
-    if (index < imagefile::kMailboxRecords && template_.size() != imagefile::kMailboxRecordSize)
+    if (index < imagefile::kMailboxRecords && m_template.size() != imagefile::kMailboxRecordSize)
         ThrowFileError(kMailboxesKey, true);
     for (; index < imagefile::kMailboxRecords; ++index) {
-        if (!file.WriteMailboxRecord(template_.data(), index)) ThrowFileError(kMailboxesKey, true);
+        if (!file.WriteMailboxRecord(m_template.data(), index)) ThrowFileError(kMailboxesKey, true);
         step();
     }
 
     // Classes of service: the class-of-service set encodes its 64 trees into
     // the table image here once it exists; the image is kept as read.
     for (int i = 0; i < kClassesOfService; ++i) step();
-    if (!file.WriteSection(imagefile::kClassesOfService, sections_[imagefile::kClassesOfService].data()))
+    if (!file.WriteSection(imagefile::kClassesOfService, m_sections[imagefile::kClassesOfService].data()))
         ThrowFileError(kClassesKey, true);
 
     // The system parameters' groups, caller names and trunk groups, when the
     // document decoded them from its images.
     for (const GroupSection& g : kGroupSections) {
-        std::vector<uint8_t>& image = sections_[g.id];
-        if (systemGroupsDecoded_) {
+        std::vector<uint8_t>& image = m_sections[g.id];
+        if (m_systemGroupsDecoded) {
             std::vector<uint8_t> encoded = image;
-            if (g.code(*sets_->System(), codec, encoded.data(), true) != 1) ThrowFileError(kSystemKey, true);
+            if (g.code(*m_sets->System(), codec, encoded.data(), true) != 1) ThrowFileError(kSystemKey, true);
             image = std::move(encoded);
         }
         if (!file.WriteSection(g.id, image.data())) ThrowFileError(kSystemKey, true);
@@ -228,16 +228,16 @@ void CRaduradDoc::WriteParameterFile(CSystemDataFile& file, bool progress) {
     // tables belong to the service settings, which encode them here once that
     // set exists; the images are kept as read.
     for (int id : kRoutingSections) {
-        if (!file.WriteSection(id, sections_[id].data())) ThrowFileError(kServiceKey, true);
+        if (!file.WriteSection(id, m_sections[id].data())) ThrowFileError(kServiceKey, true);
         step();
     }
-    if (!file.WriteSection(imagefile::kCustomServices, sections_[imagefile::kCustomServices].data()) ||
-        !file.WriteSection(imagefile::kOutsideNumbers, sections_[imagefile::kOutsideNumbers].data()))
+    if (!file.WriteSection(imagefile::kCustomServices, m_sections[imagefile::kCustomServices].data()) ||
+        !file.WriteSection(imagefile::kOutsideNumbers, m_sections[imagefile::kOutsideNumbers].data()))
         ThrowFileError(kServiceKey, true);
     step();
 
     for (int id : kOpaqueSections)
-        if (!file.WriteSection(id, sections_[id].data())) ThrowFileError(nullptr, true);
+        if (!file.WriteSection(id, m_sections[id].data())) ThrowFileError(nullptr, true);
     step();
 }
 
@@ -259,14 +259,14 @@ void CRaduradDoc::ReadParameterFile(CSystemDataFile& file, bool progress) {
         bool groups;
     };
     auto saved =
-        std::make_unique<Saved>(Saved{header_, admin_, mailboxes_, sections_,
-                                      std::exchange(sets_, std::make_unique<AdminSets>()), systemGroupsDecoded_});
-    systemGroupsDecoded_ = false;
+        std::make_unique<Saved>(Saved{m_header, m_admin, m_mailboxes, m_sections,
+                                      std::exchange(m_sets, std::make_unique<AdminSets>()), m_systemGroupsDecoded});
+    m_systemGroupsDecoded = false;
     try {
-        std::memcpy(header_.data(), header, sizeof header);
-        if (!file.ReadSection(imagefile::kBlock6, sections_[1].data())) ThrowFileError(nullptr, false);
+        std::memcpy(m_header.data(), header, sizeof header);
+        if (!file.ReadSection(imagefile::kBlock6, m_sections[1].data())) ThrowFileError(nullptr, false);
         step();
-        if (!file.ReadSection(imagefile::kAdministration, admin_.data())) ThrowFileError(nullptr, false);
+        if (!file.ReadSection(imagefile::kAdministration, m_admin.data())) ThrowFileError(nullptr, false);
         SelectCodecUnitModel();
         // System parameters, port and trunk services, service settings with
         // the holidays, hardware settings, system security: the failing step
@@ -280,53 +280,53 @@ void CRaduradDoc::ReadParameterFile(CSystemDataFile& file, bool progress) {
 
         // Mailboxes: empty slots (number all 0xFF) are skipped. The mailbox
         // list takes each record here once it exists.
-        mailboxes_.clear();
+        m_mailboxes.clear();
         std::vector<uint8_t> record(imagefile::kMailboxRecordSize);
         for (int i = 0; i < imagefile::kMailboxRecords; ++i) {
             if (!file.ReadMailboxRecord(record.data(), i)) ThrowFileError(kMailboxesKey, false);
-            if (!(record[0] == 0xFF && record[1] == 0xFF && record[2] == 0xFF)) mailboxes_.push_back(record);
+            if (!(record[0] == 0xFF && record[1] == 0xFF && record[2] == 0xFF)) m_mailboxes.push_back(record);
             step();
         }
 
         // Classes of service: kept as an image until the class-of-service set
         // decodes it here.
-        if (!file.ReadSection(imagefile::kClassesOfService, sections_[imagefile::kClassesOfService].data()))
+        if (!file.ReadSection(imagefile::kClassesOfService, m_sections[imagefile::kClassesOfService].data()))
             ThrowFileError(kClassesKey, false);
         step();
 
         for (const GroupSection& g : kGroupSections) {
-            if (!file.ReadSection(g.id, sections_[g.id].data())) ThrowFileError(kSystemKey, false);
-            if (sets_->Decoded()) {
+            if (!file.ReadSection(g.id, m_sections[g.id].data())) ThrowFileError(kSystemKey, false);
+            if (m_sets->Decoded()) {
                 // The decoders only read; a copy keeps the image untouched.
-                std::vector<uint8_t> image = sections_[g.id];
+                std::vector<uint8_t> image = m_sections[g.id];
                 CEncoderDecoder codec;
-                if (g.code(*sets_->System(), codec, image.data(), false) != 1) ThrowFileError(kSystemKey, false);
+                if (g.code(*m_sets->System(), codec, image.data(), false) != 1) ThrowFileError(kSystemKey, false);
             }
             step();
         }
-        systemGroupsDecoded_ = sets_->Decoded();
+        m_systemGroupsDecoded = m_sets->Decoded();
 
         // Call routing, custom services and outside numbers: kept as images
         // until the service settings decode them here.
         for (int id : kRoutingSections) {
-            if (!file.ReadSection(id, sections_[id].data())) ThrowFileError(kServiceKey, false);
+            if (!file.ReadSection(id, m_sections[id].data())) ThrowFileError(kServiceKey, false);
             step();
         }
-        if (!file.ReadSection(imagefile::kCustomServices, sections_[imagefile::kCustomServices].data()) ||
-            !file.ReadSection(imagefile::kOutsideNumbers, sections_[imagefile::kOutsideNumbers].data()))
+        if (!file.ReadSection(imagefile::kCustomServices, m_sections[imagefile::kCustomServices].data()) ||
+            !file.ReadSection(imagefile::kOutsideNumbers, m_sections[imagefile::kOutsideNumbers].data()))
             ThrowFileError(kServiceKey, false);
         step();
 
         for (int id : kOpaqueSections)
-            if (!file.ReadSection(id, sections_[id].data())) ThrowFileError(nullptr, false);
+            if (!file.ReadSection(id, m_sections[id].data())) ThrowFileError(nullptr, false);
         step();
     } catch (...) {
-        header_ = saved->header;
-        admin_ = saved->admin;
-        mailboxes_ = std::move(saved->mailboxes);
-        sections_ = std::move(saved->sections);
-        sets_ = std::move(saved->sets);
-        systemGroupsDecoded_ = saved->groups;
+        m_header = saved->header;
+        m_admin = saved->admin;
+        m_mailboxes = std::move(saved->mailboxes);
+        m_sections = std::move(saved->sections);
+        m_sets = std::move(saved->sets);
+        m_systemGroupsDecoded = saved->groups;
         throw;
     }
 }
@@ -344,7 +344,7 @@ std::string CRaduradDoc::GetDefaultFileName(std::time_t now) {
 
 bool CRaduradDoc::LoadTemplateRecord() {
     CSystemDataFile file;
-    const std::string& path = services_.defaultImagePath;
+    const std::string& path = m_services.defaultImagePath;
     if (!file.Open(path)) {
         ShowBox(text::FormatText("", "Cannot open default system parameters file:\n%s", {path}));
         return false;
@@ -354,12 +354,12 @@ bool CRaduradDoc::LoadTemplateRecord() {
         ShowBox(text::FormatText("", "Invalid default system parameters file:\n%s", {path}));
         return false;
     }
-    template_ = std::move(record);
+    m_template = std::move(record);
     return true;
 }
 
 bool CRaduradDoc::OnNewDocument() {
-    const std::string& path = services_.defaultImagePath;
+    const std::string& path = m_services.defaultImagePath;
     CSystemDataFile file;
     if (!file.Open(path)) {
         ShowBox(text::FormatTranslatedText("IDMsgraduraddoc3_cpp1", {path}));
@@ -370,7 +370,7 @@ bool CRaduradDoc::OnNewDocument() {
         ShowBox(text::FormatTranslatedText("IDMsgraduraddoc3_cpp2", {path}));
         return false;
     }
-    template_ = std::move(record);
+    m_template = std::move(record);
     // No save and load thread runs here: no progress.
     try {
         ReadParameterFile(file, false);
@@ -390,8 +390,8 @@ bool CRaduradDoc::OnOpenDocument(const std::string& path) {
         ShowBox(T("IDMsgRaduradDoc_cpp_OpenFailed"));
         return false;
     }
-    if (!RunParameterFileThread(*this, loadingText_, kLoadSteps, [&] { ReadParameterFile(file, true); })) return false;
-    pathName_ = path;
+    if (!RunParameterFileThread(*this, m_loadingText, kLoadSteps, [&] { ReadParameterFile(file, true); })) return false;
+    m_pathName = path;
     ClearGroupFlags();
     SetClosingWhileConnected(false);
     SetModifiedFlag(false);
@@ -409,7 +409,7 @@ bool CRaduradDoc::OnSaveDocument(const std::string& path) {
     }
     CSystemDataFile file;
     file.Attach(fd);
-    const bool saved = RunParameterFileThread(*this, savingText_, kSaveSteps, [&] {
+    const bool saved = RunParameterFileThread(*this, m_savingText, kSaveSteps, [&] {
         WriteParameterFile(file, true);
         if (!file.Flush() || !file.Close() || ::rename(temp.c_str(), path.c_str()) != 0) ThrowFileError(nullptr, true);
     });
@@ -418,7 +418,7 @@ bool CRaduradDoc::OnSaveDocument(const std::string& path) {
         ::unlink(temp.c_str());
         return false;
     }
-    pathName_ = path;
+    m_pathName = path;
     SetModifiedFlag(false);
     return true;
 }

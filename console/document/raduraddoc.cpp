@@ -71,39 +71,39 @@ int DecodeWithSystemSchema(CRaduradDoc& doc) {
 // ---------------------------------------------------------------- life
 
 CRaduradDoc::CRaduradDoc(DocumentServices services, std::string title)
-    : CRaduradDocLink(std::move(title)), services_(std::move(services)) {
-    header_.fill(0xFF);
-    savingText_ = T("IDS_RaduradDoc_cpp_Saving");
-    loadingText_ = T("IDS_RaduradDoc_cpp_Loading");
+    : CRaduradDocLink(std::move(title)), m_services(std::move(services)) {
+    m_header.fill(0xFF);
+    m_savingText = T("IDS_RaduradDoc_cpp_Saving");
+    m_loadingText = T("IDS_RaduradDoc_cpp_Loading");
     for (int id = 0; id < imagefile::kSectionCount; ++id)
         if (id != imagefile::kHeader && id != imagefile::kAdministration && id != imagefile::kMailboxes)
-            sections_[id].assign(imagefile::SectionSize(id), 0);
+            m_sections[id].assign(imagefile::SectionSize(id), 0);
     // The queue exists before the thread, so work can be posted at once.
-    workerQueue_ = std::make_unique<platform::ThreadMessageQueue>(
+    m_workerQueue = std::make_unique<platform::ThreadMessageQueue>(
         [this](const platform::Message& m) { return OnWorkerMessage(m); });
-    worker_ = std::thread([this] { WorkerMain(); });
+    m_worker = std::thread([this] { WorkerMain(); });
 }
 
 CRaduradDoc::~CRaduradDoc() {
     // Work items end by their own time-outs (every unit wait has one), so the
     // worker is joined rather than left running on a freed document.
-    closing_.store(true);
-    workerQueue_->quit();
-    if (worker_.joinable()) worker_.join();
+    m_closing.store(true);
+    m_workerQueue->quit();
+    if (m_worker.joinable()) m_worker.join();
     // Items that never ran are freed.
     platform::Message m;
-    while (workerQueue_->pending() > 0 && workerQueue_->getMessage(m, 0))
+    while (m_workerQueue->pending() > 0 && m_workerQueue->getMessage(m, 0))
         if (m.msg == kWorkMessage) delete reinterpret_cast<Work*>(m.wparam);
     // A shared job may hold this document as the active one.
     WaitForSharedWorkBeforeClose();
 }
 
 void CRaduradDoc::WorkerMain() {
-    workerQueue_->run();
+    m_workerQueue->run();
 }
 
 SPtr<CTransportEngine> CRaduradDoc::Transport() const {
-    return services_.transport ? services_.transport() : SPtr<CTransportEngine>();
+    return m_services.transport ? m_services.transport() : SPtr<CTransportEngine>();
 }
 
 bool CRaduradDoc::IsConnected() const {
@@ -115,7 +115,7 @@ bool CRaduradDoc::IsConnected() const {
 
 bool CRaduradDoc::PostWork(Work work) {
     auto* item = new Work(std::move(work));
-    if (workerQueue_->post(kWorkMessage, reinterpret_cast<uintptr_t>(item), 0)) return true;
+    if (m_workerQueue->post(kWorkMessage, reinterpret_cast<uintptr_t>(item), 0)) return true;
     delete item;
     return false;
 }
@@ -145,8 +145,8 @@ intptr_t CRaduradDoc::OnWorkerMessage(const platform::Message& m) {
 intptr_t CRaduradDoc::ShowWorkerMessage(const std::string& text, uint32_t type) {
     // A document being destroyed joins its worker on the user-interface
     // thread, which then cannot answer a send.
-    if (!services_.mainWindow || closing_.load()) return 0;
-    return services_.mainWindow->send(frame_msg::kShowMessage, reinterpret_cast<uintptr_t>(text.c_str()), type);
+    if (!m_services.mainWindow || m_closing.load()) return 0;
+    return m_services.mainWindow->send(frame_msg::kShowMessage, reinterpret_cast<uintptr_t>(text.c_str()), type);
 }
 
 bool CRaduradDoc::WaitForWindow(bool full, uint32_t ms) {
@@ -158,7 +158,7 @@ int CRaduradDoc::RunFullProgress(const std::string& text) {
     g_FullProgressDlg.InitialisedEvent().ResetEvent();
     g_FullProgressDlg.SetTotal(0);
     g_FullProgressDlg.SetText(text);
-    std::unique_ptr<ProgressView> view = services_.makeProgressView ? services_.makeProgressView(true) : nullptr;
+    std::unique_ptr<ProgressView> view = m_services.makeProgressView ? m_services.makeProgressView(true) : nullptr;
     if (!view) return -1;
     return g_FullProgressDlg.RunModal(*view);
 }
@@ -166,7 +166,7 @@ int CRaduradDoc::RunFullProgress(const std::string& text) {
 int CRaduradDoc::RunInfoProgressWindow(const std::string& text) {
     g_InfoProgressDlg.InitialisedEvent().ResetEvent();
     g_InfoProgressDlg.SetText(text);
-    std::unique_ptr<ProgressView> view = services_.makeProgressView ? services_.makeProgressView(false) : nullptr;
+    std::unique_ptr<ProgressView> view = m_services.makeProgressView ? m_services.makeProgressView(false) : nullptr;
     if (!view) return -1;
     return g_InfoProgressDlg.RunModal(*view);
 }
@@ -176,18 +176,18 @@ void CRaduradDoc::OnPCNotification(const ProgressNotice& n) {
 }
 
 void CRaduradDoc::ShowBox(const std::string& text) {
-    if (services_.messageBox) services_.messageBox->Show(text, mb::kOk);
+    if (m_services.messageBox) m_services.messageBox->Show(text, mb::kOk);
 }
 
 // ---------------------------------------------------------------- connecting
 
 void CRaduradDoc::PostConnectCode(uintptr_t code, long result) {
-    if (connectWindow_) connectWindow_->post(frame_msg::kConnectProgress, code, static_cast<intptr_t>(result));
+    if (m_connectWindow) m_connectWindow->post(frame_msg::kConnectProgress, code, static_cast<intptr_t>(result));
 }
 
 void CRaduradDoc::Connect(ConnectParamsPtr params, platform::MessageTarget* window) {
-    connectParams_ = std::move(params);
-    connectWindow_ = window;
+    m_connectParams = std::move(params);
+    m_connectWindow = window;
     PostWork([](CRaduradDoc& doc) { doc.ConnectWorker(); });
     SetModifiedFlag(true);
 }
@@ -197,15 +197,15 @@ void CRaduradDoc::CloseToolWindows() {
 }
 
 void CRaduradDoc::AutoConnect() {
-    header_.fill(0xFF);
+    m_header.fill(0xFF);
     SPtr<CTransportEngine> t = Transport();
     ConnectParamsPtr params(new _VMConnectParams());
     if (!t || !t->LoadConnectParams(params.get())) {
-        connectWindow_ = services_.mainWindow;
+        m_connectWindow = m_services.mainWindow;
         PostConnectCode(connect_code::kFailed);
         return;
     }
-    Connect(std::move(params), services_.mainWindow);
+    Connect(std::move(params), m_services.mainWindow);
 }
 
 uint16_t CRaduradDoc::CountryCodeOf(const uint8_t* admin) {
@@ -218,12 +218,12 @@ void CRaduradDoc::ConnectWorker() {
     // The connecting window's Cancel ends the core's waits (a silent unit
     // would otherwise hold it for the whole receive time-out); the core may
     // wait again once this item is over.
-    connectCancelled_ = false;
-    const bool cancellable = services_.cancelCoreWaits && services_.resumeCoreWaits;
+    m_connectCancelled = false;
+    const bool cancellable = m_services.cancelCoreWaits && m_services.resumeCoreWaits;
     if (cancellable) {
         g_InfoProgressDlg.SetCancelHook([this] {
-            connectCancelled_ = true;
-            services_.cancelCoreWaits();
+            m_connectCancelled = true;
+            m_services.cancelCoreWaits();
         });
         g_InfoProgressDlg.EnableCancel(true);
     }
@@ -234,15 +234,15 @@ void CRaduradDoc::ConnectWorker() {
             if (!active) return;
             g_InfoProgressDlg.SetCancelHook({});
             g_InfoProgressDlg.EnableCancel(false);
-            if (doc.connectCancelled_.load()) doc.services_.resumeCoreWaits();
+            if (doc.m_connectCancelled.load()) doc.m_services.resumeCoreWaits();
         }
     } cancelEnd{*this, cancellable};
     PostConnectCode(connect_code::kBegun);
-    const long rc = t ? t->Connect(connectParams_.get()) : 3;
-    connectParams_.reset();
+    const long rc = t ? t->Connect(m_connectParams.get()) : 3;
+    m_connectParams.reset();
     if (rc != 0) {
         SetOperationState(opstate::kNotConnected);
-        PostConnectCode(connectCancelled_.load() ? connect_code::kCancelled : connect_code::kFailed, rc);
+        PostConnectCode(m_connectCancelled.load() ? connect_code::kCancelled : connect_code::kFailed, rc);
         return;
     }
     PostConnectCode(connect_code::kReading);
@@ -251,7 +251,7 @@ void CRaduradDoc::ConnectWorker() {
     auto fail = [&](uintptr_t code, long result = 0) {
         SetOperationState(opstate::kNotConnected);
         t->Disconnect(1);
-        PostConnectCode(connectCancelled_.load() ? connect_code::kCancelled : code, result);
+        PostConnectCode(m_connectCancelled.load() ? connect_code::kCancelled : code, result);
     };
     CVMCmdRead read;
     read.SetTableID(0);
@@ -279,7 +279,7 @@ void CRaduradDoc::ConnectWorker() {
         fail(connect_code::kFailed);
         ThrowVMUserException("Invalid ORV type.");
     }
-    admin_ = received;
+    m_admin = received;
     if (const int step = DecodeAdministrationTable(); step >= 1 && step <= 5) {
         fail(connect_code::kFailed);
         const std::string key = "IDS_RaduradDoc_cpp_Err_RAdmi" + std::to_string(step);
@@ -289,7 +289,7 @@ void CRaduradDoc::ConnectWorker() {
     PostConnectCode(connect_code::kAdminRead);
     PostConnectCode(connect_code::kConnected);
     // The mend changed the unit: say so once the connection stands.
-    if (mending && countryFixed_.load()) ShowWorkerMessage(T("IDS_RaduradDoc_cpp_CountryFixed"), kMbInformation);
+    if (mending && m_countryFixed.load()) ShowWorkerMessage(T("IDS_RaduradDoc_cpp_CountryFixed"), kMbInformation);
 }
 
 bool CRaduradDoc::FixCountryCode(uint8_t* admin, bool force) {
@@ -320,22 +320,22 @@ bool CRaduradDoc::FixCountryCode(uint8_t* admin, bool force) {
     for (int p = 0; p < 24; ++p) admin[6910 + 28 * p] = 1;
     const bool ok = write(12, kPbxInfo, 296) && write(10, kKey10, 20) && write(11, kKey11, 416) &&
                     write(24, kKey24, 22) && write(25, kKey25, 672);
-    if (ok) countryFixed_.store(true);
+    if (ok) m_countryFixed.store(true);
     return ok;
 }
 
 int CRaduradDoc::DecodeAdministrationTable() {
-    return services_.decodeAdministration ? services_.decodeAdministration(*this) : 0;
+    return m_services.decodeAdministration ? m_services.decodeAdministration(*this) : 0;
 }
 
 std::string CRaduradDoc::GetAdminCodeText() const {
     char text[16];
-    std::snprintf(text, sizeof text, "%02x%02x", CountryCodeOf(admin_.data()), admin_[kPbxInfo + 1]);
+    std::snprintf(text, sizeof text, "%02x%02x", CountryCodeOf(m_admin.data()), m_admin[kPbxInfo + 1]);
     return text;
 }
 
 int CRaduradDoc::GetRemoteCallFwdNumberLength() const {
-    const uint8_t family = admin_[kPbxInfo];
+    const uint8_t family = m_admin[kPbxInfo];
     return family == g_PBXTypeTable[0].family || family == g_PBXTypeTable[3].family ? 24 : 16;
 }
 
@@ -350,19 +350,19 @@ std::string CRaduradDoc::GetDefaultParametersFileName(int systemType) {
 
 std::string CRaduradDoc::DescribeAdministration() const {
     std::string out = "Administration table " + GetAdminCodeText() + ", " + std::to_string(kAdminSize) + " bytes\n";
-    return out + sets_->Describe();
+    return out + m_sets->Describe();
 }
 
 // ---------------------------------------------------------------- parameter files
 
 void CRaduradDoc::SetAllGroupFlags(bool set) {
     for (int g = 0; g < 8; ++g) {
-        read_[g] = set;
-        dirty_[g] = set ? 1 : 0;
+        m_read[g] = set;
+        m_dirty[g] = set ? 1 : 0;
     }
     if (set) {
-        dirty_[3] = 63;
-        dirty_[4] = 15;
+        m_dirty[3] = 63;
+        m_dirty[4] = 15;
     }
 }
 

@@ -124,13 +124,13 @@ public:
     ~CDocOperationScope();
     CDocOperationScope(const CDocOperationScope&) = delete;
     CDocOperationScope& operator=(const CDocOperationScope&) = delete;
-    void Dismiss() { failed_ = false; }
+    void Dismiss() { m_failed = false; }
 
 private:
-    CRaduradDoc& doc_;
-    bool full_;
-    bool monitor_;
-    bool failed_ = true;
+    CRaduradDoc& m_doc;
+    bool m_full;
+    bool m_monitor;
+    bool m_failed = true;
 };
 
 class CRaduradDoc : public CRaduradDocLink {
@@ -141,7 +141,7 @@ public:
     explicit CRaduradDoc(DocumentServices services, std::string title = "SystemParameters");
     ~CRaduradDoc() override;
 
-    const DocumentServices& Services() const { return services_; }
+    const DocumentServices& Services() const { return m_services; }
     SPtr<CTransportEngine> Transport() const;
     bool IsConnected() const;
 
@@ -161,8 +161,8 @@ public:
     // Sends a text to the main window as a message box (worker side).
     intptr_t ShowWorkerMessage(const std::string& text, uint32_t type);
 
-    int32_t GetOperationState() const { return opState_.load(); }
-    void SetOperationState(int32_t state) { opState_.store(state); }
+    int32_t GetOperationState() const { return m_opState.load(); }
+    void SetOperationState(int32_t state) { m_opState.store(state); }
 
     // ---- connecting
     // Takes the record over, queues the connect worker and marks the document
@@ -174,12 +174,12 @@ public:
     // records and writes them to the unit. True when nothing was to do or
     // every write succeeded.
     bool FixCountryCode(uint8_t* admin, bool force);
-    bool CountryCodeFixed() const { return countryFixed_.load(); }
+    bool CountryCodeFixed() const { return m_countryFixed.load(); }
     int DecodeAdministrationTable();
     // "%02x%02x" of the country code and the second PBX byte.
     std::string GetAdminCodeText() const;
     // The sets decoded from the administration table.
-    AdminSets& Sets() { return *sets_; }
+    AdminSets& Sets() { return *m_sets; }
     // The administration table for display: its code, its size and every
     // tree decoded from it.
     std::string DescribeAdministration() const;
@@ -205,24 +205,24 @@ public:
     bool LoadTemplateRecord();
     // "SystemParameters200_YYYYMMDDhhmmss" of the local time.
     static std::string GetDefaultFileName(std::time_t now);
-    const std::string& PathName() const { return pathName_; }
-    void SetClosingWhileConnected(bool set) { closingWhileConnected_ = set; }
-    bool ClosingWhileConnected() const { return closingWhileConnected_; }
+    const std::string& PathName() const { return m_pathName; }
+    void SetClosingWhileConnected(bool set) { m_closingWhileConnected = set; }
+    bool ClosingWhileConnected() const { return m_closingWhileConnected; }
 
     // ---- group flags
     void SetAllGroupFlags(bool set);
     void ClearGroupFlags() { SetAllGroupFlags(false); }
-    bool GroupRead(int group) const { return group >= 0 && group < 8 && read_[group]; }
-    uint32_t GroupDirty(int group) const { return group >= 0 && group < 8 ? dirty_[group] : 0; }
+    bool GroupRead(int group) const { return group >= 0 && group < 8 && m_read[group]; }
+    uint32_t GroupDirty(int group) const { return group >= 0 && group < 8 ? m_dirty[group] : 0; }
 
     // ---- raw images
-    std::array<uint8_t, kAdminSize>& AdminTable() { return admin_; }
-    const std::array<uint8_t, kAdminSize>& AdminTable() const { return admin_; }
-    std::array<uint8_t, imagefile::kHeaderSize>& StoredHeader() { return header_; }
+    std::array<uint8_t, kAdminSize>& AdminTable() { return m_admin; }
+    const std::array<uint8_t, kAdminSize>& AdminTable() const { return m_admin; }
+    std::array<uint8_t, imagefile::kHeaderSize>& StoredHeader() { return m_header; }
     // The mailbox records (1536 bytes each), in list order.
-    std::vector<std::vector<uint8_t>>& MailboxRecords() { return mailboxes_; }
-    std::vector<uint8_t>& Section(int id) { return sections_[id]; }
-    const std::vector<uint8_t>& TemplateRecord() const { return template_; }
+    std::vector<std::vector<uint8_t>>& MailboxRecords() { return m_mailboxes; }
+    std::vector<uint8_t>& Section(int id) { return m_sections[id]; }
+    const std::vector<uint8_t>& TemplateRecord() const { return m_template; }
 
     // ---- backup monitor, default data, administration services, queries
     // Runs the backup monitor modally (user-interface thread); results as
@@ -238,7 +238,7 @@ public:
     // kNoSystemType when it selects none.
     static constexpr int kNoSystemType = 100;
     static int GetSystemTypeFromAdmin(const uint8_t* admin);
-    int GetSystemType() const { return GetSystemTypeFromAdmin(admin_.data()); }
+    int GetSystemType() const { return GetSystemTypeFromAdmin(m_admin.data()); }
     // The quick set-up snapshot (CAdminOperations).
     bool SaveQuickSetupSnapshot() { return CAdminOperations(*this).SaveQuickSetupSnapshot(); }
     bool RestoreQuickSetupSnapshot() { return CAdminOperations(*this).RestoreQuickSetupSnapshot(); }
@@ -251,8 +251,8 @@ public:
     // True while the system parameters' mailbox and extension groups, caller
     // names and trunk groups hold what the document's section images hold;
     // a save then encodes them back into those images.
-    bool SystemGroupsDecoded() const { return systemGroupsDecoded_; }
-    void SetSystemGroupsDecoded(bool set) { systemGroupsDecoded_ = set; }
+    bool SystemGroupsDecoded() const { return m_systemGroupsDecoded; }
+    void SetSystemGroupsDecoded(bool set) { m_systemGroupsDecoded = set; }
 
     // ---- FrameDocumentLink
     void CloseToolWindows() override;
@@ -269,33 +269,33 @@ private:
     void WorkerMain();
     intptr_t OnWorkerMessage(const platform::Message& m);
     void ShowBox(const std::string& text);
-    std::atomic<bool> closing_{false};
+    std::atomic<bool> m_closing{false};
 
-    DocumentServices services_;
-    std::atomic<int32_t> opState_{opstate::kNotConnected};
-    std::unique_ptr<platform::ThreadMessageQueue> workerQueue_;
-    std::thread worker_;
+    DocumentServices m_services;
+    std::atomic<int32_t> m_opState{opstate::kNotConnected};
+    std::unique_ptr<platform::ThreadMessageQueue> m_workerQueue;
+    std::thread m_worker;
 
-    ConnectParamsPtr connectParams_;
-    platform::MessageTarget* connectWindow_ = nullptr;
-    std::atomic<bool> countryFixed_{false};
-    std::atomic<bool> connectCancelled_{false};
+    ConnectParamsPtr m_connectParams;
+    platform::MessageTarget* m_connectWindow = nullptr;
+    std::atomic<bool> m_countryFixed{false};
+    std::atomic<bool> m_connectCancelled{false};
 
-    std::array<uint8_t, kAdminSize> admin_{};
-    std::unique_ptr<AdminSets> sets_ = std::make_unique<AdminSets>();
-    std::array<uint8_t, imagefile::kHeaderSize> header_{};
-    std::vector<std::vector<uint8_t>> mailboxes_;
-    std::vector<uint8_t> template_;
+    std::array<uint8_t, kAdminSize> m_admin{};
+    std::unique_ptr<AdminSets> m_sets = std::make_unique<AdminSets>();
+    std::array<uint8_t, imagefile::kHeaderSize> m_header{};
+    std::vector<std::vector<uint8_t>> m_mailboxes;
+    std::vector<uint8_t> m_template;
     // Every section except the header, the administration table and the
     // mailboxes, at its file size.
-    std::array<std::vector<uint8_t>, imagefile::kSectionCount> sections_;
-    bool read_[8] = {};
-    uint32_t dirty_[8] = {};
-    std::string pathName_;
-    bool closingWhileConnected_ = false;
-    bool systemGroupsDecoded_ = false;
-    std::string savingText_;
-    std::string loadingText_;
+    std::array<std::vector<uint8_t>, imagefile::kSectionCount> m_sections;
+    bool m_read[8] = {};
+    uint32_t m_dirty[8] = {};
+    std::string m_pathName;
+    bool m_closingWhileConnected = false;
+    bool m_systemGroupsDecoded = false;
+    std::string m_savingText;
+    std::string m_loadingText;
 };
 
 }  // namespace radurad

@@ -21,31 +21,31 @@ public:
     ~SharedWorkQueue() { Wait(); }
 
     void Post(SharedWorkCallback callback, uintptr_t parameter) {
-        std::lock_guard lk(lock_);
-        if (!running_) {
+        std::lock_guard lk(m_lock);
+        if (!m_running) {
             // The previous thread has left its loop; joining it is immediate.
-            if (thread_.joinable()) thread_.join();
-            running_ = true;
-            ++started_;
-            thread_ = std::thread([this] { Run(); });
+            if (m_thread.joinable()) m_thread.join();
+            m_running = true;
+            ++m_started;
+            m_thread = std::thread([this] { Run(); });
         }
-        items_.push_back({std::move(callback), parameter});
+        m_items.push_back({std::move(callback), parameter});
     }
 
     void Wait() {
-        std::unique_lock lk(lock_);
-        idle_.wait(lk, [this] { return !running_; });
-        if (thread_.joinable()) thread_.join();
+        std::unique_lock lk(m_lock);
+        m_idle.wait(lk, [this] { return !m_running; });
+        if (m_thread.joinable()) m_thread.join();
     }
 
     bool Running() {
-        std::lock_guard lk(lock_);
-        return running_;
+        std::lock_guard lk(m_lock);
+        return m_running;
     }
 
     uint64_t Started() {
-        std::lock_guard lk(lock_);
-        return started_;
+        std::lock_guard lk(m_lock);
+        return m_started;
     }
 
 private:
@@ -58,15 +58,15 @@ private:
         for (;;) {
             Item item;
             {
-                std::lock_guard lk(lock_);
-                if (items_.empty() || !items_.front().callback) {
-                    if (!items_.empty()) items_.pop_front();
-                    running_ = false;
-                    idle_.notify_all();
+                std::lock_guard lk(m_lock);
+                if (m_items.empty() || !m_items.front().callback) {
+                    if (!m_items.empty()) m_items.pop_front();
+                    m_running = false;
+                    m_idle.notify_all();
                     return;
                 }
-                item = std::move(items_.front());
-                items_.pop_front();
+                item = std::move(m_items.front());
+                m_items.pop_front();
             }
             Call(item);
         }
@@ -82,12 +82,12 @@ private:
                 w->send(frame_msg::kShowMessage, reinterpret_cast<uintptr_t>(failure.c_str()), mb::kIconWarning);
     }
 
-    std::mutex lock_;
-    std::condition_variable idle_;
-    std::deque<Item> items_;
-    std::thread thread_;
-    bool running_ = false;
-    uint64_t started_ = 0;
+    std::mutex m_lock;
+    std::condition_variable m_idle;
+    std::deque<Item> m_items;
+    std::thread m_thread;
+    bool m_running = false;
+    uint64_t m_started = 0;
 };
 
 SharedWorkQueue& Queue() {

@@ -101,75 +101,75 @@ std::optional<std::string> CheckBatchFile(const std::string& path) {
 bool CRaduradApp::InitInstance(const std::vector<std::string>& args) {
     const bool ok = Start(args);
     // The migration flag is visible to the start-up steps only.
-    migration_ = false;
+    m_migration = false;
     return ok;
 }
 
 bool CRaduradApp::Start(const std::vector<std::string>& args) {
     CreateUserFolders();
-    startDataVersion_ = ReadDataVersion();
-    migration_ = startDataVersion_ == -1 || startDataVersion_ < kDataVersion;
+    m_startDataVersion = ReadDataVersion();
+    m_migration = m_startDataVersion == -1 || m_startDataVersion < kDataVersion;
 
-    if (!env_.InitTextEngine()) return false;
-    env_.InitGlobalObjects();
-    if (env_.AnotherConsoleRuns()) {
-        env_.MessageBox(T("IDMsgRadurad_cpp1"), mb::kOk);
+    if (!m_env.InitTextEngine()) return false;
+    m_env.InitGlobalObjects();
+    if (m_env.AnotherConsoleRuns()) {
+        m_env.MessageBox(T("IDMsgRadurad_cpp1"), mb::kOk);
         return false;
     }
-    if (!env_.CreateGlobalFonts()) return false;
+    if (!m_env.CreateGlobalFonts()) return false;
 
-    ParseCommandLine(cmdInfo_, args);
+    ParseCommandLine(m_cmdInfo, args);
 
-    if (!env_.CreateMainFrame()) return false;
-    frameCreated_ = true;
+    if (!m_env.CreateMainFrame()) return false;
+    m_frameCreated = true;
 
-    if (!cmdInfo_.npss && env_.AskProgrammerCodeAtStart() != 1) return false;
-    env_.ShowSplash();
+    if (!m_cmdInfo.npss && m_env.AskProgrammerCodeAtStart() != 1) return false;
+    m_env.ShowSplash();
 
-    const std::optional<int32_t> core = env_.InitializeCore();
+    const std::optional<int32_t> core = m_env.InitializeCore();
     if (!core) return false;
     if (*core != 0) {
-        env_.MessageBox(T("IDMsgRadurad_cpp2"), mb::kOk);
+        m_env.MessageBox(T("IDMsgRadurad_cpp2"), mb::kOk);
         return false;
     }
-    if (!env_.FirstStart(migration_)) return false;
+    if (!m_env.FirstStart(m_migration)) return false;
     WriteDataVersion();  // a failed write only means the next start migrates again
 
-    sfcc_ = cmdInfo_.sfcc;
-    fmbx_ = cmdInfo_.fmbx;
+    m_sfcc = m_cmdInfo.sfcc;
+    m_fmbx = m_cmdInfo.fmbx;
 
-    if (cmdInfo_.mode == CRaduradCommandLineInfo::kModeBatch) {
-        cmdInfo_.shellCommand = ShellCommand::FileNothing;
+    if (m_cmdInfo.mode == CRaduradCommandLineInfo::kModeBatch) {
+        m_cmdInfo.shellCommand = ShellCommand::FileNothing;
         const std::string path = ReadBatchFilePath();
         const std::optional<std::string> check = CheckBatchFile(path);
         if (!check) {
-            env_.MessageBox(TS("MESSAGEBOX", "IDMsgRadurad_cpp3"), mb::kOk);
+            m_env.MessageBox(TS("MESSAGEBOX", "IDMsgRadurad_cpp3"), mb::kOk);
             return false;
         }
         if (!check->empty()) {
-            env_.MessageBox(*check, mb::kOk);
+            m_env.MessageBox(*check, mb::kOk);
             return false;
         }
-        env_.CloseAllDocuments();
-        env_.OpenDocumentFile(path);  // the start goes on whatever the load gives
+        m_env.CloseAllDocuments();
+        m_env.OpenDocumentFile(path);  // the start goes on whatever the load gives
     }
     if (!ProcessShellCommand()) return false;
 
-    env_.PlaceMainWindow(LoadWindowPlacement());
-    env_.ApplyLanguage();
-    if (cmdInfo_.mode == CRaduradCommandLineInfo::kModeConnect) env_.PostAutoConnect();
+    m_env.PlaceMainWindow(LoadWindowPlacement());
+    m_env.ApplyLanguage();
+    if (m_cmdInfo.mode == CRaduradCommandLineInfo::kModeConnect) m_env.PostAutoConnect();
     std::srand(static_cast<unsigned>(std::time(nullptr)));
-    env_.HideSplash(false);
-    env_.MakeHistoryWritable();
+    m_env.HideSplash(false);
+    m_env.MakeHistoryWritable();
     return true;
 }
 
 bool CRaduradApp::ProcessShellCommand() {
-    switch (cmdInfo_.shellCommand) {
+    switch (m_cmdInfo.shellCommand) {
         case ShellCommand::FileNew:
-            return env_.NewDocument();
+            return m_env.NewDocument();
         case ShellCommand::FileOpen:
-            return env_.OpenDocumentFile(cmdInfo_.fileName);
+            return m_env.OpenDocumentFile(m_cmdInfo.fileName);
         case ShellCommand::FileNothing:
         case ShellCommand::FileDde:
         case ShellCommand::AppRegister:
@@ -180,18 +180,18 @@ bool CRaduradApp::ProcessShellCommand() {
         case ShellCommand::FilePrint:
         case ShellCommand::FilePrintTo:
             // Printing a parameter file comes with the reports; open it meanwhile.
-            return env_.OpenDocumentFile(cmdInfo_.fileName);
+            return m_env.OpenDocumentFile(m_cmdInfo.fileName);
     }
     return false;
 }
 
 int CRaduradApp::ExitInstance() {
-    env_.HideSplash(true);
-    env_.ShutdownCore();
-    env_.DeleteGlobalFonts();
+    m_env.HideSplash(true);
+    m_env.ShutdownCore();
+    m_env.DeleteGlobalFonts();
     DeleteTempFiles();
-    env_.ReleaseTextEngine();
-    env_.TrimBackupHistory();
+    m_env.ReleaseTextEngine();
+    m_env.TrimBackupHistory();
     return 0;
 }
 

@@ -82,31 +82,31 @@ public:
 
 class CRaduradApp {
 public:
-    explicit CRaduradApp(AppEnvironment& env) : env_(env) {}
+    explicit CRaduradApp(AppEnvironment& env) : m_env(env) {}
 
     // The start-up; false ends the program (ExitInstance still runs).
     bool InitInstance(const std::vector<std::string>& args);
     int ExitInstance();
 
-    const CRaduradCommandLineInfo& commandLine() const { return cmdInfo_; }
-    int32_t sfcc() const { return sfcc_; }
-    int32_t fmbx() const { return fmbx_; }
-    int32_t startDataVersion() const { return startDataVersion_; }
+    const CRaduradCommandLineInfo& commandLine() const { return m_cmdInfo; }
+    int32_t sfcc() const { return m_sfcc; }
+    int32_t fmbx() const { return m_fmbx; }
+    int32_t startDataVersion() const { return m_startDataVersion; }
     // True only while InitInstance runs a start that migrates older data.
-    bool dataVersionMigration() const { return migration_; }
-    bool frameCreated() const { return frameCreated_; }
+    bool dataVersionMigration() const { return m_migration; }
+    bool frameCreated() const { return m_frameCreated; }
 
 private:
     bool Start(const std::vector<std::string>& args);
     bool ProcessShellCommand();
 
-    AppEnvironment& env_;
-    CRaduradCommandLineInfo cmdInfo_;
-    int32_t sfcc_ = 0;
-    int32_t fmbx_ = 0;
-    int32_t startDataVersion_ = -1;
-    bool migration_ = false;
-    bool frameCreated_ = false;
+    AppEnvironment& m_env;
+    CRaduradCommandLineInfo m_cmdInfo;
+    int32_t m_sfcc = 0;
+    int32_t m_fmbx = 0;
+    int32_t m_startDataVersion = -1;
+    bool m_migration = false;
+    bool m_frameCreated = false;
 };
 
 }  // namespace radurad

@@ -37,12 +37,12 @@ std::optional<bool> NotConnected(const CommandContext& c) {
 }  // namespace rule
 
 void CommandTable::Add(uint32_t id, CommandScope scope, UpdateRule update, CommandHandler handler) {
-    rows_[id] = CommandRow{scope, update, std::move(handler)};
+    m_rows[id] = CommandRow{scope, update, std::move(handler)};
 }
 
 const CommandRow* CommandTable::Find(uint32_t id) const {
-    const auto it = rows_.find(id);
-    return it == rows_.end() ? nullptr : &it->second;
+    const auto it = m_rows.find(id);
+    return it == m_rows.end() ? nullptr : &it->second;
 }
 
 std::optional<bool> CommandTable::UpdateState(uint32_t id, const CommandContext& c) const {

@@ -96,7 +96,7 @@ public:
     void Execute(uint32_t id, CommandHost& host) const;
 
 private:
-    std::map<uint32_t, CommandRow> rows_;
+    std::map<uint32_t, CommandRow> m_rows;
 };
 
 // The table of the frame's, the view's and the application's commands.

@@ -79,7 +79,7 @@ void ResumeCoreWaits() {
 }
 
 bool OstrellCoreLink::Exists() {
-    return initialised_ && GetCore();
+    return m_initialised && GetCore();
 }
 
 int32_t OstrellCoreLink::GetNextNotification() {
@@ -98,7 +98,7 @@ SPtr<CTransportEngine> Transport(bool initialised) {
 }  // namespace
 
 int32_t OstrellCoreLink::ReceiveNotification(uint32_t& apCode) {
-    SPtr<CTransportEngine> t = Transport(initialised_);
+    SPtr<CTransportEngine> t = Transport(m_initialised);
     if (!t) return -1;
     CVMNotification* n = nullptr;
     const long rc = t->ReceiveNotification(&n, 0);
@@ -112,7 +112,7 @@ int32_t OstrellCoreLink::ReceiveNotification(uint32_t& apCode) {
 }
 
 int32_t OstrellCoreLink::GetPCNotification(ProgressNotice& out) {
-    SPtr<CTransportEngine> t = Transport(initialised_);
+    SPtr<CTransportEngine> t = Transport(m_initialised);
     if (!t) return -1;
     CPCNotification* n = nullptr;
     const long rc = t->GetPCNotification(&n);
@@ -126,23 +126,23 @@ int32_t OstrellCoreLink::GetPCNotification(ProgressNotice& out) {
 }
 
 bool OstrellCoreLink::IsConnected() {
-    SPtr<CTransportEngine> t = Transport(initialised_);
+    SPtr<CTransportEngine> t = Transport(m_initialised);
     return t && t->IsConnected();
 }
 
 int32_t OstrellCoreLink::Disconnect(int32_t tellUnit) {
-    SPtr<CTransportEngine> t = Transport(initialised_);
+    SPtr<CTransportEngine> t = Transport(m_initialised);
     return t ? static_cast<int32_t>(t->Disconnect(tellUnit, kUiDisconnectWaitMs)) : 3;
 }
 
 std::string OstrellCoreLink::GetLastConnectError() {
-    SPtr<CTransportEngine> t = Transport(initialised_);
+    SPtr<CTransportEngine> t = Transport(m_initialised);
     return t ? std::string(t->GetLastConnectError().c_str()) : std::string();
 }
 
 intptr_t OstrellCoreLink::ReferencedObject(uintptr_t which) {
     SPtr<ZAZEZIZUDIZuro> core = GetCore();
-    if (!core || !initialised_) return 0;
+    if (!core || !m_initialised) return 0;
     if (which == 0) return reinterpret_cast<intptr_t>(core.Detach());
     if (which == 1) {
         SPtr<COstrellModule> utility = core->GetEngine(OstrellEngine::Utility);

@@ -45,8 +45,8 @@ constexpr unsigned long kUiDisconnectWaitMs = 1000;
 class OstrellCoreLink : public FrameCoreLink {
 public:
     // initialised: false while the console runs without a usable core.
-    explicit OstrellCoreLink(bool initialised = false) : initialised_(initialised) {}
-    void setInitialised(bool initialised) { initialised_ = initialised; }
+    explicit OstrellCoreLink(bool initialised = false) : m_initialised(initialised) {}
+    void setInitialised(bool initialised) { m_initialised = initialised; }
     bool Exists() override;
     int32_t GetNextNotification() override;
     int32_t ReceiveNotification(uint32_t& apCode) override;
@@ -59,7 +59,7 @@ public:
     // disconnect) join with that engine.
 
 private:
-    bool initialised_;
+    bool m_initialised;
 };
 
 }  // namespace radurad

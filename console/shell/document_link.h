@@ -11,7 +11,7 @@ namespace radurad {
 
 class CRaduradDocLink : public FrameDocumentLink {
 public:
-    explicit CRaduradDocLink(std::string title) : title_(std::move(title)) {}
+    explicit CRaduradDocLink(std::string title) : m_title(std::move(title)) {}
 
     // Reads the page's table group when it has not been read; false when it failed.
     virtual bool EnsureGroupRead(int32_t id) { return true; }
@@ -19,17 +19,17 @@ public:
     // of its table group (on line) or the parameter-file save (off line) later.
     virtual bool ApplyActivePage(int32_t id, bool pageApplied) { return pageApplied; }
 
-    void SetPageVisited() { pageVisited_ = true; }
-    bool pageVisited() const { return pageVisited_; }
-    void ClearPageVisited() override { pageVisited_ = false; }
-    void SetModifiedFlag(bool m) override { modified_ = m; }
-    bool modified() const { return modified_; }
-    const std::string& title() const { return title_; }
+    void SetPageVisited() { m_pageVisited = true; }
+    bool pageVisited() const { return m_pageVisited; }
+    void ClearPageVisited() override { m_pageVisited = false; }
+    void SetModifiedFlag(bool m) override { m_modified = m; }
+    bool modified() const { return m_modified; }
+    const std::string& title() const { return m_title; }
 
 private:
-    std::string title_;
-    bool pageVisited_ = false;
-    bool modified_ = false;
+    std::string m_title;
+    bool m_pageVisited = false;
+    bool m_modified = false;
 };
 
 }  // namespace radurad

@@ -74,25 +74,25 @@ ErrorTextTable g_comTable(kComTexts, 0);
 
 ErrorTextTable::ErrorTextTable(HeadTag) {}
 
-ErrorTextTable::ErrorTextTable(const ErrorTextEntry* rows, int count) : count_(count), rows_(rows) {
-    if (count_ == 0 && rows_) {
-        while (rows_[count_].id != ErrorId{} || rows_[count_].text != nullptr) ++count_;
+ErrorTextTable::ErrorTextTable(const ErrorTextEntry* rows, int count) : m_count(count), m_rows(rows) {
+    if (m_count == 0 && m_rows) {
+        while (m_rows[m_count].id != ErrorId{} || m_rows[m_count].text != nullptr) ++m_count;
     }
     ErrorTextTable& h = ErrorTableList::head();
     std::unique_lock<std::timed_mutex> lk;
     if (!lockTable(lk)) return;
     ErrorTextTable* t = &h;
-    while (t->next_) t = t->next_;
-    t->next_ = this;
+    while (t->m_next) t = t->m_next;
+    t->m_next = this;
 }
 
 ErrorTextTable::~ErrorTextTable() {
     if (this == &ErrorTableList::head()) return;
     std::unique_lock<std::timed_mutex> lk;
     if (!lockTable(lk)) return;
-    for (ErrorTextTable* t = &ErrorTableList::head(); t; t = t->next_) {
-        if (t->next_ == this) {
-            t->next_ = next_;
+    for (ErrorTextTable* t = &ErrorTableList::head(); t; t = t->m_next) {
+        if (t->m_next == this) {
+            t->m_next = m_next;
             break;
         }
     }
@@ -101,9 +101,9 @@ ErrorTextTable::~ErrorTextTable() {
 const char* LookupErrorText(ErrorId id) {
     std::unique_lock<std::timed_mutex> lk;
     if (!lockTable(lk)) return nullptr;
-    for (const ErrorTextTable* t = &ErrorTableList::head(); t; t = t->next_) {
-        for (int i = 0; i < t->count_; ++i)
-            if (t->rows_[i].id == id && t->rows_[i].text) return t->rows_[i].text;
+    for (const ErrorTextTable* t = &ErrorTableList::head(); t; t = t->m_next) {
+        for (int i = 0; i < t->m_count; ++i)
+            if (t->m_rows[i].id == id && t->m_rows[i].text) return t->m_rows[i].text;
     }
     return nullptr;
 }
@@ -112,19 +112,19 @@ void SetExceptionTextSource(TranslatedTextFn fn) {
     g_textSource.store(fn);
 }
 
-Exception::Exception(const std::string& text, int32_t kind) : kind_(kind) {
+Exception::Exception(const std::string& text, int32_t kind) : m_kind(kind) {
     store(text);
 }
 
 Exception::Exception(const std::string& text, int32_t kind, uint32_t value)
-    : kind_(kind), errorId_{static_cast<uint32_t>(kind), value} {
-    if (kind == kRuntime || kind == kSystem || kind == kCom || kind == kDevice) systemCode_ = value;
+    : m_kind(kind), m_errorId{static_cast<uint32_t>(kind), value} {
+    if (kind == kRuntime || kind == kSystem || kind == kCom || kind == kDevice) m_systemCode = value;
     store(text);
 }
 
 Exception::Exception(const char* text, int32_t kind, uint32_t code, ExternalText)
-    : text_(text), notShared_(true), kind_(kind), errorId_{static_cast<uint32_t>(kind), code} {
-    if (kind == kRuntime || kind == kSystem || kind == kCom || kind == kDevice) systemCode_ = code;
+    : m_text(text), m_notShared(true), m_kind(kind), m_errorId{static_cast<uint32_t>(kind), code} {
+    if (kind == kRuntime || kind == kSystem || kind == kCom || kind == kDevice) m_systemCode = code;
 }
 
 void Exception::store(const std::string& text) {
@@ -138,29 +138,29 @@ void Exception::store(const std::string& text) {
             std::memcpy(copy, text.c_str(), text.size() + 1);
             s.text[i] = copy;
             s.refs[i] = 1;
-            text_ = copy;
-            notShared_ = false;
+            m_text = copy;
+            m_notShared = false;
             return;
         }
     }
-    ownCopy_ = text.substr(0, kFallbackChars);
-    text_ = ownCopy_.c_str();
-    notShared_ = true;
+    m_ownCopy = text.substr(0, kFallbackChars);
+    m_text = m_ownCopy.c_str();
+    m_notShared = true;
 }
 
 void Exception::addRef() {
-    if (notShared_) return;
+    if (m_notShared) return;
     std::unique_lock<std::timed_mutex> lk;
     if (!lockTable(lk)) return;
-    const int i = findSlot(text_);
+    const int i = findSlot(m_text);
     if (i >= 0) ++errorSlots().refs[i];
 }
 
 void Exception::dropRef() {
-    if (notShared_ || !text_) return;
+    if (m_notShared || !m_text) return;
     std::unique_lock<std::timed_mutex> lk;
     if (!lockTable(lk)) return;
-    const int i = findSlot(text_);
+    const int i = findSlot(m_text);
     if (i < 0) return;
     Slots& s = errorSlots();
     if (--s.refs[i] == 0) {
@@ -170,8 +170,12 @@ void Exception::dropRef() {
 }
 
 Exception::Exception(const Exception& o)
-    : notShared_(o.notShared_), kind_(o.kind_), systemCode_(o.systemCode_), errorId_(o.errorId_), ownCopy_(o.ownCopy_) {
-    text_ = (o.notShared_ && o.text_ == o.ownCopy_.c_str()) ? ownCopy_.c_str() : o.text_;
+    : m_notShared(o.m_notShared),
+      m_kind(o.m_kind),
+      m_systemCode(o.m_systemCode),
+      m_errorId(o.m_errorId),
+      m_ownCopy(o.m_ownCopy) {
+    m_text = (o.m_notShared && o.m_text == o.m_ownCopy.c_str()) ? m_ownCopy.c_str() : o.m_text;
     addRef();
 }
 
@@ -179,12 +183,12 @@ Exception& Exception::operator=(const Exception& o) {
     if (this == &o) return *this;
     // Give up the old text before taking the new one, so no slot leaks.
     dropRef();
-    notShared_ = o.notShared_;
-    kind_ = o.kind_;
-    systemCode_ = o.systemCode_;
-    errorId_ = o.errorId_;
-    ownCopy_ = o.ownCopy_;
-    text_ = (o.notShared_ && o.text_ == o.ownCopy_.c_str()) ? ownCopy_.c_str() : o.text_;
+    m_notShared = o.m_notShared;
+    m_kind = o.m_kind;
+    m_systemCode = o.m_systemCode;
+    m_errorId = o.m_errorId;
+    m_ownCopy = o.m_ownCopy;
+    m_text = (o.m_notShared && o.m_text == o.m_ownCopy.c_str()) ? m_ownCopy.c_str() : o.m_text;
     addRef();
     return *this;
 }
@@ -202,14 +206,14 @@ int Exception::SlotsInUse() {
 }
 
 std::string Exception::GetKindText() const {
-    switch (kind_) {
+    switch (m_kind) {
         case kPlain:
             return {};
         case kRuntime:
         case kSystem:
             // The text of the code recorded at the throw (the current errno of
             // the catching thread says nothing about this error).
-            return errnoText(static_cast<int>(systemCode_));
+            return errnoText(static_cast<int>(m_systemCode));
         case kDevice: {
             TranslatedTextFn fn = g_textSource.load();
             std::string t = fn ? fn("IDMessageExceptionCpp00") : std::string("Device communication failure.");
@@ -217,7 +221,7 @@ std::string Exception::GetKindText() const {
             return t;
         }
         default: {
-            const char* t = LookupErrorText(errorId_);
+            const char* t = LookupErrorText(m_errorId);
             return t ? std::string(t) : std::string();
         }
     }
@@ -225,7 +229,7 @@ std::string Exception::GetKindText() const {
 
 std::string Exception::GetMessage() const {
     const std::string kindText = GetKindText();
-    std::string msg = text_ ? std::string(text_) : std::string();
+    std::string msg = m_text ? std::string(m_text) : std::string();
     if (msg.size() > kMaxMessage) msg.resize(kMaxMessage);
     if (!msg.empty() && msg.back() != '\n' && !kindText.empty()) msg += '\n';
     if (!kindText.empty()) msg += kindText;

@@ -38,9 +38,9 @@ private:
     friend struct ErrorTableList;
     struct HeadTag {};
     explicit ErrorTextTable(HeadTag);
-    ErrorTextTable* next_ = nullptr;
-    int count_ = 0;
-    const ErrorTextEntry* rows_ = nullptr;
+    ErrorTextTable* m_next = nullptr;
+    int m_count = 0;
+    const ErrorTextEntry* m_rows = nullptr;
 };
 
 // The first registered text for id, in list order; nullptr when none.
@@ -77,11 +77,11 @@ public:
     // most 2047 bytes.
     std::string GetMessage() const;
 
-    const char* text() const { return text_; }
-    bool isShared() const { return !notShared_; }
-    int32_t kind() const { return kind_; }
-    uint32_t systemCode() const { return systemCode_; }
-    ErrorId errorId() const { return errorId_; }
+    const char* text() const { return m_text; }
+    bool isShared() const { return !m_notShared; }
+    int32_t kind() const { return m_kind; }
+    uint32_t systemCode() const { return m_systemCode; }
+    ErrorId errorId() const { return m_errorId; }
 
     static constexpr int kSlotCount = 500;
     static constexpr size_t kFallbackChars = 99;
@@ -94,13 +94,13 @@ private:
     void addRef();
     void dropRef();
 
-    const char* text_ = nullptr;
-    bool notShared_ = true;
-    int32_t kind_ = 0;
-    uint32_t systemCode_ = 0;
-    ErrorId errorId_;
+    const char* m_text = nullptr;
+    bool m_notShared = true;
+    int32_t m_kind = 0;
+    uint32_t m_systemCode = 0;
+    ErrorId m_errorId;
     // The object's own text when the table had no free slot.
-    std::string ownCopy_;
+    std::string m_ownCopy;
 };
 
 }  // namespace radurad

@@ -24,7 +24,7 @@ std::string ConnectFailureText(const std::string& lastConnectError, long resultC
     return "Cannot connect";
 }
 
-CMainFrame::CMainFrame(FrameCoreLink& core, FrameUi& ui) : core_(core), ui_(ui) {}
+CMainFrame::CMainFrame(FrameCoreLink& core, FrameUi& ui) : m_core(core), m_ui(ui) {}
 
 const std::map<uint32_t, CMainFrame::Handler>& CMainFrame::table() {
     static const std::map<uint32_t, Handler> t = {
@@ -63,14 +63,14 @@ intptr_t CMainFrame::handle(uint32_t msg, uintptr_t wparam, intptr_t lparam) {
 }
 
 void CMainFrame::SetConnectionState(int32_t state) {
-    state_ = state;
+    m_state = state;
     const auto d = ConnectionStateDisplayFor(state);
     if (!d) return;
-    ui_.ShowConnectionState(d->iconId, T(d->paneTextKey), T(d->commandTextKey), d->acceptDroppedFiles);
+    m_ui.ShowConnectionState(d->iconId, T(d->paneTextKey), T(d->commandTextKey), d->acceptDroppedFiles);
 }
 
 std::string CMainFrame::CallPaneText() {
-    FrameDocumentLink* doc = ui_.ActiveDocument();
+    FrameDocumentLink* doc = m_ui.ActiveDocument();
     const std::string ext = doc ? doc->CallExtension() : std::string();
     if (ext.empty()) return T("IDMessageMainFrmCpp13");
     return vm::FormatText(T("IDMessageMainFrmCpp14"), {ext});
@@ -81,27 +81,27 @@ intptr_t CMainFrame::OnCoreNotification(uintptr_t, intptr_t) {
     // taken by the next: a unit that floods the link never keeps the
     // window's other events (a stop signal, a Cancel) from their turn.
     for (int taken = 0; taken < kCodesPerNotificationMessage; ++taken) {
-        const int32_t code = core_.GetNextNotification();
+        const int32_t code = m_core.GetNextNotification();
         if (code == core_code::kNone) break;
-        FrameDocumentLink* doc = ui_.ActiveDocument();
+        FrameDocumentLink* doc = m_ui.ActiveDocument();
         if (code == core_code::kLinkLost) {
-            if (ui_.FullProgressExists()) ui_.CloseFullProgress(true);
+            if (m_ui.FullProgressExists()) m_ui.CloseFullProgress(true);
             const bool rebooting = doc && doc->IsRebooting();
-            if (!rebooting && ui_.InfoProgressExists()) ui_.CloseInfoProgress(true);
-            if (doc && !rebooting) ui_.MessageBox(T("IDMsgMainFrm_cpp1"), mb::kOk);
+            if (!rebooting && m_ui.InfoProgressExists()) m_ui.CloseInfoProgress(true);
+            if (doc && !rebooting) m_ui.MessageBox(T("IDMsgMainFrm_cpp1"), mb::kOk);
             if (doc) doc->CloseToolWindows();
         } else if (code == core_code::kUnitNotification) {
             uint32_t ap = 0;
-            if (core_.ReceiveNotification(ap) == 0 && ap == kApCallDisconnected) {
-                if (core_.HasPlayRecordEngine()) core_.OnCallDisconnected();
+            if (m_core.ReceiveNotification(ap) == 0 && ap == kApCallDisconnected) {
+                if (m_core.HasPlayRecordEngine()) m_core.OnCallDisconnected();
                 if (doc) doc->NotifyCallEnded();
             }
         } else if (code == core_code::kTransferProgress) {
             ProgressNotice n;
-            if (core_.GetPCNotification(n) == 0 && doc) doc->OnPCNotification(n);
+            if (m_core.GetPCNotification(n) == 0 && doc) doc->OnPCNotification(n);
         } else if (core_code::isPlayRecord(code)) {
             if (doc) doc->OnPlayRecordNotification(code);
-            if (core_code::changesCallState(code)) ui_.UpdateCallPane(CallPaneText());
+            if (core_code::changesCallState(code)) m_ui.UpdateCallPane(CallPaneText());
         } else if (code == core_code::kTransportDisconnected) {
             if (doc) doc->EndRealtimeTrace();
         }
@@ -111,31 +111,31 @@ intptr_t CMainFrame::OnCoreNotification(uintptr_t, intptr_t) {
 }
 
 intptr_t CMainFrame::OnSuspendNotice(uintptr_t, intptr_t) {
-    ui_.MessageBox(T("IDMsgMainFrm_cpp2"), mb::kOk);
+    m_ui.MessageBox(T("IDMsgMainFrm_cpp2"), mb::kOk);
     return 0;
 }
 
 intptr_t CMainFrame::OnShowMessage(uintptr_t wparam, intptr_t lparam) {
     const char* text = reinterpret_cast<const char*>(wparam);
-    return ui_.MessageBox(text ? text : "", static_cast<uint32_t>(lparam));
+    return m_ui.MessageBox(text ? text : "", static_cast<uint32_t>(lparam));
 }
 
 intptr_t CMainFrame::OnGetActiveDoc(uintptr_t, intptr_t) {
-    FrameDocumentLink* doc = ui_.ActiveDocument();
+    FrameDocumentLink* doc = m_ui.ActiveDocument();
     return doc ? doc->Handle() : 0;
 }
 
 intptr_t CMainFrame::OnGetActiveView(uintptr_t, intptr_t) {
-    return ui_.ActiveView();
+    return m_ui.ActiveView();
 }
 
 intptr_t CMainFrame::OnGetCoreObject(uintptr_t wparam, intptr_t) {
     if (wparam != 0 && wparam != 1) return 0;
-    return core_.ReferencedObject(wparam);
+    return m_core.ReferencedObject(wparam);
 }
 
 intptr_t CMainFrame::OnRealtimeTrace(uintptr_t wparam, intptr_t lparam) {
-    FrameDocumentLink* doc = ui_.ActiveDocument();
+    FrameDocumentLink* doc = m_ui.ActiveDocument();
     if (!doc) return 0;
     if (wparam == 1) {
         if (lparam) doc->OnRealtimeTraceText(reinterpret_cast<const char*>(lparam));
@@ -147,15 +147,15 @@ intptr_t CMainFrame::OnRealtimeTrace(uintptr_t wparam, intptr_t lparam) {
 }
 
 intptr_t CMainFrame::OnDisconnectRequest(uintptr_t wparam, intptr_t) {
-    if (!core_.IsConnected()) return 3;
-    if (core_.HasPlayRecordEngine()) {
-        FrameDocumentLink* doc = ui_.ActiveDocument();
+    if (!m_core.IsConnected()) return 3;
+    if (m_core.HasPlayRecordEngine()) {
+        FrameDocumentLink* doc = m_ui.ActiveDocument();
         if (doc) {
-            if (!doc->CallExtension().empty()) core_.SyncDisconnect();
+            if (!doc->CallExtension().empty()) m_core.SyncDisconnect();
             doc->ClearCallExtension();
         }
     }
-    const int32_t rc = core_.Disconnect(static_cast<int32_t>(wparam));
+    const int32_t rc = m_core.Disconnect(static_cast<int32_t>(wparam));
     if (rc == 0) SetConnectionState(1);
     return rc;
 }
@@ -163,9 +163,9 @@ intptr_t CMainFrame::OnDisconnectRequest(uintptr_t wparam, intptr_t) {
 intptr_t CMainFrame::OnToolWindowsClosed(uintptr_t, intptr_t) {
     SetConnectionState(2);
     SetConnectionState(1);
-    if (FrameDocumentLink* doc = ui_.ActiveDocument()) doc->SetModifiedFlag(false);
-    ui_.CloseAllDocuments();
-    ui_.NewDocument();
+    if (FrameDocumentLink* doc = m_ui.ActiveDocument()) doc->SetModifiedFlag(false);
+    m_ui.CloseAllDocuments();
+    m_ui.NewDocument();
     return 0;
 }
 
@@ -175,8 +175,8 @@ intptr_t CMainFrame::OnCallOnUiThread(uintptr_t wparam, intptr_t lparam) {
 }
 
 intptr_t CMainFrame::OnAutoConnect(uintptr_t, intptr_t) {
-    ui_.NewDocument();
-    FrameDocumentLink* doc = ui_.ActiveDocument();
+    m_ui.NewDocument();
+    FrameDocumentLink* doc = m_ui.ActiveDocument();
     if (!doc) return 0;
     doc->AutoConnect();
     doc->RunInfoProgress("Connecting to ORV. Please wait...");
@@ -184,61 +184,61 @@ intptr_t CMainFrame::OnAutoConnect(uintptr_t, intptr_t) {
 }
 
 intptr_t CMainFrame::OnRunBackupSchedule(uintptr_t wparam, intptr_t) {
-    if (FrameDocumentLink* doc = ui_.ActiveDocument()) doc->RunBackupScheduleEntry(wparam);
+    if (FrameDocumentLink* doc = m_ui.ActiveDocument()) doc->RunBackupScheduleEntry(wparam);
     return 0;
 }
 
 intptr_t CMainFrame::OnRunReportSchedule(uintptr_t wparam, intptr_t) {
-    if (FrameDocumentLink* doc = ui_.ActiveDocument()) doc->PostScheduledReport(wparam);
+    if (FrameDocumentLink* doc = m_ui.ActiveDocument()) doc->PostScheduledReport(wparam);
     return 0;
 }
 
 intptr_t CMainFrame::OnReportData(uintptr_t wparam, intptr_t lparam) {
-    FrameDocumentLink* doc = ui_.ActiveDocument();
+    FrameDocumentLink* doc = m_ui.ActiveDocument();
     const auto* values = reinterpret_cast<const uint32_t*>(lparam);
     if (!doc || !values) return 0;
     return doc->GetReportData(wparam, values);
 }
 
 intptr_t CMainFrame::OnRestorePassword(uintptr_t, intptr_t) {
-    const std::optional<std::string> pw = ui_.AskRestorePassword();
-    if (FrameDocumentLink* doc = ui_.ActiveDocument()) doc->SetRestorePassword(pw);
+    const std::optional<std::string> pw = m_ui.AskRestorePassword();
+    if (FrameDocumentLink* doc = m_ui.ActiveDocument()) doc->SetRestorePassword(pw);
     return 0;
 }
 
 intptr_t CMainFrame::OnBackupHistoryRecord(uintptr_t wparam, intptr_t) {
-    if (!ui_.AppendHistoryRecord(wparam)) ui_.MessageBox(T("IDMsgMainFrm_cpp3"), mb::kOk);
+    if (!m_ui.AppendHistoryRecord(wparam)) m_ui.MessageBox(T("IDMsgMainFrm_cpp3"), mb::kOk);
     return 0;
 }
 
 intptr_t CMainFrame::OnConnectProgress(uintptr_t wparam, intptr_t lparam) {
-    FrameDocumentLink* doc = ui_.ActiveDocument();
+    FrameDocumentLink* doc = m_ui.ActiveDocument();
     if (wparam == 1) {
         if (doc) doc->ClearPageVisited();
-        ui_.CloseInfoProgress(false);
+        m_ui.CloseInfoProgress(false);
         SetConnectionState(0);
-        ui_.RefreshMenu();
+        m_ui.RefreshMenu();
     } else if (wparam == 6) {
         // Cancelled by the user: nothing to report.
-        ui_.CloseInfoProgress(true);
+        m_ui.CloseInfoProgress(true);
         SetConnectionState(1);
     } else if (wparam == 2 || wparam == 5) {
-        const std::string err = ConnectFailureText(core_.GetLastConnectError(), static_cast<long>(lparam));
-        ui_.CloseInfoProgress(true);
+        const std::string err = ConnectFailureText(m_core.GetLastConnectError(), static_cast<long>(lparam));
+        m_ui.CloseInfoProgress(true);
         SetConnectionState(1);
-        ui_.MessageBox("Error: " + err, mb::kOk);
+        m_ui.MessageBox("Error: " + err, mb::kOk);
     }
     return 0;
 }
 
 intptr_t CMainFrame::OnShowYourself(uintptr_t, intptr_t) {
-    ui_.Flash();
+    m_ui.Flash();
     return 255;
 }
 
 intptr_t CMainFrame::OnTimer(uintptr_t wparam, intptr_t) {
     if (wparam != kBackupMonitorTimerId) return 0;
-    if (FrameDocumentLink* doc = ui_.ActiveDocument()) doc->OnPCNotification(ProgressNotice{6, 0});
+    if (FrameDocumentLink* doc = m_ui.ActiveDocument()) doc->OnPCNotification(ProgressNotice{6, 0});
     return 0;
 }
 
@@ -247,13 +247,13 @@ intptr_t CMainFrame::OnNoHandler(uintptr_t, intptr_t) {
 }
 
 void CMainFrame::OnSuspendQuery(platform::MessageTarget* self) {
-    core_.Disconnect(1);
+    m_core.Disconnect(1);
     SetConnectionState(2);
     if (self) self->post(kSuspendNotice, 0, 0);
 }
 
 void CMainFrame::OnShutdownQuery() {
-    core_.Disconnect(1);
+    m_core.Disconnect(1);
     SetConnectionState(2);
 }
 

@@ -129,7 +129,7 @@ public:
     bool handles(uint32_t msg) const;
 
     void SetConnectionState(int32_t state);
-    int32_t GetConnectionState() const { return state_; }
+    int32_t GetConnectionState() const { return m_state; }
     // The text of the call-extension pane (indicator 117).
     std::string CallPaneText();
     // The suspend and shut-down queries: tell the unit and mark the link dropped.
@@ -161,9 +161,9 @@ private:
 
     static const std::map<uint32_t, Handler>& table();
 
-    FrameCoreLink& core_;
-    FrameUi& ui_;
-    int32_t state_ = 1;
+    FrameCoreLink& m_core;
+    FrameUi& m_ui;
+    int32_t m_state = 1;
 };
 
 }  // namespace radurad

@@ -11,24 +11,24 @@ constexpr uint32_t kCallMessage = platform::kMsgApp + 1;
 // ---- UiQueue
 
 UiQueue::UiQueue(FrameHandler frame)
-    : frame_(std::move(frame)), queue_([this](const platform::Message& m) { return Dispatch(m); }) {}
+    : m_frame(std::move(frame)), m_queue([this](const platform::Message& m) { return Dispatch(m); }) {}
 
 UiQueue::~UiQueue() {
-    queue_.quit();
+    m_queue.quit();
     // Calls still queued are freed unrun.
     platform::Message m;
-    while (queue_.pending() > 0 && queue_.getMessage(m, 0))
+    while (m_queue.pending() > 0 && m_queue.getMessage(m, 0))
         if (m.msg == kCallMessage) delete reinterpret_cast<std::function<void()>*>(m.wparam);
 }
 
 void UiQueue::SetFrameHandler(FrameHandler frame) {
-    std::lock_guard lk(frameLock_);
-    frame_ = std::move(frame);
+    std::lock_guard lk(m_frameLock);
+    m_frame = std::move(frame);
 }
 
 bool UiQueue::Call(std::function<void()> call) {
     auto* heap = new std::function<void()>(std::move(call));
-    if (queue_.post(kCallMessage, reinterpret_cast<uintptr_t>(heap), 0)) return true;
+    if (m_queue.post(kCallMessage, reinterpret_cast<uintptr_t>(heap), 0)) return true;
     delete heap;
     return false;
 }
@@ -41,8 +41,8 @@ intptr_t UiQueue::Dispatch(const platform::Message& m) {
     }
     FrameHandler frame;
     {
-        std::lock_guard lk(frameLock_);
-        frame = frame_;
+        std::lock_guard lk(m_frameLock);
+        frame = m_frame;
     }
     return frame ? frame(m.msg, m.wparam, m.lparam) : 0;
 }
@@ -51,7 +51,7 @@ bool UiQueue::PumpUntil(const std::function<bool()>& pred, uint32_t ms) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!pred()) {
         if (std::chrono::steady_clock::now() >= end) return false;
-        queue_.pumpOne(10);
+        m_queue.pumpOne(10);
     }
     return true;
 }
@@ -60,75 +60,75 @@ bool UiQueue::PumpUntil(const std::function<bool()>& pred, uint32_t ms) {
 
 int HeadlessProgressView::RunModal(const std::function<void()>& onInit) {
     {
-        std::lock_guard lk(lock_);
-        ended_ = false;
+        std::lock_guard lk(m_lock);
+        m_ended = false;
     }
     onInit();
     if (onShown) onShown();
     for (;;) {
         {
-            std::lock_guard lk(lock_);
-            if (ended_) return code_;
+            std::lock_guard lk(m_lock);
+            if (m_ended) return m_code;
         }
-        ui_.PumpOne(20);
+        m_ui.PumpOne(20);
     }
 }
 
 void HeadlessProgressView::End(int code) {
-    std::lock_guard lk(lock_);
-    ended_ = true;
-    code_ = code;
+    std::lock_guard lk(m_lock);
+    m_ended = true;
+    m_code = code;
 }
 
 void HeadlessProgressView::ShowText(const std::string& text) {
-    std::lock_guard lk(lock_);
-    shown_ = text;
-    texts_.push_back(text);
+    std::lock_guard lk(m_lock);
+    m_shown = text;
+    m_texts.push_back(text);
 }
 
 std::string HeadlessProgressView::ShownText() const {
-    std::lock_guard lk(lock_);
-    return shown_;
+    std::lock_guard lk(m_lock);
+    return m_shown;
 }
 
 void HeadlessProgressView::SetBar(int percent) {
-    std::lock_guard lk(lock_);
-    bar_ = percent;
+    std::lock_guard lk(m_lock);
+    m_bar = percent;
 }
 
 void HeadlessProgressView::ShowCancel(bool show) {
-    std::lock_guard lk(lock_);
-    cancel_ = show;
+    std::lock_guard lk(m_lock);
+    m_cancel = show;
 }
 
 void HeadlessProgressView::ShowIndicator(const std::string& text) {
-    std::lock_guard lk(lock_);
-    indicator_ = text;
+    std::lock_guard lk(m_lock);
+    m_indicator = text;
 }
 
 bool HeadlessProgressView::PostToUi(std::function<void()> call) {
-    return ui_.Call(std::move(call));
+    return m_ui.Call(std::move(call));
 }
 
 bool HeadlessProgressView::OnUiThread() const {
-    return ui_.Owner() == std::this_thread::get_id();
+    return m_ui.Owner() == std::this_thread::get_id();
 }
 
 std::vector<std::string> HeadlessProgressView::Texts() const {
-    std::lock_guard lk(lock_);
-    return texts_;
+    std::lock_guard lk(m_lock);
+    return m_texts;
 }
 int HeadlessProgressView::Bar() const {
-    std::lock_guard lk(lock_);
-    return bar_;
+    std::lock_guard lk(m_lock);
+    return m_bar;
 }
 bool HeadlessProgressView::CancelShown() const {
-    std::lock_guard lk(lock_);
-    return cancel_;
+    std::lock_guard lk(m_lock);
+    return m_cancel;
 }
 std::string HeadlessProgressView::Indicator() const {
-    std::lock_guard lk(lock_);
-    return indicator_;
+    std::lock_guard lk(m_lock);
+    return m_indicator;
 }
 
 }  // namespace radurad

@@ -23,25 +23,25 @@ public:
     explicit UiQueue(FrameHandler frame = {});
     ~UiQueue();
     // The target for the frame's messages (1029, 6024...).
-    platform::MessageTarget& Frame() { return queue_; }
+    platform::MessageTarget& Frame() { return m_queue; }
     bool Call(std::function<void()> call);
-    bool PumpOne(uint32_t ms) { return queue_.pumpOne(ms); }
+    bool PumpOne(uint32_t ms) { return m_queue.pumpOne(ms); }
     // Pumps until pred holds or ms pass; pred's value.
     bool PumpUntil(const std::function<bool()>& pred, uint32_t ms);
-    std::thread::id Owner() const { return queue_.ownerThread(); }
+    std::thread::id Owner() const { return m_queue.ownerThread(); }
     void SetFrameHandler(FrameHandler frame);
 
 private:
     intptr_t Dispatch(const platform::Message& m);
-    std::mutex frameLock_;
-    FrameHandler frame_;
-    platform::ThreadMessageQueue queue_;
+    std::mutex m_frameLock;
+    FrameHandler m_frame;
+    platform::ThreadMessageQueue m_queue;
 };
 
 // A progress window on a UiQueue: it records what it shows.
 class HeadlessProgressView : public ProgressView {
 public:
-    explicit HeadlessProgressView(UiQueue& ui) : ui_(ui) {}
+    explicit HeadlessProgressView(UiQueue& ui) : m_ui(ui) {}
     int RunModal(const std::function<void()>& onInit) override;
     void End(int code) override;
     void ShowText(const std::string& text) override;
@@ -61,15 +61,15 @@ public:
     std::function<void()> onShown;
 
 private:
-    UiQueue& ui_;
-    mutable std::mutex lock_;
-    std::vector<std::string> texts_;
-    std::string shown_;
-    std::string indicator_;
-    int bar_ = 0;
-    bool cancel_ = false;
-    bool ended_ = false;
-    int code_ = 0;
+    UiQueue& m_ui;
+    mutable std::mutex m_lock;
+    std::vector<std::string> m_texts;
+    std::string m_shown;
+    std::string m_indicator;
+    int m_bar = 0;
+    bool m_cancel = false;
+    bool m_ended = false;
+    int m_code = 0;
 };
 
 }  // namespace radurad

@@ -27,7 +27,7 @@ bool CompareStringsDescending(const std::string& a, const std::string& b) {
 }
 
 void CStringPairList::Sort(bool bySecond, bool (*less)(const std::string&, const std::string&)) {
-    std::stable_sort(pairs_.begin(), pairs_.end(), [&](const auto& x, const auto& y) {
+    std::stable_sort(m_pairs.begin(), m_pairs.end(), [&](const auto& x, const auto& y) {
         return bySecond ? less(x->second, y->second) : less(x->first, y->first);
     });
 }

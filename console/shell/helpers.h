@@ -43,18 +43,18 @@ public:
     CStringPairList(const CStringPairList&) = delete;
     CStringPairList& operator=(const CStringPairList&) = delete;
 
-    void DeleteAll() { pairs_.clear(); }
+    void DeleteAll() { m_pairs.clear(); }
     void Add(std::string first, std::string second) {
-        pairs_.push_back(std::make_unique<CStringPair>(CStringPair{std::move(first), std::move(second)}));
+        m_pairs.push_back(std::make_unique<CStringPair>(CStringPair{std::move(first), std::move(second)}));
     }
-    size_t GetCount() const { return pairs_.size(); }
-    CStringPair& GetAt(size_t i) { return *pairs_.at(i); }
-    const CStringPair& GetAt(size_t i) const { return *pairs_.at(i); }
+    size_t GetCount() const { return m_pairs.size(); }
+    CStringPair& GetAt(size_t i) { return *m_pairs.at(i); }
+    const CStringPair& GetAt(size_t i) const { return *m_pairs.at(i); }
     // Sorts by the first or second string with one of the comparators.
     void Sort(bool bySecond, bool (*less)(const std::string&, const std::string&));
 
 private:
-    std::vector<std::unique_ptr<CStringPair>> pairs_;
+    std::vector<std::unique_ptr<CStringPair>> m_pairs;
 };
 
 }  // namespace radurad

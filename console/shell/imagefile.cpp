@@ -39,49 +39,49 @@ void MakeHeader(uint8_t out[kHeaderSize], uint32_t version) {
 }  // namespace imagefile
 
 CSystemDataFile::~CSystemDataFile() {
-    if (closeOnDestroy_) Close();
+    if (m_closeOnDestroy) Close();
 }
 
 bool CSystemDataFile::Open(const std::string& path) {
     Close();
-    fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd_ < 0) fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) return false;
-    name_ = path;
+    m_fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (m_fd < 0) m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (m_fd < 0) return false;
+    m_name = path;
     return true;
 }
 
 bool CSystemDataFile::Create(const std::string& path) {
     Close();
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd_ < 0) return false;
+    m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (m_fd < 0) return false;
     // An existing file keeps its mode through O_CREAT: narrow it as well.
-    ::fchmod(fd_, 0600);
-    name_ = path;
+    ::fchmod(m_fd, 0600);
+    m_name = path;
     return true;
 }
 
 bool CSystemDataFile::Close() {
-    name_.clear();
-    if (fd_ < 0) return true;
-    if (::close(fd_) != 0 && errno != EINTR) return false;
-    fd_ = -1;
+    m_name.clear();
+    if (m_fd < 0) return true;
+    if (::close(m_fd) != 0 && errno != EINTR) return false;
+    m_fd = -1;
     return true;
 }
 
 bool CSystemDataFile::Attach(int fd) {
     if (!Close()) return false;
-    fd_ = fd;
+    m_fd = fd;
     return true;
 }
 
 bool CSystemDataFile::Transfer(bool write, uint64_t offset, void* buffer, size_t size) {
-    if (fd_ < 0 || !buffer) return false;
+    if (m_fd < 0 || !buffer) return false;
     auto* p = static_cast<uint8_t*>(buffer);
     size_t done = 0;
     while (done < size) {
-        const ssize_t n = write ? ::pwrite(fd_, p + done, size - done, static_cast<off_t>(offset + done))
-                                : ::pread(fd_, p + done, size - done, static_cast<off_t>(offset + done));
+        const ssize_t n = write ? ::pwrite(m_fd, p + done, size - done, static_cast<off_t>(offset + done))
+                                : ::pread(m_fd, p + done, size - done, static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         done += static_cast<size_t>(n);
@@ -114,7 +114,7 @@ bool CSystemDataFile::WriteMailboxRecord(const void* buffer, int index) {
 }
 
 bool CSystemDataFile::Flush() {
-    return fd_ >= 0 && ::fsync(fd_) == 0;
+    return m_fd >= 0 && ::fsync(m_fd) == 0;
 }
 
 void ValidateSystemDataHeader(CSystemDataFile& file, uint8_t header[imagefile::kHeaderSize]) {

@@ -71,7 +71,7 @@ public:
     // Closes the current file and adopts an open descriptor.
     bool Attach(int fd);
     // With false the destructor leaves the descriptor open (a borrowed one).
-    void SetCloseOnDestroy(bool close) { closeOnDestroy_ = close; }
+    void SetCloseOnDestroy(bool close) { m_closeOnDestroy = close; }
 
     bool ReadSection(int id, void* buffer);
     bool WriteSection(int id, const void* buffer);
@@ -82,16 +82,16 @@ public:
     bool Flush();
 
     // The path given to Open or Create; empty when none.
-    const std::string& GetFileName() const { return name_; }
-    int Handle() const { return fd_; }
-    bool IsOpen() const { return fd_ >= 0; }
+    const std::string& GetFileName() const { return m_name; }
+    int Handle() const { return m_fd; }
+    bool IsOpen() const { return m_fd >= 0; }
 
 private:
     bool Transfer(bool write, uint64_t offset, void* buffer, size_t size);
 
-    bool closeOnDestroy_ = true;
-    int fd_ = -1;
-    std::string name_;
+    bool m_closeOnDestroy = true;
+    int m_fd = -1;
+    std::string m_name;
 };
 
 // The check of a file's header before it becomes a document: throws a

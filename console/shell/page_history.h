@@ -9,7 +9,7 @@ namespace radurad {
 
 class PageHistory {
 public:
-    explicit PageHistory(size_t limit = 10) : limit_(limit) {}
+    explicit PageHistory(size_t limit = 10) : m_limit(limit) {}
 
     // Enters id after the current entry, dropping every entry after it;
     // false (nothing changes) when id is the current entry already.
@@ -24,14 +24,14 @@ public:
     int32_t GoBack();
     int32_t GoForward();
 
-    const std::vector<int32_t>& entries() const { return list_; }
+    const std::vector<int32_t>& entries() const { return m_list; }
     // Index of the current entry, -1 while the list is empty.
-    int current() const { return cur_; }
+    int current() const { return m_cur; }
 
 private:
-    std::vector<int32_t> list_;
-    int cur_ = -1;
-    size_t limit_;
+    std::vector<int32_t> m_list;
+    int m_cur = -1;
+    size_t m_limit;
 };
 
 }  // namespace radurad

@@ -45,7 +45,7 @@ void CreateUserFolders();
 // Same, with the program folder given (tests).
 void CreateUserFoldersFor(const std::string& programFolder);
 
-// The first free name "<base>_NNNNN.<ext>" (base: <temp>/tmp_ when empty).
+// The first free name "<base>_NNNNN.<ext>" (base: <temp>/m_tmp when empty).
 // The name is reserved by creating the file empty (mode 0600), so no other
 // process can take it between the choice and the write.
 std::string MakeTempFileName(const std::string& base, const std::string& extension);

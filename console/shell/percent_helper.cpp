@@ -13,8 +13,8 @@ std::string OneDecimal(double value) {
 }  // namespace
 
 uint32_t PercentHelper::GetPercent() const {
-    if (total_ == 0) return 0;
-    return static_cast<uint32_t>(static_cast<double>(done_) * 100.0 / static_cast<double>(total_));
+    if (m_total == 0) return 0;
+    return static_cast<uint32_t>(static_cast<double>(m_done) * 100.0 / static_cast<double>(m_total));
 }
 
 std::string PercentHelper::FormatSize(uint32_t count) {
@@ -26,12 +26,12 @@ std::string PercentHelper::FormatSize(uint32_t count) {
 
 std::string PercentHelper::FormatStatus(const std::string& description) const {
     return text::FormatTranslatedText("IDMessage1PercentHelper_h_04",
-                                      {description, FormatSize(done_), FormatSize(total_), GetPercent()});
+                                      {description, FormatSize(m_done), FormatSize(m_total), GetPercent()});
 }
 
 std::string PercentHelper::FormatPercent(bool full, const std::string& description) const {
     if (full)
-        return text::FormatTranslatedText("IDMessage1PercentHelper_h_05", {description, done_, total_, GetPercent()});
+        return text::FormatTranslatedText("IDMessage1PercentHelper_h_05", {description, m_done, m_total, GetPercent()});
     return description + " (" + std::to_string(GetPercent()) + "%)...";
 }
 

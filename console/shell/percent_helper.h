@@ -9,10 +9,10 @@ namespace radurad {
 
 class PercentHelper {
 public:
-    void SetTotal(uint32_t total) { total_ = total; }
-    uint32_t GetTotal() const { return total_; }
-    void SetDone(uint32_t done) { done_ = done; }
-    uint32_t GetDone() const { return done_; }
+    void SetTotal(uint32_t total) { m_total = total; }
+    uint32_t GetTotal() const { return m_total; }
+    void SetDone(uint32_t done) { m_done = done; }
+    uint32_t GetDone() const { return m_done; }
     // done * 100 / total, truncated; 0 when total is 0.
     uint32_t GetPercent() const;
 
@@ -25,8 +25,8 @@ public:
     std::string FormatPercent(bool full, const std::string& description) const;
 
 private:
-    uint32_t total_ = 0;
-    uint32_t done_ = 0;
+    uint32_t m_total = 0;
+    uint32_t m_done = 0;
 };
 
 }  // namespace radurad

@@ -12,38 +12,38 @@ ProgressDialogBase::~ProgressDialogBase() = default;
 int ProgressDialogBase::RunModal(ProgressView& view) {
     uint64_t run = 0;
     {
-        std::lock_guard lk(lock_);
-        view_ = &view;
-        run = ++run_;
-        closedByCode_ = false;
+        std::lock_guard lk(m_lock);
+        m_view = &view;
+        run = ++m_run;
+        m_closedByCode = false;
     }
     view.BindCommands(*this);
     const int code = view.RunModal([this] { OnInitDialog(); });
     {
-        std::lock_guard lk(lock_);
-        if (run_ == run) view_ = nullptr;
+        std::lock_guard lk(m_lock);
+        if (m_run == run) m_view = nullptr;
     }
     OnDestroyed();
     return code;
 }
 
 void ProgressDialogBase::SetCancelHook(std::function<void()> hook) {
-    std::lock_guard lk(lock_);
-    cancelHook_ = std::move(hook);
+    std::lock_guard lk(m_lock);
+    m_cancelHook = std::move(hook);
 }
 
 bool ProgressDialogBase::Exists() const {
-    std::lock_guard lk(lock_);
-    return view_ != nullptr;
+    std::lock_guard lk(m_lock);
+    return m_view != nullptr;
 }
 
 void ProgressDialogBase::Deliver(std::function<void()> call) {
     ProgressView* view = nullptr;
     uint64_t run = 0;
     {
-        std::lock_guard lk(lock_);
-        view = view_;
-        run = run_;
+        std::lock_guard lk(m_lock);
+        view = m_view;
+        run = m_run;
     }
     if (!view) return;
     if (view->OnUiThread()) {
@@ -54,8 +54,8 @@ void ProgressDialogBase::Deliver(std::function<void()> call) {
     // another run (or none) and does nothing.
     view->PostToUi([this, run, call = std::move(call)] {
         {
-            std::lock_guard lk(lock_);
-            if (run_ != run || !view_) return;
+            std::lock_guard lk(m_lock);
+            if (m_run != run || !m_view) return;
         }
         call();
     });
@@ -63,9 +63,9 @@ void ProgressDialogBase::Deliver(std::function<void()> call) {
 
 bool ProgressDialogBase::CloseByCode(bool cancel) {
     {
-        std::lock_guard lk(lock_);
-        if (!view_) return false;
-        closedByCode_ = true;
+        std::lock_guard lk(m_lock);
+        if (!m_view) return false;
+        m_closedByCode = true;
     }
     Deliver([this, cancel] {
         if (cancel)
@@ -83,9 +83,9 @@ void ProgressDialogBase::OnOkCommand() {
 void ProgressDialogBase::EndIfClosedByCode(int code) {
     ProgressView* view = nullptr;
     {
-        std::lock_guard lk(lock_);
-        if (!closedByCode_ || !view_) return;
-        view = view_;
+        std::lock_guard lk(m_lock);
+        if (!m_closedByCode || !m_view) return;
+        view = m_view;
     }
     view->End(code);
 }
@@ -94,19 +94,19 @@ void ProgressDialogBase::EndIfClosedByCode(int code) {
 
 void CFullProgressDlg::OnInitDialog() {
     {
-        std::lock_guard lk(lock_);
-        base_ = 0;
-        mode_ = 0;
-        cancelRequested_ = false;
-        view_->SetBar(0);
-        view_->ShowCancel(false);
+        std::lock_guard lk(m_lock);
+        m_base = 0;
+        m_mode = 0;
+        m_cancelRequested = false;
+        m_view->SetBar(0);
+        m_view->ShowCancel(false);
     }
-    initialised_.SetEvent();
+    m_initialised.SetEvent();
 }
 
 std::string CFullProgressDlg::StatusTextLocked() const {
-    if (mode_ == 0) return counter_.FormatStatus(text_);
-    if (mode_ == 1) return counter_.FormatPercent(false, text_);
+    if (m_mode == 0) return m_counter.FormatStatus(m_text);
+    if (m_mode == 1) return m_counter.FormatPercent(false, m_text);
     return {};
 }
 
@@ -114,32 +114,32 @@ void CFullProgressDlg::ExecuteLocked(ProgressRequest& r, bool& refresh, int& bar
     using namespace progress_cmd;
     switch (r.command) {
         case kSetTotal:
-            counter_.SetTotal(r.value);
-            counter_.SetDone(0);
-            base_ = 0;
+            m_counter.SetTotal(r.value);
+            m_counter.SetDone(0);
+            m_base = 0;
             bar = 0;
             break;
         case kSetCountBase:
-            base_ = r.value;
+            m_base = r.value;
             break;
         case kAddCountBase:
-            base_ += r.value;
+            m_base += r.value;
             break;
         case kSetPosition:
             refresh = true;
-            bar = r.value == 0xFFFFFFFFu ? static_cast<int>(counter_.GetPercent()) : static_cast<int>(r.value);
+            bar = r.value == 0xFFFFFFFFu ? static_cast<int>(m_counter.GetPercent()) : static_cast<int>(r.value);
             break;
         case kGetPercent:
-            r.value = counter_.GetPercent();
+            r.value = m_counter.GetPercent();
             break;
         case kSetCount:
-            counter_.SetDone(r.value);
+            m_counter.SetDone(r.value);
             break;
         case kSetMode:
-            mode_ = r.value;
+            m_mode = r.value;
             break;
         case kGetTotal:
-            r.value = counter_.GetTotal();
+            r.value = m_counter.GetTotal();
             break;
         default:
             break;
@@ -150,12 +150,12 @@ void CFullProgressDlg::Refresh(bool showText, int bar) {
     Deliver([this, showText, bar] {
         std::string text;
         {
-            std::lock_guard lk(lock_);
-            if (!view_) return;
+            std::lock_guard lk(m_lock);
+            if (!m_view) return;
             text = StatusTextLocked();
         }
-        if (showText && !text.empty() && view_->ShownText() != text) view_->ShowText(text);
-        if (bar >= 0) view_->SetBar(bar);
+        if (showText && !text.empty() && m_view->ShownText() != text) m_view->ShowText(text);
+        if (bar >= 0) m_view->SetBar(bar);
     });
 }
 
@@ -164,8 +164,8 @@ bool CFullProgressDlg::PostProgressCommand(ProgressRequest& request) {
     int bar = -1;
     bool exists = false;
     {
-        std::lock_guard lk(lock_);
-        exists = view_ != nullptr;
+        std::lock_guard lk(m_lock);
+        exists = m_view != nullptr;
         // Before the window exists only the total and the text are kept.
         if (!exists && request.command != progress_cmd::kSetTotal && request.command != progress_cmd::kGetPercent &&
             request.command != progress_cmd::kGetTotal)
@@ -177,8 +177,8 @@ bool CFullProgressDlg::PostProgressCommand(ProgressRequest& request) {
 }
 
 bool CFullProgressDlg::PostProgressText(const std::string& text) {
-    std::lock_guard lk(lock_);
-    text_ = text;
+    std::lock_guard lk(m_lock);
+    m_text = text;
     return true;
 }
 
@@ -222,21 +222,21 @@ uint32_t CFullProgressDlg::GetTotal() {
 
 void CFullProgressDlg::EnableCancel(bool enable) {
     Deliver([this, enable] {
-        if (view_) view_->ShowCancel(enable);
+        if (m_view) m_view->ShowCancel(enable);
     });
 }
 
 void CFullProgressDlg::OnPCNotification(int32_t code, uint32_t data) {
     int bar = -1;
     {
-        std::lock_guard lk(lock_);
-        if (!view_) return;
+        std::lock_guard lk(m_lock);
+        if (!m_view) return;
         if (code == 5) {
-            if (counter_.GetTotal() == 0) counter_.SetTotal(data);
+            if (m_counter.GetTotal() == 0) m_counter.SetTotal(data);
         } else if (code == 2 || code == 3) {
-            if (counter_.GetTotal() == 0) return;
-            counter_.SetDone(base_ + data);
-            bar = static_cast<int>(counter_.GetPercent());
+            if (m_counter.GetTotal() == 0) return;
+            m_counter.SetDone(m_base + data);
+            bar = static_cast<int>(m_counter.GetPercent());
         } else {
             return;
         }
@@ -244,38 +244,38 @@ void CFullProgressDlg::OnPCNotification(int32_t code, uint32_t data) {
     Deliver([this, code, bar] {
         std::string text;
         {
-            std::lock_guard lk(lock_);
-            if (!view_) return;
-            text = (code == 5 || mode_ == 0) ? counter_.FormatStatus(text_) : counter_.FormatPercent(false, text_);
+            std::lock_guard lk(m_lock);
+            if (!m_view) return;
+            text = (code == 5 || m_mode == 0) ? m_counter.FormatStatus(m_text) : m_counter.FormatPercent(false, m_text);
         }
-        if (bar >= 0) view_->SetBar(bar);
-        if (view_->ShownText() != text) view_->ShowText(text);
+        if (bar >= 0) m_view->SetBar(bar);
+        if (m_view->ShownText() != text) m_view->ShowText(text);
     });
 }
 
 void CFullProgressDlg::OnCancelCommand() {
     ProgressView* view = nullptr;
     {
-        std::lock_guard lk(lock_);
-        cancelRequested_ = true;
-        view = view_;
+        std::lock_guard lk(m_lock);
+        m_cancelRequested = true;
+        view = m_view;
     }
-    cancel_.SetEvent();
+    m_cancel.SetEvent();
     if (view) view->ShowText(text::GetTranslatedText("IDMessageFullProgressDlgCpp00"));
     EndIfClosedByCode(kIdCancel);
 }
 
 std::string CFullProgressDlg::Text() const {
-    std::lock_guard lk(lock_);
-    return text_;
+    std::lock_guard lk(m_lock);
+    return m_text;
 }
 uint32_t CFullProgressDlg::Mode() const {
-    std::lock_guard lk(lock_);
-    return mode_;
+    std::lock_guard lk(m_lock);
+    return m_mode;
 }
 bool CFullProgressDlg::CancelRequested() const {
-    std::lock_guard lk(lock_);
-    return cancelRequested_;
+    std::lock_guard lk(m_lock);
+    return m_cancelRequested;
 }
 
 // ---- CInformationOnlyProgressDlg
@@ -284,84 +284,84 @@ void CInformationOnlyProgressDlg::OnInitDialog() {
     std::string text, indicator;
     bool cancel = false, showIndicator = false;
     {
-        std::lock_guard lk(lock_);
-        closing_ = false;
-        text = text_;
-        cancel = cancelEnabled_;
-        showIndicator = indicator_;
-        indicator = indicatorText_;
+        std::lock_guard lk(m_lock);
+        m_closing = false;
+        text = m_text;
+        cancel = m_cancelEnabled;
+        showIndicator = m_indicator;
+        indicator = m_indicatorText;
     }
-    initialised_.SetEvent();
-    view_->ShowText(text);
-    view_->ShowCancel(cancel);
-    if (showIndicator) view_->ShowIndicator(indicator);
+    m_initialised.SetEvent();
+    m_view->ShowText(text);
+    m_view->ShowCancel(cancel);
+    if (showIndicator) m_view->ShowIndicator(indicator);
 }
 
 void CInformationOnlyProgressDlg::OnDestroyed() {
-    std::lock_guard lk(lock_);
-    closing_ = false;
-    cancelEnabled_ = false;
+    std::lock_guard lk(m_lock);
+    m_closing = false;
+    m_cancelEnabled = false;
 }
 
 int CInformationOnlyProgressDlg::SetText(const std::string& text) {
     {
-        std::lock_guard lk(lock_);
-        if (closing_) return 0;
-        text_ = text;
+        std::lock_guard lk(m_lock);
+        if (m_closing) return 0;
+        m_text = text;
     }
     Deliver([this, text] {
-        if (view_) view_->ShowText(text);
+        if (m_view) m_view->ShowText(text);
     });
     return 1;
 }
 
 void CInformationOnlyProgressDlg::EnableCancel(bool enable) {
     {
-        std::lock_guard lk(lock_);
-        cancelEnabled_ = enable;
+        std::lock_guard lk(m_lock);
+        m_cancelEnabled = enable;
     }
     ShowCancelButton(enable);
 }
 
 void CInformationOnlyProgressDlg::ShowCancelButton(bool show) {
     Deliver([this, show] {
-        if (view_) view_->ShowCancel(show);
+        if (m_view) m_view->ShowCancel(show);
     });
 }
 
 void CInformationOnlyProgressDlg::SetInitialText(const std::string& text, bool show) {
-    std::lock_guard lk(lock_);
-    indicator_ = show;
-    indicatorText_ = show ? text : std::string();
+    std::lock_guard lk(m_lock);
+    m_indicator = show;
+    m_indicatorText = show ? text : std::string();
 }
 
 void CInformationOnlyProgressDlg::ClearClosing() {
-    std::lock_guard lk(lock_);
-    closing_ = false;
+    std::lock_guard lk(m_lock);
+    m_closing = false;
 }
 
 void CInformationOnlyProgressDlg::OnCancelCommand() {
     ProgressView* view = nullptr;
     std::function<void()> hook;
     {
-        std::lock_guard lk(lock_);
-        closing_ = true;
-        view = view_;
-        hook = cancelHook_;
+        std::lock_guard lk(m_lock);
+        m_closing = true;
+        view = m_view;
+        hook = m_cancelHook;
     }
-    cancel_.SetEvent();
+    m_cancel.SetEvent();
     if (hook) hook();
     if (view) view->ShowText(text::GetTranslatedText("IDMessageInformationOnlyProgressDlgCpp00"));
     EndIfClosedByCode(kIdCancel);
 }
 
 std::string CInformationOnlyProgressDlg::Text() const {
-    std::lock_guard lk(lock_);
-    return text_;
+    std::lock_guard lk(m_lock);
+    return m_text;
 }
 bool CInformationOnlyProgressDlg::Closing() const {
-    std::lock_guard lk(lock_);
-    return closing_;
+    std::lock_guard lk(m_lock);
+    return m_closing;
 }
 
 CFullProgressDlg g_FullProgressDlg;

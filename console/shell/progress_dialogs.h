@@ -56,9 +56,9 @@ public:
     bool Exists() const;
 
     // Set when the window has been initialised; the work item waits for it.
-    VMEvent& InitialisedEvent() { return initialised_; }
+    VMEvent& InitialisedEvent() { return m_initialised; }
     // Set when the user asks to cancel; long operations pass it to the core.
-    VMEvent& CancelEvent() { return cancel_; }
+    VMEvent& CancelEvent() { return m_cancel; }
 
     // Ends the window by code from any thread: OK, or Cancel when cancel is
     // true. Nothing when the window does not exist; false then.
@@ -79,13 +79,13 @@ protected:
     void Deliver(std::function<void()> call);
     void EndIfClosedByCode(int code);
 
-    mutable std::mutex lock_;
-    ProgressView* view_ = nullptr;
-    uint64_t run_ = 0;
-    bool closedByCode_ = false;
-    VMEvent initialised_{false, false};
-    VMEvent cancel_{false, false};
-    std::function<void()> cancelHook_;
+    mutable std::mutex m_lock;
+    ProgressView* m_view = nullptr;
+    uint64_t m_run = 0;
+    bool m_closedByCode = false;
+    VMEvent m_initialised{false, false};
+    VMEvent m_cancel{false, false};
+    std::function<void()> m_cancelHook;
 };
 
 class CFullProgressDlg : public ProgressDialogBase {
@@ -122,11 +122,11 @@ private:
     std::string StatusTextLocked() const;
     void Refresh(bool showText, int bar);
 
-    PercentHelper counter_;
-    std::string text_;
-    uint32_t base_ = 0;
-    uint32_t mode_ = 0;
-    bool cancelRequested_ = false;
+    PercentHelper m_counter;
+    std::string m_text;
+    uint32_t m_base = 0;
+    uint32_t m_mode = 0;
+    bool m_cancelRequested = false;
 };
 
 class CInformationOnlyProgressDlg : public ProgressDialogBase {
@@ -148,11 +148,11 @@ protected:
     void OnDestroyed() override;
 
 private:
-    bool closing_ = false;
-    std::string text_;
-    bool cancelEnabled_ = false;
-    bool indicator_ = false;
-    std::string indicatorText_;
+    bool m_closing = false;
+    std::string m_text;
+    bool m_cancelEnabled = false;
+    bool m_indicator = false;
+    std::string m_indicatorText;
 };
 
 // The one instance of each window.

@@ -6,11 +6,11 @@ using platform::RegKey;
 using platform::RegResult;
 
 CRegistryProfile::CRegistryProfile(std::string keyPath, platform::RegRoot root)
-    : keyPath_(std::move(keyPath)), root_(root) {}
+    : m_keyPath(std::move(keyPath)), m_root(root) {}
 
 bool CRegistryProfile::sectionKey(const std::string& section, RegKey& out) const {
-    if (keyPath_.empty()) return false;
-    return RegKey::open(root_, "Software\\" + keyPath_ + "\\" + section, out, true) == RegResult::Ok;
+    if (m_keyPath.empty()) return false;
+    return RegKey::open(m_root, "Software\\" + m_keyPath + "\\" + section, out, true) == RegResult::Ok;
 }
 
 std::string CRegistryProfile::GetProfileString(const std::string& section, const std::string& name,
@@ -37,10 +37,10 @@ bool CRegistryProfile::GetProfileBinary(const std::string& section, const std::s
 }
 
 bool CRegistryProfile::WriteProfileString(const std::string& section, const char* name, const char* text) {
-    if (keyPath_.empty()) return false;
+    if (m_keyPath.empty()) return false;
     if (!name) {
         RegKey app;
-        if (RegKey::open(root_, "Software\\" + keyPath_, app, true) != RegResult::Ok) return false;
+        if (RegKey::open(m_root, "Software\\" + m_keyPath, app, true) != RegResult::Ok) return false;
         return app.deleteSubKey(section) == RegResult::Ok;
     }
     RegKey key;

@@ -24,8 +24,8 @@ public:
 
 private:
     bool sectionKey(const std::string& section, platform::RegKey& out) const;
-    std::string keyPath_;
-    platform::RegRoot root_;
+    std::string m_keyPath;
+    platform::RegRoot m_root;
 };
 
 // Where the console keeps its own settings (the application's profile):

@@ -7,30 +7,30 @@
 
 namespace radurad {
 
-CRaduradView::CRaduradView(ViewHost& host) : host_(host) {}
+CRaduradView::CRaduradView(ViewHost& host) : m_host(host) {}
 
 CRaduradView::~CRaduradView() = default;
 
 void CRaduradView::OnInitialUpdate() {
-    current_ = -1;
-    host_.SetNavigationHighlight(-1);
-    host_.ShowPageButtons(false);
+    m_current = -1;
+    m_host.SetNavigationHighlight(-1);
+    m_host.ShowPageButtons(false);
 }
 
 ITabPage* CRaduradView::TabPage(int index) const {
     if (index < 0 || index >= TabCount()) return nullptr;
-    return tabs_[static_cast<size_t>(index)].get();
+    return m_tabs[static_cast<size_t>(index)].get();
 }
 
 int CRaduradView::TabIndexOf(int32_t id) const {
     for (int i = 0; i < TabCount(); ++i)
-        if (tabs_[static_cast<size_t>(i)]->pageId == id) return i;
+        if (m_tabs[static_cast<size_t>(i)]->pageId == id) return i;
     return -1;
 }
 
 ITabPage* CRaduradView::GetCurrentTabPage(int32_t* id) const {
-    if (id) *id = current_;
-    return shown_;
+    if (id) *id = m_current;
+    return m_shown;
 }
 
 ITabPage* CRaduradView::FindTabPage(int32_t id) const {
@@ -40,45 +40,45 @@ ITabPage* CRaduradView::FindTabPage(int32_t id) const {
 }
 
 bool CRaduradView::IsPageLeaveRefused() const {
-    return shown_ && !shown_->SavePageData();
+    return m_shown && !m_shown->SavePageData();
 }
 
 // The tab control's selection: the page shown must let go, the new page must
 // agree to be shown.
 bool CRaduradView::SelectTab(int index) {
-    if (shown_ && !shown_->SavePageData()) return false;
+    if (m_shown && !m_shown->SavePageData()) return false;
     ITabPage* page = TabPage(index);
     if (!page || !page->ActivatePage()) return false;
-    selected_ = index;
-    ITabPage* previous = shown_ == page ? nullptr : shown_;
-    shown_ = page;
-    host_.TabSelected(index, page, previous);
+    m_selected = index;
+    ITabPage* previous = m_shown == page ? nullptr : m_shown;
+    m_shown = page;
+    m_host.TabSelected(index, page, previous);
     return true;
 }
 
 bool CRaduradView::ShowTabPage(int32_t id, bool record) {
-    if (id == current_) return true;
-    if (shown_ && !shown_->SavePageData()) return false;
+    if (id == m_current) return true;
+    if (m_shown && !m_shown->SavePageData()) return false;
     int index = TabIndexOf(id);
     if (index < 0) {
-        host_.SetPageVisited();
-        if (!host_.EnsureGroupRead(id)) {
-            host_.SetNavigationHighlight(current_);
+        m_host.SetPageVisited();
+        if (!m_host.EnsureGroupRead(id)) {
+            m_host.SetNavigationHighlight(m_current);
             return false;
         }
-        std::unique_ptr<ITabPage> page = (id >= 0 && id < page::kCount) ? host_.CreateTabPage(id) : nullptr;
+        std::unique_ptr<ITabPage> page = (id >= 0 && id < page::kCount) ? m_host.CreateTabPage(id) : nullptr;
         if (!page) return false;
         page->pageId = id;
         ITabPage* raw = page.get();
-        tabs_.push_back(std::move(page));
+        m_tabs.push_back(std::move(page));
         index = TabCount() - 1;
-        host_.TabAppended(host_.PageCaption(id), raw);
+        m_host.TabAppended(m_host.PageCaption(id), raw);
     }
     if (!SelectTab(index)) return false;
-    current_ = id;
-    host_.SetNavigationHighlight(id);
-    if (record) history_.Push(id);
-    host_.ShowPageButtons(true);
+    m_current = id;
+    m_host.SetNavigationHighlight(id);
+    if (record) m_history.Push(id);
+    m_host.ShowPageButtons(true);
     return true;
 }
 
@@ -86,93 +86,93 @@ void CRaduradView::ShowTabPageSafe(int32_t id) {
     try {
         ShowTabPage(id, true);
     } catch (const Exception& e) {
-        host_.ShowError(e.GetMessage());
+        m_host.ShowError(e.GetMessage());
     } catch (const std::exception& e) {
-        host_.ShowError(e.what());
+        m_host.ShowError(e.what());
     } catch (const char* text) {
-        host_.ShowError(text ? text : "");
+        m_host.ShowError(text ? text : "");
     } catch (...) {
-        host_.ShowError(TS("INCODE.OR.GLOBALS", "IDMessageBackupCommonCpp01"));
+        m_host.ShowError(TS("INCODE.OR.GLOBALS", "IDMessageBackupCommonCpp01"));
     }
 }
 
 void CRaduradView::NotifyOtherPages(ITabPage* sender, int32_t code, uint32_t data) {
-    for (const auto& p : tabs_)
+    for (const auto& p : m_tabs)
         if (p.get() != sender) p->OnPageNotify(sender, code, data);
 }
 
 bool CRaduradView::CloseCurrentPage() {
-    if (!shown_) return false;
-    const int index = selected_;
-    std::unique_ptr<ITabPage> closing = std::move(tabs_[static_cast<size_t>(index)]);
-    tabs_.erase(tabs_.begin() + index);
-    shown_ = nullptr;
-    selected_ = -1;
-    current_ = -1;
-    host_.TabRemoved(index, closing.get());
+    if (!m_shown) return false;
+    const int index = m_selected;
+    std::unique_ptr<ITabPage> closing = std::move(m_tabs[static_cast<size_t>(index)]);
+    m_tabs.erase(m_tabs.begin() + index);
+    m_shown = nullptr;
+    m_selected = -1;
+    m_current = -1;
+    m_host.TabRemoved(index, closing.get());
     closing.reset();
 
-    int32_t next = history_.Remove(-1);
-    if (tabs_.empty()) {
-        host_.ShowPageButtons(false);
+    int32_t next = m_history.Remove(-1);
+    if (m_tabs.empty()) {
+        m_host.ShowPageButtons(false);
         next = -1;
     } else {
         if (next == -1) {
             const int at = index < TabCount() ? index : index - 1;
-            next = tabs_[static_cast<size_t>(at)]->pageId;
+            next = m_tabs[static_cast<size_t>(at)]->pageId;
         }
         ShowTabPage(next, false);
     }
-    host_.SetNavigationHighlight(next);
+    m_host.SetNavigationHighlight(next);
     return true;
 }
 
 void CRaduradView::PostPageCallback(int32_t id, std::function<void(uint32_t)> callback, uint32_t value) {
-    host_.Post([this, id, cb = std::move(callback), value]() {
+    m_host.Post([this, id, cb = std::move(callback), value]() {
         if (ShowTabPage(id, true) && cb) cb(value);
     });
 }
 
 void CRaduradView::PostSelectPageItem(int32_t id, int32_t item) {
-    host_.Post([this, id, item]() {
+    m_host.Post([this, id, item]() {
         if (!ShowTabPage(id, true) || item == -1) return;
         if (ITabPage* p = FindTabPage(id)) p->ActivateSubTab(item);
     });
 }
 
 void CRaduradView::OnPageApply() {
-    host_.ApplyActivePage(current_);
+    m_host.ApplyActivePage(m_current);
 }
 
 void CRaduradView::OnPageOK() {
-    if (host_.ApplyActivePage(current_)) CloseCurrentPage();
+    if (m_host.ApplyActivePage(m_current)) CloseCurrentPage();
 }
 
 void CRaduradView::OnPageCancel() {
-    if (shown_ && !shown_->ConfirmClosePage()) return;
+    if (m_shown && !m_shown->ConfirmClosePage()) return;
     CloseCurrentPage();
 }
 
 void CRaduradView::OnTabApplyAndClose() {
-    if (shown_ && shown_->ApplyPageData() && host_.ApplyActivePage(current_)) CloseCurrentPage();
+    if (m_shown && m_shown->ApplyPageData() && m_host.ApplyActivePage(m_current)) CloseCurrentPage();
 }
 
 bool CRaduradView::OnTabSelChange(int index) {
-    if (index == selected_) return true;
+    if (index == m_selected) return true;
     if (!SelectTab(index)) return false;
-    current_ = shown_->pageId;
-    host_.SetNavigationHighlight(current_);
-    history_.Push(current_);
+    m_current = m_shown->pageId;
+    m_host.SetNavigationHighlight(m_current);
+    m_history.Push(m_current);
     return true;
 }
 
 // When the page shown refuses to let go, the history stays where it was.
 void CRaduradView::OnGoBack() {
-    if (history_.CanGoBack() && !ShowTabPage(history_.GoBack(), false)) history_.GoForward();
+    if (m_history.CanGoBack() && !ShowTabPage(m_history.GoBack(), false)) m_history.GoForward();
 }
 
 void CRaduradView::OnGoForward() {
-    if (history_.CanGoForward() && !ShowTabPage(history_.GoForward(), false)) history_.GoBack();
+    if (m_history.CanGoForward() && !ShowTabPage(m_history.GoForward(), false)) m_history.GoBack();
 }
 
 }  // namespace radurad

@@ -82,7 +82,7 @@ public:
     // ShowTabPage(id, true) with every failure shown in a message box.
     void ShowTabPageSafe(int32_t id);
     ITabPage* GetCurrentTabPage(int32_t* id = nullptr) const;
-    int32_t GetCurrentPageId() const { return current_; }
+    int32_t GetCurrentPageId() const { return m_current; }
     ITabPage* FindTabPage(int32_t id) const;
     void NotifyOtherPages(ITabPage* sender, int32_t code, uint32_t data);
     bool IsPageLeaveRefused() const;
@@ -91,7 +91,7 @@ public:
     // Runs callback(value) after the page of id is shown; never when it cannot be.
     void PostPageCallback(int32_t id, std::function<void(uint32_t)> callback, uint32_t value);
     void PostSelectPageItem(int32_t id, int32_t item);
-    void RecordPageVisit(int32_t id) { history_.Push(id); }
+    void RecordPageVisit(int32_t id) { m_history.Push(id); }
 
     // Page buttons, the tab menu and the user's tab choice.
     void OnPageApply();
@@ -103,22 +103,22 @@ public:
     void OnGoBack();
     void OnGoForward();
 
-    PageHistory& history() { return history_; }
-    const PageHistory& history() const { return history_; }
-    int TabCount() const { return static_cast<int>(tabs_.size()); }
+    PageHistory& history() { return m_history; }
+    const PageHistory& history() const { return m_history; }
+    int TabCount() const { return static_cast<int>(m_tabs.size()); }
     ITabPage* TabPage(int index) const;
-    int SelectedTab() const { return selected_; }
+    int SelectedTab() const { return m_selected; }
 
 private:
     bool SelectTab(int index);
     int TabIndexOf(int32_t id) const;
 
-    ViewHost& host_;
-    PageHistory history_{10};
-    int32_t current_ = -1;
-    std::vector<std::unique_ptr<ITabPage>> tabs_;  // in tab order (also the open order)
-    int selected_ = -1;
-    ITabPage* shown_ = nullptr;
+    ViewHost& m_host;
+    PageHistory m_history{10};
+    int32_t m_current = -1;
+    std::vector<std::unique_ptr<ITabPage>> m_tabs;  // in tab order (also the open order)
+    int m_selected = -1;
+    ITabPage* m_shown = nullptr;
 };
 
 }  // namespace radurad

@@ -86,22 +86,22 @@ std::string ToNameFilter(const FileFilter& filter) {
 
 CMLFileDialog::CMLFileDialog(bool open, std::string defaultExtension, std::string fileName, uint32_t flags,
                              std::string_view filter)
-    : open_(open),
-      defaultExtension_(std::move(defaultExtension)),
-      fileName_(std::move(fileName)),
-      flags_((flags | ofn::kExplorer) & ~ofn::kOverwritePrompt),
-      filters_(ParseFileFilter(filter)) {
-    for (int i = 0; i < kTextCount; ++i) texts_[i] = GetTranslatedText(kTextKeys[i]);
+    : m_open(open),
+      m_defaultExtension(std::move(defaultExtension)),
+      m_fileName(std::move(fileName)),
+      m_flags((flags | ofn::kExplorer) & ~ofn::kOverwritePrompt),
+      m_filters(ParseFileFilter(filter)) {
+    for (int i = 0; i < kTextCount; ++i) m_texts[i] = GetTranslatedText(kTextKeys[i]);
 }
 
 CMLFileDialog::~CMLFileDialog() = default;
 
 std::string CMLFileDialog::ShownTitle() const {
-    return title_.empty() ? OkText() : title_;
+    return m_title.empty() ? OkText() : m_title;
 }
 
 radurad::MessageBoxService* CMLFileDialog::MessageBoxes() const {
-    if (boxes_) return boxes_;
+    if (m_boxes) return m_boxes;
     std::lock_guard lk(g_lock);
     return g_boxes;
 }
@@ -121,16 +121,16 @@ bool CMLFileDialog::TryAccept(const std::string& path) {
     std::string chosen = path;
     // A name without an extension gets the default one (an open dialog keeps
     // a name that exists as it is).
-    if (!defaultExtension_.empty() && !HasExtension(chosen) && !(open_ && FileExists(chosen)))
-        chosen += "." + defaultExtension_;
+    if (!m_defaultExtension.empty() && !HasExtension(chosen) && !(m_open && FileExists(chosen)))
+        chosen += "." + m_defaultExtension;
     if (OnFileNameOK(chosen)) return false;
-    fileName_ = chosen;
+    m_fileName = chosen;
     return true;
 }
 
 bool CMLFileDialog::OnFileNameOK(const std::string& path) {
     const bool exists = FileExists(path);
-    if (open_) {
+    if (m_open) {
         if (FileMustExist() && !exists) {
             Ask(FormatTranslatedText(kTextKeys[kMissingText], {path}), radurad::mb::kOk | radurad::mb::kIconWarning);
             return true;
@@ -151,7 +151,7 @@ int CMLFileDialog::DoModal(const Runner& given) {
         std::lock_guard lk(g_lock);
         runner = g_runner;
     }
-    if (title_.empty()) title_ = OkText();
+    if (m_title.empty()) m_title = OkText();
     if (!runner) return radurad::mb::kIdCancel;
     return runner(*this) == radurad::mb::kIdOk ? radurad::mb::kIdOk : radurad::mb::kIdCancel;
 }
@@ -173,8 +173,8 @@ std::array<std::string, 4> CMLFileDialog::LoadToolTipTexts() {
 bool CMLMultimediaFileDialog::OnFileNameOK(const std::string& path) {
     if (CMLFileDialog::OnFileNameOK(path)) return true;
     std::optional<bool> compatible;
-    if (check_) {
-        compatible = check_(path);
+    if (m_check) {
+        compatible = m_check(path);
     } else if (SPtr<ZAZEZIZUDIZuro> core = radurad::GetCore()) {
         if (SPtr<CMultimediaEncoderDecoder> codec = core->GetMultimediaEncoderDecoder())
             compatible = codec->IsCompatibleFormat(path.c_str()) != 0;

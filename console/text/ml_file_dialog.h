@@ -75,36 +75,36 @@ public:
     CMLFileDialog(const CMLFileDialog&) = delete;
     CMLFileDialog& operator=(const CMLFileDialog&) = delete;
 
-    bool IsOpenDialog() const { return open_; }
-    const std::string& Text(int index) const { return texts_[index]; }
+    bool IsOpenDialog() const { return m_open; }
+    const std::string& Text(int index) const { return m_texts[index]; }
 
-    uint32_t Flags() const { return flags_; }
+    uint32_t Flags() const { return m_flags; }
     // Adds the caller's flags, the overwrite flag again excepted.
-    void AddFlags(uint32_t flags) { flags_ |= flags & ~ofn::kOverwritePrompt; }
-    bool FileMustExist() const { return flags_ & ofn::kFileMustExist; }
-    bool ShowsReadOnly() const { return !(flags_ & ofn::kHideReadOnly); }
+    void AddFlags(uint32_t flags) { m_flags |= flags & ~ofn::kOverwritePrompt; }
+    bool FileMustExist() const { return m_flags & ofn::kFileMustExist; }
+    bool ShowsReadOnly() const { return !(m_flags & ofn::kHideReadOnly); }
     // The read-only check box's state (shown only without kHideReadOnly).
-    bool GetReadOnlyPref() const { return flags_ & ofn::kReadOnly; }
-    void SetReadOnlyPref(bool set) { flags_ = set ? flags_ | ofn::kReadOnly : flags_ & ~ofn::kReadOnly; }
+    bool GetReadOnlyPref() const { return m_flags & ofn::kReadOnly; }
+    void SetReadOnlyPref(bool set) { m_flags = set ? m_flags | ofn::kReadOnly : m_flags & ~ofn::kReadOnly; }
 
-    void SetTitle(std::string title) { title_ = std::move(title); }
-    const std::string& Title() const { return title_; }
+    void SetTitle(std::string title) { m_title = std::move(title); }
+    const std::string& Title() const { return m_title; }
     // The title shown: the caller's, or the open / save text.
     std::string ShownTitle() const;
-    std::string OkText() const { return texts_[open_ ? kOpenText : kSaveText]; }
+    std::string OkText() const { return m_texts[m_open ? kOpenText : kSaveText]; }
 
-    void SetFilter(std::string_view filter) { filters_ = ParseFileFilter(filter); }
-    const std::vector<FileFilter>& Filters() const { return filters_; }
-    const std::string& DefaultExtension() const { return defaultExtension_; }
+    void SetFilter(std::string_view filter) { m_filters = ParseFileFilter(filter); }
+    const std::vector<FileFilter>& Filters() const { return m_filters; }
+    const std::string& DefaultExtension() const { return m_defaultExtension; }
 
     // The proposed name before the dialog runs, the chosen path after it.
-    void SetFileName(std::string name) { fileName_ = std::move(name); }
-    const std::string& GetPathName() const { return fileName_; }
+    void SetFileName(std::string name) { m_fileName = std::move(name); }
+    const std::string& GetPathName() const { return m_fileName; }
 
     // Message boxes of the check; without one the process-wide service set
     // with SetDefaultMessageBoxService, without that nothing is asked (an
     // existing file is then not overwritten).
-    void SetMessageBoxService(radurad::MessageBoxService* boxes) { boxes_ = boxes; }
+    void SetMessageBoxService(radurad::MessageBoxService* boxes) { m_boxes = boxes; }
     radurad::MessageBoxService* MessageBoxes() const;
     static void SetDefaultMessageBoxService(radurad::MessageBoxService* boxes);
 
@@ -135,14 +135,14 @@ protected:
     int Ask(const std::string& text, uint32_t type) const;
 
 private:
-    bool open_;
-    std::string defaultExtension_;
-    std::string fileName_;
-    uint32_t flags_;
-    std::vector<FileFilter> filters_;
-    std::string title_;
-    std::array<std::string, kTextCount> texts_;
-    radurad::MessageBoxService* boxes_ = nullptr;
+    bool m_open;
+    std::string m_defaultExtension;
+    std::string m_fileName;
+    uint32_t m_flags;
+    std::vector<FileFilter> m_filters;
+    std::string m_title;
+    std::array<std::string, kTextCount> m_texts;
+    radurad::MessageBoxService* m_boxes = nullptr;
 };
 
 // The prompt of an audio file: it also refuses a wave file whose format the
@@ -154,11 +154,11 @@ public:
     // codec is offered (every file is then taken). The default asks the
     // console's core object.
     using FormatCheck = std::function<std::optional<bool>(const std::string& path)>;
-    void SetFormatCheck(FormatCheck check) { check_ = std::move(check); }
+    void SetFormatCheck(FormatCheck check) { m_check = std::move(check); }
     bool OnFileNameOK(const std::string& path) override;
 
 private:
-    FormatCheck check_;
+    FormatCheck m_check;
 };
 
 }  // namespace text

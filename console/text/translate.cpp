@@ -53,22 +53,22 @@ CommandManager& CommandManager::instance() {
 }
 
 CommandItem* CommandManager::CmdGetPtr(const std::string& profile, int commandId) {
-    auto it = items_.find({profile, commandId});
-    return it == items_.end() ? nullptr : &it->second;
+    auto it = m_items.find({profile, commandId});
+    return it == m_items.end() ? nullptr : &it->second;
 }
 
 CommandItem& CommandManager::CmdAllocPtr(const std::string& profile, int commandId) {
-    return items_[{profile, commandId}];
+    return m_items[{profile, commandId}];
 }
 
 void CommandManager::RemoveProfile(const std::string& profile) {
-    for (auto it = items_.begin(); it != items_.end();) {
-        it = (it->first.first == profile) ? items_.erase(it) : std::next(it);
+    for (auto it = m_items.begin(); it != m_items.end();) {
+        it = (it->first.first == profile) ? m_items.erase(it) : std::next(it);
     }
 }
 
 void CommandManager::Clear() {
-    items_.clear();
+    m_items.clear();
 }
 
 void ApplyDialogEntry(DialogAccess& dialog, const std::string& key, const std::string& value) {

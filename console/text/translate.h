@@ -56,12 +56,12 @@ public:
     void Clear();
 
     // The application's profile, used unless a profile is named.
-    const std::string& AppProfile() const { return appProfile_; }
-    void SetAppProfile(std::string name) { appProfile_ = std::move(name); }
+    const std::string& AppProfile() const { return m_appProfile; }
+    void SetAppProfile(std::string name) { m_appProfile = std::move(name); }
 
 private:
-    std::map<std::pair<std::string, int>, CommandItem> items_;
-    std::string appProfile_ = "radurad";
+    std::map<std::pair<std::string, int>, CommandItem> m_items;
+    std::string m_appProfile = "radurad";
 };
 
 // A menu (or menu bar) seen by position.

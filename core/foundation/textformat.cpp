@@ -6,10 +6,10 @@
 namespace vm {
 
 unsigned long long FormatArg::asUnsigned() const {
-    if (kind_ == Kind::Unsigned) return u_;
+    if (m_kind == Kind::Unsigned) return m_u;
     // A negative 32-bit value shows as the unit's unsigned word would.
-    if (s_ < 0 && s_ >= INT32_MIN) return static_cast<uint32_t>(static_cast<int32_t>(s_));
-    return static_cast<unsigned long long>(s_);
+    if (m_s < 0 && m_s >= INT32_MIN) return static_cast<uint32_t>(static_cast<int32_t>(m_s));
+    return static_cast<unsigned long long>(m_s);
 }
 
 namespace {

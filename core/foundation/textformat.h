@@ -25,27 +25,27 @@ class FormatArg {
 public:
     enum class Kind { Signed, Unsigned, String, Char };
 
-    FormatArg(int v) : kind_(Kind::Signed), s_(v) {}
-    FormatArg(long v) : kind_(Kind::Signed), s_(v) {}
-    FormatArg(long long v) : kind_(Kind::Signed), s_(v) {}
-    FormatArg(unsigned v) : kind_(Kind::Unsigned), u_(v) {}
-    FormatArg(unsigned long v) : kind_(Kind::Unsigned), u_(v) {}
-    FormatArg(unsigned long long v) : kind_(Kind::Unsigned), u_(v) {}
-    FormatArg(char c) : kind_(Kind::Char), s_(static_cast<unsigned char>(c)) {}
-    FormatArg(const char* s) : kind_(Kind::String), str_(s ? s : "") {}
-    FormatArg(const std::string& s) : kind_(Kind::String), str_(s) {}
-    FormatArg(std::string_view s) : kind_(Kind::String), str_(s) {}
+    FormatArg(int v) : m_kind(Kind::Signed), m_s(v) {}
+    FormatArg(long v) : m_kind(Kind::Signed), m_s(v) {}
+    FormatArg(long long v) : m_kind(Kind::Signed), m_s(v) {}
+    FormatArg(unsigned v) : m_kind(Kind::Unsigned), m_u(v) {}
+    FormatArg(unsigned long v) : m_kind(Kind::Unsigned), m_u(v) {}
+    FormatArg(unsigned long long v) : m_kind(Kind::Unsigned), m_u(v) {}
+    FormatArg(char c) : m_kind(Kind::Char), m_s(static_cast<unsigned char>(c)) {}
+    FormatArg(const char* s) : m_kind(Kind::String), m_str(s ? s : "") {}
+    FormatArg(const std::string& s) : m_kind(Kind::String), m_str(s) {}
+    FormatArg(std::string_view s) : m_kind(Kind::String), m_str(s) {}
 
-    Kind kind() const { return kind_; }
-    long long asSigned() const { return kind_ == Kind::Unsigned ? static_cast<long long>(u_) : s_; }
+    Kind kind() const { return m_kind; }
+    long long asSigned() const { return m_kind == Kind::Unsigned ? static_cast<long long>(m_u) : m_s; }
     unsigned long long asUnsigned() const;
-    std::string_view str() const { return str_; }
+    std::string_view str() const { return m_str; }
 
 private:
-    Kind kind_;
-    long long s_ = 0;
-    unsigned long long u_ = 0;
-    std::string_view str_;
+    Kind m_kind;
+    long long m_s = 0;
+    unsigned long long m_u = 0;
+    std::string_view m_str;
 };
 
 // Formats `format` with `args`; std::nullopt when the format has a

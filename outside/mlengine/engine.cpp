@@ -74,33 +74,33 @@ std::string LocaleForLanguage(int32_t primary, int32_t sub) {
 
 class Engine final : public IQMORVMultilanguageEngine {
 public:
-    uint32_t AddRef() override { return refs_.fetch_add(1, std::memory_order_relaxed) + 1; }
+    uint32_t AddRef() override { return m_refs.fetch_add(1, std::memory_order_relaxed) + 1; }
 
     uint32_t Release() override {
-        const uint32_t left = refs_.fetch_sub(1, std::memory_order_acq_rel) - 1;
+        const uint32_t left = m_refs.fetch_sub(1, std::memory_order_acq_rel) - 1;
         if (left == 0) delete this;
         return left;
     }
 
     int32_t RegisterTextId(int32_t number, const std::string& idName) override {
-        return Register(textIds_, number, idName);
+        return Register(m_textIds, number, idName);
     }
 
     int32_t RegisterEnumId(int32_t number, const std::string& idName) override {
-        return Register(enumIds_, number, idName);
+        return Register(m_enumIds, number, idName);
     }
 
     int32_t RegisterControlId(const std::string& name, int32_t id) override {
         if (name.empty()) return kErrorInvalidArgument;
-        std::unique_lock lock(regMutex_);
-        controls_[name] = id;
+        std::unique_lock lock(m_regMutex);
+        m_controls[name] = id;
         return kOk;
     }
 
     int32_t GetControlId(const std::string& name, int32_t& id) override {
-        std::shared_lock lock(regMutex_);
-        auto it = controls_.find(name);
-        if (it == controls_.end()) return kNotRegistered;
+        std::shared_lock lock(m_regMutex);
+        auto it = m_controls.find(name);
+        if (it == m_controls.end()) return kNotRegistered;
         id = it->second;
         return kOk;
     }
@@ -115,33 +115,33 @@ public:
             SetLastError(error);
             return rc;
         }
-        std::unique_lock lock(fileMutex_);
-        file_ = std::move(data);
+        std::unique_lock lock(m_fileMutex);
+        m_file = std::move(data);
         return kOk;
     }
 
     int32_t CloseLanguageFile() override {
         std::shared_ptr<const LangData> old;  // freed outside the lock
         {
-            std::unique_lock lock(fileMutex_);
-            old = std::move(file_);
-            file_.reset();
+            std::unique_lock lock(m_fileMutex);
+            old = std::move(m_file);
+            m_file.reset();
         }
         return kOk;
     }
 
     int32_t Uninitialize() override {
         CloseLanguageFile();
-        std::lock_guard lock(walkMutex_);
-        walks_.clear();
+        std::lock_guard lock(m_walkMutex);
+        m_walks.clear();
         return kOk;
     }
 
     int32_t GetText(const std::string& section, const std::string& key, std::string& out) override {
         out.clear();
-        std::shared_lock lock(fileMutex_);
-        if (!file_) return kNoLanguageFile;
-        const LangSection* s = file_->FindSection(section);
+        std::shared_lock lock(m_fileMutex);
+        if (!m_file) return kNoLanguageFile;
+        const LangSection* s = m_file->FindSection(section);
         if (!s) return kSectionNotFound;
         auto it = s->keys.find(key);
         if (it == s->keys.end()) return kKeyNotFound;
@@ -155,20 +155,20 @@ public:
 
     int32_t GetTextById(const std::string& idName, std::string& out) override {
         out.clear();
-        std::shared_lock lock(fileMutex_);
-        if (!file_) return kNoLanguageFile;
-        const LangEntry* e = file_->FindId(idName);
+        std::shared_lock lock(m_fileMutex);
+        if (!m_file) return kNoLanguageFile;
+        const LangEntry* e = m_file->FindId(idName);
         if (!e) return kIdNotFound;
         out = e->text;
         return kOk;
     }
 
     int32_t GetTextByNumber(int32_t number, std::string& out) override {
-        return LookUpRegistered(textIds_, number, out);
+        return LookUpRegistered(m_textIds, number, out);
     }
 
     int32_t GetEnumTextByNumber(int32_t number, std::string& out) override {
-        return LookUpRegistered(enumIds_, number, out);
+        return LookUpRegistered(m_enumIds, number, out);
     }
 
     int32_t GetFirstEntry(const std::string& section, std::string& key, std::string& value) override {
@@ -176,25 +176,25 @@ public:
         value.clear();
         std::shared_ptr<const LangData> data = Current();
         const auto self = std::this_thread::get_id();
-        std::lock_guard lock(walkMutex_);
-        walks_.erase(self);
+        std::lock_guard lock(m_walkMutex);
+        m_walks.erase(self);
         if (!data) return kNoLanguageFile;
         auto it = data->sectionIndex.find(section);
         if (it == data->sectionIndex.end()) return kSectionNotFound;
         Walk walk{data, it->second, 0};
         int32_t rc = Step(walk, key, value);
-        if (rc == kOk) walks_.emplace(self, std::move(walk));
+        if (rc == kOk) m_walks.emplace(self, std::move(walk));
         return rc;
     }
 
     int32_t GetNextEntry(std::string& key, std::string& value) override {
         key.clear();
         value.clear();
-        std::lock_guard lock(walkMutex_);
-        auto it = walks_.find(std::this_thread::get_id());
-        if (it == walks_.end()) return kNoWalk;
+        std::lock_guard lock(m_walkMutex);
+        auto it = m_walks.find(std::this_thread::get_id());
+        if (it == m_walks.end()) return kNoWalk;
         int32_t rc = Step(it->second, key, value);
-        if (rc != kOk) walks_.erase(it);  // the walk is over
+        if (rc != kOk) m_walks.erase(it);  // the walk is over
         return rc;
     }
 
@@ -215,22 +215,22 @@ public:
     }
 
     int32_t GetPrimaryLanguage(int32_t& id) override {
-        std::shared_lock lock(fileMutex_);
-        if (!file_) return kNoLanguageFile;
-        id = file_->primaryLanguage;
+        std::shared_lock lock(m_fileMutex);
+        if (!m_file) return kNoLanguageFile;
+        id = m_file->primaryLanguage;
         return kOk;
     }
 
     int32_t GetSubLanguage(int32_t& id) override {
-        std::shared_lock lock(fileMutex_);
-        if (!file_) return kNoLanguageFile;
-        id = file_->subLanguage;
+        std::shared_lock lock(m_fileMutex);
+        if (!m_file) return kNoLanguageFile;
+        id = m_file->subLanguage;
         return kOk;
     }
 
     int32_t GetLastErrorText(std::string& out) override {
-        std::lock_guard lock(errorMutex_);
-        out = lastError_;
+        std::lock_guard lock(m_errorMutex);
+        out = m_lastError;
         return kOk;
     }
 
@@ -256,7 +256,7 @@ private:
 
     int32_t Register(Vocabulary& vocabulary, int32_t number, const std::string& idName) {
         if (idName.empty()) return kErrorInvalidArgument;
-        std::unique_lock lock(regMutex_);
+        std::unique_lock lock(m_regMutex);
         vocabulary[number] = idName;
         return kOk;
     }
@@ -265,7 +265,7 @@ private:
         out.clear();
         std::string name;
         {
-            std::shared_lock lock(regMutex_);
+            std::shared_lock lock(m_regMutex);
             auto it = vocabulary.find(number);
             if (it == vocabulary.end()) return kNotRegistered;
             name = it->second;
@@ -274,30 +274,30 @@ private:
     }
 
     std::shared_ptr<const LangData> Current() const {
-        std::shared_lock lock(fileMutex_);
-        return file_;
+        std::shared_lock lock(m_fileMutex);
+        return m_file;
     }
 
     void SetLastError(const std::string& error) {
-        std::lock_guard lock(errorMutex_);
-        lastError_ = error;
+        std::lock_guard lock(m_errorMutex);
+        m_lastError = error;
     }
 
-    std::atomic<uint32_t> refs_{1};
+    std::atomic<uint32_t> m_refs{1};
 
-    mutable std::shared_mutex fileMutex_;
-    std::shared_ptr<const LangData> file_;
+    mutable std::shared_mutex m_fileMutex;
+    std::shared_ptr<const LangData> m_file;
 
-    mutable std::shared_mutex regMutex_;
-    Vocabulary textIds_;
-    Vocabulary enumIds_;
-    std::unordered_map<std::string, int32_t> controls_;
+    mutable std::shared_mutex m_regMutex;
+    Vocabulary m_textIds;
+    Vocabulary m_enumIds;
+    std::unordered_map<std::string, int32_t> m_controls;
 
-    std::mutex walkMutex_;
-    std::unordered_map<std::thread::id, Walk> walks_;
+    std::mutex m_walkMutex;
+    std::unordered_map<std::thread::id, Walk> m_walks;
 
-    std::mutex errorMutex_;
-    std::string lastError_;
+    std::mutex m_errorMutex;
+    std::string m_lastError;
 };
 
 }  // namespace

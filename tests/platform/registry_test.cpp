@@ -16,8 +16,8 @@ namespace {
 class platformRegistry : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = platform_test::freshDir("registry");
-        env_.emplace("VP_REGISTRY_DIR", dir_);
+        m_dir = platform_test::freshDir("registry");
+        m_env.emplace("VP_REGISTRY_DIR", m_dir);
     }
 
     static RegKey create(std::string_view path) {
@@ -26,8 +26,8 @@ protected:
         return k;
     }
 
-    std::string dir_;
-    std::optional<platform_test::ScopedEnv> env_;
+    std::string m_dir;
+    std::optional<platform_test::ScopedEnv> m_env;
 };
 
 std::string fileText(const std::string& path) {

@@ -25,10 +25,10 @@ namespace coretest {
 class SimulatorCoreTest : public ::testing::Test {
 protected:
     explicit SimulatorCoreTest(const char* registryFallback, unitsim::Config cfg = {})
-        : sim(std::move(cfg)), registryFallback_(registryFallback) {}
+        : sim(std::move(cfg)), m_registryFallback(registryFallback) {}
 
     void SetUp() override {
-        UseOwnRegistry(registryFallback_);
+        UseOwnRegistry(m_registryFallback);
         // Short time-outs keep the suites fast; keep-alive stays slow unless a test asks.
         setSetting("ReceiveTimeout", 1500);
         setSetting("TCPIPSocketConnectTimeout", 400);
@@ -77,7 +77,7 @@ protected:
     _VMConnectParams params;
 
 private:
-    const char* registryFallback_;
+    const char* m_registryFallback;
 };
 
 // Polls until the condition holds (what the unit does after the PC's last

@@ -53,17 +53,17 @@ std::vector<std::string> mergedEnvironment(const Env& extra) {
 }  // namespace
 
 Process::~Process() {
-    if (pid_ > 0 && !exitCode_) {
-        ::kill(pid_, SIGKILL);
+    if (m_pid > 0 && !m_exitCode) {
+        ::kill(m_pid, SIGKILL);
         int status = 0;
-        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
+        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {}
     }
-    if (out_ >= 0) ::close(out_);
+    if (m_out >= 0) ::close(m_out);
 }
 
 bool Process::start(const std::string& program, const std::vector<std::string>& args, const Env& env,
                     bool captureOutput, int keepFd) {
-    if (pid_ > 0) return false;
+    if (m_pid > 0) return false;
     int pipeFds[2] = {-1, -1};
     if (captureOutput && ::pipe2(pipeFds, O_CLOEXEC) != 0) return false;
 
@@ -101,18 +101,18 @@ bool Process::start(const std::string& program, const std::vector<std::string>& 
         if (captureOutput) ::close(pipeFds[0]);
         return false;
     }
-    pid_ = pid;
-    out_ = captureOutput ? pipeFds[0] : -1;
-    exitCode_.reset();
+    m_pid = pid;
+    m_out = captureOutput ? pipeFds[0] : -1;
+    m_exitCode.reset();
     return true;
 }
 
 bool Process::running() {
-    if (pid_ <= 0 || exitCode_) return false;
+    if (m_pid <= 0 || m_exitCode) return false;
     int status = 0;
-    const pid_t r = ::waitpid(pid_, &status, WNOHANG);
-    if (r == pid_) {
-        exitCode_ = exitCodeOf(status);
+    const pid_t r = ::waitpid(m_pid, &status, WNOHANG);
+    if (r == m_pid) {
+        m_exitCode = exitCodeOf(status);
         return false;
     }
     return r == 0;
@@ -121,32 +121,32 @@ bool Process::running() {
 std::optional<std::string> Process::readLine(int timeoutMs) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        if (const size_t nl = buffered_.find('\n'); nl != std::string::npos) {
-            std::string line = buffered_.substr(0, nl);
-            buffered_.erase(0, nl + 1);
+        if (const size_t nl = m_buffered.find('\n'); nl != std::string::npos) {
+            std::string line = m_buffered.substr(0, nl);
+            m_buffered.erase(0, nl + 1);
             return line;
         }
-        if (out_ < 0) return std::nullopt;
-        pollfd p{out_, POLLIN, 0};
+        if (m_out < 0) return std::nullopt;
+        pollfd p{m_out, POLLIN, 0};
         const int r = ::poll(&p, 1, msLeft(deadline));
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) return std::nullopt;
         char buf[4096];
-        const ssize_t n = ::read(out_, buf, sizeof buf);
+        const ssize_t n = ::read(m_out, buf, sizeof buf);
         if (n <= 0) return std::nullopt;
-        buffered_.append(buf, static_cast<size_t>(n));
+        m_buffered.append(buf, static_cast<size_t>(n));
     }
 }
 
 std::string Process::drainOutput() {
     std::string out;
-    out.swap(buffered_);
-    if (out_ < 0) return out;
+    out.swap(m_buffered);
+    if (m_out < 0) return out;
     for (;;) {
-        pollfd p{out_, POLLIN, 0};
+        pollfd p{m_out, POLLIN, 0};
         if (::poll(&p, 1, 0) <= 0) break;
         char buf[4096];
-        const ssize_t n = ::read(out_, buf, sizeof buf);
+        const ssize_t n = ::read(m_out, buf, sizeof buf);
         if (n <= 0) break;
         out.append(buf, static_cast<size_t>(n));
     }
@@ -159,11 +159,11 @@ std::optional<int> Process::wait(int timeoutMs) {
         if (Clock::now() >= deadline) return std::nullopt;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    return exitCode_;
+    return m_exitCode;
 }
 
 bool Process::catches(int signal) {
-    std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
+    std::ifstream in("/proc/" + std::to_string(m_pid) + "/status");
     std::string line;
     while (std::getline(in, line)) {
         unsigned long long mask = 0;
@@ -186,9 +186,9 @@ std::optional<int> Process::stop(int signal, int timeoutMs) {
     // A program that ends cleanly on this signal gets it once its handler is
     // in place: a slow start is not taken for a crash.
     if (signal == SIGTERM || signal == SIGINT) waitUntilCatches(signal, timeoutMs);
-    if (running()) ::kill(pid_, signal);
+    if (running()) ::kill(m_pid, signal);
     if (std::optional<int> code = wait(timeoutMs)) return code;
-    ::kill(pid_, SIGKILL);
+    ::kill(m_pid, SIGKILL);
     wait(5000);
     return std::nullopt;
 }
@@ -205,30 +205,30 @@ long ResidentKb(pid_t pid) {
 
 PrivateHome::PrivateHome(const std::string& root) {
     namespace fs = std::filesystem;
-    env_ = {{"VP_REGISTRY_DIR", root + "/registry"},
-            {"XDG_CONFIG_HOME", root + "/config"},
-            {"XDG_DATA_HOME", root + "/data"},
-            {"XDG_CACHE_HOME", root + "/cache"}};
+    m_env = {{"VP_REGISTRY_DIR", root + "/registry"},
+             {"XDG_CONFIG_HOME", root + "/config"},
+             {"XDG_DATA_HOME", root + "/data"},
+             {"XDG_CACHE_HOME", root + "/cache"}};
     std::error_code ec;
-    for (const auto& [k, dir] : env_) {
+    for (const auto& [k, dir] : m_env) {
         fs::create_directories(dir, ec);
         ::chmod(dir.c_str(), 0700);
     }
     std::string pattern = (fs::temp_directory_path(ec) / "vprun.XXXXXX").string();
     if (::mkdtemp(pattern.data())) {
-        runtime_ = pattern;  // mkdtemp makes it 0700
-        env_["XDG_RUNTIME_DIR"] = runtime_;
+        m_runtime = pattern;  // mkdtemp makes it 0700
+        m_env["XDG_RUNTIME_DIR"] = m_runtime;
     } else {
-        env_["XDG_RUNTIME_DIR"] = root + "/runtime";
+        m_env["XDG_RUNTIME_DIR"] = root + "/runtime";
         fs::create_directories(root + "/runtime", ec);
         ::chmod((root + "/runtime").c_str(), 0700);
     }
 }
 
 PrivateHome::~PrivateHome() {
-    if (!runtime_.empty()) {
+    if (!m_runtime.empty()) {
         std::error_code ec;
-        std::filesystem::remove_all(runtime_, ec);
+        std::filesystem::remove_all(m_runtime, ec);
     }
 }
 
@@ -262,7 +262,7 @@ bool VirtualDisplay::start(int width, int height, int timeoutMs) {
     if (::pipe2(fds, O_CLOEXEC) != 0) return false;
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     // Xvfb picks the first free display and writes its number when it accepts clients.
-    const bool started = server_.start(
+    const bool started = m_server.start(
         "Xvfb", {"-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, {},
         false, fds[1]);
     ::close(fds[1]);
@@ -281,15 +281,15 @@ bool VirtualDisplay::start(int width, int height, int timeoutMs) {
     }
     ::close(fds[0]);
     if (number.empty()) {
-        server_.stop(SIGTERM, 2000);
+        m_server.stop(SIGTERM, 2000);
         return false;
     }
-    name_ = ":" + number;
+    m_name = ":" + number;
     return true;
 }
 
 bool VirtualDisplay::stop() {
-    const std::optional<int> code = server_.stop(SIGTERM, 5000);
+    const std::optional<int> code = m_server.stop(SIGTERM, 5000);
     return code.has_value();
 }
 

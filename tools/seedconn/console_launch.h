@@ -26,7 +26,7 @@ public:
     // keepFd >= 0 is handed to the child under the same number.
     bool start(const std::string& program, const std::vector<std::string>& args, const Env& env,
                bool captureOutput = false, int keepFd = -1);
-    pid_t pid() const { return pid_; }
+    pid_t pid() const { return m_pid; }
     bool running();
     // One line of the child's standard output (without its newline); nullopt
     // when none came within the time or the output ended.
@@ -48,10 +48,10 @@ public:
     bool waitUntilCatches(int signal, int timeoutMs);
 
 private:
-    pid_t pid_ = -1;
-    int out_ = -1;
-    std::string buffered_;
-    std::optional<int> exitCode_;
+    pid_t m_pid = -1;
+    int m_out = -1;
+    std::string m_buffered;
+    std::optional<int> m_exitCode;
 };
 
 // The resident memory of a process in kB, -1 when unknown.
@@ -68,11 +68,11 @@ public:
     PrivateHome(const PrivateHome&) = delete;
     PrivateHome& operator=(const PrivateHome&) = delete;
 
-    const Env& env() const { return env_; }
+    const Env& env() const { return m_env; }
 
 private:
-    Env env_;
-    std::string runtime_;
+    Env m_env;
+    std::string m_runtime;
 };
 
 // Starts the unit simulator on a free loopback port; the port, or nullopt.
@@ -89,12 +89,12 @@ public:
     // False when Xvfb is missing or did not come up.
     bool start(int width = 1280, int height = 1024, int timeoutMs = 10000);
     // ":N" once started.
-    const std::string& name() const { return name_; }
+    const std::string& name() const { return m_name; }
     bool stop();
 
 private:
-    Process server_;
-    std::string name_;
+    Process m_server;
+    std::string m_name;
 };
 
 // Polls for a file; true once it exists.

@@ -53,13 +53,13 @@ class Maintenance {
 public:
     template <class Fn>
     auto with(Fn&& fn) {
-        std::lock_guard<std::mutex> lock(mu_);
-        return fn(state_);
+        std::lock_guard<std::mutex> lock(m_mu);
+        return fn(m_state);
     }
 
 private:
-    std::mutex mu_;
-    MaintenanceState state_;
+    std::mutex m_mu;
+    MaintenanceState m_state;
 };
 
 // Size of table 51 (LAN settings) in a layout: 14 (10), 24 (11), 28 (20).

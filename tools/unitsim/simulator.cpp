@@ -77,35 +77,35 @@ Simulator::~Simulator() {
 }
 
 bool Simulator::start() {
-    if (running_) return true;
+    if (m_running) return true;
     Config cfg = config();
     if (adminTableSize(cfg.layout) == 0) return false;
-    if (port_ == 0) port_ = cfg.port;  // a restart keeps the port it had
-    wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (wakeFd_ < 0) return false;
-    epollFd_ = ::epoll_create1(EPOLL_CLOEXEC);
+    if (m_port == 0) m_port = cfg.port;  // a restart keeps the port it had
+    m_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (m_wakeFd < 0) return false;
+    m_epollFd = ::epoll_create1(EPOLL_CLOEXEC);
     epoll_event ev{};
     ev.events = EPOLLIN;
     ev.data.ptr = nullptr;  // the wake-up event
-    if (epollFd_ < 0 || ::epoll_ctl(epollFd_, EPOLL_CTL_ADD, wakeFd_, &ev) != 0) {
-        closeFd(epollFd_);
-        closeFd(wakeFd_);
+    if (m_epollFd < 0 || ::epoll_ctl(m_epollFd, EPOLL_CTL_ADD, m_wakeFd, &ev) != 0) {
+        closeFd(m_epollFd);
+        closeFd(m_wakeFd);
         return false;
     }
-    polledListenFd_ = -1;
-    mode_ = ConnectMode::Accept;
+    m_polledListenFd = -1;
+    m_mode = ConnectMode::Accept;
     if (!openListener()) {
-        closeFd(epollFd_);
-        closeFd(wakeFd_);
+        closeFd(m_epollFd);
+        closeFd(m_wakeFd);
         return false;
     }
-    stopping_ = false;
+    m_stopping = false;
     {
-        std::lock_guard lk(taskMu_);
-        tasksOpen_ = true;
+        std::lock_guard lk(m_taskMu);
+        m_tasksOpen = true;
     }
-    running_ = true;
-    thread_ = std::thread([this] { loop(); });
+    m_running = true;
+    m_thread = std::thread([this] { loop(); });
     ConnectMode wanted = faults().connect;
     if (wanted != ConnectMode::Accept)
         runOnLoop([this, wanted] {
@@ -116,25 +116,25 @@ bool Simulator::start() {
 }
 
 void Simulator::stop() {
-    if (!running_) return;
-    stopping_ = true;
+    if (!m_running) return;
+    m_stopping = true;
     wake();
-    if (thread_.joinable()) thread_.join();
+    if (m_thread.joinable()) m_thread.join();
     // Tasks queued while the thread ended still get an answer.
     std::vector<std::function<void()>> left;
     {
-        std::lock_guard lk(taskMu_);
-        left.swap(tasks_);
-        tasksOpen_ = false;
+        std::lock_guard lk(m_taskMu);
+        left.swap(m_tasks);
+        m_tasksOpen = false;
     }
     for (auto& t : left) t();
-    for (auto& c : conns_) closeFd(c->fd);
-    conns_.clear();
-    closeFd(fillerFd_);
+    for (auto& c : m_conns) closeFd(c->fd);
+    m_conns.clear();
+    closeFd(m_fillerFd);
     closeListener();
-    closeFd(epollFd_);
-    closeFd(wakeFd_);
-    running_ = false;
+    closeFd(m_epollFd);
+    closeFd(m_wakeFd);
+    m_running = false;
     updateCounts();
 }
 
@@ -143,53 +143,53 @@ bool Simulator::openListener() {
     if (fd < 0) return false;
     int one = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in a = loopbackAddress(port_);
+    sockaddr_in a = loopbackAddress(m_port);
     if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, SOMAXCONN) != 0) {
-        std::fprintf(stderr, "unitsim: cannot listen on 127.0.0.1:%u: %s\n", unsigned(port_), std::strerror(errno));
+        std::fprintf(stderr, "unitsim: cannot listen on 127.0.0.1:%u: %s\n", unsigned(m_port), std::strerror(errno));
         ::close(fd);
         return false;
     }
     socklen_t len = sizeof a;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-    listenFd_ = fd;
+    m_port = ntohs(a.sin_port);
+    m_listenFd = fd;
     return true;
 }
 
 void Simulator::applyConnectMode(ConnectMode mode) {
-    if (mode == mode_) return;
-    if (fillerFd_ >= 0) {
+    if (mode == m_mode) return;
+    if (m_fillerFd >= 0) {
         // Take our own connection out of the accept queue again.
         for (;;) {
-            int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+            int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
             if (fd < 0) break;
             ::close(fd);
         }
-        closeFd(fillerFd_);
+        closeFd(m_fillerFd);
     }
-    mode_ = mode;
+    m_mode = mode;
     switch (mode) {
         case ConnectMode::Refuse:
             closeListener();
             break;
         case ConnectMode::Accept:
         case ConnectMode::AcceptAndClose:
-            if (listenFd_ < 0)
+            if (m_listenFd < 0)
                 openListener();
             else
-                ::listen(listenFd_, SOMAXCONN);
+                ::listen(m_listenFd, SOMAXCONN);
             break;
         case ConnectMode::NeverAccept: {
-            if (listenFd_ < 0 && !openListener()) break;
+            if (m_listenFd < 0 && !openListener()) break;
             acceptPending();  // whoever is already queued is served
             // With a backlog of 0 one queued connection fills the accept queue; the
             // kernel then drops every further handshake, so a client's connect stalls.
-            ::listen(listenFd_, 0);
-            fillerFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-            if (fillerFd_ < 0) break;
-            sockaddr_in a = loopbackAddress(port_);
-            ::connect(fillerFd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-            pollfd p{fillerFd_, POLLOUT, 0};
+            ::listen(m_listenFd, 0);
+            m_fillerFd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            if (m_fillerFd < 0) break;
+            sockaddr_in a = loopbackAddress(m_port);
+            ::connect(m_fillerFd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+            pollfd p{m_fillerFd, POLLOUT, 0};
             ::poll(&p, 1, 1000);
             break;
         }
@@ -198,44 +198,44 @@ void Simulator::applyConnectMode(ConnectMode mode) {
 
 void Simulator::closeListener() {
     // Taken out of the epoll set first: a new listener may get the same number.
-    if (listenFd_ >= 0 && listenFd_ == polledListenFd_) {
-        ::epoll_ctl(epollFd_, EPOLL_CTL_DEL, listenFd_, nullptr);
-        polledListenFd_ = -1;
+    if (m_listenFd >= 0 && m_listenFd == m_polledListenFd) {
+        ::epoll_ctl(m_epollFd, EPOLL_CTL_DEL, m_listenFd, nullptr);
+        m_polledListenFd = -1;
     }
-    closeFd(listenFd_);
+    closeFd(m_listenFd);
 }
 
 // The listener is watched while connections are taken (not in NeverAccept).
 void Simulator::syncListener() {
-    int want = listenFd_ >= 0 && mode_ != ConnectMode::NeverAccept ? listenFd_ : -1;
-    if (want == polledListenFd_) return;
-    if (polledListenFd_ >= 0) ::epoll_ctl(epollFd_, EPOLL_CTL_DEL, polledListenFd_, nullptr);
-    polledListenFd_ = -1;
+    int want = m_listenFd >= 0 && m_mode != ConnectMode::NeverAccept ? m_listenFd : -1;
+    if (want == m_polledListenFd) return;
+    if (m_polledListenFd >= 0) ::epoll_ctl(m_epollFd, EPOLL_CTL_DEL, m_polledListenFd, nullptr);
+    m_polledListenFd = -1;
     if (want < 0) return;
     epoll_event ev{};
     ev.events = EPOLLIN;
-    ev.data.ptr = &listenFd_;
-    if (::epoll_ctl(epollFd_, EPOLL_CTL_ADD, want, &ev) == 0) polledListenFd_ = want;
+    ev.data.ptr = &m_listenFd;
+    if (::epoll_ctl(m_epollFd, EPOLL_CTL_ADD, want, &ev) == 0) m_polledListenFd = want;
 }
 
 // Reading is always watched; writing only while a send is held up by a full
 // socket buffer (otherwise the loop writes at once after reading).
 void Simulator::watch(Connection& c) {
     // A unit that reads nothing more is not woken for the PC's bytes.
-    uint32_t want = faultsView_.get()->stopReading ? 0 : EPOLLIN;
+    uint32_t want = m_faultsView.get()->stopReading ? 0 : EPOLLIN;
     if (c.blocked && !c.out.empty()) want |= EPOLLOUT;
     if (c.registered && want == c.events) return;
     epoll_event ev{};
     ev.events = want;
     ev.data.ptr = &c;
-    if (::epoll_ctl(epollFd_, c.registered ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, c.fd, &ev) == 0) {
+    if (::epoll_ctl(m_epollFd, c.registered ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, c.fd, &ev) == 0) {
         c.events = want;
         c.registered = true;
     }
 }
 
 void Simulator::onFaultsChanged(const Faults& before, const Faults& after) {
-    if (before.connect == after.connect || !running_) return;
+    if (before.connect == after.connect || !m_running) return;
     ConnectMode mode = after.connect;
     runOnLoop([this, mode] {
         applyConnectMode(mode);
@@ -244,20 +244,20 @@ void Simulator::onFaultsChanged(const Faults& before, const Faults& after) {
 }
 
 void Simulator::wake() {
-    if (wakeFd_ < 0) return;
+    if (m_wakeFd < 0) return;
     uint64_t one = 1;
-    [[maybe_unused]] ssize_t r = ::write(wakeFd_, &one, sizeof one);
+    [[maybe_unused]] ssize_t r = ::write(m_wakeFd, &one, sizeof one);
 }
 
 size_t Simulator::runOnLoop(std::function<size_t()> task) {
-    if (!running_) return 0;
-    if (std::this_thread::get_id() == loopId_.load()) return task();
+    if (!m_running) return 0;
+    if (std::this_thread::get_id() == m_loopId.load()) return task();
     auto done = std::make_shared<std::promise<size_t>>();
     auto result = done->get_future();
     {
-        std::lock_guard lk(taskMu_);
-        if (!tasksOpen_) return 0;
-        tasks_.push_back([task = std::move(task), done] { done->set_value(task()); });
+        std::lock_guard lk(m_taskMu);
+        if (!m_tasksOpen) return 0;
+        m_tasks.push_back([task = std::move(task), done] { done->set_value(task()); });
     }
     wake();
     return result.get();
@@ -266,7 +266,7 @@ size_t Simulator::runOnLoop(std::function<size_t()> task) {
 size_t Simulator::forEachSession(const std::function<void(Session&)>& fn) {
     return runOnLoop([this, &fn] {
         size_t n = 0;
-        for (auto& c : conns_) {
+        for (auto& c : m_conns) {
             if (c->dead || c->session->closing()) continue;
             fn(*c->session);
             ++n;
@@ -295,7 +295,7 @@ size_t Simulator::sendRaw(Bytes bytes) {
 size_t Simulator::dropConnections() {
     return runOnLoop([this] {
         size_t n = 0;
-        for (auto& c : conns_) {
+        for (auto& c : m_conns) {
             if (c->dead) continue;
             c->dead = true;
             ++n;
@@ -305,42 +305,42 @@ size_t Simulator::dropConnections() {
 }
 
 size_t Simulator::openSessions() const {
-    std::lock_guard lk(countMu_);
-    return open_;
+    std::lock_guard lk(m_countMu);
+    return m_open;
 }
 
 size_t Simulator::acceptedSessions() const {
-    std::lock_guard lk(countMu_);
-    return accepted_;
+    std::lock_guard lk(m_countMu);
+    return m_accepted;
 }
 
 bool Simulator::waitForOpenSessions(size_t open, std::chrono::milliseconds timeout) const {
-    std::unique_lock lk(countMu_);
-    return countCv_.wait_for(lk, timeout, [&] { return open_ == open; });
+    std::unique_lock lk(m_countMu);
+    return m_countCv.wait_for(lk, timeout, [&] { return m_open == open; });
 }
 
 void Simulator::updateCounts() {
     size_t live = 0;
-    for (auto& c : conns_)
+    for (auto& c : m_conns)
         if (!c->dead) ++live;
-    if (live == reportedOpen_) return;  // waiters only care for a change
-    reportedOpen_ = live;
+    if (live == m_reportedOpen) return;  // waiters only care for a change
+    m_reportedOpen = live;
     {
-        std::lock_guard lk(countMu_);
-        open_ = live;
+        std::lock_guard lk(m_countMu);
+        m_open = live;
     }
-    countCv_.notify_all();
+    m_countCv.notify_all();
 }
 
 void Simulator::acceptPending() {
     for (;;) {
-        int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) return;
         {
-            std::lock_guard lk(countMu_);
-            ++accepted_;
+            std::lock_guard lk(m_countMu);
+            ++m_accepted;
         }
-        if (mode_ == ConnectMode::AcceptAndClose) {
+        if (m_mode == ConnectMode::AcceptAndClose) {
             ::close(fd);
             continue;
         }
@@ -350,9 +350,9 @@ void Simulator::acceptPending() {
         Connection* raw = c.get();
         c->fd = fd;
         c->session = std::make_unique<Session>(
-            *this, nextSessionId_++,
+            *this, m_nextSessionId++,
             [this, raw](Bytes&& bytes) {
-                bool merge = faultsView_.get()->mergeWrites;
+                bool merge = m_faultsView.get()->mergeWrites;
                 // A write not begun yet can take more packets.
                 bool canMerge = merge && !raw->out.empty() && !(raw->out.size() == 1 && raw->frontOffset > 0);
                 if (canMerge)
@@ -362,12 +362,12 @@ void Simulator::acceptPending() {
             },
             [raw] { raw->closeAfterFlush = true; });
         watch(*c);
-        conns_.push_back(std::move(c));
+        m_conns.push_back(std::move(c));
     }
 }
 
 void Simulator::readFrom(Connection& c) {
-    if (faultsView_.get()->stopReading) return;
+    if (m_faultsView.get()->stopReading) return;
     uint8_t buf[4096];
     for (int round = 0; round < 64 && !c.dead; ++round) {
         ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
@@ -392,7 +392,7 @@ void Simulator::readFrom(Connection& c) {
 }
 
 void Simulator::writeTo(Connection& c) {
-    std::shared_ptr<const Faults> faults = faultsView_.get();
+    std::shared_ptr<const Faults> faults = m_faultsView.get();
     const Faults& f = *faults;
     while (!c.out.empty() && !c.dead) {
         if (c.nextWrite != Clock::time_point{} && Clock::now() < c.nextWrite) return;
@@ -425,29 +425,29 @@ void Simulator::closeConnection(Connection& c) {
 }
 
 int Simulator::waitForEvents(epoll_event* events, int max, std::optional<Clock::time_point> wakeAt) {
-    if (!wakeAt) return ::epoll_wait(epollFd_, events, max, -1);
+    if (!wakeAt) return ::epoll_wait(m_epollFd, events, max, -1);
     auto d = std::max(Clock::duration::zero(), *wakeAt - Clock::now());
     auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(d).count();
-    if (pwait2_) {
+    if (m_pwait2) {
         timespec ts{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
-        int r = ::epoll_pwait2(epollFd_, events, max, &ts, nullptr);
+        int r = ::epoll_pwait2(m_epollFd, events, max, &ts, nullptr);
         if (r >= 0 || errno != ENOSYS) return r;
-        pwait2_ = false;  // an older kernel: whole milliseconds, rounded up
+        m_pwait2 = false;  // an older kernel: whole milliseconds, rounded up
     }
-    return ::epoll_wait(epollFd_, events, max, static_cast<int>((ns + 999999) / 1000000));
+    return ::epoll_wait(m_epollFd, events, max, static_cast<int>((ns + 999999) / 1000000));
 }
 
 void Simulator::loop() {
-    loopId_.store(std::this_thread::get_id());
+    m_loopId.store(std::this_thread::get_id());
     std::vector<epoll_event> events(16);
     const Bytes notificationFlood = floodBatch(false), traceFlood = floodBatch(true);
-    while (!stopping_) {
+    while (!m_stopping) {
         syncListener();
         // A flood tops up every connection whose writes keep pace.
         bool flooding = false;
-        if (std::shared_ptr<const Faults> f = faultsView_.get(); f->floodNotifications || f->floodTraces) {
+        if (std::shared_ptr<const Faults> f = m_faultsView.get(); f->floodNotifications || f->floodTraces) {
             flooding = true;
-            for (auto& c : conns_) {
+            for (auto& c : m_conns) {
                 if (c->dead || c->blocked || c->out.size() >= 4 || c->session->closing()) continue;
                 if (f->floodNotifications) c->session->sendRaw(Bytes(notificationFlood));
                 if (f->floodTraces) c->session->sendRaw(Bytes(traceFlood));
@@ -457,20 +457,20 @@ void Simulator::loop() {
         // waits for EPOLLOUT instead.
         std::optional<Clock::time_point> wakeAt;
         if (flooding) wakeAt = Clock::now() + std::chrono::milliseconds(1);
-        for (auto& c : conns_) {
+        for (auto& c : m_conns) {
             if (c->out.empty() || c->blocked || c->nextWrite == Clock::time_point{}) continue;
             if (!wakeAt || c->nextWrite < *wakeAt) wakeAt = c->nextWrite;
         }
         int r = waitForEvents(events.data(), static_cast<int>(events.size()), wakeAt);
         if (r < 0 && errno != EINTR) break;
-        if (stopping_) break;
+        if (m_stopping) break;
 
         bool woken = false, acceptable = false;
         for (int i = 0; i < r; ++i) {
             void* tag = events[static_cast<size_t>(i)].data.ptr;
             if (tag == nullptr)
                 woken = true;
-            else if (tag == &listenFd_)
+            else if (tag == &m_listenFd)
                 acceptable = true;
             else if (events[static_cast<size_t>(i)].events & (EPOLLIN | EPOLLHUP | EPOLLERR))
                 static_cast<Connection*>(tag)->readable = true;
@@ -479,22 +479,22 @@ void Simulator::loop() {
 
         if (woken) {
             uint64_t v;
-            [[maybe_unused]] ssize_t n = ::read(wakeFd_, &v, sizeof v);
+            [[maybe_unused]] ssize_t n = ::read(m_wakeFd, &v, sizeof v);
             std::vector<std::function<void()>> tasks;
             {
-                std::lock_guard lk(taskMu_);
-                tasks.swap(tasks_);
+                std::lock_guard lk(m_taskMu);
+                tasks.swap(m_tasks);
             }
             for (auto& t : tasks) t();
         }
-        if (acceptable && listenFd_ >= 0 && mode_ != ConnectMode::NeverAccept) acceptPending();
+        if (acceptable && m_listenFd >= 0 && m_mode != ConnectMode::NeverAccept) acceptPending();
         // Connections are served in the order they came, as the transcript shows.
-        for (auto& c : conns_) {
+        for (auto& c : m_conns) {
             if (!c->readable) continue;
             c->readable = false;
             if (!c->dead) readFrom(*c);
         }
-        for (auto& c : conns_) {
+        for (auto& c : m_conns) {
             if (c->dead) continue;
             if (!c->out.empty())
                 writeTo(*c);
@@ -503,11 +503,11 @@ void Simulator::loop() {
             if (!c->dead) watch(*c);
         }
 
-        for (auto it = conns_.begin(); it != conns_.end();) {
+        for (auto it = m_conns.begin(); it != m_conns.end();) {
             if ((*it)->dead) {
-                ::epoll_ctl(epollFd_, EPOLL_CTL_DEL, (*it)->fd, nullptr);
+                ::epoll_ctl(m_epollFd, EPOLL_CTL_DEL, (*it)->fd, nullptr);
                 closeConnection(**it);
-                it = conns_.erase(it);
+                it = m_conns.erase(it);
             } else {
                 ++it;
             }

@@ -33,8 +33,8 @@ public:
     // Binds 127.0.0.1 on Config::port (0: a free port) and starts serving.
     // False when the layout is unknown or the port cannot be bound.
     bool start();
-    uint16_t port() const { return port_.load(); }
-    bool running() const { return running_.load(); }
+    uint16_t port() const { return m_port.load(); }
+    bool running() const { return m_running.load(); }
     // Closes every connection and the port and joins the thread.
     void stop();
 
@@ -72,31 +72,31 @@ private:
     void closeConnection(Connection& c);
     void updateCounts();
 
-    std::atomic<uint16_t> port_{0};
-    std::atomic<bool> running_{false};
-    std::atomic<bool> stopping_{false};
-    std::thread thread_;
-    std::atomic<std::thread::id> loopId_{};
-    int listenFd_ = -1;
-    int fillerFd_ = -1;  // own connection that fills the accept queue (NeverAccept)
-    int wakeFd_ = -1;
-    int epollFd_ = -1;
-    int polledListenFd_ = -1;       // the listener as registered with epollFd_
-    bool pwait2_ = true;            // epoll_pwait2 is available (finer time-outs)
-    size_t reportedOpen_ = 0;       // open_ as last published by the loop
-    FaultsView faultsView_{*this};  // read on the loop thread only
-    ConnectMode mode_ = ConnectMode::Accept;
-    int nextSessionId_ = 1;
-    std::vector<std::unique_ptr<Connection>> conns_;
+    std::atomic<uint16_t> m_port{0};
+    std::atomic<bool> m_running{false};
+    std::atomic<bool> m_stopping{false};
+    std::thread m_thread;
+    std::atomic<std::thread::id> m_loopId{};
+    int m_listenFd = -1;
+    int m_fillerFd = -1;  // own connection that fills the accept queue (NeverAccept)
+    int m_wakeFd = -1;
+    int m_epollFd = -1;
+    int m_polledListenFd = -1;       // the listener as registered with m_epollFd
+    bool m_pwait2 = true;            // epoll_pwait2 is available (finer time-outs)
+    size_t m_reportedOpen = 0;       // m_open as last published by the loop
+    FaultsView m_faultsView{*this};  // read on the loop thread only
+    ConnectMode m_mode = ConnectMode::Accept;
+    int m_nextSessionId = 1;
+    std::vector<std::unique_ptr<Connection>> m_conns;
 
-    std::mutex taskMu_;
-    std::vector<std::function<void()>> tasks_;
-    bool tasksOpen_ = false;  // tasks are taken (between start and stop)
+    std::mutex m_taskMu;
+    std::vector<std::function<void()>> m_tasks;
+    bool m_tasksOpen = false;  // tasks are taken (between start and stop)
 
-    mutable std::mutex countMu_;
-    mutable std::condition_variable countCv_;
-    size_t open_ = 0;
-    size_t accepted_ = 0;
+    mutable std::mutex m_countMu;
+    mutable std::condition_variable m_countCv;
+    size_t m_open = 0;
+    size_t m_accepted = 0;
 };
 
 }  // namespace unitsim

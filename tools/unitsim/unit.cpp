@@ -75,141 +75,141 @@ bool sameBytes(const uint8_t* a, const uint8_t* b, size_t n) {
 
 // ---------------------------------------------------------------- Unit
 
-Unit::Unit(Config config) : config_(std::move(config)), faults_(std::make_shared<const Faults>()) {
-    Bytes admin = defaultAdminTable(config_.layout);
-    if (!admin.empty()) tables_[{0, kNoKey}] = std::move(admin);
+Unit::Unit(Config config) : m_config(std::move(config)), m_faults(std::make_shared<const Faults>()) {
+    Bytes admin = defaultAdminTable(m_config.layout);
+    if (!admin.empty()) m_tables[{0, kNoKey}] = std::move(admin);
     installDefaultHandlers();
 }
 
 Unit::~Unit() = default;
 
 Config Unit::config() const {
-    std::lock_guard lk(mu_);
-    return config_;
+    std::lock_guard lk(m_mu);
+    return m_config;
 }
 
 void Unit::setConfig(Config config) {
-    std::lock_guard lk(mu_);
-    config_ = std::move(config);
+    std::lock_guard lk(m_mu);
+    m_config = std::move(config);
 }
 
 void Unit::setTable(uint32_t id, uint32_t key, Bytes bytes) {
-    std::lock_guard lk(mu_);
-    auto rec = keyedRecords_.find({id, key});
-    if (key != kNoKey && rec != keyedRecords_.end()) {
-        auto whole = tables_.find({id, kNoKey});
-        if (whole != tables_.end() && rec->second <= whole->second.size() &&
+    std::lock_guard lk(m_mu);
+    auto rec = m_keyedRecords.find({id, key});
+    if (key != kNoKey && rec != m_keyedRecords.end()) {
+        auto whole = m_tables.find({id, kNoKey});
+        if (whole != m_tables.end() && rec->second <= whole->second.size() &&
             bytes.size() <= whole->second.size() - rec->second) {
             std::copy(bytes.begin(), bytes.end(), whole->second.begin() + static_cast<std::ptrdiff_t>(rec->second));
         }
     }
-    tables_[{id, key}] = std::move(bytes);
+    m_tables[{id, key}] = std::move(bytes);
 }
 
 std::optional<Bytes> Unit::table(uint32_t id, uint32_t key) const {
-    std::lock_guard lk(mu_);
-    auto it = tables_.find({id, key});
-    if (it == tables_.end()) return std::nullopt;
+    std::lock_guard lk(m_mu);
+    auto it = m_tables.find({id, key});
+    if (it == m_tables.end()) return std::nullopt;
     return it->second;
 }
 
 void Unit::eraseTable(uint32_t id, uint32_t key) {
-    std::lock_guard lk(mu_);
-    tables_.erase({id, key});
+    std::lock_guard lk(m_mu);
+    m_tables.erase({id, key});
 }
 
 void Unit::mapKeyedRecord(uint32_t id, uint32_t key, size_t offset) {
-    std::lock_guard lk(mu_);
-    keyedRecords_[{id, key}] = offset;
+    std::lock_guard lk(m_mu);
+    m_keyedRecords[{id, key}] = offset;
 }
 
 Faults Unit::faults() const {
-    std::lock_guard lk(mu_);
-    return *faults_;
+    std::lock_guard lk(m_mu);
+    return *m_faults;
 }
 
 std::shared_ptr<const Faults> Unit::faultsSnapshot(uint64_t* version) const {
-    std::lock_guard lk(mu_);
-    if (version) *version = faultsVersion_.load(std::memory_order_relaxed);
-    return faults_;
+    std::lock_guard lk(m_mu);
+    if (version) *version = m_faultsVersion.load(std::memory_order_relaxed);
+    return m_faults;
 }
 
 void Unit::setFaults(Faults faults) {
     auto after = std::make_shared<const Faults>(std::move(faults));
     std::shared_ptr<const Faults> before;
     {
-        std::lock_guard lk(mu_);
-        before = std::exchange(faults_, after);
-        faultsVersion_.fetch_add(1, std::memory_order_release);
+        std::lock_guard lk(m_mu);
+        before = std::exchange(m_faults, after);
+        m_faultsVersion.fetch_add(1, std::memory_order_release);
     }
     onFaultsChanged(*before, *after);
 }
 
 std::shared_ptr<const Faults> FaultsView::get() {
-    if (!snapshot_ || unit_.faultsVersion() != version_) snapshot_ = unit_.faultsSnapshot(&version_);
-    return snapshot_;
+    if (!m_snapshot || m_unit.faultsVersion() != m_version) m_snapshot = m_unit.faultsSnapshot(&m_version);
+    return m_snapshot;
 }
 
 void Unit::setHandler(uint32_t code, Handler handler) {
-    std::lock_guard lk(mu_);
-    handlers_[code] = std::move(handler);
+    std::lock_guard lk(m_mu);
+    m_handlers[code] = std::move(handler);
 }
 
 void Unit::removeHandler(uint32_t code) {
-    std::lock_guard lk(mu_);
-    handlers_.erase(code);
+    std::lock_guard lk(m_mu);
+    m_handlers.erase(code);
 }
 
 Handler Unit::handler(uint32_t code) const {
-    std::lock_guard lk(mu_);
-    auto it = handlers_.find(code);
-    return it == handlers_.end() ? Handler{} : it->second;
+    std::lock_guard lk(m_mu);
+    auto it = m_handlers.find(code);
+    return it == m_handlers.end() ? Handler{} : it->second;
 }
 
 std::vector<TranscriptEntry> Unit::transcript() const {
-    std::lock_guard lk(mu_);
-    return transcript_;
+    std::lock_guard lk(m_mu);
+    return m_transcript;
 }
 
 void Unit::clearTranscript() {
-    std::lock_guard lk(mu_);
-    transcript_.clear();
-    ++transcriptClears_;
+    std::lock_guard lk(m_mu);
+    m_transcript.clear();
+    ++m_transcriptClears;
 }
 
 void Unit::record(TranscriptEntry entry) {
     {
-        std::lock_guard lk(mu_);
-        transcript_.push_back(std::move(entry));
+        std::lock_guard lk(m_mu);
+        m_transcript.push_back(std::move(entry));
     }
-    transcriptCv_.notify_all();
+    m_transcriptCv.notify_all();
 }
 
 size_t Unit::transcriptSize() const {
-    std::lock_guard lk(mu_);
-    return transcript_.size();
+    std::lock_guard lk(m_mu);
+    return m_transcript.size();
 }
 
 std::optional<TranscriptEntry> Unit::waitForPacket(const std::function<bool(const TranscriptEntry&)>& pred,
                                                    std::chrono::milliseconds timeout, size_t from) const {
-    std::unique_lock lk(mu_);
+    std::unique_lock lk(m_mu);
     size_t checked = from;
-    uint64_t clears = transcriptClears_;
+    uint64_t clears = m_transcriptClears;
     std::optional<TranscriptEntry> found;
     auto scan = [&] {
-        if (clears != transcriptClears_) {  // cleared meanwhile: start again at the top
-            clears = transcriptClears_;
+        if (clears != m_transcriptClears) {  // cleared meanwhile: start again at the top
+            clears = m_transcriptClears;
             checked = 0;
         }
-        for (; checked < transcript_.size(); ++checked) {
-            if (pred(transcript_[checked])) {
-                found = transcript_[checked];
+        for (; checked < m_transcript.size(); ++checked) {
+            if (pred(m_transcript[checked])) {
+                found = m_transcript[checked];
                 return true;
             }
         }
         return false;
     };
-    transcriptCv_.wait_for(lk, timeout, scan);
+    m_transcriptCv.wait_for(lk, timeout, scan);
     return found;
 }
 
@@ -224,9 +224,9 @@ std::optional<TranscriptEntry> Unit::waitForCommand(uint32_t code, std::chrono::
 void Unit::installDefaultHandlers() {
     // Answers of the PC outside an exchange are ignored.
     for (uint32_t c : {pa::ReturnOk, pa::ReturnNg, pa::Ready, pa::TraceReturnOk})
-        handlers_[c] = [](Session&, const Packet&) {};
+        m_handlers[c] = [](Session&, const Packet&) {};
 
-    handlers_[pa::ProductCheck] = [](Session& s, const Packet& p) {
+    m_handlers[pa::ProductCheck] = [](Session& s, const Packet& p) {
         Config cfg = s.unit().config();
         auto tag = p.word(1);
         bool ok = tag && (cfg.modelTags.empty() ||
@@ -237,7 +237,7 @@ void Unit::installDefaultHandlers() {
             s.reply(ap::ReturnNg, {cfg.productCheckError});
     };
 
-    handlers_[pa::UserLevel] = [](Session& s, const Packet&) {
+    m_handlers[pa::UserLevel] = [](Session& s, const Packet&) {
         switch (s.unit().config().userLevel) {
             case Answer::Ok:
                 s.reply(ap::UserLevelOk);
@@ -250,7 +250,7 @@ void Unit::installDefaultHandlers() {
         }
     };
 
-    handlers_[pa::Connect] = [](Session& s, const Packet& p) {
+    m_handlers[pa::Connect] = [](Session& s, const Packet& p) {
         auto size = p.word(1);
         if (!size || *size != 24) {
             s.reply(ap::ReturnNg, {err::BadSize});
@@ -269,7 +269,7 @@ void Unit::installDefaultHandlers() {
         });
     };
 
-    handlers_[pa::CountryCode] = [](Session& s, const Packet&) {
+    m_handlers[pa::CountryCode] = [](Session& s, const Packet&) {
         Config cfg = s.unit().config();
         if (cfg.country == Answer::Silent) return;
         if (cfg.country == Answer::Ng) {
@@ -287,7 +287,7 @@ void Unit::installDefaultHandlers() {
         s.replyPayload(std::move(payload));
     };
 
-    handlers_[pa::Read] = [](Session& s, const Packet& p) {
+    m_handlers[pa::Read] = [](Session& s, const Packet& p) {
         auto id = p.word(1);
         if (!id) {
             s.reply(ap::ReturnNg, {err::BadRequest});
@@ -320,20 +320,20 @@ void Unit::installDefaultHandlers() {
             return std::nullopt;
         });
     };
-    handlers_[pa::Write] = write;
-    handlers_[pa::WriteChanged] = write;
+    m_handlers[pa::Write] = write;
+    m_handlers[pa::WriteChanged] = write;
 
-    handlers_[pa::WriteCancel] = [](Session& s, const Packet&) { s.reply(ap::ReturnOk); };
+    m_handlers[pa::WriteCancel] = [](Session& s, const Packet&) { s.reply(ap::ReturnOk); };
 
     // Prompt play and record over a telephone call. The call is taken at
     // once, a prompt "plays" at once, a recording runs until it is stopped,
     // and a kept recording is reported with kRecordedPromptSize bytes.
-    handlers_[pa::Call] = [](Session& s, const Packet&) { s.reply(ap::ReturnOk); };
-    handlers_[pa::Play] = [](Session& s, const Packet&) { s.reply(ap::PromptOk, {pa::Play, 0}); };
-    handlers_[pa::Record] = [](Session&, const Packet&) {};
-    handlers_[pa::Stop] = [](Session& s, const Packet&) { s.reply(ap::PromptOk, {pa::Stop, 0}); };
-    handlers_[pa::Done] = [](Session& s, const Packet&) { s.reply(ap::PromptOk, {pa::Done, kRecordedPromptSize}); };
-    handlers_[pa::CallDisconnect] = [](Session& s, const Packet&) { s.reply(ap::PromptOk, {pa::CallDisconnect, 0}); };
+    m_handlers[pa::Call] = [](Session& s, const Packet&) { s.reply(ap::ReturnOk); };
+    m_handlers[pa::Play] = [](Session& s, const Packet&) { s.reply(ap::PromptOk, {pa::Play, 0}); };
+    m_handlers[pa::Record] = [](Session&, const Packet&) {};
+    m_handlers[pa::Stop] = [](Session& s, const Packet&) { s.reply(ap::PromptOk, {pa::Stop, 0}); };
+    m_handlers[pa::Done] = [](Session& s, const Packet&) { s.reply(ap::PromptOk, {pa::Done, kRecordedPromptSize}); };
+    m_handlers[pa::CallDisconnect] = [](Session& s, const Packet&) { s.reply(ap::PromptOk, {pa::CallDisconnect, 0}); };
 }
 
 // ---------------------------------------------------------------- Session
@@ -355,60 +355,61 @@ struct Session::RecvState {
 };
 
 Session::Session(Unit& unit, int id, Sink sink, CloseFn close)
-    : unit_(unit),
-      id_(id),
-      sink_(std::move(sink)),
-      closeFn_(std::move(close)),
-      framer_([this](Packet&& p) { onPacket(std::move(p)); }, [this](uint16_t t, int16_t len) { onMalformed(t, len); }),
-      faults_(unit) {}
+    : m_unit(unit),
+      m_id(id),
+      m_sink(std::move(sink)),
+      m_closeFn(std::move(close)),
+      m_framer([this](Packet&& p) { onPacket(std::move(p)); },
+               [this](uint16_t t, int16_t len) { onMalformed(t, len); }),
+      m_faults(unit) {}
 
 void Session::feed(const uint8_t* bytes, size_t count) {
-    if (closing_) return;
-    framer_.feed(bytes, count);
+    if (m_closing) return;
+    m_framer.feed(bytes, count);
 }
 
 void Session::onMalformed(uint16_t type, int16_t lengthField) {
     TranscriptEntry e;
-    e.session = id_;
+    e.session = m_id;
     e.type = type;
     e.lengthField = lengthField;
     e.malformed = true;
-    unit_.record(std::move(e));
+    m_unit.record(std::move(e));
     // Nothing after such a header can be framed again.
     close();
 }
 
 void Session::onPacket(Packet&& p) {
-    if (closing_) return;
+    if (m_closing) return;
     TranscriptEntry e;
-    e.session = id_;
+    e.session = m_id;
     e.type = p.type;
     e.lengthField = p.lengthField;
     e.payload = p.payload;
-    unit_.record(std::move(e));
+    m_unit.record(std::move(e));
 
     if (p.type == kNotification) {
         auto code = p.code();
         if (code == kKeepAlive) {
-            if (!faults_.get()->keepAliveSilent) {
+            if (!m_faults.get()->keepAliveSilent) {
                 Bytes payload;
                 putU32(payload, kKeepAliveAnswer);
                 sendPacket(kNotification, payload);
             }
         } else if (code == kDisconnectNotice) {
             // The PC closes the link itself right after the notice.
-            disconnectNoticed_ = true;
-            next_ = nullptr;
-            loggedIn_ = false;
+            m_disconnectNoticed = true;
+            m_next = nullptr;
+            m_loggedIn = false;
         }
         return;
     }
     if (p.type != kData && !isCommandType(p.type)) return;
     if (isCommandType(p.type) && !p.code()) return;  // too short to carry a code
 
-    if (next_) {
-        Continuation c = std::move(next_);
-        next_ = nullptr;
+    if (m_next) {
+        Continuation c = std::move(m_next);
+        m_next = nullptr;
         if (c(*this, p)) return;
     }
     if (isCommandType(p.type)) dispatch(p);
@@ -416,28 +417,28 @@ void Session::onPacket(Packet&& p) {
 }
 
 void Session::dispatch(const Packet& p) {
-    current_ = *p.code();
-    firstReplyDone_ = false;
-    if (std::shared_ptr<const Faults> f = faults_.get(); !muted_) {
-        if (f->silentFrom && current_ == *f->silentFrom) muted_ = true;
-        if (f->garbageAt && current_ == *f->garbageAt) {
+    m_current = *p.code();
+    m_firstReplyDone = false;
+    if (std::shared_ptr<const Faults> f = m_faults.get(); !m_muted) {
+        if (f->silentFrom && m_current == *f->silentFrom) m_muted = true;
+        if (f->garbageAt && m_current == *f->garbageAt) {
             // A header of an unknown type announcing more than ever comes,
             // after a few bytes of nothing in particular.
             Bytes junk = {0x5A, 0xA5, 0x00, 0xFF, 0x13, 0x37, 0xFF, 0x7F, 0x42, 0x42, 0x42};
             emit(std::move(junk));
-            muted_ = true;
+            m_muted = true;
         }
     }
-    if (muted_) return;
-    Config cfg = unit_.config();
-    bool openCommand = current_ == pa::ProductCheck || current_ == pa::UserLevel || current_ == pa::Connect ||
-                       current_ == pa::ReturnOk || current_ == pa::ReturnNg || current_ == pa::Ready ||
-                       current_ == pa::TraceReturnOk;
-    if (cfg.requireLogin && !loggedIn_ && !openCommand) {
+    if (m_muted) return;
+    Config cfg = m_unit.config();
+    bool openCommand = m_current == pa::ProductCheck || m_current == pa::UserLevel || m_current == pa::Connect ||
+                       m_current == pa::ReturnOk || m_current == pa::ReturnNg || m_current == pa::Ready ||
+                       m_current == pa::TraceReturnOk;
+    if (cfg.requireLogin && !m_loggedIn && !openCommand) {
         reply(ap::ReturnNg, {err::NotLoggedIn});
         return;
     }
-    Handler h = unit_.handler(current_);
+    Handler h = m_unit.handler(m_current);
     if (h)
         h(*this, p);
     else
@@ -445,8 +446,8 @@ void Session::dispatch(const Packet& p) {
 }
 
 void Session::emit(Bytes&& bytes) {
-    if (closing_ || muted_) return;
-    if (sink_) sink_(std::move(bytes));
+    if (m_closing || m_muted) return;
+    if (m_sink) m_sink(std::move(bytes));
 }
 
 void Session::reply(uint32_t code, std::initializer_list<uint32_t> words) {
@@ -454,16 +455,16 @@ void Session::reply(uint32_t code, std::initializer_list<uint32_t> words) {
 }
 
 void Session::replyPayload(Bytes payload) {
-    std::shared_ptr<const Faults> f = faults_.get();
+    std::shared_ptr<const Faults> f = m_faults.get();
     if (f->silent) return;
-    bool first = !firstReplyDone_;
-    firstReplyDone_ = true;
-    if (first && f->strayAt && current_ == *f->strayAt) {
+    bool first = !m_firstReplyDone;
+    m_firstReplyDone = true;
+    if (first && f->strayAt && m_current == *f->strayAt) {
         Bytes stray;
         putU32(stray, 0x5157);
         emit(encodePacket(f->strayType, stray));
     }
-    auto it = first ? f->replies.find(current_) : f->replies.end();
+    auto it = first ? f->replies.find(m_current) : f->replies.end();
     if (it == f->replies.end()) {
         emit(encodePacket(kCommand, payload));
         return;
@@ -499,7 +500,7 @@ void Session::replyPayload(Bytes payload) {
 }
 
 void Session::answerData(Bytes payload) {
-    if (faults_.get()->silent) return;
+    if (m_faults.get()->silent) return;
     emit(encodePacket(kData, payload));
 }
 
@@ -523,14 +524,14 @@ void Session::sendTrace(std::span<const uint8_t> text) {
 }
 
 void Session::expectNext(Continuation next) {
-    next_ = std::move(next);
+    m_next = std::move(next);
 }
 
 void Session::close() {
-    if (closing_) return;
-    closing_ = true;
-    next_ = nullptr;
-    if (closeFn_) closeFn_();
+    if (m_closing) return;
+    m_closing = true;
+    m_next = nullptr;
+    if (m_closeFn) m_closeFn();
 }
 
 void Session::offerBlock(Bytes block, bool tableFaults, std::function<void(Session&)> done,
@@ -552,7 +553,7 @@ void Session::offerBlock(Bytes block, bool tableFaults, std::function<void(Sessi
 
 void Session::sendBlockPacket(const std::shared_ptr<SendState>& st) {
     ++st->packet;
-    std::shared_ptr<const Faults> f = faults_.get();
+    std::shared_ptr<const Faults> f = m_faults.get();
     if (st->tableFaults) {
         if (f->dropAtDataPacket == st->packet) {
             close();
@@ -609,7 +610,7 @@ void Session::acceptBlock(uint32_t size, bool tableFaults, BlockDone done) {
 bool Session::receiveBlockPacket(const std::shared_ptr<RecvState>& st, const Packet& p) {
     if (p.type != kData) return false;  // a command ends the transfer and is handled on its own
     ++st->packet;
-    std::shared_ptr<const Faults> f = faults_.get();
+    std::shared_ptr<const Faults> f = m_faults.get();
     auto ng = [&](uint32_t error) {
         if (!f->silent) emit(commandPacket(ap::ReturnNg, {error}));
     };

@@ -162,7 +162,7 @@ public:
     // receives the count of setFaults calls they reflect.
     std::shared_ptr<const Faults> faultsSnapshot(uint64_t* version = nullptr) const;
     // Counts the setFaults calls; read without the lock.
-    uint64_t faultsVersion() const { return faultsVersion_.load(std::memory_order_acquire); }
+    uint64_t faultsVersion() const { return m_faultsVersion.load(std::memory_order_acquire); }
 
     // Adds or replaces the handler of a command code; removing it makes the
     // unit answer the code with RETURN_NG (err::UnknownCommand).
@@ -192,16 +192,16 @@ protected:
 private:
     void installDefaultHandlers();
 
-    mutable std::mutex mu_;
-    mutable std::condition_variable transcriptCv_;
-    Config config_;
-    std::shared_ptr<const Faults> faults_;
-    std::atomic<uint64_t> faultsVersion_{0};
-    std::map<std::pair<uint32_t, uint32_t>, Bytes> tables_;
-    std::map<std::pair<uint32_t, uint32_t>, size_t> keyedRecords_;
-    std::map<uint32_t, Handler> handlers_;
-    std::vector<TranscriptEntry> transcript_;
-    uint64_t transcriptClears_ = 0;
+    mutable std::mutex m_mu;
+    mutable std::condition_variable m_transcriptCv;
+    Config m_config;
+    std::shared_ptr<const Faults> m_faults;
+    std::atomic<uint64_t> m_faultsVersion{0};
+    std::map<std::pair<uint32_t, uint32_t>, Bytes> m_tables;
+    std::map<std::pair<uint32_t, uint32_t>, size_t> m_keyedRecords;
+    std::map<uint32_t, Handler> m_handlers;
+    std::vector<TranscriptEntry> m_transcript;
+    uint64_t m_transcriptClears = 0;
 };
 
 // The fault switches as one thread sees them packet after packet: the shared
@@ -209,13 +209,13 @@ private:
 // atomic read and no lock. Not for use from several threads at once.
 class FaultsView {
 public:
-    explicit FaultsView(const Unit& unit) : unit_(unit) {}
+    explicit FaultsView(const Unit& unit) : m_unit(unit) {}
     std::shared_ptr<const Faults> get();
 
 private:
-    const Unit& unit_;
-    std::shared_ptr<const Faults> snapshot_;
-    uint64_t version_ = 0;
+    const Unit& m_unit;
+    std::shared_ptr<const Faults> m_snapshot;
+    uint64_t m_version = 0;
 };
 
 // The unit's side of one connection.
@@ -236,14 +236,14 @@ public:
 
     void feed(const uint8_t* bytes, size_t count);
 
-    int id() const { return id_; }
-    Unit& unit() { return unit_; }
-    bool closing() const { return closing_; }
-    bool loggedIn() const { return loggedIn_; }
-    void setLoggedIn(bool v) { loggedIn_ = v; }
-    bool disconnectNoticed() const { return disconnectNoticed_; }
+    int id() const { return m_id; }
+    Unit& unit() { return m_unit; }
+    bool closing() const { return m_closing; }
+    bool loggedIn() const { return m_loggedIn; }
+    void setLoggedIn(bool v) { m_loggedIn = v; }
+    bool disconnectNoticed() const { return m_disconnectNoticed; }
     // Code of the command whose handler or exchange is running.
-    uint32_t currentCommand() const { return current_; }
+    uint32_t currentCommand() const { return m_current; }
 
     // --- for handlers ---
     // Answers the current command (a command packet). Silence and the reply
@@ -281,19 +281,19 @@ private:
     void sendBlockPacket(const std::shared_ptr<SendState>& st);
     bool receiveBlockPacket(const std::shared_ptr<RecvState>& st, const Packet& p);
 
-    Unit& unit_;
-    int id_;
-    Sink sink_;
-    CloseFn closeFn_;
-    Framer framer_;
-    FaultsView faults_;
-    Continuation next_;
-    uint32_t current_ = 0xFFFFFFFF;
-    bool firstReplyDone_ = false;
-    bool closing_ = false;
-    bool loggedIn_ = false;
-    bool disconnectNoticed_ = false;
-    bool muted_ = false;  // Faults::silentFrom or garbageAt met: nothing more goes out
+    Unit& m_unit;
+    int m_id;
+    Sink m_sink;
+    CloseFn m_closeFn;
+    Framer m_framer;
+    FaultsView m_faults;
+    Continuation m_next;
+    uint32_t m_current = 0xFFFFFFFF;
+    bool m_firstReplyDone = false;
+    bool m_closing = false;
+    bool m_loggedIn = false;
+    bool m_disconnectNoticed = false;
+    bool m_muted = false;  // Faults::silentFrom or garbageAt met: nothing more goes out
 };
 
 }  // namespace unitsim

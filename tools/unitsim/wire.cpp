@@ -55,41 +55,41 @@ Bytes commandPacket(uint32_t code, std::initializer_list<uint32_t> words) {
 }
 
 Framer::Framer(PacketFn onPacket, MalformedFn onMalformed)
-    : onPacket_(std::move(onPacket)), onMalformed_(std::move(onMalformed)) {}
+    : m_onPacket(std::move(onPacket)), m_onMalformed(std::move(onMalformed)) {}
 
 void Framer::feed(const uint8_t* bytes, size_t count) {
-    if (failed_ || count == 0) return;
-    buf_.insert(buf_.end(), bytes, bytes + count);
-    while (!failed_ && buf_.size() - pos_ >= kHeaderSize) {
-        const uint8_t* h = buf_.data() + pos_;
+    if (m_failed || count == 0) return;
+    m_buf.insert(m_buf.end(), bytes, bytes + count);
+    while (!m_failed && m_buf.size() - m_pos >= kHeaderSize) {
+        const uint8_t* h = m_buf.data() + m_pos;
         uint16_t type = uint16_t(h[0] | h[1] << 8);
         int16_t len = static_cast<int16_t>(uint16_t(h[2] | h[3] << 8));
         if (len < 0) {
-            failed_ = true;
-            buf_.clear();
-            pos_ = 0;
-            if (onMalformed_) onMalformed_(type, len);
+            m_failed = true;
+            m_buf.clear();
+            m_pos = 0;
+            if (m_onMalformed) m_onMalformed(type, len);
             return;
         }
         size_t n = static_cast<size_t>(len);
-        if (buf_.size() - pos_ < kHeaderSize + n) break;
+        if (m_buf.size() - m_pos < kHeaderSize + n) break;
         Packet p;
         p.type = type;
         p.lengthField = len;
         p.payload.assign(h + kHeaderSize, h + kHeaderSize + n);
-        pos_ += kHeaderSize + n;
+        m_pos += kHeaderSize + n;
         // The callback may feed more bytes or destroy nothing of ours; keep the
         // buffer consistent before calling out.
-        if (pos_ == buf_.size()) {
-            buf_.clear();
-            pos_ = 0;
+        if (m_pos == m_buf.size()) {
+            m_buf.clear();
+            m_pos = 0;
         }
-        if (onPacket_) onPacket_(std::move(p));
+        if (m_onPacket) m_onPacket(std::move(p));
     }
     // Drop consumed bytes once they dominate the buffer.
-    if (pos_ > 0 && pos_ * 2 >= buf_.size()) {
-        buf_.erase(buf_.begin(), buf_.begin() + static_cast<std::ptrdiff_t>(pos_));
-        pos_ = 0;
+    if (m_pos > 0 && m_pos * 2 >= m_buf.size()) {
+        m_buf.erase(m_buf.begin(), m_buf.begin() + static_cast<std::ptrdiff_t>(m_pos));
+        m_pos = 0;
     }
 }
 

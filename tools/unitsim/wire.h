@@ -137,15 +137,15 @@ public:
     Framer(PacketFn onPacket, MalformedFn onMalformed);
 
     void feed(const uint8_t* bytes, size_t count);
-    bool failed() const { return failed_; }
-    size_t buffered() const { return buf_.size() - pos_; }
+    bool failed() const { return m_failed; }
+    size_t buffered() const { return m_buf.size() - m_pos; }
 
 private:
-    PacketFn onPacket_;
-    MalformedFn onMalformed_;
-    Bytes buf_;
-    size_t pos_ = 0;
-    bool failed_ = false;
+    PacketFn m_onPacket;
+    MalformedFn m_onMalformed;
+    Bytes m_buf;
+    size_t m_pos = 0;
+    bool m_failed = false;
 };
 
 }  // namespace unitsim

@@ -30,32 +30,32 @@ QString QtAppEnvironment::InstanceFolder() {
 }
 
 int QtAppEnvironment::MessageBox(const std::string& text, uint32_t type) {
-    return boxes_.Show(text, type);
+    return m_boxes.Show(text, type);
 }
 
 bool QtAppEnvironment::InitTextEngine() {
     text::SetMultilanguageMessageSink(
-        [this](const std::string& message) { boxes_.Show(message, mb::kOk | mb::kIconError); });
+        [this](const std::string& message) { m_boxes.Show(message, mb::kOk | mb::kIconError); });
     return StartTextEngine();
 }
 
 bool QtAppEnvironment::AnotherConsoleRuns() {
-    instance_ = std::make_unique<SingleInstance>(InstanceFolder(), "radurad");
-    if (instance_->acquire()) return false;
-    instance_->askRunningToShow();
+    m_instance = std::make_unique<SingleInstance>(InstanceFolder(), "radurad");
+    if (m_instance->acquire()) return false;
+    m_instance->askRunningToShow();
     return true;
 }
 
 bool QtAppEnvironment::CreateMainFrame() {
-    core_ = std::make_unique<OstrellCoreLink>();
-    window_ = std::make_unique<MainWindow>(*core_, boxes_);
-    boxes_.setParent(window_.get());
+    m_core = std::make_unique<OstrellCoreLink>();
+    m_window = std::make_unique<MainWindow>(*m_core, m_boxes);
+    m_boxes.setParent(m_window.get());
     // The desktop session ends: tell the unit and mark the link dropped.
-    QObject::connect(qApp, &QGuiApplication::commitDataRequest, window_.get(),
-                     [this](QSessionManager&) { window_->frame().OnShutdownQuery(); });
-    if (instance_) {
-        QObject::connect(instance_.get(), &SingleInstance::showRequested, window_.get(),
-                         [this]() { window_->frame().handle(frame_msg::kShowYourself, 0, 0); });
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, m_window.get(),
+                     [this](QSessionManager&) { m_window->frame().OnShutdownQuery(); });
+    if (m_instance) {
+        QObject::connect(m_instance.get(), &SingleInstance::showRequested, m_window.get(),
+                         [this]() { m_window->frame().handle(frame_msg::kShowYourself, 0, 0); });
     }
     return true;
 }
@@ -72,46 +72,46 @@ std::optional<int32_t> QtAppEnvironment::InitializeCore() {
                      list.c_str());
         return 0;
     }
-    const long rc = InitializeCoreForFrame(window_->target());
-    coreInitialised_ = rc == 0;
-    core_->setInitialised(coreInitialised_);
-    if (coreInitialised_) GetCore()->OnClientInitInstance();
+    const long rc = InitializeCoreForFrame(m_window->target());
+    m_coreInitialised = rc == 0;
+    m_core->setInitialised(m_coreInitialised);
+    if (m_coreInitialised) GetCore()->OnClientInitInstance();
     return static_cast<int32_t>(rc);
 }
 
 bool QtAppEnvironment::NewDocument() {
-    window_->NewDocument();
+    m_window->NewDocument();
     return true;
 }
 
 bool QtAppEnvironment::OpenDocumentFile(const std::string& path) {
     // A file that does not load has said why (the batch restore goes on;
     // a file named on the command line ends the start).
-    return window_->OpenDocumentFile(path);
+    return m_window->OpenDocumentFile(path);
 }
 
 void QtAppEnvironment::PlaceMainWindow(const WindowPlacement& p) {
     if (p.maximized) {
         // Without a window manager a maximised window keeps its first size:
         // start from the screen's whole work area.
-        if (QScreen* screen = window_->screen()) window_->setGeometry(screen->availableGeometry());
-        window_->showMaximized();
+        if (QScreen* screen = m_window->screen()) m_window->setGeometry(screen->availableGeometry());
+        m_window->showMaximized();
         return;
     }
-    window_->setGeometry(p.rect.left, p.rect.top, p.rect.right - p.rect.left, p.rect.bottom - p.rect.top);
-    window_->show();
+    m_window->setGeometry(p.rect.left, p.rect.top, p.rect.right - p.rect.left, p.rect.bottom - p.rect.top);
+    m_window->show();
 }
 
 void QtAppEnvironment::ApplyLanguage() {
-    window_->ApplyLanguage();
+    m_window->ApplyLanguage();
 }
 
 void QtAppEnvironment::PostAutoConnect() {
-    window_->target()->post(frame_msg::kAutoConnect, 0, 0);
+    m_window->target()->post(frame_msg::kAutoConnect, 0, 0);
 }
 
 void QtAppEnvironment::CloseAllDocuments() {
-    window_->CloseAllDocuments();
+    m_window->CloseAllDocuments();
 }
 
 bool QtAppEnvironment::CreateGlobalFonts() {
@@ -123,13 +123,13 @@ void QtAppEnvironment::DeleteGlobalFonts() {
 }
 
 void QtAppEnvironment::ShutdownCore() {
-    if (SPtr<ZAZEZIZUDIZuro> core = GetCore(); core && coreInitialised_) core->OnClientExitInstance();
+    if (SPtr<ZAZEZIZUDIZuro> core = GetCore(); core && m_coreInitialised) core->OnClientExitInstance();
     radurad::ShutdownCore();
 }
 
 void QtAppEnvironment::ReleaseTextEngine() {
     WithdrawTextEngine();
-    window_.reset();
+    m_window.reset();
     text::ReleaseMultilanguage();
 }
 

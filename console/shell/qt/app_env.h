@@ -36,17 +36,17 @@ public:
     void ShutdownCore() override;
     void ReleaseTextEngine() override;
 
-    MainWindow* window() const { return window_.get(); }
-    MessageBoxService& messages() { return boxes_; }
+    MainWindow* window() const { return m_window.get(); }
+    MessageBoxService& messages() { return m_boxes; }
     // The folder of the one-console lock and socket (the per-user runtime folder).
     static QString InstanceFolder();
 
 private:
-    QtMessageBoxService boxes_;
-    std::unique_ptr<OstrellCoreLink> core_;
-    std::unique_ptr<MainWindow> window_;
-    std::unique_ptr<SingleInstance> instance_;
-    bool coreInitialised_ = false;
+    QtMessageBoxService m_boxes;
+    std::unique_ptr<OstrellCoreLink> m_core;
+    std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<SingleInstance> m_instance;
+    bool m_coreInitialised = false;
 };
 
 // Catches a core exception that escapes an event handler: its text is shown

@@ -299,17 +299,18 @@ const std::vector<uint32_t>& UtilityToolBarDef() {
 }
 
 MainWindow::MainWindow(FrameCoreLink& core, MessageBoxService& boxes, QWidget* parent)
-    : QMainWindow(parent), frame_(core, *this), core_(core), boxes_(boxes) {
+    : QMainWindow(parent), m_frame(core, *this), m_core(core), m_boxes(boxes) {
     setObjectName("MainFrame");
-    target_ = new QtMessageTarget([this](uint32_t m, uintptr_t w, intptr_t l) { return frame_.handle(m, w, l); }, this);
-    SetApplicationMainWindow(target_);
+    m_target =
+        new QtMessageTarget([this](uint32_t m, uintptr_t w, intptr_t l) { return m_frame.handle(m, w, l); }, this);
+    SetApplicationMainWindow(m_target);
     text::InstallQtFileDialogRunner([] { return QApplication::activeWindow(); });
-    text::CMLFileDialog::SetDefaultMessageBoxService(&boxes_);
+    text::CMLFileDialog::SetDefaultMessageBoxService(&m_boxes);
 
-    mdi_ = new QMdiArea(this);
-    mdi_->setBackground(palette().brush(QPalette::Button));
-    mdi_->setViewMode(QMdiArea::SubWindowView);
-    setCentralWidget(mdi_);
+    m_mdi = new QMdiArea(this);
+    m_mdi->setBackground(palette().brush(QPalette::Button));
+    m_mdi->setViewMode(QMdiArea::SubWindowView);
+    setCentralWidget(m_mdi);
 
     CreateActions();
     BuildMenu(DocumentMenuDef(), nullptr);
@@ -319,16 +320,16 @@ MainWindow::MainWindow(FrameCoreLink& core, MessageBoxService& boxes, QWidget* p
     text::BindCommands(menuBar());
     // The trace button is on the utility bar only.
     text::BindCommand(action(cmd::kSystemTrace), static_cast<int>(cmd::kSystemTrace));
-    frame_.SetConnectionState(1);
+    m_frame.SetConnectionState(1);
 
     // The File menu's recent files; the Window menu after Help, where the
     // menu translation's numbering does not reach it.
-    recent_ = std::make_unique<CRecentFileList>(AppProfile());
-    recent_->ReadList();
+    m_recent = std::make_unique<CRecentFileList>(AppProfile());
+    m_recent->ReadList();
     RefreshRecentFileMenu();
-    windowMenu_ = menuBar()->addMenu(q(T("IDMessageMainFrmCpp01")));
-    connect(windowMenu_, &QMenu::aboutToShow, this, &MainWindow::RefreshWindowMenu);
-    connectHost_ = std::make_unique<WindowConnectHost>(*this);
+    m_windowMenu = menuBar()->addMenu(q(T("IDMessageMainFrmCpp01")));
+    connect(m_windowMenu, &QMenu::aboutToShow, this, &MainWindow::RefreshWindowMenu);
+    m_connectHost = std::make_unique<WindowConnectHost>(*this);
     SetHelpPageOpener([](const std::string& path) {
         return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
     });
@@ -338,16 +339,16 @@ MainWindow::MainWindow(FrameCoreLink& core, MessageBoxService& boxes, QWidget* p
         restoreState(
             QByteArray(reinterpret_cast<const char*>(barState.data()), static_cast<qsizetype>(barState.size())));
 
-    idle_ = new QTimer(this);
-    idle_->setInterval(300);
-    connect(idle_, &QTimer::timeout, this, &MainWindow::UpdateCommandStates);
-    idle_->start();
-    connect(mdi_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) {
+    m_idle = new QTimer(this);
+    m_idle->setInterval(300);
+    connect(m_idle, &QTimer::timeout, this, &MainWindow::UpdateCommandStates);
+    m_idle->start();
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) {
         RefreshStatusPanes();
         if (ViewWidget* v = ActiveViewWidget())
             v->logic().ShowTabPageSafe(v->logic().GetCurrentPageId());
-        else if (nav_)
-            nav_->SetHighlightItem(-1);
+        else if (m_nav)
+            m_nav->SetHighlightItem(-1);
         UpdateCommandStates();
     });
 }
@@ -356,12 +357,12 @@ MainWindow::~MainWindow() {
     SetHelpPageOpener({});
     SetApplicationMainWindow(nullptr);
     text::CMLFileDialog::SetDefaultMessageBoxService(nullptr);
-    target_->close();
-    idle_->stop();
+    m_target->close();
+    m_idle->stop();
     // The window's own members go before its child widgets: nothing may call back.
-    disconnect(mdi_, nullptr, this, nullptr);
-    nav_->isLeaveRefused = nullptr;
-    nav_->onItemClicked = nullptr;
+    disconnect(m_mdi, nullptr, this, nullptr);
+    m_nav->isLeaveRefused = nullptr;
+    m_nav->onItemClicked = nullptr;
 }
 
 void MainWindow::CreateActions() {
@@ -378,7 +379,7 @@ void MainWindow::CreateActions() {
     for (uint32_t id : UtilityToolBarDef())
         if (id) ids.push_back(id);
     for (uint32_t id : ids) {
-        if (actions_.count(id)) continue;
+        if (m_actions.count(id)) continue;
         auto* a = new QAction(QString("#%1").arg(id), this);
         if (IconOf(id) != QStyle::SP_CustomBase) a->setIcon(style()->standardIcon(IconOf(id)));
         // Placeholders that mark which texts the tool-bar translation fills.
@@ -386,17 +387,17 @@ void MainWindow::CreateActions() {
         if (ShowsToolBarText(id)) a->setIconText(QString("#%1 bar").arg(id));
         text::SetCommandId(a, static_cast<int>(id));
         connect(a, &QAction::triggered, this, [this, id]() { OnCommand(id); });
-        actions_[id] = a;
+        m_actions[id] = a;
     }
     for (uint32_t id : {cmd::kToolBar, cmd::kUtilityBar, cmd::kMenuBar, cmd::kSelectionBar, cmd::kStatusBar}) {
-        actions_[id]->setCheckable(true);
-        actions_[id]->setChecked(true);
+        m_actions[id]->setCheckable(true);
+        m_actions[id]->setChecked(true);
     }
 }
 
 QAction* MainWindow::action(uint32_t id) const {
-    const auto it = actions_.find(id);
-    return it == actions_.end() ? nullptr : it->second;
+    const auto it = m_actions.find(id);
+    return it == m_actions.end() ? nullptr : it->second;
 }
 
 QMenu* MainWindow::BuildMenu(const std::vector<MenuItemDef>& items, QMenu* into) {
@@ -415,38 +416,38 @@ QMenu* MainWindow::BuildMenu(const std::vector<MenuItemDef>& items, QMenu* into)
 }
 
 void MainWindow::BuildBars() {
-    mainBar_ = addToolBar(QString());
-    mainBar_->setObjectName("IDR_MAINFRAME");
-    mainBar_->setIconSize(QSize(20, 20));
+    m_mainBar = addToolBar(QString());
+    m_mainBar->setObjectName("IDR_MAINFRAME");
+    m_mainBar->setIconSize(QSize(20, 20));
     for (uint32_t id : MainToolBarDef()) {
         if (!id) {
-            mainBar_->addSeparator();
+            m_mainBar->addSeparator();
             continue;
         }
-        mainBar_->addAction(action(id));
+        m_mainBar->addAction(action(id));
         if (ShowsToolBarText(id))
-            if (auto* b = qobject_cast<QToolButton*>(mainBar_->widgetForAction(action(id))))
+            if (auto* b = qobject_cast<QToolButton*>(m_mainBar->widgetForAction(action(id))))
                 b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     }
-    utilityBar_ = addToolBar(QString());
-    utilityBar_->setObjectName("IDR_UTILITY");
-    utilityBar_->setIconSize(QSize(20, 20));
-    traceMenu_ = new QMenu(this);
-    BuildMenu(TraceDropDownMenuDef(), traceMenu_);
+    m_utilityBar = addToolBar(QString());
+    m_utilityBar->setObjectName("IDR_UTILITY");
+    m_utilityBar->setIconSize(QSize(20, 20));
+    m_traceMenu = new QMenu(this);
+    BuildMenu(TraceDropDownMenuDef(), m_traceMenu);
     for (uint32_t id : UtilityToolBarDef()) {
         if (!id) {
-            utilityBar_->addSeparator();
+            m_utilityBar->addSeparator();
             continue;
         }
-        utilityBar_->addAction(action(id));
+        m_utilityBar->addAction(action(id));
         if (id == cmd::kSystemTrace) {
-            action(id)->setMenu(traceMenu_);
-            if (auto* b = qobject_cast<QToolButton*>(utilityBar_->widgetForAction(action(id))))
+            action(id)->setMenu(m_traceMenu);
+            if (auto* b = qobject_cast<QToolButton*>(m_utilityBar->widgetForAction(action(id))))
                 b->setPopupMode(QToolButton::MenuButtonPopup);
         }
     }
-    connect(action(cmd::kToolBar), &QAction::toggled, mainBar_, &QWidget::setVisible);
-    connect(action(cmd::kUtilityBar), &QAction::toggled, utilityBar_, &QWidget::setVisible);
+    connect(action(cmd::kToolBar), &QAction::toggled, m_mainBar, &QWidget::setVisible);
+    connect(action(cmd::kUtilityBar), &QAction::toggled, m_utilityBar, &QWidget::setVisible);
     connect(action(cmd::kMenuBar), &QAction::toggled, menuBar(), &QWidget::setVisible);
 }
 
@@ -456,12 +457,12 @@ void MainWindow::BuildStatusBar() {
     auto* first = new QWidget(bar);
     auto* row = new QHBoxLayout(first);
     row->setContentsMargins(2, 0, 2, 0);
-    stateIcon_ = new QLabel(first);
+    m_stateIcon = new QLabel(first);
     auto* stateText = new QLabel(first);
-    row->addWidget(stateIcon_);
+    row->addWidget(m_stateIcon);
     row->addWidget(stateText, 1);
     bar->addWidget(first, 1);
-    panes_.push_back(stateText);
+    m_panes.push_back(stateText);
     for (int i = 1; i < 8; ++i) {
         auto* l = new QLabel(bar);
         l->setFrameShape(QFrame::Panel);
@@ -469,26 +470,26 @@ void MainWindow::BuildStatusBar() {
         l->setContentsMargins(4, 0, 4, 0);
         if (i >= 5) l->setMinimumWidth(32);
         bar->addPermanentWidget(l);
-        panes_.push_back(l);
+        m_panes.push_back(l);
     }
     connect(action(cmd::kStatusBar), &QAction::toggled, bar, &QWidget::setVisible);
 }
 
 void MainWindow::BuildSelectionBar() {
-    selectionBar_ = new QDockWidget(this);
-    selectionBar_->setObjectName("SelectionBar");
-    selectionBar_->setAllowedAreas(Qt::LeftDockWidgetArea);
-    selectionBar_->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
-    nav_ = new CGfxOutBarCtrl(selectionBar_);
-    for (int i = 0; i < page::kCount; ++i) nav_->AddItem(PageIcon(i));
-    nav_->isLeaveRefused = [this]() { return IsPageLeaveRefused(); };
-    nav_->onItemClicked = [this](int id) { NavigateToPage(id); };
-    selectionBar_->setWidget(nav_);
-    selectionBar_->setMinimumWidth(120);
-    addDockWidget(Qt::LeftDockWidgetArea, selectionBar_);
-    resizeDocks({selectionBar_}, {120}, Qt::Horizontal);
-    connect(action(cmd::kSelectionBar), &QAction::toggled, selectionBar_, &QWidget::setVisible);
-    connect(selectionBar_, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+    m_selectionBar = new QDockWidget(this);
+    m_selectionBar->setObjectName("SelectionBar");
+    m_selectionBar->setAllowedAreas(Qt::LeftDockWidgetArea);
+    m_selectionBar->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
+    m_nav = new CGfxOutBarCtrl(m_selectionBar);
+    for (int i = 0; i < page::kCount; ++i) m_nav->AddItem(PageIcon(i));
+    m_nav->isLeaveRefused = [this]() { return IsPageLeaveRefused(); };
+    m_nav->onItemClicked = [this](int id) { NavigateToPage(id); };
+    m_selectionBar->setWidget(m_nav);
+    m_selectionBar->setMinimumWidth(120);
+    addDockWidget(Qt::LeftDockWidgetArea, m_selectionBar);
+    resizeDocks({m_selectionBar}, {120}, Qt::Horizontal);
+    connect(action(cmd::kSelectionBar), &QAction::toggled, m_selectionBar, &QWidget::setVisible);
+    connect(m_selectionBar, &QDockWidget::visibilityChanged, this, [this](bool visible) {
         if (!isVisible()) return;
         QAction* a = action(cmd::kSelectionBar);
         const QSignalBlocker block(a);
@@ -497,11 +498,11 @@ void MainWindow::BuildSelectionBar() {
 }
 
 QLabel* MainWindow::pane(int index) const {
-    return index >= 0 && index < static_cast<int>(panes_.size()) ? panes_[static_cast<size_t>(index)] : nullptr;
+    return index >= 0 && index < static_cast<int>(m_panes.size()) ? m_panes[static_cast<size_t>(index)] : nullptr;
 }
 
 void MainWindow::ApplyLanguage() {
-    frame_.SetConnectionState(frame_.GetConnectionState());
+    m_frame.SetConnectionState(m_frame.GetConnectionState());
     TranslateBars();
     TranslateMenus();
     const QString title = q(TS("GENERIC", "APPNAME"));
@@ -515,27 +516,27 @@ void MainWindow::TranslateMenus() {
     int counter = 0;
     text::TranslateMenu(menuBar(), "MENU.IDR_RaduradTYPE", &counter);
     int dropCounter = 0;
-    text::TranslateMenu(traceMenu_, "MENU.IDR_MENU4", &dropCounter);
-    if (windowMenu_) windowMenu_->setTitle(q(T("IDMessageMainFrmCpp01")));
+    text::TranslateMenu(m_traceMenu, "MENU.IDR_MENU4", &dropCounter);
+    if (m_windowMenu) m_windowMenu->setTitle(q(T("IDMessageMainFrmCpp01")));
 }
 
 void MainWindow::TranslateBars() {
-    text::TranslateToolBar(mainBar_, "TOOLBAR.IDR_MAINFRAME");
+    text::TranslateToolBar(m_mainBar, "TOOLBAR.IDR_MAINFRAME");
     const std::string connectText =
-        T(frame_.GetConnectionState() == 0 ? "IDMessageMainFrmCpp11" : "IDMessageMainFrmCpp06");
+        T(m_frame.GetConnectionState() == 0 ? "IDMessageMainFrmCpp11" : "IDMessageMainFrmCpp06");
     action(cmd::kConnect)->setToolTip(q(connectText));
     action(cmd::kConnect)->setIconText(q(connectText));
     action(cmd::kGoBack)->setIconText(q(T("IDMessageMainFrmCpp07")));
     action(cmd::kGoForward)->setIconText(q(T("IDMessageMainFrmCpp08")));
-    text::TranslateToolBar(utilityBar_, "TOOLBAR.IDR_UTILITY");
-    selectionBar_->setWindowTitle(q(T("IDS_SelectionBar_cpp_BarCaption")));
-    nav_->SetFolderCaption(nav_->GetCurrentFolder(), T("IDS_SelectionBar_cpp_Caption"));
-    for (int i = 0; i < page::kCount; ++i) nav_->SetItemCaption(i, T(kNavItemKeys[i]));
+    text::TranslateToolBar(m_utilityBar, "TOOLBAR.IDR_UTILITY");
+    m_selectionBar->setWindowTitle(q(T("IDS_SelectionBar_cpp_BarCaption")));
+    m_nav->SetFolderCaption(m_nav->GetCurrentFolder(), T("IDS_SelectionBar_cpp_Caption"));
+    for (int i = 0; i < page::kCount; ++i) m_nav->SetItemCaption(i, T(kNavItemKeys[i]));
     text::TranslateCommandText(cmd::kUtilityBar, "View.UtilityBar");
     text::TranslateCommandText(cmd::kToolBar, "View.Toolbar");
     text::TranslateCommandText(cmd::kMenuBar, "View.MenuBar");
     text::TranslateCommandText(cmd::kSelectionBar, "View.ShortcutBar");
-    mainBar_->setToolTip(QString());
+    m_mainBar->setToolTip(QString());
 }
 
 void MainWindow::OnRefreshStatusTexts() {
@@ -548,19 +549,19 @@ void MainWindow::RefreshStatusPanes() {
     pane(1)->setText(q(TS("STRINGTABLE", "ID_INDICATOR_ORV_TYPE") + " " + TS("STRINGTABLE", "ID_INDICATOR_ORV200")));
     FrameDocumentLink* doc = ActiveDocument();
     pane(2)->setText(doc ? q(TS("STRINGTABLE", "ID_INDICATOR_REGION") + " " + doc->AdminCodeText()) : QString());
-    pane(3)->setText(q(frame_.CallPaneText()));
+    pane(3)->setText(q(m_frame.CallPaneText()));
     pane(4)->setText(QString());
 }
 
 void MainWindow::ShowConnectionState(int iconId, const std::string& paneText, const std::string& commandText,
                                      bool acceptDrops) {
-    stateIcon_->setPixmap(StateIcon(iconId));
+    m_stateIcon->setPixmap(StateIcon(iconId));
     pane(0)->setText(q(paneText));
     if (QAction* a = action(cmd::kConnect)) {
         a->setIconText(q(commandText));
         a->setToolTip(q(commandText));
     }
-    acceptDrops_ = acceptDrops;
+    m_acceptDrops = acceptDrops;
 }
 
 void MainWindow::UpdateCallPane(const std::string& text) {
@@ -568,7 +569,7 @@ void MainWindow::UpdateCallPane(const std::string& text) {
 }
 
 int MainWindow::MessageBox(const std::string& text, uint32_t type) {
-    return boxes_.Show(text, type);
+    return m_boxes.Show(text, type);
 }
 
 void MainWindow::Flash() {
@@ -580,8 +581,8 @@ void MainWindow::Flash() {
 }
 
 ViewWidget* MainWindow::ActiveViewWidget() const {
-    QMdiSubWindow* sub = mdi_->activeSubWindow();
-    if (!sub && !mdi_->subWindowList().isEmpty()) sub = mdi_->subWindowList().first();
+    QMdiSubWindow* sub = m_mdi->activeSubWindow();
+    if (!sub && !m_mdi->subWindowList().isEmpty()) sub = m_mdi->subWindowList().first();
     return sub ? qobject_cast<ViewWidget*>(sub->widget()) : nullptr;
 }
 
@@ -596,32 +597,32 @@ intptr_t MainWindow::ActiveView() {
 }
 
 void MainWindow::CloseAllDocuments() {
-    for (QMdiSubWindow* sub : mdi_->subWindowList()) {
+    for (QMdiSubWindow* sub : m_mdi->subWindowList()) {
         // The user agreed to close and disconnect: the link goes with the document.
         auto* view = qobject_cast<ViewWidget*>(sub->widget());
         auto* doc = view ? dynamic_cast<CRaduradDoc*>(&view->document()) : nullptr;
-        if (doc && doc->ClosingWhileConnected() && core_.IsConnected())
-            frame_.handle(frame_msg::kDisconnectRequest, 1, 0);
-        mdi_->removeSubWindow(sub);
+        if (doc && doc->ClosingWhileConnected() && m_core.IsConnected())
+            m_frame.handle(frame_msg::kDisconnectRequest, 1, 0);
+        m_mdi->removeSubWindow(sub);
         delete sub;
     }
-    nav_->SetHighlightItem(-1);
+    m_nav->SetHighlightItem(-1);
     RefreshStatusPanes();
 }
 
 void MainWindow::NewDocument() {
     // One document at a time: a new one replaces the open one.
     CloseAllDocuments();
-    ++documentCount_;
+    ++m_documentCount;
     auto doc =
-        std::make_shared<CRaduradDoc>(MakeDocumentServices(), "SystemParameters" + std::to_string(documentCount_));
+        std::make_shared<CRaduradDoc>(MakeDocumentServices(), "SystemParameters" + std::to_string(m_documentCount));
     // A missing or damaged default configuration is refused with its message.
     if (!doc->OnNewDocument()) return;
     ShowDocument(std::move(doc));
 }
 
 DocumentServices MainWindow::MakeDocumentServices() {
-    DocumentServices docServices = DefaultDocumentServices(target_, &boxes_);
+    DocumentServices docServices = DefaultDocumentServices(m_target, &m_boxes);
     docServices.makeProgressView = [this](bool full) { return MakeQtProgressView(full, this); };
     docServices.makeMonitorView = [this] { return MakeQtMonitorView(g_MonitorBackup, this); };
     docServices.closeToolWindows = [this](std::function<void()> done) { CloseToolWindowsThen(this, std::move(done)); };
@@ -637,17 +638,17 @@ bool MainWindow::OpenDocumentFile(const std::string& path) {
 }
 
 void MainWindow::OpenRecentFile(size_t index) {
-    if (index >= recent_->GetSize() || !SaveAllModified()) return;
-    const std::string path = (*recent_)[index];
+    if (index >= m_recent->GetSize() || !SaveAllModified()) return;
+    const std::string path = (*m_recent)[index];
     // A file that cannot be opened any more leaves the list.
     if (!OpenDocumentFile(path)) {
-        recent_->Remove(index);
+        m_recent->Remove(index);
         RefreshRecentFileMenu();
     }
 }
 
 void MainWindow::AddRecentFile(const std::string& path) {
-    recent_->Add(path);
+    m_recent->Add(path);
     RefreshRecentFileMenu();
 }
 
@@ -655,40 +656,40 @@ void MainWindow::RefreshRecentFileMenu() {
     QAction* exitAction = action(cmd::kAppExit);
     QMenu* fileMenu = menuBar()->actions().isEmpty() ? nullptr : menuBar()->actions().first()->menu();
     if (!fileMenu || !exitAction) return;
-    if (!recentSeparator_) {
-        recentSeparator_ = new QAction(this);
-        recentSeparator_->setSeparator(true);
+    if (!m_recentSeparator) {
+        m_recentSeparator = new QAction(this);
+        m_recentSeparator->setSeparator(true);
     }
-    fileMenu->removeAction(recentSeparator_);
-    for (size_t i = 0; i < recentActions_.size(); ++i) {
-        fileMenu->removeAction(recentActions_[i]);
-        actions_.erase(cmd::kFileMru1 + static_cast<uint32_t>(i));
+    fileMenu->removeAction(m_recentSeparator);
+    for (size_t i = 0; i < m_recentActions.size(); ++i) {
+        fileMenu->removeAction(m_recentActions[i]);
+        m_actions.erase(cmd::kFileMru1 + static_cast<uint32_t>(i));
     }
     // Without a command id of their own texts: the menu translation skips them.
-    while (recentActions_.size() < recent_->GetSize()) {
-        const uint32_t id = cmd::kFileMru1 + static_cast<uint32_t>(recentActions_.size());
+    while (m_recentActions.size() < m_recent->GetSize()) {
+        const uint32_t id = cmd::kFileMru1 + static_cast<uint32_t>(m_recentActions.size());
         auto* a = new QAction(this);
         connect(a, &QAction::triggered, this, [this, id]() { OnCommand(id); });
-        recentActions_.push_back(a);
+        m_recentActions.push_back(a);
     }
-    for (size_t i = 0; i < recent_->GetSize(); ++i) {
-        QAction* a = recentActions_[i];
-        a->setText(q(recent_->GetMenuText(i)));
-        a->setToolTip(q((*recent_)[i]));
+    for (size_t i = 0; i < m_recent->GetSize(); ++i) {
+        QAction* a = m_recentActions[i];
+        a->setText(q(m_recent->GetMenuText(i)));
+        a->setToolTip(q((*m_recent)[i]));
         fileMenu->insertAction(exitAction, a);
-        actions_[cmd::kFileMru1 + static_cast<uint32_t>(i)] = a;
+        m_actions[cmd::kFileMru1 + static_cast<uint32_t>(i)] = a;
     }
-    if (recent_->GetSize() > 0) fileMenu->insertAction(exitAction, recentSeparator_);
+    if (m_recent->GetSize() > 0) fileMenu->insertAction(exitAction, m_recentSeparator);
 }
 
 void MainWindow::RefreshWindowMenu() {
-    windowMenu_->clear();
+    m_windowMenu->clear();
     int n = 0;
-    for (QMdiSubWindow* sub : mdi_->subWindowList()) {
-        QAction* a = windowMenu_->addAction(QString("&%1 %2").arg(++n).arg(sub->windowTitle()));
+    for (QMdiSubWindow* sub : m_mdi->subWindowList()) {
+        QAction* a = m_windowMenu->addAction(QString("&%1 %2").arg(++n).arg(sub->windowTitle()));
         a->setCheckable(true);
-        a->setChecked(sub == mdi_->activeSubWindow());
-        connect(a, &QAction::triggered, this, [this, sub]() { mdi_->setActiveSubWindow(sub); });
+        a->setChecked(sub == m_mdi->activeSubWindow());
+        connect(a, &QAction::triggered, this, [this, sub]() { m_mdi->setActiveSubWindow(sub); });
     }
 }
 
@@ -724,32 +725,32 @@ void MainWindow::ShowAbout() {
 void MainWindow::ShowDocument(std::shared_ptr<CRaduradDoc> doc) {
     CloseAllDocuments();
     ViewWidget::Services services;
-    services.pageCaption = [this](int32_t id) { return nav_->GetItemText(id); };
-    services.setHighlight = [this](int32_t id) { nav_->SetHighlightItem(id); };
-    services.messages = &boxes_;
+    services.pageCaption = [this](int32_t id) { return m_nav->GetItemText(id); };
+    services.setHighlight = [this](int32_t id) { m_nav->SetHighlightItem(id); };
+    services.messages = &m_boxes;
     auto* view = new ViewWidget(doc, services);
     view->SetTitle(q(TS("GENERIC", "APPNAME")));
-    QMdiSubWindow* sub = mdi_->addSubWindow(view);
+    QMdiSubWindow* sub = m_mdi->addSubWindow(view);
     sub->setWindowTitle(q(doc->title()));
     sub->setWindowIcon(style()->standardIcon(QStyle::SP_FileIcon));
     sub->showMaximized();
-    mdi_->setActiveSubWindow(sub);
+    m_mdi->setActiveSubWindow(sub);
     RefreshStatusPanes();
 }
 
 void MainWindow::OpenDocument() {
     std::string path;
-    if (!PromptParameterFile(this, true, path, boxes_)) return;
+    if (!PromptParameterFile(this, true, path, m_boxes)) return;
     OpenDocumentFile(path);
 }
 
 bool MainWindow::SaveAllModified() {
-    for (QMdiSubWindow* sub : mdi_->subWindowList()) {
+    for (QMdiSubWindow* sub : m_mdi->subWindowList()) {
         auto* view = qobject_cast<ViewWidget*>(sub->widget());
         auto* doc = view ? dynamic_cast<CRaduradDoc*>(&view->document()) : nullptr;
         if (!doc) continue;
-        mdi_->setActiveSubWindow(sub);
-        if (!SaveModified(*doc, boxes_, [this] { return SaveDocument(false); })) return false;
+        m_mdi->setActiveSubWindow(sub);
+        if (!SaveModified(*doc, m_boxes, [this] { return SaveDocument(false); })) return false;
     }
     return true;
 }
@@ -761,10 +762,10 @@ bool MainWindow::SaveDocument(bool saveAs) {
     std::string path = doc->PathName();
     if (saveAs || path.empty()) {
         if (path.empty()) path = CRaduradDoc::GetDefaultFileName(std::time(nullptr));
-        if (!PromptParameterFile(this, false, path, boxes_)) return false;
+        if (!PromptParameterFile(this, false, path, m_boxes)) return false;
     }
     if (!doc->OnSaveDocument(path)) return false;
-    if (QMdiSubWindow* sub = mdi_->activeSubWindow()) sub->setWindowTitle(QFileInfo(q(path)).fileName());
+    if (QMdiSubWindow* sub = m_mdi->activeSubWindow()) sub->setWindowTitle(QFileInfo(q(path)).fileName());
     AddRecentFile(path);
     return true;
 }
@@ -793,18 +794,18 @@ void MainWindow::NavigateToPage(int32_t id) {
         OnCommand(cmd::kFileOpen);
         v = ActiveViewWidget();
         if (!v) {
-            nav_->SetHighlightItem(-1);
+            m_nav->SetHighlightItem(-1);
             return;
         }
-        nav_->SetHighlightItem(id);
+        m_nav->SetHighlightItem(id);
     }
     v->logic().ShowTabPageSafe(id);
 }
 
 CommandContext MainWindow::CurrentCommandContext() {
     CommandContext c;
-    c.connected = core_.IsConnected();
-    c.connectionState = frame_.GetConnectionState();
+    c.connected = m_core.IsConnected();
+    c.connectionState = m_frame.GetConnectionState();
     ViewWidget* v = ActiveViewWidget();
     FrameDocumentLink* doc = ActiveDocument();
     c.traceWindowOpen = doc && doc->HasRealtimeTraceWindow();
@@ -819,14 +820,14 @@ CommandContext MainWindow::CurrentCommandContext() {
 
 void MainWindow::UpdateCommandStates() {
     CommandContext c = CurrentCommandContext();
-    for (const auto& [id, a] : actions_) {
+    for (const auto& [id, a] : m_actions) {
         // Commands no rule decides belong to the page shown; no page takes them yet.
-        a->setEnabled(commands_.UpdateState(id, c).value_or(false));
+        a->setEnabled(m_commands.UpdateState(id, c).value_or(false));
     }
-    const std::pair<uint32_t, QWidget*> toggles[] = {{cmd::kToolBar, mainBar_},
-                                                     {cmd::kUtilityBar, utilityBar_},
+    const std::pair<uint32_t, QWidget*> toggles[] = {{cmd::kToolBar, m_mainBar},
+                                                     {cmd::kUtilityBar, m_utilityBar},
                                                      {cmd::kMenuBar, menuBar()},
-                                                     {cmd::kSelectionBar, selectionBar_},
+                                                     {cmd::kSelectionBar, m_selectionBar},
                                                      {cmd::kStatusBar, statusBar()}};
     for (const auto& [id, w] : toggles) {
         const QSignalBlocker block(action(id));
@@ -844,7 +845,7 @@ void MainWindow::CloseMainWindow() {
 }
 
 void MainWindow::OnCommand(uint32_t id) {
-    commands_.Execute(id, *this);
+    m_commands.Execute(id, *this);
 }
 
 void MainWindow::closeEvent(QCloseEvent* e) {

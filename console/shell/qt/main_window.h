@@ -50,11 +50,11 @@ public:
     MainWindow(FrameCoreLink& core, MessageBoxService& boxes, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    CMainFrame& frame() { return frame_; }
+    CMainFrame& frame() { return m_frame; }
     // The command table: later subsystems add their rows here.
-    CommandTable& commands() { return commands_; }
+    CommandTable& commands() { return m_commands; }
     // The target the core posts its notifications to.
-    QtMessageTarget* target() const { return target_; }
+    QtMessageTarget* target() const { return m_target; }
 
     void ApplyLanguage();
     void TranslateMenus();
@@ -70,14 +70,14 @@ public:
     void OnCommand(uint32_t id);
 
     QAction* action(uint32_t id) const;
-    CGfxOutBarCtrl* navigationBar() const { return nav_; }
-    QToolBar* mainToolBar() const { return mainBar_; }
-    QToolBar* utilityToolBar() const { return utilityBar_; }
-    QDockWidget* selectionBar() const { return selectionBar_; }
-    QMdiArea* mdiArea() const { return mdi_; }
+    CGfxOutBarCtrl* navigationBar() const { return m_nav; }
+    QToolBar* mainToolBar() const { return m_mainBar; }
+    QToolBar* utilityToolBar() const { return m_utilityBar; }
+    QDockWidget* selectionBar() const { return m_selectionBar; }
+    QMdiArea* mdiArea() const { return m_mdi; }
     QLabel* pane(int index) const;
     ViewWidget* ActiveViewWidget() const;
-    bool acceptsDroppedFiles() const { return acceptDrops_; }
+    bool acceptsDroppedFiles() const { return m_acceptDrops; }
 
     // FrameUi
     int MessageBox(const std::string& text, uint32_t type) override;
@@ -100,7 +100,7 @@ public:
     void OpenDocument() override;
     bool SaveDocument(bool saveAs) override;
     void CloseMainWindow() override;
-    ConnectCommandHost* ConnectHost() override { return connectHost_.get(); }
+    ConnectCommandHost* ConnectHost() override { return m_connectHost.get(); }
     void OpenRecentFile(size_t index) override;
     std::optional<uint16_t> ActiveCountryWord() override;
     int32_t PrimaryLanguage() override;
@@ -110,7 +110,7 @@ public:
     // the open document stays when the file is refused). False on failure.
     bool OpenDocumentFile(const std::string& path);
     // The File menu's recent files, newest first.
-    const CRecentFileList& recentFiles() const { return *recent_; }
+    const CRecentFileList& recentFiles() const { return *m_recent; }
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -132,28 +132,28 @@ private:
     // The Window menu: one checkable item per document window.
     void RefreshWindowMenu();
 
-    CMainFrame frame_;
-    CommandTable commands_ = MakeFrameCommandTable();
-    FrameCoreLink& core_;
-    MessageBoxService& boxes_;
-    QtMessageTarget* target_;
-    std::map<uint32_t, QAction*> actions_;
-    QToolBar* mainBar_ = nullptr;
-    QToolBar* utilityBar_ = nullptr;
-    QMenu* traceMenu_ = nullptr;
-    QDockWidget* selectionBar_ = nullptr;
-    CGfxOutBarCtrl* nav_ = nullptr;
-    QMdiArea* mdi_ = nullptr;
-    std::vector<QLabel*> panes_;
-    QLabel* stateIcon_ = nullptr;
-    QTimer* idle_ = nullptr;
-    bool acceptDrops_ = false;
-    int documentCount_ = 0;
-    std::unique_ptr<CRecentFileList> recent_;
-    std::vector<QAction*> recentActions_;
-    QAction* recentSeparator_ = nullptr;
-    QMenu* windowMenu_ = nullptr;
-    std::unique_ptr<ConnectCommandHost> connectHost_;
+    CMainFrame m_frame;
+    CommandTable m_commands = MakeFrameCommandTable();
+    FrameCoreLink& m_core;
+    MessageBoxService& m_boxes;
+    QtMessageTarget* m_target;
+    std::map<uint32_t, QAction*> m_actions;
+    QToolBar* m_mainBar = nullptr;
+    QToolBar* m_utilityBar = nullptr;
+    QMenu* m_traceMenu = nullptr;
+    QDockWidget* m_selectionBar = nullptr;
+    CGfxOutBarCtrl* m_nav = nullptr;
+    QMdiArea* m_mdi = nullptr;
+    std::vector<QLabel*> m_panes;
+    QLabel* m_stateIcon = nullptr;
+    QTimer* m_idle = nullptr;
+    bool m_acceptDrops = false;
+    int m_documentCount = 0;
+    std::unique_ptr<CRecentFileList> m_recent;
+    std::vector<QAction*> m_recentActions;
+    QAction* m_recentSeparator = nullptr;
+    QMenu* m_windowMenu = nullptr;
+    std::unique_ptr<ConnectCommandHost> m_connectHost;
 };
 
 }  // namespace radurad

@@ -11,29 +11,29 @@ CGfxOutBarCtrl::CGfxOutBarCtrl(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    caption_ = new QLabel(this);
-    caption_->setAlignment(Qt::AlignCenter);
-    caption_->setMinimumHeight(24);
-    caption_->setStyleSheet(
+    m_caption = new QLabel(this);
+    m_caption->setAlignment(Qt::AlignCenter);
+    m_caption->setMinimumHeight(24);
+    m_caption->setStyleSheet(
         "QLabel { background: palette(button); border: 1px solid palette(mid); font-weight: bold; }");
-    list_ = new QListWidget(this);
-    list_->setViewMode(QListView::IconMode);
-    list_->setFlow(QListView::TopToBottom);
-    list_->setWrapping(false);
-    list_->setMovement(QListView::Static);
-    list_->setResizeMode(QListView::Adjust);
-    list_->setIconSize(QSize(32, 32));
-    list_->setGridSize(QSize(112, 64));
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setSpacing(2);
-    list_->setWordWrap(true);
-    list_->setStyleSheet("QListWidget { background: palette(dark); color: palette(bright-text); }");
-    layout->addWidget(caption_);
-    layout->addWidget(list_, 1);
-    connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        const int index = list_->row(item);
-        if (index != highlight_ && isLeaveRefused && isLeaveRefused()) {
-            SetHighlightItem(highlight_);  // keep the page that refused
+    m_list = new QListWidget(this);
+    m_list->setViewMode(QListView::IconMode);
+    m_list->setFlow(QListView::TopToBottom);
+    m_list->setWrapping(false);
+    m_list->setMovement(QListView::Static);
+    m_list->setResizeMode(QListView::Adjust);
+    m_list->setIconSize(QSize(32, 32));
+    m_list->setGridSize(QSize(112, 64));
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setSpacing(2);
+    m_list->setWordWrap(true);
+    m_list->setStyleSheet("QListWidget { background: palette(dark); color: palette(bright-text); }");
+    layout->addWidget(m_caption);
+    layout->addWidget(m_list, 1);
+    connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        const int index = m_list->row(item);
+        if (index != m_highlight && isLeaveRefused && isLeaveRefused()) {
+            SetHighlightItem(m_highlight);  // keep the page that refused
             return;
         }
         if (onItemClicked) onItemClicked(index);
@@ -41,33 +41,33 @@ CGfxOutBarCtrl::CGfxOutBarCtrl(QWidget* parent) : QWidget(parent) {
 }
 
 void CGfxOutBarCtrl::AddItem(const QIcon& icon) {
-    auto* item = new QListWidgetItem(icon, QString(), list_);
+    auto* item = new QListWidgetItem(icon, QString(), m_list);
     item->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
 }
 
 int CGfxOutBarCtrl::ItemCount() const {
-    return list_->count();
+    return m_list->count();
 }
 
 std::string CGfxOutBarCtrl::GetItemText(int index) const {
-    QListWidgetItem* item = list_->item(index);
+    QListWidgetItem* item = m_list->item(index);
     return item ? item->text().toStdString() : std::string();
 }
 
 void CGfxOutBarCtrl::SetFolderCaption(int folder, const std::string& text) {
-    if (folder == 0) caption_->setText(QString::fromStdString(text));
+    if (folder == 0) m_caption->setText(QString::fromStdString(text));
 }
 
 void CGfxOutBarCtrl::SetItemCaption(int index, const std::string& text) {
-    if (QListWidgetItem* item = list_->item(index)) item->setText(QString::fromStdString(text));
+    if (QListWidgetItem* item = m_list->item(index)) item->setText(QString::fromStdString(text));
 }
 
 void CGfxOutBarCtrl::SetHighlightItem(int index) {
-    const QSignalBlocker block(list_);
-    highlight_ = index;
-    if (index < 0 || index >= list_->count()) list_->clearSelection();
-    list_->setCurrentRow(index);
-    if (index < 0) list_->setCurrentItem(nullptr);
+    const QSignalBlocker block(m_list);
+    m_highlight = index;
+    if (index < 0 || index >= m_list->count()) m_list->clearSelection();
+    m_list->setCurrentRow(index);
+    if (index < 0) m_list->setCurrentItem(nullptr);
 }
 
 }  // namespace radurad

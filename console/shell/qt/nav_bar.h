@@ -26,7 +26,7 @@ public:
     int GetCurrentFolder() const { return 0; }
     // -1 highlights nothing; repaints only when it changes.
     void SetHighlightItem(int index);
-    int HighlightItem() const { return highlight_; }
+    int HighlightItem() const { return m_highlight; }
     int ItemCount() const;
 
     // Asked before the selection changes; true keeps it.
@@ -35,9 +35,9 @@ public:
     std::function<void(int)> onItemClicked;
 
 private:
-    QLabel* caption_;
-    QListWidget* list_;
-    int highlight_ = -1;
+    QLabel* m_caption;
+    QListWidget* m_list;
+    int m_highlight = -1;
 };
 
 }  // namespace radurad

@@ -19,31 +19,31 @@ ProgressDialogWidget::ProgressDialogWidget(bool full, QWidget* parent) : QDialog
     setWindowFlag(Qt::WindowCloseButtonHint, false);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     auto* layout = new QVBoxLayout(this);
-    indicator_ = new QLabel(this);
-    indicator_->hide();
-    message_ = new QLabel(this);
-    message_->setMinimumWidth(320);
-    message_->setWordWrap(true);
-    text::SetControlId(message_, 1230);
-    layout->addWidget(indicator_);
-    layout->addWidget(message_);
+    m_indicator = new QLabel(this);
+    m_indicator->hide();
+    m_message = new QLabel(this);
+    m_message->setMinimumWidth(320);
+    m_message->setWordWrap(true);
+    text::SetControlId(m_message, 1230);
+    layout->addWidget(m_indicator);
+    layout->addWidget(m_message);
     if (full) {
-        bar_ = new QProgressBar(this);
-        bar_->setRange(0, 100);
-        bar_->setValue(0);
-        text::SetControlId(bar_, 1229);
-        layout->addWidget(bar_);
+        m_bar = new QProgressBar(this);
+        m_bar->setRange(0, 100);
+        m_bar->setValue(0);
+        text::SetControlId(m_bar, 1229);
+        layout->addWidget(m_bar);
     }
     auto* buttons = new QHBoxLayout();
     buttons->addStretch();
-    cancel_ = new QPushButton(tr("Cancel"), this);
-    cancel_->setAutoDefault(false);
-    cancel_->hide();
-    cancel_->setEnabled(false);
-    text::SetControlId(cancel_, 2);
-    buttons->addWidget(cancel_);
+    m_cancel = new QPushButton(tr("Cancel"), this);
+    m_cancel->setAutoDefault(false);
+    m_cancel->hide();
+    m_cancel->setEnabled(false);
+    text::SetControlId(m_cancel, 2);
+    buttons->addWidget(m_cancel);
     layout->addLayout(buttons);
-    connect(cancel_, &QPushButton::clicked, this, [this] { reject(); });
+    connect(m_cancel, &QPushButton::clicked, this, [this] { reject(); });
     text::TranslateDialogResource(this, full ? "IDD_PROGRESS_FULL" : "IDD_PROGRESS_INFO_ONLY");
 }
 
@@ -62,57 +62,57 @@ void ProgressDialogWidget::closeEvent(QCloseEvent* e) {
 }
 
 QtProgressView::QtProgressView(ProgressDialogBase& dialog, bool full, QWidget* parent)
-    : widget_(std::make_unique<ProgressDialogWidget>(full, parent)) {
-    widget_->onCancel = [&dialog] { dialog.OnCancelCommand(); };
-    widget_->onOk = [&dialog] { dialog.OnOkCommand(); };
+    : m_widget(std::make_unique<ProgressDialogWidget>(full, parent)) {
+    m_widget->onCancel = [&dialog] { dialog.OnCancelCommand(); };
+    m_widget->onOk = [&dialog] { dialog.OnOkCommand(); };
 }
 
 QtProgressView::~QtProgressView() = default;
 
 int QtProgressView::RunModal(const std::function<void()>& onInit) {
     onInit();
-    if (onShown) QTimer::singleShot(0, widget_.get(), [this] { onShown(); });
-    return widget_->exec();
+    if (onShown) QTimer::singleShot(0, m_widget.get(), [this] { onShown(); });
+    return m_widget->exec();
 }
 
 void QtProgressView::End(int code) {
-    widget_->QDialog::done(code);
+    m_widget->QDialog::done(code);
 }
 
 void QtProgressView::ShowText(const std::string& text) {
-    widget_->message()->setText(QString::fromStdString(text));
+    m_widget->message()->setText(QString::fromStdString(text));
 }
 
 std::string QtProgressView::ShownText() const {
-    return widget_->message()->text().toStdString();
+    return m_widget->message()->text().toStdString();
 }
 
 void QtProgressView::SetBar(int percent) {
-    if (widget_->bar()) widget_->bar()->setValue(percent);
+    if (m_widget->bar()) m_widget->bar()->setValue(percent);
 }
 
 void QtProgressView::ShowCancel(bool show) {
-    widget_->cancel()->setVisible(show);
-    widget_->cancel()->setEnabled(show);
+    m_widget->cancel()->setVisible(show);
+    m_widget->cancel()->setEnabled(show);
 }
 
 void QtProgressView::ShowIndicator(const std::string& text) {
-    widget_->indicator()->setText(QString::fromStdString(text));
-    widget_->indicator()->show();
+    m_widget->indicator()->setText(QString::fromStdString(text));
+    m_widget->indicator()->show();
 }
 
 bool QtProgressView::PostToUi(std::function<void()> call) {
     // A call queued to a dialog that is deleted meanwhile is dropped by Qt.
-    return QMetaObject::invokeMethod(widget_.get(), std::move(call), Qt::QueuedConnection);
+    return QMetaObject::invokeMethod(m_widget.get(), std::move(call), Qt::QueuedConnection);
 }
 
 void QtProgressView::BindCommands(ProgressDialogBase& dialog) {
-    widget_->onCancel = [&dialog] { dialog.OnCancelCommand(); };
-    widget_->onOk = [&dialog] { dialog.OnOkCommand(); };
+    m_widget->onCancel = [&dialog] { dialog.OnCancelCommand(); };
+    m_widget->onOk = [&dialog] { dialog.OnOkCommand(); };
 }
 
 bool QtProgressView::OnUiThread() const {
-    return QThread::currentThread() == widget_->thread();
+    return QThread::currentThread() == m_widget->thread();
 }
 
 std::unique_ptr<ProgressView> MakeQtProgressView(bool full, QWidget* parent) {

@@ -24,10 +24,10 @@ public:
     std::function<void()> onCancel;
     std::function<void()> onOk;
 
-    QLabel* message() const { return message_; }
-    QProgressBar* bar() const { return bar_; }
-    QPushButton* cancel() const { return cancel_; }
-    QLabel* indicator() const { return indicator_; }
+    QLabel* message() const { return m_message; }
+    QProgressBar* bar() const { return m_bar; }
+    QPushButton* cancel() const { return m_cancel; }
+    QLabel* indicator() const { return m_indicator; }
 
 public slots:
     void accept() override;
@@ -37,10 +37,10 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
-    QLabel* indicator_ = nullptr;
-    QLabel* message_ = nullptr;
-    QProgressBar* bar_ = nullptr;
-    QPushButton* cancel_ = nullptr;
+    QLabel* m_indicator = nullptr;
+    QLabel* m_message = nullptr;
+    QProgressBar* m_bar = nullptr;
+    QPushButton* m_cancel = nullptr;
 };
 
 // ProgressView on a ProgressDialogWidget; made on the user-interface thread.
@@ -61,12 +61,12 @@ public:
     bool OnUiThread() const override;
     void BindCommands(ProgressDialogBase& dialog) override;
 
-    ProgressDialogWidget* widget() const { return widget_.get(); }
+    ProgressDialogWidget* widget() const { return m_widget.get(); }
     // Called once the dialog is shown (tests grab it from here).
     std::function<void()> onShown;
 
 private:
-    std::unique_ptr<ProgressDialogWidget> widget_;
+    std::unique_ptr<ProgressDialogWidget> m_widget;
 };
 
 // A factory for DocumentServices::makeProgressView.

@@ -12,7 +12,7 @@
 namespace radurad {
 
 int QtMessageBoxService::Show(const std::string& text, uint32_t type) {
-    QMessageBox box(parent_);
+    QMessageBox box(m_parent);
     box.setWindowTitle(QString::fromStdString(TS("GENERIC", "APPNAME")));
     box.setText(QString::fromStdString(text));
     switch (type & 0xF0) {

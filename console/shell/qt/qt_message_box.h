@@ -10,12 +10,12 @@ namespace radurad {
 
 class QtMessageBoxService : public MessageBoxService {
 public:
-    explicit QtMessageBoxService(QWidget* parent = nullptr) : parent_(parent) {}
-    void setParent(QWidget* parent) { parent_ = parent; }
+    explicit QtMessageBoxService(QWidget* parent = nullptr) : m_parent(parent) {}
+    void setParent(QWidget* parent) { m_parent = parent; }
     int Show(const std::string& text, uint32_t type) override;
 
 private:
-    QWidget* parent_;
+    QWidget* m_parent;
 };
 
 }  // namespace radurad

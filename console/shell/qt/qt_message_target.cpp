@@ -39,34 +39,34 @@ struct QtMessageTarget::Shared {
 };
 
 QtMessageTarget::QtMessageTarget(Handler handler, QObject* parent)
-    : QObject(parent), handler_(std::move(handler)), shared_(std::make_shared<Shared>()) {}
+    : QObject(parent), m_handler(std::move(handler)), m_shared(std::make_shared<Shared>()) {}
 
 QtMessageTarget::~QtMessageTarget() {
     close();
 }
 
 void QtMessageTarget::close() {
-    std::lock_guard<std::mutex> lk(shared_->m);
-    shared_->closed = true;
-    for (auto& w : shared_->waiting)
+    std::lock_guard<std::mutex> lk(m_shared->m);
+    m_shared->closed = true;
+    for (auto& w : m_shared->waiting)
         if (auto s = w.lock()) s->done = true;  // answered 0
-    shared_->waiting.clear();
-    shared_->cv.notify_all();
+    m_shared->waiting.clear();
+    m_shared->cv.notify_all();
 }
 
 bool QtMessageTarget::post(uint32_t msg, uintptr_t wparam, intptr_t lparam) {
     {
-        std::lock_guard<std::mutex> lk(shared_->m);
-        if (shared_->closed) return false;
+        std::lock_guard<std::mutex> lk(m_shared->m);
+        if (m_shared->closed) return false;
     }
     QCoreApplication::postEvent(this, new MessageEvent(msg, wparam, lparam, nullptr));
     return true;
 }
 
 intptr_t QtMessageTarget::send(uint32_t msg, uintptr_t wparam, intptr_t lparam) {
-    if (QThread::currentThread() == thread()) return handler_ ? handler_(msg, wparam, lparam) : 0;
+    if (QThread::currentThread() == thread()) return m_handler ? m_handler(msg, wparam, lparam) : 0;
     auto slot = std::make_shared<SendSlot>();
-    std::shared_ptr<Shared> shared = shared_;
+    std::shared_ptr<Shared> shared = m_shared;
     {
         std::lock_guard<std::mutex> lk(shared->m);
         if (shared->closed) return 0;
@@ -83,18 +83,18 @@ bool QtMessageTarget::event(QEvent* e) {
     auto* me = static_cast<MessageEvent*>(e);
     if (me->slot) {
         {
-            std::lock_guard<std::mutex> lk(shared_->m);
+            std::lock_guard<std::mutex> lk(m_shared->m);
             if (me->slot->done) return true;  // the sender was already answered by close()
         }
-        const intptr_t r = handler_ ? handler_(me->msg, me->wparam, me->lparam) : 0;
-        std::lock_guard<std::mutex> lk(shared_->m);
+        const intptr_t r = m_handler ? m_handler(me->msg, me->wparam, me->lparam) : 0;
+        std::lock_guard<std::mutex> lk(m_shared->m);
         me->slot->result = r;
         me->slot->done = true;
-        std::erase_if(shared_->waiting, [&](const std::weak_ptr<SendSlot>& w) { return w.lock() == me->slot; });
-        shared_->cv.notify_all();
+        std::erase_if(m_shared->waiting, [&](const std::weak_ptr<SendSlot>& w) { return w.lock() == me->slot; });
+        m_shared->cv.notify_all();
         return true;
     }
-    if (handler_) handler_(me->msg, me->wparam, me->lparam);
+    if (m_handler) m_handler(me->msg, me->wparam, me->lparam);
     return true;
 }
 

@@ -32,8 +32,8 @@ protected:
     bool event(QEvent* e) override;
 
 private:
-    Handler handler_;
-    std::shared_ptr<Shared> shared_;
+    Handler m_handler;
+    std::shared_ptr<Shared> m_shared;
 };
 
 }  // namespace radurad

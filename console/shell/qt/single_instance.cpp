@@ -17,43 +17,43 @@ constexpr int kMaxRequest = 16;
 }
 
 SingleInstance::SingleInstance(const QString& folder, const QString& name, QObject* parent)
-    : QObject(parent), folder_(folder), name_(name) {}
+    : QObject(parent), m_folder(folder), m_name(name) {}
 
 SingleInstance::~SingleInstance() {
-    if (server_) server_->close();
-    if (lock_) lock_->unlock();
+    if (m_server) m_server->close();
+    if (m_lock) m_lock->unlock();
 }
 
 QString SingleInstance::socketPath() const {
-    return QDir(folder_).filePath(name_ + ".sock");
+    return QDir(m_folder).filePath(m_name + ".sock");
 }
 
 bool SingleInstance::acquire() {
-    if (lock_ && lock_->isLocked()) return true;
-    QDir().mkpath(folder_);
-    lock_ = std::make_unique<QLockFile>(QDir(folder_).filePath(name_ + ".lock"));
+    if (m_lock && m_lock->isLocked()) return true;
+    QDir().mkpath(m_folder);
+    m_lock = std::make_unique<QLockFile>(QDir(m_folder).filePath(m_name + ".lock"));
     // A lock is never stale by age: only a dead owner gives it up.
-    lock_->setStaleLockTime(0);
-    if (!lock_->tryLock(0)) {
-        lock_.reset();
+    m_lock->setStaleLockTime(0);
+    if (!m_lock->tryLock(0)) {
+        m_lock.reset();
         return false;
     }
     // We hold the lock, so a socket file left behind is a dead console's.
     QLocalServer::removeServer(socketPath());
-    server_ = new QLocalServer(this);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(server_, &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
-    if (!server_->listen(socketPath())) {
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
+    if (!m_server->listen(socketPath())) {
         // This console still runs alone (it holds the lock); a second one
         // just cannot ask it to come to the front.
         std::fprintf(stderr, "radurad: cannot listen on %s: %s\n", qPrintable(socketPath()),
-                     qPrintable(server_->errorString()));
+                     qPrintable(m_server->errorString()));
     }
     return true;
 }
 
 void SingleInstance::onNewConnection() {
-    while (QLocalSocket* sock = server_->nextPendingConnection()) {
+    while (QLocalSocket* sock = m_server->nextPendingConnection()) {
         connect(sock, &QLocalSocket::disconnected, sock, &QObject::deleteLater);
         // A client that says nothing is dropped after a short while.
         QPointer<QLocalSocket> guard(sock);

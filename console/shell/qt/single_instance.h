@@ -38,10 +38,10 @@ signals:
 private:
     void onNewConnection();
 
-    QString folder_;
-    QString name_;
-    std::unique_ptr<QLockFile> lock_;
-    QLocalServer* server_ = nullptr;
+    QString m_folder;
+    QString m_name;
+    std::unique_ptr<QLockFile> m_lock;
+    QLocalServer* m_server = nullptr;
 };
 
 }  // namespace radurad

@@ -13,20 +13,20 @@ CTabPageDlg::CTabPageDlg(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_DontShowOnScreen, false);
     hide();
     auto* layout = new QVBoxLayout(this);
-    description_ = new QLabel(this);
-    description_->setObjectName("description");
-    text::SetControlId(description_, 1071);
-    layout->addWidget(description_);
-    body_ = new QVBoxLayout();
-    layout->addLayout(body_, 1);
+    m_description = new QLabel(this);
+    m_description->setObjectName("description");
+    text::SetControlId(m_description, 1071);
+    layout->addWidget(m_description);
+    m_body = new QVBoxLayout();
+    layout->addLayout(m_body, 1);
 }
 
 void CTabPageDlg::SetDescription(const QString& text) {
-    description_->setText(text);
+    m_description->setText(text);
 }
 
 void CTabPageDlg::OnInitDialog() {
-    description_->setVisible(keepDescription);
+    m_description->setVisible(keepDescription);
 }
 
 PlaceholderPage::PlaceholderPage(int32_t id, const QString& caption, QWidget* parent) : CTabPageDlg(parent) {

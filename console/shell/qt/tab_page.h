@@ -20,14 +20,14 @@ public:
     // when keepDescription is false.
     void SetDescription(const QString& text);
     void OnInitDialog();
-    QLabel* description() const { return description_; }
+    QLabel* description() const { return m_description; }
 
 protected:
-    QVBoxLayout* body() const { return body_; }
+    QVBoxLayout* body() const { return m_body; }
 
 private:
-    QLabel* description_;
-    QVBoxLayout* body_;
+    QLabel* m_description;
+    QVBoxLayout* m_body;
 };
 
 // A page whose subsystem comes later: it says so, and has nothing to save.

@@ -3,26 +3,26 @@
 namespace radurad {
 
 CTabPageAdapter::CTabPageAdapter(std::unique_ptr<ITabPage> logic, QWidget* parent)
-    : CTabPageDlg(parent), logic_(std::move(logic)) {
-    pageId = logic_->pageId;
-    keepDescription = logic_->keepDescription;
+    : CTabPageDlg(parent), m_logic(std::move(logic)) {
+    pageId = m_logic->pageId;
+    keepDescription = m_logic->keepDescription;
 }
 
 CTabPageAdapter::~CTabPageAdapter() = default;
 
 ITabPage* CTabPageAdapter::LogicOf(ITabPage* page) {
     auto* adapter = dynamic_cast<CTabPageAdapter*>(page);
-    return adapter ? adapter->logic_.get() : page;
+    return adapter ? adapter->m_logic.get() : page;
 }
 
 void CTabPageAdapter::SyncToLogic() {
-    logic_->pageId = pageId;
-    logic_->keepDescription = keepDescription;
+    m_logic->pageId = pageId;
+    m_logic->keepDescription = keepDescription;
 }
 
 bool CTabPageAdapter::ActivatePage() {
     SyncToLogic();
-    if (!logic_->ActivatePage()) return false;
+    if (!m_logic->ActivatePage()) return false;
     ShowLogicState();
     return true;
 }
@@ -30,33 +30,33 @@ bool CTabPageAdapter::ActivatePage() {
 bool CTabPageAdapter::SavePageData() {
     SyncToLogic();
     TakeControlState();
-    return logic_->SavePageData();
+    return m_logic->SavePageData();
 }
 
 bool CTabPageAdapter::ApplyPageData() {
     SyncToLogic();
     TakeControlState();
-    return logic_->ApplyPageData();
+    return m_logic->ApplyPageData();
 }
 
 bool CTabPageAdapter::ConfirmClosePage() {
     SyncToLogic();
-    return logic_->ConfirmClosePage();
+    return m_logic->ConfirmClosePage();
 }
 
 void CTabPageAdapter::OnPageNotify(ITabPage* sender, int32_t code, uint32_t data) {
     SyncToLogic();
-    logic_->OnPageNotify(LogicOf(sender), code, data);
+    m_logic->OnPageNotify(LogicOf(sender), code, data);
     OnLogicNotified(code, data);
 }
 
 void CTabPageAdapter::ActivateSubTab(int32_t index) {
     SyncToLogic();
-    logic_->ActivateSubTab(index);
+    m_logic->ActivateSubTab(index);
 }
 
 bool CTabPageAdapter::HasOpenEditors() const {
-    return logic_->HasOpenEditors();
+    return m_logic->HasOpenEditors();
 }
 
 }  // namespace radurad

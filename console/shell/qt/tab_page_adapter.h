@@ -28,8 +28,8 @@ public:
     explicit CTabPageAdapter(std::unique_ptr<ITabPage> logic, QWidget* parent = nullptr);
     ~CTabPageAdapter() override;
 
-    ITabPage& pageLogic() { return *logic_; }
-    const ITabPage& pageLogic() const { return *logic_; }
+    ITabPage& pageLogic() { return *m_logic; }
+    const ITabPage& pageLogic() const { return *m_logic; }
     // The logic behind a page the view holds: the adapter's logic, or the
     // page itself when it is not an adapter.
     static ITabPage* LogicOf(ITabPage* page);
@@ -55,7 +55,7 @@ protected:
 private:
     void SyncToLogic();
 
-    std::unique_ptr<ITabPage> logic_;
+    std::unique_ptr<ITabPage> m_logic;
 };
 
 // An adapter with typed access to its logic.

@@ -13,23 +13,23 @@ namespace radurad {
 
 CTabPageContainerDlg::CTabPageContainerDlg(QWidget* parent) : QDialog(parent) {
     setObjectName("IDD_TABPAGE_CONTAINER");
-    layout_ = new QVBoxLayout(this);
+    m_layout = new QVBoxLayout(this);
     auto* buttons = new QHBoxLayout();
     buttons->addStretch(1);
-    ok_ = new QPushButton(this);
-    cancel_ = new QPushButton(this);
-    apply_ = new QPushButton(this);
-    text::SetControlId(ok_, 1);
-    text::SetControlId(cancel_, 2);
-    text::SetControlId(apply_, 1362);
-    ok_->setDefault(true);
-    buttons->addWidget(ok_);
-    buttons->addWidget(cancel_);
-    buttons->addWidget(apply_);
-    layout_->addLayout(buttons);
-    connect(ok_, &QPushButton::clicked, this, &CTabPageContainerDlg::OnOK);
-    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
-    connect(apply_, &QPushButton::clicked, this, &CTabPageContainerDlg::OnApply);
+    m_ok = new QPushButton(this);
+    m_cancel = new QPushButton(this);
+    m_apply = new QPushButton(this);
+    text::SetControlId(m_ok, 1);
+    text::SetControlId(m_cancel, 2);
+    text::SetControlId(m_apply, 1362);
+    m_ok->setDefault(true);
+    buttons->addWidget(m_ok);
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_apply);
+    m_layout->addLayout(buttons);
+    connect(m_ok, &QPushButton::clicked, this, &CTabPageContainerDlg::OnOK);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_apply, &QPushButton::clicked, this, &CTabPageContainerDlg::OnApply);
 }
 
 CTabPageContainerDlg::~CTabPageContainerDlg() = default;
@@ -41,29 +41,29 @@ QString CTabPageContainerDlg::HelpTopicFor(int pageTemplate) {
 }
 
 void CTabPageContainerDlg::OnInitDialog() {
-    if (initialised_) return;
-    initialised_ = true;
-    ok_->setText(QString::fromStdString(TS("DIALOGS.IDD_TABPAGE_CONTAINER", "IDOK")));
-    cancel_->setText(QString::fromStdString(TS("DIALOGS.IDD_TABPAGE_CONTAINER", "IDCANCEL")));
-    apply_->setText(QString::fromStdString(TS("DIALOGS.IDD_TABPAGE_CONTAINER", "ID_APPLY")));
+    if (m_initialised) return;
+    m_initialised = true;
+    m_ok->setText(QString::fromStdString(TS("DIALOGS.IDD_TABPAGE_CONTAINER", "IDOK")));
+    m_cancel->setText(QString::fromStdString(TS("DIALOGS.IDD_TABPAGE_CONTAINER", "IDCANCEL")));
+    m_apply->setText(QString::fromStdString(TS("DIALOGS.IDD_TABPAGE_CONTAINER", "ID_APPLY")));
     text::TranslateDialogResource(this, "IDD_TABPAGE_CONTAINER");
     setWindowIcon(QApplication::style()->standardIcon(QStyle::SP_ComputerIcon));
     if (options & kNoApply) {
         // Two buttons: OK where Cancel stood, Cancel where Apply stood.
-        apply_->hide();
+        m_apply->hide();
     }
     setWindowTitle(caption);
     if (page) {
         page->keepDescription = pageKeepDescription;
         page->setParent(this);
         page->OnInitDialog();
-        layout_->insertWidget(0, page.get(), 1);
+        m_layout->insertWidget(0, page.get(), 1);
         page->show();
         page->ActivatePage();  // the container shows the page whatever it answers
     }
     if (fixedSize || (options & kFixedSize)) {
         setSizeGripEnabled(false);
-        layout_->setSizeConstraint(QLayout::SetFixedSize);
+        m_layout->setSizeConstraint(QLayout::SetFixedSize);
         setWindowFlag(Qt::WindowMaximizeButtonHint, false);
         setWindowFlag(Qt::WindowMinimizeButtonHint, false);
     } else {

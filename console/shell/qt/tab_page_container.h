@@ -39,20 +39,20 @@ public:
     void OnOK();
     // Apply: the page applies; the dialog stays open.
     void OnApply();
-    QPushButton* okButton() const { return ok_; }
-    QPushButton* cancelButton() const { return cancel_; }
-    QPushButton* applyButton() const { return apply_; }
+    QPushButton* okButton() const { return m_ok; }
+    QPushButton* cancelButton() const { return m_cancel; }
+    QPushButton* applyButton() const { return m_apply; }
     // The help topic of the page template shown ("" when it has none).
     static QString HelpTopicFor(int pageTemplate);
 
     int exec() override;
 
 private:
-    QVBoxLayout* layout_;
-    QPushButton* ok_;
-    QPushButton* cancel_;
-    QPushButton* apply_;
-    bool initialised_ = false;
+    QVBoxLayout* m_layout;
+    QPushButton* m_ok;
+    QPushButton* m_cancel;
+    QPushButton* m_apply;
+    bool m_initialised = false;
 };
 
 }  // namespace radurad

@@ -39,63 +39,63 @@ void CGradientStatic::paintEvent(QPaintEvent*) {
 }
 
 ViewWidget::ViewWidget(std::shared_ptr<CRaduradDocLink> doc, Services services, QWidget* parent)
-    : QWidget(parent), doc_(std::move(doc)), services_(std::move(services)), logic_(*this) {
+    : QWidget(parent), m_doc(std::move(doc)), m_services(std::move(services)), m_logic(*this) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(0);
-    tabs_ = new QTabBar(this);
-    tabs_->setObjectName("IDC_TAB");
-    tabs_->setExpanding(false);
-    tabs_->setDocumentMode(true);
-    tabs_->setContextMenuPolicy(Qt::CustomContextMenu);
-    stack_ = new QStackedWidget(this);
-    stack_->setFrameShape(QFrame::StyledPanel);
+    m_tabs = new QTabBar(this);
+    m_tabs->setObjectName("IDC_TAB");
+    m_tabs->setExpanding(false);
+    m_tabs->setDocumentMode(true);
+    m_tabs->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_stack = new QStackedWidget(this);
+    m_stack->setFrameShape(QFrame::StyledPanel);
     // The page area keeps its room while no page is open; the title band
     // stays a band along the bottom.
     auto* pageArea = new QWidget(this);
     auto* pageLayout = new QVBoxLayout(pageArea);
     pageLayout->setContentsMargins(0, 0, 0, 0);
     pageLayout->setSpacing(0);
-    pageLayout->addWidget(tabs_);
-    pageLayout->addWidget(stack_, 1);
+    pageLayout->addWidget(m_tabs);
+    pageLayout->addWidget(m_stack, 1);
     layout->addWidget(pageArea, 1);
 
     auto* bottom = new QHBoxLayout();
     bottom->setContentsMargins(0, 4, 0, 0);
-    title_ = new CGradientStatic(this);
-    title_->setObjectName("IDC_PAGE_TITLE");
-    title_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    ok_ = new QPushButton(this);
-    cancel_ = new QPushButton(this);
-    apply_ = new QPushButton(this);
-    ok_->setObjectName("ID_PAGE_OK");
-    cancel_->setObjectName("ID_PAGE_CANCEL");
-    apply_->setObjectName("ID_PAGE_APPLY");
-    ok_->setDefault(true);
-    bottom->addWidget(title_, 1);
-    bottom->addWidget(ok_);
-    bottom->addWidget(cancel_);
-    bottom->addWidget(apply_);
+    m_title = new CGradientStatic(this);
+    m_title->setObjectName("IDC_PAGE_TITLE");
+    m_title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_ok = new QPushButton(this);
+    m_cancel = new QPushButton(this);
+    m_apply = new QPushButton(this);
+    m_ok->setObjectName("ID_PAGE_OK");
+    m_cancel->setObjectName("ID_PAGE_CANCEL");
+    m_apply->setObjectName("ID_PAGE_APPLY");
+    m_ok->setDefault(true);
+    bottom->addWidget(m_title, 1);
+    bottom->addWidget(m_ok);
+    bottom->addWidget(m_cancel);
+    bottom->addWidget(m_apply);
     layout->addLayout(bottom);
 
-    connect(tabs_, &QTabBar::currentChanged, this, &ViewWidget::onTabChanged);
-    connect(tabs_, &QWidget::customContextMenuRequested, this, &ViewWidget::onTabContextMenu);
-    connect(ok_, &QPushButton::clicked, this, [this]() { logic_.OnPageOK(); });
-    connect(cancel_, &QPushButton::clicked, this, [this]() { logic_.OnPageCancel(); });
-    connect(apply_, &QPushButton::clicked, this, [this]() { logic_.OnPageApply(); });
+    connect(m_tabs, &QTabBar::currentChanged, this, &ViewWidget::onTabChanged);
+    connect(m_tabs, &QWidget::customContextMenuRequested, this, &ViewWidget::onTabContextMenu);
+    connect(m_ok, &QPushButton::clicked, this, [this]() { m_logic.OnPageOK(); });
+    connect(m_cancel, &QPushButton::clicked, this, [this]() { m_logic.OnPageCancel(); });
+    connect(m_apply, &QPushButton::clicked, this, [this]() { m_logic.OnPageApply(); });
 
     pageFactory = [](int32_t id, const QString& caption, QWidget* parent) -> std::unique_ptr<ITabPage> {
         return std::make_unique<PlaceholderPage>(id, caption, parent);
     };
 
-    title_->SetCaption(QString::fromStdString(TS("GENERIC", "APPNAME")));
-    logic_.OnInitialUpdate();
+    m_title->SetCaption(QString::fromStdString(TS("GENERIC", "APPNAME")));
+    m_logic.OnInitialUpdate();
 }
 
 ViewWidget::~ViewWidget() = default;
 
 void ViewWidget::SetTitle(const QString& text) {
-    title_->SetCaption(text);
+    m_title->SetCaption(text);
 }
 
 QWidget* ViewWidget::PageWidget(ITabPage* page) {
@@ -103,73 +103,73 @@ QWidget* ViewWidget::PageWidget(ITabPage* page) {
 }
 
 bool ViewWidget::pageButtonsVisible() const {
-    return !ok_->isHidden();
+    return !m_ok->isHidden();
 }
 
 bool ViewWidget::EnsureGroupRead(int32_t id) {
-    return doc_->EnsureGroupRead(id);
+    return m_doc->EnsureGroupRead(id);
 }
 
 void ViewWidget::SetPageVisited() {
-    doc_->SetPageVisited();
+    m_doc->SetPageVisited();
 }
 
 bool ViewWidget::ApplyActivePage(int32_t id) {
-    ITabPage* page = logic_.GetCurrentTabPage();
-    return doc_->ApplyActivePage(id, page ? page->ApplyPageData() : false);
+    ITabPage* page = m_logic.GetCurrentTabPage();
+    return m_doc->ApplyActivePage(id, page ? page->ApplyPageData() : false);
 }
 
 std::unique_ptr<ITabPage> ViewWidget::CreateTabPage(int32_t id) {
-    return pageFactory ? pageFactory(id, QString::fromStdString(PageCaption(id)), stack_) : nullptr;
+    return pageFactory ? pageFactory(id, QString::fromStdString(PageCaption(id)), m_stack) : nullptr;
 }
 
 std::string ViewWidget::PageCaption(int32_t id) {
-    return services_.pageCaption ? services_.pageCaption(id) : std::to_string(id);
+    return m_services.pageCaption ? m_services.pageCaption(id) : std::to_string(id);
 }
 
 void ViewWidget::TabAppended(const std::string& text, ITabPage* page) {
-    const QSignalBlocker block(tabs_);
-    tabs_->addTab(QString::fromStdString(text));
-    if (QWidget* w = PageWidget(page)) stack_->addWidget(w);
+    const QSignalBlocker block(m_tabs);
+    m_tabs->addTab(QString::fromStdString(text));
+    if (QWidget* w = PageWidget(page)) m_stack->addWidget(w);
 }
 
 void ViewWidget::TabRemoved(int index, ITabPage* page) {
-    const QSignalBlocker block(tabs_);
-    tabs_->removeTab(index);
-    if (QWidget* w = PageWidget(page)) stack_->removeWidget(w);
+    const QSignalBlocker block(m_tabs);
+    m_tabs->removeTab(index);
+    if (QWidget* w = PageWidget(page)) m_stack->removeWidget(w);
 }
 
 void ViewWidget::TabSelected(int index, ITabPage* shown, ITabPage*) {
-    const QSignalBlocker block(tabs_);
-    tabs_->setCurrentIndex(index);
+    const QSignalBlocker block(m_tabs);
+    m_tabs->setCurrentIndex(index);
     if (QWidget* w = PageWidget(shown)) {
-        stack_->setCurrentWidget(w);
+        m_stack->setCurrentWidget(w);
         w->show();
         w->setFocus();
     }
 }
 
 void ViewWidget::RetranslateButtons() {
-    ok_->setText(QString::fromStdString(TS("DIALOGS.IDD_TABPAGE_CONTAINER", "IDOK")));
-    cancel_->setText(QString::fromStdString(TS("DIALOGS.IDD_TABPAGE_CONTAINER", "IDCANCEL")));
-    apply_->setText(QString::fromStdString(TS("DIALOGS.IDD_TABPAGE_CONTAINER", "ID_APPLY")));
+    m_ok->setText(QString::fromStdString(TS("DIALOGS.IDD_TABPAGE_CONTAINER", "IDOK")));
+    m_cancel->setText(QString::fromStdString(TS("DIALOGS.IDD_TABPAGE_CONTAINER", "IDCANCEL")));
+    m_apply->setText(QString::fromStdString(TS("DIALOGS.IDD_TABPAGE_CONTAINER", "ID_APPLY")));
 }
 
 void ViewWidget::ShowPageButtons(bool show) {
     if (show) RetranslateButtons();
-    ok_->setVisible(show);
-    cancel_->setVisible(show);
-    apply_->setVisible(show);
-    tabs_->setVisible(show);
-    stack_->setVisible(show);
+    m_ok->setVisible(show);
+    m_cancel->setVisible(show);
+    m_apply->setVisible(show);
+    m_tabs->setVisible(show);
+    m_stack->setVisible(show);
 }
 
 void ViewWidget::SetNavigationHighlight(int32_t id) {
-    if (services_.setHighlight) services_.setHighlight(id);
+    if (m_services.setHighlight) m_services.setHighlight(id);
 }
 
 void ViewWidget::ShowError(const std::string& text) {
-    if (services_.messages) services_.messages->Show(text, mb::kOk | mb::kIconError);
+    if (m_services.messages) m_services.messages->Show(text, mb::kOk | mb::kIconError);
 }
 
 void ViewWidget::Post(std::function<void()> fn) {
@@ -177,17 +177,17 @@ void ViewWidget::Post(std::function<void()> fn) {
 }
 
 void ViewWidget::onTabChanged(int index) {
-    if (!logic_.OnTabSelChange(index)) {
-        const QSignalBlocker block(tabs_);
-        tabs_->setCurrentIndex(logic_.SelectedTab());
+    if (!m_logic.OnTabSelChange(index)) {
+        const QSignalBlocker block(m_tabs);
+        m_tabs->setCurrentIndex(m_logic.SelectedTab());
     }
 }
 
 void ViewWidget::onTabContextMenu(const QPoint& pos) {
-    const int index = tabs_->tabAt(pos);
+    const int index = m_tabs->tabAt(pos);
     if (index < 0) return;
-    if (index != logic_.SelectedTab()) {
-        if (ITabPage* page = logic_.TabPage(index)) logic_.ShowTabPage(page->pageId, true);
+    if (index != m_logic.SelectedTab()) {
+        if (ITabPage* page = m_logic.TabPage(index)) m_logic.ShowTabPage(page->pageId, true);
     }
     QMenu menu(this);
     for (const uint32_t id : {cmd::kTabApply, cmd::kTabApplyAndClose, cmd::kTabClose}) {
@@ -196,17 +196,17 @@ void ViewWidget::onTabContextMenu(const QPoint& pos) {
     }
     int counter = 0;
     text::TranslateMenu(&menu, "MENU.IDR_TAB_MENU", &counter, true);
-    QAction* chosen = menu.exec(tabs_->mapToGlobal(pos));
+    QAction* chosen = menu.exec(m_tabs->mapToGlobal(pos));
     if (!chosen) return;
     switch (text::CommandIdOf(chosen)) {
         case cmd::kTabApply:
-            logic_.OnPageApply();
+            m_logic.OnPageApply();
             break;
         case cmd::kTabApplyAndClose:
-            logic_.OnTabApplyAndClose();
+            m_logic.OnTabApplyAndClose();
             break;
         case cmd::kTabClose:
-            logic_.OnPageCancel();
+            m_logic.OnPageCancel();
             break;
         default:
             break;

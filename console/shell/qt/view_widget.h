@@ -43,11 +43,11 @@ public:
     ViewWidget(std::shared_ptr<CRaduradDocLink> doc, Services services, QWidget* parent = nullptr);
     ~ViewWidget() override;
 
-    CRaduradView& logic() { return logic_; }
-    CRaduradDocLink& document() { return *doc_; }
-    std::shared_ptr<CRaduradDocLink> documentPtr() const { return doc_; }
-    QTabBar* tabBar() const { return tabs_; }
-    CGradientStatic* titleBand() const { return title_; }
+    CRaduradView& logic() { return m_logic; }
+    CRaduradDocLink& document() { return *m_doc; }
+    std::shared_ptr<CRaduradDocLink> documentPtr() const { return m_doc; }
+    QTabBar* tabBar() const { return m_tabs; }
+    CGradientStatic* titleBand() const { return m_title; }
     void SetTitle(const QString& text);
     // The page widget of a tab page (null when the page is not a widget).
     static QWidget* PageWidget(ITabPage* page);
@@ -75,15 +75,15 @@ private:
     void onTabChanged(int index);
     void onTabContextMenu(const QPoint& pos);
 
-    std::shared_ptr<CRaduradDocLink> doc_;
-    Services services_;
-    QTabBar* tabs_;
-    QStackedWidget* stack_;
-    CGradientStatic* title_;
-    QPushButton* ok_;
-    QPushButton* cancel_;
-    QPushButton* apply_;
-    CRaduradView logic_;
+    std::shared_ptr<CRaduradDocLink> m_doc;
+    Services m_services;
+    QTabBar* m_tabs;
+    QStackedWidget* m_stack;
+    CGradientStatic* m_title;
+    QPushButton* m_ok;
+    QPushButton* m_cancel;
+    QPushButton* m_apply;
+    CRaduradView m_logic;
 };
 
 }  // namespace radurad

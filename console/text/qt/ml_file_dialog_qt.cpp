@@ -26,7 +26,7 @@ constexpr ToolTipTarget kToolTipTargets[] = {
 };
 }  // namespace
 
-QtMLFileDialog::QtMLFileDialog(CMLFileDialog& logic, QWidget* parent) : QFileDialog(parent), logic_(logic) {
+QtMLFileDialog::QtMLFileDialog(CMLFileDialog& logic, QWidget* parent) : QFileDialog(parent), m_logic(logic) {
     // Qt's own dialog, so that every text can be set; the overwrite
     // question is the dialog's own check.
     setOption(QFileDialog::DontUseNativeDialog, true);
@@ -57,10 +57,10 @@ QtMLFileDialog::QtMLFileDialog(CMLFileDialog& logic, QWidget* parent) : QFileDia
     }
 
     if (logic.ShowsReadOnly()) {
-        readOnly_ = new QCheckBox(q(logic.Text(CMLFileDialog::kReadOnlyText)), this);
-        readOnly_->setChecked(logic.GetReadOnlyPref());
+        m_readOnly = new QCheckBox(q(logic.Text(CMLFileDialog::kReadOnlyText)), this);
+        m_readOnly->setChecked(logic.GetReadOnlyPref());
         if (auto* grid = qobject_cast<QGridLayout*>(layout()))
-            grid->addWidget(readOnly_, grid->rowCount(), 0, 1, grid->columnCount());
+            grid->addWidget(m_readOnly, grid->rowCount(), 0, 1, grid->columnCount());
     }
 }
 
@@ -71,8 +71,8 @@ void QtMLFileDialog::accept() {
         QFileDialog::accept();  // enters the folder
         return;
     }
-    if (!logic_.TryAccept(chosen.front().toStdString())) return;
-    if (readOnly_) logic_.SetReadOnlyPref(readOnly_->isChecked());
+    if (!m_logic.TryAccept(chosen.front().toStdString())) return;
+    if (m_readOnly) m_logic.SetReadOnlyPref(m_readOnly->isChecked());
     QDialog::accept();
 }
 

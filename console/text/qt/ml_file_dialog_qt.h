@@ -22,12 +22,12 @@ public:
     // the dialog open. A folder is entered, as the dialog itself does.
     void accept() override;
 
-    CMLFileDialog& logic() { return logic_; }
-    QCheckBox* readOnlyBox() const { return readOnly_; }
+    CMLFileDialog& logic() { return m_logic; }
+    QCheckBox* readOnlyBox() const { return m_readOnly; }
 
 private:
-    CMLFileDialog& logic_;
-    QCheckBox* readOnly_ = nullptr;
+    CMLFileDialog& m_logic;
+    QCheckBox* m_readOnly = nullptr;
 };
 
 // Runs a QtMLFileDialog modally over parent, centred on it: 1 (OK) or 2.

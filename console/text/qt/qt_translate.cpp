@@ -49,10 +49,10 @@ void setWidgetText(QWidget* w, const QString& t) {
 
 class QtDialog : public DialogAccess {
 public:
-    explicit QtDialog(QWidget* dialog) : dialog_(dialog) {}
-    void SetCaption(const std::string& text) override { dialog_->setWindowTitle(q(text)); }
+    explicit QtDialog(QWidget* dialog) : m_dialog(dialog) {}
+    void SetCaption(const std::string& text) override { m_dialog->setWindowTitle(q(text)); }
     bool SetItemText(int32_t controlId, const std::string& text) override {
-        for (QWidget* child : dialog_->findChildren<QWidget*>()) {
+        for (QWidget* child : m_dialog->findChildren<QWidget*>()) {
             if (ControlIdOf(child) == controlId) {
                 setWidgetText(child, q(text));
                 return true;
@@ -62,14 +62,14 @@ public:
     }
 
 private:
-    QWidget* dialog_;
+    QWidget* m_dialog;
 };
 
 // The visible actions of a menu or menu bar, in order.
 class QtMenu : public MenuAccess {
 public:
-    explicit QtMenu(QWidget* menu) : menu_(menu) {}
-    int ItemCount() const override { return static_cast<int>(menu_->actions().size()); }
+    explicit QtMenu(QWidget* menu) : m_menu(menu) {}
+    int ItemCount() const override { return static_cast<int>(m_menu->actions().size()); }
     int CommandId(int pos) const override {
         QAction* a = at(pos);
         if (!a || a->isSeparator()) return 0;
@@ -87,25 +87,25 @@ public:
 
 private:
     QAction* at(int pos) const {
-        const auto list = menu_->actions();
+        const auto list = m_menu->actions();
         return (pos >= 0 && pos < list.size()) ? list.at(pos) : nullptr;
     }
-    QWidget* menu_;
+    QWidget* m_menu;
 };
 
 class QtToolBar : public ToolBarAccess {
 public:
-    explicit QtToolBar(QToolBar* bar) : bar_(bar) {}
-    void SetCaption(const std::string& text) override { bar_->setWindowTitle(q(text)); }
-    int ButtonCount() const override { return static_cast<int>(bar_->actions().size()); }
+    explicit QtToolBar(QToolBar* bar) : m_bar(bar) {}
+    void SetCaption(const std::string& text) override { m_bar->setWindowTitle(q(text)); }
+    int ButtonCount() const override { return static_cast<int>(m_bar->actions().size()); }
     int CommandId(int index) const override {
-        const auto list = bar_->actions();
+        const auto list = m_bar->actions();
         if (index < 0 || index >= list.size() || list.at(index)->isSeparator()) return 0;
         return CommandIdOf(list.at(index));
     }
 
 private:
-    QToolBar* bar_;
+    QToolBar* m_bar;
 };
 
 void bindAll(QWidget* w, const std::string& profile) {

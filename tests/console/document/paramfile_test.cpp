@@ -56,14 +56,14 @@ std::pair<size_t, size_t> DifferingRange(const Bytes& a, const Bytes& b) {
 // A progress window that remembers its last bar position after it is gone.
 class BarRecordingView : public HeadlessProgressView {
 public:
-    BarRecordingView(UiQueue& ui, std::atomic<int>& bar) : HeadlessProgressView(ui), bar_(bar) {}
+    BarRecordingView(UiQueue& ui, std::atomic<int>& bar) : HeadlessProgressView(ui), m_bar(bar) {}
     void SetBar(int percent) override {
         HeadlessProgressView::SetBar(percent);
-        bar_.store(percent);
+        m_bar.store(percent);
     }
 
 private:
-    std::atomic<int>& bar_;
+    std::atomic<int>& m_bar;
 };
 
 class console_document_ParamFileSets : public DocTest {
@@ -179,7 +179,8 @@ TEST_F(console_document_ParamFileSets, NewDocumentFromTheDefaultImageSavesItUnch
     CRaduradDoc doc(s);
     ASSERT_TRUE(doc.OnNewDocument());
     const std::string saved = folder + "/saved.bkp";
-    ASSERT_TRUE(doc.OnSaveDocument(saved)) << (Frame(frame_msg::kShowMessage).empty() ? "" : Frame(frame_msg::kShowMessage)[0].text);
+    ASSERT_TRUE(doc.OnSaveDocument(saved))
+        << (Frame(frame_msg::kShowMessage).empty() ? "" : Frame(frame_msg::kShowMessage)[0].text);
     const auto [first, last] = DifferingRange(ReadFile(saved), original);
     EXPECT_EQ(first, last) << "bytes changed in [" << first << ", " << last << ")";
 }

@@ -61,13 +61,13 @@ class console_runProgram : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root_ = std::string(CONSOLE_RUN_OUTPUT_DIR) + "/" + info->name();
-        std::filesystem::remove_all(root_);
-        home_ = std::make_unique<cl::PrivateHome>(root_ + "/home");
-        env_ = home_->env();
+        m_root = std::string(CONSOLE_RUN_OUTPUT_DIR) + "/" + info->name();
+        std::filesystem::remove_all(m_root);
+        m_home = std::make_unique<cl::PrivateHome>(m_root + "/home");
+        m_env = m_home->env();
         // Leaks of the system's own libraries (font and bus clients) do not
         // count against the console in a sanitizer build.
-        env_["LSAN_OPTIONS"] = std::string("suppressions=") + CONSOLE_RUN_LSAN_SUPPRESSIONS;
+        m_env["LSAN_OPTIONS"] = std::string("suppressions=") + CONSOLE_RUN_LSAN_SUPPRESSIONS;
         // New documents start from the default configuration beside the
         // program: one from the simulator's tables when the build ships none.
         const std::string defaults = kBinDir + "/PBXDefaults/defaultadmi200.adm";
@@ -79,51 +79,51 @@ protected:
                 .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
             std::filesystem::rename(part, defaults);
         }
-        readyFile_ = root_ + "/ready.txt";
-        shotFile_ = root_ + "/screen.png";
-        env_["RADURAD_READY_FILE"] = readyFile_;
-        env_["RADURAD_READY_SHOT"] = shotFile_;
+        m_readyFile = m_root + "/ready.txt";
+        m_shotFile = m_root + "/screen.png";
+        m_env["RADURAD_READY_FILE"] = m_readyFile;
+        m_env["RADURAD_READY_SHOT"] = m_shotFile;
     }
 
     // An X server when one can be started, else the offscreen platform.
     void chooseDisplay() {
-        if (!std::getenv("CONSOLE_RUN_OFFSCREEN") && display_.start()) {
-            env_["QT_QPA_PLATFORM"] = "xcb";
-            env_["DISPLAY"] = display_.name();
-            onXServer_ = true;
+        if (!std::getenv("CONSOLE_RUN_OFFSCREEN") && m_display.start()) {
+            m_env["QT_QPA_PLATFORM"] = "xcb";
+            m_env["DISPLAY"] = m_display.name();
+            m_onXServer = true;
         } else {
-            env_["QT_QPA_PLATFORM"] = "offscreen";
+            m_env["QT_QPA_PLATFORM"] = "offscreen";
         }
     }
 
     // Waits for the ready file; on a time-out the console is stopped and the
     // failure says so.
     std::map<std::string, std::string> waitUntilReady(cl::Process& console) {
-        if (!cl::WaitForFile(readyFile_, kReadyTimeoutMs)) {
+        if (!cl::WaitForFile(m_readyFile, kReadyTimeoutMs)) {
             const bool alive = console.running();
             console.stop(SIGKILL, 2000);
             ADD_FAILURE() << "the console did not become ready (" << (alive ? "still running" : "ended") << ")";
             return {};
         }
-        return cl::ReadKeyValueFile(readyFile_);
+        return cl::ReadKeyValueFile(m_readyFile);
     }
 
-    std::string root_, readyFile_, shotFile_;
-    std::unique_ptr<cl::PrivateHome> home_;
-    cl::Env env_;
-    cl::VirtualDisplay display_;
-    bool onXServer_ = false;
+    std::string m_root, m_readyFile, m_shotFile;
+    std::unique_ptr<cl::PrivateHome> m_home;
+    cl::Env m_env;
+    cl::VirtualDisplay m_display;
+    bool m_onXServer = false;
 };
 
 TEST_F(console_runProgram, StartsConnectedToTheSimulatorAndShowsIt) {
     cl::Process sim;
-    const std::optional<uint16_t> port = cl::StartSimulator(sim, kBinDir, env_);
+    const std::optional<uint16_t> port = cl::StartSimulator(sim, kBinDir, m_env);
     ASSERT_TRUE(port) << "the simulator did not start";
-    ASSERT_TRUE(cl::SeedConnection(kBinDir, env_, *port));
+    ASSERT_TRUE(cl::SeedConnection(kBinDir, m_env, *port));
     chooseDisplay();
 
     cl::Process console;
-    ASSERT_TRUE(console.start(kBinDir + "/radurad", {"/CONNECT"}, env_));
+    ASSERT_TRUE(console.start(kBinDir + "/radurad", {"/CONNECT"}, m_env));
     const std::map<std::string, std::string> ready = waitUntilReady(console);
     ASSERT_FALSE(ready.empty());
     EXPECT_EQ(ready.at("state"), "0") << "not on line";
@@ -134,11 +134,11 @@ TEST_F(console_runProgram, StartsConnectedToTheSimulatorAndShowsIt) {
     EXPECT_GT(std::stol(ready.at("rss_kb")), 0);
 
     QImage shot;
-    ASSERT_TRUE(shot.load(QString::fromStdString(shotFile_), "PNG")) << shotFile_;
+    ASSERT_TRUE(shot.load(QString::fromStdString(m_shotFile), "PNG")) << m_shotFile;
     EXPECT_GE(shot.width(), 320);
     EXPECT_GE(shot.height(), 240);
     const ColourSpread spread = spreadOf(shot);
-    EXPECT_GT(spread.colours, 16u) << "the screenshot is blank" << (onXServer_ ? " (X server)" : " (offscreen)");
+    EXPECT_GT(spread.colours, 16u) << "the screenshot is blank" << (m_onXServer ? " (X server)" : " (offscreen)");
     EXPECT_LT(spread.largestShare, 0.97);
 
     const std::optional<int> consoleExit = console.stop(SIGTERM, kStopTimeoutMs);
@@ -147,21 +147,21 @@ TEST_F(console_runProgram, StartsConnectedToTheSimulatorAndShowsIt) {
     const std::optional<int> simExit = sim.stop(SIGTERM, kStopTimeoutMs);
     ASSERT_TRUE(simExit);
     EXPECT_EQ(*simExit, 0);
-    if (onXServer_) {
-        EXPECT_TRUE(display_.stop());
+    if (m_onXServer) {
+        EXPECT_TRUE(m_display.stop());
     }
 }
 
 TEST_F(console_runProgram, OfflineFormOpensANewParameterFile) {
-    env_["QT_QPA_PLATFORM"] = "offscreen";
+    m_env["QT_QPA_PLATFORM"] = "offscreen";
     cl::Process console;
-    ASSERT_TRUE(console.start(kBinDir + "/radurad", {}, env_));
+    ASSERT_TRUE(console.start(kBinDir + "/radurad", {}, m_env));
     const std::map<std::string, std::string> ready = waitUntilReady(console);
     ASSERT_FALSE(ready.empty());
     EXPECT_NE(ready.at("state"), "0") << "on line without a unit";
     EXPECT_FALSE(ready.at("pane0").empty());
     QImage shot;
-    ASSERT_TRUE(shot.load(QString::fromStdString(shotFile_), "PNG"));
+    ASSERT_TRUE(shot.load(QString::fromStdString(m_shotFile), "PNG"));
     EXPECT_GT(spreadOf(shot).colours, 16u);
     const std::optional<int> exit = console.stop(SIGTERM, kStopTimeoutMs);
     ASSERT_TRUE(exit);
@@ -182,11 +182,11 @@ TEST_F(console_runProgram, EndsOnSigtermWhileItReportsARefusedConnection) {
     ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     ASSERT_EQ(::getsockname(probe, reinterpret_cast<sockaddr*>(&addr), &len), 0);
     ::close(probe);
-    ASSERT_TRUE(cl::SeedConnection(kBinDir, env_, ntohs(addr.sin_port)));
+    ASSERT_TRUE(cl::SeedConnection(kBinDir, m_env, ntohs(addr.sin_port)));
 
-    env_["QT_QPA_PLATFORM"] = "offscreen";
+    m_env["QT_QPA_PLATFORM"] = "offscreen";
     cl::Process console;
-    ASSERT_TRUE(console.start(kBinDir + "/radurad", {"/CONNECT"}, env_));
+    ASSERT_TRUE(console.start(kBinDir + "/radurad", {"/CONNECT"}, m_env));
     // Time for the refusal to reach the window.
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     ASSERT_TRUE(console.running());
@@ -194,7 +194,7 @@ TEST_F(console_runProgram, EndsOnSigtermWhileItReportsARefusedConnection) {
     const std::optional<int> exit = console.stop(SIGTERM, kStopTimeoutMs);
     ASSERT_TRUE(exit) << "the console did not end on SIGTERM";
     EXPECT_EQ(*exit, 0);
-    EXPECT_FALSE(std::filesystem::exists(readyFile_)) << "ready without a unit";
+    EXPECT_FALSE(std::filesystem::exists(m_readyFile)) << "ready without a unit";
 }
 
 // A unit that stops answering in the middle of the connection start: the
@@ -204,12 +204,12 @@ TEST_F(console_runProgram, EndsOnSigtermWhileASilentUnitHoldsTheConnectionStart)
     for (const char* fault : {"silent-after-product-check", "silent-after-connect-record"}) {
         SCOPED_TRACE(fault);
         cl::Process sim;
-        const std::optional<uint16_t> port = cl::StartSimulator(sim, kBinDir, env_, 10, {"--fault", fault});
+        const std::optional<uint16_t> port = cl::StartSimulator(sim, kBinDir, m_env, 10, {"--fault", fault});
         ASSERT_TRUE(port) << "the simulator did not start";
-        ASSERT_TRUE(cl::SeedConnection(kBinDir, env_, *port));
-        env_["QT_QPA_PLATFORM"] = "offscreen";
+        ASSERT_TRUE(cl::SeedConnection(kBinDir, m_env, *port));
+        m_env["QT_QPA_PLATFORM"] = "offscreen";
         cl::Process console;
-        ASSERT_TRUE(console.start(kBinDir + "/radurad", {"/CONNECT"}, env_));
+        ASSERT_TRUE(console.start(kBinDir + "/radurad", {"/CONNECT"}, m_env));
         // The console has started and sent the command the unit stays silent on.
         bool silent = false;
         while (std::optional<std::string> line = sim.readLine(60000))
@@ -222,7 +222,7 @@ TEST_F(console_runProgram, EndsOnSigtermWhileASilentUnitHoldsTheConnectionStart)
         ASSERT_TRUE(exit) << "the console did not end within 5 seconds of SIGTERM";
         EXPECT_EQ(*exit, 0);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-        EXPECT_FALSE(std::filesystem::exists(readyFile_)) << "on line with a silent unit";
+        EXPECT_FALSE(std::filesystem::exists(m_readyFile)) << "on line with a silent unit";
         ASSERT_TRUE(sim.stop(SIGTERM, kStopTimeoutMs));
     }
 }
@@ -234,21 +234,21 @@ class console_runFlood : public console_runProgram, public ::testing::WithParamI
 TEST_P(console_runFlood, MemoryStaysBoundedUnderAThirtySecondFlood) {
     cl::Process sim;
     const std::optional<uint16_t> port =
-        cl::StartSimulator(sim, kBinDir, env_, 10, {"--fault", GetParam(), "--faults-on-signal"});
+        cl::StartSimulator(sim, kBinDir, m_env, 10, {"--fault", GetParam(), "--faults-on-signal"});
     ASSERT_TRUE(port) << "the simulator did not start";
-    ASSERT_TRUE(cl::SeedConnection(kBinDir, env_, *port));
-    env_["QT_QPA_PLATFORM"] = "offscreen";
+    ASSERT_TRUE(cl::SeedConnection(kBinDir, m_env, *port));
+    m_env["QT_QPA_PLATFORM"] = "offscreen";
     // Freed memory is held back only briefly by a sanitizer build, so the
     // resident size shows what the console keeps.
     const char* inherited = std::getenv("ASAN_OPTIONS");
-    std::string asan = env_.count("ASAN_OPTIONS") ? env_["ASAN_OPTIONS"] + ":"
-                       : inherited                ? std::string(inherited) + ":"
-                                                  : std::string();
+    std::string asan = m_env.count("ASAN_OPTIONS") ? m_env["ASAN_OPTIONS"] + ":"
+                       : inherited                 ? std::string(inherited) + ":"
+                                                   : std::string();
     // Its leak check at the exit (run by the other tests) would count
     // against the five seconds it has to end.
-    env_["ASAN_OPTIONS"] = asan + "quarantine_size_mb=16:detect_leaks=0";
+    m_env["ASAN_OPTIONS"] = asan + "quarantine_size_mb=16:detect_leaks=0";
     cl::Process console;
-    ASSERT_TRUE(console.start(kBinDir + "/radurad", {"/CONNECT"}, env_));
+    ASSERT_TRUE(console.start(kBinDir + "/radurad", {"/CONNECT"}, m_env));
     const std::map<std::string, std::string> ready = waitUntilReady(console);
     ASSERT_FALSE(ready.empty());
     ASSERT_EQ(ready.at("state"), "0") << "not on line";

@@ -75,20 +75,20 @@ protected:
     void SetUp() override {
         const char* base = std::getenv("VP_REGISTRY_DIR");
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = std::string(base ? base : "/tmp") + "-" + info->name();
-        std::filesystem::remove_all(dir_);
-        if (base) saved_ = base;
-        ::setenv("VP_REGISTRY_DIR", dir_.c_str(), 1);
+        m_dir = std::string(base ? base : "/tmp") + "-" + info->name();
+        std::filesystem::remove_all(m_dir);
+        if (base) m_saved = base;
+        ::setenv("VP_REGISTRY_DIR", m_dir.c_str(), 1);
     }
     void TearDown() override {
-        if (saved_.empty())
+        if (m_saved.empty())
             ::unsetenv("VP_REGISTRY_DIR");
         else
-            ::setenv("VP_REGISTRY_DIR", saved_.c_str(), 1);
-        std::filesystem::remove_all(dir_);
+            ::setenv("VP_REGISTRY_DIR", m_saved.c_str(), 1);
+        std::filesystem::remove_all(m_dir);
     }
 
-    std::string dir_, saved_;
+    std::string m_dir, m_saved;
 };
 
 TEST_F(console_runSeedConnSave, TheEngineLoadsWhatTheToolSaved) {

@@ -14,22 +14,22 @@ public:
     void SetUp() override {
         const char* dir = std::getenv("VP_LANG_DIR");
         ASSERT_NE(dir, nullptr);
-        engine_ = CreateMultilanguageEngine();
-        engine_->Initialize(0, 0);
-        ASSERT_EQ(engine_->OpenLanguageFile(std::string(dir) + "/English.lng"), mlengine::kOk);
-        schema::RegisterSchemaIds(engine_);
-        schema::SetMultilanguageEngine(engine_);
+        m_engine = CreateMultilanguageEngine();
+        m_engine->Initialize(0, 0);
+        ASSERT_EQ(m_engine->OpenLanguageFile(std::string(dir) + "/English.lng"), mlengine::kOk);
+        schema::RegisterSchemaIds(m_engine);
+        schema::SetMultilanguageEngine(m_engine);
     }
     void TearDown() override {
         schema::SetMultilanguageEngine(nullptr);
-        if (!engine_) return;
-        engine_->Uninitialize();
-        engine_->Release();
-        engine_ = nullptr;
+        if (!m_engine) return;
+        m_engine->Uninitialize();
+        m_engine->Release();
+        m_engine = nullptr;
     }
 
 private:
-    IQMORVMultilanguageEngine* engine_ = nullptr;
+    IQMORVMultilanguageEngine* m_engine = nullptr;
 };
 
 [[maybe_unused]] ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new SchemaEnvironment);

@@ -397,9 +397,9 @@ namespace {
 // An engine whose texts are "<lang>:<name>" for every registered id and key.
 class PrefixEngine : public IQMORVMultilanguageEngine {
 public:
-    explicit PrefixEngine(std::string prefix) : prefix_(std::move(prefix)) {}
-    uint32_t AddRef() override { return ++refs_; }
-    uint32_t Release() override { return --refs_; }
+    explicit PrefixEngine(std::string prefix) : m_prefix(std::move(prefix)) {}
+    uint32_t AddRef() override { return ++m_refs; }
+    uint32_t Release() override { return --m_refs; }
     int32_t RegisterTextId(int32_t, const std::string&) override { return 0; }
     int32_t Initialize(int32_t, int32_t) override { return 0; }
     int32_t OpenLanguageFile(const std::string&) override { return 0; }
@@ -432,11 +432,11 @@ public:
 
 private:
     int32_t Set(const std::string& name, std::string& out) {
-        out = prefix_ + ":" + name;
+        out = m_prefix + ":" + name;
         return 0;
     }
-    std::string prefix_;
-    uint32_t refs_ = 1;
+    std::string m_prefix;
+    uint32_t m_refs = 1;
 };
 
 }  // namespace

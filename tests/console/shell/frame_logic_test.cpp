@@ -22,7 +22,7 @@ struct Log {
 
 class FakeCore : public FrameCoreLink {
 public:
-    explicit FakeCore(Log& log) : log_(log) {}
+    explicit FakeCore(Log& log) : m_log(log) {}
     int32_t GetNextNotification() override {
         if (codes.empty()) return -1;
         const int32_t c = codes.front();
@@ -30,21 +30,21 @@ public:
         return c;
     }
     int32_t ReceiveNotification(uint32_t& ap) override {
-        log_.add("receive");
+        m_log.add("receive");
         ap = apCode;
         return receiveResult;
     }
     int32_t GetPCNotification(ProgressNotice& n) override {
-        log_.add("pc");
+        m_log.add("pc");
         n = ProgressNotice{2, 77};
         return 0;
     }
     bool HasPlayRecordEngine() override { return playRecord; }
-    void OnCallDisconnected() override { log_.add("core.callDisconnected"); }
-    void SyncDisconnect() override { log_.add("core.syncDisconnect"); }
+    void OnCallDisconnected() override { m_log.add("core.callDisconnected"); }
+    void SyncDisconnect() override { m_log.add("core.syncDisconnect"); }
     bool IsConnected() override { return connected; }
     int32_t Disconnect(int32_t tell) override {
-        log_.add("core.disconnect " + std::to_string(tell));
+        m_log.add("core.disconnect " + std::to_string(tell));
         return disconnectResult;
     }
     intptr_t ReferencedObject(uintptr_t which) override { return which == 0 ? 100 : 101; }
@@ -59,67 +59,67 @@ public:
     std::string lastError;
 
 private:
-    Log& log_;
+    Log& m_log;
 };
 
 class FakeDoc : public FrameDocumentLink {
 public:
-    explicit FakeDoc(Log& log) : log_(log) {}
+    explicit FakeDoc(Log& log) : m_log(log) {}
     bool IsRebooting() override { return rebooting; }
-    void CloseToolWindows() override { log_.add("doc.closeToolWindows"); }
+    void CloseToolWindows() override { m_log.add("doc.closeToolWindows"); }
     void OnPCNotification(const ProgressNotice& n) override {
-        log_.add("doc.pc " + std::to_string(n.code) + " " + std::to_string(n.data));
+        m_log.add("doc.pc " + std::to_string(n.code) + " " + std::to_string(n.data));
     }
-    void OnPlayRecordNotification(int32_t code) override { log_.add("doc.playRecord " + std::to_string(code)); }
-    void EndRealtimeTrace() override { log_.add("doc.endTrace"); }
-    void OnRealtimeTraceText(const char* t) override { log_.add(std::string("doc.traceText ") + t); }
-    void StopRealtimeTrace() override { log_.add("doc.stopTrace"); }
-    void CloseRealtimeTraceWindow() override { log_.add("doc.closeTraceWindow"); }
-    void NotifyCallEnded() override { log_.add("doc.callEnded"); }
+    void OnPlayRecordNotification(int32_t code) override { m_log.add("doc.playRecord " + std::to_string(code)); }
+    void EndRealtimeTrace() override { m_log.add("doc.endTrace"); }
+    void OnRealtimeTraceText(const char* t) override { m_log.add(std::string("doc.traceText ") + t); }
+    void StopRealtimeTrace() override { m_log.add("doc.stopTrace"); }
+    void CloseRealtimeTraceWindow() override { m_log.add("doc.closeTraceWindow"); }
+    void NotifyCallEnded() override { m_log.add("doc.callEnded"); }
     std::string CallExtension() override { return callExtension; }
-    void ClearCallExtension() override { log_.add("doc.clearCallExtension"); }
-    void SetModifiedFlag(bool m) override { log_.add(std::string("doc.modified ") + (m ? "1" : "0")); }
-    void ClearPageVisited() override { log_.add("doc.clearPageVisited"); }
-    void RunBackupScheduleEntry(uintptr_t e) override { log_.add("doc.backup " + std::to_string(e)); }
-    void PostScheduledReport(uintptr_t r) override { log_.add("doc.report " + std::to_string(r)); }
+    void ClearCallExtension() override { m_log.add("doc.clearCallExtension"); }
+    void SetModifiedFlag(bool m) override { m_log.add(std::string("doc.modified ") + (m ? "1" : "0")); }
+    void ClearPageVisited() override { m_log.add("doc.clearPageVisited"); }
+    void RunBackupScheduleEntry(uintptr_t e) override { m_log.add("doc.backup " + std::to_string(e)); }
+    void PostScheduledReport(uintptr_t r) override { m_log.add("doc.report " + std::to_string(r)); }
     intptr_t GetReportData(uintptr_t w, const uint32_t v[4]) override {
-        log_.add("doc.reportData " + std::to_string(w) + " " + std::to_string(v[0]) + " " + std::to_string(v[3]));
+        m_log.add("doc.reportData " + std::to_string(w) + " " + std::to_string(v[0]) + " " + std::to_string(v[3]));
         return 42;
     }
     void SetRestorePassword(const std::optional<std::string>& pw) override {
-        log_.add("doc.restorePassword " + pw.value_or("<none>"));
+        m_log.add("doc.restorePassword " + pw.value_or("<none>"));
     }
-    void AutoConnect() override { log_.add("doc.autoConnect"); }
-    void RunInfoProgress(const std::string& t) override { log_.add("doc.infoProgress " + t); }
+    void AutoConnect() override { m_log.add("doc.autoConnect"); }
+    void RunInfoProgress(const std::string& t) override { m_log.add("doc.infoProgress " + t); }
 
     bool rebooting = false;
     std::string callExtension;
 
 private:
-    Log& log_;
+    Log& m_log;
 };
 
 class FakeUi : public FrameUi {
 public:
-    explicit FakeUi(Log& log) : log_(log) {}
+    explicit FakeUi(Log& log) : m_log(log) {}
     int MessageBox(const std::string& text, uint32_t type) override {
-        log_.add("box " + text);
+        m_log.add("box " + text);
         return 6;
     }
     void ShowConnectionState(int icon, const std::string& pane, const std::string& command, bool drops) override {
-        log_.add("state " + std::to_string(icon) + " " + pane + " " + command + (drops ? " drops" : ""));
+        m_log.add("state " + std::to_string(icon) + " " + pane + " " + command + (drops ? " drops" : ""));
     }
-    void UpdateCallPane(const std::string& text) override { log_.add("callPane " + text); }
-    void Flash() override { log_.add("flash"); }
-    void RefreshMenu() override { log_.add("menu"); }
+    void UpdateCallPane(const std::string& text) override { m_log.add("callPane " + text); }
+    void Flash() override { m_log.add("flash"); }
+    void RefreshMenu() override { m_log.add("menu"); }
     FrameDocumentLink* ActiveDocument() override { return doc; }
     intptr_t ActiveView() override { return doc ? 555 : 0; }
-    void CloseAllDocuments() override { log_.add("closeAll"); }
-    void NewDocument() override { log_.add("newDocument"); }
+    void CloseAllDocuments() override { m_log.add("closeAll"); }
+    void NewDocument() override { m_log.add("newDocument"); }
     bool FullProgressExists() override { return fullProgress; }
-    void CloseFullProgress(bool cancel) override { log_.add(std::string("closeFull ") + (cancel ? "1" : "0")); }
+    void CloseFullProgress(bool cancel) override { m_log.add(std::string("closeFull ") + (cancel ? "1" : "0")); }
     bool InfoProgressExists() override { return infoProgress; }
-    void CloseInfoProgress(bool cancel) override { log_.add(std::string("closeInfo ") + (cancel ? "1" : "0")); }
+    void CloseInfoProgress(bool cancel) override { m_log.add(std::string("closeInfo ") + (cancel ? "1" : "0")); }
     std::optional<std::string> AskRestorePassword() override { return restorePassword; }
     bool AppendHistoryRecord(uintptr_t) override { return historyAccepts; }
 
@@ -130,7 +130,7 @@ public:
     bool historyAccepts = true;
 
 private:
-    Log& log_;
+    Log& m_log;
 };
 
 class console_shellMainFrameLogic : public testing::Test {

@@ -44,9 +44,9 @@ TEST(console_shellStringPairs, SortByEitherStringBothWays) {
 
 // A template that reports its own deletion.
 struct CountedTree : CParametersTree {
-    explicit CountedTree(int& deleted) : deleted_(deleted) {}
-    ~CountedTree() override { ++deleted_; }
-    int& deleted_;
+    explicit CountedTree(int& deleted) : m_deleted(deleted) {}
+    ~CountedTree() override { ++m_deleted; }
+    int& m_deleted;
 };
 
 TEST(console_shellInsertParameterNode, InsertsACopyAndAlwaysDeletesTheTemplate) {

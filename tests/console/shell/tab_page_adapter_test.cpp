@@ -22,35 +22,35 @@ namespace {
 // A window-free page: a text it edits, and answers the test chooses.
 class NameLogic : public ITabPage {
 public:
-    explicit NameLogic(std::vector<std::string>& log) : log_(log) {}
+    explicit NameLogic(std::vector<std::string>& log) : m_log(log) {}
     bool ActivatePage() override {
-        log_.push_back("activate " + std::to_string(pageId));
+        m_log.push_back("activate " + std::to_string(pageId));
         return activate;
     }
     bool SavePageData() override {
-        log_.push_back("save " + name);
+        m_log.push_back("save " + name);
         return save;
     }
     bool ApplyPageData() override {
-        log_.push_back("apply " + name);
+        m_log.push_back("apply " + name);
         return apply;
     }
     bool ConfirmClosePage() override {
-        log_.push_back("confirmClose");
+        m_log.push_back("confirmClose");
         return confirmClose;
     }
     void OnPageNotify(ITabPage* sender, int32_t code, uint32_t data) override {
         const bool fromLogic = dynamic_cast<NameLogic*>(sender) != nullptr;
-        log_.push_back("notify " + std::to_string(code) + (fromLogic ? " from logic" : " from widget"));
+        m_log.push_back("notify " + std::to_string(code) + (fromLogic ? " from logic" : " from widget"));
     }
-    void ActivateSubTab(int32_t index) override { log_.push_back("subtab " + std::to_string(index)); }
+    void ActivateSubTab(int32_t index) override { m_log.push_back("subtab " + std::to_string(index)); }
     bool HasOpenEditors() const override { return editorsOpen; }
 
     std::string name = "first";
     bool activate = true, save = true, apply = true, confirmClose = true, editorsOpen = false;
 
 private:
-    std::vector<std::string>& log_;
+    std::vector<std::string>& m_log;
 };
 
 // A page widget: one line edit that does not write through.

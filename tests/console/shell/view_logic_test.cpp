@@ -23,23 +23,23 @@ struct PageBehaviour {
 
 class FakePage : public ITabPage {
 public:
-    FakePage(PageBehaviour& b, std::vector<std::string>& log) : b_(b), log_(log) {}
-    ~FakePage() override { log_.push_back("destroy " + std::to_string(pageId)); }
-    bool ActivatePage() override { return b_.activate; }
-    bool SavePageData() override { return b_.save; }
-    bool ApplyPageData() override { return b_.apply; }
-    bool ConfirmClosePage() override { return b_.confirmClose; }
+    FakePage(PageBehaviour& b, std::vector<std::string>& log) : m_b(b), m_log(log) {}
+    ~FakePage() override { m_log.push_back("destroy " + std::to_string(pageId)); }
+    bool ActivatePage() override { return m_b.activate; }
+    bool SavePageData() override { return m_b.save; }
+    bool ApplyPageData() override { return m_b.apply; }
+    bool ConfirmClosePage() override { return m_b.confirmClose; }
     void OnPageNotify(ITabPage* sender, int32_t code, uint32_t data) override {
-        log_.push_back("notify " + std::to_string(pageId) + " from " + std::to_string(sender->pageId) + " " +
-                       std::to_string(code));
+        m_log.push_back("notify " + std::to_string(pageId) + " from " + std::to_string(sender->pageId) + " " +
+                        std::to_string(code));
     }
     void ActivateSubTab(int32_t i) override {
-        log_.push_back("subtab " + std::to_string(pageId) + " " + std::to_string(i));
+        m_log.push_back("subtab " + std::to_string(pageId) + " " + std::to_string(i));
     }
 
 private:
-    PageBehaviour& b_;
-    std::vector<std::string>& log_;
+    PageBehaviour& m_b;
+    std::vector<std::string>& m_log;
 };
 
 class FakeHost : public ViewHost {

@@ -20,7 +20,7 @@ class console_textBinding : public text_test::LanguageFolders {
 protected:
     void SetUp() override {
         LanguageFolders::SetUp();
-        text::SetMultilanguageMessageSink([this](const std::string& m) { messages_.push_back(m); });
+        text::SetMultilanguageMessageSink([this](const std::string& m) { m_messages.push_back(m); });
     }
     // Installs a counting engine as the one the binding creates.
     CountingEngine* UseCountingEngine() {
@@ -36,8 +36,8 @@ protected:
         }
         return key.getStringOr(text::kLanguageRegistryValue, "<none>");
     }
-    std::string CompiledDir() { return dataDir_ + "/vpadmin/lang"; }
-    std::vector<std::string> messages_;
+    std::string CompiledDir() { return m_dataDir + "/vpadmin/lang"; }
+    std::vector<std::string> m_messages;
 };
 
 TEST_F(console_textBinding, FirstStartWritesDefaultPathCompilesAndOpensEnglish) {
@@ -45,7 +45,7 @@ TEST_F(console_textBinding, FirstStartWritesDefaultPathCompilesAndOpensEnglish) 
     CountingEngine* engine = UseCountingEngine();
     text::InitMultilanguage(false);
     ASSERT_TRUE(text::IsMultilanguageReady());
-    EXPECT_TRUE(messages_.empty());
+    EXPECT_TRUE(m_messages.empty());
     EXPECT_EQ(StoredPath(), CompiledDir() + "/English.lng");
     EXPECT_TRUE(fs::exists(CompiledDir() + "/English.lng"));
     EXPECT_EQ(text::GetSectionText("GENERIC", "APPNAME"), "Test Console");
@@ -129,7 +129,7 @@ TEST_F(console_textBinding, StartFailuresShowTheLiteralMessageAndLeaveTheEngineN
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         text::ReleaseMultilanguage();
-        messages_.clear();
+        m_messages.clear();
         if (c.noEngine) {
             text::SetMultilanguageEngineFactory([] { return nullptr; });
         } else {
@@ -140,7 +140,7 @@ TEST_F(console_textBinding, StartFailuresShowTheLiteralMessageAndLeaveTheEngineN
         }
         text::InitMultilanguage(false);
         EXPECT_FALSE(text::IsMultilanguageReady());
-        EXPECT_EQ(messages_, std::vector<std::string>{c.message});
+        EXPECT_EQ(m_messages, std::vector<std::string>{c.message});
     }
 }
 
@@ -150,7 +150,7 @@ TEST_F(console_textBinding, BadSourceKeepsTheStoredPathAndTheStartEnds) {
     text::SetLanguageFilePath(CompiledDir() + "/Broken.lng");
     text::InitMultilanguage(false);
     EXPECT_FALSE(text::IsMultilanguageReady());
-    EXPECT_EQ(messages_, std::vector<std::string>{text::kMsgCannotOpenLanguage});
+    EXPECT_EQ(m_messages, std::vector<std::string>{text::kMsgCannotOpenLanguage});
     EXPECT_EQ(StoredPath(), CompiledDir() + "/Broken.lng");
 }
 
@@ -196,22 +196,22 @@ TEST_F(console_textBinding, LanguageFileCodesDecideAsTheirLinesSay) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriteSource("codes.txt", c.content);
-        EXPECT_EQ(text::LanguageFileHasCodes(langDir_ + "/codes.txt", c.primary, c.sub), c.match);
+        EXPECT_EQ(text::LanguageFileHasCodes(m_langDir + "/codes.txt", c.primary, c.sub), c.match);
     }
-    EXPECT_FALSE(text::LanguageFileHasCodes(langDir_ + "/absent.txt", 0, 0));
+    EXPECT_FALSE(text::LanguageFileHasCodes(m_langDir + "/absent.txt", 0, 0));
 }
 
 TEST_F(console_textBinding, FindLanguageFileForCodesSearchesLanguageThenPromptFolder) {
     WriteSource("English.txt", "LANGUAGE_CODE\t9\nSUBLANGUAGE_CODE\t1\n");
     WriteSource("Deutsch.txt", "LANGUAGE_CODE\t7\nSUBLANGUAGE_CODE\t1\n");
-    fs::create_directories(langDir_ + "/Old.txt");  // a folder is never a language
-    const std::string promptDir = root_ + "/Prompt Language";
+    fs::create_directories(m_langDir + "/Old.txt");  // a folder is never a language
+    const std::string promptDir = m_root + "/Prompt Language";
     fs::create_directories(promptDir);
     std::ofstream(promptDir + "/Italiano.txt") << "LANGUAGE_CODE\t16\nSUBLANGUAGE_CODE\t1\n";
 
-    EXPECT_EQ(text::FindLanguageFileForCodes(7, 1), langDir_ + "/Deutsch.txt");
+    EXPECT_EQ(text::FindLanguageFileForCodes(7, 1), m_langDir + "/Deutsch.txt");
     EXPECT_EQ(text::FindLanguageFileForCodes(16, 1), promptDir + "/Italiano.txt");
-    EXPECT_EQ(text::FindLanguageFileForCodes(12, 1), langDir_ + "/English.txt");
+    EXPECT_EQ(text::FindLanguageFileForCodes(12, 1), m_langDir + "/English.txt");
 }
 
 }  // namespace

@@ -140,7 +140,7 @@ class console_textRegistration : public text_test::LanguageFolders {};
 // Start-up registers every table once; lookups by number then reach the shipped
 // English texts, for every text id and every enumeration id.
 TEST_F(console_textRegistration, EveryRegisteredIdHasAnEnglishText) {
-    std::filesystem::copy_file(CONSOLE_TEXT_ENGLISH_SOURCE, langDir_ + "/English.txt");
+    std::filesystem::copy_file(CONSOLE_TEXT_ENGLISH_SOURCE, m_langDir + "/English.txt");
     auto* engine = new text_test::CountingEngine();
     text::SetMultilanguageEngineFactory([engine] { return engine; });
     text::InitMultilanguage(false);

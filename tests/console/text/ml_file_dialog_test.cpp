@@ -62,11 +62,11 @@ protected:
         WriteSource("English.txt", kSource);
         text::InitMultilanguage(false);
         ASSERT_TRUE(text::IsMultilanguageReady());
-        existing_ = root_ + "/there.bkp";
-        std::ofstream(existing_) << "x";
+        m_existing = m_root + "/there.bkp";
+        std::ofstream(m_existing) << "x";
     }
-    std::string existing_;
-    Boxes boxes_;
+    std::string m_existing;
+    Boxes m_boxes;
 };
 
 TEST(console_textFileFilter, ParsesThePipeAndZeroForms) {
@@ -118,7 +118,7 @@ TEST_F(console_textFileDialog, TextsFlagsAndTitlesComeFromTheLanguageFile) {
 }
 
 TEST_F(console_textFileDialog, ChosenFileIsCheckedBeforeTheDialogCloses) {
-    const std::string missing = root_ + "/missing.bkp";
+    const std::string missing = m_root + "/missing.bkp";
     struct Case {
         const char* name;
         bool open;
@@ -131,12 +131,12 @@ TEST_F(console_textFileDialog, ChosenFileIsCheckedBeforeTheDialogCloses) {
     const std::vector<Case> cases = {
         {"open a missing file that must exist", true, ofn::kFileMustExist, missing, mb::kIdOk, false,
          missing + " fehlt."},
-        {"open an existing file", true, ofn::kFileMustExist, existing_, mb::kIdOk, true, ""},
+        {"open an existing file", true, ofn::kFileMustExist, m_existing, mb::kIdOk, true, ""},
         {"open a missing file that need not exist", true, 0, missing, mb::kIdOk, true, ""},
-        {"save over a file, No", false, ofn::kOverwritePrompt, existing_, mb::kIdNo, false, existing_ + " ersetzen?"},
-        {"save over a file, Yes", false, 0, existing_, mb::kIdYes, true, existing_ + " ersetzen?"},
+        {"save over a file, No", false, ofn::kOverwritePrompt, m_existing, mb::kIdNo, false, m_existing + " ersetzen?"},
+        {"save over a file, Yes", false, 0, m_existing, mb::kIdYes, true, m_existing + " ersetzen?"},
         {"save a new file", false, ofn::kOverwritePrompt, missing, mb::kIdNo, true, ""},
-        {"save over a folder's name", false, 0, root_, mb::kIdNo, true, ""},
+        {"save over a folder's name", false, 0, m_root, mb::kIdNo, true, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -160,22 +160,22 @@ TEST_F(console_textFileDialog, ChosenFileIsCheckedBeforeTheDialogCloses) {
 
 TEST_F(console_textFileDialog, DefaultExtensionAndRunner) {
     CMLFileDialog dialog(false, "bkp", "proposed", ofn::kHideReadOnly);
-    dialog.SetMessageBoxService(&boxes_);
-    boxes_.answer = mb::kIdNo;
+    dialog.SetMessageBoxService(&m_boxes);
+    m_boxes.answer = mb::kIdNo;
     std::vector<bool> tries;
-    const std::string base = root_ + "/there";  // "there.bkp" exists
+    const std::string base = m_root + "/there";  // "there.bkp" exists
     const int result = dialog.DoModal([&](CMLFileDialog& d) {
         EXPECT_EQ(d.Title(), "Speichern") << "an empty title becomes the save text";
         EXPECT_EQ(d.GetPathName(), "proposed");
-        tries.push_back(d.TryAccept(base));                // existing after the extension: No
-        tries.push_back(d.TryAccept(root_ + "/new.txt"));  // has an extension of its own
+        tries.push_back(d.TryAccept(base));                 // existing after the extension: No
+        tries.push_back(d.TryAccept(m_root + "/new.txt"));  // has an extension of its own
         return mb::kIdOk;
     });
     EXPECT_EQ(result, mb::kIdOk);
     EXPECT_EQ(tries, (std::vector<bool>{false, true}));
-    ASSERT_EQ(boxes_.shown.size(), 1u);
-    EXPECT_EQ(boxes_.shown[0], existing_ + " ersetzen?");
-    EXPECT_EQ(dialog.GetPathName(), root_ + "/new.txt");
+    ASSERT_EQ(m_boxes.shown.size(), 1u);
+    EXPECT_EQ(m_boxes.shown[0], m_existing + " ersetzen?");
+    EXPECT_EQ(dialog.GetPathName(), m_root + "/new.txt");
 
     const auto previous = CMLFileDialog::SetRunner({});
     CMLFileDialog none(true);
@@ -192,10 +192,10 @@ TEST_F(console_textFileDialog, AudioFilesOfAnotherFormatAreRefused) {
         bool checked;
     };
     const std::vector<Case> cases = {
-        {"unit's format", existing_, true, true, true},
-        {"other format", existing_, false, false, true},
-        {"no multimedia codec", existing_, std::nullopt, true, true},
-        {"missing file: the open check refuses first", root_ + "/none.wav", true, false, false},
+        {"unit's format", m_existing, true, true, true},
+        {"other format", m_existing, false, false, true},
+        {"no multimedia codec", m_existing, std::nullopt, true, true},
+        {"missing file: the open check refuses first", m_root + "/none.wav", true, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -218,9 +218,9 @@ TEST_F(console_textFileDialog, AudioFilesOfAnotherFormatAreRefused) {
 
 TEST_F(console_textFileDialog, QtDialogShowsTheTranslatedTextsAndAsksBeforeReplacing) {
     app();
-    CMLFileDialog logic(false, "", existing_, ofn::kOverwritePrompt | ofn::kHideReadOnly,
+    CMLFileDialog logic(false, "", m_existing, ofn::kOverwritePrompt | ofn::kHideReadOnly,
                         "Parameter files (*.bkp)|*.bkp|All files|*.*||");
-    logic.SetMessageBoxService(&boxes_);
+    logic.SetMessageBoxService(&m_boxes);
     text::QtMLFileDialog dialog(logic);
     EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog));
     EXPECT_TRUE(dialog.testOption(QFileDialog::DontConfirmOverwrite));
@@ -238,16 +238,16 @@ TEST_F(console_textFileDialog, QtDialogShowsTheTranslatedTextsAndAsksBeforeRepla
     EXPECT_EQ(dialog.readOnlyBox(), nullptr) << "hidden read-only box";
 
     dialog.show();
-    dialog.selectFile(QString::fromStdString(existing_));
-    boxes_.answer = mb::kIdNo;
+    dialog.selectFile(QString::fromStdString(m_existing));
+    m_boxes.answer = mb::kIdNo;
     dialog.accept();
     EXPECT_NE(dialog.result(), QDialog::Accepted) << "No keeps the dialog open";
     EXPECT_TRUE(dialog.isVisible());
-    boxes_.answer = mb::kIdYes;
+    m_boxes.answer = mb::kIdYes;
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(logic.GetPathName(), existing_);
-    EXPECT_EQ(boxes_.shown, (std::vector<std::string>(2, existing_ + " ersetzen?")));
+    EXPECT_EQ(logic.GetPathName(), m_existing);
+    EXPECT_EQ(m_boxes.shown, (std::vector<std::string>(2, m_existing + " ersetzen?")));
 
     CMLFileDialog readOnly(true, "", "", 0);
     text::QtMLFileDialog shown(readOnly);

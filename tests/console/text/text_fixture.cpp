@@ -35,15 +35,15 @@ void LanguageFolders::SetUp() {
     for (char& c : name) {
         if (c == '/') c = '_';
     }
-    root_ = (fs::temp_directory_path() / ("console_text_" + std::to_string(::getpid()) + "_" + name)).string();
-    fs::remove_all(root_);
-    langDir_ = root_ + "/lang";
-    dataDir_ = root_ + "/data";
-    fs::create_directories(langDir_);
-    fs::create_directories(dataDir_);
-    ::setenv("VP_LANG_DIR", langDir_.c_str(), 1);
-    ::setenv("XDG_DATA_HOME", dataDir_.c_str(), 1);
-    ::setenv("VP_REGISTRY_DIR", (root_ + "/registry").c_str(), 1);
+    m_root = (fs::temp_directory_path() / ("console_text_" + std::to_string(::getpid()) + "_" + name)).string();
+    fs::remove_all(m_root);
+    m_langDir = m_root + "/lang";
+    m_dataDir = m_root + "/data";
+    fs::create_directories(m_langDir);
+    fs::create_directories(m_dataDir);
+    ::setenv("VP_LANG_DIR", m_langDir.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", m_dataDir.c_str(), 1);
+    ::setenv("VP_REGISTRY_DIR", (m_root + "/registry").c_str(), 1);
     text::ReleaseMultilanguage();
     text::SetMultilanguageEngineFactory({});
     text::SetMultilanguageMessageSink({});
@@ -55,11 +55,11 @@ void LanguageFolders::TearDown() {
     text::SetMultilanguageEngineFactory({});
     text::SetMultilanguageMessageSink({});
     text::CommandManager::instance().Clear();
-    std::filesystem::remove_all(root_);
+    std::filesystem::remove_all(m_root);
 }
 
 void LanguageFolders::WriteSource(const std::string& name, const std::string& content) {
-    std::ofstream(langDir_ + "/" + name, std::ios::binary) << content;
+    std::ofstream(m_langDir + "/" + name, std::ios::binary) << content;
 }
 
 }  // namespace text_test

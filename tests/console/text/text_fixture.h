@@ -15,9 +15,9 @@ protected:
 
     // Writes a language source into the language folder.
     void WriteSource(const std::string& name, const std::string& content);
-    std::string root_;
-    std::string langDir_;
-    std::string dataDir_;  // $XDG_DATA_HOME
+    std::string m_root;
+    std::string m_langDir;
+    std::string m_dataDir;  // $XDG_DATA_HOME
 };
 
 // A small English source with the sections and keys the lookup tests use.

@@ -68,26 +68,26 @@ public:
     }
 
     std::vector<Entry> entries() const {
-        std::lock_guard<std::mutex> lock(mu_);
-        return entries_;
+        std::lock_guard<std::mutex> lock(m_mu);
+        return m_entries;
     }
 
     // Waits until `count` entries arrived.
     bool waitFor(size_t count, std::chrono::milliseconds timeout) const {
-        std::unique_lock<std::mutex> lock(mu_);
-        return cv_.wait_for(lock, timeout, [&] { return entries_.size() >= count; });
+        std::unique_lock<std::mutex> lock(m_mu);
+        return m_cv.wait_for(lock, timeout, [&] { return m_entries.size() >= count; });
     }
 
 private:
     void add(Entry e) {
-        std::lock_guard<std::mutex> lock(mu_);
-        entries_.push_back(std::move(e));
-        cv_.notify_all();
+        std::lock_guard<std::mutex> lock(m_mu);
+        m_entries.push_back(std::move(e));
+        m_cv.notify_all();
     }
 
-    mutable std::mutex mu_;
-    mutable std::condition_variable cv_;
-    std::vector<Entry> entries_;
+    mutable std::mutex m_mu;
+    mutable std::condition_variable m_cv;
+    std::vector<Entry> m_entries;
 };
 
 // The core's own transport engine connected to the simulator, which also

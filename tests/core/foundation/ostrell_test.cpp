@@ -27,15 +27,15 @@ void raiseFromThread(ZAZEZIZUDIZuro& core, std::vector<int> codes, int send = 0)
 
 class CoreFoundationNotify : public ::testing::Test {
 protected:
-    CoreFoundationNotify() : env_("VP_REGISTRY_DIR", cftest::makeTempDir("reg")) {}
-    cftest::ScopedEnv env_;
-    ZAZEZIZUDIZuro core_;
+    CoreFoundationNotify() : m_env("VP_REGISTRY_DIR", cftest::makeTempDir("reg")) {}
+    cftest::ScopedEnv m_env;
+    ZAZEZIZUDIZuro m_core;
 };
 
 TEST_F(CoreFoundationNotify, EmptyQueueAndUninitialisedCore) {
-    EXPECT_EQ(-1, core_.GetNextNotification());
-    EXPECT_EQ(nullptr, core_.GetOstrellParameters());
-    EXPECT_FALSE(core_.GetEngine(OstrellEngine::Transport));
+    EXPECT_EQ(-1, m_core.GetNextNotification());
+    EXPECT_EQ(nullptr, m_core.GetOstrellParameters());
+    EXPECT_FALSE(m_core.GetEngine(OstrellEngine::Transport));
 }
 
 TEST_F(CoreFoundationNotify, EventKindSetsTheEvent) {
@@ -43,12 +43,12 @@ TEST_F(CoreFoundationNotify, EventKindSetsTheEvent) {
     _OstrellInitParams params;
     params.notificationKind = OSTRELL_NOTIFY_EVENT;
     params.event = &event;
-    core_.Initialize(&params);
-    raiseFromThread(core_, {0, 3, 3});
+    m_core.Initialize(&params);
+    raiseFromThread(m_core, {0, 3, 3});
     EXPECT_TRUE(event.wait(0));
-    EXPECT_EQ((std::vector<int>{0, 3, 3}), drain(core_));
+    EXPECT_EQ((std::vector<int>{0, 3, 3}), drain(m_core));
     // One wake-up may find several codes, the next none.
-    EXPECT_EQ(-1, core_.GetNextNotification());
+    EXPECT_EQ(-1, m_core.GetNextNotification());
 }
 
 TEST_F(CoreFoundationNotify, MessageKindPostsWithZeroParameters) {
@@ -59,20 +59,20 @@ TEST_F(CoreFoundationNotify, MessageKindPostsWithZeroParameters) {
     params.notificationKind = OSTRELL_NOTIFY_MESSAGE;
     params.messageId = 1025;
     params.window = &window;
-    core_.Initialize(&params);
-    raiseFromThread(core_, {2, 1});
+    m_core.Initialize(&params);
+    raiseFromThread(m_core, {2, 1});
     for (int i = 0; i < 2; ++i) {
         ASSERT_TRUE(window.getMessage(m, 1000));
         EXPECT_EQ(1025u, m.msg);
         EXPECT_EQ(0u, m.wparam);
         EXPECT_EQ(0, m.lparam);
     }
-    EXPECT_EQ((std::vector<int>{2, 1}), drain(core_));
+    EXPECT_EQ((std::vector<int>{2, 1}), drain(m_core));
 }
 
 TEST_F(CoreFoundationNotify, MessageKindSendWaitsForTheHandler) {
     std::vector<int> seenInHandler;
-    ZAZEZIZUDIZuro* core = &core_;
+    ZAZEZIZUDIZuro* core = &m_core;
     platform::ThreadMessageQueue window([&](const platform::Message& m) -> intptr_t {
         // The code is already queued when the client handles the message.
         for (int code; (code = core->GetNextNotification()) != -1;) seenInHandler.push_back(code);
@@ -83,11 +83,11 @@ TEST_F(CoreFoundationNotify, MessageKindSendWaitsForTheHandler) {
     params.notificationKind = OSTRELL_NOTIFY_MESSAGE;
     params.messageId = 1025;
     params.window = &window;
-    core_.Initialize(&params);
+    m_core.Initialize(&params);
 
     std::atomic<bool> returned{false};
     std::thread raiser([&] {
-        EXPECT_EQ(0, core_.NotifyClient(OSTRELL_DISCONNECTED, 1));
+        EXPECT_EQ(0, m_core.NotifyClient(OSTRELL_DISCONNECTED, 1));
         returned = true;
     });
     ASSERT_TRUE(window.pumpOne(2000));
@@ -95,7 +95,7 @@ TEST_F(CoreFoundationNotify, MessageKindSendWaitsForTheHandler) {
     EXPECT_TRUE(returned);
     EXPECT_EQ((std::vector<int>{22}), seenInHandler);
     // A send on the window's own thread is handled at once.
-    EXPECT_EQ(0, core_.NotifyClient(22, 1));
+    EXPECT_EQ(0, m_core.NotifyClient(22, 1));
     EXPECT_EQ((std::vector<int>{22, 22}), seenInHandler);
 }
 
@@ -112,39 +112,39 @@ TEST_F(CoreFoundationNotify, CallbackKindCallsWithItsData) {
     params.notificationKind = OSTRELL_NOTIFY_CALLBACK;
     params.callback = &countingCallback;
     params.callbackData = 0xC0DE;
-    core_.Initialize(&params);
-    raiseFromThread(core_, {4, 8, 21});
+    m_core.Initialize(&params);
+    raiseFromThread(m_core, {4, 8, 21});
     EXPECT_EQ(3, g_callbacks);
     EXPECT_EQ(0xC0DEu, g_callbackData);
-    EXPECT_EQ((std::vector<int>{4, 8, 21}), drain(core_));
+    EXPECT_EQ((std::vector<int>{4, 8, 21}), drain(m_core));
 }
 
 TEST_F(CoreFoundationNotify, NoneAndUnknownKindsOnlyQueue) {
     _OstrellInitParams params;
     params.notificationKind = OSTRELL_NOTIFY_NONE;
-    core_.Initialize(&params);
-    EXPECT_EQ(0, core_.NotifyClient(0, 0));
-    EXPECT_EQ(0, core_.NotifyClient(22, 1));
+    m_core.Initialize(&params);
+    EXPECT_EQ(0, m_core.NotifyClient(0, 0));
+    EXPECT_EQ(0, m_core.NotifyClient(22, 1));
 
     params.notificationKind = 7;
-    core_.Initialize(&params);
-    EXPECT_EQ(2, core_.NotifyClient(1, 0));
-    EXPECT_EQ((std::vector<int>{0, 22, 1}), drain(core_));
+    m_core.Initialize(&params);
+    EXPECT_EQ(2, m_core.NotifyClient(1, 0));
+    EXPECT_EQ((std::vector<int>{0, 22, 1}), drain(m_core));
 }
 
 TEST_F(CoreFoundationNotify, CodesFromManyThreadsAllArriveInEachThreadsOrder) {
     _OstrellInitParams params;
     params.notificationKind = OSTRELL_NOTIFY_NONE;
-    core_.Initialize(&params);
+    m_core.Initialize(&params);
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&, t] {
-            for (int i = 0; i < 500; ++i) core_.NotifyClient(t * 1000 + i, 0);
+            for (int i = 0; i < 500; ++i) m_core.NotifyClient(t * 1000 + i, 0);
         });
     for (auto& th : threads) th.join();
     std::vector<int> last(4, -1);
     int count = 0;
-    for (int code : drain(core_)) {
+    for (int code : drain(m_core)) {
         int t = code / 1000;
         EXPECT_GT(code % 1000, last[t]);
         last[t] = code % 1000;
@@ -185,20 +185,20 @@ std::vector<std::string>* g_events = nullptr;
 
 class FakeEngine : public COstrellModule {
 public:
-    explicit FakeEngine(std::string name) : name_(std::move(name)) {}
+    explicit FakeEngine(std::string name) : m_name(std::move(name)) {}
     ~FakeEngine() override {
-        if (g_events) g_events->push_back("release " + name_);
+        if (g_events) g_events->push_back("release " + m_name);
     }
     void OnOstrellShutdown() override {
-        g_events->push_back("shutdown " + name_);
+        g_events->push_back("shutdown " + m_name);
         // The transport disconnects with notification here.
         SPtr<ZAZEZIZUDIZuro> core = GetOstrell();
         core->NotifyClient(OSTRELL_DISCONNECTED, 1);
     }
-    const std::string& name() const { return name_; }
+    const std::string& name() const { return m_name; }
 
 private:
-    std::string name_;
+    std::string m_name;
 };
 
 template <int N>
@@ -215,9 +215,9 @@ COstrellModule* throwingFactory() {
 
 class CoreFoundationEngines : public ::testing::Test {
 protected:
-    CoreFoundationEngines() : env_("VP_REGISTRY_DIR", cftest::makeTempDir("reg")) {}
+    CoreFoundationEngines() : m_env("VP_REGISTRY_DIR", cftest::makeTempDir("reg")) {}
     void SetUp() override {
-        g_events = &events_;
+        g_events = &m_events;
         OstrellRegisterEngineFactory(OstrellEngine::Transport, &makeFake<0>);
         OstrellRegisterEngineFactory(OstrellEngine::EncoderDecoder, &makeFake<1>);
         OstrellRegisterEngineFactory(OstrellEngine::Utility, &makeFake<2>);
@@ -231,8 +231,8 @@ protected:
             OstrellRegisterEngineFactory(static_cast<OstrellEngine>(i), nullptr);
         g_events = nullptr;
     }
-    cftest::ScopedEnv env_;
-    std::vector<std::string> events_;
+    cftest::ScopedEnv m_env;
+    std::vector<std::string> m_events;
 };
 
 TEST_F(CoreFoundationEngines, InitializeBindsEveryEngineAndShutdownReleasesInOrder) {
@@ -264,7 +264,7 @@ TEST_F(CoreFoundationEngines, InitializeBindsEveryEngineAndShutdownReleasesInOrd
     EXPECT_EQ(0, callbacks);  // code 22 was queued but woke nobody
     EXPECT_EQ((std::vector<std::string>{"shutdown transport", "release transport", "release codec", "release utility",
                                         "release playrecord", "release multimedia", "release report", "release trace"}),
-              events_);
+              m_events);
     EXPECT_EQ(22, core->GetNextNotification());
     EXPECT_EQ(nullptr, core->GetOstrellParameters());
     for (int i = 0; i < static_cast<int>(OstrellEngine::Count); ++i)
@@ -275,7 +275,7 @@ TEST_F(CoreFoundationEngines, InitializeBindsEveryEngineAndShutdownReleasesInOrd
 
 TEST_F(CoreFoundationEngines, FailedCreationKeepsEarlierEnginesUntilShutdown) {
     for (OstrellEngineFactory bad : {&failingFactory, &throwingFactory}) {
-        events_.clear();
+        m_events.clear();
         OstrellRegisterEngineFactory(OstrellEngine::PlayRecord, bad);
         ZAZEZIZUDIZuro core;
         _OstrellInitParams params;
@@ -285,13 +285,13 @@ TEST_F(CoreFoundationEngines, FailedCreationKeepsEarlierEnginesUntilShutdown) {
         EXPECT_FALSE(core.GetEngine(OstrellEngine::PlayRecord));
         EXPECT_FALSE(core.GetEngine(OstrellEngine::Report));
         core.Shutdown();
-        EXPECT_EQ(4u, events_.size());  // transport's shutdown and three releases
+        EXPECT_EQ(4u, m_events.size());  // transport's shutdown and three releases
     }
 }
 
 TEST_F(CoreFoundationEngines, NoEnginesRegisteredMeansInitializeFails) {
     TearDown();
-    g_events = &events_;
+    g_events = &m_events;
     ZAZEZIZUDIZuro core;
     _OstrellInitParams params;
     params.notificationKind = OSTRELL_NOTIFY_NONE;

@@ -16,7 +16,7 @@ using platform::RegRoot;
 // Every test gets a registry of its own.
 class CoreFoundationConfig : public ::testing::Test {
 protected:
-    CoreFoundationConfig() : env_("VP_REGISTRY_DIR", cftest::makeTempDir("reg")) {}
+    CoreFoundationConfig() : m_env("VP_REGISTRY_DIR", cftest::makeTempDir("reg")) {}
     void SetUp() override { COstrellConfig::ReleaseInstance(); }
     void TearDown() override { COstrellConfig::ReleaseInstance(); }
 
@@ -27,7 +27,7 @@ protected:
         return key;
     }
 
-    cftest::ScopedEnv env_;
+    cftest::ScopedEnv m_env;
 };
 
 TEST_F(CoreFoundationConfig, EmptyRegistryGivesDefaults) {

@@ -29,21 +29,21 @@ inline std::string makeTempDir(const std::string& tag) {
 // Points an environment variable elsewhere for one test.
 class ScopedEnv {
 public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old, had_ = true;
+    ScopedEnv(const char* name, const std::string& value) : m_name(name) {
+        if (const char* old = std::getenv(name)) m_old = old, m_had = true;
         ::setenv(name, value.c_str(), 1);
     }
     ~ScopedEnv() {
-        if (had_)
-            ::setenv(name_, old_.c_str(), 1);
+        if (m_had)
+            ::setenv(m_name, m_old.c_str(), 1);
         else
-            ::unsetenv(name_);
+            ::unsetenv(m_name);
     }
 
 private:
-    const char* name_;
-    std::string old_;
-    bool had_ = false;
+    const char* m_name;
+    std::string m_old;
+    bool m_had = false;
 };
 
 using Entries = std::map<std::string, std::map<std::string, std::string>>;  // section -> key -> text
@@ -53,8 +53,8 @@ using Entries = std::map<std::string, std::map<std::string, std::string>>;  // s
 class LanguageFixture {
 public:
     explicit LanguageFixture(const Entries& entries) {
-        dir_ = makeTempDir("lang");
-        std::string source = dir_ + "/Test.txt";
+        m_dir = makeTempDir("lang");
+        std::string source = m_dir + "/Test.txt";
         {
             std::ofstream out(source);
             for (const auto& [section, keys] : entries) {
@@ -62,22 +62,22 @@ public:
                 for (const auto& [key, text] : keys) out << key << "\t" << text << "\n";
             }
         }
-        engine_ = CreateMultilanguageEngine();
-        engine_->Initialize(0, 0);
-        EXPECT_EQ(0, engine_->CompileLanguageFile(source, dir_ + "/Test.lng"));
-        EXPECT_EQ(0, engine_->OpenLanguageFile(dir_ + "/Test.lng"));
-        ZAZEZIZUDIZuro::SetOstrellMultilanguage(engine_);
+        m_engine = CreateMultilanguageEngine();
+        m_engine->Initialize(0, 0);
+        EXPECT_EQ(0, m_engine->CompileLanguageFile(source, m_dir + "/Test.lng"));
+        EXPECT_EQ(0, m_engine->OpenLanguageFile(m_dir + "/Test.lng"));
+        ZAZEZIZUDIZuro::SetOstrellMultilanguage(m_engine);
     }
     ~LanguageFixture() {
         ZAZEZIZUDIZuro::ReleaseOstrellMultilanguage();
-        engine_->Uninitialize();
-        engine_->Release();
+        m_engine->Uninitialize();
+        m_engine->Release();
     }
-    IQMORVMultilanguageEngine* engine() const { return engine_; }
+    IQMORVMultilanguageEngine* engine() const { return m_engine; }
 
 private:
-    std::string dir_;
-    IQMORVMultilanguageEngine* engine_ = nullptr;
+    std::string m_dir;
+    IQMORVMultilanguageEngine* m_engine = nullptr;
 };
 
 inline std::string readAll(const std::string& path) {

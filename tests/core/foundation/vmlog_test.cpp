@@ -51,25 +51,25 @@ std::string withoutTimes(std::string text) {
 class CoreFoundationLog : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = cftest::makeTempDir("log");
-        ASSERT_EQ(1, log_.OpenIn(dir_));
-        headerSize_ = cftest::readAll(log_.GetFilePath()).size();
+        m_dir = cftest::makeTempDir("log");
+        ASSERT_EQ(1, m_log.OpenIn(m_dir));
+        m_headerSize = cftest::readAll(m_log.GetFilePath()).size();
     }
     // What was written after the header.
-    std::string blocks() { return withoutTimes(cftest::readAll(log_.GetFilePath()).substr(headerSize_)); }
+    std::string blocks() { return withoutTimes(cftest::readAll(m_log.GetFilePath()).substr(m_headerSize)); }
     void logBytes(const std::vector<uint8_t>& bytes, int direction) {
-        log_.LogPacket(bytes.data(), bytes.size(), direction);
+        m_log.LogPacket(bytes.data(), bytes.size(), direction);
     }
 
-    std::string dir_;
-    CVMLog log_;
-    size_t headerSize_ = 0;
+    std::string m_dir;
+    CVMLog m_log;
+    size_t m_headerSize = 0;
 };
 
 TEST_F(CoreFoundationLog, HeaderFileNameAndMode) {
-    std::string path = log_.GetFilePath();
+    std::string path = m_log.GetFilePath();
     std::string name = path.substr(path.rfind('/') + 1);
-    EXPECT_EQ(dir_, path.substr(0, path.rfind('/')));
+    EXPECT_EQ(m_dir, path.substr(0, path.rfind('/')));
     // commlog (YYYY.MM.DD - HH.MM).txt
     ASSERT_EQ(std::strlen("commlog (2024.01.31 - 23.59).txt"), name.size()) << name;
     EXPECT_EQ(0u, name.find("commlog ("));
@@ -93,7 +93,7 @@ TEST_F(CoreFoundationLog, CommandBlockShowsCodeNameAndParameters) {
     ASSERT_TRUE(p.AllocatePacket(static_cast<short>(payload.size())));
     p.SetPacketType(VM_PACKET_COMMAND);
     p.SetPayload(payload.data(), static_cast<short>(payload.size()));
-    log_.LogPacket(&p, 1);
+    m_log.LogPacket(&p, 1);
     EXPECT_EQ(
         "--- PACKET (PC->ESQ) ---\n\n"
         "Timestamp:\tT milliseconds from VMLog startup\n"
@@ -131,9 +131,9 @@ TEST_F(CoreFoundationLog, PayloadLayouts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        size_t before = cftest::readAll(log_.GetFilePath()).size();
+        size_t before = cftest::readAll(m_log.GetFilePath()).size();
         logBytes(c.bytes, c.direction);
-        std::string block = withoutTimes(cftest::readAll(log_.GetFilePath()).substr(before));
+        std::string block = withoutTimes(cftest::readAll(m_log.GetFilePath()).substr(before));
         if (std::string(c.name).find("partial") != std::string::npos) {
             EXPECT_EQ(0u, block.find(c.expected)) << block;
             EXPECT_EQ(std::string::npos, block.find("Parameter[")) << block;
@@ -176,14 +176,14 @@ TEST_F(CoreFoundationLog, LengthBeyondTheBytesGivenIsCut) {
 }
 
 TEST_F(CoreFoundationLog, ClosedLogWritesNothing) {
-    std::string path = log_.GetFilePath();
-    log_.Close();
+    std::string path = m_log.GetFilePath();
+    m_log.Close();
     size_t size = cftest::readAll(path).size();
-    log_.Log("line %d\n", 1);
+    m_log.Log("line %d\n", 1);
     logBytes(packet(0, words({3})), 1);
-    log_.DirectLog("text");
+    m_log.DirectLog("text");
     EXPECT_EQ(size, cftest::readAll(path).size());
-    EXPECT_FALSE(log_.IsOpen());
+    EXPECT_FALSE(m_log.IsOpen());
 }
 
 TEST(CoreFoundationLogFile, FolderThatCannotBeMadeFailsToOpen) {
@@ -224,11 +224,11 @@ namespace {
 // at its cap and a new one goes on, so two caps at most are kept.
 TEST_F(CoreFoundationLog, FloodIsCappedByMovingTheFullFileAside) {
     constexpr size_t kCap = 4096;
-    log_.SetMaxSize(kCap);
+    m_log.SetMaxSize(kCap);
     const std::vector<uint8_t> notice = packet(2, words({0x5151}));
     for (int i = 0; i < 2000; ++i) logBytes(notice, 0);
 
-    const std::string path = log_.GetFilePath();
+    const std::string path = m_log.GetFilePath();
     ASSERT_EQ(path.empty(), false) << "the log closed itself";
     const std::string current = cftest::readAll(path);
     const std::string old = cftest::readAll(path + ".old");
@@ -243,7 +243,7 @@ TEST_F(CoreFoundationLog, FloodIsCappedByMovingTheFullFileAside) {
     }
     // Nothing else piles up in the folder.
     size_t files = 0;
-    if (DIR* d = ::opendir(dir_.c_str())) {
+    if (DIR* d = ::opendir(m_dir.c_str())) {
         while (dirent* e = ::readdir(d))
             if (e->d_name[0] != '.') ++files;
         ::closedir(d);

@@ -128,16 +128,16 @@ TEST(corerestRas, LoopbackDialerModes) {
 class corerestPppDialer : public ::testing::Test {
 protected:
     void SetUp() override {
-        record_ = platform::makeTempFile(platform::cacheDir(), "fake-pppd-");
-        ::setenv("FAKE_PPPD_RECORD", record_.c_str(), 1);
+        m_record = platform::makeTempFile(platform::cacheDir(), "fake-pppd-");
+        ::setenv("FAKE_PPPD_RECORD", m_record.c_str(), 1);
     }
     void TearDown() override {
         ::unsetenv("FAKE_PPPD_MODE");
         ::unsetenv("FAKE_PPPD_RECORD");
-        platform::removeFile(record_);
+        platform::removeFile(m_record);
     }
     std::string recorded() {
-        std::ifstream in(record_);
+        std::ifstream in(m_record);
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
@@ -147,7 +147,7 @@ protected:
         const size_t at = r.find("scriptpath ");
         return at == std::string::npos ? "" : r.substr(at + 11, r.find('\n', at) - at - 11);
     }
-    std::string record_;
+    std::string m_record;
 };
 
 TEST_F(corerestPppDialer, DialsWithAPrivateScriptAndNoSecretOnTheCommandLine) {

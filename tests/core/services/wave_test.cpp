@@ -61,22 +61,22 @@ Bytes riff(const char* form, const std::vector<std::pair<std::string, Bytes>>& c
 class corerestWave : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("corerest_wave_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-        engine_ = MakeSPtr<CMultimediaEncoderDecoder>();
+        m_dir = fs::temp_directory_path() / ("corerest_wave_" + std::to_string(::getpid()) + "_" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(m_dir);
+        m_engine = MakeSPtr<CMultimediaEncoderDecoder>();
     }
-    void TearDown() override { fs::remove_all(dir_); }
+    void TearDown() override { fs::remove_all(m_dir); }
 
     std::string write(const std::string& name, const Bytes& bytes) {
-        const std::string path = (dir_ / name).string();
+        const std::string path = (m_dir / name).string();
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         return path;
     }
 
     // A file written by libsndfile: an independent producer of wave files.
     std::string writeWithSndfile(const std::string& name, int format, int rate, int channels, int frames) {
-        const std::string path = (dir_ / name).string();
+        const std::string path = (m_dir / name).string();
         SF_INFO info{};
         info.samplerate = rate;
         info.channels = channels;
@@ -90,13 +90,13 @@ protected:
         return path;
     }
 
-    fs::path dir_;
-    SPtr<CMultimediaEncoderDecoder> engine_;
+    fs::path m_dir;
+    SPtr<CMultimediaEncoderDecoder> m_engine;
 };
 
 TEST_F(corerestWave, UnitFormatIsTheImaAdpcmRecord) {
     unsigned int size = 0;
-    const WAVEFORMATEX* f = engine_->GetESQFormat(&size);
+    const WAVEFORMATEX* f = m_engine->GetESQFormat(&size);
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(size, 20u);
     const Bytes expected = imaFormat(256, 505, 4055);
@@ -131,31 +131,32 @@ TEST_F(corerestWave, CompatibilityIsByteForByte) {
     };
     for (const Case& c : cases) {
         const std::string path = write("case.wav", c.file);
-        EXPECT_EQ(engine_->IsCompatibleFormat(path.c_str()), c.compatible) << c.name;
+        EXPECT_EQ(m_engine->IsCompatibleFormat(path.c_str()), c.compatible) << c.name;
     }
-    EXPECT_EQ(engine_->IsCompatibleFormat((dir_ / "missing.wav").c_str()), 0);
+    EXPECT_EQ(m_engine->IsCompatibleFormat((m_dir / "missing.wav").c_str()), 0);
 }
 
 TEST_F(corerestWave, FilesWrittenBySndfile) {
     const std::string ima = writeWithSndfile("ima.wav", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 8000, 1, 8000);
     const std::string pcm = writeWithSndfile("pcm.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, 800);
     const std::string imaFast = writeWithSndfile("ima16k.wav", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 16000, 1, 800);
-    EXPECT_EQ(engine_->IsCompatibleFormat(ima.c_str()), 1);
-    EXPECT_EQ(engine_->IsCompatibleFormat(pcm.c_str()), 0);
-    EXPECT_EQ(engine_->IsCompatibleFormat(imaFast.c_str()), 0);
+    EXPECT_EQ(m_engine->IsCompatibleFormat(ima.c_str()), 1);
+    EXPECT_EQ(m_engine->IsCompatibleFormat(pcm.c_str()), 0);
+    EXPECT_EQ(m_engine->IsCompatibleFormat(imaFast.c_str()), 0);
     // A refused PCM file still reports its sound size: 800 frames of 2 bytes.
-    EXPECT_EQ(engine_->GetWaveDataSize(pcm.c_str()), 1600u);
-    EXPECT_EQ(engine_->GetWaveDataSize(ima.c_str()) % 256, 0u);
+    EXPECT_EQ(m_engine->GetWaveDataSize(pcm.c_str()), 1600u);
+    EXPECT_EQ(m_engine->GetWaveDataSize(ima.c_str()) % 256, 0u);
 }
 
 TEST_F(corerestWave, DataSizeAndSourceFormat) {
     const std::string good =
         write("good.wav", riff("WAVE", {{"fmt ", imaFormat(256, 505, 4055)}, {"data", Bytes(77, 3)}}));
-    EXPECT_EQ(engine_->GetWaveDataSize(good.c_str()), 77u);
+    EXPECT_EQ(m_engine->GetWaveDataSize(good.c_str()), 77u);
     EXPECT_EQ(
-        engine_->GetWaveDataSize(write("nodata.wav", riff("WAVE", {{"fmt ", imaFormat(256, 505, 4055)}})).c_str()), 0u);
-    EXPECT_EQ(engine_->GetWaveDataSize(write("notwave.wav", riff("RMID", {{"data", Bytes(4, 0)}})).c_str()), 0u);
-    EXPECT_EQ(engine_->GetWaveDataSize((dir_ / "missing.wav").c_str()), 0u);
+        m_engine->GetWaveDataSize(write("nodata.wav", riff("WAVE", {{"fmt ", imaFormat(256, 505, 4055)}})).c_str()),
+        0u);
+    EXPECT_EQ(m_engine->GetWaveDataSize(write("notwave.wav", riff("RMID", {{"data", Bytes(4, 0)}})).c_str()), 0u);
+    EXPECT_EQ(m_engine->GetWaveDataSize((m_dir / "missing.wav").c_str()), 0u);
 
     // A short format chunk is copied into at least the 18 bytes of the
     // record, zero past the chunk.
@@ -163,7 +164,7 @@ TEST_F(corerestWave, DataSizeAndSourceFormat) {
     const std::string small = write("small.wav", riff("WAVE", {{"fmt ", shortFmt}}));
     WAVEFORMATEX* f = nullptr;
     unsigned int size = 0;
-    ASSERT_EQ(engine_->GetSrcFormat(small.c_str(), &f, &size), 1);
+    ASSERT_EQ(m_engine->GetSrcFormat(small.c_str(), &f, &size), 1);
     EXPECT_EQ(size, 8u);
     EXPECT_EQ(f->formatTag, 1);
     EXPECT_EQ(f->samplesPerSecond, 8000u);
@@ -183,13 +184,13 @@ TEST_F(corerestWave, DamagedFilesAreRefusedWithoutReadingPastThem) {
     }
     const std::string lyingPath = write("lying.wav", lying);
     WAVEFORMATEX* f = reinterpret_cast<WAVEFORMATEX*>(1);
-    EXPECT_EQ(engine_->GetSrcFormat(lyingPath.c_str(), &f, nullptr), 0);
+    EXPECT_EQ(m_engine->GetSrcFormat(lyingPath.c_str(), &f, nullptr), 0);
     EXPECT_EQ(f, nullptr);
-    EXPECT_EQ(engine_->IsCompatibleFormat(lyingPath.c_str()), 0);
+    EXPECT_EQ(m_engine->IsCompatibleFormat(lyingPath.c_str()), 0);
 
     Bytes cut = riff("WAVE", {{"fmt ", imaFormat(256, 505, 4055)}, {"data", Bytes(100, 1)}});
     cut.resize(30);
-    EXPECT_EQ(engine_->IsCompatibleFormat(write("cut.wav", cut).c_str()), 0);
+    EXPECT_EQ(m_engine->IsCompatibleFormat(write("cut.wav", cut).c_str()), 0);
 }
 
 // ---------------------------------------------------------------- prompt discs
@@ -222,25 +223,25 @@ class corerestPromptDisc : public corerestWave {
 protected:
     void SetUp() override {
         corerestWave::SetUp();
-        prompt_ = std::make_shared<ScriptedPrompt>();
-        OstrellSetClientUI(prompt_);
-        mounts_ = (dir_ / "mounts").string();
-        engine_->SetPromptDiskFinder(std::make_shared<VMPromptDiskFinder>(mounts_));
+        m_prompt = std::make_shared<ScriptedPrompt>();
+        OstrellSetClientUI(m_prompt);
+        m_mounts = (m_dir / "mounts").string();
+        m_engine->SetPromptDiskFinder(std::make_shared<VMPromptDiskFinder>(m_mounts));
     }
     void TearDown() override {
         OstrellSetClientUI(nullptr);
         corerestWave::TearDown();
     }
-    void setMounts(const std::string& text) { std::ofstream(mounts_) << text; }
-    // A disc mounted at dir_/name holding the folder of `language`.
+    void setMounts(const std::string& text) { std::ofstream(m_mounts) << text; }
+    // A disc mounted at m_dir/name holding the folder of `language`.
     std::string disc(const std::string& name, const char* languageFolder) {
-        fs::path root = dir_ / name;
+        fs::path root = m_dir / name;
         fs::create_directories(root / "VM_Prompt" / "Prompt_Data" / languageFolder);
         return root.string();
     }
 
-    std::shared_ptr<ScriptedPrompt> prompt_;
-    std::string mounts_;
+    std::shared_ptr<ScriptedPrompt> m_prompt;
+    std::string m_mounts;
 };
 
 TEST_F(corerestPromptDisc, LanguageFolders) {
@@ -258,49 +259,49 @@ TEST_F(corerestPromptDisc, FindsTheFolderOnAnOpticalDiscOnly) {
     const std::string cd = disc("cd", "Chinese");
     // The hard disk comes first but is no optical disc; the space in its
     // name is escaped as the kernel writes it.
-    setMounts("/dev/sda1 " + (dir_ / "hard\\040disk").string() + " ext4 rw 0 0\n/dev/sr0 " + cd + " iso9660 ro 0 0\n");
+    setMounts("/dev/sda1 " + (m_dir / "hard\\040disk").string() + " ext4 rw 0 0\n/dev/sr0 " + cd + " iso9660 ro 0 0\n");
     std::string path;
-    EXPECT_EQ(engine_->GetGuidancesDir(21, path), 1u);
+    EXPECT_EQ(m_engine->GetGuidancesDir(21, path), 1u);
     EXPECT_EQ(path, cd + "/VM_Prompt/Prompt_Data/Chinese");
-    EXPECT_TRUE(prompt_->questions.empty());
+    EXPECT_TRUE(m_prompt->questions.empty());
 
     // Language 22 takes the bare prompt data folder.
-    EXPECT_EQ(engine_->GetGuidancesDir(22, path), 1u);
+    EXPECT_EQ(m_engine->GetGuidancesDir(22, path), 1u);
     EXPECT_EQ(path, cd + "/VM_Prompt/Prompt_Data/");
 }
 
 TEST_F(corerestPromptDisc, AsksForTheDiscUntilCancelled) {
     setMounts("/dev/sda1 / ext4 rw 0 0\n");
-    prompt_->answers = {ScriptedPrompt::Ok, ScriptedPrompt::Ok, ScriptedPrompt::Cancel};
+    m_prompt->answers = {ScriptedPrompt::Ok, ScriptedPrompt::Ok, ScriptedPrompt::Cancel};
     std::string path;
-    EXPECT_EQ(engine_->GetGuidancesDir(3, path), 2u);
-    EXPECT_EQ(prompt_->questions.size(), 3u);
-    EXPECT_TRUE(prompt_->messages.empty());
+    EXPECT_EQ(m_engine->GetGuidancesDir(3, path), 2u);
+    EXPECT_EQ(m_prompt->questions.size(), 3u);
+    EXPECT_TRUE(m_prompt->messages.empty());
 }
 
 TEST_F(corerestPromptDisc, ADiscInsertedWhileAskingIsFound) {
     setMounts("");
     const std::string cd = disc("udf disc", "German");
-    prompt_->answers = {ScriptedPrompt::Ok};
-    prompt_->onAsk = [&] { setMounts("/dev/sr1 " + (dir_ / "udf\\040disc").string() + " udf ro 0 0\n"); };
+    m_prompt->answers = {ScriptedPrompt::Ok};
+    m_prompt->onAsk = [&] { setMounts("/dev/sr1 " + (m_dir / "udf\\040disc").string() + " udf ro 0 0\n"); };
     std::string path;
-    EXPECT_EQ(engine_->GetGuidancesDir(3, path), 1u);
+    EXPECT_EQ(m_engine->GetGuidancesDir(3, path), 1u);
     EXPECT_EQ(path, cd + "/VM_Prompt/Prompt_Data/German");
-    EXPECT_EQ(prompt_->questions.size(), 1u);
+    EXPECT_EQ(m_prompt->questions.size(), 1u);
 }
 
 TEST_F(corerestPromptDisc, UnreadableMountTableTellsTheUser) {
     std::string path;
-    EXPECT_EQ(engine_->GetGuidancesDir(0, path), 2u);  // no table written
-    ASSERT_EQ(prompt_->messages.size(), 1u);
-    EXPECT_NE(prompt_->messages[0].find("logical drives"), std::string::npos);
+    EXPECT_EQ(m_engine->GetGuidancesDir(0, path), 2u);  // no table written
+    ASSERT_EQ(m_prompt->messages.size(), 1u);
+    EXPECT_NE(m_prompt->messages[0].find("logical drives"), std::string::npos);
 }
 
 TEST_F(corerestPromptDisc, WithoutAPromptTheSearchGivesUp) {
     OstrellSetClientUI(nullptr);
     setMounts("");
     std::string path;
-    EXPECT_EQ(engine_->GetGuidancesDir(0, path), 2u);
+    EXPECT_EQ(m_engine->GetGuidancesDir(0, path), 2u);
 }
 
 TEST_F(corerestPromptDisc, OlderFormNeverCutsAPath) {
@@ -312,12 +313,12 @@ TEST_F(corerestPromptDisc, OlderFormNeverCutsAPath) {
     setMounts("/dev/sr0 " + shortRoot.string() + " iso9660 ro 0 0\n");
     char buffer[39];
     std::memset(buffer, 'x', sizeof buffer);
-    EXPECT_EQ(engine_->GetGuidancesDir(22, buffer), 1u);
+    EXPECT_EQ(m_engine->GetGuidancesDir(22, buffer), 1u);
     EXPECT_EQ(std::string(buffer), shortRoot.string() + "/VM_Prompt/Prompt_Data/");
 
     setMounts("/dev/sr0 " + longCd + " iso9660 ro 0 0\n");
     std::memset(buffer, 'x', sizeof buffer);
-    EXPECT_EQ(engine_->GetGuidancesDir(0, buffer), 2u);
+    EXPECT_EQ(m_engine->GetGuidancesDir(0, buffer), 2u);
     EXPECT_EQ(buffer[0], 'x');
     fs::remove_all(shortRoot);
 }
@@ -330,11 +331,11 @@ TEST_F(corerestPromptDisc, FileDialogRefusesOtherFormats) {
     CMultimediaFileDialog dialog(1, "wav", nullptr, 0, "Wave files|*.wav");
     // Without an engine nothing is accepted.
     EXPECT_EQ(dialog.OnFileNameOK(good.c_str()), 1);
-    dialog.SetEncoderDecoder(engine_.get());
+    dialog.SetEncoderDecoder(m_engine.get());
     EXPECT_EQ(dialog.OnFileNameOK(good.c_str()), 0);
-    prompt_->messages.clear();
+    m_prompt->messages.clear();
     EXPECT_EQ(dialog.OnFileNameOK(pcm.c_str()), 1);
-    EXPECT_EQ(prompt_->messages.size(), 1u);
+    EXPECT_EQ(m_prompt->messages.size(), 1u);
 
     dialog.BeginModalState();
     EXPECT_FALSE(dialog.IsEnabled());

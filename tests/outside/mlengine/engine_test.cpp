@@ -54,17 +54,17 @@ public:
         fs::create_directories(root);
         std::string templ = (root / "mlengineXXXXXX").string();
         if (!::mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = templ;
+        m_path = templ;
     }
     ~TempDir() {
         std::error_code ec;
-        fs::remove_all(path_, ec);
+        fs::remove_all(m_path, ec);
     }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-    const fs::path& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return (m_path / name).string(); }
+    const fs::path& path() const { return m_path; }
 
 private:
-    fs::path path_;
+    fs::path m_path;
 };
 
 void WriteFile(const std::string& path, const std::string& bytes) {
@@ -85,31 +85,31 @@ using EnginePtr = std::unique_ptr<IQMORVMultilanguageEngine, EngineDeleter>;
 class mlengineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        source_ = dir_ / "Test.txt";
-        compiled_ = dir_ / "Test.lng";
-        WriteFile(source_, kSource);
-        ASSERT_EQ(engine_->Initialize(0, 0), kOk);
-        ASSERT_EQ(engine_->CompileLanguageFile(source_, compiled_), kOk);
-        ASSERT_EQ(engine_->OpenLanguageFile(compiled_), kOk);
+        m_source = m_dir / "Test.txt";
+        m_compiled = m_dir / "Test.lng";
+        WriteFile(m_source, kSource);
+        ASSERT_EQ(m_engine->Initialize(0, 0), kOk);
+        ASSERT_EQ(m_engine->CompileLanguageFile(m_source, m_compiled), kOk);
+        ASSERT_EQ(m_engine->OpenLanguageFile(m_compiled), kOk);
     }
 
     std::string Text(const std::string& section, const std::string& key) {
         std::string out;
-        EXPECT_EQ(engine_->GetText(section, key, out), kOk) << section << "/" << key;
+        EXPECT_EQ(m_engine->GetText(section, key, out), kOk) << section << "/" << key;
         return out;
     }
 
     std::vector<std::pair<std::string, std::string>> Walk(const std::string& section) {
         std::vector<std::pair<std::string, std::string>> all;
         std::string k, v;
-        for (int32_t rc = engine_->GetFirstEntry(section, k, v); rc == kOk; rc = engine_->GetNextEntry(k, v))
+        for (int32_t rc = m_engine->GetFirstEntry(section, k, v); rc == kOk; rc = m_engine->GetNextEntry(k, v))
             all.emplace_back(k, v);
         return all;
     }
 
-    TempDir dir_;
-    std::string source_, compiled_;
-    EnginePtr engine_{CreateMultilanguageEngine()};
+    TempDir m_dir;
+    std::string m_source, m_compiled;
+    EnginePtr m_engine{CreateMultilanguageEngine()};
 };
 
 TEST_F(mlengineTest, LooksUpBySectionAndKey) {
@@ -121,79 +121,79 @@ TEST_F(mlengineTest, LooksUpBySectionAndKey) {
     EXPECT_EQ(Text("", "LANGUAGE_CODE"), "7");
 
     std::string out = "stale";
-    EXPECT_EQ(engine_->GetText("GENERIC", "Missing", out), kKeyNotFound);
+    EXPECT_EQ(m_engine->GetText("GENERIC", "Missing", out), kKeyNotFound);
     EXPECT_EQ(out, "");
-    EXPECT_EQ(engine_->GetText("NOSECTION", "APPNAME", out), kSectionNotFound);
-    EXPECT_EQ(engine_->GetText("generic", "APPNAME", out), kSectionNotFound);  // case counts
-    EXPECT_EQ(engine_->GetItemText("DIALOGS.IDD_TEST", "CAPTION", out), kOk);
+    EXPECT_EQ(m_engine->GetText("NOSECTION", "APPNAME", out), kSectionNotFound);
+    EXPECT_EQ(m_engine->GetText("generic", "APPNAME", out), kSectionNotFound);  // case counts
+    EXPECT_EQ(m_engine->GetItemText("DIALOGS.IDD_TEST", "CAPTION", out), kOk);
     EXPECT_EQ(out, "Test dialog");
-    EXPECT_EQ(engine_->GetItemText("DIALOGS.IDD_TEST", "2", out), kKeyNotFound);
+    EXPECT_EQ(m_engine->GetItemText("DIALOGS.IDD_TEST", "2", out), kKeyNotFound);
 }
 
 TEST_F(mlengineTest, IdNameFindsFirstSectionHoldingIt) {
     std::string out;
-    EXPECT_EQ(engine_->GetTextById("IDMailboxNo", out), kOk);
+    EXPECT_EQ(m_engine->GetTextById("IDMailboxNo", out), kOk);
     EXPECT_EQ(out, "Mailbox number");
-    EXPECT_EQ(engine_->GetTextById("IDShared", out), kOk);
+    EXPECT_EQ(m_engine->GetTextById("IDShared", out), kOk);
     EXPECT_EQ(out, "from parameters");
-    EXPECT_EQ(engine_->GetTextById("IDC_SECOND", out), kOk);  // in the continued section
+    EXPECT_EQ(m_engine->GetTextById("IDC_SECOND", out), kOk);  // in the continued section
     EXPECT_EQ(out, "Second \xC3\xBC");
-    EXPECT_EQ(engine_->GetTextById("IDNoSuchText", out), kIdNotFound);
+    EXPECT_EQ(m_engine->GetTextById("IDNoSuchText", out), kIdNotFound);
     EXPECT_EQ(out, "");
 }
 
 TEST_F(mlengineTest, NumbersResolveThroughTheirOwnVocabulary) {
-    engine_->RegisterTextId(1, "IDMailboxNo");
-    engine_->RegisterTextId(2, "IDNotInFile");
-    engine_->RegisterEnumId(1, "IDEnumYes");
+    m_engine->RegisterTextId(1, "IDMailboxNo");
+    m_engine->RegisterTextId(2, "IDNotInFile");
+    m_engine->RegisterEnumId(1, "IDEnumYes");
     std::string out;
-    EXPECT_EQ(engine_->GetTextByNumber(1, out), kOk);
+    EXPECT_EQ(m_engine->GetTextByNumber(1, out), kOk);
     EXPECT_EQ(out, "Mailbox number");
-    EXPECT_EQ(engine_->GetEnumTextByNumber(1, out), kOk);
+    EXPECT_EQ(m_engine->GetEnumTextByNumber(1, out), kOk);
     EXPECT_EQ(out, "Yes");
-    EXPECT_EQ(engine_->GetTextByNumber(2, out), kIdNotFound);
-    EXPECT_EQ(engine_->GetTextByNumber(3, out), kNotRegistered);
-    EXPECT_EQ(engine_->GetEnumTextByNumber(2, out), kNotRegistered);
-    EXPECT_EQ(engine_->RegisterTextId(4, ""), kErrorInvalidArgument);
+    EXPECT_EQ(m_engine->GetTextByNumber(2, out), kIdNotFound);
+    EXPECT_EQ(m_engine->GetTextByNumber(3, out), kNotRegistered);
+    EXPECT_EQ(m_engine->GetEnumTextByNumber(2, out), kNotRegistered);
+    EXPECT_EQ(m_engine->RegisterTextId(4, ""), kErrorInvalidArgument);
 
-    engine_->RegisterTextId(1, "IDShared");  // registering again replaces the name
-    EXPECT_EQ(engine_->GetTextByNumber(1, out), kOk);
+    m_engine->RegisterTextId(1, "IDShared");  // registering again replaces the name
+    EXPECT_EQ(m_engine->GetTextByNumber(1, out), kOk);
     EXPECT_EQ(out, "from parameters");
 }
 
 TEST_F(mlengineTest, ControlIds) {
-    engine_->RegisterControlId("IDC_FIRST", 1124);
-    engine_->RegisterControlId("IDC_SECOND", 1124);  // a number may have several names
+    m_engine->RegisterControlId("IDC_FIRST", 1124);
+    m_engine->RegisterControlId("IDC_SECOND", 1124);  // a number may have several names
     int32_t id = -1;
-    EXPECT_EQ(engine_->GetControlId("IDC_FIRST", id), kOk);
+    EXPECT_EQ(m_engine->GetControlId("IDC_FIRST", id), kOk);
     EXPECT_EQ(id, 1124);
-    EXPECT_EQ(engine_->GetControlId("IDC_SECOND", id), kOk);
+    EXPECT_EQ(m_engine->GetControlId("IDC_SECOND", id), kOk);
     EXPECT_EQ(id, 1124);
-    EXPECT_EQ(engine_->GetControlId("idc_first", id), kNotRegistered);
+    EXPECT_EQ(m_engine->GetControlId("idc_first", id), kNotRegistered);
 }
 
 TEST_F(mlengineTest, LanguageIdsAndLocale) {
     int32_t primary = 0, sub = 0;
-    EXPECT_EQ(engine_->GetPrimaryLanguage(primary), kOk);
-    EXPECT_EQ(engine_->GetSubLanguage(sub), kOk);
+    EXPECT_EQ(m_engine->GetPrimaryLanguage(primary), kOk);
+    EXPECT_EQ(m_engine->GetSubLanguage(sub), kOk);
     EXPECT_EQ(primary, 7);
     EXPECT_EQ(sub, 1);
     std::string locale;
-    EXPECT_EQ(engine_->GetLocaleName(locale), kOk);
+    EXPECT_EQ(m_engine->GetLocaleName(locale), kOk);
     EXPECT_EQ(locale, "de_DE.UTF-8");
 
-    WriteFile(source_, "LANGUAGE_CODE\t9\nLOCALE_NAME\ten_IE.UTF-8\n[A]\nk\tv\n");
-    ASSERT_EQ(engine_->CompileLanguageFile(source_, compiled_), kOk);
-    ASSERT_EQ(engine_->OpenLanguageFile(compiled_), kOk);
-    EXPECT_EQ(engine_->GetLocaleName(locale), kOk);
+    WriteFile(m_source, "LANGUAGE_CODE\t9\nLOCALE_NAME\ten_IE.UTF-8\n[A]\nk\tv\n");
+    ASSERT_EQ(m_engine->CompileLanguageFile(m_source, m_compiled), kOk);
+    ASSERT_EQ(m_engine->OpenLanguageFile(m_compiled), kOk);
+    EXPECT_EQ(m_engine->GetLocaleName(locale), kOk);
     EXPECT_EQ(locale, "en_IE.UTF-8");
-    EXPECT_EQ(engine_->GetSubLanguage(sub), kOk);
+    EXPECT_EQ(m_engine->GetSubLanguage(sub), kOk);
     EXPECT_EQ(sub, 0);  // no SUBLANGUAGE_CODE line
 
-    WriteFile(source_, "[A]\nk\tv\n");
-    ASSERT_EQ(engine_->CompileLanguageFile(source_, compiled_), kOk);
-    ASSERT_EQ(engine_->OpenLanguageFile(compiled_), kOk);
-    EXPECT_EQ(engine_->GetLocaleName(locale), kOk);
+    WriteFile(m_source, "[A]\nk\tv\n");
+    ASSERT_EQ(m_engine->CompileLanguageFile(m_source, m_compiled), kOk);
+    ASSERT_EQ(m_engine->OpenLanguageFile(m_compiled), kOk);
+    EXPECT_EQ(m_engine->GetLocaleName(locale), kOk);
     EXPECT_EQ(locale, "C.UTF-8");
 }
 
@@ -202,81 +202,81 @@ TEST_F(mlengineTest, WalkGivesSectionInFileOrder) {
     EXPECT_EQ(Walk("DIALOGS.IDD_TEST"),
               (std::vector<P>{{"CAPTION", "Test dialog"}, {"IDC_FIRST", "First"}, {"IDC_SECOND", "Second \xC3\xBC"}}));
     std::string k, v;
-    EXPECT_EQ(engine_->GetFirstEntry("NOSECTION", k, v), kSectionNotFound);
-    EXPECT_EQ(engine_->GetNextEntry(k, v), kNoWalk);  // a failed start leaves no walk
-    ASSERT_EQ(engine_->GetFirstEntry("PARAMETERS.ENUM", k, v), kOk);
-    ASSERT_EQ(engine_->GetNextEntry(k, v), kOk);
-    EXPECT_EQ(engine_->GetNextEntry(k, v), kEndOfSection);
-    EXPECT_EQ(engine_->GetNextEntry(k, v), kNoWalk);
+    EXPECT_EQ(m_engine->GetFirstEntry("NOSECTION", k, v), kSectionNotFound);
+    EXPECT_EQ(m_engine->GetNextEntry(k, v), kNoWalk);  // a failed start leaves no walk
+    ASSERT_EQ(m_engine->GetFirstEntry("PARAMETERS.ENUM", k, v), kOk);
+    ASSERT_EQ(m_engine->GetNextEntry(k, v), kOk);
+    EXPECT_EQ(m_engine->GetNextEntry(k, v), kEndOfSection);
+    EXPECT_EQ(m_engine->GetNextEntry(k, v), kNoWalk);
 }
 
 TEST_F(mlengineTest, WalksOnTwoThreadsDoNotMix) {
     // Each thread's walk has its own position: interleaved steps of two walks must each
     // see their own section complete and in order.
     std::string k, v;
-    ASSERT_EQ(engine_->GetFirstEntry("GENERIC", k, v), kOk);
+    ASSERT_EQ(m_engine->GetFirstEntry("GENERIC", k, v), kOk);
     EXPECT_EQ(k, "APPNAME");
     std::vector<std::string> other;
     std::thread([&] {
         std::string k2, v2;
-        for (int32_t rc = engine_->GetFirstEntry("DIALOGS.IDD_TEST", k2, v2); rc == kOk;
-             rc = engine_->GetNextEntry(k2, v2))
+        for (int32_t rc = m_engine->GetFirstEntry("DIALOGS.IDD_TEST", k2, v2); rc == kOk;
+             rc = m_engine->GetNextEntry(k2, v2))
             other.push_back(k2);
     }).join();
     EXPECT_EQ(other, (std::vector<std::string>{"CAPTION", "IDC_FIRST", "IDC_SECOND"}));
-    ASSERT_EQ(engine_->GetNextEntry(k, v), kOk);
+    ASSERT_EQ(m_engine->GetNextEntry(k, v), kOk);
     EXPECT_EQ(k, "Escapes");
 }
 
 TEST_F(mlengineTest, WalkSurvivesReopen) {
     std::string k, v;
-    ASSERT_EQ(engine_->GetFirstEntry("GENERIC", k, v), kOk);
-    engine_->CloseLanguageFile();
-    ASSERT_EQ(engine_->GetNextEntry(k, v), kOk);  // still the file the walk started on
+    ASSERT_EQ(m_engine->GetFirstEntry("GENERIC", k, v), kOk);
+    m_engine->CloseLanguageFile();
+    ASSERT_EQ(m_engine->GetNextEntry(k, v), kOk);  // still the file the walk started on
     EXPECT_EQ(k, "Escapes");
 }
 
 TEST_F(mlengineTest, RegistrationsSurviveCloseAndReopen) {
-    engine_->RegisterTextId(10, "APPNAME");
-    engine_->RegisterEnumId(10, "IDEnumYes");
-    engine_->RegisterControlId("IDC_FIRST", 1001);
+    m_engine->RegisterTextId(10, "APPNAME");
+    m_engine->RegisterEnumId(10, "IDEnumYes");
+    m_engine->RegisterControlId("IDC_FIRST", 1001);
 
-    engine_->CloseLanguageFile();
+    m_engine->CloseLanguageFile();
     std::string out;
     int32_t id = 0;
-    EXPECT_EQ(engine_->GetText("GENERIC", "APPNAME", out), kNoLanguageFile);
-    EXPECT_EQ(engine_->GetTextById("APPNAME", out), kNoLanguageFile);
-    EXPECT_EQ(engine_->GetTextByNumber(10, out), kNoLanguageFile);
-    EXPECT_EQ(engine_->GetFirstEntry("GENERIC", out, out), kNoLanguageFile);
-    EXPECT_EQ(engine_->GetPrimaryLanguage(id), kNoLanguageFile);
-    EXPECT_EQ(engine_->GetLocaleName(out), kNoLanguageFile);
-    EXPECT_EQ(engine_->GetControlId("IDC_FIRST", id), kOk);  // not tied to the file
+    EXPECT_EQ(m_engine->GetText("GENERIC", "APPNAME", out), kNoLanguageFile);
+    EXPECT_EQ(m_engine->GetTextById("APPNAME", out), kNoLanguageFile);
+    EXPECT_EQ(m_engine->GetTextByNumber(10, out), kNoLanguageFile);
+    EXPECT_EQ(m_engine->GetFirstEntry("GENERIC", out, out), kNoLanguageFile);
+    EXPECT_EQ(m_engine->GetPrimaryLanguage(id), kNoLanguageFile);
+    EXPECT_EQ(m_engine->GetLocaleName(out), kNoLanguageFile);
+    EXPECT_EQ(m_engine->GetControlId("IDC_FIRST", id), kOk);  // not tied to the file
 
     // Another language on the same engine, then back after Uninitialize.
-    const std::string other = dir_ / "Other.txt";
+    const std::string other = m_dir / "Other.txt";
     WriteFile(other,
               "LANGUAGE_CODE\t12\n[GENERIC]\nAPPNAME\tAdministration vocale\n"
               "[PARAMETERS.ENUM]\nIDEnumYes\tOui\n");
-    ASSERT_EQ(engine_->CompileLanguageFile(other, dir_ / "Other.lng"), kOk);
-    ASSERT_EQ(engine_->OpenLanguageFile(dir_ / "Other.lng"), kOk);
-    EXPECT_EQ(engine_->GetTextByNumber(10, out), kOk);
+    ASSERT_EQ(m_engine->CompileLanguageFile(other, m_dir / "Other.lng"), kOk);
+    ASSERT_EQ(m_engine->OpenLanguageFile(m_dir / "Other.lng"), kOk);
+    EXPECT_EQ(m_engine->GetTextByNumber(10, out), kOk);
     EXPECT_EQ(out, "Administration vocale");
-    EXPECT_EQ(engine_->GetEnumTextByNumber(10, out), kOk);
+    EXPECT_EQ(m_engine->GetEnumTextByNumber(10, out), kOk);
     EXPECT_EQ(out, "Oui");
 
-    engine_->Uninitialize();
-    ASSERT_EQ(engine_->Initialize(0, 0), kOk);
-    ASSERT_EQ(engine_->OpenLanguageFile(compiled_), kOk);
-    EXPECT_EQ(engine_->GetTextByNumber(10, out), kOk);
+    m_engine->Uninitialize();
+    ASSERT_EQ(m_engine->Initialize(0, 0), kOk);
+    ASSERT_EQ(m_engine->OpenLanguageFile(m_compiled), kOk);
+    EXPECT_EQ(m_engine->GetTextByNumber(10, out), kOk);
     EXPECT_EQ(out, "Voice Admin");
-    EXPECT_EQ(engine_->GetControlId("IDC_FIRST", id), kOk);
+    EXPECT_EQ(m_engine->GetControlId("IDC_FIRST", id), kOk);
     EXPECT_EQ(id, 1001);
 }
 
 TEST_F(mlengineTest, FilesAreFoundIgnoringCase) {
     // The programs name "english.txt" where the file is "English.txt".
-    ASSERT_EQ(engine_->CompileLanguageFile(dir_ / "test.TXT", dir_ / "Lower.lng"), kOk);
-    EXPECT_EQ(engine_->OpenLanguageFile(dir_ / "LOWER.lng"), kOk);
+    ASSERT_EQ(m_engine->CompileLanguageFile(m_dir / "test.TXT", m_dir / "Lower.lng"), kOk);
+    EXPECT_EQ(m_engine->OpenLanguageFile(m_dir / "LOWER.lng"), kOk);
     EXPECT_EQ(Text("GENERIC", "APPNAME"), "Voice Admin");
 }
 
@@ -289,15 +289,15 @@ struct BadSource {
 class mlengineBadSource : public mlengineTest, public ::testing::WithParamInterface<BadSource> {};
 
 TEST_P(mlengineBadSource, IsRefusedAndLeavesTheCompiledFileAlone) {
-    const std::string before = ReadFile(compiled_);
-    WriteFile(source_, GetParam().text);
-    EXPECT_EQ(engine_->CompileLanguageFile(source_, compiled_), kErrorBadSource);
+    const std::string before = ReadFile(m_compiled);
+    WriteFile(m_source, GetParam().text);
+    EXPECT_EQ(m_engine->CompileLanguageFile(m_source, m_compiled), kErrorBadSource);
     std::string error;
-    engine_->GetLastErrorText(error);
+    m_engine->GetLastErrorText(error);
     EXPECT_THAT(error, HasSubstr(GetParam().reason));
     EXPECT_THAT(error, HasSubstr("line 3"));
-    EXPECT_EQ(ReadFile(compiled_), before);
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 2)
+    EXPECT_EQ(ReadFile(m_compiled), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir.path()), fs::directory_iterator()), 2)
         << "a temporary file was left behind";
     EXPECT_EQ(Text("GENERIC", "APPNAME"), "Voice Admin");  // the open file is untouched
 }
@@ -322,44 +322,44 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A key repeated in a continued section is caught; the message names both lines.
 TEST_F(mlengineTest, DuplicateKeyNamesBothLines) {
-    WriteFile(source_, "[A]\nk\tv\n[B]\nx\ty\n[A]\nk\tw\n");
-    EXPECT_EQ(engine_->CompileLanguageFile(source_, compiled_), kErrorBadSource);
+    WriteFile(m_source, "[A]\nk\tv\n[B]\nx\ty\n[A]\nk\tw\n");
+    EXPECT_EQ(m_engine->CompileLanguageFile(m_source, m_compiled), kErrorBadSource);
     std::string error;
-    engine_->GetLastErrorText(error);
+    m_engine->GetLastErrorText(error);
     EXPECT_THAT(error, HasSubstr("line 6"));
     EXPECT_THAT(error, HasSubstr("first on line 2"));
 }
 
 TEST_F(mlengineTest, CompiledPathMustEndInLngAndNotBeTheSource) {
-    const std::string original = ReadFile(source_);
+    const std::string original = ReadFile(m_source);
     struct Case {
         std::string compiled;
         int32_t status;
     };
-    const std::string sourceNamedLng = dir_ / "Source.lng";
+    const std::string sourceNamedLng = m_dir / "Source.lng";
     WriteFile(sourceNamedLng, kSource);
     const std::vector<Case> cases = {
-        {source_, kErrorBadCompiledPath},
-        {dir_ / "Test", kErrorBadCompiledPath},
-        {dir_ / "Test.lng.txt", kErrorBadCompiledPath},
-        {dir_ / ".lng", kErrorBadCompiledPath},
+        {m_source, kErrorBadCompiledPath},
+        {m_dir / "Test", kErrorBadCompiledPath},
+        {m_dir / "Test.lng.txt", kErrorBadCompiledPath},
+        {m_dir / ".lng", kErrorBadCompiledPath},
         {"", kErrorInvalidArgument},
         {sourceNamedLng, kErrorBadCompiledPath},  // source and output the same file
-        {dir_ / "Upper.LNG", kOk},
-        {dir_ / "missing-folder/Test.lng", kErrorCannotWrite},
+        {m_dir / "Upper.LNG", kOk},
+        {m_dir / "missing-folder/Test.lng", kErrorCannotWrite},
     };
     for (const Case& c : cases) {
-        const std::string& src = c.compiled == sourceNamedLng ? sourceNamedLng : source_;
-        EXPECT_EQ(engine_->CompileLanguageFile(src, c.compiled), c.status) << c.compiled;
+        const std::string& src = c.compiled == sourceNamedLng ? sourceNamedLng : m_source;
+        EXPECT_EQ(m_engine->CompileLanguageFile(src, c.compiled), c.status) << c.compiled;
     }
-    EXPECT_EQ(ReadFile(source_), original);
+    EXPECT_EQ(ReadFile(m_source), original);
     EXPECT_EQ(ReadFile(sourceNamedLng), kSource);
-    EXPECT_EQ(engine_->CompileLanguageFile(dir_ / "Nothing.txt", dir_ / "Nothing.lng"), kErrorCannotRead);
-    EXPECT_FALSE(fs::exists(dir_ / "Nothing.lng"));
+    EXPECT_EQ(m_engine->CompileLanguageFile(m_dir / "Nothing.txt", m_dir / "Nothing.lng"), kErrorCannotRead);
+    EXPECT_FALSE(fs::exists(m_dir / "Nothing.lng"));
 }
 
 TEST_F(mlengineTest, TruncatedOrCorruptCompiledFileIsRefused) {
-    const std::string good = ReadFile(compiled_);
+    const std::string good = ReadFile(m_compiled);
     auto parses = [](const std::string& bytes) {
         LangData data;
         std::string error;
@@ -375,10 +375,10 @@ TEST_F(mlengineTest, TruncatedOrCorruptCompiledFileIsRefused) {
     }
 
     // The same through the engine and real files.
-    const std::string bad = dir_ / "Bad.lng";
+    const std::string bad = m_dir / "Bad.lng";
     auto refused = [&](const std::string& bytes) {
         WriteFile(bad, bytes);
-        return engine_->OpenLanguageFile(bad) == kErrorBadCompiledFile;
+        return m_engine->OpenLanguageFile(bad) == kErrorBadCompiledFile;
     };
     EXPECT_TRUE(refused(""));
     EXPECT_TRUE(refused(good.substr(0, good.size() / 2)));
@@ -401,15 +401,15 @@ TEST_F(mlengineTest, TruncatedOrCorruptCompiledFileIsRefused) {
     EXPECT_TRUE(refused(withCrc(put(good, 36 + 8, 1))));            // first section's first entry
 
     std::string error;
-    engine_->GetLastErrorText(error);
+    m_engine->GetLastErrorText(error);
     EXPECT_THAT(error, HasSubstr("Bad.lng"));
     EXPECT_EQ(Text("GENERIC", "APPNAME"), "Voice Admin");  // the open file stays open
-    EXPECT_EQ(engine_->OpenLanguageFile(dir_ / "Absent.lng"), kErrorCannotRead);
-    EXPECT_EQ(engine_->OpenLanguageFile(dir_.path().string()), kErrorCannotRead);  // a folder
+    EXPECT_EQ(m_engine->OpenLanguageFile(m_dir / "Absent.lng"), kErrorCannotRead);
+    EXPECT_EQ(m_engine->OpenLanguageFile(m_dir.path().string()), kErrorCannotRead);  // a folder
 }
 
 TEST_F(mlengineTest, ConcurrentLookupsWhileAnotherThreadReopens) {
-    engine_->RegisterTextId(1, "IDMailboxNo");
+    m_engine->RegisterTextId(1, "IDMailboxNo");
     std::atomic<bool> stop{false};
     std::atomic<int> wrong{0};
     std::vector<std::thread> readers;
@@ -417,12 +417,13 @@ TEST_F(mlengineTest, ConcurrentLookupsWhileAnotherThreadReopens) {
         readers.emplace_back([&] {
             std::string out, k, v;
             while (!stop.load()) {
-                int32_t rc = engine_->GetText("GENERIC", "APPNAME", out);
+                int32_t rc = m_engine->GetText("GENERIC", "APPNAME", out);
                 if (!(rc == kOk && out == "Voice Admin") && rc != kNoLanguageFile) ++wrong;
-                rc = engine_->GetTextByNumber(1, out);
+                rc = m_engine->GetTextByNumber(1, out);
                 if (!(rc == kOk && out == "Mailbox number") && rc != kNoLanguageFile) ++wrong;
                 int n = 0;
-                for (rc = engine_->GetFirstEntry("DIALOGS.IDD_TEST", k, v); rc == kOk; rc = engine_->GetNextEntry(k, v))
+                for (rc = m_engine->GetFirstEntry("DIALOGS.IDD_TEST", k, v); rc == kOk;
+                     rc = m_engine->GetNextEntry(k, v))
                     ++n;
                 if (n != 0 && n != 3) ++wrong;
             }
@@ -430,9 +431,9 @@ TEST_F(mlengineTest, ConcurrentLookupsWhileAnotherThreadReopens) {
     }
     int failed = 0;
     for (int i = 0; i < 200; ++i) {
-        engine_->CloseLanguageFile();
-        if (engine_->OpenLanguageFile(compiled_) != kOk) ++failed;
-        if (i % 50 == 0 && engine_->CompileLanguageFile(source_, compiled_) != kOk) ++failed;
+        m_engine->CloseLanguageFile();
+        if (m_engine->OpenLanguageFile(m_compiled) != kOk) ++failed;
+        if (i % 50 == 0 && m_engine->CompileLanguageFile(m_source, m_compiled) != kOk) ++failed;
     }
     stop = true;
     for (auto& t : readers) t.join();

@@ -66,34 +66,34 @@ public:
     ~RawClient() { close(); }
 
     bool connect(uint16_t port, std::chrono::milliseconds timeout = 2000ms) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_port = htons(port);
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        int r = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        int r = ::connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
         if (r != 0 && errno != EINPROGRESS) return false;
-        pollfd p{fd_, POLLOUT, 0};
+        pollfd p{m_fd, POLLOUT, 0};
         if (::poll(&p, 1, int(timeout.count())) != 1) return false;
         int e = 0;
         socklen_t len = sizeof e;
-        ::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &e, &len);
-        lastError_ = e;
+        ::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &e, &len);
+        m_lastError = e;
         return e == 0;
     }
-    int lastError() const { return lastError_; }
+    int lastError() const { return m_lastError; }
 
     void close() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = -1;
     }
 
     bool send(const Bytes& b) {
         size_t off = 0;
         while (off < b.size()) {
-            ssize_t n = ::send(fd_, b.data() + off, b.size() - off, MSG_NOSIGNAL);
+            ssize_t n = ::send(m_fd, b.data() + off, b.size() - off, MSG_NOSIGNAL);
             if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-                pollfd p{fd_, POLLOUT, 0};
+                pollfd p{m_fd, POLLOUT, 0};
                 ::poll(&p, 1, 100);
                 continue;
             }
@@ -114,14 +114,14 @@ public:
     std::optional<RawPacket> receive(std::chrono::milliseconds timeout = 2000ms) {
         auto deadline = std::chrono::steady_clock::now() + timeout;
         for (;;) {
-            if (buf_.size() >= 4) {
-                size_t n = size_t(buf_[2] | buf_[3] << 8);
-                if (buf_.size() >= 4 + n) {
+            if (m_buf.size() >= 4) {
+                size_t n = size_t(m_buf[2] | m_buf[3] << 8);
+                if (m_buf.size() >= 4 + n) {
                     RawPacket p;
-                    p.type = uint16_t(buf_[0] | buf_[1] << 8);
+                    p.type = uint16_t(m_buf[0] | m_buf[1] << 8);
                     p.length = uint16_t(n);
-                    p.payload.assign(buf_.begin() + 4, buf_.begin() + 4 + long(n));
-                    buf_.erase(buf_.begin(), buf_.begin() + 4 + long(n));
+                    p.payload.assign(m_buf.begin() + 4, m_buf.begin() + 4 + long(n));
+                    m_buf.erase(m_buf.begin(), m_buf.begin() + 4 + long(n));
                     return p;
                 }
             }
@@ -139,10 +139,10 @@ public:
     // Raw bytes as they come, up to n, for tests of malformed headers.
     Bytes receiveBytes(size_t n, std::chrono::milliseconds timeout = 2000ms) {
         auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (buf_.size() < n && fill(deadline)) {}
-        size_t k = std::min(n, buf_.size());
-        Bytes out(buf_.begin(), buf_.begin() + long(k));
-        buf_.erase(buf_.begin(), buf_.begin() + long(k));
+        while (m_buf.size() < n && fill(deadline)) {}
+        size_t k = std::min(n, m_buf.size());
+        Bytes out(m_buf.begin(), m_buf.begin() + long(k));
+        m_buf.erase(m_buf.begin(), m_buf.begin() + long(k));
         return out;
     }
 
@@ -150,36 +150,36 @@ public:
     bool closedByPeer(std::chrono::milliseconds timeout = 2000ms) {
         auto deadline = std::chrono::steady_clock::now() + timeout;
         while (fill(deadline)) {}
-        return closed_;
+        return m_closed;
     }
 
-    const std::vector<size_t>& readSizes() const { return readSizes_; }
-    void clearReadSizes() { readSizes_.clear(); }
+    const std::vector<size_t>& readSizes() const { return m_readSizes; }
+    void clearReadSizes() { m_readSizes.clear(); }
 
 private:
     bool fill(std::chrono::steady_clock::time_point deadline) {
-        if (closed_) return false;
+        if (m_closed) return false;
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() < 0) return false;
-        pollfd p{fd_, POLLIN, 0};
+        pollfd p{m_fd, POLLIN, 0};
         if (::poll(&p, 1, int(left.count())) != 1) return false;
         uint8_t tmp[4096];
-        ssize_t n = ::recv(fd_, tmp, sizeof tmp, 0);
+        ssize_t n = ::recv(m_fd, tmp, sizeof tmp, 0);
         if (n <= 0) {
             if (n < 0 && (errno == EAGAIN || errno == EINTR)) return true;
-            closed_ = true;
+            m_closed = true;
             return false;
         }
-        readSizes_.push_back(size_t(n));
-        buf_.insert(buf_.end(), tmp, tmp + n);
+        m_readSizes.push_back(size_t(n));
+        m_buf.insert(m_buf.end(), tmp, tmp + n);
         return true;
     }
 
-    int fd_ = -1;
-    int lastError_ = 0;
-    bool closed_ = false;
-    Bytes buf_;
-    std::vector<size_t> readSizes_;
+    int m_fd = -1;
+    int m_lastError = 0;
+    bool m_closed = false;
+    Bytes m_buf;
+    std::vector<size_t> m_readSizes;
 };
 
 }  // namespace unitsim_test

@@ -635,41 +635,41 @@ std::string NumberOf(const unsigned char* bcd, int width) {
 class MailboxStore {
 public:
     MailboxStore(int layout, int capacity)
-        : layout_(layout), capacity_(static_cast<std::size_t>(std::max(capacity, 0))) {}
+        : m_layout(layout), m_capacity(static_cast<std::size_t>(std::max(capacity, 0))) {}
 
     void add(const std::string& number, Bytes record) {
-        std::lock_guard lk(mu_);
-        boxes_[Order(number)] = std::move(record);
+        std::lock_guard lk(m_mu);
+        m_boxes[Order(number)] = std::move(record);
     }
 
     // Adds or replaces the mailbox the record holds; with an old number, that
     // mailbox is replaced (renumbered).
     std::optional<uint32_t> store(Unit& unit, const Bytes& record, const std::optional<std::string>& oldNumber) {
-        const auto& at = vpcodec::MailboxLayoutFor(static_cast<unsigned char>(layout_));
+        const auto& at = vpcodec::MailboxLayoutFor(static_cast<unsigned char>(m_layout));
         const std::string number = NumberOf(record.data() + at.number, at.numberWidth);
         if (number.empty()) return err::BadRequest;
-        std::lock_guard lk(mu_);
+        std::lock_guard lk(m_mu);
         std::vector<std::string> gone;
         Bytes restore;
         if (oldNumber && *oldNumber != number) {
-            auto old = boxes_.find(Order(*oldNumber));
-            if (old == boxes_.end()) return kErrNoSuchMailbox;
+            auto old = m_boxes.find(Order(*oldNumber));
+            if (old == m_boxes.end()) return kErrNoSuchMailbox;
             restore = std::move(old->second);
-            boxes_.erase(old);
+            m_boxes.erase(old);
             gone.push_back(*oldNumber);
         }
-        if (!boxes_.count(Order(number)) && boxes_.size() >= capacity_) {
-            if (!gone.empty()) boxes_[Order(*oldNumber)] = std::move(restore);
+        if (!m_boxes.count(Order(number)) && m_boxes.size() >= m_capacity) {
+            if (!gone.empty()) m_boxes[Order(*oldNumber)] = std::move(restore);
             return kErrMailboxFull;
         }
-        boxes_[Order(number)] = record;
+        m_boxes[Order(number)] = record;
         publish(unit, gone, number);
         return std::nullopt;
     }
 
     std::optional<uint32_t> remove(Unit& unit, const std::string& number) {
-        std::lock_guard lk(mu_);
-        if (number.empty() || boxes_.erase(Order(number)) == 0) return kErrNoSuchMailbox;
+        std::lock_guard lk(m_mu);
+        if (number.empty() || m_boxes.erase(Order(number)) == 0) return kErrNoSuchMailbox;
         publish(unit, {number}, {});
         return std::nullopt;
     }
@@ -682,17 +682,17 @@ private:
     // written, and the whole table.
     void publish(Unit& unit, const std::vector<std::string>& gone, const std::string& written) {
         for (const std::string& n : gone) unit.eraseTable(table::kMailboxes, MailboxKey(n));
-        if (!written.empty()) unit.setTable(table::kMailboxes, MailboxKey(written), boxes_[Order(written)]);
+        if (!written.empty()) unit.setTable(table::kMailboxes, MailboxKey(written), m_boxes[Order(written)]);
         Bytes all;
-        all.reserve(boxes_.size() * MailboxRecordSize(layout_));
-        for (const auto& entry : boxes_) all.insert(all.end(), entry.second.begin(), entry.second.end());
+        all.reserve(m_boxes.size() * MailboxRecordSize(m_layout));
+        for (const auto& entry : m_boxes) all.insert(all.end(), entry.second.begin(), entry.second.end());
         unit.setTable(table::kMailboxes, kNoKey, std::move(all));
     }
 
-    std::mutex mu_;
-    int layout_;
-    std::size_t capacity_;
-    std::map<Key, Bytes> boxes_;
+    std::mutex m_mu;
+    int m_layout;
+    std::size_t m_capacity;
+    std::map<Key, Bytes> m_boxes;
 };
 
 constexpr uint32_t kDeleteMailboxWord = 0x0000FFFE;

@@ -444,32 +444,32 @@ public:
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
-        if (posix_spawn(&pid_, UNITSIM_PROGRAM_PATH, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        if (posix_spawn(&m_pid, UNITSIM_PROGRAM_PATH, &actions, nullptr, argv.data(), environ) != 0) m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         ::close(fds[1]);
-        out_ = fds[0];
+        m_out = fds[0];
     }
     ~Program() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
             int status = 0;
-            ::waitpid(pid_, &status, 0);
+            ::waitpid(m_pid, &status, 0);
         }
-        if (out_ >= 0) ::close(out_);
+        if (m_out >= 0) ::close(m_out);
     }
     // The port from the first line the program prints; 0 when it did not start.
     uint16_t port() {
         std::string line;
         char ch = 0;
-        while (pid_ > 0 && line.size() < 200 && ::read(out_, &ch, 1) == 1 && ch != '\n') line += ch;
+        while (m_pid > 0 && line.size() < 200 && ::read(m_out, &ch, 1) == 1 && ch != '\n') line += ch;
         const std::string prefix = "unitsim listening on 127.0.0.1:";
         if (line.rfind(prefix, 0) != 0) return 0;
         return static_cast<uint16_t>(std::atoi(line.c_str() + prefix.size()));
     }
 
 private:
-    pid_t pid_ = -1;
-    int out_ = -1;
+    pid_t m_pid = -1;
+    int m_out = -1;
 };
 
 class unitsim_data_program : public unitsim_test::SimTest {};
