@@ -13,6 +13,7 @@
 // SIGTERM and SIGINT end the console without a question: every event loop
 // ends and the usual exit runs (the core disconnects and tells the unit).
 // Unsaved changes are lost, as with any program ended by a signal.
+#include "console/controls/qt/dialog_skin.h"
 #include "console/shell/app_logic.h"
 #include "console/shell/qt/app_env.h"
 #include "console/shell/qt/main_window.h"
@@ -164,6 +165,8 @@ int main(int argc, char** argv) {
     radurad::RaduradApplication app(argc, argv);
     app.setApplicationName("radurad");
     app.setQuitOnLastWindowClosed(true);
+    // Every dialog gets the console's look when it is first shown.
+    radurad::controls::CDialogSkin::Install();
 
     // Qt has taken its own options out of the arguments by now.
     std::vector<std::string> args;
