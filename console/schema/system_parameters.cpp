@@ -513,7 +513,7 @@ int CSystemParameters::EncodeGroups(CEncoderDecoder& codec, unsigned char* table
     deleted.clear();
     for (int slot = 0; slot < kMaxSystemGroups; ++slot) {
         for (int32_t member : removedMembers[slot])
-            std::memset(entryOf(slot) + layout.slots + member * layout.numberWidth, 0xFF, layout.numberWidth);
+            std::memset(entryOf(slot) + layout.firstSlot + member * layout.numberWidth, 0xFF, layout.numberWidth);
         removedMembers[slot].clear();
     }
     for (auto& group : groups) {

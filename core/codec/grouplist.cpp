@@ -162,7 +162,7 @@ int EncodeGroupItem(unsigned char* record, const GroupLayout& layout, const _Gro
     for (int i = 0; i < count; ++i) {
         const CMemberRecord* r = group->members.GetAt(i);
         if (!r) return 0;
-        StringToBCD(out.data() + layout.slots + i * layout.numberWidth,
+        StringToBCD(out.data() + layout.firstSlot + i * layout.numberWidth,
                     (mailbox ? r->mailboxNumber : r->extension).c_str(), layout.numberWidth);
     }
     out[static_cast<size_t>(layout.count)] = static_cast<unsigned char>(count);
@@ -181,7 +181,7 @@ int DecodeGroupItem(const unsigned char* record, const GroupLayout& layout, _Gro
     std::snprintf(group->name, sizeof group->name, "%s", name.c_str());
     int filled = 0;
     for (int slot = 0; slot < kMaxGroupMembers && filled < count; ++slot) {
-        const unsigned char* field = record + layout.slots + slot * layout.numberWidth;
+        const unsigned char* field = record + layout.firstSlot + slot * layout.numberWidth;
         if (field[0] == 0xFF) continue;
         CMemberRecord* r = group->members.GetAt(filled++);
         BCDToString(digits, field, layout.numberWidth);

@@ -94,7 +94,7 @@ struct GroupLayout {
     int numberWidth;  // BCD bytes of the group number and of each member
     int name;         // offset of the 32-byte name
     int count;        // offset of the member count
-    int slots;        // offset of the first member slot
+    int firstSlot;    // offset of the first member slot
     int size;         // record size
 };
 GroupLayout ExtensionGroupLayout();

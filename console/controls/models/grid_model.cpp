@@ -131,12 +131,12 @@ int CGridModel::AskShowColumnGroup(int group) {
 
 void CGridModel::InvalidateCell(int row, int m) {
     const int d = DisplayColumnOfModel(m);
-    if (d >= 0 && row >= 0 && row < GetItemCount()) emit dataChanged(index(row, d), index(row, d));
+    if (d >= 0 && row >= 0 && row < GetItemCount()) Q_EMIT dataChanged(index(row, d), index(row, d));
 }
 
 void CGridModel::InvalidateRow(int row) {
     if (row >= 0 && row < GetItemCount() && columnCount() > 0)
-        emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+        Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
 }
 
 QVariant CGridModel::data(const QModelIndex& idx, int role) const {
@@ -427,9 +427,9 @@ bool CGridModel::SetCurrentCell(int row, int display, bool clearSelection) {
     m_curCol = display;
     if (clearSelection) ClearSelection();
     if (display == 0) SelectRows(row, row, true);
-    if (IsValidCell(oldRow, oldCol)) emit dataChanged(index(oldRow, oldCol), index(oldRow, oldCol));
-    emit dataChanged(index(row, display), index(row, display));
-    emit currentCellChanged(row, display);
+    if (IsValidCell(oldRow, oldCol)) Q_EMIT dataChanged(index(oldRow, oldCol), index(oldRow, oldCol));
+    Q_EMIT dataChanged(index(row, display), index(row, display));
+    Q_EMIT currentCellChanged(row, display);
     return true;
 }
 
@@ -479,7 +479,7 @@ void CGridModel::SelectRows(int a, int b, bool select) {
     for (int r = a; r <= b; ++r) {
         for (int m = 0; m < GetColumnCount(); ++m) SetMark(r, m, CGridCell::kSelected, select);
     }
-    if (columnCount() > 0) emit dataChanged(index(a, 0), index(b, columnCount() - 1));
+    if (columnCount() > 0) Q_EMIT dataChanged(index(a, 0), index(b, columnCount() - 1));
 }
 
 void CGridModel::SelectRect(int row1, int display1, int row2, int display2) {
@@ -490,7 +490,7 @@ void CGridModel::SelectRect(int row1, int display1, int row2, int display2) {
             SetMark(r, ModelColumnOfDisplay(d), CGridCell::kSelected, true);
     }
     if (IsValidCell(row1, display1) && IsValidCell(row2, display2))
-        emit dataChanged(index(row1, display1), index(row2, display2));
+        Q_EMIT dataChanged(index(row1, display1), index(row2, display2));
 }
 
 void CGridModel::ExtendRowSelection(int n) {
@@ -525,19 +525,19 @@ void CGridModel::ClearSelection() {
     for (const auto& [row, m] : std::set<std::pair<int, int>>(m_selection))
         SetMark(row, m, CGridCell::kSelected, false);
     if (GetItemCount() > 0 && columnCount() > 0)
-        emit dataChanged(index(0, 0), index(GetItemCount() - 1, columnCount() - 1));
+        Q_EMIT dataChanged(index(0, 0), index(GetItemCount() - 1, columnCount() - 1));
 }
 
 void CGridModel::ClearCopied() {
     if (m_copied.empty()) return;
     for (const auto& [row, m] : std::set<std::pair<int, int>>(m_copied)) SetMark(row, m, CGridCell::kCopied, false);
     if (GetItemCount() > 0 && columnCount() > 0)
-        emit dataChanged(index(0, 0), index(GetItemCount() - 1, columnCount() - 1));
+        Q_EMIT dataChanged(index(0, 0), index(GetItemCount() - 1, columnCount() - 1));
 }
 
 void CGridModel::SetFocused(bool focused) {
     m_focused = focused;
-    if (IsValidCell(m_curRow, m_curCol)) emit dataChanged(index(m_curRow, m_curCol), index(m_curRow, m_curCol));
+    if (IsValidCell(m_curRow, m_curCol)) Q_EMIT dataChanged(index(m_curRow, m_curCol), index(m_curRow, m_curCol));
 }
 
 // --- editing
@@ -771,7 +771,7 @@ std::unique_ptr<QMimeData> CGridModel::Copy() {
         cell->mark = CGridCell::kCopied;
     }
     if (GetItemCount() > 0 && columnCount() > 0)
-        emit dataChanged(index(0, 0), index(GetItemCount() - 1, columnCount() - 1));
+        Q_EMIT dataChanged(index(0, 0), index(GetItemCount() - 1, columnCount() - 1));
     if (m_copied.empty()) return nullptr;
     const std::vector<PasteSource> sources = CopiedSources();
     QStringList plain;

@@ -179,7 +179,7 @@ public:
     // the group stays hidden).
     int AskShowColumnGroup(int group);
 
-signals:
+Q_SIGNALS:
     void currentCellChanged(int row, int display);
 
 protected:

@@ -146,7 +146,7 @@ void CAltExtListModel::FillMissingTexts(int m) {
 }
 
 void CAltExtListModel::ReorderRows(const std::function<bool(const Row&, const Row&)>& less) {
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
     std::vector<int> oldIds;
     oldIds.reserve(static_cast<size_t>(before.size()));
@@ -157,7 +157,7 @@ void CAltExtListModel::ReorderRows(const std::function<bool(const Row&, const Ro
     for (qsizetype k = 0; k < before.size(); ++k)
         after.push_back(index(GetRowOfItemId(oldIds[static_cast<size_t>(k)]), before[k].column()));
     changePersistentIndexList(before, after);
-    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 void CAltExtListModel::SortByColumn(const std::string* title) {
@@ -172,11 +172,11 @@ void CAltExtListModel::SortByColumn(const std::string* title) {
     }
     const int m = m_sortColumn;
     if (m < 0 || m >= GetColumnCount()) return;
-    emit headerDataChanged(Qt::Horizontal, 0, std::max(0, columnCount() - 1));
+    Q_EMIT headerDataChanged(Qt::Horizontal, 0, std::max(0, columnCount() - 1));
     const int kind = GetColumn(m).sortKind;
     if (kind == kSortNone) return;
     const bool ascending = m_settings.m_sortAscending;
-    emit sortStarting(DisplayColumnOfModel(m), ascending);
+    Q_EMIT sortStarting(DisplayColumnOfModel(m), ascending);
     if (BeforeSort(m)) FillMissingTexts(m);
     if (UseDefaultSort(m, ascending)) {
         const int kind0 = GetColumn(0).sortKind;
@@ -224,14 +224,14 @@ bool CAltExtListModel::SetColumnText(int m, const std::string& title) {
     if (m < 0 || m >= GetColumnCount()) return false;
     m_settings.m_columns[static_cast<size_t>(m)].title = title;
     const int d = DisplayColumnOfModel(m);
-    if (d >= 0) emit headerDataChanged(Qt::Horizontal, d, d);
+    if (d >= 0) Q_EMIT headerDataChanged(Qt::Horizontal, d, d);
     return true;
 }
 
 void CAltExtListModel::FitColumnsToWidth(int clientWidth) {
     const std::vector<int> widths = FitColumnWidths(m_settings.m_columns, clientWidth);
     for (size_t i = 0; i < widths.size(); ++i) m_settings.m_columns[i].width = widths[i];
-    emit columnWidthsChanged();
+    Q_EMIT columnWidthsChanged();
 }
 
 void CAltExtListModel::ColumnResizedByUser(int display, int width) {
@@ -285,7 +285,7 @@ bool CAltExtListModel::SetItemText(int row, int m, const std::string& text, bool
     c.text = callbackText ? std::string() : text;
     c.given = !callbackText;
     const int d = DisplayColumnOfModel(m);
-    if (d >= 0) emit dataChanged(index(row, d), index(row, d), {Qt::DisplayRole});
+    if (d >= 0) Q_EMIT dataChanged(index(row, d), index(row, d), {Qt::DisplayRole});
     return true;
 }
 
@@ -384,7 +384,7 @@ void CAltExtListModel::SelectColumnGroup(int id, bool show) {
         m_currentGroup = id;
     else if (m_currentGroup == id)
         m_currentGroup = -1;
-    if (columnCount() > 0) emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+    if (columnCount() > 0) Q_EMIT headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
 }
 
 }  // namespace controls

@@ -109,7 +109,7 @@ public:
     // The current language's "not set" text (day-and-month sorting).
     std::string notSetText;
 
-signals:
+Q_SIGNALS:
     // Before rows are reordered (the parent's notice of a sort).
     void sortStarting(int listPosition, bool ascending);
     void columnWidthsChanged();

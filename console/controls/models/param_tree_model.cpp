@@ -224,18 +224,18 @@ bool CParametersTreeModel::SetParametersTree(const CParametersTree* tree, IProgr
     });
     endResetModel();
     WalkItems(nullptr, [&](Item* i) {
-        if (i->hidden) emit hiddenChanged(IndexOf(i), true);
-        if (AttributesOf(i->node.get()) & Attr::kExpanded) emit expandRequested(IndexOf(i));
+        if (i->hidden) Q_EMIT hiddenChanged(IndexOf(i), true);
+        if (AttributesOf(i->node.get()) & Attr::kExpanded) Q_EMIT expandRequested(IndexOf(i));
         return true;
     });
     Item* select = nullptr;
     for (auto& top : m_root.children) {
         if (!top->node || !(AttributesOf(top->node.get()) & Attr::kHidden)) {
-            emit expandRequested(IndexOf(top.get()));
+            Q_EMIT expandRequested(IndexOf(top.get()));
             if (!select) select = top.get();
         }
     }
-    if (select) emit selectRequested(IndexOf(select));
+    if (select) Q_EMIT selectRequested(IndexOf(select));
     return true;
 }
 
@@ -287,13 +287,13 @@ void CParametersTreeModel::RefreshOne(Item* item, bool emitChange) {
     }
     if (emitChange) {
         ChangedRow(item);
-        if (hiddenChange) emit hiddenChanged(IndexOf(item), hide);
+        if (hiddenChange) Q_EMIT hiddenChanged(IndexOf(item), hide);
     }
 }
 
 void CParametersTreeModel::ChangedRow(Item* item) {
     if (!item || item == &m_root) return;
-    emit dataChanged(IndexOf(item, 0), IndexOf(item, 1));
+    Q_EMIT dataChanged(IndexOf(item, 0), IndexOf(item, 1));
 }
 
 void CParametersTreeModel::WalkItems(Item* start, const std::function<bool(Item*)>& visit) const {
@@ -320,13 +320,14 @@ void CParametersTreeModel::RefreshItem(const QModelIndex& item) {
 void CParametersTreeModel::RefreshAll() {
     WalkItems(nullptr, [&](Item* i) {
         RefreshOne(i, false);
-        if (AttributesOf(i->node.get()) & Attr::kExpanded) emit expandRequested(IndexOf(i));
+        if (AttributesOf(i->node.get()) & Attr::kExpanded) Q_EMIT expandRequested(IndexOf(i));
         return true;
     });
-    if (!m_root.children.empty()) emit dataChanged(index(0, 0), index(static_cast<int>(m_root.children.size()) - 1, 1));
+    if (!m_root.children.empty())
+        Q_EMIT dataChanged(index(0, 0), index(static_cast<int>(m_root.children.size()) - 1, 1));
     WalkItems(nullptr, [&](Item* i) {
         ChangedRow(i);
-        emit hiddenChanged(IndexOf(i), i->hidden);
+        Q_EMIT hiddenChanged(IndexOf(i), i->hidden);
         return true;
     });
 }
@@ -549,7 +550,7 @@ bool CParametersTreeModel::CommitValue(Item* item, const QVariant& value) {
     }
     item->lastMessage.clear();
     item->value = pending;
-    emit dataChanged(idx, IndexOf(item, 1));
+    Q_EMIT dataChanged(idx, IndexOf(item, 1));
     return true;
 }
 
@@ -594,7 +595,7 @@ bool CParametersTreeModel::ValidateItems(const NotifyHandler& check) {
         NotifyAnswer refusal = check ? check(n) : (m_notify ? m_notify(n) : std::nullopt);
         if (!refusal) return true;
         ok = false;
-        emit selectRequested(IndexOf(i));
+        Q_EMIT selectRequested(IndexOf(i));
         Refuse(i, *refusal);
         return false;
     });
@@ -715,7 +716,7 @@ bool CParametersTreeModel::DuplicateItem(const QModelIndex& index) {
     }
     Item* p = item->parent;
     const QModelIndex first = InsertParametersTree(copy, p == &m_root ? QModelIndex() : IndexOf(p), index);
-    if (first.isValid()) emit selectRequested(first);
+    if (first.isValid()) Q_EMIT selectRequested(first);
     return first.isValid();
 }
 
@@ -740,7 +741,7 @@ void CParametersTreeModel::SwapItems(const QModelIndex& a, const QModelIndex& b)
         p->children.insert(p->children.begin() + rb, std::move(earlier));
         endMoveRows();
     }
-    emit selectRequested(IndexOf(ItemOf(a)));
+    Q_EMIT selectRequested(IndexOf(ItemOf(a)));
 }
 
 void CParametersTreeModel::MoveItemUp(const QModelIndex& index) {

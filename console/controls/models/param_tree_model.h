@@ -151,7 +151,7 @@ public:
     QDateTime Now() const { return m_now ? m_now() : QDateTime::currentDateTime(); }
     void SetClock(std::function<QDateTime()> now) { m_now = std::move(now); }
 
-signals:
+Q_SIGNALS:
     // The view expands, hides or selects items as the model asks.
     void expandRequested(const QModelIndex& item);
     void selectRequested(const QModelIndex& item);

@@ -273,11 +273,11 @@ void CButtonST::OnClicked() {
     if (m_menu) {
         m_menuOpen = true;
         repaint();
-        emit menuAboutToOpen();
+        Q_EMIT menuAboutToOpen();
         QAction* chosen = m_menu->exec(mapToGlobal(rect().bottomLeft()));
         m_menuOpen = false;
         update();
-        if (chosen) emit menuCommand(chosen);
+        if (chosen) Q_EMIT menuCommand(chosen);
         return;
     }
     if (!m_url.isEmpty()) QDesktopServices::openUrl(QUrl(m_url));

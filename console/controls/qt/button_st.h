@@ -71,7 +71,7 @@ public:
     bool IsMouseOver() const { return m_state.mouseOver; }
     const controls::ButtonStState& State() const { return m_state; }
 
-signals:
+Q_SIGNALS:
     void menuAboutToOpen();
     void menuCommand(QAction* action);
 

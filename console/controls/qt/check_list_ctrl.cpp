@@ -100,7 +100,7 @@ void CheckListCtrl::ApplyRows(const std::vector<CheckRow>& rows) {
         if (item->data(0, kImageRole).toInt() == rows[size_t(i)].image) continue;
         item->setData(0, kImageRole, rows[size_t(i)].image);
         Refresh(item);
-        emit checkChanged(i);
+        Q_EMIT checkChanged(i);
     }
 }
 

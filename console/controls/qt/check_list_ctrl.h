@@ -26,7 +26,7 @@ public:
     QRect StateIconRect(int row) const;
     static QPixmap StateImage(int image);
 
-signals:
+Q_SIGNALS:
     void checkChanged(int row);
 
 protected:

@@ -66,12 +66,12 @@ void CHyperLink::paintEvent(QPaintEvent*) {
 }
 
 void CHyperLink::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) emit clicked();
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) Q_EMIT clicked();
 }
 
 void CHyperLink::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_Space) {
-        emit clicked();
+        Q_EMIT clicked();
         return;
     }
     QWidget::keyPressEvent(e);

@@ -32,7 +32,7 @@ public:
     QColor CurrentColour() const;
     QSize sizeHint() const override;
 
-signals:
+Q_SIGNALS:
     void clicked();
 
 protected:

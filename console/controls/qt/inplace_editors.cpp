@@ -49,7 +49,7 @@ CInpDateTimeEdit::CInpDateTimeEdit(bool timeOnly, bool optional, const QString& 
         layout->addWidget(m_check);
         connect(m_check, &QCheckBox::toggled, this, [this](bool on) {
             m_edit->setEnabled(on);
-            emit valueChanged();
+            Q_EMIT valueChanged();
         });
     }
     layout->addWidget(m_edit, 1);
@@ -97,7 +97,7 @@ QWidget* CValueEditorDelegate::createEditor(QWidget* parent, const QStyleOptionV
             auto* e = new CInpEdit(parent);
             e->SetMaxBytes(index.data(m_roles.maxBytes).toInt());
             QObject::connect(e, &QLineEdit::textEdited, self, [self, persistent] {
-                if (!self->m_loading) emit self->valueEdited(persistent);
+                if (!self->m_loading) Q_EMIT self->valueEdited(persistent);
             });
             editor = e;
             break;
@@ -110,13 +110,13 @@ QWidget* CValueEditorDelegate::createEditor(QWidget* parent, const QStyleOptionV
                 c->lineEdit()->setValidator(new ByteLimitValidator(index.data(m_roles.maxBytes).toInt(), c));
             QObject::connect(c, &QComboBox::activated, self, [self, c, persistent](int) {
                 if (self->m_loading) return;
-                emit self->comboSelected(persistent, c->currentText());
+                Q_EMIT self->comboSelected(persistent, c->currentText());
                 // A chosen entry is stored at once; the editor stays open.
-                if (self->CommitEditor(c)) emit self->valueEdited(persistent);
+                if (self->CommitEditor(c)) Q_EMIT self->valueEdited(persistent);
             });
             if (kind == kEditorCombo) {
                 QObject::connect(c, &QComboBox::editTextChanged, self, [self, persistent] {
-                    if (!self->m_loading) emit self->valueEdited(persistent);
+                    if (!self->m_loading) Q_EMIT self->valueEdited(persistent);
                 });
             }
             editor = c;
@@ -127,7 +127,7 @@ QWidget* CValueEditorDelegate::createEditor(QWidget* parent, const QStyleOptionV
             auto* link = new CHyperLink(parent);
             link->SetTextIndent(5);
             QObject::connect(link, &CHyperLink::clicked, self,
-                             [self, persistent] { emit self->linkActivated(persistent); });
+                             [self, persistent] { Q_EMIT self->linkActivated(persistent); });
             editor = link;
             break;
         }
@@ -140,7 +140,7 @@ QWidget* CValueEditorDelegate::createEditor(QWidget* parent, const QStyleOptionV
             d->Picker()->installEventFilter(self);
             if (d->Check()) d->Check()->installEventFilter(self);
             QObject::connect(d, &CInpDateTimeEdit::valueChanged, self, [self, persistent] {
-                if (!self->m_loading) emit self->valueEdited(persistent);
+                if (!self->m_loading) Q_EMIT self->valueEdited(persistent);
             });
             editor = d;
             break;
@@ -239,22 +239,22 @@ bool CValueEditorDelegate::eventFilter(QObject* object, QEvent* event) {
                 const QPersistentModelIndex index(EditorIndex(editor));
                 if (!CommitEditor(editor)) return true;
                 editor->setProperty(kDoneProperty, true);
-                emit closeEditor(editor, QAbstractItemDelegate::NoHint);
-                emit enterCommitted(index, key->modifiers() & Qt::ShiftModifier);
+                Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint);
+                Q_EMIT enterCommitted(index, key->modifiers() & Qt::ShiftModifier);
                 return true;
             }
             case Qt::Key_Escape:
                 if (dropped) return false;
                 editor->setProperty(kDoneProperty, true);
-                emit closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+                Q_EMIT closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
                 return true;
             case Qt::Key_Tab:
             case Qt::Key_Backtab: {
                 const QPersistentModelIndex index(EditorIndex(editor));
                 if (!CommitEditor(editor)) return true;
                 editor->setProperty(kDoneProperty, true);
-                emit closeEditor(editor, QAbstractItemDelegate::NoHint);
-                emit tabCommitted(index, key->key() == Qt::Key_Backtab);
+                Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint);
+                Q_EMIT tabCommitted(index, key->key() == Qt::Key_Backtab);
                 return true;
             }
             default:
@@ -272,7 +272,7 @@ bool CValueEditorDelegate::eventFilter(QObject* object, QEvent* event) {
             return false;
         }
         editor->setProperty(kDoneProperty, true);
-        emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+        Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint);
         return false;
     }
     return false;

@@ -68,7 +68,7 @@ public:
     QDateTimeEdit* Picker() const { return m_edit; }
     QCheckBox* Check() const { return m_check; }
 
-signals:
+Q_SIGNALS:
     void valueChanged();
 
 private:
@@ -99,7 +99,7 @@ public:
     QWidget* CurrentEditor() const { return m_editor.data(); }
     QString noneText;
 
-signals:
+Q_SIGNALS:
     void valueEdited(const QModelIndex& index);  // the editor's content changed
     void comboSelected(const QModelIndex& index, const QString& text);
     void linkActivated(const QModelIndex& index);  // the path box was clicked

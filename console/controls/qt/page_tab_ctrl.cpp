@@ -152,7 +152,7 @@ void CPageTabCtrl::OnStripChanged(int index) {
     }
     m_lastIndex = index;
     if (m_manages) ActivatePage(index);
-    emit currentChanged(index);
+    Q_EMIT currentChanged(index);
 }
 
 }  // namespace radurad::controls

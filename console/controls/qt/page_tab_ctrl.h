@@ -60,7 +60,7 @@ public:
 
     CPageTabStrip* Strip() const { return m_strip; }
 
-signals:
+Q_SIGNALS:
     void currentChanged(int index);
 
 private:

@@ -6,7 +6,7 @@ namespace controls {
 
 void QuickSearchEdit::keyReleaseEvent(QKeyEvent* event) {
     // Auto-repeat delivers release events of its own; only the real release counts.
-    if (!event->isAutoRepeat()) emit keyReleased();
+    if (!event->isAutoRepeat()) Q_EMIT keyReleased();
     QLineEdit::keyReleaseEvent(event);
 }
 

@@ -11,7 +11,7 @@ class QuickSearchEdit : public QLineEdit {
 public:
     using QLineEdit::QLineEdit;
 
-signals:
+Q_SIGNALS:
     // Once per key release in the field, whatever the key; after the text changed.
     void keyReleased();
 

@@ -51,7 +51,7 @@ void TimeEntryEdit::selectField(TimeEntryModel::Field field) {
 }
 
 void TimeEntryEdit::stepBy(int steps) {
-    if (m_model.Step(steps)) emit timeEdited(m_model.Hour(), m_model.Minute());
+    if (m_model.Step(steps)) Q_EMIT timeEdited(m_model.Hour(), m_model.Minute());
     refresh();
 }
 
@@ -96,7 +96,7 @@ void TimeEntryEdit::keyPressEvent(QKeyEvent* event) {
     }
     switch (m_model.TypeChar(c)) {
         case TimeEntryModel::Typed::kCommitted:
-            emit timeEdited(m_model.Hour(), m_model.Minute());
+            Q_EMIT timeEdited(m_model.Hour(), m_model.Minute());
             if (m_model.CurrentField() == TimeEntryModel::kHour) m_model.SetCurrentField(TimeEntryModel::kMinute);
             break;
         case TimeEntryModel::Typed::kBeep:

@@ -30,7 +30,7 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-signals:
+Q_SIGNALS:
     // The user changed the value (hour 0..23; an end of day is 0:00).
     void timeEdited(int hour, int minute);
 

@@ -29,7 +29,7 @@ public:
     QPushButton* cancel() const { return m_cancel; }
     QLabel* indicator() const { return m_indicator; }
 
-public slots:
+public Q_SLOTS:
     void accept() override;
     void reject() override;
 

@@ -68,7 +68,7 @@ void SingleInstance::onNewConnection() {
             if (req == kShowRequest) {
                 sock->write(kShowAnswer);
                 sock->flush();
-                emit showRequested();
+                Q_EMIT showRequested();
             }
             sock->disconnectFromServer();
         });

@@ -32,7 +32,7 @@ public:
     static constexpr const char* kShowRequest = "show\n";
     static constexpr const char* kShowAnswer = "ok\n";
 
-signals:
+Q_SIGNALS:
     void showRequested();
 
 private:

@@ -27,7 +27,7 @@ public:
 
     void accept() override;
 
-signals:
+Q_SIGNALS:
     void helpRequested();
 
 private:

@@ -84,7 +84,7 @@ QPoint TimeDiagramWidget::toWindow(const QPoint& p) const {
 }
 
 void TimeDiagramWidget::Notify(int code) {
-    emit notified(code);
+    Q_EMIT notified(code);
 }
 
 void TimeDiagramWidget::Invalidate(const TimeRect* r) {

@@ -52,9 +52,9 @@ public:
     void RepaintNow() override;
     void TabsChanged() override;
     int ShowMessage(const std::string& text, uint32_t type) override;
-    void ButtonReleasePassedOn() override { emit buttonReleased(); }
+    void ButtonReleasePassedOn() override { Q_EMIT buttonReleased(); }
 
-signals:
+Q_SIGNALS:
     void notified(int code);
     void buttonReleased();
 

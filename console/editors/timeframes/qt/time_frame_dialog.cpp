@@ -61,7 +61,7 @@ TimeFrameDialog::TimeFrameDialog(CTimeFrameDlg* logic, QWidget* parent) : QDialo
     connect(buttons, &QDialogButtonBox::accepted, this, &TimeFrameDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &TimeFrameDialog::reject);
     connect(help, &QPushButton::clicked, this,
-            [this] { emit helpRequested(QString::fromStdString(m_logic->HelpPage())); });
+            [this] { Q_EMIT helpRequested(QString::fromStdString(m_logic->HelpPage())); });
 
     auto* row = new QHBoxLayout;
     row->addWidget(m_copy);

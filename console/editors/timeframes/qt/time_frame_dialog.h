@@ -45,7 +45,7 @@ public:
     // Remembers the window's width under its title.
     void done(int result) override;
 
-signals:
+Q_SIGNALS:
     void helpRequested(const QString& page);
 
 private:
