@@ -115,7 +115,7 @@ std::string GetProgramFilePath(const std::string& relative) {
 }
 
 std::string GetDefaultAdminFilePath() {
-    return GetProgramFilePath("PBXDefaults/defaultadmi200.adm");
+    return JoinPath(GetShippedDefaultsFolder(), "defaultadmi200.adm");
 }
 
 std::string AppendModelFolder(const std::string& path) {
