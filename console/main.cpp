@@ -14,6 +14,10 @@
 // ends and the usual exit runs (the core disconnects and tells the unit).
 // Unsaved changes are lost, as with any program ended by a signal.
 #include "console/controls/qt/dialog_skin.h"
+#include "console/document/raduraddoc.h"
+#include "console/document/validation_host.h"
+#include "console/editors/mailboxes/mailbox_list.h"
+#include "console/schema/validate_params.h"
 #include "console/shell/app_logic.h"
 #include "console/shell/qt/app_env.h"
 #include "console/shell/qt/main_window.h"
@@ -177,6 +181,13 @@ int main(int argc, char** argv) {
     installStopSignals();
     pthread_sigmask(SIG_UNBLOCK, &stopSignals, nullptr);
 
+    // The value checks read the active document; every mailbox decoded after a
+    // connection takes the unit's remote call-forwarding number length.
+    radurad::CDocumentValidationHost validationHost;
+    GetValidateParams().SetHost(&validationHost);
+    radurad::SetDefaultAdministrationRead(
+        [](radurad::CRaduradDoc& doc) { mailboxes::SetRemoteCallFwdNumberLength(doc.GetRemoteCallFwdNumberLength()); });
+
     radurad::QtAppEnvironment env;
     radurad::CRaduradApp theApp(env);
     int rc = 1;
@@ -190,5 +201,6 @@ int main(int argc, char** argv) {
         app.messages = nullptr;
     }
     theApp.ExitInstance();
+    GetValidateParams().SetHost(nullptr);
     return rc;
 }

@@ -19,7 +19,11 @@ int CRaduradDoc::GetSystemTypeFromAdmin(const uint8_t* admin) {
     constexpr size_t kPbxInfo = 3760;
     CEncoderDecoder codec;
     auto* record = reinterpret_cast<pbxinf*>(const_cast<uint8_t*>(admin + kPbxInfo));
-    return static_cast<int>(codec.GetSelectedORVFromAdmi(record, CountryCodeOf(admin)));
+    // The codec takes every unknown product code for model 5; the console
+    // must tell such a unit apart.
+    const uint16_t model = CountryCodeOf(admin);
+    if (!CEncoderDecoder::IsKnownModelCode(model)) return kNoSystemType;
+    return static_cast<int>(codec.GetSelectedORVFromAdmi(record, model));
 }
 
 int CRaduradDoc::GetDefaultIntegrationMode(int pbxType) {

@@ -43,8 +43,20 @@ void DeleteConnectParams(_VMConnectParams* params) {
     delete params;
 }
 
+namespace {
+std::function<void(CRaduradDoc&)>& DefaultAdministrationRead() {
+    static std::function<void(CRaduradDoc&)> handler;
+    return handler;
+}
+}  // namespace
+
+void SetDefaultAdministrationRead(std::function<void(CRaduradDoc&)> handler) {
+    DefaultAdministrationRead() = std::move(handler);
+}
+
 DocumentServices DefaultDocumentServices(platform::MessageTarget* mainWindow, MessageBoxService* messageBox) {
     DocumentServices s;
+    s.administrationRead = DefaultAdministrationRead();
     s.mainWindow = mainWindow;
     s.messageBox = messageBox;
     s.transport = [] {
@@ -285,6 +297,7 @@ void CRaduradDoc::ConnectWorker() {
         const std::string key = "IDS_RaduradDoc_cpp_Err_RAdmi" + std::to_string(step);
         ThrowVMUserException(T(key.c_str()).c_str());
     }
+    if (m_services.administrationRead) m_services.administrationRead(*this);
     SetOperationState(opstate::kIdle);
     PostConnectCode(connect_code::kAdminRead);
     PostConnectCode(connect_code::kConnected);

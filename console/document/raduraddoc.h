@@ -66,6 +66,10 @@ struct DocumentServices {
     // user-interface thread and calls `done` once they are all gone. Empty:
     // there are none (done at once).
     std::function<void(std::function<void()> done)> closeToolWindows;
+    // Called on the worker once a unit's administration table is read and
+    // decoded, before the connection is reported (the mailbox model takes the
+    // unit's remote call-forwarding number length). Empty: nothing to do.
+    std::function<void(CRaduradDoc&)> administrationRead;
 };
 
 // Decodes the document's table with the system schema's sets.
@@ -78,6 +82,9 @@ std::string FailureTextOf(const std::function<void()>& body);
 
 // The services the program uses: its core object, its data folder.
 DocumentServices DefaultDocumentServices(platform::MessageTarget* mainWindow, MessageBoxService* messageBox);
+// What DefaultDocumentServices gives as administrationRead (the program sets
+// it once at start-up, before any document exists).
+void SetDefaultAdministrationRead(std::function<void(CRaduradDoc&)> handler);
 
 // Values of the operation state.
 namespace opstate {

@@ -10,12 +10,18 @@
 
 #include "console/schema/schema_text.h"
 #include "console/schema/system_parameters.h"
+#include "outside/templates/memstream.h"
 #include "outside/templates/paramtree.h"
 
 using schema::ValidateResult;
 using schema::ValidationMessage;
 
 namespace {
+
+// The mailbox-number length of an administration table that sets none.
+constexpr int kNumberLengthUnset = 255;
+// The longer of the two remote call-forwarding number lengths.
+constexpr int kLongRemoteForwardNumber = 24;
 
 bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -129,11 +135,16 @@ bool ReplaceFirstTwoNumbers(std::string& text, const std::string& first, const s
 }  // namespace schema
 
 CValidateParams::CValidateParams() = default;
+CValidateParams::CValidateParams(schema::ITreeValidation* treeControl) : m_treeControl(treeControl), m_flags(0xFFFF) {}
 CValidateParams::~CValidateParams() = default;
 
 CValidateParams& GetValidateParams() {
     static CValidateParams validator;
     return validator;
+}
+
+bool CValidateParams::ValidateTree() {
+    return m_treeControl ? m_treeControl->ValidateTreeItems() : true;
 }
 
 uint32_t CValidateParams::SetFlags(uint32_t flags) {
@@ -390,24 +401,489 @@ bool CValidateParams::BeginGroup(const CParametersNode* node) {
     return true;
 }
 
-// The mailbox, class-of-service, port/trunk and service-settings groups hold
-// no rules yet: they run the frame and pass every value.
-ValidateResult CValidateParams::ValidateMailboxParam(const CParametersNode* node, std::string&, bool) {
-    if (!BeginGroup(node)) return std::nullopt;
+// ---- number checks against the numbering plan, the mailboxes and the groups
+
+int CValidateParams::GetSystemType() const {
+    return m_host ? m_host->GetSystemType() : m_systemType;
+}
+
+int CValidateParams::GetMailboxNumberLength() const {
+    return m_host ? m_host->GetMailboxNumberLength() : kNumberLengthUnset;
+}
+
+const CSystemParameters* CValidateParams::SystemGroups() const {
+    return m_host ? m_host->GetSystemParameters() : nullptr;
+}
+
+bool CValidateParams::IsMailboxGroup(const std::string& text) const {
+    const CSystemParameters* groups = SystemGroups();
+    return groups && groups->FindMailboxGroup(text) >= 0;
+}
+
+bool CValidateParams::IsInterviewMailbox(const std::string& text) const {
+    // A mailbox without an interview mailbox has an empty field: it names none.
+    return !text.empty() && m_owner && m_owner->FindByField(text, schema::IMailboxLookup::kLookupInterviewMailbox) >= 0;
+}
+
+ValidateResult CValidateParams::FailKey(const char* key) {
+    return Fail(key, schema::GetTranslatedText(key));
+}
+
+template <class Check>
+ValidateResult CValidateParams::WithExtensionRange(int minimum, int maximum, Check check) {
+    SetExtensionLengthRange(minimum, maximum);
+    ValidateResult result = check();
+    SetExtensionLengthRange(2, 5);  // the validator's standing range
+    return result;
+}
+
+ValidateResult CValidateParams::CheckMailboxNumber(const std::string& text, const CParametersNode* node,
+                                                   bool consultList, bool mustBeNew) {
+    if (text.empty()) return Pass();
+    if (text[0] == '0') return FailKey("IDLastErrValidateParams_cpp5");
+    const int length = GetMailboxNumberLength();
+    if (CheckLength(node, text, length, length) || CheckDigits(node, text))
+        return Fail("IDLastErrorValidateParamsCpp10",
+                    schema::FormatTranslatedText("IDLastErrorValidateParamsCpp10", {length}));
+    if (auto m = CheckMailboxNumberMagnitude(text)) return m;
+    if (!consultList || !m_owner) return Pass();
+    // An unchanged number is never its own duplicate.
+    if (node && node->GetParameterDescriptor() && node->GetParameterDescriptor()->GetValueAsString().str() == text)
+        return Pass();
+    const bool exists = m_owner->FindByField(text, schema::IMailboxLookup::kLookupNumber) >= 0;
+    if (exists && mustBeNew) return FailKey("IDLastErrValidateParams_cpp6");
+    if (!exists && !mustBeNew) return FailKey("IDLastErrValidateParams_cpp7");
+    return Pass();
+}
+
+ValidateResult CValidateParams::CheckMailboxNumberMagnitude(const std::string& text) {
+    const int length = GetMailboxNumberLength();
+    const int digits = length == kNumberLengthUnset ? 3 : length;
+    long threshold = 1;
+    for (int i = 1; i < digits && threshold <= LONG_MAX / 10; ++i) threshold *= 10;
+    if (Atol(text) < threshold)
+        return Fail("IDLastErrorValidateParamsCpp32",
+                    schema::FormatTranslatedText("IDLastErrorValidateParamsCpp32", {threshold}));
+    return Pass();
+}
+
+ValidateResult CValidateParams::CheckInterviewMailbox(const std::string& text, const CParametersNode*,
+                                                      bool fullChecks) {
+    if (text.empty()) return Pass();
+    if (text[0] == '0') return FailKey("IDLastErrValidateParams_cpp8");
+    const int length = GetMailboxNumberLength();
+    if (static_cast<long>(text.size()) != length || !AllDigits(text))
+        return Fail("IDLastErrorValidateParamsCpp11",
+                    schema::FormatTranslatedText("IDLastErrorValidateParamsCpp11", {length}));
+    if (!fullChecks) return FailKey("IDLastErrValidateParams_cpp9");
+    if (!m_owner) return Pass();
+    if (m_owner->FindByField(text, schema::IMailboxLookup::kLookupNumber) >= 0)
+        return Fail("IDLastErrorValidateParamsCpp12", schema::GetTranslatedText("IDLastErrorValidateParamsCpp12") +
+                                                          " " + text + " " +
+                                                          schema::GetTranslatedText("IDLastErrorValidateParamsCpp13"));
+    if (IsInterviewMailbox(text))
+        return Fail("IDLastErrorValidateParamsCpp35",
+                    schema::FormatTranslatedText("IDLastErrorValidateParamsCpp35", {text}));
+    if (IsMailboxGroup(text))
+        return Fail("IDLastErrorValidateParamsCpp36",
+                    schema::FormatTranslatedText("IDLastErrorValidateParamsCpp36", {text}));
+    return Pass();
+}
+
+ValidateResult CValidateParams::CheckInterviewMailboxReference(const std::string& text, const CParametersNode*) {
+    if (text.empty()) return Pass();
+    if (text[0] == '0') return FailKey("IDLastErrValidateParams_cpp36");
+    const int length = GetMailboxNumberLength();
+    if (static_cast<long>(text.size()) != length || !AllDigits(text))
+        return Fail("IDLastErrorValidateParamsCpp34",
+                    schema::FormatTranslatedText("IDLastErrorValidateParamsCpp34", {length}));
+    if (m_owner && !IsInterviewMailbox(text)) return FailKey("IDLastErrValidateParams_cpp37");
+    return Pass();
+}
+
+ValidateResult CValidateParams::CheckTransferMailbox(const std::string& text) {
+    if (text.empty()) return Pass();
+    if (CheckLength(nullptr, text, 2, 5) || CheckDigits(nullptr, text))
+        return Fail("IDLastErrorValidateParamsCpp27",
+                    schema::FormatTranslatedText("IDLastErrorValidateParamsCpp27", {GetMailboxNumberLength()}));
+    if (auto m = CheckMailboxNumberMagnitude(text)) return m;
+    if (m_owner && m_owner->FindByField(text, schema::IMailboxLookup::kLookupNumber) >= 0) return Pass();
+    if (IsInterviewMailbox(text) || IsMailboxGroup(text)) return Pass();
+    return FailKey("IDLastErrValidateParams_cpp29");
+}
+
+ValidateResult CValidateParams::CheckOperatorMailbox(const std::string& text) {
+    if (text.empty()) return Pass();
+    if (CheckLength(nullptr, text, 2, 5) || CheckDigits(nullptr, text))
+        return Fail("IDLastErrorValidateParamsCpp29",
+                    schema::FormatTranslatedText("IDLastErrorValidateParamsCpp29", {GetMailboxNumberLength()}));
+    if (auto m = CheckMailboxNumberMagnitude(text)) return m;
+    if (!m_owner || m_owner->FindByField(text, schema::IMailboxLookup::kLookupNumber) < 0)
+        return FailKey("IDSAllStrValidateParams_cpp27");
+    if (m_owner->FindCos64Mailbox() == text) return FailKey("IDLastErrValidateParams_cpp33");
+    return Pass();
+}
+
+ValidateResult CValidateParams::ValidateMailboxOrGroupNumber(const std::string& text, bool emptyAllowed) {
+    if (text.empty() && !emptyAllowed) return FailKey("IDLastErrorValidateParamsCpp33");
+    if (!CheckMailboxNumber(text, nullptr, true, false) || IsMailboxGroup(text) || IsInterviewMailbox(text))
+        return Pass();
+    return FailKey("IDLastErrorValidateParamsCpp33");
+}
+
+ValidateResult CValidateParams::ValidateExtensionConflicts(const std::string& text) {
+    if (auto m = CheckNoLeadingZero(text, nullptr)) return m;
+    m_last.reset();
+    const CSystemParameters* groups = SystemGroups();
+    if (groups && groups->FindExtensionGroup(text) >= 0) return FailKey("IDLastErrValidateParams_cpp38");
+    schema::IMailboxLookup* master = m_host ? m_host->GetMasterMailboxList() : nullptr;
+    // No extension conflicts with nothing (mailboxes without one have an empty field).
+    if (master && !text.empty()) {
+        const std::string transferOn = schema::GetTranslatedText("IDMessage1ValidateParams_01");
+        for (int i = 0; i < master->GetCount(); ++i) {
+            if (master->GetFieldText(i, schema::IMailboxLookup::kLookupAllCallsTransfer) == transferOn &&
+                master->GetFieldText(i, schema::IMailboxLookup::kLookupExtension) == text)
+                return FailKey("IDLastErrValidateParams_cpp39");
+        }
+    }
+    return Pass();
+}
+
+bool CValidateParams::CheckAlternateExtensions(const std::string& text) {
+    const CParametersTree* tree = m_host ? m_host->GetServiceSettingsTree() : nullptr;
+    CParametersNode* node = tree ? tree->GetParameterNodeByID("IDAutAttendant|IDAlternateExtension") : nullptr;
+    CParameterDescriptor* d = node ? node->GetParameterDescriptor() : nullptr;
+    if (!d || !d->HasUserStream()) return false;
+    CMemoryStream* stream = d->GetUserStream(false);
+    std::vector<std::string> extensions;
+    try {
+        int32_t count = 0;
+        stream->ReadInt(count);
+        if (count < 0) throw -1;
+        for (int32_t i = 0; i < count; ++i) {
+            std::string extension;
+            stream->ReadString(extension);
+            extensions.push_back(std::move(extension));
+        }
+    } catch (int) {
+        if (m_host) m_host->ShowMessage(schema::GetTranslatedText("IDMsgValidateParams_cpp1"));
+        return false;
+    }
+    for (const std::string& extension : extensions)
+        if (extension == text) return true;
+    return false;
+}
+
+// ---- the mailbox, class-of-service, port/trunk and service-settings groups
+
+namespace schema {
+
+enum class Rule {
+    kNone,
+    kMailboxNumber,         // a new mailbox number of exactly the plan's length
+    kMailboxExtension,      // an extension that no extension group holds as a member
+    kLengthNoForbidden,     // a length in the range, without ` ^ ~ and backslash
+    kCoveringExtension,     // an extension that is no extension-group number
+    kInterviewMailbox,      // a new interview mailbox
+    kTransferSequence,      // the choice, or characters, then a length
+    kNoAnswerTime,          // the choice, or all digits, then a range
+    kCharsetLength,         // characters, then a length in the range
+    kCustomService,         // a custom-service number 1..100
+    kExistingMailbox,       // the number of an existing mailbox
+    kDelayTime,             // hours and minutes
+    kDigitsLength,          // digits, then a length in the range
+    kOptionalRange,         // digits, then (when not empty) a range
+    kLength,                // a length in the range
+    kDigitsRange,           // digits, then a range
+    kRemoteForward,         // digits and stars of the document's length
+    kGreetingLength,        // the greeting range of the voice-system type
+    kMessageLength,         // a choice, else the message-length range of the type
+    kEnumOrRange,           // a choice, else digits and a range
+    kTransferMailbox,       // a mailbox, interview mailbox or mailbox group
+    kExtension,             // no leading zero, digits, 2..5 of them
+    kCompanyGreeting,       // two choices, else all digits and a range
+    kDefinedInterview,      // an interview mailbox some mailbox names
+    kEnumOrLengthCharset,   // a choice, else a length, then characters
+    kLengthCharset,         // a length, then characters
+    kInterviewReference,    // empty or an interview mailbox some mailbox names
+    kChoiceOrPortList,      // the choice or empty, else a list of ports/trunks
+    kOperatorExtension,     // an extension of 1..5 digits
+    kOperatorDayExtension,  // an extension of 1..5 digits used by nothing else
+    kOperatorMailbox,       // an existing mailbox other than the system manager's
+};
+
+struct RuleRow {
+    int32_t first, last;
+    Rule rule;
+    long minimum, maximum;
+    const char* chars;    // allowed characters
+    const char* choice1;  // key of a choice text that passes at once
+    const char* choice2;
+    const char* failKey;  // the rule's own message
+};
+
+}  // namespace schema
+
+namespace {
+
+using schema::Rule;
+using GroupRow = schema::RuleRow;
+
+constexpr const char* kCallerDigits = "0123456789#*";
+
+// Mailbox parameters.
+constexpr GroupRow kMailboxRules[] = {
+    {1, 1, Rule::kMailboxNumber, 0, 0, nullptr, nullptr, nullptr, "IDLastErrorValidateParamsCpp14"},
+    {2, 2, Rule::kMailboxExtension, 0, 0, nullptr, nullptr, nullptr, "IDLastErrValidateParams_cpp19"},
+    {3, 4, Rule::kLengthNoForbidden, 0, 20, nullptr, nullptr, nullptr, nullptr},
+    {7, 7, Rule::kCoveringExtension, 0, 0, nullptr, nullptr, nullptr, "IDLastErrValidateParams_cpp20"},
+    {8, 8, Rule::kInterviewMailbox, 0, 0, nullptr, nullptr, nullptr, nullptr},
+    {9, 9, Rule::kTransferSequence, 0, 16, "0123456789*#FRTXD,;]", "IDLastErrorValidateParamsCpp15", nullptr, nullptr},
+    {10, 10, Rule::kNoAnswerTime, 10, 60, nullptr, "IDLastErrorValidateParamsCpp16", nullptr,
+     "IDLastErrValidateParams_cpp21"},
+    {11, 14, Rule::kCharsetLength, 0, 32, "0123456789*#T,;", nullptr, nullptr, nullptr},
+    {15, 17, Rule::kCustomService, 0, 0, nullptr, nullptr, nullptr, nullptr},
+    {18, 18, Rule::kExistingMailbox, 0, 0, nullptr, nullptr, nullptr, nullptr},
+    {19, 19, Rule::kDelayTime, 0, 0, "0123456789:", nullptr, nullptr, nullptr},
+    {20, 22, Rule::kDigitsLength, 0, 20, nullptr, nullptr, nullptr, nullptr},
+    {23, 23, Rule::kOptionalRange, 1, 64, nullptr, nullptr, nullptr, nullptr},
+    {24, 24, Rule::kLength, 0, 64, nullptr, nullptr, nullptr, nullptr},
+    {25, 25, Rule::kLength, 0, 128, nullptr, nullptr, nullptr, nullptr},
+    {32, 35, Rule::kDigitsRange, 0, 120, nullptr, nullptr, nullptr, nullptr},
+    {36, 36, Rule::kLengthNoForbidden, 0, 32, nullptr, nullptr, nullptr, nullptr},
+    {37, 37, Rule::kRemoteForward, 0, 0, nullptr, nullptr, nullptr, "IDLastErrorValidateParamsCpp18"},
+    {38, 38, Rule::kRemoteForward, 0, 0, nullptr, nullptr, nullptr, "IDLastErrorValidateParamsCpp19"},
+};
+
+// Classes of service.
+constexpr GroupRow kCosRules[] = {
+    {112, 112, Rule::kLengthNoForbidden, 0, 32, nullptr, nullptr, nullptr, nullptr},
+    {113, 113, Rule::kGreetingLength, 0, 0, nullptr, nullptr, nullptr, nullptr},
+    {114, 114, Rule::kMessageLength, 0, 0, nullptr, nullptr, nullptr, nullptr},
+    {116, 116, Rule::kEnumOrRange, 1, 600, nullptr, nullptr, nullptr, nullptr},
+    {117, 118, Rule::kEnumOrRange, 1, 30, nullptr, nullptr, nullptr, nullptr},
+    {119, 119, Rule::kEnumOrRange, 1, 32, nullptr, nullptr, nullptr, nullptr},
+    {120, 120, Rule::kEnumOrRange, 1, 30, nullptr, nullptr, nullptr, nullptr},
+    {121, 121, Rule::kEnumOrRange, 1, 60, nullptr, nullptr, nullptr, nullptr},
+};
+
+// Port and trunk call services.
+constexpr GroupRow kPortTrunkRules[] = {
+    {147, 147, Rule::kDigitsRange, 1, 3, nullptr, nullptr, nullptr, nullptr},
+    {148, 148, Rule::kDigitsRange, 1, 30, nullptr, nullptr, nullptr, nullptr},
+    {149, 149, Rule::kEnumOrRange, 1, 32, nullptr, nullptr, nullptr, nullptr},
+    {150, 150, Rule::kTransferMailbox, 0, 0, nullptr, nullptr, nullptr, nullptr},
+    {153, 153, Rule::kTransferMailbox, 0, 0, nullptr, nullptr, nullptr, nullptr},
+    {151, 151, Rule::kExtension, 0, 0, nullptr, nullptr, nullptr, nullptr},
+    {154, 154, Rule::kExtension, 0, 0, nullptr, nullptr, nullptr, nullptr},
+    {152, 152, Rule::kCustomService, 0, 0, nullptr, nullptr, nullptr, nullptr},
+    {155, 155, Rule::kCustomService, 0, 0, nullptr, nullptr, nullptr, nullptr},
+    {156, 156, Rule::kCompanyGreeting, 1, 32, nullptr, "IDLastErrorValidateParamsCpp21",
+     "IDLastErrorValidateParamsCpp22", "IDLastErrValidateParams_cpp22"},
+    {157, 157, Rule::kDefinedInterview, 0, 0, nullptr, nullptr, nullptr, "IDLastErrValidateParams_cpp23"},
+    {158, 158, Rule::kCustomService, 0, 0, nullptr, nullptr, nullptr, nullptr},
+    {159, 159, Rule::kDigitsRange, 0, 60, nullptr, nullptr, nullptr, nullptr},
+};
+
+// Service settings: automated attendant, routing, holidays, operators.
+constexpr GroupRow kServiceRules[] = {
+    {193, 193, Rule::kEnumOrLengthCharset, 0, 20, kCallerDigits, nullptr, nullptr, nullptr},
+    {3133, 3134, Rule::kLengthCharset, 0, 20, kCallerDigits, nullptr, nullptr, nullptr},
+    {195, 195, Rule::kLength, 0, 20, nullptr, nullptr, nullptr, nullptr},
+    {196, 196, Rule::kCustomService, 0, 0, nullptr, nullptr, nullptr, nullptr},
+    {199, 199, Rule::kCustomService, 0, 0, nullptr, nullptr, nullptr, nullptr},
+    {202, 202, Rule::kCustomService, 0, 0, nullptr, nullptr, nullptr, nullptr},
+    {205, 205, Rule::kCustomService, 0, 0, nullptr, nullptr, nullptr, nullptr},
+    {197, 197, Rule::kExtension, 0, 0, nullptr, nullptr, nullptr, nullptr},
+    {200, 200, Rule::kExtension, 0, 0, nullptr, nullptr, nullptr, nullptr},
+    {203, 203, Rule::kExtension, 0, 0, nullptr, nullptr, nullptr, nullptr},
+    {206, 206, Rule::kExtension, 0, 0, nullptr, nullptr, nullptr, nullptr},
+    {198, 198, Rule::kTransferMailbox, 0, 0, nullptr, nullptr, nullptr, nullptr},
+    {201, 201, Rule::kTransferMailbox, 0, 0, nullptr, nullptr, nullptr, nullptr},
+    {204, 204, Rule::kTransferMailbox, 0, 0, nullptr, nullptr, nullptr, nullptr},
+    {207, 207, Rule::kTransferMailbox, 0, 0, nullptr, nullptr, nullptr, nullptr},
+    {209, 209, Rule::kLengthNoForbidden, 0, 32, nullptr, nullptr, nullptr, nullptr},
+    {214, 214, Rule::kCompanyGreeting, 1, 32, nullptr, "IDLastErrorValidateParamsCpp23",
+     "IDLastErrorValidateParamsCpp24", "IDLastErrValidateParams_cpp24"},
+    {215, 215, Rule::kInterviewReference, 0, 0, nullptr, nullptr, nullptr, nullptr},
+    {216, 216, Rule::kCustomService, 0, 0, nullptr, nullptr, nullptr, nullptr},
+    {217, 217, Rule::kChoiceOrPortList, 1, 24, nullptr, "IDLastErrorValidateParamsCpp25", nullptr, nullptr},
+    {218, 218, Rule::kChoiceOrPortList, 1, 64, nullptr, "IDLastErrorValidateParamsCpp26", nullptr, nullptr},
+    {219, 219, Rule::kDigitsRange, 0, 20, nullptr, nullptr, nullptr, nullptr},
+    {220, 220, Rule::kDigitsRange, 1, 5, nullptr, nullptr, nullptr, nullptr},
+    {221, 221, Rule::kDigitsRange, 1, 30, nullptr, nullptr, nullptr, nullptr},
+    {222, 222, Rule::kDigitsRange, 10, 60, nullptr, nullptr, nullptr, nullptr},
+    {223, 223, Rule::kOperatorExtension, 1, 5, nullptr, nullptr, nullptr, nullptr},
+    {224, 224, Rule::kOperatorDayExtension, 1, 5, nullptr, nullptr, nullptr, nullptr},
+    {225, 225, Rule::kExtension, 0, 0, nullptr, nullptr, nullptr, nullptr},
+    {226, 226, Rule::kTransferMailbox, 0, 0, nullptr, nullptr, nullptr, nullptr},
+    {227, 227, Rule::kDigitsRange, 3, 4, nullptr, nullptr, nullptr, nullptr},
+    {228, 228, Rule::kDigitsRange, 1, 10, nullptr, nullptr, nullptr, nullptr},
+    {230, 231, Rule::kDigitsRange, 5, 60, nullptr, nullptr, nullptr, nullptr},
+    {612, 612, Rule::kOperatorMailbox, 0, 0, nullptr, nullptr, nullptr, nullptr},
+};
+
+template <size_t N>
+const GroupRow* FindRow(const GroupRow (&rows)[N], int32_t id) {
+    for (const GroupRow& row : rows)
+        if (id >= row.first && id <= row.last) return &row;
+    return nullptr;
+}
+
+// The greeting (seconds) and message-length (minutes) ranges of the classes of
+// service by voice-system type; a type outside 0..12 gets the widest range.
+void CosLengthRanges(int systemType, long& greetingMax, long& messageMax) {
+    const bool shortType = systemType == 11;
+    greetingMax = shortType ? 120 : 360;
+    messageMax = shortType ? 30 : 60;
+}
+
+}  // namespace
+
+ValidateResult CValidateParams::RunRule(const schema::RuleRow& row, const CParametersNode* node, std::string& text,
+                                        bool fullChecks) {
+    const auto isChoice = [&text](const char* key) { return key && text == schema::GetTranslatedText(key); };
+    switch (row.rule) {
+        case Rule::kNone:
+            break;
+        case Rule::kMailboxNumber: {
+            if (auto m = CheckMailboxNumber(text, node, true, true)) return m;
+            const int length = GetMailboxNumberLength();
+            if (static_cast<long>(text.size()) != length)
+                return Fail(row.failKey, schema::FormatTranslatedText(row.failKey, {length}));
+            return Pass();
+        }
+        case Rule::kMailboxExtension: {
+            if (auto m = CheckNoLeadingZero(text, node)) return m;
+            const CSystemParameters* groups = SystemGroups();
+            if (groups && groups->IsExtensionGroupMember(text)) return FailKey(row.failKey);
+            return Pass();
+        }
+        case Rule::kLengthNoForbidden:
+            if (auto m = CheckLength(node, text, row.minimum, row.maximum)) return m;
+            return CheckNoForbiddenChars(node, text);
+        case Rule::kCoveringExtension: {
+            if (auto m = CheckNoLeadingZero(text, node)) return m;
+            const CSystemParameters* groups = SystemGroups();
+            if (groups && groups->FindExtensionGroup(text) >= 0) return FailKey(row.failKey);
+            return Pass();
+        }
+        case Rule::kInterviewMailbox:
+            return CheckInterviewMailbox(text, node, fullChecks);
+        case Rule::kTransferSequence:
+            if (isChoice(row.choice1)) return Pass();
+            if (auto m = CheckCharset(node, text, row.chars)) return m;
+            return CheckLength(node, text, row.minimum, row.maximum);
+        case Rule::kNoAnswerTime:
+            if (isChoice(row.choice1)) return Pass();
+            if (!AllDigits(text)) return FailKey(row.failKey);
+            return CheckNumberRange(node, text, row.minimum, row.maximum, true);
+        case Rule::kCharsetLength:
+            if (auto m = CheckCharset(node, text, row.chars)) return m;
+            return CheckLength(node, text, row.minimum, row.maximum);
+        case Rule::kCustomService:
+            return CheckCustomServiceNumber(text, node);
+        case Rule::kExistingMailbox:
+            return CheckMailboxNumber(text, node, true, false);
+        case Rule::kDelayTime:
+            if (auto m = CheckCharset(node, text, row.chars)) return m;
+            return CheckTime(node, text, 5, 59, 0, 99);
+        case Rule::kDigitsLength:
+            if (auto m = CheckDigits(node, text)) return m;
+            return CheckLength(node, text, row.minimum, row.maximum);
+        case Rule::kOptionalRange:
+            if (auto m = CheckDigits(node, text)) return m;
+            if (text.empty()) return Pass();
+            return CheckNumberRange(node, text, row.minimum, row.maximum, true);
+        case Rule::kLength:
+            return CheckLength(node, text, row.minimum, row.maximum);
+        case Rule::kDigitsRange:
+            if (auto m = CheckDigits(node, text)) return m;
+            return CheckNumberRange(node, text, row.minimum, row.maximum, true);
+        case Rule::kRemoteForward: {
+            if (text.find_first_not_of("0123456789*") != std::string::npos)
+                return FailKey("IDLastErrorValidateParamsCpp17");
+            const int longest = m_host ? m_host->GetRemoteCallFwdNumberLength() : kLongRemoteForwardNumber;
+            if (static_cast<long>(text.size()) > longest)
+                return Fail(row.failKey, schema::FormatTranslatedText(row.failKey, {longest}));
+            return Pass();
+        }
+        case Rule::kGreetingLength:
+        case Rule::kMessageLength: {
+            if (row.rule == Rule::kMessageLength && IsEnumValue(node, text)) return Pass();
+            long greetingMax = 0, messageMax = 0;
+            CosLengthRanges(GetSystemType(), greetingMax, messageMax);
+            return CheckNumberRange(node, text, 1, row.rule == Rule::kGreetingLength ? greetingMax : messageMax, true);
+        }
+        case Rule::kEnumOrRange:
+            if (IsEnumValue(node, text)) return Pass();
+            return CheckNumberRange(node, text, row.minimum, row.maximum, true);
+        case Rule::kTransferMailbox:
+            return CheckTransferMailbox(text);
+        case Rule::kExtension:
+            return CheckNoLeadingZero(text, node);
+        case Rule::kCompanyGreeting:
+            if (isChoice(row.choice1) || isChoice(row.choice2)) return Pass();
+            if (!AllDigits(text)) return FailKey(row.failKey);
+            return CheckNumberRange(node, text, row.minimum, row.maximum, true);
+        case Rule::kDefinedInterview:
+            // An empty text names no interview mailbox either.
+            if (!IsInterviewMailbox(text)) return FailKey(row.failKey);
+            return Pass();
+        case Rule::kEnumOrLengthCharset:
+            if (IsEnumValue(node, text)) return Pass();
+            return CheckLengthAndCharset(node, text, row.minimum, row.maximum, row.chars);
+        case Rule::kLengthCharset:
+            return CheckLengthAndCharset(node, text, row.minimum, row.maximum, row.chars);
+        case Rule::kInterviewReference:
+            return CheckInterviewMailboxReference(text, node);
+        case Rule::kChoiceOrPortList:
+            if (text.empty() || isChoice(row.choice1)) return Pass();
+            return CheckPortList(node, text, row.minimum, row.maximum);
+        case Rule::kOperatorExtension:
+            return WithExtensionRange(row.minimum, row.maximum, [&] { return CheckNoLeadingZero(text, node); });
+        case Rule::kOperatorDayExtension:
+            return WithExtensionRange(row.minimum, row.maximum, [&]() -> ValidateResult {
+                if (auto m = CheckNoLeadingZero(text, node)) return m;
+                if (text.empty()) return FailKey("IDLastErrValidateParams_cpp25");
+                schema::IMailboxLookup* master = m_host ? m_host->GetMasterMailboxList() : nullptr;
+                if (master && master->FindByField(text, schema::IMailboxLookup::kLookupExtension) >= 0)
+                    return FailKey("IDLastErrValidateParams_cpp26");
+                const CSystemParameters* groups = SystemGroups();
+                if (groups && groups->FindExtensionGroup(text) >= 0) return FailKey("IDLastErrValidateParams_cpp27");
+                if (groups && groups->IsExtensionGroupMember(text)) return FailKey("IDLastErrValidateParams_cpp28");
+                return Pass();
+            });
+        case Rule::kOperatorMailbox:
+            return CheckOperatorMailbox(text);
+    }
     return m_last;
 }
-ValidateResult CValidateParams::ValidateCOSParam(const CParametersNode* node, std::string&) {
+
+ValidateResult CValidateParams::ValidateMailboxParam(const CParametersNode* node, std::string& text, bool fullChecks) {
     if (!BeginGroup(node)) return std::nullopt;
-    return m_last;
+    const GroupRow* row = FindRow(kMailboxRules, NodeId(node));
+    return row ? RunRule(*row, node, text, fullChecks) : m_last;
 }
-ValidateResult CValidateParams::ValidatePortTrunkParam(const CParametersNode* node, std::string&) {
+
+ValidateResult CValidateParams::ValidateCOSParam(const CParametersNode* node, std::string& text) {
     if (!BeginGroup(node)) return std::nullopt;
-    return m_last;
+    const GroupRow* row = FindRow(kCosRules, NodeId(node));
+    return row ? RunRule(*row, node, text, true) : m_last;
 }
-ValidateResult CValidateParams::ValidateServiceSettingsParam(const CParametersNode* node, std::string&) {
+
+ValidateResult CValidateParams::ValidatePortTrunkParam(const CParametersNode* node, std::string& text) {
     if (!BeginGroup(node)) return std::nullopt;
-    return m_last;
+    const GroupRow* row = FindRow(kPortTrunkRules, NodeId(node));
+    return row ? RunRule(*row, node, text, true) : m_last;
 }
+
+ValidateResult CValidateParams::ValidateServiceSettingsParam(const CParametersNode* node, std::string& text) {
+    if (!BeginGroup(node)) return std::nullopt;
+    const GroupRow* row = FindRow(kServiceRules, NodeId(node));
+    return row ? RunRule(*row, node, text, true) : m_last;
+}
+
 namespace {
 
 enum class SysRule {
@@ -420,7 +896,8 @@ enum class SysRule {
     kExtension,      // an extension number (no leading 0, 2..5 digits)
     kAddress,        // a length in the range, then a dotted IPv4 address
     kTranslationInput,
-    kRetryTimes,  // the range of the voice-system type
+    kExistingMailbox,  // the number of an existing mailbox
+    kRetryTimes,       // the range of the voice-system type
     kBusyDelay,
 };
 struct SysRow {
@@ -476,6 +953,7 @@ constexpr SysRow kSystemRules[] = {
     {418, 418, SysRule::kLengthCharset, 0, 16, kCode},
     {419, 420, SysRule::kExtension, 0, 0, nullptr},
     {421, 421, SysRule::kRange, 5, 60, nullptr},
+    {422, 422, SysRule::kExistingMailbox, 0, 0, nullptr},
     {423, 426, SysRule::kRange, 0, 60, nullptr},
     {427, 427, SysRule::kRange, 0, 24, nullptr},
     {428, 428, SysRule::kLength, 0, 64, nullptr},
@@ -533,11 +1011,13 @@ ValidateResult CValidateParams::ValidateSystemParam(const CParametersNode* node,
                     return Fail("IDLastErrorValidateParamsCpp20",
                                 schema::GetTranslatedText("IDLastErrorValidateParamsCpp20"));
                 return Pass();
+            case SysRule::kExistingMailbox:
+                return CheckMailboxNumber(text, node, true, false);
             case SysRule::kRetryTimes:
-                if (!schema::RetryTimesRange(m_systemType, lo, hi)) return Pass();
+                if (!schema::RetryTimesRange(GetSystemType(), lo, hi)) return Pass();
                 return CheckNumberRange(node, text, lo, hi, true);
             case SysRule::kBusyDelay:
-                if (!schema::BusyDelayRange(m_systemType, lo, hi)) return Pass();
+                if (!schema::BusyDelayRange(GetSystemType(), lo, hi)) return Pass();
                 return CheckNumberRange(node, text, lo, hi, true);
         }
     }

@@ -11,8 +11,11 @@
 #include <optional>
 #include <string>
 
+#include "console/schema/mailbox_lookup.h"
+
 class CParametersNode;
-class CMailboxList;
+class CParametersTree;
+class CSystemParameters;
 
 namespace schema {
 
@@ -48,23 +51,66 @@ using ValidateResult = std::optional<ValidationMessage>;
 bool ReplaceFirstTwoNumbers(std::string& text, const std::string& first, const std::string& second,
                             const char* expectedFirst = nullptr, const char* expectedSecond = nullptr);
 
+struct RuleRow;
+
+// A tree control that a local validator checks as a whole (ValidateTree).
+class ITreeValidation {
+public:
+    virtual ~ITreeValidation() = default;
+    // Takes the open editor's value (checked as any edit) and walks every item,
+    // accepting each as it stands; false when the editor's value was refused.
+    virtual bool ValidateTreeItems() = 0;
+};
+
+// What the checks read of the open document: the numbering plan of its
+// administration table, its master mailbox list, its system groups and its
+// service settings. The console installs one for the active document; without
+// one the mailbox-number length counts as not set and there are no lists.
+class IValidationHost {
+public:
+    virtual ~IValidationHost() = default;
+    // The number of digits of every mailbox number; 255 when not set.
+    virtual int GetMailboxNumberLength() = 0;
+    // The voice-system type (0..12); another value when none is known.
+    virtual int GetSystemType() = 0;
+    // The longest remote call-forwarding number (24 or 16).
+    virtual int GetRemoteCallFwdNumberLength() = 0;
+    // The document's own list of every mailbox; null when it has none.
+    virtual IMailboxLookup* GetMasterMailboxList() = 0;
+    // The mailbox and extension groups; null when they are not at hand.
+    virtual const CSystemParameters* GetSystemParameters() = 0;
+    // The service-settings tree; null when it is not at hand.
+    virtual const CParametersTree* GetServiceSettingsTree() = 0;
+    // Shows a message box with one OK button.
+    virtual void ShowMessage(const std::string& text) = 0;
+};
+
 }  // namespace schema
 
 class CValidateParams {
 public:
     CValidateParams();
+    // A local validator bound to a page's tree control: every style flag set.
+    explicit CValidateParams(schema::ITreeValidation* treeControl);
     virtual ~CValidateParams();
     CValidateParams(const CValidateParams&) = delete;
     CValidateParams& operator=(const CValidateParams&) = delete;
 
     // The mailbox list that existence and duplicate checks consult.
-    void SetOwner(CMailboxList* owner) { m_owner = owner; }
-    CMailboxList* GetOwner() const { return m_owner; }
+    void SetOwner(schema::IMailboxLookup* owner) { m_owner = owner; }
+    schema::IMailboxLookup* GetOwner() const { return m_owner; }
+    // The open document the checks read (null: none).
+    void SetHost(schema::IValidationHost* host) { m_host = host; }
+    schema::IValidationHost* GetHost() const { return m_host; }
 
     // Runs the rule groups of `mask` in bit order; the first message ends the
     // walk. A rule may change `text` (letters upper-cased by a character check):
     // the caller stores the changed text.
     schema::ValidateResult Validate(const CParametersNode* node, std::string& text, uint32_t mask);
+
+    // Closes and checks the bound tree control's editor; true when it closed (also
+    // without a control: there is nothing to close).
+    bool ValidateTree();
 
     // True when the text equals one of the node's choice texts byte for byte.
     bool IsEnumValue(const CParametersNode* node, const std::string& text) const;
@@ -75,10 +121,15 @@ public:
     void RestoreFlags() { m_flags = m_savedFlags; }
     uint32_t GetFlags() const { return m_flags; }
     void SetExtensionLengthRange(int minimum, int maximum);
-    // The voice-system type (0..12) of the open document, which sets the ranges
-    // of the retry times and the busy delay; any other value leaves them unchecked.
+    // The voice-system type (0..12) that sets the ranges of the retry times, the
+    // busy delay, the greeting and the message length: the host's when there is
+    // one, else the one set here. With any other value the retry times and the
+    // busy delay are left unchecked and the class-of-service lengths get the
+    // widest range of any type.
     void SetSystemType(int type) { m_systemType = type; }
-    int GetSystemType() const { return m_systemType; }
+    int GetSystemType() const;
+    // The host's mailbox-number length, 255 without a host.
+    int GetMailboxNumberLength() const;
     int GetExtensionLengthMin() const { return m_extMin; }
     int GetExtensionLengthMax() const { return m_extMax; }
 
@@ -108,6 +159,20 @@ public:
                                          long maximum);
     schema::ValidateResult ValidateDialString16(const std::string& text);
 
+    // Number checks against the numbering plan, the owner list and the groups.
+    schema::ValidateResult CheckMailboxNumber(const std::string& text, const CParametersNode* node, bool consultList,
+                                              bool mustBeNew);
+    schema::ValidateResult CheckMailboxNumberMagnitude(const std::string& text);
+    schema::ValidateResult CheckInterviewMailbox(const std::string& text, const CParametersNode* node, bool fullChecks);
+    schema::ValidateResult CheckInterviewMailboxReference(const std::string& text, const CParametersNode* node);
+    schema::ValidateResult CheckTransferMailbox(const std::string& text);
+    schema::ValidateResult CheckOperatorMailbox(const std::string& text);
+    schema::ValidateResult ValidateMailboxOrGroupNumber(const std::string& text, bool emptyAllowed);
+    schema::ValidateResult ValidateExtensionConflicts(const std::string& text);
+    // True when the text is one of the automated attendant's alternate
+    // extensions; sets no message. An unreadable list is shown and counts as none.
+    bool CheckAlternateExtensions(const std::string& text);
+
     // The rule groups. Each runs the common frame: a node with id 0 passes and
     // leaves the last message alone; otherwise the last message is cleared, the
     // style flags become MSGSTYLE_NAME and the id's rule (if any) runs.
@@ -134,7 +199,21 @@ protected:
     schema::ValidateResult CharsetMessage(const CParametersNode* node, const char* allowed);
 
 private:
-    CMailboxList* m_owner = nullptr;
+    // Runs `check` with the extension length range minimum..maximum, then sets
+    // the range back to 2..5.
+    template <class Check>
+    schema::ValidateResult WithExtensionRange(int minimum, int maximum, Check check);
+    schema::ValidateResult FailKey(const char* key);
+    // Runs one row of the mailbox, class-of-service, port/trunk or service-settings rules.
+    schema::ValidateResult RunRule(const schema::RuleRow& row, const CParametersNode* node, std::string& text,
+                                   bool fullChecks);
+    const CSystemParameters* SystemGroups() const;
+    bool IsMailboxGroup(const std::string& text) const;
+    bool IsInterviewMailbox(const std::string& text) const;
+
+    schema::IMailboxLookup* m_owner = nullptr;
+    schema::IValidationHost* m_host = nullptr;
+    schema::ITreeValidation* m_treeControl = nullptr;
     int m_extMin = 2;
     int m_extMax = 5;
     schema::ValidateResult m_last;

@@ -57,6 +57,10 @@ void SetDate(CParametersNode* node, const CVariant::DateParts& parts) {
 // ---------------------------------------------------------------------------
 // Unit model, PBX and integration mode
 
+bool CEncoderDecoder::IsKnownModelCode(unsigned long model) {
+    return (model >= 3 && model <= 7) || (model >= 9 && model <= 13);
+}
+
 ORV_TYPE CEncoderDecoder::GetSelectedORVFromAdmi(pbxinf*, unsigned long model) {
     switch (model) {
         case 3:

@@ -84,6 +84,10 @@ public:
 
     static ORV_TYPE GetOrvType();
     static void SetOrvType(ORV_TYPE type);
+    // True for the product codes of the unit models the codec knows (3 to 7
+    // and 9 to 13). GetSelectedORVFromAdmi gives model 5 for every other code,
+    // so a caller that must refuse an unknown unit asks this first.
+    static bool IsKnownModelCode(unsigned long model);
 
     // ---- Field primitives ----
     int EncodeByte(unsigned char* dst, CParametersNode* node);

@@ -180,6 +180,22 @@ void CParametersTreeCtrl::currentChanged(const QModelIndex& current, const QMode
     m_model->Notify(kNotifySelChanged, current.siblingAtColumn(0));
 }
 
+bool CParametersTreeCtrl::ValidateItems(const NotifyHandler& check) {
+    if (!m_model || !EndEdit(true)) return false;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool ok = m_model->ValidateItems(check);
+    QApplication::restoreOverrideCursor();
+    // The model has selected the refused item.
+    if (!ok) ShowEditor(Focused());
+    return ok;
+}
+
+bool CParametersTreeCtrl::ValidateTreeItems() {
+    if (!m_model) return true;
+    const std::unique_ptr<CExportedTree> exported = m_model->ExportToTree();
+    return ValidateItems([](CParametersCtrlNotify&) -> NotifyAnswer { return std::nullopt; });
+}
+
 QModelIndex CParametersTreeCtrl::RowNeighbour(const QModelIndex& item, bool up) const {
     return up ? indexAbove(item) : indexBelow(item);
 }

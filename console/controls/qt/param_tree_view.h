@@ -10,6 +10,9 @@
 
 #include <QTreeView>
 
+#include "console/controls/models/params_notify.h"
+#include "console/schema/validate_params.h"
+
 class CParametersTree;
 
 namespace controls {
@@ -18,7 +21,7 @@ class CParametersTreeModel;
 class CValueEditorDelegate;
 class CProgressDlg;
 
-class CParametersTreeCtrl : public QTreeView {
+class CParametersTreeCtrl : public QTreeView, public schema::ITreeValidation {
     Q_OBJECT
 public:
     explicit CParametersTreeCtrl(QWidget* parent = nullptr);
@@ -39,6 +42,14 @@ public:
     void FitColumns();
     // Enter without an open editor: edits the item, or moves on a row (up with Shift).
     void EnterKey(bool shift);
+    // Takes the open editor's value, then checks every item's value with `check`
+    // (or the owner's kind 2). The first refusal shows its message, selects the
+    // item and opens its editor; false when a value was refused.
+    bool ValidateItems(const NotifyHandler& check = {});
+    // The page's test before it closes (CValidateParams::ValidateTree): the open
+    // editor's value is taken and checked as any edit, and every item is accepted
+    // as it stands while the items are lent out as a tree.
+    bool ValidateTreeItems() override;
 
 protected:
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;

@@ -36,10 +36,39 @@ int RecordSize(unsigned char layoutCode) {
     return vpcodec::MailboxLayoutFor(layoutCode).size;
 }
 
+namespace {
+// The unit's remote call-forwarding number length (the tree builder's 24 until a
+// document says otherwise).
+std::atomic<int> g_remoteCallFwdLength{24};
+constexpr const char* kRemoteNumberPaths[] = {"IDRemCallFWD|IDRcTelNumber1", "IDRemCallFWD|IDRcTelNumber2"};
+}  // namespace
+
+bool ApplyRemoteCallFwdNumberLength(CParametersTree& tree, int length) {
+    bool complete = true;
+    for (const char* path : kRemoteNumberPaths) {
+        CParameterDescriptor* d = tree.GetParameterDescriptorByID(path);
+        if (d)
+            d->SetMaxTextLen(length);
+        else
+            complete = false;
+    }
+    return complete;
+}
+
+void SetRemoteCallFwdNumberLength(int length) {
+    g_remoteCallFwdLength.store(length);
+    ApplyRemoteCallFwdNumberLength(g_defaultMailboxTree, length);
+}
+
+int GetRemoteCallFwdNumberLength() {
+    return g_remoteCallFwdLength.load();
+}
+
 void InitMailboxDefaultTrees() {
     {
         CMailboxParamsTree tree;
         g_defaultMailboxTree = tree;
+        ApplyRemoteCallFwdNumberLength(g_defaultMailboxTree, g_remoteCallFwdLength.load());
     }
     {
         CNotificationDevicesTree tree;
@@ -276,6 +305,17 @@ void CMailboxList::Clear(int32_t) {
 _MailboxParams* CMailboxList::GetParamsAt(int index) const {
     if (index < 0 || index >= GetCount()) return nullptr;
     return m_entries[static_cast<size_t>(index)]->params.get();
+}
+
+bool CMailboxList::SetRemoteCallFwdNumberLength(int length) {
+    mailboxes::SetRemoteCallFwdNumberLength(length);
+    bool complete = true;
+    for (const auto& entry : m_entries) {
+        // A mailbox nobody holds is decoded from the default tree when next held.
+        if (entry->useCount.load() < 1 || !entry->params) continue;
+        if (!ApplyRemoteCallFwdNumberLength(entry->params->tree[0], length)) complete = false;
+    }
+    return complete;
 }
 
 bool CMailboxList::SetupManagerMailbox(_MailboxParams* mailbox, int manager) {

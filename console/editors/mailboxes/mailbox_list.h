@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/codec/mailbox.h"
+#include "console/schema/mailbox_lookup.h"
 #include "core/codec/records.h"
 #include "outside/templates/paramset.h"
 #include "outside/templates/paramtree.h"
@@ -82,6 +83,15 @@ extern CParametersTree g_defaultCustomServiceTree;
 // Fills the three default trees from the tree builders (at start-up and after
 // a change of the user-interface language).
 void InitMailboxDefaultTrees();
+// The longest remote call-forwarding number the unit's PBX takes (24 or 16):
+// the two number nodes of the default mailbox tree get it as their maximum
+// length, now and whenever the default trees are filled again, so every
+// mailbox decoded afterwards has it.
+void SetRemoteCallFwdNumberLength(int length);
+int GetRemoteCallFwdNumberLength();
+// Sets the two remote call-forwarding numbers' maximum length in a mailbox
+// tree; false when a node is missing.
+bool ApplyRemoteCallFwdNumberLength(CParametersTree& tree, int length);
 
 }  // namespace mailboxes
 
@@ -110,7 +120,7 @@ private:
     MailboxEntry* m_entry = nullptr;
 };
 
-class CMailboxList : public CParameterSet {
+class CMailboxList : public CParameterSet, public schema::IMailboxLookup {
 public:
     // Field numbers of GetFieldText.
     enum Field {
@@ -129,13 +139,16 @@ public:
         kFirstName,
         kLastName,
     };
+    static_assert(int{kNumber} == int{kLookupNumber} && int{kExtension} == int{kLookupExtension} &&
+                  int{kInterviewMailbox} == int{kLookupInterviewMailbox} &&
+                  int{kAllCallsTransfer} == int{kLookupAllCallsTransfer});
 
     CMailboxList();
     ~CMailboxList() override;
     CMailboxList(const CMailboxList&) = delete;
     CMailboxList& operator=(const CMailboxList&) = delete;
 
-    int GetCount() const { return static_cast<int>(m_entries.size()); }
+    int GetCount() const override { return static_cast<int>(m_entries.size()); }
     // The mailbox at the index, decoded and prepared: its number locked, the
     // manager mailboxes and the class-of-service 63/64 mailboxes set up. An
     // empty reference when the index is out of range or the set-up fails.
@@ -161,14 +174,14 @@ public:
     int Serialize(IStream* stream, int save) override;
 
     // Field texts and searches (without decoding what nobody holds).
-    std::string GetFieldText(int index, int field);
-    int FindByField(const std::string& text, int field);
+    std::string GetFieldText(int index, int field) override;
+    int FindByField(const std::string& text, int field) override;
     int FindByNumber(const std::string& text) { return FindByField(text, kNumber); }
     int FindByExtension(const std::string& text) { return FindByField(text, kExtension); }
     int FindByInterviewMailbox(const std::string& text) { return FindByField(text, kInterviewMailbox); }
     int FindByCoveringExtension(const std::string& text) { return FindByField(text, kCoveringExtension); }
     std::string FindCos63Mailbox(int* index = nullptr) { return FindCosMailbox(63, index); }
-    std::string FindCos64Mailbox(int* index = nullptr) { return FindCosMailbox(64, index); }
+    std::string FindCos64Mailbox(int* index = nullptr) override { return FindCosMailbox(64, index); }
 
     // Mailbox-number references (deleting mailboxes, lengthening numbers). Each
     // visits every mailbox through a reference, sets the changed flag of each
@@ -184,6 +197,11 @@ public:
                                        const std::string& systemManager = {});
 
     static bool SetupManagerMailbox(_MailboxParams* mailbox, int manager);
+
+    // The remote call-forwarding number length for every mailbox: the default
+    // tree for the mailboxes decoded later, the trees of the mailboxes held now.
+    // False when a tree lacks the nodes.
+    bool SetRemoteCallFwdNumberLength(int length);
 
 private:
     std::string RecordFieldText(const _MailboxParams& params, int field) const;

@@ -143,6 +143,57 @@ TEST_F(controlsQtTree, RefusedValueShowsTheMessageAndKeepsTheEditor) {
     EXPECT_EQ(item.siblingAtColumn(1).data().toString(), "1");
 }
 
+// A page's test before it closes: the local validator on the control takes the
+// open editor's value through the owner's check and accepts every item as it
+// stands; a refused editor value keeps the page open.
+TEST_F(controlsQtTree, ValidateTreeTakesTheOpenEditor) {
+    CValidateParams local(&view);
+    EXPECT_EQ(local.GetFlags(), 0xFFFFu);
+    EXPECT_TRUE(local.ValidateTree());  // no editor open
+
+    const QModelIndex item = model.FindItemByPath(kDisconnect);
+    QLineEdit* editor = OpenEditorOn(item);
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "9");
+    EXPECT_FALSE(local.ValidateTree());
+    EXPECT_EQ(Boxes().shown.size(), 1u);
+    EXPECT_EQ(NodeValue(item), "1");
+    EXPECT_NE(view.OpenEditor(), nullptr);
+
+    editor->selectAll();
+    QTest::keyClicks(editor, "6");
+    EXPECT_TRUE(local.ValidateTree());
+    EXPECT_EQ(NodeValue(item), "6");
+    EXPECT_EQ(view.OpenEditor(), nullptr);
+    EXPECT_EQ(Boxes().shown.size(), 1u);  // the items themselves are not checked again
+
+    // The export made for the walk is given back: the page can export again.
+    EXPECT_NE(model.ExportToTree(), nullptr);
+    // Without a control there is nothing to close.
+    EXPECT_TRUE(CValidateParams().ValidateTree());
+}
+
+// ValidateItems stops at the first refused item: its message is shown once,
+// the item is selected and its editor opened.
+TEST_F(controlsQtTree, ValidateItemsSelectsTheFirstRefusedItem) {
+    const QModelIndex target = model.FindItemByPath("IDGlobalParams|IDGlbParamOffhookDelay");
+    CParametersNode* targetNode = model.GetItemNode(target);
+    int asked = 0;
+    const bool ok = view.ValidateItems([&](CParametersCtrlNotify& n) -> NotifyAnswer {
+        ++asked;
+        if (n.node == targetNode) return std::string("refused here");
+        return std::nullopt;
+    });
+    EXPECT_FALSE(ok);
+    EXPECT_GT(asked, 1);
+    ASSERT_EQ(Boxes().shown.size(), 1u);
+    EXPECT_EQ(Boxes().shown[0], "refused here");
+    EXPECT_EQ(view.currentIndex().siblingAtColumn(0), target);
+    EXPECT_NE(view.OpenEditor(), nullptr);
+    EXPECT_TRUE(view.ValidateItems([](CParametersCtrlNotify&) -> NotifyAnswer { return std::nullopt; }));
+}
+
 TEST_F(controlsQtTree, LooksLikeTheConsolesTree) {
     const QImage image = view.grab().toImage();
     ASSERT_FALSE(image.isNull());

@@ -6,10 +6,13 @@
 #include "tests/core/transport/fixture.h"
 
 #include "console/document/raduraddoc.h"
+#include "console/document/validation_host.h"
+#include "console/document/admin_sets.h"
 #include "console/shell/imagefile.h"
 #include "console/shell/messages.h"
 #include "console/shell/paths.h"
 #include "core/codec/encoderdecoder.h"
+#include "core/codec/orvtables.h"
 
 #include <filesystem>
 #include <mutex>
@@ -348,9 +351,12 @@ TEST(console_document_AdminQueries, SystemTypeFollowsTheCountryWord) {
         uint16_t word;
         int type;
     };
-    for (const Case c : {Case{3, 0}, Case{7, 1}, Case{13, 12}, Case{10, 10}, Case{9, 5}}) {
+    // Product codes no unit sends select no type, though the codec takes them for model 5.
+    for (const Case c : {Case{3, 0}, Case{7, 1}, Case{13, 12}, Case{10, 10}, Case{9, 5}, Case{8, 100}, Case{0, 100},
+                         Case{2, 100}, Case{14, 100}, Case{0x0203, 100}}) {
         std::array<uint8_t, 8192> admin{};
         admin[0] = static_cast<uint8_t>(c.word);
+        admin[1] = static_cast<uint8_t>(c.word >> 8);
         EXPECT_EQ(CRaduradDoc::GetSystemTypeFromAdmin(admin.data()), c.type) << c.word;
     }
     EXPECT_EQ(CRaduradDoc::GetDefaultIntegrationMode(17), 0);
@@ -415,6 +421,48 @@ TEST_F(console_document_Snapshot, DisconnectRequestGoesToTheMainWindow) {
     CRaduradDoc doc(services);
     EXPECT_EQ(doc.RequestDisconnect(1), 3);  // sent on the window's own thread: a direct call
     EXPECT_EQ(seen, std::vector<uintptr_t>{1});
+}
+
+// The validator reads the active document's numbering plan, type and groups;
+// without a document the mailbox-number length counts as not set.
+TEST(console_document_AdminQueries, ValidationHostReadsTheActiveDocument) {
+    struct Boxes : MessageBoxService {
+        std::vector<std::string> shown;
+        int Show(const std::string& text, uint32_t) override {
+            shown.push_back(text);
+            return mb::kIdOk;
+        }
+    } boxes;
+    DocumentServices s;
+    s.messageBox = &boxes;
+    CRaduradDoc doc(s);
+    CRaduradDoc* active = nullptr;
+    CDocumentValidationHost host([&] { return active; });
+
+    EXPECT_EQ(host.GetMailboxNumberLength(), 255);
+    EXPECT_EQ(host.GetSystemType(), CRaduradDoc::kNoSystemType);
+    EXPECT_EQ(host.GetRemoteCallFwdNumberLength(), 24);
+    EXPECT_EQ(host.GetSystemParameters(), nullptr);
+    host.ShowMessage("nobody sees this");
+    EXPECT_TRUE(boxes.shown.empty());
+
+    active = &doc;
+    doc.AdminTable()[0] = 7;
+    doc.AdminTable()[6770] = 4;
+    doc.AdminTable()[3760] = static_cast<uint8_t>(g_PBXTypeTable[1].family);
+    EXPECT_EQ(host.GetMailboxNumberLength(), 4);
+    EXPECT_EQ(host.GetSystemType(), 1);
+    EXPECT_EQ(host.GetRemoteCallFwdNumberLength(), 16);
+    EXPECT_EQ(host.GetSystemParameters(), doc.Sets().System());
+    EXPECT_EQ(host.GetMasterMailboxList(), nullptr);
+    host.ShowMessage("shown");
+    EXPECT_EQ(boxes.shown, std::vector<std::string>{"shown"});
+
+    // Through the validator: four-digit mailbox numbers.
+    CValidateParams v;
+    v.SetHost(&host);
+    EXPECT_FALSE(v.CheckMailboxNumber("1234", nullptr, false, false));
+    EXPECT_TRUE(v.CheckMailboxNumber("123", nullptr, false, false));
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ protected:
 
 TEST_F(console_document_Connect, ReadsTheAdministrationTable) {
     Bytes table = transport_test::pattern(8192, 5);
-    table[0] = 2;
+    table[0] = 4;  // a unit model the console serves
     table[1] = 0;
     table[3761] = 0x4A;
     sim.setTable(0, table);
@@ -97,9 +97,9 @@ TEST_F(console_document_Connect, ReadsTheAdministrationTable) {
         EXPECT_TRUE(shown.empty());
         EXPECT_EQ(Bytes(doc.AdminTable().begin(), doc.AdminTable().end()), table);
         EXPECT_EQ(doc.GetOperationState(), opstate::kIdle);
-        EXPECT_EQ(doc.GetAdminCodeText(), "024a");
+        EXPECT_EQ(doc.GetAdminCodeText(), "044a");
         EXPECT_TRUE(engine->IsConnected());
-        EXPECT_TRUE(WrittenKeys().empty()) << "country code 2 is left alone";
+        EXPECT_TRUE(WrittenKeys().empty()) << "country code 4 is left alone";
         EXPECT_TRUE(doc.modified());
     }
 }
@@ -155,8 +155,24 @@ TEST_F(console_document_Connect, RefusalsEndInTheirCodesAndTexts) {
          {0, 3, 2},
          T("IDS_RaduradDoc_cpp_Err_RAdmi"),
          true},
+        {"unknown unit model", [&] { sim.setTable(0, Bytes(8192, 2)); }, nullptr, {0, 3, 2}, "Invalid ORV type.", true},
+        {"unit model 8",
+         [&] {
+             Bytes table(8192, 0);
+             table[0] = 8;  // the codec takes it for model 5, but no unit sends it
+             sim.setTable(0, table);
+         },
+         nullptr,
+         {0, 3, 2},
+         "Invalid ORV type.",
+         true},
         {"decode step 3",
-         [&] { sim.setTable(0, Bytes(8192, 2)); },
+         [&] {
+             Bytes table(8192, 2);
+             table[0] = 3;
+             table[1] = 0;
+             sim.setTable(0, table);
+         },
          [](CRaduradDoc&) { return 3; },
          {0, 3, 2},
          T("IDS_RaduradDoc_cpp_Err_RAdmi3"),
@@ -200,7 +216,7 @@ TEST_F(console_document_Connect, RefusalsEndInTheirCodesAndTexts) {
 
 TEST_F(console_document_Connect, TablesTheSchemaAcceptsAreDecodedAndShown) {
     Bytes table(8192, 0);
-    table[0] = 2;
+    table[0] = 3;
     sim.setTable(0, table);
     DocumentServices s = Services();
     s.decodeAdministration = DecodeWithSystemSchema;
@@ -209,7 +225,7 @@ TEST_F(console_document_Connect, TablesTheSchemaAcceptsAreDecodedAndShown) {
     EXPECT_EQ(codes, (std::vector<int>{0, 3, 4, 1}));
     EXPECT_TRUE(doc.Sets().Decoded());
     const std::string shown = doc.DescribeAdministration();
-    EXPECT_EQ(shown.rfind("Administration table 0200, 8192 bytes\n", 0), 0u) << shown.substr(0, 80);
+    EXPECT_EQ(shown.rfind("Administration table 0300, 8192 bytes\n", 0), 0u) << shown.substr(0, 80);
     EXPECT_GT(shown.size(), 1000u) << "the decoded trees are listed";
 }
 
@@ -251,8 +267,48 @@ TEST_F(console_document_Connect, TreesFollowTheVoiceSystemTypeOfTheTable) {
     std::filesystem::remove(values);
 }
 
+// Once the table is read the program hears of it (the mailbox model takes the
+// unit's remote call-forwarding number length then); a refused table is not told.
+TEST_F(console_document_Connect, AdministrationReadIsToldOnceTheTableStands) {
+    int heard = 0;
+    int length = 0;
+    DocumentServices s = Services();
+    s.administrationRead = [&](CRaduradDoc& d) {
+        ++heard;
+        length = d.GetRemoteCallFwdNumberLength();
+    };
+    Bytes table(8192, 0);
+    table[0] = 3;
+    table[3760] = static_cast<uint8_t>(g_PBXTypeTable[1].family);
+    sim.setTable(0, table);
+    {
+        CRaduradDoc doc(s);
+        ConnectAndWait(doc);
+        ASSERT_EQ(codes.back(), 1);
+        EXPECT_EQ(heard, 1);
+        EXPECT_EQ(length, 16);
+        engine->Disconnect(1);
+    }
+    table[0] = 0;  // no unit model the console serves
+    sim.setTable(0, table);
+    codes.clear();
+    CRaduradDoc refused(s);
+    ConnectAndWait(refused, true);
+    EXPECT_EQ(codes.back(), 2);
+    EXPECT_EQ(heard, 1);
+
+    // The program's choice reaches every document it makes.
+    SetDefaultAdministrationRead([&](CRaduradDoc&) { ++heard; });
+    EXPECT_TRUE(DefaultDocumentServices(nullptr, nullptr).administrationRead);
+    SetDefaultAdministrationRead({});
+    EXPECT_FALSE(DefaultDocumentServices(nullptr, nullptr).administrationRead);
+}
+
 TEST_F(console_document_Connect, ConnectedDocumentSavesAParameterFile) {
-    sim.setTable(0, transport_test::pattern(8192, 1));
+    Bytes unit = transport_test::pattern(8192, 1);
+    unit[0] = 3;  // a unit model the console serves
+    unit[1] = 0;
+    sim.setTable(0, unit);
     const std::string folder = TestFolder();
     const std::string defaults = folder + "/defaultadmi200.adm";
     WriteFile(defaults, MakeImage(0));

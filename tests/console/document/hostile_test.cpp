@@ -191,7 +191,9 @@ protected:
 
 TEST_P(console_document_Hostile, NoCrashNoHangBoundedMemoryAndTheDocumentKeepsItsTable) {
     const HostileCase& c = GetParam();
-    const Bytes table = transport_test::pattern(8192, 3);
+    Bytes table = transport_test::pattern(8192, 3);
+    table[0] = 3;  // a unit model the console serves
+    table[1] = 0;
     sim.setTable(0, table);
     unitsim::Faults faults;
     if (c.faults) c.faults(faults);

@@ -10,6 +10,7 @@
 #include "console/editors/mailboxes/default_mailbox.h"
 #include "console/editors/mailboxes/mailbox_list.h"
 #include "console/schema/schema_text.h"
+#include "console/schema/validate_params.h"
 #include "tests/console/editors/support/editors_env.h"
 
 using editorstest::UnitHost;
@@ -247,3 +248,66 @@ TEST_F(MailboxList, AddingNeedsCodecAndDocument) {
 }
 
 }  // namespace
+
+// The unit's remote call-forwarding number length reaches the mailbox held now
+// and every mailbox decoded later, and survives a refill of the default trees.
+TEST_F(MailboxList, RemoteCallForwardingLengthReachesEveryMailbox) {
+    static constexpr const char* kNumbers[] = {"IDRemCallFWD|IDRcTelNumber1", "IDRemCallFWD|IDRcTelNumber2"};
+    auto lengths = [](const CParametersTree& tree) {
+        std::vector<int32_t> out;
+        for (const char* path : kNumbers) {
+            const CParameterDescriptor* d = tree.GetParameterDescriptorByID(path);
+            out.push_back(d ? d->GetMaxTextLen() : -1);
+        }
+        return out;
+    };
+    const std::vector<int32_t> sixteen{16, 16}, long24{24, 24};
+    CMailboxRef held = list.GetAt(1);
+    ASSERT_FALSE(held.IsNull());
+    EXPECT_EQ(lengths(held.GetParams()->tree[0]), long24);
+
+    EXPECT_TRUE(list.SetRemoteCallFwdNumberLength(16));
+    EXPECT_EQ(lengths(held.GetParams()->tree[0]), sixteen);
+    {
+        CMailboxRef later = list.GetAt(3);
+        ASSERT_FALSE(later.IsNull());
+        EXPECT_EQ(lengths(later.GetParams()->tree[0]), sixteen);
+    }
+    mailboxes::InitMailboxDefaultTrees();
+    EXPECT_EQ(lengths(mailboxes::g_defaultMailboxTree), sixteen);
+    EXPECT_EQ(mailboxes::GetRemoteCallFwdNumberLength(), 16);
+
+    list.SetRemoteCallFwdNumberLength(24);
+    EXPECT_EQ(lengths(mailboxes::g_defaultMailboxTree), long24);
+    CParametersTree bare;
+    EXPECT_FALSE(mailboxes::ApplyRemoteCallFwdNumberLength(bare, 16));
+}
+
+// The validator's mailbox checks search the mailbox list itself.
+TEST_F(MailboxList, ValidatorSearchesTheMailboxList) {
+    ASSERT_GE(list.GetCount(), 3);
+    const std::string number = list.GetFieldText(1, CMailboxList::kNumber);
+    ASSERT_FALSE(number.empty());
+    struct Plan : schema::IValidationHost {
+        int length = 0;
+        int GetMailboxNumberLength() override { return length; }
+        int GetSystemType() override { return 0; }
+        int GetRemoteCallFwdNumberLength() override { return 24; }
+        schema::IMailboxLookup* GetMasterMailboxList() override { return nullptr; }
+        const CSystemParameters* GetSystemParameters() override { return nullptr; }
+        const CParametersTree* GetServiceSettingsTree() override { return nullptr; }
+        void ShowMessage(const std::string&) override {}
+    } plan;
+    plan.length = static_cast<int>(number.size());
+    CValidateParams v;
+    v.SetHost(&plan);
+    v.SetOwner(&list);
+    EXPECT_FALSE(v.CheckMailboxNumber(number, nullptr, true, false));
+    ASSERT_TRUE(v.CheckMailboxNumber(number, nullptr, true, true));
+    EXPECT_EQ(v.GetLastMessage()->key, "IDLastErrValidateParams_cpp6");
+    std::string unused(number.size(), '9');
+    if (list.FindByNumber(unused) < 0) {
+        ASSERT_TRUE(v.CheckMailboxNumber(unused, nullptr, true, false));
+        EXPECT_EQ(v.GetLastMessage()->key, "IDLastErrValidateParams_cpp7");
+    }
+}

@@ -1,0 +1,37 @@
+// The validator's view of the active document: the mailbox-number length of its
+// administration table, its voice-system type, its remote call-forwarding
+// number length and its system groups. The program installs one at start-up
+// (CValidateParams::SetHost); without an active document the length counts as
+// not set and there are no groups.
+#pragma once
+
+#include <functional>
+
+#include "console/schema/validate_params.h"
+
+namespace radurad {
+
+class CRaduradDoc;
+
+class CDocumentValidationHost : public schema::IValidationHost {
+public:
+    // `activeDocument` gives the document the checks read (null: none); by
+    // default the main window's active document.
+    explicit CDocumentValidationHost(std::function<CRaduradDoc*()> activeDocument = {});
+
+    int GetMailboxNumberLength() override;
+    int GetSystemType() override;
+    int GetRemoteCallFwdNumberLength() override;
+    // The document keeps its mailboxes and service settings as unit records;
+    // there is no decoded master list or service tree to consult yet.
+    schema::IMailboxLookup* GetMasterMailboxList() override { return nullptr; }
+    const CSystemParameters* GetSystemParameters() override;
+    const CParametersTree* GetServiceSettingsTree() override { return nullptr; }
+    void ShowMessage(const std::string& text) override;
+
+private:
+    CRaduradDoc* Document() const;
+    std::function<CRaduradDoc*()> m_activeDocument;
+};
+
+}  // namespace radurad
