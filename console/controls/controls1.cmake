@@ -7,7 +7,8 @@ set(CONTROLS1_MODEL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/models/value_dates.cpp
   ${CMAKE_CURRENT_LIST_DIR}/models/grid_model.cpp
   ${CMAKE_CURRENT_LIST_DIR}/models/param_tree_model.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/models/hover_tracker.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/models/hover_tracker.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/models/item_colors.cpp)
 add_library(radurad_controls STATIC ${CONTROLS1_MODEL_SOURCES})
 set_target_properties(radurad_controls PROPERTIES AUTOMOC ON)
 target_link_libraries(radurad_controls PUBLIC radurad_logic Qt6::Core Qt6::Gui)

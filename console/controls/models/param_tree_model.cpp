@@ -127,15 +127,21 @@ QVariant CParametersTreeModel::data(const QModelIndex& index, int role) const {
         case Qt::CheckStateRole:
             if (index.column() != 0 || !(attrs & (Attr::kCheckBox | Attr::kOption))) return {};
             return GetItemCheck(index) == 1 ? Qt::Checked : Qt::Unchecked;
-        case Qt::FontRole:
-            if (!item->bold) return {};
-            {
-                QFont f;
-                f.setBold(true);
-                return f;
-            }
-        case Qt::ForegroundRole:
-            return FromColorRef(item->color);
+        case Qt::FontRole: {
+            const TreeItemColor* record = m_colors.GetItemColor(item, index.column());
+            if (!item->bold && !record) return {};
+            QFont f;
+            f.setBold(item->bold);
+            return record ? ApplyFontChange(f, record->font) : f;
+        }
+        case Qt::ForegroundRole: {
+            const TreeItemColor* record = item->locked ? nullptr : m_colors.GetItemColor(item, index.column());
+            return FromColorRef(record ? record->textColor : item->color);
+        }
+        case kSelectedTextColorRole: {
+            const TreeItemColor* record = item->locked ? nullptr : m_colors.GetItemColor(item, index.column());
+            return record ? QVariant(FromColorRef(record->selectedTextColor)) : QVariant();
+        }
         case Qt::ToolTipRole:
             return index.column() == 1 ? ToDisplayText(item->value) : QVariant();
         case kGenericAttributesRole:
@@ -580,6 +586,24 @@ bool CParametersTreeModel::SetItemValue(const QModelIndex& index, const CVariant
 
 bool CParametersTreeModel::SetItemValueString(const QModelIndex& index, const std::string& text) {
     return SetItemValue(index, CVariant(text));
+}
+
+void CParametersTreeModel::SetItemColor(const QModelIndex& item, uint32_t textColor, uint32_t selectedTextColor,
+                                        const TreeFontChange* font, int column) {
+    Item* i = ItemOf(item);
+    if (!i) return;
+    m_colors.SetItemColor(i, textColor, selectedTextColor, font, column);
+    ChangedRow(i);
+}
+
+bool CParametersTreeModel::GetItemColor(const QModelIndex& item, uint32_t& textColor, uint32_t& selectedTextColor,
+                                        TreeFontChange& font, int column) const {
+    const TreeItemColor* record = m_colors.GetItemColor(ItemOf(item), column);
+    if (!record) return false;
+    textColor = record->textColor;
+    selectedTextColor = record->selectedTextColor;
+    font = record->font;
+    return true;
 }
 
 bool CParametersTreeModel::ValidateItems(const NotifyHandler& check) {

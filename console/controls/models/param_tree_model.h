@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "console/controls/models/item_colors.h"
 #include "console/controls/models/params_notify.h"
 #include "console/controls/models/progress_sink.h"
 #include "outside/templates/paramtree.h"
@@ -53,8 +54,9 @@ public:
         kImageRole,              // Image
         kLockedRole,
         kHiddenRole,
-        kDateValueRole,  // QDateTime the picker opens on; null for no value
-        kTextIdRole,     // the node's text id name
+        kDateValueRole,          // QDateTime the picker opens on; null for no value
+        kTextIdRole,             // the node's text id name
+        kSelectedTextColorRole,  // QColor of the text while selected and focused (a colour record's)
     };
     enum Image : int {
         kImageOptionOff = 0,
@@ -102,6 +104,15 @@ public:
     void SetItemCheckLocked(const QModelIndex& item, bool lock);
     bool IsItemCheckLocked(const QModelIndex& item) const;
     void ToggleCheck(const QModelIndex& item);
+
+    // Colour records: the text colour, the text colour while selected and focused
+    // and a font change (null: none) of one column of an item or of all its
+    // columns (-1). GetItemColor takes the first record of the item for the
+    // column or for all columns; false when there is none.
+    void SetItemColor(const QModelIndex& item, uint32_t textColor, uint32_t selectedTextColor,
+                      const TreeFontChange* font, int column = -1);
+    bool GetItemColor(const QModelIndex& item, uint32_t& textColor, uint32_t& selectedTextColor, TreeFontChange& font,
+                      int column) const;
 
     // Shows the nodes again (after a change made to them directly).
     void RefreshItem(const QModelIndex& item);
@@ -196,6 +207,7 @@ private:
     bool m_hasButtons = true;
     bool m_exportGuard = false;
     int m_checkedOptionId = 0;
+    CTreeItemColors m_colors;
 };
 
 }  // namespace controls

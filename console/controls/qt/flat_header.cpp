@@ -1,8 +1,10 @@
 #include "console/controls/qt/flat_header.h"
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include "console/controls/models/column_settings.h"
 
@@ -13,6 +15,78 @@ CFlatHeaderCtrl::CFlatHeaderCtrl(QWidget* parent) : QHeaderView(Qt::Horizontal, 
     setHighlightSections(false);
     setMouseTracking(false);
     connect(this, &QHeaderView::sectionCountChanged, this, &CFlatHeaderCtrl::OnSectionCountChanged);
+    connect(this, &QHeaderView::sectionResized, this, &CFlatHeaderCtrl::OnSectionResized);
+}
+
+bool CFlatHeaderCtrl::SetOption(int kind, uint32_t value) {
+    switch (kind) {
+        case kOptionMargin:
+            m_margin = static_cast<int>(value);
+            break;
+        case kOptionArrowSize:
+            m_arrowWidth = static_cast<int>(value & 0xFFFF);
+            m_arrowHeight = static_cast<int>(value >> 16);
+            break;
+        case kOptionWidenLayout:
+            m_widenLayout = value;
+            break;
+        case kOptionOutsideCursor:
+            m_outsideCursor = value;
+            break;
+        case kOptionTargetWindow:
+            m_targetWindow = value;
+            break;
+        case kOptionTooltips:
+            m_tooltips = value != 0;
+            break;
+        default:
+            return false;
+    }
+    viewport()->update();
+    return true;
+}
+
+QString CFlatHeaderCtrl::TooltipAt(const QPoint& pos) const {
+    if (!m_tooltips) return {};
+    const int logical = logicalIndexAt(pos);
+    if (logical < 0 || logical >= static_cast<int>(m_info.size())) return {};
+    return QString::fromStdString(m_info[static_cast<size_t>(logical)].tooltip);
+}
+
+bool CFlatHeaderCtrl::viewportEvent(QEvent* e) {
+    if (e->type() == QEvent::ToolTip) {
+        // Only the columns' own texts, and only with tooltips switched on.
+        auto* help = static_cast<QHelpEvent*>(e);
+        const QString tip = TooltipAt(help->pos());
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+            e->ignore();
+        } else {
+            const int logical = logicalIndexAt(help->pos());
+            const QRect cell(sectionViewportPosition(logical), 0, sectionSize(logical), viewport()->height());
+            QToolTip::showText(help->globalPos(), tip, viewport(), cell);
+        }
+        return true;
+    }
+    return QHeaderView::viewportEvent(e);
+}
+
+int CFlatHeaderCtrl::DividerSectionAt(const QPoint& pos) const {
+    const int grip = style()->pixelMetric(QStyle::PM_HeaderGripMargin, nullptr, this);
+    for (int v = 0; v < count(); ++v) {
+        const int logical = logicalIndex(v);
+        if (isSectionHidden(logical)) continue;
+        const int edge = sectionViewportPosition(logical) + sectionSize(logical);
+        if (std::abs(pos.x() - edge) <= grip) return logical;
+    }
+    return -1;
+}
+
+void CFlatHeaderCtrl::OnSectionResized(int logical, int, int newSize) {
+    // A user's resize stays within the column's limits.
+    if (logical != m_resizing || logical < 0 || logical >= static_cast<int>(m_info.size())) return;
+    const int clamped = m_info[static_cast<size_t>(logical)].Clamp(newSize);
+    if (clamped != newSize) resizeSection(logical, clamped);
 }
 
 void CFlatHeaderCtrl::OnSectionCountChanged(int, int newCount) {
@@ -46,12 +120,14 @@ bool CFlatHeaderCtrl::SetColumnInfo(int index, const FlatHeaderColumnInfo& info)
     if (static_cast<int>(m_info.size()) < count()) m_info.resize(static_cast<size_t>(count()));
     m_info[static_cast<size_t>(index)] = info;
     setSectionResizeMode(index, (info.flags & FlatHeaderColumnInfo::kFixedWidth) ? Fixed : Interactive);
+    int width = sectionSize(index);
     if (info.flags & FlatHeaderColumnInfo::kFitContent) {
         const QString t = model() ? model()->headerData(index, orientation()).toString() : QString();
-        int w = m_margin + fontMetrics().horizontalAdvance(t) + m_margin;
-        if (info.flags & FlatHeaderColumnInfo::kRoomForArrow) w += m_arrowWidth + m_margin;
-        resizeSection(index, w);
+        width = m_margin + fontMetrics().horizontalAdvance(t) + m_margin;
+        if (info.flags & FlatHeaderColumnInfo::kRoomForArrow) width += m_arrowWidth + m_margin;
     }
+    if (!(info.flags & FlatHeaderColumnInfo::kFixedWidth)) width = info.Clamp(width);
+    if (width != sectionSize(index)) resizeSection(index, width);
     return true;
 }
 
@@ -154,6 +230,7 @@ bool CFlatHeaderCtrl::OnFixedDivider(const QPoint& pos) const {
 void CFlatHeaderCtrl::mousePressEvent(QMouseEvent* e) {
     const QPoint pos = e->position().toPoint();
     if (OnFixedDivider(pos)) return;  // no resize of a fixed column
+    m_resizing = DividerSectionAt(pos);
     m_pressed = logicalIndexAt(pos);
     m_pressPoint = pos;
     m_dragging = false;
@@ -202,6 +279,7 @@ void CFlatHeaderCtrl::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void CFlatHeaderCtrl::mouseReleaseEvent(QMouseEvent* e) {
+    m_resizing = -1;
     if (m_dragging || m_dragRefused) {
         const bool refused = onEndDrag && onEndDrag(m_pressed);
         if (m_dragging && !refused && m_divider >= 0) {

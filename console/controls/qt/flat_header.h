@@ -20,6 +20,12 @@ struct FlatHeaderColumnInfo {
     int minWidth = 0;
     int maxWidth = -1;  // limits apply only when min <= max
     std::string tooltip;
+
+    // The width within the limits (unchanged when the record sets none).
+    int Clamp(int width) const {
+        if (minWidth > maxWidth) return width;
+        return width < minWidth ? minWidth : width > maxWidth ? maxWidth : width;
+    }
 };
 
 class CFlatHeaderCtrl : public QHeaderView {
@@ -36,6 +42,22 @@ public:
     void SetMargin(int margin) { m_margin = margin; }
     void SetArrowSize(int width, int height);
     void SetHeaderHeight(int height);
+    // Options by kind: 1 margin, 2 arrow size (width in the low word, height in the
+    // high word), 3 widen layout, 4 outside cursor, 5 target window, 6 tooltips on
+    // or off. False for any other kind (nothing changes).
+    enum Option : int {
+        kOptionMargin = 1,
+        kOptionArrowSize,
+        kOptionWidenLayout,
+        kOptionOutsideCursor,
+        kOptionTargetWindow,
+        kOptionTooltips
+    };
+    bool SetOption(int kind, uint32_t value);
+    bool TooltipsOn() const { return m_tooltips; }
+    // The tooltip a column shows (its record's text), empty when none or when
+    // tooltips are off.
+    QString TooltipAt(const QPoint& pos) const;
     int GetHeaderHeight() const { return m_fixedHeight > 0 ? m_fixedHeight : height(); }
 
     // Column drag and drop (off by default, as in every list of the console).
@@ -54,6 +76,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
+    bool viewportEvent(QEvent* e) override;
     QSize sizeHint() const override;
     void OnSectionCountChanged(int oldCount, int newCount);
 
@@ -61,6 +84,9 @@ private:
     void DrawArrow(QPainter* p, int x0, int y0, bool ascending) const;
     int DividerAt(const QPoint& pos) const;
     bool OnFixedDivider(const QPoint& pos) const;
+    // The column whose right divider is under the point, -1 when none.
+    int DividerSectionAt(const QPoint& pos) const;
+    void OnSectionResized(int logical, int oldSize, int newSize);
 
     std::vector<FlatHeaderColumnInfo> m_info;
     int m_sortColumn = -1;
@@ -76,6 +102,12 @@ private:
     bool m_dragging = false;
     bool m_dragRefused = false;
     int m_divider = -1;
+    // The column the user is resizing (its limits hold), -1 when none.
+    int m_resizing = -1;
+    bool m_tooltips = false;
+    uint32_t m_widenLayout = 0;
+    uint32_t m_outsideCursor = 0;
+    uint32_t m_targetWindow = 0;
 };
 
 }  // namespace controls

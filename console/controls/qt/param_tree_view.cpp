@@ -29,6 +29,10 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);
+        // A colour record's own text colour for a selected row of the focused control.
+        const QVariant selectedText = index.data(CParametersTreeModel::kSelectedTextColorRole);
+        if (selectedText.isValid() && (opt.state & QStyle::State_Selected) && opt.widget && opt.widget->hasFocus())
+            opt.palette.setColor(QPalette::HighlightedText, selectedText.value<QColor>());
         const int image = index.data(CParametersTreeModel::kImageRole).toInt();
         const bool radio = index.column() == 0 && (image == CParametersTreeModel::kImageOptionOff ||
                                                    image == CParametersTreeModel::kImageOptionOn);

@@ -235,6 +235,64 @@ TEST_F(controlsParamTreeModel, LeadingZeros) {
 
 namespace {
 
+// Colour records per item and column: the first record for the column (or for
+// every column) decides the text colour, the selected text colour and the font.
+TEST_F(controlsParamTreeModel, ColourRecordsPerItemAndColumn) {
+    SmallTree small;
+    ASSERT_TRUE(model.SetParametersTree(&small.tree));
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    const QModelIndex a = Top(0), b = Top(1);
+    uint32_t text = 0, selected = 0;
+    TreeFontChange font;
+    EXPECT_FALSE(model.GetItemColor(a, text, selected, font, 0));
+    EXPECT_FALSE(a.siblingAtColumn(1).data(CParametersTreeModel::kSelectedTextColorRole).isValid());
+
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    const TreeFontChange italic{TreeFontChange::kItalic, 400, 1};
+    model.SetItemColor(a, 0x0000FF, 0x00FFFF, &italic, 1);  // red value, yellow when selected, italic
+    EXPECT_EQ(changed.count(), 1);
+    model.SetItemColor(b, 0x00FF00, 0xFFFFFF, nullptr);  // every column of B green
+    const TreeFontChange heavy{TreeFontChange::kWeight, 900, 0};
+    model.SetItemColor(a, 0xFF0000, 0xFFFFFF, &heavy, 0);
+
+    struct Case {
+        QModelIndex item;
+        int column;
+        bool found;
+        uint32_t text, selected;
+        TreeFontChange font;
+    };
+    const Case cases[] = {
+        {a, 1, true, 0x0000FF, 0x00FFFF, italic},
+        {a, 0, true, 0xFF0000, 0xFFFFFF, heavy},
+        {b, 0, true, 0x00FF00, 0xFFFFFF, {}},
+        {b, 1, true, 0x00FF00, 0xFFFFFF, {}},
+        {Top(2), 0, false, 0, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item.row() * 10 + c.column);
+        ASSERT_EQ(model.GetItemColor(c.item, text, selected, font, c.column), c.found);
+        if (!c.found) continue;
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(selected, c.selected);
+        EXPECT_EQ(font, c.font);
+    }
+    // What the view paints.
+    const QModelIndex value = a.siblingAtColumn(1);
+    EXPECT_EQ(value.data(Qt::ForegroundRole).value<QColor>(), QColor(255, 0, 0));
+    EXPECT_EQ(value.data(CParametersTreeModel::kSelectedTextColorRole).value<QColor>(), QColor(255, 255, 0));
+    EXPECT_TRUE(value.data(Qt::FontRole).value<QFont>().italic());
+    EXPECT_EQ(a.data(Qt::FontRole).value<QFont>().weight(), QFont::Black);
+    EXPECT_FALSE(a.data(Qt::FontRole).value<QFont>().italic());
+    EXPECT_EQ(b.siblingAtColumn(1).data(Qt::ForegroundRole).value<QColor>(), QColor(0, 255, 0));
+
+    // The same item and column again: updated in place; without a font change the font stays.
+    model.SetItemColor(a, 0x000080, 0x00FFFF, nullptr, 1);
+    ASSERT_TRUE(model.GetItemColor(a, text, selected, font, 1));
+    EXPECT_EQ(text, 0x000080u);
+    EXPECT_EQ(font, italic);
+}
+
 TEST(controlsParamTreeDates, DateOrNoneAndTimeValues) {
     CParametersTree tree;
     auto add = [&](const char* name, uint32_t attrs) {

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QTest>
+#include <QToolTip>
 
 #include <map>
 #include <memory>
@@ -412,6 +413,75 @@ TEST(controlsQtHeader, TitleClicksSortAndDragsReorderWhenAllowed) {
     EXPECT_EQ(header->logicalIndex(0), 0);
     drag(0, endX);
     EXPECT_EQ(header->logicalIndex(2), 0);  // the first column went last
+}
+
+// A column's record limits a user's resize and a width it sets; tooltips show
+// the column's own text only when switched on.
+TEST(controlsQtHeader, ColumnLimitsAndTooltips) {
+    CAltExtListModel model;
+    model.AddColumn("A", 80, 0, true, kSortText);
+    model.AddColumn("B", 80, 0, true, kSortText);
+    model.ApplyColumnSettings();
+    model.InsertItem("a");
+    CAltExtListCtrl list;
+    list.setModel(&model);
+    list.resize(400, 200);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    CFlatHeaderCtrl* header = list.FlatHeader();
+    header->resizeSection(0, 80);
+
+    // Setting a record brings the width into its limits, unless the column is fixed.
+    FlatHeaderColumnInfo info;
+    info.minWidth = 90;
+    info.maxWidth = 120;
+    info.tooltip = "First column";
+    ASSERT_TRUE(header->SetColumnInfo(0, info));
+    EXPECT_EQ(header->sectionSize(0), 90);
+    FlatHeaderColumnInfo none;  // minimum 0, maximum -1: no limits
+    EXPECT_EQ(none.Clamp(5), 5);
+    EXPECT_EQ(info.Clamp(500), 120);
+
+    // A drag on the divider stops at the limits; without limits it follows the mouse.
+    auto resizeBy = [&](int logical, int dx) {
+        const int y = header->height() / 2;
+        const int edge = header->sectionViewportPosition(logical) + header->sectionSize(logical);
+        QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(edge, y));
+        for (int step = 1; step <= 4; ++step) {
+            const QPointF at(edge + dx * step / 4, y);
+            QMouseEvent move(QEvent::MouseMove, at, header->viewport()->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(header->viewport(), &move);
+        }
+        QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(edge + dx, y));
+    };
+    resizeBy(0, 100);
+    EXPECT_EQ(header->sectionSize(0), 120);
+    resizeBy(0, -80);
+    EXPECT_EQ(header->sectionSize(0), 90);
+    ASSERT_TRUE(header->SetColumnInfo(0, none));
+    EXPECT_EQ(header->sectionSize(0), 90);
+    resizeBy(0, 100);
+    EXPECT_EQ(header->sectionSize(0), 190);
+    ASSERT_TRUE(header->SetColumnInfo(0, info));
+    EXPECT_EQ(header->sectionSize(0), 120);
+    // The page may still set any width itself.
+    header->resizeSection(0, 60);
+    EXPECT_EQ(header->sectionSize(0), 60);
+
+    // Tooltips: off by default; on, only a column with a text has one.
+    const QPoint overA(header->sectionViewportPosition(0) + 10, header->height() / 2);
+    const QPoint overB(header->sectionViewportPosition(1) + 10, header->height() / 2);
+    EXPECT_TRUE(header->TooltipAt(overA).isEmpty());
+    EXPECT_FALSE(header->SetOption(7, 1));
+    EXPECT_TRUE(header->SetOption(CFlatHeaderCtrl::kOptionTooltips, 1));
+    EXPECT_EQ(header->TooltipAt(overA), "First column");
+    EXPECT_TRUE(header->TooltipAt(overB).isEmpty());
+    QHelpEvent help(QEvent::ToolTip, overA, header->viewport()->mapToGlobal(overA));
+    QApplication::sendEvent(header->viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), "First column");
+    QToolTip::hideText();
+    EXPECT_TRUE(header->SetOption(CFlatHeaderCtrl::kOptionArrowSize, 10 | (6u << 16)));
 }
 
 TEST(controlsQtSmall, HyperlinkAndProgress) {
