@@ -9,17 +9,20 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QStandardItemModel>
 #include <QTest>
 #include <QToolTip>
 
 #include <map>
 #include <memory>
 
+#include "console/controls/models/check_cells.h"
 #include "console/controls/models/grid_model.h"
 #include "console/controls/models/hover_tracker.h"
 #include "console/controls/models/list_model.h"
 #include "console/controls/models/param_tree_model.h"
 #include "console/controls/models/value_dates.h"
+#include "console/controls/qt/check_column_tree.h"
 #include "console/controls/qt/flat_header.h"
 #include "console/controls/qt/grid_view.h"
 #include "console/controls/qt/hyperlink.h"
@@ -482,6 +485,75 @@ TEST(controlsQtHeader, ColumnLimitsAndTooltips) {
     EXPECT_EQ(QToolTip::text(), "First column");
     QToolTip::hideText();
     EXPECT_TRUE(header->SetOption(CFlatHeaderCtrl::kOptionArrowSize, 10 | (6u << 16)));
+}
+
+TEST(controlsCheckCells, TextsAndBox) {
+    struct Case {
+        const char* text;
+        std::optional<int> image;
+        std::optional<std::string> toggled;
+    };
+    const Case cases[] = {
+        {"%%3", 3, "%%2"},        {"%%2", 2, "%%3"},          {"%%7", 7, std::nullopt},
+        {"%%", std::nullopt, {}}, {"%%ab", std::nullopt, {}}, {"%%3x", std::nullopt, {}},
+        {"42", std::nullopt, {}}, {"", std::nullopt, {}},     {"%%-1", std::nullopt, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CheckCellImage(c.text), c.image) << c.text;
+        EXPECT_EQ(ToggledCheckCell(c.text), c.toggled) << c.text;
+    }
+    EXPECT_EQ(CheckCellText(true), "%%3");
+    EXPECT_EQ(CheckCellText(false), "%%2");
+    EXPECT_EQ(CheckCellBox(QRect(100, 20, 60, 30)), QRect(123, 25, 12, 18));
+}
+
+// A check cell shows its image in the box and a click inside the box toggles
+// it; outside the box, on another image or on a text nothing changes.
+TEST(controlsCheckCells, ClicksToggleCheckCellsInTheirBox) {
+    QStandardItemModel model(2, 3);
+    const char* texts[2][3] = {{"Welcome", "%%3", "%%7"}, {"Goodbye", "%%2", "%%"}};
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 3; ++c) model.setItem(r, c, new QStandardItem(QString::fromUtf8(texts[r][c])));
+    CCheckColumnTreeCtrl tree;
+    tree.setModel(&model);
+    tree.setRootIsDecorated(false);
+    tree.resize(400, 200);
+    tree.header()->resizeSection(0, 150);
+    tree.header()->resizeSection(1, 80);
+    tree.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+    auto text = [&](int r, int c) { return model.item(r, c)->text().toStdString(); };
+    auto click = [&](const QModelIndex& cell, QPoint offset) {
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualRect(cell).center() + offset);
+    };
+    // Without an image list the cells are plain text.
+    click(model.index(0, 1), {});
+    EXPECT_EQ(text(0, 1), "%%3");
+
+    std::vector<QPixmap> images;
+    for (int i = 0; i < 8; ++i) {
+        QPixmap p(12, 18);
+        p.fill(QColor::fromHsv(i * 40, 255, 200));
+        images.push_back(p);
+    }
+    tree.SetImageList(images);
+    QApplication::processEvents();
+    const QImage grab = tree.viewport()->grab().toImage();
+    const QPoint centre = tree.visualRect(model.index(0, 1)).center();
+    EXPECT_EQ(grab.pixelColor(centre), images[3].toImage().pixelColor(0, 0));
+
+    click(model.index(0, 1), {});
+    EXPECT_EQ(text(0, 1), "%%2");
+    click(model.index(1, 1), {2, 3});
+    EXPECT_EQ(text(1, 1), "%%3");
+    click(model.index(1, 1), {20, 0});  // in the cell, outside its box
+    EXPECT_EQ(text(1, 1), "%%3");
+    click(model.index(0, 2), {});  // image 7 is no check box
+    EXPECT_EQ(text(0, 2), "%%7");
+    click(model.index(1, 2), {});
+    EXPECT_EQ(text(1, 2), "%%");
+    click(model.index(0, 0), {});
+    EXPECT_EQ(text(0, 0), "Welcome");
 }
 
 TEST(controlsQtSmall, HyperlinkAndProgress) {
