@@ -1,5 +1,6 @@
 #include "console/shell/qt/shell_dialogs.h"
 
+#include "console/shell/help_topics.h"
 #include "console/shell/qt/dialog_helpers.h"
 #include "console/shell/shell_text.h"
 #include "console/text/qt/qt_translate.h"
@@ -48,6 +49,9 @@ QDialogButtonBox* addButtons(QDialog* dialog, bool cancel, bool help) {
     if (help) text::SetControlId(box->addButton(QStringLiteral("Help"), QDialogButtonBox::HelpRole), kIdHelp);
     QObject::connect(box, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(box, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    // Help opens the topic of the dialog's help id (its resource id).
+    QObject::connect(box, &QDialogButtonBox::helpRequested, dialog,
+                     [dialog] { ShowContextHelp(dialog->property("raduradHelpId").toUInt(), false); });
     return box;
 }
 
@@ -55,6 +59,7 @@ QDialogButtonBox* addButtons(QDialog* dialog, bool cancel, bool help) {
 
 CAskProgrammerCodeDlg::CAskProgrammerCodeDlg(QWidget* parent) : QDialog(parent) {
     setObjectName("IDD_ASK_PROGRAMMER_CODE");
+    setProperty("raduradHelpId", 257);
     auto* grid = new QGridLayout(this);
     grid->addWidget(addLabel(this, 5078), 0, 0);
     m_edit = addPasswordEdit(this, 1266, 0);
@@ -84,6 +89,7 @@ std::optional<std::string> QtCodeEntryUi::AskCode() {
 CChangeProgrammerCodeDlg::CChangeProgrammerCodeDlg(MessageBoxService& boxes, QWidget* parent, std::string path)
     : QDialog(parent), m_logic(std::move(path)), m_boxes(boxes) {
     setObjectName("IDD_CHANGE_PROGRAMMER_CODE");
+    setProperty("raduradHelpId", 2004);
     auto* grid = new QGridLayout(this);
     const int max = CChangeProgrammerCode::kMaxCodeLength;
     m_old = addPasswordEdit(this, CChangeProgrammerCode::kOldCodeEdit, max);
@@ -127,6 +133,7 @@ void CChangeProgrammerCodeDlg::accept() {
 
 CLanguageDlg::CLanguageDlg(QWidget* parent, const std::string& folder) : QDialog(parent) {
     setObjectName("IDD_LANGUAGE");
+    setProperty("raduradHelpId", 216);
     auto* grid = new QGridLayout(this);
     grid->addWidget(addLabel(this, 5046), 0, 0);
     m_current = addLabel(this, 1179);
@@ -159,6 +166,7 @@ CSoftwareVersionDlg::CSoftwareVersionDlg(const std::array<SoftwareVersionLine, 3
                                          const std::string& productId, QWidget* parent)
     : QDialog(parent) {
     setObjectName("IDD_SOFTWARE_VERSION");
+    setProperty("raduradHelpId", 207);
     auto* grid = new QGridLayout(this);
     // Labels 1267 to 1270 beside the values 1360 (IPL), 1361 (main), 1362 (DSP), 1363 (product ID).
     const std::pair<int, int> rows[] = {{1267, 1360}, {1268, 1361}, {1269, 1362}, {1270, 1363}};

@@ -4,6 +4,8 @@
 
 #include "console/document/admin_sets.h"
 #include "console/document/raduraddoc.h"
+#include "console/shell/app_commands.h"
+#include "console/shell/help_topics.h"
 #include "console/shell/imagefile.h"
 #include "console/shell/messages.h"
 #include "console/shell/paths.h"
@@ -23,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QThread>
 #include <QTimer>
 
@@ -118,6 +121,34 @@ TEST_F(console_shellDialogs, TheSoftwareVersionDialogShowsIplMainAndDspInThatOrd
     EXPECT_EQ(d.value(1362)->text(), "3.0  (2024/05/06)");
     EXPECT_EQ(d.value(1363)->text(), "PID-7");
     EXPECT_EQ(d.windowTitle(), "Software Version");
+}
+
+TEST_F(console_shellDialogs, HelpOpensTheDialogsTopicOrTheStartPage) {
+    const std::string folder = GetDataFilePath("help");
+    std::filesystem::create_directories(folder + "/data");
+    std::ofstream(folder + "/data/10.htm") << "<html></html>";
+    std::ofstream(folder + "/pg50_200.htm") << "<html></html>";
+    SetHelpContextSource([folder] {
+        HelpRequest r;
+        r.folder = folder;
+        return r;
+    });
+    std::vector<std::string> opened;
+    SetHelpPageOpener([&opened](const std::string& p) {
+        opened.push_back(p);
+        return true;
+    });
+    CLanguageDlg d;
+    d.show();
+    for (QPushButton* b : d.findChildren<QPushButton*>())
+        if (text::ControlIdOf(b) == 57670) b->click();
+    // A topic whose chapter is missing falls back to the start page.
+    ShowContextHelp(207 + 10000, false);
+    EXPECT_TRUE(ShowContextHelp(172, false));
+    EXPECT_EQ(opened, (std::vector<std::string>{folder + "/data/10.htm#pg50_200pg-te0593", folder + "/pg50_200.htm",
+                                                folder + "/pg50_200.htm"}));
+    SetHelpPageOpener({});
+    SetHelpContextSource({});
 }
 
 TEST_F(console_shellDialogs, TheSplashIsShapedByItsPictureAndClosesOnItsTimer) {
