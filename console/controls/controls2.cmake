@@ -10,4 +10,5 @@ vp_add_console_area(NAME controls2
           qt/skin_button.cpp
           qt/dialog_skin.cpp
           qt/page_tab_ctrl.cpp
-          qt/sec_tab_ctrl.cpp)
+          qt/sec_tab_ctrl.cpp
+          qt/dlg_item_subclasser.cpp)
