@@ -14,10 +14,12 @@
 // ends and the usual exit runs (the core disconnects and tells the unit).
 // Unsaved changes are lost, as with any program ended by a signal.
 #include "console/controls/qt/dialog_skin.h"
+#include "console/editors/mailboxes/default_mailbox.h"
 #include "console/shell/app_logic.h"
 #include "console/shell/qt/app_env.h"
 #include "console/shell/qt/main_window.h"
 #include "console/shell/qt/remote_control.h"
+#include "console/shell/retranslate.h"
 
 #include <QDir>
 #include <QFile>
@@ -167,6 +169,11 @@ int main(int argc, char** argv) {
     app.setQuitOnLastWindowClosed(true);
     // Every dialog gets the console's look when it is first shown.
     radurad::controls::CDialogSkin::Install();
+    // After a language change the default and template mailboxes take their texts again.
+    radurad::AddRetranslationStep([] {
+        mailboxes::RetranslateMailboxTemplate(1);
+        mailboxes::RetranslateMailboxTemplate(0);
+    });
 
     // Qt has taken its own options out of the arguments by now.
     std::vector<std::string> args;
