@@ -18,10 +18,12 @@
 #include "console/document/validation_host.h"
 #include "console/editors/mailboxes/mailbox_list.h"
 #include "console/schema/validate_params.h"
+#include "console/editors/mailboxes/default_mailbox.h"
 #include "console/shell/app_logic.h"
 #include "console/shell/qt/app_env.h"
 #include "console/shell/qt/main_window.h"
 #include "console/shell/qt/remote_control.h"
+#include "console/shell/retranslate.h"
 
 #include <QDir>
 #include <QFile>
@@ -171,6 +173,11 @@ int main(int argc, char** argv) {
     app.setQuitOnLastWindowClosed(true);
     // Every dialog gets the console's look when it is first shown.
     radurad::controls::CDialogSkin::Install();
+    // After a language change the default and template mailboxes take their texts again.
+    radurad::AddRetranslationStep([] {
+        mailboxes::RetranslateMailboxTemplate(1);
+        mailboxes::RetranslateMailboxTemplate(0);
+    });
 
     // Qt has taken its own options out of the arguments by now.
     std::vector<std::string> args;

@@ -9,4 +9,6 @@ vp_add_console_area(NAME controls2
           qt/gradient_static.cpp
           qt/skin_button.cpp
           qt/dialog_skin.cpp
-          qt/page_tab_ctrl.cpp)
+          qt/page_tab_ctrl.cpp
+          qt/sec_tab_ctrl.cpp
+          qt/dlg_item_subclasser.cpp)

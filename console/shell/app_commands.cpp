@@ -55,7 +55,7 @@ void SetHelpPageOpener(HelpPageOpener opener) {
     g_opener = std::move(opener);
 }
 
-bool OpenHelpPage(const std::string& path) {
+bool OpenHelpPage(const std::string& path, const std::string& anchor) {
     HelpPageOpener opener;
     {
         std::lock_guard lk(g_openerLock);
@@ -63,7 +63,7 @@ bool OpenHelpPage(const std::string& path) {
     }
     std::error_code ec;
     if (!opener || !std::filesystem::is_regular_file(path, ec)) return false;
-    return opener(path);
+    return opener(anchor.empty() ? path : path + "#" + anchor);
 }
 
 std::string AboutText() {

@@ -27,8 +27,8 @@ std::string GetDefaultHelpPage(std::optional<uint16_t> activeCountry, int32_t pr
 using HelpPageOpener = std::function<bool(const std::string& path)>;
 void SetHelpPageOpener(HelpPageOpener opener);
 // The page through the opener; false without an opener or when the page
-// does not exist.
-bool OpenHelpPage(const std::string& path);
+// does not exist. An anchor is handed on after a '#'.
+bool OpenHelpPage(const std::string& path, const std::string& anchor = std::string());
 
 // The About box's text: "IDS_Radurad_cpp_Version" with the program's name,
 // its version and its build date.

@@ -132,8 +132,18 @@ bool CRaduradApp::Start(const std::vector<std::string>& args) {
         m_env.MessageBox(T("IDMsgRadurad_cpp2"), mb::kOk);
         return false;
     }
-    if (!m_env.FirstStart(m_migration)) return false;
-    WriteDataVersion();  // a failed write only means the next start migrates again
+    // The data version is recorded only after the migration was saved; when
+    // it cannot be recorded the migration is put back, so the next start
+    // migrates the old values once more instead of migrating them twice.
+    switch (m_env.FirstStart(m_startDataVersion, m_migration)) {
+        case AppEnvironment::FirstStartResult::Failed:
+            return false;
+        case AppEnvironment::FirstStartResult::Done:
+            if (!WriteDataVersion()) m_env.UndoFirstStartMigration();
+            break;
+        case AppEnvironment::FirstStartResult::NotMigrated:
+            break;
+    }
 
     m_sfcc = m_cmdInfo.sfcc;
     m_fmbx = m_cmdInfo.fmbx;

@@ -64,8 +64,14 @@ public:
     // 0 when the core object was initialised with the frame as its target;
     // nullopt when there is no core object.
     virtual std::optional<int32_t> InitializeCore() = 0;
-    // Data migration of a first start; false ends the start (it showed why).
-    virtual bool FirstStart(bool migration) { return true; }
+    // Data migration of a first start (startVersion -1: no data version).
+    // Failed ends the start (it showed why); NotMigrated lets the start go
+    // on without recording the data version, so the next start migrates.
+    enum class FirstStartResult { Done, NotMigrated, Failed };
+    virtual FirstStartResult FirstStart(int32_t startVersion, bool migration) { return FirstStartResult::Done; }
+    // The data version could not be recorded after a migration: its changes
+    // are put back, so the next start does not migrate migrated data.
+    virtual void UndoFirstStartMigration() {}
     virtual void CloseAllDocuments() {}
     virtual bool NewDocument() = 0;
     virtual bool OpenDocumentFile(const std::string& path) = 0;

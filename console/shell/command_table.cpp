@@ -3,6 +3,7 @@
 #include "console/document/raduraddoc.h"
 #include "console/shell/app_commands.h"
 #include "console/shell/connect_command.h"
+#include "console/shell/help_topics.h"
 #include "console/shell/messages.h"
 #include "console/shell/shell_text.h"
 #include "console/shell/view_logic.h"
@@ -66,6 +67,18 @@ void CommandHost::ShowAbout() {
     MessageBox(AboutText(), mb::kOk | mb::kIconInformation);
 }
 
+void CommandHost::ChangeLanguage() {
+    ShowNotAvailable(*this);
+}
+
+void CommandHost::ChangeProgrammerCode() {
+    ShowNotAvailable(*this);
+}
+
+bool CommandHost::ShowHelpTopic(uint32_t helpId) {
+    return ShowContextHelp(helpId, true, GetHelpFolder(ActiveCountryWord(), PrimaryLanguage()));
+}
+
 void ShowNotAvailable(FrameUi& ui) {
     ui.MessageBox(T("IDMsgShellNotAvailable"), mb::kOk | mb::kIconInformation);
 }
@@ -92,16 +105,14 @@ void OnSetLanguage(CommandHost& host, uint32_t) {
         host.MessageBox(T("IDMsgMainFrm1"), mb::kOk);
         return;
     }
-    // The language dialog comes with the text translation's language choice.
-    ShowNotAvailable(host);
+    host.ChangeLanguage();
 }
 
 void DoNothing(CommandHost&, uint32_t) {}
 
-// Help from the menu: the help folder's start page in the user's browser.
-void OnHelp(CommandHost& host, uint32_t) {
-    if (!OpenHelpPage(GetDefaultHelpPage(host.ActiveCountryWord(), host.PrimaryLanguage())))
-        host.MessageBox(T("IDMsgRadurad_cpp4"), mb::kOk);
+// The help menu's manuals and help topics: the topic of the command's help id.
+void OnHelpTopic(CommandHost& host, uint32_t id) {
+    if (!host.ShowHelpTopic(id)) host.MessageBox(T("IDMsgRadurad_cpp4"), mb::kOk);
 }
 
 void OnConnect(CommandHost& host, uint32_t) {
@@ -161,7 +172,8 @@ CommandTable MakeFrameCommandTable() {
 
     // The frame's own commands.
     t.Add(cmd::kSetLanguage, S::Frame, rule::Always, OnSetLanguage);
-    for (uint32_t id : {cmd::kHelp1, cmd::kHelp2, cmd::kHelp3, cmd::kHelp4}) t.Add(id, S::Frame, rule::Always, OnHelp);
+    for (uint32_t id : {cmd::kHelp1, cmd::kHelp2, cmd::kHelp3, cmd::kHelp4})
+        t.Add(id, S::Frame, rule::Always, OnHelpTopic);
     // The bar actions are checkable and toggle their bars themselves.
     for (uint32_t id : {cmd::kSelectionBar, cmd::kUtilityBar, cmd::kMenuBar, cmd::kToolBar, cmd::kStatusBar})
         t.Add(id, S::Frame, rule::Always, DoNothing);
@@ -181,6 +193,10 @@ CommandTable MakeFrameCommandTable() {
               [](CommandHost& host, uint32_t id) { host.OpenRecentFile(id - cmd::kFileMru1); });
     t.Add(cmd::kAppExit, S::Frame, rule::Always, [](CommandHost& host, uint32_t) { host.CloseMainWindow(); });
     t.Add(cmd::kAppAbout, S::Frame, rule::Always, [](CommandHost& host, uint32_t) { host.ShowAbout(); });
+
+    // The shell's dialogs: the access code.
+    t.Add(cmd::kProgrammerCode, S::View, rule::NotTrace,
+          [](CommandHost& host, uint32_t) { host.ChangeProgrammerCode(); });
     return t;
 }
 

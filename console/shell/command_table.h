@@ -46,6 +46,12 @@ public:
     virtual int32_t PrimaryLanguage() { return -1; }
     // The About box, modal.
     virtual void ShowAbout();
+    // The language dialog, then the switch to the chosen language.
+    virtual void ChangeLanguage();
+    // The dialog that sets, changes or removes the access code.
+    virtual void ChangeProgrammerCode();
+    // The help topic of a help id over the main window; false when no page opened.
+    virtual bool ShowHelpTopic(uint32_t helpId);
 };
 
 // Where a command is routed: view commands reach only an active view, so

@@ -9,6 +9,8 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QWizard>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -16,7 +18,9 @@
 
 #include "console/controls/qt/button_st.h"
 #include "console/controls/qt/skin_button.h"
+#include "console/shell/message_box_translator.h"
 #include "console/shell/qt/dialog_helpers.h"
+#include "console/shell/shell_text.h"
 #include "console/text/qt/qt_translate.h"
 
 namespace radurad::controls {
@@ -87,7 +91,35 @@ void FillFace(QPainter* p, const QStyleOption* opt, bool rounded) {
     p->restore();
 }
 
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
 }  // namespace
+
+void TranslateMessageBoxWindow(QMessageBox* box) {
+    if (!box || box->property("raduradTranslated").toBool()) return;
+    box->setProperty("raduradTranslated", true);
+    box->setWindowTitle(Q(radurad::TS("GENERIC", "APPNAME")));
+    const std::pair<QMessageBox::StandardButton, int> keys[] = {
+        {QMessageBox::Ok, radurad::mb_answer::kOk},
+        {QMessageBox::Cancel, radurad::mb_answer::kCancel},
+        {QMessageBox::Yes, radurad::mb_answer::kYes},
+        {QMessageBox::No, radurad::mb_answer::kNo},
+    };
+    for (const auto& [standard, answer] : keys)
+        if (QAbstractButton* b = box->button(standard))
+            b->setText(Q(radurad::TS("DIALOGS.MessageBox", radurad::CMessageBoxTranslator::ButtonKey(answer))));
+}
+
+void TranslateWizardButtons(QWizard* wizard) {
+    if (!wizard) return;
+    const std::pair<QWizard::WizardButton, const char*> keys[] = {
+        {QWizard::BackButton, "ID_BACK"},    {QWizard::NextButton, "ID_NEXT"}, {QWizard::FinishButton, "ID_FINISH"},
+        {QWizard::CancelButton, "IDCANCEL"}, {QWizard::HelpButton, "ID_HELP"}, {QWizard::CommitButton, "IDOK"},
+    };
+    for (const auto& [which, key] : keys) wizard->setButtonText(which, Q(radurad::TS("DIALOGS.WizardButtons", key)));
+}
 
 SkinKind SkinKindOf(const QWidget* widget) {
     return static_cast<SkinKind>(widget->property(kSkinProperty).toInt());
@@ -154,6 +186,10 @@ CDialogSkin* CDialogSkin::Instance() {
 bool CDialogSkin::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Show) {
         auto* dialog = qobject_cast<QDialog*>(watched);
+        // Boxes and wizards raised without the console's translation get its
+        // caption and button texts when they show.
+        if (auto* box = qobject_cast<QMessageBox*>(watched)) TranslateMessageBoxWindow(box);
+        if (auto* wizard = qobject_cast<QWizard*>(watched)) TranslateWizardButtons(wizard);
         if (dialog && !dialog->property(kSkinnedProperty).toBool() && !dialog->property(kUnskinnedProperty).toBool()) {
             dialog->setProperty(kSkinnedProperty, true);
             SkinControls(dialog);

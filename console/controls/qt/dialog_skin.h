@@ -12,8 +12,17 @@
 #include <vector>
 
 class QDialog;
+class QMessageBox;
+class QWizard;
 
 namespace radurad::controls {
+
+// The console's caption and button texts for a message box that was not
+// raised through the console's message-box service (the service translates
+// its own); done once per box.
+void TranslateMessageBoxWindow(QMessageBox* box);
+// Back, Next, Finish, Cancel and Help of a wizard from "DIALOGS.WizardButtons".
+void TranslateWizardButtons(QWizard* wizard);
 
 // What the skin made of a control (the widget property "raduradSkin").
 enum class SkinKind { None, SkinButton, PageButton, FlatButton, FlatEdit, FlatCombo, BoldStatic };

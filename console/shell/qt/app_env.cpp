@@ -4,6 +4,9 @@
 #include "console/shell/messages.h"
 #include "console/shell/qt/dialog_helpers.h"
 #include "console/shell/qt/main_window.h"
+#include "console/shell/qt/shell_dialogs.h"
+#include "console/shell/qt/splash_screen.h"
+#include "console/shell/splash_mask.h"
 #include "console/shell/qt/single_instance.h"
 #include "console/shell/shell_text.h"
 #include "console/shell/text_engine.h"
@@ -131,6 +134,42 @@ void QtAppEnvironment::ReleaseTextEngine() {
     WithdrawTextEngine();
     m_window.reset();
     text::ReleaseMultilanguage();
+}
+
+int QtAppEnvironment::AskProgrammerCodeAtStart() {
+    QtCodeEntryUi ui(m_boxes, m_window.get());
+    return radurad::AskProgrammerCodeAtStart(ui);
+}
+
+void QtAppEnvironment::ShowSplash() {
+    radurad::ShowSplash(kSplashShowMs);
+}
+
+void QtAppEnvironment::HideSplash(bool wait) {
+    radurad::HideSplash(wait, wait ? 0 : kSplashAfterStartMs);
+}
+
+namespace {
+// The first start's messages and the PBX choice (the PBX defaults and their
+// dialog are not part of this console yet: the defaults are never reset).
+class QtFirstStartUi : public FirstStartUi {
+public:
+    explicit QtFirstStartUi(MessageBoxService& boxes) : m_boxes(boxes) {}
+    int MessageBox(const std::string& text, uint32_t type) override { return m_boxes.Show(text, type); }
+
+private:
+    MessageBoxService& m_boxes;
+};
+}  // namespace
+
+AppEnvironment::FirstStartResult QtAppEnvironment::FirstStart(int32_t startVersion, bool migration) {
+    QtFirstStartUi ui(m_boxes);
+    m_firstStart = RunFirstStart(ui, startVersion, migration);
+    return m_firstStart.outcome == FirstStartOutcome::Done ? FirstStartResult::Done : FirstStartResult::NotMigrated;
+}
+
+void QtAppEnvironment::UndoFirstStartMigration() {
+    UndoValuesMigration(m_firstStart);
 }
 
 RaduradApplication::RaduradApplication(int& argc, char** argv) : QApplication(argc, argv) {}

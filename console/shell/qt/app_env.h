@@ -4,6 +4,7 @@
 
 #include "console/shell/app_logic.h"
 #include "console/shell/core_link.h"
+#include "console/shell/first_start.h"
 #include "console/shell/qt/qt_message_box.h"
 
 #include <QApplication>
@@ -35,6 +36,11 @@ public:
     void DeleteGlobalFonts() override;
     void ShutdownCore() override;
     void ReleaseTextEngine() override;
+    int AskProgrammerCodeAtStart() override;
+    void ShowSplash() override;
+    void HideSplash(bool wait) override;
+    FirstStartResult FirstStart(int32_t startVersion, bool migration) override;
+    void UndoFirstStartMigration() override;
 
     MainWindow* window() const { return m_window.get(); }
     MessageBoxService& messages() { return m_boxes; }
@@ -47,6 +53,7 @@ private:
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<SingleInstance> m_instance;
     bool m_coreInitialised = false;
+    radurad::FirstStartResult m_firstStart;
 };
 
 // Catches a core exception that escapes an event handler: its text is shown

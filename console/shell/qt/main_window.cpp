@@ -12,10 +12,13 @@
 #include "console/document/raduraddoc.h"
 #include "console/document/qt/file_prompt.h"
 #include "console/shell/app_logic.h"
+#include "console/shell/core_link.h"
 #include "console/shell/message_box.h"
 #include "console/shell/messages.h"
 #include "console/shell/qt/nav_bar.h"
 #include "console/shell/qt/progress_dialog.h"
+#include "console/shell/qt/shell_dialogs.h"
+#include "console/shell/retranslate.h"
 #include "console/shell/qt/view_widget.h"
 #include "console/shell/shell_text.h"
 #include "console/shell/view_logic.h"
@@ -42,6 +45,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QShortcut>
+#include <QTabWidget>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -331,8 +336,24 @@ MainWindow::MainWindow(FrameCoreLink& core, MessageBoxService& boxes, QWidget* p
     connect(m_windowMenu, &QMenu::aboutToShow, this, &MainWindow::RefreshWindowMenu);
     m_connectHost = std::make_unique<WindowConnectHost>(*this);
     SetHelpPageOpener([](const std::string& path) {
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+        // A topic's anchor follows the file after '#'.
+        const size_t hash = path.find('#');
+        QUrl url = QUrl::fromLocalFile(QString::fromStdString(path.substr(0, hash)));
+        if (hash != std::string::npos) url.setFragment(QString::fromStdString(path.substr(hash + 1)));
+        return QDesktopServices::openUrl(url);
     });
+    SetHelpContextSource([this] { return HelpRequestNow(); });
+    // F1: the topic of the window in front (a dialog names its help id).
+    auto* f1 = new QShortcut(QKeySequence::HelpContents, this);
+    f1->setContext(Qt::ApplicationShortcut);
+    connect(f1, &QShortcut::activated, this, [this] {
+        QWidget* front =
+            QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+        const bool overMain = !front || front == this;
+        const uint32_t helpId = front ? front->property("raduradHelpId").toUInt() : 0;
+        if (!ShowContextHelp(helpId, overMain)) MessageBox(T("IDMsgRadurad_cpp4"), mb::kOk);
+    });
+    m_languagePath = text::GetLanguageFilePath();
     // The bars and the selection bar where the user left them.
     std::vector<uint8_t> barState;
     if (AppProfile().GetProfileBinary("Settings", "Bar State", barState))
@@ -355,6 +376,7 @@ MainWindow::MainWindow(FrameCoreLink& core, MessageBoxService& boxes, QWidget* p
 
 MainWindow::~MainWindow() {
     SetHelpPageOpener({});
+    SetHelpContextSource({});
     SetApplicationMainWindow(nullptr);
     text::CMLFileDialog::SetDefaultMessageBoxService(nullptr);
     m_target->close();
@@ -720,6 +742,63 @@ void MainWindow::ShowAbout() {
     layout->addWidget(line);
     layout->addWidget(buttons);
     about.exec();
+}
+
+void MainWindow::ChangeLanguage() {
+    CLanguageDlg dialog(this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    const std::string chosen = text::GetLanguageFilePath();
+    if (QString::fromStdString(chosen).compare(QString::fromStdString(m_languagePath), Qt::CaseInsensitive) == 0)
+        return;
+    if (!SwitchLanguage(chosen)) {
+        // The choice goes back to the language in use.
+        text::SetLanguageFilePath(m_languagePath);
+    }
+}
+
+bool MainWindow::SwitchLanguage(const std::string& compiledPath) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    std::string error;
+    const bool switched = text::ApplyLanguageFile(compiledPath, &error);
+    if (!switched) {
+        // A new file that compiled but did not open has closed the old one:
+        // open the old one again, so the console keeps its texts.
+        text::ApplyLanguageFile(m_languagePath);
+        QApplication::restoreOverrideCursor();
+        MessageBox(T("IDMsgMainFrm2"), mb::kOk);
+        return false;
+    }
+    m_languagePath = compiledPath;
+    ApplyLanguage();
+    if (SPtr<ZAZEZIZUDIZuro> core = GetCore()) core->OnClientInitInstance();
+    ViewWidget* v = ActiveViewWidget();
+    RetranslateDocument(v ? dynamic_cast<CRaduradDoc*>(&v->document()) : nullptr);
+    if (v) v->RetranslateButtons();
+    text::RetranslateOpenWindows();
+    QApplication::restoreOverrideCursor();
+    return true;
+}
+
+void MainWindow::ChangeProgrammerCode() {
+    CChangeProgrammerCodeDlg dialog(m_boxes, this);
+    dialog.exec();
+}
+
+HelpRequest MainWindow::HelpRequestNow() {
+    HelpRequest r;
+    r.folder = GetHelpFolder(ActiveCountryWord(), PrimaryLanguage());
+    if (ViewWidget* v = ActiveViewWidget()) {
+        int32_t id = -1;
+        ITabPage* page = v->logic().GetCurrentTabPage(&id);
+        if (page && id >= 0 && id < 8) {
+            r.context.currentPage = id;
+            // The page's own tab window, when it has one, names the inner tab.
+            QWidget* w = ViewWidget::PageWidget(page);
+            QTabWidget* inner = w ? w->findChild<QTabWidget*>() : nullptr;
+            r.context.subTab[id] = inner ? inner->currentIndex() : 0;
+        }
+    }
+    return r;
 }
 
 void MainWindow::ShowDocument(std::shared_ptr<CRaduradDoc> doc) {

@@ -10,6 +10,7 @@
 #include "console/shell/connect_command.h"
 #include "console/shell/recent_files.h"
 #include "console/shell/frame_logic.h"
+#include "console/shell/help_topics.h"
 #include "console/shell/qt/qt_message_target.h"
 
 #include <QMainWindow>
@@ -105,6 +106,16 @@ public:
     std::optional<uint16_t> ActiveCountryWord() override;
     int32_t PrimaryLanguage() override;
     void ShowAbout() override;
+    void ChangeLanguage() override;
+    void ChangeProgrammerCode() override;
+    // The language file in use (compared with the language dialog's choice).
+    const std::string& languageFilePath() const { return m_languagePath; }
+    // Switches to a compiled language file and re-translates the frame, the
+    // document's trees and every open window; false (the old language stays,
+    // the message shown) when the file cannot be compiled or opened.
+    bool SwitchLanguage(const std::string& compiledPath);
+    // The help context of the main window: the page shown and its inner tab.
+    HelpRequest HelpRequestNow();
 
     // Opens a parameter file as the document (the header is checked first;
     // the open document stays when the file is refused). False on failure.
@@ -154,6 +165,7 @@ private:
     QAction* m_recentSeparator = nullptr;
     QMenu* m_windowMenu = nullptr;
     std::unique_ptr<ConnectCommandHost> m_connectHost;
+    std::string m_languagePath;
 };
 
 }  // namespace radurad

@@ -1,7 +1,7 @@
 #include "console/shell/qt/qt_message_box.h"
 
+#include "console/shell/message_box_translator.h"
 #include "console/shell/messages.h"
-#include "console/shell/shell_text.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -11,9 +11,48 @@
 
 namespace radurad {
 
+namespace {
+
+QMessageBox::ButtonRole RoleOf(int answer) {
+    switch (answer) {
+        case mb_answer::kOk:
+        case mb_answer::kRetry:
+        case mb_answer::kTryAgain:
+        case mb_answer::kContinue:
+            return QMessageBox::AcceptRole;
+        case mb_answer::kYes:
+            return QMessageBox::YesRole;
+        case mb_answer::kNo:
+            return QMessageBox::NoRole;
+        case mb_answer::kIgnore:
+            return QMessageBox::ActionRole;
+        default:
+            return QMessageBox::RejectRole;
+    }
+}
+
+// The untranslated buttons keep the toolkit's own texts.
+QMessageBox::StandardButton StandardOf(int answer) {
+    switch (answer) {
+        case mb_answer::kAbort:
+            return QMessageBox::Abort;
+        case mb_answer::kRetry:
+        case mb_answer::kTryAgain:
+            return QMessageBox::Retry;
+        case mb_answer::kIgnore:
+        case mb_answer::kContinue:
+            return QMessageBox::Ignore;
+        default:
+            return QMessageBox::NoButton;
+    }
+}
+
+}  // namespace
+
 int QtMessageBoxService::Show(const std::string& text, uint32_t type) {
+    const MessageBoxTexts texts = CMessageBoxTranslator::Translate(type);
     QMessageBox box(m_parent);
-    box.setWindowTitle(QString::fromStdString(TS("GENERIC", "APPNAME")));
+    box.setWindowTitle(QString::fromStdString(texts.caption));
     box.setText(QString::fromStdString(text));
     switch (type & 0xF0) {
         case mb::kIconError:
@@ -31,34 +70,18 @@ int QtMessageBoxService::Show(const std::string& text, uint32_t type) {
         default:
             break;
     }
-    std::vector<std::pair<int, QMessageBox::ButtonRole>> buttons;
-    switch (type & 0x0F) {
-        case mb::kOkCancel:
-            buttons = {{mb::kIdOk, QMessageBox::AcceptRole}, {mb::kIdCancel, QMessageBox::RejectRole}};
-            break;
-        case mb::kYesNoCancel:
-            buttons = {{mb::kIdYes, QMessageBox::YesRole},
-                       {mb::kIdNo, QMessageBox::NoRole},
-                       {mb::kIdCancel, QMessageBox::RejectRole}};
-            break;
-        case mb::kYesNo:
-            buttons = {{mb::kIdYes, QMessageBox::YesRole}, {mb::kIdNo, QMessageBox::NoRole}};
-            break;
-        default:
-            buttons = {{mb::kIdOk, QMessageBox::AcceptRole}};
-            break;
-    }
     std::vector<std::pair<QAbstractButton*, int>> made;
-    for (const auto& [answer, role] : buttons) {
-        QPushButton* b =
-            box.addButton(QString::fromStdString(TS("DIALOGS.MessageBox", MessageBoxButtonKey(answer))), role);
-        made.emplace_back(b, answer);
+    for (const MessageBoxButton& b : texts.buttons) {
+        QAbstractButton* button = b.text.empty() ? static_cast<QAbstractButton*>(box.addButton(StandardOf(b.answer)))
+                                                 : box.addButton(QString::fromStdString(b.text), RoleOf(b.answer));
+        made.emplace_back(button, b.answer);
     }
+    // The box is translated already: the skin need not do it again.
+    box.setProperty("raduradTranslated", true);
     box.exec();
     for (const auto& [b, answer] : made)
         if (box.clickedButton() == b) return answer;
-    // Closed without a button: the box's escape answer.
-    return buttons.size() == 1 ? mb::kIdOk : (type & 0x0F) == mb::kYesNo ? mb::kIdNo : mb::kIdCancel;
+    return texts.escapeAnswer;
 }
 
 }  // namespace radurad

@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QComboBox>
+#include <QDialog>
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -94,6 +96,24 @@ private:
             // As typed into the name field (a full path is taken as it stands).
             dialog->selectFile(QString::fromStdString(arg));
             if (auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit")) edit->setText(QString::fromStdString(arg));
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            return "ok";
+        }
+        if (verb == "title") {
+            const QList<QAction*> menus = m_window.menuBar()->actions();
+            return menus.isEmpty() ? "-" : oneLine(menus.first()->text());
+        }
+        if (verb == "dialog") {
+            QWidget* modal = QApplication::activeModalWidget();
+            return modal && !modal->objectName().isEmpty() ? modal->objectName().toStdString() : "-";
+        }
+        if (verb == "choose") {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            QComboBox* list = dialog ? dialog->findChild<QComboBox*>() : nullptr;
+            if (!list) return "error no list";
+            const int index = list->findText(QString::fromStdString(arg));
+            if (index < 0) return "error no such entry";
+            list->setCurrentIndex(index);
             QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
             return "ok";
         }

@@ -12,6 +12,9 @@
 //   press yes|no|ok|cancel  presses that button of the message box in front
 //   file PATH             types PATH into the file dialog in front and accepts it
 //   menu N                the texts of the N-th menu of the menu bar, "|"-separated
+//   title                 the text of the menu bar's first menu
+//   dialog                the resource name of the modal dialog in front, or "-"
+//   choose TEXT           picks TEXT in the list of the dialog in front and accepts it
 // Answers to commands that cannot be carried out start with "error".
 #pragma once
 

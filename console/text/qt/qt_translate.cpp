@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QEvent>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -21,6 +23,8 @@ namespace {
 
 constexpr const char* kControlIdProperty = "vpControlId";
 constexpr const char* kCommandIdProperty = "vpCommandId";
+// The section a dialog was translated from, for the translation after a language change.
+constexpr const char* kDialogSectionProperty = "vpDialogSection";
 
 QString q(const std::string& s) {
     return QString::fromStdString(s);
@@ -162,6 +166,7 @@ void BindCommands(QWidget* menuOrBar, const std::string& profile) {
 
 void TranslateDialog(QWidget* dialog, const std::string& section) {
     if (!dialog) return;
+    dialog->setProperty(kDialogSectionProperty, QString::fromStdString(section));
     QtDialog access(dialog);
     TranslateDialog(static_cast<DialogAccess&>(access), section);
 }
@@ -181,6 +186,18 @@ void TranslateMenuForProfile(QWidget* menu, const std::string& section, const st
     if (!menu) return;
     QtMenu access(menu);
     TranslateMenuForProfile(static_cast<MenuAccess*>(&access), section, profile, counter, keepCommandTexts);
+}
+
+void RetranslateOpenWindows() {
+    for (QWidget* w : QApplication::allWidgets()) {
+        const QVariant section = w->property(kDialogSectionProperty);
+        if (section.isValid()) TranslateDialog(w, section.toString().toStdString());
+    }
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(top, &change);
+    }
+    for (QWidget* w : QApplication::allWidgets()) w->update();
 }
 
 void TranslateToolBar(QToolBar* bar, const std::string& section) {

@@ -49,4 +49,9 @@ void TranslateMenuForProfile(QWidget* menu, const std::string& section, const st
 
 void TranslateToolBar(QToolBar* bar, const std::string& section);
 
+// After a language change: every open dialog is translated again from the
+// section it was translated from, and every widget hears QEvent::LanguageChange
+// (and repaints), so views show the re-translated texts of their models.
+void RetranslateOpenWindows();
+
 }  // namespace text

@@ -10,11 +10,14 @@
 #include <QEnterEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QWizard>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "console/controls/qt/skin_button.h"
 #include "console/shell/qt/dialog_helpers.h"
+#include "console/shell/shell_text.h"
 #include "console/text/qt/qt_translate.h"
 
 namespace radurad::controls {
@@ -107,6 +110,35 @@ TEST(DialogSkinTest, PageIdsBecomePageButtonsWhateverTheFilter) {
     EXPECT_EQ(SkinKindOf(d.pageOk), SkinKind::PageButton);
     EXPECT_EQ(SkinKindOf(d.push), SkinKind::None);
     EXPECT_EQ(SkinKindOf(d.edit), SkinKind::FlatEdit);
+}
+
+TEST(DialogSkinTest, TranslatesMessageBoxesAndWizardsRaisedWithoutTheConsole) {
+    CDialogSkin::Install();
+    radurad::SetTextLookup([](const std::string& section, const std::string& key) { return section + "/" + key; });
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Other caption"), QStringLiteral("Go on?"),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Retry);
+    box.show();
+    EXPECT_EQ(box.windowTitle(), "GENERIC/APPNAME");
+    EXPECT_EQ(box.button(QMessageBox::Yes)->text(), "DIALOGS.MessageBox/IDYES");
+    EXPECT_EQ(box.button(QMessageBox::No)->text(), "DIALOGS.MessageBox/IDNO");
+    EXPECT_NE(box.button(QMessageBox::Retry)->text(), "DIALOGS.MessageBox/") << "Retry keeps the system's text";
+    box.hide();
+
+    // A box the console's own service translated is left as it is.
+    QMessageBox own;
+    own.setProperty("raduradTranslated", true);
+    own.setWindowTitle(QStringLiteral("Kept"));
+    own.show();
+    EXPECT_EQ(own.windowTitle(), "Kept");
+    own.hide();
+
+    QWizard wizard;
+    wizard.addPage(new QWizardPage);
+    wizard.show();
+    EXPECT_EQ(wizard.buttonText(QWizard::NextButton), "DIALOGS.WizardButtons/ID_NEXT");
+    EXPECT_EQ(wizard.buttonText(QWizard::BackButton), "DIALOGS.WizardButtons/ID_BACK");
+    wizard.hide();
+    radurad::SetTextLookup({});
 }
 
 TEST(SkinButtonTest, RoundedHoverFaceAndBlueFocusCaption) {

@@ -35,10 +35,11 @@ public:
         steps.push_back("core");
         return coreResult;
     }
-    bool FirstStart(bool migration) override {
+    FirstStartResult FirstStart(int32_t, bool migration) override {
         steps.push_back(std::string("firstStart ") + (migration ? "migrate" : "current"));
-        return true;
+        return firstStartResult;
     }
+    void UndoFirstStartMigration() override { steps.push_back("undoMigration"); }
     void CloseAllDocuments() override { steps.push_back("closeAll"); }
     bool NewDocument() override { return step("new", true); }
     bool OpenDocumentFile(const std::string& path) override { return step("open " + path, true); }
@@ -61,6 +62,7 @@ public:
     bool anotherRuns = false;
     int loginAnswer = 1;
     std::optional<int32_t> coreResult = 0;
+    FirstStartResult firstStartResult = FirstStartResult::Done;
 };
 
 class console_shellAppStart : public testing::Test {

@@ -1,0 +1,196 @@
+#include "console/shell/qt/shell_dialogs.h"
+
+#include "console/shell/help_topics.h"
+#include "console/shell/qt/dialog_helpers.h"
+#include "console/shell/shell_text.h"
+#include "console/text/qt/qt_translate.h"
+#include "console/text/text_format.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace radurad {
+
+namespace {
+
+constexpr int kIdOk = 1, kIdCancel = 2, kIdHelp = 57670;
+
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+QLabel* addLabel(QWidget* parent, int id) {
+    auto* l = new QLabel(parent);
+    text::SetControlId(l, id);
+    return l;
+}
+
+QLineEdit* addPasswordEdit(QWidget* parent, int id, int maxLength) {
+    auto* e = new QLineEdit(parent);
+    e->setEchoMode(QLineEdit::Password);
+    if (maxLength > 0) e->setMaxLength(maxLength);
+    text::SetControlId(e, id);
+    return e;
+}
+
+// OK, Cancel and Help in a row; OK and Cancel end the dialog.
+QDialogButtonBox* addButtons(QDialog* dialog, bool cancel, bool help) {
+    auto* box = new QDialogButtonBox(dialog);
+    QPushButton* ok = box->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    text::SetControlId(ok, kIdOk);
+    ok->setDefault(true);
+    if (cancel) text::SetControlId(box->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole), kIdCancel);
+    if (help) text::SetControlId(box->addButton(QStringLiteral("Help"), QDialogButtonBox::HelpRole), kIdHelp);
+    QObject::connect(box, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(box, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    // Help opens the topic of the dialog's help id (its resource id).
+    QObject::connect(box, &QDialogButtonBox::helpRequested, dialog,
+                     [dialog] { ShowContextHelp(dialog->property("raduradHelpId").toUInt(), false); });
+    return box;
+}
+
+}  // namespace
+
+CAskProgrammerCodeDlg::CAskProgrammerCodeDlg(QWidget* parent) : QDialog(parent) {
+    setObjectName("IDD_ASK_PROGRAMMER_CODE");
+    setProperty("raduradHelpId", 257);
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(addLabel(this, 5078), 0, 0);
+    m_edit = addPasswordEdit(this, 1266, 0);
+    grid->addWidget(m_edit, 0, 1);
+    grid->addWidget(addButtons(this, true, true), 1, 0, 1, 2);
+    text::TranslateDialogResource(this, "IDD_ASK_PROGRAMMER_CODE");
+}
+
+std::string CAskProgrammerCodeDlg::code() const {
+    return m_edit->text().toStdString();
+}
+
+QtCodeEntryUi::QtCodeEntryUi(MessageBoxService& boxes, QWidget* parent)
+    : m_boxes(boxes), m_dialog(new CAskProgrammerCodeDlg(parent)) {}
+
+QtCodeEntryUi::~QtCodeEntryUi() {
+    delete m_dialog;
+}
+
+std::optional<std::string> QtCodeEntryUi::AskCode() {
+    m_dialog->edit()->selectAll();
+    m_dialog->edit()->setFocus();
+    if (m_dialog->exec() != QDialog::Accepted) return std::nullopt;
+    return m_dialog->code();
+}
+
+CChangeProgrammerCodeDlg::CChangeProgrammerCodeDlg(MessageBoxService& boxes, QWidget* parent, std::string path)
+    : QDialog(parent), m_logic(std::move(path)), m_boxes(boxes) {
+    setObjectName("IDD_CHANGE_PROGRAMMER_CODE");
+    setProperty("raduradHelpId", 2004);
+    auto* grid = new QGridLayout(this);
+    const int max = CChangeProgrammerCode::kMaxCodeLength;
+    m_old = addPasswordEdit(this, CChangeProgrammerCode::kOldCodeEdit, max);
+    m_new = addPasswordEdit(this, CChangeProgrammerCode::kNewCodeEdit, max);
+    m_confirm = addPasswordEdit(this, CChangeProgrammerCode::kConfirmEdit, max);
+    const std::pair<int, QLineEdit*> rows[] = {{5147, m_old}, {5148, m_new}, {5149, m_confirm}};
+    int row = 0;
+    for (const auto& [label, edit] : rows) {
+        grid->addWidget(addLabel(this, label), row, 0);
+        grid->addWidget(edit, row++, 1);
+    }
+    grid->addWidget(addButtons(this, true, true), row, 0, 1, 2);
+    text::TranslateDialogResource(this, "IDD_CHANGE_PROGRAMMER_CODE");
+    setWindowTitle(q(T("IDMessageChangeProgrammerCodeDlgCpp00")));
+    m_logic.Open();
+    m_old->setEnabled(m_logic.OldCodeEnabled());
+}
+
+QLineEdit* CChangeProgrammerCodeDlg::edit(int controlId) const {
+    switch (controlId) {
+        case CChangeProgrammerCode::kOldCodeEdit:
+            return m_old;
+        case CChangeProgrammerCode::kNewCodeEdit:
+            return m_new;
+        case CChangeProgrammerCode::kConfirmEdit:
+            return m_confirm;
+        default:
+            return nullptr;
+    }
+}
+
+void CChangeProgrammerCodeDlg::accept() {
+    const CChangeProgrammerCode::Result r = m_logic.OnOK(m_old->text().toStdString(), m_new->text().toStdString(),
+                                                         m_confirm->text().toStdString(), m_boxes);
+    if (r.close) {
+        QDialog::accept();
+        return;
+    }
+    if (QLineEdit* e = edit(r.focus)) e->setFocus();
+}
+
+CLanguageDlg::CLanguageDlg(QWidget* parent, const std::string& folder) : QDialog(parent) {
+    setObjectName("IDD_LANGUAGE");
+    setProperty("raduradHelpId", 216);
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(addLabel(this, 5046), 0, 0);
+    m_current = addLabel(this, 1179);
+    m_current->setMinimumWidth(200);
+    grid->addWidget(m_current, 0, 1);
+    grid->addWidget(addLabel(this, 5047), 1, 0);
+    m_list = new QComboBox(this);
+    text::SetControlId(m_list, 1180);
+    grid->addWidget(m_list, 1, 1);
+    grid->addWidget(addButtons(this, true, true), 2, 0, 1, 2);
+    text::TranslateDialogResource(this, "IDD_LANGUAGE");
+
+    m_choice.Init(folder);
+    for (const std::string& name : m_choice.Languages()) m_list->addItem(q(name));
+    m_list->setCurrentIndex(m_choice.Selected());
+    m_current->setText(q(m_choice.CurrentLanguage()));
+}
+
+void CLanguageDlg::accept() {
+    m_choice.OnOK(m_list->currentIndex());
+    QDialog::accept();
+}
+
+std::string SoftwareVersionText(const SoftwareVersionLine& line) {
+    return text::FormatText("IDS_SoftwareVersion_cpp_Version", T("IDS_SoftwareVersion_cpp_Version"),
+                            {line.version, line.dateTime});
+}
+
+CSoftwareVersionDlg::CSoftwareVersionDlg(const std::array<SoftwareVersionLine, 3>& versions,
+                                         const std::string& productId, QWidget* parent)
+    : QDialog(parent) {
+    setObjectName("IDD_SOFTWARE_VERSION");
+    setProperty("raduradHelpId", 207);
+    auto* grid = new QGridLayout(this);
+    // Labels 1267 to 1270 beside the values 1360 (IPL), 1361 (main), 1362 (DSP), 1363 (product ID).
+    const std::pair<int, int> rows[] = {{1267, 1360}, {1268, 1361}, {1269, 1362}, {1270, 1363}};
+    int row = 0;
+    for (const auto& [label, value] : rows) {
+        grid->addWidget(addLabel(this, label), row, 0);
+        grid->addWidget(addLabel(this, value), row++, 1);
+    }
+    auto* line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    grid->addWidget(line, row++, 0, 1, 2);
+    grid->addWidget(addButtons(this, false, false), row, 0, 1, 2);
+    text::TranslateDialogResource(this, "IDD_SOFTWARE_VERSION");
+    // The dialog skin makes these labels bold when it dresses the dialog.
+    setProperty("raduradBoldStatics", QVariantList{1267, 1268, 1269, 1270});
+    for (int i = 0; i < 3; ++i) value(1360 + i)->setText(q(SoftwareVersionText(versions[static_cast<size_t>(i)])));
+    value(1363)->setText(q(productId));
+}
+
+QLabel* CSoftwareVersionDlg::value(int controlId) const {
+    for (QLabel* l : findChildren<QLabel*>())
+        if (text::ControlIdOf(l) == controlId) return l;
+    return nullptr;
+}
+
+}  // namespace radurad

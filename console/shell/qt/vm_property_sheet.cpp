@@ -1,0 +1,238 @@
+#include "console/shell/qt/vm_property_sheet.h"
+
+#include "console/shell/shell_text.h"
+#include "console/text/qt/qt_translate.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+#include <cstdlib>
+
+namespace radurad {
+
+namespace {
+
+SheetRect rectOf(const QRect& r) {
+    return SheetRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+}
+
+QRect qrectOf(const SheetRect& r) {
+    return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+
+}  // namespace
+
+CVMPropertyPage::CVMPropertyPage(const QString& title, QWidget* parent) : QWidget(parent) {
+    setWindowTitle(title);
+}
+
+CVMPropertySheet::CVMPropertySheet(const QString& caption, QWidget* parent, int firstPage, Mode mode)
+    : QDialog(parent), m_caption(caption), m_mode(mode), m_firstPage(firstPage) {
+    setWindowTitle(caption);
+    auto* layout = new QVBoxLayout(this);
+    if (m_mode == Mode::Tabs) {
+        m_tabs = new QTabBar(this);
+        m_tabs->setObjectName("SheetTabs");
+        layout->addWidget(m_tabs);
+        connect(m_tabs, &QTabBar::tabBarClicked, this, [this](int index) {
+            // The page shown is asked first; a refusal keeps the tab.
+            if (index != GetActiveIndex() && !SetActivePage(index)) {
+                const QSignalBlocker block(m_tabs);
+                m_tabs->setCurrentIndex(GetActiveIndex());
+            }
+        });
+    }
+    m_stack = new QStackedWidget(this);
+    layout->addWidget(m_stack, 1);
+    m_buttonRow = new QHBoxLayout;
+    m_buttonRow->addStretch(1);
+    layout->addLayout(m_buttonRow);
+    const std::vector<int> ids =
+        m_mode == Mode::Wizard
+            ? std::vector<int>{sheet_button::kBack, sheet_button::kNext, sheet_button::kFinish, sheet_button::kCancel,
+                               sheet_button::kHelp}
+            : std::vector<int>{sheet_button::kOk, sheet_button::kCancel, sheet_button::kApply, sheet_button::kHelp};
+    for (int id : ids) {
+        auto* b = new QPushButton(this);
+        text::SetControlId(b, id);
+        b->setAutoDefault(false);
+        // No context menu over the sheet's own buttons.
+        b->setContextMenuPolicy(Qt::PreventContextMenu);
+        connect(b, &QPushButton::clicked, this, [this, id] { OnButton(id); });
+        m_buttonRow->addWidget(b);
+        m_buttons[id] = b;
+    }
+    if (QAbstractButton* ok = button(m_mode == Mode::Wizard ? sheet_button::kNext : sheet_button::kOk))
+        static_cast<QPushButton*>(ok)->setDefault(true);
+    TranslateWizardButtons();
+}
+
+CVMPropertySheet::~CVMPropertySheet() = default;
+
+void CVMPropertySheet::AddPage(CVMPropertyPage* page) {
+    m_pages.push_back(page);
+    m_stack->addWidget(page);
+    if (m_tabs) m_tabs->addTab(page->windowTitle());
+}
+
+CVMPropertyPage* CVMPropertySheet::GetPage(int index) const {
+    return index >= 0 && index < GetPageCount() ? m_pages[static_cast<size_t>(index)] : nullptr;
+}
+
+int CVMPropertySheet::GetActiveIndex() const {
+    return m_stack->currentIndex();
+}
+
+bool CVMPropertySheet::SetActivePage(int index) {
+    CVMPropertyPage* next = GetPage(index);
+    if (!next) return false;
+    CVMPropertyPage* current = GetPage(GetActiveIndex());
+    if (current && current != next && current->isVisible() && !current->OnKillActive()) return false;
+    if (!next->OnSetActive()) return false;
+    m_stack->setCurrentIndex(index);
+    if (m_tabs) {
+        const QSignalBlocker block(m_tabs);
+        m_tabs->setCurrentIndex(index);
+    }
+    return true;
+}
+
+QAbstractButton* CVMPropertySheet::button(int id) const {
+    const auto it = m_buttons.find(id);
+    return it == m_buttons.end() ? nullptr : it->second;
+}
+
+void CVMPropertySheet::SetWizardButtons(uint32_t flags) {
+    if (QAbstractButton* b = button(sheet_button::kBack)) b->setEnabled(flags & 1);
+    if (QAbstractButton* b = button(sheet_button::kNext)) {
+        b->setEnabled(flags & 2);
+        b->setVisible(!(flags & (4 | 8)));
+    }
+    if (QAbstractButton* b = button(sheet_button::kFinish)) {
+        b->setVisible(flags & (4 | 8));
+        b->setEnabled(flags & 4);
+    }
+    // The wizard may have switched Next and Finish: their texts again.
+    TranslateWizardButtons();
+}
+
+void CVMPropertySheet::TranslateWizardButtons() {
+    for (const auto& [id, b] : m_buttons)
+        b->setText(QString::fromStdString(TS("DIALOGS.WizardButtons", SheetButtonKey(id))));
+}
+
+bool CVMPropertySheet::Apply() {
+    for (CVMPropertyPage* p : m_pages)
+        if (!p->OnApply()) return false;
+    if (m_modeless && m_notify) m_notify(1);
+    return true;
+}
+
+void CVMPropertySheet::ShowModeless(std::function<void(int code)> onNotify, std::function<int()> rnd) {
+    m_modeless = true;
+    m_notify = std::move(onNotify);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(false);
+    // The buttons that a modeless sheet shows, OK leftmost.
+    const std::vector<int> shown = ModelessSheetButtons(m_headerFlags);
+    for (const auto& [id, b] : m_buttons) b->setVisible(std::find(shown.begin(), shown.end(), id) != shown.end());
+    show();
+    const std::array<int, 2> offset = ModelessSheetOffset(rnd ? rnd : [] { return std::rand(); });
+    move(pos() + QPoint(offset[0], offset[1]));
+}
+
+void CVMPropertySheet::OnButton(int id) {
+    switch (id) {
+        case sheet_button::kOk:
+            if (Apply()) {
+                for (CVMPropertyPage* p : m_pages) p->OnOK();
+                QDialog::accept();
+            }
+            break;
+        case sheet_button::kCancel:
+            reject();
+            break;
+        case sheet_button::kApply:
+            Apply();
+            break;
+        case sheet_button::kNext:
+            Move(true);
+            break;
+        case sheet_button::kBack:
+            Move(false);
+            break;
+        case sheet_button::kFinish:
+            if (CVMPropertyPage* p = GetPage(GetActiveIndex()); !p || p->OnWizardFinish()) QDialog::accept();
+            break;
+        case sheet_button::kHelp:
+            break;
+        default:
+            break;
+    }
+}
+
+void CVMPropertySheet::Move(bool forwards) {
+    CVMPropertyPage* p = GetPage(GetActiveIndex());
+    if (!p) return;
+    int target = forwards ? p->OnWizardNext() : p->OnWizardBack();
+    if (target == -1) return;
+    if (target == CVMPropertyPage::kDefaultMove) target = GetActiveIndex() + (forwards ? 1 : -1);
+    SetActivePage(target);
+}
+
+void CVMPropertySheet::accept() {
+    OnButton(m_mode == Mode::Wizard ? sheet_button::kFinish : sheet_button::kOk);
+}
+
+void CVMPropertySheet::reject() {
+    for (CVMPropertyPage* p : m_pages) p->OnCancel();
+    QDialog::reject();
+}
+
+void CVMPropertySheet::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    if (m_placed) return;
+    m_placed = true;
+    if (GetPageCount() > 0) SetActivePage(std::clamp(m_firstPage, 0, GetPageCount() - 1));
+    if (m_fixedSize) setFixedSize(sizeHint().expandedTo(size()));
+    if (!m_rememberPlacement) return;
+    const SheetPlacement p = LoadSheetPlacement(m_caption.toStdString(), rectOf(geometry()));
+    if (p.maximized) {
+        showMaximized();
+    } else if (m_restorePosition) {
+        setGeometry(qrectOf(p.rect));
+    } else {
+        resize(p.rect.right - p.rect.left, p.rect.bottom - p.rect.top);
+        if (QWidget* owner = parentWidget())
+            move(owner->geometry().center() - rect().center());
+        else if (QScreen* s = screen())
+            move(s->availableGeometry().center() - rect().center());
+    }
+}
+
+void CVMPropertySheet::SavePlacement() {
+    if (m_saved) return;
+    m_saved = true;
+    // Saved under the window text at close (the caption may have been translated).
+    if (m_rememberPlacement)
+        SaveSheetPlacement(windowTitle().toStdString(), rectOf(isMaximized() ? normalGeometry() : geometry()),
+                           isMaximized(), isMinimized());
+    if (m_modeless && m_notify) m_notify(0);
+}
+
+void CVMPropertySheet::closeEvent(QCloseEvent* e) {
+    QDialog::closeEvent(e);
+}
+
+void CVMPropertySheet::done(int r) {
+    SavePlacement();
+    QDialog::done(r);
+}
+
+}  // namespace radurad

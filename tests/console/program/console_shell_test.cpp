@@ -1,0 +1,163 @@
+// The console program's shell periphery as a user meets it: the language
+// dialog lists the installed languages and switching re-translates the main
+// window at once and is remembered for the next start.
+#include "tests/console/program/default_image.h"
+#include "tools/seedconn/console_launch.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+namespace cl = consolelaunch;
+namespace fs = std::filesystem;
+
+const std::string kBinDir = CONSOLE_RUN_BIN_DIR;
+constexpr int kWaitMs = 30000;
+constexpr int kStopTimeoutMs = 15000;
+constexpr int kSetLanguage = 32859;
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class ShellControl {
+public:
+    ~ShellControl() {
+        if (m_fd >= 0) ::close(m_fd);
+        if (m_child >= 0) ::close(m_child);
+    }
+    int open() {
+        int fds[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return -1;
+        m_fd = fds[0];
+        m_child = fds[1];
+        return m_child;
+    }
+    void handedOver() {
+        ::close(m_child);
+        m_child = -1;
+    }
+    std::string ask(const std::string& line) {
+        const std::string out = line + "\n";
+        if (::write(m_fd, out.data(), out.size()) != static_cast<ssize_t>(out.size())) return "error write";
+        std::string reply;
+        char c;
+        while (::read(m_fd, &c, 1) == 1) {
+            if (c == '\n') return reply;
+            reply += c;
+        }
+        return "error closed";
+    }
+    // Polls until the answer to `line` is `want`.
+    bool waitFor(const std::string& line, const std::string& want) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+        while (std::chrono::steady_clock::now() < end) {
+            if (ask(line) == want) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+private:
+    int m_fd = -1;
+    int m_child = -1;
+};
+
+class console_shellProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_root = std::string(CONSOLE_RUN_OUTPUT_DIR) + "/" + info->name();
+        fs::remove_all(m_root);
+        m_home = std::make_unique<cl::PrivateHome>(m_root + "/home");
+        m_env = m_home->env();
+        m_env["LSAN_OPTIONS"] = std::string("suppressions=") + CONSOLE_RUN_LSAN_SUPPRESSIONS;
+        m_env["QT_QPA_PLATFORM"] = "offscreen";
+        const std::string defaults = kBinDir + "/PBXDefaults/defaultadmi200.adm";
+        if (!fs::exists(defaults)) {
+            fs::create_directories(kBinDir + "/PBXDefaults");
+            const std::vector<uint8_t> image = defaultImageFromSimulator();
+            const std::string part = defaults + "." + std::to_string(::getpid());
+            std::ofstream(part, std::ios::binary)
+                .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+            fs::rename(part, defaults);
+        }
+        // The installed languages: English and a second one whose File menu differs.
+        const std::string lang = m_root + "/lang";
+        fs::create_directories(lang);
+        const std::string english = readText(std::string(CONSOLE_RUN_LANG_DIR) + "/English.txt");
+        ASSERT_FALSE(english.empty());
+        std::ofstream(lang + "/English.txt", std::ios::binary) << english;
+        std::string second = english;
+        const std::string file = "[MENU.IDR_RaduradTYPE]\n0\t&File\n";
+        const size_t at = second.find(file);
+        ASSERT_NE(at, std::string::npos);
+        second.replace(at, file.size(), "[MENU.IDR_RaduradTYPE]\n0\t&Datei\n");
+        std::ofstream(lang + "/DEUTSCH.TXT", std::ios::binary) << second;
+        m_env["VP_LANG_DIR"] = lang;
+    }
+
+    void startConsole() {
+        m_console = std::make_unique<cl::Process>();
+        m_control = std::make_unique<ShellControl>();
+        const int fd = m_control->open();
+        ASSERT_GE(fd, 0);
+        cl::Env env = m_env;
+        env["RADURAD_CONTROL_FD"] = std::to_string(fd);
+        ASSERT_TRUE(m_console->start(kBinDir + "/radurad", {}, env, false, fd));
+        m_control->handedOver();
+        ASSERT_TRUE(m_control->waitFor("dialog", "-")) << "the console did not answer";
+    }
+    void stopConsole() {
+        const std::optional<int> exit = m_console->stop(SIGTERM, kStopTimeoutMs);
+        ASSERT_TRUE(exit) << "the console did not end";
+        EXPECT_EQ(*exit, 0);
+    }
+
+    std::string m_root;
+    std::unique_ptr<cl::PrivateHome> m_home;
+    cl::Env m_env;
+    std::unique_ptr<cl::Process> m_console;
+    std::unique_ptr<ShellControl> m_control;
+};
+
+TEST_F(console_shellProgram, TheLanguageDialogSwitchesTheRunningConsoleAndIsRemembered) {
+    startConsole();
+    ShellControl& c = *m_control;
+    ASSERT_EQ(c.ask("title"), "&File");
+
+    ASSERT_EQ(c.ask("command " + std::to_string(kSetLanguage)), "ok");
+    ASSERT_TRUE(c.waitFor("dialog", "IDD_LANGUAGE"));
+    EXPECT_EQ(c.ask("choose Nosuch"), "error no such entry");
+    ASSERT_EQ(c.ask("choose Deutsch"), "ok");
+    ASSERT_TRUE(c.waitFor("dialog", "-"));
+    EXPECT_EQ(c.ask("title"), "&Datei") << "the main window was not re-translated";
+    stopConsole();
+
+    // The next start opens in the chosen language.
+    startConsole();
+    EXPECT_EQ(m_control->ask("title"), "&Datei");
+    // Back to English.
+    ASSERT_EQ(m_control->ask("command " + std::to_string(kSetLanguage)), "ok");
+    ASSERT_TRUE(m_control->waitFor("dialog", "IDD_LANGUAGE"));
+    ASSERT_EQ(m_control->ask("choose English"), "ok");
+    ASSERT_TRUE(m_control->waitFor("title", "&File"));
+    stopConsole();
+}
+
+}  // namespace
