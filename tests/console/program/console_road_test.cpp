@@ -202,6 +202,10 @@ protected:
         ASSERT_TRUE(c.waitFor([&] { return c.ask("press next") == "ok"; })) << "the LAN page";
         ASSERT_TRUE(c.waitForState("state", "0"));
         ASSERT_TRUE(c.waitFor([&] { return c.ask("press finish") == "ok"; }));
+        // Finish offers the default administration data when the unit's
+        // version differs from the default file's: declined here.
+        ASSERT_TRUE(c.waitFor([&] { return c.state()["modal"] != "other"; }));
+        if (c.ask("box").find("Continue?") != std::string::npos) ASSERT_EQ(c.ask("press cancel"), "ok");
         ASSERT_TRUE(c.waitFor([&] { return c.state()["modal"] == "-"; })) << c.ask("box");
     }
 
