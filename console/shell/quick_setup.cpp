@@ -312,9 +312,16 @@ bool CQuickSetupSender::SendAll(QuickSetupFinishData& data) {
         // The mailboxes: every record the document holds.
         std::vector<size_t> mailboxes;
         Step(kEncodeMailboxes, [&] {
+            // A mailbox the user dropped is deleted, not written.
             const auto& records = m_doc.MailboxRecords();
-            for (size_t i = 0; i < records.size(); ++i)
-                if (!RecordIsEmpty(records[i])) mailboxes.push_back(i);
+            for (size_t i = 0; i < records.size(); ++i) {
+                if (RecordIsEmpty(records[i])) continue;
+                char digits[8] = {};
+                BCDToString(digits, records[i].data(), 3);
+                if (std::find(data.deletedMailboxes.begin(), data.deletedMailboxes.end(), std::string(digits)) ==
+                    data.deletedMailboxes.end())
+                    mailboxes.push_back(i);
+            }
         });
         Step(kSendMailboxes, [&] {
             for (size_t i : mailboxes) {

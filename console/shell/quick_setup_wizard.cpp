@@ -2,9 +2,17 @@
 
 #include "console/document/raduraddoc.h"
 #include "console/schema/system_parameters.h"
+#include "console/shell/imagefile.h"
+#include "console/shell/paths.h"
 #include "console/shell/shell_text.h"
 
+#include "core/foundation/bcd.h"
+#include "core/foundation/vmexception.h"
+
 #include "outside/templates/templates.h"
+
+#include <cstdlib>
+#include <unistd.h>
 
 namespace radurad {
 
@@ -59,7 +67,7 @@ int CWizPBXEnvironementPage::OnWizardNext() {
         m_autoConfig = true;
         return qswiz::kAutoConfigurationPage;
     }
-    return qswiz::kFinishPage;
+    return qswiz::kMailboxPage;
 }
 
 // ---------------------------------------------------------------- automatic configuration
@@ -114,6 +122,76 @@ void CWizAutoConfigurationPage::OnJobEnded(uintptr_t failed) {
 
 void CWizAutoConfigurationPage::OnCancel() {
     if (m_autoConfig) m_autoConfig->RestorePBXEnvironment();
+}
+
+// ---------------------------------------------------------------- mailboxes
+
+bool SaveTempDocument(CRaduradDoc& doc, const std::string& relative) {
+    const std::string path = GetDataFilePath(relative);
+    std::string temp = path + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());  // mode 0600: the document holds passwords
+    if (fd < 0) return false;
+    CSystemDataFile file;
+    file.Attach(fd);
+    bool ok = false;
+    try {
+        doc.WriteParameterFile(file, false);
+        ok = file.Flush() && file.Close() && ::rename(temp.c_str(), path.c_str()) == 0;
+    } catch (const VMException&) {
+        ok = false;
+    }
+    if (!ok) {
+        file.Close();
+        ::unlink(temp.c_str());
+    }
+    return ok;
+}
+
+std::string CWizMailboxEditor::Caption() const {
+    return DialogCaption("IDD_QUICK_SETUP_WIZARD3");
+}
+
+bool CWizMailboxEditor::OnSetActive() {
+    Sheet()->SetWizardButtons(wizard::kBack | wizard::kNext);
+    CRaduradDoc* doc = m_services.doc;
+    if (!doc) return false;
+    // The list is built once; coming back keeps the user's choices.
+    if (m_rows.empty()) {
+        for (const auto& record : doc->MailboxRecords()) {
+            if (record.size() < 3 || (record[0] == 0xFF && record[1] == 0xFF && record[2] == 0xFF)) continue;
+            char digits[8] = {};
+            BCDToString(digits, record.data(), 3);
+            m_rows.push_back({digits, true});
+        }
+    }
+    return true;
+}
+
+void CWizMailboxEditor::SetKeep(size_t row, bool keep) {
+    if (row < m_rows.size()) m_rows[row].keep = keep;
+}
+
+std::vector<std::string> CWizMailboxEditor::Dropped() const {
+    std::vector<std::string> out;
+    for (const Row& r : m_rows)
+        if (!r.keep) out.push_back(r.number);
+    return out;
+}
+
+int CWizMailboxEditor::OnWizardNext() {
+    if (!m_snapshot) {
+        if (!m_services.doc || !SaveTempDocument(*m_services.doc, qswiz::kMailboxSnapshot)) {
+            if (m_services.messageBox) m_services.messageBox->Show(T("IDNewMessageWizMailboxEditor02"), mb::kOk);
+            return wizard::kStay;
+        }
+        m_snapshot = true;
+    }
+    return qswiz::kFinishPage;
+}
+
+int CWizMailboxEditor::OnWizardBack() {
+    auto* env = dynamic_cast<CWizPBXEnvironementPage*>(Sheet()->Page(0));
+    return env && env->AutoConfiguration() ? qswiz::kAutoConfigurationPage : qswiz::kPbxEnvironmentPage;
 }
 
 // ---------------------------------------------------------------- finish dialog
@@ -172,8 +250,7 @@ bool CWizFinishPage::OnSetActive() {
 }
 
 int CWizFinishPage::OnWizardBack() {
-    auto* env = dynamic_cast<CWizPBXEnvironementPage*>(Sheet()->Page(0));
-    return env && env->AutoConfiguration() ? qswiz::kAutoConfigurationPage : qswiz::kPbxEnvironmentPage;
+    return qswiz::kMailboxPage;
 }
 
 bool CWizFinishPage::SetDateTime(const DateTime& v) {
@@ -193,6 +270,8 @@ bool CWizFinishPage::OnWizardFinish() {
     m_data.dateTime = {static_cast<uint8_t>(m_shown.year - 2000), static_cast<uint8_t>(m_shown.month),
                        static_cast<uint8_t>(m_shown.day),         static_cast<uint8_t>(m_shown.hour),
                        static_cast<uint8_t>(m_shown.minute),      m_sixth};
+    if (auto* mailboxes = dynamic_cast<CWizMailboxEditor*>(Sheet()->Page(2)))
+        m_data.deletedMailboxes = mailboxes->Dropped();
     Sheet()->SetWizardButtons(wizard::kDisabledFinish);
     const int result = m_services.runFinishDialog ? m_services.runFinishDialog(m_data) : 2;
     if (result == 1) return true;
@@ -206,12 +285,14 @@ QuickSetupWizard::QuickSetupWizard(QuickSetupServices services)
     : m_services(std::move(services)), m_sheet(T("IDNewMessageRaduradView03")) {
     m_sheet.AddPage(&m_environment);
     m_sheet.AddPage(&m_autoConfig);
+    m_sheet.AddPage(&m_mailboxes);
     m_sheet.AddPage(&m_finish);
 }
 
 void QuickSetupWizard::Ended(int result) {
     if (result != wizard::kResultFinish && m_autoConfig.Running() == false)
         if (m_services.doc && m_services.writer) m_autoConfig.Job().RestorePBXEnvironment();
+    ::unlink(GetDataFilePath(qswiz::kMailboxSnapshot).c_str());
 }
 
 }  // namespace radurad

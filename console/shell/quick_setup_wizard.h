@@ -29,7 +29,10 @@ class CRaduradDoc;
 namespace qswiz {
 constexpr int kPbxEnvironmentPage = 167;
 constexpr int kAutoConfigurationPage = 272;
+constexpr int kMailboxPage = 168;
 constexpr int kFinishPage = 189;
+// The document as it was when the mailbox page first applied its list.
+constexpr const char* kMailboxSnapshot = "quicksetup_mbx.tmp";
 constexpr uint32_t kStopWaitMs = 400;
 }  // namespace qswiz
 
@@ -74,7 +77,7 @@ public:
     ~CWizAutoConfigurationPage() override;
     std::string Caption() const override;
     bool OnSetActive() override;
-    int OnWizardNext() override { return qswiz::kFinishPage; }
+    int OnWizardNext() override { return qswiz::kMailboxPage; }
     bool OnQueryCancel() override { return !m_job.IsRunning(); }
     void OnCancel() override;
 
@@ -91,6 +94,38 @@ private:
     std::unique_ptr<CQuickSetupAutoConfig> m_autoConfig;
     CWorkerThread m_job;
     platform::MessageTarget* m_window = nullptr;
+};
+
+// Saves the whole document into a file of the data folder (mode 0600, a
+// temporary name renamed into place); false when it could not be written.
+bool SaveTempDocument(CRaduradDoc& doc, const std::string& relative);
+
+// The mailboxes of the document: the user keeps or drops each; a dropped
+// one is deleted on the unit at the finish. On the first Next the page keeps
+// a snapshot of the document; a snapshot that cannot be written keeps the
+// user on the page with the choices made.
+class CWizMailboxEditor : public CWizardPage {
+public:
+    explicit CWizMailboxEditor(const QuickSetupServices& s) : CWizardPage(qswiz::kMailboxPage), m_services(s) {}
+    std::string Caption() const override;
+    bool OnSetActive() override;
+    int OnWizardNext() override;
+    int OnWizardBack() override;
+
+    struct Row {
+        std::string number;
+        bool keep = true;
+    };
+    const std::vector<Row>& Rows() const { return m_rows; }
+    void SetKeep(size_t row, bool keep);
+    // The numbers the user dropped, for the finish.
+    std::vector<std::string> Dropped() const;
+    bool SnapshotTaken() const { return m_snapshot; }
+
+private:
+    const QuickSetupServices& m_services;
+    std::vector<Row> m_rows;
+    bool m_snapshot = false;
 };
 
 // The finish dialog's logic: the send sequence on its worker.
@@ -151,9 +186,10 @@ public:
     CWizardSheet& Sheet() { return m_sheet; }
     CWizPBXEnvironementPage& Environment() { return m_environment; }
     CWizAutoConfigurationPage& AutoConfiguration() { return m_autoConfig; }
+    CWizMailboxEditor& Mailboxes() { return m_mailboxes; }
     CWizFinishPage& Finish() { return m_finish; }
     // After the run: a wizard that did not finish puts the unit's PBX
-    // environment back.
+    // environment back; the mailbox snapshot (it holds passwords) goes.
     void Ended(int result);
 
 private:
@@ -161,6 +197,7 @@ private:
     CWizardSheet m_sheet;
     CWizPBXEnvironementPage m_environment{m_services};
     CWizAutoConfigurationPage m_autoConfig{m_services};
+    CWizMailboxEditor m_mailboxes{m_services};
     CWizFinishPage m_finish{m_services};
 };
 

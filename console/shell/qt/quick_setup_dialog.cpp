@@ -154,6 +154,7 @@ QuickSetupWindow::QuickSetupWindow(CRaduradDoc& doc, MessageBoxService* boxes, Q
     m_wizard->AutoConfiguration().SetWindow(m_target.get());
     AddEnvironmentPage();
     AddAutoConfigurationPage();
+    AddMailboxPage();
     AddFinishPage();
     m_dialog->resize(620, 440);
 }
@@ -238,6 +239,34 @@ void QuickSetupWindow::AddAutoConfigurationPage() {
         timer->start();
     };
     m_dialog->AddPageWidget(w, {}, refresh);
+}
+
+void QuickSetupWindow::AddMailboxPage() {
+    auto* w = new QWidget();
+    auto* layout = new QVBoxLayout(w);
+    auto* text = new QLabel(Dlg("IDD_QUICK_SETUP_WIZARD3", "1358"), w);
+    text->setWordWrap(true);
+    layout->addWidget(text);
+    auto* list = new QTreeWidget(w);
+    list->setObjectName("mailboxes");
+    list->setRootIsDecorated(false);
+    list->setHeaderLabels({QString::fromStdString(T("IDMailboxNo"))});
+    layout->addWidget(list, 1);
+    CWizMailboxEditor& page = m_wizard->Mailboxes();
+    auto load = [&page, list] {
+        const QSignalBlocker block(list);
+        list->clear();
+        for (const auto& row : page.Rows()) {
+            auto* item = new QTreeWidgetItem({QString::fromStdString(row.number)});
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(0, row.keep ? Qt::Checked : Qt::Unchecked);
+            list->addTopLevelItem(item);
+        }
+    };
+    QObject::connect(list, &QTreeWidget::itemChanged, w, [&page, list](QTreeWidgetItem* item, int) {
+        page.SetKeep(static_cast<size_t>(list->indexOfTopLevelItem(item)), item->checkState(0) == Qt::Checked);
+    });
+    m_dialog->AddPageWidget(w, {}, load);
 }
 
 void QuickSetupWindow::AddFinishPage() {

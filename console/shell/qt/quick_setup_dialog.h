@@ -26,6 +26,7 @@ public:
 private:
     void AddEnvironmentPage();
     void AddAutoConfigurationPage();
+    void AddMailboxPage();
     void AddFinishPage();
     int RunFinishDialog(QuickSetupFinishData& data);
     std::unique_ptr<CTransportQuickSetupWriter> m_writer;

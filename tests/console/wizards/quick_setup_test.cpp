@@ -7,7 +7,9 @@
 #include "console/document/raduraddoc.h"
 #include "console/schema/system_parameters.h"
 #include "console/shell/headless_progress.h"
+#include "console/shell/imagefile.h"
 #include "console/shell/messages.h"
+#include "console/shell/paths.h"
 #include "console/shell/quick_setup.h"
 #include "console/shell/quick_setup_wizard.h"
 #include "outside/templates/templates.h"
@@ -25,6 +27,7 @@
 #include <QTreeWidget>
 
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -68,6 +71,15 @@ protected:
         TransportTest::SetUp();
         if (HasFatalFailure()) return;
         ASSERT_TRUE(doctest::StartTextEngine());
+        // A data folder of the test's own (the snapshots go there), made as
+        // the program's start makes it.
+        static const std::string dataBase =
+            std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "/tmp/console_wizards_tests_data";
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        const std::string dataDir = dataBase + "/" + info->test_suite_name() + "." + info->name();
+        std::filesystem::remove_all(dataDir);
+        ::setenv("XDG_DATA_HOME", dataDir.c_str(), 1);
+        CreateUserFolders();
         ASSERT_TRUE(unitsim::LoadRealisticUnit(sim, 10));
         maintenance = unitsim::installMaintenanceHandlers(sim);
         unit = unitsim::installQuickSetupHandlers(sim);
@@ -92,7 +104,15 @@ protected:
         ds.transport = [this] { return engine; };
         ds.messageBox = &boxes;
         ds.decodeAdministration = DecodeWithSystemSchema;
+        // A document as the program has it: every section at its size and
+        // the template record of the default image, then connected.
+        ds.defaultImagePath = doctest::TestFolder() + "/defaultadmi200.adm";
+        doctest::WriteFile(ds.defaultImagePath, doctest::MakeImage(0));
         doc = std::make_unique<CRaduradDoc>(ds);
+        ASSERT_TRUE(doc->LoadTemplateRecord());
+        for (int id = 1; id < imagefile::kSectionCount; ++id)
+            if (id != imagefile::kAdministration && id != imagefile::kMailboxes)
+                doc->Section(id).assign(imagefile::SectionSize(id), 0);
         ConnectParamsPtr p(new _VMConnectParams(params));
         p->block = new _VMTCPIPConnectParams(tcp);
         doc->Connect(std::move(p), &ui.Frame());
@@ -101,10 +121,11 @@ protected:
         ASSERT_EQ(codes.back(), 1);
         ASSERT_TRUE(doc->Sets().Decoded());
         original = Block(doc->AdminTable(), qsetup::kPbxEnvOffset, qsetup::kPbxEnvSize);
-        // The document holds the unit's first mailbox.
+        // The document holds the unit's first two mailboxes.
         const Bytes mailboxes = sim.table(1).value_or(Bytes());
-        ASSERT_GE(mailboxes.size(), 1536u);
+        ASSERT_GE(mailboxes.size(), 2 * 1536u);
         doc->MailboxRecords().push_back(Bytes(mailboxes.begin(), mailboxes.begin() + 1536));
+        doc->MailboxRecords().push_back(Bytes(mailboxes.begin() + 1536, mailboxes.begin() + 2 * 1536));
 
         services.doc = doc.get();
         services.writer = &writer;
@@ -181,14 +202,20 @@ TEST_F(console_wizards_QuickSetup, WholeQuickSetupReachesTheUnit) {
     EXPECT_EQ(UnitBlock(qsetup::kPbxEnvKey), Block(doc->AdminTable(), qsetup::kPbxEnvOffset, qsetup::kPbxEnvSize));
 
     ASSERT_TRUE(wizard->Sheet().Next());
+    ASSERT_EQ(wizard->Sheet().ActivePage(), &wizard->Mailboxes());
+    ASSERT_EQ(wizard->Mailboxes().Rows().size(), 2u);
+    const std::string dropped = wizard->Mailboxes().Rows()[1].number;
+    wizard->Mailboxes().SetKeep(1, false);
+    ASSERT_TRUE(wizard->Sheet().Next());
+    EXPECT_TRUE(wizard->Mailboxes().SnapshotTaken());
     ASSERT_EQ(wizard->Sheet().ActivePage(), &wizard->Finish());
     EXPECT_EQ(wizard->Finish().Shown().year, 2008) << "the unit's date";
     EXPECT_EQ(wizard->Finish().Shown().minute, 30);
     ASSERT_TRUE(wizard->Finish().SetDateTime({2024, 5, 6, 7, 8}));
     EXPECT_FALSE(wizard->Finish().SetDateTime({2037, 1, 1, 0, 0})) << "the pickers end in 2036";
-    wizard->Finish().FinishData().deletedMailboxes = {"120"};
     ASSERT_TRUE(wizard->Sheet().Finish()) << ::testing::PrintToString(boxes.Shown());
     EXPECT_EQ(wizard->Sheet().Result(), wizard::kResultFinish);
+    wizard->Ended(wizard->Sheet().Result());
     for (size_t light = 0; light < finish_light::kCount; ++light)
         EXPECT_EQ(finishLights[light], qsetup::kLightDone) << light;
 
@@ -207,6 +234,12 @@ TEST_F(console_wizards_QuickSetup, WholeQuickSetupReachesTheUnit) {
         return true;
     })) << "every line on line";
     EXPECT_TRUE(wizard->Finish().FinishData().deletedMailboxes.empty());
+    size_t deletes = 0, mailboxWrites = 0;
+    for (const auto& e : sim.transcript())
+        if (e.code() == unitsim::pa::Write && e.word(1) == 1u) ++(e.word(2) == 0xFFFEu ? deletes : mailboxWrites);
+    EXPECT_EQ(deletes, 1u) << "mailbox " << dropped << " deleted";
+    EXPECT_EQ(mailboxWrites, 1u) << "only the mailbox kept is written";
+    EXPECT_FALSE(std::filesystem::exists(GetDataFilePath(qswiz::kMailboxSnapshot)));
     EXPECT_TRUE(sim.waitForCommand(unitsim::pa::OnLine, std::chrono::milliseconds(100)).has_value());
 }
 
@@ -358,9 +391,11 @@ TEST_F(console_wizards_QuickSetup, FinishRefusalsStayOnTheFinishPageWithTheirTex
         wizard = std::make_unique<QuickSetupWizard>(services);
         ASSERT_TRUE(wizard->Sheet().Start());
         ASSERT_TRUE(wizard->Sheet().Next()) << "the automatic configuration declined";
+        ASSERT_EQ(wizard->Sheet().ActivePage(), &wizard->Mailboxes());
+        wizard->Mailboxes().SetKeep(1, false);
+        ASSERT_TRUE(wizard->Sheet().Next());
         ASSERT_EQ(wizard->Sheet().ActivePage(), &wizard->Finish());
         ASSERT_TRUE(wizard->Finish().SetDateTime({2020, 1, 2, 3, 4}));
-        wizard->Finish().FinishData().deletedMailboxes = {"119", "120"};
         boxes.shown.clear();
         EXPECT_FALSE(wizard->Sheet().Finish());
         EXPECT_FALSE(wizard->Sheet().Ended());
@@ -371,7 +406,7 @@ TEST_F(console_wizards_QuickSetup, FinishRefusalsStayOnTheFinishPageWithTheirTex
         EXPECT_EQ(finishLights[c.failedLight], qsetup::kLightIdle);
         for (int light : finishLights) EXPECT_NE(light, qsetup::kLightRunning);
         if (c.failedLight == finish_light::kDeleteMailboxes)
-            EXPECT_EQ(wizard->Finish().FinishData().deletedMailboxes.size(), 2u)
+            EXPECT_EQ(wizard->Finish().FinishData().deletedMailboxes.size(), 1u)
                 << "a number stays on the list until the unit took it";
     }
 }
@@ -398,8 +433,10 @@ TEST_F(console_wizards_QuickSetup, WindowGoesThroughTheQuickSetup) {
                       qsetup::kLightDone)
                 << i;
         d.NextButton()->click();
+        ASSERT_EQ(win.Wizard().Sheet().ActivePage(), &win.Wizard().Mailboxes());
+        d.NextButton()->click();
         ASSERT_EQ(win.Wizard().Sheet().ActivePage(), &win.Wizard().Finish());
-        auto* date = d.PageWidget(2)->findChild<QDateEdit*>("date");
+        auto* date = d.PageWidget(3)->findChild<QDateEdit*>("date");
         EXPECT_EQ(date->date(), QDate(2008, 3, 15)) << "the unit's date";
         EXPECT_EQ(date->maximumDate(), QDate(2036, 12, 31));
         date->setDate(QDate(2030, 7, 1));
@@ -416,6 +453,35 @@ TEST_F(console_wizards_QuickSetup, WindowGoesThroughTheQuickSetup) {
     engine->Disconnect(0);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     baseline = transport_test::threadCount();
+}
+
+TEST_F(console_wizards_QuickSetup, AFailedSnapshotKeepsTheMailboxPageWithItsChoices) {
+    // A folder in the snapshot's place: the save cannot rename onto it.
+    const std::string snapshot = GetDataFilePath(qswiz::kMailboxSnapshot);
+    std::filesystem::create_directories(snapshot);
+    boxes.answers[T("IDMsgWizPBXEnvironement_cpp1")] = mb::kIdCancel;
+    ASSERT_TRUE(wizard->Sheet().Start());
+    ASSERT_TRUE(wizard->Sheet().Next());
+    ASSERT_EQ(wizard->Sheet().ActivePage(), &wizard->Mailboxes());
+    wizard->Mailboxes().SetKeep(0, false);
+    EXPECT_FALSE(wizard->Sheet().Next());
+    EXPECT_EQ(wizard->Sheet().ActivePage(), &wizard->Mailboxes());
+    EXPECT_EQ(boxes.Shown().back(), T("IDNewMessageWizMailboxEditor02"));
+    EXPECT_FALSE(wizard->Mailboxes().SnapshotTaken());
+    EXPECT_FALSE(wizard->Mailboxes().Rows()[0].keep) << "the user's choice survives";
+
+    std::filesystem::remove(snapshot);
+    ASSERT_TRUE(wizard->Sheet().Next());
+    EXPECT_EQ(wizard->Sheet().ActivePage(), &wizard->Finish());
+    EXPECT_TRUE(wizard->Mailboxes().SnapshotTaken());
+    EXPECT_EQ(std::filesystem::status(snapshot).permissions() & std::filesystem::perms::group_all,
+              std::filesystem::perms::none)
+        << "the snapshot holds passwords";
+    ASSERT_TRUE(wizard->Sheet().Back());
+    EXPECT_FALSE(wizard->Mailboxes().Rows()[0].keep) << "coming back keeps the choices";
+    ASSERT_TRUE(wizard->Sheet().Cancel());
+    wizard->Ended(wizard->Sheet().Result());
+    EXPECT_FALSE(std::filesystem::exists(snapshot)) << "the snapshot goes when the wizard ends";
 }
 
 TEST(console_wizards_AutoConfigRecord, DecodesTheExtensionAndTheName) {
