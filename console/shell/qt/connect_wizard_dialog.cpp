@@ -64,15 +64,26 @@ int SelectedRow(const QTreeWidget* list) {
     return sel.isEmpty() ? -1 : list->indexOfTopLevelItem(sel.first());
 }
 
+// The finish page of the wizard that runs now; none between runs.
+CWizConFinishPage* g_finishPage = nullptr;
+
+// The window of the connect progress codes. The document keeps it after the
+// wizard has closed, so it lives as long as the program and hands the codes
+// to the finish page of the wizard that runs, if any.
+QtMessageTarget& ConnectProgressTarget() {
+    static auto* target = new QtMessageTarget([](uint32_t msg, uintptr_t w, intptr_t l) -> intptr_t {
+        return msg == frame_msg::kConnectProgress && g_finishPage ? g_finishPage->OnConnectProgress(w, l) : 0;
+    });
+    return *target;
+}
+
 }  // namespace
 
 ConnectWizardWindow::ConnectWizardWindow(ConnectWizardServices services, int singleKind, QWidget* parent)
     : m_wizard(std::make_unique<ConnectWizard>(std::move(services), singleKind)) {
     m_dialog = std::make_unique<WizardDialog>(m_wizard->Sheet(), parent);
-    m_target = std::make_unique<QtMessageTarget>([this](uint32_t msg, uintptr_t w, intptr_t l) -> intptr_t {
-        return msg == frame_msg::kConnectProgress ? m_wizard->Finish().OnConnectProgress(w, l) : 0;
-    });
-    m_wizard->Finish().SetWindow(m_target.get());
+    g_finishPage = &m_wizard->Finish();
+    m_wizard->Finish().SetWindow(&ConnectProgressTarget());
     switch (m_wizard->SingleKind()) {
         case 0:
             AddLanPage();
@@ -96,7 +107,7 @@ ConnectWizardWindow::ConnectWizardWindow(ConnectWizardServices services, int sin
 
 ConnectWizardWindow::~ConnectWizardWindow() {
     // Progress codes that still arrive find no page.
-    m_target->close();
+    if (g_finishPage == &m_wizard->Finish()) g_finishPage = nullptr;
     m_wizard->Finish().changed = nullptr;
     m_dialog.reset();
 }

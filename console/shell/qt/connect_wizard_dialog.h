@@ -10,8 +10,6 @@ class QWidget;
 
 namespace radurad {
 
-class QtMessageTarget;
-
 class ConnectWizardWindow {
 public:
     // singleKind: -1 the full wizard, 0 LAN, 1 USB, 2 modem.
@@ -29,7 +27,6 @@ private:
     void AddModemPage();
     void AddFinishPage();
     std::unique_ptr<ConnectWizard> m_wizard;
-    std::unique_ptr<QtMessageTarget> m_target;
     std::unique_ptr<WizardDialog> m_dialog;
 };
 

@@ -126,10 +126,11 @@ private:
         QLabel* text;
         QString caption;
     };
+    // The target outlives the logic, whose worker posts to it until it ends.
+    std::unique_ptr<QtMessageTarget> m_target;
     CQuickSetupFinishDlgLogic m_logic;
     std::vector<Line> m_lines;
     QPushButton* m_close = nullptr;
-    std::unique_ptr<QtMessageTarget> m_target;
     QTimer m_timer;
     bool m_blink = false;
 };
@@ -163,6 +164,9 @@ QuickSetupWindow::~QuickSetupWindow() {
     m_target->close();
     m_wizard->AutoConfiguration().changed = nullptr;
     m_dialog.reset();
+    // The pages go before the target: a job still running ends and posts
+    // into the closed target, never into a freed one.
+    m_wizard.reset();
 }
 
 int QuickSetupWindow::Run() {
