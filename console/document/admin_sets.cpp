@@ -46,6 +46,13 @@ int AdminSets::Decode(const uint8_t* admin, uint32_t size, int systemType) {
     return 0;
 }
 
+bool AdminSets::EncodeSystem(uint8_t* admin, uint32_t size) {
+    if (!m_decoded || !m_impl->Load(admin, size)) return false;
+    if (!m_impl->system.EncodeTrees(*m_impl->codec, m_impl->admi.get())) return false;
+    std::memcpy(admin, m_impl->admi->image, size);
+    return true;
+}
+
 std::string AdminSets::Describe() const {
     if (!m_decoded) return {};
     std::string out;

@@ -27,6 +27,11 @@ public:
     // A readable listing of every decoded tree (passwords masked).
     std::string Describe() const;
 
+    // Encodes the system parameter trees back into an 8192-byte table
+    // (firmware layout 10); false when the trees cannot be encoded. The table
+    // is unchanged on false.
+    bool EncodeSystem(uint8_t* admin, uint32_t size);
+
     CSystemParameters* System();
     CSystemSecurity* Security();
     CParametersTree* Hardware();

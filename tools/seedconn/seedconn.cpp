@@ -2,13 +2,16 @@
 
 #include "core/foundation/ostrell.h"
 #include "core/transport/connectparams.h"
+#include "core/transport/tcpiplayer.h"
 #include "core/transport/transportengine.h"
+#include "platform/registry.h"
 
 #include <arpa/inet.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace seedconn {
 
@@ -66,7 +69,31 @@ bool SaveTcpConnection(const Target& target) {
     vmconnect::GetDefaultLoginCode(VM_CONNECT_TCPIP, record.loginCode);
 
     SPtr<CTransportEngine> engine = SPtr<CTransportEngine>::Adopt(new CTransportEngine());
-    return engine->SaveConnectParams(&record) != 0;
+    if (engine->SaveConnectParams(&record) == 0) return false;
+    return SaveWizardConnection(target);
+}
+
+bool SaveWizardConnection(const Target& target) {
+    // The connection wizard's LAN page starts from the console's profile:
+    // the kind, the record of three texts (two empty, then the address) and
+    // the port the core keeps for the address.
+    platform::RegKey key;
+    if (platform::RegKey::open(platform::RegRoot::CurrentUser, kConsoleConnectKey, key, true) !=
+        platform::RegResult::Ok)
+        return false;
+    std::vector<uint8_t> record;
+    auto put = [&record](const std::string& text) {
+        const uint32_t n = static_cast<uint32_t>(text.size());
+        for (int i = 0; i < 4; ++i) record.push_back(static_cast<uint8_t>(n >> (8 * i)));
+        record.insert(record.end(), text.begin(), text.end());
+    };
+    put("");
+    put("");
+    put(target.address);
+    if (key.setDword("Protocol", 0) != platform::RegResult::Ok) return false;
+    if (key.setBinary("TCP IP", record) != platform::RegResult::Ok) return false;
+    VMIPPool pool;
+    return pool.SetPort(target.address.c_str(), target.port) != 0;
 }
 
 }  // namespace seedconn

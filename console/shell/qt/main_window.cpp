@@ -7,6 +7,8 @@
 #include "console/document/link_operations.h"
 #include "console/shell/app_commands.h"
 #include "console/shell/qt/tool_window_closer.h"
+#include "console/shell/qt/connect_wizard_dialog.h"
+#include "console/shell/qt/quick_setup_dialog.h"
 #include "console/shell/registry_profile.h"
 #include "console/text/multilanguage.h"
 #include "console/document/raduraddoc.h"
@@ -201,16 +203,35 @@ public:
     void NewDocument() override {
         if (m_w.SaveAllModified()) m_w.NewDocument();
     }
+    // The connection wizard connects the document (the full wizard, or the
+    // one of the kind of a single-kind connect command).
     void ConnectDocument() override {
         ViewWidget* v = m_w.ActiveViewWidget();
         auto* doc = v ? dynamic_cast<CRaduradDoc*>(&v->document()) : nullptr;
         if (!doc) return;
-        CLinkOperations(*doc).ConnectWithSavedSettings(m_w.target());
-        doc->RunInfoProgressWindow("Connecting to ORV. Please wait...");
+        ConnectWizardServices s;
+        s.transport = doc->Services().transport;
+        s.messageBox = doc->Services().messageBox;
+        s.activeDocument = [this, doc]() -> CRaduradDoc* {
+            ViewWidget* active = m_w.ActiveViewWidget();
+            return active && &active->document() == doc ? doc : nullptr;
+        };
+        s.setConnectionState = [this](int32_t state) {
+            if (state == 0)
+                m_w.frame().handle(frame_msg::kConnectProgress, 1, 0);
+            else
+                m_w.frame().SetConnectionState(1);
+        };
+        s.defaultAdminPath = doc->Services().defaultImagePath;
+        ConnectWizardWindow wizard(std::move(s), m_kind, &m_w);
+        wizard.Run();
     }
+    // -1 the full wizard; 0, 1, 2 the single-kind wizard of a connect command.
+    void SetWizardKind(int kind) { m_kind = kind; }
 
 private:
     MainWindow& m_w;
+    int m_kind = -1;
 };
 
 // Commands whose tool-bar button shows its text beside the icon.
@@ -335,6 +356,32 @@ MainWindow::MainWindow(FrameCoreLink& core, MessageBoxService& boxes, QWidget* p
     m_windowMenu = menuBar()->addMenu(q(T("IDMessageMainFrmCpp01")));
     connect(m_windowMenu, &QMenu::aboutToShow, this, &MainWindow::RefreshWindowMenu);
     m_connectHost = std::make_unique<WindowConnectHost>(*this);
+    // The single-kind connect commands open the wizard of their kind.
+    for (const auto& [id, kind] :
+         {std::pair{cmd::kConnectLan, 0}, std::pair{cmd::kConnectUsb, 1}, std::pair{cmd::kConnectModem, 2}}) {
+        const int k = kind;
+        m_commands.Add(id, CommandScope::View, rule::NotOnLine, [this, k](CommandHost&, uint32_t) {
+            auto* host = static_cast<WindowConnectHost*>(m_connectHost.get());
+            host->SetWizardKind(k);
+            RunConnectCommand(*host);
+            host->SetWizardKind(-1);
+        });
+    }
+    // The quick-setup wizard on the connected unit.
+    m_commands.Add(cmd::kQuickSetup, CommandScope::View, rule::UnitCommand, [this](CommandHost&, uint32_t) {
+        ViewWidget* v = ActiveViewWidget();
+        auto* doc = v ? dynamic_cast<CRaduradDoc*>(&v->document()) : nullptr;
+        if (!doc) return;
+        if (v->logic().GetCurrentTabPage()) {
+            MessageBox(T("IDMsgRaduradView_cpp4"), mb::kOk);
+            return;
+        }
+        QuickSetupWindow wizard(*doc, doc->Services().messageBox, this);
+        if (wizard.Run() != wizard::kResultFinish) return;
+        std::string text = T("IDNewMessageRaduradView04");
+        if ((doc->AdminTable()[qsetup::kPbxEnvOffset] & 0x0F) == 8) text += "\n" + T("IDNewMessageRaduradView05");
+        MessageBox(text, mb::kOk | mb::kIconInformation);
+    });
     SetHelpPageOpener([](const std::string& path) {
         // A topic's anchor follows the file after '#'.
         const size_t hash = path.find('#');

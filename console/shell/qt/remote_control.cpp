@@ -14,6 +14,7 @@
 #include <QDialog>
 #include <QMessageBox>
 #include <QSocketNotifier>
+#include <QPushButton>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -131,7 +132,15 @@ private:
 
     std::string Press(const std::string& which) {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) return "error no message box";
+        if (!box) {
+            // A wizard's buttons go by name: back, next, finish, cancel.
+            QWidget* modal = QApplication::activeModalWidget();
+            auto* button = modal ? modal->findChild<QPushButton*>(QString::fromStdString("wizard_" + which)) : nullptr;
+            if (!button) return "error no message box";
+            if (!button->isEnabled() || !button->isVisible()) return "disabled";
+            QTimer::singleShot(0, button, [button] { button->click(); });
+            return "ok";
+        }
         QMessageBox::ButtonRole role = QMessageBox::AcceptRole;
         if (which == "yes") role = QMessageBox::YesRole;
         if (which == "no") role = QMessageBox::NoRole;

@@ -192,6 +192,23 @@ protected:
     std::string m_root, m_program, m_defaults;
     std::unique_ptr<cl::PrivateHome> m_home;
     cl::Env m_env;
+    // The connect command opens the connection wizard: Next on the mode
+    // page (LAN), Next on the LAN page, then Finish once connected.
+    void connectThroughWizard() {
+        Control& c = *m_control;
+        ASSERT_EQ(c.ask("command " + std::to_string(kConnect)), "ok");
+        ASSERT_TRUE(c.waitFor([&] { return c.state()["modal"] == "other"; })) << "no wizard";
+        ASSERT_EQ(c.ask("press next"), "ok");
+        ASSERT_TRUE(c.waitFor([&] { return c.ask("press next") == "ok"; })) << "the LAN page";
+        ASSERT_TRUE(c.waitForState("state", "0"));
+        ASSERT_TRUE(c.waitFor([&] { return c.ask("press finish") == "ok"; }));
+        // Finish offers the default administration data when the unit's
+        // version differs from the default file's: declined here.
+        ASSERT_TRUE(c.waitFor([&] { return c.state()["modal"] != "other"; }));
+        if (c.ask("box").find("Continue?") != std::string::npos) ASSERT_EQ(c.ask("press cancel"), "ok");
+        ASSERT_TRUE(c.waitFor([&] { return c.state()["modal"] == "-"; })) << c.ask("box");
+    }
+
     std::unique_ptr<unitsim::Simulator> m_unit;
     std::unique_ptr<cl::Process> m_console;
     std::unique_ptr<Control> m_control;
@@ -219,9 +236,9 @@ TEST_F(console_roadProgram, ConnectDisconnectLoseTheUnitNewSaveReopenAndRestore)
     EXPECT_EQ(c().ask("enabled " + std::to_string(kFileNew)), "1");
     EXPECT_EQ(c().ask("enabled " + std::to_string(kFileSaveAs)), "1");
 
-    // Connect again through the saved connection.
-    ASSERT_EQ(c().ask("command " + std::to_string(kConnect)), "ok");
-    ASSERT_TRUE(c().waitForState("state", "0"));
+    // Connect again through the connection wizard, whose LAN page holds the
+    // saved address and port.
+    connectThroughWizard();
 
     // The unit goes away: the console says so, goes off line and starts a new document.
     const std::string beforeLoss = c().state()["doc"];
@@ -273,8 +290,7 @@ TEST_F(console_roadProgram, ConnectDisconnectLoseTheUnitNewSaveReopenAndRestore)
     ASSERT_TRUE(c().waitForState("path", saved));
 
     // To the unit: connect the restored document and send it the default data.
-    ASSERT_EQ(c().ask("command " + std::to_string(kConnect)), "ok");
-    ASSERT_TRUE(c().waitForState("state", "0"));
+    connectThroughWizard();
     const size_t before = m_unit->transcriptSize();
     ASSERT_EQ(c().ask("command " + std::to_string(kSendDefaults)), "ok");
     ASSERT_TRUE(c().waitForBox(box));

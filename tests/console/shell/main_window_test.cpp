@@ -13,7 +13,11 @@
 #include "test_support.h"
 
 #include <QAction>
+#include "console/shell/qt/wizard_dialog.h"
+
 #include <QApplication>
+#include <QPushButton>
+#include <QTimer>
 #include <QDockWidget>
 #include <QImage>
 #include <QLabel>
@@ -215,7 +219,7 @@ TEST_F(console_shellMainWindowTest, UnitCommandsAreDisabledOffLineAndLaterSubsys
     EXPECT_TRUE(window->action(cmd::kConnect)->isEnabled());
     EXPECT_TRUE(window->action(cmd::kConnectLan)->isEnabled());
     EXPECT_FALSE(window->action(cmd::kEditCopy)->isEnabled());
-    window->OnCommand(cmd::kConnectLan);
+    window->OnCommand(cmd::kBackupHistory);
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0], "This function is not available in this version of the console.");
 
@@ -224,6 +228,28 @@ TEST_F(console_shellMainWindowTest, UnitCommandsAreDisabledOffLineAndLaterSubsys
     window->OnCommand(cmd::kSetLanguage);
     ASSERT_EQ(boxes.shown.size(), 2u);
     EXPECT_EQ(boxes.shown[1], T("IDMsgMainFrm1"));
+}
+
+TEST_F(console_shellMainWindowTest, ConnectCommandsOpenTheConnectionWizard) {
+    struct Case {
+        uint32_t command;
+        int pages;
+    };
+    for (const Case c : {Case{cmd::kConnect, 5}, Case{cmd::kConnectLan, 2}, Case{cmd::kConnectModem, 2}}) {
+        int pages = -1;
+        std::string title;
+        QTimer::singleShot(0, [&] {
+            auto* wizard = qobject_cast<WizardDialog*>(QApplication::activeModalWidget());
+            if (!wizard) return;
+            for (pages = 0; wizard->PageWidget(pages);) ++pages;
+            title = wizard->windowTitle().toStdString();
+            wizard->CancelButton()->click();
+        });
+        window->OnCommand(c.command);
+        EXPECT_EQ(pages, c.pages) << c.command;
+        EXPECT_FALSE(title.empty()) << c.command;
+        EXPECT_EQ(window->frame().GetConnectionState(), 1) << "a cancelled wizard leaves the console off line";
+    }
 }
 
 TEST_F(console_shellMainWindowTest, CoreNotificationsReachTheFrameOnTheGuiThread) {

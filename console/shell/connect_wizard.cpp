@@ -1,0 +1,456 @@
+#include "console/shell/connect_wizard.h"
+
+#include "console/document/raduraddoc.h"
+#include "console/shell/connect_settings.h"
+#include "console/shell/imagefile.h"
+#include "console/shell/messages.h"
+#include "console/shell/shell_text.h"
+#include "console/text/text_format.h"
+
+#include "core/transport/tcpiplayer.h"
+#include "core/transport/transportengine.h"
+
+#include <array>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace radurad {
+
+namespace {
+
+int Box(const ConnectWizardServices& s, const std::string& text, uint32_t type) {
+    return s.messageBox ? s.messageBox->Show(text, type) : mb::kIdCancel;
+}
+
+std::string DialogCaption(const char* dialog) {
+    return TS(std::string("DIALOGS.") + dialog, "CAPTION");
+}
+
+// Buttons of a connection page: Next alone in the single-kind wizard.
+uint32_t ConnectionPageButtons(bool single) {
+    return single ? wizard::kNext : (wizard::kBack | wizard::kNext);
+}
+
+}  // namespace
+
+std::string CheckPort(uint32_t port) {
+    if (port >= 1 && port <= 65535) return {};
+    return text::FormatText("AFX_IDP_PARSE_RANGE_UINT", TS("STRINGTABLE", "AFX_IDP_PARSE_RANGE_UINT"), {1u, 65535u});
+}
+
+std::string CheckPasswordLength(const std::string& password) {
+    if (password.size() <= conwiz::kMaxPassword) return {};
+    return text::FormatText("AFX_IDP_PARSE_STRING_SIZE", TS("STRINGTABLE", "AFX_IDP_PARSE_STRING_SIZE"),
+                            {static_cast<int>(conwiz::kMaxPassword)});
+}
+
+// ---------------------------------------------------------------- mode page
+
+std::string CWizConModePage::Caption() const {
+    return DialogCaption("IDD_CONNECT_WIZARD1");
+}
+
+bool CWizConModePage::OnSetActive() {
+    if (m_kind < 0 || m_kind > 2) m_kind = GetConnectProtocol();
+    Sheet()->SetWizardButtons(wizard::kNext);
+    return true;
+}
+
+int CWizConModePage::OnWizardNext() {
+    if (m_kind < 0 || m_kind > 2) return wizard::kStay;
+    return conwiz::kLanPage + m_kind;
+}
+
+// ---------------------------------------------------------------- LAN page
+
+std::string CWizConTCPIPPage::Caption() const {
+    return DialogCaption("IDD_CONNECT_WIZARD21");
+}
+
+bool CWizConTCPIPPage::OnSetActive() {
+    Sheet()->SetWizardButtons(ConnectionPageButtons(m_singlePage));
+    TCPIPProfileRecord record;
+    if (LoadTCPIPSettings(record)) {
+        m_address = record.address;
+        unsigned short port = 0;
+        VMIPPool pool;
+        m_port = pool.GetPort(m_address.c_str(), &port) && port ? port : kDefaultPort;
+    }
+    // The password never comes back from the profile.
+    m_password.clear();
+    m_lastMessage.clear();
+    return true;
+}
+
+int CWizConTCPIPPage::OnWizardNext() {
+    std::string message = CheckPasswordLength(m_password);
+    if (message.empty()) message = CheckPort(m_port);
+    if (!message.empty()) {
+        m_lastMessage = message;
+        Box(m_services, message, mb::kOk | mb::kIconWarning);
+        return wizard::kStay;
+    }
+    TCPIPProfileRecord record;
+    record.address = m_address;
+    SaveTCPIPSettings(record);
+    VMIPPool pool;
+    pool.SetPort(m_address.c_str(), static_cast<unsigned short>(m_port & 0xFFFF));
+    return conwiz::kFinishPage;
+}
+
+// ---------------------------------------------------------------- USB page
+
+std::string CWizConUSBPage::Caption() const {
+    return DialogCaption("IDD_CONNECT_WIZARD22");
+}
+
+bool CWizConUSBPage::OnSetActive() {
+    m_password.clear();
+    m_rows.clear();
+    m_selected = -1;
+    m_chosen = nullptr;
+    m_noUnit = false;
+    VMUSBDevice* list = nullptr;
+    int count = 0;
+    SPtr<CTransportEngine> t = m_services.transport ? m_services.transport() : SPtr<CTransportEngine>();
+    if (!t || t->DetectUSBDevices(&list, &count) != 0 || !list || count <= 0) {
+        m_noUnit = true;
+        Sheet()->SetWizardButtons(m_singlePage ? 0 : wizard::kBack);
+        return true;
+    }
+    Sheet()->SetWizardButtons(ConnectionPageButtons(m_singlePage));
+    for (int i = 0; i < count; ++i) {
+        VMUSBDevice& d = list[i];
+        const std::string model = d.model.c_str();
+        const std::string shown = model.find("VuvozAdidivizarArudoz") != std::string::npos ? model : d.identity.c_str();
+        m_rows.push_back({shown, d.manufacturer.c_str(), &d});
+    }
+    m_selected = 0;
+    return true;
+}
+
+int CWizConUSBPage::OnWizardNext() {
+    if (m_selected < 0 || m_selected >= static_cast<int>(m_rows.size())) {
+        Box(m_services, T("IDMsgWizConUSB_cpp1"), mb::kOk);
+        return wizard::kStay;
+    }
+    if (!CheckPasswordLength(m_password).empty()) {
+        Box(m_services, CheckPasswordLength(m_password), mb::kOk | mb::kIconWarning);
+        return wizard::kStay;
+    }
+    m_chosen = m_rows[static_cast<size_t>(m_selected)].device;
+    return conwiz::kFinishPage;
+}
+
+// ---------------------------------------------------------------- modem page
+
+CWizConRS232Page::~CWizConRS232Page() {
+    SaveInitStrings();
+}
+
+std::string CWizConRS232Page::Caption() const {
+    return DialogCaption("IDD_CONNECT_WIZARD23");
+}
+
+bool CWizConRS232Page::OnSetActive() {
+    m_password.clear();
+    m_chosen = nullptr;
+    m_noModem = false;
+    m_focusPhone = false;
+    const ModemProfile profile = LoadModemProfile();
+    m_phoneNumber = profile.phoneNumber;
+    m_port = profile.port;
+    m_rows.clear();
+    m_selected = -1;
+    VMRASDevice* list = nullptr;
+    int count = 0;
+    SPtr<CTransportEngine> t = m_services.transport ? m_services.transport() : SPtr<CTransportEngine>();
+    if (!t || t->DetectRASDevices(&list, &count) != 0 || !list || count <= 0) {
+        m_noModem = true;
+        Sheet()->SetWizardButtons(m_singlePage ? 0 : wizard::kBack);
+        return true;
+    }
+    Sheet()->SetWizardButtons(ConnectionPageButtons(m_singlePage));
+    int remembered = -1;
+    for (int i = 0; i < count; ++i) {
+        VMRASDevice& d = list[i];
+        const std::string name = d.displayName.c_str();
+        if (name == profile.device) remembered = i;
+        d.initString = GetModemInitString(name).c_str();
+        m_rows.push_back({name, &d});
+    }
+    m_selected = remembered >= 0 ? remembered : 0;
+    return true;
+}
+
+void CWizConRS232Page::SaveInitStrings() {
+    for (const Row& row : m_rows)
+        if (row.device) SetModemInitString(row.listName, row.device->initString.c_str());
+}
+
+bool CWizConRS232Page::OnKillActive() {
+    SaveInitStrings();
+    return true;
+}
+
+bool CWizConRS232Page::SetInitString(const std::string& text) {
+    if (m_selected < 0 || m_selected >= static_cast<int>(m_rows.size())) return false;
+    if (text.size() > conwiz::kMaxInitString) return false;
+    m_rows[static_cast<size_t>(m_selected)].device->initString = text.c_str();
+    return true;
+}
+
+std::string CWizConRS232Page::SelectedInitString() const {
+    if (m_selected < 0 || m_selected >= static_cast<int>(m_rows.size())) return {};
+    return m_rows[static_cast<size_t>(m_selected)].device->initString.c_str();
+}
+
+int CWizConRS232Page::OnWizardNext() {
+    m_focusPhone = false;
+    std::string message = CheckPort(m_port);
+    if (message.empty()) message = CheckPasswordLength(m_password);
+    if (!message.empty()) {
+        Box(m_services, message, mb::kOk | mb::kIconWarning);
+        return wizard::kStay;
+    }
+    if (m_selected < 0 || m_selected >= static_cast<int>(m_rows.size())) {
+        Box(m_services, T("IDMsgWizConRS232Page_cpp1"), mb::kOk);
+        return wizard::kStay;
+    }
+    if (m_phoneNumber.empty()) {
+        Box(m_services, T("IDMsgWizConRS232Page_cpp2"), mb::kOk);
+        m_focusPhone = true;
+        return wizard::kStay;
+    }
+    ModemProfile profile;
+    profile.phoneNumber = m_phoneNumber;
+    profile.device = m_rows[static_cast<size_t>(m_selected)].listName;
+    profile.port = m_port;
+    SaveModemProfile(profile);
+    m_chosen = m_rows[static_cast<size_t>(m_selected)].device;
+    return conwiz::kFinishPage;
+}
+
+// ---------------------------------------------------------------- finish page
+
+std::string CWizConFinishPage::Caption() const {
+    return DialogCaption("IDD_CONNECT_WIZARD3");
+}
+
+int32_t CWizConFinishPage::Kind() const {
+    if (m_fixedKind >= 0) return m_fixedKind;
+    auto* mode = dynamic_cast<CWizConModePage*>(Sheet()->Page(0));
+    return mode ? mode->Kind() : 0;
+}
+
+CWizardPage* CWizConFinishPage::ConnectionPage() const {
+    return m_fixedKind >= 0 ? Sheet()->Page(0) : Sheet()->Page(Kind() + 1);
+}
+
+_VMConnectParams* CWizConFinishPage::BuildConnectRecord() {
+    const int32_t kind = Kind();
+    CWizardPage* page = ConnectionPage();
+    auto record = std::make_unique<_VMConnectParams>();
+    unsigned char code[VM_LOGIN_CODE_SIZE];
+    vmconnect::GetDefaultLoginCode(static_cast<uint32_t>(kind), code);
+    std::memcpy(record->loginCode, code, sizeof code);
+    record->kind = static_cast<uint32_t>(kind);
+    if (auto* lan = dynamic_cast<CWizConTCPIPPage*>(page); lan && kind == 0) {
+        record->SetPassword(lan->m_password.c_str());
+        auto* block = new _VMTCPIPConnectParams();
+        block->SetAddress(lan->m_address.c_str());
+        block->port = static_cast<uint16_t>(lan->m_port & 0xFFFF);
+        block->mode = 0;
+        record->block = block;
+    } else if (auto* usb = dynamic_cast<CWizConUSBPage*>(page); usb && kind == 1 && usb->m_chosen) {
+        record->SetPassword(usb->m_password.c_str());
+        // The record owns a copy of the chosen entry: the core's list may be
+        // detected again while the document still holds the record.
+        auto* block = new _VMUSBConnectParams();
+        block->device = new VMUSBDevice(*usb->m_chosen);
+        record->block = block;
+    } else if (auto* modem = dynamic_cast<CWizConRS232Page*>(page); modem && kind == 2 && modem->m_chosen) {
+        record->SetPassword(modem->m_password.c_str());
+        auto* block = new _VMRS232ConnectParams();
+        block->telephoneNumber = modem->m_phoneNumber.c_str();
+        block->device = new VMRASDevice(*modem->m_chosen);
+        block->port = static_cast<uint16_t>(modem->m_port & 0xFFFF);
+        record->block = block;
+    } else {
+        return nullptr;
+    }
+    return record.release();
+}
+
+void CWizConFinishPage::StartConnect() {
+    ConnectParamsPtr record(BuildConnectRecord());
+    // The typed password has been taken into the record: the pages forget it.
+    if (auto* lan = dynamic_cast<CWizConTCPIPPage*>(ConnectionPage())) lan->m_password.clear();
+    if (auto* usb = dynamic_cast<CWizConUSBPage*>(ConnectionPage())) usb->m_password.clear();
+    if (auto* modem = dynamic_cast<CWizConRS232Page*>(ConnectionPage())) modem->m_password.clear();
+    if (!record) {
+        OnConnectProgress(2, 0);
+        return;
+    }
+    SetConnectProtocol(Kind());
+    if (SPtr<CTransportEngine> t = m_services.transport ? m_services.transport() : SPtr<CTransportEngine>())
+        t->SaveConnectParams(record.get());
+    CRaduradDoc* doc = m_services.activeDocument ? m_services.activeDocument() : nullptr;
+    if (!doc) return;
+    doc->Connect(std::move(record), m_window);
+}
+
+bool CWizConFinishPage::OnSetActive() {
+    Sheet()->SetWizardButtons(wizard::kBack | wizard::kDisabledFinish);
+    m_animating = true;
+    m_progressShown = false;
+    m_percent = 0;
+    m_counter = PercentHelper();
+    m_connected = false;
+    m_status.clear();
+    Changed();
+    StartConnect();
+    return true;
+}
+
+bool CWizConFinishPage::OnKillActive() {
+    m_animating = false;
+    Changed();
+    return true;
+}
+
+intptr_t CWizConFinishPage::OnConnectProgress(uintptr_t code, intptr_t) {
+    switch (code) {
+        case connect_code::kBegun:
+            m_status = T("IDWizConFinishPage.Connecting");
+            Sheet()->EnableCancel(false);
+            Sheet()->SetWizardButtons(wizard::kDisabledFinish);
+            break;
+        case connect_code::kConnected:
+            m_animating = false;
+            m_connected = true;
+            m_status = T("IDWizConFinishPage.Connected");
+            if (m_services.setConnectionState) m_services.setConnectionState(0);
+            Sheet()->EnableCancel(true);
+            Sheet()->SetWizardButtons(wizard::kBack | wizard::kFinish);
+            break;
+        case connect_code::kFailed:
+        case connect_code::kCancelled: {
+            m_animating = false;
+            SPtr<CTransportEngine> t = m_services.transport ? m_services.transport() : SPtr<CTransportEngine>();
+            const std::string err = t ? std::string(t->GetLastConnectError().c_str()) : std::string();
+            m_status = err.empty() ? T("IDWizConFinishPage.CannotConnect1")
+                                   : T("IDWizConFinishPage.CannotConnect2") + " " + err;
+            if (m_services.setConnectionState) m_services.setConnectionState(1);
+            Sheet()->EnableCancel(true);
+            Sheet()->SetWizardButtons(wizard::kBack | wizard::kDisabledFinish);
+            break;
+        }
+        case connect_code::kReading:
+            m_status = T("IDWizConFinishPage.ReceivingADMI");
+            m_counter.SetTotal(CRaduradDoc::kAdminSize);
+            m_progressShown = true;
+            break;
+        case connect_code::kAdminFailed:
+            m_animating = false;
+            m_status = T("IDWizConFinishPage.ErrReceivingADMI");
+            Sheet()->EnableCancel(true);
+            Sheet()->SetWizardButtons(wizard::kBack | wizard::kDisabledFinish);
+            break;
+        default:
+            return 0;
+    }
+    Changed();
+    return 0;
+}
+
+void CWizConFinishPage::OnTransferNotification(int code, uint32_t data) {
+    if (code != 3 || m_counter.GetTotal() == 0) return;
+    m_counter.SetDone(data);
+    m_percent = m_counter.GetPercent();
+    m_status = m_counter.FormatStatus(T("IDWizConFinishPage.ProgressRecvADMI"));
+    Changed();
+}
+
+bool CWizConFinishPage::ConfirmDisconnect() {
+    SPtr<CTransportEngine> t = m_services.transport ? m_services.transport() : SPtr<CTransportEngine>();
+    if (!t || !t->IsConnected()) return true;
+    return Box(m_services, T("IDMsgWizConFinishPage_cpp5"), mb::kYesNo | mb::kIconQuestion) == mb::kIdYes;
+}
+
+void CWizConFinishPage::Disconnect() {
+    SPtr<CTransportEngine> t = m_services.transport ? m_services.transport() : SPtr<CTransportEngine>();
+    if (t && t->IsConnected()) {
+        t->Disconnect(1);
+        if (m_services.setConnectionState) m_services.setConnectionState(1);
+    }
+    m_connected = false;
+}
+
+int CWizConFinishPage::OnWizardBack() {
+    if (!ConfirmDisconnect()) return wizard::kStay;
+    Disconnect();
+    CWizardPage* page = ConnectionPage();
+    return page ? page->DialogId() : wizard::kStay;
+}
+
+bool CWizConFinishPage::OnQueryCancel() {
+    return ConfirmDisconnect();
+}
+
+void CWizConFinishPage::OnCancel() {
+    Disconnect();
+}
+
+bool CWizConFinishPage::OnWizardFinish() {
+    CRaduradDoc* doc = m_services.activeDocument ? m_services.activeDocument() : nullptr;
+    if (!doc) return true;
+    const std::string& path = m_services.defaultAdminPath;
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return true;
+    CSystemDataFile file;
+    if (!file.Open(path)) {
+        Box(m_services, T("IDMsgWizConFinishPage_cpp2"), mb::kOk);
+        return true;
+    }
+    std::array<uint8_t, CRaduradDoc::kAdminSize> table{};
+    if (!file.ReadAdministrationTable(table.data())) {
+        Box(m_services, T("IDMsgWizConFinishPage_cpp3"), mb::kOk);
+        file.Close();
+        return true;
+    }
+    file.Close();
+    SPtr<CTransportEngine> t = m_services.transport ? m_services.transport() : SPtr<CTransportEngine>();
+    const _VMConnectParams* params = t ? t->GetConnectParams() : nullptr;
+    if (!params) return true;
+    if (CRaduradDoc::CountryCodeOf(table.data()) != params->countryCode[0]) return true;
+    if (table[3760] != params->countryCode[1] || table[3761] != params->countryCode[2] ||
+        table[3762] != params->countryCode[3])
+        doc->SendDefaultParameters();
+    return true;
+}
+
+// ---------------------------------------------------------------- the wizard
+
+ConnectWizard::ConnectWizard(ConnectWizardServices services, int singleKind)
+    : m_services(std::move(services)), m_singleKind(singleKind), m_sheet(T("IDNewMessageRaduradView01")) {
+    if (singleKind >= 0 && singleKind <= 2) {
+        CWizardPage* page = singleKind == 0   ? static_cast<CWizardPage*>(&m_lan)
+                            : singleKind == 1 ? static_cast<CWizardPage*>(&m_usb)
+                                              : static_cast<CWizardPage*>(&m_modem);
+        m_lan.m_singlePage = m_usb.m_singlePage = m_modem.m_singlePage = true;
+        m_finish.m_fixedKind = singleKind;
+        m_sheet.AddPage(page);
+        m_sheet.AddPage(&m_finish);
+    } else {
+        m_singleKind = -1;
+        m_mode.SetKind(GetConnectProtocol());
+        m_sheet.AddPage(&m_mode);
+        m_sheet.AddPage(&m_lan);
+        m_sheet.AddPage(&m_usb);
+        m_sheet.AddPage(&m_modem);
+        m_sheet.AddPage(&m_finish);
+    }
+}
+
+}  // namespace radurad

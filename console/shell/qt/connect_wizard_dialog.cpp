@@ -1,0 +1,303 @@
+#include "console/shell/qt/connect_wizard_dialog.h"
+
+#include "console/shell/messages.h"
+#include "console/shell/qt/qt_message_target.h"
+#include "console/shell/shell_text.h"
+
+#include <QButtonGroup>
+#include <QFormLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace radurad {
+
+namespace {
+
+QString Dlg(const char* dialog, const char* key) {
+    return QString::fromStdString(TS(std::string("DIALOGS.") + dialog, key));
+}
+
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+QLineEdit* PasswordEdit(QWidget* parent) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName("password");
+    e->setEchoMode(QLineEdit::Password);
+    e->setMaxLength(static_cast<int>(conwiz::kMaxPassword));
+    return e;
+}
+
+QLineEdit* PortEdit(QWidget* parent) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName("port");
+    // Digits only; the range is checked on Next with the translated message.
+    e->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,6}"), e));
+    return e;
+}
+
+uint32_t PortOf(const QLineEdit* e) {
+    bool ok = false;
+    const unsigned long v = e->text().toULong(&ok);
+    return ok && v <= 0xFFFFFFFFul ? static_cast<uint32_t>(v) : 0;
+}
+
+QTreeWidget* DeviceList(QWidget* parent) {
+    auto* list = new QTreeWidget(parent);
+    list->setObjectName("devices");
+    list->setRootIsDecorated(false);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    return list;
+}
+
+int SelectedRow(const QTreeWidget* list) {
+    const QList<QTreeWidgetItem*> sel = list->selectedItems();
+    return sel.isEmpty() ? -1 : list->indexOfTopLevelItem(sel.first());
+}
+
+// The finish page of the wizard that runs now; none between runs.
+CWizConFinishPage* g_finishPage = nullptr;
+
+// The window of the connect progress codes. The document keeps it after the
+// wizard has closed, so it lives as long as the program and hands the codes
+// to the finish page of the wizard that runs, if any.
+QtMessageTarget& ConnectProgressTarget() {
+    static auto* target = new QtMessageTarget([](uint32_t msg, uintptr_t w, intptr_t l) -> intptr_t {
+        return msg == frame_msg::kConnectProgress && g_finishPage ? g_finishPage->OnConnectProgress(w, l) : 0;
+    });
+    return *target;
+}
+
+}  // namespace
+
+ConnectWizardWindow::ConnectWizardWindow(ConnectWizardServices services, int singleKind, QWidget* parent)
+    : m_wizard(std::make_unique<ConnectWizard>(std::move(services), singleKind)) {
+    m_dialog = std::make_unique<WizardDialog>(m_wizard->Sheet(), parent);
+    g_finishPage = &m_wizard->Finish();
+    m_wizard->Finish().SetWindow(&ConnectProgressTarget());
+    switch (m_wizard->SingleKind()) {
+        case 0:
+            AddLanPage();
+            break;
+        case 1:
+            AddUsbPage();
+            break;
+        case 2:
+            AddModemPage();
+            break;
+        default:
+            AddModePage();
+            AddLanPage();
+            AddUsbPage();
+            AddModemPage();
+            break;
+    }
+    AddFinishPage();
+    m_dialog->resize(560, 380);
+}
+
+ConnectWizardWindow::~ConnectWizardWindow() {
+    // Progress codes that still arrive find no page.
+    if (g_finishPage == &m_wizard->Finish()) g_finishPage = nullptr;
+    m_wizard->Finish().changed = nullptr;
+    m_dialog.reset();
+}
+
+void ConnectWizardWindow::AddModePage() {
+    auto* w = new QWidget();
+    auto* layout = new QVBoxLayout(w);
+    layout->addWidget(new QLabel(Dlg("IDD_CONNECT_WIZARD1", "5051"), w));
+    auto* group = new QButtonGroup(w);
+    const char* ids[] = {"1183", "1184", "1079"};
+    for (int kind = 0; kind < 3; ++kind) {
+        auto* r = new QRadioButton(Dlg("IDD_CONNECT_WIZARD1", ids[kind]), w);
+        r->setObjectName(QString("kind%1").arg(kind));
+        group->addButton(r, kind);
+        layout->addWidget(r);
+    }
+    layout->addStretch(1);
+    CWizConModePage& page = m_wizard->Mode();
+    m_dialog->AddPageWidget(
+        w, [&page, group] { page.SetKind(group->checkedId()); },
+        [&page, group] {
+            if (QAbstractButton* b = group->button(page.Kind())) b->setChecked(true);
+        });
+}
+
+void ConnectWizardWindow::AddLanPage() {
+    auto* w = new QWidget();
+    auto* layout = new QVBoxLayout(w);
+    auto* text = new QLabel(Dlg("IDD_CONNECT_WIZARD21", "5053"), w);
+    text->setWordWrap(true);
+    layout->addWidget(text);
+    auto* form = new QFormLayout();
+    auto* address = new QLineEdit(w);
+    address->setObjectName("address");
+    address->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9.]{0,15}"), address));
+    auto* port = PortEdit(w);
+    auto* password = PasswordEdit(w);
+    form->addRow(Dlg("IDD_CONNECT_WIZARD21", "5054"), address);
+    form->addRow(Dlg("IDD_CONNECT_WIZARD21", "5055"), port);
+    form->addRow(Dlg("IDD_CONNECT_WIZARD21", "5056"), password);
+    layout->addLayout(form);
+    layout->addStretch(1);
+    CWizConTCPIPPage& page = m_wizard->Lan();
+    m_dialog->AddPageWidget(
+        w,
+        [&page, address, port, password] {
+            page.m_address = address->text().toStdString();
+            page.m_port = PortOf(port);
+            page.m_password = password->text().toStdString();
+            password->clear();
+        },
+        [&page, address, port, password] {
+            address->setText(Q(page.m_address));
+            port->setText(QString::number(page.m_port));
+            password->clear();
+            password->setFocus();
+        });
+}
+
+void ConnectWizardWindow::AddUsbPage() {
+    auto* w = new QWidget();
+    auto* layout = new QVBoxLayout(w);
+    auto* text = new QLabel(Dlg("IDD_CONNECT_WIZARD22", "5057"), w);
+    text->setWordWrap(true);
+    layout->addWidget(text);
+    auto* listLabel = new QLabel(Dlg("IDD_CONNECT_WIZARD22", "1347"), w);
+    layout->addWidget(listLabel);
+    auto* list = DeviceList(w);
+    list->setHeaderLabels({Q(T("IDWizConUSB.DeviceID")), Q(T("IDWizConUSB.Manufacturer"))});
+    list->setColumnWidth(0, 350);
+    layout->addWidget(list, 1);
+    auto* passwordLabel = new QLabel(Dlg("IDD_CONNECT_WIZARD22", "1346"), w);
+    auto* password = PasswordEdit(w);
+    layout->addWidget(passwordLabel);
+    layout->addWidget(password);
+    auto* noUnit = new QLabel(Dlg("IDD_CONNECT_WIZARD22", "1344"), w);
+    noUnit->setObjectName("nounit");
+    noUnit->setWordWrap(true);
+    layout->addWidget(noUnit);
+    CWizConUSBPage& page = m_wizard->Usb();
+    m_dialog->AddPageWidget(
+        w,
+        [&page, list, password] {
+            page.m_selected = SelectedRow(list);
+            page.m_password = password->text().toStdString();
+            password->clear();
+        },
+        [&page, list, password, noUnit, listLabel, passwordLabel] {
+            password->clear();
+            list->clear();
+            for (const auto& row : page.Rows())
+                list->addTopLevelItem(new QTreeWidgetItem({Q(row.deviceId), Q(row.manufacturer)}));
+            if (page.m_selected >= 0 && page.m_selected < list->topLevelItemCount())
+                list->topLevelItem(page.m_selected)->setSelected(true);
+            for (QWidget* shown : {static_cast<QWidget*>(list), static_cast<QWidget*>(password),
+                                   static_cast<QWidget*>(listLabel), static_cast<QWidget*>(passwordLabel)})
+                shown->setVisible(!page.NoUnit());
+            noUnit->setVisible(page.NoUnit());
+        });
+}
+
+void ConnectWizardWindow::AddModemPage() {
+    auto* w = new QWidget();
+    auto* layout = new QVBoxLayout(w);
+    auto* text = new QLabel(Dlg("IDD_CONNECT_WIZARD23", "5058"), w);
+    text->setWordWrap(true);
+    layout->addWidget(text);
+    auto* body = new QWidget(w);
+    auto* bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    bodyLayout->addWidget(new QLabel(Dlg("IDD_CONNECT_WIZARD23", "1347"), body));
+    auto* list = DeviceList(body);
+    list->setHeaderLabels({Q(T("IDWizConRS232Page.DeviceName"))});
+    bodyLayout->addWidget(list, 1);
+    auto* init = new QPushButton(Dlg("IDD_CONNECT_WIZARD23", "IDC_BTN_MODEM_INIT"), body);
+    init->setObjectName("initstring");
+    bodyLayout->addWidget(init);
+    auto* form = new QFormLayout();
+    auto* phone = new QLineEdit(body);
+    phone->setObjectName("phone");
+    auto* port = PortEdit(body);
+    auto* password = PasswordEdit(body);
+    form->addRow(Dlg("IDD_CONNECT_WIZARD23", "1346"), phone);
+    form->addRow(Dlg("IDD_CONNECT_WIZARD23", "1414"), port);
+    form->addRow(Dlg("IDD_CONNECT_WIZARD23", "1348"), password);
+    bodyLayout->addLayout(form);
+    layout->addWidget(body, 1);
+    auto* noModem = new QLabel(Dlg("IDD_CONNECT_WIZARD23", "1349"), w);
+    noModem->setObjectName("nomodem");
+    layout->addWidget(noModem);
+    CWizConRS232Page& page = m_wizard->Modem();
+    QObject::connect(init, &QPushButton::clicked, w, [&page, list, w] {
+        page.m_selected = SelectedRow(list);
+        if (page.m_selected < 0) return;
+        QInputDialog dlg(w);
+        dlg.setWindowTitle(Dlg("IDD_MODEM_INIT_STRING", "CAPTION"));
+        dlg.setLabelText(Dlg("IDD_MODEM_INIT_STRING", "IDC_INIT_STRING"));
+        dlg.setTextValue(Q(page.SelectedInitString()));
+        if (dlg.exec() == QDialog::Accepted)
+            page.SetInitString(dlg.textValue().left(conwiz::kMaxInitString).toStdString());
+    });
+    m_dialog->AddPageWidget(
+        w,
+        [&page, list, phone, port, password] {
+            page.m_selected = SelectedRow(list);
+            page.m_phoneNumber = phone->text().toStdString();
+            page.m_port = PortOf(port);
+            page.m_password = password->text().toStdString();
+            password->clear();
+        },
+        [&page, list, phone, port, password, body, noModem] {
+            password->clear();
+            phone->setText(Q(page.m_phoneNumber));
+            port->setText(QString::number(page.m_port));
+            list->clear();
+            for (const auto& row : page.Rows()) list->addTopLevelItem(new QTreeWidgetItem({Q(row.listName)}));
+            if (page.m_selected >= 0 && page.m_selected < list->topLevelItemCount())
+                list->topLevelItem(page.m_selected)->setSelected(true);
+            body->setVisible(!page.NoModem());
+            noModem->setVisible(page.NoModem());
+            if (page.m_focusPhone) phone->setFocus();
+        });
+}
+
+void ConnectWizardWindow::AddFinishPage() {
+    auto* w = new QWidget();
+    auto* layout = new QVBoxLayout(w);
+    auto* busy = new QProgressBar(w);
+    busy->setObjectName("animation");
+    busy->setRange(0, 0);  // runs without end while connecting
+    busy->setTextVisible(false);
+    layout->addWidget(busy);
+    auto* status = new QLabel(w);
+    status->setObjectName("status");
+    status->setWordWrap(true);
+    layout->addWidget(status);
+    auto* progress = new QProgressBar(w);
+    progress->setObjectName("progress");
+    progress->setRange(0, 100);
+    layout->addWidget(progress);
+    layout->addStretch(1);
+    CWizConFinishPage& page = m_wizard->Finish();
+    auto load = [&page, busy, status, progress] {
+        busy->setVisible(page.Animating());
+        status->setText(Q(page.Status()));
+        progress->setVisible(page.ProgressShown());
+        progress->setValue(static_cast<int>(page.ProgressPercent()));
+    };
+    page.changed = load;
+    m_dialog->AddPageWidget(w, {}, load);
+}
+
+}  // namespace radurad

@@ -1,0 +1,113 @@
+#include "console/shell/qt/lan_settings_dialog.h"
+
+#include "console/shell/shell_text.h"
+
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace radurad {
+
+namespace {
+QString Dlg(const char* dialog, const char* key) {
+    return QString::fromStdString(TS(std::string("DIALOGS.") + dialog, key));
+}
+}  // namespace
+
+LANSettingsDialog::LANSettingsDialog(const LAN_SETTINGS& settings, MessageBoxService* boxes, QWidget* parent)
+    : QDialog(parent), m_logic(boxes) {
+    m_logic.Load(settings);
+    setWindowTitle(Dlg("IDD_LAN_SETTINGS", "CAPTION"));
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout();
+    const char* labels[] = {"1203", "1204", "1382"};
+    const CLANSettingsDlgLogic::Fields values[] = {m_logic.Address(), m_logic.Mask(), m_logic.Gateway()};
+    for (int c = 0; c < 3; ++c) {
+        auto* row = new QHBoxLayout();
+        for (int i = 0; i < 4; ++i) {
+            auto* f = new QLineEdit(this);
+            f->setObjectName(QString("field%1_%2").arg(c).arg(i));
+            f->setValidator(new QIntValidator(0, 255, f));
+            f->setMaxLength(3);
+            f->setFixedWidth(44);
+            if (values[c][i]) f->setText(QString::number(*values[c][i]));
+            m_fields[c][i] = f;
+            row->addWidget(f);
+            if (i < 3) row->addWidget(new QLabel(".", this));
+        }
+        row->addStretch(1);
+        form->addRow(Dlg("IDD_LAN_SETTINGS", labels[c]), row);
+    }
+    m_port = new QLineEdit(QString::number(m_logic.Port()), this);
+    m_port->setObjectName("port");
+    m_port->setValidator(new QIntValidator(0, 999999, m_port));
+    form->addRow(Dlg("IDD_LAN_SETTINGS", "1189"), m_port);
+    layout->addLayout(form);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(Dlg("IDD_LAN_SETTINGS", "IDOK"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(Dlg("IDD_LAN_SETTINGS", "IDCANCEL"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &LANSettingsDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &LANSettingsDialog::reject);
+    layout->addWidget(buttons);
+}
+
+void LANSettingsDialog::accept() {
+    CLANSettingsDlgLogic::Fields fields[3];
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 4; ++i) {
+            bool ok = false;
+            const int v = m_fields[c][i]->text().toInt(&ok);
+            if (ok && v >= 0 && v <= 255) fields[c][i] = static_cast<uint8_t>(v);
+        }
+    bool ok = false;
+    const uint32_t port = m_port->text().toUInt(&ok);
+    if (!m_logic.OnOK(fields[0], fields[1], fields[2], ok ? port : 0)) return;
+    QDialog::accept();
+}
+
+OfflineToConnectedDialog::OfflineToConnectedDialog(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(Dlg("IDD_OFFILE_TO_CONNECTED", "CAPTION"));
+    auto* layout = new QVBoxLayout(this);
+    auto* text = new QLabel(Dlg("IDD_OFFILE_TO_CONNECTED", "TEXT"), this);
+    text->setWordWrap(true);
+    layout->addWidget(text);
+    const char* ids[] = {"1077", "1078"};
+    for (int i = 0; i < 2; ++i) {
+        m_options[i] = new QRadioButton(Dlg("IDD_OFFILE_TO_CONNECTED", ids[i]), this);
+        m_options[i]->setObjectName(QString("option%1").arg(i));
+        m_options[i]->installEventFilter(this);
+        layout->addWidget(m_options[i]);
+    }
+    m_options[0]->setChecked(true);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(Dlg("IDD_OFFILE_TO_CONNECTED", "IDOK"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(Dlg("IDD_OFFILE_TO_CONNECTED", "IDCANCEL"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+}
+
+int OfflineToConnectedDialog::Choice() const {
+    return m_options[1]->isChecked() ? 1 : 0;
+}
+
+bool OfflineToConnectedDialog::eventFilter(QObject* watched, QEvent* event) {
+    // A double click on a choice acts as OK.
+    if (event->type() == QEvent::MouseButtonDblClick)
+        for (QRadioButton* option : m_options)
+            if (watched == option) {
+                option->setChecked(true);
+                accept();
+                return true;
+            }
+    return QDialog::eventFilter(watched, event);
+}
+
+}  // namespace radurad

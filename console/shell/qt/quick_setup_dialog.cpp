@@ -1,0 +1,312 @@
+#include "console/shell/qt/quick_setup_dialog.h"
+
+#include "console/document/raduraddoc.h"
+#include "console/shell/qt/qt_message_target.h"
+#include "console/shell/shell_text.h"
+
+#include <QDateEdit>
+#include <QDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimeEdit>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace radurad {
+
+namespace {
+
+QString Dlg(const char* dialog, const char* key) {
+    return QString::fromStdString(TS(std::string("DIALOGS.") + dialog, key));
+}
+
+// A status light: grey idle, green done, blinking amber while running.
+void ShowLight(QLabel* light, int state, bool blinkOn) {
+    const char* colour = state == qsetup::kLightDone                 ? "#2e9d3a"
+                         : state == qsetup::kLightRunning && blinkOn ? "#e0a000"
+                                                                     : "#c8c8c8";
+    light->setStyleSheet(QString("background:%1; border-radius:6px;").arg(colour));
+    light->setProperty("lightState", state);
+}
+
+QLabel* MakeLight(QWidget* parent) {
+    auto* light = new QLabel(parent);
+    light->setFixedSize(12, 12);
+    ShowLight(light, qsetup::kLightIdle, false);
+    return light;
+}
+
+// The finish dialog: the step lines with their lights; Enter and Escape do
+// nothing; Close shows after a failure.
+class FinishDialog : public QDialog {
+public:
+    FinishDialog(const QuickSetupServices& services, QuickSetupFinishData& data, QWidget* parent)
+        : QDialog(parent), m_logic(services, data) {
+        setObjectName("quicksetup_finish");
+        setWindowTitle(Dlg("IDD_QUICK_SETUP_FINISH", "CAPTION"));
+        setWindowFlags(windowFlags() & ~Qt::WindowCloseButtonHint & ~Qt::WindowContextHelpButtonHint);
+        auto* layout = new QVBoxLayout(this);
+        // The lines top to bottom in the order the steps run, with their lights.
+        const std::pair<const char*, size_t> lines[] = {
+            {"1325", finish_light::kDateTime},
+            {"1324", finish_light::kPbxEnvironment},
+            {"1326", finish_light::kEncodeMailboxes},
+            {"1327", finish_light::kSendMailboxes},
+            {"1328", finish_light::kClassOfService},
+            {"1340", finish_light::kPortTrunk},
+            {"1341", finish_light::kSecurity},
+            {"1343", finish_light::kCustomServices},
+            {"1434", 18},
+            {"1329", finish_light::kDeleteMailboxes},
+            {"1342", finish_light::kOnLine},
+        };
+        for (const auto& [id, light] : lines) {
+            auto* row = new QHBoxLayout();
+            QLabel* l = MakeLight(this);
+            auto* text = new QLabel(Dlg("IDD_QUICK_SETUP_FINISH", id), this);
+            row->addWidget(l);
+            row->addWidget(text, 1);
+            layout->addLayout(row);
+            m_lines.push_back({light, l, text, text->text()});
+        }
+        m_close = new QPushButton(Dlg("IDD_QUICK_SETUP_FINISH", "1124"), this);
+        m_close->setObjectName("close");
+        m_close->setVisible(false);
+        layout->addWidget(m_close, 0, Qt::AlignRight);
+        connect(m_close, &QPushButton::clicked, this, [this] { done(m_logic.Result()); });
+        m_target = std::make_unique<QtMessageTarget>([this](uint32_t msg, uintptr_t w, intptr_t) -> intptr_t {
+            if (msg != qsetup::kJobEnded) return 0;
+            m_logic.OnResult(w);
+            Refresh();
+            if (!m_logic.Failed())
+                done(m_logic.Result());
+            else
+                m_close->setVisible(true);
+            return 0;
+        });
+        m_logic.SetWindow(m_target.get());
+        m_timer.setInterval(250);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            m_blink = !m_blink;
+            Refresh();
+        });
+        // The dialog is on screen before anything is sent.
+        QTimer::singleShot(50, this, [this] {
+            m_timer.start();
+            m_logic.Start();
+            if (m_logic.Ended() && m_logic.Failed()) m_close->setVisible(true);
+        });
+    }
+    ~FinishDialog() override { m_target->close(); }
+
+protected:
+    void keyPressEvent(QKeyEvent*) override {}
+    void reject() override {
+        if (m_logic.Ended()) done(m_logic.Result());
+    }
+
+private:
+    void Refresh() {
+        const std::vector<int> states = m_logic.Sender().Lights().All();
+        const std::vector<size_t> skipped = m_logic.Sender().Skipped();
+        for (Line& line : m_lines) {
+            ShowLight(line.light, states[line.index], m_blink);
+            if (std::find(skipped.begin(), skipped.end(), line.index) != skipped.end())
+                line.text->setText(line.caption + QString::fromStdString(T("IDNewMessageQuickSetupFinishDlg00")));
+        }
+    }
+    struct Line {
+        size_t index;
+        QLabel* light;
+        QLabel* text;
+        QString caption;
+    };
+    // The target outlives the logic, whose worker posts to it until it ends.
+    std::unique_ptr<QtMessageTarget> m_target;
+    CQuickSetupFinishDlgLogic m_logic;
+    std::vector<Line> m_lines;
+    QPushButton* m_close = nullptr;
+    QTimer m_timer;
+    bool m_blink = false;
+};
+
+}  // namespace
+
+QuickSetupWindow::QuickSetupWindow(CRaduradDoc& doc, MessageBoxService* boxes, QWidget* parent) {
+    m_writer = std::make_unique<CTransportQuickSetupWriter>(doc.Services().transport);
+    m_services.doc = &doc;
+    m_services.writer = m_writer.get();
+    m_services.messageBox = boxes;
+    m_services.runFinishDialog = [this](QuickSetupFinishData& data) { return RunFinishDialog(data); };
+    m_wizard = std::make_unique<QuickSetupWizard>(m_services);
+    m_dialog = std::make_unique<WizardDialog>(m_wizard->Sheet(), parent);
+    m_target = std::make_unique<QtMessageTarget>([this](uint32_t msg, uintptr_t w, intptr_t) -> intptr_t {
+        if (msg == qsetup::kJobEnded) {
+            m_wizard->AutoConfiguration().OnJobEnded(w);
+            m_dialog->Reload();
+        }
+        return 0;
+    });
+    m_wizard->AutoConfiguration().SetWindow(m_target.get());
+    AddEnvironmentPage();
+    AddAutoConfigurationPage();
+    AddMailboxPage();
+    AddFinishPage();
+    m_dialog->resize(620, 440);
+}
+
+QuickSetupWindow::~QuickSetupWindow() {
+    m_target->close();
+    m_wizard->AutoConfiguration().changed = nullptr;
+    m_dialog.reset();
+    // The pages go before the target: a job still running ends and posts
+    // into the closed target, never into a freed one.
+    m_wizard.reset();
+}
+
+int QuickSetupWindow::Run() {
+    const int result = m_dialog->Run();
+    m_wizard->Ended(result);
+    return result;
+}
+
+int QuickSetupWindow::RunFinishDialog(QuickSetupFinishData& data) {
+    FinishDialog dialog(m_services, data, m_dialog.get());
+    return dialog.exec();
+}
+
+void QuickSetupWindow::AddEnvironmentPage() {
+    auto* w = new QWidget();
+    auto* layout = new QVBoxLayout(w);
+    auto* tree = new QTreeWidget(w);
+    tree->setObjectName("environment");
+    tree->setRootIsDecorated(false);
+    tree->setHeaderLabels({QString::fromStdString(TS("ParametersTree", "IDParameter")),
+                           QString::fromStdString(TS("ParametersTree", "IDValue"))});
+    tree->setColumnWidth(0, 260);
+    layout->addWidget(tree);
+    CWizPBXEnvironementPage& page = m_wizard->Environment();
+    auto load = [&page, tree] {
+        const QSignalBlocker block(tree);
+        tree->clear();
+        for (const auto& row : page.Rows()) {
+            auto* item = new QTreeWidgetItem({QString::fromStdString(row.name), QString::fromStdString(row.value)});
+            item->setData(0, Qt::UserRole, QString::fromStdString(row.id));
+            item->setFlags(item->flags() | Qt::ItemIsEditable);
+            tree->addTopLevelItem(item);
+        }
+    };
+    QObject::connect(tree, &QTreeWidget::itemChanged, w, [&page, load](QTreeWidgetItem* item, int column) {
+        if (column != 1) return;
+        // A value the node refuses shows the value it keeps.
+        page.SetValue(item->data(0, Qt::UserRole).toString().toStdString(), item->text(1).toStdString());
+        QTimer::singleShot(0, [load] { load(); });
+    });
+    m_dialog->AddPageWidget(w, {}, load);
+}
+
+void QuickSetupWindow::AddAutoConfigurationPage() {
+    auto* w = new QWidget();
+    auto* layout = new QVBoxLayout(w);
+    const char* ids[] = {"1324", "1325", "1326", "1327", "1328"};
+    std::vector<QLabel*> lights;
+    for (const char* id : ids) {
+        auto* row = new QHBoxLayout();
+        QLabel* light = MakeLight(w);
+        light->setObjectName(QString("light%1").arg(lights.size()));
+        row->addWidget(light);
+        row->addWidget(new QLabel(Dlg("IDD_QUICK_SETUP_WIZARD20", id), w), 1);
+        layout->addLayout(row);
+        lights.push_back(light);
+    }
+    layout->addStretch(1);
+    CWizAutoConfigurationPage& page = m_wizard->AutoConfiguration();
+    auto* timer = new QTimer(w);
+    timer->setInterval(250);
+    auto blink = std::make_shared<bool>(false);
+    auto refresh = [&page, lights, blink] {
+        const std::vector<int> states = page.Job().Lights().All();
+        for (size_t i = 0; i < lights.size() && i < states.size(); ++i) ShowLight(lights[i], states[i], *blink);
+    };
+    QObject::connect(timer, &QTimer::timeout, w, [&page, refresh, blink, timer] {
+        *blink = !*blink;
+        refresh();
+        if (!page.Running()) timer->stop();
+    });
+    page.changed = [timer, refresh] {
+        refresh();
+        timer->start();
+    };
+    m_dialog->AddPageWidget(w, {}, refresh);
+}
+
+void QuickSetupWindow::AddMailboxPage() {
+    auto* w = new QWidget();
+    auto* layout = new QVBoxLayout(w);
+    auto* text = new QLabel(Dlg("IDD_QUICK_SETUP_WIZARD3", "1358"), w);
+    text->setWordWrap(true);
+    layout->addWidget(text);
+    auto* list = new QTreeWidget(w);
+    list->setObjectName("mailboxes");
+    list->setRootIsDecorated(false);
+    list->setHeaderLabels({QString::fromStdString(T("IDMailboxNo"))});
+    layout->addWidget(list, 1);
+    CWizMailboxEditor& page = m_wizard->Mailboxes();
+    auto load = [&page, list] {
+        const QSignalBlocker block(list);
+        list->clear();
+        for (const auto& row : page.Rows()) {
+            auto* item = new QTreeWidgetItem({QString::fromStdString(row.number)});
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(0, row.keep ? Qt::Checked : Qt::Unchecked);
+            list->addTopLevelItem(item);
+        }
+    };
+    QObject::connect(list, &QTreeWidget::itemChanged, w, [&page, list](QTreeWidgetItem* item, int) {
+        page.SetKeep(static_cast<size_t>(list->indexOfTopLevelItem(item)), item->checkState(0) == Qt::Checked);
+    });
+    m_dialog->AddPageWidget(w, {}, load);
+}
+
+void QuickSetupWindow::AddFinishPage() {
+    auto* w = new QWidget();
+    auto* layout = new QVBoxLayout(w);
+    auto* title = new QLabel(Dlg("IDD_QUICK_SETUP_WIZARD6", "1071"), w);
+    title->setWordWrap(true);
+    layout->addWidget(title);
+    auto* form = new QFormLayout();
+    auto* date = new QDateEdit(w);
+    date->setObjectName("date");
+    date->setDisplayFormat("dd/MM/yyyy");
+    date->setDateRange(QDate(2000, 1, 1), QDate(2036, 12, 31));
+    auto* time = new QTimeEdit(w);
+    time->setObjectName("time");
+    time->setDisplayFormat("HH:mm");
+    form->addRow(Dlg("IDD_QUICK_SETUP_WIZARD6", "5023"), date);
+    form->addRow(Dlg("IDD_QUICK_SETUP_WIZARD6", "5024"), time);
+    layout->addLayout(form);
+    layout->addStretch(1);
+    CWizFinishPage& page = m_wizard->Finish();
+    auto changed = [&page, date, time] {
+        page.SetDateTime({date->date().year(), date->date().month(), date->date().day(), time->time().hour(),
+                          time->time().minute()});
+    };
+    auto load = [&page, date, time] {
+        const QSignalBlocker b1(date), b2(time);
+        const auto& v = page.Shown();
+        date->setDate(QDate(v.year, v.month, v.day));
+        time->setTime(QTime(v.hour, v.minute));
+        date->setEnabled(page.PickersEnabled());
+        time->setEnabled(page.PickersEnabled());
+    };
+    QObject::connect(date, &QDateEdit::dateChanged, w, changed);
+    QObject::connect(time, &QTimeEdit::timeChanged, w, changed);
+    m_dialog->AddPageWidget(w, {}, load);
+}
+
+}  // namespace radurad

@@ -1,0 +1,126 @@
+#include "console/shell/qt/wizard_dialog.h"
+
+#include "console/shell/shell_text.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace radurad {
+
+namespace {
+QString ButtonText(const char* key) {
+    return QString::fromStdString(TS("DIALOGS.WizardButtons", key));
+}
+}  // namespace
+
+WizardDialog::WizardDialog(CWizardSheet& sheet, QWidget* parent) : QDialog(parent), m_sheet(sheet) {
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    auto* layout = new QVBoxLayout(this);
+    m_title = new QLabel(this);
+    m_title->setObjectName("wizard_title");
+    QFont f = m_title->font();
+    f.setBold(true);
+    m_title->setFont(f);
+    layout->addWidget(m_title);
+    m_stack = new QStackedWidget(this);
+    layout->addWidget(m_stack, 1);
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch(1);
+    m_back = new QPushButton(ButtonText("ID_BACK"), this);
+    m_next = new QPushButton(ButtonText("ID_NEXT"), this);
+    m_finish = new QPushButton(ButtonText("ID_FINISH"), this);
+    m_cancel = new QPushButton(ButtonText("IDCANCEL"), this);
+    m_back->setObjectName("wizard_back");
+    m_next->setObjectName("wizard_next");
+    m_finish->setObjectName("wizard_finish");
+    m_cancel->setObjectName("wizard_cancel");
+    for (QPushButton* b : {m_back, m_next, m_finish, m_cancel}) {
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    layout->addLayout(buttons);
+    connect(m_back, &QPushButton::clicked, this, [this] {
+        Save();
+        m_sheet.Back();
+        Reload();
+    });
+    connect(m_next, &QPushButton::clicked, this, [this] {
+        Save();
+        m_sheet.Next();
+        Reload();
+    });
+    connect(m_finish, &QPushButton::clicked, this, [this] {
+        Save();
+        m_sheet.Finish();
+    });
+    connect(m_cancel, &QPushButton::clicked, this, [this] { m_sheet.Cancel(); });
+    m_sheet.SetView(this);
+    setWindowTitle(QString::fromStdString(m_sheet.Caption()));
+}
+
+WizardDialog::~WizardDialog() {
+    m_sheet.SetView(nullptr);
+}
+
+void WizardDialog::AddPageWidget(QWidget* widget, std::function<void()> save, std::function<void()> load) {
+    m_stack->addWidget(widget);
+    m_pages.push_back({widget, std::move(save), std::move(load)});
+}
+
+QWidget* WizardDialog::PageWidget(int index) const {
+    return index >= 0 && index < static_cast<int>(m_pages.size()) ? m_pages[static_cast<size_t>(index)].widget
+                                                                  : nullptr;
+}
+
+void WizardDialog::Save() {
+    const int i = m_sheet.ActiveIndex();
+    if (i >= 0 && i < static_cast<int>(m_pages.size()) && m_pages[static_cast<size_t>(i)].save)
+        m_pages[static_cast<size_t>(i)].save();
+}
+
+void WizardDialog::Reload() {
+    const int i = m_sheet.ActiveIndex();
+    if (i >= 0 && i < static_cast<int>(m_pages.size()) && m_pages[static_cast<size_t>(i)].load)
+        m_pages[static_cast<size_t>(i)].load();
+}
+
+int WizardDialog::Run() {
+    if (!m_sheet.Start()) return wizard::kResultCancel;
+    if (m_sheet.Ended()) return m_sheet.Result();
+    exec();
+    return m_sheet.Ended() ? m_sheet.Result() : wizard::kResultCancel;
+}
+
+void WizardDialog::ShowPage(int index) {
+    if (QWidget* w = PageWidget(index)) m_stack->setCurrentWidget(w);
+    Reload();
+}
+
+void WizardDialog::ButtonsChanged(uint32_t buttons, bool cancelEnabled) {
+    m_back->setEnabled(buttons & wizard::kBack);
+    m_next->setEnabled(buttons & wizard::kNext);
+    const bool finish = buttons & (wizard::kFinish | wizard::kDisabledFinish);
+    m_finish->setVisible(finish);
+    m_finish->setEnabled(buttons & wizard::kFinish);
+    m_next->setVisible(!finish);
+    m_cancel->setEnabled(cancelEnabled);
+}
+
+void WizardDialog::SetTitle(const std::string& title) {
+    m_title->setText(QString::fromStdString(title));
+    setWindowTitle(QString::fromStdString(title));
+}
+
+void WizardDialog::End(int result) {
+    done(result == wizard::kResultFinish ? QDialog::Accepted : QDialog::Rejected);
+}
+
+void WizardDialog::reject() {
+    // Escape and the close box are the Cancel button.
+    if (!m_sheet.Ended()) m_sheet.Cancel();
+}
+
+}  // namespace radurad

@@ -1,0 +1,66 @@
+// The window of a wizard sheet: the active page's widget in a stacked
+// widget, the title, and the Back, Next, Finish and Cancel buttons, which
+// forward to the sheet. Each page widget may take its controls' values into
+// its page before a button press is forwarded (the dialog-data exchange).
+#pragma once
+
+#include "console/shell/wizard_sheet.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <vector>
+
+class QPushButton;
+class QStackedWidget;
+class QLabel;
+
+namespace radurad {
+
+class WizardDialog : public QDialog, public WizardSheetView {
+    Q_OBJECT
+public:
+    explicit WizardDialog(CWizardSheet& sheet, QWidget* parent = nullptr);
+    ~WizardDialog() override;
+
+    // The widget of the sheet's page at the same index. save takes the
+    // controls' values into the page, load shows the page's values.
+    void AddPageWidget(QWidget* widget, std::function<void()> save = {}, std::function<void()> load = {});
+    // Starts the sheet and runs the window modally; the sheet's result.
+    int Run();
+
+    QPushButton* BackButton() const { return m_back; }
+    QPushButton* NextButton() const { return m_next; }
+    QPushButton* FinishButton() const { return m_finish; }
+    QPushButton* CancelButton() const { return m_cancel; }
+    QWidget* PageWidget(int index) const;
+    // Shows the active page's values again (after the page changed them).
+    void Reload();
+
+    // WizardSheetView
+    void ShowPage(int index) override;
+    void ButtonsChanged(uint32_t buttons, bool cancelEnabled) override;
+    void SetTitle(const std::string& title) override;
+    void End(int result) override;
+
+protected:
+    void reject() override;
+
+private:
+    void Save();
+    struct PageEntry {
+        QWidget* widget;
+        std::function<void()> save;
+        std::function<void()> load;
+    };
+    CWizardSheet& m_sheet;
+    std::vector<PageEntry> m_pages;
+    QStackedWidget* m_stack = nullptr;
+    QLabel* m_title = nullptr;
+    QPushButton* m_back = nullptr;
+    QPushButton* m_next = nullptr;
+    QPushButton* m_finish = nullptr;
+    QPushButton* m_cancel = nullptr;
+};
+
+}  // namespace radurad

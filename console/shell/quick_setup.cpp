@@ -1,0 +1,401 @@
+#include "console/shell/quick_setup.h"
+
+#include "console/document/raduraddoc.h"
+#include "console/schema/system_parameters.h"
+#include "console/shell/imagefile.h"
+#include "console/shell/shell_text.h"
+
+#include "core/foundation/bcd.h"
+#include "core/foundation/coretext.h"
+#include "core/foundation/ostrellconfig.h"
+#include "core/protocol/commands.h"
+#include "core/transport/transportengine.h"
+#include "outside/templates/templates.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace radurad {
+
+// ---------------------------------------------------------------- writer
+
+namespace {
+
+unsigned long ReplyTimeout() {
+    return COstrellConfig::GetReceiveTimeout();
+}
+
+}  // namespace
+
+long CTransportQuickSetupWriter::WriteTable(uint32_t table, uint32_t key, const uint8_t* data, uint32_t size) {
+    SPtr<CTransportEngine> t = m_transport ? m_transport() : SPtr<CTransportEngine>();
+    if (!t) return vmresult::kNotInitialized;
+    CVMCmdWrite command;
+    command.SetTableID(table);
+    command.SetKeyParameter(key);
+    command.SetSizeOfData(size);
+    return t->WriteTable(&command, data, ReplyTimeout());
+}
+
+long CTransportQuickSetupWriter::DeleteMailbox(const uint8_t number[3]) {
+    SPtr<CTransportEngine> t = m_transport ? m_transport() : SPtr<CTransportEngine>();
+    if (!t) return vmresult::kNotInitialized;
+    CVMCmdWrite command;
+    command.SetTableID(1);
+    command.SetDeleteMailboxMode(1);
+    command.SetSizeOfData(3);
+    return t->WriteTable(&command, number, ReplyTimeout());
+}
+
+long CTransportQuickSetupWriter::SendDateTime(const uint8_t dateTime[6]) {
+    SPtr<CTransportEngine> t = m_transport ? m_transport() : SPtr<CTransportEngine>();
+    if (!t) return vmresult::kNotInitialized;
+    CVMCmdQSet command;
+    command.SetKindOfOperation(3);
+    command.SetSizeOfData(6);
+    if (long rc = t->SendCommand(&command)) return rc;
+    if (long rc = t->WaitReady(ReplyTimeout())) return rc;
+    return t->SendData(dateTime, 6);
+}
+
+long CTransportQuickSetupWriter::ReadDateTime(uint8_t dateTime[6]) {
+    std::vector<uint8_t> block;
+    if (long rc = QueryBlock(2, ReplyTimeout(), 6, block)) return rc;
+    if (block.size() < 6) return vmresult::kUnexpectedReply;
+    std::memcpy(dateTime, block.data(), 6);
+    return vmresult::kOk;
+}
+
+long CTransportQuickSetupWriter::QueryBlock(uint32_t kind, uint32_t waitMs, uint32_t maxSize,
+                                            std::vector<uint8_t>& out) {
+    out.clear();
+    SPtr<CTransportEngine> t = m_transport ? m_transport() : SPtr<CTransportEngine>();
+    if (!t) return vmresult::kNotInitialized;
+    CVMCmdQSet command;
+    command.SetKindOfOperation(kind);
+    if (long rc = t->SendCommand(&command)) return rc;
+    unsigned int size = 0;
+    if (long rc = t->WaitReturnOK(&size, nullptr, waitMs)) return rc;
+    // An answer larger than anything the step can use is refused before the
+    // unit sends it (no READY goes out).
+    if (size > maxSize) return vmresult::kUnexpectedReply;
+    try {
+        out.resize(size);
+    } catch (const std::bad_alloc&) {
+        return vmresult::kNoMemory;
+    }
+    if (long rc = t->SendReady()) return rc;
+    if (size == 0) return vmresult::kOk;
+    return t->ReceiveData(out.data(), size, ReplyTimeout());
+}
+
+long CTransportQuickSetupWriter::LinesOnLine() {
+    SPtr<CTransportEngine> t = m_transport ? m_transport() : SPtr<CTransportEngine>();
+    if (!t) return vmresult::kNotInitialized;
+    CVMCmdOnLn command;
+    command.SetStartPortNumber(0);
+    command.SetEndPortNumber(23);
+    command.SetMode(0);
+    if (long rc = t->SendCommand(&command)) return rc;
+    CVMCmd* raw = nullptr;
+    if (long rc = t->ReceiveCommand(&raw, ReplyTimeout(), 0)) return rc;
+    SPtr<CVMCmd> answer = SPtr<CVMCmd>::Adopt(raw);
+    return dynamic_cast<CVMCmdReturnOK*>(answer.get()) ? vmresult::kOk : vmresult::kUnitNG;
+}
+
+// ---------------------------------------------------------------- lights
+
+void StatusLights::Set(size_t index, int state) {
+    std::lock_guard lk(m_lock);
+    if (index < m_states.size()) m_states[index] = state;
+}
+
+int StatusLights::Get(size_t index) const {
+    std::lock_guard lk(m_lock);
+    return index < m_states.size() ? m_states[index] : qsetup::kLightIdle;
+}
+
+std::vector<int> StatusLights::All() const {
+    std::lock_guard lk(m_lock);
+    return m_states;
+}
+
+void StatusLights::DarkenUnfinished() {
+    std::lock_guard lk(m_lock);
+    for (int& s : m_states)
+        if (s != qsetup::kLightDone) s = qsetup::kLightIdle;
+}
+
+void StatusLights::Reset() {
+    std::lock_guard lk(m_lock);
+    std::fill(m_states.begin(), m_states.end(), qsetup::kLightIdle);
+}
+
+// ---------------------------------------------------------------- automatic configuration
+
+bool DecodeAutoConfigRecord(const uint8_t* record, ExtensionEntry& out) {
+    std::string digits;
+    for (int i = 0; i < 8; ++i) {
+        const uint8_t nibble = (record[i / 2] >> (i % 2 ? 0 : 4)) & 0xF;
+        if (nibble == 0xF) break;
+        if (nibble > 9) return false;
+        digits += static_cast<char>('0' + nibble);
+    }
+    if (digits.empty()) return false;
+    // The name field ends at its first 0xFF or zero byte, within the record.
+    std::string name;
+    for (uint32_t i = 4; i < qsetup::kAutoConfigRecordSize; ++i) {
+        if (record[i] == 0xFF || record[i] == 0) break;
+        name += static_cast<char>(record[i]);
+    }
+    out.extension = std::move(digits);
+    out.name = std::move(name);
+    return true;
+}
+
+bool CQuickSetupAutoConfig::Fail(const char* key) {
+    m_failure = T(key);
+    m_lights.DarkenUnfinished();
+    return false;
+}
+
+bool CQuickSetupAutoConfig::Run() {
+    using namespace qsetup;
+    m_failure.clear();
+    m_lights.Reset();
+    auto& admin = m_doc.AdminTable();
+
+    // Step 1: the edited PBX environment into the administration table. Only
+    // the first run keeps the unit's block, so that a cancel after several
+    // runs puts back what the unit had before the quick setup touched it.
+    m_lights.Set(0, kLightRunning);
+    if (!m_written) std::memcpy(m_saved.data(), admin.data() + kPbxEnvOffset, kPbxEnvSize);
+    if (m_doc.Sets().Decoded()) {
+        std::array<uint8_t, CRaduradDoc::kAdminSize> encoded = admin;
+        if (!m_doc.Sets().EncodeSystem(encoded.data(), CRaduradDoc::kAdminSize))
+            return Fail("IDMsgWizAutoConfigurationPage_cpp1");
+        std::memcpy(admin.data() + kPbxEnvOffset, encoded.data() + kPbxEnvOffset, kPbxEnvSize);
+    }
+    // Step 2: to the unit.
+    if (m_writer.WriteTable(0, kPbxEnvKey, admin.data() + kPbxEnvOffset, kPbxEnvSize))
+        return Fail("IDMsgWizAutoConfigurationPage_cpp2");
+    m_written = true;
+    m_lights.Set(0, kLightDone);
+    m_lights.Set(1, kLightRunning);
+
+    // Step 3: the PBX's extensions with their names.
+    std::vector<uint8_t> list;
+    if (long rc = m_writer.QueryBlock(4, kExtensionListWaitMs, kMaxExtensionListBytes, list))
+        return Fail(rc == vmresult::kNoMemory ? "IDMsgWizAutoConfigurationPage_cpp6"
+                                              : "IDMsgWizAutoConfigurationPage_cpp3");
+    m_lights.Set(1, kLightDone);
+    m_lights.Set(2, kLightRunning);
+    m_extensions.clear();
+    const size_t records = list.size() / kAutoConfigRecordSize;
+    for (size_t i = 0; i < records; ++i) {
+        ExtensionEntry e;
+        if (!DecodeAutoConfigRecord(list.data() + i * kAutoConfigRecordSize, e)) {
+            m_extensions.clear();
+            return Fail("IDMsgWizAutoConfigurationPage_cpp8");
+        }
+        m_extensions.push_back(std::move(e));
+    }
+    m_lights.Set(2, kLightDone);
+    m_lights.Set(3, kLightRunning);
+
+    // Step 4: the extensions of the VPS ports. The answer must hold the 24
+    // numbers before any of it is used.
+    std::vector<uint8_t> ports;
+    if (m_writer.QueryBlock(5, ReplyTimeout(), kMaxExtensionListBytes, ports) || ports.size() < kVpsPortBytes)
+        return Fail("IDMsgWizAutoConfigurationPage_cpp9");
+    m_lights.Set(3, kLightDone);
+    m_lights.Set(4, kLightRunning);
+    std::vector<std::string> numbers;
+    for (int port = 0; port < kVpsPorts; ++port) {
+        const uint8_t* bcd = ports.data() + port * 4;
+        std::string digits;
+        bool bad = false;
+        for (int i = 0; i < 8 && !bad; ++i) {
+            const uint8_t nibble = (bcd[i / 2] >> (i % 2 ? 0 : 4)) & 0xF;
+            if (nibble == 0xF) break;
+            if (nibble > 9) bad = true;
+            digits += static_cast<char>('0' + nibble);
+        }
+        if (bad) return Fail("IDMsgWizAutoConfigurationPage_cpp9");
+        numbers.push_back(digits);
+    }
+    // The set's tree changes only once every number decoded.
+    if (m_doc.Sets().Decoded()) {
+        CParametersTree& tree = m_doc.Sets().System()->GetVpsPortExtensionTree();
+        CParametersNode* node = tree.GetChildItem(tree.GetRootItem());
+        for (int port = 0; node && port < kVpsPorts; ++port, node = tree.GetNextSiblingItem(node))
+            if (CParameterDescriptor* d = node->GetParameterDescriptor()) d->SetValue(numbers[port]);
+    }
+    m_vpsPorts = std::move(numbers);
+    m_lights.Set(4, kLightDone);
+    return true;
+}
+
+bool CQuickSetupAutoConfig::RestorePBXEnvironment() {
+    using namespace qsetup;
+    if (!m_written) return true;
+    auto& admin = m_doc.AdminTable();
+    std::memcpy(admin.data() + kPbxEnvOffset, m_saved.data(), kPbxEnvSize);
+    // The trees follow the table again.
+    if (m_doc.Sets().Decoded()) m_doc.Sets().Decode(admin.data(), CRaduradDoc::kAdminSize, m_doc.GetSystemType());
+    if (m_writer.WriteTable(0, kPbxEnvKey, m_saved.data(), kPbxEnvSize)) return false;
+    m_written = false;
+    return true;
+}
+
+// ---------------------------------------------------------------- finish sequence
+
+namespace {
+
+struct StepFailure {
+    std::string text;
+};
+
+bool RecordIsEmpty(const std::vector<uint8_t>& record) {
+    return record.size() < 3 || (record[0] == 0xFF && record[1] == 0xFF && record[2] == 0xFF);
+}
+
+}  // namespace
+
+void CQuickSetupSender::Skip(size_t light) {
+    std::lock_guard lk(m_skipLock);
+    m_skipped.push_back(light);
+    m_lights.Set(light, qsetup::kLightDone);
+}
+
+std::vector<size_t> CQuickSetupSender::Skipped() const {
+    std::lock_guard lk(m_skipLock);
+    return m_skipped;
+}
+
+void CQuickSetupSender::Step(size_t light, const std::function<void()>& body) {
+    m_lights.Set(light, qsetup::kLightRunning);
+    body();
+    m_lights.Set(light, qsetup::kLightDone);
+}
+
+void CQuickSetupSender::WriteRecord(uint32_t key, uint32_t offset, uint32_t size, const std::string& failure) {
+    if (m_writer.WriteTable(0, key, m_doc.AdminTable().data() + offset, size)) throw StepFailure{failure};
+}
+
+bool CQuickSetupSender::SendAll(QuickSetupFinishData& data) {
+    using namespace finish_light;
+    m_failure.clear();
+    try {
+        // Date and time, only when the user changed them.
+        if (data.dateTimeChanged)
+            Step(kDateTime, [&] {
+                if (m_writer.SendDateTime(data.dateTime.data()))
+                    throw StepFailure{T("IDExceptQuickSetupFinishDlg_cpp2")};
+            });
+        else
+            Skip(kDateTime);
+
+        // The PBX environment, encoded from the system parameters.
+        Step(kPbxEnvironment, [&] {
+            if (m_doc.Sets().Decoded()) {
+                std::array<uint8_t, CRaduradDoc::kAdminSize> encoded = m_doc.AdminTable();
+                if (!m_doc.Sets().EncodeSystem(encoded.data(), CRaduradDoc::kAdminSize))
+                    throw StepFailure{T("IDExceptQuickSetupFinishDlg_cpp5")};
+                m_doc.AdminTable() = encoded;
+            }
+            WriteRecord(qsetup::kPbxEnvKey, qsetup::kPbxEnvOffset, qsetup::kPbxEnvSize,
+                        T("IDExceptQuickSetupFinishDlg_cpp7"));
+        });
+
+        // The mailboxes: every record the document holds.
+        std::vector<size_t> mailboxes;
+        Step(kEncodeMailboxes, [&] {
+            // A mailbox the user dropped is deleted, not written.
+            const auto& records = m_doc.MailboxRecords();
+            for (size_t i = 0; i < records.size(); ++i) {
+                if (RecordIsEmpty(records[i])) continue;
+                char digits[8] = {};
+                BCDToString(digits, records[i].data(), 3);
+                if (std::find(data.deletedMailboxes.begin(), data.deletedMailboxes.end(), std::string(digits)) ==
+                    data.deletedMailboxes.end())
+                    mailboxes.push_back(i);
+            }
+        });
+        Step(kSendMailboxes, [&] {
+            for (size_t i : mailboxes) {
+                const auto& record = m_doc.MailboxRecords()[i];
+                if (record.size() != imagefile::kMailboxRecordSize ||
+                    m_writer.WriteTable(1, 0xFFFFFFFFu, record.data(), imagefile::kMailboxRecordSize))
+                    throw StepFailure{T("IDExceptQuickSetupFinishDlg_cpp10")};
+            }
+        });
+
+        // The classes of service: 64 records of 64 bytes.
+        const std::vector<uint8_t>& cos = m_doc.Section(imagefile::kClassesOfService);
+        if (cos.size() >= 4096)
+            Step(kClassOfService, [&] {
+                if (m_writer.WriteTable(2, 0xFFFFFFFFu, cos.data(), 4096))
+                    throw StepFailure{T("IDExceptQuickSetupFinishDlg_cpp12")};
+            });
+        else
+            Skip(kClassOfService);
+
+        // The service groups and the groups of the ports and trunks.
+        Step(kPortTrunk, [&] {
+            WriteRecord(3, 52, 1536, T("IDNewMessageQuickSetupFinishDlg04"));
+            WriteRecord(4, 1588, 24, T("IDNewMessageQuickSetupFinishDlg05"));
+            WriteRecord(5, 1612, 64, T("IDNewMessageQuickSetupFinishDlg06"));
+        });
+
+        // System security, in its two records.
+        Step(kSecurity, [&] {
+            WriteRecord(1, 2, 36, T("IDExceptQuickSetupFinishDlg_cpp14"));
+            WriteRecord(2, 38, 14, T("IDExceptQuickSetupFinishDlg_cpp14"));
+        });
+
+        // The custom services, when they changed.
+        if (m_doc.GroupDirty(3) & 0x20) {
+            Step(kCustomServices, [&] {
+                const auto& csi = m_doc.Section(imagefile::kCustomServices);
+                const auto& cso = m_doc.Section(imagefile::kOutsideNumbers);
+                if (csi.size() < 18800 || m_writer.WriteTable(5, 0xFFFFFFFFu, csi.data(), 18800))
+                    throw StepFailure{"Cannot send Custom Service Parameters (CSI)."};
+                if (cso.size() < 2048 || m_writer.WriteTable(15, 0xFFFFFFFFu, cso.data(), 2048))
+                    throw StepFailure{"Cannot send Custom Service Parameters (CSO)."};
+            });
+        } else {
+            Skip(kCustomServices);
+        }
+
+        // The data of a system initialisation go only with a longer mailbox
+        // number, which this quick setup does not make.
+        for (size_t light = 10; light <= 18; ++light) Skip(light);
+
+        // Mailbox deletions: a number leaves the list once the unit took it.
+        if (data.deletedMailboxes.empty()) {
+            Skip(kDeleteMailboxes);
+        } else {
+            Step(kDeleteMailboxes, [&] {
+                while (!data.deletedMailboxes.empty()) {
+                    uint8_t bcd[3];
+                    StringToBCD(bcd, data.deletedMailboxes.front().c_str(), 3);
+                    if (m_writer.DeleteMailbox(bcd)) throw StepFailure{T("IDExceptQuickSetupFinishDlg_cpp8")};
+                    data.deletedMailboxes.erase(data.deletedMailboxes.begin());
+                }
+            });
+        }
+
+        Step(kOnLine, [&] {
+            if (m_writer.LinesOnLine()) throw StepFailure{T("IDExceptQuickSetupFinishDlg_cpp16")};
+        });
+    } catch (const StepFailure& f) {
+        m_failure = f.text;
+        m_lights.DarkenUnfinished();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace radurad

@@ -1,0 +1,298 @@
+#include "console/shell/quick_setup_wizard.h"
+
+#include "console/document/raduraddoc.h"
+#include "console/schema/system_parameters.h"
+#include "console/shell/imagefile.h"
+#include "console/shell/paths.h"
+#include "console/shell/shell_text.h"
+
+#include "core/foundation/bcd.h"
+#include "core/foundation/vmexception.h"
+
+#include "outside/templates/templates.h"
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace radurad {
+
+namespace {
+
+std::string DialogCaption(const char* dialog) {
+    return TS(std::string("DIALOGS.") + dialog, "CAPTION");
+}
+
+constexpr const char* kPbxEnvPath = "IDPBXParams|IDPBXEnv";
+
+}  // namespace
+
+// ---------------------------------------------------------------- PBX environment
+
+std::string CWizPBXEnvironementPage::Caption() const {
+    return DialogCaption("IDD_QUICK_SETUP_WIZARD2");
+}
+
+bool CWizPBXEnvironementPage::OnSetActive() {
+    Sheet()->SetWizardButtons(wizard::kNext);
+    return true;
+}
+
+std::vector<CWizPBXEnvironementPage::Row> CWizPBXEnvironementPage::Rows() const {
+    std::vector<Row> rows;
+    CRaduradDoc* doc = m_services.doc;
+    if (!doc || !doc->Sets().Decoded()) return rows;
+    CParametersTree& tree = doc->Sets().System()->GetMainTree();
+    CParametersNode* env = tree.GetParameterNodeByID(kPbxEnvPath);
+    for (CParametersNode* n = env ? tree.GetChildItem(env) : nullptr; n; n = tree.GetNextSiblingItem(n)) {
+        CParameterDescriptor* d = n->GetParameterDescriptor();
+        rows.push_back({n->ML_GetTextID().c_str(), n->GetName().c_str(), d ? d->GetValueAsString().c_str() : ""});
+    }
+    return rows;
+}
+
+bool CWizPBXEnvironementPage::SetValue(const std::string& id, const std::string& text) {
+    CRaduradDoc* doc = m_services.doc;
+    if (!doc || !doc->Sets().Decoded() || id.empty()) return false;
+    const std::string path = std::string(kPbxEnvPath) + "|" + id;
+    CParameterDescriptor* d = doc->Sets().System()->GetMainTree().GetParameterDescriptorByID(path.c_str());
+    return d && d->SetValue(text);
+}
+
+int CWizPBXEnvironementPage::OnWizardNext() {
+    m_autoConfig = false;
+    const int answer = m_services.messageBox ? m_services.messageBox->Show(T("IDMsgWizPBXEnvironement_cpp1"),
+                                                                           mb::kOkCancel | mb::kIconQuestion)
+                                             : mb::kIdCancel;
+    if (answer == mb::kIdOk) {
+        m_autoConfig = true;
+        return qswiz::kAutoConfigurationPage;
+    }
+    return qswiz::kMailboxPage;
+}
+
+// ---------------------------------------------------------------- automatic configuration
+
+CWizAutoConfigurationPage::CWizAutoConfigurationPage(const QuickSetupServices& s)
+    : CWizardPage(qswiz::kAutoConfigurationPage), m_services(s) {
+    if (s.doc && s.writer) m_autoConfig = std::make_unique<CQuickSetupAutoConfig>(*s.doc, *s.writer);
+}
+
+CWizAutoConfigurationPage::~CWizAutoConfigurationPage() {
+    // The job ends at its next step at the latest; its page waits for it.
+    while (m_job.IsRunning() && !m_job.Stop(0, 1000)) {}
+}
+
+std::string CWizAutoConfigurationPage::Caption() const {
+    return DialogCaption("IDD_QUICK_SETUP_WIZARD20");
+}
+
+bool CWizAutoConfigurationPage::OnSetActive() {
+    // The job reports its end to the page's window: without one it cannot run.
+    if (!m_autoConfig || !m_window || m_job.IsRunning()) return false;
+    m_autoConfig->Lights().Reset();
+    Sheet()->SetWizardButtons(0);
+    Sheet()->EnableCancel(false);
+    platform::MessageTarget* window = m_window;
+    CQuickSetupAutoConfig* job = m_autoConfig.get();
+    const bool started = m_job.Start([job, window](const std::atomic<bool>&) -> uint32_t {
+        const bool ok = job->Run();
+        // The last thing the job does: tell the page.
+        if (window) window->post(qsetup::kJobEnded, ok ? 0 : 1, 0);
+        return ok ? 0 : 1;
+    });
+    if (!started) OnJobEnded(1);
+    if (changed) changed();
+    return true;
+}
+
+void CWizAutoConfigurationPage::OnJobEnded(uintptr_t failed) {
+    while (m_job.IsRunning() && !m_job.Stop(0, qswiz::kStopWaitMs)) {}
+    if (failed) {
+        m_autoConfig->Lights().DarkenUnfinished();
+        // The job's failure, shown here on the user-interface thread.
+        if (m_services.messageBox && !m_autoConfig->FailureText().empty())
+            m_services.messageBox->Show(m_autoConfig->FailureText(), mb::kOk);
+        Sheet()->SetWizardButtons(wizard::kBack);
+    } else {
+        Sheet()->SetWizardButtons(wizard::kBack | wizard::kNext);
+    }
+    Sheet()->EnableCancel(true);
+    if (changed) changed();
+}
+
+void CWizAutoConfigurationPage::OnCancel() {
+    if (m_autoConfig) m_autoConfig->RestorePBXEnvironment();
+}
+
+// ---------------------------------------------------------------- mailboxes
+
+bool SaveTempDocument(CRaduradDoc& doc, const std::string& relative) {
+    const std::string path = GetDataFilePath(relative);
+    std::string temp = path + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());  // mode 0600: the document holds passwords
+    if (fd < 0) return false;
+    CSystemDataFile file;
+    file.Attach(fd);
+    bool ok = false;
+    try {
+        doc.WriteParameterFile(file, false);
+        ok = file.Flush() && file.Close() && ::rename(temp.c_str(), path.c_str()) == 0;
+    } catch (const VMException&) {
+        ok = false;
+    }
+    if (!ok) {
+        file.Close();
+        ::unlink(temp.c_str());
+    }
+    return ok;
+}
+
+std::string CWizMailboxEditor::Caption() const {
+    return DialogCaption("IDD_QUICK_SETUP_WIZARD3");
+}
+
+bool CWizMailboxEditor::OnSetActive() {
+    Sheet()->SetWizardButtons(wizard::kBack | wizard::kNext);
+    CRaduradDoc* doc = m_services.doc;
+    if (!doc) return false;
+    // The list is built once; coming back keeps the user's choices.
+    if (m_rows.empty()) {
+        for (const auto& record : doc->MailboxRecords()) {
+            if (record.size() < 3 || (record[0] == 0xFF && record[1] == 0xFF && record[2] == 0xFF)) continue;
+            char digits[8] = {};
+            BCDToString(digits, record.data(), 3);
+            m_rows.push_back({digits, true});
+        }
+    }
+    return true;
+}
+
+void CWizMailboxEditor::SetKeep(size_t row, bool keep) {
+    if (row < m_rows.size()) m_rows[row].keep = keep;
+}
+
+std::vector<std::string> CWizMailboxEditor::Dropped() const {
+    std::vector<std::string> out;
+    for (const Row& r : m_rows)
+        if (!r.keep) out.push_back(r.number);
+    return out;
+}
+
+int CWizMailboxEditor::OnWizardNext() {
+    if (!m_snapshot) {
+        if (!m_services.doc || !SaveTempDocument(*m_services.doc, qswiz::kMailboxSnapshot)) {
+            if (m_services.messageBox) m_services.messageBox->Show(T("IDNewMessageWizMailboxEditor02"), mb::kOk);
+            return wizard::kStay;
+        }
+        m_snapshot = true;
+    }
+    return qswiz::kFinishPage;
+}
+
+int CWizMailboxEditor::OnWizardBack() {
+    auto* env = dynamic_cast<CWizPBXEnvironementPage*>(Sheet()->Page(0));
+    return env && env->AutoConfiguration() ? qswiz::kAutoConfigurationPage : qswiz::kPbxEnvironmentPage;
+}
+
+// ---------------------------------------------------------------- finish dialog
+
+CQuickSetupFinishDlgLogic::CQuickSetupFinishDlgLogic(const QuickSetupServices& s, QuickSetupFinishData& data)
+    : m_data(data), m_sender(*s.doc, *s.writer), m_boxes(s.messageBox) {}
+
+CQuickSetupFinishDlgLogic::~CQuickSetupFinishDlgLogic() {
+    while (m_worker.IsRunning() && !m_worker.Stop(0, 1000)) {}
+}
+
+bool CQuickSetupFinishDlgLogic::Start() {
+    m_ended = false;
+    m_failed = false;
+    platform::MessageTarget* window = m_window;
+    CQuickSetupSender* sender = &m_sender;
+    QuickSetupFinishData* data = &m_data;
+    const bool started = m_worker.Start([sender, data, window](const std::atomic<bool>&) -> uint32_t {
+        const bool ok = sender->SendAll(*data);
+        if (window) window->post(qsetup::kJobEnded, ok ? 0 : 1, 0);
+        return 0;
+    });
+    // A worker that cannot start leaves the dialog failed, so it can be closed.
+    if (!started) OnResult(1);
+    return started;
+}
+
+void CQuickSetupFinishDlgLogic::OnResult(uintptr_t failed) {
+    while (m_worker.IsRunning() && !m_worker.Stop(0, qswiz::kStopWaitMs)) {}
+    m_failed = failed != 0;
+    if (m_failed) {
+        m_sender.Lights().DarkenUnfinished();
+        if (m_boxes) m_boxes->Show(m_sender.FailureText(), mb::kOk);
+    }
+    m_ended = true;
+}
+
+// ---------------------------------------------------------------- finish page
+
+std::string CWizFinishPage::Caption() const {
+    return DialogCaption("IDD_QUICK_SETUP_WIZARD6");
+}
+
+bool CWizFinishPage::OnSetActive() {
+    Sheet()->SetWizardButtons(wizard::kBack | wizard::kFinish);
+    uint8_t dt[6] = {};
+    if (!m_services.writer || m_services.writer->ReadDateTime(dt)) {
+        if (m_services.messageBox) m_services.messageBox->Show(T("IDMsgWizFinishPage_cpp2"), mb::kOk);
+        m_pickersEnabled = false;
+        return true;
+    }
+    m_shown = {2000 + dt[0], dt[1], dt[2], dt[3], dt[4]};
+    m_sixth = dt[5];
+    std::copy(dt, dt + 6, m_data.dateTime.begin());
+    return true;
+}
+
+int CWizFinishPage::OnWizardBack() {
+    return qswiz::kMailboxPage;
+}
+
+bool CWizFinishPage::SetDateTime(const DateTime& v) {
+    if (!m_pickersEnabled) return false;
+    if (v.year < 2000 || v.year > 2036 || v.month < 1 || v.month > 12 || v.day < 1 || v.day > 31 || v.hour < 0 ||
+        v.hour > 23 || v.minute < 0 || v.minute > 59)
+        return false;
+    m_shown = v;
+    m_data.dateTimeChanged = true;
+    return true;
+}
+
+bool CWizFinishPage::OnWizardFinish() {
+    if (!m_services.messageBox ||
+        m_services.messageBox->Show(T("IDMsgWizFinishPage_cpp1"), mb::kYesNo | mb::kIconQuestion) != mb::kIdYes)
+        return false;
+    m_data.dateTime = {static_cast<uint8_t>(m_shown.year - 2000), static_cast<uint8_t>(m_shown.month),
+                       static_cast<uint8_t>(m_shown.day),         static_cast<uint8_t>(m_shown.hour),
+                       static_cast<uint8_t>(m_shown.minute),      m_sixth};
+    if (auto* mailboxes = dynamic_cast<CWizMailboxEditor*>(Sheet()->Page(2)))
+        m_data.deletedMailboxes = mailboxes->Dropped();
+    Sheet()->SetWizardButtons(wizard::kDisabledFinish);
+    const int result = m_services.runFinishDialog ? m_services.runFinishDialog(m_data) : 2;
+    if (result == 1) return true;
+    Sheet()->SetWizardButtons(wizard::kBack | wizard::kFinish);
+    return false;
+}
+
+// ---------------------------------------------------------------- the wizard
+
+QuickSetupWizard::QuickSetupWizard(QuickSetupServices services)
+    : m_services(std::move(services)), m_sheet(T("IDNewMessageRaduradView03")) {
+    m_sheet.AddPage(&m_environment);
+    m_sheet.AddPage(&m_autoConfig);
+    m_sheet.AddPage(&m_mailboxes);
+    m_sheet.AddPage(&m_finish);
+}
+
+void QuickSetupWizard::Ended(int result) {
+    if (result != wizard::kResultFinish && m_autoConfig.Running() == false)
+        if (m_services.doc && m_services.writer) m_autoConfig.Job().RestorePBXEnvironment();
+    ::unlink(GetDataFilePath(qswiz::kMailboxSnapshot).c_str());
+}
+
+}  // namespace radurad

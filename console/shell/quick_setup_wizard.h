@@ -1,0 +1,204 @@
+// The quick-setup wizard without windows, on the wizard sheet: the PBX
+// environment page (which offers the automatic configuration), the automatic
+// configuration page (its job on a worker thread), the finish page (the
+// unit's date and time) and the finish dialog's logic (the send sequence on
+// a worker thread). The job and the finish sequence report their end to the
+// page's window as message 0x401; a worker never touches a window.
+//
+// The pages that embed the console's mailbox, port and trunk and system
+// security tab pages join the sheet once those pages exist; until then the
+// sheet goes from the PBX environment (or the automatic configuration) to
+// the finish page.
+#pragma once
+
+#include "console/shell/message_box.h"
+#include "console/shell/quick_setup.h"
+#include "console/shell/wizard_sheet.h"
+#include "console/shell/worker_thread.h"
+
+#include "platform/messages.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace radurad {
+
+class CRaduradDoc;
+
+namespace qswiz {
+constexpr int kPbxEnvironmentPage = 167;
+constexpr int kAutoConfigurationPage = 272;
+constexpr int kMailboxPage = 168;
+constexpr int kFinishPage = 189;
+// The document as it was when the mailbox page first applied its list.
+constexpr const char* kMailboxSnapshot = "quicksetup_mbx.tmp";
+constexpr uint32_t kStopWaitMs = 400;
+}  // namespace qswiz
+
+struct QuickSetupServices {
+    CRaduradDoc* doc = nullptr;
+    IQuickSetupWriter* writer = nullptr;
+    MessageBoxService* messageBox = nullptr;
+    // Runs the finish dialog modally over the finish data: 1 when every step
+    // went out, 2 when the user closed it after a failure.
+    std::function<int(QuickSetupFinishData&)> runFinishDialog;
+};
+
+class CWizPBXEnvironementPage : public CWizardPage {
+public:
+    explicit CWizPBXEnvironementPage(const QuickSetupServices& s)
+        : CWizardPage(qswiz::kPbxEnvironmentPage), m_services(s) {}
+    std::string Caption() const override;
+    bool OnSetActive() override;
+    int OnWizardNext() override;
+
+    // The PBX environment as the page shows it: (text id, name, value) of
+    // each child of "IDPBXParams|IDPBXEnv"; empty without decoded sets.
+    struct Row {
+        std::string id;
+        std::string name;
+        std::string value;
+    };
+    std::vector<Row> Rows() const;
+    // Sets one value of the PBX environment; false when the node is missing
+    // or refuses the text.
+    bool SetValue(const std::string& id, const std::string& text);
+    bool AutoConfiguration() const { return m_autoConfig; }
+
+private:
+    const QuickSetupServices& m_services;
+    bool m_autoConfig = false;
+};
+
+class CWizAutoConfigurationPage : public CWizardPage {
+public:
+    explicit CWizAutoConfigurationPage(const QuickSetupServices& s);
+    ~CWizAutoConfigurationPage() override;
+    std::string Caption() const override;
+    bool OnSetActive() override;
+    int OnWizardNext() override { return qswiz::kMailboxPage; }
+    bool OnQueryCancel() override { return !m_job.IsRunning(); }
+    void OnCancel() override;
+
+    // The window that receives message 0x401 (the page's own target).
+    void SetWindow(platform::MessageTarget* window) { m_window = window; }
+    // Message 0x401 on the user-interface thread.
+    void OnJobEnded(uintptr_t failed);
+    bool Running() const { return m_job.IsRunning(); }
+    CQuickSetupAutoConfig& Job() { return *m_autoConfig; }
+    std::function<void()> changed;
+
+private:
+    const QuickSetupServices& m_services;
+    std::unique_ptr<CQuickSetupAutoConfig> m_autoConfig;
+    CWorkerThread m_job;
+    platform::MessageTarget* m_window = nullptr;
+};
+
+// Saves the whole document into a file of the data folder (mode 0600, a
+// temporary name renamed into place); false when it could not be written.
+bool SaveTempDocument(CRaduradDoc& doc, const std::string& relative);
+
+// The mailboxes of the document: the user keeps or drops each; a dropped
+// one is deleted on the unit at the finish. On the first Next the page keeps
+// a snapshot of the document; a snapshot that cannot be written keeps the
+// user on the page with the choices made.
+class CWizMailboxEditor : public CWizardPage {
+public:
+    explicit CWizMailboxEditor(const QuickSetupServices& s) : CWizardPage(qswiz::kMailboxPage), m_services(s) {}
+    std::string Caption() const override;
+    bool OnSetActive() override;
+    int OnWizardNext() override;
+    int OnWizardBack() override;
+
+    struct Row {
+        std::string number;
+        bool keep = true;
+    };
+    const std::vector<Row>& Rows() const { return m_rows; }
+    void SetKeep(size_t row, bool keep);
+    // The numbers the user dropped, for the finish.
+    std::vector<std::string> Dropped() const;
+    bool SnapshotTaken() const { return m_snapshot; }
+
+private:
+    const QuickSetupServices& m_services;
+    std::vector<Row> m_rows;
+    bool m_snapshot = false;
+};
+
+// The finish dialog's logic: the send sequence on its worker.
+class CQuickSetupFinishDlgLogic {
+public:
+    CQuickSetupFinishDlgLogic(const QuickSetupServices& s, QuickSetupFinishData& data);
+    ~CQuickSetupFinishDlgLogic();
+    void SetWindow(platform::MessageTarget* window) { m_window = window; }
+    // Starts the worker; false (and the dialog failed) when it cannot start.
+    bool Start();
+    // Message 0x401 on the user-interface thread.
+    void OnResult(uintptr_t failed);
+    bool Ended() const { return m_ended; }
+    bool Failed() const { return m_failed; }
+    // The dialog's result: 1 every step went out, 2 closed after a failure.
+    int Result() const { return m_failed ? 2 : 1; }
+    CQuickSetupSender& Sender() { return m_sender; }
+
+private:
+    QuickSetupFinishData& m_data;
+    CQuickSetupSender m_sender;
+    MessageBoxService* m_boxes;
+    CWorkerThread m_worker;
+    platform::MessageTarget* m_window = nullptr;
+    bool m_ended = false;
+    bool m_failed = false;
+};
+
+class CWizFinishPage : public CWizardPage {
+public:
+    explicit CWizFinishPage(const QuickSetupServices& s) : CWizardPage(qswiz::kFinishPage), m_services(s) {}
+    std::string Caption() const override;
+    bool OnSetActive() override;
+    int OnWizardBack() override;
+    bool OnWizardFinish() override;
+
+    // The pickers: year 2000 to 2036, month 1-12, day, hour, minute.
+    struct DateTime {
+        int year = 2000, month = 1, day = 1, hour = 0, minute = 0;
+    };
+    const DateTime& Shown() const { return m_shown; }
+    bool PickersEnabled() const { return m_pickersEnabled; }
+    // A picker changed: the date and time go to the unit at Finish.
+    bool SetDateTime(const DateTime& value);
+    QuickSetupFinishData& FinishData() { return m_data; }
+
+private:
+    const QuickSetupServices& m_services;
+    QuickSetupFinishData m_data;
+    DateTime m_shown;
+    uint8_t m_sixth = 0;
+    bool m_pickersEnabled = true;
+};
+
+class QuickSetupWizard {
+public:
+    explicit QuickSetupWizard(QuickSetupServices services);
+    CWizardSheet& Sheet() { return m_sheet; }
+    CWizPBXEnvironementPage& Environment() { return m_environment; }
+    CWizAutoConfigurationPage& AutoConfiguration() { return m_autoConfig; }
+    CWizMailboxEditor& Mailboxes() { return m_mailboxes; }
+    CWizFinishPage& Finish() { return m_finish; }
+    // After the run: a wizard that did not finish puts the unit's PBX
+    // environment back; the mailbox snapshot (it holds passwords) goes.
+    void Ended(int result);
+
+private:
+    QuickSetupServices m_services;
+    CWizardSheet m_sheet;
+    CWizPBXEnvironementPage m_environment{m_services};
+    CWizAutoConfigurationPage m_autoConfig{m_services};
+    CWizMailboxEditor m_mailboxes{m_services};
+    CWizFinishPage m_finish{m_services};
+};
+
+}  // namespace radurad

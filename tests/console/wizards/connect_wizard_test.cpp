@@ -1,0 +1,458 @@
+// The connection wizard: its stored settings, the connect record it builds,
+// its pages' checks, and connecting the document to the unit simulator over
+// loopback TCP and over the stand-in USB access library.
+#include "tests/console/document/support.h"
+#include "tests/core/transport/fixture.h"
+
+#include "console/document/raduraddoc.h"
+#include "console/shell/connect_settings.h"
+#include "console/shell/connect_wizard.h"
+#include "console/shell/headless_progress.h"
+#include "console/shell/messages.h"
+#include "console/shell/registry_profile.h"
+#include "core/transport/tcpiplayer.h"
+#include "core/transport/usblayer.h"
+#include "platform/dynlib.h"
+#include "console/shell/qt/connect_wizard_dialog.h"
+#include "tests/support/qt_language.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <cstring>
+
+namespace {
+
+using namespace radurad;
+using doctest::Bytes;
+using doctest::T;
+
+unitsim::Config Layout10() {
+    unitsim::Config c;
+    c.layout = 10;
+    return c;
+}
+
+class RecordingBoxes : public MessageBoxService {
+public:
+    int Show(const std::string& text, uint32_t) override {
+        shown.push_back(text);
+        return answer;
+    }
+    std::vector<std::string> shown;
+    int answer = mb::kIdOk;
+};
+
+Bytes ProfileBinary(const char* entry) {
+    std::vector<uint8_t> bytes;
+    AppProfile().GetProfileBinary(kConnectSection, entry, bytes);
+    return bytes;
+}
+
+void PutString(Bytes& out, const std::string& s, uint32_t claimed) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(claimed >> (8 * i)));
+    out.insert(out.end(), s.begin(), s.end());
+}
+
+class console_wizards_Connect : public transport_test::TransportTest {
+protected:
+    console_wizards_Connect() : TransportTest(Layout10()) {}
+
+    void SetUp() override {
+        // Qt's own threads start with the first window: before the fixture
+        // counts the threads it expects back.
+        testsupport::App();
+        {
+            QWidget warm;
+            warm.show();
+            QApplication::processEvents();
+        }
+        TransportTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(doctest::StartTextEngine());
+        platform::RegKey::deleteKey(platform::RegRoot::CurrentUser,
+                                    std::string("Software\\") + kAppRegistryRoot + "\\" + kAppName + "\\Settings");
+        Bytes table = transport_test::pattern(8192, 5);
+        table[0] = 2;
+        table[1] = 0;
+        sim.setTable(0, table);
+    }
+
+    DocumentServices DocServices() {
+        DocumentServices s;
+        s.mainWindow = &ui.Frame();
+        s.transport = [this] { return engine; };
+        s.messageBox = &boxes;
+        return s;
+    }
+
+    ConnectWizardServices WizardServices(CRaduradDoc* doc) {
+        ConnectWizardServices s;
+        s.transport = [this] { return engine; };
+        s.messageBox = &boxes;
+        s.activeDocument = [doc] { return doc; };
+        s.setConnectionState = [this](int32_t st) { states.push_back(st); };
+        return s;
+    }
+
+    // Routes message 6024 of the queue to the wizard's finish page.
+    void Route(ConnectWizard& w) {
+        w.Finish().SetWindow(&ui.Frame());
+        ui.SetFrameHandler([this, &w](uint32_t msg, uintptr_t wp, intptr_t lp) -> intptr_t {
+            if (msg != frame_msg::kConnectProgress) return 0;
+            codes.push_back(static_cast<int>(wp));
+            return w.Finish().OnConnectProgress(wp, lp);
+        });
+    }
+
+    bool WaitForEnd() {
+        return ui.PumpUntil(
+            [&] { return !codes.empty() && (codes.back() == 1 || codes.back() == 2 || codes.back() == 5); }, 10000);
+    }
+
+    UiQueue ui;
+    RecordingBoxes boxes;
+    std::vector<int> codes;
+    std::vector<int32_t> states;
+};
+
+TEST_F(console_wizards_Connect, StoredKindOutsideTheRangeReadsAsLan) {
+    for (int32_t stored : {3, -1, 7}) {
+        SetConnectProtocol(stored);
+        EXPECT_EQ(GetConnectProtocol(), 0) << stored;
+    }
+    SetConnectProtocol(1);
+    EXPECT_EQ(GetConnectProtocol(), 1);
+    ConnectWizard w(WizardServices(nullptr));
+    ASSERT_TRUE(w.Sheet().Start());
+    EXPECT_EQ(w.Mode().Kind(), 1);
+    EXPECT_EQ(w.Sheet().Buttons(), wizard::kNext);
+}
+
+TEST_F(console_wizards_Connect, LanRecordIsReadBackOnlyWhenWhole) {
+    TCPIPProfileRecord r;
+    r.first = "ignored";
+    r.password = "secret";
+    r.address = "10.1.2.3";
+    ASSERT_TRUE(SaveTCPIPSettings(r));
+    Bytes expected;
+    PutString(expected, "", 0);
+    PutString(expected, "", 0);
+    PutString(expected, "10.1.2.3", 8);
+    EXPECT_EQ(ProfileBinary("TCP IP"), expected) << "two empty texts and the address: no password";
+
+    TCPIPProfileRecord back;
+    ASSERT_TRUE(LoadTCPIPSettings(back));
+    EXPECT_EQ(back.address, "10.1.2.3");
+    EXPECT_EQ(back.password, "");
+
+    struct Case {
+        const char* what;
+        Bytes value;
+    };
+    Bytes cut;
+    PutString(cut, "", 0);
+    PutString(cut, "", 0);
+    PutString(cut, "10.1.2.3", 20);
+    const Case cases[] = {{"third length claims too much", cut}, {"empty value", {}}, {"two bytes", {1, 0}}};
+    for (const Case& c : cases) {
+        AppProfile().WriteProfileBinary(kConnectSection, "TCP IP", c.value);
+        TCPIPProfileRecord kept;
+        kept.address = "kept";
+        EXPECT_FALSE(LoadTCPIPSettings(kept)) << c.what;
+        EXPECT_EQ(kept.address, "kept") << c.what;
+    }
+}
+
+TEST_F(console_wizards_Connect, ModemPortDefaultsTo10000) {
+    EXPECT_EQ(LoadModemProfile().port, 10000u);
+}
+
+TEST_F(console_wizards_Connect, ConnectRecordOfEachKind) {
+    VMUSBDevice usbDevice;
+    usbDevice.model = "QM-ORV200";
+    usbDevice.manufacturer = "Quorvella";
+    usbDevice.identity = "QM-ORV200_1";
+    VMRASDevice modemDevice;
+    modemDevice.displayName = "Modem (ttyS0)";
+    for (int kind = 0; kind < 3; ++kind) {
+        ConnectWizard w(WizardServices(nullptr), kind);
+        w.Lan().m_address = "192.168.1.10";
+        w.Lan().m_port = 10001;
+        w.Lan().m_password = "0123456789abcdef";  // 16 characters: no 0xFF
+        w.Usb().m_chosen = &usbDevice;
+        w.Usb().m_password = "";
+        w.Modem().m_chosen = &modemDevice;
+        w.Modem().m_phoneNumber = "5551234";
+        w.Modem().m_port = 0x12345;  // the low 16 bits go into the record
+        ConnectParamsPtr record(w.Finish().BuildConnectRecord());
+        ASSERT_TRUE(record) << kind;
+        EXPECT_EQ(record->kind, static_cast<uint32_t>(kind));
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(record->loginCode), 8), "kbe_worn") << kind;
+        if (kind == 0) {
+            EXPECT_EQ(std::memcmp(record->password, "0123456789abcdef", 16), 0);
+            auto* b = static_cast<_VMTCPIPConnectParams*>(record->block);
+            EXPECT_STREQ(b->address, "192.168.1.10");
+            EXPECT_EQ(b->port, 10001);
+            EXPECT_EQ(b->mode, 0u);
+        } else {
+            EXPECT_EQ(Bytes(record->password, record->password + 16), Bytes(16, 0xFF)) << "empty password";
+        }
+        if (kind == 1) {
+            auto* b = static_cast<_VMUSBConnectParams*>(record->block);
+            ASSERT_NE(b->device, &usbDevice) << "the record owns a copy of the entry";
+            EXPECT_EQ(b->device->identity, "QM-ORV200_1");
+        }
+        if (kind == 2) {
+            auto* b = static_cast<_VMRS232ConnectParams*>(record->block);
+            EXPECT_EQ(b->telephoneNumber, "5551234");
+            EXPECT_EQ(b->port, 0x2345);
+            EXPECT_EQ(b->device->displayName, "Modem (ttyS0)");
+        }
+    }
+}
+
+TEST_F(console_wizards_Connect, LanPageChecksPortAndPassword) {
+    struct Case {
+        uint32_t port;
+        std::string password;
+        bool passes;
+    };
+    const Case cases[] = {
+        {0, "", false},
+        {65536, "", false},
+        {65535, "", true},
+        {1, std::string(16, 'x'), true},
+        {1, std::string(17, 'x'), false},
+    };
+    for (const Case& c : cases) {
+        ConnectWizard w(WizardServices(nullptr), 0);
+        ASSERT_TRUE(w.Sheet().Start());
+        w.Lan().m_address = "127.0.0.1";
+        w.Lan().m_port = c.port;
+        w.Lan().m_password = c.password;
+        boxes.shown.clear();
+        EXPECT_EQ(w.Lan().OnWizardNext(), c.passes ? conwiz::kFinishPage : wizard::kStay) << c.port;
+        EXPECT_EQ(boxes.shown.size(), c.passes ? 0u : 1u) << c.port;
+    }
+}
+
+TEST_F(console_wizards_Connect, LanWizardConnectsTheDocument) {
+    CRaduradDoc doc(DocServices());
+    ConnectWizard w(WizardServices(&doc));
+    Route(w);
+    ASSERT_TRUE(w.Sheet().Start());
+    w.Mode().SetKind(0);
+    ASSERT_TRUE(w.Sheet().Next());
+    ASSERT_EQ(w.Sheet().ActivePage(), &w.Lan());
+    EXPECT_EQ(w.Sheet().Buttons(), wizard::kBack | wizard::kNext);
+    w.Lan().m_address = "127.0.0.1";
+    w.Lan().m_port = sim.port();
+    ASSERT_TRUE(w.Sheet().Next());
+    ASSERT_EQ(w.Sheet().ActivePage(), &w.Finish());
+    EXPECT_EQ(w.Sheet().Buttons(), wizard::kBack | wizard::kDisabledFinish);
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(codes, (std::vector<int>{0, 3, 4, 1}));
+    EXPECT_TRUE(engine->IsConnected());
+    EXPECT_EQ(w.Finish().Status(), T("IDWizConFinishPage.Connected"));
+    EXPECT_EQ(w.Sheet().Buttons(), wizard::kBack | wizard::kFinish);
+    EXPECT_TRUE(w.Sheet().CancelEnabled());
+    EXPECT_EQ(states, (std::vector<int32_t>{0}));
+    EXPECT_EQ(doc.AdminTable()[0], 2);
+    ASSERT_TRUE(w.Sheet().Finish());
+    EXPECT_EQ(w.Sheet().Result(), wizard::kResultFinish);
+
+    // What stays: the kind, the address without a password, the port per address.
+    EXPECT_EQ(GetConnectProtocol(), 0);
+    TCPIPProfileRecord saved;
+    ASSERT_TRUE(LoadTCPIPSettings(saved));
+    EXPECT_EQ(saved.address, "127.0.0.1");
+    EXPECT_EQ(saved.password, "");
+    unsigned short port = 0;
+    VMIPPool pool;
+    pool.GetPort("127.0.0.1", &port);
+    EXPECT_EQ(port, sim.port());
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(console_wizards_Connect, BackFromTheFinishPageDisconnectsAfterTheQuestion) {
+    CRaduradDoc doc(DocServices());
+    ConnectWizard w(WizardServices(&doc), 0);
+    Route(w);
+    ASSERT_TRUE(w.Sheet().Start());
+    EXPECT_EQ(w.Sheet().Buttons(), wizard::kNext) << "single-kind wizard: Next alone";
+    w.Lan().m_address = "127.0.0.1";
+    w.Lan().m_port = sim.port();
+    ASSERT_TRUE(w.Sheet().Next());
+    ASSERT_TRUE(WaitForEnd());
+    ASSERT_TRUE(engine->IsConnected());
+
+    boxes.answer = mb::kIdNo;
+    EXPECT_FALSE(w.Sheet().Back());
+    EXPECT_TRUE(engine->IsConnected());
+    boxes.answer = mb::kIdYes;
+    ASSERT_TRUE(w.Sheet().Back());
+    EXPECT_EQ(w.Sheet().ActivePage(), &w.Lan());
+    EXPECT_FALSE(engine->IsConnected());
+    EXPECT_EQ(boxes.shown, (std::vector<std::string>(2, T("IDMsgWizConFinishPage_cpp5"))));
+
+    // Entering the finish page again connects again with a new record.
+    codes.clear();
+    w.Lan().m_port = sim.port();
+    ASSERT_TRUE(w.Sheet().Next());
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(codes.back(), 1);
+    ASSERT_TRUE(w.Sheet().Cancel());
+    EXPECT_FALSE(engine->IsConnected()) << "a cancelled wizard leaves the console off line";
+}
+
+TEST_F(console_wizards_Connect, UnreachableUnitIsReportedOnThePage) {
+    CRaduradDoc doc(DocServices());
+    ConnectWizard w(WizardServices(&doc), 0);
+    Route(w);
+    ASSERT_TRUE(w.Sheet().Start());
+    w.Lan().m_address = "127.0.0.1";
+    unitsim::Faults refuse;
+    refuse.connect = unitsim::ConnectMode::Refuse;
+    sim.setFaults(refuse);
+    w.Lan().m_port = sim.port();
+    ASSERT_TRUE(w.Sheet().Next());
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(codes.back(), 2);
+    EXPECT_NE(w.Finish().Status().find(T("IDWizConFinishPage.CannotConnect1").substr(0, 6)), std::string::npos);
+    EXPECT_EQ(w.Sheet().Buttons(), wizard::kBack | wizard::kDisabledFinish);
+    EXPECT_EQ(states.back(), 1);
+    EXPECT_FALSE(w.Finish().Animating());
+}
+
+TEST_F(console_wizards_Connect, ProgressFollowsTheAdministrationTable) {
+    ConnectWizard w(WizardServices(nullptr), 0);
+    ASSERT_TRUE(w.Sheet().Start());
+    w.Sheet().SetActivePage(1);
+    w.Finish().OnTransferNotification(3, 4096);
+    EXPECT_EQ(w.Finish().ProgressPercent(), 0u) << "nothing before code 3";
+    w.Finish().OnConnectProgress(3, 0);
+    EXPECT_TRUE(w.Finish().ProgressShown());
+    w.Finish().OnTransferNotification(3, 4096);
+    EXPECT_EQ(w.Finish().ProgressPercent(), 50u);
+    const std::string status = w.Finish().Status();
+    w.Finish().OnConnectProgress(4, 0);
+    w.Finish().OnConnectProgress(9, 0);
+    EXPECT_EQ(w.Finish().Status(), status) << "code 4 and unknown codes change nothing";
+}
+
+// The wizard's window, offscreen: through the pages to a connected console.
+TEST_F(console_wizards_Connect, WindowGoesThroughToAConnectedConsole) {
+    {
+        CRaduradDoc doc(DocServices());
+        ConnectWizardWindow win(WizardServices(&doc), -1);
+        WizardDialog& d = win.Dialog();
+        ASSERT_TRUE(win.Wizard().Sheet().Start());
+        d.show();
+        EXPECT_FALSE(d.BackButton()->isEnabled());
+        d.PageWidget(0)->findChild<QRadioButton*>("kind0")->setChecked(true);
+        d.NextButton()->click();
+        ASSERT_EQ(win.Wizard().Sheet().ActivePage(), &win.Wizard().Lan());
+        QWidget* lan = d.PageWidget(1);
+        EXPECT_TRUE(lan->findChild<QLineEdit*>("password")->text().isEmpty());
+        EXPECT_EQ(lan->findChild<QLineEdit*>("password")->echoMode(), QLineEdit::Password);
+        lan->findChild<QLineEdit*>("address")->setText("127.0.0.1");
+        lan->findChild<QLineEdit*>("port")->setText("0");
+        d.NextButton()->click();
+        EXPECT_EQ(win.Wizard().Sheet().ActivePage(), &win.Wizard().Lan()) << "port 0 keeps the page";
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        lan->findChild<QLineEdit*>("port")->setText(QString::number(sim.port()));
+        d.NextButton()->click();
+        ASSERT_EQ(win.Wizard().Sheet().ActivePage(), &win.Wizard().Finish());
+        QElapsedTimer timer;
+        timer.start();
+        while (!win.Wizard().Finish().Connected() && timer.elapsed() < 10000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_TRUE(win.Wizard().Finish().Connected());
+        EXPECT_EQ(d.PageWidget(4)->findChild<QLabel*>("status")->text().toStdString(),
+                  T("IDWizConFinishPage.Connected"));
+        EXPECT_TRUE(d.FinishButton()->isVisible());
+        EXPECT_TRUE(d.FinishButton()->isEnabled());
+        if (const char* out = std::getenv("VP_WIZARD_TEST_OUTPUT")) d.grab().save(QString(out) + "/connect_wizard.png");
+        d.FinishButton()->click();
+        EXPECT_EQ(win.Wizard().Sheet().Result(), wizard::kResultFinish);
+        EXPECT_TRUE(engine->IsConnected());
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+    }
+    // Qt may have started threads of its own for the window: once the link
+    // is closed, the count left is the one to come back to.
+    engine->Disconnect(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    baseline = transport_test::threadCount();
+}
+
+// ---------------------------------------------------------------- USB
+
+struct StandIn {
+    StandIn() {
+        EXPECT_TRUE(lib.open(STANDIN_PATH)) << lib.error();
+        setPort = lib.function<void (*)(uint16_t)>("StandIn_SetPort");
+        setDevices = lib.function<void (*)(const char* const*, const char* const*, int32_t)>("StandIn_SetDevices");
+        openCount = lib.function<int32_t (*)()>("StandIn_OpenCount");
+    }
+    void devices(const std::vector<std::pair<const char*, const char*>>& list) {
+        std::vector<const char*> m, id;
+        for (auto& [a, b] : list) {
+            m.push_back(a);
+            id.push_back(b);
+        }
+        setDevices(m.data(), id.data(), static_cast<int32_t>(list.size()));
+    }
+    platform::DynLib lib;
+    void (*setPort)(uint16_t) = nullptr;
+    void (*setDevices)(const char* const*, const char* const*, int32_t) = nullptr;
+    int32_t (*openCount)() = nullptr;
+};
+
+TEST_F(console_wizards_Connect, UsbWizardConnectsThroughTheStandInLibrary) {
+    StandIn standIn;
+    ASSERT_NE(standIn.setPort, nullptr);
+    VMUSBDriver::SetLibraryPath(STANDIN_PATH);
+    standIn.setPort(sim.port());
+    standIn.devices({});
+    {
+        CRaduradDoc doc(DocServices());
+        ConnectWizard w(WizardServices(&doc));
+        Route(w);
+        SetConnectProtocol(1);
+        w.Mode().SetKind(-1);
+        ASSERT_TRUE(w.Sheet().Start());
+        ASSERT_TRUE(w.Sheet().Next());
+        ASSERT_EQ(w.Sheet().ActivePage(), &w.Usb()) << "a stored USB kind leads to the USB page";
+        EXPECT_TRUE(w.Usb().NoUnit());
+        EXPECT_EQ(w.Sheet().Buttons(), wizard::kBack) << "no unit: Back alone";
+
+        standIn.devices({{"Quorvella", "QM-ORV200_SN001"}});
+        ASSERT_TRUE(w.Sheet().Back());
+        ASSERT_TRUE(w.Sheet().Next());
+        ASSERT_FALSE(w.Usb().NoUnit());
+        ASSERT_EQ(w.Usb().Rows().size(), 1u);
+        EXPECT_EQ(w.Usb().Rows()[0].deviceId, "QM-ORV200_SN001");
+        EXPECT_EQ(w.Usb().Rows()[0].manufacturer, "Quorvella");
+        w.Usb().m_selected = -1;
+        EXPECT_FALSE(w.Sheet().Next());
+        EXPECT_EQ(boxes.shown.back(), T("IDMsgWizConUSB_cpp1"));
+        w.Usb().m_selected = 0;
+        ASSERT_TRUE(w.Sheet().Next());
+        ASSERT_TRUE(WaitForEnd());
+        EXPECT_EQ(codes.back(), 1);
+        EXPECT_TRUE(engine->IsConnected());
+        EXPECT_EQ(engine->GetTransportProtocol(), 1);
+        EXPECT_EQ(standIn.openCount(), 1);
+        ASSERT_TRUE(w.Sheet().Finish());
+        engine->Disconnect(0);
+    }
+    EXPECT_EQ(standIn.openCount(), 0);
+    VMUSBDriver::SetLibraryPath("");
+}
+
+}  // namespace

@@ -1,0 +1,506 @@
+// The quick setup against the unit simulator over loopback: the automatic
+// configuration, the finish sequence and their refusals, through the
+// wizard's pages without windows.
+#include "tests/console/document/support.h"
+#include "tests/core/transport/fixture.h"
+
+#include "console/document/raduraddoc.h"
+#include "console/schema/system_parameters.h"
+#include "console/shell/headless_progress.h"
+#include "console/shell/imagefile.h"
+#include "console/shell/messages.h"
+#include "console/shell/paths.h"
+#include "console/shell/quick_setup.h"
+#include "console/shell/quick_setup_wizard.h"
+#include "outside/templates/templates.h"
+#include "tools/unitsim/data/realistic_unit.h"
+#include "tools/unitsim/handlers_maintenance.h"
+#include "tools/unitsim/handlers_quicksetup.h"
+#include "console/shell/qt/quick_setup_dialog.h"
+#include "tests/support/qt_language.h"
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+using namespace radurad;
+using doctest::Bytes;
+using doctest::T;
+
+unitsim::Config Layout10() {
+    unitsim::Config c;
+    c.layout = 10;
+    return c;
+}
+
+// Answers each question by its text; every other box with OK.
+class AnsweringBoxes : public MessageBoxService {
+public:
+    int Show(const std::string& text, uint32_t) override {
+        std::lock_guard lk(lock);
+        shown.push_back(text);
+        const auto it = answers.find(text);
+        return it == answers.end() ? mb::kIdOk : it->second;
+    }
+    std::vector<std::string> Shown() {
+        std::lock_guard lk(lock);
+        return shown;
+    }
+    std::mutex lock;
+    std::vector<std::string> shown;
+    std::map<std::string, int> answers;
+};
+
+Bytes Block(const std::array<uint8_t, CRaduradDoc::kAdminSize>& admin, uint32_t offset, uint32_t size) {
+    return Bytes(admin.begin() + offset, admin.begin() + offset + size);
+}
+
+class console_wizards_QuickSetup : public transport_test::TransportTest {
+protected:
+    console_wizards_QuickSetup() : TransportTest(Layout10()) {}
+
+    void SetUp() override {
+        TransportTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(doctest::StartTextEngine());
+        // A data folder of the test's own (the snapshots go there), made as
+        // the program's start makes it.
+        static const std::string dataBase =
+            std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "/tmp/console_wizards_tests_data";
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        const std::string dataDir = dataBase + "/" + info->test_suite_name() + "." + info->name();
+        std::filesystem::remove_all(dataDir);
+        ::setenv("XDG_DATA_HOME", dataDir.c_str(), 1);
+        CreateUserFolders();
+        ASSERT_TRUE(unitsim::LoadRealisticUnit(sim, 10));
+        maintenance = unitsim::installMaintenanceHandlers(sim);
+        unit = unitsim::installQuickSetupHandlers(sim);
+        unit->with([](unitsim::QuickSetupState& st) {
+            st.extensions = unitsim::autoConfigRecord("201", "Smith");
+            const Bytes jones = unitsim::autoConfigRecord("2022", "Jones");
+            st.extensions.insert(st.extensions.end(), jones.begin(), jones.end());
+            std::vector<std::string> ports;
+            for (int p = 0; p < 24; ++p) ports.push_back(std::to_string(301 + p));
+            st.vpsPorts = unitsim::vpsPortBlock(ports);
+        });
+        boxes.answers[T("IDMsgWizPBXEnvironement_cpp1")] = mb::kIdOk;
+        boxes.answers[T("IDMsgWizFinishPage_cpp1")] = mb::kIdYes;
+        ui.SetFrameHandler([this](uint32_t msg, uintptr_t w, intptr_t) -> intptr_t {
+            if (msg == frame_msg::kConnectProgress) codes.push_back(static_cast<int>(w));
+            if (msg == qsetup::kJobEnded && onJobEnded) onJobEnded(w);
+            return 0;
+        });
+
+        DocumentServices ds;
+        ds.mainWindow = &ui.Frame();
+        ds.transport = [this] { return engine; };
+        ds.messageBox = &boxes;
+        ds.decodeAdministration = DecodeWithSystemSchema;
+        // A document as the program has it: every section at its size and
+        // the template record of the default image, then connected.
+        ds.defaultImagePath = doctest::TestFolder() + "/defaultadmi200.adm";
+        doctest::WriteFile(ds.defaultImagePath, doctest::MakeImage(0));
+        doc = std::make_unique<CRaduradDoc>(ds);
+        ASSERT_TRUE(doc->LoadTemplateRecord());
+        for (int id = 1; id < imagefile::kSectionCount; ++id)
+            if (id != imagefile::kAdministration && id != imagefile::kMailboxes)
+                doc->Section(id).assign(imagefile::SectionSize(id), 0);
+        ConnectParamsPtr p(new _VMConnectParams(params));
+        p->block = new _VMTCPIPConnectParams(tcp);
+        doc->Connect(std::move(p), &ui.Frame());
+        ASSERT_TRUE(ui.PumpUntil(
+            [&] { return !codes.empty() && codes.back() != 0 && codes.back() != 3 && codes.back() != 4; }, 15000));
+        ASSERT_EQ(codes.back(), 1);
+        ASSERT_TRUE(doc->Sets().Decoded());
+        original = Block(doc->AdminTable(), qsetup::kPbxEnvOffset, qsetup::kPbxEnvSize);
+        // The document holds the unit's first two mailboxes.
+        const Bytes mailboxes = sim.table(1).value_or(Bytes());
+        ASSERT_GE(mailboxes.size(), 2 * 1536u);
+        doc->MailboxRecords().push_back(Bytes(mailboxes.begin(), mailboxes.begin() + 1536));
+        doc->MailboxRecords().push_back(Bytes(mailboxes.begin() + 1536, mailboxes.begin() + 2 * 1536));
+
+        services.doc = doc.get();
+        services.writer = &writer;
+        services.messageBox = &boxes;
+        services.runFinishDialog = [this](QuickSetupFinishData& data) {
+            CQuickSetupFinishDlgLogic dlg(services, data);
+            dlg.SetWindow(&ui.Frame());
+            onJobEnded = [&dlg](uintptr_t w) { dlg.OnResult(w); };
+            dlg.Start();
+            ui.PumpUntil([&] { return dlg.Ended(); }, 20000);
+            onJobEnded = nullptr;
+            finishLights = dlg.Sender().Lights().All();
+            return dlg.Result();
+        };
+        wizard = std::make_unique<QuickSetupWizard>(services);
+        wizard->AutoConfiguration().SetWindow(&ui.Frame());
+    }
+
+    void TearDown() override {
+        wizard.reset();
+        doc.reset();
+        TransportTest::TearDown();
+    }
+
+    // Next on the PBX environment page with the automatic configuration
+    // accepted, and the job run to its end.
+    void RunAutoConfiguration() {
+        onJobEnded = [this](uintptr_t w) { wizard->AutoConfiguration().OnJobEnded(w); };
+        ASSERT_TRUE(wizard->Sheet().Next());
+        ASSERT_EQ(wizard->Sheet().ActivePage(), &wizard->AutoConfiguration());
+        ASSERT_TRUE(ui.PumpUntil([&] { return !wizard->AutoConfiguration().Running(); }, 20000));
+        onJobEnded = nullptr;
+    }
+
+    Bytes UnitBlock(uint32_t key) { return sim.table(0, key).value_or(Bytes()); }
+
+    // The unit's administration table as a READ gives it now.
+    Bytes ReadAdmin() {
+        CVMCmdRead read(0);
+        CDataBuffer buffer;
+        if (engine->ReadTable(&read, buffer, 5000)) return {};
+        const uint8_t* bytes = buffer.GetBytes();
+        return Bytes(bytes, bytes + buffer.GetSize());
+    }
+
+    UiQueue ui;
+    AnsweringBoxes boxes;
+    std::vector<int> codes;
+    std::function<void(uintptr_t)> onJobEnded;
+    std::shared_ptr<unitsim::Maintenance> maintenance;
+    std::shared_ptr<unitsim::QuickSetup> unit;
+    std::unique_ptr<CRaduradDoc> doc;
+    CTransportQuickSetupWriter writer{[this] { return engine; }};
+    QuickSetupServices services;
+    std::unique_ptr<QuickSetupWizard> wizard;
+    std::vector<int> finishLights;
+    Bytes original;
+};
+
+TEST_F(console_wizards_QuickSetup, WholeQuickSetupReachesTheUnit) {
+    ASSERT_TRUE(wizard->Sheet().Start());
+    EXPECT_FALSE(wizard->Environment().Rows().empty()) << "the PBX environment is shown";
+    RunAutoConfiguration();
+    EXPECT_EQ(wizard->Sheet().Buttons(), wizard::kBack | wizard::kNext);
+    CQuickSetupAutoConfig& job = wizard->AutoConfiguration().Job();
+    EXPECT_EQ(job.Lights().All(), std::vector<int>(5, qsetup::kLightDone));
+    EXPECT_EQ(job.Extensions(), (std::vector<ExtensionEntry>{{"201", "Smith"}, {"2022", "Jones"}}));
+    ASSERT_EQ(job.VpsPorts().size(), 24u);
+    EXPECT_EQ(job.VpsPorts()[23], "324");
+    CParametersTree& ports = doc->Sets().System()->GetVpsPortExtensionTree();
+    CParametersNode* first = ports.GetChildItem(ports.GetRootItem());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(std::string(first->GetParameterDescriptor()->GetValueAsString().c_str()), "301");
+    EXPECT_EQ(UnitBlock(qsetup::kPbxEnvKey), Block(doc->AdminTable(), qsetup::kPbxEnvOffset, qsetup::kPbxEnvSize));
+
+    ASSERT_TRUE(wizard->Sheet().Next());
+    ASSERT_EQ(wizard->Sheet().ActivePage(), &wizard->Mailboxes());
+    ASSERT_EQ(wizard->Mailboxes().Rows().size(), 2u);
+    const std::string dropped = wizard->Mailboxes().Rows()[1].number;
+    wizard->Mailboxes().SetKeep(1, false);
+    ASSERT_TRUE(wizard->Sheet().Next());
+    EXPECT_TRUE(wizard->Mailboxes().SnapshotTaken());
+    ASSERT_EQ(wizard->Sheet().ActivePage(), &wizard->Finish());
+    EXPECT_EQ(wizard->Finish().Shown().year, 2008) << "the unit's date";
+    EXPECT_EQ(wizard->Finish().Shown().minute, 30);
+    ASSERT_TRUE(wizard->Finish().SetDateTime({2024, 5, 6, 7, 8}));
+    EXPECT_FALSE(wizard->Finish().SetDateTime({2037, 1, 1, 0, 0})) << "the pickers end in 2036";
+    ASSERT_TRUE(wizard->Sheet().Finish()) << ::testing::PrintToString(boxes.Shown());
+    EXPECT_EQ(wizard->Sheet().Result(), wizard::kResultFinish);
+    wizard->Ended(wizard->Sheet().Result());
+    for (size_t light = 0; light < finish_light::kCount; ++light)
+        EXPECT_EQ(finishLights[light], qsetup::kLightDone) << light;
+
+    // Reading the unit back shows what the wizard set.
+    EXPECT_EQ(maintenance->with([](unitsim::MaintenanceState& st) { return st.dateTime; }), (Bytes{24, 5, 6, 7, 8, 0}));
+    const Bytes admin = ReadAdmin();
+    ASSERT_EQ(admin.size(), CRaduradDoc::kAdminSize);
+    EXPECT_TRUE(std::equal(admin.begin() + qsetup::kPbxEnvOffset,
+                           admin.begin() + qsetup::kPbxEnvOffset + qsetup::kPbxEnvSize,
+                           doc->AdminTable().begin() + qsetup::kPbxEnvOffset));
+    EXPECT_TRUE(std::equal(admin.begin() + 52, admin.begin() + 1676, doc->AdminTable().begin() + 52))
+        << "service groups, port and trunk groups";
+    EXPECT_TRUE(maintenance->with([](unitsim::MaintenanceState& st) {
+        for (bool off : st.offline)
+            if (off) return false;
+        return true;
+    })) << "every line on line";
+    EXPECT_TRUE(wizard->Finish().FinishData().deletedMailboxes.empty());
+    size_t deletes = 0, mailboxWrites = 0;
+    for (const auto& e : sim.transcript())
+        if (e.code() == unitsim::pa::Write && e.word(1) == 1u) ++(e.word(2) == 0xFFFEu ? deletes : mailboxWrites);
+    EXPECT_EQ(deletes, 1u) << "mailbox " << dropped << " deleted";
+    EXPECT_EQ(mailboxWrites, 1u) << "only the mailbox kept is written";
+    EXPECT_FALSE(std::filesystem::exists(GetDataFilePath(qswiz::kMailboxSnapshot)));
+    EXPECT_TRUE(sim.waitForCommand(unitsim::pa::OnLine, std::chrono::milliseconds(100)).has_value());
+}
+
+TEST_F(console_wizards_QuickSetup, AutoConfigurationRefusalsKeepThePageAndTheUnit) {
+    struct Case {
+        const char* what;
+        std::function<void(unitsim::QuickSetupState&)> refuse;
+        const char* text;
+        bool written;  // the new PBX environment reached the unit
+    };
+    const Case cases[] = {
+        {"PBX environment write",
+         [](auto& st) {
+             st.refusedWrites.insert({0u, qsetup::kPbxEnvKey});
+         },
+         "IDMsgWizAutoConfigurationPage_cpp2", false},
+        {"extension list", [](auto& st) { st.refusedKinds.insert(4u); }, "IDMsgWizAutoConfigurationPage_cpp3", true},
+        {"extension record not BCD", [](auto& st) { st.extensions[0] = 0xAB; }, "IDMsgWizAutoConfigurationPage_cpp8",
+         true},
+        {"VPS ports", [](auto& st) { st.refusedKinds.insert(5u); }, "IDMsgWizAutoConfigurationPage_cpp9", true},
+        {"VPS port answer too short", [](auto& st) { st.vpsPorts.resize(50); }, "IDMsgWizAutoConfigurationPage_cpp9",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim.setTable(0, qsetup::kPbxEnvKey, original);
+        unit->with([&](unitsim::QuickSetupState& st) {
+            st.refusedKinds.clear();
+            st.refusedWrites.clear();
+            st.vpsPorts = unitsim::vpsPortBlock({"301"});
+            st.extensions = unitsim::autoConfigRecord("201", "Smith");
+            c.refuse(st);
+        });
+        wizard = std::make_unique<QuickSetupWizard>(services);
+        wizard->AutoConfiguration().SetWindow(&ui.Frame());
+        boxes.shown.clear();
+        ASSERT_TRUE(wizard->Sheet().Start());
+        RunAutoConfiguration();
+        EXPECT_EQ(wizard->Sheet().ActivePage(), &wizard->AutoConfiguration()) << "the user stays on the page";
+        EXPECT_EQ(boxes.Shown().back(), T(c.text));
+        EXPECT_EQ(wizard->Sheet().Buttons(), wizard::kBack) << "only Back";
+        EXPECT_TRUE(wizard->Sheet().CancelEnabled());
+        EXPECT_EQ(wizard->AutoConfiguration().Job().PbxEnvironmentWritten(), c.written);
+        for (int light : wizard->AutoConfiguration().Job().Lights().All()) EXPECT_NE(light, qsetup::kLightRunning);
+
+        // Cancel puts the unit's PBX environment back when it was changed.
+        unit->with([](unitsim::QuickSetupState& st) { st.refusedWrites.clear(); });
+        const size_t before = sim.transcriptSize();
+        ASSERT_TRUE(wizard->Sheet().Cancel());
+        wizard->Ended(wizard->Sheet().Result());
+        EXPECT_EQ(UnitBlock(qsetup::kPbxEnvKey), original);
+        EXPECT_EQ(Block(doc->AdminTable(), qsetup::kPbxEnvOffset, qsetup::kPbxEnvSize), original);
+        size_t writes = 0;
+        const auto entries = sim.transcript();
+        for (size_t i = before; i < entries.size(); ++i)
+            if (entries[i].code() == unitsim::pa::Write) ++writes;
+        EXPECT_EQ(writes, c.written ? 1u : 0u) << "a restore only after a write";
+    }
+}
+
+TEST_F(console_wizards_QuickSetup, CancelAfterTwoRunsRestoresTheEnvironmentOfBeforeTheFirst) {
+    // Changes one PBX environment value so that the encoded block differs
+    // from `from`; false when no value does.
+    auto change = [this](const Bytes& from) {
+        for (const auto& row : wizard->Environment().Rows()) {
+            for (const char* other : {"1", "2", "3"}) {
+                if (row.value == other || !wizard->Environment().SetValue(row.id, other)) continue;
+                std::array<uint8_t, CRaduradDoc::kAdminSize> encoded = doc->AdminTable();
+                if (doc->Sets().EncodeSystem(encoded.data(), CRaduradDoc::kAdminSize) &&
+                    Block(encoded, qsetup::kPbxEnvOffset, qsetup::kPbxEnvSize) != from)
+                    return true;
+                wizard->Environment().SetValue(row.id, row.value);
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(wizard->Sheet().Start());
+    ASSERT_TRUE(change(original)) << "no PBX environment value changes the block";
+    RunAutoConfiguration();
+    ASSERT_EQ(wizard->Sheet().Buttons(), wizard::kBack | wizard::kNext);
+    const Bytes firstRun = UnitBlock(qsetup::kPbxEnvKey);
+    ASSERT_NE(firstRun, original);
+    ASSERT_TRUE(wizard->Sheet().Back());
+    ASSERT_TRUE(change(firstRun));
+    RunAutoConfiguration();
+    ASSERT_NE(UnitBlock(qsetup::kPbxEnvKey), firstRun);
+    ASSERT_TRUE(wizard->Sheet().Cancel());
+    EXPECT_EQ(UnitBlock(qsetup::kPbxEnvKey), original) << "what the unit had before the first run";
+    EXPECT_EQ(Block(doc->AdminTable(), qsetup::kPbxEnvOffset, qsetup::kPbxEnvSize), original);
+}
+
+TEST_F(console_wizards_QuickSetup, FinishRefusalsStayOnTheFinishPageWithTheirText) {
+    struct Case {
+        const char* what;
+        std::function<void(unitsim::QuickSetupState&)> refuse;
+        std::string text;
+        size_t failedLight;
+    };
+    const Case cases[] = {
+        {"date and time", [](auto& st) { st.refusedKinds.insert(3u); }, T("IDExceptQuickSetupFinishDlg_cpp2"),
+         finish_light::kDateTime},
+        {"PBX environment",
+         [](auto& st) {
+             st.refusedWrites.insert({0u, 12u});
+         },
+         T("IDExceptQuickSetupFinishDlg_cpp7"), finish_light::kPbxEnvironment},
+        {"mailboxes",
+         [](auto& st) {
+             st.refusedWrites.insert({1u, unitsim::kNoKey});
+         },
+         T("IDExceptQuickSetupFinishDlg_cpp10"), finish_light::kSendMailboxes},
+        {"service groups",
+         [](auto& st) {
+             st.refusedWrites.insert({0u, 3u});
+         },
+         T("IDNewMessageQuickSetupFinishDlg04"), finish_light::kPortTrunk},
+        {"port groups",
+         [](auto& st) {
+             st.refusedWrites.insert({0u, 4u});
+         },
+         T("IDNewMessageQuickSetupFinishDlg05"), finish_light::kPortTrunk},
+        {"trunk groups",
+         [](auto& st) {
+             st.refusedWrites.insert({0u, 5u});
+         },
+         T("IDNewMessageQuickSetupFinishDlg06"), finish_light::kPortTrunk},
+        {"security",
+         [](auto& st) {
+             st.refusedWrites.insert({0u, 2u});
+         },
+         T("IDExceptQuickSetupFinishDlg_cpp14"), finish_light::kSecurity},
+        {"deletions",
+         [](auto& st) {
+             st.refusedWrites.insert({1u, 0xFFFEu});
+         },
+         T("IDExceptQuickSetupFinishDlg_cpp8"), finish_light::kDeleteMailboxes},
+        {"lines", [](auto& st) { st.refuseOnLine = true; }, T("IDExceptQuickSetupFinishDlg_cpp16"),
+         finish_light::kOnLine},
+    };
+    boxes.answers[T("IDMsgWizPBXEnvironement_cpp1")] = mb::kIdCancel;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        unit->with([&](unitsim::QuickSetupState& st) {
+            st.refusedKinds.clear();
+            st.refusedWrites.clear();
+            st.refuseOnLine = false;
+            c.refuse(st);
+        });
+        wizard = std::make_unique<QuickSetupWizard>(services);
+        ASSERT_TRUE(wizard->Sheet().Start());
+        ASSERT_TRUE(wizard->Sheet().Next()) << "the automatic configuration declined";
+        ASSERT_EQ(wizard->Sheet().ActivePage(), &wizard->Mailboxes());
+        wizard->Mailboxes().SetKeep(1, false);
+        ASSERT_TRUE(wizard->Sheet().Next());
+        ASSERT_EQ(wizard->Sheet().ActivePage(), &wizard->Finish());
+        ASSERT_TRUE(wizard->Finish().SetDateTime({2020, 1, 2, 3, 4}));
+        boxes.shown.clear();
+        EXPECT_FALSE(wizard->Sheet().Finish());
+        EXPECT_FALSE(wizard->Sheet().Ended());
+        EXPECT_EQ(wizard->Sheet().ActivePage(), &wizard->Finish());
+        EXPECT_EQ(wizard->Sheet().Buttons(), wizard::kBack | wizard::kFinish);
+        ASSERT_FALSE(boxes.Shown().empty());
+        EXPECT_EQ(boxes.Shown().back(), c.text);
+        EXPECT_EQ(finishLights[c.failedLight], qsetup::kLightIdle);
+        for (int light : finishLights) EXPECT_NE(light, qsetup::kLightRunning);
+        if (c.failedLight == finish_light::kDeleteMailboxes)
+            EXPECT_EQ(wizard->Finish().FinishData().deletedMailboxes.size(), 1u)
+                << "a number stays on the list until the unit took it";
+    }
+}
+
+// The wizard's window, offscreen: the PBX environment, the automatic
+// configuration's lights, the unit's date and the finish dialog.
+TEST_F(console_wizards_QuickSetup, WindowGoesThroughTheQuickSetup) {
+    testsupport::App();
+    {
+        QuickSetupWindow win(*doc, &boxes);
+        WizardDialog& d = win.Dialog();
+        ASSERT_TRUE(win.Wizard().Sheet().Start());
+        d.show();
+        EXPECT_GT(d.PageWidget(0)->findChild<QTreeWidget*>("environment")->topLevelItemCount(), 0);
+        d.NextButton()->click();
+        ASSERT_EQ(win.Wizard().Sheet().ActivePage(), &win.Wizard().AutoConfiguration());
+        QElapsedTimer timer;
+        timer.start();
+        while ((win.Wizard().AutoConfiguration().Running() || !d.NextButton()->isEnabled()) && timer.elapsed() < 20000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_TRUE(d.NextButton()->isEnabled());
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(d.PageWidget(1)->findChild<QLabel*>(QString("light%1").arg(i))->property("lightState").toInt(),
+                      qsetup::kLightDone)
+                << i;
+        d.NextButton()->click();
+        ASSERT_EQ(win.Wizard().Sheet().ActivePage(), &win.Wizard().Mailboxes());
+        d.NextButton()->click();
+        ASSERT_EQ(win.Wizard().Sheet().ActivePage(), &win.Wizard().Finish());
+        auto* date = d.PageWidget(3)->findChild<QDateEdit*>("date");
+        EXPECT_EQ(date->date(), QDate(2008, 3, 15)) << "the unit's date";
+        EXPECT_EQ(date->maximumDate(), QDate(2036, 12, 31));
+        date->setDate(QDate(2030, 7, 1));
+        if (const char* out = std::getenv("VP_WIZARD_TEST_OUTPUT"))
+            d.grab().save(QString(out) + "/quick_setup_finish_page.png");
+        d.FinishButton()->click();  // the finish dialog runs and closes by itself
+        EXPECT_EQ(win.Wizard().Sheet().Result(), wizard::kResultFinish) << ::testing::PrintToString(boxes.Shown());
+        EXPECT_EQ(maintenance->with([](unitsim::MaintenanceState& st) { return st.dateTime; })[0], 30);
+    }
+    // Qt may have started threads of its own: the count without the document
+    // and the link is the one to come back to.
+    wizard.reset();
+    doc.reset();
+    engine->Disconnect(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    baseline = transport_test::threadCount();
+}
+
+TEST_F(console_wizards_QuickSetup, AFailedSnapshotKeepsTheMailboxPageWithItsChoices) {
+    // A folder in the snapshot's place: the save cannot rename onto it.
+    const std::string snapshot = GetDataFilePath(qswiz::kMailboxSnapshot);
+    std::filesystem::create_directories(snapshot);
+    boxes.answers[T("IDMsgWizPBXEnvironement_cpp1")] = mb::kIdCancel;
+    ASSERT_TRUE(wizard->Sheet().Start());
+    ASSERT_TRUE(wizard->Sheet().Next());
+    ASSERT_EQ(wizard->Sheet().ActivePage(), &wizard->Mailboxes());
+    wizard->Mailboxes().SetKeep(0, false);
+    EXPECT_FALSE(wizard->Sheet().Next());
+    EXPECT_EQ(wizard->Sheet().ActivePage(), &wizard->Mailboxes());
+    EXPECT_EQ(boxes.Shown().back(), T("IDNewMessageWizMailboxEditor02"));
+    EXPECT_FALSE(wizard->Mailboxes().SnapshotTaken());
+    EXPECT_FALSE(wizard->Mailboxes().Rows()[0].keep) << "the user's choice survives";
+
+    std::filesystem::remove(snapshot);
+    ASSERT_TRUE(wizard->Sheet().Next());
+    EXPECT_EQ(wizard->Sheet().ActivePage(), &wizard->Finish());
+    EXPECT_TRUE(wizard->Mailboxes().SnapshotTaken());
+    EXPECT_EQ(std::filesystem::status(snapshot).permissions() & std::filesystem::perms::group_all,
+              std::filesystem::perms::none)
+        << "the snapshot holds passwords";
+    ASSERT_TRUE(wizard->Sheet().Back());
+    EXPECT_FALSE(wizard->Mailboxes().Rows()[0].keep) << "coming back keeps the choices";
+    ASSERT_TRUE(wizard->Sheet().Cancel());
+    wizard->Ended(wizard->Sheet().Result());
+    EXPECT_FALSE(std::filesystem::exists(snapshot)) << "the snapshot goes when the wizard ends";
+}
+
+TEST(console_wizards_AutoConfigRecord, DecodesTheExtensionAndTheName) {
+    struct Case {
+        Bytes record;
+        bool ok;
+        ExtensionEntry entry;
+    };
+    const Case cases[] = {
+        {unitsim::autoConfigRecord("201", "Smith"), true, {"201", "Smith"}},
+        {unitsim::autoConfigRecord("12345678", "ABCDEFGHIJ"), true, {"12345678", "ABCDEFGHIJ"}},
+        {Bytes{0x2A, 0xFF, 0xFF, 0xFF, 'X', 0xFF, 0, 0, 0, 0, 0, 0, 0, 0}, false, {}},
+        {Bytes(14, 0xFF), false, {}},
+    };
+    for (const Case& c : cases) {
+        ExtensionEntry e;
+        EXPECT_EQ(DecodeAutoConfigRecord(c.record.data(), e), c.ok);
+        if (c.ok) EXPECT_EQ(e, c.entry);
+    }
+}
+
+}  // namespace
