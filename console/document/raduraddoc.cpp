@@ -55,6 +55,7 @@ DocumentServices DefaultDocumentServices(platform::MessageTarget* mainWindow, Me
     s.decodeAdministration = DecodeWithSystemSchema;
     s.cancelCoreWaits = CancelCoreWaits;
     s.resumeCoreWaits = ResumeCoreWaits;
+    s.core = [] { return GetCore(); };
     return s;
 }
 
@@ -325,7 +326,10 @@ bool CRaduradDoc::FixCountryCode(uint8_t* admin, bool force) {
 }
 
 int CRaduradDoc::DecodeAdministrationTable() {
-    return m_services.decodeAdministration ? m_services.decodeAdministration(*this) : 0;
+    const int step = m_services.decodeAdministration ? m_services.decodeAdministration(*this) : 0;
+    // The trace settings come last, from the table's trace record.
+    if (step == 0) DecodeSystemTraceInfo();
+    return step;
 }
 
 std::string CRaduradDoc::GetAdminCodeText() const {

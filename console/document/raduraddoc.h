@@ -13,6 +13,10 @@
 
 #include "console/document/admin_operations.h"
 #include "console/document/admin_sets.h"
+#include "console/document/prompt_operations.h"
+#include "console/document/trace_operations.h"
+#include "console/document/unit_operations.h"
+#include "console/document/unit_state.h"
 #include "console/shell/document_link.h"
 #include "console/shell/imagefile.h"
 #include "console/shell/message_box.h"
@@ -33,6 +37,7 @@
 #include <vector>
 
 class CTransportEngine;
+class ZAZEZIZUDIZuro;
 
 namespace radurad {
 
@@ -66,6 +71,9 @@ struct DocumentServices {
     // user-interface thread and calls `done` once they are all gone. Empty:
     // there are none (done at once).
     std::function<void(std::function<void()> done)> closeToolWindows;
+    // The core object whose engines the unit operations use (utility, trace,
+    // wave files); empty: none.
+    std::function<SPtr<ZAZEZIZUDIZuro>()> core;
 };
 
 // Decodes the document's table with the system schema's sets.
@@ -247,6 +255,53 @@ public:
     intptr_t RequestDisconnect(uintptr_t value);
     static int GetDefaultIntegrationMode(int pbxType);
 
+    // ---- unit operations: prompts, trace and diagnostics, maintenance, LAN
+    // and quick set-up (CPromptOperations, CTraceOperations, CUnitOperations)
+    CUnitOperationData& UnitData() { return *m_unitData; }
+    bool OpenPromptCustomization() { return CPromptOperations(*this).OpenPromptCustomization(); }
+    bool ImportPrompt(PromptImportRequest& request) { return CPromptOperations(*this).ImportPrompt(request); }
+    void DeletePrompt(PromptDeleteRequest& request) { CPromptOperations(*this).DeletePrompt(request); }
+    bool DeletePromptList(uint32_t kind, const std::vector<int32_t>& numbers) {
+        return CPromptOperations(*this).DeletePromptList(kind, numbers);
+    }
+    void ApplyPromptSwitches() { CPromptOperations(*this).ApplyPromptSwitches(); }
+    bool WriteSystemTraceInfo() { return CTraceOperations(*this).WriteSystemTraceInfo(); }
+    void DecodeSystemTraceInfo() { CTraceOperations(*this).DecodeSystemTraceInfo(); }
+    bool StartRealtimeTrace() { return CTraceOperations(*this).StartRealtimeTrace(); }
+    bool RunDiagnostic(int kind) { return CTraceOperations(*this).RunDiagnostic(kind); }
+    bool SendConsoleCommand(platform::MessageTarget* window, const std::string& commandLine) {
+        return CTraceOperations(*this).SendConsoleCommand(window, commandLine);
+    }
+    bool ReadSoftwareVersion() { return CUnitOperations(*this).ReadSoftwareVersion(); }
+    bool WriteMaintenanceSettings(const MaintenanceRecord& record) {
+        return CUnitOperations(*this).WriteMaintenanceSettings(record);
+    }
+    bool TransferUnitClock(ClockRecord& clock, bool read) {
+        return CUnitOperations(*this).TransferUnitClock(clock, read);
+    }
+    bool EditUnitClock(const std::function<bool(ClockRecord&)>& runDialog) {
+        return CUnitOperations(*this).EditUnitClock(runDialog);
+    }
+    bool ClearReportData(int32_t report) { return CUnitOperations(*this).ClearReportData(report); }
+    bool GetLanSettings(LAN_SETTINGS& settings) { return CUnitOperations(*this).GetLanSettings(settings); }
+    bool SetLanSettings(const LAN_SETTINGS& settings) { return CUnitOperations(*this).SetLanSettings(settings); }
+    bool GetDateTime(date_time& out) { return CUnitOperations(*this).GetDateTime(out); }
+    bool StartQuickSetup() { return CUnitOperations(*this).StartQuickSetup(); }
+    bool AbandonQuickSetup() { return CUnitOperations(*this).AbandonQuickSetup(); }
+    // FrameDocumentLink: play and record notifications, the real-time trace.
+    void OnPlayRecordNotification(int32_t code) override { CPromptOperations(*this).OnPlayRecordNotification(code); }
+    std::string CallExtension() override { return m_unitData->calledExtension; }
+    void ClearCallExtension() override { m_unitData->calledExtension.clear(); }
+    void EndRealtimeTrace() override { CTraceOperations(*this).EndRealtimeTrace(); }
+    void OnRealtimeTraceText(const char* text) override {
+        CTraceOperations(*this).OnRealtimeTraceText(text ? text : "");
+    }
+    void StopRealtimeTrace() override { CTraceOperations(*this).StopRealtimeTrace(); }
+    void CloseRealtimeTraceWindow() override { CTraceOperations(*this).CloseRealtimeTraceWindow(); }
+    bool HasRealtimeTraceWindow() override {
+        return m_unitData->realtimeWindow && m_unitData->realtimeWindow->WindowExists();
+    }
+
     // ---- parameter files: coding of the sets (paramfile.cpp)
     // True while the system parameters' mailbox and extension groups, caller
     // names and trunk groups hold what the document's section images hold;
@@ -283,6 +338,7 @@ private:
 
     std::array<uint8_t, kAdminSize> m_admin{};
     std::unique_ptr<AdminSets> m_sets = std::make_unique<AdminSets>();
+    std::unique_ptr<CUnitOperationData> m_unitData = std::make_unique<CUnitOperationData>();
     std::array<uint8_t, imagefile::kHeaderSize> m_header{};
     std::vector<std::vector<uint8_t>> m_mailboxes;
     std::vector<uint8_t> m_template;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "tools/unitsim/handlers_maintenance.h"
+#include "tools/unitsim/handlers_unitops.h"
 #include "tools/unitsim/simulator.h"
 #ifdef UNITSIM_REALISTIC_UNIT
 #include "tools/unitsim/data/realistic_unit.h"
@@ -170,6 +171,7 @@ int main(int argc, char** argv) {
     // Maintenance commands (lines, versions, date and time, LAN settings,
     // console commands, backup items) and report data for mailboxes 101-120.
     auto maintenance = unitsim::installMaintenanceHandlers(sim);
+    auto unitOps = unitsim::installUnitOpsHandlers(sim);
     std::vector<std::string> reportMailboxes;
     for (int n = 101; n <= 120; ++n) reportMailboxes.push_back(std::to_string(n));
     unitsim::seedReportData(sim, reportMailboxes);
