@@ -102,7 +102,8 @@ std::string PromptCustomizationFilePath() {
 // ---------------------------------------------------------------- customisation
 
 bool CPromptOperations::OpenPromptCustomization() {
-    if (!m_doc.PostWork([](CRaduradDoc& doc) { CPromptOperations(doc).PromptCustomizationWorker(); })) return false;
+    if (!m_doc.PostWorkUnderWindow(true, [](CRaduradDoc& doc) { CPromptOperations(doc).PromptCustomizationWorker(); }))
+        return false;
     return m_doc.RunFullProgress(T("IDS_RaduradDoc_cpp_Prmpt1")) == kIdOk;
 }
 
@@ -146,7 +147,8 @@ void CPromptOperations::PromptCustomizationWorker() {
 
 bool CPromptOperations::ImportPrompt(PromptImportRequest& request) {
     auto held = std::make_shared<PromptImportRequest>(request);
-    if (!m_doc.PostWork([held](CRaduradDoc& doc) { CPromptOperations(doc).ImportPromptWorker(held); })) return false;
+    if (!m_doc.PostWorkUnderWindow(true, [held](CRaduradDoc& doc) { CPromptOperations(doc).ImportPromptWorker(held); }))
+        return false;
     if (m_doc.RunFullProgress(T("IDS_RaduradDoc_cpp_Prmpt2")) != kIdOk) return false;
     request.waveDataSize = held->waveDataSize;
     return true;
@@ -230,7 +232,8 @@ void CPromptOperations::DeletePrompt(PromptDeleteRequest& request) {
     if (!boxes) return;
     if (boxes->Show(T("IDMsgRaduradDoc_cpp62"), mb::kOkCancel | mb::kIconInformation) != mb::kIdOk) return;
     auto held = std::make_shared<PromptDeleteRequest>(request);
-    if (!m_doc.PostWork([held](CRaduradDoc& doc) { CPromptOperations(doc).DeletePromptWorker(held); })) return;
+    if (!m_doc.PostWorkUnderWindow(true, [held](CRaduradDoc& doc) { CPromptOperations(doc).DeletePromptWorker(held); }))
+        return;
     const bool done = m_doc.RunFullProgress("") == kIdOk;
     request.lastDeleted = held->lastDeleted;
     if (done)
@@ -288,7 +291,8 @@ void CPromptOperations::ApplyPromptSwitches() {
     g_InfoProgressDlg.ShowCancelButton(false);
     CUnitOperationData& data = m_doc.UnitData();
     data.failedSwitch = -1;
-    if (!m_doc.PostWork([](CRaduradDoc& doc) { CPromptOperations(doc).PromptSwitchWorker(); })) return;
+    if (!m_doc.PostWorkUnderWindow(false, [](CRaduradDoc& doc) { CPromptOperations(doc).PromptSwitchWorker(); }))
+        return;
     if (m_doc.RunInfoProgressWindow("") == kIdOk) return;
     const int32_t index = data.failedSwitch;
     if (index < 0 || static_cast<size_t>(index) >= data.promptSwitches.size()) return;

@@ -121,6 +121,11 @@ bool CRaduradDoc::PostWork(Work work) {
     return false;
 }
 
+bool CRaduradDoc::PostWorkUnderWindow(bool full, Work work) {
+    (full ? g_FullProgressDlg.InitialisedEvent() : g_InfoProgressDlg.InitialisedEvent()).ResetEvent();
+    return PostWork(std::move(work));
+}
+
 std::string FailureTextOf(const std::function<void()>& body) {
     try {
         body();

@@ -157,6 +157,10 @@ public:
     using Work = std::function<void(CRaduradDoc&)>;
     // Queues work for the worker thread; false when it cannot.
     bool PostWork(Work work);
+    // Queues a work item that waits for the full or the information window:
+    // the window's initialised event is cleared first, so the item cannot
+    // take an earlier window's (the connecting window's, say) for its own.
+    bool PostWorkUnderWindow(bool full, Work work);
     // Run the modal progress windows (user-interface thread); 1 when the work
     // item finished, 2 when it failed, -1 when no window could be made.
     int RunFullProgress(const std::string& text);

@@ -45,7 +45,8 @@ std::string ConsoleCommandAnswer() {
 // ---------------------------------------------------------------- trace settings
 
 bool CTraceOperations::WriteSystemTraceInfo() {
-    if (!m_doc.PostWork([](CRaduradDoc& doc) { CTraceOperations(doc).SystemTraceWorker(); })) return false;
+    if (!m_doc.PostWorkUnderWindow(false, [](CRaduradDoc& doc) { CTraceOperations(doc).SystemTraceWorker(); }))
+        return false;
     return m_doc.RunInfoProgressWindow(T("IDS_RaduradDoc_cpp_Trace1")) == kIdOk;
 }
 
@@ -149,7 +150,8 @@ std::string CTraceOperations::DiagnosticResultText(int kind, int64_t result) {
 bool CTraceOperations::RunDiagnostic(int kind) {
     if (kind != 0 && kind != 1) return false;
     if (!workitem::ConfirmLinesOffline(m_doc)) return false;
-    if (!m_doc.PostWork([kind](CRaduradDoc& doc) { CTraceOperations(doc).DiagnosticWorker(kind); })) return false;
+    if (!m_doc.PostWorkUnderWindow(false, [kind](CRaduradDoc& doc) { CTraceOperations(doc).DiagnosticWorker(kind); }))
+        return false;
     return m_doc.RunInfoProgressWindow(T(kind == 0 ? "IDS_RaduradDoc_cpp_Diag1" : "IDS_RaduradDoc_cpp_Diag2")) == kIdOk;
 }
 

@@ -78,7 +78,8 @@ private:
 
 bool CUnitOperations::ReadSoftwareVersion() {
     g_InfoProgressDlg.ShowCancelButton(false);
-    if (!m_doc.PostWork([](CRaduradDoc& doc) { CUnitOperations(doc).SoftwareVersionWorker(); })) return false;
+    if (!m_doc.PostWorkUnderWindow(false, [](CRaduradDoc& doc) { CUnitOperations(doc).SoftwareVersionWorker(); }))
+        return false;
     return m_doc.RunInfoProgressWindow(T("IDS_RaduradDoc_cpp_Vers1")) == kIdOk;
 }
 
@@ -98,7 +99,8 @@ void CUnitOperations::SoftwareVersionWorker() {
 // ---------------------------------------------------------------- maintenance settings
 
 bool CUnitOperations::WriteMaintenanceSettings(const MaintenanceRecord& record) {
-    if (!m_doc.PostWork([record](CRaduradDoc& doc) { CUnitOperations(doc).MaintenanceSettingsWorker(record); }))
+    if (!m_doc.PostWorkUnderWindow(
+            false, [record](CRaduradDoc& doc) { CUnitOperations(doc).MaintenanceSettingsWorker(record); }))
         return false;
     return m_doc.RunInfoProgressWindow(T("IDS_RaduradDoc_cpp_Maint1")) == kIdOk;
 }
@@ -120,13 +122,15 @@ void CUnitOperations::MaintenanceSettingsWorker(const MaintenanceRecord& record)
 bool CUnitOperations::TransferUnitClock(ClockRecord& clock, bool read) {
     if (read) {
         auto held = std::make_shared<ClockRecord>(clock);
-        if (!m_doc.PostWork([held](CRaduradDoc& doc) { CUnitOperations(doc).ReadClockWorker(held); })) return false;
+        if (!m_doc.PostWorkUnderWindow(false, [held](CRaduradDoc& doc) { CUnitOperations(doc).ReadClockWorker(held); }))
+            return false;
         if (m_doc.RunInfoProgressWindow(T("IDS_RaduradDoc_cpp_Clock1")) != kIdOk) return false;
         clock = *held;
         return true;
     }
     const ClockRecord copy = clock;
-    if (!m_doc.PostWork([copy](CRaduradDoc& doc) { CUnitOperations(doc).WriteClockWorker(copy); })) return false;
+    if (!m_doc.PostWorkUnderWindow(false, [copy](CRaduradDoc& doc) { CUnitOperations(doc).WriteClockWorker(copy); }))
+        return false;
     return m_doc.RunInfoProgressWindow(T("IDS_RaduradDoc_cpp_Clock2")) == kIdOk;
 }
 
@@ -164,7 +168,9 @@ bool CUnitOperations::EditUnitClock(const std::function<bool(ClockRecord&)>& run
 // ---------------------------------------------------------------- report data
 
 bool CUnitOperations::ClearReportData(int32_t report) {
-    if (!m_doc.PostWork([report](CRaduradDoc& doc) { CUnitOperations(doc).ClearReportWorker(report); })) return false;
+    if (!m_doc.PostWorkUnderWindow(false,
+                                   [report](CRaduradDoc& doc) { CUnitOperations(doc).ClearReportWorker(report); }))
+        return false;
     return m_doc.RunInfoProgressWindow(T("IDS_RaduradDoc_cpp_Rpt11")) == kIdOk;
 }
 
@@ -183,7 +189,8 @@ void CUnitOperations::ClearReportWorker(int32_t report) {
 
 bool CUnitOperations::GetLanSettings(LAN_SETTINGS& settings) {
     auto held = std::make_shared<LAN_SETTINGS>(settings);
-    if (!m_doc.PostWork([held](CRaduradDoc& doc) { CUnitOperations(doc).GetLanSettingsWork(held); })) return false;
+    if (!m_doc.PostWorkUnderWindow(false, [held](CRaduradDoc& doc) { CUnitOperations(doc).GetLanSettingsWork(held); }))
+        return false;
     if (m_doc.RunInfoProgressWindow(T("IDMessageraduraddoc2Cpp08")) != kIdOk) return false;
     settings = *held;
     return true;
@@ -220,7 +227,8 @@ bool CUnitOperations::SetLanSettings(const LAN_SETTINGS& settings) {
     SPtr<CTransportEngine> t = m_doc.Transport();
     std::optional<CTempEnableKeepAlive> keepAlive;
     if (t) keepAlive.emplace(t.get());
-    if (!m_doc.PostWork([held](CRaduradDoc& doc) { CUnitOperations(doc).SetLanSettingsWork(held); })) return false;
+    if (!m_doc.PostWorkUnderWindow(false, [held](CRaduradDoc& doc) { CUnitOperations(doc).SetLanSettingsWork(held); }))
+        return false;
     return m_doc.RunInfoProgressWindow(T("IDMessageraduraddoc2Cpp09")) == kIdOk;
 }
 
@@ -255,7 +263,8 @@ void CUnitOperations::SetLanSettingsWork(const std::shared_ptr<LAN_SETTINGS>& se
 
 bool CUnitOperations::GetDateTime(date_time& out) {
     auto held = std::make_shared<date_time>(out);
-    if (!m_doc.PostWork([held](CRaduradDoc& doc) { CUnitOperations(doc).GetDateTimeWork(held); })) return false;
+    if (!m_doc.PostWorkUnderWindow(true, [held](CRaduradDoc& doc) { CUnitOperations(doc).GetDateTimeWork(held); }))
+        return false;
     if (m_doc.RunFullProgress(T("IDMessageraduraddoc2Cpp14")) != kIdOk) return false;
     out = *held;
     return true;
@@ -277,7 +286,8 @@ bool CUnitOperations::StartQuickSetup() {
     for (int32_t group : kQuickSetupGroups)
         if (!m_doc.EnsureGroupRead(group)) return false;
     if (!workitem::ConfirmLinesOffline(m_doc)) return false;
-    if (!m_doc.PostWork([](CRaduradDoc& doc) { CUnitOperations(doc).StartQuickSetupWork(); })) return false;
+    if (!m_doc.PostWorkUnderWindow(false, [](CRaduradDoc& doc) { CUnitOperations(doc).StartQuickSetupWork(); }))
+        return false;
     return m_doc.RunInfoProgressWindow(T("IDMessageraduraddoc2Cpp12")) == kIdOk;
 }
 
@@ -312,7 +322,7 @@ bool CUnitOperations::AbandonQuickSetup() {
         CAdminOperations::DeleteQuickSetupSnapshot();
         return true;
     }
-    if (!m_doc.PostWork([](CRaduradDoc& doc) { CUnitOperations(doc).AbandonQuickSetupWork(); })) {
+    if (!m_doc.PostWorkUnderWindow(false, [](CRaduradDoc& doc) { CUnitOperations(doc).AbandonQuickSetupWork(); })) {
         CAdminOperations::DeleteQuickSetupSnapshot();
         return false;
     }
