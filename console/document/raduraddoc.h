@@ -14,6 +14,7 @@
 #include "console/document/admin_operations.h"
 #include "console/document/admin_sets.h"
 #include "console/document/prompt_operations.h"
+#include "console/document/schedule_runner.h"
 #include "console/document/trace_operations.h"
 #include "console/document/unit_operations.h"
 #include "console/document/unit_state.h"
@@ -306,6 +307,19 @@ public:
         return m_unitData->realtimeWindow && m_unitData->realtimeWindow->WindowExists();
     }
 
+    // ---- report and backup schedules (CScheduleRunner)
+    ScheduleLists& Schedules() { return *m_schedules; }
+    // Starts the schedule runner (after the schedules were loaded); false
+    // while it runs.
+    bool StartScheduler() { return m_scheduleRunner->Start(); }
+    bool SchedulerRunning() const { return m_scheduleRunner->Running(); }
+    // Message 1128's copy of a due report schedule, owned from here on. The
+    // report job of a schedule comes with the reports; until then the copy
+    // is only freed.
+    void PostScheduledReport(uintptr_t scheduleCopy) override {
+        std::unique_ptr<CReportSchedule> copy(reinterpret_cast<CReportSchedule*>(scheduleCopy));
+    }
+
     // ---- parameter files: coding of the sets (paramfile.cpp)
     // True while the system parameters' mailbox and extension groups, caller
     // names and trunk groups hold what the document's section images hold;
@@ -343,6 +357,10 @@ private:
     std::array<uint8_t, kAdminSize> m_admin{};
     std::unique_ptr<AdminSets> m_sets = std::make_unique<AdminSets>();
     std::unique_ptr<CUnitOperationData> m_unitData = std::make_unique<CUnitOperationData>();
+    // The runner goes before the lists it watches.
+    std::unique_ptr<ScheduleLists> m_schedules = std::make_unique<ScheduleLists>();
+    std::unique_ptr<CScheduleRunner> m_scheduleRunner =
+        std::make_unique<CScheduleRunner>(*m_schedules, m_services.mainWindow);
     std::array<uint8_t, imagefile::kHeaderSize> m_header{};
     std::vector<std::vector<uint8_t>> m_mailboxes;
     std::vector<uint8_t> m_template;
