@@ -330,3 +330,42 @@ TEST_F(console_document_PromptOps, TheUnitEndingACallIsTold) {
 
 }  // namespace
 }  // namespace doctest
+
+namespace doctest {
+namespace {
+
+// The user cancels while the unit's data come: the unit is told, the
+// record and the disk keep nothing of the transfer.
+TEST_F(console_document_PromptOps, CancellingTheFetchTellsTheUnit) {
+    const Bytes data = Pattern(kPromptsDataSize);
+    maintenance->with([&](unitsim::MaintenanceState& s) { s.promptCustomization = data; });
+    unitsim::Faults f;
+    f.stallAtDataPacket = 3;  // the unit stops sending after two packets
+    sim.setFaults(f);
+    DocumentServices services = Services();
+    const size_t from = sim.transcriptSize();
+    std::thread canceller;
+    services.makeProgressView = [&](bool) {
+        auto v = std::make_unique<HeadlessProgressView>(ui);
+        v->onShown = [&] {
+            canceller = std::thread([&] {
+                // While the unit holds back its third packet, the user presses Cancel.
+                sim.waitForCommand(pa::List, std::chrono::seconds(5), from);
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                ui.Call([] { g_FullProgressDlg.OnCancelCommand(); });
+            });
+        };
+        return v;
+    };
+    CRaduradDoc doc(services);
+    const PROMPTS_DATA before = *doc.UnitData().prompts;
+    EXPECT_FALSE(doc.OpenPromptCustomization());
+    canceller.join();
+    EXPECT_EQ(Received(pa::ListCancel).size(), 1u);
+    EXPECT_EQ(std::memcmp(doc.UnitData().prompts->data, before.data, sizeof before.data), 0);
+    EXPECT_FALSE(std::filesystem::exists(PromptCustomizationFilePath()));
+    EXPECT_TRUE(FrameTexts().empty()) << "a cancel is no failure to report";
+}
+
+}  // namespace
+}  // namespace doctest
