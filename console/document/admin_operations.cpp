@@ -232,8 +232,12 @@ bool CAdminOperations::RestoreQuickSetupSnapshot() {
         }
     }
     // The snapshots hold passwords: they go on every path once used.
-    for (const char* name : kSnapshotFiles) ::unlink(GetDataFilePath(name).c_str());
+    DeleteQuickSetupSnapshot();
     return ok;
+}
+
+void CAdminOperations::DeleteQuickSetupSnapshot() {
+    for (const char* name : kSnapshotFiles) ::unlink(GetDataFilePath(name).c_str());
 }
 
 }  // namespace radurad

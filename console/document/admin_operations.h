@@ -29,6 +29,8 @@ public:
     bool SaveQuickSetupSnapshot();
     bool RestoreQuickSetupSnapshot();
     static std::string QuickSetupSnapshotPath();
+    // Removes the snapshot's files (they hold passwords).
+    static void DeleteQuickSetupSnapshot();
 
 private:
     CRaduradDoc& m_doc;

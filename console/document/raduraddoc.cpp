@@ -67,6 +67,7 @@ DocumentServices DefaultDocumentServices(platform::MessageTarget* mainWindow, Me
     s.decodeAdministration = DecodeWithSystemSchema;
     s.cancelCoreWaits = CancelCoreWaits;
     s.resumeCoreWaits = ResumeCoreWaits;
+    s.core = [] { return GetCore(); };
     return s;
 }
 
@@ -130,6 +131,11 @@ bool CRaduradDoc::PostWork(Work work) {
     if (m_workerQueue->post(kWorkMessage, reinterpret_cast<uintptr_t>(item), 0)) return true;
     delete item;
     return false;
+}
+
+bool CRaduradDoc::PostWorkUnderWindow(bool full, Work work) {
+    (full ? g_FullProgressDlg.InitialisedEvent() : g_InfoProgressDlg.InitialisedEvent()).ResetEvent();
+    return PostWork(std::move(work));
 }
 
 std::string FailureTextOf(const std::function<void()>& body) {
@@ -338,7 +344,10 @@ bool CRaduradDoc::FixCountryCode(uint8_t* admin, bool force) {
 }
 
 int CRaduradDoc::DecodeAdministrationTable() {
-    return m_services.decodeAdministration ? m_services.decodeAdministration(*this) : 0;
+    const int step = m_services.decodeAdministration ? m_services.decodeAdministration(*this) : 0;
+    // The trace settings come last, from the table's trace record.
+    if (step == 0) DecodeSystemTraceInfo();
+    return step;
 }
 
 std::string CRaduradDoc::GetAdminCodeText() const {

@@ -13,6 +13,11 @@
 
 #include "console/document/admin_operations.h"
 #include "console/document/admin_sets.h"
+#include "console/document/prompt_operations.h"
+#include "console/document/schedule_runner.h"
+#include "console/document/trace_operations.h"
+#include "console/document/unit_operations.h"
+#include "console/document/unit_state.h"
 #include "console/shell/document_link.h"
 #include "console/shell/imagefile.h"
 #include "console/shell/message_box.h"
@@ -33,6 +38,7 @@
 #include <vector>
 
 class CTransportEngine;
+class ZAZEZIZUDIZuro;
 
 namespace radurad {
 
@@ -70,6 +76,9 @@ struct DocumentServices {
     // decoded, before the connection is reported (the mailbox model takes the
     // unit's remote call-forwarding number length). Empty: nothing to do.
     std::function<void(CRaduradDoc&)> administrationRead;
+    // The core object whose engines the unit operations use (utility, trace,
+    // wave files); empty: none.
+    std::function<SPtr<ZAZEZIZUDIZuro>()> core;
 };
 
 // Decodes the document's table with the system schema's sets.
@@ -156,6 +165,10 @@ public:
     using Work = std::function<void(CRaduradDoc&)>;
     // Queues work for the worker thread; false when it cannot.
     bool PostWork(Work work);
+    // Queues a work item that waits for the full or the information window:
+    // the window's initialised event is cleared first, so the item cannot
+    // take an earlier window's (the connecting window's, say) for its own.
+    bool PostWorkUnderWindow(bool full, Work work);
     // Run the modal progress windows (user-interface thread); 1 when the work
     // item finished, 2 when it failed, -1 when no window could be made.
     int RunFullProgress(const std::string& text);
@@ -254,6 +267,66 @@ public:
     intptr_t RequestDisconnect(uintptr_t value);
     static int GetDefaultIntegrationMode(int pbxType);
 
+    // ---- unit operations: prompts, trace and diagnostics, maintenance, LAN
+    // and quick set-up (CPromptOperations, CTraceOperations, CUnitOperations)
+    CUnitOperationData& UnitData() { return *m_unitData; }
+    bool OpenPromptCustomization() { return CPromptOperations(*this).OpenPromptCustomization(); }
+    bool ImportPrompt(PromptImportRequest& request) { return CPromptOperations(*this).ImportPrompt(request); }
+    void DeletePrompt(PromptDeleteRequest& request) { CPromptOperations(*this).DeletePrompt(request); }
+    bool DeletePromptList(uint32_t kind, const std::vector<int32_t>& numbers) {
+        return CPromptOperations(*this).DeletePromptList(kind, numbers);
+    }
+    void ApplyPromptSwitches() { CPromptOperations(*this).ApplyPromptSwitches(); }
+    bool WriteSystemTraceInfo() { return CTraceOperations(*this).WriteSystemTraceInfo(); }
+    void DecodeSystemTraceInfo() { CTraceOperations(*this).DecodeSystemTraceInfo(); }
+    bool StartRealtimeTrace() { return CTraceOperations(*this).StartRealtimeTrace(); }
+    bool RunDiagnostic(int kind) { return CTraceOperations(*this).RunDiagnostic(kind); }
+    bool SendConsoleCommand(platform::MessageTarget* window, const std::string& commandLine) {
+        return CTraceOperations(*this).SendConsoleCommand(window, commandLine);
+    }
+    bool ReadSoftwareVersion() { return CUnitOperations(*this).ReadSoftwareVersion(); }
+    bool WriteMaintenanceSettings(const MaintenanceRecord& record) {
+        return CUnitOperations(*this).WriteMaintenanceSettings(record);
+    }
+    bool TransferUnitClock(ClockRecord& clock, bool read) {
+        return CUnitOperations(*this).TransferUnitClock(clock, read);
+    }
+    bool EditUnitClock(const std::function<bool(ClockRecord&)>& runDialog) {
+        return CUnitOperations(*this).EditUnitClock(runDialog);
+    }
+    bool ClearReportData(int32_t report) { return CUnitOperations(*this).ClearReportData(report); }
+    bool GetLanSettings(LAN_SETTINGS& settings) { return CUnitOperations(*this).GetLanSettings(settings); }
+    bool SetLanSettings(const LAN_SETTINGS& settings) { return CUnitOperations(*this).SetLanSettings(settings); }
+    bool GetDateTime(date_time& out) { return CUnitOperations(*this).GetDateTime(out); }
+    bool StartQuickSetup() { return CUnitOperations(*this).StartQuickSetup(); }
+    bool AbandonQuickSetup() { return CUnitOperations(*this).AbandonQuickSetup(); }
+    // FrameDocumentLink: play and record notifications, the real-time trace.
+    void OnPlayRecordNotification(int32_t code) override { CPromptOperations(*this).OnPlayRecordNotification(code); }
+    std::string CallExtension() override { return m_unitData->calledExtension; }
+    void ClearCallExtension() override { m_unitData->calledExtension.clear(); }
+    void EndRealtimeTrace() override { CTraceOperations(*this).EndRealtimeTrace(); }
+    void OnRealtimeTraceText(const char* text) override {
+        CTraceOperations(*this).OnRealtimeTraceText(text ? text : "");
+    }
+    void StopRealtimeTrace() override { CTraceOperations(*this).StopRealtimeTrace(); }
+    void CloseRealtimeTraceWindow() override { CTraceOperations(*this).CloseRealtimeTraceWindow(); }
+    bool HasRealtimeTraceWindow() override {
+        return m_unitData->realtimeWindow && m_unitData->realtimeWindow->WindowExists();
+    }
+
+    // ---- report and backup schedules (CScheduleRunner)
+    ScheduleLists& Schedules() { return *m_schedules; }
+    // Starts the schedule runner (after the schedules were loaded); false
+    // while it runs.
+    bool StartScheduler() { return m_scheduleRunner->Start(); }
+    bool SchedulerRunning() const { return m_scheduleRunner->Running(); }
+    // Message 1128's copy of a due report schedule, owned from here on. The
+    // report job of a schedule comes with the reports; until then the copy
+    // is only freed.
+    void PostScheduledReport(uintptr_t scheduleCopy) override {
+        std::unique_ptr<CReportSchedule> copy(reinterpret_cast<CReportSchedule*>(scheduleCopy));
+    }
+
     // ---- parameter files: coding of the sets (paramfile.cpp)
     // True while the system parameters' mailbox and extension groups, caller
     // names and trunk groups hold what the document's section images hold;
@@ -290,6 +363,11 @@ private:
 
     std::array<uint8_t, kAdminSize> m_admin{};
     std::unique_ptr<AdminSets> m_sets = std::make_unique<AdminSets>();
+    std::unique_ptr<CUnitOperationData> m_unitData = std::make_unique<CUnitOperationData>();
+    // The runner goes before the lists it watches.
+    std::unique_ptr<ScheduleLists> m_schedules = std::make_unique<ScheduleLists>();
+    std::unique_ptr<CScheduleRunner> m_scheduleRunner =
+        std::make_unique<CScheduleRunner>(*m_schedules, m_services.mainWindow);
     std::array<uint8_t, imagefile::kHeaderSize> m_header{};
     std::vector<std::vector<uint8_t>> m_mailboxes;
     std::vector<uint8_t> m_template;

@@ -6,6 +6,7 @@
 #include "console/shell/help_topics.h"
 #include "console/shell/messages.h"
 #include "console/shell/shell_text.h"
+#include "console/shell/unit_commands.h"
 #include "console/shell/view_logic.h"
 
 namespace radurad {
@@ -123,6 +124,18 @@ void OnSendDefaults(CommandHost& host, uint32_t) {
     if (auto* doc = dynamic_cast<CRaduradDoc*>(host.ActiveDocument())) doc->SendDefaultParameters();
 }
 
+// A handler that runs one of the document's unit commands.
+CommandHandler OnDocument(void (*run)(CommandHost&, CRaduradDoc&)) {
+    return [run](CommandHost& host, uint32_t) {
+        if (auto* doc = dynamic_cast<CRaduradDoc*>(host.ActiveDocument())) run(host, *doc);
+    };
+}
+
+void OnDiagnostic(CommandHost& host, uint32_t id) {
+    if (auto* doc = dynamic_cast<CRaduradDoc*>(host.ActiveDocument()))
+        RunDiagnosticCommand(host, *doc, id == cmd::kCodecDspDiag ? 0 : 1);
+}
+
 }  // namespace
 
 CommandTable MakeFrameCommandTable() {
@@ -140,7 +153,7 @@ CommandTable MakeFrameCommandTable() {
     t.Add(cmd::kConnectModem, S::View, rule::NotOnLine);
 
     // Unit operations of later subsystems: rules only until those come.
-    t.Add(cmd::kQuickSetup, S::View, rule::UnitCommand);
+    t.Add(cmd::kQuickSetup, S::View, rule::UnitCommand, OnDocument(RunQuickSetupCommand));
     t.Add(cmd::kMakeBackup, S::View, rule::UnitCommand);
     t.Add(cmd::kRestoreBackup, S::View, rule::UnitCommand);
     t.Add(cmd::kBackupHistory, S::View, rule::Always);
@@ -154,12 +167,12 @@ CommandTable MakeFrameCommandTable() {
     t.Add(cmd::kMaintenance, S::View, rule::UnitCommand);
     t.Add(cmd::kInitializeSystem, S::View, rule::UnitCommand);
     t.Add(cmd::kRebootSystem, S::View, rule::UnitCommand);
-    t.Add(cmd::kCodecDspDiag, S::View, rule::UnitCommand);
-    t.Add(cmd::kAsicDiag, S::View, rule::UnitCommand);
+    t.Add(cmd::kCodecDspDiag, S::View, rule::UnitCommand, OnDiagnostic);
+    t.Add(cmd::kAsicDiag, S::View, rule::UnitCommand, OnDiagnostic);
     t.Add(cmd::kProgrammerCode, S::View, rule::NotTrace);
     t.Add(cmd::kConsoleCommands, S::View, rule::UnitCommand);
-    t.Add(cmd::kSoftwareVersion, S::View, rule::UnitCommand);
-    t.Add(cmd::kLanSettings, S::View, rule::UnitCommand);
+    t.Add(cmd::kSoftwareVersion, S::View, rule::UnitCommand, OnDocument(RunSoftwareVersionCommand));
+    t.Add(cmd::kLanSettings, S::View, rule::UnitCommand, OnDocument(RunLanSettingsCommand));
     t.Add(cmd::kPbxSelect, S::View, rule::NotTrace);
     t.Add(cmd::kSendDefaults, S::View, rule::UnitCommand, OnSendDefaults);
 

@@ -16,10 +16,13 @@
 #include <optional>
 #include <string>
 
+struct LAN_SETTINGS;
+
 namespace radurad {
 
 class ConnectCommandHost;
 class CRaduradView;
+class CRaduradDoc;
 
 // What command handlers reach of the frame window and the application.
 // The main window implements it; tests use a fake.
@@ -52,6 +55,16 @@ public:
     virtual void ChangeProgrammerCode();
     // The help topic of a help id over the main window; false when no page opened.
     virtual bool ShowHelpTopic(uint32_t helpId);
+    // The unit's software versions the document has read, modal; by default
+    // in a message box.
+    virtual void ShowSoftwareVersion(CRaduradDoc& doc);
+    // The LAN settings dialog: edits the record, true for OK. Empty while
+    // there is no dialog (the command is then not available).
+    virtual std::function<bool(LAN_SETTINGS&)> LanSettingsDialog() { return {}; }
+    // The quick set-up wizard on the document: true when it finished; when
+    // cancelled it has taken over what it already sent to the unit. Empty
+    // while there is no wizard.
+    virtual std::function<bool(CRaduradDoc&)> QuickSetupWizard() { return {}; }
 };
 
 // Where a command is routed: view commands reach only an active view, so

@@ -21,6 +21,7 @@
 
 #include "tools/unitsim/handlers_maintenance.h"
 #include "tools/unitsim/handlers_quicksetup.h"
+#include "tools/unitsim/handlers_unitops.h"
 #include "tools/unitsim/simulator.h"
 #ifdef UNITSIM_REALISTIC_UNIT
 #include "tools/unitsim/data/realistic_unit.h"
@@ -172,6 +173,7 @@ int main(int argc, char** argv) {
     // console commands, backup items) and report data for mailboxes 101-120.
     auto maintenance = unitsim::installMaintenanceHandlers(sim);
     unitsim::installQuickSetupHandlers(sim);
+    auto unitOps = unitsim::installUnitOpsHandlers(sim);
     std::vector<std::string> reportMailboxes;
     for (int n = 101; n <= 120; ++n) reportMailboxes.push_back(std::to_string(n));
     unitsim::seedReportData(sim, reportMailboxes);

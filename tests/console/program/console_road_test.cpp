@@ -12,6 +12,8 @@
 #include "tests/console/program/default_image.h"
 #include "tools/seedconn/console_launch.h"
 #include "tools/unitsim/data/realistic_unit.h"
+#include "tools/unitsim/handlers_maintenance.h"
+#include "tools/unitsim/handlers_unitops.h"
 #include "tools/unitsim/simulator.h"
 
 #include "platform/registry.h"
@@ -307,6 +309,50 @@ TEST_F(console_roadProgram, ConnectDisconnectLoseTheUnitNewSaveReopenAndRestore)
     for (size_t i = before; i < entries.size(); ++i)
         if (entries[i].code() == unitsim::pa::Write && entries[i].word(1) == 52u) table52 = true;
     EXPECT_TRUE(table52) << "the unit received no default data";
+    stopConsole();
+}
+
+// The utility menu's unit operations: the two diagnostics and the software
+// version, each with its progress window and its result, and each refused
+// by the unit with the translated failure.
+TEST_F(console_roadProgram, DiagnosticsAndSoftwareVersionFromTheUtilityMenu) {
+    constexpr int kCodecDspDiag = 32919, kAsicDiag = 32920, kSoftwareVersion = 32805;
+    startUnit();
+    auto maintenance = unitsim::installMaintenanceHandlers(*m_unit);
+    auto ops = unitsim::installUnitOpsHandlers(*m_unit);
+    startConsole({"/CONNECT"});
+    auto c = [this]() -> Control& { return *m_control; };
+    ASSERT_TRUE(c().waitForState("state", "0")) << "not on line";
+    std::string box;
+    // The first box asks to take the lines off line; the next one is the result.
+    auto runAndConfirm = [&](int command) {
+        EXPECT_EQ(c().ask("command " + std::to_string(command)), "ok");
+        EXPECT_TRUE(c().waitForBox(box));
+        EXPECT_EQ(box, "All lines of the unit will be taken off-line and calls in progress cut off. Continue?");
+        EXPECT_EQ(c().ask("press ok"), "ok");
+        EXPECT_TRUE(c().waitFor([&] {
+            box = c().ask("box");
+            return box != "-" && box.find("Continue?") == std::string::npos;
+        }));
+        return box;
+    };
+    EXPECT_EQ(runAndConfirm(kCodecDspDiag), "The codec and DSP diagnostic passed.");
+    EXPECT_EQ(c().ask("press ok"), "ok");
+    ops->with([](unitsim::UnitOpsState& s) { s.refused.insert(unitsim::pa::Diagnostic); });
+    EXPECT_EQ(runAndConfirm(kAsicDiag), "The ASIC diagnostic failed: 0x00000009.");
+    EXPECT_EQ(c().ask("press ok"), "ok");
+    EXPECT_EQ(ops->with([](unitsim::UnitOpsState& s) { return s.diagnostics; }), (std::vector<uint32_t>{0}));
+
+    ASSERT_EQ(c().ask("command " + std::to_string(kSoftwareVersion)), "ok");
+    ASSERT_TRUE(c().waitForBox(box)) << c().ask("state");
+    EXPECT_NE(box.find("VPU200"), std::string::npos) << box;
+    EXPECT_EQ(c().ask("press ok"), "ok");
+    ASSERT_TRUE(c().waitFor([&] { return c().ask("box") == "-"; }));
+    ops->with([](unitsim::UnitOpsState& s) { s.refused.insert(unitsim::pa::Versions); });
+    ASSERT_EQ(c().ask("command " + std::to_string(kSoftwareVersion)), "ok");
+    ASSERT_TRUE(c().waitForBox(box));
+    EXPECT_EQ(box, "The program versions cannot be read from the unit.");
+    EXPECT_EQ(c().ask("press ok"), "ok");
     stopConsole();
 }
 

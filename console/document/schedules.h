@@ -1,0 +1,190 @@
+// The report and backup schedules the document watches, and their stored
+// form: the entries as the schedule files keep them (little-endian words,
+// length-prefixed texts, dates as a status word and a day count), with the
+// due test of a report schedule.
+//
+// A schedule file is outside input: every read is bounded by the bytes that
+// are left, and a count that cannot fit the rest of the file is refused
+// before anything is made for it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <ctime>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace radurad {
+
+// A point in time as the schedule files store it: a status (0 valid, 1
+// invalid, 2 null) and days since 1899-12-30 with the time of day as the
+// fraction.
+struct ScheduleTime {
+    static constexpr int32_t kValid = 0;
+    static constexpr int32_t kInvalid = 1;
+    int32_t status = kValid;
+    double value = 0.0;
+
+    bool IsValid() const { return status == kValid; }
+    bool operator==(const ScheduleTime&) const = default;
+};
+
+// The calendar fields of a time; dayOfWeek 1 Sunday to 7 Saturday.
+struct DateParts {
+    int year = 1899, month = 12, day = 30;
+    int hour = 0, minute = 0, second = 0;
+    int dayOfWeek = 7;
+};
+
+// The fields of a time (to the nearest second); false for an invalid time.
+bool SplitScheduleTime(const ScheduleTime& t, DateParts& out);
+ScheduleTime MakeScheduleTime(int year, int month, int day, int hour, int minute, int second = 0);
+// The local time of a clock value.
+ScheduleTime LocalScheduleTime(std::time_t now);
+
+// The report criteria block (48 bytes in memory); its last word is not stored.
+struct ReportCriteria {
+    double from = 0.0, to = 0.0;
+    uint32_t word1 = 0, word2 = 0, word3 = 0;
+    uint8_t byte1 = 0, byte2 = 0;
+    uint32_t word4 = 0, word5 = 0, word6 = 0;
+    uint32_t unstored = 0;
+    bool operator==(const ReportCriteria&) const = default;
+};
+
+struct CReportSchedule {
+    static constexpr uint16_t kDaily = 1, kWeekly = 2, kMonthly = 3, kNextDay = 4;
+
+    CReportSchedule();
+
+    uint32_t firstWord = 1;
+    uint32_t reportKind = 10;
+    uint32_t fired = 0;
+    std::array<std::string, 5> texts;
+    std::array<uint16_t, 4> words{0, kDaily, 0, 0};  // the second is the period kind
+    uint32_t id = 0;
+    ReportCriteria criteria;
+    ScheduleTime firstTime, dailyTime, weeklyTime, monthlyTime, onceTime;
+    uint32_t weekday = 0;  // weekly: 0 Sunday to 6 Saturday
+
+    uint16_t PeriodKind() const { return words[1]; }
+    void SetPeriodKind(uint16_t kind) { words[1] = kind; }
+    bool operator==(const CReportSchedule&) const = default;
+};
+
+// True when the schedule is due in now's minute.
+bool IsReportScheduleDue(const CReportSchedule& schedule, const ScheduleTime& now);
+
+// What a backup backs up: 30 flags, a destination folder, two words and two
+// mailbox lists.
+struct CBackupSelection {
+    std::string folder;
+    uint32_t word1 = 0, word2 = 0;
+    std::array<uint8_t, 30> flags{};
+    std::vector<uint32_t> mailboxes1, mailboxes2;
+    bool operator==(const CBackupSelection&) const = default;
+};
+
+struct BackupSchedule {
+    static constexpr uint32_t kDaily = 0, kWeekly = 1, kMonthly = 2, kYearly = 3, kOnce = 4;
+    uint32_t kind = kDaily;
+    uint32_t value = 0;  // weekday of a weekly schedule
+    ScheduleTime date, timeOfDay;
+    std::string text;
+    bool operator==(const BackupSchedule&) const = default;
+};
+
+class CBackupScheduleEntry {
+public:
+    void SetDescription(std::string text) { m_description = std::move(text); }
+    const std::string& Description() const { return m_description; }
+    // Also forms the elapsed-time text "hh:mm:ss".
+    void SetElapsedTime(uint32_t hours, uint32_t minutes, uint32_t seconds);
+    const std::string& ElapsedText() const { return m_elapsedText; }
+    uint32_t Hours() const { return m_hours; }
+    uint32_t Minutes() const { return m_minutes; }
+    uint32_t Seconds() const { return m_seconds; }
+    void SetWordBeforeResult(uint32_t word) { m_wordBeforeResult = word; }
+    uint32_t WordBeforeResult() const { return m_wordBeforeResult; }
+    void SetResultCode(uint32_t code) { m_resultCode = code; }
+    uint32_t ResultCode() const { return m_resultCode; }
+    // Also forms the schedule's text from its kind, date, time and value.
+    void SetSchedule(uint32_t kind, const ScheduleTime& date, const ScheduleTime& timeOfDay, uint32_t value);
+    const BackupSchedule& Schedule() const { return m_schedule; }
+    void SetNextRun(const ScheduleTime& t) { m_nextRun = t; }
+    const ScheduleTime& NextRun() const { return m_nextRun; }
+    void SetSelection(const CBackupSelection& selection) { m_selection = selection; }
+    const CBackupSelection& Selection() const { return m_selection; }
+
+    // Set by the schedule runner; neither is stored.
+    uint32_t fired = 0;
+    uint32_t pending = 0;
+    // The number that names the entry to the backup run the runner starts
+    // (never stored; given when the entry joins the document's list).
+    uint64_t serial = 0;
+
+private:
+    std::string m_description;
+    std::string m_elapsedText = "00:00:00";
+    uint32_t m_hours = 0, m_minutes = 0, m_seconds = 0;
+    uint32_t m_wordBeforeResult = 0;
+    uint32_t m_resultCode = 0;
+    BackupSchedule m_schedule;
+    ScheduleTime m_nextRun;
+    CBackupSelection m_selection;
+};
+
+// The schedule files' encoding.
+class ScheduleFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class ScheduleArchiveWriter {
+public:
+    void U8(uint8_t v) { m_bytes.push_back(v); }
+    void U16(uint16_t v);
+    void U32(uint32_t v);
+    void F64(double v);
+    void Text(const std::string& s);
+    void Time(const ScheduleTime& t);
+    const std::vector<uint8_t>& Bytes() const { return m_bytes; }
+
+private:
+    std::vector<uint8_t> m_bytes;
+};
+
+// Reads what a writer wrote; a read past the end throws ScheduleFileError.
+class ScheduleArchiveReader {
+public:
+    explicit ScheduleArchiveReader(const std::vector<uint8_t>& bytes) : m_bytes(bytes) {}
+    uint8_t U8();
+    uint16_t U16();
+    uint32_t U32();
+    double F64();
+    std::string Text();
+    ScheduleTime Time();
+    // A count of items of at least minItemSize bytes each; more than the
+    // bytes left can hold throws.
+    uint32_t Count(size_t minItemSize);
+    size_t Left() const { return m_bytes.size() - m_pos; }
+
+private:
+    const uint8_t* Take(size_t n);
+    const std::vector<uint8_t>& m_bytes;
+    size_t m_pos = 0;
+};
+
+void SerializeReportCriteria(ScheduleArchiveWriter& ar, const ReportCriteria& criteria);
+void SerializeReportCriteria(ScheduleArchiveReader& ar, ReportCriteria& criteria);
+void SerializeReportSchedule(ScheduleArchiveWriter& ar, const CReportSchedule& schedule);
+void SerializeReportSchedule(ScheduleArchiveReader& ar, CReportSchedule& schedule);
+void SerializeBackupSchedule(ScheduleArchiveWriter& ar, const CBackupScheduleEntry& entry);
+void SerializeBackupSchedule(ScheduleArchiveReader& ar, CBackupScheduleEntry& entry);
+// The count, then the entries.
+void SerializeBackupSchedules(ScheduleArchiveWriter& ar, const std::vector<CBackupScheduleEntry>& list);
+// Reads the whole list into out; out is changed only when all of it was read.
+void SerializeBackupSchedules(ScheduleArchiveReader& ar, std::vector<CBackupScheduleEntry>& out);
+
+}  // namespace radurad

@@ -1,0 +1,220 @@
+#include "console/document/trace_operations.h"
+
+#include "console/document/raduraddoc.h"
+#include "console/document/unit_state.h"
+#include "console/document/work_item.h"
+#include "console/shell/messages.h"
+#include "console/text/text_format.h"
+
+#include "core/codec/encoderdecoder.h"
+#include "core/engines/lineoffline.h"
+#include "core/engines/trace.h"
+#include "core/engines/utility.h"
+#include "core/foundation/coretext.h"
+#include "core/foundation/ostrellconfig.h"
+#include "core/foundation/vmexception.h"
+#include "core/protocol/commands.h"
+#include "core/transport/transportengine.h"
+
+#include <cstring>
+#include <mutex>
+
+namespace radurad {
+
+using workitem::T;
+using workitem::Throw;
+
+namespace {
+
+std::mutex g_consoleLock;
+std::string g_consoleAnswer;
+
+unsigned long ReceiveTimeout() {
+    return COstrellConfig::GetReceiveTimeout();
+}
+
+constexpr int64_t kNoAnswer = -1;
+
+}  // namespace
+
+std::string ConsoleCommandAnswer() {
+    std::lock_guard lock(g_consoleLock);
+    return g_consoleAnswer;
+}
+
+// ---------------------------------------------------------------- trace settings
+
+bool CTraceOperations::WriteSystemTraceInfo() {
+    if (!m_doc.PostWorkUnderWindow(false, [](CRaduradDoc& doc) { CTraceOperations(doc).SystemTraceWorker(); }))
+        return false;
+    return m_doc.RunInfoProgressWindow(T("IDS_RaduradDoc_cpp_Trace1")) == kIdOk;
+}
+
+long CTraceOperations::WriteTraceRecord(const uint8_t (&record)[kTraceRecordSize]) {
+    SPtr<CTransportEngine> t = m_doc.Transport();
+    if (!t) workitem::ThrowSilently();
+    try {
+        CVMCmdWrite write;
+        write.SetTableID(0);
+        write.SetKeyParameter(kTraceRecordKey);
+        write.SetSizeOfData(kTraceRecordSize);
+        return t->WriteTable(&write, record, ReceiveTimeout());
+    } catch (const VMException&) {
+        return vmresult::kException;
+    }
+}
+
+void CTraceOperations::SystemTraceWorker() {
+    if (!CRaduradDoc::WaitForWindow(false)) return;
+    CDocOperationScope scope(m_doc, false);
+    sys_trace_inf record{};
+    std::memcpy(record.data, m_doc.AdminTable().data() + kTraceRecordOffset, kTraceRecordSize);
+    CUnitOperationData& data = m_doc.UnitData();
+    SystemTraceSettings settings = data.trace[0].codec;
+    CEncoderDecoder codec;
+    if (!codec.EncodeSystemTraceInfo(&record, &settings)) Throw("IDExceptRaduradDoc_cpp74");
+    if (WriteTraceRecord(record.data) != vmresult::kOk) Throw("IDExceptRaduradDoc_cpp74");
+    std::memcpy(m_doc.AdminTable().data() + kTraceRecordOffset, record.data, kTraceRecordSize);
+    scope.Dismiss();
+}
+
+void CTraceOperations::DecodeSystemTraceInfo() {
+    CUnitOperationData& data = m_doc.UnitData();
+    sys_trace_inf record{};
+    std::memcpy(record.data, m_doc.AdminTable().data() + kTraceRecordOffset, kTraceRecordSize);
+    // Both traces are decoded into a copy; fields the record does not hold keep their values.
+    SystemTraceSettings settings = data.trace[0].codec;
+    CEncoderDecoder codec;
+    if (codec.DecodeSystemTraceInfo(&settings, &record)) {
+        data.trace[0].codec = settings;
+        data.trace[1].codec = settings;
+    }
+}
+
+// ---------------------------------------------------------------- real-time trace
+
+bool CTraceOperations::StartRealtimeTrace() {
+    SPtr<CSystemTraceEngine> engine = workitem::TraceEngine(m_doc);
+    if (!engine) return false;
+    return engine->StartRealtimeTrace(m_doc.Services().mainWindow, frame_msg::kRealtimeTrace) == vmresult::kOk;
+}
+
+bool CTraceOperations::StopRealtimeTrace() {
+    SPtr<CSystemTraceEngine> engine = workitem::TraceEngine(m_doc);
+    if (!engine) return false;
+    return engine->StopRealtimeTrace() == vmresult::kOk;
+}
+
+void CTraceOperations::OnRealtimeTraceText(const std::string& text) {
+    CUnitOperationData& data = m_doc.UnitData();
+    if (!data.realtimeWindow || !data.realtimeWindow->WindowExists()) return;
+    data.realtimeWindow->AppendTraceText(text);
+    const std::string& path = data.trace[0].logPath;
+    if (path.empty()) return;
+    if (!data.traceLog.is_open()) {
+        data.traceLog.clear();
+        data.traceLog.open(path, std::ios::binary | std::ios::out | std::ios::trunc);
+        if (!data.traceLog.is_open()) {
+            if (MessageBoxService* boxes = m_doc.Services().messageBox)
+                boxes->Show(T("IDMsgRaduradDoc_cpp54") + path, mb::kOk | mb::kIconWarning);
+            return;
+        }
+    }
+    data.traceLog.write(text.data(), static_cast<std::streamsize>(text.size()));
+    data.traceLog.flush();
+}
+
+void CTraceOperations::CloseRealtimeTraceWindow() {
+    CUnitOperationData& data = m_doc.UnitData();
+    if (data.realtimeWindow && data.realtimeWindow->WindowExists()) data.realtimeWindow->CloseWindow();
+}
+
+void CTraceOperations::EndRealtimeTrace() {
+    CUnitOperationData& data = m_doc.UnitData();
+    if (!data.trace[0].realtimeTrace) return;
+    StopRealtimeTrace();
+    data.trace[0].realtimeTrace = 0;
+    data.trace[0].codec.trace[0].enabled = 0;
+    WriteSystemTraceInfo();
+}
+
+// ---------------------------------------------------------------- diagnostics
+
+std::string CTraceOperations::DiagnosticResultText(int kind, int64_t result) {
+    if (result == 0) return T(kind == 0 ? "IDS_RaduradDoc_cpp_Diag3" : "IDS_RaduradDoc_cpp_Diag6");
+    if (result == kNoAnswer) return T(kind == 0 ? "IDS_RaduradDoc_cpp_Diag4" : "IDS_RaduradDoc_cpp_Diag7");
+    const std::string text = T(kind == 0 ? "IDS_RaduradDoc_cpp_Diag5" : "IDS_RaduradDoc_cpp_Diag8");
+    return text::FormatChecked("%s 0x%08x.", {text, static_cast<unsigned>(result)}).value_or(text);
+}
+
+bool CTraceOperations::RunDiagnostic(int kind) {
+    if (kind != 0 && kind != 1) return false;
+    if (!workitem::ConfirmLinesOffline(m_doc)) return false;
+    if (!m_doc.PostWorkUnderWindow(false, [kind](CRaduradDoc& doc) { CTraceOperations(doc).DiagnosticWorker(kind); }))
+        return false;
+    return m_doc.RunInfoProgressWindow(T(kind == 0 ? "IDS_RaduradDoc_cpp_Diag1" : "IDS_RaduradDoc_cpp_Diag2")) == kIdOk;
+}
+
+void CTraceOperations::DiagnosticWorker(int kind) {
+    if (!CRaduradDoc::WaitForWindow(false)) return;
+    CDocOperationScope scope(m_doc, false);
+    SPtr<CTransportEngine> t = m_doc.Transport();
+    if (!t) workitem::ThrowSilently();
+    CVMCmdDiag command;
+    // The lines stay off line and the link alive while the unit tests itself.
+    CLineOFLNAndRestore lines(m_doc.Services().mainWindow, frame_msg::kGetCoreObject, 0);
+    CTempEnableKeepAlive keepAlive(t.get());
+    command.SetKindOfDiagnostic(static_cast<uint32_t>(kind));
+    if (t->SendCommand(&command) != vmresult::kOk) return;  // ends as failed, without a text
+    unsigned int dataWord = 0, error = 0;
+    int64_t result = 0;
+    if (t->WaitReturnOK(&dataWord, &error, ReceiveTimeout()) == vmresult::kOk)
+        result = dataWord;
+    else
+        // A refusal shows the unit's error word; no answer at all its own text.
+        result = error != 0 ? int64_t{error} : kNoAnswer;
+    m_doc.ShowWorkerMessage(DiagnosticResultText(kind, result), mb::kIconInformation);
+    // Only a diagnostic the unit passed ends as finished.
+    if (result == 0) scope.Dismiss();
+}
+
+// ---------------------------------------------------------------- console command
+
+bool CTraceOperations::SendConsoleCommand(platform::MessageTarget* consoleWindow, const std::string& commandLine) {
+    return m_doc.PostWork([consoleWindow, commandLine](CRaduradDoc& doc) {
+        CTraceOperations(doc).ConsoleCommandWorker(consoleWindow, commandLine);
+    });
+}
+
+namespace {
+// Keeps the answer before the console window hears of it.
+class AnswerRelay : public platform::MessageTarget {
+public:
+    AnswerRelay(platform::MessageTarget* window, const _VM::CString& answer) : m_window(window), m_answer(answer) {}
+    bool post(uint32_t msg, uintptr_t wparam, intptr_t lparam) override {
+        {
+            std::lock_guard lock(g_consoleLock);
+            g_consoleAnswer = m_answer.c_str();
+        }
+        return m_window ? m_window->post(msg, wparam, lparam) : false;
+    }
+    intptr_t send(uint32_t msg, uintptr_t wparam, intptr_t lparam) override {
+        return m_window ? m_window->send(msg, wparam, lparam) : 0;
+    }
+
+private:
+    platform::MessageTarget* m_window;
+    const _VM::CString& m_answer;
+};
+}  // namespace
+
+void CTraceOperations::ConsoleCommandWorker(platform::MessageTarget* consoleWindow, const std::string& commandLine) {
+    SPtr<CUtilityEngine> utility = workitem::RequireUtility(m_doc);
+    _VM::CString answer;
+    AnswerRelay relay(consoleWindow, answer);
+    const long rc = utility->ConsoleCommand(answer, &relay, kConsoleAnswerMessage, _VM::CString(commandLine));
+    const std::string text = answer.c_str();
+    if (rc != vmresult::kOk && text.rfind("Error 0x", 0) != 0) m_doc.ShowWorkerMessage(text, mb::kIconError);
+}
+
+}  // namespace radurad

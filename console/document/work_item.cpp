@@ -1,0 +1,59 @@
+#include "console/document/work_item.h"
+
+#include "console/document/raduraddoc.h"
+#include "console/shell/core_raise.h"
+#include "console/text/text_lookup.h"
+
+#include "core/engines/trace.h"
+#include "core/engines/utility.h"
+#include "core/engines/wave.h"
+#include "core/foundation/ostrell.h"
+
+namespace radurad::workitem {
+
+std::string T(const char* key) {
+    return text::GetTranslatedText(key);
+}
+
+void Throw(const char* key) {
+    ThrowVMUserException(T(key).c_str());
+}
+
+void ThrowSilently() {
+    ThrowVMUserException(nullptr);
+}
+
+namespace {
+SPtr<ZAZEZIZUDIZuro> CoreOf(CRaduradDoc& doc) {
+    return doc.Services().core ? doc.Services().core() : SPtr<ZAZEZIZUDIZuro>();
+}
+}  // namespace
+
+SPtr<CUtilityEngine> Utility(CRaduradDoc& doc) {
+    SPtr<ZAZEZIZUDIZuro> core = CoreOf(doc);
+    return core ? core->GetUtilityEngine() : SPtr<CUtilityEngine>();
+}
+
+SPtr<CSystemTraceEngine> TraceEngine(CRaduradDoc& doc) {
+    SPtr<ZAZEZIZUDIZuro> core = CoreOf(doc);
+    return core ? core->GetSystemTraceEngine() : SPtr<CSystemTraceEngine>();
+}
+
+SPtr<CMultimediaEncoderDecoder> Multimedia(CRaduradDoc& doc) {
+    SPtr<ZAZEZIZUDIZuro> core = CoreOf(doc);
+    return core ? core->GetMultimediaEncoderDecoder() : SPtr<CMultimediaEncoderDecoder>();
+}
+
+SPtr<CUtilityEngine> RequireUtility(CRaduradDoc& doc) {
+    SPtr<CUtilityEngine> utility = Utility(doc);
+    if (!utility) ThrowSilently();
+    return utility;
+}
+
+bool ConfirmLinesOffline(CRaduradDoc& doc) {
+    MessageBoxService* boxes = doc.Services().messageBox;
+    if (!boxes) return false;
+    return boxes->Show(T("IDNewMessageLineOFLNAndRestore00"), mb::kOkCancel | mb::kIconWarning) == mb::kIdOk;
+}
+
+}  // namespace radurad::workitem
