@@ -64,7 +64,7 @@ public:
     // The quick set-up wizard on the document: true when it finished; when
     // cancelled it has taken over what it already sent to the unit. Empty
     // while there is no wizard.
-    virtual std::function<bool(CRaduradDoc&)> QuickSetupWizard() { return {}; }
+    virtual std::function<bool(CRaduradDoc&)> QuickSetupRunner() { return {}; }
 };
 
 // Where a command is routed: view commands reach only an active view, so

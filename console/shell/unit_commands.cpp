@@ -71,7 +71,7 @@ void RunLanSettingsCommand(CommandHost& host, CRaduradDoc& doc) {
 }
 
 void RunQuickSetupCommand(CommandHost& host, CRaduradDoc& doc) {
-    const auto wizard = host.QuickSetupWizard();
+    const auto wizard = host.QuickSetupRunner();
     if (!wizard) {
         ShowNotAvailable(host);
         return;

@@ -8,6 +8,7 @@
 #include "console/shell/app_commands.h"
 #include "console/shell/qt/tool_window_closer.h"
 #include "console/shell/qt/connect_wizard_dialog.h"
+#include "console/shell/qt/lan_settings_dialog.h"
 #include "console/shell/qt/quick_setup_dialog.h"
 #include "console/shell/registry_profile.h"
 #include "console/text/multilanguage.h"
@@ -367,21 +368,6 @@ MainWindow::MainWindow(FrameCoreLink& core, MessageBoxService& boxes, QWidget* p
             host->SetWizardKind(-1);
         });
     }
-    // The quick-setup wizard on the connected unit.
-    m_commands.Add(cmd::kQuickSetup, CommandScope::View, rule::UnitCommand, [this](CommandHost&, uint32_t) {
-        ViewWidget* v = ActiveViewWidget();
-        auto* doc = v ? dynamic_cast<CRaduradDoc*>(&v->document()) : nullptr;
-        if (!doc) return;
-        if (v->logic().GetCurrentTabPage()) {
-            MessageBox(T("IDMsgRaduradView_cpp4"), mb::kOk);
-            return;
-        }
-        QuickSetupWindow wizard(*doc, doc->Services().messageBox, this);
-        if (wizard.Run() != wizard::kResultFinish) return;
-        std::string text = T("IDNewMessageRaduradView04");
-        if ((doc->AdminTable()[qsetup::kPbxEnvOffset] & 0x0F) == 8) text += "\n" + T("IDNewMessageRaduradView05");
-        MessageBox(text, mb::kOk | mb::kIconInformation);
-    });
     SetHelpPageOpener([](const std::string& path) {
         // A topic's anchor follows the file after '#'.
         const size_t hash = path.find('#');
@@ -829,6 +815,33 @@ bool MainWindow::SwitchLanguage(const std::string& compiledPath) {
 void MainWindow::ChangeProgrammerCode() {
     CChangeProgrammerCodeDlg dialog(m_boxes, this);
     dialog.exec();
+}
+
+void MainWindow::ShowSoftwareVersion(CRaduradDoc& doc) {
+    const CUnitOperationData& data = doc.UnitData();
+    std::array<SoftwareVersionLine, 3> lines;
+    for (size_t i = 0; i < lines.size(); ++i)
+        lines[i] = {data.versions[i].GetVersion().c_str(), data.versions[i].GetDateTime().c_str()};
+    CSoftwareVersionDlg dialog(lines, data.versionText, this);
+    dialog.exec();
+}
+
+std::function<bool(LAN_SETTINGS&)> MainWindow::LanSettingsDialog() {
+    return [this](LAN_SETTINGS& settings) {
+        LANSettingsDialog dialog(settings, &m_boxes, this);
+        if (dialog.exec() != QDialog::Accepted) return false;
+        settings = dialog.Settings();
+        return true;
+    };
+}
+
+// The quick-setup wizard on a document whose unit the command has put into
+// quick set-up; true when the wizard finished.
+std::function<bool(CRaduradDoc&)> MainWindow::QuickSetupRunner() {
+    return [this](CRaduradDoc& doc) {
+        QuickSetupWindow wizard(doc, doc.Services().messageBox, this);
+        return wizard.Run() == wizard::kResultFinish;
+    };
 }
 
 HelpRequest MainWindow::HelpRequestNow() {

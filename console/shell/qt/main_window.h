@@ -108,6 +108,9 @@ public:
     void ShowAbout() override;
     void ChangeLanguage() override;
     void ChangeProgrammerCode() override;
+    void ShowSoftwareVersion(CRaduradDoc& doc) override;
+    std::function<bool(LAN_SETTINGS&)> LanSettingsDialog() override;
+    std::function<bool(CRaduradDoc&)> QuickSetupRunner() override;
     // The language file in use (compared with the language dialog's choice).
     const std::string& languageFilePath() const { return m_languagePath; }
     // Switches to a compiled language file and re-translates the frame, the
