@@ -101,6 +101,32 @@ TEST_F(SmtpSendTest, AMailWithCopiesAndAnAttachmentArrivesOverPlainSmtp) {
     EXPECT_EQ(n, 2);
 }
 
+TEST_F(SmtpSendTest, LongNonAsciiTextsAndFileNamesArriveAsWritten) {
+    SKIP_WITHOUT_AIOSMTPD();
+    LocalSmtpServer server;
+    ASSERT_TRUE(server.start({}));
+    std::string subject;
+    for (int i = 0; i < 12; ++i) subject += "Übersicht Größe ";
+    subject += "Ende";
+    const std::string file = m_dir + "/Bericht März.csv";
+    std::ofstream(file, std::ios::binary) << "a;b\r\n1;2\r\n";
+    com::ComPtr<IEBrevanto> mail = create();
+    mail->put_From("reports@example.com");
+    mail->put_To("boss@example.com");
+    mail->put_Subject(subject);
+    mail->AddAttachment(file);
+    mail->put_ServerName(server.address());
+    ASSERT_EQ(mail->Send(), com::S_OK);
+    const auto received = server.mail(1);
+    ASSERT_TRUE(received.has_value());
+    EXPECT_EQ(received->one("h:Subject"), subject);
+    EXPECT_EQ(received->one("h:From"), "reports@example.com");
+    EXPECT_EQ(received->all("att_name"), std::vector<std::string>{"Bericht März.csv"});
+    EXPECT_EQ(received->one("att_type"), "text/csv");
+    EXPECT_EQ(received->one("att_data"), "a;b\r\n1;2\r\n");
+    EXPECT_EQ(received->one("html"), "\r\n\r\n") << "an empty body is the two line breaks";
+}
+
 TEST_F(SmtpSendTest, StartTlsIsUsedWhenOfferedAndTheLoginTravelsInsideIt) {
     SKIP_WITHOUT_AIOSMTPD();
     std::string cert, key;
