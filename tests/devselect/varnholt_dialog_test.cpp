@@ -8,6 +8,7 @@
 #include "console/shell/qt/single_instance.h"
 #include "outside/shared/shared.h"
 #include "platform/paths.h"
+#include "platform/process.h"
 #include "platform/registry.h"
 #include "tests/support/private_home.h"
 
@@ -44,7 +45,7 @@ bool waitUntil(Pred pred, int ms = 10000) {
 class VarnholtDialogTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        test_support::UsePrivateHome();
+        s_home = test_support::UsePrivateHome();
         static int argc = 1;
         static char name[] = "varnholt_tests";
         static char* argv[] = {name, nullptr};
@@ -54,6 +55,7 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(tressavel::IsMultilanguageReady());
+        ASSERT_FALSE(s_home.empty());
         platform::RegKey::deleteKey(platform::RegRoot::CurrentUser, kSettingsKey);
         m_programDir = s_home + "/program";
         fs::remove_all(m_programDir);
@@ -177,6 +179,23 @@ TEST_F(VarnholtDialogTest, ARunningConsoleIsToldAndTheDialogClosesByItself) {
     platform::RegKey key;
     EXPECT_EQ(platform::RegKey::open(platform::RegRoot::CurrentUser, kSettingsKey, key), platform::RegResult::NotFound)
         << "nothing was stored";
+}
+
+// The program itself, while a console runs: it tells the console, starts
+// nothing and ends by itself after its ten seconds.
+TEST_F(VarnholtDialogTest, TheProgramLeavesARunningConsoleAlone) {
+    radurad::SingleInstance console(QString::fromStdString(platform::runtimeDir()), shared::kConsoleInstanceName);
+    ASSERT_TRUE(console.acquire());
+    int shown = 0;
+    QObject::connect(&console, &radurad::SingleInstance::showRequested, [&] { ++shown; });
+    pid_t pid = -1;
+    ASSERT_TRUE(platform::startProcess(VARNHOLT_BIN, {"/SFCC"}, &pid));
+    int exitCode = -1;
+    EXPECT_TRUE(waitUntil([&] { return platform::waitProcess(pid, 0, &exitCode); }, 40000));
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(shown, 1);
+    platform::RegKey key;
+    EXPECT_EQ(platform::RegKey::open(platform::RegRoot::CurrentUser, kSettingsKey, key), platform::RegResult::NotFound);
 }
 
 TEST_F(VarnholtDialogTest, ALockLeftByAConsoleThatEndedIsNoConsole) {
