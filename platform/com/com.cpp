@@ -192,6 +192,25 @@ HRESULT CreateInstance(const std::string& clsid, IUnknown* outer, const char* ii
     return factory->CreateInstance(outer, iid, out);
 }
 
+namespace {
+
+HRESULT runServerEntry(const std::string& modulePath, const char* entry) {
+    platform::DynLib lib;
+    if (modulePath.empty() || !lib.open(modulePath)) return CO_E_DLLNOTFOUND;
+    auto fn = lib.function<HRESULT (*)()>(entry);
+    return fn ? fn() : CO_E_ERRORINDLL;
+}
+
+}  // namespace
+
+HRESULT RegisterServer(const std::string& modulePath) {
+    return runServerEntry(modulePath, "DllRegisterServer");
+}
+
+HRESULT UnregisterServer(const std::string& modulePath) {
+    return runServerEntry(modulePath, "DllUnregisterServer");
+}
+
 std::string ModulePathOf(const void* addressInModule) {
     Dl_info info{};
     if (::dladdr(addressInModule, &info) == 0 || !info.dli_fname) return {};

@@ -168,6 +168,11 @@ std::string ClassIdFromProgId(const std::string& progId);
 // The module registered for a class id; empty when none.
 std::string ServerPathOf(const std::string& clsid);
 
+// Loads a component library and runs its DllRegisterServer or
+// DllUnregisterServer (what an installer or a first start does).
+HRESULT RegisterServer(const std::string& modulePath);
+HRESULT UnregisterServer(const std::string& modulePath);
+
 // Creates an object of a registered class: loads its module (kept loaded for
 // the life of the process), asks its class factory and the interface.
 HRESULT CreateInstance(const std::string& clsid, IUnknown* outer, const char* iid, void** out);

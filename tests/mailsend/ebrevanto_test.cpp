@@ -35,8 +35,7 @@ TEST_F(EBrevantoTest, RegistrationNamesTheModuleAndUnregistrationRemovesIt) {
     ASSERT_FALSE(server.empty());
     EXPECT_EQ(server.front(), '/');
 
-    auto unreg = m_module.function<HRESULT (*)()>("DllUnregisterServer");
-    ASSERT_EQ(unreg(), com::S_OK);
+    ASSERT_EQ(com::UnregisterServer(BREVANTO_MODULE), com::S_OK);
     EXPECT_EQ(com::ClassIdFromProgId("EBrevanto.EBrevanto.1"), "");
     EXPECT_EQ(defaultValue(cls), "<no key>");
     RegKey parent;
@@ -45,6 +44,7 @@ TEST_F(EBrevantoTest, RegistrationNamesTheModuleAndUnregistrationRemovesIt) {
     EXPECT_EQ(com::CreateInstance(brevanto::kCLSID_EBrevanto, nullptr, brevanto::kIID_IEBrevanto, mail.put()),
               com::REGDB_E_CLASSNOTREG);
     EXPECT_FALSE(mail);
+    EXPECT_EQ(com::RegisterServer("/nonexistent/libbrevanto.so"), com::CO_E_DLLNOTFOUND);
 }
 
 TEST_F(EBrevantoTest, PropertiesKeepCopiesOfWhatWasSet) {

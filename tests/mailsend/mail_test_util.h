@@ -17,10 +17,9 @@ class ComponentFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         test_support::UsePrivateHome();
+        ASSERT_EQ(com::RegisterServer(BREVANTO_MODULE), com::S_OK);
+        // Held open for DllCanUnloadNow.
         ASSERT_TRUE(m_module.open(BREVANTO_MODULE)) << m_module.error();
-        auto reg = m_module.function<com::HRESULT (*)()>("DllRegisterServer");
-        ASSERT_NE(reg, nullptr);
-        ASSERT_EQ(reg(), com::S_OK);
     }
 
     com::ComPtr<brevanto::IEBrevanto> create() {
