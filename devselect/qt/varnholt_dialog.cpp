@@ -1,0 +1,126 @@
+#include "devselect/qt/varnholt_dialog.h"
+
+#include "schedbackup/text/language_start.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace varnholt {
+
+namespace {
+constexpr const char* kSection = "VARNHOLT";
+}
+
+QString Text(const char* section, const char* key) {
+    return QString::fromStdString(tressavel::GetSectionText(section, key));
+}
+
+VarnholtDialog::VarnholtDialog(SelectionLogic& logic, QWidget* parent) : QDialog(parent), m_logic(logic) {
+    setWindowTitle(Text(kSection, "IDCaption"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(Text(kSection, "IDOptionText"), this));
+    m_group = new QButtonGroup(this);
+    const char* optionKeys[] = {"IDOption1", "IDOption2"};
+    for (int i = 0; i < 2; ++i) {
+        m_options[i] = new QRadioButton(Text(kSection, optionKeys[i]), this);
+        m_group->addButton(m_options[i], i);
+        layout->addWidget(m_options[i]);
+    }
+    if (logic.checkedOption() != kNoDevice) m_options[logic.checkedOption()]->setChecked(true);
+
+    m_warning = new QLabel(Text(kSection, "IDWarning"), this);
+    m_warning->setWordWrap(true);
+    m_warning->hide();
+    layout->addWidget(m_warning);
+
+    auto* buttons = new QHBoxLayout;
+    m_about = new QPushButton(Text(kSection, "IDAboutMenuItem"), this);
+    m_about->setAutoDefault(false);
+    // An empty About text leaves the dialog without the About command.
+    m_about->setVisible(!m_about->text().isEmpty());
+    buttons->addWidget(m_about);
+    buttons->addStretch();
+    m_ok = new QPushButton(Text(kSection, "IDOK"), this);
+    m_ok->setDefault(true);
+    m_cancel = new QPushButton(Text(kSection, "IDCANCEL"), this);
+    m_cancel->setAutoDefault(false);
+    buttons->addWidget(m_ok);
+    buttons->addWidget(m_cancel);
+    layout->addLayout(buttons);
+
+    connect(m_ok, &QPushButton::clicked, this, &VarnholtDialog::accept);
+    connect(m_cancel, &QPushButton::clicked, this, &VarnholtDialog::reject);
+    connect(m_about, &QPushButton::clicked, this, [this]() {
+        VarnholtAboutDialog about(this);
+        about.exec();
+    });
+    connect(m_group, &QButtonGroup::idClicked, this, [this](int) { updateOk(); });
+
+    if (logic.consoleRunning()) {
+        // The running console has been told; this one starts nothing.
+        for (QRadioButton* o : m_options) o->setEnabled(false);
+        m_ok->setEnabled(false);
+        m_ok->hide();
+        m_warning->show();
+        QTimer::singleShot(logic.closeAfterMs(), this, &QDialog::reject);
+    }
+    updateOk();
+}
+
+QRadioButton* VarnholtDialog::option(int deviceType) const {
+    return deviceType == kDevice200 || deviceType == kDevice50 ? m_options[deviceType] : nullptr;
+}
+
+void VarnholtDialog::updateOk() {
+    m_ok->setEnabled(!m_logic.consoleRunning() && m_group->checkedId() >= 0);
+}
+
+void VarnholtDialog::accept() {
+    switch (m_logic.Ok(m_group->checkedId())) {
+        case SelectionLogic::OkResult::Started:
+            QDialog::accept();
+            break;
+        case SelectionLogic::OkResult::StartFailed:
+            showMessage(Text(tressavel::kGlobalsSection, "IDKalvarre2"));
+            break;
+        case SelectionLogic::OkResult::Ignored:
+        case SelectionLogic::OkResult::NothingChosen:
+            break;
+    }
+}
+
+void VarnholtDialog::showMessage(const QString& text) {
+    if (m_messageSink) {
+        m_messageSink(text);
+        return;
+    }
+    QMessageBox box(QMessageBox::Warning, Text("GENERIC", "APPNAME"), text, QMessageBox::Ok, this);
+    box.button(QMessageBox::Ok)->setText(Text("DIALOGS.MessageBox", "IDOK"));
+    box.exec();
+}
+
+VarnholtAboutDialog::VarnholtAboutDialog(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(Text("DIALOGS.IDD_ABOUTBOX", "CAPTION"));
+    auto* layout = new QVBoxLayout(this);
+    for (const QString& line :
+         {Text(kSection, "IDAppTitle"), QStringLiteral("Version: ") + kVersion, Text(kSection, "IDCopyright")}) {
+        auto* label = new QLabel(line, this);
+        label->setTextFormat(Qt::PlainText);
+        layout->addWidget(label);
+    }
+    auto* ok = new QPushButton(Text(kSection, "IDOK"), this);
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(ok);
+    layout->addLayout(row);
+}
+
+}  // namespace varnholt

@@ -1,0 +1,212 @@
+// The device-selection dialog offscreen, the console started from a model
+// folder (a fake console records its arguments) and the running console found
+// through its single-instance lock and socket.
+#include "devselect/qt/varnholt_dialog.h"
+#include "devselect/selection.h"
+#include "schedbackup/text/language_start.h"
+
+#include "console/shell/qt/single_instance.h"
+#include "outside/shared/shared.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "tests/support/private_home.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace varnholt;
+
+template <class Pred>
+bool waitUntil(Pred pred, int ms = 10000) {
+    QElapsedTimer t;
+    t.start();
+    while (!pred()) {
+        if (t.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+class VarnholtDialogTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_home = test_support::UsePrivateHome();
+        static int argc = 1;
+        static char name[] = "varnholt_tests";
+        static char* argv[] = {name, nullptr};
+        if (!QApplication::instance()) new QApplication(argc, argv);
+        tressavel::InitMultilanguage(1);
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(tressavel::IsMultilanguageReady());
+        ASSERT_FALSE(s_home.empty());
+        platform::RegKey::deleteKey(platform::RegRoot::CurrentUser, kSettingsKey);
+        m_programDir = s_home + "/program";
+        fs::remove_all(m_programDir);
+        fs::create_directories(m_programDir);
+        m_record = m_programDir + "/started.txt";
+        ::setenv("FAKE_CONSOLE_RECORD", m_record.c_str(), 1);
+    }
+
+    // The console build of a model, as an install lays it out.
+    void installConsole(const char* modelFolder) {
+        fs::create_directories(m_programDir + "/" + modelFolder);
+        const std::string target = m_programDir + "/" + modelFolder + "/radurad";
+        fs::copy_file(FAKE_CONSOLE, target);
+        fs::permissions(target, fs::perms::owner_all);
+    }
+
+    std::vector<std::string> recordedStart() {
+        std::vector<std::string> lines;
+        if (!waitUntil([&] { return fs::exists(m_record); })) return lines;
+        std::ifstream in(m_record);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        // Reap the fake console.
+        while (::waitpid(-1, nullptr, WNOHANG) > 0) {}
+        return lines;
+    }
+
+    static inline std::string s_home;
+    std::string m_programDir;
+    std::string m_record;
+};
+
+TEST_F(VarnholtDialogTest, ShowsItsTextsAndTheRememberedChoice) {
+    SelectionLogic logic(m_programDir, {}, SystemEnvironment());
+    logic.Start();
+    VarnholtDialog dialog(logic);
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle(), "Quorvella QM-ORV200 / QM-ORV50");
+    EXPECT_EQ(dialog.option(kDevice200)->text(), "Quorvella QM-ORV200");
+    EXPECT_EQ(dialog.option(kDevice50)->text(), "Quorvella QM-ORV50");
+    EXPECT_TRUE(dialog.option(kDevice200)->isChecked()) << "no stored choice: the 200 model";
+    EXPECT_TRUE(dialog.okButton()->isEnabled());
+    EXPECT_FALSE(dialog.warning()->isVisible());
+    EXPECT_EQ(dialog.okButton()->text(), "OK");
+    EXPECT_EQ(dialog.cancelButton()->text(), "Cancel");
+
+    VarnholtAboutDialog about(&dialog);
+    QStringList texts;
+    for (QLabel* l : about.findChildren<QLabel*>()) texts << l->text();
+    EXPECT_TRUE(texts.contains("Version: 2.011")) << texts.join('|').toStdString();
+}
+
+TEST_F(VarnholtDialogTest, OkStartsTheChosenModelsConsoleWithTheSwitches) {
+    installConsole("QMORV200");
+    installConsole("QMORV50");
+    {
+        platform::RegKey key;
+        ASSERT_EQ(platform::RegKey::open(platform::RegRoot::CurrentUser, kSettingsKey, key, true),
+                  platform::RegResult::Ok);
+        key.setDword(kDeviceTypeValue, 7);  // no option checked
+    }
+    SelectionLogic logic(m_programDir, ParseSwitches({"/csnm", "-SFCC", "/unknown"}), SystemEnvironment());
+    logic.Start();
+    VarnholtDialog dialog(logic);
+    dialog.show();
+    EXPECT_FALSE(dialog.option(kDevice200)->isChecked());
+    EXPECT_FALSE(dialog.option(kDevice50)->isChecked());
+    EXPECT_FALSE(dialog.okButton()->isEnabled()) << "OK waits for a choice";
+
+    dialog.option(kDevice50)->click();
+    ASSERT_TRUE(dialog.okButton()->isEnabled());
+    dialog.okButton()->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(recordedStart(), (std::vector<std::string>{m_programDir + "/QMORV50/radurad", "/SFCC", "/CSNM"}));
+    EXPECT_EQ(ReadDeviceType(), kDevice50);
+}
+
+TEST_F(VarnholtDialogTest, AMissingConsoleIsReportedAndTheDialogStays) {
+    SelectionLogic logic(m_programDir, {}, SystemEnvironment());
+    logic.Start();
+    VarnholtDialog dialog(logic);
+    QStringList messages;
+    dialog.setMessageSink([&](const QString& text) { messages << text; });
+    dialog.show();
+    dialog.option(kDevice50)->click();
+    dialog.okButton()->click();
+    EXPECT_EQ(
+        messages,
+        QStringList{QString::fromStdString(tressavel::GetSectionText(tressavel::kGlobalsSection, "IDKalvarre2"))});
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(ReadDeviceType(), kDevice50) << "the choice is stored before the start";
+    EXPECT_FALSE(fs::exists(m_record));
+}
+
+TEST_F(VarnholtDialogTest, ARunningConsoleIsToldAndTheDialogClosesByItself) {
+    EXPECT_FALSE(shared::GetRaduradMainFrame().has_value());
+    radurad::SingleInstance console(QString::fromStdString(platform::runtimeDir()), shared::kConsoleInstanceName);
+    ASSERT_TRUE(console.acquire());
+    int shown = 0;
+    QObject::connect(&console, &radurad::SingleInstance::showRequested, [&] { ++shown; });
+    installConsole("QMORV200");
+
+    Environment env = SystemEnvironment();
+    env.closeAfterMs = 300;
+    SelectionLogic logic(m_programDir, {}, env);
+    // The console answers from this thread's event loop.
+    auto started = std::async(std::launch::async, [&] { logic.Start(); });
+    ASSERT_TRUE(waitUntil([&] { return started.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    EXPECT_TRUE(logic.consoleRunning());
+    EXPECT_TRUE(waitUntil([&] { return shown == 1; }));
+
+    VarnholtDialog dialog(logic);
+    dialog.show();
+    EXPECT_TRUE(dialog.warning()->isVisible());
+    EXPECT_FALSE(dialog.okButton()->isVisible());
+    EXPECT_FALSE(dialog.option(kDevice200)->isEnabled());
+    dialog.accept();  // Enter does nothing
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(waitUntil([&] { return !dialog.isVisible(); }));
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_FALSE(fs::exists(m_record)) << "nothing was started";
+    platform::RegKey key;
+    EXPECT_EQ(platform::RegKey::open(platform::RegRoot::CurrentUser, kSettingsKey, key), platform::RegResult::NotFound)
+        << "nothing was stored";
+}
+
+// The program itself, while a console runs: it tells the console, starts
+// nothing and ends by itself after its ten seconds.
+TEST_F(VarnholtDialogTest, TheProgramLeavesARunningConsoleAlone) {
+    radurad::SingleInstance console(QString::fromStdString(platform::runtimeDir()), shared::kConsoleInstanceName);
+    ASSERT_TRUE(console.acquire());
+    int shown = 0;
+    QObject::connect(&console, &radurad::SingleInstance::showRequested, [&] { ++shown; });
+    pid_t pid = -1;
+    ASSERT_TRUE(platform::startProcess(VARNHOLT_BIN, {"/SFCC"}, &pid));
+    int exitCode = -1;
+    EXPECT_TRUE(waitUntil([&] { return platform::waitProcess(pid, 0, &exitCode); }, 40000));
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(shown, 1);
+    platform::RegKey key;
+    EXPECT_EQ(platform::RegKey::open(platform::RegRoot::CurrentUser, kSettingsKey, key), platform::RegResult::NotFound);
+}
+
+TEST_F(VarnholtDialogTest, ALockLeftByAConsoleThatEndedIsNoConsole) {
+    {
+        radurad::SingleInstance console(QString::fromStdString(platform::runtimeDir()), shared::kConsoleInstanceName);
+        ASSERT_TRUE(console.acquire());
+        ASSERT_TRUE(shared::GetRaduradMainFrame().has_value());
+    }
+    // A lock file of a dead console, left behind.
+    std::ofstream(platform::runtimeDir() + "/radurad.lock") << "999999\nradurad\nhost\n";
+    EXPECT_FALSE(shared::GetRaduradMainFrame().has_value());
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+#include "mailsend/mail_format.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace brevanto;
+
+TEST(MailFormatTest, HeaderValuesWithLineBreaksOrNulAreUnsafe) {
+    EXPECT_TRUE(IsHeaderSafe("Monthly report: ä"));
+    EXPECT_TRUE(IsHeaderSafe(""));
+    for (const std::string& bad : {std::string("a\rb"), std::string("a\nb"), std::string("a\0b", 3)})
+        EXPECT_FALSE(IsHeaderSafe(bad));
+}
+
+TEST(MailFormatTest, DisplayNamesAreQuotedOrEncoded) {
+    struct Case {
+        std::string name, addr, expected;
+    };
+    const Case cases[] = {
+        {"", "a@b.c", "<a@b.c>"},
+        {"Reports", "a@b.c", "\"Reports\" <a@b.c>"},
+        {"Say \"hi\" \\ bye", "a@b.c", "\"Say \\\"hi\\\" \\\\ bye\" <a@b.c>"},
+        {"Jörg", "a@b.c", "=?UTF-8?B?SsO2cmc=?= <a@b.c>"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FormatMailbox(c.name, c.addr), c.expected) << c.name;
+}
+
+TEST(MailFormatTest, LongNonAsciiTextIsSplitIntoWordsWithoutBreakingACharacter) {
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += "é";  // 80 bytes
+    const std::string encoded = EncodeUnstructured(text);
+    size_t start = 0, words = 0;
+    while (start < encoded.size()) {
+        size_t end = encoded.find("\r\n ", start);
+        if (end == std::string::npos) end = encoded.size();
+        const std::string word = encoded.substr(start, end - start);
+        EXPECT_LE(word.size(), 75u);
+        EXPECT_EQ(word.rfind("=?UTF-8?B?", 0), 0u);
+        ++words;
+        start = end + 3;
+    }
+    EXPECT_EQ(words, 2u);
+    EXPECT_EQ(EncodeUnstructured("plain text"), "plain text");
+}
+
+TEST(MailFormatTest, AddressListsLeaveOutEmptyEntries) {
+    EXPECT_EQ(FormatAddressList({}), "");
+    EXPECT_EQ(FormatAddressList({"a@x"}), "<a@x>");
+    EXPECT_EQ(FormatAddressList({"a@x", "", "b@x", "c@x"}), "<a@x>, <b@x>, <c@x>");
+}
+
+TEST(MailFormatTest, AttachmentNamesAndTypes) {
+    EXPECT_EQ(AttachmentDisposition("/tmp/r/report.pdf"), "attachment; filename=\"report.pdf\"");
+    EXPECT_EQ(AttachmentDisposition("/tmp/a\"b.txt"), "attachment; filename=\"a\\\"b.txt\"");
+    EXPECT_EQ(AttachmentDisposition("/tmp/Bericht März.pdf"), "attachment; filename*=UTF-8''Bericht%20M%C3%A4rz.pdf");
+    EXPECT_EQ(ContentTypeFor("x/REPORT.PDF"), "application/pdf");
+    EXPECT_EQ(ContentTypeFor("x/report"), "application/octet-stream");
+    EXPECT_EQ(ContentTypeFor("x.y/report"), "application/octet-stream");
+}
+
+TEST(MailFormatTest, ServerNames) {
+    struct Case {
+        std::string text;
+        bool ok;
+        std::string host;
+        uint32_t port;
+    };
+    const Case cases[] = {
+        {"mail.example.com", true, "mail.example.com", 25},
+        {"mail.example.com:587", true, "mail.example.com", 587},
+        {"127.0.0.1:2525", true, "127.0.0.1", 2525},
+        {"[::1]:2525", true, "[::1]", 2525},
+        {"[::1]", true, "[::1]", 25},
+        {"fe80::1", true, "[fe80::1]", 25},
+        {"", false, "", 0},
+        {"host:", false, "", 0},
+        {"host:0", false, "", 0},
+        {"host:65536", false, "", 0},
+        {"host:25x", false, "", 0},
+        {"user@host", false, "", 0},
+        {"host/path", false, "", 0},
+        {"host name", false, "", 0},
+        {"[::1", false, "", 0},
+        {"[::1]x", false, "", 0},
+    };
+    for (const Case& c : cases) {
+        std::string host;
+        uint32_t port = 0;
+        EXPECT_EQ(ParseServerName(c.text, 25, host, port), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(host, c.host) << c.text;
+            EXPECT_EQ(port, c.port) << c.text;
+        }
+    }
+}
+
+TEST(MailFormatTest, DatesFollowTheMailFormat) {
+    EXPECT_EQ(FormatDate(0), "Thu, 01 Jan 1970 00:00:00 +0000");
+    EXPECT_EQ(FormatDate(1797249600), "Mon, 14 Dec 2026 12:00:00 +0000");
+}
+
+}  // namespace

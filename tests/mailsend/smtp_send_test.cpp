@@ -1,0 +1,199 @@
+// The mail component against a local SMTP server on loopback: plain, with
+// STARTTLS and login, and the failures a server can cause.
+#include "local_smtp.h"
+#include "mail_test_util.h"
+
+#include "platform/registry.h"
+
+#include <fstream>
+
+namespace {
+
+using brevanto::IEBrevanto;
+namespace com = platform::com;
+using mail_test::LocalSmtpServer;
+using mail_test::ReceivedMail;
+
+class SmtpSendTest : public mail_test::ComponentFixture {
+protected:
+    void SetUp() override {
+        ComponentFixture::SetUp();
+        m_dir = mail_test::FreshDir("mailfiles");
+        // Bytes of every value, a NUL and high bytes included.
+        m_attachmentBytes.clear();
+        for (int i = 0; i < 3000; ++i) m_attachmentBytes += static_cast<char>((i * 37) & 0xFF);
+        m_attachment = m_dir + "/report 2026-12.pdf";
+        std::ofstream(m_attachment, std::ios::binary) << m_attachmentBytes;
+    }
+
+    void trustCertificate(const std::string& cert) {
+        platform::RegKey key;
+        ASSERT_EQ(platform::RegKey::open(platform::RegRoot::CurrentUser, brevanto::kSettingsKey, key, true),
+                  platform::RegResult::Ok);
+        key.setString("CAFile", cert);
+    }
+
+    // The scheduled report mail, as the console fills it in.
+    com::ComPtr<IEBrevanto> reportMail(const std::string& server) {
+        com::ComPtr<IEBrevanto> mail = create();
+        mail->put_From("reports@example.com");
+        mail->put_FromName("Jörg Müller \"Reports\"");
+        mail->put_Sender("unit@example.com");
+        mail->put_SenderName("Voice unit");
+        mail->put_To("boss@example.com");
+        mail->put_Subject("Rapport mensuel — décembre");
+        mail->put_Organization("Quorvella Büro");
+        mail->put_Body("<html><body><p>Monthly report &amp; totals: é</p></body></html>");
+        mail->AddCC("one@example.com");
+        mail->AddCC("two@example.com");
+        mail->AddBCC("hidden@example.com");
+        mail->AddAttachment(m_attachment);
+        mail->put_ServerName(server);
+        return mail;
+    }
+
+    void expectReportMail(const ReceivedMail& m) {
+        EXPECT_EQ(m.one("envelope_from"), "unit@example.com");
+        EXPECT_EQ(m.all("rcpt"), (std::vector<std::string>{"boss@example.com", "one@example.com", "two@example.com",
+                                                           "hidden@example.com"}));
+        EXPECT_EQ(m.one("h:From"), "\"Jörg Müller \\\"Reports\\\"\" <reports@example.com>");
+        EXPECT_EQ(m.one("h:Sender"), "Voice unit <unit@example.com>");
+        EXPECT_EQ(m.one("h:To"), "boss@example.com");
+        EXPECT_EQ(m.one("h:Cc"), "one@example.com, two@example.com");
+        EXPECT_EQ(m.one("h:Bcc"), "") << "blind copies never show in the headers";
+        EXPECT_EQ(m.one("raw").find("hidden@example.com"), std::string::npos);
+        EXPECT_EQ(m.one("h:Subject"), "Rapport mensuel — décembre");
+        EXPECT_EQ(m.one("h:Organization"), "Quorvella Büro");
+        EXPECT_NE(m.one("h:Message-ID").find("@example.com>"), std::string::npos);
+        EXPECT_NE(m.one("h:Date"), "");
+        EXPECT_EQ(m.one("html"), "<html><body><p>Monthly report &amp; totals: é</p></body></html>\r\n\r\n");
+        EXPECT_EQ(m.all("att_name"), std::vector<std::string>{"report 2026-12.pdf"});
+        EXPECT_EQ(m.one("att_type"), "application/pdf");
+        EXPECT_TRUE(m.one("att_data") == m_attachmentBytes) << "the attachment arrives intact";
+        // Every header line is plain ASCII: the names and texts are encoded.
+        const std::string raw = m.one("raw");
+        const std::string head = raw.substr(0, raw.find("\r\n\r\n"));
+        for (unsigned char c : head) ASSERT_LT(c, 0x80) << head;
+    }
+
+    std::string m_dir;
+    std::string m_attachment;
+    std::string m_attachmentBytes;
+};
+
+TEST_F(SmtpSendTest, AMailWithCopiesAndAnAttachmentArrivesOverPlainSmtp) {
+    SKIP_WITHOUT_AIOSMTPD();
+    LocalSmtpServer server;
+    ASSERT_TRUE(server.start({}));
+    com::ComPtr<IEBrevanto> mail = reportMail(server.address());
+    ASSERT_EQ(mail->Send(), com::S_OK);
+    std::string error = "x";
+    mail->get_LastError(&error);
+    EXPECT_EQ(error, "");
+    const auto received = server.mail(1);
+    ASSERT_TRUE(received.has_value());
+    EXPECT_EQ(received->one("tls"), "0");
+    expectReportMail(*received);
+
+    // Send changes nothing on the object: the lists are still there.
+    int n = 0;
+    mail->get_CC_Size(&n);
+    EXPECT_EQ(n, 2);
+}
+
+TEST_F(SmtpSendTest, LongNonAsciiTextsAndFileNamesArriveAsWritten) {
+    SKIP_WITHOUT_AIOSMTPD();
+    LocalSmtpServer server;
+    ASSERT_TRUE(server.start({}));
+    std::string subject;
+    for (int i = 0; i < 12; ++i) subject += "Übersicht Größe ";
+    subject += "Ende";
+    const std::string file = m_dir + "/Bericht März.csv";
+    std::ofstream(file, std::ios::binary) << "a;b\r\n1;2\r\n";
+    com::ComPtr<IEBrevanto> mail = create();
+    mail->put_From("reports@example.com");
+    mail->put_To("boss@example.com");
+    mail->put_Subject(subject);
+    mail->AddAttachment(file);
+    mail->put_ServerName(server.address());
+    ASSERT_EQ(mail->Send(), com::S_OK);
+    const auto received = server.mail(1);
+    ASSERT_TRUE(received.has_value());
+    EXPECT_EQ(received->one("h:Subject"), subject);
+    EXPECT_EQ(received->one("h:From"), "reports@example.com");
+    EXPECT_EQ(received->all("att_name"), std::vector<std::string>{"Bericht März.csv"});
+    EXPECT_EQ(received->one("att_type"), "text/csv");
+    EXPECT_EQ(received->one("att_data"), "a;b\r\n1;2\r\n");
+    EXPECT_EQ(received->one("html"), "\r\n\r\n") << "an empty body is the two line breaks";
+}
+
+TEST_F(SmtpSendTest, StartTlsIsUsedWhenOfferedAndTheLoginTravelsInsideIt) {
+    SKIP_WITHOUT_AIOSMTPD();
+    std::string cert, key;
+    ASSERT_TRUE(mail_test::MakeCertificate(m_dir, cert, key));
+    trustCertificate(cert);
+    LocalSmtpServer server;
+    ASSERT_TRUE(server.start({cert, key, "reporter", "pa55 word"}));
+
+    com::ComPtr<IEBrevanto> mail = reportMail(server.address());
+    mail->put_Account("reporter");
+    mail->put_Password("pa55 word");
+    ASSERT_EQ(mail->Send(), com::S_OK);
+    const auto received = server.mail(1);
+    ASSERT_TRUE(received.has_value());
+    EXPECT_EQ(received->one("tls"), "1");
+    EXPECT_EQ(received->one("auth_user"), "reporter");
+    expectReportMail(*received);
+}
+
+TEST_F(SmtpSendTest, AWrongPasswordIsRefusedAndNotRepeatedInTheError) {
+    SKIP_WITHOUT_AIOSMTPD();
+    std::string cert, key;
+    ASSERT_TRUE(mail_test::MakeCertificate(m_dir, cert, key));
+    trustCertificate(cert);
+    LocalSmtpServer server;
+    ASSERT_TRUE(server.start({cert, key, "reporter", "right"}));
+
+    com::ComPtr<IEBrevanto> mail = reportMail(server.address());
+    mail->put_Account("reporter");
+    mail->put_Password("wrong-secret");
+    EXPECT_EQ(mail->Send(), com::E_ACCESSDENIED);
+    std::string error;
+    mail->get_LastError(&error);
+    EXPECT_EQ(error.rfind("Error: sending e-mail/Access denied", 0), 0u) << error;
+    EXPECT_EQ(error.find("wrong-secret"), std::string::npos);
+    EXPECT_FALSE(server.mail(1, 300).has_value());
+}
+
+TEST_F(SmtpSendTest, AnUntrustedCertificateStopsTheMailBeforeTheLogin) {
+    SKIP_WITHOUT_AIOSMTPD();
+    std::string cert, key;
+    ASSERT_TRUE(mail_test::MakeCertificate(m_dir, cert, key));
+    // The certificate is not trusted: no CAFile setting.
+    LocalSmtpServer server;
+    ASSERT_TRUE(server.start({cert, key, "reporter", "right"}));
+    com::ComPtr<IEBrevanto> mail = reportMail(server.address());
+    mail->put_Account("reporter");
+    mail->put_Password("right");
+    const com::HRESULT hr = mail->Send();
+    EXPECT_TRUE(com::Failed(hr));
+    EXPECT_FALSE(server.mail(1, 300).has_value());
+}
+
+TEST_F(SmtpSendTest, AHeaderWithALineBreakNeverReachesTheServer) {
+    SKIP_WITHOUT_AIOSMTPD();
+    LocalSmtpServer server;
+    ASSERT_TRUE(server.start({}));
+    com::ComPtr<IEBrevanto> mail = reportMail(server.address());
+    mail->put_Subject("Report\r\nBcc: outsider@example.com");
+    EXPECT_EQ(mail->Send(), com::E_INVALIDARG);
+    // The same object sends once the value is mended.
+    mail->put_Subject("Report");
+    ASSERT_EQ(mail->Send(), com::S_OK);
+    const auto received = server.mail(1);
+    ASSERT_TRUE(received.has_value());
+    EXPECT_EQ(received->one("h:Subject"), "Report");
+    EXPECT_FALSE(server.mail(2, 300).has_value());
+}
+
+}  // namespace
