@@ -42,7 +42,7 @@ struct Node {
     std::shared_ptr<BusDevice> device;
     DeviceObject* pdo = nullptr;
     int handles = 0;
-    bool departed = false;
+    std::atomic<bool> departed{false};
     bool removed = false;
 };
 
@@ -114,7 +114,14 @@ NTSTATUS BusBulk(DeviceObject* pdo, Irp* irp, Urb* urb) {
         Finish(irp, STATUS_CANCELLED);
         return STATUS_PENDING;
     }
-    std::shared_ptr<BusDevice> device = static_cast<Node*>(pdo->busContext)->device;
+    Node* node = static_cast<Node*>(pdo->busContext);
+    if (node->departed) {
+        urb->hdr.status = STATUS_DEVICE_NOT_CONNECTED;
+        urb->transferBufferLength = 0;
+        Finish(irp, STATUS_DEVICE_NOT_CONNECTED);
+        return STATUS_PENDING;
+    }
+    std::shared_ptr<BusDevice> device = node->device;
     {
         std::lock_guard<std::mutex> lock(g_inflightMu);
         g_inflight[irp] = device;
@@ -391,6 +398,14 @@ private:
     void DepartNode(Node& node) {
         if (node.departed) return;
         node.departed = true;
+        // Transfers under way end: the device is gone.
+        std::vector<Irp*> irps;
+        {
+            std::lock_guard<std::mutex> lock(g_inflightMu);
+            for (const auto& [irp, device] : g_inflight)
+                if (device == node.device) irps.push_back(irp);
+        }
+        for (Irp* irp : irps) node.device->Cancel(reinterpret_cast<uint64_t>(irp));
         if (node.pdo->attachedDevice) SendPnp(node, IRP_MN_SURPRISE_REMOVAL);
         if (node.handles == 0) Remove(node);
     }
@@ -594,6 +609,7 @@ bool ReadFile(HANDLE file, void* buffer, uint32_t length, uint32_t* read, Overla
     auto* p = new Pending();
     p->overlapped = overlapped;
     if (overlapped) {
+        overlapped->event.Clear();  // as a read that begins does
         overlapped->done = false;
         overlapped->status = STATUS_PENDING;
         overlapped->information = 0;
