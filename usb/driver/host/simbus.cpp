@@ -282,6 +282,8 @@ private:
         std::deque<Transfer> failed;
         {
             std::lock_guard<std::mutex> lock(m_mu);
+            // Lost, not closed by a release: reads fail until the next claim.
+            if (m_socket != fd) return;
             m_linkDown = true;
             failed.swap(m_pendingIn);
         }
