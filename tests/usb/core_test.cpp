@@ -5,6 +5,7 @@
 
 #include "core/protocol/commands.h"
 #include "core/transport/usblayer.h"
+#include "tools/seedconn/seedconn.h"
 #include "tests/usb/usb_fixture.h"
 #include "usb/driver/host/host.h"
 
@@ -88,6 +89,29 @@ TEST_F(UsbCore, WithoutUnitsDetectionFindsNothing) {
     usbhost::Rescan();
     EXPECT_EQ(CUSBLayer::DetectDevices(found), 0);
     EXPECT_TRUE(found.empty());
+}
+
+}  // namespace
+}  // namespace usbtest
+
+namespace usbtest {
+namespace {
+
+TEST_F(UsbCore, TheSavedUsbConnectionNamesTheUnit) {
+    seedconn::Target target;
+    const char* argv[] = {"seedconn", "--usb", "QM-ORV200_SIM0001"};
+    ASSERT_EQ(seedconn::ParseArguments(3, argv, target), "");
+    ASSERT_TRUE(seedconn::SaveUsbConnection(target));
+    _VMConnectParams saved;
+    ASSERT_EQ(engine->LoadConnectParams(&saved), 1);
+    ASSERT_EQ(saved.kind, static_cast<uint32_t>(VM_CONNECT_USB));
+    const auto* usb = static_cast<const _VMUSBConnectParams*>(saved.block);
+    ASSERT_TRUE(usb && usb->device);
+    EXPECT_EQ(usb->device->identity, "QM-ORV200_SIM0001");
+    // It connects as it is.
+    EXPECT_EQ(engine->Connect(&saved), 0) << engine->GetLastConnectError().c_str();
+    EXPECT_EQ(engine->Disconnect(0), 0);
+    vmconnect::FreeConnectBlock(saved);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "tools/unitsim/wire.h"
 #include "usb/include/qmhmxusb.h"
+#include "usb/driver/host/bus.h"
 #include "usb/library/devicetable.h"
 
 #include <fcntl.h>
@@ -368,6 +369,32 @@ TEST_F(UsbLibrary, EntriesOfGoneOwnersAreFreedAndReused) {
     for (int i = 1; i < qmhmxusb::kEntries; ++i)
         if (i != 40) table.Free(i);
     table.Unlock();
+}
+
+}  // namespace
+}  // namespace usbtest
+
+namespace usbtest {
+namespace {
+
+TEST(UsbLibusbBus, WithoutAUnitNothingIsFoundAndNothingFails) {
+    auto bus = usbhost::MakeLibusbBus();
+    int arrived = 0;
+    bus->Start([&](std::shared_ptr<usbhost::BusDevice>) { ++arrived; }, [](usbhost::BusDevice*) {});
+    EXPECT_EQ(arrived, 0);
+    bus->Stop();
+
+    // Through the library, with the libusb bus as the only bus.
+    ::setenv("VP_USB_SIMBUS", "", 1);
+    ::setenv("VP_USB_LIBUSB", "1", 1);
+    usbhost::Rescan();
+    int32_t count = -1;
+    char** manufacturers = nullptr;
+    char** names = nullptr;
+    EXPECT_EQ(QMHMXUSB_EnumPBX(QMHMXUSB_HWID_UNIT, &count, &manufacturers, &names), 0);
+    EXPECT_EQ(count, 0);
+    ::setenv("VP_USB_LIBUSB", "0", 1);
+    usbhost::Rescan();
 }
 
 }  // namespace
