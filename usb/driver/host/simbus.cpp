@@ -20,6 +20,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -232,6 +233,9 @@ private:
             if (fd >= 0) ::close(fd);
             return false;
         }
+        // Each message goes out as it is complete, as over the unit's own link.
+        const int on = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         m_socket = fd;
         if (m_reader.joinable()) m_reader.join();
         m_reader = std::thread([this, fd] { Read(fd); });
