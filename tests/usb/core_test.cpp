@@ -20,6 +20,7 @@ using namespace std::chrono_literals;
 class UsbCore : public corerest::ConnectionTest {
 protected:
     void SetUp() override {
+        OwnRuntimeFolder();
         ConnectionTest::SetUp();
         if (HasFatalFailure()) return;
         VMUSBDriver::SetLibraryPath("");  // the library beside the core

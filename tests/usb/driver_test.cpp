@@ -173,6 +173,25 @@ TEST_F(UsbDriver, ControlCodesAnswerStringsDescriptorsAndPipes) {
     }
 }
 
+TEST_F(UsbDriver, AFailedResetIsReportedButDoesNotRefuseAnOpen) {
+    SimDevice d;
+    d.resetsFail = true;
+    Devices({d});
+    const std::string base = Path();
+    HANDLE whole = CreateFile(base, false);  // the reset at open is not looked at
+    ASSERT_NE(whole, nullptr);
+    HANDLE pipe = CreateFile(base + "\\if0pipe1", false);
+    ASSERT_NE(pipe, nullptr);
+    std::vector<uint8_t> none;
+    // The port is connected but not enabled, and its reset fails.
+    EXPECT_FALSE(Control(whole, hmxusb::IOCTL_HMXUSB_RESET_DEVICE, none, none));
+    EXPECT_EQ(GetLastError(), ERROR_GEN_FAILURE);
+    EXPECT_FALSE(Control(pipe, hmxusb::IOCTL_HMXUSB_RESET_PIPE, none, none));
+    EXPECT_EQ(GetLastError(), ERROR_GEN_FAILURE);
+    CloseHandle(pipe);
+    CloseHandle(whole);
+}
+
 // A packet from the simulator as the device frames it for the in-pipe.
 class UsbDriverTransfers : public UsbDriver {
 protected:
@@ -278,6 +297,45 @@ TEST_F(UsbDriverTransfers, CancelAndRemovalEndPendingReads) {
     EXPECT_EQ(GetLastError(), ERROR_DEVICE_NOT_CONNECTED);
     EXPECT_FALSE(ReadFile(in, buffer.data(), 64, &moved, nullptr));
     EXPECT_EQ(GetLastError(), ERROR_NOT_READY);  // STATUS_DEVICE_OFF_LINE
+}
+
+}  // namespace
+}  // namespace usbtest
+
+namespace usbtest {
+namespace {
+
+TEST(UsbDescriptors, TheWalkEndsAtADescriptorThatCannotBe) {
+    using wdm::USBD_ParseConfigurationDescriptorEx;
+    const std::vector<uint8_t> interface = {9, 4, 0, 0, 2, 0xFF, 0xFF, 0xFF, 0};
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> block;
+        int found;  // offset of the interface found, -1: none
+    };
+    auto with = [&](std::vector<uint8_t> head) {
+        head.insert(head.end(), interface.begin(), interface.end());
+        return head;
+    };
+    const Case cases[] = {
+        {"configuration then interface", with({9, 2, 18, 0, 1, 1, 0, 0x80, 50}), 9},
+        {"a length of 0 before it", with({9, 2, 18, 0, 1, 1, 0, 0x80, 50, 0, 5}), -1},
+        {"a length of 1 before it", with({9, 2, 18, 0, 1, 1, 0, 0x80, 50, 1, 5}), -1},
+        {"a descriptor past the block", {9, 2, 18, 0, 1, 1, 0, 0x80, 50, 9, 4, 0, 0}, -1},
+        {"an interface descriptor too short", {9, 2, 13, 0, 1, 1, 0, 0x80, 50, 4, 4, 0, 0}, -1},
+        {"an empty block", {}, -1},
+    };
+    for (const Case& c : cases) {
+        const uint8_t* d =
+            USBD_ParseConfigurationDescriptorEx(c.block.data(), c.block.size(), c.block.data(), -1, -1, -1, -1, -1);
+        EXPECT_EQ(d ? static_cast<int>(d - c.block.data()) : -1, c.found) << c.what;
+    }
+    // Endpoints that run past the block refuse the whole request.
+    std::vector<uint8_t> block = with({9, 2, 25, 0, 1, 1, 0, 0x80, 50});
+    block.insert(block.end(), {7, 5, 0x81, 2, 64});  // cut short
+    std::vector<wdm::UsbdInterfaceListEntry> list(2);
+    list[0].interfaceDescriptor = block.data() + 9;
+    EXPECT_EQ(wdm::USBD_CreateConfigurationRequestEx(block.data(), block.size(), list), nullptr);
 }
 
 }  // namespace

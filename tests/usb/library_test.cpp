@@ -15,7 +15,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
+#include <thread>
 #include <cstring>
 #include <future>
 #include <mutex>
@@ -305,6 +307,29 @@ TEST_F(UsbLibrary, AFailedReadEndsTheReceiveThreadOnce) {
     }
 }
 
+TEST_F(UsbLibrary, SendsRacingTheEndOfTheReceiveThreadStaySound) {
+    for (int round = 0; round < 5; ++round) {
+        Devices({Unit("SIM0001")});
+        uint32_t handle = 0;
+        ASSERT_EQ(Open("QM-ORV200_SIM0001", handle), 0);
+        std::atomic<bool> done{false};
+        std::vector<int32_t> results;
+        std::thread sender([&] {
+            const Bytes message(300, 0x11);
+            while (!done) results.push_back(QMHMXUSB_SendData(handle, message.data(), 300));
+        });
+        std::this_thread::sleep_for(5ms);
+        usbhost::Unplug("SIM0001");
+        for (int i = 0; i < 200 && QMHMXUSB_SendData(handle, Bytes(1).data(), 1) != 2; ++i)
+            std::this_thread::sleep_for(5ms);
+        done = true;
+        sender.join();
+        for (int32_t r : results) EXPECT_TRUE(r == 0 || r == 2 || r == 6 || r == 8) << r;
+        EXPECT_EQ(QMHMXUSB_Close(handle), 0);
+        m_opened.clear();
+    }
+}
+
 TEST_F(UsbLibrary, CloseOnAQuietLineIsPrompt) {
     Devices({Unit("SIM0001")});
     uint32_t handle = 0;
@@ -377,7 +402,7 @@ TEST_F(UsbLibrary, EntriesOfGoneOwnersAreFreedAndReused) {
 namespace usbtest {
 namespace {
 
-TEST(UsbLibusbBus, WithoutAUnitNothingIsFoundAndNothingFails) {
+TEST_F(UsbLibrary, WithoutAUnitTheLibusbBusFindsNothingAndNothingFails) {
     auto bus = usbhost::MakeLibusbBus();
     int arrived = 0;
     bus->Start([&](std::shared_ptr<usbhost::BusDevice>) { ++arrived; }, [](usbhost::BusDevice*) {});

@@ -31,9 +31,9 @@ protected:
         m_dir = fs::temp_directory_path() / ("usb_removeold_" + std::to_string(::getpid()) + "_" + info->name());
         fs::remove_all(m_dir);
         fs::create_directories(m_dir / "inf");
+        // A registry of its own: tests run side by side.
+        ::setenv("VP_REGISTRY_DIR", (m_dir / "registry").c_str(), 1);
         fs::create_directories(m_dir / "outside");
-        for (const char* root : {"SYSTEM\\ControlSet001", "SYSTEM\\ControlSet002", "SYSTEM\\CurrentControlSet"})
-            RegKey::deleteKey(RegRoot::LocalMachine, root);
     }
     void TearDown() override { fs::remove_all(m_dir); }
 

@@ -46,29 +46,38 @@ std::string DeviceTable::DefaultPath() {
     return platform::joinPath(platform::runtimeDir(), "qmhmxusb.table");
 }
 
-DeviceTable::DeviceTable(const std::string& given) {
-    const std::string path = given.empty() ? DefaultPath() : given;
+DeviceTable::DeviceTable(const std::string& path) : m_path(path) {}
+
+SharedTable* DeviceTable::Map() const {
+    std::call_once(m_mapped, [this] {
+        const std::string path = m_path.empty() ? DefaultPath() : m_path;
+        m_table = Open(path);
+    });
+    return m_table;
+}
+
+SharedTable* DeviceTable::Open(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return;
+    if (fd < 0) return nullptr;
     struct stat st {};
     // Only a regular file of this user's is trusted with the table.
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid() || ::fchmod(fd, 0600) != 0 ||
         ::flock(fd, LOCK_EX) != 0) {
         ::close(fd);
-        return;
+        return nullptr;
     }
     ::fstat(fd, &st);
     bool fresh = static_cast<size_t>(st.st_size) != sizeof(SharedTable);
     if (fresh && (::ftruncate(fd, 0) != 0 || ::ftruncate(fd, sizeof(SharedTable)) != 0)) {
         ::flock(fd, LOCK_UN);
         ::close(fd);
-        return;
+        return nullptr;
     }
     void* map = ::mmap(nullptr, sizeof(SharedTable), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (map == MAP_FAILED) {
         ::flock(fd, LOCK_UN);
         ::close(fd);
-        return;
+        return nullptr;
     }
     auto* table = static_cast<SharedTable*>(map);
     if (fresh || table->magic != kMagic || table->size != sizeof(SharedTable)) {
@@ -85,7 +94,7 @@ DeviceTable::DeviceTable(const std::string& given) {
     }
     ::flock(fd, LOCK_UN);
     ::close(fd);  // the mapping stays
-    m_table = table;
+    return table;
 }
 
 DeviceTable::~DeviceTable() {
@@ -93,45 +102,48 @@ DeviceTable::~DeviceTable() {
 }
 
 bool DeviceTable::Lock() {
-    if (!m_table) return false;
-    const int rc = pthread_mutex_lock(&m_table->mutex);
+    SharedTable* table = Map();
+    if (!table) return false;
+    const int rc = pthread_mutex_lock(&table->mutex);
     if (rc == EOWNERDEAD) {
         // The holder died: what it changed is whole per field, the entries
         // it held are freed by the liveness test.
-        pthread_mutex_consistent(&m_table->mutex);
+        pthread_mutex_consistent(&table->mutex);
         return true;
     }
     return rc == 0;
 }
 
 void DeviceTable::Unlock() {
-    if (m_table) pthread_mutex_unlock(&m_table->mutex);
+    if (SharedTable* table = Map()) pthread_mutex_unlock(&table->mutex);
 }
 
 bool DeviceTable::Live(int index) const {
-    const SharedEntry& e = m_table->entries[index];
+    const SharedEntry& e = Map()->entries[index];
     const uint64_t start = ProcessStartTime(static_cast<pid_t>(e.owner));
     return start != 0 && start == e.ownerStart;
 }
 
 bool DeviceTable::FreeIfStale(int index) {
-    if (!m_table->inUse[index] || Live(index)) return false;
+    if (!Map()->inUse[index] || Live(index)) return false;
     Free(index);
     return true;
 }
 
 void DeviceTable::Claim(int index) {
-    SharedEntry& e = m_table->entries[index];
+    SharedTable* table = Map();
+    SharedEntry& e = table->entries[index];
     e.owner = static_cast<uint32_t>(::getpid());
     e.ownerStart = ProcessStartTime(::getpid());
-    ++m_table->inUseCount;
-    m_table->inUse[index] = 1;
+    ++table->inUseCount;
+    table->inUse[index] = 1;
 }
 
 void DeviceTable::Free(int index) {
-    if (!m_table->inUse[index]) return;
-    m_table->inUse[index] = 0;
-    --m_table->inUseCount;
+    SharedTable* table = Map();
+    if (!table || !table->inUse[index]) return;
+    table->inUse[index] = 0;
+    --table->inUseCount;
 }
 
 }  // namespace qmhmxusb

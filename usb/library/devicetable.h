@@ -10,6 +10,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 namespace qmhmxusb {
@@ -46,15 +47,16 @@ uint64_t ProcessStartTime(pid_t pid);
 
 class DeviceTable {
 public:
-    // Maps the table file `path` (creating it), or the default file in the
-    // user's runtime folder; Valid() tells whether that worked.
+    // The table file `path`, or the default file in the user's runtime
+    // folder, mapped (and created) when the table is first used; Valid()
+    // tells whether that worked.
     explicit DeviceTable(const std::string& path = std::string());
     ~DeviceTable();
     DeviceTable(const DeviceTable&) = delete;
     DeviceTable& operator=(const DeviceTable&) = delete;
 
-    bool Valid() const { return m_table != nullptr; }
-    SharedTable* operator->() const { return m_table; }
+    bool Valid() const { return Map() != nullptr; }
+    SharedTable* operator->() const { return Map(); }
 
     // Takes the mutex; a mutex whose holder died counts as taken.
     bool Lock();
@@ -71,7 +73,12 @@ public:
     static std::string DefaultPath();
 
 private:
-    SharedTable* m_table = nullptr;
+    SharedTable* Map() const;
+    static SharedTable* Open(const std::string& path);
+
+    std::string m_path;
+    mutable std::once_flag m_mapped;
+    mutable SharedTable* m_table = nullptr;
 };
 
 }  // namespace qmhmxusb

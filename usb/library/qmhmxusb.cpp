@@ -78,7 +78,12 @@ struct UnitRecord {
 struct Library {
     Library();
     ~Library();
+    // The device table, mapped at first use; this process counts among its
+    // users from then on.
+    DeviceTable& Table();
     DeviceTable table;
+    std::once_flag counted;
+    bool counting = false;
     LocalEntry local[kEntries];
     std::mutex resultsLock;
     std::list<EnumResult> results;  // newest first
@@ -347,12 +352,21 @@ Library::Library() {
     // goes (objects of a process end in the reverse order of their start).
     std::string ignored;
     usbhost::GetInterfacePath(std::string(), 0, ignored);
-    if (!table.Valid()) {
-        std::printf("G_thread_arg_mutex=NULL, 0x%x\n", static_cast<unsigned>(errno));
-        return;
-    }
-    TableLock lock(table);
-    if (lock.Held()) ++table->processes;
+}
+
+DeviceTable& Library::Table() {
+    std::call_once(counted, [this] {
+        if (!table.Valid()) {
+            std::printf("G_thread_arg_mutex=NULL, 0x%x\n", static_cast<unsigned>(errno));
+            return;
+        }
+        TableLock lock(table);
+        if (lock.Held()) {
+            ++table->processes;
+            counting = true;
+        }
+    });
+    return table;
 }
 
 Library::~Library() {
@@ -378,6 +392,7 @@ Library::~Library() {
         }
         results.clear();
     }
+    if (!counting) return;
     TableLock lock(table);
     if (lock.Held() && table->processes > 0) --table->processes;
 }
@@ -409,7 +424,7 @@ QMHMXUSB_EXPORT int32_t QMHMXUSB_Open(const char* hardwareId, QMHMXUSB_CALLBACK 
     }
     if (row == 2 && wanted.empty()) return QMHMXUSB_BAD_ARGUMENT;
 
-    TableLock lock(lib.table);
+    TableLock lock(lib.Table());
     if (!lock.Held()) return QMHMXUSB_MUTEX;
     DeviceTable& table = lib.table;
     for (int i = 1; i < kEntries; ++i) {
@@ -497,7 +512,7 @@ QMHMXUSB_EXPORT int32_t QMHMXUSB_Close(uint32_t handle) {
 QMHMXUSB_EXPORT int32_t QMHMXUSB_SendData(uint32_t handle, const uint8_t* bytes, uint32_t length) {
     if (handle == 0 || handle > QMHMXUSB_MAX_HANDLE) return QMHMXUSB_BAD_ARGUMENT;
     Library& lib = Lib();
-    if (!lib.table.Valid() || !lib.table->inUse[handle]) return QMHMXUSB_NOT_OPEN;
+    if (!lib.Table().Valid() || !lib.table->inUse[handle]) return QMHMXUSB_NOT_OPEN;
     if (length == 0 || length > kMaxMessage || !bytes) return QMHMXUSB_BAD_LENGTH;
     LocalEntry& le = lib.local[handle];
     std::lock_guard<std::mutex> lock(le.sendLock);
@@ -522,7 +537,7 @@ QMHMXUSB_EXPORT int32_t QMHMXUSB_EnumPBX(const char* hardwareId, int32_t* count,
     const int row = Row(hardwareId);
     if (row < 0 || !count || !manufacturers || !identities) return QMHMXUSB_BAD_ARGUMENT;
     Library& lib = Lib();
-    TableLock lock(lib.table);
+    TableLock lock(lib.Table());
     if (!lock.Held()) return QMHMXUSB_MUTEX;
     DeviceTable& table = lib.table;
 

@@ -6,6 +6,8 @@
 //                   device's instance id; empty product or serial allowed)
 //   packet=64       maximum packet size of both bulk pipes
 //   transfer=0      the maximum transfer size the bus grants (0: as asked)
+//   resets=fail     the port is connected but not enabled, and port and
+//                   pipe resets fail
 // A device has one interface with a bulk-in (0x81) and a bulk-out (0x02)
 // endpoint. It plays the unit's USB main unit: it puts the packets written
 // to it together into messages and forwards each to the simulator over its
@@ -50,6 +52,7 @@ struct SimConfig {
     std::string serial = "SIM0001";
     uint32_t packet = 64;
     uint32_t transfer = 0;
+    bool resetsFail = false;
 };
 
 class SimDevice : public BusDevice {
@@ -206,12 +209,12 @@ public:
         if (done) done(STATUS_CANCELLED, 0);
     }
 
-    NTSTATUS ResetPipe(uint32_t) override { return STATUS_SUCCESS; }
+    NTSTATUS ResetPipe(uint32_t) override { return m_c.resetsFail ? STATUS_UNSUCCESSFUL : STATUS_SUCCESS; }
     NTSTATUS PortStatus(uint32_t& status) override {
-        status = USBD_PORT_CONNECTED | USBD_PORT_ENABLED;
+        status = USBD_PORT_CONNECTED | (m_c.resetsFail ? 0 : USBD_PORT_ENABLED);
         return STATUS_SUCCESS;
     }
-    NTSTATUS ResetPort() override { return STATUS_SUCCESS; }
+    NTSTATUS ResetPort() override { return m_c.resetsFail ? STATUS_UNSUCCESSFUL : STATUS_SUCCESS; }
 
 private:
     struct Transfer {
@@ -359,6 +362,8 @@ std::vector<SimConfig> Parse(const std::string& description) {
                 c.product = value;
             } else if (key == "serial") {
                 c.serial = value;
+            } else if (key == "resets") {
+                c.resetsFail = value == "fail";
             }
         }
         // The serial number names the lock file and the interface path.
