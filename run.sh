@@ -6,6 +6,13 @@
 #       display is available, the administration console connected to it
 #   ./run.sh --offline [console options]
 #       the console alone, off line, on a new parameter file
+#   ./run.sh --usb [console options]     (or VP_RUN_USB=1 ./run.sh)
+#       as the first form, but the console reaches the simulator over USB: a
+#       simulated unit on the simulated bus (VP_USB_SIMBUS) forwards its
+#       messages to the simulator through the USB access library and driver
+#   ./run.sh --install-udev-rule
+#       builds, then installs the udev rule that lets the logged-in user open
+#       the units' USB devices without root (asks for sudo), and ends
 #
 # VP_UNIT_PORT (default 9090; 0 picks a free port) and VP_UNIT_LAYOUT
 # (default 10) choose the simulator's port and table layout, VP_BUILD_DIR
@@ -16,15 +23,31 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 OFFLINE=0
-if [ "${1:-}" = "--offline" ]; then
-  OFFLINE=1
-  shift
-fi
+USB=${VP_RUN_USB:-0}
+UDEV=0
+case "${1:-}" in
+  --offline) OFFLINE=1; shift ;;
+  --usb) USB=1; shift ;;
+  --install-udev-rule) UDEV=1; shift ;;
+esac
 
 bash scripts/deps.sh
 BUILD=${VP_BUILD_DIR:-build}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$BUILD" -j "$(nproc)"
+
+if [ "$UDEV" = 1 ]; then
+  RULE="$BUILD"/udev/70-vp-unit-usb.rules
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  $SUDO install -m 0644 "$RULE" /etc/udev/rules.d/70-vp-unit-usb.rules
+  if command -v udevadm >/dev/null; then
+    $SUDO udevadm control --reload-rules || true
+    $SUDO udevadm trigger --subsystem-match=usb --attr-match=idVendor=f0a5 || true
+  fi
+  echo "Installed /etc/udev/rules.d/70-vp-unit-usb.rules: replug the unit's USB cable."
+  exit 0
+fi
 
 have_display() {
   [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ] || [ -n "${QT_QPA_PLATFORM:-}" ]
@@ -68,8 +91,19 @@ if [ -z "$PORT" ]; then
 fi
 cat "$SIMLOG"
 
+if [ "$USB" = 1 ]; then
+  # One simulated unit whose messages go to the simulator; the console's
+  # saved connection names it.
+  export VP_USB_SIMBUS="port=$PORT,pid=1682,manufacturer=Quorvella,product=QM-ORV200,serial=DEMO0001"
+  echo "Simulated USB unit QM-ORV200_DEMO0001 in front of the simulator."
+fi
+
 if console_runs_here; then
-  "$BUILD"/bin/seedconn --address 127.0.0.1 --port "$PORT"
+  if [ "$USB" = 1 ]; then
+    "$BUILD"/bin/seedconn --usb QM-ORV200_DEMO0001
+  else
+    "$BUILD"/bin/seedconn --address 127.0.0.1 --port "$PORT"
+  fi
   "$BUILD"/bin/radurad /CONNECT "$@"
 else
   echo "No display: the console is not started. The simulator serves 127.0.0.1:$PORT until Ctrl+C."

@@ -44,6 +44,10 @@ std::string ParseArguments(int argc, const char* const* argv, Target& out) {
         if (a == "--address") {
             if (!isDottedIpv4(v)) return std::string("not a dotted IPv4 address: ") + v;
             t.address = v;
+        } else if (a == "--usb") {
+            // The library's unit names are texts of at most 127 bytes.
+            if (!*v || std::strlen(v) > 127) return std::string("bad unit name: ") + v;
+            t.usbUnit = v;
         } else if (a == "--port") {
             if (!parsePort(v, t.port)) return std::string("bad port: ") + v;
             havePort = true;
@@ -51,7 +55,7 @@ std::string ParseArguments(int argc, const char* const* argv, Target& out) {
             return "unknown option " + a;
         }
     }
-    if (!havePort) return "--port is needed";
+    if (!havePort && t.usbUnit.empty()) return "--port or --usb is needed";
     out = t;
     return {};
 }
@@ -94,6 +98,28 @@ bool SaveWizardConnection(const Target& target) {
     if (key.setBinary("TCP IP", record) != platform::RegResult::Ok) return false;
     VMIPPool pool;
     return pool.SetPort(target.address.c_str(), target.port) != 0;
+}
+
+}  // namespace seedconn
+
+namespace seedconn {
+
+bool SaveUsbConnection(const Target& target) {
+    VMUSBDevice device;
+    const size_t cut = target.usbUnit.find('_');
+    device.model = target.usbUnit.substr(0, cut).c_str();
+    device.identity = target.usbUnit.c_str();
+    _VMUSBConnectParams block;
+    block.device = &device;
+
+    _VMConnectParams record;
+    record.kind = VM_CONNECT_USB;
+    record.block = &block;
+    record.SetPassword("");
+    vmconnect::GetDefaultLoginCode(VM_CONNECT_USB, record.loginCode);
+
+    SPtr<CTransportEngine> engine = SPtr<CTransportEngine>::Adopt(new CTransportEngine());
+    return engine->SaveConnectParams(&record) != 0;
 }
 
 }  // namespace seedconn

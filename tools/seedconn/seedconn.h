@@ -14,10 +14,12 @@ namespace seedconn {
 struct Target {
     std::string address = "127.0.0.1";
     uint16_t port = 0;
+    // Set: a USB connection to the unit of this name (product "_" serial).
+    std::string usbUnit;
 };
 
 // Parses "--address A --port N" (either order; the address defaults to
-// 127.0.0.1). An empty error means success.
+// 127.0.0.1), or "--usb UNIT". An empty error means success.
 std::string ParseArguments(int argc, const char* const* argv, Target& out);
 
 // The console's connection settings (its profile's "Settings\\Connect").
@@ -29,5 +31,7 @@ inline constexpr const char* kConsoleConnectKey =
 bool SaveTcpConnection(const Target& target);
 // The connection wizard's stored kind (LAN), address and the port for it.
 bool SaveWizardConnection(const Target& target);
+// Saves a USB connection to the named unit.
+bool SaveUsbConnection(const Target& target);
 
 }  // namespace seedconn

@@ -82,12 +82,18 @@ typedef int32_t (*QMHMXUSB_CLOSE)(uint32_t handle);
  * serialised. */
 typedef int32_t (*QMHMXUSB_SENDDATA)(uint32_t handle, const uint8_t* bytes, uint32_t length);
 
+/* Frees a result of QMHMXUSB_EnumPBX (nothing for a count of 0 or a
+ * missing array); the library forgets it, so unloading does not free it
+ * again. */
+typedef void (*QMHMXUSB_ENUMPBXCLEAN)(int32_t count, char** manufacturers, char** identities);
+
 /* The library's own declarations of its exports. */
 int32_t QMHMXUSB_EnumPBX(const char* hardwareId, int32_t* count, char*** manufacturers, char*** identities);
 int32_t QMHMXUSB_Open(const char* hardwareId, QMHMXUSB_CALLBACK callback, uint32_t* handle, const char* manufacturer,
                       char* identity);
 int32_t QMHMXUSB_Close(uint32_t handle);
 int32_t QMHMXUSB_SendData(uint32_t handle, const uint8_t* bytes, uint32_t length);
+void QMHMXUSB_EnumPBXClean(int32_t count, char** manufacturers, char** identities);
 
 #ifdef __cplusplus
 }
