@@ -25,14 +25,17 @@
 //   (2, -)   64 classes of service of 64 bytes.
 //   (3, -)   mailbox groups (6,722 bytes in 1.x, 8,742 in 2.0).
 //   (4, -)   extension groups (8,742 bytes).
-//   (5, -)   custom services, 18,800 bytes, none defined (0xFF).
+//   (5, -)   custom services, 18,800 bytes: services 1-5 of every kind
+//            (menu, day of week, time of day, date with 29 February,
+//            password) linked to each other, and 10, a menu with a full
+//            name; the other records free (0xFF).
 //   (6..8,-) caller-ID, DID and PIN routing: two caller-ID entries, one DID
 //            entry, one PIN entry, each sending calls to mailboxes,
 //            extensions or a custom service menu; the other records free.
 //   (9, -)   system caller-name announcements: 12,002 bytes (the codec's
 //            6,002-byte record, count 0, then unused space).
 //   (14, -)  64 trunk groups of 20 bytes.
-//   (15, -)  outside numbers, 2,048 bytes, none defined (0xFF).
+//   (15, -)  outside numbers, 2,048 bytes: entries 0-3 used by services 1, 2, 4.
 //
 // Service groups live in the administration table as keys 3 (8 records of 192
 // bytes), 4 (group of each of the 24 ports) and 5 (group of each of the 64
