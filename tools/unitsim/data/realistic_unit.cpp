@@ -182,6 +182,9 @@ bool WriteHardwareDefaults(CEncoderDecoder& codec, _ADMIEX& admi) {
 
 // ------------------------------------------------------------ administration table
 
+std::size_t HolidayOffset(int layout) {
+    return layout == 20 ? kHolidayOffset20 : kHolidayOffset1x;
+}
 std::size_t ServiceGroupOffset(int layout) {
     return layout == 20 ? kServiceGroupOffset20 : kServiceGroupOffset1x;
 }
@@ -265,6 +268,47 @@ void WriteServiceGroup(unsigned char* r, int layout) {
     }
     vpcodec::EncodeDefaultTimeFrameDLB(reinterpret_cast<tmfrm_inf*>(r + at.timeFrame));
     r[at.routing] = 0;
+}
+
+// Holidays (key 9, 20 records of 68 bytes): New Year in slot 0 (every port
+// and trunk, the automated attendant), 29 February in slot 2 (interview
+// mailbox 105, ports 1-4, no trunk) and an inventory in slot 5 (custom
+// service 1, trunks 1-8); the other slots in the free form.
+void WriteHolidays(unsigned char* records, int layout) {
+    CEncoderDecoder codec;
+    const unsigned char version = static_cast<unsigned char>(layout);
+    const int bcdWidth = layout == 20 ? 4 : 3;
+    for (int s = 0; s < 20; ++s) codec.EncodeDefaultHolidayService(THolidaySet(records + 68 * s, version));
+    struct Holiday {
+        int slot;
+        const char* name;
+        unsigned char start[4], end[4];  // month, day, hour, minute
+        unsigned char retain, greeting, option;
+        const char* interview;
+        int menu;
+        uint32_t ports;
+        uint32_t trunks[2];
+    };
+    const Holiday holidays[] = {
+        {0, "New Year", {1, 1, 0, 0}, {1, 1, 23, 59}, 1, 254, 1, "", 0, 0x00FFFFFF, {0xFFFFFFFF, 0xFFFFFFFF}},
+        {2, "Leap day", {2, 29, 8, 0}, {2, 29, 18, 0}, 0, 2, 2, "105", 0, 0x0000000F, {0, 0}},
+        {5, "Inventory", {12, 27, 9, 0}, {12, 28, 17, 0}, 0, 255, 3, "", 1, 0x00FFFFFF, {0x000000FF, 0}},
+    };
+    for (const Holiday& h : holidays) {
+        unsigned char* r = records + 68 * h.slot;
+        StringToMB(r, h.name, 32);
+        std::memcpy(r + 32, h.start, 4);
+        std::memcpy(r + 36, h.end, 4);
+        r[40] = h.retain;
+        r[41] = h.greeting;
+        r[42] = h.option;
+        std::memset(r + 43, 0xFF, static_cast<std::size_t>(bcdWidth));
+        if (h.option == 2) StringToBCD(r + 43, h.interview, bcdWidth);
+        if (h.option == 3) r[43] = static_cast<unsigned char>(h.menu - 1);
+        PutLE32(r + 48, (GetLE32(r + 48) & 0xFF000000u) | h.ports);
+        PutLE32(r + 52, h.trunks[0]);
+        PutLE32(r + 56, h.trunks[1]);
+    }
 }
 
 bool BuildAdminTable(int layout, Bytes& out) {
@@ -387,6 +431,8 @@ bool BuildAdminTable(int layout, Bytes& out) {
                           layout);
     std::memset(admi->image + PortGroupsOffset(layout), 0, vpcodec::srvgrp::kPorts);
     std::memset(admi->image + TrunkGroupsOffset(layout), vpcodec::srvgrp::kNone, vpcodec::srvgrp::kTrunks);
+
+    WriteHolidays(admi->image + HolidayOffset(layout), layout);
 
     out.assign(admi->image, admi->image + size);
     return true;
@@ -999,6 +1045,7 @@ std::vector<KeyedRecord> KeyedAdminRecords(int layout) {
         {table::kAdmin, 4, PortGroupsOffset(layout)},
         {table::kAdmin, 5, TrunkGroupsOffset(layout)},
         {table::kAdmin, 6, at.automatedAttendant},
+        {table::kAdmin, 9, HolidayOffset(layout)},
         {table::kAdmin, 10, at.rotary},
         {table::kAdmin, 11, at.promptSetting},
         {table::kAdmin, 12, at.pbx},

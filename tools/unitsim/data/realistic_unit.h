@@ -9,7 +9,8 @@
 //   (0, -)   administration table, adminTableSize(layout) bytes: model code 3,
 //            the PBX default values below, PBX family and integration mode of
 //            the model's first PBX, daily hours 8:00/12:00/18:00, no daylight
-//            saving, the service groups (keys 3, 4, 5, see below); the
+//            saving, the service groups (keys 3, 4, 5, see below), three
+//            holidays (key 9: slots 0, 2 with 29 February, and 5); the
 //            security records and the global and port line parameters of a
 //            new unit (the console's default values; no administrator or
 //            manager passwords, new mailboxes get the fixed password 5937),
@@ -83,6 +84,9 @@ constexpr int kServiceGroups = 8;
 constexpr std::size_t kServiceGroupStride = 192;
 constexpr std::size_t kServiceGroupOffset1x = 52, kPortGroupsOffset1x = 1588, kTrunkGroupsOffset1x = 1612;
 constexpr std::size_t kServiceGroupOffset20 = 5640, kPortGroupsOffset20 = 7176, kTrunkGroupsOffset20 = 7200;
+// Holidays (key 9, 20 records of 68 bytes): at 1964 in layouts 1.0/1.1; after
+// the trunk assignments, at 7264, in layout 2.0.
+constexpr std::size_t kHolidayOffset1x = 1964, kHolidayOffset20 = 7264;
 
 // Unit table ids.
 namespace table {
