@@ -10,6 +10,7 @@
 #include "console/editors/ports/trunk_port_params.h"
 #include "console/editors/services/call_routing.h"
 #include "core/codec/encoderdecoder.h"
+#include "core/codec/servicegroup.h"
 #include "tests/console/editors/support/editors_env.h"
 
 namespace {
@@ -204,6 +205,14 @@ TEST_P(PortsPerLayout, FullUnitDecodesAndEncodesBack) {
     }
     EXPECT_EQ(std::memcmp(admi->image + at.ports, original->image + at.ports, kPorts), 0);
     EXPECT_EQ(std::memcmp(admi->image + at.trunks, original->image + at.trunks, kTrunks), 0);
+
+    // A fourth record the codec cannot read (a day window starting at hour
+    // 30) stops the decode after three groups.
+    std::memcpy(admi, original.get(), sizeof *admi);
+    const auto& layout = vpcodec::ServiceGroupLayoutFor(admi->version);
+    admi->image[at.groups + 3 * kServiceGroupStride + static_cast<std::size_t>(layout.timeFrame)] = 30;
+    EXPECT_EQ(set.Decode(&codec, admi), 0);
+    EXPECT_EQ(set.GetServiceGroupCount(), 3);
 
     // A port byte the codec refuses fails the decode, with the groups in place.
     std::memcpy(admi, original.get(), sizeof *admi);
