@@ -1,6 +1,6 @@
 // Decodes arbitrary custom-service and outside-number tables and encodes them
-// back: no crash, no access outside the tables, and a refused encoding leaves
-// both tables as they were.
+// back: no crash, no access outside the tables, a refused encoding leaves
+// both tables as they were, and what an encoding wrote reads back unchanged.
 
 #include <algorithm>
 #include <cstddef>
@@ -28,5 +28,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::vector<unsigned char> table0 = table, outside0 = outside;
     const EncodeResult result = editor.EncodeCustomServices(table, outside);
     if (!result.ok() && (table != table0 || outside != outside0)) __builtin_trap();
+    if (result.ok()) {
+        // What one encoding wrote is the canonical form: it decodes and encodes back unchanged.
+        const std::vector<unsigned char> table1 = table, outside1 = outside;
+        CCustomServiceEditor again;
+        again.DecodeCustomServices(table, outside);
+        if (!again.EncodeCustomServices(table, outside).ok() || table != table1 || outside != outside1)
+            __builtin_trap();
+    }
     return 0;
 }
