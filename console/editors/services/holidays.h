@@ -23,8 +23,10 @@ namespace holidays {
 inline constexpr int kSlots = 20;
 inline constexpr int kRecordSize = 68;
 inline constexpr int kRecordsSize = kSlots * kRecordSize;
-// Where the records lie in the administration table of layouts 1.0 and 1.1.
+// Where the records lie in the administration table of layouts 1.0 and 1.1,
+// and of layout 2.0 (after the port and trunk service-group assignments).
 inline constexpr std::size_t kRecordsOffset1x = 1964;
+inline constexpr std::size_t kRecordsOffset20 = 7264;
 inline constexpr int32_t kStreamVersion = 102;
 // Position of the "Service" option group among the root's children, and of
 // its interview-mailbox and automated-attendant options.

@@ -11,6 +11,7 @@
 
 namespace services {
 std::size_t HolidayRecordsOffset(unsigned char layoutCode) {
+    if (layoutCode == 20) return holidays::kRecordsOffset20;
     return layoutCode == 10 || layoutCode == 11 ? holidays::kRecordsOffset1x : 0;
 }
 }  // namespace services

@@ -182,6 +182,9 @@ bool WriteHardwareDefaults(CEncoderDecoder& codec, _ADMIEX& admi) {
 
 // ------------------------------------------------------------ administration table
 
+std::size_t HolidayOffset(int layout) {
+    return layout == 20 ? kHolidayOffset20 : kHolidayOffset1x;
+}
 std::size_t ServiceGroupOffset(int layout) {
     return layout == 20 ? kServiceGroupOffset20 : kServiceGroupOffset1x;
 }
@@ -265,6 +268,47 @@ void WriteServiceGroup(unsigned char* r, int layout) {
     }
     vpcodec::EncodeDefaultTimeFrameDLB(reinterpret_cast<tmfrm_inf*>(r + at.timeFrame));
     r[at.routing] = 0;
+}
+
+// Holidays (key 9, 20 records of 68 bytes): New Year in slot 0 (every port
+// and trunk, the automated attendant), 29 February in slot 2 (interview
+// mailbox 105, ports 1-4, no trunk) and an inventory in slot 5 (custom
+// service 1, trunks 1-8); the other slots in the free form.
+void WriteHolidays(unsigned char* records, int layout) {
+    CEncoderDecoder codec;
+    const unsigned char version = static_cast<unsigned char>(layout);
+    const int bcdWidth = layout == 20 ? 4 : 3;
+    for (int s = 0; s < 20; ++s) codec.EncodeDefaultHolidayService(THolidaySet(records + 68 * s, version));
+    struct Holiday {
+        int slot;
+        const char* name;
+        unsigned char start[4], end[4];  // month, day, hour, minute
+        unsigned char retain, greeting, option;
+        const char* interview;
+        int menu;
+        uint32_t ports;
+        uint32_t trunks[2];
+    };
+    const Holiday holidays[] = {
+        {0, "New Year", {1, 1, 0, 0}, {1, 1, 23, 59}, 1, 254, 1, "", 0, 0x00FFFFFF, {0xFFFFFFFF, 0xFFFFFFFF}},
+        {2, "Leap day", {2, 29, 8, 0}, {2, 29, 18, 0}, 0, 2, 2, "105", 0, 0x0000000F, {0, 0}},
+        {5, "Inventory", {12, 27, 9, 0}, {12, 28, 17, 0}, 0, 255, 3, "", 1, 0x00FFFFFF, {0x000000FF, 0}},
+    };
+    for (const Holiday& h : holidays) {
+        unsigned char* r = records + 68 * h.slot;
+        StringToMB(r, h.name, 32);
+        std::memcpy(r + 32, h.start, 4);
+        std::memcpy(r + 36, h.end, 4);
+        r[40] = h.retain;
+        r[41] = h.greeting;
+        r[42] = h.option;
+        std::memset(r + 43, 0xFF, static_cast<std::size_t>(bcdWidth));
+        if (h.option == 2) StringToBCD(r + 43, h.interview, bcdWidth);
+        if (h.option == 3) r[43] = static_cast<unsigned char>(h.menu - 1);
+        PutLE32(r + 48, (GetLE32(r + 48) & 0xFF000000u) | h.ports);
+        PutLE32(r + 52, h.trunks[0]);
+        PutLE32(r + 56, h.trunks[1]);
+    }
 }
 
 bool BuildAdminTable(int layout, Bytes& out) {
@@ -387,6 +431,8 @@ bool BuildAdminTable(int layout, Bytes& out) {
                           layout);
     std::memset(admi->image + PortGroupsOffset(layout), 0, vpcodec::srvgrp::kPorts);
     std::memset(admi->image + TrunkGroupsOffset(layout), vpcodec::srvgrp::kNone, vpcodec::srvgrp::kTrunks);
+
+    WriteHolidays(admi->image + HolidayOffset(layout), layout);
 
     out.assign(admi->image, admi->image + size);
     return true;
@@ -604,6 +650,168 @@ bool BuildRoutingTables(RealisticUnit& unit) {
     unit.tables.push_back({table::kDidRouting, kNoKey, std::move(did)});
     unit.tables.push_back({table::kPinRouting, kNoKey, std::move(pin)});
     return true;
+}
+
+// ------------------------------------------------------------ custom services
+
+// One operation slot: a code and its parameter (BCD digits, or for codes 6
+// and 14 the index in byte 0; bytes 1-3 then hold what the unit left there).
+void PutOperation(unsigned char* slot, unsigned char code, const char* digits = "", int index = -1) {
+    slot[0] = code;
+    if (index >= 0) {
+        slot[1] = static_cast<unsigned char>(index);
+        std::memset(slot + 2, 0, 3);
+    } else {
+        StringToBCD(slot + 1, digits, 4);
+    }
+}
+
+void PutPosition(unsigned char* record, int32_t x, int32_t y) {
+    PutLE32(record + 180, static_cast<uint32_t>(x));
+    PutLE32(record + 184, static_cast<uint32_t>(y));
+}
+
+// Custom services of every kind, linked to each other, with transfers to
+// mailboxes 101-104, extensions and four outside numbers (table 15 entries
+// 0-3); bytes the console does not interpret hold values of their own.
+void BuildCustomServices(Bytes& services, Bytes& outside) {
+    services.assign(kCustomServiceTable, 0xFF);
+    outside.assign(kOutsideNumberTable, 0xFF);
+    CEncoderDecoder codec;
+    const char* numbers[] = {"0049301234567", "9,5551234", "*72#1234", "T0800123456"};
+    for (int i = 0; i < 4; ++i) codec.EncodeBCDOutsideNo(outside.data() + 16 * i, numbers[i], 16);
+    auto record = [&](int number) { return services.data() + 188 * (number - 1); };
+
+    // 1: the main menu.
+    unsigned char* r = record(1);
+    r[0] = 0;
+    r[1] = 0x01;
+    StringToMB(r + 2, "Main menu", 32);
+    r[34] = 254;  // the second special prompt mode
+    r[35] = 3;
+    r[36] = 1;
+    r[37] = 6;
+    r[38] = 2;
+    PutOperation(r + 39, 3);
+    const struct {
+        unsigned char code;
+        const char* digits;
+        int index;
+    } keys[12] = {{3, "", -1}, {1, "101", -1}, {2, "2001", -1}, {6, "", 1},  {6, "", 2},   {14, "", 0},
+                  {6, "", 4},  {7, "", -1},    {14, "", 1},     {0, "", -1}, {19, "", -1}, {0, "", -1}};
+    for (int k = 0; k < 12; ++k) {
+        unsigned char slot[5];
+        PutOperation(slot, keys[k].code, keys[k].digits, keys[k].index);
+        r[44 + k] = slot[0];
+        std::memcpy(r + 56 + 4 * k, slot + 1, 4);
+    }
+    std::memset(r + 104, 0x00, 76);
+    PutPosition(r, 40, 40);
+
+    // 2: by day of the week.
+    r = record(2);
+    r[0] = 1;
+    r[1] = 0;
+    StringToMB(r + 2, "Weekdays", 32);
+    for (int d = 0; d < 7; ++d) {
+        unsigned char slot[5];
+        if (d == 0)
+            PutOperation(slot, 6, "", 2);
+        else if (d == 6)
+            PutOperation(slot, 5);
+        else
+            PutOperation(slot, 1, "102");
+        r[34 + d] = slot[0];
+        std::memcpy(r + 41 + 4 * d, slot + 1, 4);
+    }
+    PutOperation(r + 69, 14, "", 2);
+    std::memset(r + 74, 0x5A, 106);
+    PutPosition(r, 400, 40);
+
+    // 3: by time of day (periods 3-5 not set).
+    r = record(3);
+    r[0] = 2;
+    StringToMB(r + 2, "Office hours", 32);
+    const struct {
+        const char* name;
+        unsigned char from[2], to[2];
+        unsigned char code;
+        const char* digits;
+        int index;
+    } times[2] = {{"Morning", {8, 0}, {12, 0}, 6, "", 0}, {"Afternoon", {13, 0}, {17, 30}, 2, "2002", -1}};
+    for (int p = 0; p < 2; ++p) {
+        unsigned char* period = r + 34 + 25 * p;
+        StringToMB(period, times[p].name, 16);
+        std::memcpy(period + 16, times[p].from, 2);
+        std::memcpy(period + 18, times[p].to, 2);
+        PutOperation(period + 20, times[p].code, times[p].digits, times[p].index);
+    }
+    for (int p = 2; p < 5; ++p) PutOperation(r + 34 + 25 * p + 20, 0);
+    StringToMB(r + 159, "Closed", 16);
+    PutOperation(r + 175, 5);
+    PutPosition(r, 400, 300);
+
+    // 4: by date, with 29 February.
+    r = record(4);
+    r[0] = 3;
+    StringToMB(r + 2, "Holidays", 32);
+    const struct {
+        const char* name;
+        unsigned char from[2], to[2];
+        unsigned char code;
+        const char* digits;
+        int index;
+    } dates[3] = {{"New Year", {1, 1}, {1, 1}, 7, "", -1},
+                  {"Leap day", {2, 29}, {2, 29}, 1, "103", -1},
+                  {"Christmas", {12, 24}, {12, 26}, 14, "", 3}};
+    for (int p = 0; p < 3; ++p) {
+        unsigned char* period = r + 34 + 25 * p;
+        StringToMB(period, dates[p].name, 16);
+        std::memcpy(period + 16, dates[p].from, 2);
+        std::memcpy(period + 18, dates[p].to, 2);
+        PutOperation(period + 20, dates[p].code, dates[p].digits, dates[p].index);
+    }
+    for (int p = 3; p < 5; ++p) PutOperation(r + 34 + 25 * p + 20, 0);
+    PutOperation(r + 175, 6, "", 1);
+    PutPosition(r, 700, 40);
+
+    // 5: a password check.
+    r = record(5);
+    r[0] = 4;
+    StringToMB(r + 2, "Staff line", 32);
+    const struct {
+        const char* password;
+        unsigned char code;
+        const char* digits;
+    } passwords[5] = {{"1234", 1, "104"}, {"987654321012", 2, "2003"}, {"", 0, ""}, {"", 0, ""}, {"", 0, ""}};
+    for (int p = 0; p < 5; ++p) {
+        StringToBCD(r + 34 + 17 * p, passwords[p].password, 6);
+        std::memset(r + 40 + 17 * p, 0x00, 6);
+        PutOperation(r + 46 + 17 * p, passwords[p].code, passwords[p].digits);
+    }
+    PutOperation(r + 119, 12);
+    r[124] = 5;
+    PutOperation(r + 125, 3);
+    r[130] = 3;
+    PutOperation(r + 131, 7);
+    r[136] = 2;
+    PutPosition(r, 700, 300);
+
+    // 10: a menu with a full 32-character name and everything else unset.
+    r = record(10);
+    r[0] = 0;
+    StringToMB(r + 2, "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", 32);
+    r[34] = 255;
+    r[35] = 1;
+    r[36] = 0;
+    r[37] = 0;
+    r[38] = 5;
+    PutOperation(r + 39, 0);
+    for (int k = 0; k < 12; ++k) {
+        r[44 + k] = 0;
+        std::memset(r + 56 + 4 * k, 0xFF, 4);
+    }
+    PutPosition(r, 40, 600);
 }
 
 Bytes BuildTrunkGroups() {
@@ -837,6 +1045,7 @@ std::vector<KeyedRecord> KeyedAdminRecords(int layout) {
         {table::kAdmin, 4, PortGroupsOffset(layout)},
         {table::kAdmin, 5, TrunkGroupsOffset(layout)},
         {table::kAdmin, 6, at.automatedAttendant},
+        {table::kAdmin, 9, HolidayOffset(layout)},
         {table::kAdmin, 10, at.rotary},
         {table::kAdmin, 11, at.promptSetting},
         {table::kAdmin, 12, at.pbx},
@@ -886,11 +1095,13 @@ RealisticUnit BuildRealisticUnit(int layout) {
     unit.tables.push_back({table::kMailboxGroups, kNoKey, std::move(mailboxGroups)});
     unit.tables.push_back({table::kExtensionGroups, kNoKey, std::move(extensionGroups)});
 
-    unit.tables.push_back({table::kCustomServices, kNoKey, Bytes(kCustomServiceTable, 0xFF)});
+    Bytes customServices, outsideNumbers;
+    BuildCustomServices(customServices, outsideNumbers);
+    unit.tables.push_back({table::kCustomServices, kNoKey, std::move(customServices)});
     if (!BuildRoutingTables(unit)) return RealisticUnit{};
     unit.tables.push_back({table::kCallerNames, kNoKey, BuildCallerNames()});
     unit.tables.push_back({table::kTrunkGroups, kNoKey, BuildTrunkGroups()});
-    unit.tables.push_back({table::kOutsideNumbers, kNoKey, Bytes(kOutsideNumberTable, 0xFF)});
+    unit.tables.push_back({table::kOutsideNumbers, kNoKey, std::move(outsideNumbers)});
 
     unit.keyed = KeyedAdminRecords(layout);
     return unit;

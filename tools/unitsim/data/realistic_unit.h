@@ -9,7 +9,8 @@
 //   (0, -)   administration table, adminTableSize(layout) bytes: model code 3,
 //            the PBX default values below, PBX family and integration mode of
 //            the model's first PBX, daily hours 8:00/12:00/18:00, no daylight
-//            saving, the service groups (keys 3, 4, 5, see below); the
+//            saving, the service groups (keys 3, 4, 5, see below), three
+//            holidays (key 9: slots 0, 2 with 29 February, and 5); the
 //            security records and the global and port line parameters of a
 //            new unit (the console's default values; no administrator or
 //            manager passwords, new mailboxes get the fixed password 5937),
@@ -25,14 +26,17 @@
 //   (2, -)   64 classes of service of 64 bytes.
 //   (3, -)   mailbox groups (6,722 bytes in 1.x, 8,742 in 2.0).
 //   (4, -)   extension groups (8,742 bytes).
-//   (5, -)   custom services, 18,800 bytes, none defined (0xFF).
+//   (5, -)   custom services, 18,800 bytes: services 1-5 of every kind
+//            (menu, day of week, time of day, date with 29 February,
+//            password) linked to each other, and 10, a menu with a full
+//            name; the other records free (0xFF).
 //   (6..8,-) caller-ID, DID and PIN routing: two caller-ID entries, one DID
 //            entry, one PIN entry, each sending calls to mailboxes,
 //            extensions or a custom service menu; the other records free.
 //   (9, -)   system caller-name announcements: 12,002 bytes (the codec's
 //            6,002-byte record, count 0, then unused space).
 //   (14, -)  64 trunk groups of 20 bytes.
-//   (15, -)  outside numbers, 2,048 bytes, none defined (0xFF).
+//   (15, -)  outside numbers, 2,048 bytes: entries 0-3 used by services 1, 2, 4.
 //
 // Service groups live in the administration table as keys 3 (8 records of 192
 // bytes), 4 (group of each of the 24 ports) and 5 (group of each of the 64
@@ -80,6 +84,9 @@ constexpr int kServiceGroups = 8;
 constexpr std::size_t kServiceGroupStride = 192;
 constexpr std::size_t kServiceGroupOffset1x = 52, kPortGroupsOffset1x = 1588, kTrunkGroupsOffset1x = 1612;
 constexpr std::size_t kServiceGroupOffset20 = 5640, kPortGroupsOffset20 = 7176, kTrunkGroupsOffset20 = 7200;
+// Holidays (key 9, 20 records of 68 bytes): at 1964 in layouts 1.0/1.1; after
+// the trunk assignments, at 7264, in layout 2.0.
+constexpr std::size_t kHolidayOffset1x = 1964, kHolidayOffset20 = 7264;
 
 // Unit table ids.
 namespace table {

@@ -71,6 +71,13 @@ TEST_P(ServiceSettings, AdministrationRecordsRoundTrip) {
     CServiceSettings s;
     ASSERT_TRUE(Read(s));
     EXPECT_EQ(ValueAt(s.GetTree(), kDayOperator1Mailbox), "101");
+    // The unit's three holidays, 29 February among them, in their slots.
+    CHolidaySettings& h = s.GetHolidays();
+    ASSERT_EQ(h.GetCount(), 3);
+    EXPECT_EQ(h.GetEntry(1)->slot, 2);
+    const CParametersTree& leap = *h.GetTree(1);
+    EXPECT_EQ(leap.GetChild(leap.GetRootItem(), 0)->GetParameterDescriptor()->GetValueAsString().str(), "Leap day");
+    EXPECT_EQ(leap.GetChild(leap.GetRootItem(), 1)->GetParameterDescriptor()->GetValueAsString().str(), "29 Feb");
     auto encoded = std::make_unique<_ADMIEX>(*host.GetAdminTable());
     ASSERT_EQ(s.EncodeTree(codec(), encoded.get()), 1);
     EXPECT_EQ(std::memcmp(encoded->image, host.GetAdminTable()->image, sizeof encoded->image), 0);
@@ -162,7 +169,7 @@ TEST_P(ServiceSettings, DeletedMailboxesAreCleanedEverywhere) {
     office.GetRadioCheck(office.GetChildItem(office.GetChild(office.GetRootItem(), 2)), &position);
     EXPECT_EQ(position, 0);
     // Holidays, operators, custom services.
-    CParametersTree& h = *s.GetHolidays().GetTree(0);
+    CParametersTree& h = *s.GetHolidays().GetTree(s.GetHolidays().GetCount() - 1);
     h.GetRadioCheck(h.GetChildItem(h.GetChild(h.GetRootItem(), holidays::kServiceGroup)), &position);
     EXPECT_EQ(position, holidays::kAttendantOption);
     EXPECT_EQ(ValueAt(s.GetTree(), kDayOperator1Mailbox), "");
