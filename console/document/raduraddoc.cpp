@@ -1,5 +1,6 @@
 #include "console/document/raduraddoc.h"
 #include "console/document/link_operations.h"
+#include "console/document/table_groups.h"
 #include "console/document/shared_work.h"
 
 #include "console/shell/core_link.h"
@@ -72,6 +73,7 @@ int DecodeWithSystemSchema(CRaduradDoc& doc) {
 
 CRaduradDoc::CRaduradDoc(DocumentServices services, std::string title)
     : CRaduradDocLink(std::move(title)), m_services(std::move(services)) {
+    m_groups = std::make_unique<CTableGroups>(*this);
     m_header.fill(0xFF);
     m_savingText = T("IDS_RaduradDoc_cpp_Saving");
     m_loadingText = T("IDS_RaduradDoc_cpp_Loading");
@@ -104,6 +106,11 @@ void CRaduradDoc::WorkerMain() {
 
 SPtr<CTransportEngine> CRaduradDoc::Transport() const {
     return m_services.transport ? m_services.transport() : SPtr<CTransportEngine>();
+}
+
+int32_t CRaduradDoc::ConnectionState() const {
+    if (m_services.connectionState) return m_services.connectionState();
+    return IsConnected() ? 0 : 1;
 }
 
 bool CRaduradDoc::IsConnected() const {

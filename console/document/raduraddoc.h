@@ -13,6 +13,7 @@
 
 #include "console/document/admin_operations.h"
 #include "console/document/admin_sets.h"
+#include "console/document/group_operations.h"
 #include "console/shell/document_link.h"
 #include "console/shell/imagefile.h"
 #include "console/shell/message_box.h"
@@ -66,6 +67,11 @@ struct DocumentServices {
     // user-interface thread and calls `done` once they are all gone. Empty:
     // there are none (done at once).
     std::function<void(std::function<void()> done)> closeToolWindows;
+    // The main frame's connection state: 0 on line, 1 a parameter file, 2 a
+    // link that cannot serve the pages. Empty: 0 while connected, else 1.
+    std::function<int32_t()> connectionState;
+    // The program's FMBX switch: mailbox writes leave the lines on line.
+    bool keepLinesOnline = false;
 };
 
 // Decodes the document's table with the system schema's sets.
@@ -212,8 +218,48 @@ public:
     // ---- group flags
     void SetAllGroupFlags(bool set);
     void ClearGroupFlags() { SetAllGroupFlags(false); }
-    bool GroupRead(int group) const { return group >= 0 && group < 8 && m_read[group]; }
-    uint32_t GroupDirty(int group) const { return group >= 0 && group < 8 ? m_dirty[group] : 0; }
+    bool GroupRead(int group) const { return group >= 0 && group < 8 && m_read[group].load(); }
+    uint32_t GroupDirty(int group) const { return group >= 0 && group < 8 ? m_dirty[group].load() : 0; }
+    void SetGroupRead(int group, bool read) {
+        if (group >= 0 && group < 8) m_read[group] = read;
+    }
+    // Pages mark their changes (a flag, or the bits of groups 3 and 4); the
+    // writers clear each part once the unit acknowledged it.
+    void SetGroupDirty(int group, uint32_t value) {
+        if (group >= 0 && group < 8) m_dirty[group] = value;
+    }
+    void MarkGroupDirty(int group, uint32_t bits = 1) {
+        if (group >= 0 && group < 8) m_dirty[group].fetch_or(bits);
+    }
+    void ClearGroupDirty(int group, uint32_t bits) {
+        if (group >= 0 && group < 8) m_dirty[group].fetch_and(~bits);
+    }
+
+    // ---- table groups: the models, reading and writing (CGroupOperations)
+    CTableGroups& Groups() { return *m_groups; }
+    int32_t ConnectionState() const;
+    bool EnsureGroupRead(int32_t group) override { return CGroupOperations(*this).EnsureGroupRead(group) == 1; }
+    bool ApplyActivePage(int32_t group, bool pageApplied) override {
+        return CGroupOperations(*this).ApplyActivePage(group, pageApplied);
+    }
+    int WriteChangedGroup(int group) { return CGroupOperations(*this).WriteChangedGroup(group); }
+    // Set by the system parameters page: the group-4 write takes the lines
+    // off line.
+    bool SystemParametersNeedLinesOffline() const { return m_sysLinesOffline.load(); }
+    void SetSystemParametersNeedLinesOffline(bool set) { m_sysLinesOffline = set; }
+    // The PBX value the system parameters page edits and the one last written.
+    void SetEditedPbxValue(int32_t value) {
+        m_pbxEdited = value;
+        m_pbxChanged = value != m_pbxWritten;
+    }
+    bool PbxValueChanged() const { return m_pbxChanged.load(); }
+    int32_t LastWrittenPbxValue() const { return m_pbxWritten.load(); }
+    // After a successful group-4 write.
+    void SystemParametersWritten() {
+        m_pbxChanged = false;
+        m_pbxWritten = m_pbxEdited.load();
+        m_sysLinesOffline = false;
+    }
 
     // ---- raw images
     std::array<uint8_t, kAdminSize>& AdminTable() { return m_admin; }
@@ -289,8 +335,13 @@ private:
     // Every section except the header, the administration table and the
     // mailboxes, at its file size.
     std::array<std::vector<uint8_t>, imagefile::kSectionCount> m_sections;
-    bool m_read[8] = {};
-    uint32_t m_dirty[8] = {};
+    std::atomic<bool> m_read[8] = {};
+    std::atomic<uint32_t> m_dirty[8] = {};
+    std::unique_ptr<CTableGroups> m_groups;
+    std::atomic<bool> m_sysLinesOffline{false};
+    std::atomic<bool> m_pbxChanged{false};
+    std::atomic<int32_t> m_pbxEdited{0};
+    std::atomic<int32_t> m_pbxWritten{0};
     std::string m_pathName;
     bool m_closingWhileConnected = false;
     bool m_systemGroupsDecoded = false;

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "tools/unitsim/handlers_groups.h"
 #include "tools/unitsim/handlers_maintenance.h"
 #include "tools/unitsim/simulator.h"
 #ifdef UNITSIM_REALISTIC_UNIT
@@ -170,6 +171,7 @@ int main(int argc, char** argv) {
     // Maintenance commands (lines, versions, date and time, LAN settings,
     // console commands, backup items) and report data for mailboxes 101-120.
     auto maintenance = unitsim::installMaintenanceHandlers(sim);
+    auto groupWrites = unitsim::installGroupHandlers(sim);
     std::vector<std::string> reportMailboxes;
     for (int n = 101; n <= 120; ++n) reportMailboxes.push_back(std::to_string(n));
     unitsim::seedReportData(sim, reportMailboxes);
