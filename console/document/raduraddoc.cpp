@@ -1,6 +1,7 @@
 #include "console/document/raduraddoc.h"
 #include "console/document/link_operations.h"
 #include "console/document/table_groups.h"
+#include "console/document/monitor_backup.h"
 #include "console/document/shared_work.h"
 
 #include "console/shell/core_link.h"
@@ -179,7 +180,11 @@ int CRaduradDoc::RunInfoProgressWindow(const std::string& text) {
 }
 
 void CRaduradDoc::OnPCNotification(const ProgressNotice& n) {
-    if (GetOperationState() == opstate::kFullProgress) g_FullProgressDlg.OnPCNotification(n.code, n.data);
+    // Under the full progress window or the backup monitor both hear it; the
+    // one that is not open ignores it. In any other state it goes nowhere.
+    if (GetOperationState() != opstate::kFullProgress) return;
+    g_FullProgressDlg.OnPCNotification(n.code, n.data);
+    g_MonitorBackup.OnPCNotification(n.code, n.data);
 }
 
 void CRaduradDoc::ShowBox(const std::string& text) {

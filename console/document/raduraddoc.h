@@ -14,6 +14,7 @@
 #include "console/document/admin_operations.h"
 #include "console/document/admin_sets.h"
 #include "console/document/group_operations.h"
+#include "console/document/line_operations.h"
 #include "console/shell/document_link.h"
 #include "console/shell/imagefile.h"
 #include "console/shell/message_box.h"
@@ -300,6 +301,26 @@ public:
     bool SystemGroupsDecoded() const { return m_systemGroupsDecoded; }
     void SetSystemGroupsDecoded(bool set) { m_systemGroupsDecoded = set; }
 
+    // ---- lines and the unit as a whole (CLineOperations)
+    bool RequestLineStatus(LineStatusRequest* request) { return CLineOperations(*this).RequestLineStatus(request); }
+    void SetLinesOnline(LinesOnlineRequest& request) { CLineOperations(*this).SetLinesOnline(request); }
+    UnitOperationEnd InitializeSystem(const sysrstclr& request) {
+        return CLineOperations(*this).InitializeSystem(request);
+    }
+    UnitOperationEnd RebootSystem(uint32_t value) { return CLineOperations(*this).RebootSystem(value); }
+    OperationStateToken* PushOperationState(int32_t state) { return CLineOperations(*this).PushOperationState(state); }
+    bool PopOperationState(OperationStateToken* token, bool check) {
+        return CLineOperations(*this).PopOperationState(token, check);
+    }
+    static void FreeStateToken(OperationStateToken* token) { CLineOperations::FreeStateToken(token); }
+    static std::string GetDefaultFolderPath(const std::string& name) {
+        return CLineOperations::GetDefaultFolderPath(name);
+    }
+    intptr_t SendFrameMessage1035() { return CLineOperations(*this).SendFrameMessage1035(); }
+    // Set while a reboot runs: the main frame reads it while the link goes down.
+    void SetRebooting(bool set) { m_rebooting = set; }
+    bool IsRebooting() override { return m_rebooting.load(); }
+
     // ---- FrameDocumentLink
     void CloseToolWindows() override;
     void AutoConnect() override;
@@ -339,6 +360,7 @@ private:
     std::atomic<uint32_t> m_dirty[8] = {};
     std::unique_ptr<CTableGroups> m_groups;
     std::atomic<bool> m_sysLinesOffline{false};
+    std::atomic<bool> m_rebooting{false};
     std::atomic<bool> m_pbxChanged{false};
     std::atomic<int32_t> m_pbxEdited{0};
     std::atomic<int32_t> m_pbxWritten{0};

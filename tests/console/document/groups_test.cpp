@@ -73,6 +73,7 @@ protected:
         ui.SetFrameHandler([this](uint32_t msg, uintptr_t w, intptr_t) -> intptr_t {
             if (msg == frame_msg::kConnectProgress) codes.push_back(static_cast<int>(w));
             if (msg == frame_msg::kShowMessage) shown.push_back(reinterpret_cast<const char*>(w));
+            if (msg == line_msg::kStatusRead || msg == line_msg::kLinesOnlineDone) lineWindow.push_back({msg, w});
             if (msg == frame_msg::kGetCoreObject && w == 1) {
                 // The utility engine, lent with a reference of its own.
                 utility->AddRef();
@@ -150,6 +151,7 @@ protected:
     SPtr<CUtilityEngine> utility;
     std::vector<int> codes;
     std::vector<std::string> shown;
+    std::vector<std::pair<uint32_t, uintptr_t>> lineWindow;
 };
 
 std::string Value(CParametersTree& tree, const char* path) {
@@ -434,6 +436,125 @@ TEST_F(console_document_Groups, GroupsWithoutTablesAndParameterFilesNeedNoTransf
     ASSERT_FALSE(boxes.shown.empty());
     EXPECT_EQ(boxes.shown.back(), T("IDMsgRaduradDoc_cpp2"));
     EXPECT_FALSE(sim.waitForCommand(unitsim::pa::Read, std::chrono::milliseconds(10)));
+}
+
+// Line commands (on line, off line) the unit received: {first, last}.
+std::vector<std::pair<uint32_t, uint32_t>> LineCommands(unitsim::Unit& unit, uint32_t code) {
+    std::vector<std::pair<uint32_t, uint32_t>> out;
+    for (const auto& e : unit.transcript())
+        if (e.code() == code) out.push_back({e.word(1).value_or(99), e.word(2).value_or(99)});
+    return out;
+}
+
+TEST_F(console_document_Groups, LinesGoBackOnLineAllAtOnceOrOneByOne) {
+    auto doc = Connected();
+    struct Case {
+        std::vector<int> lines;
+        std::vector<std::pair<uint32_t, uint32_t>> commands;
+    };
+    std::vector<std::pair<uint32_t, uint32_t>> singles;
+    std::vector<int> most;
+    for (int n = 0; n < 24; ++n)
+        if (n != 5) {
+            most.push_back(n);
+            singles.push_back({uint32_t(n), uint32_t(n)});
+        }
+    std::vector<int> all(24);
+    for (int n = 0; n < 24; ++n) all[n] = n;
+    // All 24 lines go as one command for every port.
+    const Case cases[] = {{all, {{0xFFFFFFFFu, 0xFFFFFFFFu}}}, {most, singles}, {{2, 7}, {{2, 2}, {7, 7}}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines.size());
+        sim.clearTranscript();
+        lineWindow.clear();
+        LinesOnlineRequest request;
+        request.window = &ui.Frame();
+        for (int n : c.lines) request.selection[n] = 1;
+        doc->SetLinesOnline(request);
+        EXPECT_EQ(LineCommands(sim, unitsim::pa::OnLine), c.commands);
+        for (int n = 0; n < 24; ++n) EXPECT_EQ(request.result[n], request.selection[n] ? 1u : 0u) << n;
+        ASSERT_EQ(lineWindow.size(), 1u);
+        EXPECT_EQ(lineWindow[0].first, line_msg::kLinesOnlineDone);
+    }
+
+    // A refused line stops the run there; the lines before it stay on line.
+    maintenance->with([](unitsim::MaintenanceState& st) { st.lineRefusal = 3; });
+    LinesOnlineRequest refused;
+    refused.window = &ui.Frame();
+    refused.selection[1] = refused.selection[4] = 1;
+    shown.clear();
+    doc->SetLinesOnline(refused);
+    WaitShown();
+    EXPECT_EQ(refused.result[1], 0u);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("2"), std::string::npos) << shown[0];
+}
+
+TEST_F(console_document_Groups, TheLineStatusReachesItsWindow) {
+    auto doc = Connected();
+    maintenance->with([](unitsim::MaintenanceState& st) { st.lineStatus[4] = 7; });
+    LineStatusRequest request;
+    request.window = &ui.Frame();
+    ASSERT_TRUE(doc->RequestLineStatus(&request));
+    ASSERT_TRUE(ui.PumpUntil([&] { return !lineWindow.empty(); }, 5000));
+    EXPECT_EQ(lineWindow[0], (std::pair<uint32_t, uintptr_t>{line_msg::kStatusRead, 0}));
+    EXPECT_EQ(request.status[4].status, 7);
+}
+
+TEST_F(console_document_Groups, RebootAndInitialiseEndAsTheUserAndTheUnitSay) {
+    auto doc = Connected();
+    ReadAll(*doc);
+    // The user says no: nothing is sent and the end is "cancelled".
+    boxes.answer = 2;
+    sim.clearTranscript();
+    EXPECT_EQ(doc->RebootSystem(0), UnitOperationEnd::Cancelled);
+    EXPECT_EQ(doc->InitializeSystem(sysrstclr{}), UnitOperationEnd::Cancelled);
+    EXPECT_FALSE(sim.waitForCommand(unitsim::pa::Reboot, std::chrono::milliseconds(10)));
+    EXPECT_FALSE(sim.waitForCommand(unitsim::pa::Reset, std::chrono::milliseconds(10)));
+
+    boxes.answer = 1;
+    boxes.shown.clear();
+    EXPECT_EQ(doc->InitializeSystem(sysrstclr{}), UnitOperationEnd::Done);
+    EXPECT_EQ(maintenance->with([](unitsim::MaintenanceState& st) { return st.resets; }), 1u);
+    EXPECT_TRUE(AllLinesOnline());
+    EXPECT_FALSE(doc->GroupRead(group::kMailboxes)) << "every group is read again";
+    ASSERT_FALSE(boxes.shown.empty());
+    EXPECT_EQ(boxes.shown.back(), T("IDMsgRaduradDoc_cpp66"));
+
+    // A unit that cannot take its lines off line is not initialised.
+    maintenance->with([](unitsim::MaintenanceState& st) { st.lineRefusal = 3; });
+    shown.clear();
+    EXPECT_EQ(doc->InitializeSystem(sysrstclr{}), UnitOperationEnd::Failed);
+    WaitShown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], T("IDS_RaduradDoc_cpp_Err_LineInit"));
+    EXPECT_EQ(maintenance->with([](unitsim::MaintenanceState& st) { return st.resets; }), 1u);
+    maintenance->with([](unitsim::MaintenanceState& st) { st.lineRefusal.reset(); });
+
+    boxes.shown.clear();
+    EXPECT_EQ(doc->RebootSystem(0), UnitOperationEnd::Done);
+    EXPECT_EQ(maintenance->with([](unitsim::MaintenanceState& st) { return st.reboots; }), 1u);
+    EXPECT_FALSE(doc->IsRebooting());
+    ASSERT_FALSE(boxes.shown.empty());
+    EXPECT_EQ(boxes.shown.back(), T("IDMsgRaduradDoc_cpp67") + std::string(18, ' '));
+}
+
+TEST_F(console_document_Groups, PoppingAStateChangedMeanwhileLeavesItAlone) {
+    CRaduradDoc doc(Services());
+    doc.SetOperationState(opstate::kIdle);
+    OperationStateToken* token = doc.PushOperationState(6);
+    EXPECT_EQ(doc.GetOperationState(), 6);
+    EXPECT_TRUE(doc.PopOperationState(token, true));
+    EXPECT_EQ(doc.GetOperationState(), opstate::kIdle);
+
+    token = doc.PushOperationState(7);
+    doc.SetOperationState(opstate::kNotConnected);
+    EXPECT_FALSE(doc.PopOperationState(token, true));
+    EXPECT_EQ(doc.GetOperationState(), opstate::kNotConnected);
+    EXPECT_TRUE(doc.PopOperationState(nullptr, true));
+    token = doc.PushOperationState(6);
+    EXPECT_TRUE(doc.PopOperationState(token, false));
+    EXPECT_EQ(doc.GetOperationState(), opstate::kNotConnected);
 }
 
 }  // namespace
