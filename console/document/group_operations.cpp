@@ -10,6 +10,7 @@
 #include "console/shell/messages.h"
 #include "console/text/text_lookup.h"
 
+#include "core/codec/admin.h"
 #include "core/codec/encoderdecoder.h"
 #include "core/codec/grouplist.h"
 #include "core/engines/lineoffline.h"
@@ -131,7 +132,20 @@ bool CGroupOperations::RunFull(void (CGroupOperations::*item)(), const char* tex
 
 int CGroupOperations::EnsureGroupRead(int group) {
     const int32_t state = m_doc.ConnectionState();
-    if (state == 1) return 1;
+    if (state == 1) {
+        // A parameter file holds every group: its models are decoded from
+        // the document's images when first needed.
+        auto decoded = [&](int g) { return m_doc.GroupRead(g) || DecodeGroupFromImages(g); };
+        bool ok = true;
+        if (group == group::kMailboxes || group == group::kServiceSettings)
+            ok = decoded(group::kMailboxes) && decoded(group::kSystemParameters);
+        if (ok && (group == group::kClassesOfService || group == group::kServiceSettings ||
+                   group == group::kSystemParameters))
+            ok = decoded(group);
+        if (!ok && m_doc.Services().messageBox)
+            m_doc.Services().messageBox->Show(T("IDS_RaduradDoc_cpp_Err_FileGroup"), mb::kOk);
+        return ok ? 1 : 0;
+    }
     if (state == 2) {
         if (m_doc.Services().messageBox) m_doc.Services().messageBox->Show(T("IDMsgRaduradDoc_cpp2"), mb::kOk);
         return 0;
@@ -177,6 +191,26 @@ void CGroupOperations::ReadMailboxTableWork() {
     });
 }
 
+bool CGroupOperations::LoadMailboxes(const uint8_t* records, uint32_t count) {
+    CTableGroups& groups = Groups();
+    groups.InstallMailboxHost();
+    if (!mailboxes::g_defaultMailboxTree.GetRootItem()) mailboxes::InitMailboxDefaultTrees();
+    // New mailboxes start from the default image's template; a document
+    // without one takes the first record.
+    if (!mailboxes::GetTemplateMailbox()) {
+        const std::vector<uint8_t>& stored = m_doc.TemplateRecord();
+        const uint8_t* record = stored.size() == kMailboxRecordSize ? stored.data() : count > 0 ? records : nullptr;
+        if (!record || !mailboxes::SetMailboxTemplateRecord(record)) return false;
+    }
+    const uint8_t* admin = m_doc.AdminTable().data();
+    auto step = [](int done, int, void*) {
+        g_FullProgressDlg.SetCount(static_cast<uint32_t>(done));
+        g_FullProgressDlg.SetPosition(-1);
+    };
+    return groups.Mailboxes().LoadFromTable(records, static_cast<int>(count), admin + mailboxes::kGuidanceOffset, step,
+                                            nullptr);
+}
+
 void CGroupOperations::ReadMailboxTable() {
     constexpr const char* kFailure = "IDExceptRaduradDoc2_cpp1";
     CDataBuffer data;
@@ -185,29 +219,9 @@ void CGroupOperations::ReadMailboxTable() {
     const uint32_t count = data.GetSize() / kMailboxRecordSize;
     if (count > static_cast<uint32_t>(imagefile::kMailboxRecords)) Throw(kFailure);
 
-    CTableGroups& groups = Groups();
-    groups.InstallMailboxHost();
-    if (!mailboxes::g_defaultMailboxTree.GetRootItem()) mailboxes::InitMailboxDefaultTrees();
-    // New mailboxes start from the default image's template; a document
-    // without one takes the unit's first record.
-    if (!mailboxes::GetTemplateMailbox()) {
-        const std::vector<uint8_t>& stored = m_doc.TemplateRecord();
-        const uint8_t* record = stored.size() == kMailboxRecordSize ? stored.data()
-                                : count > 0                         ? data.GetBytes()
-                                                                    : nullptr;
-        if (!record || !mailboxes::SetMailboxTemplateRecord(record)) Throw(kFailure);
-    }
-
     g_FullProgressDlg.SetText(T("IDMessagemailboxparametersCpp03"));
     g_FullProgressDlg.SetTotal(count);
-    const uint8_t* admin = m_doc.AdminTable().data();
-    auto step = [](int done, int, void*) {
-        g_FullProgressDlg.SetCount(static_cast<uint32_t>(done));
-        g_FullProgressDlg.SetPosition(-1);
-    };
-    if (!groups.Mailboxes().LoadFromTable(data.GetBytes(), static_cast<int>(count), admin + mailboxes::kGuidanceOffset,
-                                          step, nullptr))
-        Throw(kFailure);
+    if (!LoadMailboxes(data.GetBytes(), count)) Throw(kFailure);
     std::vector<std::vector<uint8_t>> records;
     records.reserve(count);
     for (uint32_t i = 0; i < count; ++i)
@@ -337,6 +351,98 @@ void CGroupOperations::ReadServiceSettingsWork() {
     });
 }
 
+// ---------------------------------------------------------------- parameter files
+
+bool CGroupOperations::DecodeGroupFromImages(int group) {
+    CEncoderDecoder& codec = Groups().Codec();
+    const uint8_t* admin = m_doc.AdminTable().data();
+    switch (group) {
+        case group::kMailboxes: {
+            std::vector<uint8_t> records;
+            for (const std::vector<uint8_t>& r : m_doc.MailboxRecords()) {
+                if (r.size() != kMailboxRecordSize) return false;
+                records.insert(records.end(), r.begin(), r.end());
+            }
+            if (!LoadMailboxes(records.data(), static_cast<uint32_t>(m_doc.MailboxRecords().size()))) return false;
+            break;
+        }
+        case group::kClassesOfService:
+            if (!Groups().ClassesOfService().Decode(&codec, m_doc.Section(imagefile::kClassesOfService).data(),
+                                                    admin + cos::kGuidanceOffset, admin + cos::kPbxOffset,
+                                                    CRaduradDoc::CountryCodeOf(admin)))
+                return false;
+            break;
+        case group::kServiceSettings: {
+            CServiceSettings& settings = Groups().ServiceSettings();
+            if (settings.DecodeTree(&codec, Groups().RefreshAdmin()) != 1) return false;
+            static constexpr int kSections[] = {imagefile::kCallerIdRouting, imagefile::kDidRouting,
+                                                imagefile::kPinRouting};
+            for (int kind = 0; kind < routing::kKinds; ++kind) {
+                const std::vector<uint8_t>& image = m_doc.Section(kSections[kind]);
+                const uint32_t count = GetLE16(image.data());
+                settings.GetCallRouting().SelectKind(kind);
+                if (count > static_cast<uint32_t>(routing::kSlots) ||
+                    settings.GetCallRouting().Decode(&codec, image.data() + 2, count) != 1)
+                    return false;
+            }
+            unsigned char* outside = nullptr;
+            unsigned char* custom = GetCustomServiceTableBuffers(settings, &outside);
+            std::memcpy(custom, m_doc.Section(imagefile::kCustomServices).data(), kCustomServiceSize);
+            std::memcpy(outside, m_doc.Section(imagefile::kOutsideNumbers).data(), kOutsideNumbersSize);
+            break;
+        }
+        case group::kSystemParameters:
+            // Decoded with the parameter file itself.
+            if (!m_doc.SystemGroupsDecoded()) return false;
+            break;
+        default:
+            return true;
+    }
+    m_doc.SetGroupRead(group, true);
+    return true;
+}
+
+bool CGroupOperations::EncodeGroupsIntoImages() {
+    CEncoderDecoder& codec = Groups().Codec();
+    if (m_doc.GroupRead(group::kMailboxes)) {
+        CMailboxList& list = Groups().Mailboxes();
+        std::vector<std::vector<uint8_t>> records;
+        for (int i = 0; i < list.GetCount(); ++i) {
+            const _MailboxParams* params = list.GetParamsAt(i);
+            if (!params) return false;
+            records.emplace_back(params->record, params->record + kMailboxRecordSize);
+        }
+        m_doc.MailboxRecords() = std::move(records);
+    }
+    if (m_doc.GroupRead(group::kClassesOfService) && Groups().ClassesOfService().GetCount() == cos::kClasses &&
+        !Groups().ClassesOfService().Encode(&codec, m_doc.Section(imagefile::kClassesOfService).data()))
+        return false;
+    if (m_doc.GroupRead(group::kServiceSettings)) {
+        CServiceSettings& settings = Groups().ServiceSettings();
+        _ADMIEX* admi = Groups().RefreshAdmin();
+        if (settings.EncodeTree(&codec, admi) != 1 ||
+            settings.GetHolidays().Encode(&codec, admi->image + kHolidayRecord.offset, kLayout) != 1)
+            return false;
+        std::memcpy(m_doc.AdminTable().data(), admi->image, CRaduradDoc::kAdminSize);
+        static constexpr int kSections[] = {imagefile::kCallerIdRouting, imagefile::kDidRouting,
+                                            imagefile::kPinRouting};
+        CCallRouting& routing = settings.GetCallRouting();
+        for (int kind = 0; kind < routing::kKinds; ++kind) {
+            std::vector<uint8_t>& image = m_doc.Section(kSections[kind]);
+            routing.SelectKind(kind);
+            const int count = routing.GetCurrentCount();
+            image[0] = static_cast<uint8_t>(count);
+            image[1] = static_cast<uint8_t>(count >> 8);
+            if (routing.Encode(&codec, image.data() + 2) != 1) return false;
+        }
+        unsigned char* outside = nullptr;
+        unsigned char* custom = GetCustomServiceTableBuffers(settings, &outside);
+        std::memcpy(m_doc.Section(imagefile::kCustomServices).data(), custom, kCustomServiceSize);
+        std::memcpy(m_doc.Section(imagefile::kOutsideNumbers).data(), outside, kOutsideNumbersSize);
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------- writing
 
 bool CGroupOperations::ApplyActivePage(int group, bool pageApplied) {
@@ -346,7 +452,9 @@ bool CGroupOperations::ApplyActivePage(int group, bool pageApplied) {
         case 0:
             return WriteChangedGroup(group) == 1;
         case 1:
-            return !m_doc.PathName().empty() && m_doc.OnSaveDocument(m_doc.PathName());
+            // A document without a file yet keeps its changes until the user
+            // saves it under a name.
+            return m_doc.PathName().empty() || m_doc.OnSaveDocument(m_doc.PathName());
         case 2:
             if (m_doc.Services().messageBox) m_doc.Services().messageBox->Show(T("IDMsgRaduradDoc_cpp1"), mb::kOk);
             return false;
@@ -695,6 +803,78 @@ void CGroupOperations::WriteSystemParameterKeys() {
                    "IDS_RaduradDoc_cpp_Err_WSysP15");
     g_FullProgressDlg.AddCountBase(static_cast<uint32_t>(trunks.size()));
     m_doc.ClearGroupDirty(group::kSystemParameters, dirty4::kSystemKeys);
+}
+
+// ---- single records of the system parameters and service settings
+
+bool CGroupOperations::WriteSystemParameterRecords(int32_t kind, int32_t key) {
+    if (!m_doc.PostWork([kind, key](CRaduradDoc& doc) { CGroupOperations(doc).WriteSystemParameters(kind, key); }))
+        return false;
+    return m_doc.RunFullProgress(T("IDMessageraduraddoc2Cpp07")) == 1;
+}
+
+void CGroupOperations::WriteSystemParameters(int32_t kind, int32_t key) {
+    InFullProgress(m_doc, [&] {
+        struct Record {
+            int32_t kind, key;
+            uint32_t offset, size;
+            const char* node;  // in the main system-parameter tree; null: the service tree's root
+            const char* writeFailure;
+        };
+        static constexpr Record kRecords[] = {
+            {3, 6, 1676, 263, nullptr, "IDExceptRaduradDoc2_cpp21"},
+            {4, 12, 3760, 296, "IDPBXParams|IDPBXEnv", "IDExceptRaduradDoc2_cpp10"},
+            {4, 15, 4538, 24, "IDDialParams", "IDExceptRaduradDoc2_cpp10"},
+            {4, 16, 4564, 36, "IDMsgWaitNotif", "IDExceptRaduradDoc2_cpp10"},
+            {4, 17, 4600, 28, "IDExtMsgDelivery", "IDExceptRaduradDoc2_cpp10"},
+            {4, 18, 4628, 300, "IDIntercomPagParams", "IDExceptRaduradDoc2_cpp10"},
+        };
+        const Record* record = nullptr;
+        for (const Record& r : kRecords)
+            if (r.kind == kind && r.key == key) record = &r;
+        // Nothing is written for a record that is not known: that is said,
+        // not passed off as a write.
+        if (!record) Throw("IDS_RaduradDoc_cpp_Err_NoRecord");
+        g_FullProgressDlg.SetTotal(record->size);
+        g_FullProgressDlg.SetCountBase(0);
+        CEncoderDecoder& codec = Groups().Codec();
+        uint8_t* at = m_doc.AdminTable().data() + record->offset;
+        int encoded = 0;
+        if (kind == 3) {
+            CParametersTree& tree = Groups().ServiceSettings().GetTree();
+            CParametersNode* root = tree.GetRootItem();
+            if (!root) Throw("IDS_RaduradDoc_cpp_Err_NoRecord");
+            encoded = codec.EncodeAutomatedAttendant(TAutomatedAttendant(at, kLayout), &tree, root);
+        } else {
+            CSystemParameters* system = m_doc.Sets().Decoded() ? m_doc.Sets().System() : nullptr;
+            CParametersNode* node = system ? system->GetMainTree().GetParameterNodeByID(record->node) : nullptr;
+            if (!node) Throw("IDS_RaduradDoc_cpp_Err_NoRecord");
+            CParametersTree* tree = &system->GetMainTree();
+            switch (key) {
+                case 12:
+                    encoded = codec.EncodePBXEnvironment(reinterpret_cast<pbxinf*>(at), tree, node,
+                                                         &system->GetVpsPortExtensionTree(),
+                                                         CRaduradDoc::CountryCodeOf(m_doc.AdminTable().data()));
+                    break;
+                case 15:
+                    encoded = codec.EncodeDialingParameters(reinterpret_cast<dilpara*>(at), tree, node);
+                    break;
+                case 16:
+                    encoded = codec.EncodeMessageWaitingNotification(reinterpret_cast<mwn_info*>(at), tree, node);
+                    break;
+                case 17:
+                    encoded = codec.EncodeExternalMessageDelivery(reinterpret_cast<emd_info*>(at), tree, node);
+                    break;
+                default:
+                    encoded = codec.EncodeIntercomPagingParameters(reinterpret_cast<inpgpara*>(at), tree, node);
+                    break;
+            }
+        }
+        if (encoded != 1) Throw("IDExceptRaduradDoc2_cpp10");
+        WriteUnitTable(m_doc, unit_table::kAdministration, static_cast<uint32_t>(key), at, record->size,
+                       record->writeFailure);
+        return true;
+    });
 }
 
 // ---- groups 5 and 7

@@ -91,6 +91,12 @@ public:
     // Reads table 1 into the mailbox list (inside a work item).
     void ReadMailboxTable();
 
+    // ---- parameter files: the models of a group decoded from the document's
+    // images (off line, when a page first needs the group), and the edits of
+    // every decoded model encoded back into the images before a save.
+    bool DecodeGroupFromImages(int group);
+    bool EncodeGroupsIntoImages();
+
     // ---- writing (user-interface thread): 1 when nothing was to be written
     // or the write succeeded; 0 when it failed, was cancelled or the group is
     // above 7.
@@ -107,6 +113,14 @@ public:
     void WriteHardwareSettings();
     void WriteSystemSecurity();
 
+    // One record of the service settings (kind 3: key 6) or the system
+    // parameters (kind 4: keys 12, 15, 16, 17, 18), for pages that write it
+    // right after their edit; true when the unit took it. A record that is
+    // not known, or whose node the tree lacks, is reported and nothing is
+    // written.
+    bool WriteSystemParameterRecords(int32_t kind, int32_t key);
+    void WriteSystemParameters(int32_t kind, int32_t key);
+
     // Parts of the group 3 and group 4 writers (inside their work item).
     void WriteServiceSettingsKeys();
     void WriteHolidays();
@@ -119,6 +133,7 @@ public:
 
 private:
     CTableGroups& Groups();
+    bool LoadMailboxes(const uint8_t* records, uint32_t count);
     // Runs one work item under the full progress window; true when it
     // finished (the window ended with OK).
     bool RunFull(void (CGroupOperations::*item)(), const char* textKey);

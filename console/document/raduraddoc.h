@@ -244,6 +244,9 @@ public:
         return CGroupOperations(*this).ApplyActivePage(group, pageApplied);
     }
     int WriteChangedGroup(int group) { return CGroupOperations(*this).WriteChangedGroup(group); }
+    bool WriteSystemParameterRecords(int32_t kind, int32_t key) {
+        return CGroupOperations(*this).WriteSystemParameterRecords(kind, key);
+    }
     // Set by the system parameters page: the group-4 write takes the lines
     // off line.
     bool SystemParametersNeedLinesOffline() const { return m_sysLinesOffline.load(); }

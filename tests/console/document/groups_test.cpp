@@ -416,7 +416,7 @@ TEST_F(console_document_Groups, ATableShorterThanItsImageIsRefusedWithItsText) {
     }
 }
 
-TEST_F(console_document_Groups, GroupsWithoutTablesAndParameterFilesNeedNoTransfer) {
+TEST_F(console_document_Groups, GroupsWithoutTablesAndALinkThatCannotServeNeedNoTransfer) {
     auto doc = Connected();
     sim.clearTranscript();
     for (int g : {group::kPortTrunkServices, group::kHardware, group::kUnused, group::kSecurity})
@@ -427,9 +427,6 @@ TEST_F(console_document_Groups, GroupsWithoutTablesAndParameterFilesNeedNoTransf
     EXPECT_TRUE(sim.transcript().empty() || !sim.waitForCommand(unitsim::pa::Read, std::chrono::milliseconds(10)));
 
     DocumentServices s = Services();
-    s.connectionState = [] { return 1; };
-    CRaduradDoc file(s);
-    EXPECT_TRUE(file.EnsureGroupRead(group::kMailboxes));
     s.connectionState = [] { return 2; };
     CRaduradDoc third(s);
     EXPECT_FALSE(third.EnsureGroupRead(group::kMailboxes));
@@ -537,6 +534,88 @@ TEST_F(console_document_Groups, RebootAndInitialiseEndAsTheUserAndTheUnitSay) {
     EXPECT_FALSE(doc->IsRebooting());
     ASSERT_FALSE(boxes.shown.empty());
     EXPECT_EQ(boxes.shown.back(), T("IDMsgRaduradDoc_cpp67") + std::string(18, ' '));
+}
+
+TEST_F(console_document_Groups, ASingleRecordIsWrittenOrTheUnknownRecordIsReported) {
+    auto doc = Connected();
+    ReadAll(*doc);
+    struct Case {
+        int32_t kind, key;
+        bool written;
+        uint32_t size;
+    };
+    const Case cases[] = {
+        {4, 12, true, 296}, {4, 15, true, 24}, {4, 16, true, 36}, {4, 17, true, 28},
+        {4, 18, true, 300}, {3, 6, true, 263}, {4, 13, false, 0}, {3, 7, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + "," + std::to_string(c.key));
+        sim.clearTranscript();
+        shown.clear();
+        EXPECT_EQ(doc->WriteSystemParameterRecords(c.kind, c.key), c.written);
+        std::vector<std::pair<uint32_t, uint32_t>> sent;
+        for (const auto& e : sim.transcript())
+            if (e.code() == unitsim::pa::Write) sent.push_back({e.word(2).value_or(0), e.word(3).value_or(0)});
+        if (c.written) {
+            EXPECT_EQ(sent, (std::vector<std::pair<uint32_t, uint32_t>>{{uint32_t(c.key), c.size}}));
+        } else {
+            EXPECT_TRUE(sent.empty());
+            WaitShown();
+            ASSERT_EQ(shown.size(), 1u) << "nothing written is said";
+            EXPECT_EQ(shown[0], T("IDS_RaduradDoc_cpp_Err_NoRecord"));
+        }
+    }
+}
+
+TEST_F(console_document_Groups, AParameterFileHoldsTheGroupModelsAndTheirEdits) {
+    const std::string folder = TestFolder();
+    const std::string path = folder + "/unit.bkp";
+    DocumentServices s = Services();
+    s.defaultImagePath = folder + "/default.adm";
+    WriteFile(s.defaultImagePath, MakeImage(2));
+    {
+        // Saved while connected: the free mailbox slots take the default image's template.
+        auto doc = std::make_unique<CRaduradDoc>(s);
+        ASSERT_TRUE(doc->LoadTemplateRecord());
+        codes.clear();
+        ConnectParamsPtr p(new _VMConnectParams(params));
+        p->block = new _VMTCPIPConnectParams(tcp);
+        doc->Connect(std::move(p), &ui.Frame());
+        ASSERT_TRUE(ui.PumpUntil([&] { return !codes.empty() && codes.back() == 1; }, 10000));
+        ReadAll(*doc);
+        ASSERT_TRUE(doc->OnSaveDocument(path)) << (shown.empty() ? "" : shown.back());
+        transport->Disconnect(1);
+    }
+    s.connectionState = [] { return 1; };
+    {
+        CRaduradDoc file(s);
+        ASSERT_TRUE(file.OnOpenDocument(path));
+        sim.clearTranscript();
+        for (int g : {group::kMailboxes, group::kClassesOfService, group::kServiceSettings, group::kSystemParameters})
+            ASSERT_TRUE(file.EnsureGroupRead(g)) << g;
+        EXPECT_TRUE(sim.transcript().empty()) << "nothing is read from a unit";
+        EXPECT_EQ(file.Groups().Mailboxes().GetCount(), unitsim::kRealisticMailboxCount);
+        EXPECT_EQ(file.Groups().ServiceSettings().GetCallRouting().GetEntryCount(0), 2);
+        ASSERT_TRUE(file.Groups()
+                        .ClassesOfService()
+                        .GetTree(9)
+                        ->GetParameterDescriptorByID("IDCOS|IDCOSName")
+                        ->SetValue("Desk"));
+        {
+            CMailboxRef box = file.Groups().Mailboxes().GetAt(1);
+            ASSERT_TRUE(box.GetParams()->tree[0].GetParameterDescriptorByID(kCovering)->SetValue("177"));
+        }
+        file.SetModifiedFlag(true);
+        EXPECT_TRUE(file.ApplyActivePage(group::kClassesOfService, true)) << "saves the file";
+    }
+    CRaduradDoc reopened(s);
+    ASSERT_TRUE(reopened.OnOpenDocument(path));
+    ASSERT_TRUE(reopened.EnsureGroupRead(group::kClassesOfService));
+    ASSERT_TRUE(reopened.EnsureGroupRead(group::kMailboxes));
+    EXPECT_EQ(Value(*reopened.Groups().ClassesOfService().GetTree(9), "IDCOS|IDCOSName"), "Desk");
+    CMailboxRef box = reopened.Groups().Mailboxes().GetAt(1);
+    ASSERT_FALSE(box.IsNull());
+    EXPECT_EQ(Value(box.GetParams()->tree[0], kCovering), "177");
 }
 
 TEST_F(console_document_Groups, PoppingAStateChangedMeanwhileLeavesItAlone) {
