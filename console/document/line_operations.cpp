@@ -10,7 +10,10 @@
 
 #include "core/engines/lineoffline.h"
 #include "core/foundation/coretext.h"
+#include "core/foundation/ostrellconfig.h"
 #include "core/foundation/vmexception.h"
+#include "core/protocol/commands.h"
+#include "core/transport/transportengine.h"
 
 #include <filesystem>
 #include <memory>
@@ -145,6 +148,115 @@ UnitOperationEnd CLineOperations::RebootSystem(uint32_t) {
         box->Show(T("IDMsgRaduradDoc_cpp67") + std::string(18, ' '), mb::kOk | mb::kIconInformation);
     m_doc.SetModifiedFlag(false);
     return UnitOperationEnd::Done;
+}
+
+// ---------------------------------------------------------------- lines off line
+
+void CLineOperations::SetLinesOffline(LinesOfflineRequest& request) {
+    g_InfoProgressDlg.ClearClosing();
+    g_InfoProgressDlg.EnableCancel(true);
+    if (m_doc.PostWork([&request](CRaduradDoc& doc) { CLineOperations(doc).SetLinesOfflineWork(request); }))
+        m_doc.RunInfoProgressWindow("");
+    if (request.window) request.window->send(line_msg::kLinesOfflineDone, 0, 0);
+}
+
+void CLineOperations::SetLinesOfflineWork(LinesOfflineRequest& request) {
+    if (!CRaduradDoc::WaitForWindow(false)) return;
+    CDocOperationScope scope(m_doc, false);
+    int marked = 0, highest = -1;
+    for (int n = 0; n < static_cast<int>(VM_PORT_COUNT); ++n)
+        if (request.marks[n]) {
+            ++marked;
+            highest = n;
+        }
+    // The line status window answers the mode to retry a refusal with.
+    auto retryMode = [&]() -> intptr_t {
+        return request.window ? request.window->send(line_msg::kAskRetryMode, 0, 0) : -1;
+    };
+    if (marked == static_cast<int>(VM_PORT_COUNT)) {
+        g_InfoProgressDlg.SetText(T("IDMessageraduraddoc2Cpp30"));
+        int end = TakeAllLinesOffline(0);
+        if (end == offline_end::kRefused) {
+            const intptr_t mode = retryMode();
+            if (mode != -1) end = TakeAllLinesOffline(static_cast<uint32_t>(mode));
+        }
+        if (end == offline_end::kOffline)
+            for (uint32_t& r : request.results) r = 1;
+    } else if (highest >= 0) {
+        g_InfoProgressDlg.SetText(
+            text::FormatTranslatedText("IDMessageraduraddoc2Cpp29", {std::to_string(highest + 1)}));
+        int end = TakeLineOffline(highest, 0);
+        if (end == offline_end::kRefused) {
+            const intptr_t mode = retryMode();
+            if (mode != -1) end = TakeLineOffline(highest, static_cast<uint32_t>(mode));
+        }
+        if (end == offline_end::kOffline) request.results[highest] = 1;
+    }
+    // The outcome is in the results; the item itself always succeeds.
+    scope.Dismiss();
+}
+
+int CLineOperations::TakeOffline(int first, int last, uint32_t mode) {
+    const bool all = first == 0 && last == static_cast<int>(VM_PORT_COUNT) - 1;
+    const char* failed = all ? "IDMessageraduraddoc2Cpp26" : "IDMessageraduraddoc2Cpp19";
+    auto fail = [&](const char* key, int end) {
+        m_doc.ShowWorkerMessage(T(key), mb::kOk | mb::kIconWarning);
+        return end;
+    };
+    SPtr<CTransportEngine> t = m_doc.Transport();
+    if (!t) return fail(failed, offline_end::kFailed);
+    CVMCmdOfLn command(CVMCmdOfLn::OffLine);
+    command.SetStartPortNumber(static_cast<uint32_t>(first));
+    command.SetEndPortNumber(static_cast<uint32_t>(last));
+    command.SetMode(mode);
+    g_InfoProgressDlg.ShowCancelButton(false);
+    if (t->SendCommand(&command) != 0) return fail(failed, offline_end::kFailed);
+    g_InfoProgressDlg.ShowCancelButton(true);
+    CVMCmd* reply = nullptr;
+    const long rc =
+        t->ReceiveCommandWithCancel(&reply, g_InfoProgressDlg.CancelEvent(), COstrellConfig::GetReceiveTimeout());
+    auto held = SPtr<CVMCmd>::Adopt(reply);
+    if (rc == vmresult::kCancelled) {
+        g_InfoProgressDlg.ShowCancelButton(false);
+        long firstAnswer = -1;
+        if (CancelOffline(first, last, firstAnswer) == 0) return offline_end::kCancelled;
+        // The cancel did not go through: the lines may be off line after all.
+        fail(all ? "IDMessageraduraddoc2Cpp28" : "IDMessageraduraddoc2Cpp23", 0);
+        return firstAnswer == 0 ? offline_end::kOffline : offline_end::kCancelled;
+    }
+    if (rc != 0) return fail(failed, offline_end::kFailed);
+    if (dynamic_cast<CVMCmdReturnOK*>(reply)) return offline_end::kOffline;
+    if (dynamic_cast<CVMCmdReturnNG*>(reply)) return offline_end::kRefused;
+    return fail("IDMessageraduraddoc2Cpp20", offline_end::kUnexpected);
+}
+
+long CLineOperations::CancelOffline(int first, int last, long& firstAnswer) {
+    SPtr<CTransportEngine> t = m_doc.Transport();
+    if (!t) return vmresult::kNotConnected;
+    CVMCmdOfLn command(CVMCmdOfLn::Cancel);
+    command.SetStartPortNumber(static_cast<uint32_t>(first));
+    command.SetEndPortNumber(static_cast<uint32_t>(last));
+    if (long rc = t->SendCommand(&command)) return rc;
+    auto answer = [&](long& result, bool& ok) -> long {
+        CVMCmd* reply = nullptr;
+        result = t->ReceiveCommand(&reply, COstrellConfig::GetReceiveTimeout(), 0);
+        auto held = SPtr<CVMCmd>::Adopt(reply);
+        if (result != 0) return result;
+        ok = dynamic_cast<CVMCmdReturnOK*>(reply) != nullptr;
+        if (!ok && !dynamic_cast<CVMCmdReturnNG*>(reply)) return vmresult::kUnexpectedReply;
+        return 0;
+    };
+    bool firstOk = false, secondOk = false;
+    if (long rc = answer(firstAnswer, firstOk)) return rc;
+    long second = 0;
+    if (long rc = answer(second, secondOk)) return rc;
+    const bool all = first == 0 && last == static_cast<int>(VM_PORT_COUNT) - 1;
+    if (all && !firstOk && secondOk) {
+        SPtr<CUtilityEngine> utility = Utility();
+        if (!utility) return vmresult::kNotInitialized;
+        return utility->SetLine_OnLine(0, kLastLine);
+    }
+    return 0;
 }
 
 // ---------------------------------------------------------------- operation state

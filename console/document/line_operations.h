@@ -36,6 +36,22 @@ struct LinesOnlineRequest {
     platform::MessageTarget* window = nullptr;
 };
 
+// Lines to take off line (mark 1) and, afterwards, those that went (1).
+struct LinesOfflineRequest {
+    uint32_t marks[VM_PORT_COUNT] = {};
+    uint32_t results[VM_PORT_COUNT] = {};
+    platform::MessageTarget* window = nullptr;
+};
+
+// Ends of taking lines off line.
+namespace offline_end {
+constexpr int kFailed = 0;  // message shown
+constexpr int kOffline = 1;
+constexpr int kUnexpected = 2;  // message shown
+constexpr int kCancelled = 3;
+constexpr int kRefused = 5;  // the unit said no
+}  // namespace offline_end
+
 // How a unit operation that the user started ended.
 enum class UnitOperationEnd { Done, Cancelled, Failed };
 
@@ -65,6 +81,16 @@ public:
     void InitializeSystemWork(const sysrstclr& request);
     UnitOperationEnd RebootSystem(uint32_t value);
 
+    // Takes the marked lines off line under the information window: all 24
+    // at once, else only the highest marked line; a refusal is retried once
+    // with the mode the window answers (-1: no retry). 1126 goes to the
+    // window afterwards; the results say which lines went.
+    void SetLinesOffline(LinesOfflineRequest& request);
+    void SetLinesOfflineWork(LinesOfflineRequest& request);
+    // Off line with the user's Cancel: an offline_end value.
+    int TakeLineOffline(int line, uint32_t mode) { return TakeOffline(line, line, mode); }
+    int TakeAllLinesOffline(uint32_t mode) { return TakeOffline(0, VM_PORT_COUNT - 1, mode); }
+
     // The operation state around the quick set-up's own work.
     OperationStateToken* PushOperationState(int32_t state);
     bool PopOperationState(OperationStateToken* token, bool check);
@@ -79,6 +105,10 @@ private:
     // The utility engine the main window lends (message 1033).
     SPtr<CUtilityEngine> Utility();
     bool Confirm();
+    int TakeOffline(int first, int last, uint32_t mode);
+    // Cancels an off-line command: 0, or the failure; `firstAnswer` gets the
+    // result of receiving the unit's first answer.
+    long CancelOffline(int first, int last, long& firstAnswer);
 
     CRaduradDoc& m_doc;
 };

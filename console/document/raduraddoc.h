@@ -307,6 +307,7 @@ public:
     // ---- lines and the unit as a whole (CLineOperations)
     bool RequestLineStatus(LineStatusRequest* request) { return CLineOperations(*this).RequestLineStatus(request); }
     void SetLinesOnline(LinesOnlineRequest& request) { CLineOperations(*this).SetLinesOnline(request); }
+    void SetLinesOffline(LinesOfflineRequest& request) { CLineOperations(*this).SetLinesOffline(request); }
     UnitOperationEnd InitializeSystem(const sysrstclr& request) {
         return CLineOperations(*this).InitializeSystem(request);
     }

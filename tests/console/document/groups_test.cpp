@@ -20,7 +20,9 @@
 #include "tools/unitsim/handlers_groups.h"
 #include "tools/unitsim/handlers_maintenance.h"
 
+#include <algorithm>
 #include <map>
+#include <optional>
 
 namespace doctest {
 namespace {
@@ -73,7 +75,12 @@ protected:
         ui.SetFrameHandler([this](uint32_t msg, uintptr_t w, intptr_t) -> intptr_t {
             if (msg == frame_msg::kConnectProgress) codes.push_back(static_cast<int>(w));
             if (msg == frame_msg::kShowMessage) shown.push_back(reinterpret_cast<const char*>(w));
-            if (msg == line_msg::kStatusRead || msg == line_msg::kLinesOnlineDone) lineWindow.push_back({msg, w});
+            if (msg == line_msg::kStatusRead || msg == line_msg::kLinesOnlineDone || msg == line_msg::kLinesOfflineDone)
+                lineWindow.push_back({msg, w});
+            if (msg == line_msg::kAskRetryMode) {
+                ++retryAsked;
+                return retryAnswer;
+            }
             if (msg == frame_msg::kGetCoreObject && w == 1) {
                 // The utility engine, lent with a reference of its own.
                 utility->AddRef();
@@ -152,6 +159,8 @@ protected:
     std::vector<int> codes;
     std::vector<std::string> shown;
     std::vector<std::pair<uint32_t, uintptr_t>> lineWindow;
+    intptr_t retryAnswer = -1;
+    int retryAsked = 0;
 };
 
 std::string Value(CParametersTree& tree, const char* path) {
@@ -436,11 +445,58 @@ TEST_F(console_document_Groups, GroupsWithoutTablesAndALinkThatCannotServeNeedNo
 }
 
 // Line commands (on line, off line) the unit received: {first, last}.
-std::vector<std::pair<uint32_t, uint32_t>> LineCommands(unitsim::Unit& unit, uint32_t code) {
+std::vector<std::pair<uint32_t, uint32_t>> LineCommands(unitsim::Unit& unit, uint32_t code, size_t firstWord = 1) {
     std::vector<std::pair<uint32_t, uint32_t>> out;
     for (const auto& e : unit.transcript())
-        if (e.code() == code) out.push_back({e.word(1).value_or(99), e.word(2).value_or(99)});
+        if (e.code() == code) out.push_back({e.word(firstWord).value_or(99), e.word(firstWord + 1).value_or(99)});
     return out;
+}
+
+TEST_F(console_document_Groups, MarkedLinesGoOffLineTheHighestAloneOrAllAtOnce) {
+    auto doc = Connected();
+    constexpr uint32_t kAll = 0xFFFFFFFF;
+    struct Case {
+        const char* name;
+        std::vector<int> marks;
+        std::optional<uint32_t> refusal;
+        intptr_t retry;  // the window's answer to a refusal
+        std::vector<std::pair<uint32_t, uint32_t>> commands;
+        std::vector<uint32_t> modes;
+        std::vector<int> offline;  // result words set
+    };
+    std::vector<int> all(24);
+    for (int n = 0; n < 24; ++n) all[n] = n;
+    const Case cases[] = {
+        {"lines 3 and 7: only 7", {2, 6}, std::nullopt, -1, {{6, 6}}, {0}, {6}},
+        {"all 24: one command", all, std::nullopt, -1, {{kAll, kAll}}, {0}, all},
+        {"refused, retried once with mode 1", {6}, 3u, 1, {{6, 6}, {6, 6}}, {0, 1}, {}},
+        {"refused, the user cancels", {6}, 3u, -1, {{6, 6}}, {0}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        maintenance->with([&](unitsim::MaintenanceState& st) {
+            st.lineRefusal = c.refusal;
+            st.offline.fill(false);
+        });
+        retryAnswer = c.retry;
+        retryAsked = 0;
+        lineWindow.clear();
+        sim.clearTranscript();
+        LinesOfflineRequest request;
+        request.window = &ui.Frame();
+        for (int n : c.marks) request.marks[n] = 1;
+        doc->SetLinesOffline(request);
+        EXPECT_EQ(LineCommands(sim, unitsim::pa::OffLine, 2), c.commands);
+        std::vector<uint32_t> modes;
+        for (const auto& e : sim.transcript())
+            if (e.code() == unitsim::pa::OffLine) modes.push_back(e.word(1).value_or(99));
+        EXPECT_EQ(modes, c.modes);
+        EXPECT_EQ(retryAsked, c.refusal ? 1 : 0);
+        for (int n = 0; n < 24; ++n)
+            EXPECT_EQ(request.results[n], std::count(c.offline.begin(), c.offline.end(), n) ? 1u : 0u) << n;
+        ASSERT_EQ(lineWindow.size(), 1u);
+        EXPECT_EQ(lineWindow[0].first, line_msg::kLinesOfflineDone);
+    }
 }
 
 TEST_F(console_document_Groups, LinesGoBackOnLineAllAtOnceOrOneByOne) {
