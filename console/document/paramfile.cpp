@@ -151,6 +151,8 @@ bool RunParameterFileThread(CRaduradDoc& doc, const std::string& text, uint32_t 
 
 void CRaduradDoc::WriteParameterFile(CSystemDataFile& file, bool progress) {
     Steps step(progress);
+    // The edits of the group models go into the images first.
+    if (!CGroupOperations(*this).EncodeGroupsIntoImages()) ThrowFileError(nullptr, true);
     // A document never filled from a file gets a new header, of the version
     // the header check accepts.
     uint8_t header[imagefile::kHeaderSize];

@@ -1,5 +1,7 @@
 #include "console/document/raduraddoc.h"
 #include "console/document/link_operations.h"
+#include "console/document/table_groups.h"
+#include "console/document/monitor_backup.h"
 #include "console/document/shared_work.h"
 
 #include "console/shell/core_link.h"
@@ -85,6 +87,7 @@ int DecodeWithSystemSchema(CRaduradDoc& doc) {
 
 CRaduradDoc::CRaduradDoc(DocumentServices services, std::string title)
     : CRaduradDocLink(std::move(title)), m_services(std::move(services)) {
+    m_groups = std::make_unique<CTableGroups>(*this);
     m_header.fill(0xFF);
     m_savingText = T("IDS_RaduradDoc_cpp_Saving");
     m_loadingText = T("IDS_RaduradDoc_cpp_Loading");
@@ -117,6 +120,11 @@ void CRaduradDoc::WorkerMain() {
 
 SPtr<CTransportEngine> CRaduradDoc::Transport() const {
     return m_services.transport ? m_services.transport() : SPtr<CTransportEngine>();
+}
+
+int32_t CRaduradDoc::ConnectionState() const {
+    if (m_services.connectionState) return m_services.connectionState();
+    return IsConnected() ? 0 : 1;
 }
 
 bool CRaduradDoc::IsConnected() const {
@@ -190,7 +198,11 @@ int CRaduradDoc::RunInfoProgressWindow(const std::string& text) {
 }
 
 void CRaduradDoc::OnPCNotification(const ProgressNotice& n) {
-    if (GetOperationState() == opstate::kFullProgress) g_FullProgressDlg.OnPCNotification(n.code, n.data);
+    // Under the full progress window or the backup monitor both hear it; the
+    // one that is not open ignores it. In any other state it goes nowhere.
+    if (GetOperationState() != opstate::kFullProgress) return;
+    g_FullProgressDlg.OnPCNotification(n.code, n.data);
+    g_MonitorBackup.OnPCNotification(n.code, n.data);
 }
 
 void CRaduradDoc::ShowBox(const std::string& text) {

@@ -18,6 +18,8 @@
 #include "console/document/trace_operations.h"
 #include "console/document/unit_operations.h"
 #include "console/document/unit_state.h"
+#include "console/document/group_operations.h"
+#include "console/document/line_operations.h"
 #include "console/shell/document_link.h"
 #include "console/shell/imagefile.h"
 #include "console/shell/message_box.h"
@@ -79,6 +81,11 @@ struct DocumentServices {
     // The core object whose engines the unit operations use (utility, trace,
     // wave files); empty: none.
     std::function<SPtr<ZAZEZIZUDIZuro>()> core;
+    // The main frame's connection state: 0 on line, 1 a parameter file, 2 a
+    // link that cannot serve the pages. Empty: 0 while connected, else 1.
+    std::function<int32_t()> connectionState;
+    // The program's FMBX switch: mailbox writes leave the lines on line.
+    bool keepLinesOnline = false;
 };
 
 // Decodes the document's table with the system schema's sets.
@@ -232,8 +239,51 @@ public:
     // ---- group flags
     void SetAllGroupFlags(bool set);
     void ClearGroupFlags() { SetAllGroupFlags(false); }
-    bool GroupRead(int group) const { return group >= 0 && group < 8 && m_read[group]; }
-    uint32_t GroupDirty(int group) const { return group >= 0 && group < 8 ? m_dirty[group] : 0; }
+    bool GroupRead(int group) const { return group >= 0 && group < 8 && m_read[group].load(); }
+    uint32_t GroupDirty(int group) const { return group >= 0 && group < 8 ? m_dirty[group].load() : 0; }
+    void SetGroupRead(int group, bool read) {
+        if (group >= 0 && group < 8) m_read[group] = read;
+    }
+    // Pages mark their changes (a flag, or the bits of groups 3 and 4); the
+    // writers clear each part once the unit acknowledged it.
+    void SetGroupDirty(int group, uint32_t value) {
+        if (group >= 0 && group < 8) m_dirty[group] = value;
+    }
+    void MarkGroupDirty(int group, uint32_t bits = 1) {
+        if (group >= 0 && group < 8) m_dirty[group].fetch_or(bits);
+    }
+    void ClearGroupDirty(int group, uint32_t bits) {
+        if (group >= 0 && group < 8) m_dirty[group].fetch_and(~bits);
+    }
+
+    // ---- table groups: the models, reading and writing (CGroupOperations)
+    CTableGroups& Groups() { return *m_groups; }
+    int32_t ConnectionState() const;
+    bool EnsureGroupRead(int32_t group) override { return CGroupOperations(*this).EnsureGroupRead(group) == 1; }
+    bool ApplyActivePage(int32_t group, bool pageApplied) override {
+        return CGroupOperations(*this).ApplyActivePage(group, pageApplied);
+    }
+    int WriteChangedGroup(int group) { return CGroupOperations(*this).WriteChangedGroup(group); }
+    bool WriteSystemParameterRecords(int32_t kind, int32_t key) {
+        return CGroupOperations(*this).WriteSystemParameterRecords(kind, key);
+    }
+    // Set by the system parameters page: the group-4 write takes the lines
+    // off line.
+    bool SystemParametersNeedLinesOffline() const { return m_sysLinesOffline.load(); }
+    void SetSystemParametersNeedLinesOffline(bool set) { m_sysLinesOffline = set; }
+    // The PBX value the system parameters page edits and the one last written.
+    void SetEditedPbxValue(int32_t value) {
+        m_pbxEdited = value;
+        m_pbxChanged = value != m_pbxWritten;
+    }
+    bool PbxValueChanged() const { return m_pbxChanged.load(); }
+    int32_t LastWrittenPbxValue() const { return m_pbxWritten.load(); }
+    // After a successful group-4 write.
+    void SystemParametersWritten() {
+        m_pbxChanged = false;
+        m_pbxWritten = m_pbxEdited.load();
+        m_sysLinesOffline = false;
+    }
 
     // ---- raw images
     std::array<uint8_t, kAdminSize>& AdminTable() { return m_admin; }
@@ -334,6 +384,27 @@ public:
     bool SystemGroupsDecoded() const { return m_systemGroupsDecoded; }
     void SetSystemGroupsDecoded(bool set) { m_systemGroupsDecoded = set; }
 
+    // ---- lines and the unit as a whole (CLineOperations)
+    bool RequestLineStatus(LineStatusRequest* request) { return CLineOperations(*this).RequestLineStatus(request); }
+    void SetLinesOnline(LinesOnlineRequest& request) { CLineOperations(*this).SetLinesOnline(request); }
+    void SetLinesOffline(LinesOfflineRequest& request) { CLineOperations(*this).SetLinesOffline(request); }
+    UnitOperationEnd InitializeSystem(const sysrstclr& request) {
+        return CLineOperations(*this).InitializeSystem(request);
+    }
+    UnitOperationEnd RebootSystem(uint32_t value) { return CLineOperations(*this).RebootSystem(value); }
+    OperationStateToken* PushOperationState(int32_t state) { return CLineOperations(*this).PushOperationState(state); }
+    bool PopOperationState(OperationStateToken* token, bool check) {
+        return CLineOperations(*this).PopOperationState(token, check);
+    }
+    static void FreeStateToken(OperationStateToken* token) { CLineOperations::FreeStateToken(token); }
+    static std::string GetDefaultFolderPath(const std::string& name) {
+        return CLineOperations::GetDefaultFolderPath(name);
+    }
+    intptr_t SendFrameMessage1035() { return CLineOperations(*this).SendFrameMessage1035(); }
+    // Set while a reboot runs: the main frame reads it while the link goes down.
+    void SetRebooting(bool set) { m_rebooting = set; }
+    bool IsRebooting() override { return m_rebooting.load(); }
+
     // ---- FrameDocumentLink
     void CloseToolWindows() override;
     void AutoConnect() override;
@@ -374,8 +445,14 @@ private:
     // Every section except the header, the administration table and the
     // mailboxes, at its file size.
     std::array<std::vector<uint8_t>, imagefile::kSectionCount> m_sections;
-    bool m_read[8] = {};
-    uint32_t m_dirty[8] = {};
+    std::atomic<bool> m_read[8] = {};
+    std::atomic<uint32_t> m_dirty[8] = {};
+    std::unique_ptr<CTableGroups> m_groups;
+    std::atomic<bool> m_sysLinesOffline{false};
+    std::atomic<bool> m_rebooting{false};
+    std::atomic<bool> m_pbxChanged{false};
+    std::atomic<int32_t> m_pbxEdited{0};
+    std::atomic<int32_t> m_pbxWritten{0};
     std::string m_pathName;
     bool m_closingWhileConnected = false;
     bool m_systemGroupsDecoded = false;

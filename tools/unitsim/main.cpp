@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "tools/unitsim/handlers_groups.h"
 #include "tools/unitsim/handlers_maintenance.h"
 #include "tools/unitsim/handlers_quicksetup.h"
 #include "tools/unitsim/handlers_unitops.h"
@@ -172,6 +173,7 @@ int main(int argc, char** argv) {
     // Maintenance commands (lines, versions, date and time, LAN settings,
     // console commands, backup items) and report data for mailboxes 101-120.
     auto maintenance = unitsim::installMaintenanceHandlers(sim);
+    auto groupWrites = unitsim::installGroupHandlers(sim);
     unitsim::installQuickSetupHandlers(sim);
     auto unitOps = unitsim::installUnitOpsHandlers(sim);
     std::vector<std::string> reportMailboxes;

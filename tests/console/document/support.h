@@ -27,9 +27,10 @@ class RecordingBoxes : public radurad::MessageBoxService {
 public:
     int Show(const std::string& text, uint32_t type) override {
         shown.push_back(text);
-        return 1;
+        return answer;
     }
     std::vector<std::string> shown;
+    int answer = 1;  // the button pressed (1 OK / Yes)
 };
 
 }  // namespace doctest

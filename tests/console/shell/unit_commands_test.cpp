@@ -52,7 +52,7 @@ public:
     bool SaveDocument(bool) override { return true; }
     void CloseMainWindow() override {}
     std::function<bool(LAN_SETTINGS&)> LanSettingsDialog() override { return lanDialog; }
-    std::function<bool(CRaduradDoc&)> QuickSetupWizard() override { return wizard; }
+    std::function<bool(CRaduradDoc&)> QuickSetupRunner() override { return wizard; }
 
     CRaduradDoc* doc = nullptr;
     CRaduradView* view = nullptr;

@@ -1,0 +1,53 @@
+#include "console/editors/cos/cos_parameters.h"
+#include "console/document/table_groups.h"
+
+#include "console/document/raduraddoc.h"
+#include "console/shell/paths.h"
+
+#include "core/codec/encoderdecoder.h"
+
+#include <cstring>
+
+namespace radurad {
+
+CTableGroups::CTableGroups(CRaduradDoc& doc)
+    : m_doc(doc),
+      m_codec(SPtr<CEncoderDecoder>::Adopt(new CEncoderDecoder())),
+      m_admi(std::make_unique<_ADMIEX>()),
+      m_cos(std::make_unique<CCOSParameters>()) {
+    std::memset(m_admi.get(), 0, sizeof(_ADMIEX));
+    m_admi->version = 10;
+}
+
+CTableGroups::~CTableGroups() {
+    // The lists go first: releasing a mailbox may still ask the host.
+    m_pending.reset();
+    m_mailboxes.Clear();
+    if (mailboxes::GetMailboxHost() == this) mailboxes::SetMailboxHost(nullptr);
+}
+
+_ADMIEX* CTableGroups::RefreshAdmin() {
+    std::memcpy(m_admi->image, m_doc.AdminTable().data(), CRaduradDoc::kAdminSize);
+    m_admi->version = 10;
+    return m_admi.get();
+}
+
+void CTableGroups::InstallMailboxHost() {
+    RefreshAdmin();
+    mailboxes::SetMailboxHost(this);
+}
+
+const ManagerNumberRecord* CTableGroups::GetManagerNumbers() {
+    std::memcpy(&m_managers, m_doc.AdminTable().data() + mailboxes::kManagerRecordOffset, sizeof m_managers);
+    return &m_managers;
+}
+
+std::string CTableGroups::GetDataFilePath(const std::string& name) {
+    return radurad::GetDataFilePath(name);
+}
+
+void CTableGroups::ReportEncodeFailure(const std::string&) {
+    // The record keeps what it held; the writer encodes nothing new for it.
+}
+
+}  // namespace radurad

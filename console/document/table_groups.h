@@ -1,0 +1,92 @@
+// The document's table groups as models: the mailbox list, the classes of
+// service and the service settings, decoded from the raw table images that
+// the document keeps beside them (CRaduradDoc::Section, MailboxRecords,
+// AdminTable). Models that come later plug their coding in through the hooks
+// below; until then their group is written from the raw image as it stands.
+#pragma once
+
+#include "console/document/group_operations.h"
+#include "console/editors/mailboxes/mailbox_list.h"
+#include "console/editors/services/service_settings.h"
+
+#include "core/codec/records.h"
+#include "core/foundation/vmobject.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CEncoderDecoder;
+// The class-of-service set (its header declares a namespace that clashes
+// with the C library's cos where <cmath> comes first: included by the
+// sources that need it, first).
+class CCOSParameters;
+
+namespace radurad {
+
+class CRaduradDoc;
+
+class CTableGroups : public mailboxes::IMailboxHost {
+public:
+    explicit CTableGroups(CRaduradDoc& doc);
+    ~CTableGroups() override;
+    CTableGroups(const CTableGroups&) = delete;
+    CTableGroups& operator=(const CTableGroups&) = delete;
+
+    CEncoderDecoder& Codec() { return *m_codec; }
+
+    // Group 0: the master list, the list the mailbox editor hands over to be
+    // written in its place, and the numbers of mailboxes deleted in the
+    // editor that still exist on the unit (in deletion order).
+    CMailboxList& Mailboxes() { return m_mailboxes; }
+    void SetPendingMailboxes(std::unique_ptr<CMailboxList> list) { m_pending = std::move(list); }
+    CMailboxList* PendingMailboxes() { return m_pending.get(); }
+    std::unique_ptr<CMailboxList> TakePendingMailboxes() { return std::move(m_pending); }
+    std::vector<uint32_t>& DeletedMailboxes() { return m_deleted; }
+    // Group 1.
+    CCOSParameters& ClassesOfService() { return *m_cos; }
+    // Group 3.
+    CServiceSettings& ServiceSettings() { return m_services; }
+
+    // Group 2: encodes the port and trunk services into the administration
+    // table's keys 3, 4 and 5 (bytes as AdminRecord says); false on failure.
+    // Unset: the bytes are written as read.
+    std::function<bool(uint8_t* admin)> encodePortTrunkServices;
+    // Group 4: deletes on the unit the prompts of a kind (5 mailbox groups,
+    // 6 extension groups, 7 caller-name announcements) for the numbers; the
+    // numbers done are removed from the list, so a retry does not delete them
+    // again. Unset: prompts are left on the unit.
+    std::function<bool(int kind, std::vector<int32_t>& numbers)> deletePrompts;
+    // The numbers whose prompts of a kind (5 to 7) are still to be deleted.
+    std::vector<int32_t>& PendingPrompts(int kind) { return m_prompts[kind >= 5 && kind <= 7 ? kind - 5 : 0]; }
+
+    // Makes the mailbox model use this document (codec, administration
+    // table, manager numbers); called before the list is built or used.
+    void InstallMailboxHost();
+    // The administration table as the codec sees it, refreshed from the
+    // document's image.
+    _ADMIEX* RefreshAdmin();
+
+    // ---- IMailboxHost
+    CEncoderDecoder* GetEncoderDecoder() override { return m_codec.get(); }
+    _ADMIEX* GetAdminTable() override { return m_admi.get(); }
+    const ManagerNumberRecord* GetManagerNumbers() override;
+    std::string GetDataFilePath(const std::string& name) override;
+    void ReportEncodeFailure(const std::string& mailboxNumber) override;
+
+private:
+    CRaduradDoc& m_doc;
+    SPtr<CEncoderDecoder> m_codec;
+    std::unique_ptr<_ADMIEX> m_admi;
+    ManagerNumberRecord m_managers;
+    CMailboxList m_mailboxes;
+    std::unique_ptr<CMailboxList> m_pending;
+    std::vector<uint32_t> m_deleted;
+    std::unique_ptr<CCOSParameters> m_cos;
+    CServiceSettings m_services;
+    std::vector<int32_t> m_prompts[3];
+};
+
+}  // namespace radurad

@@ -1,0 +1,696 @@
+// Reading and writing the table groups of a full unit over loopback: every
+// group read into the models, one value per group changed and applied, and
+// the unit read back holding exactly that change; writes the unit refuses
+// midway; tables too short for their image.
+#include "console/editors/cos/cos_parameters.h"
+#include "console/document/table_groups.h"
+
+#include "tests/console/document/support.h"
+#include "tests/support/simulator_fixture.h"
+
+#include "console/document/raduraddoc.h"
+#include "console/schema/hardware_trees.h"
+#include "console/schema/node_table.h"
+#include "console/schema/security_trees.h"
+#include "console/schema/system_parameters.h"
+#include "console/shell/messages.h"
+#include "core/engines/utility.h"
+#include "core/transport/transportengine.h"
+#include "tools/unitsim/data/realistic_unit.h"
+#include "tools/unitsim/handlers_groups.h"
+#include "tools/unitsim/handlers_maintenance.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+
+namespace doctest {
+namespace {
+
+using namespace radurad;
+using unitsim::Bytes;
+
+unitsim::Config Layout10() {
+    unitsim::Config c;
+    c.layout = 10;  // an administration table of 8192 bytes
+    return c;
+}
+
+// The routing-entry trees the ports area builds at start-up.
+void BuildRouteTemplate(CParametersTree& tree) {
+    tree.DeleteAllItems();
+    std::vector<schema::NodeDef> rows = {schema::Group(-1, 1, "Entry"), schema::TextNode(0, 2, "Number", ""),
+                                         schema::TextNode(0, 3, "Description", "", 20)};
+    for (int g = 0; g < 4; ++g) {
+        const int group = static_cast<int>(rows.size());
+        rows.push_back(schema::Group(0, 10 + g, "Transfer"));
+        rows.push_back(schema::Group(group, 20, "None").WithEditor(schema::Editor::kOptionFirst).State(1));
+        for (int o = 1; o < 4; ++o) rows.push_back(schema::TextNode(group, 20 + o, "Option", "").WithEditor(0x5));
+    }
+    schema::BuildNodes(tree, rows);
+}
+
+// The unit tables of every group (id, and the key word of a whole table).
+constexpr uint32_t kTables[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 14, 15};
+
+class console_document_Groups : public coretest::SimulatorCoreTest {
+protected:
+    console_document_Groups() : SimulatorCoreTest("/tmp/console_groups_registry", Layout10()) {}
+
+    void SetUp() override {
+        ASSERT_TRUE(unitsim::LoadRealisticUnit(sim, 10));
+        maintenance = unitsim::installMaintenanceHandlers(sim);
+        writes = unitsim::installGroupHandlers(sim);
+        SimulatorCoreTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(StartTextEngine());
+        BuildRouteTemplate(g_CallerIdRouteTemplate);
+        BuildRouteTemplate(g_DidRouteTemplate);
+        BuildRouteTemplate(g_PinRouteTemplate);
+        transport = core->GetTransportEngine();
+        ASSERT_TRUE(transport);
+        utility = SPtr<CUtilityEngine>::Adopt(new CUtilityEngine());
+        utility->SetOstrell(core.get());
+        params.block = &tcp;
+        ui.SetFrameHandler([this](uint32_t msg, uintptr_t w, intptr_t) -> intptr_t {
+            if (msg == frame_msg::kConnectProgress) codes.push_back(static_cast<int>(w));
+            if (msg == frame_msg::kShowMessage) shown.push_back(reinterpret_cast<const char*>(w));
+            if (msg == line_msg::kStatusRead || msg == line_msg::kLinesOnlineDone || msg == line_msg::kLinesOfflineDone)
+                lineWindow.push_back({msg, w});
+            if (msg == line_msg::kAskRetryMode) {
+                ++retryAsked;
+                return retryAnswer;
+            }
+            if (msg == frame_msg::kGetCoreObject && w == 1) {
+                // The utility engine, lent with a reference of its own.
+                utility->AddRef();
+                return reinterpret_cast<intptr_t>(utility.get());
+            }
+            return 1;
+        });
+    }
+
+    void TearDown() override {
+        if (transport) transport->Disconnect(0);
+        utility.Reset();
+        transport.Reset();
+        ClearRouteTemplates();
+        SimulatorCoreTest::TearDown();
+    }
+
+    DocumentServices Services() {
+        DocumentServices s;
+        s.mainWindow = &ui.Frame();
+        s.messageBox = &boxes;
+        s.transport = [this] { return transport; };
+        s.decodeAdministration = DecodeWithSystemSchema;
+        s.makeProgressView = [this](bool) { return std::make_unique<HeadlessProgressView>(ui); };
+        return s;
+    }
+
+    std::unique_ptr<CRaduradDoc> Connected() {
+        auto doc = std::make_unique<CRaduradDoc>(Services());
+        codes.clear();
+        ConnectParamsPtr p(new _VMConnectParams(params));
+        p->block = new _VMTCPIPConnectParams(tcp);
+        doc->Connect(std::move(p), &ui.Frame());
+        EXPECT_TRUE(ui.PumpUntil([&] { return !codes.empty() && (codes.back() == 1 || codes.back() == 2); }, 10000));
+        EXPECT_EQ(codes.back(), 1);
+        return doc;
+    }
+
+    void ReadAll(CRaduradDoc& doc) {
+        for (int g : {group::kMailboxes, group::kClassesOfService, group::kServiceSettings, group::kSystemParameters})
+            ASSERT_TRUE(doc.EnsureGroupRead(g)) << "group " << g << ": " << (shown.empty() ? "" : shown.back());
+    }
+
+    std::map<uint32_t, Bytes> UnitTables() {
+        std::map<uint32_t, Bytes> out;
+        for (uint32_t id : kTables) out[id] = sim.table(id).value_or(Bytes{});
+        return out;
+    }
+
+    // The worker's text arrives once the progress window is gone.
+    void WaitShown() {
+        ui.PumpUntil([&] { return !shown.empty(); }, 5000);
+    }
+
+    bool AllLinesOnline() {
+        return maintenance->with([](unitsim::MaintenanceState& st) {
+            for (bool off : st.offline)
+                if (off) return false;
+            return true;
+        });
+    }
+
+    // Marks every part of every group changed and applies them all.
+    void WriteEverything(CRaduradDoc& doc) {
+        for (int g = 0; g < group::kCount; ++g) doc.SetGroupDirty(g, g == 3 ? dirty3::kAll : g == 4 ? dirty4::kAll : 1);
+        for (int g = 0; g < group::kCount; ++g)
+            ASSERT_EQ(doc.WriteChangedGroup(g), 1) << "group " << g << ": " << (shown.empty() ? "" : shown.back());
+    }
+
+    UiQueue ui;
+    RecordingBoxes boxes;
+    std::shared_ptr<unitsim::Maintenance> maintenance;
+    std::shared_ptr<unitsim::GroupWrites> writes;
+    SPtr<CTransportEngine> transport;
+    SPtr<CUtilityEngine> utility;
+    std::vector<int> codes;
+    std::vector<std::string> shown;
+    std::vector<std::pair<uint32_t, uintptr_t>> lineWindow;
+    intptr_t retryAnswer = -1;
+    int retryAsked = 0;
+};
+
+std::string Value(CParametersTree& tree, const char* path) {
+    CSTR::CString out;
+    return tree.GetValueAsStringByID(path, out) ? out.str() : "<missing>";
+}
+
+// Byte ranges [first, last) of a table.
+struct Range {
+    size_t first, last;
+};
+
+// The offsets where two tables differ, as ranges of adjacent bytes.
+std::vector<Range> Differences(const Bytes& a, const Bytes& b) {
+    std::vector<Range> out;
+    const size_t n = std::max(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const bool differ = i >= a.size() || i >= b.size() || a[i] != b[i];
+        if (!differ) continue;
+        if (!out.empty() && out.back().last == i)
+            ++out.back().last;
+        else
+            out.push_back({i, i + 1});
+    }
+    return out;
+}
+
+bool Within(const Range& r, const std::vector<Range>& allowed) {
+    for (const Range& a : allowed)
+        if (r.first >= a.first && r.last <= a.last) return true;
+    return false;
+}
+
+constexpr const char* kNightOperator2Mailbox =
+    "IDAutAttendant|IDOperatorService|IDOperatorServNight|IDOperatorServNo2|IDOperatorMailboxNo";
+constexpr const char* kCovering = "IDMailboxParam|IDMbxCoveringExt";
+constexpr const char* kPortGain = "IDEditAllPorts|IDPortParams_24|IDPortGainForInputSignal";
+constexpr const char* kLoginFailures = "IDAdmin|IDAdministratorLoginFailure";
+constexpr int32_t kMaxExtensionLength = 373;
+
+CParametersNode* NodeOfId(CParametersTree& tree, CParametersNode* node, int32_t id) {
+    for (; node; node = tree.GetNextSiblingItem(node)) {
+        const CParameterDescriptor* d = node->GetParameterDescriptor();
+        if (d && d->GetID() == id) return node;
+        if (CParametersNode* below = NodeOfId(tree, tree.GetChildItem(node), id)) return below;
+    }
+    return nullptr;
+}
+
+TEST_F(console_document_Groups, EveryGroupIsReadChangedAppliedAndReadBackWithExactlyThatChange) {
+    // A first pass writes everything unchanged: the unit then holds its
+    // tables in the form the console writes them.
+    {
+        auto doc = Connected();
+        ReadAll(*doc);
+        WriteEverything(*doc);
+        transport->Disconnect(1);
+    }
+    const std::map<uint32_t, Bytes> before = UnitTables();
+    const size_t port1Group = kPortTrunkRecords[1].offset;
+    const uint8_t oldPortGroup = before.at(0)[port1Group];
+
+    auto doc = Connected();
+    ReadAll(*doc);
+    CTableGroups& groups = doc->Groups();
+    ASSERT_EQ(groups.Mailboxes().GetCount(), unitsim::kRealisticMailboxCount);
+    ASSERT_EQ(groups.ClassesOfService().GetCount(), cos::kClasses);
+    CCallRouting& routing = groups.ServiceSettings().GetCallRouting();
+    EXPECT_EQ(routing.GetEntryCount(0), 2);
+    EXPECT_EQ(routing.GetEntryCount(1), 1);
+    EXPECT_EQ(routing.GetEntryCount(2), 1);
+    EXPECT_TRUE(doc->SystemGroupsDecoded());
+    EXPECT_EQ(Bytes(doc->Section(imagefile::kCustomServices).begin(), doc->Section(imagefile::kCustomServices).end()),
+              before.at(5));
+
+    // One value per group.
+    {
+        CMailboxRef box = groups.Mailboxes().GetAt(3);
+        ASSERT_FALSE(box.IsNull());
+        ASSERT_TRUE(box.GetParams()->tree[0].GetParameterDescriptorByID(kCovering)->SetValue("150"));
+        box.GetParams()->changed = 1;
+    }
+    doc->MarkGroupDirty(group::kMailboxes);
+    ASSERT_TRUE(groups.ClassesOfService().GetTree(9)->GetParameterDescriptorByID("IDCOS|IDCOSName")->SetValue("Sales"));
+    doc->MarkGroupDirty(group::kClassesOfService);
+    doc->AdminTable()[port1Group] = static_cast<uint8_t>(oldPortGroup == 2 ? 3 : 2);
+    doc->MarkGroupDirty(group::kPortTrunkServices);
+    ASSERT_TRUE(groups.ServiceSettings().GetTree().GetParameterDescriptorByID(kNightOperator2Mailbox)->SetValue("105"));
+    doc->MarkGroupDirty(group::kServiceSettings, dirty3::kServiceTree);
+    CParametersNode* length = NodeOfId(doc->Sets().System()->GetMainTree(),
+                                       doc->Sets().System()->GetMainTree().GetRootItem(), kMaxExtensionLength);
+    ASSERT_NE(length, nullptr);
+    const std::string oldLength = length->GetParameterDescriptor()->GetValueAsString().str();
+    ASSERT_TRUE(length->GetParameterDescriptor()->SetValue(oldLength == "4" ? "5" : "4"));
+    doc->MarkGroupDirty(group::kSystemParameters, dirty4::kSystemKeys);
+    ASSERT_TRUE(doc->Sets().Hardware()->GetParameterDescriptorByID(kPortGain)->SetValue(2));
+    doc->MarkGroupDirty(group::kHardware);
+    ASSERT_TRUE(doc->Sets().Security()->GetTree().GetParameterDescriptorByID(kLoginFailures)->SetValue("5"));
+    doc->MarkGroupDirty(group::kSecurity);
+
+    sim.clearTranscript();
+    for (int g = 0; g < group::kCount; ++g) {
+        ASSERT_EQ(doc->WriteChangedGroup(g), 1) << "group " << g << ": " << (shown.empty() ? "" : shown.back());
+        EXPECT_EQ(doc->GroupDirty(g), 0u) << g;
+    }
+    EXPECT_TRUE(AllLinesOnline());
+
+    // The unit holds exactly those changes.
+    const std::map<uint32_t, Bytes> after = UnitTables();
+    for (uint32_t id : {3u, 4u, 5u, 6u, 7u, 8u, 9u, 14u, 15u}) EXPECT_EQ(after.at(id), before.at(id)) << "table " << id;
+    // Mailbox 104 (the fourth) alone.
+    const size_t record = imagefile::kMailboxRecordSize;
+    for (const Range& r : Differences(before.at(1), after.at(1)))
+        EXPECT_TRUE(Within(r, {{3 * record, 4 * record}})) << "mailbox table " << r.first;
+    EXPECT_FALSE(Differences(before.at(1), after.at(1)).empty());
+    // Class of service 10 alone.
+    for (const Range& r : Differences(before.at(2), after.at(2)))
+        EXPECT_TRUE(Within(r, {{9 * 64, 10 * 64}})) << "classes of service " << r.first;
+    EXPECT_FALSE(Differences(before.at(2), after.at(2)).empty());
+    // The administration table: the port's group, the service records, the
+    // system records, port 24's line parameters, the security records.
+    std::vector<Range> allowed = {{port1Group, port1Group + 1}, {6896 + 23 * 28, 6896 + 24 * 28}, {2, 52}};
+    for (const AdminRecord& r : kServiceRecords) allowed.push_back({r.offset, r.offset + r.size});
+    for (const AdminRecord& r : kSystemRecords) allowed.push_back({r.offset, r.offset + r.size});
+    const std::vector<Range> adminChanges = Differences(before.at(0), after.at(0));
+    for (const Range& r : adminChanges) EXPECT_TRUE(Within(r, allowed)) << "administration table " << r.first;
+    for (const Range& expected : {Range{port1Group, port1Group + 1}, Range{6896 + 23 * 28, 6896 + 24 * 28},
+                                  Range{2, 52}, Range{1676, 1676 + 263}})
+        EXPECT_TRUE(std::any_of(adminChanges.begin(), adminChanges.end(),
+                                [&](const Range& r) { return r.first >= expected.first && r.last <= expected.last; }))
+            << "no change in " << expected.first;
+    transport->Disconnect(1);
+    doc.reset();
+
+    // A new document reads the unit back with the new values.
+    auto again = Connected();
+    ReadAll(*again);
+    {
+        CMailboxRef box = again->Groups().Mailboxes().GetAt(3);
+        ASSERT_FALSE(box.IsNull());
+        EXPECT_EQ(Value(box.GetParams()->tree[0], kCovering), "150");
+    }
+    EXPECT_EQ(Value(*again->Groups().ClassesOfService().GetTree(9), "IDCOS|IDCOSName"), "Sales");
+    EXPECT_EQ(Value(again->Groups().ServiceSettings().GetTree(), kNightOperator2Mailbox), "105");
+    CParametersNode* reread = NodeOfId(again->Sets().System()->GetMainTree(),
+                                       again->Sets().System()->GetMainTree().GetRootItem(), kMaxExtensionLength);
+    ASSERT_NE(reread, nullptr);
+    EXPECT_NE(reread->GetParameterDescriptor()->GetValueAsString().str(), oldLength);
+    EXPECT_EQ(again->AdminTable()[port1Group], oldPortGroup == 2 ? 3 : 2);
+    EXPECT_EQ(Value(again->Sets().Security()->GetTree(), kLoginFailures), "5");
+    EXPECT_EQ(Value(*again->Sets().Hardware(), kPortGain), "2");
+}
+
+TEST_F(console_document_Groups, AMailboxWriteRefusedMidwayKeepsTheUnwrittenChangesAndTheLinesOnLine) {
+    auto doc = Connected();
+    ReadAll(*doc);
+    CTableGroups& groups = doc->Groups();
+    doc->Groups().DeletedMailboxes() = {119, 120};
+    for (int i : {0, 1, 2}) {
+        CMailboxRef box = groups.Mailboxes().GetAt(i);
+        ASSERT_TRUE(box.GetParams()->tree[0].GetParameterDescriptorByID(kCovering)->SetValue("15" + std::to_string(i)));
+        box.GetParams()->changed = 1;
+    }
+    doc->MarkGroupDirty(group::kMailboxes);
+
+    // Records: two deletions, then mailboxes 101, 102, 103. The fourth write
+    // (mailbox 102) is refused.
+    writes->refuseAtRecord(4);
+    shown.clear();
+    EXPECT_EQ(doc->WriteChangedGroup(group::kMailboxes), 0);
+    WaitShown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], T("IDMessageraduraddoc2Cpp06"));
+    EXPECT_NE(doc->GroupDirty(group::kMailboxes), 0u);
+    EXPECT_TRUE(doc->Groups().DeletedMailboxes().empty());
+    EXPECT_EQ(groups.Mailboxes().GetParamsAt(0)->changed, 0) << "acknowledged by the unit";
+    EXPECT_EQ(groups.Mailboxes().GetParamsAt(1)->changed, 1) << "refused";
+    EXPECT_EQ(groups.Mailboxes().GetParamsAt(2)->changed, 1) << "never sent";
+    EXPECT_TRUE(AllLinesOnline()) << "the lines came back on line after the failure";
+
+    // The retry sends only what is still pending: no deletion again (the
+    // unit would refuse a number it no longer has).
+    writes->refuseAtRecord(0);
+    EXPECT_EQ(doc->WriteChangedGroup(group::kMailboxes), 1) << (shown.empty() ? "" : shown.back());
+    EXPECT_EQ(writes->writesSeen(), 2u);
+    EXPECT_EQ(doc->GroupDirty(group::kMailboxes), 0u);
+    EXPECT_TRUE(AllLinesOnline());
+    EXPECT_FALSE(sim.table(1, unitsim::MailboxKey("119")).has_value());
+}
+
+TEST_F(console_document_Groups, ARefusedGroupWriteLeavesTheUnwrittenPartsDirty) {
+    struct Case {
+        const char* name;
+        int group;
+        uint32_t mask;
+        unsigned refuseAt;  // write command refused (1 = first)
+        uint32_t dirtyAfter;
+        const char* text;
+        bool linesOffline;
+    };
+    const Case cases[] = {
+        {"group 4: caller names written, mailbox groups refused", group::kSystemParameters,
+         dirty4::kCallerNames | dirty4::kMailboxGroups | dirty4::kSystemKeys, 2,
+         dirty4::kMailboxGroups | dirty4::kSystemKeys, "IDExceptRaduradDoc_cpp31", true},
+        {"group 4: a system key refused", group::kSystemParameters, dirty4::kSystemKeys, 5, dirty4::kSystemKeys,
+         "IDS_RaduradDoc_cpp_Err_WSysP5", false},
+        {"group 3: tree and holidays written, DID refused", group::kServiceSettings,
+         dirty3::kServiceTree | dirty3::kHolidays | dirty3::kDidRouting | dirty3::kCustomServices, 6,
+         dirty3::kDidRouting | dirty3::kCustomServices, "IDExceptRaduradDoc_cpp20", false},
+        {"group 7: the second security record refused", group::kSecurity, 1, 2, 1, "IDExceptRaduradDoc2_cpp26", false},
+        {"group 2: port groups refused", group::kPortTrunkServices, 1, 2, 1, "IDS_RaduradDoc_cpp_Err_WPAss", false},
+    };
+    auto doc = Connected();
+    ReadAll(*doc);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shown.clear();
+        doc->SetGroupDirty(c.group, c.mask);
+        doc->SetSystemParametersNeedLinesOffline(c.linesOffline);
+        writes->refuseAtRecord(c.refuseAt);
+        EXPECT_EQ(doc->WriteChangedGroup(c.group), 0);
+        WaitShown();
+        EXPECT_EQ(doc->GroupDirty(c.group), c.dirtyAfter);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0], T(c.text));
+        EXPECT_TRUE(AllLinesOnline());
+        writes->refuseAtRecord(0);
+        EXPECT_EQ(doc->WriteChangedGroup(c.group), 1);
+        EXPECT_EQ(doc->GroupDirty(c.group), 0u);
+    }
+}
+
+TEST_F(console_document_Groups, ATableShorterThanItsImageIsRefusedWithItsText) {
+    struct Case {
+        const char* name;
+        uint32_t table;
+        size_t size;
+        int group;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"classes of service", 2, 4095, group::kClassesOfService, "IDExceptRaduradDoc2_cpp3"},
+        {"mailbox groups", 3, 100, group::kSystemParameters, "IDExceptRaduradDoc_cpp11"},
+        {"trunk groups", 14, 1279, group::kSystemParameters, "IDExceptRaduradDoc_cpp13"},
+        {"DID routing", 7, 13601, group::kServiceSettings, "IDExceptRaduradDoc_cpp3"},
+        {"custom services", 5, 18000, group::kServiceSettings, "IDExceptRaduradDoc_cpp7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes kept = *sim.table(c.table);
+        sim.setTable(c.table, Bytes(c.size, 0x5A));
+        auto doc = Connected();
+        shown.clear();
+        EXPECT_FALSE(doc->EnsureGroupRead(c.group));
+        WaitShown();
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown.back(), T(c.text));
+        EXPECT_FALSE(doc->GroupRead(c.group));
+        sim.setTable(c.table, kept);
+        EXPECT_TRUE(doc->EnsureGroupRead(c.group)) << "read again on the next request";
+        transport->Disconnect(1);
+    }
+}
+
+TEST_F(console_document_Groups, GroupsWithoutTablesAndALinkThatCannotServeNeedNoTransfer) {
+    auto doc = Connected();
+    sim.clearTranscript();
+    for (int g : {group::kPortTrunkServices, group::kHardware, group::kUnused, group::kSecurity})
+        EXPECT_TRUE(doc->EnsureGroupRead(g)) << g;
+    EXPECT_FALSE(doc->EnsureGroupRead(8));
+    EXPECT_EQ(doc->WriteChangedGroup(8), 0);
+    EXPECT_EQ(doc->WriteChangedGroup(group::kClassesOfService), 1) << "nothing to write";
+    EXPECT_TRUE(sim.transcript().empty() || !sim.waitForCommand(unitsim::pa::Read, std::chrono::milliseconds(10)));
+
+    DocumentServices s = Services();
+    s.connectionState = [] { return 2; };
+    CRaduradDoc third(s);
+    EXPECT_FALSE(third.EnsureGroupRead(group::kMailboxes));
+    ASSERT_FALSE(boxes.shown.empty());
+    EXPECT_EQ(boxes.shown.back(), T("IDMsgRaduradDoc_cpp2"));
+    EXPECT_FALSE(sim.waitForCommand(unitsim::pa::Read, std::chrono::milliseconds(10)));
+}
+
+// Line commands (on line, off line) the unit received: {first, last}.
+std::vector<std::pair<uint32_t, uint32_t>> LineCommands(unitsim::Unit& unit, uint32_t code, size_t firstWord = 1) {
+    std::vector<std::pair<uint32_t, uint32_t>> out;
+    for (const auto& e : unit.transcript())
+        if (e.code() == code) out.push_back({e.word(firstWord).value_or(99), e.word(firstWord + 1).value_or(99)});
+    return out;
+}
+
+TEST_F(console_document_Groups, MarkedLinesGoOffLineTheHighestAloneOrAllAtOnce) {
+    auto doc = Connected();
+    constexpr uint32_t kAll = 0xFFFFFFFF;
+    struct Case {
+        const char* name;
+        std::vector<int> marks;
+        std::optional<uint32_t> refusal;
+        intptr_t retry;  // the window's answer to a refusal
+        std::vector<std::pair<uint32_t, uint32_t>> commands;
+        std::vector<uint32_t> modes;
+        std::vector<int> offline;  // result words set
+    };
+    std::vector<int> all(24);
+    for (int n = 0; n < 24; ++n) all[n] = n;
+    const Case cases[] = {
+        {"lines 3 and 7: only 7", {2, 6}, std::nullopt, -1, {{6, 6}}, {0}, {6}},
+        {"all 24: one command", all, std::nullopt, -1, {{kAll, kAll}}, {0}, all},
+        {"refused, retried once with mode 1", {6}, 3u, 1, {{6, 6}, {6, 6}}, {0, 1}, {}},
+        {"refused, the user cancels", {6}, 3u, -1, {{6, 6}}, {0}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        maintenance->with([&](unitsim::MaintenanceState& st) {
+            st.lineRefusal = c.refusal;
+            st.offline.fill(false);
+        });
+        retryAnswer = c.retry;
+        retryAsked = 0;
+        lineWindow.clear();
+        sim.clearTranscript();
+        LinesOfflineRequest request;
+        request.window = &ui.Frame();
+        for (int n : c.marks) request.marks[n] = 1;
+        doc->SetLinesOffline(request);
+        EXPECT_EQ(LineCommands(sim, unitsim::pa::OffLine, 2), c.commands);
+        std::vector<uint32_t> modes;
+        for (const auto& e : sim.transcript())
+            if (e.code() == unitsim::pa::OffLine) modes.push_back(e.word(1).value_or(99));
+        EXPECT_EQ(modes, c.modes);
+        EXPECT_EQ(retryAsked, c.refusal ? 1 : 0);
+        for (int n = 0; n < 24; ++n)
+            EXPECT_EQ(request.results[n], std::count(c.offline.begin(), c.offline.end(), n) ? 1u : 0u) << n;
+        ASSERT_EQ(lineWindow.size(), 1u);
+        EXPECT_EQ(lineWindow[0].first, line_msg::kLinesOfflineDone);
+    }
+}
+
+TEST_F(console_document_Groups, LinesGoBackOnLineAllAtOnceOrOneByOne) {
+    auto doc = Connected();
+    struct Case {
+        std::vector<int> lines;
+        std::vector<std::pair<uint32_t, uint32_t>> commands;
+    };
+    std::vector<std::pair<uint32_t, uint32_t>> singles;
+    std::vector<int> most;
+    for (int n = 0; n < 24; ++n)
+        if (n != 5) {
+            most.push_back(n);
+            singles.push_back({uint32_t(n), uint32_t(n)});
+        }
+    std::vector<int> all(24);
+    for (int n = 0; n < 24; ++n) all[n] = n;
+    // All 24 lines go as one command for every port.
+    const Case cases[] = {{all, {{0xFFFFFFFFu, 0xFFFFFFFFu}}}, {most, singles}, {{2, 7}, {{2, 2}, {7, 7}}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines.size());
+        sim.clearTranscript();
+        lineWindow.clear();
+        LinesOnlineRequest request;
+        request.window = &ui.Frame();
+        for (int n : c.lines) request.selection[n] = 1;
+        doc->SetLinesOnline(request);
+        EXPECT_EQ(LineCommands(sim, unitsim::pa::OnLine), c.commands);
+        for (int n = 0; n < 24; ++n) EXPECT_EQ(request.result[n], request.selection[n] ? 1u : 0u) << n;
+        ASSERT_EQ(lineWindow.size(), 1u);
+        EXPECT_EQ(lineWindow[0].first, line_msg::kLinesOnlineDone);
+    }
+
+    // A refused line stops the run there; the lines before it stay on line.
+    maintenance->with([](unitsim::MaintenanceState& st) { st.lineRefusal = 3; });
+    LinesOnlineRequest refused;
+    refused.window = &ui.Frame();
+    refused.selection[1] = refused.selection[4] = 1;
+    shown.clear();
+    doc->SetLinesOnline(refused);
+    WaitShown();
+    EXPECT_EQ(refused.result[1], 0u);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("2"), std::string::npos) << shown[0];
+}
+
+TEST_F(console_document_Groups, TheLineStatusReachesItsWindow) {
+    auto doc = Connected();
+    maintenance->with([](unitsim::MaintenanceState& st) { st.lineStatus[4] = 7; });
+    LineStatusRequest request;
+    request.window = &ui.Frame();
+    ASSERT_TRUE(doc->RequestLineStatus(&request));
+    ASSERT_TRUE(ui.PumpUntil([&] { return !lineWindow.empty(); }, 5000));
+    EXPECT_EQ(lineWindow[0], (std::pair<uint32_t, uintptr_t>{line_msg::kStatusRead, 0}));
+    EXPECT_EQ(request.status[4].status, 7);
+}
+
+TEST_F(console_document_Groups, RebootAndInitialiseEndAsTheUserAndTheUnitSay) {
+    auto doc = Connected();
+    ReadAll(*doc);
+    // The user says no: nothing is sent and the end is "cancelled".
+    boxes.answer = 2;
+    sim.clearTranscript();
+    EXPECT_EQ(doc->RebootSystem(0), UnitOperationEnd::Cancelled);
+    EXPECT_EQ(doc->InitializeSystem(sysrstclr{}), UnitOperationEnd::Cancelled);
+    EXPECT_FALSE(sim.waitForCommand(unitsim::pa::Reboot, std::chrono::milliseconds(10)));
+    EXPECT_FALSE(sim.waitForCommand(unitsim::pa::Reset, std::chrono::milliseconds(10)));
+
+    boxes.answer = 1;
+    boxes.shown.clear();
+    EXPECT_EQ(doc->InitializeSystem(sysrstclr{}), UnitOperationEnd::Done);
+    EXPECT_EQ(maintenance->with([](unitsim::MaintenanceState& st) { return st.resets; }), 1u);
+    EXPECT_TRUE(AllLinesOnline());
+    EXPECT_FALSE(doc->GroupRead(group::kMailboxes)) << "every group is read again";
+    ASSERT_FALSE(boxes.shown.empty());
+    EXPECT_EQ(boxes.shown.back(), T("IDMsgRaduradDoc_cpp66"));
+
+    // A unit that cannot take its lines off line is not initialised.
+    maintenance->with([](unitsim::MaintenanceState& st) { st.lineRefusal = 3; });
+    shown.clear();
+    EXPECT_EQ(doc->InitializeSystem(sysrstclr{}), UnitOperationEnd::Failed);
+    WaitShown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], T("IDS_RaduradDoc_cpp_Err_LineInit"));
+    EXPECT_EQ(maintenance->with([](unitsim::MaintenanceState& st) { return st.resets; }), 1u);
+    maintenance->with([](unitsim::MaintenanceState& st) { st.lineRefusal.reset(); });
+
+    boxes.shown.clear();
+    EXPECT_EQ(doc->RebootSystem(0), UnitOperationEnd::Done);
+    EXPECT_EQ(maintenance->with([](unitsim::MaintenanceState& st) { return st.reboots; }), 1u);
+    EXPECT_FALSE(doc->IsRebooting());
+    ASSERT_FALSE(boxes.shown.empty());
+    EXPECT_EQ(boxes.shown.back(), T("IDMsgRaduradDoc_cpp67") + std::string(18, ' '));
+}
+
+TEST_F(console_document_Groups, ASingleRecordIsWrittenOrTheUnknownRecordIsReported) {
+    auto doc = Connected();
+    ReadAll(*doc);
+    struct Case {
+        int32_t kind, key;
+        bool written;
+        uint32_t size;
+    };
+    const Case cases[] = {
+        {4, 12, true, 296}, {4, 15, true, 24}, {4, 16, true, 36}, {4, 17, true, 28},
+        {4, 18, true, 300}, {3, 6, true, 263}, {4, 13, false, 0}, {3, 7, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + "," + std::to_string(c.key));
+        sim.clearTranscript();
+        shown.clear();
+        EXPECT_EQ(doc->WriteSystemParameterRecords(c.kind, c.key), c.written);
+        std::vector<std::pair<uint32_t, uint32_t>> sent;
+        for (const auto& e : sim.transcript())
+            if (e.code() == unitsim::pa::Write) sent.push_back({e.word(2).value_or(0), e.word(3).value_or(0)});
+        if (c.written) {
+            EXPECT_EQ(sent, (std::vector<std::pair<uint32_t, uint32_t>>{{uint32_t(c.key), c.size}}));
+        } else {
+            EXPECT_TRUE(sent.empty());
+            WaitShown();
+            ASSERT_EQ(shown.size(), 1u) << "nothing written is said";
+            EXPECT_EQ(shown[0], T("IDS_RaduradDoc_cpp_Err_NoRecord"));
+        }
+    }
+}
+
+TEST_F(console_document_Groups, AParameterFileHoldsTheGroupModelsAndTheirEdits) {
+    const std::string folder = TestFolder();
+    const std::string path = folder + "/unit.bkp";
+    DocumentServices s = Services();
+    s.defaultImagePath = folder + "/default.adm";
+    WriteFile(s.defaultImagePath, MakeImage(2));
+    {
+        // Saved while connected: the free mailbox slots take the default image's template.
+        auto doc = std::make_unique<CRaduradDoc>(s);
+        ASSERT_TRUE(doc->LoadTemplateRecord());
+        codes.clear();
+        ConnectParamsPtr p(new _VMConnectParams(params));
+        p->block = new _VMTCPIPConnectParams(tcp);
+        doc->Connect(std::move(p), &ui.Frame());
+        ASSERT_TRUE(ui.PumpUntil([&] { return !codes.empty() && codes.back() == 1; }, 10000));
+        ReadAll(*doc);
+        ASSERT_TRUE(doc->OnSaveDocument(path)) << (shown.empty() ? "" : shown.back());
+        transport->Disconnect(1);
+    }
+    s.connectionState = [] { return 1; };
+    {
+        CRaduradDoc file(s);
+        ASSERT_TRUE(file.OnOpenDocument(path));
+        sim.clearTranscript();
+        for (int g : {group::kMailboxes, group::kClassesOfService, group::kServiceSettings, group::kSystemParameters})
+            ASSERT_TRUE(file.EnsureGroupRead(g)) << g;
+        EXPECT_TRUE(sim.transcript().empty()) << "nothing is read from a unit";
+        EXPECT_EQ(file.Groups().Mailboxes().GetCount(), unitsim::kRealisticMailboxCount);
+        EXPECT_EQ(file.Groups().ServiceSettings().GetCallRouting().GetEntryCount(0), 2);
+        ASSERT_TRUE(file.Groups()
+                        .ClassesOfService()
+                        .GetTree(9)
+                        ->GetParameterDescriptorByID("IDCOS|IDCOSName")
+                        ->SetValue("Desk"));
+        {
+            CMailboxRef box = file.Groups().Mailboxes().GetAt(1);
+            ASSERT_TRUE(box.GetParams()->tree[0].GetParameterDescriptorByID(kCovering)->SetValue("177"));
+        }
+        file.SetModifiedFlag(true);
+        EXPECT_TRUE(file.ApplyActivePage(group::kClassesOfService, true)) << "saves the file";
+    }
+    CRaduradDoc reopened(s);
+    ASSERT_TRUE(reopened.OnOpenDocument(path));
+    ASSERT_TRUE(reopened.EnsureGroupRead(group::kClassesOfService));
+    ASSERT_TRUE(reopened.EnsureGroupRead(group::kMailboxes));
+    EXPECT_EQ(Value(*reopened.Groups().ClassesOfService().GetTree(9), "IDCOS|IDCOSName"), "Desk");
+    CMailboxRef box = reopened.Groups().Mailboxes().GetAt(1);
+    ASSERT_FALSE(box.IsNull());
+    EXPECT_EQ(Value(box.GetParams()->tree[0], kCovering), "177");
+}
+
+TEST_F(console_document_Groups, PoppingAStateChangedMeanwhileLeavesItAlone) {
+    CRaduradDoc doc(Services());
+    doc.SetOperationState(opstate::kIdle);
+    OperationStateToken* token = doc.PushOperationState(6);
+    EXPECT_EQ(doc.GetOperationState(), 6);
+    EXPECT_TRUE(doc.PopOperationState(token, true));
+    EXPECT_EQ(doc.GetOperationState(), opstate::kIdle);
+
+    token = doc.PushOperationState(7);
+    doc.SetOperationState(opstate::kNotConnected);
+    EXPECT_FALSE(doc.PopOperationState(token, true));
+    EXPECT_EQ(doc.GetOperationState(), opstate::kNotConnected);
+    EXPECT_TRUE(doc.PopOperationState(nullptr, true));
+    token = doc.PushOperationState(6);
+    EXPECT_TRUE(doc.PopOperationState(token, false));
+    EXPECT_EQ(doc.GetOperationState(), opstate::kNotConnected);
+}
+
+}  // namespace
+}  // namespace doctest
