@@ -19,6 +19,8 @@
 #include "console/editors/mailboxes/mailbox_list.h"
 #include "console/schema/validate_params.h"
 #include "console/editors/mailboxes/default_mailbox.h"
+#include "console/editors/ports/port_trees.h"
+#include "console/shell/command_line.h"
 #include "console/shell/app_logic.h"
 #include "console/shell/qt/app_env.h"
 #include "console/shell/qt/main_window.h"
@@ -194,11 +196,21 @@ int main(int argc, char** argv) {
     GetValidateParams().SetHost(&validationHost);
     radurad::SetDefaultAdministrationRead(
         [](radurad::CRaduradDoc& doc) { mailboxes::SetRemoteCallFwdNumberLength(doc.GetRemoteCallFwdNumberLength()); });
+    // FMBX: mailbox writes leave the lines on line, for every document.
+    {
+        radurad::CRaduradCommandLineInfo info;
+        radurad::ParseCommandLine(info, args);
+        radurad::SetDefaultKeepLinesOnline(info.fmbx != 0);
+    }
+    // The routing entries' template trees carry translated texts: built once
+    // the language is known and again after a language change.
+    radurad::AddRetranslationStep([] { ports::BuildRouteTemplates(); });
 
     radurad::QtAppEnvironment env;
     radurad::CRaduradApp theApp(env);
     int rc = 1;
     if (theApp.InitInstance(args)) {
+        ports::BuildRouteTemplates();
         app.messages = &env.messages();
         if (radurad::MainWindow* w = env.window()) {
             watchForReady(*w, theApp.commandLine().mode == radurad::CRaduradCommandLineInfo::kModeConnect);

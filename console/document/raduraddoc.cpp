@@ -1,4 +1,6 @@
 #include "console/document/raduraddoc.h"
+
+#include <atomic>
 #include "console/document/link_operations.h"
 #include "console/document/table_groups.h"
 #include "console/document/monitor_backup.h"
@@ -56,8 +58,17 @@ void SetDefaultAdministrationRead(std::function<void(CRaduradDoc&)> handler) {
     DefaultAdministrationRead() = std::move(handler);
 }
 
+namespace {
+std::atomic<bool> g_keepLinesOnline{false};
+}  // namespace
+
+void SetDefaultKeepLinesOnline(bool keep) {
+    g_keepLinesOnline.store(keep);
+}
+
 DocumentServices DefaultDocumentServices(platform::MessageTarget* mainWindow, MessageBoxService* messageBox) {
     DocumentServices s;
+    s.keepLinesOnline = g_keepLinesOnline.load();
     s.administrationRead = DefaultAdministrationRead();
     s.mainWindow = mainWindow;
     s.messageBox = messageBox;

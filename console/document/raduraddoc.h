@@ -101,6 +101,8 @@ DocumentServices DefaultDocumentServices(platform::MessageTarget* mainWindow, Me
 // What DefaultDocumentServices gives as administrationRead (the program sets
 // it once at start-up, before any document exists).
 void SetDefaultAdministrationRead(std::function<void(CRaduradDoc&)> handler);
+// The program's FMBX switch, given to every document made afterwards.
+void SetDefaultKeepLinesOnline(bool keep);
 
 // Values of the operation state.
 namespace opstate {

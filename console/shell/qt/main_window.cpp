@@ -681,6 +681,7 @@ DocumentServices MainWindow::MakeDocumentServices() {
     docServices.makeProgressView = [this](bool full) { return MakeQtProgressView(full, this); };
     docServices.makeMonitorView = [this] { return MakeQtMonitorView(g_MonitorBackup, this); };
     docServices.closeToolWindows = [this](std::function<void()> done) { CloseToolWindowsThen(this, std::move(done)); };
+    docServices.connectionState = [this] { return m_frame.GetConnectionState(); };
     return docServices;
 }
 
