@@ -184,6 +184,8 @@ TEST_F(console_document_UnitOps, LanSettingsOverTheLanSucceedWhenTheAnswerNeverC
 TEST_F(console_document_UnitOps, QuickSetupStartsAndIsAbandonedWithTheDocumentRestored) {
     CRaduradDoc doc(Services());
     ASSERT_TRUE(doc.OnNewDocument());
+    // This unit serves no group tables: the groups the quick set-up needs count as read.
+    for (int group : {0, 1, 3, 4}) doc.SetGroupRead(group, true);
     doc.AdminTable()[100] = 0x5A;
     const std::string snapshot = CRaduradDoc::QuickSetupSnapshotPath();
 
@@ -212,6 +214,8 @@ TEST_F(console_document_UnitOps, QuickSetupStartsAndIsAbandonedWithTheDocumentRe
 TEST_F(console_document_UnitOps, QuickSetupFailuresLeaveNoSnapshot) {
     CRaduradDoc doc(Services());
     ASSERT_TRUE(doc.OnNewDocument());
+    // This unit serves no group tables: the groups the quick set-up needs count as read.
+    for (int group : {0, 1, 3, 4}) doc.SetGroupRead(group, true);
     const std::string snapshot = CRaduradDoc::QuickSetupSnapshotPath();
 
     // The user keeps the lines on line: nothing is sent, no copy is written.

@@ -68,6 +68,8 @@ protected:
         if (HasFatalFailure()) return;
         doc = std::make_unique<CRaduradDoc>(Services());
         ASSERT_TRUE(doc->OnNewDocument());
+        // This unit serves no group tables: the groups the quick set-up needs count as read.
+        for (int group : {0, 1, 3, 4}) doc->SetGroupRead(group, true);
         host.doc = doc.get();
         host.view = &view;
     }

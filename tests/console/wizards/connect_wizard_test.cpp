@@ -77,7 +77,7 @@ protected:
         platform::RegKey::deleteKey(platform::RegRoot::CurrentUser,
                                     std::string("Software\\") + kAppRegistryRoot + "\\" + kAppName + "\\Settings");
         Bytes table = transport_test::pattern(8192, 5);
-        table[0] = 2;
+        table[0] = 3;  // a unit model the console serves
         table[1] = 0;
         sim.setTable(0, table);
     }
@@ -262,7 +262,7 @@ TEST_F(console_wizards_Connect, LanWizardConnectsTheDocument) {
     EXPECT_EQ(w.Sheet().Buttons(), wizard::kBack | wizard::kFinish);
     EXPECT_TRUE(w.Sheet().CancelEnabled());
     EXPECT_EQ(states, (std::vector<int32_t>{0}));
-    EXPECT_EQ(doc.AdminTable()[0], 2);
+    EXPECT_EQ(doc.AdminTable()[0], 3);
     ASSERT_TRUE(w.Sheet().Finish());
     EXPECT_EQ(w.Sheet().Result(), wizard::kResultFinish);
 
