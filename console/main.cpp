@@ -17,6 +17,8 @@
 #include "console/document/raduraddoc.h"
 #include "console/document/validation_host.h"
 #include "console/editors/mailboxes/mailbox_list.h"
+#include "console/editors/pbx/qt/pbx_dialog.h"
+#include "console/editors/pbx/values_file.h"
 #include "console/schema/validate_params.h"
 #include "console/shell/app_logic.h"
 #include "console/shell/qt/app_env.h"
@@ -187,6 +189,12 @@ int main(int argc, char** argv) {
     GetValidateParams().SetHost(&validationHost);
     radurad::SetDefaultAdministrationRead(
         [](radurad::CRaduradDoc& doc) { mailboxes::SetRemoteCallFwdNumberLength(doc.GetRemoteCallFwdNumberLength()); });
+
+    // The Utility menu's PBX selection opens its dialog without a parent; the
+    // remembered selection values are read once at start-up (none is fine).
+    radurad::SetPbxSelectionRunner(
+        [](radurad::CommandHost&, uint32_t) { radurad::pbx::RunPbxSelectionDialog(nullptr); });
+    radurad::g_ValuesFile.Load();
 
     radurad::QtAppEnvironment env;
     radurad::CRaduradApp theApp(env);

@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QComboBox>
+#include <QDialog>
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -97,6 +99,14 @@ private:
             QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
             return "ok";
         }
+        if (verb == "select") return Select(arg);
+        if (verb == "accept") {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || qobject_cast<QMessageBox*>(dialog) || qobject_cast<QFileDialog*>(dialog))
+                return "error no dialog";
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            return "ok";
+        }
         if (verb == "menu") {
             const QList<QAction*> menus = m_window.menuBar()->actions();
             const int index = std::atoi(arg.c_str());
@@ -107,6 +117,18 @@ private:
             return texts;
         }
         return "error unknown command";
+    }
+
+    // "select NAME N": picks entry N of the list box named NAME in the dialog in front.
+    std::string Select(const std::string& arg) {
+        QWidget* modal = QApplication::activeModalWidget();
+        const size_t space = arg.find(' ');
+        if (!modal || space == std::string::npos) return "error no list";
+        auto* list = modal->findChild<QComboBox*>(QString::fromStdString(arg.substr(0, space)));
+        const int index = std::atoi(arg.c_str() + space + 1);
+        if (!list || index < 0 || index >= list->count()) return "error no such entry";
+        list->setCurrentIndex(index);
+        return "ok";
     }
 
     std::string Press(const std::string& which) {
