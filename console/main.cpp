@@ -17,6 +17,8 @@
 #include "console/document/raduraddoc.h"
 #include "console/document/validation_host.h"
 #include "console/editors/mailboxes/mailbox_list.h"
+#include "console/editors/pbx/qt/pbx_dialog.h"
+#include "console/editors/pbx/values_file.h"
 #include "console/schema/validate_params.h"
 #include "console/editors/mailboxes/default_mailbox.h"
 #include "console/editors/ports/port_trees.h"
@@ -205,6 +207,12 @@ int main(int argc, char** argv) {
     // The routing entries' template trees carry translated texts: built once
     // the language is known and again after a language change.
     radurad::AddRetranslationStep([] { ports::BuildRouteTemplates(); });
+
+    // The Utility menu's PBX selection opens its dialog without a parent; the
+    // remembered selection values are read once at start-up (none is fine).
+    radurad::SetPbxSelectionRunner(
+        [](radurad::CommandHost&, uint32_t) { radurad::pbx::RunPbxSelectionDialog(nullptr); });
+    radurad::g_ValuesFile.Load();
 
     radurad::QtAppEnvironment env;
     radurad::CRaduradApp theApp(env);

@@ -120,6 +120,18 @@ void OnConnect(CommandHost& host, uint32_t) {
     if (ConnectCommandHost* connect = host.ConnectHost()) RunConnectCommand(*connect);
 }
 
+CommandHandler& PbxSelectionRunner() {
+    static CommandHandler runner;
+    return runner;
+}
+
+void OnPbxSelection(CommandHost& host, uint32_t id) {
+    if (const CommandHandler& runner = PbxSelectionRunner())
+        runner(host, id);
+    else
+        ShowNotAvailable(host);
+}
+
 void OnSendDefaults(CommandHost& host, uint32_t) {
     if (auto* doc = dynamic_cast<CRaduradDoc*>(host.ActiveDocument())) doc->SendDefaultParameters();
 }
@@ -137,6 +149,10 @@ void OnDiagnostic(CommandHost& host, uint32_t id) {
 }
 
 }  // namespace
+
+void SetPbxSelectionRunner(CommandHandler runner) {
+    PbxSelectionRunner() = std::move(runner);
+}
 
 CommandTable MakeFrameCommandTable() {
     using S = CommandScope;
@@ -173,7 +189,7 @@ CommandTable MakeFrameCommandTable() {
     t.Add(cmd::kConsoleCommands, S::View, rule::UnitCommand);
     t.Add(cmd::kSoftwareVersion, S::View, rule::UnitCommand, OnDocument(RunSoftwareVersionCommand));
     t.Add(cmd::kLanSettings, S::View, rule::UnitCommand, OnDocument(RunLanSettingsCommand));
-    t.Add(cmd::kPbxSelect, S::View, rule::NotTrace);
+    t.Add(cmd::kPbxSelect, S::View, rule::NotTrace, OnPbxSelection);
     t.Add(cmd::kSendDefaults, S::View, rule::UnitCommand, OnSendDefaults);
 
     // Page history and the tab menu.

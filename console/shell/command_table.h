@@ -120,6 +120,9 @@ private:
 
 // The table of the frame's, the view's and the application's commands.
 CommandTable MakeFrameCommandTable();
+// The PBX selection command's dialog lives in its own area: the program sets
+// it at start-up; without it the command shows the "not available" message.
+void SetPbxSelectionRunner(CommandHandler runner);
 // One shared instance of that table, for callers that only read rules.
 const CommandTable& FrameCommandTable();
 

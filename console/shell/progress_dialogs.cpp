@@ -38,27 +38,27 @@ bool ProgressDialogBase::Exists() const {
 }
 
 void ProgressDialogBase::Deliver(std::function<void()> call) {
-    ProgressView* view = nullptr;
-    uint64_t run = 0;
     {
+        // The view is queried and posted to under the lock: the window's run
+        // clears m_view under the same lock before its view is destroyed, so
+        // a worker never reaches a view that is gone.
         std::lock_guard lk(m_lock);
-        view = m_view;
-        run = m_run;
-    }
-    if (!view) return;
-    if (view->OnUiThread()) {
-        call();
-        return;
-    }
-    // The window may end before the call arrives: the call then finds
-    // another run (or none) and does nothing.
-    view->PostToUi([this, run, call = std::move(call)] {
-        {
-            std::lock_guard lk(m_lock);
-            if (m_run != run || !m_view) return;
+        if (!m_view) return;
+        if (!m_view->OnUiThread()) {
+            // The window may end before the call arrives: the call then finds
+            // another run (or none) and does nothing.
+            m_view->PostToUi([this, run = m_run, call = std::move(call)] {
+                {
+                    std::lock_guard lk(m_lock);
+                    if (m_run != run || !m_view) return;
+                }
+                call();
+            });
+            return;
         }
-        call();
-    });
+    }
+    // On the user-interface thread the view cannot end while the call runs.
+    call();
 }
 
 bool ProgressDialogBase::CloseByCode(bool cancel) {

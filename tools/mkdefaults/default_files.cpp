@@ -106,8 +106,8 @@ bool BuildPerTypeImage(Image& image, std::string& error) {
 
 // The default parameters tree holding the new unit's PBX default values, each
 // checked against its row's limits.
-bool FillDefaultTree(CDefaultParametersTree& tree, std::string& error) {
-    const std::vector<unitsim::PbxDefaultValue> values = unitsim::PbxDefaultValues();
+bool FillDefaultTree(CDefaultParametersTree& tree, const std::vector<unitsim::PbxDefaultValue>& values,
+                     std::string& error) {
     CParametersNode* row = tree.GetRootItem();
     for (std::size_t i = 0; i < values.size(); ++i, row = row ? row->GetNextSibling() : nullptr) {
         if (!row) return error = "the default tree has fewer rows than the values", false;
@@ -153,6 +153,22 @@ bool ApplyChoice(Image& image, CDefaultParametersTree& tree, std::string& error)
     return true;
 }
 
+// The new unit's values as the PBX template of column `column` holds them: the
+// first PBX model keeps them unchanged (it is the shipped choice); the others
+// wait longer for the dial tone and for the caller ID, in steps by column, so
+// that every PBX model's defaults can be told apart.
+constexpr std::size_t kDialToneWaitRow = 67;  // 0-based: row 68
+constexpr std::size_t kCallerIdWaitRow = 81;  // 0-based: row 82
+
+std::vector<unitsim::PbxDefaultValue> ColumnValues(std::size_t column) {
+    std::vector<unitsim::PbxDefaultValue> values = unitsim::PbxDefaultValues();
+    if (column == 0 || values.size() <= kCallerIdWaitRow) return values;
+    const long step = static_cast<long>((column - 1) % 4) + 1;
+    values[kDialToneWaitRow].text = std::to_string(std::stol(values[kDialToneWaitRow].text) + 500 * step);
+    values[kCallerIdWaitRow].text = std::to_string(std::stol(values[kCallerIdWaitRow].text) + step);
+    return values;
+}
+
 std::vector<uint8_t> ValuesFile() {
     // Integration mode, mailbox number length, message manager, PBX entry,
     // sub-PBX type, system manager, unit model.
@@ -185,10 +201,21 @@ std::vector<Column> PbxColumns() {
     return columns;
 }
 
+using Trees = std::vector<std::unique_ptr<CDefaultParametersTree>>;
+
+// The text of a template cell: never empty, "=" stands for the empty text. The
+// dial start mode takes the index of its entry, every other row its value.
+std::string Cell(const CParametersNode* row) {
+    const CParameterDescriptor* d = row->GetParameterDescriptor();
+    std::string cell = d->GetID() == schema::DefaultRowId::kDialStartMode ? std::to_string(d->GetSelectedEnum())
+                                                                          : std::string(d->GetValueAsString().str());
+    return cell.empty() ? "=" : cell;
+}
+
 // The PBX templates file: the version line, then one block for the unit model
-// with a column per PBX model, every column holding the new unit's values.
+// with a column per PBX model, each column holding that model's tree.
 // Lines end in CR LF.
-std::vector<uint8_t> TemplatesFile(const std::vector<Column>& columns, const CDefaultParametersTree& tree) {
+std::vector<uint8_t> TemplatesFile(const std::vector<Column>& columns, const Trees& trees) {
     std::string out = "Version\t" + std::to_string(kTemplatesVersion) + "\r\n";
     out += std::string(GetOrvName(static_cast<ORV_TYPE>(kUnitType))) + "\r\n";
     std::string names, codes;
@@ -199,18 +226,14 @@ std::vector<uint8_t> TemplatesFile(const std::vector<Column>& columns, const CDe
         codes += (codes.empty() ? "" : "\t") + std::string(hex);
     }
     out += names + "\r\n" + codes + "\r\n";
-    const std::vector<unitsim::PbxDefaultValue> values = unitsim::PbxDefaultValues();
-    std::size_t i = 0;
-    for (CParametersNode* row = tree.GetRootItem(); row; row = row->GetNextSibling(), ++i) {
-        const CParameterDescriptor* d = row->GetParameterDescriptor();
-        // A cell is never empty: "=" stands for the empty text. The dial start
-        // mode takes the index of its entry, every other row its value.
-        std::string cell = d->GetID() == schema::DefaultRowId::kDialStartMode
-                               ? std::to_string(d->GetSelectedEnum())
-                               : std::string(d->GetValueAsString().str());
-        if (cell.empty()) cell = "=";
-        out += row->GetName().str();
-        for (std::size_t c = 0; c < columns.size(); ++c) out += "\t" + cell;
+    std::vector<CParametersNode*> rows;
+    for (const auto& tree : trees) rows.push_back(tree->GetRootItem());
+    while (!rows.empty() && rows[0]) {
+        out += rows[0]->GetName().str();
+        for (CParametersNode*& row : rows) {
+            out += "\t" + (row ? Cell(row) : std::string("="));
+            if (row) row = row->GetNextSibling();
+        }
         out += "\r\n";
     }
     out += "=\r\n";
@@ -222,16 +245,16 @@ void PutLE32(std::vector<uint8_t>& out, int32_t value) {
 }
 
 // The default rows file: a record per column (unit model, PBX type, sub-PBX
-// code, integration mode 0, the tree), then the terminator 0x0000FFFF.
-bool DefaultRowsFile(const std::vector<Column>& columns, CDefaultParametersTree& tree, std::vector<uint8_t>& out) {
+// code, integration mode 0, the column's tree), then the terminator 0x0000FFFF.
+bool DefaultRowsFile(const std::vector<Column>& columns, const Trees& trees, std::vector<uint8_t>& out) {
     out.clear();
-    CMemoryStream stream(true);
-    if (!tree.Save(stream.GetStream())) return false;
-    const std::vector<uint8_t> saved = stream.GetContent();
-    for (const Column& c : columns) {
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        CMemoryStream stream(true);
+        if (!trees[i]->Save(stream.GetStream())) return false;
+        const std::vector<uint8_t> saved = stream.GetContent();
         PutLE32(out, kUnitType);
-        PutLE32(out, c.pbxType);
-        PutLE32(out, c.subPbxCode);
+        PutLE32(out, columns[i].pbxType);
+        PutLE32(out, columns[i].subPbxCode);
         PutLE32(out, 0);
         out.insert(out.end(), saved.begin(), saved.end());
     }
@@ -250,8 +273,14 @@ std::vector<uint8_t> VersionFile() {
 std::vector<DefaultFile> BuildDefaultFiles(std::string& error) {
     Image perType;
     if (!BuildPerTypeImage(perType, error)) return {};
-    CDefaultParametersTree tree;
-    if (!FillDefaultTree(tree, error)) return {};
+    const std::vector<Column> columns = PbxColumns();
+    if (columns.empty()) return error = "the unit model has no PBX model", std::vector<DefaultFile>{};
+    Trees trees;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        trees.push_back(std::make_unique<CDefaultParametersTree>());
+        if (!FillDefaultTree(*trees.back(), ColumnValues(i), error)) return {};
+    }
+    CDefaultParametersTree& tree = *trees[0];
     Image admin = perType;
     if (!ApplyChoice(admin, tree, error)) return {};
     CMemoryStream stream(true);
@@ -259,15 +288,14 @@ std::vector<DefaultFile> BuildDefaultFiles(std::string& error) {
         error = "the default tree cannot be saved";
         return {};
     }
-    const std::vector<Column> columns = PbxColumns();
     std::vector<uint8_t> rows;
-    if (columns.empty() || !DefaultRowsFile(columns, tree, rows)) {
+    if (!DefaultRowsFile(columns, trees, rows)) {
         error = "the default rows cannot be built";
         return {};
     }
     std::vector<DefaultFile> files;
     files.push_back({"AdmiDB200/ORV200UK Default Parameters Data.bkp", std::move(perType)});
-    files.push_back({"AdmiDB200/Defaults.bin", TemplatesFile(columns, tree)});
+    files.push_back({"AdmiDB200/Defaults.bin", TemplatesFile(columns, trees)});
     files.push_back({"PBXDefaults/defaultadmi200.adm", std::move(admin)});
     files.push_back({"PBXDefaults/TreeDefaultsParameters200.tre", stream.GetContent()});
     files.push_back({"PBXDefaults/ORVValues.esq", ValuesFile()});

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QComboBox>
+#include <QLabel>
 #include <QDialog>
 #include <QMessageBox>
 #include <QSocketNotifier>
@@ -118,6 +119,23 @@ private:
             QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
             return "ok";
         }
+        if (verb == "select") return Select(arg);
+        if (verb == "texts") {
+            // The labels of the dialog in front, in creation order.
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || qobject_cast<QMessageBox*>(modal)) return "-";
+            std::string texts;
+            for (QLabel* label : modal->findChildren<QLabel*>())
+                texts += (texts.empty() ? "" : "|") + oneLine(label->text());
+            return texts;
+        }
+        if (verb == "accept") {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || qobject_cast<QMessageBox*>(dialog) || qobject_cast<QFileDialog*>(dialog))
+                return "error no dialog";
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            return "ok";
+        }
         if (verb == "menu") {
             const QList<QAction*> menus = m_window.menuBar()->actions();
             const int index = std::atoi(arg.c_str());
@@ -128,6 +146,18 @@ private:
             return texts;
         }
         return "error unknown command";
+    }
+
+    // "select NAME N": picks entry N of the list box named NAME in the dialog in front.
+    std::string Select(const std::string& arg) {
+        QWidget* modal = QApplication::activeModalWidget();
+        const size_t space = arg.find(' ');
+        if (!modal || space == std::string::npos) return "error no list";
+        auto* list = modal->findChild<QComboBox*>(QString::fromStdString(arg.substr(0, space)));
+        const int index = std::atoi(arg.c_str() + space + 1);
+        if (!list || index < 0 || index >= list->count()) return "error no such entry";
+        list->setCurrentIndex(index);
+        return "ok";
     }
 
     std::string Press(const std::string& which) {

@@ -344,10 +344,11 @@ TEST_F(console_roadProgram, DiagnosticsAndSoftwareVersionFromTheUtilityMenu) {
     EXPECT_EQ(ops->with([](unitsim::UnitOpsState& s) { return s.diagnostics; }), (std::vector<uint32_t>{0}));
 
     ASSERT_EQ(c().ask("command " + std::to_string(kSoftwareVersion)), "ok");
-    ASSERT_TRUE(c().waitForBox(box)) << c().ask("state");
-    EXPECT_NE(box.find("VPU200"), std::string::npos) << box;
-    EXPECT_EQ(c().ask("press ok"), "ok");
-    ASSERT_TRUE(c().waitFor([&] { return c().ask("box") == "-"; }));
+    ASSERT_TRUE(c().waitFor([&] { return c().ask("dialog") == "IDD_SOFTWARE_VERSION"; })) << c().ask("state");
+    const std::string versions = c().ask("texts");
+    EXPECT_NE(versions.find("VPU200"), std::string::npos) << versions;
+    EXPECT_EQ(c().ask("accept"), "ok");
+    ASSERT_TRUE(c().waitFor([&] { return c().ask("dialog") == "-"; }));
     ops->with([](unitsim::UnitOpsState& s) { s.refused.insert(unitsim::pa::Versions); });
     ASSERT_EQ(c().ask("command " + std::to_string(kSoftwareVersion)), "ok");
     ASSERT_TRUE(c().waitForBox(box));

@@ -1,0 +1,171 @@
+#include "console/editors/pbx/qt/pbx_dialog.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "console/editors/pbx/values_file.h"
+#include "console/shell/shell_text.h"
+
+namespace radurad::pbx {
+
+namespace {
+
+constexpr const char* kSection = "DIALOGS.IDD_SELECT_PBX";
+
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+QString D(const char* key) {
+    return Q(TS(kSection, key));
+}
+
+}  // namespace
+
+PbxDialog::PbxDialog(CValuesFile& values, PbxSelection::Paths paths, QWidget* parent)
+    : QDialog(parent), m_logic(values, std::move(paths)) {
+    setWindowTitle(D("Caption"));
+    setObjectName("PbxDialog");
+    m_unitModels = new QComboBox(this);
+    m_unitModels->setObjectName("UnitModelList");
+    m_pbxList = new QComboBox(this);
+    m_pbxList->setObjectName("PbxList");
+    m_integrationModes = new QComboBox(this);
+    m_length = new QLineEdit(this);
+    m_systemManager = new QLineEdit(this);
+    m_messageManager = new QLineEdit(this);
+    m_defaults = new QTreeWidget(this);
+    m_defaults->setColumnCount(2);
+    m_defaults->setHeaderLabels({D("ColumnParameter"), D("ColumnValue")});
+    m_defaults->setRootIsDecorated(false);
+    m_defaults->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+
+    auto* form = new QFormLayout;
+    form->addRow(D("UnitModel"), m_unitModels);
+    form->addRow(D("MailboxNumberLength"), m_length);
+    form->addRow(D("SystemManager"), m_systemManager);
+    form->addRow(D("MessageManager"), m_messageManager);
+    auto* pbxRow = new QHBoxLayout;
+    pbxRow->addWidget(m_pbxList, 1);
+    pbxRow->addWidget(new QLabel(D("IntegrationMode"), this));
+    pbxRow->addWidget(m_integrationModes, 1);
+    form->addRow(D("Pbx"), pbxRow);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(Q(TS("DIALOGS.MessageBox", "IDOK")));
+    buttons->button(QDialogButtonBox::Cancel)->setText(Q(TS("DIALOGS.MessageBox", "IDCANCEL")));
+    connect(buttons, &QDialogButtonBox::accepted, this, &PbxDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &PbxDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(m_defaults, 1);
+    layout->addWidget(buttons);
+    resize(690, 570);
+
+    connect(m_unitModels, &QComboBox::currentIndexChanged, this, &PbxDialog::OnUnitModelChanged);
+    connect(m_pbxList, &QComboBox::currentIndexChanged, this, &PbxDialog::OnPbxChanged);
+}
+
+PbxDialog::~PbxDialog() = default;
+
+void PbxDialog::Show(const std::string& text) {
+    if (m_showMessage)
+        m_showMessage(text);
+    else
+        QMessageBox::warning(this, windowTitle(), Q(text));
+}
+
+bool PbxDialog::Prepare() {
+    const std::string error = m_logic.Open();
+    if (!error.empty()) {
+        Show(error);
+        return false;
+    }
+    m_filling = true;
+    m_unitModels->clear();
+    for (const std::string& name : m_logic.UnitModelNames()) m_unitModels->addItem(Q(name));
+    m_unitModels->setCurrentIndex(m_logic.UnitModel());
+    m_integrationModes->clear();
+    for (const std::string& name : m_logic.IntegrationModeNames()) m_integrationModes->addItem(Q(name));
+    m_integrationModes->setCurrentIndex(0);
+    m_length->setText(Q(m_logic.MailboxNumberLengthText()));
+    m_systemManager->setText(Q(m_logic.SystemManagerText()));
+    m_messageManager->setText(Q(m_logic.MessageManagerText()));
+    m_filling = false;
+    FillPbxList();
+    ShowDefaults();
+    return true;
+}
+
+void PbxDialog::FillPbxList() {
+    m_filling = true;
+    m_pbxList->clear();
+    for (const std::string& name : m_logic.PbxNames()) m_pbxList->addItem(Q(name));
+    m_pbxList->setCurrentIndex(m_logic.PbxNames().empty() ? -1 : m_logic.PbxEntry());
+    m_filling = false;
+}
+
+void PbxDialog::ShowDefaults() {
+    m_defaults->clear();
+    for (CParametersNode* row = m_logic.Tree().GetRootItem(); row; row = row->GetNextSibling()) {
+        const CParameterDescriptor* d = row->GetParameterDescriptor();
+        auto* item = new QTreeWidgetItem(m_defaults);
+        item->setText(0, Q(row->GetName().str()));
+        item->setText(1, Q(d ? std::string(d->GetValueAsString().str()) : std::string()));
+    }
+}
+
+void PbxDialog::OnUnitModelChanged(int index) {
+    if (m_filling || index < 0) return;
+    const std::string error = m_logic.SelectUnitModel(index);
+    FillPbxList();
+    if (!error.empty()) Show(error);
+    ShowDefaults();
+}
+
+void PbxDialog::OnPbxChanged(int index) {
+    if (m_filling || index < 0) return;
+    const std::string error = m_logic.SelectPbx(index);
+    if (!error.empty()) Show(error);
+    ShowDefaults();
+}
+
+void PbxDialog::accept() {
+    const PbxSelection::CheckResult result = m_logic.Confirm(
+        m_length->text().toStdString(), m_systemManager->text().toStdString(), m_messageManager->text().toStdString());
+    if (result.text.empty()) {
+        QDialog::accept();
+        return;
+    }
+    Show(result.text);
+    switch (result.field) {
+        case PbxSelection::Field::MailboxNumberLength:
+            m_length->setFocus();
+            break;
+        case PbxSelection::Field::SystemManager:
+            m_systemManager->setFocus();
+            break;
+        case PbxSelection::Field::MessageManager:
+            m_messageManager->setFocus();
+            break;
+        case PbxSelection::Field::None:
+            break;
+    }
+}
+
+void RunPbxSelectionDialog(QWidget* parent) {
+    PbxDialog dialog(g_ValuesFile, {}, parent);
+    if (dialog.Prepare()) dialog.exec();
+}
+
+}  // namespace radurad::pbx

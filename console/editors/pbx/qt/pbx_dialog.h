@@ -1,0 +1,66 @@
+// The PBX selection dialog: unit model, PBX and integration mode, the mailbox
+// number length and the two manager mailboxes, and the default parameters of
+// the chosen PBX template. Its logic is PbxSelection; OK applies the choice.
+#pragma once
+
+#include <QDialog>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "console/editors/pbx/pbx_selection.h"
+
+class QComboBox;
+class QLineEdit;
+class QTreeWidget;
+
+namespace radurad::pbx {
+
+class PbxDialog : public QDialog {
+    Q_OBJECT
+public:
+    PbxDialog(CValuesFile& values, PbxSelection::Paths paths = {}, QWidget* parent = nullptr);
+    ~PbxDialog() override;
+
+    // Loads the lists; false (after the error was shown) when the dialog
+    // cannot open.
+    bool Prepare();
+
+    // Shows an error text; a message box unless replaced (tests).
+    void SetMessageSink(std::function<void(const std::string&)> sink) { m_showMessage = std::move(sink); }
+
+    PbxSelection& Logic() { return m_logic; }
+    QComboBox* UnitModelList() const { return m_unitModels; }
+    QComboBox* PbxList() const { return m_pbxList; }
+    QLineEdit* MailboxNumberLengthEdit() const { return m_length; }
+    QLineEdit* SystemManagerEdit() const { return m_systemManager; }
+    QLineEdit* MessageManagerEdit() const { return m_messageManager; }
+    QTreeWidget* DefaultsView() const { return m_defaults; }
+
+public Q_SLOTS:
+    void accept() override;
+
+private:
+    void Show(const std::string& text);
+    void FillPbxList();
+    void ShowDefaults();
+    void OnUnitModelChanged(int index);
+    void OnPbxChanged(int index);
+
+    PbxSelection m_logic;
+    std::function<void(const std::string&)> m_showMessage;
+    QComboBox* m_unitModels = nullptr;
+    QComboBox* m_pbxList = nullptr;
+    QComboBox* m_integrationModes = nullptr;
+    QLineEdit* m_length = nullptr;
+    QLineEdit* m_systemManager = nullptr;
+    QLineEdit* m_messageManager = nullptr;
+    QTreeWidget* m_defaults = nullptr;
+    bool m_filling = false;
+};
+
+// Runs the dialog modally over `parent` with the console's own files.
+void RunPbxSelectionDialog(QWidget* parent);
+
+}  // namespace radurad::pbx

@@ -1,0 +1,49 @@
+#include "console/editors/pbx/values_file.h"
+
+#include <vector>
+
+#include "console/shell/paths.h"
+#include "platform/files.h"
+
+namespace radurad {
+
+CValuesFile g_ValuesFile;
+
+std::string CValuesFile::Path() const {
+    return m_path.empty() ? GetDataFilePath("PBXDefaults/ORVValues.esq") : m_path;
+}
+
+bool CValuesFile::Load() {
+    std::vector<uint8_t> bytes;
+    const std::string path = Path();
+    if (path.empty() || !platform::readFile(path, bytes, 4096) || bytes.size() < kFileSize) {
+        m_slots.fill(0);
+        return false;
+    }
+    for (int i = 0; i < kSlots; ++i) {
+        uint32_t v = 0;
+        for (int b = 0; b < 4; ++b) v |= static_cast<uint32_t>(bytes[i * 4 + b]) << (8 * b);
+        m_slots[i] = static_cast<int32_t>(v);
+    }
+    return true;
+}
+
+bool CValuesFile::Save() const {
+    const std::string path = Path();
+    if (path.empty()) return false;
+    std::vector<uint8_t> bytes;
+    bytes.reserve(kFileSize);
+    for (int32_t slot : m_slots)
+        for (int b = 0; b < 4; ++b) bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(slot) >> (8 * b)));
+    return platform::writeFileAtomic(path, bytes);
+}
+
+int32_t CValuesFile::Get(int slot) const {
+    return slot >= 0 && slot < kSlots ? m_slots[slot] : 0;
+}
+
+void CValuesFile::Set(int slot, int32_t value) {
+    if (slot >= 0 && slot < kSlots) m_slots[slot] = value;
+}
+
+}  // namespace radurad

@@ -1,0 +1,198 @@
+// Applying the PBX defaults with the shipped default files: the default rows
+// file's records, the selection's lists and checks, and what OK writes into
+// the default administration file, the values file and the saved tree; each
+// failure ends the operation and leaves the old files.
+#include "console/editors/pbx/pbx_defaults.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include <unistd.h>
+
+#include "console/editors/pbx/pbx_selection.h"
+#include "console/editors/pbx/values_file.h"
+#include "console/shell/imagefile.h"
+#include "core/codec/orvtables.h"
+#include "core/foundation/bcd.h"
+#include "tests/console/editors/pbx/pbx_test_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace radurad;
+using namespace radurad::pbx;
+using pbxtest::PbxFolder;
+
+TEST(pbx_DefaultRows, ShippedRowsFileReadsAndACutRecordIsRefused) {
+    PbxFolder folder;
+    std::vector<DefaultRowsRecord> records;
+    std::string key;
+    ASSERT_TRUE(ReadDefaultRows(folder.rows, records, key)) << key;
+    ASSERT_GE(records.size(), 2u);
+    for (const DefaultRowsRecord& r : records) {
+        EXPECT_EQ(r.unitModel, 0);
+        ASSERT_TRUE(r.tree);
+        EXPECT_NE(FindPbx(static_cast<PBX_TYPE>(r.pbxType)), nullptr);
+    }
+    EXPECT_NE(pbxtest::RowText(*records[0].tree, 82), pbxtest::RowText(*records[1].tree, 82))
+        << "the PBX templates differ";
+
+    const std::vector<uint8_t> bytes = pbxtest::ReadAll(folder.rows);
+    for (std::size_t cut : {bytes.size() - 4, bytes.size() / 2, std::size_t{10}}) {
+        pbxtest::WriteAll(folder.rows, std::vector<uint8_t>(bytes.begin(), bytes.begin() + cut));
+        EXPECT_FALSE(ReadDefaultRows(folder.rows, records, key)) << cut;
+        EXPECT_EQ(key, "IDExceptpbxdlg_cpp11");
+        EXPECT_TRUE(records.empty());
+    }
+    EXPECT_FALSE(ReadDefaultRows(folder.dir + "/none.ini", records, key));
+    EXPECT_EQ(key, "IDMsgpbxdlg_cpp7");
+}
+
+TEST(pbx_Selection, EntriesAreCheckedAsTyped) {
+    pbxtest::InstallTexts();
+    using F = PbxSelection::Field;
+    struct Case {
+        const char *length, *system, *message;
+        F field;
+    } cases[] = {
+        {"3", "999", "998", F::None},
+        {"5", "10000", "99999", F::None},
+        {"1", "9", "8", F::MailboxNumberLength},
+        {"6", "999", "998", F::MailboxNumberLength},
+        {"x", "999", "998", F::MailboxNumberLength},
+        {"3", "99", "998", F::SystemManager},
+        {"3", "999", "1000", F::MessageManager},
+        {"3", "0999", "998", F::SystemManager},
+        {"3", "999", "-98", F::MessageManager},
+        {"3", "999", "999", F::MessageManager},
+        {"3", " 999", "998", F::SystemManager},
+    };
+    for (const Case& c : cases) {
+        const auto r = PbxSelection::CheckEntries(c.length, c.system, c.message);
+        EXPECT_EQ(r.field, c.field) << c.length << " " << c.system << " " << c.message;
+        EXPECT_EQ(r.text.empty(), c.field == F::None) << r.text;
+    }
+}
+
+// Another PBX's defaults: the default administration file is the per-type
+// file with the template's rows, the PBX environment and the managers; the
+// choice is remembered and the per-type file stays as it was.
+TEST(pbx_Selection, ConfirmingAnotherPbxWritesItsDefaults) {
+    pbxtest::InstallTexts();
+    PbxFolder folder;
+    const std::vector<uint8_t> perTypeBefore = pbxtest::ReadAll(folder.perType);
+    CValuesFile values;
+    values.SetPath(folder.values);
+    PbxSelection selection(values, folder.Paths());
+    ASSERT_EQ(selection.Open(), "");
+    EXPECT_EQ(selection.UnitModelNames().size(), 13u);
+    ASSERT_GE(selection.PbxNames().size(), 2u);
+    ASSERT_EQ(selection.SelectPbx(1), "");
+    std::vector<DefaultRowsRecord> records;
+    std::string key;
+    ASSERT_TRUE(ReadDefaultRows(folder.rows, records, key));
+    EXPECT_EQ(selection.PbxType(), records[1].pbxType);
+    EXPECT_EQ(pbxtest::RowText(selection.Tree(), 82), pbxtest::RowText(*records[1].tree, 82));
+
+    ASSERT_EQ(selection.Confirm("3", "999", "998").text, "");
+    const pbxtest::AdminFile admin(folder.admin);
+    ASSERT_TRUE(admin.ok());
+    pbxtest::ExpectTemplateRows(admin, *records[1].tree);
+    EXPECT_EQ(admin.table(3760), FindPbx(static_cast<PBX_TYPE>(records[1].pbxType))->family);
+    EXPECT_EQ(admin.table(3761), records[1].subPbxType & 0xFF);
+    EXPECT_EQ(admin.table(3762), g_IntegrationModeTable[0].code);
+    EXPECT_EQ(admin.table(6770), 3);
+    EXPECT_EQ(admin.TableNumber(6771), "998");
+    EXPECT_EQ(admin.TableNumber(6774), "999");
+    for (std::size_t at : {1693, 1724, 1755, 1786}) EXPECT_EQ(admin.TableNumber(at), "998") << at;
+    EXPECT_EQ(admin.MailboxNumber(0), "998");
+    EXPECT_EQ(admin.MailboxNumber(1), "999");
+    EXPECT_EQ(pbxtest::ReadAll(folder.perType), perTypeBefore);
+
+    CValuesFile remembered;
+    remembered.SetPath(folder.values);
+    ASSERT_TRUE(remembered.Load());
+    const int32_t expected[7] = {0, 3, 998, 1, records[1].subPbxType, 999, 0};
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(remembered.Get(i), expected[i]) << "slot " << i;
+    CDefaultParametersTree saved;
+    ASSERT_TRUE(LoadSavedTree(folder.tree, saved));
+    EXPECT_EQ(pbxtest::RowText(saved, 82), pbxtest::RowText(*records[1].tree, 82));
+
+    // The next opening restores the choice.
+    PbxSelection again(values, folder.Paths());
+    ASSERT_EQ(again.Open(), "");
+    EXPECT_EQ(again.PbxEntry(), 1);
+    EXPECT_EQ(pbxtest::RowText(again.Tree(), 82), pbxtest::RowText(*records[1].tree, 82));
+}
+
+// Each failure ends the operation: no new default administration file, the
+// old one kept, nothing remembered.
+TEST(pbx_Apply, FailuresEndTheOperationAndKeepTheOldFiles) {
+    PbxFolder folder;
+    pbxtest::WriteAll(folder.admin, {1, 2, 3});
+    CValuesFile values;
+    values.SetPath(folder.values);
+    PbxChoice choice;
+    choice.pbxType = 0;
+    CDefaultParametersTree tree;
+
+    PbxFiles files = folder.Paths().files;
+    files.perTypeFile = folder.dir + "/missing.bkp";
+    EXPECT_EQ(ApplyPbxDefaults(choice, tree, values, files), "IDExceptpbxdlg_cpp1");
+
+    files.perTypeFile = folder.dir + "/short.bkp";
+    pbxtest::WriteAll(files.perTypeFile, std::vector<uint8_t>(100, 0));
+    EXPECT_EQ(ApplyPbxDefaults(choice, tree, values, files), "IDExceptpbxdlg_cpp3");
+
+    files.perTypeFile = folder.perType;
+    CDefaultParametersTree shortTree;
+    shortTree.DeleteItem(shortTree.GetRootItem());
+    EXPECT_EQ(ApplyPbxDefaults(choice, shortTree, values, files), "IDExceptPbxDefaultsNotEncoded");
+
+    files.defaultAdminFile = folder.dir + "/PBXDefaults";  // a folder: the new file cannot replace it
+    fs::create_directories(files.defaultAdminFile + "/x");
+    EXPECT_FALSE(ApplyPbxDefaults(choice, tree, values, files).empty());
+
+    EXPECT_EQ(pbxtest::ReadAll(folder.admin), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_FALSE(fs::exists(folder.values));
+    EXPECT_FALSE(fs::exists(folder.tree));
+    for (const auto& entry : fs::directory_iterator(folder.dir))
+        EXPECT_EQ(entry.path().filename().string().find(".defaultadmi"), std::string::npos) << "temporary left";
+}
+
+// Unit model 4 dials 1 T on its trunk groups with PBX type 0, else 9 T; unit
+// models 8 to 11 dial 0 T with PBX type 14, else 9 T; others keep them.
+TEST(pbx_Apply, TrunkGroupDialStringsFollowTheUnitModelAndPbx) {
+    PbxFolder folder;
+    const std::vector<uint8_t> perType = pbxtest::ReadAll(folder.perType);
+    const uint32_t at = imagefile::SectionOffset(imagefile::kTrunkGroups);
+    struct Case {
+        int unitModel, pbxType, digit;  // -1: unchanged
+    } cases[] = {{4, 0, 1}, {4, 3, 9}, {8, 14, 0}, {11, 2, 9}, {0, 0, -1}, {12, 14, -1}};
+    for (const Case& c : cases) {
+        CValuesFile values;
+        values.SetPath(folder.values);
+        PbxChoice choice;
+        choice.unitModel = c.unitModel;
+        choice.pbxType = c.pbxType;
+        CDefaultParametersTree tree;
+        ASSERT_EQ(ApplyPbxDefaults(choice, tree, values, folder.Paths().files), "") << c.unitModel;
+        const std::vector<uint8_t> admin = pbxtest::ReadAll(folder.admin);
+        ASSERT_EQ(admin.size(), perType.size());
+        for (int g = 0; g < 64; ++g) {
+            const std::size_t record = at + g * 20;
+            if (c.digit < 0) {
+                EXPECT_TRUE(std::equal(admin.begin() + record, admin.begin() + record + 20, perType.begin() + record));
+                continue;
+            }
+            EXPECT_EQ(admin[record + 2], c.digit) << c.unitModel << " group " << g;
+            EXPECT_EQ(admin[record + 3], 0x82);
+            EXPECT_EQ(admin[record + 4], 0xFF);
+        }
+    }
+}
+
+}  // namespace

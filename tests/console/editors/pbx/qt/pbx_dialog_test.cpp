@@ -1,0 +1,82 @@
+// The PBX selection dialog, headless: it shows the PBX templates of the unit
+// model, a change of PBX shows that template's defaults, OK applies them, and
+// a refused entry keeps the dialog open with the message shown.
+#include "console/editors/pbx/qt/pbx_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTreeWidget>
+
+#include <cstdlib>
+
+#include "console/editors/pbx/values_file.h"
+#include "tests/console/editors/pbx/pbx_test_files.h"
+
+namespace {
+
+using namespace radurad;
+using namespace radurad::pbx;
+
+QApplication& app() {
+    static int argc = 1;
+    static char name[] = "pbx_tests";
+    static char* argv[] = {name, nullptr};
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static QApplication* a = new QApplication(argc, argv);
+    return *a;
+}
+
+TEST(pbx_Dialog, AnotherPbxShowsAndAppliesItsDefaults) {
+    app();
+    pbxtest::InstallTexts();
+    pbxtest::PbxFolder folder;
+    CValuesFile values;
+    values.SetPath(folder.values);
+    PbxDialog dialog(values, folder.Paths());
+    std::vector<std::string> shown;
+    dialog.SetMessageSink([&](const std::string& text) { shown.push_back(text); });
+    ASSERT_TRUE(dialog.Prepare());
+    EXPECT_EQ(dialog.UnitModelList()->count(), 13);
+    ASSERT_GE(dialog.PbxList()->count(), 2);
+    EXPECT_EQ(dialog.DefaultsView()->topLevelItemCount(), 82);
+    EXPECT_EQ(dialog.MailboxNumberLengthEdit()->text(), "3");
+
+    dialog.PbxList()->setCurrentIndex(1);
+    std::vector<DefaultRowsRecord> records;
+    std::string key;
+    ASSERT_TRUE(ReadDefaultRows(folder.rows, records, key));
+    EXPECT_EQ(dialog.DefaultsView()->topLevelItem(81)->text(1).toStdString(), pbxtest::RowText(*records[1].tree, 82));
+
+    dialog.SystemManagerEdit()->setText("998");
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Rejected) << "equal manager numbers are refused";
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(folder.admin));
+
+    dialog.SystemManagerEdit()->setText("999");
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(shown.size(), 1u);
+    const pbxtest::AdminFile admin(folder.admin);
+    ASSERT_TRUE(admin.ok());
+    pbxtest::ExpectTemplateRows(admin, *records[1].tree);
+}
+
+TEST(pbx_Dialog, MissingDefaultRowsFileKeepsTheDialogFromOpening) {
+    app();
+    pbxtest::InstallTexts();
+    pbxtest::PbxFolder folder;
+    std::filesystem::remove(folder.rows);
+    CValuesFile values;
+    values.SetPath(folder.values);
+    PbxDialog dialog(values, folder.Paths());
+    std::vector<std::string> shown;
+    dialog.SetMessageSink([&](const std::string& text) { shown.push_back(text); });
+    EXPECT_FALSE(dialog.Prepare());
+    EXPECT_EQ(shown.size(), 1u);
+}
+
+}  // namespace

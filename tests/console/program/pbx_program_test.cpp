@@ -1,0 +1,174 @@
+// The PBX selection through the real radurad program (offscreen): the Utility
+// menu's command opens the dialog, another PBX is chosen and OK writes that
+// PBX's defaults, as the default rows file holds them, into the default
+// administration file that new documents and the unit's default settings
+// come from.
+#include "console/editors/pbx/pbx_defaults.h"
+#include "console/shell/imagefile.h"
+#include "tools/seedconn/console_launch.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace cl = consolelaunch;
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+const std::string kBinDir = CONSOLE_RUN_BIN_DIR;
+constexpr int kWaitMs = 30000;
+constexpr int kStopTimeoutMs = 15000;
+constexpr int kPbxSelect = 32924;
+
+Bytes readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// The console's answers over its remote control.
+class Control {
+public:
+    ~Control() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    // The end the console gets; -1 when no pair could be made.
+    int open() {
+        int fds[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return -1;
+        m_fd = fds[0];
+        m_child = fds[1];
+        return m_child;
+    }
+    // The child has its copy now.
+    void handedOver() {
+        ::close(m_child);
+        m_child = -1;
+    }
+    std::string ask(const std::string& line) {
+        const std::string out = line + "\n";
+        if (::write(m_fd, out.data(), out.size()) != static_cast<ssize_t>(out.size())) return "error write";
+        std::string reply;
+        char c;
+        while (::read(m_fd, &c, 1) == 1) {
+            if (c == '\n') return reply;
+            reply += c;
+        }
+        return "error closed";
+    }
+    std::map<std::string, std::string> state() {
+        std::istringstream in(ask("state"));
+        std::map<std::string, std::string> out;
+        std::string key, value;
+        while (in >> key >> value) out[key] = value;
+        return out;
+    }
+    // Polls until pred holds; false after kWaitMs.
+    template <class Pred>
+    bool waitFor(Pred pred, int ms = kWaitMs) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            if (pred()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    bool waitForBox(std::string& text) {
+        return waitFor([&] {
+            text = ask("box");
+            return text != "-";
+        });
+    }
+    bool waitForState(const std::string& key, const std::string& value) {
+        if (waitFor([&] { return state()[key] == value; })) return true;
+        ADD_FAILURE() << "waited for " << key << " " << value << "; now: " << ask("state") << "; box: " << ask("box");
+        return false;
+    }
+
+private:
+    int m_fd = -1;
+    int m_child = -1;
+};
+
+std::string RowText(const CParametersTree& tree, int n) {
+    CParametersNode* row = tree.GetRootItem();
+    for (int i = 1; row && i < n; ++i) row = row->GetNextSibling();
+    return row ? std::string(row->GetParameterDescriptor()->GetValueAsString().str()) : std::string();
+}
+
+TEST(console_pbxProgram, PbxSelectionAppliesAnotherPbxsDefaults) {
+    const std::string root = std::string(CONSOLE_RUN_OUTPUT_DIR) + "/PbxSelection";
+    fs::remove_all(root);
+    cl::PrivateHome home(root + "/home");
+    cl::Env env = home.env();
+    env["LSAN_OPTIONS"] = std::string("suppressions=") + CONSOLE_RUN_LSAN_SUPPRESSIONS;
+    env["QT_QPA_PLATFORM"] = "offscreen";
+    env["VP_LANG_DIR"] = CONSOLE_RUN_LANG_DIR;
+
+    // A program folder of its own with the shipped default files.
+    const std::string bin = root + "/program/bin";
+    fs::create_directories(bin);
+    for (const char* folder : {"PBXDefaults", "AdmiDB200"})
+        fs::copy(kBinDir + "/" + folder, bin + "/" + folder, fs::copy_options::recursive);
+    fs::remove(bin + "/PBXDefaults/ORVValues.esq");
+    const std::string program = bin + "/radurad";
+    std::error_code ec;
+    fs::create_hard_link(kBinDir + "/radurad", program, ec);
+    if (ec) fs::copy_file(kBinDir + "/radurad", program, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    const std::string admin = bin + "/PBXDefaults/defaultadmi200.adm";
+
+    std::vector<radurad::pbx::DefaultRowsRecord> records;
+    std::string key;
+    ASSERT_TRUE(radurad::pbx::ReadDefaultRows(bin + "/PBXDefaults/DefaultsParameters200.ini", records, key)) << key;
+    ASSERT_GE(records.size(), 2u);
+    const uint32_t table = radurad::imagefile::SectionOffset(radurad::imagefile::kAdministration);
+    const Bytes before = readAll(admin);
+    ASSERT_EQ(before.size(), radurad::imagefile::kFileSize);
+    ASSERT_NE(before[table + 4023], std::stoi(RowText(*records[1].tree, 82))) << "the shipped choice is PBX 0";
+
+    cl::Process console;
+    Control control;
+    const int fd = control.open();
+    ASSERT_GE(fd, 0);
+    env["RADURAD_CONTROL_FD"] = std::to_string(fd);
+    ASSERT_TRUE(console.start(program, {}, env, false, fd));
+    control.handedOver();
+    ASSERT_TRUE(control.waitFor([&] { return control.state().count("state") != 0; })) << "the console did not answer";
+    ASSERT_TRUE(control.waitFor([&] { return control.ask("enabled " + std::to_string(kPbxSelect)) == "1"; }))
+        << control.ask("state");
+
+    ASSERT_EQ(control.ask("command " + std::to_string(kPbxSelect)), "ok");
+    ASSERT_TRUE(control.waitForState("modal", "other"));
+    EXPECT_EQ(control.ask("select PbxList 1"), "ok");
+    EXPECT_EQ(control.ask("accept"), "ok");
+    ASSERT_TRUE(control.waitForState("modal", "-"));
+
+    const Bytes after = readAll(admin);
+    ASSERT_EQ(after.size(), radurad::imagefile::kFileSize);
+    EXPECT_EQ(after[table + 4023], std::stoi(RowText(*records[1].tree, 82)));
+    EXPECT_EQ(after[table + 6128], std::stoi(RowText(*records[1].tree, 68)) / 100);
+    EXPECT_EQ(after[table + 3761], records[1].subPbxType & 0xFF);
+
+    const std::optional<int> exit = console.stop(SIGTERM, kStopTimeoutMs);
+    ASSERT_TRUE(exit) << "the console did not end";
+    EXPECT_EQ(*exit, 0);
+}
+
+}  // namespace
