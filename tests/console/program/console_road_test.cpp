@@ -344,7 +344,8 @@ TEST_F(console_roadProgram, DiagnosticsAndSoftwareVersionFromTheUtilityMenu) {
     EXPECT_EQ(ops->with([](unitsim::UnitOpsState& s) { return s.diagnostics; }), (std::vector<uint32_t>{0}));
 
     ASSERT_EQ(c().ask("command " + std::to_string(kSoftwareVersion)), "ok");
-    ASSERT_TRUE(c().waitFor([&] { return c().ask("dialog") == "IDD_SOFTWARE_VERSION"; })) << c().ask("state");
+    ASSERT_TRUE(c().waitFor([&] { return c().ask("dialog") == "IDD_SOFTWARE_VERSION"; }))
+        << c().ask("state") << " " << c().ask("dialog") << " " << c().ask("texts");
     const std::string versions = c().ask("texts");
     EXPECT_NE(versions.find("VPU200"), std::string::npos) << versions;
     EXPECT_EQ(c().ask("accept"), "ok");
