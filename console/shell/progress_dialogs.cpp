@@ -21,7 +21,13 @@ int ProgressDialogBase::RunModal(ProgressView& view) {
     const int code = view.RunModal([this] { OnInitDialog(); });
     {
         std::lock_guard lk(m_lock);
-        if (m_run == run) m_view = nullptr;
+        if (m_run == run) {
+            m_view = nullptr;
+            // A window that has ended is no longer there for the next work
+            // item: left set, the item would go ahead before its own window
+            // exists and close nothing, and that window would stay open.
+            m_initialised.ResetEvent();
+        }
     }
     OnDestroyed();
     return code;

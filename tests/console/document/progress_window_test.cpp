@@ -67,6 +67,8 @@ TEST(console_document_ProgressWindow, WorkerEndsTheWindowThatTheUserCannot) {
     EXPECT_EQ(g_FullProgressDlg.RunModal(*view), kIdOk);
     worker.join();
     EXPECT_TRUE(stayedOpen);
+    // The ended window is not there for the next work item, which must wait for its own.
+    EXPECT_FALSE(g_FullProgressDlg.InitialisedEvent().WaitForObject(0));
     EXPECT_EQ(qt->widget()->bar()->value(), 50);
     EXPECT_TRUE(qt->widget()->cancel()->isEnabled());
     EXPECT_NE(qt->widget()->message()->text().toStdString().find("Reading the mailboxes"), std::string::npos);

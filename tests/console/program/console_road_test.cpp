@@ -325,7 +325,10 @@ TEST_F(console_roadProgram, DiagnosticsAndSoftwareVersionFromTheUtilityMenu) {
     ASSERT_TRUE(c().waitForState("state", "0")) << "not on line";
     std::string box;
     // The first box asks to take the lines off line; the next one is the result.
+    auto idle = [&] { return c().waitFor([&] { return c().ask("state").find("modal -") != std::string::npos; }); };
     auto runAndConfirm = [&](int command) {
+        // A user reaches the menu only once the windows of the last command have gone.
+        EXPECT_TRUE(idle());
         EXPECT_EQ(c().ask("command " + std::to_string(command)), "ok");
         EXPECT_TRUE(c().waitForBox(box));
         EXPECT_EQ(box, "All lines of the unit will be taken off-line and calls in progress cut off. Continue?");
@@ -343,6 +346,7 @@ TEST_F(console_roadProgram, DiagnosticsAndSoftwareVersionFromTheUtilityMenu) {
     EXPECT_EQ(c().ask("press ok"), "ok");
     EXPECT_EQ(ops->with([](unitsim::UnitOpsState& s) { return s.diagnostics; }), (std::vector<uint32_t>{0}));
 
+    ASSERT_TRUE(idle());
     ASSERT_EQ(c().ask("command " + std::to_string(kSoftwareVersion)), "ok");
     ASSERT_TRUE(c().waitFor([&] { return c().ask("dialog") == "IDD_SOFTWARE_VERSION"; }))
         << c().ask("state") << " " << c().ask("dialog") << " " << c().ask("texts");
