@@ -8,6 +8,7 @@
 // message boxes and file dialogs, over the console's remote control (a
 // socket handed to the child). The console runs from a program folder of
 // this test's own, with the default configuration beside it.
+#include "tests/console/program/remote_client.h"
 #include "console/shell/imagefile.h"
 #include "tests/console/program/default_image.h"
 #include "tools/seedconn/console_launch.h"
@@ -43,7 +44,6 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
 const std::string kBinDir = CONSOLE_RUN_BIN_DIR;
-constexpr int kWaitMs = 30000;
 constexpr int kStopTimeoutMs = 15000;
 
 // Command ids of the main menu.
@@ -60,69 +60,7 @@ void writeAll(const std::string& path, const Bytes& bytes) {
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-// The console's answers over its remote control.
-class Control {
-public:
-    ~Control() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    // The end the console gets; -1 when no pair could be made.
-    int open() {
-        int fds[2];
-        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return -1;
-        m_fd = fds[0];
-        m_child = fds[1];
-        return m_child;
-    }
-    // The child has its copy now.
-    void handedOver() {
-        ::close(m_child);
-        m_child = -1;
-    }
-    std::string ask(const std::string& line) {
-        const std::string out = line + "\n";
-        if (::write(m_fd, out.data(), out.size()) != static_cast<ssize_t>(out.size())) return "error write";
-        std::string reply;
-        char c;
-        while (::read(m_fd, &c, 1) == 1) {
-            if (c == '\n') return reply;
-            reply += c;
-        }
-        return "error closed";
-    }
-    std::map<std::string, std::string> state() {
-        std::istringstream in(ask("state"));
-        std::map<std::string, std::string> out;
-        std::string key, value;
-        while (in >> key >> value) out[key] = value;
-        return out;
-    }
-    // Polls until pred holds; false after kWaitMs.
-    template <class Pred>
-    bool waitFor(Pred pred, int ms = kWaitMs) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < end) {
-            if (pred()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
-    }
-    bool waitForBox(std::string& text) {
-        return waitFor([&] {
-            text = ask("box");
-            return text != "-";
-        });
-    }
-    bool waitForState(const std::string& key, const std::string& value) {
-        if (waitFor([&] { return state()[key] == value; })) return true;
-        ADD_FAILURE() << "waited for " << key << " " << value << "; now: " << ask("state") << "; box: " << ask("box");
-        return false;
-    }
-
-private:
-    int m_fd = -1;
-    int m_child = -1;
-};
+using consoletest::Control;
 
 class console_roadProgram : public ::testing::Test {
 protected:
