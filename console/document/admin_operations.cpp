@@ -196,17 +196,20 @@ std::string CAdminOperations::QuickSetupSnapshotPath() {
 }
 
 bool CAdminOperations::SaveQuickSetupSnapshot() {
+    return WriteDocumentFile(m_doc, QuickSetupSnapshotPath());
+}
+
+bool CAdminOperations::WriteDocumentFile(CRaduradDoc& doc, const std::string& path) {
     // Written under a private temporary name and renamed into place, so a
-    // failed save never leaves half a snapshot for the restore to read.
-    const std::string path = QuickSetupSnapshotPath();
+    // failed save never leaves half a file for a restore to read.
     std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());  // mode 0600: the snapshot holds passwords
+    const int fd = ::mkstemp(temp.data());  // mode 0600: the document holds passwords
     if (fd < 0) return false;
     CSystemDataFile file;
     file.Attach(fd);
     bool ok = false;
     try {
-        m_doc.WriteParameterFile(file, false);
+        doc.WriteParameterFile(file, false);
         ok = file.Flush() && file.Close() && ::rename(temp.c_str(), path.c_str()) == 0;
     } catch (const VMException&) {
         ok = false;

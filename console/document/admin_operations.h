@@ -26,6 +26,9 @@ public:
     void ReloadAdministrationWorker();
 
     // The whole document into / back from "quicksetup.tmp" in the data folder.
+    // Writes the document as a parameter file (0600) through a temporary name
+    // and a rename; false when any step failed (nothing is left behind).
+    static bool WriteDocumentFile(CRaduradDoc& doc, const std::string& path);
     bool SaveQuickSetupSnapshot();
     bool RestoreQuickSetupSnapshot();
     static std::string QuickSetupSnapshotPath();

@@ -127,24 +127,7 @@ void CWizAutoConfigurationPage::OnCancel() {
 // ---------------------------------------------------------------- mailboxes
 
 bool SaveTempDocument(CRaduradDoc& doc, const std::string& relative) {
-    const std::string path = GetDataFilePath(relative);
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());  // mode 0600: the document holds passwords
-    if (fd < 0) return false;
-    CSystemDataFile file;
-    file.Attach(fd);
-    bool ok = false;
-    try {
-        doc.WriteParameterFile(file, false);
-        ok = file.Flush() && file.Close() && ::rename(temp.c_str(), path.c_str()) == 0;
-    } catch (const VMException&) {
-        ok = false;
-    }
-    if (!ok) {
-        file.Close();
-        ::unlink(temp.c_str());
-    }
-    return ok;
+    return CAdminOperations::WriteDocumentFile(doc, GetDataFilePath(relative));
 }
 
 std::string CWizMailboxEditor::Caption() const {
