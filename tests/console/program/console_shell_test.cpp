@@ -1,6 +1,7 @@
 // The console program's shell periphery as a user meets it: the language
 // dialog lists the installed languages and switching re-translates the main
 // window at once and is remembered for the next start.
+#include "tests/console/program/remote_client.h"
 #include "tests/console/program/default_image.h"
 #include "tools/seedconn/console_launch.h"
 
@@ -26,7 +27,6 @@ namespace cl = consolelaunch;
 namespace fs = std::filesystem;
 
 const std::string kBinDir = CONSOLE_RUN_BIN_DIR;
-constexpr int kWaitMs = 30000;
 constexpr int kStopTimeoutMs = 15000;
 constexpr int kSetLanguage = 32859;
 
@@ -35,48 +35,7 @@ std::string readText(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-class ShellControl {
-public:
-    ~ShellControl() {
-        if (m_fd >= 0) ::close(m_fd);
-        if (m_child >= 0) ::close(m_child);
-    }
-    int open() {
-        int fds[2];
-        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return -1;
-        m_fd = fds[0];
-        m_child = fds[1];
-        return m_child;
-    }
-    void handedOver() {
-        ::close(m_child);
-        m_child = -1;
-    }
-    std::string ask(const std::string& line) {
-        const std::string out = line + "\n";
-        if (::write(m_fd, out.data(), out.size()) != static_cast<ssize_t>(out.size())) return "error write";
-        std::string reply;
-        char c;
-        while (::read(m_fd, &c, 1) == 1) {
-            if (c == '\n') return reply;
-            reply += c;
-        }
-        return "error closed";
-    }
-    // Polls until the answer to `line` is `want`.
-    bool waitFor(const std::string& line, const std::string& want) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-        while (std::chrono::steady_clock::now() < end) {
-            if (ask(line) == want) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
-    }
-
-private:
-    int m_fd = -1;
-    int m_child = -1;
-};
+using ShellControl = consoletest::Control;
 
 class console_shellProgram : public ::testing::Test {
 protected:

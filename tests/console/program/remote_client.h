@@ -22,6 +22,7 @@ class Control {
 public:
     ~Control() {
         if (m_fd >= 0) ::close(m_fd);
+        if (m_child >= 0) ::close(m_child);
     }
     // The end the console gets; -1 when no pair could be made.
     int open() {
@@ -63,6 +64,10 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return false;
+    }
+    // Polls until the answer to `line` is `want`.
+    bool waitFor(const std::string& line, const std::string& want) {
+        return waitFor([&] { return ask(line) == want; });
     }
     bool waitForBox(std::string& text) {
         return waitFor([&] {
