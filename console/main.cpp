@@ -214,6 +214,9 @@ int main(int argc, char** argv) {
         [](radurad::CommandHost&, uint32_t) { radurad::pbx::RunPbxSelectionDialog(nullptr); });
     radurad::g_ValuesFile.Load();
 
+    // The tab pages of the editor areas (page ids without a maker show the
+    // placeholder page). One line per area.
+
     radurad::QtAppEnvironment env;
     radurad::CRaduradApp theApp(env);
     int rc = 1;

@@ -3,6 +3,7 @@
 #include "console/shell/commands.h"
 #include "console/shell/message_box.h"
 #include "console/shell/messages.h"
+#include "console/shell/qt/page_registry.h"
 #include "console/shell/qt/tab_page.h"
 #include "console/shell/shell_text.h"
 #include "console/text/qt/qt_translate.h"
@@ -84,7 +85,9 @@ ViewWidget::ViewWidget(std::shared_ptr<CRaduradDocLink> doc, Services services, 
     connect(m_cancel, &QPushButton::clicked, this, [this]() { m_logic.OnPageCancel(); });
     connect(m_apply, &QPushButton::clicked, this, [this]() { m_logic.OnPageApply(); });
 
-    pageFactory = [](int32_t id, const QString& caption, QWidget* parent) -> std::unique_ptr<ITabPage> {
+    pageFactory = [this](int32_t id, const QString& caption, QWidget* parent) -> std::unique_ptr<ITabPage> {
+        if (TabPageMaker maker = FindTabPageMaker(id))
+            if (std::unique_ptr<ITabPage> page = maker(*this, id, caption, parent)) return page;
         return std::make_unique<PlaceholderPage>(id, caption, parent);
     };
 

@@ -45,6 +45,8 @@ public:
 
     CRaduradView& logic() { return m_logic; }
     CRaduradDocLink& document() { return *m_doc; }
+    // The message boxes of the frame (null in tests without one).
+    MessageBoxService* messages() const { return m_services.messages; }
     std::shared_ptr<CRaduradDocLink> documentPtr() const { return m_doc; }
     QTabBar* tabBar() const { return m_tabs; }
     CGradientStatic* titleBand() const { return m_title; }
