@@ -13,21 +13,12 @@
 // SIGTERM and SIGINT end the console without a question: every event loop
 // ends and the usual exit runs (the core disconnects and tells the unit).
 // Unsaved changes are lost, as with any program ended by a signal.
-#include "console/controls/qt/dialog_skin.h"
 #include "console/document/raduraddoc.h"
-#include "console/document/validation_host.h"
-#include "console/editors/mailboxes/mailbox_list.h"
-#include "console/editors/pbx/qt/pbx_dialog.h"
-#include "console/editors/pbx/values_file.h"
-#include "console/schema/validate_params.h"
-#include "console/editors/mailboxes/default_mailbox.h"
-#include "console/editors/ports/port_trees.h"
-#include "console/shell/command_line.h"
+#include "console/program_setup.h"
 #include "console/shell/app_logic.h"
 #include "console/shell/qt/app_env.h"
 #include "console/shell/qt/main_window.h"
 #include "console/shell/qt/remote_control.h"
-#include "console/shell/retranslate.h"
 
 #include <QDir>
 #include <QFile>
@@ -175,14 +166,6 @@ int main(int argc, char** argv) {
     radurad::RaduradApplication app(argc, argv);
     app.setApplicationName("radurad");
     app.setQuitOnLastWindowClosed(true);
-    // Every dialog gets the console's look when it is first shown.
-    radurad::controls::CDialogSkin::Install();
-    // After a language change the default and template mailboxes take their texts again.
-    radurad::AddRetranslationStep([] {
-        mailboxes::RetranslateMailboxTemplate(1);
-        mailboxes::RetranslateMailboxTemplate(0);
-    });
-
     // Qt has taken its own options out of the arguments by now.
     std::vector<std::string> args;
     const QStringList list = app.arguments();
@@ -192,36 +175,13 @@ int main(int argc, char** argv) {
     installStopSignals();
     pthread_sigmask(SIG_UNBLOCK, &stopSignals, nullptr);
 
-    // The value checks read the active document; every mailbox decoded after a
-    // connection takes the unit's remote call-forwarding number length.
-    radurad::CDocumentValidationHost validationHost;
-    GetValidateParams().SetHost(&validationHost);
-    radurad::SetDefaultAdministrationRead(
-        [](radurad::CRaduradDoc& doc) { mailboxes::SetRemoteCallFwdNumberLength(doc.GetRemoteCallFwdNumberLength()); });
-    // FMBX: mailbox writes leave the lines on line, for every document.
-    {
-        radurad::CRaduradCommandLineInfo info;
-        radurad::ParseCommandLine(info, args);
-        radurad::SetDefaultKeepLinesOnline(info.fmbx != 0);
-    }
-    // The routing entries' template trees carry translated texts: built once
-    // the language is known and again after a language change.
-    radurad::AddRetranslationStep([] { ports::BuildRouteTemplates(); });
-
-    // The Utility menu's PBX selection opens its dialog without a parent; the
-    // remembered selection values are read once at start-up (none is fine).
-    radurad::SetPbxSelectionRunner(
-        [](radurad::CommandHost&, uint32_t) { radurad::pbx::RunPbxSelectionDialog(nullptr); });
-    radurad::g_ValuesFile.Load();
-
-    // The tab pages of the editor areas (page ids without a maker show the
-    // placeholder page). One line per area.
+    radurad::InstallProgramServices(args);
 
     radurad::QtAppEnvironment env;
     radurad::CRaduradApp theApp(env);
     int rc = 1;
     if (theApp.InitInstance(args)) {
-        ports::BuildRouteTemplates();
+        radurad::StartProgramServices();
         app.messages = &env.messages();
         if (radurad::MainWindow* w = env.window()) {
             watchForReady(*w, theApp.commandLine().mode == radurad::CRaduradCommandLineInfo::kModeConnect);
@@ -231,6 +191,6 @@ int main(int argc, char** argv) {
         app.messages = nullptr;
     }
     theApp.ExitInstance();
-    GetValidateParams().SetHost(nullptr);
+    radurad::RemoveProgramServices();
     return rc;
 }
