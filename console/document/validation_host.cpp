@@ -3,6 +3,7 @@
 #include "console/document/admin_sets.h"
 #include "console/document/raduraddoc.h"
 #include "console/document/shared_work.h"
+#include "console/document/table_groups.h"
 #include "console/shell/message_box.h"
 #include "console/shell/messages.h"
 
@@ -35,6 +36,16 @@ int CDocumentValidationHost::GetSystemType() {
 int CDocumentValidationHost::GetRemoteCallFwdNumberLength() {
     CRaduradDoc* doc = Document();
     return doc ? doc->GetRemoteCallFwdNumberLength() : kLongRemoteForwardNumber;
+}
+
+schema::IMailboxLookup* CDocumentValidationHost::GetMasterMailboxList() {
+    CRaduradDoc* doc = Document();
+    return doc ? &doc->Groups().Mailboxes() : nullptr;
+}
+
+const CParametersTree* CDocumentValidationHost::GetServiceSettingsTree() {
+    CRaduradDoc* doc = Document();
+    return doc ? &doc->Groups().ServiceSettings().GetTree() : nullptr;
 }
 
 const CSystemParameters* CDocumentValidationHost::GetSystemParameters() {

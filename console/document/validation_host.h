@@ -1,6 +1,6 @@
 // The validator's view of the active document: the mailbox-number length of its
 // administration table, its voice-system type, its remote call-forwarding
-// number length and its system groups. The program installs one at start-up
+// number length, its mailboxes, service settings and system groups. The program installs one at start-up
 // (CValidateParams::SetHost); without an active document the length counts as
 // not set and there are no groups.
 #pragma once
@@ -22,11 +22,11 @@ public:
     int GetMailboxNumberLength() override;
     int GetSystemType() override;
     int GetRemoteCallFwdNumberLength() override;
-    // The document keeps its mailboxes and service settings as unit records;
-    // there is no decoded master list or service tree to consult yet.
-    schema::IMailboxLookup* GetMasterMailboxList() override { return nullptr; }
+    // The document's master mailbox list and service-settings tree (empty
+    // until their table groups are read).
+    schema::IMailboxLookup* GetMasterMailboxList() override;
     const CSystemParameters* GetSystemParameters() override;
-    const CParametersTree* GetServiceSettingsTree() override { return nullptr; }
+    const CParametersTree* GetServiceSettingsTree() override;
     void ShowMessage(const std::string& text) override;
 
 private:

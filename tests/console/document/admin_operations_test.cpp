@@ -7,6 +7,7 @@
 
 #include "console/document/raduraddoc.h"
 #include "console/document/validation_host.h"
+#include "console/document/table_groups.h"
 #include "console/document/admin_sets.h"
 #include "console/shell/imagefile.h"
 #include "console/shell/messages.h"
@@ -443,6 +444,8 @@ TEST(console_document_AdminQueries, ValidationHostReadsTheActiveDocument) {
     EXPECT_EQ(host.GetSystemType(), CRaduradDoc::kNoSystemType);
     EXPECT_EQ(host.GetRemoteCallFwdNumberLength(), 24);
     EXPECT_EQ(host.GetSystemParameters(), nullptr);
+    EXPECT_EQ(host.GetMasterMailboxList(), nullptr);
+    EXPECT_EQ(host.GetServiceSettingsTree(), nullptr);
     host.ShowMessage("nobody sees this");
     EXPECT_TRUE(boxes.shown.empty());
 
@@ -454,7 +457,10 @@ TEST(console_document_AdminQueries, ValidationHostReadsTheActiveDocument) {
     EXPECT_EQ(host.GetSystemType(), 1);
     EXPECT_EQ(host.GetRemoteCallFwdNumberLength(), 16);
     EXPECT_EQ(host.GetSystemParameters(), doc.Sets().System());
-    EXPECT_EQ(host.GetMasterMailboxList(), nullptr);
+    // The checks that look up mailboxes and the automated attendant's
+    // alternate extensions read the document's own lists.
+    EXPECT_EQ(host.GetMasterMailboxList(), &doc.Groups().Mailboxes());
+    EXPECT_EQ(host.GetServiceSettingsTree(), &doc.Groups().ServiceSettings().GetTree());
     host.ShowMessage("shown");
     EXPECT_EQ(boxes.shown, std::vector<std::string>{"shown"});
 
