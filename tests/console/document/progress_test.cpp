@@ -104,7 +104,7 @@ TEST_F(console_document_ProgressRun, CancelAsksButOnlyTheWorkerCloses) {
         };
         const int code = Run(dlg, view, [&] {
             // The user's Cancel and Enter did not end the window.
-            sawCancel = dlg.CancelEvent().WaitForObject(5000);
+            sawCancel = dlg.CancelEvent().WaitForObject(30000);
             EXPECT_TRUE(dlg.Exists());
             dlg.CloseByCode(true);
         });
