@@ -209,6 +209,14 @@ int CRaduradDoc::RunInfoProgressWindow(const std::string& text) {
 }
 
 void CRaduradDoc::OnPCNotification(const ProgressNotice& n) {
+    // While the administration table is read at connect: the connect window
+    // (the wizard's finish page shows the share received).
+    if (GetOperationState() == opstate::kReadingAdmin) {
+        if (m_connectWindow)
+            m_connectWindow->post(frame_msg::kConnectProgress, connect_code::kTransferProgress,
+                                  connect_code::PackProgress(n.code, n.data));
+        return;
+    }
     // Under the full progress window or the backup monitor both hear it; the
     // one that is not open ignores it. In any other state it goes nowhere.
     if (GetOperationState() != opstate::kFullProgress) return;

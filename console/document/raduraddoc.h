@@ -122,8 +122,23 @@ constexpr uintptr_t kFailed = 2;
 constexpr uintptr_t kReading = 3;
 constexpr uintptr_t kAdminRead = 4;
 constexpr uintptr_t kAdminFailed = 5;
+// Progress of the administration table's transfer: the long parameter holds
+// the notification (PackProgress).
+constexpr uintptr_t kTransferProgress = 6;
 // The user cancelled the connection: the window closes without a message.
-constexpr uintptr_t kCancelled = 6;
+constexpr uintptr_t kCancelled = 7;
+
+// A progress notification as the long parameter of kTransferProgress: the
+// code in the upper 32 bits, the data in the lower.
+inline intptr_t PackProgress(int32_t code, uint32_t data) {
+    return static_cast<intptr_t>((static_cast<uint64_t>(static_cast<uint32_t>(code)) << 32) | data);
+}
+inline int32_t ProgressCode(intptr_t packed) {
+    return static_cast<int32_t>(static_cast<uint64_t>(packed) >> 32);
+}
+inline uint32_t ProgressData(intptr_t packed) {
+    return static_cast<uint32_t>(static_cast<uint64_t>(packed));
+}
 }  // namespace connect_code
 
 // The worker's messages.

@@ -319,7 +319,7 @@ bool CWizConFinishPage::OnKillActive() {
     return true;
 }
 
-intptr_t CWizConFinishPage::OnConnectProgress(uintptr_t code, intptr_t) {
+intptr_t CWizConFinishPage::OnConnectProgress(uintptr_t code, intptr_t lparam) {
     switch (code) {
         case connect_code::kBegun:
             m_status = T("IDWizConFinishPage.Connecting");
@@ -351,6 +351,9 @@ intptr_t CWizConFinishPage::OnConnectProgress(uintptr_t code, intptr_t) {
             m_counter.SetTotal(CRaduradDoc::kAdminSize);
             m_progressShown = true;
             break;
+        case connect_code::kTransferProgress:
+            OnTransferNotification(connect_code::ProgressCode(lparam), connect_code::ProgressData(lparam));
+            return 0;
         case connect_code::kAdminFailed:
             m_animating = false;
             m_status = T("IDWizConFinishPage.ErrReceivingADMI");

@@ -218,7 +218,7 @@ intptr_t CMainFrame::OnConnectProgress(uintptr_t wparam, intptr_t lparam) {
         m_ui.CloseInfoProgress(false);
         SetConnectionState(0);
         m_ui.RefreshMenu();
-    } else if (wparam == 6) {
+    } else if (wparam == 7) {
         // Cancelled by the user: nothing to report.
         m_ui.CloseInfoProgress(true);
         SetConnectionState(1);

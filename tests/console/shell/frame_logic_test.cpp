@@ -298,10 +298,12 @@ TEST_F(console_shellMainFrameLogic, ConnectProgress) {
                             "box Error: IDNewMessageErrorTable08"}));
     // The user's Cancel: the window closes, nothing is reported.
     log.calls.clear();
-    frame.handle(frame_msg::kConnectProgress, 6, 7);
+    frame.handle(frame_msg::kConnectProgress, 7, 7);
     EXPECT_EQ(log.calls, (V{"closeInfo 1", "state 213 IDMessageMainFrmCpp12 IDMessageMainFrmCpp06 drops"}));
+    // Reading and the transfer's progress change nothing here.
     log.calls.clear();
     frame.handle(frame_msg::kConnectProgress, 3, 0);
+    frame.handle(frame_msg::kConnectProgress, 6, 0x300001000);
     EXPECT_TRUE(log.calls.empty());
 }
 

@@ -337,7 +337,11 @@ TEST_F(console_wizards_Connect, ProgressFollowsTheAdministrationTable) {
     EXPECT_EQ(w.Finish().ProgressPercent(), 0u) << "nothing before code 3";
     w.Finish().OnConnectProgress(3, 0);
     EXPECT_TRUE(w.Finish().ProgressShown());
-    w.Finish().OnTransferNotification(3, 4096);
+    // The document hands each notification on packed into message 6024 code 6;
+    // only the transfer's own code (3) counts.
+    w.Finish().OnConnectProgress(connect_code::kTransferProgress, connect_code::PackProgress(5, 8000));
+    EXPECT_EQ(w.Finish().ProgressPercent(), 0u);
+    w.Finish().OnConnectProgress(connect_code::kTransferProgress, connect_code::PackProgress(3, 4096));
     EXPECT_EQ(w.Finish().ProgressPercent(), 50u);
     const std::string status = w.Finish().Status();
     w.Finish().OnConnectProgress(4, 0);
