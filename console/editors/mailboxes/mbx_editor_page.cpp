@@ -6,6 +6,7 @@
 
 #include "console/document/raduraddoc.h"
 #include "console/document/table_groups.h"
+#include "console/editors/services/service_settings.h"
 #include "console/editors/mailboxes/default_mailbox.h"
 #include "console/editors/mailboxes/mailbox_columns.h"
 #include "console/editors/mailboxes/mailbox_properties_hook.h"
@@ -309,7 +310,7 @@ void CTabMBoxEditorPage::FillRows() {
     // The first manager mailbox shows the operator's day extension and keeps
     // its own empty.
     const int row0 = m_grid->GetRowOfItemId(0);
-    if (row0 >= 0)
+    if (row0 >= 0 && IsManagerEntry(0))
         m_grid->SetCellFlags(row0, kExtensionColumn, static_cast<uint16_t>(controls::GCF_READONLY | kCellOperatorDay));
     m_grid->SortByColumn(nullptr);
     if (m_grid->GetItemCount() > 0) m_grid->SetCurrentCell(0, m_grid->DisplayColumnOfModel(kFirstNameColumn), true);
@@ -362,9 +363,24 @@ std::string CTabMBoxEditorPage::ManagerNumber(int which) const {
 }
 
 std::string CTabMBoxEditorPage::OperatorServiceDay() const {
-    CParametersTree& tree = m_doc.Groups().ServiceSettings().GetTree();
-    return TreeText(tree,
-                    "IDAutAttendant|IDOperatorService|IDOperatorServDay|IDOperatorServNo1|IDOperatorNo1DayServiceExt");
+    static constexpr const char* kPath =
+        "IDAutAttendant|IDOperatorService|IDOperatorServDay|IDOperatorServNo1|IDOperatorNo1DayServiceExt";
+    radurad::CTableGroups& groups = m_doc.Groups();
+    if (m_doc.GroupRead(radurad::group::kServiceSettings)) return TreeText(groups.ServiceSettings().GetTree(), kPath);
+    // Until the service settings are read, the administration table holds them.
+    if (!m_operatorDay) {
+        CServiceSettings settings;
+        m_operatorDay = settings.DecodeTree(&groups.Codec(), groups.RefreshAdmin()) == 1
+                            ? TreeText(settings.GetTree(), kPath)
+                            : std::string();
+    }
+    return *m_operatorDay;
+}
+
+bool CTabMBoxEditorPage::IsManagerEntry(int itemId) const {
+    if (itemId != 0 && itemId != 1) return false;
+    const std::string number = const_cast<CMailboxList&>(m_work).GetFieldText(itemId, CMailboxList::kNumber);
+    return !number.empty() && number == ManagerNumber(itemId + 1);
 }
 
 int CTabMBoxEditorPage::MailboxNumberLength() const {
@@ -429,7 +445,7 @@ NotifyAnswer CTabMBoxEditorPage::CellData(CParametersCtrlNotify& n) {
     if (IsLinkColumn(n.column)) {
         cell->SetText(text::GetTranslatedText("IDClickToEdit"));
         cell->flags |= controls::GCF_NOVALUE | controls::GCF_LINK;
-        if (id == 0 || id == 1) cell->flags |= controls::GCF_READONLY;
+        if (IsManagerEntry(id)) cell->flags |= controls::GCF_READONLY;
         cell->state |= CGridCell::kAttributesApplied;
         return std::nullopt;
     }
@@ -438,8 +454,14 @@ NotifyAnswer CTabMBoxEditorPage::CellData(CParametersCtrlNotify& n) {
     cell->flags |= entry->flags;
 
     // A cell asked for the first time is only shown: its text comes from the
-    // record (or one decode of its row); nothing is bound.
-    if (!(cell->state & CGridCell::kOwnText)) {
+    // record (or one decode of its row); nothing is bound. The current cell
+    // and selected cells are about to be worked on (an edit, a paste).
+    int curRow = -1, curDisplay = -1;
+    m_grid->GetCurrentCell(&curRow, &curDisplay);
+    const bool workedOn =
+        (curRow == n.row && curDisplay >= 0 && curDisplay == m_grid->DisplayColumnOfModel(n.column)) ||
+        m_grid->IsSelected(n.row, n.column);
+    if (!(cell->state & CGridCell::kOwnText) && !workedOn) {
         if (id == m_boundId && !m_bound.IsNull()) {
             cell->SetText(TreeText(m_bound.GetParams()->tree[0], entry->path.c_str()));
         } else if (EditorColumnField(n.column) >= 0) {
@@ -864,7 +886,7 @@ bool CTabMBoxEditorPage::ValidatePage() {
         if (m_work.GetFieldText(i, CMailboxList::kAllCallsTransfer) == transfer && !ext.empty() &&
             GetValidateParams().CheckAlternateExtensions(ext))
             return refuse(text::FormatTranslatedText("IDMessageTabMBoxEditorPage_52", {ext.c_str()}));
-        if (i > 1 && !day.empty() && ext == day)
+        if (!IsManagerEntry(i) && !day.empty() && ext == day)
             return refuse(text::GetSectionText("MESSAGEBOX", "IDSAllStrTabMBoxEditorPage_cpp1"));
     }
     return true;

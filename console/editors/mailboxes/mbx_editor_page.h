@@ -117,6 +117,8 @@ public:
     std::string ManagerNumber(int which) const;  // 1 message manager, 2 system manager
     std::string OperatorServiceDay() const;
     int MailboxNumberLength() const;
+    // Entries 0 and 1 when they hold the first and the second manager mailbox.
+    bool IsManagerEntry(int itemId) const;
 
 private:
     void BuildColumns();
@@ -146,6 +148,7 @@ private:
     bool m_rowsFilled = false;
     int m_group = -1;
     std::vector<uint32_t> m_deleted;
+    mutable std::optional<std::string> m_operatorDay;
 };
 
 }  // namespace mailboxes

@@ -85,8 +85,8 @@ TEST_F(EditorPage, ShowsEveryMailboxSortedByNumberWithTextsFromTheRecords) {
         numbers.push_back(std::stoi(master.GetFieldText(id, CMailboxList::kNumber)));
     }
     EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end()));
-    // Showing texts binds no mailbox.
-    EXPECT_EQ(page->BoundItemId(), -1);
+    // Showing texts binds no mailbox but the current cell's (row 0).
+    EXPECT_EQ(page->BoundItemId(), g.GetItemId(0));
     // Group 0 shows the fixed columns and its own.
     EXPECT_EQ(g.columnCount(), 13);
     EXPECT_EQ(g.headerData(3, Qt::Horizontal).toString().toStdString(),
