@@ -5,6 +5,7 @@
 #include "console/document/validation_host.h"
 #include "console/editors/mailboxes/default_mailbox.h"
 #include "console/editors/mailboxes/mailbox_list.h"
+#include "console/editors/mailboxes/qt/mailbox_pages.h"
 #include "console/editors/pbx/qt/pbx_dialog.h"
 #include "console/editors/pbx/values_file.h"
 #include "console/editors/ports/port_trees.h"
@@ -19,7 +20,9 @@ namespace {
 
 // Tab pages of the editor areas (page ids without a maker show the
 // placeholder page). One line per area.
-void RegisterEditorPages() {}
+void RegisterEditorPages() {
+    mailboxes::RegisterMailboxPages();
+}
 
 void InstallOnce() {
     // Every dialog gets the console's look when it is first shown.

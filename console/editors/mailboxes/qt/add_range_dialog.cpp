@@ -1,0 +1,144 @@
+#include "console/editors/mailboxes/qt/add_range_dialog.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+#include "console/editors/mailboxes/default_mailbox.h"
+#include "console/editors/mailboxes/mailbox_properties_hook.h"
+#include "console/shell/message_box.h"
+#include "console/shell/messages.h"
+#include "console/shell/shell_text.h"
+#include "console/text/text_lookup.h"
+
+namespace mailboxes {
+
+namespace {
+constexpr const char* kSection = "DIALOGS.IDD_ADD_MBOX_RANGE";
+
+QString D(const char* key) {
+    return QString::fromStdString(radurad::TS(kSection, key));
+}
+}  // namespace
+
+CAddMailboxRangeDialog::CAddMailboxRangeDialog(CAddMailboxRangeLogic logic, radurad::MessageBoxService* boxes,
+                                               bool wizardMode, QWidget* parent)
+    : QDialog(parent), m_logic(std::move(logic)), m_boxes(boxes), m_wizard(wizardMode) {
+    setObjectName("AddMailboxRangeDialog");
+    setWindowTitle(D("Caption"));
+    auto* label = new QLabel(D("Label"), this);
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+    label->setWordWrap(true);
+
+    const int length = m_logic.NumberLength() > 0 && m_logic.NumberLength() < 10 ? m_logic.NumberLength() : 9;
+    auto digits = [this](int max) {
+        auto* edit = new QLineEdit(this);
+        edit->setMaxLength(max);
+        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+        return edit;
+    };
+    m_first = digits(length);
+    m_first->setObjectName("FirstNumber");
+    m_last = digits(length);
+    m_last->setObjectName("LastNumber");
+    m_count = digits(4);
+    m_count->setObjectName("Count");
+    m_same = new QCheckBox(D("SameNumber"), this);
+    m_same->setObjectName("SameNumber");
+    m_editDefault = new QPushButton(D("EditDefault"), this);
+    m_editDefault->setObjectName("EditDefaultMailbox");
+    m_editDefault->setEnabled(static_cast<bool>(GetDefaultMailboxRunner()));
+
+    auto* form = new QFormLayout;
+    form->addRow(D("FirstNumber"), m_first);
+    form->addRow(D("LastNumber"), m_last);
+    form->addRow(D("Count"), m_count);
+    form->addRow(QString(), m_same);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(QString::fromStdString(radurad::TS("DIALOGS.MessageBox", "IDOK")));
+    buttons->button(QDialogButtonBox::Cancel)
+        ->setText(QString::fromStdString(radurad::TS("DIALOGS.MessageBox", "IDCANCEL")));
+    buttons->addButton(m_editDefault, QDialogButtonBox::ActionRole);
+    connect(buttons, &QDialogButtonBox::accepted, this, &CAddMailboxRangeDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &CAddMailboxRangeDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(label);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+
+    connect(m_first, &QLineEdit::textChanged, this, [this] { OnFirstOrCount(); });
+    connect(m_count, &QLineEdit::textChanged, this, [this] { OnFirstOrCount(); });
+    connect(m_last, &QLineEdit::textChanged, this, [this] { OnLast(); });
+    connect(m_count, &QLineEdit::editingFinished, this, [this] { OnCountEdited(); });
+    connect(m_editDefault, &QPushButton::clicked, this, [this] { OnEditDefaultMailbox(); });
+}
+
+void CAddMailboxRangeDialog::Show(QLineEdit* edit, const std::string& text) {
+    m_updating = true;
+    edit->setText(QString::fromStdString(text));
+    m_updating = false;
+}
+
+void CAddMailboxRangeDialog::OnFirstOrCount() {
+    if (m_updating) return;
+    m_logic.first = m_first->text().toStdString();
+    m_logic.count = m_count->text().toStdString();
+    m_logic.FirstOrCountChanged();
+    Show(m_last, m_logic.last);
+}
+
+void CAddMailboxRangeDialog::OnLast() {
+    if (m_updating) return;
+    m_logic.first = m_first->text().toStdString();
+    m_logic.last = m_last->text().toStdString();
+    m_logic.LastChanged();
+    Show(m_count, m_logic.count);
+}
+
+void CAddMailboxRangeDialog::OnCountEdited() {
+    if (m_updating) return;
+    m_logic.count = m_count->text().toStdString();
+    m_logic.CountUpdated();
+    Show(m_count, m_logic.count);
+}
+
+void CAddMailboxRangeDialog::OnEditDefaultMailbox() {
+    const DefaultMailboxRunner& runner = GetDefaultMailboxRunner();
+    if (!runner) return;
+    _MailboxParams* defaults = LoadDefaultMailbox(false);
+    RetranslateMailboxTemplate(1);
+    RetranslateMailboxTemplate(0);
+    if (!defaults) {
+        if (m_boxes) m_boxes->Show(text::GetTranslatedText("IDMessageAddMailboxRangeDlgCpp07"), radurad::mb::kOk);
+        return;
+    }
+    runner(this, *defaults, m_wizard);
+}
+
+void CAddMailboxRangeDialog::accept() {
+    m_logic.first = m_first->text().toStdString();
+    m_logic.last = m_last->text().toStdString();
+    m_logic.count = m_count->text().toStdString();
+    m_logic.sameNumber = m_same->isChecked();
+    if (auto refusal = m_logic.Check()) {
+        if (m_boxes)
+            m_boxes->Show(refusal->text, radurad::mb::kOk | (refusal->warning ? radurad::mb::kIconWarning : 0));
+        using F = CAddMailboxRangeLogic::Focus;
+        if (refusal->focus == F::First) m_first->setFocus();
+        if (refusal->focus == F::Last) m_last->setFocus();
+        if (refusal->focus == F::Count) m_count->setFocus();
+        return;
+    }
+    QDialog::accept();
+}
+
+}  // namespace mailboxes

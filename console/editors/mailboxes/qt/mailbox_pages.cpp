@@ -1,0 +1,21 @@
+#include "console/editors/mailboxes/qt/mailbox_pages.h"
+
+#include "console/document/raduraddoc.h"
+#include "console/editors/mailboxes/qt/mbx_editor_widget.h"
+#include "console/shell/qt/page_registry.h"
+#include "console/shell/qt/view_widget.h"
+
+namespace mailboxes {
+
+void RegisterMailboxPages() {
+    radurad::RegisterTabPage(
+        0,
+        [](radurad::ViewWidget& view, int32_t, const QString&, QWidget* parent) -> std::unique_ptr<radurad::ITabPage> {
+            auto* doc = dynamic_cast<radurad::CRaduradDoc*>(view.documentPtr().get());
+            if (!doc) return nullptr;
+            auto page = std::make_unique<CTabMBoxEditorPage>(*doc, view.messages());
+            return std::make_unique<CMailboxEditorPageWidget>(std::move(page), &view, parent);
+        });
+}
+
+}  // namespace mailboxes

@@ -1,0 +1,93 @@
+// The windows of the small mailbox dialogs: the alternate extensions dialog
+// with its one-extension editor, and the select mailboxes dialog. Their
+// rules are in mbx_dialogs.h.
+#pragma once
+
+#include <QDialog>
+
+#include <memory>
+
+#include "console/editors/mailboxes/mbx_dialogs.h"
+
+class QCheckBox;
+class QLineEdit;
+class QTreeWidget;
+class QAction;
+
+namespace radurad {
+class MessageBoxService;
+}
+
+namespace mailboxes {
+
+// One extension (at most 5 characters), checked against the mailboxes'
+// extensions and the other reserved numbers on OK.
+class CEditExtensionDialog : public QDialog {
+    Q_OBJECT
+public:
+    CEditExtensionDialog(radurad::MessageBoxService* boxes, CMailboxList* owner, QWidget* parent = nullptr);
+    void SetTexts(const std::string& first, const std::string& second);
+    std::string First() const { return m_first; }
+    std::string Second() const { return m_second; }
+    QLineEdit* Edit() const { return m_edit; }
+    void accept() override;
+
+private:
+    radurad::MessageBoxService* m_boxes;
+    CMailboxList* m_owner;
+    QLineEdit* m_edit;
+    std::string m_first, m_second;
+};
+
+class CAlternateExtensionsDialog : public QDialog {
+    Q_OBJECT
+public:
+    CAlternateExtensionsDialog(radurad::CStringPairList& list, radurad::MessageBoxService* boxes, CMailboxList* owner,
+                               QWidget* parent = nullptr);
+    ~CAlternateExtensionsDialog() override;
+
+    CAlternateExtensionsLogic& logic() { return m_logic; }
+    QTreeWidget* List() const { return m_list; }
+    void OnAdd();
+    void OnEdit();
+    void OnDelete();
+    void OnMoveUp();
+    void OnMoveDown();
+    void accept() override;
+
+private:
+    void Refill();
+    void TakeSelection();
+    void UpdateActions();
+
+    radurad::CStringPairList& m_target;
+    CAlternateExtensionsLogic m_logic;
+    radurad::MessageBoxService* m_boxes;
+    CMailboxList* m_owner;
+    QTreeWidget* m_list;
+    QAction* m_add;
+    QAction* m_edit;
+    QAction* m_delete;
+    QAction* m_up;
+    QAction* m_down;
+};
+
+class CSelectMailboxesDialog : public QDialog {
+    Q_OBJECT
+public:
+    CSelectMailboxesDialog(CMailboxList& mailboxes, int kind, radurad::CBackupSelection& selection,
+                           QWidget* parent = nullptr);
+    CSelectMailboxesLogic& logic() { return m_logic; }
+    QTreeWidget* List() const { return m_list; }
+    QCheckBox* AllBox() const { return m_all; }
+    void accept() override;
+
+private:
+    CSelectMailboxesLogic m_logic;
+    radurad::CBackupSelection& m_selection;
+    QTreeWidget* m_list;
+    QCheckBox* m_all;
+    bool m_filling = false;
+};
+
+}  // namespace mailboxes

@@ -1,0 +1,227 @@
+#include "console/editors/mailboxes/qt/mbx_editor_widget.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTimer>
+
+#include "console/controls/models/params_notify.h"
+#include "console/controls/qt/grid_view.h"
+#include "console/document/raduraddoc.h"
+#include "console/editors/mailboxes/mbx_add_range.h"
+#include "console/editors/mailboxes/qt/add_range_dialog.h"
+#include "console/schema/validate_params.h"
+#include "console/shell/qt/view_widget.h"
+#include "console/shell/shell_text.h"
+
+namespace mailboxes {
+
+namespace {
+constexpr const char* kSection = "DIALOGS.IDD_TAB_MBOX_EDITOR";
+constexpr const char* kMenuSection = "MENU.IDR_CONTEXT";
+
+QString D(const char* key) {
+    return QString::fromStdString(radurad::TS(kSection, key));
+}
+QString M(const char* key) {
+    return QString::fromStdString(radurad::TS(kMenuSection, key));
+}
+}  // namespace
+
+CMailboxEditorPageWidget::CMailboxEditorPageWidget(std::unique_ptr<CTabMBoxEditorPage> logicPtr,
+                                                   radurad::ViewWidget* view, QWidget* parent)
+    : TabPageOf(std::move(logicPtr), parent), m_view(view) {
+    setObjectName("MailboxEditorPage");
+    SetDescription(D("Title"));
+    CTabMBoxEditorPage& page = logic();
+    page.SetDialogParent(this);
+    // The grid shows a refused value's message through the frame's boxes.
+    if (m_view && m_view->messages()) controls::SetControlsMessageBoxes(m_view->messages());
+    page.onColumnGroupRequest = [this](int group) {
+        if (group >= 0 && group < m_groups->count()) m_groups->setCurrentIndex(group);
+    };
+    page.notifyOtherPages = [this](int32_t code, uint32_t data) {
+        if (m_view) m_view->logic().NotifyOtherPages(this, code, data);
+    };
+
+    m_gridView = new controls::CGridListCtrl(this);
+    m_gridView->setObjectName("MailboxGrid");
+    m_gridView->setModel(&page.Grid());
+    m_gridView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_gridView, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        QMenu* menu = BuildContextMenu();
+        menu->popup(m_gridView->viewport()->mapToGlobal(pos));
+    });
+    connect(m_gridView, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) {
+        // Link cells open their own editors; other cells edit in place.
+        if (!(logic().Grid().GetCellFlags(i.row(), logic().Grid().ModelColumnOfDisplay(i.column())) &
+              controls::GCF_LINK) &&
+            !(logic().Grid().flags(i) & Qt::ItemIsEditable))
+            OnEditMailbox();
+    });
+
+    m_groups = new QTabBar(this);
+    m_groups->setObjectName("ColumnGroupTabs");
+    m_groups->setShape(QTabBar::RoundedSouth);
+    for (int g = 0; g < kEditorColumnGroups; ++g) m_groups->addTab(QString::fromStdString(EditorColumnGroupName(g)));
+    connect(m_groups, &QTabBar::currentChanged, this, [this](int index) { OnGroupTab(index); });
+
+    m_add = new QPushButton(D("AddMailbox"), this);
+    m_add->setObjectName("AddMailbox");
+    m_addRange = new QPushButton(D("AddRange"), this);
+    m_addRange->setObjectName("AddRange");
+    m_delete = new QPushButton(D("DeleteMailbox"), this);
+    m_delete->setObjectName("DeleteMailbox");
+    m_edit = new QPushButton(D("EditMailbox"), this);
+    m_edit->setObjectName("EditMailbox");
+    connect(m_add, &QPushButton::clicked, this, [this] { OnAddMailbox(); });
+    connect(m_addRange, &QPushButton::clicked, this, [this] { OnAddRange(); });
+    connect(m_delete, &QPushButton::clicked, this, [this] { OnDeleteMailbox(); });
+    connect(m_edit, &QPushButton::clicked, this, [this] { OnEditMailbox(); });
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_add);
+    buttons->addWidget(m_addRange);
+    buttons->addWidget(m_delete);
+    buttons->addWidget(m_edit);
+    buttons->addStretch(1);
+    body()->addLayout(buttons);
+    body()->addWidget(m_gridView, 1);
+    body()->addWidget(m_groups);
+
+    // The buttons follow the grid's selection and current cell.
+    connect(&page.Grid(), &controls::CGridModel::currentCellChanged, this, [this] { UpdateCommands(); });
+    auto* timer = new QTimer(this);
+    timer->setInterval(250);
+    connect(timer, &QTimer::timeout, this, [this] { UpdateCommands(); });
+    timer->start();
+}
+
+CMailboxEditorPageWidget::~CMailboxEditorPageWidget() {
+    if (m_view && controls::ControlsMessageBoxes() == m_view->messages()) controls::SetControlsMessageBoxes(nullptr);
+    m_gridView->EndEdit(false);
+    logic().SaveLayout();
+    m_gridView->setModel(nullptr);
+}
+
+void CMailboxEditorPageWidget::ShowLogicState() {
+    CTabMBoxEditorPage& page = logic();
+    if (page.CurrentColumnGroup() >= 0 && m_groups->currentIndex() != page.CurrentColumnGroup()) {
+        const QSignalBlocker block(m_groups);
+        m_groups->setCurrentIndex(page.CurrentColumnGroup());
+    }
+    m_gridView->FitColumnsToWidth();
+    m_gridView->setFocus();
+    UpdateCommands();
+}
+
+void CMailboxEditorPageWidget::TakeControlState() {
+    m_gridView->CommitEditor();
+}
+
+void CMailboxEditorPageWidget::OnGroupTab(int index) {
+    m_gridView->EndEdit(true);
+    logic().SelectColumnGroup(index);
+    m_gridView->FitColumnsToWidth();
+}
+
+void CMailboxEditorPageWidget::UpdateCommands() {
+    const CTabMBoxEditorPage& page = logic();
+    m_delete->setEnabled(page.CanDelete());
+    m_edit->setEnabled(page.CanEdit());
+}
+
+void CMailboxEditorPageWidget::OnAddMailbox() {
+    m_gridView->EndEdit(true);
+    logic().AddMailbox();
+    m_gridView->setFocus();
+    UpdateCommands();
+}
+
+void CMailboxEditorPageWidget::OnAddRange() {
+    m_gridView->EndEdit(true);
+    CTabMBoxEditorPage& page = logic();
+    if (!page.CheckRoomForMore()) return;
+    const CSystemParameters* groups = nullptr;
+    if (schema::IValidationHost* host = GetValidateParams().GetHost()) groups = host->GetSystemParameters();
+    CAddMailboxRangeLogic rangeLogic(&page.WorkingCopy(), page.Grid().GetItemCount(), page.MailboxNumberLength(),
+                                     groups);
+    CAddMailboxRangeDialog dialog(std::move(rangeLogic), m_view ? m_view->messages() : nullptr, page.WizardMode(),
+                                  this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    const CAddMailboxRangeLogic& r = dialog.logic();
+    page.AddRange(r.FirstValue(), r.LastValue(), r.CountValue(), r.sameNumber);
+    m_gridView->viewport()->update();
+    m_gridView->setFocus();
+    UpdateCommands();
+}
+
+void CMailboxEditorPageWidget::OnDeleteMailbox() {
+    m_gridView->EndEdit(true);
+    logic().DeleteSelected();
+    UpdateCommands();
+}
+
+void CMailboxEditorPageWidget::OnEditMailbox() {
+    m_gridView->EndEdit(true);
+    logic().EditMailbox();
+    UpdateCommands();
+}
+
+void CMailboxEditorPageWidget::OnCopy() {
+    m_gridView->Copy();
+}
+
+void CMailboxEditorPageWidget::OnPaste() {
+    // The cells a paste fills are asked for their data once, so they are
+    // known to the page before the paste binds them.
+    controls::CGridModel& grid = logic().Grid();
+    for (int r = 0; r < grid.GetItemCount(); ++r)
+        for (int d = 0; d < grid.columnCount(); ++d)
+            if (grid.IsSelected(r, grid.ModelColumnOfDisplay(d))) grid.data(grid.index(r, d), Qt::DisplayRole);
+    m_gridView->Paste();
+}
+
+void CMailboxEditorPageWidget::OnUndo() {
+    m_gridView->Undo();
+}
+
+void CMailboxEditorPageWidget::OnSelectAll() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    logic().SelectAll();
+    QApplication::restoreOverrideCursor();
+    m_gridView->viewport()->update();
+}
+
+QMenu* CMailboxEditorPageWidget::BuildContextMenu() {
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    controls::CGridModel& grid = logic().Grid();
+    auto add = [&](const char* key, bool enabled, auto fn) {
+        QAction* a = menu->addAction(M(key));
+        a->setEnabled(enabled);
+        connect(a, &QAction::triggered, this, fn);
+        return a;
+    };
+    add("Undo", grid.CanUndo(), [this] { OnUndo(); });
+    menu->addSeparator();
+    add("Cut", false, [] {});
+    add("Copy", grid.CanCopy(), [this] { OnCopy(); });
+    add("Paste", grid.CanPaste(), [this] { OnPaste(); });
+    menu->addSeparator();
+    add("SelectAll", true, [this] { OnSelectAll(); });
+    menu->addSeparator();
+    add("AddMailbox", true, [this] { OnAddMailbox(); });
+    add("AddRange", true, [this] { OnAddRange(); });
+    menu->addSeparator();
+    add("EditMailbox", logic().CanEdit(), [this] { OnEditMailbox(); });
+    menu->addSeparator();
+    add("Delete", logic().CanDelete(), [this] { OnDeleteMailbox(); });
+    return menu;
+}
+
+}  // namespace mailboxes

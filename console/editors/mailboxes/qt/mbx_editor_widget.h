@@ -1,0 +1,66 @@
+// The mailbox editor page's widget: the grid over the page's model, the
+// column-group tabs below it, the four command buttons and the context menu.
+// Everything the page decides is in CTabMBoxEditorPage.
+#pragma once
+
+#include "console/editors/mailboxes/mbx_editor_page.h"
+#include "console/shell/qt/tab_page_adapter.h"
+
+class QPushButton;
+class QTabBar;
+class QMenu;
+
+namespace controls {
+class CGridListCtrl;
+}
+
+namespace radurad {
+class ViewWidget;
+}
+
+namespace mailboxes {
+
+class CMailboxEditorPageWidget : public radurad::TabPageOf<CTabMBoxEditorPage> {
+    Q_OBJECT
+public:
+    CMailboxEditorPageWidget(std::unique_ptr<CTabMBoxEditorPage> logic, radurad::ViewWidget* view,
+                             QWidget* parent = nullptr);
+    ~CMailboxEditorPageWidget() override;
+
+    controls::CGridListCtrl* GridView() const { return m_gridView; }
+    QTabBar* GroupTabs() const { return m_groups; }
+    QPushButton* AddButton() const { return m_add; }
+    QPushButton* AddRangeButton() const { return m_addRange; }
+    QPushButton* DeleteButton() const { return m_delete; }
+    QPushButton* EditButton() const { return m_edit; }
+
+    // The commands as the buttons, the context menu and the view run them.
+    void OnAddMailbox();
+    void OnAddRange();
+    void OnDeleteMailbox();
+    void OnEditMailbox();
+    void OnCopy();
+    void OnPaste();
+    void OnUndo();
+    void OnSelectAll();
+    void UpdateCommands();
+    // The context menu of the grid (built on each right click).
+    QMenu* BuildContextMenu();
+
+protected:
+    void ShowLogicState() override;
+    void TakeControlState() override;
+
+private:
+    void OnGroupTab(int index);
+
+    radurad::ViewWidget* m_view;
+    controls::CGridListCtrl* m_gridView;
+    QTabBar* m_groups;
+    QPushButton* m_add;
+    QPushButton* m_addRange;
+    QPushButton* m_delete;
+    QPushButton* m_edit;
+};
+
+}  // namespace mailboxes

@@ -1,0 +1,232 @@
+// The mailbox editor page in the real console on line with the simulated unit
+// (mailboxes 101 to 120), driven with QTest events: a range added, a name and
+// an extension edited in the grid (a taken extension refused in place), a
+// cell copied to another mailbox and the paste undone, the page applied; a
+// deletion cancelled, another applied. The unit's mailbox table read back
+// holds exactly those changes.
+#include "tests/console/program/inprocess_console.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "console/controls/qt/grid_view.h"
+#include "console/document/table_groups.h"
+#include "console/editors/mailboxes/mailbox_list.h"
+#include "console/editors/mailboxes/qt/mbx_editor_widget.h"
+#include "console/shell/shell_text.h"
+#include "console/text/text_lookup.h"
+#include "core/codec/grouplist.h"
+#include "tools/unitsim/data/realistic_unit.h"
+#include "tools/unitsim/handlers_maintenance.h"
+
+namespace {
+
+using mailboxes::CMailboxEditorPageWidget;
+
+class console_programMailboxEditor : public programtest::InProcessConsole {
+protected:
+    // Extension groups hold extensions that no mailbox has (an extension of
+    // a mailbox in an extension group keeps the page from being applied).
+    void PrepareUnit(unitsim::Simulator& unit) override {
+        GroupList groups;
+        auto g = std::make_unique<_Group>();
+        std::snprintf(g->name, sizeof g->name, "%s", "Sales");
+        std::snprintf(g->number, sizeof g->number, "%s", "801");
+        for (const char* ext : {"201", "202"}) {
+            CMemberRecord* m = g->members.Add();
+            m->mailboxNumber = ext;
+            m->extension = ext;
+        }
+        groups.push_back(std::move(g));
+        unitsim::Bytes table(ext_grp_lst_inf::kSize, 0xFF);
+        ASSERT_EQ(vpcodec::EncodeGroupTable(table.data(), vpcodec::ExtensionGroupLayout(), groups, false, true), 1);
+        unit.setTable(unitsim::table::kExtensionGroups, unitsim::kNoKey, table);
+        // The lines go off line for a mailbox write.
+        m_maintenance = unitsim::installMaintenanceHandlers(unit);
+    }
+    std::shared_ptr<void> m_maintenance;
+
+    CMailboxEditorPageWidget* Page() { return qobject_cast<CMailboxEditorPageWidget*>(CurrentPageWidget()); }
+
+    int RowOf(const std::string& number) {
+        controls::CGridModel& g = Page()->logic().Grid();
+        for (int r = 0; r < g.GetItemCount(); ++r)
+            if (g.data(g.index(r, 0)).toString().toStdString() == number) return r;
+        return -1;
+    }
+    std::string Field(const std::string& number, int field) {
+        CMailboxList& work = Page()->logic().WorkingCopy();
+        const int i = work.FindByNumber(number);
+        return i < 0 ? std::string() : work.GetFieldText(i, field);
+    }
+    QPoint CellCenter(int row, int column) {
+        controls::CGridListCtrl* view = Page()->GridView();
+        controls::CGridModel& g = Page()->logic().Grid();
+        const QModelIndex i = g.index(row, g.DisplayColumnOfModel(column));
+        view->scrollTo(i);
+        return view->visualRect(i).center();
+    }
+    void Click(int row, int column) {
+        QTest::mouseClick(Page()->GridView()->viewport(), Qt::LeftButton, {}, CellCenter(row, column));
+    }
+    // Types into a cell's editor as a user does: Enter opens it, Enter takes
+    // the value (and opens the next row's editor, which Escape closes). The
+    // boxes shown meanwhile are answered by the handlers set before.
+    void TypeInto(int row, int column, const QString& text) {
+        controls::CGridListCtrl* view = Page()->GridView();
+        Click(row, column);
+        QTest::keyClick(view, Qt::Key_Return);
+        QWidget* editor = view->OpenEditor();
+        ASSERT_NE(editor, nullptr) << "no editor at row " << row << " column " << column;
+        if (auto* line = editor->findChild<QLineEdit*>()) editor = line;
+        if (auto* line = qobject_cast<QLineEdit*>(editor)) line->selectAll();
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        WaitFor([] { return !QApplication::activeModalWidget(); }, 5000);
+        if (QWidget* next = view->OpenEditor()) QTest::keyClick(next, Qt::Key_Escape);
+        Page()->logic().ReleaseBound();
+    }
+    // Answers the next message box with its button of that text key
+    // ("IDYES", "IDNO", "IDOK" of "DIALOGS.MessageBox").
+    void Answer(const char* key) {
+        const QString text = QString::fromStdString(radurad::TS("DIALOGS.MessageBox", key));
+        OnNextModal([text](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box) {
+                w->close();
+                return;
+            }
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == text) {
+                    b->click();
+                    return;
+                }
+            ADD_FAILURE() << "no button " << text.toStdString() << " on " << box->text().toStdString();
+            box->reject();
+        });
+    }
+    // The unit's mailboxes by number, read from the simulator's table.
+    std::map<std::string, std::map<int, std::string>> UnitMailboxes() {
+        std::map<std::string, std::map<int, std::string>> out;
+        auto table = Unit().table(unitsim::table::kMailboxes, unitsim::kNoKey);
+        if (!table) return out;
+        const size_t size = unitsim::MailboxRecordSize(10);
+        CMailboxList list;
+        Document()->Groups().InstallMailboxHost();
+        EXPECT_TRUE(list.LoadFromTable(table->data(), static_cast<int>(table->size() / size),
+                                       Document()->AdminTable().data() + mailboxes::kGuidanceOffset));
+        for (int i = 0; i < list.GetCount(); ++i) {
+            auto& fields = out[list.GetFieldText(i, CMailboxList::kNumber)];
+            for (int f : {CMailboxList::kExtension, CMailboxList::kFirstName, CMailboxList::kLastName})
+                fields[f] = list.GetFieldText(i, f);
+        }
+        return out;
+    }
+};
+
+TEST_F(console_programMailboxEditor, RangeEditsPasteUndoDeleteAndApplyReachTheUnit) {
+    ASSERT_TRUE(ShowPage(0));
+    ASSERT_NE(Page(), nullptr);
+    const auto before = UnitMailboxes();
+    ASSERT_EQ(before.size(), static_cast<size_t>(unitsim::kRealisticMailboxCount));
+    controls::CGridModel& grid = Page()->logic().Grid();
+    ASSERT_EQ(grid.GetItemCount(), unitsim::kRealisticMailboxCount);
+
+    // ---- a range of three mailboxes, numbered 300 to 302, extensions alike
+    OnNextModal([](QWidget* w) {
+        auto* dialog = qobject_cast<QDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        QTest::keyClicks(dialog->findChild<QLineEdit*>("FirstNumber"), "300");
+        QTest::keyClicks(dialog->findChild<QLineEdit*>("Count"), "3");
+        EXPECT_EQ(dialog->findChild<QLineEdit*>("LastNumber")->text(), "302");
+        dialog->findChild<QCheckBox*>("SameNumber")->setChecked(true);
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    QTest::mouseClick(Page()->AddRangeButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(grid.GetItemCount(), unitsim::kRealisticMailboxCount + 3);
+    for (const char* n : {"300", "301", "302"}) EXPECT_GE(RowOf(n), 0) << n;
+
+    // ---- a name and an extension edited in place; a taken extension refused
+    TypeInto(RowOf("102"), 1, "Mira");
+    EXPECT_EQ(Field("102", CMailboxList::kFirstName), "Mira");
+    const std::string taken = Field("104", CMailboxList::kExtension);
+    ASSERT_FALSE(taken.empty());
+    Answer("IDOK");
+    const std::string own = Field("103", CMailboxList::kExtension);
+    TypeInto(RowOf("103"), 3, QString::fromStdString(taken));
+    ASSERT_FALSE(Boxes().empty());
+    EXPECT_EQ(Boxes().back(), text::GetTranslatedText("IDSAllStrTabMBoxEditorPage_cpp1"));
+    EXPECT_EQ(Field("103", CMailboxList::kExtension), own);
+    TypeInto(RowOf("103"), 3, "4711");
+    EXPECT_EQ(Field("103", CMailboxList::kExtension), "4711");
+    Grab(Page(), "mailbox_editor");
+
+    // ---- copy a first name to another mailbox, then undo the paste
+    const std::string name105 = Field("105", CMailboxList::kFirstName);
+    const std::string name106 = Field("106", CMailboxList::kFirstName);
+    ASSERT_NE(name105, name106);
+    Click(RowOf("105"), 1);
+    QTest::keyClick(Page()->GridView(), Qt::Key_C, Qt::ControlModifier);
+    Click(RowOf("106"), 1);
+    Page()->GridView()->viewport()->repaint();
+    QTest::keyClick(Page()->GridView(), Qt::Key_V, Qt::ControlModifier);
+    Page()->logic().ReleaseBound();
+    EXPECT_EQ(Field("106", CMailboxList::kFirstName), name105);
+    QTest::keyClick(Page()->GridView(), Qt::Key_Z, Qt::ControlModifier);
+    Page()->logic().ReleaseBound();
+    EXPECT_EQ(Field("106", CMailboxList::kFirstName), name106);
+
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+
+    // ---- a deletion answered No, one cancelled with the page, one applied
+    Click(RowOf("110"), 0);
+    Answer("IDNO");
+    QTest::mouseClick(Page()->DeleteButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_GE(RowOf("110"), 0);
+    Answer("IDYES");
+    QTest::mouseClick(Page()->DeleteButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_LT(RowOf("110"), 0);
+    ASSERT_TRUE(PressPageButton("ID_PAGE_CANCEL"));
+    ASSERT_TRUE(WaitIdle());
+
+    ASSERT_TRUE(ShowPage(0));
+    ASSERT_NE(Page(), nullptr);
+    EXPECT_GE(RowOf("110"), 0);
+    Click(RowOf("111"), 0);
+    Answer("IDYES");
+    QTest::mouseClick(Page()->DeleteButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_LT(RowOf("111"), 0);
+    ASSERT_TRUE(PressPageButton("ID_PAGE_OK"));
+    ASSERT_TRUE(WaitIdle());
+
+    // ---- the unit holds exactly those changes
+    auto expected = before;
+    expected.erase("111");
+    expected["102"][CMailboxList::kFirstName] = "Mira";
+    expected["103"][CMailboxList::kExtension] = "4711";
+    const auto after = UnitMailboxes();
+    for (const char* n : {"300", "301", "302"}) {
+        ASSERT_TRUE(after.count(n)) << n;
+        EXPECT_EQ(after.at(n).at(CMailboxList::kExtension), n);
+        expected[n] = after.at(n);
+    }
+    EXPECT_EQ(after, expected);
+}
+
+}  // namespace
