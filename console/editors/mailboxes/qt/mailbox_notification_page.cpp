@@ -286,6 +286,7 @@ bool EditNotificationSchedule(QWidget* parent, _MailboxParams& mailbox, int syst
                               radurad::MessageBoxService* boxes) {
     radurad::CVMPropertySheet sheet(Q(radurad::T("IDNewMessageParametersPage31")), parent);
     sheet.setObjectName("NotificationScheduleSheet");
+    sheet.resize(760, 560);
     HideApplyAndHelp(sheet);
     NotificationDevicePage* pages[3] = {};
     for (int d = 0; d < 3; ++d) {
