@@ -14,6 +14,7 @@
 #include "console/editors/mailboxes/mailbox_password.h"
 #include "console/editors/mailboxes/qt/mailbox_notification_page.h"
 #include "console/editors/mailboxes/qt/mailbox_password_dialog.h"
+#include "console/editors/mailboxes/qt/mailbox_pers_cust_serv_dialog.h"
 #include "console/editors/mailboxes/qt/mailbox_sheet_cos.h"
 #include "console/schema/security_trees.h"
 #include "console/schema/system_parameters.h"
@@ -245,6 +246,9 @@ void MailboxParametersPage::ActivateItem(CParametersNode* node) {
         }
         case node_id::kNotificationSchedule:
             EditNotificationSchedule(this, *m_mailbox, m_doc ? m_doc->GetSystemType() : 0);
+            break;
+        case node_id::kPersonalCustomService:
+            EditPersonalCustomService(this, *m_mailbox);
             break;
         default:
             break;

@@ -11,7 +11,12 @@
 
 #include "console/editors/mailboxes/mailbox_trees.h"
 #include "console/editors/mailboxes/qt/mailbox_notification_page.h"
+#include "console/editors/mailboxes/qt/mailbox_edit_parameters_dialog.h"
 #include "console/editors/mailboxes/qt/mailbox_password_dialog.h"
+#include "console/editors/mailboxes/qt/mailbox_pers_cust_serv_dialog.h"
+#include "console/editors/services/holidays.h"
+#include <QComboBox>
+#include <QTableWidget>
 #include "console/editors/mailboxes/qt/mailbox_sheet.h"
 #include "console/editors/timeframes/qt/time_diagram_widget.h"
 #include "console/schema/schema_text.h"
@@ -149,6 +154,75 @@ TEST_F(mailboxSheetWidgets, DevicePageEditsItsCopyAndWritesItOnApply) {
     QImage shot = page.grab().toImage();
     EXPECT_FALSE(shot.isNull());
     if (const char* dir = std::getenv("VP_MAILBOX_SHEET_TEST_OUTPUT")) shot.save(QString(dir) + "/device_page.png");
+}
+
+TEST_F(mailboxSheetWidgets, PersonalCustomServiceDialogLocksFiltersAndChecksRows) {
+    CPersonalCustomServiceTree tree;
+    PersCustServDialog dialog(tree, &boxes);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_EQ(dialog.keyGrid()->rowCount(), 8);
+
+    // Key 5: an operation without a value empties and locks the value cell;
+    // an operation with one unlocks it again (the value stays empty).
+    dialog.operationBox(2)->setCurrentIndex(0);
+    dialog.valueEdit(2)->setText("101");
+    dialog.operationBox(2)->setCurrentIndex(2);
+    EXPECT_TRUE(dialog.valueEdit(2)->isReadOnly());
+    EXPECT_TRUE(dialog.valueEdit(2)->text().isEmpty());
+    dialog.operationBox(2)->setCurrentIndex(1);
+    EXPECT_FALSE(dialog.valueEdit(2)->isReadOnly());
+    EXPECT_TRUE(dialog.valueEdit(2)->text().isEmpty());
+
+    // Typed outside numbers keep only digits and the allowed signs.
+    QTest::keyClicks(dialog.outsideNumberEdit(0), "a1b2#c");
+    EXPECT_EQ(dialog.outsideNumberEdit(0)->text(), "12#");
+
+    // Key 7 to outside number 5: refused, the row's value takes the focus.
+    dialog.operationBox(4)->setCurrentIndex(6);
+    dialog.valueEdit(4)->setText("5");
+    dialog.accept();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0], schema::GetTranslatedText("IDNewMessagePersCustServDlg08"));
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.keyGrid()->currentRow(), 4);
+    dialog.valueEdit(4)->setText("4");
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    PersonalCustomService back;
+    ASSERT_TRUE(ReadPersonalCustomService(dialog.Tree(), back));
+    EXPECT_EQ(back.keys[4].operation, 6);
+    EXPECT_EQ(back.keys[4].value, "4");
+    EXPECT_EQ(back.outsideNumbers[0], "12#");
+    // The caller's tree is untouched.
+    PersonalCustomService original;
+    ASSERT_TRUE(ReadPersonalCustomService(tree, original));
+    EXPECT_EQ(original.outsideNumbers[0], "");
+}
+
+TEST_F(mailboxSheetWidgets, EditParametersDialogRefusesOnTheOwnersWordAndTheHolidayCheck) {
+    CHolidayTree holiday;
+    EditParametersDialog dialog(nullptr, &boxes);
+    dialog.Tree() = holiday;
+    dialog.holidayCheck = true;
+    bool refuse = true;
+    int asked = 0;
+    dialog.onOk = [&](CParametersTree&) {
+        ++asked;
+        return refuse;
+    };
+    QTimer::singleShot(0, &dialog, [&] {
+        dialog.accept();  // the owner refuses
+        EXPECT_TRUE(dialog.isVisible());
+        refuse = false;
+        dialog.accept();  // the holiday has neither pair set
+        EXPECT_TRUE(dialog.isVisible());
+        ASSERT_FALSE(boxes.shown.empty());
+        EXPECT_EQ(boxes.shown.back(), schema::GetTranslatedText("IDMsgEditParametersDlg_cpp3"));
+        dialog.reject();
+    });
+    EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+    EXPECT_EQ(asked, 2);
 }
 
 }  // namespace
