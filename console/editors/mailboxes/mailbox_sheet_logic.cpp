@@ -6,6 +6,7 @@
 #include "console/editors/mailboxes/mailbox_list.h"
 #include "console/schema/schema_text.h"
 #include "console/schema/validate_params.h"
+#include "core/codec/mailbox.h"
 #include "outside/templates/paramtree.h"
 
 namespace mailboxes {
@@ -236,6 +237,17 @@ std::optional<std::string> CheckTransferToCustServ(const CParametersTree& tree, 
     if (!d || !(d->GetState() & ParamState::kOn)) return std::nullopt;
     if (!d->GetValueAsString().str().empty()) return std::nullopt;
     return schema::FormatTranslatedText("IDNewMessageParametersPage11", {name});
+}
+
+bool PrepareDefaultMailbox(const CParametersTree& tree0, const _MailboxParams& mailbox, _MailboxParams& out) {
+    if (!CopyMailboxParams(&out, &mailbox)) return false;
+    out.tree[0] = tree0;
+    for (int n = 1; n <= 4; ++n) {
+        const std::string path = "IDPDL|IDPDLNo" + std::to_string(n) + "|IDPersonalDistributionListMembers";
+        if (CParameterDescriptor* members = out.tree[0].GetParameterDescriptorByID(path.c_str()))
+            members->ReleaseUserStream();
+    }
+    return true;
 }
 
 bool IsValidCallWaitingSequence(const std::string& sequence) {

@@ -10,6 +10,7 @@
 #include <string>
 
 class CMailboxList;
+struct _MailboxParams;
 class CParametersNode;
 class CParametersTree;
 
@@ -96,6 +97,11 @@ public:
 // naming the option; none when the option is off, missing or has a value.
 std::optional<std::string> CheckTransferToCustServ(const CParametersTree& tree, const char* path,
                                                    const std::string& name);
+
+// The mailbox the save-as-default link stores: the page's tree 0, the
+// mailbox's trees 1 and 2 and its reserved values, without the members of
+// the four personal distribution lists. False when a tree cannot be copied.
+bool PrepareDefaultMailbox(const CParametersTree& tree0, const _MailboxParams& mailbox, _MailboxParams& out);
 
 // The call-waiting sequence: at most 16 of "0123456789*#DRFTX", not empty.
 bool IsValidCallWaitingSequence(const std::string& sequence);

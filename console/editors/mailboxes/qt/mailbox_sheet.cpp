@@ -1,6 +1,10 @@
 #include "console/editors/mailboxes/qt/mailbox_sheet.h"
 
 #include <QAbstractButton>
+#include <QLayout>
+
+#include <cstring>
+#include <vector>
 #include <QTabBar>
 #include <QVBoxLayout>
 
@@ -10,12 +14,14 @@
 #include "console/document/group_operations.h"
 #include "console/document/raduraddoc.h"
 #include "console/document/table_groups.h"
+#include "console/editors/mailboxes/default_mailbox.h"
 #include "console/editors/mailboxes/mailbox_list.h"
 #include "console/editors/mailboxes/mailbox_password.h"
 #include "console/editors/mailboxes/qt/mailbox_notification_page.h"
 #include "console/editors/mailboxes/qt/mailbox_password_dialog.h"
 #include "console/editors/mailboxes/qt/mailbox_pers_cust_serv_dialog.h"
 #include "console/editors/mailboxes/qt/mailbox_sheet_cos.h"
+#include "console/editors/timeframes/qt/time_frame_dialog.h"
 #include "console/schema/security_trees.h"
 #include "console/schema/system_parameters.h"
 #include "console/schema/validate_params.h"
@@ -90,6 +96,37 @@ bool EditMailboxPassword(QWidget* parent, CParameterDescriptor& node, const CPar
     return true;
 }
 
+bool EditEmailSchedule(QWidget* parent, _MailboxParams& mailbox, CParameterDescriptor& node) {
+    timeframes::CTimeFrameDlg logic;
+    logic.m_strTitle = radurad::T("IDNewMessageParametersPage32");
+    int32_t values[7] = {};
+    CMemoryStream* stream = node.GetUserStream(false);
+    const bool hadStream = stream && !stream->IsNull();
+    if (hadStream) {
+        std::memcpy(values, mailbox.emailValues, sizeof values);
+        stream->SeekToBegin();
+        logic.m_pStream = stream->GetStream();
+    }
+    logic.m_pDayChecks = values;
+    logic.SetScheduleMode(1);
+    logic.SetOptionE(0);
+    logic.SetMessageBoxes(MailboxSheetMessageBoxes());
+    timeframes::TimeFrameDialog dialog(&logic, parent);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    std::memcpy(mailbox.emailValues, values, sizeof values);
+    if (hadStream && logic.m_result && !logic.m_result->IsNull()) {
+        logic.m_result->SeekToBegin();
+        std::vector<char> bytes(logic.m_result->GetSize());
+        if (!bytes.empty() && logic.m_result->Read(bytes.data(), static_cast<uint32_t>(bytes.size())) != bytes.size())
+            return true;
+        node.ReleaseUserStream();
+        CMemoryStream* fresh = node.CreateUserStream();
+        if (fresh && !fresh->IsNull() && !bytes.empty())
+            fresh->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    }
+    return true;
+}
+
 MailboxSheetContext DocumentSheetContext(radurad::CRaduradDoc& doc) {
     MailboxSheetContext c;
     radurad::CTableGroups& groups = doc.Groups();
@@ -120,6 +157,12 @@ MailboxParametersPage::MailboxParametersPage(radurad::CRaduradDoc* doc, _Mailbox
     BuildTreePage(this, m_model, m_tree, m_details);
     m_model->SetNotifyHandler([this](CParametersCtrlNotify& n) { return OnNotify(n); });
     connect(m_details, &controls::CHyperLink::clicked, this, &MailboxParametersPage::OnDetailsLink);
+    m_saveDefault = new controls::CHyperLink(this);
+    m_saveDefault->setObjectName("saveAsDefault");
+    m_saveDefault->setText(Q(radurad::TS("DIALOGS.IDD_PROPPAGE_MEDIUM", "SaveAsDefault")));
+    m_saveDefault->setEnabled(!context.defaultMailbox);
+    layout()->addWidget(m_saveDefault);
+    connect(m_saveDefault, &controls::CHyperLink::clicked, this, &MailboxParametersPage::OnSaveAsDefaultMailbox);
     if (context.list) GetValidateParams().SetOwner(context.list);
 }
 
@@ -136,7 +179,10 @@ bool MailboxParametersPage::OnSetActive() {
         m_filled = true;
         CParametersNode* top = m_working.GetRootItem();
         if (CParametersNode* number = top ? m_working.GetChildItem(top) : nullptr) {
-            if (!(*number)->IsDisabled() && m_doc) {
+            // Only a new mailbox (its number still open) can be saved as the default.
+            if ((*number)->IsDisabled()) {
+                m_saveDefault->setEnabled(false);
+            } else if (m_doc) {
                 if (const ManagerNumberRecord* m = m_doc->Groups().GetManagerNumbers())
                     (*number)->SetMaxTextLen(m->numberLength);
             }
@@ -247,6 +293,9 @@ void MailboxParametersPage::ActivateItem(CParametersNode* node) {
         case node_id::kNotificationSchedule:
             EditNotificationSchedule(this, *m_mailbox, m_doc ? m_doc->GetSystemType() : 0);
             break;
+        case node_id::kEmailSchedule:
+            EditEmailSchedule(this, *m_mailbox, *node->GetParameterDescriptor());
+            break;
         case node_id::kPersonalCustomService:
             EditPersonalCustomService(this, *m_mailbox);
             break;
@@ -260,6 +309,17 @@ void MailboxParametersPage::OnDetailsLink() {
     CParametersNode* node = m_model->GetItemNode(m_tree->currentIndex().siblingAtColumn(0));
     if (!node || !node->GetParameterDescriptor()) return;
     if ((*node)->GetID() == node_id::kClassOfService && m_sheet) m_sheet->SetActivePage(1);
+}
+
+void MailboxParametersPage::OnSaveAsDefaultMailbox() {
+    if (!m_mailbox || !m_tree->ValidateItems()) return;
+    std::unique_ptr<CParametersTree> values = m_model->GetParametersTree();
+    auto mailbox = std::make_unique<_MailboxParams>();
+    // "Saved" only after a save that worked (never after the failure message).
+    if (!values || !PrepareDefaultMailbox(*values, *m_mailbox, *mailbox) || !SaveDefaultMailbox(mailbox.get()))
+        MailboxSheetMessageBoxes()->Show(radurad::T("IDMsgparameterspage_cpp8"), radurad::mb::kOk);
+    else
+        MailboxSheetMessageBoxes()->Show(radurad::T("IDSave"), radurad::mb::kOk);
 }
 
 void MailboxParametersPage::LoadClassOfServicePage() {

@@ -55,6 +55,10 @@ MailboxSheetContext DocumentSheetContext(radurad::CRaduradDoc& doc);
 bool EditMailboxPassword(QWidget* parent, CParameterDescriptor& node, const CParametersTree* securityTree,
                          radurad::MessageBoxService* boxes = nullptr);
 
+// The e-mail schedule: the time-frame dialog over the node's stream and the
+// mailbox's seven reserved values.
+bool EditEmailSchedule(QWidget* parent, _MailboxParams& mailbox, CParameterDescriptor& node);
+
 class CosParametersPage;
 class CosSetCopy;
 
@@ -71,6 +75,9 @@ public:
     controls::CParametersTreeCtrl* treeCtrl() const { return m_tree; }
     controls::CParametersTreeModel* model() const { return m_model; }
     controls::CHyperLink* detailsLink() const { return m_details; }
+    controls::CHyperLink* saveAsDefaultLink() const { return m_saveDefault; }
+    // The save-as-default link: the page's mailbox becomes the default mailbox.
+    void OnSaveAsDefaultMailbox();
     CMailboxParametersLogic& Logic() { return m_logic; }
     // The class-of-service page shows the class of the mailbox (the edits of
     // the class shown before are kept in the copy).
@@ -97,6 +104,7 @@ private:
     controls::CParametersTreeModel* m_model = nullptr;
     controls::CParametersTreeCtrl* m_tree = nullptr;
     controls::CHyperLink* m_details = nullptr;
+    controls::CHyperLink* m_saveDefault = nullptr;
     radurad::CVMPropertySheet* m_sheet = nullptr;
     CosParametersPage* m_cosPage = nullptr;
     std::unique_ptr<CosSetCopy> m_cos;

@@ -10,6 +10,7 @@
 #include "console/editors/mailboxes/notification_schedule.h"
 #include "console/schema/schema_text.h"
 #include "console/schema/security_trees.h"
+#include "core/codec/mailbox.h"
 #include "core/codec/timeframe.h"
 #include "tests/console/editors/support/editors_env.h"
 
@@ -352,6 +353,23 @@ TEST_F(mailboxSheetLogic, CommitChecksCallerIdsOfTheSameMailbox) {
     CParametersNode* number = tree.GetParameterNodeByID("IDMailboxParam|IDMailboxNo");
     text.clear();
     EXPECT_EQ(logic.CheckCommit(number, text, tree), std::nullopt) << "an empty number waits for the apply";
+}
+
+TEST_F(mailboxSheetLogic, DefaultMailboxNeverKeepsDistributionListMembers) {
+    _MailboxParams mailbox;
+    mailbox.tree[0] = CMailboxParamsTree();
+    mailbox.tree[1] = CNotificationDevicesTree();
+    mailbox.emailValues[3] = 1;
+    CParametersTree page = mailbox.tree[0];
+    const char* members = "IDPDL|IDPDLNo2|IDPersonalDistributionListMembers";
+    ASSERT_NE(page.GetParameterDescriptorByID(members)->GetUserStream(true), nullptr);
+    ASSERT_TRUE(page.GetParameterDescriptorByID("IDMailboxParam|IDMailboxExt")->SetValue("321"));
+    _MailboxParams out;
+    ASSERT_TRUE(PrepareDefaultMailbox(page, mailbox, out));
+    EXPECT_FALSE(out.tree[0].GetParameterDescriptorByID(members)->HasUserStream());
+    EXPECT_EQ(ValueAt(out.tree[0], "IDMailboxParam|IDMailboxExt"), "321");
+    EXPECT_EQ(out.emailValues[3], 1);
+    EXPECT_GT(out.tree[1].GetItemCount(), 0);
 }
 
 TEST_F(mailboxSheetLogic, CallWaitingSequence) {
