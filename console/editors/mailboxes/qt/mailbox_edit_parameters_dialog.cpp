@@ -1,0 +1,83 @@
+#include "console/editors/mailboxes/qt/mailbox_edit_parameters_dialog.h"
+
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "console/controls/models/param_tree_model.h"
+#include "console/controls/qt/param_tree_view.h"
+#include "console/editors/mailboxes/qt/mailbox_sheet.h"
+#include "console/schema/validate_params.h"
+#include "console/shell/message_box.h"
+#include "console/shell/messages.h"
+#include "console/shell/shell_text.h"
+
+namespace mailboxes {
+
+namespace {
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+}  // namespace
+
+EditParametersDialog::EditParametersDialog(QWidget* parent, radurad::MessageBoxService* boxes)
+    : QDialog(parent), m_boxes(boxes ? boxes : MailboxSheetMessageBoxes()) {
+    setObjectName("IDD_EDIT_PARAMETERS");
+    setWindowTitle(Q(radurad::TS("DIALOGS.IDD_EDIT_PARAMETERS", "Caption")));
+    m_model = new controls::CParametersTreeModel(this);
+    m_view = new controls::CParametersTreeCtrl(this);
+    m_view->setModel(m_model);
+    m_view->setColumnWidth(0, 190);
+    m_view->setColumnWidth(1, 155);
+    m_model->SetNotifyHandler([this](controls::CParametersCtrlNotify& n) { return OnNotify(n); });
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(Q(radurad::TS("DIALOGS.MessageBox", "IDOK")));
+    buttons->button(QDialogButtonBox::Cancel)->setText(Q(radurad::TS("DIALOGS.MessageBox", "IDCANCEL")));
+    connect(buttons, &QDialogButtonBox::accepted, this, &EditParametersDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &EditParametersDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_view, 1);
+    layout->addWidget(buttons);
+    resize(420, 420);
+}
+
+int EditParametersDialog::exec() {
+    if (m_tree.GetItemCount() > 0) {
+        m_view->SetParametersTree(&m_tree);
+        m_view->expandToDepth(0);
+    }
+    if (!caption.isEmpty()) setWindowTitle(caption);
+    if (onInitialised) onInitialised();
+    return QDialog::exec();
+}
+
+controls::NotifyAnswer EditParametersDialog::OnNotify(controls::CParametersCtrlNotify& n) {
+    if (n.kind != controls::kNotifyValidate) return std::nullopt;
+    if (auto m = GetValidateParams().Validate(n.node, n.text, validationMask)) return m->text;
+    return std::nullopt;
+}
+
+void EditParametersDialog::accept() {
+    if (!m_view->EndEdit(true)) return;
+    // The caller's data stay untouched until the checks pass: they run on a
+    // copy of the control's values.
+    CParametersTree edited;
+    m_model->GetParametersTree(QModelIndex(), edited);
+    if (onOk && onOk(edited)) return;
+    if (holidayCheck) {
+        if (auto refusal = CheckHolidayEntry(edited)) {
+            if (!refusal->empty()) m_boxes->Show(*refusal, radurad::mb::kOk);
+            return;
+        }
+    }
+    if (routingCheck) {
+        if (auto refusal = CheckRoutingEntry(edited, *routingCheck)) {
+            if (!refusal->empty()) m_boxes->Show(*refusal, radurad::mb::kOk);
+            return;
+        }
+    }
+    m_tree = edited;
+    QDialog::accept();
+}
+
+}  // namespace mailboxes

@@ -1,0 +1,303 @@
+#include "console/editors/mailboxes/qt/mailbox_notification_page.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+#include "console/editors/mailboxes/qt/mailbox_sheet.h"
+#include "console/editors/timeframes/qt/time_diagram_widget.h"
+#include "console/shell/message_box.h"
+#include "console/shell/messages.h"
+#include "console/shell/shell_text.h"
+#include "console/text/text_format.h"
+#include "core/codec/mailbox.h"
+
+namespace mailboxes {
+
+namespace {
+
+constexpr const char* kSection = "DIALOGS.IDD_NOTIFICATIONSCHEDULE_DEVICE";
+constexpr int kDiagramHeight = 130;
+
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+QString Key(const char* key) {
+    return Q(radurad::T(key));
+}
+int Number(const QLineEdit* edit) {
+    bool ok = false;
+    const int v = edit->text().trimmed().toInt(&ok);
+    return ok ? v : -1;
+}
+QString MimeType() {
+    return QStringLiteral("application/x-vp-") + QString::fromLatin1(kNotificationScheduleFormat);
+}
+
+}  // namespace
+
+NotificationDevicePage::NotificationDevicePage(int device, int systemType, bool sfcc, radurad::MessageBoxService* boxes,
+                                               QWidget* parent)
+    : radurad::CVMPropertyPage(Q(text::FormatTranslatedText("IDNewMessagenotificationscheduledevicepage11", {device})),
+                               parent),
+      m_deviceNumber(device),
+      m_systemType(systemType),
+      m_sfcc(sfcc),
+      m_boxes(boxes ? boxes : MailboxSheetMessageBoxes()) {
+    setObjectName(QStringLiteral("IDD_NOTIFICATIONSCHEDULE_DEVICE_%1").arg(device));
+    BuildNotificationLegend(m_legend);
+    m_diagram.SetLegend(&m_legend);
+    m_diagram.SetReadOnlyOption(1);  // no interval menu, no Delete key
+
+    m_type = new QComboBox(this);
+    m_type->addItems(
+        {Key("IDNewMessagenotificationscheduledevicepage07"), Key("IDNewMessagenotificationscheduledevicepage08")});
+    m_deviceType = new QComboBox(this);
+    m_deviceType->addItems(
+        {Key("IDNewMessagenotificationscheduledevicepage09"), Key("IDNewMessagenotificationscheduledevicepage10")});
+    m_dial = new QLineEdit(this);
+    m_dial->setObjectName("dialNumber");
+    m_dial->setMaxLength(kMaxDialNumberChars);
+    m_retries = new QLineEdit(this);
+    m_busy = new QLineEdit(this);
+    m_noAnswer = new QLineEdit(this);
+    m_retries->setObjectName("retries");
+    m_busy->setObjectName("busyDelay");
+    m_noAnswer->setObjectName("noAnswerDelay");
+    for (QLineEdit* e : {m_retries, m_busy, m_noAnswer}) e->setMaxLength(3);
+    for (QLabel*& l : m_ranges) l = new QLabel(this);
+
+    m_useMode = new QButtonGroup(this);
+    const char* modeKeys[3] = {"NotUsed", "Continuously", "Scheduled"};
+    auto* modes = new QHBoxLayout;
+    for (int m = 0; m < 3; ++m) {
+        auto* b = new QRadioButton(Q(radurad::TS(kSection, modeKeys[m])), this);
+        m_useMode->addButton(b, m);
+        modes->addWidget(b);
+    }
+    modes->addStretch(1);
+    connect(m_useMode, &QButtonGroup::idClicked, this, [this] { refreshStates(); });
+
+    m_diagramWidget = new timeframes::TimeDiagramWidget(&m_diagram, this);
+    m_diagramWidget->setWindowTitle(Key("IDNewMessagenotificationscheduledevicepage12"));
+    m_diagramWidget->setMessageBoxes(m_boxes);
+    m_diagramWidget->setMinimumHeight(kDiagramHeight);
+    connect(m_diagramWidget, &timeframes::TimeDiagramWidget::notified, this, &NotificationDevicePage::onDiagram);
+
+    m_copy = new QPushButton(Q(radurad::TS(kSection, "Copy")), this);
+    m_paste = new QPushButton(Q(radurad::TS(kSection, "Paste")), this);
+    connect(m_copy, &QPushButton::clicked, this, &NotificationDevicePage::copyDay);
+    connect(m_paste, &QPushButton::clicked, this, &NotificationDevicePage::pasteDay);
+    m_frame1 = new QCheckBox(Q(radurad::TS(kSection, "Frame1")), this);
+    m_frame2 = new QCheckBox(Q(radurad::TS(kSection, "Frame2")), this);
+    m_frame1->setObjectName("frame1");
+    m_frame2->setObjectName("frame2");
+    connect(m_frame1, &QCheckBox::clicked, this, &NotificationDevicePage::onFrame1);
+    connect(m_frame2, &QCheckBox::clicked, this, &NotificationDevicePage::onFrame2);
+    m_times = new QLabel(this);
+
+    auto* grid = new QGridLayout;
+    int row = 0;
+    grid->addWidget(new QLabel(Q(radurad::TS(kSection, "NotificationType")), this), row, 0);
+    grid->addWidget(m_type, row++, 1);
+    grid->addWidget(new QLabel(Q(radurad::TS(kSection, "DialNumber")), this), row, 0);
+    grid->addWidget(m_dial, row++, 1, 1, 2);
+    grid->addWidget(new QLabel(Q(radurad::TS(kSection, "DeviceType")), this), row, 0);
+    grid->addWidget(m_deviceType, row++, 1);
+    auto* heading = new QLabel(Q(radurad::TS(kSection, "UseMode")), this);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    grid->addWidget(heading, row, 0);
+    grid->addLayout(modes, row++, 1, 1, 2);
+
+    auto* frames = new QHBoxLayout;
+    frames->addWidget(m_copy);
+    frames->addWidget(m_paste);
+    frames->addSpacing(8);
+    frames->addWidget(m_frame1);
+    frames->addWidget(m_frame2);
+    frames->addSpacing(8);
+    frames->addWidget(m_times);
+    frames->addStretch(1);
+
+    auto* retries = new QGridLayout;
+    const char* retryKeys[3] = {"Retries", "BusyDelay", "NoAnswerDelay"};
+    QLineEdit* retryEdits[3] = {m_retries, m_busy, m_noAnswer};
+    for (int i = 0; i < 3; ++i) {
+        retries->addWidget(new QLabel(Q(radurad::TS(kSection, retryKeys[i])), this), i, 0);
+        retries->addWidget(retryEdits[i], i, 1);
+        retries->addWidget(m_ranges[i], i, 2);
+    }
+    retries->setColumnStretch(3, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addWidget(m_diagramWidget, 1);
+    layout->addLayout(frames);
+    layout->addLayout(retries);
+}
+
+NotificationDevicePage::~NotificationDevicePage() {
+    // The diagram window uses the page's diagram: it goes first.
+    delete m_diagramWidget;
+}
+
+QAbstractButton* NotificationDevicePage::useModeButton(int mode) const {
+    return m_useMode->button(mode);
+}
+
+void NotificationDevicePage::loadFromDevice() {
+    if (!m_device.LoadSchedule(m_diagram, m_legend)) BuildDefaultSchedule(m_diagram);
+    m_diagramWidget->updateLayout();
+    m_diagramWidget->viewport()->update();
+    updateFrameChecks();
+}
+
+bool NotificationDevicePage::OnSetActive() {
+    if (m_loaded) return true;
+    NotificationDeviceValues v;
+    if (!m_device.ReadValues(v)) return false;
+    m_loaded = true;
+    loadFromDevice();
+    m_type->setCurrentIndex(v.notificationType >= 0 && v.notificationType < 2 ? v.notificationType : 0);
+    m_deviceType->setCurrentIndex(v.deviceType >= 0 && v.deviceType < 2 ? v.deviceType : 0);
+    m_dial->setText(Q(v.dialNumber));
+    if (QAbstractButton* b = m_useMode->button(v.useMode)) b->setChecked(true);
+    m_retries->setText(QString::number(v.retries));
+    m_busy->setText(QString::number(v.busyDelay));
+    m_noAnswer->setText(QString::number(v.noAnswerDelay));
+    const NotificationRanges r = RangesForSystemType(m_systemType);
+    m_ranges[0]->setText(
+        Q(text::FormatTranslatedText("IDNewMessagenotificationscheduledevicepage16", {r.retriesMin, r.retriesMax})));
+    m_ranges[1]->setText(
+        Q(text::FormatTranslatedText("IDNewMessagenotificationscheduledevicepage17", {r.busyMin, r.busyMax})));
+    m_ranges[2]->setText(
+        Q(text::FormatTranslatedText("IDNewMessagenotificationscheduledevicepage18", {r.noAnswerMin, r.noAnswerMax})));
+    refreshStates();
+    return true;
+}
+
+bool NotificationDevicePage::OnApply() {
+    if (!m_loaded) return true;  // never shown: the copy stays as it came
+    NotificationDeviceValues v;
+    v.notificationType = m_type->currentIndex();
+    v.deviceType = m_deviceType->currentIndex();
+    v.dialNumber = m_dial->text().toStdString();
+    v.useMode = m_useMode->checkedId() < 0 ? 0 : m_useMode->checkedId();
+    v.retries = Number(m_retries);
+    v.busyDelay = Number(m_busy);
+    v.noAnswerDelay = Number(m_noAnswer);
+    if (auto refusal = CheckDeviceValues(v, m_systemType, m_sfcc)) {
+        m_boxes->Show(*refusal, radurad::mb::kOk);
+        return false;
+    }
+    if (!m_device.WriteValues(v)) return false;
+    if (!m_device.SaveSchedule(m_diagram, m_legend)) {
+        if (m_boxes->Show(radurad::T("IDMsgNotificationScheduleDevicePage_cpp1"),
+                          radurad::mb::kOkCancel | radurad::mb::kIconWarning) != radurad::mb::kIdOk)
+            return false;
+    }
+    return true;
+}
+
+void NotificationDevicePage::updateFrameChecks() {
+    const bool scheduled = m_useMode->checkedId() == 2;
+    CTimeTrack* track = m_diagram.Tracks().empty() ? nullptr : &m_diagram.Tracks().front();
+    const bool f1 = track && HasFrame1(*track);
+    const bool f2 = track && HasFrame2(*track);
+    m_frame1->setChecked(f1);
+    m_frame2->setChecked(f2);
+    m_frame1->setEnabled(scheduled && !f2);
+    m_frame2->setEnabled(scheduled && f1);
+}
+
+void NotificationDevicePage::refreshStates() {
+    const bool scheduled = m_useMode->checkedId() == 2;
+    m_copy->setEnabled(scheduled);
+    m_paste->setEnabled(scheduled);
+    m_diagramWidget->setEnabled(scheduled);
+    updateFrameChecks();
+    CTimeSegment* s = m_diagram.GetSelectedSegment();
+    if (scheduled && s) {
+        const int start = s->GetStartMinute(), end = s->GetEndMinute();
+        m_times->setText(QString::asprintf("%02d:%02d - %02d:%02d", start / 60, start % 60, end / 60, end % 60));
+    } else {
+        m_times->clear();
+    }
+}
+
+void NotificationDevicePage::onFrame1(bool checked) {
+    SetFrames(m_diagram, checked, false);
+    m_diagram.ForgetInteraction();
+    m_diagramWidget->updateLayout();
+    m_diagramWidget->viewport()->update();
+    refreshStates();
+}
+
+void NotificationDevicePage::onFrame2(bool checked) {
+    m_diagram.ForgetInteraction();
+    if (checked)
+        SetFrames(m_diagram, true, true);
+    else
+        RemoveFrame2(m_diagram);
+    m_diagramWidget->updateLayout();
+    m_diagramWidget->viewport()->update();
+    refreshStates();
+}
+
+void NotificationDevicePage::onDiagram(int) {
+    refreshStates();
+}
+
+void NotificationDevicePage::copyDay() {
+    if (m_diagram.Tracks().empty()) return;
+    const DayRecord record = CopyDay(m_diagram.Tracks().front(), m_frame2->isChecked());
+    auto* mime = new QMimeData;
+    mime->setData(MimeType(), QByteArray(reinterpret_cast<const char*>(record.data()), int(record.size())));
+    QApplication::clipboard()->setMimeData(mime);
+}
+
+void NotificationDevicePage::pasteDay() {
+    const QMimeData* mime = QApplication::clipboard()->mimeData();
+    if (!mime || !mime->hasFormat(MimeType()) || m_diagram.Tracks().empty()) return;
+    const QByteArray data = mime->data(MimeType());
+    m_diagram.ForgetInteraction();
+    if (!PasteDay(m_diagram.Tracks().front(), reinterpret_cast<const uint8_t*>(data.constData()),
+                  static_cast<std::size_t>(data.size())))
+        return;
+    m_diagramWidget->updateLayout();
+    m_diagramWidget->viewport()->update();
+    refreshStates();
+}
+
+bool EditNotificationSchedule(QWidget* parent, _MailboxParams& mailbox, int systemType, bool sfcc,
+                              radurad::MessageBoxService* boxes) {
+    radurad::CVMPropertySheet sheet(Q(radurad::T("IDNewMessageParametersPage31")), parent);
+    sheet.setObjectName("NotificationScheduleSheet");
+    sheet.resize(760, 560);
+    HideApplyAndHelp(sheet);
+    NotificationDevicePage* pages[3] = {};
+    for (int d = 0; d < 3; ++d) {
+        pages[d] = new NotificationDevicePage(d + 1, systemType, sfcc, boxes, &sheet);
+        if (!ExtractNotificationDevice(mailbox.tree[1], d + 1, pages[d]->Device().Tree())) return false;
+        sheet.AddPage(pages[d]);
+    }
+    if (sheet.exec() != QDialog::Accepted) return false;
+    const CParametersTree* devices[3] = {&pages[0]->Device().Tree(), &pages[1]->Device().Tree(),
+                                         &pages[2]->Device().Tree()};
+    return ReplaceNotificationDevices(mailbox.tree[1], devices);
+}
+
+}  // namespace mailboxes

@@ -1,0 +1,79 @@
+#include "console/editors/mailboxes/qt/mailbox_password_dialog.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "console/editors/mailboxes/qt/mailbox_sheet.h"
+#include "console/shell/message_box.h"
+#include "console/shell/messages.h"
+#include "console/shell/shell_text.h"
+
+namespace mailboxes {
+
+namespace {
+constexpr const char* kSection = "DIALOGS.IDD_MAILBOX_PASSWORD";
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+}  // namespace
+
+MailboxPasswordDialog::MailboxPasswordDialog(CMailboxPasswordLogic logic, radurad::MessageBoxService* boxes,
+                                             QWidget* parent)
+    : QDialog(parent), m_logic(std::move(logic)), m_boxes(boxes ? boxes : MailboxSheetMessageBoxes()) {
+    setObjectName("IDD_MAILBOX_PASSWORD");
+    setWindowTitle(Q(radurad::TS(kSection, "Caption")));
+    m_edit = new QLineEdit(this);
+    m_confirm = new QLineEdit(this);
+    m_edit->setObjectName("password");
+    m_confirm->setObjectName("confirmation");
+    for (QLineEdit* e : {m_edit, m_confirm}) {
+        e->setEchoMode(QLineEdit::Password);
+        e->setMaxLength(kMaxPasswordChars);
+    }
+    auto* form = new QFormLayout;
+    form->addRow(Q(radurad::TS(kSection, "NewPassword")), m_edit);
+    form->addRow(Q(radurad::TS(kSection, "Confirm")), m_confirm);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(Q(radurad::TS("DIALOGS.MessageBox", "IDOK")));
+    buttons->button(QDialogButtonBox::Cancel)->setText(Q(radurad::TS("DIALOGS.MessageBox", "IDCANCEL")));
+    connect(buttons, &QDialogButtonBox::accepted, this, &MailboxPasswordDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &MailboxPasswordDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+    m_edit->setFocus();
+}
+
+void MailboxPasswordDialog::accept() {
+    const std::string password = m_edit->text().toStdString();
+    const PasswordVerdict verdict = m_logic.Check(password, m_confirm->text().toStdString());
+    switch (verdict.outcome) {
+        case PasswordVerdict::kMismatch:
+            m_boxes->Show(verdict.message, radurad::mb::kOk);
+            m_confirm->setFocus();
+            return;
+        case PasswordVerdict::kRefused:
+            m_boxes->Show(verdict.message, radurad::mb::kOk);
+            return;
+        case PasswordVerdict::kAskEmpty: {
+            if (m_boxes->Show(verdict.message, radurad::mb::kYesNo | radurad::mb::kIconQuestion) != radurad::mb::kIdYes)
+                return;
+            const PasswordVerdict empty = m_logic.ConfirmEmpty();
+            if (empty.outcome != PasswordVerdict::kAccepted) {
+                m_boxes->Show(empty.message, radurad::mb::kOk);
+                return;
+            }
+            break;
+        }
+        case PasswordVerdict::kAccepted:
+            break;
+    }
+    m_password = password;
+    QDialog::accept();
+}
+
+}  // namespace mailboxes

@@ -1,0 +1,14 @@
+# The mailbox properties sheet and its dialogs (widgets; their rules are in
+# radurad_mailboxes).
+add_library(radurad_mailbox_sheet_qt STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/mailbox_sheet.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mailbox_sheet_cos.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mailbox_password_dialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mailbox_notification_page.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mailbox_pers_cust_serv_dialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mailbox_edit_parameters_dialog.cpp)
+set_target_properties(radurad_mailbox_sheet_qt PROPERTIES AUTOMOC ON)
+target_link_libraries(radurad_mailbox_sheet_qt PUBLIC radurad_mailboxes radurad_cos radurad_widgets
+  radurad_controls_qt radurad_timeframes_qt)
+# The class-of-service header must come before <cmath>: no precompiled headers.
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/mailbox_sheet_cos.cpp PROPERTIES SKIP_PRECOMPILE_HEADERS ON)

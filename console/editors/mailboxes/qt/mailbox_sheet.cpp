@@ -1,0 +1,451 @@
+#include "console/editors/mailboxes/qt/mailbox_sheet.h"
+
+#include <QAbstractButton>
+#include <QLayout>
+
+#include <cstring>
+#include <vector>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+#include "console/controls/models/param_tree_model.h"
+#include "console/controls/qt/hyperlink.h"
+#include "console/controls/qt/param_tree_view.h"
+#include "console/document/group_operations.h"
+#include "console/document/raduraddoc.h"
+#include "console/document/table_groups.h"
+#include "console/editors/mailboxes/default_mailbox.h"
+#include "console/editors/mailboxes/mailbox_list.h"
+#include "console/editors/mailboxes/mailbox_password.h"
+#include "console/editors/mailboxes/qt/mailbox_notification_page.h"
+#include "console/editors/mailboxes/qt/mailbox_password_dialog.h"
+#include "console/editors/mailboxes/qt/mailbox_pers_cust_serv_dialog.h"
+#include "console/editors/mailboxes/qt/mailbox_sheet_cos.h"
+#include "console/editors/timeframes/qt/time_frame_dialog.h"
+#include "console/schema/security_trees.h"
+#include "console/schema/system_parameters.h"
+#include "console/schema/validate_params.h"
+#include "console/shell/message_box.h"
+#include "console/shell/messages.h"
+#include "console/shell/qt/qt_message_box.h"
+#include "console/shell/shell_text.h"
+#include "core/codec/mailbox.h"
+#include "core/foundation/bcd.h"
+
+namespace mailboxes {
+
+using controls::CParametersCtrlNotify;
+using controls::NotifyAnswer;
+
+namespace {
+
+radurad::MessageBoxService* g_boxes = nullptr;
+
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+// The tree control of a page with its two columns, the details link below.
+void BuildTreePage(QWidget* page, controls::CParametersTreeModel*& model, controls::CParametersTreeCtrl*& tree,
+                   controls::CHyperLink*& details) {
+    model = new controls::CParametersTreeModel(page);
+    tree = new controls::CParametersTreeCtrl(page);
+    tree->setModel(model);
+    tree->setColumnWidth(0, 190);
+    tree->setColumnWidth(1, 155);
+    details = new controls::CHyperLink(page);
+    details->setEnabled(false);
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(tree, 1);
+    layout->addWidget(details);
+}
+
+std::string NodeValue(const CParametersNode* node) {
+    return node && node->GetParameterDescriptor() ? (*node)->GetValueAsString().str() : std::string();
+}
+
+}  // namespace
+
+radurad::MessageBoxService* MailboxSheetMessageBoxes() {
+    static radurad::QtMessageBoxService qtBoxes;
+    return g_boxes ? g_boxes : &qtBoxes;
+}
+
+void SetMailboxSheetMessageBoxes(radurad::MessageBoxService* boxes) {
+    g_boxes = boxes;
+}
+
+void HideApplyAndHelp(radurad::CVMPropertySheet& sheet) {
+    for (int id : {radurad::sheet_button::kApply, radurad::sheet_button::kHelp})
+        if (QAbstractButton* b = sheet.button(id)) b->hide();
+}
+
+bool EditMailboxPassword(QWidget* parent, CParameterDescriptor& node, const CParametersTree* securityTree,
+                         radurad::MessageBoxService* boxes) {
+    radurad::MessageBoxService* shown = boxes ? boxes : MailboxSheetMessageBoxes();
+    CMailboxPasswordLogic logic;
+    logic.mode = kMailboxPassword;
+    logic.helpPath = kMailboxPasswordHelp;
+    logic.securityTree = securityTree;
+    MailboxPasswordDialog dialog(logic, shown, parent);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    if (!WriteMailboxPasswordStream(node, dialog.password())) {
+        shown->Show(radurad::T("IDMsgparameterspage_cpp9"), radurad::mb::kOk);
+        return false;
+    }
+    return true;
+}
+
+bool EditEmailSchedule(QWidget* parent, _MailboxParams& mailbox, CParameterDescriptor& node) {
+    timeframes::CTimeFrameDlg logic;
+    logic.m_strTitle = radurad::T("IDNewMessageParametersPage32");
+    int32_t values[7] = {};
+    CMemoryStream* stream = node.GetUserStream(false);
+    const bool hadStream = stream && !stream->IsNull();
+    if (hadStream) {
+        std::memcpy(values, mailbox.emailValues, sizeof values);
+        stream->SeekToBegin();
+        logic.m_pStream = stream->GetStream();
+    }
+    logic.m_pDayChecks = values;
+    logic.SetScheduleMode(1);
+    logic.SetOptionE(0);
+    logic.SetMessageBoxes(MailboxSheetMessageBoxes());
+    timeframes::TimeFrameDialog dialog(&logic, parent);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    std::memcpy(mailbox.emailValues, values, sizeof values);
+    if (hadStream && logic.m_result && !logic.m_result->IsNull()) {
+        logic.m_result->SeekToBegin();
+        std::vector<char> bytes(logic.m_result->GetSize());
+        if (!bytes.empty() && logic.m_result->Read(bytes.data(), static_cast<uint32_t>(bytes.size())) != bytes.size())
+            return true;
+        node.ReleaseUserStream();
+        CMemoryStream* fresh = node.CreateUserStream();
+        if (fresh && !fresh->IsNull() && !bytes.empty())
+            fresh->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    }
+    return true;
+}
+
+MailboxSheetContext DocumentSheetContext(radurad::CRaduradDoc& doc) {
+    MailboxSheetContext c;
+    radurad::CTableGroups& groups = doc.Groups();
+    if (CParametersNode* op = FindNodeById(groups.ServiceSettings().GetTree(), node_id::kOperatorDayExtension))
+        c.operatorDayExtension = NodeValue(op);
+    if (const ManagerNumberRecord* managers = groups.GetManagerNumbers()) {
+        char digits[8] = {};
+        BCDToString(digits, managers->messageManager, 3);
+        c.messageManager = digits;
+    }
+    if (CSystemParameters* system = doc.Sets().System())
+        c.isMailboxGroup = [system](const std::string& n) { return system->FindMailboxGroup(n) >= 0; };
+    c.isAlternateExtension = [](const std::string& e) { return GetValidateParams().CheckAlternateExtensions(e); };
+    return c;
+}
+
+// ---- the mailbox parameters page -------------------------------------------
+
+MailboxParametersPage::MailboxParametersPage(radurad::CRaduradDoc* doc, _MailboxParams* mailbox,
+                                             const MailboxSheetContext& context, QWidget* parent)
+    : radurad::CVMPropertyPage(
+          Q(radurad::T(context.defaultMailbox ? "IDMessageAddMailboxRangeDlgCpp06" : "IDMessageTabMBoxEditorPage_01")),
+          parent),
+      m_doc(doc),
+      m_mailbox(mailbox) {
+    setObjectName("IDD_PROPPAGE_MEDIUM");
+    m_logic.context = context;
+    BuildTreePage(this, m_model, m_tree, m_details);
+    m_model->SetNotifyHandler([this](CParametersCtrlNotify& n) { return OnNotify(n); });
+    connect(m_details, &controls::CHyperLink::clicked, this, &MailboxParametersPage::OnDetailsLink);
+    m_saveDefault = new controls::CHyperLink(this);
+    m_saveDefault->setObjectName("saveAsDefault");
+    m_saveDefault->setText(Q(radurad::TS("DIALOGS.IDD_PROPPAGE_MEDIUM", "SaveAsDefault")));
+    m_saveDefault->setEnabled(!context.defaultMailbox);
+    layout()->addWidget(m_saveDefault);
+    connect(m_saveDefault, &controls::CHyperLink::clicked, this, &MailboxParametersPage::OnSaveAsDefaultMailbox);
+    if (context.list) GetValidateParams().SetOwner(context.list);
+}
+
+MailboxParametersPage::~MailboxParametersPage() = default;
+
+void MailboxParametersPage::SetSheet(radurad::CVMPropertySheet* sheet, CosParametersPage* cosPage) {
+    m_sheet = sheet;
+    m_cosPage = cosPage;
+    if (cosPage) cosPage->SetHostPage(this);
+}
+
+bool MailboxParametersPage::OnSetActive() {
+    if (!m_filled) {
+        m_filled = true;
+        CParametersNode* top = m_working.GetRootItem();
+        if (CParametersNode* number = top ? m_working.GetChildItem(top) : nullptr) {
+            // Only a new mailbox (its number still open) can be saved as the default.
+            if ((*number)->IsDisabled()) {
+                m_saveDefault->setEnabled(false);
+            } else if (m_doc) {
+                if (const ManagerNumberRecord* m = m_doc->Groups().GetManagerNumbers())
+                    (*number)->SetMaxTextLen(m->numberLength);
+            }
+        }
+        if (m_doc) ApplyRemoteCallFwdNumberLength(m_working, m_doc->GetRemoteCallFwdNumberLength());
+        m_tree->SetParametersTree(&m_working);
+        m_tree->expandToDepth(0);
+        SetClassOfServiceTabText(top ? NodeValue(m_working.GetChild(top, 5)) : std::string());
+        UpdateCallTransferStatus();
+        m_working.DeleteAllItems();  // from now on the control holds the mailbox
+    }
+    m_tree->setFocus();
+    return true;
+}
+
+bool MailboxParametersPage::OnKillActive() {
+    return m_tree->EndEdit(true);
+}
+
+bool MailboxParametersPage::OnApply() {
+    if (!m_filled) return true;
+    if (!m_tree->EndEdit(true)) return false;
+    m_model->GetParametersTree(QModelIndex(), m_working);
+    if (!m_doc) return false;
+    if (auto refusal = m_logic.CheckApply(m_working)) {
+        MailboxSheetMessageBoxes()->Show(*refusal, radurad::mb::kOk);
+        return false;
+    }
+    return true;
+}
+
+void MailboxParametersPage::SetClassOfServiceTabText(const std::string& value) {
+    if (!m_sheet) return;
+    if (auto* tabs = m_sheet->findChild<QTabBar*>("SheetTabs"); tabs && tabs->count() > 1)
+        tabs->setTabText(1, Q(ClassOfServiceTabText(value)));
+}
+
+void MailboxParametersPage::UpdateCallTransferStatus() {
+    const QModelIndex select = m_model->FindItemByPath("IDMailboxParam|IDCallTransferStatus|IDSelect");
+    if (!select.isValid()) return;
+    const QModelIndex service = select.sibling(select.row() + 1, 0);
+    CParametersNode* selectNode = m_model->GetItemNode(select);
+    CParametersNode* serviceNode = service.isValid() ? m_model->GetItemNode(service) : nullptr;
+    if (!selectNode || !serviceNode) return;
+    if (m_model->GetItemCheck(select) == 1) {
+        if ((*selectNode)->IsDisabled()) return;
+        if (!((*selectNode)->GetGenericAttributes() & ParamAttr::kList)) {
+            (*selectNode)->SetGenericAttributes(28);
+            m_model->RefreshItem(select);
+        }
+        m_model->SetItemValueString(service, std::string());
+        (*serviceNode)->MakeEditable(false);
+        m_model->RefreshItem(service);
+    } else if (m_model->GetItemCheck(service) == 1 && !(*serviceNode)->IsDisabled()) {
+        (*serviceNode)->MakeEditable(true);
+        if ((*selectNode)->GetGenericAttributes() & ParamAttr::kList) {
+            (*selectNode)->SetSelectedEnum(0, true);
+            (*selectNode)->SetGenericAttributes(12);
+            m_model->RefreshItem(select);
+        }
+        m_model->RefreshItem(service);
+    }
+}
+
+NotifyAnswer MailboxParametersPage::OnNotify(CParametersCtrlNotify& n) {
+    switch (n.kind) {
+        case controls::kNotifyValueChanging: {
+            if (n.node && n.node->GetParameterDescriptor() && (*n.node)->GetID() == node_id::kClassOfService)
+                SetClassOfServiceTabText(NodeValue(n.node));
+            UpdateCallTransferStatus();
+            return std::nullopt;
+        }
+        case controls::kNotifyValidate: {
+            if (!m_mailbox) return std::nullopt;
+            std::optional<std::string> refusal;
+            {
+                std::unique_ptr<controls::CExportedTree> current = m_model->ExportToTree();
+                CParametersTree empty;
+                refusal = m_logic.CheckCommit(n.node, n.text, current ? current->Tree() : empty);
+            }
+            if (!refusal && n.node && (*n.node)->GetID() == node_id::kClassOfService) SetClassOfServiceTabText(n.text);
+            return refusal;
+        }
+        case controls::kNotifyLinkClick:
+            ActivateItem(n.node);
+            return std::nullopt;
+        case controls::kNotifySelChanged: {
+            const DetailsLink link = MailboxDetailsLink(n.node);
+            m_details->setText(Q(link.text));
+            m_details->setEnabled(link.enabled);
+            m_details->update();
+            return std::nullopt;
+        }
+        default:
+            return std::nullopt;
+    }
+}
+
+void MailboxParametersPage::ActivateItem(CParametersNode* node) {
+    if (!node || !node->GetParameterDescriptor() || !m_mailbox) return;
+    switch ((*node)->GetID()) {
+        case node_id::kPassword: {
+            const CParametersTree* security = nullptr;
+            if (m_doc && m_doc->Sets().Security()) security = &m_doc->Sets().Security()->GetTree();
+            EditMailboxPassword(this, *node->GetParameterDescriptor(), security);
+            break;
+        }
+        case node_id::kNotificationSchedule:
+            EditNotificationSchedule(this, *m_mailbox, m_doc ? m_doc->GetSystemType() : 0);
+            break;
+        case node_id::kEmailSchedule:
+            EditEmailSchedule(this, *m_mailbox, *node->GetParameterDescriptor());
+            break;
+        case node_id::kPersonalCustomService:
+            EditPersonalCustomService(this, *m_mailbox);
+            break;
+        default:
+            break;
+    }
+}
+
+void MailboxParametersPage::OnDetailsLink() {
+    if (!m_tree->EndEdit(true)) return;
+    CParametersNode* node = m_model->GetItemNode(m_tree->currentIndex().siblingAtColumn(0));
+    if (!node || !node->GetParameterDescriptor()) return;
+    if ((*node)->GetID() == node_id::kClassOfService && m_sheet) m_sheet->SetActivePage(1);
+}
+
+void MailboxParametersPage::OnSaveAsDefaultMailbox() {
+    if (!m_mailbox || !m_tree->ValidateItems()) return;
+    std::unique_ptr<CParametersTree> values = m_model->GetParametersTree();
+    auto mailbox = std::make_unique<_MailboxParams>();
+    // "Saved" only after a save that worked (never after the failure message).
+    if (!values || !PrepareDefaultMailbox(*values, *m_mailbox, *mailbox) || !SaveDefaultMailbox(mailbox.get()))
+        MailboxSheetMessageBoxes()->Show(radurad::T("IDMsgparameterspage_cpp8"), radurad::mb::kOk);
+    else
+        MailboxSheetMessageBoxes()->Show(radurad::T("IDSave"), radurad::mb::kOk);
+}
+
+void MailboxParametersPage::LoadClassOfServicePage() {
+    if (!m_cosPage || !m_doc) return;
+    if (!m_cos) {
+        m_cos = std::make_unique<CosSetCopy>(*m_doc);
+        if (!m_cos->Valid()) {
+            m_cos.reset();
+            return;
+        }
+    }
+    int index = 0;
+    if (std::unique_ptr<CParametersTree> values = m_model->GetParametersTree()) index = ClassIndexOfMailbox(*values);
+    if (index == m_shownClass) return;
+    if (m_shownClass >= 0) {
+        m_cosPage->SaveToTarget();
+        m_cosPage->model()->SetParametersTree(nullptr);
+    }
+    CParametersTree* tree = m_cos->Tree(index);
+    if (!tree) return;
+    m_shownClass = index;
+    m_cosPage->WorkingTree() = *tree;
+    m_cosPage->SetTarget(tree);
+    m_cosPage->ShowWorkingTree();
+}
+
+// ---- the class-of-service page ---------------------------------------------
+
+CosParametersPage::CosParametersPage(radurad::CRaduradDoc* doc, QWidget* parent)
+    : radurad::CVMPropertyPage(Q(radurad::TS("DIALOGS.IDD_PAGE_COS", "CAPTION")), parent), m_doc(doc) {
+    setObjectName("IDD_PAGE_COS");
+    BuildTreePage(this, m_model, m_tree, m_details);
+    m_model->SetNotifyHandler([this](CParametersCtrlNotify& n) { return OnNotify(n); });
+}
+
+CosParametersPage::~CosParametersPage() = default;
+
+void CosParametersPage::ShowWorkingTree() {
+    if (m_working.GetItemCount() == 0) return;
+    m_tree->SetParametersTree(&m_working);
+    m_tree->expandToDepth(0);
+    m_working.DeleteAllItems();
+}
+
+void CosParametersPage::SaveToTarget() {
+    if (m_model->ItemCount() == 0) return;
+    m_tree->EndEdit(true);
+    m_model->GetParametersTree(QModelIndex(), m_working);
+    if (m_target) *m_target = m_working;
+}
+
+bool CosParametersPage::OnSetActive() {
+    if (!m_host) {
+        ShowWorkingTree();
+    } else {
+        if (m_doc && m_doc->IsConnected() && !m_doc->EnsureGroupRead(radurad::group::kClassesOfService)) return false;
+        m_host->LoadClassOfServicePage();
+    }
+    m_activated = true;
+    m_tree->setFocus();
+    return true;
+}
+
+bool CosParametersPage::OnApply() {
+    if (!m_activated) return true;  // never shown: nothing of it was edited
+    SaveToTarget();
+    if (m_doc) {
+        m_doc->MarkGroupDirty(radurad::group::kClassesOfService);
+        m_doc->SetModifiedFlag(true);
+    }
+    if (m_doc && m_target && m_host && m_changed && m_host->ClassesOfService()) {
+        if (!m_host->ClassesOfService()->AssignToDocument()) return false;
+        if (m_doc->IsConnected() && m_doc->WriteChangedGroup(radurad::group::kClassesOfService) != 1) return false;
+    }
+    return true;
+}
+
+NotifyAnswer CosParametersPage::OnNotify(CParametersCtrlNotify& n) {
+    switch (n.kind) {
+        case controls::kNotifyValueChanging:
+            m_changed = true;
+            return std::nullopt;
+        case controls::kNotifyValidate:
+            if (auto m = GetValidateParams().ValidateCOSParam(n.node, n.text)) return m->text;
+            return std::nullopt;
+        case controls::kNotifySelChanged: {
+            const DetailsLink link = CosDetailsLink(n.node);
+            m_details->setText(Q(link.text));
+            m_details->setEnabled(link.enabled);
+            m_details->update();
+            return std::nullopt;
+        }
+        default:
+            return std::nullopt;
+    }
+}
+
+// ---- the sheet ---------------------------------------------------------------
+
+bool RunMailboxPropertySheet(QWidget* parent, radurad::CRaduradDoc& doc, _MailboxParams& mailbox) {
+    return RunMailboxPropertySheet(parent, doc, mailbox, DocumentSheetContext(doc));
+}
+
+bool RunMailboxPropertySheet(QWidget* parent, radurad::CRaduradDoc& doc, _MailboxParams& mailbox,
+                             const MailboxSheetContext& context) {
+    // The sheet and its item editors work on a copy: Cancel leaves the
+    // mailbox as it was.
+    auto copy = std::make_unique<_MailboxParams>();
+    if (!CopyMailboxParams(copy.get(), &mailbox)) return false;
+    radurad::CVMPropertySheet sheet(Q(radurad::T("IDMessageTabMBoxEditorPage_01")), parent);
+    sheet.setObjectName("MailboxPropertySheet");
+    HideApplyAndHelp(sheet);
+    auto* page = new MailboxParametersPage(&doc, copy.get(), context, &sheet);
+    auto* cosPage = new CosParametersPage(&doc, &sheet);
+    page->WorkingTree() = copy->tree[0];
+    sheet.AddPage(page);
+    sheet.AddPage(cosPage);
+    page->SetSheet(&sheet, cosPage);
+    sheet.resize(560, 520);
+    const bool accepted = sheet.exec() == QDialog::Accepted;
+    if (context.list) GetValidateParams().SetOwner(nullptr);
+    if (!accepted) return false;
+    page->GetTree(copy->tree[0]);
+    if (!CopyMailboxParams(&mailbox, copy.get())) return false;
+    mailbox.changed = 1;
+    return true;
+}
+
+}  // namespace mailboxes

@@ -1,0 +1,150 @@
+// The mailbox properties sheet: the mailbox parameters page (tree 0 of one
+// mailbox in a parameters tree control, its checks, the item editors of its
+// activation items) and the class-of-service page of the mailbox's class. The
+// sheet works on a copy of the mailbox; OK writes the edits into the mailbox,
+// Cancel leaves it as it was.
+#pragma once
+
+#include <memory>
+
+#include "console/controls/models/params_notify.h"
+#include "console/editors/mailboxes/mailbox_sheet_logic.h"
+#include "console/shell/qt/vm_property_sheet.h"
+#include "outside/templates/paramtree.h"
+
+struct _MailboxParams;
+class QTabBar;
+
+namespace controls {
+class CHyperLink;
+class CParametersTreeCtrl;
+class CParametersTreeModel;
+}  // namespace controls
+
+namespace radurad {
+class CRaduradDoc;
+class MessageBoxService;
+}  // namespace radurad
+
+namespace mailboxes {
+
+// Where the sheet's message boxes go: the installed service, or Qt message
+// boxes with the console's texts when none is installed (tests install a
+// recorder).
+radurad::MessageBoxService* MailboxSheetMessageBoxes();
+void SetMailboxSheetMessageBoxes(radurad::MessageBoxService* boxes);
+
+// A sheet without the Apply and Help buttons.
+void HideApplyAndHelp(radurad::CVMPropertySheet& sheet);
+
+// Shows the properties sheet on a copy of the mailbox (one of the document's
+// or a new one); on OK the edits go into `mailbox`, its changed mark is set and
+// the result is true. The caller marks the document's mailbox group dirty.
+// Cancel changes nothing. Without a context the sheet runs no cross-mailbox
+// checks (the mailbox editor page passes its working copy and row).
+bool RunMailboxPropertySheet(QWidget* parent, radurad::CRaduradDoc& doc, _MailboxParams& mailbox);
+bool RunMailboxPropertySheet(QWidget* parent, radurad::CRaduradDoc& doc, _MailboxParams& mailbox,
+                             const MailboxSheetContext& context);
+// The context of the document alone (operator extension, manager mailbox,
+// mailbox groups, alternate extensions), without a working copy.
+MailboxSheetContext DocumentSheetContext(radurad::CRaduradDoc& doc);
+
+// The item editors of a mailbox's activation items. Each returns true when it
+// stored something.
+// The password: the dialog, then the node's user stream.
+bool EditMailboxPassword(QWidget* parent, CParameterDescriptor& node, const CParametersTree* securityTree,
+                         radurad::MessageBoxService* boxes = nullptr);
+
+// The e-mail schedule: the time-frame dialog over the node's stream and the
+// mailbox's seven reserved values.
+bool EditEmailSchedule(QWidget* parent, _MailboxParams& mailbox, CParameterDescriptor& node);
+
+class CosParametersPage;
+class CosSetCopy;
+
+class MailboxParametersPage : public radurad::CVMPropertyPage {
+    Q_OBJECT
+public:
+    MailboxParametersPage(radurad::CRaduradDoc* doc, _MailboxParams* mailbox, const MailboxSheetContext& context,
+                          QWidget* parent = nullptr);
+    ~MailboxParametersPage() override;
+
+    void SetSheet(radurad::CVMPropertySheet* sheet, CosParametersPage* cosPage);
+    CParametersTree& WorkingTree() { return m_working; }
+    void GetTree(CParametersTree& target) const { target = m_working; }
+    controls::CParametersTreeCtrl* treeCtrl() const { return m_tree; }
+    controls::CParametersTreeModel* model() const { return m_model; }
+    controls::CHyperLink* detailsLink() const { return m_details; }
+    controls::CHyperLink* saveAsDefaultLink() const { return m_saveDefault; }
+    // The save-as-default link: the page's mailbox becomes the default mailbox.
+    void OnSaveAsDefaultMailbox();
+    CMailboxParametersLogic& Logic() { return m_logic; }
+    // The class-of-service page shows the class of the mailbox (the edits of
+    // the class shown before are kept in the copy).
+    void LoadClassOfServicePage();
+    // The document's classes of service as this sheet edits them (null until
+    // the class-of-service page was first shown).
+    CosSetCopy* ClassesOfService() const { return m_cos.get(); }
+
+    bool OnSetActive() override;
+    bool OnKillActive() override;
+    bool OnApply() override;
+
+private:
+    controls::NotifyAnswer OnNotify(controls::CParametersCtrlNotify& n);
+    void ActivateItem(CParametersNode* node);
+    void SetClassOfServiceTabText(const std::string& value);
+    void UpdateCallTransferStatus();
+    void OnDetailsLink();
+
+    radurad::CRaduradDoc* m_doc;
+    _MailboxParams* m_mailbox;
+    CMailboxParametersLogic m_logic;
+    CParametersTree m_working;
+    controls::CParametersTreeModel* m_model = nullptr;
+    controls::CParametersTreeCtrl* m_tree = nullptr;
+    controls::CHyperLink* m_details = nullptr;
+    controls::CHyperLink* m_saveDefault = nullptr;
+    radurad::CVMPropertySheet* m_sheet = nullptr;
+    CosParametersPage* m_cosPage = nullptr;
+    std::unique_ptr<CosSetCopy> m_cos;
+    int m_shownClass = -1;
+    bool m_filled = false;
+};
+
+class CosParametersPage : public radurad::CVMPropertyPage {
+    Q_OBJECT
+public:
+    explicit CosParametersPage(radurad::CRaduradDoc* doc, QWidget* parent = nullptr);
+    ~CosParametersPage() override;
+
+    CParametersTree& WorkingTree() { return m_working; }
+    void SetTarget(CParametersTree* target) { m_target = target; }
+    void SetHostPage(MailboxParametersPage* host) { m_host = host; }
+    controls::CParametersTreeCtrl* treeCtrl() const { return m_tree; }
+    controls::CParametersTreeModel* model() const { return m_model; }
+    bool Changed() const { return m_changed; }
+    // Shows the working tree in the control and empties it (the control keeps
+    // its own copies of the nodes).
+    void ShowWorkingTree();
+    // Takes the control's values into the working tree and assigns it to the target.
+    void SaveToTarget();
+
+    bool OnSetActive() override;
+    bool OnApply() override;
+
+private:
+    controls::NotifyAnswer OnNotify(controls::CParametersCtrlNotify& n);
+
+    radurad::CRaduradDoc* m_doc;
+    CParametersTree m_working;
+    CParametersTree* m_target = nullptr;
+    MailboxParametersPage* m_host = nullptr;
+    controls::CParametersTreeModel* m_model = nullptr;
+    controls::CParametersTreeCtrl* m_tree = nullptr;
+    controls::CHyperLink* m_details = nullptr;
+    bool m_changed = false;
+    bool m_activated = false;
+};
+
+}  // namespace mailboxes

@@ -1,0 +1,228 @@
+// The mailbox password dialog and the notification device pages offscreen,
+// driven with key and mouse events.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "console/editors/mailboxes/mailbox_trees.h"
+#include "console/editors/mailboxes/qt/mailbox_notification_page.h"
+#include "console/editors/mailboxes/qt/mailbox_edit_parameters_dialog.h"
+#include "console/editors/mailboxes/qt/mailbox_password_dialog.h"
+#include "console/editors/mailboxes/qt/mailbox_pers_cust_serv_dialog.h"
+#include "console/editors/services/holidays.h"
+#include <QComboBox>
+#include <QTableWidget>
+#include "console/editors/mailboxes/qt/mailbox_sheet.h"
+#include "console/editors/timeframes/qt/time_diagram_widget.h"
+#include "console/schema/schema_text.h"
+#include "console/shell/message_box.h"
+#include "console/shell/messages.h"
+#include "console/shell/shell_text.h"
+#include "tests/console/editors/support/editors_env.h"
+
+using namespace mailboxes;
+
+namespace {
+
+QApplication& App() {
+    static int argc = 1;
+    static char arg0[] = "mailbox_sheet_widgets_tests";
+    static char* argv[] = {arg0, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+class RecordingBoxes : public radurad::MessageBoxService {
+public:
+    int Show(const std::string& text, uint32_t) override {
+        shown.push_back(text);
+        return answer;
+    }
+    std::vector<std::string> shown;
+    int answer = radurad::mb::kIdOk;
+};
+
+class mailboxSheetWidgets : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        editorstest::InstallTexts();
+        radurad::SetTextLookup([](const std::string& section, const std::string& key) {
+            return section.empty() ? schema::GetTranslatedText(key.c_str()) : key;
+        });
+    }
+    RecordingBoxes boxes;
+};
+
+TEST_F(mailboxSheetWidgets, PasswordDialogMasksLimitsAndChecksWhatIsTyped) {
+    CMailboxPasswordLogic logic;
+    MailboxPasswordDialog dialog(logic, &boxes);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_EQ(dialog.passwordEdit()->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(dialog.confirmationEdit()->echoMode(), QLineEdit::Password);
+
+    QTest::keyClicks(dialog.passwordEdit(), "12345678901234567");
+    EXPECT_EQ(dialog.passwordEdit()->text().size(), 16) << "a 17th character cannot be entered";
+    dialog.passwordEdit()->clear();
+
+    // Two different texts: refused, focus on the confirmation, dialog open.
+    QTest::keyClicks(dialog.passwordEdit(), "4321");
+    QTest::keyClicks(dialog.confirmationEdit(), "4322");
+    dialog.passwordEdit()->setFocus();
+    QTest::keyClick(&dialog, Qt::Key_Return);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0], schema::GetTranslatedText("IDMsgMailboxPasswordDlg_cpp1"));
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(dialog.confirmationEdit()->hasFocus());
+
+    dialog.confirmationEdit()->clear();
+    QTest::keyClicks(dialog.confirmationEdit(), "4321");
+    QTest::keyClick(&dialog, Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.password(), "4321");
+}
+
+TEST_F(mailboxSheetWidgets, EmptyPasswordIsAskedAndNoKeepsTheDialogOpen) {
+    MailboxPasswordDialog dialog(CMailboxPasswordLogic{}, &boxes);
+    dialog.show();
+    boxes.answer = radurad::mb::kIdNo;
+    dialog.accept();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0], schema::GetTranslatedText("IDMsgMailboxPasswordDlg_cpp2"));
+    EXPECT_TRUE(dialog.isVisible());
+    boxes.answer = radurad::mb::kIdYes;
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.password(), "");
+}
+
+TEST_F(mailboxSheetWidgets, DevicePageEditsItsCopyAndWritesItOnApply) {
+    CNotificationDevicesTree tree1;
+    NotificationDevicePage page(1, 3, false, &boxes);
+    ASSERT_TRUE(ExtractNotificationDevice(tree1, 1, page.Device().Tree()));
+    page.resize(700, 420);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    ASSERT_TRUE(page.OnSetActive());
+
+    // Continuously: the schedule's controls are off.
+    EXPECT_FALSE(page.frame1Box()->isEnabled());
+    EXPECT_FALSE(page.copyButton()->isEnabled());
+    QTest::mouseClick(page.useModeButton(2), Qt::LeftButton);
+    EXPECT_TRUE(page.copyButton()->isEnabled());
+    // A new device: both frames, frame 1 locked while frame 2 exists.
+    EXPECT_TRUE(page.frame1Box()->isChecked());
+    EXPECT_TRUE(page.frame2Box()->isChecked());
+    EXPECT_FALSE(page.frame1Box()->isEnabled());
+    QTest::mouseClick(page.frame2Box(), Qt::LeftButton);
+    EXPECT_FALSE(page.frame2Box()->isChecked());
+    EXPECT_EQ(page.Diagram().Tracks().front().GetSegmentCount(), 3);
+    EXPECT_TRUE(page.frame1Box()->isEnabled());
+
+    // Copy the day, rebuild both frames, paste it back.
+    QTest::mouseClick(page.copyButton(), Qt::LeftButton);
+    QTest::mouseClick(page.frame2Box(), Qt::LeftButton);
+    EXPECT_EQ(page.Diagram().Tracks().front().GetSegmentCount(), 5);
+    QTest::mouseClick(page.pasteButton(), Qt::LeftButton);
+    EXPECT_EQ(page.Diagram().Tracks().front().GetSegmentCount(), 3);
+
+    // A wrong retry count keeps the page; then the values go into the copy.
+    page.retriesEdit()->setText("12");
+    EXPECT_FALSE(page.OnApply());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    page.retriesEdit()->setText("9");
+    page.dialNumberEdit()->setText("5551234");
+    ASSERT_TRUE(page.OnApply());
+    NotificationDeviceValues v;
+    ASSERT_TRUE(page.Device().ReadValues(v));
+    EXPECT_EQ(v.useMode, 2);
+    EXPECT_EQ(v.retries, 9);
+    EXPECT_EQ(v.dialNumber, "5551234");
+    // Tree 1 itself is untouched until the sheet's creator moves the copy in.
+    NotificationDeviceValues original;
+    CNotificationDevice untouched;
+    ASSERT_TRUE(ExtractNotificationDevice(tree1, 1, untouched.Tree()));
+    ASSERT_TRUE(untouched.ReadValues(original));
+    EXPECT_EQ(original.useMode, 1);
+
+    QImage shot = page.grab().toImage();
+    EXPECT_FALSE(shot.isNull());
+    if (const char* dir = std::getenv("VP_MAILBOX_SHEET_TEST_OUTPUT")) shot.save(QString(dir) + "/device_page.png");
+}
+
+TEST_F(mailboxSheetWidgets, PersonalCustomServiceDialogLocksFiltersAndChecksRows) {
+    CPersonalCustomServiceTree tree;
+    PersCustServDialog dialog(tree, &boxes);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_EQ(dialog.keyGrid()->rowCount(), 8);
+
+    // Key 5: an operation without a value empties and locks the value cell;
+    // an operation with one unlocks it again (the value stays empty).
+    dialog.operationBox(2)->setCurrentIndex(0);
+    dialog.valueEdit(2)->setText("101");
+    dialog.operationBox(2)->setCurrentIndex(2);
+    EXPECT_TRUE(dialog.valueEdit(2)->isReadOnly());
+    EXPECT_TRUE(dialog.valueEdit(2)->text().isEmpty());
+    dialog.operationBox(2)->setCurrentIndex(1);
+    EXPECT_FALSE(dialog.valueEdit(2)->isReadOnly());
+    EXPECT_TRUE(dialog.valueEdit(2)->text().isEmpty());
+
+    // Typed outside numbers keep only digits and the allowed signs.
+    QTest::keyClicks(dialog.outsideNumberEdit(0), "a1b2#c");
+    EXPECT_EQ(dialog.outsideNumberEdit(0)->text(), "12#");
+
+    // Key 7 to outside number 5: refused, the row's value takes the focus.
+    dialog.operationBox(4)->setCurrentIndex(6);
+    dialog.valueEdit(4)->setText("5");
+    dialog.accept();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0], schema::GetTranslatedText("IDNewMessagePersCustServDlg08"));
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.keyGrid()->currentRow(), 4);
+    dialog.valueEdit(4)->setText("4");
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    PersonalCustomService back;
+    ASSERT_TRUE(ReadPersonalCustomService(dialog.Tree(), back));
+    EXPECT_EQ(back.keys[4].operation, 6);
+    EXPECT_EQ(back.keys[4].value, "4");
+    EXPECT_EQ(back.outsideNumbers[0], "12#");
+    // The caller's tree is untouched.
+    PersonalCustomService original;
+    ASSERT_TRUE(ReadPersonalCustomService(tree, original));
+    EXPECT_EQ(original.outsideNumbers[0], "");
+}
+
+TEST_F(mailboxSheetWidgets, EditParametersDialogRefusesOnTheOwnersWordAndTheHolidayCheck) {
+    CHolidayTree holiday;
+    EditParametersDialog dialog(nullptr, &boxes);
+    dialog.Tree() = holiday;
+    dialog.holidayCheck = true;
+    bool refuse = true;
+    int asked = 0;
+    dialog.onOk = [&](CParametersTree&) {
+        ++asked;
+        return refuse;
+    };
+    QTimer::singleShot(0, &dialog, [&] {
+        dialog.accept();  // the owner refuses
+        EXPECT_TRUE(dialog.isVisible());
+        refuse = false;
+        dialog.accept();  // the holiday has neither pair set
+        EXPECT_TRUE(dialog.isVisible());
+        ASSERT_FALSE(boxes.shown.empty());
+        EXPECT_EQ(boxes.shown.back(), schema::GetTranslatedText("IDMsgEditParametersDlg_cpp3"));
+        dialog.reject();
+    });
+    EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+    EXPECT_EQ(asked, 2);
+}
+
+}  // namespace
