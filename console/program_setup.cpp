@@ -1,5 +1,6 @@
 #include "console/program_setup.h"
 
+#include "console/backup/qt/backup_commands.h"
 #include "console/controls/qt/dialog_skin.h"
 #include "console/document/raduraddoc.h"
 #include "console/document/validation_host.h"
@@ -19,7 +20,9 @@ namespace {
 
 // Tab pages of the editor areas (page ids without a maker show the
 // placeholder page). One line per area.
-void RegisterEditorPages() {}
+void RegisterEditorPages() {
+    RegisterBackupCommands();
+}
 
 void InstallOnce() {
     // Every dialog gets the console's look when it is first shown.

@@ -9,6 +9,7 @@
 #include "core/protocol/packet.h"
 #include "core/engines/utility.h"
 #include "core/transport/transportengine.h"
+#include "platform/files.h"
 
 #include <chrono>
 #include <cstdio>
@@ -140,7 +141,10 @@ int32_t BackupEngine::BackupOneItem(const std::string& folder, int32_t kind, int
     header.item = static_cast<uint32_t>(item);
     header.mailbox = static_cast<uint32_t>(mailbox);
     BackupItemWriter writer;
-    if (!writer.Begin(m_itemPath, header, m_options.overwrite)) {
+    bool overwrite = m_options.overwrite;
+    if (overwrite && m_options.confirmOverwrite && platform::fileExists(m_itemPath))
+        overwrite = m_options.confirmOverwrite(m_itemPath);
+    if (!writer.Begin(m_itemPath, header, overwrite)) {
         m_resultText = backup_result::kFileError;
         code = backup_code::kFileError;
     } else {

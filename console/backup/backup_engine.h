@@ -52,6 +52,10 @@ struct BackupEngineOptions {
     uint32_t receiveTimeoutMs = 0;
     // An item file of the same name is replaced (every run allows it).
     bool overwrite = true;
+    // Asked before an item file of the same name is replaced (empty: the
+    // overwrite setting decides alone); false keeps the file, and the item
+    // ends as a file error.
+    std::function<bool(const std::string& path)> confirmOverwrite;
     // The local time (now) and the start texts; tests give their own.
     std::function<std::time_t()> clock;
 };

@@ -65,7 +65,7 @@ protected:
                 history.push_back(r);
                 return true;
             },
-            BackupEngineOptions{0, 0, true, {}});
+            BackupEngineOptions{0, 0, true, {}, {}});
         UtilityEngineLines lines(utility);
         return engine.Run(selection, "Manual_20240131090407", lines, false, "last");
     }
