@@ -10,6 +10,9 @@
 #include "console/text/text_lookup.h"
 
 #include <QApplication>
+#include <chrono>
+#include <deque>
+#include <optional>
 #include <QDir>
 #include <QLineEdit>
 #include <QMetaObject>
@@ -126,6 +129,73 @@ void RunRestoreCommand(QWidget* parent, CRaduradDoc& doc) {
     Box(parent, done, mb::kOk | mb::kIconInformation);
 }
 
+namespace {
+
+std::string EntryResultText(uint32_t code) {
+    switch (code) {
+        case 0:
+            return T("IDS_Quenbrook_h_Completed_SC");
+        case 1:
+            return T("IDS_Quenbrook_h_Completed_ER");
+        case 2:
+            return T("IDS_Quenbrook_h_Completed_AB");
+        case 3:
+            return T("IDS_Quenbrook_h_Completed_NDB");
+        default:
+            return T("IDS_BackupScheduleNotOffline");
+    }
+}
+
+}  // namespace
+
+void RunScheduledBackup(CRaduradDoc& doc, uint64_t serial) {
+    static bool running = false;
+    static std::deque<std::pair<CRaduradDoc*, uint64_t>> pending;
+    pending.emplace_back(&doc, serial);
+    if (running) return;  // the run under way takes it next
+    running = true;
+    while (!pending.empty()) {
+        auto [d, s] = pending.front();
+        pending.pop_front();
+        std::optional<CBackupScheduleEntry> entry;
+        d->Schedules().WithBackupEntry(s, [&](CBackupScheduleEntry& e) { entry = e; });
+        if (!entry) {
+            d->Schedules().EndScheduledBackup(s);
+            continue;
+        }
+        QWidget* parent = QApplication::activeWindow();
+        std::optional<int32_t> result;
+        const auto started = std::chrono::steady_clock::now();
+        if (!d->IsConnected()) {
+            result = backup_entry_result::kFailed;
+        } else if (Box(parent, T("IDS_RaduradDoc_cpp_Bckp46") + entry->Description(), mb::kYesNo | mb::kIconQuestion) !=
+                   mb::kIdYes) {
+            result = backup_entry_result::kCancelled;
+        } else {
+            BackupRunRequest request;
+            request.selection = entry->Selection();
+            request.description = entry->Description();
+            request.scheduled = true;
+            request.lastStatus = T("IDS_RaduradDoc_cpp_Bckp4") + " " + EntryResultText(entry->ResultCode());
+            const BackupRunResult r = RunBackupWithMonitor(parent, *d, std::move(request), false);
+            if (r.entryResult != backup_entry_result::kUnchanged) result = r.entryResult;
+        }
+        const auto seconds =
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
+        d->Schedules().WithBackupEntry(s, [&](CBackupScheduleEntry& e) {
+            if (result) e.SetResultCode(static_cast<uint32_t>(*result));
+            if (result == backup_entry_result::kCompleted)
+                e.SetElapsedTime(static_cast<uint32_t>(seconds / 3600), static_cast<uint32_t>(seconds / 60 % 60),
+                                 static_cast<uint32_t>(seconds % 60));
+            // The next run lies ahead, monthly and yearly ones included.
+            e.SetNextRun(ComputeNextBackupRun(e, LocalScheduleTime(std::time(nullptr))));
+        });
+        d->Schedules().EndScheduledBackup(s);
+        d->SaveBackupSchedules();
+    }
+    running = false;
+}
+
 void RunBackupHistoryCommand(QWidget* parent) {
     BackupHistoryDialog dialog(BackupHistoryStore(), parent);
     dialog.exec();
@@ -133,6 +203,7 @@ void RunBackupHistoryCommand(QWidget* parent) {
 
 void RegisterBackupCommands() {
     InitBackupResultTexts();
+    CRaduradDoc::SetBackupScheduleRunner(RunScheduledBackup);
     SetAreaCommandRunner(cmd::kMakeBackup, [](CommandHost& host, uint32_t) {
         if (CRaduradDoc* doc = DocumentOf(host)) RunManualBackupCommand(ParentOf(host), *doc);
     });

@@ -17,6 +17,11 @@ void RegisterBackupCommands();
 void RunManualBackupCommand(QWidget* parent, CRaduradDoc& doc);
 void RunRestoreCommand(QWidget* parent, CRaduradDoc& doc);
 void RunBackupHistoryCommand(QWidget* parent);
+// A backup schedule that the document's runner found due (message 1127): the
+// user is asked, the backup runs under the monitor, and the entry keeps the
+// result, the time taken and its next run. Runs that come due meanwhile wait
+// for the one under way.
+void RunScheduledBackup(CRaduradDoc& doc, uint64_t serial);
 
 // A backup run under the monitor and its closing message (the completed and
 // cancelled boxes only for a manual run); nothing happens when the folder is
