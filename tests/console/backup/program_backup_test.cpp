@@ -15,6 +15,7 @@
 #include "tools/unitsim/handlers_maintenance.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -22,6 +23,7 @@
 #include <QTimer>
 #include <QTreeWidgetItem>
 
+#include <ctime>
 #include <filesystem>
 
 namespace {
@@ -224,6 +226,56 @@ TEST_F(console_backupProgram, HistoryDialogListsExportsAndClears) {
     EXPECT_NE(exportedText.find(::text::GetTranslatedText("IDS_RaduradDoc_cpp_Bckp26")), std::string::npos);
     EXPECT_EQ(History().size(), 0u) << "cleared after the confirmation";
     EXPECT_EQ(Boxes().back(), ::text::GetTranslatedText("IDS_HistoryClearAsk"));
+}
+
+TEST_F(console_backupProgram, ScheduleDueThisMinuteRunsByItself) {
+    ASSERT_TRUE(Document()->SchedulerRunning());
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    if (tm.tm_sec >= 50) {  // not across a minute's end
+        WaitFor([] { return false; }, (61 - tm.tm_sec) * 1000);
+        now = std::time(nullptr);
+        localtime_r(&now, &tm);
+    }
+    radurad::CBackupScheduleEntry entry;
+    entry.SetDescription("Schedule_Nightly");
+    radurad::CBackupSelection selection;
+    selection.folder = dir.string();
+    selection.flags[2] = 1;
+    entry.SetSelection(selection);
+    entry.SetSchedule(radurad::BackupSchedule::kDaily, {},
+                      radurad::MakeScheduleTime(1899, 12, 30, tm.tm_hour, tm.tm_min), 0);
+    std::string question;
+    OnNextModal([&](QWidget* w) {
+        question = qobject_cast<QMessageBox*>(w)->text().toStdString();
+        Accept(w);
+    });
+    OnNextModal(Accept);           // the lines go off-line
+    OnNextModal([](QWidget*) {});  // the monitor
+    const uint64_t serial = Document()->Schedules().AddBackupSchedule(entry);
+    ASSERT_TRUE(WaitFor([&] { return History().size() == 1 && Files().size() == 1; }, 20000));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_NE(question.find("Schedule_Nightly"), std::string::npos) << question;
+    EXPECT_EQ(History()[0].result, "Completed");
+    EXPECT_EQ(History()[0].description, "ManuallyBackup_Nightly");
+    uint32_t result = 99;
+    radurad::ScheduleTime next;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            Document()->Schedules().WithBackupEntry(serial, [&](radurad::CBackupScheduleEntry& e) {
+                result = e.ResultCode();
+                next = e.NextRun();
+            });
+            return result == 0;
+        },
+        5000));
+    radurad::DateParts n;
+    ASSERT_TRUE(radurad::SplitScheduleTime(next, n));
+    EXPECT_GT(next.value, radurad::LocalScheduleTime(std::time(nullptr)).value) << "the next run lies ahead";
+    EXPECT_EQ(n.hour, tm.tm_hour);
+    EXPECT_EQ(n.minute, tm.tm_min);
+    EXPECT_TRUE(platform::fileExists(radurad::CRaduradDoc::BackupSchedulesPath())) << "the result is kept";
 }
 
 }  // namespace
