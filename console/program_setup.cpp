@@ -1,5 +1,6 @@
 #include "console/program_setup.h"
 
+#include "console/backup/qt/backup_commands.h"
 #include "console/controls/qt/dialog_skin.h"
 #include "console/document/raduraddoc.h"
 #include "console/document/validation_host.h"
@@ -22,6 +23,7 @@ namespace {
 // placeholder page). One line per area.
 void RegisterEditorPages() {
     mailboxes::RegisterMailboxPages();
+    RegisterBackupCommands();
 }
 
 void InstallOnce() {

@@ -382,6 +382,7 @@ bool CRaduradDoc::OnNewDocument() {
     }
     ClearGroupFlags();
     SetClosingWhileConnected(false);
+    StartSchedules();
     return true;
 }
 
@@ -397,6 +398,7 @@ bool CRaduradDoc::OnOpenDocument(const std::string& path) {
     ClearGroupFlags();
     SetClosingWhileConnected(false);
     SetModifiedFlag(false);
+    StartSchedules();
     return true;
 }
 

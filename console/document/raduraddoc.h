@@ -387,6 +387,19 @@ public:
     // while it runs.
     bool StartScheduler() { return m_scheduleRunner->Start(); }
     bool SchedulerRunning() const { return m_scheduleRunner->Running(); }
+    // The backup schedules' file ("Backup/BackupSchedules.bkp" in the data
+    // folder). Loading reports a damaged file and keeps it (the list stays
+    // empty); false then. Saving writes a temporary file and renames it.
+    static std::string BackupSchedulesPath();
+    bool LoadBackupSchedules();
+    bool SaveBackupSchedules();
+    // After File New and File Open: the schedules are read and the runner starts.
+    void StartSchedules();
+    // Message 1127: a due backup schedule by its serial number; the backup
+    // area's runner (set at start-up) runs it on the user-interface thread.
+    using BackupScheduleRunner = std::function<void(CRaduradDoc&, uint64_t serial)>;
+    static void SetBackupScheduleRunner(BackupScheduleRunner runner);
+    void RunBackupScheduleEntry(uintptr_t serial) override;
     // Message 1128's copy of a due report schedule, owned from here on. The
     // report job of a schedule comes with the reports; until then the copy
     // is only freed.

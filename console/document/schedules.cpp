@@ -1,5 +1,7 @@
 #include "console/document/schedules.h"
 
+#include <functional>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -124,6 +126,69 @@ void CBackupScheduleEntry::SetSchedule(uint32_t kind, const ScheduleTime& date, 
     std::snprintf(text, sizeof text, "%u %04d-%02d-%02d %02d:%02d %u", kind, hasDate ? d.year : 0,
                   hasDate ? d.month : 0, hasDate ? d.day : 0, hasTime ? t.hour : 0, hasTime ? t.minute : 0, value);
     m_schedule.text = text;
+}
+
+ScheduleTime ComputeNextBackupRun(const CBackupScheduleEntry& entry, const ScheduleTime& now) {
+    const ScheduleTime invalid{ScheduleTime::kInvalid, 0.0};
+    const BackupSchedule& s = entry.Schedule();
+    DateParts n, t, d;
+    if (!SplitScheduleTime(now, n) || !SplitScheduleTime(s.timeOfDay, t)) return invalid;
+    const bool hasDate = SplitScheduleTime(s.date, d);
+    ScheduleTime next = MakeScheduleTime(n.year, n.month, n.day, t.hour, t.minute, t.second);
+    auto later = [&](const ScheduleTime& x) { return x.value > now.value; };
+    // Steps a calendar day at a time until the day fits and lies after now.
+    auto stepUntil = [&](const std::function<bool(const DateParts&)>& fits, int limit) {
+        for (int i = 0; i < limit; ++i, next.value += 1.0) {
+            DateParts p;
+            if (SplitScheduleTime(next, p) && fits(p) && later(next)) return next;
+        }
+        return invalid;
+    };
+    switch (s.kind) {
+        case BackupSchedule::kDaily:
+            while (!later(next)) next.value += 1.0;
+            return next;
+        case BackupSchedule::kWeekly:
+            if (s.value < 1 || s.value > 7) return invalid;
+            return stepUntil([&](const DateParts& p) { return p.dayOfWeek == static_cast<int>(s.value); }, 15);
+        case BackupSchedule::kMonthly:
+            if (!hasDate) return invalid;
+            return stepUntil([&](const DateParts& p) { return p.day == d.day; }, 400);
+        case BackupSchedule::kYearly:
+            // The 29th of February comes within eight years.
+            if (!hasDate) return invalid;
+            return stepUntil([&](const DateParts& p) { return p.day == d.day && p.month == d.month; }, 366 * 9);
+        case BackupSchedule::kOnce:
+            return hasDate ? MakeScheduleTime(d.year, d.month, d.day, t.hour, t.minute, t.second) : invalid;
+        default:
+            return invalid;
+    }
+}
+
+bool IsBackupEntryDue(const CBackupScheduleEntry& entry, const ScheduleTime& now) {
+    const BackupSchedule& s = entry.Schedule();
+    DateParts n, t, d;
+    if (!SplitScheduleTime(now, n) || !SplitScheduleTime(s.timeOfDay, t)) return false;
+    const ScheduleTime& next = entry.NextRun();
+    // A run that has passed unrun (the console was closed) is due at once;
+    // an entry that never had a next run computed is not.
+    if (s.kind != BackupSchedule::kOnce && next.IsValid() && next.value > 0 && next.value < now.value) return true;
+    if (t.hour != n.hour || t.minute != n.minute) return false;
+    const bool hasDate = SplitScheduleTime(s.date, d);
+    switch (s.kind) {
+        case BackupSchedule::kDaily:
+            return true;
+        case BackupSchedule::kWeekly:
+            return static_cast<int>(s.value) == n.dayOfWeek;
+        case BackupSchedule::kMonthly:
+            return hasDate && d.day == n.day;
+        case BackupSchedule::kYearly:
+            return hasDate && d.day == n.day && d.month == n.month;
+        case BackupSchedule::kOnce:
+            return hasDate && d.day == n.day && d.month == n.month && d.year == n.year;
+        default:
+            return false;
+    }
 }
 
 // ---------------------------------------------------------------- archive encoding
@@ -294,7 +359,9 @@ void WriteMailboxes(ScheduleArchiveWriter& ar, const std::vector<uint32_t>& list
 }
 
 std::vector<uint32_t> ReadMailboxes(ScheduleArchiveReader& ar) {
-    std::vector<uint32_t> list(ar.Count(4));
+    const uint32_t count = ar.Count(4);
+    if (count > kMaxScheduleMailboxes) throw ScheduleFileError("mailbox list longer than the format allows");
+    std::vector<uint32_t> list(count);
     for (uint32_t& m : list) m = ar.U32();
     return list;
 }

@@ -135,6 +135,18 @@ private:
     CBackupSelection m_selection;
 };
 
+// The next run of a backup schedule after now (local wall-clock days: a day
+// is a calendar day, whatever a change of daylight-saving time does to its
+// length). Daily, weekly, monthly and yearly runs always lie after now; a
+// once schedule keeps its date. Invalid when the schedule names no time or
+// no day that ever comes.
+ScheduleTime ComputeNextBackupRun(const CBackupScheduleEntry& entry, const ScheduleTime& now);
+// True when the entry is due at now: its hour and minute (and day by kind)
+// match, or (except a once schedule) its next run has passed unrun.
+bool IsBackupEntryDue(const CBackupScheduleEntry& entry, const ScheduleTime& now);
+// The most mailboxes a stored selection's list may hold.
+constexpr uint32_t kMaxScheduleMailboxes = 1000;
+
 // The schedule files' encoding.
 class ScheduleFileError : public std::runtime_error {
 public:

@@ -9,6 +9,8 @@
 #include "console/shell/unit_commands.h"
 #include "console/shell/view_logic.h"
 
+#include <map>
+
 namespace radurad {
 
 namespace rule {
@@ -132,6 +134,19 @@ void OnPbxSelection(CommandHost& host, uint32_t id) {
         ShowNotAvailable(host);
 }
 
+std::map<uint32_t, CommandHandler>& AreaCommandRunners() {
+    static std::map<uint32_t, CommandHandler> runners;
+    return runners;
+}
+
+void OnAreaCommand(CommandHost& host, uint32_t id) {
+    const auto it = AreaCommandRunners().find(id);
+    if (it != AreaCommandRunners().end() && it->second)
+        it->second(host, id);
+    else
+        ShowNotAvailable(host);
+}
+
 void OnSendDefaults(CommandHost& host, uint32_t) {
     if (auto* doc = dynamic_cast<CRaduradDoc*>(host.ActiveDocument())) doc->SendDefaultParameters();
 }
@@ -154,6 +169,10 @@ void SetPbxSelectionRunner(CommandHandler runner) {
     PbxSelectionRunner() = std::move(runner);
 }
 
+void SetAreaCommandRunner(uint32_t id, CommandHandler runner) {
+    AreaCommandRunners()[id] = std::move(runner);
+}
+
 CommandTable MakeFrameCommandTable() {
     using S = CommandScope;
     CommandTable t;
@@ -170,9 +189,9 @@ CommandTable MakeFrameCommandTable() {
 
     // Unit operations of later subsystems: rules only until those come.
     t.Add(cmd::kQuickSetup, S::View, rule::UnitCommand, OnDocument(RunQuickSetupCommand));
-    t.Add(cmd::kMakeBackup, S::View, rule::UnitCommand);
-    t.Add(cmd::kRestoreBackup, S::View, rule::UnitCommand);
-    t.Add(cmd::kBackupHistory, S::View, rule::Always);
+    t.Add(cmd::kMakeBackup, S::View, rule::UnitCommand, OnAreaCommand);
+    t.Add(cmd::kRestoreBackup, S::View, rule::UnitCommand, OnAreaCommand);
+    t.Add(cmd::kBackupHistory, S::View, rule::Always, OnAreaCommand);
     t.Add(cmd::kPromptCustomization, S::View, rule::UnitCommand);
     t.Add(cmd::kLineStatus, S::View, rule::UnitCommand);
     t.Add(cmd::kSystemTrace, S::View, rule::Connected);

@@ -123,6 +123,9 @@ CommandTable MakeFrameCommandTable();
 // The PBX selection command's dialog lives in its own area: the program sets
 // it at start-up; without it the command shows the "not available" message.
 void SetPbxSelectionRunner(CommandHandler runner);
+// The handler of a command whose work belongs to an area outside the shell
+// (backup, restore, the backup history); the area registers it at start-up.
+void SetAreaCommandRunner(uint32_t id, CommandHandler runner);
 // One shared instance of that table, for callers that only read rules.
 const CommandTable& FrameCommandTable();
 

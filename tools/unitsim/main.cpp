@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "tools/unitsim/handlers_backup.h"
 #include "tools/unitsim/handlers_groups.h"
 #include "tools/unitsim/handlers_maintenance.h"
 #include "tools/unitsim/handlers_quicksetup.h"
@@ -175,6 +176,7 @@ int main(int argc, char** argv) {
     auto maintenance = unitsim::installMaintenanceHandlers(sim);
     auto groupWrites = unitsim::installGroupHandlers(sim);
     unitsim::installQuickSetupHandlers(sim);
+    unitsim::installBackupHandlers(sim, {101, 102, 103, 104, 105, 106, 107, 108, 109, 110});
     auto unitOps = unitsim::installUnitOpsHandlers(sim);
     std::vector<std::string> reportMailboxes;
     for (int n = 101; n <= 120; ++n) reportMailboxes.push_back(std::to_string(n));

@@ -1,0 +1,299 @@
+#include "console/backup/history.h"
+
+#include "console/backup/catalogue.h"
+#include "console/text/text_lookup.h"
+#include "platform/files.h"
+#include "platform/sync.h"
+
+#include <cstring>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace radurad {
+
+namespace {
+
+constexpr const char* kResultSection = "INCODE.OR.GLOBALS";
+
+// Holds the named lock for a change of the file.
+class HistoryLock {
+public:
+    HistoryLock() : m_mutex(kHistoryLockName) { m_held = m_mutex.lock(); }
+    ~HistoryLock() {
+        if (m_held) m_mutex.unlock();
+    }
+    bool Held() const { return m_held; }
+
+private:
+    platform::NamedMutex m_mutex;
+    bool m_held = false;
+};
+
+// A value as it goes into its field: no TAB, CR or LF (they would break the
+// grid), cut to the width, padded with blanks.
+void PutField(std::string& line, const std::string& value, uint32_t width) {
+    std::string v = value.substr(0, width);
+    for (char& c : v)
+        if (c == '\t' || c == '\r' || c == '\n') c = ' ';
+    line += v;
+    line.append(width - v.size(), ' ');
+}
+
+std::string AfterLast(const std::string& s, char c) {
+    const size_t p = s.rfind(c);
+    return p == std::string::npos ? s : s.substr(p + 1);
+}
+
+std::string CutAtDoubleBlank(std::string s) {
+    const size_t p = s.find("  ");
+    if (p != std::string::npos) s.resize(p);
+    return s;
+}
+
+std::string Lookup(const CHistoryDatabase::Lookup& lookup, const std::string& key) {
+    return lookup ? lookup(key) : text::GetTranslatedText(key);
+}
+
+std::mutex g_resultTextsLock;
+std::array<std::string, 9> g_resultTexts;  // by key number 0 to 8
+bool g_resultTextsSet = false;
+
+std::string ResultText(const CHistoryDatabase::Lookup& lookup, int n) {
+    const std::string key = "IDMessageBackupCommonCpp0" + std::to_string(n);
+    if (lookup) return lookup(key);
+    {
+        std::lock_guard<std::mutex> lock(g_resultTextsLock);
+        if (g_resultTextsSet) return g_resultTexts[static_cast<size_t>(n)];
+    }
+    return text::GetSectionText(kResultSection, key);
+}
+
+std::string TrimRight(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+}  // namespace
+
+CHistoryDatabase::CHistoryDatabase(std::string path) : m_path(std::move(path)) {}
+
+CHistoryDatabase::~CHistoryDatabase() {
+    if (m_file) std::fclose(m_file);
+}
+
+std::string CHistoryDatabase::TempPath() const {
+    if (m_path.size() < 4) return m_path + "Temp";
+    return m_path.substr(0, m_path.size() - 4) + "Temp" + m_path.substr(m_path.size() - 4);
+}
+
+bool CHistoryDatabase::Open() {
+    if (m_file) std::fclose(m_file);
+    m_file = std::fopen(m_path.c_str(), "a+b");
+    if (!m_file) return false;
+    m_closed = false;
+    return true;
+}
+
+bool CHistoryDatabase::Close() {
+    if (m_file) {
+        const bool ok = std::fclose(m_file) == 0;
+        m_file = nullptr;
+        if (!ok) return false;
+    }
+    m_closed = true;
+    return true;
+}
+
+std::optional<uint32_t> CHistoryDatabase::GetRecordCount() {
+    struct stat st {};
+    if (::stat(m_path.c_str(), &st) != 0) {
+        // A missing history is created empty, as the first open would.
+        if (!Open() || !Close()) return std::nullopt;
+        return 0u;
+    }
+    return static_cast<uint32_t>(static_cast<uint64_t>(st.st_size) / kRecordSize);
+}
+
+bool CHistoryDatabase::ReadRecord(uint32_t n, uint32_t count, BackupHistoryRecord& record) {
+    if (n > count || count < 1 || n < 1 || !m_file) return false;
+    if (std::fseek(m_file, static_cast<long>(n - 1) * kRecordSize, SEEK_SET) != 0) return false;
+    char line[kRecordSize + 1];
+    const size_t got = std::fread(line, 1, kRecordSize, m_file);
+    if (got == 0) return false;
+    std::string s(line, got);
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+    std::array<std::string, 5> fields;
+    size_t field = 0, pos = 0;
+    while (field < fields.size() && pos <= s.size()) {
+        while (pos < s.size() && s[pos] == '\t') ++pos;  // runs of TABs are one separator
+        const size_t end = s.find('\t', pos);
+        fields[field++] = CutAtDoubleBlank(s.substr(pos, end == std::string::npos ? std::string::npos : end - pos));
+        if (end == std::string::npos) break;
+        pos = end + 1;
+    }
+    record = {fields[0], fields[1], fields[2], fields[3], fields[4]};
+    return true;
+}
+
+std::string CHistoryDatabase::StoredDescription(const std::string& description) {
+    return std::string(kStoredPrefix) + AfterLast(description, '_');
+}
+
+std::string CHistoryDatabase::FormatRecord(const BackupHistoryRecord& r) {
+    std::string line;
+    line.reserve(kRecordSize);
+    const std::string* values[] = {nullptr, &r.item, &r.result, &r.start, &r.elapsed};
+    const std::string stored = StoredDescription(r.description);
+    for (size_t i = 0; i < kWidths.size(); ++i) {
+        PutField(line, i == 0 ? stored : *values[i], kWidths[i]);
+        line += i + 1 < kWidths.size() ? "\t" : "\r\n";
+    }
+    return line;
+}
+
+bool CHistoryDatabase::AppendLocked(const std::string& line) {
+    std::FILE* f = std::fopen(m_path.c_str(), "ab");
+    if (!f) return false;
+    // A file left off the grid (a torn write, another program's line) is
+    // padded to the next record boundary, so this record can be found.
+    struct stat st {};
+    bool ok = ::fstat(::fileno(f), &st) == 0;
+    if (ok && st.st_size % kRecordSize != 0) {
+        const std::string pad(kRecordSize - static_cast<size_t>(st.st_size % kRecordSize), ' ');
+        ok = std::fwrite(pad.data(), 1, pad.size(), f) == pad.size();
+    }
+    ok = ok && std::fwrite(line.data(), 1, line.size(), f) == line.size();
+    ok = std::fclose(f) == 0 && ok;
+    return ok;
+}
+
+bool CHistoryDatabase::AppendRecord(const BackupHistoryRecord& record) {
+    HistoryLock lock;
+    if (!lock.Held()) return false;
+    return AppendLocked(FormatRecord(record));
+}
+
+bool CHistoryDatabase::CopyNewestToTemp(uint32_t first, uint32_t count) {
+    if (first >= count) return false;
+    std::FILE* in = std::fopen(m_path.c_str(), "rb");
+    if (!in) return false;
+    std::string bytes;
+    bool ok = std::fseek(in, static_cast<long>(first) * kRecordSize, SEEK_SET) == 0;
+    char buf[1 << 16];
+    size_t n;
+    while (ok && (n = std::fread(buf, 1, sizeof buf, in)) > 0) bytes.append(buf, n);
+    ok = ok && !std::ferror(in);
+    std::fclose(in);
+    return ok && platform::writeFileAtomic(TempPath(), std::string_view(bytes), 0600);
+}
+
+bool CHistoryDatabase::Trim(uint32_t keep) {
+    HistoryLock lock;
+    if (!lock.Held()) return false;
+    std::optional<uint32_t> count = GetRecordCount();
+    if (!count || *count <= keep) return false;
+    if (!CopyNewestToTemp(*count - keep, *count)) {
+        ::unlink(TempPath().c_str());
+        return false;
+    }
+    if (m_file) Close();
+    if (::rename(TempPath().c_str(), m_path.c_str()) != 0) {
+        ::unlink(TempPath().c_str());
+        return false;
+    }
+    return true;
+}
+
+bool CHistoryDatabase::Clear() {
+    HistoryLock lock;
+    if (!lock.Held()) return false;
+    if (m_file) Close();
+    return platform::writeFileAtomic(m_path, std::string_view(), 0600);
+}
+
+bool CHistoryDatabase::ExportText(const std::string& path, const Lookup& lookup) {
+    std::optional<uint32_t> count = GetRecordCount();
+    if (!count) return false;
+    const bool wasClosed = !m_file;
+    if (wasClosed && !Open()) return false;
+    std::string out;
+    bool ok = true;
+    for (uint32_t n = 1; n <= *count && ok; ++n) {
+        BackupHistoryRecord r;
+        ok = ReadRecord(n, *count, r);
+        if (!ok) break;
+        const std::string fields[] = {GetHistoryDescriptionText(r.description, lookup),
+                                      GetHistoryItemText(r.item, lookup), GetHistoryResultText(r.result, lookup),
+                                      r.start, r.elapsed};
+        constexpr size_t kExportWidths[] = {39, 50, 19, 30, 39};
+        for (size_t i = 0; i < 5; ++i) {
+            out += fields[i];
+            if (fields[i].size() < kExportWidths[i]) out.append(kExportWidths[i] - fields[i].size(), ' ');
+            out += i + 1 < 5 ? "\t" : "\r\n";
+        }
+    }
+    if (wasClosed) Close();
+    // What was read is written even when a record failed.
+    return platform::writeFileAtomic(path, std::string_view(out), 0600) && ok;
+}
+
+std::string GetHistoryDescriptionText(const std::string& stored, const CHistoryDatabase::Lookup& lookup) {
+    return Lookup(lookup, "IDMessageManuallyBackupDlg_01") + AfterLast(stored, '_');
+}
+
+std::string GetHistoryItemText(const std::string& item, const CHistoryDatabase::Lookup& lookup) {
+    struct Whole {
+        const char* item;
+        int key;
+    };
+    static constexpr Whole kWhole[] = {{"System Program", 19},
+                                       {"DSP Program", 20},
+                                       {"System Parameter", 26},
+                                       {"Custom Service Menu", 29},
+                                       {"Company Name", 30},
+                                       {"Company Greeting", 31},
+                                       {"System Mailbox Group Voice Label", 32},
+                                       {"System Caller Name", 33},
+                                       {"Prompt Selection", 34},
+                                       {"Hold Announce Menu", 35},
+                                       {"Extension Group Voice Label", 36}};
+    static constexpr Whole kNumbered[] = {
+        {"Installed Prompt", 47},        {"Owner Name", 38},      {"Personal Greetings", 39},
+        {"Personal Caller ID Name", 40}, {"Interview", 41},       {"Personal Group List Name", 42},
+        {"EMD List Member Name", 43},    {"Mailbox Messages", 45}};
+    auto key = [](int n) { return "IDS_RaduradDoc_cpp_Bckp" + std::to_string(n); };
+    for (const Whole& w : kWhole)
+        if (item == w.item) return Lookup(lookup, key(w.key));
+    for (const Whole& w : kNumbered)
+        if (item.rfind(w.item, 0) == 0) return Lookup(lookup, key(w.key)) + " " + AfterLast(item, ' ');
+    return item + "Error";
+}
+
+std::string GetHistoryResultText(const std::string& result, const CHistoryDatabase::Lookup& lookup) {
+    using namespace backup_result;
+    // The off-line result is longer than its field: the stored form is cut.
+    const std::string notOffline(kNotOffline);
+    if (result == notOffline || (!TrimRight(result).empty() &&
+                                 TrimRight(result) == TrimRight(notOffline.substr(0, CHistoryDatabase::kWidths[2]))))
+        return ResultText(lookup, 5);
+    if (result == kFileError) return ResultText(lookup, 7);
+    if (result == kCancelError) return ResultText(lookup, 8);
+    if (result == kAbandoned) return ResultText(lookup, 2);
+    if (result == kNoData) return ResultText(lookup, 4);
+    if (result.rfind(kError, 0) == 0) return ResultText(lookup, 1) + AfterLast(result, ' ');
+    if (result == kCompleted) return ResultText(lookup, 0);
+    return result;
+}
+
+void InitBackupResultTexts() {
+    std::array<std::string, 9> texts;
+    for (size_t n = 0; n < texts.size(); ++n)
+        texts[n] = text::GetSectionText(kResultSection, "IDMessageBackupCommonCpp0" + std::to_string(n));
+    std::lock_guard<std::mutex> lock(g_resultTextsLock);
+    g_resultTexts = std::move(texts);
+    g_resultTextsSet = true;
+}
+
+}  // namespace radurad

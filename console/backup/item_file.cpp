@@ -1,0 +1,142 @@
+#include "console/backup/item_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace radurad {
+
+namespace {
+
+void PutU32(uint8_t* out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+uint32_t GetU32(const uint8_t* in) {
+    return uint32_t(in[0]) | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16 | uint32_t(in[3]) << 24;
+}
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+bool BackupItemWriter::Begin(const std::string& path, const BackupFileHeader& header, bool overwrite) {
+    Abort();
+    if (path.empty() || (!overwrite && Exists(path))) return false;
+    std::string temp = path + ".partXXXXXX";
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0) return false;
+    ::fchmod(fd, 0600);
+    m_file = ::fdopen(fd, "wb");
+    if (!m_file) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return false;
+    }
+    m_path = path;
+    m_temp = temp;
+    m_overwrite = overwrite;
+    uint8_t bytes[kBackupHeaderSize];
+    std::memcpy(bytes, header.magic, 4);
+    PutU32(bytes + 4, header.version);
+    PutU32(bytes + 8, header.kind);
+    PutU32(bytes + 12, header.item);
+    PutU32(bytes + 16, header.mailbox);
+    if (!Append(bytes, sizeof bytes)) {
+        Abort();
+        return false;
+    }
+    return true;
+}
+
+bool BackupItemWriter::WriteSize(uint32_t size) {
+    uint8_t bytes[4];
+    PutU32(bytes, size);
+    return Append(bytes, 4);
+}
+
+bool BackupItemWriter::Append(const void* bytes, size_t count) {
+    if (!m_file) return false;
+    return count == 0 || std::fwrite(bytes, 1, count, m_file) == count;
+}
+
+bool BackupItemWriter::Commit() {
+    if (!m_file) return false;
+    bool ok = std::fflush(m_file) == 0 && ::fsync(::fileno(m_file)) == 0;
+    ok = std::fclose(m_file) == 0 && ok;
+    m_file = nullptr;
+    if (ok) {
+        if (m_overwrite) {
+            ok = ::rename(m_temp.c_str(), m_path.c_str()) == 0;
+        } else {
+            // link() refuses a path that exists: a file made meanwhile stays.
+            ok = ::link(m_temp.c_str(), m_path.c_str()) == 0;
+        }
+    }
+    ::unlink(m_temp.c_str());  // after a rename there is nothing left to remove
+    m_temp.clear();
+    return ok;
+}
+
+void BackupItemWriter::Abort() {
+    if (m_file) {
+        std::fclose(m_file);
+        m_file = nullptr;
+    }
+    if (!m_temp.empty()) {
+        ::unlink(m_temp.c_str());
+        m_temp.clear();
+    }
+}
+
+std::optional<BackupFileInfo> ReadBackupFileInfo(const std::string& path, bool* opened) {
+    if (opened) *opened = false;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return std::nullopt;
+    if (opened) *opened = true;
+    uint8_t bytes[kBackupDataOffset];
+    const size_t n = std::fread(bytes, 1, sizeof bytes, f);
+    struct stat st {};
+    const bool sized = ::fstat(::fileno(f), &st) == 0;
+    std::fclose(f);
+    if (n != sizeof bytes || !sized) return std::nullopt;
+    BackupFileInfo info;
+    std::memcpy(info.header.magic, bytes, 4);
+    info.header.version = GetU32(bytes + 4);
+    info.header.kind = GetU32(bytes + 8);
+    info.header.item = GetU32(bytes + 12);
+    info.header.mailbox = GetU32(bytes + 16);
+    info.size = GetU32(bytes + 20);
+    info.fileBytes = static_cast<uint64_t>(st.st_size);
+    return info;
+}
+
+BackupFileCheck CheckBackupFile(const std::string& path, int32_t kind, int32_t item) {
+    bool opened = false;
+    std::optional<BackupFileInfo> info = ReadBackupFileInfo(path, &opened);
+    if (!opened) return BackupFileCheck::kCannotOpen;
+    if (!info) return BackupFileCheck::kShort;
+    const BackupFileHeader& h = info->header;
+    const int32_t fileKind = static_cast<int32_t>(h.kind);
+    const int32_t fileItem = static_cast<int32_t>(h.item);
+    if ((fileKind == 1 || fileKind == 2) && h.version % 2 == 0) return BackupFileCheck::kMismatch;
+    if (std::memcmp(h.magic, kBackupMagic, 4) != 0) return BackupFileCheck::kMismatch;
+    if (fileKind != kind) return BackupFileCheck::kMismatch;
+    bool itemOk;
+    if (kind == 1 && item == 1)
+        itemOk = fileItem == 1 || (fileItem >= 3 && fileItem <= 7);
+    else if (kind == 3 && item >= 16 && item <= 25)
+        itemOk = fileItem >= 16 && fileItem <= 25;
+    else
+        itemOk = fileItem == item;
+    if (!itemOk) return BackupFileCheck::kMismatch;
+    if (info->fileBytes < uint64_t{kBackupDataOffset} + info->size) return BackupFileCheck::kShort;
+    return BackupFileCheck::kOk;
+}
+
+}  // namespace radurad

@@ -1,0 +1,222 @@
+#include "console/backup/qt/backup_commands.h"
+
+#include "console/backup/qt/backup_dialogs.h"
+#include "console/document/raduraddoc.h"
+#include "console/shell/command_table.h"
+#include "console/shell/commands.h"
+#include "console/shell/messages.h"
+#include "console/shell/qt/qt_message_box.h"
+#include "console/shell/view_logic.h"
+#include "console/text/text_lookup.h"
+
+#include <QApplication>
+#include <chrono>
+#include <deque>
+#include <optional>
+#include <QDir>
+#include <QLineEdit>
+#include <QMetaObject>
+#include <QPointer>
+#include <QThread>
+
+namespace radurad {
+
+namespace {
+
+int Box(QWidget* parent, const std::string& text, uint32_t type) {
+    return QtMessageBoxService(parent).Show(text, type);
+}
+
+std::string T(const char* key) {
+    return text::GetTranslatedText(key);
+}
+
+bool ConfirmLinesOffline(QWidget* parent) {
+    return Box(parent, T("IDNewMessageLineOFLNAndRestore00"), mb::kOkCancel | mb::kIconWarning) == mb::kIdOk;
+}
+
+// Runs fn on the user-interface thread and waits for it (any thread).
+void OnUiThread(const std::function<void()>& fn) {
+    if (QThread::currentThread() == qApp->thread())
+        fn();
+    else
+        QMetaObject::invokeMethod(qApp, fn, Qt::BlockingQueuedConnection);
+}
+
+QWidget* ParentOf(CommandHost& host) {
+    return dynamic_cast<QWidget*>(&host);
+}
+
+CRaduradDoc* DocumentOf(CommandHost& host) {
+    return dynamic_cast<CRaduradDoc*>(host.ActiveDocument());
+}
+
+}  // namespace
+
+BackupRunResult RunBackupWithMonitor(QWidget* parent, CRaduradDoc& doc, BackupRunRequest request, bool manual) {
+    BackupRunResult none;
+    if (!QDir(QString::fromStdString(request.selection.folder)).exists()) {
+        Box(parent, T("IDMsgRaduradDoc_cpp7"), mb::kOk);
+        return none;
+    }
+    if (!ConfirmLinesOffline(parent)) return none;
+    QPointer<QWidget> owner(parent);
+    request.confirmOverwrite = [owner](const std::string&) {
+        bool yes = false;
+        OnUiThread([&] { yes = Box(owner, T("IDMsgBackupOverwrite"), mb::kYesNo | mb::kIconQuestion) == mb::kIdYes; });
+        return yes;
+    };
+    std::shared_ptr<BackupRun> run = StartBackupRun(doc, std::move(request));
+    BackupMonitorDialog monitor(run, parent);
+    const int shown = monitor.exec();
+    const BackupRunResult& r = run->backup;
+    if (shown == QDialog::Accepted && manual)
+        Box(parent, T(r.completed ? "IDMsgRaduradDoc_cpp8" : "IDMsgRaduradDoc_cpp9"), mb::kOk | mb::kIconInformation);
+    else if (shown != QDialog::Accepted)
+        Box(parent, r.endMessage.empty() ? T("IDS_RaduradDoc_cpp_Bckp9") : r.endMessage,
+            mb::kOk | mb::kIconInformation);
+    return r;
+}
+
+void RunManualBackupCommand(QWidget* parent, CRaduradDoc& doc) {
+    ManualBackupDialog dialog(parent);
+    if (dialog.exec() != QDialog::Accepted) return;
+    if (!doc.IsConnected()) {
+        Box(parent, T("IDMsgRaduradView_cpp6"), mb::kOk);
+        return;
+    }
+    BackupRunRequest request;
+    request.selection = dialog.Selection();
+    request.description = ManualRunDescription(std::time(nullptr));
+    request.lastStatus = T("IDS_RaduradDoc_cpp_Bckp5");
+    RunBackupWithMonitor(parent, doc, std::move(request), true);
+}
+
+void RunRestoreCommand(QWidget* parent, CRaduradDoc& doc) {
+    RestoreDialog dialog(parent);
+    if (dialog.exec() != QDialog::Accepted) return;
+    const std::string path = dialog.File()->text().toStdString();
+    // The user sees what is restored, and for which mailbox, before the lines go.
+    const std::string confirm = T("IDS_RestoreConfirm") + "\n" + dialog.View().itemText;
+    if (Box(parent, confirm, mb::kOkCancel | mb::kIconQuestion) != mb::kIdOk) return;
+    if (!ConfirmLinesOffline(parent)) return;
+    QPointer<QWidget> owner(parent);
+    auto password = [owner](std::string& digits) {
+        bool ok = false;
+        OnUiThread([&] {
+            RestorePasswordDialog ask(owner);
+            ok = ask.exec() == QDialog::Accepted;
+            if (ok) digits = ask.Password()->text().toStdString();
+            ask.Password()->clear();
+        });
+        return ok;
+    };
+    std::shared_ptr<BackupRun> run = StartRestoreRun(doc, path, dialog.TargetNode(), password);
+    BackupMonitorDialog monitor(run, parent);
+    const int shown = monitor.exec();
+    const RestoreOutcome& o = run->restore;
+    if (shown != QDialog::Accepted) {
+        if (o.status == RestoreOutcome::kFailed)
+            Box(parent, o.message.empty() ? T("IDExceptRaduradDoc_cpp53") : o.message, mb::kOk | mb::kIconError);
+        return;
+    }
+    if (o.restoredAdminData) {
+        doc.PostWorkUnderWindow(false, [](CRaduradDoc& d) { d.ReloadAdministrationWorker(); });
+        if (doc.RunInfoProgressWindow(T("IDS_RaduradDoc_cpp_Bckp12")) != 1) return;
+    }
+    std::string done = T("IDS_RaduradDoc_cpp_Bckp13");
+    if (o.restoredProgram) done += T("IDS_RaduradDoc_cpp_Bckp14");
+    Box(parent, done, mb::kOk | mb::kIconInformation);
+}
+
+namespace {
+
+std::string EntryResultText(uint32_t code) {
+    switch (code) {
+        case 0:
+            return T("IDS_Quenbrook_h_Completed_SC");
+        case 1:
+            return T("IDS_Quenbrook_h_Completed_ER");
+        case 2:
+            return T("IDS_Quenbrook_h_Completed_AB");
+        case 3:
+            return T("IDS_Quenbrook_h_Completed_NDB");
+        default:
+            return T("IDS_BackupScheduleNotOffline");
+    }
+}
+
+}  // namespace
+
+void RunScheduledBackup(CRaduradDoc& doc, uint64_t serial) {
+    static bool running = false;
+    static std::deque<std::pair<CRaduradDoc*, uint64_t>> pending;
+    pending.emplace_back(&doc, serial);
+    if (running) return;  // the run under way takes it next
+    running = true;
+    while (!pending.empty()) {
+        auto [d, s] = pending.front();
+        pending.pop_front();
+        std::optional<CBackupScheduleEntry> entry;
+        d->Schedules().WithBackupEntry(s, [&](CBackupScheduleEntry& e) { entry = e; });
+        if (!entry) {
+            d->Schedules().EndScheduledBackup(s);
+            continue;
+        }
+        QWidget* parent = QApplication::activeWindow();
+        std::optional<int32_t> result;
+        const auto started = std::chrono::steady_clock::now();
+        if (!d->IsConnected()) {
+            result = backup_entry_result::kFailed;
+        } else if (Box(parent, T("IDS_RaduradDoc_cpp_Bckp46") + entry->Description(), mb::kYesNo | mb::kIconQuestion) !=
+                   mb::kIdYes) {
+            result = backup_entry_result::kCancelled;
+        } else {
+            BackupRunRequest request;
+            request.selection = entry->Selection();
+            request.description = entry->Description();
+            request.scheduled = true;
+            request.lastStatus = T("IDS_RaduradDoc_cpp_Bckp4") + " " + EntryResultText(entry->ResultCode());
+            const BackupRunResult r = RunBackupWithMonitor(parent, *d, std::move(request), false);
+            if (r.entryResult != backup_entry_result::kUnchanged) result = r.entryResult;
+        }
+        const auto seconds =
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
+        d->Schedules().WithBackupEntry(s, [&](CBackupScheduleEntry& e) {
+            if (result) e.SetResultCode(static_cast<uint32_t>(*result));
+            if (result == backup_entry_result::kCompleted)
+                e.SetElapsedTime(static_cast<uint32_t>(seconds / 3600), static_cast<uint32_t>(seconds / 60 % 60),
+                                 static_cast<uint32_t>(seconds % 60));
+            // The next run lies ahead, monthly and yearly ones included.
+            e.SetNextRun(ComputeNextBackupRun(e, LocalScheduleTime(std::time(nullptr))));
+        });
+        d->Schedules().EndScheduledBackup(s);
+        d->SaveBackupSchedules();
+    }
+    running = false;
+}
+
+void RunBackupHistoryCommand(QWidget* parent) {
+    BackupHistoryDialog dialog(BackupHistoryStore(), parent);
+    dialog.exec();
+}
+
+void RegisterBackupCommands() {
+    InitBackupResultTexts();
+    CRaduradDoc::SetBackupScheduleRunner(RunScheduledBackup);
+    SetAreaCommandRunner(cmd::kMakeBackup, [](CommandHost& host, uint32_t) {
+        if (CRaduradDoc* doc = DocumentOf(host)) RunManualBackupCommand(ParentOf(host), *doc);
+    });
+    SetAreaCommandRunner(cmd::kRestoreBackup, [](CommandHost& host, uint32_t) {
+        CRaduradView* view = host.ActiveViewLogic();
+        if (view && view->GetCurrentTabPage()) {
+            host.MessageBox(T("IDMsgRaduradView_cpp15"), mb::kOk);
+            return;
+        }
+        if (CRaduradDoc* doc = DocumentOf(host)) RunRestoreCommand(ParentOf(host), *doc);
+    });
+    SetAreaCommandRunner(cmd::kBackupHistory,
+                         [](CommandHost& host, uint32_t) { RunBackupHistoryCommand(ParentOf(host)); });
+}
+
+}  // namespace radurad

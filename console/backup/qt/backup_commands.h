@@ -1,0 +1,31 @@
+// The console's backup commands: the manual backup (32815), the restore
+// (32814) and the backup history (32813), each a dialog and, for the first
+// two, a run of the engine on the document's worker under the monitor.
+#pragma once
+
+#include "console/backup/backup_operations.h"
+
+class QWidget;
+
+namespace radurad {
+
+class CRaduradDoc;
+
+// Registers the three commands' handlers with the command table.
+void RegisterBackupCommands();
+
+void RunManualBackupCommand(QWidget* parent, CRaduradDoc& doc);
+void RunRestoreCommand(QWidget* parent, CRaduradDoc& doc);
+void RunBackupHistoryCommand(QWidget* parent);
+// A backup schedule that the document's runner found due (message 1127): the
+// user is asked, the backup runs under the monitor, and the entry keeps the
+// result, the time taken and its next run. Runs that come due meanwhile wait
+// for the one under way.
+void RunScheduledBackup(CRaduradDoc& doc, uint64_t serial);
+
+// A backup run under the monitor and its closing message (the completed and
+// cancelled boxes only for a manual run); nothing happens when the folder is
+// missing or the user keeps the lines on-line.
+BackupRunResult RunBackupWithMonitor(QWidget* parent, CRaduradDoc& doc, BackupRunRequest request, bool manual);
+
+}  // namespace radurad

@@ -1,0 +1,337 @@
+#include "console/backup/qt/backup_dialogs.h"
+
+#include "console/backup/catalogue.h"
+#include "console/shell/message_box.h"
+#include "console/shell/messages.h"
+#include "console/shell/qt/qt_message_box.h"
+#include "console/text/text_lookup.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTableWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace radurad {
+
+namespace {
+
+QString T(const char* key) {
+    return QString::fromStdString(text::GetTranslatedText(key));
+}
+
+int Box(QWidget* parent, const std::string& text, uint32_t type) {
+    return QtMessageBoxService(parent).Show(text, type);
+}
+
+// The choices' key names, by position.
+constexpr const char* kChoiceKeys[30] = {"IDSysProgram",        "IDDSPProgram",
+                                         "IDSysParams",         "IDInstalledPrompt",
+                                         "IDPrompt1",           "IDPrompt2",
+                                         "IDPrompt3",           "IDPrompt4",
+                                         "IDPrompt5",           "IDPrompt6",
+                                         "IDPrompt7",           "IDPrompt8",
+                                         "IDPrompt9",           "IDPrompt10",
+                                         "IDCustomServiceMenu", "IDCompanyName",
+                                         "IDCompanyGreeting",   "IDSysMbxGroupVoiceLabel",
+                                         "IDSysCallerName",     "IDPromptSelection",
+                                         "IDHoldAnnMenu",       "IDExtGroupVoiceLabel",
+                                         "IDMbxPrompts",        "IDOwnerName",
+                                         "IDPersGreetings",     "IDPersCIDName",
+                                         "IDInterview",         "IDPersGroupListName",
+                                         "IDEMDListMemberName", "IDMbxMsgs"};
+
+}  // namespace
+
+// ---------------------------------------------------------------- monitor
+
+BackupMonitorDialog::BackupMonitorDialog(std::shared_ptr<BackupRun> run, QWidget* parent)
+    : QDialog(parent), m_run(std::move(run)) {
+    setObjectName("BackupMonitor");
+    setWindowTitle(T("IDS_BackupMonitorCaption"));
+    setModal(true);
+    auto* layout = new QVBoxLayout(this);
+    for (int i = 0; i < BackupRunState::kTextCount; ++i) {
+        m_texts[i] = new QLabel(this);
+        m_texts[i]->setObjectName(QString("MonitorText%1").arg(i));
+        layout->addWidget(m_texts[i]);
+    }
+    m_elapsed = new QLabel(this);
+    m_elapsed->setObjectName("MonitorElapsed");
+    layout->addWidget(m_elapsed);
+    m_bar = new QProgressBar(this);
+    layout->addWidget(m_bar);
+    m_cancel = new QPushButton(T("IDS_BackupCancelButton"), this);
+    m_cancel->setObjectName("MonitorCancel");
+    layout->addWidget(m_cancel);
+    connect(m_cancel, &QPushButton::clicked, this, [this] { m_run->state.RequestCancel(); });
+    m_started = QDateTime::currentMSecsSinceEpoch();
+    auto* timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, &BackupMonitorDialog::Refresh);
+    timer->start(50);
+    Refresh();
+}
+
+std::string BackupMonitorDialog::ElapsedText() const {
+    return BackupEngine::ElapsedText((QDateTime::currentMSecsSinceEpoch() - m_started) / 1000);
+}
+
+void BackupMonitorDialog::reject() {
+    // Escape and the close box act as Cancel; the run ends the window.
+    m_run->state.RequestCancel();
+}
+
+void BackupMonitorDialog::Refresh() {
+    m_elapsed->setText(QString::fromStdString(ElapsedText()));
+    const BackupRunState& st = m_run->state;
+    if (st.Version() != m_version) {
+        m_version = st.Version();
+        for (int i = 0; i < BackupRunState::kTextCount; ++i)
+            m_texts[i]->setText(QString::fromStdString(st.GetText(static_cast<BackupRunState::Text>(i))));
+        m_texts[BackupRunState::kOperation]->setVisible(st.DetailLayout());
+        const uint32_t total = st.ProgressTotal();
+        m_bar->setVisible(st.DetailLayout());
+        m_bar->setRange(0, total ? 1000 : 1);
+        m_bar->setValue(total ? static_cast<int>(uint64_t{st.Progress()} * 1000 / total) : 0);
+        m_cancel->setEnabled(st.CancelEnabled());
+    }
+    if (st.Finished()) done(st.Succeeded() ? QDialog::Accepted : QDialog::Rejected);
+}
+
+// ---------------------------------------------------------------- manual backup
+
+ManualBackupDialog::ManualBackupDialog(QWidget* parent) : QDialog(parent) {
+    setObjectName("ManualBackupDialog");
+    setWindowTitle(T("IDS_ManualBackupCaption"));
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout();
+    auto* folderRow = new QHBoxLayout();
+    m_folder = new QLineEdit(QString::fromStdString(LastBackupFolder()), this);
+    m_folder->setObjectName("BackupFolder");
+    auto* browse = new QPushButton("...", this);
+    connect(browse, &QPushButton::clicked, this, [this] {
+        const QString dir = QFileDialog::getExistingDirectory(this, T("IDS_BackupFolderLabel"), m_folder->text());
+        if (!dir.isEmpty()) m_folder->setText(dir);
+    });
+    folderRow->addWidget(m_folder);
+    folderRow->addWidget(browse);
+    form->addRow(T("IDS_BackupFolderLabel"), folderRow);
+    m_promptMailboxes = new QLineEdit(this);
+    m_promptMailboxes->setObjectName("PromptMailboxes");
+    form->addRow(T("IDS_BackupPromptMailboxes"), m_promptMailboxes);
+    m_messageMailboxes = new QLineEdit(this);
+    m_messageMailboxes->setObjectName("MessageMailboxes");
+    form->addRow(T("IDS_BackupMessageMailboxes"), m_messageMailboxes);
+    layout->addLayout(form);
+
+    m_tree = new QTreeWidget(this);
+    m_tree->setObjectName("BackupItems");
+    m_tree->setHeaderHidden(true);
+    QTreeWidgetItem* installed = nullptr;
+    QTreeWidgetItem* mailboxPrompts = nullptr;
+    for (size_t p = 0; p < 30; ++p) {
+        QTreeWidgetItem* parentItem = (p >= 4 && p <= 13) ? installed : (p >= 23 && p <= 28) ? mailboxPrompts : nullptr;
+        auto* item = parentItem ? new QTreeWidgetItem(parentItem) : new QTreeWidgetItem(m_tree);
+        item->setText(0, T(kChoiceKeys[p]));
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(0, Qt::Unchecked);
+        m_choices[p] = item;
+        if (p == backup_choice::kInstalledPromptsGroup) installed = item;
+        if (p == backup_choice::kMailboxPromptsGroup) mailboxPrompts = item;
+    }
+    m_tree->expandAll();
+    layout->addWidget(m_tree);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+}
+
+void ManualBackupDialog::accept() {
+    CBackupSelection s;
+    s.folder = m_folder->text().toStdString();
+    while (s.folder.size() > 1 && s.folder.back() == '/') s.folder.pop_back();
+    for (size_t p = 0; p < 30; ++p) s.flags[p] = m_choices[p]->checkState(0) == Qt::Checked ? 1 : 0;
+    auto prompts = ParseMailboxList(m_promptMailboxes->text().toStdString());
+    auto messages = ParseMailboxList(m_messageMailboxes->text().toStdString());
+    if (!prompts || !messages) {
+        Box(this, text::GetTranslatedText("IDS_BackupMailboxListBad"), mb::kOk | mb::kIconWarning);
+        return;
+    }
+    if (s.folder.empty() || !QDir(QString::fromStdString(s.folder)).exists()) {
+        Box(this, text::GetTranslatedText("IDMsgRaduradDoc_cpp7"), mb::kOk);
+        return;
+    }
+    // The group choices tick with their members.
+    s.mailboxes1 = *prompts;
+    s.mailboxes2 = *messages;
+    m_selection = s;
+    SetLastBackupFolder(s.folder);
+    QDialog::accept();
+}
+
+// ---------------------------------------------------------------- restore
+
+RestoreDialog::RestoreDialog(QWidget* parent) : QDialog(parent) {
+    setObjectName("RestoreDialog");
+    setWindowTitle(T("IDS_RestoreCaption"));
+    auto* layout = new QFormLayout(this);
+    auto* fileRow = new QHBoxLayout();
+    m_file = new QLineEdit(this);
+    m_file->setObjectName("RestoreFile");
+    auto* browse = new QPushButton("...", this);
+    connect(browse, &QPushButton::clicked, this, [this] {
+        const QString f = QFileDialog::getOpenFileName(this, T("IDS_RestoreFileLabel"),
+                                                       QString::fromStdString(LastBackupFolder()), "*.bkp");
+        if (!f.isEmpty()) m_file->setText(f);
+    });
+    fileRow->addWidget(m_file);
+    fileRow->addWidget(browse);
+    layout->addRow(T("IDS_RestoreFileLabel"), fileRow);
+    m_target = new QLabel(this);
+    m_target->setObjectName("RestoreTarget");
+    layout->addRow(T("IDS_RestoreTargetLabel"), m_target);
+    m_slot = new QComboBox(this);
+    m_slot->setObjectName("RestorePromptSlot");
+    for (int i = 1; i <= 10; ++i) m_slot->addItem(T("IDS_RaduradDoc_cpp_Bckp47") + " " + QString::number(i));
+    layout->addRow(T("IDS_RestoreSlotLabel"), m_slot);
+    connect(m_file, &QLineEdit::textChanged, this, &RestoreDialog::Describe);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addRow(buttons);
+    Describe();
+}
+
+void RestoreDialog::Describe() {
+    m_view = DescribeRestoreFile(m_file->text().toStdString());
+    m_target->setText(m_view.check == BackupFileCheck::kOk ? QString::fromStdString(m_view.itemText) : QString());
+    m_slot->setEnabled(m_view.installedPrompt);
+    if (m_view.installedPrompt) m_slot->setCurrentIndex(static_cast<int>(m_view.info.header.item) - 16);
+}
+
+int32_t RestoreDialog::TargetNode() const {
+    return m_view.installedPrompt ? RestoreEngine::kFirstPromptNode + m_slot->currentIndex() : 0;
+}
+
+void RestoreDialog::accept() {
+    Describe();
+    switch (m_view.check) {
+        case BackupFileCheck::kCannotOpen:
+            Box(this, text::GetTranslatedText("IDMsgRaduradDoc_cpp49"), mb::kOk);
+            return;
+        case BackupFileCheck::kMismatch:
+            Box(this, text::GetTranslatedText("IDMsgRaduradDoc_cpp50"), mb::kOk);
+            return;
+        case BackupFileCheck::kShort:
+            Box(this, text::GetTranslatedText("IDMsgBackupFileShort"), mb::kOk);
+            return;
+        case BackupFileCheck::kOk:
+            break;
+    }
+    QDialog::accept();
+}
+
+// ---------------------------------------------------------------- history
+
+BackupHistoryDialog::BackupHistoryDialog(CHistoryDatabase& store, QWidget* parent) : QDialog(parent), m_store(store) {
+    setObjectName("BackupHistoryDialog");
+    setWindowTitle(T("IDS_BackupHistoryCaption"));
+    auto* layout = new QVBoxLayout(this);
+    m_table = new QTableWidget(this);
+    m_table->setObjectName("HistoryTable");
+    m_table->setColumnCount(5);
+    m_table->setHorizontalHeaderLabels({T("IDS_HistoryColDescription"), T("IDS_HistoryColItem"),
+                                        T("IDS_HistoryColResult"), T("IDS_HistoryColStart"),
+                                        T("IDS_HistoryColElapsed")});
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    layout->addWidget(m_table);
+    auto* row = new QHBoxLayout();
+    auto* exportButton = new QPushButton(T("IDS_HistoryExport"), this);
+    exportButton->setObjectName("HistoryExport");
+    auto* clearButton = new QPushButton(T("IDS_HistoryClear"), this);
+    clearButton->setObjectName("HistoryClear");
+    auto* closeButton = new QPushButton(T("IDS_HistoryClose"), this);
+    row->addWidget(exportButton);
+    row->addWidget(clearButton);
+    row->addStretch();
+    row->addWidget(closeButton);
+    layout->addLayout(row);
+    connect(exportButton, &QPushButton::clicked, this, [this] {
+        const QString path = QFileDialog::getSaveFileName(this, T("IDS_HistoryExport"), QString(), "*.txt");
+        if (!path.isEmpty()) ExportTo(path.toStdString());
+    });
+    connect(clearButton, &QPushButton::clicked, this, [this] { ClearAsked(); });
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::accept);
+    resize(900, 400);
+    Reload();
+}
+
+void BackupHistoryDialog::Reload() {
+    m_table->setRowCount(0);
+    const uint32_t count = m_store.GetRecordCount().value_or(0);
+    if (!m_store.Open()) return;
+    m_table->setRowCount(static_cast<int>(count));
+    int shown = 0;
+    for (uint32_t n = 1; n <= count; ++n) {
+        BackupHistoryRecord r;
+        if (!m_store.ReadRecord(n, count, r)) break;
+        const std::string cells[] = {GetHistoryDescriptionText(r.description), GetHistoryItemText(r.item),
+                                     GetHistoryResultText(r.result), r.start, r.elapsed};
+        for (int c = 0; c < 5; ++c) m_table->setItem(shown, c, new QTableWidgetItem(QString::fromStdString(cells[c])));
+        ++shown;
+    }
+    m_table->setRowCount(shown);
+    m_store.Close();
+}
+
+bool BackupHistoryDialog::ExportTo(const std::string& path) {
+    if (m_store.ExportText(path)) return true;
+    Box(this, text::GetTranslatedText("IDMessageADOHistoryDatabaseCpp02"), mb::kOk);
+    return false;
+}
+
+bool BackupHistoryDialog::ClearAsked() {
+    if (Box(this, text::GetTranslatedText("IDS_HistoryClearAsk"), mb::kYesNo | mb::kIconQuestion) != mb::kIdYes)
+        return false;
+    const bool ok = m_store.Clear();
+    Reload();
+    return ok;
+}
+
+// ---------------------------------------------------------------- restore password
+
+RestorePasswordDialog::RestorePasswordDialog(QWidget* parent) : QDialog(parent) {
+    setObjectName("RestorePasswordDialog");
+    setWindowTitle(T("IDS_RestorePasswordCaption"));
+    auto* layout = new QFormLayout(this);
+    m_password = new QLineEdit(this);
+    m_password->setObjectName("RestorePassword");
+    m_password->setEchoMode(QLineEdit::Password);
+    m_password->setMaxLength(16);
+    m_password->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,16}"), m_password));
+    layout->addRow(T("IDS_RestorePasswordLabel"), m_password);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addRow(buttons);
+}
+
+RestorePasswordDialog::~RestorePasswordDialog() {
+    m_password->clear();
+}
+
+}  // namespace radurad

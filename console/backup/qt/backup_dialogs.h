@@ -1,0 +1,127 @@
+// The windows of backup, restore and the backup history. Each shows state
+// that lives elsewhere: the monitor a BackupRunState (and carries Cancel),
+// the manual backup dialog a CBackupSelection it fills, the restore dialog
+// what DescribeRestoreFile found, the history dialog the history store.
+#pragma once
+
+#include "console/backup/backup_operations.h"
+
+#include <QDialog>
+
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QTableWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QComboBox;
+
+namespace radurad {
+
+// The backup and restore monitor: texts, progress, elapsed time and Cancel.
+// It closes by itself when the run has finished.
+class BackupMonitorDialog : public QDialog {
+    Q_OBJECT
+public:
+    BackupMonitorDialog(std::shared_ptr<BackupRun> run, QWidget* parent = nullptr);
+    // Elapsed time of the run so far (h, min, s).
+    std::string ElapsedText() const;
+
+public Q_SLOTS:
+    void reject() override;
+
+private:
+    void Refresh();
+
+    std::shared_ptr<BackupRun> m_run;
+    uint64_t m_version = ~uint64_t{0};
+    qint64 m_started = 0;
+    QLabel* m_texts[BackupRunState::kTextCount] = {};
+    QLabel* m_elapsed = nullptr;
+    QProgressBar* m_bar = nullptr;
+    QPushButton* m_cancel = nullptr;
+};
+
+// The manual backup dialog: the folder, the items and the two mailbox lists.
+class ManualBackupDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit ManualBackupDialog(QWidget* parent = nullptr);
+    // The choice; valid after accept().
+    const CBackupSelection& Selection() const { return m_selection; }
+    QLineEdit* Folder() const { return m_folder; }
+    QLineEdit* PromptMailboxes() const { return m_promptMailboxes; }
+    QLineEdit* MessageMailboxes() const { return m_messageMailboxes; }
+    // The item of a choice position (0 to 29).
+    QTreeWidgetItem* Choice(size_t position) const { return m_choices[position]; }
+
+public Q_SLOTS:
+    void accept() override;
+
+private:
+    CBackupSelection m_selection;
+    QLineEdit* m_folder = nullptr;
+    QLineEdit* m_promptMailboxes = nullptr;
+    QLineEdit* m_messageMailboxes = nullptr;
+    QTreeWidget* m_tree = nullptr;
+    QTreeWidgetItem* m_choices[30] = {};
+};
+
+// The restore dialog: the file, what it holds (and for which mailbox), and
+// for an installed prompt the slot it goes into.
+class RestoreDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit RestoreDialog(QWidget* parent = nullptr);
+    QLineEdit* File() const { return m_file; }
+    QLabel* Target() const { return m_target; }
+    QComboBox* PromptSlot() const { return m_slot; }
+    // The installed prompt's node id chosen (2833 to 2842), 0 for others.
+    int32_t TargetNode() const;
+    const RestoreFileView& View() const { return m_view; }
+
+public Q_SLOTS:
+    void accept() override;
+
+private:
+    void Describe();
+
+    RestoreFileView m_view;
+    QLineEdit* m_file = nullptr;
+    QLabel* m_target = nullptr;
+    QComboBox* m_slot = nullptr;
+};
+
+// The backup history: every record, Export and Clear (which asks first).
+class BackupHistoryDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit BackupHistoryDialog(CHistoryDatabase& store, QWidget* parent = nullptr);
+    QTableWidget* Table() const { return m_table; }
+    void Reload();
+    // Export to path (the button asks for one); false when it failed.
+    bool ExportTo(const std::string& path);
+    // Clear after the user's confirmation; false when not cleared.
+    bool ClearAsked();
+
+private:
+    CHistoryDatabase& m_store;
+    QTableWidget* m_table = nullptr;
+};
+
+// The restore password dialog: digits only, masked.
+class RestorePasswordDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit RestorePasswordDialog(QWidget* parent = nullptr);
+    ~RestorePasswordDialog() override;
+    QLineEdit* Password() const { return m_password; }
+
+private:
+    QLineEdit* m_password = nullptr;
+};
+
+}  // namespace radurad

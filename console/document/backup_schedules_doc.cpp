@@ -1,0 +1,84 @@
+// The document's backup schedules: their file, the due test the runner
+// uses, and the hand-over of a due schedule to the backup area.
+
+#include "console/document/raduraddoc.h"
+
+#include "console/shell/paths.h"
+#include "console/text/text_lookup.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+
+#include <mutex>
+
+namespace radurad {
+
+namespace {
+
+std::mutex g_runnerLock;
+CRaduradDoc::BackupScheduleRunner& Runner() {
+    static CRaduradDoc::BackupScheduleRunner runner;
+    return runner;
+}
+
+// A schedule file is small; anything larger is not one.
+constexpr size_t kMaxScheduleFile = 64u << 20;
+
+}  // namespace
+
+std::string CRaduradDoc::BackupSchedulesPath() {
+    return GetDataFilePath("Backup/BackupSchedules.bkp");
+}
+
+bool CRaduradDoc::LoadBackupSchedules() {
+    const std::string path = BackupSchedulesPath();
+    if (!platform::fileExists(path)) return true;
+    std::vector<uint8_t> bytes;
+    if (!platform::readFile(path, bytes, kMaxScheduleFile)) {
+        ShowBox(text::GetTranslatedText("IDMsgBackupSchedulesDamaged") + "\n" + path);
+        return false;
+    }
+    try {
+        m_schedules->LoadBackupSchedules(bytes);
+    } catch (const ScheduleFileError&) {
+        // The file stays as it is, for the user to keep or replace.
+        ShowBox(text::GetTranslatedText("IDMsgBackupSchedulesDamaged") + "\n" + path);
+        return false;
+    }
+    return true;
+}
+
+bool CRaduradDoc::SaveBackupSchedules() {
+    const std::string path = BackupSchedulesPath();
+    const std::string folder = path.substr(0, path.rfind('/'));
+    if (!platform::makeDirs(folder)) {
+        ShowBox(text::GetTranslatedText("IDMsgRaduradDoc_cpp51"));
+        return false;
+    }
+    const std::vector<uint8_t> bytes = m_schedules->SaveBackupSchedules();
+    return platform::writeFileAtomic(path, std::span<const uint8_t>(bytes), 0600);
+}
+
+void CRaduradDoc::StartSchedules() {
+    m_schedules->SetBackupDueTest(IsBackupEntryDue);
+    LoadBackupSchedules();
+    StartScheduler();
+}
+
+void CRaduradDoc::SetBackupScheduleRunner(BackupScheduleRunner runner) {
+    std::lock_guard<std::mutex> lock(g_runnerLock);
+    Runner() = std::move(runner);
+}
+
+void CRaduradDoc::RunBackupScheduleEntry(uintptr_t serial) {
+    BackupScheduleRunner runner;
+    {
+        std::lock_guard<std::mutex> lock(g_runnerLock);
+        runner = Runner();
+    }
+    if (runner)
+        runner(*this, static_cast<uint64_t>(serial));
+    else
+        m_schedules->EndScheduledBackup(static_cast<uint64_t>(serial));
+}
+
+}  // namespace radurad

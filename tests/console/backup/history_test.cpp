@@ -1,0 +1,165 @@
+// The backup history store: fixed records, reading back, trim, clear, export
+// and the display texts of stored words.
+
+#include <gtest/gtest.h>
+
+#include "console/backup/history.h"
+#include "platform/files.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace radurad {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Key(const std::string& key) {
+    return "[" + key + "]";
+}
+
+class BackupHistory : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("backup_history_" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        db = std::make_unique<CHistoryDatabase>((dir / kHistoryFileName).string());
+    }
+    void TearDown() override {
+        db.reset();
+        fs::remove_all(dir);
+    }
+    std::string Contents(const fs::path& p) {
+        std::string out;
+        platform::readTextFile(p.string(), out, 64 << 20);
+        return out;
+    }
+    static BackupHistoryRecord Rec(int n) {
+        return {"ManualBackup_2024010" + std::to_string(n), "System Parameter", "Completed", "31 Jan 2024 09:04:07",
+                "00 h 00 min 0" + std::to_string(n) + " s"};
+    }
+    std::vector<BackupHistoryRecord> All() {
+        std::vector<BackupHistoryRecord> out;
+        const uint32_t count = db->GetRecordCount().value_or(0);
+        EXPECT_TRUE(db->Open());
+        for (uint32_t n = 1; n <= count; ++n) {
+            BackupHistoryRecord r;
+            EXPECT_TRUE(db->ReadRecord(n, count, r));
+            out.push_back(r);
+        }
+        db->Close();
+        return out;
+    }
+
+    fs::path dir;
+    std::unique_ptr<CHistoryDatabase> db;
+};
+
+TEST_F(BackupHistory, RecordIsOneFixedLineWithCutFields) {
+    BackupHistoryRecord r{"Weekly backup of everything we have_3", std::string(60, 'i'),
+                          "Not Completed (Can not Offline)", "31 Jan 2024 09:04:07", "01 h 03 min 09 s"};
+    const std::string line = CHistoryDatabase::FormatRecord(r);
+    ASSERT_EQ(line.size(), CHistoryDatabase::kRecordSize);
+    for (size_t tab : {39u, 82u, 102u, 133u}) EXPECT_EQ(line[tab], '\t') << tab;
+    EXPECT_EQ(line.substr(173), "\r\n");
+    EXPECT_EQ(line.substr(0, 17), "ManuallyBackup_3 ");
+    EXPECT_EQ(line.substr(40, 42), std::string(42, 'i'));
+    EXPECT_EQ(line.substr(83, 19), "Not Completed (Can ");
+    EXPECT_EQ(CHistoryDatabase::StoredDescription("NoUnderscore"), "ManuallyBackup_NoUnderscore");
+    EXPECT_EQ(CHistoryDatabase::StoredDescription(std::string(50, 'x')).size(), 65u)
+        << "the field cuts it, not the stored description";
+    EXPECT_EQ(CHistoryDatabase::FormatRecord({"a\tb", "x\r\ny", "", "", ""}).size(), 175u);
+}
+
+TEST_F(BackupHistory, AppendedRecordsReadBack) {
+    EXPECT_EQ(db->GetRecordCount(), 0u) << "a missing file counts as empty";
+    for (int n = 1; n <= 3; ++n) ASSERT_TRUE(db->AppendRecord(Rec(n)));
+    ASSERT_TRUE(db->AppendRecord({"x_y", "Owner Name 05", "Error(0x00000009)", "a  b", ""}));
+    EXPECT_EQ(fs::file_size(dir / kHistoryFileName), 4u * 175u);
+    std::vector<BackupHistoryRecord> all = All();
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_EQ(all[1].description, "ManuallyBackup_20240102");
+    EXPECT_EQ(all[1].item, "System Parameter");
+    EXPECT_EQ(all[1].elapsed, "00 h 00 min 02 s");
+    EXPECT_EQ(all[3].start, "a") << "a double blank cuts the value";
+    EXPECT_EQ(all[3].elapsed, "");
+    EXPECT_TRUE(db->Open());
+    BackupHistoryRecord r;
+    EXPECT_FALSE(db->ReadRecord(5, 4, r));
+    EXPECT_FALSE(db->ReadRecord(1, 0, r));
+    db->Close();
+}
+
+TEST_F(BackupHistory, PartialRecordIsNotCountedAndTheNextAppendStaysOnTheGrid) {
+    ASSERT_TRUE(db->AppendRecord(Rec(1)));
+    std::ofstream(dir / kHistoryFileName, std::ios::app | std::ios::binary) << "torn";
+    EXPECT_EQ(db->GetRecordCount(), 1u);
+    ASSERT_TRUE(db->AppendRecord(Rec(2)));
+    std::vector<BackupHistoryRecord> all = All();
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[2], (BackupHistoryRecord{"ManuallyBackup_20240102", "System Parameter", "Completed",
+                                           "31 Jan 2024 09:04:07", "00 h 00 min 02 s"}));
+}
+
+TEST_F(BackupHistory, TrimKeepsTheNewestRecords) {
+    // 50,000 records stay as they are; one more and the oldest goes.
+    std::string bytes;
+    for (uint32_t n = 0; n <= CHistoryDatabase::kKeepRecords; ++n)
+        bytes += CHistoryDatabase::FormatRecord({"r_" + std::to_string(n), "", "", "", ""});
+    ASSERT_TRUE(platform::writeFileAtomic(db->Path(), std::string_view(bytes).substr(175)));
+    EXPECT_FALSE(db->Trim());
+    EXPECT_EQ(db->GetRecordCount(), CHistoryDatabase::kKeepRecords);
+    ASSERT_TRUE(platform::writeFileAtomic(db->Path(), std::string_view(bytes)));
+    EXPECT_TRUE(db->Trim());
+    EXPECT_EQ(db->GetRecordCount(), CHistoryDatabase::kKeepRecords);
+    ASSERT_TRUE(db->Open());
+    BackupHistoryRecord first;
+    ASSERT_TRUE(db->ReadRecord(1, CHistoryDatabase::kKeepRecords, first));
+    db->Close();
+    EXPECT_EQ(first.description, "ManuallyBackup_1");
+    EXPECT_FALSE(fs::exists(db->TempPath()));
+}
+
+TEST_F(BackupHistory, ClearEmptiesAndExportWritesTranslatedLines) {
+    const fs::path out = dir / "export.txt";
+    ASSERT_TRUE(db->ExportText(out.string(), Key));
+    EXPECT_EQ(Contents(out), "") << "an empty history exports an empty file";
+    ASSERT_TRUE(db->AppendRecord({"Backup_20240131", "Mailbox Messages 12", "Completed", "31 Jan 2024", "x"}));
+    ASSERT_TRUE(db->ExportText(out.string(), Key));
+    const std::string line = Contents(out);
+    EXPECT_EQ(line.rfind("[IDMessageManuallyBackupDlg_01]20240131", 0), 0u) << line;
+    EXPECT_NE(line.find("\t[IDS_RaduradDoc_cpp_Bckp45] 12"), std::string::npos) << line;
+    EXPECT_NE(line.find("\t[IDMessageBackupCommonCpp00]"), std::string::npos) << line;
+    EXPECT_EQ(line.substr(line.size() - 2), "\r\n");
+    ASSERT_TRUE(db->Clear());
+    EXPECT_EQ(db->GetRecordCount(), 0u);
+}
+
+TEST(BackupHistoryTexts, StoredWordsMapToDisplayTexts) {
+    struct Case {
+        const char* stored;
+        const char* shown;
+    };
+    for (const Case& c : std::vector<Case>{{"System Parameter", "[IDS_RaduradDoc_cpp_Bckp26]"},
+                                           {"Installed Prompt 3", "[IDS_RaduradDoc_cpp_Bckp47] 3"},
+                                           {"Owner Name 07", "[IDS_RaduradDoc_cpp_Bckp38] 07"},
+                                           {"", "Error"},
+                                           {"Something", "SomethingError"}}) {
+        EXPECT_EQ(GetHistoryItemText(c.stored, Key), c.shown) << c.stored;
+    }
+    for (const Case& c : std::vector<Case>{{"Completed", "[IDMessageBackupCommonCpp00]"},
+                                           {"Error(0x00000009)", "[IDMessageBackupCommonCpp01]Error(0x00000009)"},
+                                           {"Abandoned", "[IDMessageBackupCommonCpp02]"},
+                                           {"No Data", "[IDMessageBackupCommonCpp04]"},
+                                           {"Not Completed (Can not Offline)", "[IDMessageBackupCommonCpp05]"},
+                                           {"Not Completed (Can ", "[IDMessageBackupCommonCpp05]"},
+                                           {"File Error", "[IDMessageBackupCommonCpp07]"},
+                                           {"Cancel Error", "[IDMessageBackupCommonCpp08]"},
+                                           {"Other", "Other"}}) {
+        EXPECT_EQ(GetHistoryResultText(c.stored, Key), c.shown) << c.stored;
+    }
+}
+
+}  // namespace
+}  // namespace radurad

@@ -1,0 +1,281 @@
+// Backup, restore and the backup history in the real console, on line with
+// the simulated unit: the menu commands, their dialogs and the monitor.
+
+#include "tests/console/program/inprocess_console.h"
+
+#include "console/backup/backup_operations.h"
+#include "console/backup/qt/backup_dialogs.h"
+#include "console/document/raduraddoc.h"
+#include "console/shell/commands.h"
+#include "console/shell/registry_profile.h"
+#include "console/text/text_lookup.h"
+#include "core/foundation/coretext.h"
+#include "platform/files.h"
+#include "tools/unitsim/handlers_backup.h"
+#include "tools/unitsim/handlers_maintenance.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QTreeWidgetItem>
+
+#include <ctime>
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+using unitsim::kNoKey;
+
+// Presses the box's accepting button (OK or Yes).
+void Accept(QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    ASSERT_NE(box, nullptr) << (w ? w->metaObject()->className() : "none");
+    for (QAbstractButton* b : box->buttons()) {
+        const auto role = box->buttonRole(b);
+        if (role == QMessageBox::AcceptRole || role == QMessageBox::YesRole) {
+            b->click();
+            return;
+        }
+    }
+    FAIL() << "no accepting button";
+}
+
+class console_backupProgram : public programtest::InProcessConsole {
+protected:
+    void PrepareUnit(unitsim::Simulator& sim) override {
+        unitsim::installMaintenanceHandlers(sim);
+        unit = unitsim::installBackupHandlers(sim, {101, 102});
+    }
+
+    void SetUp() override {
+        InProcessConsole::SetUp();
+        if (HasFatalFailure()) return;
+        // No pauses for the unit to prepare or settle.
+        for (const char* name : {"ReadyDelay", "RestoreEndPause", "RestoreLastPacketPause"})
+            radurad::AppProfile().WriteProfileString("Settings\\Backup", name, "0");
+        dir = fs::path(OutputFolder()) / "backups";
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        radurad::BackupHistoryStore().Clear();
+    }
+
+    std::vector<fs::path> Files() {
+        std::vector<fs::path> out;
+        for (auto& e : fs::directory_iterator(dir)) out.push_back(e.path());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    std::vector<radurad::BackupHistoryRecord> History() {
+        radurad::CHistoryDatabase& db = radurad::BackupHistoryStore();
+        std::vector<radurad::BackupHistoryRecord> out;
+        const uint32_t count = db.GetRecordCount().value_or(0);
+        db.Open();
+        for (uint32_t n = 1; n <= count; ++n) {
+            radurad::BackupHistoryRecord r;
+            if (db.ReadRecord(n, count, r)) out.push_back(r);
+        }
+        db.Close();
+        return out;
+    }
+
+    // The manual backup of the choices given, answered through its boxes;
+    // `monitor` runs on the monitor when it opens.
+    void Backup(std::vector<size_t> choices, const std::string& prompts, const std::string& messages,
+                std::function<void(QWidget*)> monitor = {}) {
+        OnNextModal([&, choices](QWidget* w) {
+            auto* d = qobject_cast<radurad::ManualBackupDialog*>(w);
+            ASSERT_NE(d, nullptr);
+            d->Folder()->setText(QString::fromStdString(dir.string()));
+            for (size_t c : choices) d->Choice(c)->setCheckState(0, Qt::Checked);
+            d->PromptMailboxes()->setText(QString::fromStdString(prompts));
+            d->MessageMailboxes()->setText(QString::fromStdString(messages));
+            Grab(d, "manual_backup_dialog");
+            d->accept();
+        });
+        OnNextModal(Accept);  // the lines go off-line
+        OnNextModal([this, monitor](QWidget* w) {
+            Grab(w, "backup_monitor");
+            if (monitor) monitor(w);
+        });
+        OnNextModal(Accept);  // completed or cancelled
+        Command(radurad::cmd::kMakeBackup);
+        ASSERT_TRUE(WaitIdle());
+    }
+
+    std::shared_ptr<unitsim::BackupUnit> unit;
+    fs::path dir;
+};
+
+TEST_F(console_backupProgram, BackupWritesItemFilesAndRestoreSendsThemBack) {
+    Backup({2, 22, 23, 24, 29}, "101", "102");
+    const std::vector<radurad::BackupHistoryRecord> history = History();
+    std::vector<std::string> results;
+    for (auto& r : history) results.push_back(r.item + ": " + r.result);
+    EXPECT_EQ(results,
+              (std::vector<std::string>{"System Parameter: Completed", "Owner Name 101: Completed",
+                                        "Personal Greetings 101: Completed", "Mailbox Messages 102: Completed"}));
+    ASSERT_EQ(Files().size(), 4u);
+    ASSERT_FALSE(Boxes().empty());
+    EXPECT_EQ(Boxes().back(), ::text::GetTranslatedText("IDMsgRaduradDoc_cpp8"));
+
+    // The greetings go back: the target mailbox is named before the user confirms.
+    fs::path greetings;
+    for (const fs::path& p : Files())
+        if (p.filename().string().rfind("PersonalGreetings_101_", 0) == 0) greetings = p;
+    ASSERT_FALSE(greetings.empty());
+    OnNextModal([&](QWidget* w) {
+        auto* d = qobject_cast<radurad::RestoreDialog*>(w);
+        ASSERT_NE(d, nullptr);
+        d->File()->setText(QString::fromStdString(greetings.string()));
+        Grab(d, "restore_dialog");
+        d->accept();
+    });
+    std::string confirmText;
+    OnNextModal([&](QWidget* w) {
+        confirmText = qobject_cast<QMessageBox*>(w)->text().toStdString();
+        Accept(w);
+    });
+    OnNextModal(Accept);           // lines off-line
+    OnNextModal([](QWidget*) {});  // the monitor
+    OnNextModal(Accept);           // restored
+    Command(radurad::cmd::kRestoreBackup);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_NE(confirmText.find("101"), std::string::npos) << confirmText;
+    Bytes file;
+    ASSERT_TRUE(platform::readFile(greetings.string(), file, 1 << 24));
+    const auto restored = unit->with([](unitsim::BackupUnitState& st) { return st.restored; });
+    ASSERT_EQ(restored.count({4, 131, 101}), 1u);
+    EXPECT_EQ(restored.at({4, 131, 101}), Bytes(file.begin() + 24, file.end()));
+    EXPECT_EQ(Boxes().back(), ::text::GetTranslatedText("IDS_RaduradDoc_cpp_Bckp13"));
+
+    // Refused midway: the unit's reason is shown and nothing is kept.
+    unit->with([](unitsim::BackupUnitState& st) {
+        st.restored.clear();
+        st.restoreRefuseAtPacket = 3;
+        st.restoreRefusal = 7;
+    });
+    OnNextModal([&](QWidget* w) {
+        auto* d = qobject_cast<radurad::RestoreDialog*>(w);
+        ASSERT_NE(d, nullptr);
+        d->File()->setText(QString::fromStdString(greetings.string()));
+        d->accept();
+    });
+    OnNextModal(Accept);
+    OnNextModal(Accept);
+    OnNextModal([](QWidget*) {});
+    OnNextModal([](QWidget* w) { w->close(); });
+    Command(radurad::cmd::kRestoreBackup);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Boxes().back(), vmGetBackupErrorDescription(7).str());
+    EXPECT_TRUE(unit->with([](unitsim::BackupUnitState& st) { return st.restored.empty(); }));
+    EXPECT_EQ(Files().size(), 4u);
+}
+
+TEST_F(console_backupProgram, CancelledBackupLeavesNoFileAndARecord) {
+    Backup({0}, "", "", [](QWidget* w) {
+        // Cancel once the transfer runs and Cancel is enabled.
+        auto* timer = new QTimer(w);
+        QObject::connect(timer, &QTimer::timeout, w, [w] {
+            auto* cancel = w->findChild<QPushButton*>("MonitorCancel");
+            if (cancel && cancel->isEnabled()) cancel->click();
+        });
+        timer->start(5);
+    });
+    EXPECT_TRUE(Files().empty());
+    const auto history = History();
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].result, "Abandoned");
+    EXPECT_EQ(Boxes().back(), ::text::GetTranslatedText("IDMsgRaduradDoc_cpp9"));
+    EXPECT_EQ(unit->with([](unitsim::BackupUnitState& st) { return st.backupCancels; }), 1u);
+}
+
+TEST_F(console_backupProgram, HistoryDialogListsExportsAndClears) {
+    Backup({2, 15}, "", "");
+    ASSERT_EQ(History().size(), 2u);
+    const fs::path exported = dir / "history.txt";
+    int rows = -1;
+    OnNextModal([&](QWidget* w) {
+        auto* d = qobject_cast<radurad::BackupHistoryDialog*>(w);
+        ASSERT_NE(d, nullptr);
+        rows = d->Table()->rowCount();
+        Grab(d, "backup_history");
+        EXPECT_TRUE(d->ExportTo(exported.string()));
+        OnNextModal([](QWidget* box) {
+            auto* b = qobject_cast<QMessageBox*>(box);
+            ASSERT_NE(b, nullptr);
+            Accept(box);
+        });
+        QTimer::singleShot(0, d, [d] {
+            d->findChild<QPushButton*>("HistoryClear")->click();
+            d->accept();
+        });
+    });
+    Command(radurad::cmd::kBackupHistory);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(rows, 2);
+    std::string exportedText;
+    ASSERT_TRUE(platform::readTextFile(exported.string(), exportedText, 1 << 20));
+    EXPECT_EQ(std::count(exportedText.begin(), exportedText.end(), '\n'), 2);
+    EXPECT_NE(exportedText.find(::text::GetTranslatedText("IDS_RaduradDoc_cpp_Bckp26")), std::string::npos);
+    EXPECT_EQ(History().size(), 0u) << "cleared after the confirmation";
+    EXPECT_EQ(Boxes().back(), ::text::GetTranslatedText("IDS_HistoryClearAsk"));
+}
+
+TEST_F(console_backupProgram, ScheduleDueThisMinuteRunsByItself) {
+    ASSERT_TRUE(Document()->SchedulerRunning());
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    if (tm.tm_sec >= 50) {  // not across a minute's end
+        WaitFor([] { return false; }, (61 - tm.tm_sec) * 1000);
+        now = std::time(nullptr);
+        localtime_r(&now, &tm);
+    }
+    radurad::CBackupScheduleEntry entry;
+    entry.SetDescription("Schedule_Nightly");
+    radurad::CBackupSelection selection;
+    selection.folder = dir.string();
+    selection.flags[2] = 1;
+    entry.SetSelection(selection);
+    entry.SetSchedule(radurad::BackupSchedule::kDaily, {},
+                      radurad::MakeScheduleTime(1899, 12, 30, tm.tm_hour, tm.tm_min), 0);
+    std::string question;
+    OnNextModal([&](QWidget* w) {
+        question = qobject_cast<QMessageBox*>(w)->text().toStdString();
+        Accept(w);
+    });
+    OnNextModal(Accept);           // the lines go off-line
+    OnNextModal([](QWidget*) {});  // the monitor
+    const uint64_t serial = Document()->Schedules().AddBackupSchedule(entry);
+    ASSERT_TRUE(WaitFor([&] { return History().size() == 1 && Files().size() == 1; }, 20000));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_NE(question.find("Schedule_Nightly"), std::string::npos) << question;
+    EXPECT_EQ(History()[0].result, "Completed");
+    EXPECT_EQ(History()[0].description, "ManuallyBackup_Nightly");
+    uint32_t result = 99;
+    radurad::ScheduleTime next;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            Document()->Schedules().WithBackupEntry(serial, [&](radurad::CBackupScheduleEntry& e) {
+                result = e.ResultCode();
+                next = e.NextRun();
+            });
+            return result == 0;
+        },
+        5000));
+    radurad::DateParts n;
+    ASSERT_TRUE(radurad::SplitScheduleTime(next, n));
+    EXPECT_GT(next.value, radurad::LocalScheduleTime(std::time(nullptr)).value) << "the next run lies ahead";
+    EXPECT_EQ(n.hour, tm.tm_hour);
+    EXPECT_EQ(n.minute, tm.tm_min);
+    EXPECT_TRUE(platform::fileExists(radurad::CRaduradDoc::BackupSchedulesPath())) << "the result is kept";
+}
+
+}  // namespace
