@@ -123,6 +123,8 @@ CommandTable MakeFrameCommandTable();
 // The PBX selection command's dialog lives in its own area: the program sets
 // it at start-up; without it the command shows the "not available" message.
 void SetPbxSelectionRunner(CommandHandler runner);
+// The prompt customisation command's sheet, likewise set by the program.
+void SetPromptCustomizationRunner(CommandHandler runner);
 // One shared instance of that table, for callers that only read rules.
 const CommandTable& FrameCommandTable();
 

@@ -21,6 +21,7 @@
 
 #include "tools/unitsim/handlers_groups.h"
 #include "tools/unitsim/handlers_maintenance.h"
+#include "tools/unitsim/handlers_prompts.h"
 #include "tools/unitsim/handlers_quicksetup.h"
 #include "tools/unitsim/handlers_unitops.h"
 #include "tools/unitsim/simulator.h"
@@ -176,6 +177,7 @@ int main(int argc, char** argv) {
     auto groupWrites = unitsim::installGroupHandlers(sim);
     unitsim::installQuickSetupHandlers(sim);
     auto unitOps = unitsim::installUnitOpsHandlers(sim);
+    unitsim::installPromptHandlers(sim);
     std::vector<std::string> reportMailboxes;
     for (int n = 101; n <= 120; ++n) reportMailboxes.push_back(std::to_string(n));
     unitsim::seedReportData(sim, reportMailboxes);
