@@ -6,6 +6,7 @@
 #include "console/shell/shell_text.h"
 #include "console/text/qt/qt_translate.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -16,6 +17,13 @@
 namespace prompts {
 
 using radurad::T;
+
+namespace {
+// Prompt rows of a system guidance carry a check box in column 1.
+bool HasCheck(const QTreeWidgetItem* item) {
+    return item->data(1, Qt::CheckStateRole).isValid();
+}
+}  // namespace
 
 // ---------------------------------------------------------------- base
 
@@ -124,11 +132,7 @@ void CPromptPageBase::Fill(const std::vector<std::string>& headings, const std::
 void CPromptPageBase::SetCells(RowRef row, const std::vector<std::string>& cells) {
     QTreeWidgetItem* item = ItemOf(row);
     if (!item) return;
-    for (size_t c = 0; c < cells.size(); ++c) {
-        // The check box column keeps its box; it has no text.
-        if (item->flags() & Qt::ItemIsUserCheckable && c == 0) continue;
-        item->setText(static_cast<int>(c + 1), QString::fromStdString(cells[c]));
-    }
+    for (size_t c = 0; c < cells.size(); ++c) item->setText(static_cast<int>(c + 1), QString::fromStdString(cells[c]));
 }
 
 // ---------------------------------------------------------------- guidance
@@ -168,8 +172,7 @@ void CSystemGuidancePage::Delete(RowRef row) {
     m_doc.DeletePrompt(request);
     for (const RowRef& done : m_logic.DeleteDone(row, request)) {
         SetCells(done, m_logic.Cells(done));
-        if (QTreeWidgetItem* item = ItemOf(done); item && (item->flags() & Qt::ItemIsUserCheckable))
-            item->setCheckState(1, Qt::Checked);
+        if (QTreeWidgetItem* item = ItemOf(done); item && HasCheck(item)) item->setCheckState(1, Qt::Checked);
     }
 }
 
@@ -177,7 +180,7 @@ bool CSystemGuidancePage::OnApply() {
     if (m_logic.Kind() != 0) return true;
     const bool any = m_logic.CollectSwitches([this](RowRef row) -> std::optional<bool> {
         QTreeWidgetItem* item = ItemOf(row);
-        if (!item || !(item->flags() & Qt::ItemIsUserCheckable)) return std::nullopt;
+        if (!item || !HasCheck(item)) return std::nullopt;
         return item->checkState(1) == Qt::Checked;
     });
     if (any && Connected()) m_doc.ApplyPromptSwitches();
@@ -226,6 +229,9 @@ void RunPromptCustomization(QWidget* parent, radurad::CRaduradDoc& doc) {
     sheet.AddPage(new CSystemGuidancePage(QString::fromStdString(T("IDNewMessageRaduradView12")), 1, doc));
     sheet.AddPage(new CSystemGuidancePage(QString::fromStdString(T("IDNewMessageRaduradView13")), 2, doc));
     sheet.AddPage(new CSystemOtherPromtsPage(doc));
+    // Recordings and deletions reach the unit at once: there is nothing to apply.
+    if (QAbstractButton* apply = sheet.button(radurad::sheet_button::kApply)) apply->hide();
+    sheet.resize(760, 540);
     sheet.exec();
 }
 
