@@ -9,6 +9,7 @@
 #include "console/editors/mailboxes/qt/mailbox_pages.h"
 #include "console/editors/pbx/qt/pbx_dialog.h"
 #include "console/editors/pbx/values_file.h"
+#include "console/editors/prompts/qt/prompt_commands.h"
 #include "console/editors/ports/port_trees.h"
 #include "console/schema/validate_params.h"
 #include "console/shell/command_line.h"
@@ -43,6 +44,7 @@ void InstallOnce() {
     AddRetranslationStep([] { ports::BuildRouteTemplates(); });
     // The Utility menu's PBX selection opens its dialog without a parent.
     SetPbxSelectionRunner([](CommandHost&, uint32_t) { pbx::RunPbxSelectionDialog(nullptr); });
+    prompts::InstallPromptCommands();
     RegisterEditorPages();
 }
 

@@ -1,11 +1,13 @@
 #include "console/document/prompt_operations.h"
 
 #include "console/document/raduraddoc.h"
+#include "console/document/table_groups.h"
 #include "console/document/work_item.h"
 #include "console/shell/messages.h"
 #include "console/shell/paths.h"
 #include "console/text/text_format.h"
 
+#include "core/engines/playrecord.h"
 #include "core/engines/utility.h"
 #include "core/engines/wave.h"
 #include "core/foundation/coretext.h"
@@ -331,6 +333,54 @@ void CPromptOperations::OnPlayRecordNotification(int32_t code) {
     } else if (code == 17) {
         data.calledExtension.clear();
     }
+}
+
+void CPromptOperations::NotifyCallEnded() {
+    CUnitOperationData& data = m_doc.UnitData();
+    if (data.recordDialog) data.recordDialog->OnCallEndedByUnit();
+    if (data.playDialog) data.playDialog->OnCallEndedByUnit();
+}
+
+bool CPromptOperations::StopPlayRecord() {
+    if (!m_doc.PostWorkUnderWindow(false, [](CRaduradDoc& doc) { CPromptOperations(doc).StopPlayRecordWorker(); }))
+        return false;
+    return m_doc.RunInfoProgressWindow(T("IDMessageraduraddoc2Cpp45")) == kIdOk;
+}
+
+void CPromptOperations::StopPlayRecordWorker() {
+    if (!CRaduradDoc::WaitForWindow(false)) return;
+    CDocOperationScope scope(m_doc, false);
+    SPtr<ZAZEZIZUDIZuro> core = m_doc.Services().core ? m_doc.Services().core() : SPtr<ZAZEZIZUDIZuro>();
+    SPtr<CPlayRecordEngine> player = core ? core->GetPlayRecordEngine() : SPtr<CPlayRecordEngine>();
+    if (!player) workitem::ThrowSilently();
+    if (player->SendStopCommand() != vmresult::kOk) Throw("IDExceptRaduradDoc2_cpp49");
+    scope.Dismiss();
+}
+
+void CPromptOperations::ListExtensions(std::vector<CallableExtension>& list) {
+    CMailboxList& mailboxes = m_doc.Groups().Mailboxes();
+    const std::string mailboxText = T("IDMessageraduraddoc2Cpp10");
+    for (int i = 0; i < mailboxes.GetCount(); ++i) {
+        std::string extension = mailboxes.GetFieldText(i, CMailboxList::kExtension);
+        if (!extension.empty()) list.push_back({std::move(extension), mailboxText});
+    }
+    CSTR::CString day;
+    std::string operatorDay;
+    if (m_doc.Groups().ServiceSettings().GetTree().GetValueAsStringByID(
+            "IDAutAttendant|IDOperatorService|IDOperatorServDay|IDOperatorServNo1|IDOperatorNo1DayServiceExt", day))
+        operatorDay = day.c_str();
+    list.push_back({operatorDay, T("IDMessageraduraddoc2Cpp11")});
+}
+
+bool CPromptOperations::DeleteGroupPrompts(int kind, std::vector<int32_t>& numbers) {
+    if (numbers.empty()) return true;
+    SPtr<CUtilityEngine> utility = workitem::Utility(m_doc);
+    if (!utility) return false;
+    while (!numbers.empty()) {
+        if (utility->DeletePrompt(static_cast<uint32_t>(kind), numbers.front()) != vmresult::kOk) return false;
+        numbers.erase(numbers.begin());
+    }
+    return true;
 }
 
 }  // namespace radurad

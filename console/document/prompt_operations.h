@@ -34,6 +34,21 @@ public:
     // Applies the document's prompt switch requests; a failure is reported.
     void ApplyPromptSwitches();
     void OnPlayRecordNotification(int32_t code);
+    // Message 1032: the record dialog, then the play dialog, hear that the
+    // unit ended the call.
+    void NotifyCallEnded();
+
+    // Stops a running play or record under the information-only window;
+    // true when the window ended as finished.
+    bool StopPlayRecord();
+    void StopPlayRecordWorker();
+    // Appends the extension of every mailbox that has one, then the
+    // operator-1 day-service extension (also when empty).
+    void ListExtensions(std::vector<CallableExtension>& list);
+    // Inside a group write: deletes the prompts of a kind for the numbers;
+    // each number deleted leaves the list, so a retry does not delete it
+    // again. False at the first prompt the unit does not delete.
+    bool DeleteGroupPrompts(int kind, std::vector<int32_t>& numbers);
 
     // The work items (document worker).
     void PromptCustomizationWorker();

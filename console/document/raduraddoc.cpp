@@ -99,6 +99,10 @@ int DecodeWithSystemSchema(CRaduradDoc& doc) {
 CRaduradDoc::CRaduradDoc(DocumentServices services, std::string title)
     : CRaduradDocLink(std::move(title)), m_services(std::move(services)) {
     m_groups = std::make_unique<CTableGroups>(*this);
+    // Group prompts left over by a group write go through the prompt operations.
+    m_groups->deletePrompts = [this](int kind, std::vector<int32_t>& numbers) {
+        return CPromptOperations(*this).DeleteGroupPrompts(kind, numbers);
+    };
     m_header.fill(0xFF);
     m_savingText = T("IDS_RaduradDoc_cpp_Saving");
     m_loadingText = T("IDS_RaduradDoc_cpp_Loading");

@@ -344,6 +344,9 @@ public:
         return CPromptOperations(*this).DeletePromptList(kind, numbers);
     }
     void ApplyPromptSwitches() { CPromptOperations(*this).ApplyPromptSwitches(); }
+    bool StopPlayRecord() { return CPromptOperations(*this).StopPlayRecord(); }
+    void ListExtensions(std::vector<CallableExtension>& list) { CPromptOperations(*this).ListExtensions(list); }
+    void NotifyCallEnded() override { CPromptOperations(*this).NotifyCallEnded(); }
     bool WriteSystemTraceInfo() { return CTraceOperations(*this).WriteSystemTraceInfo(); }
     void DecodeSystemTraceInfo() { CTraceOperations(*this).DecodeSystemTraceInfo(); }
     bool StartRealtimeTrace() { return CTraceOperations(*this).StartRealtimeTrace(); }

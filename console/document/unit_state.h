@@ -58,6 +58,14 @@ class IPlayRecordDialog {
 public:
     virtual ~IPlayRecordDialog() = default;
     virtual void OnPlayRecordNotification(int32_t code) = 0;
+    // The unit ended the call (message 1032); before code 12 reaches it.
+    virtual void OnCallEndedByUnit() {}
+};
+
+// One extension the unit can call, with what it belongs to.
+struct CallableExtension {
+    std::string extension;
+    std::string description;
 };
 
 // The open real-time trace window, which registers itself with the document.

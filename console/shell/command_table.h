@@ -126,6 +126,8 @@ void SetPbxSelectionRunner(CommandHandler runner);
 // The handler of a command whose work belongs to an area outside the shell
 // (backup, restore, the backup history); the area registers it at start-up.
 void SetAreaCommandRunner(uint32_t id, CommandHandler runner);
+// The prompt customisation command's sheet, likewise set by the program.
+void SetPromptCustomizationRunner(CommandHandler runner);
 // One shared instance of that table, for callers that only read rules.
 const CommandTable& FrameCommandTable();
 

@@ -118,6 +118,7 @@ bool CPlayRecordEngine::ExitWithin(uint32_t ms) {
 // ---------------------------------------------------------------- requests
 
 long CPlayRecordEngine::Connect(const char* extension) {
+    m_lastRefusal = 0;
     if (!EnsureBound()) return vmresult::kNotInitialized;
     if (GetState() != kIdle) return vmresult::kPlayRecordState20;
     {
@@ -130,6 +131,7 @@ long CPlayRecordEngine::Connect(const char* extension) {
 }
 
 long CPlayRecordEngine::Play(unsigned int kind, unsigned int number) {
+    m_lastRefusal = 0;
     if (!EnsureBound()) return vmresult::kNotInitialized;
     if (GetState() != kInCall) return vmresult::kPlayRecordState20;
     {
@@ -143,6 +145,7 @@ long CPlayRecordEngine::Play(unsigned int kind, unsigned int number) {
 }
 
 long CPlayRecordEngine::Record(unsigned int kind, unsigned int number) {
+    m_lastRefusal = 0;
     if (!EnsureBound()) return vmresult::kNotInitialized;
     if (GetState() != kInCall) return vmresult::kPlayRecordState20;
     {
@@ -172,6 +175,7 @@ long CPlayRecordEngine::Import(unsigned int kind, unsigned int number, const cha
 }
 
 long CPlayRecordEngine::Stop() {
+    m_lastRefusal = 0;
     if (!EnsureBound()) return vmresult::kNotInitialized;
     const long state = GetState();
     if (state != kPlaying && state != kRecording) return vmresult::kPlayRecordState21;
@@ -180,6 +184,7 @@ long CPlayRecordEngine::Stop() {
 }
 
 long CPlayRecordEngine::Done() {
+    m_lastRefusal = 0;
     if (!EnsureBound()) return vmresult::kNotInitialized;
     if (GetState() == kIdle) return vmresult::kPlayRecordState20;
     {
@@ -191,6 +196,7 @@ long CPlayRecordEngine::Done() {
 }
 
 long CPlayRecordEngine::Disconnect() {
+    m_lastRefusal = 0;
     if (!EnsureBound()) return vmresult::kNotInitialized;
     if (GetState() == kIdle) return vmresult::kPlayRecordState20;
     {
@@ -409,6 +415,7 @@ void CPlayRecordEngine::OnCommandReceived(CVMCmd* command) {
             }
             return;
         case AP_RETURN_NG:
+            if (auto* ng = dynamic_cast<CVMCmdReturnNG*>(command)) m_lastRefusal = ng->GetErrorCode();
             if (state == kCalling) {
                 SetState(kIdle);
                 Notify(VM_PR_CALL_REFUSED);
@@ -464,6 +471,7 @@ void CPlayRecordEngine::OnCommandReceived(CVMCmd* command) {
         case AP_PRS_RETURN_NG: {
             auto* ng = dynamic_cast<CVMCmdPRSReturnNG*>(command);
             if (!ng) return;
+            m_lastRefusal = ng->GetErrorCode();
             switch (static_cast<uint32_t>(ng->GetInReplyTo())) {
                 case PA_CALL:
                     SetState(kIdle);

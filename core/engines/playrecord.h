@@ -96,6 +96,9 @@ public:
     // Reasons 14 to 19: the texts "IDNewMessagePlayRecordEngine00" to "05".
     static _VM::CString FormatReason(int reason);
     unsigned long GetLastRecPromptSize() const { return m_recordedSize.load(); }
+    // The unit's refusal code of the last refused request (0: none since the
+    // last request was made).
+    uint32_t GetLastRefusal() const { return m_lastRefusal.load(); }
 
     // How long the play/record thread waits for a lent dialog event.
     static constexpr uint32_t kDialogEventWaitMs = 20000;
@@ -162,6 +165,7 @@ private:
     uint32_t m_promptNumber = 0;
     _VM::CString m_requestText;
     std::atomic<unsigned long> m_recordedSize{0};
+    std::atomic<uint32_t> m_lastRefusal{0};
 
     mutable std::mutex m_bindLock;
     std::atomic<bool> m_bound{false};

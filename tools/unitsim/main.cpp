@@ -22,6 +22,7 @@
 #include "tools/unitsim/handlers_backup.h"
 #include "tools/unitsim/handlers_groups.h"
 #include "tools/unitsim/handlers_maintenance.h"
+#include "tools/unitsim/handlers_prompts.h"
 #include "tools/unitsim/handlers_quicksetup.h"
 #include "tools/unitsim/handlers_unitops.h"
 #include "tools/unitsim/simulator.h"
@@ -178,6 +179,7 @@ int main(int argc, char** argv) {
     unitsim::installQuickSetupHandlers(sim);
     unitsim::installBackupHandlers(sim, {101, 102, 103, 104, 105, 106, 107, 108, 109, 110});
     auto unitOps = unitsim::installUnitOpsHandlers(sim);
+    unitsim::installPromptHandlers(sim);
     std::vector<std::string> reportMailboxes;
     for (int n = 101; n <= 120; ++n) reportMailboxes.push_back(std::to_string(n));
     unitsim::seedReportData(sim, reportMailboxes);

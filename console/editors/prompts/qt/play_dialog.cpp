@@ -1,0 +1,155 @@
+#include "console/editors/prompts/qt/play_dialog.h"
+
+#include "console/document/raduraddoc.h"
+#include "console/shell/messages.h"
+#include "console/shell/shell_text.h"
+#include "console/text/qt/qt_translate.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace prompts {
+
+using radurad::T;
+
+CPlayChildDialog::CPlayChildDialog(radurad::CRaduradDoc* doc, QWidget* parent, std::unique_ptr<PlayRecordAccess> access)
+    : QWidget(parent), m_doc(doc), m_access(std::move(access)) {
+    setObjectName("IDD_PLAY_DIALOG");
+    if (!m_access && m_doc) m_access = MakeCoreAccess(*m_doc);
+    m_logic = std::make_unique<CPlayChildLogic>(m_doc, *m_access, *this);
+}
+
+CPlayChildDialog::~CPlayChildDialog() {
+    m_logic->Destroy();
+}
+
+void CPlayChildDialog::Start() {
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    auto* label = new QLabel(this);
+    text::SetControlId(label, 5600);
+    m_extension = new QLineEdit(this);
+    m_extension->setObjectName("extension");
+    m_connect = new QPushButton(this);
+    m_connect->setObjectName("connect");
+    m_play = new QToolButton(this);
+    m_play->setObjectName("play");
+    m_play->setCheckable(true);
+    m_play->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+    m_stop = new QToolButton(this);
+    m_stop->setObjectName("stop");
+    m_stop->setCheckable(true);
+    m_stop->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
+    grid->addWidget(label, 0, 0);
+    grid->addWidget(m_extension, 0, 1);
+    grid->addWidget(m_connect, 0, 2);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(m_play);
+    row->addWidget(m_stop);
+    grid->addLayout(row, 1, 1, 1, 2);
+    text::TranslateDialogResource(this, "IDD_PLAY_DIALOG");
+    connect(m_connect, &QPushButton::clicked, this, [this] {
+        m_logic->m_extension = m_extension->text().toStdString();
+        m_logic->ClickConnect();
+    });
+    connect(m_play, &QToolButton::clicked, this, [this] { m_logic->ClickPlay(); });
+    connect(m_stop, &QToolButton::clicked, this, [this] { m_logic->ClickStop(); });
+    m_logic->Start();
+}
+
+int CPlayChildDialog::Box(const std::string& text, uint32_t type) {
+    if (m_doc && m_doc->Services().messageBox) return m_doc->Services().messageBox->Show(text, type);
+    return radurad::mb::kIdOk;
+}
+
+int CPlayChildDialog::RunInfoWindow(const std::string& text) {
+    return m_doc ? m_doc->RunInfoProgressWindow(text) : -1;
+}
+
+void CPlayChildDialog::CloseInfoWindow(bool cancel) {
+    if (m_doc) m_doc->CloseInfoProgress(cancel);
+}
+
+void CPlayChildDialog::Refresh() {
+    if (!m_connect) return;
+    const PlayControls c = m_logic->Controls();
+    m_extension->setEnabled(c.extension);
+    m_connect->setEnabled(c.connect);
+    m_play->setEnabled(c.play);
+    m_stop->setEnabled(c.stop);
+    m_play->setChecked(m_logic->PlayChecked());
+    m_stop->setChecked(false);
+    m_connect->setText(QString::fromStdString(T(m_logic->ConnectCaptionKey())));
+    if (m_extension->text().toStdString() != m_logic->m_extension)
+        m_extension->setText(QString::fromStdString(m_logic->m_extension));
+}
+
+void CPlayChildDialog::FocusExtension() {
+    if (m_extension) m_extension->setFocus();
+}
+
+bool CPlayChildDialog::PumpOnce() {
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+    return !QCoreApplication::closingDown();
+}
+
+CPlayPromptGeneralDlg::CPlayPromptGeneralDlg(radurad::CRaduradDoc* doc, const std::string& title, QWidget* parent)
+    : QDialog(parent), m_doc(doc), m_title(title) {
+    setObjectName("IDD_PLAY_PROMPT_GENERAL");
+}
+
+int CPlayPromptGeneralDlg::exec() {
+    if (!m_child) {
+        auto* outer = new QVBoxLayout(this);
+        auto* top = new QHBoxLayout;
+        auto* icon = new QLabel(this);
+        icon->setPixmap(style()->standardIcon(QStyle::SP_MediaVolume).pixmap(32, 32));
+        top->addWidget(icon, 0, Qt::AlignTop);
+        m_child = new CPlayChildDialog(m_doc, this);
+        top->addWidget(m_child, 1);
+        outer->addLayout(top);
+        auto* box = new QDialogButtonBox(this);
+        QPushButton* ok = box->addButton(QDialogButtonBox::Ok);
+        QPushButton* cancel = box->addButton(QDialogButtonBox::Cancel);
+        ok->setObjectName("ok");
+        cancel->setObjectName("cancel");
+        text::SetControlId(ok, 1);
+        text::SetControlId(cancel, 2);
+        connect(ok, &QPushButton::clicked, this, &CPlayPromptGeneralDlg::accept);
+        connect(cancel, &QPushButton::clicked, this, &CPlayPromptGeneralDlg::reject);
+        outer->addWidget(box);
+        text::TranslateDialogResource(this, "IDD_PLAY_PROMPT_GENERAL");
+        setWindowTitle(QString::fromStdString(m_title));
+        m_child->Start();
+        m_child->Logic().m_promptKind = m_kind;
+        m_child->Logic().m_promptNumber = m_number;
+        m_child->FocusExtension();
+    }
+    return QDialog::exec();
+}
+
+void CPlayPromptGeneralDlg::accept() {
+    if (m_child) m_child->StopOnClose();
+    QDialog::accept();
+}
+
+void CPlayPromptGeneralDlg::reject() {
+    if (m_child) m_child->StopOnClose();
+    QDialog::reject();
+}
+
+void RunPlayPromptDialog(QWidget* parent, radurad::CRaduradDoc& doc, int kind, int number, const std::string& title) {
+    CPlayPromptGeneralDlg dialog(&doc, title.empty() ? T("IDMessage1PlayRecordGeneralDlg_h_01") : title, parent);
+    dialog.SetPrompt(kind, number);
+    dialog.exec();
+}
+
+}  // namespace prompts

@@ -1,0 +1,74 @@
+// The record dialog as a child widget that a host dialog places where its
+// placeholder was: extension, Connect/Disconnect, Record, Play and Stop, the
+// choice between recording and importing a wave file, and the prompt's
+// wording. The logic (CRecordChildLogic) decides; this shows it.
+#pragma once
+
+#include "console/editors/prompts/dialog_view.h"
+#include "console/editors/prompts/record_logic.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QAbstractButton;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTextEdit;
+class QToolButton;
+
+namespace radurad {
+class CRaduradDoc;
+}
+
+namespace prompts {
+
+class CRecordChildDialog : public QWidget, public PromptDialogView {
+    Q_OBJECT
+public:
+    // The host sets showPromptText, promptText and disabled before Start.
+    CRecordChildDialog(radurad::CRaduradDoc* doc, QWidget* parent = nullptr,
+                       std::unique_ptr<PlayRecordAccess> access = nullptr);
+    ~CRecordChildDialog() override;
+
+    bool m_showPromptText = false;
+    std::string m_promptText;
+
+    // Builds the controls and starts the logic.
+    void Start();
+    CRecordChildLogic& Logic() { return *m_logic; }
+
+    bool ApplyOnOK();
+    bool StopOnClose();
+
+    // PromptDialogView
+    int Box(const std::string& text, uint32_t type) override;
+    int RunInfoWindow(const std::string& text) override;
+    void CloseInfoWindow(bool cancel) override;
+    void Refresh() override;
+    void FocusExtension() override;
+    bool PumpOnce() override;
+
+private:
+    void TakeFields();
+    void Browse();
+
+    radurad::CRaduradDoc* m_doc;
+    std::unique_ptr<PlayRecordAccess> m_access;
+    std::unique_ptr<CRecordChildLogic> m_logic;
+    QRadioButton* m_recordSource = nullptr;
+    QRadioButton* m_importSource = nullptr;
+    QLineEdit* m_extension = nullptr;
+    QPushButton* m_connect = nullptr;
+    QToolButton* m_record = nullptr;
+    QToolButton* m_play = nullptr;
+    QToolButton* m_stop = nullptr;
+    QLineEdit* m_waveFile = nullptr;
+    QPushButton* m_browse = nullptr;
+    QPushButton* m_showText = nullptr;
+    QTextEdit* m_text = nullptr;
+    bool m_refreshing = false;
+};
+
+}  // namespace prompts

@@ -1,0 +1,26 @@
+// The check of a wave file chosen for import, made with libsndfile before
+// anything goes to the unit: the unit takes IMA ADPCM wave files, mono, at
+// 8000 samples a second.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace prompts {
+
+enum class WaveCheck {
+    Accepted,
+    CannotOpen,   // missing, unreadable, or not a sound file libsndfile knows
+    WrongFormat,  // another container or encoding, rate or channel count
+};
+
+struct WaveFileInfo {
+    int format = 0;  // libsndfile's format word
+    int sampleRate = 0;
+    int channels = 0;
+    int64_t frames = 0;
+};
+
+WaveCheck CheckImportWave(const std::string& path, WaveFileInfo* info = nullptr);
+
+}  // namespace prompts

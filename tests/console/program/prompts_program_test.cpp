@@ -1,0 +1,253 @@
+// The prompt dialogs and the prompt customisation sheet in the real console,
+// on line with the simulated unit, driven with QTest events: a system
+// guidance prompt recorded, played back and kept, its new length on the
+// page; a company greeting imported from a wave file (a stereo 44.1 kHz
+// file refused first); a voice label recorded through the voice-label
+// dialog as the group pages open it; the caller hanging up mid-recording.
+#include "console/editors/prompts/prompt_block.h"
+#include "console/editors/prompts/qt/prompt_pages.h"
+#include "console/editors/prompts/qt/voice_label_dialog.h"
+#include "console/shell/commands.h"
+#include "console/shell/shell_text.h"
+#include "console/text/text_format.h"
+#include "tests/console/program/inprocess_console.h"
+#include "tools/unitsim/handlers_prompts.h"
+#include "tools/unitsim/handlers_unitops.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <sndfile.h>
+
+#include <filesystem>
+
+namespace {
+
+using prompts::CallState;
+using radurad::T;
+
+class PromptsProgram : public programtest::InProcessConsole {
+protected:
+    void PrepareUnit(unitsim::Simulator& unit) override {
+        ops = unitsim::installUnitOpsHandlers(unit);
+        prompts = unitsim::installPromptHandlers(unit, 8);
+    }
+
+    // Runs fn on the next modal window with this object name; the windows
+    // before it (progress windows) are passed over.
+    void OnModalNamed(const QString& name, std::function<void(QWidget*)> fn) {
+        OnNextModal([this, name, fn](QWidget* w) {
+            if (w->objectName() == name)
+                fn(w);
+            else
+                OnModalNamed(name, fn);
+        });
+    }
+
+    template <class T>
+    T* Child(QWidget* w, const char* name) {
+        T* c = w->findChild<T*>(name);
+        EXPECT_NE(c, nullptr) << name;
+        return c;
+    }
+
+    bool UnitActivity(int activity) {
+        return WaitFor([&] { return prompts->with([](auto& st) { return st.activity; }) == activity; }, 10000);
+    }
+
+    // In the voice-label dialog: the unit calls extension 201.
+    void Connect(prompts::CVoiceLabelRecDlg* dialog) {
+        QLineEdit* extension = Child<QLineEdit>(dialog, "extension");
+        extension->clear();
+        QTest::keyClicks(extension, "201");
+        QTest::mouseClick(Child<QPushButton>(dialog, "connect"), Qt::LeftButton);
+        EXPECT_TRUE(WaitFor([&] { return dialog->Child()->Logic().State() == CallState::CallUp; }, 10000));
+    }
+
+    std::string WaveFile(const std::string& name, int format, int rate, int channels) {
+        const std::string path = OutputFolder() + "/" + name;
+        SF_INFO info{};
+        info.samplerate = rate;
+        info.channels = channels;
+        info.format = format;
+        SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+        EXPECT_NE(f, nullptr);
+        std::vector<short> samples(static_cast<size_t>(rate * channels), 0);
+        if (f) {
+            sf_writef_short(f, samples.data(), rate);
+            sf_close(f);
+        }
+        return path;
+    }
+
+    std::shared_ptr<unitsim::UnitOps> ops;
+    std::shared_ptr<unitsim::Prompts> prompts;
+};
+
+TEST_F(PromptsProgram, AGuidancePromptIsRecordedPlayedKeptAndShownWithItsNewLength) {
+    std::string lengthShown;
+    bool sheetSeen = false;
+    OnModalNamed("promptCustomizationSheet", [&](QWidget* w) {
+        sheetSeen = true;
+        auto* sheet = qobject_cast<radurad::CVMPropertySheet*>(w);
+        ASSERT_NE(sheet, nullptr);
+        auto* page = qobject_cast<prompts::CSystemGuidancePage*>(sheet->GetPage(0));
+        ASSERT_NE(page, nullptr);
+        QTreeWidgetItem* prompt = page->Tree()->topLevelItem(1)->child(3);
+        ASSERT_NE(prompt, nullptr);
+        EXPECT_EQ(prompt->text(3).toStdString(), "00min 00sec 000msec");
+        page->Tree()->expandItem(page->Tree()->topLevelItem(1));
+        page->Tree()->setCurrentItem(prompt);
+        EXPECT_TRUE(page->RecordButton()->isEnabled());
+        EXPECT_FALSE(page->DeleteButton()->isEnabled());
+        Grab(sheet, "prompt_sheet_before");
+
+        OnModalNamed("IDD_REC_VOICE_LABEL", [&](QWidget* d) {
+            auto* dialog = qobject_cast<prompts::CVoiceLabelRecDlg*>(d);
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->windowTitle().toStdString(),
+                      text::FormatTranslatedText("IDNewMessageSystemGuidancePage01", {2, 4}));
+            // Nothing recorded yet: nothing to play.
+            EXPECT_FALSE(Child<QToolButton>(dialog, "play")->isEnabled());
+            Connect(dialog);
+            QTest::mouseClick(Child<QToolButton>(dialog, "record"), Qt::LeftButton);
+            EXPECT_TRUE(UnitActivity(2));
+            EXPECT_TRUE(WaitFor([&] { return Child<QToolButton>(dialog, "stop")->isEnabled(); }));
+            Grab(dialog, "voice_label_recording");
+            QTest::mouseClick(Child<QToolButton>(dialog, "stop"), Qt::LeftButton);
+            EXPECT_TRUE(WaitFor([&] { return dialog->Child()->Logic().State() == CallState::CallUp; }));
+            // Played back on the call before it is kept.
+            QTest::mouseClick(Child<QToolButton>(dialog, "play"), Qt::LeftButton);
+            EXPECT_TRUE(UnitActivity(1));
+            QTest::mouseClick(Child<QToolButton>(dialog, "stop"), Qt::LeftButton);
+            EXPECT_TRUE(WaitFor([&] { return dialog->Child()->Logic().State() == CallState::CallUp; }));
+            QTest::mouseClick(Child<QPushButton>(dialog, "ok"), Qt::LeftButton);
+        });
+        QTest::mouseClick(page->RecordButton(), Qt::LeftButton);
+        lengthShown = prompt->text(3).toStdString();
+        EXPECT_TRUE(page->DeleteButton()->isEnabled());
+        Grab(sheet, "prompt_sheet_after");
+        sheet->accept();
+    });
+    Command(radurad::cmd::kPromptCustomization);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(sheetSeen);
+    EXPECT_EQ(lengthShown, prompts::FormatPromptLength(unitsim::kRecordedPromptSize));
+    EXPECT_EQ(prompts->with([](auto& st) { return st.kept; }), (std::vector<std::pair<uint32_t, uint32_t>>{{17, 3}}));
+    EXPECT_EQ(prompts::PromptBlock(Document()->UnitData().prompts.get()).Size(17, 3), unitsim::kRecordedPromptSize);
+    // The call stays up after the dialog; the document keeps its extension.
+    EXPECT_EQ(Document()->UnitData().calledExtension, "201");
+}
+
+TEST_F(PromptsProgram, ACompanyGreetingIsImportedAfterAStereoFileIsRefused) {
+    const std::string stereo = WaveFile("stereo44k.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2);
+    const std::string good = WaveFile("greeting.wav", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 8000, 1);
+    std::vector<std::string> lengths;
+    bool refusedSeen = false;
+    auto import = [&](prompts::CSystemGuidancePage* page, const std::string& file, bool refused) {
+        OnModalNamed("IDD_REC_VOICE_LABEL", [&, file, refused](QWidget* d) {
+            Child<QRadioButton>(d, "importFile")->click();
+            QLineEdit* edit = Child<QLineEdit>(d, "waveFile");
+            EXPECT_TRUE(edit->isEnabled());
+            QTest::keyClicks(edit, QString::fromStdString(file));
+            if (refused) {
+                Grab(d, "voice_label_import");
+                OnNextModal([&](QWidget* box) {
+                    refusedSeen = qobject_cast<QMessageBox*>(box) != nullptr;
+                    box->close();
+                });
+            }
+            QTest::mouseClick(Child<QPushButton>(d, "ok"), Qt::LeftButton);
+        });
+        QTest::mouseClick(page->RecordButton(), Qt::LeftButton);
+        lengths.push_back(page->Tree()->topLevelItem(4)->text(1).toStdString());
+    };
+    OnModalNamed("promptCustomizationSheet", [&](QWidget* w) {
+        auto* sheet = qobject_cast<radurad::CVMPropertySheet*>(w);
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_TRUE(sheet->SetActivePage(2));
+        auto* page = qobject_cast<prompts::CSystemGuidancePage*>(sheet->GetPage(2));
+        ASSERT_NE(page, nullptr);
+        page->Tree()->setCurrentItem(page->Tree()->topLevelItem(4));
+        import(page, stereo, true);
+        import(page, good, false);
+        Grab(sheet, "company_greetings");
+        sheet->reject();
+    });
+    Command(radurad::cmd::kPromptCustomization);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(refusedSeen);
+    const std::vector<std::string> boxes = Boxes();
+    EXPECT_NE(std::find(boxes.begin(), boxes.end(), T("IDExceptRaduradDoc_cpp69")), boxes.end());
+    const auto imports = ops->with([](auto& st) { return st.imports; });
+    ASSERT_EQ(imports.size(), 1u);  // the stereo file never went out
+    EXPECT_EQ(imports[0].kind, 3u);
+    EXPECT_EQ(imports[0].number, 4u);
+    const auto wave = static_cast<uint32_t>(std::filesystem::file_size(good));
+    EXPECT_EQ(imports[0].size, wave);
+    ASSERT_EQ(lengths.size(), 2u);
+    EXPECT_EQ(lengths[0], "00min 00sec 000msec");
+    EXPECT_NE(lengths[1], "00min 00sec 000msec");
+    EXPECT_GT(prompts::PromptBlock(Document()->UnitData().prompts.get()).Size(3, 4), 0u);
+}
+
+TEST_F(PromptsProgram, AVoiceLabelIsRecordedThroughTheVoiceLabelDialog) {
+    OnModalNamed("IDD_REC_VOICE_LABEL", [&](QWidget* d) {
+        auto* dialog = qobject_cast<prompts::CVoiceLabelRecDlg*>(d);
+        ASSERT_NE(dialog, nullptr);
+        Connect(dialog);
+        QTest::mouseClick(Child<QToolButton>(dialog, "record"), Qt::LeftButton);
+        EXPECT_TRUE(UnitActivity(2));
+        Grab(dialog, "voice_label");
+        // OK stops the recording and keeps it.
+        QTest::mouseClick(Child<QPushButton>(dialog, "ok"), Qt::LeftButton);
+    });
+    prompts::RecordRequest request;
+    request.kind = 5;
+    request.number = 2;
+    request.size = 0;
+    request.mode = 1;
+    uint32_t size = 0;
+    EXPECT_TRUE(prompts::RunVoiceLabelDialog(&Window(), *Document(), request, &size));
+    EXPECT_EQ(size, unitsim::kRecordedPromptSize);
+    EXPECT_EQ(prompts->with([](auto& st) { return st.kept; }), (std::vector<std::pair<uint32_t, uint32_t>>{{5, 2}}));
+}
+
+TEST_F(PromptsProgram, TheCallerHangingUpMidRecordingEndsTheDialogsCall) {
+    bool callEnded = false;
+    OnModalNamed("IDD_REC_VOICE_LABEL", [&](QWidget* d) {
+        auto* dialog = qobject_cast<prompts::CVoiceLabelRecDlg*>(d);
+        ASSERT_NE(dialog, nullptr);
+        Connect(dialog);
+        QTest::mouseClick(Child<QToolButton>(dialog, "record"), Qt::LeftButton);
+        EXPECT_TRUE(UnitActivity(2));
+        OnNextModal([&](QWidget* box) { box->close(); });
+        ASSERT_EQ(Unit().sendPacket(unitsim::kCommand, unitsim::callerHangUpPayload()), 1u);
+        callEnded = WaitFor([&] { return dialog->Child()->Logic().State() == CallState::NoCall; }, 10000);
+        EXPECT_TRUE(Child<QLineEdit>(dialog, "extension")->isEnabled());
+        EXPECT_FALSE(Child<QToolButton>(dialog, "record")->isEnabled());
+        EXPECT_EQ(Child<QPushButton>(dialog, "connect")->text().toStdString(), T("IDS_CRecordChildDialog_cpp_Connect"));
+        Grab(dialog, "call_ended_by_caller");
+        QTest::mouseClick(Child<QPushButton>(dialog, "cancel"), Qt::LeftButton);
+    });
+    prompts::RecordRequest request;
+    request.kind = 3;
+    request.number = 0;
+    request.size = 77;
+    uint32_t size = 0;
+    EXPECT_FALSE(prompts::RunVoiceLabelDialog(&Window(), *Document(), request, &size));
+    EXPECT_TRUE(callEnded);
+    EXPECT_EQ(size, 77u);
+    const std::vector<std::string> boxes = Boxes();
+    EXPECT_NE(std::find(boxes.begin(), boxes.end(), text::FormatTranslatedText("IDS_RaduradDoc_cpp_Call1", {"201"})),
+              boxes.end());
+    EXPECT_TRUE(Document()->UnitData().calledExtension.empty());
+}
+
+}  // namespace
