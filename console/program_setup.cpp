@@ -7,6 +7,7 @@
 #include "console/editors/mailboxes/mailbox_list.h"
 #include "console/editors/pbx/qt/pbx_dialog.h"
 #include "console/editors/pbx/values_file.h"
+#include "console/editors/settingspages/qt/settings_pages.h"
 #include "console/editors/ports/port_trees.h"
 #include "console/schema/validate_params.h"
 #include "console/shell/command_line.h"
@@ -19,7 +20,9 @@ namespace {
 
 // Tab pages of the editor areas (page ids without a maker show the
 // placeholder page). One line per area.
-void RegisterEditorPages() {}
+void RegisterEditorPages() {
+    settingspages::RegisterSettingsPages();
+}
 
 void InstallOnce() {
     // Every dialog gets the console's look when it is first shown.
