@@ -17,6 +17,7 @@
 #include "console/schema/validate_params.h"
 #include "console/shell/message_box.h"
 #include "console/shell/messages.h"
+#include "outside/templates/memstream.h"
 
 namespace services {
 namespace {
@@ -132,6 +133,7 @@ ServiceSettingsPageWidget::ServiceSettingsPageWidget(std::unique_ptr<ServiceSett
 
     // Parameters.
     m_tree = new controls::CParametersTreeCtrl(m_tabs);
+    m_tree->setModel(new controls::CParametersTreeModel(m_tree));
     m_tree->TreeModel()->SetNotifyHandler([this](controls::CParametersCtrlNotify& n) -> controls::NotifyAnswer {
         if (n.kind == controls::kNotifyValueChanging) {
             if (logic().Context().markChanged) logic().Context().markChanged(change3::kParameters);
@@ -226,6 +228,14 @@ bool ServiceSettingsPageWidget::TakeParameters() {
     }
     std::unique_ptr<CParametersTree> values = m_tree->TreeModel()->GetParametersTree();
     if (!values) return false;
+    // Values set without the tree's editor tell no one: compare instead.
+    auto image = [](CParametersTree& tree) {
+        CMemoryStream m(true);
+        tree.Save(m.GetStream());
+        return m.GetContent();
+    };
+    if (image(*values) != image(logic().Working().GetTree()) && logic().Context().markChanged)
+        logic().Context().markChanged(change3::kParameters);
     logic().Working().GetTree() = *values;
     return true;
 }

@@ -19,6 +19,7 @@ TreeEditDialog::TreeEditDialog(const CParametersTree& tree, const QString& capti
       m_result(std::make_unique<CParametersTree>(tree)) {
     setWindowTitle(caption);
     setObjectName("TreeEditDialog");
+    m_tree->setModel(new controls::CParametersTreeModel(m_tree));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_tree);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
