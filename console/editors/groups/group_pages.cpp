@@ -363,6 +363,13 @@ std::vector<ExtensionGroupsLogic::Reserved> ExtensionGroupsLogic::ReservedExtens
     return list;
 }
 
+int ExtensionGroupsLogic::QuickSearch(const std::vector<Reserved>& rows, const std::string& text) {
+    if (text.empty()) return -1;
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].extension.compare(0, text.size(), text) == 0) return static_cast<int>(i);
+    return -1;
+}
+
 std::string ExtensionGroupsLogic::CheckMemberExtension(const std::string& typed, std::string* cleaned) const {
     const std::string text = Trim(typed);
     if (cleaned) *cleaned = text;

@@ -150,6 +150,9 @@ public:
         std::string reason;
     };
     std::vector<Reserved> ReservedExtensions() const;
+    // The quick search of the member dialog: the first row whose extension
+    // begins with the text; -1 for an empty text or no match.
+    static int QuickSearch(const std::vector<Reserved>& rows, const std::string& text);
     // The member dialog's check of a typed extension (blanks around it are
     // removed into `cleaned`).
     std::string CheckMemberExtension(const std::string& typed, std::string* cleaned = nullptr) const;

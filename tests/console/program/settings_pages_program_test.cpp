@@ -275,9 +275,14 @@ TEST_F(console_programSettingsPages, GroupTabsAddGroupsMembersAndCallerNames) {
     tabs.extensionGroups->Groups()->selectRow(extensionGroupsBefore);
     for (const char* extension : {"8801", "8802"}) {
         OnNextModal([&, extension](QWidget* w) {
-            auto* dialog = qobject_cast<groups::GroupDialog*>(w);
+            auto* dialog = qobject_cast<groups::ExtensionMemberDialog*>(w);
             ASSERT_NE(dialog, nullptr);
-            QTest::keyClicks(dialog->NumberEdit(), extension);
+            QTest::keyClicks(dialog->ExtensionEdit(), extension);
+            if (std::string(extension) == "8802") {
+                QTest::keyClicks(dialog->QuickSearchEdit(), "880");
+                EXPECT_EQ(dialog->ReservedList()->selectionModel()->selectedRows().size(), 1);
+                Grab(dialog, "extension_member_dialog");
+            }
             PressOk(dialog);
         });
         QTest::mouseClick(tabs.extensionGroups->Button(3), Qt::LeftButton);

@@ -4,6 +4,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -149,6 +150,70 @@ void GroupDialog::accept() {
     QDialog::accept();
 }
 
+void GroupDialog::OfferVoiceLabel(int kind, int number) {
+    const VoiceLabelRunner& runner = GetVoiceLabelRunner();
+    if (!runner || m_voice) return;
+    m_voice = new QPushButton(Tr("IDPageButtons_VoiceLabel"), this);
+    layout()->addWidget(m_voice);
+    connect(m_voice, &QPushButton::clicked, this, [this, kind, number] {
+        if (const VoiceLabelRunner& run = GetVoiceLabelRunner()) run(this, kind, number);
+    });
+}
+
+// ---- the extension member dialog
+
+ExtensionMemberDialog::ExtensionMemberDialog(const ExtensionGroupsLogic& logic, const std::string& groupName,
+                                             radurad::MessageBoxService* messages, QWidget* parent)
+    : QDialog(parent),
+      m_logic(logic),
+      m_messages(messages),
+      m_rows(logic.ReservedExtensions()),
+      m_extension(new QLineEdit(this)),
+      m_search(new QLineEdit(this)),
+      m_reserved(MakeList(this, {"IDMessageExtensionGroupMemberDlgCpp02", "IDMessageExtensionGroupMemberDlgCpp03"})) {
+    setObjectName("ExtensionMemberDialog");
+    if (!groupName.empty())
+        setWindowTitle(
+            QString::fromStdString(schema::FormatTranslatedText("IDMessageExtensionGroupMemberDlgCpp01", {groupName})));
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    form->addRow(Tr("IDMEssageTabExtnGroupPage_03"), m_extension);
+    layout->addLayout(form);
+    auto* hint = new QLabel(Tr("IDPageButtons_ReservedHint"), this);
+    hint->setWordWrap(true);
+    layout->addWidget(hint);
+    auto* search = new QFormLayout;
+    search->addRow(Tr("IDPageButtons_QuickSearch"), m_search);
+    layout->addLayout(search);
+    layout->addWidget(m_reserved);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &ExtensionMemberDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &ExtensionMemberDialog::reject);
+    m_reserved->setRowCount(static_cast<int>(m_rows.size()));
+    for (int r = 0; r < static_cast<int>(m_rows.size()); ++r)
+        SetRow(m_reserved, r, {m_rows[static_cast<size_t>(r)].extension, m_rows[static_cast<size_t>(r)].reason});
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
+        const int row = ExtensionGroupsLogic::QuickSearch(m_rows, text.toStdString());
+        m_reserved->clearSelection();
+        if (row < 0) return;
+        m_reserved->selectRow(row);
+        m_reserved->scrollToItem(m_reserved->item(row, 0));
+    });
+    resize(440, 460);
+}
+
+void ExtensionMemberDialog::accept() {
+    std::string cleaned;
+    const std::string refusal = m_logic.CheckMemberExtension(m_extension->text().toStdString(), &cleaned);
+    if (!refusal.empty()) {
+        if (m_messages) m_messages->Show(refusal, radurad::mb::kOk);
+        return;
+    }
+    m_accepted = cleaned;
+    QDialog::accept();
+}
+
 // ---- mailbox and extension groups
 
 GroupTabWidget::GroupTabWidget(std::unique_ptr<GroupTabLogic> logic, radurad::MessageBoxService* messages,
@@ -174,6 +239,16 @@ GroupTabWidget::GroupTabWidget(std::unique_ptr<GroupTabLogic> logic, radurad::Me
     lists->addWidget(m_members, 2);
     layout->addLayout(lists);
     connect(m_groups, &QTableWidget::itemSelectionChanged, this, [this] { ShowMembers(); });
+    // Only the mailbox number column sorts, and it sorts the group's records
+    // themselves (the unit gets them in the shown order).
+    if (!ext) {
+        connect(m_members->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+            const int row = CurrentGroup();
+            if (!static_cast<MailboxGroupsLogic&>(*m_logic).SortMembers(row, column, !m_membersAscending)) return;
+            m_membersAscending = !m_membersAscending;
+            ShowMembers();
+        });
+    }
     connect(m_groups, &QTableWidget::cellDoubleClicked, this, [this] { EditGroup(); });
     connect(m_buttons[0], &QPushButton::clicked, this, [this] { AddGroup(); });
     connect(m_buttons[1], &QPushButton::clicked, this, [this] { DeleteGroups(); });
@@ -252,6 +327,8 @@ void GroupTabWidget::EditGroup() {
             return m_logic->CheckGroupDialog(number, name, row);
         },
         m_messages, this);
+    // The voice label is named by the group's row (kind 5 mailbox groups, 6 extension groups).
+    dialog.OfferVoiceLabel(ext ? 6 : 5, row);
     if (dialog.exec() != QDialog::Accepted) return;
     Show(m_logic->EditGroup(row, dialog.Number(), dialog.Name()));
     Refill();
@@ -276,15 +353,9 @@ void GroupTabWidget::EditMembers() {
         auto& ext = static_cast<ExtensionGroupsLogic&>(*m_logic);
         std::string refusal = ext.MemberAddLimitText(row);
         if (!refusal.empty()) return Show(refusal);
-        GroupDialog dialog(
-            QString::fromStdString(
-                schema::FormatTranslatedText("IDMessageExtensionGroupMemberDlgCpp01", {std::string(group->name)})),
-            {}, {}, "IDMEssageTabExtnGroupPage_03",
-            [&ext](const std::string& number, const std::string&) { return ext.CheckMemberExtension(number); },
-            m_messages, this);
-        dialog.NameEdit()->setVisible(false);
+        ExtensionMemberDialog dialog(ext, group->name, m_messages, this);
         if (dialog.exec() != QDialog::Accepted) return;
-        if (ext.AddMember(row, dialog.Number(), &refusal) < 0) Show(refusal);
+        if (ext.AddMember(row, dialog.Extension(), &refusal) < 0) Show(refusal);
     } else {
         std::vector<std::string> members;
         for (int m = 0; m < group->members.GetCount(); ++m) members.push_back(group->members.GetAt(m)->mailboxNumber);
@@ -376,6 +447,7 @@ void CallerNamesTabWidget::EditEntry() {
             return m_logic->CheckEntry(number, name, row);
         },
         m_messages, this);
+    dialog.OfferVoiceLabel(7, row);
     if (dialog.exec() != QDialog::Accepted) return;
     Show(m_logic->EditEntry(row, dialog.Number(), dialog.Name()));
     Refill();

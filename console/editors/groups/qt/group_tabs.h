@@ -41,6 +41,10 @@ public:
     using Check = std::function<std::string(const std::string& number, const std::string& name)>;
     GroupDialog(const QString& caption, const std::string& number, const std::string& name, const char* nameKey,
                 Check check, radurad::MessageBoxService* messages, QWidget* parent = nullptr);
+    // Offers the voice-label recording (kind and number of the label) when a
+    // runner is set.
+    void OfferVoiceLabel(int kind, int number);
+    QPushButton* VoiceLabelButton() const { return m_voice; }
     QLineEdit* NumberEdit() const { return m_number; }
     QLineEdit* NameEdit() const { return m_name; }
     std::string Number() const;
@@ -52,6 +56,32 @@ private:
     QLineEdit* m_name;
     Check m_check;
     radurad::MessageBoxService* m_messages;
+    QPushButton* m_voice = nullptr;
+};
+
+// The dialog that adds one extension to an extension group: the typed
+// extension, and the extensions that cannot be members with their reasons,
+// searched by prefix in the quick search field.
+class ExtensionMemberDialog : public QDialog {
+    Q_OBJECT
+public:
+    ExtensionMemberDialog(const ExtensionGroupsLogic& logic, const std::string& groupName,
+                          radurad::MessageBoxService* messages, QWidget* parent = nullptr);
+    QLineEdit* ExtensionEdit() const { return m_extension; }
+    QLineEdit* QuickSearchEdit() const { return m_search; }
+    QTableWidget* ReservedList() const { return m_reserved; }
+    // The accepted extension, without blanks around it.
+    const std::string& Extension() const { return m_accepted; }
+    void accept() override;
+
+private:
+    const ExtensionGroupsLogic& m_logic;
+    radurad::MessageBoxService* m_messages;
+    std::vector<ExtensionGroupsLogic::Reserved> m_rows;
+    QLineEdit* m_extension;
+    QLineEdit* m_search;
+    QTableWidget* m_reserved;
+    std::string m_accepted;
 };
 
 // The mailbox-group and extension-group tab: the groups on the left, the
@@ -89,6 +119,7 @@ private:
     QTableWidget* m_groups;
     QTableWidget* m_members;
     QPushButton* m_buttons[5];
+    bool m_membersAscending = false;
 };
 
 class CallerNamesTabWidget : public QWidget {

@@ -233,6 +233,17 @@ TEST_F(GroupPages, ExtensionMemberRules) {
         if (!c.key) EXPECT_EQ(cleaned, "12");
     }
     EXPECT_NE(page.CheckMemberExtension("200").find(Text("IDMessageraduraddoc2Cpp10")), std::string::npos);
+
+    // The reserved list: mailbox extensions, the operator's day extension,
+    // then each group's number and members; the quick search finds by prefix.
+    const auto reserved = page.ReservedExtensions();
+    ASSERT_EQ(reserved.size(), 6u);
+    EXPECT_EQ(reserved[0].extension, "200");
+    EXPECT_EQ(reserved[3].extension, "40");
+    EXPECT_EQ(groups::ExtensionGroupsLogic::QuickSearch(reserved, "4"), 3);
+    EXPECT_EQ(groups::ExtensionGroupsLogic::QuickSearch(reserved, "42"), 5);
+    EXPECT_EQ(groups::ExtensionGroupsLogic::QuickSearch(reserved, "9"), -1);
+    EXPECT_EQ(groups::ExtensionGroupsLogic::QuickSearch(reserved, ""), -1);
     EXPECT_NE(page.CheckMemberExtension("41").find(Text("IDMessageExtensionGroupMemberDlgCpp06")), std::string::npos);
 }
 
