@@ -10,6 +10,7 @@
 #include "console/editors/pbx/qt/pbx_dialog.h"
 #include "console/editors/pbx/values_file.h"
 #include "console/editors/prompts/qt/prompt_commands.h"
+#include "console/editors/settingspages/qt/settings_pages.h"
 #include "console/editors/ports/port_trees.h"
 #include "console/schema/validate_params.h"
 #include "console/shell/command_line.h"
@@ -25,6 +26,7 @@ namespace {
 void RegisterEditorPages() {
     mailboxes::RegisterMailboxPages();
     RegisterBackupCommands();
+    settingspages::RegisterSettingsPages();
 }
 
 void InstallOnce() {

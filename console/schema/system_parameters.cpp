@@ -307,6 +307,24 @@ void CSystemParameters::RecordRemovedExtensionGroupMember(int groupSlot, int mem
         m_removedExtensionMembers[groupSlot].push_back(memberSlot);
 }
 
+namespace {
+void RecordSlot(std::vector<int32_t>& list, int slot, int limit) {
+    if (slot >= 0 && slot < limit && std::find(list.begin(), list.end(), slot) == list.end()) list.push_back(slot);
+}
+}  // namespace
+
+void CSystemParameters::RecordDeletedMailboxGroup(int slot) {
+    RecordSlot(m_deletedMailboxGroups, slot, kMaxSystemGroups);
+}
+
+void CSystemParameters::RecordDeletedExtensionGroup(int slot) {
+    RecordSlot(m_deletedExtensionGroups, slot, kMaxSystemGroups);
+}
+
+void CSystemParameters::RecordDeletedCallerName(int slot) {
+    RecordSlot(m_deletedCallerNames, slot, kMaxCallerNameAnnouncements);
+}
+
 int CSystemParameters::FindMailboxGroup(const std::string& number) const {
     for (int i = 0; i < GetMailboxGroupCount(); ++i)
         if (number == m_mailboxGroups[i]->number) return i;

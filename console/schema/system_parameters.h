@@ -98,6 +98,11 @@ public:
     // Remember a member slot removed from the group in `groupSlot`.
     void RecordRemovedMailboxGroupMember(int groupSlot, int memberSlot);
     void RecordRemovedExtensionGroupMember(int groupSlot, int memberSlot);
+    // Remember a slot whose item was deleted from a copy of this set (the
+    // group pages edit a copy; the deletions wait here for the next encoding).
+    void RecordDeletedMailboxGroup(int slot);
+    void RecordDeletedExtensionGroup(int slot);
+    void RecordDeletedCallerName(int slot);
 
     // Deletion bookkeeping until the next encoding.
     const std::vector<int32_t>& DeletedMailboxGroups() const { return m_deletedMailboxGroups; }

@@ -1,0 +1,493 @@
+#include "console/editors/groups/qt/group_tabs.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "console/document/admin_sets.h"
+#include "console/document/raduraddoc.h"
+#include "console/document/table_groups.h"
+#include "console/schema/schema_text.h"
+#include "console/shell/message_box.h"
+#include "console/shell/messages.h"
+
+namespace groups {
+
+namespace {
+
+QString Tr(const char* key) {
+    return QString::fromStdString(schema::GetTranslatedText(key));
+}
+
+QTableWidget* MakeList(QWidget* parent, const std::vector<const char*>& titles) {
+    auto* list = new QTableWidget(0, static_cast<int>(titles.size()), parent);
+    QStringList labels;
+    for (const char* key : titles) labels << Tr(key);
+    list->setHorizontalHeaderLabels(labels);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->verticalHeader()->setVisible(false);
+    list->horizontalHeader()->setStretchLastSection(true);
+    return list;
+}
+
+std::vector<int> SelectedRows(QTableWidget* list) {
+    std::vector<int> rows;
+    for (const QModelIndex& index : list->selectionModel()->selectedRows()) rows.push_back(index.row());
+    return rows;
+}
+
+void SetRow(QTableWidget* list, int row, const std::vector<std::string>& texts) {
+    for (size_t c = 0; c < texts.size(); ++c)
+        list->setItem(row, static_cast<int>(c), new QTableWidgetItem(QString::fromStdString(texts[c])));
+}
+
+VoiceLabelRunner& Runner() {
+    static VoiceLabelRunner runner;
+    return runner;
+}
+
+// The mailboxes of a mailbox group: every mailbox number, the members ticked.
+class MemberPickDialog : public QDialog {
+public:
+    MemberPickDialog(const QString& caption, const std::vector<std::string>& numbers,
+                     const std::vector<std::string>& members, QWidget* parent)
+        : QDialog(parent), m_list(new QListWidget(this)) {
+        setWindowTitle(caption);
+        setObjectName("MemberPickDialog");
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(m_list);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+        layout->addWidget(buttons);
+        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        std::vector<std::string> all = members;
+        for (const std::string& n : numbers)
+            if (std::find(all.begin(), all.end(), n) == all.end()) all.push_back(n);
+        for (const std::string& n : all) {
+            auto* item = new QListWidgetItem(QString::fromStdString(n), m_list);
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(std::find(members.begin(), members.end(), n) != members.end() ? Qt::Checked
+                                                                                              : Qt::Unchecked);
+        }
+    }
+    std::vector<std::string> Chosen() const {
+        std::vector<std::string> chosen;
+        for (int i = 0; i < m_list->count(); ++i)
+            if (m_list->item(i)->checkState() == Qt::Checked) chosen.push_back(m_list->item(i)->text().toStdString());
+        return chosen;
+    }
+
+private:
+    QListWidget* m_list;
+};
+
+QWidget* ButtonRow(QWidget* parent, QPushButton** buttons, const std::vector<const char*>& keys) {
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        buttons[i] = new QPushButton(Tr(keys[i]), row);
+        layout->addWidget(buttons[i]);
+    }
+    layout->addStretch(1);
+    return row;
+}
+
+}  // namespace
+
+void SetVoiceLabelRunner(VoiceLabelRunner runner) {
+    Runner() = std::move(runner);
+}
+
+const VoiceLabelRunner& GetVoiceLabelRunner() {
+    return Runner();
+}
+
+// ---- the number-and-name dialog
+
+GroupDialog::GroupDialog(const QString& caption, const std::string& number, const std::string& name,
+                         const char* nameKey, Check check, radurad::MessageBoxService* messages, QWidget* parent)
+    : QDialog(parent),
+      m_number(new QLineEdit(QString::fromStdString(number), this)),
+      m_name(new QLineEdit(QString::fromStdString(name), this)),
+      m_check(std::move(check)),
+      m_messages(messages) {
+    setWindowTitle(caption);
+    setObjectName("GroupDialog");
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    form->addRow(Tr("IDPageButtons_Number"), m_number);
+    form->addRow(Tr(nameKey), m_name);
+    layout->addLayout(form);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &GroupDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &GroupDialog::reject);
+}
+
+std::string GroupDialog::Number() const {
+    return m_number->text().trimmed().toStdString();
+}
+
+std::string GroupDialog::Name() const {
+    return m_name->text().toStdString();
+}
+
+void GroupDialog::accept() {
+    const std::string refusal = m_check ? m_check(Number(), Name()) : std::string();
+    if (!refusal.empty()) {
+        if (m_messages) m_messages->Show(refusal, radurad::mb::kOk);
+        return;
+    }
+    QDialog::accept();
+}
+
+void GroupDialog::OfferVoiceLabel(int kind, int number) {
+    const VoiceLabelRunner& runner = GetVoiceLabelRunner();
+    if (!runner || m_voice) return;
+    m_voice = new QPushButton(Tr("IDPageButtons_VoiceLabel"), this);
+    layout()->addWidget(m_voice);
+    connect(m_voice, &QPushButton::clicked, this, [this, kind, number] {
+        if (const VoiceLabelRunner& run = GetVoiceLabelRunner()) run(this, kind, number);
+    });
+}
+
+// ---- the extension member dialog
+
+ExtensionMemberDialog::ExtensionMemberDialog(const ExtensionGroupsLogic& logic, const std::string& groupName,
+                                             radurad::MessageBoxService* messages, QWidget* parent)
+    : QDialog(parent),
+      m_logic(logic),
+      m_messages(messages),
+      m_rows(logic.ReservedExtensions()),
+      m_extension(new QLineEdit(this)),
+      m_search(new QLineEdit(this)),
+      m_reserved(MakeList(this, {"IDMessageExtensionGroupMemberDlgCpp02", "IDMessageExtensionGroupMemberDlgCpp03"})) {
+    setObjectName("ExtensionMemberDialog");
+    if (!groupName.empty())
+        setWindowTitle(
+            QString::fromStdString(schema::FormatTranslatedText("IDMessageExtensionGroupMemberDlgCpp01", {groupName})));
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    form->addRow(Tr("IDMEssageTabExtnGroupPage_03"), m_extension);
+    layout->addLayout(form);
+    auto* hint = new QLabel(Tr("IDPageButtons_ReservedHint"), this);
+    hint->setWordWrap(true);
+    layout->addWidget(hint);
+    auto* search = new QFormLayout;
+    search->addRow(Tr("IDPageButtons_QuickSearch"), m_search);
+    layout->addLayout(search);
+    layout->addWidget(m_reserved);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &ExtensionMemberDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &ExtensionMemberDialog::reject);
+    m_reserved->setRowCount(static_cast<int>(m_rows.size()));
+    for (int r = 0; r < static_cast<int>(m_rows.size()); ++r)
+        SetRow(m_reserved, r, {m_rows[static_cast<size_t>(r)].extension, m_rows[static_cast<size_t>(r)].reason});
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
+        const int row = ExtensionGroupsLogic::QuickSearch(m_rows, text.toStdString());
+        m_reserved->clearSelection();
+        if (row < 0) return;
+        m_reserved->selectRow(row);
+        m_reserved->scrollToItem(m_reserved->item(row, 0));
+    });
+    resize(440, 460);
+}
+
+void ExtensionMemberDialog::accept() {
+    std::string cleaned;
+    const std::string refusal = m_logic.CheckMemberExtension(m_extension->text().toStdString(), &cleaned);
+    if (!refusal.empty()) {
+        if (m_messages) m_messages->Show(refusal, radurad::mb::kOk);
+        return;
+    }
+    m_accepted = cleaned;
+    QDialog::accept();
+}
+
+// ---- mailbox and extension groups
+
+GroupTabWidget::GroupTabWidget(std::unique_ptr<GroupTabLogic> logic, radurad::MessageBoxService* messages,
+                               QWidget* parent)
+    : QWidget(parent), m_logic(std::move(logic)), m_messages(messages) {
+    const bool ext = m_logic->extensionGroups();
+    setObjectName(ext ? "ExtensionGroupsTab" : "MailboxGroupsTab");
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(ButtonRow(this, m_buttons,
+                                {"IDPageButtons_Add", "IDPageButtons_Delete", "IDPageButtons_Edit",
+                                 "IDPageButtons_Members", "IDPageButtons_Delete"}));
+    auto* lists = new QHBoxLayout;
+    m_groups = MakeList(this, {ext ? "IDMEssageTabExtnGroupPage_01" : "IDMessageTabMailboxGroupPage_01",
+                               ext ? "IDMEssageTabExtnGroupPage_02" : "IDMessageTabMailboxGroupPage_02"});
+    m_groups->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    if (ext)
+        m_members = MakeList(this, {"IDMEssageTabExtnGroupPage_03"});
+    else
+        m_members = MakeList(this, {"IDMessagememberslistctrlCpp01", "IDMessagememberslistctrlCpp02",
+                                    "IDMessagememberslistctrlCpp03", "IDMessagememberslistctrlCpp04"});
+    m_members->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lists->addWidget(m_groups, 1);
+    lists->addWidget(m_members, 2);
+    layout->addLayout(lists);
+    connect(m_groups, &QTableWidget::itemSelectionChanged, this, [this] { ShowMembers(); });
+    // Only the mailbox number column sorts, and it sorts the group's records
+    // themselves (the unit gets them in the shown order).
+    if (!ext) {
+        connect(m_members->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+            const int row = CurrentGroup();
+            if (!static_cast<MailboxGroupsLogic&>(*m_logic).SortMembers(row, column, !m_membersAscending)) return;
+            m_membersAscending = !m_membersAscending;
+            ShowMembers();
+        });
+    }
+    connect(m_groups, &QTableWidget::cellDoubleClicked, this, [this] { EditGroup(); });
+    connect(m_buttons[0], &QPushButton::clicked, this, [this] { AddGroup(); });
+    connect(m_buttons[1], &QPushButton::clicked, this, [this] { DeleteGroups(); });
+    connect(m_buttons[2], &QPushButton::clicked, this, [this] { EditGroup(); });
+    connect(m_buttons[3], &QPushButton::clicked, this, [this] { EditMembers(); });
+    connect(m_buttons[4], &QPushButton::clicked, this, [this] { DeleteMembers(); });
+    m_logic->Fill();
+    Refill();
+}
+
+void GroupTabWidget::Show(const std::string& text) {
+    if (m_messages && !text.empty()) m_messages->Show(text, radurad::mb::kOk);
+}
+
+bool GroupTabWidget::Ask(const char* key) {
+    return m_messages && m_messages->Show(schema::GetTranslatedText(key),
+                                          radurad::mb::kYesNo | radurad::mb::kIconQuestion) == radurad::mb::kIdYes;
+}
+
+int GroupTabWidget::CurrentGroup() const {
+    const std::vector<int> rows = SelectedRows(m_groups);
+    return rows.size() == 1 ? rows.front() : -1;
+}
+
+void GroupTabWidget::Refill() {
+    const QSignalBlocker block(m_groups);
+    m_groups->setRowCount(m_logic->Count());
+    for (int r = 0; r < m_logic->Count(); ++r)
+        SetRow(m_groups, r, {m_logic->Group(r)->number, m_logic->Group(r)->name});
+    ShowMembers();
+}
+
+void GroupTabWidget::ShowMembers() {
+    const int row = CurrentGroup();
+    CSystemGroup* group = m_logic->Group(row);
+    m_members->setRowCount(group ? group->members.GetCount() : 0);
+    if (!group) return;
+    for (int m = 0; m < group->members.GetCount(); ++m) {
+        if (m_logic->extensionGroups()) {
+            SetRow(m_members, m, {group->members.GetAt(m)->extension});
+        } else {
+            auto& mailbox = static_cast<MailboxGroupsLogic&>(*m_logic);
+            SetRow(m_members, m,
+                   {mailbox.MemberCell(row, m, 0), mailbox.MemberCell(row, m, 1), mailbox.MemberCell(row, m, 2),
+                    mailbox.MemberCell(row, m, 3)});
+        }
+    }
+}
+
+void GroupTabWidget::AddGroup() {
+    std::string refusal = m_logic->AddLimitText();
+    if (!refusal.empty()) return Show(refusal);
+    const bool ext = m_logic->extensionGroups();
+    GroupDialog dialog(
+        Tr(ext ? "IDMEssageTabExtnGroupPage_09" : "IDMessageTabMailboxGroupPage_07"), {}, {}, "IDPageButtons_Name",
+        [this](const std::string& number, const std::string& name) {
+            return m_logic->CheckGroupDialog(number, name, -1);
+        },
+        m_messages, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    const int row = m_logic->AddGroup(dialog.Number(), dialog.Name(), &refusal);
+    if (row < 0) return Show(refusal);
+    Refill();
+    m_groups->selectRow(row);
+}
+
+void GroupTabWidget::EditGroup() {
+    const int row = CurrentGroup();
+    CSystemGroup* group = m_logic->Group(row);
+    if (!group) return;
+    const bool ext = m_logic->extensionGroups();
+    GroupDialog dialog(
+        Tr(ext ? "IDMEssageTabExtnGroupPage_10" : "IDMessageTabMailboxGroupPage_08"), group->number, group->name,
+        "IDPageButtons_Name",
+        [this, row](const std::string& number, const std::string& name) {
+            return m_logic->CheckGroupDialog(number, name, row);
+        },
+        m_messages, this);
+    // The voice label is named by the group's row (kind 5 mailbox groups, 6 extension groups).
+    dialog.OfferVoiceLabel(ext ? 6 : 5, row);
+    if (dialog.exec() != QDialog::Accepted) return;
+    Show(m_logic->EditGroup(row, dialog.Number(), dialog.Name()));
+    Refill();
+    m_groups->selectRow(row);
+}
+
+void GroupTabWidget::DeleteGroups() {
+    const std::vector<int> rows = SelectedRows(m_groups);
+    if (rows.empty() ||
+        !Ask(m_logic->extensionGroups() ? "IDMsgTabExtnGroupPage_cpp3" : "IDMsgTabMailboxGroupPage_cpp1"))
+        return;
+    m_logic->DeleteGroups(rows);
+    Refill();
+    if (m_logic->Count() > 0) m_groups->selectRow(0);
+}
+
+void GroupTabWidget::EditMembers() {
+    const int row = CurrentGroup();
+    CSystemGroup* group = m_logic->Group(row);
+    if (!group) return;
+    if (m_logic->extensionGroups()) {
+        auto& ext = static_cast<ExtensionGroupsLogic&>(*m_logic);
+        std::string refusal = ext.MemberAddLimitText(row);
+        if (!refusal.empty()) return Show(refusal);
+        ExtensionMemberDialog dialog(ext, group->name, m_messages, this);
+        if (dialog.exec() != QDialog::Accepted) return;
+        if (ext.AddMember(row, dialog.Extension(), &refusal) < 0) Show(refusal);
+    } else {
+        std::vector<std::string> members;
+        for (int m = 0; m < group->members.GetCount(); ++m) members.push_back(group->members.GetAt(m)->mailboxNumber);
+        MemberPickDialog dialog(QString::fromStdString(schema::FormatTranslatedText("IDMessageTabMailboxGroupPage_10",
+                                                                                    {std::string(group->name)})),
+                                mailboxNumbers ? mailboxNumbers() : std::vector<std::string>{}, members, this);
+        if (dialog.exec() != QDialog::Accepted) return;
+        std::vector<std::string> chosen = dialog.Chosen();
+        if (chosen.size() > static_cast<size_t>(kMaxMembers)) {
+            Show(schema::FormatTranslatedText("IDMessageTabMailboxGroupPage_09", {kMaxMembers}));
+            return;
+        }
+        static_cast<MailboxGroupsLogic&>(*m_logic).SetMembers(row, chosen);
+    }
+    ShowMembers();
+}
+
+void GroupTabWidget::DeleteMembers() {
+    const int row = CurrentGroup();
+    const std::vector<int> members = SelectedRows(m_members);
+    if (row < 0 || members.empty() ||
+        !Ask(m_logic->extensionGroups() ? "IDMsgTabExtnGroupPage_cpp3" : "IDMsgTabMailboxGroupPage_cpp1"))
+        return;
+    m_logic->DeleteMembers(row, members);
+    ShowMembers();
+}
+
+bool GroupTabWidget::ValidateBeforeApply() {
+    int row = -1, member = -1;
+    const std::string refusal = m_logic->ValidateBeforeApply(&row, &member);
+    if (refusal.empty()) return true;
+    if (row >= 0) m_groups->selectRow(row);
+    if (member >= 0) m_members->selectRow(member);
+    Show(refusal);
+    return false;
+}
+
+// ---- caller names
+
+CallerNamesTabWidget::CallerNamesTabWidget(std::unique_ptr<CallerNamesLogic> logic,
+                                           radurad::MessageBoxService* messages, QWidget* parent)
+    : QWidget(parent), m_logic(std::move(logic)), m_messages(messages) {
+    setObjectName("CallerNamesTab");
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(ButtonRow(this, m_buttons, {"IDPageButtons_Add", "IDPageButtons_Delete", "IDPageButtons_Edit"}));
+    m_list = MakeList(this, {"IDNewMessageTabSCNAGroupPage00", "IDNewMessageTabSCNAGroupPage01"});
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    layout->addWidget(m_list);
+    connect(m_buttons[0], &QPushButton::clicked, this, [this] { AddEntry(); });
+    connect(m_buttons[1], &QPushButton::clicked, this, [this] { DeleteEntries(); });
+    connect(m_buttons[2], &QPushButton::clicked, this, [this] { EditEntry(); });
+    connect(m_list, &QTableWidget::cellDoubleClicked, this, [this] { EditEntry(); });
+    m_logic->Fill();
+    Refill();
+}
+
+void CallerNamesTabWidget::Show(const std::string& text) {
+    if (m_messages && !text.empty()) m_messages->Show(text, radurad::mb::kOk);
+}
+
+void CallerNamesTabWidget::Refill() {
+    m_list->setRowCount(m_logic->Count());
+    for (int r = 0; r < m_logic->Count(); ++r) SetRow(m_list, r, {m_logic->Entry(r)->number, m_logic->Entry(r)->name});
+}
+
+void CallerNamesTabWidget::AddEntry() {
+    std::string refusal = m_logic->AddLimitText();
+    if (!refusal.empty()) return Show(refusal);
+    GroupDialog dialog(
+        Tr("IDNewMessageTabSCNAGroupPage00"), {}, {}, "IDPageButtons_Description",
+        [this](const std::string& number, const std::string& name) { return m_logic->CheckEntry(number, name, -1); },
+        m_messages, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    const int row = m_logic->AddEntry(dialog.Number(), dialog.Name(), &refusal);
+    if (row < 0) return Show(refusal);
+    Refill();
+    m_list->selectRow(row);
+}
+
+void CallerNamesTabWidget::EditEntry() {
+    const std::vector<int> rows = SelectedRows(m_list);
+    if (rows.size() != 1) return;
+    const int row = rows.front();
+    _SysCallerNameAnnouncement* entry = m_logic->Entry(row);
+    if (!entry) return;
+    GroupDialog dialog(
+        Tr("IDNewMessageTabSCNAGroupPage00"), entry->number, entry->name, "IDPageButtons_Description",
+        [this, row](const std::string& number, const std::string& name) {
+            return m_logic->CheckEntry(number, name, row);
+        },
+        m_messages, this);
+    dialog.OfferVoiceLabel(7, row);
+    if (dialog.exec() != QDialog::Accepted) return;
+    Show(m_logic->EditEntry(row, dialog.Number(), dialog.Name()));
+    Refill();
+}
+
+void CallerNamesTabWidget::DeleteEntries() {
+    const std::vector<int> rows = SelectedRows(m_list);
+    if (rows.empty() || !m_messages ||
+        m_messages->Show(schema::GetTranslatedText("IDMsgTabSCNAGroupPage_cpp1"),
+                         radurad::mb::kYesNo | radurad::mb::kIconQuestion) != radurad::mb::kIdYes)
+        return;
+    m_logic->DeleteEntries(rows);
+    Refill();
+}
+
+// ---- the three tabs for a system parameter page
+
+GroupTabs MakeGroupTabs(QWidget* parent, radurad::CRaduradDoc& doc, CSystemParameters& working,
+                        radurad::MessageBoxService* messages) {
+    GroupPageContext context;
+    context.working = &working;
+    context.document = doc.Sets().System();
+    context.mailboxes = &doc.Groups().Mailboxes();
+    context.serviceTree = &doc.Groups().ServiceSettings().GetTree();
+    radurad::CRaduradDoc* d = &doc;
+    context.markChanged = [d](uint32_t bits) {
+        d->SetModifiedFlag(true);
+        d->MarkGroupDirty(radurad::group::kSystemParameters, bits);
+    };
+    GroupTabs tabs;
+    tabs.mailboxGroups = new GroupTabWidget(std::make_unique<MailboxGroupsLogic>(context), messages, parent);
+    tabs.mailboxGroups->mailboxNumbers = [d] {
+        std::vector<std::string> numbers;
+        CMailboxList& list = d->Groups().Mailboxes();
+        for (int i = 0; i < list.GetCount(); ++i) numbers.push_back(list.GetFieldText(i, CMailboxList::kNumber));
+        return numbers;
+    };
+    tabs.extensionGroups = new GroupTabWidget(std::make_unique<ExtensionGroupsLogic>(context), messages, parent);
+    tabs.callerNames = new CallerNamesTabWidget(std::make_unique<CallerNamesLogic>(context), messages, parent);
+    return tabs;
+}
+
+}  // namespace groups

@@ -1,0 +1,62 @@
+// The logic of the class-of-service page (page 1): the 64 classes as grid
+// rows, one column per class setting (the second-level nodes of a class's
+// tree, in tree order), edited in a working copy that the page's apply copies
+// into the document's set.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "console/shell/view_logic.h"
+
+// The set's header declares a namespace `cos` that clashes with the C
+// library's function wherever <cmath> is seen too (every Qt source): only
+// the page's own source includes it.
+class CCOSParameters;
+class CParametersNode;
+
+namespace settingspages {
+
+struct CosPageContext {
+    CCOSParameters* document = nullptr;
+    // Marks the document modified and table group 1 dirty.
+    std::function<void()> markChanged;
+    // A value typed into a cell: the validator's refusal text, empty when taken.
+    std::function<std::string(const CParametersNode* node, std::string& text)> validate;
+};
+
+class CosPage : public radurad::ITabPage {
+public:
+    static constexpr int kColumns = 34;  // class settings (column 0 is the row number)
+    // The columns of the three column groups (tabs): 2-14, 15-25, 26-34.
+    static constexpr int kGroupFirst[3] = {2, 15, 26};
+    static constexpr int kGroupLast[3] = {14, 25, 34};
+
+    explicit CosPage(CosPageContext context);
+    ~CosPage() override;
+
+    // The first show copies the document's set (64 default classes when it
+    // is empty); later shows keep the copy until notification 102.
+    bool ActivatePage() override;
+    bool ApplyPageData() override;
+    void OnPageNotify(radurad::ITabPage* sender, int32_t code, uint32_t data) override;
+
+    bool Filled() const { return m_filled; }
+    int Rows() const;
+    CCOSParameters& Working() { return *m_working; }
+    // The node of a cell (columns 1 to 34); null outside.
+    CParametersNode* CellNode(int row, int column) const;
+    std::string CellText(int row, int column) const;
+    bool CellEditable(int row, int column) const;
+    // A typed value: the refusal text, empty when the node took it.
+    std::string SetCell(int row, int column, const std::string& text);
+
+private:
+    CosPageContext m_context;
+    std::unique_ptr<CCOSParameters> m_working;
+    bool m_filled = false;
+};
+
+}  // namespace settingspages

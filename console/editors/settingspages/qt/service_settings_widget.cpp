@@ -1,0 +1,323 @@
+#include "console/editors/settingspages/qt/service_settings_widget.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "console/controls/models/param_tree_model.h"
+#include "console/controls/qt/param_tree_view.h"
+#include "console/editors/settingspages/qt/service_tabs.h"
+#include "console/editors/settingspages/qt/tree_edit_dialog.h"
+#include "console/schema/schema_text.h"
+#include "console/schema/validate_params.h"
+#include "console/shell/message_box.h"
+#include "console/shell/messages.h"
+#include "outside/templates/memstream.h"
+
+namespace services {
+namespace {
+CustomServiceTabMaker& Maker() {
+    static CustomServiceTabMaker maker;
+    return maker;
+}
+}  // namespace
+void SetCustomServiceTabMaker(CustomServiceTabMaker maker) {
+    Maker() = std::move(maker);
+}
+const CustomServiceTabMaker& GetCustomServiceTabMaker() {
+    return Maker();
+}
+}  // namespace services
+
+namespace settingspages {
+
+namespace {
+
+QString Tr(const char* key) {
+    return QString::fromStdString(schema::GetTranslatedText(key));
+}
+
+QTableWidget* MakeGrid(QWidget* parent, const std::vector<const char*>& titles) {
+    auto* grid = new QTableWidget(0, static_cast<int>(titles.size()), parent);
+    QStringList labels;
+    for (const char* key : titles) labels << Tr(key);
+    grid->setHorizontalHeaderLabels(labels);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->verticalHeader()->setVisible(false);
+    grid->horizontalHeader()->setStretchLastSection(true);
+    return grid;
+}
+
+std::vector<int> SelectedRows(QTableWidget* grid) {
+    std::vector<int> rows;
+    for (const QModelIndex& index : grid->selectionModel()->selectedRows()) rows.push_back(index.row());
+    if (rows.empty() && grid->currentRow() >= 0) rows.push_back(grid->currentRow());
+    return rows;
+}
+
+QWidget* ButtonRow(QWidget* parent, QPushButton* (&buttons)[3]) {
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const char* keys[] = {"IDPageButtons_Add", "IDPageButtons_Delete", "IDPageButtons_Edit"};
+    for (int i = 0; i < 3; ++i) {
+        buttons[i] = new QPushButton(Tr(keys[i]), row);
+        layout->addWidget(buttons[i]);
+    }
+    layout->addStretch(1);
+    return row;
+}
+
+}  // namespace
+
+ServiceSettingsPageWidget::ServiceSettingsPageWidget(std::unique_ptr<ServiceSettingsPage> logicPtr,
+                                                     std::unique_ptr<QWidget> customServiceTab, QWidget* parent)
+    : TabPageOf(std::move(logicPtr), parent) {
+    m_tabs = new QTabWidget(this);
+    m_tabs->setTabPosition(QTabWidget::South);
+    body()->addWidget(m_tabs);
+
+    // Routing.
+    auto* routing = new QWidget(m_tabs);
+    auto* rl = new QVBoxLayout(routing);
+    auto* top = ButtonRow(routing, m_routeButtons);
+    m_mode = new QComboBox(top);
+    for (const char* key : {"IDTabCallerIDDIDPINRoutingPage.cpp.CallerIDMode",
+                            "IDTabCallerIDDIDPINRoutingPage.cpp.DIDMode", "IDTabCallerIDDIDPINRoutingPage.cpp.PINMode"})
+        m_mode->addItem(Tr(key));
+    static_cast<QHBoxLayout*>(top->layout())->addWidget(m_mode);
+    rl->addWidget(top);
+    m_routeStack = new QStackedWidget(routing);
+    const char* labelKeys[] = {"IDMessageTabCallerIDDIDPINRoutingPage_08", "IDMessageTabCallerIDDIDPINRoutingPage_09",
+                               "IDMessageTabCallerIDDIDPINRoutingPage_10"};
+    for (int m = 0; m < 3; ++m) {
+        m_routeGrids[m] = MakeGrid(
+            m_routeStack, {labelKeys[m], "IDMessageTabCallerIDDIDPINRoutingPage_01",
+                           "IDMessageTabCallerIDDIDPINRoutingPage_02", "IDMessageTabCallerIDDIDPINRoutingPage_03",
+                           "IDMessageTabCallerIDDIDPINRoutingPage_04", "IDMessageTabCallerIDDIDPINRoutingPage_05"});
+        m_routeGrids[m]->setObjectName(QStringLiteral("RoutingGrid%1").arg(m));
+        m_routeStack->addWidget(m_routeGrids[m]);
+        connect(m_routeGrids[m], &QTableWidget::itemChanged, this, &ServiceSettingsPageWidget::OnRouteCellChanged);
+        connect(m_routeGrids[m], &QTableWidget::cellDoubleClicked, this, [this] { EditRoute(); });
+    }
+    rl->addWidget(m_routeStack);
+    connect(m_mode, &QComboBox::activated, this, [this](int mode) {
+        logic().Routing().SelectMode(mode);
+        m_routeStack->setCurrentIndex(mode);
+    });
+    connect(m_routeButtons[0], &QPushButton::clicked, this, [this] { AddRoute(); });
+    connect(m_routeButtons[1], &QPushButton::clicked, this, [this] { DeleteRoutes(); });
+    connect(m_routeButtons[2], &QPushButton::clicked, this, [this] { EditRoute(); });
+    m_tabs->addTab(routing, Tr("IDTabServiceSettingsPage.cpp.CIDDIDPIN"));
+
+    // Holidays.
+    auto* holidays = new QWidget(m_tabs);
+    auto* hl = new QVBoxLayout(holidays);
+    hl->addWidget(ButtonRow(holidays, m_holidayButtons));
+    m_holidayGrid = MakeGrid(holidays, {"IDMessageTabHolidaySettingsPage_01", "IDMessageTabHolidaySettingsPage_02",
+                                        "IDMessageTabHolidaySettingsPage_03", "IDMessageTabHolidaySettingsPage_04",
+                                        "IDMessageTabHolidaySettingsPage_05", "IDMessageTabHolidaySettingsPage_06",
+                                        "IDMessageTabHolidaySettingsPage_07", "IDMessageTabHolidaySettingsPage_08"});
+    m_holidayGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    hl->addWidget(m_holidayGrid);
+    connect(m_holidayButtons[0], &QPushButton::clicked, this, [this] { AddHoliday(); });
+    connect(m_holidayButtons[1], &QPushButton::clicked, this, [this] { DeleteHolidays(); });
+    connect(m_holidayButtons[2], &QPushButton::clicked, this, [this] { EditHoliday(); });
+    connect(m_holidayGrid, &QTableWidget::cellDoubleClicked, this, [this] { EditHoliday(); });
+    m_tabs->addTab(holidays, Tr("IDTabServiceSettingsPage.cpp.HolidaySettings"));
+
+    // Parameters.
+    m_tree = new controls::CParametersTreeCtrl(m_tabs);
+    m_tree->setModel(new controls::CParametersTreeModel(m_tree));
+    m_tree->TreeModel()->SetNotifyHandler([this](controls::CParametersCtrlNotify& n) -> controls::NotifyAnswer {
+        if (n.kind == controls::kNotifyValueChanging) {
+            if (logic().Context().markChanged) logic().Context().markChanged(change3::kParameters);
+        } else if (n.kind == controls::kNotifyValidate && n.node) {
+            schema::ValidateResult r = GetValidateParams().Validate(n.node, n.text, schema::VALIDATE_SERVICES);
+            if (r) return r->text;
+        }
+        return std::nullopt;
+    });
+    m_tabs->addTab(m_tree, Tr("IDTabServiceSettingsPage.cpp.Parameters"));
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index == 2) FillParameters();
+    });
+
+    // Custom services.
+    QWidget* custom = customServiceTab ? customServiceTab.release() : new QWidget(m_tabs);
+    custom->setParent(m_tabs);
+    m_tabs->addTab(custom, Tr("IDTabServiceSettingsPage.cpp.CustomService"));
+
+    // The parameter tree's values reach the working copy before a commit.
+    logic().AddCommitCheck([this] { return TakeParameters(); });
+    logic().takeEdits = [this] { TakeParameters(); };
+    logic().workingReplaced = [this] {
+        for (int m = 0; m < 3; ++m) FillRouting(m);
+        FillHolidays();
+        m_parametersShown = false;
+        if (m_tabs->currentIndex() == 2) FillParameters();
+    };
+}
+
+void ServiceSettingsPageWidget::ShowLogicState() {
+    if (m_routeGrids[0]->rowCount() == 0 && m_routeGrids[1]->rowCount() == 0 && m_routeGrids[2]->rowCount() == 0) {
+        for (int m = 0; m < 3; ++m) FillRouting(m);
+        FillHolidays();
+    }
+}
+
+void ServiceSettingsPageWidget::ActivateSubTab(int32_t index) {
+    if (index >= 0 && index < m_tabs->count()) m_tabs->setCurrentIndex(index);
+}
+
+void ServiceSettingsPageWidget::Show(const std::string& text) {
+    if (logic().Context().messages && !text.empty()) logic().Context().messages->Show(text, radurad::mb::kOk);
+}
+
+bool ServiceSettingsPageWidget::Ask(const std::string& key) {
+    radurad::MessageBoxService* boxes = logic().Context().messages;
+    return boxes && boxes->Show(schema::GetTranslatedText(key.c_str()),
+                                radurad::mb::kYesNo | radurad::mb::kIconQuestion) == radurad::mb::kIdYes;
+}
+
+void ServiceSettingsPageWidget::FillRouting(int mode) {
+    m_filling = true;
+    RoutingTabLogic& tab = logic().Routing();
+    const int keep = tab.Mode();
+    tab.SelectMode(mode);
+    QTableWidget* grid = m_routeGrids[mode];
+    grid->setRowCount(tab.Count());
+    for (int r = 0; r < tab.Count(); ++r) {
+        const CParametersTree& tree = tab.Entry(r)->tree;
+        for (int c = 0; c < 6; ++c) {
+            const std::string text = c < 2 ? EntryValue(tree, c) : TransferText(tree, c);
+            auto* item = new QTableWidgetItem(QString::fromStdString(text));
+            if (c >= 2) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+            grid->setItem(r, c, item);
+        }
+    }
+    tab.SelectMode(keep);
+    m_filling = false;
+}
+
+void ServiceSettingsPageWidget::FillHolidays() {
+    HolidayTabLogic& tab = logic().Holidays();
+    m_holidayGrid->setRowCount(tab.Count());
+    for (int r = 0; r < tab.Count(); ++r)
+        for (int c = 0; c < m_holidayGrid->columnCount(); ++c)
+            m_holidayGrid->setItem(r, c, new QTableWidgetItem(QString::fromStdString(tab.Cell(r, c))));
+}
+
+void ServiceSettingsPageWidget::FillParameters() {
+    if (m_parametersShown) return;
+    m_tree->SetParametersTree(&logic().Working().GetTree());
+    m_tree->expandToDepth(1);
+    m_parametersShown = true;
+}
+
+bool ServiceSettingsPageWidget::TakeParameters() {
+    if (!m_parametersShown) return true;
+    if (!m_tree->EndEdit(true)) {
+        m_tabs->setCurrentIndex(2);
+        return false;
+    }
+    std::unique_ptr<CParametersTree> values = m_tree->TreeModel()->GetParametersTree();
+    if (!values) return false;
+    // Values set without the tree's editor tell no one: compare instead.
+    auto image = [](CParametersTree& tree) {
+        CMemoryStream m(true);
+        tree.Save(m.GetStream());
+        return m.GetContent();
+    };
+    if (image(*values) != image(logic().Working().GetTree()) && logic().Context().markChanged)
+        logic().Context().markChanged(change3::kParameters);
+    logic().Working().GetTree() = *values;
+    return true;
+}
+
+void ServiceSettingsPageWidget::OnRouteCellChanged(QTableWidgetItem* item) {
+    if (m_filling || !item || item->column() > 1) return;
+    RoutingTabLogic& tab = logic().Routing();
+    const std::string refusal = tab.SetCell(item->row(), item->column(), item->text().toStdString());
+    if (refusal.empty()) return;
+    Show(refusal);
+    FillRouting(tab.Mode());
+}
+
+void ServiceSettingsPageWidget::AddRoute() {
+    RoutingTabLogic& tab = logic().Routing();
+    std::string refusal = tab.AddLimitText();
+    if (!refusal.empty()) return Show(refusal);
+    TreeEditDialog dialog(
+        tab.NewEntryTree(), m_mode->currentText(),
+        [&tab](const CParametersTree& tree) { return tab.CheckNumber(EntryValue(tree, 0), -1); },
+        logic().Context().messages, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    refusal = tab.AddEntry(dialog.Result());
+    if (!refusal.empty()) return Show(refusal);
+    FillRouting(tab.Mode());
+    m_routeGrids[tab.Mode()]->selectRow(tab.Count() - 1);
+}
+
+void ServiceSettingsPageWidget::EditRoute() {
+    RoutingTabLogic& tab = logic().Routing();
+    QTableWidget* grid = m_routeGrids[tab.Mode()];
+    const int row = grid->currentRow();
+    CCallRouteEntry* entry = tab.Entry(row);
+    if (!entry) return;
+    TreeEditDialog dialog(
+        entry->tree, m_mode->currentText(),
+        [&tab, row](const CParametersTree& tree) { return tab.CheckNumber(EntryValue(tree, 0), row); },
+        logic().Context().messages, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    const std::string refusal = tab.EditEntry(row, dialog.Result());
+    if (!refusal.empty()) return Show(refusal);
+    FillRouting(tab.Mode());
+}
+
+void ServiceSettingsPageWidget::DeleteRoutes() {
+    RoutingTabLogic& tab = logic().Routing();
+    const std::vector<int> rows = SelectedRows(m_routeGrids[tab.Mode()]);
+    if (rows.empty() || !Ask("IDMsgTabCallerIDDIDPINRoutingPage_cpp1")) return;
+    tab.DeleteEntries(rows);
+    FillRouting(tab.Mode());
+}
+
+void ServiceSettingsPageWidget::AddHoliday() {
+    HolidayTabLogic& tab = logic().Holidays();
+    std::string refusal = tab.AddLimitText();
+    if (!refusal.empty()) return Show(refusal);
+    TreeEditDialog dialog(tab.NewHolidayTree(), Tr("IDTabServiceSettingsPage.cpp.HolidaySettings"), {},
+                          logic().Context().messages, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    refusal = tab.AddHoliday(dialog.Result());
+    if (!refusal.empty()) return Show(refusal);
+    FillHolidays();
+    m_holidayGrid->selectRow(tab.Count() - 1);
+}
+
+void ServiceSettingsPageWidget::EditHoliday() {
+    HolidayTabLogic& tab = logic().Holidays();
+    const int row = m_holidayGrid->currentRow();
+    CHolidayEntry* entry = tab.Entry(row);
+    if (!entry) return;
+    TreeEditDialog dialog(entry->tree, Tr("IDTabServiceSettingsPage.cpp.HolidaySettings"), {},
+                          logic().Context().messages, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    tab.EditHoliday(row, dialog.Result());
+    FillHolidays();
+}
+
+void ServiceSettingsPageWidget::DeleteHolidays() {
+    const std::vector<int> rows = SelectedRows(m_holidayGrid);
+    if (rows.empty() || !Ask("IDMsgTabHolidaySettingsPage_cpp2")) return;
+    logic().Holidays().DeleteHolidays(rows);
+    FillHolidays();
+}
+
+}  // namespace settingspages

@@ -1,0 +1,69 @@
+// The service settings page (page 3): the routing, holiday, parameter and
+// custom-service sub-tabs over the page logic's working copy.
+#pragma once
+
+#include "console/editors/settingspages/service_pages.h"
+#include "console/shell/qt/tab_page_adapter.h"
+
+class QComboBox;
+class QPushButton;
+class QStackedWidget;
+class QTabWidget;
+class QTableWidget;
+class QTableWidgetItem;
+
+namespace controls {
+class CParametersTreeCtrl;
+}
+
+namespace settingspages {
+
+class ServiceSettingsPageWidget : public radurad::TabPageOf<ServiceSettingsPage> {
+    Q_OBJECT
+public:
+    ServiceSettingsPageWidget(std::unique_ptr<ServiceSettingsPage> logic, std::unique_ptr<QWidget> customServiceTab,
+                              QWidget* parent = nullptr);
+
+    QTabWidget* SubTabs() const { return m_tabs; }
+    QComboBox* ModeCombo() const { return m_mode; }
+    QTableWidget* RoutingGrid(int mode) const { return m_routeGrids[mode]; }
+    QTableWidget* HolidayGrid() const { return m_holidayGrid; }
+    controls::CParametersTreeCtrl* ParameterTree() const { return m_tree; }
+    QPushButton* RoutingButton(int which) const { return m_routeButtons[which]; }  // 0 add, 1 delete, 2 edit
+    QPushButton* HolidayButton(int which) const { return m_holidayButtons[which]; }
+
+    void ActivateSubTab(int32_t index) override;
+
+    // Commands (also the buttons').
+    void AddRoute();
+    void EditRoute();
+    void DeleteRoutes();
+    void AddHoliday();
+    void EditHoliday();
+    void DeleteHolidays();
+
+protected:
+    void ShowLogicState() override;
+
+private:
+    void FillRouting(int mode);
+    void FillHolidays();
+    void FillParameters();
+    void OnRouteCellChanged(QTableWidgetItem* item);
+    bool TakeParameters();
+    bool Ask(const std::string& key);
+    void Show(const std::string& text);
+
+    QTabWidget* m_tabs;
+    QComboBox* m_mode;
+    QStackedWidget* m_routeStack;
+    QTableWidget* m_routeGrids[3];
+    QPushButton* m_routeButtons[3];
+    QTableWidget* m_holidayGrid;
+    QPushButton* m_holidayButtons[3];
+    controls::CParametersTreeCtrl* m_tree;
+    bool m_filling = false;
+    bool m_parametersShown = false;
+};
+
+}  // namespace settingspages

@@ -1,0 +1,76 @@
+#include "console/editors/settingspages/qt/settings_pages.h"
+
+#include <memory>
+
+#include "console/document/raduraddoc.h"
+#include "console/document/table_groups.h"
+#include "console/document/validation_host.h"
+#include "console/editors/services/relative_parameters.h"
+#include "console/editors/settingspages/qt/cos_page_widget.h"
+#include "console/editors/settingspages/qt/service_settings_widget.h"
+#include "console/editors/settingspages/qt/service_tabs.h"
+#include "console/schema/validate_params.h"
+#include "console/shell/qt/page_registry.h"
+#include "console/shell/qt/view_widget.h"
+
+namespace settingspages {
+
+namespace {
+
+radurad::CRaduradDoc* DocumentOf(radurad::ViewWidget& view) {
+    return dynamic_cast<radurad::CRaduradDoc*>(view.documentPtr().get());
+}
+
+std::unique_ptr<radurad::ITabPage> MakeServiceSettingsPage(radurad::ViewWidget& view, int32_t, const QString&,
+                                                           QWidget* parent) {
+    radurad::CRaduradDoc* doc = DocumentOf(view);
+    if (!doc) return nullptr;
+    auto self = std::make_shared<ServiceSettingsPage*>(nullptr);
+    ServicePageContext context;
+    context.document = &doc->Groups().ServiceSettings();
+    context.mailboxes = &doc->Groups().Mailboxes();
+    context.messages = view.messages();
+    context.mailboxNumberLength = radurad::CDocumentValidationHost([doc] { return doc; }).GetMailboxNumberLength();
+    context.markChanged = [doc](uint32_t bits) {
+        doc->SetModifiedFlag(true);
+        doc->MarkGroupDirty(radurad::group::kServiceSettings, bits);
+    };
+    context.applyGroup = [doc, self] {
+        return *self && doc->ApplyActivePage(radurad::group::kServiceSettings, (*self)->Commit());
+    };
+    context.writeGroup = [doc] { return doc->WriteChangedGroup(radurad::group::kServiceSettings); };
+    context.isConnected = [doc] { return doc->IsConnected(); };
+    context.snapshotPath = doc->Groups().GetDataFilePath(services::kRelativeParametersFile);
+    auto logic = std::make_unique<ServiceSettingsPage>(std::move(context));
+    *self = logic.get();
+    logic->deletedMailboxes = [doc] { return &doc->Groups().DeletedMailboxes(); };
+    std::unique_ptr<QWidget> custom;
+    if (const services::CustomServiceTabMaker& maker = services::GetCustomServiceTabMaker())
+        custom = maker(parent, *doc);
+    return std::make_unique<ServiceSettingsPageWidget>(std::move(logic), std::move(custom), parent);
+}
+
+std::unique_ptr<radurad::ITabPage> MakeCosPage(radurad::ViewWidget& view, int32_t, const QString&, QWidget* parent) {
+    radurad::CRaduradDoc* doc = DocumentOf(view);
+    if (!doc) return nullptr;
+    CosPageContext context;
+    context.document = &doc->Groups().ClassesOfService();
+    context.markChanged = [doc] {
+        doc->SetModifiedFlag(true);
+        doc->MarkGroupDirty(radurad::group::kClassesOfService);
+    };
+    context.validate = [](const CParametersNode* node, std::string& text) {
+        schema::ValidateResult r = GetValidateParams().Validate(node, text, schema::VALIDATE_COS);
+        return r ? r->text : std::string();
+    };
+    return std::make_unique<CosPageWidget>(std::make_unique<CosPage>(std::move(context)), view.messages(), parent);
+}
+
+}  // namespace
+
+void RegisterSettingsPages() {
+    radurad::RegisterTabPage(radurad::page::kClassesOfService, &MakeCosPage);
+    radurad::RegisterTabPage(radurad::page::kServiceSettings, &MakeServiceSettingsPage);
+}
+
+}  // namespace settingspages

@@ -1,0 +1,57 @@
+#include "console/editors/settingspages/qt/tree_edit_dialog.h"
+
+#include <QDialogButtonBox>
+#include <QVBoxLayout>
+
+#include "console/controls/models/param_tree_model.h"
+#include "console/controls/qt/param_tree_view.h"
+#include "console/shell/message_box.h"
+#include "console/shell/messages.h"
+
+namespace settingspages {
+
+TreeEditDialog::TreeEditDialog(const CParametersTree& tree, const QString& caption, Check check,
+                               radurad::MessageBoxService* messages, QWidget* parent)
+    : QDialog(parent),
+      m_tree(new controls::CParametersTreeCtrl(this)),
+      m_check(std::move(check)),
+      m_messages(messages),
+      m_result(std::make_unique<CParametersTree>(tree)) {
+    setWindowTitle(caption);
+    setObjectName("TreeEditDialog");
+    m_tree->setModel(new controls::CParametersTreeModel(m_tree));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_tree);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &TreeEditDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &TreeEditDialog::reject);
+    m_tree->SetParametersTree(m_result.get());
+    m_tree->expandAll();
+    resize(520, 420);
+}
+
+TreeEditDialog::~TreeEditDialog() = default;
+
+bool TreeEditDialog::SetRootChildValue(int index, const std::string& text) {
+    controls::CParametersTreeModel* model = m_tree->TreeModel();
+    const QModelIndex item = model->index(index, controls::CParametersTreeModel::kValueColumn, model->index(0, 0));
+    return item.isValid() && model->setData(item, QString::fromStdString(text));
+}
+
+void TreeEditDialog::accept() {
+    if (!m_tree->EndEdit(true)) return;
+    std::unique_ptr<CParametersTree> edited = m_tree->TreeModel()->GetParametersTree();
+    if (!edited) return;
+    if (m_check) {
+        const std::string refusal = m_check(*edited);
+        if (!refusal.empty()) {
+            if (m_messages) m_messages->Show(refusal, radurad::mb::kOk);
+            return;
+        }
+    }
+    m_result = std::move(edited);
+    QDialog::accept();
+}
+
+}  // namespace settingspages

@@ -1,0 +1,95 @@
+// The translation-table and call-code dialogs, headless: a refused table
+// keeps the dialog open on the named cell; an accepted one writes the nodes;
+// a refused call code keeps the previous entry; entries come back on OK.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTest>
+
+#include "console/editors/settingspages/qt/code_dialogs.h"
+#include "console/schema/schema_text.h"
+#include "console/schema/system_parameters.h"
+#include "console/shell/message_box.h"
+#include "tests/console/editors/support/editors_env.h"
+
+namespace {
+
+class Recorder : public radurad::MessageBoxService {
+public:
+    int Show(const std::string& text, uint32_t) override {
+        shown.push_back(text);
+        return 1;
+    }
+    std::vector<std::string> shown;
+};
+
+class CodeDialogs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        editorstest::InstallTexts();
+        BuildDefaultSystemParameterTrees(record);
+    }
+    _SystemParameters record;
+    Recorder boxes;
+};
+
+TEST_F(CodeDialogs, TranslationTableRefusesThenWrites) {
+    settingspages::TranslationTableDialog dialog(record.trees[1], &boxes);
+    QTableWidget* grid = dialog.Grid();
+    ASSERT_EQ(grid->rowCount(), 8);
+    grid->item(2, 1)->setText("12");
+    grid->item(2, 2)->setText("K34");
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), 0);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0], schema::GetTranslatedText("IDMsgEditTranTableDlg_cpp1"));
+    EXPECT_EQ(grid->currentRow(), 2);
+    EXPECT_EQ(grid->currentColumn(), 2);
+
+    grid->item(2, 1)->setText("12K");
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    const CParametersTree& result = dialog.Result();
+    CParametersNode* table3 = result.GetChild(result.GetRootItem(), 2);
+    EXPECT_EQ(result.GetChild(table3, 0)->GetParameterDescriptor()->GetValueAsString().str(), "12K");
+    EXPECT_EQ(result.GetChild(table3, 1)->GetParameterDescriptor()->GetValueAsString().str(), "K34");
+}
+
+TEST_F(CodeDialogs, CallCodeEntriesKeepTheirValues) {
+    _LocalAreaCodeVector codes{};
+    settingspages::CallCodeDialog dialog(codes, &boxes);
+    QTest::keyClicks(dialog.Field(0), "12a");
+    dialog.Entries()->setCurrentIndex(1);
+    EXPECT_EQ(dialog.Entries()->currentIndex(), 0);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0], schema::GetTranslatedText("IDMessageLocalAreaInternationalCallCodeDlgCpp00"));
+
+    dialog.Field(0)->setText("0044");
+    dialog.Field(1)->setText("1");
+    dialog.Field(2)->setText("9#");
+    dialog.Entries()->setCurrentIndex(3);
+    EXPECT_EQ(dialog.Field(0)->text(), "");
+    dialog.Field(0)->setText("81");
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    const _LocalAreaCodeVector& result = dialog.Result();
+    EXPECT_STREQ(result.codes[0].code, "0044");
+    EXPECT_EQ(result.codes[0].length, 4);
+    EXPECT_EQ(result.codes[0].flag, 1);
+    EXPECT_STREQ(result.codes[0].second, "9#");
+    EXPECT_EQ(result.codes[0].secondLength, 2);
+    EXPECT_STREQ(result.codes[3].code, "81");
+    EXPECT_STREQ(codes.codes[0].code, "");  // the caller's copy is untouched
+}
+
+}  // namespace
+
+// One application object for the widgets, destroyed before exit.
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,85 @@
+// The class-of-service page's logic: the copy made on the first show, default
+// classes for an empty set, cell edits and the apply into the document.
+#include "console/editors/cos/cos_parameters.h"
+#include "console/editors/settingspages/cos_page.h"
+
+#include <gtest/gtest.h>
+
+#include "console/schema/schema_text.h"
+#include "outside/templates/paramtree.h"
+#include "tests/console/editors/support/editors_env.h"
+
+namespace {
+
+using settingspages::CosPage;
+
+std::vector<uint8_t> Stream(CCOSParameters& set) {
+    CMemoryStream m(true);
+    set.Serialize(m.GetStream(), 1);
+    return m.GetContent();
+}
+
+class CosPageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        editorstest::InstallTexts();
+        context.document = &document;
+        context.markChanged = [this] { ++changes; };
+    }
+    CCOSParameters document;
+    settingspages::CosPageContext context;
+    int changes = 0;
+};
+
+TEST_F(CosPageTest, AnEmptySetGivesSixtyFourNamedClasses) {
+    CosPage page(context);
+    ASSERT_TRUE(page.ActivatePage());
+    ASSERT_EQ(page.Rows(), 64);
+    EXPECT_EQ(page.CellText(0, 0), "1");
+    EXPECT_EQ(page.CellText(0, 1), schema::FormatTranslatedText("IDMessageTabCOSPage_39", {1}));
+    EXPECT_EQ(page.CellText(62, 1), schema::GetTranslatedText("IDMessageTabCOSPage_40"));
+    EXPECT_EQ(page.CellText(63, 1), schema::GetTranslatedText("IDMessageTabCOSPage_41"));
+    EXPECT_TRUE(page.CellEditable(61, 1));
+    EXPECT_FALSE(page.CellEditable(62, 1));
+    EXPECT_FALSE(page.CellEditable(63, 1));
+    // Every setting column has its node; none past the last.
+    for (int c = 1; c <= CosPage::kColumns; ++c) EXPECT_NE(page.CellNode(0, c), nullptr) << c;
+    EXPECT_EQ(page.CellNode(0, CosPage::kColumns + 1), nullptr);
+    EXPECT_EQ(page.CellNode(64, 1), nullptr);
+}
+
+TEST_F(CosPageTest, EditsReachTheDocumentOnlyOnApply) {
+    {
+        CosPage seed(context);
+        seed.ActivatePage();
+        ASSERT_TRUE(seed.ApplyPageData());
+    }
+    const std::vector<uint8_t> before = Stream(document);
+    CosPage page(context);
+    ASSERT_TRUE(page.ActivatePage());
+    EXPECT_EQ(page.SetCell(4, 1, "Sales staff"), "");
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(Stream(document), before);
+
+    // A refusal from the validator leaves the node as it was.
+    context.validate = [](const CParametersNode*, std::string& text) {
+        return text == "bad" ? std::string("refused") : std::string();
+    };
+    CosPage checked(context);
+    checked.ActivatePage();
+    EXPECT_EQ(checked.SetCell(4, 1, "bad"), "refused");
+    EXPECT_NE(checked.CellText(4, 1), "bad");
+
+    ASSERT_TRUE(page.ApplyPageData());
+    EXPECT_EQ(document.GetTree(4)
+                  ->GetChild(document.GetTree(4)->GetRootItem(), 0)
+                  ->GetParameterDescriptor()
+                  ->GetValueAsString()
+                  .str(),
+              "Sales staff");
+    // Notification 102 makes the next show copy the document again.
+    page.OnPageNotify(nullptr, 102, 0);
+    EXPECT_FALSE(page.Filled());
+}
+
+}  // namespace
