@@ -8,6 +8,8 @@
 #include "console/editors/pbx/qt/pbx_dialog.h"
 #include "console/editors/pbx/values_file.h"
 #include "console/editors/ports/port_trees.h"
+#include "console/editors/ports/qt/port_trunk_page_widget.h"
+#include "console/editors/system/qt/system_parameter_page_widget.h"
 #include "console/schema/validate_params.h"
 #include "console/shell/command_line.h"
 #include "console/shell/command_table.h"
@@ -19,7 +21,10 @@ namespace {
 
 // Tab pages of the editor areas (page ids without a maker show the
 // placeholder page). One line per area.
-void RegisterEditorPages() {}
+void RegisterEditorPages() {
+    ports::RegisterPortsPages();
+    syspages::RegisterSystemPages();
+}
 
 void InstallOnce() {
     // Every dialog gets the console's look when it is first shown.
