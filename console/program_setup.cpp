@@ -12,6 +12,8 @@
 #include "console/editors/prompts/qt/prompt_commands.h"
 #include "console/editors/settingspages/qt/settings_pages.h"
 #include "console/editors/ports/port_trees.h"
+#include "console/editors/ports/qt/port_trunk_page_widget.h"
+#include "console/editors/system/qt/system_parameter_page_widget.h"
 #include "console/schema/validate_params.h"
 #include "console/shell/command_line.h"
 #include "console/shell/command_table.h"
@@ -27,6 +29,8 @@ void RegisterEditorPages() {
     mailboxes::RegisterMailboxPages();
     RegisterBackupCommands();
     settingspages::RegisterSettingsPages();
+    ports::RegisterPortsPages();
+    syspages::RegisterSystemPages();
 }
 
 void InstallOnce() {

@@ -417,6 +417,7 @@ bool CGroupOperations::EncodeGroupsIntoImages() {
     if (m_doc.GroupRead(group::kClassesOfService) && Groups().ClassesOfService().GetCount() == cos::kClasses &&
         !Groups().ClassesOfService().Encode(&codec, m_doc.Section(imagefile::kClassesOfService).data()))
         return false;
+    if (Groups().encodePortTrunkServices && !Groups().encodePortTrunkServices(m_doc.AdminTable().data())) return false;
     if (m_doc.GroupRead(group::kServiceSettings)) {
         CServiceSettings& settings = Groups().ServiceSettings();
         _ADMIEX* admi = Groups().RefreshAdmin();

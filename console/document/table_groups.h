@@ -23,6 +23,7 @@ class CEncoderDecoder;
 // with the C library's cos where <cmath> comes first: included by the
 // sources that need it, first).
 class CCOSParameters;
+class CTrunkPortParams;
 
 namespace radurad {
 
@@ -54,6 +55,9 @@ public:
     // table's keys 3, 4 and 5 (bytes as AdminRecord says); false on failure.
     // Unset: the bytes are written as read.
     std::function<bool(uint8_t* admin)> encodePortTrunkServices;
+    // The port and trunk services model behind that hook, once the ports
+    // area decoded it (empty until then).
+    std::shared_ptr<CTrunkPortParams> portTrunkServices;
     // Group 4: deletes on the unit the prompts of a kind (5 mailbox groups,
     // 6 extension groups, 7 caller-name announcements) for the numbers; the
     // numbers done are removed from the list, so a retry does not delete them

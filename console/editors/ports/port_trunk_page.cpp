@@ -1,0 +1,152 @@
+#include "console/editors/ports/port_trunk_page.h"
+
+#include "console/document/raduraddoc.h"
+#include "console/document/table_groups.h"
+#include "console/editors/ports/distribution_view.h"
+#include "console/editors/ports/port_trunk_document.h"
+#include "console/schema/validate_params.h"
+#include "console/shell/message_box.h"
+#include "console/shell/messages.h"
+#include "console/text/text_lookup.h"
+
+namespace ports {
+namespace {
+
+using text::GetTranslatedText;
+
+// The option of an incoming call service that needs a number: interview
+// mailbox (2) and custom service menu (3).
+constexpr int kInterviewOption = 2;
+constexpr int kCustomServiceOption = 3;
+
+}  // namespace
+
+CPortTrunkServicePage::CPortTrunkServicePage(radurad::CRaduradDoc* doc) : m_doc(doc) {}
+
+int CPortTrunkServicePage::ShowMessage(const std::string& text, uint32_t type) const {
+    radurad::MessageBoxService* boxes = m_doc ? m_doc->Services().messageBox : nullptr;
+    return boxes ? boxes->Show(text, type) : radurad::mb::kIdCancel;
+}
+
+bool CPortTrunkServicePage::ActivatePage() {
+    if (!m_doc || !m_doc->EnsureGroupRead(radurad::group::kMailboxes)) return false;
+    GetValidateParams().SetOwner(&m_doc->Groups().Mailboxes());
+    if (m_loaded) return true;
+    CTrunkPortParams* master = DocumentPortTrunkServices(*m_doc);
+    if (!master) {
+        ShowMessage(GetTranslatedText("IDS_RaduradDoc_cpp_Err_WPT"), radurad::mb::kOk);
+        return false;
+    }
+    if (!m_work.Assign(*master)) return false;
+    if (m_work.GetServiceGroupCount() == 0) m_work.SetDefaults();
+    m_loaded = true;
+    return true;
+}
+
+std::string CPortTrunkServicePage::Assign(const AssignRequest& r) {
+    const int bound = r.trunk ? kTrunks : kPorts;
+    auto inRange = [bound](int n) { return n >= 1 && n <= bound; };
+    const std::string outOfRange = GetTranslatedText("IDMsgPortTrunkRange") + " 1-" + std::to_string(bound);
+    if (r.range) {
+        if (!inRange(r.first) || !inRange(r.last)) return outOfRange;
+        if (r.last <= r.first) return GetTranslatedText("IDMsgTabPersonalOptionsPage_cpp1");
+    } else if (!inRange(r.single)) {
+        return outOfRange;
+    }
+    const bool none = r.group == kNoGroup;
+    // Ports always have a group; a trunk may have none.
+    if ((!none || !r.trunk) && (r.group < 0 || r.group >= m_work.GetServiceGroupCount()))
+        return GetTranslatedText("IDMsgPortTrunkNoGroup");
+    const auto g = static_cast<unsigned char>(r.group);
+    if (r.trunk) {
+        if (r.range)
+            m_work.SetTrunkGroupRange(r.first - 1, r.last - 1, g);
+        else
+            m_work.SetTrunkGroup(r.single - 1, g);
+    } else {
+        if (r.range)
+            m_work.SetPortGroupRange(r.first - 1, r.last - 1, g);
+        else
+            m_work.SetPortGroup(r.single - 1, g);
+    }
+    MarkChanged();
+    return {};
+}
+
+void CPortTrunkServicePage::MarkChanged() {
+    if (!m_doc) return;
+    m_doc->SetModifiedFlag(true);
+    m_doc->SetGroupDirty(radurad::group::kPortTrunkServices, 1);
+}
+
+std::string CPortTrunkServicePage::ValidateServiceGroup(const CParametersTree& tree) {
+    CParametersNode* root = tree.GetRootItem();
+    if (!root) return {};
+    CParametersNode* callService = tree.GetChild(root, 1);
+    for (int mode = 0; callService && mode < kTimeModes; ++mode) {
+        CParametersNode* modeNode = tree.GetChild(callService, mode);
+        CParametersNode* incoming = modeNode ? tree.GetChild(modeNode, 1) : nullptr;
+        CParametersNode* first = incoming ? tree.GetChildItem(incoming) : nullptr;
+        if (!first) continue;
+        int index = -1;
+        CParametersNode* checked = tree.GetRadioCheck(first, &index);
+        if (!checked || (index != kInterviewOption && index != kCustomServiceOption)) continue;
+        const CParameterDescriptor* d = checked->GetParameterDescriptor();
+        if (d && d->GetValueAsString().str().empty())
+            return GetTranslatedText(index == kInterviewOption ? "IDTabPersonalOptionsPage.cpp.Err1"
+                                                               : "IDTabPersonalOptionsPage.cpp.Err2");
+    }
+    return {};
+}
+
+int CPortTrunkServicePage::FirstInvalidGroup(std::string& message) const {
+    for (int i = 0; i < m_work.GetServiceGroupCount(); ++i) {
+        const _ServiceGroup* group = m_work.GetServiceGroup(i);
+        if (!group) continue;
+        message = ValidateServiceGroup(group->tree);
+        if (!message.empty()) return i;
+    }
+    return -1;
+}
+
+bool CPortTrunkServicePage::ApplyPageData() {
+    if (!m_loaded) return true;
+    std::string message;
+    if (FirstInvalidGroup(message) >= 0) {
+        ShowMessage(message, radurad::mb::kOk);
+        return false;
+    }
+    CTrunkPortParams* master = m_doc ? DocumentPortTrunkServices(*m_doc) : nullptr;
+    // The copy goes through the stream form: a copy that cannot be made is
+    // found on a scratch set first, so the document's set is never emptied.
+    CTrunkPortParams scratch;
+    if (!master || !scratch.Assign(m_work) || !master->Assign(scratch)) {
+        ShowMessage(GetTranslatedText("IDS_RaduradDoc_cpp_Err_WPT"), radurad::mb::kOk);
+        return false;
+    }
+    return true;
+}
+
+bool CPortTrunkServicePage::ConfirmClosePage() {
+    if (!m_changedByPbx) return true;
+    const int answer = ShowMessage(GetTranslatedText("IDMsgTabPersonalOptionsPage_cpp2"), radurad::mb::kYesNoCancel);
+    if (answer == radurad::mb::kIdCancel) return false;
+    if (answer == radurad::mb::kIdNo) return true;
+    if (!ApplyPageData()) return false;
+    if (m_doc && m_doc->IsConnected()) {
+        m_doc->SetGroupDirty(radurad::group::kPortTrunkServices, 1);
+        m_doc->WriteChangedGroup(radurad::group::kPortTrunkServices);
+    }
+    return true;
+}
+
+void CPortTrunkServicePage::OnPageNotify(radurad::ITabPage*, int32_t code, uint32_t) {
+    if ((code & 0xFFFF) != 101 || !m_doc || !m_loaded) return;
+    m_work.RemoveDeletedMailboxes(m_doc->Groups().DeletedMailboxes());
+}
+
+std::string CPortTrunkServicePage::DistributionHtml(int view) const {
+    return BuildDistributionHtml(DistributionDataOf(m_work), view);
+}
+
+}  // namespace ports

@@ -1,0 +1,249 @@
+#include "console/editors/ports/qt/port_trunk_page_widget.h"
+
+#include "console/controls/models/param_tree_model.h"
+#include "console/controls/qt/param_tree_view.h"
+#include "console/document/raduraddoc.h"
+#include "console/document/table_groups.h"
+#include "console/schema/validate_params.h"
+#include "console/shell/messages.h"
+#include "console/shell/qt/page_registry.h"
+#include "console/shell/qt/view_widget.h"
+#include "console/text/text_lookup.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTabBar>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+namespace ports {
+namespace {
+
+QString Tr(const char* key) {
+    return QString::fromStdString(text::GetTranslatedText(key));
+}
+
+QWidget* Titled(const char* key, QWidget* content) {
+    auto* box = new QWidget;
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* label = new QLabel(Tr(key));
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+    layout->addWidget(label);
+    layout->addWidget(content, 1);
+    return box;
+}
+
+}  // namespace
+
+PortTrunkPageWidget::PortTrunkPageWidget(std::unique_ptr<CPortTrunkServicePage> owned, QWidget* parent)
+    : TabPageOf(std::move(owned), parent) {
+    setObjectName("portTrunkPage");
+    SetDescription(Tr("IDPortTrunkPageTitle"));
+    m_groups = new QListWidget;
+    m_groups->setObjectName("groupList");
+    m_model = new controls::CParametersTreeModel(this);
+    m_tree = new controls::CParametersTreeCtrl;
+    m_tree->setObjectName("groupTree");
+    m_tree->setModel(m_model);
+    m_viewTabs = new QTabBar;
+    m_viewTabs->setObjectName("viewTabs");
+    m_viewTabs->addTab(Tr("IDTabPersonalOptionsPage.cpp.220"));
+    m_viewTabs->addTab(Tr("IDTabPersonalOptionsPage.cpp.221"));
+    m_viewTabs->setShape(QTabBar::RoundedSouth);
+    m_view = new QTextBrowser;
+    m_view->setObjectName("distributionView");
+    auto* viewBox = new QWidget;
+    auto* viewLayout = new QVBoxLayout(viewBox);
+    viewLayout->setContentsMargins(0, 0, 0, 0);
+    viewLayout->setSpacing(0);
+    viewLayout->addWidget(m_view, 1);
+    viewLayout->addWidget(m_viewTabs);
+
+    auto* splitter = new QSplitter;
+    splitter->addWidget(Titled("IDPortTrunkGroupsHeading", m_groups));
+    splitter->addWidget(Titled("IDPortTrunkParametersHeading", m_tree));
+    splitter->addWidget(Titled("IDPortTrunkViewHeading", viewBox));
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 2);
+    splitter->setStretchFactor(2, 2);
+    body()->addWidget(splitter, 1);
+
+    // Assignment.
+    auto* assign = new QGroupBox(Tr("IDPortTrunkAssignHeading"));
+    auto* grid = new QGridLayout(assign);
+    m_port = new QRadioButton(Tr("IDPort"));
+    m_port->setObjectName("portButton");
+    m_trunk = new QRadioButton(Tr("IDTrunk"));
+    m_trunk->setObjectName("trunkButton");
+    m_single = new QRadioButton(Tr("IDSinglePort"));
+    m_single->setObjectName("singleButton");
+    m_range = new QRadioButton(Tr("IDRangeOfPorts"));
+    m_range->setObjectName("rangeButton");
+    auto* kind = new QButtonGroup(this);
+    kind->addButton(m_port);
+    kind->addButton(m_trunk);
+    auto* amount = new QButtonGroup(this);
+    amount->addButton(m_single);
+    amount->addButton(m_range);
+    m_port->setChecked(true);
+    m_single->setChecked(true);
+    auto spin = [](const char* name) {
+        auto* s = new QSpinBox;
+        s->setObjectName(name);
+        s->setRange(1, kTrunks);
+        return s;
+    };
+    m_number = spin("singleNumber");
+    m_first = spin("rangeFirst");
+    m_last = spin("rangeLast");
+    m_choice = new QComboBox;
+    m_choice->setObjectName("groupChoice");
+    m_assign = new QPushButton(Tr("IDPortTrunkAssign"));
+    m_assign->setObjectName("assignButton");
+    grid->addWidget(m_port, 0, 0);
+    grid->addWidget(m_trunk, 1, 0);
+    grid->addWidget(m_single, 0, 1);
+    grid->addWidget(m_number, 0, 2);
+    grid->addWidget(m_range, 1, 1);
+    grid->addWidget(new QLabel(Tr("IDPortTrunkFrom")), 1, 2);
+    grid->addWidget(m_first, 1, 3);
+    grid->addWidget(new QLabel(Tr("IDPortTrunkTo")), 1, 4);
+    grid->addWidget(m_last, 1, 5);
+    grid->addWidget(m_choice, 0, 6);
+    grid->addWidget(m_assign, 1, 6);
+    grid->setColumnStretch(7, 1);
+    body()->addWidget(assign);
+
+    connect(m_port, &QRadioButton::toggled, this, [this] { UpdateKind(); });
+    connect(m_single, &QRadioButton::toggled, this, [this] { UpdateKind(); });
+    connect(m_assign, &QPushButton::clicked, this, [this] { AssignFromControls(); });
+    connect(m_viewTabs, &QTabBar::currentChanged, this, [this] { RefreshDistributionView(); });
+    connect(m_groups, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row == m_shown) return;
+        if (!StoreShownGroup()) {
+            QSignalBlocker block(m_groups);
+            m_groups->setCurrentRow(m_shown);
+            return;
+        }
+        ShowGroup(row);
+    });
+    m_model->SetNotifyHandler([this](controls::CParametersCtrlNotify& n) -> controls::NotifyAnswer {
+        switch (n.kind) {
+            case controls::kNotifyValueChanging:
+                logic().MarkChanged();
+                return std::nullopt;
+            case controls::kNotifyValidate: {
+                radurad::CRaduradDoc* doc = logic().Document();
+                if (doc) GetValidateParams().SetOwner(&doc->Groups().Mailboxes());
+                if (schema::ValidateResult r = GetValidateParams().Validate(n.node, n.text, schema::VALIDATE_PORTTRUNK))
+                    return r->text;
+                return std::nullopt;
+            }
+            default:
+                return std::nullopt;
+        }
+    });
+    UpdateKind();
+}
+
+void PortTrunkPageWidget::UpdateKind() {
+    const bool port = m_port->isChecked();
+    m_single->setText(Tr(port ? "IDSinglePort" : "IDSingleTrunk"));
+    m_range->setText(Tr(port ? "IDRangeOfPorts" : "IDRangeOfTrunks"));
+    m_number->setEnabled(m_single->isChecked());
+    m_first->setEnabled(!m_single->isChecked());
+    m_last->setEnabled(!m_single->isChecked());
+    const int bound = port ? kPorts : kTrunks;
+    for (QSpinBox* s : {m_number, m_first, m_last}) s->setMaximum(bound);
+    // Ports always get a group; a trunk may get none.
+    const int groups = logic().Working().GetServiceGroupCount();
+    if (port && m_choice->count() > groups) m_choice->removeItem(groups);
+    if (!port && m_choice->count() == groups && groups > 0) m_choice->addItem(Tr("IDTabPersonalOptionsPage.cpp.None"));
+    if (m_choice->currentIndex() < 0 && m_choice->count() > 0) m_choice->setCurrentIndex(0);
+}
+
+void PortTrunkPageWidget::ShowLogicState() {
+    if (m_filled || !logic().Loaded()) return;
+    m_filled = true;
+    CTrunkPortParams& work = logic().Working();
+    QSignalBlocker block(m_groups);
+    m_groups->clear();
+    m_choice->clear();
+    for (int i = 0; i < work.GetServiceGroupCount(); ++i) {
+        const QString name = QString::fromStdString(work.GetServiceGroup(i)->name);
+        m_groups->addItem(name);
+        m_choice->addItem(name);
+    }
+    UpdateKind();
+    m_choice->setCurrentIndex(0);
+    m_groups->setCurrentRow(0);
+    ShowGroup(0);
+    RefreshDistributionView();
+}
+
+void PortTrunkPageWidget::ShowGroup(int row) {
+    _ServiceGroup* group = logic().Working().GetServiceGroup(row);
+    m_shown = group ? row : -1;
+    m_tree->SetParametersTree(group ? &group->tree : nullptr);
+    m_tree->expandAll();
+}
+
+bool PortTrunkPageWidget::StoreShownGroup() {
+    if (!m_tree->EndEdit(true)) return false;
+    _ServiceGroup* group = logic().Working().GetServiceGroup(m_shown);
+    if (group) m_model->GetParametersTree(QModelIndex(), group->tree);
+    return true;
+}
+
+void PortTrunkPageWidget::TakeControlState() {
+    if (m_filled) StoreShownGroup();
+}
+
+bool PortTrunkPageWidget::AssignFromControls() {
+    AssignRequest r;
+    r.trunk = m_trunk->isChecked();
+    r.range = m_range->isChecked();
+    r.single = r.range ? 0 : m_number->value();
+    r.first = r.range ? m_first->value() : 0;
+    r.last = r.range ? m_last->value() : 0;
+    const int index = m_choice->currentIndex();
+    if (index < 0) return false;
+    r.group = index >= logic().Working().GetServiceGroupCount() ? kNoGroup : index;
+    const std::string refusal = logic().Assign(r);
+    if (!refusal.empty()) {
+        logic().ShowMessage(refusal, radurad::mb::kOk);
+        (r.range ? m_first : m_number)->setFocus();
+        return false;
+    }
+    RefreshDistributionView();
+    return true;
+}
+
+void PortTrunkPageWidget::RefreshDistributionView() {
+    if (!logic().Loaded()) return;
+    m_view->setHtml(QString::fromStdString(logic().DistributionHtml(m_viewTabs->currentIndex() == 0 ? 0 : 1)));
+}
+
+void RegisterPortsPages() {
+    radurad::RegisterTabPage(
+        2,
+        [](radurad::ViewWidget& view, int32_t, const QString&, QWidget* parent) -> std::unique_ptr<radurad::ITabPage> {
+            auto* doc = dynamic_cast<radurad::CRaduradDoc*>(view.documentPtr().get());
+            return std::make_unique<PortTrunkPageWidget>(std::make_unique<CPortTrunkServicePage>(doc), parent);
+        });
+}
+
+}  // namespace ports

@@ -1,0 +1,73 @@
+// The port and trunk service-group page's widgets: the group list, the
+// selected group's parameters, the assignment controls and the distribution
+// view (a text browser with its two views on tabs below it).
+#pragma once
+
+#include "console/editors/ports/port_trunk_page.h"
+#include "console/shell/qt/tab_page_adapter.h"
+
+class QButtonGroup;
+class QComboBox;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QTabBar;
+class QTextBrowser;
+
+namespace controls {
+class CParametersTreeCtrl;
+class CParametersTreeModel;
+}  // namespace controls
+
+namespace ports {
+
+class PortTrunkPageWidget : public radurad::TabPageOf<CPortTrunkServicePage> {
+    Q_OBJECT
+public:
+    explicit PortTrunkPageWidget(std::unique_ptr<CPortTrunkServicePage> logic, QWidget* parent = nullptr);
+
+    QListWidget* groupList() const { return m_groups; }
+    controls::CParametersTreeCtrl* groupTree() const { return m_tree; }
+    QTextBrowser* distributionView() const { return m_view; }
+    QTabBar* viewTabs() const { return m_viewTabs; }
+    QRadioButton* portButton() const { return m_port; }
+    QRadioButton* trunkButton() const { return m_trunk; }
+    QRadioButton* singleButton() const { return m_single; }
+    QRadioButton* rangeButton() const { return m_range; }
+    QSpinBox* singleNumber() const { return m_number; }
+    QSpinBox* rangeFirst() const { return m_first; }
+    QSpinBox* rangeLast() const { return m_last; }
+    QComboBox* groupChoice() const { return m_choice; }
+    QPushButton* assignButton() const { return m_assign; }
+
+    // Assigns as the controls say; false when refused (the message shown).
+    bool AssignFromControls();
+    void RefreshDistributionView();
+
+protected:
+    void ShowLogicState() override;
+    void TakeControlState() override;
+
+private:
+    void ShowGroup(int row);
+    bool StoreShownGroup();
+    void UpdateKind();
+
+    QListWidget* m_groups;
+    controls::CParametersTreeModel* m_model;
+    controls::CParametersTreeCtrl* m_tree;
+    QTabBar* m_viewTabs;
+    QTextBrowser* m_view;
+    QRadioButton *m_port, *m_trunk, *m_single, *m_range;
+    QSpinBox *m_number, *m_first, *m_last;
+    QComboBox* m_choice;
+    QPushButton* m_assign;
+    int m_shown = -1;
+    bool m_filled = false;
+};
+
+// Registers page 2's maker with the view.
+void RegisterPortsPages();
+
+}  // namespace ports

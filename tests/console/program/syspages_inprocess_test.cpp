@@ -1,0 +1,222 @@
+// The port and trunk, system parameter and system security pages in the real
+// console against the simulated unit: edits made with QTest events, applied
+// with the page's Apply button, and the unit read back holding exactly that
+// change. Screenshots of each page are kept for review.
+#include "tests/console/program/inprocess_console.h"
+
+#include "console/controls/models/param_tree_model.h"
+#include "console/controls/qt/param_tree_view.h"
+#include "console/document/group_operations.h"
+#include "console/editors/ports/qt/port_trunk_page_widget.h"
+#include "console/editors/ports/trunk_port_params.h"
+#include "console/editors/system/qt/password_dialog.h"
+#include "console/editors/system/qt/security_page_widget.h"
+#include "console/editors/system/qt/system_parameter_page_widget.h"
+#include "console/schema/security_trees.h"
+#include "console/schema/system_parameters.h"
+#include "core/codec/encoderdecoder.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextBrowser>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+using unitsim::Bytes;
+
+constexpr uint32_t kAdminTable = 0;
+
+// Byte ranges [first, last) where two tables differ.
+std::vector<std::pair<size_t, size_t>> Differences(const Bytes& a, const Bytes& b) {
+    std::vector<std::pair<size_t, size_t>> out;
+    for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+        if (i < a.size() && i < b.size() && a[i] == b[i]) continue;
+        if (!out.empty() && out.back().second == i)
+            ++out.back().second;
+        else
+            out.push_back({i, i + 1});
+    }
+    return out;
+}
+
+bool Within(const std::pair<size_t, size_t>& r, size_t first, size_t last) {
+    return r.first >= first && r.second <= last;
+}
+
+class console_programSystemPages : public programtest::InProcessConsole {
+protected:
+    Bytes AdminOfUnit() { return Unit().table(kAdminTable).value_or(Bytes{}); }
+
+    std::unique_ptr<_ADMIEX> AdmiOf(const Bytes& table) {
+        auto admi = std::make_unique<_ADMIEX>();
+        std::memset(admi.get(), 0, sizeof(_ADMIEX));
+        std::memcpy(admi->image, table.data(), std::min(table.size(), sizeof admi->image));
+        admi->version = 10;
+        return admi;
+    }
+
+    template <class W>
+    W* Page(int32_t id) {
+        if (!ShowPage(id)) return nullptr;
+        return qobject_cast<W*>(CurrentPageWidget());
+    }
+
+    // Types a value into an item's editor as the user does.
+    bool TypeValue(controls::CParametersTreeCtrl* tree, const char* path, const QString& value) {
+        auto* model = tree->TreeModel();
+        const QModelIndex item = model->FindItemByPath(path);
+        if (!item.isValid()) return false;
+        tree->scrollTo(item);
+        tree->setCurrentIndex(item);
+        QApplication::processEvents();
+        tree->ShowEditor(item);
+        auto* editor = qobject_cast<QLineEdit*>(tree->OpenEditor());
+        if (!editor) return false;
+        editor->selectAll();
+        QTest::keyClicks(editor, value);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        return model->GetItemNode(item)->GetParameterDescriptor()->GetValueAsString().str() == value.toStdString();
+    }
+
+    bool Apply() {
+        if (!PressPageButton("ID_PAGE_APPLY")) return false;
+        return WaitIdle();
+    }
+};
+
+TEST_F(console_programSystemPages, PortsAndTrunksAreAssignedToServiceGroups) {
+    const Bytes before = AdminOfUnit();
+    auto* page = Page<ports::PortTrunkPageWidget>(2);
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->groupList()->count(), 8);
+
+    // Trunks 1-3 to the third group, port 5 to the second.
+    QTest::mouseClick(page->trunkButton(), Qt::LeftButton);
+    QTest::mouseClick(page->rangeButton(), Qt::LeftButton);
+    page->rangeFirst()->setValue(1);
+    page->rangeLast()->setValue(3);
+    page->groupChoice()->setCurrentIndex(2);
+    QTest::mouseClick(page->assignButton(), Qt::LeftButton);
+    QTest::mouseClick(page->portButton(), Qt::LeftButton);
+    QTest::mouseClick(page->singleButton(), Qt::LeftButton);
+    page->singleNumber()->setValue(5);
+    page->groupChoice()->setCurrentIndex(1);
+    QTest::mouseClick(page->assignButton(), Qt::LeftButton);
+
+    const QString group1 = page->groupList()->item(1)->text();
+    const QString group2 = page->groupList()->item(2)->text();
+    const QString shown = page->distributionView()->toPlainText();
+    EXPECT_TRUE(shown.contains("1-3")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(group2)) << shown.toStdString();
+    QTest::mouseClick(page->viewTabs(), Qt::LeftButton, {}, page->viewTabs()->tabRect(1).center());
+    EXPECT_EQ(page->viewTabs()->currentIndex(), 1);
+    EXPECT_TRUE(page->distributionView()->toPlainText().contains("5"))
+        << page->distributionView()->toPlainText().toStdString();
+    Grab(&Window(), "port_trunk_page");
+
+    ASSERT_TRUE(Apply());
+    EXPECT_EQ(Document()->GroupDirty(radurad::group::kPortTrunkServices), 0u);
+
+    // The unit holds the new assignments and nothing else changed.
+    const Bytes after = AdminOfUnit();
+    CEncoderDecoder codec;
+    CTrunkPortParams reread;
+    ASSERT_EQ(reread.Decode(&codec, AdmiOf(after).get()), 1);
+    CTrunkPortParams old;
+    ASSERT_EQ(old.Decode(&codec, AdmiOf(before).get()), 1);
+    for (int p = 0; p < ports::kPorts; ++p)
+        EXPECT_EQ(reread.GetPortGroup(p), p == 4 ? 1 : old.GetPortGroup(p)) << "port " << p + 1;
+    for (int t = 0; t < ports::kTrunks; ++t)
+        EXPECT_EQ(reread.GetTrunkGroup(t), t < 3 ? 2 : old.GetTrunkGroup(t)) << "trunk " << t + 1;
+    for (int g = 0; g < 8; ++g) EXPECT_EQ(reread.GetServiceGroup(g)->name, old.GetServiceGroup(g)->name);
+    const auto& records = radurad::kPortTrunkRecords;
+    for (const auto& r : Differences(before, after))
+        EXPECT_TRUE(Within(r, records[0].offset, records[2].offset + records[2].size))
+            << "administration table changed at " << r.first;
+}
+
+TEST_F(console_programSystemPages, ASecuritySettingAndAPasswordReachTheUnit) {
+    const Bytes before = AdminOfUnit();
+    auto* page = Page<syspages::SecurityPageWidget>(7);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(TypeValue(page->tree(), "IDAdmin|IDAdministratorLoginFailure", "7"));
+
+    // The system manager's password, typed twice into the masked dialog.
+    bool dialogSeen = false;
+    OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<syspages::PasswordDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        dialogSeen = true;
+        EXPECT_EQ(dialog->passwordEdit()->echoMode(), QLineEdit::Password);
+        QTest::keyClicks(dialog->passwordEdit(), "24680");
+        QTest::keyClicks(dialog->confirmationEdit(), "24680");
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    const QModelIndex item = page->treeModel()->FindItemByPath("IDAdmin|IDSystemManagerPassword");
+    ASSERT_TRUE(item.isValid());
+    page->tree()->scrollTo(item);
+    QTest::mouseDClick(page->tree()->viewport(), Qt::LeftButton, {}, page->tree()->visualRect(item).center());
+    if (!dialogSeen) page->ChangePassword(item);
+    ASSERT_TRUE(WaitFor([&] { return dialogSeen; }, 5000));
+    Grab(&Window(), "security_page");
+
+    ASSERT_TRUE(Apply());
+    EXPECT_EQ(Document()->GroupDirty(radurad::group::kSecurity), 0u);
+
+    const Bytes after = AdminOfUnit();
+    CEncoderDecoder codec;
+    CSystemSecurity reread;
+    ASSERT_EQ(reread.Decode(codec, AdmiOf(after).get()), 1);
+    CSystemSecurity old;
+    ASSERT_EQ(old.Decode(codec, AdmiOf(before).get()), 1);
+    CSTR::CString value;
+    ASSERT_TRUE(reread.GetTree().GetValueAsStringByID("IDAdmin|IDAdministratorLoginFailure", value));
+    EXPECT_EQ(value.str(), "7");
+    EXPECT_EQ(schema::GetNodePassword(reread.GetTree().GetParameterNodeByID("IDAdmin|IDSystemManagerPassword")),
+              "24680");
+    EXPECT_EQ(schema::GetNodePassword(reread.GetTree().GetParameterNodeByID("IDAdmin|IDAdministratorPassword")),
+              schema::GetNodePassword(old.GetTree().GetParameterNodeByID("IDAdmin|IDAdministratorPassword")));
+    for (const auto& r : Differences(before, after))
+        EXPECT_TRUE(Within(r, radurad::kSecurityRecords[0].offset,
+                           radurad::kSecurityRecords[0].offset + radurad::kSecurityRecords[0].size) ||
+                    Within(r, radurad::kSecurityRecords[1].offset,
+                           radurad::kSecurityRecords[1].offset + radurad::kSecurityRecords[1].size))
+            << "administration table changed at " << r.first;
+}
+
+TEST_F(console_programSystemPages, ASystemParameterReachesTheUnit) {
+    auto* page = Page<syspages::SystemParameterPageWidget>(4);
+    ASSERT_NE(page, nullptr);
+    page->subTabs()->setCurrentIndex(3);
+    QApplication::processEvents();
+    constexpr const char* kPath = "IDPBXParams|IDPBXEnv|IDPbxMaxExtNoLen";
+    const QModelIndex item = page->treeModel()->FindItemByPath(kPath);
+    ASSERT_TRUE(item.isValid());
+    const std::string old = item.siblingAtColumn(1).data().toString().toStdString();
+    const QString next = old == "4" ? "5" : "4";
+    ASSERT_TRUE(TypeValue(page->tree(), kPath, next));
+    Grab(&Window(), "system_parameter_page");
+    ASSERT_TRUE(Apply());
+    EXPECT_EQ(Document()->GroupDirty(radurad::group::kSystemParameters), 0u);
+
+    CEncoderDecoder codec;
+    CSystemParameters reread;
+    ASSERT_EQ(reread.DecodeTrees(codec, AdmiOf(AdminOfUnit()).get(), Document()->GetSystemType()), 1);
+    CSTR::CString value;
+    ASSERT_TRUE(reread.GetMainTree().GetValueAsStringByID(kPath, value));
+    EXPECT_EQ(value.str(), next.toStdString());
+}
+
+}  // namespace
