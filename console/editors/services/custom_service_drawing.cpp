@@ -131,7 +131,10 @@ std::vector<Point> CFunctionLink::Stroke() const {
 namespace {
 
 QFont CanvasFont(double zoom, bool bold) {
-    QFont font(QStringLiteral("Arial Narrow"));
+    // The narrow face of the canvas; fonts-dejavu-core ships it.
+    QFont font(QStringLiteral("DejaVu Sans Condensed"));
+    font.setStretch(QFont::Condensed);
+    font.setStyleStrategy(QFont::NoAntialias);
     font.setPointSizeF(10.0 * zoom);
     font.setWeight(bold ? QFont::Bold : QFont::Normal);
     return font;
@@ -158,6 +161,11 @@ TextSize QtNodeTextMetrics::Measure(const std::string& text, bool bold) const {
 
 void DrawNode(QImage& canvas, CFunction& node, const Rect& box, const QImage* icons, double zoom) {
     const QtNodeTextMetrics metrics(zoom);
+    DrawNode(canvas, node, box, icons, metrics, zoom);
+}
+
+void DrawNode(QImage& canvas, CFunction& node, const Rect& box, const QImage* icons, const INodeTextMetrics& metrics,
+              double zoom) {
     const NodeLayout layout = LayoutNode(node, metrics);
     node.m_box = box;
     const int width = box.Width();

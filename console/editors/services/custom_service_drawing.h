@@ -79,8 +79,8 @@ struct CFunctionLink {
     std::vector<Point> Stroke() const;
 };
 
-// Text extents of the canvas fonts ("Arial Narrow", 10 points times zoom,
-// normal and bold); needs a QGuiApplication.
+// Text extents of the canvas fonts (a condensed sans-serif, 10 points times
+// zoom, normal and bold, drawn without antialiasing); needs a QGuiApplication.
 class QtNodeTextMetrics : public INodeTextMetrics {
 public:
     explicit QtNodeTextMetrics(double zoom = 1.0);
@@ -93,6 +93,9 @@ private:
 // Paints the node into the canvas at box, stores the box and sets the anchors.
 // icons: the kind icons side by side, 16 pixels wide each (may be null).
 void DrawNode(QImage& canvas, CFunction& node, const Rect& box, const QImage* icons, double zoom = 1.0);
+// The same with the box geometry taken from the given text extents.
+void DrawNode(QImage& canvas, CFunction& node, const Rect& box, const QImage* icons, const INodeTextMetrics& metrics,
+              double zoom = 1.0);
 // Strokes the link and draws its end mark in colour (0xRRGGBB).
 void DrawLink(QImage& canvas, const CFunctionLink& link, uint32_t colour);
 

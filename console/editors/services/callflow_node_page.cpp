@@ -1,0 +1,362 @@
+#include "console/editors/services/callflow_node_page.h"
+
+#include <cstdlib>
+
+#include "console/editors/services/custom_service_codec.h"
+#include "console/schema/schema_text.h"
+
+namespace customservice {
+
+namespace {
+
+// Positions in the operation list of the operations that take a parameter.
+constexpr int kToMailboxPos = 0, kToExtensionPos = 1, kOutsidePos = 3, kGoToServicePos = 6, kNonePos = 15;
+
+struct PageKeys {
+    const char* name;
+    const char* emptyExtension;
+    const char* outsideLength;
+    const char* outsideCharacters;
+    const char* outsideFull;
+    const char* noSuchService;
+    const char* periodName;
+    const char* periodTimes;
+    const char* badTime;
+};
+
+const PageKeys& KeysOf(int kind) {
+    static const PageKeys kTime{"IDMsgTimePage_cpp1", "IDSAllStrTimePage_cpp1", "IDTimePage.cpp.355",
+                                "IDTimePage.cpp.365", "IDMsgTimePage_cpp2",     "IDMsgTimePage_cpp4",
+                                "IDMsgTimePage_cpp5", "IDMsgTimePage_cpp8",     "IDCallFlowBadTime"};
+    static const PageKeys kDate{"IDMsgDatePage_cpp1",     "IDSAllStrDatePage_cpp1", "IDMessageDatePageCpp07",
+                                "IDMessageDatePageCpp08", "IDMsgDatePage_cpp2",     "IDMsgDatePage_cpp4",
+                                "IDMsgDatePage_cpp5",     "IDMsgDatePage_cpp6",     "IDCallFlowBadDate"};
+    static const PageKeys kDay{"IDMsgDayPage_cpp1",
+                               "IDSAllStrDayPage_cpp1",
+                               "IDMessageDayPageCpp03",
+                               "IDMessageDayPageCpp04",
+                               "IDMsgDayPage_cpp2",
+                               "IDMsgDayPage_cpp4",
+                               "",
+                               "",
+                               ""};
+    static const PageKeys kMenu{"IDMsgMenuAndTransferPage_cpp4",
+                                "IDSAllStrMenuAndTransferPage_cpp1",
+                                "IDMessageDatePageCpp07",
+                                "IDMessageDatePageCpp08",
+                                "IDMsgMenuAndTransferPage_cpp1",
+                                "IDMsgMenuAndTransferPage_cpp3",
+                                "",
+                                "",
+                                ""};
+    static const PageKeys kPassword{"IDMsgPasswordPage_cpp6",
+                                    "IDSAllStrPasswordPage_cpp1",
+                                    "IDMessageDatePageCpp07",
+                                    "IDMessageDatePageCpp08",
+                                    "IDMsgPasswordPage_cpp1",
+                                    "IDMsgPasswordPage_cpp3",
+                                    "",
+                                    "",
+                                    ""};
+    switch (kind) {
+        case kNodeTime:
+            return kTime;
+        case kNodeDate:
+            return kDate;
+        case kNodeDay:
+            return kDay;
+        case kNodePassword:
+            return kPassword;
+        default:
+            return kMenu;
+    }
+}
+
+std::string Text(const char* key) {
+    return schema::GetTranslatedText(key);
+}
+
+std::string OperationAt(int position) {
+    return cstext::OperationText(kOperationOrder[position]);
+}
+
+// The operation and value texts the node keeps for an entry apart from its label.
+std::pair<std::string*, std::string*> Slot(CFunction& node, int entry) {
+    if (node.m_kind == kNodeMenu) {
+        auto& menu = static_cast<CMenuTransferFunction&>(node);
+        if (entry == 12) return {&menu.m_noInputOperation, &menu.m_noInputParameter};
+        return {nullptr, nullptr};
+    }
+    if (node.m_kind == kNodePassword) {
+        auto& pw = static_cast<CPasswordFunction&>(node);
+        if (entry == 6) return {&pw.m_noInputOperation, &pw.m_noInputParameter};
+        if (entry == 7) return {&pw.m_failureOperation, &pw.m_failureParameter};
+    }
+    if (entry >= 0 && static_cast<std::size_t>(entry) < node.m_rows.size()) {
+        OperationRow& row = node.m_rows[static_cast<std::size_t>(entry)];
+        return {&row.operation, &row.parameter};
+    }
+    return {nullptr, nullptr};
+}
+
+std::vector<std::string> Split(const std::string& label) {
+    std::vector<std::string> parts;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t colon = label.find(':', from);
+        parts.push_back(label.substr(from, colon == std::string::npos ? std::string::npos : colon - from));
+        if (colon == std::string::npos) return parts;
+        from = colon + 1;
+    }
+}
+
+int EntryCountOf(int kind) {
+    switch (kind) {
+        case kNodeMenu:
+            return 13;
+        case kNodeDay:
+        case kNodePassword:
+            return 8;
+        default:
+            return 6;
+    }
+}
+
+bool IsFixed(int kind, int entry) {
+    return (kind == kNodeMenu && entry == 12) || (kind == kNodePassword && entry >= 6);
+}
+
+}  // namespace
+
+const char* CNodePageLogic::DialogSection(int kind) {
+    switch (kind) {
+        case kNodeMenu:
+            return "DIALOGS.IDD_CSPAGE_MENU_TRANSFER";
+        case kNodeDate:
+            return "DIALOGS.IDD_CSPAGE_DATE";
+        case kNodeTime:
+            return "DIALOGS.IDD_CSPAGE_TIME";
+        case kNodeDay:
+            return "DIALOGS.IDD_CSPAGE_DAY";
+        default:
+            return "DIALOGS.IDD_CSPAGE_PASSWORD";
+    }
+}
+
+std::vector<std::string> CNodePageLogic::OperationTexts() {
+    std::vector<std::string> texts;
+    for (int p = 0; p < 16; ++p) texts.push_back(OperationAt(p));
+    return texts;
+}
+
+int CNodePageLogic::ParameterLength(const std::string& operation, int mailboxDigits) {
+    if (operation == OperationAt(kToMailboxPos)) return mailboxDigits;
+    if (operation == OperationAt(kToExtensionPos)) return 5;
+    if (operation == OperationAt(kOutsidePos)) return kOutsideNumberChars;
+    if (operation == OperationAt(kGoToServicePos)) return 3;
+    return 0;
+}
+
+CNodePageLogic::CNodePageLogic(CFunction& node, NodePageContext context) : m_node(node), m_context(std::move(context)) {
+    name = node.m_name;
+    const std::string none = OperationAt(kNonePos);
+    for (int e = 0; e < EntryCountOf(node.m_kind); ++e) {
+        const FunctionEntry& entry = node.m_entries[static_cast<std::size_t>(e)];
+        NodeOperationRow row;
+        row.entry = e;
+        row.label = entry.caption;
+        row.fixed = IsFixed(node.m_kind, e);
+        row.ticked = entry.shown != 0 || row.fixed;
+        row.operation = none;
+        auto [operation, value] = Slot(node, e);
+        if (row.ticked) {
+            if (operation) {
+                row.operation = *operation;
+                row.value = *value;
+            } else {
+                // Menu keys keep their operation in the label: "key:operation:value".
+                const auto parts = Split(entry.label);
+                if (parts.size() > 1) row.operation = parts[1];
+                if (parts.size() > 2) row.value = parts[2];
+            }
+        }
+        // An operation the list does not offer shows as none.
+        if (cstext::OperationCode(row.operation) == opcode::kNone) row.operation = none;
+        if (node.m_kind == kNodePassword && e < kPasswords)
+            row.password = node.m_rows[static_cast<std::size_t>(e)].password;
+        operations.push_back(row);
+    }
+    if (HasPeriods()) {
+        for (int e = 0; e <= kPeriods; ++e) {
+            const OperationRow& record = node.m_rows[static_cast<std::size_t>(e)];
+            NodePeriodRow row;
+            row.entry = e;
+            row.label = node.m_entries[static_cast<std::size_t>(e)].caption;
+            row.name = record.name;
+            row.from = e < kPeriods ? record.from : cstext::NotSetTime();
+            row.to = e < kPeriods ? record.to : cstext::NotSetTime();
+            row.timesEditable = e < kPeriods;
+            periods.push_back(row);
+        }
+    }
+}
+
+void CNodePageLogic::PickOperation(int row, const std::string& operation) {
+    if (row < 0 || static_cast<std::size_t>(row) >= operations.size()) return;
+    operations[static_cast<std::size_t>(row)].operation = operation;
+    operations[static_cast<std::size_t>(row)].value.clear();
+}
+
+std::optional<std::string> CNodePageLogic::CheckValue(const std::string& operation, std::string& value,
+                                                      int& outsideCount, int& target) const {
+    const PageKeys& keys = KeysOf(m_node.m_kind);
+    target = -1;
+    if (operation == OperationAt(kToMailboxPos)) {
+        if (m_context.mailboxCheck) return m_context.mailboxCheck(value);
+        if (value.empty() || static_cast<int>(value.size()) > m_context.mailboxDigits ||
+            value.find_first_not_of("0123456789") != std::string::npos)
+            return Text("IDSAllStrValidateParams_cpp27");
+        return std::nullopt;
+    }
+    if (operation == OperationAt(kToExtensionPos)) {
+        if (value.empty()) return Text(keys.emptyExtension);
+        if (value.find_first_not_of("0123456789") != std::string::npos || value.size() > 5)
+            return Text("IDSAllStrValidateParams_cpp1");
+        if (value.size() > 1 && value[0] == '0') return Text("IDCallFlowLeadingZero");
+        return std::nullopt;
+    }
+    if (operation == OperationAt(kOutsidePos)) {
+        if (value.empty() || static_cast<int>(value.size()) > kOutsideNumberChars) return Text(keys.outsideLength);
+        if (!IsValidDialString(value)) return Text(keys.outsideCharacters);
+        if (++outsideCount + m_context.outsideElsewhere > kOutsideEntries) return Text(keys.outsideFull);
+        return std::nullopt;
+    }
+    if (operation == OperationAt(kGoToServicePos)) {
+        const int n = std::atoi(value.c_str());
+        if (n < 1 || n > kRecords || !m_context.used[static_cast<std::size_t>(n - 1)]) return Text(keys.noSuchService);
+        target = n;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<NodePageFailure> CNodePageLogic::Apply() {
+    using Where = NodePageFailure::Where;
+    const PageKeys& keys = KeysOf(m_node.m_kind);
+    if (name.find_first_of("\\^~") != std::string::npos) return NodePageFailure{Text(keys.name), Where::kName};
+    if (name.size() > static_cast<std::size_t>(kNameSize)) name.resize(kNameSize);
+
+    std::unique_ptr<CFunction> work = m_node.Clone();
+    work->Reset();
+    // Settings that this page does not show keep their values.
+    if (m_node.m_kind == kNodeMenu) {
+        auto& to = static_cast<CMenuTransferFunction&>(*work);
+        const auto& from = static_cast<const CMenuTransferFunction&>(m_node);
+        to.m_promptPosition = from.m_promptPosition;
+        to.m_repetitions = from.m_repetitions;
+        to.m_transferMode = from.m_transferMode;
+        to.m_firstDigitWait = from.m_firstDigitWait;
+        to.m_secondDigitWait = from.m_secondDigitWait;
+    } else if (m_node.m_kind == kNodePassword) {
+        auto& to = static_cast<CPasswordFunction&>(*work);
+        const auto& from = static_cast<const CPasswordFunction&>(m_node);
+        to.m_firstDigitWait = from.m_firstDigitWait;
+        to.m_maxInvalid = from.m_maxInvalid;
+        to.m_repetitions = from.m_repetitions;
+    }
+    work->m_name = name;
+
+    const std::string none = OperationAt(kNonePos);
+    int outsideCount = 0;
+    for (std::size_t r = 0; r < operations.size(); ++r) {
+        NodeOperationRow& row = operations[r];
+        if (!row.ticked && !row.fixed) continue;
+        const int e = row.entry;
+        FunctionEntry& entry = work->m_entries[static_cast<std::size_t>(e)];
+        int target = -1;
+        if (auto message = CheckValue(row.operation, row.value, outsideCount, target))
+            return NodePageFailure{*message, Where::kOperations, static_cast<int>(r), 2};
+        if (m_node.m_kind == kNodePassword && e < kPasswords) {
+            if (row.password.size() > 12)
+                return NodePageFailure{Text("IDMsgPasswordPage_cpp4"), Where::kOperations, static_cast<int>(r), 1};
+            if (row.password.find_first_not_of("0123456789") != std::string::npos)
+                return NodePageFailure{Text("IDMsgPasswordPage_cpp5"), Where::kOperations, static_cast<int>(r), 1};
+            work->m_rows[static_cast<std::size_t>(e)].password = row.password;
+        }
+        entry.shown = 1;
+        entry.linked = target > 0 ? 1 : 0;
+        entry.target = target;
+        auto [operation, value] = Slot(*work, e);
+        if (operation) {
+            *operation = row.operation;
+            *value = row.value;
+        }
+        std::string label = entry.caption;
+        if (row.operation != none) label += ":" + row.operation;
+        if (!row.value.empty()) label += ":" + row.value;
+        entry.label = label;
+    }
+
+    for (std::size_t r = 0; r < periods.size(); ++r) {
+        const NodePeriodRow& row = periods[r];
+        const int e = row.entry;
+        FunctionEntry& entry = work->m_entries[static_cast<std::size_t>(e)];
+        if (!entry.shown) continue;
+        if (row.name.size() > static_cast<std::size_t>(kPeriodNameSize))
+            return NodePageFailure{Text(keys.periodName), Where::kPeriods, static_cast<int>(r), 1};
+        OperationRow& record = work->m_rows[static_cast<std::size_t>(e)];
+        record.name = row.name;
+        if (e < kPeriods) {
+            const std::string notSet = cstext::NotSetTime();
+            if (row.from == notSet && row.to == notSet)
+                return NodePageFailure{Text(keys.periodTimes), Where::kPeriods, static_cast<int>(r), 3};
+            // A time the unit cannot hold would be lost when written.
+            for (int column : {2, 3}) {
+                const std::string& text = column == 2 ? row.from : row.to;
+                int a = 0, b = 0;
+                const bool ok = text == notSet ||
+                                (m_node.m_kind == kNodeDate ? ParseDayMonth(text, a, b) : ParseHourMinute(text, a, b));
+                if (!ok) return NodePageFailure{Text(keys.badTime), Where::kPeriods, static_cast<int>(r), column};
+            }
+            record.from = row.from;
+            record.to = row.to;
+        }
+        std::string label = record.name.empty() ? entry.caption : record.name;
+        if (record.operation != none) label += ":" + record.operation;
+        if (!record.parameter.empty()) label += ":" + record.parameter;
+        entry.label = label;
+    }
+
+    // Commit: the node takes the page's values and keeps its colours and place.
+    const uint32_t fill = m_node.m_fillColour, number = m_node.m_numberColour, nameColour = m_node.m_nameColour;
+    const Rect box = m_node.m_box;
+    std::array<Point, kEntries> anchors{};
+    for (int i = 0; i < kEntries; ++i)
+        anchors[static_cast<std::size_t>(i)] = m_node.m_entries[static_cast<std::size_t>(i)].anchor;
+    switch (m_node.m_kind) {
+        case kNodeMenu:
+            static_cast<CMenuTransferFunction&>(m_node) = static_cast<CMenuTransferFunction&>(*work);
+            break;
+        case kNodeDate:
+            static_cast<CDateFunction&>(m_node) = static_cast<CDateFunction&>(*work);
+            break;
+        case kNodeTime:
+            static_cast<CTimeFunction&>(m_node) = static_cast<CTimeFunction&>(*work);
+            break;
+        case kNodeDay:
+            static_cast<CDayFunction&>(m_node) = static_cast<CDayFunction&>(*work);
+            break;
+        default:
+            static_cast<CPasswordFunction&>(m_node) = static_cast<CPasswordFunction&>(*work);
+            break;
+    }
+    m_node.m_fillColour = fill;
+    m_node.m_numberColour = number;
+    m_node.m_nameColour = nameColour;
+    m_node.m_box = box;
+    for (int i = 0; i < kEntries; ++i)
+        m_node.m_entries[static_cast<std::size_t>(i)].anchor = anchors[static_cast<std::size_t>(i)];
+    return std::nullopt;
+}
+
+}  // namespace customservice

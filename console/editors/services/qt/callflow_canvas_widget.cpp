@@ -1,0 +1,377 @@
+#include "console/editors/services/qt/callflow_canvas_widget.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QPainter>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include "console/editors/services/qt/callflow_node_sheet.h"
+#include "console/schema/schema_text.h"
+#include "console/shell/message_box.h"
+#include "console/shell/messages.h"
+#include "console/text/text_lookup.h"
+
+namespace customservice {
+
+namespace {
+
+QString Tr(const char* key) {
+    return QString::fromStdString(schema::GetTranslatedText(key));
+}
+
+QString SectionText(const char* section, const char* key) {
+    return QString::fromStdString(text::GetSectionText(section, key));
+}
+
+// The export's questions through the console's dialogs.
+class DialogExportHost : public IExportHost {
+public:
+    DialogExportHost(QWidget* owner, radurad::MessageBoxService* boxes) : m_owner(owner), m_boxes(boxes) {}
+
+    std::optional<std::string> AskSavePath() override {
+        QFileDialog dialog(m_owner);
+        dialog.setObjectName(QStringLiteral("ExportFileDialog"));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("bmp"));
+        dialog.setNameFilter(Tr("IDMessage1EditorWnd_10"));
+        dialog.selectFile(Tr("IDMessage1EditorWnd_09"));
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+        return dialog.selectedFiles().front().toStdString();
+    }
+    bool AskYesNo(const std::string& key) override {
+        const std::string text = schema::GetTranslatedText(key.c_str());
+        if (m_boxes)
+            return m_boxes->Show(text, radurad::mb::kYesNo | radurad::mb::kIconQuestion) == radurad::mb::kIdYes;
+        return QMessageBox::question(m_owner, QString(), QString::fromStdString(text)) == QMessageBox::Yes;
+    }
+    std::optional<int> AskExportChoice() override {
+        const char* section = "DIALOGS.IDD_EXPORT_CS";
+        QDialog dialog(m_owner);
+        dialog.setObjectName(QStringLiteral("IDD_EXPORT_CS"));
+        dialog.setWindowTitle(SectionText(section, "CAPTION"));
+        auto* layout = new QVBoxLayout(&dialog);
+        layout->addWidget(new QLabel(SectionText(section, "1415"), &dialog));
+        auto* area = new QRadioButton(SectionText(section, "1406"), &dialog);
+        area->setObjectName(QStringLiteral("1406"));
+        auto* whole = new QRadioButton(SectionText(section, "1407"), &dialog);
+        whole->setObjectName(QStringLiteral("1407"));
+        area->setChecked(true);
+        layout->addWidget(area);
+        layout->addWidget(whole);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+        buttons->button(QDialogButtonBox::Ok)->setText(SectionText(section, "IDOK"));
+        buttons->button(QDialogButtonBox::Cancel)->setText(SectionText(section, "IDCANCEL"));
+        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+        QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+        layout->addWidget(buttons);
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        return whole->isChecked() ? 1 : 0;
+    }
+    void ShowMessage(const std::string& key) override {
+        const std::string text = schema::GetTranslatedText(key.c_str());
+        if (m_boxes)
+            m_boxes->Show(text, radurad::mb::kOk | radurad::mb::kIconWarning);
+        else
+            QMessageBox::warning(m_owner, QString(), QString::fromStdString(text));
+    }
+
+private:
+    QWidget* m_owner;
+    radurad::MessageBoxService* m_boxes;
+};
+
+constexpr int kMenuCut = 32877, kMenuCopy = 32878, kMenuPaste = 32879, kMenuDelete = 32880, kMenuProperties = 32881,
+              kMenuExport = 32950;
+
+}  // namespace
+
+CallFlowCanvasWidget::CallFlowCanvasWidget(QWidget* parent, radurad::MessageBoxService* boxes)
+    : QWidget(parent), m_boxes(boxes), m_metrics(std::make_unique<QtNodeTextMetrics>()) {
+    setObjectName(QStringLiteral("1237"));
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    m_canvas = std::make_unique<CEditorWnd>(*m_metrics, this);
+    m_canvas->CreateCanvasBitmap();
+    m_vbar = new QScrollBar(Qt::Vertical, this);
+    m_hbar = new QScrollBar(Qt::Horizontal, this);
+    for (QScrollBar* bar : {m_vbar, m_hbar}) {
+        bar->setRange(1, CEditorWnd::kWidth);
+        connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+            if (m_syncing) return;
+            if (bar == m_vbar)
+                m_canvas->VScroll(CEditorWnd::Scroll::ThumbTrack, value);
+            else
+                m_canvas->HScroll(CEditorWnd::Scroll::ThumbTrack, value);
+        });
+    }
+    setMinimumSize(200, 150);
+}
+
+CallFlowCanvasWidget::~CallFlowCanvasWidget() {
+    m_canvas->SetHost(nullptr);
+}
+
+int CallFlowCanvasWidget::ClientWidth() const {
+    return std::max(1, width() - m_vbar->sizeHint().width());
+}
+
+int CallFlowCanvasWidget::ClientHeight() const {
+    return std::max(1, height() - m_hbar->sizeHint().height());
+}
+
+void CallFlowCanvasWidget::SyncScrollBars() {
+    m_syncing = true;
+    m_vbar->setPageStep(m_canvas->VerticalPage());
+    m_hbar->setPageStep(m_canvas->HorizontalPage());
+    m_vbar->setValue(m_canvas->VerticalPos());
+    m_hbar->setValue(m_canvas->HorizontalPos());
+    m_syncing = false;
+}
+
+void CallFlowCanvasWidget::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    const int bw = m_vbar->sizeHint().width(), bh = m_hbar->sizeHint().height();
+    m_vbar->setGeometry(width() - bw, 0, bw, height() - bh);
+    m_hbar->setGeometry(0, height() - bh, width() - bw, bh);
+    m_canvas->Resize(ClientWidth(), ClientHeight());
+}
+
+void CallFlowCanvasWidget::Invalidate() {
+    SyncScrollBars();
+    UpdateCursor();
+    update();
+}
+
+void CallFlowCanvasWidget::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const int w = ClientWidth(), h = ClientHeight();
+    p.fillRect(rect(), palette().window());
+    p.fillRect(0, 0, w, h, Qt::white);
+    const CEditorWnd& c = *m_canvas;
+    p.drawImage(QPoint(0, 0), c.Canvas(), QRect(c.HorizontalPos() - 1, c.VerticalPos() - 1, w, h));
+    // The feedback of the running mouse action, from the canvas's state.
+    QPen dotted(Qt::black, 1, Qt::DotLine);
+    p.setPen(dotted);
+    p.setBrush(Qt::NoBrush);
+    auto client = [&](Point pt) {
+        const Point q = c.ToClient(pt);
+        return QPoint(q.x, q.y);
+    };
+    auto box = [&](const Rect& r) {
+        const QPoint a = client({std::min(r.left, r.right), std::min(r.top, r.bottom)});
+        const QPoint b = client({std::max(r.left, r.right), std::max(r.top, r.bottom)});
+        p.drawRect(QRect(a, b).adjusted(0, 0, -1, -1));
+    };
+    if (c.BandActive()) box(c.RubberBand());
+    if (c.Dragging())
+        for (const Rect& r : c.DragOutlines()) box(r);
+    if (c.LinkActive()) p.drawLine(client(c.LinkStart()), client(c.LinkEnd()));
+    p.setClipRect(0, 0, w, h);
+}
+
+void CallFlowCanvasWidget::UpdateCursor() {
+    if (m_canvas->InsertMode())
+        setCursor(Qt::CrossCursor);
+    else if (m_canvas->Dragging())
+        setCursor(Qt::ClosedHandCursor);
+    else
+        unsetCursor();
+}
+
+namespace {
+Point ToPoint(const QPointF& p) {
+    return {static_cast<int>(p.x()), static_cast<int>(p.y())};
+}
+}  // namespace
+
+void CallFlowCanvasWidget::mousePressEvent(QMouseEvent* e) {
+    setFocus(Qt::MouseFocusReason);
+    const bool ctrl = e->modifiers() & Qt::ControlModifier;
+    if (e->button() == Qt::LeftButton) {
+        m_canvas->LeftPress(ToPoint(e->position()), ctrl);
+    } else if (e->button() == Qt::RightButton) {
+        if (m_canvas->RightPress(ToPoint(e->position()), ctrl)) OpenContextMenu(e->globalPosition().toPoint());
+    }
+    Invalidate();
+}
+
+void CallFlowCanvasWidget::mouseMoveEvent(QMouseEvent* e) {
+    m_canvas->MouseMove(ToPoint(e->position()));
+}
+
+void CallFlowCanvasWidget::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton)
+        m_canvas->LeftRelease(ToPoint(e->position()), e->modifiers() & Qt::ControlModifier);
+    Invalidate();
+}
+
+void CallFlowCanvasWidget::mouseDoubleClickEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton) m_canvas->DoubleClick(ToPoint(e->position()));
+}
+
+void CallFlowCanvasWidget::wheelEvent(QWheelEvent* e) {
+    m_canvas->MouseWheel(e->angleDelta().y(), e->buttons() & Qt::MiddleButton);
+    e->accept();
+}
+
+void CallFlowCanvasWidget::focusInEvent(QFocusEvent* e) {
+    QWidget::focusInEvent(e);
+    m_canvas->SetFocus(true);
+}
+
+void CallFlowCanvasWidget::focusOutEvent(QFocusEvent* e) {
+    QWidget::focusOutEvent(e);
+    m_canvas->SetFocus(false);
+}
+
+bool CallFlowCanvasWidget::event(QEvent* e) {
+    if (e->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(e);
+        if (m_canvas->ToolTipsActive()) {
+            const QPoint at = help->pos();
+            for (const auto& [number, r] : m_canvas->VisibleTools()) {
+                if (at.x() < r.left || at.x() >= r.right || at.y() < r.top || at.y() >= r.bottom) continue;
+                const QString text = QString::fromStdString(m_canvas->ToolTitle(number)) + QStringLiteral("\n") +
+                                     QString::fromLatin1(m_canvas->ToolText(number).c_str());
+                QToolTip::showText(help->globalPos(), text, this,
+                                   QRect(r.left, r.top, r.right - r.left, r.bottom - r.top));
+                return true;
+            }
+        }
+        QToolTip::hideText();
+        e->ignore();
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+// ---- context menu and edit commands
+
+void CallFlowCanvasWidget::OpenContextMenu(const QPoint& globalPos) {
+    const char* section = "MENU.IDR_MENU_FUNCTION";
+    QMenu menu(this);
+    m_menu = &menu;
+    auto add = [&](int id, bool enabled, std::function<void()> run) {
+        QAction* a = menu.addAction(QString::fromStdString(text::GetSectionText(section, std::to_string(id))));
+        a->setObjectName(QString::number(id));
+        a->setEnabled(enabled);
+        connect(a, &QAction::triggered, this, std::move(run));
+    };
+    const bool node = m_canvas->HasContextNode();
+    const bool canPaste = m_canvas->CanPaste() ||
+                          (QApplication::clipboard()->mimeData() &&
+                           QApplication::clipboard()->mimeData()->hasFormat(QString::fromLatin1(kClipboardMimeType)));
+    add(kMenuCut, node, [this] {
+        PutOnClipboard();
+        m_canvas->Cut();
+    });
+    add(kMenuCopy, node, [this] {
+        PutOnClipboard();
+        m_canvas->Copy();
+    });
+    add(kMenuPaste, canPaste, [this] { Paste(false); });
+    add(kMenuDelete, node, [this] { m_canvas->DeleteNodes(); });
+    menu.addSeparator();
+    add(kMenuProperties, node, [this] { m_canvas->Properties(); });
+    menu.addSeparator();
+    add(kMenuExport, true, [this] { Export(); });
+    menu.exec(globalPos);
+    m_menu = nullptr;
+    Invalidate();
+}
+
+void CallFlowCanvasWidget::PutOnClipboard() {
+    const std::string bytes = m_canvas->ClipboardBytes();
+    if (bytes.empty()) return;
+    auto* data = new QMimeData;
+    data->setData(QString::fromLatin1(kClipboardMimeType),
+                  QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    QApplication::clipboard()->setMimeData(data);
+}
+
+void CallFlowCanvasWidget::CopySelection() {
+    m_canvas->TakeClipboard();
+    PutOnClipboard();
+    m_canvas->Copy();
+}
+
+void CallFlowCanvasWidget::CutSelection() {
+    m_canvas->TakeClipboard();
+    PutOnClipboard();
+    m_canvas->Cut();
+    Invalidate();
+}
+
+void CallFlowCanvasWidget::Paste(bool keepPosition) {
+    // What another console copied comes in the private format, checked first.
+    if (const QMimeData* data = QApplication::clipboard()->mimeData()) {
+        const QByteArray bytes = data->data(QString::fromLatin1(kClipboardMimeType));
+        if (!bytes.isEmpty() && !m_canvas->CanPaste()) m_canvas->LoadClipboard(bytes.toStdString());
+    }
+    if (!m_canvas->CanPaste()) return;
+    m_canvas->SetKeepPosition(keepPosition);
+    m_canvas->PasteNodes();
+    m_canvas->SetKeepPosition(false);
+    Invalidate();
+}
+
+void CallFlowCanvasWidget::DeleteSelection() {
+    m_canvas->SelectionToMenuSelection();
+    m_canvas->DeleteNodes();
+    Invalidate();
+}
+
+void CallFlowCanvasWidget::Export() {
+    DialogExportHost dialogs(this, m_boxes);
+    ExportDiagram(*m_canvas, exportHost ? *exportHost : dialogs);
+}
+
+// ---- IEditorHost
+
+void CallFlowCanvasWidget::NodeAdded(int kind, int number) {
+    if (onNodeAdded) onNodeAdded(kind, number);
+}
+void CallFlowCanvasWidget::NodeDeleted(int number) {
+    if (onNodeDeleted) onNodeDeleted(number);
+}
+void CallFlowCanvasWidget::NodeSelectionChanged(int number, bool selected) {
+    if (onSelectionChanged) onSelectionChanged(number, selected);
+}
+void CallFlowCanvasWidget::NodeSheetClosed(int number) {
+    if (onSheetClosed) onSheetClosed(number);
+}
+
+void CallFlowCanvasWidget::ShowMessage(const std::string& key) {
+    const std::string text = schema::GetTranslatedText(key.c_str());
+    if (m_boxes)
+        m_boxes->Show(text, radurad::mb::kOk | radurad::mb::kIconWarning);
+    else
+        QMessageBox::warning(this, QString(), QString::fromStdString(text));
+}
+
+bool CallFlowCanvasWidget::RunNodeSheet(CFunction& node, const std::string& caption,
+                                        const std::array<bool, kRecords>& used, int outsideTransfers) {
+    NodePageContext context;
+    context.used = used;
+    context.outsideElsewhere = outsideTransfers;
+    context.mailboxDigits = mailboxDigits;
+    context.mailboxCheck = mailboxCheck;
+    return RunCallFlowNodeSheet(this, node, QString::fromStdString(caption), std::move(context), m_boxes);
+}
+
+}  // namespace customservice

@@ -1,0 +1,281 @@
+#include "console/editors/services/qt/callflow_tab.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstring>
+
+#include "console/document/group_operations.h"
+#include "console/document/raduraddoc.h"
+#include "console/document/table_groups.h"
+#include "console/editors/services/service_settings.h"
+#include "console/schema/schema_text.h"
+#include "console/schema/validate_params.h"
+#include "console/shell/message_box.h"
+#include "console/shell/messages.h"
+
+namespace services {
+
+namespace {
+
+QString Tr(const char* key) {
+    return QString::fromStdString(schema::GetTranslatedText(key));
+}
+
+QString Show(const std::string& text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+constexpr const char* kKindKeys[] = {"IDCallFlowKindMenu", "IDCallFlowKindDate", "IDCallFlowKindTime",
+                                     "IDCallFlowKindDay", "IDCallFlowKindPassword"};
+
+}  // namespace
+
+CTabCustomServicePage::CTabCustomServicePage(QWidget* parent, radurad::CRaduradDoc& doc, CServiceSettings& settings)
+    : CTabPageDlg(parent), m_doc(doc), m_settings(settings) {
+    setObjectName(QStringLiteral("IDD_TAB_CUSTOM_SERVICE"));
+    keepDescription = false;
+    description()->hide();
+    auto* row = new QHBoxLayout;
+    body()->addLayout(row, 1);
+    auto* left = new QVBoxLayout;
+    row->addLayout(left);
+    left->addWidget(new QLabel(Tr("IDCallFlowKinds"), this));
+    m_kinds = new QListWidget(this);
+    m_kinds->setObjectName(QStringLiteral("1019"));
+    for (const char* key : kKindKeys) m_kinds->addItem(Tr(key));
+    m_kinds->setCurrentRow(0);
+    m_kinds->setMaximumWidth(200);
+    m_kinds->setMaximumHeight(110);
+    left->addWidget(m_kinds);
+    auto* search = new QHBoxLayout;
+    search->addWidget(new QLabel(Tr("IDCallFlowSearch"), this));
+    m_search = new QLineEdit(this);
+    m_search->setObjectName(QStringLiteral("1233"));
+    m_search->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), m_search));
+    search->addWidget(m_search);
+    left->addLayout(search);
+    m_services = new QTreeWidget(this);
+    m_services->setObjectName(QStringLiteral("1234"));
+    m_services->setColumnCount(2);
+    m_services->setHeaderLabels({QStringLiteral("#"), Tr("IDCallFlowColumnName")});
+    m_services->setRootIsDecorated(false);
+    m_services->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_services->setMaximumWidth(200);
+    left->addWidget(m_services, 1);
+    m_edit = new QPushButton(Tr("IDCallFlowEdit"), this);
+    m_edit->setObjectName(QStringLiteral("1082"));
+    left->addWidget(m_edit, 0, Qt::AlignRight);
+
+    m_canvas = new customservice::CallFlowCanvasWidget(this, doc.Services().messageBox);
+    m_canvas->mailboxDigits = std::max(1, std::min(8, GetValidateParams().GetMailboxNumberLength()));
+    m_canvas->mailboxCheck = [](const std::string& text) -> std::optional<std::string> {
+        if (auto failure = GetValidateParams().ValidateMailboxOrGroupNumber(text, false)) return failure->text;
+        return std::nullopt;
+    };
+    row->addWidget(m_canvas, 1);
+    m_canvas->installEventFilter(this);
+    m_search->installEventFilter(this);
+
+    m_canvas->onNodeAdded = [this](int kind, int number) {
+        auto* item = new QTreeWidgetItem(m_services, {QString::number(number), QString()});
+        (void)kind;
+        if (const customservice::CFunction* node = m_canvas->Canvas().FindNode(number))
+            item->setText(1, Show(node->GetDisplayName()));
+    };
+    m_canvas->onNodeDeleted = [this](int number) { delete RowOf(number); };
+    m_canvas->onSelectionChanged = [this](int number, bool selected) {
+        if (QTreeWidgetItem* item = RowOf(number)) item->setSelected(selected);
+    };
+    m_canvas->onSheetClosed = [this](int number) {
+        const customservice::CFunction* node = m_canvas->Canvas().FindNode(number);
+        if (QTreeWidgetItem* item = RowOf(number)) item->setText(1, node ? Show(node->GetDisplayName()) : QString());
+    };
+    m_canvas->Canvas().Model().SetModifiedHandler([this] {
+        m_doc.SetModifiedFlag(true);
+        m_doc.MarkGroupDirty(radurad::group::kServiceSettings, radurad::dirty3::kCustomServices);
+    });
+
+    connect(m_kinds, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { ChooseKind(m_kinds->row(item)); });
+    connect(m_services, &QTreeWidget::itemClicked, this, [this] { RowsSelected(false); });
+    connect(m_services, &QTreeWidget::itemDoubleClicked, this, [this] { RowsSelected(true); });
+    connect(m_search, &QLineEdit::textEdited, this, [this] { QuickSearch(false); });
+    connect(m_search, &QLineEdit::returnPressed, this, [this] { QuickSearch(true); });
+    connect(m_edit, &QPushButton::clicked, this, &CTabCustomServicePage::EditSelected);
+}
+
+CTabCustomServicePage::~CTabCustomServicePage() = default;
+
+bool CTabCustomServicePage::ActivatePage() {
+    if (m_loaded) return true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    unsigned char* outside = nullptr;
+    unsigned char* table = GetCustomServiceTableBuffers(m_settings, &outside);
+    m_table.assign(table, table + customservice::kTableSize);
+    m_outside.assign(outside, outside + customservice::kOutsideTableSize);
+    m_services->clear();
+    const bool ok = m_canvas->Canvas().DecodeCustomServices(m_table, m_outside);
+    QApplication::restoreOverrideCursor();
+    if (!ok) {
+        if (radurad::MessageBoxService* boxes = m_doc.Services().messageBox)
+            boxes->Show(schema::GetTranslatedText("IDMsgTabCustomServicePage_cpp2"), radurad::mb::kOk);
+        return false;
+    }
+    m_loaded = true;
+    return true;
+}
+
+bool CTabCustomServicePage::ApplyPageData() {
+    if (!m_loaded) return true;
+    const customservice::EncodeResult result = m_canvas->Canvas().EncodeCustomServices(m_table, m_outside);
+    if (!result.ok()) {
+        if (radurad::MessageBoxService* boxes = m_doc.Services().messageBox)
+            boxes->Show(result.Message(), radurad::mb::kOk | radurad::mb::kIconWarning);
+        return false;
+    }
+    unsigned char* outside = nullptr;
+    unsigned char* table = GetCustomServiceTableBuffers(m_settings, &outside);
+    std::memcpy(table, m_table.data(), m_table.size());
+    std::memcpy(outside, m_outside.data(), m_outside.size());
+    return true;
+}
+
+void CTabCustomServicePage::OnPageNotify(radurad::ITabPage*, int32_t code, uint32_t) {
+    if ((code & 0xFFFF) == 101) RemoveMailboxes(m_doc.Groups().DeletedMailboxes());
+}
+
+void CTabCustomServicePage::RemoveMailboxes(const std::vector<uint32_t>& numbers) {
+    if (!m_loaded || numbers.empty()) return;
+    // The nodes go through the unit's record form, where the shared clean-up
+    // finds every operation that sends callers to a deleted mailbox.
+    std::vector<unsigned char> table = m_table, outside = m_outside;
+    customservice::CEditorWnd& canvas = m_canvas->Canvas();
+    if (!canvas.EncodeCustomServices(table, outside).ok()) return;
+    const std::vector<unsigned char> before = table;
+    PurgeCustomServiceReferences(table.data(), numbers);
+    if (table == before) return;
+    m_services->clear();
+    canvas.DecodeCustomServices(table, outside);
+}
+
+QTreeWidgetItem* CTabCustomServicePage::RowOf(int number) const {
+    const QString text = QString::number(number);
+    for (int i = 0; i < m_services->topLevelItemCount(); ++i)
+        if (m_services->topLevelItem(i)->text(0) == text) return m_services->topLevelItem(i);
+    return nullptr;
+}
+
+void CTabCustomServicePage::ChooseKind(int kind) {
+    if (kind < 0 || kind > 4) return;
+    m_canvas->Canvas().SetInsertKind(kind);
+    m_canvas->Canvas().BeginInsert();
+    m_canvas->Invalidate();
+}
+
+void CTabCustomServicePage::RowsSelected(bool centre) {
+    customservice::CEditorWnd& canvas = m_canvas->Canvas();
+    const QList<QTreeWidgetItem*> rows = m_services->selectedItems();
+    canvas.DeselectAll();
+    for (int i = 0; i < m_services->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = m_services->topLevelItem(i);
+        if (!rows.contains(item)) continue;
+        const int number = item->text(0).toInt();
+        canvas.SelectNode(number, false);
+        if (centre) canvas.ScrollToNode(number);
+        item->setSelected(true);
+    }
+    m_canvas->Invalidate();
+}
+
+void CTabCustomServicePage::QuickSearch(bool centre) {
+    customservice::CEditorWnd& canvas = m_canvas->Canvas();
+    m_services->clearSelection();
+    canvas.DeselectAll();
+    const QString text = m_search->text();
+    if (!text.isEmpty()) {
+        const int number = text.toInt();
+        if (centre) canvas.ScrollToNode(number);
+        if (QTreeWidgetItem* item = RowOf(number)) {
+            canvas.SelectNode(number, false);
+            item->setSelected(true);
+        }
+    }
+    m_canvas->Invalidate();
+}
+
+void CTabCustomServicePage::EditSelected() {
+    customservice::CEditorWnd& canvas = m_canvas->Canvas();
+    if (canvas.Selection().size() != 1) {
+        if (radurad::MessageBoxService* boxes = m_doc.Services().messageBox)
+            boxes->Show(schema::GetTranslatedText("IDMsgTabCustomServicePage_cpp1"), radurad::mb::kOk);
+        return;
+    }
+    canvas.OpenProperties(canvas.Selection().front(), false);
+    m_canvas->Invalidate();
+}
+
+bool CTabCustomServicePage::CanCopy() const {
+    return !m_canvas->Canvas().Selection().empty();
+}
+
+void CTabCustomServicePage::Copy() {
+    if (CanCopy()) m_canvas->CopySelection();
+}
+
+void CTabCustomServicePage::Cut() {
+    if (CanCopy()) m_canvas->CutSelection();
+}
+
+void CTabCustomServicePage::Paste() {
+    m_canvas->Paste(true);
+}
+
+void CTabCustomServicePage::Delete() {
+    m_canvas->DeleteSelection();
+}
+
+bool CTabCustomServicePage::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == m_canvas && e->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(e);
+        const bool ctrl = key->modifiers() & Qt::ControlModifier;
+        if (ctrl && key->key() == Qt::Key_C) {
+            Copy();
+            return true;
+        }
+        if (ctrl && key->key() == Qt::Key_X) {
+            Cut();
+            return true;
+        }
+        if (ctrl && key->key() == Qt::Key_V) {
+            Paste();
+            return true;
+        }
+        if (key->key() == Qt::Key_Delete) {
+            Delete();
+            return true;
+        }
+    }
+    return CTabPageDlg::eventFilter(watched, e);
+}
+
+std::unique_ptr<CTabCustomServicePage> MakeCustomServiceTab(QWidget* parent, radurad::CRaduradDoc& doc,
+                                                            CServiceSettings& settings) {
+    return std::make_unique<CTabCustomServicePage>(parent, doc, settings);
+}
+
+std::unique_ptr<CTabCustomServicePage> MakeCustomServiceTab(QWidget* parent, radurad::CRaduradDoc& doc) {
+    return MakeCustomServiceTab(parent, doc, doc.Groups().ServiceSettings());
+}
+
+}  // namespace services

@@ -1,0 +1,230 @@
+// The custom-service call-flow editor in the real console against the
+// simulated unit: nodes inserted, linked, edited on their pages, copied,
+// pasted and deleted with the mouse and keys, applied, and read back from the
+// unit's tables; the diagram exported.
+#include "tests/console/program/inprocess_console.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "console/document/raduraddoc.h"
+#include "console/editors/services/callflow_node_page.h"
+#include "console/editors/services/custom_service_codec.h"
+#include "console/editors/services/qt/callflow_node_sheet.h"
+#include "console/editors/services/qt/callflow_tab.h"
+#include "console/shell/qt/page_registry.h"
+#include "console/shell/qt/view_widget.h"
+#include "console/shell/qt/vm_property_sheet.h"
+
+namespace {
+
+using customservice::CEditorWnd;
+using customservice::CFunction;
+using customservice::Point;
+
+class CallFlowInProcess : public programtest::InProcessConsole {
+protected:
+    // The tab hosted as page 3 for this test (the service settings page that
+    // holds it among its sub-tabs comes from another area).
+    void ShowCustomServiceTab() {
+        radurad::RegisterTabPage(3,
+                                 [](radurad::ViewWidget& view, int32_t, const QString&,
+                                    QWidget* parent) -> std::unique_ptr<radurad::ITabPage> {
+                                     auto* doc = dynamic_cast<radurad::CRaduradDoc*>(view.documentPtr().get());
+                                     if (!doc) return nullptr;
+                                     return services::MakeCustomServiceTab(parent, *doc);
+                                 });
+        ASSERT_TRUE(ShowPage(3));
+        tab = dynamic_cast<services::CTabCustomServicePage*>(CurrentPageWidget());
+        ASSERT_NE(tab, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return tab->Loaded(); }));
+        canvasWidget = tab->canvas();
+        WaitFor([&] { return canvasWidget->width() > 300; }, 3000);
+    }
+    CEditorWnd& Canvas() { return canvasWidget->Canvas(); }
+    QPoint Client(Point canvasPoint) {
+        const Point c = Canvas().ToClient(canvasPoint);
+        return {c.x, c.y};
+    }
+    // A free client point for a new box: left of the view's centre, below the
+    // nodes already in view.
+    void PlaceNode(int kind, QPoint at) {
+        QListWidget* kinds = tab->kindList();
+        QTest::mouseClick(kinds->viewport(), Qt::LeftButton, {}, kinds->visualItemRect(kinds->item(kind)).center());
+        ASSERT_TRUE(Canvas().InsertMode());
+        QTest::mouseClick(canvasWidget, Qt::LeftButton, {}, at);
+        ASSERT_FALSE(Canvas().InsertMode());
+    }
+    int Newest() const { return tab->canvas()->Canvas().Selection().back(); }
+
+    services::CTabCustomServicePage* tab = nullptr;
+    customservice::CallFlowCanvasWidget* canvasWidget = nullptr;
+};
+
+TEST_F(CallFlowInProcess, DrawsAFlowAppliesItAndExportsTheDiagram) {
+    ASSERT_NO_FATAL_FAILURE(ShowCustomServiceTab());
+    const std::size_t before = Canvas().Nodes().size();
+    EXPECT_GT(before, 0u);  // the realistic unit has custom services
+    EXPECT_EQ(tab->serviceList()->topLevelItemCount(), static_cast<int>(before));
+
+    // Make room: scroll to an empty part of the canvas.
+    Canvas().HScroll(CEditorWnd::Scroll::ThumbTrack, 2000);
+    Canvas().VScroll(CEditorWnd::Scroll::ThumbTrack, 2000);
+    canvasWidget->Invalidate();
+    ASSERT_NO_FATAL_FAILURE(PlaceNode(customservice::kNodeMenu, {40, 40}));
+    const int menu = Newest();
+    ASSERT_NO_FATAL_FAILURE(PlaceNode(customservice::kNodeTime, {300, 120}));
+    const int time = Newest();
+    EXPECT_EQ(Canvas().Nodes().size(), before + 2);
+    EXPECT_EQ(tab->serviceList()->topLevelItemCount(), static_cast<int>(before + 2));
+
+    // Link key 0 of the menu to the time node with the mouse.
+    const CFunction* m = Canvas().FindNode(menu);
+    const CFunction* t = Canvas().FindNode(time);
+    const Point anchor = m->m_entries[0].anchor;
+    const QPoint from = Client({anchor.x - 2, anchor.y});
+    const QPoint to = Client({(t->m_box.left + t->m_box.right) / 2, (t->m_box.top + t->m_box.bottom) / 2});
+    QTest::mousePress(canvasWidget, Qt::LeftButton, {}, from);
+    ASSERT_TRUE(Canvas().LinkActive());
+    QTest::mouseMove(canvasWidget, (from + to) / 2);
+    QTest::mouseMove(canvasWidget, to);
+    QTest::mouseRelease(canvasWidget, Qt::LeftButton, {}, to);
+    ASSERT_TRUE(Canvas().FindNode(menu)->m_entries[0].linked);
+    EXPECT_EQ(Canvas().FindNode(menu)->m_entries[0].target, time);
+
+    // The time node's page: period 1 from 08:00 to 12:00, to the operator.
+    const std::string toOperator = customservice::CNodePageLogic::OperationTexts()[2];
+    OnNextModal([&](QWidget* w) {
+        auto* page = w->findChild<customservice::CallFlowNodePage*>();
+        ASSERT_NE(page, nullptr);
+        QTableWidget* ops = page->operationGrid();
+        ops->item(0, 0)->setCheckState(Qt::Checked);
+        page->PickOperation(0, QString::fromStdString(toOperator));
+        page->periodGrid()->item(0, 1)->setText("Morning");
+        page->periodGrid()->item(0, 2)->setText("08:00");
+        page->periodGrid()->item(0, 3)->setText("12:00");
+        Grab(w, "time_page");
+        static_cast<QDialog*>(w)->accept();
+    });
+    const CFunction* tn = Canvas().FindNode(time);
+    QTest::mouseDClick(canvasWidget, Qt::LeftButton, {}, Client({tn->m_box.left + 3, tn->m_box.top + 3}));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Canvas().FindNode(time)->m_rows[0].from, "08:00");
+    EXPECT_EQ(Canvas().FindNode(time)->m_entries[0].label, "Morning:" + toOperator);
+
+    // Copy the time node and paste it: the copy takes the smallest free number.
+    int smallestFree = 1;
+    while (Canvas().FindNode(smallestFree)) ++smallestFree;
+    tn = Canvas().FindNode(time);
+    QTest::mouseClick(canvasWidget, Qt::LeftButton, {}, Client({tn->m_box.left + 3, tn->m_box.top + 3}));
+    ASSERT_EQ(Canvas().Selection(), std::vector<int>{time});
+    QTest::keyClick(canvasWidget, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(canvasWidget, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_NE(Canvas().FindNode(smallestFree), nullptr);
+    EXPECT_EQ(Canvas().FindNode(smallestFree)->m_rows[0].from, "08:00");
+    EXPECT_EQ(Canvas().Selection(), std::vector<int>{smallestFree});
+    // Delete the pasted copy with the Delete key.
+    QTest::keyClick(canvasWidget, Qt::Key_Delete);
+    EXPECT_EQ(Canvas().FindNode(smallestFree), nullptr);
+    EXPECT_EQ(Canvas().Nodes().size(), before + 2);
+    Grab(canvasWidget, "canvas");
+    Grab(tab, "custom_service_tab");
+
+    // Apply: the document writes the custom-service tables to the unit.
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    const std::optional<unitsim::Bytes> table = Unit().table(5);
+    const std::optional<unitsim::Bytes> outside = Unit().table(15);
+    ASSERT_TRUE(table && outside);
+    ASSERT_EQ(table->size(), static_cast<std::size_t>(customservice::kTableSize));
+    std::vector<unsigned char> t5(table->begin(), table->end()), t15(outside->begin(), outside->end());
+    customservice::CCustomServiceEditor back;
+    ASSERT_TRUE(back.DecodeCustomServices(t5, t15));
+    EXPECT_EQ(back.Nodes().size(), before + 2);
+    ASSERT_NE(back.FindNode(menu), nullptr);
+    ASSERT_NE(back.FindNode(time), nullptr);
+    EXPECT_EQ(back.FindNode(smallestFree == time ? -1 : smallestFree), nullptr);
+    EXPECT_TRUE(back.FindNode(menu)->m_entries[0].linked);
+    EXPECT_EQ(back.FindNode(menu)->m_entries[0].target, time);
+    EXPECT_EQ(back.FindNode(time)->m_rows[0].from, "08:00");
+    EXPECT_EQ(back.FindNode(time)->m_rows[0].to, "12:00");
+    EXPECT_EQ(back.FindNode(time)->m_rows[0].name, "Morning");
+    EXPECT_EQ(back.FindNode(time)->m_box.left, Canvas().FindNode(time)->m_box.left);
+
+    // Export the area of the nodes (the file and option questions answered here).
+    const std::string path = OutputFolder() + "/diagram.bmp";
+    std::filesystem::remove(path);
+    struct Answers : customservice::IExportHost {
+        std::string path;
+        std::vector<std::string> shown;
+        std::optional<std::string> AskSavePath() override { return path; }
+        bool AskYesNo(const std::string&) override { return true; }
+        std::optional<int> AskExportChoice() override { return 0; }
+        void ShowMessage(const std::string& key) override { shown.push_back(key); }
+    } answers;
+    answers.path = path;
+    canvasWidget->exportHost = &answers;
+    canvasWidget->Export();
+    canvasWidget->exportHost = nullptr;
+    EXPECT_TRUE(answers.shown.empty());
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<unsigned char> bmp{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_GT(bmp.size(), 54u);
+    auto u32 = [&](std::size_t at) {
+        return bmp[at] | (bmp[at + 1] << 8) | (bmp[at + 2] << 16) | (static_cast<uint32_t>(bmp[at + 3]) << 24);
+    };
+    EXPECT_EQ(bmp[0], 'B');
+    EXPECT_EQ(bmp[1], 'M');
+    EXPECT_EQ(u32(2), bmp.size());
+    EXPECT_EQ(bmp[28], 16);  // bits per pixel
+    customservice::Rect area;
+    ASSERT_TRUE(Canvas().GetNodesBoundingRect(area));
+    EXPECT_EQ(static_cast<int>(u32(18)), area.Width());
+    EXPECT_EQ(static_cast<int>(u32(22)), area.Height());
+    // A few pixels: the file holds the canvas as it stands.
+    const std::size_t stride = (static_cast<std::size_t>(area.Width()) * 2 + 3) & ~std::size_t{3};
+    const QImage& canvas = Canvas().Canvas();
+    for (const Point p :
+         {Point{area.left + 1, area.top + 1}, Point{anchor.x - 2, anchor.y}, Point{area.right - 2, area.bottom - 2}}) {
+        const std::size_t at = 54 + static_cast<std::size_t>(area.bottom - 1 - p.y) * stride +
+                               static_cast<std::size_t>(p.x - area.left) * 2;
+        const uint16_t stored = static_cast<uint16_t>(bmp[at] | (bmp[at + 1] << 8));
+        const uint16_t expected = reinterpret_cast<const uint16_t*>(canvas.constScanLine(p.y))[p.x] & 0x7FFF;
+        EXPECT_EQ(stored, expected) << p.x << "," << p.y;
+    }
+}
+
+TEST_F(CallFlowInProcess, EveryNodePageShowsItsRows) {
+    ASSERT_NO_FATAL_FAILURE(ShowCustomServiceTab());
+    const char* names[] = {"menu_page", "date_page", "time_page", "day_page", "password_page"};
+    for (int kind = 0; kind < 5; ++kind) {
+        auto node = customservice::MakeFunctionForRecordKind(CFunction::RecordKindOf(kind), 50);
+        const std::string nameBefore = node->m_name;
+        OnNextModal([&, kind](QWidget* w) {
+            auto* page = w->findChild<customservice::CallFlowNodePage*>();
+            ASSERT_NE(page, nullptr);
+            EXPECT_GT(page->operationGrid()->rowCount(), 0);
+            EXPECT_EQ(page->periodGrid() != nullptr,
+                      kind == customservice::kNodeDate || kind == customservice::kNodeTime);
+            page->nameEdit()->setText("changed");
+            Grab(w, names[kind]);
+            static_cast<QDialog*>(w)->reject();
+        });
+        customservice::RunCallFlowNodeSheet(canvasWidget, *node, "sheet", {}, nullptr);
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_EQ(node->m_name, nameBefore) << "cancel keeps the node";
+    }
+}
+
+}  // namespace

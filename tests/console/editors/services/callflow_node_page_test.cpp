@@ -1,0 +1,222 @@
+// The node pages' rules: filling rows from a node, checking ticked rows and
+// committing into the node only when every check passed.
+#include <gtest/gtest.h>
+
+#include "console/editors/services/callflow_node_page.h"
+#include "console/editors/services/custom_service_codec.h"
+#include "console/schema/schema_text.h"
+#include "tests/console/editors/support/editors_env.h"
+
+namespace customservice {
+namespace {
+
+std::string Op(int position) {
+    return CNodePageLogic::OperationTexts()[static_cast<std::size_t>(position)];
+}
+const int kMailbox = 0, kExtension = 1, kOperator = 2, kOutside = 3, kGoTo = 6, kNone = 15;
+
+NodePageContext Context(std::initializer_list<int> used = {}, int outside = 0) {
+    NodePageContext c;
+    for (int n : used) c.used[static_cast<std::size_t>(n - 1)] = true;
+    c.outsideElsewhere = outside;
+    return c;
+}
+
+class CallFlowNodePage : public ::testing::Test {
+protected:
+    void SetUp() override { editorstest::InstallTexts(); }
+};
+
+TEST_F(CallFlowNodePage, ANewTimeNodeShowsSixRowsWithOnlyTheRestOfTheDayInUse) {
+    CTimeFunction node(4);
+    CNodePageLogic page(node, Context());
+    ASSERT_EQ(page.operations.size(), 6u);
+    ASSERT_EQ(page.periods.size(), 6u);
+    for (int r = 0; r < 5; ++r) {
+        EXPECT_FALSE(page.operations[static_cast<std::size_t>(r)].ticked);
+        EXPECT_EQ(page.operations[static_cast<std::size_t>(r)].operation, Op(kNone));
+        EXPECT_EQ(page.periods[static_cast<std::size_t>(r)].from, cstext::NotSetTime());
+        EXPECT_TRUE(page.periods[static_cast<std::size_t>(r)].timesEditable);
+    }
+    EXPECT_TRUE(page.operations[5].ticked);
+    EXPECT_FALSE(page.periods[5].timesEditable);
+    EXPECT_EQ(page.ParameterLength(Op(kOperator)), 0);
+    EXPECT_EQ(page.ParameterLength(Op(kOutside)), 16);
+    EXPECT_EQ(page.ParameterLength(Op(kGoTo)), 3);
+    EXPECT_EQ(page.ParameterLength(Op(kExtension)), 5);
+}
+
+TEST_F(CallFlowNodePage, TickedRowsAreCheckedAndTheFirstFailureKeepsTheNode) {
+    struct Case {
+        const char* name;
+        int operation;
+        std::string value;
+        const char* key;  // empty: accepted
+        int outsideElsewhere = 0;
+    };
+    const std::vector<Case> cases = {
+        {"empty extension", kExtension, "", "IDSAllStrTimePage_cpp1"},
+        {"extension with a letter", kExtension, "12a", "IDSAllStrValidateParams_cpp1"},
+        {"extension", kExtension, "204", ""},
+        {"outside of 17", kOutside, "12345678901234567", "IDTimePage.cpp.355"},
+        {"empty outside", kOutside, "", "IDTimePage.cpp.355"},
+        {"outside with a letter", kOutside, "12x4", "IDTimePage.cpp.365"},
+        {"outside lower case", kOutside, "0t12", ""},
+        {"outside exhausted", kOutside, "0123", "IDMsgTimePage_cpp2", 128},
+        {"service 0", kGoTo, "0", "IDMsgTimePage_cpp4"},
+        {"service 101", kGoTo, "101", "IDMsgTimePage_cpp4"},
+        {"own number", kGoTo, "4", "IDMsgTimePage_cpp4"},
+        {"unused number", kGoTo, "9", "IDMsgTimePage_cpp4"},
+        {"other service", kGoTo, "7", ""},
+        {"no parameter", kOperator, "", ""},
+    };
+    for (const Case& c : cases) {
+        CTimeFunction node(4);
+        const CTimeFunction before = node;
+        CNodePageLogic page(node, Context({7}, c.outsideElsewhere));
+        page.operations[1].ticked = true;
+        page.operations[1].operation = Op(c.operation);
+        page.operations[1].value = c.value;
+        page.periods[1].from = "08:00";
+        // A row that is not ticked is never checked.
+        page.operations[2].operation = Op(kGoTo);
+        page.operations[2].value = "999";
+        const auto failure = page.Apply();
+        if (*c.key) {
+            ASSERT_TRUE(failure) << c.name;
+            EXPECT_EQ(failure->message, schema::GetTranslatedText(c.key)) << c.name;
+            EXPECT_EQ(failure->where, NodePageFailure::Where::kOperations) << c.name;
+            EXPECT_EQ(failure->row, 1) << c.name;
+            EXPECT_EQ(failure->column, 2) << c.name;
+            EXPECT_FALSE(node.m_entries[1].shown) << c.name;
+            EXPECT_EQ(node.m_rows[1].operation, before.m_rows[1].operation) << c.name;
+        } else {
+            EXPECT_FALSE(failure) << c.name << ": " << failure->message;
+            EXPECT_TRUE(node.m_entries[1].shown) << c.name;
+            EXPECT_FALSE(node.m_entries[2].shown) << c.name;
+        }
+    }
+}
+
+TEST_F(CallFlowNodePage, PeriodsTimesNamesAndLabels) {
+    CTimeFunction node(4);
+    node.m_box = {10, 20, 110, 80};
+    CNodePageLogic page(node, Context({7}));
+    page.name = "Office hours";
+    page.operations[0] = {0, page.operations[0].label, true, false, "", Op(kOutside), "0123"};
+    page.operations[1] = {1, page.operations[1].label, true, false, "", Op(kGoTo), "7"};
+    page.operations[2] = {2, page.operations[2].label, true, false, "", Op(kOperator), ""};
+    page.periods[0].name = "Lunch";
+    page.periods[0].from = "12:00";
+    page.periods[0].to = "13:00";
+    page.periods[1].to = "23:59";
+    page.periods[2].from = "08:00";
+    // A period in use with neither start nor end is refused at (row, 3).
+    page.periods[2].from = cstext::NotSetTime();
+    auto failure = page.Apply();
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->message, schema::GetTranslatedText("IDMsgTimePage_cpp8"));
+    EXPECT_EQ(failure->where, NodePageFailure::Where::kPeriods);
+    EXPECT_EQ(failure->row, 2);
+    EXPECT_EQ(failure->column, 3);
+    EXPECT_TRUE(node.m_name.empty());
+    // 24:00 is no time the time page takes; a name of 17 characters is refused.
+    page.periods[2].from = "24:00";
+    EXPECT_EQ(page.Apply()->message, schema::GetTranslatedText("IDCallFlowBadTime"));
+    page.periods[2].from = "08:00";
+    page.periods[0].name = "Seventeen chars!!";
+    EXPECT_EQ(page.Apply()->message, schema::GetTranslatedText("IDMsgTimePage_cpp5"));
+    page.periods[0].name = "Lunch";
+    // Names and times of a period out of use are not stored.
+    page.periods[3].name = "Night";
+    page.periods[3].from = "22:00";
+
+    ASSERT_FALSE(page.Apply());
+    EXPECT_EQ(node.m_name, "Office hours");
+    EXPECT_EQ(node.m_entries[0].label, "Lunch:" + Op(kOutside) + ":0123");
+    EXPECT_EQ(node.m_entries[1].label, node.m_entries[1].caption + ":" + Op(kGoTo) + ":7");
+    EXPECT_TRUE(node.m_entries[1].linked);
+    EXPECT_EQ(node.m_entries[1].target, 7);
+    EXPECT_EQ(node.m_entries[2].label, node.m_entries[2].caption + ":" + Op(kOperator));
+    EXPECT_EQ(node.m_rows[0].from, "12:00");
+    EXPECT_EQ(node.m_rows[1].from, cstext::NotSetTime());
+    EXPECT_EQ(node.m_rows[1].to, "23:59");
+    EXPECT_FALSE(node.m_entries[3].shown);
+    EXPECT_TRUE(node.m_rows[3].name.empty());
+    EXPECT_EQ(node.m_rows[3].from, cstext::NotSetTime());
+    EXPECT_TRUE(node.m_entries[5].shown);  // the rest of the day stays in use
+    EXPECT_EQ(node.m_box, (Rect{10, 20, 110, 80}));
+}
+
+TEST_F(CallFlowNodePage, TheTwentyNinthOfFebruarySurvivesTheUnitTables) {
+    CDateFunction node(2);
+    CNodePageLogic page(node, Context());
+    page.operations[0].ticked = true;
+    page.operations[0].operation = Op(kOperator);
+    page.periods[0].from = "29 Feb";
+    page.periods[0].to = "1 Mar";
+    ASSERT_FALSE(page.Apply());
+    CCustomServiceEditor model;
+    model.Nodes().push_back(node.Clone());
+    std::vector<unsigned char> table(kTableSize, 0xFF), outside(kOutsideTableSize, 0xFF);
+    ASSERT_TRUE(model.EncodeCustomServices(table, outside).ok());
+    CCustomServiceEditor back;
+    ASSERT_TRUE(back.DecodeCustomServices(table, outside));
+    ASSERT_EQ(back.Nodes().size(), 1u);
+    EXPECT_EQ(back.Nodes()[0]->m_rows[0].from, "29 Feb");
+    EXPECT_EQ(back.Nodes()[0]->m_rows[0].to, "1 Mar");
+    // 30 February is no date.
+    page.periods[0].from = "30 Feb";
+    EXPECT_EQ(page.Apply()->message, schema::GetTranslatedText("IDCallFlowBadDate"));
+}
+
+TEST_F(CallFlowNodePage, MenuKeysKeepTheirOperationInTheLabel) {
+    CMenuTransferFunction node(1);
+    node.m_repetitions = 5;
+    CNodePageLogic page(node, Context({3}));
+    ASSERT_EQ(page.operations.size(), 13u);
+    EXPECT_TRUE(page.operations[12].fixed);
+    page.operations[1].ticked = true;
+    page.operations[1].operation = Op(kGoTo);
+    page.operations[1].value = "3";
+    page.operations[12].operation = Op(kMailbox);
+    page.operations[12].value = "";
+    auto failure = page.Apply();
+    ASSERT_TRUE(failure);  // the no-input mailbox is empty
+    EXPECT_EQ(failure->row, 12);
+    page.operations[12].value = "201";
+    ASSERT_FALSE(page.Apply());
+    EXPECT_EQ(node.m_entries[1].label, node.m_entries[1].caption + ":" + Op(kGoTo) + ":3");
+    EXPECT_TRUE(node.m_entries[1].linked);
+    EXPECT_EQ(node.m_noInputOperation, Op(kMailbox));
+    EXPECT_EQ(node.m_noInputParameter, "201");
+    EXPECT_EQ(node.m_repetitions, 5);  // not on this page: kept
+    // Reopened, the page shows what was stored.
+    CNodePageLogic again(node, Context({3}));
+    EXPECT_TRUE(again.operations[1].ticked);
+    EXPECT_EQ(again.operations[1].operation, Op(kGoTo));
+    EXPECT_EQ(again.operations[1].value, "3");
+}
+
+TEST_F(CallFlowNodePage, PasswordsAreDigitsAndTheNameIsChecked) {
+    CPasswordFunction node(5);
+    CNodePageLogic page(node, Context());
+    page.operations[0].ticked = true;
+    page.operations[0].operation = Op(kOperator);
+    page.operations[0].password = "12a";
+    EXPECT_EQ(page.Apply()->message, schema::GetTranslatedText("IDMsgPasswordPage_cpp5"));
+    page.operations[0].password = "1234567890123";
+    EXPECT_EQ(page.Apply()->message, schema::GetTranslatedText("IDMsgPasswordPage_cpp4"));
+    page.operations[0].password = "4711";
+    page.name = "A~B";
+    const auto failure = page.Apply();
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->where, NodePageFailure::Where::kName);
+    page.name = "Staff";
+    ASSERT_FALSE(page.Apply());
+    EXPECT_EQ(node.m_rows[0].password, "4711");
+    EXPECT_EQ(node.m_name, "Staff");
+}
+
+}  // namespace
+}  // namespace customservice
