@@ -171,15 +171,10 @@ void SetPbxSelectionRunner(CommandHandler runner) {
 
 void SetAreaCommandRunner(uint32_t id, CommandHandler runner) {
     AreaCommandRunners()[id] = std::move(runner);
-namespace {
-CommandHandler& PromptCustomizationRunner() {
-    static CommandHandler runner;
-    return runner;
 }
-}  // namespace
 
 void SetPromptCustomizationRunner(CommandHandler runner) {
-    PromptCustomizationRunner() = std::move(runner);
+    SetAreaCommandRunner(cmd::kPromptCustomization, std::move(runner));
 }
 
 CommandTable MakeFrameCommandTable() {
@@ -201,7 +196,7 @@ CommandTable MakeFrameCommandTable() {
     t.Add(cmd::kMakeBackup, S::View, rule::UnitCommand, OnAreaCommand);
     t.Add(cmd::kRestoreBackup, S::View, rule::UnitCommand, OnAreaCommand);
     t.Add(cmd::kBackupHistory, S::View, rule::Always, OnAreaCommand);
-    t.Add(cmd::kPromptCustomization, S::View, rule::UnitCommand);
+    t.Add(cmd::kPromptCustomization, S::View, rule::UnitCommand, OnAreaCommand);
     t.Add(cmd::kLineStatus, S::View, rule::UnitCommand);
     t.Add(cmd::kSystemTrace, S::View, rule::Connected);
     t.Add(cmd::kRealtimeTrace, S::View, rule::UnitCommand);
@@ -250,14 +245,6 @@ CommandTable MakeFrameCommandTable() {
               [](CommandHost& host, uint32_t id) { host.OpenRecentFile(id - cmd::kFileMru1); });
     t.Add(cmd::kAppExit, S::Frame, rule::Always, [](CommandHost& host, uint32_t) { host.CloseMainWindow(); });
     t.Add(cmd::kAppAbout, S::Frame, rule::Always, [](CommandHost& host, uint32_t) { host.ShowAbout(); });
-
-    // The prompt customisation sheet (its area sets the runner).
-    t.Add(cmd::kPromptCustomization, S::View, rule::UnitCommand, [](CommandHost& host, uint32_t id) {
-        if (const CommandHandler& runner = PromptCustomizationRunner())
-            runner(host, id);
-        else
-            ShowNotAvailable(host);
-    });
 
     // The shell's dialogs: the access code.
     t.Add(cmd::kProgrammerCode, S::View, rule::NotTrace,
