@@ -451,7 +451,8 @@ NotifyAnswer CTabMBoxEditorPage::CellData(CParametersCtrlNotify& n) {
         return std::nullopt;
     }
     if (IsLinkColumn(n.column)) {
-        cell->SetText(text::GetTranslatedText("IDClickToEdit"));
+        if (m_clickToEdit.empty()) m_clickToEdit = text::GetTranslatedText("IDClickToEdit");
+        cell->SetText(m_clickToEdit);
         cell->flags |= controls::GCF_NOVALUE | controls::GCF_LINK;
         if (IsManagerEntry(id)) cell->flags |= controls::GCF_READONLY;
         cell->state |= CGridCell::kAttributesApplied;

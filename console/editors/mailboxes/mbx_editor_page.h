@@ -152,6 +152,7 @@ private:
     int m_group = -1;
     std::vector<uint32_t> m_deleted;
     mutable std::optional<std::string> m_operatorDay;
+    std::string m_clickToEdit;
 };
 
 }  // namespace mailboxes
