@@ -16,6 +16,8 @@
 #include "console/shell/messages.h"
 #include "console/text/text_format.h"
 #include "console/text/text_lookup.h"
+#include "core/codec/encoderdecoder.h"
+#include "core/codec/mailbox.h"
 #include "core/foundation/bcd.h"
 #include "core/foundation/vmexception.h"
 
@@ -79,6 +81,12 @@ constexpr int kRemoteNumber1Column = 36;
 constexpr int kRemoteNumber2Column = 37;
 constexpr int kCallerId1Column = 39;
 constexpr int kCallerId2Column = 40;
+constexpr int kTransferSequenceColumn = 8;
+constexpr int kNoAnswerTimeColumn = 9;
+// The codec's texts of the two fields' special values and the sequence's size.
+constexpr int32_t kTransferSequenceEnumId = 37;
+constexpr int32_t kNoAnswerTimeEnumId = 38;
+constexpr int kSequenceBytes = 16;
 
 // Node ids the rules look at.
 constexpr int kIdExtension = 2;
@@ -443,7 +451,8 @@ NotifyAnswer CTabMBoxEditorPage::CellData(CParametersCtrlNotify& n) {
         return std::nullopt;
     }
     if (IsLinkColumn(n.column)) {
-        cell->SetText(text::GetTranslatedText("IDClickToEdit"));
+        if (m_clickToEdit.empty()) m_clickToEdit = text::GetTranslatedText("IDClickToEdit");
+        cell->SetText(m_clickToEdit);
         cell->flags |= controls::GCF_NOVALUE | controls::GCF_LINK;
         if (IsManagerEntry(id)) cell->flags |= controls::GCF_READONLY;
         cell->state |= CGridCell::kAttributesApplied;
@@ -466,6 +475,8 @@ NotifyAnswer CTabMBoxEditorPage::CellData(CParametersCtrlNotify& n) {
             cell->SetText(TreeText(m_bound.GetParams()->tree[0], entry->path.c_str()));
         } else if (EditorColumnField(n.column) >= 0) {
             cell->SetText(m_work.GetFieldText(id, EditorColumnField(n.column)));
+        } else if (std::optional<std::string> text = RecordColumnText(id, n.column)) {
+            cell->SetText(*text);
         } else {
             FillRowTexts(n.row, id);
         }
@@ -486,6 +497,34 @@ NotifyAnswer CTabMBoxEditorPage::CellData(CParametersCtrlNotify& n) {
     cell->binding = controls::CellRef{id, entry->path};
     cell->state &= static_cast<uint16_t>(~CGridCell::kAttributesApplied);
     return std::nullopt;
+}
+
+std::optional<std::string> CTabMBoxEditorPage::RecordColumnText(int itemId, int column) {
+    if (column != kTransferSequenceColumn && column != kNoAnswerTimeColumn) return std::nullopt;
+    const _MailboxParams* p = m_work.GetParamsAt(itemId);
+    IMailboxHost* host = GetMailboxHost();
+    CEncoderDecoder* codec = host ? host->GetEncoderDecoder() : nullptr;
+    // A held mailbox's trees are newer than its record.
+    if (!p || !codec || p->tree[0].GetItemCount() != 0) return std::nullopt;
+    const CCellTemplateMap::Entry* e = MailboxColumnTable().LookupColumn(column);
+    CParametersNode* shape = e ? g_defaultMailboxTree.GetParameterNodeByID(e->path.c_str()) : nullptr;
+    if (!shape || !shape->GetParameterDescriptor()) return std::nullopt;
+    const vpcodec::MailboxLayout& at = vpcodec::MailboxLayoutFor(RecordLayoutCode());
+    const unsigned char* r = p->record;
+    // The codec's own reading of the two fields, on a copy of the default node.
+    if (column == kNoAnswerTimeColumn) {
+        const unsigned char seconds = r[at.noAnswerTime];
+        if (seconds != 0) return std::to_string(seconds);
+        CParameterDescriptor* d = shape->GetParameterDescriptor();
+        return d->GetEnumCount() > 0 ? d->GetEnumAsStringAt(0).str()
+                                     : CParametersTree::GetEnumTextByID(kNoAnswerTimeEnumId).str();
+    }
+    if (r[at.transferSequence] == 0xFE) return CParametersTree::GetEnumTextByID(kTransferSequenceEnumId).str();
+    std::unique_ptr<CParametersNode> scratch(shape->Clone());
+    unsigned char sequence[kSequenceBytes];
+    std::memcpy(sequence, r + at.transferSequence, sizeof sequence);
+    if (!codec->DecodeSequence1(sequence, scratch.get(), kSequenceBytes)) return std::nullopt;
+    return NodeText(scratch.get());
 }
 
 void CTabMBoxEditorPage::FillRowTexts(int row, int itemId) {
@@ -921,10 +960,9 @@ bool CTabMBoxEditorPage::ApplyPageData() {
     } else if (m_doc.GroupDirty(radurad::group::kMailboxes)) {
         auto pending = std::make_unique<CMailboxList>();
         pending->CopyFrom(m_work);
+        // The writer clears the marks in its copy only; the page keeps its own,
+        // so a write that fails loses nothing (a later apply writes them again).
         groups.SetPendingMailboxes(std::move(pending));
-        // The writer clears the marks of what it writes in its own copy; the
-        // page's copy is written again only when it changes again.
-        m_work.SetAllFlags(0, 0);
     }
 
     if (!deleted.empty()) {

@@ -131,6 +131,9 @@ private:
     std::string RowFieldText(int row, int column);
     int FindRow(int column, const std::string& text, int skipRow);
     void FillRowTexts(int row, int itemId);
+    // Texts of the columns the list has no field for, read from the record
+    // as the codec reads them; nothing for other columns or a held mailbox.
+    std::optional<std::string> RecordColumnText(int itemId, int column);
     int ShowBox(const std::string& text, uint32_t type);
     controls::NotifyAnswer CellData(controls::CParametersCtrlNotify& n);
     controls::NotifyAnswer Validate(controls::CParametersCtrlNotify& n);
@@ -149,6 +152,7 @@ private:
     int m_group = -1;
     std::vector<uint32_t> m_deleted;
     mutable std::optional<std::string> m_operatorDay;
+    std::string m_clickToEdit;
 };
 
 }  // namespace mailboxes

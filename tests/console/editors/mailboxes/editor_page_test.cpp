@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/controls/models/params_notify.h"
+#include "console/editors/mailboxes/mailbox_columns.h"
 #include "console/editors/mailboxes/mbx_editor_page.h"
 #include "console/schema/validate_params.h"
 #include "console/shell/message_box.h"
@@ -85,6 +86,29 @@ TEST_F(EditorPage, ShowsEveryMailboxSortedByNumberWithTextsFromTheRecords) {
         numbers.push_back(std::stoi(master.GetFieldText(id, CMailboxList::kNumber)));
     }
     EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end()));
+    // Every shown text is what the decoded mailbox holds (rows 1 on: row 0
+    // holds the current cell, whose mailbox is decoded anyway).
+    std::vector<std::vector<std::string>> shown;
+    for (int r = 0; r < g.GetItemCount(); ++r) {
+        shown.emplace_back();
+        for (int d = 0; d < g.columnCount(); ++d)
+            shown.back().push_back(g.data(g.index(r, d)).toString().toStdString());
+    }
+    EXPECT_EQ(page->BoundItemId(), g.GetItemId(0));
+    const CMailboxColumnTable& table = MailboxColumnTable();
+    for (int r = 1; r < g.GetItemCount(); ++r) {
+        CMailboxRef ref = page->WorkingCopy().GetAt(g.GetItemId(r));
+        ASSERT_FALSE(ref.IsNull());
+        for (int d = 0; d < g.columnCount(); ++d) {
+            const int m = g.ModelColumnOfDisplay(d);
+            const CCellTemplateMap::Entry* e = table.LookupColumn(m);
+            if (!e) continue;
+            CParameterDescriptor* desc = ref.GetParams()->tree[0].GetParameterDescriptorByID(e->path.c_str());
+            ASSERT_NE(desc, nullptr) << e->path;
+            EXPECT_EQ(shown[static_cast<size_t>(r)][static_cast<size_t>(d)], desc->GetValueAsString(true).str())
+                << "row " << r << " column " << m;
+        }
+    }
     // Showing texts binds no mailbox but the current cell's (row 0).
     EXPECT_EQ(page->BoundItemId(), g.GetItemId(0));
     // Group 0 shows the fixed columns and its own.
