@@ -6,7 +6,9 @@
 #include "console/document/validation_host.h"
 #include "console/editors/mailboxes/default_mailbox.h"
 #include "console/editors/mailboxes/mailbox_list.h"
+#include "console/editors/mailboxes/mailbox_properties_hook.h"
 #include "console/editors/mailboxes/qt/mailbox_pages.h"
+#include "console/editors/mailboxes/qt/mailbox_sheet.h"
 #include "console/editors/pbx/qt/pbx_dialog.h"
 #include "console/editors/pbx/values_file.h"
 #include "console/editors/prompts/qt/prompt_commands.h"
@@ -27,6 +29,15 @@ namespace {
 // placeholder page). One line per area.
 void RegisterEditorPages() {
     mailboxes::RegisterMailboxPages();
+    // The mailbox editor opens the properties sheet on its working copy.
+    mailboxes::SetMailboxPropertiesRunner([](mailboxes::MailboxSheetRequest& r) {
+        if (!r.document || !r.mailbox) return false;
+        mailboxes::MailboxSheetContext context = mailboxes::DocumentSheetContext(*r.document);
+        context.list = r.workingCopy;
+        context.editedRow = r.row;
+        context.isNew = r.isNew;
+        return mailboxes::RunMailboxPropertySheet(r.parent, *r.document, *r.mailbox, context);
+    });
     RegisterBackupCommands();
     settingspages::RegisterSettingsPages();
     ports::RegisterPortsPages();
