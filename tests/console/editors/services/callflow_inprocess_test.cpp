@@ -228,3 +228,36 @@ TEST_F(CallFlowInProcess, EveryNodePageShowsItsRows) {
 }
 
 }  // namespace
+
+namespace {
+
+// The mailbox numbers that the flow's transfers to a mailbox name, by label.
+std::vector<std::string> MailboxParameters(const customservice::CEditorWnd& canvas) {
+    const std::string toMailbox = customservice::CNodePageLogic::OperationTexts()[0];
+    std::vector<std::string> found;
+    for (const auto& node : canvas.Nodes())
+        for (const auto& e : node->m_entries) {
+            if (!e.shown) continue;
+            const std::size_t op = e.label.find(":" + toMailbox + ":");
+            if (op != std::string::npos) found.push_back(e.label.substr(op + toMailbox.size() + 2));
+        }
+    return found;
+}
+
+TEST_F(CallFlowInProcess, FollowsDeletedAndLengthenedMailboxes) {
+    ASSERT_NO_FATAL_FAILURE(ShowCustomServiceTab());
+    const std::vector<std::string> before = MailboxParameters(Canvas());
+    ASSERT_FALSE(before.empty()) << "the realistic unit's flow sends callers to mailboxes";
+    const std::string gone = before.front();
+    tab->RemoveMailboxes({static_cast<uint32_t>(std::stoul(gone))});
+    const std::vector<std::string> after = MailboxParameters(Canvas());
+    EXPECT_EQ(std::count(after.begin(), after.end(), gone), 0);
+    EXPECT_EQ(after.size(), before.size() - static_cast<std::size_t>(std::count(before.begin(), before.end(), gone)));
+    EXPECT_EQ(tab->serviceList()->topLevelItemCount(), static_cast<int>(Canvas().Nodes().size()));
+    if (after.empty()) return;
+    const std::size_t length = after.front().size();
+    tab->ExtendMailboxNumbers(static_cast<int>(length) + 1);
+    for (const std::string& number : MailboxParameters(Canvas())) EXPECT_EQ(number.size(), length + 1) << number;
+}
+
+}  // namespace
