@@ -148,19 +148,23 @@ EncodeResult CEditorWnd::EncodeCustomServices(std::span<unsigned char> table, st
 
 void CEditorWnd::DrawBackground() {
     if (m_canvas.isNull()) return;
-    const uint16_t first = Rgb555(canvascolour::kBandFirst), other = Rgb555(canvascolour::kBandOther);
-    const uint16_t grid = Rgb555(canvascolour::kGrid);
-    for (int y = 0; y < kHeight; ++y) {
-        auto* line = reinterpret_cast<uint16_t*>(m_canvas.scanLine(y));
-        const bool gridLine = y % kGridStep == 0;
-        std::fill(line, line + kWidth, (y / kGridStep) % 2 == 0 ? first : other);
-        // Dotted grid: every other pixel of each line.
-        if (gridLine) {
-            for (int x = 0; x < kWidth; x += 2) line[x] = grid;
-        } else if (y % 2 == 0) {
-            for (int x = 0; x < kWidth; x += kGridStep) line[x] = grid;
+    if (m_background.isNull()) {
+        m_background = QImage(kWidth, kHeight, QImage::Format_RGB555);
+        if (m_background.isNull()) return;
+        const uint16_t first = Rgb555(canvascolour::kBandFirst), other = Rgb555(canvascolour::kBandOther);
+        const uint16_t grid = Rgb555(canvascolour::kGrid);
+        for (int y = 0; y < kHeight; ++y) {
+            auto* line = reinterpret_cast<uint16_t*>(m_background.scanLine(y));
+            std::fill(line, line + kWidth, (y / kGridStep) % 2 == 0 ? first : other);
+            // Dotted grid: every other pixel of each line.
+            if (y % kGridStep == 0) {
+                for (int x = 0; x < kWidth; x += 2) line[x] = grid;
+            } else if (y % 2 == 0) {
+                for (int x = 0; x < kWidth; x += kGridStep) line[x] = grid;
+            }
         }
     }
+    std::memcpy(m_canvas.bits(), m_background.constBits(), static_cast<std::size_t>(m_canvas.sizeInBytes()));
 }
 
 void CEditorWnd::DrawNode(CFunction& node) {

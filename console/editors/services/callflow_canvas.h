@@ -219,6 +219,7 @@ private:
     CCustomServiceEditor m_model;
     CLinkRouter m_router;
     QImage m_canvas;
+    QImage m_background;  // bands and grid, drawn once
 
     int m_clientWidth = 0, m_clientHeight = 0;
     int m_hPos = 1, m_vPos = 1;

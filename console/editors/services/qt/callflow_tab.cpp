@@ -156,14 +156,27 @@ void CTabCustomServicePage::OnPageNotify(radurad::ITabPage*, int32_t code, uint3
 }
 
 void CTabCustomServicePage::RemoveMailboxes(const std::vector<uint32_t>& numbers) {
-    if (!m_loaded || numbers.empty()) return;
+    if (numbers.empty()) return;
+    Rework([&](unsigned char* table) { PurgeCustomServiceReferences(table, numbers); });
+}
+
+void CTabCustomServicePage::ExtendMailboxNumbers(int newLength, const std::string& messageManager,
+                                                 const std::string& systemManager) {
+    Rework([&](unsigned char* table) {
+        ExtendCustomServiceMailboxDigits(table, newLength, messageManager.empty() ? nullptr : messageManager.c_str(),
+                                         systemManager.empty() ? nullptr : systemManager.c_str());
+    });
+}
+
+void CTabCustomServicePage::Rework(const std::function<void(unsigned char* table)>& change) {
+    if (!m_loaded) return;  // the page takes the cleaned tables when it loads
     // The nodes go through the unit's record form, where the shared clean-up
-    // finds every operation that sends callers to a deleted mailbox.
+    // finds every operation that names a mailbox.
     std::vector<unsigned char> table = m_table, outside = m_outside;
     customservice::CEditorWnd& canvas = m_canvas->Canvas();
     if (!canvas.EncodeCustomServices(table, outside).ok()) return;
     const std::vector<unsigned char> before = table;
-    PurgeCustomServiceReferences(table.data(), numbers);
+    change(table.data());
     if (table == before) return;
     m_services->clear();
     canvas.DecodeCustomServices(table, outside);

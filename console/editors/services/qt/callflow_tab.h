@@ -6,7 +6,9 @@
 // custom services of table group 3 changed) when the page is applied.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "console/editors/services/custom_service_refs.h"
@@ -43,6 +45,9 @@ public:
     void OnPageNotify(radurad::ITabPage* sender, int32_t code, uint32_t data) override;
     // Follows the deletion of mailboxes from the flow.
     void RemoveMailboxes(const std::vector<uint32_t>& numbers);
+    // Follows lengthened mailbox numbers (the managers' own numbers as given).
+    void ExtendMailboxNumbers(int newLength, const std::string& messageManager = {},
+                              const std::string& systemManager = {});
 
     bool Loaded() const { return m_loaded; }
     customservice::CallFlowCanvasWidget* canvas() const { return m_canvas; }
@@ -68,6 +73,9 @@ protected:
 
 private:
     QTreeWidgetItem* RowOf(int number) const;
+    // Runs a clean-up of the unit's record form over the nodes; the canvas
+    // takes the result when it changed anything.
+    void Rework(const std::function<void(unsigned char* table)>& change);
     void RowsSelected(bool centre);
 
     radurad::CRaduradDoc& m_doc;

@@ -23,6 +23,7 @@
 #include "console/editors/services/custom_service_codec.h"
 #include "console/editors/services/qt/callflow_node_sheet.h"
 #include "console/editors/services/qt/callflow_tab.h"
+#include "console/schema/schema_text.h"
 #include "console/shell/qt/page_registry.h"
 #include "console/shell/qt/view_widget.h"
 #include "console/shell/qt/vm_property_sheet.h"
@@ -225,6 +226,80 @@ TEST_F(CallFlowInProcess, EveryNodePageShowsItsRows) {
         ASSERT_TRUE(WaitIdle());
         EXPECT_EQ(node->m_name, nameBefore) << "cancel keeps the node";
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The mailbox numbers that the flow's transfers to a mailbox name, by label.
+std::vector<std::string> MailboxParameters(const customservice::CEditorWnd& canvas) {
+    const std::string toMailbox = customservice::CNodePageLogic::OperationTexts()[0];
+    std::vector<std::string> found;
+    for (const auto& node : canvas.Nodes())
+        for (const auto& e : node->m_entries) {
+            if (!e.shown) continue;
+            const std::size_t op = e.label.find(":" + toMailbox + ":");
+            if (op != std::string::npos) found.push_back(e.label.substr(op + toMailbox.size() + 2));
+        }
+    return found;
+}
+
+TEST_F(CallFlowInProcess, FollowsDeletedAndLengthenedMailboxes) {
+    ASSERT_NO_FATAL_FAILURE(ShowCustomServiceTab());
+    const std::vector<std::string> before = MailboxParameters(Canvas());
+    ASSERT_FALSE(before.empty()) << "the realistic unit's flow sends callers to mailboxes";
+    const std::string gone = before.front();
+    tab->RemoveMailboxes({static_cast<uint32_t>(std::stoul(gone))});
+    const std::vector<std::string> after = MailboxParameters(Canvas());
+    EXPECT_EQ(std::count(after.begin(), after.end(), gone), 0);
+    EXPECT_EQ(after.size(), before.size() - static_cast<std::size_t>(std::count(before.begin(), before.end(), gone)));
+    EXPECT_EQ(tab->serviceList()->topLevelItemCount(), static_cast<int>(Canvas().Nodes().size()));
+    if (after.empty()) return;
+    const std::size_t length = after.front().size();
+    tab->ExtendMailboxNumbers(static_cast<int>(length) + 1);
+    for (const std::string& number : MailboxParameters(Canvas())) EXPECT_EQ(number.size(), length + 1) << number;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CallFlowInProcess, SearchListAndEditButtonFollowTheCanvas) {
+    ASSERT_NO_FATAL_FAILURE(ShowCustomServiceTab());
+    ASSERT_GE(Canvas().Nodes().size(), 2u);
+    const int first = Canvas().Nodes()[0]->m_number;
+    const int second = Canvas().Nodes()[1]->m_number;
+    // Typing a number selects its row and node; Enter centres the node.
+    QTest::keyClicks(tab->searchEdit(), QString::number(second));
+    EXPECT_EQ(Canvas().Selection(), std::vector<int>{second});
+    QTest::keyClick(tab->searchEdit(), Qt::Key_Return);
+    const customservice::Rect box = Canvas().FindNode(second)->m_box;
+    const QPoint centre = Client({(box.left + box.right) / 2, (box.top + box.bottom) / 2});
+    EXPECT_TRUE(QRect(0, 0, Canvas().ClientWidth(), Canvas().ClientHeight()).contains(centre));
+    ASSERT_EQ(tab->serviceList()->selectedItems().size(), 1);
+    EXPECT_EQ(tab->serviceList()->selectedItems().front()->text(0), QString::number(second));
+    // A click in the list selects the nodes of the selected rows.
+    tab->serviceList()->clearSelection();
+    for (int i = 0; i < tab->serviceList()->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = tab->serviceList()->topLevelItem(i);
+        if (item->text(0).toInt() == first) {
+            const QRect r = tab->serviceList()->visualItemRect(item);
+            QTest::mouseClick(tab->serviceList()->viewport(), Qt::LeftButton, {}, r.center());
+        }
+    }
+    EXPECT_EQ(Canvas().Selection(), std::vector<int>{first});
+    EXPECT_EQ(Canvas().FindNode(first)->m_fillColour, customservice::canvascolour::kSelectedUnfocused[0]);
+    // Edit opens the selected node's page; with two selected it says why not.
+    OnNextModal([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+    QTest::mouseClick(tab->editButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    Canvas().SelectNode(second, false);
+    OnNextModal([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+    QTest::mouseClick(tab->editButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_FALSE(Boxes().empty());
+    EXPECT_EQ(Boxes().back(), schema::GetTranslatedText("IDMsgTabCustomServicePage_cpp1"));
 }
 
 }  // namespace

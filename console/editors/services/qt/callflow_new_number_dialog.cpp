@@ -1,0 +1,62 @@
+#include "console/editors/services/qt/callflow_new_number_dialog.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "console/schema/schema_text.h"
+#include "console/shell/message_box.h"
+#include "console/shell/messages.h"
+#include "console/text/text_lookup.h"
+
+namespace customservice {
+
+namespace {
+constexpr const char* kSection = "DIALOGS.IDD_NEWNUMBER";
+QString Tr(const char* key) {
+    return QString::fromStdString(text::GetSectionText(kSection, key));
+}
+}  // namespace
+
+CNewNumber::CNewNumber(CFunction& node, const std::array<bool, kRecords>& used, radurad::MessageBoxService* boxes,
+                       QWidget* parent)
+    : QDialog(parent), m_logic(node, used), m_boxes(boxes) {
+    setObjectName(QStringLiteral("IDD_NEWNUMBER"));
+    setWindowTitle(Tr("CAPTION"));
+    auto* form = new QFormLayout(this);
+    m_current = new QLabel(QString::number(m_logic.CurrentNumber()), this);
+    m_current->setObjectName(QStringLiteral("1248"));
+    m_current->setAlignment(Qt::AlignCenter);
+    m_current->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    form->addRow(Tr("5076"), m_current);
+    m_combo = new QComboBox(this);
+    m_combo->setObjectName(QStringLiteral("1247"));
+    m_combo->setEditable(true);
+    for (const std::string& n : m_logic.OfferedNumbers()) m_combo->addItem(QString::fromStdString(n));
+    m_combo->setCurrentIndex(m_logic.PreselectedIndex());
+    form->addRow(Tr("5077"), m_combo);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(Tr("IDOK"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(Tr("IDCANCEL"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &CNewNumber::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &CNewNumber::reject);
+    form->addRow(buttons);
+}
+
+void CNewNumber::accept() {
+    if (m_logic.Accept(m_combo->currentText().toStdString())) {
+        QDialog::accept();
+        return;
+    }
+    const std::string text = schema::GetTranslatedText("IDMsgNewNumber_cpp1");
+    if (m_boxes)
+        m_boxes->Show(text, radurad::mb::kOk);
+    else
+        QMessageBox::warning(this, QString(), QString::fromStdString(text));
+    m_combo->setFocus();
+}
+
+}  // namespace customservice
