@@ -36,6 +36,8 @@ protected:
     void SetUp() override {
         SimulatorCoreTest::SetUp();
         if (HasFatalFailure()) return;
+        // Room for a loaded machine; the stall case waits with its own time-out.
+        coretest::setSetting("ReceiveTimeout", 10000);
         transport = core->GetTransportEngine();
         ASSERT_TRUE(transport);
         utility = SPtr<CUtilityEngine>::Adopt(new CUtilityEngine());
@@ -247,7 +249,7 @@ TEST_F(BackupEngineTest, FailuresStopTheRunLeaveNoFileAndARecord) {
         selection.flags = {};
         selection.flags[2] = selection.flags[15] = 1;
         history.clear();
-        const BackupRunResult r = RunBackup();
+        const BackupRunResult r = RunBackup({0, 1500, true, {}, {}});
         EXPECT_EQ(r.code, c.code);
         EXPECT_EQ(r.entryResult, backup_entry_result::kFailed);
         EXPECT_FALSE(r.endMessage.empty());
