@@ -19,6 +19,9 @@ namespace radurad {
 
 namespace {
 
+// A unit that sends only empty packets never completes the item.
+constexpr unsigned kMaxEmptyPackets = 64;
+
 std::string T(const std::string& key) {
     return text::GetTranslatedText(key);
 }
@@ -216,6 +219,7 @@ int32_t BackupEngine::DoReceive(int32_t kind, int32_t item, int32_t mailbox, Bac
     if (!writer.WriteSize(size)) return backup_code::kFileError;
     m_state.SetProgressTotal(size);
     uint32_t received = 0;
+    unsigned empty = 0;  // empty packets in a row bring the item no further
     while (received < size) {
         CDataPacket* rawPacket = nullptr;
         if (long rc = m_transport->Receive(&rawPacket, Timeout(), 0)) {
@@ -245,6 +249,11 @@ int32_t BackupEngine::DoReceive(int32_t kind, int32_t item, int32_t mailbox, Bac
         }
         received += n;
         m_state.SetProgress(received);
+        if (n == 0 && ++empty >= kMaxEmptyPackets) {
+            m_state.EnableCancel(false);
+            return backup_code::kUnexpected;
+        }
+        if (n != 0) empty = 0;
     }
     m_state.EnableCancel(false);
     return 0;

@@ -71,6 +71,21 @@ BackupMonitorDialog::BackupMonitorDialog(std::shared_ptr<BackupRun> run, QWidget
     m_elapsed = new QLabel(this);
     m_elapsed->setObjectName("MonitorElapsed");
     layout->addWidget(m_elapsed);
+    // The notice while the unit prepares: what runs, two blank lines, wait,
+    // the caution in bold red, the power line.
+    m_notice = new QWidget(this);
+    m_notice->setObjectName("MonitorNotice");
+    auto* notice = new QVBoxLayout(m_notice);
+    notice->setSpacing(0);
+    m_noticeFirst = new QLabel(m_notice);
+    notice->addWidget(m_noticeFirst);
+    notice->addSpacing(2 * m_noticeFirst->fontMetrics().height());
+    notice->addWidget(new QLabel(T("IDS_StaticBackup_cpp_Wait"), m_notice));
+    auto* caution = new QLabel(T("IDS_StaticBackup_cpp_Caution"), m_notice);
+    caution->setStyleSheet("color: #ff0000; font-weight: bold;");
+    notice->addWidget(caution);
+    notice->addWidget(new QLabel(T("IDS_StaticBackup_cpp_Power"), m_notice));
+    layout->addWidget(m_notice);
     m_bar = new QProgressBar(this);
     layout->addWidget(m_bar);
     m_cancel = new QPushButton(T("IDS_BackupCancelButton"), this);
@@ -82,6 +97,12 @@ BackupMonitorDialog::BackupMonitorDialog(std::shared_ptr<BackupRun> run, QWidget
     connect(timer, &QTimer::timeout, this, &BackupMonitorDialog::Refresh);
     timer->start(50);
     Refresh();
+}
+
+std::string BackupMonitorDialog::NoticeFirstLine(int mode) {
+    if (mode == BackupRunState::kNoticeBackup) return text::GetTranslatedText("IDS_StaticBackup_cpp_Making");
+    if (mode == BackupRunState::kNoticeRestore) return text::GetTranslatedText("IDS_StaticBackup_cpp_Restoring");
+    return "";
 }
 
 std::string BackupMonitorDialog::ElapsedText() const {
@@ -101,6 +122,8 @@ void BackupMonitorDialog::Refresh() {
         for (int i = 0; i < BackupRunState::kTextCount; ++i)
             m_texts[i]->setText(QString::fromStdString(st.GetText(static_cast<BackupRunState::Text>(i))));
         m_texts[BackupRunState::kOperation]->setVisible(st.DetailLayout());
+        m_notice->setVisible(!st.DetailLayout());
+        m_noticeFirst->setText(QString::fromStdString(NoticeFirstLine(st.NoticeMode())));
         const uint32_t total = st.ProgressTotal();
         m_bar->setVisible(st.DetailLayout());
         m_bar->setRange(0, total ? 1000 : 1);
@@ -153,6 +176,7 @@ ManualBackupDialog::ManualBackupDialog(QWidget* parent) : QDialog(parent) {
     }
     m_tree->expandAll();
     layout->addWidget(m_tree);
+    resize(520, 600);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -295,6 +319,7 @@ void BackupHistoryDialog::Reload() {
         ++shown;
     }
     m_table->setRowCount(shown);
+    m_table->resizeColumnsToContents();
     m_store.Close();
 }
 

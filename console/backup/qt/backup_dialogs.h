@@ -27,6 +27,8 @@ class BackupMonitorDialog : public QDialog {
     Q_OBJECT
 public:
     BackupMonitorDialog(std::shared_ptr<BackupRun> run, QWidget* parent = nullptr);
+    // The notice's first line: making a backup (mode 0) or restoring (1).
+    static std::string NoticeFirstLine(int mode);
     // Elapsed time of the run so far (h, min, s).
     std::string ElapsedText() const;
 
@@ -41,6 +43,8 @@ private:
     qint64 m_started = 0;
     QLabel* m_texts[BackupRunState::kTextCount] = {};
     QLabel* m_elapsed = nullptr;
+    QWidget* m_notice = nullptr;  // the four-line notice of the wait layout
+    QLabel* m_noticeFirst = nullptr;
     QProgressBar* m_bar = nullptr;
     QPushButton* m_cancel = nullptr;
 };

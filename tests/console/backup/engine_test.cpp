@@ -36,6 +36,8 @@ protected:
     void SetUp() override {
         SimulatorCoreTest::SetUp();
         if (HasFatalFailure()) return;
+        // Room for a loaded machine; the stall case waits with its own time-out.
+        coretest::setSetting("ReceiveTimeout", 10000);
         transport = core->GetTransportEngine();
         ASSERT_TRUE(transport);
         utility = SPtr<CUtilityEngine>::Adopt(new CUtilityEngine());
@@ -57,7 +59,7 @@ protected:
         SimulatorCoreTest::TearDown();
     }
 
-    BackupRunResult RunBackup() {
+    BackupRunResult RunBackup(BackupEngineOptions options = {0, 0, true, {}, {}}) {
         BackupEngine engine(
             transport, state,
             [this](const BackupHistoryRecord& r) {
@@ -65,7 +67,7 @@ protected:
                 history.push_back(r);
                 return true;
             },
-            BackupEngineOptions{0, 0, true, {}, {}});
+            options);
         UtilityEngineLines lines(utility);
         return engine.Run(selection, "Manual_20240131090407", lines, false, "last");
     }
@@ -175,6 +177,34 @@ TEST_F(BackupEngineTest, ChosenItemsAndMailboxesBecomeItemFilesAndRecords) {
     }
 }
 
+TEST_F(BackupEngineTest, ReplacingAnItemFileIsAskedFirst) {
+    Put({2, kNoKey, kNoKey}, unitsim::backupPattern(700, 61));
+    selection.flags[2] = 1;
+    BackupEngineOptions options{0, 0, true, {}, {}};
+    options.clock = [] { return std::time_t{1706688247}; };  // every item starts in the same second
+    ASSERT_TRUE(RunBackup(options).completed);
+    ASSERT_EQ(Files().size(), 1u);
+    const Bytes first = Read(Files()[0]);
+    Put({2, kNoKey, kNoKey}, unitsim::backupPattern(900, 62));
+    for (bool replace : {false, true}) {
+        SCOPED_TRACE(replace);
+        std::vector<std::string> asked;
+        options.confirmOverwrite = [&](const std::string& path) {
+            asked.push_back(path);
+            return replace;
+        };
+        history.clear();
+        const BackupRunResult r = RunBackup(options);
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0], Files()[0].string());
+        ASSERT_EQ(Files().size(), 1u);
+        EXPECT_EQ(Read(Files()[0]).size(), replace ? 924u : first.size());
+        EXPECT_EQ(Results(),
+                  std::vector<std::string>{replace ? "System Parameter: Completed" : "System Parameter: File Error"});
+        EXPECT_EQ(r.code, replace ? 0 : backup_code::kFileError);
+    }
+}
+
 TEST_F(BackupEngineTest, NothingSelectedStillTakesTheLinesOfflineAndSendsNoRequest) {
     const BackupRunResult r = RunBackup();
     EXPECT_FALSE(r.completed);
@@ -203,6 +233,13 @@ TEST_F(BackupEngineTest, FailuresStopTheRunLeaveNoFileAndARecord) {
              sim.setFaults(f);
          },
          8, "Error(0x00000008)"},
+        {"unit sends only empty packets",
+         [&] {
+             unitsim::Faults f = sim.faults();
+             f.emptyDataFrom = 2;
+             sim.setFaults(f);
+         },
+         backup_code::kUnexpected, "Error(0x0000000a)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -212,7 +249,7 @@ TEST_F(BackupEngineTest, FailuresStopTheRunLeaveNoFileAndARecord) {
         selection.flags = {};
         selection.flags[2] = selection.flags[15] = 1;
         history.clear();
-        const BackupRunResult r = RunBackup();
+        const BackupRunResult r = RunBackup({0, 1500, true, {}, {}});
         EXPECT_EQ(r.code, c.code);
         EXPECT_EQ(r.entryResult, backup_entry_result::kFailed);
         EXPECT_FALSE(r.endMessage.empty());
