@@ -132,6 +132,21 @@ void OnPbxSelection(CommandHost& host, uint32_t id) {
         ShowNotAvailable(host);
 }
 
+// The unit commands whose dialogs live in an editor area (line status,
+// maintenance, initialise): the area sets them at start-up.
+std::map<uint32_t, CommandHandler>& AreaCommandRunners() {
+    static std::map<uint32_t, CommandHandler> runners;
+    return runners;
+}
+
+void OnAreaCommand(CommandHost& host, uint32_t id) {
+    const auto it = AreaCommandRunners().find(id);
+    if (it != AreaCommandRunners().end() && it->second)
+        it->second(host, id);
+    else
+        ShowNotAvailable(host);
+}
+
 void OnSendDefaults(CommandHost& host, uint32_t) {
     if (auto* doc = dynamic_cast<CRaduradDoc*>(host.ActiveDocument())) doc->SendDefaultParameters();
 }
@@ -154,6 +169,10 @@ void SetPbxSelectionRunner(CommandHandler runner) {
     PbxSelectionRunner() = std::move(runner);
 }
 
+void SetAreaCommandRunner(uint32_t id, CommandHandler runner) {
+    AreaCommandRunners()[id] = std::move(runner);
+}
+
 CommandTable MakeFrameCommandTable() {
     using S = CommandScope;
     CommandTable t;
@@ -174,14 +193,14 @@ CommandTable MakeFrameCommandTable() {
     t.Add(cmd::kRestoreBackup, S::View, rule::UnitCommand);
     t.Add(cmd::kBackupHistory, S::View, rule::Always);
     t.Add(cmd::kPromptCustomization, S::View, rule::UnitCommand);
-    t.Add(cmd::kLineStatus, S::View, rule::UnitCommand);
+    t.Add(cmd::kLineStatus, S::View, rule::UnitCommand, OnAreaCommand);
     t.Add(cmd::kSystemTrace, S::View, rule::Connected);
     t.Add(cmd::kRealtimeTrace, S::View, rule::UnitCommand);
     t.Add(cmd::kInternalTraceSetting, S::View, rule::UnitCommand);
     t.Add(cmd::kInternalTraceDisplay, S::View, rule::UnitCommand);
     t.Add(cmd::kTraceClear, S::View, rule::UnitCommand);
-    t.Add(cmd::kMaintenance, S::View, rule::UnitCommand);
-    t.Add(cmd::kInitializeSystem, S::View, rule::UnitCommand);
+    t.Add(cmd::kMaintenance, S::View, rule::UnitCommand, OnAreaCommand);
+    t.Add(cmd::kInitializeSystem, S::View, rule::UnitCommand, OnAreaCommand);
     t.Add(cmd::kRebootSystem, S::View, rule::UnitCommand);
     t.Add(cmd::kCodecDspDiag, S::View, rule::UnitCommand, OnDiagnostic);
     t.Add(cmd::kAsicDiag, S::View, rule::UnitCommand, OnDiagnostic);

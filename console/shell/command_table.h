@@ -123,6 +123,10 @@ CommandTable MakeFrameCommandTable();
 // The PBX selection command's dialog lives in its own area: the program sets
 // it at start-up; without it the command shows the "not available" message.
 void SetPbxSelectionRunner(CommandHandler runner);
+// The line status, maintenance and initialise commands run the dialogs of
+// their editor area, which sets them at start-up; without one a command
+// shows the "not available" message.
+void SetAreaCommandRunner(uint32_t id, CommandHandler runner);
 // One shared instance of that table, for callers that only read rules.
 const CommandTable& FrameCommandTable();
 

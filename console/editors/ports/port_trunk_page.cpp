@@ -7,12 +7,12 @@
 #include "console/schema/validate_params.h"
 #include "console/shell/message_box.h"
 #include "console/shell/messages.h"
-#include "console/text/text_lookup.h"
+#include "console/schema/schema_text.h"
 
 namespace ports {
 namespace {
 
-using text::GetTranslatedText;
+using schema::GetTranslatedText;
 
 // The option of an incoming call service that needs a number: interview
 // mailbox (2) and custom service menu (3).

@@ -7,7 +7,7 @@
 #include "console/schema/validate_params.h"
 #include "console/shell/message_box.h"
 #include "console/shell/messages.h"
-#include "console/text/text_lookup.h"
+#include "console/schema/schema_text.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +15,7 @@
 namespace syspages {
 namespace {
 
-using text::GetTranslatedText;
+using schema::GetTranslatedText;
 
 constexpr const char* kMorningPath = "IDTimeSetting|IDDailyHoursSetting|IDMorningHours";
 constexpr const char* kEmailOnPath = "IDEmailIntegration|IDEmailIntegration1";

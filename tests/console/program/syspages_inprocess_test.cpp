@@ -11,14 +11,24 @@
 #include "console/editors/ports/trunk_port_params.h"
 #include "console/editors/system/qt/password_dialog.h"
 #include "console/editors/system/qt/security_page_widget.h"
+#include "console/editors/system/qt/system_dialogs_qt.h"
 #include "console/editors/system/qt/system_parameter_page_widget.h"
+#include "console/editors/ports/qt/line_status_dialog.h"
+#include "console/shell/commands.h"
+#include "tools/unitsim/handlers_maintenance.h"
+#include "tools/unitsim/handlers_unitops.h"
 #include "console/schema/security_trees.h"
 #include "console/schema/system_parameters.h"
 #include "core/codec/encoderdecoder.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QAction>
+#include <QDateEdit>
 #include <QDialogButtonBox>
+#include <QMessageBox>
+#include <QTimeEdit>
+#include <QTreeWidget>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -217,6 +227,185 @@ TEST_F(console_programSystemPages, ASystemParameterReachesTheUnit) {
     CSTR::CString value;
     ASSERT_TRUE(reread.GetMainTree().GetValueAsStringByID(kPath, value));
     EXPECT_EQ(value.str(), next.toStdString());
+}
+
+// The system dialogs and the line status dialog, opened from the menu.
+class console_programSystemDialogs : public console_programSystemPages {
+protected:
+    void PrepareUnit(unitsim::Simulator& unit) override {
+        maintenance = unitsim::installMaintenanceHandlers(unit);
+        ops = unitsim::installUnitOpsHandlers(unit);
+    }
+
+    // The handler runs on the next modal window of type T; windows of other
+    // types (progress windows) are passed over.
+    template <class T>
+    void On(std::function<void(T*)> fn) {
+        OnNextModal([this, fn](QWidget* w) {
+            if (auto* t = qobject_cast<T*>(w))
+                fn(t);
+            else
+                On<T>(fn);
+        });
+    }
+    void Refuse(uint32_t table, uint32_t key, bool on) {
+        ops->with([&](unitsim::UnitOpsState& st) {
+            if (on)
+                st.refusedTables.insert({table, key});
+            else
+                st.refusedTables.erase({table, key});
+        });
+    }
+    static void Ok(QDialog* dialog) { dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click(); }
+
+    std::shared_ptr<unitsim::Maintenance> maintenance;
+    std::shared_ptr<unitsim::UnitOps> ops;
+};
+
+TEST_F(console_programSystemDialogs, TheMaintenanceStartSurvivesARefusedSendAndThenReachesTheUnit) {
+    syspages::MaintenanceBytes old;
+    std::memcpy(old.data(), Document()->AdminTable().data() + syspages::kMaintenanceOffset, old.size());
+    Refuse(0, 27, true);
+    bool done = false;
+    On<syspages::MaintenanceDialog>([&](syspages::MaintenanceDialog* d) {
+        d->maintenanceMode()->setCurrentIndex(0);
+        d->startTime()->setFocus();
+        d->startTime()->setTime(QTime(3, 45));
+        d->standbyDelay()->setText("30");
+        Grab(d, "maintenance_dialog");
+        bool failure = false;
+        On<QMessageBox>([&](QMessageBox* box) {
+            failure = true;
+            box->accept();
+        });
+        Ok(d);
+        ASSERT_TRUE(WaitFor([&] { return failure; }, 20000));
+        // The dialog stays with the user's values.
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(d->startTime()->time(), QTime(3, 45));
+        EXPECT_EQ(d->standbyDelay()->text(), "30");
+        Refuse(0, 27, false);
+        Ok(d);
+        done = true;
+    });
+    Command(radurad::cmd::kMaintenance);
+    ASSERT_TRUE(WaitFor([&] { return done; }, 30000));
+    ASSERT_TRUE(WaitIdle());
+    const Bytes expected = {static_cast<uint8_t>(old[0] | 0x01), 3, 45, 30};
+    EXPECT_EQ(Unit().table(0, 27), expected);
+    EXPECT_EQ(Bytes(Document()->AdminTable().begin() + syspages::kMaintenanceOffset,
+                    Document()->AdminTable().begin() + syspages::kMaintenanceOffset + 4),
+              expected);
+}
+
+TEST_F(console_programSystemDialogs, TheUnitIsInitialisedWithTheManagersAsTyped) {
+    bool done = false;
+    On<syspages::InitialiseDialog>([&](syspages::InitialiseDialog* d) {
+        for (QLineEdit* e : {d->lengthEdit(), d->systemManagerEdit(), d->messageManagerEdit()}) e->clear();
+        QTest::keyClicks(d->lengthEdit(), "3");
+        QTest::keyClicks(d->systemManagerEdit(), "98");
+        QTest::keyClicks(d->messageManagerEdit(), "999");
+        // Two digits for a three-digit plan are refused.
+        bool refused = false;
+        On<QMessageBox>([&](QMessageBox* box) {
+            refused = true;
+            box->accept();
+        });
+        Ok(d);
+        ASSERT_TRUE(WaitFor([&] { return refused; }, 5000));
+        EXPECT_TRUE(d->isVisible());
+        d->systemManagerEdit()->clear();
+        QTest::keyClicks(d->systemManagerEdit(), "098");
+        Grab(d, "initialise_dialog");
+        // The lines-off-line question, then the end of the operation.
+        On<QMessageBox>([](QMessageBox* box) {
+            QAbstractButton* yes = nullptr;
+            for (QAbstractButton* b : box->buttons()) {
+                const QMessageBox::ButtonRole role = box->buttonRole(b);
+                if (!yes && (role == QMessageBox::YesRole || role == QMessageBox::AcceptRole)) yes = b;
+            }
+            if (!yes) {
+                ADD_FAILURE() << "no Yes in " << box->text().toStdString();
+                box->reject();
+                return;
+            }
+            yes->click();
+        });
+        On<QMessageBox>([&](QMessageBox* box) {
+            box->accept();
+            done = true;
+        });
+        Ok(d);
+    });
+    Command(radurad::cmd::kInitializeSystem);
+    ASSERT_TRUE(WaitFor([&] { return done; }, 60000));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(maintenance->with([](unitsim::MaintenanceState& st) { return st.resets; }), 1u);
+    const std::optional<Bytes> record = Unit().table(0, 26);
+    ASSERT_TRUE(record);
+    ASSERT_GE(record->size(), 7u);
+    EXPECT_EQ(Bytes(record->begin(), record->begin() + 7), (Bytes{3, 0x99, 0x9F, 0xFF, 0x09, 0x8F, 0xFF}));
+    EXPECT_TRUE(maintenance->with([](unitsim::MaintenanceState& st) {
+        for (bool off : st.offline)
+            if (off) return false;
+        return true;
+    }));
+}
+
+TEST_F(console_programSystemDialogs, TheUnitsClockIsReadAndSetFromTheSystemParameters) {
+    auto* page = Page<syspages::SystemParameterPageWidget>(4);
+    ASSERT_NE(page, nullptr);
+    page->subTabs()->setCurrentIndex(3);
+    const QModelIndex item = page->treeModel()->FindItemByPath("IDTimeSetting|IDSysClock|IDSystemClockDateTime");
+    ASSERT_TRUE(item.isValid());
+    bool done = false;
+    On<syspages::DateTimeDialog>([&](syspages::DateTimeDialog* d) {
+        // The unit's clock as read: 2008-03-15 10:30.
+        EXPECT_EQ(d->dateEdit()->date(), QDate(2008, 3, 15));
+        EXPECT_EQ(d->timeEdit()->time(), QTime(10, 30));
+        d->dateEdit()->setDate(QDate(2024, 2, 29));
+        d->timeEdit()->setTime(QTime(23, 59));
+        Grab(d, "date_time_dialog");
+        Ok(d);
+        done = true;
+    });
+    page->tree()->scrollTo(item);
+    QTest::mouseDClick(page->tree()->viewport(), Qt::LeftButton, {}, page->tree()->visualRect(item).center());
+    ASSERT_TRUE(WaitFor([&] { return done; }, 20000));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Unit().table(50), (Bytes{24, 2, 29, 23, 59, 0}));
+}
+
+TEST_F(console_programSystemDialogs, ALineGoesOffLineAndBackAndNoneStaysOffWhenTheDialogCloses) {
+    auto offline = [this] { return maintenance->with([](unitsim::MaintenanceState& st) { return st.offline; }); };
+    bool done = false;
+    On<ports::LineStatusDialog>([&](ports::LineStatusDialog* d) {
+        ASSERT_EQ(d->portList()->topLevelItemCount(), 24);
+        ASSERT_TRUE(WaitFor([&] { return d->logic().Status(0) != ports::CLineStatusLogic::kUnknown; }, 10000));
+        // Port 3 off line, then back.
+        d->portList()->setCurrentItem(d->portList()->topLevelItem(2));
+        ASSERT_TRUE(WaitFor([&] { return d->logic().GetState() == ports::CLineStatusLogic::kIdle; }, 10000));
+        d->closeSelectedAction()->trigger();
+        ASSERT_TRUE(WaitFor([&] { return offline()[2]; }, 10000));
+        EXPECT_EQ(d->logic().Status(2), 6);
+        for (int p = 0; p < 24; ++p)
+            if (p != 2) EXPECT_FALSE(offline()[p]) << p;
+        Grab(d, "line_status_dialog");
+        ASSERT_TRUE(WaitFor([&] { return d->logic().GetState() == ports::CLineStatusLogic::kIdle; }, 10000));
+        d->openSelectedAction()->trigger();
+        ASSERT_TRUE(WaitFor([&] { return !offline()[2]; }, 10000));
+        // Port 7 off line and the dialog closed: it comes back on line.
+        d->portList()->setCurrentItem(d->portList()->topLevelItem(6));
+        ASSERT_TRUE(WaitFor([&] { return d->logic().GetState() == ports::CLineStatusLogic::kIdle; }, 10000));
+        d->closeSelectedAction()->trigger();
+        ASSERT_TRUE(WaitFor([&] { return offline()[6]; }, 10000));
+        d->reject();
+        done = true;
+    });
+    Command(radurad::cmd::kLineStatus);
+    ASSERT_TRUE(WaitFor([&] { return done; }, 60000));
+    ASSERT_TRUE(WaitIdle());
+    for (int p = 0; p < 24; ++p) EXPECT_FALSE(offline()[p]) << "port " << p + 1 << " left off line";
 }
 
 }  // namespace

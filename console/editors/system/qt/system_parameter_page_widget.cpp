@@ -6,6 +6,7 @@
 #include "console/document/raduraddoc.h"
 #include "console/document/table_groups.h"
 #include "console/editors/system/qt/security_page_widget.h"
+#include "console/editors/system/qt/system_dialogs_qt.h"
 #include "console/schema/validate_params.h"
 #include "console/shell/qt/page_registry.h"
 #include "console/shell/qt/view_widget.h"
@@ -106,6 +107,11 @@ void SystemParameterPageWidget::ShowLogicState() {
     RefreshLists();
 }
 
+bool SystemParameterPageWidget::TwelveHourClock() const {
+    const QModelIndex item = m_model->FindItemByPath("IDTimeSetting|IDSysClock|IDTimeFormat");
+    return item.isValid() && item.siblingAtColumn(1).data().toString() == Tr("IDMessageTabParametersPage_02");
+}
+
 void SystemParameterPageWidget::RefreshLists() {
     const CSystemParameters& set = logic().Working();
     FillGroups(m_mailboxGroups, set, true);
@@ -142,6 +148,7 @@ bool SystemParameterPageWidget::ApplyPageData() {
 }
 
 void RegisterSystemPages() {
+    RegisterSystemDialogs();
     radurad::RegisterTabPage(
         4,
         [](radurad::ViewWidget& view, int32_t, const QString&, QWidget* parent) -> std::unique_ptr<radurad::ITabPage> {

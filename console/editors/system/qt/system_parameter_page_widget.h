@@ -31,6 +31,8 @@ public:
     void ActivateSubTab(int32_t index) override;
     bool SavePageData() override;
     bool ApplyPageData() override;
+    // The time-format parameter shows the 12-hour clock.
+    bool TwelveHourClock() const;
     // Refills the three lists from the working copy.
     void RefreshLists();
 

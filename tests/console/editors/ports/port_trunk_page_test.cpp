@@ -8,7 +8,7 @@
 
 #include "console/editors/ports/distribution_view.h"
 #include "console/editors/ports/port_trunk_page.h"
-#include "console/text/text_lookup.h"
+#include "console/schema/schema_text.h"
 #include "tests/console/editors/support/editors_env.h"
 
 namespace {
@@ -16,7 +16,9 @@ namespace {
 using namespace ports;
 
 std::string Tx(const char* key) {
-    return text::GetTranslatedText(key);
+    const std::string t = schema::GetTranslatedText(key);
+    EXPECT_EQ(t.find("not found"), std::string::npos) << key;
+    return t;
 }
 
 class PortTrunkPage : public ::testing::Test {
