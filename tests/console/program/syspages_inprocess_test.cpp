@@ -14,6 +14,10 @@
 #include "console/editors/system/qt/system_dialogs_qt.h"
 #include "console/editors/system/qt/system_parameter_page_widget.h"
 #include "console/editors/ports/qt/line_status_dialog.h"
+#include "console/editors/ports/qt/ports_dialog.h"
+#include "console/editors/system/qt/trunk_group_dialog.h"
+#include "console/document/admin_sets.h"
+#include <QListWidget>
 #include "console/shell/commands.h"
 #include "tools/unitsim/handlers_maintenance.h"
 #include "tools/unitsim/handlers_unitops.h"
@@ -406,6 +410,103 @@ TEST_F(console_programSystemDialogs, ALineGoesOffLineAndBackAndNoneStaysOffWhenT
     ASSERT_TRUE(WaitFor([&] { return done; }, 60000));
     ASSERT_TRUE(WaitIdle());
     for (int p = 0; p < 24; ++p) EXPECT_FALSE(offline()[p]) << "port " << p + 1 << " left off line";
+}
+
+TEST_F(console_programSystemDialogs, ATrunkGroupIsEditedInItsDialogAndReachesTheUnit) {
+    const Bytes before = Unit().table(14).value_or(Bytes{});
+    ASSERT_EQ(before.size(), 64u * 20u);
+    auto* page = Page<syspages::SystemParameterPageWidget>(4);
+    ASSERT_NE(page, nullptr);
+    page->subTabs()->setCurrentIndex(3);
+    QModelIndex link;
+    page->treeModel()->ForEachItem(QModelIndex(), [&](const QModelIndex& item, CParametersNode* node) {
+        if (node && node->GetParameterDescriptor() &&
+            node->GetParameterDescriptor()->GetID() == syspages::kTrunkGroupId)
+            link = item;
+        return !link.isValid();
+    });
+    ASSERT_TRUE(link.isValid());
+    bool done = false;
+    On<syspages::TrunkGroupDialog>([&](syspages::TrunkGroupDialog* d) {
+        d->groupChoice()->setCurrentIndex(4);
+        ASSERT_TRUE(TypeValue(d->tree(), "IDTrunkGroup1|IDToOutLineAccSeqCID", "8T"));
+        // Another group and back: the edit stays.
+        d->groupChoice()->setCurrentIndex(8);
+        d->groupChoice()->setCurrentIndex(4);
+        EXPECT_EQ(
+            d->treeModel()->FindItemByPath("IDTrunkGroup1|IDToOutLineAccSeqCID").siblingAtColumn(1).data().toString(),
+            "8T");
+        Grab(d, "trunk_group_dialog");
+        Ok(d);
+        done = true;
+    });
+    page->tree()->scrollTo(link);
+    QTest::mouseDClick(page->tree()->viewport(), Qt::LeftButton, {}, page->tree()->visualRect(link).center());
+    ASSERT_TRUE(WaitFor([&] { return done; }, 20000));
+    ASSERT_TRUE(Apply());
+    const Bytes after = Unit().table(14).value_or(Bytes{});
+    ASSERT_EQ(after.size(), before.size());
+    for (const auto& r : Differences(before, after))
+        EXPECT_TRUE(Within(r, 4 * 20, 5 * 20)) << "trunk-group table changed at " << r.first;
+    CEncoderDecoder codec;
+    CSystemParameters reread;
+    Bytes table = after;
+    ASSERT_EQ(reread.DecodeTrunkGroups(codec, reinterpret_cast<tgo_grp_tbl*>(table.data())), 1);
+    CSTR::CString value;
+    ASSERT_TRUE(reread.GetTrunkGroupTree(4).GetValueAsStringByID("IDTrunkGroup1|IDToOutLineAccSeqCID", value));
+    EXPECT_EQ(value.str(), "8T");
+}
+
+TEST_F(console_programSystemDialogs, APortsGainIsCopiedToThreePortsAndReachesTheUnit) {
+    const Bytes before = AdminOfUnit();
+    radurad::AdminSets old;
+    ASSERT_EQ(old.Decode(before.data(), static_cast<uint32_t>(before.size()), Document()->GetSystemType()), 0);
+    constexpr const char* kGainPath = "IDPortGainForInputSignal";
+    auto gainOf = [&](CParametersTree& hardware, int port) {
+        CSTR::CString v;
+        const std::string path = "IDEditAllPorts|IDPortParams_" + std::to_string(port + 1) + "|" + kGainPath;
+        return hardware.GetValueAsStringByID(path.c_str(), v) ? v.str() : std::string("<missing>");
+    };
+    const std::string oldGain = gainOf(*old.Hardware(), 2);
+    const std::string newGain = oldGain == "1" ? "2" : "1";
+    bool done = false;
+    On<ports::PortsDialog>([&](ports::PortsDialog* d) {
+        ASSERT_EQ(d->portList()->count(), 24);
+        d->portList()->setCurrentRow(2);
+        const QModelIndex gain = d->treeModel()->FindItemByPath(std::string("IDPortParams|") + kGainPath);
+        QModelIndex item = gain;
+        if (!item.isValid())
+            d->treeModel()->ForEachItem(QModelIndex(), [&](const QModelIndex& i, CParametersNode* n) {
+                if (n && n->GetParameterDescriptor() && n->GetParameterDescriptor()->GetID() == 531) item = i;
+                return !item.isValid();
+            });
+        ASSERT_TRUE(item.isValid());
+        ASSERT_TRUE(d->treeModel()->setData(item.siblingAtColumn(1), QString::fromStdString(newGain), Qt::EditRole));
+        QTest::mouseClick(d->findChild<QPushButton*>("uncheckAll"), Qt::LeftButton);
+        for (int row : {2, 7, 11}) d->portList()->item(row)->setCheckState(Qt::Checked);
+        Grab(d, "ports_dialog");
+        Ok(d);
+        done = true;
+    });
+    EXPECT_TRUE(ports::RunPortsDialog(*Document(), &Window()));
+    ASSERT_TRUE(done);
+    ASSERT_EQ(Document()->WriteChangedGroup(radurad::group::kHardware), 1);
+    ASSERT_TRUE(WaitIdle());
+    const Bytes after = AdminOfUnit();
+    radurad::AdminSets reread;
+    ASSERT_EQ(reread.Decode(after.data(), static_cast<uint32_t>(after.size()), Document()->GetSystemType()), 0);
+    for (int p = 0; p < 24; ++p) {
+        const bool chosen = p == 2 || p == 7 || p == 11;
+        EXPECT_EQ(gainOf(*reread.Hardware(), p), chosen ? newGain : gainOf(*old.Hardware(), p)) << "port " << p + 1;
+    }
+    // The port records of the three ports changed, nothing else.
+    constexpr size_t kPortRecords = 6896, kPortRecordSize = 28;
+    for (const auto& r : Differences(before, after)) {
+        bool within = false;
+        for (int p : {2, 7, 11})
+            within = within || Within(r, kPortRecords + p * kPortRecordSize, kPortRecords + (p + 1) * kPortRecordSize);
+        EXPECT_TRUE(within) << "administration table changed at " << r.first;
+    }
 }
 
 }  // namespace
