@@ -24,6 +24,9 @@
 #include "console/schema/security_trees.h"
 #include "console/schema/system_parameters.h"
 #include "core/codec/encoderdecoder.h"
+#include "core/codec/orvtables.h"
+#include "console/editors/pbx/pbx_defaults.h"
+#include "console/shell/paths.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -507,6 +510,71 @@ TEST_F(console_programSystemDialogs, APortsGainIsCopiedToThreePortsAndReachesThe
             within = within || Within(r, kPortRecords + p * kPortRecordSize, kPortRecords + (p + 1) * kPortRecordSize);
         EXPECT_TRUE(within) << "administration table changed at " << r.first;
     }
+}
+
+TEST_F(console_programSystemPages, AnotherPbxTypeBringsItsDefaultsToTheUnit) {
+    auto* page = Page<syspages::SystemParameterPageWidget>(4);
+    ASSERT_NE(page, nullptr);
+    page->subTabs()->setCurrentIndex(3);
+    const QModelIndex item = page->treeModel()->FindItemByPath("IDPBXParams|IDPBXEnv|IDPBXType");
+    ASSERT_TRUE(item.isValid());
+    const std::string current = item.siblingAtColumn(1).data().toString().toStdString();
+
+    // A PBX type of this unit model with defaults, other than the one set.
+    std::vector<radurad::pbx::DefaultRowsRecord> rows;
+    std::string error;
+    ASSERT_TRUE(radurad::pbx::ReadDefaultRows(radurad::GetDataFilePath(radurad::pbx::kDefaultRowsFile), rows, error))
+        << error;
+    const CParameterDescriptor* pbxNode = page->treeModel()->GetItemNode(item)->GetParameterDescriptor();
+    const radurad::pbx::DefaultRowsRecord* chosen = nullptr;
+    std::string name;
+    for (const auto& row : rows) {
+        if (row.unitModel != Document()->GetSystemType() || row.integrationMode != 0) continue;
+        for (const _PBX_TYPE_CELL& cell : g_PBXTypeTable) {
+            if (static_cast<int>(cell.id) != row.pbxType || current == cell.name) continue;
+            for (int e = 0; e < pbxNode->GetEnumCount(); ++e)
+                if (pbxNode->GetEnumAsStringAt(e).str() == cell.name) {
+                    chosen = &row;
+                    name = cell.name;
+                }
+        }
+        if (chosen) break;
+    }
+    ASSERT_NE(chosen, nullptr) << "no other PBX type with defaults for unit model " << Document()->GetSystemType();
+
+    // What the defaults make of the unit's table.
+    const Bytes before = AdminOfUnit();
+    std::unique_ptr<_ADMIEX> expected = AdmiOf(before);
+    CParametersTree defaults;
+    defaults = *chosen->tree;
+    defaults.TranslateTree();
+    CEncoderDecoder codec;
+    ASSERT_EQ(codec.EncodeDefaultParameters(expected.get(), &defaults), 1);
+
+    ASSERT_TRUE(page->treeModel()->setData(item.siblingAtColumn(1), QString::fromStdString(name), Qt::EditRole));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const QModelIndex now = page->treeModel()->FindItemByPath("IDPBXParams|IDPBXEnv|IDPBXType");
+            return now.isValid() && now.siblingAtColumn(1).data().toString().toStdString() == name &&
+                   Document()->GroupDirty(radurad::group::kSystemParameters) != 0;
+        },
+        10000));
+    Grab(&Window(), "system_parameter_page_pbx");
+    ASSERT_TRUE(Apply());
+    EXPECT_TRUE(Boxes().empty()) << Boxes().back();
+
+    const Bytes after = AdminOfUnit();
+    radurad::AdminSets reread;
+    ASSERT_EQ(reread.Decode(after.data(), static_cast<uint32_t>(after.size()), Document()->GetSystemType()), 0);
+    CSTR::CString pbx;
+    ASSERT_TRUE(reread.System()->GetMainTree().GetValueAsStringByID("IDPBXParams|IDPBXEnv|IDPBXType", pbx));
+    EXPECT_EQ(pbx.str(), name);
+    // The hardware settings and the service record follow the defaults.
+    for (const radurad::AdminRecord& r :
+         {radurad::kHardwareRecords[0], radurad::kHardwareRecords[1], radurad::kServiceRecords[0]})
+        EXPECT_EQ(Bytes(after.begin() + r.offset, after.begin() + r.offset + r.size),
+                  Bytes(expected->image + r.offset, expected->image + r.offset + r.size))
+            << "record " << r.key;
 }
 
 }  // namespace
