@@ -134,6 +134,8 @@ void OnPbxSelection(CommandHost& host, uint32_t id) {
         ShowNotAvailable(host);
 }
 
+// The commands whose work lives in an editor area (backup, prompts, line
+// status, maintenance, initialise): the area sets them at start-up.
 std::map<uint32_t, CommandHandler>& AreaCommandRunners() {
     static std::map<uint32_t, CommandHandler> runners;
     return runners;
@@ -197,14 +199,14 @@ CommandTable MakeFrameCommandTable() {
     t.Add(cmd::kRestoreBackup, S::View, rule::UnitCommand, OnAreaCommand);
     t.Add(cmd::kBackupHistory, S::View, rule::Always, OnAreaCommand);
     t.Add(cmd::kPromptCustomization, S::View, rule::UnitCommand, OnAreaCommand);
-    t.Add(cmd::kLineStatus, S::View, rule::UnitCommand);
+    t.Add(cmd::kLineStatus, S::View, rule::UnitCommand, OnAreaCommand);
     t.Add(cmd::kSystemTrace, S::View, rule::Connected);
     t.Add(cmd::kRealtimeTrace, S::View, rule::UnitCommand);
     t.Add(cmd::kInternalTraceSetting, S::View, rule::UnitCommand);
     t.Add(cmd::kInternalTraceDisplay, S::View, rule::UnitCommand);
     t.Add(cmd::kTraceClear, S::View, rule::UnitCommand);
-    t.Add(cmd::kMaintenance, S::View, rule::UnitCommand);
-    t.Add(cmd::kInitializeSystem, S::View, rule::UnitCommand);
+    t.Add(cmd::kMaintenance, S::View, rule::UnitCommand, OnAreaCommand);
+    t.Add(cmd::kInitializeSystem, S::View, rule::UnitCommand, OnAreaCommand);
     t.Add(cmd::kRebootSystem, S::View, rule::UnitCommand);
     t.Add(cmd::kCodecDspDiag, S::View, rule::UnitCommand, OnDiagnostic);
     t.Add(cmd::kAsicDiag, S::View, rule::UnitCommand, OnDiagnostic);

@@ -123,8 +123,10 @@ CommandTable MakeFrameCommandTable();
 // The PBX selection command's dialog lives in its own area: the program sets
 // it at start-up; without it the command shows the "not available" message.
 void SetPbxSelectionRunner(CommandHandler runner);
-// The handler of a command whose work belongs to an area outside the shell
-// (backup, restore, the backup history); the area registers it at start-up.
+// The handler of a command whose work belongs to an editor area outside the
+// shell (backup, restore, the backup history, line status, maintenance,
+// initialise); the area sets it at start-up; without one the command shows
+// the "not available" message.
 void SetAreaCommandRunner(uint32_t id, CommandHandler runner);
 // The prompt customisation command's sheet, likewise set by the program.
 void SetPromptCustomizationRunner(CommandHandler runner);

@@ -1,14 +1,14 @@
 #include "console/editors/ports/distribution_view.h"
 
 #include "console/editors/ports/trunk_port_params.h"
-#include "console/text/text_lookup.h"
+#include "console/schema/schema_text.h"
 
 #include <cstdio>
 
 namespace ports {
 namespace {
 
-using text::GetTranslatedText;
+using schema::GetTranslatedText;
 
 std::string Escape(const std::string& text) {
     std::string out;

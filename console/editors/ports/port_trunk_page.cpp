@@ -7,12 +7,12 @@
 #include "console/schema/validate_params.h"
 #include "console/shell/message_box.h"
 #include "console/shell/messages.h"
-#include "console/text/text_lookup.h"
+#include "console/schema/schema_text.h"
 
 namespace ports {
 namespace {
 
-using text::GetTranslatedText;
+using schema::GetTranslatedText;
 
 // The option of an incoming call service that needs a number: interview
 // mailbox (2) and custom service menu (3).
@@ -34,10 +34,13 @@ bool CPortTrunkServicePage::ActivatePage() {
     if (m_loaded) return true;
     CTrunkPortParams* master = DocumentPortTrunkServices(*m_doc);
     if (!master) {
-        ShowMessage(GetTranslatedText("IDS_RaduradDoc_cpp_Err_WPT"), radurad::mb::kOk);
+        ShowMessage(GetTranslatedText("IDMsgPortTrunkDecode"), radurad::mb::kOk);
         return false;
     }
-    if (!m_work.Assign(*master)) return false;
+    if (!m_work.Assign(*master)) {
+        ShowMessage(GetTranslatedText("IDMsgPortTrunkCopy"), radurad::mb::kOk);
+        return false;
+    }
     if (m_work.GetServiceGroupCount() == 0) m_work.SetDefaults();
     m_loaded = true;
     return true;
@@ -121,7 +124,7 @@ bool CPortTrunkServicePage::ApplyPageData() {
     // found on a scratch set first, so the document's set is never emptied.
     CTrunkPortParams scratch;
     if (!master || !scratch.Assign(m_work) || !master->Assign(scratch)) {
-        ShowMessage(GetTranslatedText("IDS_RaduradDoc_cpp_Err_WPT"), radurad::mb::kOk);
+        ShowMessage(GetTranslatedText("IDMsgPortTrunkCopy"), radurad::mb::kOk);
         return false;
     }
     return true;

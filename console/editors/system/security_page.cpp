@@ -8,7 +8,7 @@
 #include "console/schema/validate_params.h"
 #include "console/shell/message_box.h"
 #include "console/shell/messages.h"
-#include "console/text/text_lookup.h"
+#include "console/schema/schema_text.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -16,7 +16,7 @@
 namespace syspages {
 namespace {
 
-using text::GetTranslatedText;
+using schema::GetTranslatedText;
 
 constexpr std::size_t kMaxPasswordLength = 16;
 

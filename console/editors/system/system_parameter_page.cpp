@@ -5,17 +5,22 @@
 #include "console/document/raduraddoc.h"
 #include "console/document/table_groups.h"
 #include "console/schema/validate_params.h"
+#include "console/editors/pbx/pbx_defaults.h"
 #include "console/shell/message_box.h"
+#include "console/shell/paths.h"
+#include "core/codec/orvtables.h"
+#include "platform/files.h"
 #include "console/shell/messages.h"
-#include "console/text/text_lookup.h"
+#include "console/schema/schema_text.h"
 
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 
 namespace syspages {
 namespace {
 
-using text::GetTranslatedText;
+using schema::GetTranslatedText;
 
 constexpr const char* kMorningPath = "IDTimeSetting|IDDailyHoursSetting|IDMorningHours";
 constexpr const char* kEmailOnPath = "IDEmailIntegration|IDEmailIntegration1";
@@ -104,6 +109,73 @@ std::string CSystemParameterPage::CheckMainTree(const CParametersTree& tree, std
     return message;
 }
 
+std::string CSystemParameterPage::ApplyPbxDefaults(CParametersTree& shown) {
+    if (!m_doc || !m_doc->Sets().Decoded()) return {};
+    CSTR::CString pbxText, modeText;
+    shown.GetValueAsStringByID("IDPBXParams|IDPBXEnv|IDPBXType", pbxText);
+    shown.GetValueAsStringByID("IDPBXParams|IDPBXEnv|IDIntegrationMode", modeText);
+    int pbxId = 0, modeId = 0;
+    for (const _PBX_TYPE_CELL& row : g_PBXTypeTable)
+        if (pbxText.str() == row.name) {
+            pbxId = static_cast<int>(row.id);
+            break;
+        }
+    for (const _INTEGRATION_MODE_CELL& row : g_IntegrationModeTable)
+        if (modeText.str() == row.name) modeId = static_cast<int>(row.id);
+    const int systemType = m_doc->GetSystemType();
+
+    const std::string path = radurad::GetDataFilePath(radurad::pbx::kDefaultRowsFile);
+    if (!platform::fileExists(path)) return GetTranslatedText("IDExceptTabParametersPage_cpp1");
+    std::vector<radurad::pbx::DefaultRowsRecord> rows;
+    std::string errorKey;
+    if (!radurad::pbx::ReadDefaultRows(path, rows, errorKey))
+        return GetTranslatedText(errorKey == "IDMsgpbxdlg_cpp7" ? "IDExceptTabParametersPage_cpp2"
+                                                                : "IDExceptTabParametersPage_cpp6");
+    for (radurad::pbx::DefaultRowsRecord& row : rows) {
+        if (row.unitModel != systemType || row.pbxType != pbxId || row.integrationMode != modeId || !row.tree) continue;
+        row.tree->TranslateTree();
+        radurad::CTableGroups& groups = m_doc->Groups();
+        _ADMIEX* admi = groups.RefreshAdmin();
+        if (groups.Codec().EncodeDefaultParameters(admi, row.tree.get()) != 1)
+            return GetTranslatedText("IDExceptTabParametersPage_cpp6");
+        std::memcpy(m_doc->AdminTable().data(), admi->image, radurad::CRaduradDoc::kAdminSize);
+        m_pbxChanged = true;
+        MarkChanged(radurad::dirty4::kSystemKeys);
+        // The document's sets follow the table; each failure stops here.
+        if (m_doc->Sets().System()->DecodeTrees(groups.Codec(), admi, systemType) != 1)
+            return GetTranslatedText("IDMsgTabParametersPage_cpp9");
+        if (!groups.ServiceSettings().DecodeTree(&groups.Codec(), admi))
+            return GetTranslatedText("IDMsgTabParametersPage_cpp10");
+        if (groups.Codec().DecodeHardwareSettings(admi, m_doc->Sets().Hardware()) != 1)
+            return GetTranslatedText("IDMsgTabParametersPage_cpp11");
+        // The PBX-dependent values of the shown tree.
+        CParametersTree& main = m_doc->Sets().System()->GetMainTree();
+        std::vector<std::string> paths = {"IDPBXParams|IDPBXEnv|IDPbxMaxExtNoLen",
+                                          "IDPBXParams|IDPBXEnv|IDPbxCallWaitSeq",
+                                          "IDIntercomPagParams|IDPagCode|IDIppPagingCode_All",
+                                          "IDTransferOutside|IDOutTransSeq|IDToEFATranSeq",
+                                          "IDTransferOutside|IDOutTransSeq|IDToEFATranReconSeqOnBusy",
+                                          "IDTransferOutside|IDOutTransSeq|IDToEFATranReconSeqOnNA",
+                                          "IDPBXParams|IDPBXEnv|IDPbxWaitTimeForRecCID"};
+        for (int i = 1; i <= 32; ++i)
+            paths.push_back("IDIntercomPagParams|IDPagCode|IDIppPagingCode_" + std::to_string(i));
+        for (const std::string& p : paths) {
+            CSTR::CString value;
+            CParameterDescriptor* d = shown.GetParameterDescriptorByID(p.c_str());
+            if (d && main.GetValueAsStringByID(p.c_str(), value)) d->SetValue(value.str());
+        }
+        CParametersTree& ports = m_doc->Sets().System()->GetVpsPortExtensionTree();
+        for (int i = 1; i <= 24; ++i) {
+            const std::string p = "IDExtNoVPSPort|IDPbxExtNoOfVPSPort_" + std::to_string(i);
+            CSTR::CString value;
+            CParameterDescriptor* d = m_work.GetVpsPortExtensionTree().GetParameterDescriptorByID(p.c_str());
+            if (d && ports.GetValueAsStringByID(p.c_str(), value)) d->SetValue(value.str());
+        }
+        return {};
+    }
+    return {};
+}
+
 bool CSystemParameterPage::ApplyPageData() {
     if (!m_loaded) return true;
     const std::string message = CheckMainTree(m_work.GetMainTree(), m_failingPath);
@@ -126,6 +198,14 @@ bool CSystemParameterPage::ApplyPageData() {
         }
     }
     LimitRemoteCallForwardNumbers();
+    // After a PBX change the defaults of the service settings and the
+    // hardware settings go to the unit too (the group-4 write follows).
+    if (m_pbxChanged && m_doc->IsConnected()) {
+        if (!m_doc->WriteSystemParameterRecords(3, 6)) return false;
+        m_doc->SetGroupDirty(radurad::group::kHardware, 1);
+        if (m_doc->WriteChangedGroup(radurad::group::kHardware) != 1) return false;
+        m_pbxChanged = false;
+    }
     return true;
 }
 

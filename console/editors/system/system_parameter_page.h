@@ -48,12 +48,21 @@ public:
 
     int ShowMessage(const std::string& text, uint32_t type) const;
 
+    // A new PBX type or integration mode in the shown tree: the matching
+    // default parameters go into the document's administration table and
+    // its system parameters, service settings and hardware settings, and the
+    // shown tree takes the PBX-dependent values. The failure's text, empty
+    // when applied or when no defaults match (nothing is applied then).
+    std::string ApplyPbxDefaults(CParametersTree& shown);
+    bool PbxChanged() const { return m_pbxChanged; }
+
 private:
     void LimitRemoteCallForwardNumbers();
 
     radurad::CRaduradDoc* m_doc;
     CSystemParameters m_work;
     bool m_loaded = false;
+    bool m_pbxChanged = false;
     std::string m_failingPath;
 };
 

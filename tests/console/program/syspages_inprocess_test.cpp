@@ -11,14 +11,31 @@
 #include "console/editors/ports/trunk_port_params.h"
 #include "console/editors/system/qt/password_dialog.h"
 #include "console/editors/system/qt/security_page_widget.h"
+#include "console/editors/system/qt/system_dialogs_qt.h"
 #include "console/editors/system/qt/system_parameter_page_widget.h"
+#include "console/editors/ports/qt/line_status_dialog.h"
+#include "console/editors/ports/qt/ports_dialog.h"
+#include "console/editors/system/qt/trunk_group_dialog.h"
+#include "console/document/admin_sets.h"
+#include <QListWidget>
+#include "console/shell/commands.h"
+#include "tools/unitsim/handlers_maintenance.h"
+#include "tools/unitsim/handlers_unitops.h"
 #include "console/schema/security_trees.h"
 #include "console/schema/system_parameters.h"
 #include "core/codec/encoderdecoder.h"
+#include "core/codec/orvtables.h"
+#include "console/editors/pbx/pbx_defaults.h"
+#include "console/shell/paths.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QAction>
+#include <QDateEdit>
 #include <QDialogButtonBox>
+#include <QMessageBox>
+#include <QTimeEdit>
+#include <QTreeWidget>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -217,6 +234,347 @@ TEST_F(console_programSystemPages, ASystemParameterReachesTheUnit) {
     CSTR::CString value;
     ASSERT_TRUE(reread.GetMainTree().GetValueAsStringByID(kPath, value));
     EXPECT_EQ(value.str(), next.toStdString());
+}
+
+// The system dialogs and the line status dialog, opened from the menu.
+class console_programSystemDialogs : public console_programSystemPages {
+protected:
+    void PrepareUnit(unitsim::Simulator& unit) override {
+        maintenance = unitsim::installMaintenanceHandlers(unit);
+        ops = unitsim::installUnitOpsHandlers(unit);
+    }
+
+    // The handler runs on the next modal window of type T; windows of other
+    // types (progress windows) are passed over.
+    template <class T>
+    void On(std::function<void(T*)> fn) {
+        OnNextModal([this, fn](QWidget* w) {
+            if (auto* t = qobject_cast<T*>(w))
+                fn(t);
+            else
+                On<T>(fn);
+        });
+    }
+    void Refuse(uint32_t table, uint32_t key, bool on) {
+        ops->with([&](unitsim::UnitOpsState& st) {
+            if (on)
+                st.refusedTables.insert({table, key});
+            else
+                st.refusedTables.erase({table, key});
+        });
+    }
+    static void Ok(QDialog* dialog) { dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click(); }
+
+    std::shared_ptr<unitsim::Maintenance> maintenance;
+    std::shared_ptr<unitsim::UnitOps> ops;
+};
+
+TEST_F(console_programSystemDialogs, TheMaintenanceStartSurvivesARefusedSendAndThenReachesTheUnit) {
+    syspages::MaintenanceBytes old;
+    std::memcpy(old.data(), Document()->AdminTable().data() + syspages::kMaintenanceOffset, old.size());
+    Refuse(0, 27, true);
+    bool done = false;
+    On<syspages::MaintenanceDialog>([&](syspages::MaintenanceDialog* d) {
+        d->maintenanceMode()->setCurrentIndex(0);
+        d->startTime()->setFocus();
+        d->startTime()->setTime(QTime(3, 45));
+        d->standbyDelay()->setText("30");
+        Grab(d, "maintenance_dialog");
+        bool failure = false;
+        On<QMessageBox>([&](QMessageBox* box) {
+            failure = true;
+            box->accept();
+        });
+        Ok(d);
+        ASSERT_TRUE(WaitFor([&] { return failure; }, 20000));
+        // The dialog stays with the user's values.
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(d->startTime()->time(), QTime(3, 45));
+        EXPECT_EQ(d->standbyDelay()->text(), "30");
+        Refuse(0, 27, false);
+        Ok(d);
+        done = true;
+    });
+    Command(radurad::cmd::kMaintenance);
+    ASSERT_TRUE(WaitFor([&] { return done; }, 30000));
+    ASSERT_TRUE(WaitIdle());
+    const Bytes expected = {static_cast<uint8_t>(old[0] | 0x01), 3, 45, 30};
+    EXPECT_EQ(Unit().table(0, 27), expected);
+    EXPECT_EQ(Bytes(Document()->AdminTable().begin() + syspages::kMaintenanceOffset,
+                    Document()->AdminTable().begin() + syspages::kMaintenanceOffset + 4),
+              expected);
+}
+
+TEST_F(console_programSystemDialogs, TheUnitIsInitialisedWithTheManagersAsTyped) {
+    bool done = false;
+    On<syspages::InitialiseDialog>([&](syspages::InitialiseDialog* d) {
+        for (QLineEdit* e : {d->lengthEdit(), d->systemManagerEdit(), d->messageManagerEdit()}) e->clear();
+        QTest::keyClicks(d->lengthEdit(), "3");
+        QTest::keyClicks(d->systemManagerEdit(), "98");
+        QTest::keyClicks(d->messageManagerEdit(), "999");
+        // Two digits for a three-digit plan are refused.
+        bool refused = false;
+        On<QMessageBox>([&](QMessageBox* box) {
+            refused = true;
+            box->accept();
+        });
+        Ok(d);
+        ASSERT_TRUE(WaitFor([&] { return refused; }, 5000));
+        EXPECT_TRUE(d->isVisible());
+        d->systemManagerEdit()->clear();
+        QTest::keyClicks(d->systemManagerEdit(), "098");
+        Grab(d, "initialise_dialog");
+        // The lines-off-line question, then the end of the operation.
+        On<QMessageBox>([](QMessageBox* box) {
+            QAbstractButton* yes = nullptr;
+            for (QAbstractButton* b : box->buttons()) {
+                const QMessageBox::ButtonRole role = box->buttonRole(b);
+                if (!yes && (role == QMessageBox::YesRole || role == QMessageBox::AcceptRole)) yes = b;
+            }
+            if (!yes) {
+                ADD_FAILURE() << "no Yes in " << box->text().toStdString();
+                box->reject();
+                return;
+            }
+            yes->click();
+        });
+        On<QMessageBox>([&](QMessageBox* box) {
+            box->accept();
+            done = true;
+        });
+        Ok(d);
+    });
+    Command(radurad::cmd::kInitializeSystem);
+    ASSERT_TRUE(WaitFor([&] { return done; }, 60000));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(maintenance->with([](unitsim::MaintenanceState& st) { return st.resets; }), 1u);
+    const std::optional<Bytes> record = Unit().table(0, 26);
+    ASSERT_TRUE(record);
+    ASSERT_GE(record->size(), 7u);
+    EXPECT_EQ(Bytes(record->begin(), record->begin() + 7), (Bytes{3, 0x99, 0x9F, 0xFF, 0x09, 0x8F, 0xFF}));
+    EXPECT_TRUE(maintenance->with([](unitsim::MaintenanceState& st) {
+        for (bool off : st.offline)
+            if (off) return false;
+        return true;
+    }));
+}
+
+TEST_F(console_programSystemDialogs, TheUnitsClockIsReadAndSetFromTheSystemParameters) {
+    auto* page = Page<syspages::SystemParameterPageWidget>(4);
+    ASSERT_NE(page, nullptr);
+    page->subTabs()->setCurrentIndex(3);
+    const QModelIndex item = page->treeModel()->FindItemByPath("IDTimeSetting|IDSysClock|IDSystemClockDateTime");
+    ASSERT_TRUE(item.isValid());
+    bool done = false;
+    On<syspages::DateTimeDialog>([&](syspages::DateTimeDialog* d) {
+        // The unit's clock as read: 2008-03-15 10:30.
+        EXPECT_EQ(d->dateEdit()->date(), QDate(2008, 3, 15));
+        EXPECT_EQ(d->timeEdit()->time(), QTime(10, 30));
+        d->dateEdit()->setDate(QDate(2024, 2, 29));
+        d->timeEdit()->setTime(QTime(23, 59));
+        Grab(d, "date_time_dialog");
+        Ok(d);
+        done = true;
+    });
+    page->tree()->scrollTo(item);
+    QTest::mouseDClick(page->tree()->viewport(), Qt::LeftButton, {}, page->tree()->visualRect(item).center());
+    ASSERT_TRUE(WaitFor([&] { return done; }, 20000));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Unit().table(50), (Bytes{24, 2, 29, 23, 59, 0}));
+}
+
+TEST_F(console_programSystemDialogs, ALineGoesOffLineAndBackAndNoneStaysOffWhenTheDialogCloses) {
+    auto offline = [this] { return maintenance->with([](unitsim::MaintenanceState& st) { return st.offline; }); };
+    bool done = false;
+    On<ports::LineStatusDialog>([&](ports::LineStatusDialog* d) {
+        ASSERT_EQ(d->portList()->topLevelItemCount(), 24);
+        ASSERT_TRUE(WaitFor([&] { return d->logic().Status(0) != ports::CLineStatusLogic::kUnknown; }, 10000));
+        // Port 3 off line, then back.
+        d->portList()->setCurrentItem(d->portList()->topLevelItem(2));
+        ASSERT_TRUE(WaitFor([&] { return d->logic().GetState() == ports::CLineStatusLogic::kIdle; }, 10000));
+        d->closeSelectedAction()->trigger();
+        ASSERT_TRUE(WaitFor([&] { return offline()[2]; }, 10000));
+        EXPECT_EQ(d->logic().Status(2), 6);
+        for (int p = 0; p < 24; ++p)
+            if (p != 2) EXPECT_FALSE(offline()[p]) << p;
+        Grab(d, "line_status_dialog");
+        ASSERT_TRUE(WaitFor([&] { return d->logic().GetState() == ports::CLineStatusLogic::kIdle; }, 10000));
+        d->openSelectedAction()->trigger();
+        ASSERT_TRUE(WaitFor([&] { return !offline()[2]; }, 10000));
+        // Port 7 off line and the dialog closed: it comes back on line.
+        d->portList()->setCurrentItem(d->portList()->topLevelItem(6));
+        ASSERT_TRUE(WaitFor([&] { return d->logic().GetState() == ports::CLineStatusLogic::kIdle; }, 10000));
+        d->closeSelectedAction()->trigger();
+        ASSERT_TRUE(WaitFor([&] { return offline()[6]; }, 10000));
+        d->reject();
+        done = true;
+    });
+    Command(radurad::cmd::kLineStatus);
+    ASSERT_TRUE(WaitFor([&] { return done; }, 60000));
+    ASSERT_TRUE(WaitIdle());
+    for (int p = 0; p < 24; ++p) EXPECT_FALSE(offline()[p]) << "port " << p + 1 << " left off line";
+}
+
+TEST_F(console_programSystemDialogs, ATrunkGroupIsEditedInItsDialogAndReachesTheUnit) {
+    const Bytes before = Unit().table(14).value_or(Bytes{});
+    ASSERT_EQ(before.size(), 64u * 20u);
+    auto* page = Page<syspages::SystemParameterPageWidget>(4);
+    ASSERT_NE(page, nullptr);
+    page->subTabs()->setCurrentIndex(3);
+    QModelIndex link;
+    page->treeModel()->ForEachItem(QModelIndex(), [&](const QModelIndex& item, CParametersNode* node) {
+        if (node && node->GetParameterDescriptor() &&
+            node->GetParameterDescriptor()->GetID() == syspages::kTrunkGroupId)
+            link = item;
+        return !link.isValid();
+    });
+    ASSERT_TRUE(link.isValid());
+    bool done = false;
+    On<syspages::TrunkGroupDialog>([&](syspages::TrunkGroupDialog* d) {
+        d->groupChoice()->setCurrentIndex(4);
+        ASSERT_TRUE(TypeValue(d->tree(), "IDTrunkGroup1|IDToOutLineAccSeqCID", "8T"));
+        // Another group and back: the edit stays.
+        d->groupChoice()->setCurrentIndex(8);
+        d->groupChoice()->setCurrentIndex(4);
+        EXPECT_EQ(
+            d->treeModel()->FindItemByPath("IDTrunkGroup1|IDToOutLineAccSeqCID").siblingAtColumn(1).data().toString(),
+            "8T");
+        Grab(d, "trunk_group_dialog");
+        Ok(d);
+        done = true;
+    });
+    page->tree()->scrollTo(link);
+    QTest::mouseDClick(page->tree()->viewport(), Qt::LeftButton, {}, page->tree()->visualRect(link).center());
+    ASSERT_TRUE(WaitFor([&] { return done; }, 20000));
+    ASSERT_TRUE(Apply());
+    const Bytes after = Unit().table(14).value_or(Bytes{});
+    ASSERT_EQ(after.size(), before.size());
+    for (const auto& r : Differences(before, after))
+        EXPECT_TRUE(Within(r, 4 * 20, 5 * 20)) << "trunk-group table changed at " << r.first;
+    CEncoderDecoder codec;
+    CSystemParameters reread;
+    Bytes table = after;
+    ASSERT_EQ(reread.DecodeTrunkGroups(codec, reinterpret_cast<tgo_grp_tbl*>(table.data())), 1);
+    CSTR::CString value;
+    ASSERT_TRUE(reread.GetTrunkGroupTree(4).GetValueAsStringByID("IDTrunkGroup1|IDToOutLineAccSeqCID", value));
+    EXPECT_EQ(value.str(), "8T");
+}
+
+TEST_F(console_programSystemDialogs, APortsGainIsCopiedToThreePortsAndReachesTheUnit) {
+    const Bytes before = AdminOfUnit();
+    radurad::AdminSets old;
+    ASSERT_EQ(old.Decode(before.data(), static_cast<uint32_t>(before.size()), Document()->GetSystemType()), 0);
+    constexpr const char* kGainPath = "IDPortGainForInputSignal";
+    auto gainOf = [&](CParametersTree& hardware, int port) {
+        CSTR::CString v;
+        const std::string path = "IDEditAllPorts|IDPortParams_" + std::to_string(port + 1) + "|" + kGainPath;
+        return hardware.GetValueAsStringByID(path.c_str(), v) ? v.str() : std::string("<missing>");
+    };
+    const std::string oldGain = gainOf(*old.Hardware(), 2);
+    const std::string newGain = oldGain == "1" ? "2" : "1";
+    bool done = false;
+    On<ports::PortsDialog>([&](ports::PortsDialog* d) {
+        ASSERT_EQ(d->portList()->count(), 24);
+        d->portList()->setCurrentRow(2);
+        const QModelIndex gain = d->treeModel()->FindItemByPath(std::string("IDPortParams|") + kGainPath);
+        QModelIndex item = gain;
+        if (!item.isValid())
+            d->treeModel()->ForEachItem(QModelIndex(), [&](const QModelIndex& i, CParametersNode* n) {
+                if (n && n->GetParameterDescriptor() && n->GetParameterDescriptor()->GetID() == 531) item = i;
+                return !item.isValid();
+            });
+        ASSERT_TRUE(item.isValid());
+        ASSERT_TRUE(d->treeModel()->setData(item.siblingAtColumn(1), QString::fromStdString(newGain), Qt::EditRole));
+        QTest::mouseClick(d->findChild<QPushButton*>("uncheckAll"), Qt::LeftButton);
+        for (int row : {2, 7, 11}) d->portList()->item(row)->setCheckState(Qt::Checked);
+        Grab(d, "ports_dialog");
+        Ok(d);
+        done = true;
+    });
+    EXPECT_TRUE(ports::RunPortsDialog(*Document(), &Window()));
+    ASSERT_TRUE(done);
+    ASSERT_EQ(Document()->WriteChangedGroup(radurad::group::kHardware), 1);
+    ASSERT_TRUE(WaitIdle());
+    const Bytes after = AdminOfUnit();
+    radurad::AdminSets reread;
+    ASSERT_EQ(reread.Decode(after.data(), static_cast<uint32_t>(after.size()), Document()->GetSystemType()), 0);
+    for (int p = 0; p < 24; ++p) {
+        const bool chosen = p == 2 || p == 7 || p == 11;
+        EXPECT_EQ(gainOf(*reread.Hardware(), p), chosen ? newGain : gainOf(*old.Hardware(), p)) << "port " << p + 1;
+    }
+    // The port records of the three ports changed, nothing else.
+    constexpr size_t kPortRecords = 6896, kPortRecordSize = 28;
+    for (const auto& r : Differences(before, after)) {
+        bool within = false;
+        for (int p : {2, 7, 11})
+            within = within || Within(r, kPortRecords + p * kPortRecordSize, kPortRecords + (p + 1) * kPortRecordSize);
+        EXPECT_TRUE(within) << "administration table changed at " << r.first;
+    }
+}
+
+TEST_F(console_programSystemPages, AnotherPbxTypeBringsItsDefaultsToTheUnit) {
+    auto* page = Page<syspages::SystemParameterPageWidget>(4);
+    ASSERT_NE(page, nullptr);
+    page->subTabs()->setCurrentIndex(3);
+    const QModelIndex item = page->treeModel()->FindItemByPath("IDPBXParams|IDPBXEnv|IDPBXType");
+    ASSERT_TRUE(item.isValid());
+    const std::string current = item.siblingAtColumn(1).data().toString().toStdString();
+
+    // A PBX type of this unit model with defaults, other than the one set.
+    std::vector<radurad::pbx::DefaultRowsRecord> rows;
+    std::string error;
+    ASSERT_TRUE(radurad::pbx::ReadDefaultRows(radurad::GetDataFilePath(radurad::pbx::kDefaultRowsFile), rows, error))
+        << error;
+    const CParameterDescriptor* pbxNode = page->treeModel()->GetItemNode(item)->GetParameterDescriptor();
+    const radurad::pbx::DefaultRowsRecord* chosen = nullptr;
+    std::string name;
+    for (const auto& row : rows) {
+        if (row.unitModel != Document()->GetSystemType() || row.integrationMode != 0) continue;
+        for (const _PBX_TYPE_CELL& cell : g_PBXTypeTable) {
+            if (static_cast<int>(cell.id) != row.pbxType || current == cell.name) continue;
+            for (int e = 0; e < pbxNode->GetEnumCount(); ++e)
+                if (pbxNode->GetEnumAsStringAt(e).str() == cell.name) {
+                    chosen = &row;
+                    name = cell.name;
+                }
+        }
+        if (chosen) break;
+    }
+    ASSERT_NE(chosen, nullptr) << "no other PBX type with defaults for unit model " << Document()->GetSystemType();
+
+    // What the defaults make of the unit's table.
+    const Bytes before = AdminOfUnit();
+    std::unique_ptr<_ADMIEX> expected = AdmiOf(before);
+    CParametersTree defaults;
+    defaults = *chosen->tree;
+    defaults.TranslateTree();
+    CEncoderDecoder codec;
+    ASSERT_EQ(codec.EncodeDefaultParameters(expected.get(), &defaults), 1);
+
+    ASSERT_TRUE(page->treeModel()->setData(item.siblingAtColumn(1), QString::fromStdString(name), Qt::EditRole));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const QModelIndex now = page->treeModel()->FindItemByPath("IDPBXParams|IDPBXEnv|IDPBXType");
+            return now.isValid() && now.siblingAtColumn(1).data().toString().toStdString() == name &&
+                   Document()->GroupDirty(radurad::group::kSystemParameters) != 0;
+        },
+        10000));
+    Grab(&Window(), "system_parameter_page_pbx");
+    ASSERT_TRUE(Apply());
+    EXPECT_TRUE(Boxes().empty()) << Boxes().back();
+
+    const Bytes after = AdminOfUnit();
+    radurad::AdminSets reread;
+    ASSERT_EQ(reread.Decode(after.data(), static_cast<uint32_t>(after.size()), Document()->GetSystemType()), 0);
+    CSTR::CString pbx;
+    ASSERT_TRUE(reread.System()->GetMainTree().GetValueAsStringByID("IDPBXParams|IDPBXEnv|IDPBXType", pbx));
+    EXPECT_EQ(pbx.str(), name);
+    // The hardware settings and the service record follow the defaults.
+    for (const radurad::AdminRecord& r :
+         {radurad::kHardwareRecords[0], radurad::kHardwareRecords[1], radurad::kServiceRecords[0]})
+        EXPECT_EQ(Bytes(after.begin() + r.offset, after.begin() + r.offset + r.size),
+                  Bytes(expected->image + r.offset, expected->image + r.offset + r.size))
+            << "record " << r.key;
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include "console/controls/models/param_tree_model.h"
 #include "console/controls/qt/param_tree_view.h"
+#include "console/editors/ports/qt/line_status_dialog.h"
+#include "console/shell/command_table.h"
+#include "console/shell/commands.h"
 #include "console/document/raduraddoc.h"
 #include "console/document/table_groups.h"
 #include "console/schema/validate_params.h"
@@ -10,6 +13,7 @@
 #include "console/shell/qt/view_widget.h"
 #include "console/text/text_lookup.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QGridLayout>
@@ -238,6 +242,10 @@ void PortTrunkPageWidget::RefreshDistributionView() {
 }
 
 void RegisterPortsPages() {
+    radurad::SetAreaCommandRunner(radurad::cmd::kLineStatus, [](radurad::CommandHost& host, uint32_t) {
+        if (auto* doc = dynamic_cast<radurad::CRaduradDoc*>(host.ActiveDocument()))
+            RunLineStatusCommand(*doc, QApplication::activeWindow());
+    });
     radurad::RegisterTabPage(
         2,
         [](radurad::ViewWidget& view, int32_t, const QString&, QWidget* parent) -> std::unique_ptr<radurad::ITabPage> {

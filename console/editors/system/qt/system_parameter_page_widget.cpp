@@ -6,13 +6,16 @@
 #include "console/document/raduraddoc.h"
 #include "console/document/table_groups.h"
 #include "console/editors/system/qt/security_page_widget.h"
+#include "console/editors/system/qt/system_dialogs_qt.h"
 #include "console/schema/validate_params.h"
+#include "console/shell/messages.h"
 #include "console/shell/qt/page_registry.h"
 #include "console/shell/qt/view_widget.h"
 #include "console/text/text_lookup.h"
 
 #include <QHeaderView>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -77,6 +80,17 @@ SystemParameterPageWidget::SystemParameterPageWidget(std::unique_ptr<CSystemPara
     m_tabs->addTab(m_callerNames, Tr("IDTabSystemParameterPage.cpp.SCNA"));
     m_tabs->addTab(m_tree, Tr("IDTabSystemParameterPage.cpp.Parameters"));
     body()->addWidget(m_tabs, 1);
+    // A new PBX type or integration mode brings its defaults, once the value
+    // is stored.
+    connect(m_model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex&) {
+        CParametersNode* node = m_model->GetItemNode(from.siblingAtColumn(0));
+        const CParameterDescriptor* d = node ? node->GetParameterDescriptor() : nullptr;
+        if (!d || (d->GetID() != kPbxTypeId && d->GetID() != kIntegrationModeId) || m_applyingPbx) return;
+        const std::string value = d->GetValueAsString().str();
+        if (value == m_lastPbxValue[d->GetID() == kPbxTypeId ? 0 : 1]) return;
+        m_lastPbxValue[d->GetID() == kPbxTypeId ? 0 : 1] = value;
+        QTimer::singleShot(0, this, [this] { ApplyPbxChange(); });
+    });
     m_model->SetNotifyHandler([this](controls::CParametersCtrlNotify& n) -> controls::NotifyAnswer {
         switch (n.kind) {
             case controls::kNotifyValueChanging:
@@ -100,10 +114,37 @@ SystemParameterPageWidget::SystemParameterPageWidget(std::unique_ptr<CSystemPara
     });
 }
 
+void SystemParameterPageWidget::ApplyPbxChange() {
+    m_applyingPbx = true;
+    CParametersTree shown;
+    m_model->GetParametersTree(QModelIndex(), shown);
+    const std::string failure = logic().ApplyPbxDefaults(shown);
+    logic().Working().GetMainTree() = shown;
+    m_tree->SetParametersTree(&logic().Working().GetMainTree());
+    RememberPbxValues();
+    m_applyingPbx = false;
+    if (!failure.empty()) logic().ShowMessage(failure, radurad::mb::kOk);
+}
+
+void SystemParameterPageWidget::RememberPbxValues() {
+    CSTR::CString pbx, mode;
+    const CParametersTree& main = logic().Working().GetMainTree();
+    main.GetValueAsStringByID("IDPBXParams|IDPBXEnv|IDPBXType", pbx);
+    main.GetValueAsStringByID("IDPBXParams|IDPBXEnv|IDIntegrationMode", mode);
+    m_lastPbxValue[0] = pbx.str();
+    m_lastPbxValue[1] = mode.str();
+}
+
 void SystemParameterPageWidget::ShowLogicState() {
     if (!logic().Loaded() || m_model->ItemCount() > 0) return;
     m_tree->SetParametersTree(&logic().Working().GetMainTree());
+    RememberPbxValues();
     RefreshLists();
+}
+
+bool SystemParameterPageWidget::TwelveHourClock() const {
+    const QModelIndex item = m_model->FindItemByPath("IDTimeSetting|IDSysClock|IDTimeFormat");
+    return item.isValid() && item.siblingAtColumn(1).data().toString() == Tr("IDMessageTabParametersPage_02");
 }
 
 void SystemParameterPageWidget::RefreshLists() {
@@ -142,6 +183,7 @@ bool SystemParameterPageWidget::ApplyPageData() {
 }
 
 void RegisterSystemPages() {
+    RegisterSystemDialogs();
     radurad::RegisterTabPage(
         4,
         [](radurad::ViewWidget& view, int32_t, const QString&, QWidget* parent) -> std::unique_ptr<radurad::ITabPage> {

@@ -6,6 +6,9 @@
 #include "console/editors/system/system_parameter_page.h"
 #include "console/shell/qt/tab_page_adapter.h"
 
+#include <functional>
+#include <string>
+
 class QTabWidget;
 class QTreeWidget;
 
@@ -31,6 +34,8 @@ public:
     void ActivateSubTab(int32_t index) override;
     bool SavePageData() override;
     bool ApplyPageData() override;
+    // The time-format parameter shows the 12-hour clock.
+    bool TwelveHourClock() const;
     // Refills the three lists from the working copy.
     void RefreshLists();
 
@@ -43,12 +48,17 @@ protected:
     void TakeControlState() override;
 
 private:
+    void ApplyPbxChange();
+    void RememberPbxValues();
+
     QTabWidget* m_tabs;
     QTreeWidget* m_mailboxGroups;
     QTreeWidget* m_extensionGroups;
     QTreeWidget* m_callerNames;
     controls::CParametersTreeModel* m_model;
     controls::CParametersTreeCtrl* m_tree;
+    bool m_applyingPbx = false;
+    std::string m_lastPbxValue[2];
 };
 
 // Registers the makers of pages 4 (system parameters) and 7 (system security).

@@ -8,7 +8,7 @@
 
 #include "console/editors/ports/distribution_view.h"
 #include "console/editors/ports/port_trunk_page.h"
-#include "console/text/text_lookup.h"
+#include "console/schema/schema_text.h"
 #include "tests/console/editors/support/editors_env.h"
 
 namespace {
@@ -16,7 +16,9 @@ namespace {
 using namespace ports;
 
 std::string Tx(const char* key) {
-    return text::GetTranslatedText(key);
+    const std::string t = schema::GetTranslatedText(key);
+    EXPECT_EQ(t.find("not found"), std::string::npos) << key;
+    return t;
 }
 
 class PortTrunkPage : public ::testing::Test {
@@ -182,6 +184,63 @@ TEST_F(PortTrunkPage, UnitDataOutsideTheGroupsAndMarkupInNames) {
     EXPECT_EQ(byPort.find("<b>Sales"), std::string::npos);
     const std::string byGroup = BuildDistributionHtml(data, 1);
     EXPECT_NE(byGroup.find("ID_RIGHT_PORT1\">" + Tx("IDNewMessageTabPORTTRUNKPage02") + "3-24<"), std::string::npos);
+}
+
+}  // namespace
+
+#include "console/editors/ports/ports_edit.h"
+#include "console/schema/hardware_trees.h"
+
+namespace {
+
+constexpr const char* kGain = "IDPortGainForInputSignal";
+
+std::string GainOf(const CParametersTree& tree, const CParametersNode* port) {
+    for (const CParametersNode* n = tree.GetChildItem(port); n; n = tree.GetNextSiblingItem(n))
+        if (n->GetParameterDescriptor()->GetID() == 531) return n->GetParameterDescriptor()->GetValueAsString().str();
+    return "<missing>";
+}
+
+std::vector<std::string> Gains(const CParametersTree& hardware) {
+    std::vector<std::string> out;
+    for (const CParametersNode* p = hardware.GetParameterNodeByID(ports::kFirstPortPath); p;
+         p = hardware.GetNextSiblingItem(p))
+        out.push_back(GainOf(hardware, p));
+    return out;
+}
+
+class PortsEdit : public ::testing::Test {
+protected:
+    void SetUp() override { editorstest::InstallTexts(); }
+};
+
+TEST_F(PortsEdit, ChosenPortsTakeTheShownTreeAndTheOthersKeepTheirOwnEdits) {
+    CPortParametersTree hardware;
+    std::vector<std::unique_ptr<CParametersTree>> trees = ports::TakePortTrees(hardware);
+    ASSERT_EQ(trees.size(), 24u);
+    const std::vector<std::string> before = Gains(hardware);
+    ASSERT_EQ(before.size(), 24u);
+    // Port 3's gain edited and shown at OK, ports 3, 8 and 12 chosen; port
+    // 20 edited on its own and not chosen.
+    auto setGain = [](CParametersTree& t, const char* value) {
+        CParameterDescriptor* d = t.GetParameterDescriptorByID((std::string("IDPortParams") + "|" + kGain).c_str());
+        if (!d)
+            for (CParametersNode* n = t.GetChildItem(t.GetRootItem()); n; n = t.GetNextSiblingItem(n))
+                if (n->GetParameterDescriptor()->GetID() == 531) d = n->GetParameterDescriptor();
+        ASSERT_NE(d, nullptr);
+        ASSERT_TRUE(d->SetValue(value));
+    };
+    setGain(*trees[2], "1");
+    setGain(*trees[19], "-5");
+    bool ok = false;
+    const std::vector<int> changed = ports::PutPortTrees(hardware, *trees[2], {2, 7, 11}, trees, &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(changed, (std::vector<int>{2, 7, 11, 19}));
+    const std::vector<std::string> after = Gains(hardware);
+    for (int p = 0; p < 24; ++p) {
+        const char* expected = (p == 2 || p == 7 || p == 11) ? "1" : p == 19 ? "-5" : nullptr;
+        EXPECT_EQ(after[p], expected ? expected : before[p]) << "port " << p + 1;
+    }
 }
 
 }  // namespace

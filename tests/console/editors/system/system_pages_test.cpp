@@ -4,13 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
 #include <string>
 
 #include "console/editors/system/security_page.h"
+#include "console/editors/system/system_dialogs.h"
 #include "console/editors/system/system_parameter_page.h"
 #include "console/schema/security_trees.h"
 #include "console/schema/system_parameters.h"
-#include "console/text/text_lookup.h"
+#include "console/schema/schema_text.h"
 #include "tests/console/editors/support/editors_env.h"
 
 namespace {
@@ -18,7 +20,9 @@ namespace {
 using namespace syspages;
 
 std::string Tx(const char* key) {
-    return text::GetTranslatedText(key);
+    const std::string t = schema::GetTranslatedText(key);
+    EXPECT_EQ(t.find("not found"), std::string::npos) << key;
+    return t;
 }
 
 class SystemPages : public ::testing::Test {
@@ -161,6 +165,96 @@ TEST_F(SystemPages, EmailIntegrationNeedsAnAddressAndAMessageLengthOf1To30) {
         length->SetValue(c.length);
         EXPECT_EQ(CSystemParameterPage::CheckEmail(tree), *c.error ? Tx(c.error) : "")
             << c.on << " " << c.address << " " << c.length;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace syspages;
+
+class SystemDialogs : public ::testing::Test {
+protected:
+    void SetUp() override { editorstest::InstallTexts(); }
+};
+
+TEST_F(SystemDialogs, MaintenanceRecordKeepsItsOtherFlagsAndRefusesBadDelays) {
+    MaintenanceBytes record = {0x83, 2, 30, 10};
+    MaintenanceValues v = MaintenanceFromRecord(record);
+    EXPECT_TRUE(v.maintenance);
+    EXPECT_TRUE(v.standby);
+    EXPECT_EQ(v.hour, 2);
+    EXPECT_EQ(v.minute, 30);
+    EXPECT_EQ(v.delay, 10);
+    v.maintenance = v.standby = false;
+    v.hour = 0;
+    v.minute = 5;
+    for (int delay : {0, 21, 30, 60}) {
+        v.delay = delay;
+        ASSERT_TRUE(MaintenanceToRecord(v, record)) << delay;
+        EXPECT_EQ(record, (MaintenanceBytes{0x80, 0, 5, static_cast<uint8_t>(delay)}));
+    }
+    const MaintenanceBytes kept = record;
+    for (int delay : {22, 29, 31, 59, 61, -1}) {
+        v.delay = delay;
+        EXPECT_FALSE(MaintenanceToRecord(v, record)) << delay;
+        EXPECT_EQ(record, kept);
+    }
+}
+
+TEST_F(SystemDialogs, InitialiseKeepsTheDigitsAsTyped) {
+    InitialiseBytes record = {3, 0x99, 0x9F, 0xFF, 0x99, 0x8F, 0xFF, 0x42};
+    InitialiseValues v = InitialiseFromRecord(record);
+    EXPECT_EQ(v.length, 3);
+    EXPECT_EQ(v.systemManager, "998");
+    EXPECT_EQ(v.messageManager, "999");
+    ASSERT_TRUE(InitialiseToRecord(v, record));
+    EXPECT_EQ(record, (InitialiseBytes{3, 0x99, 0x9F, 0xFF, 0x99, 0x8F, 0xFF, 0x42}));
+    // "098" is mailbox 098 of a three-digit plan, not mailbox 98.
+    v.systemManager = "098";
+    ASSERT_TRUE(InitialiseToRecord(v, record));
+    EXPECT_EQ(record[4], 0x09);
+    EXPECT_EQ(record[5], 0x8F);
+    EXPECT_EQ(InitialiseFromRecord(record).systemManager, "098");
+
+    struct Case {
+        int length;
+        const char *system, *message;
+        int field;
+    } cases[] = {
+        {6, "998", "999", 0}, {1, "998", "999", 0}, {3, "98", "999", 1},       {3, "998", "9999", 2},
+        {3, "998", "998", 1}, {3, "9a8", "999", 1}, {5, "12345", "54321", -1}, {2, "10", "11", -1},
+    };
+    for (const Case& c : cases) {
+        const InitialiseBytes before = record;
+        const InitialiseRefusal r = CheckInitialise({c.length, c.system, c.message});
+        EXPECT_EQ(r.field, c.field) << c.length << " " << c.system << " " << c.message;
+        EXPECT_EQ(r.text.empty(), c.field < 0);
+        if (c.field >= 0) {
+            EXPECT_FALSE(InitialiseToRecord({c.length, c.system, c.message}, record));
+            EXPECT_EQ(record, before);
+        }
+    }
+    EXPECT_NE(CheckInitialise({3, "98", "999"}).text.find('3'), std::string::npos)
+        << CheckInitialise({3, "98", "999"}).text;
+}
+
+TEST_F(SystemDialogs, ClockRecordsWithinTheUnitsRange) {
+    ClockBytes record = {24, 2, 29, 23, 59, 0x77};
+    ClockValues v = ClockFromRecord(record);
+    EXPECT_EQ(v.year, 2024);
+    EXPECT_EQ(v.day, 29);
+    v.year = 2036;
+    v.month = 12;
+    v.day = 31;
+    ASSERT_TRUE(ClockToRecord(v, record));
+    EXPECT_EQ(record, (ClockBytes{36, 12, 31, 23, 59, 0x77}));
+    for (ClockValues bad :
+         {ClockValues{2037, 1, 1, 0, 0}, ClockValues{1999, 12, 31, 0, 0}, ClockValues{2023, 2, 29, 0, 0},
+          ClockValues{2024, 4, 31, 0, 0}, ClockValues{2024, 1, 1, 24, 0}}) {
+        EXPECT_FALSE(ClockToRecord(bad, record)) << bad.year << "-" << bad.month << "-" << bad.day;
+        EXPECT_EQ(record, (ClockBytes{36, 12, 31, 23, 59, 0x77}));
     }
 }
 

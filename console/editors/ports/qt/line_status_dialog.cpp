@@ -1,0 +1,228 @@
+#include "console/editors/ports/qt/line_status_dialog.h"
+
+#include "console/document/admin_sets.h"
+#include "console/document/raduraddoc.h"
+#include "console/shell/message_box.h"
+#include "console/shell/messages.h"
+#include "console/shell/qt/qt_message_target.h"
+#include "console/text/text_lookup.h"
+#include "outside/templates/paramtree.h"
+
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <cstring>
+
+namespace ports {
+namespace {
+
+QString Tr(const char* key) {
+    return QString::fromStdString(text::GetTranslatedText(key));
+}
+
+constexpr int kRefreshMs = 2000;
+constexpr int kPortRole = Qt::UserRole + 1;
+
+// The names of the hardware tree's port nodes ("IDEditAllPorts"), in order.
+std::vector<std::string> PortNames(radurad::CRaduradDoc& doc) {
+    std::vector<std::string> names;
+    CParametersTree* tree = doc.Sets().Decoded() ? doc.Sets().Hardware() : nullptr;
+    CParametersNode* ports = tree ? tree->GetParameterNodeByID("IDEditAllPorts") : nullptr;
+    for (CParametersNode* n = ports ? tree->GetChildItem(ports) : nullptr; n; n = tree->GetNextSiblingItem(n))
+        names.push_back(n->GetName().str());
+    if (names.empty())
+        for (int p = 1; p <= CLineStatusLogic::kPortCount; ++p)
+            names.push_back(text::GetTranslatedText("IDPort") + " " + std::to_string(p));
+    return names;
+}
+
+}  // namespace
+
+LineStatusDialog::LineStatusDialog(radurad::CRaduradDoc& doc, QWidget* parent) : QDialog(parent), m_doc(doc) {
+    setObjectName("lineStatusDialog");
+    setWindowTitle(Tr("IDLineStatusDlgTitle"));
+    m_target = std::make_unique<radurad::QtMessageTarget>(
+        [this](uint32_t msg, uintptr_t w, intptr_t l) { return OnMessage(msg, w, l); });
+    CLineStatusLogic::Operations ops;
+    ops.connected = [this] { return m_doc.IsConnected(); };
+    // A read fills a record of its own, which the worker keeps until it is
+    // done: a dialog that ends meanwhile leaves nothing for it to write into.
+    ops.requestStatus = [this](radurad::LineStatusRequest*) {
+        auto read = std::make_shared<radurad::LineStatusRequest>();
+        read->window = m_target.get();
+        m_read = read;
+        return m_doc.PostWork(
+            [read](radurad::CRaduradDoc& d) { radurad::CLineOperations(d).LineStatusWork(read.get()); });
+    };
+    ops.setOnline = [this](radurad::LinesOnlineRequest& r) { radurad::CLineOperations(m_doc).SetLinesOnline(r); };
+    ops.setOffline = [this](radurad::LinesOfflineRequest& r) { radurad::CLineOperations(m_doc).SetLinesOffline(r); };
+    m_logic = std::make_unique<CLineStatusLogic>(std::move(ops), m_target.get());
+    m_logic->SetPorts(PortNames(doc));
+
+    m_list = new QTreeWidget;
+    m_list->setObjectName("portList");
+    m_list->setRootIsDecorated(false);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setHeaderLabels({Tr("IDMessageLineStatusDlgCpp00"), Tr("IDMessageLineStatusDlgCpp01")});
+    for (int p = 0; p < m_logic->PortCount(); ++p) {
+        auto* item = new QTreeWidgetItem(m_list, {QString(), QString::fromStdString(m_logic->PortName(p))});
+        item->setData(0, kPortRole, p);
+    }
+    m_list->header()->setStretchLastSection(true);
+    if (m_list->topLevelItemCount() > 0) m_list->setCurrentItem(m_list->topLevelItem(0));
+
+    auto action = [this](const char* key, const char* name) {
+        auto* a = new QAction(Tr(key), this);
+        a->setObjectName(name);
+        return a;
+    };
+    m_openSelected = action("IDLineStatusOpenSelected", "openSelected");
+    m_openAll = action("IDLineStatusOpenAll", "openAll");
+    m_closeSelected = action("IDLineStatusCloseSelected", "closeSelected");
+    m_closeAll = action("IDLineStatusCloseAll", "closeAll");
+    connect(m_openSelected, &QAction::triggered, this, [this] {
+        m_logic->OpenLines(false, SelectedPort());
+        ShowStatuses();
+        EndWhenAllowed();
+    });
+    connect(m_openAll, &QAction::triggered, this, [this] {
+        m_logic->OpenLines(true, -1);
+        ShowStatuses();
+        EndWhenAllowed();
+    });
+    connect(m_closeSelected, &QAction::triggered, this, [this] {
+        m_logic->CloseLines(false, SelectedPort());
+        ShowStatuses();
+        EndWhenAllowed();
+    });
+    connect(m_closeAll, &QAction::triggered, this, [this] {
+        m_logic->CloseLines(true, -1);
+        ShowStatuses();
+        EndWhenAllowed();
+    });
+
+    auto* bar = new QToolBar;
+    auto menuButton = [&](const char* key, QAction* selected, QAction* all) {
+        auto* button = new QToolButton;
+        button->setText(Tr(key));
+        button->setPopupMode(QToolButton::InstantPopup);
+        auto* menu = new QMenu(button);
+        menu->addAction(selected);
+        menu->addAction(all);
+        button->setMenu(menu);
+        bar->addWidget(button);
+    };
+    menuButton("IDMessageLineStatusDlgCpp02", m_openSelected, m_openAll);
+    menuButton("IDMessageLineStatusDlgCpp03", m_closeSelected, m_closeAll);
+    m_list->setContextMenuPolicy(Qt::ActionsContextMenu);
+    m_list->addAction(m_openSelected);
+    m_list->addAction(m_closeSelected);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(bar);
+    layout->addWidget(m_list, 1);
+    layout->addWidget(buttons);
+    connect(m_list, &QTreeWidget::currentItemChanged, this, [this] { UpdateActions(); });
+
+    m_timer = new QTimer(this);
+    m_timer->setInterval(kRefreshMs);
+    connect(m_timer, &QTimer::timeout, this, [this] {
+        m_logic->OnTimer();
+        UpdateActions();
+    });
+    m_timer->start();
+    m_logic->Start();
+    UpdateActions();
+}
+
+LineStatusDialog::~LineStatusDialog() {
+    m_logic->Ended();
+    m_target->close();
+}
+
+int LineStatusDialog::SelectedPort() const {
+    const QTreeWidgetItem* item = m_list->currentItem();
+    return item ? item->data(0, kPortRole).toInt() : -1;
+}
+
+void LineStatusDialog::ShowStatuses() {
+    for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = m_list->topLevelItem(i);
+        const char* key = CLineStatusLogic::StatusKey(m_logic->Status(item->data(0, kPortRole).toInt()));
+        item->setText(0, key ? Tr(key) : QString());
+    }
+    UpdateActions();
+}
+
+void LineStatusDialog::UpdateActions() {
+    const int selected = SelectedPort();
+    m_openSelected->setEnabled(m_logic->CanOpen(false, selected));
+    m_openAll->setEnabled(m_logic->CanOpen(true, -1));
+    m_closeSelected->setEnabled(m_logic->CanClose(false, selected));
+    m_closeAll->setEnabled(m_logic->CanClose(true, -1));
+}
+
+intptr_t LineStatusDialog::OnMessage(uint32_t msg, uintptr_t wparam, intptr_t) {
+    switch (msg) {
+        case radurad::line_msg::kStatusRead:
+            if (m_read) std::memcpy(m_logic->StatusRequest().status, m_read->status, sizeof m_read->status);
+            m_read.reset();
+            m_logic->OnStatusRead(static_cast<long>(wparam));
+            ShowStatuses();
+            EndWhenAllowed();
+            return 0;
+        case radurad::line_msg::kLinesOnlineDone:
+            m_logic->OnLinesOnline();
+            ShowStatuses();
+            return 0;
+        case radurad::line_msg::kLinesOfflineDone:
+            m_logic->OnLinesOffline();
+            ShowStatuses();
+            return 0;
+        case radurad::line_msg::kAskRetryMode: {
+            // The unit refuses because ports are active: close them at once?
+            QMessageBox box(QMessageBox::Warning, windowTitle(), Tr("IDLineStatusCloseActive"),
+                            QMessageBox::Ok | QMessageBox::Cancel, this);
+            return box.exec() == QMessageBox::Ok ? 1 : -1;
+        }
+        default:
+            return 0;
+    }
+}
+
+void LineStatusDialog::EndWhenAllowed() {
+    if (m_logic->ShouldEnd()) {
+        m_timer->stop();
+        m_logic->Ended();
+        QDialog::reject();
+    }
+}
+
+void LineStatusDialog::reject() {
+    if (!m_logic->RequestEnd()) return;  // ends once the running request is done
+    m_timer->stop();
+    m_logic->Ended();
+    QDialog::reject();
+}
+
+void RunLineStatusCommand(radurad::CRaduradDoc& doc, QWidget* parent) {
+    if (!doc.IsConnected() || doc.GetOperationState() != 1) {
+        if (radurad::MessageBoxService* boxes = doc.Services().messageBox)
+            boxes->Show(text::GetTranslatedText("IDMsgRaduradView_cpp7"), radurad::mb::kOk);
+        return;
+    }
+    LineStatusDialog dialog(doc, parent);
+    dialog.exec();
+}
+
+}  // namespace ports

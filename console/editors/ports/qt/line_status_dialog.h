@@ -1,0 +1,59 @@
+// The line status dialog: the 24 ports with their status, refreshed every
+// two seconds, and the commands that take the selected or every port off
+// line and back on line.
+#pragma once
+
+#include "console/editors/ports/line_status.h"
+
+#include <QDialog>
+
+#include <memory>
+
+class QAction;
+class QTimer;
+class QTreeWidget;
+
+namespace radurad {
+class CRaduradDoc;
+class QtMessageTarget;
+}  // namespace radurad
+
+namespace ports {
+
+class LineStatusDialog : public QDialog {
+    Q_OBJECT
+public:
+    LineStatusDialog(radurad::CRaduradDoc& doc, QWidget* parent = nullptr);
+    ~LineStatusDialog() override;
+
+    CLineStatusLogic& logic() { return *m_logic; }
+    QTreeWidget* portList() const { return m_list; }
+    QAction* openSelectedAction() const { return m_openSelected; }
+    QAction* openAllAction() const { return m_openAll; }
+    QAction* closeSelectedAction() const { return m_closeSelected; }
+    QAction* closeAllAction() const { return m_closeAll; }
+    // The port of the selected row, -1 when none.
+    int SelectedPort() const;
+
+    void reject() override;
+
+private:
+    intptr_t OnMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam);
+    void ShowStatuses();
+    void UpdateActions();
+    void EndWhenAllowed();
+
+    radurad::CRaduradDoc& m_doc;
+    std::unique_ptr<radurad::QtMessageTarget> m_target;
+    std::unique_ptr<CLineStatusLogic> m_logic;
+    std::shared_ptr<radurad::LineStatusRequest> m_read;
+    QTreeWidget* m_list;
+    QTimer* m_timer;
+    QAction *m_openSelected, *m_openAll, *m_closeSelected, *m_closeAll;
+};
+
+// Opens the dialog for the line status command: only while the document is
+// connected and idle.
+void RunLineStatusCommand(radurad::CRaduradDoc& doc, QWidget* parent);
+
+}  // namespace ports

@@ -1,0 +1,145 @@
+#include "console/editors/ports/qt/ports_dialog.h"
+
+#include "console/controls/models/param_tree_model.h"
+#include "console/controls/qt/param_tree_view.h"
+#include "console/document/admin_sets.h"
+#include "console/document/group_operations.h"
+#include "console/document/raduraddoc.h"
+#include "console/document/table_groups.h"
+#include "console/editors/ports/ports_edit.h"
+#include "console/schema/validate_params.h"
+#include "console/shell/message_box.h"
+#include "console/shell/messages.h"
+#include "console/text/text_format.h"
+#include "console/text/text_lookup.h"
+
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace ports {
+namespace {
+QString Tr(const char* key) {
+    return QString::fromStdString(text::GetTranslatedText(key));
+}
+}  // namespace
+
+PortsDialog::PortsDialog(std::vector<std::unique_ptr<CParametersTree>> trees,
+                         std::function<void(const std::string&)> message, QWidget* parent)
+    : QDialog(parent), m_trees(std::move(trees)), m_message(std::move(message)) {
+    setObjectName("portsDialog");
+    setWindowTitle(Tr("IDPortsDlgTitle"));
+    m_list = new QListWidget;
+    m_list->setObjectName("portList");
+    for (int p = 0; p < static_cast<int>(m_trees.size()); ++p) {
+        auto* item = new QListWidgetItem(
+            QString::fromStdString(text::FormatTranslatedText("IDS_SelectPortsDlg_cpp_PNo", {p + 1})));
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Checked);
+        m_list->addItem(item);
+    }
+    m_model = new controls::CParametersTreeModel(this);
+    m_tree = new controls::CParametersTreeCtrl;
+    m_tree->setObjectName("portTree");
+    m_tree->setModel(m_model);
+    m_model->SetNotifyHandler([](controls::CParametersCtrlNotify& n) -> controls::NotifyAnswer {
+        if (n.kind != controls::kNotifyValidate) return std::nullopt;
+        if (schema::ValidateResult r = GetValidateParams().Validate(n.node, n.text, schema::VALIDATE_HARDWARE))
+            return r->text;
+        return std::nullopt;
+    });
+    auto* checkAll = new QPushButton(Tr("IDPortsDlgCheckAll"));
+    checkAll->setObjectName("checkAll");
+    auto* uncheckAll = new QPushButton(Tr("IDPortsDlgUncheckAll"));
+    uncheckAll->setObjectName("uncheckAll");
+    connect(checkAll, &QPushButton::clicked, this, [this] { CheckAll(true); });
+    connect(uncheckAll, &QPushButton::clicked, this, [this] { CheckAll(false); });
+    auto* left = new QVBoxLayout;
+    left->addWidget(m_list, 1);
+    left->addWidget(checkAll);
+    left->addWidget(uncheckAll);
+    auto* row = new QHBoxLayout;
+    row->addLayout(left, 1);
+    row->addWidget(m_tree, 3);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(row, 1);
+    layout->addWidget(buttons);
+    resize(760, 480);
+    connect(m_list, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row == m_current) return;
+        // A value the validator refuses keeps the user on its port.
+        if (!StoreShown()) {
+            QSignalBlocker block(m_list);
+            m_list->setCurrentRow(m_current);
+            return;
+        }
+        Show(row);
+    });
+    if (!m_trees.empty()) {
+        QSignalBlocker block(m_list);
+        m_list->setCurrentRow(0);
+        Show(0);
+    }
+}
+
+void PortsDialog::CheckAll(bool check) {
+    for (int i = 0; i < m_list->count(); ++i) m_list->item(i)->setCheckState(check ? Qt::Checked : Qt::Unchecked);
+}
+
+bool PortsDialog::StoreShown() {
+    if (!m_tree->EndEdit(true)) return false;
+    if (m_current >= 0 && m_current < static_cast<int>(m_trees.size()))
+        m_model->GetParametersTree(QModelIndex(), *m_trees[m_current]);
+    return true;
+}
+
+void PortsDialog::Show(int row) {
+    if (row < 0 || row >= static_cast<int>(m_trees.size())) return;
+    m_tree->SetParametersTree(m_trees[row].get());
+    m_tree->expandAll();
+    m_current = row;
+}
+
+void PortsDialog::accept() {
+    if (!StoreShown()) return;
+    m_chosen.clear();
+    for (int i = 0; i < m_list->count(); ++i)
+        if (m_list->item(i)->checkState() == Qt::Checked) m_chosen.push_back(i);
+    if (m_chosen.empty()) {
+        if (m_message) m_message(text::GetTranslatedText("IDMsgSelectPortsDlg_cpp1"));
+        return;
+    }
+    m_model->GetParametersTree(QModelIndex(), m_shown);
+    QDialog::accept();
+}
+
+bool RunPortsDialog(CParametersTree& hardware, std::function<void(const std::string&)> message, QWidget* parent) {
+    std::vector<std::unique_ptr<CParametersTree>> trees = TakePortTrees(hardware);
+    if (trees.empty()) return false;
+    PortsDialog dialog(std::move(trees), message, parent);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    bool ok = true;
+    const std::vector<int> changed = PutPortTrees(hardware, dialog.Shown(), dialog.Chosen(), dialog.Trees(), &ok);
+    return !changed.empty();
+}
+
+bool RunPortsDialog(radurad::CRaduradDoc& doc, QWidget* parent) {
+    CParametersTree* hardware = doc.Sets().Decoded() ? doc.Sets().Hardware() : nullptr;
+    if (!hardware) return false;
+    GetValidateParams().SetOwner(&doc.Groups().Mailboxes());
+    auto message = [&doc](const std::string& text) {
+        if (radurad::MessageBoxService* boxes = doc.Services().messageBox) boxes->Show(text, radurad::mb::kOk);
+    };
+    if (!RunPortsDialog(*hardware, message, parent)) return false;
+    doc.SetModifiedFlag(true);
+    doc.SetGroupDirty(radurad::group::kHardware, 1);
+    return true;
+}
+
+}  // namespace ports

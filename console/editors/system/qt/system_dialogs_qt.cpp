@@ -1,0 +1,261 @@
+#include "console/editors/system/qt/system_dialogs_qt.h"
+
+#include "console/document/raduraddoc.h"
+#include "console/document/line_operations.h"
+#include "console/editors/system/qt/system_parameter_page_widget.h"
+#include "console/editors/system/qt/trunk_group_dialog.h"
+#include "console/document/group_operations.h"
+#include "console/shell/command_table.h"
+#include "console/shell/commands.h"
+#include "console/shell/message_box.h"
+#include "console/shell/messages.h"
+#include "console/shell/view_logic.h"
+#include "console/text/text_lookup.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+#include <QTimeEdit>
+
+#include <cstring>
+
+namespace syspages {
+namespace {
+
+QString Tr(const char* key) {
+    return QString::fromStdString(text::GetTranslatedText(key));
+}
+
+QDialogButtonBox* OkCancel(QDialog* dialog) {
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    return buttons;
+}
+
+QComboBox* EnableDisable(const char* name) {
+    auto* combo = new QComboBox;
+    combo->setObjectName(name);
+    combo->addItem(QString::fromStdString(text::GetEnumTextByNumber(105)));
+    combo->addItem(QString::fromStdString(text::GetEnumTextByNumber(106)));
+    return combo;
+}
+
+std::function<void(const std::string&)> DocumentMessages(radurad::CRaduradDoc& doc) {
+    return [&doc](const std::string& text) {
+        if (radurad::MessageBoxService* boxes = doc.Services().messageBox) boxes->Show(text, radurad::mb::kOk);
+    };
+}
+
+}  // namespace
+
+// ---- maintenance
+
+MaintenanceDialog::MaintenanceDialog(const MaintenanceBytes& record, Sender send,
+                                     std::function<void(const std::string&)> message, QWidget* parent)
+    : QDialog(parent), m_record(record), m_send(std::move(send)), m_message(std::move(message)) {
+    setObjectName("maintenanceDialog");
+    setWindowTitle(Tr("IDMaintenanceDlgTitle"));
+    const MaintenanceValues v = MaintenanceFromRecord(record);
+    m_maintenance = EnableDisable("maintenanceMode");
+    m_maintenance->setCurrentIndex(v.maintenance ? 0 : 1);
+    m_start = new QTimeEdit(QTime(v.hour % 24, v.minute % 60));
+    m_start->setObjectName("startTime");
+    m_start->setDisplayFormat("H:mm");
+    m_standby = EnableDisable("standbyMode");
+    m_standby->setCurrentIndex(v.standby ? 0 : 1);
+    m_delay = new QLineEdit(QString::number(v.delay));
+    m_delay->setObjectName("standbyDelay");
+    m_delay->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,3}"), m_delay));
+    auto* form = new QFormLayout(this);
+    form->addRow(Tr("IDMaintenanceDlgMode"), m_maintenance);
+    form->addRow(Tr("IDMaintenanceDlgStart"), m_start);
+    form->addRow(Tr("IDMaintenanceDlgStandby"), m_standby);
+    form->addRow(Tr("IDMaintenanceDlgDelay"), m_delay);
+    form->addRow(OkCancel(this));
+}
+
+void MaintenanceDialog::accept() {
+    MaintenanceValues v;
+    v.maintenance = m_maintenance->currentIndex() == 0;
+    v.standby = m_standby->currentIndex() == 0;
+    v.hour = m_start->time().hour();
+    v.minute = m_start->time().minute();
+    bool number = false;
+    v.delay = m_delay->text().toInt(&number);
+    MaintenanceBytes record = m_record;
+    if (!number || !MaintenanceToRecord(v, record)) {
+        if (m_message) m_message(text::GetTranslatedText("IDMsgSystemMaintenanceDlg_cpp1"));
+        m_delay->setFocus();
+        return;
+    }
+    // The controls keep what the user set when the unit refuses it.
+    if (m_send && !m_send(record)) return;
+    m_record = record;
+    QDialog::accept();
+}
+
+bool RunMaintenanceCommand(radurad::CRaduradDoc& doc, QWidget* parent) {
+    MaintenanceBytes record;
+    std::memcpy(record.data(), doc.AdminTable().data() + kMaintenanceOffset, record.size());
+    MaintenanceDialog dialog(
+        record, [&doc](const MaintenanceBytes& r) { return doc.WriteMaintenanceSettings(r); }, DocumentMessages(doc),
+        parent);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    std::memcpy(doc.AdminTable().data() + kMaintenanceOffset, dialog.Record().data(), record.size());
+    return true;
+}
+
+// ---- initialise
+
+InitialiseDialog::InitialiseDialog(const InitialiseBytes& record, std::function<void(const std::string&)> message,
+                                   QWidget* parent)
+    : QDialog(parent), m_record(record), m_show(std::move(message)) {
+    setObjectName("initialiseDialog");
+    setWindowTitle(Tr("IDInitialiseDlgTitle"));
+    const InitialiseValues v = InitialiseFromRecord(record);
+    auto digits = [this](const char* name, const QString& text, int max) {
+        auto* edit = new QLineEdit(text);
+        edit->setObjectName(name);
+        edit->setMaxLength(max);
+        edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edit));
+        return edit;
+    };
+    m_length = digits("numberLength", QString::number(v.length), 1);
+    m_system = digits("systemManager", QString::fromStdString(v.systemManager), 5);
+    m_message = digits("messageManager", QString::fromStdString(v.messageManager), 5);
+    auto* form = new QFormLayout(this);
+    auto* warning = new QLabel(Tr("IDInitialiseDlgWarning"));
+    warning->setWordWrap(true);
+    form->addRow(warning);
+    form->addRow(Tr("IDInitialiseDlgLength"), m_length);
+    form->addRow(Tr("IDInitialiseDlgSystemManager"), m_system);
+    form->addRow(Tr("IDInitialiseDlgMessageManager"), m_message);
+    form->addRow(OkCancel(this));
+}
+
+void InitialiseDialog::accept() {
+    InitialiseValues v;
+    bool number = false;
+    v.length = m_length->text().toInt(&number);
+    if (!number) v.length = 0;
+    v.systemManager = m_system->text().toStdString();
+    v.messageManager = m_message->text().toStdString();
+    const InitialiseRefusal refusal = CheckInitialise(v);
+    if (!refusal.text.empty()) {
+        if (m_show) m_show(refusal.text);
+        (refusal.field == 0 ? m_length : refusal.field == 1 ? m_system : m_message)->setFocus();
+        return;
+    }
+    InitialiseToRecord(v, m_record);
+    QDialog::accept();
+}
+
+bool RunInitialiseCommand(radurad::CRaduradDoc& doc, QWidget* parent) {
+    InitialiseBytes record;
+    std::memcpy(record.data(), doc.AdminTable().data() + kManagerRecordOffset, record.size());
+    InitialiseDialog dialog(record, DocumentMessages(doc), parent);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    sysrstclr request;
+    std::memcpy(request.data, dialog.Record().data(), sizeof request.data);
+    return radurad::CLineOperations(doc).InitializeSystem(request) == radurad::UnitOperationEnd::Done;
+}
+
+// ---- date and time
+
+DateTimeDialog::DateTimeDialog(const ClockBytes& record, bool twelveHour, QWidget* parent)
+    : QDialog(parent), m_record(record) {
+    setObjectName("dateTimeDialog");
+    setWindowTitle(Tr("IDDateTimeDlgTitle"));
+    const ClockValues v = ClockFromRecord(record);
+    QDate date(v.year, v.month, v.day);
+    if (!date.isValid()) date = QDate(2000, 1, 1);
+    QTime time(v.hour, v.minute);
+    if (!time.isValid()) time = QTime(0, 0);
+    m_date = new QDateEdit(date);
+    m_date->setObjectName("unitDate");
+    m_date->setDisplayFormat("dd/MM/yyyy");
+    m_date->setDateRange(QDate(2000, 1, 1), QDate(2036, 12, 31));
+    m_time = new QTimeEdit(time);
+    m_time->setObjectName("unitTime");
+    m_time->setDisplayFormat(twelveHour ? "hh:mm AP" : "HH:mm");
+    auto* form = new QFormLayout(this);
+    form->addRow(Tr("IDDateTimeDlgDate"), m_date);
+    form->addRow(Tr("IDDateTimeDlgTime"), m_time);
+    form->addRow(OkCancel(this));
+}
+
+void DateTimeDialog::accept() {
+    ClockValues v;
+    v.year = m_date->date().year();
+    v.month = m_date->date().month();
+    v.day = m_date->date().day();
+    v.hour = m_time->time().hour();
+    v.minute = m_time->time().minute();
+    if (!ClockToRecord(v, m_record)) return;
+    QDialog::accept();
+}
+
+bool RunDateTimeCommand(radurad::CRaduradDoc& doc, bool twelveHour, QWidget* parent) {
+    return doc.EditUnitClock([&](radurad::ClockRecord& clock) {
+        ClockBytes record;
+        std::memcpy(record.data(), clock.data(), record.size());
+        DateTimeDialog dialog(record, twelveHour, parent);
+        if (dialog.exec() != QDialog::Accepted) return false;
+        std::memcpy(clock.data(), dialog.Record().data(), record.size());
+        return true;
+    });
+}
+
+// ---- trunk groups
+
+bool RunTrunkGroupDialog(SystemParameterPageWidget& page) {
+    CSystemParameters& set = page.logic().Working();
+    TrunkGroupDialog dialog(&page);
+    for (int i = 0; i < TrunkGroupDialog::kGroups; ++i) dialog.Tree(i) = set.GetTrunkGroupTree(i);
+    dialog.ShowFirst();
+    if (dialog.exec() != QDialog::Accepted) return false;
+    for (int i = 0; i < TrunkGroupDialog::kGroups; ++i) set.GetTrunkGroupTree(i) = dialog.Tree(i);
+    page.logic().MarkChanged(radurad::dirty4::kSystemKeys);
+    return true;
+}
+
+// ---- registration
+
+void RegisterSystemDialogs() {
+    radurad::SetAreaCommandRunner(radurad::cmd::kMaintenance, [](radurad::CommandHost& host, uint32_t) {
+        if (auto* doc = dynamic_cast<radurad::CRaduradDoc*>(host.ActiveDocument()))
+            RunMaintenanceCommand(*doc, QApplication::activeWindow());
+    });
+    radurad::SetAreaCommandRunner(radurad::cmd::kInitializeSystem, [](radurad::CommandHost& host, uint32_t) {
+        auto* doc = dynamic_cast<radurad::CRaduradDoc*>(host.ActiveDocument());
+        if (!doc) return;
+        // The unit's settings go back to their defaults: no page may hold
+        // edits of the old ones.
+        if (radurad::CRaduradView* view = host.ActiveViewLogic(); view && view->TabCount() > 0) {
+            if (radurad::MessageBoxService* boxes = doc->Services().messageBox)
+                boxes->Show(text::GetTranslatedText("IDMsgRaduradView_cpp8"), radurad::mb::kOk);
+            return;
+        }
+        RunInitialiseCommand(*doc, QApplication::activeWindow());
+    });
+    SystemParameterPageWidget::SetLinkHandler([](SystemParameterPageWidget& page, int32_t id) {
+        radurad::CRaduradDoc* doc = page.logic().Document();
+        if (id == kTrunkGroupId) return RunTrunkGroupDialog(page);
+        if (!doc || id != kSystemClockId) return false;
+        if (!doc->IsConnected()) {
+            if (radurad::MessageBoxService* boxes = doc->Services().messageBox)
+                boxes->Show(text::GetTranslatedText("IDMsgTabParametersPage_cpp6"), radurad::mb::kOk);
+            return false;
+        }
+        return RunDateTimeCommand(*doc, page.TwelveHourClock(), &page);
+    });
+}
+
+}  // namespace syspages

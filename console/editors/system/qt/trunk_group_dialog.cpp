@@ -1,0 +1,73 @@
+#include "console/editors/system/qt/trunk_group_dialog.h"
+
+#include "console/controls/models/param_tree_model.h"
+#include "console/controls/qt/param_tree_view.h"
+#include "console/schema/system_trees.h"
+#include "console/schema/validate_params.h"
+#include "console/text/text_format.h"
+#include "console/text/text_lookup.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QVBoxLayout>
+
+namespace syspages {
+
+TrunkGroupDialog::TrunkGroupDialog(QWidget* parent) : QDialog(parent) {
+    setObjectName("trunkGroupDialog");
+    setWindowTitle(QString::fromStdString(text::GetTranslatedText("IDTrunkGroupDlgTitle")));
+    const CTrunkGroupTree fresh;
+    for (CParametersTree& t : m_trees) t = fresh;
+    m_choice = new QComboBox;
+    m_choice->setObjectName("trunkGroupChoice");
+    for (int i = 1; i <= kGroups; ++i)
+        m_choice->addItem(QString::fromStdString(text::FormatTranslatedText("IDMessageEditTrunkGroupDlgCpp00", {i})));
+    m_model = new controls::CParametersTreeModel(this);
+    m_tree = new controls::CParametersTreeCtrl;
+    m_tree->setObjectName("trunkGroupTree");
+    m_tree->setModel(m_model);
+    m_model->SetNotifyHandler([](controls::CParametersCtrlNotify& n) -> controls::NotifyAnswer {
+        if (n.kind != controls::kNotifyValidate) return std::nullopt;
+        if (schema::ValidateResult r = GetValidateParams().ValidateSystemParam(n.node, n.text)) return r->text;
+        return std::nullopt;
+    });
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_choice);
+    layout->addWidget(m_tree, 1);
+    layout->addWidget(buttons);
+    resize(640, 360);
+    connect(m_choice, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index < 0 || index >= kGroups || index == m_current) return;
+        StoreShown();
+        Show(index);
+    });
+}
+
+void TrunkGroupDialog::ShowFirst() {
+    m_current = -1;
+    m_choice->setCurrentIndex(0);
+    Show(0);
+}
+
+void TrunkGroupDialog::StoreShown() {
+    if (m_current < 0 || m_current >= kGroups) return;
+    m_tree->EndEdit(true);
+    m_model->GetParametersTree(QModelIndex(), m_trees[m_current]);
+}
+
+void TrunkGroupDialog::Show(int index) {
+    m_tree->SetParametersTree(&m_trees[index]);
+    m_tree->expandAll();
+    m_current = index;
+}
+
+void TrunkGroupDialog::accept() {
+    if (!m_tree->EndEdit(true)) return;
+    StoreShown();
+    QDialog::accept();
+}
+
+}  // namespace syspages
