@@ -141,6 +141,16 @@ std::string GroupTabLogic::AddLimitText() const {
 }
 
 std::string GroupTabLogic::CheckGroupDialog(const std::string& number, const std::string& name, int editedRow) const {
+    // The number's form: digits only; an extension group's 2 to 5 of them, a
+    // mailbox group's the unit's mailbox-number length, not beginning with 0.
+    if (!AllDigits(number)) return GetTranslatedText("IDMsgGroupPages_GroupNumberDigits");
+    if (m_extension && (number.size() < 2 || number.size() > 5))
+        return GetTranslatedText("IDMsgGroupPages_ExtensionGroupNumber");
+    if (!m_extension) {
+        const int length = m_context.mailboxNumberLength;
+        if (number[0] == '0' || (length > 0 && static_cast<int>(number.size()) != length))
+            return FormatTranslatedText("IDMsgGroupPages_MailboxGroupNumber", {length > 0 ? length : 3});
+    }
     const int asInt = std::atoi(number.c_str());
     for (int i = 0; i < Count(); ++i)
         if (i != editedRow && number == Group(i)->number)

@@ -63,6 +63,8 @@ struct GroupPageContext {
     const CParametersTree* serviceTree = nullptr;
     // Marks the document modified and sets a group-4 dirty bit.
     std::function<void(uint32_t bits)> markChanged;
+    // The unit's mailbox-number length (2 to 5); 0 leaves it unchecked.
+    int mailboxNumberLength = 0;
 };
 
 // The alternate extensions of the automated attendant in a service tree;

@@ -14,6 +14,7 @@
 #include "console/document/admin_sets.h"
 #include "console/document/raduraddoc.h"
 #include "console/document/table_groups.h"
+#include "console/document/validation_host.h"
 #include "console/schema/schema_text.h"
 #include "console/shell/message_box.h"
 #include "console/shell/messages.h"
@@ -472,6 +473,7 @@ GroupTabs MakeGroupTabs(QWidget* parent, radurad::CRaduradDoc& doc, CSystemParam
     context.document = doc.Sets().System();
     context.mailboxes = &doc.Groups().Mailboxes();
     context.serviceTree = &doc.Groups().ServiceSettings().GetTree();
+    context.mailboxNumberLength = radurad::CDocumentValidationHost([&doc] { return &doc; }).GetMailboxNumberLength();
     radurad::CRaduradDoc* d = &doc;
     context.markChanged = [d](uint32_t bits) {
         d->SetModifiedFlag(true);

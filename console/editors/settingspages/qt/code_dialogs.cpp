@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "console/controls/models/param_tree_model.h"
+#include "console/controls/qt/param_tree_view.h"
 #include "console/editors/settingspages/code_checks.h"
 #include "console/schema/schema_text.h"
 #include "console/shell/message_box.h"
@@ -170,6 +172,90 @@ bool CallCodeDialog::Store() {
 
 void CallCodeDialog::accept() {
     if (Store()) QDialog::accept();
+}
+
+// ---- call-waiting sequence
+
+CallWaitingSequenceDialog::CallWaitingSequenceDialog(const std::string& sequence, radurad::MessageBoxService* messages,
+                                                     QWidget* parent)
+    : QDialog(parent),
+      m_messages(messages),
+      m_edit(new QLineEdit(QString::fromStdString(sequence), this)),
+      m_sequence(sequence) {
+    setObjectName("CallWaitingSequenceDialog");
+    setWindowTitle(Tr("IDPageButtons_CallWaitingSequence"));
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    form->addRow(Tr("IDPageButtons_CallWaitingSequence"), m_edit);
+    layout->addLayout(form);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &CallWaitingSequenceDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &CallWaitingSequenceDialog::reject);
+}
+
+void CallWaitingSequenceDialog::accept() {
+    const std::string text = m_edit->text().toStdString();
+    const CheckResult check = CheckCallWaitingSequence(text);
+    if (!check.ok()) {
+        Show(m_messages, check.key);
+        return;
+    }
+    m_sequence = text;
+    QDialog::accept();
+}
+
+// ---- prompt-language selection
+
+LanguageSelectionDialog::LanguageSelectionDialog(std::vector<CParametersTree> trees,
+                                                 const std::vector<std::string>& languageNames, QWidget* parent)
+    : QDialog(parent),
+      m_trees(std::move(trees)),
+      m_languages(new QComboBox(this)),
+      m_tree(new controls::CParametersTreeCtrl(this)) {
+    setObjectName("LanguageSelectionDialog");
+    setWindowTitle(Tr("IDMessageEditSelLangDlgCpp00"));
+    m_tree->setModel(new controls::CParametersTreeModel(m_tree));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_languages);
+    layout->addWidget(m_tree);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &LanguageSelectionDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &LanguageSelectionDialog::reject);
+    const size_t count = std::min(m_trees.size(), languageNames.size());
+    for (size_t i = 0; i < count; ++i) m_languages->addItem(QString::fromStdString(languageNames[i]));
+    if (count > 0) {
+        m_current = 0;
+        m_tree->SetParametersTree(&m_trees[0]);
+        m_tree->expandAll();
+    }
+    connect(m_languages, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index == m_current) return;
+        if (!TakeCurrent()) {
+            const QSignalBlocker block(m_languages);
+            m_languages->setCurrentIndex(m_current);
+            return;
+        }
+        if (index < 0) return;
+        m_current = index;
+        m_tree->SetParametersTree(&m_trees[static_cast<size_t>(index)]);
+        m_tree->expandAll();
+    });
+    resize(480, 420);
+}
+
+bool LanguageSelectionDialog::TakeCurrent() {
+    if (m_current < 0) return true;
+    if (!m_tree->EndEdit(true)) return false;
+    std::unique_ptr<CParametersTree> values = m_tree->TreeModel()->GetParametersTree();
+    if (!values) return false;
+    m_trees[static_cast<size_t>(m_current)] = *values;
+    return true;
+}
+
+void LanguageSelectionDialog::accept() {
+    if (TakeCurrent()) QDialog::accept();
 }
 
 }  // namespace settingspages

@@ -7,12 +7,18 @@
 #include "core/codec/encoderdecoder.h"
 #include "outside/templates/paramtree.h"
 
+#include <string>
+#include <vector>
+
 class QComboBox;
 class QLineEdit;
 class QTableWidget;
 
 namespace radurad {
 class MessageBoxService;
+}
+namespace controls {
+class CParametersTreeCtrl;
 }
 
 namespace settingspages {
@@ -55,6 +61,43 @@ private:
     QComboBox* m_entries;
     QLineEdit* m_fields[3];
     int m_current = 0;
+};
+
+// The PBX call-waiting sequence (1 to 16 of "0123456789*#DRFTX").
+class CallWaitingSequenceDialog : public QDialog {
+    Q_OBJECT
+public:
+    CallWaitingSequenceDialog(const std::string& sequence, radurad::MessageBoxService* messages,
+                              QWidget* parent = nullptr);
+    QLineEdit* SequenceEdit() const { return m_edit; }
+    const std::string& Sequence() const { return m_sequence; }
+    void accept() override;
+
+private:
+    radurad::MessageBoxService* m_messages;
+    QLineEdit* m_edit;
+    std::string m_sequence;
+};
+
+// The prompt-language selection trees (one per prompt language of the unit),
+// chosen in a combo box; each tree keeps its edits while another is shown.
+class LanguageSelectionDialog : public QDialog {
+    Q_OBJECT
+public:
+    LanguageSelectionDialog(std::vector<CParametersTree> trees, const std::vector<std::string>& languageNames,
+                            QWidget* parent = nullptr);
+    QComboBox* Languages() const { return m_languages; }
+    controls::CParametersTreeCtrl* Tree() const { return m_tree; }
+    // The edited trees (after OK).
+    const std::vector<CParametersTree>& Result() const { return m_trees; }
+    void accept() override;
+
+private:
+    bool TakeCurrent();
+    std::vector<CParametersTree> m_trees;
+    QComboBox* m_languages;
+    controls::CParametersTreeCtrl* m_tree;
+    int m_current = -1;
 };
 
 }  // namespace settingspages

@@ -234,6 +234,20 @@ bool ServiceSettingsPageWidget::TakeParameters() {
         tree.Save(m.GetStream());
         return m.GetContent();
     };
+    // The day operator's extension is checked even when nobody edited it.
+    static constexpr const char* kDayOperator =
+        "IDAutAttendant|IDOperatorService|IDOperatorServDay|IDOperatorServNo1|IDOperatorNo1DayServiceExt";
+    if (CParametersNode* node = values->GetParameterNodeByID(kDayOperator)) {
+        std::string text =
+            node->GetParameterDescriptor() ? node->GetParameterDescriptor()->GetValueAsString().str() : std::string();
+        if (schema::ValidateResult r = GetValidateParams().Validate(node, text, schema::VALIDATE_SERVICES)) {
+            m_tabs->setCurrentIndex(2);
+            const QModelIndex item = m_tree->TreeModel()->FindItemByNode(node);
+            if (item.isValid()) m_tree->setCurrentIndex(item);
+            Show(r->text);
+            return false;
+        }
+    }
     if (image(*values) != image(logic().Working().GetTree()) && logic().Context().markChanged)
         logic().Context().markChanged(change3::kParameters);
     logic().Working().GetTree() = *values;

@@ -67,6 +67,7 @@ protected:
         context.document = &document;
         context.mailboxes = &mailboxes;
         context.markChanged = [this](uint32_t bits) { changed |= bits; };
+        context.mailboxNumberLength = 3;
     }
     std::string Text(const char* key) { return schema::GetTranslatedText(key); }
 
@@ -139,6 +140,10 @@ TEST_F(GroupPages, MailboxGroupDialogChecks) {
         {"150", "Sales", -1, "IDMessageTabMailboxGroupPage_13"},
         {"510", "Sa~les", -1, "IDMessageTabMailboxGroupPage_14"},
         {"510", "Sa\\les", -1, "IDMessageTabMailboxGroupPage_14"},
+        {"", "Sales", -1, "IDMsgGroupPages_GroupNumberDigits"},
+        {"51a", "Sales", -1, "IDMsgGroupPages_GroupNumberDigits"},
+        {"5100", "Sales", -1, "IDMsgGroupPages_MailboxGroupNumber"},
+        {"051", "Sales", -1, "IDMsgGroupPages_MailboxGroupNumber"},
     };
     for (const Case& c : cases) {
         const std::string text = page.CheckGroupDialog(c.number, c.name, c.editedRow);
@@ -262,8 +267,12 @@ TEST_F(GroupPages, ExtensionMembersTakeFreeSlotsAndDeletionsReachTheDocument) {
     EXPECT_EQ(document.RemovedExtensionGroupMembers(2), std::vector<int32_t>{1});
     EXPECT_EQ(page.Group(0)->members.GetCount(), 2);
 
-    // An existing member's extension cannot become a group number.
+    // An existing member's extension cannot become a group number, nor can
+    // a number of 1 or 6 digits.
     EXPECT_NE(page.CheckGroupDialog("41", "x", -1), "");
+    EXPECT_EQ(page.CheckGroupDialog("5", "x", -1), schema::GetTranslatedText("IDMsgGroupPages_ExtensionGroupNumber"));
+    EXPECT_EQ(page.CheckGroupDialog("123456", "x", -1),
+              schema::GetTranslatedText("IDMsgGroupPages_ExtensionGroupNumber"));
     EXPECT_EQ(page.AddGroup("50", "New"), 1);
     int row = -2;
     EXPECT_NE(page.ValidateBeforeApply(&row), "");  // the new group has no members

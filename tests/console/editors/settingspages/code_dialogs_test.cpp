@@ -9,6 +9,8 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include "console/controls/models/param_tree_model.h"
+#include "console/controls/qt/param_tree_view.h"
 #include "console/editors/settingspages/qt/code_dialogs.h"
 #include "console/schema/schema_text.h"
 #include "console/schema/system_parameters.h"
@@ -83,6 +85,44 @@ TEST_F(CodeDialogs, CallCodeEntriesKeepTheirValues) {
     EXPECT_EQ(result.codes[0].secondLength, 2);
     EXPECT_STREQ(result.codes[3].code, "81");
     EXPECT_STREQ(codes.codes[0].code, "");  // the caller's copy is untouched
+}
+
+TEST_F(CodeDialogs, CallWaitingSequenceIsCheckedOnOk) {
+    settingspages::CallWaitingSequenceDialog dialog("X1", &boxes);
+    dialog.SequenceEdit()->setText("12d");
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), 0);
+    EXPECT_EQ(dialog.Sequence(), "X1");
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0], schema::GetTranslatedText("IDMessageCallWaitingSeqDlgCpp00"));
+    dialog.SequenceEdit()->setText("*#D9");
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.Sequence(), "*#D9");
+}
+
+TEST_F(CodeDialogs, LanguageSelectionKeepsEachTreesEdits) {
+    std::vector<CParametersTree> trees{record.trees[3], record.trees[4]};
+    settingspages::LanguageSelectionDialog dialog(trees, {"English", "Spanish"});
+    ASSERT_EQ(dialog.Languages()->count(), 2);
+    controls::CParametersTreeModel* model = dialog.Tree()->TreeModel();
+    // The first value of the first language's tree, changed to its other choice.
+    const QModelIndex value = model->index(0, 1, model->index(0, 0));
+    const QString before = model->data(value).toString();
+    const QStringList choices = model->data(value, controls::CParametersTreeModel::kEnumTextsRole).toStringList();
+    QString other;
+    for (const QString& c : choices)
+        if (c != before) other = c;
+    if (other.isEmpty()) GTEST_SKIP() << "the first value has no other choice";
+    ASSERT_TRUE(model->setData(value, other));
+    dialog.Languages()->setCurrentIndex(1);
+    dialog.Languages()->setCurrentIndex(0);
+    EXPECT_EQ(model->data(model->index(0, 1, model->index(0, 0))).toString(), other);
+    dialog.accept();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    const CParametersTree& edited = dialog.Result()[0];
+    CParametersNode* first = edited.GetChild(edited.GetRootItem(), 0);
+    EXPECT_EQ(QString::fromStdString(first->GetParameterDescriptor()->GetValueAsString().str()), other);
 }
 
 }  // namespace
