@@ -3,10 +3,15 @@
 #include "console/backup/qt/backup_commands.h"
 #include "console/controls/qt/dialog_skin.h"
 #include "console/document/raduraddoc.h"
+#include "console/document/shared_work.h"
 #include "console/document/validation_host.h"
 #include "console/editors/mailboxes/default_mailbox.h"
 #include "console/editors/mailboxes/mailbox_list.h"
+#include "console/editors/groups/qt/group_tabs.h"
 #include "console/editors/mailboxes/mailbox_properties_hook.h"
+#include "console/editors/prompts/qt/voice_label_dialog.h"
+#include "console/editors/services/qt/callflow_tab.h"
+#include "console/editors/settingspages/qt/service_tabs.h"
 #include "console/editors/mailboxes/qt/mailbox_pages.h"
 #include "console/editors/mailboxes/qt/mailbox_sheet.h"
 #include "console/editors/pbx/qt/pbx_dialog.h"
@@ -38,6 +43,24 @@ void RegisterEditorPages() {
         context.isNew = r.isNew;
         return mailboxes::RunMailboxPropertySheet(r.parent, *r.document, *r.mailbox, context);
     });
+    // The group dialogs record a group's voice label through the prompt dialog.
+    groups::SetVoiceLabelRunner([](QWidget* parent, int kind, int number) {
+        CRaduradDoc* doc = GetActiveRaduradDoc();
+        if (!doc || kind < 0 || number < 0) return false;
+        prompts::RecordRequest request;
+        request.kind = static_cast<uint32_t>(kind);
+        request.number = static_cast<uint32_t>(number);
+        uint32_t size = 0;
+        return prompts::RunVoiceLabelDialog(parent, *doc, request, &size);
+    });
+    // The service settings page's custom-service tab: the call-flow editor on
+    // the page's working copy, its tables loaded at once.
+    services::SetCustomServiceTabMaker(
+        [](QWidget* parent, CRaduradDoc& doc, CServiceSettings& working) -> std::unique_ptr<QWidget> {
+            std::unique_ptr<services::CTabCustomServicePage> tab = services::MakeCustomServiceTab(parent, doc, working);
+            if (tab) tab->ActivatePage();
+            return tab;
+        });
     RegisterBackupCommands();
     settingspages::RegisterSettingsPages();
     ports::RegisterPortsPages();

@@ -1,5 +1,7 @@
 #include "console/editors/settingspages/qt/settings_pages.h"
 
+#include <QPointer>
+
 #include <memory>
 
 #include "console/document/raduraddoc.h"
@@ -46,7 +48,12 @@ std::unique_ptr<radurad::ITabPage> MakeServiceSettingsPage(radurad::ViewWidget& 
     logic->deletedMailboxes = [doc] { return &doc->Groups().DeletedMailboxes(); };
     std::unique_ptr<QWidget> custom;
     if (const services::CustomServiceTabMaker& maker = services::GetCustomServiceTabMaker())
-        custom = maker(parent, *doc);
+        custom = maker(parent, *doc, logic->Working());
+    if (auto* tab = dynamic_cast<radurad::ITabPage*>(custom.get())) {
+        // The flows drawn on the tab go into the working copy before it is committed.
+        QPointer<QWidget> alive(custom.get());
+        logic->AddCommitCheck([tab, alive] { return !alive || tab->ApplyPageData(); });
+    }
     return std::make_unique<ServiceSettingsPageWidget>(std::move(logic), std::move(custom), parent);
 }
 
