@@ -1,6 +1,9 @@
 #include "console/editors/mailboxes/qt/mailbox_sheet.h"
 
 #include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QLayout>
 
 #include <cstring>
@@ -18,6 +21,7 @@
 #include "console/editors/mailboxes/mailbox_list.h"
 #include "console/editors/mailboxes/mailbox_password.h"
 #include "console/editors/mailboxes/qt/mailbox_notification_page.h"
+#include "console/editors/mailboxes/qt/mailbox_edit_parameters_dialog.h"
 #include "console/editors/mailboxes/qt/mailbox_password_dialog.h"
 #include "console/editors/mailboxes/qt/mailbox_pers_cust_serv_dialog.h"
 #include "console/editors/mailboxes/qt/mailbox_sheet_cos.h"
@@ -124,6 +128,73 @@ bool EditEmailSchedule(QWidget* parent, _MailboxParams& mailbox, CParameterDescr
         if (fresh && !fresh->IsNull() && !bytes.empty())
             fresh->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
     }
+    return true;
+}
+
+bool EditSystemSubtree(QWidget* parent, radurad::CRaduradDoc& doc, const char* textId, int32_t kind, int32_t key) {
+    if (!doc.EnsureGroupRead(radurad::group::kSystemParameters)) return false;
+    CSystemParameters* system = doc.Sets().System();
+    if (!system) return false;
+    CParametersTree& main = system->GetMainTree();
+    CParametersNode* node = FindNodeById(main, CParametersTree::LookupTextId(textId));
+    if (!node) return false;
+    EditParametersDialog dialog(parent);
+    if (!main.ExtractSubtree(node, dialog.Tree())) return false;
+    dialog.validationMask = schema::VALIDATE_SYSTEM;
+    if (dialog.exec() != QDialog::Accepted) return false;
+    // The children of the system node and of the edited copy, side by side.
+    bool changed = false;
+    CParametersTree& edited = dialog.Tree();
+    CParametersNode* root = edited.GetRootItem();
+    CParametersNode* a = main.GetChildItem(node);
+    CParametersNode* b = root ? edited.GetChildItem(root) : nullptr;
+    for (; a && b; a = main.GetNextSiblingItem(a), b = edited.GetNextSiblingItem(b)) {
+        if (!a->GetParameterDescriptor() || !b->GetParameterDescriptor()) continue;
+        if ((*a)->GetValueAsString().str() == (*b)->GetValueAsString().str()) continue;
+        (*a)->SetValue((*b)->GetValue());
+        changed = true;
+    }
+    if (changed) doc.WriteSystemParameterRecords(kind, key);
+    return changed;
+}
+
+CallWaitingSeqDialog::CallWaitingSeqDialog(const std::string& sequence, radurad::MessageBoxService* boxes,
+                                           QWidget* parent)
+    : QDialog(parent), m_boxes(boxes ? boxes : MailboxSheetMessageBoxes()), m_sequence(sequence) {
+    setObjectName("IDD_CALLWAITING_SEQ");
+    setWindowTitle(Q(radurad::TS("DIALOGS.IDD_CALLWAITING_SEQ", "Caption")));
+    m_edit = new QLineEdit(Q(sequence), this);
+    m_edit->setMaxLength(16);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(Q(radurad::TS("DIALOGS.MessageBox", "IDOK")));
+    buttons->button(QDialogButtonBox::Cancel)->setText(Q(radurad::TS("DIALOGS.MessageBox", "IDCANCEL")));
+    connect(buttons, &QDialogButtonBox::accepted, this, &CallWaitingSeqDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &CallWaitingSeqDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_edit);
+    layout->addWidget(buttons);
+}
+
+void CallWaitingSeqDialog::accept() {
+    const std::string text = m_edit->text().toStdString();
+    if (!IsValidCallWaitingSequence(text)) {
+        m_boxes->Show(radurad::T("IDMessageCallWaitingSeqDlgCpp00"), radurad::mb::kOk);
+        return;
+    }
+    m_sequence = text;
+    QDialog::accept();
+}
+
+bool EditCallWaitingSequence(QWidget* parent, radurad::CRaduradDoc& doc) {
+    if (!doc.EnsureGroupRead(radurad::group::kSystemParameters)) return false;
+    CSystemParameters* system = doc.Sets().System();
+    CParameterDescriptor* d =
+        system ? system->GetMainTree().GetParameterDescriptorByID("IDPBXParams|IDPBXEnv|IDPbxCallWaitSeq") : nullptr;
+    if (!d) return false;
+    CallWaitingSeqDialog dialog(d->GetValueAsString().str(), nullptr, parent);
+    if (dialog.exec() != QDialog::Accepted || dialog.sequence() == d->GetValueAsString().str()) return false;
+    d->SetValue(dialog.sequence());
+    doc.WriteSystemParameterRecords(4, 12);
     return true;
 }
 
@@ -308,7 +379,19 @@ void MailboxParametersPage::OnDetailsLink() {
     if (!m_tree->EndEdit(true)) return;
     CParametersNode* node = m_model->GetItemNode(m_tree->currentIndex().siblingAtColumn(0));
     if (!node || !node->GetParameterDescriptor()) return;
-    if ((*node)->GetID() == node_id::kClassOfService && m_sheet) m_sheet->SetActivePage(1);
+    switch ((*node)->GetID()) {
+        case node_id::kClassOfService:
+            if (m_sheet) m_sheet->SetActivePage(1);
+            break;
+        case node_id::kMessageWaitingLamp:
+            if (m_doc) EditSystemSubtree(this, *m_doc, "IDMsgWaitNotif", 4, 16);
+            break;
+        case node_id::kExternalMessageDelivery:
+            if (m_doc) EditSystemSubtree(this, *m_doc, "IDExtMsgDelivery", 4, 17);
+            break;
+        default:
+            break;
+    }
 }
 
 void MailboxParametersPage::OnSaveAsDefaultMailbox() {
@@ -353,9 +436,25 @@ CosParametersPage::CosParametersPage(radurad::CRaduradDoc* doc, QWidget* parent)
     setObjectName("IDD_PAGE_COS");
     BuildTreePage(this, m_model, m_tree, m_details);
     m_model->SetNotifyHandler([this](CParametersCtrlNotify& n) { return OnNotify(n); });
+    connect(m_details, &controls::CHyperLink::clicked, this, &CosParametersPage::OnDetailsLink);
 }
 
 CosParametersPage::~CosParametersPage() = default;
+
+void CosParametersPage::OnDetailsLink() {
+    CParametersNode* node = m_model->GetItemNode(m_tree->currentIndex().siblingAtColumn(0));
+    if (!node || !node->GetParameterDescriptor() || !m_doc) return;
+    switch ((*node)->GetID()) {
+        case 119:
+            EditSystemSubtree(this, *m_doc, "IDIntercomPagParams", 4, 18);
+            break;
+        case 615:
+            EditCallWaitingSequence(this, *m_doc);
+            break;
+        default:
+            break;
+    }
+}
 
 void CosParametersPage::ShowWorkingTree() {
     if (m_working.GetItemCount() == 0) return;

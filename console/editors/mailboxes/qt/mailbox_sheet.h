@@ -10,9 +10,12 @@
 #include "console/controls/models/params_notify.h"
 #include "console/editors/mailboxes/mailbox_sheet_logic.h"
 #include "console/shell/qt/vm_property_sheet.h"
+
+#include <QDialog>
 #include "outside/templates/paramtree.h"
 
 struct _MailboxParams;
+class QLineEdit;
 class QTabBar;
 
 namespace controls {
@@ -58,6 +61,30 @@ bool EditMailboxPassword(QWidget* parent, CParameterDescriptor& node, const CPar
 // The e-mail schedule: the time-frame dialog over the node's stream and the
 // mailbox's seven reserved values.
 bool EditEmailSchedule(QWidget* parent, _MailboxParams& mailbox, CParameterDescriptor& node);
+
+// Edits the subtree of the document's system parameters with the text id in
+// the edit parameters dialog; the values that changed go into the document's
+// tree and the records (kind, key) are written. True when something changed.
+bool EditSystemSubtree(QWidget* parent, radurad::CRaduradDoc& doc, const char* textId, int32_t kind, int32_t key);
+// The PBX call-waiting sequence of the document's system parameters; true
+// when it changed (the records are written).
+bool EditCallWaitingSequence(QWidget* parent, radurad::CRaduradDoc& doc);
+
+// The PBX call-waiting sequence: at most 16 of "0123456789*#DRFTX".
+class CallWaitingSeqDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit CallWaitingSeqDialog(const std::string& sequence, radurad::MessageBoxService* boxes = nullptr,
+                                  QWidget* parent = nullptr);
+    std::string sequence() const { return m_sequence; }
+    QLineEdit* edit() const { return m_edit; }
+    void accept() override;
+
+private:
+    radurad::MessageBoxService* m_boxes;
+    QLineEdit* m_edit = nullptr;
+    std::string m_sequence;
+};
 
 class CosParametersPage;
 class CosSetCopy;
@@ -135,6 +162,7 @@ public:
 
 private:
     controls::NotifyAnswer OnNotify(controls::CParametersCtrlNotify& n);
+    void OnDetailsLink();
 
     radurad::CRaduradDoc* m_doc;
     CParametersTree m_working;

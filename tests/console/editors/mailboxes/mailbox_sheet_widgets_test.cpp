@@ -225,4 +225,20 @@ TEST_F(mailboxSheetWidgets, EditParametersDialogRefusesOnTheOwnersWordAndTheHoli
     EXPECT_EQ(asked, 2);
 }
 
+TEST_F(mailboxSheetWidgets, CallWaitingSequenceDialogKeepsAWrongSequence) {
+    CallWaitingSeqDialog dialog("F", &boxes);
+    dialog.show();
+    EXPECT_EQ(dialog.edit()->maxLength(), 16);
+    for (const char* wrong : {"", "12d"}) {
+        dialog.edit()->setText(wrong);
+        dialog.accept();
+        EXPECT_TRUE(dialog.isVisible()) << wrong;
+    }
+    EXPECT_EQ(boxes.shown.size(), 2u);
+    dialog.edit()->setText("*#D1");
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.sequence(), "*#D1");
+}
+
 }  // namespace
