@@ -1,0 +1,225 @@
+#include "tests/console/program/inprocess_console.h"
+
+#include "console/program_setup.h"
+#include "console/shell/app_logic.h"
+#include "console/shell/imagefile.h"
+#include "console/shell/qt/app_env.h"
+#include "tools/seedconn/seedconn.h"
+#include "tools/unitsim/data/realistic_unit.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+
+namespace programtest {
+
+namespace {
+
+// One application object for the process (Qt allows no second one).
+radurad::RaduradApplication& Application() {
+    static int argc = 1;
+    static char name[] = "radurad";
+    static char* argv[] = {name, nullptr};
+    static radurad::RaduradApplication* app = [] {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        auto* a = new radurad::RaduradApplication(argc, argv);
+        a->setApplicationName("radurad");
+        a->setQuitOnLastWindowClosed(false);
+        return a;
+    }();
+    return *app;
+}
+
+// A message box left alone this many poll ticks (20 ms) is closed.
+constexpr int kStrayBoxTicks = 500;
+
+}  // namespace
+
+InProcessConsole::InProcessConsole() = default;
+InProcessConsole::~InProcessConsole() = default;
+
+void InProcessConsole::SetUp() {
+    ::setenv("VP_LANG_DIR", INPROCESS_LANG_DIR, 1);
+    Application();
+
+    unitsim::Config config;
+    config.layout = 10;
+    // The unit's country is the default configuration's (country word 3).
+    config.countryValues[0] = 3;
+    // Room for the whole default configuration as one table.
+    config.maxTableSize = radurad::imagefile::kFileSize;
+    ConfigureUnit(config);
+    m_unit = std::make_unique<unitsim::Simulator>(config);
+    ASSERT_TRUE(unitsim::LoadRealisticUnit(*m_unit, config.layout));
+    PrepareUnit(*m_unit);
+    ASSERT_TRUE(m_unit->start());
+    seedconn::Target target;
+    target.port = m_unit->port();
+    ASSERT_TRUE(seedconn::SaveTcpConnection(target));
+
+    m_poll = new QTimer();
+    m_poll->setInterval(20);
+    QObject::connect(m_poll, &QTimer::timeout, [this]() { Poll(); });
+    m_poll->start();
+
+    const std::vector<std::string> args{"/CONNECT"};
+    radurad::InstallProgramServices(args);
+    m_env = std::make_unique<radurad::QtAppEnvironment>();
+    m_app = std::make_unique<radurad::CRaduradApp>(*m_env);
+    ASSERT_TRUE(m_app->InitInstance(args));
+    radurad::StartProgramServices();
+    Application().messages = &m_env->messages();
+    ASSERT_NE(m_env->window(), nullptr);
+    ASSERT_TRUE(WaitFor([this]() {
+        return Window().frame().GetConnectionState() == 0 && Window().ActiveDocument() && View() &&
+               !Window().InfoProgressExists() && !Window().FullProgressExists() && !QApplication::activeModalWidget();
+    })) << "the console did not come on line";
+}
+
+void InProcessConsole::TearDown() {
+    if (m_app) {
+        // Closes what a failed test left open, so the exit does not wait on it.
+        for (int i = 0; i < 10 && QApplication::activeModalWidget(); ++i) {
+            QApplication::activeModalWidget()->close();
+            QCoreApplication::processEvents();
+        }
+        m_app->ExitInstance();
+    }
+    Application().messages = nullptr;
+    m_app.reset();
+    m_env.reset();
+    radurad::RemoveProgramServices();
+    delete m_poll;
+    m_poll = nullptr;
+    QCoreApplication::processEvents();
+    if (m_unit) m_unit->stop();
+    m_unit.reset();
+}
+
+radurad::MainWindow& InProcessConsole::Window() {
+    return *m_env->window();
+}
+
+radurad::ViewWidget* InProcessConsole::View() {
+    return m_env && m_env->window() ? m_env->window()->ActiveViewWidget() : nullptr;
+}
+
+radurad::CRaduradDoc* InProcessConsole::Document() {
+    radurad::ViewWidget* v = View();
+    return v ? dynamic_cast<radurad::CRaduradDoc*>(&v->document()) : nullptr;
+}
+
+void InProcessConsole::Command(uint32_t id) {
+    Window().OnCommand(id);
+}
+
+bool InProcessConsole::ShowPage(int32_t id, int32_t subTab) {
+    Window().NavigateToPage(id);
+    radurad::ViewWidget* v = View();
+    if (!v || !WaitFor([v, id]() { return v->logic().GetCurrentPageId() == id; }, 10000)) return false;
+    if (subTab >= 0)
+        if (radurad::ITabPage* page = v->logic().GetCurrentTabPage()) page->ActivateSubTab(subTab);
+    QCoreApplication::processEvents();
+    return true;
+}
+
+QWidget* InProcessConsole::CurrentPageWidget() {
+    radurad::ViewWidget* v = View();
+    return v ? radurad::ViewWidget::PageWidget(v->logic().GetCurrentTabPage()) : nullptr;
+}
+
+bool InProcessConsole::PressPageButton(const char* name) {
+    radurad::ViewWidget* v = View();
+    auto* button = v ? v->findChild<QPushButton*>(name) : nullptr;
+    if (!button || !button->isEnabled()) return false;
+    button->click();
+    return true;
+}
+
+bool InProcessConsole::WaitFor(const std::function<bool()>& cond, int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!cond()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
+}
+
+bool InProcessConsole::WaitIdle(int ms) {
+    return WaitFor(
+        [this]() {
+            return !QApplication::activeModalWidget() && !Window().InfoProgressExists() &&
+                   !Window().FullProgressExists();
+        },
+        ms);
+}
+
+void InProcessConsole::OnNextModal(std::function<void(QWidget*)> fn) {
+    // The modal window open now is not the next one.
+    if (QWidget* open = QApplication::activeModalWidget()) m_seen.emplace_back(open);
+    m_handlers.push_back(std::move(fn));
+}
+
+void InProcessConsole::Poll() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible()) {
+        m_strayBox = nullptr;
+        m_strayTicks = 0;
+        return;
+    }
+    bool seen = false;
+    for (const QPointer<QWidget>& w : m_seen) seen = seen || w == modal;
+    if (!seen) {
+        m_seen.emplace_back(modal);
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) m_boxes.push_back(box->text().toStdString());
+        if (!m_handlers.empty()) {
+            auto fn = std::move(m_handlers.front());
+            m_handlers.pop_front();
+            // Queued: the handler may open nested loops of its own.
+            QPointer<QWidget> target(modal);
+            QTimer::singleShot(0, [fn = std::move(fn), target]() {
+                if (target) fn(target);
+            });
+            return;
+        }
+        if (qobject_cast<QMessageBox*>(modal)) {
+            m_strayBox = modal;
+            m_strayTicks = 0;
+        }
+        return;
+    }
+    if (m_strayBox && m_strayBox == modal && ++m_strayTicks > kStrayBoxTicks) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ADD_FAILURE() << "a message box nobody answered: " << box->text().toStdString();
+        m_strayBox = nullptr;
+        box->reject();
+    }
+}
+
+std::string InProcessConsole::OutputFolder() const {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string folder = std::string(INPROCESS_OUTPUT_DIR) + "/" + info->test_suite_name();
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+void InProcessConsole::Grab(QWidget* widget, const std::string& name) {
+    ASSERT_NE(widget, nullptr);
+    const QImage image = widget->grab().toImage();
+    ASSERT_FALSE(image.isNull());
+    const QString path = QString::fromStdString(OutputFolder() + "/" + name + ".png");
+    const QString part = path + ".part.png";
+    ASSERT_TRUE(image.save(part, "PNG"));
+    QDir().remove(path);
+    ASSERT_TRUE(QDir().rename(part, path));
+}
+
+}  // namespace programtest

@@ -1,0 +1,96 @@
+// The real console in the test's own process: its main window, documents,
+// pages and dialogs, started with the program's own set-up and brought on
+// line through its CONNECT switch with a simulated unit on loopback. Tests
+// drive it with QTest events on the widgets, as a user would.
+//
+// Link the test with `inprocess_console` and declare it SERIAL in
+// vp_add_test (it runs the whole console).
+//
+// Modal dialogs: a menu command that opens one returns only when it closes,
+// so say first what to do with it: OnNextModal(fn) runs fn on the next modal
+// window (dialog or message box) once it is shown, inside its own event
+// loop; fn may wait (WaitFor), press buttons and set the next handler. A
+// message box that nobody handles is closed after a while with a test
+// failure that quotes it, so a test never hangs on one.
+#pragma once
+
+#include "console/document/raduraddoc.h"
+#include "console/shell/qt/main_window.h"
+#include "console/shell/qt/view_widget.h"
+#include "tools/unitsim/simulator.h"
+
+#include <gtest/gtest.h>
+
+#include <QPointer>
+#include <QString>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QTimer;
+class QWidget;
+
+namespace radurad {
+class QtAppEnvironment;
+class CRaduradApp;
+}  // namespace radurad
+
+namespace programtest {
+
+class InProcessConsole : public ::testing::Test {
+protected:
+    InProcessConsole();
+    ~InProcessConsole() override;
+    void SetUp() override;
+    void TearDown() override;
+
+    // Before the unit starts: its configuration, then the unit itself (its
+    // realistic tables are loaded; install handlers here).
+    virtual void ConfigureUnit(unitsim::Config&) {}
+    virtual void PrepareUnit(unitsim::Simulator&) {}
+
+    radurad::MainWindow& Window();
+    unitsim::Simulator& Unit() { return *m_unit; }
+    radurad::ViewWidget* View();
+    radurad::CRaduradDoc* Document();
+
+    // A menu command, as the menu runs it.
+    void Command(uint32_t id);
+    // Shows a main page as the selection bar does, then its sub-tab (-1: none).
+    bool ShowPage(int32_t id, int32_t subTab = -1);
+    QWidget* CurrentPageWidget();
+    // Clicks the view's page button: "ID_PAGE_OK", "ID_PAGE_CANCEL" or "ID_PAGE_APPLY".
+    bool PressPageButton(const char* name);
+
+    // Pumps events until cond holds; false after ms.
+    bool WaitFor(const std::function<bool()>& cond, int ms = 30000);
+    // Waits until no modal window and no progress window is open.
+    bool WaitIdle(int ms = 30000);
+    // Runs fn on the next modal window shown after this call (queued behind
+    // the handlers set before).
+    void OnNextModal(std::function<void(QWidget*)> fn);
+    // The texts of every message box shown so far.
+    std::vector<std::string> Boxes() const { return m_boxes; }
+
+    // Keeps a PNG of the widget in the test output folder, for review.
+    void Grab(QWidget* widget, const std::string& name);
+    std::string OutputFolder() const;
+
+private:
+    void Poll();
+
+    std::unique_ptr<unitsim::Simulator> m_unit;
+    std::unique_ptr<radurad::QtAppEnvironment> m_env;
+    std::unique_ptr<radurad::CRaduradApp> m_app;
+    QTimer* m_poll = nullptr;
+    std::deque<std::function<void(QWidget*)>> m_handlers;
+    std::vector<QPointer<QWidget>> m_seen;
+    std::vector<std::string> m_boxes;
+    QPointer<QWidget> m_strayBox;
+    int m_strayTicks = 0;
+};
+
+}  // namespace programtest
