@@ -1,8 +1,10 @@
 #include "console/program_setup.h"
 
+#include "console/controls/models/params_notify.h"
 #include "console/controls/qt/dialog_skin.h"
 #include "console/document/raduraddoc.h"
 #include "console/document/validation_host.h"
+#include "console/editors/hardware/qt/hardware_page_widget.h"
 #include "console/editors/mailboxes/default_mailbox.h"
 #include "console/editors/mailboxes/mailbox_list.h"
 #include "console/editors/pbx/qt/pbx_dialog.h"
@@ -11,6 +13,7 @@
 #include "console/schema/validate_params.h"
 #include "console/shell/command_line.h"
 #include "console/shell/command_table.h"
+#include "console/shell/qt/qt_message_box.h"
 #include "console/shell/retranslate.h"
 
 namespace radurad {
@@ -19,7 +22,9 @@ namespace {
 
 // Tab pages of the editor areas (page ids without a maker show the
 // placeholder page). One line per area.
-void RegisterEditorPages() {}
+void RegisterEditorPages() {
+    hardware::RegisterHardwarePages();
+}
 
 void InstallOnce() {
     // Every dialog gets the console's look when it is first shown.
@@ -39,6 +44,9 @@ void InstallOnce() {
     // The Utility menu's PBX selection opens its dialog without a parent.
     SetPbxSelectionRunner([](CommandHost&, uint32_t) { pbx::RunPbxSelectionDialog(nullptr); });
     RegisterEditorPages();
+    // A value a control refuses is shown in a message box over the active window.
+    static QtMessageBoxService controlBoxes;
+    ::controls::SetControlsMessageBoxes(&controlBoxes);
 }
 
 CDocumentValidationHost& ValidationHost() {
