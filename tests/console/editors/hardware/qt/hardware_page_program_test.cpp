@@ -101,4 +101,20 @@ TEST_F(console_hardwarePage, OpensFromTheSelectionBarChecksAndApplies) {
     EXPECT_EQ(Document()->GroupDirty(5), 0u);
 }
 
+// Each of the selection bar's eight items opens its page through the view.
+TEST_F(console_hardwarePage, SelectionBarOpensEachMainPage) {
+    controls::CGfxOutBarCtrl* bar = Window().navigationBar();
+    ASSERT_EQ(bar->GetItemCount(), 8);
+    bar->Model().SetClientRect(bar->rect());
+    for (int page = 0; page < 8; ++page) {
+        SCOPED_TRACE(page);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->Model().LabelRect(page).center());
+        EXPECT_TRUE(WaitFor([&] { return View() && View()->logic().GetCurrentPageId() == page; }, 10000));
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_EQ(bar->GetSelectedItem(), page);
+        EXPECT_NE(CurrentPageWidget(), nullptr);
+    }
+    Grab(&Window(), "selection_bar_pages");
+}
+
 }  // namespace
