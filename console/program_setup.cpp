@@ -1,10 +1,12 @@
 #include "console/program_setup.h"
 
 #include "console/backup/qt/backup_commands.h"
+#include "console/controls/models/params_notify.h"
 #include "console/controls/qt/dialog_skin.h"
 #include "console/document/raduraddoc.h"
 #include "console/document/shared_work.h"
 #include "console/document/validation_host.h"
+#include "console/editors/hardware/qt/hardware_page_widget.h"
 #include "console/editors/mailboxes/default_mailbox.h"
 #include "console/editors/mailboxes/mailbox_list.h"
 #include "console/editors/groups/qt/group_tabs.h"
@@ -24,6 +26,7 @@
 #include "console/schema/validate_params.h"
 #include "console/shell/command_line.h"
 #include "console/shell/command_table.h"
+#include "console/shell/qt/qt_message_box.h"
 #include "console/shell/retranslate.h"
 
 namespace radurad {
@@ -65,6 +68,7 @@ void RegisterEditorPages() {
     settingspages::RegisterSettingsPages();
     ports::RegisterPortsPages();
     syspages::RegisterSystemPages();
+    hardware::RegisterHardwarePages();
 }
 
 void InstallOnce() {
@@ -86,6 +90,9 @@ void InstallOnce() {
     SetPbxSelectionRunner([](CommandHost&, uint32_t) { pbx::RunPbxSelectionDialog(nullptr); });
     prompts::InstallPromptCommands();
     RegisterEditorPages();
+    // A value a control refuses is shown in a message box over the active window.
+    static QtMessageBoxService controlBoxes;
+    ::controls::SetControlsMessageBoxes(&controlBoxes);
 }
 
 CDocumentValidationHost& ValidationHost() {

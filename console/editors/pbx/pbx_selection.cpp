@@ -1,5 +1,10 @@
 #include "console/editors/pbx/pbx_selection.h"
 
+#include "console/editors/pbx/defaults_rows.h"
+#include "console/schema/validate_params.h"
+#include <algorithm>
+#include "core/foundation/vmexception.h"
+
 #include <charconv>
 
 #include "console/editors/pbx/values_file.h"
@@ -44,18 +49,54 @@ std::string RangeText(long low, long high) {
 
 PbxSelection::PbxSelection(CValuesFile& values, Paths paths)
     : m_values(values), m_paths(std::move(paths)), m_tree(std::make_unique<CDefaultParametersTree>()) {
-    if (m_paths.defaultRowsFile.empty()) m_paths.defaultRowsFile = GetDataFilePath(kDefaultRowsFile);
+    if (m_paths.defaultRowsFile.empty()) {
+        m_paths.defaultRowsFile = GetDataFilePath(kDefaultRowsFile);
+        if (m_paths.templatesFile.empty()) m_paths.templatesFile = GetProgramFilePath(kTemplatesFile);
+        if (m_paths.workingRowsFile.empty()) m_paths.workingRowsFile = GetDataFilePath(kWorkingRowsFile);
+    }
     const PbxFiles own = DefaultPbxFiles(0);
     if (m_paths.files.defaultAdminFile.empty()) m_paths.files.defaultAdminFile = own.defaultAdminFile;
     if (m_paths.files.savedTreeFile.empty()) m_paths.files.savedTreeFile = own.savedTreeFile;
 }
 
-PbxSelection::~PbxSelection() = default;
+PbxSelection::~PbxSelection() {
+    if (!m_paths.workingRowsFile.empty() && platform::fileExists(m_paths.workingRowsFile))
+        platform::removeFile(m_paths.workingRowsFile);
+}
+
+std::optional<std::string> PbxSelection::CheckDefaultValue(const CParametersNode* node, std::string& text, long minimum,
+                                                           long maximum, long units) {
+    // Only these rows have a Units child; the others' third child is none.
+    static constexpr int32_t kStepped[] = {519, 559, 561, 2986, 3086, 3087, 3088, 3089, 3090, 3091};
+    const CParameterDescriptor* d = node ? node->GetParameterDescriptor() : nullptr;
+    const int32_t id = d ? d->GetID() : 0;
+    const bool stepped = std::find(std::begin(kStepped), std::end(kStepped), id) != std::end(kStepped);
+    if (schema::ValidateResult r =
+            GetValidateParams().ValidateWithRange(node, text, minimum, maximum, stepped ? units : 0))
+        return r->text;
+    return std::nullopt;
+}
 
 std::string PbxSelection::Open() {
     m_values.Load();
+    // After a change of the templates the rows file is built again; the
+    // dialog then reads a working copy of it.
+    if (g_DefaultsChanged && !m_paths.templatesFile.empty()) {
+        try {
+            CreateDefaultsParametersFile(m_paths.templatesFile, m_paths.defaultRowsFile);
+        } catch (const VMException& e) {
+            return e.what();
+        }
+    }
+    std::string rows = m_paths.defaultRowsFile;
+    if (!m_paths.workingRowsFile.empty()) {
+        std::vector<uint8_t> bytes;
+        if (platform::readFile(m_paths.defaultRowsFile, bytes, 64u << 20) &&
+            platform::writeFileAtomic(m_paths.workingRowsFile, bytes, 0600))
+            rows = m_paths.workingRowsFile;
+    }
     std::string key;
-    if (!ReadDefaultRows(m_paths.defaultRowsFile, m_records, key)) return T(key);
+    if (!ReadDefaultRows(rows, m_records, key)) return T(key);
 
     const bool confirmed = platform::fileExists(m_paths.files.defaultAdminFile);
     const int model = m_values.Get(CValuesFile::kUnitModel);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,10 +28,20 @@ public:
     struct Paths {
         std::string defaultRowsFile;
         PbxFiles files;
+        // The templates file the rows file is rebuilt from when the defaults
+        // changed, and the working copy the dialog reads (empty: none).
+        std::string templatesFile;
+        std::string workingRowsFile;
     };
 
     explicit PbxSelection(CValuesFile& values, Paths paths = {});
+    // Removes the working copy of the default rows file.
     ~PbxSelection();
+
+    // An edited value of a default parameters row, checked against the row's
+    // limits (units 0 where the row has none): the message that refuses it.
+    static std::optional<std::string> CheckDefaultValue(const CParametersNode* node, std::string& text, long minimum,
+                                                        long maximum, long units);
 
     // Loads the remembered values and the default rows file and fills the
     // lists. Returns the translated error text, empty when the dialog can open.

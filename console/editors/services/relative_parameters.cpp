@@ -129,8 +129,12 @@ bool CRelativeParametersFile::RestoreServiceSettings(CServiceSettings& settings,
 }
 
 bool CRelativeParametersFile::RestoreHardware(CParametersTree& hardware, std::string* error) {
+    return ReadHardwarePart(m_path, hardware, error);
+}
+
+bool CRelativeParametersFile::ReadHardwarePart(const std::string& path, CParametersTree& hardware, std::string* error) {
     auto snap = std::make_unique<Snapshot>();
-    if (!ReadParts(m_path, *snap, 3, error)) return false;
+    if (!ReadParts(path, *snap, 3, error)) return false;
     hardware = snap->hardware;
     return true;
 }

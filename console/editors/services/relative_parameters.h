@@ -51,6 +51,9 @@ public:
     bool RestoreServiceSettings(CServiceSettings& settings, std::string* error = nullptr);
     // The hardware-settings tree only (cancel of the hardware-settings page).
     bool RestoreHardware(CParametersTree& hardware, std::string* error = nullptr);
+    // The same from a snapshot that another page owns: reads the file at path
+    // and leaves it in place.
+    static bool ReadHardwarePart(const std::string& path, CParametersTree& hardware, std::string* error = nullptr);
 
     // Removes the file (also done by the destructor).
     void Remove();

@@ -18,7 +18,7 @@
 #include "console/shell/core_link.h"
 #include "console/shell/message_box.h"
 #include "console/shell/messages.h"
-#include "console/shell/qt/nav_bar.h"
+#include "console/controls/qt/selection_bar.h"
 #include "console/shell/qt/progress_dialog.h"
 #include "console/shell/qt/shell_dialogs.h"
 #include "console/shell/retranslate.h"
@@ -167,11 +167,6 @@ QIcon PageIcon(int id) {
     p.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, symbol);
     return QIcon(pm);
 }
-
-const char* const kNavItemKeys[page::kCount] = {
-    "IDS_SelectionBar_cpp_Mbx",  "IDS_SelectionBar_cpp_Cos", "IDS_SelectionBar_cpp_PtTk", "IDS_SelectionBar_cpp_Serv",
-    "IDS_SelectionBar_cpp_Syst", "IDS_SelectionBar_cpp_HW",  "IDS_SelectionBar_cpp_Rep",  "IDS_SelectionBar_cpp_SysSec",
-};
 
 // The connect command's window side: the frame, the active document window
 // and the document, through the main window's own operations.
@@ -402,7 +397,7 @@ MainWindow::MainWindow(FrameCoreLink& core, MessageBoxService& boxes, QWidget* p
         if (ViewWidget* v = ActiveViewWidget())
             v->logic().ShowTabPageSafe(v->logic().GetCurrentPageId());
         else if (m_nav)
-            m_nav->SetHighlightItem(-1);
+            m_nav->SetSelectedItem(-1);
         UpdateCommandStates();
     });
 }
@@ -416,8 +411,9 @@ MainWindow::~MainWindow() {
     m_idle->stop();
     // The window's own members go before its child widgets: nothing may call back.
     disconnect(m_mdi, nullptr, this, nullptr);
-    m_nav->isLeaveRefused = nullptr;
-    m_nav->onItemClicked = nullptr;
+    m_selectionBar->showPage = nullptr;
+    m_selectionBar->currentPageRefusesLeave = nullptr;
+    m_selectionBar->activeDocumentWindow = nullptr;
 }
 
 void MainWindow::CreateActions() {
@@ -531,15 +527,14 @@ void MainWindow::BuildStatusBar() {
 }
 
 void MainWindow::BuildSelectionBar() {
-    m_selectionBar = new QDockWidget(this);
-    m_selectionBar->setObjectName("SelectionBar");
-    m_selectionBar->setAllowedAreas(Qt::LeftDockWidgetArea);
-    m_selectionBar->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
-    m_nav = new CGfxOutBarCtrl(m_selectionBar);
-    for (int i = 0; i < page::kCount; ++i) m_nav->AddItem(PageIcon(i));
-    m_nav->isLeaveRefused = [this]() { return IsPageLeaveRefused(); };
-    m_nav->onItemClicked = [this](int id) { NavigateToPage(id); };
-    m_selectionBar->setWidget(m_nav);
+    m_selectionBar = new ::controls::CSelectionBar(this);
+    m_nav = m_selectionBar->navigationBar();
+    std::vector<QImage> images;
+    for (int i = 0; i < page::kCount; ++i) images.push_back(PageIcon(i).pixmap(32, 32).toImage());
+    m_selectionBar->SetPageImages(images);
+    m_selectionBar->currentPageRefusesLeave = [this]() { return IsPageLeaveRefused(); };
+    m_selectionBar->showPage = [this](int id) { NavigateToPage(id); };
+    m_selectionBar->activeDocumentWindow = [this]() -> QWidget* { return ActiveViewWidget(); };
     m_selectionBar->setMinimumWidth(120);
     addDockWidget(Qt::LeftDockWidgetArea, m_selectionBar);
     resizeDocks({m_selectionBar}, {120}, Qt::Horizontal);
@@ -584,9 +579,7 @@ void MainWindow::TranslateBars() {
     action(cmd::kGoBack)->setIconText(q(T("IDMessageMainFrmCpp07")));
     action(cmd::kGoForward)->setIconText(q(T("IDMessageMainFrmCpp08")));
     text::TranslateToolBar(m_utilityBar, "TOOLBAR.IDR_UTILITY");
-    m_selectionBar->setWindowTitle(q(T("IDS_SelectionBar_cpp_BarCaption")));
-    m_nav->SetFolderCaption(m_nav->GetCurrentFolder(), T("IDS_SelectionBar_cpp_Caption"));
-    for (int i = 0; i < page::kCount; ++i) m_nav->SetItemCaption(i, T(kNavItemKeys[i]));
+    m_selectionBar->ApplyTexts();
     text::TranslateCommandText(cmd::kUtilityBar, "View.UtilityBar");
     text::TranslateCommandText(cmd::kToolBar, "View.Toolbar");
     text::TranslateCommandText(cmd::kMenuBar, "View.MenuBar");
@@ -661,7 +654,7 @@ void MainWindow::CloseAllDocuments() {
         m_mdi->removeSubWindow(sub);
         delete sub;
     }
-    m_nav->SetHighlightItem(-1);
+    m_nav->SetSelectedItem(-1);
     RefreshStatusPanes();
 }
 
@@ -866,7 +859,7 @@ void MainWindow::ShowDocument(std::shared_ptr<CRaduradDoc> doc) {
     CloseAllDocuments();
     ViewWidget::Services services;
     services.pageCaption = [this](int32_t id) { return m_nav->GetItemText(id); };
-    services.setHighlight = [this](int32_t id) { m_nav->SetHighlightItem(id); };
+    services.setHighlight = [this](int32_t id) { m_nav->SetSelectedItem(id); };
     services.messages = &m_boxes;
     auto* view = new ViewWidget(doc, services);
     view->SetTitle(q(TS("GENERIC", "APPNAME")));
@@ -934,10 +927,10 @@ void MainWindow::NavigateToPage(int32_t id) {
         OnCommand(cmd::kFileOpen);
         v = ActiveViewWidget();
         if (!v) {
-            m_nav->SetHighlightItem(-1);
+            m_nav->SetSelectedItem(-1);
             return;
         }
-        m_nav->SetHighlightItem(id);
+        m_nav->SetSelectedItem(id);
     }
     v->logic().ShowTabPageSafe(id);
 }

@@ -27,9 +27,13 @@ class QMenu;
 class QTimer;
 class QToolBar;
 
+namespace controls {
+class CGfxOutBarCtrl;
+class CSelectionBar;
+}  // namespace controls
+
 namespace radurad {
 
-class CGfxOutBarCtrl;
 class CRaduradDoc;
 class MessageBoxService;
 class ViewWidget;
@@ -71,10 +75,10 @@ public:
     void OnCommand(uint32_t id);
 
     QAction* action(uint32_t id) const;
-    CGfxOutBarCtrl* navigationBar() const { return m_nav; }
+    ::controls::CGfxOutBarCtrl* navigationBar() const { return m_nav; }
     QToolBar* mainToolBar() const { return m_mainBar; }
     QToolBar* utilityToolBar() const { return m_utilityBar; }
-    QDockWidget* selectionBar() const { return m_selectionBar; }
+    ::controls::CSelectionBar* selectionBar() const { return m_selectionBar; }
     QMdiArea* mdiArea() const { return m_mdi; }
     QLabel* pane(int index) const;
     ViewWidget* ActiveViewWidget() const;
@@ -155,8 +159,8 @@ private:
     QToolBar* m_mainBar = nullptr;
     QToolBar* m_utilityBar = nullptr;
     QMenu* m_traceMenu = nullptr;
-    QDockWidget* m_selectionBar = nullptr;
-    CGfxOutBarCtrl* m_nav = nullptr;
+    ::controls::CSelectionBar* m_selectionBar = nullptr;
+    ::controls::CGfxOutBarCtrl* m_nav = nullptr;
     QMdiArea* m_mdi = nullptr;
     std::vector<QLabel*> m_panes;
     QLabel* m_stateIcon = nullptr;

@@ -3,7 +3,7 @@
 #include "console/shell/imagefile.h"
 #include "console/shell/messages.h"
 #include "console/shell/paths.h"
-#include "console/shell/qt/nav_bar.h"
+#include "console/controls/qt/selection_bar.h"
 #include "console/shell/qt/tab_page.h"
 #include "console/shell/qt/view_widget.h"
 #include "console/shell/shell_text.h"
@@ -173,7 +173,7 @@ TEST_F(console_shellMainWindowTest, NavigationOpensPlaceholderPagesWithHistory) 
     EXPECT_EQ(v->tabBar()->currentIndex(), 2);
     EXPECT_FALSE(v->tabBar()->isHidden());
     EXPECT_TRUE(v->pageButtonsVisible());
-    EXPECT_EQ(window->navigationBar()->HighlightItem(), page::kReports);
+    EXPECT_EQ(window->navigationBar()->GetSelectedItem(), page::kReports);
 
     auto* page = dynamic_cast<PlaceholderPage*>(v->logic().GetCurrentTabPage());
     ASSERT_NE(page, nullptr);
@@ -187,7 +187,7 @@ TEST_F(console_shellMainWindowTest, NavigationOpensPlaceholderPagesWithHistory) 
     window->OnCommand(cmd::kGoBack);
     EXPECT_EQ(v->logic().GetCurrentPageId(), page::kHardware);
     EXPECT_EQ(v->tabBar()->currentIndex(), 1);
-    EXPECT_EQ(window->navigationBar()->HighlightItem(), page::kHardware);
+    EXPECT_EQ(window->navigationBar()->GetSelectedItem(), page::kHardware);
     window->UpdateCommandStates();
     EXPECT_TRUE(window->action(cmd::kGoForward)->isEnabled());
     window->OnCommand(cmd::kGoForward);
@@ -203,7 +203,7 @@ TEST_F(console_shellMainWindowTest, NavigationOpensPlaceholderPagesWithHistory) 
     EXPECT_EQ(v->tabBar()->count(), 0);
     EXPECT_TRUE(v->tabBar()->isHidden());
     EXPECT_FALSE(v->pageButtonsVisible());
-    EXPECT_EQ(window->navigationBar()->HighlightItem(), -1);
+    EXPECT_EQ(window->navigationBar()->GetSelectedItem(), -1);
 }
 
 TEST_F(console_shellMainWindowTest, GoToCommandsShowTheirPageAfterTheHandlerReturns) {

@@ -12,7 +12,11 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "console/controls/models/param_tree_model.h"
+#include "console/controls/qt/param_tree_view.h"
+#include "console/editors/pbx/defaults_rows.h"
 #include "console/editors/pbx/values_file.h"
+#include "core/foundation/vmexception.h"
 #include "console/shell/shell_text.h"
 
 namespace radurad::pbx {
@@ -43,11 +47,23 @@ PbxDialog::PbxDialog(CValuesFile& values, PbxSelection::Paths paths, QWidget* pa
     m_length = new QLineEdit(this);
     m_systemManager = new QLineEdit(this);
     m_messageManager = new QLineEdit(this);
-    m_defaults = new QTreeWidget(this);
-    m_defaults->setColumnCount(2);
-    m_defaults->setHeaderLabels({D("ColumnParameter"), D("ColumnValue")});
+    // The default parameters: each edited value is checked against the
+    // row's own limits before it is stored.
+    m_model = new ::controls::CParametersTreeModel(this);
+    m_model->SetNotifyHandler([this](::controls::CParametersCtrlNotify& n) -> ::controls::NotifyAnswer {
+        if (n.kind != ::controls::kNotifyValidate || !n.node) return std::nullopt;
+        const QModelIndex item = m_model->FindItemByNode(n.node);
+        auto limit = [&](int child) -> long {
+            const CParametersNode* c = m_model->GetItemNode(m_model->index(child, 0, item));
+            const CParameterDescriptor* d = c ? c->GetParameterDescriptor() : nullptr;
+            return d ? std::strtol(d->GetValueAsString().c_str(), nullptr, 10) : 0;
+        };
+        return PbxSelection::CheckDefaultValue(n.node, n.text, limit(0), limit(1), limit(2));
+    });
+    m_defaults = new ::controls::CParametersTreeCtrl(this);
+    m_defaults->setObjectName("DefaultsTree");
+    m_defaults->setModel(m_model);
     m_defaults->setRootIsDecorated(false);
-    m_defaults->header()->setSectionResizeMode(0, QHeaderView::Stretch);
 
     auto* form = new QFormLayout;
     form->addRow(D("UnitModel"), m_unitModels);
@@ -116,13 +132,8 @@ void PbxDialog::FillPbxList() {
 }
 
 void PbxDialog::ShowDefaults() {
-    m_defaults->clear();
-    for (CParametersNode* row = m_logic.Tree().GetRootItem(); row; row = row->GetNextSibling()) {
-        const CParameterDescriptor* d = row->GetParameterDescriptor();
-        auto* item = new QTreeWidgetItem(m_defaults);
-        item->setText(0, Q(row->GetName().str()));
-        item->setText(1, Q(d ? std::string(d->GetValueAsString().str()) : std::string()));
-    }
+    m_defaults->EndEdit(false);
+    m_model->SetParametersTree(&m_logic.Tree());
 }
 
 void PbxDialog::OnUnitModelChanged(int index) {
@@ -141,6 +152,9 @@ void PbxDialog::OnPbxChanged(int index) {
 }
 
 void PbxDialog::accept() {
+    // The edited rows go into the tree that OK applies.
+    if (!m_defaults->EndEdit(true)) return;
+    m_model->GetParametersTree(QModelIndex(), m_logic.Tree());
     const PbxSelection::CheckResult result = m_logic.Confirm(
         m_length->text().toStdString(), m_systemManager->text().toStdString(), m_messageManager->text().toStdString());
     if (result.text.empty()) {
@@ -165,6 +179,14 @@ void PbxDialog::accept() {
 
 void RunPbxSelectionDialog(QWidget* parent) {
     PbxDialog dialog(g_ValuesFile, {}, parent);
+    // Whether the templates changed since the defaults were derived: then the
+    // dialog rebuilds the default rows file as it opens.
+    try {
+        g_DefaultsChanged = CheckDefaultsVersion(ConsoleDefaultsVersionEnv(), g_ValuesFile);
+    } catch (const VMException& e) {
+        QMessageBox::warning(parent, dialog.windowTitle(), QString::fromStdString(e.what()));
+        return;
+    }
     if (dialog.Prepare()) dialog.exec();
 }
 

@@ -13,7 +13,11 @@
 
 class QComboBox;
 class QLineEdit;
-class QTreeWidget;
+
+namespace controls {
+class CParametersTreeCtrl;
+class CParametersTreeModel;
+}  // namespace controls
 
 namespace radurad::pbx {
 
@@ -36,7 +40,8 @@ public:
     QLineEdit* MailboxNumberLengthEdit() const { return m_length; }
     QLineEdit* SystemManagerEdit() const { return m_systemManager; }
     QLineEdit* MessageManagerEdit() const { return m_messageManager; }
-    QTreeWidget* DefaultsView() const { return m_defaults; }
+    ::controls::CParametersTreeCtrl* DefaultsView() const { return m_defaults; }
+    ::controls::CParametersTreeModel* DefaultsModel() const { return m_model; }
 
 public Q_SLOTS:
     void accept() override;
@@ -56,7 +61,8 @@ private:
     QLineEdit* m_length = nullptr;
     QLineEdit* m_systemManager = nullptr;
     QLineEdit* m_messageManager = nullptr;
-    QTreeWidget* m_defaults = nullptr;
+    ::controls::CParametersTreeCtrl* m_defaults = nullptr;
+    ::controls::CParametersTreeModel* m_model = nullptr;
     bool m_filling = false;
 };
 

@@ -338,7 +338,15 @@ std::unique_ptr<QMenu> TimeDiagramWidget::buildIntervalMenu(const QPoint& c) {
         if (id == 0) continue;
         if (const auto enabled = m_ctrl->CommandEnabled(id, c.x(), c.y())) a->setEnabled(*enabled);
     }
+    // The night interval is never edited from the menu.
+    if (const CTimeSegment* selected = m_ctrl->GetSelectedSegment())
+        DisableMenuForLabel(selected->label.str(), menu.get());
     return menu;
+}
+
+void TimeDiagramWidget::DisableMenuForLabel(const std::string& label, QMenu* menu) {
+    if (!menu || menu->actions().isEmpty() || label != NightName()) return;
+    for (QAction* a : menu->actions()) a->setEnabled(false);
 }
 
 void TimeDiagramWidget::mouseMoveEvent(QMouseEvent* event) {

@@ -43,6 +43,9 @@ public:
     QPoint toWindow(const QPoint& contentPoint) const;
     // The interval menu as shown at a content point (texts translated, update rules applied).
     std::unique_ptr<QMenu> buildIntervalMenu(const QPoint& contentPoint);
+    // A menu offered for a segment labelled with the night mode's name: every
+    // item is disabled. Other labels and an empty menu leave it as it is.
+    static void DisableMenuForLabel(const std::string& label, QMenu* menu);
     // Lays out the rows now (painting does it too).
     void updateLayout();
 

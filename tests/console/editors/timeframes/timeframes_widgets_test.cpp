@@ -219,5 +219,25 @@ TEST_F(TimeFrameWindows, DateTimeDialogRoundTrips2400) {
     EXPECT_EQ(date.m_Date, (DateValue{date.CurrentYear(), 3, 5}));
 }
 
+TEST_F(TimeFrameWindows, MenuForTheNightLabelIsDisabledWhole) {
+    struct Case {
+        std::string label;
+        bool disabled;
+    };
+    const Case cases[] = {{NightName(), true}, {DayName(), false}, {"", false}, {NightName() + " ", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        QMenu menu;
+        menu.addAction("a");
+        menu.addSeparator();
+        menu.addAction("b");
+        TimeDiagramWidget::DisableMenuForLabel(c.label, &menu);
+        for (QAction* a : menu.actions()) EXPECT_EQ(a->isEnabled(), !c.disabled);
+    }
+    QMenu empty;
+    TimeDiagramWidget::DisableMenuForLabel(NightName(), &empty);
+    EXPECT_TRUE(empty.actions().isEmpty());
+}
+
 }  // namespace
 }  // namespace timeframes

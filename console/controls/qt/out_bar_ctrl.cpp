@@ -1,0 +1,483 @@
+#include "console/controls/qt/out_bar_ctrl.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTimer>
+
+namespace controls {
+
+namespace {
+
+QRect Grow(const QRect& r, int n) {
+    return r.adjusted(-n, -n, n, n);
+}
+
+void Frame3d(QPainter& p, const QRect& r, const QColor& topLeft, const QColor& bottomRight) {
+    p.setPen(topLeft);
+    p.drawLine(r.topLeft(), QPoint(r.right(), r.top()));
+    p.drawLine(r.topLeft(), QPoint(r.left(), r.bottom()));
+    p.setPen(bottomRight);
+    p.drawLine(QPoint(r.left(), r.bottom()), r.bottomRight());
+    p.drawLine(QPoint(r.right(), r.top()), r.bottomRight());
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- rename edit
+
+CGfxOutBarEdit::CGfxOutBarEdit(CGfxOutBarCtrl* bar, int kind, int index)
+    : QLineEdit(bar), m_bar(bar), m_kind(kind), m_index(index) {
+    setObjectName("OutBarEdit");
+    setAlignment(Qt::AlignCenter);
+}
+
+void CGfxOutBarEdit::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        Finish();
+        return;
+    }
+    if (e->key() == Qt::Key_Escape) {
+        m_cancelled = true;
+        Finish();
+        return;
+    }
+    QLineEdit::keyPressEvent(e);
+}
+
+void CGfxOutBarEdit::focusOutEvent(QFocusEvent* e) {
+    QLineEdit::focusOutEvent(e);
+    Finish();
+}
+
+void CGfxOutBarEdit::Finish() {
+    if (m_done) return;
+    m_done = true;
+    m_bar->RenameDone(this, !m_cancelled);
+}
+
+// ---------------------------------------------------------------- the bar
+
+CGfxOutBarCtrl::CGfxOutBarCtrl(QWidget* parent) : QWidget(parent) {
+    setObjectName("GfxOutBarCtrl");
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    const QPalette pal = QApplication::palette();
+    background = pal.color(QPalette::Dark);
+    headerLine = pal.color(QPalette::Dark);
+    textColour = pal.color(QPalette::BrightText);
+    face = pal.color(QPalette::Button);
+    highlight = pal.color(QPalette::Light);
+    darkShadow = pal.color(QPalette::Shadow);
+    m_model.arrowSide = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    m_model.SetMeasure(
+        [this](const COutBarItem& item, bool small) {
+            const auto& list = small ? m_small : m_large;
+            if (item.image < 0 || item.image >= static_cast<int>(list.size())) return QSize();
+            return list[static_cast<size_t>(item.image)].size();
+        },
+        [this](const std::string& text, bool small, int width) {
+            const QFontMetrics fm(font());
+            const QString t = QString::fromStdString(text);
+            if (t.isEmpty()) return QSize();
+            if (small) return fm.size(Qt::TextSingleLine, t);
+            return fm.boundingRect(QRect(0, 0, std::max(1, width), 10000), Qt::AlignHCenter | Qt::TextWordWrap, t)
+                .size();
+        });
+    m_scrollTimer = new QTimer(this);
+    m_scrollTimer->setInterval(100);
+    connect(m_scrollTimer, &QTimer::timeout, this, &CGfxOutBarCtrl::AutoScroll);
+}
+
+CGfxOutBarCtrl::~CGfxOutBarCtrl() {
+    m_model.SetNotify({});
+}
+
+void CGfxOutBarCtrl::SetImageList(const QImage& strip, int kind) {
+    std::vector<QPixmap>& list = kind == 1 ? m_small : m_large;
+    list.clear();
+    const int side = strip.height();
+    for (int x = 0; side > 0 && x + side <= strip.width(); x += side)
+        list.push_back(QPixmap::fromImage(strip.copy(x, 0, side, side)));
+    update();
+}
+
+int CGfxOutBarCtrl::AppendFolder(const std::string& name, uint32_t value) {
+    const int i = m_model.AppendFolder(name, value);
+    update();
+    return i;
+}
+
+int CGfxOutBarCtrl::InsertFolderItem(int folder, int index, const std::string& text, int image, uint32_t value) {
+    const int i = m_model.InsertFolderItem(folder, index, text, image, value);
+    update();
+    return i;
+}
+
+void CGfxOutBarCtrl::SelectFolder(int index) {
+    QPointer<CGfxOutBarCtrl> self(this);
+    m_model.SelectFolder(index, [self](std::function<void()> fn) {
+        QTimer::singleShot(0, self, [self, fn = std::move(fn)] {
+            if (self) fn();
+        });
+    });
+    update();
+}
+
+void CGfxOutBarCtrl::SetSelectedItem(int index) {
+    if (m_model.SetSelectedItem(index)) update();
+}
+
+void CGfxOutBarCtrl::SetFolderText(int index, const std::string& text) {
+    m_model.SetFolderText(index, text);
+    update();
+}
+
+void CGfxOutBarCtrl::SetItemText(int index, const std::string& text) {
+    m_model.SetItemText(index, text);
+    update();
+}
+
+void CGfxOutBarCtrl::ModifyFlags(uint32_t remove, uint32_t add) {
+    m_model.ModifyFlags(remove, add);
+    update();
+}
+
+void CGfxOutBarCtrl::StartFolderRename(int index) {
+    if (index < 0 || index >= m_model.GetFolderCount()) return;
+    delete m_edit;
+    m_edit = new CGfxOutBarEdit(this, 3, index);
+    m_edit->setGeometry(m_model.FolderRect(index).adjusted(2, 2, -2, -2));
+    m_edit->setText(QString::fromStdString(m_model.Folder(index)->name));
+    m_edit->show();
+    m_edit->setFocus();
+}
+
+void CGfxOutBarCtrl::StartItemRename(int index) {
+    if (!m_model.IsValidItem(index)) return;
+    delete m_edit;
+    m_edit = new CGfxOutBarEdit(this, 2, index);
+    QRect r = m_model.LabelRect(index);
+    const QRect a = m_model.ItemsArea();
+    if (m_model.IsSmallIconView()) {
+        r.translate(m_model.IconRect(index).width() + 1, -6);
+    } else {
+        r.setLeft(a.left() + 5);
+        r.setRight(a.right() - 5);
+        r.setBottom(r.bottom() + 5);
+    }
+    r.setHeight(std::max(r.height(), m_edit->sizeHint().height()));
+    m_edit->setGeometry(r);
+    m_edit->setText(QString::fromStdString(m_model.GetItemText(index)));
+    m_edit->show();
+    m_edit->setFocus();
+}
+
+void CGfxOutBarCtrl::RenameDone(CGfxOutBarEdit* edit, bool commit) {
+    if (edit != m_edit) return;
+    m_edit = nullptr;
+    const std::string text = edit->text().toStdString();
+    const int kind = edit->kind(), index = edit->index();
+    edit->hide();
+    edit->deleteLater();
+    if (commit) m_model.CommitRename(kind, index, text);
+    setFocus();
+    update();
+}
+
+// ---------------------------------------------------------------- painting
+
+QPixmap CGfxOutBarCtrl::Image(int image) const {
+    const auto& list = m_model.IsSmallIconView() ? m_small : m_large;
+    return image >= 0 && image < static_cast<int>(list.size()) ? list[static_cast<size_t>(image)] : QPixmap();
+}
+
+void CGfxOutBarCtrl::PaintHeader(QPainter& p, int index, bool pressed) {
+    const COutBarFolder* f = m_model.Folder(index);
+    if (!f) return;
+    QRect r = m_model.FolderRect(index);
+    p.setPen(headerLine);
+    p.drawLine(r.left() + (pressed ? 1 : 0), r.top(), r.right(), r.top());
+    if (!m_model.IsInert(index) || pressed) r.setTop(r.top() + 1);
+    QRect inner = r;
+    if (pressed) {
+        Frame3d(p, r, darkShadow, highlight);
+        Frame3d(p, r.adjusted(1, 1, -1, -1), headerLine, face);
+        inner = r.adjusted(2, 2, -2, -2);
+    } else {
+        Frame3d(p, r, highlight, headerLine);
+        inner = r.adjusted(1, 1, -1, -1);
+    }
+    p.fillRect(inner, face);
+    QFont font = this->font();
+    if (index == m_model.GetSelectedFolder()) font.setBold(true);
+    p.setFont(font);
+    p.setPen(palette().color(QPalette::ButtonText));
+    p.drawText(pressed ? inner.translated(2, 2) : inner, Qt::AlignCenter | Qt::TextSingleLine,
+               QString::fromStdString(f->name));
+    // The hover frame of a folder that is not inert.
+    if (!pressed && index == m_model.HotFolder() && !m_model.IsInert(index)) Frame3d(p, r, highlight, darkShadow);
+}
+
+void CGfxOutBarCtrl::PaintItem(QPainter& p, int index) {
+    const QRect r = m_model.ItemRect(index);
+    const QPixmap image = Image(m_model.GetItemImage(index));
+    const QString text = QString::fromStdString(m_model.GetItemText(index));
+    p.setPen(textColour);
+    p.setFont(font());
+    if (m_model.IsSmallIconView()) {
+        if (!image.isNull()) p.drawPixmap(r.left() + 2, r.top() + (r.height() - image.height()) / 2, image);
+        p.drawText(QRect(r.left() + image.width() + m_model.smallGap, r.top(), r.width(), r.height()),
+                   Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+    } else {
+        const QRect icon = m_model.IconRect(index);
+        if (!image.isNull()) p.drawPixmap(icon.topLeft(), image);
+        p.drawText(QRect(r.left(), r.top() + image.height() + m_model.largeGap, r.width(),
+                         r.height() - image.height() - m_model.largeGap),
+                   Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text);
+    }
+    const bool selectedFrame = (m_model.GetFlags() & OutBarFlag::kSelectedFrame) != 0;
+    const QRect grown = Grow(m_model.IconRect(index), 1);
+    if (selectedFrame && index == m_model.GetSelectedItem()) {
+        Frame3d(p, grown, darkShadow, face);
+    } else if (index == m_model.HotItem()) {
+        const bool pressed = m_track == Track::Item && m_trackIndex == index && m_pressedShown;
+        Frame3d(p, grown, pressed ? darkShadow : face, pressed ? face : darkShadow);
+    }
+}
+
+void CGfxOutBarCtrl::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    m_model.SetClientRect(rect());
+    const QRect a = m_model.ItemsArea();
+    const COutBarFolder* open = m_model.OpenFolder();
+    if (!open || !open->child) p.fillRect(a, background);
+    for (int i = 0; i < m_model.GetFolderCount(); ++i)
+        PaintHeader(p, i, m_track == Track::Header && m_trackIndex == i && m_pressedShown);
+    if (!open || open->child) return;
+    p.save();
+    p.setClipRect(a);
+    const int bottom = a.top() + a.height();
+    for (int i = m_model.FirstVisibleItem(); i < m_model.GetItemCount(); ++i) {
+        if (m_model.ItemRect(i).top() > bottom) break;
+        PaintItem(p, i);
+    }
+    // The drop mark of a dragged item.
+    if (m_dropMark >= 0) {
+        const int count = m_model.GetItemCount();
+        const int y =
+            m_dropMark < count ? m_model.ItemRect(m_dropMark).top() - 4 : m_model.ItemRect(count - 1).bottom() + 6;
+        p.setPen(Qt::black);
+        p.drawLine(a.left() + 2, y, a.right() - 2, y);
+        for (int k = 0; k < 4; ++k) {
+            p.drawLine(a.left() + 2, y - k, a.left() + 2, y + k);
+            p.drawLine(a.right() - 2, y - k, a.right() - 2, y + k);
+        }
+    }
+    p.restore();
+    QStyleOption opt;
+    opt.initFrom(this);
+    auto arrow = [&](const QRect& r, QStyle::PrimitiveElement el, bool pressed) {
+        opt.rect = r;
+        opt.state = QStyle::State_Enabled | (pressed ? QStyle::State_Sunken : QStyle::State_Raised);
+        p.fillRect(r, face);
+        Frame3d(p, r, pressed ? darkShadow : highlight, pressed ? highlight : darkShadow);
+        style()->drawPrimitive(el, &opt, &p, this);
+    };
+    if (m_model.UpArrowShown())
+        arrow(m_model.UpArrowRect(), QStyle::PE_IndicatorArrowUp, m_track == Track::UpArrow && m_pressedShown);
+    if (m_model.DownArrowShown())
+        arrow(m_model.DownArrowRect(), QStyle::PE_IndicatorArrowDown, m_track == Track::DownArrow && m_pressedShown);
+}
+
+void CGfxOutBarCtrl::resizeEvent(QResizeEvent* e) {
+    m_model.SetClientRect(rect());
+    QWidget::resizeEvent(e);
+}
+
+// ---------------------------------------------------------------- mouse
+
+void CGfxOutBarCtrl::mousePressEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) return QWidget::mousePressEvent(e);
+    if (!hasFocus()) setFocus(Qt::MouseFocusReason);
+    m_model.SetClientRect(rect());
+    m_dropMark = -1;
+    int index = -1;
+    m_pressPoint = e->position().toPoint();
+    switch (m_model.HitTest(m_pressPoint, index)) {
+        case OBHT_FOLDER:
+            if (m_model.IsInert(index)) return;
+            m_track = Track::Header;
+            break;
+        case OBHT_NEXT_FOLDER:
+            if (!m_model.IsInert(index)) SelectFolder(index + 1);
+            return;
+        case OBHT_ITEM:
+            m_track = Track::Item;
+            m_model.SetHot(m_model.HotFolder(), index);
+            m_dragging = false;
+            break;
+        case OBHT_UP_ARROW:
+        case OBHT_DOWN_ARROW:
+            m_track = m_model.HitTest(m_pressPoint, index) == OBHT_UP_ARROW ? Track::UpArrow : Track::DownArrow;
+            m_scrollTimer->start();
+            break;
+        default:
+            return;
+    }
+    m_trackIndex = index;
+    m_pressedShown = true;
+    update();
+}
+
+void CGfxOutBarCtrl::mouseMoveEvent(QMouseEvent* e) {
+    const QPoint p = e->position().toPoint();
+    int index = -1;
+    const OutBarHit hit = m_model.HitTest(p, index);
+    switch (m_track) {
+        case Track::None: {
+            const int hotFolder = hit == OBHT_FOLDER && !m_model.IsInert(index) ? index : -1;
+            int hotItem = hit == OBHT_ITEM ? index : -1;
+            if ((m_model.GetFlags() & OutBarFlag::kSelectedFrame) && hotItem == m_model.GetSelectedItem()) hotItem = -1;
+            if (hotFolder != m_model.HotFolder() || hotItem != m_model.HotItem()) {
+                m_model.SetHot(hotFolder, hotItem);
+                update();
+            }
+            setCursor(hotFolder >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+            return;
+        }
+        case Track::Header:
+        case Track::UpArrow:
+        case Track::DownArrow: {
+            bool inside = false;
+            if (m_track == Track::Header) inside = hit == OBHT_FOLDER && index == m_trackIndex;
+            if (m_track == Track::UpArrow) inside = m_model.UpArrowRect().contains(p);
+            if (m_track == Track::DownArrow) inside = m_model.DownArrowRect().contains(p);
+            if (inside != m_pressedShown) {
+                m_pressedShown = inside;
+                update();
+            }
+            return;
+        }
+        case Track::Item: {
+            if (!m_dragging) {
+                if (hit == OBHT_ITEM && index == m_trackIndex) {
+                    m_pressedShown = true;
+                } else if (hit == OBHT_ITEM) {
+                    m_pressedShown = false;
+                } else if ((m_model.GetFlags() & OutBarFlag::kDragItems) &&
+                           (p - m_pressPoint).manhattanLength() >= QApplication::startDragDistance()) {
+                    m_dragging = true;
+                    m_pressedShown = true;
+                }
+            }
+            if (m_dragging) {
+                m_dropMark = m_model.DropPosition(p);
+                setCursor(m_dropMark >= 0 ? Qt::DragMoveCursor : Qt::ForbiddenCursor);
+            }
+            update();
+            return;
+        }
+    }
+}
+
+void CGfxOutBarCtrl::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(e);
+    const QPoint p = e->position().toPoint();
+    int index = -1;
+    const OutBarHit hit = m_model.HitTest(p, index);
+    const Track track = m_track;
+    const int pressed = m_trackIndex;
+    const bool dragging = m_dragging;
+    const int drop = m_dropMark;
+    m_track = Track::None;
+    m_trackIndex = -1;
+    m_pressedShown = false;
+    m_dragging = false;
+    m_dropMark = -1;
+    m_scrollTimer->stop();
+    setCursor(Qt::ArrowCursor);
+    QPointer<CGfxOutBarCtrl> self(this);
+    switch (track) {
+        case Track::Header:
+            if (hit == OBHT_FOLDER && index != m_model.GetSelectedFolder()) SelectFolder(index);
+            break;
+        case Track::Item:
+            m_model.SetHot(m_model.HotFolder(), -1);
+            if (!dragging && hit == OBHT_ITEM && index == pressed)
+                m_model.ClickItem(index);
+            else if (dragging && drop >= 0)
+                m_model.DropItem(pressed, drop);
+            break;
+        case Track::UpArrow:
+            if (m_model.UpArrowRect().contains(p)) m_model.ScrollUp();
+            break;
+        case Track::DownArrow:
+            if (m_model.DownArrowRect().contains(p)) m_model.ScrollDown();
+            break;
+        case Track::None:
+            break;
+    }
+    if (self) update();
+}
+
+void CGfxOutBarCtrl::AutoScroll() {
+    if (!m_pressedShown) return;
+    const bool scrolled = m_track == Track::UpArrow ? m_model.ScrollUp() : m_model.ScrollDown();
+    if (!scrolled) {
+        m_scrollTimer->stop();
+        m_track = Track::None;
+        m_pressedShown = false;
+    }
+    update();
+}
+
+void CGfxOutBarCtrl::leaveEvent(QEvent* e) {
+    if (m_model.HotFolder() >= 0 || m_model.HotItem() >= 0) {
+        m_model.SetHot(-1, -1);
+        update();
+    }
+    QWidget::leaveEvent(e);
+}
+
+// ---------------------------------------------------------------- keys
+
+bool CGfxOutBarCtrl::event(QEvent* e) {
+    // Tab and Shift+Tab open folders instead of moving the focus, except in a dialog.
+    if (e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        const bool dialog = parentWidget() && parentWidget()->inherits("QDialog");
+        if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) && !dialog) {
+            const bool back = k->key() == Qt::Key_Backtab || (k->modifiers() & Qt::ShiftModifier);
+            m_model.OnKey(back ? COutBarModel::Key::ShiftTab : COutBarModel::Key::Tab, dialog);
+            update();
+            return true;
+        }
+    }
+    return QWidget::event(e);
+}
+
+void CGfxOutBarCtrl::keyPressEvent(QKeyEvent* e) {
+    using Key = COutBarModel::Key;
+    const bool ctrl = e->modifiers() & Qt::ControlModifier;
+    bool handled = false;
+    if (e->key() == Qt::Key_Up)
+        handled = m_model.OnKey(Key::Up, false);
+    else if (e->key() == Qt::Key_Down)
+        handled = m_model.OnKey(Key::Down, false);
+    else if (ctrl && e->key() == Qt::Key_PageDown)
+        handled = m_model.OnKey(Key::CtrlPageDown, false);
+    else if (ctrl && e->key() == Qt::Key_PageUp)
+        handled = m_model.OnKey(Key::CtrlPageUp, false);
+    if (handled) {
+        update();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+}  // namespace controls

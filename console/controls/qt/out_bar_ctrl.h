@@ -1,0 +1,109 @@
+// The navigation bar: folder headers, one open folder whose items (an icon
+// with its label) are shown between them, scroll arrows, hover and pressed
+// frames, item dragging with a drop mark, and in-place renaming. It paints
+// and tracks the mouse itself over the state of COutBarModel, and reports
+// to its owner through the model's notification (codes 1 to 6).
+#pragma once
+
+#include <QImage>
+#include <QLineEdit>
+#include <QWidget>
+
+#include <vector>
+
+#include "console/controls/models/out_bar.h"
+
+class QTimer;
+
+namespace controls {
+
+class CGfxOutBarCtrl;
+
+// The in-place rename edit: Enter or losing the focus commits, Escape cancels.
+class CGfxOutBarEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    CGfxOutBarEdit(CGfxOutBarCtrl* bar, int kind, int index);
+    int kind() const { return m_kind; }
+    int index() const { return m_index; }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+
+private:
+    void Finish();
+    CGfxOutBarCtrl* m_bar;
+    int m_kind;  // 3 folder, 2 item
+    int m_index;
+    bool m_cancelled = false;
+    bool m_done = false;
+};
+
+class CGfxOutBarCtrl : public QWidget {
+    Q_OBJECT
+public:
+    explicit CGfxOutBarCtrl(QWidget* parent = nullptr);
+    ~CGfxOutBarCtrl() override;
+
+    COutBarModel& Model() { return m_model; }
+    const COutBarModel& Model() const { return m_model; }
+    void SetNotify(COutBarModel::Notify notify) { m_model.SetNotify(std::move(notify)); }
+
+    // Images of the large (kind 2) and small (kind 1) view: a strip cut into
+    // square images of the strip's height.
+    void SetImageList(const QImage& strip, int kind);
+
+    int AppendFolder(const std::string& name, uint32_t value);
+    int InsertFolderItem(int folder, int index, const std::string& text, int image, uint32_t value);
+    void SelectFolder(int index);
+    void SetSelectedItem(int index);
+    int GetSelectedItem() const { return m_model.GetSelectedItem(); }
+    int GetSelectedFolder() const { return m_model.GetSelectedFolder(); }
+    int GetItemCount() const { return m_model.GetItemCount(); }
+    void SetFolderText(int index, const std::string& text);
+    void SetItemText(int index, const std::string& text);
+    std::string GetItemText(int index) const { return m_model.GetItemText(index); }
+    void ModifyFlags(uint32_t remove, uint32_t add);
+    void StartFolderRename(int index);
+    void StartItemRename(int index);
+    CGfxOutBarEdit* RenameEdit() const { return m_edit; }
+    int DropMark() const { return m_dropMark; }
+
+    // Colours.
+    QColor background, headerLine, textColour, face, highlight, darkShadow;
+
+    QSize sizeHint() const override { return QSize(120, 400); }
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void leaveEvent(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    bool event(QEvent* e) override;
+
+private:
+    friend class CGfxOutBarEdit;
+    void RenameDone(CGfxOutBarEdit* edit, bool commit);
+    void PaintHeader(QPainter& p, int index, bool pressed);
+    void PaintItem(QPainter& p, int index);
+    QPixmap Image(int image) const;
+    void AutoScroll();
+
+    enum class Track { None, Header, Item, UpArrow, DownArrow };
+    COutBarModel m_model;
+    std::vector<QPixmap> m_large, m_small;
+    Track m_track = Track::None;
+    int m_trackIndex = -1;
+    bool m_pressedShown = false;
+    bool m_dragging = false;
+    QPoint m_pressPoint;
+    int m_dropMark = -1;
+    QTimer* m_scrollTimer;
+    CGfxOutBarEdit* m_edit = nullptr;
+};
+
+}  // namespace controls

@@ -1,0 +1,27 @@
+// The hardware settings page's widget: the page title and the parameters tree
+// control over the logic's working copy.
+#pragma once
+
+#include "console/editors/hardware/hardware_page.h"
+#include "console/shell/qt/tab_page_adapter.h"
+
+namespace controls {
+class CParametersTreeCtrl;
+}
+
+namespace hardware {
+
+class HardwarePageWidget : public radurad::TabPageOf<CTabHWSettingPage> {
+    Q_OBJECT
+public:
+    HardwarePageWidget(std::unique_ptr<CTabHWSettingPage> logic, QWidget* parent = nullptr);
+    controls::CParametersTreeCtrl* Tree() const { return m_tree; }
+
+private:
+    controls::CParametersTreeCtrl* m_tree;
+};
+
+// Registers the maker of page 5 with the view.
+void RegisterHardwarePages();
+
+}  // namespace hardware

@@ -1,0 +1,120 @@
+// The hardware settings page in the real console against the simulated unit:
+// opened from the selection bar, it shows the unit's global and 24 port
+// settings; a wrong value is refused with its message, a good one is applied
+// and the unit's table then holds it.
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
+
+#include "console/controls/models/param_tree_model.h"
+#include "console/controls/qt/out_bar_ctrl.h"
+#include "console/controls/qt/param_tree_view.h"
+#include "console/document/admin_sets.h"
+#include "console/editors/hardware/qt/hardware_page_widget.h"
+#include "outside/templates/paramtree.h"
+#include "tests/console/program/inprocess_console.h"
+#include "tools/unitsim/data/realistic_unit.h"
+
+namespace {
+
+constexpr const char* kInputGain2 = "IDEditAllPorts|IDPortParams_2|IDPortGainForInputSignal";
+
+std::string Value(const CParametersTree& tree, const char* path) {
+    CSTR::CString out;
+    return tree.GetValueAsStringByID(path, out) ? out.str() : "<missing>";
+}
+
+class console_hardwarePage : public programtest::InProcessConsole {
+protected:
+    // The unit's hardware settings as a fresh read would decode them.
+    std::string UnitValue(const char* path) {
+        const auto admin = Unit().table(unitsim::table::kAdmin);
+        if (!admin) return "<no table>";
+        radurad::AdminSets sets;
+        if (sets.Decode(admin->data(), static_cast<uint32_t>(admin->size()),
+                        radurad::CRaduradDoc::GetSystemTypeFromAdmin(admin->data())) != 0)
+            return "<not decoded>";
+        return Value(*sets.Hardware(), path);
+    }
+    // Types a value into the item's editor and presses Enter.
+    void TypeValue(controls::CParametersTreeCtrl* tree, const QModelIndex& item, const QString& text) {
+        tree->scrollTo(item);
+        tree->setCurrentIndex(item);
+        tree->ShowEditor(item);
+        ASSERT_TRUE(WaitFor([&] { return tree->OpenEditor() != nullptr; }, 5000));
+        auto* edit = qobject_cast<QLineEdit*>(tree->OpenEditor());
+        if (!edit) edit = tree->OpenEditor()->findChild<QLineEdit*>();
+        ASSERT_NE(edit, nullptr);
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+};
+
+TEST_F(console_hardwarePage, OpensFromTheSelectionBarChecksAndApplies) {
+    ASSERT_NE(Document(), nullptr);
+    // The selection bar's item 5, clicked as a user would.
+    controls::CGfxOutBarCtrl* bar = Window().navigationBar();
+    bar->Model().SetClientRect(bar->rect());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->Model().IconRect(5).center());
+    ASSERT_TRUE(WaitFor([&] { return dynamic_cast<hardware::HardwarePageWidget*>(CurrentPageWidget()) != nullptr; }));
+    auto* page = dynamic_cast<hardware::HardwarePageWidget*>(CurrentPageWidget());
+    EXPECT_EQ(bar->GetSelectedItem(), 5);
+
+    // The unit's global settings and its 24 ports.
+    controls::CParametersTreeModel& model = page->logic().Model();
+    const QModelIndex ports = model.FindItemByPath("IDEditAllPorts");
+    ASSERT_TRUE(ports.isValid());
+    EXPECT_EQ(model.rowCount(ports), 24);
+    EXPECT_TRUE(model.FindItemByPath("IDGlobalParams").isValid());
+    const std::string before = UnitValue(kInputGain2);
+    const QModelIndex gain = model.FindItemByPath(kInputGain2).siblingAtColumn(1);
+    EXPECT_EQ(gain.data().toString().toStdString(), before);
+    page->Tree()->expand(ports);
+    page->Tree()->expand(model.FindItemByPath("IDEditAllPorts|IDPortParams_2"));
+    Grab(&Window(), "hardware_page");
+
+    // Out of range: refused with the check's message, the old value stays.
+    bool refused = false;
+    OnNextModal([&](QWidget* w) {
+        refused = true;
+        if (auto* box = qobject_cast<QMessageBox*>(w))
+            box->accept();
+        else
+            w->close();
+    });
+    TypeValue(page->Tree(), gain, "3");
+    EXPECT_TRUE(WaitFor([&] { return refused; }, 10000));
+    ASSERT_FALSE(Boxes().empty());
+    page->Tree()->EndEdit(false);
+
+    // A good value is applied and written to the unit.
+    const std::string next = before == "-5" ? "-6" : "-5";
+    TypeValue(page->Tree(), gain, QString::fromStdString(next));
+    EXPECT_EQ(gain.data().toString().toStdString(), next);
+    EXPECT_EQ(Value(*Document()->Sets().Hardware(), kInputGain2), before);
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Value(*Document()->Sets().Hardware(), kInputGain2), next);
+    EXPECT_EQ(UnitValue(kInputGain2), next);
+    EXPECT_EQ(Document()->GroupDirty(5), 0u);
+}
+
+// Each of the selection bar's eight items opens its page through the view.
+TEST_F(console_hardwarePage, SelectionBarOpensEachMainPage) {
+    controls::CGfxOutBarCtrl* bar = Window().navigationBar();
+    ASSERT_EQ(bar->GetItemCount(), 8);
+    bar->Model().SetClientRect(bar->rect());
+    for (int page = 0; page < 8; ++page) {
+        SCOPED_TRACE(page);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->Model().LabelRect(page).center());
+        EXPECT_TRUE(WaitFor([&] { return View() && View()->logic().GetCurrentPageId() == page; }, 10000));
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_EQ(bar->GetSelectedItem(), page);
+        EXPECT_NE(CurrentPageWidget(), nullptr);
+    }
+    Grab(&Window(), "selection_bar_pages");
+}
+
+}  // namespace
