@@ -180,9 +180,13 @@ void CPromptOperations::ImportPromptWorker(const std::shared_ptr<PromptImportReq
     command.SetMailboxNumber(MailboxNumberOf(request->mailbox));
     command.SetSizeOfData(static_cast<uint32_t>(length));
     t->SendPCNotification(VM_PROGRESS_START, 0);
-    if (t->SendCommand(&command) != vmresult::kOk || t->WaitReady(ReceiveTimeout()) != vmresult::kOk ||
-        SendImportData(file.get(), static_cast<uint32_t>(length)) != vmresult::kOk)
+    if (t->SendCommand(&command) != vmresult::kOk || t->WaitReady(ReceiveTimeout()) != vmresult::kOk)
         Throw("IDExceptRaduradDoc_cpp71");
+    const long sent = SendImportData(file.get(), static_cast<uint32_t>(length));
+    // A cancelled import is neither a success nor a failure to report: the
+    // window ends as cancelled and the prompt keeps its size.
+    if (sent == vmresult::kCancelled) return;
+    if (sent != vmresult::kOk) Throw("IDExceptRaduradDoc_cpp71");
     file.reset();
     request->waveDataSize = static_cast<uint32_t>(wave->GetWaveDataSize(path));
     t->SendPCNotification(VM_PROGRESS_DONE, 0);
@@ -207,7 +211,10 @@ long CPromptOperations::SendImportData(std::FILE* file, uint32_t length) {
         if (got == 0) return vmtransport::kFileFailed;
         if (!packet.SetPayload(chunk, static_cast<short>(got))) return vmresult::kNoMemory;
         const long rc = t->SendImportDataPacket(&packet, cancel);
-        if (rc == vmresult::kCancelled) return CancelImport();
+        if (rc == vmresult::kCancelled) {
+            const long cancelled = CancelImport();
+            return cancelled == vmresult::kOk ? vmresult::kCancelled : cancelled;
+        }
         if (rc != vmresult::kOk) return rc;
         sent += static_cast<uint32_t>(got);
         t->SendPCNotification(VM_PROGRESS_SENT, static_cast<int>(sent));

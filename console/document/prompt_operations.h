@@ -55,7 +55,8 @@ public:
     void ImportPromptWorker(const std::shared_ptr<PromptImportRequest>& request);
     void DeletePromptWorker(const std::shared_ptr<PromptDeleteRequest>& request);
     void PromptSwitchWorker();
-    // The wave data of an open file in data packets; 0 or the core's result.
+    // The wave data of an open file in data packets; 0, kCancelled when the
+    // user cancelled and the unit confirmed it, or the core's result.
     long SendImportData(std::FILE* file, uint32_t length);
     long CancelImport();
 

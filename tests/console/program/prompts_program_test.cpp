@@ -5,6 +5,7 @@
 // file refused first); a voice label recorded through the voice-label
 // dialog as the group pages open it; the caller hanging up mid-recording.
 #include "console/editors/prompts/prompt_block.h"
+#include "console/editors/prompts/qt/play_dialog.h"
 #include "console/editors/prompts/qt/prompt_pages.h"
 #include "console/editors/prompts/qt/voice_label_dialog.h"
 #include "console/shell/commands.h"
@@ -48,6 +49,24 @@ protected:
             else
                 OnModalNamed(name, fn);
         });
+    }
+
+    // The same for the next message box.
+    void OnNextBox(std::function<void(QMessageBox*)> fn) {
+        OnNextModal([this, fn](QWidget* w) {
+            if (auto* box = qobject_cast<QMessageBox*>(w))
+                fn(box);
+            else
+                OnNextBox(fn);
+        });
+    }
+    static void Accept(QMessageBox* box) {
+        for (QAbstractButton* b : box->buttons())
+            if (box->buttonRole(b) == QMessageBox::AcceptRole || box->buttonRole(b) == QMessageBox::YesRole) {
+                b->click();
+                return;
+            }
+        box->accept();
     }
 
     template <class T>
@@ -248,6 +267,76 @@ TEST_F(PromptsProgram, TheCallerHangingUpMidRecordingEndsTheDialogsCall) {
     EXPECT_NE(std::find(boxes.begin(), boxes.end(), text::FormatTranslatedText("IDS_RaduradDoc_cpp_Call1", {"201"})),
               boxes.end());
     EXPECT_TRUE(Document()->UnitData().calledExtension.empty());
+}
+
+TEST_F(PromptsProgram, GroupLabelsAreDeletedUntilTheUnitFailsAndSwitchesGoOnOk) {
+    // Five extension group labels recorded; the unit fails on the third deletion.
+    prompts->with([](unitsim::PromptsState& st) {
+        for (uint32_t n : {2u, 5u, 9u, 11u, 17u}) {
+            const size_t at = *unitsim::promptSizeOffset(6, n);
+            st.block[at] = 0x10;
+        }
+        st.refuseDeleteFrom = 3;
+    });
+    std::vector<std::string> lengths;
+    OnModalNamed("promptCustomizationSheet", [&](QWidget* w) {
+        auto* sheet = qobject_cast<radurad::CVMPropertySheet*>(w);
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_TRUE(sheet->SetActivePage(3));
+        auto* other = qobject_cast<prompts::CSystemOtherPromtsPage*>(sheet->GetPage(3));
+        ASSERT_NE(other, nullptr);
+        QTreeWidgetItem* group = other->Tree()->topLevelItem(4);
+        other->Tree()->setCurrentItem(group);
+        EXPECT_FALSE(other->RecordButton()->isEnabled());
+        EXPECT_TRUE(other->DeleteButton()->isEnabled());
+        OnNextBox([&](QMessageBox* box) {  // the confirmation
+            OnNextBox([](QMessageBox* result) { result->close(); });
+            Accept(box);
+        });
+        QTest::mouseClick(other->DeleteButton(), Qt::LeftButton);
+        for (int n : {2, 5, 9, 11, 17}) lengths.push_back(group->child(n)->text(1).toStdString());
+        Grab(sheet, "other_prompts_after_delete");
+
+        // Switch prompt 1 of guidance 1 off, then OK sends it.
+        ASSERT_TRUE(sheet->SetActivePage(0));
+        auto* guidance = qobject_cast<prompts::CSystemGuidancePage*>(sheet->GetPage(0));
+        ASSERT_NE(guidance, nullptr);
+        guidance->Tree()->topLevelItem(0)->child(0)->setCheckState(1, Qt::Unchecked);
+        sheet->accept();
+    });
+    Command(radurad::cmd::kPromptCustomization);
+    ASSERT_TRUE(WaitIdle());
+    const std::string zero = "00min 00sec 000msec";
+    const std::string kept = prompts::FormatPromptLength(0x10);
+    EXPECT_EQ(lengths, (std::vector<std::string>{zero, zero, kept, kept, kept}));
+    EXPECT_EQ(prompts->with([](auto& st) { return st.deletions; }),
+              (std::vector<std::pair<uint32_t, uint32_t>>{{6, 2}, {6, 5}}));
+    const std::vector<std::string> boxes = Boxes();
+    EXPECT_NE(std::find(boxes.begin(), boxes.end(), T("IDMsgRaduradDoc_cpp63")), boxes.end());
+    EXPECT_EQ(prompts->with([](auto& st) { return st.turns; }),
+              (std::vector<std::tuple<uint32_t, uint32_t, uint32_t>>{{16, 0, 0}}));
+}
+
+TEST_F(PromptsProgram, AGroupLabelIsPlayedThroughThePlayDialog) {
+    prompts->with([](auto& st) { st.playEndsAtOnce = true; });
+    OnModalNamed("IDD_PLAY_PROMPT_GENERAL", [&](QWidget* d) {
+        auto* dialog = qobject_cast<prompts::CPlayPromptGeneralDlg*>(d);
+        ASSERT_NE(dialog, nullptr);
+        QTest::keyClicks(Child<QLineEdit>(dialog, "extension"), "202");
+        QTest::mouseClick(Child<QPushButton>(dialog, "connect"), Qt::LeftButton);
+        EXPECT_TRUE(WaitFor([&] { return dialog->Child()->Logic().State() == CallState::CallUp; }, 10000));
+        QTest::mouseClick(Child<QToolButton>(dialog, "play"), Qt::LeftButton);
+        EXPECT_TRUE(WaitFor([&] { return !dialog->Child()->Logic().PlayChecked(); }, 10000));
+        Grab(dialog, "play_dialog");
+        QTest::mouseClick(Child<QPushButton>(dialog, "ok"), Qt::LeftButton);
+    });
+    prompts::RunPlayPromptDialog(&Window(), *Document(), 7, 12);
+    const std::vector<unitsim::TranscriptEntry> all = Unit().transcript();
+    std::vector<std::pair<uint32_t, uint32_t>> plays;
+    for (const auto& e : all)
+        if (e.type != unitsim::kData && e.code() == unitsim::pa::Play) plays.push_back({*e.word(1), *e.word(2)});
+    EXPECT_EQ(plays, (std::vector<std::pair<uint32_t, uint32_t>>{{7, 12}}));
+    EXPECT_EQ(Document()->UnitData().calledExtension, "202");
 }
 
 }  // namespace

@@ -125,7 +125,8 @@ void CPromptPageBase::Fill(const std::vector<std::string>& headings, const std::
     }
     m_tree->addTopLevelItems(tops);
     m_tree->header()->setSectionResizeMode(QHeaderView::Interactive);
-    for (int c = 0; c < m_tree->columnCount(); ++c) m_tree->setColumnWidth(c, 160);
+    m_tree->setColumnWidth(0, 280);
+    for (int c = 1; c < m_tree->columnCount(); ++c) m_tree->setColumnWidth(c, 170);
     QApplication::restoreOverrideCursor();
 }
 

@@ -1,6 +1,7 @@
 #include "console/editors/prompts/qt/record_child_widget.h"
 
 #include "console/document/raduraddoc.h"
+#include "console/editors/prompts/wave_check.h"
 #include "console/shell/messages.h"
 #include "console/shell/shell_text.h"
 #include "console/text/qt/qt_translate.h"
@@ -178,6 +179,11 @@ void CRecordChildDialog::Browse() {
     const QString path = QFileDialog::getOpenFileName(this, QString(), QString(), QString::fromStdString(filter),
                                                       nullptr, QFileDialog::DontUseNativeDialog);
     if (path.isEmpty()) return;
+    // A file the unit cannot take is refused at once.
+    if (CheckImportWave(path.toStdString()) != WaveCheck::Accepted) {
+        Box(T("IDExceptRaduradDoc_cpp69"), radurad::mb::kOk);
+        return;
+    }
     m_waveFile->setText(path);
     m_logic->m_waveFile = path.toStdString();
 }

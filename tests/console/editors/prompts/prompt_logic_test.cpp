@@ -193,7 +193,6 @@ TEST_F(PromptLogic, RecordDialogAnswersEveryEngineCode) {
             f.logic.ClickRecord();
         if (c.before == CallState::Playing || (c.before == CallState::Waiting && c.playedLast)) f.logic.ClickPlay();
         if (c.before == CallState::Waiting) f.logic.ClickStop();
-        if (c.before == CallState::CallUp && c.code != 4) {}
         ASSERT_EQ(f.logic.State(), c.before) << c.code;
         f.view.boxes.clear();
         f.view.closed = 0;

@@ -80,13 +80,30 @@ private:
     int m_closed = 0;
 };
 
+// Takes the data packets of an import, answering only the first two.
+void HoldAfterTwoPackets(unitsim::Session& session, std::shared_ptr<int> packets) {
+    session.expectNext([packets](unitsim::Session& s, const unitsim::Packet& p) {
+        if (p.type != unitsim::kData) return false;  // the cancel's own handler answers it
+        if (++*packets <= 2) s.reply(unitsim::ap::PromptOk, {unitsim::pa::Import, 0});
+        HoldAfterTwoPackets(s, packets);
+        return true;
+    });
+}
+
 class PromptUnit : public doctest::UnitOpsTest {
 protected:
     void SetUp() override {
         UnitOpsTest::SetUp();
         if (HasFatalFailure()) return;
         prompts = unitsim::installPromptHandlers(sim, 8);
-        doc = std::make_unique<radurad::CRaduradDoc>(Services());
+        radurad::DocumentServices services = Services();
+        auto base = services.makeProgressView;
+        services.makeProgressView = [this, base](bool full) {
+            auto view = base(full);
+            if (full && onFullShown) static_cast<radurad::HeadlessProgressView*>(view.get())->onShown = onFullShown;
+            return view;
+        };
+        doc = std::make_unique<radurad::CRaduradDoc>(services);
         docPtr = doc.get();
         doc->SetOperationState(radurad::opstate::kIdle);
         access = prompts::MakeCoreAccess(*doc);
@@ -130,6 +147,8 @@ protected:
     }
 
     std::shared_ptr<unitsim::Prompts> prompts;
+    // Runs when a full progress window has come up (user-interface thread).
+    std::function<void()> onFullShown;
     std::unique_ptr<radurad::CRaduradDoc> doc;
     radurad::CRaduradDoc* docPtr = nullptr;
     std::unique_ptr<prompts::PlayRecordAccess> access;
@@ -234,6 +253,33 @@ TEST_F(PromptUnit, AWaveFileInTheUnitsFormatIsImportedAndAStereoFileIsRefused) {
     ASSERT_TRUE(wave);
     EXPECT_EQ(logic->m_promptSize, wave->GetWaveDataSize(logic->m_waveFile.c_str()));
     EXPECT_GT(logic->m_promptSize, 0u);
+}
+
+TEST_F(PromptUnit, AnImportCanBeCancelled) {
+    // The unit takes two packets and then holds back its answer.
+    auto packets = std::make_shared<int>(0);
+    sim.setHandler(unitsim::pa::Import, [packets](unitsim::Session& s, const unitsim::Packet&) {
+        s.reply(unitsim::ap::Ready);
+        HoldAfterTwoPackets(s, packets);
+    });
+    std::thread canceller;
+    onFullShown = [&] {
+        canceller = std::thread([&] {
+            coretest::eventually([&] { return *packets >= 3; }, 5s);
+            ui.Call([] { radurad::g_FullProgressDlg.OnCancelCommand(); });
+        });
+    };
+    auto logic = std::make_unique<prompts::CRecordChildLogic>(doc.get(), *access, *view);
+    logic->Start();
+    logic->m_promptKind = 3;
+    logic->m_promptNumber = 6;
+    logic->m_promptSize = 99;
+    logic->m_source = 1;
+    logic->m_waveFile = WaveFile("long.wav", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 8000, 1);
+    EXPECT_FALSE(logic->ApplyOnOK());
+    canceller.join();
+    EXPECT_EQ(Received(unitsim::pa::ImportCancel).size(), 1u);
+    EXPECT_EQ(logic->m_promptSize, 99u);
 }
 
 TEST_F(PromptUnit, ThePlayDialogPlaysAGroupLabel) {
