@@ -6,6 +6,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include <unistd.h>
+
 #include "console/editors/mailboxes/default_mailbox.h"
 #include "console/schema/schema_text.h"
 #include "core/foundation/bcd.h"
@@ -36,7 +38,10 @@ UnitHost::UnitHost(int layout) : m_unit(unitsim::BuildRealisticUnit(layout)) {
     if (admin) std::memcpy(m_admi->image, admin->data(), std::min(admin->size(), sizeof m_admi->image));
     m_admi->version = static_cast<unsigned char>(layout);
     const char* data = std::getenv("XDG_DATA_HOME");
-    m_dataDir = std::string(data ? data : "/tmp") + "/editors-" + std::to_string(layout);
+    // One folder per process: ctest runs the cases of one program side by
+    // side, and their files (the default mailbox file) must not meet.
+    m_dataDir =
+        std::string(data ? data : "/tmp") + "/editors-" + std::to_string(layout) + "-" + std::to_string(::getpid());
     std::filesystem::create_directories(m_dataDir);
     mailboxes::SetMailboxHost(this);
     mailboxes::InitMailboxDefaultTrees();
