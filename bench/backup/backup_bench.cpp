@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/engine_link.h"
+
 #include "console/backup/backup_engine.h"
 #include "console/backup/history.h"
 #include "core/foundation/ostrell.h"
@@ -42,16 +44,10 @@ struct NoLines : radurad::IBackupLines {
     void BringOnline() override {}
 };
 
-struct Setup {
+struct Setup : benchlink::EngineLink {
     unitsim::Simulator sim;
     std::shared_ptr<unitsim::BackupUnit> unit;
-    SPtr<ZAZEZIZUDIZuro> core;
-    SPtr<CTransportEngine> engine;
-    _OstrellInitParams init;
-    _VMTCPIPConnectParams tcp;
-    _VMConnectParams params;
     size_t total = 0;
-    bool ok = false;
 
     Setup() {
         PrivateFolders();
@@ -66,25 +62,13 @@ struct Setup {
             st.items[{5, unitsim::kNoKey, kBareMailbox}] = unitsim::backupPattern(total, 77);
         });
         if (!sim.start()) return;
-        init.notificationKind = OSTRELL_NOTIFY_NONE;
-        core = SPtr<ZAZEZIZUDIZuro>::Adopt(new ZAZEZIZUDIZuro());
-        core->Initialize(&init);
-        engine = SPtr<CTransportEngine>::Adopt(new CTransportEngine());
-        engine->SetOstrell(core.get());
-        tcp.SetAddress("127.0.0.1");
-        tcp.port = sim.port();
-        params.kind = VM_CONNECT_TCPIP;
-        params.SetPassword("");
-        params.SetLoginCode("kbe_worn");
-        params.block = &tcp;
-        ok = engine->Connect(&params) == 0;
+        StartCore();
+        UseLoopback(sim.port());
+        Connect();
     }
 
     ~Setup() {
-        if (engine) engine->Disconnect(0);
-        engine.Reset();
-        if (core) core->Shutdown();
-        core.Reset();
+        Close();
         sim.stop();
     }
 

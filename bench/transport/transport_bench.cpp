@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/engine_link.h"
+
 #include "core/foundation/ostrell.h"
 #include "core/foundation/ostrellconfig.h"
 #include "core/protocol/commands.h"
@@ -200,14 +202,8 @@ bool bareWrite(int fd, const Bytes& table) {
 
 // ---------------------------------------------------------------- the engine
 
-struct EngineSetup {
+struct EngineSetup : benchlink::EngineLink {
     unitsim::Simulator sim;
-    SPtr<ZAZEZIZUDIZuro> core;
-    SPtr<CTransportEngine> engine;
-    _OstrellInitParams init;
-    _VMTCPIPConnectParams tcp;
-    _VMConnectParams params;
-    bool ok = false;
 
     EngineSetup() {
         // A private registry, so the benchmark never touches the user's settings.
@@ -217,25 +213,13 @@ struct EngineSetup {
         }
         COstrellConfig::ReleaseInstance();
         if (!sim.start()) return;
-        init.notificationKind = OSTRELL_NOTIFY_NONE;
-        core = SPtr<ZAZEZIZUDIZuro>::Adopt(new ZAZEZIZUDIZuro());
-        core->Initialize(&init);
-        engine = SPtr<CTransportEngine>::Adopt(new CTransportEngine());
-        engine->SetOstrell(core.get());
-        tcp.SetAddress("127.0.0.1");
-        tcp.port = sim.port();
-        params.kind = VM_CONNECT_TCPIP;
-        params.SetPassword("");
-        params.SetLoginCode("kbe_worn");
-        params.block = &tcp;
-        ok = engine->Connect(&params) == 0;
+        StartCore();
+        UseLoopback(sim.port());
+        Connect();
     }
 
     ~EngineSetup() {
-        if (engine) engine->Disconnect(0);
-        engine.Reset();
-        if (core) core->Shutdown();
-        core.Reset();
+        Close();
         sim.stop();
     }
 

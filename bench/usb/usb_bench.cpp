@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/engine_link.h"
+
 #include "core/foundation/ostrell.h"
 #include "core/foundation/ostrellconfig.h"
 #include "core/protocol/commands.h"
@@ -21,16 +23,10 @@
 
 namespace {
 
-struct Link {
+struct Link : benchlink::EngineLink {
     unitsim::Simulator sim;
-    SPtr<ZAZEZIZUDIZuro> core;
-    SPtr<CTransportEngine> engine;
-    _OstrellInitParams init;
-    _VMTCPIPConnectParams tcp;
     VMUSBDevice device;
     _VMUSBConnectParams usb;
-    _VMConnectParams params;
-    bool ok = false;
 
     explicit Link(bool overUsb) {
         // A private registry and runtime folder: the user's are never touched.
@@ -40,13 +36,7 @@ struct Link {
         ::setenv("VP_USB_LIBUSB", "0", 1);
         COstrellConfig::ReleaseInstance();
         if (!sim.start()) return;
-        init.notificationKind = OSTRELL_NOTIFY_NONE;
-        core = SPtr<ZAZEZIZUDIZuro>::Adopt(new ZAZEZIZUDIZuro());
-        core->Initialize(&init);
-        engine = SPtr<CTransportEngine>::Adopt(new CTransportEngine());
-        engine->SetOstrell(core.get());
-        params.SetPassword("");
-        params.SetLoginCode("kbe_worn");
+        StartCore();
         if (overUsb) {
             const std::string unit = "port=" + std::to_string(sim.port()) + ",serial=BENCH,packet=64";
             ::setenv("VP_USB_SIMBUS", unit.c_str(), 1);
@@ -57,19 +47,13 @@ struct Link {
             params.kind = VM_CONNECT_USB;
             params.block = &usb;
         } else {
-            tcp.SetAddress("127.0.0.1");
-            tcp.port = sim.port();
-            params.kind = VM_CONNECT_TCPIP;
-            params.block = &tcp;
+            UseLoopback(sim.port());
         }
-        ok = engine->Connect(&params) == 0;
+        Connect();
     }
 
     ~Link() {
-        if (engine) engine->Disconnect(0);
-        engine.Reset();
-        if (core) core->Shutdown();
-        core.Reset();
+        Close();
         sim.stop();
         ::setenv("VP_USB_SIMBUS", "", 1);
         usbhost::Rescan();

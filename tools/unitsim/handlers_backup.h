@@ -15,6 +15,7 @@
 #include <tuple>
 #include <vector>
 
+#include "tools/unitsim/guarded.h"
 #include "tools/unitsim/unit.h"
 
 namespace unitsim {
@@ -47,18 +48,7 @@ struct BackupUnitState {
     unsigned restoreCancels = 0;
 };
 
-class BackupUnit {
-public:
-    template <class Fn>
-    auto with(Fn&& fn) {
-        std::lock_guard<std::mutex> lock(m_mu);
-        return fn(m_state);
-    }
-
-private:
-    std::mutex m_mu;
-    BackupUnitState m_state;
-};
+class BackupUnit : public Guarded<BackupUnitState> {};
 
 // Item bytes of a given size and seed (the same every time).
 Bytes backupPattern(size_t size, uint32_t seed);

@@ -15,6 +15,7 @@
 #include <tuple>
 #include <vector>
 
+#include "tools/unitsim/guarded.h"
 #include "tools/unitsim/unit.h"
 
 namespace unitsim {
@@ -49,18 +50,7 @@ struct MaintenanceState {
 };
 
 // A handle shared by the handlers and the test; lock it while reading or changing.
-class Maintenance {
-public:
-    template <class Fn>
-    auto with(Fn&& fn) {
-        std::lock_guard<std::mutex> lock(m_mu);
-        return fn(m_state);
-    }
-
-private:
-    std::mutex m_mu;
-    MaintenanceState m_state;
-};
+class Maintenance : public Guarded<MaintenanceState> {};
 
 // Size of table 51 (LAN settings) in a layout: 14 (10), 24 (11), 28 (20).
 size_t lanSettingsSize(int layout);

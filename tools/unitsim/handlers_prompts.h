@@ -15,6 +15,7 @@
 #include <tuple>
 #include <vector>
 
+#include "tools/unitsim/guarded.h"
 #include "tools/unitsim/unit.h"
 
 namespace unitsim {
@@ -59,18 +60,7 @@ struct PromptsState {
     unsigned deleteRequests = 0;
 };
 
-class Prompts {
-public:
-    template <class Fn>
-    auto with(Fn&& fn) {
-        std::lock_guard<std::mutex> lock(m_mu);
-        return fn(m_state);
-    }
-
-private:
-    std::mutex m_mu;
-    PromptsState m_state;
-};
+class Prompts : public Guarded<PromptsState> {};
 
 // Installs the handlers (replacing the unit's default play and record
 // handlers and the LIST, TURN and prompt delete handlers); the block starts

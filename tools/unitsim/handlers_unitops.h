@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "tools/unitsim/guarded.h"
 #include "tools/unitsim/unit.h"
 
 namespace unitsim {
@@ -46,18 +47,7 @@ struct UnitOpsState {
     unsigned listCancels = 0;
 };
 
-class UnitOps {
-public:
-    template <class Fn>
-    auto with(Fn&& fn) {
-        std::lock_guard<std::mutex> lock(m_mu);
-        return fn(m_state);
-    }
-
-private:
-    std::mutex m_mu;
-    UnitOpsState m_state;
-};
+class UnitOps : public Guarded<UnitOpsState> {};
 
 // Installs the handlers; call after installMaintenanceHandlers, whose
 // handlers it wraps with the refusal switches.

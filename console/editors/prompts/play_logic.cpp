@@ -1,7 +1,6 @@
 #include "console/editors/prompts/play_logic.h"
 
 #include "console/document/raduraddoc.h"
-#include "console/schema/validate_params.h"
 #include "console/shell/messages.h"
 #include "console/shell/shell_text.h"
 #include "console/text/text_format.h"
@@ -11,13 +10,8 @@ namespace prompts {
 using radurad::T;
 namespace mb = radurad::mb;
 
-namespace {
-constexpr const char* kConnectCaption = "IDNewMessagePlayChildDialog01";
-constexpr const char* kDisconnectCaption = "IDNewMessagePlayChildDialog00";
-}  // namespace
-
 CPlayChildLogic::CPlayChildLogic(radurad::CRaduradDoc* doc, PlayRecordAccess& engine, PromptDialogView& view)
-    : m_doc(doc), m_engine(engine), m_view(view) {}
+    : CCallDialogLogic(doc, engine, view, "IDNewMessagePlayChildDialog01", "IDNewMessagePlayChildDialog00") {}
 
 CPlayChildLogic::~CPlayChildLogic() {
     Destroy();
@@ -29,23 +23,14 @@ void CPlayChildLogic::Start() {
         radurad::CUnitOperationData& data = m_doc->UnitData();
         data.recordDialog = nullptr;
         data.playDialog = this;
-        if (!data.calledExtension.empty()) {
-            m_extension = data.calledExtension;
-            m_state = CallState::CallUp;
-            m_connectCaption = kDisconnectCaption;
-        }
+        TakeOverCall(m_extension);
     }
-    if (m_engine.LinkUp()) {
-        m_engine.DialogOpened();
-        m_opened = true;
-    } else {
-        m_allDisabled = true;
-    }
+    OpenWithEngine(true);
     m_view.Refresh();
 }
 
 void CPlayChildLogic::Destroy() {
-    if (m_opened) m_engine.DialogClosed();
+    CloseWithEngine();
     m_opened = false;
     if (m_doc) {
         radurad::CUnitOperationData& data = m_doc->UnitData();
@@ -65,47 +50,16 @@ PlayControls CPlayChildLogic::Controls() const {
     return c;
 }
 
-void CPlayChildLogic::Message(const char* key) {
-    m_view.Box(T(key), mb::kOk);
-}
-
 void CPlayChildLogic::ClickConnect() {
-    if (m_allDisabled) return;
-    if (m_extension.empty()) {
-        Message("IDMsgPlayChildDialog_cpp1");
-        m_view.FocusExtension();
-        return;
-    }
-    if (auto error = ::GetValidateParams().CheckNoLeadingZero(m_extension, nullptr)) {
-        m_view.Box(error->text, mb::kOk);
-        m_view.FocusExtension();
-        return;
-    }
-    m_engine.LendWindowEvent(true);
+    if (m_allDisabled || !CheckExtension(m_extension, "IDMsgPlayChildDialog_cpp1")) return;
     if (m_state != CallState::NoCall) {
-        if (m_engine.Disconnect() != 0) {
-            Message("IDMsgPlayChildDialog_cpp3");
-            m_engine.LendWindowEvent(false);
-        } else {
-            m_beforeWaiting = m_state;
-            m_state = CallState::Waiting;
-            m_view.Refresh();
-            m_view.RunInfoWindow(T("IDNewMessagePlayChildDialog03"));
-            if (m_state == CallState::Waiting) m_state = m_beforeWaiting;
-        }
-        if (m_state == CallState::NoCall) m_connectCaption = kConnectCaption;
+        Request([this] { return m_engine.Disconnect(); }, "IDMsgPlayChildDialog_cpp3",
+                T("IDNewMessagePlayChildDialog03"));
+        if (m_state == CallState::NoCall) ShowConnect();
     } else {
-        if (m_engine.Connect(m_extension) != 0) {
-            Message("IDMsgPlayChildDialog_cpp2");
-            m_engine.LendWindowEvent(false);
-        } else {
-            m_beforeWaiting = m_state;
-            m_state = CallState::Waiting;
-            m_view.Refresh();
-            m_view.RunInfoWindow(text::FormatTranslatedText("IDNewMessagePlayChildDialog02", {m_extension}));
-            if (m_state == CallState::Waiting) m_state = m_beforeWaiting;
-        }
-        if (m_state == CallState::CallUp) m_connectCaption = kDisconnectCaption;
+        Request([this] { return m_engine.Connect(m_extension); }, "IDMsgPlayChildDialog_cpp2",
+                text::FormatTranslatedText("IDNewMessagePlayChildDialog02", {m_extension}));
+        if (m_state == CallState::CallUp) ShowDisconnect();
     }
     m_view.Refresh();
 }
@@ -160,9 +114,7 @@ void CPlayChildLogic::OnPlayRecordNotification(int32_t code) {
             m_state = CallState::Playing;
             break;
         case 10:
-            m_state = CallState::CallUp;
-            if (m_doc) m_doc->UnitData().calledExtension = m_extension;
-            m_view.CloseInfoWindow(false);
+            CallAnswered(m_extension);
             break;
         case 11:
             m_view.CloseInfoWindow(true);
@@ -172,7 +124,7 @@ void CPlayChildLogic::OnPlayRecordNotification(int32_t code) {
         case 12:
             m_playChecked = false;
             m_state = CallState::NoCall;
-            m_connectCaption = kConnectCaption;
+            ShowConnect();
             m_view.CloseInfoWindow(true);
             break;
         case 13:

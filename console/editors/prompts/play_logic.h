@@ -3,16 +3,10 @@
 // the group pages).
 #pragma once
 
-#include "console/document/unit_state.h"
-#include "console/editors/prompts/dialog_view.h"
-#include "console/editors/prompts/play_record_access.h"
+#include "console/editors/prompts/call_dialog_logic.h"
 
 #include <cstdint>
 #include <string>
-
-namespace radurad {
-class CRaduradDoc;
-}
 
 namespace prompts {
 
@@ -23,7 +17,7 @@ struct PlayControls {
     bool stop = false;
 };
 
-class CPlayChildLogic : public radurad::IPlayRecordDialog {
+class CPlayChildLogic : public CCallDialogLogic {
 public:
     CPlayChildLogic(radurad::CRaduradDoc* doc, PlayRecordAccess& engine, PromptDialogView& view);
     ~CPlayChildLogic() override;
@@ -42,26 +36,7 @@ public:
 
     void OnPlayRecordNotification(int32_t code) override;
 
-    CallState State() const { return m_state; }
-    bool PlayChecked() const { return m_playChecked; }
-    const char* ConnectCaptionKey() const { return m_connectCaption; }
     PlayControls Controls() const;
-    bool AllDisabled() const { return m_allDisabled; }
-    bool Registered() const { return m_opened; }
-
-private:
-    void Message(const char* key);
-
-    radurad::CRaduradDoc* m_doc;
-    PlayRecordAccess& m_engine;
-    PromptDialogView& m_view;
-    CallState m_state = CallState::NoCall;
-    CallState m_beforeWaiting = CallState::NoCall;
-    bool m_playChecked = false;
-    bool m_stopChecked = false;
-    bool m_opened = false;
-    bool m_allDisabled = false;
-    const char* m_connectCaption = "IDNewMessagePlayChildDialog01";
 };
 
 }  // namespace prompts

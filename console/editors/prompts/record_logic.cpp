@@ -2,7 +2,6 @@
 
 #include "console/document/raduraddoc.h"
 #include "console/editors/prompts/wave_check.h"
-#include "console/schema/validate_params.h"
 #include "console/shell/messages.h"
 #include "console/shell/shell_text.h"
 #include "console/text/text_format.h"
@@ -17,20 +16,15 @@ namespace prompts {
 using radurad::T;
 namespace mb = radurad::mb;
 
-namespace {
-
-constexpr const char* kConnectCaption = "IDS_CRecordChildDialog_cpp_Connect";
-constexpr const char* kDisconnectCaption = "IDS_CRecordChildDialog_cpp_Disconnect";
-
-}  // namespace
-
 std::string& CRecordChildLogic::LastExtension() {
     static std::string last;
     return last;
 }
 
 CRecordChildLogic::CRecordChildLogic(radurad::CRaduradDoc* doc, PlayRecordAccess& engine, PromptDialogView& view)
-    : m_extension(LastExtension()), m_doc(doc), m_engine(engine), m_view(view) {}
+    : CCallDialogLogic(doc, engine, view, "IDS_CRecordChildDialog_cpp_Connect",
+                       "IDS_CRecordChildDialog_cpp_Disconnect"),
+      m_extension(LastExtension()) {}
 
 CRecordChildLogic::~CRecordChildLogic() {
     Destroy();
@@ -43,27 +37,18 @@ void CRecordChildLogic::Start() {
         radurad::CUnitOperationData& data = m_doc->UnitData();
         data.recordDialog = this;
         data.playDialog = nullptr;
-        if (!data.calledExtension.empty()) {
-            m_extension = data.calledExtension;
-            m_state = CallState::CallUp;
-            m_connectCaption = kDisconnectCaption;
+        if (TakeOverCall(m_extension)) {
             m_engine.KeepAliveAlways(true);
             m_keepAliveForced = true;
         }
     }
     if (!m_disabled && m_engine.HasEngine()) m_disabled = m_engine.TraceRunning();
-    if (!m_disabled && LinkUp()) {
-        m_engine.DialogOpened();
-        m_opened = true;
-        m_allDisabled = false;
-    } else {
-        m_allDisabled = true;
-    }
+    OpenWithEngine(!m_disabled);
     m_view.Refresh();
 }
 
 void CRecordChildLogic::Destroy() {
-    if (m_opened) m_engine.DialogClosed();
+    CloseWithEngine();
     if (m_doc) {
         radurad::CUnitOperationData& data = m_doc->UnitData();
         if (data.recordDialog == this) data.recordDialog = nullptr;
@@ -92,10 +77,6 @@ RecordControls CRecordChildLogic::Controls() const {
     return c;
 }
 
-void CRecordChildLogic::Message(const char* key) {
-    m_view.Box(T(key), mb::kOk);
-}
-
 void CRecordChildLogic::RefusalMessage(const char* key) {
     const uint32_t reason = m_engine.LastRefusal();
     std::string text = T(key);
@@ -103,29 +84,13 @@ void CRecordChildLogic::RefusalMessage(const char* key) {
     m_view.Box(text, mb::kOk);
 }
 
-void CRecordChildLogic::EnterWaiting() {
-    m_beforeWaiting = m_state;
-    m_state = CallState::Waiting;
-    m_view.Refresh();
-}
-
 // ---------------------------------------------------------------- buttons
 
 void CRecordChildLogic::ClickConnect() {
-    if (m_allDisabled) return;
-    if (m_extension.empty()) {
-        Message("IDMsgRecordChildDialog_cpp1");
-        m_view.FocusExtension();
-        return;
-    }
-    if (auto error = ::GetValidateParams().CheckNoLeadingZero(m_extension, nullptr)) {
-        m_view.Box(error->text, mb::kOk);
-        m_view.FocusExtension();
-        return;
-    }
+    if (m_allDisabled || !CheckExtension(m_extension, "IDMsgRecordChildDialog_cpp1")) return;
     if (m_state != CallState::NoCall) {
         HangUp();
-        if (m_state == CallState::NoCall) m_connectCaption = kConnectCaption;
+        if (m_state == CallState::NoCall) ShowConnect();
     } else {
         if (!m_keepAliveForced) {
             m_engine.KeepAliveAlways(true);
@@ -133,7 +98,7 @@ void CRecordChildLogic::ClickConnect() {
         }
         Connect();
         if (m_state == CallState::CallUp) {
-            m_connectCaption = kDisconnectCaption;
+            ShowDisconnect();
             LastExtension() = m_extension;
         }
     }
@@ -141,17 +106,8 @@ void CRecordChildLogic::ClickConnect() {
 }
 
 bool CRecordChildLogic::Connect() {
-    m_engine.LendWindowEvent(true);
-    if (m_engine.Connect(m_extension) != 0) {
-        Message("IDMsgRecordChildDialog_cpp4");
-        m_engine.LendWindowEvent(false);
-        return false;
-    }
-    const std::string text = text::FormatTranslatedText("IDS_CRecordChildDialog_cpp_Connecting", {m_extension});
-    EnterWaiting();
-    m_view.RunInfoWindow(text);
-    // A window that ended without the closing code leaves no request out.
-    if (m_state == CallState::Waiting) m_state = m_beforeWaiting;
+    Request([this] { return m_engine.Connect(m_extension); }, "IDMsgRecordChildDialog_cpp4",
+            text::FormatTranslatedText("IDS_CRecordChildDialog_cpp_Connecting", {m_extension}));
     return m_state == CallState::CallUp;
 }
 
@@ -160,28 +116,14 @@ void CRecordChildLogic::HangUp() {
         const int answer = m_view.Box(T("IDMsgRecordChildDialog_cpp5"), mb::kYesNo | mb::kIconQuestion);
         if (answer == mb::kIdYes && !Save()) return;
     }
-    m_engine.LendWindowEvent(true);
-    if (m_engine.Disconnect() != 0) {
-        Message("IDMsgRecordChildDialog_cpp6");
-        m_engine.LendWindowEvent(false);
-        return;
-    }
-    EnterWaiting();
-    m_view.RunInfoWindow(T("IDS_CRecordChildDialog_cpp_Disconnecting"));
-    if (m_state == CallState::Waiting) m_state = m_beforeWaiting;
+    Request([this] { return m_engine.Disconnect(); }, "IDMsgRecordChildDialog_cpp6",
+            T("IDS_CRecordChildDialog_cpp_Disconnecting"));
 }
 
 bool CRecordChildLogic::Save() {
     if (!m_unsaved) return true;
-    m_engine.LendWindowEvent(true);
-    if (m_engine.Done() != 0) {
-        Message("IDMsgRecordChildDialog_cpp14");
-        m_engine.LendWindowEvent(false);
-        return false;
-    }
-    EnterWaiting();
-    const int result = m_view.RunInfoWindow(T("IDS_CRecordChildDialog_cpp_SavingPrompt"));
-    if (m_state == CallState::Waiting) m_state = m_beforeWaiting;
+    const int result = Request([this] { return m_engine.Done(); }, "IDMsgRecordChildDialog_cpp14",
+                               T("IDS_CRecordChildDialog_cpp_SavingPrompt"));
     if (result != mb::kIdOk) return false;
     m_unsaved = false;
     return true;
@@ -321,9 +263,7 @@ void CRecordChildLogic::OnPlayRecordNotification(int32_t code) {
             SetPlayDisabled(false);
             break;
         case 10:
-            m_state = CallState::CallUp;
-            if (m_doc) m_doc->UnitData().calledExtension = m_extension;
-            m_view.CloseInfoWindow(false);
+            CallAnswered(m_extension);
             break;
         case 11:
             m_view.CloseInfoWindow(true);
@@ -334,7 +274,7 @@ void CRecordChildLogic::OnPlayRecordNotification(int32_t code) {
         case 12:
             m_playChecked = m_recordChecked = false;
             m_state = CallState::NoCall;
-            m_connectCaption = kConnectCaption;
+            ShowConnect();
             m_view.CloseInfoWindow(true);
             break;
         case 13: {
@@ -404,7 +344,7 @@ void CRecordChildLogic::OnPlayRecordNotification(int32_t code) {
 
 void CRecordChildLogic::OnCallEndedByUnit() {
     m_state = CallState::NoCall;
-    m_connectCaption = kConnectCaption;
+    ShowConnect();
     m_playChecked = m_recordChecked = false;
     m_view.Refresh();
 }

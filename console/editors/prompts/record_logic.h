@@ -8,16 +8,10 @@
 // has called, and the next dialog starts on that call.
 #pragma once
 
-#include "console/document/unit_state.h"
-#include "console/editors/prompts/dialog_view.h"
-#include "console/editors/prompts/play_record_access.h"
+#include "console/editors/prompts/call_dialog_logic.h"
 
 #include <cstdint>
 #include <string>
-
-namespace radurad {
-class CRaduradDoc;
-}
 
 namespace prompts {
 
@@ -32,7 +26,7 @@ struct RecordControls {
     bool source = false;    // the two radio buttons
 };
 
-class CRecordChildLogic : public radurad::IPlayRecordDialog {
+class CRecordChildLogic : public CCallDialogLogic {
 public:
     CRecordChildLogic(radurad::CRaduradDoc* doc, PlayRecordAccess& engine, PromptDialogView& view);
     ~CRecordChildLogic() override;
@@ -68,46 +62,28 @@ public:
     void OnPlayRecordNotification(int32_t code) override;
     void OnCallEndedByUnit() override;
 
-    CallState State() const { return m_state; }
     bool Unsaved() const { return m_unsaved; }
     bool RecordChecked() const { return m_recordChecked; }
-    bool PlayChecked() const { return m_playChecked; }
     bool StopChecked() const { return m_stopChecked; }
     bool KeepAliveForced() const { return m_keepAliveForced; }
-    bool Registered() const { return m_opened; }
-    // Key of the Connect/Disconnect button's caption.
-    const char* ConnectCaptionKey() const { return m_connectCaption; }
     // The rules for the current state; everything disabled in a dialog that
     // is disabled or started with the link down.
     RecordControls Controls() const;
-    bool AllDisabled() const { return m_allDisabled; }
 
 private:
     bool Connect();
     void HangUp();
     bool Save();
     bool Import();
-    void EnterWaiting();
-    void Message(const char* key);
     // A refusal text followed by the unit's reason, when it gave one.
     void RefusalMessage(const char* key);
     bool LinkUp() const { return m_engine.LinkUp(); }
 
-    radurad::CRaduradDoc* m_doc;
-    PlayRecordAccess& m_engine;
-    PromptDialogView& m_view;
-    CallState m_state = CallState::NoCall;
-    CallState m_beforeWaiting = CallState::NoCall;
     bool m_unsaved = false;
     bool m_playedLast = false;
     bool m_keepAliveForced = false;
     bool m_playDisabled = false;
-    bool m_opened = false;  // the engine was told the dialog is open
-    bool m_allDisabled = false;
     bool m_recordChecked = false;
-    bool m_playChecked = false;
-    bool m_stopChecked = false;
-    const char* m_connectCaption = "IDS_CRecordChildDialog_cpp_Connect";
 };
 
 }  // namespace prompts

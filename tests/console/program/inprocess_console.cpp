@@ -163,9 +163,13 @@ bool InProcessConsole::WaitIdle(int ms) {
 }
 
 void InProcessConsole::OnNextModal(std::function<void(QWidget*)> fn) {
+    OnNextModalThat([](QWidget*) { return true; }, std::move(fn));
+}
+
+void InProcessConsole::OnNextModalThat(std::function<bool(QWidget*)> accepts, std::function<void(QWidget*)> fn) {
     // The modal window open now is not the next one.
     if (QWidget* open = QApplication::activeModalWidget()) m_seen.emplace_back(open);
-    m_handlers.push_back(std::move(fn));
+    m_handlers.push_back({std::move(accepts), std::move(fn)});
 }
 
 void InProcessConsole::Poll() {
@@ -180,8 +184,8 @@ void InProcessConsole::Poll() {
     if (!seen) {
         m_seen.emplace_back(modal);
         if (auto* box = qobject_cast<QMessageBox*>(modal)) m_boxes.push_back(box->text().toStdString());
-        if (!m_handlers.empty()) {
-            auto fn = std::move(m_handlers.front());
+        if (!m_handlers.empty() && m_handlers.front().accepts(modal)) {
+            auto fn = std::move(m_handlers.front().run);
             m_handlers.pop_front();
             // Queued: the handler may open nested loops of its own.
             QPointer<QWidget> target(modal);

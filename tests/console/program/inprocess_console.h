@@ -11,7 +11,9 @@
 // window (dialog or message box) once it is shown, inside its own event
 // loop; fn may wait (WaitFor), press buttons and set the next handler. A
 // message box that nobody handles is closed after a while with a test
-// failure that quotes it, so a test never hangs on one.
+// failure that quotes it, so a test never hangs on one. OnModal<T>(fn) waits
+// for the next modal window of class T and lets others (progress windows)
+// pass without using up the handler.
 #pragma once
 
 #include "console/document/raduraddoc.h"
@@ -72,6 +74,14 @@ protected:
     // Runs fn on the next modal window shown after this call (queued behind
     // the handlers set before).
     void OnNextModal(std::function<void(QWidget*)> fn);
+    // The same for the next modal window that `accepts` takes; the others
+    // shown before it are left to later handlers or to the stray-box guard.
+    void OnNextModalThat(std::function<bool(QWidget*)> accepts, std::function<void(QWidget*)> fn);
+    template <class T>
+    void OnModal(std::function<void(T*)> fn) {
+        OnNextModalThat([](QWidget* w) { return qobject_cast<T*>(w) != nullptr; },
+                        [fn = std::move(fn)](QWidget* w) { fn(qobject_cast<T*>(w)); });
+    }
     // The texts of every message box shown so far.
     std::vector<std::string> Boxes() const { return m_boxes; }
 
@@ -86,7 +96,11 @@ private:
     std::unique_ptr<radurad::QtAppEnvironment> m_env;
     std::unique_ptr<radurad::CRaduradApp> m_app;
     QTimer* m_poll = nullptr;
-    std::deque<std::function<void(QWidget*)>> m_handlers;
+    struct Handler {
+        std::function<bool(QWidget*)> accepts;
+        std::function<void(QWidget*)> run;
+    };
+    std::deque<Handler> m_handlers;
     std::vector<QPointer<QWidget>> m_seen;
     std::vector<std::string> m_boxes;
     QPointer<QWidget> m_strayBox;

@@ -43,22 +43,12 @@ protected:
     // Runs fn on the next modal window with this object name; the windows
     // before it (progress windows) are passed over.
     void OnModalNamed(const QString& name, std::function<void(QWidget*)> fn) {
-        OnNextModal([this, name, fn](QWidget* w) {
-            if (w->objectName() == name)
-                fn(w);
-            else
-                OnModalNamed(name, fn);
-        });
+        OnNextModalThat([name](QWidget* w) { return w->objectName() == name; }, std::move(fn));
     }
 
     // The same for the next message box.
     void OnNextBox(std::function<void(QMessageBox*)> fn) {
-        OnNextModal([this, fn](QWidget* w) {
-            if (auto* box = qobject_cast<QMessageBox*>(w))
-                fn(box);
-            else
-                OnNextBox(fn);
-        });
+        OnModal<QMessageBox>(std::move(fn));
     }
     static void Accept(QMessageBox* box) {
         for (QAbstractButton* b : box->buttons())

@@ -248,12 +248,7 @@ protected:
     // types (progress windows) are passed over.
     template <class T>
     void On(std::function<void(T*)> fn) {
-        OnNextModal([this, fn](QWidget* w) {
-            if (auto* t = qobject_cast<T*>(w))
-                fn(t);
-            else
-                On<T>(fn);
-        });
+        OnModal<T>(std::move(fn));
     }
     void Refuse(uint32_t table, uint32_t key, bool on) {
         ops->with([&](unitsim::UnitOpsState& st) {
@@ -269,11 +264,7 @@ protected:
     std::shared_ptr<unitsim::UnitOps> ops;
 };
 
-// Off until its handler chain is mended: on a slow machine the refusal's
-// message box can open while the handler is being re-armed after the
-// progress window, is taken for a stray box, and the test then waits on the
-// dialog for good.
-TEST_F(console_programSystemDialogs, DISABLED_TheMaintenanceStartSurvivesARefusedSendAndThenReachesTheUnit) {
+TEST_F(console_programSystemDialogs, TheMaintenanceStartSurvivesARefusedSendAndThenReachesTheUnit) {
     syspages::MaintenanceBytes old;
     std::memcpy(old.data(), Document()->AdminTable().data() + syspages::kMaintenanceOffset, old.size());
     Refuse(0, 27, true);

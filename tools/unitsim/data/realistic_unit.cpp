@@ -592,10 +592,18 @@ bool EncodeGroups(int layout, bool mailbox, const GroupList& groups, Bytes& out)
     return vpcodec::EncodeGroupTable(out.data(), gl, groups, mailbox, true) == 1;
 }
 
+// Mailbox groups of the mailboxes 101-110; extension groups of desks
+// 201-210, which no mailbox has (a mailbox's own extension may not be a
+// member of an extension group).
 bool BuildGroupTable(int layout, bool mailbox, Bytes& out) {
     GroupList groups;
-    groups.push_back(MakeGroup("Sales", "801", 101, 5));
-    groups.push_back(MakeGroup("Service", "802", 106, 5));
+    if (mailbox) {
+        groups.push_back(MakeGroup("Sales", "801", 101, 5));
+        groups.push_back(MakeGroup("Service", "802", 106, 5));
+    } else {
+        groups.push_back(MakeGroup("Reception", "811", 201, 5));
+        groups.push_back(MakeGroup("Warehouse", "812", 206, 5));
+    }
     return EncodeGroups(layout, mailbox, groups, out);
 }
 

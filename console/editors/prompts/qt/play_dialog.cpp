@@ -20,7 +20,7 @@ namespace prompts {
 using radurad::T;
 
 CPlayChildDialog::CPlayChildDialog(radurad::CRaduradDoc* doc, QWidget* parent, std::unique_ptr<PlayRecordAccess> access)
-    : QWidget(parent), m_doc(doc), m_access(std::move(access)) {
+    : QWidget(parent), DocPromptDialogView(doc), m_access(std::move(access)) {
     setObjectName("IDD_PLAY_DIALOG");
     if (!m_access && m_doc) m_access = MakeCoreAccess(*m_doc);
     m_logic = std::make_unique<CPlayChildLogic>(m_doc, *m_access, *this);
@@ -65,19 +65,6 @@ void CPlayChildDialog::Start() {
     m_logic->Start();
 }
 
-int CPlayChildDialog::Box(const std::string& text, uint32_t type) {
-    if (m_doc && m_doc->Services().messageBox) return m_doc->Services().messageBox->Show(text, type);
-    return radurad::mb::kIdOk;
-}
-
-int CPlayChildDialog::RunInfoWindow(const std::string& text) {
-    return m_doc ? m_doc->RunInfoProgressWindow(text) : -1;
-}
-
-void CPlayChildDialog::CloseInfoWindow(bool cancel) {
-    if (m_doc) m_doc->CloseInfoProgress(cancel);
-}
-
 void CPlayChildDialog::Refresh() {
     if (!m_connect) return;
     const PlayControls c = m_logic->Controls();
@@ -94,11 +81,6 @@ void CPlayChildDialog::Refresh() {
 
 void CPlayChildDialog::FocusExtension() {
     if (m_extension) m_extension->setFocus();
-}
-
-bool CPlayChildDialog::PumpOnce() {
-    QApplication::processEvents(QEventLoop::AllEvents, 10);
-    return !QCoreApplication::closingDown();
 }
 
 CPlayPromptGeneralDlg::CPlayPromptGeneralDlg(radurad::CRaduradDoc* doc, const std::string& title, QWidget* parent)

@@ -3,7 +3,7 @@
 // label over an extension.
 #pragma once
 
-#include "console/editors/prompts/dialog_view.h"
+#include "console/editors/prompts/qt/doc_dialog_view.h"
 #include "console/editors/prompts/play_logic.h"
 
 #include <QDialog>
@@ -22,7 +22,7 @@ class CRaduradDoc;
 
 namespace prompts {
 
-class CPlayChildDialog : public QWidget, public PromptDialogView {
+class CPlayChildDialog : public QWidget, public DocPromptDialogView {
     Q_OBJECT
 public:
     CPlayChildDialog(radurad::CRaduradDoc* doc, QWidget* parent = nullptr,
@@ -33,15 +33,10 @@ public:
     CPlayChildLogic& Logic() { return *m_logic; }
     bool StopOnClose() { return m_logic->StopOnClose(); }
 
-    int Box(const std::string& text, uint32_t type) override;
-    int RunInfoWindow(const std::string& text) override;
-    void CloseInfoWindow(bool cancel) override;
     void Refresh() override;
     void FocusExtension() override;
-    bool PumpOnce() override;
 
 private:
-    radurad::CRaduradDoc* m_doc;
     std::unique_ptr<PlayRecordAccess> m_access;
     std::unique_ptr<CPlayChildLogic> m_logic;
     QLineEdit* m_extension = nullptr;

@@ -55,7 +55,7 @@ QToolButton* IconButton(QWidget* parent, const QIcon& icon, const char* name, in
 
 CRecordChildDialog::CRecordChildDialog(radurad::CRaduradDoc* doc, QWidget* parent,
                                        std::unique_ptr<PlayRecordAccess> access)
-    : QWidget(parent), m_doc(doc), m_access(std::move(access)) {
+    : QWidget(parent), DocPromptDialogView(doc), m_access(std::move(access)) {
     setObjectName("IDD_RECORD_DIALOG");
     if (!m_access && m_doc) m_access = MakeCoreAccess(*m_doc);
     m_logic = std::make_unique<CRecordChildLogic>(m_doc, *m_access, *this);
@@ -197,19 +197,6 @@ bool CRecordChildDialog::StopOnClose() {
     return m_logic->StopOnClose();
 }
 
-int CRecordChildDialog::Box(const std::string& text, uint32_t type) {
-    if (m_doc && m_doc->Services().messageBox) return m_doc->Services().messageBox->Show(text, type);
-    return radurad::mb::kIdOk;
-}
-
-int CRecordChildDialog::RunInfoWindow(const std::string& text) {
-    return m_doc ? m_doc->RunInfoProgressWindow(text) : -1;
-}
-
-void CRecordChildDialog::CloseInfoWindow(bool cancel) {
-    if (m_doc) m_doc->CloseInfoProgress(cancel);
-}
-
 void CRecordChildDialog::Refresh() {
     if (!m_connect) return;
     m_refreshing = true;
@@ -238,11 +225,6 @@ void CRecordChildDialog::Refresh() {
 
 void CRecordChildDialog::FocusExtension() {
     if (m_extension) m_extension->setFocus();
-}
-
-bool CRecordChildDialog::PumpOnce() {
-    QApplication::processEvents(QEventLoop::AllEvents, 10);
-    return !QCoreApplication::closingDown();
 }
 
 }  // namespace prompts

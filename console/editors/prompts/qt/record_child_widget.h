@@ -4,7 +4,7 @@
 // wording. The logic (CRecordChildLogic) decides; this shows it.
 #pragma once
 
-#include "console/editors/prompts/dialog_view.h"
+#include "console/editors/prompts/qt/doc_dialog_view.h"
 #include "console/editors/prompts/record_logic.h"
 
 #include <QWidget>
@@ -24,7 +24,7 @@ class CRaduradDoc;
 
 namespace prompts {
 
-class CRecordChildDialog : public QWidget, public PromptDialogView {
+class CRecordChildDialog : public QWidget, public DocPromptDialogView {
     Q_OBJECT
 public:
     // The host sets showPromptText, promptText and disabled before Start.
@@ -43,18 +43,13 @@ public:
     bool StopOnClose();
 
     // PromptDialogView
-    int Box(const std::string& text, uint32_t type) override;
-    int RunInfoWindow(const std::string& text) override;
-    void CloseInfoWindow(bool cancel) override;
     void Refresh() override;
     void FocusExtension() override;
-    bool PumpOnce() override;
 
 private:
     void TakeFields();
     void Browse();
 
-    radurad::CRaduradDoc* m_doc;
     std::unique_ptr<PlayRecordAccess> m_access;
     std::unique_ptr<CRecordChildLogic> m_logic;
     QRadioButton* m_recordSource = nullptr;

@@ -174,17 +174,19 @@ TEST(unitsim_data, ClassesOfServiceAndGroupsDecode) {
     struct GroupCase {
         uint32_t id;
         bool mailbox;
-    } groupCases[] = {{table::kMailboxGroups, true}, {table::kExtensionGroups, false}};
+        const char* name;
+        const char* first;
+    } groupCases[] = {{table::kMailboxGroups, true, "Sales", "101"}, {table::kExtensionGroups, false, "Reception", "201"}};
     for (const GroupCase& c : groupCases) {
         SCOPED_TRACE(c.id);
         const vpcodec::GroupLayout gl = c.mailbox ? vpcodec::MailboxGroupLayout(20) : vpcodec::ExtensionGroupLayout();
         GroupList groups;
         ASSERT_EQ(vpcodec::DecodeGroupTable(unit.find(c.id)->data(), gl, groups, c.mailbox), 1);
         ASSERT_EQ(groups.size(), 2u);
-        EXPECT_STREQ(groups[0]->name, "Sales");
+        EXPECT_STREQ(groups[0]->name, c.name);
         ASSERT_EQ(groups[0]->members.GetCount(), 5);
         const CMemberRecord* first = groups[0]->members.GetAt(0);
-        EXPECT_EQ(c.mailbox ? first->mailboxNumber : first->extension, "101");
+        EXPECT_EQ(c.mailbox ? first->mailboxNumber : first->extension, c.first);
     }
 }
 
