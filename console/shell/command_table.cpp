@@ -201,8 +201,8 @@ CommandTable MakeFrameCommandTable() {
     t.Add(cmd::kPromptCustomization, S::View, rule::UnitCommand, OnAreaCommand);
     t.Add(cmd::kLineStatus, S::View, rule::UnitCommand, OnAreaCommand);
     t.Add(cmd::kSystemTrace, S::View, rule::Connected);
-    t.Add(cmd::kRealtimeTrace, S::View, rule::UnitCommand);
-    t.Add(cmd::kInternalTraceSetting, S::View, rule::UnitCommand);
+    t.Add(cmd::kRealtimeTrace, S::View, rule::UnitCommand, OnAreaCommand);
+    t.Add(cmd::kInternalTraceSetting, S::View, rule::UnitCommand, OnAreaCommand);
     t.Add(cmd::kInternalTraceDisplay, S::View, rule::UnitCommand);
     t.Add(cmd::kTraceClear, S::View, rule::UnitCommand);
     t.Add(cmd::kMaintenance, S::View, rule::UnitCommand, OnAreaCommand);
@@ -211,7 +211,7 @@ CommandTable MakeFrameCommandTable() {
     t.Add(cmd::kCodecDspDiag, S::View, rule::UnitCommand, OnDiagnostic);
     t.Add(cmd::kAsicDiag, S::View, rule::UnitCommand, OnDiagnostic);
     t.Add(cmd::kProgrammerCode, S::View, rule::NotTrace);
-    t.Add(cmd::kConsoleCommands, S::View, rule::UnitCommand);
+    t.Add(cmd::kConsoleCommands, S::View, rule::UnitCommand, OnAreaCommand);
     t.Add(cmd::kSoftwareVersion, S::View, rule::UnitCommand, OnDocument(RunSoftwareVersionCommand));
     t.Add(cmd::kLanSettings, S::View, rule::UnitCommand, OnDocument(RunLanSettingsCommand));
     t.Add(cmd::kPbxSelect, S::View, rule::NotTrace, OnPbxSelection);
