@@ -9,6 +9,7 @@
 #include "console/trace/qt/realtime_trace_window.h"
 #include "console/trace/qt/trace_dialogs.h"
 #include "console/trace/realtime_trace.h"
+#include "console/trace/trace_clear.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -67,6 +68,12 @@ void RegisterTraceCommands() {
             QtTraceCommandUi ui(ParentOf(host), *doc);
             RunInternalTraceCommand(ui, *doc);
         }
+    });
+    SetAreaCommandRunner(cmd::kTraceClear, [](CommandHost& host, uint32_t) {
+        CRaduradDoc* doc = DocumentOf(host);
+        if (!doc) return;
+        InternalTraceClearDialog dialog(ParentOf(host));
+        if (dialog.exec() == QDialog::Accepted) ClearTraceLogs(*doc, dialog.ClearTrace(), dialog.ClearErrorLog());
     });
     SetAreaCommandRunner(cmd::kConsoleCommands, [](CommandHost& host, uint32_t) {
         if (CRaduradDoc* doc = DocumentOf(host)) {

@@ -191,4 +191,31 @@ void TraceOptionsDialog::accept() {
     QDialog::accept();
 }
 
+InternalTraceClearDialog::InternalTraceClearDialog(QWidget* parent) : QDialog(parent) {
+    const std::string section = "DIALOGS.IDD_INTERNAL_TRACECLEAR";
+    setObjectName("IDD_INTERNAL_TRACECLEAR");
+    setWindowTitle(Q(TS(section, "CAPTION")));
+    auto* layout = new QVBoxLayout(this);
+    m_trace = new QCheckBox(Q(TS(section, "1163")), this);
+    m_trace->setObjectName("check1163");
+    m_errorLog = new QCheckBox(Q(TS(section, "1164")), this);
+    m_errorLog->setObjectName("check1164");
+    layout->addWidget(m_trace);
+    layout->addWidget(m_errorLog);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(Q(TS(section, "IDOK")));
+    buttons->button(QDialogButtonBox::Cancel)->setText(Q(TS(section, "IDCANCEL")));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+}
+
+bool InternalTraceClearDialog::ClearTrace() const {
+    return m_trace->isChecked();
+}
+
+bool InternalTraceClearDialog::ClearErrorLog() const {
+    return m_errorLog->isChecked();
+}
+
 }  // namespace radurad::trace

@@ -49,6 +49,20 @@ private:
     bool m_filling = false;
 };
 
+// The dialog that clears the unit's trace buffer and error log: two choices
+// read after OK.
+class InternalTraceClearDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit InternalTraceClearDialog(QWidget* parent);
+    bool ClearTrace() const;
+    bool ClearErrorLog() const;
+
+private:
+    QCheckBox* m_trace = nullptr;
+    QCheckBox* m_errorLog = nullptr;
+};
+
 // The port names of the document's hardware settings (one per port).
 std::vector<std::string> TracePortNames(CRaduradDoc& doc);
 

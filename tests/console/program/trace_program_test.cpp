@@ -14,6 +14,7 @@
 #include "console/trace/qt/trace_dialogs.h"
 #include "tests/console/program/inprocess_console.h"
 #include "tools/unitsim/handlers_maintenance.h"
+#include "tools/unitsim/handlers_trace.h"
 #include "tools/unitsim/handlers_unitops.h"
 
 #include <QApplication>
@@ -41,6 +42,7 @@ protected:
     void PrepareUnit(unitsim::Simulator& unit) override {
         ops = unitsim::installUnitOpsHandlers(unit);
         maintenance = unitsim::installMaintenanceHandlers(unit);
+        traces = unitsim::installTraceHandlers(unit);
         maintenance->with([](unitsim::MaintenanceState& st) { st.consoleAnswers["ver"] = "Main 2.10\r\nBoot 1.02"; });
     }
 
@@ -115,6 +117,7 @@ protected:
 
     std::shared_ptr<unitsim::UnitOps> ops;
     std::shared_ptr<unitsim::Maintenance> maintenance;
+    std::shared_ptr<unitsim::TraceUnit> traces;
     std::filesystem::path folder;
 };
 
@@ -241,6 +244,46 @@ TEST_F(TraceProgram, DiagnosticsReportTheirResults) {
     ASSERT_GE(boxes.size(), 4u);
     EXPECT_EQ(boxes[1], T("IDS_RaduradDoc_cpp_Diag3"));
     EXPECT_EQ(boxes[3], T("IDS_RaduradDoc_cpp_Diag8") + " 0x00000010.");
+}
+
+TEST_F(TraceProgram, TraceClearClearsWhatIsChosen) {
+    traces->with([](unitsim::TraceState& st) {
+        st.traceBuffer.assign(64, 1);
+        st.errorLog.assign(96, 2);
+    });
+    const auto choose = [&](bool trace, bool errorLog) {
+        OnModalNamed("IDD_INTERNAL_TRACECLEAR", [=](QWidget* dialog) {
+            SetBox(Child<QCheckBox>(dialog, "check1163"), trace);
+            SetBox(Child<QCheckBox>(dialog, "check1164"), errorLog);
+            PressOk(dialog);
+        });
+    };
+    // Nothing chosen: nothing goes to the unit.
+    choose(false, false);
+    Command(cmd::kTraceClear);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(traces->with([](unitsim::TraceState& st) { return st.kinds; }).empty());
+
+    // Both: the trace buffer first, then the error log.
+    choose(true, true);
+    Command(cmd::kTraceClear);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(traces->with([](unitsim::TraceState& st) { return st.kinds; }), (std::vector<uint32_t>{2, 3}));
+    EXPECT_TRUE(traces->with([](unitsim::TraceState& st) { return st.traceBuffer.empty() && st.errorLog.empty(); }));
+    EXPECT_TRUE(Boxes().empty());
+
+    // A refusal shows the trace buffer's failure and stops there.
+    traces->with([](unitsim::TraceState& st) {
+        st.kinds.clear();
+        st.refusal = 5;
+    });
+    choose(true, true);
+    OnNextBox(Accept);
+    Command(cmd::kTraceClear);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(traces->with([](unitsim::TraceState& st) { return st.kinds; }), std::vector<uint32_t>{2});
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes().back(), T("IDExceptRaduradDoc2_cpp46"));
 }
 
 }  // namespace
