@@ -1,6 +1,10 @@
 #include "console/trace/realtime_trace.h"
 
 #include "console/document/raduraddoc.h"
+#include "console/document/work_item.h"
+
+#include "core/engines/trace.h"
+#include "core/transport/transportengine.h"
 
 namespace radurad::trace {
 
@@ -53,7 +57,12 @@ void RunInternalTraceCommand(TraceCommandUi& ui, CRaduradDoc& doc) {
 
 void OnRealtimeWindowClosed(CRaduradDoc& doc) {
     doc.UnitData().realtimeWindow = nullptr;
-    if (doc.IsConnected()) doc.EndRealtimeTrace();
+    // After a lost link the trace has already ended and nothing can reach
+    // the unit: the stop is written only while the link and the trace stand.
+    SPtr<CTransportEngine> transport = doc.Transport();
+    SPtr<CSystemTraceEngine> engine = workitem::TraceEngine(doc);
+    if (doc.IsConnected() && transport && transport->IsConnected() && engine && engine->IsRealtimeTraceStarted())
+        doc.EndRealtimeTrace();
     CloseLog(doc);
 }
 

@@ -101,6 +101,12 @@ protected:
         return c;
     }
 
+    size_t Writes() {
+        size_t n = 0;
+        for (auto& e : Unit().transcript())
+            if (e.type != unitsim::kData && e.code() == unitsim::pa::Write) ++n;
+        return n;
+    }
     std::optional<unitsim::Bytes> TraceRecord() { return Unit().table(0, radurad::kTraceRecordKey); }
     radurad::trace::RealtimeTraceWindow* TraceWindow() {
         return dynamic_cast<radurad::trace::RealtimeTraceWindow*>(Document()->UnitData().realtimeWindow);
@@ -165,6 +171,27 @@ TEST_F(TraceProgram, RealtimeTraceShowsAndLogsTheUnitsTextsAndStopsWhenClosed) {
     EXPECT_EQ(Document()->UnitData().trace[0].realtimeTrace, 0);
     EXPECT_FALSE(Document()->UnitData().traceLog.is_open());
     EXPECT_TRUE(Enabled(cmd::kRealtimeTrace));
+}
+
+TEST_F(TraceProgram, LostLinkClosesTheTraceWindowWithoutWritingTheStop) {
+    OnModalNamed("IDD_SYSTEM_TRACE", [&](QWidget* dialog) {
+        SetBox(Child<QCheckBox>(dialog, "check1348"), true);
+        PressOk(dialog);
+    });
+    Command(cmd::kRealtimeTrace);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_NE(TraceWindow(), nullptr);
+    const size_t writes = Writes();
+    // Whatever the console says of the lost link is answered.
+    for (int i = 0; i < 3; ++i) OnNextBox(Accept);
+    Unit().dropConnections();
+    ASSERT_TRUE(WaitFor([&] { return TraceWindow() == nullptr; }, 20000));
+    EXPECT_EQ(Writes(), writes) << "nothing more was written to the unit";
+    EXPECT_FALSE(Document() && Document()->UnitData().traceLog.is_open());
+    // The console settles off line before the test ends.
+    const bool settled = WaitFor([&] { return Window().frame().GetConnectionState() != 0; }, 20000) && WaitIdle();
+    EXPECT_TRUE(settled);
+    for (const std::string& box : Boxes()) EXPECT_NE(box, T("IDExceptRaduradDoc_cpp74")) << "no stop was sent";
 }
 
 TEST_F(TraceProgram, InternalTraceOptionsGoToTheUnit) {
@@ -282,8 +309,9 @@ TEST_F(TraceProgram, TraceClearClearsWhatIsChosen) {
     Command(cmd::kTraceClear);
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(traces->with([](unitsim::TraceState& st) { return st.kinds; }), std::vector<uint32_t>{2});
-    ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_EQ(Boxes().back(), T("IDExceptRaduradDoc2_cpp46"));
+    // The worker's failure box may come after the progress window has gone.
+    ASSERT_TRUE(WaitFor([&] { return !Boxes().empty(); }, 10000));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{T("IDExceptRaduradDoc2_cpp46")});
 }
 
 }  // namespace
