@@ -28,6 +28,7 @@
 #include "console/shell/command_table.h"
 #include "console/shell/qt/qt_message_box.h"
 #include "console/shell/retranslate.h"
+#include "console/trace/qt/trace_commands.h"
 
 namespace radurad {
 
@@ -69,6 +70,7 @@ void RegisterEditorPages() {
     ports::RegisterPortsPages();
     syspages::RegisterSystemPages();
     hardware::RegisterHardwarePages();
+    trace::RegisterTraceCommands();
 }
 
 void InstallOnce() {

@@ -19,9 +19,11 @@ void CloseToolWindowsThen(QWidget* keep, std::function<void()> done) {
         // Queued: a modal dialog ends its own loop once this call returns.
         QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
     }
-    auto* poll = new QTimer(qApp);
+    // The poll ends with the window that keeps running (its `done` speaks to
+    // it), so a console that exits meanwhile leaves no poll behind.
+    auto* poll = new QTimer(keep ? static_cast<QObject*>(keep) : qApp);
     poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, qApp, [poll, windows, done = std::move(done)]() {
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, windows, done = std::move(done)]() {
         for (const QPointer<QDialog>& d : *windows)
             if (d && d->isVisible()) return;
         poll->stop();

@@ -1,0 +1,286 @@
+#include "console/trace/qt/command_dialog.h"
+
+#include "console/document/raduraddoc.h"
+#include "console/document/trace_operations.h"
+#include "console/shell/app_commands.h"
+#include "console/shell/qt/qt_message_box.h"
+#include "console/shell/qt/qt_message_target.h"
+#include "console/shell/shell_text.h"
+#include "console/trace/command_log.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QTextBlock>
+#include <QVBoxLayout>
+
+#include <filesystem>
+
+namespace radurad::trace {
+
+namespace {
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+// Unit texts are single bytes; the pane shows them as Latin-1.
+QString FromUnit(const std::string& s) {
+    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+}
+}  // namespace
+
+// ---------------------------------------------------------------- pane
+
+ConsoleEdit::ConsoleEdit(QWidget* parent) : QPlainTextEdit(parent) {
+    setObjectName("consolePane");
+    QFont mono("Courier New", 10);
+    mono.setStyleHint(QFont::TypeWriter);
+    setFont(mono);
+    setStyleSheet("QPlainTextEdit { background: black; color: rgb(233,233,233); }");
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+    setTabChangesFocus(false);
+}
+
+void ConsoleEdit::WriteProtected(const QString& text) {
+    QTextCursor c(document());
+    c.movePosition(QTextCursor::End);
+    c.insertText(text);
+    m_inputStart = c.position();
+    setTextCursor(c);
+    ensureCursorVisible();
+}
+
+void ConsoleEdit::TypeInput(const QString& text) {
+    QTextCursor c = textCursor();
+    if (c.selectionStart() < m_inputStart) c.movePosition(QTextCursor::End);
+    c.insertText(text);
+    setTextCursor(c);
+}
+
+QString ConsoleEdit::InputText() const {
+    QTextCursor c(document());
+    c.setPosition(m_inputStart);
+    c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    return c.selectedText();
+}
+
+bool ConsoleEdit::IsSelectionOutsideInput() const {
+    return textCursor().selectionStart() < m_inputStart;
+}
+
+void ConsoleEdit::PasteClipboard() {
+    if (!m_pane || IsSelectionOutsideInput()) return;
+    const QString text = QApplication::clipboard()->text();
+    if (!text.isEmpty()) m_pane->Paste(text.toLatin1().toStdString());
+}
+
+void ConsoleEdit::insertFromMimeData(const QMimeData* source) {
+    // Dropped or pasted text is fed line by line like a paste.
+    if (m_pane && source->hasText() && !IsSelectionOutsideInput())
+        m_pane->Paste(source->text().toLatin1().toStdString());
+}
+
+void ConsoleEdit::contextMenuEvent(QContextMenuEvent* e) {
+    // The console window shows its own menu.
+    e->ignore();
+}
+
+void ConsoleEdit::keyPressEvent(QKeyEvent* e) {
+    if (!m_pane) return;
+    const auto mods = e->modifiers();
+    const int key = e->key();
+    if (mods & Qt::ControlModifier) {
+        switch (key) {
+            case Qt::Key_C:
+            case Qt::Key_Insert:
+                copy();
+                return;
+            case Qt::Key_A:
+            case Qt::Key_End:
+            case Qt::Key_Home:
+            case Qt::Key_Left:
+            case Qt::Key_Right:
+                QPlainTextEdit::keyPressEvent(e);
+                return;
+            default:
+                break;
+        }
+    }
+    if (!m_pane->AcceptsInput()) return;  // a command is with the unit
+    if (mods & Qt::ControlModifier) {
+        switch (key) {
+            case Qt::Key_X:
+                if (!IsSelectionOutsideInput()) cut();
+                return;
+            case Qt::Key_V:
+                PasteClipboard();
+                return;
+            case Qt::Key_D:
+            case Qt::Key_Z:
+                if (CConsolePane::Trim(InputText().toStdString()).empty()) Q_EMIT closeRequested();
+                return;
+            default:
+                return;
+        }
+    }
+    if ((mods & Qt::ShiftModifier) && key == Qt::Key_Insert) {
+        PasteClipboard();
+        return;
+    }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        // Only Enter in the input line sends it.
+        if (IsSelectionOutsideInput()) return;
+        moveCursor(QTextCursor::End);
+        m_pane->OnEnter();
+        return;
+    }
+    const bool edits = !e->text().isEmpty() || key == Qt::Key_Backspace || key == Qt::Key_Delete;
+    if (edits) {
+        QTextCursor c = textCursor();
+        if (c.selectionStart() < m_inputStart) {
+            if (c.hasSelection() || key == Qt::Key_Backspace || key == Qt::Key_Delete) return;
+            moveCursor(QTextCursor::End);
+        } else if (key == Qt::Key_Backspace && !c.hasSelection() && c.position() <= m_inputStart) {
+            return;  // the prompt stays
+        }
+        if (key == Qt::Key_Tab) return;
+    }
+    QPlainTextEdit::keyPressEvent(e);
+}
+
+// ---------------------------------------------------------------- window
+
+CommandDialog::CommandDialog(CRaduradDoc& doc, QWidget* parent) : QDialog(parent), m_doc(doc) {
+    setObjectName("commandDialog");
+    setWindowTitle(Q(TS("DIALOGS.IDD_COMMAND", "CAPTION")));
+    const std::time_t now = std::time(nullptr);
+    localtime_r(&now, &m_start);
+    m_logFolder = StoredCommandLogFolder();
+    m_target = std::make_unique<QtMessageTarget>([this](uint32_t msg, uintptr_t, intptr_t lparam) -> intptr_t {
+        if (msg == kConsoleAnswerMessage && lparam != 0) m_pane.CommandFinished(ConsoleCommandAnswer());
+        return 0;
+    });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* bar = new QMenuBar(this);
+    bar->setObjectName("commandMenuBar");
+    const std::string menu = "MENU.IDR_MENU_COMMAND";
+    QMenu* file = bar->addMenu(Q(TS(menu, "File")));
+    QMenu* edit = bar->addMenu(Q(TS(menu, "Edit")));
+    QMenu* help = bar->addMenu(Q(TS(menu, "Help")));
+    m_edit = new ConsoleEdit(this);
+    m_edit->SetPane(&m_pane);
+
+    QAction* logFolder = file->addAction(Q(T("IDMessage1CommandDlg_06")), this, &CommandDialog::ChooseLogFolder);
+    logFolder->setObjectName("cmd32861");
+    m_close = file->addAction(Q(T("IDMessage1CommandDlg_07")), this, &CommandDialog::reject);
+    m_close->setObjectName("cmd32867");
+    QAction* selectAll = edit->addAction(Q(T("IDMessage1CommandDlg_05")), m_edit, &QPlainTextEdit::selectAll);
+    edit->addSeparator();
+    QAction* cut = edit->addAction(Q(T("IDMessage1CommandDlg_01")), m_edit, [this] {
+        if (m_pane.AcceptsInput() && !m_edit->IsSelectionOutsideInput()) m_edit->cut();
+    });
+    QAction* copy = edit->addAction(Q(T("IDMessage1CommandDlg_02")), m_edit, &QPlainTextEdit::copy);
+    QAction* paste = edit->addAction(Q(T("IDMessage1CommandDlg_03")), m_edit, [this] {
+        if (m_pane.AcceptsInput()) m_edit->PasteClipboard();
+    });
+    QAction* clear = edit->addAction(Q(T("IDMessage1CommandDlg_04")), m_edit, [this] {
+        if (m_pane.AcceptsInput() && !m_edit->IsSelectionOutsideInput()) m_edit->textCursor().removeSelectedText();
+    });
+    help->addAction(Q(TS(menu, "About")), this,
+                    [this] { QtMessageBoxService(this).Show(AboutText(), mb::kOk | mb::kIconInformation); });
+    // The edit commands follow the selection and the clipboard.
+    const auto update = [this, cut, copy, paste, clear] {
+        const bool selected = m_edit->textCursor().hasSelection();
+        const bool inInput = !m_edit->IsSelectionOutsideInput();
+        cut->setEnabled(selected && inInput);
+        clear->setEnabled(selected && inInput);
+        copy->setEnabled(selected);
+        paste->setEnabled(inInput && !QApplication::clipboard()->text().isEmpty());
+    };
+    connect(edit, &QMenu::aboutToShow, this, update);
+    connect(m_edit, &QPlainTextEdit::customContextMenuRequested, this,
+            [this, update, cut, copy, paste, clear, selectAll, logFolder](const QPoint& at) {
+                update();
+                QMenu context(this);
+                context.addActions({cut, copy, paste, clear});
+                context.addSeparator();
+                context.addAction(selectAll);
+                context.addSeparator();
+                context.addActions({logFolder, m_close});
+                context.exec(m_edit->mapToGlobal(at));
+            });
+    m_edit->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_edit, &ConsoleEdit::closeRequested, this, &CommandDialog::reject);
+
+    layout->setMenuBar(bar);
+    layout->addWidget(m_edit, 1);
+    resize(640, 420);
+    m_pane.Initialize();
+    m_edit->setFocus();
+}
+
+CommandDialog::~CommandDialog() {
+    // An answer that comes after the window has gone finds nobody.
+    if (m_target) m_target->close();
+}
+
+void CommandDialog::WriteText(const std::string& text) {
+    m_edit->WriteProtected(FromUnit(text));
+}
+
+void CommandDialog::TypeInput(const std::string& text) {
+    m_edit->TypeInput(FromUnit(text));
+}
+
+std::string CommandDialog::InputText() const {
+    return m_edit->InputText().toLatin1().toStdString();
+}
+
+void CommandDialog::SendToUnit(const std::string& commandLine) {
+    // The line goes to the unit as data; the answer comes back as message 1130.
+    if (!m_doc.SendConsoleCommand(m_target.get(), commandLine)) m_pane.CommandFinished(T("IDCmmandsErr1"));
+}
+
+void CommandDialog::EnableClose(bool on) {
+    m_close->setEnabled(on);
+}
+
+void CommandDialog::ChooseLogFolder() {
+    const QString chosen = QFileDialog::getExistingDirectory(this, Q(T("IDMessageCommandLogDlgCpp00")), Q(m_logFolder));
+    if (chosen.isEmpty()) return;
+    std::error_code ec;
+    if (std::filesystem::is_directory(chosen.toStdString(), ec))
+        m_logFolder = chosen.toStdString();
+    else
+        m_logFolder = StoredCommandLogFolder();
+}
+
+void CommandDialog::reject() {
+    // The window cannot close while a command is with the unit.
+    if (!m_pane.IsIdle()) return;
+    QDialog::reject();
+}
+
+void CommandDialog::done(int result) {
+    if (!m_pane.IsIdle()) return;
+    WriteLog();
+    QDialog::done(result);
+}
+
+void CommandDialog::WriteLog() {
+    if (m_logWritten) return;
+    m_logWritten = true;
+    StoreCommandLogFolder(m_logFolder);
+    const std::string warning = WriteCommandLog(m_logFolder, m_start, m_edit->toPlainText().toLatin1().toStdString());
+    if (!warning.empty()) QtMessageBoxService().Show(warning, mb::kOk | mb::kIconWarning);
+}
+
+}  // namespace radurad::trace

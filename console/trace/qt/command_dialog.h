@@ -1,0 +1,84 @@
+// The command console: a modal window in which the user types command lines
+// that the unit's command interpreter runs. Its pane writes a prompt, sends
+// the typed line through the document, blocks input and the Close command
+// until the answer has come, and on closing the pane's text goes to a new
+// log file in the chosen log folder.
+#pragma once
+
+#include "console/trace/console_pane.h"
+
+#include <QDialog>
+#include <QPlainTextEdit>
+
+#include <ctime>
+#include <memory>
+
+class QAction;
+
+namespace radurad {
+class CRaduradDoc;
+class QtMessageTarget;
+}  // namespace radurad
+
+namespace radurad::trace {
+
+// The pane: only the text after the last prompt can be edited.
+class ConsoleEdit : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit ConsoleEdit(QWidget* parent);
+    void SetPane(CConsolePane* pane) { m_pane = pane; }
+
+    void WriteProtected(const QString& text);
+    void TypeInput(const QString& text);
+    QString InputText() const;
+    bool IsSelectionOutsideInput() const;
+    void PasteClipboard();
+
+Q_SIGNALS:
+    void closeRequested();
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void insertFromMimeData(const QMimeData* source) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+
+private:
+    CConsolePane* m_pane = nullptr;
+    int m_inputStart = 0;
+};
+
+class CommandDialog : public QDialog, private ConsolePaneHost {
+    Q_OBJECT
+public:
+    CommandDialog(CRaduradDoc& doc, QWidget* parent);
+    ~CommandDialog() override;
+
+    ConsoleEdit* Pane() { return m_edit; }
+    CConsolePane& Logic() { return m_pane; }
+    // The file the log went to on closing, empty before.
+    const std::string& LogFolder() const { return m_logFolder; }
+
+    void reject() override;
+    void done(int result) override;
+
+private:
+    void WriteText(const std::string& text) override;
+    void TypeInput(const std::string& text) override;
+    std::string InputText() const override;
+    void SendToUnit(const std::string& commandLine) override;
+    void EnableClose(bool on) override;
+    void ChooseLogFolder();
+    void WriteLog();
+
+    CRaduradDoc& m_doc;
+    CConsolePane m_pane{*this};
+    ConsoleEdit* m_edit = nullptr;
+    std::unique_ptr<QtMessageTarget> m_target;
+    QAction* m_close = nullptr;
+    std::string m_logFolder;
+    std::tm m_start{};
+    bool m_logWritten = false;
+};
+
+}  // namespace radurad::trace

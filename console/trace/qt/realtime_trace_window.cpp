@@ -1,0 +1,90 @@
+#include "console/trace/qt/realtime_trace_window.h"
+
+#include "console/document/raduraddoc.h"
+#include "console/shell/shell_text.h"
+#include "console/trace/realtime_trace.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace radurad::trace {
+
+namespace {
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+}  // namespace
+
+RealtimeTraceWindow::RealtimeTraceWindow(CRaduradDoc& doc, QWidget* parent) : QDialog(parent), m_doc(doc) {
+    setObjectName("realtimeTraceWindow");
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(false);
+    setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
+    setWindowTitle(Q(T("IDNewMessageRaduradView16")));
+    auto* layout = new QVBoxLayout(this);
+    auto* label = new QLabel(Q(TS("DIALOGS.IDD_TRACELOG_PAGE", "1378")), this);
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+    layout->addWidget(label);
+    m_view = new QPlainTextEdit(this);
+    m_view->setObjectName("traceView");
+    m_view->setReadOnly(true);
+    m_view->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_view->setLineWrapMode(QPlainTextEdit::NoWrap);
+    QFont mono("Courier New", 10);
+    mono.setStyleHint(QFont::TypeWriter);
+    m_view->setFont(mono);
+    m_view->setStyleSheet("QPlainTextEdit { background: black; color: white; }");
+    layout->addWidget(m_view, 1);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    QPushButton* close = buttons->button(QDialogButtonBox::Close);
+    close->setObjectName("closeButton");
+    close->setText(Q(T("IDS_RealTimeTraceLogSheet_cpp_Close")));
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+    resize(640, 420);
+    m_doc.UnitData().realtimeWindow = this;
+    m_registered = true;
+}
+
+RealtimeTraceWindow::~RealtimeTraceWindow() {
+    // Gone without closing (its parent went first): only the registration ends.
+    if (m_registered && m_doc.UnitData().realtimeWindow == this) m_doc.UnitData().realtimeWindow = nullptr;
+}
+
+void RealtimeTraceWindow::AppendTraceText(const std::string& text) {
+    // The unit's texts bring their own line ends (CR LF).
+    QString shown = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    shown.replace("\r\n", "\n");
+    shown.replace('\r', '\n');
+    QTextCursor cursor(m_view->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(shown);
+    m_view->verticalScrollBar()->setValue(m_view->verticalScrollBar()->maximum());
+}
+
+void RealtimeTraceWindow::CloseWindow() {
+    close();
+}
+
+QString RealtimeTraceWindow::Text() const {
+    return m_view->toPlainText();
+}
+
+void RealtimeTraceWindow::Unregister() {
+    if (!m_registered) return;
+    m_registered = false;
+    OnRealtimeWindowClosed(m_doc);
+}
+
+void RealtimeTraceWindow::done(int result) {
+    Unregister();
+    QDialog::done(result);
+}
+
+}  // namespace radurad::trace

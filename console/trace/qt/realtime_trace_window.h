@@ -1,0 +1,42 @@
+// The real-time trace window: modeless, it shows every trace text the unit
+// sends while the trace runs, white on black in a fixed-pitch font. It
+// registers itself with the document when it opens; when it closes the
+// trace stops on the unit (while the link stands) and the log file closes.
+#pragma once
+
+#include "console/document/unit_state.h"
+
+#include <QDialog>
+
+class QPlainTextEdit;
+
+namespace radurad {
+class CRaduradDoc;
+}
+
+namespace radurad::trace {
+
+class RealtimeTraceWindow : public QDialog, public IRealtimeTraceWindow {
+    Q_OBJECT
+public:
+    RealtimeTraceWindow(CRaduradDoc& doc, QWidget* parent);
+    ~RealtimeTraceWindow() override;
+
+    bool WindowExists() const override { return true; }
+    void AppendTraceText(const std::string& text) override;
+    void CloseWindow() override;
+
+    QString Text() const;
+
+protected:
+    void done(int result) override;
+
+private:
+    void Unregister();
+
+    CRaduradDoc& m_doc;
+    QPlainTextEdit* m_view = nullptr;
+    bool m_registered = false;
+};
+
+}  // namespace radurad::trace

@@ -1,0 +1,221 @@
+#include "console/trace/qt/trace_dialogs.h"
+
+#include "console/document/admin_sets.h"
+#include "console/document/raduraddoc.h"
+#include "outside/templates/paramtree.h"
+#include "console/shell/shell_text.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace radurad::trace {
+
+namespace {
+
+const char* Resource(OptionsKind kind) {
+    switch (kind) {
+        case OptionsKind::RealTime:
+            return "IDD_SYSTEM_TRACE";
+        case OptionsKind::Internal:
+            return "IDD_INTERNAL_TRACE";
+        case OptionsKind::Display:
+            return "IDD_INTERNAL_DISPLAY";
+    }
+    return "";
+}
+
+// Control ids of the record-kind boxes, in the order of the kinds.
+constexpr int kKindIds[kKindCount] = {1163, 1164, 1165, 1166, 1167, 1349, 1350};
+
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+}  // namespace
+
+std::vector<std::string> TracePortNames(CRaduradDoc& doc) {
+    std::vector<std::string> names;
+    CParametersTree* tree = doc.Sets().Decoded() ? doc.Sets().Hardware() : nullptr;
+    CParametersNode* ports = tree ? tree->GetParameterNodeByID("IDEditAllPorts") : nullptr;
+    for (CParametersNode* n = ports ? tree->GetChildItem(ports) : nullptr; n; n = tree->GetNextSiblingItem(n))
+        names.push_back(n->GetName().str());
+    // Before the hardware settings are read the unit's 24 ports go by number.
+    if (names.empty())
+        for (int p = 1; p <= 24; ++p) names.push_back(T("IDPort") + " " + std::to_string(p));
+    return names;
+}
+
+TraceOptionsDialog::TraceOptionsDialog(OptionsKind kind, SystemTraceSettings& filter,
+                                       std::vector<std::string> portNames, QWidget* parent)
+    : QDialog(parent), m_logic(std::make_unique<CTraceOptionsLogic>(kind, filter, std::move(portNames))) {
+    const std::string section = std::string("DIALOGS.") + Resource(kind);
+    const auto text = [&](int id) { return Q(TS(section, std::to_string(id))); };
+    setObjectName(Resource(kind));
+    setWindowTitle(Q(TS(section, "CAPTION")));
+    auto* layout = new QVBoxLayout(this);
+    CTraceOptionsLogic& logic = *m_logic;
+    if (logic.HasActiveBox()) {
+        m_active = new QCheckBox(text(1348), this);
+        m_active->setObjectName("check1348");
+        layout->addWidget(m_active);
+        connect(m_active, &QCheckBox::toggled, this, [this](bool on) {
+            m_logic->active = on;
+            Refresh();
+        });
+    }
+    auto* columns = new QHBoxLayout();
+    auto* kinds = new QGroupBox(text(1100), this);
+    auto* kindLayout = new QVBoxLayout(kinds);
+    for (int k = 0; k < kKindCount; ++k) {
+        m_kinds[k] = new QCheckBox(text(kKindIds[k]), kinds);
+        m_kinds[k]->setObjectName(QString("check%1").arg(kKindIds[k]));
+        kindLayout->addWidget(m_kinds[k]);
+    }
+    if (logic.HasDisplayBoxes()) {
+        m_noPort = new QCheckBox(text(1369), kinds);
+        m_noPort->setObjectName("check1369");
+        m_sortByPort = new QCheckBox(text(1370), kinds);
+        m_sortByPort->setObjectName("check1370");
+        kindLayout->addWidget(m_noPort);
+        kindLayout->addWidget(m_sortByPort);
+    }
+    kindLayout->addStretch(1);
+    columns->addWidget(kinds);
+    auto* portBox = new QVBoxLayout();
+    m_allPorts = new QCheckBox(text(1169), this);
+    m_allPorts->setObjectName("check1169");
+    portBox->addWidget(m_allPorts);
+    m_ports = new QListWidget(this);
+    m_ports->setObjectName("list1129");
+    auto* header = new QLabel(Q(T(PortColumnKey(kind))), this);
+    portBox->addWidget(header);
+    portBox->addWidget(m_ports, 1);
+    columns->addLayout(portBox, 1);
+    layout->addLayout(columns, 1);
+    if (logic.HasFileName()) {
+        auto* fileRow = new QHBoxLayout();
+        fileRow->addWidget(new QLabel(text(1157), this));
+        m_file = new QLineEdit(Q(logic.fileName), this);
+        m_file->setObjectName("edit1157");
+        fileRow->addWidget(m_file, 1);
+        m_browse = new QPushButton(text(1124), this);
+        m_browse->setObjectName("button1124");
+        fileRow->addWidget(m_browse);
+        layout->addLayout(fileRow);
+        connect(m_browse, &QPushButton::clicked, this, &TraceOptionsDialog::Browse);
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(Q(TS(section, "IDOK")));
+    buttons->button(QDialogButtonBox::Cancel)->setText(Q(TS(section, "IDCANCEL")));
+    connect(buttons, &QDialogButtonBox::accepted, this, &TraceOptionsDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+
+    m_filling = true;
+    for (size_t row = 0; row < logic.RowCount(); ++row) {
+        auto* item = new QListWidgetItem(Q(logic.RowName(row)), m_ports);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setData(Qt::UserRole, static_cast<int>(row));
+    }
+    if (m_active) m_active->setChecked(logic.active);
+    for (int k = 0; k < kKindCount; ++k) m_kinds[k]->setChecked(logic.kinds[k] != 0);
+    if (m_noPort) m_noPort->setChecked(logic.noPort);
+    if (m_sortByPort) m_sortByPort->setChecked(logic.sortByPort);
+    m_filling = false;
+    Refresh();
+
+    connect(m_allPorts, &QCheckBox::clicked, this, [this](bool on) {
+        TakeControls();
+        m_logic->SetAllPorts(on);
+        Refresh();
+    });
+    connect(m_ports, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+        if (m_filling) return;
+        m_logic->SetRowChecked(static_cast<size_t>(item->data(Qt::UserRole).toInt()),
+                               item->checkState() == Qt::Checked);
+        Refresh();
+    });
+    resize(520, 460);
+}
+
+TraceOptionsDialog::~TraceOptionsDialog() = default;
+
+void TraceOptionsDialog::Refresh() {
+    m_filling = true;
+    CTraceOptionsLogic& logic = *m_logic;
+    for (int row = 0; row < m_ports->count(); ++row)
+        m_ports->item(row)->setCheckState(logic.RowChecked(static_cast<size_t>(row)) ? Qt::Checked : Qt::Unchecked);
+    m_allPorts->setChecked(logic.AllPorts());
+    const bool on = logic.DependentsEnabled();
+    for (QCheckBox* box : m_kinds) box->setEnabled(on);
+    m_allPorts->setEnabled(on);
+    m_ports->setEnabled(on);
+    if (m_file && logic.Kind() == OptionsKind::RealTime) {
+        m_file->setEnabled(on);
+        m_browse->setEnabled(on);
+    }
+    m_filling = false;
+}
+
+void TraceOptionsDialog::TakeControls() {
+    CTraceOptionsLogic& logic = *m_logic;
+    if (m_active) logic.active = m_active->isChecked();
+    for (int k = 0; k < kKindCount; ++k) logic.kinds[k] = m_kinds[k]->isChecked() ? 1 : 0;
+    if (m_noPort) logic.noPort = m_noPort->isChecked();
+    if (m_sortByPort) logic.sortByPort = m_sortByPort->isChecked();
+    if (m_file) logic.fileName = m_file->text().toStdString();
+}
+
+void TraceOptionsDialog::Browse() {
+    const char* filterKey =
+        m_logic->Kind() == OptionsKind::RealTime ? "IDMessageSystemTraceDlg_02" : "IDMessageInternalDisplayDlgCpp01";
+    QFileDialog dialog(this, QString(), QString(), Q(T(filterKey)));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix("log");
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        m_file->setText(dialog.selectedFiles().front());
+}
+
+void TraceOptionsDialog::accept() {
+    TakeControls();
+    m_logic->Store();
+    QDialog::accept();
+}
+
+InternalTraceClearDialog::InternalTraceClearDialog(QWidget* parent) : QDialog(parent) {
+    const std::string section = "DIALOGS.IDD_INTERNAL_TRACECLEAR";
+    setObjectName("IDD_INTERNAL_TRACECLEAR");
+    setWindowTitle(Q(TS(section, "CAPTION")));
+    auto* layout = new QVBoxLayout(this);
+    m_trace = new QCheckBox(Q(TS(section, "1163")), this);
+    m_trace->setObjectName("check1163");
+    m_errorLog = new QCheckBox(Q(TS(section, "1164")), this);
+    m_errorLog->setObjectName("check1164");
+    layout->addWidget(m_trace);
+    layout->addWidget(m_errorLog);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(Q(TS(section, "IDOK")));
+    buttons->button(QDialogButtonBox::Cancel)->setText(Q(TS(section, "IDCANCEL")));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+}
+
+bool InternalTraceClearDialog::ClearTrace() const {
+    return m_trace->isChecked();
+}
+
+bool InternalTraceClearDialog::ClearErrorLog() const {
+    return m_errorLog->isChecked();
+}
+
+}  // namespace radurad::trace

@@ -1,0 +1,69 @@
+#include "console/trace/realtime_trace.h"
+
+#include "console/document/raduraddoc.h"
+#include "console/document/work_item.h"
+
+#include "core/engines/trace.h"
+#include "core/transport/transportengine.h"
+
+namespace radurad::trace {
+
+SystemTraceSettings DocumentFilter(CRaduradDoc& doc, int which) {
+    DocTraceSettings& settings = doc.UnitData().trace[0];
+    return FromCodec(settings.codec.trace[which], which == 0 ? settings.logPath : std::string());
+}
+
+void SetDocumentFilter(CRaduradDoc& doc, int which, const SystemTraceSettings& filter) {
+    DocTraceSettings& settings = doc.UnitData().trace[0];
+    ToCodec(filter, settings.codec.trace[which]);
+    if (which == 0) {
+        settings.logPath = filter.m_strLogFile;
+        settings.realtimeTrace = filter.m_bActive ? 1 : 0;
+    }
+}
+
+namespace {
+void CloseLog(CRaduradDoc& doc) {
+    if (doc.UnitData().traceLog.is_open()) doc.UnitData().traceLog.close();
+}
+}  // namespace
+
+void RunRealtimeTraceCommand(TraceCommandUi& ui, CRaduradDoc& doc) {
+    CUnitOperationData& data = doc.UnitData();
+    if (data.realtimeWindow) {
+        if (data.realtimeWindow->WindowExists()) ui.FocusRealtimeWindow();
+        return;
+    }
+    SystemTraceSettings filter = DocumentFilter(doc, 0);
+    if (!ui.RunOptionsDialog(OptionsKind::RealTime, filter)) return;
+    SetDocumentFilter(doc, 0, filter);
+    // Each start writes its log file anew from the first text.
+    CloseLog(doc);
+    if (data.realtimeWindow) return;
+    if (filter.m_bActive) ui.OpenRealtimeWindow();
+    if (!doc.WriteSystemTraceInfo()) {
+        ui.Warn("IDMsgRaduradView_cpp11");
+        return;
+    }
+    if (filter.m_bActive && !doc.StartRealtimeTrace()) ui.Warn("IDMsgRaduradView_cpp12");
+}
+
+void RunInternalTraceCommand(TraceCommandUi& ui, CRaduradDoc& doc) {
+    SystemTraceSettings filter = DocumentFilter(doc, 1);
+    if (!ui.RunOptionsDialog(OptionsKind::Internal, filter)) return;
+    SetDocumentFilter(doc, 1, filter);
+    if (!doc.WriteSystemTraceInfo()) ui.Warn("IDMsgRaduradView_cpp13");
+}
+
+void OnRealtimeWindowClosed(CRaduradDoc& doc) {
+    doc.UnitData().realtimeWindow = nullptr;
+    // After a lost link the trace has already ended and nothing can reach
+    // the unit: the stop is written only while the link and the trace stand.
+    SPtr<CTransportEngine> transport = doc.Transport();
+    SPtr<CSystemTraceEngine> engine = workitem::TraceEngine(doc);
+    if (doc.IsConnected() && transport && transport->IsConnected() && engine && engine->IsRealtimeTraceStarted())
+        doc.EndRealtimeTrace();
+    CloseLog(doc);
+}
+
+}  // namespace radurad::trace

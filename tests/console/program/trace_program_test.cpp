@@ -1,0 +1,317 @@
+// The trace menu and the command console in the real console, on line with
+// the simulated unit, driven with QTest events: the real-time trace started
+// from its options dialog, the unit's texts in the window and the log file,
+// the trace stopped on the unit when the window closes; the internal trace
+// options written to the unit; a command typed in the command console and
+// answered, its log written on closing; both diagnostics reporting.
+#include "console/document/trace_operations.h"
+#include "console/shell/command_table.h"
+#include "console/shell/commands.h"
+#include "console/shell/shell_text.h"
+#include "console/trace/command_log.h"
+#include "console/trace/qt/command_dialog.h"
+#include "console/trace/qt/realtime_trace_window.h"
+#include "console/trace/qt/trace_dialogs.h"
+#include "tests/console/program/inprocess_console.h"
+#include "tools/unitsim/handlers_maintenance.h"
+#include "tools/unitsim/handlers_trace.h"
+#include "tools/unitsim/handlers_unitops.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using radurad::T;
+namespace cmd = radurad::cmd;
+
+class TraceProgram : public programtest::InProcessConsole {
+protected:
+    void PrepareUnit(unitsim::Simulator& unit) override {
+        ops = unitsim::installUnitOpsHandlers(unit);
+        maintenance = unitsim::installMaintenanceHandlers(unit);
+        traces = unitsim::installTraceHandlers(unit);
+        maintenance->with([](unitsim::MaintenanceState& st) { st.consoleAnswers["ver"] = "Main 2.10\r\nBoot 1.02"; });
+    }
+
+    void SetUp() override {
+        InProcessConsole::SetUp();
+        folder = std::filesystem::temp_directory_path() / ("trace_program_" + std::to_string(::getpid()));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+    }
+    void TearDown() override {
+        InProcessConsole::TearDown();
+        std::filesystem::remove_all(folder);
+    }
+
+    // Runs fn on the next modal window with this object name; others (progress windows) are passed over.
+    void OnModalNamed(const QString& name, std::function<void(QWidget*)> fn) {
+        OnNextModal([this, name, fn](QWidget* w) {
+            if (w->objectName() == name)
+                fn(w);
+            else
+                OnModalNamed(name, fn);
+        });
+    }
+    void OnNextBox(std::function<void(QMessageBox*)> fn) {
+        OnNextModal([this, fn](QWidget* w) {
+            if (auto* box = qobject_cast<QMessageBox*>(w))
+                fn(box);
+            else
+                OnNextBox(fn);
+        });
+    }
+    static void Accept(QMessageBox* box) {
+        for (QAbstractButton* b : box->buttons())
+            if (box->buttonRole(b) == QMessageBox::AcceptRole || box->buttonRole(b) == QMessageBox::YesRole) {
+                b->click();
+                return;
+            }
+        box->accept();
+    }
+    static void PressOk(QWidget* dialog) {
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        ASSERT_NE(buttons, nullptr);
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    }
+    // Clicks the box when it is not in the wanted state.
+    static void SetBox(QCheckBox* box, bool on) {
+        ASSERT_NE(box, nullptr);
+        // On the indicator: a stretched box takes no click right of its text.
+        if (box->isChecked() != on) QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+        EXPECT_EQ(box->isChecked(), on);
+    }
+    template <class W>
+    static W* Child(QWidget* w, const char* name) {
+        W* c = w->findChild<W*>(name);
+        EXPECT_NE(c, nullptr) << name;
+        return c;
+    }
+
+    size_t Writes() {
+        size_t n = 0;
+        for (auto& e : Unit().transcript())
+            if (e.type != unitsim::kData && e.code() == unitsim::pa::Write) ++n;
+        return n;
+    }
+    std::optional<unitsim::Bytes> TraceRecord() { return Unit().table(0, radurad::kTraceRecordKey); }
+    radurad::trace::RealtimeTraceWindow* TraceWindow() {
+        return dynamic_cast<radurad::trace::RealtimeTraceWindow*>(Document()->UnitData().realtimeWindow);
+    }
+    static std::string ReadFile(const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    bool Enabled(uint32_t id) {
+        return radurad::IsCommandEnabled(id, Window().CurrentCommandContext()).value_or(false);
+    }
+
+    std::shared_ptr<unitsim::UnitOps> ops;
+    std::shared_ptr<unitsim::Maintenance> maintenance;
+    std::shared_ptr<unitsim::TraceUnit> traces;
+    std::filesystem::path folder;
+};
+
+TEST_F(TraceProgram, RealtimeTraceShowsAndLogsTheUnitsTextsAndStopsWhenClosed) {
+    const std::string log = (folder / "realtime.log").string();
+    OnModalNamed("IDD_SYSTEM_TRACE", [&](QWidget* dialog) {
+        SetBox(Child<QCheckBox>(dialog, "check1348"), true);
+        SetBox(Child<QCheckBox>(dialog, "check1163"), true);
+        SetBox(Child<QCheckBox>(dialog, "check1169"), true);
+        auto* ports = Child<QListWidget>(dialog, "list1129");
+        EXPECT_EQ(ports->count(), 24);
+        auto* file = Child<QLineEdit>(dialog, "edit1157");
+        file->clear();
+        QTest::keyClicks(file, QString::fromStdString(log));
+        Grab(dialog, "realtime_trace_options");
+        PressOk(dialog);
+    });
+    Command(cmd::kRealtimeTrace);
+    ASSERT_TRUE(WaitIdle());
+    radurad::trace::RealtimeTraceWindow* window = TraceWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(Enabled(cmd::kRealtimeTrace)) << "unit commands wait while the trace window is open";
+    std::optional<unitsim::Bytes> record = TraceRecord();
+    ASSERT_TRUE(record);
+    EXPECT_EQ((*record)[0], 1) << "the unit's real-time trace is on";
+    EXPECT_EQ((*record)[2] & 1, 1) << "dialling records";
+    EXPECT_EQ((*record)[4], 0xFF) << "every port";
+
+    // The unit's texts reach the window and the log file as they come.
+    Unit().sendTrace("P01 dial 123\r\n");
+    Unit().sendTrace("P01 prompt 4\r\n");
+    ASSERT_TRUE(WaitFor([&] { return window->Text().contains("prompt 4"); }, 10000));
+    EXPECT_EQ(window->Text(), "P01 dial 123\nP01 prompt 4\n");
+    EXPECT_EQ(ReadFile(log), "P01 dial 123\r\nP01 prompt 4\r\n");
+    Grab(window, "realtime_trace_window");
+
+    // Closing the window stops the trace on the unit.
+    window->close();
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(WaitFor([&] { return TraceWindow() == nullptr; }, 5000));
+    record = TraceRecord();
+    ASSERT_TRUE(record);
+    EXPECT_EQ((*record)[0], 0) << "the unit was told the trace is off";
+    EXPECT_EQ(Document()->UnitData().trace[0].realtimeTrace, 0);
+    EXPECT_FALSE(Document()->UnitData().traceLog.is_open());
+    EXPECT_TRUE(Enabled(cmd::kRealtimeTrace));
+}
+
+TEST_F(TraceProgram, LostLinkClosesTheTraceWindowWithoutWritingTheStop) {
+    OnModalNamed("IDD_SYSTEM_TRACE", [&](QWidget* dialog) {
+        SetBox(Child<QCheckBox>(dialog, "check1348"), true);
+        PressOk(dialog);
+    });
+    Command(cmd::kRealtimeTrace);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_NE(TraceWindow(), nullptr);
+    const size_t writes = Writes();
+    // Whatever the console says of the lost link is answered.
+    for (int i = 0; i < 3; ++i) OnNextBox(Accept);
+    Unit().dropConnections();
+    ASSERT_TRUE(WaitFor([&] { return TraceWindow() == nullptr; }, 20000));
+    EXPECT_EQ(Writes(), writes) << "nothing more was written to the unit";
+    EXPECT_FALSE(Document() && Document()->UnitData().traceLog.is_open());
+    // The console settles off line before the test ends.
+    const bool settled = WaitFor([&] { return Window().frame().GetConnectionState() != 0; }, 20000) && WaitIdle();
+    EXPECT_TRUE(settled);
+    for (const std::string& box : Boxes()) EXPECT_NE(box, T("IDExceptRaduradDoc_cpp74")) << "no stop was sent";
+}
+
+TEST_F(TraceProgram, InternalTraceOptionsGoToTheUnit) {
+    OnModalNamed("IDD_INTERNAL_TRACE", [&](QWidget* dialog) {
+        EXPECT_EQ(dialog->findChild<QLineEdit*>("edit1157"), nullptr) << "no log file";
+        SetBox(Child<QCheckBox>(dialog, "check1348"), true);
+        SetBox(Child<QCheckBox>(dialog, "check1164"), true);
+        auto* all = Child<QCheckBox>(dialog, "check1169");
+        SetBox(all, true);
+        // A second click at once would be a double click.
+        QTest::qWait(QApplication::doubleClickInterval() + 100);
+        SetBox(all, false);
+        // Port 2 only.
+        auto* ports = Child<QListWidget>(dialog, "list1129");
+        ports->item(1)->setCheckState(Qt::Checked);
+        Grab(dialog, "internal_trace_options");
+        PressOk(dialog);
+    });
+    Command(cmd::kInternalTraceSetting);
+    ASSERT_TRUE(WaitIdle());
+    const std::optional<unitsim::Bytes> record = TraceRecord();
+    ASSERT_TRUE(record);
+    EXPECT_EQ((*record)[1], 1) << "the internal trace is on";
+    EXPECT_EQ((*record)[3] & 2, 2) << "guidance records";
+    EXPECT_EQ((*record)[8], 0x02);
+    EXPECT_EQ((*record)[9], 0x00);
+    EXPECT_TRUE(Boxes().empty());
+
+    // A unit that refuses the settings: the warning shows.
+    ops->with([](unitsim::UnitOpsState& s) { s.refusedTables.insert({0, radurad::kTraceRecordKey}); });
+    OnModalNamed("IDD_INTERNAL_TRACE", [&](QWidget* dialog) { PressOk(dialog); });
+    OnNextBox(Accept);  // the document's failure
+    OnNextBox(Accept);  // the command's warning
+    Command(cmd::kInternalTraceSetting);
+    ASSERT_TRUE(WaitIdle());
+    const std::vector<std::string> boxes = Boxes();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back(), T("IDMsgRaduradView_cpp13"));
+}
+
+TEST_F(TraceProgram, ConsoleCommandIsAnsweredAndLogged) {
+    radurad::trace::StoreCommandLogFolder(folder.string());
+    bool answered = false;
+    OnModalNamed("commandDialog", [&](QWidget* dialog) {
+        auto* pane = Child<radurad::trace::ConsoleEdit>(dialog, "consolePane");
+        QTest::keyClicks(pane, "ver");
+        QTest::keyClick(pane, Qt::Key_Return);
+        answered = WaitFor([&] { return pane->toPlainText().contains("Boot 1.02"); }, 10000);
+        EXPECT_EQ(pane->toPlainText(), ">ver\nMain 2.10\nBoot 1.02\n>");
+        // The sent line and the answer are read-only.
+        QTest::keyClick(pane, Qt::Key_Home);
+        QTest::keyClick(pane, Qt::Key_Backspace);
+        QTest::keyClicks(pane, "x");
+        EXPECT_TRUE(pane->toPlainText().startsWith(">ver\nMain 2.10"));
+        Grab(dialog, "command_console");
+        dialog->close();
+    });
+    Command(cmd::kConsoleCommands);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(answered);
+    std::vector<std::filesystem::path> logs;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) logs.push_back(e.path());
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_EQ(logs[0].filename().string().rfind("ORV-CmdLn-Log-", 0), 0u);
+    EXPECT_EQ(ReadFile(logs[0]).rfind(">ver\r\nMain 2.10\r\nBoot 1.02\r\n>", 0), 0u);
+}
+
+TEST_F(TraceProgram, DiagnosticsReportTheirResults) {
+    ops->with([](unitsim::UnitOpsState& s) { s.diagnosticResults[1] = 0x10; });
+    for (uint32_t id : {cmd::kCodecDspDiag, cmd::kAsicDiag}) {
+        OnNextBox(Accept);  // the lines go off line
+        OnNextBox(Accept);  // the result
+        Command(id);
+        ASSERT_TRUE(WaitIdle());
+    }
+    const std::vector<std::string> boxes = Boxes();
+    ASSERT_GE(boxes.size(), 4u);
+    EXPECT_EQ(boxes[1], T("IDS_RaduradDoc_cpp_Diag3"));
+    EXPECT_EQ(boxes[3], T("IDS_RaduradDoc_cpp_Diag8") + " 0x00000010.");
+}
+
+TEST_F(TraceProgram, TraceClearClearsWhatIsChosen) {
+    traces->with([](unitsim::TraceState& st) {
+        st.traceBuffer.assign(64, 1);
+        st.errorLog.assign(96, 2);
+    });
+    const auto choose = [&](bool trace, bool errorLog) {
+        OnModalNamed("IDD_INTERNAL_TRACECLEAR", [=](QWidget* dialog) {
+            SetBox(Child<QCheckBox>(dialog, "check1163"), trace);
+            SetBox(Child<QCheckBox>(dialog, "check1164"), errorLog);
+            PressOk(dialog);
+        });
+    };
+    // Nothing chosen: nothing goes to the unit.
+    choose(false, false);
+    Command(cmd::kTraceClear);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(traces->with([](unitsim::TraceState& st) { return st.kinds; }).empty());
+
+    // Both: the trace buffer first, then the error log.
+    choose(true, true);
+    Command(cmd::kTraceClear);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(traces->with([](unitsim::TraceState& st) { return st.kinds; }), (std::vector<uint32_t>{2, 3}));
+    EXPECT_TRUE(traces->with([](unitsim::TraceState& st) { return st.traceBuffer.empty() && st.errorLog.empty(); }));
+    EXPECT_TRUE(Boxes().empty());
+
+    // A refusal shows the trace buffer's failure and stops there.
+    traces->with([](unitsim::TraceState& st) {
+        st.kinds.clear();
+        st.refusal = 5;
+    });
+    choose(true, true);
+    OnNextBox(Accept);
+    Command(cmd::kTraceClear);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(traces->with([](unitsim::TraceState& st) { return st.kinds; }), std::vector<uint32_t>{2});
+    // The worker's failure box may come after the progress window has gone.
+    ASSERT_TRUE(WaitFor([&] { return !Boxes().empty(); }, 10000));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{T("IDExceptRaduradDoc2_cpp46")});
+}
+
+}  // namespace
