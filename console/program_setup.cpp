@@ -16,6 +16,8 @@
 #include "console/editors/settingspages/qt/service_tabs.h"
 #include "console/editors/mailboxes/qt/mailbox_pages.h"
 #include "console/editors/mailboxes/qt/mailbox_sheet.h"
+#include "console/editors/pbx/defaults_rows.h"
+#include "console/editors/pbx/pbx_defaults.h"
 #include "console/editors/pbx/qt/pbx_dialog.h"
 #include "console/editors/pbx/values_file.h"
 #include "console/editors/prompts/qt/prompt_commands.h"
@@ -26,6 +28,8 @@
 #include "console/schema/validate_params.h"
 #include "console/shell/command_line.h"
 #include "console/shell/command_table.h"
+#include "console/shell/first_start.h"
+#include "console/shell/paths.h"
 #include "console/shell/qt/qt_message_box.h"
 #include "console/shell/retranslate.h"
 
@@ -88,6 +92,22 @@ void InstallOnce() {
     AddRetranslationStep([] { ports::BuildRouteTemplates(); });
     // The Utility menu's PBX selection opens its dialog without a parent.
     SetPbxSelectionRunner([](CommandHost&, uint32_t) { pbx::RunPbxSelectionDialog(nullptr); });
+    // The start-up's defaults version check, the PBX choice after a reset and
+    // the rebuild of the default rows file after an upgrade.
+    FirstStartDefaults defaults;
+    defaults.checkVersion = [](int32_t oldDataVersion, bool upgradePending) {
+        pbx::DefaultsVersionEnv env = pbx::ConsoleDefaultsVersionEnv();
+        env.oldDataVersion = oldDataVersion;
+        env.upgradePending = upgradePending;
+        pbx::g_DefaultsChanged = pbx::CheckDefaultsVersion(env, g_ValuesFile);
+        return pbx::g_DefaultsChanged;
+    };
+    defaults.runPbxDialog = [] { pbx::RunPbxDialogAfterCheck(nullptr); };
+    defaults.rebuildRows = [] {
+        pbx::CreateDefaultsParametersFile(GetProgramFilePath(pbx::kTemplatesFile),
+                                          GetDataFilePath(pbx::kDefaultRowsFile));
+    };
+    SetFirstStartDefaults(std::move(defaults));
     prompts::InstallPromptCommands();
     RegisterEditorPages();
     // A value a control refuses is shown in a message box over the active window.
