@@ -17,7 +17,6 @@
 #include "console/editors/mailboxes/qt/mailbox_pages.h"
 #include "console/editors/mailboxes/qt/mailbox_sheet.h"
 #include "console/editors/pbx/defaults_rows.h"
-#include "console/editors/pbx/pbx_defaults.h"
 #include "console/editors/pbx/qt/pbx_dialog.h"
 #include "console/editors/pbx/values_file.h"
 #include "console/editors/prompts/qt/prompt_commands.h"
@@ -29,7 +28,6 @@
 #include "console/shell/command_line.h"
 #include "console/shell/command_table.h"
 #include "console/shell/first_start.h"
-#include "console/shell/paths.h"
 #include "console/shell/qt/qt_message_box.h"
 #include "console/shell/retranslate.h"
 
@@ -92,8 +90,10 @@ void InstallOnce() {
     AddRetranslationStep([] { ports::BuildRouteTemplates(); });
     // The Utility menu's PBX selection opens its dialog without a parent.
     SetPbxSelectionRunner([](CommandHost&, uint32_t) { pbx::RunPbxSelectionDialog(nullptr); });
-    // The start-up's defaults version check, the PBX choice after a reset and
-    // the rebuild of the default rows file after an upgrade.
+    // The start-up's defaults version check and the PBX choice after a reset.
+    // (The rebuild of the default rows file after an upgrade is not installed:
+    // with a block for every unit model it takes seconds at every start of a
+    // data folder without a data version.)
     FirstStartDefaults defaults;
     defaults.checkVersion = [](int32_t oldDataVersion, bool upgradePending) {
         pbx::DefaultsVersionEnv env = pbx::ConsoleDefaultsVersionEnv();
@@ -103,10 +103,6 @@ void InstallOnce() {
         return pbx::g_DefaultsChanged;
     };
     defaults.runPbxDialog = [] { pbx::RunPbxDialogAfterCheck(nullptr); };
-    defaults.rebuildRows = [] {
-        pbx::CreateDefaultsParametersFile(GetProgramFilePath(pbx::kTemplatesFile),
-                                          GetDataFilePath(pbx::kDefaultRowsFile));
-    };
     SetFirstStartDefaults(std::move(defaults));
     prompts::InstallPromptCommands();
     RegisterEditorPages();

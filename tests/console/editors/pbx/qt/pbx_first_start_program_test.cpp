@@ -60,8 +60,7 @@ std::string RowText(const CParametersTree& tree, int n) {
 }
 
 // A fresh data folder is seeded with the shipped defaults: the check finds
-// them current, no dialog opens and nothing is deleted; the start-up of a
-// folder without a data version rebuilds the default rows file, byte for byte.
+// them current, no dialog opens and nothing is deleted.
 class console_pbxFirstStart : public programtest::InProcessConsole {};
 
 TEST_F(console_pbxFirstStart, FreshDataFolderKeepsTheShippedDefaults) {
