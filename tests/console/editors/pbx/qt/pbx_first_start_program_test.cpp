@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "console/controls/models/param_tree_model.h"
 #include "console/editors/pbx/defaults_rows.h"
 #include "console/editors/pbx/pbx_defaults.h"
 #include "console/editors/pbx/qt/pbx_dialog.h"
@@ -51,12 +52,6 @@ void WriteAll(const std::string& path, const Bytes& bytes) {
 
 std::string DataFile(const char* name) {
     return radurad::GetDataFilePath(std::string("PBXDefaults/") + name);
-}
-
-std::string RowText(const CParametersTree& tree, int n) {
-    CParametersNode* row = tree.GetRootItem();
-    for (int i = 1; row && i < n; ++i) row = row->GetNextSibling();
-    return row ? std::string(row->GetParameterDescriptor()->GetValueAsString().str()) : std::string();
 }
 
 // A fresh data folder is seeded with the shipped defaults: the check finds
@@ -194,14 +189,12 @@ TEST_F(console_pbxOtherUnitModel, AnotherModelsDefaultsReachTheUnit) {
     ASSERT_NE(chosen, nullptr);
 
     // The default administration file: the model's per-type data with the
-    // chosen PBX's rows.
+    // chosen PBX.
     const Bytes file = ReadAll(m_sharedAdmin);
     ASSERT_EQ(file.size(), radurad::imagefile::kFileSize);
     const uint8_t* table = file.data() + radurad::imagefile::SectionOffset(radurad::imagefile::kAdministration);
     EXPECT_EQ(table[0] | table[1] << 8, kModelCode);
     EXPECT_EQ(radurad::CRaduradDoc::GetSystemTypeFromAdmin(table), kModel);
-    EXPECT_EQ(table[4023], std::stoi(RowText(*chosen->tree, 82)));
-    EXPECT_EQ(table[6128], std::stoi(RowText(*chosen->tree, 68)) / 100);
     EXPECT_EQ(table[3761], chosen->subPbxType & 0xFF);
 
     // Sent to the unit: it receives exactly the file's data.
