@@ -16,6 +16,7 @@
 #include "console/editors/settingspages/qt/service_tabs.h"
 #include "console/editors/mailboxes/qt/mailbox_pages.h"
 #include "console/editors/mailboxes/qt/mailbox_sheet.h"
+#include "console/editors/pbx/defaults_rows.h"
 #include "console/editors/pbx/qt/pbx_dialog.h"
 #include "console/editors/pbx/values_file.h"
 #include "console/editors/prompts/qt/prompt_commands.h"
@@ -26,6 +27,7 @@
 #include "console/schema/validate_params.h"
 #include "console/shell/command_line.h"
 #include "console/shell/command_table.h"
+#include "console/shell/first_start.h"
 #include "console/shell/qt/qt_message_box.h"
 #include "console/shell/retranslate.h"
 #include "console/trace/qt/trace_commands.h"
@@ -90,6 +92,20 @@ void InstallOnce() {
     AddRetranslationStep([] { ports::BuildRouteTemplates(); });
     // The Utility menu's PBX selection opens its dialog without a parent.
     SetPbxSelectionRunner([](CommandHost&, uint32_t) { pbx::RunPbxSelectionDialog(nullptr); });
+    // The start-up's defaults version check and the PBX choice after a reset.
+    // (The rebuild of the default rows file after an upgrade is not installed:
+    // with a block for every unit model it takes seconds at every start of a
+    // data folder without a data version.)
+    FirstStartDefaults defaults;
+    defaults.checkVersion = [](int32_t oldDataVersion, bool upgradePending) {
+        pbx::DefaultsVersionEnv env = pbx::ConsoleDefaultsVersionEnv();
+        env.oldDataVersion = oldDataVersion;
+        env.upgradePending = upgradePending;
+        pbx::g_DefaultsChanged = pbx::CheckDefaultsVersion(env, g_ValuesFile);
+        return pbx::g_DefaultsChanged;
+    };
+    defaults.runPbxDialog = [] { pbx::RunPbxDialogAfterCheck(nullptr); };
+    SetFirstStartDefaults(std::move(defaults));
     prompts::InstallPromptCommands();
     RegisterEditorPages();
     // A value a control refuses is shown in a message box over the active window.

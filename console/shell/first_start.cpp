@@ -207,6 +207,21 @@ void SetDefaultOperatorServiceNumbers(FirstStartUi& ui) {
     repairDefaultTree(ui);
 }
 
+namespace {
+FirstStartDefaults& firstStartDefaults() {
+    static FirstStartDefaults d;
+    return d;
+}
+}  // namespace
+
+void SetFirstStartDefaults(FirstStartDefaults defaults) {
+    firstStartDefaults() = std::move(defaults);
+}
+
+const FirstStartDefaults& GetFirstStartDefaults() {
+    return firstStartDefaults();
+}
+
 FirstStartResult RunFirstStart(FirstStartUi& ui, int32_t startVersion, bool migration) {
     FirstStartResult result;
     if (ui.CheckDefaultsVersion()) {

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -58,6 +59,21 @@ public:
     virtual void RunPbxDialog() {}
     virtual void RebuildDefaultsParametersFile() {}
 };
+
+// The PBX defaults steps of the start-up. The PBX defaults belong to an editor
+// area that the shell does not link: the program's set-up fills them in.
+struct FirstStartDefaults {
+    // The defaults version check with the start-up's data version and
+    // migration flag; true when it reset the defaults. Failures throw.
+    std::function<bool(int32_t oldDataVersion, bool upgradePending)> checkVersion;
+    // The PBX and system-type selection after a reset; its own failures are
+    // shown and end the dialog.
+    std::function<void()> runPbxDialog;
+    // Rebuilds the default rows file from the templates. Failures throw.
+    std::function<void()> rebuildRows;
+};
+void SetFirstStartDefaults(FirstStartDefaults defaults);
+const FirstStartDefaults& GetFirstStartDefaults();
 
 // The profile value "FirstStart" in section "Settings" (missing counts as 1).
 bool IsFirstStartPending();

@@ -8,8 +8,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "console/document/raduraddoc.h"
 #include "console/schema/default_parameters.h"
 #include "console/shell/imagefile.h"
+#include "core/codec/admin.h"
 #include "core/codec/encoderdecoder.h"
 #include "core/codec/orvtables.h"
 #include "core/codec/records.h"
@@ -47,10 +49,12 @@ void PutBcd(uint8_t* at, int number) {
     StringToBCD(at, std::to_string(number).c_str(), 3);
 }
 
-// The per-type default data of the unit model: a new unit's tables, the two
+// The per-type default data of a unit model: a new unit's tables, the two
 // manager mailboxes in records 0 and 1 and the template of new mailboxes in
-// every other record.
-bool BuildPerTypeImage(Image& image, std::string& error) {
+// every other record. A unit model other than the new unit's own keeps the
+// same values under its own product code, with its first PBX model in the
+// PBX environment (family and sub-PBX code).
+bool BuildPerTypeImage(int unitModel, Image& image, std::string& error) {
     const unitsim::RealisticUnit unit = unitsim::BuildRealisticUnit(kLayout);
     if (unit.tables.empty()) {
         error = "the codec refused the new unit's tables";
@@ -101,6 +105,22 @@ bool BuildPerTypeImage(Image& image, std::string& error) {
     std::memcpy(MailboxRecord(image, 1), systemManager.data(), section::kMailboxRecordSize);
     for (int i = 2; i < section::kMailboxRecords; ++i)
         std::memcpy(MailboxRecord(image, i), templateRecord.data(), section::kMailboxRecordSize);
+
+    uint8_t* admin = image.data() + SectionOffset(section::kAdministration);
+    const uint16_t code = ModelCodeOf(unitModel);
+    admin[vpcodec::kAdmiModelCode] = static_cast<uint8_t>(code & 0xFF);
+    admin[vpcodec::kAdmiModelCode + 1] = static_cast<uint8_t>(code >> 8);
+    if (unitModel != kUnitType) {
+        uint8_t* pbx = admin + vpcodec::AdmiLayoutFor(kLayout).pbx;
+        COrvPbxIntegrationRelativeParams relation(static_cast<unsigned char>(unitModel));
+        const unsigned char* pbxVector = relation.GetPBXVector();
+        const unsigned char* subVector = relation.GetSubPBXVector();
+        if (pbxVector && pbxVector[0] > 0) {
+            for (const _PBX_TYPE_CELL& cell : g_PBXTypeTable)
+                if (static_cast<int>(cell.id) == pbxVector[1]) pbx[0] = static_cast<uint8_t>(cell.family);
+            pbx[1] = subVector && subVector[0] > 0 ? subVector[1] : 0xFF;
+        }
+    }
     return true;
 }
 
@@ -186,8 +206,8 @@ struct Column {
     std::string name;  // the model name without the "QM-" in front
 };
 
-std::vector<Column> PbxColumns() {
-    COrvPbxIntegrationRelativeParams relation(static_cast<unsigned char>(kUnitType));
+std::vector<Column> PbxColumns(int unitModel) {
+    COrvPbxIntegrationRelativeParams relation(static_cast<unsigned char>(unitModel));
     const unsigned char* pbx = relation.GetPBXVector();
     const unsigned char* sub = relation.GetSubPBXVector();
     std::vector<Column> columns;
@@ -212,31 +232,40 @@ std::string Cell(const CParametersNode* row) {
     return cell.empty() ? "=" : cell;
 }
 
-// The PBX templates file: the version line, then one block for the unit model
-// with a column per PBX model, each column holding that model's tree.
+// One block of the PBX templates: a unit model with a column per PBX model,
+// each column holding that model's tree.
+struct Block {
+    int unitModel;
+    std::vector<Column> columns;
+    Trees trees;
+};
+
+// The PBX templates file: the version line, then a block per unit model.
 // Lines end in CR LF.
-std::vector<uint8_t> TemplatesFile(const std::vector<Column>& columns, const Trees& trees) {
+std::vector<uint8_t> TemplatesFile(const std::vector<Block>& blocks) {
     std::string out = "Version\t" + std::to_string(kTemplatesVersion) + "\r\n";
-    out += std::string(GetOrvName(static_cast<ORV_TYPE>(kUnitType))) + "\r\n";
-    std::string names, codes;
-    for (const Column& c : columns) {
-        names += (names.empty() ? "" : "\t") + c.name;
-        char hex[3];
-        std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned>(c.subPbxCode & 0xFF));
-        codes += (codes.empty() ? "" : "\t") + std::string(hex);
-    }
-    out += names + "\r\n" + codes + "\r\n";
-    std::vector<CParametersNode*> rows;
-    for (const auto& tree : trees) rows.push_back(tree->GetRootItem());
-    while (!rows.empty() && rows[0]) {
-        out += rows[0]->GetName().str();
-        for (CParametersNode*& row : rows) {
-            out += "\t" + (row ? Cell(row) : std::string("="));
-            if (row) row = row->GetNextSibling();
+    for (const Block& block : blocks) {
+        out += std::string(GetOrvName(static_cast<ORV_TYPE>(block.unitModel))) + "\r\n";
+        std::string names, codes;
+        for (const Column& c : block.columns) {
+            names += (names.empty() ? "" : "\t") + c.name;
+            char hex[3];
+            std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned>(c.subPbxCode & 0xFF));
+            codes += (codes.empty() ? "" : "\t") + std::string(hex);
         }
-        out += "\r\n";
+        out += names + "\r\n" + codes + "\r\n";
+        std::vector<CParametersNode*> rows;
+        for (const auto& tree : block.trees) rows.push_back(tree->GetRootItem());
+        while (!rows.empty() && rows[0]) {
+            out += rows[0]->GetName().str();
+            for (CParametersNode*& row : rows) {
+                out += "\t" + (row ? Cell(row) : std::string("="));
+                if (row) row = row->GetNextSibling();
+            }
+            out += "\r\n";
+        }
+        out += "=\r\n";
     }
-    out += "=\r\n";
     return std::vector<uint8_t>(out.begin(), out.end());
 }
 
@@ -244,19 +273,22 @@ void PutLE32(std::vector<uint8_t>& out, int32_t value) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i)));
 }
 
-// The default rows file: a record per column (unit model, PBX type, sub-PBX
-// code, integration mode 0, the column's tree), then the terminator 0x0000FFFF.
-bool DefaultRowsFile(const std::vector<Column>& columns, const Trees& trees, std::vector<uint8_t>& out) {
+// The default rows file: a record per column of every block (unit model, PBX
+// type, sub-PBX code, integration mode 0, the column's tree), then the
+// terminator 0x0000FFFF.
+bool DefaultRowsFile(const std::vector<Block>& blocks, std::vector<uint8_t>& out) {
     out.clear();
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        CMemoryStream stream(true);
-        if (!trees[i]->Save(stream.GetStream())) return false;
-        const std::vector<uint8_t> saved = stream.GetContent();
-        PutLE32(out, kUnitType);
-        PutLE32(out, columns[i].pbxType);
-        PutLE32(out, columns[i].subPbxCode);
-        PutLE32(out, 0);
-        out.insert(out.end(), saved.begin(), saved.end());
+    for (const Block& block : blocks) {
+        for (std::size_t i = 0; i < block.columns.size(); ++i) {
+            CMemoryStream stream(true);
+            if (!block.trees[i]->Save(stream.GetStream())) return false;
+            const std::vector<uint8_t> saved = stream.GetContent();
+            PutLE32(out, block.unitModel);
+            PutLE32(out, block.columns[i].pbxType);
+            PutLE32(out, block.columns[i].subPbxCode);
+            PutLE32(out, 0);
+            out.insert(out.end(), saved.begin(), saved.end());
+        }
     }
     PutLE32(out, 0x0000FFFF);
     return true;
@@ -270,18 +302,44 @@ std::vector<uint8_t> VersionFile() {
 
 }  // namespace
 
+uint16_t ModelCodeOf(int unitModel) {
+    static constexpr uint16_t kCodes[kUnitModels] = {3, 7, 5, 6, 4, 9, 11, 12, 10, 10, 10, 10, 13};
+    return unitModel >= 0 && unitModel < kUnitModels ? kCodes[unitModel] : 0;
+}
+
 std::vector<DefaultFile> BuildDefaultFiles(std::string& error) {
-    Image perType;
-    if (!BuildPerTypeImage(perType, error)) return {};
-    const std::vector<Column> columns = PbxColumns();
-    if (columns.empty()) return error = "the unit model has no PBX model", std::vector<DefaultFile>{};
-    Trees trees;
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        trees.push_back(std::make_unique<CDefaultParametersTree>());
-        if (!FillDefaultTree(*trees.back(), ColumnValues(i), error)) return {};
+    // A block of templates for every unit model with PBX models, the same
+    // values in the same column positions.
+    std::vector<Block> blocks;
+    for (int unitModel = 0; unitModel < kUnitModels; ++unitModel) {
+        Block block{unitModel, PbxColumns(unitModel), {}};
+        if (block.columns.empty()) continue;
+        for (std::size_t i = 0; i < block.columns.size(); ++i) {
+            block.trees.push_back(std::make_unique<CDefaultParametersTree>());
+            if (!FillDefaultTree(*block.trees.back(), ColumnValues(i), error)) return {};
+        }
+        blocks.push_back(std::move(block));
     }
-    CDefaultParametersTree& tree = *trees[0];
-    Image admin = perType;
+    if (blocks.empty() || blocks.front().unitModel != kUnitType)
+        return error = "the unit model has no PBX model", std::vector<DefaultFile>{};
+
+    // One per-type file per file name: the unit models 8 to 11 share theirs.
+    std::vector<DefaultFile> files;
+    Image shipped;
+    for (int unitModel = 0; unitModel < kUnitModels; ++unitModel) {
+        const std::string name = radurad::CRaduradDoc::GetDefaultParametersFileName(unitModel);
+        const std::string path = "AdmiDB200/" + name.substr(name.rfind('/') + 1);
+        bool known = false;
+        for (const DefaultFile& f : files) known = known || f.path == path;
+        if (known) continue;
+        Image perType;
+        if (!BuildPerTypeImage(unitModel, perType, error)) return {};
+        if (unitModel == kUnitType) shipped = perType;
+        files.push_back({path, std::move(perType)});
+    }
+
+    CDefaultParametersTree& tree = *blocks.front().trees[0];
+    Image admin = shipped;
     if (!ApplyChoice(admin, tree, error)) return {};
     CMemoryStream stream(true);
     if (!tree.Save(stream.GetStream())) {
@@ -289,13 +347,11 @@ std::vector<DefaultFile> BuildDefaultFiles(std::string& error) {
         return {};
     }
     std::vector<uint8_t> rows;
-    if (!DefaultRowsFile(columns, trees, rows)) {
+    if (!DefaultRowsFile(blocks, rows)) {
         error = "the default rows cannot be built";
         return {};
     }
-    std::vector<DefaultFile> files;
-    files.push_back({"AdmiDB200/ORV200UK Default Parameters Data.bkp", std::move(perType)});
-    files.push_back({"AdmiDB200/Defaults.bin", TemplatesFile(columns, trees)});
+    files.push_back({"AdmiDB200/Defaults.bin", TemplatesFile(blocks)});
     files.push_back({"PBXDefaults/defaultadmi200.adm", std::move(admin)});
     files.push_back({"PBXDefaults/TreeDefaultsParameters200.tre", stream.GetContent()});
     files.push_back({"PBXDefaults/ORVValues.esq", ValuesFile()});

@@ -18,11 +18,17 @@ namespace mkdefaults {
 
 // The choices the shipped files record.
 inline constexpr int kUnitType = 0;  // the unit model (the simulator's model code 3)
+// The unit models with PBX templates and a per-type default data file.
+inline constexpr int kUnitModels = 13;
 inline constexpr int kMailboxNumberLength = 3;
 inline constexpr int kMessageManagerMailbox = 998;
 inline constexpr int kSystemManagerMailbox = 999;
-// The version of the PBX templates file.
-inline constexpr int kTemplatesVersion = 1;
+// The version of the PBX templates file (2: a block for every unit model).
+inline constexpr int kTemplatesVersion = 2;
+
+// The product code that a unit of the model reports in the first two bytes of
+// its administration table (the unit models 8 to 11 share one).
+uint16_t ModelCodeOf(int unitModel);
 
 struct DefaultFile {
     std::string path;  // relative to the program folder, '/' separated

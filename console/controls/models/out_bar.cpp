@@ -1,8 +1,48 @@
 #include "console/controls/models/out_bar.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace controls {
+
+std::vector<OutBarSlideStep> FolderSlideSteps(const QRect& client, int count, int headerHeight, int from, int to,
+                                              int delay) {
+    std::vector<OutBarSlideStep> steps;
+    if (from == to || from < 0 || to < 0 || from >= count || to >= count || headerHeight <= 0 || delay < 0)
+        return steps;
+    const int bottom = client.top() + client.height();
+    // The header that moves, at its place with the old folder open and with the new one.
+    const int moving = std::max(from, to);
+    const int topPlace = client.top() + moving * headerHeight - 1;
+    const int bottomPlace = bottom - (count - moving) * headerHeight;
+    const int start = to > from ? bottomPlace : topPlace;
+    const int end = to > from ? topPlace : bottomPlace;
+    const int distance = std::abs(end - start);
+    const int direction = end > start ? 1 : -1;
+    const int total = (distance + headerHeight - 1) / headerHeight;
+    for (int j = 1; j <= total; ++j) {
+        const int travelled = std::min(j * headerHeight, distance);
+        steps.push_back({start + direction * travelled, j <= total / 2 ? delay : delay / 10});
+    }
+    return steps;
+}
+
+int NextItemAnimationTick(int tick) {
+    return tick + 1 > 10 ? -1 : tick + 1;
+}
+
+QPoint ItemAnimationOffset(int tick) {
+    // Ticks 0 to 3 move the image left-down, back, right-down and back; the
+    // other ticks of the cycle leave it at rest.
+    switch (tick) {
+        case 0:
+            return {-1, 1};
+        case 2:
+            return {1, 1};
+        default:
+            return {0, 0};
+    }
+}
 
 COutBarModel::COutBarModel() {
     m_imageSize = [](const COutBarItem& item, bool small) {
@@ -211,8 +251,13 @@ OutBarHit COutBarModel::HitTest(const QPoint& p, int& index) const {
     if (items && UpArrowShown() && UpArrowRect().contains(p)) return OBHT_UP_ARROW;
     if (items && DownArrowShown() && DownArrowRect().contains(p)) return OBHT_DOWN_ARROW;
     for (int i = 0; i < GetFolderCount(); ++i) {
-        if (FolderRect(i).contains(p)) {
+        const QRect header = FolderRect(i);
+        if (header.contains(p)) {
             index = i;
+            // The right end of the next-folder target's header is its button.
+            if (i == m_nextTarget && nextFolderIconWidth > 0 &&
+                p.x() > header.left() + header.width() - 2 * nextFolderIconWidth)
+                return OBHT_NEXT_FOLDER;
             return OBHT_FOLDER;
         }
     }
@@ -234,6 +279,63 @@ OutBarHit COutBarModel::HitTest(const QPoint& p, int& index) const {
         }
     }
     return OBHT_NOTHING;
+}
+
+QRect COutBarModel::NextFolderButtonRect() const {
+    if (nextFolderIconWidth <= 0) return {};
+    const QRect header = FolderRect(m_nextTarget);
+    if (header.isEmpty()) return {};
+    const int left = header.left() + header.width() - 2 * nextFolderIconWidth;
+    return QRect(left + 1, header.top(), header.left() + header.width() - left - 1, header.height());
+}
+
+OutBarCursor COutBarModel::CursorAt(const QPoint& point) const {
+    int index = -1;
+    switch (HitTest(point, index)) {
+        case OBHT_FOLDER:
+            return IsInert(index) ? OutBarCursor::Arrow : OutBarCursor::Folder;
+        case OBHT_NEXT_FOLDER:
+            return OutBarCursor::NextFolder;
+        default:
+            return OutBarCursor::Arrow;
+    }
+}
+
+OutBarContextTarget COutBarModel::ContextTargetAt(const QPoint& point) const {
+    int index = -1;
+    switch (HitTest(point, index)) {
+        case OBHT_FOLDER:
+        case OBHT_NEXT_FOLDER:
+            return {0, index};
+        case OBHT_ITEM:
+            return {1, index};
+        default:
+            return {};
+    }
+}
+
+bool COutBarModel::AdvanceItemAnimation() {
+    if (!IsValidItem(m_selected)) return false;
+    m_animationTick = NextItemAnimationTick(m_animationTick);
+    m_animationMoved = true;
+    return true;
+}
+
+QPoint COutBarModel::SelectedItemOffset() const {
+    if (itemAnimationPeriod <= 0 || !m_animationMoved || !SelectedItemFullyVisible()) return {};
+    return ItemAnimationOffset(m_animationTick);
+}
+
+bool COutBarModel::SelectedItemFullyVisible() const {
+    if (!IsValidItem(m_selected) || m_selected < m_firstVisible) return false;
+    const QRect r = ItemRect(m_selected);
+    const QRect a = ItemsArea();
+    return r.top() > a.top() && r.top() + r.height() < a.top() + a.height();
+}
+
+bool COutBarModel::SlidesTo(int index) const {
+    return index != m_open && index >= 0 && index < GetFolderCount() && !IsInert(index) &&
+           (m_flags & OutBarFlag::kAnimateFolders) && folderStepDelay >= 0;
 }
 
 // ---------------------------------------------------------------- operations

@@ -43,6 +43,38 @@ constexpr uint32_t kSelectedFrame = 0x200;
 constexpr uint32_t kInitial = 0x3FC;
 }  // namespace OutBarFlag
 
+// What the pointer shows over a point of the bar.
+enum class OutBarCursor { Arrow, Folder, NextFolder };
+
+// The context menu's commands and what they act on (kind 0 a folder, 1 an item).
+inline constexpr int kOutBarRemoveCommand = 1124;
+inline constexpr int kOutBarRenameCommand = 1125;
+struct OutBarContextTarget {
+    int kind = -1;  // -1: nothing under the pointer
+    int index = -1;
+};
+
+// One step of the folder slide: the top of the moving header and the wait
+// after the step is shown.
+struct OutBarSlideStep {
+    int headerTop = 0;
+    int waitMs = 0;
+};
+
+// The steps of the slide from folder `from` to folder `to` of `count` folders
+// in `client`: the moving header (the new one moving up when to > from, the
+// old one moving down otherwise) travels from its old place to its new place
+// one header height a step, the last step landing exactly; the first half of
+// the steps wait `delay`, the others a tenth of it. Empty when nothing moves.
+std::vector<OutBarSlideStep> FolderSlideSteps(const QRect& client, int count, int headerHeight, int from, int to,
+                                              int delay);
+
+// The selected-item animation: the tick after `tick` (a cycle of twelve,
+// -1 to 10) and where the item's image stands at a tick, relative to its
+// place at rest.
+int NextItemAnimationTick(int tick);
+QPoint ItemAnimationOffset(int tick);
+
 struct OutBarNotifyInfo {
     int index = -1;
     std::string text;
@@ -114,6 +146,30 @@ public:
     void SetHot(int folder, int item) { m_hotFolder = folder, m_hotItem = item; }
     int NextFolderTarget() const { return m_nextTarget; }
 
+    // Animations: the folder slide (a negative delay switches it off) and the
+    // selected item's (period 0: none).
+    int folderStepDelay = 10;
+    int itemAnimationPeriod = 0;
+    int ItemAnimationTick() const { return m_animationTick; }
+    // Advances the selected item's animation; true when there is a selected item to move.
+    bool AdvanceItemAnimation();
+    // Where the selected item's image stands now (0,0 at rest).
+    QPoint SelectedItemOffset() const;
+    // True when the selected item is shown whole inside the items area.
+    bool SelectedItemFullyVisible() const;
+    // True when opening folder `index` slides (flag 0x100, a delay of 0 or
+    // more, another folder that can be opened).
+    bool SlidesTo(int index) const;
+
+    // The width of the next-folder button's image and of the folder images
+    // (0: none); the button lies on the next-folder target's header.
+    int nextFolderIconWidth = 0;
+    int folderIconWidth = 0;
+    QRect NextFolderButtonRect() const;
+    OutBarCursor CursorAt(const QPoint& point) const;
+    // What the context menu at a point acts on.
+    OutBarContextTarget ContextTargetAt(const QPoint& point) const;
+
     // Geometry (client coordinates).
     int headerHeight = 22;
     int smallGap = 4, largeGap = 3, smallSpacing = 10, largeSpacing = 8;
@@ -179,6 +235,8 @@ private:
     int m_hotFolder = -1;
     int m_hotItem = -1;
     int m_nextTarget = -1;
+    int m_animationTick = 0;
+    bool m_animationMoved = false;  // a tick has come since the animation started
 };
 
 }  // namespace controls

@@ -2,12 +2,16 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QPointer>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTimer>
+
+#include "console/shell/shell_text.h"
 
 namespace controls {
 
@@ -91,6 +95,11 @@ CGfxOutBarCtrl::CGfxOutBarCtrl(QWidget* parent) : QWidget(parent) {
     m_scrollTimer = new QTimer(this);
     m_scrollTimer->setInterval(100);
     connect(m_scrollTimer, &QTimer::timeout, this, &CGfxOutBarCtrl::AutoScroll);
+    m_itemTimer = new QTimer(this);
+    connect(m_itemTimer, &QTimer::timeout, this, &CGfxOutBarCtrl::AnimateSelectedItem);
+    m_slideTimer = new QTimer(this);
+    m_slideTimer->setSingleShot(true);
+    connect(m_slideTimer, &QTimer::timeout, this, &CGfxOutBarCtrl::NextSlideStep);
 }
 
 CGfxOutBarCtrl::~CGfxOutBarCtrl() {
@@ -119,13 +128,184 @@ int CGfxOutBarCtrl::InsertFolderItem(int folder, int index, const std::string& t
 }
 
 void CGfxOutBarCtrl::SelectFolder(int index) {
+    if (Sliding()) return;
+    m_model.SetClientRect(rect());
+    // The slide shows the bar as it was and as it becomes: both are painted
+    // before it starts, and the steps then paint from them.
+    const int from = m_model.GetSelectedFolder();
+    const bool slide = isVisible() && m_model.SlidesTo(index);
+    QPixmap before;
+    if (slide) before = grab();
     QPointer<CGfxOutBarCtrl> self(this);
     m_model.SelectFolder(index, [self](std::function<void()> fn) {
         QTimer::singleShot(0, self, [self, fn = std::move(fn)] {
             if (self) fn();
         });
     });
+    if (slide && m_model.GetSelectedFolder() == index) {
+        std::vector<OutBarSlideStep> steps = FolderSlideSteps(rect(), m_model.GetFolderCount(), m_model.headerHeight,
+                                                              from, index, m_model.folderStepDelay);
+        if (!steps.empty()) {
+            m_slideAfter = grab();  // painted at rest, before the slide starts
+            m_slideBefore = before;
+            m_slide = std::move(steps);
+            m_slideStep = 0;
+            m_slideFrom = from;
+            m_slideTo = index;
+            m_slideTimer->start(m_slide[0].waitMs);
+        }
+    }
     update();
+}
+
+void CGfxOutBarCtrl::NextSlideStep() {
+    if (!Sliding()) return;
+    ++m_slideStep;
+    if (Sliding()) {
+        m_slideTimer->start(m_slide[m_slideStep].waitMs);
+    } else {
+        m_slide.clear();
+        m_slideStep = 0;
+        m_slideBefore = m_slideAfter = QPixmap();
+    }
+    update();
+}
+
+void CGfxOutBarCtrl::PaintSlide(QPainter& p) {
+    // The moving header carries its folder's content below it: the new
+    // folder's moving up over the old one, or the old folder's moving down
+    // off the new one.
+    const int y = m_slide[m_slideStep].headerTop;
+    const int h = m_model.headerHeight;
+    const int n = m_model.GetFolderCount();
+    const QRect c = rect();
+    const bool up = m_slideTo > m_slideFrom;
+    const int moving = up ? m_slideTo : m_slideFrom;
+    const QPixmap& under = up ? m_slideBefore : m_slideAfter;
+    const QPixmap& over = up ? m_slideAfter : m_slideBefore;
+    const int top = c.top() + moving * h - 1;
+    const int bottom = c.top() + c.height() - (n - moving - 1) * h;
+    const qreal ratio = over.devicePixelRatio();
+    p.drawPixmap(c, under, QRect(QPoint(0, 0), under.size()));
+    if (bottom <= y) return;
+    p.save();
+    p.setClipRect(QRect(c.left(), y, c.width(), bottom - y));
+    const QRect source(0, static_cast<int>(top * ratio), static_cast<int>(c.width() * ratio),
+                       static_cast<int>((bottom - top) * ratio));
+    p.drawPixmap(QRect(c.left(), y, c.width(), bottom - top), over, source);
+    p.restore();
+}
+
+void CGfxOutBarCtrl::SetSelectedItemAnimation(int milliseconds) {
+    m_model.itemAnimationPeriod = std::max(0, milliseconds);
+    if (milliseconds > 0)
+        m_itemTimer->start(milliseconds);
+    else
+        m_itemTimer->stop();
+    update();
+}
+
+void CGfxOutBarCtrl::AnimateSelectedItem() {
+    if (!m_model.AdvanceItemAnimation() || !m_model.SelectedItemFullyVisible()) return;
+    if (Image(m_model.GetItemImage(m_model.GetSelectedItem())).isNull()) return;
+    update(Grow(m_model.IconRect(m_model.GetSelectedItem()), 2));
+}
+
+void CGfxOutBarCtrl::SetFolderImageList(const QImage& strip) {
+    m_folderImages.clear();
+    const int side = strip.height();
+    for (int x = 0; side > 0 && x + side <= strip.width(); x += side)
+        m_folderImages.push_back(QPixmap::fromImage(strip.copy(x, 0, side, side)));
+    m_model.folderIconWidth = m_folderImages.empty() ? 0 : side;
+    update();
+}
+
+void CGfxOutBarCtrl::SetNextFolderImage(const QImage& image) {
+    m_nextImage = QPixmap::fromImage(image);
+    m_model.nextFolderIconWidth = image.isNull() ? 0 : image.width();
+    update();
+}
+
+QCursor CGfxOutBarCtrl::NextFolderCursor() {
+    // A small label with the word Next above a down arrow. Made once and
+    // kept for the process: a pixmap must not outlive the application.
+    static const QCursor* cursor = [] {
+        QPixmap pix(32, 32);
+        pix.fill(Qt::transparent);
+        QPainter p(&pix);
+        QFont f = QApplication::font();
+        f.setPixelSize(8);
+        p.setFont(f);
+        p.fillRect(QRect(2, 1, 28, 11), Qt::white);
+        p.setPen(Qt::black);
+        p.drawRect(QRect(2, 1, 27, 10));
+        p.drawText(QRect(2, 1, 28, 11), Qt::AlignCenter, QString::fromStdString(radurad::T("IDS_OutBar_NextCursor")));
+        const QPolygon arrow({QPoint(12, 14), QPoint(19, 14), QPoint(19, 21), QPoint(23, 21), QPoint(15, 30),
+                              QPoint(8, 21), QPoint(12, 21)});
+        p.setBrush(Qt::white);
+        p.drawPolygon(arrow);
+        p.end();
+        return new QCursor(pix, 15, 30);
+    }();
+    return *cursor;
+}
+
+void CGfxOutBarCtrl::ShowCursorAt(const QPoint& point) {
+    switch (m_model.CursorAt(point)) {
+        case OutBarCursor::Folder:
+            setCursor(Qt::PointingHandCursor);
+            break;
+        case OutBarCursor::NextFolder:
+            setCursor(NextFolderCursor());
+            break;
+        case OutBarCursor::Arrow:
+            setCursor(Qt::ArrowCursor);
+            break;
+    }
+}
+
+QMenu* CGfxOutBarCtrl::MakeContextMenu(const OutBarContextTarget& target, QWidget* parent) {
+    if (target.kind < 0) return nullptr;
+    auto* menu = new QMenu(parent);
+    menu->setObjectName("OutBarContextMenu");
+    QAction* remove = menu->addAction(QString::fromStdString(radurad::T("IDS_OutBar_Remove")));
+    remove->setObjectName("OutBarRemove");
+    QAction* rename = menu->addAction(QString::fromStdString(radurad::T("IDS_OutBar_Rename")));
+    rename->setObjectName("OutBarRename");
+    QPointer<CGfxOutBarCtrl> self(this);
+    connect(remove, &QAction::triggered, this, [self, target] {
+        if (self) self->RunContextCommand(kOutBarRemoveCommand, target);
+    });
+    connect(rename, &QAction::triggered, this, [self, target] {
+        if (self) self->RunContextCommand(kOutBarRenameCommand, target);
+    });
+    return menu;
+}
+
+void CGfxOutBarCtrl::RunContextCommand(int command, const OutBarContextTarget& target) {
+    if (command == kOutBarRemoveCommand) {
+        if (target.kind == 0)
+            m_model.RemoveFolder(target.index);
+        else if (target.kind == 1)
+            m_model.RemoveItem(target.index);
+        m_model.SetHot(-1, -1);
+        update();
+    } else if (command == kOutBarRenameCommand) {
+        if (target.kind == 0)
+            StartFolderRename(target.index);
+        else if (target.kind == 1)
+            StartItemRename(target.index);
+    }
+}
+
+void CGfxOutBarCtrl::contextMenuEvent(QContextMenuEvent* e) {
+    if (!contextMenuEnabled || Sliding()) return QWidget::contextMenuEvent(e);
+    m_model.SetClientRect(rect());
+    QMenu* menu = MakeContextMenu(m_model.ContextTargetAt(e->pos()), this);
+    if (!menu) return QWidget::contextMenuEvent(e);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(e->globalPos());
+    e->accept();
 }
 
 void CGfxOutBarCtrl::SetSelectedItem(int index) {
@@ -217,8 +397,20 @@ void CGfxOutBarCtrl::PaintHeader(QPainter& p, int index, bool pressed) {
     if (index == m_model.GetSelectedFolder()) font.setBold(true);
     p.setFont(font);
     p.setPen(palette().color(QPalette::ButtonText));
-    p.drawText(pressed ? inner.translated(2, 2) : inner, Qt::AlignCenter | Qt::TextSingleLine,
-               QString::fromStdString(f->name));
+    const QString name = QString::fromStdString(f->name);
+    p.drawText(pressed ? inner.translated(2, 2) : inner, Qt::AlignCenter | Qt::TextSingleLine, name);
+    // The folder's image at the left and, on the next-folder target, the
+    // next-folder button at the right, where the name leaves room for them.
+    const int spare = (inner.width() - QFontMetrics(font).horizontalAdvance(name)) / 2;
+    if (index < static_cast<int>(m_folderImages.size())) {
+        const QPixmap& icon = m_folderImages[static_cast<size_t>(index)];
+        if (pressed)
+            p.drawPixmap(inner.left() + 12, inner.top() + 1, icon);
+        else if (spare > icon.width() + 10)
+            p.drawPixmap(inner.left() + 10, inner.top() + 1, icon);
+    }
+    if (!pressed && index == m_model.NextFolderTarget() && !m_nextImage.isNull() && spare > m_nextImage.width())
+        p.drawPixmap(inner.left() + inner.width() - m_nextImage.width(), inner.top() + 1, m_nextImage);
     // The hover frame of a folder that is not inert.
     if (!pressed && index == m_model.HotFolder() && !m_model.IsInert(index)) Frame3d(p, r, highlight, darkShadow);
 }
@@ -227,15 +419,18 @@ void CGfxOutBarCtrl::PaintItem(QPainter& p, int index) {
     const QRect r = m_model.ItemRect(index);
     const QPixmap image = Image(m_model.GetItemImage(index));
     const QString text = QString::fromStdString(m_model.GetItemText(index));
+    // The selected item's image moves with its animation.
+    const QPoint offset = index == m_model.GetSelectedItem() ? m_model.SelectedItemOffset() : QPoint();
     p.setPen(textColour);
     p.setFont(font());
     if (m_model.IsSmallIconView()) {
-        if (!image.isNull()) p.drawPixmap(r.left() + 2, r.top() + (r.height() - image.height()) / 2, image);
+        if (!image.isNull())
+            p.drawPixmap(QPoint(r.left() + 2, r.top() + (r.height() - image.height()) / 2) + offset, image);
         p.drawText(QRect(r.left() + image.width() + m_model.smallGap, r.top(), r.width(), r.height()),
                    Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
     } else {
         const QRect icon = m_model.IconRect(index);
-        if (!image.isNull()) p.drawPixmap(icon.topLeft(), image);
+        if (!image.isNull()) p.drawPixmap(icon.topLeft() + offset, image);
         p.drawText(QRect(r.left(), r.top() + image.height() + m_model.largeGap, r.width(),
                          r.height() - image.height() - m_model.largeGap),
                    Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text);
@@ -253,6 +448,10 @@ void CGfxOutBarCtrl::PaintItem(QPainter& p, int index) {
 void CGfxOutBarCtrl::paintEvent(QPaintEvent*) {
     QPainter p(this);
     m_model.SetClientRect(rect());
+    if (Sliding()) {
+        PaintSlide(p);
+        return;
+    }
     const QRect a = m_model.ItemsArea();
     const COutBarFolder* open = m_model.OpenFolder();
     if (!open || !open->child) p.fillRect(a, background);
@@ -302,7 +501,7 @@ void CGfxOutBarCtrl::resizeEvent(QResizeEvent* e) {
 // ---------------------------------------------------------------- mouse
 
 void CGfxOutBarCtrl::mousePressEvent(QMouseEvent* e) {
-    if (e->button() != Qt::LeftButton) return QWidget::mousePressEvent(e);
+    if (e->button() != Qt::LeftButton || Sliding()) return QWidget::mousePressEvent(e);
     if (!hasFocus()) setFocus(Qt::MouseFocusReason);
     m_model.SetClientRect(rect());
     m_dropMark = -1;
@@ -335,6 +534,7 @@ void CGfxOutBarCtrl::mousePressEvent(QMouseEvent* e) {
 }
 
 void CGfxOutBarCtrl::mouseMoveEvent(QMouseEvent* e) {
+    if (Sliding()) return;
     const QPoint p = e->position().toPoint();
     int index = -1;
     const OutBarHit hit = m_model.HitTest(p, index);
@@ -342,12 +542,15 @@ void CGfxOutBarCtrl::mouseMoveEvent(QMouseEvent* e) {
         case Track::None: {
             const int hotFolder = hit == OBHT_FOLDER && !m_model.IsInert(index) ? index : -1;
             int hotItem = hit == OBHT_ITEM ? index : -1;
-            if ((m_model.GetFlags() & OutBarFlag::kSelectedFrame) && hotItem == m_model.GetSelectedItem()) hotItem = -1;
+            // The selected item gets no hover frame with its own frame or animation.
+            if (((m_model.GetFlags() & OutBarFlag::kSelectedFrame) || m_model.itemAnimationPeriod > 0) &&
+                hotItem == m_model.GetSelectedItem())
+                hotItem = -1;
             if (hotFolder != m_model.HotFolder() || hotItem != m_model.HotItem()) {
                 m_model.SetHot(hotFolder, hotItem);
                 update();
             }
-            setCursor(hotFolder >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+            ShowCursorAt(p);
             return;
         }
         case Track::Header:
@@ -377,7 +580,7 @@ void CGfxOutBarCtrl::mouseMoveEvent(QMouseEvent* e) {
             }
             if (m_dragging) {
                 m_dropMark = m_model.DropPosition(p);
-                setCursor(m_dropMark >= 0 ? Qt::DragMoveCursor : Qt::ForbiddenCursor);
+                setCursor(m_dropMark >= 0 ? Qt::DragCopyCursor : Qt::ForbiddenCursor);
             }
             update();
             return;
@@ -453,7 +656,9 @@ bool CGfxOutBarCtrl::event(QEvent* e) {
         const bool dialog = parentWidget() && parentWidget()->inherits("QDialog");
         if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) && !dialog) {
             const bool back = k->key() == Qt::Key_Backtab || (k->modifiers() & Qt::ShiftModifier);
-            m_model.OnKey(back ? COutBarModel::Key::ShiftTab : COutBarModel::Key::Tab, dialog);
+            // Tab opens the next folder without wrapping, Shift+Tab the previous one with it.
+            const int f = back ? m_model.FindFolder(-1, true) : m_model.FindFolder(1, false);
+            if (f >= 0) SelectFolder(f);
             update();
             return true;
         }
@@ -462,6 +667,7 @@ bool CGfxOutBarCtrl::event(QEvent* e) {
 }
 
 void CGfxOutBarCtrl::keyPressEvent(QKeyEvent* e) {
+    if (Sliding()) return;
     using Key = COutBarModel::Key;
     const bool ctrl = e->modifiers() & Qt::ControlModifier;
     bool handled = false;
@@ -469,10 +675,12 @@ void CGfxOutBarCtrl::keyPressEvent(QKeyEvent* e) {
         handled = m_model.OnKey(Key::Up, false);
     else if (e->key() == Qt::Key_Down)
         handled = m_model.OnKey(Key::Down, false);
-    else if (ctrl && e->key() == Qt::Key_PageDown)
-        handled = m_model.OnKey(Key::CtrlPageDown, false);
-    else if (ctrl && e->key() == Qt::Key_PageUp)
-        handled = m_model.OnKey(Key::CtrlPageUp, false);
+    else if (ctrl && (e->key() == Qt::Key_PageDown || e->key() == Qt::Key_PageUp)) {
+        // Wraps past the last (first) folder; the widget's open slides.
+        const int f = m_model.FindFolder(e->key() == Qt::Key_PageDown ? 1 : -1, true);
+        if (f >= 0) SelectFolder(f);
+        handled = true;
+    }
     if (handled) {
         update();
         return;

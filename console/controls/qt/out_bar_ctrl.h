@@ -13,6 +13,7 @@
 
 #include "console/controls/models/out_bar.h"
 
+class QMenu;
 class QTimer;
 
 namespace controls {
@@ -70,6 +71,24 @@ public:
     CGfxOutBarEdit* RenameEdit() const { return m_edit; }
     int DropMark() const { return m_dropMark; }
 
+    // The selected item's animation: a period in milliseconds, 0 or less stops it.
+    void SetSelectedItemAnimation(int milliseconds);
+    // Milliseconds per step of the folder slide; negative: no slide.
+    void SetFolderStepDelay(int milliseconds) { m_model.folderStepDelay = milliseconds; }
+    bool Sliding() const { return m_slideStep < m_slide.size(); }
+    // Image i is drawn on the header of folder i; the next-folder button's image.
+    void SetFolderImageList(const QImage& strip);
+    void SetNextFolderImage(const QImage& image);
+    // The cursor shown over the next-folder button.
+    static QCursor NextFolderCursor();
+
+    // The context menu (Remove, Rename) over a folder header or an item; the
+    // console's selection bar switches it off.
+    bool contextMenuEnabled = true;
+    // The menu for a target (null for none) and what its commands do.
+    QMenu* MakeContextMenu(const OutBarContextTarget& target, QWidget* parent);
+    void RunContextCommand(int command, const OutBarContextTarget& target);
+
     // Colours.
     QColor background, headerLine, textColour, face, highlight, darkShadow;
 
@@ -84,6 +103,7 @@ protected:
     void leaveEvent(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     bool event(QEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
     friend class CGfxOutBarEdit;
@@ -92,6 +112,10 @@ private:
     void PaintItem(QPainter& p, int index);
     QPixmap Image(int image) const;
     void AutoScroll();
+    void NextSlideStep();
+    void PaintSlide(QPainter& p);
+    void AnimateSelectedItem();
+    void ShowCursorAt(const QPoint& point);
 
     enum class Track { None, Header, Item, UpArrow, DownArrow };
     COutBarModel m_model;
@@ -103,7 +127,16 @@ private:
     QPoint m_pressPoint;
     int m_dropMark = -1;
     QTimer* m_scrollTimer;
+    QTimer* m_itemTimer;
+    QTimer* m_slideTimer;
     CGfxOutBarEdit* m_edit = nullptr;
+    // The folder slide: the bar before and after, the steps and the one shown.
+    std::vector<OutBarSlideStep> m_slide;
+    size_t m_slideStep = 0;
+    int m_slideFrom = -1, m_slideTo = -1;
+    QPixmap m_slideBefore, m_slideAfter;
+    std::vector<QPixmap> m_folderImages;
+    QPixmap m_nextImage;
 };
 
 }  // namespace controls

@@ -24,6 +24,8 @@ CSelectionBar::CSelectionBar(QWidget* parent) : QDockWidget(parent) {
     m_bar->Model().headerHeight = 20;
     // The selected item's frame and folder animation; large icons; no dragging.
     m_bar->Model().ModifyFlags(~0u, 0x300);
+    // The eight pages are fixed: nothing to remove or rename.
+    m_bar->contextMenuEnabled = false;
     m_bar->SetNotify([this](int code, intptr_t param, OutBarNotifyInfo*) { return OnNavigationNotify(code, param); });
     // One inert folder (no hover, press or selection) and the eight pages.
     m_bar->AppendFolder(radurad::T("IDS_SelectionBar_cpp_Caption"), 0);

@@ -72,6 +72,7 @@ public:
 
     controls::CParametersTreeModel& Model() { return *m_model; }
     IHardwareDocument& Document() { return *m_doc; }
+    radurad::MessageBoxService* Boxes() const { return m_boxes; }
 
     // The view's operations.
     bool ActivatePage() override;

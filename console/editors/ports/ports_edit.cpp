@@ -29,6 +29,10 @@ bool CopyChildValues(const CParametersTree& source, const CParametersNode* from,
 
 }  // namespace
 
+bool CopyPortValues(const CParametersTree& from, CParametersTree& to) {
+    return CopyChildValues(from, from.GetRootItem(), to, to.GetRootItem());
+}
+
 std::vector<std::unique_ptr<CParametersTree>> TakePortTrees(const CParametersTree& hardware) {
     std::vector<std::unique_ptr<CParametersTree>> trees;
     const CParametersNode* port = hardware.GetParameterNodeByID(kFirstPortPath);

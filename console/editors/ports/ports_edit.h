@@ -25,4 +25,8 @@ std::vector<std::unique_ptr<CParametersTree>> TakePortTrees(const CParametersTre
 std::vector<int> PutPortTrees(CParametersTree& hardware, const CParametersTree& shown, const std::vector<int>& chosen,
                               const std::vector<std::unique_ptr<CParametersTree>>& edited, bool* ok = nullptr);
 
+// Copies the values of the children of `from`'s root onto those of `to`'s
+// root, in order; true when a value changed.
+bool CopyPortValues(const CParametersTree& from, CParametersTree& to);
+
 }  // namespace ports

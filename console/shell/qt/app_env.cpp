@@ -150,21 +150,41 @@ void QtAppEnvironment::HideSplash(bool wait) {
 }
 
 namespace {
-// The first start's messages and the PBX choice (the PBX defaults and their
-// dialog are not part of this console yet: the defaults are never reset).
+// The first start's messages and the PBX defaults steps that the program's
+// set-up installed (none installed: the defaults count as current).
 class QtFirstStartUi : public FirstStartUi {
 public:
-    explicit QtFirstStartUi(MessageBoxService& boxes) : m_boxes(boxes) {}
+    QtFirstStartUi(MessageBoxService& boxes, int32_t startVersion, bool migration)
+        : m_boxes(boxes), m_startVersion(startVersion), m_migration(migration) {}
     int MessageBox(const std::string& text, uint32_t type) override { return m_boxes.Show(text, type); }
+    bool CheckDefaultsVersion() override {
+        const FirstStartDefaults& d = GetFirstStartDefaults();
+        return d.checkVersion && d.checkVersion(m_startVersion, m_migration);
+    }
+    void RunPbxDialog() override {
+        if (const FirstStartDefaults& d = GetFirstStartDefaults(); d.runPbxDialog) d.runPbxDialog();
+    }
+    void RebuildDefaultsParametersFile() override {
+        if (const FirstStartDefaults& d = GetFirstStartDefaults(); d.rebuildRows) d.rebuildRows();
+    }
 
 private:
     MessageBoxService& m_boxes;
+    int32_t m_startVersion;
+    bool m_migration;
 };
 }  // namespace
 
 AppEnvironment::FirstStartResult QtAppEnvironment::FirstStart(int32_t startVersion, bool migration) {
-    QtFirstStartUi ui(m_boxes);
-    m_firstStart = RunFirstStart(ui, startVersion, migration);
+    QtFirstStartUi ui(m_boxes, startVersion, migration);
+    // A failure of the defaults check or of the rebuild is shown, and the
+    // console does not start.
+    try {
+        m_firstStart = RunFirstStart(ui, startVersion, migration);
+    } catch (const VMException& e) {
+        m_boxes.Show(std::string(e.TranslateException().c_str()), mb::kOk);
+        return FirstStartResult::Failed;
+    }
     return m_firstStart.outcome == FirstStartOutcome::Done ? FirstStartResult::Done : FirstStartResult::NotMigrated;
 }
 

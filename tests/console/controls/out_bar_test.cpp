@@ -2,7 +2,9 @@
 // folders, scrolling, dragging and renaming through its model and, offscreen,
 // through mouse and key events on the widget; the selection bar's eight pages.
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -190,6 +192,108 @@ TEST(OutBarModel, RenamesAreOfferedToTheOwner) {
     EXPECT_EQ(m.Folder(0)->name, "Folder");
 }
 
+TEST(OutBarModel, FolderSlideStepsTravelOneHeaderAStep) {
+    struct Case {
+        int from, to, delay;
+        int first, last;  // header tops of the first and the last step
+        size_t steps;
+    };
+    // Three folders in 120×400 with 22-pixel headers: folder 2's header sits
+    // at 378 while folder 0 or 1 is open and at 43 while it is open itself.
+    const Case cases[] = {
+        {0, 2, 10, 378 - 22, 43, 16},  // 335 pixels up: 15 whole steps and a last short one
+        {2, 0, 10, 43 + 22, 378, 16},  // the old header moves down
+        {0, 1, 10, 356 - 22, 21, 16},  // folder 1's header: 356 → 21
+        {1, 1, 10, 0, 0, 0},           // nothing moves
+        {0, 2, -1, 0, 0, 0},           // a negative delay: no slide
+        {0, 5, 10, 0, 0, 0},           // no such folder
+    };
+    for (const Case& c : cases) {
+        const std::vector<OutBarSlideStep> steps =
+            FolderSlideSteps(QRect(0, 0, 120, 400), 3, 22, c.from, c.to, c.delay);
+        ASSERT_EQ(steps.size(), c.steps) << c.from << " to " << c.to;
+        if (steps.empty()) continue;
+        EXPECT_EQ(steps.front().headerTop, c.first);
+        EXPECT_EQ(steps.back().headerTop, c.last);
+        for (size_t i = 0; i < steps.size(); ++i) {
+            // The first half waits the delay, the rest a tenth of it.
+            EXPECT_EQ(steps[i].waitMs, i < steps.size() / 2 ? c.delay : c.delay / 10) << i;
+            if (i > 0) EXPECT_LE(std::abs(steps[i].headerTop - steps[i - 1].headerTop), 22);
+        }
+    }
+}
+
+TEST(OutBarModel, SelectedItemAnimationCycle) {
+    // Twelve ticks a cycle, -1 after 10; the image moves on ticks 0 and 2 only.
+    int tick = 0;
+    std::vector<int> seen;
+    for (int i = 0; i < 12; ++i) seen.push_back(tick = NextItemAnimationTick(tick));
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, -1, 0}));
+    const std::pair<int, QPoint> offsets[] = {{-1, {0, 0}}, {0, {-1, 1}}, {1, {0, 0}}, {2, {1, 1}},
+                                              {3, {0, 0}},  {4, {0, 0}},  {10, {0, 0}}};
+    for (const auto& [t, offset] : offsets) EXPECT_EQ(ItemAnimationOffset(t), offset) << t;
+
+    COutBarModel m = Bar(8, 200);
+    EXPECT_FALSE(m.AdvanceItemAnimation());  // nothing selected: the tick stays
+    m.itemAnimationPeriod = 100;
+    m.SetSelectedItem(1);
+    for (int i = 0; i < 12; ++i) ASSERT_TRUE(m.AdvanceItemAnimation());
+    EXPECT_EQ(m.ItemAnimationTick(), 0);
+    EXPECT_EQ(m.SelectedItemOffset(), QPoint(-1, 1));
+    // Scrolled past the selected item: it is drawn at rest.
+    m.ScrollDown();
+    m.ScrollDown();
+    EXPECT_FALSE(m.SelectedItemFullyVisible());
+    EXPECT_EQ(m.SelectedItemOffset(), QPoint(0, 0));
+    m.itemAnimationPeriod = 0;
+    m.ScrollUp();
+    m.ScrollUp();
+    EXPECT_EQ(m.SelectedItemOffset(), QPoint(0, 0));
+}
+
+TEST(OutBarModel, NextFolderButtonCursorsAndContextTargets) {
+    COutBarModel m = Bar(3);
+    m.AppendFolder("Second", 1);
+    m.AppendFolder("Inert", 0);
+    m.SelectFolder(0);
+    ASSERT_EQ(m.NextFolderTarget(), 0);
+    const QRect header = m.FolderRect(0);
+    const QPoint right(header.right() - 4, header.center().y());
+    int index = -1;
+    // Without a next-folder image the whole header is the folder's.
+    EXPECT_EQ(m.HitTest(right, index), OBHT_FOLDER);
+    m.nextFolderIconWidth = 16;
+    EXPECT_EQ(m.HitTest(right, index), OBHT_NEXT_FOLDER);
+    EXPECT_EQ(index, 0);
+    EXPECT_TRUE(m.NextFolderButtonRect().contains(right));
+    EXPECT_EQ(m.HitTest(QPoint(header.right() - 40, header.center().y()), index), OBHT_FOLDER);
+
+    struct Case {
+        QPoint point;
+        OutBarCursor cursor;
+        int kind, target;
+    };
+    const Case cases[] = {
+        {right, OutBarCursor::NextFolder, 0, 0},
+        {header.center(), OutBarCursor::Folder, 0, 0},
+        {m.FolderRect(1).center(), OutBarCursor::Folder, 0, 1},
+        {m.FolderRect(2).center(), OutBarCursor::Arrow, 0, 2},  // inert: no hand
+        {m.IconRect(1).center(), OutBarCursor::Arrow, 1, 1},
+        {QPoint(2, m.ItemsArea().bottom() - 2), OutBarCursor::Arrow, -1, -1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(m.CursorAt(c.point), c.cursor) << c.point.x() << "," << c.point.y();
+        const OutBarContextTarget t = m.ContextTargetAt(c.point);
+        EXPECT_EQ(t.kind, c.kind);
+        EXPECT_EQ(t.index, c.target);
+    }
+    // The last folder carries no button.
+    m.RemoveFolder(2);
+    m.SelectFolder(1);
+    EXPECT_EQ(m.NextFolderTarget(), -1);
+    EXPECT_TRUE(m.NextFolderButtonRect().isEmpty());
+}
+
 class OutBarWidget : public ::testing::Test {
 protected:
     void SetUp() override { App(); }
@@ -259,6 +363,241 @@ TEST_F(OutBarWidget, HoldingTheDownArrowScrollsToTheEnd) {
     if (const char* dir = std::getenv("VP_TEST_OUTPUT")) bar.grab().save(QString(dir) + "/out_bar_scrolled.png");
 }
 
+// A strip of solid 32×32 images in distinct colours.
+QImage Strip(int images) {
+    QImage strip(32 * images, 32, QImage::Format_ARGB32);
+    for (int i = 0; i < images; ++i)
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) strip.setPixelColor(32 * i + x, y, QColor::fromHsv(i * 40 % 360, 255, 200));
+    return strip;
+}
+
+void SaveShot(QWidget& w, const char* name) {
+    if (const char* dir = std::getenv("VP_TEST_OUTPUT")) w.grab().save(QString(dir) + "/" + name);
+}
+
+TEST_F(OutBarWidget, FolderSlideRunsOnItsTimerAndEndsInTheNewFolder) {
+    CGfxOutBarCtrl bar;
+    Recorder r;
+    bar.SetNotify(r.notify());
+    bar.resize(120, 300);
+    bar.SetImageList(Strip(4), 2);
+    for (const char* name : {"One", "Two", "Three"}) {
+        const int f = bar.AppendFolder(name, 1);
+        for (int i = 0; i < 3; ++i)
+            bar.InsertFolderItem(f, -1, std::string(name) + " " + std::to_string(i), i + f % 2, 0);
+    }
+    bar.ModifyFlags(0, OutBarFlag::kAnimateFolders);
+    bar.SetFolderStepDelay(15);
+    bar.show();
+    bar.SelectFolder(0);
+    ASSERT_FALSE(bar.Sliding());  // already open: nothing moves
+    QCoreApplication::processEvents();
+    r.codes.clear();
+
+    bar.SelectFolder(2);
+    ASSERT_TRUE(bar.Sliding());
+    // The owner hears of the new folder at once; input waits for the slide.
+    EXPECT_EQ(bar.GetSelectedFolder(), 2);
+    const QPoint item = bar.Model().IconRect(1).center();
+    QTest::mouseClick(&bar, Qt::LeftButton, {}, item);
+    EXPECT_EQ(bar.GetSelectedItem(), 0);
+    QTest::qWait(60);
+    if (bar.Sliding()) SaveShot(bar, "out_bar_slide_midway.png");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !bar.Sliding(); }, 5000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(r.codes, (std::vector<std::pair<int, intptr_t>>{{OBN_FOLDER_CHANGED, 2}, {OBN_ITEM_CLICK, 0}}));
+    // At rest the bar paints the new folder as a bar that opened it without a slide.
+    CGfxOutBarCtrl still;
+    still.resize(bar.size());
+    still.SetImageList(Strip(4), 2);
+    for (const char* name : {"One", "Two", "Three"}) {
+        const int f = still.AppendFolder(name, 1);
+        for (int i = 0; i < 3; ++i)
+            still.InsertFolderItem(f, -1, std::string(name) + " " + std::to_string(i), i + f % 2, 0);
+    }
+    still.SetFolderStepDelay(-1);
+    still.show();
+    still.SelectFolder(2);
+    EXPECT_FALSE(still.Sliding());
+    EXPECT_EQ(bar.grab().toImage(), still.grab().toImage());
+    QTest::mouseClick(&bar, Qt::LeftButton, {}, item);
+    EXPECT_EQ(bar.GetSelectedItem(), 1);
+
+    // Back up: the old header moves down; a negative delay opens at once.
+    bar.SelectFolder(0);
+    EXPECT_TRUE(bar.Sliding());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !bar.Sliding(); }, 5000));
+    bar.SetFolderStepDelay(-1);
+    bar.SelectFolder(1);
+    EXPECT_FALSE(bar.Sliding());
+    EXPECT_EQ(bar.GetSelectedFolder(), 1);
+}
+
+TEST_F(OutBarWidget, SelectedItemAnimationMovesTheImage) {
+    CGfxOutBarCtrl bar;
+    bar.resize(120, 400);
+    bar.SetImageList(Strip(3), 2);
+    bar.AppendFolder("Folder", 1);
+    for (int i = 0; i < 3; ++i) bar.InsertFolderItem(0, -1, "Item " + std::to_string(i), i, 0);
+    bar.ModifyFlags(OutBarFlag::kSelectedFrame, 0);  // no frame around the icon here
+    bar.show();
+    bar.SelectFolder(0);
+    COutBarModel& m = bar.Model();
+    m.SetClientRect(bar.rect());
+    bar.SetSelectedItem(1);
+    // A period long enough that the test steps the animation itself.
+    bar.SetSelectedItemAnimation(1000000);
+    const QRect icon = m.IconRect(1);
+    const QRgb colour = QColor::fromHsv(40, 255, 200).rgb();
+    auto pixel = [&](QPoint at) { return bar.grab().toImage().pixel(at); };
+    const QPoint leftOfIcon(icon.left() - 1, icon.top() + 5);
+    const QPoint rightEdge(icon.left() + 31, icon.top() + 5);
+    EXPECT_NE(pixel(leftOfIcon), colour);
+    EXPECT_EQ(pixel(rightEdge), colour);  // at rest until the first tick
+    struct Step {
+        int tick;
+        bool left, right;  // the image covers the pixel left of its place / its right edge
+    };
+    const Step steps[] = {{1, false, true},  {2, false, true}, {3, false, true}, {4, false, true}, {5, false, true},
+                          {6, false, true},  {7, false, true}, {8, false, true}, {9, false, true}, {10, false, true},
+                          {-1, false, true}, {0, true, false}, {1, false, true}, {2, false, true}};
+    for (const Step& s : steps) {
+        ASSERT_TRUE(m.AdvanceItemAnimation());
+        ASSERT_EQ(m.ItemAnimationTick(), s.tick);
+        EXPECT_EQ(pixel(leftOfIcon) == colour, s.left) << s.tick;
+        EXPECT_EQ(pixel(rightEdge) == colour, s.right) << s.tick;
+        if (s.tick == 0) SaveShot(bar, "out_bar_item_animation_tick0.png");
+    }
+    // At tick 2 the image stands one pixel right: the pixel right of its edge is covered.
+    EXPECT_EQ(pixel(QPoint(icon.left() + 32, icon.top() + 5)), colour);
+
+    // The selected item gets no hover frame while it is animated.
+    QTest::mouseMove(&bar, icon.center());
+    EXPECT_EQ(m.HotItem(), -1);
+    QTest::mouseMove(&bar, m.IconRect(2).center());
+    EXPECT_EQ(m.HotItem(), 2);
+
+    // The timer drives the ticks; period 0 stops it.
+    bar.SetSelectedItemAnimation(10);
+    const int before = m.ItemAnimationTick();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m.ItemAnimationTick() != before; }, 2000));
+    bar.SetSelectedItemAnimation(0);
+    QTest::qWait(50);
+    const int stopped = m.ItemAnimationTick();
+    QTest::qWait(50);
+    EXPECT_EQ(m.ItemAnimationTick(), stopped);
+    EXPECT_EQ(pixel(leftOfIcon) == colour, false);  // drawn at rest again
+}
+
+TEST_F(OutBarWidget, NextFolderButtonOpensTheNextFolderWithItsCursor) {
+    CGfxOutBarCtrl bar;
+    Recorder r;
+    bar.SetNotify(r.notify());
+    bar.resize(160, 300);
+    bar.AppendFolder("A", 1);
+    bar.AppendFolder("B", 1);
+    bar.InsertFolderItem(1, -1, "B item", -1, 0);
+    QImage next(16, 16, QImage::Format_ARGB32);
+    next.fill(Qt::darkGreen);
+    bar.SetNextFolderImage(next);
+    QImage folders(16 * 2, 16, QImage::Format_ARGB32);
+    folders.fill(Qt::darkBlue);
+    bar.SetFolderImageList(folders);
+    bar.show();
+    bar.SelectFolder(0);
+    COutBarModel& m = bar.Model();
+    m.SetClientRect(bar.rect());
+    const QRect header = m.FolderRect(0);
+    const QPoint button(header.right() - 6, header.center().y());
+    QTest::mouseMove(&bar, header.center());
+    EXPECT_EQ(bar.cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseMove(&bar, button);
+    EXPECT_EQ(bar.cursor().shape(), Qt::BitmapCursor);
+    EXPECT_EQ(bar.cursor().hotSpot(), CGfxOutBarCtrl::NextFolderCursor().hotSpot());
+    // The button's image and the folder's image are drawn on the header.
+    const QImage shot = bar.grab().toImage();
+    EXPECT_EQ(shot.pixelColor(button), QColor(Qt::darkGreen));
+    EXPECT_EQ(shot.pixelColor(header.left() + 15, header.center().y()), QColor(Qt::darkBlue));
+    SaveShot(bar, "out_bar_next_folder.png");
+    QTest::mouseMove(&bar, m.ItemsArea().center());
+    EXPECT_EQ(bar.cursor().shape(), Qt::ArrowCursor);
+
+    r.codes.clear();
+    QTest::mouseClick(&bar, Qt::LeftButton, {}, button);
+    EXPECT_EQ(bar.GetSelectedFolder(), 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(r.codes, (std::vector<std::pair<int, intptr_t>>{{OBN_FOLDER_CHANGED, 1}, {OBN_ITEM_CLICK, 0}}));
+    EXPECT_EQ(m.NextFolderTarget(), -1);  // the last folder has no button
+}
+
+TEST_F(OutBarWidget, ContextMenuRemovesAndRenames) {
+    CGfxOutBarCtrl bar;
+    Recorder r;
+    bar.SetNotify(r.notify());
+    bar.resize(120, 400);
+    bar.AppendFolder("First", 1);
+    bar.AppendFolder("Second", 1);
+    for (int i = 0; i < 3; ++i) bar.InsertFolderItem(0, -1, "Item " + std::to_string(i), -1, 0);
+    bar.show();
+    bar.activateWindow();
+    COutBarModel& m = bar.Model();
+    m.SetClientRect(bar.rect());
+
+    // A right click opens the menu; its command acts on what was under the pointer.
+    auto openMenu = [&](QPoint at) -> QMenu* {
+        QContextMenuEvent e(QContextMenuEvent::Mouse, at, bar.mapToGlobal(at));
+        QApplication::sendEvent(&bar, &e);
+        QMenu* menu = nullptr;
+        QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; },
+                        2000);
+        return menu;
+    };
+    auto choose = [](QMenu* menu, const char* name) {
+        QAction* action = menu->findChild<QAction*>(name);
+        ASSERT_NE(action, nullptr) << name;
+        EXPECT_TRUE(action->isEnabled());
+        action->trigger();
+        menu->close();
+    };
+    QMenu* menu = openMenu(m.LabelRect(1).center());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->actions().size(), 2);
+    SaveShot(*menu, "out_bar_context_menu.png");
+    choose(menu, "OutBarRename");
+    ASSERT_NE(bar.RenameEdit(), nullptr);
+    EXPECT_EQ(bar.RenameEdit()->kind(), 2);
+    EXPECT_EQ(bar.RenameEdit()->index(), 1);
+    bar.RenameEdit()->setText("Renamed");
+    QTest::keyClick(bar.RenameEdit(), Qt::Key_Return);
+    EXPECT_EQ(m.GetItemText(1), "Renamed");
+
+    menu = openMenu(m.LabelRect(0).center());
+    ASSERT_NE(menu, nullptr);
+    choose(menu, "OutBarRemove");
+    EXPECT_EQ(Texts(m), (std::vector<std::string>{"Renamed", "Item 2"}));
+
+    menu = openMenu(m.FolderRect(1).center());
+    ASSERT_NE(menu, nullptr);
+    choose(menu, "OutBarRename");
+    ASSERT_NE(bar.RenameEdit(), nullptr);
+    EXPECT_EQ(bar.RenameEdit()->kind(), 3);
+    QTest::keyClick(bar.RenameEdit(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    menu = openMenu(m.FolderRect(1).center());
+    ASSERT_NE(menu, nullptr);
+    choose(menu, "OutBarRemove");
+    EXPECT_EQ(m.GetFolderCount(), 1);
+
+    // Nothing under the pointer, or the menu switched off: no menu.
+    EXPECT_EQ(bar.MakeContextMenu({}, &bar), nullptr);
+    bar.contextMenuEnabled = false;
+    QContextMenuEvent e(QContextMenuEvent::Mouse, m.LabelRect(0).center(), bar.mapToGlobal(m.LabelRect(0).center()));
+    QApplication::sendEvent(&bar, &e);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
 TEST_F(OutBarWidget, SelectionBarLeadsToTheEightPagesAndAsksFirst) {
     radurad::SetTextLookup([](const std::string&, const std::string& key) { return "<" + key + ">"; });
     CSelectionBar sel;
@@ -269,6 +608,7 @@ TEST_F(OutBarWidget, SelectionBarLeadsToTheEightPagesAndAsksFirst) {
     for (int i = 0; i < 8; ++i) EXPECT_EQ(bar->GetItemText(i), std::string("<") + kSelectionBarItemKeys[i] + ">");
     EXPECT_EQ(bar->Model().Folder(0)->name, "<IDS_SelectionBar_cpp_Caption>");
     EXPECT_EQ(bar->GetSelectedItem(), -1);  // the inert folder was not opened again
+    EXPECT_FALSE(bar->contextMenuEnabled);  // the eight pages cannot be removed or renamed
 
     std::vector<int> shown;
     bool refuse = false;

@@ -12,6 +12,7 @@
 #include "outside/mlengine/mlengine.h"
 #include "tests/console/document/doc_fixture.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -169,6 +170,37 @@ TEST_F(mkdefaults_DefaultFiles, SavedTreeLoadsIntoTheDefaultParametersTree) {
     EXPECT_STREQ(digits, "100");
 }
 
+// Every unit model has its per-type default data file: the new unit's tables
+// under the model's own product code (the models 8 to 11 share one file), so
+// a document made from it is of that unit model.
+TEST_F(mkdefaults_DefaultFiles, PerTypeFilesCarryTheirUnitModel) {
+    const Bytes uk = ReadFile(Shipped("AdmiDB200/ORV200UK Default Parameters Data.bkp"));
+    ASSERT_EQ(uk.size(), imagefile::kFileSize);
+    const uint32_t table = imagefile::SectionOffset(imagefile::kAdministration);
+    for (int model = 0; model < mkdefaults::kUnitModels; ++model) {
+        SCOPED_TRACE(model);
+        const std::string path = CRaduradDoc::GetDefaultParametersFileName(model);
+        const std::string name = path.substr(path.rfind('/') + 1);
+        const Bytes image = ReadFile(Shipped("AdmiDB200/" + name));
+        ASSERT_EQ(image.size(), imagefile::kFileSize) << name;
+        const uint8_t* admin = image.data() + table;
+        EXPECT_EQ(admin[0] | admin[1] << 8, mkdefaults::ModelCodeOf(model));
+        const int type = CRaduradDoc::GetSystemTypeFromAdmin(admin);
+        if (model >= 8 && model <= 11) {
+            EXPECT_GE(type, 8);
+            EXPECT_LE(type, 11);
+        } else {
+            EXPECT_EQ(type, model);
+        }
+        // Beyond the product code and the PBX environment the values are the new unit's.
+        size_t differing = 0;
+        for (size_t i = 0; i < image.size(); ++i)
+            if (image[i] != uk[i] && (i < table || i >= table + 2) && (i < table + 3760 || i >= table + 3762))
+                ++differing;
+        EXPECT_EQ(differing, 0u) << name;
+    }
+}
+
 // The default rows file reads record by record up to its terminator, every
 // tree whole, one record per PBX model of the unit model; its version file
 // records the templates file's version with the mark of current defaults.
@@ -177,13 +209,15 @@ TEST_F(mkdefaults_DefaultFiles, DefaultRowsFileReadsToItsTerminatorAndMatchesThe
     ASSERT_TRUE(stream.LoadFromFile(Shipped("PBXDefaults/DefaultsParameters200.ini")));
     stream.SeekToBegin();
     CDefaultParametersHolder holder;
-    std::vector<int32_t> pbxTypes;
+    std::vector<int32_t> pbxTypes, unitTypes;
     for (;;) {
         int32_t unitType = 0;
         ASSERT_NO_THROW(stream.ReadInt(unitType));
         if (unitType == 0xFFFF) break;
         ASSERT_NO_THROW(stream.ReadInt(holder.pbxType).ReadInt(holder.subPbxType).ReadInt(holder.integrationMode));
-        EXPECT_EQ(unitType, mkdefaults::kUnitType);
+        // Block by block: the unit models in ascending order, the shipped one first.
+        EXPECT_GE(unitType, unitTypes.empty() ? mkdefaults::kUnitType : unitTypes.back());
+        unitTypes.push_back(unitType);
         EXPECT_EQ(holder.integrationMode, 0);
         EXPECT_GE(holder.subPbxType, 0);
         EXPECT_LE(holder.subPbxType, 255);
@@ -194,6 +228,9 @@ TEST_F(mkdefaults_DefaultFiles, DefaultRowsFileReadsToItsTerminatorAndMatchesThe
         pbxTypes.push_back(holder.pbxType);
     }
     EXPECT_FALSE(pbxTypes.empty());
+    ASSERT_FALSE(unitTypes.empty());
+    EXPECT_EQ(unitTypes.front(), mkdefaults::kUnitType);
+    EXPECT_EQ(unitTypes.back(), mkdefaults::kUnitModels - 1);
     EXPECT_EQ(stream.GetPosition(), stream.GetSize()) << "nothing after the terminator";
 
     const Bytes templates = ReadFile(Shipped("AdmiDB200/Defaults.bin"));
@@ -206,10 +243,16 @@ TEST_F(mkdefaults_DefaultFiles, DefaultRowsFileReadsToItsTerminatorAndMatchesThe
     ASSERT_EQ(mark.size(), 4u);
     EXPECT_EQ(mark[0] * 256 + mark[1], version);
     EXPECT_EQ(mark[2] * 256 + mark[3], 108);
-    // One block of 82 row lines between its three head lines and the end line.
-    size_t lines = 0;
-    for (size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos; at += 2) ++lines;
-    EXPECT_EQ(lines, 1u + 3u + static_cast<size_t>(schema::kDefaultParameterRows) + 1u);
+    // A block per unit model: 82 row lines between its three head lines and the end line.
+    size_t lines = 0, blocks = 0;
+    for (size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos; at += 2) {
+        ++lines;
+        if (text.compare(at + 2, 3, "=\r\n") == 0) ++blocks;
+    }
+    std::vector<int32_t> distinct(unitTypes.begin(), unitTypes.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    EXPECT_EQ(blocks, distinct.size());
+    EXPECT_EQ(lines, 1u + blocks * (3u + static_cast<size_t>(schema::kDefaultParameterRows) + 1u));
     EXPECT_EQ(text.substr(text.size() - 3), "=\r\n");
 }
 

@@ -1,11 +1,17 @@
 #include "console/editors/hardware/qt/hardware_page_widget.h"
 
 #include <QLabel>
+
+#include <algorithm>
 #include <QVBoxLayout>
 
 #include "console/controls/models/param_tree_model.h"
 #include "console/controls/qt/param_tree_view.h"
 #include "console/document/raduraddoc.h"
+#include "console/editors/ports/ports_edit.h"
+#include "console/editors/ports/qt/ports_dialog.h"
+#include "console/shell/message_box.h"
+#include "console/shell/messages.h"
 #include "console/shell/qt/page_registry.h"
 #include "console/shell/qt/view_widget.h"
 #include "console/text/translate.h"
@@ -22,6 +28,34 @@ HardwarePageWidget::HardwarePageWidget(std::unique_ptr<CTabHWSettingPage> logic,
     m_tree->setColumnWidth(1, 155);
     body()->addWidget(m_tree, 1);
     this->logic().endEdit = [this](bool store) { return m_tree->EndEdit(store); };
+    this->logic().editPorts = [this](CParametersTree& portTree, std::vector<int>& chosen) {
+        return EditPorts(portTree, chosen);
+    };
+}
+
+bool HardwarePageWidget::EditPorts(CParametersTree& portTree, std::vector<int>& chosen) {
+    CTabHWSettingPage& page = logic();
+    const std::unique_ptr<CParametersTree> shown = page.Model().GetParametersTree();
+    if (!shown) return false;
+    std::vector<std::unique_ptr<CParametersTree>> trees = ports::TakePortTrees(*shown);
+    std::vector<std::unique_ptr<CParametersTree>> before = ports::TakePortTrees(*shown);
+    if (trees.empty()) return false;
+    radurad::MessageBoxService* boxes = page.Boxes();
+    ports::PortsDialog dialog(
+        std::move(trees),
+        [boxes](const std::string& text) {
+            if (boxes) boxes->Show(text, radurad::mb::kOk);
+        },
+        this);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    ports::CopyPortValues(dialog.Shown(), portTree);
+    chosen = dialog.Chosen();
+    for (size_t p = 0; p < before.size() && p < dialog.Trees().size(); ++p) {
+        if (std::find(chosen.begin(), chosen.end(), static_cast<int>(p)) != chosen.end()) continue;
+        if (ports::CopyPortValues(*dialog.Trees()[p], *before[p]))
+            page.ApplyToSelectedPorts(*before[p], {static_cast<int>(p)});
+    }
+    return true;
 }
 
 void RegisterHardwarePages() {

@@ -17,6 +17,11 @@ public:
     HardwarePageWidget(std::unique_ptr<CTabHWSettingPage> logic, QWidget* parent = nullptr);
     controls::CParametersTreeCtrl* Tree() const { return m_tree; }
 
+    // The port selection dialog over the values the page shows: fills the
+    // port tree shown at OK and the chosen ports (0-based). Edits made in the
+    // trees of ports left unchosen go into the page as well, so none is lost.
+    bool EditPorts(CParametersTree& portTree, std::vector<int>& chosen);
+
 private:
     controls::CParametersTreeCtrl* m_tree;
 };

@@ -190,4 +190,14 @@ void RunPbxSelectionDialog(QWidget* parent) {
     if (dialog.Prepare()) dialog.exec();
 }
 
+void RunPbxDialogAfterCheck(QWidget* parent) {
+    PbxDialog dialog(g_ValuesFile, {}, parent);
+    try {
+        if (dialog.Prepare()) dialog.exec();
+    } catch (const VMException& e) {
+        if (dialog.isVisible()) dialog.reject();
+        QMessageBox::warning(parent, dialog.windowTitle(), QString::fromStdString(e.what()));
+    }
+}
+
 }  // namespace radurad::pbx

@@ -68,5 +68,8 @@ private:
 
 // Runs the dialog modally over `parent` with the console's own files.
 void RunPbxSelectionDialog(QWidget* parent);
+// The same once the defaults version check has run (first start): the
+// dialog rebuilds the default rows file when the check reset the defaults.
+void RunPbxDialogAfterCheck(QWidget* parent);
 
 }  // namespace radurad::pbx

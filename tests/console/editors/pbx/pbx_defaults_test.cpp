@@ -32,8 +32,10 @@ TEST(pbx_DefaultRows, ShippedRowsFileReadsAndACutRecordIsRefused) {
     std::string key;
     ASSERT_TRUE(ReadDefaultRows(folder.rows, records, key)) << key;
     ASSERT_GE(records.size(), 2u);
+    EXPECT_EQ(records[0].unitModel, 0);
     for (const DefaultRowsRecord& r : records) {
-        EXPECT_EQ(r.unitModel, 0);
+        EXPECT_GE(r.unitModel, 0);  // a block for every unit model, model 0 first
+        EXPECT_LE(r.unitModel, 12);
         ASSERT_TRUE(r.tree);
         EXPECT_NE(FindPbx(static_cast<PBX_TYPE>(r.pbxType)), nullptr);
     }

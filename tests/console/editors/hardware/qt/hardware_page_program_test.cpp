@@ -3,7 +3,10 @@
 // settings; a wrong value is refused with its message, a good one is applied
 // and the unit's table then holds it.
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QMessageBox>
 #include <QTest>
 
@@ -12,6 +15,7 @@
 #include "console/controls/qt/param_tree_view.h"
 #include "console/document/admin_sets.h"
 #include "console/editors/hardware/qt/hardware_page_widget.h"
+#include "console/editors/ports/qt/ports_dialog.h"
 #include "outside/templates/paramtree.h"
 #include "tests/console/program/inprocess_console.h"
 #include "tools/unitsim/data/realistic_unit.h"
@@ -99,6 +103,88 @@ TEST_F(console_hardwarePage, OpensFromTheSelectionBarChecksAndApplies) {
     EXPECT_EQ(Value(*Document()->Sets().Hardware(), kInputGain2), next);
     EXPECT_EQ(UnitValue(kInputGain2), next);
     EXPECT_EQ(Document()->GroupDirty(5), 0u);
+}
+
+// The port selection dialog of the page: it starts from the page's values,
+// keeps each port's edits while the user moves between ports, refuses an OK
+// without a chosen port, and on OK the chosen ports take the tree shown; the
+// apply then brings exactly those values to the unit.
+TEST_F(console_hardwarePage, PortSelectionDialogCopiesOnePortToTheChosenPorts) {
+    ASSERT_TRUE(ShowPage(hardware::kHardwarePageId));
+    auto* page = dynamic_cast<hardware::HardwarePageWidget*>(CurrentPageWidget());
+    ASSERT_NE(page, nullptr);
+    auto gainPath = [](int port) {
+        return "IDEditAllPorts|IDPortParams_" + std::to_string(port) + "|IDPortGainForInputSignal";
+    };
+    std::vector<std::string> before;
+    for (int port = 1; port <= 24; ++port) before.push_back(UnitValue(gainPath(port).c_str()));
+    const std::string gain3 = before[2] == "1" ? "2" : "1";
+    const std::string gain5 = before[4] == "-1" ? "-2" : "-1";
+
+    auto gainItem = [](ports::PortsDialog* d) {
+        QModelIndex item;
+        d->treeModel()->ForEachItem(QModelIndex(), [&](const QModelIndex& i, CParametersNode* n) {
+            if (n && n->GetParameterDescriptor() && n->GetParameterDescriptor()->GetID() == 531) item = i;
+            return !item.isValid();
+        });
+        return item.siblingAtColumn(1);
+    };
+    bool done = false;
+    OnNextModal([&](QWidget* w) {
+        auto* d = qobject_cast<ports::PortsDialog*>(w);
+        ASSERT_NE(d, nullptr);
+        // 24 ticked ports, port 1's values from the page.
+        ASSERT_EQ(d->portList()->count(), 24);
+        for (int row = 0; row < 24; ++row) EXPECT_EQ(d->portList()->item(row)->checkState(), Qt::Checked);
+        EXPECT_EQ(gainItem(d).data().toString().toStdString(), before[0]);
+        // Port 3 and port 5 edited; back on port 3 its edit is still there.
+        QTest::mouseClick(d->portList()->viewport(), Qt::LeftButton, {},
+                          d->portList()->visualItemRect(d->portList()->item(2)).center());
+        ASSERT_EQ(d->portList()->currentRow(), 2);
+        TypeValue(d->tree(), gainItem(d), QString::fromStdString(gain3));
+        QTest::mouseClick(d->portList()->viewport(), Qt::LeftButton, {},
+                          d->portList()->visualItemRect(d->portList()->item(4)).center());
+        ASSERT_EQ(d->portList()->currentRow(), 4);
+        TypeValue(d->tree(), gainItem(d), QString::fromStdString(gain5));
+        d->portList()->setCurrentRow(2);
+        EXPECT_EQ(gainItem(d).data().toString().toStdString(), gain3);
+        // No port ticked: the message, and the dialog stays.
+        QTest::mouseClick(d->findChild<QPushButton*>("uncheckAll"), Qt::LeftButton);
+        const size_t boxes = Boxes().size();
+        OnNextModal([](QWidget* box) {
+            if (auto* b = qobject_cast<QMessageBox*>(box)) b->accept();
+        });
+        auto* ok = d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        QTest::mouseClick(ok, Qt::LeftButton);
+        EXPECT_EQ(Boxes().size(), boxes + 1);
+        EXPECT_TRUE(d->isVisible());
+        // Ports 2 and 7 take what port 3 shows.
+        for (int row : {1, 6}) d->portList()->item(row)->setCheckState(Qt::Checked);
+        Grab(d, "hardware_ports_dialog");
+        QTest::mouseClick(ok, Qt::LeftButton);
+        done = true;
+    });
+    // The link item "Port Parameters", activated as a user does.
+    controls::CParametersTreeModel& model = page->logic().Model();
+    const QModelIndex link = model.FindItemByPath("IDEditAllPorts");
+    ASSERT_TRUE(link.isValid());
+    page->Tree()->scrollTo(link);
+    const QRect rect = page->Tree()->visualRect(link);
+    QTest::mouseDClick(page->Tree()->viewport(), Qt::LeftButton, {}, rect.center());
+    ASSERT_TRUE(WaitFor([&] { return done; }, 30000));
+    ASSERT_TRUE(WaitIdle());
+
+    std::vector<std::string> expected = before;
+    expected[1] = expected[2] = expected[6] = gain3;
+    expected[4] = gain5;
+    for (int port = 1; port <= 24; ++port)
+        EXPECT_EQ(model.FindItemByPath(gainPath(port)).siblingAtColumn(1).data().toString().toStdString(),
+                  expected[port - 1])
+            << "port " << port;
+    EXPECT_EQ(Document()->GroupDirty(5), 1u);
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    for (int port = 1; port <= 24; ++port) EXPECT_EQ(UnitValue(gainPath(port).c_str()), expected[port - 1]) << port;
 }
 
 // Each of the selection bar's eight items opens its page through the view.

@@ -80,8 +80,8 @@ TEST_F(console_pbxDialog, VersionLossRebuildsTheRowsAndAnEditedRowIsChecked) {
     ASSERT_TRUE(WaitIdle());
     EXPECT_TRUE(refused);
     EXPECT_TRUE(edited);
-    // The check recorded the templates version again: 1 and the mark 108.
-    EXPECT_EQ(ReadAll(version), (Bytes{0x00, 0x01, 0x00, 0x6C}));
+    // The check recorded the templates version again: 2 and the mark 108.
+    EXPECT_EQ(ReadAll(version), (Bytes{0x00, 0x02, 0x00, 0x6C}));
     // The working copy goes with the dialog.
     EXPECT_FALSE(fs::exists(radurad::GetDataFilePath(radurad::pbx::kWorkingRowsFile)));
 }

@@ -1,0 +1,221 @@
+// The PBX defaults in the real console against the simulated unit: the
+// defaults version check of the start-up (a fresh data folder keeps the
+// shipped defaults; a recorded version older than the templates resets them
+// and the PBX dialog opens at once), and the defaults of another unit model
+// chosen in the PBX dialog and sent to a unit of that model.
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <iterator>
+
+#include "console/controls/models/param_tree_model.h"
+#include "console/editors/pbx/defaults_rows.h"
+#include "console/editors/pbx/pbx_defaults.h"
+#include "console/editors/pbx/qt/pbx_dialog.h"
+#include "console/editors/pbx/values_file.h"
+#include "console/shell/imagefile.h"
+#include "console/shell/paths.h"
+#include "console/shell/registry_profile.h"
+#include "console/shell/shell_text.h"
+#include "core/codec/orvtables.h"
+#include "platform/files.h"
+#include "tests/console/program/inprocess_console.h"
+#include "tools/unitsim/data/realistic_unit.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+constexpr uint32_t kPbxSelect = 32924;
+constexpr uint32_t kSendDefaults = 32925;
+constexpr uint32_t kDefaultDataTable = 52;
+// The templates version the console ships, as "Version.bin" records it.
+const Bytes kCurrentVersion{0x00, 0x02, 0x00, 0x6C};
+
+Bytes ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteAll(const std::string& path, const Bytes& bytes) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string DataFile(const char* name) {
+    return radurad::GetDataFilePath(std::string("PBXDefaults/") + name);
+}
+
+// A fresh data folder is seeded with the shipped defaults: the check finds
+// them current, no dialog opens and nothing is deleted.
+class console_pbxFirstStart : public programtest::InProcessConsole {};
+
+TEST_F(console_pbxFirstStart, FreshDataFolderKeepsTheShippedDefaults) {
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_FALSE(radurad::pbx::g_DefaultsChanged);
+    EXPECT_EQ(ReadAll(DataFile("Version.bin")), kCurrentVersion);
+    EXPECT_EQ(ReadAll(DataFile("DefaultsParameters200.ini")),
+              ReadAll(radurad::GetProgramFilePath("PBXDefaults/DefaultsParameters200.ini")));
+    EXPECT_TRUE(fs::exists(DataFile("TreeDefaultsParameters200.tre")));
+}
+
+// Defaults recorded for older templates: the start-up deletes the derived
+// files and the remembered profile values, records the templates version and
+// opens the PBX dialog, which rebuilds the default rows file as it opens.
+class console_pbxFirstStartReset : public programtest::InProcessConsole {
+protected:
+    void PrepareUnit(unitsim::Simulator&) override {
+        WriteAll(DataFile("Version.bin"), {0x00, 0x01, 0x00, 0x6C});
+        WriteAll(DataFile("TreeDefaultsParameters200.tre"), {1, 2, 3});
+        radurad::AppProfile().WriteProfileString("Settings", "ORVTYPE", "5");
+        OnNextModal([this](QWidget* w) {
+            auto* dialog = qobject_cast<radurad::pbx::PbxDialog*>(w);
+            EXPECT_NE(dialog, nullptr) << "the start-up showed " << w->metaObject()->className();
+            if (!dialog) return w->close(), void();
+            m_dialogShown = true;
+            m_treeAtDialog = fs::exists(DataFile("TreeDefaultsParameters200.tre"));
+            m_rowsAtDialog = ReadAll(DataFile("DefaultsParameters200.ini"));
+            m_pbxCount = dialog->PbxList()->count();
+            Grab(dialog, "pbx_dialog_at_first_start");
+            dialog->reject();
+        });
+    }
+    bool m_dialogShown = false;
+    bool m_treeAtDialog = true;
+    Bytes m_rowsAtDialog;
+    int m_pbxCount = 0;
+};
+
+TEST_F(console_pbxFirstStartReset, OlderDefaultsAreResetAndTheDialogOpens) {
+    EXPECT_TRUE(m_dialogShown);
+    EXPECT_TRUE(radurad::pbx::g_DefaultsChanged);
+    EXPECT_FALSE(m_treeAtDialog) << "the saved tree of the old defaults was kept";
+    EXPECT_EQ(m_rowsAtDialog, ReadAll(radurad::GetProgramFilePath("PBXDefaults/DefaultsParameters200.ini")));
+    EXPECT_GT(m_pbxCount, 0);
+    EXPECT_EQ(ReadAll(DataFile("Version.bin")), kCurrentVersion);
+    EXPECT_EQ(radurad::AppProfile().GetProfileString("Settings", "ORVTYPE", "<none>"), "<none>");
+    // Cancelled: no choice was saved.
+    EXPECT_FALSE(fs::exists(DataFile("TreeDefaultsParameters200.tre")));
+    // The next check finds the rebuilt defaults current.
+    radurad::pbx::DefaultsVersionEnv env = radurad::pbx::ConsoleDefaultsVersionEnv();
+    radurad::CValuesFile values;
+    EXPECT_FALSE(radurad::pbx::CheckDefaultsVersion(env, values));
+}
+
+// A unit of the model NE (model 1): the PBX dialog chooses that model and one
+// of its PBXs; OK makes the default administration file from the model's
+// per-type data with the PBX's default rows, and the unit's default settings
+// are then sent from it.
+class console_pbxOtherUnitModel : public programtest::InProcessConsole {
+protected:
+    static constexpr int kModel = 1;
+    static constexpr uint8_t kModelCode = 7;
+
+    void ConfigureUnit(unitsim::Config& config) override { config.countryValues[0] = kModelCode; }
+    void PrepareUnit(unitsim::Simulator& unit) override {
+        std::optional<Bytes> admin = unit.table(unitsim::table::kAdmin);
+        ASSERT_TRUE(admin && admin->size() > 3762);
+        (*admin)[0] = kModelCode;
+        (*admin)[1] = 0;
+        // The model's first PBX in the PBX environment.
+        COrvPbxIntegrationRelativeParams relation(kModel);
+        const unsigned char* pbx = relation.GetPBXVector();
+        const unsigned char* sub = relation.GetSubPBXVector();
+        ASSERT_TRUE(pbx && pbx[0] > 0);
+        for (const _PBX_TYPE_CELL& cell : g_PBXTypeTable)
+            if (static_cast<int>(cell.id) == pbx[1]) (*admin)[3760] = static_cast<uint8_t>(cell.family);
+        (*admin)[3761] = sub && sub[0] > 0 ? sub[1] : 0xFF;
+        unit.setTable(unitsim::table::kAdmin, *admin);
+        // OK writes the default administration file beside the program, which
+        // other tests read: it is put back when the test ends.
+        m_sharedAdmin = radurad::GetDefaultAdminFilePath();
+        m_sharedBytes = ReadAll(m_sharedAdmin);
+    }
+    void TearDown() override {
+        programtest::InProcessConsole::TearDown();
+        if (!m_sharedBytes.empty()) platform::writeFileAtomic(m_sharedAdmin, m_sharedBytes, 0600);
+    }
+    std::string m_sharedAdmin;
+    Bytes m_sharedBytes;
+};
+
+TEST_F(console_pbxOtherUnitModel, AnotherModelsDefaultsReachTheUnit) {
+    ASSERT_FALSE(m_sharedBytes.empty());
+    ASSERT_EQ(Document()->GetSystemType(), kModel);
+    std::vector<radurad::pbx::DefaultRowsRecord> records;
+    std::string key;
+    ASSERT_TRUE(radurad::pbx::ReadDefaultRows(radurad::GetDataFilePath(radurad::pbx::kDefaultRowsFile), records, key))
+        << key;
+    std::vector<const radurad::pbx::DefaultRowsRecord*> model;
+    for (const auto& r : records)
+        if (r.unitModel == kModel) model.push_back(&r);
+    ASSERT_GE(model.size(), 2u) << "the templates give unit model 1 too few PBXs";
+
+    const radurad::pbx::DefaultRowsRecord* chosen = nullptr;
+    bool accepted = false;
+    OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<radurad::pbx::PbxDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        QComboBox* models = dialog->UnitModelList();
+        const int row = models->findText(QString::fromLatin1(GetOrvName(static_cast<ORV_TYPE>(kModel))));
+        ASSERT_GE(row, 0);
+        models->setCurrentIndex(row);
+        ASSERT_TRUE(WaitFor([&] { return dialog->PbxList()->count() > 1; }, 5000));
+        // The second PBX of the model, found by its name.
+        dialog->PbxList()->setCurrentIndex(1);
+        const std::string name = "QM-" + dialog->PbxList()->currentText().toStdString();
+        for (const auto* r : model)
+            for (const _PBX_TYPE_CELL& cell : g_PBXTypeTable)
+                if (static_cast<int>(cell.id) == r->pbxType &&
+                    (name == cell.name || dialog->PbxList()->currentText().toStdString() == cell.name))
+                    chosen = chosen ? chosen : r;
+        ASSERT_NE(chosen, nullptr) << name;
+        Grab(dialog, "pbx_dialog_other_model");
+        auto* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        QTest::mouseClick(ok, Qt::LeftButton);
+        accepted = !dialog->isVisible();
+    });
+    Command(kPbxSelect);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(accepted) << (Boxes().empty() ? std::string() : Boxes().back());
+    ASSERT_NE(chosen, nullptr);
+
+    // The default administration file: the model's per-type data with the
+    // chosen PBX.
+    const Bytes file = ReadAll(m_sharedAdmin);
+    ASSERT_EQ(file.size(), radurad::imagefile::kFileSize);
+    const uint8_t* table = file.data() + radurad::imagefile::SectionOffset(radurad::imagefile::kAdministration);
+    EXPECT_EQ(table[0] | table[1] << 8, kModelCode);
+    EXPECT_EQ(radurad::CRaduradDoc::GetSystemTypeFromAdmin(table), kModel);
+    EXPECT_EQ(table[3761], chosen->subPbxType & 0xFF);
+
+    // Sent to the unit: it receives exactly the file's data.
+    const QString okText = QString::fromStdString(radurad::TS("DIALOGS.MessageBox", "IDOK"));
+    // Message boxes get OK; the progress window between them is left to run.
+    std::function<void(QWidget*)> pressOk = [&, okText](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (!box) return OnNextModal(pressOk);
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == okText) return b->click();
+        ADD_FAILURE() << "no OK on " << box->text().toStdString();
+        box->reject();
+    };
+    OnNextModal(pressOk);  // the question before sending
+    OnNextModal(pressOk);  // the notice afterwards
+    Command(kSendDefaults);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(WaitFor([&] { return Boxes().size() >= 2; }, 30000)) << (Boxes().empty() ? "" : Boxes().back());
+    const std::optional<Bytes> sent = Unit().table(kDefaultDataTable);
+    ASSERT_TRUE(sent.has_value());
+    EXPECT_TRUE(*sent == Bytes(file.begin() + radurad::imagefile::kHeaderSize, file.end()));
+}
+
+}  // namespace
