@@ -153,6 +153,30 @@ protected:
         QTest::mouseClick(Page()->EditButton(), Qt::LeftButton);
         ASSERT_TRUE(WaitIdle());
     }
+    // The simulated unit's mailboxes have every incomplete-call option on,
+    // also the transfer to a covering extension they lack, which the sheet
+    // refuses: the mailbox keeps only "leave a message", written to the unit
+    // before the page opens.
+    void KeepOnlyLeaveAMessage(const std::string& number) {
+        ASSERT_TRUE(Doc().EnsureGroupRead(radurad::group::kMailboxes));
+        ASSERT_TRUE(WaitIdle());
+        CMailboxList& list = Doc().Groups().Mailboxes();
+        CMailboxRef box = list.GetAt(list.FindByNumber(number));
+        ASSERT_FALSE(box.IsNull());
+        CParametersTree& tree = box.GetParams()->tree[0];
+        for (const char* group :
+             {"IDMailboxParam|IDIncompleteCallHandNoAns", "IDMailboxParam|IDIncompleteCallHandBusy"}) {
+            CParametersNode* node = tree.GetParameterNodeByID(group);
+            ASSERT_NE(node, nullptr);
+            int k = 0;
+            for (CParametersNode* c = tree.GetChildItem(node); c; c = tree.GetNextSiblingItem(c), ++k)
+                (*c)->ModifyState(ParamState::kOn, k == 0 ? ParamState::kOn : 0);
+        }
+        box.GetParams()->changed = 1;
+        Doc().MarkGroupDirty(radurad::group::kMailboxes);
+        ASSERT_EQ(Doc().WriteChangedGroup(radurad::group::kMailboxes), 1);
+        ASSERT_TRUE(WaitIdle());
+    }
     // Reads the mailboxes from the unit again.
     void ReadMailboxesBack() {
         Doc().SetGroupRead(radurad::group::kMailboxes, false);
@@ -162,15 +186,26 @@ protected:
 };
 
 TEST_F(mailboxListsProgram, DistributionListMembersChosenInTheDirectoryReachTheUnit) {
+    const std::string owner = "105";
+    KeepOnlyLeaveAMessage(owner);
+    std::set<std::string> kept;
+    {
+        CMailboxList& list = Doc().Groups().Mailboxes();
+        CMailboxRef box = list.GetAt(list.FindByNumber(owner));
+        ASSERT_FALSE(box.IsNull());
+        CMemberRecordList members;
+        ASSERT_TRUE(
+            LoadDistributionListMembers(*box.GetParams()->tree[0].GetParameterDescriptorByID(kList1Path), members));
+        for (int i = 0; i < members.GetCount(); ++i) kept.insert(members.GetAt(i)->mailboxNumber);
+    }
     ASSERT_TRUE(ShowPage(0));
     ASSERT_NE(Page(), nullptr);
-    const std::string owner = "105";
     std::vector<std::string> chosen;
     EditMailbox(owner, [&](radurad::CVMPropertySheet& sheet) {
         auto* page = sheet.findChild<MailboxParametersPage*>();
         const QModelIndex members = page->model()->FindItemByPath(kList1Path);
         ASSERT_TRUE(members.isValid());
-        OnNextModal([&](QWidget* w) {
+        auto steps = [&](QWidget* w) {
             auto* dialog = qobject_cast<SubscribersDialog*>(w);
             ASSERT_NE(dialog, nullptr) << "the subscriber directory";
             controls::CAltExtListCtrl* left = dialog->directoryList();
@@ -193,10 +228,17 @@ TEST_F(mailboxListsProgram, DistributionListMembersChosenInTheDirectoryReachTheU
             QTest::mouseClick(left->viewport(), Qt::LeftButton, {}, left->visualRect(first).center());
             chosen.push_back(model->GetItemText(0, 0));
             QTest::mouseClick(dialog->addButton(), Qt::LeftButton);
-            EXPECT_EQ(dialog->membersList()->ListModel()->GetItemCount(), 2);
+            EXPECT_EQ(dialog->membersList()->ListModel()->GetItemCount(), static_cast<int>(kept.size()) + 2);
+            for (const std::string& n : kept)
+                for (int r = 0; r < model->GetItemCount(); ++r)
+                    EXPECT_NE(model->GetItemText(r, 0), n) << "a member is no candidate";
             Grab(dialog, "subscriber_directory");
             dialog->okButton()->setFocus();
             QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+        };
+        OnNextModal([&](QWidget* w) {
+            steps(w);
+            if (w->isVisible()) qobject_cast<QDialog*>(w)->reject();  // a failed step
         });
         Activate(*page->treeCtrl(), members);
         ASSERT_TRUE(BackToSheet());
@@ -218,7 +260,9 @@ TEST_F(mailboxListsProgram, DistributionListMembersChosenInTheDirectoryReachTheU
     ASSERT_TRUE(LoadDistributionListMembers(*node, members));
     std::set<std::string> stored;
     for (int i = 0; i < members.GetCount(); ++i) stored.insert(members.GetAt(i)->mailboxNumber);
-    EXPECT_EQ(stored, std::set<std::string>(chosen.begin(), chosen.end()));
+    std::set<std::string> expected = kept;
+    expected.insert(chosen.begin(), chosen.end());
+    EXPECT_EQ(stored, expected);
 }
 
 TEST_F(mailboxListsProgram, EditMenuActsOnTheMailboxGrid) {
@@ -243,7 +287,7 @@ TEST_F(mailboxListsProgram, EditMenuActsOnTheMailboxGrid) {
     EXPECT_EQ(Field("106", CMailboxList::kFirstName), name106);
 
     Menu(cmd::kEditSelectAll);
-    EXPECT_EQ(grid.GetSelectedRowCount(), grid.GetItemCount());
+    for (int r = 0; r < grid.GetItemCount(); ++r) EXPECT_TRUE(grid.IsSelected(r, 0)) << "row " << r;
     Grab(&Window(), "edit_menu_select_all");
 
     // Another page takes none of them.
@@ -304,13 +348,14 @@ TEST_F(mailboxListsProgram, PbxEnvironmentFromAClassOfServiceOptionReachesTheUni
 }
 
 TEST_F(mailboxListsProgram, SchedulePickersMoveAFrameThatIsReadBack) {
+    const std::string number = "106";
+    KeepOnlyLeaveAMessage(number);
     ASSERT_TRUE(ShowPage(0));
     ASSERT_NE(Page(), nullptr);
-    const std::string number = "106";
     int picked = -1;
     EditMailbox(number, [&](radurad::CVMPropertySheet& sheet) {
         auto* page = sheet.findChild<MailboxParametersPage*>();
-        OnNextModal([&](QWidget* d) {
+        auto steps = [&](QWidget* d) {
             auto* schedule = qobject_cast<radurad::CVMPropertySheet*>(d);
             ASSERT_NE(schedule, nullptr) << "the notification schedule";
             auto* device = qobject_cast<NotificationDevicePage*>(schedule->GetPage(0));
@@ -321,8 +366,8 @@ TEST_F(mailboxListsProgram, SchedulePickersMoveAFrameThatIsReadBack) {
             // Frame 1 of the day shown, clicked in the diagram.
             timeframes::TimeDiagramWidget* diagram = device->diagramWidget();
             diagram->updateLayout();
-            CTimeTrack* track = device->Diagram().GetCurrentTrack();
-            ASSERT_NE(track, nullptr);
+            ASSERT_FALSE(device->Diagram().Tracks().empty());
+            CTimeTrack* track = &device->Diagram().Tracks().front();
             CTimeSegment* frame1 = track->FindNextSegmentOfMode(106);
             ASSERT_NE(frame1, nullptr);
             const int oldStart = frame1->GetStartMinute();
@@ -342,6 +387,10 @@ TEST_F(mailboxListsProgram, SchedulePickersMoveAFrameThatIsReadBack) {
             EXPECT_EQ(frame1->GetStartMinute(), picked);
             Grab(schedule, "notification_schedule_pickers");
             QTest::mouseClick(SheetButton(schedule, radurad::sheet_button::kOk), Qt::LeftButton);
+        };
+        OnNextModal([&](QWidget* d) {
+            steps(d);
+            if (d->isVisible()) qobject_cast<QDialog*>(d)->reject();  // a failed step
         });
         Activate(*page->treeCtrl(), ItemOfId(*page->model(), node_id::kNotificationSchedule));
         ASSERT_TRUE(BackToSheet());
