@@ -268,6 +268,8 @@ void NotificationDevicePage::onStartPicked(int hour, int minute) {
         return;
     }
     m_start->setMinuteOfDay(shown);
+    track->RecomputeItemsRect();
+    track->UpdateSegmentSpans();
     m_diagramWidget->updateLayout();
     m_diagramWidget->viewport()->update();
 }
@@ -283,6 +285,8 @@ void NotificationDevicePage::onEndPicked(int hour, int minute) {
         return;
     }
     m_end->setMinuteOfDay(shown % kMinutesPerDay);
+    track->RecomputeItemsRect();
+    track->UpdateSegmentSpans();
     m_diagramWidget->updateLayout();
     m_diagramWidget->viewport()->update();
 }
