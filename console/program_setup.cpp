@@ -49,6 +49,8 @@ void RegisterEditorPages() {
         context.isNew = r.isNew;
         return mailboxes::RunMailboxPropertySheet(r.parent, *r.document, *r.mailbox, context);
     });
+    // The grid's link cells open the mailbox item editors.
+    mailboxes::SetMailboxItemEditorRunner(mailboxes::RunMailboxItemEditor);
     // The group dialogs record a group's voice label through the prompt dialog.
     groups::SetVoiceLabelRunner([](QWidget* parent, int kind, int number) {
         CRaduradDoc* doc = GetActiveRaduradDoc();

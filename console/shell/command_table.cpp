@@ -113,6 +113,13 @@ void OnSetLanguage(CommandHost& host, uint32_t) {
 
 void DoNothing(CommandHost&, uint32_t) {}
 
+// The Edit menu's commands go to the page shown; a page that does not take
+// one leaves it undone.
+void OnPageCommand(CommandHost& host, uint32_t id) {
+    CRaduradView* v = host.ActiveViewLogic();
+    if (ITabPage* page = v ? v->GetCurrentTabPage() : nullptr) page->OnPageCommand(id);
+}
+
 // The help menu's manuals and help topics: the topic of the command's help id.
 void OnHelpTopic(CommandHost& host, uint32_t id) {
     if (!host.ShowHelpTopic(id)) host.MessageBox(T("IDMsgRadurad_cpp4"), mb::kOk);
@@ -223,6 +230,14 @@ CommandTable MakeFrameCommandTable() {
     t.Add(cmd::kTabApply, S::View, rule::Always, OnView(&CRaduradView::OnPageApply));
     t.Add(cmd::kTabApplyAndClose, S::View, rule::Always, OnView(&CRaduradView::OnTabApplyAndClose));
     t.Add(cmd::kTabClose, S::View, rule::Always, OnView(&CRaduradView::OnPageCancel));
+
+    // The Edit menu: routed to the page shown.
+    t.Add(cmd::kEditUndo, S::View, rule::PageCommand<cmd::kEditUndo>, OnPageCommand);
+    t.Add(cmd::kEditCut, S::View, rule::PageCommand<cmd::kEditCut>, OnPageCommand);
+    t.Add(cmd::kEditCopy, S::View, rule::PageCommand<cmd::kEditCopy>, OnPageCommand);
+    t.Add(cmd::kEditPaste, S::View, rule::PageCommand<cmd::kEditPaste>, OnPageCommand);
+    t.Add(cmd::kEditDelete, S::View, rule::PageCommand<cmd::kEditDelete>, OnPageCommand);
+    t.Add(cmd::kEditSelectAll, S::View, rule::PageCommand<cmd::kEditSelectAll>, OnPageCommand);
 
     // The frame's own commands.
     t.Add(cmd::kSetLanguage, S::Frame, rule::Always, OnSetLanguage);

@@ -98,6 +98,13 @@ std::optional<bool> CanGoForward(const CommandContext&);
 // The file commands (New, Open, Save, Save As, recent files): not while the
 // transport engine is connected.
 std::optional<bool> NotConnected(const CommandContext&);
+// A command routed to the page shown: enabled when the page takes it now;
+// disabled when it does not, or takes no such command.
+template <uint32_t Id>
+std::optional<bool> PageCommand(const CommandContext& c) {
+    const auto it = c.pageCommands.find(Id);
+    return it != c.pageCommands.end() && it->second;
+}
 }  // namespace rule
 
 class CommandTable {

@@ -30,6 +30,12 @@ std::vector<uint32_t> GoToCommandIds() {
     return ids;
 }
 
+const std::vector<uint32_t>& PageCommandIds() {
+    static const std::vector<uint32_t> ids = {cmd::kEditUndo,  cmd::kEditCut,    cmd::kEditCopy,
+                                              cmd::kEditPaste, cmd::kEditDelete, cmd::kEditSelectAll};
+    return ids;
+}
+
 const char* ConnectCommandTextKey(int32_t state) {
     return state == 0 ? "IDMessageMainFrmCpp11" : "IDMessageMainFrmCpp06";
 }

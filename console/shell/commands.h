@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -83,7 +84,12 @@ struct CommandContext {
     bool pageShown = false;
     bool canGoBack = false;
     bool canGoForward = false;
+    // The commands the page shown takes (PageCommandState): id -> enabled.
+    std::map<uint32_t, bool> pageCommands;
 };
+
+// The commands the view routes to the page shown (the Edit menu).
+const std::vector<uint32_t>& PageCommandIds();
 
 // Enabled state of a command by the frame's command table; std::nullopt for a
 // command it does not decide (the next handler in the route decides: a

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,12 @@ public:
     // True while the page has editor windows of its own open (the classes of
     // service page); the frame then lets the page decide whether it may close.
     virtual bool HasOpenEditors() const { return false; }
+    // Commands the view routes to the page shown (the Edit menu's undo, cut,
+    // copy, paste, delete and select all): whether the page takes the command
+    // now (std::nullopt: not a command of this page; the menu disables it),
+    // and running it (false: not taken).
+    virtual std::optional<bool> PageCommandState(uint32_t /*id*/) { return std::nullopt; }
+    virtual bool OnPageCommand(uint32_t /*id*/) { return false; }
 
     int32_t pageId = -1;
     bool keepDescription = true;

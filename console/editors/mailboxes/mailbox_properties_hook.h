@@ -12,6 +12,7 @@
 
 class QWidget;
 class CMailboxList;
+class CParameterDescriptor;
 
 namespace radurad {
 class CRaduradDoc;
@@ -45,6 +46,8 @@ struct MailboxItemRequest {
     _MailboxParams* mailbox = nullptr;
     int column = -1;
     int nodeId = 0;
+    // The cell's node in the mailbox's tree 0 (null for the call-handling columns).
+    CParameterDescriptor* node = nullptr;
 };
 using MailboxItemEditorRunner = std::function<bool(MailboxItemRequest& request)>;
 void SetMailboxItemEditorRunner(MailboxItemEditorRunner runner);

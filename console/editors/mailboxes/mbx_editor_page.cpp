@@ -668,6 +668,7 @@ NotifyAnswer CTabMBoxEditorPage::LinkClicked(CParametersCtrlNotify& n) {
     request.mailbox = m_bound.GetParams();
     request.column = n.column;
     request.nodeId = node && node->GetParameterDescriptor() ? node->GetParameterDescriptor()->GetID() : 0;
+    request.node = node ? node->GetParameterDescriptor() : nullptr;
     if (!runner(request)) return std::nullopt;
     MarkModified();
     MarkChanged(id);

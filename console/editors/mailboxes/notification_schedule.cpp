@@ -190,6 +190,69 @@ void RemoveFrame2(CTimeSchedule& schedule) {
     track.UpdateSegmentSpans();
 }
 
+bool SegmentPickerTimes(CTimeTrack& track, const CTimeSegment* segment, int& start, int& end) {
+    const int index = segment ? track.FindSegmentIndex(segment) : -1;
+    if (index <= 0) return false;
+    if (segment->startHour < 0 || segment->startHour > 24 || segment->startMinute < 0 || segment->startMinute > 60)
+        return false;
+    start = segment->GetStartMinute();
+    end = segment->GetEndMinute();
+    return true;
+}
+
+PickerChange ChangeSegmentStart(CTimeTrack& track, CTimeSegment* s, int picked, int& shown) {
+    const int index = s ? track.FindSegmentIndex(s) : -1;
+    CTimeSegment* p = index > 0 ? track.GetSegment(index - 1) : nullptr;
+    if (!p) return PickerChange::kNoNeighbour;
+    const int shift = picked - s->GetStartMinute();
+    const bool free = p->modeId == TimeMode::kBlank;
+    if (free && p->duration + shift < 0) {
+        s->SetStartMinute(p->GetStartMinute());
+        s->duration += p->duration;
+        p->duration = 0;
+        shown = s->GetStartMinute();
+        track.UpdateSegmentSpans();
+        return PickerChange::kSwallowed;
+    }
+    if (s->duration - shift < 1 || (!free && p->duration + shift < 1)) {
+        shown = s->GetStartMinute();
+        return PickerChange::kRefused;
+    }
+    s->SetStartMinute(picked);
+    s->duration -= shift;
+    p->duration += shift;
+    shown = picked;
+    track.UpdateSegmentSpans();
+    return PickerChange::kMoved;
+}
+
+PickerChange ChangeSegmentEnd(CTimeTrack& track, CTimeSegment* s, int picked, int& shown) {
+    const int index = s ? track.FindSegmentIndex(s) : -1;
+    CTimeSegment* n = index >= 0 ? track.GetSegment(index + 1) : nullptr;
+    if (!n) return PickerChange::kNoNeighbour;
+    if (picked == 0) picked = kMinutesPerDay;
+    const int shift = picked - n->GetStartMinute();
+    const bool free = n->modeId == TimeMode::kBlank;
+    if (free && n->duration - shift < 0) {
+        s->duration += n->duration;
+        n->duration = 0;
+        n->SetStartMinute(s->GetEndMinute());
+        shown = s->GetEndMinute();
+        track.UpdateSegmentSpans();
+        return PickerChange::kSwallowed;
+    }
+    if (s->duration + shift <= 0 || (!free && n->duration - shift <= 0)) {
+        shown = n->GetStartMinute();
+        return PickerChange::kRefused;
+    }
+    n->SetStartMinute(picked);
+    s->duration += shift;
+    n->duration -= shift;
+    shown = picked;
+    track.UpdateSegmentSpans();
+    return PickerChange::kMoved;
+}
+
 DayRecord CopyDay(const CTimeTrack& track, bool frame2Checked) {
     DayRecord record{};
     WriteLE32(record.data(), frame2Checked ? 1 : 0);

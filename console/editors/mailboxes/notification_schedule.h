@@ -52,6 +52,25 @@ bool SetFrames(CTimeSchedule& schedule, bool frame1, bool frame2);
 // Removes frame 2 from a day of five segments (its time goes to its neighbours).
 void RemoveFrame2(CTimeSchedule& schedule);
 
+// The start and end pickers of the selected segment.
+// What the pickers show for a segment of the track: its start and end minute
+// of the day (an end at 24:00 is 1440). False, nothing to show, for the
+// first segment of a day (it has no previous segment) or one not in the track.
+bool SegmentPickerTimes(CTimeTrack& track, const CTimeSegment* segment, int& start, int& end);
+
+enum class PickerChange {
+    kNoNeighbour,  // no previous (start) or next (end) segment: the pickers go off
+    kRefused,      // a frame would fall below one minute: the picker shows the old time
+    kMoved,        // the boundary moved to the picked time
+    kSwallowed,    // past a free neighbour: the segment took the neighbour's time
+};
+// A picked start of the segment (minute of the day). The previous segment
+// gives or takes the minutes; a free one may shrink to nothing, and a pick
+// past it stops at its start. `shown` gets the time the picker shows then.
+PickerChange ChangeSegmentStart(CTimeTrack& track, CTimeSegment* segment, int picked, int& shown);
+// A picked end (0:00 is 24:00), against the next segment the same way.
+PickerChange ChangeSegmentEnd(CTimeTrack& track, CTimeSegment* segment, int picked, int& shown);
+
 // The clipboard record of a day.
 DayRecord CopyDay(const CTimeTrack& track, bool frame2Checked);
 // Rebuilds the track from a clipboard record; false (track unchanged) when the

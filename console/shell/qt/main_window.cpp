@@ -947,6 +947,9 @@ CommandContext MainWindow::CurrentCommandContext() {
         c.pageShown = v->logic().GetCurrentTabPage() != nullptr;
         c.canGoBack = v->logic().history().CanGoBack();
         c.canGoForward = v->logic().history().CanGoForward();
+        if (ITabPage* page = v->logic().GetCurrentTabPage())
+            for (uint32_t id : PageCommandIds())
+                if (const std::optional<bool> state = page->PageCommandState(id)) c.pageCommands[id] = *state;
     }
     return c;
 }
@@ -954,7 +957,7 @@ CommandContext MainWindow::CurrentCommandContext() {
 void MainWindow::UpdateCommandStates() {
     CommandContext c = CurrentCommandContext();
     for (const auto& [id, a] : m_actions) {
-        // Commands no rule decides belong to the page shown; no page takes them yet.
+        // Commands without a rule stay disabled.
         a->setEnabled(m_commands.UpdateState(id, c).value_or(false));
     }
     const std::pair<uint32_t, QWidget*> toggles[] = {{cmd::kToolBar, m_mainBar},

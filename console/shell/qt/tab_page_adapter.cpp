@@ -59,4 +59,12 @@ bool CTabPageAdapter::HasOpenEditors() const {
     return m_logic->HasOpenEditors();
 }
 
+std::optional<bool> CTabPageAdapter::PageCommandState(uint32_t id) {
+    return m_logic->PageCommandState(id);
+}
+
+bool CTabPageAdapter::OnPageCommand(uint32_t id) {
+    return m_logic->OnPageCommand(id);
+}
+
 }  // namespace radurad

@@ -42,6 +42,8 @@ public:
     void OnPageNotify(ITabPage* sender, int32_t code, uint32_t data) override;
     void ActivateSubTab(int32_t index) override;
     bool HasOpenEditors() const override;
+    std::optional<bool> PageCommandState(uint32_t id) override;
+    bool OnPageCommand(uint32_t id) override;
 
 protected:
     // After the logic agreed to be shown: show its state in the controls.

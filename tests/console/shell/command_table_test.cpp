@@ -94,9 +94,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{cmd::kFileNew, kOn, kOff, kOff, kOn, kOff}, Case{cmd::kFileOpen, kOn, kOff, kOff, kOn, kOff},
         Case{cmd::kFileSave, kOn, kOff, kOff, kOn, kOff}, Case{cmd::kFileSaveAs, kOn, kOff, kOff, kOn, kOff},
         Case{cmd::kFileMru1 + 3, kOn, kOff, kOff, kOn, kOff},
-        // The edit commands belong to the page.
-        Case{cmd::kEditCopy, kOpen, kOpen, kOpen, kOpen, kOpen},
-        Case{cmd::kEditUndo, kOpen, kOpen, kOpen, kOpen, kOpen}, Case{12345, kOpen, kOpen, kOpen, kOpen, kOpen}),
+        // The edit commands belong to the page shown: none takes them here.
+        Case{cmd::kEditCopy, kOff, kOff, kOff, kOff, kOff}, Case{cmd::kEditUndo, kOff, kOff, kOff, kOff, kOff},
+        Case{cmd::kEditSelectAll, kOff, kOff, kOff, kOff, kOff}, Case{12345, kOpen, kOpen, kOpen, kOpen, kOpen}),
     [](const testing::TestParamInfo<Case>& i) { return "id" + std::to_string(i.param.id); });
 
 TEST(console_shellCommandTable, BackAndForwardFollowTheHistory) {
@@ -206,7 +206,7 @@ TEST_F(console_shellCommandTableRun, DocumentCommandsAskToSaveFirst) {
 
 TEST_F(console_shellCommandTableRun, CommandsWithoutAHandlerSayTheyAreNotAvailable) {
     host.view = &view;
-    for (uint32_t id : {cmd::kConnectLan, cmd::kMakeBackup, cmd::kEditCopy, 12345u}) {
+    for (uint32_t id : {cmd::kConnectLan, cmd::kMakeBackup, 12345u}) {
         host.calls.clear();
         Run(id);
         EXPECT_EQ(host.calls, V{"box IDMsgShellNotAvailable"}) << id;
@@ -277,3 +277,60 @@ TEST_F(console_shellCommandTableRun, AddedRowsReplaceAndExtendTheTable) {
 }
 
 }  // namespace
+
+namespace {
+
+// A page that takes copy (enabled) and undo (disabled) and records what runs.
+class EditingPage : public ITabPage {
+public:
+    std::optional<bool> PageCommandState(uint32_t id) override {
+        if (id == cmd::kEditCopy) return true;
+        if (id == cmd::kEditUndo) return false;
+        return std::nullopt;
+    }
+    bool OnPageCommand(uint32_t id) override {
+        ran.push_back(id);
+        return PageCommandState(id) == true;
+    }
+    std::vector<uint32_t> ran;
+};
+
+class EditingViewHost : public QuietViewHost {
+public:
+    std::unique_ptr<ITabPage> CreateTabPage(int32_t) override {
+        auto p = std::make_unique<EditingPage>();
+        page = p.get();
+        return p;
+    }
+    EditingPage* page = nullptr;
+};
+
+}  // namespace
+
+TEST(console_shellCommandTable, EditCommandsFollowThePageShown) {
+    const CommandTable& t = FrameCommandTable();
+    CommandContext c = Online();
+    c.pageCommands = {{cmd::kEditCopy, true}, {cmd::kEditUndo, false}};
+    EXPECT_EQ(t.UpdateState(cmd::kEditCopy, c), true);
+    EXPECT_EQ(t.UpdateState(cmd::kEditUndo, c), false);
+    EXPECT_EQ(t.UpdateState(cmd::kEditPaste, c), false) << "not a command of the page";
+    c.hasView = false;
+    EXPECT_EQ(t.UpdateState(cmd::kEditCopy, c), false);
+}
+
+TEST_F(console_shellCommandTableRun, EditCommandsReachThePageShownOnly) {
+    host.view = &view;
+    Run(cmd::kEditCopy);  // no page shown: nothing, and no message
+    EXPECT_TRUE(host.calls.empty());
+
+    EditingViewHost editingHost;
+    CRaduradView editingView{editingHost};
+    host.view = &editingView;
+    ASSERT_TRUE(editingView.ShowTabPage(page::kMailboxes, false));
+    editingHost.RunPosted();
+    ASSERT_NE(editingHost.page, nullptr);
+    Run(cmd::kEditCopy);
+    Run(cmd::kEditPaste);
+    EXPECT_EQ(editingHost.page->ran, (std::vector<uint32_t>{cmd::kEditCopy, cmd::kEditPaste}));
+    EXPECT_TRUE(host.calls.empty());
+}

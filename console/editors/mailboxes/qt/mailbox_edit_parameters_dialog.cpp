@@ -52,6 +52,14 @@ int EditParametersDialog::exec() {
 }
 
 controls::NotifyAnswer EditParametersDialog::OnNotify(controls::CParametersCtrlNotify& n) {
+    // A mailbox's call-transfer options: "Select" and the custom service
+    // follow each other.
+    if (n.kind == controls::kNotifyValueChanging && validationMask == schema::VALIDATE_MAILBOX && n.node &&
+        n.node->GetParameterDescriptor() &&
+        ((*n.node)->GetID() == node_id::kTransferToCustServ0 || (*n.node)->GetID() == node_id::kSelect)) {
+        UpdateTransferOptions(*m_model, n.node, nullptr);
+        return std::nullopt;
+    }
     if (n.kind != controls::kNotifyValidate) return std::nullopt;
     if (auto m = GetValidateParams().Validate(n.node, n.text, validationMask)) return m->text;
     return std::nullopt;

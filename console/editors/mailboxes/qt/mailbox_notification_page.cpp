@@ -15,6 +15,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include "console/controls/qt/time_entry_edit.h"
 #include "console/editors/mailboxes/qt/mailbox_sheet.h"
 #include "console/editors/timeframes/qt/time_diagram_widget.h"
 #include "console/shell/message_box.h"
@@ -105,7 +106,14 @@ NotificationDevicePage::NotificationDevicePage(int device, int systemType, bool 
     m_frame2->setObjectName("frame2");
     connect(m_frame1, &QCheckBox::clicked, this, &NotificationDevicePage::onFrame1);
     connect(m_frame2, &QCheckBox::clicked, this, &NotificationDevicePage::onFrame2);
-    m_times = new QLabel(this);
+    // The times of the selected segment: off until a segment is selected.
+    m_start = new controls::TimeEntryEdit(this);
+    m_start->setObjectName("startPicker");
+    m_end = new controls::TimeEntryEdit(this);
+    m_end->setObjectName("endPicker");
+    connect(m_start, &controls::TimeEntryEdit::timeEdited, this, &NotificationDevicePage::onStartPicked);
+    connect(m_end, &controls::TimeEntryEdit::timeEdited, this, &NotificationDevicePage::onEndPicked);
+    setPickersEnabled(false);
 
     auto* grid = new QGridLayout;
     int row = 0;
@@ -129,7 +137,10 @@ NotificationDevicePage::NotificationDevicePage(int device, int systemType, bool 
     frames->addWidget(m_frame1);
     frames->addWidget(m_frame2);
     frames->addSpacing(8);
-    frames->addWidget(m_times);
+    frames->addWidget(new QLabel(Q(radurad::TS(kSection, "Start")), this));
+    frames->addWidget(m_start);
+    frames->addWidget(new QLabel(Q(radurad::TS(kSection, "End")), this));
+    frames->addWidget(m_end);
     frames->addStretch(1);
 
     auto* retries = new QGridLayout;
@@ -229,13 +240,55 @@ void NotificationDevicePage::refreshStates() {
     m_paste->setEnabled(scheduled);
     m_diagramWidget->setEnabled(scheduled);
     updateFrameChecks();
-    CTimeSegment* s = m_diagram.GetSelectedSegment();
-    if (scheduled && s) {
-        const int start = s->GetStartMinute(), end = s->GetEndMinute();
-        m_times->setText(QString::asprintf("%02d:%02d - %02d:%02d", start / 60, start % 60, end / 60, end % 60));
-    } else {
-        m_times->clear();
+    setPickersEnabled(scheduled && m_diagram.GetSelectedSegment());
+}
+
+void NotificationDevicePage::setPickersEnabled(bool on) {
+    m_start->setEnabled(on);
+    m_end->setEnabled(on);
+}
+
+void NotificationDevicePage::showSelectedSegmentTimes() {
+    CTimeTrack* track = m_diagram.GetCurrentTrack();
+    int start = 0, end = 0;
+    if (!track || !SegmentPickerTimes(*track, m_diagram.GetSelectedSegment(), start, end)) return;
+    m_start->setMinuteOfDay(start);
+    m_end->setMinuteOfDay(end % kMinutesPerDay);  // the end of the day shows 00:00
+    setPickersEnabled(true);
+}
+
+void NotificationDevicePage::onStartPicked(int hour, int minute) {
+    CTimeTrack* track = m_diagram.GetCurrentTrack();
+    int shown = 0;
+    const PickerChange change =
+        track ? ChangeSegmentStart(*track, m_diagram.GetSelectedSegment(), hour * 60 + minute, shown)
+              : PickerChange::kNoNeighbour;
+    if (change == PickerChange::kNoNeighbour) {
+        setPickersEnabled(false);
+        return;
     }
+    m_start->setMinuteOfDay(shown);
+    track->RecomputeItemsRect();
+    track->UpdateSegmentSpans();
+    m_diagramWidget->updateLayout();
+    m_diagramWidget->viewport()->update();
+}
+
+void NotificationDevicePage::onEndPicked(int hour, int minute) {
+    CTimeTrack* track = m_diagram.GetCurrentTrack();
+    int shown = 0;
+    const PickerChange change =
+        track ? ChangeSegmentEnd(*track, m_diagram.GetSelectedSegment(), hour * 60 + minute, shown)
+              : PickerChange::kNoNeighbour;
+    if (change == PickerChange::kNoNeighbour) {
+        setPickersEnabled(false);
+        return;
+    }
+    m_end->setMinuteOfDay(shown % kMinutesPerDay);
+    track->RecomputeItemsRect();
+    track->UpdateSegmentSpans();
+    m_diagramWidget->updateLayout();
+    m_diagramWidget->viewport()->update();
 }
 
 void NotificationDevicePage::onFrame1(bool checked) {
@@ -257,8 +310,10 @@ void NotificationDevicePage::onFrame2(bool checked) {
     refreshStates();
 }
 
-void NotificationDevicePage::onDiagram(int) {
+void NotificationDevicePage::onDiagram(int code) {
     refreshStates();
+    // 102 a segment was selected, 104 segments were moved with the mouse.
+    if (code == 102 || code == 104) showSelectedSegmentTimes();
 }
 
 void NotificationDevicePage::copyDay() {

@@ -25,6 +25,9 @@ class MessageBoxService;
 namespace timeframes {
 class TimeDiagramWidget;
 }
+namespace controls {
+class TimeEntryEdit;
+}
 
 namespace mailboxes {
 
@@ -45,6 +48,8 @@ public:
     QAbstractButton* useModeButton(int mode) const;
     QPushButton* copyButton() const { return m_copy; }
     QPushButton* pasteButton() const { return m_paste; }
+    controls::TimeEntryEdit* startPicker() const { return m_start; }
+    controls::TimeEntryEdit* endPicker() const { return m_end; }
 
     bool OnSetActive() override;
     bool OnApply() override;
@@ -59,6 +64,10 @@ private:
     void onFrame1(bool checked);
     void onFrame2(bool checked);
     void onDiagram(int code);
+    void showSelectedSegmentTimes();
+    void onStartPicked(int hour, int minute);
+    void onEndPicked(int hour, int minute);
+    void setPickersEnabled(bool on);
 
     int m_deviceNumber;
     int m_systemType;
@@ -77,7 +86,8 @@ private:
     QLineEdit* m_busy = nullptr;
     QLineEdit* m_noAnswer = nullptr;
     QLabel* m_ranges[3] = {};
-    QLabel* m_times = nullptr;
+    controls::TimeEntryEdit* m_start = nullptr;
+    controls::TimeEntryEdit* m_end = nullptr;
     QCheckBox* m_frame1 = nullptr;
     QCheckBox* m_frame2 = nullptr;
     QPushButton* m_copy = nullptr;

@@ -25,8 +25,12 @@
 #include "console/editors/mailboxes/qt/mailbox_password_dialog.h"
 #include "console/editors/mailboxes/qt/mailbox_pers_cust_serv_dialog.h"
 #include "console/editors/mailboxes/qt/mailbox_sheet_cos.h"
+#include "console/editors/mailboxes/qt/subscribers_dialog.h"
 #include "console/editors/timeframes/qt/time_frame_dialog.h"
+#include "console/editors/system/system_parameter_page.h"
 #include "console/schema/security_trees.h"
+#include "console/shell/view_logic.h"
+#include "console/document/shared_work.h"
 #include "console/schema/system_parameters.h"
 #include "console/schema/validate_params.h"
 #include "console/shell/message_box.h"
@@ -68,7 +72,150 @@ std::string NodeValue(const CParametersNode* node) {
     return node && node->GetParameterDescriptor() ? (*node)->GetValueAsString().str() : std::string();
 }
 
+// The message-manager and system-manager mailbox numbers of the document
+// (empty when unknown).
+std::pair<std::string, std::string> ManagerMailboxNumbers(radurad::CRaduradDoc& doc) {
+    std::pair<std::string, std::string> numbers;
+    if (const ManagerNumberRecord* managers = doc.Groups().GetManagerNumbers()) {
+        char digits[8] = {};
+        BCDToString(digits, managers->messageManager, 3);
+        numbers.first = digits;
+        char system[8] = {};
+        BCDToString(system, managers->systemManager, 3);
+        numbers.second = system;
+    }
+    return numbers;
+}
+
 }  // namespace
+
+int EditDistributionList(QWidget* parent, radurad::CRaduradDoc& doc, CMailboxList* list, CParameterDescriptor& node,
+                         const CParametersTree& values) {
+    const auto managers = ManagerMailboxNumbers(doc);
+    return EditDistributionListMembers(parent, list, node, values, &doc.Groups().Mailboxes(), managers.first,
+                                       managers.second);
+}
+
+void UpdateTransferOptions(controls::CParametersTreeModel& model, CParametersNode* node, const char* prefix) {
+    const std::string p = prefix ? std::string(prefix) + "|" : std::string();
+    const QModelIndex select = model.FindItemByPath(p + "IDSelect");
+    const QModelIndex service = model.FindItemByPath(p + "IDMbxTransferToCustServ0");
+    if (!node) {
+        if (!select.isValid()) return;
+        const QModelIndex on = model.FindNextChecked(select, QModelIndex());
+        node = on.isValid() ? model.GetItemNode(on) : nullptr;
+    }
+    if (!node || !node->GetParameterDescriptor() || !select.isValid() || !service.isValid()) return;
+    CParametersNode* selectNode = model.GetItemNode(select);
+    CParametersNode* serviceNode = model.GetItemNode(service);
+    if (!selectNode || !serviceNode || !selectNode->GetParameterDescriptor() || !serviceNode->GetParameterDescriptor())
+        return;
+    const std::string none = radurad::TS("PARAMETERS", "IDNone");
+    const uint32_t listBit = 0x10;
+    switch ((*node)->GetID()) {
+        case node_id::kSelect:
+            if (model.GetItemCheck(select) != 1) return;
+            if (NodeValue(serviceNode) == none) model.SetItemValueString(service, std::string());
+            (*serviceNode)->MakeEditable(false);
+            (*selectNode)->SetGenericAttributes((*selectNode)->GetGenericAttributes() | listBit);
+            break;
+        case node_id::kTransferToCustServ0:
+            if (model.GetItemCheck(service) != 1) return;
+            if (NodeValue(selectNode) != none) model.SetItemValueString(select, none);
+            (*selectNode)->SetGenericAttributes((*selectNode)->GetGenericAttributes() & ~listBit);
+            (*serviceNode)->MakeEditable(true);
+            break;
+        default:
+            return;
+    }
+    model.RefreshItem(select);
+    model.RefreshItem(service);
+}
+
+namespace {
+
+// Columns 10 to 12 of the editor grid: one call-handling subtree of tree 0
+// in the edit parameters dialog; OK puts the edited children in its place.
+bool EditCallHandling(QWidget* parent, _MailboxParams& mailbox, int column) {
+    struct Subtree {
+        const char* caption;
+        const char* path;
+        const char* service;  // the transfer-to-custom-service node it checks
+    };
+    static const Subtree kSubtrees[3] = {
+        {"IDCallTransferStatus", "IDMailboxParam|IDCallTransferStatus", "IDMbxTransferToCustServ0"},
+        {"IDIncompleteCallHandNoAns", "IDMailboxParam|IDIncompleteCallHandNoAns", "IDMbxTransferToCustServ1"},
+        {"IDIncompleteCallHandBusy", "IDMailboxParam|IDIncompleteCallHandBusy", "IDMbxTransferToCustServ2"},
+    };
+    if (column < 10 || column > 12) return false;
+    const Subtree& sub = kSubtrees[column - 10];
+    CParametersTree& tree0 = mailbox.tree[0];
+    CParametersNode* node = tree0.GetParameterNodeByID(sub.path);
+    if (!node) return false;
+    EditParametersDialog dialog(parent);
+    // The subtree's children as top-level items.
+    CParametersNode* after = nullptr;
+    for (CParametersNode* c = tree0.GetChildItem(node); c; c = tree0.GetNextSiblingItem(c)) {
+        CParametersTree child;
+        if (!tree0.ExtractSubtree(c, child)) return false;
+        after = dialog.Tree().InsertItem(child, nullptr, after);
+    }
+    dialog.validationMask = schema::VALIDATE_MAILBOX;
+    dialog.caption = Q(radurad::TS("PARAMETERS", sub.caption));
+    dialog.onInitialised = [&dialog] {
+        const QModelIndex first = dialog.model()->index(0, 0);
+        CParametersNode* root = first.isValid() ? dialog.model()->GetItemNode(first) : nullptr;
+        if (root && root->GetParameterDescriptor() && (*root)->GetID() == node_id::kSelect)
+            UpdateTransferOptions(*dialog.model(), nullptr, nullptr);
+    };
+    const std::string serviceName = radurad::TS("PARAMETERS", sub.service);
+    dialog.onOk = [&](CParametersTree& edited) {
+        if (auto refusal = CheckTransferToCustServ(edited, sub.service, serviceName)) {
+            MailboxSheetMessageBoxes()->Show(*refusal, radurad::mb::kOk);
+            return true;
+        }
+        return false;
+    };
+    if (dialog.exec() != QDialog::Accepted) return false;
+    while (CParametersNode* c = tree0.GetChildItem(node)) tree0.DeleteItem(c);
+    CParametersTree& edited = dialog.Tree();
+    after = nullptr;
+    for (CParametersNode* c = edited.GetRootItem(); c; c = edited.GetNextSiblingItem(c)) {
+        CParametersTree child;
+        if (!edited.ExtractSubtree(c, child)) return false;
+        after = tree0.InsertItem(child, node, after);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool RunMailboxItemEditor(MailboxItemRequest& r) {
+    if (!r.mailbox) return false;
+    _MailboxParams& mailbox = *r.mailbox;
+    auto nodeOf = [&](const char* key) -> CParameterDescriptor* {
+        CParametersNode* n = FindNodeById(mailbox.tree[0], CParametersTree::LookupTextId(key));
+        return n ? n->GetParameterDescriptor() : nullptr;
+    };
+    switch (r.nodeId) {
+        case node_id::kNotificationSchedule:
+            return EditNotificationSchedule(r.parent, mailbox, r.document ? r.document->GetSystemType() : 0);
+        case node_id::kEmailSchedule:
+            if (CParameterDescriptor* d = nodeOf("IDEmailSchedule")) return EditEmailSchedule(r.parent, mailbox, *d);
+            return false;
+        case node_id::kPersonalCustomService:
+            return EditPersonalCustomService(r.parent, mailbox);
+        case node_id::kDistributionListMembers: {
+            // The column names its list; the node is found by the column's path.
+            if (!r.document || !r.node) return false;
+            return EditDistributionList(r.parent, *r.document, r.workingCopy, *r.node, mailbox.tree[0]) == 1;
+        }
+        case 0:
+            return EditCallHandling(r.parent, mailbox, r.column);
+        default:
+            return false;
+    }
+}
 
 radurad::MessageBoxService* MailboxSheetMessageBoxes() {
     static radurad::QtMessageBoxService qtBoxes;
@@ -195,6 +342,48 @@ bool EditCallWaitingSequence(QWidget* parent, radurad::CRaduradDoc& doc) {
     if (dialog.exec() != QDialog::Accepted || dialog.sequence() == d->GetValueAsString().str()) return false;
     d->SetValue(dialog.sequence());
     doc.WriteSystemParameterRecords(4, 12);
+    return true;
+}
+
+bool EditPbxEnvironment(QWidget* parent, radurad::CRaduradDoc& doc) {
+    if (!doc.EnsureGroupRead(radurad::group::kSystemParameters)) return false;
+    CSystemParameters* system = doc.Sets().System();
+    if (!system) return false;
+    // The page edits a copy of the document's system parameters.
+    auto copy = std::make_unique<CSystemParameters>();
+    try {
+        copy->Assign(*system);
+    } catch (int) {
+        MailboxSheetMessageBoxes()->Show(radurad::T("IDMsgSystemParametersCopy"), radurad::mb::kOk);
+        return false;
+    }
+    EditParametersDialog dialog(parent);
+    dialog.setObjectName("PbxEnvironmentDialog");
+    dialog.Tree() = copy->GetMainTree();
+    dialog.validationMask = schema::VALIDATE_SYSTEM;
+    dialog.caption = Q(radurad::T("IDNewMessageCOSParametersPage02"));
+    dialog.onOk = [](CParametersTree& edited) {
+        std::string failingPath;
+        const std::string refusal = syspages::CSystemParameterPage::CheckMainTree(edited, failingPath);
+        if (refusal.empty()) return false;
+        MailboxSheetMessageBoxes()->Show(refusal, radurad::mb::kOk);
+        return true;
+    };
+    if (dialog.exec() != QDialog::Accepted) return false;
+    copy->GetMainTree() = dialog.Tree();
+    try {
+        system->Assign(*copy);
+    } catch (int) {
+        MailboxSheetMessageBoxes()->Show(radurad::T("IDMsgSystemParametersCopy"), radurad::mb::kOk);
+        return false;
+    }
+    doc.SetModifiedFlag(true);
+    doc.MarkGroupDirty(radurad::group::kSystemParameters, radurad::dirty4::kSystemKeys);
+    // The system parameters page, when open, hears of the change.
+    if (auto* view = reinterpret_cast<radurad::CRaduradView*>(radurad::GetActiveRaduradView()))
+        if (radurad::ITabPage* page = view->FindTabPage(radurad::page::kSystemParameters))
+            page->OnPageNotify(nullptr, (616 << 16) | 100, 0);
+    if (doc.IsConnected() && doc.WriteChangedGroup(radurad::group::kSystemParameters) != 1) return false;
     return true;
 }
 
@@ -370,6 +559,14 @@ void MailboxParametersPage::ActivateItem(CParametersNode* node) {
         case node_id::kPersonalCustomService:
             EditPersonalCustomService(this, *m_mailbox);
             break;
+        case node_id::kDistributionListMembers: {
+            if (!m_doc) break;
+            std::unique_ptr<controls::CExportedTree> values = m_model->ExportToTree();
+            if (values)
+                EditDistributionList(this, *m_doc, m_logic.context.list, *node->GetParameterDescriptor(),
+                                     values->Tree());
+            break;
+        }
         default:
             break;
     }
@@ -450,6 +647,9 @@ void CosParametersPage::OnDetailsLink() {
             break;
         case 615:
             EditCallWaitingSequence(this, *m_doc);
+            break;
+        case 616:
+            EditPbxEnvironment(this, *m_doc);
             break;
         default:
             break;

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "console/controls/models/params_notify.h"
+#include "console/editors/mailboxes/mailbox_properties_hook.h"
 #include "console/editors/mailboxes/mailbox_sheet_logic.h"
 #include "console/shell/qt/vm_property_sheet.h"
 
@@ -15,6 +16,7 @@
 #include "outside/templates/paramtree.h"
 
 struct _MailboxParams;
+class CMailboxList;
 class QLineEdit;
 class QTabBar;
 
@@ -58,6 +60,27 @@ MailboxSheetContext DocumentSheetContext(radurad::CRaduradDoc& doc);
 bool EditMailboxPassword(QWidget* parent, CParameterDescriptor& node, const CParametersTree* securityTree,
                          radurad::MessageBoxService* boxes = nullptr);
 
+// The members of a personal distribution list (the node of one of the four
+// lists) through the subscriber directory of the document's mailboxes; the
+// owner is the number among `values` (tree 0 as it stands). 1 when stored.
+int EditDistributionList(QWidget* parent, radurad::CRaduradDoc& doc, CMailboxList* list, CParameterDescriptor& node,
+                         const CParametersTree& values);
+
+// Keeps "Select" and "Transfer to specified custom service menu" of one
+// call-transfer group consistent in a tree control: the node that was turned
+// on (none: the first item that is on from "Select"), under the path prefix
+// (none: the items at the top). "Select" on empties a custom service that
+// shows the "None" text and locks it; the custom service on puts "Select"
+// back to "None" and unlocks the custom service.
+void UpdateTransferOptions(controls::CParametersTreeModel& model, CParametersNode* node, const char* prefix);
+
+// The editor of a mailbox editor grid's link cell (notification schedule,
+// e-mail schedule, personal custom service, distribution list members, and
+// the call transfer status and the two incomplete call handlings of columns
+// 10 to 12 in the edit parameters dialog): true when the mailbox changed.
+// Other cells open nothing.
+bool RunMailboxItemEditor(MailboxItemRequest& request);
+
 // The e-mail schedule: the time-frame dialog over the node's stream and the
 // mailbox's seven reserved values.
 bool EditEmailSchedule(QWidget* parent, _MailboxParams& mailbox, CParameterDescriptor& node);
@@ -69,6 +92,12 @@ bool EditSystemSubtree(QWidget* parent, radurad::CRaduradDoc& doc, const char* t
 // The PBX call-waiting sequence of the document's system parameters; true
 // when it changed (the records are written).
 bool EditCallWaitingSequence(QWidget* parent, radurad::CRaduradDoc& doc);
+
+// The PBX environment (the system parameters page alone) over a copy of the
+// document's system parameters; OK puts the copy into the document, tells
+// an open system parameters page and writes the group when on line. True
+// when the document took the edits.
+bool EditPbxEnvironment(QWidget* parent, radurad::CRaduradDoc& doc);
 
 // The PBX call-waiting sequence: at most 16 of "0123456789*#DRFTX".
 class CallWaitingSeqDialog : public QDialog {

@@ -15,6 +15,7 @@
 #include "console/editors/mailboxes/mbx_add_range.h"
 #include "console/editors/mailboxes/qt/add_range_dialog.h"
 #include "console/schema/validate_params.h"
+#include "console/shell/commands.h"
 #include "console/shell/qt/view_widget.h"
 #include "console/shell/shell_text.h"
 
@@ -195,6 +196,50 @@ void CMailboxEditorPageWidget::OnSelectAll() {
     logic().SelectAll();
     QApplication::restoreOverrideCursor();
     m_gridView->viewport()->update();
+}
+
+std::optional<bool> CMailboxEditorPageWidget::PageCommandState(uint32_t id) {
+    const controls::CGridModel& grid = logic().Grid();
+    switch (id) {
+        case radurad::cmd::kEditUndo:
+            return grid.CanUndo();
+        case radurad::cmd::kEditCut:
+            return false;
+        case radurad::cmd::kEditCopy:
+            return grid.CanCopy();
+        case radurad::cmd::kEditPaste:
+            return grid.CanPaste();
+        case radurad::cmd::kEditSelectAll:
+            return true;
+        case radurad::cmd::kEditDelete:
+            return logic().CanDelete();
+        default:
+            return std::nullopt;
+    }
+}
+
+bool CMailboxEditorPageWidget::OnPageCommand(uint32_t id) {
+    if (PageCommandState(id) != true) return false;
+    switch (id) {
+        case radurad::cmd::kEditUndo:
+            OnUndo();
+            break;
+        case radurad::cmd::kEditCopy:
+            OnCopy();
+            break;
+        case radurad::cmd::kEditPaste:
+            OnPaste();
+            break;
+        case radurad::cmd::kEditSelectAll:
+            OnSelectAll();
+            break;
+        case radurad::cmd::kEditDelete:
+            OnDeleteMailbox();
+            break;
+        default:
+            return false;
+    }
+    return true;
 }
 
 QMenu* CMailboxEditorPageWidget::BuildContextMenu() {

@@ -47,6 +47,11 @@ public:
     // The context menu of the grid (built on each right click).
     QMenu* BuildContextMenu();
 
+    // The Edit menu's commands, routed here by the view: copy, paste, undo,
+    // select all and delete act on the grid; cut never.
+    std::optional<bool> PageCommandState(uint32_t id) override;
+    bool OnPageCommand(uint32_t id) override;
+
 protected:
     void ShowLogicState() override;
     void TakeControlState() override;

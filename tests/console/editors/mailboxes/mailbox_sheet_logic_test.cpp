@@ -169,6 +169,98 @@ TEST_F(mailboxSheetLogic, FramesAreSetAndRemoved) {
     EXPECT_EQ(Segments(day), (std::vector<std::array<int, 3>>{{105, 0, 1440}}));
 }
 
+TEST_F(mailboxSheetLogic, TimePickersMoveTheSelectedFramesBoundaries) {
+    // The default day: free 0-2, frame 1 2-11, free 11-13, frame 2 13-22, free 22-24.
+    using Segs = std::vector<std::array<int, 3>>;
+    const Segs day = {{105, 0, 120}, {106, 120, 540}, {105, 660, 120}, {107, 780, 540}, {105, 1320, 120}};
+    struct Case {
+        const char* name;
+        bool end;     // the end picker, else the start picker
+        int segment;  // index of the selected segment
+        int picked;   // minute of the day
+        PickerChange change;
+        int shown;
+        Segs after;
+    };
+    const Case cases[] = {
+        {"start later",
+         false,
+         1,
+         180,
+         PickerChange::kMoved,
+         180,
+         {{105, 0, 180}, {106, 180, 480}, {105, 660, 120}, {107, 780, 540}, {105, 1320, 120}}},
+        {"start earlier into the free time",
+         false,
+         1,
+         60,
+         PickerChange::kMoved,
+         60,
+         {{105, 0, 60}, {106, 60, 600}, {105, 660, 120}, {107, 780, 540}, {105, 1320, 120}}},
+        {"start at midnight empties the free time",
+         false,
+         1,
+         0,
+         PickerChange::kMoved,
+         0,
+         {{105, 0, 0}, {106, 0, 660}, {105, 660, 120}, {107, 780, 540}, {105, 1320, 120}}},
+        {"start past the frame's end is refused", false, 1, 660, PickerChange::kRefused, 120, day},
+        {"frame 2's start past the free time stops at its start",
+         false,
+         3,
+         600,
+         PickerChange::kSwallowed,
+         660,
+         {{105, 0, 120}, {106, 120, 540}, {105, 660, 0}, {107, 660, 660}, {105, 1320, 120}}},
+        {"frame 1 keeps at least a minute", false, 2, 100, PickerChange::kRefused, 660, day},
+        {"the first segment has no previous one", false, 0, 30, PickerChange::kNoNeighbour, 0, day},
+        {"end earlier",
+         true,
+         1,
+         600,
+         PickerChange::kMoved,
+         600,
+         {{105, 0, 120}, {106, 120, 480}, {105, 600, 180}, {107, 780, 540}, {105, 1320, 120}}},
+        {"end past the free time stops at its end",
+         true,
+         1,
+         800,
+         PickerChange::kSwallowed,
+         780,
+         {{105, 0, 120}, {106, 120, 660}, {105, 780, 0}, {107, 780, 540}, {105, 1320, 120}}},
+        {"00:00 is the end of the day",
+         true,
+         3,
+         0,
+         PickerChange::kMoved,
+         1440,
+         {{105, 0, 120}, {106, 120, 540}, {105, 660, 120}, {107, 780, 660}, {105, 1440, 0}}},
+        {"end before the start is refused", true, 1, 100, PickerChange::kRefused, 660, day},
+        {"the last segment has no next one", true, 4, 0, PickerChange::kNoNeighbour, 0, day},
+    };
+    for (const Case& c : cases) {
+        CTimeSchedule schedule;
+        BuildDefaultSchedule(schedule);
+        CTimeTrack& track = schedule.Tracks().front();
+        CTimeSegment* s = track.GetSegment(c.segment);
+        int shown = 0;
+        const PickerChange change =
+            c.end ? ChangeSegmentEnd(track, s, c.picked, shown) : ChangeSegmentStart(track, s, c.picked, shown);
+        EXPECT_EQ(change, c.change) << c.name;
+        if (change != PickerChange::kNoNeighbour) EXPECT_EQ(shown, c.shown) << c.name;
+        EXPECT_EQ(Segments(track), c.after) << c.name;
+    }
+    // What the pickers show of a selected segment.
+    CTimeSchedule schedule;
+    BuildDefaultSchedule(schedule);
+    CTimeTrack& track = schedule.Tracks().front();
+    int start = -1, end = -1;
+    ASSERT_TRUE(SegmentPickerTimes(track, track.GetSegment(3), start, end));
+    EXPECT_EQ(start, 780);
+    EXPECT_EQ(end, 1320);
+    EXPECT_FALSE(SegmentPickerTimes(track, track.GetSegment(0), start, end)) << "no previous segment";
+}
+
 TEST_F(mailboxSheetLogic, ClipboardRecordOfADay) {
     CTimeSchedule schedule;
     BuildDefaultSchedule(schedule);

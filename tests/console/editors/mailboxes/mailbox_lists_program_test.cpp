@@ -1,0 +1,428 @@
+// The mailbox pages' remaining tools in the real console, on line with the
+// simulated unit, driven with QTest events: a distribution list's members
+// chosen in the subscriber directory, the Edit menu acting on the mailbox
+// grid, the PBX environment opened from a class-of-service option, and the
+// notification schedule's time pickers. Each change is read back from the
+// unit.
+#include "tests/console/program/inprocess_console.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+
+#include <cstdio>
+#include <set>
+
+#include "console/controls/models/param_tree_model.h"
+#include "console/controls/qt/alt_list_view.h"
+#include "console/controls/qt/grid_view.h"
+#include "console/controls/qt/hyperlink.h"
+#include "console/controls/qt/param_tree_view.h"
+#include "console/controls/qt/time_entry_edit.h"
+#include "console/document/table_groups.h"
+#include "console/editors/mailboxes/mailbox_list.h"
+#include "console/editors/mailboxes/mailbox_sheet_logic.h"
+#include "console/editors/mailboxes/notification_schedule.h"
+#include "console/editors/mailboxes/qt/mailbox_edit_parameters_dialog.h"
+#include "console/editors/mailboxes/qt/mailbox_notification_page.h"
+#include "console/editors/mailboxes/qt/mailbox_sheet.h"
+#include "console/editors/mailboxes/qt/mbx_editor_widget.h"
+#include "console/editors/mailboxes/qt/subscribers_dialog.h"
+#include "console/editors/mailboxes/subscribers.h"
+#include "console/editors/timeframes/qt/time_diagram_widget.h"
+#include "console/shell/commands.h"
+#include "console/shell/shell_text.h"
+#include "console/schema/system_parameters.h"
+#include "core/codec/grouplist.h"
+#include "tools/unitsim/data/realistic_unit.h"
+#include "tools/unitsim/handlers_groups.h"
+#include "tools/unitsim/handlers_maintenance.h"
+
+namespace {
+
+using namespace mailboxes;
+namespace cmd = radurad::cmd;
+
+constexpr const char* kList1Path = "IDPDL|IDPDLNo1|IDPersonalDistributionListMembers";
+constexpr const char* kCallWaitingPath = "IDPBXParams|IDPBXEnv|IDPbxCallWaitSeq";
+
+class mailboxListsProgram : public programtest::InProcessConsole {
+protected:
+    // Extension groups hold extensions no mailbox has (the editor page
+    // refuses an apply otherwise); the lines go off line for a mailbox
+    // write; the unit takes keyed record writes.
+    void PrepareUnit(unitsim::Simulator& unit) override {
+        GroupList groups;
+        auto g = std::make_unique<_Group>();
+        std::snprintf(g->name, sizeof g->name, "%s", "Sales");
+        std::snprintf(g->number, sizeof g->number, "%s", "801");
+        for (const char* ext : {"201", "202"}) {
+            CMemberRecord* m = g->members.Add();
+            m->mailboxNumber = ext;
+            m->extension = ext;
+        }
+        groups.push_back(std::move(g));
+        unitsim::Bytes table(ext_grp_lst_inf::kSize, 0xFF);
+        ASSERT_EQ(vpcodec::EncodeGroupTable(table.data(), vpcodec::ExtensionGroupLayout(), groups, false, true), 1);
+        unit.setTable(unitsim::table::kExtensionGroups, unitsim::kNoKey, table);
+        m_maintenance = unitsim::installMaintenanceHandlers(unit);
+        m_writes = unitsim::installGroupHandlers(unit);
+    }
+    std::shared_ptr<void> m_maintenance;
+    std::shared_ptr<unitsim::GroupWrites> m_writes;
+
+    radurad::CRaduradDoc& Doc() { return *Document(); }
+    CMailboxEditorPageWidget* Page() { return qobject_cast<CMailboxEditorPageWidget*>(CurrentPageWidget()); }
+
+    int RowOf(const std::string& number) {
+        controls::CGridModel& g = Page()->logic().Grid();
+        for (int r = 0; r < g.GetItemCount(); ++r)
+            if (g.data(g.index(r, 0)).toString().toStdString() == number) return r;
+        return -1;
+    }
+    std::string Field(const std::string& number, int field) {
+        CMailboxList& work = Page()->logic().WorkingCopy();
+        const int i = work.FindByNumber(number);
+        return i < 0 ? std::string() : work.GetFieldText(i, field);
+    }
+    void Click(int row, int column) {
+        controls::CGridListCtrl* view = Page()->GridView();
+        controls::CGridModel& g = Page()->logic().Grid();
+        const QModelIndex i = g.index(row, g.DisplayColumnOfModel(column));
+        view->scrollTo(i);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(i).center());
+    }
+    // An Edit-menu command as the menu runs it, after the menu has asked
+    // whether it is enabled.
+    bool MenuEnabled(uint32_t id) {
+        Window().UpdateCommandStates();
+        return Window().action(id)->isEnabled();
+    }
+    void Menu(uint32_t id) {
+        ASSERT_TRUE(MenuEnabled(id)) << id;
+        Window().action(id)->trigger();
+    }
+
+    static QModelIndex ItemOfId(controls::CParametersTreeModel& model, int id) {
+        QModelIndex found;
+        model.ForEachItem(QModelIndex(), [&](const QModelIndex& item, CParametersNode* node) {
+            if (node && node->GetParameterDescriptor() && (*node)->GetID() == id) {
+                found = item;
+                return false;
+            }
+            return true;
+        });
+        return found;
+    }
+    static void Activate(controls::CParametersTreeCtrl& tree, const QModelIndex& item) {
+        tree.scrollTo(item);
+        QTest::mouseDClick(tree.viewport(), Qt::LeftButton, {}, tree.visualRect(item.siblingAtColumn(1)).center());
+    }
+    static QAbstractButton* SheetButton(QWidget* sheet, int id) {
+        auto* s = qobject_cast<radurad::CVMPropertySheet*>(sheet);
+        return s ? s->button(id) : nullptr;
+    }
+    // Waits until only the properties sheet is modal again.
+    bool BackToSheet() {
+        return WaitFor(
+            [] {
+                QWidget* modal = QApplication::activeModalWidget();
+                return !modal || modal->objectName() == "MailboxPropertySheet";
+            },
+            10000);
+    }
+    // Opens the properties sheet of a mailbox with the page's Edit button;
+    // `edit` runs on the sheet, which it closes.
+    void EditMailbox(const std::string& number, std::function<void(radurad::CVMPropertySheet&)> edit) {
+        Click(RowOf(number), 0);
+        OnNextModal([this, edit](QWidget* w) {
+            auto* sheet = qobject_cast<radurad::CVMPropertySheet*>(w);
+            ASSERT_NE(sheet, nullptr) << "the properties sheet";
+            auto* page = sheet->findChild<MailboxParametersPage*>();
+            ASSERT_NE(page, nullptr);
+            ASSERT_TRUE(WaitFor([&] { return page->model()->ItemCount() > 0; }, 5000));
+            edit(*sheet);
+            if (sheet->isVisible()) sheet->reject();
+        });
+        QTest::mouseClick(Page()->EditButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitIdle());
+    }
+    // The simulated unit's mailboxes have every incomplete-call option on,
+    // also the transfer to a covering extension they lack, which the sheet
+    // refuses: the mailbox keeps only "leave a message", written to the unit
+    // before the page opens.
+    void KeepOnlyLeaveAMessage(const std::string& number) {
+        ASSERT_TRUE(Doc().EnsureGroupRead(radurad::group::kMailboxes));
+        ASSERT_TRUE(WaitIdle());
+        CMailboxList& list = Doc().Groups().Mailboxes();
+        CMailboxRef box = list.GetAt(list.FindByNumber(number));
+        ASSERT_FALSE(box.IsNull());
+        CParametersTree& tree = box.GetParams()->tree[0];
+        for (const char* group :
+             {"IDMailboxParam|IDIncompleteCallHandNoAns", "IDMailboxParam|IDIncompleteCallHandBusy"}) {
+            CParametersNode* node = tree.GetParameterNodeByID(group);
+            ASSERT_NE(node, nullptr);
+            int k = 0;
+            for (CParametersNode* c = tree.GetChildItem(node); c; c = tree.GetNextSiblingItem(c), ++k)
+                (*c)->ModifyState(ParamState::kOn, k == 0 ? ParamState::kOn : 0);
+        }
+        box.GetParams()->changed = 1;
+        Doc().MarkGroupDirty(radurad::group::kMailboxes);
+        ASSERT_EQ(Doc().WriteChangedGroup(radurad::group::kMailboxes), 1);
+        ASSERT_TRUE(WaitIdle());
+    }
+    // Reads the mailboxes from the unit again.
+    void ReadMailboxesBack() {
+        Doc().SetGroupRead(radurad::group::kMailboxes, false);
+        ASSERT_TRUE(Doc().EnsureGroupRead(radurad::group::kMailboxes));
+        ASSERT_TRUE(WaitIdle());
+    }
+};
+
+TEST_F(mailboxListsProgram, DistributionListMembersChosenInTheDirectoryReachTheUnit) {
+    const std::string owner = "105";
+    KeepOnlyLeaveAMessage(owner);
+    std::set<std::string> kept;
+    {
+        CMailboxList& list = Doc().Groups().Mailboxes();
+        CMailboxRef box = list.GetAt(list.FindByNumber(owner));
+        ASSERT_FALSE(box.IsNull());
+        CMemberRecordList members;
+        ASSERT_TRUE(
+            LoadDistributionListMembers(*box.GetParams()->tree[0].GetParameterDescriptorByID(kList1Path), members));
+        for (int i = 0; i < members.GetCount(); ++i) kept.insert(members.GetAt(i)->mailboxNumber);
+    }
+    ASSERT_TRUE(ShowPage(0));
+    ASSERT_NE(Page(), nullptr);
+    std::vector<std::string> chosen;
+    EditMailbox(owner, [&](radurad::CVMPropertySheet& sheet) {
+        auto* page = sheet.findChild<MailboxParametersPage*>();
+        const QModelIndex members = page->model()->FindItemByPath(kList1Path);
+        ASSERT_TRUE(members.isValid());
+        auto steps = [&](QWidget* w) {
+            auto* dialog = qobject_cast<SubscribersDialog*>(w);
+            ASSERT_NE(dialog, nullptr) << "the subscriber directory";
+            controls::CAltExtListCtrl* left = dialog->directoryList();
+            controls::CAltExtListModel* model = left->ListModel();
+            ASSERT_GT(model->GetItemCount(), 2);
+            for (int r = 0; r < model->GetItemCount(); ++r)
+                EXPECT_NE(model->GetItemText(r, 0), owner) << "the owner is no candidate";
+            // The quick search picks the first number that begins so.
+            dialog->directorySearch()->setFocus();
+            QTest::keyClicks(dialog->directorySearch(), "11");
+            const int row = left->currentIndex().row();
+            ASSERT_GE(row, 0);
+            EXPECT_EQ(model->GetItemText(row, 0).rfind("11", 0), 0u);
+            chosen.push_back(model->GetItemText(row, 0));
+            // Enter in the search field adds it and keeps the dialog open.
+            QTest::keyClick(dialog->directorySearch(), Qt::Key_Return);
+            EXPECT_TRUE(dialog->isVisible());
+            // A second one with a click and the add button.
+            const QModelIndex first = model->index(0, 0);
+            QTest::mouseClick(left->viewport(), Qt::LeftButton, {}, left->visualRect(first).center());
+            chosen.push_back(model->GetItemText(0, 0));
+            QTest::mouseClick(dialog->addButton(), Qt::LeftButton);
+            EXPECT_EQ(dialog->membersList()->ListModel()->GetItemCount(), static_cast<int>(kept.size()) + 2);
+            for (const std::string& n : kept)
+                for (int r = 0; r < model->GetItemCount(); ++r)
+                    EXPECT_NE(model->GetItemText(r, 0), n) << "a member is no candidate";
+            Grab(dialog, "subscriber_directory");
+            dialog->okButton()->setFocus();
+            QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+        };
+        OnNextModal([&](QWidget* w) {
+            steps(w);
+            if (w->isVisible()) qobject_cast<QDialog*>(w)->reject();  // a failed step
+        });
+        Activate(*page->treeCtrl(), members);
+        ASSERT_TRUE(BackToSheet());
+        QTest::mouseClick(SheetButton(&sheet, radurad::sheet_button::kOk), Qt::LeftButton);
+    });
+    ASSERT_EQ(chosen.size(), 2u);
+    ASSERT_TRUE(PressPageButton("ID_PAGE_OK"));
+    ASSERT_TRUE(WaitIdle());
+
+    ReadMailboxesBack();
+    CMailboxList& list = Doc().Groups().Mailboxes();
+    const int index = list.FindByNumber(owner);
+    ASSERT_GE(index, 0);
+    CMailboxRef box = list.GetAt(index);
+    ASSERT_FALSE(box.IsNull());
+    CParameterDescriptor* node = box.GetParams()->tree[0].GetParameterDescriptorByID(kList1Path);
+    ASSERT_NE(node, nullptr);
+    CMemberRecordList members;
+    ASSERT_TRUE(LoadDistributionListMembers(*node, members));
+    std::set<std::string> stored;
+    for (int i = 0; i < members.GetCount(); ++i) stored.insert(members.GetAt(i)->mailboxNumber);
+    std::set<std::string> expected = kept;
+    expected.insert(chosen.begin(), chosen.end());
+    EXPECT_EQ(stored, expected);
+}
+
+TEST_F(mailboxListsProgram, EditMenuActsOnTheMailboxGrid) {
+    ASSERT_TRUE(ShowPage(0));
+    ASSERT_NE(Page(), nullptr);
+    controls::CGridModel& grid = Page()->logic().Grid();
+    const std::string name105 = Field("105", CMailboxList::kFirstName);
+    const std::string name106 = Field("106", CMailboxList::kFirstName);
+    ASSERT_NE(name105, name106);
+    EXPECT_FALSE(MenuEnabled(cmd::kEditUndo)) << "nothing to undo yet";
+    EXPECT_FALSE(MenuEnabled(cmd::kEditCut)) << "the grid never cuts";
+
+    Click(RowOf("105"), 1);
+    Menu(cmd::kEditCopy);
+    Click(RowOf("106"), 1);
+    Page()->GridView()->viewport()->repaint();
+    Menu(cmd::kEditPaste);
+    Page()->logic().ReleaseBound();
+    EXPECT_EQ(Field("106", CMailboxList::kFirstName), name105);
+    Menu(cmd::kEditUndo);
+    Page()->logic().ReleaseBound();
+    EXPECT_EQ(Field("106", CMailboxList::kFirstName), name106);
+
+    Menu(cmd::kEditSelectAll);
+    for (int r = 0; r < grid.GetItemCount(); ++r) EXPECT_TRUE(grid.IsSelected(r, 0)) << "row " << r;
+    Grab(&Window(), "edit_menu_select_all");
+
+    // Another page takes none of them.
+    ASSERT_TRUE(ShowPage(5));
+    for (uint32_t id : {cmd::kEditCopy, cmd::kEditPaste, cmd::kEditUndo, cmd::kEditSelectAll})
+        EXPECT_FALSE(MenuEnabled(id)) << id;
+}
+
+TEST_F(mailboxListsProgram, PbxEnvironmentFromAClassOfServiceOptionReachesTheUnit) {
+    ASSERT_TRUE(ShowPage(0));
+    ASSERT_NE(Page(), nullptr);
+    ASSERT_TRUE(Doc().EnsureGroupRead(radurad::group::kSystemParameters));
+    CSystemParameters* system = Doc().Sets().System();
+    ASSERT_NE(system, nullptr);
+    const std::string before =
+        system->GetMainTree().GetParameterDescriptorByID(kCallWaitingPath)->GetValueAsString().str();
+    const std::string wanted = before == "12*" ? "34#" : "12*";
+    bool shown = false;
+    EditMailbox("105", [&](radurad::CVMPropertySheet& sheet) {
+        sheet.SetActivePage(1);
+        auto* cos = sheet.findChild<CosParametersPage*>();
+        ASSERT_NE(cos, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return cos->model()->ItemCount() > 0; }, 5000));
+        const QModelIndex item = ItemOfId(*cos->model(), 616);
+        ASSERT_TRUE(item.isValid());
+        cos->treeCtrl()->scrollTo(item);
+        QTest::mouseClick(cos->treeCtrl()->viewport(), Qt::LeftButton, {}, cos->treeCtrl()->visualRect(item).center());
+        auto* link = cos->findChild<controls::CHyperLink*>();
+        ASSERT_NE(link, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return link->isEnabled(); }, 3000)) << "the details link of option 616";
+        EXPECT_EQ(link->text().toStdString(), radurad::T("IDMessageCOSParametersPageCpp02"));
+        OnNextModal([&](QWidget* w) {
+            auto* dialog = qobject_cast<EditParametersDialog*>(w);
+            ASSERT_NE(dialog, nullptr) << "the PBX environment";
+            EXPECT_EQ(dialog->windowTitle().toStdString(), radurad::T("IDNewMessageCOSParametersPage02"));
+            const QModelIndex seq = dialog->model()->FindItemByPath(kCallWaitingPath);
+            ASSERT_TRUE(seq.isValid());
+            dialog->treeCtrl()->scrollTo(seq);
+            EXPECT_TRUE(dialog->model()->SetItemValueString(seq, wanted));
+            shown = true;
+            Grab(dialog, "pbx_environment");
+            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        });
+        QTest::mouseClick(link, Qt::LeftButton);
+        ASSERT_TRUE(BackToSheet());
+        QTest::mouseClick(SheetButton(&sheet, radurad::sheet_button::kCancel), Qt::LeftButton);
+    });
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(system->GetMainTree().GetParameterDescriptorByID(kCallWaitingPath)->GetValueAsString().str(), wanted);
+
+    // The unit holds it: read the system parameters back.
+    Doc().SetGroupRead(radurad::group::kSystemParameters, false);
+    ASSERT_TRUE(Doc().EnsureGroupRead(radurad::group::kSystemParameters));
+    ASSERT_TRUE(WaitIdle());
+    CSystemParameters* again = Doc().Sets().System();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->GetMainTree().GetParameterDescriptorByID(kCallWaitingPath)->GetValueAsString().str(), wanted);
+}
+
+TEST_F(mailboxListsProgram, SchedulePickersMoveAFrameThatIsReadBack) {
+    const std::string number = "106";
+    KeepOnlyLeaveAMessage(number);
+    ASSERT_TRUE(ShowPage(0));
+    ASSERT_NE(Page(), nullptr);
+    int picked = -1;
+    EditMailbox(number, [&](radurad::CVMPropertySheet& sheet) {
+        auto* page = sheet.findChild<MailboxParametersPage*>();
+        auto steps = [&](QWidget* d) {
+            auto* schedule = qobject_cast<radurad::CVMPropertySheet*>(d);
+            ASSERT_NE(schedule, nullptr) << "the notification schedule";
+            auto* device = qobject_cast<NotificationDevicePage*>(schedule->GetPage(0));
+            ASSERT_NE(device, nullptr);
+            ASSERT_TRUE(WaitFor([&] { return device->isVisible(); }, 5000));
+            QTest::mouseClick(device->useModeButton(2), Qt::LeftButton);
+            EXPECT_FALSE(device->startPicker()->isEnabled()) << "no segment selected yet";
+            // Frame 1 of the day shown, clicked in the diagram.
+            timeframes::TimeDiagramWidget* diagram = device->diagramWidget();
+            diagram->updateLayout();
+            ASSERT_FALSE(device->Diagram().Tracks().empty());
+            CTimeTrack* track = &device->Diagram().Tracks().front();
+            CTimeSegment* frame1 = track->FindNextSegmentOfMode(106);
+            ASSERT_NE(frame1, nullptr);
+            const int oldStart = frame1->GetStartMinute();
+            const TimeRect r = frame1->GetRect();
+            const QPoint at = diagram->toWindow(QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+            QTest::mouseClick(diagram->viewport(), Qt::LeftButton, {}, at);
+            ASSERT_EQ(device->Diagram().GetSelectedSegment(), frame1);
+            ASSERT_TRUE(device->startPicker()->isEnabled());
+            EXPECT_EQ(device->startPicker()->minuteOfDay(), oldStart);
+            EXPECT_EQ(device->endPicker()->minuteOfDay(), frame1->GetEndMinute() % 1440);
+            // One hour later, with the arrow key on the hour field.
+            device->startPicker()->setFocus();
+            QTest::keyClick(device->startPicker(), Qt::Key_Left);
+            QTest::keyClick(device->startPicker(), Qt::Key_Up);
+            picked = device->startPicker()->minuteOfDay();
+            EXPECT_EQ(picked, oldStart + 60);
+            EXPECT_EQ(frame1->GetStartMinute(), picked);
+            Grab(schedule, "notification_schedule_pickers");
+            QTest::mouseClick(SheetButton(schedule, radurad::sheet_button::kOk), Qt::LeftButton);
+        };
+        OnNextModal([&](QWidget* d) {
+            steps(d);
+            if (d->isVisible()) qobject_cast<QDialog*>(d)->reject();  // a failed step
+        });
+        Activate(*page->treeCtrl(), ItemOfId(*page->model(), node_id::kNotificationSchedule));
+        ASSERT_TRUE(BackToSheet());
+        QTest::mouseClick(SheetButton(&sheet, radurad::sheet_button::kOk), Qt::LeftButton);
+    });
+    ASSERT_GT(picked, 0);
+    ASSERT_TRUE(PressPageButton("ID_PAGE_OK"));
+    ASSERT_TRUE(WaitIdle());
+
+    ReadMailboxesBack();
+    CMailboxList& list = Doc().Groups().Mailboxes();
+    CMailboxRef box = list.GetAt(list.FindByNumber(number));
+    ASSERT_FALSE(box.IsNull());
+    CNotificationDevice device;
+    ASSERT_TRUE(ExtractNotificationDevice(box.GetParams()->tree[1], 1, device.Tree()));
+    NotificationDeviceValues v;
+    ASSERT_TRUE(device.ReadValues(v));
+    EXPECT_EQ(v.useMode, 2);
+    CTimeModeLegend legend;
+    BuildNotificationLegend(legend);
+    CTimeSchedule schedule;
+    ASSERT_TRUE(device.LoadSchedule(schedule, legend));
+    int moved = 0;
+    for (int d = 0; d < schedule.GetDayTypeCount(); ++d) {
+        const CTimeSchedule::TrackList* tracks = schedule.FindDayTypeTracks(schedule.GetDayTypeName(d));
+        ASSERT_TRUE(tracks && !tracks->empty());
+        CTimeTrack day = tracks->front();
+        CTimeSegment* frame1 = day.FindNextSegmentOfMode(106);
+        ASSERT_NE(frame1, nullptr) << d;
+        if (frame1->GetStartMinute() == picked) ++moved;
+    }
+    EXPECT_EQ(moved, 1) << "one day's frame 1 starts an hour later";
+}
+
+}  // namespace
