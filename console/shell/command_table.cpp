@@ -1,5 +1,7 @@
 #include "console/shell/command_table.h"
 
+#include <vector>
+
 #include "console/document/raduraddoc.h"
 #include "console/shell/app_commands.h"
 #include "console/shell/connect_command.h"
@@ -165,7 +167,34 @@ void OnDiagnostic(CommandHost& host, uint32_t id) {
         RunDiagnosticCommand(host, *doc, id == cmd::kCodecDspDiag ? 0 : 1);
 }
 
+std::vector<PageEditHandler>& PageEditHandlers() {
+    static std::vector<PageEditHandler> handlers;
+    return handlers;
+}
+
+// The first answer of the page edit handlers; std::nullopt when no page takes the command.
+std::optional<bool> AskPageEdit(CRaduradView* view, uint32_t id, bool run) {
+    if (!view) return std::nullopt;
+    for (const PageEditHandler& handler : PageEditHandlers())
+        if (std::optional<bool> answer = handler(*view, id, run)) return answer;
+    return std::nullopt;
+}
+
+// Disabled while the shown page does not take the command.
+template <uint32_t Id>
+std::optional<bool> PageEditRule(const CommandContext& c) {
+    return AskPageEdit(c.view, Id, false).value_or(false);
+}
+
+void OnPageEdit(CommandHost& host, uint32_t id) {
+    AskPageEdit(host.ActiveViewLogic(), id, true);
+}
+
 }  // namespace
+
+void AddPageEditHandler(PageEditHandler handler) {
+    PageEditHandlers().push_back(std::move(handler));
+}
 
 void SetPbxSelectionRunner(CommandHandler runner) {
     PbxSelectionRunner() = std::move(runner);
@@ -247,6 +276,13 @@ CommandTable MakeFrameCommandTable() {
               [](CommandHost& host, uint32_t id) { host.OpenRecentFile(id - cmd::kFileMru1); });
     t.Add(cmd::kAppExit, S::Frame, rule::Always, [](CommandHost& host, uint32_t) { host.CloseMainWindow(); });
     t.Add(cmd::kAppAbout, S::Frame, rule::Always, [](CommandHost& host, uint32_t) { host.ShowAbout(); });
+
+    // The Edit menu: the shown page's commands.
+    t.Add(cmd::kEditCut, S::View, PageEditRule<cmd::kEditCut>, OnPageEdit);
+    t.Add(cmd::kEditCopy, S::View, PageEditRule<cmd::kEditCopy>, OnPageEdit);
+    t.Add(cmd::kEditPaste, S::View, PageEditRule<cmd::kEditPaste>, OnPageEdit);
+    t.Add(cmd::kEditDelete, S::View, PageEditRule<cmd::kEditDelete>, OnPageEdit);
+    t.Add(cmd::kEditSelectAll, S::View, PageEditRule<cmd::kEditSelectAll>, OnPageEdit);
 
     // The shell's dialogs: the access code.
     t.Add(cmd::kProgrammerCode, S::View, rule::NotTrace,

@@ -130,6 +130,12 @@ void SetPbxSelectionRunner(CommandHandler runner);
 void SetAreaCommandRunner(uint32_t id, CommandHandler runner);
 // The prompt customisation command's sheet, likewise set by the program.
 void SetPromptCustomizationRunner(CommandHandler runner);
+// The Edit menu's Cut, Copy, Paste, Delete and Select all reach the page the
+// view shows: each handler is asked in turn, with run false for the enabled
+// state and true to run the command, and answers std::nullopt when the shown
+// page is not its page. An area adds its handler at start-up.
+using PageEditHandler = std::function<std::optional<bool>(CRaduradView& view, uint32_t id, bool run)>;
+void AddPageEditHandler(PageEditHandler handler);
 // One shared instance of that table, for callers that only read rules.
 const CommandTable& FrameCommandTable();
 

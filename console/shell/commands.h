@@ -75,6 +75,8 @@ constexpr uint32_t kPageCancel = 1175;
 }  // namespace cmd
 
 // What the enable rules look at.
+class CRaduradView;
+
 struct CommandContext {
     bool connected = false;        // the transport engine has an open connection
     bool traceWindowOpen = false;  // the active document's real-time trace window exists
@@ -83,6 +85,7 @@ struct CommandContext {
     bool pageShown = false;
     bool canGoBack = false;
     bool canGoForward = false;
+    CRaduradView* view = nullptr;  // the active view (page edit commands ask its page)
 };
 
 // Enabled state of a command by the frame's command table; std::nullopt for a
