@@ -59,16 +59,18 @@ void RegisterEditorPages() {
         return prompts::RunVoiceLabelDialog(parent, *doc, request, &size);
     });
     // The menu and password pages of the call flow record a service's voice label.
-    customservice::SetVoiceLabelRecorder([](QWidget* parent, const std::string& title, int kind, int number) {
-        CRaduradDoc* doc = GetActiveRaduradDoc();
-        if (!doc || kind < 0 || number < 0) return;
-        prompts::RecordRequest request;
-        request.title = title;
-        request.kind = static_cast<uint32_t>(kind);
-        request.number = static_cast<uint32_t>(number);
-        uint32_t size = 0;
-        prompts::RunVoiceLabelDialog(parent, *doc, request, &size);
-    });
+    customservice::SetVoiceLabelRecorder(
+        [](QWidget* parent, const std::string& title, const std::string& help, int kind, int number) {
+            CRaduradDoc* doc = GetActiveRaduradDoc();
+            if (!doc || kind < 0 || number < 0) return;
+            prompts::RecordRequest request;
+            request.title = title;
+            request.helpTopic = help;
+            request.kind = static_cast<uint32_t>(kind);
+            request.number = static_cast<uint32_t>(number);
+            uint32_t size = 0;
+            prompts::RunVoiceLabelDialog(parent, *doc, request, &size);
+        });
     services::RegisterCallFlowEditCommands();
     // The service settings page's custom-service tab: the call-flow editor on
     // the page's working copy, its tables loaded at once.

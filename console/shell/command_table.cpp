@@ -180,14 +180,15 @@ std::optional<bool> AskPageEdit(CRaduradView* view, uint32_t id, bool run) {
     return std::nullopt;
 }
 
-// Disabled while the shown page does not take the command.
+// Undecided while no shown page takes the command (the window then disables it).
 template <uint32_t Id>
 std::optional<bool> PageEditRule(const CommandContext& c) {
-    return AskPageEdit(c.view, Id, false).value_or(false);
+    return AskPageEdit(c.view, Id, false);
 }
 
+// A command no shown page takes belongs to a page that is not there yet.
 void OnPageEdit(CommandHost& host, uint32_t id) {
-    AskPageEdit(host.ActiveViewLogic(), id, true);
+    if (!AskPageEdit(host.ActiveViewLogic(), id, true)) ShowNotAvailable(host);
 }
 
 }  // namespace
@@ -277,12 +278,12 @@ CommandTable MakeFrameCommandTable() {
     t.Add(cmd::kAppExit, S::Frame, rule::Always, [](CommandHost& host, uint32_t) { host.CloseMainWindow(); });
     t.Add(cmd::kAppAbout, S::Frame, rule::Always, [](CommandHost& host, uint32_t) { host.ShowAbout(); });
 
-    // The Edit menu: the shown page's commands.
-    t.Add(cmd::kEditCut, S::View, PageEditRule<cmd::kEditCut>, OnPageEdit);
-    t.Add(cmd::kEditCopy, S::View, PageEditRule<cmd::kEditCopy>, OnPageEdit);
-    t.Add(cmd::kEditPaste, S::View, PageEditRule<cmd::kEditPaste>, OnPageEdit);
-    t.Add(cmd::kEditDelete, S::View, PageEditRule<cmd::kEditDelete>, OnPageEdit);
-    t.Add(cmd::kEditSelectAll, S::View, PageEditRule<cmd::kEditSelectAll>, OnPageEdit);
+    // The Edit menu: the shown page's commands (the rule asks the page the view shows).
+    t.Add(cmd::kEditCut, S::Frame, PageEditRule<cmd::kEditCut>, OnPageEdit);
+    t.Add(cmd::kEditCopy, S::Frame, PageEditRule<cmd::kEditCopy>, OnPageEdit);
+    t.Add(cmd::kEditPaste, S::Frame, PageEditRule<cmd::kEditPaste>, OnPageEdit);
+    t.Add(cmd::kEditDelete, S::Frame, PageEditRule<cmd::kEditDelete>, OnPageEdit);
+    t.Add(cmd::kEditSelectAll, S::Frame, PageEditRule<cmd::kEditSelectAll>, OnPageEdit);
 
     // The shell's dialogs: the access code.
     t.Add(cmd::kProgrammerCode, S::View, rule::NotTrace,

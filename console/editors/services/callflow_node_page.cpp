@@ -260,6 +260,10 @@ std::string CNodePageLogic::VoiceLabelTitle() const {
         {m_node.m_number});
 }
 
+std::string CNodePageLogic::VoiceLabelHelpTopic() const {
+    return m_node.m_kind == kNodePassword ? "data/15.htm#pg50_200pg-te0233" : "data/15.htm#pg50_200pg-te0215";
+}
+
 std::string CNodePageLogic::ReactionLabel(int entry, const std::string& operation, const std::string& value) const {
     const bool failure = m_node.m_kind == kNodePassword && entry == 7;
     const bool menu = m_node.m_kind == kNodeMenu;

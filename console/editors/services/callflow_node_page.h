@@ -105,6 +105,7 @@ public:
     bool VoiceLabelEnabled() const { return HasVoiceLabel() && !(m_context.traceRunning && m_context.traceRunning()); }
     std::optional<std::string> VoiceLabelRefusal() const;
     std::string VoiceLabelTitle() const;
+    std::string VoiceLabelHelpTopic() const;
     static constexpr int kVoiceLabelPromptKind = 4;
     int VoiceLabelNumber() const { return m_node.m_number - 1; }
 

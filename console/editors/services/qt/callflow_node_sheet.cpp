@@ -180,7 +180,8 @@ void CallFlowNodePage::RecordVoiceLabel() {
         return;
     }
     if (Recorder())
-        Recorder()(this, m_logic.VoiceLabelTitle(), CNodePageLogic::kVoiceLabelPromptKind, m_logic.VoiceLabelNumber());
+        Recorder()(this, m_logic.VoiceLabelTitle(), m_logic.VoiceLabelHelpTopic(),
+                   CNodePageLogic::kVoiceLabelPromptKind, m_logic.VoiceLabelNumber());
 }
 
 int CallFlowNodePage::ValueColumn() const {

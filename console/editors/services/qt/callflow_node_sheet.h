@@ -82,10 +82,11 @@ private:
     QPushButton* m_record = nullptr;
 };
 
-// Records a service's voice label (title, prompt kind, prompt number); set by
+// Records a service's voice label (title, help topic, prompt kind, prompt number); set by
 // the program (the prompts area owns the recording dialog). Unset: menu and
 // password pages offer no recording.
-using VoiceLabelRecorder = std::function<void(QWidget* parent, const std::string& title, int kind, int number)>;
+using VoiceLabelRecorder =
+    std::function<void(QWidget* parent, const std::string& title, const std::string& helpTopic, int kind, int number)>;
 void SetVoiceLabelRecorder(VoiceLabelRecorder recorder);
 
 // Runs the node's sheet modally; true on OK (the node then holds the page's values).

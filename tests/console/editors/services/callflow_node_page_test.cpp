@@ -402,5 +402,29 @@ TEST_F(CallFlowNodePage, ASwitchedOffPasswordIsKept) {
     EXPECT_EQ(node.m_rows[1].password, "4711");
 }
 
+TEST_F(CallFlowNodePage, TheVoiceLabelNeedsTheUnitAndNoRealTimeTrace) {
+    CMenuTransferFunction menu(7);
+    CPasswordFunction password(8);
+    CDayFunction day(9);
+    bool connected = false, tracing = false;
+    NodePageContext context = Context();
+    context.isConnected = [&] { return connected; };
+    context.traceRunning = [&] { return tracing; };
+    CNodePageLogic menuPage(menu, context), passwordPage(password, context), dayPage(day, context);
+    EXPECT_FALSE(dayPage.HasVoiceLabel());
+    EXPECT_EQ(menuPage.VoiceLabelRefusal(), schema::GetTranslatedText("IDMsgMenuAndTransferPage_cpp11"));
+    EXPECT_EQ(passwordPage.VoiceLabelRefusal(), schema::GetTranslatedText("IDMsgPasswordPage_cpp16"));
+    connected = true;
+    EXPECT_FALSE(menuPage.VoiceLabelRefusal());
+    EXPECT_TRUE(menuPage.VoiceLabelEnabled());
+    tracing = true;
+    EXPECT_FALSE(menuPage.VoiceLabelEnabled());
+    // Prompt kind 4, number = service number - 1; the title names the service.
+    EXPECT_EQ(menuPage.VoiceLabelNumber(), 6);
+    EXPECT_EQ(passwordPage.VoiceLabelNumber(), 7);
+    EXPECT_EQ(menuPage.VoiceLabelTitle(), schema::FormatTranslatedText("IDMessageMenuAndTransferPageCpp05", {7}));
+    EXPECT_NE(menuPage.VoiceLabelHelpTopic(), passwordPage.VoiceLabelHelpTopic());
+}
+
 }  // namespace
 }  // namespace customservice
