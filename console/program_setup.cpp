@@ -12,6 +12,8 @@
 #include "console/editors/groups/qt/group_tabs.h"
 #include "console/editors/mailboxes/mailbox_properties_hook.h"
 #include "console/editors/prompts/qt/voice_label_dialog.h"
+#include "console/editors/services/qt/callflow_edit_commands.h"
+#include "console/editors/services/qt/callflow_node_sheet.h"
 #include "console/editors/services/qt/callflow_tab.h"
 #include "console/editors/settingspages/qt/service_tabs.h"
 #include "console/editors/mailboxes/qt/mailbox_pages.h"
@@ -61,6 +63,20 @@ void RegisterEditorPages() {
         uint32_t size = 0;
         return prompts::RunVoiceLabelDialog(parent, *doc, request, &size);
     });
+    // The menu and password pages of the call flow record a service's voice label.
+    customservice::SetVoiceLabelRecorder(
+        [](QWidget* parent, const std::string& title, const std::string& help, int kind, int number) {
+            CRaduradDoc* doc = GetActiveRaduradDoc();
+            if (!doc || kind < 0 || number < 0) return;
+            prompts::RecordRequest request;
+            request.title = title;
+            request.helpTopic = help;
+            request.kind = static_cast<uint32_t>(kind);
+            request.number = static_cast<uint32_t>(number);
+            uint32_t size = 0;
+            prompts::RunVoiceLabelDialog(parent, *doc, request, &size);
+        });
+    services::RegisterCallFlowEditCommands();
     // The service settings page's custom-service tab: the call-flow editor on
     // the page's working copy, its tables loaded at once.
     services::SetCustomServiceTabMaker(

@@ -1,5 +1,7 @@
 #include "console/shell/command_table.h"
 
+#include <vector>
+
 #include "console/document/raduraddoc.h"
 #include "console/shell/app_commands.h"
 #include "console/shell/connect_command.h"
@@ -113,13 +115,6 @@ void OnSetLanguage(CommandHost& host, uint32_t) {
 
 void DoNothing(CommandHost&, uint32_t) {}
 
-// The Edit menu's commands go to the page shown; a page that does not take
-// one leaves it undone.
-void OnPageCommand(CommandHost& host, uint32_t id) {
-    CRaduradView* v = host.ActiveViewLogic();
-    if (ITabPage* page = v ? v->GetCurrentTabPage() : nullptr) page->OnPageCommand(id);
-}
-
 // The help menu's manuals and help topics: the topic of the command's help id.
 void OnHelpTopic(CommandHost& host, uint32_t id) {
     if (!host.ShowHelpTopic(id)) host.MessageBox(T("IDMsgRadurad_cpp4"), mb::kOk);
@@ -172,7 +167,44 @@ void OnDiagnostic(CommandHost& host, uint32_t id) {
         RunDiagnosticCommand(host, *doc, id == cmd::kCodecDspDiag ? 0 : 1);
 }
 
+std::vector<PageEditHandler>& PageEditHandlers() {
+    static std::vector<PageEditHandler> handlers;
+    return handlers;
+}
+
+// The first answer of the page edit handlers; std::nullopt when no page takes the command.
+std::optional<bool> AskPageEdit(CRaduradView* view, uint32_t id, bool run) {
+    if (!view) return std::nullopt;
+    for (const PageEditHandler& handler : PageEditHandlers())
+        if (std::optional<bool> answer = handler(*view, id, run)) return answer;
+    return std::nullopt;
+}
+
+// The Edit menu: the page shown decides first (its PageCommandState), then
+// the page edit handlers (an editor inside a sub-tab, such as the call-flow
+// canvas). A command nobody takes is disabled.
+template <uint32_t Id>
+std::optional<bool> EditRule(const CommandContext& c) {
+    const auto it = c.pageCommands.find(Id);
+    if (it != c.pageCommands.end()) return it->second;
+    return AskPageEdit(c.view, Id, false).value_or(false);
+}
+
+void OnEditCommand(CommandHost& host, uint32_t id) {
+    CRaduradView* v = host.ActiveViewLogic();
+    ITabPage* page = v ? v->GetCurrentTabPage() : nullptr;
+    if (page && page->PageCommandState(id)) {
+        page->OnPageCommand(id);
+        return;
+    }
+    AskPageEdit(v, id, true);
+}
+
 }  // namespace
+
+void AddPageEditHandler(PageEditHandler handler) {
+    PageEditHandlers().push_back(std::move(handler));
+}
 
 void SetPbxSelectionRunner(CommandHandler runner) {
     PbxSelectionRunner() = std::move(runner);
@@ -232,12 +264,12 @@ CommandTable MakeFrameCommandTable() {
     t.Add(cmd::kTabClose, S::View, rule::Always, OnView(&CRaduradView::OnPageCancel));
 
     // The Edit menu: routed to the page shown.
-    t.Add(cmd::kEditUndo, S::View, rule::PageCommand<cmd::kEditUndo>, OnPageCommand);
-    t.Add(cmd::kEditCut, S::View, rule::PageCommand<cmd::kEditCut>, OnPageCommand);
-    t.Add(cmd::kEditCopy, S::View, rule::PageCommand<cmd::kEditCopy>, OnPageCommand);
-    t.Add(cmd::kEditPaste, S::View, rule::PageCommand<cmd::kEditPaste>, OnPageCommand);
-    t.Add(cmd::kEditDelete, S::View, rule::PageCommand<cmd::kEditDelete>, OnPageCommand);
-    t.Add(cmd::kEditSelectAll, S::View, rule::PageCommand<cmd::kEditSelectAll>, OnPageCommand);
+    t.Add(cmd::kEditUndo, S::View, EditRule<cmd::kEditUndo>, OnEditCommand);
+    t.Add(cmd::kEditCut, S::View, EditRule<cmd::kEditCut>, OnEditCommand);
+    t.Add(cmd::kEditCopy, S::View, EditRule<cmd::kEditCopy>, OnEditCommand);
+    t.Add(cmd::kEditPaste, S::View, EditRule<cmd::kEditPaste>, OnEditCommand);
+    t.Add(cmd::kEditDelete, S::View, EditRule<cmd::kEditDelete>, OnEditCommand);
+    t.Add(cmd::kEditSelectAll, S::View, EditRule<cmd::kEditSelectAll>, OnEditCommand);
 
     // The frame's own commands.
     t.Add(cmd::kSetLanguage, S::Frame, rule::Always, OnSetLanguage);

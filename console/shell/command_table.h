@@ -98,13 +98,6 @@ std::optional<bool> CanGoForward(const CommandContext&);
 // The file commands (New, Open, Save, Save As, recent files): not while the
 // transport engine is connected.
 std::optional<bool> NotConnected(const CommandContext&);
-// A command routed to the page shown: enabled when the page takes it now;
-// disabled when it does not, or takes no such command.
-template <uint32_t Id>
-std::optional<bool> PageCommand(const CommandContext& c) {
-    const auto it = c.pageCommands.find(Id);
-    return it != c.pageCommands.end() && it->second;
-}
 }  // namespace rule
 
 class CommandTable {
@@ -137,6 +130,12 @@ void SetPbxSelectionRunner(CommandHandler runner);
 void SetAreaCommandRunner(uint32_t id, CommandHandler runner);
 // The prompt customisation command's sheet, likewise set by the program.
 void SetPromptCustomizationRunner(CommandHandler runner);
+// The Edit menu's Cut, Copy, Paste, Delete and Select all reach the page the
+// view shows: each handler is asked in turn, with run false for the enabled
+// state and true to run the command, and answers std::nullopt when the shown
+// page is not its page. An area adds its handler at start-up.
+using PageEditHandler = std::function<std::optional<bool>(CRaduradView& view, uint32_t id, bool run)>;
+void AddPageEditHandler(PageEditHandler handler);
 // One shared instance of that table, for callers that only read rules.
 const CommandTable& FrameCommandTable();
 

@@ -76,6 +76,8 @@ constexpr uint32_t kPageCancel = 1175;
 }  // namespace cmd
 
 // What the enable rules look at.
+class CRaduradView;
+
 struct CommandContext {
     bool connected = false;        // the transport engine has an open connection
     bool traceWindowOpen = false;  // the active document's real-time trace window exists
@@ -86,6 +88,7 @@ struct CommandContext {
     bool canGoForward = false;
     // The commands the page shown takes (PageCommandState): id -> enabled.
     std::map<uint32_t, bool> pageCommands;
+    CRaduradView* view = nullptr;  // the active view (page edit commands ask its page)
 };
 
 // The commands the view routes to the page shown (the Edit menu).

@@ -36,6 +36,7 @@ struct RecordRequest {
     int mode = 0;  // 1: no playback (the prompt holds no recording)
     bool showPromptText = false;
     std::string promptText;
+    std::string helpTopic;  // the dialog's Help button; empty: disabled
 };
 
 }  // namespace prompts

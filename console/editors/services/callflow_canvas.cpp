@@ -1,5 +1,7 @@
 #include "console/editors/services/callflow_canvas.h"
 
+#include "console/editors/services/callflow_node_page.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -169,7 +171,7 @@ void CEditorWnd::DrawBackground() {
 
 void CEditorWnd::DrawNode(CFunction& node) {
     if (m_canvas.isNull()) return;
-    customservice::DrawNode(m_canvas, node, node.m_box, nullptr, m_metrics);
+    customservice::DrawNode(m_canvas, node, node.m_box, &NodeKindIcons(), m_metrics);
 }
 
 void CEditorWnd::RedrawCanvas(int level) {
@@ -857,14 +859,10 @@ void CEditorWnd::DeleteNodes() {
 void CEditorWnd::OpenProperties(int number, bool fromMenu) {
     CFunction* node = FindNode(number);
     if (!node) return;
-    std::array<bool, kRecords> used{};
-    for (const auto& other : m_model.Nodes())
-        if (other.get() != node && other->m_number >= 1 && other->m_number <= kRecords)
-            used[static_cast<std::size_t>(other->m_number - 1)] = true;
+    const NodePageContext context = MakeNodePageContext(m_model, *node);
     const std::string caption = schema::FormatTranslatedText(SheetCaptionKey(node->m_kind), {number});
-    const int outside = m_model.CountOutsideTransfers(number);
     bool ok = false;
-    Notify([&](IEditorHost& h) { ok = h.RunNodeSheet(*node, caption, used, outside); });
+    Notify([&](IEditorHost& h) { ok = h.RunNodeSheet(*node, caption, context.used, context.outsideElsewhere); });
     if (ok) {
         m_model.UpdateNodeLinks(*node);
         UpdateAnchors(*node, m_metrics);

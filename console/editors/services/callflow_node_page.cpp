@@ -1,5 +1,6 @@
 #include "console/editors/services/callflow_node_page.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "console/editors/services/custom_service_codec.h"
@@ -166,10 +167,18 @@ CNodePageLogic::CNodePageLogic(CFunction& node, NodePageContext context) : m_nod
         row.entry = e;
         row.label = entry.caption;
         row.fixed = IsFixed(node.m_kind, e);
-        row.ticked = entry.shown != 0 || row.fixed;
+        row.ticked = entry.shown != 0;
         row.operation = none;
         auto [operation, value] = Slot(node, e);
-        if (row.ticked) {
+        if (row.fixed) {
+            // A reaction shows the node's operation when its list offers it.
+            const std::vector<std::string> offered = ReactionOperations(e);
+            row.ticked = std::find(offered.begin(), offered.end(), *operation) != offered.end();
+            if (row.ticked) {
+                row.operation = *operation;
+                row.value = *value;
+            }
+        } else if (row.ticked) {
             if (operation) {
                 row.operation = *operation;
                 row.value = *value;
@@ -181,10 +190,28 @@ CNodePageLogic::CNodePageLogic(CFunction& node, NodePageContext context) : m_nod
             }
         }
         // An operation the list does not offer shows as none.
-        if (cstext::OperationCode(row.operation) == opcode::kNone) row.operation = none;
+        if (!row.fixed && cstext::OperationCode(row.operation) == opcode::kNone) row.operation = none;
         if (node.m_kind == kNodePassword && e < kPasswords)
             row.password = node.m_rows[static_cast<std::size_t>(e)].password;
         operations.push_back(row);
+    }
+    if (node.m_kind == kNodeMenu) {
+        const auto& menu = static_cast<const CMenuTransferFunction&>(node);
+        const int languages = static_cast<int>(m_context.promptLanguages.size());
+        promptLanguage = menu.m_promptPosition >= 0 && menu.m_promptPosition < languages ? menu.m_promptPosition
+                         : languages > 1                                                 ? 1
+                                                                                         : -1;
+        repetitions = menu.m_repetitions >= 1 && menu.m_repetitions <= 3 ? menu.m_repetitions : 0;
+        const std::vector<std::string> modes = TransferModes();
+        if (std::find(modes.begin(), modes.end(), menu.m_transferMode) != modes.end())
+            transferMode = menu.m_transferMode;
+        firstDigitWait = menu.m_firstDigitWait;
+        secondDigitWait = menu.m_secondDigitWait;
+    } else if (node.m_kind == kNodePassword) {
+        const auto& pw = static_cast<const CPasswordFunction&>(node);
+        repetitions = pw.m_repetitions >= 1 && pw.m_repetitions <= 3 ? pw.m_repetitions : 0;
+        firstDigitWait = pw.m_firstDigitWait;
+        maxInvalid = pw.m_maxInvalid;
     }
     if (HasPeriods()) {
         for (int e = 0; e <= kPeriods; ++e) {
@@ -205,6 +232,80 @@ void CNodePageLogic::PickOperation(int row, const std::string& operation) {
     if (row < 0 || static_cast<std::size_t>(row) >= operations.size()) return;
     operations[static_cast<std::size_t>(row)].operation = operation;
     operations[static_cast<std::size_t>(row)].value.clear();
+}
+
+std::vector<std::string> CNodePageLogic::ReactionOperations(int row) const {
+    const int entry = row >= 0 && static_cast<std::size_t>(row) < operations.size()
+                          ? operations[static_cast<std::size_t>(row)].entry
+                          : row;
+    const int count = m_node.m_kind == kNodePassword && entry == 7 ? 15 : 7;
+    std::vector<std::string> texts;
+    for (int p = 0; p < count; ++p) texts.push_back(OperationAt(p));
+    return texts;
+}
+
+std::vector<std::string> CNodePageLogic::TransferModes() {
+    return {Text("IDMessageEditorWndCpp05"), Text("IDMessageEditorWndCpp06"), Text("IDMessageEditorWndCpp07"),
+            Text("IDMessageEditorWndCpp08")};
+}
+
+std::optional<std::string> CNodePageLogic::VoiceLabelRefusal() const {
+    if (m_context.isConnected && m_context.isConnected()) return std::nullopt;
+    return Text(m_node.m_kind == kNodePassword ? "IDMsgPasswordPage_cpp16" : "IDMsgMenuAndTransferPage_cpp11");
+}
+
+std::string CNodePageLogic::VoiceLabelTitle() const {
+    return schema::FormatTranslatedText(
+        m_node.m_kind == kNodePassword ? "IDNewMessagePasswordPage09" : "IDMessageMenuAndTransferPageCpp05",
+        {m_node.m_number});
+}
+
+std::string CNodePageLogic::VoiceLabelHelpTopic() const {
+    return m_node.m_kind == kNodePassword ? "data/15.htm#pg50_200pg-te0233" : "data/15.htm#pg50_200pg-te0215";
+}
+
+std::string CNodePageLogic::ReactionLabel(int entry, const std::string& operation, const std::string& value) const {
+    const bool failure = m_node.m_kind == kNodePassword && entry == 7;
+    const bool menu = m_node.m_kind == kNodeMenu;
+    if (operation == OperationAt(kGoToServicePos))
+        return schema::FormatTranslatedText(menu      ? "IDMessageMenuAndTransferPageCpp03"
+                                            : failure ? "IDNewMessagePasswordPage07"
+                                                      : "IDNewMessagePasswordPage05",
+                                            {value});
+    std::string label = Text(menu      ? "IDMessageMenuAndTransferPageCpp04"
+                             : failure ? "IDNewMessagePasswordPage08"
+                                       : "IDNewMessagePasswordPage06");
+    label += ":" + operation;
+    if (!value.empty()) label += ":" + value;
+    return label;
+}
+
+std::optional<NodePageFailure> CNodePageLogic::ApplySettings(CFunction& work) {
+    using Where = NodePageFailure::Where;
+    if (m_node.m_kind == kNodeMenu) {
+        auto& to = static_cast<CMenuTransferFunction&>(work);
+        const auto& from = static_cast<const CMenuTransferFunction&>(m_node);
+        // Without a language list there is nothing to choose: the node keeps its language.
+        to.m_promptPosition = m_context.promptLanguages.empty() ? from.m_promptPosition : promptLanguage;
+        if (repetitions >= 1 && repetitions <= 3) to.m_repetitions = repetitions;
+        if (!transferMode.empty()) to.m_transferMode = transferMode;
+        if (firstDigitWait < 0 || firstDigitWait > 10)
+            return NodePageFailure{Text("IDMsgMenuAndTransferPage_cpp5"), Where::kField, 0, 0, 1238};
+        to.m_firstDigitWait = firstDigitWait;
+        if (secondDigitWait < 1 || secondDigitWait > 5)
+            return NodePageFailure{Text("IDMsgMenuAndTransferPage_cpp6"), Where::kField, 0, 0, 1239};
+        to.m_secondDigitWait = secondDigitWait;
+    } else if (m_node.m_kind == kNodePassword) {
+        auto& to = static_cast<CPasswordFunction&>(work);
+        if (repetitions >= 1 && repetitions <= 3) to.m_repetitions = repetitions;
+        if (firstDigitWait < 1 || firstDigitWait > 10)
+            return NodePageFailure{Text("IDMsgPasswordPage_cpp7"), Where::kField, 0, 0, 1238};
+        to.m_firstDigitWait = firstDigitWait;
+        if (maxInvalid < 1 || maxInvalid > 10)
+            return NodePageFailure{Text("IDMsgPasswordPage_cpp8"), Where::kField, 0, 0, 1246};
+        to.m_maxInvalid = maxInvalid;
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> CNodePageLogic::CheckValue(const std::string& operation, std::string& value,
@@ -243,39 +344,28 @@ std::optional<std::string> CNodePageLogic::CheckValue(const std::string& operati
 std::optional<NodePageFailure> CNodePageLogic::Apply() {
     using Where = NodePageFailure::Where;
     const PageKeys& keys = KeysOf(m_node.m_kind);
-    if (name.find_first_of("\\^~") != std::string::npos) return NodePageFailure{Text(keys.name), Where::kName};
-    if (name.size() > static_cast<std::size_t>(kNameSize)) name.resize(kNameSize);
 
     std::unique_ptr<CFunction> work = m_node.Clone();
     work->Reset();
-    // Settings that this page does not show keep their values.
-    if (m_node.m_kind == kNodeMenu) {
-        auto& to = static_cast<CMenuTransferFunction&>(*work);
-        const auto& from = static_cast<const CMenuTransferFunction&>(m_node);
-        to.m_promptPosition = from.m_promptPosition;
-        to.m_repetitions = from.m_repetitions;
-        to.m_transferMode = from.m_transferMode;
-        to.m_firstDigitWait = from.m_firstDigitWait;
-        to.m_secondDigitWait = from.m_secondDigitWait;
-    } else if (m_node.m_kind == kNodePassword) {
-        auto& to = static_cast<CPasswordFunction&>(*work);
-        const auto& from = static_cast<const CPasswordFunction&>(m_node);
-        to.m_firstDigitWait = from.m_firstDigitWait;
-        to.m_maxInvalid = from.m_maxInvalid;
-        to.m_repetitions = from.m_repetitions;
-    }
-    work->m_name = name;
+    // A password whose entry is switched off is kept for when it is switched on again.
+    if (m_node.m_kind == kNodePassword)
+        for (int p = 0; p < kPasswords; ++p)
+            work->m_rows[static_cast<std::size_t>(p)].password = m_node.m_rows[static_cast<std::size_t>(p)].password;
 
     const std::string none = OperationAt(kNonePos);
     int outsideCount = 0;
-    for (std::size_t r = 0; r < operations.size(); ++r) {
+    // The grid rows first, then the description and the settings, then the
+    // reactions beside the grid: the first failure ends the apply.
+    auto applyRow = [&](std::size_t r) -> std::optional<NodePageFailure> {
         NodeOperationRow& row = operations[r];
-        if (!row.ticked && !row.fixed) continue;
         const int e = row.entry;
         FunctionEntry& entry = work->m_entries[static_cast<std::size_t>(e)];
         int target = -1;
-        if (auto message = CheckValue(row.operation, row.value, outsideCount, target))
+        if (auto message = CheckValue(row.operation, row.value, outsideCount, target)) {
+            if (row.fixed)
+                return NodePageFailure{*message, Where::kField, static_cast<int>(r), 2, e == 7 ? 1009 : 1008};
             return NodePageFailure{*message, Where::kOperations, static_cast<int>(r), 2};
+        }
         if (m_node.m_kind == kNodePassword && e < kPasswords) {
             if (row.password.size() > 12)
                 return NodePageFailure{Text("IDMsgPasswordPage_cpp4"), Where::kOperations, static_cast<int>(r), 1};
@@ -291,11 +381,28 @@ std::optional<NodePageFailure> CNodePageLogic::Apply() {
             *operation = row.operation;
             *value = row.value;
         }
-        std::string label = entry.caption;
-        if (row.operation != none) label += ":" + row.operation;
-        if (!row.value.empty()) label += ":" + row.value;
-        entry.label = label;
-    }
+        if (row.fixed) {
+            entry.label = ReactionLabel(e, row.operation, row.value);
+        } else {
+            std::string label = entry.caption;
+            if (row.operation != none) label += ":" + row.operation;
+            if (!row.value.empty()) label += ":" + row.value;
+            entry.label = label;
+        }
+        return std::nullopt;
+    };
+    for (std::size_t r = 0; r < operations.size(); ++r)
+        if (operations[r].ticked && !operations[r].fixed)
+            if (auto failure = applyRow(r)) return failure;
+
+    if (name.find_first_of("\\^~") != std::string::npos) return NodePageFailure{Text(keys.name), Where::kName};
+    if (name.size() > static_cast<std::size_t>(kNameSize)) name.resize(kNameSize);
+    work->m_name = name;
+    if (auto failure = ApplySettings(*work)) return failure;
+
+    for (std::size_t r = 0; r < operations.size(); ++r)
+        if (operations[r].ticked && operations[r].fixed)
+            if (auto failure = applyRow(r)) return failure;
 
     for (std::size_t r = 0; r < periods.size(); ++r) {
         const NodePeriodRow& row = periods[r];
@@ -357,6 +464,15 @@ std::optional<NodePageFailure> CNodePageLogic::Apply() {
     for (int i = 0; i < kEntries; ++i)
         m_node.m_entries[static_cast<std::size_t>(i)].anchor = anchors[static_cast<std::size_t>(i)];
     return std::nullopt;
+}
+
+NodePageContext MakeNodePageContext(const CCustomServiceEditor& flow, const CFunction& node) {
+    NodePageContext context;
+    for (const auto& other : flow.Nodes())
+        if (other.get() != &node && other->m_number >= 1 && other->m_number <= kRecords)
+            context.used[static_cast<std::size_t>(other->m_number - 1)] = true;
+    context.outsideElsewhere = flow.CountOutsideTransfers(node.m_number);
+    return context;
 }
 
 }  // namespace customservice

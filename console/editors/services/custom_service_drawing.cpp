@@ -193,8 +193,8 @@ void DrawNode(QImage& canvas, CFunction& node, const Rect& box, const QImage* ic
 
     // The header band: icon and display name.
     p.fillRect(QRect(0, 0, width, layout.name.height), Colour(node.m_fillColour));
-    if (icons && !icons->isNull() && node.m_kind >= 0 && (node.m_kind + 1) * 16 <= icons->width()) {
-        const QImage icon = icons->copy(node.m_kind * 16, 0, 16, icons->height());
+    if (icons && !icons->isNull() && node.m_kind >= 0 && (node.m_kind + 1) * kKindIconSize <= icons->width()) {
+        const QImage icon = icons->copy(node.m_kind * kKindIconSize, 0, kKindIconSize, icons->height());
         p.drawImage(QRect(0, 0, column, layout.name.height), icon);
     }
     p.setFont(CanvasFont(zoom, true));
@@ -237,6 +237,69 @@ void DrawLink(QImage& canvas, const CFunctionLink& link, uint32_t colour) {
     p.setPen(QPen(c, 1));
     p.setBrush(c);
     p.drawChord(QRect(link.end.x - 4, link.end.y - 4, 8, 8), -90 * 16, 180 * 16);
+}
+
+namespace {
+
+// Paints one kind's pictogram into the 16 x 16 square at x0.
+void PaintKindIcon(QPainter& p, int kind, int x0) {
+    p.save();
+    p.translate(x0, 0);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const QColor ink(0, 0, 0);
+    switch (kind) {
+        case kNodeMenu:  // a telephone keypad: four rows of three keys
+            for (int row = 0; row < 4; ++row)
+                for (int col = 0; col < 3; ++col) p.fillRect(3 + 4 * col, 1 + 4 * row, 3, 3, QColor(0, 0, 160));
+            break;
+        case kNodeDate:  // a calendar sheet with a red head
+            p.fillRect(1, 2, 14, 13, Qt::white);
+            p.fillRect(1, 2, 14, 4, QColor(200, 0, 0));
+            p.setPen(ink);
+            p.drawRect(1, 2, 13, 12);
+            for (int d = 0; d < 3; ++d) p.fillRect(3 + 4 * d, 8, 2, 2, ink);
+            p.fillRect(3, 11, 2, 2, ink);
+            break;
+        case kNodeTime:  // a clock face with its hands at three o'clock
+            p.setPen(ink);
+            p.setBrush(QColor(255, 255, 200));
+            p.drawEllipse(1, 1, 13, 13);
+            p.drawLine(8, 8, 8, 3);
+            p.drawLine(8, 8, 12, 8);
+            break;
+        case kNodeDay:  // the seven days of a week as bars, the weekend in red
+            for (int d = 0; d < 7; ++d) p.fillRect(1 + 2 * d, 3, 1, 10, d < 5 ? QColor(0, 128, 0) : QColor(200, 0, 0));
+            break;
+        case kNodePassword:  // a key
+            p.setPen(QColor(128, 96, 0));
+            p.setBrush(QColor(230, 180, 0));
+            p.drawEllipse(1, 5, 6, 6);
+            p.fillRect(7, 7, 8, 2, QColor(128, 96, 0));
+            p.fillRect(11, 9, 2, 3, QColor(128, 96, 0));
+            p.fillRect(14, 9, 1, 2, QColor(128, 96, 0));
+            break;
+        default:
+            break;
+    }
+    p.restore();
+}
+
+}  // namespace
+
+const QImage& NodeKindIcons() {
+    static const QImage icons = [] {
+        QImage strip(kKindIconSize * 5, kKindIconSize, QImage::Format_ARGB32);
+        strip.fill(Qt::transparent);
+        QPainter p(&strip);
+        for (int kind = 0; kind < 5; ++kind) PaintKindIcon(p, kind, kind * kKindIconSize);
+        return strip;
+    }();
+    return icons;
+}
+
+QImage NodeKindIcon(int kind) {
+    if (kind < 0 || kind >= 5) return {};
+    return NodeKindIcons().copy(kind * kKindIconSize, 0, kKindIconSize, kKindIconSize);
 }
 
 }  // namespace customservice

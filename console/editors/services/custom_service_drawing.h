@@ -90,6 +90,14 @@ private:
     double m_zoom;
 };
 
+// The five node-kind icons side by side, 16 x 16 pixels each, index = node
+// kind (menu keypad, date calendar, time clock, day-of-week bars, password
+// key), on a transparent ground; painted once, without antialiasing.
+inline constexpr int kKindIconSize = 16;
+const QImage& NodeKindIcons();
+// One kind's icon (a null image for another kind).
+QImage NodeKindIcon(int kind);
+
 // Paints the node into the canvas at box, stores the box and sets the anchors.
 // icons: the kind icons side by side, 16 pixels wide each (may be null).
 void DrawNode(QImage& canvas, CFunction& node, const Rect& box, const QImage* icons, double zoom = 1.0);

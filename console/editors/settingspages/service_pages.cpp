@@ -355,7 +355,7 @@ bool ServiceSettingsPage::ConfirmClosePage() {
     return true;
 }
 
-void ServiceSettingsPage::OnPageNotify(radurad::ITabPage*, int32_t code, uint32_t) {
+void ServiceSettingsPage::OnPageNotify(radurad::ITabPage*, int32_t code, uint32_t data) {
     if ((code & 0xFFFF) == kPageNotifyDeletedMailboxes) {
         const std::vector<uint32_t>* numbers = deletedMailboxes ? deletedMailboxes() : nullptr;
         if (!numbers) return;
@@ -366,9 +366,13 @@ void ServiceSettingsPage::OnPageNotify(radurad::ITabPage*, int32_t code, uint32_
         m_holidays.OnMailboxesDeleted(*numbers);
         m_working.RemoveMissingMailboxes(*numbers);
         if (workingReplaced) workingReplaced();
+        if (notifySubPages) notifySubPages(code, data);
         return;
     }
-    if (code == kPageNotifyServiceSettingsReplaced && workingReplaced) workingReplaced();
+    if (code == kPageNotifyServiceSettingsReplaced) {
+        if (workingReplaced) workingReplaced();
+        if (notifySubPages) notifySubPages(code, data);
+    }
 }
 
 }  // namespace settingspages

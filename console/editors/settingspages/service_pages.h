@@ -155,6 +155,9 @@ public:
     std::function<void()> workingReplaced;
     // Hands values the widgets still hold to the working copy.
     std::function<void()> takeEdits;
+    // The sub-pages hosted elsewhere (the custom services) hear the page's
+    // notifications 101 and 103 after the working copy took them.
+    std::function<void(int32_t code, uint32_t data)> notifySubPages;
 
 private:
     void Report(const std::string& text) const;

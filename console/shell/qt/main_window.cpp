@@ -943,6 +943,7 @@ CommandContext MainWindow::CurrentCommandContext() {
     FrameDocumentLink* doc = ActiveDocument();
     c.traceWindowOpen = doc && doc->HasRealtimeTraceWindow();
     c.hasView = v != nullptr;
+    c.view = v ? &v->logic() : nullptr;
     if (v) {
         c.pageShown = v->logic().GetCurrentTabPage() != nullptr;
         c.canGoBack = v->logic().history().CanGoBack();

@@ -89,6 +89,7 @@ bool RunVoiceLabelDialog(QWidget* parent, radurad::CRaduradDoc& doc, const Recor
     if (!request.title.empty()) dialog.m_title = request.title;
     dialog.m_showPromptText = request.showPromptText;
     dialog.m_promptText = request.promptText;
+    dialog.m_helpTopic = request.helpTopic;
     dialog.SetPrompt(static_cast<int>(request.kind), static_cast<int>(request.number));
     dialog.SetPromptSize(request.size);
     dialog.SetMode(request.mode);

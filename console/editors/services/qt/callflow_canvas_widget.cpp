@@ -371,6 +371,9 @@ bool CallFlowCanvasWidget::RunNodeSheet(CFunction& node, const std::string& capt
     context.outsideElsewhere = outsideTransfers;
     context.mailboxDigits = mailboxDigits;
     context.mailboxCheck = mailboxCheck;
+    if (promptLanguages) context.promptLanguages = promptLanguages();
+    context.isConnected = isConnected;
+    context.traceRunning = traceRunning;
     return RunCallFlowNodeSheet(this, node, QString::fromStdString(caption), std::move(context), m_boxes);
 }
 

@@ -10,6 +10,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "console/editors/services/callflow_canvas.h"
 #include "console/editors/services/callflow_export.h"
@@ -40,6 +42,11 @@ public:
     // Mailbox-number checks and length for the node pages.
     std::function<std::optional<std::string>(const std::string&)> mailboxCheck;
     int mailboxDigits = 4;
+    // The menu pages' prompt languages, and the voice-label button's state
+    // (unit on line, real-time trace running); unset: none, off line, no trace.
+    std::function<std::vector<std::string>()> promptLanguages;
+    std::function<bool()> isConnected;
+    std::function<bool()> traceRunning;
     // Replaces the export's file dialog and options dialog (tests).
     IExportHost* exportHost = nullptr;
 

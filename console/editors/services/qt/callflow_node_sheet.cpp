@@ -2,9 +2,12 @@
 
 #include <QComboBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -36,7 +39,38 @@ QTableWidgetItem* Fixed(const QString& text) {
     return item;
 }
 
+VoiceLabelRecorder& Recorder() {
+    static VoiceLabelRecorder recorder;
+    return recorder;
+}
+
+QLineEdit* NumberEdit(QWidget* parent, const char* id) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QString::fromLatin1(id));
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,2}")), edit));
+    edit->setMaximumWidth(60);
+    return edit;
+}
+
+QComboBox* Combo(QWidget* parent, const char* id, const std::vector<std::string>& texts) {
+    auto* combo = new QComboBox(parent);
+    combo->setObjectName(QString::fromLatin1(id));
+    for (const std::string& t : texts) combo->addItem(Show(t));
+    return combo;
+}
+
+// A number edit's value; -1 when it holds none (refused by the range checks).
+int NumberOf(const QLineEdit* edit) {
+    bool ok = false;
+    const int value = edit->text().toInt(&ok);
+    return ok ? value : -1;
+}
+
 }  // namespace
+
+void SetVoiceLabelRecorder(VoiceLabelRecorder recorder) {
+    Recorder() = std::move(recorder);
+}
 
 CallFlowNodePage::CallFlowNodePage(CNodePageLogic& logic, radurad::MessageBoxService* boxes, QWidget* parent)
     : CVMPropertyPage(
@@ -50,6 +84,49 @@ CallFlowNodePage::CallFlowNodePage(CNodePageLogic& logic, radurad::MessageBoxSer
     m_name->setObjectName(QStringLiteral("1235"));
     m_name->setMaxLength(kNameSize);
     form->addRow(Tr("IDCallFlowName"), m_name);
+    const int kind = logic.Kind();
+    auto reactionRow = [&](int which, const char* comboId, const char* editId, const char* labelKey) {
+        Reaction& r = m_reactions[which];
+        for (std::size_t i = 0; i < logic.operations.size(); ++i)
+            if (logic.operations[i].fixed && r.row < 0 && (which == 0 || i + 1 == logic.operations.size()))
+                r.row = static_cast<int>(i);
+        if (r.row < 0) return;
+        r.combo = Combo(this, comboId, logic.ReactionOperations(r.row));
+        r.edit = new QLineEdit(this);
+        r.edit->setObjectName(QString::fromLatin1(editId));
+        auto* line = new QHBoxLayout;
+        line->addWidget(r.combo, 2);
+        line->addWidget(r.edit, 1);
+        form->addRow(Tr(labelKey), line);
+        connect(r.combo, &QComboBox::activated, this, [this, which] {
+            m_reactions[which].edit->clear();
+            ApplyReactionRule(m_reactions[which]);
+        });
+    };
+    if (kind == kNodeMenu) {
+        m_prompt = Combo(this, "1236", logic.PromptLanguages());
+        form->addRow(Tr("IDCallFlowPromptLanguage"), m_prompt);
+    }
+    if (kind == kNodeMenu || kind == kNodePassword) {
+        m_repetitions = Combo(this, "1171", {"1", "2", "3"});
+        form->addRow(Tr("IDCallFlowRepetitions"), m_repetitions);
+    }
+    if (kind == kNodeMenu) {
+        m_transfer = Combo(this, "1233", CNodePageLogic::TransferModes());
+        form->addRow(Tr("IDCallFlowTransferMode"), m_transfer);
+        m_firstWait = NumberEdit(this, "1238");
+        form->addRow(Tr("IDCallFlowFirstWaitMenu"), m_firstWait);
+        m_secondWait = NumberEdit(this, "1239");
+        form->addRow(Tr("IDCallFlowSecondWait"), m_secondWait);
+        reactionRow(0, "1234", "1008", "IDCallFlowNoInput");
+    } else if (kind == kNodePassword) {
+        m_firstWait = NumberEdit(this, "1238");
+        form->addRow(Tr("IDCallFlowFirstWaitPassword"), m_firstWait);
+        m_maxInvalid = NumberEdit(this, "1246");
+        form->addRow(Tr("IDCallFlowMaxInvalid"), m_maxInvalid);
+        reactionRow(0, "1234", "1008", "IDCallFlowNoInput");
+        reactionRow(1, "1237", "1009", "IDCallFlowInputError");
+    }
     layout->addLayout(form);
     if (logic.HasPeriods()) {
         m_periods = new QTableWidget(0, 4, this);
@@ -59,17 +136,52 @@ CallFlowNodePage::CallFlowNodePage(CNodePageLogic& logic, radurad::MessageBoxSer
         m_periods->verticalHeader()->hide();
         layout->addWidget(m_periods);
     }
-    const bool password = logic.Kind() == kNodePassword;
+    const bool password = kind == kNodePassword;
     m_operations = new QTableWidget(0, password ? 4 : 3, this);
     m_operations->setObjectName(QStringLiteral("1241"));
     QStringList titles{Tr("IDTimePage.cpp.Period"), Tr("IDTimePage.cpp.AssignedOperation"), Tr("IDTimePage.cpp.Value")};
     if (password) titles.insert(1, Tr("IDCallFlowColumnPassword"));
-    if (logic.Kind() != kNodeTime && logic.Kind() != kNodeDate) titles[0] = Tr("IDCallFlowColumnRow");
+    if (kind != kNodeTime && kind != kNodeDate) titles[0] = Tr("IDCallFlowColumnRow");
     m_operations->setHorizontalHeaderLabels(titles);
     m_operations->verticalHeader()->hide();
     m_operations->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(m_operations);
+    if (logic.HasVoiceLabel() && Recorder()) {
+        m_record = new QPushButton(Tr("IDCallFlowRecordVoiceLabel"), this);
+        m_record->setObjectName(QStringLiteral("1240"));
+        layout->addWidget(m_record, 0, Qt::AlignRight);
+        connect(m_record, &QPushButton::clicked, this, &CallFlowNodePage::RecordVoiceLabel);
+    }
     Fill();
+}
+
+int CallFlowNodePage::GridRows() const {
+    int rows = 0;
+    for (const NodeOperationRow& row : m_logic.operations)
+        if (!row.fixed) ++rows;
+    return rows;
+}
+
+void CallFlowNodePage::ApplyReactionRule(Reaction& reaction) {
+    if (!reaction.combo) return;
+    const int length =
+        reaction.combo->currentIndex() < 0 ? 0 : m_logic.ParameterLength(Keep(reaction.combo->currentText()));
+    if (length == 0) reaction.edit->clear();
+    reaction.edit->setReadOnly(length == 0);
+    reaction.edit->setMaxLength(length == 0 ? 32767 : length);
+}
+
+void CallFlowNodePage::RecordVoiceLabel() {
+    if (std::optional<std::string> refusal = m_logic.VoiceLabelRefusal()) {
+        if (m_boxes)
+            m_boxes->Show(*refusal, radurad::mb::kOk | radurad::mb::kIconWarning);
+        else
+            QMessageBox::warning(this, QString(), Show(*refusal));
+        return;
+    }
+    if (Recorder())
+        Recorder()(this, m_logic.VoiceLabelTitle(), m_logic.VoiceLabelHelpTopic(),
+                   CNodePageLogic::kVoiceLabelPromptKind, m_logic.VoiceLabelNumber());
 }
 
 int CallFlowNodePage::ValueColumn() const {
@@ -78,6 +190,20 @@ int CallFlowNodePage::ValueColumn() const {
 
 void CallFlowNodePage::Fill() {
     m_name->setText(Show(m_logic.name));
+    if (m_prompt) m_prompt->setCurrentIndex(m_logic.promptLanguage);
+    if (m_repetitions) m_repetitions->setCurrentIndex(m_logic.repetitions >= 1 ? m_logic.repetitions - 1 : -1);
+    if (m_transfer) m_transfer->setCurrentIndex(m_transfer->findText(Show(m_logic.transferMode)));
+    if (m_firstWait) m_firstWait->setText(QString::number(m_logic.firstDigitWait));
+    if (m_secondWait) m_secondWait->setText(QString::number(m_logic.secondDigitWait));
+    if (m_maxInvalid) m_maxInvalid->setText(QString::number(m_logic.maxInvalid));
+    for (Reaction& r : m_reactions) {
+        if (!r.combo) continue;
+        const NodeOperationRow& row = m_logic.operations[static_cast<std::size_t>(r.row)];
+        r.combo->setCurrentIndex(row.ticked ? r.combo->findText(Show(row.operation)) : -1);
+        r.edit->setText(Show(row.value));
+        ApplyReactionRule(r);
+    }
+    if (m_record) m_record->setEnabled(m_logic.VoiceLabelEnabled());
     if (m_periods) {
         m_periods->setRowCount(static_cast<int>(m_logic.periods.size()));
         for (int r = 0; r < m_periods->rowCount(); ++r) {
@@ -93,7 +219,7 @@ void CallFlowNodePage::Fill() {
         for (const std::string& t : CNodePageLogic::OperationTexts()) list << Show(t);
         return list;
     }();
-    m_operations->setRowCount(static_cast<int>(m_logic.operations.size()));
+    m_operations->setRowCount(GridRows());
     for (int r = 0; r < m_operations->rowCount(); ++r) {
         const NodeOperationRow& row = m_logic.operations[static_cast<std::size_t>(r)];
         QTableWidgetItem* label = Fixed(Show(row.label));
@@ -135,6 +261,20 @@ void CallFlowNodePage::PickOperation(int row, const QString& operation) {
 
 void CallFlowNodePage::ReadBack() {
     m_logic.name = Keep(m_name->text());
+    if (m_prompt && m_prompt->count() > 0) m_logic.promptLanguage = m_prompt->currentIndex();
+    if (m_repetitions) m_logic.repetitions = m_repetitions->currentIndex() + 1;
+    if (m_transfer)
+        m_logic.transferMode = m_transfer->currentIndex() < 0 ? std::string() : Keep(m_transfer->currentText());
+    if (m_firstWait) m_logic.firstDigitWait = NumberOf(m_firstWait);
+    if (m_secondWait) m_logic.secondDigitWait = NumberOf(m_secondWait);
+    if (m_maxInvalid) m_logic.maxInvalid = NumberOf(m_maxInvalid);
+    for (Reaction& r : m_reactions) {
+        if (!r.combo) continue;
+        NodeOperationRow& row = m_logic.operations[static_cast<std::size_t>(r.row)];
+        row.ticked = r.combo->currentIndex() >= 0;
+        if (row.ticked) row.operation = Keep(r.combo->currentText());
+        row.value = Keep(r.edit->text());
+    }
     for (int r = 0; r < m_operations->rowCount(); ++r) {
         NodeOperationRow& row = m_logic.operations[static_cast<std::size_t>(r)];
         row.ticked = m_operations->item(r, 0)->checkState() == Qt::Checked;
@@ -157,13 +297,21 @@ bool CallFlowNodePage::OnApply() {
     ReadBack();
     const std::optional<NodePageFailure> failure = m_logic.Apply();
     if (!failure) return true;
-    if (failure->where == NodePageFailure::Where::kName) m_name->setFocus();
+    using Where = NodePageFailure::Where;
+    QWidget* field = nullptr;
+    if (failure->where == Where::kField) {
+        for (QWidget* w : std::initializer_list<QWidget*>{m_firstWait, m_secondWait, m_maxInvalid, m_reactions[0].edit,
+                                                          m_reactions[1].edit})
+            if (w && w->objectName() == QString::number(failure->field)) field = w;
+    }
+    if (failure->where == Where::kName) m_name->setFocus();
     if (m_boxes)
         m_boxes->Show(failure->message, radurad::mb::kOk | radurad::mb::kIconWarning);
     else
         QMessageBox::warning(this, QString(), Show(failure->message));
-    QTableWidget* grid = failure->where == NodePageFailure::Where::kPeriods ? m_periods : m_operations;
-    if (grid && failure->where != NodePageFailure::Where::kName) {
+    if (field) field->setFocus();
+    QTableWidget* grid = failure->where == Where::kPeriods ? m_periods : m_operations;
+    if (grid && (failure->where == Where::kPeriods || failure->where == Where::kOperations)) {
         int column = failure->column;
         if (grid == m_operations && m_logic.Kind() == kNodePassword && column == 2) column = 3;
         grid->setCurrentCell(failure->row, column);

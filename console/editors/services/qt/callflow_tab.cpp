@@ -1,8 +1,12 @@
 #include "console/editors/services/qt/callflow_tab.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
+#include <QPixmap>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,11 +22,16 @@
 #include "console/document/group_operations.h"
 #include "console/document/raduraddoc.h"
 #include "console/document/table_groups.h"
+#include "console/editors/mailboxes/mailbox_list.h"
+#include "console/editors/services/custom_service_drawing.h"
 #include "console/editors/services/service_settings.h"
 #include "console/schema/schema_text.h"
 #include "console/schema/validate_params.h"
 #include "console/shell/message_box.h"
 #include "console/shell/messages.h"
+#include "core/codec/encoderdecoder.h"
+#include "core/engines/trace.h"
+#include "core/foundation/ostrell.h"
 
 namespace services {
 
@@ -36,8 +45,30 @@ QString Show(const std::string& text) {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// The prompt languages a menu can speak: "none", the prompt mode, then the
+// languages of the unit's guidance record; empty without a unit table.
+std::vector<std::string> PromptLanguages() {
+    mailboxes::IMailboxHost* host = mailboxes::GetMailboxHost();
+    CEncoderDecoder* codec = host ? host->GetEncoderDecoder() : nullptr;
+    _ADMIEX* admi = host ? host->GetAdminTable() : nullptr;
+    std::vector<std::string> names;
+    if (!codec || !admi) return names;
+    _VM::CString* list = nullptr;
+    int count = 0;
+    auto* guidance = reinterpret_cast<guidance_inf*>(admi->image + mailboxes::kGuidanceOffset);
+    if (!codec->GetLanguageList(&list, &count, guidance, 1, 0, 1) || !list) return names;
+    for (int i = 0; i < count; ++i) names.emplace_back(list[i].str());
+    CEncoderDecoder::DeleteLanguageList(list);
+    return names;
+}
+
 constexpr const char* kKindKeys[] = {"IDCallFlowKindMenu", "IDCallFlowKindDate", "IDCallFlowKindTime",
                                      "IDCallFlowKindDay", "IDCallFlowKindPassword"};
+
+// The kind's icon, as the canvas draws it in the node's header.
+QIcon KindIcon(int kind) {
+    return QIcon(QPixmap::fromImage(customservice::NodeKindIcon(kind)));
+}
 
 }  // namespace
 
@@ -53,7 +84,7 @@ CTabCustomServicePage::CTabCustomServicePage(QWidget* parent, radurad::CRaduradD
     left->addWidget(new QLabel(Tr("IDCallFlowKinds"), this));
     m_kinds = new QListWidget(this);
     m_kinds->setObjectName(QStringLiteral("1019"));
-    for (const char* key : kKindKeys) m_kinds->addItem(Tr(key));
+    for (int kind = 0; kind < 5; ++kind) m_kinds->addItem(new QListWidgetItem(KindIcon(kind), Tr(kKindKeys[kind])));
     m_kinds->setCurrentRow(0);
     m_kinds->setMaximumWidth(200);
     m_kinds->setMaximumHeight(110);
@@ -83,13 +114,20 @@ CTabCustomServicePage::CTabCustomServicePage(QWidget* parent, radurad::CRaduradD
         if (auto failure = GetValidateParams().ValidateMailboxOrGroupNumber(text, false)) return failure->text;
         return std::nullopt;
     };
+    m_canvas->promptLanguages = &PromptLanguages;
+    m_canvas->isConnected = [&doc] { return doc.IsConnected(); };
+    m_canvas->traceRunning = [&doc] {
+        SPtr<ZAZEZIZUDIZuro> core = doc.Services().core ? doc.Services().core() : SPtr<ZAZEZIZUDIZuro>();
+        SPtr<CSystemTraceEngine> trace = core ? core->GetSystemTraceEngine() : SPtr<CSystemTraceEngine>();
+        return trace && trace->IsRealtimeTraceStarted();
+    };
     row->addWidget(m_canvas, 1);
     m_canvas->installEventFilter(this);
     m_search->installEventFilter(this);
 
     m_canvas->onNodeAdded = [this](int kind, int number) {
         auto* item = new QTreeWidgetItem(m_services, {QString::number(number), QString()});
-        (void)kind;
+        item->setIcon(0, KindIcon(kind));
         if (const customservice::CFunction* node = m_canvas->Canvas().FindNode(number))
             item->setText(1, Show(node->GetDisplayName()));
     };
@@ -152,7 +190,16 @@ bool CTabCustomServicePage::ApplyPageData() {
 }
 
 void CTabCustomServicePage::OnPageNotify(radurad::ITabPage*, int32_t code, uint32_t) {
-    if ((code & 0xFFFF) == 101) RemoveMailboxes(m_doc.Groups().DeletedMailboxes());
+    if ((code & 0xFFFF) == kNotifyDeletedMailboxes) RemoveMailboxes(m_doc.Groups().DeletedMailboxes());
+    // The service settings were replaced (a roll-back): the flow is drawn again from them.
+    if (code == kNotifySettingsReplaced) Reload();
+}
+
+bool CTabCustomServicePage::Reload() {
+    if (!m_loaded) return true;  // the next showing loads
+    m_loaded = false;
+    m_canvas->Canvas().DeselectAll();
+    return ActivatePage();
 }
 
 void CTabCustomServicePage::RemoveMailboxes(const std::vector<uint32_t>& numbers) {
@@ -240,6 +287,23 @@ void CTabCustomServicePage::EditSelected() {
 
 bool CTabCustomServicePage::CanCopy() const {
     return !m_canvas->Canvas().Selection().empty();
+}
+
+bool CTabCustomServicePage::CanPaste() const {
+    if (m_canvas->Canvas().CanPaste()) return true;
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    return data && data->hasFormat(QString::fromLatin1(customservice::kClipboardMimeType));
+}
+
+bool CTabCustomServicePage::CanSelectAll() const {
+    return !m_canvas->Canvas().Nodes().empty();
+}
+
+void CTabCustomServicePage::SelectAll() {
+    customservice::CEditorWnd& canvas = m_canvas->Canvas();
+    for (const auto& node : canvas.Nodes())
+        if (!canvas.IsSelected(node->m_number)) canvas.SelectNode(node->m_number, false);
+    m_canvas->Invalidate();
 }
 
 void CTabCustomServicePage::Copy() {

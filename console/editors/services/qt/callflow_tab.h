@@ -41,8 +41,14 @@ public:
     bool SavePageData() override { return true; }
     // Encodes the nodes and copies the tables into the service settings.
     bool ApplyPageData() override;
-    // 101: deleted mailboxes (data: unused, the document's list is read).
+    // 101 (low word): deleted mailboxes (data: unused, the document's list
+    // is read); 103: the service settings were replaced, the flow reloads.
+    static constexpr int32_t kNotifyDeletedMailboxes = 101;
+    static constexpr int32_t kNotifySettingsReplaced = 103;
     void OnPageNotify(radurad::ITabPage* sender, int32_t code, uint32_t data) override;
+    // Draws the flow again from the service settings (edits not applied are
+    // dropped); false when their tables cannot be decoded.
+    bool Reload();
     // Follows the deletion of mailboxes from the flow.
     void RemoveMailboxes(const std::vector<uint32_t>& numbers);
     // Follows lengthened mailbox numbers (the managers' own numbers as given).
@@ -62,6 +68,12 @@ public:
     void Paste();
     void Delete();
     bool CanCopy() const;
+    // Paste: while the canvas clipboard (or the system clipboard in the
+    // private format) holds nodes.
+    bool CanPaste() const;
+    // Selects every node of the flow.
+    void SelectAll();
+    bool CanSelectAll() const;
     // The kind list's choice: the next click on the canvas places a node.
     void ChooseKind(int kind);
     // Opens the selected node's page.

@@ -53,6 +53,10 @@ std::unique_ptr<radurad::ITabPage> MakeServiceSettingsPage(radurad::ViewWidget& 
         // The flows drawn on the tab go into the working copy before it is committed.
         QPointer<QWidget> alive(custom.get());
         logic->AddCommitCheck([tab, alive] { return !alive || tab->ApplyPageData(); });
+        // A container page passes the notifications on to its sub-pages.
+        logic->notifySubPages = [tab, alive](int32_t code, uint32_t data) {
+            if (alive) tab->OnPageNotify(nullptr, code, data);
+        };
     }
     return std::make_unique<ServiceSettingsPageWidget>(std::move(logic), std::move(custom), parent);
 }

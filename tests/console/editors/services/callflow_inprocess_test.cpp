@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QFileDialog>
+#include <QRadioButton>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -163,22 +165,35 @@ TEST_F(CallFlowInProcess, DrawsAFlowAppliesItAndExportsTheDiagram) {
     EXPECT_EQ(back.FindNode(time)->m_rows[0].name, "Morning");
     EXPECT_EQ(back.FindNode(time)->m_box.left, Canvas().FindNode(time)->m_box.left);
 
-    // Export the area of the nodes (the file and option questions answered here).
+    // Export the area of the nodes: the file dialog and the choice of area
+    // are answered as a user would.
     const std::string path = OutputFolder() + "/diagram.bmp";
     std::filesystem::remove(path);
-    struct Answers : customservice::IExportHost {
-        std::string path;
-        std::vector<std::string> shown;
-        std::optional<std::string> AskSavePath() override { return path; }
-        bool AskYesNo(const std::string&) override { return true; }
-        std::optional<int> AskExportChoice() override { return 0; }
-        void ShowMessage(const std::string& key) override { shown.push_back(key); }
-    } answers;
-    answers.path = path;
-    canvasWidget->exportHost = &answers;
+    const std::size_t boxesBefore = Boxes().size();
+    std::string choice;
+    OnNextModal([&](QWidget* w) {
+        auto* files = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(files, nullptr) << w->metaObject()->className();
+        Grab(files, "export_file_dialog");
+        OnNextModal([&](QWidget* options) {
+            choice = options->objectName().toStdString();
+            auto* area = options->findChild<QRadioButton*>(QStringLiteral("1406"));
+            ASSERT_NE(area, nullptr);
+            EXPECT_TRUE(area->isChecked());
+            static_cast<QDialog*>(options)->accept();
+        });
+        // Type the path into the file name field and press Enter.
+        auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setFocus();
+        name->selectAll();
+        QTest::keyClicks(name, QString::fromStdString(path));
+        QTest::keyClick(name, Qt::Key_Return);
+    });
     canvasWidget->Export();
-    canvasWidget->exportHost = nullptr;
-    EXPECT_TRUE(answers.shown.empty());
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(choice, "IDD_EXPORT_CS");
+    EXPECT_EQ(Boxes().size(), boxesBefore);
     std::ifstream in(path, std::ios::binary);
     const std::vector<unsigned char> bmp{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     ASSERT_GT(bmp.size(), 54u);

@@ -190,7 +190,8 @@ TEST_F(CallFlowNodePage, MenuKeysKeepTheirOperationInTheLabel) {
     EXPECT_TRUE(node.m_entries[1].linked);
     EXPECT_EQ(node.m_noInputOperation, Op(kMailbox));
     EXPECT_EQ(node.m_noInputParameter, "201");
-    EXPECT_EQ(node.m_repetitions, 5);  // not on this page: kept
+    EXPECT_EQ(node.m_entries[12].label, "No input:" + Op(kMailbox) + ":201");
+    EXPECT_EQ(node.m_repetitions, 3);  // 5 is none of the list's: the default
     // Reopened, the page shows what was stored.
     CNodePageLogic again(node, Context({3}));
     EXPECT_TRUE(again.operations[1].ticked);
@@ -216,6 +217,213 @@ TEST_F(CallFlowNodePage, PasswordsAreDigitsAndTheNameIsChecked) {
     ASSERT_FALSE(page.Apply());
     EXPECT_EQ(node.m_rows[0].password, "4711");
     EXPECT_EQ(node.m_name, "Staff");
+}
+
+TEST_F(CallFlowNodePage, MenuSettingsAreCheckedAfterTheKeysAndBeforeTheNoInputReaction) {
+    struct Case {
+        const char* name;
+        int first, second;
+        const char* key;  // empty: accepted
+    };
+    const std::vector<Case> cases = {
+        {"shortest waits", 0, 1, ""},
+        {"longest waits", 10, 5, ""},
+        {"first 11", 11, 1, "IDMsgMenuAndTransferPage_cpp5"},
+        {"first empty", -1, 1, "IDMsgMenuAndTransferPage_cpp5"},
+        {"second 0", 6, 0, "IDMsgMenuAndTransferPage_cpp6"},
+        {"second 6", 6, 6, "IDMsgMenuAndTransferPage_cpp6"},
+    };
+    for (const Case& c : cases) {
+        CMenuTransferFunction node(1);
+        CNodePageLogic page(node, Context());
+        page.firstDigitWait = c.first;
+        page.secondDigitWait = c.second;
+        const auto failure = page.Apply();
+        if (*c.key) {
+            ASSERT_TRUE(failure) << c.name;
+            EXPECT_EQ(failure->message, schema::GetTranslatedText(c.key)) << c.name;
+            EXPECT_EQ(failure->where, NodePageFailure::Where::kField) << c.name;
+            EXPECT_EQ(failure->field, c.first < 0 || c.first > 10 ? 1238 : 1239) << c.name;
+            EXPECT_EQ(node.m_firstDigitWait, 6) << c.name;
+        } else {
+            ASSERT_FALSE(failure) << c.name << ": " << failure->message;
+            EXPECT_EQ(node.m_firstDigitWait, c.first) << c.name;
+            EXPECT_EQ(node.m_secondDigitWait, c.second) << c.name;
+        }
+    }
+
+    // The first failure found ends the apply: the keys, then the description,
+    // then the waits, then the no-input reaction.
+    CMenuTransferFunction node(1);
+    CNodePageLogic page(node, Context());
+    page.operations[4].ticked = true;
+    page.operations[4].operation = Op(kExtension);
+    page.name = "A^B";
+    page.firstDigitWait = 12;
+    page.operations[12].operation = Op(kExtension);
+    page.operations[12].value = "";
+    EXPECT_EQ(page.Apply()->row, 4);
+    page.operations[4].value = "22";
+    EXPECT_EQ(page.Apply()->where, NodePageFailure::Where::kName);
+    page.name = "Main menu";
+    EXPECT_EQ(page.Apply()->field, 1238);
+    page.firstDigitWait = 8;
+    const auto failure = page.Apply();
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->field, 1008);
+    EXPECT_EQ(failure->message, schema::GetTranslatedText("IDSAllStrMenuAndTransferPage_cpp1"));
+    EXPECT_EQ(node.m_name, "");
+}
+
+TEST_F(CallFlowNodePage, MenuRepetitionsTransferModeAndPromptLanguage) {
+    CMenuTransferFunction node(1);
+    node.m_promptPosition = 9;  // the unit names a language the list no longer holds
+    node.m_transferMode = CNodePageLogic::TransferModes()[2];
+    NodePageContext context = Context();
+    context.promptLanguages = {"None", "Prompt mode", "1: English", "2: German"};
+    CNodePageLogic page(node, context);
+    EXPECT_EQ(page.promptLanguage, 1);
+    EXPECT_EQ(page.repetitions, 3);
+    EXPECT_EQ(page.transferMode, CNodePageLogic::TransferModes()[2]);
+    page.promptLanguage = 3;
+    page.repetitions = 2;
+    page.transferMode = CNodePageLogic::TransferModes()[3];
+    ASSERT_FALSE(page.Apply());
+    EXPECT_EQ(node.m_promptPosition, 3);
+    EXPECT_EQ(node.m_repetitions, 2);
+    EXPECT_EQ(node.m_transferMode, CNodePageLogic::TransferModes()[3]);
+
+    // Nothing chosen keeps the defaults; without a language list the node keeps its language.
+    CNodePageLogic again(node, Context());
+    again.repetitions = 0;
+    again.transferMode.clear();
+    again.promptLanguage = -1;
+    ASSERT_FALSE(again.Apply());
+    EXPECT_EQ(node.m_repetitions, 3);
+    EXPECT_EQ(node.m_transferMode, CNodePageLogic::TransferModes()[0]);
+    EXPECT_EQ(node.m_promptPosition, 3);
+}
+
+TEST_F(CallFlowNodePage, TheNoInputReactionIsInUseOnlyWhileChosen) {
+    CMenuTransferFunction node(1);
+    CNodePageLogic page(node, Context({7}));
+    ASSERT_TRUE(page.operations[12].fixed);
+    EXPECT_TRUE(page.operations[12].ticked);  // the default operator transfer is one of the list's
+    EXPECT_EQ(page.ReactionOperations(12).size(), 7u);
+    // Go to custom service 7: linked, with its own text.
+    page.operations[12].operation = Op(kGoTo);
+    page.operations[12].value = "7";
+    ASSERT_FALSE(page.Apply());
+    EXPECT_TRUE(node.m_entries[12].shown);
+    EXPECT_TRUE(node.m_entries[12].linked);
+    EXPECT_EQ(node.m_entries[12].target, 7);
+    EXPECT_EQ(node.m_entries[12].label,
+              schema::FormatTranslatedText("IDMessageMenuAndTransferPageCpp03", {std::string("7")}));
+    // Nothing chosen: out of use with the reset operation.
+    CNodePageLogic none(node, Context({7}));
+    none.operations[12].ticked = false;
+    ASSERT_FALSE(none.Apply());
+    EXPECT_FALSE(node.m_entries[12].shown);
+    EXPECT_FALSE(node.m_entries[12].linked);
+    EXPECT_EQ(node.m_noInputOperation, schema::GetTranslatedText("IDMessageFunctionCpp14"));
+    EXPECT_TRUE(node.m_noInputParameter.empty());
+}
+
+TEST_F(CallFlowNodePage, PasswordSettingsReactionsAndTheSharedOutsideCount) {
+    struct Case {
+        const char* name;
+        int first, maxInvalid;
+        const char* key;
+    };
+    const std::vector<Case> cases = {
+        {"first 0", 0, 3, "IDMsgPasswordPage_cpp7"},
+        {"first 11", 11, 3, "IDMsgPasswordPage_cpp7"},
+        {"invalid 0", 6, 0, "IDMsgPasswordPage_cpp8"},
+        {"invalid 11", 6, 11, "IDMsgPasswordPage_cpp8"},
+        {"lowest", 1, 1, ""},
+        {"highest", 10, 10, ""},
+    };
+    for (const Case& c : cases) {
+        CPasswordFunction node(5);
+        CNodePageLogic page(node, Context());
+        page.firstDigitWait = c.first;
+        page.maxInvalid = c.maxInvalid;
+        page.repetitions = 2;
+        const auto failure = page.Apply();
+        if (*c.key) {
+            ASSERT_TRUE(failure) << c.name;
+            EXPECT_EQ(failure->message, schema::GetTranslatedText(c.key)) << c.name;
+            EXPECT_EQ(failure->field, c.first < 1 || c.first > 10 ? 1238 : 1246) << c.name;
+            EXPECT_EQ(node.m_repetitions, 1) << c.name;
+        } else {
+            ASSERT_FALSE(failure) << c.name << ": " << failure->message;
+            EXPECT_EQ(node.m_firstDigitWait, c.first) << c.name;
+            EXPECT_EQ(node.m_maxInvalid, c.maxInvalid) << c.name;
+            EXPECT_EQ(node.m_repetitions, 2) << c.name;
+        }
+    }
+
+    // One outside number in the grid and one in a reaction count together.
+    CPasswordFunction node(5);
+    CNodePageLogic page(node, Context({}, 127));
+    EXPECT_EQ(page.ReactionOperations(6).size(), 7u);
+    EXPECT_EQ(page.ReactionOperations(7).size(), 15u);
+    page.operations[0].ticked = true;
+    page.operations[0].operation = Op(kOutside);
+    page.operations[0].value = "0123";
+    page.operations[7].ticked = true;
+    page.operations[7].operation = Op(kOutside);
+    page.operations[7].value = "0456";
+    auto failure = page.Apply();
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->message, schema::GetTranslatedText("IDMsgPasswordPage_cpp1"));
+    EXPECT_EQ(failure->field, 1009);
+    page.operations[7].operation = Op(kOperator);
+    page.operations[7].value.clear();
+    ASSERT_FALSE(page.Apply());
+    EXPECT_TRUE(node.m_entries[7].shown);
+    EXPECT_EQ(node.m_entries[7].label, "Failure:" + Op(kOperator));
+    EXPECT_EQ(node.m_failureOperation, Op(kOperator));
+}
+
+TEST_F(CallFlowNodePage, ASwitchedOffPasswordIsKept) {
+    CPasswordFunction node(5);
+    CNodePageLogic page(node, Context());
+    page.operations[1].ticked = true;
+    page.operations[1].password = "4711";
+    ASSERT_FALSE(page.Apply());
+    EXPECT_EQ(node.m_rows[1].password, "4711");
+    // Unticked, the row is neither checked nor stored, and the old password stays.
+    CNodePageLogic off(node, Context());
+    off.operations[1].ticked = false;
+    off.operations[1].password = "not digits and far too long";
+    ASSERT_FALSE(off.Apply());
+    EXPECT_FALSE(node.m_entries[1].shown);
+    EXPECT_EQ(node.m_rows[1].password, "4711");
+}
+
+TEST_F(CallFlowNodePage, TheVoiceLabelNeedsTheUnitAndNoRealTimeTrace) {
+    CMenuTransferFunction menu(7);
+    CPasswordFunction password(8);
+    CDayFunction day(9);
+    bool connected = false, tracing = false;
+    NodePageContext context = Context();
+    context.isConnected = [&] { return connected; };
+    context.traceRunning = [&] { return tracing; };
+    CNodePageLogic menuPage(menu, context), passwordPage(password, context), dayPage(day, context);
+    EXPECT_FALSE(dayPage.HasVoiceLabel());
+    EXPECT_EQ(menuPage.VoiceLabelRefusal(), schema::GetTranslatedText("IDMsgMenuAndTransferPage_cpp11"));
+    EXPECT_EQ(passwordPage.VoiceLabelRefusal(), schema::GetTranslatedText("IDMsgPasswordPage_cpp16"));
+    connected = true;
+    EXPECT_FALSE(menuPage.VoiceLabelRefusal());
+    EXPECT_TRUE(menuPage.VoiceLabelEnabled());
+    tracing = true;
+    EXPECT_FALSE(menuPage.VoiceLabelEnabled());
+    // Prompt kind 4, number = service number - 1; the title names the service.
+    EXPECT_EQ(menuPage.VoiceLabelNumber(), 6);
+    EXPECT_EQ(passwordPage.VoiceLabelNumber(), 7);
+    EXPECT_EQ(menuPage.VoiceLabelTitle(), schema::FormatTranslatedText("IDMessageMenuAndTransferPageCpp05", {7}));
+    EXPECT_NE(menuPage.VoiceLabelHelpTopic(), passwordPage.VoiceLabelHelpTopic());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include <cstdlib>
+#include <vector>
 
 #include "console/editors/services/custom_service_drawing.h"
 #include "tests/console/editors/support/editors_env.h"
@@ -67,6 +68,71 @@ TEST(CustomServiceDrawing, NodePaintsItsBoxAndSetsAnchors) {
     EXPECT_EQ(canvas.pixelColor(220, 50), QColor(Qt::black));
     EXPECT_EQ(canvas.pixelColor(302, 100), QColor(Qt::black)) << "the end mark lies on the target's side";
     EXPECT_EQ(canvas.pixelColor(296, 96), QColor(Qt::white));
+}
+
+// The kind icons: each a pictogram of its own on a transparent ground, and
+// the node's header shows its kind's icon scaled into the number column.
+TEST(CustomServiceDrawing, EveryNodeKindHasItsIconInTheHeader) {
+    App();
+    editorstest::InstallTexts();
+    const QImage& strip = NodeKindIcons();
+    ASSERT_EQ(strip.width(), 5 * kKindIconSize);
+    ASSERT_EQ(strip.height(), kKindIconSize);
+    if (const char* dir = std::getenv("VP_SERVICES_TEST_OUTPUT"))
+        strip.scaled(strip.size() * 4).save(QString(dir) + "/kind_icons.png");
+    std::vector<QImage> icons;
+    for (int kind = 0; kind < 5; ++kind) {
+        const QImage icon = NodeKindIcon(kind);
+        ASSERT_EQ(icon.size(), QSize(kKindIconSize, kKindIconSize)) << kind;
+        int opaque = 0;
+        for (int y = 0; y < icon.height(); ++y)
+            for (int x = 0; x < icon.width(); ++x) {
+                const int alpha = qAlpha(icon.pixel(x, y));
+                EXPECT_TRUE(alpha == 0 || alpha == 255) << "no antialiasing: kind " << kind << " at " << x << "," << y;
+                if (alpha == 255) ++opaque;
+            }
+        EXPECT_GT(opaque, 20) << kind;
+        EXPECT_EQ(qAlpha(icon.pixel(0, 0)), 0) << kind;  // the corner shows the header through
+        for (const QImage& other : icons) EXPECT_NE(icon, other) << kind;
+        icons.push_back(icon);
+    }
+    EXPECT_TRUE(NodeKindIcon(5).isNull());
+    EXPECT_TRUE(NodeKindIcon(-1).isNull());
+
+    const QtNodeTextMetrics metrics;
+    for (int kind = 0; kind < 5; ++kind) {
+        auto node = MakeFunctionForRecordKind(CFunction::RecordKindOf(kind), 3);
+        ASSERT_NE(node, nullptr);
+        const NodeLayout layout = LayoutNode(*node, metrics);
+        const Rect box = BoxAt(layout, 10, 10);
+        QImage plain(300, 300, QImage::Format_RGB555), with(300, 300, QImage::Format_RGB555);
+        plain.fill(Qt::white);
+        with.fill(Qt::white);
+        DrawNode(plain, *node, box, nullptr);
+        DrawNode(with, *node, box, &strip);
+        // Only the icon's square of the header differs, and there the icon's
+        // colours or the fill colour show.
+        const QRect square(box.left, box.top, layout.numberLabel.height, layout.name.height);
+        QImage colours(icons[static_cast<std::size_t>(kind)].convertToFormat(QImage::Format_RGB555));
+        int drawn = 0;
+        for (int y = 0; y < with.height(); ++y)
+            for (int x = 0; x < with.width(); ++x) {
+                const QRgb a = plain.pixel(x, y), b = with.pixel(x, y);
+                if (!square.contains(x, y)) {
+                    ASSERT_EQ(a, b) << "kind " << kind << " at " << x << "," << y;
+                    continue;
+                }
+                if (a == b) continue;
+                ++drawn;
+                bool fromIcon = false;
+                for (int iy = 0; iy < kKindIconSize && !fromIcon; ++iy)
+                    for (int ix = 0; ix < kKindIconSize && !fromIcon; ++ix)
+                        fromIcon = qAlpha(icons[static_cast<std::size_t>(kind)].pixel(ix, iy)) == 255 &&
+                                   colours.pixel(ix, iy) == b;
+                EXPECT_TRUE(fromIcon) << "kind " << kind << " at " << x << "," << y;
+            }
+        EXPECT_GT(drawn, 10) << kind;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,299 @@
+// The call-flow editor inside the real service settings page (sub-tab 3)
+// against the simulated unit: the menu and password pages' settings,
+// reactions and voice-label button, the Edit menu's commands on the canvas,
+// and the flow drawn again when the page's service settings are replaced.
+#include "tests/console/program/inprocess_console.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "console/document/raduraddoc.h"
+#include "console/document/table_groups.h"
+#include "console/editors/services/callflow_node_page.h"
+#include "console/editors/services/custom_service_codec.h"
+#include "console/editors/services/qt/callflow_node_sheet.h"
+#include "console/editors/services/qt/callflow_tab.h"
+#include "console/editors/settingspages/qt/service_settings_widget.h"
+#include "console/shell/commands.h"
+#include "console/schema/schema_text.h"
+#include "console/shell/view_logic.h"
+#include "console/shell/qt/main_window.h"
+
+namespace {
+
+using customservice::CallFlowNodePage;
+using customservice::CFunction;
+
+std::string Op(int position) {
+    return customservice::CNodePageLogic::OperationTexts()[static_cast<std::size_t>(position)];
+}
+
+class CallFlowPagesInProcess : public programtest::InProcessConsole {
+protected:
+    // The service settings page with its custom-service sub-tab selected.
+    void ShowCustomServices() {
+        ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings, 3));
+        page = dynamic_cast<settingspages::ServiceSettingsPageWidget*>(CurrentPageWidget());
+        ASSERT_NE(page, nullptr);
+        page->SubTabs()->setCurrentIndex(3);
+        tab = page->findChild<services::CTabCustomServicePage*>();
+        ASSERT_NE(tab, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return tab->Loaded() && tab->isVisible(); }));
+        WaitFor([&] { return tab->canvas()->width() > 300; }, 3000);
+    }
+    customservice::CEditorWnd& Canvas() { return tab->canvas()->Canvas(); }
+    // The first node of a kind in the flow.
+    int FirstOfKind(int kind) {
+        for (const auto& node : Canvas().Nodes())
+            if (node->m_kind == kind) return node->m_number;
+        return 0;
+    }
+    // Selects the node's row in the service list and opens its page with the
+    // Edit button; fill runs on the shown page.
+    void EditNode(int number, const std::function<void(CallFlowNodePage*, QDialog*)>& fill) {
+        QTreeWidget* list = tab->serviceList();
+        QTreeWidgetItem* row = nullptr;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            if (list->topLevelItem(i)->text(0) == QString::number(number)) row = list->topLevelItem(i);
+        ASSERT_NE(row, nullptr);
+        list->scrollToItem(row);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(row).center());
+        ASSERT_EQ(Canvas().Selection(), std::vector<int>{number});
+        bool shown = false;
+        OnNextModal([&](QWidget* w) {
+            shown = true;
+            auto* nodePage = w->findChild<CallFlowNodePage*>();
+            ASSERT_NE(nodePage, nullptr);
+            fill(nodePage, static_cast<QDialog*>(w));
+        });
+        QTest::mouseClick(tab->editButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_TRUE(shown);
+    }
+    static void Type(QLineEdit* edit, const QString& text) {
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, text);
+    }
+    static void Choose(QComboBox* combo, const QString& text) {
+        ASSERT_NE(combo, nullptr);
+        const int index = combo->findText(text);
+        ASSERT_GE(index, 0) << text.toStdString();
+        combo->setCurrentIndex(index);
+        Q_EMIT combo->activated(index);
+    }
+    // The voice-label button opens the prompts' recording dialog, closed here.
+    void RecordVoiceLabel(CallFlowNodePage* nodePage) {
+        QPushButton* button = nodePage->voiceLabelButton();
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isEnabled());
+        std::string opened;
+        OnNextModal([&](QWidget* w) {
+            opened = w->metaObject()->className();
+            static_cast<QDialog*>(w)->reject();
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+        WaitFor([&] { return !opened.empty(); }, 10000);
+        EXPECT_EQ(opened, "prompts::CVoiceLabelRecDlg");
+    }
+    void Apply() {
+        ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+        ASSERT_TRUE(WaitIdle());
+    }
+    // The flow as the unit holds it now.
+    std::unique_ptr<customservice::CCustomServiceEditor> UnitFlow() {
+        const std::optional<unitsim::Bytes> table = Unit().table(5);
+        const std::optional<unitsim::Bytes> outside = Unit().table(15);
+        if (!table || !outside) return nullptr;
+        std::vector<unsigned char> t5(table->begin(), table->end()), t15(outside->begin(), outside->end());
+        auto flow = std::make_unique<customservice::CCustomServiceEditor>();
+        if (!flow->DecodeCustomServices(t5, t15)) return nullptr;
+        return flow;
+    }
+
+    settingspages::ServiceSettingsPageWidget* page = nullptr;
+    services::CTabCustomServicePage* tab = nullptr;
+};
+
+TEST_F(CallFlowPagesInProcess, AMenuPagesSettingsReactionAndVoiceLabelReachTheUnit) {
+    ASSERT_NO_FATAL_FAILURE(ShowCustomServices());
+    const int menu = FirstOfKind(customservice::kNodeMenu);
+    ASSERT_NE(menu, 0) << "the realistic unit has menu services";
+    const std::string transfer = customservice::CNodePageLogic::TransferModes()[2];
+    EditNode(menu, [&](CallFlowNodePage* p, QDialog* sheet) {
+        ASSERT_NE(p->promptCombo(), nullptr);
+        EXPECT_GT(p->promptCombo()->count(), 1);  // none, the prompt mode and the unit's languages
+        Choose(p->repetitionsCombo(), "2");
+        Choose(p->transferCombo(), QString::fromStdString(transfer));
+        Type(p->firstWaitEdit(), "4");
+        Type(p->secondWaitEdit(), "3");
+        // A no-input reaction that takes no parameter: its edit is emptied and read-only.
+        Choose(p->reactionCombo(0), QString::fromStdString(Op(4)));
+        EXPECT_TRUE(p->reactionEdit(0)->isReadOnly());
+        EXPECT_EQ(p->reactionCombo(1), nullptr);
+        EXPECT_EQ(p->operationGrid()->rowCount(), 12);
+        // A wait out of range keeps the sheet open with the focus on it.
+        Type(p->secondWaitEdit(), "6");
+        OnNextModal([](QWidget* box) { static_cast<QDialog*>(box)->accept(); });
+        sheet->accept();
+        ASSERT_TRUE(sheet->isVisible());
+        EXPECT_EQ(Boxes().back(), schema::GetTranslatedText("IDMsgMenuAndTransferPage_cpp6"));
+        Type(p->secondWaitEdit(), "3");
+        RecordVoiceLabel(p);
+        Grab(sheet, "menu_page_settings");
+        sheet->accept();
+    });
+    const CFunction* node = Canvas().FindNode(menu);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(static_cast<const customservice::CMenuTransferFunction*>(node)->m_repetitions, 2);
+
+    ASSERT_NO_FATAL_FAILURE(Apply());
+    std::unique_ptr<customservice::CCustomServiceEditor> flow = UnitFlow();
+    ASSERT_NE(flow, nullptr);
+    const auto* back = dynamic_cast<const customservice::CMenuTransferFunction*>(flow->FindNode(menu));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->m_repetitions, 2);
+    EXPECT_EQ(back->m_transferMode, transfer);
+    EXPECT_EQ(back->m_firstDigitWait, 4);
+    EXPECT_EQ(back->m_secondDigitWait, 3);
+    EXPECT_EQ(back->m_noInputOperation, Op(4));
+}
+
+TEST_F(CallFlowPagesInProcess, APasswordPagesSettingsAndReactionsReachTheUnit) {
+    ASSERT_NO_FATAL_FAILURE(ShowCustomServices());
+    const int password = FirstOfKind(customservice::kNodePassword);
+    const int menu = FirstOfKind(customservice::kNodeMenu);
+    ASSERT_NE(password, 0) << "the realistic unit has password services";
+    ASSERT_NE(menu, 0);
+    EditNode(password, [&](CallFlowNodePage* p, QDialog* sheet) {
+        EXPECT_EQ(p->promptCombo(), nullptr);
+        EXPECT_EQ(p->operationGrid()->rowCount(), 6);
+        Choose(p->repetitionsCombo(), "3");
+        Type(p->firstWaitEdit(), "9");
+        Type(p->maxInvalidEdit(), "5");
+        // No input goes to the menu service, an input error disconnects.
+        Choose(p->reactionCombo(0), QString::fromStdString(Op(6)));
+        EXPECT_FALSE(p->reactionEdit(0)->isReadOnly());
+        Type(p->reactionEdit(0), QString::number(menu));
+        Choose(p->reactionCombo(1), QString::fromStdString(Op(7)));
+        EXPECT_EQ(p->reactionCombo(1)->count(), 15);
+        RecordVoiceLabel(p);
+        Grab(sheet, "password_page_settings");
+        sheet->accept();
+    });
+    const CFunction* node = Canvas().FindNode(password);
+    ASSERT_NE(node, nullptr);
+    EXPECT_TRUE(node->m_entries[6].linked);
+    EXPECT_EQ(node->m_entries[6].target, menu);
+
+    ASSERT_NO_FATAL_FAILURE(Apply());
+    std::unique_ptr<customservice::CCustomServiceEditor> flow = UnitFlow();
+    ASSERT_NE(flow, nullptr);
+    const auto* back = dynamic_cast<const customservice::CPasswordFunction*>(flow->FindNode(password));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->m_repetitions, 3);
+    EXPECT_EQ(back->m_firstDigitWait, 9);
+    EXPECT_EQ(back->m_maxInvalid, 5);
+    EXPECT_EQ(back->m_noInputOperation, Op(6));
+    EXPECT_EQ(back->m_noInputParameter, std::to_string(menu));
+    EXPECT_EQ(back->m_failureOperation, Op(7));
+    EXPECT_TRUE(back->m_entries[6].linked);
+    EXPECT_EQ(back->m_entries[6].target, menu);
+}
+
+TEST_F(CallFlowPagesInProcess, TheEditMenuCopiesPastesSelectsAndDeletesNodes) {
+    ASSERT_NO_FATAL_FAILURE(ShowCustomServices());
+    const std::size_t before = Canvas().Nodes().size();
+    const int day = FirstOfKind(customservice::kNodeDay);
+    ASSERT_NE(day, 0);
+    int smallestFree = 1;
+    while (Canvas().FindNode(smallestFree)) ++smallestFree;
+
+    // Click the day node on the canvas.
+    customservice::CallFlowCanvasWidget* canvas = tab->canvas();
+    Canvas().ScrollToNode(day);
+    canvas->Invalidate();
+    const customservice::Rect box = Canvas().FindNode(day)->m_box;
+    const customservice::Point at = Canvas().ToClient({box.left + 3, box.top + 3});
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(at.x, at.y));
+    ASSERT_EQ(Canvas().Selection(), std::vector<int>{day});
+
+    Window().UpdateCommandStates();
+    EXPECT_TRUE(Window().action(radurad::cmd::kEditCopy)->isEnabled());
+    EXPECT_FALSE(Window().action(radurad::cmd::kEditPaste)->isEnabled());
+    Command(radurad::cmd::kEditCopy);
+    Window().UpdateCommandStates();
+    EXPECT_TRUE(Window().action(radurad::cmd::kEditPaste)->isEnabled());
+    Command(radurad::cmd::kEditPaste);
+    ASSERT_EQ(Canvas().Nodes().size(), before + 1);
+    const CFunction* copy = Canvas().FindNode(smallestFree);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->m_kind, customservice::kNodeDay);
+    EXPECT_EQ(copy->m_rows[0].operation, Canvas().FindNode(day)->m_rows[0].operation);
+    EXPECT_EQ(Canvas().Selection(), std::vector<int>{smallestFree});
+    Grab(tab, "edit_menu_paste");
+
+    // Select all, then keep only the copy selected and delete it from the menu.
+    Command(radurad::cmd::kEditSelectAll);
+    EXPECT_EQ(Canvas().Selection().size(), before + 1);
+    Canvas().DeselectAll();
+    Canvas().SelectNode(smallestFree, false);
+    Command(radurad::cmd::kEditDelete);
+    EXPECT_EQ(Canvas().FindNode(smallestFree), nullptr);
+    Command(radurad::cmd::kEditCopy);  // nothing selected: nothing to do
+    Command(radurad::cmd::kEditPaste);
+    EXPECT_EQ(Canvas().Nodes().size(), before + 1);  // the copy is pasted once more
+    ASSERT_NO_FATAL_FAILURE(Apply());
+    std::unique_ptr<customservice::CCustomServiceEditor> flow = UnitFlow();
+    ASSERT_NE(flow, nullptr);
+    EXPECT_EQ(flow->Nodes().size(), before + 1);
+    ASSERT_NE(flow->FindNode(smallestFree), nullptr);
+    EXPECT_EQ(flow->FindNode(smallestFree)->m_kind, customservice::kNodeDay);
+
+    // On another sub-tab the Edit commands are not the canvas's.
+    page->SubTabs()->setCurrentIndex(0);
+    Window().UpdateCommandStates();
+    EXPECT_FALSE(Window().action(radurad::cmd::kEditCopy)->isEnabled());
+}
+
+TEST_F(CallFlowPagesInProcess, TheFlowFollowsReplacedSettingsAndDeletedMailboxes) {
+    ASSERT_NO_FATAL_FAILURE(ShowCustomServices());
+    const std::size_t before = Canvas().Nodes().size();
+    const int first = Canvas().Nodes().front()->m_number;
+    Canvas().DeselectAll();
+    Canvas().SelectNode(first, false);
+    tab->Delete();
+    ASSERT_EQ(Canvas().Nodes().size(), before - 1);
+    // The page's settings replaced (a roll-back): the flow is drawn from them again.
+    page->OnPageNotify(nullptr, 103, 0);
+    EXPECT_EQ(Canvas().Nodes().size(), before);
+    EXPECT_NE(Canvas().FindNode(first), nullptr);
+    EXPECT_EQ(tab->serviceList()->topLevelItemCount(), static_cast<int>(before));
+
+    // Deleted mailboxes reach the sub-tab through the page: no transfer names them any more.
+    const std::string toMailbox = Op(0);
+    std::string gone;
+    for (const auto& node : Canvas().Nodes())
+        for (const auto& e : node->m_entries) {
+            const std::size_t at = e.label.find(":" + toMailbox + ":");
+            if (e.shown && at != std::string::npos && gone.empty()) gone = e.label.substr(at + toMailbox.size() + 2);
+        }
+    ASSERT_FALSE(gone.empty()) << "the realistic flow sends callers to a mailbox";
+    Document()->Groups().DeletedMailboxes() = {static_cast<uint32_t>(std::stoul(gone))};
+    page->OnPageNotify(nullptr, 101, 0);
+    for (const auto& node : Canvas().Nodes())
+        for (const auto& e : node->m_entries)
+            EXPECT_EQ(e.label.find(":" + toMailbox + ":" + gone), std::string::npos) << e.label;
+    Document()->Groups().DeletedMailboxes().clear();
+}
+
+}  // namespace
