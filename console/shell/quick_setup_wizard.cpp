@@ -414,8 +414,13 @@ QuickSetupWizard::QuickSetupWizard(QuickSetupServices services)
 
 void QuickSetupWizard::Ended(int result) {
     m_autoConfig.LeaveOperationState();
-    if (result != wizard::kResultFinish && m_autoConfig.Running() == false)
-        if (m_services.doc && m_services.writer) m_autoConfig.Job().RestorePBXEnvironment();
+    if (result != wizard::kResultFinish) {
+        // A cancelled sheet resets every page, not only the one shown.
+        m_security.OnCancel();
+        m_portTrunk.OnCancel();
+        if (m_autoConfig.Running() == false && m_services.doc && m_services.writer)
+            m_autoConfig.Job().RestorePBXEnvironment();
+    }
     ::unlink(GetDataFilePath(qswiz::kMailboxSnapshot).c_str());
 }
 
