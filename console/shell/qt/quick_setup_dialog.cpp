@@ -279,8 +279,8 @@ QWidget* QuickSetupWindow::EmbeddedPageWidget(int32_t pageId, const char* name, 
     std::unique_ptr<ITabPage> made = maker(*m_view, pageId, QString(), w);
     if (auto* widget = dynamic_cast<QWidget*>(made.get())) {
         page = made.release();
-        widget->setParent(w);
         layout->addWidget(widget);
+        widget->setVisible(true);
     }
     return w;
 }

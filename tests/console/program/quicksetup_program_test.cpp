@@ -91,6 +91,8 @@ protected:
     // The unit's mailboxes by number: extension, first and last name.
     std::map<std::string, std::map<int, std::string>> UnitMailboxes() {
         std::map<std::string, std::map<int, std::string>> out;
+        // The list decodes with the document's mailbox template, read with the group.
+        EXPECT_TRUE(Document()->EnsureGroupRead(0));
         auto table = Unit().table(unitsim::table::kMailboxes, unitsim::kNoKey);
         if (!table) return out;
         const size_t size = unitsim::MailboxRecordSize(10);
@@ -145,7 +147,10 @@ protected:
         Expect([](QWidget* w) { return qobject_cast<radurad::WizardDialog*>(w) != nullptr; },
                [&ran, fn](QWidget* w) {
                    ran = true;
-                   fn(*qobject_cast<radurad::WizardDialog*>(w));
+                   auto* d = qobject_cast<radurad::WizardDialog*>(w);
+                   fn(*d);
+                   // A step that failed leaves the wizard: it is cancelled, never left open.
+                   if (::testing::Test::HasFailure() && d->isVisible()) d->CancelButton()->click();
                });
         Command(radurad::cmd::kQuickSetup);
         ASSERT_TRUE(WaitIdle(60000));

@@ -214,7 +214,7 @@ TEST_F(console_wizards_QuickSetup, WholeQuickSetupReachesTheUnit) {
     ASSERT_TRUE(wizard->Sheet().Next());
     ASSERT_EQ(wizard->Sheet().ActivePage(), &wizard->Mailboxes());
     // A mailbox deleted earlier goes at the finish.
-    doc->Groups().DeletedMailboxes() = {999};
+    doc->Groups().DeletedMailboxes() = {110};
     ASSERT_TRUE(wizard->Sheet().Next());
     EXPECT_TRUE(wizard->Mailboxes().SnapshotTaken());
     ASSERT_EQ(wizard->Sheet().ActivePage(), &wizard->PortTrunk());
@@ -248,7 +248,7 @@ TEST_F(console_wizards_QuickSetup, WholeQuickSetupReachesTheUnit) {
     size_t deletes = 0, mailboxWrites = 0;
     for (const auto& e : sim.transcript())
         if (e.code() == unitsim::pa::Write && e.word(1) == 1u) ++(e.word(2) == 0xFFFEu ? deletes : mailboxWrites);
-    EXPECT_EQ(deletes, 1u) << "mailbox 999 deleted";
+    EXPECT_EQ(deletes, 1u) << "mailbox 110 deleted";
     EXPECT_EQ(mailboxWrites, 2u) << "the document's mailboxes are written";
     EXPECT_FALSE(std::filesystem::exists(GetDataFilePath(qswiz::kMailboxSnapshot)));
     EXPECT_TRUE(sim.waitForCommand(unitsim::pa::OnLine, std::chrono::milliseconds(100)).has_value());
@@ -403,7 +403,7 @@ TEST_F(console_wizards_QuickSetup, FinishRefusalsStayOnTheFinishPageWithTheirTex
         StartAtEnvironment();
         ASSERT_TRUE(wizard->Sheet().Next()) << "the automatic configuration declined";
         ASSERT_EQ(wizard->Sheet().ActivePage(), &wizard->Mailboxes());
-        doc->Groups().DeletedMailboxes() = {999};
+        doc->Groups().DeletedMailboxes() = {110};
         ASSERT_TRUE(wizard->Sheet().Next());
         ASSERT_TRUE(wizard->Sheet().Next());
         ASSERT_EQ(wizard->Sheet().ActivePage(), &wizard->Finish());
@@ -418,7 +418,7 @@ TEST_F(console_wizards_QuickSetup, FinishRefusalsStayOnTheFinishPageWithTheirTex
         EXPECT_EQ(finishLights[c.failedLight], qsetup::kLightIdle);
         for (int light : finishLights) EXPECT_NE(light, qsetup::kLightRunning);
         if (c.failedLight == finish_light::kDeleteMailboxes)
-            EXPECT_EQ(doc->Groups().DeletedMailboxes(), std::vector<uint32_t>{999})
+            EXPECT_EQ(doc->Groups().DeletedMailboxes(), std::vector<uint32_t>{110})
                 << "a number stays on the list until the unit took it";
     }
 }
