@@ -343,11 +343,17 @@ TEST_F(console_programQuickSetup, CancellingMidwayWritesNothing) {
     EXPECT_EQ(UnitTable(unitsim::table::kAdmin), adminBefore);
     EXPECT_EQ(UnitTable(unitsim::table::kMailboxes), mailboxesBefore);
     EXPECT_EQ(loginFailures(), loginBefore) << "the document's security is as it was";
-    EXPECT_TRUE(m_maintenance->with([](unitsim::MaintenanceState& st) {
-        for (bool off : st.offline)
-            if (off) return false;
-        return true;
-    })) << "every line back on line";
+    // The lines go back on line after the abandon's window has closed.
+    EXPECT_TRUE(WaitFor(
+        [this] {
+            return m_maintenance->with([](unitsim::MaintenanceState& st) {
+                for (bool off : st.offline)
+                    if (off) return false;
+                return true;
+            });
+        },
+        10000))
+        << "every line back on line";
 }
 
 }  // namespace
