@@ -221,11 +221,31 @@ void CRaduradDoc::OnPCNotification(const ProgressNotice& n) {
                                   connect_code::PackProgress(n.code, n.data));
         return;
     }
+    // The quick setup's automatic configuration shows the transfer itself.
+    if (GetOperationState() == opstate::kQuickSetupAuto) {
+        QuickSetupNotice sink;
+        {
+            std::lock_guard lk(m_quickSetupLock);
+            sink = m_quickSetup;
+        }
+        if (sink) sink(n.code, n.data);
+        return;
+    }
     // Under the full progress window or the backup monitor both hear it; the
     // one that is not open ignores it. In any other state it goes nowhere.
     if (GetOperationState() != opstate::kFullProgress) return;
     g_FullProgressDlg.OnPCNotification(n.code, n.data);
     g_MonitorBackup.OnPCNotification(n.code, n.data);
+}
+
+void CRaduradDoc::SetQuickSetupSheet(QuickSetupNotice sink) {
+    std::lock_guard lk(m_quickSetupLock);
+    m_quickSetup = std::move(sink);
+}
+
+bool CRaduradDoc::HasQuickSetupSheet() const {
+    std::lock_guard lk(m_quickSetupLock);
+    return static_cast<bool>(m_quickSetup);
 }
 
 void CRaduradDoc::ShowBox(const std::string& text) {

@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <thread>
@@ -112,6 +113,9 @@ constexpr int32_t kConnecting = 2;
 constexpr int32_t kReadingAdmin = 3;
 constexpr int32_t kFullProgress = 4;
 constexpr int32_t kInfoProgress = 5;
+// The quick setup's automatic configuration and its finish.
+constexpr int32_t kQuickSetupAuto = 6;
+constexpr int32_t kQuickSetupFinish = 7;
 }  // namespace opstate
 
 // Codes of message 6024 to the connect window.
@@ -207,6 +211,14 @@ public:
 
     int32_t GetOperationState() const { return m_opState.load(); }
     void SetOperationState(int32_t state) { m_opState.store(state); }
+
+    // The quick-setup wizard while it runs: in operation state 6 every
+    // transfer-progress notification of the unit goes to its automatic
+    // configuration page (code, data), on the user-interface thread. An
+    // empty function withdraws it.
+    using QuickSetupNotice = std::function<void(int32_t code, uint32_t data)>;
+    void SetQuickSetupSheet(QuickSetupNotice sink);
+    bool HasQuickSetupSheet() const;
 
     // ---- connecting
     // Takes the record over, queues the connect worker and marks the document
@@ -457,6 +469,8 @@ private:
 
     DocumentServices m_services;
     std::atomic<int32_t> m_opState{opstate::kNotConnected};
+    mutable std::mutex m_quickSetupLock;
+    QuickSetupNotice m_quickSetup;
     std::unique_ptr<platform::ThreadMessageQueue> m_workerQueue;
     std::thread m_worker;
 

@@ -1,10 +1,15 @@
 #include "console/shell/quick_setup.h"
 
+#include "console/document/group_operations.h"
 #include "console/document/raduraddoc.h"
+#include "console/document/table_groups.h"
+#include "console/editors/mailboxes/mailbox_list.h"
+#include "console/schema/security_trees.h"
 #include "console/schema/system_parameters.h"
 #include "console/shell/imagefile.h"
 #include "console/shell/shell_text.h"
 
+#include "core/codec/admin.h"
 #include "core/foundation/bcd.h"
 #include "core/foundation/coretext.h"
 #include "core/foundation/ostrellconfig.h"
@@ -13,6 +18,7 @@
 #include "outside/templates/templates.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -284,6 +290,75 @@ void CQuickSetupSender::WriteRecord(uint32_t key, uint32_t offset, uint32_t size
     if (m_writer.WriteTable(0, key, m_doc.AdminTable().data() + offset, size)) throw StepFailure{failure};
 }
 
+void CQuickSetupSender::SendMailboxes() {
+    using namespace finish_light;
+    CTableGroups& groups = m_doc.Groups();
+    CMailboxList& list = groups.Mailboxes();
+    std::vector<uint32_t>& deleted = groups.DeletedMailboxes();
+    std::vector<_MailboxParams*> mailboxes;
+    Step(kEncodeMailboxes, [&] {
+        groups.InstallMailboxHost();
+        for (int i = 0; i < list.GetCount(); ++i) {
+            _MailboxParams* params = list.GetParamsAt(i);
+            if (!params) throw StepFailure{std::string()};
+            // A number deleted earlier and used again is not deleted on the unit.
+            const uint32_t number =
+                static_cast<uint32_t>(std::strtoul(list.GetFieldText(i, CMailboxList::kNumber).c_str(), nullptr, 10));
+            deleted.erase(std::remove(deleted.begin(), deleted.end(), number), deleted.end());
+            mailboxes.push_back(params);
+        }
+    });
+    Step(kSendMailboxes, [&] {
+        for (_MailboxParams* params : mailboxes) {
+            if (m_writer.WriteTable(1, 0xFFFFFFFFu, params->record, imagefile::kMailboxRecordSize))
+                throw StepFailure{T("IDExceptQuickSetupFinishDlg_cpp10")};
+            // Only a mailbox the unit took counts as written: a failed write
+            // keeps the marks of every mailbox not yet sent.
+            params->isNew = 0;
+            params->changed = 0;
+        }
+        // The document's records follow the list (parameter files save them).
+        std::vector<std::vector<uint8_t>> records;
+        for (_MailboxParams* params : mailboxes)
+            records.emplace_back(params->record, params->record + imagefile::kMailboxRecordSize);
+        m_doc.MailboxRecords() = std::move(records);
+        m_doc.ClearGroupDirty(group::kMailboxes, ~0u);
+    });
+}
+
+void CQuickSetupSender::SendRawMailboxes() {
+    using namespace finish_light;
+    std::vector<size_t> mailboxes;
+    Step(kEncodeMailboxes, [&] {
+        const auto& records = m_doc.MailboxRecords();
+        for (size_t i = 0; i < records.size(); ++i)
+            if (!RecordIsEmpty(records[i])) mailboxes.push_back(i);
+    });
+    Step(kSendMailboxes, [&] {
+        for (size_t i : mailboxes) {
+            const auto& record = m_doc.MailboxRecords()[i];
+            if (record.size() != imagefile::kMailboxRecordSize ||
+                m_writer.WriteTable(1, 0xFFFFFFFFu, record.data(), imagefile::kMailboxRecordSize))
+                throw StepFailure{T("IDExceptQuickSetupFinishDlg_cpp10")};
+        }
+    });
+}
+
+void CQuickSetupSender::DeleteMailboxes() {
+    std::vector<uint32_t>& deleted = m_doc.Groups().DeletedMailboxes();
+    CDeleteMailboxVector vector;
+    if (!vector.SetNumberOfMailboxes(static_cast<unsigned>(deleted.size())))
+        throw StepFailure{T("IDExceptQuickSetupFinishDlg_cpp8")};
+    for (unsigned i = 0; i < deleted.size(); ++i) vector.SetMailbox(i, deleted[i]);
+    const unsigned total = vector.GetNumberOfMailboxes();
+    for (unsigned i = 0; i < total; ++i) {
+        if (m_writer.DeleteMailbox(vector.GetMailbox(i))) throw StepFailure{T("IDExceptQuickSetupFinishDlg_cpp8")};
+        // A number leaves the list once the unit took it: a retry does not
+        // delete it again.
+        deleted.erase(deleted.begin());
+    }
+}
+
 bool CQuickSetupSender::SendAll(QuickSetupFinishData& data) {
     using namespace finish_light;
     m_failure.clear();
@@ -309,28 +384,12 @@ bool CQuickSetupSender::SendAll(QuickSetupFinishData& data) {
                         T("IDExceptQuickSetupFinishDlg_cpp7"));
         });
 
-        // The mailboxes: every record the document holds.
-        std::vector<size_t> mailboxes;
-        Step(kEncodeMailboxes, [&] {
-            // A mailbox the user dropped is deleted, not written.
-            const auto& records = m_doc.MailboxRecords();
-            for (size_t i = 0; i < records.size(); ++i) {
-                if (RecordIsEmpty(records[i])) continue;
-                char digits[8] = {};
-                BCDToString(digits, records[i].data(), 3);
-                if (std::find(data.deletedMailboxes.begin(), data.deletedMailboxes.end(), std::string(digits)) ==
-                    data.deletedMailboxes.end())
-                    mailboxes.push_back(i);
-            }
-        });
-        Step(kSendMailboxes, [&] {
-            for (size_t i : mailboxes) {
-                const auto& record = m_doc.MailboxRecords()[i];
-                if (record.size() != imagefile::kMailboxRecordSize ||
-                    m_writer.WriteTable(1, 0xFFFFFFFFu, record.data(), imagefile::kMailboxRecordSize))
-                    throw StepFailure{T("IDExceptQuickSetupFinishDlg_cpp10")};
-            }
-        });
+        // The mailboxes of the document's list (as the wizard's mailbox page
+        // applied it), or its records when the list was never read.
+        if (m_doc.GroupRead(group::kMailboxes))
+            SendMailboxes();
+        else
+            SendRawMailboxes();
 
         // The classes of service: 64 records of 64 bytes.
         const std::vector<uint8_t>& cos = m_doc.Section(imagefile::kClassesOfService);
@@ -342,15 +401,27 @@ bool CQuickSetupSender::SendAll(QuickSetupFinishData& data) {
         else
             Skip(kClassOfService);
 
-        // The service groups and the groups of the ports and trunks.
+        // The service groups and the groups of the ports and trunks, encoded
+        // from the document's port and trunk set.
         Step(kPortTrunk, [&] {
-            WriteRecord(3, 52, 1536, T("IDNewMessageQuickSetupFinishDlg04"));
+            const std::string failed = T("IDNewMessageQuickSetupFinishDlg04");
+            CTableGroups& groups = m_doc.Groups();
+            if (groups.encodePortTrunkServices && !groups.encodePortTrunkServices(m_doc.AdminTable().data()))
+                throw StepFailure{failed};
+            WriteRecord(3, 52, 1536, failed);
             WriteRecord(4, 1588, 24, T("IDNewMessageQuickSetupFinishDlg05"));
             WriteRecord(5, 1612, 64, T("IDNewMessageQuickSetupFinishDlg06"));
         });
 
-        // System security, in its two records.
+        // System security, in its two records, encoded from the document's
+        // security set.
         Step(kSecurity, [&] {
+            if (m_doc.Sets().Decoded()) {
+                _ADMIEX* admi = m_doc.Groups().RefreshAdmin();
+                if (m_doc.Sets().Security()->Encode(m_doc.Groups().Codec(), admi) != 1)
+                    throw StepFailure{T("IDExceptQuickSetupFinishDlg_cpp13")};
+                std::memcpy(m_doc.AdminTable().data(), admi->image, CRaduradDoc::kAdminSize);
+            }
             WriteRecord(1, 2, 36, T("IDExceptQuickSetupFinishDlg_cpp14"));
             WriteRecord(2, 38, 14, T("IDExceptQuickSetupFinishDlg_cpp14"));
         });
@@ -374,18 +445,10 @@ bool CQuickSetupSender::SendAll(QuickSetupFinishData& data) {
         for (size_t light = 10; light <= 18; ++light) Skip(light);
 
         // Mailbox deletions: a number leaves the list once the unit took it.
-        if (data.deletedMailboxes.empty()) {
+        if (m_doc.Groups().DeletedMailboxes().empty())
             Skip(kDeleteMailboxes);
-        } else {
-            Step(kDeleteMailboxes, [&] {
-                while (!data.deletedMailboxes.empty()) {
-                    uint8_t bcd[3];
-                    StringToBCD(bcd, data.deletedMailboxes.front().c_str(), 3);
-                    if (m_writer.DeleteMailbox(bcd)) throw StepFailure{T("IDExceptQuickSetupFinishDlg_cpp8")};
-                    data.deletedMailboxes.erase(data.deletedMailboxes.begin());
-                }
-            });
-        }
+        else
+            Step(kDeleteMailboxes, [&] { DeleteMailboxes(); });
 
         Step(kOnLine, [&] {
             if (m_writer.LinesOnLine()) throw StepFailure{T("IDExceptQuickSetupFinishDlg_cpp16")};

@@ -136,12 +136,12 @@ private:
     std::string m_failure;
 };
 
-// What the finish sequence sends, as the finish page collected it.
+// What the finish sequence sends, as the finish page collected it. The
+// mailboxes, their deletions, the security and the port and trunk groups
+// come from the document's models, which the wizard's pages edited.
 struct QuickSetupFinishData {
     bool dateTimeChanged = false;
     std::array<uint8_t, 6> dateTime{};
-    // Mailbox numbers to delete on the unit.
-    std::vector<std::string> deletedMailboxes;
 };
 
 // Light indexes of the finish sequence's lines.
@@ -175,6 +175,9 @@ private:
     void Skip(size_t light);
     void Step(size_t light, const std::function<void()>& body);
     void WriteRecord(uint32_t key, uint32_t offset, uint32_t size, const std::string& failure);
+    void SendMailboxes();
+    void SendRawMailboxes();
+    void DeleteMailboxes();
     CRaduradDoc& m_doc;
     IQuickSetupWriter& m_writer;
     StatusLights m_lights{finish_light::kCount};

@@ -1,17 +1,25 @@
 #include "console/shell/quick_setup_wizard.h"
 
+#include "console/document/group_operations.h"
+#include "console/document/line_operations.h"
 #include "console/document/raduraddoc.h"
+#include "console/document/table_groups.h"
+#include "console/editors/services/service_settings.h"
+#include "console/schema/security_trees.h"
 #include "console/schema/system_parameters.h"
 #include "console/shell/imagefile.h"
 #include "console/shell/paths.h"
 #include "console/shell/shell_text.h"
+#include "console/shell/view_logic.h"
 
+#include "core/codec/admin.h"
 #include "core/foundation/bcd.h"
 #include "core/foundation/vmexception.h"
 
 #include "outside/templates/templates.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 namespace radurad {
@@ -24,7 +32,66 @@ std::string DialogCaption(const char* dialog) {
 
 constexpr const char* kPbxEnvPath = "IDPBXParams|IDPBXEnv";
 
+// The custom-service and outside-number tables (tables 5 and 15).
+constexpr size_t kCustomServiceTableBytes = 18800;
+constexpr size_t kOutsideNumberTableBytes = 2048;
+
+// The two security records of the administration table (keys 1 and 2).
+constexpr uint32_t kSecurityOffset = 2;
+constexpr uint32_t kSecuritySize = 36 + 14;
+
+// Encodes the document's security set into its administration table.
+bool EncodeSecurity(CRaduradDoc& doc) {
+    if (!doc.Sets().Decoded()) return false;
+    _ADMIEX* admi = doc.Groups().RefreshAdmin();
+    if (doc.Sets().Security()->Encode(doc.Groups().Codec(), admi) != 1) return false;
+    std::memcpy(doc.AdminTable().data(), admi->image, CRaduradDoc::kAdminSize);
+    return true;
+}
+
 }  // namespace
+
+// ---------------------------------------------------------------- system security
+
+std::string CWizSystemSecurityPage::Caption() const {
+    return DialogCaption("IDD_QUICK_SETUP_WIZARD1");
+}
+
+bool CWizSystemSecurityPage::OnSetActive() {
+    CRaduradDoc* doc = m_services.doc;
+    // What a cancel puts back: the security as the wizard found it.
+    if (!m_saved && doc && doc->Sets().Decoded()) {
+        m_tree = doc->Sets().Security()->GetTree();
+        m_records.assign(doc->AdminTable().begin() + kSecurityOffset,
+                         doc->AdminTable().begin() + kSecurityOffset + kSecuritySize);
+        m_saved = true;
+    }
+    if (m_embedded && !m_embedded->ActivatePage()) return false;
+    Sheet()->SetWizardButtons(wizard::kNext);
+    return true;
+}
+
+bool CWizSystemSecurityPage::OnKillActive() {
+    return !m_embedded || m_embedded->SavePageData();
+}
+
+int CWizSystemSecurityPage::OnWizardNext() {
+    if (m_embedded && !m_embedded->ApplyPageData()) return wizard::kStay;
+    if (m_services.doc && m_services.doc->Sets().Decoded() && !EncodeSecurity(*m_services.doc)) {
+        // A security the codec cannot encode would not reach the unit: the
+        // user stays on the page.
+        if (m_services.messageBox) m_services.messageBox->Show(T("IDWizSystemSecurity.86"), mb::kOk);
+        return wizard::kStay;
+    }
+    return wizard::kDefault;
+}
+
+void CWizSystemSecurityPage::OnCancel() {
+    CRaduradDoc* doc = m_services.doc;
+    if (!m_saved || !doc || !doc->Sets().Decoded()) return;
+    doc->Sets().Security()->GetTree() = m_tree;
+    std::copy(m_records.begin(), m_records.end(), doc->AdminTable().begin() + kSecurityOffset);
+}
 
 // ---------------------------------------------------------------- PBX environment
 
@@ -33,7 +100,7 @@ std::string CWizPBXEnvironementPage::Caption() const {
 }
 
 bool CWizPBXEnvironementPage::OnSetActive() {
-    Sheet()->SetWizardButtons(wizard::kNext);
+    Sheet()->SetWizardButtons(wizard::kBack | wizard::kNext);
     return true;
 }
 
@@ -80,6 +147,7 @@ CWizAutoConfigurationPage::CWizAutoConfigurationPage(const QuickSetupServices& s
 CWizAutoConfigurationPage::~CWizAutoConfigurationPage() {
     // The job ends at its next step at the latest; its page waits for it.
     while (m_job.IsRunning() && !m_job.Stop(0, 1000)) {}
+    LeaveOperationState();
 }
 
 std::string CWizAutoConfigurationPage::Caption() const {
@@ -90,6 +158,12 @@ bool CWizAutoConfigurationPage::OnSetActive() {
     // The job reports its end to the page's window: without one it cannot run.
     if (!m_autoConfig || !m_window || m_job.IsRunning()) return false;
     m_autoConfig->Lights().Reset();
+    m_progress = PercentHelper();
+    m_progressText.clear();
+    // While the page is shown the unit's transfer progress comes here.
+    if (m_token) CRaduradDoc::FreeStateToken(m_token);
+    m_services.doc->SetQuickSetupSheet([this](int32_t code, uint32_t data) { OnUnitNotification(code, data); });
+    m_token = m_services.doc->PushOperationState(opstate::kQuickSetupAuto);
     Sheet()->SetWizardButtons(0);
     Sheet()->EnableCancel(false);
     platform::MessageTarget* window = m_window;
@@ -121,7 +195,31 @@ void CWizAutoConfigurationPage::OnJobEnded(uintptr_t failed) {
 }
 
 void CWizAutoConfigurationPage::OnCancel() {
+    LeaveOperationState();
     if (m_autoConfig) m_autoConfig->RestorePBXEnvironment();
+}
+
+bool CWizAutoConfigurationPage::OnKillActive() {
+    LeaveOperationState();
+    return true;
+}
+
+void CWizAutoConfigurationPage::LeaveOperationState() {
+    if (!m_services.doc) return;
+    if (m_token) m_services.doc->PopOperationState(m_token, true);
+    m_token = nullptr;
+    m_services.doc->SetQuickSetupSheet({});
+}
+
+void CWizAutoConfigurationPage::OnUnitNotification(int32_t code, uint32_t data) {
+    if (code == 5) {
+        if (m_progress.GetTotal() == 0) m_progress.SetTotal(data);
+        return;
+    }
+    if (code != 2 && code != 3) return;
+    m_progress.SetDone(data);
+    m_progressText = m_progress.FormatStatus(T("IDWizAutoConfigurationPage.Progress"));
+    if (changed) changed();
 }
 
 // ---------------------------------------------------------------- mailboxes
@@ -135,30 +233,15 @@ std::string CWizMailboxEditor::Caption() const {
 }
 
 bool CWizMailboxEditor::OnSetActive() {
+    // Coming back from the port and trunk page keeps the edits as they are.
+    m_returning = false;
+    if (m_embedded && !m_embedded->ActivatePage()) return false;
     Sheet()->SetWizardButtons(wizard::kBack | wizard::kNext);
-    CRaduradDoc* doc = m_services.doc;
-    if (!doc) return false;
-    // The list is built once; coming back keeps the user's choices.
-    if (m_rows.empty()) {
-        for (const auto& record : doc->MailboxRecords()) {
-            if (record.size() < 3 || (record[0] == 0xFF && record[1] == 0xFF && record[2] == 0xFF)) continue;
-            char digits[8] = {};
-            BCDToString(digits, record.data(), 3);
-            m_rows.push_back({digits, true});
-        }
-    }
     return true;
 }
 
-void CWizMailboxEditor::SetKeep(size_t row, bool keep) {
-    if (row < m_rows.size()) m_rows[row].keep = keep;
-}
-
-std::vector<std::string> CWizMailboxEditor::Dropped() const {
-    std::vector<std::string> out;
-    for (const Row& r : m_rows)
-        if (!r.keep) out.push_back(r.number);
-    return out;
+bool CWizMailboxEditor::OnKillActive() {
+    return !m_embedded || m_embedded->SavePageData();
 }
 
 int CWizMailboxEditor::OnWizardNext() {
@@ -169,26 +252,81 @@ int CWizMailboxEditor::OnWizardNext() {
         }
         m_snapshot = true;
     }
-    return qswiz::kFinishPage;
+    // The editor's list goes into the document; the unit gets it at Finish.
+    if (m_embedded && !m_embedded->ApplyPageData()) return wizard::kStay;
+    return wizard::kDefault;
 }
 
 int CWizMailboxEditor::OnWizardBack() {
-    auto* env = dynamic_cast<CWizPBXEnvironementPage*>(Sheet()->Page(0));
+    auto* env =
+        dynamic_cast<CWizPBXEnvironementPage*>(Sheet()->Page(Sheet()->IndexOfDialog(qswiz::kPbxEnvironmentPage)));
     return env && env->AutoConfiguration() ? qswiz::kAutoConfigurationPage : qswiz::kPbxEnvironmentPage;
+}
+
+// ---------------------------------------------------------------- ports and trunks
+
+std::string CWizPortTrunkPage::Caption() const {
+    return DialogCaption("IDD_QUICK_SETUP_WIZARD5");
+}
+
+bool CWizPortTrunkPage::OnSetActive() {
+    CRaduradDoc* doc = m_services.doc;
+    if (!m_saved && doc) {
+        m_customServices = doc->Section(imagefile::kCustomServices);
+        m_outsideNumbers = doc->Section(imagefile::kOutsideNumbers);
+        m_saved = true;
+    }
+    if (m_embedded && !m_embedded->ActivatePage()) return false;
+    Sheet()->SetWizardButtons(wizard::kBack | wizard::kNext);
+    return true;
+}
+
+bool CWizPortTrunkPage::OnKillActive() {
+    return !m_embedded || m_embedded->SavePageData();
+}
+
+int CWizPortTrunkPage::OnWizardNext() {
+    return !m_embedded || m_embedded->ApplyPageData() ? wizard::kDefault : wizard::kStay;
+}
+
+int CWizPortTrunkPage::OnWizardBack() {
+    if (auto* mailboxes = dynamic_cast<CWizMailboxEditor*>(Sheet()->Page(Sheet()->IndexOfDialog(qswiz::kMailboxPage))))
+        mailboxes->SetReturning();
+    return qswiz::kMailboxPage;
+}
+
+void CWizPortTrunkPage::OnCancel() {
+    CRaduradDoc* doc = m_services.doc;
+    if (!m_saved || !doc) return;
+    doc->Section(imagefile::kCustomServices) = m_customServices;
+    doc->Section(imagefile::kOutsideNumbers) = m_outsideNumbers;
+    // The service settings' own tables follow the images again.
+    if (doc->GroupRead(group::kServiceSettings)) {
+        unsigned char* outside = nullptr;
+        unsigned char* custom = GetCustomServiceTableBuffers(doc->Groups().ServiceSettings(), &outside);
+        if (custom && m_customServices.size() >= kCustomServiceTableBytes)
+            std::memcpy(custom, m_customServices.data(), kCustomServiceTableBytes);
+        if (outside && m_outsideNumbers.size() >= kOutsideNumberTableBytes)
+            std::memcpy(outside, m_outsideNumbers.data(), kOutsideNumberTableBytes);
+    }
+    doc->ClearGroupDirty(group::kServiceSettings, dirty3::kCustomServices);
 }
 
 // ---------------------------------------------------------------- finish dialog
 
 CQuickSetupFinishDlgLogic::CQuickSetupFinishDlgLogic(const QuickSetupServices& s, QuickSetupFinishData& data)
-    : m_data(data), m_sender(*s.doc, *s.writer), m_boxes(s.messageBox) {}
+    : m_doc(*s.doc), m_data(data), m_sender(*s.doc, *s.writer), m_boxes(s.messageBox) {}
 
 CQuickSetupFinishDlgLogic::~CQuickSetupFinishDlgLogic() {
     while (m_worker.IsRunning() && !m_worker.Stop(0, 1000)) {}
+    if (m_token) m_doc.PopOperationState(m_token, true);
 }
 
 bool CQuickSetupFinishDlgLogic::Start() {
     m_ended = false;
     m_failed = false;
+    if (m_token) CRaduradDoc::FreeStateToken(m_token);
+    m_token = m_doc.PushOperationState(opstate::kQuickSetupFinish);
     platform::MessageTarget* window = m_window;
     CQuickSetupSender* sender = &m_sender;
     QuickSetupFinishData* data = &m_data;
@@ -204,6 +342,8 @@ bool CQuickSetupFinishDlgLogic::Start() {
 
 void CQuickSetupFinishDlgLogic::OnResult(uintptr_t failed) {
     while (m_worker.IsRunning() && !m_worker.Stop(0, qswiz::kStopWaitMs)) {}
+    if (m_token) m_doc.PopOperationState(m_token, true);
+    m_token = nullptr;
     m_failed = failed != 0;
     if (m_failed) {
         m_sender.Lights().DarkenUnfinished();
@@ -233,7 +373,7 @@ bool CWizFinishPage::OnSetActive() {
 }
 
 int CWizFinishPage::OnWizardBack() {
-    return qswiz::kMailboxPage;
+    return qswiz::kPortTrunkPage;
 }
 
 bool CWizFinishPage::SetDateTime(const DateTime& v) {
@@ -253,8 +393,6 @@ bool CWizFinishPage::OnWizardFinish() {
     m_data.dateTime = {static_cast<uint8_t>(m_shown.year - 2000), static_cast<uint8_t>(m_shown.month),
                        static_cast<uint8_t>(m_shown.day),         static_cast<uint8_t>(m_shown.hour),
                        static_cast<uint8_t>(m_shown.minute),      m_sixth};
-    if (auto* mailboxes = dynamic_cast<CWizMailboxEditor*>(Sheet()->Page(2)))
-        m_data.deletedMailboxes = mailboxes->Dropped();
     Sheet()->SetWizardButtons(wizard::kDisabledFinish);
     const int result = m_services.runFinishDialog ? m_services.runFinishDialog(m_data) : 2;
     if (result == 1) return true;
@@ -266,15 +404,23 @@ bool CWizFinishPage::OnWizardFinish() {
 
 QuickSetupWizard::QuickSetupWizard(QuickSetupServices services)
     : m_services(std::move(services)), m_sheet(T("IDNewMessageRaduradView03")) {
+    m_sheet.AddPage(&m_security);
     m_sheet.AddPage(&m_environment);
     m_sheet.AddPage(&m_autoConfig);
     m_sheet.AddPage(&m_mailboxes);
+    m_sheet.AddPage(&m_portTrunk);
     m_sheet.AddPage(&m_finish);
 }
 
 void QuickSetupWizard::Ended(int result) {
-    if (result != wizard::kResultFinish && m_autoConfig.Running() == false)
-        if (m_services.doc && m_services.writer) m_autoConfig.Job().RestorePBXEnvironment();
+    m_autoConfig.LeaveOperationState();
+    if (result != wizard::kResultFinish) {
+        // A cancelled sheet resets every page, not only the one shown.
+        m_security.OnCancel();
+        m_portTrunk.OnCancel();
+        if (m_autoConfig.Running() == false && m_services.doc && m_services.writer)
+            m_autoConfig.Job().RestorePBXEnvironment();
+    }
     ::unlink(GetDataFilePath(qswiz::kMailboxSnapshot).c_str());
 }
 

@@ -5,18 +5,23 @@
 // a worker thread). The job and the finish sequence report their end to the
 // page's window as message 0x401; a worker never touches a window.
 //
-// The pages that embed the console's mailbox, port and trunk and system
-// security tab pages join the sheet once those pages exist; until then the
-// sheet goes from the PBX environment (or the automatic configuration) to
-// the finish page.
+// The system security, mailbox and port and trunk pages embed the console's
+// own tab pages (pages 7, 0 and 2) and drive them only through the tab-page
+// operations; the window hands each its page. A page without one passes.
+//
+// The extension selection page is not on the sheet: the automatic
+// configuration goes on to the mailbox page.
 #pragma once
 
 #include "console/shell/message_box.h"
+#include "console/shell/percent_helper.h"
 #include "console/shell/quick_setup.h"
 #include "console/shell/wizard_sheet.h"
 #include "console/shell/worker_thread.h"
 
 #include "platform/messages.h"
+
+#include "outside/templates/templates.h"
 
 #include <functional>
 #include <memory>
@@ -25,11 +30,15 @@
 namespace radurad {
 
 class CRaduradDoc;
+class ITabPage;
+struct OperationStateToken;
 
 namespace qswiz {
+constexpr int kSecurityPage = 166;
 constexpr int kPbxEnvironmentPage = 167;
 constexpr int kAutoConfigurationPage = 272;
 constexpr int kMailboxPage = 168;
+constexpr int kPortTrunkPage = 188;
 constexpr int kFinishPage = 189;
 // The document as it was when the mailbox page first applied its list.
 constexpr const char* kMailboxSnapshot = "quicksetup_mbx.tmp";
@@ -43,6 +52,27 @@ struct QuickSetupServices {
     // Runs the finish dialog modally over the finish data: 1 when every step
     // went out, 2 when the user closed it after a failure.
     std::function<int(QuickSetupFinishData&)> runFinishDialog;
+};
+
+// The first page: the console's system security page. Next encodes the
+// edited security into the administration table; a cancel of the wizard
+// puts the security as it was when the page was first shown back.
+class CWizSystemSecurityPage : public CWizardPage {
+public:
+    explicit CWizSystemSecurityPage(const QuickSetupServices& s) : CWizardPage(qswiz::kSecurityPage), m_services(s) {}
+    std::string Caption() const override;
+    bool OnSetActive() override;
+    bool OnKillActive() override;
+    int OnWizardNext() override;
+    void OnCancel() override;
+    void SetEmbeddedPage(ITabPage* page) { m_embedded = page; }
+
+private:
+    const QuickSetupServices& m_services;
+    ITabPage* m_embedded = nullptr;
+    bool m_saved = false;
+    CParametersTree m_tree;
+    std::vector<uint8_t> m_records;
 };
 
 class CWizPBXEnvironementPage : public CWizardPage {
@@ -78,8 +108,16 @@ public:
     std::string Caption() const override;
     bool OnSetActive() override;
     int OnWizardNext() override { return qswiz::kMailboxPage; }
+    bool OnKillActive() override;
     bool OnQueryCancel() override { return !m_job.IsRunning(); }
     void OnCancel() override;
+    // The unit's transfer progress (operation state 6, user-interface thread):
+    // code 5 the size of the table to come, 2 and 3 the bytes so far.
+    void OnUnitNotification(int32_t code, uint32_t data);
+    const PercentHelper& Progress() const { return m_progress; }
+    const std::string& ProgressText() const { return m_progressText; }
+    // Leaves operation state 6 and withdraws the page from the document.
+    void LeaveOperationState();
 
     // The window that receives message 0x401 (the page's own target).
     void SetWindow(platform::MessageTarget* window) { m_window = window; }
@@ -94,38 +132,59 @@ private:
     std::unique_ptr<CQuickSetupAutoConfig> m_autoConfig;
     CWorkerThread m_job;
     platform::MessageTarget* m_window = nullptr;
+    OperationStateToken* m_token = nullptr;
+    PercentHelper m_progress;
+    std::string m_progressText;
 };
 
 // Saves the whole document into a file of the data folder (mode 0600, a
 // temporary name renamed into place); false when it could not be written.
 bool SaveTempDocument(CRaduradDoc& doc, const std::string& relative);
 
-// The mailboxes of the document: the user keeps or drops each; a dropped
-// one is deleted on the unit at the finish. On the first Next the page keeps
-// a snapshot of the document; a snapshot that cannot be written keeps the
-// user on the page with the choices made.
+// The console's mailbox editor page in wizard mode. On the first Next the
+// page keeps a snapshot of the document; a snapshot that cannot be written
+// keeps the user on the page with the edits. Next then applies the editor's
+// list to the document (its deletions join the document's list).
 class CWizMailboxEditor : public CWizardPage {
 public:
     explicit CWizMailboxEditor(const QuickSetupServices& s) : CWizardPage(qswiz::kMailboxPage), m_services(s) {}
     std::string Caption() const override;
     bool OnSetActive() override;
+    bool OnKillActive() override;
     int OnWizardNext() override;
     int OnWizardBack() override;
-
-    struct Row {
-        std::string number;
-        bool keep = true;
-    };
-    const std::vector<Row>& Rows() const { return m_rows; }
-    void SetKeep(size_t row, bool keep);
-    // The numbers the user dropped, for the finish.
-    std::vector<std::string> Dropped() const;
+    void SetEmbeddedPage(ITabPage* page) { m_embedded = page; }
+    ITabPage* EmbeddedPage() const { return m_embedded; }
     bool SnapshotTaken() const { return m_snapshot; }
+    // Set by the port and trunk page's Back: the page comes back as it was.
+    void SetReturning() { m_returning = true; }
 
 private:
     const QuickSetupServices& m_services;
-    std::vector<Row> m_rows;
+    ITabPage* m_embedded = nullptr;
     bool m_snapshot = false;
+    bool m_returning = false;
+};
+
+// The console's port and trunk page. The custom-service tables as they were
+// when the page was first shown come back when the wizard is cancelled.
+class CWizPortTrunkPage : public CWizardPage {
+public:
+    explicit CWizPortTrunkPage(const QuickSetupServices& s) : CWizardPage(qswiz::kPortTrunkPage), m_services(s) {}
+    std::string Caption() const override;
+    bool OnSetActive() override;
+    bool OnKillActive() override;
+    int OnWizardNext() override;
+    int OnWizardBack() override;
+    void OnCancel() override;
+    void SetEmbeddedPage(ITabPage* page) { m_embedded = page; }
+
+private:
+    const QuickSetupServices& m_services;
+    ITabPage* m_embedded = nullptr;
+    bool m_saved = false;
+    std::vector<uint8_t> m_customServices;
+    std::vector<uint8_t> m_outsideNumbers;
 };
 
 // The finish dialog's logic: the send sequence on its worker.
@@ -145,8 +204,10 @@ public:
     CQuickSetupSender& Sender() { return m_sender; }
 
 private:
+    CRaduradDoc& m_doc;
     QuickSetupFinishData& m_data;
     CQuickSetupSender m_sender;
+    OperationStateToken* m_token = nullptr;
     MessageBoxService* m_boxes;
     CWorkerThread m_worker;
     platform::MessageTarget* m_window = nullptr;
@@ -184,9 +245,11 @@ class QuickSetupWizard {
 public:
     explicit QuickSetupWizard(QuickSetupServices services);
     CWizardSheet& Sheet() { return m_sheet; }
+    CWizSystemSecurityPage& Security() { return m_security; }
     CWizPBXEnvironementPage& Environment() { return m_environment; }
     CWizAutoConfigurationPage& AutoConfiguration() { return m_autoConfig; }
     CWizMailboxEditor& Mailboxes() { return m_mailboxes; }
+    CWizPortTrunkPage& PortTrunk() { return m_portTrunk; }
     CWizFinishPage& Finish() { return m_finish; }
     // After the run: a wizard that did not finish puts the unit's PBX
     // environment back; the mailbox snapshot (it holds passwords) goes.
@@ -195,9 +258,11 @@ public:
 private:
     QuickSetupServices m_services;
     CWizardSheet m_sheet;
+    CWizSystemSecurityPage m_security{m_services};
     CWizPBXEnvironementPage m_environment{m_services};
     CWizAutoConfigurationPage m_autoConfig{m_services};
     CWizMailboxEditor m_mailboxes{m_services};
+    CWizPortTrunkPage m_portTrunk{m_services};
     CWizFinishPage m_finish{m_services};
 };
 

@@ -833,7 +833,7 @@ std::function<bool(LAN_SETTINGS&)> MainWindow::LanSettingsDialog() {
 // quick set-up; true when the wizard finished.
 std::function<bool(CRaduradDoc&)> MainWindow::QuickSetupRunner() {
     return [this](CRaduradDoc& doc) {
-        QuickSetupWindow wizard(doc, doc.Services().messageBox, this);
+        QuickSetupWindow wizard(doc, doc.Services().messageBox, this, ActiveViewWidget());
         return wizard.Run() == wizard::kResultFinish;
     };
 }

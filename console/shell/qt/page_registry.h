@@ -26,4 +26,9 @@ TabPageMaker FindTabPageMaker(int32_t id);
 // Forgets every maker (tests).
 void ClearTabPageMakers();
 
+// The makers of pages that a wizard embeds in its own mode (the quick
+// setup's mailbox editor); an id without one falls back to its tab maker.
+void RegisterWizardTabPage(int32_t id, TabPageMaker maker);
+TabPageMaker FindWizardTabPageMaker(int32_t id);
+
 }  // namespace radurad

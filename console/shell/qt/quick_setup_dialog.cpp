@@ -1,7 +1,9 @@
 #include "console/shell/qt/quick_setup_dialog.h"
 
 #include "console/document/raduraddoc.h"
+#include "console/shell/qt/page_registry.h"
 #include "console/shell/qt/qt_message_target.h"
+#include "console/shell/qt/view_widget.h"
 #include "console/shell/shell_text.h"
 
 #include <QDateEdit>
@@ -11,6 +13,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimeEdit>
 #include <QTimer>
@@ -137,7 +140,8 @@ private:
 
 }  // namespace
 
-QuickSetupWindow::QuickSetupWindow(CRaduradDoc& doc, MessageBoxService* boxes, QWidget* parent) {
+QuickSetupWindow::QuickSetupWindow(CRaduradDoc& doc, MessageBoxService* boxes, QWidget* parent, ViewWidget* view)
+    : m_view(view) {
     m_writer = std::make_unique<CTransportQuickSetupWriter>(doc.Services().transport);
     m_services.doc = &doc;
     m_services.writer = m_writer.get();
@@ -153,11 +157,13 @@ QuickSetupWindow::QuickSetupWindow(CRaduradDoc& doc, MessageBoxService* boxes, Q
         return 0;
     });
     m_wizard->AutoConfiguration().SetWindow(m_target.get());
+    AddSecurityPage();
     AddEnvironmentPage();
     AddAutoConfigurationPage();
     AddMailboxPage();
+    AddPortTrunkPage();
     AddFinishPage();
-    m_dialog->resize(620, 440);
+    m_dialog->resize(900, 600);
 }
 
 QuickSetupWindow::~QuickSetupWindow() {
@@ -224,14 +230,29 @@ void QuickSetupWindow::AddAutoConfigurationPage() {
         layout->addLayout(row);
         lights.push_back(light);
     }
+    // The unit's transfer progress (operation state 6).
+    auto* progressText = new QLabel(w);
+    progressText->setObjectName("progressText");
+    auto* progressBar = new QProgressBar(w);
+    progressBar->setObjectName("progressBar");
+    progressBar->setRange(0, 100);
+    progressText->setVisible(false);
+    progressBar->setVisible(false);
+    layout->addWidget(progressText);
+    layout->addWidget(progressBar);
     layout->addStretch(1);
     CWizAutoConfigurationPage& page = m_wizard->AutoConfiguration();
     auto* timer = new QTimer(w);
     timer->setInterval(250);
     auto blink = std::make_shared<bool>(false);
-    auto refresh = [&page, lights, blink] {
+    auto refresh = [&page, lights, blink, progressText, progressBar] {
         const std::vector<int> states = page.Job().Lights().All();
         for (size_t i = 0; i < lights.size() && i < states.size(); ++i) ShowLight(lights[i], states[i], *blink);
+        const bool shown = page.Running() && !page.ProgressText().empty();
+        progressText->setText(QString::fromStdString(page.ProgressText()));
+        progressBar->setValue(static_cast<int>(page.Progress().GetPercent()));
+        progressText->setVisible(shown);
+        progressBar->setVisible(shown);
     };
     QObject::connect(timer, &QTimer::timeout, w, [&page, refresh, blink, timer] {
         *blink = !*blink;
@@ -245,32 +266,44 @@ void QuickSetupWindow::AddAutoConfigurationPage() {
     m_dialog->AddPageWidget(w, {}, refresh);
 }
 
-void QuickSetupWindow::AddMailboxPage() {
+QWidget* QuickSetupWindow::EmbeddedPageWidget(int32_t pageId, const char* name, bool wizardMode, ITabPage*& page) {
     auto* w = new QWidget();
+    w->setObjectName(name);
     auto* layout = new QVBoxLayout(w);
-    auto* text = new QLabel(Dlg("IDD_QUICK_SETUP_WIZARD3", "1358"), w);
-    text->setWordWrap(true);
-    layout->addWidget(text);
-    auto* list = new QTreeWidget(w);
-    list->setObjectName("mailboxes");
-    list->setRootIsDecorated(false);
-    list->setHeaderLabels({QString::fromStdString(T("IDMailboxNo"))});
-    layout->addWidget(list, 1);
-    CWizMailboxEditor& page = m_wizard->Mailboxes();
-    auto load = [&page, list] {
-        const QSignalBlocker block(list);
-        list->clear();
-        for (const auto& row : page.Rows()) {
-            auto* item = new QTreeWidgetItem({QString::fromStdString(row.number)});
-            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-            item->setCheckState(0, row.keep ? Qt::Checked : Qt::Unchecked);
-            list->addTopLevelItem(item);
-        }
-    };
-    QObject::connect(list, &QTreeWidget::itemChanged, w, [&page, list](QTreeWidgetItem* item, int) {
-        page.SetKeep(static_cast<size_t>(list->indexOfTopLevelItem(item)), item->checkState(0) == Qt::Checked);
-    });
-    m_dialog->AddPageWidget(w, {}, load);
+    layout->setContentsMargins(0, 0, 0, 0);
+    page = nullptr;
+    if (!m_view) return w;
+    const TabPageMaker maker = wizardMode ? FindWizardTabPageMaker(pageId) : FindTabPageMaker(pageId);
+    if (!maker) return w;
+    // The page widget belongs to the wizard page's widget from here on.
+    std::unique_ptr<ITabPage> made = maker(*m_view, pageId, QString(), w);
+    if (auto* widget = dynamic_cast<QWidget*>(made.get())) {
+        page = made.release();
+        layout->addWidget(widget);
+        widget->setVisible(true);
+    }
+    return w;
+}
+
+void QuickSetupWindow::AddSecurityPage() {
+    ITabPage* page = nullptr;
+    QWidget* w = EmbeddedPageWidget(7, "security", false, page);
+    m_wizard->Security().SetEmbeddedPage(page);
+    m_dialog->AddPageWidget(w);
+}
+
+void QuickSetupWindow::AddMailboxPage() {
+    ITabPage* page = nullptr;
+    QWidget* w = EmbeddedPageWidget(0, "mailboxes", true, page);
+    m_wizard->Mailboxes().SetEmbeddedPage(page);
+    m_dialog->AddPageWidget(w);
+}
+
+void QuickSetupWindow::AddPortTrunkPage() {
+    ITabPage* page = nullptr;
+    QWidget* w = EmbeddedPageWidget(2, "porttrunk", false, page);
+    m_wizard->PortTrunk().SetEmbeddedPage(page);
+    m_dialog->AddPageWidget(w);
 }
 
 void QuickSetupWindow::AddFinishPage() {

@@ -13,10 +13,13 @@ class QWidget;
 namespace radurad {
 
 class QtMessageTarget;
+class ViewWidget;
 
 class QuickSetupWindow {
 public:
-    QuickSetupWindow(CRaduradDoc& doc, MessageBoxService* boxes, QWidget* parent = nullptr);
+    // With a view, the security, mailbox and port and trunk pages show the
+    // console's own pages (made by the view's page makers).
+    QuickSetupWindow(CRaduradDoc& doc, MessageBoxService* boxes, QWidget* parent = nullptr, ViewWidget* view = nullptr);
     ~QuickSetupWindow();
     QuickSetupWizard& Wizard() { return *m_wizard; }
     WizardDialog& Dialog() { return *m_dialog; }
@@ -24,9 +27,13 @@ public:
     int Run();
 
 private:
+    // A page widget holding the console's page id (none without a view).
+    QWidget* EmbeddedPageWidget(int32_t pageId, const char* name, bool wizardMode, ITabPage*& page);
+    void AddSecurityPage();
     void AddEnvironmentPage();
     void AddAutoConfigurationPage();
     void AddMailboxPage();
+    void AddPortTrunkPage();
     void AddFinishPage();
     int RunFinishDialog(QuickSetupFinishData& data);
     std::unique_ptr<CTransportQuickSetupWriter> m_writer;
@@ -34,6 +41,7 @@ private:
     std::unique_ptr<QtMessageTarget> m_target;
     std::unique_ptr<WizardDialog> m_dialog;
     QuickSetupServices m_services;
+    ViewWidget* m_view = nullptr;
 };
 
 }  // namespace radurad

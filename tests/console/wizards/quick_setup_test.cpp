@@ -5,6 +5,7 @@
 #include "tests/core/transport/fixture.h"
 
 #include "console/document/raduraddoc.h"
+#include "console/document/table_groups.h"
 #include "console/schema/system_parameters.h"
 #include "console/shell/headless_progress.h"
 #include "console/shell/imagefile.h"
@@ -150,6 +151,15 @@ protected:
         TransportTest::TearDown();
     }
 
+    // The wizard started and on its second page, the PBX environment.
+    void StartAtEnvironment() {
+        ASSERT_TRUE(wizard->Sheet().Start());
+        ASSERT_EQ(wizard->Sheet().ActivePage(), &wizard->Security());
+        EXPECT_EQ(wizard->Sheet().Buttons(), wizard::kNext) << "the first page offers Next only";
+        ASSERT_TRUE(wizard->Sheet().Next());
+        ASSERT_EQ(wizard->Sheet().ActivePage(), &wizard->Environment());
+    }
+
     // Next on the PBX environment page with the automatic configuration
     // accepted, and the job run to its end.
     void RunAutoConfiguration() {
@@ -186,7 +196,7 @@ protected:
 };
 
 TEST_F(console_wizards_QuickSetup, WholeQuickSetupReachesTheUnit) {
-    ASSERT_TRUE(wizard->Sheet().Start());
+    StartAtEnvironment();
     EXPECT_FALSE(wizard->Environment().Rows().empty()) << "the PBX environment is shown";
     RunAutoConfiguration();
     EXPECT_EQ(wizard->Sheet().Buttons(), wizard::kBack | wizard::kNext);
@@ -203,11 +213,12 @@ TEST_F(console_wizards_QuickSetup, WholeQuickSetupReachesTheUnit) {
 
     ASSERT_TRUE(wizard->Sheet().Next());
     ASSERT_EQ(wizard->Sheet().ActivePage(), &wizard->Mailboxes());
-    ASSERT_EQ(wizard->Mailboxes().Rows().size(), 2u);
-    const std::string dropped = wizard->Mailboxes().Rows()[1].number;
-    wizard->Mailboxes().SetKeep(1, false);
+    // A mailbox deleted earlier goes at the finish.
+    doc->Groups().DeletedMailboxes() = {110};
     ASSERT_TRUE(wizard->Sheet().Next());
     EXPECT_TRUE(wizard->Mailboxes().SnapshotTaken());
+    ASSERT_EQ(wizard->Sheet().ActivePage(), &wizard->PortTrunk());
+    ASSERT_TRUE(wizard->Sheet().Next());
     ASSERT_EQ(wizard->Sheet().ActivePage(), &wizard->Finish());
     EXPECT_EQ(wizard->Finish().Shown().year, 2008) << "the unit's date";
     EXPECT_EQ(wizard->Finish().Shown().minute, 30);
@@ -233,12 +244,12 @@ TEST_F(console_wizards_QuickSetup, WholeQuickSetupReachesTheUnit) {
             if (off) return false;
         return true;
     })) << "every line on line";
-    EXPECT_TRUE(wizard->Finish().FinishData().deletedMailboxes.empty());
+    EXPECT_TRUE(doc->Groups().DeletedMailboxes().empty());
     size_t deletes = 0, mailboxWrites = 0;
     for (const auto& e : sim.transcript())
         if (e.code() == unitsim::pa::Write && e.word(1) == 1u) ++(e.word(2) == 0xFFFEu ? deletes : mailboxWrites);
-    EXPECT_EQ(deletes, 1u) << "mailbox " << dropped << " deleted";
-    EXPECT_EQ(mailboxWrites, 1u) << "only the mailbox kept is written";
+    EXPECT_EQ(deletes, 1u) << "mailbox 110 deleted";
+    EXPECT_EQ(mailboxWrites, 2u) << "the document's mailboxes are written";
     EXPECT_FALSE(std::filesystem::exists(GetDataFilePath(qswiz::kMailboxSnapshot)));
     EXPECT_TRUE(sim.waitForCommand(unitsim::pa::OnLine, std::chrono::milliseconds(100)).has_value());
 }
@@ -276,7 +287,7 @@ TEST_F(console_wizards_QuickSetup, AutoConfigurationRefusalsKeepThePageAndTheUni
         wizard = std::make_unique<QuickSetupWizard>(services);
         wizard->AutoConfiguration().SetWindow(&ui.Frame());
         boxes.shown.clear();
-        ASSERT_TRUE(wizard->Sheet().Start());
+        StartAtEnvironment();
         RunAutoConfiguration();
         EXPECT_EQ(wizard->Sheet().ActivePage(), &wizard->AutoConfiguration()) << "the user stays on the page";
         EXPECT_EQ(boxes.Shown().back(), T(c.text));
@@ -316,7 +327,7 @@ TEST_F(console_wizards_QuickSetup, CancelAfterTwoRunsRestoresTheEnvironmentOfBef
         }
         return false;
     };
-    ASSERT_TRUE(wizard->Sheet().Start());
+    StartAtEnvironment();
     ASSERT_TRUE(change(original)) << "no PBX environment value changes the block";
     RunAutoConfiguration();
     ASSERT_EQ(wizard->Sheet().Buttons(), wizard::kBack | wizard::kNext);
@@ -389,10 +400,11 @@ TEST_F(console_wizards_QuickSetup, FinishRefusalsStayOnTheFinishPageWithTheirTex
             c.refuse(st);
         });
         wizard = std::make_unique<QuickSetupWizard>(services);
-        ASSERT_TRUE(wizard->Sheet().Start());
+        StartAtEnvironment();
         ASSERT_TRUE(wizard->Sheet().Next()) << "the automatic configuration declined";
         ASSERT_EQ(wizard->Sheet().ActivePage(), &wizard->Mailboxes());
-        wizard->Mailboxes().SetKeep(1, false);
+        doc->Groups().DeletedMailboxes() = {110};
+        ASSERT_TRUE(wizard->Sheet().Next());
         ASSERT_TRUE(wizard->Sheet().Next());
         ASSERT_EQ(wizard->Sheet().ActivePage(), &wizard->Finish());
         ASSERT_TRUE(wizard->Finish().SetDateTime({2020, 1, 2, 3, 4}));
@@ -406,7 +418,7 @@ TEST_F(console_wizards_QuickSetup, FinishRefusalsStayOnTheFinishPageWithTheirTex
         EXPECT_EQ(finishLights[c.failedLight], qsetup::kLightIdle);
         for (int light : finishLights) EXPECT_NE(light, qsetup::kLightRunning);
         if (c.failedLight == finish_light::kDeleteMailboxes)
-            EXPECT_EQ(wizard->Finish().FinishData().deletedMailboxes.size(), 1u)
+            EXPECT_EQ(doc->Groups().DeletedMailboxes(), std::vector<uint32_t>{110})
                 << "a number stays on the list until the unit took it";
     }
 }
@@ -420,7 +432,9 @@ TEST_F(console_wizards_QuickSetup, WindowGoesThroughTheQuickSetup) {
         WizardDialog& d = win.Dialog();
         ASSERT_TRUE(win.Wizard().Sheet().Start());
         d.show();
-        EXPECT_GT(d.PageWidget(0)->findChild<QTreeWidget*>("environment")->topLevelItemCount(), 0);
+        ASSERT_EQ(win.Wizard().Sheet().ActivePage(), &win.Wizard().Security());
+        d.NextButton()->click();
+        EXPECT_GT(d.PageWidget(1)->findChild<QTreeWidget*>("environment")->topLevelItemCount(), 0);
         d.NextButton()->click();
         ASSERT_EQ(win.Wizard().Sheet().ActivePage(), &win.Wizard().AutoConfiguration());
         QElapsedTimer timer;
@@ -429,14 +443,16 @@ TEST_F(console_wizards_QuickSetup, WindowGoesThroughTheQuickSetup) {
             QApplication::processEvents(QEventLoop::AllEvents, 20);
         ASSERT_TRUE(d.NextButton()->isEnabled());
         for (int i = 0; i < 5; ++i)
-            EXPECT_EQ(d.PageWidget(1)->findChild<QLabel*>(QString("light%1").arg(i))->property("lightState").toInt(),
+            EXPECT_EQ(d.PageWidget(2)->findChild<QLabel*>(QString("light%1").arg(i))->property("lightState").toInt(),
                       qsetup::kLightDone)
                 << i;
         d.NextButton()->click();
         ASSERT_EQ(win.Wizard().Sheet().ActivePage(), &win.Wizard().Mailboxes());
         d.NextButton()->click();
+        ASSERT_EQ(win.Wizard().Sheet().ActivePage(), &win.Wizard().PortTrunk());
+        d.NextButton()->click();
         ASSERT_EQ(win.Wizard().Sheet().ActivePage(), &win.Wizard().Finish());
-        auto* date = d.PageWidget(3)->findChild<QDateEdit*>("date");
+        auto* date = d.PageWidget(5)->findChild<QDateEdit*>("date");
         EXPECT_EQ(date->date(), QDate(2008, 3, 15)) << "the unit's date";
         EXPECT_EQ(date->maximumDate(), QDate(2036, 12, 31));
         date->setDate(QDate(2030, 7, 1));
@@ -455,33 +471,59 @@ TEST_F(console_wizards_QuickSetup, WindowGoesThroughTheQuickSetup) {
     baseline = transport_test::threadCount();
 }
 
-TEST_F(console_wizards_QuickSetup, AFailedSnapshotKeepsTheMailboxPageWithItsChoices) {
+TEST_F(console_wizards_QuickSetup, AFailedSnapshotKeepsTheMailboxPage) {
     // A folder in the snapshot's place: the save cannot rename onto it.
     const std::string snapshot = GetDataFilePath(qswiz::kMailboxSnapshot);
     std::filesystem::create_directories(snapshot);
     boxes.answers[T("IDMsgWizPBXEnvironement_cpp1")] = mb::kIdCancel;
-    ASSERT_TRUE(wizard->Sheet().Start());
+    StartAtEnvironment();
     ASSERT_TRUE(wizard->Sheet().Next());
     ASSERT_EQ(wizard->Sheet().ActivePage(), &wizard->Mailboxes());
-    wizard->Mailboxes().SetKeep(0, false);
     EXPECT_FALSE(wizard->Sheet().Next());
     EXPECT_EQ(wizard->Sheet().ActivePage(), &wizard->Mailboxes());
     EXPECT_EQ(boxes.Shown().back(), T("IDNewMessageWizMailboxEditor02"));
     EXPECT_FALSE(wizard->Mailboxes().SnapshotTaken());
-    EXPECT_FALSE(wizard->Mailboxes().Rows()[0].keep) << "the user's choice survives";
 
     std::filesystem::remove(snapshot);
     ASSERT_TRUE(wizard->Sheet().Next());
-    EXPECT_EQ(wizard->Sheet().ActivePage(), &wizard->Finish());
+    EXPECT_EQ(wizard->Sheet().ActivePage(), &wizard->PortTrunk());
     EXPECT_TRUE(wizard->Mailboxes().SnapshotTaken());
     EXPECT_EQ(std::filesystem::status(snapshot).permissions() & std::filesystem::perms::group_all,
               std::filesystem::perms::none)
         << "the snapshot holds passwords";
     ASSERT_TRUE(wizard->Sheet().Back());
-    EXPECT_FALSE(wizard->Mailboxes().Rows()[0].keep) << "coming back keeps the choices";
+    EXPECT_EQ(wizard->Sheet().ActivePage(), &wizard->Mailboxes());
     ASSERT_TRUE(wizard->Sheet().Cancel());
     wizard->Ended(wizard->Sheet().Result());
     EXPECT_FALSE(std::filesystem::exists(snapshot)) << "the snapshot goes when the wizard ends";
+}
+
+// Operation state 6: the unit's transfer progress reaches the automatic
+// configuration page while it is shown, and nowhere once it was left.
+TEST_F(console_wizards_QuickSetup, TransferProgressReachesTheAutomaticConfigurationPage) {
+    StartAtEnvironment();
+    EXPECT_FALSE(doc->HasQuickSetupSheet());
+    const int32_t before = doc->GetOperationState();
+    RunAutoConfiguration();
+    EXPECT_EQ(doc->GetOperationState(), opstate::kQuickSetupAuto);
+    EXPECT_TRUE(doc->HasQuickSetupSheet());
+    // Code 5 sets the size once; 2 and 3 move the count.
+    doc->OnPCNotification({5, 1000});
+    doc->OnPCNotification({5, 7});
+    doc->OnPCNotification({3, 250});
+    EXPECT_EQ(wizard->AutoConfiguration().Progress().GetTotal(), 1000u);
+    EXPECT_EQ(wizard->AutoConfiguration().Progress().GetPercent(), 25u);
+    EXPECT_NE(wizard->AutoConfiguration().ProgressText().find("25"), std::string::npos)
+        << wizard->AutoConfiguration().ProgressText();
+    doc->OnPCNotification({1, 0});
+    doc->OnPCNotification({4, 0});
+    EXPECT_EQ(wizard->AutoConfiguration().Progress().GetDone(), 250u) << "codes 1 and 4 are ignored";
+
+    ASSERT_TRUE(wizard->Sheet().Next());
+    EXPECT_EQ(doc->GetOperationState(), before) << "leaving the page restores the state";
+    EXPECT_FALSE(doc->HasQuickSetupSheet());
+    doc->OnPCNotification({3, 900});
+    EXPECT_EQ(wizard->AutoConfiguration().Progress().GetDone(), 250u);
 }
 
 TEST(console_wizards_AutoConfigRecord, DecodesTheExtensionAndTheName) {

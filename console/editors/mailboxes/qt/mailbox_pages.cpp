@@ -16,6 +16,15 @@ void RegisterMailboxPages() {
             auto page = std::make_unique<CTabMBoxEditorPage>(*doc, view.messages());
             return std::make_unique<CMailboxEditorPageWidget>(std::move(page), &view, parent);
         });
+    // The quick-setup wizard shows the editor in its wizard mode.
+    radurad::RegisterWizardTabPage(
+        0,
+        [](radurad::ViewWidget& view, int32_t, const QString&, QWidget* parent) -> std::unique_ptr<radurad::ITabPage> {
+            auto* doc = dynamic_cast<radurad::CRaduradDoc*>(view.documentPtr().get());
+            if (!doc) return nullptr;
+            auto page = std::make_unique<CTabMBoxEditorPage>(*doc, view.messages(), true);
+            return std::make_unique<CMailboxEditorPageWidget>(std::move(page), &view, parent);
+        });
 }
 
 }  // namespace mailboxes

@@ -1,0 +1,359 @@
+// The quick-setup wizard in the real console against the simulated unit, run
+// from its menu command and driven with QTest events through every page: the
+// console's own security, mailbox and port and trunk pages inside the wizard,
+// the automatic configuration with the unit's transfer progress, the unit's
+// clock on the finish page. The unit read back holds what the wizard set; a
+// wizard cancelled midway writes nothing. Screenshots of each page are kept.
+#include "tests/console/program/inprocess_console.h"
+
+#include "console/controls/models/param_tree_model.h"
+#include "console/controls/qt/grid_view.h"
+#include "console/controls/qt/param_tree_view.h"
+#include "console/document/table_groups.h"
+#include "console/editors/mailboxes/mailbox_list.h"
+#include "console/editors/mailboxes/qt/mbx_editor_widget.h"
+#include "console/editors/ports/qt/port_trunk_page_widget.h"
+#include "console/editors/ports/trunk_port_params.h"
+#include "console/editors/system/qt/security_page_widget.h"
+#include "console/schema/security_trees.h"
+#include "console/shell/commands.h"
+#include "console/shell/qt/wizard_dialog.h"
+#include "console/shell/quick_setup.h"
+#include "console/shell/shell_text.h"
+#include "core/codec/encoderdecoder.h"
+#include "core/codec/grouplist.h"
+#include "tools/unitsim/data/realistic_unit.h"
+#include "tools/unitsim/handlers_maintenance.h"
+#include "tools/unitsim/handlers_quicksetup.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+using unitsim::Bytes;
+
+class console_programQuickSetup : public programtest::InProcessConsole {
+protected:
+    void PrepareUnit(unitsim::Simulator& unit) override {
+        // Extension groups hold extensions that no mailbox has (a mailbox's
+        // extension in an extension group keeps the mailbox page from applying).
+        GroupList groups;
+        auto g = std::make_unique<_Group>();
+        std::snprintf(g->name, sizeof g->name, "%s", "Sales");
+        std::snprintf(g->number, sizeof g->number, "%s", "801");
+        for (const char* ext : {"201", "202"}) {
+            CMemberRecord* m = g->members.Add();
+            m->mailboxNumber = ext;
+            m->extension = ext;
+        }
+        groups.push_back(std::move(g));
+        Bytes table(ext_grp_lst_inf::kSize, 0xFF);
+        ASSERT_EQ(vpcodec::EncodeGroupTable(table.data(), vpcodec::ExtensionGroupLayout(), groups, false, true), 1);
+        unit.setTable(unitsim::table::kExtensionGroups, unitsim::kNoKey, table);
+        m_maintenance = unitsim::installMaintenanceHandlers(unit);
+        m_quickSetup = unitsim::installQuickSetupHandlers(unit);
+        m_quickSetup->with([](unitsim::QuickSetupState& st) {
+            st.extensions = unitsim::autoConfigRecord("201", "Smith");
+            std::vector<std::string> ports;
+            for (int p = 0; p < 24; ++p) ports.push_back(std::to_string(301 + p));
+            st.vpsPorts = unitsim::vpsPortBlock(ports);
+        });
+    }
+
+    Bytes UnitTable(uint32_t table) { return Unit().table(table).value_or(Bytes{}); }
+
+    std::unique_ptr<_ADMIEX> AdmiOf(const Bytes& table) {
+        auto admi = std::make_unique<_ADMIEX>();
+        std::memset(admi.get(), 0, sizeof(_ADMIEX));
+        std::memcpy(admi->image, table.data(), std::min(table.size(), sizeof admi->image));
+        admi->version = 10;
+        return admi;
+    }
+
+    // The unit's mailboxes by number: extension, first and last name.
+    std::map<std::string, std::map<int, std::string>> UnitMailboxes() {
+        std::map<std::string, std::map<int, std::string>> out;
+        // The list decodes with the document's mailbox template, read with the group.
+        EXPECT_TRUE(Document()->EnsureGroupRead(0));
+        auto table = Unit().table(unitsim::table::kMailboxes, unitsim::kNoKey);
+        if (!table) return out;
+        const size_t size = unitsim::MailboxRecordSize(10);
+        CMailboxList list;
+        Document()->Groups().InstallMailboxHost();
+        EXPECT_TRUE(list.LoadFromTable(table->data(), static_cast<int>(table->size() / size),
+                                       Document()->AdminTable().data() + mailboxes::kGuidanceOffset));
+        for (int i = 0; i < list.GetCount(); ++i) {
+            auto& fields = out[list.GetFieldText(i, CMailboxList::kNumber)];
+            for (int f : {CMailboxList::kExtension, CMailboxList::kFirstName, CMailboxList::kLastName})
+                fields[f] = list.GetFieldText(i, f);
+        }
+        return out;
+    }
+
+    // Runs fn on the next modal window that pred accepts; windows it does
+    // not accept (progress windows) pass.
+    void Expect(std::function<bool(QWidget*)> pred, std::function<void(QWidget*)> fn) {
+        OnNextModal([this, pred, fn](QWidget* w) {
+            if (!pred(w)) {
+                Expect(pred, fn);
+                return;
+            }
+            fn(w);
+        });
+    }
+    // Answers the next message box showing the text of a key with its
+    // button of that key ("IDOK", "IDYES" of "DIALOGS.MessageBox").
+    void AnswerBox(const std::string& text, const char* button) {
+        const QString label = QString::fromStdString(radurad::TS("DIALOGS.MessageBox", button));
+        Expect(
+            [text](QWidget* w) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                return box && box->text().toStdString().find(text) != std::string::npos;
+            },
+            [label](QWidget* w) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                for (QAbstractButton* b : box->buttons())
+                    if (b->text() == label) {
+                        b->click();
+                        return;
+                    }
+                ADD_FAILURE() << "no button " << label.toStdString() << " on " << box->text().toStdString();
+                box->reject();
+            });
+    }
+
+    // Starts the quick setup from its menu command; fn drives the wizard.
+    void RunWizard(std::function<void(radurad::WizardDialog&)> fn) {
+        bool ran = false;
+        AnswerBox(radurad::T("IDNewMessageLineOFLNAndRestore00"), "IDOK");
+        Expect([](QWidget* w) { return qobject_cast<radurad::WizardDialog*>(w) != nullptr; },
+               [&ran, fn](QWidget* w) {
+                   ran = true;
+                   auto* d = qobject_cast<radurad::WizardDialog*>(w);
+                   fn(*d);
+                   // A step that failed leaves the wizard: it is cancelled, never left open.
+                   if (::testing::Test::HasFailure() && d->isVisible()) d->CancelButton()->click();
+               });
+        Command(radurad::cmd::kQuickSetup);
+        ASSERT_TRUE(WaitIdle(60000));
+        EXPECT_TRUE(ran) << "the wizard was shown";
+    }
+
+    template <class W>
+    static W* Embedded(radurad::WizardDialog& d, int index) {
+        QWidget* page = d.PageWidget(index);
+        return page ? page->findChild<W*>() : nullptr;
+    }
+
+    bool TypeValue(controls::CParametersTreeCtrl* tree, const char* path, const QString& value) {
+        auto* model = tree->TreeModel();
+        const QModelIndex item = model->FindItemByPath(path);
+        if (!item.isValid()) return false;
+        tree->scrollTo(item);
+        tree->setCurrentIndex(item);
+        QApplication::processEvents();
+        tree->ShowEditor(item);
+        auto* editor = qobject_cast<QLineEdit*>(tree->OpenEditor());
+        if (!editor) return false;
+        editor->selectAll();
+        QTest::keyClicks(editor, value);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        return model->GetItemNode(item)->GetParameterDescriptor()->GetValueAsString().str() == value.toStdString();
+    }
+
+    // Types a first name into the mailbox editor's grid as a user does.
+    void TypeFirstName(mailboxes::CMailboxEditorPageWidget* page, const std::string& number, const QString& text) {
+        controls::CGridModel& g = page->logic().Grid();
+        int row = -1;
+        for (int r = 0; r < g.GetItemCount() && row < 0; ++r)
+            if (g.data(g.index(r, 0)).toString().toStdString() == number) row = r;
+        ASSERT_GE(row, 0) << number;
+        controls::CGridListCtrl* view = page->GridView();
+        const QModelIndex i = g.index(row, g.DisplayColumnOfModel(1));
+        view->scrollTo(i);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(i).center());
+        QTest::keyClick(view, Qt::Key_Return);
+        QWidget* editor = view->OpenEditor();
+        ASSERT_NE(editor, nullptr);
+        if (auto* line = editor->findChild<QLineEdit*>()) editor = line;
+        if (auto* line = qobject_cast<QLineEdit*>(editor)) line->selectAll();
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        if (QWidget* next = view->OpenEditor()) QTest::keyClick(next, Qt::Key_Escape);
+        page->logic().ReleaseBound();
+    }
+
+    std::shared_ptr<unitsim::Maintenance> m_maintenance;
+    std::shared_ptr<unitsim::QuickSetup> m_quickSetup;
+};
+
+TEST_F(console_programQuickSetup, EveryPageReachesTheUnitAndReadsBackExactly) {
+    const Bytes adminBefore = UnitTable(unitsim::table::kAdmin);
+    const auto mailboxesBefore = UnitMailboxes();
+    ASSERT_FALSE(mailboxesBefore.empty());
+    bool autoProgress = false;
+
+    RunWizard([&](radurad::WizardDialog& d) {
+        // ---- page 1: the console's security page
+        auto* security = Embedded<syspages::SecurityPageWidget>(d, 0);
+        ASSERT_NE(security, nullptr);
+        EXPECT_FALSE(d.BackButton()->isEnabled()) << "the first page offers Next only";
+        ASSERT_TRUE(TypeValue(security->tree(), "IDAdmin|IDAdministratorLoginFailure", "7"));
+        Grab(&d, "1_security");
+        QTest::mouseClick(d.NextButton(), Qt::LeftButton);
+
+        // ---- page 2: the PBX environment; the automatic configuration accepted
+        ASSERT_TRUE(d.PageWidget(1)->isVisible());
+        Grab(&d, "2_pbx_environment");
+        AnswerBox(radurad::T("IDMsgWizPBXEnvironement_cpp1"), "IDOK");
+        QTest::mouseClick(d.NextButton(), Qt::LeftButton);
+
+        // ---- page 3: the automatic configuration runs to its end
+        ASSERT_TRUE(WaitFor([&] { return d.PageWidget(2)->isVisible() && d.NextButton()->isEnabled(); }, 30000));
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(d.PageWidget(2)->findChild<QLabel*>(QString("light%1").arg(i))->property("lightState").toInt(),
+                      radurad::qsetup::kLightDone)
+                << i;
+        autoProgress = !d.PageWidget(2)->findChild<QLabel*>("progressText")->text().isEmpty();
+        Grab(&d, "3_automatic_configuration");
+        QTest::mouseClick(d.NextButton(), Qt::LeftButton);
+
+        // ---- page 4: the console's mailbox editor in wizard mode
+        auto* mailboxes = Embedded<mailboxes::CMailboxEditorPageWidget>(d, 3);
+        ASSERT_NE(mailboxes, nullptr);
+        ASSERT_TRUE(d.PageWidget(3)->isVisible());
+        EXPECT_TRUE(mailboxes->logic().WizardMode());
+        TypeFirstName(mailboxes, "102", "Mira");
+        Grab(&d, "4_mailboxes");
+        QTest::mouseClick(d.NextButton(), Qt::LeftButton);
+
+        // ---- page 5: the console's port and trunk page: port 5 to the second group
+        auto* ports = Embedded<ports::PortTrunkPageWidget>(d, 4);
+        ASSERT_NE(ports, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return d.PageWidget(4)->isVisible(); }, 10000));
+        QTest::mouseClick(ports->portButton(), Qt::LeftButton);
+        QTest::mouseClick(ports->singleButton(), Qt::LeftButton);
+        ports->singleNumber()->setValue(5);
+        ports->groupChoice()->setCurrentIndex(1);
+        QTest::mouseClick(ports->assignButton(), Qt::LeftButton);
+        Grab(&d, "5_ports_and_trunks");
+        QTest::mouseClick(d.NextButton(), Qt::LeftButton);
+
+        // ---- page 6: the unit's clock, changed; Finish confirmed
+        ASSERT_TRUE(WaitFor([&] { return d.PageWidget(5)->isVisible(); }, 10000));
+        auto* date = d.PageWidget(5)->findChild<QDateEdit*>("date");
+        ASSERT_NE(date, nullptr);
+        date->setDate(QDate(2031, 7, 1));
+        Grab(&d, "6_finish");
+        AnswerBox(radurad::T("IDMsgWizFinishPage_cpp1"), "IDYES");
+        AnswerBox(radurad::T("IDNewMessageRaduradView04"), "IDOK");
+        QTest::mouseClick(d.FinishButton(), Qt::LeftButton);
+    });
+    ASSERT_TRUE(WaitIdle(60000));
+    EXPECT_TRUE(autoProgress) << "the automatic configuration showed the unit's transfer progress";
+    EXPECT_EQ(Document()->GetOperationState(), radurad::opstate::kIdle);
+
+    // ---- the unit read back
+    const Bytes adminAfter = UnitTable(unitsim::table::kAdmin);
+    ASSERT_EQ(adminAfter.size(), adminBefore.size());
+    CEncoderDecoder codec;
+    CSystemSecurity security;
+    ASSERT_EQ(security.Decode(codec, AdmiOf(adminAfter).get()), 1);
+    EXPECT_EQ(
+        security.GetTree().GetParameterDescriptorByID("IDAdmin|IDAdministratorLoginFailure")->GetValueAsString().str(),
+        "7");
+    CTrunkPortParams portsAfter, portsBefore;
+    ASSERT_EQ(portsAfter.Decode(&codec, AdmiOf(adminAfter).get()), 1);
+    ASSERT_EQ(portsBefore.Decode(&codec, AdmiOf(adminBefore).get()), 1);
+    for (int p = 0; p < ports::kPorts; ++p)
+        EXPECT_EQ(portsAfter.GetPortGroup(p), p == 4 ? 1 : portsBefore.GetPortGroup(p)) << "port " << p + 1;
+    EXPECT_EQ(m_maintenance->with([](unitsim::MaintenanceState& st) { return st.dateTime; })[0], 31);
+
+    const auto mailboxesAfter = UnitMailboxes();
+    ASSERT_EQ(mailboxesAfter.size(), mailboxesBefore.size());
+    for (const auto& [number, fields] : mailboxesBefore) {
+        auto expected = fields;
+        if (number == "102") expected[CMailboxList::kFirstName] = "Mira";
+        EXPECT_EQ(mailboxesAfter.at(number), expected) << number;
+    }
+    // The marks of the written mailboxes are cleared once the unit took them.
+    CMailboxList& list = Document()->Groups().Mailboxes();
+    for (int i = 0; i < list.GetCount(); ++i) {
+        EXPECT_EQ(list.GetParamsAt(i)->isNew, 0) << i;
+        EXPECT_EQ(list.GetParamsAt(i)->changed, 0) << i;
+    }
+    EXPECT_TRUE(m_maintenance->with([](unitsim::MaintenanceState& st) {
+        for (bool off : st.offline)
+            if (off) return false;
+        return true;
+    })) << "every line on line";
+}
+
+TEST_F(console_programQuickSetup, CancellingMidwayWritesNothing) {
+    const Bytes adminBefore = UnitTable(unitsim::table::kAdmin);
+    const Bytes mailboxesBefore = UnitTable(unitsim::table::kMailboxes);
+    auto loginFailures = [this] {
+        return Document()
+            ->Sets()
+            .Security()
+            ->GetTree()
+            .GetParameterDescriptorByID("IDAdmin|IDAdministratorLoginFailure")
+            ->GetValueAsString()
+            .str();
+    };
+    const std::string loginBefore = loginFailures();
+    ASSERT_NE(loginBefore, "7");
+    RunWizard([&](radurad::WizardDialog& d) {
+        auto* security = Embedded<syspages::SecurityPageWidget>(d, 0);
+        ASSERT_NE(security, nullptr);
+        ASSERT_TRUE(TypeValue(security->tree(), "IDAdmin|IDAdministratorLoginFailure", "7"));
+        QTest::mouseClick(d.NextButton(), Qt::LeftButton);
+        // The automatic configuration declined: straight to the mailboxes.
+        AnswerBox(radurad::T("IDMsgWizPBXEnvironement_cpp1"), "IDCANCEL");
+        QTest::mouseClick(d.NextButton(), Qt::LeftButton);
+        auto* mailboxes = Embedded<mailboxes::CMailboxEditorPageWidget>(d, 3);
+        ASSERT_NE(mailboxes, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return d.PageWidget(3)->isVisible(); }, 10000));
+        TypeFirstName(mailboxes, "102", "Mira");
+        QTest::mouseClick(d.NextButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return d.PageWidget(4)->isVisible(); }, 10000));
+        Grab(&d, "cancelled_on_ports_and_trunks");
+        QTest::mouseClick(d.CancelButton(), Qt::LeftButton);
+    });
+    ASSERT_TRUE(WaitIdle(60000));
+    EXPECT_EQ(UnitTable(unitsim::table::kAdmin), adminBefore);
+    EXPECT_EQ(UnitTable(unitsim::table::kMailboxes), mailboxesBefore);
+    EXPECT_EQ(loginFailures(), loginBefore) << "the document's security is as it was";
+    // The lines go back on line after the abandon's window has closed.
+    EXPECT_TRUE(WaitFor(
+        [this] {
+            return m_maintenance->with([](unitsim::MaintenanceState& st) {
+                for (bool off : st.offline)
+                    if (off) return false;
+                return true;
+            });
+        },
+        10000))
+        << "every line back on line";
+}
+
+}  // namespace
