@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "console/editors/groups/group_pages.h"
 #include "console/editors/services/relative_parameters.h"
+#include "console/schema/validate_params.h"
 #include "console/schema/schema_text.h"
 #include "console/shell/message_box.h"
 #include "console/shell/messages.h"
@@ -281,6 +283,15 @@ ServiceSettingsPage::ServiceSettingsPage(ServicePageContext context)
 
 void ServiceSettingsPage::Report(const std::string& text) const {
     if (m_context.messages && !text.empty()) m_context.messages->Show(text, radurad::mb::kOk);
+}
+
+std::string CheckAlternateExtensions(const CParametersTree& serviceTree) {
+    std::vector<std::string> extensions;
+    if (!groups::ReadAlternateExtensions(&serviceTree, extensions))
+        return GetTranslatedText("IDMsgTabServiceSettingsParamsPage_cpp3");
+    for (const std::string& extension : extensions)
+        if (schema::ValidateResult r = GetValidateParams().ValidateExtensionConflicts(extension)) return r->text;
+    return {};
 }
 
 bool ServiceSettingsPage::Commit() {
