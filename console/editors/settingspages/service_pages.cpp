@@ -323,8 +323,8 @@ bool ServiceSettingsPage::Commit() {
 bool ServiceSettingsPage::RollBack(bool askedNo) {
     if (!m_context.document) return false;
     std::string error;
-    CRelativeParametersFile snapshot(m_context.snapshotPath);
-    if (!snapshot.RestoreServiceSettings(*m_context.document, &error)) {
+    // The snapshot is the PBX parameters page's: it stays for that page.
+    if (!CRelativeParametersFile::ReadServiceSettingsPart(m_context.snapshotPath, *m_context.document, &error)) {
         Report(error.empty() ? GetTranslatedText("IDMsgServicePages_RollBackFailed") : error);
         return false;
     }

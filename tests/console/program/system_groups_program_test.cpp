@@ -34,10 +34,13 @@
 #include "console/editors/pbx/pbx_defaults.h"
 #include "console/editors/prompts/qt/record_child_widget.h"
 #include "console/editors/services/relative_parameters.h"
+#include "console/editors/services/service_settings.h"
+#include "console/editors/settingspages/service_pages.h"
 #include "console/editors/system/qt/system_parameter_page_widget.h"
 #include "console/schema/schema_text.h"
 #include "console/schema/system_parameters.h"
 #include "console/shell/paths.h"
+#include "console/shell/qt/tab_page_adapter.h"
 #include "core/codec/encoderdecoder.h"
 #include "core/codec/grouplist.h"
 #include "core/codec/orvtables.h"
@@ -293,6 +296,34 @@ std::vector<uint8_t> DocumentImage(radurad::CRaduradDoc& doc) {
     return out;
 }
 
+// A PBX type of the document's unit model with defaults, other than the one
+// the page shows; empty when there is none.
+std::string OtherPbxWithDefaults(SystemParameterPageWidget* page, int systemType) {
+    const QModelIndex item = page->treeModel()->FindItemByPath("IDPBXParams|IDPBXEnv|IDPBXType");
+    if (!item.isValid()) return {};
+    const std::string current = item.siblingAtColumn(1).data().toString().toStdString();
+    std::vector<radurad::pbx::DefaultRowsRecord> rows;
+    std::string error;
+    if (!radurad::pbx::ReadDefaultRows(radurad::GetDataFilePath(radurad::pbx::kDefaultRowsFile), rows, error))
+        return {};
+    const CParameterDescriptor* pbxNode = page->treeModel()->GetItemNode(item)->GetParameterDescriptor();
+    for (const auto& row : rows) {
+        if (row.unitModel != systemType || row.integrationMode != 0) continue;
+        for (const _PBX_TYPE_CELL& cell : g_PBXTypeTable) {
+            if (static_cast<int>(cell.id) != row.pbxType || current == cell.name) continue;
+            for (int e = 0; e < pbxNode->GetEnumCount(); ++e)
+                if (pbxNode->GetEnumAsStringAt(e).str() == cell.name) return cell.name;
+        }
+    }
+    return {};
+}
+
+std::vector<uint8_t> ServiceImage(CServiceSettings& settings) {
+    CMemoryStream m(true);
+    settings.Save(m.GetStream());
+    return m.GetContent();
+}
+
 TEST_F(console_programSystemGroups, ACancelledPbxChangeRollsTheDocumentBackAndLeavesNoSnapshot) {
     SystemParameterPageWidget* page = Page4();
     ASSERT_NE(page, nullptr);
@@ -343,6 +374,40 @@ TEST_F(console_programSystemGroups, ACancelledPbxChangeRollsTheDocumentBackAndLe
     EXPECT_EQ(View()->logic().FindTabPage(radurad::page::kSystemParameters), nullptr);
     EXPECT_TRUE(DocumentImage(*Document()) == before);
     EXPECT_FALSE(platform::fileExists(snapshot));
+}
+
+// The open service settings page takes the defaults a PBX change brings, and
+// the values of the snapshot again when the change is cancelled.
+TEST_F(console_programSystemGroups, AnOpenServiceSettingsPageFollowsThePbxChangeAndItsCancel) {
+    ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
+    radurad::ITabPage* open = View()->logic().FindTabPage(radurad::page::kServiceSettings);
+    auto* services = dynamic_cast<settingspages::ServiceSettingsPage*>(radurad::CTabPageAdapter::LogicOf(open));
+    ASSERT_NE(services, nullptr);
+    const std::vector<uint8_t> before = ServiceImage(services->Working());
+    ASSERT_EQ(before, ServiceImage(Document()->Groups().ServiceSettings()));
+
+    SystemParameterPageWidget* page = Page4();
+    ASSERT_NE(page, nullptr);
+    page->subTabs()->setCurrentIndex(3);
+    QApplication::processEvents();
+    const std::string name = OtherPbxWithDefaults(page, Document()->GetSystemType());
+    ASSERT_FALSE(name.empty());
+    const QModelIndex item = page->treeModel()->FindItemByPath("IDPBXParams|IDPBXEnv|IDPBXType");
+    ASSERT_TRUE(page->treeModel()->setData(item.siblingAtColumn(1), QString::fromStdString(name), Qt::EditRole));
+    ASSERT_TRUE(WaitFor([&] { return page->logic().PbxChanged(); }, 10000));
+    // The page's copy holds what the document now holds.
+    EXPECT_EQ(ServiceImage(services->Working()), ServiceImage(Document()->Groups().ServiceSettings()));
+
+    ASSERT_TRUE(PressPageButton("ID_PAGE_CANCEL"));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(Boxes().empty()) << Boxes().back();
+    EXPECT_EQ(ServiceImage(Document()->Groups().ServiceSettings()), before);
+    EXPECT_EQ(ServiceImage(services->Working()), before);
+    // Closing the service settings page now asks nothing: it holds no change.
+    ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
+    ASSERT_TRUE(PressPageButton("ID_PAGE_CANCEL"));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(Boxes().empty()) << Boxes().back();
 }
 
 }  // namespace

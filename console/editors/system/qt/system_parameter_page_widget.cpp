@@ -37,6 +37,8 @@ std::function<bool(SystemParameterPageWidget&, int32_t)>& LinkHandler() {
 // The notice that the document's service settings or hardware settings were
 // replaced under an open page.
 constexpr int32_t kNoticeValuesReplaced = 103;
+// The notice that mailboxes were deleted (the document keeps their numbers).
+constexpr int32_t kNoticeMailboxesDeleted = 101;
 
 }  // namespace
 
@@ -173,6 +175,14 @@ void SystemParameterPageWidget::ShowLogicState() {
 bool SystemParameterPageWidget::TwelveHourClock() const {
     const QModelIndex item = m_model->FindItemByPath("IDTimeSetting|IDSysClock|IDTimeFormat");
     return item.isValid() && item.siblingAtColumn(1).data().toString() == Tr("IDMessageTabParametersPage_02");
+}
+
+void SystemParameterPageWidget::OnLogicNotified(int32_t code, uint32_t) {
+    radurad::CRaduradDoc* doc = logic().Document();
+    if ((code & 0xFFFF) != kNoticeMailboxesDeleted || !doc || !m_groupTabs.mailboxGroups) return;
+    auto& mailboxGroups = static_cast<groups::MailboxGroupsLogic&>(m_groupTabs.mailboxGroups->Logic());
+    mailboxGroups.OnMailboxesDeleted(doc->Groups().DeletedMailboxes());
+    m_groupTabs.mailboxGroups->Refill();
 }
 
 void SystemParameterPageWidget::SetView(radurad::ViewWidget* view) {

@@ -55,6 +55,8 @@ public:
 protected:
     void ShowLogicState() override;
     void TakeControlState() override;
+    // Mailboxes were deleted: the mailbox groups lose those members.
+    void OnLogicNotified(int32_t code, uint32_t data) override;
 
 private:
     void ApplyPbxChange(int32_t nodeId, const std::string& previous);
