@@ -88,6 +88,8 @@ public:
     int Count() const;
     CSystemGroup* Group(int row) const;
     bool extensionGroups() const { return m_extension; }
+    int MailboxNumberLength() const { return m_context.mailboxNumberLength; }
+    const CSystemParameters* Working() const { return m_context.working; }
 
     // Add: the limit text when no more groups may be added.
     std::string AddLimitText() const;
@@ -171,6 +173,7 @@ public:
     void Fill();
     int Count() const;
     _SysCallerNameAnnouncement* Entry(int row) const;
+    const CSystemParameters* Working() const { return m_context.working; }
     std::string AddLimitText() const;
     // Number: digits, 1 to 20; description up to 20 characters; a number
     // already present (other than the edited row's) is refused.

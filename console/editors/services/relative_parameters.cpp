@@ -117,12 +117,17 @@ bool CRelativeParametersFile::RestoreAll(const RelativeParameterParts& parts, st
 }
 
 bool CRelativeParametersFile::RestoreServiceSettings(CServiceSettings& settings, std::string* error) {
+    return ReadServiceSettingsPart(m_path, settings, error);
+}
+
+bool CRelativeParametersFile::ReadServiceSettingsPart(const std::string& path, CServiceSettings& settings,
+                                                      std::string* error) {
     auto snap = std::make_unique<Snapshot>();
-    if (!ReadParts(m_path, *snap, 2, error)) return false;
+    if (!ReadParts(path, *snap, 2, error)) return false;
     try {
         settings.Assign(snap->services);
     } catch (...) {
-        Fail(error, "IDMsgRelativeParametersRead", m_path);
+        Fail(error, "IDMsgRelativeParametersRead", path);
         return false;
     }
     return true;

@@ -54,6 +54,8 @@ public:
     // The same from a snapshot that another page owns: reads the file at path
     // and leaves it in place.
     static bool ReadHardwarePart(const std::string& path, CParametersTree& hardware, std::string* error = nullptr);
+    static bool ReadServiceSettingsPart(const std::string& path, CServiceSettings& settings,
+                                        std::string* error = nullptr);
 
     // Removes the file (also done by the destructor).
     void Remove();

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "console/editors/groups/group_pages.h"
 #include "console/editors/services/relative_parameters.h"
+#include "console/schema/validate_params.h"
 #include "console/schema/schema_text.h"
 #include "console/shell/message_box.h"
 #include "console/shell/messages.h"
@@ -283,6 +285,15 @@ void ServiceSettingsPage::Report(const std::string& text) const {
     if (m_context.messages && !text.empty()) m_context.messages->Show(text, radurad::mb::kOk);
 }
 
+std::string CheckAlternateExtensions(const CParametersTree& serviceTree) {
+    std::vector<std::string> extensions;
+    if (!groups::ReadAlternateExtensions(&serviceTree, extensions))
+        return GetTranslatedText("IDMsgTabServiceSettingsParamsPage_cpp3");
+    for (const std::string& extension : extensions)
+        if (schema::ValidateResult r = GetValidateParams().ValidateExtensionConflicts(extension)) return r->text;
+    return {};
+}
+
 bool ServiceSettingsPage::Commit() {
     for (const SubTabCheck& check : m_checks)
         if (check && !check()) return false;
@@ -312,8 +323,8 @@ bool ServiceSettingsPage::Commit() {
 bool ServiceSettingsPage::RollBack(bool askedNo) {
     if (!m_context.document) return false;
     std::string error;
-    CRelativeParametersFile snapshot(m_context.snapshotPath);
-    if (!snapshot.RestoreServiceSettings(*m_context.document, &error)) {
+    // The snapshot is the PBX parameters page's: it stays for that page.
+    if (!CRelativeParametersFile::ReadServiceSettingsPart(m_context.snapshotPath, *m_context.document, &error)) {
         Report(error.empty() ? GetTranslatedText("IDMsgServicePages_RollBackFailed") : error);
         return false;
     }

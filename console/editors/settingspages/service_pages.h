@@ -54,6 +54,12 @@ std::string TransferText(const CParametersTree& entry, int node);
 std::string EntryValue(const CParametersTree& entry, int node);
 bool SetEntryValue(CParametersTree& entry, int node, const std::string& text);
 
+// The commit check of the parameters sub-tab's alternate extensions: each
+// must clash with no extension group and no mailbox whose calls go to its
+// extension. The first refusal's text; empty when they pass or the tree
+// keeps no list.
+std::string CheckAlternateExtensions(const CParametersTree& serviceTree);
+
 // Sub-tab 0: caller-ID, DID and PIN routing of the working copy.
 class RoutingTabLogic {
 public:

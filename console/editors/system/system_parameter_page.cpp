@@ -12,6 +12,8 @@
 #include "platform/files.h"
 #include "console/shell/messages.h"
 #include "console/schema/schema_text.h"
+#include "console/editors/services/relative_parameters.h"
+#include "console/shell/imagefile.h"
 
 #include <cstdio>
 #include <cstring>
@@ -26,6 +28,13 @@ constexpr const char* kMorningPath = "IDTimeSetting|IDDailyHoursSetting|IDMornin
 constexpr const char* kEmailOnPath = "IDEmailIntegration|IDEmailIntegration1";
 constexpr const char* kEmailAddressPath = "IDEmailIntegration|IDSEmAddress";
 constexpr const char* kEmailLengthPath = "IDEmailIntegration|IDSEmMaxMessLen";
+constexpr const char* kPbxTypePath = "IDPBXParams|IDPBXEnv|IDPBXType";
+constexpr const char* kIntegrationModePath = "IDPBXParams|IDPBXEnv|IDIntegrationMode";
+constexpr const char* kOutsideLineAccessPath = "IDTrunkGroup1|IDToOutLineAccSeqCID";
+constexpr size_t kTrunkRecordSize = 20;
+// The enumeration ids of the integration modes' names.
+constexpr int32_t kFirstModeEnumId = 136;
+constexpr int32_t kLastModeEnumId = 139;
 
 // Minutes after midnight of an "hh:mm" text (a 12-hour text with AM/PM is
 // read too); -1 when it is no time.
@@ -40,9 +49,181 @@ int Minutes(const std::string& text) {
     return h * 60 + m;
 }
 
+int PbxTypeId(const std::string& name, bool* found = nullptr) {
+    for (const _PBX_TYPE_CELL& row : g_PBXTypeTable)
+        if (name == row.name) {
+            if (found) *found = true;
+            return static_cast<int>(row.id);
+        }
+    if (found) *found = false;
+    return 0;
+}
+
+int IntegrationModeId(const std::string& name) {
+    for (int row = 0; row < kIntegrationModeCount; ++row)
+        if (name == GetIntegrationModeRowName(row).str()) return static_cast<int>(g_IntegrationModeTable[row].id);
+    return 0;
+}
+
+std::string ValueOf(const CParametersTree& tree, const char* path) {
+    CSTR::CString value;
+    tree.GetValueAsStringByID(path, value);
+    return value.str();
+}
+
 }  // namespace
 
+ParameterHint HintFor(int32_t nodeId, bool disabled) {
+    if (!disabled) {
+        switch (nodeId) {
+            case kOutgoingCallPortsId:
+                return {"IDMessageTabParametersPage_05", radurad::page::kPortsTrunks};
+            case kMessageWaitingLampPortsId:
+                return {"IDMessageTabParametersPage_06", radurad::page::kPortsTrunks};
+            case kDeliveryCallPortsId:
+                return {"IDMessageTabParametersPage_07", radurad::page::kPortsTrunks};
+            case kFaxManagerMailboxId:
+                return {"IDMessageTabParametersPage_04", radurad::page::kMailboxes};
+            default:
+                break;
+        }
+    }
+    return {"IDMessageTabParametersPage_03", -1};
+}
+
+bool OutsideLineAccessDefault(int systemType, int integrationModeId, OutsideLineAccess& out) {
+    if (systemType == 4) {
+        out = integrationModeId == 0 ? OutsideLineAccess{{0x01, 0x82, 0xFF}, "1T"}
+                                     : OutsideLineAccess{{0x09, 0x82, 0xFF}, "9T"};
+        return true;
+    }
+    if (systemType >= 8 && systemType <= 11) {
+        out = integrationModeId == 14 ? OutsideLineAccess{{0x00, 0x82, 0xFF}, "0T"}
+                                      : OutsideLineAccess{{0x09, 0x82, 0xFF}, "9T"};
+        return true;
+    }
+    return false;
+}
+
+bool FillIntegrationModes(CParametersTree& tree, const std::string& pbxName, int systemType) {
+    CParameterDescriptor* mode = tree.GetParameterDescriptorByID(kIntegrationModePath);
+    if (!mode) return false;
+    bool known = false;
+    const int pbxId = PbxTypeId(pbxName, &known);
+    // A name of no PBX type offers nothing to choose from: the item keeps
+    // what it has.
+    if (!known) return true;
+    COrvPbxIntegrationRelativeParams relative(static_cast<unsigned char>(systemType));
+    const unsigned char* allowed = relative.GetIntegrationVector(static_cast<unsigned char>(pbxId));
+    mode->ClearEnum();
+    std::string chosen;
+    const int remembered = radurad::CRaduradDoc::GetDefaultIntegrationMode(pbxId);
+    for (int i = 1; allowed && i <= allowed[0]; ++i) {
+        for (int row = 0; row < kIntegrationModeCount; ++row) {
+            if (g_IntegrationModeTable[row].id != allowed[i]) continue;
+            const std::string name = GetIntegrationModeRowName(row).str();
+            int32_t enumId = 0;
+            for (int32_t id = kFirstModeEnumId; id <= kLastModeEnumId && enumId == 0; ++id)
+                if (CParametersTree::GetEnumTextByID(id).str() == name) enumId = id;
+            mode->InsertEnum(CVariant(name), enumId);
+            if (static_cast<int>(g_IntegrationModeTable[row].id) == remembered) chosen = name;
+        }
+    }
+    mode->SetValue(chosen);
+    return true;
+}
+
 CSystemParameterPage::CSystemParameterPage(radurad::CRaduradDoc* doc) : m_doc(doc) {}
+
+// The snapshot goes with the page, whatever way it closes.
+CSystemParameterPage::~CSystemParameterPage() = default;
+
+std::string CSystemParameterPage::SnapshotPath() const {
+    return radurad::GetDataFilePath(services::kRelativeParametersFile);
+}
+
+bool CSystemParameterPage::WriteRelativeParameters() {
+    if (!m_doc || !m_doc->Sets().Decoded()) return false;
+    if (!m_snapshot) m_snapshot = std::make_unique<CRelativeParametersFile>(SnapshotPath());
+    RelativeParameterParts parts;
+    parts.system = m_doc->Sets().System();
+    parts.services = &m_doc->Groups().ServiceSettings();
+    parts.hardware = m_doc->Sets().Hardware();
+    parts.admin = m_doc->Groups().RefreshAdmin();
+    std::string error;
+    if (m_snapshot->Write(parts, &error)) return true;
+    ShowMessage(error, radurad::mb::kOk | radurad::mb::kIconWarning);
+    return false;
+}
+
+bool CSystemParameterPage::BeforePbxChange() {
+    if (!SnapshotPending()) return true;
+    if (WriteRelativeParameters()) return true;
+    // Without a snapshot a cancel could not undo the defaults.
+    m_snapshot.reset();
+    return false;
+}
+
+bool CSystemParameterPage::ConfirmClosePage() {
+    if (SnapshotPending() || !m_doc || !m_doc->Sets().Decoded()) return true;
+    RelativeParameterParts parts;
+    parts.system = m_doc->Sets().System();
+    parts.services = &m_doc->Groups().ServiceSettings();
+    parts.hardware = m_doc->Sets().Hardware();
+    parts.admin = m_doc->Groups().RefreshAdmin();
+    std::string error;
+    if (!m_snapshot->RestoreAll(parts, &error)) {
+        // The document keeps the defaults; the page stays open so that they
+        // can be applied or the cancel tried again.
+        ShowMessage(error, radurad::mb::kOk | radurad::mb::kIconWarning);
+        return false;
+    }
+    std::memcpy(m_doc->AdminTable().data(), parts.admin->image, radurad::CRaduradDoc::kAdminSize);
+    m_snapshot.reset();
+    m_pbxChanged = false;
+    m_changeMark = false;
+    if (markOpenPage)
+        for (int32_t id : {radurad::page::kServiceSettings, radurad::page::kHardware, radurad::page::kMailboxes,
+                           radurad::page::kClassesOfService, radurad::page::kPortsTrunks, radurad::page::kSecurity})
+            markOpenPage(id, 0, PageMark::kRolledBack);
+    return true;
+}
+
+bool CSystemParameterPage::PropagateChangeMark() {
+    if (SnapshotPending() || !m_pbxChanged) return true;
+    const uint32_t mark = m_changeMark ? 1 : 0;
+    auto open = [&](int32_t id) { return markOpenPage && markOpenPage(id, mark, PageMark::kChangeMark); };
+    const bool connected = m_doc->IsConnected();
+    if (!open(radurad::page::kServiceSettings) && connected && !m_doc->WriteSystemParameterRecords(3, 6)) return false;
+    if (!open(radurad::page::kHardware) && connected) {
+        m_doc->SetGroupDirty(radurad::group::kHardware, 1);
+        if (m_doc->WriteChangedGroup(radurad::group::kHardware) != 1) return false;
+    }
+    for (int32_t id : {radurad::page::kMailboxes, radurad::page::kClassesOfService, radurad::page::kPortsTrunks,
+                       radurad::page::kSecurity})
+        open(id);
+    m_pbxChanged = false;
+    return true;
+}
+
+bool CSystemParameterPage::ApplyTrunkDefaults(int systemType, int modeId) {
+    OutsideLineAccess access{};
+    if (!OutsideLineAccessDefault(systemType, modeId, access)) return true;
+    std::vector<uint8_t>& trunks = m_doc->Section(radurad::imagefile::kTrunkGroups);
+    if (trunks.size() < kTrunkRecordSize * schema::kTrunkGroupCount) return false;
+    for (int i = 0; i < schema::kTrunkGroupCount; ++i) {
+        uint8_t* record = trunks.data() + kTrunkRecordSize * static_cast<size_t>(i);
+        std::memset(record + 2, 0xFF, 16);
+        std::memcpy(record + 2, access.bytes, sizeof access.bytes);
+        CParameterDescriptor* node = m_work.GetTrunkGroupTree(i).GetParameterDescriptorByID(kOutsideLineAccessPath);
+        if (!node) return false;
+        node->SetValue(access.value);
+    }
+    // The decoder only reads; a copy keeps the image as it is.
+    std::vector<uint8_t> copy = trunks;
+    return m_doc->Sets().System()->DecodeTrunkGroups(m_doc->Groups().Codec(),
+                                                     reinterpret_cast<tgo_grp_tbl*>(copy.data())) == 1;
+}
 
 int CSystemParameterPage::ShowMessage(const std::string& text, uint32_t type) const {
     radurad::MessageBoxService* boxes = m_doc ? m_doc->Services().messageBox : nullptr;
@@ -61,6 +242,7 @@ bool CSystemParameterPage::ActivatePage() {
         ShowMessage(GetTranslatedText("IDMsgSystemParametersCopy"), radurad::mb::kOk);
         return false;
     }
+    m_rememberedMode = ValueOf(m_work.GetMainTree(), kIntegrationModePath);
     m_loaded = true;
     return true;
 }
@@ -111,17 +293,8 @@ std::string CSystemParameterPage::CheckMainTree(const CParametersTree& tree, std
 
 std::string CSystemParameterPage::ApplyPbxDefaults(CParametersTree& shown) {
     if (!m_doc || !m_doc->Sets().Decoded()) return {};
-    CSTR::CString pbxText, modeText;
-    shown.GetValueAsStringByID("IDPBXParams|IDPBXEnv|IDPBXType", pbxText);
-    shown.GetValueAsStringByID("IDPBXParams|IDPBXEnv|IDIntegrationMode", modeText);
-    int pbxId = 0, modeId = 0;
-    for (const _PBX_TYPE_CELL& row : g_PBXTypeTable)
-        if (pbxText.str() == row.name) {
-            pbxId = static_cast<int>(row.id);
-            break;
-        }
-    for (const _INTEGRATION_MODE_CELL& row : g_IntegrationModeTable)
-        if (modeText.str() == row.name) modeId = static_cast<int>(row.id);
+    const int pbxId = PbxTypeId(ValueOf(shown, kPbxTypePath));
+    const int modeId = IntegrationModeId(ValueOf(shown, kIntegrationModePath));
     const int systemType = m_doc->GetSystemType();
 
     const std::string path = radurad::GetDataFilePath(radurad::pbx::kDefaultRowsFile);
@@ -141,6 +314,7 @@ std::string CSystemParameterPage::ApplyPbxDefaults(CParametersTree& shown) {
         std::memcpy(m_doc->AdminTable().data(), admi->image, radurad::CRaduradDoc::kAdminSize);
         m_pbxChanged = true;
         MarkChanged(radurad::dirty4::kSystemKeys);
+        if (!ApplyTrunkDefaults(systemType, modeId)) return GetTranslatedText("IDMsgTabParametersPage_cpp9");
         // The document's sets follow the table; each failure stops here.
         if (m_doc->Sets().System()->DecodeTrees(groups.Codec(), admi, systemType) != 1)
             return GetTranslatedText("IDMsgTabParametersPage_cpp9");
@@ -171,6 +345,11 @@ std::string CSystemParameterPage::ApplyPbxDefaults(CParametersTree& shown) {
             CParameterDescriptor* d = m_work.GetVpsPortExtensionTree().GetParameterDescriptorByID(p.c_str());
             if (d && ports.GetValueAsStringByID(p.c_str(), value)) d->SetValue(value.str());
         }
+        // The open service settings and hardware pages take the new values.
+        if (markOpenPage) {
+            markOpenPage(radurad::page::kServiceSettings, 0, PageMark::kValuesPushed);
+            markOpenPage(radurad::page::kHardware, 0, PageMark::kValuesPushed);
+        }
         return {};
     }
     return {};
@@ -185,6 +364,18 @@ bool CSystemParameterPage::ApplyPageData() {
     }
     CSystemParameters* system = m_doc && m_doc->Sets().Decoded() ? m_doc->Sets().System() : nullptr;
     if (!system) return false;
+    // A new integration mode: the unit's lines go off line while the system
+    // parameters are written, once the user agrees.
+    const std::string mode = ValueOf(m_work.GetMainTree(), kIntegrationModePath);
+    m_changeMark = mode != m_rememberedMode;
+    if (m_changeMark && m_doc->IsConnected()) {
+        if (ShowMessage(GetTranslatedText("IDMsgTabParametersPage_cpp4"),
+                        radurad::mb::kOkCancel | radurad::mb::kIconQuestion) != radurad::mb::kIdOk)
+            return false;
+        m_doc->SetSystemParametersNeedLinesOffline(true);
+        m_changeMark = false;
+        m_rememberedMode = mode;
+    }
     if (m_doc->modified()) {
         // A copy that fails is found on a scratch set, so the document's set
         // stays as it was.
@@ -197,15 +388,10 @@ bool CSystemParameterPage::ApplyPageData() {
             return false;
         }
     }
+    if (!PropagateChangeMark()) return false;
     LimitRemoteCallForwardNumbers();
-    // After a PBX change the defaults of the service settings and the
-    // hardware settings go to the unit too (the group-4 write follows).
-    if (m_pbxChanged && m_doc->IsConnected()) {
-        if (!m_doc->WriteSystemParameterRecords(3, 6)) return false;
-        m_doc->SetGroupDirty(radurad::group::kHardware, 1);
-        if (m_doc->WriteChangedGroup(radurad::group::kHardware) != 1) return false;
-        m_pbxChanged = false;
-    }
+    // A cancel from now on returns to what was applied.
+    if (!SnapshotPending()) WriteRelativeParameters();
     return true;
 }
 

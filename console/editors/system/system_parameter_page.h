@@ -8,7 +8,12 @@
 #include "console/schema/system_parameters.h"
 #include "console/shell/view_logic.h"
 
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+
+class CRelativeParametersFile;
 
 namespace radurad {
 class CRaduradDoc;
@@ -18,16 +23,54 @@ namespace syspages {
 
 // Node ids of the main tree that open a dialog or change the PBX.
 inline constexpr int32_t kSystemClockId = 368;
+inline constexpr int32_t kVpsPortExtensionId = 374;
+inline constexpr int32_t kOutgoingCallPortsId = 400;
+inline constexpr int32_t kMessageWaitingLampPortsId = 401;
+inline constexpr int32_t kDeliveryCallPortsId = 408;
+inline constexpr int32_t kFaxManagerMailboxId = 422;
+inline constexpr int32_t kCallCodeId = 446;
 inline constexpr int32_t kIntegrationModeId = 618;
 inline constexpr int32_t kPbxTypeId = 619;
 inline constexpr int32_t kTrunkGroupId = 621;
+inline constexpr int32_t kTranslationTableId = 625;
+inline constexpr int32_t kSelectLanguageId = 626;
+inline constexpr int kSelectLanguageTrees = 10;
+// The parents of the call code items (tables 1 to 4).
+inline constexpr int32_t kFirstCallCodeTableId = 326;
+
+// The line under the tree that explains the selected item; some items link
+// to the page that edits what they name.
+struct ParameterHint {
+    const char* key;
+    int32_t page;  // -1: the link is off
+};
+ParameterHint HintFor(int32_t nodeId, bool disabled);
+
+// The outside-line access default of a trunk group after a PBX change, for
+// the unit models that have one (4, 8 to 11): the record's 16 bytes from
+// offset 2 become FF but for the first three, and the item shows `value`.
+struct OutsideLineAccess {
+    uint8_t bytes[3];
+    const char* value;
+};
+bool OutsideLineAccessDefault(int systemType, int integrationModeId, OutsideLineAccess& out);
+
+// The integration modes a PBX type allows on a unit model: the enumeration of
+// the Integration Mode item is refilled, and its value is the PBX type's
+// remembered mode when offered, else empty. False when the item is missing.
+bool FillIntegrationModes(CParametersTree& tree, const std::string& pbxName, int systemType);
 
 class CSystemParameterPage : public radurad::ITabPage {
 public:
     explicit CSystemParameterPage(radurad::CRaduradDoc* doc);
 
+    ~CSystemParameterPage() override;
+
     bool ActivatePage() override;
     bool ApplyPageData() override;
+    // Cancel: after a PBX change the document goes back to the snapshot taken
+    // before it, and the open pages take those values again.
+    bool ConfirmClosePage() override;
 
     bool Loaded() const { return m_loaded; }
     CSystemParameters& Working() { return m_work; }
@@ -56,14 +99,46 @@ public:
     std::string ApplyPbxDefaults(CParametersTree& shown);
     bool PbxChanged() const { return m_pbxChanged; }
 
+    // ---- the PBX change and its snapshot
+    // Before a new PBX type or integration mode is applied: the first time,
+    // the snapshot of the document's parts that it rewrites. False (shown)
+    // when the snapshot cannot be written: the change is then not made, as
+    // it could not be undone.
+    bool BeforePbxChange();
+    // No PBX change since the page opened (or since a cancel).
+    bool SnapshotPending() const { return !m_snapshot; }
+    std::string SnapshotPath() const;
+    // Writes the snapshot of the document as it is now; false (shown) on failure.
+    bool WriteRelativeParameters();
+    // The integration mode the page remembers (shown, or last confirmed).
+    void RememberIntegrationMode(const std::string& text) { m_rememberedMode = text; }
+    const std::string& RememberedIntegrationMode() const { return m_rememberedMode; }
+
+    // What a PBX change does to another open page: the change mark after an
+    // apply; the document's new values pushed into it; back to the
+    // document's values after a roll-back (mark cleared).
+    enum class PageMark { kChangeMark, kValuesPushed, kRolledBack };
+    // Set by the widget: does that to the open page of an id; false when no
+    // page of that id is open.
+    std::function<bool(int32_t pageId, uint32_t mark, PageMark what)> markOpenPage;
+    // After a PBX change: the open pages get the change mark; the service
+    // settings and hardware groups of closed pages go to the unit. False
+    // when such a write failed.
+    bool PropagateChangeMark();
+
 private:
     void LimitRemoteCallForwardNumbers();
+    bool ApplyTrunkDefaults(int systemType, int modeId);
 
     radurad::CRaduradDoc* m_doc;
     CSystemParameters m_work;
     bool m_loaded = false;
     bool m_pbxChanged = false;
     std::string m_failingPath;
+    // The snapshot exists from the first PBX change until the page goes.
+    std::unique_ptr<CRelativeParametersFile> m_snapshot;
+    std::string m_rememberedMode;
+    bool m_changeMark = false;
 };
 
 }  // namespace syspages

@@ -22,6 +22,7 @@
 #include "console/document/group_operations.h"
 #include "console/document/table_groups.h"
 #include "console/editors/groups/qt/group_tabs.h"
+#include "console/editors/groups/qt/system_group_dialogs.h"
 #include "console/editors/services/holidays.h"
 #include "console/editors/settingspages/qt/cos_page_widget.h"
 #include "console/editors/settingspages/qt/service_settings_widget.h"
@@ -241,7 +242,7 @@ TEST_F(console_programSettingsPages, GroupTabsAddGroupsMembersAndCallerNames) {
     while (doc->Groups().Mailboxes().FindByNumber(groupNumber) >= 0 || working.FindMailboxGroup(groupNumber) >= 0)
         groupNumber = std::to_string(std::stoi(groupNumber) + 1);
     OnNextModal([&](QWidget* w) {
-        auto* dialog = qobject_cast<groups::GroupDialog*>(w);
+        auto* dialog = qobject_cast<groups::NumberNameDialog*>(w);
         ASSERT_NE(dialog, nullptr);
         QTest::keyClicks(dialog->NumberEdit(), QString::fromStdString(groupNumber));
         QTest::keyClicks(dialog->NameEdit(), "Sales");
@@ -264,7 +265,7 @@ TEST_F(console_programSettingsPages, GroupTabsAddGroupsMembersAndCallerNames) {
     tabWidget.setCurrentIndex(1);
     const int extensionGroupsBefore = working.GetExtensionGroupCount();
     OnNextModal([&](QWidget* w) {
-        auto* dialog = qobject_cast<groups::GroupDialog*>(w);
+        auto* dialog = qobject_cast<groups::NumberNameDialog*>(w);
         ASSERT_NE(dialog, nullptr);
         QTest::keyClicks(dialog->NumberEdit(), "87");
         QTest::keyClicks(dialog->NameEdit(), "Desk");
@@ -298,7 +299,7 @@ TEST_F(console_programSettingsPages, GroupTabsAddGroupsMembersAndCallerNames) {
     tabWidget.setCurrentIndex(2);
     const int callerNamesBefore = working.GetCallerNameCount();
     OnNextModal([&](QWidget* w) {
-        auto* dialog = qobject_cast<groups::GroupDialog*>(w);
+        auto* dialog = qobject_cast<groups::NumberNameDialog*>(w);
         ASSERT_NE(dialog, nullptr);
         QTest::keyClicks(dialog->NumberEdit(), "5550177");
         QTest::keyClicks(dialog->NameEdit(), "Courier");

@@ -1,5 +1,8 @@
 #include "console/editors/groups/qt/group_tabs.h"
 
+#include "console/editors/groups/qt/system_group_dialogs.h"
+#include "console/editors/groups/system_group_dialogs.h"
+
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -11,6 +14,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "console/controls/models/column_settings.h"
 #include "console/document/admin_sets.h"
 #include "console/document/raduraddoc.h"
 #include "console/document/table_groups.h"
@@ -48,6 +52,42 @@ std::vector<int> SelectedRows(QTableWidget* list) {
 void SetRow(QTableWidget* list, int row, const std::vector<std::string>& texts) {
     for (size_t c = 0; c < texts.size(); ++c)
         list->setItem(row, static_cast<int>(c), new QTableWidgetItem(QString::fromStdString(texts[c])));
+}
+
+// The columns' widths of a list, kept under "Settings" by the list's name;
+// the columns are known by their title keys.
+void RestoreLayout(QTableWidget* list, const char* name, const std::vector<const char*>& titles,
+                   const std::vector<int>& widths) {
+    for (size_t c = 0; c < widths.size() && c < titles.size(); ++c)
+        list->setColumnWidth(static_cast<int>(c), widths[c]);
+    controls::CListColumnSettings layout;
+    if (!layout.Load(controls::kLayoutSection, name, static_cast<int>(titles.size()))) return;
+    for (size_t c = 0; c < titles.size(); ++c) {
+        const int found = layout.FindColumn(titles[c]);
+        if (found < 0) continue;
+        const int width = layout.m_columns[static_cast<size_t>(found)].width;
+        if (width >= controls::kMinColumnWidth) list->setColumnWidth(static_cast<int>(c), width);
+    }
+}
+
+void SaveLayout(QTableWidget* list, const char* name, const std::vector<const char*>& titles) {
+    controls::CListColumnSettings layout;
+    for (size_t c = 0; c < titles.size(); ++c) {
+        controls::ListColumnInfo column;
+        column.title = titles[c];
+        column.width = std::max(list->columnWidth(static_cast<int>(c)), controls::kMinColumnWidth);
+        column.baseWidth = column.width;
+        column.listPosition = static_cast<int>(c);
+        layout.m_columns.push_back(column);
+    }
+    layout.m_sortTitle = titles.empty() ? std::string() : titles.front();
+    layout.Save(controls::kLayoutSection, name);
+}
+
+constexpr const char* kCallerNamesLayout = "SCNAList";
+const std::vector<const char*>& CallerNameTitles() {
+    static const std::vector<const char*> titles = {"IDNewMessageTabSCNAGroupPage00", "IDNewMessageTabSCNAGroupPage01"};
+    return titles;
 }
 
 VoiceLabelRunner& Runner() {
@@ -110,55 +150,6 @@ void SetVoiceLabelRunner(VoiceLabelRunner runner) {
 
 const VoiceLabelRunner& GetVoiceLabelRunner() {
     return Runner();
-}
-
-// ---- the number-and-name dialog
-
-GroupDialog::GroupDialog(const QString& caption, const std::string& number, const std::string& name,
-                         const char* nameKey, Check check, radurad::MessageBoxService* messages, QWidget* parent)
-    : QDialog(parent),
-      m_number(new QLineEdit(QString::fromStdString(number), this)),
-      m_name(new QLineEdit(QString::fromStdString(name), this)),
-      m_check(std::move(check)),
-      m_messages(messages) {
-    setWindowTitle(caption);
-    setObjectName("GroupDialog");
-    auto* layout = new QVBoxLayout(this);
-    auto* form = new QFormLayout;
-    form->addRow(Tr("IDPageButtons_Number"), m_number);
-    form->addRow(Tr(nameKey), m_name);
-    layout->addLayout(form);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &GroupDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &GroupDialog::reject);
-}
-
-std::string GroupDialog::Number() const {
-    return m_number->text().trimmed().toStdString();
-}
-
-std::string GroupDialog::Name() const {
-    return m_name->text().toStdString();
-}
-
-void GroupDialog::accept() {
-    const std::string refusal = m_check ? m_check(Number(), Name()) : std::string();
-    if (!refusal.empty()) {
-        if (m_messages) m_messages->Show(refusal, radurad::mb::kOk);
-        return;
-    }
-    QDialog::accept();
-}
-
-void GroupDialog::OfferVoiceLabel(int kind, int number) {
-    const VoiceLabelRunner& runner = GetVoiceLabelRunner();
-    if (!runner || m_voice) return;
-    m_voice = new QPushButton(Tr("IDPageButtons_VoiceLabel"), this);
-    layout()->addWidget(m_voice);
-    connect(m_voice, &QPushButton::clicked, this, [this, kind, number] {
-        if (const VoiceLabelRunner& run = GetVoiceLabelRunner()) run(this, kind, number);
-    });
 }
 
 // ---- the extension member dialog
@@ -227,15 +218,21 @@ GroupTabWidget::GroupTabWidget(std::unique_ptr<GroupTabLogic> logic, radurad::Me
                                 {"IDPageButtons_Add", "IDPageButtons_Delete", "IDPageButtons_Edit",
                                  "IDPageButtons_Members", "IDPageButtons_Delete"}));
     auto* lists = new QHBoxLayout;
-    m_groups = MakeList(this, {ext ? "IDMEssageTabExtnGroupPage_01" : "IDMessageTabMailboxGroupPage_01",
-                               ext ? "IDMEssageTabExtnGroupPage_02" : "IDMessageTabMailboxGroupPage_02"});
-    m_groups->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_groupTitles = {ext ? "IDMEssageTabExtnGroupPage_01" : "IDMessageTabMailboxGroupPage_01",
+                     ext ? "IDMEssageTabExtnGroupPage_02" : "IDMessageTabMailboxGroupPage_02"};
     if (ext)
-        m_members = MakeList(this, {"IDMEssageTabExtnGroupPage_03"});
+        m_memberTitles = {"IDMEssageTabExtnGroupPage_03"};
     else
-        m_members = MakeList(this, {"IDMessagememberslistctrlCpp01", "IDMessagememberslistctrlCpp02",
-                                    "IDMessagememberslistctrlCpp03", "IDMessagememberslistctrlCpp04"});
+        m_memberTitles = {"IDMessagememberslistctrlCpp01", "IDMessagememberslistctrlCpp02",
+                          "IDMessagememberslistctrlCpp03", "IDMessagememberslistctrlCpp04"};
+    m_groupLayout = ext ? "ExtGroupsList" : "MBoxGroupsList";
+    m_memberLayout = ext ? "ExtGroupMembers" : "MBoxMembersList";
+    m_groups = MakeList(this, m_groupTitles);
+    m_groups->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_members = MakeList(this, m_memberTitles);
     m_members->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    RestoreLayout(m_groups, m_groupLayout, m_groupTitles, {80, 140});
+    RestoreLayout(m_members, m_memberLayout, m_memberTitles, ext ? std::vector<int>{100} : std::vector<int>{});
     lists->addWidget(m_groups, 1);
     lists->addWidget(m_members, 2);
     layout->addLayout(lists);
@@ -258,6 +255,11 @@ GroupTabWidget::GroupTabWidget(std::unique_ptr<GroupTabLogic> logic, radurad::Me
     connect(m_buttons[4], &QPushButton::clicked, this, [this] { DeleteMembers(); });
     m_logic->Fill();
     Refill();
+}
+
+GroupTabWidget::~GroupTabWidget() {
+    SaveLayout(m_groups, m_groupLayout, m_groupTitles);
+    SaveLayout(m_members, m_memberLayout, m_memberTitles);
 }
 
 void GroupTabWidget::Show(const std::string& text) {
@@ -303,14 +305,20 @@ void GroupTabWidget::AddGroup() {
     std::string refusal = m_logic->AddLimitText();
     if (!refusal.empty()) return Show(refusal);
     const bool ext = m_logic->extensionGroups();
-    GroupDialog dialog(
-        Tr(ext ? "IDMEssageTabExtnGroupPage_09" : "IDMessageTabMailboxGroupPage_07"), {}, {}, "IDPageButtons_Name",
-        [this](const std::string& number, const std::string& name) {
-            return m_logic->CheckGroupDialog(number, name, -1);
-        },
-        m_messages, this);
+    CSystemGroupAddDlg dialog(this);
+    dialog.m_caption = Tr(ext ? "IDMEssageTabExtnGroupPage_09" : "IDMessageTabMailboxGroupPage_07").toStdString();
+    dialog.m_mode = ext ? kExtensionGroupMode : kMailboxGroupMode;
+    dialog.m_mailboxNumberLength = m_logic->MailboxNumberLength();
+    dialog.m_messages = m_messages;
+    // Duplicates and clashes with mailboxes are this tab's checks.
+    dialog.m_owner = [this](QDialog& d, int) {
+        auto& add = static_cast<CSystemGroupAddDlg&>(d);
+        const std::string text = m_logic->CheckGroupDialog(add.m_number, add.m_name, -1);
+        Show(text);
+        return text.empty() ? 0 : 1;
+    };
     if (dialog.exec() != QDialog::Accepted) return;
-    const int row = m_logic->AddGroup(dialog.Number(), dialog.Name(), &refusal);
+    const int row = m_logic->AddGroup(dialog.m_number, dialog.m_name, &refusal);
     if (row < 0) return Show(refusal);
     Refill();
     m_groups->selectRow(row);
@@ -321,17 +329,27 @@ void GroupTabWidget::EditGroup() {
     CSystemGroup* group = m_logic->Group(row);
     if (!group) return;
     const bool ext = m_logic->extensionGroups();
-    GroupDialog dialog(
-        Tr(ext ? "IDMEssageTabExtnGroupPage_10" : "IDMessageTabMailboxGroupPage_08"), group->number, group->name,
-        "IDPageButtons_Name",
-        [this, row](const std::string& number, const std::string& name) {
-            return m_logic->CheckGroupDialog(number, name, row);
-        },
-        m_messages, this);
-    // The voice label is named by the group's row (kind 5 mailbox groups, 6 extension groups).
-    dialog.OfferVoiceLabel(ext ? 6 : 5, row);
+    CSystemGroupDlg dialog(Tr(ext ? "IDMEssageTabExtnGroupPage_10" : "IDMessageTabMailboxGroupPage_08").toStdString(),
+                           this);
+    dialog.m_mode = ext ? kExtensionGroupMode : kMailboxGroupMode;
+    dialog.m_number = group->number;
+    dialog.m_name = group->name;
+    dialog.m_mailboxNumberLength = m_logic->MailboxNumberLength();
+    dialog.m_messages = m_messages;
+    // The name prompt is named by the group's row (kind 5 mailbox groups, 6
+    // extension groups); a group not yet on the unit has none to record.
+    dialog.m_promptKind = ext ? 6 : 5;
+    dialog.m_promptNumber = row;
+    dialog.m_notSent = group->value2 != 0;
+    dialog.m_document = document;
+    dialog.m_owner = [this, row](QDialog& d, int) {
+        auto& edit = static_cast<CSystemGroupDlg&>(d);
+        const std::string text = m_logic->CheckGroupDialog(edit.m_number, edit.m_name, row);
+        Show(text);
+        return text.empty() ? 0 : 1;
+    };
     if (dialog.exec() != QDialog::Accepted) return;
-    Show(m_logic->EditGroup(row, dialog.Number(), dialog.Name()));
+    Show(m_logic->EditGroup(row, dialog.m_number, dialog.m_name));
     Refill();
     m_groups->selectRow(row);
 }
@@ -402,8 +420,9 @@ CallerNamesTabWidget::CallerNamesTabWidget(std::unique_ptr<CallerNamesLogic> log
     setObjectName("CallerNamesTab");
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(ButtonRow(this, m_buttons, {"IDPageButtons_Add", "IDPageButtons_Delete", "IDPageButtons_Edit"}));
-    m_list = MakeList(this, {"IDNewMessageTabSCNAGroupPage00", "IDNewMessageTabSCNAGroupPage01"});
+    m_list = MakeList(this, CallerNameTitles());
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    RestoreLayout(m_list, kCallerNamesLayout, CallerNameTitles(), {150, 400});
     layout->addWidget(m_list);
     connect(m_buttons[0], &QPushButton::clicked, this, [this] { AddEntry(); });
     connect(m_buttons[1], &QPushButton::clicked, this, [this] { DeleteEntries(); });
@@ -411,6 +430,10 @@ CallerNamesTabWidget::CallerNamesTabWidget(std::unique_ptr<CallerNamesLogic> log
     connect(m_list, &QTableWidget::cellDoubleClicked, this, [this] { EditEntry(); });
     m_logic->Fill();
     Refill();
+}
+
+CallerNamesTabWidget::~CallerNamesTabWidget() {
+    SaveLayout(m_list, kCallerNamesLayout, CallerNameTitles());
 }
 
 void CallerNamesTabWidget::Show(const std::string& text) {
@@ -425,12 +448,11 @@ void CallerNamesTabWidget::Refill() {
 void CallerNamesTabWidget::AddEntry() {
     std::string refusal = m_logic->AddLimitText();
     if (!refusal.empty()) return Show(refusal);
-    GroupDialog dialog(
-        Tr("IDNewMessageTabSCNAGroupPage00"), {}, {}, "IDPageButtons_Description",
-        [this](const std::string& number, const std::string& name) { return m_logic->CheckEntry(number, name, -1); },
-        m_messages, this);
+    CSysCallerNameAddDlg dialog(this);
+    dialog.m_systemParameters = m_logic->Working();
+    dialog.m_messages = m_messages;
     if (dialog.exec() != QDialog::Accepted) return;
-    const int row = m_logic->AddEntry(dialog.Number(), dialog.Name(), &refusal);
+    const int row = m_logic->AddEntry(dialog.m_number, dialog.m_name, &refusal);
     if (row < 0) return Show(refusal);
     Refill();
     m_list->selectRow(row);
@@ -442,15 +464,20 @@ void CallerNamesTabWidget::EditEntry() {
     const int row = rows.front();
     _SysCallerNameAnnouncement* entry = m_logic->Entry(row);
     if (!entry) return;
-    GroupDialog dialog(
-        Tr("IDNewMessageTabSCNAGroupPage00"), entry->number, entry->name, "IDPageButtons_Description",
-        [this, row](const std::string& number, const std::string& name) {
-            return m_logic->CheckEntry(number, name, row);
-        },
-        m_messages, this);
-    dialog.OfferVoiceLabel(7, row);
+    CSysCallerNameDlg dialog(this);
+    dialog.m_number = entry->number;
+    dialog.m_name = entry->name;
+    dialog.m_systemParameters = m_logic->Working();
+    dialog.m_edit = true;
+    dialog.m_messages = m_messages;
+    // The announcement is prompt kind 7, named by the entry's row; an entry
+    // added since the last apply is not on the unit yet.
+    dialog.m_promptKind = 7;
+    dialog.m_promptNumber = row;
+    dialog.m_notSent = m_logic->IsAddedSinceApply(row);
+    dialog.m_document = document;
     if (dialog.exec() != QDialog::Accepted) return;
-    Show(m_logic->EditEntry(row, dialog.Number(), dialog.Name()));
+    Show(m_logic->EditEntry(row, dialog.m_number, dialog.m_name));
     Refill();
 }
 
@@ -488,7 +515,10 @@ GroupTabs MakeGroupTabs(QWidget* parent, radurad::CRaduradDoc& doc, CSystemParam
         return numbers;
     };
     tabs.extensionGroups = new GroupTabWidget(std::make_unique<ExtensionGroupsLogic>(context), messages, parent);
+    tabs.mailboxGroups->document = d;
+    tabs.extensionGroups->document = d;
     tabs.callerNames = new CallerNamesTabWidget(std::make_unique<CallerNamesLogic>(context), messages, parent);
+    tabs.callerNames->document = d;
     return tabs;
 }
 

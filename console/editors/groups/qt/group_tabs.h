@@ -27,37 +27,12 @@ class MessageBoxService;
 namespace groups {
 
 // Records and plays a group's voice label (kind 5 mailbox groups, 6 extension
-// groups, 7 caller names; number as the tab passes it). Unset: the group
-// dialogs offer no recording.
+// groups, 7 caller names; number as the tab passes it). The group and
+// caller-name edit dialogs carry their own recorder; this stays for callers
+// that record a label on its own.
 using VoiceLabelRunner = std::function<bool(QWidget* parent, int kind, int number)>;
 void SetVoiceLabelRunner(VoiceLabelRunner runner);
 const VoiceLabelRunner& GetVoiceLabelRunner();
-
-// A number-and-name dialog (group add/edit, caller name add/edit); `check`
-// refuses with a text that keeps the dialog open.
-class GroupDialog : public QDialog {
-    Q_OBJECT
-public:
-    using Check = std::function<std::string(const std::string& number, const std::string& name)>;
-    GroupDialog(const QString& caption, const std::string& number, const std::string& name, const char* nameKey,
-                Check check, radurad::MessageBoxService* messages, QWidget* parent = nullptr);
-    // Offers the voice-label recording (kind and number of the label) when a
-    // runner is set.
-    void OfferVoiceLabel(int kind, int number);
-    QPushButton* VoiceLabelButton() const { return m_voice; }
-    QLineEdit* NumberEdit() const { return m_number; }
-    QLineEdit* NameEdit() const { return m_name; }
-    std::string Number() const;
-    std::string Name() const;
-    void accept() override;
-
-private:
-    QLineEdit* m_number;
-    QLineEdit* m_name;
-    Check m_check;
-    radurad::MessageBoxService* m_messages;
-    QPushButton* m_voice = nullptr;
-};
 
 // The dialog that adds one extension to an extension group: the typed
 // extension, and the extensions that cannot be members with their reasons,
@@ -91,6 +66,8 @@ class GroupTabWidget : public QWidget {
 public:
     GroupTabWidget(std::unique_ptr<GroupTabLogic> logic, radurad::MessageBoxService* messages,
                    QWidget* parent = nullptr);
+    // Keeps the lists' column layouts.
+    ~GroupTabWidget() override;
     GroupTabLogic& Logic() { return *m_logic; }
     QTableWidget* Groups() const { return m_groups; }
     QTableWidget* Members() const { return m_members; }
@@ -107,6 +84,8 @@ public:
 
     // The mailboxes offered to a mailbox group's member dialog (number texts).
     std::function<std::vector<std::string>()> mailboxNumbers;
+    // The document whose prompts the edit dialog's recorder reaches.
+    radurad::CRaduradDoc* document = nullptr;
 
 private:
     void ShowMembers();
@@ -120,6 +99,10 @@ private:
     QTableWidget* m_members;
     QPushButton* m_buttons[5];
     bool m_membersAscending = false;
+    std::vector<const char*> m_groupTitles;
+    std::vector<const char*> m_memberTitles;
+    const char* m_groupLayout = "";
+    const char* m_memberLayout = "";
 };
 
 class CallerNamesTabWidget : public QWidget {
@@ -127,8 +110,10 @@ class CallerNamesTabWidget : public QWidget {
 public:
     CallerNamesTabWidget(std::unique_ptr<CallerNamesLogic> logic, radurad::MessageBoxService* messages,
                          QWidget* parent = nullptr);
+    ~CallerNamesTabWidget() override;
     CallerNamesLogic& Logic() { return *m_logic; }
     QTableWidget* List() const { return m_list; }
+    radurad::CRaduradDoc* document = nullptr;
     QPushButton* Button(int which) const { return m_buttons[which]; }  // add, delete, edit
 
     void Refill();

@@ -248,6 +248,12 @@ bool ServiceSettingsPageWidget::TakeParameters() {
             return false;
         }
     }
+    // The alternate extensions may have come to clash since they were typed.
+    if (const std::string refusal = CheckAlternateExtensions(*values); !refusal.empty()) {
+        m_tabs->setCurrentIndex(2);
+        Show(refusal);
+        return false;
+    }
     if (image(*values) != image(logic().Working().GetTree()) && logic().Context().markChanged)
         logic().Context().markChanged(change3::kParameters);
     logic().Working().GetTree() = *values;

@@ -1,5 +1,8 @@
 #include "console/editors/system/qt/system_dialogs_qt.h"
 
+#include "console/editors/settingspages/qt/code_dialogs.h"
+#include "console/editors/settingspages/qt/tree_edit_dialog.h"
+
 #include "console/document/raduraddoc.h"
 #include "console/document/line_operations.h"
 #include "console/editors/system/qt/system_parameter_page_widget.h"
@@ -226,6 +229,60 @@ bool RunTrunkGroupDialog(SystemParameterPageWidget& page) {
     return true;
 }
 
+// ---- the items of the parameter tree that open a dialog on a copy
+
+bool RunParameterItemDialog(SystemParameterPageWidget& page, int32_t id) {
+    CSystemParameters& set = page.logic().Working();
+    radurad::CRaduradDoc* doc = page.logic().Document();
+    radurad::MessageBoxService* boxes = doc ? doc->Services().messageBox : nullptr;
+    switch (id) {
+        case kTranslationTableId: {
+            settingspages::TranslationTableDialog dialog(set.GetTranslationTablesTree(), boxes, &page);
+            if (dialog.exec() != QDialog::Accepted) return false;
+            set.GetTranslationTablesTree() = dialog.Result();
+            break;
+        }
+        case kSelectLanguageId: {
+            std::vector<CParametersTree> trees;
+            std::vector<std::string> names;
+            for (int i = 0; i < kSelectLanguageTrees; ++i) {
+                trees.push_back(set.GetSelectLanguageTree(i));
+                const CParametersNode* root = trees.back().GetRootItem();
+                names.push_back(root && !root->GetName().str().empty() ? root->GetName().str() : std::to_string(i + 1));
+            }
+            settingspages::LanguageSelectionDialog dialog(std::move(trees), names, &page);
+            if (dialog.exec() != QDialog::Accepted) return false;
+            for (int i = 0; i < kSelectLanguageTrees && i < static_cast<int>(dialog.Result().size()); ++i)
+                set.GetSelectLanguageTree(i) = dialog.Result()[static_cast<size_t>(i)];
+            break;
+        }
+        case kCallCodeId: {
+            // The item's parent names the table (1 to 4).
+            const int table = page.LinkParentId() - kFirstCallCodeTableId;
+            if (table < 0 || table >= schema::kLocalAreaTables) return false;
+            _LocalAreaCodeVector codes{};
+            for (int e = 0; e < schema::kLocalAreaEntries; ++e) codes.codes[e] = set.GetLocalAreaCode(table, e);
+            settingspages::CallCodeDialog dialog(codes, boxes, &page);
+            if (dialog.exec() != QDialog::Accepted) return false;
+            for (int e = 0; e < schema::kLocalAreaEntries; ++e)
+                set.GetLocalAreaCode(table, e) = dialog.Result().codes[e];
+            break;
+        }
+        case kVpsPortExtensionId: {
+            settingspages::TreeEditDialog dialog(
+                set.GetVpsPortExtensionTree(), QString::fromStdString(text::GetTranslatedText("IDExtensionNoVPSPort")),
+                nullptr, boxes, &page);
+            if (dialog.exec() != QDialog::Accepted) return false;
+            set.GetVpsPortExtensionTree() = dialog.Result();
+            break;
+        }
+        default:
+            return false;
+    }
+    page.logic().MarkChanged(radurad::dirty4::kSystemKeys);
+    return true;
+}
+
 // ---- registration
 
 void RegisterSystemDialogs() {
@@ -248,6 +305,8 @@ void RegisterSystemDialogs() {
     SystemParameterPageWidget::SetLinkHandler([](SystemParameterPageWidget& page, int32_t id) {
         radurad::CRaduradDoc* doc = page.logic().Document();
         if (id == kTrunkGroupId) return RunTrunkGroupDialog(page);
+        if (id == kTranslationTableId || id == kSelectLanguageId || id == kCallCodeId || id == kVpsPortExtensionId)
+            return RunParameterItemDialog(page, id);
         if (!doc || id != kSystemClockId) return false;
         if (!doc->IsConnected()) {
             if (radurad::MessageBoxService* boxes = doc->Services().messageBox)

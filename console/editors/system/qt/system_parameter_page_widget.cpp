@@ -1,6 +1,10 @@
 #include "console/editors/system/qt/system_parameter_page_widget.h"
 
 #include "console/controls/models/param_tree_model.h"
+#include "console/editors/hardware/hardware_page.h"
+#include "console/editors/ports/port_trunk_page.h"
+#include "console/editors/settingspages/service_pages.h"
+#include "console/editors/system/security_page.h"
 #include "console/controls/qt/param_tree_view.h"
 #include "console/document/group_operations.h"
 #include "console/document/raduraddoc.h"
@@ -13,10 +17,9 @@
 #include "console/shell/qt/view_widget.h"
 #include "console/text/text_lookup.h"
 
-#include <QHeaderView>
+#include <QLabel>
 #include <QTabWidget>
 #include <QTimer>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace syspages {
@@ -31,29 +34,11 @@ std::function<bool(SystemParameterPageWidget&, int32_t)>& LinkHandler() {
     return handler;
 }
 
-QTreeWidget* List(const char* name, const QStringList& headings) {
-    auto* list = new QTreeWidget;
-    list->setObjectName(name);
-    list->setHeaderLabels(headings);
-    list->setRootIsDecorated(true);
-    list->header()->setStretchLastSection(true);
-    return list;
-}
-
-void FillGroups(QTreeWidget* list, const CSystemParameters& set, bool mailbox) {
-    list->clear();
-    const int count = mailbox ? set.GetMailboxGroupCount() : set.GetExtensionGroupCount();
-    for (int i = 0; i < count; ++i) {
-        const CSystemGroup* g = mailbox ? set.GetMailboxGroup(i) : set.GetExtensionGroup(i);
-        if (!g) continue;
-        auto* item = new QTreeWidgetItem(list, {QString::fromLatin1(g->number), QString::fromLatin1(g->name)});
-        for (int m = 0; m < g->members.GetCount(); ++m) {
-            const CMemberRecord* r = g->members.GetAt(m);
-            new QTreeWidgetItem(item, {QString::fromStdString(mailbox ? r->mailboxNumber : r->extension),
-                                       QString::fromStdString(r->firstName + " " + r->lastName)});
-        }
-    }
-}
+// The notice that the document's service settings or hardware settings were
+// replaced under an open page.
+constexpr int32_t kNoticeValuesReplaced = 103;
+// The notice that mailboxes were deleted (the document keeps their numbers).
+constexpr int32_t kNoticeMailboxesDeleted = 101;
 
 }  // namespace
 
@@ -68,18 +53,29 @@ SystemParameterPageWidget::SystemParameterPageWidget(std::unique_ptr<CSystemPara
     m_tabs = new QTabWidget;
     m_tabs->setObjectName("systemSubTabs");
     m_tabs->setTabPosition(QTabWidget::South);
-    m_mailboxGroups = List("mailboxGroups", {Tr("IDSystemGroupNumber"), Tr("IDSystemGroupName")});
-    m_extensionGroups = List("extensionGroups", {Tr("IDSystemGroupNumber"), Tr("IDSystemGroupName")});
-    m_callerNames = List("callerNames", {Tr("IDCallerNameNumber"), Tr("IDCallerNameName")});
     m_model = new controls::CParametersTreeModel(this);
     m_tree = new controls::CParametersTreeCtrl;
     m_tree->setObjectName("systemTree");
     m_tree->setModel(m_model);
-    m_tabs->addTab(m_mailboxGroups, Tr("IDTabSystemParameterPage.cpp.MailboxGroup"));
-    m_tabs->addTab(m_extensionGroups, Tr("IDTabSystemParameterPage.cpp.ExtensionGroup"));
-    m_tabs->addTab(m_callerNames, Tr("IDTabSystemParameterPage.cpp.SCNA"));
-    m_tabs->addTab(m_tree, Tr("IDTabSystemParameterPage.cpp.Parameters"));
+    // The parameters tab: the tree and, under it, the hint of the selected
+    // item with its link.
+    auto* parameters = new QWidget;
+    parameters->setObjectName("parametersTab");
+    auto* column = new QVBoxLayout(parameters);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_tree, 1);
+    m_hint = new QLabel(parameters);
+    m_hint->setObjectName("parameterHint");
+    m_hint->setTextFormat(Qt::RichText);
+    connect(m_hint, &QLabel::linkActivated, this, [this] { FollowHint(); });
+    column->addWidget(m_hint);
+    ShowHint(nullptr);
+    // The group tabs come before it once the working copy is loaded.
+    m_tabs->addTab(parameters, Tr("IDTabSystemParameterPage.cpp.Parameters"));
     body()->addWidget(m_tabs, 1);
+    logic().markOpenPage = [this](int32_t id, uint32_t mark, CSystemParameterPage::PageMark what) {
+        return MarkOpenPage(id, mark, what);
+    };
     // A new PBX type or integration mode brings its defaults, once the value
     // is stored.
     connect(m_model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex&) {
@@ -87,9 +83,12 @@ SystemParameterPageWidget::SystemParameterPageWidget(std::unique_ptr<CSystemPara
         const CParameterDescriptor* d = node ? node->GetParameterDescriptor() : nullptr;
         if (!d || (d->GetID() != kPbxTypeId && d->GetID() != kIntegrationModeId) || m_applyingPbx) return;
         const std::string value = d->GetValueAsString().str();
-        if (value == m_lastPbxValue[d->GetID() == kPbxTypeId ? 0 : 1]) return;
-        m_lastPbxValue[d->GetID() == kPbxTypeId ? 0 : 1] = value;
-        QTimer::singleShot(0, this, [this] { ApplyPbxChange(); });
+        std::string& last = m_lastPbxValue[d->GetID() == kPbxTypeId ? 0 : 1];
+        if (value == last) return;
+        const std::string previous = last;
+        last = value;
+        const int32_t id = d->GetID();
+        QTimer::singleShot(0, this, [this, id, previous] { ApplyPbxChange(id, previous); });
     });
     m_model->SetNotifyHandler([this](controls::CParametersCtrlNotify& n) -> controls::NotifyAnswer {
         switch (n.kind) {
@@ -105,19 +104,42 @@ SystemParameterPageWidget::SystemParameterPageWidget(std::unique_ptr<CSystemPara
             }
             case controls::kNotifyLinkClick: {
                 const CParameterDescriptor* d = n.node ? n.node->GetParameterDescriptor() : nullptr;
+                const CParametersNode* parent = n.node ? n.node->GetParent() : nullptr;
+                const CParameterDescriptor* pd = parent ? parent->GetParameterDescriptor() : nullptr;
+                m_linkParentId = pd ? pd->GetID() : 0;
                 if (d && LinkHandler()) LinkHandler()(*this, d->GetID());
                 return std::nullopt;
             }
+            case controls::kNotifySelChanged:
+                ShowHint(n.node);
+                return std::nullopt;
             default:
                 return std::nullopt;
         }
     });
 }
 
-void SystemParameterPageWidget::ApplyPbxChange() {
+void SystemParameterPageWidget::ApplyPbxChange(int32_t nodeId, const std::string& previous) {
     m_applyingPbx = true;
     CParametersTree shown;
     m_model->GetParametersTree(QModelIndex(), shown);
+    if (!logic().BeforePbxChange()) {
+        // No snapshot, no change: the item shows its value again.
+        CParameterDescriptor* d = shown.GetParameterDescriptorByID(
+            nodeId == kPbxTypeId ? "IDPBXParams|IDPBXEnv|IDPBXType" : "IDPBXParams|IDPBXEnv|IDIntegrationMode");
+        if (d) d->SetValue(previous);
+        logic().Working().GetMainTree() = shown;
+        m_tree->SetParametersTree(&logic().Working().GetMainTree());
+        RememberPbxValues();
+        m_applyingPbx = false;
+        return;
+    }
+    radurad::CRaduradDoc* doc = logic().Document();
+    if (nodeId == kPbxTypeId && doc) {
+        CSTR::CString pbx;
+        shown.GetValueAsStringByID("IDPBXParams|IDPBXEnv|IDPBXType", pbx);
+        FillIntegrationModes(shown, pbx.str(), doc->GetSystemType());
+    }
     const std::string failure = logic().ApplyPbxDefaults(shown);
     logic().Working().GetMainTree() = shown;
     m_tree->SetParametersTree(&logic().Working().GetMainTree());
@@ -139,7 +161,15 @@ void SystemParameterPageWidget::ShowLogicState() {
     if (!logic().Loaded() || m_model->ItemCount() > 0) return;
     m_tree->SetParametersTree(&logic().Working().GetMainTree());
     RememberPbxValues();
-    RefreshLists();
+    radurad::CRaduradDoc* doc = logic().Document();
+    if (!m_groupTabs.mailboxGroups && doc) {
+        radurad::MessageBoxService* messages = doc->Services().messageBox;
+        m_groupTabs = groups::MakeGroupTabs(m_tabs, *doc, logic().Working(), messages);
+        m_tabs->insertTab(0, m_groupTabs.mailboxGroups, Tr("IDTabSystemParameterPage.cpp.MailboxGroup"));
+        m_tabs->insertTab(1, m_groupTabs.extensionGroups, Tr("IDTabSystemParameterPage.cpp.ExtensionGroup"));
+        m_tabs->insertTab(2, m_groupTabs.callerNames, Tr("IDTabSystemParameterPage.cpp.SCNA"));
+        m_tabs->setCurrentIndex(0);
+    }
 }
 
 bool SystemParameterPageWidget::TwelveHourClock() const {
@@ -147,14 +177,73 @@ bool SystemParameterPageWidget::TwelveHourClock() const {
     return item.isValid() && item.siblingAtColumn(1).data().toString() == Tr("IDMessageTabParametersPage_02");
 }
 
-void SystemParameterPageWidget::RefreshLists() {
-    const CSystemParameters& set = logic().Working();
-    FillGroups(m_mailboxGroups, set, true);
-    FillGroups(m_extensionGroups, set, false);
-    m_callerNames->clear();
-    for (int i = 0; i < set.GetCallerNameCount(); ++i)
-        if (const _SysCallerNameAnnouncement* a = set.GetCallerName(i))
-            new QTreeWidgetItem(m_callerNames, {QString::fromLatin1(a->number), QString::fromLatin1(a->name)});
+void SystemParameterPageWidget::OnLogicNotified(int32_t code, uint32_t) {
+    radurad::CRaduradDoc* doc = logic().Document();
+    if ((code & 0xFFFF) != kNoticeMailboxesDeleted || !doc || !m_groupTabs.mailboxGroups) return;
+    auto& mailboxGroups = static_cast<groups::MailboxGroupsLogic&>(m_groupTabs.mailboxGroups->Logic());
+    mailboxGroups.OnMailboxesDeleted(doc->Groups().DeletedMailboxes());
+    m_groupTabs.mailboxGroups->Refill();
+}
+
+void SystemParameterPageWidget::SetView(radurad::ViewWidget* view) {
+    m_view = view;
+}
+
+void SystemParameterPageWidget::ShowHint(const CParametersNode* node) {
+    const CParameterDescriptor* d = node ? node->GetParameterDescriptor() : nullptr;
+    const ParameterHint hint = HintFor(d ? d->GetID() : 0, d && d->IsDisabled());
+    m_hintPage = hint.page;
+    const QString text = Tr(hint.key).toHtmlEscaped();
+    m_hint->setText(hint.page >= 0 ? QStringLiteral("<a href=\"page\">%1</a>").arg(text) : text);
+}
+
+void SystemParameterPageWidget::FollowHint() {
+    if (m_hintPage >= 0 && m_view) m_view->logic().PostPageCallback(m_hintPage, nullptr, 0);
+}
+
+bool SystemParameterPageWidget::MarkOpenPage(int32_t id, uint32_t mark, CSystemParameterPage::PageMark what) {
+    using Mark = CSystemParameterPage::PageMark;
+    radurad::ITabPage* page = m_view ? m_view->logic().FindTabPage(id) : nullptr;
+    radurad::ITabPage* other = page ? radurad::CTabPageAdapter::LogicOf(page) : nullptr;
+    if (!other) return false;
+    if (auto* services = dynamic_cast<settingspages::ServiceSettingsPage*>(other)) {
+        if (what == Mark::kChangeMark) {
+            services->SetChangedByPbx(mark);
+            return true;
+        }
+        // The page's copy takes the document's service settings again.
+        radurad::CRaduradDoc* doc = logic().Document();
+        try {
+            if (doc) services->Working().Assign(doc->Groups().ServiceSettings());
+        } catch (...) {
+            logic().ShowMessage(text::GetTranslatedText("IDMsgServicePages_RollBackFailed"), radurad::mb::kOk);
+        }
+        page->OnPageNotify(this, kNoticeValuesReplaced, 0);
+        services->SetValuesPushed(what == Mark::kValuesPushed);
+        if (what == Mark::kRolledBack) services->SetChangedByPbx(0);
+        return true;
+    }
+    if (auto* hw = dynamic_cast<hardware::CTabHWSettingPage*>(other)) {
+        if (what == Mark::kChangeMark) {
+            hw->writeRequested = mark != 0;
+            return true;
+        }
+        page->OnPageNotify(this, kNoticeValuesReplaced, 0);
+        hw->relativeValuesChanged = what == Mark::kValuesPushed;
+        if (what == Mark::kRolledBack) hw->writeRequested = false;
+        return true;
+    }
+    const uint32_t flag = what == Mark::kChangeMark ? mark : 0;
+    if (auto* security = dynamic_cast<CSystemSecurityPage*>(other)) {
+        security->SetChangedByPbx(flag);
+        return true;
+    }
+    if (auto* portsPage = dynamic_cast<ports::CPortTrunkServicePage*>(other)) {
+        portsPage->SetChangedByPbx(flag);
+        return true;
+    }
+    // The mailbox and class-of-service pages keep no mark of their own.
+    return true;
 }
 
 void SystemParameterPageWidget::TakeControlState() {
@@ -173,9 +262,18 @@ bool SystemParameterPageWidget::SavePageData() {
 
 bool SystemParameterPageWidget::ApplyPageData() {
     if (m_model->ItemCount() > 0 && !m_tree->EndEdit(true)) return false;
+    // The group tabs' checks come first; a refusal shows its tab.
+    for (groups::GroupTabWidget* tab : {m_groupTabs.mailboxGroups, m_groupTabs.extensionGroups}) {
+        if (tab && !tab->ValidateBeforeApply()) {
+            m_tabs->setCurrentWidget(tab);
+            return false;
+        }
+    }
     const bool ok = TabPageOf::ApplyPageData();
+    // Caller names added so far are on their way to the unit.
+    if (ok && m_groupTabs.callerNames) m_groupTabs.callerNames->Logic().Applied();
     if (!ok && !logic().FailingPath().empty()) {
-        m_tabs->setCurrentWidget(m_tree);
+        m_tabs->setCurrentWidget(m_tree->parentWidget());
         const QModelIndex item = m_model->FindItemByPath(logic().FailingPath());
         if (item.isValid()) m_tree->SelectNode(item);
     }
@@ -188,7 +286,10 @@ void RegisterSystemPages() {
         4,
         [](radurad::ViewWidget& view, int32_t, const QString&, QWidget* parent) -> std::unique_ptr<radurad::ITabPage> {
             auto* doc = dynamic_cast<radurad::CRaduradDoc*>(view.documentPtr().get());
-            return std::make_unique<SystemParameterPageWidget>(std::make_unique<CSystemParameterPage>(doc), parent);
+            auto page =
+                std::make_unique<SystemParameterPageWidget>(std::make_unique<CSystemParameterPage>(doc), parent);
+            page->SetView(&view);
+            return page;
         });
     radurad::RegisterTabPage(
         7,

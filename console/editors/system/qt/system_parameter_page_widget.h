@@ -1,16 +1,21 @@
 // The system parameter page's widgets: four sub-tabs (mailbox groups,
-// extension groups, system caller names, the parameter tree) over the page's
-// working copy.
+// extension groups, system caller names, the parameter tree with its hint
+// line) over the page's working copy.
 #pragma once
 
+#include "console/editors/groups/qt/group_tabs.h"
 #include "console/editors/system/system_parameter_page.h"
 #include "console/shell/qt/tab_page_adapter.h"
 
 #include <functional>
 #include <string>
 
+class QLabel;
 class QTabWidget;
-class QTreeWidget;
+
+namespace radurad {
+class ViewWidget;
+}
 
 namespace controls {
 class CParametersTreeCtrl;
@@ -27,17 +32,21 @@ public:
     QTabWidget* subTabs() const { return m_tabs; }
     controls::CParametersTreeCtrl* tree() const { return m_tree; }
     controls::CParametersTreeModel* treeModel() const { return m_model; }
-    QTreeWidget* mailboxGroups() const { return m_mailboxGroups; }
-    QTreeWidget* extensionGroups() const { return m_extensionGroups; }
-    QTreeWidget* callerNames() const { return m_callerNames; }
+    // The group tabs (made when the page first shows its working copy).
+    const groups::GroupTabs& groupTabs() const { return m_groupTabs; }
+    QLabel* hint() const { return m_hint; }
+    // The view whose pages a PBX change reaches and to which the hint links.
+    void SetView(radurad::ViewWidget* view);
 
     void ActivateSubTab(int32_t index) override;
     bool SavePageData() override;
     bool ApplyPageData() override;
     // The time-format parameter shows the 12-hour clock.
     bool TwelveHourClock() const;
-    // Refills the three lists from the working copy.
-    void RefreshLists();
+    // The hint's link: the page that edits what the selected item names.
+    void FollowHint();
+    // The id of the parent of the item last clicked to edit (0: none).
+    int32_t LinkParentId() const { return m_linkParentId; }
 
     // Click-to-edit items of the tree (the trunk groups, the unit's clock):
     // set by the dialogs' area; unset items do nothing.
@@ -46,15 +55,21 @@ public:
 protected:
     void ShowLogicState() override;
     void TakeControlState() override;
+    // Mailboxes were deleted: the mailbox groups lose those members.
+    void OnLogicNotified(int32_t code, uint32_t data) override;
 
 private:
-    void ApplyPbxChange();
+    void ApplyPbxChange(int32_t nodeId, const std::string& previous);
     void RememberPbxValues();
+    void ShowHint(const CParametersNode* node);
+    bool MarkOpenPage(int32_t id, uint32_t mark, CSystemParameterPage::PageMark what);
 
     QTabWidget* m_tabs;
-    QTreeWidget* m_mailboxGroups;
-    QTreeWidget* m_extensionGroups;
-    QTreeWidget* m_callerNames;
+    groups::GroupTabs m_groupTabs;
+    QLabel* m_hint;
+    int32_t m_hintPage = -1;
+    int32_t m_linkParentId = 0;
+    radurad::ViewWidget* m_view = nullptr;
     controls::CParametersTreeModel* m_model;
     controls::CParametersTreeCtrl* m_tree;
     bool m_applyingPbx = false;

@@ -238,6 +238,8 @@ TEST_F(ServicePages, RollBackFromTheSnapshotIsCheckedAndReported) {
     EXPECT_EQ(changed, settingspages::change3::kParameters);
     EXPECT_EQ(document.GetHolidays().GetCount(), 1);
     EXPECT_EQ(Stream(document), snapshot);
+    // The snapshot is the PBX parameters page's: reading it leaves it there.
+    EXPECT_TRUE(std::filesystem::exists(context.snapshotPath));
     std::filesystem::remove(context.snapshotPath);
 }
 

@@ -1,0 +1,413 @@
+// The system parameter page's group tabs with the system group and
+// caller-name dialogs, and the PBX parameters' snapshot, in the real console
+// against the simulated unit: groups and a caller name added through their
+// dialogs reach the unit on Apply; a PBX change that is cancelled leaves the
+// document as it was and no snapshot behind. Screenshots are kept.
+#include "tests/console/program/inprocess_console.h"
+
+#include <sys/stat.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "console/controls/models/param_tree_model.h"
+#include "console/controls/qt/param_tree_view.h"
+#include "console/document/admin_sets.h"
+#include "console/document/group_operations.h"
+#include "console/document/table_groups.h"
+#include "console/editors/groups/qt/group_tabs.h"
+#include "console/editors/groups/qt/system_group_dialogs.h"
+#include "console/editors/pbx/pbx_defaults.h"
+#include "console/editors/prompts/qt/record_child_widget.h"
+#include "console/editors/services/relative_parameters.h"
+#include "console/editors/services/service_settings.h"
+#include "console/editors/settingspages/service_pages.h"
+#include "console/editors/system/qt/system_parameter_page_widget.h"
+#include "console/schema/schema_text.h"
+#include "console/schema/system_parameters.h"
+#include "console/shell/paths.h"
+#include "console/shell/qt/tab_page_adapter.h"
+#include "core/codec/encoderdecoder.h"
+#include "core/codec/grouplist.h"
+#include "core/codec/orvtables.h"
+#include "outside/templates/memstream.h"
+#include "platform/files.h"
+#include "tools/unitsim/data/realistic_unit.h"
+
+namespace {
+
+using syspages::SystemParameterPageWidget;
+
+class console_programSystemGroups : public programtest::InProcessConsole {
+protected:
+    // Extension groups hold extensions that no mailbox has (an extension of
+    // a mailbox in an extension group keeps page 4 from being applied).
+    void PrepareUnit(unitsim::Simulator& unit) override {
+        GroupList groups;
+        auto g = std::make_unique<_Group>();
+        std::snprintf(g->name, sizeof g->name, "%s", "Sales");
+        std::snprintf(g->number, sizeof g->number, "%s", "801");
+        for (const char* ext : {"201", "202"}) {
+            CMemberRecord* m = g->members.Add();
+            m->mailboxNumber = ext;
+            m->extension = ext;
+        }
+        groups.push_back(std::move(g));
+        unitsim::Bytes table(ext_grp_lst_inf::kSize, 0xFF);
+        ASSERT_EQ(vpcodec::EncodeGroupTable(table.data(), vpcodec::ExtensionGroupLayout(), groups, false, true), 1);
+        unit.setTable(unitsim::table::kExtensionGroups, unitsim::kNoKey, table);
+    }
+
+    SystemParameterPageWidget* Page4() {
+        if (!ShowPage(radurad::page::kSystemParameters)) return nullptr;
+        return qobject_cast<SystemParameterPageWidget*>(CurrentPageWidget());
+    }
+    static void PressOk(QWidget* dialog) {
+        auto* box = dialog->findChild<QDialogButtonBox*>();
+        ASSERT_NE(box, nullptr);
+        QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    }
+    static void AnswerBox(QWidget* w, QMessageBox::ButtonRole role) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        for (QAbstractButton* b : box->buttons())
+            if (box->buttonRole(b) == role) {
+                QTest::mouseClick(b, Qt::LeftButton);
+                return;
+            }
+        ADD_FAILURE() << "no button of role " << role << " in " << box->text().toStdString();
+        box->close();
+    }
+    // Types into a dialog's edit as the user does, replacing what it holds.
+    static void Retype(QLineEdit* edit, const QString& text) {
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, text);
+    }
+    // Presses OK expecting the refusal `text`, answered; the dialog stays.
+    void OkRefused(groups::NumberNameDialog* dialog, const std::string& text) {
+        const size_t before = Boxes().size();
+        OnNextModal([](QWidget* box) { AnswerBox(box, QMessageBox::AcceptRole); });
+        PressOk(dialog);
+        ASSERT_EQ(Boxes().size(), before + 1);
+        EXPECT_EQ(Boxes().back(), text);
+        EXPECT_TRUE(dialog->isVisible());
+    }
+    bool Apply() { return PressPageButton("ID_PAGE_APPLY") && WaitIdle(); }
+
+    void UnitGroups(CSystemParameters& unit) {
+        CEncoderDecoder& codec = Document()->Groups().Codec();
+        std::optional<unitsim::Bytes> mbx = Unit().table(radurad::unit_table::kMailboxGroups);
+        std::optional<unitsim::Bytes> ext = Unit().table(radurad::unit_table::kExtensionGroups);
+        std::optional<unitsim::Bytes> scna = Unit().table(radurad::unit_table::kCallerNames);
+        EXPECT_TRUE(mbx && ext && scna);
+        if (!mbx || !ext || !scna) return;
+        EXPECT_EQ(unit.DecodeMailboxGroups(codec, TMailboxGroupTable(mbx->data(), 10)), 1);
+        EXPECT_EQ(unit.DecodeExtensionGroups(codec, reinterpret_cast<ext_grp_lst_inf*>(ext->data())), 1);
+        EXPECT_EQ(unit.DecodeCallerNameAnnouncements(codec, reinterpret_cast<sys_cid_name_inf*>(scna->data())), 1);
+    }
+};
+
+TEST_F(console_programSystemGroups, GroupsAreEditedThroughTheirDialogsAndReachTheUnit) {
+    SystemParameterPageWidget* page = Page4();
+    ASSERT_NE(page, nullptr);
+    const groups::GroupTabs& tabs = page->groupTabs();
+    ASSERT_NE(tabs.mailboxGroups, nullptr);
+    // The mailbox groups show first.
+    EXPECT_EQ(page->subTabs()->currentWidget(), tabs.mailboxGroups);
+    CSystemParameters& working = page->logic().Working();
+    const int mailboxGroupsBefore = working.GetMailboxGroupCount();
+    const int extensionGroupsBefore = working.GetExtensionGroupCount();
+    ASSERT_GT(mailboxGroupsBefore, 0);
+    const std::string existing = working.GetMailboxGroup(0)->number;
+    const int length = static_cast<int>(existing.size());
+
+    // A new mailbox group: its form is checked by the dialog, a duplicate by
+    // the tab; both keep the dialog open with what was typed.
+    std::string number = std::to_string(std::stoi(existing) + 50);
+    while (Document()->Groups().Mailboxes().FindByNumber(number) >= 0 || working.FindMailboxGroup(number) >= 0)
+        number = std::to_string(std::stoi(number) + 1);
+    ASSERT_EQ(static_cast<int>(number.size()), length);
+    OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<groups::CSystemGroupAddDlg*>(w);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->NumberEdit()->maxLength(), length);
+        EXPECT_EQ(dialog->NameEdit()->maxLength(), 32);
+        EXPECT_EQ(dialog->NumberLabel()->text().toStdString(),
+                  schema::FormatTranslatedText("IDMessage1SystemGroupAddDlg_03", {length}));
+        QTest::keyClicks(dialog->NumberEdit(), "0" + QString::fromStdString(number.substr(1)));
+        QTest::keyClicks(dialog->NameEdit(), "Support");
+        OkRefused(dialog, schema::GetTranslatedText("IDMsgSystemGroupAddDlg_cpp3"));
+        Retype(dialog->NumberEdit(), QString::fromStdString(existing));
+        OkRefused(dialog, schema::FormatTranslatedText("IDMessageTabMailboxGroupPage_11", {std::stoi(existing)}));
+        EXPECT_EQ(dialog->NameEdit()->text(), "Support");
+        Retype(dialog->NumberEdit(), QString::fromStdString(number));
+        Grab(dialog, "system_group_add_dialog");
+        PressOk(dialog);
+    });
+    QTest::mouseClick(tabs.mailboxGroups->Button(0), Qt::LeftButton);
+    ASSERT_EQ(working.GetMailboxGroupCount(), mailboxGroupsBefore + 1);
+    tabs.mailboxGroups->Groups()->selectRow(mailboxGroupsBefore);
+    OnNextModal([&](QWidget* w) {
+        auto* list = w->findChild<QListWidget*>();
+        ASSERT_NE(list, nullptr);
+        list->item(0)->setCheckState(Qt::Checked);
+        PressOk(w);
+    });
+    QTest::mouseClick(tabs.mailboxGroups->Button(3), Qt::LeftButton);
+    EXPECT_EQ(tabs.mailboxGroups->Members()->rowCount(), 1);
+
+    // The first group renamed in the edit dialog, which carries the recorder
+    // of the group's name prompt.
+    tabs.mailboxGroups->Groups()->selectRow(0);
+    OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<groups::CSystemGroupDlg*>(w);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_NE(dialog->Recorder(), nullptr);
+        EXPECT_EQ(dialog->NumberEdit()->text().toStdString(), existing);
+        Retype(dialog->NameEdit(), "Sales team");
+        Grab(dialog, "system_group_edit_dialog");
+        PressOk(dialog);
+    });
+    QTest::mouseClick(tabs.mailboxGroups->Button(2), Qt::LeftButton);
+    EXPECT_EQ(std::string(working.GetMailboxGroup(0)->name), "Sales team");
+    Grab(page, "system_page_mailbox_groups");
+
+    // A new extension group with one member.
+    page->subTabs()->setCurrentWidget(tabs.extensionGroups);
+    OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<groups::CSystemGroupAddDlg*>(w);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->NumberEdit()->maxLength(), 5);
+        QTest::keyClicks(dialog->NumberEdit(), "8");
+        QTest::keyClicks(dialog->NameEdit(), "Desk");
+        OkRefused(dialog, schema::GetTranslatedText("IDNewMessageSystemGroupAddDlg00"));
+        // The refused number is selected for typing over.
+        EXPECT_EQ(dialog->NumberEdit()->selectedText(), "8");
+        Retype(dialog->NumberEdit(), "87");
+        PressOk(dialog);
+    });
+    QTest::mouseClick(tabs.extensionGroups->Button(0), Qt::LeftButton);
+    ASSERT_EQ(working.GetExtensionGroupCount(), extensionGroupsBefore + 1);
+    tabs.extensionGroups->Groups()->selectRow(extensionGroupsBefore);
+    OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<groups::ExtensionMemberDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        QTest::keyClicks(dialog->ExtensionEdit(), "8801");
+        PressOk(dialog);
+    });
+    QTest::mouseClick(tabs.extensionGroups->Button(3), Qt::LeftButton);
+    ASSERT_EQ(tabs.extensionGroups->Members()->rowCount(), 1);
+    Grab(page, "system_page_extension_groups");
+
+    ASSERT_TRUE(Apply());
+    EXPECT_EQ(Document()->GroupDirty(radurad::group::kSystemParameters), 0u);
+
+    CSystemParameters unit;
+    UnitGroups(unit);
+    ASSERT_EQ(unit.GetMailboxGroupCount(), mailboxGroupsBefore + 1);
+    EXPECT_EQ(std::string(unit.GetMailboxGroup(unit.FindMailboxGroup(existing))->name), "Sales team");
+    const int g = unit.FindMailboxGroup(number);
+    ASSERT_GE(g, 0);
+    EXPECT_EQ(std::string(unit.GetMailboxGroup(g)->name), "Support");
+    EXPECT_EQ(unit.GetMailboxGroup(g)->members.GetCount(), 1);
+    ASSERT_EQ(unit.GetExtensionGroupCount(), extensionGroupsBefore + 1);
+    const int e = unit.FindExtensionGroup("87");
+    ASSERT_GE(e, 0);
+    EXPECT_EQ(std::string(unit.GetExtensionGroup(e)->name), "Desk");
+    ASSERT_EQ(unit.GetExtensionGroup(e)->members.GetCount(), 1);
+    EXPECT_EQ(unit.GetExtensionGroup(e)->members.GetAt(0)->extension, "8801");
+}
+
+TEST_F(console_programSystemGroups, ACallerNameIsAddedThroughItsDialogAndReachesTheUnit) {
+    SystemParameterPageWidget* page = Page4();
+    ASSERT_NE(page, nullptr);
+    const groups::GroupTabs& tabs = page->groupTabs();
+    ASSERT_NE(tabs.callerNames, nullptr);
+    page->subTabs()->setCurrentWidget(tabs.callerNames);
+    CSystemParameters& working = page->logic().Working();
+    const int before = working.GetCallerNameCount();
+
+    OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<groups::CSysCallerNameAddDlg*>(w);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->NumberEdit()->maxLength(), 20);
+        EXPECT_EQ(dialog->NameEdit()->maxLength(), 20);
+        QTest::keyClicks(dialog->NumberEdit(), "555*0177");
+        QTest::keyClicks(dialog->NameEdit(), "Courier");
+        OkRefused(dialog, schema::GetTranslatedText("IDMsgSysCallerNameAddDlg_cpp1"));
+        Retype(dialog->NumberEdit(), "5550177");
+        Retype(dialog->NameEdit(), "Cou\\rier");
+        OkRefused(dialog, schema::GetTranslatedText("IDS_SysCallerNameAddDlg_cpp_Err_1"));
+        EXPECT_EQ(dialog->focusWidget(), dialog->NameEdit());
+        Retype(dialog->NameEdit(), "Courier");
+        Grab(dialog, "caller_name_add_dialog");
+        PressOk(dialog);
+    });
+    QTest::mouseClick(tabs.callerNames->Button(0), Qt::LeftButton);
+    ASSERT_EQ(working.GetCallerNameCount(), before + 1);
+
+    // The edit dialog of the new entry: its own number is no duplicate, and
+    // its announcement cannot be recorded before the entry is on the unit.
+    tabs.callerNames->List()->selectRow(before);
+    OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<groups::CSysCallerNameDlg*>(w);
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_NE(dialog->Recorder(), nullptr);
+        EXPECT_TRUE(dialog->Recorder()->Logic().AllDisabled());
+        Retype(dialog->NameEdit(), "Courier desk");
+        Grab(dialog, "caller_name_edit_dialog");
+        PressOk(dialog);
+    });
+    QTest::mouseClick(tabs.callerNames->Button(2), Qt::LeftButton);
+    Grab(page, "system_page_caller_names");
+
+    ASSERT_TRUE(Apply());
+    CSystemParameters unit;
+    UnitGroups(unit);
+    ASSERT_EQ(unit.GetCallerNameCount(), before + 1);
+    const int i = unit.FindCallerNameAnnouncement("5550177");
+    ASSERT_GE(i, 0);
+    EXPECT_EQ(std::string(unit.GetCallerName(i)->name), "Courier desk");
+}
+
+// The four parts of the document that a PBX change rewrites, as bytes.
+std::vector<uint8_t> DocumentImage(radurad::CRaduradDoc& doc) {
+    CMemoryStream m(true);
+    doc.Sets().System()->Serialize(m.GetStream(), 1);
+    doc.Groups().ServiceSettings().Save(m.GetStream());
+    doc.Sets().Hardware()->Save(m.GetStream());
+    std::vector<uint8_t> out = m.GetContent();
+    out.insert(out.end(), doc.AdminTable().begin(), doc.AdminTable().end());
+    return out;
+}
+
+// A PBX type of the document's unit model with defaults, other than the one
+// the page shows; empty when there is none.
+std::string OtherPbxWithDefaults(SystemParameterPageWidget* page, int systemType) {
+    const QModelIndex item = page->treeModel()->FindItemByPath("IDPBXParams|IDPBXEnv|IDPBXType");
+    if (!item.isValid()) return {};
+    const std::string current = item.siblingAtColumn(1).data().toString().toStdString();
+    std::vector<radurad::pbx::DefaultRowsRecord> rows;
+    std::string error;
+    if (!radurad::pbx::ReadDefaultRows(radurad::GetDataFilePath(radurad::pbx::kDefaultRowsFile), rows, error))
+        return {};
+    const CParameterDescriptor* pbxNode = page->treeModel()->GetItemNode(item)->GetParameterDescriptor();
+    for (const auto& row : rows) {
+        if (row.unitModel != systemType || row.integrationMode != 0) continue;
+        for (const _PBX_TYPE_CELL& cell : g_PBXTypeTable) {
+            if (static_cast<int>(cell.id) != row.pbxType || current == cell.name) continue;
+            for (int e = 0; e < pbxNode->GetEnumCount(); ++e)
+                if (pbxNode->GetEnumAsStringAt(e).str() == cell.name) return cell.name;
+        }
+    }
+    return {};
+}
+
+std::vector<uint8_t> ServiceImage(CServiceSettings& settings) {
+    CMemoryStream m(true);
+    settings.Save(m.GetStream());
+    return m.GetContent();
+}
+
+TEST_F(console_programSystemGroups, ACancelledPbxChangeRollsTheDocumentBackAndLeavesNoSnapshot) {
+    SystemParameterPageWidget* page = Page4();
+    ASSERT_NE(page, nullptr);
+    page->subTabs()->setCurrentIndex(3);
+    QApplication::processEvents();
+    const QModelIndex item = page->treeModel()->FindItemByPath("IDPBXParams|IDPBXEnv|IDPBXType");
+    ASSERT_TRUE(item.isValid());
+    const std::string current = item.siblingAtColumn(1).data().toString().toStdString();
+
+    // A PBX type of this unit model with defaults, other than the one set.
+    std::vector<radurad::pbx::DefaultRowsRecord> rows;
+    std::string error;
+    ASSERT_TRUE(radurad::pbx::ReadDefaultRows(radurad::GetDataFilePath(radurad::pbx::kDefaultRowsFile), rows, error))
+        << error;
+    const CParameterDescriptor* pbxNode = page->treeModel()->GetItemNode(item)->GetParameterDescriptor();
+    std::string name;
+    for (const auto& row : rows) {
+        if (row.unitModel != Document()->GetSystemType() || row.integrationMode != 0) continue;
+        for (const _PBX_TYPE_CELL& cell : g_PBXTypeTable) {
+            if (static_cast<int>(cell.id) != row.pbxType || current == cell.name) continue;
+            for (int e = 0; e < pbxNode->GetEnumCount(); ++e)
+                if (pbxNode->GetEnumAsStringAt(e).str() == cell.name) name = cell.name;
+        }
+        if (!name.empty()) break;
+    }
+    ASSERT_FALSE(name.empty()) << "no other PBX type with defaults for unit model " << Document()->GetSystemType();
+
+    const std::string snapshot = radurad::GetDataFilePath(services::kRelativeParametersFile);
+    ASSERT_FALSE(platform::fileExists(snapshot));
+    const std::vector<uint8_t> before = DocumentImage(*Document());
+
+    ASSERT_TRUE(page->treeModel()->setData(item.siblingAtColumn(1), QString::fromStdString(name), Qt::EditRole));
+    ASSERT_TRUE(WaitFor([&] { return !page->logic().SnapshotPending() && page->logic().PbxChanged(); }, 10000));
+    // The snapshot holds passwords: only its owner reads it.
+    struct stat st {};
+    ASSERT_EQ(::stat(snapshot.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_NE(DocumentImage(*Document()), before);
+    // The integration modes offered are the new PBX type's.
+    const QModelIndex mode = page->treeModel()->FindItemByPath("IDPBXParams|IDPBXEnv|IDIntegrationMode");
+    ASSERT_TRUE(mode.isValid());
+    EXPECT_GT(page->treeModel()->GetItemNode(mode)->GetParameterDescriptor()->GetEnumCount(), 0);
+    Grab(page, "system_page_pbx_changed");
+
+    ASSERT_TRUE(PressPageButton("ID_PAGE_CANCEL"));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(Boxes().empty()) << Boxes().back();
+    EXPECT_EQ(View()->logic().FindTabPage(radurad::page::kSystemParameters), nullptr);
+    EXPECT_TRUE(DocumentImage(*Document()) == before);
+    EXPECT_FALSE(platform::fileExists(snapshot));
+}
+
+// The open service settings page takes the defaults a PBX change brings, and
+// the values of the snapshot again when the change is cancelled.
+TEST_F(console_programSystemGroups, AnOpenServiceSettingsPageFollowsThePbxChangeAndItsCancel) {
+    ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
+    radurad::ITabPage* open = View()->logic().FindTabPage(radurad::page::kServiceSettings);
+    auto* services = dynamic_cast<settingspages::ServiceSettingsPage*>(radurad::CTabPageAdapter::LogicOf(open));
+    ASSERT_NE(services, nullptr);
+    const std::vector<uint8_t> before = ServiceImage(services->Working());
+    ASSERT_EQ(before, ServiceImage(Document()->Groups().ServiceSettings()));
+
+    SystemParameterPageWidget* page = Page4();
+    ASSERT_NE(page, nullptr);
+    page->subTabs()->setCurrentIndex(3);
+    QApplication::processEvents();
+    const std::string name = OtherPbxWithDefaults(page, Document()->GetSystemType());
+    ASSERT_FALSE(name.empty());
+    const QModelIndex item = page->treeModel()->FindItemByPath("IDPBXParams|IDPBXEnv|IDPBXType");
+    ASSERT_TRUE(page->treeModel()->setData(item.siblingAtColumn(1), QString::fromStdString(name), Qt::EditRole));
+    ASSERT_TRUE(WaitFor([&] { return page->logic().PbxChanged(); }, 10000));
+    // The page's copy holds what the document now holds.
+    EXPECT_EQ(ServiceImage(services->Working()), ServiceImage(Document()->Groups().ServiceSettings()));
+
+    ASSERT_TRUE(PressPageButton("ID_PAGE_CANCEL"));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(Boxes().empty()) << Boxes().back();
+    EXPECT_EQ(ServiceImage(Document()->Groups().ServiceSettings()), before);
+    EXPECT_EQ(ServiceImage(services->Working()), before);
+    // Closing the service settings page now asks nothing: it holds no change.
+    ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
+    ASSERT_TRUE(PressPageButton("ID_PAGE_CANCEL"));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(Boxes().empty()) << Boxes().back();
+}
+
+}  // namespace
