@@ -132,6 +132,9 @@ protected:
     // dialog; `monitor` runs on the monitor when it opens.
     void Backup(std::set<size_t> choices, const std::set<std::string>& prompts, const std::set<std::string>& messages,
                 std::function<void(QWidget*)> monitor = {}) {
+        // The dialog lists the unit's mailboxes: their group is read first
+        // (under its own progress window).
+        ASSERT_TRUE(Document()->EnsureGroupRead(0));
         OnNextModal([&, choices, monitor](QWidget* w) {
             auto* d = qobject_cast<radurad::ManualBackupDialog*>(w);
             ASSERT_NE(d, nullptr);
@@ -343,6 +346,7 @@ TEST_F(console_backupWizardProgram, WizardScheduleRunsByItselfAndIsListed) {
     }
     const std::time_t due = now + 60;
     localtime_r(&due, &tm);
+    ASSERT_TRUE(Document()->EnsureGroupRead(0));  // the wizard's mailboxes
     bool finished = false;
     OnNextModal([&](QWidget* w) {
         auto* wiz = qobject_cast<radurad::BackupScheduleWizardDialog*>(w);
