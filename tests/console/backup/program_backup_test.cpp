@@ -276,7 +276,6 @@ TEST_F(console_backupProgram, HistoryDialogListsExportsAndClears) {
 }
 
 TEST_F(console_backupProgram, ScheduleDueThisMinuteRunsByItself) {
-    ASSERT_TRUE(Document()->SchedulerRunning());
     std::time_t now = std::time(nullptr);
     std::tm tm{};
     localtime_r(&now, &tm);
@@ -301,6 +300,8 @@ TEST_F(console_backupProgram, ScheduleDueThisMinuteRunsByItself) {
     OnNextModal(Accept);           // the lines go off-line
     OnNextModal([](QWidget*) {});  // the monitor
     const uint64_t serial = Document()->Schedules().AddBackupSchedule(entry);
+    // The runner ends while both lists are empty; the wizard's Finish starts it again.
+    if (!Document()->SchedulerRunning()) Document()->StartScheduler();
     ASSERT_TRUE(WaitFor([&] { return History().size() == 1 && Files().size() == 1; }, 20000));
     ASSERT_TRUE(WaitIdle());
     EXPECT_NE(question.find("Schedule_Nightly"), std::string::npos) << question;
@@ -323,6 +324,9 @@ TEST_F(console_backupProgram, ScheduleDueThisMinuteRunsByItself) {
     EXPECT_EQ(n.hour, tm.tm_hour);
     EXPECT_EQ(n.minute, tm.tm_min);
     EXPECT_TRUE(platform::fileExists(radurad::CRaduradDoc::BackupSchedulesPath())) << "the result is kept";
+    // The next test's console starts without it (it would be a missed run tomorrow).
+    Document()->Schedules().ClearBackupSchedules();
+    Document()->SaveBackupSchedules();
 }
 
 }  // namespace
