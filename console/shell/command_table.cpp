@@ -218,6 +218,9 @@ void SetPromptCustomizationRunner(CommandHandler runner) {
     SetAreaCommandRunner(cmd::kPromptCustomization, std::move(runner));
 }
 
+// The backup schedule wizard (ID_SYSTEMBACKUP_SCHEDULE); its runner is the backup area's.
+constexpr uint32_t kBackupScheduleCommand = 32916;
+
 CommandTable MakeFrameCommandTable() {
     using S = CommandScope;
     CommandTable t;
@@ -237,6 +240,7 @@ CommandTable MakeFrameCommandTable() {
     t.Add(cmd::kMakeBackup, S::View, rule::UnitCommand, OnAreaCommand);
     t.Add(cmd::kRestoreBackup, S::View, rule::UnitCommand, OnAreaCommand);
     t.Add(cmd::kBackupHistory, S::View, rule::Always, OnAreaCommand);
+    t.Add(kBackupScheduleCommand, S::View, rule::NotTrace, OnAreaCommand);
     t.Add(cmd::kPromptCustomization, S::View, rule::UnitCommand, OnAreaCommand);
     t.Add(cmd::kLineStatus, S::View, rule::UnitCommand, OnAreaCommand);
     t.Add(cmd::kSystemTrace, S::View, rule::Connected);

@@ -1,7 +1,10 @@
 #include "console/backup/qt/backup_commands.h"
 
 #include "console/backup/qt/backup_dialogs.h"
+#include "console/backup/qt/backup_schedule_wizard.h"
+#include "console/document/group_operations.h"
 #include "console/document/raduraddoc.h"
+#include "console/document/table_groups.h"
 #include "console/shell/command_table.h"
 #include "console/shell/commands.h"
 #include "console/shell/messages.h"
@@ -12,6 +15,7 @@
 #include <QApplication>
 #include <chrono>
 #include <deque>
+#include <map>
 #include <optional>
 #include <QDir>
 #include <QLineEdit>
@@ -79,7 +83,9 @@ BackupRunResult RunBackupWithMonitor(QWidget* parent, CRaduradDoc& doc, BackupRu
 }
 
 void RunManualBackupCommand(QWidget* parent, CRaduradDoc& doc) {
-    ManualBackupDialog dialog(parent);
+    // The dialog offers the unit's mailboxes: their group is read first.
+    if (!doc.EnsureGroupRead(group::kMailboxes)) return;
+    ManualBackupDialog dialog(doc.Groups().Mailboxes(), parent);
     if (dialog.exec() != QDialog::Accepted) return;
     if (!doc.IsConnected()) {
         Box(parent, T("IDMsgRaduradView_cpp6"), mb::kOk);
@@ -196,6 +202,22 @@ void RunScheduledBackup(CRaduradDoc& doc, uint64_t serial) {
     running = false;
 }
 
+CBackupSelection& WizardSelection(CRaduradDoc& doc) {
+    // The document's wizard selection, kept between wizard runs.
+    static std::map<const CRaduradDoc*, CBackupSelection> selections;
+    return selections[&doc];
+}
+
+bool RunBackupScheduleCommand(QWidget* parent, CRaduradDoc& doc) {
+    if (!doc.EnsureGroupRead(group::kMailboxes)) return false;
+    BackupScheduleWizardDialog wizard(WizardSelection(doc), doc.Groups().Mailboxes(), doc.Schedules(), parent);
+    if (wizard.exec() != QDialog::Accepted) return false;
+    // The schedules are kept at once, and the runner watches them.
+    doc.SaveBackupSchedules();
+    if (doc.Schedules().BackupScheduleCount() > 0 && !doc.SchedulerRunning()) doc.StartScheduler();
+    return true;
+}
+
 void RunBackupHistoryCommand(QWidget* parent) {
     BackupHistoryDialog dialog(BackupHistoryStore(), parent);
     dialog.exec();
@@ -214,6 +236,9 @@ void RegisterBackupCommands() {
             return;
         }
         if (CRaduradDoc* doc = DocumentOf(host)) RunRestoreCommand(ParentOf(host), *doc);
+    });
+    SetAreaCommandRunner(kBackupScheduleCommand, [](CommandHost& host, uint32_t) {
+        if (CRaduradDoc* doc = DocumentOf(host)) RunBackupScheduleCommand(ParentOf(host), *doc);
     });
     SetAreaCommandRunner(cmd::kBackupHistory,
                          [](CommandHost& host, uint32_t) { RunBackupHistoryCommand(ParentOf(host)); });

@@ -1,5 +1,5 @@
 // The console's backup commands: the manual backup (32815), the restore
-// (32814) and the backup history (32813), each a dialog and, for the first
+// (32814), the backup history (32813) and the backup schedules (32916), each a dialog and, for the first
 // two, a run of the engine on the document's worker under the monitor.
 #pragma once
 
@@ -11,12 +11,20 @@ namespace radurad {
 
 class CRaduradDoc;
 
+// The command that opens the backup schedule wizard.
+constexpr uint32_t kBackupScheduleCommand = 32916;
+
 // Registers the three commands' handlers with the command table.
 void RegisterBackupCommands();
 
 void RunManualBackupCommand(QWidget* parent, CRaduradDoc& doc);
 void RunRestoreCommand(QWidget* parent, CRaduradDoc& doc);
 void RunBackupHistoryCommand(QWidget* parent);
+// The backup schedule wizard (32916) on the document's schedules; true when
+// it ended with Finish.
+bool RunBackupScheduleCommand(QWidget* parent, CRaduradDoc& doc);
+// The document's wizard selection, which the wizard's pages fill.
+CBackupSelection& WizardSelection(CRaduradDoc& doc);
 // A backup schedule that the document's runner found due (message 1127): the
 // user is asked, the backup runs under the monitor, and the entry keeps the
 // result, the time taken and its next run. Runs that come due meanwhile wait

@@ -1,6 +1,7 @@
 #include "console/backup/qt/backup_dialogs.h"
 
 #include "console/backup/catalogue.h"
+#include "console/editors/mailboxes/qt/mbx_dialogs_qt.h"
 #include "console/shell/message_box.h"
 #include "console/shell/messages.h"
 #include "console/shell/qt/qt_message_box.h"
@@ -35,23 +36,6 @@ QString T(const char* key) {
 int Box(QWidget* parent, const std::string& text, uint32_t type) {
     return QtMessageBoxService(parent).Show(text, type);
 }
-
-// The choices' key names, by position.
-constexpr const char* kChoiceKeys[30] = {"IDSysProgram",        "IDDSPProgram",
-                                         "IDSysParams",         "IDInstalledPrompt",
-                                         "IDPrompt1",           "IDPrompt2",
-                                         "IDPrompt3",           "IDPrompt4",
-                                         "IDPrompt5",           "IDPrompt6",
-                                         "IDPrompt7",           "IDPrompt8",
-                                         "IDPrompt9",           "IDPrompt10",
-                                         "IDCustomServiceMenu", "IDCompanyName",
-                                         "IDCompanyGreeting",   "IDSysMbxGroupVoiceLabel",
-                                         "IDSysCallerName",     "IDPromptSelection",
-                                         "IDHoldAnnMenu",       "IDExtGroupVoiceLabel",
-                                         "IDMbxPrompts",        "IDOwnerName",
-                                         "IDPersGreetings",     "IDPersCIDName",
-                                         "IDInterview",         "IDPersGroupListName",
-                                         "IDEMDListMemberName", "IDMbxMsgs"};
 
 }  // namespace
 
@@ -135,73 +119,80 @@ void BackupMonitorDialog::Refresh() {
 
 // ---------------------------------------------------------------- manual backup
 
-ManualBackupDialog::ManualBackupDialog(QWidget* parent) : QDialog(parent) {
+ManualBackupDialog::ManualBackupDialog(CMailboxList& mailboxes, QWidget* parent)
+    : QDialog(parent), m_mailboxes(mailboxes), m_state(text::GetTranslatedText("IDClickToEdit")) {
     setObjectName("ManualBackupDialog");
     setWindowTitle(T("IDS_ManualBackupCaption"));
+    // Every mailbox's prompts and messages until the user chooses others.
+    m_selection.mailboxes1 = AllMailboxNumbers(mailboxes, false);
+    m_selection.mailboxes2 = m_selection.mailboxes1;
     auto* layout = new QVBoxLayout(this);
+    m_tree = new BackupItemTreeWidget(m_state, this);
+    connect(m_tree, &BackupItemTreeWidget::valueActivated, this, &ManualBackupDialog::ChooseMailboxes);
+    layout->addWidget(m_tree);
     auto* form = new QFormLayout();
     auto* folderRow = new QHBoxLayout();
     m_folder = new QLineEdit(QString::fromStdString(LastBackupFolder()), this);
     m_folder->setObjectName("BackupFolder");
     auto* browse = new QPushButton("...", this);
     connect(browse, &QPushButton::clicked, this, [this] {
-        const QString dir = QFileDialog::getExistingDirectory(this, T("IDS_BackupFolderLabel"), m_folder->text());
+        const QString dir =
+            QFileDialog::getExistingDirectory(this, T("IDMessageManuallyBackupDlgCpp01"), m_folder->text());
         if (!dir.isEmpty()) m_folder->setText(dir);
     });
     folderRow->addWidget(m_folder);
     folderRow->addWidget(browse);
     form->addRow(T("IDS_BackupFolderLabel"), folderRow);
-    m_promptMailboxes = new QLineEdit(this);
-    m_promptMailboxes->setObjectName("PromptMailboxes");
-    form->addRow(T("IDS_BackupPromptMailboxes"), m_promptMailboxes);
-    m_messageMailboxes = new QLineEdit(this);
-    m_messageMailboxes->setObjectName("MessageMailboxes");
-    form->addRow(T("IDS_BackupMessageMailboxes"), m_messageMailboxes);
     layout->addLayout(form);
-
-    m_tree = new QTreeWidget(this);
-    m_tree->setObjectName("BackupItems");
-    m_tree->setHeaderHidden(true);
-    QTreeWidgetItem* installed = nullptr;
-    QTreeWidgetItem* mailboxPrompts = nullptr;
-    for (size_t p = 0; p < 30; ++p) {
-        QTreeWidgetItem* parentItem = (p >= 4 && p <= 13) ? installed : (p >= 23 && p <= 28) ? mailboxPrompts : nullptr;
-        auto* item = parentItem ? new QTreeWidgetItem(parentItem) : new QTreeWidgetItem(m_tree);
-        item->setText(0, T(kChoiceKeys[p]));
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(0, Qt::Unchecked);
-        m_choices[p] = item;
-        if (p == backup_choice::kInstalledPromptsGroup) installed = item;
-        if (p == backup_choice::kMailboxPromptsGroup) mailboxPrompts = item;
-    }
-    m_tree->expandAll();
-    layout->addWidget(m_tree);
-    resize(520, 600);
+    resize(560, 620);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
 }
 
+QTreeWidgetItem* ManualBackupDialog::Choice(size_t position) const {
+    const int node = BackupItemOfPosition(position);
+    return node < 0 ? nullptr : m_tree->Item(node);
+}
+
+void ManualBackupDialog::ChooseMailboxes(int node) {
+    // Only a ticked item opens the choice.
+    if (!m_state.Checked(node)) return;
+    const int kind = node == backup_item::kMailboxPrompts ? mailboxes::CSelectMailboxesLogic::kKindPrompts
+                                                          : mailboxes::CSelectMailboxesLogic::kKindMessages;
+    mailboxes::CSelectMailboxesDialog dialog(m_mailboxes, kind, m_selection, this);
+    dialog.exec();
+}
+
 void ManualBackupDialog::accept() {
-    CBackupSelection s;
-    s.folder = m_folder->text().toStdString();
-    while (s.folder.size() > 1 && s.folder.back() == '/') s.folder.pop_back();
-    for (size_t p = 0; p < 30; ++p) s.flags[p] = m_choices[p]->checkState(0) == Qt::Checked ? 1 : 0;
-    auto prompts = ParseMailboxList(m_promptMailboxes->text().toStdString());
-    auto messages = ParseMailboxList(m_messageMailboxes->text().toStdString());
-    if (!prompts || !messages) {
-        Box(this, text::GetTranslatedText("IDS_BackupMailboxListBad"), mb::kOk | mb::kIconWarning);
+    std::string folder = m_folder->text().toStdString();
+    const size_t first = folder.find_first_not_of(" \t");
+    folder =
+        first == std::string::npos ? std::string() : folder.substr(first, folder.find_last_not_of(" \t") - first + 1);
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    if (folder.empty()) {
+        Box(this, text::GetTranslatedText("IDMsgManuallyBackupDlg_cpp1"), mb::kOk);
         return;
     }
-    if (s.folder.empty() || !QDir(QString::fromStdString(s.folder)).exists()) {
-        Box(this, text::GetTranslatedText("IDMsgRaduradDoc_cpp7"), mb::kOk);
+    if (!QDir(QString::fromStdString(folder)).exists()) {
+        Box(this, text::GetTranslatedText("IDMsgManuallyBackupDlg_cpp2"), mb::kOk);
         return;
     }
-    // The group choices tick with their members.
-    s.mailboxes1 = *prompts;
-    s.mailboxes2 = *messages;
-    m_selection = s;
+    CBackupSelection s = m_selection;
+    s.flags = m_state.ReadFlags();
+    // An unticked mailbox item backs up no mailbox; the dialog keeps its list.
+    if (!m_state.Checked(backup_item::kMailboxPrompts)) s.mailboxes1.clear();
+    if (!m_state.Checked(backup_item::kMailboxMessages)) s.mailboxes2.clear();
+    s.folder = folder;
+    bool empty = true;
+    for (size_t p = 0; p < s.flags.size(); ++p)
+        if (p != backup_choice::kInstalledPromptsGroup && s.flags[p]) empty = false;
+    if (empty) {
+        Box(this, text::GetTranslatedText("IDMsgManuallyBackupDlg_cpp3"), mb::kOk);
+        return;
+    }
+    m_result = s;
     SetLastBackupFolder(s.folder);
     QDialog::accept();
 }

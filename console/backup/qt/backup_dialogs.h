@@ -5,6 +5,7 @@
 #pragma once
 
 #include "console/backup/backup_operations.h"
+#include "console/backup/qt/backup_item_tree_widget.h"
 
 #include <QDialog>
 
@@ -18,6 +19,7 @@ class QTableWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QComboBox;
+class CMailboxList;
 
 namespace radurad {
 
@@ -49,29 +51,34 @@ private:
     QPushButton* m_cancel = nullptr;
 };
 
-// The manual backup dialog: the folder, the items and the two mailbox lists.
+// The manual backup dialog: the folder, the items in the backup item tree
+// and, through the select-mailboxes dialog, the mailboxes whose prompts and
+// messages are saved (every mailbox until the user chooses).
 class ManualBackupDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit ManualBackupDialog(QWidget* parent = nullptr);
+    ManualBackupDialog(CMailboxList& mailboxes, QWidget* parent = nullptr);
     // The choice; valid after accept().
-    const CBackupSelection& Selection() const { return m_selection; }
+    const CBackupSelection& Selection() const { return m_result; }
+    // The selection as the dialog holds it (its mailbox lists as last chosen).
+    const CBackupSelection& WorkingSelection() const { return m_selection; }
     QLineEdit* Folder() const { return m_folder; }
-    QLineEdit* PromptMailboxes() const { return m_promptMailboxes; }
-    QLineEdit* MessageMailboxes() const { return m_messageMailboxes; }
+    BackupItemTreeWidget* Tree() const { return m_tree; }
     // The item of a choice position (0 to 29).
-    QTreeWidgetItem* Choice(size_t position) const { return m_choices[position]; }
+    QTreeWidgetItem* Choice(size_t position) const;
 
 public Q_SLOTS:
     void accept() override;
 
 private:
+    void ChooseMailboxes(int node);
+
+    CMailboxList& m_mailboxes;
+    BackupItemTreeState m_state;
     CBackupSelection m_selection;
+    CBackupSelection m_result;
     QLineEdit* m_folder = nullptr;
-    QLineEdit* m_promptMailboxes = nullptr;
-    QLineEdit* m_messageMailboxes = nullptr;
-    QTreeWidget* m_tree = nullptr;
-    QTreeWidgetItem* m_choices[30] = {};
+    BackupItemTreeWidget* m_tree = nullptr;
 };
 
 // The restore dialog: the file, what it holds (and for which mailbox), and

@@ -5,6 +5,9 @@
 
 #include "console/backup/backup_operations.h"
 #include "console/backup/qt/backup_dialogs.h"
+#include "console/backup/qt/backup_schedule_wizard.h"
+#include "console/backup/qt/backup_commands.h"
+#include "console/editors/mailboxes/qt/mbx_dialogs_qt.h"
 #include "console/document/raduraddoc.h"
 #include "console/shell/commands.h"
 #include "console/shell/registry_profile.h"
@@ -15,6 +18,11 @@
 #include "tools/unitsim/handlers_maintenance.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QTimeEdit>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -25,6 +33,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <set>
 
 namespace {
 
@@ -85,26 +94,64 @@ protected:
         return out;
     }
 
+    // Ticks exactly the items of the positions given (the groups that gate
+    // them stay ticked).
+    static void TickOnly(radurad::ManualBackupDialog* d, const std::set<size_t>& positions) {
+        const auto& nodes = radurad::BackupItemNodes();
+        for (int n = 0; n < radurad::backup_item::kCount; ++n)
+            if (nodes[static_cast<size_t>(n)].position < 0) d->Tree()->UserSetChecked(n, true);
+        for (int n = 0; n < radurad::backup_item::kCount; ++n) {
+            const int position = nodes[static_cast<size_t>(n)].position;
+            if (position >= 0) d->Tree()->UserSetChecked(n, positions.count(static_cast<size_t>(position)) > 0);
+        }
+    }
+
+    // Picks the mailboxes of a mailbox item in the select-mailboxes dialog
+    // that activating the item's value opens.
+    void PickMailboxes(radurad::ManualBackupDialog* d, int node, const std::set<std::string>& numbers,
+                       const std::string& shot = {}) {
+        bool shown = false;
+        OnNextModal([&, numbers, shot](QWidget* w) {
+            auto* pick = qobject_cast<mailboxes::CSelectMailboxesDialog*>(w);
+            ASSERT_NE(pick, nullptr);
+            shown = true;
+            pick->AllBox()->click();  // none
+            for (int i = 0; i < pick->List()->topLevelItemCount(); ++i) {
+                QTreeWidgetItem* row = pick->List()->topLevelItem(i);
+                if (numbers.count(row->text(0).toStdString())) row->setCheckState(0, Qt::Checked);
+            }
+            if (!shot.empty()) Grab(pick, shot);
+            pick->accept();
+        });
+        d->Tree()->ActivateValue(node);
+        EXPECT_TRUE(shown) << "the select-mailboxes dialog";
+    }
+
     // The manual backup of the choices given, answered through its boxes;
-    // `monitor` runs on the monitor when it opens.
-    void Backup(std::vector<size_t> choices, const std::string& prompts, const std::string& messages,
+    // the prompt and message mailboxes are picked in the select-mailboxes
+    // dialog; `monitor` runs on the monitor when it opens.
+    void Backup(std::set<size_t> choices, const std::set<std::string>& prompts, const std::set<std::string>& messages,
                 std::function<void(QWidget*)> monitor = {}) {
-        OnNextModal([&, choices](QWidget* w) {
+        // The dialog lists the unit's mailboxes: their group is read first
+        // (under its own progress window).
+        ASSERT_TRUE(Document()->EnsureGroupRead(0));
+        OnNextModal([&, choices, monitor](QWidget* w) {
             auto* d = qobject_cast<radurad::ManualBackupDialog*>(w);
             ASSERT_NE(d, nullptr);
             d->Folder()->setText(QString::fromStdString(dir.string()));
-            for (size_t c : choices) d->Choice(c)->setCheckState(0, Qt::Checked);
-            d->PromptMailboxes()->setText(QString::fromStdString(prompts));
-            d->MessageMailboxes()->setText(QString::fromStdString(messages));
+            TickOnly(d, choices);
+            if (!prompts.empty())
+                PickMailboxes(d, radurad::backup_item::kMailboxPrompts, prompts, "select_mailboxes_dialog");
+            if (!messages.empty()) PickMailboxes(d, radurad::backup_item::kMailboxMessages, messages);
             Grab(d, "manual_backup_dialog");
+            OnNextModal(Accept);  // the lines go off-line
+            OnNextModal([this, monitor](QWidget* m) {
+                Grab(m, "backup_monitor");
+                if (monitor) monitor(m);
+            });
+            OnNextModal(Accept);  // completed or cancelled
             d->accept();
         });
-        OnNextModal(Accept);  // the lines go off-line
-        OnNextModal([this, monitor](QWidget* w) {
-            Grab(w, "backup_monitor");
-            if (monitor) monitor(w);
-        });
-        OnNextModal(Accept);  // completed or cancelled
         Command(radurad::cmd::kMakeBackup);
         ASSERT_TRUE(WaitIdle());
     }
@@ -114,7 +161,7 @@ protected:
 };
 
 TEST_F(console_backupProgram, BackupWritesItemFilesAndRestoreSendsThemBack) {
-    Backup({2, 22, 23, 24, 29}, "101", "102");
+    Backup({2, 22, 23, 24, 29}, {"101"}, {"102"});
     const std::vector<radurad::BackupHistoryRecord> history = History();
     std::vector<std::string> results;
     for (auto& r : history) results.push_back(r.item + ": " + r.result);
@@ -179,7 +226,7 @@ TEST_F(console_backupProgram, BackupWritesItemFilesAndRestoreSendsThemBack) {
 }
 
 TEST_F(console_backupProgram, CancelledBackupLeavesNoFileAndARecord) {
-    Backup({0}, "", "", [](QWidget* w) {
+    Backup({0}, {}, {}, [](QWidget* w) {
         // Cancel once the transfer runs and Cancel is enabled.
         auto* timer = new QTimer(w);
         QObject::connect(timer, &QTimer::timeout, w, [w] {
@@ -197,7 +244,7 @@ TEST_F(console_backupProgram, CancelledBackupLeavesNoFileAndARecord) {
 }
 
 TEST_F(console_backupProgram, HistoryDialogListsExportsAndClears) {
-    Backup({2, 15}, "", "");
+    Backup({2, 15}, {}, {});
     ASSERT_EQ(History().size(), 2u);
     const fs::path exported = dir / "history.txt";
     int rows = -1;
@@ -229,7 +276,6 @@ TEST_F(console_backupProgram, HistoryDialogListsExportsAndClears) {
 }
 
 TEST_F(console_backupProgram, ScheduleDueThisMinuteRunsByItself) {
-    ASSERT_TRUE(Document()->SchedulerRunning());
     std::time_t now = std::time(nullptr);
     std::tm tm{};
     localtime_r(&now, &tm);
@@ -254,6 +300,8 @@ TEST_F(console_backupProgram, ScheduleDueThisMinuteRunsByItself) {
     OnNextModal(Accept);           // the lines go off-line
     OnNextModal([](QWidget*) {});  // the monitor
     const uint64_t serial = Document()->Schedules().AddBackupSchedule(entry);
+    // The runner ends while both lists are empty; the wizard's Finish starts it again.
+    if (!Document()->SchedulerRunning()) Document()->StartScheduler();
     ASSERT_TRUE(WaitFor([&] { return History().size() == 1 && Files().size() == 1; }, 20000));
     ASSERT_TRUE(WaitIdle());
     EXPECT_NE(question.find("Schedule_Nightly"), std::string::npos) << question;
@@ -276,6 +324,121 @@ TEST_F(console_backupProgram, ScheduleDueThisMinuteRunsByItself) {
     EXPECT_EQ(n.hour, tm.tm_hour);
     EXPECT_EQ(n.minute, tm.tm_min);
     EXPECT_TRUE(platform::fileExists(radurad::CRaduradDoc::BackupSchedulesPath())) << "the result is kept";
+    // The next test's console starts without it (it would be a missed run tomorrow).
+    Document()->Schedules().ClearBackupSchedules();
+    Document()->SaveBackupSchedules();
+}
+
+}  // namespace
+
+namespace {
+
+class console_backupWizardProgram : public console_backupProgram {};
+
+// The schedule wizard makes a schedule due in the next minute: the mailbox
+// messages of one mailbox chosen on the messages page and the system
+// parameters. Finish hands it to the document, which runs it by itself.
+TEST_F(console_backupWizardProgram, WizardScheduleRunsByItselfAndIsListed) {
+    namespace item = radurad::backup_item;
+    using W = radurad::BackupScheduleWizard;
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    if (tm.tm_sec >= 50) {  // the wizard is done well before the minute ends
+        WaitFor([] { return false; }, (61 - tm.tm_sec) * 1000);
+        now = std::time(nullptr);
+    }
+    const std::time_t due = now + 60;
+    localtime_r(&due, &tm);
+    ASSERT_TRUE(Document()->EnsureGroupRead(0));  // the wizard's mailboxes
+    bool finished = false;
+    OnNextModal([&](QWidget* w) {
+        auto* wiz = qobject_cast<radurad::BackupScheduleWizardDialog*>(w);
+        ASSERT_NE(wiz, nullptr);
+        ASSERT_EQ(wiz->CurrentPage(), W::kDataPage);
+        EXPECT_FALSE(wiz->BackButton()->isEnabled());
+        // An empty folder keeps the data page.
+        wiz->Folder()->clear();
+        OnNextModal(Accept);
+        wiz->NextButton()->click();
+        EXPECT_EQ(wiz->CurrentPage(), W::kDataPage);
+
+        wiz->Folder()->setText(QString::fromStdString(dir.string()));
+        radurad::BackupItemTreeWidget* tree = wiz->DataTree();
+        for (int node : {item::kSystemPrompts, item::kMailboxPrompts}) tree->UserSetChecked(node, false);
+        EXPECT_FALSE(tree->Item(item::kInstalledPrompt)->flags() & Qt::ItemIsEnabled) << "under an unticked item";
+        tree->ActivateValue(item::kMailboxMessages);  // the mailboxes chosen on their page
+        Grab(wiz, "schedule_wizard_data");
+        wiz->NextButton()->click();
+        ASSERT_EQ(wiz->CurrentPage(), W::kMessagesPage);
+
+        QTreeWidget* list = wiz->MailboxList(W::kMessagesPage);
+        wiz->AllMailboxes(W::kMessagesPage)->click();  // all
+        wiz->AllMailboxes(W::kMessagesPage)->click();  // none
+        bool found = false;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            if (list->topLevelItem(i)->text(0) == "102") {
+                list->topLevelItem(i)->setCheckState(0, Qt::Checked);
+                found = true;
+            }
+        EXPECT_TRUE(found) << "mailbox 102 is listed";
+        Grab(wiz, "schedule_wizard_mailboxes");
+        wiz->NextButton()->click();
+        ASSERT_EQ(wiz->CurrentPage(), W::kSchedulePage);
+
+        wiz->Description()->setText("Schedule_Wizard");
+        wiz->KindButton(0)->setChecked(true);
+        wiz->Time(0)->setTime(QTime(tm.tm_hour, tm.tm_min, 0));
+        wiz->AddButton()->click();
+        ASSERT_EQ(wiz->ScheduleList()->count(), 1);
+        EXPECT_TRUE(wiz->ModifyButton()->isEnabled());
+        // The same settings again are refused.
+        OnNextModal(Accept);
+        wiz->AddButton()->click();
+        EXPECT_EQ(wiz->ScheduleList()->count(), 1);
+        EXPECT_EQ(Boxes().back(), ::text::GetTranslatedText("IDS_BkWizDuplicate"));
+        Grab(wiz, "schedule_wizard_schedules");
+        // The run that comes due: the question, the lines, the monitor.
+        OnNextModal(Accept);
+        OnNextModal(Accept);
+        OnNextModal([](QWidget*) {});
+        wiz->FinishButton()->click();
+        finished = true;
+    });
+    Command(radurad::kBackupScheduleCommand);
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(Document()->Schedules().BackupScheduleCount(), 1u);
+    EXPECT_TRUE(platform::fileExists(radurad::CRaduradDoc::BackupSchedulesPath())) << "kept at once";
+    EXPECT_TRUE(History().empty()) << "not yet due";
+
+    ASSERT_TRUE(WaitFor([&] { return History().size() == 2 && Files().size() == 2; }, 100000));
+    ASSERT_TRUE(WaitIdle());
+    std::vector<std::string> items;
+    for (const auto& r : History()) items.push_back(r.item + ": " + r.result + " (" + r.description + ")");
+    EXPECT_EQ(items, (std::vector<std::string>{"System Parameter: Completed (ManuallyBackup_Wizard)",
+                                               "Mailbox Messages 102: Completed (ManuallyBackup_Wizard)"}));
+
+    // The schedule page lists it on the next run of the wizard.
+    std::string row;
+    OnNextModal([&](QWidget* w) {
+        auto* wiz = qobject_cast<radurad::BackupScheduleWizardDialog*>(w);
+        ASSERT_NE(wiz, nullptr);
+        EXPECT_EQ(wiz->Folder()->text().toStdString(), dir.string()) << "the folder from the last run";
+        wiz->NextButton()->click();
+        ASSERT_EQ(wiz->CurrentPage(), W::kSchedulePage);
+        ASSERT_EQ(wiz->ScheduleList()->count(), 1);
+        row = wiz->ScheduleList()->item(0)->text().toStdString();
+        Grab(wiz, "schedule_wizard_listed");
+        wiz->reject();
+    });
+    Command(radurad::kBackupScheduleCommand);
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "Quenbrook daily at %02d:%02d:00", tm.tm_hour, tm.tm_min);
+    EXPECT_EQ(row, expected);
+    EXPECT_EQ(Document()->Schedules().BackupScheduleCount(), 1u) << "Cancel leaves the list";
+    // The next test's console starts without it.
+    Document()->Schedules().ClearBackupSchedules();
+    Document()->SaveBackupSchedules();
 }
 
 }  // namespace

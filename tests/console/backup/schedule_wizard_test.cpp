@@ -1,0 +1,286 @@
+// The backup item tree's reading rule and enabling, the schedule wizard's
+// page flow and mailbox lists, and the schedule page's working list.
+
+#include "console/backup/schedule_wizard.h"
+
+#include "console/editors/mailboxes/mailbox_list.h"
+#include "console/schema/schema_text.h"
+#include "outside/mlengine/mlengine.h"
+#include "tests/console/editors/support/editors_env.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+using radurad::BackupItemTreeState;
+using radurad::BackupSchedulePageLogic;
+using radurad::BackupScheduleWizard;
+using radurad::ScheduleForm;
+namespace item = radurad::backup_item;
+
+std::set<size_t> SetPositions(const std::array<uint8_t, 30>& flags) {
+    std::set<size_t> out;
+    for (size_t p = 0; p < flags.size(); ++p)
+        if (flags[p]) out.insert(p);
+    return out;
+}
+
+std::set<size_t> Range(size_t from, size_t to) {
+    std::set<size_t> out;
+    for (size_t p = from; p <= to; ++p) out.insert(p);
+    return out;
+}
+
+std::set<size_t> Union(std::set<size_t> a, const std::set<size_t>& b) {
+    a.insert(b.begin(), b.end());
+    return a;
+}
+
+TEST(BackupItemTree, ReadingRule) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, bool>> ticks;
+        std::set<size_t> positions;
+    };
+    const std::set<size_t> asBuilt = Union({2}, Range(14, 29));
+    const Case cases[] = {
+        {"as built", {}, asBuilt},
+        {"installed prompt alone adds its ten prompts", {{item::kInstalledPrompt, true}}, Union(asBuilt, Range(3, 13))},
+        {"program gates its children", {{item::kProgram, true}}, Union(asBuilt, {0, 1})},
+        {"unticked system prompts clears 3 to 21",
+         {{item::kInstalledPrompt, true}, {item::kSystemPrompts, false}},
+         Union({2}, Range(22, 29))},
+        {"unticked mailbox prompts clears 22 to 28", {{item::kMailboxPrompts, false}}, Union({2, 29}, Range(14, 21))},
+        {"mailbox prompts without its children",
+         {{25, false}, {26, false}, {27, false}, {28, false}, {29, false}, {30, false}},
+         Union({2, 22, 29}, Range(14, 21))},
+    };
+    for (const Case& c : cases) {
+        BackupItemTreeState tree("value");
+        for (auto [node, on] : c.ticks) tree.SetChecked(node, on);
+        EXPECT_EQ(SetPositions(tree.ReadFlags()), c.positions) << c.name;
+    }
+}
+
+TEST(BackupItemTree, UntickingDisablesTheItemsBelow) {
+    BackupItemTreeState tree("value");
+    // As built, every item is enabled, even under an unticked parent.
+    for (int n = 0; n < item::kCount; ++n) EXPECT_TRUE(tree.Enabled(n)) << n;
+    EXPECT_TRUE(tree.UserSetChecked(item::kSystemPrompts, false));
+    for (int n = item::kInstalledPrompt; n < item::kMailboxPrompts; ++n) EXPECT_FALSE(tree.Enabled(n)) << n;
+    EXPECT_TRUE(tree.Enabled(item::kMailboxPrompts));
+    // A disabled item keeps its tick against the user.
+    EXPECT_FALSE(tree.UserSetChecked(item::kInstalledPrompt, true));
+    EXPECT_FALSE(tree.Checked(item::kInstalledPrompt));
+    EXPECT_TRUE(tree.UserSetChecked(item::kSystemPrompts, true));
+    for (int n = item::kInstalledPrompt; n < item::kMailboxPrompts; ++n) EXPECT_TRUE(tree.Enabled(n)) << n;
+    // A locked item cannot be ticked by the user.
+    tree.SetLocked(item::kMailboxMessages, true);
+    EXPECT_FALSE(tree.UserSetChecked(item::kMailboxMessages, false));
+    EXPECT_TRUE(tree.Checked(item::kMailboxMessages));
+}
+
+class ScheduleWizard : public ::testing::Test {
+protected:
+    ScheduleWizard() : host(10) {
+        editorstest::InstallTexts();
+        list.LoadFromTable(host.mailboxTable().data(), host.mailboxCount(),
+                           host.GetAdminTable()->image + mailboxes::kGuidanceOffset);
+    }
+    editorstest::UnitHost host;
+    CMailboxList list;
+    radurad::CBackupSelection selection;
+};
+
+TEST_F(ScheduleWizard, PageFlowFollowsTheMailboxItems) {
+    struct Case {
+        bool prompts, promptsChoose, messages, messagesChoose;
+        int fromData, fromPrompts, backFromMessages, backFromSchedule;
+    };
+    using W = BackupScheduleWizard;
+    const Case cases[] = {
+        {true, true, true, true, W::kPromptsPage, W::kMessagesPage, W::kPromptsPage, W::kMessagesPage},
+        {true, false, true, true, W::kMessagesPage, W::kMessagesPage, W::kDataPage, W::kMessagesPage},
+        {true, true, true, false, W::kPromptsPage, W::kSchedulePage, W::kPromptsPage, W::kPromptsPage},
+        {false, true, false, true, W::kSchedulePage, W::kSchedulePage, W::kDataPage, W::kDataPage},
+        {true, false, true, false, W::kSchedulePage, W::kSchedulePage, W::kDataPage, W::kDataPage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.prompts << c.promptsChoose << c.messages << c.messagesChoose);
+        W wizard(selection, list, "click", "choose");
+        wizard.Tree().SetChecked(item::kMailboxPrompts, c.prompts);
+        wizard.Tree().SetValue(item::kMailboxPrompts, c.promptsChoose ? "choose" : "click");
+        wizard.Tree().SetChecked(item::kMailboxMessages, c.messages);
+        wizard.Tree().SetValue(item::kMailboxMessages, c.messagesChoose ? "choose" : "click");
+        std::string key;
+        EXPECT_EQ(wizard.DataNext("/tmp", key), c.fromData);
+        EXPECT_EQ(wizard.MailboxNextPage(W::kPromptsPage), c.fromPrompts);
+        EXPECT_EQ(wizard.MailboxBackPage(W::kMessagesPage), c.backFromMessages);
+        EXPECT_EQ(wizard.ScheduleBackPage(), c.backFromSchedule);
+        EXPECT_EQ(wizard.MailboxHintKey(W::kPromptsPage),
+                  c.fromPrompts == W::kMessagesPage ? "IDS_BkWizHintMessages" : "IDS_BkWizHintSchedule");
+    }
+}
+
+TEST_F(ScheduleWizard, MailboxListsAndFolder) {
+    ASSERT_GT(list.GetCount(), 2);
+    BackupScheduleWizard wizard(selection, list, "click", "choose");
+    std::string key;
+    EXPECT_FALSE(wizard.DataNext(" \t ", key)) << "a folder of blanks and tabs";
+    EXPECT_EQ(key, "IDMsgWizBackupSelectDataPage_cpp1");
+    EXPECT_TRUE(selection.folder.empty()) << "nothing written";
+
+    // Ticked without the choose value: every mailbox but 998 and 999.
+    ASSERT_EQ(wizard.DataNext("  /backups\t", key), BackupScheduleWizard::kSchedulePage);
+    EXPECT_EQ(selection.folder, "/backups");
+    std::vector<uint32_t> all;
+    for (int i = 0; i < list.GetCount(); ++i) {
+        const std::string n = list.GetFieldText(i, CMailboxList::kNumber);
+        if (n != "998" && n != "999") all.push_back(static_cast<uint32_t>(std::stoul(n)));
+    }
+    EXPECT_EQ(selection.mailboxes1, all);
+    EXPECT_EQ(selection.mailboxes2, all);
+
+    // The messages page: rows without the class-of-service 63 and 64
+    // mailboxes; the checked ones in row order.
+    wizard.Tree().SetValue(item::kMailboxMessages, "choose");
+    ASSERT_EQ(wizard.DataNext("/backups", key), BackupScheduleWizard::kMessagesPage);
+    EXPECT_TRUE(selection.mailboxes2.empty());
+    auto& rows = wizard.Rows(BackupScheduleWizard::kMessagesPage);
+    for (const auto& r : rows) {
+        EXPECT_NE(r.number, list.FindCos63Mailbox());
+        EXPECT_NE(r.number, list.FindCos64Mailbox());
+    }
+    ASSERT_GE(rows.size(), 2u);
+    wizard.SetAllMailboxes(BackupScheduleWizard::kMessagesPage, true);
+    wizard.SetRowChecked(BackupScheduleWizard::kMessagesPage, 0, false);
+    EXPECT_FALSE(wizard.AllMailboxes(BackupScheduleWizard::kMessagesPage)) << "one row unchecked clears All";
+    EXPECT_EQ(wizard.MailboxNext(BackupScheduleWizard::kMessagesPage), BackupScheduleWizard::kSchedulePage);
+    EXPECT_EQ(selection.mailboxes2.size(), rows.size() - 1);
+    EXPECT_EQ(std::to_string(selection.mailboxes2.front()), rows[1].number);
+}
+
+TEST(ScheduleWizardFewMailboxes, MailboxItemsAreLocked) {
+    CMailboxList empty;
+    radurad::CBackupSelection selection;
+    BackupScheduleWizard wizard(selection, empty, "click", "choose");
+    wizard.LockMailboxItems();
+    for (int node : {item::kMailboxPrompts, item::kMailboxMessages}) {
+        EXPECT_FALSE(wizard.Tree().Checked(node));
+        EXPECT_FALSE(wizard.Tree().UserSetChecked(node, true));
+    }
+    std::string key;
+    EXPECT_EQ(wizard.DataNext("/b", key), BackupScheduleWizard::kSchedulePage);
+    EXPECT_TRUE(selection.mailboxes1.empty() && selection.mailboxes2.empty());
+}
+
+// ---------------------------------------------------------------- schedule page
+
+class SchedulePage : public ::testing::Test {
+protected:
+    SchedulePage() {
+        editorstest::InstallTexts();
+        selection.folder = "/b";
+        selection.flags[2] = 1;
+    }
+    static ScheduleForm Form(const char* description, int kind) {
+        ScheduleForm f;
+        f.description = description;
+        f.kind = kind;
+        f.daily = {1899, 12, 30, 10, 30, 0};
+        f.weekly = f.daily;
+        f.monthly = f.daily;
+        f.yearly = {2007, 12, 25, 10, 30, 0};
+        f.specific = {2007, 3, 5, 10, 30, 0};
+        return f;
+    }
+    // The English texts of the language file.
+    static std::string Text(const std::string& key) {
+        std::string out;
+        schema::MultilanguageEngine()->GetTextById(key, out);
+        return out;
+    }
+    radurad::ScheduleLists lists;
+    radurad::CBackupSelection selection;
+    BackupSchedulePageLogic page{lists, selection, [] { return radurad::MakeScheduleTime(2007, 3, 3, 9, 0); }, Text};
+};
+
+TEST_F(SchedulePage, RowTextsOfTheKinds) {
+    struct Case {
+        int kind, weekday, day;
+        const char* added;
+        const char* listed;
+    };
+    const Case cases[] = {
+        {0, 0, 0, "Quenbrook daily at 10:30:00", "Quenbrook daily at 10:30:00"},
+        {1, 0, 0, "Quenbrook weekly, Sunday at 10:30:00", "Quenbrook weekly, Sunday at 10:30:00"},
+        {1, 1, 0, "Quenbrook weekly, Monday at 10:30:00", "Quenbrook weekly, Monday at 10:30:00"},
+        {2, 0, 30, "Quenbrook monthly, on 31 day, at 10:30:00", "Quenbrook monthly, on 31 day, at 10:30:00"},
+        {3, 0, 0, "Quenbrook yearly on 25/12, at 10:30:00", "Quenbrook yearly on 25,12,2007, at 10:30:00"},
+        {4, 0, 0, "Quenbrook on 05/03/2007, at 10:30:00", "Quenbrook on 05,03,2007, at 10:30:00"},
+    };
+    for (const Case& c : cases) {
+        ScheduleForm f = Form("Nightly", c.kind);
+        f.weekday = c.weekday;
+        f.dayOfMonth = c.day;
+        EXPECT_EQ(page.FormRowText(f), c.added);
+        EXPECT_EQ(radurad::BackupScheduleRowText(page.BuildEntry(f), Text), c.listed);
+    }
+    // Monthly on day 31 is dated 2004-01-31; the entry is new (result 3).
+    const radurad::CBackupScheduleEntry monthly = page.BuildEntry([&] {
+        ScheduleForm f = Form("M", 2);
+        f.dayOfMonth = 30;
+        return f;
+    }());
+    radurad::DateParts d;
+    ASSERT_TRUE(radurad::SplitScheduleTime(monthly.Schedule().date, d));
+    EXPECT_EQ(d.year * 10000 + d.month * 100 + d.day, 20040131);
+    EXPECT_EQ(monthly.ResultCode(), 3u);
+    EXPECT_EQ(monthly.Selection(), selection);
+}
+
+TEST_F(SchedulePage, AddModifyDeleteAndFinish) {
+    using R = BackupSchedulePageLogic::Result;
+    ASSERT_TRUE(page.Load());
+    EXPECT_EQ(page.Add(Form("", 0)), R::kNoDescription);
+    EXPECT_EQ(page.Add(Form(" ", 0)), R::kDone) << "a description of blanks passes";
+    EXPECT_EQ(page.Add(Form(" ", 0)), R::kDuplicate);
+    for (const char* d : {"B", "C", "D", "E"}) ASSERT_EQ(page.Add(Form(d, 4)), R::kDone);
+    EXPECT_EQ(page.Modify(0, Form(" ", 0)), R::kDone) << "not compared with itself";
+    EXPECT_EQ(page.Modify(0, Form("B", 4)), R::kDuplicate);
+
+    page.Delete({3, 1});
+    ASSERT_EQ(page.Working().size(), 3u);
+    EXPECT_EQ(page.Working()[0].Description(), " ");
+    EXPECT_EQ(page.Working()[1].Description(), "C");
+    EXPECT_EQ(page.Working()[2].Description(), "E");
+    EXPECT_EQ(page.Modify(2, Form("F", 0)), R::kDone);
+    EXPECT_EQ(page.Working()[2].Description(), "F");
+    EXPECT_EQ(page.Rows()[2], "Quenbrook daily at 10:30:00");
+
+    // Finish while a scheduled run is posted: refused, and the working list
+    // stays for a later Finish.
+    radurad::CBackupScheduleEntry due;
+    due.SetSchedule(0, {}, radurad::MakeScheduleTime(1899, 12, 30, 9, 0), 0);
+    lists.AddBackupSchedule(due);
+    std::vector<uint64_t> started;
+    bool empty = false;
+    ASSERT_TRUE(lists.CheckBackups(
+        radurad::MakeScheduleTime(2007, 3, 3, 9, 0),
+        [](const radurad::CBackupScheduleEntry&, const radurad::ScheduleTime&) { return true; }, started, empty, 1000));
+    ASSERT_EQ(lists.BackupsInProgress(), 1);
+    EXPECT_EQ(page.Finish(), R::kBusy);
+    EXPECT_EQ(lists.BackupScheduleCount(), 1u) << "the document's list stays";
+    EXPECT_EQ(page.Working().size(), 3u) << "the user's schedules are kept";
+    lists.EndScheduledBackup(started.front());
+    EXPECT_EQ(page.Finish(), R::kDone);
+    BackupSchedulePageLogic again(lists, selection, {}, Text);
+    ASSERT_TRUE(again.Load());
+    ASSERT_EQ(again.Working().size(), 3u);
+    EXPECT_EQ(again.Working()[1].Description(), "C");
+    EXPECT_EQ(again.Rows()[2], "Quenbrook daily at 10:30:00");
+}
+
+}  // namespace
