@@ -193,10 +193,7 @@ std::optional<bool> EditRule(const CommandContext& c) {
 void OnEditCommand(CommandHost& host, uint32_t id) {
     CRaduradView* v = host.ActiveViewLogic();
     ITabPage* page = v ? v->GetCurrentTabPage() : nullptr;
-    if (page && page->PageCommandState(id)) {
-        page->OnPageCommand(id);
-        return;
-    }
+    if (page && page->OnPageCommand(id)) return;
     AskPageEdit(v, id, true);
 }
 

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QAbstractItemView>
 #include <QListWidget>
 #include <QDialogButtonBox>
 #include <QLineEdit>
@@ -251,10 +252,16 @@ TEST_F(console_programSettingsPages, GroupTabsAddGroupsMembersAndCallerNames) {
     QTest::mouseClick(tabs.mailboxGroups->Button(0), Qt::LeftButton);
     ASSERT_EQ(working.GetMailboxGroupCount(), mailboxGroupsBefore + 1);
     tabs.mailboxGroups->Groups()->selectRow(mailboxGroupsBefore);
+    // The subscriber directory: its first mailbox joins the group.
     OnNextModal([&](QWidget* w) {
-        auto* list = w->findChild<QListWidget*>();
-        ASSERT_NE(list, nullptr);
-        list->item(0)->setCheckState(Qt::Checked);
+        EXPECT_EQ(w->objectName(), "IDD_SUBSCRIBERS");
+        auto* directory = w->findChild<QAbstractItemView*>("DirectoryList");
+        auto* add = w->findChild<QPushButton*>("Add");
+        ASSERT_TRUE(directory && add);
+        ASSERT_GT(directory->model()->rowCount(), 0);
+        directory->selectionModel()->select(directory->model()->index(0, 0),
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QTest::mouseClick(add, Qt::LeftButton);
         PressOk(w);
     });
     QTest::mouseClick(tabs.mailboxGroups->Button(3), Qt::LeftButton);

@@ -12,6 +12,7 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QAbstractItemView>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -162,10 +163,16 @@ TEST_F(console_programSystemGroups, GroupsAreEditedThroughTheirDialogsAndReachTh
     QTest::mouseClick(tabs.mailboxGroups->Button(0), Qt::LeftButton);
     ASSERT_EQ(working.GetMailboxGroupCount(), mailboxGroupsBefore + 1);
     tabs.mailboxGroups->Groups()->selectRow(mailboxGroupsBefore);
+    // The subscriber directory: its first mailbox joins the group.
     OnNextModal([&](QWidget* w) {
-        auto* list = w->findChild<QListWidget*>();
-        ASSERT_NE(list, nullptr);
-        list->item(0)->setCheckState(Qt::Checked);
+        EXPECT_EQ(w->objectName(), "IDD_SUBSCRIBERS");
+        auto* directory = w->findChild<QAbstractItemView*>("DirectoryList");
+        auto* add = w->findChild<QPushButton*>("Add");
+        ASSERT_TRUE(directory && add);
+        ASSERT_GT(directory->model()->rowCount(), 0);
+        directory->selectionModel()->select(directory->model()->index(0, 0),
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QTest::mouseClick(add, Qt::LeftButton);
         PressOk(w);
     });
     QTest::mouseClick(tabs.mailboxGroups->Button(3), Qt::LeftButton);

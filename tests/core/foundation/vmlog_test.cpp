@@ -12,6 +12,7 @@
 #include <dirent.h>
 
 #include <cstring>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -82,8 +83,12 @@ TEST_F(CoreFoundationLog, HeaderFileNameAndMode) {
 
     std::string text = cftest::readAll(path);
     EXPECT_EQ(0u, text.find("*** QUORVELLA VPS Communication Log\n*** Built on: "));
-    EXPECT_NE(std::string::npos,
-              text.find("\n*** Tarnwick Built on: " + std::string(__DATE__) + "\n\nSystem Information:\n\n"));
+    // The library's build date (the compiler's date form; a cached object
+    // can be older than this test).
+    EXPECT_TRUE(std::regex_search(
+        text,
+        std::regex("\n\\*\\*\\* Tarnwick Built on: [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4}\n\nSystem Information:\n\n")))
+        << text;
     EXPECT_NE(std::string::npos, text.find("\nComputer Name: "));
 }
 

@@ -144,6 +144,15 @@ QWidget* ButtonRow(QWidget* parent, QPushButton** buttons, const std::vector<con
 
 }  // namespace
 
+MailboxMemberEditor& MemberEditor() {
+    static MailboxMemberEditor editor;
+    return editor;
+}
+
+void SetMailboxMemberEditor(MailboxMemberEditor editor) {
+    MemberEditor() = std::move(editor);
+}
+
 void SetVoiceLabelRunner(VoiceLabelRunner runner) {
     Runner() = std::move(runner);
 }
@@ -378,6 +387,12 @@ void GroupTabWidget::EditMembers() {
     } else {
         std::vector<std::string> members;
         for (int m = 0; m < group->members.GetCount(); ++m) members.push_back(group->members.GetAt(m)->mailboxNumber);
+        if (MemberEditor() && document) {
+            if (!MemberEditor()(this, *document, group->name, members)) return;
+            static_cast<MailboxGroupsLogic&>(*m_logic).SetMembers(row, members);
+            ShowMembers();
+            return;
+        }
         MemberPickDialog dialog(QString::fromStdString(schema::FormatTranslatedText("IDMessageTabMailboxGroupPage_10",
                                                                                     {std::string(group->name)})),
                                 mailboxNumbers ? mailboxNumbers() : std::vector<std::string>{}, members, this);

@@ -34,6 +34,13 @@ using VoiceLabelRunner = std::function<bool(QWidget* parent, int kind, int numbe
 void SetVoiceLabelRunner(VoiceLabelRunner runner);
 const VoiceLabelRunner& GetVoiceLabelRunner();
 
+// Edits a mailbox group's members (mailbox numbers, changed in place); true
+// on OK. The program sets the subscriber directory here; without one a plain
+// pick list of the mailbox numbers serves.
+using MailboxMemberEditor = std::function<bool(QWidget* parent, radurad::CRaduradDoc& doc, const std::string& groupName,
+                                               std::vector<std::string>& numbers)>;
+void SetMailboxMemberEditor(MailboxMemberEditor editor);
+
 // The dialog that adds one extension to an extension group: the typed
 // extension, and the extensions that cannot be members with their reasons,
 // searched by prefix in the quick search field.

@@ -37,6 +37,7 @@
 #include "console/shell/messages.h"
 #include "console/shell/qt/qt_message_box.h"
 #include "console/shell/shell_text.h"
+#include "console/text/text_format.h"
 #include "core/codec/mailbox.h"
 #include "core/foundation/bcd.h"
 
@@ -94,6 +95,31 @@ int EditDistributionList(QWidget* parent, radurad::CRaduradDoc& doc, CMailboxLis
     const auto managers = ManagerMailboxNumbers(doc);
     return EditDistributionListMembers(parent, list, node, values, &doc.Groups().Mailboxes(), managers.first,
                                        managers.second);
+}
+
+bool EditMailboxGroupMembers(QWidget* parent, radurad::CRaduradDoc& doc, const std::string& groupName,
+                             std::vector<std::string>& numbers) {
+    CSubscribersLogic logic(text::FormatTranslatedText("IDMessageTabMailboxGroupPage_10", {groupName}), 100);
+    logic.excludeManagers = true;
+    // The group page settles the slots from the numbers chosen.
+    logic.assignSlots = false;
+    logic.helpTopic = "data/16.htm#pg50_200pg-te0021";
+    // Members show their mailbox's extension and names as they are now.
+    CMailboxList& mailboxes = doc.Groups().Mailboxes();
+    for (const std::string& number : numbers) {
+        CMemberRecord* r = logic.members.Add();
+        r->mailboxNumber = number;
+        const int at = mailboxes.FindByNumber(number);
+        if (at < 0) continue;
+        r->extension = mailboxes.GetFieldText(at, CMailboxList::kExtension);
+        r->firstName = mailboxes.GetFieldText(at, CMailboxList::kFirstName);
+        r->lastName = mailboxes.GetFieldText(at, CMailboxList::kLastName);
+    }
+    const auto managers = ManagerMailboxNumbers(doc);
+    if (RunSubscribersDialog(parent, logic, &mailboxes, managers.first, managers.second, nullptr) != 1) return false;
+    numbers.clear();
+    for (int i = 0; i < logic.members.GetCount(); ++i) numbers.push_back(logic.members.GetAt(i)->mailboxNumber);
+    return true;
 }
 
 void UpdateTransferOptions(controls::CParametersTreeModel& model, CParametersNode* node, const char* prefix) {

@@ -66,6 +66,12 @@ bool EditMailboxPassword(QWidget* parent, CParameterDescriptor& node, const CPar
 int EditDistributionList(QWidget* parent, radurad::CRaduradDoc& doc, CMailboxList* list, CParameterDescriptor& node,
                          const CParametersTree& values);
 
+// The members of a mailbox group (mailbox numbers, changed in place on OK)
+// through the subscriber directory of the document's mailboxes: at most 100,
+// without the managers. True on OK.
+bool EditMailboxGroupMembers(QWidget* parent, radurad::CRaduradDoc& doc, const std::string& groupName,
+                             std::vector<std::string>& numbers);
+
 // Keeps "Select" and "Transfer to specified custom service menu" of one
 // call-transfer group consistent in a tree control: the node that was turned
 // on (none: the first item that is on from "Select"), under the path prefix
