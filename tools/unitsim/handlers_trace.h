@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "tools/unitsim/guarded.h"
 #include "tools/unitsim/unit.h"
 
 namespace unitsim {
@@ -21,18 +22,7 @@ struct TraceState {
     std::optional<uint32_t> refusal;  // set: every trace command answered RETURN_NG {error}
 };
 
-class TraceUnit {
-public:
-    template <class Fn>
-    auto with(Fn&& fn) {
-        std::lock_guard<std::mutex> lock(m_mu);
-        return fn(m_state);
-    }
-
-private:
-    std::mutex m_mu;
-    TraceState m_state;
-};
+class TraceUnit : public Guarded<TraceState> {};
 
 std::shared_ptr<TraceUnit> installTraceHandlers(Unit& unit);
 
