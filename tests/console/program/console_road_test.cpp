@@ -84,6 +84,15 @@ protected:
         fs::create_hard_link(kBinDir + "/radurad", m_program, ec);
         if (ec) fs::copy_file(kBinDir + "/radurad", m_program, ec);
         ASSERT_FALSE(ec) << ec.message();
+        // The shipped default data beside it, as an installation has it
+        // (the start checks its version), copied: the test changes a file.
+        fs::copy(kBinDir + "/PBXDefaults", bin + "/PBXDefaults",
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+        ASSERT_FALSE(ec) << ec.message();
+        fs::create_directories(bin + "/AdmiDB200");
+        fs::copy_file(kBinDir + "/AdmiDB200/Defaults.bin", bin + "/AdmiDB200/Defaults.bin",
+                      fs::copy_options::overwrite_existing, ec);
+        ASSERT_FALSE(ec) << ec.message();
         m_defaults = bin + "/PBXDefaults/defaultadmi200.adm";
         writeAll(m_defaults, defaultImageFromSimulator());
     }
