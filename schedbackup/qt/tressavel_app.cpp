@@ -14,6 +14,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <cstdio>
 #include <cstring>
 
 namespace tressavel {
@@ -89,7 +90,8 @@ void QtMessageBoxes::Show(const std::string& text, const std::string& caption, p
 // --- local channel -----------------------------------------------------------
 
 std::string InstanceSocketPath() {
-    return platform::joinPath(platform::runtimeDir(), platform::NamedMutex::sanitizeName(kInstanceName) + ".sock");
+    // Short: a socket path has room for 107 bytes.
+    return platform::joinPath(platform::runtimeDir(), "quenbrook.sock");
 }
 
 bool SendInstanceRequest(const char* request, int timeoutMs) {
@@ -145,7 +147,9 @@ void QuenbrookWindow::listen() {
             });
         }
     });
-    m_server->listen(path);
+    if (!m_server->listen(path))
+        std::fprintf(stderr, "tressavel: cannot listen on %s: %s\n", qPrintable(path),
+                     qPrintable(m_server->errorString()));
 }
 
 void QuenbrookWindow::OnRequest(const QByteArray& request) {
