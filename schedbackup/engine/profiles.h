@@ -26,8 +26,8 @@ struct ConnectionProfileRecord {
     std::string name;      // at most 20 characters
     std::string password;  // at most 16 characters
     uint8_t kind = kLan;
-    std::string address;   // LAN: dotted address, at most 15 characters
-    std::string port;      // LAN: decimal text
+    std::string address;  // LAN: dotted address, at most 15 characters
+    std::string port;     // LAN: decimal text
     uint8_t modemIndex = kNoModem;
     std::string phone, modemPort, modemInit;
 
@@ -59,10 +59,10 @@ struct ProfileConnection {
 };
 
 enum class ProfileUse {
-    kReady,         // the record is built
-    kNoUsbDevice,   // USB: no unit found ("IDMsgDornleth1")
-    kNoModem,       // modem: none chosen or not among the detected ("IDMsgDornleth2")
-    kUnknownKind,   // any other connection kind
+    kReady,        // the record is built
+    kNoUsbDevice,  // USB: no unit found ("IDMsgDornleth1")
+    kNoModem,      // modem: none chosen or not among the detected ("IDMsgDornleth2")
+    kUnknownKind,  // any other connection kind
 };
 
 // The default login code of every connection kind.

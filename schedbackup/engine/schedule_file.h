@@ -14,6 +14,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tressavel {
@@ -25,20 +26,20 @@ struct ScheduleRecord {
     // Repeat types.
     static constexpr uint8_t kDaily = 1, kWeekly = 2, kMonthly = 3, kYearly = 4, kOnce = 5;
 
-    std::string folder;              // destination folder of the item files
-    int32_t word1 = 0, word2 = 0;    // carried into the job, not used by a run
-    std::string name;                // shown while the schedule runs
-    std::string profile;             // the connection profile's name
-    std::array<uint8_t, 17> spare{}; // not used by this program
+    std::string folder;               // destination folder of the item files
+    int32_t word1 = 0, word2 = 0;     // carried into the job, not used by a run
+    std::string name;                 // shown while the schedule runs
+    std::string profile;              // the connection profile's name
+    std::array<uint8_t, 17> spare{};  // not used by this program
     int32_t enabled = 0;
     uint8_t repeat = 0;
     uint8_t weekday = 0;  // 0 Monday … 6 Sunday
     uint8_t day = 0, month = 0;
     int32_t year = 0;
     uint8_t hour = 0, minute = 0;
-    std::array<uint8_t, 30> flags{};  // record bytes 1049 to 1078
+    std::array<uint8_t, 30> flags{};        // record bytes 1049 to 1078
     std::vector<std::string> listA, listB;  // the used entries of each mailbox list
-    int32_t lastRun = 0;  // seconds since 1970 (UTC), 0 never
+    int32_t lastRun = 0;                    // seconds since 1970 (UTC), 0 never
 
     // Reads one record (exactly kSize bytes). Counts beyond the list's 1024
     // entries, or negative, are cut to the entries there are.
@@ -58,6 +59,9 @@ bool WriteScheduleFile(const std::string& path, const std::vector<ScheduleRecord
 // Sets the last run of record index; false when the file or the record is
 // not there (nothing is written then).
 bool SetScheduleLastRun(const std::string& path, size_t index, std::time_t lastRun);
+// Several records' last runs in one rewrite (index, last run); records not
+// in the file are left out.
+bool SetScheduleLastRuns(const std::string& path, const std::vector<std::pair<size_t, std::time_t>>& runs);
 
 // The record's due time on the day of today (local time; seconds of today
 // are ignored); nothing when the record has no due time today. A once

@@ -108,7 +108,7 @@ public:
     bool BackupRunning() const { return m_backupRunning.load(); }
     int CurrentModel() const { return m_currentModel.load(); }
     const ScheduleList& Schedules() const { return m_schedules; }
-    BackupRun& Run_() { return m_run; }
+    BackupRun& Backup() { return m_run; }
     StatusFiles& Status() { return m_status; }
     BackupWorker& Worker() { return m_worker; }
 
