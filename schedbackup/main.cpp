@@ -1,6 +1,7 @@
 // tressavel: the unattended backup program. It lives in the notification
 // area, runs the backup schedules of both unit models at their times and
 // shows the results; one instance per user.
+#include "schedbackup/app/backup_engine.h"
 #include "schedbackup/qt/tressavel_app.h"
 #include "schedbackup/text/language_start.h"
 
@@ -28,7 +29,7 @@ int main(int argc, char** argv) {
     int rc = 0;
     {
         tressavel::TressavelApp program(commandLine);
-        rc = program.InitInstance({}, platform::executableDir());
+        rc = program.InitInstance(tressavel::MakeBackupEngine(), platform::executableDir());
     }
     tressavel::ReleaseMultilanguage();
     return rc;

@@ -47,6 +47,10 @@ std::string Quenbrook::Text(const std::string& section, const std::string& key) 
     return m_text ? m_text(section, key) : GetSectionText(section, key);
 }
 
+void Quenbrook::ShowMessage(const std::string& text) {
+    m_boxes.Show(text, kProgramName, nullptr);
+}
+
 bool Quenbrook::OnInitDialog(const std::function<bool()>& coreStart) {
     m_windowThread = std::this_thread::get_id();
     m_exitRequested = false;
@@ -96,7 +100,15 @@ void Quenbrook::resultMessageThread(platform::Event& stop) {
 
 void Quenbrook::OnCancelBackup() {
     m_cancelEvent.set();
+    if (m_engine) m_engine->CancelBackup();
     m_tray.SetBackupRunning(false);
+}
+
+void Quenbrook::requestStops() {
+    m_schedule.requestStop();
+    if (m_engine) m_engine->StopSchedules();
+    m_listenForDisconnect.requestStop();
+    m_keepMemoryOpen.requestStop();
 }
 
 void Quenbrook::showExitNotice() {
@@ -113,6 +125,7 @@ void Quenbrook::stopThread(platform::Thread& t, uint32_t ms) {
 
 void Quenbrook::OnExitCommand() {
     m_exitRequested = true;
+    if (m_engine) m_engine->OnExitRequested();
     const bool wasRunning = m_tray.BackupRunning();
 
     if (m_engine && m_engine->AwaitingItemReply()) {
@@ -120,6 +133,7 @@ void Quenbrook::OnExitCommand() {
         // finishes the exit once the answer (or its time-out) is in.
         m_cancelEvent.set();
         m_exitPending = true;
+        m_engine->SetExitPending([this]() { OnExitCommand(); });
         if (wasRunning && !m_exitNoticeShown.load()) {
             showExitNotice();
             m_engine->WriteExitHistoryEntry();
@@ -136,14 +150,13 @@ void Quenbrook::OnExitCommand() {
         m_engine->ResetStatus();
     }
     m_tray.RemoveIcon();
-    m_schedule.requestStop();
-    m_listenForDisconnect.requestStop();
-    m_keepMemoryOpen.requestStop();
+    requestStops();
     stopThread(m_resultMessages, kShortStopMs);
     m_ended = true;
     m_host.EndDialog();
-    if (std::this_thread::get_id() == m_worker.id()) {
-        // The worker's own call: it ends here; the window's thread joins it.
+    if (!onWindowThread()) {
+        // The worker's own call: it ends here; the window's thread joins
+        // every thread once the modal loop is over.
         m_worker.requestStop();
         return;
     }
@@ -161,18 +174,14 @@ void Quenbrook::ShutdownScheduler() {
     stopThread(m_resultMessages, kShortStopMs);
     m_ended = true;
     m_host.EndDialog();
-    m_schedule.requestStop();
-    m_listenForDisconnect.requestStop();
-    m_keepMemoryOpen.requestStop();
+    requestStops();
     stopAll();
 }
 
 void Quenbrook::EndFromScheduleThread() {
     if (m_engine) m_engine->ResetStatus();
     m_tray.RemoveIcon();
-    m_schedule.requestStop();
-    m_listenForDisconnect.requestStop();
-    m_keepMemoryOpen.requestStop();
+    requestStops();
     stopThread(m_resultMessages, kShortStopMs);
     m_ended = true;
     m_host.EndDialog();
@@ -190,9 +199,7 @@ void Quenbrook::Teardown() {
     std::lock_guard lk(m_teardownLock);
     m_resultMessages.requestStop();
     m_worker.requestStop();
-    m_schedule.requestStop();
-    m_listenForDisconnect.requestStop();
-    m_keepMemoryOpen.requestStop();
+    requestStops();
     bool late = false;
     for (platform::Thread* t : {&m_resultMessages, &m_worker, &m_schedule, &m_listenForDisconnect, &m_keepMemoryOpen})
         late = late || t->running();

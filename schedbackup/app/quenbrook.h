@@ -83,6 +83,14 @@ public:
     virtual void WriteExitHistoryEntry() = 0;
     // Ends the connection to the unit, telling the unit (no-op when none).
     virtual void Disconnect() = 0;
+    // The cancel command: the item being received ends as cancelled.
+    virtual void CancelBackup() {}
+    // The schedule thread is asked to stop: every wait of the loop ends.
+    virtual void StopSchedules() {}
+    // Exit was chosen (failed items take the cancelled result text).
+    virtual void OnExitRequested() {}
+    // Exit waits for the unit's answer: run complete once it is in.
+    virtual void SetExitPending(std::function<void()> complete) { (void)complete; }
 };
 
 // Queue of result codes: the schedule thread pushes, the result message
@@ -132,6 +140,8 @@ public:
     bool ExitRequested() const { return m_exitRequested.load(); }
     bool ExitPending() const { return m_exitPending.load(); }
     std::atomic<int>& CurrentModel() { return m_currentModel; }
+    // A message box of the engine's own (a profile that cannot be used).
+    void ShowMessage(const std::string& text);
     std::string Text(const std::string& key) const;
     std::string Text(const std::string& section, const std::string& key) const;
     IBackupEngine* Engine() { return m_engine.get(); }
@@ -154,6 +164,7 @@ private:
     // Steps shared by the ends of the program; `waitOnSelf` false when run on
     // a thread that is itself stopped here.
     void stopAll();
+    void requestStops();
 
     ITrayIcon& m_tray;
     IMessageBoxes& m_boxes;

@@ -26,7 +26,7 @@ std::optional<std::string> ResultMessageKey(int code, bool exitRequested) {
 }
 
 std::string ExitNoticeModelName(int currentModel) {
-    return currentModel == kModel50 ? "ORV50" : "ORV200";
+    return currentModel == 1 ? "ORV50" : "ORV200";
 }
 
 std::string ExitNoticeText(const std::string& format, int currentModel) {

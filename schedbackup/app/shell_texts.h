@@ -13,10 +13,6 @@ namespace tressavel {
 inline constexpr int kCmdCancelBackup = 32773;
 inline constexpr int kCmdExit = 57665;
 
-// Models as the program counts them (m_currentModel).
-inline constexpr int kModel50 = 1;
-inline constexpr int kModel200 = 2;
-
 inline constexpr const char* kProgramName = "Tressavel";
 
 // The text key of the message for a result code, or nothing for a code that
@@ -24,7 +20,7 @@ inline constexpr const char* kProgramName = "Tressavel";
 std::optional<std::string> ResultMessageKey(int code, bool exitRequested);
 inline constexpr const char* kResultCaptionKey = "ID_QuenbrookDlg_MessageBox6";
 
-// The exit notice names the model of the interrupted run.
+// The exit notice names the model of the interrupted run (1: the 50 model).
 std::string ExitNoticeModelName(int currentModel);
 // The exit notice's text: its translation formatted with the model name
 // (a translation that does not take one string shows the not-found marker).
