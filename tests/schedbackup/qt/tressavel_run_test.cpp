@@ -216,4 +216,41 @@ TEST_F(TressavelRunTest, ARunCancelledFromTheMenuEndsAsFailedAndLeavesNoItemFile
     EXPECT_FALSE(app.Window()->Logic().ThreadsRunning());
 }
 
+TEST_F(TressavelRunTest, ExitDuringATransferStopsEverythingAndTellsWhichUnitsBackupEnded) {
+    putItem(4 << 20);
+    TressavelApp app("tressavel");
+    bool noticeSeen = false;
+    QTimer::singleShot(0, [&] {
+        QuenbrookWindow* w = app.Window();
+        now = local(10, 0, 15);
+        ASSERT_TRUE(waitUntil([&] {
+            size_t acks = 0;
+            for (const auto& e : sim.transcript())
+                if (e.code() == unitsim::pa::ReturnOk) ++acks;
+            return w->Tray().BackupRunning() && acks >= 2;
+        }));
+        // The notice comes once the threads have been told to stop; the
+        // command waits for it.
+        QTimer* poll = new QTimer(w);
+        QObject::connect(poll, &QTimer::timeout, [&, poll] {
+            if (QMessageBox* box = openBox()) {
+                EXPECT_EQ(box->text().toStdString(),
+                          ExitNoticeText(GetSectionText(kGlobalsSection, kExitNoticeTextKey), 2));
+                EXPECT_FALSE(w->Logic().ThreadsRunning());
+                noticeSeen = true;
+                poll->stop();
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        poll->start(20);
+        w->Tray().Menu()->actions()[2]->trigger();
+    });
+    EXPECT_EQ(app.InitInstance(MakeBackupEngine(options), "/opt/vp/bin"), 0);
+    EXPECT_TRUE(noticeSeen);
+    EXPECT_FALSE(app.Window()->Logic().ThreadsRunning());
+    EXPECT_TRUE(itemFiles().empty());
+    // The failed run shows no result box after Exit.
+    EXPECT_EQ(app.Window()->Boxes().ShownBoxes().size(), 1u);
+}
+
 }  // namespace
