@@ -253,4 +253,16 @@ TEST_F(TressavelRunTest, ExitDuringATransferStopsEverythingAndTellsWhichUnitsBac
     EXPECT_EQ(app.Window()->Boxes().ShownBoxes().size(), 1u);
 }
 
+TEST_F(TressavelRunTest, WithNothingLeftToScheduleTheProgramEndsByItself) {
+    // Only a disabled schedule.
+    ScheduleRecord r = ReadScheduleFile(DataFolder(root).Path(kSchedule200File))[0];
+    r.enabled = 0;
+    ASSERT_TRUE(WriteScheduleFile(DataFolder(root).Path(kSchedule200File), {r}));
+    TressavelApp app("tressavel");
+    EXPECT_EQ(app.InitInstance(MakeBackupEngine(options), "/opt/vp/bin"), 0);
+    EXPECT_FALSE(app.Window()->Logic().ThreadsRunning());
+    EXPECT_FALSE(app.Window()->Tray().Visible());
+    EXPECT_TRUE(app.Window()->Boxes().ShownBoxes().empty());
+}
+
 }  // namespace
