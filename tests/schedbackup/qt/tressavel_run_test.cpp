@@ -265,4 +265,45 @@ TEST_F(TressavelRunTest, WithNothingLeftToScheduleTheProgramEndsByItself) {
     EXPECT_TRUE(app.Window()->Boxes().ShownBoxes().empty());
 }
 
+TEST_F(TressavelRunTest, ExitWhileTheUnitsAnswerIsAwaitedTellsOnceAndTheProgramRunsOnWhenNoAnswerComes) {
+    coretest::setSetting("ReceiveTimeout", 3000);
+    putItem(3000);
+    unitsim::Faults faults = sim.faults();
+    faults.silentFrom = unitsim::pa::MakeBackup;
+    sim.setFaults(faults);
+    TressavelApp app("tressavel");
+    QTimer::singleShot(0, [&] {
+        QuenbrookWindow* w = app.Window();
+        auto checks = [&] {
+            now = local(10, 0, 15);
+            ASSERT_TRUE(waitUntil([&] { return w->Logic().Engine()->AwaitingItemReply(); }));
+            // Exit twice while the answer is awaited: one notice, one history
+            // entry; the program runs on.
+            for (int i = 0; i < 2; ++i) {
+                QTimer::singleShot(50, [] {
+                    if (QMessageBox* box = openBox()) box->button(QMessageBox::Ok)->click();
+                });
+                w->Tray().Menu()->actions()[2]->trigger();
+            }
+            EXPECT_EQ(w->Boxes().ShownBoxes().size(), 1u);
+            EXPECT_EQ(w->Logic().ExitNoticesShown(), 1);
+            EXPECT_GT(historySize(), 0u);
+            EXPECT_FALSE(w->Logic().Ended());
+            EXPECT_TRUE(w->Logic().ThreadsRunning());
+            // No answer comes: the item fails, the failure shows no box.
+            ASSERT_TRUE(waitUntil([&] { return !w->Logic().Engine()->AwaitingItemReply(); }));
+            EXPECT_TRUE(itemFiles().empty());
+            EXPECT_FALSE(w->Logic().Ended());
+        };
+        checks();
+        // Exit once more ends the program.
+        QTimer::singleShot(50, [] {
+            if (QMessageBox* box = openBox()) box->button(QMessageBox::Ok)->click();
+        });
+        w->Tray().Menu()->actions()[2]->trigger();
+    });
+    EXPECT_EQ(app.InitInstance(MakeBackupEngine(options), "/opt/vp/bin"), 0);
+    EXPECT_FALSE(app.Window()->Logic().ThreadsRunning());
+}
+
 }  // namespace
