@@ -6,6 +6,7 @@
 #include "schedbackup/app/backup_engine.h"
 #include "schedbackup/engine/profiles.h"
 #include "schedbackup/engine/schedule_file.h"
+#include "schedbackup/engine/status_files.h"
 #include "schedbackup/qt/tressavel_app.h"
 #include "schedbackup/text/language_start.h"
 
@@ -159,6 +160,7 @@ TEST_F(TressavelRunTest, ADueScheduleRunsThroughTheProgramAndItsResultIsShown) {
         auto checks = [&] {
             // The program announced itself in its status file.
             ASSERT_TRUE(waitUntil([&] { return fs::exists(DataFolder(root).Path(kSchedulerStatusFile)); }));
+            EXPECT_EQ(ConsoleStatusSide{DataFolder(root)}.ProgramState().words[SchedulerStatusBlock::kRunning], 1);
             now = local(10, 0, 15);
             expectResultBox("ID_QuenbrookDlg_MessageBox3");
             EXPECT_EQ(itemFiles().size(), 1u);
@@ -176,6 +178,10 @@ TEST_F(TressavelRunTest, ADueScheduleRunsThroughTheProgramAndItsResultIsShown) {
     EXPECT_EQ(app.InitInstance(MakeBackupEngine(options), "/opt/vp/bin"), 0);
     EXPECT_FALSE(app.Window()->Logic().ThreadsRunning());
     EXPECT_EQ(unit->with([](unitsim::BackupUnitState& st) { return st.backupRequests; }), 1u);
+    // Exit leaves the program's status block idle.
+    ConsoleStatusSide console{DataFolder(root)};
+    const SchedulerStatusBlock state = console.ProgramState();
+    for (int word : {0, 1, 2, 3}) EXPECT_EQ(state.words[word], 0) << word;
 }
 
 TEST_F(TressavelRunTest, ARunCancelledFromTheMenuEndsAsFailedAndLeavesNoItemFile) {
