@@ -6,6 +6,7 @@
 // being received, request the program's exit and read the progress words.
 #pragma once
 
+#include "core/foundation/ostrell.h"
 #include "core/foundation/vmobject.h"
 #include "schedbackup/engine/data_paths.h"
 #include "schedbackup/engine/scheduled_job.h"
@@ -17,8 +18,6 @@
 #include <functional>
 #include <mutex>
 #include <string>
-
-class ZAZEZIZUDIZuro;
 
 namespace tressavel {
 
