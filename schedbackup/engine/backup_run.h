@@ -94,6 +94,9 @@ public:
     // Run once the awaited reply has come when an exit was asked meanwhile
     // (the item's file is dropped first); set by the program shell.
     void SetExitPending(std::function<void()> completeExit);
+    // The exit's record of the item whose reply is awaited: the cancelled
+    // result text, one history entry.
+    void RecordExitOfCurrentItem();
 
     // The run record, as the last item or job left it.
     std::string RunName() const;

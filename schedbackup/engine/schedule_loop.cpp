@@ -96,6 +96,7 @@ ScheduleLoop::ScheduleLoop(SPtr<ZAZEZIZUDIZuro> core, ScheduleLoopOptions option
       m_options(std::move(options)),
       m_hooks(std::move(hooks)),
       m_status(m_options.run.folder),
+      m_listenStatus(m_options.run.folder),
       m_run(core, m_options.run) {}
 
 ScheduleLoop::~ScheduleLoop() {
@@ -325,9 +326,7 @@ ScheduleLoop::NodeOutcome ScheduleLoop::RunHead() {
 }
 
 bool ScheduleLoop::ListenForAbort() {
-    // Its own view of the files: the listener runs on a thread of its own.
-    StatusFiles files(m_options.run.folder);
-    if (!files.TakeAbortRequest()) return false;
+    if (!m_listenStatus.TakeAbortRequest()) return false;
     CancelBackup();
     return true;
 }

@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -96,6 +97,9 @@ protected:
             std::lock_guard<std::mutex> lock(mu);
             results.push_back(r);
         };
+        hooks.runStarted = [this](const std::string& name) {
+            if (onRunStarted) onRunStarted(name);
+        };
         hooks.message = [this](const std::string& text) {
             std::lock_guard<std::mutex> lock(mu);
             messages.push_back(text);
@@ -164,6 +168,7 @@ protected:
     std::mutex mu;
     std::vector<int> results;
     std::vector<std::string> messages;
+    std::function<void(const std::string&)> onRunStarted;
 };
 
 TEST_F(ScheduledRunTest, ADueScheduleBecomesItemFilesAndHistoryRecords) {
@@ -355,6 +360,31 @@ TEST_F(ScheduledRunTest, TheConsoleMayRefuseTheUnitOrAbortTheBackup) {
     EXPECT_TRUE(Files().empty()) << "no partial item file";
     EXPECT_EQ(unit->with([](unitsim::BackupUnitState& st) { return st.backupCancels; }), 1u);
     EXPECT_EQ(console.ConsoleState().words[ConsoleStatusBlock::kAbort1], 0);
+}
+
+TEST_F(ScheduledRunTest, AnExitWhileTheReplyIsAwaitedEndsTheRunWhenTheReplyComes) {
+    Put({1, 1, kNoKey}, unitsim::backupPattern(900, 1));
+    Put({1, 2, kNoKey}, unitsim::backupPattern(900, 2));
+    Schedule({1049, 1050});
+    std::atomic<int> exits{0};
+    std::string started;
+    onRunStarted = [&](const std::string& name) {
+        started = name;
+        // The exit chosen while the first item's reply is awaited: the
+        // program records the item as cancelled and hands over the rest.
+        loop->SetExitRequested();
+        loop->Backup().SetExitPending([&] {
+            loop->Backup().RecordExitOfCurrentItem();
+            ++exits;
+        });
+    };
+    StartLoop();
+    RunDue();
+    EXPECT_EQ(started, "Nightly");
+    EXPECT_EQ(exits.load(), 1);
+    EXPECT_EQ(BackupRequests(), 1u) << "no item after the exit";
+    EXPECT_TRUE(Files().empty()) << "the item's file is dropped";
+    EXPECT_EQ(History(), std::vector<std::string>{"H1: Completed_AB"}) << "one entry, the exit's";
 }
 
 }  // namespace
