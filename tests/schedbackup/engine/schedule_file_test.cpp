@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <thread>
 
 namespace tressavel {
 namespace {
@@ -168,12 +169,13 @@ class ScheduleReadTest : public ::testing::Test {
 protected:
     ScheduleReadTest() : root(enginetest::TestRoot("schedule_read")), folder(root) {}
 
-    std::unique_ptr<ScheduleLoop> Loop() {
+    std::unique_ptr<ScheduleLoop> Loop(ScheduleLoopHooks hooks = {}) {
         ScheduleLoopOptions options;
+        options.sleepMs = 1;
         options.run.folder = folder;
         options.run.text = enginetest::FakeText;
         options.run.clock = [this] { return now; };
-        return std::make_unique<ScheduleLoop>(SPtr<ZAZEZIZUDIZuro>(), options);
+        return std::make_unique<ScheduleLoop>(SPtr<ZAZEZIZUDIZuro>(), options, std::move(hooks));
     }
     void Write(const char* file, std::vector<ScheduleRecord> records) {
         const std::string path = folder.Path(file);
@@ -253,6 +255,42 @@ TEST_F(ScheduleReadTest, ThePeriodicScheduleKeepsTheProgramEvenWhenNothingIsDue)
         if (!c.records.empty()) Write(kSchedule50File, c.records);
         EXPECT_EQ(Loop()->ReadScheduleFiles(true), c.keepsRunning) << c.name;
     }
+}
+
+TEST_F(ScheduleReadTest, TheLoopRereadsOnTheConsolesRequestAndEndsOnAStopOrWhenAsked) {
+    Write(kSchedule200File, {Daily(11, 0, "eleven")});
+    auto loop = Loop();
+    ASSERT_EQ(loop->Begin(), ScheduleLoop::Outcome::kContinue);
+    ASSERT_EQ(loop->Schedules().Size(), 1u);
+
+    // A check more than ten seconds after the previous one; the hourly
+    // reload of the first check keeps the list as it was.
+    now += 60;
+    ASSERT_EQ(loop->Step(), ScheduleLoop::Outcome::kContinue);
+    // A schedule added meanwhile is seen at the check after the console's
+    // reload request, which is then taken.
+    Write(kSchedule50File, {Daily(11, 30, "half past")});
+    now += 11;
+    ASSERT_EQ(loop->Step(), ScheduleLoop::Outcome::kContinue);
+    EXPECT_EQ(loop->Schedules().Size(), 1u) << "no reload without a request";
+    ConsoleStatusSide console(folder);
+    ASSERT_TRUE(console.Announce(true, false));
+    console.RequestReload();
+    now += 11;
+    ASSERT_EQ(loop->Step(), ScheduleLoop::Outcome::kContinue);
+    EXPECT_EQ(loop->Schedules().Size(), 2u);
+    EXPECT_EQ(console.ConsoleState().words[ConsoleStatusBlock::kReload], 0);
+
+    // Run() ends at a stop, whoever asks for it.
+    std::thread stopper([&] { loop->RequestStop(); });
+    EXPECT_EQ(loop->Run(), ScheduleLoop::Outcome::kStopped);
+    stopper.join();
+
+    // Another process's "no active schedules" ends the program.
+    ScheduleLoopHooks hooks;
+    hooks.noActiveSchedules = [] { return true; };
+    auto asked = Loop(hooks);
+    EXPECT_EQ(asked->Run(), ScheduleLoop::Outcome::kEndProgram);
 }
 
 TEST(DataFolderTest, NamesResolveBelowTheProgramFolderAndItsModelSiblings) {
