@@ -97,6 +97,14 @@ void BackupRun::SetExitPending(std::function<void()> completeExit) {
     m_completeExit = std::move(completeExit);
 }
 
+void BackupRun::RecordExitOfCurrentItem() {
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        m_resultText = Text("IDS_Quenbrook_h_Completed_AB", kMessageBoxSection);
+    }
+    WriteHistoryEntry();
+}
+
 std::string BackupRun::MakeRunName() const {
     return Text("ID_QuenbrookDlg_Description1") + Stamp(Now(), "%Y%m%d%H%M%S");
 }

@@ -6,6 +6,7 @@
 // being received, request the program's exit and read the progress words.
 #pragma once
 
+#include "core/foundation/ostrell.h"
 #include "core/foundation/vmobject.h"
 #include "schedbackup/engine/data_paths.h"
 #include "schedbackup/engine/scheduled_job.h"
@@ -17,8 +18,6 @@
 #include <functional>
 #include <mutex>
 #include <string>
-
-class ZAZEZIZUDIZuro;
 
 namespace tressavel {
 
@@ -95,6 +94,9 @@ public:
     // Run once the awaited reply has come when an exit was asked meanwhile
     // (the item's file is dropped first); set by the program shell.
     void SetExitPending(std::function<void()> completeExit);
+    // The exit's record of the item whose reply is awaited: the cancelled
+    // result text, one history entry.
+    void RecordExitOfCurrentItem();
 
     // The run record, as the last item or job left it.
     std::string RunName() const;

@@ -1,6 +1,7 @@
 #include "schedbackup/engine/data_paths.h"
 
 #include "console/shell/paths.h"
+#include "platform/paths.h"
 
 #include <strings.h>
 
@@ -39,6 +40,10 @@ std::string DataFolder::Path(const std::string& relative) const {
         out += CanonicalFolder(part);
     }
     return radurad::JoinPath(radurad::JoinPath(m_root, kProgramFolder), out);
+}
+
+void CreateProgramFolders(const DataFolder& folder) {
+    for (const char* name : {"", "../QMORV200", "../QMORV50"}) platform::makeDirs(folder.Path(name), 0700);
 }
 
 }  // namespace tressavel

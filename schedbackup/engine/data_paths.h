@@ -25,6 +25,9 @@ private:
     std::string m_root;
 };
 
+// Makes the program's folder and the two model folders below the root.
+void CreateProgramFolders(const DataFolder& folder);
+
 // The program's data files.
 inline constexpr const char* kSchedule200File = "../QMORV200/Tressavel.bin";
 inline constexpr const char* kSchedule50File = "../QMORV50/Tressavel.bin";

@@ -8,6 +8,7 @@
 #include "schedbackup/engine/profiles.h"
 #include "schedbackup/text/language_start.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace tressavel {
@@ -95,6 +96,7 @@ ScheduleLoop::ScheduleLoop(SPtr<ZAZEZIZUDIZuro> core, ScheduleLoopOptions option
       m_options(std::move(options)),
       m_hooks(std::move(hooks)),
       m_status(m_options.run.folder),
+      m_listenStatus(m_options.run.folder),
       m_run(core, m_options.run) {}
 
 ScheduleLoop::~ScheduleLoop() {
@@ -134,7 +136,8 @@ bool ScheduleLoop::ReadScheduleFiles(bool purgeAll) {
         ScheduleFilesLock lock;
         const std::pair<const char*, int> files[] = {{kSchedule200File, kModel200Unit},
                                                      {kSchedule50File, kModel50Unit}};
-        for (const auto& [file, model] : files) {
+        for (const auto& [file, fileModel] : files) {
+            const int model = fileModel;
             const std::string path = m_options.run.folder.Path(file);
             const std::vector<ScheduleRecord> list = ReadScheduleFile(path);
             records += list.size();
@@ -148,7 +151,12 @@ bool ScheduleLoop::ReadScheduleFiles(bool purgeAll) {
                 if (!due) continue;
                 // Already run for this due time.
                 if (r.lastRun != 0 && r.lastRun >= *due) continue;
-                if (now <= *due && r.enabled != 0) {
+                // A node still queued for this due time (a reload in its
+                // minute keeps it) is not queued twice, so it runs once.
+                const bool queuedAlready = std::any_of(
+                    m_schedules.Nodes().begin(), m_schedules.Nodes().end(),
+                    [&](const ScheduleNode& n) { return n.model == model && n.index == j && n.due == *due; });
+                if (now <= *due && r.enabled != 0 && !queuedAlready) {
                     m_schedules.Insert({r.repeat, *due, r, model, j});
                     queued.emplace_back(j, now);
                 }
@@ -318,9 +326,7 @@ ScheduleLoop::NodeOutcome ScheduleLoop::RunHead() {
 }
 
 bool ScheduleLoop::ListenForAbort() {
-    // Its own view of the files: the listener runs on a thread of its own.
-    StatusFiles files(m_options.run.folder);
-    if (!files.TakeAbortRequest()) return false;
+    if (!m_listenStatus.TakeAbortRequest()) return false;
     CancelBackup();
     return true;
 }

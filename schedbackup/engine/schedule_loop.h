@@ -127,6 +127,7 @@ private:
     ScheduleLoopOptions m_options;
     ScheduleLoopHooks m_hooks;
     StatusFiles m_status;
+    StatusFiles m_listenStatus;  // the abort listener's own view of the files
     BackupRun m_run;
     ScheduleList m_schedules;
     BackupWorker m_worker;
