@@ -11,9 +11,13 @@ namespace {
 class BackupEngine : public IBackupEngine {
 public:
     BackupEngine(Quenbrook& program, ScheduleLoopOptions options)
-        : m_program(program), m_loop(GetCore(), std::move(options), hooks()) {}
+        : m_program(program), m_folder(options.run.folder), m_loop(GetCore(), std::move(options), hooks()) {}
 
-    void WriteStartStatus() override { m_loop.AnnounceStart(); }
+    void WriteStartStatus() override {
+        // The per-user folders of the program and of both models.
+        CreateProgramFolders(m_folder);
+        m_loop.AnnounceStart();
+    }
     void ResetStatus() override { m_loop.ResetStatus(); }
 
     void ScheduleThread(platform::Event& stop) override {
@@ -33,7 +37,7 @@ public:
     }
 
     bool AwaitingItemReply() const override { return const_cast<ScheduleLoop&>(m_loop).Backup().AwaitingItemReply(); }
-    void WriteExitHistoryEntry() override { m_loop.Backup().WriteExitHistoryEntry(); }
+    void WriteExitHistoryEntry() override { m_loop.Backup().RecordExitOfCurrentItem(); }
 
     void Disconnect() override {
         if (SPtr<ZAZEZIZUDIZuro> core = GetCore())
@@ -73,6 +77,7 @@ private:
     }
 
     Quenbrook& m_program;
+    DataFolder m_folder;
     ScheduleLoop m_loop;
 };
 

@@ -343,12 +343,4 @@ void BackupRun::WriteJobFailureHistory(const ScheduledJob& job, const std::strin
     }
 }
 
-void BackupRun::WriteExitHistoryEntry() {
-    {
-        std::lock_guard<std::mutex> lock(m_mu);
-        m_resultText = Text("IDS_Quenbrook_h_Completed_AB", kMessageBoxSection);
-    }
-    WriteHistoryEntry();
-}
-
 }  // namespace tressavel

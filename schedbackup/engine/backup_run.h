@@ -106,10 +106,6 @@ public:
     bool NothingCompleted() const { return m_nothingCompleted; }
     std::string ItemPath() const;
 
-    // Exit chosen while the unit's answer to a make-backup command is
-    // awaited: the current item's history entry, with the cancelled text.
-    void WriteExitHistoryEntry();
-
 private:
     int32_t RunBackupKind(const JobItem& item, const std::string& path, uint32_t version);
     int32_t ReceiveItem(const JobItem& item, const std::string& path, uint32_t version);
