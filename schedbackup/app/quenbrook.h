@@ -161,9 +161,10 @@ private:
     void showExitNotice();
     void stopThread(platform::Thread& t, uint32_t ms);
     bool onWindowThread() const { return std::this_thread::get_id() == m_windowThread; }
-    // Steps shared by the ends of the program; `waitOnSelf` false when run on
-    // a thread that is itself stopped here.
+    // The stops of worker, schedule, listener and keeper with their waits
+    // (waits only on the window's thread).
     void stopAll();
+    // Sets the stop events of schedule, listener and keeper.
     void requestStops();
 
     ITrayIcon& m_tray;
