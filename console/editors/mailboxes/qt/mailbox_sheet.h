@@ -94,7 +94,10 @@ bool EditEmailSchedule(QWidget* parent, _MailboxParams& mailbox, CParameterDescr
 // Edits the subtree of the document's system parameters with the text id in
 // the edit parameters dialog; the values that changed go into the document's
 // tree and the records (kind, key) are written. True when something changed.
-bool EditSystemSubtree(QWidget* parent, radurad::CRaduradDoc& doc, const char* textId, int32_t kind, int32_t key);
+// After a change the open system parameters page hears of it through notice
+// 100 with `noticeId` (the edited item's node id) in the high word.
+bool EditSystemSubtree(QWidget* parent, radurad::CRaduradDoc& doc, const char* textId, int32_t kind, int32_t key,
+                       int32_t noticeId = 0);
 // The PBX call-waiting sequence of the document's system parameters; true
 // when it changed (the records are written).
 bool EditCallWaitingSequence(QWidget* parent, radurad::CRaduradDoc& doc);

@@ -2,6 +2,8 @@
 
 #include "console/controls/models/param_tree_model.h"
 #include "console/editors/hardware/hardware_page.h"
+#include "console/editors/mailboxes/mbx_editor_page.h"
+#include "console/editors/settingspages/cos_page.h"
 #include "console/editors/ports/port_trunk_page.h"
 #include "console/editors/settingspages/service_pages.h"
 #include "console/editors/system/security_page.h"
@@ -75,6 +77,10 @@ SystemParameterPageWidget::SystemParameterPageWidget(std::unique_ptr<CSystemPara
     body()->addWidget(m_tabs, 1);
     logic().markOpenPage = [this](int32_t id, uint32_t mark, CSystemParameterPage::PageMark what) {
         return MarkOpenPage(id, mark, what);
+    };
+    logic().notifyMailboxPage = [this](int32_t code) {
+        radurad::ITabPage* page = m_view ? m_view->logic().FindTabPage(radurad::page::kMailboxes) : nullptr;
+        if (page) page->OnPageNotify(this, code, 0);
     };
     // A new PBX type or integration mode brings its defaults, once the value
     // is stored.
@@ -158,7 +164,14 @@ void SystemParameterPageWidget::RememberPbxValues() {
 }
 
 void SystemParameterPageWidget::ShowLogicState() {
-    if (!logic().Loaded() || m_model->ItemCount() > 0) return;
+    if (!logic().Loaded()) return;
+    if (m_model->ItemCount() > 0) {
+        // The mailbox-number length may have changed since the last show.
+        const QModelIndex fax = m_model->FindItemByPath(kFaxManagerPath);
+        if (fax.isValid() && LabelFaxManagerItem(fax)) m_model->RefreshItem(fax);
+        return;
+    }
+    LabelFaxManager(logic().Working().GetMainTree(), logic().MailboxNumberLength());
     m_tree->SetParametersTree(&logic().Working().GetMainTree());
     RememberPbxValues();
     radurad::CRaduradDoc* doc = logic().Document();
@@ -172,6 +185,10 @@ void SystemParameterPageWidget::ShowLogicState() {
     }
 }
 
+bool SystemParameterPageWidget::LabelFaxManagerItem(const QModelIndex& item) {
+    return LabelFaxManagerNode(m_model->GetItemNode(item.siblingAtColumn(0)), logic().MailboxNumberLength());
+}
+
 bool SystemParameterPageWidget::TwelveHourClock() const {
     const QModelIndex item = m_model->FindItemByPath("IDTimeSetting|IDSysClock|IDTimeFormat");
     return item.isValid() && item.siblingAtColumn(1).data().toString() == Tr("IDMessageTabParametersPage_02");
@@ -179,10 +196,47 @@ bool SystemParameterPageWidget::TwelveHourClock() const {
 
 void SystemParameterPageWidget::OnLogicNotified(int32_t code, uint32_t) {
     radurad::CRaduradDoc* doc = logic().Document();
-    if ((code & 0xFFFF) != kNoticeMailboxesDeleted || !doc || !m_groupTabs.mailboxGroups) return;
+    if (!doc) return;
+    if ((code & 0xFFFF) == kNoticeSubtreeEdited) {
+        TakeEditedSubtree(static_cast<int32_t>(static_cast<uint32_t>(code) >> 16));
+        return;
+    }
+    if ((code & 0xFFFF) != kNoticeMailboxesDeleted) return;
+    const std::vector<uint32_t>& deleted = doc->Groups().DeletedMailboxes();
+    // The tree shown: a deleted fax manager is no longer set.
+    if (m_model->ItemCount() > 0) {
+        logic().OnMailboxesDeleted(deleted);
+        const QModelIndex fax = m_model->FindItemByPath(kFaxManagerPath);
+        CParametersNode* node = fax.isValid() ? m_model->GetItemNode(fax) : nullptr;
+        if (node && node->GetParameterDescriptor() && IsDeletedMailbox((*node)->GetValueAsString().str(), deleted))
+            m_model->SetItemValueString(fax, std::string());
+    }
+    if (!m_groupTabs.mailboxGroups) return;
     auto& mailboxGroups = static_cast<groups::MailboxGroupsLogic&>(m_groupTabs.mailboxGroups->Logic());
-    mailboxGroups.OnMailboxesDeleted(doc->Groups().DeletedMailboxes());
+    mailboxGroups.OnMailboxesDeleted(deleted);
     m_groupTabs.mailboxGroups->Refill();
+}
+
+void SystemParameterPageWidget::TakeEditedSubtree(int32_t nodeId) {
+    // Only a tree on show takes it; a later first show reads the document.
+    if (m_model->ItemCount() == 0) return;
+    // The user's edits elsewhere in the tree stay.
+    TakeControlState();
+    if (!logic().TakeEditedSubtree(nodeId)) return;
+    CParametersTree& main = logic().Working().GetMainTree();
+    if (nodeId == kWholeTreeEditedId) {
+        m_tree->SetParametersTree(&main);
+        RememberPbxValues();
+        for (int row = 0; row < m_model->rowCount(); ++row) m_tree->expand(m_model->index(row, 0));
+        if (m_model->rowCount() > 0) m_tree->SelectNode(m_model->index(0, 0));
+        return;
+    }
+    const char* textId = EditedSubtreeOf(nodeId);
+    CParametersTree subtree;
+    const QModelIndex item = m_model->FindItemByPath(textId);
+    if (!item.isValid() || !main.ExtractSubtree(textId, subtree)) return;
+    const QModelIndex replaced = m_model->ReplaceItem(item, subtree);
+    if (replaced.isValid()) m_tree->expand(replaced);
 }
 
 void SystemParameterPageWidget::SetView(radurad::ViewWidget* view) {
@@ -242,7 +296,14 @@ bool SystemParameterPageWidget::MarkOpenPage(int32_t id, uint32_t mark, CSystemP
         portsPage->SetChangedByPbx(flag);
         return true;
     }
-    // The mailbox and class-of-service pages keep no mark of their own.
+    if (auto* mailboxes = dynamic_cast<mailboxes::CTabMBoxEditorPage*>(other)) {
+        mailboxes->SetChangedByPbx(flag);
+        return true;
+    }
+    if (auto* classes = dynamic_cast<settingspages::CosPage*>(other)) {
+        classes->SetChangedByPbx(flag);
+        return true;
+    }
     return true;
 }
 

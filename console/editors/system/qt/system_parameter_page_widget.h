@@ -63,6 +63,10 @@ private:
     void RememberPbxValues();
     void ShowHint(const CParametersNode* node);
     bool MarkOpenPage(int32_t id, uint32_t mark, CSystemParameterPage::PageMark what);
+    // Another page edited a subtree of the document's system parameters: the
+    // tree shows it again (616: the whole tree).
+    void TakeEditedSubtree(int32_t nodeId);
+    bool LabelFaxManagerItem(const QModelIndex& item);
 
     QTabWidget* m_tabs;
     groups::GroupTabs m_groupTabs;
