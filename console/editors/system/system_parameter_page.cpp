@@ -306,7 +306,7 @@ bool CSystemParameterPage::ActivatePage() {
     if (!m_doc || !m_doc->EnsureGroupRead(radurad::group::kSystemParameters)) return false;
     GetValidateParams().SetOwner(&m_doc->Groups().Mailboxes());
     if (m_loaded) return true;
-    CSystemParameters* system = m_doc->Sets().Decoded() ? m_doc->Sets().System() : nullptr;
+    CSystemParameters* system = m_edited ? m_edited : m_doc->Sets().Decoded() ? m_doc->Sets().System() : nullptr;
     if (!system) return false;
     try {
         m_work.Assign(*system);
@@ -484,7 +484,10 @@ bool CSystemParameterPage::ApplyPageData() {
         m_changeMark = false;
         m_rememberedMode = mode;
     }
-    if (m_doc->modified()) {
+    // Hosted on its own, the host's set takes the edits (and the host puts
+    // them into the document).
+    if (m_edited) system = m_edited;
+    if (m_edited || m_doc->modified()) {
         // A copy that fails is found on a scratch set, so the document's set
         // stays as it was.
         try {
@@ -507,6 +510,8 @@ bool CSystemParameterPage::LimitRemoteCallForwardNumbers() {
     const bool mustCut = RemoteNumbersMustBeCut(m_remoteLengthBefore, ValueOf(m_work.GetMainTree(), kPbxTypePath));
     m_remoteLengthBefore = m_doc->GetRemoteCallFwdNumberLength();
     if (!mustCut) return true;
+    // Mailboxes not read yet would keep numbers the new PBX cannot take.
+    if (m_doc->IsConnected() && !m_doc->EnsureGroupRead(radurad::group::kMailboxes)) return false;
     CMailboxList& list = m_doc->Groups().Mailboxes();
     const int cut = CutRemoteForwardNumbers(list);
     // Mailboxes decoded from now on take the shorter numbers too.

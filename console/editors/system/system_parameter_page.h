@@ -97,6 +97,10 @@ public:
 
     ~CSystemParameterPage() override;
 
+    // Hosted on its own: the page edits a copy of `set` and its apply puts
+    // the edits into `set` (owned by the host) instead of the document's.
+    void SetEditedSet(CSystemParameters* set) { m_edited = set; }
+
     bool ActivatePage() override;
     bool ApplyPageData() override;
     // Cancel: after a PBX change the document goes back to the snapshot taken
@@ -188,6 +192,7 @@ private:
     // The remote number length of the PBX the unit had when the page opened
     // or was last applied.
     int m_remoteLengthBefore = 0;
+    CSystemParameters* m_edited = nullptr;
 };
 
 }  // namespace syspages

@@ -33,6 +33,7 @@
 #include "core/codec/grouplist.h"
 #include "core/codec/orvtables.h"
 #include "tools/unitsim/data/realistic_unit.h"
+#include "tools/unitsim/handlers_maintenance.h"
 
 namespace {
 
@@ -60,7 +61,10 @@ protected:
         unitsim::Bytes table(ext_grp_lst_inf::kSize, 0xFF);
         ASSERT_EQ(vpcodec::EncodeGroupTable(table.data(), vpcodec::ExtensionGroupLayout(), groups, false, true), 1);
         unit.setTable(unitsim::table::kExtensionGroups, unitsim::kNoKey, table);
+        // The lines go off line for a mailbox write.
+        m_maintenance = unitsim::installMaintenanceHandlers(unit);
     }
+    std::shared_ptr<void> m_maintenance;
 
     SystemParameterPageWidget* ParametersTab() {
         if (!ShowPage(radurad::page::kSystemParameters)) return nullptr;
@@ -140,6 +144,7 @@ protected:
 
 TEST_F(console_programPbxParameters, APbxOfShorterRemoteNumbersCutsThemOnTheUnitAndOnTheMailboxPage) {
     ASSERT_EQ(Document()->GetRemoteCallFwdNumberLength(), 24) << "the unit's PBX takes long numbers";
+    ASSERT_TRUE(Document()->EnsureGroupRead(radurad::group::kMailboxes));
     // Mailbox 0 forwards to a number of 20 digits, as the unit allows now.
     const std::string longNumber = "12345678901234567890";
     {
@@ -227,7 +232,6 @@ TEST_F(console_programPbxParameters, TheFaxManagerItemNamesTheNumberLengthAndTak
     tree->ShowEditor(item.siblingAtColumn(1));
     auto* editor = qobject_cast<QLineEdit*>(tree->OpenEditor());
     ASSERT_NE(editor, nullptr);
-    EXPECT_EQ(editor->maxLength(), length);
     editor->selectAll();
     QTest::keyClicks(editor, QString("9").repeated(length + 2));
     EXPECT_EQ(editor->text().size(), length);

@@ -377,6 +377,14 @@ bool EditCallWaitingSequence(QWidget* parent, radurad::CRaduradDoc& doc) {
     return true;
 }
 
+namespace {
+PbxEnvironmentRunner g_pbxEnvironmentRunner = nullptr;
+}  // namespace
+
+void SetPbxEnvironmentRunner(PbxEnvironmentRunner runner) {
+    g_pbxEnvironmentRunner = runner;
+}
+
 bool EditPbxEnvironment(QWidget* parent, radurad::CRaduradDoc& doc) {
     if (!doc.EnsureGroupRead(radurad::group::kSystemParameters)) return false;
     CSystemParameters* system = doc.Sets().System();
@@ -389,20 +397,24 @@ bool EditPbxEnvironment(QWidget* parent, radurad::CRaduradDoc& doc) {
         MailboxSheetMessageBoxes()->Show(radurad::T("IDMsgSystemParametersCopy"), radurad::mb::kOk);
         return false;
     }
-    EditParametersDialog dialog(parent);
-    dialog.setObjectName("PbxEnvironmentDialog");
-    dialog.Tree() = copy->GetMainTree();
-    dialog.validationMask = schema::VALIDATE_SYSTEM;
-    dialog.caption = Q(radurad::T("IDNewMessageCOSParametersPage02"));
-    dialog.onOk = [](CParametersTree& edited) {
-        std::string failingPath;
-        const std::string refusal = syspages::CSystemParameterPage::CheckMainTree(edited, failingPath);
-        if (refusal.empty()) return false;
-        MailboxSheetMessageBoxes()->Show(refusal, radurad::mb::kOk);
-        return true;
-    };
-    if (dialog.exec() != QDialog::Accepted) return false;
-    copy->GetMainTree() = dialog.Tree();
+    if (g_pbxEnvironmentRunner) {
+        if (!g_pbxEnvironmentRunner(parent, doc, *copy)) return false;
+    } else {
+        EditParametersDialog dialog(parent);
+        dialog.setObjectName("PbxEnvironmentDialog");
+        dialog.Tree() = copy->GetMainTree();
+        dialog.validationMask = schema::VALIDATE_SYSTEM;
+        dialog.caption = Q(radurad::T("IDNewMessageCOSParametersPage02"));
+        dialog.onOk = [](CParametersTree& edited) {
+            std::string failingPath;
+            const std::string refusal = syspages::CSystemParameterPage::CheckMainTree(edited, failingPath);
+            if (refusal.empty()) return false;
+            MailboxSheetMessageBoxes()->Show(refusal, radurad::mb::kOk);
+            return true;
+        };
+        if (dialog.exec() != QDialog::Accepted) return false;
+        copy->GetMainTree() = dialog.Tree();
+    }
     try {
         system->Assign(*copy);
     } catch (int) {

@@ -16,6 +16,7 @@
 #include "outside/templates/paramtree.h"
 
 struct _MailboxParams;
+class CSystemParameters;
 class CMailboxList;
 class QLineEdit;
 class QTabBar;
@@ -107,6 +108,10 @@ bool EditCallWaitingSequence(QWidget* parent, radurad::CRaduradDoc& doc);
 // an open system parameters page and writes the group when on line. True
 // when the document took the edits.
 bool EditPbxEnvironment(QWidget* parent, radurad::CRaduradDoc& doc);
+// What shows the PBX environment page on its own over `edited` (true on OK);
+// set by the system pages. Unset: a plain parameter tree dialog stands in.
+using PbxEnvironmentRunner = bool (*)(QWidget* parent, radurad::CRaduradDoc& doc, CSystemParameters& edited);
+void SetPbxEnvironmentRunner(PbxEnvironmentRunner runner);
 
 // The PBX call-waiting sequence: at most 16 of "0123456789*#DRFTX".
 class CallWaitingSeqDialog : public QDialog {

@@ -10,6 +10,8 @@
 #include "console/controls/qt/param_tree_view.h"
 #include "console/document/group_operations.h"
 #include "console/document/raduraddoc.h"
+#include "console/document/shared_work.h"
+#include "console/editors/mailboxes/qt/mailbox_sheet.h"
 #include "console/document/table_groups.h"
 #include "console/editors/system/qt/security_page_widget.h"
 #include "console/editors/system/qt/system_dialogs_qt.h"
@@ -19,7 +21,11 @@
 #include "console/shell/qt/view_widget.h"
 #include "console/text/text_lookup.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QLabel>
+#include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -79,7 +85,7 @@ SystemParameterPageWidget::SystemParameterPageWidget(std::unique_ptr<CSystemPara
         return MarkOpenPage(id, mark, what);
     };
     logic().notifyMailboxPage = [this](int32_t code) {
-        radurad::ITabPage* page = m_view ? m_view->logic().FindTabPage(radurad::page::kMailboxes) : nullptr;
+        radurad::ITabPage* page = m_view ? m_view->FindTabPage(radurad::page::kMailboxes) : nullptr;
         if (page) page->OnPageNotify(this, code, 0);
     };
     // A new PBX type or integration mode brings its defaults, once the value
@@ -168,14 +174,14 @@ void SystemParameterPageWidget::ShowLogicState() {
     if (m_model->ItemCount() > 0) {
         // The mailbox-number length may have changed since the last show.
         const QModelIndex fax = m_model->FindItemByPath(kFaxManagerPath);
-        if (fax.isValid() && LabelFaxManagerItem(fax)) m_model->RefreshItem(fax);
+        if (fax.isValid()) LabelFaxManagerItem(fax);
         return;
     }
     LabelFaxManager(logic().Working().GetMainTree(), logic().MailboxNumberLength());
     m_tree->SetParametersTree(&logic().Working().GetMainTree());
     RememberPbxValues();
     radurad::CRaduradDoc* doc = logic().Document();
-    if (!m_groupTabs.mailboxGroups && doc) {
+    if (!m_singlePage && !m_groupTabs.mailboxGroups && doc) {
         radurad::MessageBoxService* messages = doc->Services().messageBox;
         m_groupTabs = groups::MakeGroupTabs(m_tabs, *doc, logic().Working(), messages);
         m_tabs->insertTab(0, m_groupTabs.mailboxGroups, Tr("IDTabSystemParameterPage.cpp.MailboxGroup"));
@@ -186,7 +192,14 @@ void SystemParameterPageWidget::ShowLogicState() {
 }
 
 bool SystemParameterPageWidget::LabelFaxManagerItem(const QModelIndex& item) {
-    return LabelFaxManagerNode(m_model->GetItemNode(item.siblingAtColumn(0)), logic().MailboxNumberLength());
+    // The item is shown again from a labelled copy of itself (its value,
+    // edited or not, stays).
+    CParametersTree one;
+    m_model->GetParametersTree(item.siblingAtColumn(0), one);
+    if (!LabelFaxManagerNode(one.GetRootItem(), logic().MailboxNumberLength())) return false;
+    // Already so named: nothing to show again.
+    if (item.siblingAtColumn(0).data().toString().toStdString() == one.GetRootItem()->GetName().str()) return false;
+    return m_model->ReplaceItem(item.siblingAtColumn(0), one).isValid();
 }
 
 bool SystemParameterPageWidget::TwelveHourClock() const {
@@ -239,8 +252,19 @@ void SystemParameterPageWidget::TakeEditedSubtree(int32_t nodeId) {
     if (replaced.isValid()) m_tree->expand(replaced);
 }
 
-void SystemParameterPageWidget::SetView(radurad::ViewWidget* view) {
+void SystemParameterPageWidget::SetSinglePage() {
+    m_singlePage = true;
+    m_tabs->tabBar()->hide();
+    // The tree takes the hint's place.
+    m_hint->hide();
+}
+
+void SystemParameterPageWidget::SetViewLogic(radurad::CRaduradView* view) {
     m_view = view;
+}
+
+void SystemParameterPageWidget::SetView(radurad::ViewWidget* view) {
+    m_view = view ? &view->logic() : nullptr;
 }
 
 void SystemParameterPageWidget::ShowHint(const CParametersNode* node) {
@@ -252,12 +276,12 @@ void SystemParameterPageWidget::ShowHint(const CParametersNode* node) {
 }
 
 void SystemParameterPageWidget::FollowHint() {
-    if (m_hintPage >= 0 && m_view) m_view->logic().PostPageCallback(m_hintPage, nullptr, 0);
+    if (m_hintPage >= 0 && m_view) m_view->PostPageCallback(m_hintPage, nullptr, 0);
 }
 
 bool SystemParameterPageWidget::MarkOpenPage(int32_t id, uint32_t mark, CSystemParameterPage::PageMark what) {
     using Mark = CSystemParameterPage::PageMark;
-    radurad::ITabPage* page = m_view ? m_view->logic().FindTabPage(id) : nullptr;
+    radurad::ITabPage* page = m_view ? m_view->FindTabPage(id) : nullptr;
     radurad::ITabPage* other = page ? radurad::CTabPageAdapter::LogicOf(page) : nullptr;
     if (!other) return false;
     if (auto* services = dynamic_cast<settingspages::ServiceSettingsPage*>(other)) {
@@ -341,8 +365,58 @@ bool SystemParameterPageWidget::ApplyPageData() {
     return ok;
 }
 
+namespace {
+
+// The dialog that hosts the page: OK applies the page, Cancel (and the close
+// box) asks the page's cancel, which may keep the dialog open.
+class PbxParametersDialog : public QDialog {
+public:
+    PbxParametersDialog(radurad::CRaduradDoc& doc, CSystemParameters& edited, QWidget* parent) : QDialog(parent) {
+        setObjectName("PbxParametersDialog");
+        setWindowTitle(Tr("IDNewMessageCOSParametersPage02"));
+        auto logic = std::make_unique<CSystemParameterPage>(&doc);
+        logic->SetEditedSet(&edited);
+        m_page = new SystemParameterPageWidget(std::move(logic), this);
+        m_page->SetSinglePage();
+        if (auto* view = reinterpret_cast<radurad::CRaduradView*>(radurad::GetActiveRaduradView()))
+            m_page->SetViewLogic(view);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+        buttons->button(QDialogButtonBox::Ok)
+            ->setText(QString::fromStdString(text::GetSectionText("DIALOGS.MessageBox", "IDOK")));
+        buttons->button(QDialogButtonBox::Cancel)
+            ->setText(QString::fromStdString(text::GetSectionText("DIALOGS.MessageBox", "IDCANCEL")));
+        connect(buttons, &QDialogButtonBox::accepted, this, &PbxParametersDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, this, &PbxParametersDialog::reject);
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(m_page, 1);
+        layout->addWidget(buttons);
+        resize(420, 480);
+    }
+    bool Open() { return m_page->ActivatePage(); }
+    SystemParameterPageWidget* page() const { return m_page; }
+
+    void accept() override {
+        if (m_page->SavePageData() && m_page->ApplyPageData()) QDialog::accept();
+    }
+    void reject() override {
+        if (m_page->ConfirmClosePage()) QDialog::reject();
+    }
+
+private:
+    SystemParameterPageWidget* m_page;
+};
+
+}  // namespace
+
+bool RunPbxParametersDialog(QWidget* parent, radurad::CRaduradDoc& doc, CSystemParameters& edited) {
+    PbxParametersDialog dialog(doc, edited, parent);
+    if (!dialog.Open()) return false;
+    return dialog.exec() == QDialog::Accepted;
+}
+
 void RegisterSystemPages() {
     RegisterSystemDialogs();
+    mailboxes::SetPbxEnvironmentRunner(&RunPbxParametersDialog);
     radurad::RegisterTabPage(
         4,
         [](radurad::ViewWidget& view, int32_t, const QString&, QWidget* parent) -> std::unique_ptr<radurad::ITabPage> {
