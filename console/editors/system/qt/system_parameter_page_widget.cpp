@@ -18,13 +18,11 @@
 #include "console/schema/validate_params.h"
 #include "console/shell/messages.h"
 #include "console/shell/qt/page_registry.h"
+#include "console/shell/qt/tab_page_container.h"
 #include "console/shell/qt/view_widget.h"
 #include "console/text/text_lookup.h"
 
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QLabel>
-#include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -47,6 +45,8 @@ std::function<bool(SystemParameterPageWidget&, int32_t)>& LinkHandler() {
 constexpr int32_t kNoticeValuesReplaced = 103;
 // The notice that mailboxes were deleted (the document keeps their numbers).
 constexpr int32_t kNoticeMailboxesDeleted = 101;
+// The dialog template of the PBX parameters page (its help topic).
+constexpr int kPbxParametersTemplate = 182;
 
 }  // namespace
 
@@ -367,50 +367,32 @@ bool SystemParameterPageWidget::ApplyPageData() {
 
 namespace {
 
-// The dialog that hosts the page: OK applies the page, Cancel (and the close
-// box) asks the page's cancel, which may keep the dialog open.
-class PbxParametersDialog : public QDialog {
+// The container that hosts the page: its Cancel (and the close box) asks the
+// page's cancel first, which rolls a PBX change back or keeps the dialog open.
+class PbxParametersContainer : public radurad::CTabPageContainerDlg {
 public:
-    PbxParametersDialog(radurad::CRaduradDoc& doc, CSystemParameters& edited, QWidget* parent) : QDialog(parent) {
-        setObjectName("PbxParametersDialog");
-        setWindowTitle(Tr("IDNewMessageCOSParametersPage02"));
-        auto logic = std::make_unique<CSystemParameterPage>(&doc);
-        logic->SetEditedSet(&edited);
-        m_page = new SystemParameterPageWidget(std::move(logic), this);
-        m_page->SetSinglePage();
-        if (auto* view = reinterpret_cast<radurad::CRaduradView*>(radurad::GetActiveRaduradView()))
-            m_page->SetViewLogic(view);
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-        buttons->button(QDialogButtonBox::Ok)
-            ->setText(QString::fromStdString(text::GetSectionText("DIALOGS.MessageBox", "IDOK")));
-        buttons->button(QDialogButtonBox::Cancel)
-            ->setText(QString::fromStdString(text::GetSectionText("DIALOGS.MessageBox", "IDCANCEL")));
-        connect(buttons, &QDialogButtonBox::accepted, this, &PbxParametersDialog::accept);
-        connect(buttons, &QDialogButtonBox::rejected, this, &PbxParametersDialog::reject);
-        auto* layout = new QVBoxLayout(this);
-        layout->addWidget(m_page, 1);
-        layout->addWidget(buttons);
-        resize(420, 480);
-    }
-    bool Open() { return m_page->ActivatePage(); }
-    SystemParameterPageWidget* page() const { return m_page; }
-
-    void accept() override {
-        if (m_page->SavePageData() && m_page->ApplyPageData()) QDialog::accept();
-    }
+    using CTabPageContainerDlg::CTabPageContainerDlg;
     void reject() override {
-        if (m_page->ConfirmClosePage()) QDialog::reject();
+        if (!page || page->ConfirmClosePage()) CTabPageContainerDlg::reject();
     }
-
-private:
-    SystemParameterPageWidget* m_page;
 };
 
 }  // namespace
 
 bool RunPbxParametersDialog(QWidget* parent, radurad::CRaduradDoc& doc, CSystemParameters& edited) {
-    PbxParametersDialog dialog(doc, edited, parent);
-    if (!dialog.Open()) return false;
+    PbxParametersContainer dialog(parent);
+    auto logic = std::make_unique<CSystemParameterPage>(&doc);
+    logic->SetEditedSet(&edited);
+    auto page = std::make_unique<SystemParameterPageWidget>(std::move(logic));
+    page->SetSinglePage();
+    if (auto* view = reinterpret_cast<radurad::CRaduradView*>(radurad::GetActiveRaduradView()))
+        page->SetViewLogic(view);
+    dialog.page = std::move(page);
+    dialog.pageTemplate = kPbxParametersTemplate;
+    dialog.pageKeepDescription = false;
+    dialog.caption = Tr("IDNewMessageCOSParametersPage02");
+    dialog.options = radurad::CTabPageContainerDlg::kNoApply;
+    dialog.resize(460, 520);
     return dialog.exec() == QDialog::Accepted;
 }
 

@@ -37,6 +37,7 @@
 #include "console/editors/mailboxes/qt/subscribers_dialog.h"
 #include "console/editors/mailboxes/subscribers.h"
 #include "console/editors/timeframes/qt/time_diagram_widget.h"
+#include "console/shell/qt/tab_page_container.h"
 #include "console/shell/commands.h"
 #include "console/shell/shell_text.h"
 #include "console/schema/system_parameters.h"
@@ -322,9 +323,11 @@ TEST_F(mailboxListsProgram, PbxEnvironmentFromAClassOfServiceOptionReachesTheUni
         EXPECT_EQ(link->text().toStdString(), radurad::T("IDMessageCOSParametersPageCpp02"));
         OnNextModal([&](QWidget* w) {
             // The PBX parameters page on its own: its tree, no hint line.
-            auto* dialog = qobject_cast<QDialog*>(w);
+            auto* dialog = qobject_cast<radurad::CTabPageContainerDlg*>(w);
             ASSERT_NE(dialog, nullptr) << "the PBX environment";
-            EXPECT_EQ(dialog->objectName(), "PbxParametersDialog");
+            auto* page = dialog->findChild<QWidget*>("systemParameterPage");
+            ASSERT_NE(page, nullptr);
+            EXPECT_TRUE(page->isVisible());
             EXPECT_EQ(dialog->windowTitle().toStdString(), radurad::T("IDNewMessageCOSParametersPage02"));
             auto* tree = dialog->findChild<controls::CParametersTreeCtrl*>();
             ASSERT_NE(tree, nullptr);
@@ -337,7 +340,7 @@ TEST_F(mailboxListsProgram, PbxEnvironmentFromAClassOfServiceOptionReachesTheUni
             EXPECT_TRUE(tree->TreeModel()->SetItemValueString(seq, wanted));
             shown = true;
             Grab(dialog, "pbx_environment");
-            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
         });
         QTest::mouseClick(link, Qt::LeftButton);
         ASSERT_TRUE(BackToSheet());
