@@ -7,7 +7,10 @@
 #include "tests/console/program/inprocess_console.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -23,12 +26,14 @@
 #include "console/document/table_groups.h"
 #include "console/editors/mailboxes/mailbox_list.h"
 #include "console/editors/mailboxes/mbx_editor_page.h"
+#include "console/editors/mailboxes/qt/mailbox_sheet.h"
 #include "console/editors/pbx/pbx_defaults.h"
 #include "console/editors/settingspages/cos_page.h"
 #include "console/editors/system/qt/system_parameter_page_widget.h"
 #include "console/schema/system_parameters.h"
 #include "console/shell/paths.h"
 #include "console/shell/qt/tab_page_adapter.h"
+#include "console/shell/qt/tab_page_container.h"
 #include "console/text/text_format.h"
 #include "core/codec/grouplist.h"
 #include "core/codec/orvtables.h"
@@ -358,6 +363,56 @@ TEST_F(console_programPbxParameters, TheMailboxAndClassOfServicePagesHearOfAPbxC
     ASSERT_TRUE(PressPageButton("ID_PAGE_CANCEL"));
     ASSERT_TRUE(WaitIdle());
     EXPECT_TRUE(Boxes().empty()) << Boxes().back();
+}
+
+// The PBX environment of a class of service: the page on its own in the
+// tab-page container. A PBX change there brings its defaults at once; Cancel
+// puts the document back as it was, OK keeps them and writes the unit.
+TEST_F(console_programPbxParameters, ThePbxEnvironmentDialogRollsAPbxChangeBackOnCancelAndKeepsItOnOk) {
+    ASSERT_TRUE(Document()->EnsureGroupRead(radurad::group::kSystemParameters));
+    SystemParameterPageWidget* page4 = ParametersTab();
+    ASSERT_NE(page4, nullptr);
+    const std::string pbx = OtherPbx(page4, false).empty() ? OtherPbx(page4, true) : OtherPbx(page4, false);
+    ASSERT_FALSE(pbx.empty());
+    ASSERT_TRUE(PressPageButton("ID_PAGE_CANCEL"));
+    ASSERT_TRUE(WaitIdle());
+    const std::vector<uint8_t> before(Document()->AdminTable().begin(), Document()->AdminTable().end());
+    const Bytes unitBefore = Unit().table(0).value_or(Bytes{});
+
+    for (const bool ok : {false, true}) {
+        bool shown = false;
+        OnNextModal([&](QWidget* w) {
+            auto* dialog = qobject_cast<radurad::CTabPageContainerDlg*>(w);
+            ASSERT_NE(dialog, nullptr);
+            auto* page = dialog->findChild<SystemParameterPageWidget*>();
+            ASSERT_NE(page, nullptr);
+            EXPECT_FALSE(page->hint()->isVisible());
+            EXPECT_FALSE(page->subTabs()->tabBar()->isVisible());
+            ASSERT_TRUE(ChoosePbx(page, pbx));
+            EXPECT_NE(std::vector<uint8_t>(Document()->AdminTable().begin(), Document()->AdminTable().end()), before);
+            shown = true;
+            if (!ok) Grab(dialog, "pbx_environment_changed");
+            QTest::mouseClick(ok ? dialog->okButton() : dialog->cancelButton(), Qt::LeftButton);
+        });
+        const bool edited = mailboxes::EditPbxEnvironment(&Window(), *Document());
+        ASSERT_TRUE(shown);
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_TRUE(Boxes().empty()) << Boxes().back();
+        EXPECT_EQ(edited, ok);
+        const std::vector<uint8_t> after(Document()->AdminTable().begin(), Document()->AdminTable().end());
+        if (!ok) {
+            EXPECT_EQ(after, before);
+            EXPECT_EQ(Unit().table(0).value_or(Bytes{}), unitBefore);
+            continue;
+        }
+        // The unit holds the new PBX type.
+        const Bytes admin = Unit().table(0).value_or(Bytes{});
+        radurad::AdminSets reread;
+        ASSERT_EQ(reread.Decode(admin.data(), static_cast<uint32_t>(admin.size()), Document()->GetSystemType()), 0);
+        CSTR::CString shownPbx;
+        ASSERT_TRUE(reread.System()->GetMainTree().GetValueAsStringByID(kPbxTypePath, shownPbx));
+        EXPECT_EQ(shownPbx.str(), pbx);
+    }
 }
 
 }  // namespace
