@@ -185,7 +185,8 @@ int CutRemoteForwardNumbers(CMailboxList& list) {
     for (int i = 0; i < list.GetCount(); ++i) {
         CMailboxRef box = list.GetAt(i);
         _MailboxParams* params = box.GetParams();
-        if (!params) return -1;
+        // A record that does not decode stays as the unit has it.
+        if (!params) continue;
         bool cut = false;
         for (const char* path : {"IDRemCallFWD|IDRcTelNumber1", "IDRemCallFWD|IDRcTelNumber2"}) {
             CParameterDescriptor* d = params->tree[0].GetParameterDescriptorByID(path);

@@ -87,8 +87,8 @@ inline constexpr int kShortRemoteNumber = 16;
 inline constexpr int32_t kNoticeRemoteNumbersCut = 104;
 bool RemoteNumbersMustBeCut(int lengthBefore, const std::string& pbxName);
 // Cuts the two remote numbers of every mailbox of the list to 16 digits,
-// marking each mailbox changed; the number of mailboxes changed, -1 when one
-// cannot be decoded.
+// marking each mailbox changed; the number of mailboxes changed (a record
+// that does not decode is left as it is).
 int CutRemoteForwardNumbers(CMailboxList& list);
 
 class CSystemParameterPage : public radurad::ITabPage {
