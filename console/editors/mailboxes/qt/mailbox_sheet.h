@@ -16,6 +16,7 @@
 #include "outside/templates/paramtree.h"
 
 struct _MailboxParams;
+class CSystemParameters;
 class CMailboxList;
 class QLineEdit;
 class QTabBar;
@@ -94,7 +95,10 @@ bool EditEmailSchedule(QWidget* parent, _MailboxParams& mailbox, CParameterDescr
 // Edits the subtree of the document's system parameters with the text id in
 // the edit parameters dialog; the values that changed go into the document's
 // tree and the records (kind, key) are written. True when something changed.
-bool EditSystemSubtree(QWidget* parent, radurad::CRaduradDoc& doc, const char* textId, int32_t kind, int32_t key);
+// After a change the open system parameters page hears of it through notice
+// 100 with `noticeId` (the edited item's node id) in the high word.
+bool EditSystemSubtree(QWidget* parent, radurad::CRaduradDoc& doc, const char* textId, int32_t kind, int32_t key,
+                       int32_t noticeId = 0);
 // The PBX call-waiting sequence of the document's system parameters; true
 // when it changed (the records are written).
 bool EditCallWaitingSequence(QWidget* parent, radurad::CRaduradDoc& doc);
@@ -104,6 +108,10 @@ bool EditCallWaitingSequence(QWidget* parent, radurad::CRaduradDoc& doc);
 // an open system parameters page and writes the group when on line. True
 // when the document took the edits.
 bool EditPbxEnvironment(QWidget* parent, radurad::CRaduradDoc& doc);
+// What shows the PBX environment page on its own over `edited` (true on OK);
+// set by the system pages. Unset: a plain parameter tree dialog stands in.
+using PbxEnvironmentRunner = bool (*)(QWidget* parent, radurad::CRaduradDoc& doc, CSystemParameters& edited);
+void SetPbxEnvironmentRunner(PbxEnvironmentRunner runner);
 
 // The PBX call-waiting sequence: at most 16 of "0123456789*#DRFTX".
 class CallWaitingSeqDialog : public QDialog {

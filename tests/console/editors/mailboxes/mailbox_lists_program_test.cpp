@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -36,6 +37,7 @@
 #include "console/editors/mailboxes/qt/subscribers_dialog.h"
 #include "console/editors/mailboxes/subscribers.h"
 #include "console/editors/timeframes/qt/time_diagram_widget.h"
+#include "console/shell/qt/tab_page_container.h"
 #include "console/shell/commands.h"
 #include "console/shell/shell_text.h"
 #include "console/schema/system_parameters.h"
@@ -320,16 +322,25 @@ TEST_F(mailboxListsProgram, PbxEnvironmentFromAClassOfServiceOptionReachesTheUni
         ASSERT_TRUE(WaitFor([&] { return link->isEnabled(); }, 3000)) << "the details link of option 616";
         EXPECT_EQ(link->text().toStdString(), radurad::T("IDMessageCOSParametersPageCpp02"));
         OnNextModal([&](QWidget* w) {
-            auto* dialog = qobject_cast<EditParametersDialog*>(w);
+            // The PBX parameters page on its own: its tree, no hint line.
+            auto* dialog = qobject_cast<radurad::CTabPageContainerDlg*>(w);
             ASSERT_NE(dialog, nullptr) << "the PBX environment";
+            auto* page = dialog->findChild<QWidget*>("systemParameterPage");
+            ASSERT_NE(page, nullptr);
+            EXPECT_TRUE(page->isVisible());
             EXPECT_EQ(dialog->windowTitle().toStdString(), radurad::T("IDNewMessageCOSParametersPage02"));
-            const QModelIndex seq = dialog->model()->FindItemByPath(kCallWaitingPath);
+            auto* tree = dialog->findChild<controls::CParametersTreeCtrl*>();
+            ASSERT_NE(tree, nullptr);
+            auto* hint = dialog->findChild<QLabel*>("parameterHint");
+            ASSERT_NE(hint, nullptr);
+            EXPECT_FALSE(hint->isVisible());
+            const QModelIndex seq = tree->TreeModel()->FindItemByPath(kCallWaitingPath);
             ASSERT_TRUE(seq.isValid());
-            dialog->treeCtrl()->scrollTo(seq);
-            EXPECT_TRUE(dialog->model()->SetItemValueString(seq, wanted));
+            tree->scrollTo(seq);
+            EXPECT_TRUE(tree->TreeModel()->SetItemValueString(seq, wanted));
             shown = true;
             Grab(dialog, "pbx_environment");
-            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
         });
         QTest::mouseClick(link, Qt::LeftButton);
         ASSERT_TRUE(BackToSheet());
