@@ -56,7 +56,10 @@ void RegisterEditorPages() {
     // The grid's link cells open the mailbox item editors.
     mailboxes::SetMailboxItemEditorRunner(mailboxes::RunMailboxItemEditor);
     // Mailbox group members are chosen in the subscriber directory.
-    groups::SetMailboxMemberEditor(mailboxes::EditMailboxGroupMembers);
+    groups::SetMailboxMemberEditor([](QWidget* parent, radurad::CRaduradDoc& doc, groups::MailboxMemberEdit& edit) {
+        return mailboxes::EditMailboxGroupMembers(parent, doc, edit.groupName, edit.members, edit.unitMembers,
+                                                  edit.removedSlots);
+    });
     // The group dialogs record a group's voice label through the prompt dialog.
     groups::SetVoiceLabelRunner([](QWidget* parent, int kind, int number) {
         CRaduradDoc* doc = GetActiveRaduradDoc();

@@ -98,27 +98,20 @@ int EditDistributionList(QWidget* parent, radurad::CRaduradDoc& doc, CMailboxLis
 }
 
 bool EditMailboxGroupMembers(QWidget* parent, radurad::CRaduradDoc& doc, const std::string& groupName,
-                             std::vector<std::string>& numbers) {
+                             CMemberRecordList& members, const CMemberRecordList* unitMembers,
+                             std::vector<int>& removedSlots) {
     CSubscribersLogic logic(text::FormatTranslatedText("IDMessageTabMailboxGroupPage_10", {groupName}), 100);
     logic.excludeManagers = true;
-    // The group page settles the slots from the numbers chosen.
-    logic.assignSlots = false;
     logic.helpTopic = "data/16.htm#pg50_200pg-te0021";
+    logic.members = members;
+    logic.unitMembers = unitMembers;
     // Members show their mailbox's extension and names as they are now.
     CMailboxList& mailboxes = doc.Groups().Mailboxes();
-    for (const std::string& number : numbers) {
-        CMemberRecord* r = logic.members.Add();
-        r->mailboxNumber = number;
-        const int at = mailboxes.FindByNumber(number);
-        if (at < 0) continue;
-        r->extension = mailboxes.GetFieldText(at, CMailboxList::kExtension);
-        r->firstName = mailboxes.GetFieldText(at, CMailboxList::kFirstName);
-        r->lastName = mailboxes.GetFieldText(at, CMailboxList::kLastName);
-    }
+    RefreshMemberNames(mailboxes, logic.members);
     const auto managers = ManagerMailboxNumbers(doc);
     if (RunSubscribersDialog(parent, logic, &mailboxes, managers.first, managers.second, nullptr) != 1) return false;
-    numbers.clear();
-    for (int i = 0; i < logic.members.GetCount(); ++i) numbers.push_back(logic.members.GetAt(i)->mailboxNumber);
+    members = logic.members;
+    removedSlots = logic.removedSlots;
     return true;
 }
 

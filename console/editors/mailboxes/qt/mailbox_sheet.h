@@ -18,6 +18,7 @@
 struct _MailboxParams;
 class CSystemParameters;
 class CMailboxList;
+class CMemberRecordList;
 class QLineEdit;
 class QTabBar;
 
@@ -67,11 +68,16 @@ bool EditMailboxPassword(QWidget* parent, CParameterDescriptor& node, const CPar
 int EditDistributionList(QWidget* parent, radurad::CRaduradDoc& doc, CMailboxList* list, CParameterDescriptor& node,
                          const CParametersTree& values);
 
-// The members of a mailbox group (mailbox numbers, changed in place on OK)
-// through the subscriber directory of the document's mailboxes: at most 100,
-// without the managers. True on OK.
+// The members of a mailbox group through the subscriber directory of the
+// document's mailboxes: at most 100, without the managers. `members` (with
+// their slots and new marks) is changed in place on OK, the new members given
+// free slots; `unitMembers`, the group as the unit holds it (null for a group
+// not on the unit), gives a mailbox chosen again its old slot, and
+// `removedSlots` gets the slots of unit members that are no longer members.
+// True on OK.
 bool EditMailboxGroupMembers(QWidget* parent, radurad::CRaduradDoc& doc, const std::string& groupName,
-                             std::vector<std::string>& numbers);
+                             CMemberRecordList& members, const CMemberRecordList* unitMembers,
+                             std::vector<int>& removedSlots);
 
 // Keeps "Select" and "Transfer to specified custom service menu" of one
 // call-transfer group consistent in a tree control: the node that was turned

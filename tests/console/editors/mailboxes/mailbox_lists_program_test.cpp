@@ -4,6 +4,7 @@
 // grid, the PBX environment opened from a class-of-service option, and the
 // notification schedule's time pickers. Each change is read back from the
 // unit.
+#include "tests/console/program/help_recorder.h"
 #include "tests/console/program/inprocess_console.h"
 
 #include <QAbstractButton>
@@ -188,6 +189,7 @@ protected:
 };
 
 TEST_F(mailboxListsProgram, DistributionListMembersChosenInTheDirectoryReachTheUnit) {
+    programtest::HelpRecorder help({"data/12.htm"});
     const std::string owner = "105";
     KeepOnlyLeaveAMessage(owner);
     std::set<std::string> kept;
@@ -235,6 +237,17 @@ TEST_F(mailboxListsProgram, DistributionListMembersChosenInTheDirectoryReachTheU
                 for (int r = 0; r < model->GetItemCount(); ++r)
                     EXPECT_NE(model->GetItemText(r, 0), n) << "a member is no candidate";
             Grab(dialog, "subscriber_directory");
+            // Help opens the page the distribution list names; the search's
+            // Help the topic of the page shown, the mailbox editor's.
+            QTest::mouseClick(dialog->findChild<QPushButton*>("Help"), Qt::LeftButton);
+            QTest::keyClick(dialog, Qt::Key_F1);
+            OnNextModal([](QWidget* s) {
+                auto* search = qobject_cast<SearchSubscribersDialog*>(s);
+                ASSERT_NE(search, nullptr);
+                QTest::mouseClick(search->findChild<QPushButton*>("Help"), Qt::LeftButton);
+                search->reject();
+            });
+            QTest::mouseClick(dialog->findChild<QPushButton*>("SearchDirectory"), Qt::LeftButton);
             dialog->okButton()->setFocus();
             QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
         };
@@ -247,6 +260,8 @@ TEST_F(mailboxListsProgram, DistributionListMembersChosenInTheDirectoryReachTheU
         QTest::mouseClick(SheetButton(&sheet, radurad::sheet_button::kOk), Qt::LeftButton);
     });
     ASSERT_EQ(chosen.size(), 2u);
+    EXPECT_EQ(help.Opened(), (std::vector<std::string>{"data/12.htm#pg50_200pg-te0008", "data/12.htm#pg50_200pg-te0008",
+                                                       "data/12.htm#pg50_200pg-te0008"}));
     ASSERT_TRUE(PressPageButton("ID_PAGE_OK"));
     ASSERT_TRUE(WaitIdle());
 
