@@ -14,6 +14,7 @@
 #include "console/document/admin_operations.h"
 #include "console/document/admin_sets.h"
 #include "console/document/prompt_operations.h"
+#include "console/document/report_operations.h"
 #include "console/document/schedule_runner.h"
 #include "console/document/trace_operations.h"
 #include "console/document/unit_operations.h"
@@ -377,6 +378,9 @@ public:
         return CUnitOperations(*this).EditUnitClock(runDialog);
     }
     bool ClearReportData(int32_t report) { return CUnitOperations(*this).ClearReportData(report); }
+    // Report data (CReportOperations): a chain of requests, one request.
+    bool FetchReports(reports::CReportRequest* first) { return CReportOperations(*this).FetchReports(first); }
+    bool FetchReport(reports::CReportRequest& request) { return CReportOperations(*this).FetchReport(request); }
     bool GetLanSettings(LAN_SETTINGS& settings) { return CUnitOperations(*this).GetLanSettings(settings); }
     bool SetLanSettings(const LAN_SETTINGS& settings) { return CUnitOperations(*this).SetLanSettings(settings); }
     bool GetDateTime(date_time& out) { return CUnitOperations(*this).GetDateTime(out); }

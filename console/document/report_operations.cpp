@@ -1,0 +1,288 @@
+#include "console/document/report_operations.h"
+
+#include "console/document/raduraddoc.h"
+#include "console/document/work_item.h"
+#include "console/shell/error_object.h"
+#include "console/shell/messages.h"
+#include "console/text/text_lookup.h"
+
+#include "core/engines/report.h"
+#include "core/foundation/bcd.h"
+#include "core/foundation/ostrell.h"
+#include "core/foundation/ostrellconfig.h"
+#include "core/foundation/vmexception.h"
+#include "core/protocol/commands.h"
+#include "core/transport/transportengine.h"
+
+#include <algorithm>
+#include <cstring>
+#include <list>
+
+namespace radurad {
+
+using reports::CReportRequest;
+using workitem::T;
+
+namespace {
+
+constexpr uint32_t kMailboxListTable = 53;
+constexpr size_t kHeaderSize = 12;
+constexpr size_t kCallRecordSize = 32;
+constexpr uint16_t kMaxCalls = 2000;
+constexpr size_t kMessageStatusRecordsAt = 4;
+constexpr size_t kMessageStatusRecordSize = 48;
+constexpr size_t kMessageEntrySize = 40;
+
+// The report engine is missing: the item fails without a text of its own.
+struct NoReportEngine {};
+
+Exception ErrorOf(const char* key, int32_t kind = Exception::kPlain, uint32_t value = 0) {
+    return Exception(text::GetSectionText("REPORTS.Errors", key), kind, value);
+}
+
+Exception ReadingError(long rc) {
+    return Exception(text::GetSectionText("REPORTS", "IDErrComm"), Exception::kDevice, static_cast<uint32_t>(rc));
+}
+
+uint16_t U16At(const CDataBuffer& b, size_t at) {
+    return static_cast<uint16_t>(b[static_cast<int>(at)] | b[static_cast<int>(at + 1)] << 8);
+}
+
+void PutU16At(CDataBuffer& b, size_t at, uint16_t v) {
+    b[static_cast<int>(at)] = static_cast<uint8_t>(v);
+    b[static_cast<int>(at + 1)] = static_cast<uint8_t>(v >> 8);
+}
+
+// A buffer of `size` bytes, zeroed; the no-memory error when it cannot be had.
+void Allocate(CDataBuffer& b, size_t size, const char* noMemoryKey) {
+    if (size > 0xFFFFFFFFu || !b.Alloc(static_cast<unsigned int>(size))) throw ErrorOf(noMemoryKey);
+    b.Fill(0, -1, 0);
+}
+
+// A per-mailbox reply must hold exactly one record of at least `recordSize`
+// bytes after its count.
+void CheckSingleRecord(const CDataBuffer& reply, size_t recordsAt, size_t recordSize) {
+    if (reply.GetSize() < 2) throw ErrorOf("IDErrorDeviceDatasize");
+    if (U16At(reply, 0) != 1) throw ErrorOf("IDErrorDevice");
+    if (reply.GetSize() < recordsAt + recordSize) throw ErrorOf("IDErrorDeviceDatasize");
+}
+
+// Size of the message status record of a reply (48 bytes and 40 for each of
+// its messages); the reply must hold it.
+size_t MessageStatusRecordSize(const CDataBuffer& reply) {
+    CheckSingleRecord(reply, kMessageStatusRecordsAt, kMessageStatusRecordSize);
+    const size_t messages =
+        size_t{U16At(reply, kMessageStatusRecordsAt + 44)} + U16At(reply, kMessageStatusRecordsAt + 46);
+    const size_t size = kMessageStatusRecordSize + kMessageEntrySize * messages;
+    if (reply.GetSize() < kMessageStatusRecordsAt + size) throw ErrorOf("IDErrorDeviceDatasize");
+    return size;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- mailbox list
+
+CReportRecordIterator::CReportRecordIterator(std::vector<uint8_t> list, uint32_t first, uint32_t last,
+                                             std::vector<uint32_t> skip)
+    : m_list(std::move(list)), m_first(first), m_last(last), m_skip(std::move(skip)) {
+    Search();
+}
+
+void CReportRecordIterator::Search() {
+    for (; HasMore(); m_offset += kEntrySize) {
+        m_current = static_cast<uint32_t>(BCDToLong(m_list.data() + m_offset, static_cast<int>(kEntrySize)));
+        if (m_current < m_first || m_current > m_last) continue;
+        if (std::find(m_skip.begin(), m_skip.end(), m_current) != m_skip.end()) continue;
+        return;
+    }
+}
+
+void CReportRecordIterator::Next() {
+    m_offset += kEntrySize;
+    Search();
+}
+
+size_t CReportRecordIterator::Count() const {
+    CReportRecordIterator walk(*this);
+    walk.m_offset = 0;
+    walk.Search();
+    size_t n = 0;
+    for (; walk.HasMore(); walk.Next()) ++n;
+    return n;
+}
+
+CReportRecordIterator CReportOperations::ReadMailboxList(uint32_t first, uint32_t last, std::vector<uint32_t> skip) {
+    SPtr<CTransportEngine> t = m_doc.Transport();
+    if (!t) throw ErrorOf("IDErrorDeviceComm");
+    CVMCmdRead read(kMailboxListTable);
+    CDataBuffer list;
+    if (long rc = t->ReadTable(&read, list, COstrellConfig::GetReceiveTimeout()))
+        throw ErrorOf("IDErrorMbxListDevice", Exception::kDevice, static_cast<uint32_t>(rc));
+    return CReportRecordIterator(std::vector<uint8_t>(list.GetBytes(), list.GetBytes() + list.GetSize()), first, last,
+                                 std::move(skip));
+}
+
+// ---------------------------------------------------------------- fetching
+
+bool CReportOperations::FetchReports(CReportRequest* first) {
+    for (CReportRequest* r = first; r; r = r->next)
+        if (!FetchReport(*r)) return false;
+    return true;
+}
+
+bool CReportOperations::FetchReport(CReportRequest& request) {
+    CReportRequest* held = &request;
+    if (!m_doc.PostWorkUnderWindow(false, [held](CRaduradDoc& doc) { CReportOperations(doc).FetchReportWork(*held); }))
+        return false;
+    return m_doc.RunInfoProgressWindow(T("IDMessageraduraddoc2Cpp31")) == kIdOk;
+}
+
+void CReportOperations::FetchReportWork(CReportRequest& request) {
+    if (!CRaduradDoc::WaitForWindow(false)) return;
+    std::string failure;
+    uint32_t type = mb::kOk;
+    {
+        CDocOperationScope scope(m_doc, false);
+        try {
+            CDataBuffer data;
+            FetchInto(request, data);
+            request.data = data;
+            scope.Dismiss();
+        } catch (const VMException&) {
+            failure = T("IDMsgRaduradDoc2_cpp2");
+        } catch (const Exception& e) {
+            failure = e.GetMessage();
+            type = mb::kIconError;
+        } catch (...) {
+            failure = T("IDMsgRaduradDoc2_cpp3");
+            type = mb::kIconError;
+        }
+    }
+    // Shown once the window has gone.
+    if (!failure.empty()) m_doc.ShowWorkerMessage(failure, type);
+}
+
+void CReportOperations::ReadOne(uint32_t code, CDataBuffer& into, uint32_t mailbox, int32_t all, bool perMailbox) {
+    SPtr<ZAZEZIZUDIZuro> core = m_doc.Services().core ? m_doc.Services().core() : SPtr<ZAZEZIZUDIZuro>();
+    SPtr<CReportEngine> engine = core ? core->GetReportEngine() : SPtr<CReportEngine>();
+    if (!engine) throw NoReportEngine{};
+    if (long rc = engine->GetReportData(code, into, mailbox, all)) {
+        if (perMailbox) throw ReadingError(rc);
+        workitem::Throw("IDExceptRaduradDoc2_cpp43");
+    }
+}
+
+void CReportOperations::FetchInto(CReportRequest& request, CDataBuffer& out) {
+    if (request.allMailboxes || (request.firstMailbox == 0 && request.lastMailbox == 0)) {
+        ReadOne(request.reportCode, out, request.mailbox, request.allMailboxes, false);
+        return;
+    }
+    switch (request.reportCode) {
+        case 20:
+            return FetchPerMailbox(request, 4, 60, out);
+        case 21:
+            return FetchPerMailbox(request, 4, 1562, out);
+        case 25:
+            return FetchPerMailbox(request, 4, 212, out);
+        case 30:
+            return FetchPerMailbox(request, 2, 60, out);
+        case 31:
+            return FetchPerMailbox(request, 2, 22, out);
+        case 22:
+            return FetchCallAccountPerMailbox(request, out);
+        case 29:
+            return FetchMessageStatusPerMailbox(request, out);
+        default:
+            ReadOne(request.reportCode, out, request.mailbox, request.allMailboxes, false);
+    }
+}
+
+void CReportOperations::FetchPerMailbox(CReportRequest& request, size_t recordsAt, size_t recordSize,
+                                        CDataBuffer& out) {
+    CReportRecordIterator cursor =
+        ReadMailboxList(static_cast<uint32_t>(request.firstMailbox), static_cast<uint32_t>(request.lastMailbox));
+    if (!cursor.HasMore()) {
+        Allocate(out, recordsAt, "IDErrorReportNoMem");
+        return;
+    }
+    const size_t total = cursor.Count();
+    CDataBuffer joined;
+    Allocate(joined, recordsAt + total * recordSize, "IDErrorReportNoMem");
+    uint16_t count = 0;
+    for (; cursor.HasMore() && count < total; cursor.Next()) {
+        CDataBuffer reply;
+        ReadOne(request.reportCode, reply, cursor.GetCurrent(), 0, true);
+        CheckSingleRecord(reply, recordsAt, recordSize);
+        // The bytes between the count and the records come from the first reply.
+        if (count == 0) std::memcpy(joined.GetBytes() + 2, reply.GetBytes() + 2, recordsAt - 2);
+        std::memcpy(joined.GetBytes() + recordsAt + count * recordSize, reply.GetBytes() + recordsAt, recordSize);
+        PutU16At(joined, 0, ++count);
+    }
+    out = joined;
+}
+
+void CReportOperations::FetchCallAccountPerMailbox(CReportRequest& request, CDataBuffer& out) {
+    CReportRecordIterator cursor =
+        ReadMailboxList(static_cast<uint32_t>(request.firstMailbox), static_cast<uint32_t>(request.lastMailbox));
+    if (!cursor.HasMore()) {
+        Allocate(out, kHeaderSize, "IDErrorReportNoMem");
+        return;
+    }
+    std::list<CDataBuffer> replies;
+    size_t records = 0;
+    for (; cursor.HasMore(); cursor.Next()) {
+        CDataBuffer& reply = replies.emplace_back();
+        ReadOne(request.reportCode, reply, cursor.GetCurrent(), 0, true);
+        if (reply.GetSize() < kHeaderSize) throw ErrorOf("IDErrorDeviceDatasize");
+        const uint16_t n = U16At(reply, 6);
+        if (n > kMaxCalls || reply.GetSize() < kHeaderSize + kCallRecordSize * n)
+            throw ErrorOf("IDErrorDeviceDatasize");
+        records += n;
+    }
+    // The joined count is 16 bits wide.
+    if (records > 0xFFFF) throw ErrorOf("IDErrorDeviceDatasize");
+    CDataBuffer joined;
+    Allocate(joined, kHeaderSize + kCallRecordSize * records, "IDErrorReportNoMem");
+    const CDataBuffer& head = replies.front();
+    std::memcpy(joined.GetBytes(), head.GetBytes(), 6);
+    std::memcpy(joined.GetBytes() + 8, head.GetBytes() + 8, 4);
+    uint16_t count = 0;
+    for (const CDataBuffer& reply : replies)
+        for (size_t i = 0; i < U16At(reply, 6); ++i) {
+            std::memcpy(joined.GetBytes() + kHeaderSize + kCallRecordSize * count,
+                        reply.GetBytes() + kHeaderSize + kCallRecordSize * i, kCallRecordSize);
+            PutU16At(joined, 6, ++count);
+        }
+    out = joined;
+}
+
+void CReportOperations::FetchMessageStatusPerMailbox(CReportRequest& request, CDataBuffer& out) {
+    CReportRecordIterator cursor =
+        ReadMailboxList(static_cast<uint32_t>(request.firstMailbox), static_cast<uint32_t>(request.lastMailbox));
+    if (!cursor.HasMore()) {
+        Allocate(out, kMessageStatusRecordsAt, "IDErrorReceiveNoMem");
+        return;
+    }
+    std::list<std::pair<CDataBuffer, size_t>> replies;
+    size_t total = kMessageStatusRecordsAt;
+    for (; cursor.HasMore(); cursor.Next()) {
+        auto& [reply, size] = replies.emplace_back();
+        ReadOne(request.reportCode, reply, cursor.GetCurrent(), 0, true);
+        size = MessageStatusRecordSize(reply);
+        total += size;
+    }
+    if (replies.size() > 0xFFFF) throw ErrorOf("IDErrorDeviceDatasize");
+    CDataBuffer joined;
+    Allocate(joined, total, "IDErrorReceiveNoMem");
+    std::memcpy(joined.GetBytes(), replies.front().first.GetBytes(), kMessageStatusRecordsAt);
+    size_t at = kMessageStatusRecordsAt;
+    uint16_t count = 0;
+    for (const auto& [reply, size] : replies) {
+        std::memcpy(joined.GetBytes() + at, reply.GetBytes() + kMessageStatusRecordsAt, size);
+        at += size;
+        PutU16At(joined, 0, ++count);
+    }
+    out = joined;
+}
+
+}  // namespace radurad
