@@ -381,6 +381,9 @@ public:
     // Report data (CReportOperations): a chain of requests, one request.
     bool FetchReports(reports::CReportRequest* first) { return CReportOperations(*this).FetchReports(first); }
     bool FetchReport(reports::CReportRequest& request) { return CReportOperations(*this).FetchReport(request); }
+    int GetReportIntoBuffer(int32_t type, ReportOutput output, int32_t all, int32_t first, int32_t last) {
+        return CReportOperations(*this).GetReportIntoBuffer(type, output, all, first, last);
+    }
     bool GetLanSettings(LAN_SETTINGS& settings) { return CUnitOperations(*this).GetLanSettings(settings); }
     bool SetLanSettings(const LAN_SETTINGS& settings) { return CUnitOperations(*this).SetLanSettings(settings); }
     bool GetDateTime(date_time& out) { return CUnitOperations(*this).GetDateTime(out); }

@@ -15,6 +15,8 @@
 #include "core/transport/transportengine.h"
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <cstring>
 #include <list>
 
@@ -283,6 +285,110 @@ void CReportOperations::FetchMessageStatusPerMailbox(CReportRequest& request, CD
         PutU16At(joined, 0, ++count);
     }
     out = joined;
+}
+
+// ---------------------------------------------------------------- fixed buffers
+
+namespace {
+
+// How a report type's reply is checked and copied.
+struct FixedRow {
+    int32_t type;
+    uint32_t code;
+    bool forceSingle;  // the all-mailboxes flag is not sent
+    // The bytes to copy, or empty when the reply fails the check.
+    std::function<std::optional<size_t>(const CDataBuffer&)> check;
+    const char* failureKey;
+    uint32_t failureIcon;
+};
+
+// A count at countAt (16 bits) within [least, most], records of `size` from
+// `at`: the bytes up to the last record, when the reply holds them.
+std::function<std::optional<size_t>(const CDataBuffer&)> Counted(size_t countAt, uint32_t least, uint32_t most,
+                                                                 size_t at, size_t size, size_t fixedRecords = 0) {
+    return [=](const CDataBuffer& r) -> std::optional<size_t> {
+        if (r.GetSize() < countAt + 2) return std::nullopt;
+        const uint32_t count = U16At(r, countAt);
+        if (count < least || count > most) return std::nullopt;
+        const size_t bytes = at + size * (fixedRecords ? fixedRecords : count);
+        if (r.GetSize() < bytes) return std::nullopt;
+        return bytes;
+    };
+}
+
+std::function<std::optional<size_t>(const CDataBuffer&)> Block(size_t size, bool exact) {
+    return [=](const CDataBuffer& r) -> std::optional<size_t> {
+        if (exact && r.GetSize() != size) return std::nullopt;
+        return std::min<size_t>(size, r.GetSize());
+    };
+}
+
+const FixedRow* FixedRowOf(int32_t type) {
+    static const FixedRow rows[] = {
+        {0, 21, false, Counted(0, 0, 1024, 4, 1562), "IDMsgRaduradDoc2_cpp4", 0},
+        {1, 22, false, Counted(6, 0, 1999, 12, 32), "IDMsgRaduradDoc2_cpp4", 0},
+        {2, 23, false, Block(396, false), "", 0},
+        {3, 24, true, Block(396, false), "", 0},
+        {4, 25, false, Counted(0, 1, 1023, 4, 212), "IDMsgRaduradDoc2_cpp4", 0},
+        {5, 26, false,
+         [](const CDataBuffer& r) -> std::optional<size_t> {
+             if (r.GetSize() < 28) return std::nullopt;
+             const uint32_t count = U16At(r, 24) | static_cast<uint32_t>(U16At(r, 26)) << 16;
+             if (count >= 100 || r.GetSize() < 32 + 8 * count) return std::nullopt;
+             return 32 + 8 * count;
+         },
+         "IDMsgRaduradDoc2_cpp4", 0},
+        {6, 27, false, Block(112, true), "IDMsgRaduradDoc2_cpp4", 0},
+        {7, 28, false, Block(24000, false), "", 0},
+        {8, 29, false,
+         [](const CDataBuffer& r) -> std::optional<size_t> {
+             if (r.GetSize() < 2 || U16At(r, 0) >= 1024) return std::nullopt;
+             return r.GetSize();
+         },
+         "IDMsgRaduradDoc2_cpp7", mb::kIconError},
+        {9, 30, false, Counted(0, 0, 1023, 2, 60), "IDMsgRaduradDoc2_cpp14", 0},
+        {10, 31, false, Counted(0, 0, 1023, 2, 22), "IDMsgRaduradDoc2_cpp4", 0},
+        {11, 32, false, Counted(6, 0, 59, 12, 392, 60), "IDMsgRaduradDoc2_cpp4", 0},
+        {12, 33, false,
+         [](const CDataBuffer& r) -> std::optional<size_t> {
+             // A full block, or none, is taken as it stands: nothing to copy.
+             if (r.GetSize() == 140012 || r.GetSize() == 0) return size_t{0};
+             return Counted(6, 0, 999, 12, 140)(r);
+         },
+         "IDMsgRaduradDoc2_cpp4", 0},
+        {13, 20, false, Counted(0, 0, 1024, 4, 60), "IDMsgRaduradDoc2_cpp4", 0},
+        {14, 2, true, Block(4096, true), "IDMsgRaduradDoc2_cpp4", 0},
+    };
+    for (const FixedRow& row : rows)
+        if (row.type == type) return &row;
+    return nullptr;
+}
+
+}  // namespace
+
+int CReportOperations::GetReportIntoBuffer(int32_t type, ReportOutput output, int32_t all, int32_t first,
+                                           int32_t last) {
+    const FixedRow* row = FixedRowOf(type);
+    if (!row) return 1;
+    CReportRequest request;
+    request.reportCode = row->code;
+    request.allMailboxes = row->forceSingle ? 0 : all;
+    request.firstMailbox = first;
+    request.lastMailbox = last;
+    if (!FetchReport(request)) return 0;
+    std::optional<size_t> bytes = row->check(request.data);
+    // The caller's record must hold what is copied.
+    const bool fits = bytes && (type == 8 ? output.whole != nullptr : *bytes <= output.fixed.size());
+    if (!fits) {
+        if (MessageBoxService* boxes = m_doc.Services().messageBox)
+            boxes->Show(T(*row->failureKey ? row->failureKey : "IDMsgRaduradDoc2_cpp4"), mb::kOk | row->failureIcon);
+        return 0;
+    }
+    if (type == 8)
+        *output.whole = request.data;
+    else if (*bytes)
+        std::memcpy(output.fixed.data(), request.data.GetBytes(), *bytes);
+    return 1;
 }
 
 }  // namespace radurad

@@ -38,6 +38,14 @@ private:
     std::vector<uint32_t> m_skip;
 };
 
+// Where GetReportIntoBuffer puts a report: the caller's fixed-layout record
+// (its capacity is the span's size) or, for the message status report, a
+// buffer that takes the whole reply.
+struct ReportOutput {
+    std::span<uint8_t> fixed;
+    CDataBuffer* whole = nullptr;
+};
+
 class CReportOperations {
 public:
     explicit CReportOperations(CRaduradDoc& doc) : m_doc(doc) {}
@@ -49,6 +57,11 @@ public:
     bool FetchReport(reports::CReportRequest& request);
     // The work item (document worker): reads the request, shows a failure.
     void FetchReportWork(reports::CReportRequest& request);
+
+    // Fetches one report type (user-interface thread) and copies it into the
+    // caller's record when the reply passes the type's check; a failed check
+    // shows its text and copies nothing. 1 on success, else 0.
+    int GetReportIntoBuffer(int32_t type, ReportOutput output, int32_t all, int32_t first, int32_t last);
 
     // The unit's mailbox list (table 53) as a cursor over [first, last];
     // throws radurad::Exception.
