@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -26,6 +27,12 @@ struct Boxes : radurad::MessageBoxService {
 class console_reports_Database : public ::testing::Test {
 protected:
     void SetUp() override {
+        // A data folder of this test's own: tests run side by side.
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        const char* cache = std::getenv("XDG_CACHE_HOME");
+        const std::string home =
+            std::string(cache ? cache : "/tmp") + "/" + info->test_suite_name() + "." + info->name();
+        ::setenv("XDG_DATA_HOME", home.c_str(), 1);
         path = GetDatabasePath(kReportDatabaseFile);
         std::filesystem::remove(path);
     }
