@@ -391,4 +391,13 @@ int CReportOperations::GetReportIntoBuffer(int32_t type, ReportOutput output, in
     return 1;
 }
 
+int CReportOperations::RequestReportIntoBuffer(int32_t type, ReportOutput output, int32_t all, int32_t first,
+                                               int32_t last) {
+    platform::MessageTarget* window = m_doc.Services().mainWindow;
+    if (!window) return 0;
+    ReportDataRequest record{output, all, first, last};
+    return static_cast<int>(
+        window->send(frame_msg::kReportData, static_cast<uintptr_t>(type), reinterpret_cast<intptr_t>(&record)));
+}
+
 }  // namespace radurad

@@ -46,6 +46,14 @@ struct ReportOutput {
     CDataBuffer* whole = nullptr;
 };
 
+// The record of message 1129: where a worker wants a report type's data.
+struct ReportDataRequest {
+    ReportOutput output;
+    int32_t all = 0;
+    int32_t first = 0;
+    int32_t last = 0;
+};
+
 class CReportOperations {
 public:
     explicit CReportOperations(CRaduradDoc& doc) : m_doc(doc) {}
@@ -62,6 +70,10 @@ public:
     // caller's record when the reply passes the type's check; a failed check
     // shows its text and copies nothing. 1 on success, else 0.
     int GetReportIntoBuffer(int32_t type, ReportOutput output, int32_t all, int32_t first, int32_t last);
+
+    // GetReportIntoBuffer for a worker thread: the main window runs it on the
+    // user-interface thread (message 1129) while the worker waits.
+    int RequestReportIntoBuffer(int32_t type, ReportOutput output, int32_t all, int32_t first, int32_t last);
 
     // The unit's mailbox list (table 53) as a cursor over [first, last];
     // throws radurad::Exception.

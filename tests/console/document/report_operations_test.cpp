@@ -8,7 +8,9 @@
 #include "console/text/text_lookup.h"
 #include "tools/unitsim/handlers_reports.h"
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 namespace doctest {
 namespace {
@@ -381,6 +383,35 @@ TEST_F(console_document_ReportBuffers, ARecordIsCopiedOnlyWhenTheReplyPassesItsC
     EXPECT_EQ(boxes.shown[0].first, T("IDMsgRaduradDoc2_cpp7"));
     EXPECT_EQ(boxes.shown[0].second, mb::kOk | mb::kIconError);
     EXPECT_EQ(BytesOf(whole), Counted(1, 4, MessageStatus(1, 1, 0)));
+}
+
+}  // namespace
+}  // namespace doctest
+
+namespace doctest {
+namespace {
+
+using namespace radurad;
+
+TEST_F(console_document_ReportBuffers, AWorkerFetchesThroughTheMainWindow) {
+    sim.setTable(23, unitsim::kNoKey, Bytes(396, 9));
+    CRaduradDoc doc(Services());
+    // The main window runs message 1129 on the user-interface thread.
+    ui.SetFrameHandler([&](uint32_t msg, uintptr_t w, intptr_t l) -> intptr_t {
+        if (msg == frame_msg::kReportData) return doc.GetReportData(w, l);
+        std::lock_guard lk(lock);
+        if (msg == frame_msg::kShowMessage)
+            frameTexts.push_back({reinterpret_cast<const char*>(w), static_cast<uint32_t>(l)});
+        return 1;
+    });
+    Bytes record(396, 0);
+    std::atomic<int> result{-1};
+    std::thread worker([&] { result = doc.RequestReportIntoBuffer(2, {record, nullptr}, 0, 0, 0); });
+    ui.PumpUntil([&] { return result.load() != -1; }, 10000);
+    worker.join();
+    EXPECT_EQ(result.load(), 1);
+    EXPECT_EQ(record, Bytes(396, 9));
+    EXPECT_EQ(Reads().size(), 1u);
 }
 
 }  // namespace
