@@ -257,7 +257,10 @@ std::unique_ptr<CriteriaDialog> CReportKindRef::CreateDialog() const {
 
 std::string ReportMonthName(int month) {
     if (month < 1 || month > 12) return {};
-    return text::GetSectionText("MESSAGEBOX", "IDMessageCTraceUtilityCpp" + std::to_string(22 + month));
+    // Month names are kept to 39 characters.
+    std::string name = text::GetSectionListItem("REPORTS", "IDMonthNames", month - 1);
+    if (name.size() > 39) name.resize(39);
+    return name;
 }
 
 CReportDate::CReportDate(const std::tm& localTime, bool showTime) : m_showTime(showTime) {
