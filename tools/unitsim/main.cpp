@@ -24,6 +24,7 @@
 #include "tools/unitsim/handlers_maintenance.h"
 #include "tools/unitsim/handlers_prompts.h"
 #include "tools/unitsim/handlers_quicksetup.h"
+#include "tools/unitsim/handlers_reports.h"
 #include "tools/unitsim/handlers_trace.h"
 #include "tools/unitsim/handlers_unitops.h"
 #include "tools/unitsim/simulator.h"
@@ -185,6 +186,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> reportMailboxes;
     for (int n = 101; n <= 120; ++n) reportMailboxes.push_back(std::to_string(n));
     unitsim::seedReportData(sim, reportMailboxes);
+    unitsim::installReportHandlers(sim, unitsim::mailboxNumbers(reportMailboxes));
     if (!faultsOnSignal) sim.setFaults(faults);
     if (!sim.start()) {
         std::fprintf(stderr, "unitsim: cannot start\n");
