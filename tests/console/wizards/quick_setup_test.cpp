@@ -11,6 +11,7 @@
 #include "console/editors/mailboxes/mailbox_list.h"
 #include "console/editors/ports/port_trees.h"
 #include "console/editors/services/call_routing.h"
+#include "console/editors/services/service_settings.h"
 #include "console/schema/system_parameters.h"
 #include "console/shell/headless_progress.h"
 #include "console/shell/imagefile.h"
@@ -318,6 +319,13 @@ TEST_F(console_wizards_QuickSetup, ALongerMailboxNumberSendsTheInitialisationDat
     const uint8_t lastByte = doc->AdminTable()[kInitRecord + 7];
     doc->MarkGroupDirty(group::kServiceSettings, dirty3::kCallerIdRouting | dirty3::kHolidays);
     doc->MarkGroupDirty(group::kSystemParameters, dirty4::kMailboxGroups);
+    // The call-flow editor works on the service settings' own tables, not
+    // on the document's images.
+    unsigned char* outside = nullptr;
+    unsigned char* custom = GetCustomServiceTableBuffers(doc->Groups().ServiceSettings(), &outside);
+    const size_t lastCustom = customservice::kTableSize - 1;
+    custom[lastCustom] ^= 0x33;
+    outside[0] ^= 0x33;
     ASSERT_NO_FATAL_FAILURE(GoToFinishPage());
     lengthChanged = true;
     const size_t from = sim.transcriptSize();
@@ -354,6 +362,12 @@ TEST_F(console_wizards_QuickSetup, ALongerMailboxNumberSendsTheInitialisationDat
         EXPECT_EQ(unit, doc->Section(section)) << "table " << table;
     }
     EXPECT_EQ(programtest::ClassOfServiceName(*doc, sim.table(2).value_or(Bytes()), admin, 9), "Sales");
+    const Bytes customOnUnit = sim.table(5).value_or(Bytes());
+    const Bytes outsideOnUnit = sim.table(15).value_or(Bytes());
+    ASSERT_GT(customOnUnit.size(), lastCustom);
+    ASSERT_FALSE(outsideOnUnit.empty());
+    EXPECT_EQ(customOnUnit[lastCustom], custom[lastCustom]) << "the edited custom services";
+    EXPECT_EQ(outsideOnUnit[0], outside[0]) << "the edited outside numbers";
 
     // What went out is no longer marked as changed.
     EXPECT_EQ(doc->GroupDirty(group::kServiceSettings) &
