@@ -111,6 +111,10 @@ public:
     // The administration table as the codec sees it, refreshed from the
     // document's image.
     _ADMIEX* RefreshAdmin();
+    // Encodes every class of service of group 1 into a class-of-service
+    // table image (64 records of 64 bytes); false, the image unchanged, when
+    // the set does not hold the 64 classes or a class does not encode.
+    bool EncodeClassesOfService(uint8_t* image);
 
     // ---- IMailboxHost
     CEncoderDecoder* GetEncoderDecoder() override { return m_codec.get(); }

@@ -61,24 +61,6 @@ using syspages::SystemParameterPageWidget;
 
 class console_programSystemGroups : public programtest::InProcessConsole {
 protected:
-    // Extension groups hold extensions that no mailbox has (an extension of
-    // a mailbox in an extension group keeps page 4 from being applied).
-    void PrepareUnit(unitsim::Simulator& unit) override {
-        GroupList groups;
-        auto g = std::make_unique<_Group>();
-        std::snprintf(g->name, sizeof g->name, "%s", "Sales");
-        std::snprintf(g->number, sizeof g->number, "%s", "801");
-        for (const char* ext : {"201", "202"}) {
-            CMemberRecord* m = g->members.Add();
-            m->mailboxNumber = ext;
-            m->extension = ext;
-        }
-        groups.push_back(std::move(g));
-        unitsim::Bytes table(ext_grp_lst_inf::kSize, 0xFF);
-        ASSERT_EQ(vpcodec::EncodeGroupTable(table.data(), vpcodec::ExtensionGroupLayout(), groups, false, true), 1);
-        unit.setTable(unitsim::table::kExtensionGroups, unitsim::kNoKey, table);
-    }
-
     SystemParameterPageWidget* Page4() {
         if (!ShowPage(radurad::page::kSystemParameters)) return nullptr;
         return qobject_cast<SystemParameterPageWidget*>(CurrentPageWidget());

@@ -18,7 +18,6 @@
 #include <QTabBar>
 #include <QTest>
 
-#include <cstdio>
 #include <set>
 
 #include "console/controls/models/param_tree_model.h"
@@ -57,23 +56,9 @@ constexpr const char* kCallWaitingPath = "IDPBXParams|IDPBXEnv|IDPbxCallWaitSeq"
 
 class mailboxListsProgram : public programtest::InProcessConsole {
 protected:
-    // Extension groups hold extensions no mailbox has (the editor page
-    // refuses an apply otherwise); the lines go off line for a mailbox
-    // write; the unit takes keyed record writes.
+    // The lines go off line for a mailbox write; the unit takes keyed
+    // record writes.
     void PrepareUnit(unitsim::Simulator& unit) override {
-        GroupList groups;
-        auto g = std::make_unique<_Group>();
-        std::snprintf(g->name, sizeof g->name, "%s", "Sales");
-        std::snprintf(g->number, sizeof g->number, "%s", "801");
-        for (const char* ext : {"201", "202"}) {
-            CMemberRecord* m = g->members.Add();
-            m->mailboxNumber = ext;
-            m->extension = ext;
-        }
-        groups.push_back(std::move(g));
-        unitsim::Bytes table(ext_grp_lst_inf::kSize, 0xFF);
-        ASSERT_EQ(vpcodec::EncodeGroupTable(table.data(), vpcodec::ExtensionGroupLayout(), groups, false, true), 1);
-        unit.setTable(unitsim::table::kExtensionGroups, unitsim::kNoKey, table);
         m_maintenance = unitsim::installMaintenanceHandlers(unit);
         m_writes = unitsim::installGroupHandlers(unit);
     }
