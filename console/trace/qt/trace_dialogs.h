@@ -24,13 +24,17 @@ namespace radurad::trace {
 class TraceOptionsDialog : public QDialog {
     Q_OBJECT
 public:
+    // listPorts false keeps the port list empty; embedded: a page of a sheet,
+    // without buttons of its own (the sheet calls Store on OK).
     TraceOptionsDialog(OptionsKind kind, SystemTraceSettings& filter, std::vector<std::string> portNames,
-                       QWidget* parent);
+                       QWidget* parent, bool listPorts = true, bool embedded = false);
     ~TraceOptionsDialog() override;
 
     CTraceOptionsLogic& Logic() { return *m_logic; }
 
     void accept() override;
+    // The controls into the filter.
+    void Store();
 
 private:
     void Refresh();
