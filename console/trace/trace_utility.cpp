@@ -193,13 +193,13 @@ uint32_t CTraceUtility::ParseAndFilterRecord(std::span<const uint8_t> record, Tr
     if (!PassesFilter(filter, type, port)) return length;
     switch (type) {
         case kRecordCallerId:
-            AddAccess(m_listCID, record, logSize);
+            AddCIDAccess(record, logSize);
             break;
         case kRecordDid:
-            AddAccess(m_listDID, record, logSize);
+            AddDIDAccess(record, logSize);
             break;
         case kRecordPin:
-            AddAccess(m_listPID, record, logSize);
+            AddPINAccess(record, logSize);
             break;
         default:
             entry.text = FormatRecord(record);
@@ -212,6 +212,7 @@ uint32_t CTraceUtility::ParseAndFilterRecord(std::span<const uint8_t> record, Tr
 }
 
 void CTraceUtility::AddAccess(std::vector<AccessSummary>& list, std::span<const uint8_t> record, size_t logSize) {
+    if (record.size() < TraceRecordLength(kRecordCallerId)) return;
     AccessSummary candidate;
     candidate.port = record[2];
     TimeOf(record, 6, candidate.firstAccess);

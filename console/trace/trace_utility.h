@@ -88,6 +88,11 @@ public:
     // Returns the record's length, 0 for an unknown type.
     uint32_t ParseAndFilterRecord(std::span<const uint8_t> record, TraceLogEntry& entry, bool& shown,
                                   const SystemTraceSettings& filter, size_t logSize);
+    // Merge one caller-ID, DID or PIN record (of at least 42 bytes) into its summaries.
+    void AddCIDAccess(std::span<const uint8_t> record, size_t logSize) { AddAccess(m_listCID, record, logSize); }
+    void AddDIDAccess(std::span<const uint8_t> record, size_t logSize) { AddAccess(m_listDID, record, logSize); }
+    void AddPINAccess(std::span<const uint8_t> record, size_t logSize) { AddAccess(m_listPID, record, logSize); }
+
     // Appends the lines of an error-log buffer; false when its header is inconsistent.
     bool ParseErrorLog(std::span<const uint8_t> buffer, std::vector<TraceLogEntry>& log);
 

@@ -1,5 +1,9 @@
 #include "console/trace/qt/trace_listing_dialogs.h"
 
+#include "console/shell/commands.h"
+#include "console/shell/help_topics.h"
+#include "console/shell/messages.h"
+#include "console/shell/qt/qt_message_box.h"
 #include "console/shell/shell_text.h"
 #include "console/trace/qt/trace_dialogs.h"
 
@@ -180,6 +184,12 @@ SystemTraceLogDlg::SystemTraceLogDlg(const CSystemTraceListing& listing, QWidget
 
     // The sheet has no OK: Close ends it.
     auto* buttons = new QDialogButtonBox(this);
+    auto* help = buttons->addButton(Q(T("IDMessageSystemTraceLogDlg_04")), QDialogButtonBox::HelpRole);
+    help->setObjectName("ID_HELP");
+    connect(help, &QPushButton::clicked, this, [this] {
+        if (!ShowContextHelp(cmd::kInternalTraceDisplay, false))
+            QtMessageBoxService(this).Show(T("IDMsgRadurad_cpp4"), mb::kOk);
+    });
     auto* close = buttons->addButton(Q(T("IDMessageSystemTraceLogDlg_03")), QDialogButtonBox::RejectRole);
     close->setObjectName("IDCANCEL");
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
