@@ -186,6 +186,22 @@ TEST_F(TraceListProgram, UnsortedListingKeepsTheRingsOrder) {
     EXPECT_NE(records[9].find("0012abcd"), std::string::npos) << records[9];
 }
 
+TEST_F(TraceListProgram, CancelledOptionsFetchNothing) {
+    Document()->UnitData().traceDisplayFilter.m_strLogFile = (folder / "kept.log").string();
+    OnModal<SystemTraceOptionsSheet>([](SystemTraceOptionsSheet* sheet) {
+        auto* buttons = sheet->findChild<QDialogButtonBox*>(QString(), Qt::FindDirectChildrenOnly);
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    });
+    Command(cmd::kInternalTraceDisplay);
+    ASSERT_TRUE(WaitIdle());
+    std::vector<uint32_t> kinds;
+    traces->with([&](unitsim::TraceState& st) { kinds = st.kinds; });
+    EXPECT_TRUE(kinds.empty());
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_FALSE(std::filesystem::exists(folder / "kept.log"));
+    EXPECT_EQ(Document()->UnitData().traceDisplayFilter.m_strLogFile, (folder / "kept.log").string());
+}
+
 TEST_F(TraceListProgram, RefusedFetchesShowTheirFailures) {
     traces->with([](unitsim::TraceState& st) { st.refusal = 5; });
     AnswerOptions(false);
