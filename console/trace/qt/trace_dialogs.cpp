@@ -58,6 +58,7 @@ TraceOptionsDialog::TraceOptionsDialog(OptionsKind kind, SystemTraceSettings& fi
                                        std::vector<std::string> portNames, QWidget* parent, bool listPorts,
                                        bool embedded)
     : QDialog(parent), m_logic(std::make_unique<CTraceOptionsLogic>(kind, filter, std::move(portNames), listPorts)) {
+    m_embedded = embedded;
     if (embedded) setWindowFlags(Qt::Widget);
     const std::string section = std::string("DIALOGS.") + Resource(kind);
     const auto text = [&](int id) { return Q(TS(section, std::to_string(id))); };
@@ -187,6 +188,15 @@ void TraceOptionsDialog::Browse() {
     dialog.setDefaultSuffix("log");
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
         m_file->setText(dialog.selectedFiles().front());
+}
+
+void TraceOptionsDialog::keyPressEvent(QKeyEvent* event) {
+    // As a page, Enter and Escape belong to the sheet's buttons.
+    if (m_embedded) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TraceOptionsDialog::Store() {

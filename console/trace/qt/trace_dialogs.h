@@ -10,6 +10,7 @@
 #include <memory>
 
 class QCheckBox;
+class QKeyEvent;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
@@ -36,6 +37,9 @@ public:
     // The controls into the filter.
     void Store();
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void Refresh();
     void TakeControls();
@@ -51,6 +55,7 @@ private:
     QLineEdit* m_file = nullptr;
     QPushButton* m_browse = nullptr;
     bool m_filling = false;
+    bool m_embedded = false;
 };
 
 // The dialog that clears the unit's trace buffer and error log: two choices

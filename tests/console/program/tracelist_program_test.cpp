@@ -188,9 +188,11 @@ TEST_F(TraceListProgram, UnsortedListingKeepsTheRingsOrder) {
 
 TEST_F(TraceListProgram, CancelledOptionsFetchNothing) {
     Document()->UnitData().traceDisplayFilter.m_strLogFile = (folder / "kept.log").string();
+    // Escape in the first page cancels the whole sheet.
     OnModal<SystemTraceOptionsSheet>([](SystemTraceOptionsSheet* sheet) {
-        auto* buttons = sheet->findChild<QDialogButtonBox*>(QString(), Qt::FindDirectChildrenOnly);
-        QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        auto* file = sheet->DisplayPage()->findChild<QLineEdit*>("edit1157");
+        file->setFocus();
+        QTest::keyClick(file, Qt::Key_Escape);
     });
     Command(cmd::kInternalTraceDisplay);
     ASSERT_TRUE(WaitIdle());
