@@ -26,6 +26,7 @@
 #include "tools/unitsim/handlers_quicksetup.h"
 #include "tools/unitsim/handlers_reports.h"
 #include "tools/unitsim/handlers_trace.h"
+#include "tools/unitsim/handlers_tracelist.h"
 #include "tools/unitsim/handlers_unitops.h"
 #include "tools/unitsim/simulator.h"
 #ifdef UNITSIM_REALISTIC_UNIT
@@ -181,7 +182,7 @@ int main(int argc, char** argv) {
     unitsim::installQuickSetupHandlers(sim);
     unitsim::installBackupHandlers(sim, {101, 102, 103, 104, 105, 106, 107, 108, 109, 110});
     auto unitOps = unitsim::installUnitOpsHandlers(sim);
-    unitsim::installTraceHandlers(sim);
+    unitsim::installTraceListHandlers(sim);
     unitsim::installPromptHandlers(sim);
     std::vector<std::string> reportMailboxes;
     for (int n = 101; n <= 120; ++n) reportMailboxes.push_back(std::to_string(n));
