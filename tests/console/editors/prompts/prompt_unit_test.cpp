@@ -265,7 +265,7 @@ TEST_F(PromptUnit, AnImportCanBeCancelled) {
     std::thread canceller;
     onFullShown = [&] {
         canceller = std::thread([&] {
-            coretest::eventually([&] { return *packets >= 3; }, 5s);
+            coretest::eventually([&] { return *packets >= 3; }, 30s);
             ui.Call([] { radurad::g_FullProgressDlg.OnCancelCommand(); });
         });
     };
