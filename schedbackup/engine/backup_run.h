@@ -7,6 +7,7 @@
 #pragma once
 
 #include "core/foundation/ostrell.h"
+#include "console/backup/backup_engine.h"
 #include "core/foundation/vmobject.h"
 #include "schedbackup/engine/data_paths.h"
 #include "schedbackup/engine/scheduled_job.h"
@@ -27,17 +28,8 @@ using SectionText = std::function<std::string(const std::string& section, const 
 inline constexpr const char* kMessageBoxSection = "MESSAGEBOX";
 inline constexpr const char* kParametersSection = "PARAMETERS";
 
-// Failure codes of an item beyond the transport's.
-namespace item_code {
-constexpr int32_t kOk = 0;
-constexpr int32_t kNoMemory = 1;
-constexpr int32_t kRefused = 9;
-constexpr int32_t kUnexpected = 10;
-constexpr int32_t kException = 14;
-constexpr int32_t kNotData = 16;
-constexpr int32_t kFileError = 17;
-constexpr int32_t kCancelled = 22;
-}  // namespace item_code
+// Failure codes of an item beyond the transport's: the console's backup codes.
+namespace item_code = ::radurad::backup_code;
 
 // The backup result of a job: 0 pending, 1 completed, -1 failed.
 namespace job_result {
