@@ -13,6 +13,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 using namespace radurad;
 
 namespace {
@@ -67,9 +71,15 @@ TEST(console_shellAppCommands, FileCommandsOnlyWhileNotConnected) {
             << c.core << c.transport << c.connected;
 }
 
+// Every case of this fixture makes and removes the one help folder beside the
+// program; CTest runs the cases as parallel processes, so they take turns
+// through a lock file.
 class console_shellHelp : public testing::Test {
 protected:
     void SetUp() override {
+        m_lock = ::open(GetProgramFilePath("help-tests.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(m_lock, 0);
+        ASSERT_EQ(::flock(m_lock, LOCK_EX), 0);
         platform::RegKey::deleteKey(platform::RegRoot::CurrentUser, "Software\\Quorvella");
         std::filesystem::remove_all(GetProgramFilePath("../HELP"));
         std::filesystem::create_directories(GetProgramFilePath("../HELP/English"));
@@ -77,7 +87,9 @@ protected:
     void TearDown() override {
         SetHelpPageOpener({});
         std::filesystem::remove_all(GetProgramFilePath("../HELP"));
+        if (m_lock >= 0) ::close(m_lock);  // closing releases the lock
     }
+    int m_lock = -1;
     static void useLanguageFile(const std::string& path) {
         CRegistryProfile(std::string(kCommonKey) + "\\Tarnwick")
             .WriteProfileString("Language", "FilePath", path.c_str());
