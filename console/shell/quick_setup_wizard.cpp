@@ -533,8 +533,10 @@ bool ChangeMailboxNumberLength(CRaduradDoc& doc, int length) {
     }
     // The service settings' custom-service table is the one the unit gets.
     unsigned char* outside = nullptr;
-    if (unsigned char* custom = GetCustomServiceTableBuffers(groups.ServiceSettings(), &outside);
-        custom && doc.Section(imagefile::kCustomServices).size() >= customservice::kTableSize)
+    if (!doc.GroupRead(group::kServiceSettings))
+        ok = false;
+    else if (unsigned char* custom = GetCustomServiceTableBuffers(groups.ServiceSettings(), &outside);
+             custom && doc.Section(imagefile::kCustomServices).size() >= customservice::kTableSize)
         std::memcpy(doc.Section(imagefile::kCustomServices).data(), custom, customservice::kTableSize);
     doc.MarkGroupDirty(group::kServiceSettings, dirty3::kAll);
     doc.MarkGroupDirty(group::kMailboxes);
@@ -574,8 +576,13 @@ ExtensionDirectory GatherExtensionDirectory(CRaduradDoc& doc) {
         dir.mailboxes.push_back(std::move(m));
     }
     dir.numberLength = DocumentMailboxNumberLength(doc);
-    if (doc.GroupRead(group::kServiceSettings))
-        if (CParameterDescriptor* d = groups.ServiceSettings().GetTree().GetParameterDescriptorByID(kOperatorDayPath))
+    // Until the service settings are read, the administration table holds them.
+    CServiceSettings decoded;
+    CServiceSettings* settings = &groups.ServiceSettings();
+    if (!doc.GroupRead(group::kServiceSettings))
+        settings = decoded.DecodeTree(&groups.Codec(), groups.RefreshAdmin()) == 1 ? &decoded : nullptr;
+    if (settings)
+        if (CParameterDescriptor* d = settings->GetTree().GetParameterDescriptorByID(kOperatorDayPath))
             dir.operatorDay = d->GetValueAsString().c_str();
     if (doc.Sets().Decoded()) {
         CSystemParameters* system = doc.Sets().System();
@@ -714,12 +721,14 @@ bool CWizSelectExtensionsPage::OnSetActive() {
     m_checked.clear();
     m_marked.clear();
     // The rows read the mailboxes, the operator service and the groups.
-    if (!doc->EnsureGroupRead(group::kMailboxes) || !doc->EnsureGroupRead(group::kServiceSettings)) return false;
+    if (!doc->EnsureGroupRead(group::kMailboxes)) return false;
     const std::vector<ExtensionEntry>& pbx = autoConfig->Job().Extensions();
 
     const int length = DocumentMailboxNumberLength(*doc);
     const int longest = LongestExtension(pbx);
     if (longest > length) {
+        // Every number the service settings hold grows too.
+        if (!doc->EnsureGroupRead(group::kServiceSettings)) return false;
         // The document as it is now comes back with Back.
         if (!SaveTempDocument(*doc, qswiz::kLengthSnapshot)) {
             if (m_services.messageBox) m_services.messageBox->Show(T("IDNewMessageWizMailboxEditor02"), mb::kOk);
