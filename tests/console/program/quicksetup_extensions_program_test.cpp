@@ -9,6 +9,8 @@
 #include "console/document/table_groups.h"
 #include "console/editors/mailboxes/mailbox_list.h"
 #include "console/editors/mailboxes/qt/mbx_editor_widget.h"
+#include "console/editors/services/service_settings.h"
+#include "console/schema/system_parameters.h"
 #include "console/shell/commands.h"
 #include "console/shell/imagefile.h"
 #include "console/shell/paths.h"
@@ -179,6 +181,30 @@ protected:
         QApplication::processEvents();
     }
 
+    // Every place of the document that holds a mailbox number, as text.
+    std::map<std::string, std::string> NumberPlaces() {
+        radurad::CRaduradDoc& doc = *Document();
+        std::map<std::string, std::string> out;
+        CSystemGroup* group = doc.Sets().System()->GetMailboxGroup(0);
+        out["mailbox group member"] =
+            group && group->members.GetCount() > 0 ? group->members.GetAt(0)->mailboxNumber : std::string();
+        out["maximum extension length"] = doc.Sets()
+                                              .System()
+                                              ->GetMainTree()
+                                              .GetParameterDescriptorByID("IDPBXParams|IDPBXEnv|IDPbxMaxExtNoLen")
+                                              ->GetValueAsString()
+                                              .c_str();
+        char text[16] = {};
+        out["length"] = std::to_string(doc.AdminTable()[6770]);
+        out["message manager"] = BCDToString(text, doc.AdminTable().data() + 6771, 3);
+        out["system manager"] = BCDToString(text, doc.AdminTable().data() + 6774, 3);
+        CMailboxList& list = doc.Groups().Mailboxes();
+        out["first mailbox"] = list.GetFieldText(0, CMailboxList::kNumber);
+        out["message manager mailbox"] = list.GetFieldText(18, CMailboxList::kNumber);
+        out["system manager mailbox"] = list.GetFieldText(19, CMailboxList::kNumber);
+        return out;
+    }
+
     static constexpr int kExtensionsIndex = 6;
     std::shared_ptr<unitsim::Maintenance> m_maintenance;
     std::shared_ptr<unitsim::QuickSetup> m_quickSetup;
@@ -189,6 +215,9 @@ TEST_F(console_programQuickSetupExtensions, LongerExtensionsRenumberTheMailboxes
     ASSERT_EQ(before.size(), 20u);
     ASSERT_EQ(radurad::DocumentMailboxNumberLength(*Document()), 3);
     const std::string lengthSnapshot = radurad::GetDataFilePath(radurad::qswiz::kLengthSnapshot);
+    const auto placesBefore = NumberPlaces();
+    ASSERT_EQ(placesBefore.at("first mailbox"), "101");
+    ASSERT_EQ(placesBefore.at("mailbox group member"), "101");
 
     RunWizard([&](radurad::WizardDialog& d) {
         QTest::mouseClick(d.NextButton(), Qt::LeftButton);  // the security page
@@ -198,6 +227,16 @@ TEST_F(console_programQuickSetupExtensions, LongerExtensionsRenumberTheMailboxes
 
         // ---- the numbers grew to four digits, the document of before is kept aside
         EXPECT_EQ(radurad::DocumentMailboxNumberLength(*Document()), 4);
+        const std::map<std::string, std::string> grown = {
+            {"mailbox group member", "1010"},    {"maximum extension length", "4"},  {"length", "4"},
+            {"message manager", "9998"},         {"system manager", "9999"},         {"first mailbox", "1010"},
+            {"message manager mailbox", "9998"}, {"system manager mailbox", "9999"},
+        };
+        EXPECT_EQ(NumberPlaces(), grown);
+        // The unit gets the custom services the lengthened settings hold.
+        unsigned char* custom = GetCustomServiceTableBuffers(Document()->Groups().ServiceSettings(), nullptr);
+        EXPECT_TRUE(
+            std::equal(custom, custom + 18800, Document()->Section(radurad::imagefile::kCustomServices).begin()));
         std::set<std::string> lengthened;
         for (int n = 101; n <= 118; ++n) lengthened.insert(std::to_string(n) + "0");
         lengthened.insert({"9998", "9999"});  // the managers take their special numbers
@@ -213,6 +252,7 @@ TEST_F(console_programQuickSetupExtensions, LongerExtensionsRenumberTheMailboxes
         QTest::mouseClick(d.BackButton(), Qt::LeftButton);
         ASSERT_TRUE(WaitFor([&] { return d.PageWidget(1)->isVisible(); }, 10000)) << "on the PBX environment page";
         EXPECT_EQ(radurad::DocumentMailboxNumberLength(*Document()), 3);
+        EXPECT_EQ(NumberPlaces(), placesBefore) << "every place as before";
         EXPECT_EQ(DocumentNumbers().count("101"), 1u);
         EXPECT_EQ(DocumentNumbers().count("1010"), 0u);
         EXPECT_TRUE(Document()->Groups().RenumberedMailboxes().empty());
@@ -301,6 +341,25 @@ TEST_F(console_programQuickSetupExtensions, LongerExtensionsRenumberTheMailboxes
               Document()->Section(radurad::imagefile::kCustomServices));
     EXPECT_TRUE(Document()->Groups().RenumberedMailboxes().empty());
     EXPECT_FALSE(std::filesystem::exists(lengthSnapshot));
+}
+
+TEST_F(console_programQuickSetupExtensions, CancelAfterTheLengthChangeKeepsTheUnitsNumbers) {
+    std::map<std::string, std::string> placesBefore;
+    const Bytes mailboxesBefore = Unit().table(unitsim::table::kMailboxes).value_or(Bytes{});
+    RunWizard([&](radurad::WizardDialog& d) {
+        // The quick setup has read the groups it works on.
+        placesBefore = NumberPlaces();
+        ASSERT_EQ(placesBefore.at("first mailbox"), "101");
+        QTest::mouseClick(d.NextButton(), Qt::LeftButton);
+        ToExtensions(d);
+        EXPECT_EQ(radurad::DocumentMailboxNumberLength(*Document()), 4);
+        QTest::mouseClick(d.CancelButton(), Qt::LeftButton);
+    });
+    ASSERT_TRUE(WaitIdle(60000));
+    EXPECT_EQ(NumberPlaces(), placesBefore) << "the document keeps the unit's numbers";
+    EXPECT_TRUE(Document()->Groups().RenumberedMailboxes().empty());
+    EXPECT_EQ(Unit().table(unitsim::table::kMailboxes).value_or(Bytes{}), mailboxesBefore);
+    EXPECT_FALSE(std::filesystem::exists(radurad::GetDataFilePath(radurad::qswiz::kLengthSnapshot)));
 }
 
 }  // namespace
