@@ -47,6 +47,7 @@ const Clock::time_point g_started = Clock::now();
 
 int g_signalPipe[2] = {-1, -1};
 bool g_stopRequested = false;
+QTimer* g_stopRepeater = nullptr;  // ends the loops the start-up opens after a stop
 
 extern "C" void onStopSignal(int) {
     const char byte = 1;
@@ -63,9 +64,16 @@ void installStopSignals() {
         while (::read(g_signalPipe[0], buf, sizeof buf) > 0) {}
         // Ends every event loop, a modal one included. Not quit(): that closes
         // the windows first, and the main window's Close may ask questions.
-        // A stop during the start-up also keeps the main loop from starting.
+        // A stop during the start-up also keeps the main loop from starting;
+        // a modal loop that the start-up opens after this (a message box, a
+        // progress window) is ended too, so no loop outlives the stop.
         g_stopRequested = true;
         QCoreApplication::exit(0);
+        if (!g_stopRepeater) {
+            g_stopRepeater = new QTimer(qApp);
+            QObject::connect(g_stopRepeater, &QTimer::timeout, qApp, [] { QCoreApplication::exit(0); });
+            g_stopRepeater->start(50);
+        }
     });
     struct sigaction sa {};
     sa.sa_handler = onStopSignal;
@@ -190,6 +198,8 @@ int main(int argc, char** argv) {
         rc = g_stopRequested ? 0 : app.exec();
         app.messages = nullptr;
     }
+    // The exit runs its own loops (the disconnection) to their end.
+    if (g_stopRepeater) g_stopRepeater->stop();
     theApp.ExitInstance();
     radurad::RemoveProgramServices();
     return rc;

@@ -19,6 +19,7 @@
 #include "console/editors/mailboxes/qt/mailbox_pages.h"
 #include "console/editors/mailboxes/qt/mailbox_sheet.h"
 #include "console/editors/pbx/defaults_rows.h"
+#include "console/editors/pbx/pbx_defaults.h"
 #include "console/editors/pbx/qt/pbx_dialog.h"
 #include "console/editors/pbx/values_file.h"
 #include "console/editors/prompts/qt/prompt_commands.h"
@@ -30,6 +31,7 @@
 #include "console/shell/command_line.h"
 #include "console/shell/command_table.h"
 #include "console/shell/first_start.h"
+#include "console/shell/paths.h"
 #include "console/shell/qt/qt_message_box.h"
 #include "console/shell/retranslate.h"
 #include "console/trace/qt/trace_commands.h"
@@ -54,7 +56,10 @@ void RegisterEditorPages() {
     // The grid's link cells open the mailbox item editors.
     mailboxes::SetMailboxItemEditorRunner(mailboxes::RunMailboxItemEditor);
     // Mailbox group members are chosen in the subscriber directory.
-    groups::SetMailboxMemberEditor(mailboxes::EditMailboxGroupMembers);
+    groups::SetMailboxMemberEditor([](QWidget* parent, radurad::CRaduradDoc& doc, groups::MailboxMemberEdit& edit) {
+        return mailboxes::EditMailboxGroupMembers(parent, doc, edit.groupName, edit.members, edit.unitMembers,
+                                                  edit.removedSlots);
+    });
     // The group dialogs record a group's voice label through the prompt dialog.
     groups::SetVoiceLabelRunner([](QWidget* parent, int kind, int number) {
         CRaduradDoc* doc = GetActiveRaduradDoc();
@@ -112,10 +117,11 @@ void InstallOnce() {
     AddRetranslationStep([] { ports::BuildRouteTemplates(); });
     // The Utility menu's PBX selection opens its dialog without a parent.
     SetPbxSelectionRunner([](CommandHost&, uint32_t) { pbx::RunPbxSelectionDialog(nullptr); });
-    // The start-up's defaults version check and the PBX choice after a reset.
-    // (The rebuild of the default rows file after an upgrade is not installed:
-    // with a block for every unit model it takes seconds at every start of a
-    // data folder without a data version.)
+    // The start-up's defaults version check, the PBX choice after a reset and,
+    // on the first start of a data folder older than this console (or without
+    // a data version), the rebuild of the default rows file from the shipped
+    // templates. A failed rebuild throws: the start shows it and ends, and the
+    // earlier rows file is kept (it is written under a temporary name).
     FirstStartDefaults defaults;
     defaults.checkVersion = [](int32_t oldDataVersion, bool upgradePending) {
         pbx::DefaultsVersionEnv env = pbx::ConsoleDefaultsVersionEnv();
@@ -125,6 +131,10 @@ void InstallOnce() {
         return pbx::g_DefaultsChanged;
     };
     defaults.runPbxDialog = [] { pbx::RunPbxDialogAfterCheck(nullptr); };
+    defaults.rebuildRows = [] {
+        pbx::CreateDefaultsParametersFile(GetProgramFilePath(pbx::kTemplatesFile),
+                                          GetDataFilePath(pbx::kDefaultRowsFile));
+    };
     SetFirstStartDefaults(std::move(defaults));
     prompts::InstallPromptCommands();
     RegisterEditorPages();

@@ -322,16 +322,9 @@ ScheduleTime BackupSchedulePageLogic::Now() const {
 }
 
 bool BackupSchedulePageLogic::Load() {
-    // A copy by the stored form: the runner's flags stay with the document.
-    const std::vector<uint8_t> bytes = m_lists.SaveBackupSchedules();
-    try {
-        ScheduleArchiveReader ar(bytes);
-        std::vector<CBackupScheduleEntry> copy;
-        SerializeBackupSchedules(ar, copy);
-        m_working = std::move(copy);
-    } catch (const ScheduleFileError&) {
-        return false;
-    }
+    // The entries keep their serial numbers, by which Finish knows the ones
+    // left unchanged; the runner's marks stay with the document.
+    m_working = m_lists.CopyBackupSchedules();
     FillRows();
     return true;
 }
@@ -405,12 +398,9 @@ BackupSchedulePageLogic::Result BackupSchedulePageLogic::Modify(size_t row, cons
     CBackupScheduleEntry e = BuildEntry(form);
     for (size_t i = 0; i < m_working.size(); ++i)
         if (i != row && SameBackupSchedule(m_working[i], e)) return Result::kDuplicate;
-    // The target keeps the runner's flags and its serial number.
-    CBackupScheduleEntry& target = m_working[row];
-    e.fired = target.fired;
-    e.pending = target.pending;
-    e.serial = target.serial;
-    target = std::move(e);
+    // A changed schedule is a new one to the runner: no serial number, no
+    // mark of a minute it ran in.
+    m_working[row] = std::move(e);
     FillRows();
     return Result::kDone;
 }
@@ -432,16 +422,14 @@ void BackupSchedulePageLogic::FillRows() {
 
 BackupSchedulePageLogic::Result BackupSchedulePageLogic::Finish() {
     // A run the runner has posted or started finds its entry by its serial
-    // number; the list is not replaced under it.
-    if (m_lists.BackupsInProgress() > 0) return Result::kBusy;
-    ScheduleArchiveWriter out;
-    SerializeBackupSchedules(out, m_working);
+    // number: the list is not replaced under it. Entries left unchanged keep
+    // what the runner knows of them, so one that ran in this minute does not
+    // run again.
     try {
-        m_lists.LoadBackupSchedules(out.Bytes());
+        return m_lists.ReplaceBackupSchedulesWhenIdle(m_working) ? Result::kDone : Result::kBusy;
     } catch (const ScheduleFileError&) {
         return Result::kInvalid;
     }
-    return Result::kDone;
 }
 
 }  // namespace radurad

@@ -191,9 +191,11 @@ public:
     void Delete(std::vector<size_t> rows);
     void FillRows();
 
-    // Finish: the working list replaces the document's, unless a scheduled
-    // run is posted or under way (kBusy: nothing changes, the working list
-    // is kept for the user to finish later).
+    // Finish: the working list replaces the document's in one step with the
+    // check that no scheduled run is posted or under way (kBusy: nothing
+    // changes, the working list is kept for the user to finish later).
+    // Entries left unchanged keep the runner's marks, last result and next
+    // run as the document holds them now.
     Result Finish();
 
 private:

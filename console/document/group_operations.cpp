@@ -740,6 +740,7 @@ void CGroupOperations::WriteSystemParametersWork() {
         if (mask & dirty4::kSystemKeys) WriteSystemParameterKeys();
         lines.reset();
         m_doc.SystemParametersWritten();
+        Groups().integrationMode.GroupWritten();
         return true;
     });
 }

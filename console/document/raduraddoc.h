@@ -14,6 +14,7 @@
 #include "console/document/admin_operations.h"
 #include "console/document/admin_sets.h"
 #include "console/document/prompt_operations.h"
+#include "console/document/report_operations.h"
 #include "console/document/schedule_runner.h"
 #include "console/document/trace_operations.h"
 #include "console/document/unit_operations.h"
@@ -377,6 +378,15 @@ public:
         return CUnitOperations(*this).EditUnitClock(runDialog);
     }
     bool ClearReportData(int32_t report) { return CUnitOperations(*this).ClearReportData(report); }
+    // Report data (CReportOperations): a chain of requests, one request.
+    bool FetchReports(reports::CReportRequest* first) { return CReportOperations(*this).FetchReports(first); }
+    bool FetchReport(reports::CReportRequest& request) { return CReportOperations(*this).FetchReport(request); }
+    int GetReportIntoBuffer(int32_t type, ReportOutput output, int32_t all, int32_t first, int32_t last) {
+        return CReportOperations(*this).GetReportIntoBuffer(type, output, all, first, last);
+    }
+    int RequestReportIntoBuffer(int32_t type, ReportOutput output, int32_t all, int32_t first, int32_t last) {
+        return CReportOperations(*this).RequestReportIntoBuffer(type, output, all, first, last);
+    }
     bool GetLanSettings(LAN_SETTINGS& settings) { return CUnitOperations(*this).GetLanSettings(settings); }
     bool SetLanSettings(const LAN_SETTINGS& settings) { return CUnitOperations(*this).SetLanSettings(settings); }
     bool GetDateTime(date_time& out) { return CUnitOperations(*this).GetDateTime(out); }
@@ -418,6 +428,10 @@ public:
     // Message 1128's copy of a due report schedule, owned from here on. The
     // report job of a schedule comes with the reports; until then the copy
     // is only freed.
+    intptr_t GetReportData(uintptr_t type, intptr_t record) override {
+        const auto* r = reinterpret_cast<const ReportDataRequest*>(record);
+        return GetReportIntoBuffer(static_cast<int32_t>(type), r->output, r->all, r->first, r->last);
+    }
     void PostScheduledReport(uintptr_t scheduleCopy) override {
         std::unique_ptr<CReportSchedule> copy(reinterpret_cast<CReportSchedule*>(scheduleCopy));
     }

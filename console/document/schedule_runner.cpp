@@ -100,6 +100,48 @@ void ScheduleLists::LoadBackupSchedules(const std::vector<uint8_t>& bytes) {
     }
 }
 
+std::vector<CBackupScheduleEntry> ScheduleLists::CopyBackupSchedules() {
+    std::lock_guard lock(m_backupLock);
+    std::vector<CBackupScheduleEntry> copy = m_backups;
+    for (CBackupScheduleEntry& e : copy) e.fired = e.pending = 0;
+    return copy;
+}
+
+bool ScheduleLists::ReplaceBackupSchedulesWhenIdle(const std::vector<CBackupScheduleEntry>& list) {
+    // The list must keep the stored form's limits: it goes through that form
+    // (throwing before anything is replaced).
+    ScheduleArchiveWriter out;
+    SerializeBackupSchedules(out, list);
+    ScheduleArchiveReader in(out.Bytes());
+    std::vector<CBackupScheduleEntry> loaded;
+    SerializeBackupSchedules(in, loaded);
+    // The check and the replacement are one step: a pass of the runner comes
+    // before both or after both.
+    std::lock_guard lock(m_backupLock);
+    if (m_backupsInProgress > 0) return false;
+    if (m_replaceObserver) m_replaceObserver();
+    std::vector<CBackupScheduleEntry> next;
+    next.reserve(loaded.size());
+    for (size_t i = 0; i < loaded.size(); ++i) {
+        const uint64_t serial = list[i].serial;
+        auto kept = std::find_if(m_backups.begin(), m_backups.end(),
+                                 [serial](const CBackupScheduleEntry& e) { return serial != 0 && e.serial == serial; });
+        if (kept != m_backups.end()) {
+            next.push_back(*kept);
+            continue;
+        }
+        loaded[i].serial = m_nextSerial++;
+        next.push_back(std::move(loaded[i]));
+    }
+    m_backups = std::move(next);
+    return true;
+}
+
+void ScheduleLists::SetReplaceObserver(std::function<void()> observer) {
+    std::lock_guard lock(m_backupLock);
+    m_replaceObserver = std::move(observer);
+}
+
 bool ScheduleLists::CheckBackups(const ScheduleTime& now, const BackupDueTest& due, std::vector<uint64_t>& started,
                                  bool& empty, uint32_t waitMs) {
     std::unique_lock lock(m_backupLock, Ms(waitMs));

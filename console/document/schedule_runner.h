@@ -58,6 +58,20 @@ public:
     // whole file could be read (ScheduleFileError otherwise).
     std::vector<uint8_t> SaveBackupSchedules();
     void LoadBackupSchedules(const std::vector<uint8_t>& bytes);
+    // A copy of the list with the entries' serial numbers, without the
+    // runner's marks (for an editor's working list).
+    std::vector<CBackupScheduleEntry> CopyBackupSchedules();
+    // An editor's list replaces the document's in one step under the lock,
+    // unless a scheduled run is posted or under way (false: nothing changes).
+    // An entry whose serial number names an entry of the list is unchanged:
+    // that entry stays as it stands (the runner's mark of the minute, its
+    // last result and next run); the others join with new numbers. Throws
+    // ScheduleFileError, changing nothing, when the list does not keep the
+    // stored form's limits.
+    bool ReplaceBackupSchedulesWhenIdle(const std::vector<CBackupScheduleEntry>& list);
+    // Called under the lock once the list was found idle, before it is
+    // replaced (tests).
+    void SetReplaceObserver(std::function<void()> observer);
 
     // The runner's half-passes (false when the lock did not come in time).
     // Backups: each due entry is marked and its serial collected; `empty`
@@ -75,6 +89,7 @@ private:
     std::vector<CBackupScheduleEntry> m_backups;
     int32_t m_backupsInProgress = 0;
     uint64_t m_nextSerial = 1;
+    std::function<void()> m_replaceObserver;
     std::mutex m_dueLock;
     BackupDueTest m_due;
 };

@@ -26,6 +26,10 @@ CTableGroups::~CTableGroups() {
     if (mailboxes::GetMailboxHost() == this) mailboxes::SetMailboxHost(nullptr);
 }
 
+bool CTableGroups::EncodeClassesOfService(uint8_t* image) {
+    return m_cos->GetCount() == cos::kClasses && m_cos->Encode(m_codec.get(), image);
+}
+
 _ADMIEX* CTableGroups::RefreshAdmin() {
     std::memcpy(m_admi->image, m_doc.AdminTable().data(), CRaduradDoc::kAdminSize);
     m_admi->version = 10;

@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -70,12 +71,54 @@ public:
     // The numbers whose prompts of a kind (5 to 7) are still to be deleted.
     std::vector<int32_t>& PendingPrompts(int kind) { return m_prompts[kind >= 5 && kind <= 7 ? kind - 5 : 0]; }
 
+    // The integration mode last written to the unit and the one the PBX
+    // parameters last applied: changed while they differ, until group 4 is
+    // written (the writer runs on the document's worker).
+    class IntegrationModeTexts {
+    public:
+        void SetWritten(const std::string& text) {
+            std::lock_guard lock(m_lock);
+            m_written = text;
+            m_changed = false;
+        }
+        void SetApplied(const std::string& text) {
+            std::lock_guard lock(m_lock);
+            m_applied = text;
+            if (text != m_written) m_changed = true;
+        }
+        bool Changed() const {
+            std::lock_guard lock(m_lock);
+            return m_changed;
+        }
+        std::string Written() const {
+            std::lock_guard lock(m_lock);
+            return m_written;
+        }
+        // After a successful group-4 write.
+        void GroupWritten() {
+            std::lock_guard lock(m_lock);
+            m_written = m_applied;
+            m_changed = false;
+        }
+
+    private:
+        mutable std::mutex m_lock;
+        std::string m_written;
+        std::string m_applied;
+        bool m_changed = false;
+    };
+    IntegrationModeTexts integrationMode;
+
     // Makes the mailbox model use this document (codec, administration
     // table, manager numbers); called before the list is built or used.
     void InstallMailboxHost();
     // The administration table as the codec sees it, refreshed from the
     // document's image.
     _ADMIEX* RefreshAdmin();
+    // Encodes every class of service of group 1 into a class-of-service
+    // table image (64 records of 64 bytes); false, the image unchanged, when
+    // the set does not hold the 64 classes or a class does not encode.
+    bool EncodeClassesOfService(uint8_t* image);
 
     // ---- IMailboxHost
     CEncoderDecoder* GetEncoderDecoder() override { return m_codec.get(); }

@@ -6,6 +6,7 @@
 
 #include "core/codec/defaults.h"
 #include "core/engines/utility.h"
+#include "console/trace/trace_filter.h"
 
 #include <cstdint>
 #include <fstream>
@@ -103,6 +104,12 @@ struct CUnitOperationData {
     // The unit's boot, main and DSP program versions, and its product id.
     CSoftwareVersion versions[3];
     std::string versionText;
+
+    // The system trace listing: the filter the console applies to a fetched
+    // trace buffer (it also names the listing files), and the unit's mailbox
+    // address list by which message events name their mailbox.
+    radurad::trace::SystemTraceSettings traceDisplayFilter;
+    std::vector<std::string> mailboxAddressList;
 };
 
 }  // namespace radurad

@@ -302,6 +302,14 @@ void CSystemParameters::RecordRemovedMailboxGroupMember(int groupSlot, int membe
         m_removedMailboxMembers[groupSlot].push_back(memberSlot);
 }
 
+void CSystemParameters::SetRemovedMailboxGroupMembers(int groupSlot, const std::vector<int>& memberSlots) {
+    if (groupSlot < 0 || groupSlot >= kMaxSystemGroups) return;
+    std::vector<int32_t>& removed = m_removedMailboxMembers[groupSlot];
+    removed.clear();
+    for (int slot : memberSlots)
+        if (slot >= 0 && slot < kMaxGroupMembers) removed.push_back(slot);
+}
+
 void CSystemParameters::RecordRemovedExtensionGroupMember(int groupSlot, int memberSlot) {
     if (groupSlot >= 0 && groupSlot < kMaxSystemGroups && memberSlot >= 0 && memberSlot < kMaxGroupMembers)
         m_removedExtensionMembers[groupSlot].push_back(memberSlot);

@@ -98,6 +98,9 @@ public:
     // Remember a member slot removed from the group in `groupSlot`.
     void RecordRemovedMailboxGroupMember(int groupSlot, int memberSlot);
     void RecordRemovedExtensionGroupMember(int groupSlot, int memberSlot);
+    // Replaces the removed member slots of the mailbox group in `groupSlot`
+    // (slots outside the member range are left out).
+    void SetRemovedMailboxGroupMembers(int groupSlot, const std::vector<int>& memberSlots);
     // Remember a slot whose item was deleted from a copy of this set (the
     // group pages edit a copy; the deletions wait here for the next encoding).
     void RecordDeletedMailboxGroup(int slot);

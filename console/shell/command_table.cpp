@@ -243,7 +243,7 @@ CommandTable MakeFrameCommandTable() {
     t.Add(cmd::kSystemTrace, S::View, rule::Connected);
     t.Add(cmd::kRealtimeTrace, S::View, rule::UnitCommand, OnAreaCommand);
     t.Add(cmd::kInternalTraceSetting, S::View, rule::UnitCommand, OnAreaCommand);
-    t.Add(cmd::kInternalTraceDisplay, S::View, rule::UnitCommand);
+    t.Add(cmd::kInternalTraceDisplay, S::View, rule::UnitCommand, OnAreaCommand);
     t.Add(cmd::kTraceClear, S::View, rule::UnitCommand, OnAreaCommand);
     t.Add(cmd::kMaintenance, S::View, rule::UnitCommand, OnAreaCommand);
     t.Add(cmd::kInitializeSystem, S::View, rule::UnitCommand, OnAreaCommand);

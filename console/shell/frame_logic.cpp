@@ -195,9 +195,8 @@ intptr_t CMainFrame::OnRunReportSchedule(uintptr_t wparam, intptr_t) {
 
 intptr_t CMainFrame::OnReportData(uintptr_t wparam, intptr_t lparam) {
     FrameDocumentLink* doc = m_ui.ActiveDocument();
-    const auto* values = reinterpret_cast<const uint32_t*>(lparam);
-    if (!doc || !values) return 0;
-    return doc->GetReportData(wparam, values);
+    if (!doc || !lparam) return 0;
+    return doc->GetReportData(wparam, lparam);
 }
 
 intptr_t CMainFrame::OnRestorePassword(uintptr_t, intptr_t) {

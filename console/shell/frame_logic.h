@@ -76,7 +76,9 @@ public:
     virtual void RunBackupScheduleEntry(uintptr_t entry) {}
     // Takes ownership of the report schedule copy.
     virtual void PostScheduledReport(uintptr_t scheduleCopy) {}
-    virtual intptr_t GetReportData(uintptr_t wparam, const uint32_t values[4]) { return 0; }
+    // Message 1129: fetches report type `type` into the document's report
+    // data record at `record` (a worker's request); 1 or 0.
+    virtual intptr_t GetReportData(uintptr_t type, intptr_t record) { return 0; }
     virtual void SetRestorePassword(const std::optional<std::string>& password) {}
     // Fills the kept parameter-file header with 0xFF and connects with the
     // saved automatic-connection settings, reporting to the frame with 6024.

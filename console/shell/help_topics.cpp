@@ -144,7 +144,9 @@ void SetHelpContextSource(HelpContextSource source) {
     g_source = std::move(source);
 }
 
-bool ShowContextHelp(uint32_t helpId, bool overMainWindow, const std::string& folder) {
+namespace {
+
+HelpRequest CurrentRequest(const std::string& folder) {
     HelpContextSource source;
     {
         std::lock_guard lk(g_sourceLock);
@@ -152,16 +154,30 @@ bool ShowContextHelp(uint32_t helpId, bool overMainWindow, const std::string& fo
     }
     HelpRequest request;
     if (source) request = source();
-    request.context.isMainWindow = overMainWindow;
     if (!folder.empty()) request.folder = folder;
     if (request.folder.empty()) request.folder = GetHelpFolder(std::nullopt, -1);
-    const std::string t = GetContextHelpTopic(helpId, request.context);
-    if (!t.empty()) {
-        const size_t hash = t.find('#');
-        const std::string file = request.folder + "/" + t.substr(0, hash);
-        if (OpenHelpPage(file, hash == std::string::npos ? std::string() : t.substr(hash + 1))) return true;
+    return request;
+}
+
+bool OpenTopic(const std::string& topic, const std::string& folder) {
+    if (!topic.empty()) {
+        const size_t hash = topic.find('#');
+        const std::string file = folder + "/" + topic.substr(0, hash);
+        if (OpenHelpPage(file, hash == std::string::npos ? std::string() : topic.substr(hash + 1))) return true;
     }
-    return OpenHelpPage(request.folder + "/pg50_200.htm");
+    return OpenHelpPage(folder + "/pg50_200.htm");
+}
+
+}  // namespace
+
+bool ShowContextHelp(uint32_t helpId, bool overMainWindow, const std::string& folder) {
+    HelpRequest request = CurrentRequest(folder);
+    request.context.isMainWindow = overMainWindow;
+    return OpenTopic(GetContextHelpTopic(helpId, request.context), request.folder);
+}
+
+bool OpenHelpTopic(const std::string& topic, const std::string& folder) {
+    return OpenTopic(topic, CurrentRequest(folder).folder);
 }
 
 }  // namespace radurad

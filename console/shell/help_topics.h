@@ -41,5 +41,9 @@ void SetHelpContextSource(HelpContextSource source);
 // missing, opens the help folder's start page. False when nothing opened.
 // folder: the help folder to use ("" = the source's).
 bool ShowContextHelp(uint32_t helpId, bool overMainWindow, const std::string& folder = std::string());
+// Opens a topic (a path below the help folder, as GetContextHelpTopic gives
+// it) the same way: an empty topic or a missing chapter file opens the start
+// page. For dialogs whose caller names their help page.
+bool OpenHelpTopic(const std::string& topic, const std::string& folder = std::string());
 
 }  // namespace radurad

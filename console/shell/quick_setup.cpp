@@ -10,6 +10,8 @@
 #include "console/shell/shell_text.h"
 
 #include "core/codec/admin.h"
+#include "core/codec/encoderdecoder.h"
+#include "core/codec/grouplist.h"
 #include "core/foundation/bcd.h"
 #include "core/foundation/coretext.h"
 #include "core/foundation/ostrellconfig.h"
@@ -274,6 +276,17 @@ struct StepFailure {
     std::string text;
 };
 
+constexpr uint32_t kClassTableBytes = 4096;
+constexpr uint32_t kRoutingBytes = 13602;
+constexpr uint32_t kCustomServiceBytes = 18800;
+constexpr uint32_t kOutsideNumberBytes = 2048;
+// The layout the group and holiday tables are coded in.
+constexpr unsigned char kGroupTableLayout = 10;
+// The prompt kind of mailbox groups.
+constexpr int kMailboxGroupPrompts = 5;
+const AdminRecord kFaxManagementRecord = {19, 4928, 18};
+const AdminRecord kInitialisationRecord = {26, 6770, 8};
+
 bool RecordIsEmpty(const std::vector<uint8_t>& record) {
     return record.size() < 3 || (record[0] == 0xFF && record[1] == 0xFF && record[2] == 0xFF);
 }
@@ -367,6 +380,152 @@ void CQuickSetupSender::SendRawMailboxes() {
     });
 }
 
+void CQuickSetupSender::SendClassesOfService() {
+    using namespace finish_light;
+    // Without the set (never read) there is nothing the quick setup changed.
+    if (!m_doc.GroupRead(group::kClassesOfService)) {
+        Skip(kClassOfService);
+        return;
+    }
+    Step(kClassOfService, [&] {
+        std::vector<uint8_t>& image = m_doc.Section(imagefile::kClassesOfService);
+        // Every class from its tree; the last two carry the class flag.
+        if (image.size() < kClassTableBytes || !m_doc.Groups().EncodeClassesOfService(image.data()))
+            throw StepFailure{T("IDExceptQuickSetupFinishDlg_cpp11")};
+        if (m_writer.WriteTable(unit_table::kClassesOfService, 0xFFFFFFFFu, image.data(), kClassTableBytes))
+            throw StepFailure{T("IDExceptQuickSetupFinishDlg_cpp12")};
+        m_doc.SetGroupDirty(group::kClassesOfService, 0);
+    });
+}
+
+void CQuickSetupSender::SendCustomServices(bool lengthChanged) {
+    using namespace finish_light;
+    if (!(m_doc.GroupDirty(group::kServiceSettings) & dirty3::kCustomServices) && !lengthChanged) {
+        Skip(kCustomServices);
+        return;
+    }
+    Step(kCustomServices, [&] {
+        std::vector<uint8_t>& csi = m_doc.Section(imagefile::kCustomServices);
+        std::vector<uint8_t>& cso = m_doc.Section(imagefile::kOutsideNumbers);
+        // The service settings hold the tables the call-flow editor changed;
+        // the document's images follow what went out.
+        if (m_doc.GroupRead(group::kServiceSettings)) {
+            unsigned char* outside = nullptr;
+            const unsigned char* custom = GetCustomServiceTableBuffers(m_doc.Groups().ServiceSettings(), &outside);
+            csi.assign(custom, custom + kCustomServiceBytes);
+            cso.assign(outside, outside + kOutsideNumberBytes);
+        }
+        if (csi.size() < kCustomServiceBytes ||
+            m_writer.WriteTable(unit_table::kCustomServices, 0xFFFFFFFFu, csi.data(), kCustomServiceBytes))
+            throw StepFailure{"Cannot send Custom Service Parameters (CSI)."};
+        if (cso.size() < kOutsideNumberBytes ||
+            m_writer.WriteTable(unit_table::kOutsideNumbers, 0xFFFFFFFFu, cso.data(), kOutsideNumberBytes))
+            throw StepFailure{"Cannot send Custom Service Parameters (CSO)."};
+        m_doc.ClearGroupDirty(group::kServiceSettings, dirty3::kCustomServices);
+    });
+}
+
+void CQuickSetupSender::SendInitialisationData() {
+    using namespace finish_light;
+    CTableGroups& groups = m_doc.Groups();
+    CEncoderDecoder& codec = groups.Codec();
+    // Encoding from models that were never read would send empty tables over
+    // the unit's own: the step refuses instead.
+    const bool services = m_doc.GroupRead(group::kServiceSettings);
+    CServiceSettings& settings = groups.ServiceSettings();
+
+    // Caller ID, DID and PIN routing: the entry count, then the entries.
+    struct Routing {
+        size_t light;
+        uint32_t table;
+        int section;
+        uint32_t dirtyBit;
+        const char* encodeFailure;
+        const char* writeFailure;
+    };
+    static constexpr Routing kRouting[] = {
+        {kCallerIdRouting, unit_table::kCallerIdRouting, imagefile::kCallerIdRouting, dirty3::kCallerIdRouting,
+         "Error encoding Caller ID Settings.", "Cannot write Caller ID Settings."},
+        {kDidRouting, unit_table::kDidRouting, imagefile::kDidRouting, dirty3::kDidRouting,
+         "Error encoding DID Settings.", "Cannot write DID Settings."},
+        {kPinRouting, unit_table::kPinRouting, imagefile::kPinRouting, dirty3::kPinRouting,
+         "Error encoding PIN Settings.", "Cannot write PIN Settings."},
+    };
+    CCallRouting& routing = settings.GetCallRouting();
+    for (int kind = 0; kind < routing::kKinds; ++kind) {
+        const Routing& r = kRouting[kind];
+        Step(r.light, [&] {
+            std::vector<uint8_t>& image = m_doc.Section(r.section);
+            if (!services || image.size() < kRoutingBytes) throw StepFailure{r.encodeFailure};
+            routing.SelectKind(kind);
+            const int count = routing.GetCurrentCount();
+            image[0] = static_cast<uint8_t>(count);
+            image[1] = static_cast<uint8_t>(count >> 8);
+            if (routing.Encode(&codec, image.data() + 2) != 1) throw StepFailure{r.encodeFailure};
+            if (m_writer.WriteTable(r.table, 0xFFFFFFFFu, image.data(), kRoutingBytes))
+                throw StepFailure{r.writeFailure};
+            m_doc.ClearGroupDirty(group::kServiceSettings, r.dirtyBit);
+        });
+    }
+
+    // Mailbox groups.
+    CSystemParameters* system = m_doc.Sets().Decoded() ? m_doc.Sets().System() : nullptr;
+    Step(kMailboxGroups, [&] {
+        std::vector<uint8_t>& image = m_doc.Section(imagefile::kMailboxGroups);
+        std::vector<int32_t> cleared;
+        if (!system || image.empty() ||
+            system->EncodeMailboxGroups(codec, TMailboxGroupTable(image.data(), kGroupTableLayout), cleared) != 1)
+            throw StepFailure{"Error encoding Mailbox Group Parameters."};
+        // The prompts of groups deleted since the read stay listed, so that
+        // the next write of the groups removes them.
+        std::vector<int32_t>& prompts = groups.PendingPrompts(kMailboxGroupPrompts);
+        for (int32_t n : cleared)
+            if (std::find(prompts.begin(), prompts.end(), n) == prompts.end()) prompts.push_back(n);
+        if (m_writer.WriteTable(unit_table::kMailboxGroups, 0xFFFFFFFFu, image.data(),
+                                static_cast<uint32_t>(image.size())))
+            throw StepFailure{"Cannot write Mailbox Group Parameters."};
+        m_doc.ClearGroupDirty(group::kSystemParameters, dirty4::kMailboxGroups);
+    });
+
+    // Operator service and rotary telephone service: one encoding, two records.
+    Step(kOperatorService, [&] {
+        _ADMIEX* admi = groups.RefreshAdmin();
+        if (!services || settings.EncodeTree(&codec, admi) != 1)
+            throw StepFailure{"Error encoding Service Settings Parameters"};
+        std::memcpy(m_doc.AdminTable().data(), admi->image, CRaduradDoc::kAdminSize);
+        WriteRecord(kServiceRecords[0].key, kServiceRecords[0].offset, kServiceRecords[0].size,
+                    "Cannot write Service Settings Parameters");
+    });
+    Step(kRotaryService, [&] {
+        WriteRecord(kServiceRecords[1].key, kServiceRecords[1].offset, kServiceRecords[1].size,
+                    "Cannot write Service Settings Parameters");
+    });
+
+    // Fax management, encoded with the system parameters' trees.
+    Step(kFaxManagement, [&] {
+        _ADMIEX* admi = groups.RefreshAdmin();
+        if (!system || system->EncodeTrees(codec, admi) != 1) throw StepFailure{"Error encoding System Parameters"};
+        std::memcpy(m_doc.AdminTable().data(), admi->image, CRaduradDoc::kAdminSize);
+        WriteRecord(kFaxManagementRecord.key, kFaxManagementRecord.offset, kFaxManagementRecord.size,
+                    "Cannot send System Parameters Settings (FAX Management)");
+    });
+
+    Step(kHolidays, [&] {
+        if (!services || settings.GetHolidays().Encode(&codec, m_doc.AdminTable().data() + kHolidayRecord.offset,
+                                                       kGroupTableLayout) != 1)
+            throw StepFailure{"Error encoding Holliday Settings"};
+        WriteRecord(kHolidayRecord.key, kHolidayRecord.offset, kHolidayRecord.size, "Cannot write Holliday Settings");
+        m_doc.ClearGroupDirty(group::kServiceSettings, dirty3::kHolidays);
+    });
+
+    // The new number length and the manager numbers, as the length change
+    // left them in the record.
+    Step(kInitializeSystem, [&] {
+        WriteRecord(kInitialisationRecord.key, kInitialisationRecord.offset, kInitialisationRecord.size,
+                    "Cannot Initialize System");
+    });
+}
+
 void CQuickSetupSender::DeleteMailboxes() {
     std::vector<uint32_t>& deleted = m_doc.Groups().DeletedMailboxes();
     std::map<uint32_t, uint32_t>& renumbered = m_doc.Groups().RenumberedMailboxes();
@@ -421,15 +580,8 @@ bool CQuickSetupSender::SendAll(QuickSetupFinishData& data) {
         else
             SendRawMailboxes();
 
-        // The classes of service: 64 records of 64 bytes.
-        const std::vector<uint8_t>& cos = m_doc.Section(imagefile::kClassesOfService);
-        if (cos.size() >= 4096)
-            Step(kClassOfService, [&] {
-                if (m_writer.WriteTable(2, 0xFFFFFFFFu, cos.data(), 4096))
-                    throw StepFailure{T("IDExceptQuickSetupFinishDlg_cpp12")};
-            });
-        else
-            Skip(kClassOfService);
+        // The classes of service, encoded from the document's set.
+        SendClassesOfService();
 
         // The service groups and the groups of the ports and trunks, encoded
         // from the document's port and trunk set.
@@ -456,24 +608,15 @@ bool CQuickSetupSender::SendAll(QuickSetupFinishData& data) {
             WriteRecord(2, 38, 14, T("IDExceptQuickSetupFinishDlg_cpp14"));
         });
 
-        // The custom services, when they changed (a longer mailbox number
-        // changes the numbers they name).
-        if ((m_doc.GroupDirty(3) & 0x20) || data.lengthChanged) {
-            Step(kCustomServices, [&] {
-                const auto& csi = m_doc.Section(imagefile::kCustomServices);
-                const auto& cso = m_doc.Section(imagefile::kOutsideNumbers);
-                if (csi.size() < 18800 || m_writer.WriteTable(5, 0xFFFFFFFFu, csi.data(), 18800))
-                    throw StepFailure{"Cannot send Custom Service Parameters (CSI)."};
-                if (cso.size() < 2048 || m_writer.WriteTable(15, 0xFFFFFFFFu, cso.data(), 2048))
-                    throw StepFailure{"Cannot send Custom Service Parameters (CSO)."};
-            });
-        } else {
-            Skip(kCustomServices);
-        }
+        // The custom services, when they changed or the numbers were lengthened.
+        SendCustomServices(data.lengthChanged);
 
         // The data of a system initialisation go only with a longer mailbox
-        // number, which this quick setup does not make.
-        for (size_t light = 10; light <= 18; ++light) Skip(light);
+        // number.
+        if (data.lengthChanged)
+            SendInitialisationData();
+        else
+            for (size_t light = kCallerIdRouting; light <= kInitializeSystem; ++light) Skip(light);
 
         // Mailbox deletions: a number leaves the list once the unit took it.
         if (m_doc.Groups().DeletedMailboxes().empty())

@@ -162,6 +162,16 @@ constexpr size_t kSecurity = 6;
 constexpr size_t kOnLine = 7;
 constexpr size_t kDeleteMailboxes = 8;
 constexpr size_t kCustomServices = 9;
+// The data of a system initialisation, in the order they go out.
+constexpr size_t kCallerIdRouting = 10;
+constexpr size_t kDidRouting = 11;
+constexpr size_t kPinRouting = 12;
+constexpr size_t kMailboxGroups = 13;
+constexpr size_t kOperatorService = 14;
+constexpr size_t kRotaryService = 15;
+constexpr size_t kFaxManagement = 16;
+constexpr size_t kHolidays = 17;
+constexpr size_t kInitializeSystem = 18;
 constexpr size_t kCount = 19;
 }  // namespace finish_light
 
@@ -183,6 +193,9 @@ private:
     void WriteRecord(uint32_t key, uint32_t offset, uint32_t size, const std::string& failure);
     void SendMailboxes();
     void SendRawMailboxes();
+    void SendClassesOfService();
+    void SendCustomServices(bool lengthChanged);
+    void SendInitialisationData();
     void DeleteMailboxes();
     CRaduradDoc& m_doc;
     IQuickSetupWriter& m_writer;

@@ -48,8 +48,9 @@ void Callback(uint32_t handle, const uint8_t* bytes, uint32_t length, uint32_t e
     g_cv.notify_all();
 }
 
-// Waits for a callback that matches; false after the time-out.
-bool WaitFor(const std::function<bool(const Received&)>& match, std::chrono::milliseconds timeout = 3s) {
+// Waits for a callback that matches; false after the time-out (generous:
+// it returns as soon as the callback came; only a loaded machine waits long).
+bool WaitFor(const std::function<bool(const Received&)>& match, std::chrono::milliseconds timeout = 15s) {
     std::unique_lock<std::mutex> lock(g_mu);
     return g_cv.wait_for(lock, timeout, [&] { return std::any_of(g_received.begin(), g_received.end(), match); });
 }

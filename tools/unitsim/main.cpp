@@ -24,7 +24,9 @@
 #include "tools/unitsim/handlers_maintenance.h"
 #include "tools/unitsim/handlers_prompts.h"
 #include "tools/unitsim/handlers_quicksetup.h"
+#include "tools/unitsim/handlers_reports.h"
 #include "tools/unitsim/handlers_trace.h"
+#include "tools/unitsim/handlers_tracelist.h"
 #include "tools/unitsim/handlers_unitops.h"
 #include "tools/unitsim/simulator.h"
 #ifdef UNITSIM_REALISTIC_UNIT
@@ -180,11 +182,12 @@ int main(int argc, char** argv) {
     unitsim::installQuickSetupHandlers(sim);
     unitsim::installBackupHandlers(sim, {101, 102, 103, 104, 105, 106, 107, 108, 109, 110});
     auto unitOps = unitsim::installUnitOpsHandlers(sim);
-    unitsim::installTraceHandlers(sim);
+    unitsim::installTraceListHandlers(sim);
     unitsim::installPromptHandlers(sim);
     std::vector<std::string> reportMailboxes;
     for (int n = 101; n <= 120; ++n) reportMailboxes.push_back(std::to_string(n));
     unitsim::seedReportData(sim, reportMailboxes);
+    unitsim::installReportHandlers(sim, unitsim::mailboxNumbers(reportMailboxes));
     if (!faultsOnSignal) sim.setFaults(faults);
     if (!sim.start()) {
         std::fprintf(stderr, "unitsim: cannot start\n");

@@ -293,6 +293,27 @@ void MailboxGroupsLogic::SetMembers(int row, const std::vector<std::string>& mai
     Changed();
 }
 
+const CMemberRecordList* MailboxGroupsLogic::UnitMembers(int row) const {
+    CSystemGroup* group = Group(row);
+    if (!group || group->value2 || !m_context.document) return nullptr;
+    const int found = m_context.document->FindMailboxGroup(group->number);
+    CSystemGroup* own = found >= 0 ? m_context.document->GetMailboxGroup(found) : nullptr;
+    return own ? &own->members : nullptr;
+}
+
+void MailboxGroupsLogic::SetDirectoryMembers(int row, const CMemberRecordList& members,
+                                             const std::vector<int>& removedSlots) {
+    CSystemGroup* group = Group(row);
+    if (!group) return;
+    if (!group->value2 && m_context.document)
+        m_context.document->SetRemovedMailboxGroupMembers(group->value1, removedSlots);
+    // The records keep the directory's new marks and slots.
+    const bool clear = group->members.GetClearMarks();
+    group->members = members;
+    group->members.SetClearMarks(clear);
+    Changed();
+}
+
 std::string MailboxGroupsLogic::MemberCell(int row, int member, int column) const {
     CSystemGroup* group = Group(row);
     CMemberRecord* record = group ? group->members.GetAt(member) : nullptr;

@@ -130,6 +130,13 @@ public:
     // their mailbox numbers keep their slots, removed ones that came from the
     // unit have their slots recorded, the others are new.
     void SetMembers(int row, const std::vector<std::string>& mailboxNumbers);
+    // The members of the group in `row` as the unit holds them: the
+    // document's own group of the same number; null for a group added here.
+    const CMemberRecordList* UnitMembers(int row) const;
+    // The members the subscriber directory settled (slots given, new ones
+    // marked). For a group on the unit, the slots the directory reports as
+    // removed become the group's removed-member slots.
+    void SetDirectoryMembers(int row, const CMemberRecordList& members, const std::vector<int>& removedSlots);
     // The members list's cells: 0 the number, 1 extension, 2 last name,
     // 3 first name, looked up in the mailbox list (the not-found text when
     // no mailbox has the number).

@@ -68,6 +68,10 @@ public:
 
     controls::CGridModel& Grid() { return *m_grid; }
     CMailboxList& WorkingCopy() { return m_work; }
+    // Set by the PBX parameters when a PBX change rewrote the document's
+    // parameters while this page is open; cleared by their roll-back.
+    void SetChangedByPbx(uint32_t mark) { m_changedByPbx = mark; }
+    uint32_t ChangedByPbx() const { return m_changedByPbx; }
     radurad::CRaduradDoc& Document() { return m_doc; }
     bool WizardMode() const { return m_wizard; }
     // The registry entry of the column layout in this mode.
@@ -157,6 +161,7 @@ private:
     std::vector<uint32_t> m_deleted;
     mutable std::optional<std::string> m_operatorDay;
     std::string m_clickToEdit;
+    uint32_t m_changedByPbx = 0;
 };
 
 }  // namespace mailboxes

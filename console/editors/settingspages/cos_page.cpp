@@ -2,6 +2,8 @@
 #include "console/editors/settingspages/cos_page.h"
 
 #include "console/schema/schema_text.h"
+#include "console/shell/message_box.h"
+#include "console/shell/messages.h"
 #include "outside/templates/paramtree.h"
 
 namespace settingspages {
@@ -58,6 +60,22 @@ bool CosPage::ApplyPageData() {
         m_context.document->Assign(*m_working);
     } catch (...) {
         return false;
+    }
+    return true;
+}
+
+bool CosPage::ConfirmClosePage() {
+    if (!m_changedByPbx) return true;
+    const int answer = m_context.ask ? m_context.ask(schema::GetTranslatedText("IDMsgTabCOSPage_cpp3"),
+                                                     radurad::mb::kYesNoCancel | radurad::mb::kIconQuestion)
+                                     : radurad::mb::kIdCancel;
+    if (answer == radurad::mb::kIdCancel) return false;
+    if (answer == radurad::mb::kIdNo) return true;
+    if (!ApplyPageData()) return false;
+    if (m_context.isConnected && m_context.isConnected()) {
+        if (m_context.markChanged) m_context.markChanged();
+        // A failed write keeps the page open (the failure was reported).
+        if (!m_context.writeGroup || m_context.writeGroup() != 1) return false;
     }
     return true;
 }

@@ -25,6 +25,11 @@ struct CosPageContext {
     std::function<void()> markChanged;
     // A value typed into a cell: the validator's refusal text, empty when taken.
     std::function<std::string(const CParametersNode* node, std::string& text)> validate;
+    // Asks the user (Yes/No/Cancel); Cancel when unset.
+    std::function<int(const std::string& text, uint32_t type)> ask;
+    std::function<bool()> isConnected;
+    // Writes table group 1 to the unit (1 when done).
+    std::function<int()> writeGroup;
 };
 
 class CosPage : public radurad::ITabPage {
@@ -41,7 +46,12 @@ public:
     // is empty); later shows keep the copy until notification 102.
     bool ActivatePage() override;
     bool ApplyPageData() override;
+    // After a PBX change that rewrote the document's parameters: asks whether
+    // the classes go to the unit (Yes), close unwritten (No) or stay (Cancel).
+    bool ConfirmClosePage() override;
     void OnPageNotify(radurad::ITabPage* sender, int32_t code, uint32_t data) override;
+    void SetChangedByPbx(uint32_t mark) { m_changedByPbx = mark; }
+    uint32_t ChangedByPbx() const { return m_changedByPbx; }
 
     bool Filled() const { return m_filled; }
     int Rows() const;
@@ -57,6 +67,7 @@ private:
     CosPageContext m_context;
     std::unique_ptr<CCOSParameters> m_working;
     bool m_filled = false;
+    uint32_t m_changedByPbx = 0;
 };
 
 }  // namespace settingspages

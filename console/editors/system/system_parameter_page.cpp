@@ -14,7 +14,10 @@
 #include "console/schema/schema_text.h"
 #include "console/editors/services/relative_parameters.h"
 #include "console/shell/imagefile.h"
+#include "console/document/validation_host.h"
+#include "console/editors/mailboxes/mailbox_list.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
@@ -133,6 +136,76 @@ bool FillIntegrationModes(CParametersTree& tree, const std::string& pbxName, int
     return true;
 }
 
+bool LabelFaxManager(CParametersTree& tree, int mailboxNumberLength) {
+    return LabelFaxManagerNode(tree.GetParameterNodeByID(kFaxManagerPath), mailboxNumberLength);
+}
+
+bool LabelFaxManagerNode(CParametersNode* node, int mailboxNumberLength) {
+    if (!node || !node->GetParameterDescriptor()) return false;
+    // Mailbox numbers have one to eight digits; 255 is the unit's "not set".
+    if (mailboxNumberLength < 1 || mailboxNumberLength > 8) return false;
+    node->SetName(schema::FormatTranslatedText("IDFaxManagerMbxNoExt", {mailboxNumberLength}), true);
+    (*node)->SetMaxTextLen(mailboxNumberLength);
+    return true;
+}
+
+bool IsDeletedMailbox(const std::string& number, const std::vector<uint32_t>& deleted) {
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return false;
+    const unsigned long value = std::strtoul(number.c_str(), nullptr, 10);
+    return std::find(deleted.begin(), deleted.end(), value) != deleted.end();
+}
+
+const char* EditedSubtreeOf(int32_t nodeId) {
+    // By the items' own text ids: their titles differ by language.
+    switch (nodeId) {
+        case 613:
+            return "IDMsgWaitNotif";
+        case 614:
+            return "IDExtMsgDelivery";
+        case 119:
+            return "IDIntercomPagParams";
+        case 281:
+            return "IDDialParams";
+        default:
+            return nullptr;
+    }
+}
+
+bool RemoteNumbersMustBeCut(int lengthBefore, const std::string& pbxName) {
+    if (lengthBefore <= kShortRemoteNumber) return false;
+    bool known = false;
+    const int id = PbxTypeId(pbxName, &known);
+    if (!known) return false;
+    const _PBX_TYPE_CELL* row = FindPbx(static_cast<PBX_TYPE>(id));
+    return row && row->family != g_PBXTypeTable[0].family && row->family != g_PBXTypeTable[3].family;
+}
+
+int CutRemoteForwardNumbers(CMailboxList& list) {
+    int changed = 0;
+    for (int i = 0; i < list.GetCount(); ++i) {
+        CMailboxRef box = list.GetAt(i);
+        _MailboxParams* params = box.GetParams();
+        // A record that does not decode stays as the unit has it.
+        if (!params) continue;
+        bool cut = false;
+        for (const char* path : {"IDRemCallFWD|IDRcTelNumber1", "IDRemCallFWD|IDRcTelNumber2"}) {
+            CParameterDescriptor* d = params->tree[0].GetParameterDescriptorByID(path);
+            if (!d) continue;
+            const std::string value = d->GetValueAsString(true).str();
+            if (value.size() > static_cast<size_t>(kShortRemoteNumber)) {
+                d->SetValue(value.substr(0, kShortRemoteNumber));
+                cut = true;
+            }
+            d->SetMaxTextLen(kShortRemoteNumber);
+        }
+        if (cut) {
+            params->changed = 1;
+            ++changed;
+        }
+    }
+    return changed;
+}
+
 CSystemParameterPage::CSystemParameterPage(radurad::CRaduradDoc* doc) : m_doc(doc) {}
 
 // The snapshot goes with the page, whatever way it closes.
@@ -234,7 +307,7 @@ bool CSystemParameterPage::ActivatePage() {
     if (!m_doc || !m_doc->EnsureGroupRead(radurad::group::kSystemParameters)) return false;
     GetValidateParams().SetOwner(&m_doc->Groups().Mailboxes());
     if (m_loaded) return true;
-    CSystemParameters* system = m_doc->Sets().Decoded() ? m_doc->Sets().System() : nullptr;
+    CSystemParameters* system = m_edited ? m_edited : m_doc->Sets().Decoded() ? m_doc->Sets().System() : nullptr;
     if (!system) return false;
     try {
         m_work.Assign(*system);
@@ -243,8 +316,43 @@ bool CSystemParameterPage::ActivatePage() {
         return false;
     }
     m_rememberedMode = ValueOf(m_work.GetMainTree(), kIntegrationModePath);
+    m_doc->Groups().integrationMode.SetWritten(m_rememberedMode);
+    m_remoteLengthBefore = m_doc->GetRemoteCallFwdNumberLength();
+    LabelFaxManager(m_work.GetMainTree(), MailboxNumberLength());
     m_loaded = true;
     return true;
+}
+
+int CSystemParameterPage::MailboxNumberLength() const {
+    radurad::CRaduradDoc* doc = m_doc;
+    return radurad::CDocumentValidationHost([doc] { return doc; }).GetMailboxNumberLength();
+}
+
+void CSystemParameterPage::OnMailboxesDeleted(const std::vector<uint32_t>& deleted) {
+    if (!m_loaded) return;
+    CParameterDescriptor* fax = m_work.GetMainTree().GetParameterDescriptorByID(kFaxManagerPath);
+    if (fax && IsDeletedMailbox(fax->GetValueAsString().str(), deleted)) fax->SetValue(CVariant(""));
+}
+
+bool CSystemParameterPage::TakeEditedSubtree(int32_t nodeId) {
+    CSystemParameters* system = m_doc && m_doc->Sets().Decoded() ? m_doc->Sets().System() : nullptr;
+    if (!m_loaded || !system) return false;
+    CParametersTree& main = m_work.GetMainTree();
+    if (nodeId == kWholeTreeEditedId) {
+        main = system->GetMainTree();
+        LabelFaxManager(main, MailboxNumberLength());
+        return true;
+    }
+    const char* textId = EditedSubtreeOf(nodeId);
+    if (!textId) return false;
+    CParametersNode* source = system->GetMainTree().GetParameterNodeByID(textId);
+    CParametersNode* target = main.GetParameterNodeByID(textId);
+    if (!source || !target) return false;
+    CParametersTree subtree;
+    if (!system->GetMainTree().ExtractSubtree(source, subtree)) return false;
+    // The copy goes in where the old item stands, then the old item goes.
+    if (!main.InsertItem(subtree, main.GetParentItem(target), target)) return false;
+    return main.DeleteItem(target);
 }
 
 void CSystemParameterPage::MarkChanged(uint32_t bits) {
@@ -367,6 +475,7 @@ bool CSystemParameterPage::ApplyPageData() {
     // A new integration mode: the unit's lines go off line while the system
     // parameters are written, once the user agrees.
     const std::string mode = ValueOf(m_work.GetMainTree(), kIntegrationModePath);
+    m_doc->Groups().integrationMode.SetApplied(mode);
     m_changeMark = mode != m_rememberedMode;
     if (m_changeMark && m_doc->IsConnected()) {
         if (ShowMessage(GetTranslatedText("IDMsgTabParametersPage_cpp4"),
@@ -376,7 +485,10 @@ bool CSystemParameterPage::ApplyPageData() {
         m_changeMark = false;
         m_rememberedMode = mode;
     }
-    if (m_doc->modified()) {
+    // Hosted on its own, the host's set takes the edits (and the host puts
+    // them into the document).
+    if (m_edited) system = m_edited;
+    if (m_edited || m_doc->modified()) {
         // A copy that fails is found on a scratch set, so the document's set
         // stays as it was.
         try {
@@ -389,22 +501,38 @@ bool CSystemParameterPage::ApplyPageData() {
         }
     }
     if (!PropagateChangeMark()) return false;
-    LimitRemoteCallForwardNumbers();
+    if (!LimitRemoteCallForwardNumbers()) return false;
     // A cancel from now on returns to what was applied.
     if (!SnapshotPending()) WriteRelativeParameters();
     return true;
 }
 
-void CSystemParameterPage::LimitRemoteCallForwardNumbers() {
-    const int length = m_doc->GetRemoteCallFwdNumberLength();
+bool CSystemParameterPage::LimitRemoteCallForwardNumbers() {
+    const bool mustCut = RemoteNumbersMustBeCut(m_remoteLengthBefore, ValueOf(m_work.GetMainTree(), kPbxTypePath));
+    m_remoteLengthBefore = m_doc->GetRemoteCallFwdNumberLength();
+    if (!mustCut) return true;
+    // Mailboxes not read yet would keep numbers the new PBX cannot take.
+    if (m_doc->IsConnected() && !m_doc->EnsureGroupRead(radurad::group::kMailboxes)) return false;
     CMailboxList& list = m_doc->Groups().Mailboxes();
-    for (int i = 0; i < list.GetCount(); ++i) {
-        CMailboxRef box = list.GetAt(i);
-        _MailboxParams* params = box.GetParams();
-        if (!params) continue;
-        for (const char* path : {"IDRemCallFWD|IDRcTelNumber1", "IDRemCallFWD|IDRcTelNumber2"})
-            if (CParameterDescriptor* d = params->tree[0].GetParameterDescriptorByID(path)) d->SetMaxTextLen(length);
+    const int cut = CutRemoteForwardNumbers(list);
+    // Mailboxes decoded from now on take the shorter numbers too.
+    list.SetRemoteCallFwdNumberLength(kShortRemoteNumber);
+    if (cut > 0) {
+        m_doc->SetModifiedFlag(true);
+        m_doc->SetGroupDirty(radurad::group::kMailboxes, 1);
+        if (m_doc->IsConnected()) {
+            if (m_doc->WriteChangedGroup(radurad::group::kMailboxes) != 1) return false;
+        } else {
+            // A parameter file keeps the records of the list.
+            std::vector<std::vector<uint8_t>> records;
+            const int size = mailboxes::RecordSize(mailboxes::RecordLayoutCode());
+            for (int i = 0; i < list.GetCount(); ++i)
+                if (const _MailboxParams* p = list.GetParamsAt(i)) records.emplace_back(p->record, p->record + size);
+            m_doc->MailboxRecords() = std::move(records);
+        }
     }
+    if (notifyMailboxPage) notifyMailboxPage(kNoticeRemoteNumbersCut);
+    return true;
 }
 
 }  // namespace syspages

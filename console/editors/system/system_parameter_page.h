@@ -12,8 +12,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CRelativeParametersFile;
+class CMailboxList;
 
 namespace radurad {
 class CRaduradDoc;
@@ -60,11 +62,44 @@ bool OutsideLineAccessDefault(int systemType, int integrationModeId, OutsideLine
 // remembered mode when offered, else empty. False when the item is missing.
 bool FillIntegrationModes(CParametersTree& tree, const std::string& pbxName, int systemType);
 
+// The fax manager's mailbox item names the mailbox-number length and takes no
+// more digits than that. False when the item is missing or the length is not
+// one of a mailbox number (the unit's "not set" value).
+bool LabelFaxManager(CParametersTree& tree, int mailboxNumberLength);
+bool LabelFaxManagerNode(CParametersNode* node, int mailboxNumberLength);
+inline constexpr const char* kFaxManagerPath = "IDFaxMgmt|IDFaxManagerMbxNo";
+// A mailbox number among deleted mailboxes (an empty text is none).
+bool IsDeletedMailbox(const std::string& number, const std::vector<uint32_t>& deleted);
+
+// Notice 100 of another page: a subtree of the document's system parameters
+// was edited elsewhere (the node id in the high word). The top-level item the
+// page shows again for that id; null for ids of no subtree. Id 616 reloads
+// the whole tree.
+inline constexpr int32_t kNoticeSubtreeEdited = 100;
+inline constexpr int32_t kWholeTreeEditedId = 616;
+const char* EditedSubtreeOf(int32_t nodeId);
+
+// Remote call-forwarding numbers: 24 digits with some PBX families, 16 with
+// the others. After a change to a PBX of a 16-digit family on a unit that
+// allowed 24, the longer numbers of every mailbox are cut.
+inline constexpr int kShortRemoteNumber = 16;
+// The notice to the mailbox page that remote numbers were cut.
+inline constexpr int32_t kNoticeRemoteNumbersCut = 104;
+bool RemoteNumbersMustBeCut(int lengthBefore, const std::string& pbxName);
+// Cuts the two remote numbers of every mailbox of the list to 16 digits,
+// marking each mailbox changed; the number of mailboxes changed (a record
+// that does not decode is left as it is).
+int CutRemoteForwardNumbers(CMailboxList& list);
+
 class CSystemParameterPage : public radurad::ITabPage {
 public:
     explicit CSystemParameterPage(radurad::CRaduradDoc* doc);
 
     ~CSystemParameterPage() override;
+
+    // Hosted on its own: the page edits a copy of `set` and its apply puts
+    // the edits into `set` (owned by the host) instead of the document's.
+    void SetEditedSet(CSystemParameters* set) { m_edited = set; }
 
     bool ActivatePage() override;
     bool ApplyPageData() override;
@@ -126,8 +161,23 @@ public:
     // when such a write failed.
     bool PropagateChangeMark();
 
+    // The document's mailbox-number length (the unit's "not set" value 255
+    // when it has none).
+    int MailboxNumberLength() const;
+    // Mailboxes were deleted: a fax manager among them is no longer set.
+    void OnMailboxesDeleted(const std::vector<uint32_t>& deleted);
+    // Another page edited a subtree of the document's system parameters: the
+    // working copy takes it (616: the whole main tree). False when the id
+    // names no subtree or the document has none.
+    bool TakeEditedSubtree(int32_t nodeId);
+    // Set by the widget: the mailbox page, when open, hears of numbers cut.
+    std::function<void(int32_t code)> notifyMailboxPage;
+    // After an apply: remote numbers longer than the new PBX takes are cut
+    // in every mailbox and go to the unit when connected. False when that
+    // write failed.
+    bool LimitRemoteCallForwardNumbers();
+
 private:
-    void LimitRemoteCallForwardNumbers();
     bool ApplyTrunkDefaults(int systemType, int modeId);
 
     radurad::CRaduradDoc* m_doc;
@@ -139,6 +189,10 @@ private:
     std::unique_ptr<CRelativeParametersFile> m_snapshot;
     std::string m_rememberedMode;
     bool m_changeMark = false;
+    // The remote number length of the PBX the unit had when the page opened
+    // or was last applied.
+    int m_remoteLengthBefore = 0;
+    CSystemParameters* m_edited = nullptr;
 };
 
 }  // namespace syspages

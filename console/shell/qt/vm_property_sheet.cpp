@@ -200,6 +200,9 @@ void CVMPropertySheet::showEvent(QShowEvent* e) {
     if (m_placed) return;
     m_placed = true;
     if (GetPageCount() > 0) SetActivePage(std::clamp(m_firstPage, 0, GetPageCount() - 1));
+    // A header without Apply hides it on a modal sheet too.
+    if (m_mode == Mode::Tabs && (m_headerFlags & kSheetNoApplyNow))
+        if (QAbstractButton* apply = button(sheet_button::kApply)) apply->hide();
     if (m_fixedSize) setFixedSize(sizeHint().expandedTo(size()));
     if (!m_rememberPlacement) return;
     const SheetPlacement p = LoadSheetPlacement(m_caption.toStdString(), rectOf(geometry()));

@@ -34,6 +34,7 @@ public:
     QPushButton* FinishButton() const { return m_finish; }
     QPushButton* CancelButton() const { return m_cancel; }
     QWidget* PageWidget(int index) const;
+    CWizardSheet& Sheet() const { return m_sheet; }
     // Shows the active page's values again (after the page changed them).
     void Reload();
 

@@ -55,8 +55,11 @@ std::vector<std::string> TracePortNames(CRaduradDoc& doc) {
 }
 
 TraceOptionsDialog::TraceOptionsDialog(OptionsKind kind, SystemTraceSettings& filter,
-                                       std::vector<std::string> portNames, QWidget* parent)
-    : QDialog(parent), m_logic(std::make_unique<CTraceOptionsLogic>(kind, filter, std::move(portNames))) {
+                                       std::vector<std::string> portNames, QWidget* parent, bool listPorts,
+                                       bool embedded)
+    : QDialog(parent), m_logic(std::make_unique<CTraceOptionsLogic>(kind, filter, std::move(portNames), listPorts)) {
+    m_embedded = embedded;
+    if (embedded) setWindowFlags(Qt::Widget);
     const std::string section = std::string("DIALOGS.") + Resource(kind);
     const auto text = [&](int id) { return Q(TS(section, std::to_string(id))); };
     setObjectName(Resource(kind));
@@ -113,12 +116,14 @@ TraceOptionsDialog::TraceOptionsDialog(OptionsKind kind, SystemTraceSettings& fi
         layout->addLayout(fileRow);
         connect(m_browse, &QPushButton::clicked, this, &TraceOptionsDialog::Browse);
     }
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(Q(TS(section, "IDOK")));
-    buttons->button(QDialogButtonBox::Cancel)->setText(Q(TS(section, "IDCANCEL")));
-    connect(buttons, &QDialogButtonBox::accepted, this, &TraceOptionsDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    if (!embedded) {
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+        buttons->button(QDialogButtonBox::Ok)->setText(Q(TS(section, "IDOK")));
+        buttons->button(QDialogButtonBox::Cancel)->setText(Q(TS(section, "IDCANCEL")));
+        connect(buttons, &QDialogButtonBox::accepted, this, &TraceOptionsDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        layout->addWidget(buttons);
+    }
 
     m_filling = true;
     for (size_t row = 0; row < logic.RowCount(); ++row) {
@@ -185,9 +190,22 @@ void TraceOptionsDialog::Browse() {
         m_file->setText(dialog.selectedFiles().front());
 }
 
-void TraceOptionsDialog::accept() {
+void TraceOptionsDialog::keyPressEvent(QKeyEvent* event) {
+    // As a page, Enter and Escape belong to the sheet's buttons.
+    if (m_embedded) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TraceOptionsDialog::Store() {
     TakeControls();
     m_logic->Store();
+}
+
+void TraceOptionsDialog::accept() {
+    Store();
     QDialog::accept();
 }
 

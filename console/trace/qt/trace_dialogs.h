@@ -10,6 +10,7 @@
 #include <memory>
 
 class QCheckBox;
+class QKeyEvent;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
@@ -24,13 +25,20 @@ namespace radurad::trace {
 class TraceOptionsDialog : public QDialog {
     Q_OBJECT
 public:
+    // listPorts false keeps the port list empty; embedded: a page of a sheet,
+    // without buttons of its own (the sheet calls Store on OK).
     TraceOptionsDialog(OptionsKind kind, SystemTraceSettings& filter, std::vector<std::string> portNames,
-                       QWidget* parent);
+                       QWidget* parent, bool listPorts = true, bool embedded = false);
     ~TraceOptionsDialog() override;
 
     CTraceOptionsLogic& Logic() { return *m_logic; }
 
     void accept() override;
+    // The controls into the filter.
+    void Store();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void Refresh();
@@ -47,6 +55,7 @@ private:
     QLineEdit* m_file = nullptr;
     QPushButton* m_browse = nullptr;
     bool m_filling = false;
+    bool m_embedded = false;
 };
 
 // The dialog that clears the unit's trace buffer and error log: two choices

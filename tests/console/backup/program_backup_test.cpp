@@ -436,6 +436,34 @@ TEST_F(console_backupWizardProgram, WizardScheduleRunsByItselfAndIsListed) {
     std::snprintf(expected, sizeof expected, "Quenbrook daily at %02d:%02d:00", tm.tm_hour, tm.tm_min);
     EXPECT_EQ(row, expected);
     EXPECT_EQ(Document()->Schedules().BackupScheduleCount(), 1u) << "Cancel leaves the list";
+
+    // Finish with the schedule unchanged: the document keeps the entry the
+    // runner ran (its number, its result and its next run), so the runner
+    // does not take it for a new schedule.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const auto list = Document()->Schedules().CopyBackupSchedules();
+            return list.size() == 1 && list[0].ResultCode() == 0 && Document()->Schedules().BackupsInProgress() == 0;
+        },
+        10000));
+    const std::vector<radurad::CBackupScheduleEntry> ran = Document()->Schedules().CopyBackupSchedules();
+    bool refinished = false;
+    OnNextModal([&](QWidget* w) {
+        auto* wiz = qobject_cast<radurad::BackupScheduleWizardDialog*>(w);
+        ASSERT_NE(wiz, nullptr);
+        wiz->NextButton()->click();
+        ASSERT_EQ(wiz->CurrentPage(), W::kSchedulePage);
+        wiz->FinishButton()->click();
+        refinished = true;
+    });
+    Command(radurad::kBackupScheduleCommand);
+    ASSERT_TRUE(refinished);
+    const std::vector<radurad::CBackupScheduleEntry> kept = Document()->Schedules().CopyBackupSchedules();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].serial, ran[0].serial);
+    EXPECT_EQ(kept[0].ResultCode(), 0u);
+    EXPECT_EQ(kept[0].NextRun(), ran[0].NextRun());
+    EXPECT_EQ(History().size(), 2u);
     // The next test's console starts without it.
     Document()->Schedules().ClearBackupSchedules();
     Document()->SaveBackupSchedules();

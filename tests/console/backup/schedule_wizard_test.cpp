@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -281,6 +282,110 @@ TEST_F(SchedulePage, AddModifyDeleteAndFinish) {
     ASSERT_EQ(again.Working().size(), 3u);
     EXPECT_EQ(again.Working()[1].Description(), "C");
     EXPECT_EQ(again.Rows()[2], "Quenbrook daily at 10:30:00");
+}
+
+// The page was loaded before the runner ran an entry in this minute; Finish
+// with that entry unchanged keeps what the runner knows of it (its mark of the
+// minute, result and next run), so the next pass does not start it again.
+// Changed and added entries are new to the runner.
+TEST_F(SchedulePage, FinishKeepsTheRunnersKnowledgeOfUnchangedEntries) {
+    using R = BackupSchedulePageLogic::Result;
+    const radurad::ScheduleTime nine = radurad::MakeScheduleTime(2007, 3, 3, 9, 0);
+    const radurad::ScheduleTime later = radurad::MakeScheduleTime(2007, 3, 3, 9, 0, 40);
+    ScheduleForm atNine = Form("Ran", 0);
+    atNine.daily.hour = 9;
+    atNine.daily.minute = 0;
+    const uint64_t ran = lists.AddBackupSchedule(page.BuildEntry(atNine));
+    const uint64_t other = lists.AddBackupSchedule(page.BuildEntry(Form("Other", 0)));
+    ASSERT_TRUE(page.Load());
+
+    std::vector<uint64_t> started;
+    bool empty = false;
+    ASSERT_TRUE(lists.CheckBackups(nine, radurad::IsBackupEntryDue, started, empty, 1000));
+    ASSERT_EQ(started, std::vector<uint64_t>{ran});
+    const radurad::ScheduleTime tomorrow = radurad::MakeScheduleTime(2007, 3, 4, 9, 0);
+    lists.WithBackupEntry(ran, [&](radurad::CBackupScheduleEntry& e) {
+        e.SetResultCode(0);
+        e.SetNextRun(tomorrow);
+    });
+    lists.EndScheduledBackup(ran);
+
+    ScheduleForm changed = Form("Other", 0);
+    changed.daily.minute = 45;
+    ASSERT_EQ(page.Modify(1, changed), R::kDone);
+    ScheduleForm added = atNine;
+    added.description = "Added";
+    ASSERT_EQ(page.Add(added), R::kDone);
+    ASSERT_EQ(page.Finish(), R::kDone);
+
+    std::vector<radurad::CBackupScheduleEntry> now = lists.CopyBackupSchedules();
+    ASSERT_EQ(now.size(), 3u);
+    EXPECT_EQ(now[0].serial, ran);
+    EXPECT_EQ(now[0].ResultCode(), 0u) << "the run's result, not the page's older copy";
+    EXPECT_EQ(now[0].NextRun().value, tomorrow.value);
+    EXPECT_NE(now[1].serial, other) << "a changed schedule is a new one";
+    EXPECT_EQ(now[1].Schedule().timeOfDay.value, radurad::MakeScheduleTime(1899, 12, 30, 10, 45).value);
+
+    started.clear();
+    ASSERT_TRUE(lists.CheckBackups(later, radurad::IsBackupEntryDue, started, empty, 1000));
+    EXPECT_EQ(started, std::vector<uint64_t>{now[2].serial}) << "only the added entry runs in this minute";
+}
+
+// Finish's check and replacement are one step under the list's lock: a
+// runner pass comes wholly before it (Finish finds the run posted and changes
+// nothing) or wholly after it (the pass sees the new list); a pass cannot get
+// in between and post a run whose entry the replacement then drops.
+TEST_F(SchedulePage, FinishAndARunnerPassDoNotInterleave) {
+    using R = BackupSchedulePageLogic::Result;
+    const radurad::ScheduleTime nine = radurad::MakeScheduleTime(2007, 3, 3, 9, 0);
+    const auto always = [](const radurad::CBackupScheduleEntry&, const radurad::ScheduleTime&) { return true; };
+    lists.AddBackupSchedule(page.BuildEntry(Form("A", 0)));
+    ASSERT_TRUE(page.Load());
+    ASSERT_EQ(page.Add(Form("B", 4)), R::kDone);
+
+    // The pass holds the lock; a Finish asked from another thread meanwhile
+    // waits for it.
+    std::thread finisher;
+    R finished = R::kDone;
+    std::vector<uint64_t> started;
+    bool empty = false;
+    ASSERT_TRUE(lists.CheckBackups(
+        nine,
+        [&](const radurad::CBackupScheduleEntry&, const radurad::ScheduleTime&) {
+            if (!finisher.joinable()) finisher = std::thread([&] { finished = page.Finish(); });
+            return true;
+        },
+        started, empty, 1000));
+    finisher.join();
+    EXPECT_EQ(finished, R::kBusy);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_TRUE(lists.WithBackupEntry(started[0], [](radurad::CBackupScheduleEntry&) {})) << "the posted run finds it";
+    EXPECT_EQ(lists.BackupScheduleCount(), 1u);
+    lists.EndScheduledBackup(started[0]);
+
+    // Finish holds the lock: a pass tried from another thread meanwhile does
+    // not get in, and marks or posts nothing.
+    bool passed = true;
+    std::vector<uint64_t> during;
+    lists.SetReplaceObserver([&] {
+        std::thread pass([&] {
+            bool e = false;
+            passed = lists.CheckBackups(nine, always, during, e, 0);
+        });
+        pass.join();
+    });
+    EXPECT_EQ(page.Finish(), R::kDone);
+    lists.SetReplaceObserver({});
+    EXPECT_FALSE(passed);
+    EXPECT_TRUE(during.empty());
+    EXPECT_EQ(lists.BackupsInProgress(), 0);
+
+    // The next pass: A keeps its mark of the minute, B is new and runs.
+    const std::vector<radurad::CBackupScheduleEntry> now = lists.CopyBackupSchedules();
+    ASSERT_EQ(now.size(), 2u);
+    started.clear();
+    ASSERT_TRUE(lists.CheckBackups(nine, always, started, empty, 1000));
+    EXPECT_EQ(started, std::vector<uint64_t>{now[1].serial});
 }
 
 }  // namespace

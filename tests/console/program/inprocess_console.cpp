@@ -3,6 +3,7 @@
 #include "console/program_setup.h"
 #include "console/shell/app_logic.h"
 #include "console/shell/imagefile.h"
+#include "console/shell/paths.h"
 #include "console/shell/qt/app_env.h"
 #include "tools/seedconn/seedconn.h"
 #include "tools/unitsim/data/realistic_unit.h"
@@ -68,6 +69,14 @@ void InProcessConsole::SetUp() {
     m_poll->setInterval(20);
     QObject::connect(m_poll, &QTimer::timeout, [this]() { Poll(); });
     m_poll->start();
+
+    // A data folder of the current version: the upgrade steps of a first
+    // start (seconds under the sanitizers) run only where a test asks.
+    radurad::CreateUserFolders();
+    if (FreshDataFolder())
+        std::filesystem::remove(radurad::GetDataFilePath("upgrade.ver"));
+    else if (radurad::ReadDataVersion() == -1)
+        ASSERT_TRUE(radurad::WriteDataVersion());
 
     const std::vector<std::string> args{"/CONNECT"};
     radurad::InstallProgramServices(args);

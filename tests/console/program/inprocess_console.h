@@ -53,6 +53,10 @@ protected:
     // realistic tables are loaded; install handlers here).
     virtual void ConfigureUnit(unitsim::Config&) {}
     virtual void PrepareUnit(unitsim::Simulator&) {}
+    // True: the console starts on a data folder without a data version, as
+    // after a new installation (its first start rebuilds the default rows
+    // file). Otherwise the folder already holds the current data version.
+    virtual bool FreshDataFolder() const { return false; }
 
     radurad::MainWindow& Window();
     unitsim::Simulator& Unit() { return *m_unit; }

@@ -3,8 +3,12 @@
 // console's own security, mailbox and port and trunk pages inside the wizard,
 // the automatic configuration with the unit's transfer progress, the unit's
 // clock on the finish page. The unit read back holds what the wizard set; a
-// wizard cancelled midway writes nothing. Screenshots of each page are kept.
+// wizard cancelled midway writes nothing. With the mailbox numbers
+// lengthened, the finish also sends the data of a system initialisation;
+// each of its refusals keeps the finish page. Screenshots of each page are
+// kept.
 #include "tests/console/program/inprocess_console.h"
+#include "tests/console/program/quicksetup_classes.h"
 
 #include "console/controls/models/param_tree_model.h"
 #include "console/controls/qt/grid_view.h"
@@ -19,9 +23,9 @@
 #include "console/shell/commands.h"
 #include "console/shell/qt/wizard_dialog.h"
 #include "console/shell/quick_setup.h"
+#include "console/shell/quick_setup_wizard.h"
 #include "console/shell/shell_text.h"
 #include "core/codec/encoderdecoder.h"
-#include "core/codec/grouplist.h"
 #include "tools/unitsim/data/realistic_unit.h"
 #include "tools/unitsim/handlers_maintenance.h"
 #include "tools/unitsim/handlers_quicksetup.h"
@@ -40,7 +44,7 @@
 #include <QStackedWidget>
 #include <QTest>
 
-#include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -53,21 +57,6 @@ using unitsim::Bytes;
 class console_programQuickSetup : public programtest::InProcessConsole {
 protected:
     void PrepareUnit(unitsim::Simulator& unit) override {
-        // Extension groups hold extensions that no mailbox has (a mailbox's
-        // extension in an extension group keeps the mailbox page from applying).
-        GroupList groups;
-        auto g = std::make_unique<_Group>();
-        std::snprintf(g->name, sizeof g->name, "%s", "Sales");
-        std::snprintf(g->number, sizeof g->number, "%s", "801");
-        for (const char* ext : {"201", "202"}) {
-            CMemberRecord* m = g->members.Add();
-            m->mailboxNumber = ext;
-            m->extension = ext;
-        }
-        groups.push_back(std::move(g));
-        Bytes table(ext_grp_lst_inf::kSize, 0xFF);
-        ASSERT_EQ(vpcodec::EncodeGroupTable(table.data(), vpcodec::ExtensionGroupLayout(), groups, false, true), 1);
-        unit.setTable(unitsim::table::kExtensionGroups, unitsim::kNoKey, table);
         m_maintenance = unitsim::installMaintenanceHandlers(unit);
         m_quickSetup = unitsim::installQuickSetupHandlers(unit);
         m_quickSetup->with([](unitsim::QuickSetupState& st) {
@@ -354,6 +343,110 @@ TEST_F(console_programQuickSetup, CancellingMidwayWritesNothing) {
         },
         10000))
         << "every line back on line";
+}
+
+TEST_F(console_programQuickSetup, TheInitialisationDataAndTheEncodedClassesReachTheUnitAndRefusalsKeepTheFinishPage) {
+    struct Refusal {
+        const char* what;
+        uint32_t table;
+        uint32_t key;
+        std::string text;
+    };
+    const uint32_t whole = unitsim::kNoKey;
+    const Refusal refusals[] = {
+        {"classes of service", 2, whole, radurad::T("IDExceptQuickSetupFinishDlg_cpp12")},
+        {"custom services", 5, whole, "Cannot send Custom Service Parameters (CSI)."},
+        {"caller ID routing", 6, whole, "Cannot write Caller ID Settings."},
+        {"DID routing", 7, whole, "Cannot write DID Settings."},
+        {"PIN routing", 8, whole, "Cannot write PIN Settings."},
+        {"mailbox groups", 3, whole, "Cannot write Mailbox Group Parameters."},
+        {"operator service", 0, 6, "Cannot write Service Settings Parameters"},
+        {"rotary telephone service", 0, 7, "Cannot write Service Settings Parameters"},
+        {"fax management", 0, 19, "Cannot send System Parameters Settings (FAX Management)"},
+        {"holidays", 0, 9, "Cannot write Holliday Settings"},
+        {"system initialisation", 0, 26, "Cannot Initialize System"},
+    };
+    constexpr size_t kInitRecord = 6770;
+    uint8_t lastByte = 0;
+    size_t from = 0;
+    RunWizard([&](radurad::WizardDialog& d) {
+        QTest::mouseClick(d.NextButton(), Qt::LeftButton);
+        AnswerBox(radurad::T("IDMsgWizPBXEnvironement_cpp1"), "IDCANCEL");
+        QTest::mouseClick(d.NextButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return d.PageWidget(3)->isVisible(); }, 10000));
+        QTest::mouseClick(d.NextButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return d.PageWidget(4)->isVisible(); }, 10000));
+        QTest::mouseClick(d.NextButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return d.PageWidget(5)->isVisible(); }, 10000));
+
+        // As the extension selection page leaves a length change: the flag
+        // and the initialisation record (its last byte the unit's own). A
+        // class renamed in the document's set.
+        auto* finish = dynamic_cast<radurad::CWizFinishPage*>(d.Sheet().Page(5));
+        ASSERT_NE(finish, nullptr);
+        finish->FinishData().lengthChanged = true;
+        Document()->AdminTable()[kInitRecord + 7] ^= 0x5A;
+        lastByte = Document()->AdminTable()[kInitRecord + 7];
+        ASSERT_TRUE(programtest::RenameClassOfService(*Document(), 9, "Sales"));
+
+        for (const Refusal& r : refusals) {
+            SCOPED_TRACE(r.what);
+            m_quickSetup->with([&](unitsim::QuickSetupState& st) { st.refusedWrites = {{r.table, r.key}}; });
+            bool closed = false;
+            AnswerBox(radurad::T("IDMsgWizFinishPage_cpp1"), "IDYES");
+            Expect([](QWidget* w) { return w->objectName() == "quicksetup_finish"; },
+                   [&](QWidget* w) {
+                       auto* close = w->findChild<QPushButton*>("close");
+                       ASSERT_NE(close, nullptr);
+                       ASSERT_TRUE(WaitFor([&] { return close->isVisible(); }, 30000));
+                       if (!closed && r.table == 6) Grab(w, "finish_refused_caller_id_routing");
+                       QTest::mouseClick(close, Qt::LeftButton);
+                       closed = true;
+                   });
+            AnswerBox(r.text, "IDOK");
+            QTest::mouseClick(d.FinishButton(), Qt::LeftButton);
+            ASSERT_TRUE(WaitFor([&] { return closed; }, 30000));
+            // The user is back on the finish page with the unit's refusal.
+            EXPECT_TRUE(d.PageWidget(5)->isVisible());
+            EXPECT_TRUE(d.FinishButton()->isEnabled());
+            EXPECT_TRUE(d.BackButton()->isEnabled());
+            EXPECT_EQ(Boxes().back(), r.text);
+            EXPECT_EQ(Document()->GetOperationState(), radurad::opstate::kIdle);
+            if (::testing::Test::HasFatalFailure()) return;
+        }
+
+        m_quickSetup->with([](unitsim::QuickSetupState& st) { st.refusedWrites.clear(); });
+        from = Unit().transcriptSize();
+        AnswerBox(radurad::T("IDMsgWizFinishPage_cpp1"), "IDYES");
+        AnswerBox(radurad::T("IDNewMessageRaduradView04"), "IDOK");
+        QTest::mouseClick(d.FinishButton(), Qt::LeftButton);
+    });
+    ASSERT_TRUE(WaitIdle(60000));
+    EXPECT_EQ(Document()->GetOperationState(), radurad::opstate::kIdle);
+
+    // The custom services, then the nine parts in their order.
+    using Write = std::pair<uint32_t, uint32_t>;
+    std::vector<Write> writes;
+    const auto entries = Unit().transcript();
+    for (size_t i = from; i < entries.size(); ++i)
+        if (entries[i].code() == unitsim::pa::Write)
+            writes.emplace_back(entries[i].word(1).value_or(0), entries[i].word(2).value_or(0));
+    const std::vector<Write> expected = {{5, whole}, {15, whole}, {6, whole}, {7, whole}, {8, whole}, {3, whole},
+                                         {0, 6},     {0, 7},      {0, 19},    {0, 9},     {0, 26}};
+    EXPECT_NE(std::search(writes.begin(), writes.end(), expected.begin(), expected.end()), writes.end())
+        << ::testing::PrintToString(writes);
+
+    // Reading the unit back.
+    const Bytes admin = UnitTable(unitsim::table::kAdmin);
+    ASSERT_GE(admin.size(), kInitRecord + 8);
+    EXPECT_EQ(admin[kInitRecord + 7], lastByte);
+    EXPECT_EQ(programtest::ClassOfServiceName(*Document(), UnitTable(unitsim::table::kClassesOfService), admin, 9),
+              "Sales");
+    EXPECT_TRUE(m_maintenance->with([](unitsim::MaintenanceState& st) {
+        for (bool off : st.offline)
+            if (off) return false;
+        return true;
+    })) << "every line on line";
 }
 
 }  // namespace

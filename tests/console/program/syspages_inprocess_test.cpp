@@ -24,7 +24,6 @@
 #include "console/schema/security_trees.h"
 #include "console/schema/system_parameters.h"
 #include "core/codec/encoderdecoder.h"
-#include "core/codec/grouplist.h"
 #include "tools/unitsim/data/realistic_unit.h"
 #include "core/codec/orvtables.h"
 #include "console/editors/pbx/pbx_defaults.h"
@@ -47,7 +46,6 @@
 #include <QTest>
 #include <QTextBrowser>
 
-#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -76,24 +74,6 @@ bool Within(const std::pair<size_t, size_t>& r, size_t first, size_t last) {
 
 class console_programSystemPages : public programtest::InProcessConsole {
 protected:
-    // Extension groups hold extensions that no mailbox has (an extension of
-    // a mailbox in an extension group keeps page 4 from being applied).
-    void PrepareUnit(unitsim::Simulator& unit) override {
-        GroupList groups;
-        auto g = std::make_unique<_Group>();
-        std::snprintf(g->name, sizeof g->name, "%s", "Sales");
-        std::snprintf(g->number, sizeof g->number, "%s", "801");
-        for (const char* ext : {"201", "202"}) {
-            CMemberRecord* m = g->members.Add();
-            m->mailboxNumber = ext;
-            m->extension = ext;
-        }
-        groups.push_back(std::move(g));
-        unitsim::Bytes table(ext_grp_lst_inf::kSize, 0xFF);
-        ASSERT_EQ(vpcodec::EncodeGroupTable(table.data(), vpcodec::ExtensionGroupLayout(), groups, false, true), 1);
-        unit.setTable(unitsim::table::kExtensionGroups, unitsim::kNoKey, table);
-    }
-
     Bytes AdminOfUnit() { return Unit().table(kAdminTable).value_or(Bytes{}); }
 
     std::unique_ptr<_ADMIEX> AdmiOf(const Bytes& table) {
@@ -261,7 +241,6 @@ TEST_F(console_programSystemPages, ASystemParameterReachesTheUnit) {
 class console_programSystemDialogs : public console_programSystemPages {
 protected:
     void PrepareUnit(unitsim::Simulator& unit) override {
-        console_programSystemPages::PrepareUnit(unit);
         maintenance = unitsim::installMaintenanceHandlers(unit);
         ops = unitsim::installUnitOpsHandlers(unit);
     }

@@ -20,18 +20,22 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "console/controls/models/list_model.h"
 #include "console/controls/models/param_tree_model.h"
+#include "console/controls/qt/alt_list_view.h"
 #include "console/controls/qt/param_tree_view.h"
 #include "console/document/admin_sets.h"
 #include "console/document/group_operations.h"
 #include "console/document/table_groups.h"
 #include "console/editors/groups/qt/group_tabs.h"
 #include "console/editors/groups/qt/system_group_dialogs.h"
+#include "console/editors/mailboxes/qt/subscribers_dialog.h"
 #include "console/editors/pbx/pbx_defaults.h"
 #include "console/editors/prompts/qt/record_child_widget.h"
 #include "console/editors/services/relative_parameters.h"
@@ -47,32 +51,16 @@
 #include "core/codec/orvtables.h"
 #include "outside/templates/memstream.h"
 #include "platform/files.h"
+#include "tests/console/program/help_recorder.h"
 #include "tools/unitsim/data/realistic_unit.h"
 
 namespace {
 
+using programtest::HelpRecorder;
 using syspages::SystemParameterPageWidget;
 
 class console_programSystemGroups : public programtest::InProcessConsole {
 protected:
-    // Extension groups hold extensions that no mailbox has (an extension of
-    // a mailbox in an extension group keeps page 4 from being applied).
-    void PrepareUnit(unitsim::Simulator& unit) override {
-        GroupList groups;
-        auto g = std::make_unique<_Group>();
-        std::snprintf(g->name, sizeof g->name, "%s", "Sales");
-        std::snprintf(g->number, sizeof g->number, "%s", "801");
-        for (const char* ext : {"201", "202"}) {
-            CMemberRecord* m = g->members.Add();
-            m->mailboxNumber = ext;
-            m->extension = ext;
-        }
-        groups.push_back(std::move(g));
-        unitsim::Bytes table(ext_grp_lst_inf::kSize, 0xFF);
-        ASSERT_EQ(vpcodec::EncodeGroupTable(table.data(), vpcodec::ExtensionGroupLayout(), groups, false, true), 1);
-        unit.setTable(unitsim::table::kExtensionGroups, unitsim::kNoKey, table);
-    }
-
     SystemParameterPageWidget* Page4() {
         if (!ShowPage(radurad::page::kSystemParameters)) return nullptr;
         return qobject_cast<SystemParameterPageWidget*>(CurrentPageWidget());
@@ -238,6 +226,95 @@ TEST_F(console_programSystemGroups, GroupsAreEditedThroughTheirDialogsAndReachTh
     EXPECT_EQ(std::string(unit.GetExtensionGroup(e)->name), "Desk");
     ASSERT_EQ(unit.GetExtensionGroup(e)->members.GetCount(), 1);
     EXPECT_EQ(unit.GetExtensionGroup(e)->members.GetAt(0)->extension, "8801");
+}
+
+// A member removed in the subscriber directory is reported by its slot and
+// is gone from the group on the unit after Apply. The Help buttons of the
+// directory, its search and the extension member dialog open their topics.
+TEST_F(console_programSystemGroups, AMemberRemovedInTheDirectoryLeavesTheGroupOnTheUnit) {
+    HelpRecorder help({"data/16.htm"});
+    SystemParameterPageWidget* page = Page4();
+    ASSERT_NE(page, nullptr);
+    const groups::GroupTabs& tabs = page->groupTabs();
+    CSystemParameters& working = page->logic().Working();
+    const int row = working.FindMailboxGroup("801");
+    ASSERT_GE(row, 0);
+    CSystemGroup* group = working.GetMailboxGroup(row);
+    std::vector<std::string> before;
+    int removedSlot = -1;
+    for (int m = 0; m < group->members.GetCount(); ++m) {
+        before.push_back(group->members.GetAt(m)->mailboxNumber);
+        if (before.back() == "103") removedSlot = group->members.GetAt(m)->slot;
+    }
+    ASSERT_GE(removedSlot, 0) << "mailbox 103 is a member of group 801";
+    const int groupSlot = group->value1;
+
+    tabs.mailboxGroups->Groups()->selectRow(row);
+    bool done = false;
+    OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<mailboxes::SubscribersDialog*>(w);
+        ASSERT_NE(dialog, nullptr) << "the subscriber directory";
+        controls::CAltExtListCtrl* members = dialog->membersList();
+        controls::CAltExtListModel* model = members->ListModel();
+        int at = -1;
+        for (int r = 0; r < model->GetItemCount(); ++r)
+            if (model->GetItemText(r, 0) == "103") at = r;
+        ASSERT_GE(at, 0);
+        members->selectionModel()->select(model->index(at, 0),
+                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QTest::mouseClick(dialog->removeButton(), Qt::LeftButton);
+        EXPECT_EQ(model->GetItemCount(), static_cast<int>(before.size()) - 1);
+        auto* helpButton = dialog->findChild<QPushButton*>("Help");
+        ASSERT_NE(helpButton, nullptr);
+        QTest::mouseClick(helpButton, Qt::LeftButton);
+        OnNextModal([](QWidget* s) {
+            auto* search = qobject_cast<mailboxes::SearchSubscribersDialog*>(s);
+            ASSERT_NE(search, nullptr);
+            auto* searchHelp = search->findChild<QPushButton*>("Help");
+            ASSERT_NE(searchHelp, nullptr);
+            QTest::mouseClick(searchHelp, Qt::LeftButton);
+            search->reject();
+        });
+        QTest::mouseClick(dialog->findChild<QPushButton*>("SearchMembers"), Qt::LeftButton);
+        Grab(dialog, "group_member_directory");
+        dialog->okButton()->setFocus();
+        QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+        done = true;
+    });
+    QTest::mouseClick(tabs.mailboxGroups->Button(3), Qt::LeftButton);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(Document()->Sets().System()->RemovedMailboxGroupMembers(groupSlot), std::vector<int32_t>{removedSlot});
+    EXPECT_EQ(tabs.mailboxGroups->Members()->rowCount(), static_cast<int>(before.size()) - 1);
+
+    page->subTabs()->setCurrentWidget(tabs.extensionGroups);
+    tabs.extensionGroups->Groups()->selectRow(0);
+    OnNextModal([](QWidget* w) {
+        auto* dialog = qobject_cast<groups::ExtensionMemberDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        auto* helpButton = dialog->findChild<QPushButton*>("Help");
+        ASSERT_NE(helpButton, nullptr);
+        QTest::mouseClick(helpButton, Qt::LeftButton);
+        QTest::keyClick(dialog, Qt::Key_F1);
+        dialog->reject();
+    });
+    QTest::mouseClick(tabs.extensionGroups->Button(3), Qt::LeftButton);
+    EXPECT_EQ(help.Opened(),
+              (std::vector<std::string>{"data/16.htm#pg50_200pg-te0021", "data/16.htm#pg50_200pg-te0021",
+                                        "data/16.htm#pg50_200pg-te0051", "data/16.htm#pg50_200pg-te0051"}));
+
+    ASSERT_TRUE(Apply());
+    CSystemParameters unit;
+    UnitGroups(unit);
+    const int g = unit.FindMailboxGroup("801");
+    ASSERT_GE(g, 0);
+    std::vector<std::string> after;
+    for (int m = 0; m < unit.GetMailboxGroup(g)->members.GetCount(); ++m)
+        after.push_back(unit.GetMailboxGroup(g)->members.GetAt(m)->mailboxNumber);
+    std::vector<std::string> expected = before;
+    expected.erase(std::find(expected.begin(), expected.end(), "103"));
+    std::sort(after.begin(), after.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(after, expected);
 }
 
 TEST_F(console_programSystemGroups, ACallerNameIsAddedThroughItsDialogAndReachesTheUnit) {

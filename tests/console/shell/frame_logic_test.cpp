@@ -82,7 +82,8 @@ public:
     void ClearPageVisited() override { m_log.add("doc.clearPageVisited"); }
     void RunBackupScheduleEntry(uintptr_t e) override { m_log.add("doc.backup " + std::to_string(e)); }
     void PostScheduledReport(uintptr_t r) override { m_log.add("doc.report " + std::to_string(r)); }
-    intptr_t GetReportData(uintptr_t w, const uint32_t v[4]) override {
+    intptr_t GetReportData(uintptr_t w, intptr_t record) override {
+        const auto* v = reinterpret_cast<const uint32_t*>(record);
         m_log.add("doc.reportData " + std::to_string(w) + " " + std::to_string(v[0]) + " " + std::to_string(v[3]));
         return 42;
     }

@@ -86,6 +86,24 @@ TEST_F(console_shellPropertySheet, ModelessButtonsAndOffsets) {
     EXPECT_EQ(ModelessSheetOffset(rnd), (std::array<int, 2>{-100, -0}));
 }
 
+TEST_F(console_shellPropertySheet, AModalSheetShowsApplyOnlyWhenItsHeaderAllowsIt) {
+    struct Case {
+        uint32_t flags;
+        bool apply;
+    };
+    for (const Case& c : {Case{0, true}, Case{kSheetNoApplyNow, false}, Case{kSheetHasHelp, true}}) {
+        SCOPED_TRACE(c.flags);
+        CVMPropertySheet sheet("Node");
+        sheet.m_headerFlags = c.flags;
+        sheet.AddPage(new CountingPage("P"));
+        sheet.show();
+        EXPECT_EQ(sheet.button(sheet_button::kApply)->isVisible(), c.apply);
+        EXPECT_TRUE(sheet.button(sheet_button::kOk)->isVisible());
+        EXPECT_TRUE(sheet.button(sheet_button::kCancel)->isVisible());
+        sheet.reject();
+    }
+}
+
 TEST_F(console_shellPropertySheet, PagesRefuseToBeLeftAndApplyStopsAtTheFirstRefusal) {
     CVMPropertySheet sheet("Settings");
     auto* a = new CountingPage("A");

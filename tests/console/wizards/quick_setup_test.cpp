@@ -2,10 +2,16 @@
 // configuration, the finish sequence and their refusals, through the
 // wizard's pages without windows.
 #include "tests/console/document/support.h"
+#include "tests/console/program/quicksetup_classes.h"
 #include "tests/core/transport/fixture.h"
 
+#include "console/document/group_operations.h"
 #include "console/document/raduraddoc.h"
 #include "console/document/table_groups.h"
+#include "console/editors/mailboxes/mailbox_list.h"
+#include "console/editors/ports/port_trees.h"
+#include "console/editors/services/call_routing.h"
+#include "console/editors/services/service_settings.h"
 #include "console/schema/system_parameters.h"
 #include "console/shell/headless_progress.h"
 #include "console/shell/imagefile.h"
@@ -13,6 +19,8 @@
 #include "console/shell/paths.h"
 #include "console/shell/quick_setup.h"
 #include "console/shell/quick_setup_wizard.h"
+#include "core/codec/encoderdecoder.h"
+#include "core/codec/grouplist.h"
 #include "outside/templates/templates.h"
 #include "tools/unitsim/data/realistic_unit.h"
 #include "tools/unitsim/handlers_maintenance.h"
@@ -29,6 +37,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -141,6 +150,8 @@ protected:
         services.writer = &writer;
         services.messageBox = &boxes;
         services.runFinishDialog = [this](QuickSetupFinishData& data) {
+            // As the extension selection page leaves a length change.
+            if (lengthChanged) data.lengthChanged = true;
             CQuickSetupFinishDlgLogic dlg(services, data);
             dlg.SetWindow(&ui.Frame());
             onJobEnded = [&dlg](uintptr_t w) { dlg.OnResult(w); };
@@ -148,6 +159,7 @@ protected:
             ui.PumpUntil([&] { return dlg.Ended(); }, 20000);
             onJobEnded = nullptr;
             finishLights = dlg.Sender().Lights().All();
+            finishSkipped = dlg.Sender().Skipped();
             return dlg.Result();
         };
         wizard = std::make_unique<QuickSetupWizard>(services);
@@ -157,6 +169,7 @@ protected:
     void TearDown() override {
         wizard.reset();
         doc.reset();
+        ClearRouteTemplates();
         TransportTest::TearDown();
     }
 
@@ -206,6 +219,36 @@ protected:
 
     Bytes UnitBlock(uint32_t key) { return sim.table(0, key).value_or(Bytes()); }
 
+    // The groups the quick setup's start reads: the classes of service, the
+    // service settings and the system parameters with their groups.
+    void ReadGroupsFromUnit() {
+        // The routing-entry trees the program builds at its start.
+        ports::BuildRouteTemplates();
+        for (int g : {group::kMailboxes, group::kClassesOfService, group::kServiceSettings, group::kSystemParameters})
+            ASSERT_TRUE(doc->EnsureGroupRead(g)) << "group " << g << ": " << ::testing::PrintToString(boxes.Shown());
+    }
+
+    // The wizard from its start to the finish page, the automatic
+    // configuration declined.
+    void GoToFinishPage() {
+        StartAtEnvironment();
+        ASSERT_TRUE(wizard->Sheet().Next()) << "the automatic configuration declined";
+        ASSERT_EQ(wizard->Sheet().ActivePage(), &wizard->Mailboxes());
+        ASSERT_TRUE(wizard->Sheet().Next());
+        ASSERT_TRUE(wizard->Sheet().Next());
+        ASSERT_EQ(wizard->Sheet().ActivePage(), &wizard->Finish());
+    }
+
+    // The writes the unit received since `from`, as (table, key).
+    std::vector<std::pair<uint32_t, uint32_t>> WritesSince(size_t from) {
+        std::vector<std::pair<uint32_t, uint32_t>> out;
+        const auto entries = sim.transcript();
+        for (size_t i = from; i < entries.size(); ++i)
+            if (entries[i].code() == unitsim::pa::Write)
+                out.emplace_back(entries[i].word(1).value_or(0), entries[i].word(2).value_or(0));
+        return out;
+    }
+
     // The unit's administration table as a READ gives it now.
     Bytes ReadAdmin() {
         CVMCmdRead read(0);
@@ -226,6 +269,8 @@ protected:
     QuickSetupServices services;
     std::unique_ptr<QuickSetupWizard> wizard;
     std::vector<int> finishLights;
+    std::vector<size_t> finishSkipped;
+    bool lengthChanged = false;
     Bytes original;
 };
 
@@ -292,6 +337,83 @@ TEST_F(console_wizards_QuickSetup, WholeQuickSetupReachesTheUnit) {
         << "the document's mailboxes (read for the extension selection) are written";
     EXPECT_FALSE(std::filesystem::exists(GetDataFilePath(qswiz::kMailboxSnapshot)));
     EXPECT_TRUE(sim.waitForCommand(unitsim::pa::OnLine, std::chrono::milliseconds(100)).has_value());
+    // Without a length change the data of a system initialisation stay in
+    // the document.
+    for (size_t light = finish_light::kCallerIdRouting; light <= finish_light::kInitializeSystem; ++light)
+        EXPECT_NE(std::find(finishSkipped.begin(), finishSkipped.end(), light), finishSkipped.end()) << light;
+    for (const auto& [table, key] : WritesSince(0)) {
+        EXPECT_TRUE(table != 3 && table != 6 && table != 7 && table != 8) << "table " << table;
+        if (table == 0) EXPECT_TRUE(key != 6 && key != 7 && key != 9 && key != 19 && key != 26) << "key " << key;
+    }
+}
+
+TEST_F(console_wizards_QuickSetup, ALongerMailboxNumberSendsTheInitialisationDataAndClassesFromTheSet) {
+    ASSERT_NO_FATAL_FAILURE(ReadGroupsFromUnit());
+    boxes.answers[T("IDMsgWizPBXEnvironement_cpp1")] = mb::kIdCancel;
+    // A class renamed in the document's set; the initialisation record as a
+    // length change leaves it (its last byte is the unit's own).
+    ASSERT_TRUE(programtest::RenameClassOfService(*doc, 9, "Sales"));
+    constexpr size_t kInitRecord = 6770;
+    doc->AdminTable()[kInitRecord + 7] ^= 0x5A;
+    const uint8_t lastByte = doc->AdminTable()[kInitRecord + 7];
+    doc->MarkGroupDirty(group::kServiceSettings, dirty3::kCallerIdRouting | dirty3::kHolidays);
+    doc->MarkGroupDirty(group::kSystemParameters, dirty4::kMailboxGroups);
+    // The call-flow editor works on the service settings' own tables, not
+    // on the document's images.
+    unsigned char* outside = nullptr;
+    unsigned char* custom = GetCustomServiceTableBuffers(doc->Groups().ServiceSettings(), &outside);
+    const size_t lastCustom = customservice::kTableSize - 1;
+    custom[lastCustom] ^= 0x33;
+    outside[0] ^= 0x33;
+    ASSERT_NO_FATAL_FAILURE(GoToFinishPage());
+    lengthChanged = true;
+    const size_t from = sim.transcriptSize();
+    ASSERT_TRUE(wizard->Sheet().Finish()) << ::testing::PrintToString(boxes.Shown());
+    for (size_t light = 0; light < finish_light::kCount; ++light)
+        EXPECT_EQ(finishLights[light], qsetup::kLightDone) << light;
+    EXPECT_EQ(finishSkipped, (std::vector<size_t>{finish_light::kDateTime, finish_light::kDeleteMailboxes}))
+        << "the clock was not changed and nothing was deleted";
+
+    // The custom services, then the nine parts in their order.
+    using Write = std::pair<uint32_t, uint32_t>;
+    const uint32_t whole = unitsim::kNoKey;
+    const std::vector<Write> expected = {{5, whole}, {15, whole}, {6, whole}, {7, whole}, {8, whole}, {3, whole},
+                                         {0, 6},     {0, 7},      {0, 19},    {0, 9},     {0, 26}};
+    const std::vector<Write> writes = WritesSince(from);
+    EXPECT_NE(std::search(writes.begin(), writes.end(), expected.begin(), expected.end()), writes.end())
+        << ::testing::PrintToString(writes);
+
+    // Reading the unit back.
+    const Bytes admin = ReadAdmin();
+    ASSERT_EQ(admin.size(), CRaduradDoc::kAdminSize);
+    EXPECT_EQ(admin[kInitRecord + 7], lastByte);
+    for (const auto& [offset, size] :
+         std::vector<std::pair<size_t, size_t>>{{1676, 263}, {1939, 20}, {1964, 1360}, {4928, 18}, {kInitRecord, 8}})
+        EXPECT_TRUE(
+            std::equal(admin.begin() + offset, admin.begin() + offset + size, doc->AdminTable().begin() + offset))
+            << "record at " << offset;
+    for (const auto& [table, section] : std::vector<std::pair<uint32_t, int>>{{3, imagefile::kMailboxGroups},
+                                                                              {6, imagefile::kCallerIdRouting},
+                                                                              {7, imagefile::kDidRouting},
+                                                                              {8, imagefile::kPinRouting}}) {
+        Bytes unit = sim.table(table).value_or(Bytes());
+        unit.resize(doc->Section(section).size());
+        EXPECT_EQ(unit, doc->Section(section)) << "table " << table;
+    }
+    EXPECT_EQ(programtest::ClassOfServiceName(*doc, sim.table(2).value_or(Bytes()), admin, 9), "Sales");
+    const Bytes customOnUnit = sim.table(5).value_or(Bytes());
+    const Bytes outsideOnUnit = sim.table(15).value_or(Bytes());
+    ASSERT_GT(customOnUnit.size(), lastCustom);
+    ASSERT_FALSE(outsideOnUnit.empty());
+    EXPECT_EQ(customOnUnit[lastCustom], custom[lastCustom]) << "the edited custom services";
+    EXPECT_EQ(outsideOnUnit[0], outside[0]) << "the edited outside numbers";
+
+    // What went out is no longer marked as changed.
+    EXPECT_EQ(doc->GroupDirty(group::kServiceSettings) &
+                  (dirty3::kCallerIdRouting | dirty3::kHolidays | dirty3::kCustomServices),
+              0u);
+    EXPECT_EQ(doc->GroupDirty(group::kSystemParameters) & dirty4::kMailboxGroups, 0u);
+    EXPECT_EQ(doc->GroupDirty(group::kClassesOfService), 0u);
 }
 
 TEST_F(console_wizards_QuickSetup, AutoConfigurationRefusalsKeepThePageAndTheUnit) {
@@ -388,6 +510,8 @@ TEST_F(console_wizards_QuickSetup, FinishRefusalsStayOnTheFinishPageWithTheirTex
         std::function<void(unitsim::QuickSetupState&)> refuse;
         std::string text;
         size_t failedLight;
+        // The extension selection page lengthened the mailbox numbers.
+        bool lengthChanged = false;
     };
     const Case cases[] = {
         {"date and time", [](auto& st) { st.refusedKinds.insert(3u); }, T("IDExceptQuickSetupFinishDlg_cpp2"),
@@ -429,7 +553,78 @@ TEST_F(console_wizards_QuickSetup, FinishRefusalsStayOnTheFinishPageWithTheirTex
          T("IDExceptQuickSetupFinishDlg_cpp8"), finish_light::kDeleteMailboxes},
         {"lines", [](auto& st) { st.refuseOnLine = true; }, T("IDExceptQuickSetupFinishDlg_cpp16"),
          finish_light::kOnLine},
+        {"classes of service",
+         [](auto& st) {
+             st.refusedWrites.insert({2u, unitsim::kNoKey});
+         },
+         T("IDExceptQuickSetupFinishDlg_cpp12"), finish_light::kClassOfService},
+        {"custom services",
+         [](auto& st) {
+             st.refusedWrites.insert({5u, unitsim::kNoKey});
+         },
+         "Cannot send Custom Service Parameters (CSI).", finish_light::kCustomServices, true},
+        {"outside numbers",
+         [](auto& st) {
+             st.refusedWrites.insert({15u, unitsim::kNoKey});
+         },
+         "Cannot send Custom Service Parameters (CSO).", finish_light::kCustomServices, true},
+        {"caller ID routing",
+         [](auto& st) {
+             st.refusedWrites.insert({6u, unitsim::kNoKey});
+         },
+         "Cannot write Caller ID Settings.", finish_light::kCallerIdRouting, true},
+        {"DID routing",
+         [](auto& st) {
+             st.refusedWrites.insert({7u, unitsim::kNoKey});
+         },
+         "Cannot write DID Settings.", finish_light::kDidRouting, true},
+        {"PIN routing",
+         [](auto& st) {
+             st.refusedWrites.insert({8u, unitsim::kNoKey});
+         },
+         "Cannot write PIN Settings.", finish_light::kPinRouting, true},
+        {"mailbox groups",
+         [](auto& st) {
+             st.refusedWrites.insert({3u, unitsim::kNoKey});
+         },
+         "Cannot write Mailbox Group Parameters.", finish_light::kMailboxGroups, true},
+        {"operator service",
+         [](auto& st) {
+             st.refusedWrites.insert({0u, 6u});
+         },
+         "Cannot write Service Settings Parameters", finish_light::kOperatorService, true},
+        {"rotary telephone service",
+         [](auto& st) {
+             st.refusedWrites.insert({0u, 7u});
+         },
+         "Cannot write Service Settings Parameters", finish_light::kRotaryService, true},
+        {"fax management",
+         [](auto& st) {
+             st.refusedWrites.insert({0u, 19u});
+         },
+         "Cannot send System Parameters Settings (FAX Management)", finish_light::kFaxManagement, true},
+        {"holidays",
+         [](auto& st) {
+             st.refusedWrites.insert({0u, 9u});
+         },
+         "Cannot write Holliday Settings", finish_light::kHolidays, true},
+        {"system initialisation",
+         [](auto& st) {
+             st.refusedWrites.insert({0u, 26u});
+         },
+         "Cannot Initialize System", finish_light::kInitializeSystem, true},
     };
+    ASSERT_NO_FATAL_FAILURE(ReadGroupsFromUnit());
+    // Mailbox 110 deleted in the document (a number the list still holds is
+    // not deleted on the unit).
+    CMailboxList& mailboxes = doc->Groups().Mailboxes();
+    ASSERT_GE(mailboxes.FindByNumber("110"), 0);
+    mailboxes.RemoveAt(mailboxes.FindByNumber("110"));
+    // Changed parts of the service settings and the light of each.
+    const std::pair<size_t, uint32_t> marks[] = {{finish_light::kCallerIdRouting, dirty3::kCallerIdRouting},
+                                                 {finish_light::kDidRouting, dirty3::kDidRouting},
+                                                 {finish_light::kPinRouting, dirty3::kPinRouting},
+                                                 {finish_light::kHolidays, dirty3::kHolidays}};
     boxes.answers[T("IDMsgWizPBXEnvironement_cpp1")] = mb::kIdCancel;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -450,6 +645,8 @@ TEST_F(console_wizards_QuickSetup, FinishRefusalsStayOnTheFinishPageWithTheirTex
         ASSERT_TRUE(wizard->Sheet().Next());
         ASSERT_EQ(wizard->Sheet().ActivePage(), &wizard->Finish());
         ASSERT_TRUE(wizard->Finish().SetDateTime({2020, 1, 2, 3, 4}));
+        lengthChanged = c.lengthChanged;
+        for (const auto& [light, bit] : marks) doc->MarkGroupDirty(group::kServiceSettings, bit);
         boxes.shown.clear();
         EXPECT_FALSE(wizard->Sheet().Finish());
         EXPECT_FALSE(wizard->Sheet().Ended());
@@ -462,6 +659,10 @@ TEST_F(console_wizards_QuickSetup, FinishRefusalsStayOnTheFinishPageWithTheirTex
         if (c.failedLight == finish_light::kDeleteMailboxes)
             EXPECT_EQ(doc->Groups().DeletedMailboxes(), std::vector<uint32_t>{110})
                 << "a number stays on the list until the unit took it";
+        // A part stays marked as changed until it went out.
+        for (const auto& [light, bit] : marks)
+            EXPECT_EQ((doc->GroupDirty(group::kServiceSettings) & bit) != 0, !c.lengthChanged || light >= c.failedLight)
+                << "light " << light;
     }
 }
 

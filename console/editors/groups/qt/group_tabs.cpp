@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -20,12 +21,16 @@
 #include "console/document/table_groups.h"
 #include "console/document/validation_host.h"
 #include "console/schema/schema_text.h"
+#include "console/shell/help_topics.h"
 #include "console/shell/message_box.h"
 #include "console/shell/messages.h"
 
 namespace groups {
 
 namespace {
+
+// The extension member dialog's help id (its resource id).
+constexpr uint32_t kExtensionMemberHelpId = 263;
 
 QString Tr(const char* key) {
     return QString::fromStdString(schema::GetTranslatedText(key));
@@ -187,10 +192,20 @@ ExtensionMemberDialog::ExtensionMemberDialog(const ExtensionGroupsLogic& logic, 
     search->addRow(Tr("IDPageButtons_QuickSearch"), m_search);
     layout->addLayout(search);
     layout->addWidget(m_reserved);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    auto* buttons =
+        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &ExtensionMemberDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &ExtensionMemberDialog::reject);
+    // Help and F1 open the dialog's topic (the dialog runs modal, so F1 is
+    // its alone).
+    setProperty("raduradHelpId", kExtensionMemberHelpId);
+    QPushButton* help = buttons->button(QDialogButtonBox::Help);
+    help->setText(Tr("IDPageButtons_Help"));
+    help->setObjectName("Help");
+    const auto showHelp = [] { radurad::ShowContextHelp(kExtensionMemberHelpId, false); };
+    connect(buttons, &QDialogButtonBox::helpRequested, this, showHelp);
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this, showHelp);
     m_reserved->setRowCount(static_cast<int>(m_rows.size()));
     for (int r = 0; r < static_cast<int>(m_rows.size()); ++r)
         SetRow(m_reserved, r, {m_rows[static_cast<size_t>(r)].extension, m_rows[static_cast<size_t>(r)].reason});
@@ -385,14 +400,21 @@ void GroupTabWidget::EditMembers() {
         if (dialog.exec() != QDialog::Accepted) return;
         if (ext.AddMember(row, dialog.Extension(), &refusal) < 0) Show(refusal);
     } else {
-        std::vector<std::string> members;
-        for (int m = 0; m < group->members.GetCount(); ++m) members.push_back(group->members.GetAt(m)->mailboxNumber);
+        auto& mailboxGroups = static_cast<MailboxGroupsLogic&>(*m_logic);
         if (MemberEditor() && document) {
-            if (!MemberEditor()(this, *document, group->name, members)) return;
-            static_cast<MailboxGroupsLogic&>(*m_logic).SetMembers(row, members);
+            // The directory settles the slots and reports the unit members
+            // that are no longer members.
+            MailboxMemberEdit edit;
+            edit.groupName = group->name;
+            edit.members = group->members;
+            edit.unitMembers = mailboxGroups.UnitMembers(row);
+            if (!MemberEditor()(this, *document, edit)) return;
+            mailboxGroups.SetDirectoryMembers(row, edit.members, edit.removedSlots);
             ShowMembers();
             return;
         }
+        std::vector<std::string> members;
+        for (int m = 0; m < group->members.GetCount(); ++m) members.push_back(group->members.GetAt(m)->mailboxNumber);
         MemberPickDialog dialog(QString::fromStdString(schema::FormatTranslatedText("IDMessageTabMailboxGroupPage_10",
                                                                                     {std::string(group->name)})),
                                 mailboxNumbers ? mailboxNumbers() : std::vector<std::string>{}, members, this);
@@ -402,7 +424,7 @@ void GroupTabWidget::EditMembers() {
             Show(schema::FormatTranslatedText("IDMessageTabMailboxGroupPage_09", {kMaxMembers}));
             return;
         }
-        static_cast<MailboxGroupsLogic&>(*m_logic).SetMembers(row, chosen);
+        mailboxGroups.SetMembers(row, chosen);
     }
     ShowMembers();
 }

@@ -34,11 +34,20 @@ using VoiceLabelRunner = std::function<bool(QWidget* parent, int kind, int numbe
 void SetVoiceLabelRunner(VoiceLabelRunner runner);
 const VoiceLabelRunner& GetVoiceLabelRunner();
 
-// Edits a mailbox group's members (mailbox numbers, changed in place); true
-// on OK. The program sets the subscriber directory here; without one a plain
-// pick list of the mailbox numbers serves.
-using MailboxMemberEditor = std::function<bool(QWidget* parent, radurad::CRaduradDoc& doc, const std::string& groupName,
-                                               std::vector<std::string>& numbers)>;
+// A mailbox group's members handed to the member editor: the members (with
+// their slots and new marks; changed in place), the members as the unit holds
+// them (null for a group not on the unit yet), and, on OK, the slots of unit
+// members that are no longer members.
+struct MailboxMemberEdit {
+    std::string groupName;
+    CMemberRecordList members;
+    const CMemberRecordList* unitMembers = nullptr;
+    std::vector<int> removedSlots;
+};
+// Edits a mailbox group's members; true on OK. The program sets the
+// subscriber directory here; without one a plain pick list of the mailbox
+// numbers serves.
+using MailboxMemberEditor = std::function<bool(QWidget* parent, radurad::CRaduradDoc& doc, MailboxMemberEdit& edit)>;
 void SetMailboxMemberEditor(MailboxMemberEditor editor);
 
 // The dialog that adds one extension to an extension group: the typed

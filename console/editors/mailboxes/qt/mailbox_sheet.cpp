@@ -98,27 +98,20 @@ int EditDistributionList(QWidget* parent, radurad::CRaduradDoc& doc, CMailboxLis
 }
 
 bool EditMailboxGroupMembers(QWidget* parent, radurad::CRaduradDoc& doc, const std::string& groupName,
-                             std::vector<std::string>& numbers) {
+                             CMemberRecordList& members, const CMemberRecordList* unitMembers,
+                             std::vector<int>& removedSlots) {
     CSubscribersLogic logic(text::FormatTranslatedText("IDMessageTabMailboxGroupPage_10", {groupName}), 100);
     logic.excludeManagers = true;
-    // The group page settles the slots from the numbers chosen.
-    logic.assignSlots = false;
     logic.helpTopic = "data/16.htm#pg50_200pg-te0021";
+    logic.members = members;
+    logic.unitMembers = unitMembers;
     // Members show their mailbox's extension and names as they are now.
     CMailboxList& mailboxes = doc.Groups().Mailboxes();
-    for (const std::string& number : numbers) {
-        CMemberRecord* r = logic.members.Add();
-        r->mailboxNumber = number;
-        const int at = mailboxes.FindByNumber(number);
-        if (at < 0) continue;
-        r->extension = mailboxes.GetFieldText(at, CMailboxList::kExtension);
-        r->firstName = mailboxes.GetFieldText(at, CMailboxList::kFirstName);
-        r->lastName = mailboxes.GetFieldText(at, CMailboxList::kLastName);
-    }
+    RefreshMemberNames(mailboxes, logic.members);
     const auto managers = ManagerMailboxNumbers(doc);
     if (RunSubscribersDialog(parent, logic, &mailboxes, managers.first, managers.second, nullptr) != 1) return false;
-    numbers.clear();
-    for (int i = 0; i < logic.members.GetCount(); ++i) numbers.push_back(logic.members.GetAt(i)->mailboxNumber);
+    members = logic.members;
+    removedSlots = logic.removedSlots;
     return true;
 }
 
@@ -304,7 +297,8 @@ bool EditEmailSchedule(QWidget* parent, _MailboxParams& mailbox, CParameterDescr
     return true;
 }
 
-bool EditSystemSubtree(QWidget* parent, radurad::CRaduradDoc& doc, const char* textId, int32_t kind, int32_t key) {
+bool EditSystemSubtree(QWidget* parent, radurad::CRaduradDoc& doc, const char* textId, int32_t kind, int32_t key,
+                       int32_t noticeId) {
     if (!doc.EnsureGroupRead(radurad::group::kSystemParameters)) return false;
     CSystemParameters* system = doc.Sets().System();
     if (!system) return false;
@@ -327,8 +321,13 @@ bool EditSystemSubtree(QWidget* parent, radurad::CRaduradDoc& doc, const char* t
         (*a)->SetValue((*b)->GetValue());
         changed = true;
     }
-    if (changed) doc.WriteSystemParameterRecords(kind, key);
-    return changed;
+    if (!changed) return false;
+    if (noticeId != 0)
+        if (auto* view = reinterpret_cast<radurad::CRaduradView*>(radurad::GetActiveRaduradView()))
+            if (radurad::ITabPage* page = view->FindTabPage(radurad::page::kSystemParameters))
+                page->OnPageNotify(nullptr, static_cast<int32_t>((static_cast<uint32_t>(noticeId) << 16) | 100u), 0);
+    doc.WriteSystemParameterRecords(kind, key);
+    return true;
 }
 
 CallWaitingSeqDialog::CallWaitingSeqDialog(const std::string& sequence, radurad::MessageBoxService* boxes,
@@ -371,6 +370,14 @@ bool EditCallWaitingSequence(QWidget* parent, radurad::CRaduradDoc& doc) {
     return true;
 }
 
+namespace {
+PbxEnvironmentRunner g_pbxEnvironmentRunner = nullptr;
+}  // namespace
+
+void SetPbxEnvironmentRunner(PbxEnvironmentRunner runner) {
+    g_pbxEnvironmentRunner = runner;
+}
+
 bool EditPbxEnvironment(QWidget* parent, radurad::CRaduradDoc& doc) {
     if (!doc.EnsureGroupRead(radurad::group::kSystemParameters)) return false;
     CSystemParameters* system = doc.Sets().System();
@@ -383,20 +390,24 @@ bool EditPbxEnvironment(QWidget* parent, radurad::CRaduradDoc& doc) {
         MailboxSheetMessageBoxes()->Show(radurad::T("IDMsgSystemParametersCopy"), radurad::mb::kOk);
         return false;
     }
-    EditParametersDialog dialog(parent);
-    dialog.setObjectName("PbxEnvironmentDialog");
-    dialog.Tree() = copy->GetMainTree();
-    dialog.validationMask = schema::VALIDATE_SYSTEM;
-    dialog.caption = Q(radurad::T("IDNewMessageCOSParametersPage02"));
-    dialog.onOk = [](CParametersTree& edited) {
-        std::string failingPath;
-        const std::string refusal = syspages::CSystemParameterPage::CheckMainTree(edited, failingPath);
-        if (refusal.empty()) return false;
-        MailboxSheetMessageBoxes()->Show(refusal, radurad::mb::kOk);
-        return true;
-    };
-    if (dialog.exec() != QDialog::Accepted) return false;
-    copy->GetMainTree() = dialog.Tree();
+    if (g_pbxEnvironmentRunner) {
+        if (!g_pbxEnvironmentRunner(parent, doc, *copy)) return false;
+    } else {
+        EditParametersDialog dialog(parent);
+        dialog.setObjectName("PbxEnvironmentDialog");
+        dialog.Tree() = copy->GetMainTree();
+        dialog.validationMask = schema::VALIDATE_SYSTEM;
+        dialog.caption = Q(radurad::T("IDNewMessageCOSParametersPage02"));
+        dialog.onOk = [](CParametersTree& edited) {
+            std::string failingPath;
+            const std::string refusal = syspages::CSystemParameterPage::CheckMainTree(edited, failingPath);
+            if (refusal.empty()) return false;
+            MailboxSheetMessageBoxes()->Show(refusal, radurad::mb::kOk);
+            return true;
+        };
+        if (dialog.exec() != QDialog::Accepted) return false;
+        copy->GetMainTree() = dialog.Tree();
+    }
     try {
         system->Assign(*copy);
     } catch (int) {
@@ -607,10 +618,10 @@ void MailboxParametersPage::OnDetailsLink() {
             if (m_sheet) m_sheet->SetActivePage(1);
             break;
         case node_id::kMessageWaitingLamp:
-            if (m_doc) EditSystemSubtree(this, *m_doc, "IDMsgWaitNotif", 4, 16);
+            if (m_doc) EditSystemSubtree(this, *m_doc, "IDMsgWaitNotif", 4, 16, 613);
             break;
         case node_id::kExternalMessageDelivery:
-            if (m_doc) EditSystemSubtree(this, *m_doc, "IDExtMsgDelivery", 4, 17);
+            if (m_doc) EditSystemSubtree(this, *m_doc, "IDExtMsgDelivery", 4, 17, 614);
             break;
         default:
             break;
@@ -669,7 +680,7 @@ void CosParametersPage::OnDetailsLink() {
     if (!node || !node->GetParameterDescriptor() || !m_doc) return;
     switch ((*node)->GetID()) {
         case 119:
-            EditSystemSubtree(this, *m_doc, "IDIntercomPagParams", 4, 18);
+            EditSystemSubtree(this, *m_doc, "IDIntercomPagParams", 4, 18, 119);
             break;
         case 615:
             EditCallWaitingSequence(this, *m_doc);

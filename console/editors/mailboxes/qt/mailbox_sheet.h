@@ -16,7 +16,9 @@
 #include "outside/templates/paramtree.h"
 
 struct _MailboxParams;
+class CSystemParameters;
 class CMailboxList;
+class CMemberRecordList;
 class QLineEdit;
 class QTabBar;
 
@@ -66,11 +68,16 @@ bool EditMailboxPassword(QWidget* parent, CParameterDescriptor& node, const CPar
 int EditDistributionList(QWidget* parent, radurad::CRaduradDoc& doc, CMailboxList* list, CParameterDescriptor& node,
                          const CParametersTree& values);
 
-// The members of a mailbox group (mailbox numbers, changed in place on OK)
-// through the subscriber directory of the document's mailboxes: at most 100,
-// without the managers. True on OK.
+// The members of a mailbox group through the subscriber directory of the
+// document's mailboxes: at most 100, without the managers. `members` (with
+// their slots and new marks) is changed in place on OK, the new members given
+// free slots; `unitMembers`, the group as the unit holds it (null for a group
+// not on the unit), gives a mailbox chosen again its old slot, and
+// `removedSlots` gets the slots of unit members that are no longer members.
+// True on OK.
 bool EditMailboxGroupMembers(QWidget* parent, radurad::CRaduradDoc& doc, const std::string& groupName,
-                             std::vector<std::string>& numbers);
+                             CMemberRecordList& members, const CMemberRecordList* unitMembers,
+                             std::vector<int>& removedSlots);
 
 // Keeps "Select" and "Transfer to specified custom service menu" of one
 // call-transfer group consistent in a tree control: the node that was turned
@@ -94,7 +101,10 @@ bool EditEmailSchedule(QWidget* parent, _MailboxParams& mailbox, CParameterDescr
 // Edits the subtree of the document's system parameters with the text id in
 // the edit parameters dialog; the values that changed go into the document's
 // tree and the records (kind, key) are written. True when something changed.
-bool EditSystemSubtree(QWidget* parent, radurad::CRaduradDoc& doc, const char* textId, int32_t kind, int32_t key);
+// After a change the open system parameters page hears of it through notice
+// 100 with `noticeId` (the edited item's node id) in the high word.
+bool EditSystemSubtree(QWidget* parent, radurad::CRaduradDoc& doc, const char* textId, int32_t kind, int32_t key,
+                       int32_t noticeId = 0);
 // The PBX call-waiting sequence of the document's system parameters; true
 // when it changed (the records are written).
 bool EditCallWaitingSequence(QWidget* parent, radurad::CRaduradDoc& doc);
@@ -104,6 +114,10 @@ bool EditCallWaitingSequence(QWidget* parent, radurad::CRaduradDoc& doc);
 // an open system parameters page and writes the group when on line. True
 // when the document took the edits.
 bool EditPbxEnvironment(QWidget* parent, radurad::CRaduradDoc& doc);
+// What shows the PBX environment page on its own over `edited` (true on OK);
+// set by the system pages. Unset: a plain parameter tree dialog stands in.
+using PbxEnvironmentRunner = bool (*)(QWidget* parent, radurad::CRaduradDoc& doc, CSystemParameters& edited);
+void SetPbxEnvironmentRunner(PbxEnvironmentRunner runner);
 
 // The PBX call-waiting sequence: at most 16 of "0123456789*#DRFTX".
 class CallWaitingSeqDialog : public QDialog {

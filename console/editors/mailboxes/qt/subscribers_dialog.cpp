@@ -10,13 +10,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 #include "console/controls/qt/alt_list_view.h"
 #include "console/editors/mailboxes/mailbox_list.h"
 #include "console/editors/mailboxes/qt/mailbox_sheet.h"
+#include "console/shell/help_topics.h"
 #include "console/shell/message_box.h"
 #include "console/shell/messages.h"
 #include "console/shell/shell_text.h"
@@ -39,6 +42,23 @@ QLabel* BoldLabel(const QString& text, QWidget* parent) {
     f.setBold(true);
     label->setFont(f);
     return label;
+}
+
+// The directory's help id and the search dialog's: the help topic of a
+// directory whose caller names none, and of every search.
+constexpr uint32_t kSubscribersHelpId = 136;
+constexpr uint32_t kSearchSubscribersHelpId = 137;
+
+// Gives the box a Help button (57670); it and F1 run `help`. The dialogs run
+// modal, so F1 is theirs alone.
+void AddHelp(QDialog* dialog, QDialogButtonBox* buttons, const std::function<void()>& help) {
+    QPushButton* button = buttons->addButton(QDialogButtonBox::Help);
+    button->setText(Q(radurad::TS("DIALOGS.WizardButtons", "ID_HELP")));
+    button->setObjectName("Help");
+    button->setAutoDefault(false);
+    QObject::connect(buttons, &QDialogButtonBox::helpRequested, dialog, help);
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), dialog);
+    QObject::connect(f1, &QShortcut::activated, dialog, help);
 }
 
 QFrame* Line(QWidget* parent) {
@@ -73,6 +93,9 @@ SearchSubscribersDialog::SearchSubscribersDialog(QWidget* parent) : QDialog(pare
     buttons->button(QDialogButtonBox::Cancel)->setText(Q(radurad::TS("DIALOGS.MessageBox", "IDCANCEL")));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    // The search has no page of its own: its topic follows the page shown.
+    setProperty("raduradHelpId", kSearchSubscribersHelpId);
+    AddHelp(this, buttons, [] { radurad::ShowContextHelp(kSearchSubscribersHelpId, false); });
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addWidget(buttons);
@@ -144,6 +167,14 @@ SubscribersDialog::SubscribersDialog(CSubscribersLogic& logic, radurad::MessageB
     buttons->button(QDialogButtonBox::Cancel)->setAutoDefault(false);
     connect(buttons, &QDialogButtonBox::accepted, this, &SubscribersDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    // The caller's help page; without one, the dialog's own topic.
+    setProperty("raduradHelpId", kSubscribersHelpId);
+    AddHelp(this, buttons, [this] {
+        if (m_logic.helpTopic.empty())
+            radurad::ShowContextHelp(kSubscribersHelpId, false);
+        else
+            radurad::OpenHelpTopic(m_logic.helpTopic);
+    });
 
     auto side = [this](const char* titleKey, const char* searchKey, QLineEdit* search, controls::CAltExtListCtrl* list,
                        QPushButton* move, QPushButton* find) {

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QAbstractButton>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QTableWidget>
@@ -326,10 +327,13 @@ bool RunCallFlowNodeSheet(QWidget* parent, CFunction& node, const QString& capti
     CNodePageLogic logic(node, std::move(context));
     radurad::CVMPropertySheet sheet(caption, parent);
     sheet.setObjectName(QStringLiteral("CallFlowNodeSheet"));
-    sheet.m_fixedSize = false;
+    // OK and Cancel only: the page changes the node on OK, so there is
+    // nothing to apply before; the sheet keeps its size.
+    sheet.m_fixedSize = true;
     sheet.m_headerFlags = radurad::kSheetNoApplyNow;
     auto* page = new CallFlowNodePage(logic, boxes);
     sheet.AddPage(page);
+    if (QAbstractButton* help = sheet.button(radurad::sheet_button::kHelp)) help->hide();
     return sheet.exec() == QDialog::Accepted;
 }
 

@@ -74,6 +74,12 @@ std::unique_ptr<radurad::ITabPage> MakeCosPage(radurad::ViewWidget& view, int32_
         schema::ValidateResult r = GetValidateParams().Validate(node, text, schema::VALIDATE_COS);
         return r ? r->text : std::string();
     };
+    radurad::MessageBoxService* messages = view.messages();
+    context.ask = [messages](const std::string& text, uint32_t type) {
+        return messages ? messages->Show(text, type) : radurad::mb::kIdCancel;
+    };
+    context.isConnected = [doc] { return doc->IsConnected(); };
+    context.writeGroup = [doc] { return doc->WriteChangedGroup(radurad::group::kClassesOfService); };
     return std::make_unique<CosPageWidget>(std::make_unique<CosPage>(std::move(context)), view.messages(), parent);
 }
 

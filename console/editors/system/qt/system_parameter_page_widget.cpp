@@ -2,22 +2,28 @@
 
 #include "console/controls/models/param_tree_model.h"
 #include "console/editors/hardware/hardware_page.h"
+#include "console/editors/mailboxes/mbx_editor_page.h"
+#include "console/editors/settingspages/cos_page.h"
 #include "console/editors/ports/port_trunk_page.h"
 #include "console/editors/settingspages/service_pages.h"
 #include "console/editors/system/security_page.h"
 #include "console/controls/qt/param_tree_view.h"
 #include "console/document/group_operations.h"
 #include "console/document/raduraddoc.h"
+#include "console/document/shared_work.h"
+#include "console/editors/mailboxes/qt/mailbox_sheet.h"
 #include "console/document/table_groups.h"
 #include "console/editors/system/qt/security_page_widget.h"
 #include "console/editors/system/qt/system_dialogs_qt.h"
 #include "console/schema/validate_params.h"
 #include "console/shell/messages.h"
 #include "console/shell/qt/page_registry.h"
+#include "console/shell/qt/tab_page_container.h"
 #include "console/shell/qt/view_widget.h"
 #include "console/text/text_lookup.h"
 
 #include <QLabel>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -39,6 +45,8 @@ std::function<bool(SystemParameterPageWidget&, int32_t)>& LinkHandler() {
 constexpr int32_t kNoticeValuesReplaced = 103;
 // The notice that mailboxes were deleted (the document keeps their numbers).
 constexpr int32_t kNoticeMailboxesDeleted = 101;
+// The dialog template of the PBX parameters page (its help topic).
+constexpr int kPbxParametersTemplate = 182;
 
 }  // namespace
 
@@ -75,6 +83,10 @@ SystemParameterPageWidget::SystemParameterPageWidget(std::unique_ptr<CSystemPara
     body()->addWidget(m_tabs, 1);
     logic().markOpenPage = [this](int32_t id, uint32_t mark, CSystemParameterPage::PageMark what) {
         return MarkOpenPage(id, mark, what);
+    };
+    logic().notifyMailboxPage = [this](int32_t code) {
+        radurad::ITabPage* page = m_view ? m_view->FindTabPage(radurad::page::kMailboxes) : nullptr;
+        if (page) page->OnPageNotify(this, code, 0);
     };
     // A new PBX type or integration mode brings its defaults, once the value
     // is stored.
@@ -158,11 +170,18 @@ void SystemParameterPageWidget::RememberPbxValues() {
 }
 
 void SystemParameterPageWidget::ShowLogicState() {
-    if (!logic().Loaded() || m_model->ItemCount() > 0) return;
+    if (!logic().Loaded()) return;
+    if (m_model->ItemCount() > 0) {
+        // The mailbox-number length may have changed since the last show.
+        const QModelIndex fax = m_model->FindItemByPath(kFaxManagerPath);
+        if (fax.isValid()) LabelFaxManagerItem(fax);
+        return;
+    }
+    LabelFaxManager(logic().Working().GetMainTree(), logic().MailboxNumberLength());
     m_tree->SetParametersTree(&logic().Working().GetMainTree());
     RememberPbxValues();
     radurad::CRaduradDoc* doc = logic().Document();
-    if (!m_groupTabs.mailboxGroups && doc) {
+    if (!m_singlePage && !m_groupTabs.mailboxGroups && doc) {
         radurad::MessageBoxService* messages = doc->Services().messageBox;
         m_groupTabs = groups::MakeGroupTabs(m_tabs, *doc, logic().Working(), messages);
         m_tabs->insertTab(0, m_groupTabs.mailboxGroups, Tr("IDTabSystemParameterPage.cpp.MailboxGroup"));
@@ -172,6 +191,17 @@ void SystemParameterPageWidget::ShowLogicState() {
     }
 }
 
+bool SystemParameterPageWidget::LabelFaxManagerItem(const QModelIndex& item) {
+    // The item is shown again from a labelled copy of itself (its value,
+    // edited or not, stays).
+    CParametersTree one;
+    m_model->GetParametersTree(item.siblingAtColumn(0), one);
+    if (!LabelFaxManagerNode(one.GetRootItem(), logic().MailboxNumberLength())) return false;
+    // Already so named: nothing to show again.
+    if (item.siblingAtColumn(0).data().toString().toStdString() == one.GetRootItem()->GetName().str()) return false;
+    return m_model->ReplaceItem(item.siblingAtColumn(0), one).isValid();
+}
+
 bool SystemParameterPageWidget::TwelveHourClock() const {
     const QModelIndex item = m_model->FindItemByPath("IDTimeSetting|IDSysClock|IDTimeFormat");
     return item.isValid() && item.siblingAtColumn(1).data().toString() == Tr("IDMessageTabParametersPage_02");
@@ -179,14 +209,62 @@ bool SystemParameterPageWidget::TwelveHourClock() const {
 
 void SystemParameterPageWidget::OnLogicNotified(int32_t code, uint32_t) {
     radurad::CRaduradDoc* doc = logic().Document();
-    if ((code & 0xFFFF) != kNoticeMailboxesDeleted || !doc || !m_groupTabs.mailboxGroups) return;
+    if (!doc) return;
+    if ((code & 0xFFFF) == kNoticeSubtreeEdited) {
+        TakeEditedSubtree(static_cast<int32_t>(static_cast<uint32_t>(code) >> 16));
+        return;
+    }
+    if ((code & 0xFFFF) != kNoticeMailboxesDeleted) return;
+    const std::vector<uint32_t>& deleted = doc->Groups().DeletedMailboxes();
+    // The tree shown: a deleted fax manager is no longer set.
+    if (m_model->ItemCount() > 0) {
+        logic().OnMailboxesDeleted(deleted);
+        const QModelIndex fax = m_model->FindItemByPath(kFaxManagerPath);
+        CParametersNode* node = fax.isValid() ? m_model->GetItemNode(fax) : nullptr;
+        if (node && node->GetParameterDescriptor() && IsDeletedMailbox((*node)->GetValueAsString().str(), deleted))
+            m_model->SetItemValueString(fax, std::string());
+    }
+    if (!m_groupTabs.mailboxGroups) return;
     auto& mailboxGroups = static_cast<groups::MailboxGroupsLogic&>(m_groupTabs.mailboxGroups->Logic());
-    mailboxGroups.OnMailboxesDeleted(doc->Groups().DeletedMailboxes());
+    mailboxGroups.OnMailboxesDeleted(deleted);
     m_groupTabs.mailboxGroups->Refill();
 }
 
-void SystemParameterPageWidget::SetView(radurad::ViewWidget* view) {
+void SystemParameterPageWidget::TakeEditedSubtree(int32_t nodeId) {
+    // Only a tree on show takes it; a later first show reads the document.
+    if (m_model->ItemCount() == 0) return;
+    // The user's edits elsewhere in the tree stay.
+    TakeControlState();
+    if (!logic().TakeEditedSubtree(nodeId)) return;
+    CParametersTree& main = logic().Working().GetMainTree();
+    if (nodeId == kWholeTreeEditedId) {
+        m_tree->SetParametersTree(&main);
+        RememberPbxValues();
+        for (int row = 0; row < m_model->rowCount(); ++row) m_tree->expand(m_model->index(row, 0));
+        if (m_model->rowCount() > 0) m_tree->SelectNode(m_model->index(0, 0));
+        return;
+    }
+    const char* textId = EditedSubtreeOf(nodeId);
+    CParametersTree subtree;
+    const QModelIndex item = m_model->FindItemByPath(textId);
+    if (!item.isValid() || !main.ExtractSubtree(textId, subtree)) return;
+    const QModelIndex replaced = m_model->ReplaceItem(item, subtree);
+    if (replaced.isValid()) m_tree->expand(replaced);
+}
+
+void SystemParameterPageWidget::SetSinglePage() {
+    m_singlePage = true;
+    m_tabs->tabBar()->hide();
+    // The tree takes the hint's place.
+    m_hint->hide();
+}
+
+void SystemParameterPageWidget::SetViewLogic(radurad::CRaduradView* view) {
     m_view = view;
+}
+
+void SystemParameterPageWidget::SetView(radurad::ViewWidget* view) {
+    m_view = view ? &view->logic() : nullptr;
 }
 
 void SystemParameterPageWidget::ShowHint(const CParametersNode* node) {
@@ -198,12 +276,12 @@ void SystemParameterPageWidget::ShowHint(const CParametersNode* node) {
 }
 
 void SystemParameterPageWidget::FollowHint() {
-    if (m_hintPage >= 0 && m_view) m_view->logic().PostPageCallback(m_hintPage, nullptr, 0);
+    if (m_hintPage >= 0 && m_view) m_view->PostPageCallback(m_hintPage, nullptr, 0);
 }
 
 bool SystemParameterPageWidget::MarkOpenPage(int32_t id, uint32_t mark, CSystemParameterPage::PageMark what) {
     using Mark = CSystemParameterPage::PageMark;
-    radurad::ITabPage* page = m_view ? m_view->logic().FindTabPage(id) : nullptr;
+    radurad::ITabPage* page = m_view ? m_view->FindTabPage(id) : nullptr;
     radurad::ITabPage* other = page ? radurad::CTabPageAdapter::LogicOf(page) : nullptr;
     if (!other) return false;
     if (auto* services = dynamic_cast<settingspages::ServiceSettingsPage*>(other)) {
@@ -242,7 +320,14 @@ bool SystemParameterPageWidget::MarkOpenPage(int32_t id, uint32_t mark, CSystemP
         portsPage->SetChangedByPbx(flag);
         return true;
     }
-    // The mailbox and class-of-service pages keep no mark of their own.
+    if (auto* mailboxes = dynamic_cast<mailboxes::CTabMBoxEditorPage*>(other)) {
+        mailboxes->SetChangedByPbx(flag);
+        return true;
+    }
+    if (auto* classes = dynamic_cast<settingspages::CosPage*>(other)) {
+        classes->SetChangedByPbx(flag);
+        return true;
+    }
     return true;
 }
 
@@ -280,8 +365,40 @@ bool SystemParameterPageWidget::ApplyPageData() {
     return ok;
 }
 
+namespace {
+
+// The container that hosts the page: its Cancel (and the close box) asks the
+// page's cancel first, which rolls a PBX change back or keeps the dialog open.
+class PbxParametersContainer : public radurad::CTabPageContainerDlg {
+public:
+    using CTabPageContainerDlg::CTabPageContainerDlg;
+    void reject() override {
+        if (!page || page->ConfirmClosePage()) CTabPageContainerDlg::reject();
+    }
+};
+
+}  // namespace
+
+bool RunPbxParametersDialog(QWidget* parent, radurad::CRaduradDoc& doc, CSystemParameters& edited) {
+    PbxParametersContainer dialog(parent);
+    auto logic = std::make_unique<CSystemParameterPage>(&doc);
+    logic->SetEditedSet(&edited);
+    auto page = std::make_unique<SystemParameterPageWidget>(std::move(logic));
+    page->SetSinglePage();
+    if (auto* view = reinterpret_cast<radurad::CRaduradView*>(radurad::GetActiveRaduradView()))
+        page->SetViewLogic(view);
+    dialog.page = std::move(page);
+    dialog.pageTemplate = kPbxParametersTemplate;
+    dialog.pageKeepDescription = false;
+    dialog.caption = Tr("IDNewMessageCOSParametersPage02");
+    dialog.options = radurad::CTabPageContainerDlg::kNoApply;
+    dialog.resize(460, 520);
+    return dialog.exec() == QDialog::Accepted;
+}
+
 void RegisterSystemPages() {
     RegisterSystemDialogs();
+    mailboxes::SetPbxEnvironmentRunner(&RunPbxParametersDialog);
     radurad::RegisterTabPage(
         4,
         [](radurad::ViewWidget& view, int32_t, const QString&, QWidget* parent) -> std::unique_ptr<radurad::ITabPage> {

@@ -14,8 +14,9 @@ class QLabel;
 class QTabWidget;
 
 namespace radurad {
+class CRaduradView;
 class ViewWidget;
-}
+}  // namespace radurad
 
 namespace controls {
 class CParametersTreeCtrl;
@@ -37,6 +38,11 @@ public:
     QLabel* hint() const { return m_hint; }
     // The view whose pages a PBX change reaches and to which the hint links.
     void SetView(radurad::ViewWidget* view);
+    void SetViewLogic(radurad::CRaduradView* view);
+    // Hosted on its own (the PBX environment of a class of service): only
+    // the parameter tree, without the group tabs and without the hint line.
+    // Before the first show.
+    void SetSinglePage();
 
     void ActivateSubTab(int32_t index) override;
     bool SavePageData() override;
@@ -63,18 +69,28 @@ private:
     void RememberPbxValues();
     void ShowHint(const CParametersNode* node);
     bool MarkOpenPage(int32_t id, uint32_t mark, CSystemParameterPage::PageMark what);
+    // Another page edited a subtree of the document's system parameters: the
+    // tree shows it again (616: the whole tree).
+    void TakeEditedSubtree(int32_t nodeId);
+    bool LabelFaxManagerItem(const QModelIndex& item);
 
     QTabWidget* m_tabs;
     groups::GroupTabs m_groupTabs;
     QLabel* m_hint;
     int32_t m_hintPage = -1;
     int32_t m_linkParentId = 0;
-    radurad::ViewWidget* m_view = nullptr;
+    radurad::CRaduradView* m_view = nullptr;
+    bool m_singlePage = false;
     controls::CParametersTreeModel* m_model;
     controls::CParametersTreeCtrl* m_tree;
     bool m_applyingPbx = false;
     std::string m_lastPbxValue[2];
 };
+
+// The PBX environment page on its own in a modal dialog (captioned as a class
+// of service's PBX environment) over `edited`, a copy of the document's
+// system parameters that takes the edits on OK. False on cancel.
+bool RunPbxParametersDialog(QWidget* parent, radurad::CRaduradDoc& doc, CSystemParameters& edited);
 
 // Registers the makers of pages 4 (system parameters) and 7 (system security).
 void RegisterSystemPages();

@@ -193,6 +193,46 @@ TEST_F(GroupPages, MailboxGroupMembersKeepSlotsAndRecordRemovals) {
     EXPECT_EQ(document.RemovedMailboxGroupMembers(4), (std::vector<int32_t>{0, 2, 1}));
 }
 
+// The subscriber directory settles a group's members: the group on the unit
+// is what it offers again, and the slots it reports as removed replace the
+// group's removed-member slots (a member deleted on the page before is in
+// the report again). A group added on the page has no unit members and no
+// removed slots.
+TEST_F(GroupPages, DirectoryMembersTakeTheSlotsTheDirectoryReports) {
+    document.AddMailboxGroup(UnitGroup("500", 4, {"100", "101", "102"}));
+    working.AddMailboxGroup(UnitGroup("500", 4, {"100", "101", "102"}));
+    groups::MailboxGroupsLogic page(context);
+    page.Fill();
+    ASSERT_EQ(page.AddGroup("501", "New"), 1);
+    EXPECT_EQ(page.UnitMembers(0), &document.GetMailboxGroup(0)->members);
+    EXPECT_EQ(page.UnitMembers(1), nullptr);
+
+    page.DeleteMembers(0, {2});
+    ASSERT_EQ(document.RemovedMailboxGroupMembers(4), (std::vector<int32_t>{2}));
+    CMemberRecordList chosen;
+    CMemberRecord* kept = chosen.Add();
+    kept->mailboxNumber = "101";
+    kept->slot = 1;
+    CMemberRecord* added = chosen.Add();
+    added->mailboxNumber = "103";
+    added->slot = 0;
+    added->mark = 1;
+    changed = 0;
+    page.SetDirectoryMembers(0, chosen, {0, 2});
+    EXPECT_EQ(document.RemovedMailboxGroupMembers(4), (std::vector<int32_t>{0, 2}));
+    const CMemberRecordList& members = page.Group(0)->members;
+    ASSERT_EQ(members.GetCount(), 2);
+    EXPECT_EQ(members.GetAt(1)->mailboxNumber, "103");
+    EXPECT_EQ(members.GetAt(1)->slot, 0);
+    EXPECT_EQ(members.GetAt(1)->mark, 1) << "still new to the unit";
+    EXPECT_EQ(changed, CSystemParameters::kMailboxGroups);
+
+    const int newSlot = page.Group(1)->value1;
+    page.SetDirectoryMembers(1, chosen, {7});
+    EXPECT_TRUE(document.RemovedMailboxGroupMembers(newSlot).empty());
+    EXPECT_EQ(page.Group(1)->members.GetCount(), 2);
+}
+
 TEST_F(GroupPages, MailboxGroupApplyCheckAndDeletedMailboxes) {
     working.AddMailboxGroup(UnitGroup("500", 0, {"100", "101"}));
     working.AddMailboxGroup(UnitGroup("501", 1, {"101"}));

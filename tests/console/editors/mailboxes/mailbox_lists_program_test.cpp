@@ -4,19 +4,20 @@
 // grid, the PBX environment opened from a class-of-service option, and the
 // notification schedule's time pickers. Each change is read back from the
 // unit.
+#include "tests/console/program/help_recorder.h"
 #include "tests/console/program/inprocess_console.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
 
-#include <cstdio>
 #include <set>
 
 #include "console/controls/models/param_tree_model.h"
@@ -36,6 +37,7 @@
 #include "console/editors/mailboxes/qt/subscribers_dialog.h"
 #include "console/editors/mailboxes/subscribers.h"
 #include "console/editors/timeframes/qt/time_diagram_widget.h"
+#include "console/shell/qt/tab_page_container.h"
 #include "console/shell/commands.h"
 #include "console/shell/shell_text.h"
 #include "console/schema/system_parameters.h"
@@ -54,23 +56,9 @@ constexpr const char* kCallWaitingPath = "IDPBXParams|IDPBXEnv|IDPbxCallWaitSeq"
 
 class mailboxListsProgram : public programtest::InProcessConsole {
 protected:
-    // Extension groups hold extensions no mailbox has (the editor page
-    // refuses an apply otherwise); the lines go off line for a mailbox
-    // write; the unit takes keyed record writes.
+    // The lines go off line for a mailbox write; the unit takes keyed
+    // record writes.
     void PrepareUnit(unitsim::Simulator& unit) override {
-        GroupList groups;
-        auto g = std::make_unique<_Group>();
-        std::snprintf(g->name, sizeof g->name, "%s", "Sales");
-        std::snprintf(g->number, sizeof g->number, "%s", "801");
-        for (const char* ext : {"201", "202"}) {
-            CMemberRecord* m = g->members.Add();
-            m->mailboxNumber = ext;
-            m->extension = ext;
-        }
-        groups.push_back(std::move(g));
-        unitsim::Bytes table(ext_grp_lst_inf::kSize, 0xFF);
-        ASSERT_EQ(vpcodec::EncodeGroupTable(table.data(), vpcodec::ExtensionGroupLayout(), groups, false, true), 1);
-        unit.setTable(unitsim::table::kExtensionGroups, unitsim::kNoKey, table);
         m_maintenance = unitsim::installMaintenanceHandlers(unit);
         m_writes = unitsim::installGroupHandlers(unit);
     }
@@ -186,6 +174,7 @@ protected:
 };
 
 TEST_F(mailboxListsProgram, DistributionListMembersChosenInTheDirectoryReachTheUnit) {
+    programtest::HelpRecorder help({"data/12.htm"});
     const std::string owner = "105";
     KeepOnlyLeaveAMessage(owner);
     std::set<std::string> kept;
@@ -233,6 +222,17 @@ TEST_F(mailboxListsProgram, DistributionListMembersChosenInTheDirectoryReachTheU
                 for (int r = 0; r < model->GetItemCount(); ++r)
                     EXPECT_NE(model->GetItemText(r, 0), n) << "a member is no candidate";
             Grab(dialog, "subscriber_directory");
+            // Help opens the page the distribution list names; the search's
+            // Help the topic of the page shown, the mailbox editor's.
+            QTest::mouseClick(dialog->findChild<QPushButton*>("Help"), Qt::LeftButton);
+            QTest::keyClick(dialog, Qt::Key_F1);
+            OnNextModal([](QWidget* s) {
+                auto* search = qobject_cast<SearchSubscribersDialog*>(s);
+                ASSERT_NE(search, nullptr);
+                QTest::mouseClick(search->findChild<QPushButton*>("Help"), Qt::LeftButton);
+                search->reject();
+            });
+            QTest::mouseClick(dialog->findChild<QPushButton*>("SearchDirectory"), Qt::LeftButton);
             dialog->okButton()->setFocus();
             QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
         };
@@ -245,6 +245,8 @@ TEST_F(mailboxListsProgram, DistributionListMembersChosenInTheDirectoryReachTheU
         QTest::mouseClick(SheetButton(&sheet, radurad::sheet_button::kOk), Qt::LeftButton);
     });
     ASSERT_EQ(chosen.size(), 2u);
+    EXPECT_EQ(help.Opened(), (std::vector<std::string>{"data/12.htm#pg50_200pg-te0008", "data/12.htm#pg50_200pg-te0008",
+                                                       "data/12.htm#pg50_200pg-te0008"}));
     ASSERT_TRUE(PressPageButton("ID_PAGE_OK"));
     ASSERT_TRUE(WaitIdle());
 
@@ -320,16 +322,25 @@ TEST_F(mailboxListsProgram, PbxEnvironmentFromAClassOfServiceOptionReachesTheUni
         ASSERT_TRUE(WaitFor([&] { return link->isEnabled(); }, 3000)) << "the details link of option 616";
         EXPECT_EQ(link->text().toStdString(), radurad::T("IDMessageCOSParametersPageCpp02"));
         OnNextModal([&](QWidget* w) {
-            auto* dialog = qobject_cast<EditParametersDialog*>(w);
+            // The PBX parameters page on its own: its tree, no hint line.
+            auto* dialog = qobject_cast<radurad::CTabPageContainerDlg*>(w);
             ASSERT_NE(dialog, nullptr) << "the PBX environment";
+            auto* page = dialog->findChild<QWidget*>("systemParameterPage");
+            ASSERT_NE(page, nullptr);
+            EXPECT_TRUE(page->isVisible());
             EXPECT_EQ(dialog->windowTitle().toStdString(), radurad::T("IDNewMessageCOSParametersPage02"));
-            const QModelIndex seq = dialog->model()->FindItemByPath(kCallWaitingPath);
+            auto* tree = dialog->findChild<controls::CParametersTreeCtrl*>();
+            ASSERT_NE(tree, nullptr);
+            auto* hint = dialog->findChild<QLabel*>("parameterHint");
+            ASSERT_NE(hint, nullptr);
+            EXPECT_FALSE(hint->isVisible());
+            const QModelIndex seq = tree->TreeModel()->FindItemByPath(kCallWaitingPath);
             ASSERT_TRUE(seq.isValid());
-            dialog->treeCtrl()->scrollTo(seq);
-            EXPECT_TRUE(dialog->model()->SetItemValueString(seq, wanted));
+            tree->scrollTo(seq);
+            EXPECT_TRUE(tree->TreeModel()->SetItemValueString(seq, wanted));
             shown = true;
             Grab(dialog, "pbx_environment");
-            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
         });
         QTest::mouseClick(link, Qt::LeftButton);
         ASSERT_TRUE(BackToSheet());

@@ -4,6 +4,7 @@
 // and the flow drawn again when the page's service settings are replaced.
 #include "tests/console/program/inprocess_console.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
@@ -13,6 +14,8 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <utility>
 
 #include "console/document/raduraddoc.h"
 #include "console/document/table_groups.h"
@@ -25,6 +28,7 @@
 #include "console/schema/schema_text.h"
 #include "console/shell/view_logic.h"
 #include "console/shell/qt/main_window.h"
+#include "console/shell/qt/vm_property_sheet.h"
 
 namespace {
 
@@ -71,6 +75,13 @@ protected:
             shown = true;
             auto* nodePage = w->findChild<CallFlowNodePage*>();
             ASSERT_NE(nodePage, nullptr);
+            // A node's sheet offers OK and Cancel, nothing to apply before OK.
+            auto* sheet = qobject_cast<radurad::CVMPropertySheet*>(w);
+            ASSERT_NE(sheet, nullptr);
+            namespace sb = radurad::sheet_button;
+            for (const auto& [id, shown] : {std::pair{sb::kOk, true}, std::pair{sb::kCancel, true},
+                                            std::pair{sb::kApply, false}, std::pair{sb::kHelp, false}})
+                EXPECT_EQ(sheet->button(id)->isVisible(), shown) << "button " << id;
             fill(nodePage, static_cast<QDialog*>(w));
         });
         QTest::mouseClick(tab->editButton(), Qt::LeftButton);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "console/schema/schema_text.h"
+#include "console/shell/messages.h"
 #include "outside/templates/paramtree.h"
 #include "tests/console/editors/support/editors_env.h"
 
@@ -80,6 +81,64 @@ TEST_F(CosPageTest, EditsReachTheDocumentOnlyOnApply) {
     // Notification 102 makes the next show copy the document again.
     page.OnPageNotify(nullptr, 102, 0);
     EXPECT_FALSE(page.Filled());
+}
+
+}  // namespace
+
+namespace {
+
+// After a PBX change the page asks on cancel whether its classes go to the
+// unit: Cancel keeps it open, No closes it unwritten, Yes copies the edits
+// into the document and, on line, writes them (a failed write keeps it open).
+TEST_F(CosPageTest, ACancelAfterAPbxChangeAsksWhetherToWriteTheClasses) {
+    struct Case {
+        uint32_t changedByPbx;
+        int answer;
+        bool connected;
+        int writeResult;
+        bool closes;
+        bool applied;
+        int writes;
+    } const cases[] = {
+        {0, radurad::mb::kIdYes, true, 1, true, false, 0}, {1, radurad::mb::kIdCancel, true, 1, false, false, 0},
+        {1, radurad::mb::kIdNo, true, 1, true, false, 0},  {1, radurad::mb::kIdYes, true, 1, true, true, 1},
+        {1, radurad::mb::kIdYes, false, 1, true, true, 0}, {1, radurad::mb::kIdYes, true, 0, false, true, 1},
+    };
+    for (const Case& c : cases) {
+        CCOSParameters doc;
+        context.document = &doc;
+        {
+            CosPage seed(context);
+            seed.ActivatePage();
+            ASSERT_TRUE(seed.ApplyPageData());
+        }
+        const std::vector<uint8_t> before = Stream(doc);
+        std::vector<std::string> asked;
+        int writes = 0;
+        context.ask = [&](const std::string& text, uint32_t) {
+            asked.push_back(text);
+            return c.answer;
+        };
+        context.isConnected = [&] { return c.connected; };
+        context.writeGroup = [&] {
+            ++writes;
+            return c.writeResult;
+        };
+        CosPage page(context);
+        ASSERT_TRUE(page.ActivatePage());
+        ASSERT_EQ(page.SetCell(4, 1, "Night shift"), "");
+        page.SetChangedByPbx(c.changedByPbx);
+        const std::string label = "mark " + std::to_string(c.changedByPbx) + ", answer " + std::to_string(c.answer) +
+                                  (c.connected ? ", on line" : ", off line");
+        EXPECT_EQ(page.ConfirmClosePage(), c.closes) << label;
+        EXPECT_EQ(asked.size(), c.changedByPbx ? 1u : 0u) << label;
+        if (!asked.empty()) {
+            EXPECT_EQ(asked[0], schema::GetTranslatedText("IDMsgTabCOSPage_cpp3")) << label;
+            EXPECT_EQ(asked[0].find("***"), std::string::npos) << asked[0];
+        }
+        EXPECT_EQ(Stream(doc) != before, c.applied) << label;
+        EXPECT_EQ(writes, c.writes) << label;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The PBX parameters of the system parameter page without windows: the hint
-// line and its links, the trunk groups' outside-line access defaults, and the
-// integration modes a PBX type offers.
+// line and its links, the trunk groups' outside-line access defaults, the
+// integration modes a PBX type offers, the fax manager's item, the subtrees
+// other pages edit and which PBX changes cut remote call-forwarding numbers.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -101,6 +102,85 @@ TEST_F(PbxParameters, IntegrationModesFollowThePbxType) {
     // A tree without the item is refused.
     CParametersTree empty;
     EXPECT_FALSE(syspages::FillIntegrationModes(empty, pbx, 10));
+}
+
+TEST_F(PbxParameters, RemoteNumbersAreCutOnlyWhenAPbxOfShortNumbersFollowsLongOnes) {
+    // Rows 0 and 3 head the two families that take 24 digits.
+    struct Case {
+        int lengthBefore;
+        std::string pbx;
+        bool cut;
+    } const cases[] = {
+        {24, g_PBXTypeTable[0].name, false},
+        {24, g_PBXTypeTable[3].name, false},
+        {24, g_PBXTypeTable[1].name, true},
+        {24, g_PBXTypeTable[2].name, true},
+        {24, g_PBXTypeTable[4].name, true},
+        // Other PBX types of those families keep them.
+        {24, g_PBXTypeTable[5].name, false},
+        {24, g_PBXTypeTable[34].name, false},
+        // Numbers already short, or a name of no PBX: nothing to cut.
+        {16, g_PBXTypeTable[1].name, false},
+        {24, "no such PBX", false},
+        {24, "", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(syspages::RemoteNumbersMustBeCut(c.lengthBefore, c.pbx), c.cut) << c.lengthBefore << " " << c.pbx;
+}
+
+TEST_F(PbxParameters, TheFaxManagerItemNamesAndKeepsTheMailboxNumberLength) {
+    struct Case {
+        int length;
+        bool labelled;
+    } const cases[] = {{1, true}, {3, true}, {4, true}, {8, true}, {0, false}, {9, false}, {255, false}, {-1, false}};
+    for (const Case& c : cases) {
+        CSystemParameters set;
+        CParametersTree& tree = set.GetMainTree();
+        CParametersNode* node = tree.GetParameterNodeByID(syspages::kFaxManagerPath);
+        ASSERT_NE(node, nullptr);
+        const std::string nameBefore = node->GetName().str();
+        const int32_t limitBefore = (*node)->GetMaxTextLen();
+        EXPECT_EQ(syspages::LabelFaxManager(tree, c.length), c.labelled) << c.length;
+        if (!c.labelled) {
+            EXPECT_EQ(node->GetName().str(), nameBefore) << c.length;
+            EXPECT_EQ((*node)->GetMaxTextLen(), limitBefore) << c.length;
+            continue;
+        }
+        const std::string name = node->GetName().str();
+        EXPECT_NE(name.find(std::to_string(c.length)), std::string::npos) << name;
+        EXPECT_EQ(name.find("***"), std::string::npos) << name;
+        EXPECT_EQ((*node)->GetMaxTextLen(), c.length);
+        // The label stays through a language change of the tree.
+        EXPECT_TRUE(node->IsNameKept());
+    }
+    CParametersTree empty;
+    EXPECT_FALSE(syspages::LabelFaxManager(empty, 3));
+}
+
+TEST_F(PbxParameters, AFaxManagerAmongDeletedMailboxesIsKnownByItsNumber) {
+    const std::vector<uint32_t> deleted = {98, 201, 4711};
+    struct Case {
+        const char* number;
+        bool deleted;
+    } const cases[] = {
+        {"201", true}, {"098", true}, {"4711", true}, {"202", false}, {"", false}, {"20a", false}, {"-98", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(syspages::IsDeletedMailbox(c.number, deleted), c.deleted) << c.number;
+    EXPECT_FALSE(syspages::IsDeletedMailbox("201", {}));
+}
+
+TEST_F(PbxParameters, SubtreesEditedElsewhereAreTopLevelItemsOfTheTree) {
+    CSystemParameters set;
+    const CParametersTree& tree = set.GetMainTree();
+    for (int32_t id : {613, 614, 119, 281}) {
+        const char* textId = syspages::EditedSubtreeOf(id);
+        ASSERT_NE(textId, nullptr) << id;
+        const CParametersNode* node = tree.GetParameterNodeByID(textId);
+        ASSERT_NE(node, nullptr) << textId;
+        EXPECT_EQ(tree.GetParentItem(node), nullptr) << textId;
+    }
+    // The whole tree, and ids of no subtree.
+    for (int32_t id : {syspages::kWholeTreeEditedId, 0, 340, 619}) EXPECT_EQ(syspages::EditedSubtreeOf(id), nullptr);
 }
 
 }  // namespace

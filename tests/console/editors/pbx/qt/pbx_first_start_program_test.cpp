@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -20,6 +22,7 @@
 #include "console/editors/pbx/pbx_defaults.h"
 #include "console/editors/pbx/qt/pbx_dialog.h"
 #include "console/editors/pbx/values_file.h"
+#include "console/shell/app_logic.h"
 #include "console/shell/imagefile.h"
 #include "console/shell/paths.h"
 #include "console/shell/registry_profile.h"
@@ -54,9 +57,26 @@ std::string DataFile(const char* name) {
     return radurad::GetDataFilePath(std::string("PBXDefaults/") + name);
 }
 
-// A fresh data folder is seeded with the shipped defaults: the check finds
-// them current, no dialog opens and nothing is deleted.
-class console_pbxFirstStart : public programtest::InProcessConsole {};
+// A data folder without a data version, as after a new installation: it is
+// seeded with the shipped defaults, the check finds them current, no dialog
+// opens and nothing is deleted; the first start rebuilds the default rows
+// file from the templates (a new file, the same bytes) and records the data
+// version.
+class console_pbxFirstStart : public programtest::InProcessConsole {
+protected:
+    bool FreshDataFolder() const override { return true; }
+    void PrepareUnit(unitsim::Simulator&) override {
+        radurad::CreateUserFolders();
+        m_seededRows = fs::status(DataFile("DefaultsParameters200.ini")).type() == fs::file_type::regular
+                           ? InodeOf(DataFile("DefaultsParameters200.ini"))
+                           : 0;
+    }
+    static uint64_t InodeOf(const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_ino) : 0;
+    }
+    uint64_t m_seededRows = 0;
+};
 
 TEST_F(console_pbxFirstStart, FreshDataFolderKeepsTheShippedDefaults) {
     EXPECT_TRUE(Boxes().empty());
@@ -65,6 +85,9 @@ TEST_F(console_pbxFirstStart, FreshDataFolderKeepsTheShippedDefaults) {
     EXPECT_EQ(ReadAll(DataFile("DefaultsParameters200.ini")),
               ReadAll(radurad::GetProgramFilePath("PBXDefaults/DefaultsParameters200.ini")));
     EXPECT_TRUE(fs::exists(DataFile("TreeDefaultsParameters200.tre")));
+    ASSERT_NE(m_seededRows, 0u) << "the data folder was not seeded before the start";
+    EXPECT_NE(InodeOf(DataFile("DefaultsParameters200.ini")), m_seededRows) << "the rows file was not rebuilt";
+    EXPECT_EQ(radurad::ReadDataVersion(), radurad::kDataVersion);
 }
 
 // Defaults recorded for older templates: the start-up deletes the derived

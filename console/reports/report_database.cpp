@@ -1,0 +1,297 @@
+#include "console/reports/report_database.h"
+
+#include "console/shell/message_box.h"
+#include "console/shell/messages.h"
+#include "console/shell/paths.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace reports {
+
+namespace {
+
+constexpr size_t kNoCount = SIZE_MAX;
+
+// How a slot's buffer is laid out: a fixed block (no count), or a count
+// (unsigned 16 bits at countAt) and records from recordsAt.
+struct SlotLayout {
+    size_t capacity = 0;
+    size_t countAt = kNoCount;
+    size_t recordsAt = 0;
+    size_t recordSize = 0;
+    size_t maxRecords = 0;
+};
+
+SlotLayout LayoutOf(int slot) {
+    auto counted = [](size_t countAt, size_t recordsAt, size_t size, size_t max) {
+        return SlotLayout{recordsAt + size * max, countAt, recordsAt, size, max};
+    };
+    auto fixed = [](size_t size) { return SlotLayout{size}; };
+    switch (slot) {
+        case CADODatabaseWrapper::kMailboxAssignment:
+            return counted(0, 4, 60, 1024);
+        case CADODatabaseWrapper::kMailboxInformation:
+            return counted(0, 4, 1562, 1024);
+        case CADODatabaseWrapper::kClassesOfService:
+            return fixed(4096);
+        case CADODatabaseWrapper::kCallAccount:
+            return counted(6, 12, 32, 2000);
+        case CADODatabaseWrapper::kPortUsage:
+            return fixed(396);
+        case CADODatabaseWrapper::kDiskUsage:
+            return fixed(40);
+        case CADODatabaseWrapper::kMailboxUsage:
+            return counted(0, 4, 212, 1024);
+        case CADODatabaseWrapper::kFaxCalls:
+            return fixed(832);
+        case CADODatabaseWrapper::kCallHandling:
+            return fixed(112);
+        case CADODatabaseWrapper::kCustomServices:
+            return fixed(24000);
+        case CADODatabaseWrapper::kSubscriberStatus:
+            return counted(0, 2, 60, 1024);
+        case CADODatabaseWrapper::kSecurityInformation:
+            return counted(0, 2, 22, 1024);
+        case CADODatabaseWrapper::kHourlyStatistics:
+            return fixed(12 + 60 * 392);
+        case CADODatabaseWrapper::kEmailInformation:
+            return counted(6, 12, 140, 1000);
+        default:
+            return {};
+    }
+}
+
+std::string Quoted(const std::string& identifier) {
+    return "\"" + identifier + "\"";
+}
+
+// A statement that is finalised when it goes.
+struct Statement {
+    sqlite3_stmt* s = nullptr;
+    ~Statement() { sqlite3_finalize(s); }
+};
+
+}  // namespace
+
+std::string GetDatabasePath(const std::string& fileName) {
+    const std::string folder = radurad::GetDataFilePath("Reports");
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    return radurad::JoinPath(folder, fileName);
+}
+
+bool IsPlainIdentifier(const std::string& name) {
+    if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0]))) return false;
+    return std::all_of(name.begin(), name.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+}
+
+// ---------------------------------------------------------------- the database
+
+CADODatabaseWrapper::CADODatabaseWrapper(radurad::MessageBoxService* boxes) : m_boxes(boxes) {}
+
+CADODatabaseWrapper::~CADODatabaseWrapper() {
+    Close();
+}
+
+void CADODatabaseWrapper::ShowError(const std::string& text) const {
+    if (m_boxes && !text.empty()) m_boxes->Show(text, radurad::mb::kOk | radurad::mb::kIconError);
+}
+
+void CADODatabaseWrapper::Open() {
+    OpenFile(GetDatabasePath(kReportDatabaseFile));
+}
+
+void CADODatabaseWrapper::OpenFile(const std::string& path) {
+    Close();
+    sqlite3* db = nullptr;
+    // The file comes with the program's data: a missing one is an error.
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
+        ShowError(db ? sqlite3_errmsg(db) : "The report database cannot be opened.");
+        sqlite3_close(db);
+        return;
+    }
+    sqlite3_busy_timeout(db, 2000);
+    m_db = db;
+    m_open = true;
+}
+
+void CADODatabaseWrapper::Close() {
+    if (m_db) sqlite3_close_v2(m_db);
+    m_db = nullptr;
+    m_open = false;
+}
+
+bool CADODatabaseWrapper::EmptyTable(const std::string& table) {
+    if (!IsOpen()) return false;
+    if (!IsPlainIdentifier(table)) {
+        ShowError("Not a table name: " + table);
+        return false;
+    }
+    char* error = nullptr;
+    // One statement: an emptying either removes every row or none.
+    if (sqlite3_exec(m_db, ("DELETE FROM " + Quoted(table)).c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        ShowError(error ? error : sqlite3_errmsg(m_db));
+        sqlite3_free(error);
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<CADODatabaseWrapper::Recordset> CADODatabaseWrapper::OpenTable(const std::string& table) {
+    if (!IsOpen()) return nullptr;
+    if (!IsPlainIdentifier(table)) {
+        ShowError("Not a table name: " + table);
+        return nullptr;
+    }
+    Statement info;
+    if (sqlite3_prepare_v2(m_db, ("SELECT name FROM pragma_table_info(?1)"), -1, &info.s, nullptr) != SQLITE_OK) {
+        ShowError(sqlite3_errmsg(m_db));
+        return nullptr;
+    }
+    sqlite3_bind_text(info.s, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+    std::set<std::string> columns;
+    int rc;
+    while ((rc = sqlite3_step(info.s)) == SQLITE_ROW)
+        columns.insert(reinterpret_cast<const char*>(sqlite3_column_text(info.s, 0)));
+    if (rc != SQLITE_DONE) {
+        ShowError(sqlite3_errmsg(m_db));
+        return nullptr;
+    }
+    if (columns.empty()) {
+        ShowError("no such table: " + table);
+        return nullptr;
+    }
+    return std::unique_ptr<Recordset>(new Recordset(*this, table, std::move(columns)));
+}
+
+bool CADODatabaseWrapper::Store(Recordset& rows) {
+    if (!IsOpen()) return false;
+    std::string names, marks;
+    for (const auto& [column, value] : rows.m_row) {
+        names += (names.empty() ? "" : ",") + Quoted(column);
+        marks += marks.empty() ? "?" : ",?";
+    }
+    const std::string sql = rows.m_row.empty()
+                                ? "INSERT INTO " + Quoted(rows.m_table) + " DEFAULT VALUES"
+                                : "INSERT INTO " + Quoted(rows.m_table) + " (" + names + ") VALUES (" + marks + ")";
+    Statement insert;
+    if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &insert.s, nullptr) != SQLITE_OK) {
+        ShowError(sqlite3_errmsg(m_db));
+        return false;
+    }
+    int i = 1;
+    for (const auto& [column, value] : rows.m_row) {
+        std::visit(
+            [&](const auto& v) {
+                using V = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<V, std::monostate>)
+                    sqlite3_bind_null(insert.s, i);
+                else if constexpr (std::is_same_v<V, std::string>) {
+                    if (v.empty())
+                        sqlite3_bind_null(insert.s, i);
+                    else
+                        sqlite3_bind_text(insert.s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+                } else if constexpr (std::is_same_v<V, DateValue>)
+                    sqlite3_bind_double(insert.s, i, v.days);
+                else
+                    sqlite3_bind_int64(insert.s, i, static_cast<sqlite3_int64>(v));
+            },
+            value);
+        ++i;
+    }
+    if (sqlite3_step(insert.s) != SQLITE_DONE) {
+        ShowError(sqlite3_errmsg(m_db));
+        return false;
+    }
+    rows.m_lastRowId = sqlite3_last_insert_rowid(m_db);
+    return true;
+}
+
+// ---------------------------------------------------------------- rows
+
+bool CADODatabaseWrapper::Recordset::AddNew() {
+    const bool stored = Update();
+    m_pending = true;
+    m_row.clear();
+    return stored;
+}
+
+bool CADODatabaseWrapper::Recordset::PutField(const std::string& column, const ColumnValue& value) {
+    if (!m_pending || !m_columns.count(column)) {
+        m_db.ShowError("no such column: " + m_table + "." + column);
+        return false;
+    }
+    m_row[column] = value;
+    return true;
+}
+
+bool CADODatabaseWrapper::Recordset::Update() {
+    if (!m_pending) return true;
+    m_pending = false;
+    const bool stored = m_db.Store(*this);
+    m_row.clear();
+    return stored;
+}
+
+// ---------------------------------------------------------------- record slots
+
+size_t CADODatabaseWrapper::SlotCapacity(int slot) {
+    return LayoutOf(slot).capacity;
+}
+
+bool CADODatabaseWrapper::SetSlotData(int slot, std::span<const uint8_t> data) {
+    const SlotLayout layout = LayoutOf(slot);
+    if (!layout.capacity || m_slots[static_cast<size_t>(slot)].owned) return false;
+    SlotBuffer& s = m_slots[static_cast<size_t>(slot)];
+    s.bytes.assign(layout.capacity, 0);
+    size_t length = layout.capacity;
+    if (layout.countAt != kNoCount) {
+        // The header as it stands, then the records the count says (no more
+        // than the slot holds, and no more than the data has).
+        uint16_t count = 0;
+        if (data.size() >= layout.countAt + 2)
+            count = static_cast<uint16_t>(data[layout.countAt] | data[layout.countAt + 1] << 8);
+        const size_t records = std::min<size_t>(count, layout.maxRecords);
+        length = layout.recordsAt + records * layout.recordSize;
+    }
+    length = std::min(length, data.size());
+    std::copy_n(data.begin(), length, s.bytes.begin());
+    s.owned = true;
+    return true;
+}
+
+std::span<const uint8_t> CADODatabaseWrapper::SlotData(int slot) const {
+    if (slot < 0 || slot >= static_cast<int>(m_slots.size()) || !m_slots[static_cast<size_t>(slot)].owned) return {};
+    return m_slots[static_cast<size_t>(slot)].bytes;
+}
+
+bool CADODatabaseWrapper::SlotOwned(int slot) const {
+    return !SlotData(slot).empty();
+}
+
+// ---------------------------------------------------------------- options
+
+bool CReportOptions::Serialize(IStream* stream, bool store) {
+    try {
+        if (!CSerializableObject::Serialize(stream, store)) return false;
+        if (!store) firstValue = secondValue = 0;
+        if (!printOptions.Serialize(stream, store) || !secondTree.Serialize(stream, store)) return false;
+        for (int32_t* value : {&firstValue, &secondValue}) {
+            uint32_t done = 0;
+            const int32_t rc = store ? stream->Write(value, 4, &done) : stream->Read(value, 4, &done);
+            if (rc != IStream::kOk || done != 4) return false;
+        }
+        return true;
+    } catch (int) {
+        return false;  // a short transfer
+    }
+}
+
+}  // namespace reports

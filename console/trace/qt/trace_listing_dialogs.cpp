@@ -1,0 +1,200 @@
+#include "console/trace/qt/trace_listing_dialogs.h"
+
+#include "console/shell/commands.h"
+#include "console/shell/help_topics.h"
+#include "console/shell/messages.h"
+#include "console/shell/qt/qt_message_box.h"
+#include "console/shell/shell_text.h"
+#include "console/trace/qt/trace_dialogs.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFocusEvent>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStringDecoder>
+#include <QTabWidget>
+#include <QTextCursor>
+#include <QVBoxLayout>
+
+namespace radurad::trace {
+
+namespace {
+
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+// Listing lines hold the unit's bytes beside the translated words: UTF-8
+// when they are, else the unit's single-byte code page.
+QString DisplayText(const std::string& bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text = decoder(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    if (decoder.hasError()) text = QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    return text;
+}
+
+QString WizardButton(const char* key) {
+    return Q(TS("DIALOGS.WizardButtons", key));
+}
+
+}  // namespace
+
+TraceView::TraceView(QWidget* parent) : QTextEdit(parent) {
+    setReadOnly(true);
+    setLineWrapMode(QTextEdit::NoWrap);
+    setUndoRedoEnabled(false);
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setFamilies({"Courier New", font.family()});
+    font.setPointSize(10);
+    setFont(font);
+    setStyleSheet("QTextEdit { background-color: black; color: white; }");
+}
+
+void TraceView::focusInEvent(QFocusEvent* event) {
+    // No caret in the view.
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(0);
+    setTextCursor(cursor);
+    event->accept();
+}
+
+void TraceView::Append(const std::string& text, bool header) {
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    QTextCharFormat format;
+    format.setForeground(header ? QColor(255, 255, 0) : QColor(255, 255, 255));
+    format.setFontWeight(header ? QFont::Bold : QFont::Normal);
+    QString shown = DisplayText(text);
+    shown.remove(QChar('\r'));
+    cursor.insertText(shown, format);
+}
+
+void TraceView::AppendHeaderLine(const std::string& text) {
+    Append(text + "\n", true);
+}
+
+void TraceView::AppendNormalLine(const std::string& text) {
+    Append(text + "\n", false);
+}
+
+void TraceView::AppendNormal(const std::string& text) {
+    Append(text, false);
+}
+
+ErrorTracePage::ErrorTracePage(const SystemTraceSettings& filter, QWidget* parent) : QWidget(parent) {
+    const std::string section = "DIALOGS.IDD_SYSTEMTRACE_ERROR";
+    setObjectName("IDD_SYSTEMTRACE_ERROR");
+    auto* layout = new QVBoxLayout(this);
+    m_errorLog = new QCheckBox(Q(TS(section, "1168")), this);
+    m_errorLog->setObjectName("check1168");
+    m_errorLog->setChecked(filter.m_bErrorLog != 0);
+    layout->addWidget(m_errorLog);
+    auto* row = new QHBoxLayout();
+    row->addWidget(new QLabel(Q(TS(section, "1157")), this));
+    m_file = new QLineEdit(Q(filter.m_strErrorLogFile), this);
+    m_file->setObjectName("edit1157");
+    row->addWidget(m_file, 1);
+    auto* browse = new QPushButton(Q(TS(section, "1124")), this);
+    browse->setObjectName("button1124");
+    row->addWidget(browse);
+    layout->addLayout(row);
+    layout->addStretch(1);
+    connect(browse, &QPushButton::clicked, this, [this] {
+        QFileDialog dialog(this, QString(), QString(), Q(T("IDMessage1ErrorTracePage_01")));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix("log");
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            m_file->setText(dialog.selectedFiles().front());
+    });
+}
+
+void ErrorTracePage::Store(SystemTraceSettings& filter) const {
+    filter.m_bErrorLog = m_errorLog->isChecked() ? 1 : 0;
+    filter.m_strErrorLogFile = m_file->text().toStdString();
+}
+
+SystemTraceOptionsSheet::SystemTraceOptionsSheet(SystemTraceSettings& filter, std::vector<std::string> portNames,
+                                                 bool listPorts, QWidget* parent)
+    : QDialog(parent), m_filter(filter) {
+    setObjectName("SystemTracePropertySheet");
+    setWindowTitle(Q(T("IDNewMessageRaduradView17")));
+    auto* layout = new QVBoxLayout(this);
+    auto* tabs = new QTabWidget(this);
+    m_display = new TraceOptionsDialog(OptionsKind::Display, filter, std::move(portNames), tabs, listPorts, true);
+    m_error = new ErrorTracePage(filter, tabs);
+    tabs->addTab(m_display, Q(TS("DIALOGS.IDD_INTERNAL_DISPLAY", "CAPTION")));
+    tabs->addTab(m_error, Q(TS("DIALOGS.IDD_SYSTEMTRACE_ERROR", "CAPTION")));
+    layout->addWidget(tabs, 1);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(WizardButton("IDOK"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(WizardButton("IDCANCEL"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &SystemTraceOptionsSheet::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+    resize(560, 500);
+}
+
+void SystemTraceOptionsSheet::accept() {
+    m_display->Store();
+    m_error->Store(m_filter);
+    QDialog::accept();
+}
+
+SystemTraceLogDlg::SystemTraceLogDlg(const CSystemTraceListing& listing, QWidget* parent) : QDialog(parent) {
+    setObjectName("SystemTraceLogDlg");
+    setWindowTitle(Q(T("IDNewMessageRaduradView18")));
+    setSizeGripEnabled(true);
+    auto* layout = new QVBoxLayout(this);
+    m_tabs = new QTabWidget(this);
+    const auto page = [this](const QString& label, TraceView*& view, const char* name) {
+        auto* widget = new QWidget(m_tabs);
+        widget->setObjectName(name);
+        auto* pageLayout = new QVBoxLayout(widget);
+        auto* title = new QLabel(label, widget);
+        title->setObjectName("label1378");
+        QFont bold = title->font();
+        bold.setBold(true);
+        title->setFont(bold);
+        pageLayout->addWidget(title);
+        view = new TraceView(widget);
+        view->setObjectName("view1344");
+        pageLayout->addWidget(view, 1);
+        return widget;
+    };
+    m_tabs->addTab(page(Q(TS("DIALOGS.IDD_TRACELOG_PAGE", "1378")), m_trace, "SystemTraceLogPage"),
+                   Q(T("IDMessageSystemTraceLogDlg_01")));
+    m_tabs->addTab(page(Q(T("IDMessageSystemTraceErrorLogPage_01")), m_errorLog, "SystemTraceErrorLogPage"),
+                   Q(T("IDMessageSystemTraceLogDlg_02")));
+    layout->addWidget(m_tabs, 1);
+
+    listing.WalkTraceView([this](const std::string& text, bool header, bool lineBreak) {
+        if (header)
+            m_trace->AppendHeaderLine(text);
+        else if (lineBreak)
+            m_trace->AppendNormalLine(text);
+        else
+            m_trace->AppendNormal(text);
+    });
+    for (const TraceLogEntry& line : listing.ErrorLines()) m_errorLog->AppendNormalLine(line.text);
+
+    // The sheet has no OK: Close ends it.
+    auto* buttons = new QDialogButtonBox(this);
+    auto* help = buttons->addButton(Q(T("IDMessageSystemTraceLogDlg_04")), QDialogButtonBox::HelpRole);
+    help->setObjectName("ID_HELP");
+    connect(help, &QPushButton::clicked, this, [this] {
+        if (!ShowContextHelp(cmd::kInternalTraceDisplay, false))
+            QtMessageBoxService(this).Show(T("IDMsgRadurad_cpp4"), mb::kOk);
+    });
+    auto* close = buttons->addButton(Q(T("IDMessageSystemTraceLogDlg_03")), QDialogButtonBox::RejectRole);
+    close->setObjectName("IDCANCEL");
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+    resize(900, 600);
+}
+
+}  // namespace radurad::trace

@@ -1,0 +1,84 @@
+// The system trace windows: the options sheet (trace display page and error
+// trace page on the trace display filter) and the listing sheet (trace page
+// and error-log page, each a read-only trace view).
+#pragma once
+
+#include "console/trace/system_trace_listing.h"
+#include "console/trace/trace_filter.h"
+
+#include <QDialog>
+#include <QTextEdit>
+
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+
+namespace radurad::trace {
+
+class TraceOptionsDialog;
+
+// The read-only view of a listing: fixed pitch, white and yellow on black;
+// text is only ever appended.
+class TraceView : public QTextEdit {
+    Q_OBJECT
+public:
+    explicit TraceView(QWidget* parent);
+    void AppendHeaderLine(const std::string& text);
+    void AppendNormalLine(const std::string& text);
+    void AppendNormal(const std::string& text);
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+
+private:
+    void Append(const std::string& text, bool header);
+};
+
+// The second page of the options sheet: the error log and its file.
+class ErrorTracePage : public QWidget {
+    Q_OBJECT
+public:
+    ErrorTracePage(const SystemTraceSettings& filter, QWidget* parent);
+    void Store(SystemTraceSettings& filter) const;
+
+private:
+    QCheckBox* m_errorLog = nullptr;
+    QLineEdit* m_file = nullptr;
+};
+
+// The system trace options sheet; OK stores both pages into the filter.
+class SystemTraceOptionsSheet : public QDialog {
+    Q_OBJECT
+public:
+    SystemTraceOptionsSheet(SystemTraceSettings& filter, std::vector<std::string> portNames, bool listPorts,
+                            QWidget* parent);
+    void accept() override;
+    TraceOptionsDialog* DisplayPage() const { return m_display; }
+    ErrorTracePage* ErrorPage() const { return m_error; }
+
+private:
+    SystemTraceSettings& m_filter;
+    TraceOptionsDialog* m_display = nullptr;
+    ErrorTracePage* m_error = nullptr;
+};
+
+// The listing sheet: the trace page and the error-log page.
+class SystemTraceLogDlg : public QDialog {
+    Q_OBJECT
+public:
+    SystemTraceLogDlg(const CSystemTraceListing& listing, QWidget* parent);
+    QTabWidget* Tabs() const { return m_tabs; }
+    TraceView* TracePage() const { return m_trace; }
+    TraceView* ErrorLogPage() const { return m_errorLog; }
+
+private:
+    QTabWidget* m_tabs = nullptr;
+    TraceView* m_trace = nullptr;
+    TraceView* m_errorLog = nullptr;
+};
+
+}  // namespace radurad::trace

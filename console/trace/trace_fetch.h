@@ -1,0 +1,44 @@
+// Fetching the unit's trace buffer, its error log and its mailbox address
+// list (table 53) as raw bytes: one exchange with the unit each, run as a
+// document work item under the full progress window.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class CTransportEngine;
+class CVMCmd;
+
+namespace radurad {
+class CRaduradDoc;
+}
+
+namespace radurad::trace {
+
+// The largest block the console takes from the unit's trace commands; a
+// larger announced size is refused before the unit sends it.
+constexpr uint32_t kMaxTraceBlock = 16u * 1024 * 1024;
+
+// Called with the announced byte count before the bytes come.
+using BlockStart = std::function<void(uint32_t size)>;
+
+// Sends the command, takes the unit's byte count, sends READY and receives
+// exactly that many bytes into out (cleared first). 0 or the core's result
+// code (14 for a core exception). A count of 0 leaves out empty.
+long FetchUnitBlock(CTransportEngine& transport, CVMCmd& command, std::vector<uint8_t>& out,
+                    const BlockStart& start = {});
+
+// The three fetches over the transport.
+long ReadTraceLog(CTransportEngine& transport, std::vector<uint8_t>& out, const BlockStart& start = {});
+long ReadErrorLog(CTransportEngine& transport, std::vector<uint8_t>& out, const BlockStart& start = {});
+long ReadMailboxAddressList(CTransportEngine& transport, std::vector<uint8_t>& out, const BlockStart& start = {});
+
+// The document's fetches: a work item under the full progress window; true
+// when the window ended with success (out then holds the bytes). A failure
+// is shown by the worker with the operation's failure text.
+bool ReadTraceLog(CRaduradDoc& doc, std::vector<uint8_t>& out);
+bool ReadErrorLog(CRaduradDoc& doc, std::vector<uint8_t>& out);
+bool ReadMailboxAddressList(CRaduradDoc& doc, std::vector<uint8_t>& out);
+
+}  // namespace radurad::trace

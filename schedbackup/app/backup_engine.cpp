@@ -1,0 +1,97 @@
+#include "schedbackup/app/backup_engine.h"
+
+#include "schedbackup/app/core_object.h"
+
+#include "core/transport/transportengine.h"
+
+namespace tressavel {
+
+namespace {
+
+class BackupEngine : public IBackupEngine {
+public:
+    BackupEngine(Quenbrook& program, ScheduleLoopOptions options)
+        : m_program(program), m_folder(options.run.folder), m_loop(GetCore(), std::move(options), hooks()) {}
+
+    void WriteStartStatus() override {
+        // The per-user folders of the program and of both models.
+        CreateProgramFolders(m_folder);
+        m_loop.AnnounceStart();
+    }
+    void ResetStatus() override { m_loop.ResetStatus(); }
+
+    void ScheduleThread(platform::Event& stop) override {
+        if (stop.isSet()) return;
+        if (m_loop.Run() == ScheduleLoop::Outcome::kEndProgram && !stop.isSet()) m_program.EndFromScheduleThread();
+    }
+
+    void ListenForDisconnectThread(platform::Event& stop) override {
+        while (!stop.wait(100))
+            if (m_loop.ListenForAbort()) m_program.OnCancelBackup();
+    }
+
+    void BackupWorkerThread(platform::Event& stop) override {
+        // The loop's worker runs the connection and the jobs; it ends here.
+        stop.wait(platform::kInfinite);
+        m_loop.Worker().Stop();
+    }
+
+    bool AwaitingItemReply() const override { return const_cast<ScheduleLoop&>(m_loop).Backup().AwaitingItemReply(); }
+    void WriteExitHistoryEntry() override { m_loop.Backup().RecordExitOfCurrentItem(); }
+
+    void Disconnect() override {
+        if (SPtr<ZAZEZIZUDIZuro> core = GetCore())
+            if (SPtr<CTransportEngine> transport = core->GetTransportEngine()) transport->Disconnect(1);
+    }
+
+    void CancelBackup() override { m_loop.CancelBackup(); }
+    void StopSchedules() override { m_loop.RequestStop(); }
+    void OnExitRequested() override { m_loop.SetExitRequested(); }
+    void SetExitPending(std::function<void()> complete) override {
+        m_loop.Backup().SetExitPending(std::move(complete));
+    }
+
+private:
+    ScheduleLoopHooks hooks() {
+        ScheduleLoopHooks h;
+        h.queueResult = [this](int result) {
+            m_program.CurrentModel() = m_loop.CurrentModel();
+            m_program.Results().Push(result);
+        };
+        h.runStarted = [this](const std::string& name) {
+            m_program.CurrentModel() = m_loop.CurrentModel();
+            ITrayIcon& tray = m_program.Tray();
+            tray.SetTooltipText(RunningTip(name, m_program.Text(kTipRunningKey)));
+            tray.SetBackupRunning(true);
+            tray.Animate(250, -1);
+            m_program.CancelEvent().reset();
+        };
+        h.runEnded = [this]() {
+            ITrayIcon& tray = m_program.Tray();
+            tray.SetBackupRunning(false);
+            tray.StopAnimation();
+            tray.SetTooltipText(m_program.Text(kTipAfterRunKey));
+        };
+        h.message = [this](const std::string& text) { m_program.ShowMessage(text); };
+        return h;
+    }
+
+    Quenbrook& m_program;
+    DataFolder m_folder;
+    ScheduleLoop m_loop;
+};
+
+}  // namespace
+
+Quenbrook::EngineFactory MakeBackupEngine(ScheduleLoopOptions options) {
+    return [options](Quenbrook& program) -> std::unique_ptr<IBackupEngine> {
+        return std::make_unique<BackupEngine>(program, options);
+    };
+}
+
+Quenbrook::EngineFactory MakeBackupEngine() {
+    ScheduleLoopOptions options{BackupRunOptions{DataFolder()}};
+    return MakeBackupEngine(options);
+}
+
+}  // namespace tressavel

@@ -1,0 +1,418 @@
+// The PBX parameters of the system parameter page in the real console against
+// the simulated unit: a PBX whose remote call-forwarding numbers are shorter
+// cuts the mailboxes' longer numbers (on the unit and on the open mailbox
+// page), the fax manager item names the mailbox-number length and takes no
+// more digits, deleted mailboxes and subtrees edited elsewhere reach the tree
+// on show, and the mailbox and class-of-service pages hear of a PBX change.
+#include "tests/console/program/inprocess_console.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/controls/models/param_tree_model.h"
+#include "console/controls/qt/param_tree_view.h"
+#include "console/document/admin_sets.h"
+#include "console/document/group_operations.h"
+#include "console/document/table_groups.h"
+#include "console/editors/mailboxes/mailbox_list.h"
+#include "console/editors/mailboxes/mbx_editor_page.h"
+#include "console/editors/mailboxes/qt/mailbox_sheet.h"
+#include "console/editors/pbx/pbx_defaults.h"
+#include "console/editors/settingspages/cos_page.h"
+#include "console/editors/system/qt/system_parameter_page_widget.h"
+#include "console/schema/system_parameters.h"
+#include "console/shell/paths.h"
+#include "console/shell/qt/tab_page_adapter.h"
+#include "console/shell/qt/tab_page_container.h"
+#include "console/text/text_format.h"
+#include "core/codec/grouplist.h"
+#include "core/codec/orvtables.h"
+#include "tools/unitsim/data/realistic_unit.h"
+#include "tools/unitsim/handlers_maintenance.h"
+
+namespace {
+
+using syspages::SystemParameterPageWidget;
+using unitsim::Bytes;
+
+constexpr const char* kPbxTypePath = "IDPBXParams|IDPBXEnv|IDPBXType";
+constexpr const char* kRemoteNumberPath = "IDRemCallFWD|IDRcTelNumber1";
+
+class console_programPbxParameters : public programtest::InProcessConsole {
+protected:
+    // Extension groups hold extensions that no mailbox has (an extension of
+    // a mailbox in an extension group keeps page 4 from being applied).
+    void PrepareUnit(unitsim::Simulator& unit) override {
+        GroupList groups;
+        auto g = std::make_unique<_Group>();
+        std::snprintf(g->name, sizeof g->name, "%s", "Sales");
+        std::snprintf(g->number, sizeof g->number, "%s", "801");
+        for (const char* ext : {"201", "202"}) {
+            CMemberRecord* m = g->members.Add();
+            m->mailboxNumber = ext;
+            m->extension = ext;
+        }
+        groups.push_back(std::move(g));
+        unitsim::Bytes table(ext_grp_lst_inf::kSize, 0xFF);
+        ASSERT_EQ(vpcodec::EncodeGroupTable(table.data(), vpcodec::ExtensionGroupLayout(), groups, false, true), 1);
+        unit.setTable(unitsim::table::kExtensionGroups, unitsim::kNoKey, table);
+        // The lines go off line for a mailbox write.
+        m_maintenance = unitsim::installMaintenanceHandlers(unit);
+    }
+    std::shared_ptr<void> m_maintenance;
+
+    SystemParameterPageWidget* ParametersTab() {
+        if (!ShowPage(radurad::page::kSystemParameters)) return nullptr;
+        auto* page = qobject_cast<SystemParameterPageWidget*>(CurrentPageWidget());
+        if (!page) return nullptr;
+        page->subTabs()->setCurrentIndex(3);
+        QApplication::processEvents();
+        return page;
+    }
+    template <class Logic>
+    Logic* OpenLogic(int32_t id) {
+        radurad::ITabPage* page = View()->logic().FindTabPage(id);
+        return page ? dynamic_cast<Logic*>(radurad::CTabPageAdapter::LogicOf(page)) : nullptr;
+    }
+    bool Apply() { return PressPageButton("ID_PAGE_APPLY") && WaitIdle(); }
+
+    // A PBX type of the unit model with defaults and the first integration
+    // mode, other than the one shown, offered by the item, whose remote
+    // numbers are short (or long); empty when there is none.
+    std::string OtherPbx(SystemParameterPageWidget* page, bool shortNumbers) {
+        const QModelIndex item = page->treeModel()->FindItemByPath(kPbxTypePath);
+        if (!item.isValid()) return {};
+        const std::string current = item.siblingAtColumn(1).data().toString().toStdString();
+        std::vector<radurad::pbx::DefaultRowsRecord> rows;
+        std::string error;
+        if (!radurad::pbx::ReadDefaultRows(radurad::GetDataFilePath(radurad::pbx::kDefaultRowsFile), rows, error))
+            return {};
+        const CParameterDescriptor* pbxNode = page->treeModel()->GetItemNode(item)->GetParameterDescriptor();
+        for (const auto& row : rows) {
+            if (row.unitModel != Document()->GetSystemType() || row.integrationMode != 0) continue;
+            for (const _PBX_TYPE_CELL& cell : g_PBXTypeTable) {
+                if (static_cast<int>(cell.id) != row.pbxType || current == cell.name) continue;
+                if (syspages::RemoteNumbersMustBeCut(24, cell.name) != shortNumbers) continue;
+                for (int e = 0; e < pbxNode->GetEnumCount(); ++e)
+                    if (pbxNode->GetEnumAsStringAt(e).str() == cell.name) return cell.name;
+            }
+        }
+        return {};
+    }
+    // Chooses the PBX type in the tree and waits for its defaults.
+    bool ChoosePbx(SystemParameterPageWidget* page, const std::string& name) {
+        const QModelIndex item = page->treeModel()->FindItemByPath(kPbxTypePath);
+        if (!page->treeModel()->setData(item.siblingAtColumn(1), QString::fromStdString(name), Qt::EditRole))
+            return false;
+        return WaitFor([&] { return page->logic().PbxChanged(); }, 10000);
+    }
+
+    // The unit's mailbox records, one by one.
+    std::vector<Bytes> UnitMailboxRecords() {
+        std::vector<Bytes> out;
+        auto table = Unit().table(unitsim::table::kMailboxes, unitsim::kNoKey);
+        const size_t size = unitsim::MailboxRecordSize(10);
+        for (size_t at = 0; table && at + size <= table->size(); at += size)
+            out.emplace_back(table->begin() + static_cast<long>(at), table->begin() + static_cast<long>(at + size));
+        return out;
+    }
+    // The first remote number of each of the unit's mailboxes.
+    std::vector<std::string> UnitRemoteNumbers() {
+        std::vector<Bytes> records = UnitMailboxRecords();
+        Bytes all;
+        for (const Bytes& r : records) all.insert(all.end(), r.begin(), r.end());
+        CMailboxList list;
+        Document()->Groups().InstallMailboxHost();
+        EXPECT_TRUE(list.LoadFromTable(all.data(), static_cast<int>(records.size()),
+                                       Document()->AdminTable().data() + mailboxes::kGuidanceOffset));
+        std::vector<std::string> out;
+        for (int i = 0; i < list.GetCount(); ++i) out.push_back(RemoteNumber(list, i));
+        return out;
+    }
+    static std::string RemoteNumber(CMailboxList& list, int index) {
+        CMailboxRef box = list.GetAt(index);
+        const CParameterDescriptor* d =
+            box.GetParams() ? box.GetParams()->tree[0].GetParameterDescriptorByID(kRemoteNumberPath) : nullptr;
+        return d ? d->GetValueAsString(true).str() : std::string("(none)");
+    }
+};
+
+TEST_F(console_programPbxParameters, APbxOfShorterRemoteNumbersCutsThemOnTheUnitAndOnTheMailboxPage) {
+    ASSERT_EQ(Document()->GetRemoteCallFwdNumberLength(), 24) << "the unit's PBX takes long numbers";
+    ASSERT_TRUE(Document()->EnsureGroupRead(radurad::group::kMailboxes));
+    // Mailbox 0 forwards to a number of 20 digits, as the unit allows now.
+    const std::string longNumber = "12345678901234567890";
+    {
+        CMailboxList& list = Document()->Groups().Mailboxes();
+        ASSERT_GT(list.GetCount(), 1);
+        CMailboxRef box = list.GetAt(0);
+        ASSERT_NE(box.GetParams(), nullptr);
+        CParameterDescriptor* d = box.GetParams()->tree[0].GetParameterDescriptorByID(kRemoteNumberPath);
+        ASSERT_NE(d, nullptr);
+        d->SetValue(longNumber);
+        box.GetParams()->changed = 1;
+    }
+    Document()->SetGroupDirty(radurad::group::kMailboxes, 1);
+    ASSERT_EQ(Document()->WriteChangedGroup(radurad::group::kMailboxes), 1);
+    ASSERT_TRUE(WaitIdle());
+    const std::vector<Bytes> recordsBefore = UnitMailboxRecords();
+    ASSERT_EQ(UnitRemoteNumbers().at(0), longNumber);
+
+    // The mailbox page is open and holds its own copy.
+    ASSERT_TRUE(ShowPage(radurad::page::kMailboxes));
+    auto* mailboxPage = OpenLogic<mailboxes::CTabMBoxEditorPage>(radurad::page::kMailboxes);
+    ASSERT_NE(mailboxPage, nullptr);
+    ASSERT_EQ(RemoteNumber(mailboxPage->WorkingCopy(), 0), longNumber);
+
+    SystemParameterPageWidget* page = ParametersTab();
+    ASSERT_NE(page, nullptr);
+    const std::string pbx = OtherPbx(page, true);
+    ASSERT_FALSE(pbx.empty()) << "no PBX type of short numbers with defaults for " << Document()->GetSystemType();
+    ASSERT_TRUE(ChoosePbx(page, pbx));
+    ASSERT_TRUE(Apply());
+    EXPECT_TRUE(Boxes().empty()) << Boxes().back();
+
+    // The unit holds the cut number; no other mailbox record changed.
+    const std::vector<Bytes> recordsAfter = UnitMailboxRecords();
+    ASSERT_EQ(recordsAfter.size(), recordsBefore.size());
+    EXPECT_NE(recordsAfter[0], recordsBefore[0]);
+    for (size_t i = 1; i < recordsAfter.size(); ++i) EXPECT_EQ(recordsAfter[i], recordsBefore[i]) << "mailbox " << i;
+    EXPECT_EQ(UnitRemoteNumbers().at(0), longNumber.substr(0, 16));
+    // The document's list and the open page's copy (notice 104) alike.
+    EXPECT_EQ(RemoteNumber(Document()->Groups().Mailboxes(), 0), longNumber.substr(0, 16));
+    EXPECT_EQ(RemoteNumber(mailboxPage->WorkingCopy(), 0), longNumber.substr(0, 16));
+    // Mailboxes decoded from now on take no more than 16 digits.
+    {
+        CMailboxRef box = Document()->Groups().Mailboxes().GetAt(1);
+        ASSERT_NE(box.GetParams(), nullptr);
+        EXPECT_EQ(box.GetParams()->tree[0].GetParameterDescriptorByID(kRemoteNumberPath)->GetMaxTextLen(), 16);
+    }
+    // The PBX type reached the unit too.
+    const Bytes admin = Unit().table(0).value_or(Bytes{});
+    radurad::AdminSets reread;
+    ASSERT_EQ(reread.Decode(admin.data(), static_cast<uint32_t>(admin.size()), Document()->GetSystemType()), 0);
+    CSTR::CString shown;
+    ASSERT_TRUE(reread.System()->GetMainTree().GetValueAsStringByID(kPbxTypePath, shown));
+    EXPECT_EQ(shown.str(), pbx);
+}
+
+TEST_F(console_programPbxParameters, APbxOfLongRemoteNumbersLeavesTheMailboxesAsTheyAre) {
+    SystemParameterPageWidget* page = ParametersTab();
+    ASSERT_NE(page, nullptr);
+    const std::string pbx = OtherPbx(page, false);
+    if (pbx.empty()) GTEST_SKIP() << "no other PBX type of long numbers with defaults for this unit model";
+    const std::vector<Bytes> before = UnitMailboxRecords();
+    ASSERT_TRUE(ChoosePbx(page, pbx));
+    ASSERT_TRUE(Apply());
+    EXPECT_TRUE(Boxes().empty()) << Boxes().back();
+    EXPECT_EQ(UnitMailboxRecords(), before);
+    EXPECT_EQ(Document()->GroupDirty(radurad::group::kMailboxes), 0u);
+}
+
+TEST_F(console_programPbxParameters, TheFaxManagerItemNamesTheNumberLengthAndTakesNoMoreDigits) {
+    SystemParameterPageWidget* page = ParametersTab();
+    ASSERT_NE(page, nullptr);
+    const int length = page->logic().MailboxNumberLength();
+    ASSERT_GE(length, 1);
+    ASSERT_LE(length, 8);
+    const QModelIndex item = page->treeModel()->FindItemByPath(syspages::kFaxManagerPath);
+    ASSERT_TRUE(item.isValid());
+    EXPECT_EQ(item.data().toString().toStdString(), text::FormatTranslatedText("IDFaxManagerMbxNoExt", {length}));
+
+    // Typing more digits than a mailbox number has keeps only that many.
+    controls::CParametersTreeCtrl* tree = page->tree();
+    tree->scrollTo(item);
+    tree->setCurrentIndex(item);
+    QApplication::processEvents();
+    tree->ShowEditor(item.siblingAtColumn(1));
+    auto* editor = qobject_cast<QLineEdit*>(tree->OpenEditor());
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, QString("9").repeated(length + 2));
+    EXPECT_EQ(editor->text().size(), length);
+    Grab(page, "pbx_parameters_fax_manager");
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QApplication::processEvents();
+    // A text past the limit does not reach the item.
+    const QString kept = item.siblingAtColumn(1).data().toString();
+    OnNextModal([](QWidget* w) { w->close(); });
+    EXPECT_FALSE(page->treeModel()->setData(item.siblingAtColumn(1), QString("1").repeated(length + 1), Qt::EditRole));
+    QApplication::processEvents();
+    EXPECT_EQ(item.siblingAtColumn(1).data().toString(), kept);
+}
+
+TEST_F(console_programPbxParameters, DeletedMailboxesAndSubtreesEditedElsewhereReachTheShownTree) {
+    SystemParameterPageWidget* page = ParametersTab();
+    ASSERT_NE(page, nullptr);
+    controls::CParametersTreeModel* model = page->treeModel();
+    CMailboxList& list = Document()->Groups().Mailboxes();
+    const std::string faxManager = list.GetFieldText(1, CMailboxList::kNumber);
+    const QModelIndex fax = model->FindItemByPath(syspages::kFaxManagerPath);
+    ASSERT_TRUE(fax.isValid());
+    ASSERT_TRUE(model->SetItemValueString(fax, faxManager));
+    // An edit of the user's elsewhere in the tree, not yet applied.
+    const QModelIndex waitSeq = model->FindItemByPath("IDPBXParams|IDPBXEnv|IDPbxCallWaitSeq");
+    ASSERT_TRUE(waitSeq.isValid());
+    ASSERT_TRUE(model->SetItemValueString(waitSeq, "7X"));
+
+    // ---- 101: another mailbox deleted leaves the fax manager; its own
+    // deletion clears it.
+    std::vector<uint32_t>& deleted = Document()->Groups().DeletedMailboxes();
+    deleted = {static_cast<uint32_t>(std::stoul(list.GetFieldText(2, CMailboxList::kNumber)))};
+    View()->logic().NotifyOtherPages(nullptr, 101, 1);
+    EXPECT_EQ(model->FindItemByPath(syspages::kFaxManagerPath).siblingAtColumn(1).data().toString().toStdString(),
+              faxManager);
+    deleted.push_back(static_cast<uint32_t>(std::stoul(faxManager)));
+    View()->logic().NotifyOtherPages(nullptr, 101, 2);
+    EXPECT_EQ(model->FindItemByPath(syspages::kFaxManagerPath).siblingAtColumn(1).data().toString(), QString());
+    deleted.clear();
+
+    // ---- 100 with 613: the message-waiting subtree the mailbox sheet edited
+    // in the document; the user's other edit stays.
+    CParametersTree& main = Document()->Sets().System()->GetMainTree();
+    CParametersNode* notif = main.GetParameterNodeByID("IDMsgWaitNotif");
+    ASSERT_NE(notif, nullptr);
+    // Its first item with a choice, set to its next choice.
+    CParametersNode* leaf = nullptr;
+    std::vector<CParametersNode*> stack = {main.GetChildItem(notif)};
+    while (!leaf && !stack.empty()) {
+        CParametersNode* n = stack.back();
+        stack.pop_back();
+        if (!n) continue;
+        stack.push_back(main.GetNextSiblingItem(n));
+        stack.push_back(main.GetChildItem(n));
+        if (n->GetParameterDescriptor() && (*n)->GetEnumCount() > 1) leaf = n;
+    }
+    ASSERT_NE(leaf, nullptr);
+    std::string path;
+    for (CParametersNode* n = leaf; n; n = main.GetParentItem(n))
+        path = CParametersTree::LookupTextIdName((*n)->GetID()) + (path.empty() ? "" : "|" + path);
+    const QModelIndex shownLeaf = model->FindItemByPath(path);
+    ASSERT_TRUE(shownLeaf.isValid()) << path;
+    CParameterDescriptor* d = leaf->GetParameterDescriptor();
+    const std::string newValue = d->GetEnumAsStringAt((d->GetSelectedEnum() + 1) % d->GetEnumCount()).str();
+    d->SetValue(newValue);
+    ASSERT_EQ(d->GetValueAsString().str(), newValue);
+    ASSERT_NE(shownLeaf.siblingAtColumn(1).data().toString().toStdString(), newValue);
+    View()->logic().FindTabPage(radurad::page::kSystemParameters)->OnPageNotify(nullptr, (613 << 16) | 100, 0);
+    EXPECT_EQ(model->FindItemByPath(path).siblingAtColumn(1).data().toString().toStdString(), newValue);
+    EXPECT_TRUE(page->tree()->isExpanded(model->FindItemByPath("IDMsgWaitNotif")));
+    EXPECT_EQ(model->FindItemByPath("IDPBXParams|IDPBXEnv|IDPbxCallWaitSeq").siblingAtColumn(1).data().toString(),
+              "7X");
+
+    // ---- 100 with 616: the whole tree again from the document.
+    CParameterDescriptor* seq = main.GetParameterDescriptorByID("IDPBXParams|IDPBXEnv|IDPbxCallWaitSeq");
+    ASSERT_NE(seq, nullptr);
+    seq->SetValue(std::string("8D"));
+    View()->logic().FindTabPage(radurad::page::kSystemParameters)->OnPageNotify(nullptr, (616 << 16) | 100, 0);
+    EXPECT_EQ(model->FindItemByPath("IDPBXParams|IDPBXEnv|IDPbxCallWaitSeq").siblingAtColumn(1).data().toString(),
+              "8D");
+    EXPECT_EQ(page->tree()->currentIndex().siblingAtColumn(0), model->index(0, 0));
+    for (int row = 0; row < model->rowCount(); ++row) EXPECT_TRUE(page->tree()->isExpanded(model->index(row, 0)));
+    // The fax manager item keeps its label after the reload.
+    const int length = page->logic().MailboxNumberLength();
+    EXPECT_EQ(model->FindItemByPath(syspages::kFaxManagerPath).data().toString().toStdString(),
+              text::FormatTranslatedText("IDFaxManagerMbxNoExt", {length}));
+    Grab(page, "pbx_parameters_reloaded");
+}
+
+TEST_F(console_programPbxParameters, TheMailboxAndClassOfServicePagesHearOfAPbxChange) {
+    ASSERT_TRUE(ShowPage(radurad::page::kMailboxes));
+    ASSERT_TRUE(ShowPage(radurad::page::kClassesOfService));
+    auto* mailboxPage = OpenLogic<mailboxes::CTabMBoxEditorPage>(radurad::page::kMailboxes);
+    auto* cosPage = OpenLogic<settingspages::CosPage>(radurad::page::kClassesOfService);
+    ASSERT_NE(mailboxPage, nullptr);
+    ASSERT_NE(cosPage, nullptr);
+    // Marks the pages could hold from before: the PBX change replaces them
+    // with its own (none on line: the user confirmed the change there).
+    mailboxPage->SetChangedByPbx(7);
+    cosPage->SetChangedByPbx(7);
+
+    SystemParameterPageWidget* page = ParametersTab();
+    ASSERT_NE(page, nullptr);
+    const std::string pbx = OtherPbx(page, true).empty() ? OtherPbx(page, false) : OtherPbx(page, true);
+    ASSERT_FALSE(pbx.empty());
+    ASSERT_TRUE(ChoosePbx(page, pbx));
+    ASSERT_TRUE(Apply());
+    EXPECT_TRUE(Boxes().empty()) << Boxes().back();
+    EXPECT_EQ(mailboxPage->ChangedByPbx(), 0u);
+    EXPECT_EQ(cosPage->ChangedByPbx(), 0u);
+
+    // A second change, cancelled: the roll-back clears their marks as well.
+    mailboxPage->SetChangedByPbx(7);
+    cosPage->SetChangedByPbx(7);
+    const std::string back = OtherPbx(page, false).empty() ? OtherPbx(page, true) : OtherPbx(page, false);
+    ASSERT_FALSE(back.empty());
+    ASSERT_TRUE(ChoosePbx(page, back));
+    ASSERT_TRUE(PressPageButton("ID_PAGE_CANCEL"));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(mailboxPage->ChangedByPbx(), 0u);
+    EXPECT_EQ(cosPage->ChangedByPbx(), 0u);
+    // The class-of-service page now closes without asking.
+    ASSERT_TRUE(ShowPage(radurad::page::kClassesOfService));
+    ASSERT_TRUE(PressPageButton("ID_PAGE_CANCEL"));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(Boxes().empty()) << Boxes().back();
+}
+
+// The PBX environment of a class of service: the page on its own in the
+// tab-page container. A PBX change there brings its defaults at once; Cancel
+// puts the document back as it was, OK keeps them and writes the unit.
+TEST_F(console_programPbxParameters, ThePbxEnvironmentDialogRollsAPbxChangeBackOnCancelAndKeepsItOnOk) {
+    ASSERT_TRUE(Document()->EnsureGroupRead(radurad::group::kSystemParameters));
+    SystemParameterPageWidget* page4 = ParametersTab();
+    ASSERT_NE(page4, nullptr);
+    const std::string pbx = OtherPbx(page4, false).empty() ? OtherPbx(page4, true) : OtherPbx(page4, false);
+    ASSERT_FALSE(pbx.empty());
+    ASSERT_TRUE(PressPageButton("ID_PAGE_CANCEL"));
+    ASSERT_TRUE(WaitIdle());
+    const std::vector<uint8_t> before(Document()->AdminTable().begin(), Document()->AdminTable().end());
+    const Bytes unitBefore = Unit().table(0).value_or(Bytes{});
+
+    for (const bool ok : {false, true}) {
+        bool shown = false;
+        OnNextModal([&](QWidget* w) {
+            auto* dialog = qobject_cast<radurad::CTabPageContainerDlg*>(w);
+            ASSERT_NE(dialog, nullptr);
+            auto* page = dialog->findChild<SystemParameterPageWidget*>();
+            ASSERT_NE(page, nullptr);
+            EXPECT_FALSE(page->hint()->isVisible());
+            EXPECT_FALSE(page->subTabs()->tabBar()->isVisible());
+            ASSERT_TRUE(ChoosePbx(page, pbx));
+            EXPECT_NE(std::vector<uint8_t>(Document()->AdminTable().begin(), Document()->AdminTable().end()), before);
+            shown = true;
+            if (!ok) Grab(dialog, "pbx_environment_changed");
+            QTest::mouseClick(ok ? dialog->okButton() : dialog->cancelButton(), Qt::LeftButton);
+        });
+        const bool edited = mailboxes::EditPbxEnvironment(&Window(), *Document());
+        ASSERT_TRUE(shown);
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_TRUE(Boxes().empty()) << Boxes().back();
+        EXPECT_EQ(edited, ok);
+        const std::vector<uint8_t> after(Document()->AdminTable().begin(), Document()->AdminTable().end());
+        if (!ok) {
+            EXPECT_EQ(after, before);
+            EXPECT_EQ(Unit().table(0).value_or(Bytes{}), unitBefore);
+            continue;
+        }
+        // The unit holds the new PBX type.
+        const Bytes admin = Unit().table(0).value_or(Bytes{});
+        radurad::AdminSets reread;
+        ASSERT_EQ(reread.Decode(admin.data(), static_cast<uint32_t>(admin.size()), Document()->GetSystemType()), 0);
+        CSTR::CString shownPbx;
+        ASSERT_TRUE(reread.System()->GetMainTree().GetValueAsStringByID(kPbxTypePath, shownPbx));
+        EXPECT_EQ(shownPbx.str(), pbx);
+    }
+}
+
+}  // namespace

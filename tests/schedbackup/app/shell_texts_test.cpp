@@ -1,0 +1,153 @@
+// The shell's fixed rules: result messages, exit notice, the icon's menu and
+// tips, the autostart value and the single-instance block.
+#include "schedbackup/app/shell_texts.h"
+#include "schedbackup/app/single_instance.h"
+
+#include "platform/registry.h"
+#include "tests/support/private_home.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+using namespace tressavel;
+
+TEST(ResultMessages, EachCodeShowsItsTextAndFailuresFallSilentAfterExit) {
+    struct Case {
+        int code;
+        const char* key;  // nullptr: no message
+        bool silentAfterExit;
+    };
+    const Case cases[] = {
+        {2, "ID_QuenbrookDlg_MessageBox3", false},
+        {1, "ID_QuenbrookDlg_MessageBox4", false},
+        {-2, "ID_QuenbrookDlg_MessageBox2", true},
+        {-1, "ID_QuenbrookDlg_MessageBox1", true},
+        {-3, "ID_QuenbrookDlg_MessageBox5", false},
+        {0, nullptr, true},
+        {3, nullptr, true},
+        {-31, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        const auto key = ResultMessageKey(c.code, false);
+        if (!c.key) {
+            EXPECT_FALSE(key.has_value());
+        } else {
+            ASSERT_TRUE(key.has_value());
+            EXPECT_EQ(*key, c.key);
+        }
+        const auto afterExit = ResultMessageKey(c.code, true);
+        EXPECT_EQ(afterExit.has_value(), c.key && !c.silentAfterExit);
+    }
+}
+
+TEST(ExitNotice, NamesTheModelAndRefusesATranslationThatDoesNotFit) {
+    struct Case {
+        const char* format;
+        int model;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Backup of the %s stopped.", 1, "Backup of the ORV50 stopped."},
+        {"Backup of the %s stopped.", 2, "Backup of the ORV200 stopped."},
+        // A run whose profile was missing, or none at all: the 200 model.
+        {"%s", 31, "ORV200"},
+        {"%s", 0, "ORV200"},
+        {"No placeholder", 1, "No placeholder"},
+        {"%d units", 1, "*** ID_QuenbrookDlg_Exit_MessageBox1 not found ***"},
+        {"%s and %s", 1, "*** ID_QuenbrookDlg_Exit_MessageBox1 not found ***"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ExitNoticeText(c.format, c.model), c.expected) << c.format;
+}
+
+TEST(TrayMenu, CancelIsOfferedOnlyWhileABackupRunsAndADoubleClickSendsIt) {
+    for (const bool running : {false, true}) {
+        const auto items = TrayMenuItems(running, false);
+        ASSERT_EQ(items.size(), 3u);
+        EXPECT_EQ(items[0].command, kCmdCancelBackup);
+        EXPECT_STREQ(items[0].text, "Cancel the current activated backup");
+        EXPECT_EQ(items[0].enabled, running);
+        EXPECT_EQ(items[1].command, 0);  // separator
+        EXPECT_EQ(items[2].command, kCmdExit);
+        EXPECT_STREQ(items[2].text, "Exit");
+        EXPECT_TRUE(items[2].enabled);
+    }
+    EXPECT_FALSE(TrayMenuItems(false, true)[2].enabled);
+    EXPECT_EQ(TrayDefaultCommand(), kCmdCancelBackup);
+}
+
+TEST(TrayTips, TheRunningTipQuotesTheNameAndTipsAreCut) {
+    EXPECT_EQ(RunningTip("Nightly", "is running"), "\"Nightly\" is running");
+    const std::string longName(254, 'n');
+    const std::string tip = RunningTip(longName, "is running");
+    EXPECT_EQ(tip.size(), 199u);
+    EXPECT_EQ(tip.substr(0, 2), "\"n");
+    EXPECT_EQ(IconTip(tip).size(), 127u);
+    EXPECT_EQ(IconTip("Tressavel"), "Tressavel");
+}
+
+class ShellFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override { test_support::UsePrivateHome(); }
+
+    static std::string runValue() {
+        platform::RegKey key;
+        if (platform::RegKey::open(platform::RegRoot::CurrentUser, kRunKey, key) != platform::RegResult::Ok)
+            return "<no key>";
+        return key.getStringOr(kRunValue, "<none>");
+    }
+};
+
+TEST_F(ShellFilesTest, TheRunValueNamesTheProgramInTheFolderOfEachStartAndExitRemovesIt) {
+    EXPECT_EQ(runValue(), "<no key>");
+    DeleteRunValue();  // nothing there: nothing happens
+    WriteRunValue("/opt/vp/bin");
+    EXPECT_EQ(runValue(), "/opt/vp/bin/tressavel");
+    // Started from another folder: rewritten, whatever the file is called.
+    WriteRunValue("/home/u/other");
+    EXPECT_EQ(runValue(), "/home/u/other/tressavel");
+    DeleteRunValue();
+    EXPECT_EQ(runValue(), "<none>");
+}
+
+TEST_F(ShellFilesTest, ASecondInstanceIsRefusedAndLeavesItsCommandLineInTheBlock) {
+    SingleInstanceBlock first;
+    ASSERT_TRUE(first.Acquire("tressavel"));
+    EXPECT_TRUE(first.IsFirst());
+    EXPECT_EQ(first.FirstProcessId(), static_cast<uint32_t>(::getpid()));
+    EXPECT_EQ(first.LastCommandLine(), "");
+
+    // The lock is per process and thread: a second start is another thread here.
+    const std::string longLine = "tressavel " + std::string(3000, 'x');
+    bool secondFirst = true;
+    std::thread([&] {
+        SingleInstanceBlock second;
+        secondFirst = second.Acquire("tressavel /again");
+        EXPECT_FALSE(second.IsFirst());
+        SingleInstanceBlock third;
+        third.Acquire(longLine);
+    }).join();
+    EXPECT_FALSE(secondFirst);
+    EXPECT_EQ(first.FirstProcessId(), static_cast<uint32_t>(::getpid()));
+    const std::string stored = first.LastCommandLine();
+    EXPECT_EQ(stored.size(), SingleInstanceBlock::kCommandLineSize - 1);
+    EXPECT_EQ(stored, longLine.substr(0, SingleInstanceBlock::kCommandLineSize - 1));
+}
+
+TEST_F(ShellFilesTest, TheLockIsFreeAgainOnceTheFirstInstanceHasEnded) {
+    {
+        SingleInstanceBlock first;
+        ASSERT_TRUE(first.Acquire("a"));
+    }
+    bool again = false;
+    std::thread([&] {
+        SingleInstanceBlock next;
+        again = next.Acquire("b");
+    }).join();
+    EXPECT_TRUE(again);
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+// The status-file handshake between the program and a running console: the
+// program's side and the console's side each on a thread of its own, with
+// their own view of the files, meeting only through the files and the lock.
+
+#include "schedbackup/engine/status_files.h"
+
+#include "platform/files.h"
+#include "tests/schedbackup/engine/engine_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+namespace tressavel {
+namespace {
+
+class StatusFilesTest : public ::testing::Test {
+protected:
+    StatusFilesTest() : folder(enginetest::TestRoot("status_files")), program(folder), console(folder) {}
+
+    // Waits (without a deadline: the test's time-out is the limit) until the
+    // program has asked for the unit.
+    void AwaitRequest() {
+        while (!console.UnitRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+
+    DataFolder folder;
+    StatusFiles program;
+    ConsoleStatusSide console;
+};
+
+TEST_F(StatusFilesTest, WithoutARunningConnectedConsoleTheRunGoesAtOnce) {
+    struct Case {
+        const char* name;
+        bool consoleFile, running, connected;
+        int32_t answer;
+    };
+    const Case cases[] = {
+        {"no console file", false, false, false, 0},
+        {"console not running", true, false, true, 0},
+        {"console running, not connected", true, true, false, 0},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(program.ConsolePath());
+        program.Console() = {};
+        ASSERT_TRUE(program.Start());
+        if (c.consoleFile) ASSERT_TRUE(console.Announce(c.running, c.connected));
+        EXPECT_EQ(program.RequestUnit({}, 1), c.answer) << c.name;
+        EXPECT_EQ(console.ProgramState().words, (std::array<int32_t, 5>{1, 0, 0, 0, 0})) << c.name << ": not asked";
+    }
+}
+
+TEST_F(StatusFilesTest, TheConsoleAnswersTheRequest) {
+    struct Case {
+        const char* name;
+        bool refuse;
+        int32_t answer;
+    };
+    for (const Case& c : {Case{"refuses", true, kConsoleRefuses}, Case{"lets the program go", false, -2}}) {
+        ASSERT_TRUE(program.Start());
+        ASSERT_TRUE(console.Announce(true, true));
+        std::thread consoleThread([&] {
+            AwaitRequest();
+            console.Answer(c.refuse);
+        });
+        const int32_t answer = program.RequestUnit({}, 1);
+        consoleThread.join();
+        EXPECT_EQ(answer, c.answer) << c.name;
+        if (c.refuse) program.ClearRefusal();
+        const ConsoleStatusBlock after = console.ConsoleState();
+        EXPECT_EQ(after.words[ConsoleStatusBlock::kAnswer], c.refuse ? 0 : -2) << c.name;
+        EXPECT_EQ(after.words[ConsoleStatusBlock::kAbort1], 0) << c.name;
+        // The program's request words stay set until its end.
+        const SchedulerStatusBlock mine = console.ProgramState();
+        EXPECT_EQ(mine.words[SchedulerStatusBlock::kRequest1], 1) << c.name;
+        EXPECT_EQ(mine.words[SchedulerStatusBlock::kRequest2], 1) << c.name;
+    }
+}
+
+TEST_F(StatusFilesTest, AConsoleThatLeavesTheUnitWithoutAnsweringLetsTheRunGo) {
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(console.Announce(true, true));
+    std::thread consoleThread([&] {
+        AwaitRequest();
+        console.SetConnected(false);
+    });
+    EXPECT_EQ(program.RequestUnit({}, 1), 0);
+    consoleThread.join();
+}
+
+TEST_F(StatusFilesTest, AStopEndsTheWaitForAnAnswer) {
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(console.Announce(true, true));
+    std::atomic<bool> stop{false};
+    std::thread stopper([&] {
+        AwaitRequest();
+        stop = true;
+    });
+    EXPECT_EQ(program.RequestUnit([&] { return stop.load(); }, 1), 0);
+    stopper.join();
+}
+
+TEST_F(StatusFilesTest, AbortAndReloadRequestsAreTakenOnce) {
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(console.Announce(true, true));
+    EXPECT_FALSE(program.TakeAbortRequest());
+    // Only one half of the abort request: nothing happens.
+    program.Lock();
+    program.ReadConsole();
+    program.Console().words[ConsoleStatusBlock::kAbort1] = 1;
+    program.WriteConsole();
+    program.Unlock();
+    EXPECT_FALSE(program.TakeAbortRequest());
+    console.RequestAbort();
+    EXPECT_TRUE(program.TakeAbortRequest());
+    EXPECT_FALSE(program.TakeAbortRequest());
+    const ConsoleStatusBlock after = console.ConsoleState();
+    EXPECT_EQ(after.words[ConsoleStatusBlock::kAbort1], 0);
+    EXPECT_EQ(after.words[ConsoleStatusBlock::kAbort2], 0);
+
+    EXPECT_FALSE(program.TakeReloadRequest());
+    console.RequestReload();
+    EXPECT_TRUE(program.TakeReloadRequest());
+    EXPECT_EQ(console.ConsoleState().words[ConsoleStatusBlock::kReload], 0);
+}
+
+TEST_F(StatusFilesTest, TheProgramsEndLeavesBothBlocksIdle) {
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(console.Announce(true, true));
+    std::thread consoleThread([&] {
+        AwaitRequest();
+        console.Answer(false);
+    });
+    program.RequestUnit({}, 1);
+    consoleThread.join();
+    program.SetBackupActive(true);
+    console.RequestAbort();
+    console.RequestReload();
+    program.Reset();
+    EXPECT_EQ(console.ProgramState().words, (std::array<int32_t, 5>{0, 0, 0, 0, 0}));
+    // The console's own words (running, connected) stay; its requests are gone.
+    EXPECT_EQ(console.ConsoleState().words, (std::array<int32_t, 7>{1, 0, 1, 0, 0, 0, 0}));
+}
+
+TEST_F(StatusFilesTest, AShortOrMissingFileLeavesTheBlockAsItWas) {
+    program.Console().words = {1, 2, 3, 4, 5, 6, 7};
+    program.Lock();
+    EXPECT_FALSE(program.ReadConsole());
+    EXPECT_FALSE(program.WriteConsole()) << "the program never creates the console's file";
+    std::filesystem::create_directories(std::filesystem::path(program.ConsolePath()).parent_path());
+    ASSERT_TRUE(platform::writeFileAtomic(program.ConsolePath(), std::string_view("\x01\x00\x00", 3)));
+    EXPECT_FALSE(program.ReadConsole());
+    program.Unlock();
+    EXPECT_EQ(program.Console().words, (std::array<int32_t, 7>{1, 2, 3, 4, 5, 6, 7}));
+}
+
+}  // namespace
+}  // namespace tressavel

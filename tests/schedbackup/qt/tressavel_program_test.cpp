@@ -1,0 +1,202 @@
+// The unattended backup program offscreen, in this process: its icon and
+// menu, a result message box, a second start of the real program refused,
+// the shutdown request of another process, and Exit from the menu, each
+// ending with every thread joined.
+#include "schedbackup/qt/tressavel_app.h"
+
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "schedbackup/text/language_start.h"
+#include "tests/support/private_home.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <set>
+#include <thread>
+
+namespace {
+
+using namespace tressavel;
+
+template <class Pred>
+bool waitUntil(Pred pred, int ms = 15000) {
+    QElapsedTimer t;
+    t.start();
+    while (!pred()) {
+        if (t.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+QMessageBox* openBox() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) return box;
+    return nullptr;
+}
+
+// An engine that does nothing but wait for its stops.
+class IdleEngine : public IBackupEngine {
+public:
+    void WriteStartStatus() override {}
+    void ResetStatus() override { ++resets; }
+    void ScheduleThread(platform::Event& stop) override { stop.wait(platform::kInfinite); }
+    void ListenForDisconnectThread(platform::Event& stop) override { stop.wait(platform::kInfinite); }
+    void BackupWorkerThread(platform::Event& stop) override { stop.wait(platform::kInfinite); }
+    bool AwaitingItemReply() const override { return false; }
+    void WriteExitHistoryEntry() override {}
+    void Disconnect() override {}
+    static inline std::atomic<int> resets{0};
+};
+
+Quenbrook::EngineFactory idleEngine() {
+    return [](Quenbrook&) { return std::make_unique<IdleEngine>(); };
+}
+
+std::string runValue() {
+    platform::RegKey key;
+    if (platform::RegKey::open(platform::RegRoot::CurrentUser, kRunKey, key) != platform::RegResult::Ok) return "";
+    return key.getStringOr(kRunValue, "");
+}
+
+class TressavelProgramTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "tressavel_tests";
+        static char* argv[] = {name, nullptr};
+        if (!QApplication::instance()) new QApplication(argc, argv);
+        QApplication::setQuitOnLastWindowClosed(false);
+    }
+    void SetUp() override {
+        test_support::UsePrivateHome();
+        IdleEngine::resets = 0;
+    }
+    std::string text(const char* key) { return GetSectionText(kGlobalsSection, key); }
+};
+
+TEST_F(TressavelProgramTest, TheMenuOffersCancelOnlyDuringABackupAndSendsItsCommands) {
+    std::vector<int> commands;
+    SystemTray tray([&](int c) { commands.push_back(c); });
+    tray.Create("Tressavel");
+    EXPECT_TRUE(tray.Visible());
+    QMenu* menu = tray.Menu();
+    const QList<QAction*> actions = menu->actions();
+    ASSERT_EQ(actions.size(), 3);
+    EXPECT_EQ(actions[0]->text(), "Cancel the current activated backup");
+    EXPECT_TRUE(actions[1]->isSeparator());
+    EXPECT_EQ(actions[2]->text(), "Exit");
+    EXPECT_FALSE(actions[0]->isEnabled());
+    EXPECT_TRUE(actions[2]->isEnabled());
+
+    // Set from another thread, as the schedule loop does.
+    std::thread([&] { tray.SetBackupRunning(true); }).join();
+    ASSERT_TRUE(waitUntil([&] { return actions[0]->isEnabled(); }));
+    menu->popup(QPoint(10, 10));
+    ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+    QDir().mkpath(SCREENSHOT_DIR);
+    EXPECT_TRUE(menu->grab().save(QString(SCREENSHOT_DIR) + "/tray_menu.png"));
+    menu->hide();
+
+    actions[0]->trigger();
+    actions[2]->trigger();
+    // A double click sends the first item, whether or not a backup runs.
+    tray.SetBackupRunning(false);
+    tray.DoubleClick();
+    ASSERT_TRUE(waitUntil([&] { return commands.size() == 3; }));
+    EXPECT_EQ(commands, (std::vector<int>{kCmdCancelBackup, kCmdExit, kCmdCancelBackup}));
+}
+
+TEST_F(TressavelProgramTest, TheIconAlternatesItsTwoImagesDuringARunAndTipsAreCut) {
+    SystemTray tray([](int) {});
+    tray.Create("Tressavel");
+    std::thread([&] {
+        tray.SetTooltipText(RunningTip(std::string(300, 'x'), "backup is running"));
+        tray.Animate(20, -1);
+    }).join();
+    EXPECT_EQ(tray.Tip().size(), 127u);
+    std::set<int> frames;
+    ASSERT_TRUE(waitUntil([&] {
+        frames.insert(tray.CurrentFrame());
+        return frames.size() == 2;
+    }));
+    tray.StopAnimation();
+    ASSERT_TRUE(waitUntil([&] { return !tray.Animating() && tray.CurrentFrame() == 0; }));
+    tray.RemoveIcon();
+    EXPECT_FALSE(tray.Visible());
+    EXPECT_FALSE(tray.SetTooltipText("gone"));
+}
+
+TEST_F(TressavelProgramTest, ARunningProgramShowsResultsRefusesASecondStartAndEndsByExit) {
+    TressavelApp app("tressavel");
+    ASSERT_TRUE(app.IsFirstInstance());
+    bool checked = false;
+    auto checks = [&] {
+        QuenbrookWindow* w = app.Window();
+        ASSERT_NE(w, nullptr);
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_EQ(runValue(), QCoreApplication::applicationDirPath().toStdString() + "/tressavel");
+        EXPECT_TRUE(w->Tray().Visible());
+        EXPECT_EQ(w->Tray().Tip(), "Tressavel");
+
+        // A completed run of the 200 model.
+        w->Logic().Results().Push(2);
+        ASSERT_TRUE(waitUntil([&] { return openBox() != nullptr; }));
+        QMessageBox* box = openBox();
+        EXPECT_EQ(box->text().toStdString(), text("ID_QuenbrookDlg_MessageBox3"));
+        EXPECT_EQ(box->windowTitle().toStdString(), text("ID_QuenbrookDlg_MessageBox6"));
+        box->button(QMessageBox::Ok)->click();
+        ASSERT_TRUE(waitUntil([&] { return openBox() == nullptr; }));
+
+        // The real program started again: it tells this one and ends.
+        pid_t second = 0;
+        ASSERT_TRUE(platform::startProcess(TRESSAVEL_BIN, {"/second"}, &second));
+        int status = -1;
+        ASSERT_TRUE(waitUntil([&] { return platform::waitProcess(second, 0, &status); }));
+        EXPECT_EQ(status, 0);
+        ASSERT_TRUE(waitUntil([&] { return w->SecondInstancesSeen() == 1; }));
+        SingleInstanceBlock look;
+        EXPECT_EQ(look.FirstProcessId(), static_cast<uint32_t>(::getpid()));
+        EXPECT_NE(look.LastCommandLine().find("/second"), std::string::npos);
+
+        checked = true;
+    };
+    QTimer::singleShot(0, [&] {
+        checks();
+        // Exit from the menu.
+        app.Window()->Tray().Menu()->actions()[2]->trigger();
+    });
+    EXPECT_EQ(app.InitInstance(idleEngine(), QCoreApplication::applicationDirPath().toStdString()), 0);
+    EXPECT_TRUE(checked);
+    EXPECT_FALSE(app.Window()->Logic().ThreadsRunning());
+    EXPECT_EQ(IdleEngine::resets, 1);
+    EXPECT_EQ(runValue(), "");
+    EXPECT_TRUE(app.Window()->Boxes().ShownBoxes().size() == 1);
+}
+
+TEST_F(TressavelProgramTest, AnotherProcessCanAskTheProgramToShutDown) {
+    TressavelApp app("tressavel");
+    ASSERT_TRUE(app.IsFirstInstance());
+    std::thread asker;
+    QTimer::singleShot(0, [&] { asker = std::thread([] { EXPECT_TRUE(SendInstanceRequest(kRequestShutdown)); }); });
+    EXPECT_EQ(app.InitInstance(idleEngine(), "/opt/vp/bin"), 0);
+    asker.join();
+    EXPECT_FALSE(app.Window()->Logic().ThreadsRunning());
+    EXPECT_FALSE(app.Window()->Tray().Visible());
+    EXPECT_EQ(IdleEngine::resets, 1);
+    // The shutdown keeps the autostart value.
+    EXPECT_EQ(runValue(), "/opt/vp/bin/tressavel");
+}
+
+}  // namespace
