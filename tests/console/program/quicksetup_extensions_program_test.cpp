@@ -48,27 +48,7 @@ protected:
     void PrepareUnit(unitsim::Simulator& unit) override {
         // Mailboxes 119 and 120 are the unit's two manager mailboxes
         // (classes of service 63 and 64), as its system record names them.
-        const auto& at = vpcodec::MailboxLayoutFor(kLayout);
-        const size_t size = unitsim::MailboxRecordSize(kLayout);
-        Bytes all = unit.table(unitsim::table::kMailboxes).value_or(Bytes{});
-        const std::pair<const char*, uint8_t> managers[] = {{"119", 62}, {"120", 63}};
-        for (const auto& [number, cos] : managers) {
-            const uint32_t key = unitsim::MailboxKey(number);
-            Bytes one = unit.table(unitsim::table::kMailboxes, key).value_or(Bytes{});
-            ASSERT_EQ(one.size(), size) << number;
-            one[static_cast<size_t>(at.cos)] = cos;
-            unit.setTable(unitsim::table::kMailboxes, key, one);
-            for (size_t off = 0; off + size <= all.size(); off += size)
-                if (std::equal(one.begin() + at.number, one.begin() + at.number + at.numberWidth,
-                               all.begin() + static_cast<long>(off) + at.number))
-                    std::copy(one.begin(), one.end(), all.begin() + static_cast<long>(off));
-        }
-        unit.setTable(unitsim::table::kMailboxes, unitsim::kNoKey, all);
-        Bytes admin = unit.table(unitsim::table::kAdmin).value_or(Bytes{});
-        ASSERT_GT(admin.size(), 6777u);
-        StringToBCD(admin.data() + 6771, "119", 3);  // message manager
-        StringToBCD(admin.data() + 6774, "120", 3);  // system manager
-        unit.setTable(unitsim::table::kAdmin, unitsim::kNoKey, admin);
+        ASSERT_TRUE(unitsim::GiveManagerMailboxes(unit, kLayout));
 
         m_maintenance = unitsim::installMaintenanceHandlers(unit);
         m_quickSetup = unitsim::installQuickSetupHandlers(unit);

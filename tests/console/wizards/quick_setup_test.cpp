@@ -175,28 +175,7 @@ protected:
 
     // Mailboxes 119 and 120 are the unit's manager mailboxes (classes of
     // service 63 and 64), as its system record names them.
-    void GiveUnitManagerMailboxes() {
-        const auto& at = vpcodec::MailboxLayoutFor(10);
-        const size_t size = unitsim::MailboxRecordSize(10);
-        Bytes all = sim.table(unitsim::table::kMailboxes).value_or(Bytes{});
-        for (const auto& [number, cos] : {std::pair<const char*, uint8_t>{"119", 62}, {"120", 63}}) {
-            const uint32_t key = unitsim::MailboxKey(number);
-            Bytes one = sim.table(unitsim::table::kMailboxes, key).value_or(Bytes{});
-            ASSERT_EQ(one.size(), size) << number;
-            one[static_cast<size_t>(at.cos)] = cos;
-            sim.setTable(unitsim::table::kMailboxes, key, one);
-            for (size_t off = 0; off + size <= all.size(); off += size)
-                if (std::equal(one.begin() + at.number, one.begin() + at.number + at.numberWidth,
-                               all.begin() + static_cast<long>(off) + at.number))
-                    std::copy(one.begin(), one.end(), all.begin() + static_cast<long>(off));
-        }
-        sim.setTable(unitsim::table::kMailboxes, unitsim::kNoKey, all);
-        Bytes admin = sim.table(unitsim::table::kAdmin).value_or(Bytes{});
-        ASSERT_GT(admin.size(), 6777u);
-        StringToBCD(admin.data() + 6771, "119", 3);
-        StringToBCD(admin.data() + 6774, "120", 3);
-        sim.setTable(unitsim::table::kAdmin, unitsim::kNoKey, admin);
-    }
+    void GiveUnitManagerMailboxes() { ASSERT_TRUE(unitsim::GiveManagerMailboxes(sim, 10)); }
 
     // The wizard started and on its second page, the PBX environment.
     void StartAtEnvironment() {
