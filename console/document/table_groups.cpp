@@ -54,4 +54,20 @@ void CTableGroups::ReportEncodeFailure(const std::string&) {
     // The record keeps what it held; the writer encodes nothing new for it.
 }
 
+namespace {
+PortTrunkNumberLengthener& PortTrunkLengthener() {
+    static PortTrunkNumberLengthener step;
+    return step;
+}
+}  // namespace
+
+void SetPortTrunkNumberLengthener(PortTrunkNumberLengthener step) {
+    PortTrunkLengthener() = std::move(step);
+}
+
+int LengthenPortTrunkNumbers(CRaduradDoc& doc, int newLength) {
+    const PortTrunkNumberLengthener& step = PortTrunkLengthener();
+    return step ? step(doc, newLength) : 0;
+}
+
 }  // namespace radurad

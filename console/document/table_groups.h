@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -47,6 +48,9 @@ public:
     CMailboxList* PendingMailboxes() { return m_pending.get(); }
     std::unique_ptr<CMailboxList> TakePendingMailboxes() { return std::move(m_pending); }
     std::vector<uint32_t>& DeletedMailboxes() { return m_deleted; }
+    // The quick setup's lengthened mailbox numbers: new number to old number,
+    // so the unit renames each mailbox rather than adding one.
+    std::map<uint32_t, uint32_t>& RenumberedMailboxes() { return m_renumbered; }
     // Group 1.
     CCOSParameters& ClassesOfService() { return *m_cos; }
     // Group 3.
@@ -131,9 +135,18 @@ private:
     CMailboxList m_mailboxes;
     std::unique_ptr<CMailboxList> m_pending;
     std::vector<uint32_t> m_deleted;
+    std::map<uint32_t, uint32_t> m_renumbered;
     std::unique_ptr<CCOSParameters> m_cos;
     CServiceSettings m_services;
     std::vector<int32_t> m_prompts[3];
 };
+
+// Lengthens the mailbox numbers held by the port and trunk services (their
+// area installs the step, which decodes the set when it is not yet): 0, or -1
+// when the set cannot be decoded or lacks a node. Without an installed step
+// there is nothing to lengthen: 0.
+using PortTrunkNumberLengthener = std::function<int(CRaduradDoc& doc, int newLength)>;
+void SetPortTrunkNumberLengthener(PortTrunkNumberLengthener step);
+int LengthenPortTrunkNumbers(CRaduradDoc& doc, int newLength);
 
 }  // namespace radurad

@@ -20,6 +20,7 @@
 #include "outside/templates/templates.h"
 
 #include <algorithm>
+#include <map>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -54,6 +55,16 @@ long CTransportQuickSetupWriter::DeleteMailbox(const uint8_t number[3]) {
     command.SetDeleteMailboxMode(1);
     command.SetSizeOfData(3);
     return t->WriteTable(&command, number, ReplyTimeout());
+}
+
+long CTransportQuickSetupWriter::WriteRenumberedMailbox(uint32_t oldNumber, const uint8_t* record, uint32_t size) {
+    SPtr<CTransportEngine> t = m_transport ? m_transport() : SPtr<CTransportEngine>();
+    if (!t) return vmresult::kNotInitialized;
+    CVMCmdWriteChanged command;
+    command.SetTableID(1);
+    command.SetSizeOfData(size);
+    command.SetOldMailboxNumber(oldNumber);
+    return t->WriteTable(&command, record, ReplyTimeout());
 }
 
 long CTransportQuickSetupWriter::SendDateTime(const uint8_t dateTime[6]) {
@@ -309,6 +320,7 @@ void CQuickSetupSender::SendMailboxes() {
     CMailboxList& list = groups.Mailboxes();
     std::vector<uint32_t>& deleted = groups.DeletedMailboxes();
     std::vector<_MailboxParams*> mailboxes;
+    std::vector<uint32_t> numbers;
     Step(kEncodeMailboxes, [&] {
         groups.InstallMailboxHost();
         for (int i = 0; i < list.GetCount(); ++i) {
@@ -319,12 +331,23 @@ void CQuickSetupSender::SendMailboxes() {
                 static_cast<uint32_t>(std::strtoul(list.GetFieldText(i, CMailboxList::kNumber).c_str(), nullptr, 10));
             deleted.erase(std::remove(deleted.begin(), deleted.end(), number), deleted.end());
             mailboxes.push_back(params);
+            numbers.push_back(number);
         }
     });
     Step(kSendMailboxes, [&] {
-        for (_MailboxParams* params : mailboxes) {
-            if (m_writer.WriteTable(1, 0xFFFFFFFFu, params->record, imagefile::kMailboxRecordSize))
-                throw StepFailure{T("IDExceptQuickSetupFinishDlg_cpp10")};
+        // A mailbox whose number the quick setup lengthened is renamed on the
+        // unit; its old number must not stay behind as a mailbox of its own.
+        std::map<uint32_t, uint32_t>& renumbered = groups.RenumberedMailboxes();
+        for (size_t i = 0; i < mailboxes.size(); ++i) {
+            _MailboxParams* params = mailboxes[i];
+            const auto old = renumbered.find(numbers[i]);
+            const long rc =
+                old != renumbered.end()
+                    ? m_writer.WriteRenumberedMailbox(old->second, params->record, imagefile::kMailboxRecordSize)
+                    : m_writer.WriteTable(1, 0xFFFFFFFFu, params->record, imagefile::kMailboxRecordSize);
+            if (rc) throw StepFailure{T("IDExceptQuickSetupFinishDlg_cpp10")};
+            // Renamed once: a retry writes it as it now is on the unit.
+            if (old != renumbered.end()) renumbered.erase(old);
             // Only a mailbox the unit took counts as written: a failed write
             // keeps the marks of every mailbox not yet sent.
             params->isNew = 0;
@@ -505,15 +528,22 @@ void CQuickSetupSender::SendInitialisationData() {
 
 void CQuickSetupSender::DeleteMailboxes() {
     std::vector<uint32_t>& deleted = m_doc.Groups().DeletedMailboxes();
+    std::map<uint32_t, uint32_t>& renumbered = m_doc.Groups().RenumberedMailboxes();
     CDeleteMailboxVector vector;
     if (!vector.SetNumberOfMailboxes(static_cast<unsigned>(deleted.size())))
         throw StepFailure{T("IDExceptQuickSetupFinishDlg_cpp8")};
-    for (unsigned i = 0; i < deleted.size(); ++i) vector.SetMailbox(i, deleted[i]);
+    // A lengthened number the unit never learnt: it holds the mailbox under
+    // the old one.
+    for (unsigned i = 0; i < deleted.size(); ++i) {
+        const auto old = renumbered.find(deleted[i]);
+        vector.SetMailbox(i, old != renumbered.end() ? old->second : deleted[i]);
+    }
     const unsigned total = vector.GetNumberOfMailboxes();
     for (unsigned i = 0; i < total; ++i) {
         if (m_writer.DeleteMailbox(vector.GetMailbox(i))) throw StepFailure{T("IDExceptQuickSetupFinishDlg_cpp8")};
         // A number leaves the list once the unit took it: a retry does not
         // delete it again.
+        renumbered.erase(deleted.front());
         deleted.erase(deleted.begin());
     }
 }

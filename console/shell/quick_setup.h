@@ -52,6 +52,9 @@ public:
     virtual long WriteTable(uint32_t table, uint32_t key, const uint8_t* data, uint32_t size) = 0;
     // Deletes one mailbox by its 3-byte BCD number.
     virtual long DeleteMailbox(const uint8_t number[3]) = 0;
+    // Writes a mailbox record under a new number: the unit renames the
+    // mailbox that had the old number.
+    virtual long WriteRenumberedMailbox(uint32_t oldNumber, const uint8_t* record, uint32_t size) = 0;
     virtual long SendDateTime(const uint8_t dateTime[6]) = 0;
     virtual long ReadDateTime(uint8_t dateTime[6]) = 0;
     // The quick-setup command of a kind and its data answer; waitMs bounds
@@ -68,6 +71,7 @@ public:
         : m_transport(std::move(transport)) {}
     long WriteTable(uint32_t table, uint32_t key, const uint8_t* data, uint32_t size) override;
     long DeleteMailbox(const uint8_t number[3]) override;
+    long WriteRenumberedMailbox(uint32_t oldNumber, const uint8_t* record, uint32_t size) override;
     long SendDateTime(const uint8_t dateTime[6]) override;
     long ReadDateTime(uint8_t dateTime[6]) override;
     long QueryBlock(uint32_t kind, uint32_t waitMs, uint32_t maxSize, std::vector<uint8_t>& out) override;

@@ -4,6 +4,8 @@
 #include "console/document/line_operations.h"
 #include "console/document/raduraddoc.h"
 #include "console/document/table_groups.h"
+#include "console/editors/mailboxes/default_mailbox.h"
+#include "console/editors/mailboxes/mailbox_list.h"
 #include "console/editors/services/service_settings.h"
 #include "console/schema/security_trees.h"
 #include "console/schema/system_parameters.h"
@@ -11,6 +13,7 @@
 #include "console/shell/paths.h"
 #include "console/shell/shell_text.h"
 #include "console/shell/view_logic.h"
+#include "console/text/text_format.h"
 
 #include "core/codec/admin.h"
 #include "core/foundation/bcd.h"
@@ -18,6 +21,7 @@
 
 #include "outside/templates/templates.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
@@ -199,6 +203,14 @@ void CWizAutoConfigurationPage::OnCancel() {
     if (m_autoConfig) m_autoConfig->RestorePBXEnvironment();
 }
 
+int CWizAutoConfigurationPage::OnWizardNext() {
+    auto* extensions =
+        dynamic_cast<CWizSelectExtensionsPage*>(Sheet()->Page(Sheet()->IndexOfDialog(qswiz::kSelectExtensionsPage)));
+    if (!extensions) return qswiz::kMailboxPage;
+    extensions->RequestRebuild();
+    return qswiz::kSelectExtensionsPage;
+}
+
 bool CWizAutoConfigurationPage::OnKillActive() {
     LeaveOperationState();
     return true;
@@ -234,8 +246,26 @@ std::string CWizMailboxEditor::Caption() const {
 
 bool CWizMailboxEditor::OnSetActive() {
     // Coming back from the port and trunk page keeps the edits as they are.
+    const bool returning = m_returning;
     m_returning = false;
+    auto* env =
+        dynamic_cast<CWizPBXEnvironementPage*>(Sheet()->Page(Sheet()->IndexOfDialog(qswiz::kPbxEnvironmentPage)));
+    auto* extensions =
+        dynamic_cast<CWizSelectExtensionsPage*>(Sheet()->Page(Sheet()->IndexOfDialog(qswiz::kSelectExtensionsPage)));
+    if (!returning && env && env->AutoConfiguration() && extensions && m_embedded && m_services.doc) {
+        // The editor's list is made anew from the extension selection.
+        const WizardMailboxAccess& access = GetWizardMailboxAccess();
+        CMailboxList* working = access.workingList ? access.workingList(m_embedded) : nullptr;
+        if (working) {
+            if (access.reload) access.reload(m_embedded);
+            if (!RebuildMailboxList(*m_services.doc, *working, extensions->Rows())) {
+                if (m_services.messageBox) m_services.messageBox->Show(T("IDNewMessageWizMailboxEditor01"), mb::kOk);
+                return false;
+            }
+        }
+    }
     if (m_embedded && !m_embedded->ActivatePage()) return false;
+    if (extensions) extensions->ClearRestoreOnBack();
     Sheet()->SetWizardButtons(wizard::kBack | wizard::kNext);
     return true;
 }
@@ -260,7 +290,7 @@ int CWizMailboxEditor::OnWizardNext() {
 int CWizMailboxEditor::OnWizardBack() {
     auto* env =
         dynamic_cast<CWizPBXEnvironementPage*>(Sheet()->Page(Sheet()->IndexOfDialog(qswiz::kPbxEnvironmentPage)));
-    return env && env->AutoConfiguration() ? qswiz::kAutoConfigurationPage : qswiz::kPbxEnvironmentPage;
+    return env && env->AutoConfiguration() ? qswiz::kSelectExtensionsPage : qswiz::kPbxEnvironmentPage;
 }
 
 // ---------------------------------------------------------------- ports and trunks
@@ -393,11 +423,390 @@ bool CWizFinishPage::OnWizardFinish() {
     m_data.dateTime = {static_cast<uint8_t>(m_shown.year - 2000), static_cast<uint8_t>(m_shown.month),
                        static_cast<uint8_t>(m_shown.day),         static_cast<uint8_t>(m_shown.hour),
                        static_cast<uint8_t>(m_shown.minute),      m_sixth};
+    if (auto* extensions = dynamic_cast<CWizSelectExtensionsPage*>(
+            Sheet()->Page(Sheet()->IndexOfDialog(qswiz::kSelectExtensionsPage))))
+        m_data.lengthChanged = extensions->LengthChanged();
     Sheet()->SetWizardButtons(wizard::kDisabledFinish);
     const int result = m_services.runFinishDialog ? m_services.runFinishDialog(m_data) : 2;
     if (result == 1) return true;
     Sheet()->SetWizardButtons(wizard::kBack | wizard::kFinish);
     return false;
+}
+
+// ---------------------------------------------------------------- extension selection
+
+namespace {
+
+constexpr size_t kManagerRecord = mailboxes::kManagerRecordOffset;
+constexpr const char* kMaxExtensionLengthPath = "IDPBXParams|IDPBXEnv|IDPbxMaxExtNoLen";
+constexpr const char* kOperatorDayPath =
+    "IDAutAttendant|IDOperatorService|IDOperatorServDay|IDOperatorServNo1|IDOperatorNo1DayServiceExt";
+
+std::string ManagerNumberAt(const CRaduradDoc& doc, size_t offset) {
+    char text[16] = {};
+    BCDToString(text, doc.AdminTable().data() + offset, 3);
+    return text;
+}
+
+uint32_t NumberValue(const std::string& text) {
+    return static_cast<uint32_t>(std::strtoul(text.c_str(), nullptr, 10));
+}
+
+WizardMailboxAccess& MailboxAccess() {
+    static WizardMailboxAccess access;
+    return access;
+}
+
+// Digits compare as numbers, so 99 comes before 100.
+bool ExtensionBefore(const std::string& a, const std::string& b) {
+    const auto digits = [](const std::string& t) {
+        return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (digits(a) && digits(b) && a.size() != b.size()) return a.size() < b.size();
+    return a < b;
+}
+
+}  // namespace
+
+void SetWizardMailboxAccess(WizardMailboxAccess access) {
+    MailboxAccess() = std::move(access);
+}
+
+const WizardMailboxAccess& GetWizardMailboxAccess() {
+    return MailboxAccess();
+}
+
+bool RestoreTempDocument(CRaduradDoc& doc, const std::string& relative) {
+    const std::string path = GetDataFilePath(relative);
+    bool ok = false;
+    {
+        CSystemDataFile file;
+        if (!file.Open(path)) return false;
+        try {
+            doc.ReadParameterFile(file, false);
+            ok = true;
+        } catch (const VMException& e) {
+            if (MessageBoxService* boxes = doc.Services().messageBox)
+                boxes->Show(e.TranslateException().c_str(), mb::kOk);
+        }
+    }
+    if (!ok) return false;
+    // The models of the groups read so far follow the images read back; the
+    // port and trunk services decode again when next needed.
+    CGroupOperations groups(doc);
+    for (int g : {group::kMailboxes, group::kClassesOfService, group::kServiceSettings})
+        if (doc.GroupRead(g) && !groups.DecodeGroupFromImages(g)) ok = false;
+    doc.SetGroupRead(group::kPortTrunkServices, false);
+    doc.Groups().DeletedMailboxes().clear();
+    // The snapshot holds passwords: it goes once used.
+    ::unlink(path.c_str());
+    return ok;
+}
+
+void RemoveQuickSetupSnapshots() {
+    for (const char* name : {qswiz::kMailboxSnapshot, qswiz::kLengthSnapshot}) ::unlink(GetDataFilePath(name).c_str());
+}
+
+int DocumentMailboxNumberLength(const CRaduradDoc& doc) {
+    return doc.AdminTable()[kManagerRecord];
+}
+
+bool ChangeMailboxNumberLength(CRaduradDoc& doc, int length) {
+    CTableGroups& groups = doc.Groups();
+    groups.InstallMailboxHost();
+    std::map<uint32_t, uint32_t>& renumbered = groups.RenumberedMailboxes();
+    renumbered.clear();
+    // The manager numbers as they are now take their special longer forms.
+    const std::string messageManager = ManagerNumberAt(doc, kManagerRecord + 1);
+    const std::string systemManager = ManagerNumberAt(doc, kManagerRecord + 4);
+
+    CMailboxList& list = groups.Mailboxes();
+    std::vector<uint32_t> before;
+    for (int i = 0; i < list.GetCount(); ++i)
+        before.push_back(NumberValue(list.GetFieldText(i, CMailboxList::kNumber)));
+    bool ok = ExtendAllMailboxNumbers(list, groups.ServiceSettings(), length, messageManager, systemManager) == 0;
+    for (int i = 0; i < list.GetCount() && i < static_cast<int>(before.size()); ++i) {
+        const uint32_t after = NumberValue(list.GetFieldText(i, CMailboxList::kNumber));
+        if (after != before[static_cast<size_t>(i)]) renumbered[after] = before[static_cast<size_t>(i)];
+        // The unit gets every mailbox again under its new number.
+        if (_MailboxParams* p = list.GetParamsAt(i); p && after != before[static_cast<size_t>(i)]) p->changed = 1;
+    }
+    // The service settings' custom-service table is the one the unit gets.
+    unsigned char* outside = nullptr;
+    if (!doc.GroupRead(group::kServiceSettings))
+        ok = false;
+    else if (unsigned char* custom = GetCustomServiceTableBuffers(groups.ServiceSettings(), &outside);
+             custom && doc.Section(imagefile::kCustomServices).size() >= customservice::kTableSize)
+        std::memcpy(doc.Section(imagefile::kCustomServices).data(), custom, customservice::kTableSize);
+    doc.MarkGroupDirty(group::kServiceSettings, dirty3::kAll);
+    doc.MarkGroupDirty(group::kMailboxes);
+
+    if (LengthenPortTrunkNumbers(doc, length) != 0) ok = false;
+    if (doc.Sets().Decoded()) {
+        if (doc.Sets().System()->ChangeNumberLength(length, 15, messageManager.c_str(), systemManager.c_str()) != 0)
+            ok = false;
+        doc.MarkGroupDirty(group::kSystemParameters, dirty4::kMailboxGroups);
+    }
+
+    // The system initialisation record: the length, then both managers.
+    std::string first = messageManager, second = systemManager;
+    schema::ExtendNumberDigits(first, length, messageManager.c_str(), systemManager.c_str());
+    schema::ExtendNumberDigits(second, length, messageManager.c_str(), systemManager.c_str());
+    uint8_t* record = doc.AdminTable().data() + kManagerRecord;
+    record[0] = static_cast<uint8_t>(length);
+    if (!first.empty()) StringToBCD(record + 1, first.c_str(), 3);
+    if (!second.empty()) StringToBCD(record + 4, second.c_str(), 3);
+    groups.RefreshAdmin();
+    return ok;
+}
+
+ExtensionDirectory GatherExtensionDirectory(CRaduradDoc& doc) {
+    ExtensionDirectory dir;
+    CTableGroups& groups = doc.Groups();
+    groups.InstallMailboxHost();
+    CMailboxList& list = groups.Mailboxes();
+    for (int i = 0; i < list.GetCount(); ++i) {
+        MailboxFacts m;
+        m.number = list.GetFieldText(i, CMailboxList::kNumber);
+        m.extension = list.GetFieldText(i, CMailboxList::kExtension);
+        m.firstName = list.GetFieldText(i, CMailboxList::kFirstName);
+        m.lastName = list.GetFieldText(i, CMailboxList::kLastName);
+        m.classOfService = list.GetFieldText(i, CMailboxList::kClassOfService);
+        m.interviewMailbox = list.GetFieldText(i, CMailboxList::kInterviewMailbox);
+        dir.mailboxes.push_back(std::move(m));
+    }
+    dir.numberLength = DocumentMailboxNumberLength(doc);
+    // Until the service settings are read, the administration table holds them.
+    CServiceSettings decoded;
+    CServiceSettings* settings = &groups.ServiceSettings();
+    if (!doc.GroupRead(group::kServiceSettings))
+        settings = decoded.DecodeTree(&groups.Codec(), groups.RefreshAdmin()) == 1 ? &decoded : nullptr;
+    if (settings)
+        if (CParameterDescriptor* d = settings->GetTree().GetParameterDescriptorByID(kOperatorDayPath))
+            dir.operatorDay = d->GetValueAsString().c_str();
+    if (doc.Sets().Decoded()) {
+        CSystemParameters* system = doc.Sets().System();
+        dir.inExtensionGroup = [system](const std::string& e) { return system->FindInExtensionGroups(e) >= 0; };
+        dir.isMailboxGroup = [system](const std::string& n) { return system->FindMailboxGroup(n) >= 0; };
+    }
+    dir.systemManagerName = T("IDMessagemailboxparametersCpp01");
+    dir.messageManagerName = T("IDMessagemailboxparametersCpp02");
+    return dir;
+}
+
+namespace {
+
+// Writes the row's number, extension and names into a mailbox's tree.
+bool SetMailboxIdentity(CParametersTree& tree, const ExtensionRow& row) {
+    const std::pair<const char*, const std::string*> fields[] = {
+        {"IDMailboxParam|IDMailboxNo", &row.mailboxNumber},
+        {"IDMailboxParam|IDMailboxExt", &row.extension},
+        {"IDMailboxParam|IDMailboxFName", &row.firstName},
+        {"IDMailboxParam|IDMailboxLName", &row.lastName},
+    };
+    for (const auto& [path, text] : fields) {
+        CParameterDescriptor* d = tree.GetParameterDescriptorByID(path);
+        if (!d) return false;
+        d->SetValue(*text);
+    }
+    return true;
+}
+
+std::unique_ptr<_MailboxParams> NewMailboxFromDefault(const ExtensionRow& row) {
+    const _MailboxParams* defaults = mailboxes::LoadDefaultMailbox(false);
+    if (!defaults) return nullptr;
+    auto p = std::make_unique<_MailboxParams>();
+    if (!CopyMailboxParams(p.get(), defaults) || !mailboxes::CopyMailboxTemplateRecord(p->record)) return nullptr;
+    p->isNew = 1;
+    p->changed = 0;
+    CParametersTree& tree = p->tree[0];
+    mailboxes::LockUniqueMailboxFields(tree, false);
+    if (!SetMailboxIdentity(tree, row)) return nullptr;
+    // Number, extension and password come from the selection and the
+    // security settings, not from the user on the next page.
+    for (const char* path :
+         {"IDMailboxParam|IDMailboxNo", "IDMailboxParam|IDMailboxExt", "IDMailboxParam|IDMbxPassword"}) {
+        CParameterDescriptor* d = tree.GetParameterDescriptorByID(path);
+        if (!d) return nullptr;
+        d->Disable(true, true);
+    }
+    mailboxes::SetMailboxPassword(tree, "");
+    mailboxes::ApplyDefaultPassword(tree, false);
+    return p;
+}
+
+}  // namespace
+
+bool RebuildMailboxList(CRaduradDoc& doc, CMailboxList& working, const std::vector<ExtensionRow>& rows) {
+    CTableGroups& groups = doc.Groups();
+    groups.InstallMailboxHost();
+    std::vector<uint32_t>& deleted = groups.DeletedMailboxes();
+    deleted.clear();
+    while (working.GetCount() > 0) working.RemoveAt(working.GetCount() - 1);
+    CMailboxList& master = groups.Mailboxes();
+    for (const ExtensionRow& row : rows) {
+        if (!row.selected) {
+            if (row.mailboxIndex >= 0) deleted.push_back(NumberValue(row.mailboxNumber));
+            continue;
+        }
+        std::unique_ptr<_MailboxParams> made;
+        if (row.mailboxIndex < 0) {
+            made = NewMailboxFromDefault(row);
+        } else {
+            CMailboxRef ref = master.GetAt(row.mailboxIndex);
+            if (const _MailboxParams* source = ref.GetParams()) {
+                made = std::make_unique<_MailboxParams>();
+                if (!CopyMailboxParams(made.get(), source) || !SetMailboxIdentity(made->tree[0], row)) made.reset();
+            }
+        }
+        if (!made) return false;
+        try {
+            working.AddMailbox(std::move(made));
+        } catch (const VMException&) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string CWizSelectExtensionsPage::Caption() const {
+    return DialogCaption("IDD_QUICK_SETUP_WIZARD21");
+}
+
+bool CWizSelectExtensionsPage::Checked(int row) const {
+    return row >= 0 && static_cast<size_t>(row) < m_checked.size() && m_checked[static_cast<size_t>(row)];
+}
+
+bool CWizSelectExtensionsPage::Locked(int row) const {
+    return row >= 0 && static_cast<size_t>(row) < m_rows.size() && m_rows[static_cast<size_t>(row)].locked;
+}
+
+bool CWizSelectExtensionsPage::SetChecked(int row, bool checked) {
+    if (row < 0 || static_cast<size_t>(row) >= m_rows.size() || Locked(row)) return false;
+    m_checked[static_cast<size_t>(row)] = checked;
+    return true;
+}
+
+void CWizSelectExtensionsPage::SelectAll() {
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (!m_rows[i].locked) m_checked[i] = true;
+}
+
+void CWizSelectExtensionsPage::ClearAll() {
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (!m_rows[i].locked) m_checked[i] = false;
+}
+
+std::vector<int> CWizSelectExtensionsPage::DisplayOrder() const {
+    std::vector<int> order(m_rows.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+    std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
+        return ExtensionBefore(m_rows[static_cast<size_t>(a)].extension, m_rows[static_cast<size_t>(b)].extension);
+    });
+    return order;
+}
+
+bool CWizSelectExtensionsPage::OnSetActive() {
+    if (!m_rebuild) {
+        Sheet()->SetWizardButtons(wizard::kBack | wizard::kNext);
+        return true;
+    }
+    m_rebuild = false;
+    Sheet()->SetWizardButtons(0);
+    CRaduradDoc* doc = m_services.doc;
+    auto* autoConfig =
+        dynamic_cast<CWizAutoConfigurationPage*>(Sheet()->Page(Sheet()->IndexOfDialog(qswiz::kAutoConfigurationPage)));
+    if (!doc || !autoConfig) return false;
+    m_rows.clear();
+    m_checked.clear();
+    m_marked.clear();
+    // The rows read the mailboxes, the operator service and the groups.
+    if (!doc->EnsureGroupRead(group::kMailboxes)) return false;
+    const std::vector<ExtensionEntry>& pbx = autoConfig->Job().Extensions();
+
+    const int length = DocumentMailboxNumberLength(*doc);
+    const int longest = LongestExtension(pbx);
+    if (longest > length) {
+        // Every number the service settings hold grows too.
+        if (!doc->EnsureGroupRead(group::kServiceSettings)) return false;
+        // The document as it is now comes back with Back.
+        if (!SaveTempDocument(*doc, qswiz::kLengthSnapshot)) {
+            if (m_services.messageBox) m_services.messageBox->Show(T("IDNewMessageWizMailboxEditor02"), mb::kOk);
+            return false;
+        }
+        const bool lengthened = ChangeMailboxNumberLength(*doc, longest);
+        m_lengthChanged = true;
+        m_restoreOnBack = true;
+        if (!lengthened) {
+            // A document half lengthened is not kept.
+            RestoreTempDocument(*doc, qswiz::kLengthSnapshot);
+            doc->Groups().RenumberedMailboxes().clear();
+            m_lengthChanged = false;
+            if (m_services.messageBox) m_services.messageBox->Show(T("IDNewMessageWizSelectExtensionsPage03"), mb::kOk);
+            return false;
+        }
+    }
+    if (doc->Sets().Decoded()) {
+        CParameterDescriptor* d =
+            doc->Sets().System()->GetMainTree().GetParameterDescriptorByID(kMaxExtensionLengthPath);
+        if (d && std::atoi(d->GetValueAsString().c_str()) < longest) d->SetValue(std::to_string(longest));
+    }
+
+    ExtensionBuild build = BuildExtensionRows(pbx, GatherExtensionDirectory(*doc));
+    if (!build.failureKey.empty()) {
+        if (m_services.messageBox) m_services.messageBox->Show(T(build.failureKey), mb::kOk);
+        return false;
+    }
+    m_rows = std::move(build.rows);
+    for (const ExtensionRow& row : m_rows) m_checked.push_back(row.selected != 0);
+    Sheet()->SetWizardButtons(wizard::kBack | wizard::kNext);
+    return true;
+}
+
+int CWizSelectExtensionsPage::OnWizardNext() {
+    CRaduradDoc* doc = m_services.doc;
+    auto* mailboxes = dynamic_cast<CWizMailboxEditor*>(Sheet()->Page(Sheet()->IndexOfDialog(qswiz::kMailboxPage)));
+    if (!doc || !mailboxes) return wizard::kStay;
+    // Back from a later page: the mailbox page starts again from the
+    // document as it was before it applied its list.
+    if (mailboxes->SnapshotTaken()) {
+        if (!RestoreTempDocument(*doc, qswiz::kMailboxSnapshot)) return wizard::kStay;
+        mailboxes->ForgetSnapshot();
+    }
+    m_marked.clear();
+    const SelectionConflict conflict =
+        CheckSelection(m_rows, m_checked, DisplayOrder(), GatherExtensionDirectory(*doc));
+    if (!conflict.key.empty()) {
+        if (conflict.rowA >= 0) m_marked.insert(conflict.rowA);
+        if (conflict.rowB >= 0) m_marked.insert(conflict.rowB);
+        if (m_services.messageBox)
+            m_services.messageBox->Show(
+                conflict.limit ? text::FormatTranslatedText(conflict.key, {conflict.limit}) : T(conflict.key), mb::kOk);
+        return wizard::kStay;
+    }
+    mailboxes->ClearReturning();
+    return qswiz::kMailboxPage;
+}
+
+int CWizSelectExtensionsPage::OnWizardBack() {
+    if (m_lengthChanged && m_restoreOnBack && m_services.doc) {
+        if (!RestoreTempDocument(*m_services.doc, qswiz::kLengthSnapshot)) return wizard::kStay;
+        m_services.doc->Groups().RenumberedMailboxes().clear();
+        m_lengthChanged = false;
+        if (auto* mailboxes =
+                dynamic_cast<CWizMailboxEditor*>(Sheet()->Page(Sheet()->IndexOfDialog(qswiz::kMailboxPage))))
+            mailboxes->ForgetSnapshot();
+    }
+    return qswiz::kPbxEnvironmentPage;
+}
+
+void CWizSelectExtensionsPage::OnCancel() {
+    // Nothing reached the unit: the document keeps the unit's numbers.
+    if (!m_lengthChanged || !m_services.doc) return;
+    if (RestoreTempDocument(*m_services.doc, qswiz::kLengthSnapshot)) {
+        m_services.doc->Groups().RenumberedMailboxes().clear();
+        m_lengthChanged = false;
+    }
 }
 
 // ---------------------------------------------------------------- the wizard
@@ -410,18 +819,24 @@ QuickSetupWizard::QuickSetupWizard(QuickSetupServices services)
     m_sheet.AddPage(&m_mailboxes);
     m_sheet.AddPage(&m_portTrunk);
     m_sheet.AddPage(&m_finish);
+    // Reached by its dialog id only (after the automatic configuration); last
+    // on the sheet so the other pages keep their places.
+    m_sheet.AddPage(&m_extensions);
 }
 
 void QuickSetupWizard::Ended(int result) {
     m_autoConfig.LeaveOperationState();
     if (result != wizard::kResultFinish) {
         // A cancelled sheet resets every page, not only the one shown.
+        // The document of before the longer numbers first, so the pages'
+        // own cancels then put back what they kept.
+        m_extensions.OnCancel();
         m_security.OnCancel();
         m_portTrunk.OnCancel();
         if (m_autoConfig.Running() == false && m_services.doc && m_services.writer)
             m_autoConfig.Job().RestorePBXEnvironment();
     }
-    ::unlink(GetDataFilePath(qswiz::kMailboxSnapshot).c_str());
+    RemoveQuickSetupSnapshots();
 }
 
 }  // namespace radurad

@@ -9,13 +9,16 @@
 // own tab pages (pages 7, 0 and 2) and drive them only through the tab-page
 // operations; the window hands each its page. A page without one passes.
 //
-// The extension selection page is not on the sheet: the automatic
-// configuration goes on to the mailbox page.
+// After an automatic configuration the extension selection page proposes a
+// mailbox for each of the PBX's extensions; when the PBX's extensions are
+// longer than the unit's mailbox numbers, it lengthens every mailbox number
+// of the document first (Back reads the document as it was back).
 #pragma once
 
 #include "console/shell/message_box.h"
 #include "console/shell/percent_helper.h"
 #include "console/shell/quick_setup.h"
+#include "console/shell/quick_setup_extensions.h"
 #include "console/shell/wizard_sheet.h"
 #include "console/shell/worker_thread.h"
 
@@ -25,7 +28,10 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
+
+class CMailboxList;
 
 namespace radurad {
 
@@ -40,6 +46,10 @@ constexpr int kAutoConfigurationPage = 272;
 constexpr int kMailboxPage = 168;
 constexpr int kPortTrunkPage = 188;
 constexpr int kFinishPage = 189;
+constexpr int kSelectExtensionsPage = 190;
+// The document as it was before the extension selection lengthened the
+// mailbox numbers.
+constexpr const char* kLengthSnapshot = "quicksetup_se.tmp";
 // The document as it was when the mailbox page first applied its list.
 constexpr const char* kMailboxSnapshot = "quicksetup_mbx.tmp";
 constexpr uint32_t kStopWaitMs = 400;
@@ -107,7 +117,8 @@ public:
     ~CWizAutoConfigurationPage() override;
     std::string Caption() const override;
     bool OnSetActive() override;
-    int OnWizardNext() override { return qswiz::kMailboxPage; }
+    // The extension selection follows, built anew.
+    int OnWizardNext() override;
     bool OnKillActive() override;
     bool OnQueryCancel() override { return !m_job.IsRunning(); }
     void OnCancel() override;
@@ -140,6 +151,83 @@ private:
 // Saves the whole document into a file of the data folder (mode 0600, a
 // temporary name renamed into place); false when it could not be written.
 bool SaveTempDocument(CRaduradDoc& doc, const std::string& relative);
+// Reads the whole document back from such a file (the models of the groups
+// read so far follow it) and forgets the mailboxes deleted since; the file
+// goes (it holds passwords). False when it could not be read: the document
+// is then as it was.
+bool RestoreTempDocument(CRaduradDoc& doc, const std::string& relative);
+// Removes the quick setup's snapshot files.
+void RemoveQuickSetupSnapshots();
+
+// The document's mailbox number length (the first byte of the system
+// initialisation record).
+int DocumentMailboxNumberLength(const CRaduradDoc& doc);
+// Lengthens every mailbox number the document holds to `length` digits: the
+// mailboxes and what they name, the port and trunk services, the service
+// settings with routing, holidays and custom services, the system groups and
+// the system initialisation record (the length and the two manager numbers,
+// which become 9...8 and 9...9). The renumber map gets each mailbox's new
+// number with its old one. False when a part could not be lengthened.
+bool ChangeMailboxNumberLength(CRaduradDoc& doc, int length);
+// What the extension rules read of the document.
+ExtensionDirectory GatherExtensionDirectory(CRaduradDoc& doc);
+
+// How the wizard reaches the working list of the console's mailbox page it
+// embeds (the mailbox area installs it): the list, and the page's grid
+// emptied so that its next activation shows the list again.
+struct WizardMailboxAccess {
+    std::function<CMailboxList*(ITabPage*)> workingList;
+    std::function<void(ITabPage*)> reload;
+};
+void SetWizardMailboxAccess(WizardMailboxAccess access);
+const WizardMailboxAccess& GetWizardMailboxAccess();
+
+// Rebuilds a working mailbox list from the extension rows: one mailbox per
+// selected row (a copy of the existing mailbox with the row's identity, or a
+// new one from the default mailbox); the numbers of deselected existing
+// mailboxes go to the document's deletion list, which starts empty. False
+// when a mailbox could not be made (the list holds the rows before it).
+bool RebuildMailboxList(CRaduradDoc& doc, CMailboxList& working, const std::vector<ExtensionRow>& rows);
+
+// The extension selection page.
+class CWizSelectExtensionsPage : public CWizardPage {
+public:
+    explicit CWizSelectExtensionsPage(const QuickSetupServices& s)
+        : CWizardPage(qswiz::kSelectExtensionsPage), m_services(s) {}
+    std::string Caption() const override;
+    bool OnSetActive() override;
+    int OnWizardNext() override;
+    int OnWizardBack() override;
+
+    // The automatic configuration ran again: the next activation rebuilds.
+    void RequestRebuild() { m_rebuild = true; }
+    // The mailbox page was shown: Back no longer reads the document back.
+    void ClearRestoreOnBack() { m_restoreOnBack = false; }
+    bool LengthChanged() const { return m_lengthChanged; }
+    // A cancelled wizard: the document goes back to its numbers of before.
+    void OnCancel() override;
+
+    // The rows in build order, their check boxes and the rows a failed Next
+    // marked; the list shows them in DisplayOrder (by extension).
+    const std::vector<ExtensionRow>& Rows() const { return m_rows; }
+    bool Checked(int row) const;
+    bool Locked(int row) const;
+    // False for a locked row, which keeps its check box.
+    bool SetChecked(int row, bool checked);
+    void SelectAll();
+    void ClearAll();
+    const std::set<int>& Marked() const { return m_marked; }
+    std::vector<int> DisplayOrder() const;
+
+private:
+    const QuickSetupServices& m_services;
+    bool m_rebuild = true;
+    bool m_restoreOnBack = true;
+    bool m_lengthChanged = false;
+    std::vector<ExtensionRow> m_rows;
+    std::vector<bool> m_checked;
+    std::set<int> m_marked;
+};
 
 // The console's mailbox editor page in wizard mode. On the first Next the
 // page keeps a snapshot of the document; a snapshot that cannot be written
@@ -156,8 +244,12 @@ public:
     void SetEmbeddedPage(ITabPage* page) { m_embedded = page; }
     ITabPage* EmbeddedPage() const { return m_embedded; }
     bool SnapshotTaken() const { return m_snapshot; }
+    // The extension selection read the snapshot back: the next Next takes one again.
+    void ForgetSnapshot() { m_snapshot = false; }
     // Set by the port and trunk page's Back: the page comes back as it was.
     void SetReturning() { m_returning = true; }
+    // Cleared by the extension selection's Next: the list follows the rows.
+    void ClearReturning() { m_returning = false; }
 
 private:
     const QuickSetupServices& m_services;
@@ -251,6 +343,7 @@ public:
     CWizMailboxEditor& Mailboxes() { return m_mailboxes; }
     CWizPortTrunkPage& PortTrunk() { return m_portTrunk; }
     CWizFinishPage& Finish() { return m_finish; }
+    CWizSelectExtensionsPage& Extensions() { return m_extensions; }
     // After the run: a wizard that did not finish puts the unit's PBX
     // environment back; the mailbox snapshot (it holds passwords) goes.
     void Ended(int result);
@@ -264,6 +357,7 @@ private:
     CWizMailboxEditor m_mailboxes{m_services};
     CWizPortTrunkPage m_portTrunk{m_services};
     CWizFinishPage m_finish{m_services};
+    CWizSelectExtensionsPage m_extensions{m_services};
 };
 
 }  // namespace radurad

@@ -345,6 +345,14 @@ void CTabMBoxEditorPage::ReleaseBound() {
     m_boundId = -1;
 }
 
+void CTabMBoxEditorPage::ReloadWorkingCopy() {
+    ReleaseBound();
+    m_grid->ClearCopied();
+    m_grid->DeleteAllRows();
+    m_rowsFilled = false;
+    m_deleted.clear();
+}
+
 bool CTabMBoxEditorPage::Bind(int itemId) {
     if (m_boundId == itemId && !m_bound.IsNull()) return true;
     ReleaseBound();

@@ -116,6 +116,10 @@ public:
     int BoundItemId() const { return m_boundId; }
     // Releases the bound mailbox (its edits are encoded into its record).
     void ReleaseBound();
+    // Empties the grid (and forgets the page's deletions) so that the next
+    // activation shows the working copy again, which the caller may now
+    // replace (the quick setup does).
+    void ReloadWorkingCopy();
 
     // The texts the page reads from the document.
     std::string ManagerNumber(int which) const;  // 1 message manager, 2 system manager

@@ -18,6 +18,7 @@
 #include <QTimeEdit>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 namespace radurad {
@@ -163,6 +164,7 @@ QuickSetupWindow::QuickSetupWindow(CRaduradDoc& doc, MessageBoxService* boxes, Q
     AddMailboxPage();
     AddPortTrunkPage();
     AddFinishPage();
+    AddExtensionsPage();
     m_dialog->resize(900, 600);
 }
 
@@ -339,6 +341,86 @@ void QuickSetupWindow::AddFinishPage() {
     };
     QObject::connect(date, &QDateEdit::dateChanged, w, changed);
     QObject::connect(time, &QTimeEdit::timeChanged, w, changed);
+    m_dialog->AddPageWidget(w, {}, load);
+}
+
+void QuickSetupWindow::AddExtensionsPage() {
+    auto* w = new QWidget();
+    w->setObjectName("extensions");
+    auto* layout = new QVBoxLayout(w);
+    auto* title = new QLabel(Dlg("IDD_QUICK_SETUP_WIZARD21", "1071"), w);
+    title->setWordWrap(true);
+    layout->addWidget(title);
+    auto* list = new QTreeWidget(w);
+    list->setObjectName("extensionList");
+    list->setRootIsDecorated(false);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setAllColumnsShowFocus(true);
+    QStringList headers;
+    for (const char* key : {"IDWizSelectExtensionsPage.Make", "IDWizSelectExtensionsPage.ExtensionNo",
+                            "IDWizSelectExtensionsPage.MailboxNo", "IDWizSelectExtensionsPage.FirstName",
+                            "IDWizSelectExtensionsPage.LastName"})
+        headers << QString::fromStdString(T(key));
+    list->setHeaderLabels(headers);
+    const int widths[] = {60, 110, 110, 150, 150};
+    for (int c = 0; c < 5; ++c) list->setColumnWidth(c, widths[c]);
+    layout->addWidget(list, 1);
+    auto* buttons = new QHBoxLayout();
+    auto* selectAll = new QPushButton(Dlg("IDD_QUICK_SETUP_WIZARD21", "1124"), w);
+    selectAll->setObjectName("selectAll");
+    auto* clearAll = new QPushButton(Dlg("IDD_QUICK_SETUP_WIZARD21", "1204"), w);
+    clearAll->setObjectName("clearAll");
+    buttons->addWidget(selectAll);
+    buttons->addWidget(clearAll);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+
+    CWizSelectExtensionsPage& page = m_wizard->Extensions();
+    // The rows in the page's display order (by extension); a locked row's
+    // check box cannot be changed; a row a refused Next marked shows red.
+    auto load = [&page, list] {
+        const QSignalBlocker block(list);
+        list->clear();
+        const std::vector<ExtensionRow>& rows = page.Rows();
+        for (int index : page.DisplayOrder()) {
+            const ExtensionRow& row = rows[static_cast<size_t>(index)];
+            auto* item = new QTreeWidgetItem(
+                {QString(), QString::fromStdString(row.extension), QString::fromStdString(row.mailboxNumber),
+                 QString::fromStdString(row.firstName), QString::fromStdString(row.lastName)});
+            item->setData(0, Qt::UserRole, index);
+            Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+            if (!page.Locked(index)) flags |= Qt::ItemIsUserCheckable;
+            item->setFlags(flags);
+            item->setCheckState(0, page.Checked(index) ? Qt::Checked : Qt::Unchecked);
+            if (page.Locked(index))
+                for (int c = 0; c < 5; ++c) item->setForeground(c, QColor(0x80, 0x80, 0x80));
+            if (page.Marked().count(index))
+                for (int c = 0; c < 5; ++c) item->setBackground(c, QColor(0xff, 0xc8, 0xc8));
+            list->addTopLevelItem(item);
+        }
+        if (!page.Marked().empty())
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                if (page.Marked().count(list->topLevelItem(i)->data(0, Qt::UserRole).toInt())) {
+                    list->scrollToItem(list->topLevelItem(i));
+                    break;
+                }
+    };
+    QObject::connect(list, &QTreeWidget::itemChanged, w, [&page](QTreeWidgetItem* item, int column) {
+        if (column != 0) return;
+        const int index = item->data(0, Qt::UserRole).toInt();
+        if (!page.SetChecked(index, item->checkState(0) == Qt::Checked)) {
+            const QSignalBlocker block(item->treeWidget());
+            item->setCheckState(0, page.Checked(index) ? Qt::Checked : Qt::Unchecked);
+        }
+    });
+    QObject::connect(selectAll, &QPushButton::clicked, w, [&page, load] {
+        page.SelectAll();
+        load();
+    });
+    QObject::connect(clearAll, &QPushButton::clicked, w, [&page, load] {
+        page.ClearAll();
+        load();
+    });
     m_dialog->AddPageWidget(w, {}, load);
 }
 

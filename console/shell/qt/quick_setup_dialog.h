@@ -35,6 +35,7 @@ private:
     void AddMailboxPage();
     void AddPortTrunkPage();
     void AddFinishPage();
+    void AddExtensionsPage();
     int RunFinishDialog(QuickSetupFinishData& data);
     std::unique_ptr<CTransportQuickSetupWriter> m_writer;
     std::unique_ptr<QuickSetupWizard> m_wizard;

@@ -57,6 +57,8 @@ using unitsim::Bytes;
 class console_programQuickSetup : public programtest::InProcessConsole {
 protected:
     void PrepareUnit(unitsim::Simulator& unit) override {
+        // The extension selection needs the unit's two manager mailboxes.
+        ASSERT_TRUE(unitsim::GiveManagerMailboxes(unit, 10));
         m_maintenance = unitsim::installMaintenanceHandlers(unit);
         m_quickSetup = unitsim::installQuickSetupHandlers(unit);
         m_quickSetup->with([](unitsim::QuickSetupState& st) {
@@ -224,6 +226,10 @@ TEST_F(console_programQuickSetup, EveryPageReachesTheUnitAndReadsBackExactly) {
                 << i;
         autoProgress = !d.PageWidget(2)->findChild<QLabel*>("progressText")->text().isEmpty();
         Grab(&d, "3_automatic_configuration");
+        QTest::mouseClick(d.NextButton(), Qt::LeftButton);
+
+        // ---- the extension selection, as the automatic configuration left it
+        ASSERT_TRUE(WaitFor([&] { return d.PageWidget(6)->isVisible(); }, 10000));
         QTest::mouseClick(d.NextButton(), Qt::LeftButton);
 
         // ---- page 4: the console's mailbox editor in wizard mode

@@ -26,6 +26,8 @@
 #include "tools/unitsim/handlers_maintenance.h"
 #include "tools/unitsim/handlers_quicksetup.h"
 #include "console/shell/qt/quick_setup_dialog.h"
+#include "core/codec/mailbox.h"
+#include "core/foundation/bcd.h"
 #include "tests/support/qt_language.h"
 
 #include <QApplication>
@@ -91,11 +93,12 @@ protected:
         ::setenv("XDG_DATA_HOME", dataDir.c_str(), 1);
         CreateUserFolders();
         ASSERT_TRUE(unitsim::LoadRealisticUnit(sim, 10));
+        GiveUnitManagerMailboxes();
         maintenance = unitsim::installMaintenanceHandlers(sim);
         unit = unitsim::installQuickSetupHandlers(sim);
         unit->with([](unitsim::QuickSetupState& st) {
             st.extensions = unitsim::autoConfigRecord("201", "Smith");
-            const Bytes jones = unitsim::autoConfigRecord("2022", "Jones");
+            const Bytes jones = unitsim::autoConfigRecord("222", "Jones");
             st.extensions.insert(st.extensions.end(), jones.begin(), jones.end());
             std::vector<std::string> ports;
             for (int p = 0; p < 24; ++p) ports.push_back(std::to_string(301 + p));
@@ -114,6 +117,7 @@ protected:
         ds.transport = [this] { return engine; };
         ds.messageBox = &boxes;
         ds.decodeAdministration = DecodeWithSystemSchema;
+        // The extension selection reads the mailbox and service groups.
         ds.makeProgressView = [this](bool) { return std::make_unique<HeadlessProgressView>(ui); };
         // A document as the program has it: every section at its size and
         // the template record of the default image, then connected.
@@ -137,6 +141,10 @@ protected:
         ASSERT_GE(mailboxes.size(), 2 * 1536u);
         doc->MailboxRecords().push_back(Bytes(mailboxes.begin(), mailboxes.begin() + 1536));
         doc->MailboxRecords().push_back(Bytes(mailboxes.begin() + 1536, mailboxes.begin() + 2 * 1536));
+
+        // The mailboxes are read before the quick setup starts, as the
+        // console's quick-setup command does.
+        ASSERT_TRUE(doc->EnsureGroupRead(group::kMailboxes));
 
         services.doc = doc.get();
         services.writer = &writer;
@@ -164,6 +172,10 @@ protected:
         ClearRouteTemplates();
         TransportTest::TearDown();
     }
+
+    // Mailboxes 119 and 120 are the unit's manager mailboxes (classes of
+    // service 63 and 64), as its system record names them.
+    void GiveUnitManagerMailboxes() { ASSERT_TRUE(unitsim::GiveManagerMailboxes(sim, 10)); }
 
     // The wizard started and on its second page, the PBX environment.
     void StartAtEnvironment() {
@@ -248,7 +260,7 @@ TEST_F(console_wizards_QuickSetup, WholeQuickSetupReachesTheUnit) {
     EXPECT_EQ(wizard->Sheet().Buttons(), wizard::kBack | wizard::kNext);
     CQuickSetupAutoConfig& job = wizard->AutoConfiguration().Job();
     EXPECT_EQ(job.Lights().All(), std::vector<int>(5, qsetup::kLightDone));
-    EXPECT_EQ(job.Extensions(), (std::vector<ExtensionEntry>{{"201", "Smith"}, {"2022", "Jones"}}));
+    EXPECT_EQ(job.Extensions(), (std::vector<ExtensionEntry>{{"201", "Smith"}, {"222", "Jones"}}));
     ASSERT_EQ(job.VpsPorts().size(), 24u);
     EXPECT_EQ(job.VpsPorts()[23], "324");
     CParametersTree& ports = doc->Sets().System()->GetVpsPortExtensionTree();
@@ -257,9 +269,14 @@ TEST_F(console_wizards_QuickSetup, WholeQuickSetupReachesTheUnit) {
     EXPECT_EQ(std::string(first->GetParameterDescriptor()->GetValueAsString().c_str()), "301");
     EXPECT_EQ(UnitBlock(qsetup::kPbxEnvKey), Block(doc->AdminTable(), qsetup::kPbxEnvOffset, qsetup::kPbxEnvSize));
 
+    ASSERT_TRUE(wizard->Sheet().Next()) << ::testing::PrintToString(boxes.Shown());
+    ASSERT_EQ(wizard->Sheet().ActivePage(), &wizard->Extensions()) << ::testing::PrintToString(boxes.Shown());
+    EXPECT_FALSE(wizard->Extensions().LengthChanged()) << "the extensions are as long as the mailbox numbers";
     ASSERT_TRUE(wizard->Sheet().Next());
     ASSERT_EQ(wizard->Sheet().ActivePage(), &wizard->Mailboxes());
     // A mailbox deleted earlier goes at the finish.
+    CMailboxList& list = doc->Groups().Mailboxes();
+    list.RemoveAt(list.FindByNumber("110"));
     doc->Groups().DeletedMailboxes() = {110};
     ASSERT_TRUE(wizard->Sheet().Next());
     EXPECT_TRUE(wizard->Mailboxes().SnapshotTaken());
@@ -295,7 +312,8 @@ TEST_F(console_wizards_QuickSetup, WholeQuickSetupReachesTheUnit) {
     for (const auto& e : sim.transcript())
         if (e.code() == unitsim::pa::Write && e.word(1) == 1u) ++(e.word(2) == 0xFFFEu ? deletes : mailboxWrites);
     EXPECT_EQ(deletes, 1u) << "mailbox 110 deleted";
-    EXPECT_EQ(mailboxWrites, 2u) << "the document's mailboxes are written";
+    EXPECT_EQ(mailboxWrites, static_cast<size_t>(unitsim::kRealisticMailboxCount - 1))
+        << "the document's mailboxes (read for the extension selection) are written";
     EXPECT_FALSE(std::filesystem::exists(GetDataFilePath(qswiz::kMailboxSnapshot)));
     EXPECT_TRUE(sim.waitForCommand(unitsim::pa::OnLine, std::chrono::milliseconds(100)).has_value());
     // Without a length change the data of a system initialisation stay in
@@ -599,6 +617,8 @@ TEST_F(console_wizards_QuickSetup, FinishRefusalsStayOnTheFinishPageWithTheirTex
         StartAtEnvironment();
         ASSERT_TRUE(wizard->Sheet().Next()) << "the automatic configuration declined";
         ASSERT_EQ(wizard->Sheet().ActivePage(), &wizard->Mailboxes());
+        // Mailbox 110 deleted earlier (a number still in the list is not deleted).
+        if (const int i = doc->Groups().Mailboxes().FindByNumber("110"); i >= 0) doc->Groups().Mailboxes().RemoveAt(i);
         doc->Groups().DeletedMailboxes() = {110};
         ASSERT_TRUE(wizard->Sheet().Next());
         ASSERT_TRUE(wizard->Sheet().Next());
@@ -648,6 +668,9 @@ TEST_F(console_wizards_QuickSetup, WindowGoesThroughTheQuickSetup) {
             EXPECT_EQ(d.PageWidget(2)->findChild<QLabel*>(QString("light%1").arg(i))->property("lightState").toInt(),
                       qsetup::kLightDone)
                 << i;
+        d.NextButton()->click();
+        ASSERT_EQ(win.Wizard().Sheet().ActivePage(), &win.Wizard().Extensions());
+        EXPECT_GT(d.PageWidget(6)->findChild<QTreeWidget*>("extensionList")->topLevelItemCount(), 2);
         d.NextButton()->click();
         ASSERT_EQ(win.Wizard().Sheet().ActivePage(), &win.Wizard().Mailboxes());
         d.NextButton()->click();

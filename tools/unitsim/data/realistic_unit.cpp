@@ -1115,6 +1115,31 @@ RealisticUnit BuildRealisticUnit(int layout) {
     return unit;
 }
 
+bool GiveManagerMailboxes(Unit& unit, int layout, const std::string& messageManager, const std::string& systemManager) {
+    const auto& at = vpcodec::MailboxLayoutFor(static_cast<unsigned char>(layout));
+    const size_t size = MailboxRecordSize(layout);
+    Bytes all = unit.table(table::kMailboxes).value_or(Bytes{});
+    const std::pair<const std::string*, uint8_t> managers[] = {{&messageManager, 62}, {&systemManager, 63}};
+    for (const auto& [number, cos] : managers) {
+        const uint32_t key = MailboxKey(*number);
+        Bytes one = unit.table(table::kMailboxes, key).value_or(Bytes{});
+        if (one.size() != size) return false;
+        one[static_cast<size_t>(at.cos)] = cos;
+        unit.setTable(table::kMailboxes, key, one);
+        for (size_t off = 0; off + size <= all.size(); off += size)
+            if (std::equal(one.begin() + at.number, one.begin() + at.number + at.numberWidth,
+                           all.begin() + static_cast<long>(off) + at.number))
+                std::copy(one.begin(), one.end(), all.begin() + static_cast<long>(off));
+    }
+    unit.setTable(table::kMailboxes, kNoKey, all);
+    Bytes admin = unit.table(table::kAdmin).value_or(Bytes{});
+    if (admin.size() <= 6777) return false;
+    StringToBCD(admin.data() + 6771, messageManager.c_str(), 3);
+    StringToBCD(admin.data() + 6774, systemManager.c_str(), 3);
+    unit.setTable(table::kAdmin, kNoKey, admin);
+    return true;
+}
+
 bool LoadRealisticUnit(Unit& unit, int layout, int mailboxCapacity) {
     if (layout == 0) layout = unit.config().layout;
     RealisticUnit built = BuildRealisticUnit(layout);

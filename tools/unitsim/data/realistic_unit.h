@@ -162,4 +162,11 @@ RealisticUnit BuildRealisticUnit(int layout);
 // unknown layout (the unit is left as it was).
 bool LoadRealisticUnit(Unit& unit, int layout = 0, int mailboxCapacity = kMailboxCapacity);
 
+// Makes two of the loaded unit's mailboxes its manager mailboxes: classes of
+// service 63 and 64 (stored 62 and 63) in the keyed records and in the whole
+// table, and their numbers in the system record (message manager, system
+// manager). False when a mailbox or the administration table is missing.
+bool GiveManagerMailboxes(Unit& unit, int layout, const std::string& messageManager = "119",
+                          const std::string& systemManager = "120");
+
 }  // namespace unitsim

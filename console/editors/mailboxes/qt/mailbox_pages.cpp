@@ -4,6 +4,7 @@
 #include "console/editors/mailboxes/qt/mbx_editor_widget.h"
 #include "console/shell/qt/page_registry.h"
 #include "console/shell/qt/view_widget.h"
+#include "console/shell/quick_setup_wizard.h"
 
 namespace mailboxes {
 
@@ -25,6 +26,16 @@ void RegisterMailboxPages() {
             auto page = std::make_unique<CTabMBoxEditorPage>(*doc, view.messages(), true);
             return std::make_unique<CMailboxEditorPageWidget>(std::move(page), &view, parent);
         });
+    // The wizard makes the editor's list from its extension selection.
+    radurad::SetWizardMailboxAccess({
+        [](radurad::ITabPage* page) -> CMailboxList* {
+            auto* widget = dynamic_cast<CMailboxEditorPageWidget*>(page);
+            return widget ? &widget->logic().WorkingCopy() : nullptr;
+        },
+        [](radurad::ITabPage* page) {
+            if (auto* widget = dynamic_cast<CMailboxEditorPageWidget*>(page)) widget->logic().ReloadWorkingCopy();
+        },
+    });
 }
 
 }  // namespace mailboxes

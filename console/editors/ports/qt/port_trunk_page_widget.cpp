@@ -7,6 +7,8 @@
 #include "console/shell/commands.h"
 #include "console/document/raduraddoc.h"
 #include "console/document/table_groups.h"
+#include "console/editors/ports/port_trunk_document.h"
+#include "console/editors/ports/trunk_port_params.h"
 #include "console/schema/validate_params.h"
 #include "console/shell/messages.h"
 #include "console/shell/qt/page_registry.h"
@@ -242,6 +244,14 @@ void PortTrunkPageWidget::RefreshDistributionView() {
 }
 
 void RegisterPortsPages() {
+    // The quick setup's longer mailbox numbers reach the service groups' calls.
+    radurad::SetPortTrunkNumberLengthener([](radurad::CRaduradDoc& doc, int newLength) {
+        CTrunkPortParams* set = DocumentPortTrunkServices(doc);
+        if (!set) return -1;
+        const int changed = set->ExtendMailboxDigits(newLength);
+        if (changed > 0) doc.MarkGroupDirty(radurad::group::kPortTrunkServices);
+        return changed < 0 ? -1 : 0;
+    });
     radurad::SetAreaCommandRunner(radurad::cmd::kLineStatus, [](radurad::CommandHost& host, uint32_t) {
         if (auto* doc = dynamic_cast<radurad::CRaduradDoc*>(host.ActiveDocument()))
             RunLineStatusCommand(*doc, QApplication::activeWindow());

@@ -1,0 +1,345 @@
+// The quick setup's extension selection in the real console against the
+// simulated unit: the PBX's four-digit extensions lengthen the unit's
+// three-digit mailbox numbers, Back reads the document of before back, the
+// rows the user keeps become the mailboxes the finish writes (renamed,
+// added, deleted), and the unit read back holds them.
+#include "tests/console/program/inprocess_console.h"
+
+#include "console/document/group_operations.h"
+#include "console/document/table_groups.h"
+#include "console/editors/mailboxes/mailbox_list.h"
+#include "console/editors/mailboxes/qt/mbx_editor_widget.h"
+#include "console/editors/services/service_settings.h"
+#include "console/schema/system_parameters.h"
+#include "console/shell/commands.h"
+#include "console/shell/imagefile.h"
+#include "console/shell/paths.h"
+#include "console/shell/qt/wizard_dialog.h"
+#include "console/shell/quick_setup_wizard.h"
+#include "console/shell/shell_text.h"
+#include "core/codec/mailbox.h"
+#include "core/foundation/bcd.h"
+#include "tools/unitsim/data/realistic_unit.h"
+#include "tools/unitsim/handlers_maintenance.h"
+#include "tools/unitsim/handlers_quicksetup.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+namespace {
+
+using unitsim::Bytes;
+constexpr int kLayout = 10;
+
+class console_programQuickSetupExtensions : public programtest::InProcessConsole {
+protected:
+    void PrepareUnit(unitsim::Simulator& unit) override {
+        // Mailboxes 119 and 120 are the unit's two manager mailboxes
+        // (classes of service 63 and 64), as its system record names them.
+        ASSERT_TRUE(unitsim::GiveManagerMailboxes(unit, kLayout));
+
+        m_maintenance = unitsim::installMaintenanceHandlers(unit);
+        m_quickSetup = unitsim::installQuickSetupHandlers(unit);
+        m_quickSetup->with([](unitsim::QuickSetupState& st) {
+            for (const auto& [ext, name] : std::vector<std::pair<std::string, std::string>>{
+                     {"1010", "Mira Lang"}, {"2301", "Nora Kuhn"}, {"102", "Olaf Ebert"}, {"4567", "Paul Weber"}}) {
+                const Bytes r = unitsim::autoConfigRecord(ext, name);
+                st.extensions.insert(st.extensions.end(), r.begin(), r.end());
+            }
+            std::vector<std::string> ports;
+            for (int p = 0; p < 24; ++p) ports.push_back(std::to_string(301 + p));
+            st.vpsPorts = unitsim::vpsPortBlock(ports);
+        });
+    }
+
+    // The unit's mailboxes by number: extension, first and last name.
+    std::map<std::string, std::map<int, std::string>> UnitMailboxes() {
+        std::map<std::string, std::map<int, std::string>> out;
+        // The list decodes with the document's mailbox template, read with the group.
+        EXPECT_TRUE(Document()->EnsureGroupRead(0));
+        auto table = Unit().table(unitsim::table::kMailboxes, unitsim::kNoKey);
+        if (!table) return out;
+        const size_t size = unitsim::MailboxRecordSize(kLayout);
+        CMailboxList list;
+        Document()->Groups().InstallMailboxHost();
+        EXPECT_TRUE(list.LoadFromTable(table->data(), static_cast<int>(table->size() / size),
+                                       Document()->AdminTable().data() + mailboxes::kGuidanceOffset));
+        for (int i = 0; i < list.GetCount(); ++i) {
+            auto& fields = out[list.GetFieldText(i, CMailboxList::kNumber)];
+            for (int f : {CMailboxList::kExtension, CMailboxList::kFirstName, CMailboxList::kLastName})
+                fields[f] = list.GetFieldText(i, f);
+        }
+        return out;
+    }
+
+    std::set<std::string> DocumentNumbers() {
+        std::set<std::string> out;
+        CMailboxList& list = Document()->Groups().Mailboxes();
+        for (int i = 0; i < list.GetCount(); ++i) out.insert(list.GetFieldText(i, CMailboxList::kNumber));
+        return out;
+    }
+
+    void Expect(std::function<bool(QWidget*)> pred, std::function<void(QWidget*)> fn) {
+        OnNextModal([this, pred, fn](QWidget* w) {
+            if (!pred(w)) {
+                Expect(pred, fn);
+                return;
+            }
+            fn(w);
+        });
+    }
+    void AnswerBox(const std::string& text, const char* button) {
+        const QString label = QString::fromStdString(radurad::TS("DIALOGS.MessageBox", button));
+        Expect(
+            [text](QWidget* w) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                return box && box->text().toStdString().find(text) != std::string::npos;
+            },
+            [label](QWidget* w) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                for (QAbstractButton* b : box->buttons())
+                    if (b->text() == label) {
+                        b->click();
+                        return;
+                    }
+                ADD_FAILURE() << "no button " << label.toStdString() << " on " << box->text().toStdString();
+                box->reject();
+            });
+    }
+
+    void RunWizard(std::function<void(radurad::WizardDialog&)> fn) {
+        bool ran = false;
+        AnswerBox(radurad::T("IDNewMessageLineOFLNAndRestore00"), "IDOK");
+        Expect([](QWidget* w) { return qobject_cast<radurad::WizardDialog*>(w) != nullptr; },
+               [&ran, fn](QWidget* w) {
+                   ran = true;
+                   auto* d = qobject_cast<radurad::WizardDialog*>(w);
+                   fn(*d);
+                   if (::testing::Test::HasFailure() && d->isVisible()) d->CancelButton()->click();
+               });
+        Command(radurad::cmd::kQuickSetup);
+        ASSERT_TRUE(WaitIdle(60000));
+        EXPECT_TRUE(ran) << "the wizard was shown";
+    }
+
+    // From the PBX environment page through the automatic configuration to
+    // the extension selection.
+    void ToExtensions(radurad::WizardDialog& d) {
+        AnswerBox(radurad::T("IDMsgWizPBXEnvironement_cpp1"), "IDOK");
+        QTest::mouseClick(d.NextButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return d.PageWidget(2)->isVisible() && d.NextButton()->isEnabled(); }, 30000));
+        QTest::mouseClick(d.NextButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return d.PageWidget(kExtensionsIndex)->isVisible(); }, 10000));
+    }
+
+    // The list's item of a row, found by its extension and mailbox number.
+    static QTreeWidgetItem* Row(QTreeWidget* list, const QString& extension, const QString& number) {
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = list->topLevelItem(i);
+            if (item->text(1) == extension && item->text(2) == number) return item;
+        }
+        return nullptr;
+    }
+
+    // Toggles a row's check box with the keyboard, as a user does.
+    static void Toggle(QTreeWidget* list, QTreeWidgetItem* item) {
+        list->setFocus();
+        list->setCurrentItem(item);
+        QTest::keyClick(list->viewport(), Qt::Key_Space);
+        QApplication::processEvents();
+    }
+
+    // Every place of the document that holds a mailbox number, as text.
+    std::map<std::string, std::string> NumberPlaces() {
+        radurad::CRaduradDoc& doc = *Document();
+        std::map<std::string, std::string> out;
+        CSystemGroup* group = doc.Sets().System()->GetMailboxGroup(0);
+        out["mailbox group member"] =
+            group && group->members.GetCount() > 0 ? group->members.GetAt(0)->mailboxNumber : std::string();
+        out["maximum extension length"] = doc.Sets()
+                                              .System()
+                                              ->GetMainTree()
+                                              .GetParameterDescriptorByID("IDPBXParams|IDPBXEnv|IDPbxMaxExtNoLen")
+                                              ->GetValueAsString()
+                                              .c_str();
+        char text[16] = {};
+        out["length"] = std::to_string(doc.AdminTable()[6770]);
+        out["message manager"] = BCDToString(text, doc.AdminTable().data() + 6771, 3);
+        out["system manager"] = BCDToString(text, doc.AdminTable().data() + 6774, 3);
+        CMailboxList& list = doc.Groups().Mailboxes();
+        out["first mailbox"] = list.GetFieldText(0, CMailboxList::kNumber);
+        out["message manager mailbox"] = list.GetFieldText(18, CMailboxList::kNumber);
+        out["system manager mailbox"] = list.GetFieldText(19, CMailboxList::kNumber);
+        return out;
+    }
+
+    static constexpr int kExtensionsIndex = 6;
+    std::shared_ptr<unitsim::Maintenance> m_maintenance;
+    std::shared_ptr<unitsim::QuickSetup> m_quickSetup;
+};
+
+TEST_F(console_programQuickSetupExtensions, LongerExtensionsRenumberTheMailboxesTheFinishWrites) {
+    const auto before = UnitMailboxes();
+    ASSERT_EQ(before.size(), 20u);
+    ASSERT_EQ(radurad::DocumentMailboxNumberLength(*Document()), 3);
+    const std::string lengthSnapshot = radurad::GetDataFilePath(radurad::qswiz::kLengthSnapshot);
+    const auto placesBefore = NumberPlaces();
+    ASSERT_EQ(placesBefore.at("first mailbox"), "101");
+    ASSERT_EQ(placesBefore.at("mailbox group member"), "101");
+
+    RunWizard([&](radurad::WizardDialog& d) {
+        QTest::mouseClick(d.NextButton(), Qt::LeftButton);  // the security page
+        ToExtensions(d);
+        auto* list = d.PageWidget(kExtensionsIndex)->findChild<QTreeWidget*>("extensionList");
+        ASSERT_NE(list, nullptr);
+
+        // ---- the numbers grew to four digits, the document of before is kept aside
+        EXPECT_EQ(radurad::DocumentMailboxNumberLength(*Document()), 4);
+        const std::map<std::string, std::string> grown = {
+            {"mailbox group member", "1010"},    {"maximum extension length", "4"},  {"length", "4"},
+            {"message manager", "9998"},         {"system manager", "9999"},         {"first mailbox", "1010"},
+            {"message manager mailbox", "9998"}, {"system manager mailbox", "9999"},
+        };
+        EXPECT_EQ(NumberPlaces(), grown);
+        // The unit gets the custom services the lengthened settings hold.
+        unsigned char* custom = GetCustomServiceTableBuffers(Document()->Groups().ServiceSettings(), nullptr);
+        EXPECT_TRUE(
+            std::equal(custom, custom + 18800, Document()->Section(radurad::imagefile::kCustomServices).begin()));
+        std::set<std::string> lengthened;
+        for (int n = 101; n <= 118; ++n) lengthened.insert(std::to_string(n) + "0");
+        lengthened.insert({"9998", "9999"});  // the managers take their special numbers
+        EXPECT_EQ(DocumentNumbers(), lengthened);
+        EXPECT_EQ(Document()->Groups().RenumberedMailboxes().at(1010), 101u);
+        EXPECT_EQ(Document()->Groups().RenumberedMailboxes().at(9998), 119u);
+        EXPECT_EQ(Document()->Groups().RenumberedMailboxes().size(), 20u);
+        struct stat st {};
+        ASSERT_EQ(::stat(lengthSnapshot.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+        // ---- Back reads the document of before back
+        QTest::mouseClick(d.BackButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return d.PageWidget(1)->isVisible(); }, 10000)) << "on the PBX environment page";
+        EXPECT_EQ(radurad::DocumentMailboxNumberLength(*Document()), 3);
+        EXPECT_EQ(NumberPlaces(), placesBefore) << "every place as before";
+        EXPECT_EQ(DocumentNumbers().count("101"), 1u);
+        EXPECT_EQ(DocumentNumbers().count("1010"), 0u);
+        EXPECT_TRUE(Document()->Groups().RenumberedMailboxes().empty());
+        EXPECT_FALSE(std::filesystem::exists(lengthSnapshot));
+
+        // ---- again, and this time on
+        ToExtensions(d);
+        EXPECT_EQ(radurad::DocumentMailboxNumberLength(*Document()), 4);
+        // The managers first, locked; then one or two rows per PBX extension.
+        QTreeWidgetItem* bareExtension = Row(list, "1010", "1010");
+        QTreeWidgetItem* mailbox101 = Row(list, "101", "1010");
+        QTreeWidgetItem* newNora = Row(list, "2301", "2301");
+        QTreeWidgetItem* ext102 = Row(list, "102", "1020");
+        QTreeWidgetItem* newPaul = Row(list, "4567", "4567");
+        QTreeWidgetItem* mailbox103 = Row(list, "103", "1030");
+        QTreeWidgetItem* manager = Row(list, "120", "9999");
+        for (QTreeWidgetItem* item : {bareExtension, mailbox101, newNora, ext102, newPaul, mailbox103, manager})
+            ASSERT_NE(item, nullptr);
+        EXPECT_EQ(bareExtension->checkState(0), Qt::Unchecked) << "its number is mailbox 101's";
+        for (QTreeWidgetItem* item : {mailbox101, newNora, ext102, newPaul, mailbox103, manager})
+            EXPECT_EQ(item->checkState(0), Qt::Checked) << item->text(1).toStdString();
+        EXPECT_EQ(ext102->text(3), "Olaf");
+        EXPECT_FALSE(manager->flags() & Qt::ItemIsUserCheckable) << "a manager row is locked";
+        Toggle(list, manager);
+        EXPECT_EQ(manager->checkState(0), Qt::Checked);
+
+        // Select all takes the bare extension too: its number is then twice.
+        QTest::mouseClick(d.PageWidget(kExtensionsIndex)->findChild<QPushButton*>("selectAll"), Qt::LeftButton);
+        bareExtension = Row(list, "1010", "1010");
+        EXPECT_EQ(bareExtension->checkState(0), Qt::Checked);
+        AnswerBox(radurad::T("IDWizSelectExtensionsPage.254"), "IDOK");
+        QTest::mouseClick(d.NextButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return d.PageWidget(kExtensionsIndex)->isVisible(); }, 5000)) << "the page stays";
+        bareExtension = Row(list, "1010", "1010");
+        EXPECT_NE(bareExtension->background(1).color(), QColor(Qt::white)) << "the conflicting rows are marked";
+        Grab(&d, "extension_selection");
+
+        Toggle(list, Row(list, "1010", "1010"));
+        Toggle(list, Row(list, "4567", "4567"));
+        Toggle(list, Row(list, "103", "1030"));
+        EXPECT_EQ(Row(list, "103", "1030")->checkState(0), Qt::Unchecked);
+        QTest::mouseClick(d.NextButton(), Qt::LeftButton);
+
+        // ---- the mailbox page shows the rows kept
+        ASSERT_TRUE(WaitFor([&] { return d.PageWidget(3)->isVisible(); }, 10000));
+        auto* mailboxes = d.PageWidget(3)->findChild<mailboxes::CMailboxEditorPageWidget*>();
+        ASSERT_NE(mailboxes, nullptr);
+        CMailboxList& working = mailboxes->logic().WorkingCopy();
+        std::set<std::string> shown;
+        for (int i = 0; i < working.GetCount(); ++i) shown.insert(working.GetFieldText(i, CMailboxList::kNumber));
+        EXPECT_EQ(shown.count("2301"), 1u);
+        EXPECT_EQ(shown.count("4567"), 0u);
+        EXPECT_EQ(shown.count("1030"), 0u);
+        EXPECT_EQ(mailboxes->logic().Grid().GetItemCount(), working.GetCount());
+        Grab(&d, "extension_selection_mailboxes");
+        QTest::mouseClick(d.NextButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return d.PageWidget(4)->isVisible(); }, 10000));
+        QTest::mouseClick(d.NextButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return d.PageWidget(5)->isVisible(); }, 10000));
+        AnswerBox(radurad::T("IDMsgWizFinishPage_cpp1"), "IDYES");
+        AnswerBox(radurad::T("IDNewMessageRaduradView04"), "IDOK");
+        QTest::mouseClick(d.FinishButton(), Qt::LeftButton);
+    });
+    ASSERT_TRUE(WaitIdle(60000));
+
+    // ---- the unit read back: every mailbox renamed, 2301 added, 103 deleted
+    const auto after = UnitMailboxes();
+    std::set<std::string> numbers;
+    for (const auto& [number, fields] : after) numbers.insert(number);
+    std::set<std::string> expected = {"2301", "9998", "9999"};
+    for (int n = 101; n <= 118; ++n)
+        if (n != 103) expected.insert(std::to_string(n) + "0");
+    EXPECT_EQ(numbers, expected);
+    if (after.count("2301")) {
+        EXPECT_EQ(after.at("2301").at(CMailboxList::kExtension), "2301");
+        EXPECT_EQ(after.at("2301").at(CMailboxList::kFirstName), "Nora");
+        EXPECT_EQ(after.at("2301").at(CMailboxList::kLastName), "Kuhn");
+    }
+    if (after.count("1020")) {
+        EXPECT_EQ(after.at("1020").at(CMailboxList::kExtension), "102");
+        EXPECT_EQ(after.at("1020").at(CMailboxList::kFirstName), "Olaf");
+    }
+    if (after.count("1050")) EXPECT_EQ(after.at("1050"), before.at("105")) << "untouched but renamed";
+    // The custom services name the longer numbers too.
+    EXPECT_EQ(Unit().table(unitsim::table::kCustomServices).value_or(Bytes{}),
+              Document()->Section(radurad::imagefile::kCustomServices));
+    EXPECT_TRUE(Document()->Groups().RenumberedMailboxes().empty());
+    EXPECT_FALSE(std::filesystem::exists(lengthSnapshot));
+}
+
+TEST_F(console_programQuickSetupExtensions, CancelAfterTheLengthChangeKeepsTheUnitsNumbers) {
+    std::map<std::string, std::string> placesBefore;
+    const Bytes mailboxesBefore = Unit().table(unitsim::table::kMailboxes).value_or(Bytes{});
+    RunWizard([&](radurad::WizardDialog& d) {
+        // The quick setup has read the groups it works on.
+        placesBefore = NumberPlaces();
+        ASSERT_EQ(placesBefore.at("first mailbox"), "101");
+        QTest::mouseClick(d.NextButton(), Qt::LeftButton);
+        ToExtensions(d);
+        EXPECT_EQ(radurad::DocumentMailboxNumberLength(*Document()), 4);
+        QTest::mouseClick(d.CancelButton(), Qt::LeftButton);
+    });
+    ASSERT_TRUE(WaitIdle(60000));
+    EXPECT_EQ(NumberPlaces(), placesBefore) << "the document keeps the unit's numbers";
+    EXPECT_TRUE(Document()->Groups().RenumberedMailboxes().empty());
+    EXPECT_EQ(Unit().table(unitsim::table::kMailboxes).value_or(Bytes{}), mailboxesBefore);
+    EXPECT_FALSE(std::filesystem::exists(radurad::GetDataFilePath(radurad::qswiz::kLengthSnapshot)));
+}
+
+}  // namespace
