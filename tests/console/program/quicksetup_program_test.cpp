@@ -288,6 +288,13 @@ TEST_F(console_programQuickSetup, EveryPageReachesTheUnitAndReadsBackExactly) {
     for (const auto& [number, fields] : mailboxesBefore) {
         auto expected = fields;
         if (number == "102") expected[CMailboxList::kFirstName] = "Mira";
+        // The manager mailboxes keep no names on the unit; the extension
+        // selection gives the system manager the operator's day extension.
+        if (number == "119" || number == "120") {
+            expected[CMailboxList::kFirstName] = "";
+            expected[CMailboxList::kLastName] = "";
+        }
+        if (number == "119") expected[CMailboxList::kExtension] = "200";
         EXPECT_EQ(mailboxesAfter.at(number), expected) << number;
     }
     // The marks of the written mailboxes are cleared once the unit took them.
@@ -375,22 +382,31 @@ TEST_F(console_programQuickSetup, TheInitialisationDataAndTheEncodedClassesReach
     constexpr size_t kInitRecord = 6770;
     uint8_t lastByte = 0;
     size_t from = 0;
+    // A four-digit PBX extension: the extension selection lengthens the
+    // unit's three-digit mailbox numbers, so the finish sends the
+    // initialisation record.
+    m_quickSetup->with([](unitsim::QuickSetupState& st) {
+        const Bytes r = unitsim::autoConfigRecord("1010", "Mira Lang");
+        st.extensions.insert(st.extensions.end(), r.begin(), r.end());
+    });
     RunWizard([&](radurad::WizardDialog& d) {
         QTest::mouseClick(d.NextButton(), Qt::LeftButton);
-        AnswerBox(radurad::T("IDMsgWizPBXEnvironement_cpp1"), "IDCANCEL");
+        AnswerBox(radurad::T("IDMsgWizPBXEnvironement_cpp1"), "IDOK");
+        QTest::mouseClick(d.NextButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return d.PageWidget(2)->isVisible() && d.NextButton()->isEnabled(); }, 30000));
+        QTest::mouseClick(d.NextButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return d.PageWidget(6)->isVisible(); }, 10000));
         QTest::mouseClick(d.NextButton(), Qt::LeftButton);
         ASSERT_TRUE(WaitFor([&] { return d.PageWidget(3)->isVisible(); }, 10000));
         QTest::mouseClick(d.NextButton(), Qt::LeftButton);
         ASSERT_TRUE(WaitFor([&] { return d.PageWidget(4)->isVisible(); }, 10000));
         QTest::mouseClick(d.NextButton(), Qt::LeftButton);
         ASSERT_TRUE(WaitFor([&] { return d.PageWidget(5)->isVisible(); }, 10000));
+        ASSERT_EQ(Document()->AdminTable()[kInitRecord], 4) << "the numbers were lengthened";
 
-        // As the extension selection page leaves a length change: the flag
-        // and the initialisation record (its last byte the unit's own). A
-        // class renamed in the document's set.
-        auto* finish = dynamic_cast<radurad::CWizFinishPage*>(d.Sheet().Page(5));
-        ASSERT_NE(finish, nullptr);
-        finish->FinishData().lengthChanged = true;
+        // The initialisation record's last byte is the unit's own: changed
+        // in the document, it must reach the unit as it is. A class renamed
+        // in the document's set.
         Document()->AdminTable()[kInitRecord + 7] ^= 0x5A;
         lastByte = Document()->AdminTable()[kInitRecord + 7];
         ASSERT_TRUE(programtest::RenameClassOfService(*Document(), 9, "Sales"));
