@@ -9,7 +9,10 @@
 #include "console/document/table_groups.h"
 #include "console/editors/mailboxes/mailbox_list.h"
 #include "console/editors/mailboxes/qt/mbx_editor_widget.h"
+#include "console/editors/services/qt/callflow_canvas_widget.h"
+#include "console/editors/services/qt/callflow_tab.h"
 #include "console/editors/services/service_settings.h"
+#include "console/shell/view_logic.h"
 #include "console/schema/system_parameters.h"
 #include "console/shell/commands.h"
 #include "console/shell/imagefile.h"
@@ -321,6 +324,21 @@ TEST_F(console_programQuickSetupExtensions, LongerExtensionsRenumberTheMailboxes
               Document()->Section(radurad::imagefile::kCustomServices));
     EXPECT_TRUE(Document()->Groups().RenumberedMailboxes().empty());
     EXPECT_FALSE(std::filesystem::exists(lengthSnapshot));
+
+    // The call-flow editor opened afterwards draws the flow the unit got:
+    // encoded over the lengthened tables, its nodes change nothing.
+    ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
+    auto* flow = CurrentPageWidget()->findChild<services::CTabCustomServicePage*>();
+    ASSERT_NE(flow, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return flow->Loaded(); }));
+    unsigned char* outsideModel = nullptr;
+    unsigned char* customModel = GetCustomServiceTableBuffers(Document()->Groups().ServiceSettings(), &outsideModel);
+    ASSERT_NE(customModel, nullptr);
+    std::vector<unsigned char> table(customModel, customModel + 18800), outside(outsideModel, outsideModel + 2048);
+    const auto encoded = flow->canvas()->Canvas().EncodeCustomServices(table, outside);
+    ASSERT_TRUE(encoded.ok());
+    EXPECT_FALSE(encoded.changed) << "the flow names the lengthened numbers";
+    Grab(CurrentPageWidget(), "custom_services_after_lengthening");
 }
 
 TEST_F(console_programQuickSetupExtensions, CancelAfterTheLengthChangeKeepsTheUnitsNumbers) {
