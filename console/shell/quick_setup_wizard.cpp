@@ -103,18 +103,39 @@ std::string CWizPBXEnvironementPage::Caption() const {
     return DialogCaption("IDD_QUICK_SETUP_WIZARD2");
 }
 
+namespace {
+QuickSetupPbxParametersMaker& PbxParametersMaker() {
+    static QuickSetupPbxParametersMaker maker;
+    return maker;
+}
+}  // namespace
+
+void SetQuickSetupPbxParametersMaker(QuickSetupPbxParametersMaker maker) {
+    PbxParametersMaker() = std::move(maker);
+}
+
+CWizPBXEnvironementPage::~CWizPBXEnvironementPage() = default;
+
 bool CWizPBXEnvironementPage::OnSetActive() {
+    if (!m_hidden && m_services.doc && PbxParametersMaker()) m_hidden = PbxParametersMaker()(*m_services.doc);
+    if (m_hidden && !m_hidden->Prepare()) return false;
     Sheet()->SetWizardButtons(wizard::kBack | wizard::kNext);
     return true;
 }
 
+CParametersTree* CWizPBXEnvironementPage::Tree() const {
+    if (m_hidden) return m_hidden->Tree();
+    CRaduradDoc* doc = m_services.doc;
+    if (!doc || !doc->Sets().Decoded()) return nullptr;
+    return &doc->Sets().System()->GetMainTree();
+}
+
 std::vector<CWizPBXEnvironementPage::Row> CWizPBXEnvironementPage::Rows() const {
     std::vector<Row> rows;
-    CRaduradDoc* doc = m_services.doc;
-    if (!doc || !doc->Sets().Decoded()) return rows;
-    CParametersTree& tree = doc->Sets().System()->GetMainTree();
-    CParametersNode* env = tree.GetParameterNodeByID(kPbxEnvPath);
-    for (CParametersNode* n = env ? tree.GetChildItem(env) : nullptr; n; n = tree.GetNextSiblingItem(n)) {
+    CParametersTree* tree = Tree();
+    if (!tree) return rows;
+    CParametersNode* env = tree->GetParameterNodeByID(kPbxEnvPath);
+    for (CParametersNode* n = env ? tree->GetChildItem(env) : nullptr; n; n = tree->GetNextSiblingItem(n)) {
         CParameterDescriptor* d = n->GetParameterDescriptor();
         rows.push_back({n->ML_GetTextID().c_str(), n->GetName().c_str(), d ? d->GetValueAsString().c_str() : ""});
     }
@@ -122,23 +143,35 @@ std::vector<CWizPBXEnvironementPage::Row> CWizPBXEnvironementPage::Rows() const 
 }
 
 bool CWizPBXEnvironementPage::SetValue(const std::string& id, const std::string& text) {
-    CRaduradDoc* doc = m_services.doc;
-    if (!doc || !doc->Sets().Decoded() || id.empty()) return false;
+    if (id.empty()) return false;
     const std::string path = std::string(kPbxEnvPath) + "|" + id;
-    CParameterDescriptor* d = doc->Sets().System()->GetMainTree().GetParameterDescriptorByID(path.c_str());
+    if (m_hidden) return m_hidden->SetValue(path, text);
+    CParametersTree* tree = Tree();
+    CParameterDescriptor* d = tree ? tree->GetParameterDescriptorByID(path.c_str()) : nullptr;
     return d && d->SetValue(text);
 }
 
 int CWizPBXEnvironementPage::OnWizardNext() {
+    // The hosted page checks the values and puts them into the document.
+    if (m_hidden && !m_hidden->Apply()) return wizard::kStay;
     m_autoConfig = false;
     const int answer = m_services.messageBox ? m_services.messageBox->Show(T("IDMsgWizPBXEnvironement_cpp1"),
                                                                            mb::kOkCancel | mb::kIconQuestion)
                                              : mb::kIdCancel;
     if (answer == mb::kIdOk) {
+        if (m_hidden && !m_hidden->Apply()) return wizard::kStay;
         m_autoConfig = true;
         return qswiz::kAutoConfigurationPage;
     }
     return qswiz::kMailboxPage;
+}
+
+void CWizPBXEnvironementPage::OnCancel() {
+    if (m_hidden) m_hidden->Cancel();
+}
+
+bool CWizPBXEnvironementPage::ApplyPbxConsequences() {
+    return !m_hidden || m_hidden->ApplyPbxConsequences();
 }
 
 // ---------------------------------------------------------------- automatic configuration
@@ -426,6 +459,11 @@ bool CWizFinishPage::OnWizardFinish() {
     if (auto* extensions = dynamic_cast<CWizSelectExtensionsPage*>(
             Sheet()->Page(Sheet()->IndexOfDialog(qswiz::kSelectExtensionsPage))))
         m_data.lengthChanged = extensions->LengthChanged();
+    // A changed PBX environment reaches the groups the finish does not send.
+    if (auto* environment =
+            dynamic_cast<CWizPBXEnvironementPage*>(Sheet()->Page(Sheet()->IndexOfDialog(qswiz::kPbxEnvironmentPage)));
+        environment && !environment->ApplyPbxConsequences())
+        return false;
     Sheet()->SetWizardButtons(wizard::kDisabledFinish);
     const int result = m_services.runFinishDialog ? m_services.runFinishDialog(m_data) : 2;
     if (result == 1) return true;
@@ -831,6 +869,8 @@ void QuickSetupWizard::Ended(int result) {
         // The document of before the longer numbers first, so the pages'
         // own cancels then put back what they kept.
         m_extensions.OnCancel();
+        // The parameters as they were before a new PBX's defaults.
+        m_environment.OnCancel();
         m_security.OnCancel();
         m_portTrunk.OnCancel();
         if (m_autoConfig.Running() == false && m_services.doc && m_services.writer)

@@ -85,13 +85,47 @@ private:
     std::vector<uint8_t> m_records;
 };
 
+// The console's PBX parameters page as the environment page hosts it,
+// without a window: it edits a copy of the document's system parameters,
+// applies the defaults of a new PBX type or integration mode at once, checks
+// and applies its values on Next, undoes its changes when the wizard is
+// cancelled and, at the finish, carries a changed PBX environment to the
+// table groups of pages that are not open.
+class IQuickSetupPbxParameters {
+public:
+    virtual ~IQuickSetupPbxParameters() = default;
+    // Loads the copy from the document the first time; false when it cannot.
+    virtual bool Prepare() = 0;
+    // The copy's main tree (the PBX environment under "IDPBXParams|IDPBXEnv").
+    virtual CParametersTree* Tree() = 0;
+    // An edit of one value (a path below the main tree's root); false when
+    // the node is missing or refuses the text, or the PBX change it makes
+    // cannot be undone.
+    virtual bool SetValue(const std::string& path, const std::string& text) = 0;
+    // Checks the values (showing the failure) and puts them into the document.
+    virtual bool Apply() = 0;
+    // Puts the document back as it was before the first PBX change.
+    virtual void Cancel() = 0;
+    // A changed PBX environment reaches the other table groups; false when
+    // a write failed.
+    virtual bool ApplyPbxConsequences() = 0;
+};
+using QuickSetupPbxParametersMaker = std::function<std::unique_ptr<IQuickSetupPbxParameters>(CRaduradDoc&)>;
+// Registered by the system pages; without one the environment page edits the
+// document's parameters directly.
+void SetQuickSetupPbxParametersMaker(QuickSetupPbxParametersMaker maker);
+
 class CWizPBXEnvironementPage : public CWizardPage {
 public:
     explicit CWizPBXEnvironementPage(const QuickSetupServices& s)
         : CWizardPage(qswiz::kPbxEnvironmentPage), m_services(s) {}
+    ~CWizPBXEnvironementPage() override;
     std::string Caption() const override;
     bool OnSetActive() override;
     int OnWizardNext() override;
+    void OnCancel() override;
+    // The finish's part of the hosted page; true without one.
+    bool ApplyPbxConsequences();
 
     // The PBX environment as the page shows it: (text id, name, value) of
     // each child of "IDPBXParams|IDPBXEnv"; empty without decoded sets.
@@ -107,8 +141,11 @@ public:
     bool AutoConfiguration() const { return m_autoConfig; }
 
 private:
+    CParametersTree* Tree() const;
+
     const QuickSetupServices& m_services;
     bool m_autoConfig = false;
+    std::unique_ptr<IQuickSetupPbxParameters> m_hidden;
 };
 
 class CWizAutoConfigurationPage : public CWizardPage {

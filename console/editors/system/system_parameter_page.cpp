@@ -8,6 +8,7 @@
 #include "console/editors/pbx/pbx_defaults.h"
 #include "console/shell/message_box.h"
 #include "console/shell/paths.h"
+#include "console/shell/quick_setup_wizard.h"
 #include "core/codec/orvtables.h"
 #include "platform/files.h"
 #include "console/shell/messages.h"
@@ -477,7 +478,7 @@ bool CSystemParameterPage::ApplyPageData() {
     const std::string mode = ValueOf(m_work.GetMainTree(), kIntegrationModePath);
     m_doc->Groups().integrationMode.SetApplied(mode);
     m_changeMark = mode != m_rememberedMode;
-    if (m_changeMark && m_doc->IsConnected()) {
+    if (m_changeMark && m_doc->IsConnected() && !m_quickSetup) {
         if (ShowMessage(GetTranslatedText("IDMsgTabParametersPage_cpp4"),
                         radurad::mb::kOkCancel | radurad::mb::kIconQuestion) != radurad::mb::kIdOk)
             return false;
@@ -488,7 +489,7 @@ bool CSystemParameterPage::ApplyPageData() {
     // Hosted on its own, the host's set takes the edits (and the host puts
     // them into the document).
     if (m_edited) system = m_edited;
-    if (m_edited || m_doc->modified()) {
+    if (m_edited || m_quickSetup || m_doc->modified()) {
         // A copy that fails is found on a scratch set, so the document's set
         // stays as it was.
         try {
@@ -500,11 +501,65 @@ bool CSystemParameterPage::ApplyPageData() {
             return false;
         }
     }
-    if (!PropagateChangeMark()) return false;
+    if (!m_quickSetup && !PropagateChangeMark()) return false;
     if (!LimitRemoteCallForwardNumbers()) return false;
-    // A cancel from now on returns to what was applied.
-    if (!SnapshotPending()) WriteRelativeParameters();
+    // A cancel from now on returns to what was applied (in the quick setup
+    // it returns to the document from before the wizard).
+    if (!m_quickSetup && !SnapshotPending()) WriteRelativeParameters();
     return true;
+}
+
+namespace {
+
+class QuickSetupPbxParameters : public radurad::IQuickSetupPbxParameters {
+public:
+    explicit QuickSetupPbxParameters(radurad::CRaduradDoc& doc) : m_page(&doc) { m_page.SetQuickSetup(true); }
+
+    bool Prepare() override { return m_page.ActivatePage(); }
+    CParametersTree* Tree() override { return m_page.Loaded() ? &m_page.Working().GetMainTree() : nullptr; }
+
+    bool SetValue(const std::string& path, const std::string& text) override {
+        if (!m_page.Loaded()) return false;
+        CParametersTree shown = m_page.Working().GetMainTree();
+        CParameterDescriptor* d = shown.GetParameterDescriptorByID(path.c_str());
+        if (!d) return false;
+        const std::string before = d->GetValueAsString().str();
+        if (!d->SetValue(text)) return false;
+        const std::string after = d->GetValueAsString().str();
+        const bool pbx = path == kPbxTypePath;
+        if ((pbx || path == kIntegrationModePath) && after != before) {
+            // The defaults of the new PBX go into the document; the snapshot
+            // taken before the first change lets a cancel undo them.
+            if (!m_page.BeforePbxChange()) return false;
+            radurad::CRaduradDoc* doc = m_page.Document();
+            if (pbx && doc) FillIntegrationModes(shown, after, doc->GetSystemType());
+            const std::string failure = m_page.ApplyPbxDefaults(shown);
+            m_page.Working().GetMainTree() = shown;
+            if (!failure.empty()) {
+                m_page.ShowMessage(failure, radurad::mb::kOk);
+                return false;
+            }
+            return true;
+        }
+        m_page.Working().GetMainTree() = shown;
+        return true;
+    }
+
+    bool Apply() override { return m_page.ApplyPageData(); }
+    void Cancel() override { m_page.ConfirmClosePage(); }
+    bool ApplyPbxConsequences() override { return m_page.PropagateChangeMark(); }
+
+private:
+    CSystemParameterPage m_page;
+};
+
+}  // namespace
+
+void RegisterQuickSetupPbxParameters() {
+    radurad::SetQuickSetupPbxParametersMaker(
+        [](radurad::CRaduradDoc& doc) -> std::unique_ptr<radurad::IQuickSetupPbxParameters> {
+            return std::make_unique<QuickSetupPbxParameters>(doc);
+        });
 }
 
 bool CSystemParameterPage::LimitRemoteCallForwardNumbers() {

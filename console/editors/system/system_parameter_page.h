@@ -100,6 +100,11 @@ public:
     // Hosted on its own: the page edits a copy of `set` and its apply puts
     // the edits into `set` (owned by the host) instead of the document's.
     void SetEditedSet(CSystemParameters* set) { m_edited = set; }
+    // Hosted by the quick-setup wizard: an apply puts the values into the
+    // document without asking to take the lines off line and leaves the PBX
+    // change's consequences and the snapshot to the wizard's finish and
+    // cancel.
+    void SetQuickSetup(bool on) { m_quickSetup = on; }
 
     bool ActivatePage() override;
     bool ApplyPageData() override;
@@ -193,6 +198,10 @@ private:
     // or was last applied.
     int m_remoteLengthBefore = 0;
     CSystemParameters* m_edited = nullptr;
+    bool m_quickSetup = false;
 };
+
+// The page as the quick-setup wizard's environment page hosts it.
+void RegisterQuickSetupPbxParameters();
 
 }  // namespace syspages

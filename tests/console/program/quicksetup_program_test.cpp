@@ -16,16 +16,20 @@
 #include "console/document/table_groups.h"
 #include "console/editors/mailboxes/mailbox_list.h"
 #include "console/editors/mailboxes/qt/mbx_editor_widget.h"
+#include "console/editors/pbx/pbx_defaults.h"
 #include "console/editors/ports/qt/port_trunk_page_widget.h"
 #include "console/editors/ports/trunk_port_params.h"
 #include "console/editors/system/qt/security_page_widget.h"
 #include "console/schema/security_trees.h"
+#include "console/schema/system_parameters.h"
 #include "console/shell/commands.h"
+#include "console/shell/paths.h"
 #include "console/shell/qt/wizard_dialog.h"
 #include "console/shell/quick_setup.h"
 #include "console/shell/quick_setup_wizard.h"
 #include "console/shell/shell_text.h"
 #include "core/codec/encoderdecoder.h"
+#include "core/codec/orvtables.h"
 #include "tools/unitsim/data/realistic_unit.h"
 #include "tools/unitsim/handlers_maintenance.h"
 #include "tools/unitsim/handlers_quicksetup.h"
@@ -43,6 +47,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <cstring>
@@ -193,9 +198,97 @@ protected:
         page->logic().ReleaseBound();
     }
 
+    // A PBX type of the unit's model with defaults (first integration mode)
+    // other than the document's; empty when there is none.
+    std::string OtherPbx() {
+        CSTR::CString current;
+        Document()->Sets().System()->GetMainTree().GetValueAsStringByID("IDPBXParams|IDPBXEnv|IDPBXType", current);
+        std::vector<radurad::pbx::DefaultRowsRecord> rows;
+        std::string error;
+        if (!radurad::pbx::ReadDefaultRows(radurad::GetDataFilePath(radurad::pbx::kDefaultRowsFile), rows, error))
+            return {};
+        for (const auto& row : rows) {
+            if (row.unitModel != Document()->GetSystemType() || row.integrationMode != 0) continue;
+            for (const _PBX_TYPE_CELL& cell : g_PBXTypeTable)
+                if (static_cast<int>(cell.id) == row.pbxType && current.str() != cell.name) return cell.name;
+        }
+        return {};
+    }
+    // Types a value into the environment page's list as a user does.
+    static bool SetEnvironmentValue(radurad::WizardDialog& d, const char* id, const std::string& value) {
+        auto* tree = d.PageWidget(1)->findChild<QTreeWidget*>("environment");
+        if (!tree) return false;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = tree->topLevelItem(i);
+            if (item->data(0, Qt::UserRole).toString() != id) continue;
+            item->setText(1, QString::fromStdString(value));
+            QApplication::processEvents();
+            return true;
+        }
+        return false;
+    }
+    std::string DocumentPbx() {
+        CSTR::CString pbx;
+        Document()->Sets().System()->GetMainTree().GetValueAsStringByID("IDPBXParams|IDPBXEnv|IDPBXType", pbx);
+        return pbx.str();
+    }
+
     std::shared_ptr<unitsim::Maintenance> m_maintenance;
     std::shared_ptr<unitsim::QuickSetup> m_quickSetup;
 };
+
+// The environment page is the console's PBX parameters page without its
+// window: a new PBX brings its defaults into the document at once, the
+// finish sends them, and a cancel puts the document back.
+TEST_F(console_programQuickSetup, ANewPbxOnTheEnvironmentPageBringsItsDefaultsAndACancelTakesThemBack) {
+    const std::string pbx = OtherPbx();
+    ASSERT_FALSE(pbx.empty()) << "the shipped defaults know another PBX of this model";
+    Bytes adminBefore;
+    std::string pbxBefore;
+    RunWizard([&](radurad::WizardDialog& d) {
+        adminBefore.assign(Document()->AdminTable().begin(), Document()->AdminTable().end());
+        pbxBefore = DocumentPbx();
+        QTest::mouseClick(d.NextButton(), Qt::LeftButton);
+        ASSERT_TRUE(d.PageWidget(1)->isVisible());
+        ASSERT_TRUE(SetEnvironmentValue(d, "IDPBXType", pbx));
+        EXPECT_NE(Bytes(Document()->AdminTable().begin(), Document()->AdminTable().end()), adminBefore)
+            << "the defaults went into the administration table";
+        Grab(&d, "2_pbx_environment_changed");
+        QTest::mouseClick(d.CancelButton(), Qt::LeftButton);
+    });
+    ASSERT_TRUE(WaitIdle(60000));
+    EXPECT_EQ(DocumentPbx(), pbxBefore);
+    EXPECT_EQ(Bytes(Document()->AdminTable().begin(), Document()->AdminTable().end()), adminBefore)
+        << "the document as before the wizard";
+
+    const Bytes unitBefore = UnitTable(unitsim::table::kAdmin);
+    RunWizard([&](radurad::WizardDialog& d) {
+        QTest::mouseClick(d.NextButton(), Qt::LeftButton);
+        ASSERT_TRUE(SetEnvironmentValue(d, "IDPBXType", pbx));
+        AnswerBox(radurad::T("IDMsgWizPBXEnvironement_cpp1"), "IDCANCEL");
+        QTest::mouseClick(d.NextButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return d.PageWidget(3)->isVisible(); }, 10000));
+        EXPECT_EQ(DocumentPbx(), pbx) << "Next applied the page's values to the document";
+        QTest::mouseClick(d.NextButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return d.PageWidget(4)->isVisible(); }, 10000));
+        QTest::mouseClick(d.NextButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return d.PageWidget(5)->isVisible(); }, 10000));
+        AnswerBox(radurad::T("IDMsgWizFinishPage_cpp1"), "IDYES");
+        AnswerBox(radurad::T("IDNewMessageRaduradView04"), "IDOK");
+        QTest::mouseClick(d.FinishButton(), Qt::LeftButton);
+    });
+    ASSERT_TRUE(WaitIdle(60000));
+    // The unit read back has the new PBX.
+    const Bytes adminAfter = UnitTable(unitsim::table::kAdmin);
+    ASSERT_EQ(adminAfter.size(), unitBefore.size());
+    EXPECT_NE(adminAfter, unitBefore);
+    CSystemParameters reread;
+    CEncoderDecoder codec;
+    ASSERT_EQ(reread.DecodeTrees(codec, AdmiOf(adminAfter).get(), Document()->GetSystemType()), 1);
+    CSTR::CString unitPbx;
+    ASSERT_TRUE(reread.GetMainTree().GetValueAsStringByID("IDPBXParams|IDPBXEnv|IDPBXType", unitPbx));
+    EXPECT_EQ(unitPbx.str(), pbx);
+}
 
 TEST_F(console_programQuickSetup, EveryPageReachesTheUnitAndReadsBackExactly) {
     const Bytes adminBefore = UnitTable(unitsim::table::kAdmin);

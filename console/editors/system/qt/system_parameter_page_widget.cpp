@@ -399,6 +399,7 @@ bool RunPbxParametersDialog(QWidget* parent, radurad::CRaduradDoc& doc, CSystemP
 void RegisterSystemPages() {
     RegisterSystemDialogs();
     mailboxes::SetPbxEnvironmentRunner(&RunPbxParametersDialog);
+    RegisterQuickSetupPbxParameters();
     radurad::RegisterTabPage(
         4,
         [](radurad::ViewWidget& view, int32_t, const QString&, QWidget* parent) -> std::unique_ptr<radurad::ITabPage> {
