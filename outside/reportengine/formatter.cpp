@@ -106,7 +106,7 @@ bool BoolParameter(ReportState& st, const std::string& name) {
 
 std::string FormatNumber(double value, const DisplayFormat& f) {
     if (f.hideZero && value == 0) return {};
-    char buffer[96];
+    char buffer[400];  // the largest double with 15 decimals fits
     if (f.decimals >= 0) {
         std::snprintf(buffer, sizeof buffer, "%.*f", f.decimals, value);
     } else if (value == std::floor(value) && std::fabs(value) < 1e15) {
@@ -500,9 +500,8 @@ private:
             if (auto n = v.ToNumber()) {
                 ++numbers;
                 sum += *n;
-                if (v.IsInteger() && allIntegers)
-                    intSum += *v.ToInteger();
-                else
+                // Integers add up exactly until they would overflow.
+                if (!v.IsInteger() || !allIntegers || __builtin_add_overflow(intSum, *v.ToInteger(), &intSum))
                     allIntegers = false;
             }
         }
