@@ -849,6 +849,18 @@ public:
 
     bool LastPageKnown() const override { return m_complete; }
 
+    void Discard() override {
+        if (!m_reads) return;
+        m_formatted = false;
+        m_complete = false;
+        m_pages.clear();
+        m_groupPages.clear();
+        m_tree.clear();
+        m_data.reset();
+        m_records = DetailRecords{};
+        m_recordsBuilt = false;
+    }
+
     int PageCount() override {
         Ensure();
         return static_cast<int>(m_pages.size());

@@ -608,7 +608,8 @@ public:
     void Unadvise(int cookie);
 
     // Forgets formatted pages and read data, so that the next formatting
-    // reads the data again.
+    // reads the data again (MainView stays the same object; drill-down views
+    // made before keep what they show).
     void DiscardSavedData();
 
     // Printing. The printer's driver and port names are what the engine
@@ -628,7 +629,10 @@ public:
     // QPrinter).
     bool PrintOut(QPrinter& printer, int copies = 1, bool collated = true, int firstPage = 0, int lastPage = 0);
 
-    // The whole report's view; the shortcuts below forward to it.
+    // The whole report's view (one object for the report's life); the
+    // shortcuts below forward to it. Views, and the pages they hand out, live
+    // no longer than the report; a page reference holds until the view is
+    // formatted again.
     View& MainView();
     int FormatPages(const ProgressFn& progress = {}) { return MainView().FormatPages(progress); }
     int PageCount() { return MainView().PageCount(); }

@@ -165,10 +165,12 @@ TEST(RecordOrder, TheOrderingFieldCanBeChangedBeforeFormatting) {
     auto report = Open(Template("[" + IdDetails() + "]", R"J("sort": [{"field": "{T.Id}", "descending": true}])J"));
     reng::Table& table = report->GetDatabase().GetTable(1);
     table.SetDataSource(Rows({{1, "b", "", 0, {}}, {2, "c", "", 0, {}}, {3, "a", "", 0, {}}}));
+    reng::View& view = report->MainView();
     EXPECT_EQ(IdsOf(*report), Split("3 2 1"));
     report->GetOrderingFields().Item(1).SetField(table.Field("Name"));
     report->GetOrderingFields().Item(1).SetDescending(false);
     report->DiscardSavedData();
+    EXPECT_EQ(&report->MainView(), &view);  // a viewer's reference stays good
     EXPECT_EQ(IdsOf(*report), Split("3 1 2"));
 }
 
