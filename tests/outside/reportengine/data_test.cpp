@@ -284,6 +284,7 @@ TEST(DataBinding, MisbehavingSourcesCannotHangOrCrashTheEngine) {
         Endless() : TableDataSource({{"Id", reng::FieldType::Integer}, {"Name"}, {"Grp"}, {"Amount"}, {"When"}}, {}) {}
         std::int64_t GetRowCount() override { return 3; }
         bool GetFieldValue(int index, Value& value) override {
+            if (raise) throw std::range_error("Too many records to display the report");
             if (refuse) return false;
             value = index == 0 ? Value(7) : Value();
             return true;
@@ -291,6 +292,7 @@ TEST(DataBinding, MisbehavingSourcesCannotHangOrCrashTheEngine) {
         bool MoveToNextRow() override { return true; }
         bool IsPastLastRow() override { return false; }
         bool refuse = false;
+        bool raise = false;
     };
     auto source = std::make_shared<Endless>();
     auto report = Open(Template("[" + IdDetails() + "]"));
@@ -300,6 +302,16 @@ TEST(DataBinding, MisbehavingSourcesCannotHangOrCrashTheEngine) {
     source->refuse = true;
     report->DiscardSavedData();
     EXPECT_THROW(report->FormatPages(), EngineError);
+
+    // What a source throws comes out as an EngineError with its text.
+    source->raise = true;
+    report->DiscardSavedData();
+    try {
+        report->FormatPages();
+        FAIL() << "formatted";
+    } catch (const EngineError& e) {
+        EXPECT_NE(std::string(e.what()).find("Too many records"), std::string::npos) << e.what();
+    }
 }
 
 class SqliteBinding : public ::testing::Test {
