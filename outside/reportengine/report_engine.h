@@ -110,6 +110,11 @@ double ToOleDate(const QDateTime& value);
 // of the current row. The row count is the past-the-last-row position:
 // MoveToNextRow from the last row moves there and succeeds, and from there it
 // refuses. A false result is a refusal (nothing changes).
+// The engine asks for the field names when the source is bound and walks the
+// rows (at most GetRowCount of them) each time the report is formatted, on
+// the formatting thread; it keeps the source until the report ends or the
+// table is bound anew. An exception thrown by the source leaves the engine
+// as an EngineError carrying its text.
 class IDataSource {
 public:
     virtual ~IDataSource() = default;
