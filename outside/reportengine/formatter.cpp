@@ -843,6 +843,11 @@ public:
             m_complete = true;
         } catch (const Cancelled&) {
             m_complete = false;
+        } catch (...) {
+            // Nothing usable was made: the next use formats anew.
+            m_formatted = false;
+            m_pages.clear();
+            throw;
         }
         return static_cast<int>(m_pages.size());
     }

@@ -274,6 +274,9 @@ TEST(DataBinding, ASourceMustOfferEveryFieldOfItsTable) {
     } catch (const EngineError& e) {
         EXPECT_NE(std::string(e.what()).find("not bound"), std::string::npos) << e.what();
     }
+    // Bound afterwards, the same report formats.
+    report->GetDatabase().GetTable(1).SetDataSource(Rows(CountedRows(2)));
+    EXPECT_EQ(IdsOf(*report), Split("1 2"));
 }
 
 // A source whose cursor never reaches its end is read no further than its
