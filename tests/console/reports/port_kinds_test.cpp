@@ -422,6 +422,32 @@ Opened OpenWithData(reng::Application& app, const CReport& kind, const std::func
     return o;
 }
 
+TEST_F(console_reports_PortKinds, EveryLabelIsInItsTemplateSection) {
+    struct Case {
+        const char* templateFile;
+        std::span<const KindLabel> labels;
+    } cases[] = {
+        {kEmailTemplate, EmailLabels()},
+        {kPortUsageTemplate, PortUsageLabels()},
+        {kDiskUsageTemplate, HddUsageLabels()},
+        {kCallAccountPortTemplate, CallAccountPortLabels()},
+        {kCallAccountMbxTemplate, CallAccountMbxLabels()},
+    };
+    reng::Application app;
+    for (const Case& c : cases) {
+        auto report = app.OpenReport(TemplatePath(c.templateFile));
+        for (const KindLabel& label : c.labels) {
+            SCOPED_TRACE(std::string(c.templateFile) + ": " + label.text);
+            EXPECT_NE(text::NotFoundMarker(label.key), text::GetSectionText(label.keySection, label.key));
+            reng::Section& section = report->GetArea(label.area).GetSection(label.section);
+            bool found = false;
+            for (int o = 1; o <= section.ObjectCount(); ++o)
+                found |= section.Object(o).IsTextObject() && section.Object(o).GetText() == label.text;
+            EXPECT_TRUE(found);
+        }
+    }
+}
+
 TEST_F(console_reports_PortKinds, TemplatesShowTheBoundRows) {
     reng::Application app;
     const std::vector<unitsim::ReportCall> calls = {Call(101, "5550123", 0, 0), Call(102, "0049301234567", 23, 1),
