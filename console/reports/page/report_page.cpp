@@ -208,6 +208,8 @@ void CTabReportPage::OnShowReport() {
             if (!(active ? active : m_doc)->EnsureGroupRead(groups.Current())) throw ReportError("IDErrorReportRead");
         }
 
+        // The work waits for this run's window, not for the fetch's.
+        radurad::g_InfoProgressDlg.InitialisedEvent().ResetEvent();
         CRaduradDoc* own = m_doc;
         radurad::PostSharedWork(
             [job, own](CRaduradDoc* active, uintptr_t) { LoadReportDataWork(active ? active : own, job); });
