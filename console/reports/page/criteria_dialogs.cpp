@@ -140,6 +140,38 @@ CReportOutputOptions CReportCriteriaDlg::GetOutputOptions() const {
     return options;
 }
 
+std::unique_ptr<CReportCriteriaDlg> MakeCriteriaDialogForKey(const std::string& key, int sameKeyBefore) {
+    if (key == "1") return std::make_unique<CMailboxInfoReportDlg>();
+    if (key == "2") return std::make_unique<CAccountReportDlg>();
+    if (key == "21") return std::make_unique<CAccountMbxReportDlg>();
+    if (key == "3") return std::make_unique<CPortUsageReportDlg>();
+    if (key == "4") return std::make_unique<CHddUsageReportDlg>();
+    if (key == "5") return std::make_unique<CUsageMailboxReportDlg>();
+    if (key == "6") return std::make_unique<CFaxCallReportDlg>();
+    if (key == "7") return std::make_unique<CCallHandlingReportDlg>();
+    if (key == "8") return std::make_unique<CCustomServiceReportDlg>();
+    if (key == "9") {
+        if (sameKeyBefore == 0) return std::make_unique<CSubscriberSetupReportDlg>();
+        return std::make_unique<CMessageStatusReportDlg>();
+    }
+    if (key == "90") return std::make_unique<CSecurityInfoReportDlg>();
+    if (key == "91") return std::make_unique<CHourlyStatisticsReportDlg>();
+    if (key == "92") return std::make_unique<CEmailReportDlg>();
+    return nullptr;
+}
+
+std::unique_ptr<CriteriaDialog> MakeKindCriteriaDialog(int32_t kindIndex) {
+    std::unique_ptr<CriteriaDialog> dialog = CReportKindRef(kindIndex).CreateDialog();
+    if (dialog) return dialog;
+    const CReportKind* kind = CReportKind::Head();
+    for (int32_t i = 0; kind && i < kindIndex; ++i) kind = kind->Next();
+    if (!kind) return nullptr;
+    int before = 0;
+    for (const CReportKind* k = CReportKind::Head(); k && k != kind; k = k->Next())
+        if (std::string(k->Key()) == kind->Key()) ++before;
+    return MakeCriteriaDialogForKey(kind->Key(), before);
+}
+
 CMailboxInfoReportDlg::CMailboxInfoReportDlg() : CReportCriteriaDlg(kMailboxInfo) {}
 CAccountReportDlg::CAccountReportDlg() : CReportCriteriaDlg(kAccountByPort) {}
 CAccountMbxReportDlg::CAccountMbxReportDlg() : CReportCriteriaDlg(kAccountByMailbox) {}

@@ -135,6 +135,15 @@ VP_CRITERIA_DIALOG(CHourlyStatisticsReportDlg)  // "91"
 VP_CRITERIA_DIALOG(CEmailReportDlg)             // "92"
 #undef VP_CRITERIA_DIALOG
 
+// The criteria dialog of a kind whose registration gave no dialog factory,
+// chosen by the kind's key; `sameKeyBefore` counts the kinds of the same key
+// before it in the list (of the two kinds with key "9" the first registered
+// is the subscriber setup, the second the message status). Null for a key
+// without a dialog.
+std::unique_ptr<CReportCriteriaDlg> MakeCriteriaDialogForKey(const std::string& key, int sameKeyBefore);
+// A kind's criteria dialog: the one its factory makes, else the one of its key.
+std::unique_ptr<CriteriaDialog> MakeKindCriteriaDialog(int32_t kindIndex);
+
 // The dialog factory a kind registers: makes a new dialog of class D.
 template <class D>
 DialogFactory CriteriaDialogFactory() {

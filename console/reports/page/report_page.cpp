@@ -100,7 +100,7 @@ void CTabReportPage::OnInitDialog() {
     for (CReportKindIterator it; it.IsValid(); ++it, ++index) {
         ReportKindItem item;
         item.kindIndex = index;
-        item.dialog = (*it).CreateDialog();
+        item.dialog = MakeKindCriteriaDialog(index);
         item.name = (*it).GetName() ? (*it).GetName() : "";
         if (CReportCriteriaDlg* dialog = item.Criteria()) {
             dialog->Create();
@@ -173,7 +173,7 @@ void CTabReportPage::EnsureCriteriaTable() {
     }
     int32_t index = 0;
     for (CReportKindIterator it; it.IsValid(); ++it, ++index) {
-        std::unique_ptr<CriteriaDialog> made = (*it).CreateDialog();
+        std::unique_ptr<CriteriaDialog> made = MakeKindCriteriaDialog(index);
         auto* criteria = dynamic_cast<CReportCriteriaDlg*>(made.get());
         if (!criteria) continue;
         made.release();

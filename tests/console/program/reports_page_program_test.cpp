@@ -41,16 +41,23 @@ struct Made {
     bool shown = false;
 };
 
-// A report of a test kind: keeps what it was made from and whether it was
-// loaded and shown (the real kinds' renderer side is not at hand here).
-class RecordingReport : public reports::CMailboxRangeReport {
+// A report of a test kind: asks the unit for all mailboxes or the range of
+// its criteria, and keeps what it was made from and whether it was loaded
+// and shown (the real kinds' renderer side is not at hand here).
+class RecordingReport : public reports::CReport {
 public:
     RecordingReport(std::vector<Made>& log, std::string kind, uint32_t code, const reports::CReportOutputOptions& o)
-        : CMailboxRangeReport("recording", "recording3.rpt", code, nullptr, o.firstMailbox, o.lastMailbox,
-                              (o.flags & reports::CReportOutputOptions::kAllMailboxes) != 0),
-          m_log(log),
-          m_index(log.size()) {
+        : CReport("recording", "recording3.rpt", code, nullptr), m_log(log), m_index(log.size()), m_options(o) {
         m_log.push_back({std::move(kind), o});
+    }
+    void GetRequest(reports::CReportRequest& request) override {
+        CReport::GetRequest(request);
+        if (m_options.firstMailbox != 0 || m_options.lastMailbox != 0) {
+            request.firstMailbox = m_options.firstMailbox;
+            request.lastMailbox = m_options.lastMailbox;
+        } else {
+            request.allMailboxes = 1;
+        }
     }
     void ReadData(std::span<const uint8_t>) override {}
     void Prepare(std::span<const uint8_t> data) override { m_log[m_index].bytes = data.size(); }
@@ -62,6 +69,7 @@ public:
 private:
     std::vector<Made>& m_log;
     size_t m_index;
+    reports::CReportOutputOptions m_options;
 };
 
 class ReportsPageProgram : public programtest::InProcessConsole {
@@ -186,8 +194,9 @@ TEST_F(ReportsPageProgram, AScheduledRunShowsTheEntrysReportAndFaxCallsEvenWitho
     EXPECT_EQ(made[0].kind, "Port usage");
     EXPECT_TRUE(made[0].shown);
 
-    // The unit has no fax call data: the fetch fails with its message, the
-    // report is shown all the same.
+    // The unit refuses the fax call data: the fetch fails with its message,
+    // the report is shown all the same.
+    reportData->with([](unitsim::ReportsState& s) { s.refused.insert(26); });
     std::vector<std::string> texts;
     OnNextBox(texts, QMessageBox::AcceptRole);
     page.GenerateReport(2, &all, 0);
@@ -197,6 +206,15 @@ TEST_F(ReportsPageProgram, AScheduledRunShowsTheEntrysReportAndFaxCallsEvenWitho
     EXPECT_TRUE(made[1].shown);
     EXPECT_EQ(made[1].bytes, 0u);
     EXPECT_EQ(texts.size(), 1u);
+
+    // Any other kind whose data the unit refuses is not shown.
+    reportData->with([](unitsim::ReportsState& s) { s.refused.insert(unitsim::kCallAccountReport); });
+    OnNextBox(texts, QMessageBox::AcceptRole);
+    page.GenerateReport(1, &all, 0);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(made.size(), 3u);
+    EXPECT_FALSE(made[2].shown);
+    EXPECT_EQ(texts.size(), 2u);
 }
 
 TEST_F(ReportsPageProgram, ClearsTheChosenReportOnTheUnitOnlyWhenConfirmedAndShowsARefusal) {

@@ -375,3 +375,26 @@ TEST_F(console_reports_Page, ClearPageMapsEachChoiceToTheUnitsReportCode) {
     offline.OnInitDialog();
     EXPECT_FALSE(offline.ClearButtonEnabled());
 }
+
+TEST(console_reports_PageKinds, KindsWithoutADialogFactoryGetTheDialogOfTheirKey) {
+    ASSERT_TRUE(testsupport::StartLanguage());
+    // The console's registration order; none of them brings a dialog factory.
+    const char* keys[] = {"3", "4", "7", "6", "92", "2", "21", "9", "90", "5", "9", "91", "8", "1"};
+    std::vector<std::unique_ptr<CReportKind>> kinds;
+    for (const char* key : keys)
+        kinds.push_back(std::make_unique<CReportKind>(
+            key, [](const CReportOutputOptions&) { return std::unique_ptr<CReport>(); }, DialogFactory{}, key));
+    CTabReportPage page(nullptr, nullptr, [] { return 0; });
+    page.OnInitDialog();
+    ASSERT_EQ(page.KindCount(), 14);
+    // In list order: "1", "2", "21", "3" ... "9" (subscriber setup), "9" (message status), "90", "91", "92".
+    const int32_t numbers[] = {0, 1, 1, 2, 3, 4, 5, 6, 7, 9, 8, 10, 11, 12};
+    const char* templates[] = {"IDD_MBX_INFO_REP", "IDD_ACOUNT_REPORT", "IDD_ACCOUNT_MBX"};
+    for (int i = 0; i < 14; ++i) {
+        SCOPED_TRACE(i);
+        CReportCriteriaDlg* dialog = page.KindItem(i).Criteria();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->ReportNumber(), numbers[i]);
+        if (i < 3) EXPECT_STREQ(dialog->Layout().templateName, templates[i]);
+    }
+}
