@@ -24,6 +24,7 @@
 #include <QTabBar>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -134,4 +135,56 @@ TEST_F(console_reports_PageWidgets, TheChosenKindsCriteriaShowOverTheAreaAndTake
 
     // Validation asks both pages: the Reports tab refuses without a document.
     EXPECT_FALSE(parent.ApplyPageData());
+}
+
+TEST_F(console_reports_PageWidgets, EveryCriteriaDialogShowsItsTranslatedControls) {
+    struct Case {
+        const char* file;
+        std::function<std::unique_ptr<CReportCriteriaDlg>()> make;
+    };
+    const Case cases[] = {
+        {"mbx_info", [] { return std::make_unique<CMailboxInfoReportDlg>(); }},
+        {"account_port", [] { return std::make_unique<CAccountReportDlg>(); }},
+        {"account_mbx", [] { return std::make_unique<CAccountMbxReportDlg>(); }},
+        {"port_usage", [] { return std::make_unique<CPortUsageReportDlg>(); }},
+        {"hdd_usage", [] { return std::make_unique<CHddUsageReportDlg>(); }},
+        {"mbx_usage", [] { return std::make_unique<CUsageMailboxReportDlg>(); }},
+        {"fax_call", [] { return std::make_unique<CFaxCallReportDlg>(); }},
+        {"call_handling", [] { return std::make_unique<CCallHandlingReportDlg>(); }},
+        {"custom_service", [] { return std::make_unique<CCustomServiceReportDlg>(); }},
+        {"msg_status", [] { return std::make_unique<CMessageStatusReportDlg>(); }},
+        {"subs_setup", [] { return std::make_unique<CSubscriberSetupReportDlg>(); }},
+        {"security_info", [] { return std::make_unique<CSecurityInfoReportDlg>(); }},
+        {"h_statistics", [] { return std::make_unique<CHourlyStatisticsReportDlg>(); }},
+        {"email", [] { return std::make_unique<CEmailReportDlg>(); }},
+    };
+    auto translated = [](const QString& text) {
+        return !text.isEmpty() && !text.contains("not found") && !text.contains("*** Error");
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::unique_ptr<CReportCriteriaDlg> dialog = c.make();
+        dialog->Create();
+        dialog->Show(true);
+        CriteriaDialogWidget widget(*dialog);
+        widget.resize(440, 200);
+        widget.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+        EXPECT_TRUE(translated(widget.description()->text()));
+        const CriteriaDialogLayout& layout = dialog->Layout();
+        ASSERT_EQ(widget.viewCombo() != nullptr, layout.viewComboId != 0);
+        if (widget.viewCombo()) {
+            EXPECT_EQ(widget.viewCombo()->count(), 2);
+            EXPECT_EQ(widget.viewCombo()->currentIndex(), 0);
+            for (auto* label : widget.findChildren<QLabel*>(QString("label%1").arg(criteria_id::kViewLabel)))
+                EXPECT_TRUE(translated(label->text()));
+        }
+        ASSERT_EQ(widget.allMailboxes() != nullptr, layout.mailboxRange);
+        if (widget.allMailboxes()) {
+            EXPECT_TRUE(widget.allMailboxes()->isChecked());
+            EXPECT_TRUE(translated(widget.allMailboxes()->text()));
+            EXPECT_TRUE(translated(widget.range()->text()));
+        }
+        Save(&widget, (std::string("criteria_") + c.file + ".png").c_str());
+    }
 }
