@@ -181,6 +181,10 @@ private:
     mutable std::mutex m_tableLock;
     ScheduleAreaControls m_area;
     std::vector<radurad::CReportSchedule> m_schedules;
+    // Set once the area changed the page's copy: only then does the copy
+    // replace the document's list (which the schedule runner may have
+    // changed since the copy was taken).
+    bool m_schedulesEdited = false;
 };
 
 }  // namespace reports

@@ -184,7 +184,8 @@ void CTabReportPage::CopySchedulesFromDocument() {
 
 bool CTabReportPage::StoreSchedulesToDocument() {
     if (!m_doc) return false;
-    m_doc->Schedules().SetReportSchedules(m_schedules);
+    if (m_schedulesEdited) m_doc->Schedules().SetReportSchedules(m_schedules);
+    m_schedulesEdited = false;
     return true;
 }
 
@@ -392,6 +393,7 @@ void CTabReportPage::OnAddSchedule() {
         return;
     }
     m_schedules.push_back(schedule);
+    m_schedulesEdited = true;
     AppendRow(schedule);
 }
 
@@ -410,6 +412,7 @@ void CTabReportPage::OnDeleteSchedule(const std::vector<int>& rows, int mark) {
         if (id < static_cast<int>(m_schedules.size())) m_schedules.erase(m_schedules.begin() + id);
     }
     for (size_t i = 0; i < m_schedules.size(); ++i) m_schedules[i].words[0] = static_cast<uint16_t>(i);
+    m_schedulesEdited = true;
 }
 
 void CTabReportPage::OnApplyScheduleChange(const std::vector<int>& rows, int mark) {
@@ -432,11 +435,14 @@ void CTabReportPage::OnApplyScheduleChange(const std::vector<int>& rows, int mar
     shown.destination = DestinationOf(schedule);
     if (schedule.firstWord != 0) shown.checked = true;
     m_schedules[static_cast<size_t>(row)] = schedule;
+    m_schedulesEdited = true;
 }
 
 void CTabReportPage::OnScheduleItemChanged(int row, bool checked) {
-    if (row >= 0 && row < static_cast<int>(m_schedules.size()))
+    if (row >= 0 && row < static_cast<int>(m_schedules.size())) {
         m_schedules[static_cast<size_t>(row)].firstWord = checked;
+        m_schedulesEdited = true;
+    }
     if (row >= 0 && row < static_cast<int>(m_area.rows.size())) m_area.rows[static_cast<size_t>(row)].checked = checked;
 }
 

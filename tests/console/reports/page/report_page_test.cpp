@@ -398,3 +398,22 @@ TEST(console_reports_PageKinds, KindsWithoutADialogFactoryGetTheDialogOfTheirKey
         if (i < 3) EXPECT_STREQ(dialog->Layout().templateName, templates[i]);
     }
 }
+
+TEST_F(console_reports_Page, ValidationWithoutAnEditLeavesTheDocumentsSchedulesAsTheyAreNow) {
+    radurad::CRaduradDoc doc{radurad::DocumentServices{}};
+    radurad::CReportSchedule first;
+    first.texts[2] = "first";
+    doc.Schedules().SetReportSchedules({first});
+    CTabReportPage page(&doc, &boxes);
+    page.OnInitDialog();
+    ASSERT_EQ(page.Schedules().size(), 1u);
+    // Meanwhile the schedule runner marks the schedule run and another one is added.
+    radurad::CReportSchedule second;
+    second.texts[2] = "second";
+    doc.Schedules().AddReportSchedule(second);
+    ASSERT_TRUE(page.ApplyPageData());
+    auto stored = doc.Schedules().CopyReportSchedules();
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->size(), 2u) << "the page's older copy did not replace the list";
+    EXPECT_EQ((*stored)[1].texts[2], "second");
+}
