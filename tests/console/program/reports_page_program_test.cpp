@@ -46,8 +46,9 @@ struct Made {
 // and shown (the real kinds' renderer side is not at hand here).
 class RecordingReport : public reports::CReport {
 public:
-    RecordingReport(std::vector<Made>& log, std::string kind, uint32_t code, const reports::CReportOutputOptions& o)
-        : CReport("recording", "recording3.rpt", code, nullptr), m_log(log), m_index(log.size()), m_options(o) {
+    RecordingReport(std::vector<Made>& log, std::string kind, uint32_t code, const reports::CReportOutputOptions& o,
+                    reports::CTwoValueEnumerator& groups)
+        : CReport("recording", "recording3.rpt", code, nullptr, groups), m_log(log), m_index(log.size()), m_options(o) {
         m_log.push_back({std::move(kind), o});
     }
     void GetRequest(reports::CReportRequest& request) override {
@@ -89,16 +90,19 @@ protected:
         Add<reports::CMailboxInfoReportDlg>("Mailbox information", "1", unitsim::kCallAccountReport);
         Add<reports::CPortUsageReportDlg>("Port usage", "3", unitsim::kCallAccountReport);
         Add<reports::CFaxCallReportDlg>("Fax calls", "6", 26);
+        // A kind that needs the classes of service read from the unit first.
+        Add<reports::CCallHandlingReportDlg>("Call handling", "7", unitsim::kCallAccountReport, &classesOfService);
         InProcessConsole::SetUp();
     }
     template <class D>
-    void Add(const char* name, const char* key, uint32_t code) {
+    void Add(const char* name, const char* key, uint32_t code, reports::CTwoValueEnumerator* groups = nullptr) {
         std::vector<Made>* log = &made;
         std::string kind = name;
+        reports::CTwoValueEnumerator* needs = groups ? groups : &reports::CTwoValueEnumerator::None();
         kinds.push_back(std::make_unique<reports::CReportKind>(
             name,
-            [log, kind, code](const reports::CReportOutputOptions& o) {
-                return std::make_unique<RecordingReport>(*log, kind, code, o);
+            [log, kind, code, needs](const reports::CReportOutputOptions& o) {
+                return std::make_unique<RecordingReport>(*log, kind, code, o, *needs);
             },
             reports::CriteriaDialogFactory<D>(), key));
     }
@@ -126,6 +130,7 @@ protected:
     }
 
     std::vector<Made> made;
+    reports::CTwoValueEnumerator classesOfService{1};
     std::vector<std::unique_ptr<reports::CReportKind>> kinds;
     std::shared_ptr<unitsim::Maintenance> maintenance;
     std::shared_ptr<unitsim::UnitOps> ops;
@@ -138,7 +143,7 @@ TEST_F(ReportsPageProgram, ShowsTheChosenKindsReportFromTheUnitAndRefusesARangeT
     reports::CTabReportsParentPage* parent = ReportsPage();
     ASSERT_NE(parent, nullptr);
     reports::ReportPageWidget* page = parent->reportPage();
-    ASSERT_EQ(page->kindCombo()->count(), 3);
+    ASSERT_EQ(page->kindCombo()->count(), 4);
     EXPECT_EQ(page->kindCombo()->itemText(0), "Mailbox information");
     EXPECT_TRUE(page->showButton()->isEnabled());
     ASSERT_EQ(page->shownCriteria(), page->criteriaWidget(0));
@@ -185,9 +190,9 @@ TEST_F(ReportsPageProgram, AScheduledRunShowsTheEntrysReportAndFaxCallsEvenWitho
     reports::CTabReportPage page(Document(), nullptr);
     const reports::CReportOutputOptions all{0, 0, 0, reports::CReportOutputOptions::kAllMailboxes};
     page.GenerateReport(-1, &all, 0);
-    page.GenerateReport(3, &all, 0);
+    page.GenerateReport(4, &all, 0);
     EXPECT_TRUE(made.empty());
-    ASSERT_EQ(page.CriteriaTable().size(), 3u);
+    ASSERT_EQ(page.CriteriaTable().size(), 4u);
 
     page.GenerateReport(1, &all, 0);
     ASSERT_EQ(made.size(), 1u);
@@ -215,6 +220,28 @@ TEST_F(ReportsPageProgram, AScheduledRunShowsTheEntrysReportAndFaxCallsEvenWitho
     ASSERT_EQ(made.size(), 3u);
     EXPECT_FALSE(made[2].shown);
     EXPECT_EQ(texts.size(), 2u);
+}
+
+TEST_F(ReportsPageProgram, AReportWhoseTablesCannotBeReadIsNotShown) {
+    reports::CTabReportsParentPage* parent = ReportsPage();
+    ASSERT_NE(parent, nullptr);
+    reports::ReportPageWidget* page = parent->reportPage();
+    ops->with([](unitsim::UnitOpsState& s) { s.refusedTables.insert({2, unitsim::kNoKey}); });
+    page->kindCombo()->setCurrentIndex(3);
+    Q_EMIT page->kindCombo()->activated(3);
+    std::vector<std::string> texts;
+    // The failed read says so, then the page says the report cannot be made.
+    OnNextBox(texts, QMessageBox::AcceptRole);
+    OnNextBox(texts, QMessageBox::AcceptRole);
+    QTest::mouseClick(page->showButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return texts.size() == 2; }));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_NE(texts[1].find(text::GetSectionText("REPORTS.Errors", "IDErrorReportRead")), std::string::npos)
+        << texts[1];
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].kind, "Call handling");
+    EXPECT_FALSE(made[0].shown);
+    EXPECT_EQ(made[0].bytes, 0u) << "nothing was loaded";
 }
 
 TEST_F(ReportsPageProgram, ClearsTheChosenReportOnTheUnitOnlyWhenConfirmedAndShowsARefusal) {
