@@ -25,7 +25,10 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,7 +64,12 @@ public:
         }
     }
     void ReadData(std::span<const uint8_t>) override {}
-    void Prepare(std::span<const uint8_t> data) override { m_log[m_index].bytes = data.size(); }
+    void Prepare(std::span<const uint8_t> data) override {
+        if (duringLoad) duringLoad();
+        m_log[m_index].bytes = data.size();
+    }
+    // Runs on the loading thread before the data is taken (a test's hook).
+    static inline std::function<void()> duringLoad;
     bool Show(int) override {
         m_log[m_index].shown = true;
         return true;
@@ -220,6 +228,30 @@ TEST_F(ReportsPageProgram, AScheduledRunShowsTheEntrysReportAndFaxCallsEvenWitho
     ASSERT_EQ(made.size(), 3u);
     EXPECT_FALSE(made[2].shown);
     EXPECT_EQ(texts.size(), 2u);
+}
+
+TEST_F(ReportsPageProgram, CancellingWhileTheDataLoadsShowsNothingAndTheLoadEndsOnItsOwn) {
+    reports::CTabReportsParentPage* parent = ReportsPage();
+    ASSERT_NE(parent, nullptr);
+    reports::ReportPageWidget* page = parent->reportPage();
+    page->kindCombo()->setCurrentIndex(1);
+    Q_EMIT page->kindCombo()->activated(1);
+    radurad::CRaduradDoc* doc = Document();
+    std::atomic<bool> loaded{false};
+    RecordingReport::duringLoad = [doc, &loaded] {
+        // The progress window goes while the load still runs.
+        doc->CloseInfoProgress(true);
+        std::this_thread::sleep_for(300ms);
+        loaded = true;
+    };
+    QTest::mouseClick(page->showButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return loaded.load(); }));
+    ASSERT_TRUE(WaitIdle());
+    RecordingReport::duringLoad = nullptr;
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_FALSE(made[0].shown) << "a cancelled run opens no viewer";
+    // The report lived on until the load had let go of it.
+    ASSERT_TRUE(WaitFor([&] { return made[0].bytes > 0; }));
 }
 
 TEST_F(ReportsPageProgram, AReportWhoseTablesCannotBeReadIsNotShown) {
