@@ -62,6 +62,24 @@ void LoadReportDataWork(CRaduradDoc* doc, const std::shared_ptr<ReportJob>& job)
     if (!failure.empty()) doc->ShowWorkerMessage(failure, mb::kIconError);
 }
 
+std::function<void(bool)>& WaitCursorHook() {
+    static std::function<void(bool)> hook;
+    return hook;
+}
+
+// The wait cursor for as long as it lives.
+class WaitCursor {
+public:
+    WaitCursor() {
+        if (WaitCursorHook()) WaitCursorHook()(true);
+    }
+    ~WaitCursor() {
+        if (WaitCursorHook()) WaitCursorHook()(false);
+    }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
 // Report numbers whose report is shown even when the fetch failed.
 bool ShownWithoutData(int32_t number) {
     return number == kTypeFaxCalls || number == kTypeEmail;
@@ -228,7 +246,12 @@ void CTabReportPage::OnShowReport() {
     }
 }
 
+void CTabReportPage::SetWaitCursorHook(std::function<void(bool)> hook) {
+    WaitCursorHook() = std::move(hook);
+}
+
 void CTabReportPage::GenerateReport(int entryIndex, const CReportOutputOptions* criteria, int output) {
+    const WaitCursor wait;
     if (!m_doc || !criteria) return;
     EnsureCriteriaTable();
     CCriteriaDialogEntry entry;

@@ -153,6 +153,10 @@ public:
     // values to the profile; false without a document.
     bool ApplyPageData() override;
 
+    // Shows (true) or ends (false) the wait cursor of a scheduled run; the
+    // widgets set it once.
+    static void SetWaitCursorHook(std::function<void(bool)> hook);
+
     // Called after the kind selection or the shown dialog changed (the
     // widget shows the state).
     std::function<void()> onChanged;

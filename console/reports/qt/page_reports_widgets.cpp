@@ -11,6 +11,7 @@
 
 #include <QComboBox>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -184,6 +185,12 @@ void CTabReportsParentPage::ActivateSubTab(int32_t index) {
 }
 
 void RegisterReportPages() {
+    CTabReportPage::SetWaitCursorHook([](bool on) {
+        if (on)
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QGuiApplication::restoreOverrideCursor();
+    });
     radurad::RegisterTabPage(radurad::page::kReports,
                              [](radurad::ViewWidget& view, int32_t, const QString& caption,
                                 QWidget* parent) -> std::unique_ptr<radurad::ITabPage> {

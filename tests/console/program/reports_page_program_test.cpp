@@ -19,6 +19,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -202,10 +203,17 @@ TEST_F(ReportsPageProgram, AScheduledRunShowsTheEntrysReportAndFaxCallsEvenWitho
     EXPECT_TRUE(made.empty());
     ASSERT_EQ(page.CriteriaTable().size(), 4u);
 
+    bool waitCursor = false;
+    RecordingReport::duringLoad = [&] {
+        waitCursor = QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+    };
     page.GenerateReport(1, &all, 0);
+    RecordingReport::duringLoad = nullptr;
     ASSERT_EQ(made.size(), 1u);
     EXPECT_EQ(made[0].kind, "Port usage");
     EXPECT_TRUE(made[0].shown);
+    EXPECT_TRUE(waitCursor) << "the run shows the wait cursor";
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "and ends it";
 
     // The unit refuses the fax call data: the fetch fails with its message,
     // the report is shown all the same.
@@ -213,6 +221,8 @@ TEST_F(ReportsPageProgram, AScheduledRunShowsTheEntrysReportAndFaxCallsEvenWitho
     std::vector<std::string> texts;
     OnNextBox(texts, QMessageBox::AcceptRole);
     page.GenerateReport(2, &all, 0);
+    // The fetch's message comes from the worker once its window has closed.
+    ASSERT_TRUE(WaitFor([&] { return texts.size() == 1; }));
     ASSERT_TRUE(WaitIdle());
     ASSERT_EQ(made.size(), 2u);
     EXPECT_EQ(made[1].kind, "Fax calls");
@@ -224,6 +234,7 @@ TEST_F(ReportsPageProgram, AScheduledRunShowsTheEntrysReportAndFaxCallsEvenWitho
     reportData->with([](unitsim::ReportsState& s) { s.refused.insert(unitsim::kCallAccountReport); });
     OnNextBox(texts, QMessageBox::AcceptRole);
     page.GenerateReport(1, &all, 0);
+    ASSERT_TRUE(WaitFor([&] { return texts.size() == 2; }));
     ASSERT_TRUE(WaitIdle());
     ASSERT_EQ(made.size(), 3u);
     EXPECT_FALSE(made[2].shown);
