@@ -376,12 +376,27 @@ bool CTabReportPage::FillScheduleFromPage(CReportSchedule& s) {
 }
 
 bool CTabReportPage::IsNewSchedule(const CReportSchedule& schedule) const {
-    // The id differs between any two schedules: equal means equal apart from it.
-    for (const CReportSchedule& s : m_schedules) {
-        CReportSchedule a = s;
-        a.id = schedule.id;
-        if (a == schedule) return false;
-    }
+    // The same report, outputs, criteria and period at the same time: the
+    // id and the times of the periods not in use do not count.
+    auto same = [](const CReportSchedule& a, const CReportSchedule& b) {
+        if (a.reportKind != b.reportKind || a.texts != b.texts || a.PeriodKind() != b.PeriodKind() ||
+            !(a.criteria == b.criteria))
+            return false;
+        switch (a.PeriodKind()) {
+            case CReportSchedule::kDaily:
+                return a.dailyTime == b.dailyTime;
+            case CReportSchedule::kWeekly:
+                return a.weeklyTime == b.weeklyTime && a.weekday == b.weekday;
+            case CReportSchedule::kMonthly:
+                return a.monthlyTime == b.monthlyTime;
+            case CReportSchedule::kNextDay:
+                return a.onceTime == b.onceTime;
+            default:
+                return true;
+        }
+    };
+    for (const CReportSchedule& s : m_schedules)
+        if (same(s, schedule)) return false;
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -416,4 +417,35 @@ TEST_F(console_reports_Page, ValidationWithoutAnEditLeavesTheDocumentsSchedulesA
     ASSERT_TRUE(stored);
     ASSERT_EQ(stored->size(), 2u) << "the page's older copy did not replace the list";
     EXPECT_EQ((*stored)[1].texts[2], "second");
+}
+
+TEST_F(console_reports_Page, ASchedulesIdAndTheTimesOfOtherPeriodsDoNotMakeItNew) {
+    CTabReportPage page(nullptr, &boxes, [] { return 0; });
+    page.OnInitDialog();
+    page.Area().email = true;
+    page.Area().emailAddress = "admin@example.com";
+    page.Area().periodChoice = 1;  // weekly
+    page.Area().weekDay = 2;
+    page.OnAddSchedule();
+    ASSERT_EQ(page.Schedules().size(), 1u);
+    const radurad::CReportSchedule added = page.Schedules()[0];
+    struct Case {
+        const char* name;
+        std::function<void(radurad::CReportSchedule&)> change;
+        bool isNew;
+    };
+    const Case cases[] = {
+        {"another id", [](auto& s) { s.id += 7; }, false},
+        {"another daily time", [](auto& s) { s.dailyTime.value += 0.5; }, false},
+        {"another first time", [](auto& s) { s.firstTime.value += 1.0; }, false},
+        {"another weekly time", [](auto& s) { s.weeklyTime.value += 0.25; }, true},
+        {"another week day", [](auto& s) { s.weekday = 4; }, true},
+        {"another address", [](auto& s) { s.texts[4] = "other@example.com"; }, true},
+        {"another action", [](auto& s) { s.reportKind = 14; }, true},
+    };
+    for (const Case& c : cases) {
+        radurad::CReportSchedule s = added;
+        c.change(s);
+        EXPECT_EQ(page.IsNewSchedule(s), c.isNew) << c.name;
+    }
 }
