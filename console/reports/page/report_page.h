@@ -1,8 +1,8 @@
 // The Reports tab page without its widgets: the list of registered report
 // kinds with each kind's criteria dialog, the one dialog shown for the
 // selected kind, report generation (the interactive show command and the
-// windowless run of a scheduled job) and the schedule area (report_schedule
-// area.cpp), which the page keeps filled but never shows.
+// windowless run of a scheduled job) and the schedule area
+// (report_schedule_area.cpp), which the page keeps filled but never shows.
 #pragma once
 
 #include "console/reports/page/criteria_dialogs.h"
