@@ -29,6 +29,7 @@
 #include "console/editors/ports/qt/port_trunk_page_widget.h"
 #include "console/editors/system/qt/system_parameter_page_widget.h"
 #include "console/reports/kinds/port_common.h"
+#include "console/reports/qt/page_reports_widgets.h"
 #include "console/schema/validate_params.h"
 #include "console/shell/command_line.h"
 #include "console/shell/command_table.h"
@@ -100,6 +101,7 @@ void RegisterEditorPages() {
     syspages::RegisterSystemPages();
     hardware::RegisterHardwarePages();
     trace::RegisterTraceCommands();
+    reports::RegisterReportPages();
 }
 
 void InstallOnce() {

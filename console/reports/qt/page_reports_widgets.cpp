@@ -1,0 +1,204 @@
+#include "console/reports/qt/page_reports_widgets.h"
+
+#include "console/controls/qt/dialog_skin.h"
+#include "console/controls/qt/sec_tab_ctrl.h"
+#include "console/document/raduraddoc.h"
+#include "console/reports/qt/criteria_dialog_widget.h"
+#include "console/shell/qt/page_registry.h"
+#include "console/shell/qt/view_widget.h"
+#include "console/shell/shell_text.h"
+#include "console/text/qt/qt_translate.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace reports {
+
+namespace {
+
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+constexpr const char* kReportSection = "DIALOGS.IDD_TAB_REPORTPAGE";
+constexpr const char* kClearSection = "DIALOGS.IDD_TAB_REPORT_CLEAR";
+
+template <class W>
+W* Named(W* widget, const char* kind, int id) {
+    widget->setObjectName(QString("%1%2").arg(kind).arg(id));
+    text::SetControlId(widget, id);
+    return widget;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- Reports tab
+
+ReportPageWidget::ReportPageWidget(std::unique_ptr<CTabReportPage> logic, QWidget* parent)
+    : radurad::TabPageOf<CTabReportPage>(std::move(logic), parent) {
+    setObjectName("IDD_TAB_REPORTPAGE");
+    if (description()) description()->hide();
+    auto* top = new QHBoxLayout();
+    m_kinds = Named(new QComboBox(this), "combo", 1088);
+    m_kinds->setMinimumWidth(260);
+    top->addWidget(m_kinds, 1);
+    m_show = Named(new QPushButton(Q(radurad::TS(kReportSection, "1124")), this), "button", 1124);
+    top->addWidget(m_show);
+    body()->addLayout(top);
+    auto* label = Named(new QLabel(Q(radurad::TS(kReportSection, "1289")), this), "label", 1289);
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+    body()->addWidget(label);
+    m_area = Named(new QFrame(this), "frame", 1275);
+    m_area->setFrameShape(QFrame::StyledPanel);
+    auto* areaLayout = new QVBoxLayout(m_area);
+    body()->addWidget(m_area, 1);
+
+    CTabReportPage& page = this->logic();
+    page.OnInitDialog();
+    for (int i = 0; i < page.KindCount(); ++i) {
+        const ReportKindItem& item = page.KindItem(i);
+        m_kinds->addItem(Q(item.name));
+        CriteriaDialogWidget* widget = nullptr;
+        if (CReportCriteriaDlg* dialog = item.Criteria()) {
+            widget = new CriteriaDialogWidget(*dialog, m_area);
+            areaLayout->addWidget(widget);
+        }
+        m_criteria.push_back(widget);
+    }
+    connect(m_kinds, &QComboBox::activated, this, [this](int index) { this->logic().SelectKind(index); });
+    connect(m_show, &QPushButton::clicked, this, [this] {
+        // The criteria typed last are in the logic already (written through).
+        this->logic().OnShowReport();
+    });
+    page.onChanged = [this] { SyncFromLogic(); };
+    SyncFromLogic();
+}
+
+CriteriaDialogWidget* ReportPageWidget::criteriaWidget(int kind) const {
+    return kind >= 0 && kind < static_cast<int>(m_criteria.size()) ? m_criteria[static_cast<size_t>(kind)] : nullptr;
+}
+
+CriteriaDialogWidget* ReportPageWidget::shownCriteria() const {
+    for (CriteriaDialogWidget* w : m_criteria)
+        if (w && !w->isHidden()) return w;
+    return nullptr;
+}
+
+void ReportPageWidget::ShowLogicState() {
+    SyncFromLogic();
+}
+
+void ReportPageWidget::SyncFromLogic() {
+    const CTabReportPage& page = logic();
+    {
+        const QSignalBlocker block(m_kinds);
+        m_kinds->setCurrentIndex(page.Selection());
+    }
+    m_show->setEnabled(page.ShowButtonEnabled());
+    for (CriteriaDialogWidget* w : m_criteria)
+        if (w) w->setVisible(w->dialog().IsVisible());
+}
+
+// ---------------------------------------------------------------- clear page
+
+ReportClearPageWidget::ReportClearPageWidget(std::unique_ptr<CTabReportClearPage> logic, QWidget* parent)
+    : radurad::TabPageOf<CTabReportClearPage>(std::move(logic), parent) {
+    setObjectName("IDD_TAB_REPORT_CLEAR");
+    if (description()) description()->hide();
+    CTabReportClearPage& page = this->logic();
+    page.OnInitDialog();
+
+    auto* label = Named(new QLabel(Q(radurad::TS(kClearSection, "1390")), this), "label", 1390);
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+    body()->addWidget(label);
+    m_reports = Named(new QComboBox(this), "combo", 1391);
+    for (const std::string& entry : page.Entries()) m_reports->addItem(Q(entry));
+    m_reports->setCurrentIndex(page.Selection());
+    body()->addWidget(m_reports);
+    m_text = Named(new QLabel(Q(page.Description()), this), "label", 1392);
+    m_text->setAlignment(Qt::AlignCenter);
+    m_text->setWordWrap(true);
+    m_text->setMinimumHeight(60);
+    body()->addWidget(m_text);
+    auto* note = Named(new QLabel(Q(radurad::TS(kClearSection, "1393")), this), "label", 1393);
+    note->setWordWrap(true);
+    body()->addWidget(note);
+    auto* row = new QHBoxLayout();
+    row->addStretch(1);
+    m_clear = Named(new QPushButton(Q(radurad::TS(kClearSection, "1388")), this), "button", 1388);
+    m_clear->setEnabled(page.ClearButtonEnabled());
+    row->addWidget(m_clear);
+    body()->addLayout(row);
+    body()->addStretch(1);
+
+    connect(m_reports, &QComboBox::activated, this, [this](int index) {
+        this->logic().SetSelection(index);
+        m_text->setText(Q(this->logic().Description()));
+    });
+    connect(m_clear, &QPushButton::clicked, this, [this] { this->logic().OnClearReportData(); });
+}
+
+// ---------------------------------------------------------------- parent page
+
+CTabReportsParentPage::CTabReportsParentPage(radurad::CRaduradDoc* doc, radurad::MessageBoxService* boxes,
+                                             QWidget* parent)
+    : radurad::CTabPageDlg(parent) {
+    setObjectName("IDD_TAB_PARENT_REPORTS");
+    m_tabs = new radurad::controls::CSECTabCtrl(this);
+    m_tabs->setObjectName("tab1001");
+    body()->addWidget(m_tabs, 1);
+    m_report = new ReportPageWidget(std::make_unique<CTabReportPage>(doc, boxes), m_tabs);
+    m_clear = new ReportClearPageWidget(std::make_unique<CTabReportClearPage>(doc, boxes), m_tabs);
+    m_tabs->AddPage(Q(radurad::T("IDTabReportsParentPage.ViewReport")), m_report);
+    m_tabs->AddPage(Q(radurad::T("IDTabReportsParentPage.ReportDataClear")), m_clear);
+    m_tabs->ActivateTab(0);
+}
+
+bool CTabReportsParentPage::ActivatePage() {
+    return true;
+}
+
+bool CTabReportsParentPage::SavePageData() {
+    return m_tabs->CanLeaveActivePage();
+}
+
+bool CTabReportsParentPage::ApplyPageData() {
+    return m_tabs->ValidateAllPages();
+}
+
+void CTabReportsParentPage::OnPageNotify(radurad::ITabPage* sender, int32_t code, uint32_t data) {
+    m_report->OnPageNotify(sender, code, data);
+    m_clear->OnPageNotify(sender, code, data);
+}
+
+void CTabReportsParentPage::ActivateSubTab(int32_t index) {
+    m_tabs->ActivateTab(index);
+}
+
+void RegisterReportPages() {
+    CTabReportPage::SetWaitCursorHook([](bool on) {
+        if (on)
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QGuiApplication::restoreOverrideCursor();
+    });
+    radurad::RegisterTabPage(radurad::page::kReports,
+                             [](radurad::ViewWidget& view, int32_t, const QString& caption,
+                                QWidget* parent) -> std::unique_ptr<radurad::ITabPage> {
+                                 auto* doc = dynamic_cast<radurad::CRaduradDoc*>(view.documentPtr().get());
+                                 auto page = std::make_unique<CTabReportsParentPage>(doc, view.messages(), parent);
+                                 page->SetDescription(caption);
+                                 return page;
+                             });
+}
+
+}  // namespace reports

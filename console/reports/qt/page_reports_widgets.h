@@ -1,0 +1,94 @@
+// The widgets of the console view's Reports page: the parent page with its
+// own tab strip, the Reports tab (kind list, criteria area, show button) and
+// the report data clear page.
+#pragma once
+
+#include "console/reports/page/clear_page.h"
+#include "console/reports/page/report_page.h"
+#include "console/shell/qt/tab_page_adapter.h"
+
+#include <vector>
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QPushButton;
+
+namespace radurad::controls {
+class CSECTabCtrl;
+}
+
+namespace reports {
+
+class CriteriaDialogWidget;
+
+class ReportPageWidget : public radurad::TabPageOf<CTabReportPage> {
+    Q_OBJECT
+public:
+    explicit ReportPageWidget(std::unique_ptr<CTabReportPage> logic, QWidget* parent = nullptr);
+
+    QComboBox* kindCombo() const { return m_kinds; }
+    QPushButton* showButton() const { return m_show; }
+    QFrame* criteriaArea() const { return m_area; }
+    // The criteria dialog widget of a kind (null when the kind has none).
+    CriteriaDialogWidget* criteriaWidget(int kind) const;
+    // The one shown now (null: none).
+    CriteriaDialogWidget* shownCriteria() const;
+
+protected:
+    void ShowLogicState() override;
+
+private:
+    void SyncFromLogic();
+
+    QComboBox* m_kinds;
+    QFrame* m_area;
+    QPushButton* m_show;
+    std::vector<CriteriaDialogWidget*> m_criteria;
+};
+
+class ReportClearPageWidget : public radurad::TabPageOf<CTabReportClearPage> {
+    Q_OBJECT
+public:
+    explicit ReportClearPageWidget(std::unique_ptr<CTabReportClearPage> logic, QWidget* parent = nullptr);
+
+    QComboBox* reportCombo() const { return m_reports; }
+    QLabel* descriptionLabel() const { return m_text; }
+    QPushButton* clearButton() const { return m_clear; }
+
+private:
+    QComboBox* m_reports;
+    QLabel* m_text;
+    QPushButton* m_clear;
+};
+
+// The Reports area of the view: a title and a tab strip over the Reports
+// tab and the clear page. Saving asks the page shown; the validation asks
+// both pages in tab order and stops at the first refusal; notifications
+// reach both.
+class CTabReportsParentPage : public radurad::CTabPageDlg {
+    Q_OBJECT
+public:
+    CTabReportsParentPage(radurad::CRaduradDoc* doc, radurad::MessageBoxService* boxes, QWidget* parent = nullptr);
+
+    radurad::controls::CSECTabCtrl* tabs() const { return m_tabs; }
+    ReportPageWidget* reportPage() const { return m_report; }
+    ReportClearPageWidget* clearPage() const { return m_clear; }
+
+    bool ActivatePage() override;
+    bool SavePageData() override;
+    bool ApplyPageData() override;
+    bool ConfirmClosePage() override { return true; }
+    void OnPageNotify(radurad::ITabPage* sender, int32_t code, uint32_t data) override;
+    void ActivateSubTab(int32_t index) override;
+
+private:
+    radurad::controls::CSECTabCtrl* m_tabs;
+    ReportPageWidget* m_report;
+    ReportClearPageWidget* m_clear;
+};
+
+// Registers the maker of the view's Reports page (page 6).
+void RegisterReportPages();
+
+}  // namespace reports

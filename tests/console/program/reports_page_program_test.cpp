@@ -1,0 +1,331 @@
+// The view's Reports page in the real console against the simulated unit:
+// choosing a kind, its criteria, showing the report (a mailbox range that
+// does not read refused with its text), the windowless run of a scheduled
+// job, and clearing a report's data on the unit (answered no, done, refused).
+#include "tests/console/program/inprocess_console.h"
+
+#include "console/controls/qt/sec_tab_ctrl.h"
+#include "console/reports/qt/criteria_dialog_widget.h"
+#include "console/reports/qt/page_reports_widgets.h"
+#include "console/shell/registry_profile.h"
+#include "console/shell/shell_text.h"
+#include "platform/registry.h"
+#include "console/shell/view_logic.h"
+#include "console/text/text_lookup.h"
+#include "tools/unitsim/handlers_maintenance.h"
+#include "tools/unitsim/handlers_reports.h"
+#include "tools/unitsim/handlers_unitops.h"
+#include "tools/unitsim/wire.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Made {
+    std::string kind;
+    reports::CReportOutputOptions options;
+    size_t bytes = 0;
+    bool shown = false;
+};
+
+// A report of a test kind: asks the unit for all mailboxes or the range of
+// its criteria, and keeps what it was made from and whether it was loaded
+// and shown (the real kinds' renderer side is not at hand here).
+class RecordingReport : public reports::CReport {
+public:
+    RecordingReport(std::vector<Made>& log, std::string kind, uint32_t code, const reports::CReportOutputOptions& o,
+                    reports::CTwoValueEnumerator& groups)
+        : CReport("recording", "recording3.rpt", code, nullptr, groups), m_log(log), m_index(log.size()), m_options(o) {
+        m_log.push_back({std::move(kind), o});
+    }
+    void GetRequest(reports::CReportRequest& request) override {
+        CReport::GetRequest(request);
+        if (m_options.firstMailbox != 0 || m_options.lastMailbox != 0) {
+            request.firstMailbox = m_options.firstMailbox;
+            request.lastMailbox = m_options.lastMailbox;
+        } else {
+            request.allMailboxes = 1;
+        }
+    }
+    void ReadData(std::span<const uint8_t>) override {}
+    void Prepare(std::span<const uint8_t> data) override {
+        if (duringLoad) duringLoad();
+        m_log[m_index].bytes = data.size();
+    }
+    // Runs on the loading thread before the data is taken (a test's hook).
+    static inline std::function<void()> duringLoad;
+    bool Show(int) override {
+        m_log[m_index].shown = true;
+        return true;
+    }
+
+private:
+    std::vector<Made>& m_log;
+    size_t m_index;
+    reports::CReportOutputOptions m_options;
+};
+
+class ReportsPageProgram : public programtest::InProcessConsole {
+protected:
+    void PrepareUnit(unitsim::Simulator& unit) override {
+        maintenance = unitsim::installMaintenanceHandlers(unit);
+        ops = unitsim::installUnitOpsHandlers(unit);
+        reportData = unitsim::installReportHandlers(unit, {201, 202, 203, 204, 205});
+        unit.setTable(32, unitsim::Bytes(96, 0x11));
+    }
+    void SetUp() override {
+        // Stored page values of an earlier test would choose another kind.
+        platform::RegKey::deleteKey(
+            platform::RegRoot::CurrentUser,
+            std::string("Software\\") + radurad::kAppRegistryRoot + "\\" + radurad::kAppName + "\\Settings\\GUI");
+        // The kinds before the page lists them.
+        Add<reports::CMailboxInfoReportDlg>("Mailbox information", "1", unitsim::kCallAccountReport);
+        Add<reports::CPortUsageReportDlg>("Port usage", "3", unitsim::kCallAccountReport);
+        Add<reports::CFaxCallReportDlg>("Fax calls", "6", 26);
+        // A kind that needs the classes of service read from the unit first.
+        Add<reports::CCallHandlingReportDlg>("Call handling", "7", unitsim::kCallAccountReport, &classesOfService);
+        InProcessConsole::SetUp();
+    }
+    template <class D>
+    void Add(const char* name, const char* key, uint32_t code, reports::CTwoValueEnumerator* groups = nullptr) {
+        std::vector<Made>* log = &made;
+        std::string kind = name;
+        reports::CTwoValueEnumerator* needs = groups ? groups : &reports::CTwoValueEnumerator::None();
+        kinds.push_back(std::make_unique<reports::CReportKind>(
+            name,
+            [log, kind, code, needs](const reports::CReportOutputOptions& o) {
+                return std::make_unique<RecordingReport>(*log, kind, code, o, *needs);
+            },
+            reports::CriteriaDialogFactory<D>(), key));
+    }
+    reports::CTabReportsParentPage* ReportsPage() {
+        if (!ShowPage(radurad::page::kReports)) return nullptr;
+        return dynamic_cast<reports::CTabReportsParentPage*>(CurrentPageWidget());
+    }
+    // Handles the next message box: keeps its text and presses the button of the role.
+    void OnNextBox(std::vector<std::string>& texts, QMessageBox::ButtonRole role) {
+        OnModal<QMessageBox>([&texts, role](QMessageBox* box) {
+            texts.push_back(box->text().toStdString());
+            for (QAbstractButton* b : box->buttons())
+                if (box->buttonRole(b) == role) {
+                    b->click();
+                    return;
+                }
+            box->reject();
+        });
+    }
+    size_t Commands(uint32_t code) {
+        size_t n = 0;
+        for (const auto& e : Unit().transcript())
+            if (e.type != unitsim::kData && e.code() == code) ++n;
+        return n;
+    }
+
+    std::vector<Made> made;
+    reports::CTwoValueEnumerator classesOfService{1};
+    std::vector<std::unique_ptr<reports::CReportKind>> kinds;
+    std::shared_ptr<unitsim::Maintenance> maintenance;
+    std::shared_ptr<unitsim::UnitOps> ops;
+    std::shared_ptr<unitsim::Reports> reportData;
+};
+
+}  // namespace
+
+TEST_F(ReportsPageProgram, ShowsTheChosenKindsReportFromTheUnitAndRefusesARangeThatDoesNotRead) {
+    reports::CTabReportsParentPage* parent = ReportsPage();
+    ASSERT_NE(parent, nullptr);
+    reports::ReportPageWidget* page = parent->reportPage();
+    ASSERT_EQ(page->kindCombo()->count(), 4);
+    EXPECT_EQ(page->kindCombo()->itemText(0), "Mailbox information");
+    EXPECT_TRUE(page->showButton()->isEnabled());
+    ASSERT_EQ(page->shownCriteria(), page->criteriaWidget(0));
+    Grab(parent, "reports_page");
+
+    reports::CriteriaDialogWidget* criteria = page->shownCriteria();
+    QTest::mouseClick(criteria->range(), Qt::LeftButton, {}, QPoint(6, criteria->range()->height() / 2));
+    QTest::keyClicks(criteria->firstMailbox(), "2x1");
+    QTest::keyClicks(criteria->lastMailbox(), "205");
+    std::vector<std::string> texts;
+    OnNextBox(texts, QMessageBox::AcceptRole);
+    QTest::mouseClick(page->showButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find(text::GetSectionText("REPORTS.Errors", "IDErrorMbxRange")), std::string::npos);
+    EXPECT_TRUE(made.empty()) << "no report is made";
+    const size_t readsBefore = Commands(unitsim::pa::Read);
+
+    criteria->firstMailbox()->clear();
+    QTest::keyClicks(criteria->firstMailbox(), "201");
+    QTest::mouseClick(page->showButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return !made.empty() && made.back().shown; }));
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].kind, "Mailbox information");
+    EXPECT_EQ(made[0].options.firstMailbox, 201);
+    EXPECT_EQ(made[0].options.lastMailbox, 205);
+    EXPECT_EQ(made[0].options.flags, 0u);
+    EXPECT_GT(made[0].bytes, 0u) << "the unit's data was loaded before the report was shown";
+    EXPECT_GT(Commands(unitsim::pa::Read), readsBefore);
+
+    // Another kind: its own criteria and its graph choice reach the report.
+    page->kindCombo()->setCurrentIndex(1);
+    Q_EMIT page->kindCombo()->activated(1);
+    ASSERT_EQ(page->shownCriteria(), page->criteriaWidget(1));
+    EXPECT_TRUE(page->criteriaWidget(0)->isHidden());
+    page->shownCriteria()->viewCombo()->setCurrentIndex(1);
+    QTest::mouseClick(page->showButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return made.size() == 2 && made.back().shown; }));
+    EXPECT_EQ(made[1].options.flags, reports::CReportOutputOptions::kKindOption);
+    Grab(parent, "reports_page_port_usage");
+}
+
+TEST_F(ReportsPageProgram, AScheduledRunShowsTheEntrysReportAndFaxCallsEvenWithoutData) {
+    reports::CTabReportPage page(Document(), nullptr);
+    const reports::CReportOutputOptions all{0, 0, 0, reports::CReportOutputOptions::kAllMailboxes};
+    page.GenerateReport(-1, &all, 0);
+    page.GenerateReport(4, &all, 0);
+    EXPECT_TRUE(made.empty());
+    ASSERT_EQ(page.CriteriaTable().size(), 4u);
+
+    bool waitCursor = false;
+    RecordingReport::duringLoad = [&] {
+        waitCursor = QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+    };
+    page.GenerateReport(1, &all, 0);
+    RecordingReport::duringLoad = nullptr;
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].kind, "Port usage");
+    EXPECT_TRUE(made[0].shown);
+    EXPECT_TRUE(waitCursor) << "the run shows the wait cursor";
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "and ends it";
+
+    // The unit refuses the fax call data: the fetch fails with its message,
+    // the report is shown all the same.
+    reportData->with([](unitsim::ReportsState& s) { s.refused.insert(26); });
+    std::vector<std::string> texts;
+    OnNextBox(texts, QMessageBox::AcceptRole);
+    page.GenerateReport(2, &all, 0);
+    // The fetch's message comes from the worker once its window has closed.
+    ASSERT_TRUE(WaitFor([&] { return texts.size() == 1; }));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(made[1].kind, "Fax calls");
+    EXPECT_TRUE(made[1].shown);
+    EXPECT_EQ(made[1].bytes, 0u);
+    EXPECT_EQ(texts.size(), 1u);
+
+    // Any other kind whose data the unit refuses is not shown.
+    reportData->with([](unitsim::ReportsState& s) { s.refused.insert(unitsim::kCallAccountReport); });
+    OnNextBox(texts, QMessageBox::AcceptRole);
+    page.GenerateReport(1, &all, 0);
+    ASSERT_TRUE(WaitFor([&] { return texts.size() == 2; }));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(made.size(), 3u);
+    EXPECT_FALSE(made[2].shown);
+    EXPECT_EQ(texts.size(), 2u);
+}
+
+TEST_F(ReportsPageProgram, CancellingWhileTheDataLoadsShowsNothingAndTheLoadEndsOnItsOwn) {
+    reports::CTabReportsParentPage* parent = ReportsPage();
+    ASSERT_NE(parent, nullptr);
+    reports::ReportPageWidget* page = parent->reportPage();
+    page->kindCombo()->setCurrentIndex(1);
+    Q_EMIT page->kindCombo()->activated(1);
+    radurad::CRaduradDoc* doc = Document();
+    std::atomic<bool> loaded{false};
+    RecordingReport::duringLoad = [doc, &loaded] {
+        // The progress window goes while the load still runs.
+        doc->CloseInfoProgress(true);
+        std::this_thread::sleep_for(300ms);
+        loaded = true;
+    };
+    QTest::mouseClick(page->showButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return loaded.load(); }));
+    ASSERT_TRUE(WaitIdle());
+    RecordingReport::duringLoad = nullptr;
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_FALSE(made[0].shown) << "a cancelled run opens no viewer";
+    // The report lived on until the load had let go of it.
+    ASSERT_TRUE(WaitFor([&] { return made[0].bytes > 0; }));
+}
+
+TEST_F(ReportsPageProgram, AReportWhoseTablesCannotBeReadIsNotShown) {
+    reports::CTabReportsParentPage* parent = ReportsPage();
+    ASSERT_NE(parent, nullptr);
+    reports::ReportPageWidget* page = parent->reportPage();
+    ops->with([](unitsim::UnitOpsState& s) { s.refusedTables.insert({2, unitsim::kNoKey}); });
+    page->kindCombo()->setCurrentIndex(3);
+    Q_EMIT page->kindCombo()->activated(3);
+    std::vector<std::string> texts;
+    // The failed read says so, then the page says the report cannot be made.
+    OnNextBox(texts, QMessageBox::AcceptRole);
+    OnNextBox(texts, QMessageBox::AcceptRole);
+    QTest::mouseClick(page->showButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return texts.size() == 2; }));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_NE(texts[1].find(text::GetSectionText("REPORTS.Errors", "IDErrorReportRead")), std::string::npos)
+        << texts[1];
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].kind, "Call handling");
+    EXPECT_FALSE(made[0].shown);
+    EXPECT_EQ(made[0].bytes, 0u) << "nothing was loaded";
+}
+
+TEST_F(ReportsPageProgram, ClearsTheChosenReportOnTheUnitOnlyWhenConfirmedAndShowsARefusal) {
+    reports::CTabReportsParentPage* parent = ReportsPage();
+    ASSERT_NE(parent, nullptr);
+    ASSERT_TRUE(parent->tabs()->ActivateTab(1));
+    reports::ReportClearPageWidget* clear = parent->clearPage();
+    ASSERT_TRUE(clear->clearButton()->isEnabled());
+    clear->reportCombo()->setCurrentIndex(7);
+    Q_EMIT clear->reportCombo()->activated(7);
+    EXPECT_EQ(clear->descriptionLabel()->text().toStdString(), radurad::T("IDNewMessageTabReportClearPage19"));
+    Grab(parent, "reports_clear_page");
+
+    std::vector<std::string> texts;
+    OnNextBox(texts, QMessageBox::NoRole);
+    QTest::mouseClick(clear->clearButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], radurad::T("IDMsgtabreportclearpage_cpp1"));
+    EXPECT_EQ(Commands(unitsim::pa::ReportClear), 0u) << "answered no: nothing is sent";
+
+    OnNextBox(texts, QMessageBox::YesRole);
+    QTest::mouseClick(clear->clearButton(), Qt::LeftButton);
+    auto sent = Unit().waitForCommand(unitsim::pa::ReportClear, 10s);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->word(1), 32u) << "hourly statistics";
+    ASSERT_TRUE(WaitIdle());
+
+    // A refusal of the unit is shown with its translated text.
+    ops->with([](unitsim::UnitOpsState& s) { s.refused.insert(unitsim::pa::ReportClear); });
+    clear->reportCombo()->setCurrentIndex(8);
+    Q_EMIT clear->reportCombo()->activated(8);
+    texts.clear();
+    OnNextBox(texts, QMessageBox::YesRole);
+    OnNextBox(texts, QMessageBox::AcceptRole);
+    const size_t from = Unit().transcriptSize();
+    QTest::mouseClick(clear->clearButton(), Qt::LeftButton);
+    auto refused = Unit().waitForCommand(unitsim::pa::ReportClear, 10s, from);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->word(1), 33u) << "e-mail";
+    ASSERT_TRUE(WaitFor([&] { return texts.size() == 2; }));
+    EXPECT_NE(texts[1].find(radurad::T("IDExceptRaduradDoc_cpp87")), std::string::npos) << texts[1];
+    ASSERT_TRUE(WaitIdle());
+}

@@ -1,0 +1,190 @@
+// The Reports page's widgets offscreen: the parent page with its two tabs,
+// the criteria dialog of the chosen kind shown over the criteria area, the
+// user's entries reaching the dialogs, the clear page's choice and
+// description. Screenshots land in <build>/screenshots/report_page.
+#include "console/reports/qt/criteria_dialog_widget.h"
+#include "console/reports/qt/page_reports_widgets.h"
+
+#include "console/controls/qt/sec_tab_ctrl.h"
+#include "console/shell/message_box.h"
+#include "console/shell/registry_profile.h"
+#include "platform/registry.h"
+#include "console/shell/messages.h"
+#include "console/shell/shell_text.h"
+#include "tests/support/qt_language.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+using namespace reports;
+
+namespace {
+
+class Boxes : public radurad::MessageBoxService {
+public:
+    int Show(const std::string& text, uint32_t) override {
+        shown.push_back(text);
+        return radurad::mb::kIdOk;
+    }
+    std::vector<std::string> shown;
+};
+
+class NoReport : public CReport {
+public:
+    NoReport() : CReport("none", "none3.rpt", 22, nullptr) {}
+    void ReadData(std::span<const uint8_t>) override {}
+    void Prepare(std::span<const uint8_t>) override {}
+};
+
+void Save(QWidget* w, const char* name) {
+    QDir().mkpath(REPORT_PAGE_OUTPUT_DIR);
+    w->grab().save(QString(REPORT_PAGE_OUTPUT_DIR) + "/" + name);
+}
+
+class console_reports_PageWidgets : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testsupport::App();
+        ASSERT_TRUE(testsupport::StartLanguage());
+        // The test process's registry lives on between tests: start without stored page values.
+        platform::RegKey::deleteKey(
+            platform::RegRoot::CurrentUser,
+            std::string("Software\\") + radurad::kAppRegistryRoot + "\\" + radurad::kAppName + "\\Settings\\GUI");
+        Add<CUsageMailboxReportDlg>("Mailbox usage", "5");
+        Add<CMailboxInfoReportDlg>("Mailbox information", "1");
+        Add<CHddUsageReportDlg>("Disk usage", "4");
+        Add<CFaxCallReportDlg>("Fax calls", "6");
+    }
+    template <class D>
+    void Add(const char* name, const char* key) {
+        kinds.push_back(std::make_unique<CReportKind>(
+            name, [](const CReportOutputOptions&) { return std::make_unique<NoReport>(); }, CriteriaDialogFactory<D>(),
+            key));
+    }
+    std::vector<std::unique_ptr<CReportKind>> kinds;
+    Boxes boxes;
+};
+
+}  // namespace
+
+TEST_F(console_reports_PageWidgets, TheChosenKindsCriteriaShowOverTheAreaAndTakeTheUsersEntries) {
+    CTabReportsParentPage parent(nullptr, &boxes);
+    parent.resize(640, 480);
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    ASSERT_EQ(parent.tabs()->GetPageCount(), 2);
+    EXPECT_EQ(parent.tabs()->tabBar()->tabText(0).toStdString(), radurad::T("IDTabReportsParentPage.ViewReport"));
+    EXPECT_EQ(parent.tabs()->tabBar()->tabText(1).toStdString(), radurad::T("IDTabReportsParentPage.ReportDataClear"));
+    ReportPageWidget* page = parent.reportPage();
+    ASSERT_EQ(page->kindCombo()->count(), 4);
+    EXPECT_EQ(page->kindCombo()->itemText(0), "Mailbox information");
+    EXPECT_EQ(page->kindCombo()->itemText(3), "Fax calls");
+    ASSERT_EQ(page->shownCriteria(), page->criteriaWidget(0));
+    EXPECT_TRUE(page->criteriaWidget(0)->allMailboxes()->isChecked());
+    Save(&parent, "reports_page_mailbox_information.png");
+
+    // Another kind: its dialog replaces the first.
+    page->kindCombo()->setCurrentIndex(2);
+    Q_EMIT page->kindCombo()->activated(2);
+    CriteriaDialogWidget* usage = page->shownCriteria();
+    ASSERT_EQ(usage, page->criteriaWidget(2));
+    EXPECT_TRUE(page->criteriaWidget(0)->isHidden());
+    ASSERT_NE(usage->viewCombo(), nullptr);
+    EXPECT_EQ(usage->viewCombo()->count(), 2);
+    QTest::mouseClick(usage->range(), Qt::LeftButton, {}, QPoint(6, usage->range()->height() / 2));
+    QTest::keyClicks(usage->firstMailbox(), "201");
+    QTest::keyClicks(usage->lastMailbox(), "205");
+    usage->viewCombo()->setCurrentIndex(1);
+    const CReportOutputOptions o = usage->dialog().GetOutputOptions();
+    EXPECT_EQ(o.firstMailbox, 201);
+    EXPECT_EQ(o.lastMailbox, 205);
+    EXPECT_EQ(o.flags, CReportOutputOptions::kKindOption);
+    Save(&parent, "reports_page_mailbox_usage.png");
+
+    // The disk usage dialog shows its own description; the fax dialog has no criteria.
+    page->kindCombo()->setCurrentIndex(1);
+    Q_EMIT page->kindCombo()->activated(1);
+    EXPECT_EQ(page->shownCriteria()->description()->text().toStdString(),
+              radurad::TS("DIALOGS.IDD_USAGE_HDD_REPORT", "IDC_STATIC_DESCRIPTION"));
+    page->kindCombo()->setCurrentIndex(3);
+    Q_EMIT page->kindCombo()->activated(3);
+    EXPECT_EQ(page->shownCriteria()->viewCombo(), nullptr);
+    EXPECT_EQ(page->shownCriteria()->allMailboxes(), nullptr);
+
+    // The clear page.
+    ASSERT_TRUE(parent.tabs()->ActivateTab(1));
+    ReportClearPageWidget* clear = parent.clearPage();
+    EXPECT_EQ(clear->reportCombo()->count(), 9);
+    EXPECT_EQ(clear->descriptionLabel()->text().toStdString(), radurad::T("IDNewMessageTabReportClearPage10"));
+    clear->reportCombo()->setCurrentIndex(8);
+    Q_EMIT clear->reportCombo()->activated(8);
+    EXPECT_EQ(clear->descriptionLabel()->text().toStdString(), radurad::T("IDNewMessageTabReportClearPage20"));
+    Save(&parent, "reports_clear_page.png");
+
+    // Validation asks both pages: the Reports tab refuses without a document.
+    EXPECT_FALSE(parent.ApplyPageData());
+}
+
+TEST_F(console_reports_PageWidgets, EveryCriteriaDialogShowsItsTranslatedControls) {
+    struct Case {
+        const char* file;
+        std::function<std::unique_ptr<CReportCriteriaDlg>()> make;
+    };
+    const Case cases[] = {
+        {"mbx_info", [] { return std::make_unique<CMailboxInfoReportDlg>(); }},
+        {"account_port", [] { return std::make_unique<CAccountReportDlg>(); }},
+        {"account_mbx", [] { return std::make_unique<CAccountMbxReportDlg>(); }},
+        {"port_usage", [] { return std::make_unique<CPortUsageReportDlg>(); }},
+        {"hdd_usage", [] { return std::make_unique<CHddUsageReportDlg>(); }},
+        {"mbx_usage", [] { return std::make_unique<CUsageMailboxReportDlg>(); }},
+        {"fax_call", [] { return std::make_unique<CFaxCallReportDlg>(); }},
+        {"call_handling", [] { return std::make_unique<CCallHandlingReportDlg>(); }},
+        {"custom_service", [] { return std::make_unique<CCustomServiceReportDlg>(); }},
+        {"msg_status", [] { return std::make_unique<CMessageStatusReportDlg>(); }},
+        {"subs_setup", [] { return std::make_unique<CSubscriberSetupReportDlg>(); }},
+        {"security_info", [] { return std::make_unique<CSecurityInfoReportDlg>(); }},
+        {"h_statistics", [] { return std::make_unique<CHourlyStatisticsReportDlg>(); }},
+        {"email", [] { return std::make_unique<CEmailReportDlg>(); }},
+    };
+    auto translated = [](const QString& text) {
+        return !text.isEmpty() && !text.contains("not found") && !text.contains("*** Error");
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::unique_ptr<CReportCriteriaDlg> dialog = c.make();
+        dialog->Create();
+        dialog->Show(true);
+        CriteriaDialogWidget widget(*dialog);
+        widget.resize(440, 200);
+        widget.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+        EXPECT_TRUE(translated(widget.description()->text()));
+        const CriteriaDialogLayout& layout = dialog->Layout();
+        ASSERT_EQ(widget.viewCombo() != nullptr, layout.viewComboId != 0);
+        if (widget.viewCombo()) {
+            EXPECT_EQ(widget.viewCombo()->count(), 2);
+            EXPECT_EQ(widget.viewCombo()->currentIndex(), 0);
+            for (auto* label : widget.findChildren<QLabel*>(QString("label%1").arg(criteria_id::kViewLabel)))
+                EXPECT_TRUE(translated(label->text()));
+        }
+        ASSERT_EQ(widget.allMailboxes() != nullptr, layout.mailboxRange);
+        if (widget.allMailboxes()) {
+            EXPECT_TRUE(widget.allMailboxes()->isChecked());
+            EXPECT_TRUE(translated(widget.allMailboxes()->text()));
+            EXPECT_TRUE(translated(widget.range()->text()));
+        }
+        Save(&widget, (std::string("criteria_") + c.file + ".png").c_str());
+    }
+}
