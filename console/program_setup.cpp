@@ -27,6 +27,7 @@
 #include "console/editors/ports/port_trees.h"
 #include "console/editors/ports/qt/port_trunk_page_widget.h"
 #include "console/editors/system/qt/system_parameter_page_widget.h"
+#include "console/reports/qt/preview_dialog.h"
 #include "console/schema/validate_params.h"
 #include "console/shell/command_line.h"
 #include "console/shell/command_table.h"
@@ -98,6 +99,7 @@ void RegisterEditorPages() {
     syspages::RegisterSystemPages();
     hardware::RegisterHardwarePages();
     trace::RegisterTraceCommands();
+    reports::RegisterReportViewer();
 }
 
 void InstallOnce() {
