@@ -377,8 +377,10 @@ void ApplyTemplateParameters(reng::Report& report, const std::vector<QueuedParam
     WithEngineErrors([&] {
         for (const QueuedParameter& p : parameters) {
             reng::Report& owner = p.subReport.empty() ? report : report.OpenSubreport(p.subReport);
+            // A template without the field does not use the value (as the
+            // viewer's own parameter setting treats it).
             reng::ParameterField* field = owner.GetParameterFields().Find(p.name);
-            if (!field) throw reng::EngineError("The report has no parameter field \"" + p.name + "\".");
+            if (!field) continue;
             field->SetCurrentValue(EngineValue(p.value));
         }
     });

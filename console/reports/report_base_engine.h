@@ -138,7 +138,8 @@ bool ShowInViewer(CReport& report);
 // The label translation of an opened template (also used on templates
 // opened elsewhere, e.g. by tests).
 void TranslateTemplateLabels(reng::Report& report, const ReportLabelEntry* table, uint32_t count);
-// Sets queued parameters' values in an opened template.
+// Sets queued parameters' values in an opened template; a parameter the
+// template does not have is passed over, a value it refuses is an error.
 void ApplyTemplateParameters(reng::Report& report, const std::vector<QueuedParameter>& parameters);
 
 // Runs a renderer operation; its refusal becomes radurad::Exception of the

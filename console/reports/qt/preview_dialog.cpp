@@ -1,5 +1,7 @@
 #include "console/reports/qt/preview_dialog.h"
 
+#include "console/controls/qt/button_st.h"
+#include "console/controls/qt/page_tab_ctrl.h"
 #include "console/reports/qt/print_dialog.h"
 #include "console/reports/qt/search_dialog.h"
 #include "console/reports/qt/viewer_page_view.h"
@@ -34,6 +36,9 @@ namespace reports {
 using namespace viewer_cmd;
 
 namespace {
+
+// The tab look of the report windows.
+constexpr unsigned kViewTabDrawFlags = 17;
 
 QStyle::StandardPixmap IconOf(int id) {
     switch (id) {
@@ -100,12 +105,18 @@ CReportPreviewDlg::CReportPreviewDlg(const std::string& title, std::shared_ptr<r
     m_toolBar->setIconSize(QSize(16, 16));
     m_toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     layout->addWidget(m_toolBar);
-    m_tabs = new QTabBar(this);
+    // The view tabs take the console's own tab look.
+    auto* strip = new radurad::controls::CPageTabStrip(this);
+    strip->colours.face = radurad::controls::ToRgb(palette().color(QPalette::Button));
+    strip->colours.windowText = radurad::controls::ToRgb(palette().color(QPalette::WindowText));
+    strip->colours.flags = kViewTabDrawFlags;
+    m_tabs = strip;
     m_tabs->setObjectName("reportViewTabs");
-    m_tabs->setDrawBase(true);
+    m_tabs->setDrawBase(false);
     m_tabs->setExpanding(false);
     layout->addWidget(m_tabs);
     auto* splitter = new QSplitter(this);
+    m_splitter = splitter;
     m_groupTree = new QTreeWidget(splitter);
     m_groupTree->setObjectName("reportGroupTree");
     m_groupTree->setHeaderHidden(true);
@@ -114,6 +125,7 @@ CReportPreviewDlg::CReportPreviewDlg(const std::string& title, std::shared_ptr<r
     splitter->addWidget(m_groupTree);
     splitter->addWidget(m_pageView);
     splitter->setStretchFactor(1, 1);
+    splitter->setSizes({180, 700});
     layout->addWidget(splitter, 1);
 
     BuildToolBar();
@@ -257,7 +269,14 @@ void CReportPreviewDlg::SetPageCountText(const std::string& text) {
 
 void CReportPreviewDlg::ShowGroupTree(bool shown) {
     m_groupTree->setVisible(shown);
-    if (shown) FillGroupTree();
+    if (!shown) return;
+    // A tree shown for the first time gets its share of the width.
+    const QList<int> sizes = m_splitter->sizes();
+    if (sizes.size() == 2 && sizes[0] == 0) {
+        const int total = sizes[0] + sizes[1];
+        m_splitter->setSizes({std::min(180, total / 3), std::max(0, total - std::min(180, total / 3))});
+    }
+    FillGroupTree();
 }
 
 void CReportPreviewDlg::StartTimer(int id, int ms) {

@@ -17,6 +17,7 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QSplitter;
 class QTabBar;
 class QTimer;
 class QToolBar;
@@ -102,6 +103,7 @@ private:
     QTabBar* m_tabs = nullptr;
     ReportPageView* m_pageView = nullptr;
     QTreeWidget* m_groupTree = nullptr;
+    QSplitter* m_splitter = nullptr;
     QTimer* m_updateTimer = nullptr;
     std::map<int, QTimer*> m_timers;
     class SearchTarget;

@@ -4,10 +4,24 @@
 #include "console/reports/viewer/print_search.h"
 
 #include <QApplication>
+#include <QMainWindow>
 #include <QPrinterInfo>
 #include <QThread>
 
 namespace reports {
+
+namespace {
+
+// The preview's owner: the active window, else the program's main window
+// (as a dialog without a parent is owned by the main window).
+QWidget* PreviewOwner() {
+    if (QWidget* active = QApplication::activeWindow()) return active;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow*>(top) && top->isVisible()) return top;
+    return nullptr;
+}
+
+}  // namespace
 
 void RegisterReportViewer() {
     // The renderer works on the user-interface thread: a worker that opens a
@@ -23,7 +37,7 @@ void RegisterReportViewer() {
     });
     SetReportShowRunner([](CReport& report) {
         CReportPreviewDlg preview(report.DisplayText() ? report.DisplayText() : "", report.EngineReportRef(),
-                                  QApplication::activeWindow());
+                                  PreviewOwner());
         preview.Viewer().SetReportFileName(report.TemplateFile());
         preview.exec();
     });

@@ -188,14 +188,15 @@ TEST_F(console_reports_BaseEngine, AppliesQueuedParametersToTheReportAndItsSubRe
     EXPECT_EQ(Report().OpenSubreport("Totals").GetParameterFields().Find("SubTitle")->CurrentValue().ToText(), "Sub");
 }
 
-TEST_F(console_reports_BaseEngine, AParameterTheTemplateLacksOrRefusesIsAnError) {
+TEST_F(console_reports_BaseEngine, AParameterTheTemplateLacksIsPassedOverARefusedValueIsAnError) {
+    ApplyTemplateParameters(Report(), {{"", "Nope", true}, {"", "Count", int32_t{3}}});
+    EXPECT_EQ(Report().GetParameterFields().Find("Count")->CurrentValue().ToInteger(), 3);
     struct Case {
         const char* name;
         QueuedParameter parameter;
         const char* mentioned;
     };
     const Case cases[] = {
-        {"unknown name", {"", "Nope", true}, "Nope"},
         {"unknown sub-report", {"Elsewhere", "SubTitle", std::string("x")}, "Elsewhere"},
         {"text for a number", {"", "Count", std::string("many")}, ""},
     };

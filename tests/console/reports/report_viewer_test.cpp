@@ -3,6 +3,7 @@
 // with its views and pages, the tool bar's rules, the view tabs, the
 // page-generation progress, print and search, and the window placement.
 #include "console/reports/report_database.h"
+#include "console/reports/viewer/engine_windows.h"
 #include "console/reports/viewer/report_viewer.h"
 #include "console/reports/viewer/window_placement.h"
 #include "console/shell/paths.h"
@@ -718,6 +719,31 @@ TEST(console_reports_Placement, RoundTripsThroughTheRegistry) {
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->normal, p.normal);
     EXPECT_EQ(decoded->showCmd, p.showCmd);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(console_reports_ExportProgress, TitlesAndLabelsOfTheExportProgress) {
+    ASSERT_TRUE(testsupport::StartLanguage());
+    const std::string title = T("REPORTS.ExportProgress", "IDProgressTitle");
+    struct Case {
+        const char* name;
+        std::string shown;
+        std::optional<std::string> replaced;
+    };
+    const Case cases[] = {
+        {"the renderer's title", "Exporting Records", title},
+        {"a title that holds it", "Sample - Exporting Records...", title},
+        {"the translated title itself", title, std::nullopt},
+        {"another window", "Export", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ExportProgressTitleFor(c.shown), c.replaced) << c.name;
+    const std::map<std::string, std::string> labels = ExportProgressTexts();
+    EXPECT_EQ(labels.size(), 5u);
+    EXPECT_EQ(labels.at("Total"), T("REPORTS", "IDTotal3"));
+    EXPECT_EQ(labels.at("Records"), T("REPORTS.ExportProgress", "IDProgressRecords"));
 }
 
 }  // namespace
