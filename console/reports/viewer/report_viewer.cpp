@@ -174,6 +174,15 @@ int CReportViewerDlg::PrintToPrinter(const std::string& printerName) {
     return 1;
 }
 
+void CReportViewerDlg::DiscardSavedData() {
+    if (!m_report) return;
+    try {
+        m_report->DiscardSavedData();
+    } catch (const reng::EngineError& e) {
+        ShowComError(e.what());
+    }
+}
+
 void CReportViewerDlg::ShowComError(const std::string& description) {
     if (description.empty() || !m_boxes) return;
     m_boxes->Show(description, radurad::mb::kOk);
@@ -301,8 +310,11 @@ void CReportViewerDlg::OnZoomSelected(int index) {
 }
 
 void CReportViewerDlg::OnPageEdited(const std::string& text) {
+    // An edit without a page number (emptied to type another) asks for none.
+    const int page = PageNumberFromText(text);
+    if (page < 1) return;
     if (m_window) m_window->StartTimer(kTimerAskStart, kProgressDelayMs);
-    Gate().ShowNthPage(PageNumberFromText(text));
+    Gate().ShowNthPage(page);
 }
 
 void CReportViewerDlg::OnSelchangeViewTab(int index) {

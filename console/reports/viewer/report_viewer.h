@@ -108,6 +108,9 @@ public:
     // 1 when the renderer accepted the print on that printer (one collated
     // copy, every page, without asking).
     int PrintToPrinter(const std::string& printerName);
+    // Has the opened report read its data afresh when it is next formatted
+    // (the call the scheduled print job makes right after opening).
+    void DiscardSavedData();
     // Shows a renderer error's description (an empty one shows nothing).
     void ShowComError(const std::string& description);
 

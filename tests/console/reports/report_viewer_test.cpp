@@ -261,6 +261,8 @@ TEST_F(console_reports_Viewer, ShowsThePagesAndMovesThroughThem) {
     EXPECT_EQ(view.CurrentPageNumber(), 3);
     viewer->OnPageEdited("999");
     EXPECT_EQ(view.CurrentPageNumber(), last);
+    viewer->OnPageEdited("");
+    EXPECT_EQ(view.CurrentPageNumber(), last) << "an emptied edit asks for no page";
 }
 
 TEST_F(console_reports_Viewer, CommandStatesFollowThePageAndTheViews) {
