@@ -106,6 +106,7 @@ TEST_F(console_reports_PreviewProgram, AReportLoadedOnAWorkerIsShownInThePreview
     EXPECT_TRUE(report.Show(0));
     EXPECT_TRUE(shown);
     EXPECT_TRUE(WaitIdle());
+    std::filesystem::remove(GetReportFolderPath("viewer_program_test.rpt"));
 }
 
 }  // namespace

@@ -249,6 +249,7 @@ protected:
         InstallTemplate("labels.rpt", "viewer_labels_test.rpt");
     }
     void TearDown() override {
+        std::filesystem::remove(GetReportFolderPath("viewer_labels_test.rpt"));
         SetReportShowRunner({});
         SetReportEventSinkFactory({});
         SetEngineThreadRunner({});
