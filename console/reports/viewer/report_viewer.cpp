@@ -1,6 +1,7 @@
 #include "console/reports/viewer/report_viewer.h"
 
 #include "console/reports/report_database.h"
+#include "console/shell/error_object.h"
 #include "console/shell/message_box.h"
 #include "console/shell/messages.h"
 #include "console/shell/paths.h"
@@ -245,7 +246,17 @@ bool CReportViewerDlg::OnCommand(int id) {
         case kExport: {
             if (ReportExportRoutine routine = GetReportExportRoutine(); routine && m_report) {
                 Gate();
-                routine(*m_report, m_reportFileName);
+                // A failure that leaves the routine shows the report error text.
+                bool failed = false;
+                try {
+                    routine(*m_report, m_reportFileName);
+                } catch (const std::exception&) {
+                    failed = true;
+                } catch (const radurad::Exception&) {
+                    failed = true;
+                }
+                if (failed && m_boxes)
+                    m_boxes->Show(text::GetSectionText("REPORTS.Errors", "IDErrorAnonymous"), radurad::mb::kOk);
             }
             return true;
         }

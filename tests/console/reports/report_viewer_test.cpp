@@ -634,6 +634,25 @@ TEST_F(console_reports_Viewer, PrintCommandPassesTheDialogsChoicesToTheRenderer)
     EXPECT_EQ(boxes.texts[0], T("REPORTS.Errors", "IDErrorAnonymous"));
 }
 
+TEST_F(console_reports_Viewer, ExportCommandRunsTheProgramsExportRoutine) {
+    auto viewer = Shown(10);
+    viewer->SetReportFileName("port_usage3.rpt");
+    EXPECT_TRUE(viewer->OnCommand(viewer_cmd::kExport)) << "without a routine nothing happens";
+    std::vector<std::string> exported;
+    SetReportExportRoutine([&](reng::Report& report, const std::string& file) {
+        exported.push_back(report.Name() + " " + file);
+        if (exported.size() == 2) throw reng::EngineError("disk full");
+    });
+    viewer->OnCommand(viewer_cmd::kExport);
+    EXPECT_EQ(exported, std::vector<std::string>{"Viewer port_usage3.rpt"});
+    EXPECT_TRUE(boxes.texts.empty());
+    // A failure of the routine shows the report error text.
+    viewer->OnCommand(viewer_cmd::kExport);
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0], T("REPORTS.Errors", "IDErrorAnonymous"));
+    SetReportExportRoutine({});
+}
+
 TEST(console_reports_PrintDialog, OkChecksTheRangeWhicheverChoiceIsMade) {
     struct Case {
         const char* name;
