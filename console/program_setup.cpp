@@ -30,6 +30,7 @@
 #include "console/editors/system/qt/system_parameter_page_widget.h"
 #include "console/reports/kinds/port_common.h"
 #include "console/reports/qt/page_reports_widgets.h"
+#include "console/reports/qt/preview_dialog.h"
 #include "console/schema/validate_params.h"
 #include "console/shell/command_line.h"
 #include "console/shell/command_table.h"
@@ -102,6 +103,7 @@ void RegisterEditorPages() {
     hardware::RegisterHardwarePages();
     trace::RegisterTraceCommands();
     reports::RegisterReportPages();
+    reports::RegisterReportViewer();
 }
 
 void InstallOnce() {

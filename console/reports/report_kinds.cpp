@@ -1,5 +1,6 @@
 #include "console/reports/report_kinds.h"
 
+#include "console/reports/report_base_engine.h"
 #include "console/reports/report_fields.h"
 #include "console/text/text_format.h"
 #include "console/text/text_lookup.h"
@@ -121,15 +122,18 @@ void CReport::LoadFromBuffer(const CDataBuffer& buffer) {
 }
 
 bool CReport::Show(int) {
-    return false;
+    return ShowInViewer(*this);
 }
 
-bool CReport::OpenInEngine(const std::string&) {
-    return false;
+bool CReport::OpenInEngine(const std::string& templateFile) {
+    return OpenReportInEngine(*this, templateFile, m_engine);
 }
 
 bool CReport::RequestOpenInEngine() {
-    return OpenInEngine(m_templateFile);
+    // The renderer works on the user-interface thread.
+    bool opened = false;
+    RunOnEngineThread([&] { opened = OpenInEngine(m_templateFile); });
+    return opened;
 }
 
 void CReport::SetParameter(const std::string& name, bool value) {

@@ -4,8 +4,9 @@
 // parameters, the mailbox-range report, and the report date texts.
 //
 // Opening a report's template in the report renderer and showing it are the
-// renderer's: the base keeps those operations as virtuals (OpenInEngine,
-// Show) whose renderer side is not built yet.
+// renderer's (report_base_engine.h): the base keeps those operations as
+// virtuals (OpenInEngine, Show) whose base part opens the template,
+// translates its labels and runs the preview.
 #pragma once
 
 #include "console/reports/report_request.h"
@@ -20,7 +21,14 @@
 #include <variant>
 #include <vector>
 
+namespace reng {
+class Report;
+}
+
 namespace reports {
+
+struct ReportLabelEntry;
+class CReportEngineLink;
 
 // The numbering of report types shared by the Reports tab, the schedules and
 // the fixed-buffer fetch.
@@ -111,11 +119,25 @@ public:
     virtual void LoadFromBuffer(const CDataBuffer& buffer);
     // The kind reads its data, has its template opened and queues its parameters.
     virtual void Prepare(std::span<const uint8_t> data) = 0;
-    // Shows the prepared report (the renderer's; not built yet: false).
+    // Applies the queued parameters and runs the preview; false when the
+    // program has no preview. Renderer failures throw radurad::Exception.
     virtual bool Show(int unused);
-    // Opens the template in the renderer and binds the kind's data (the
-    // renderer's; not built yet: false).
+    // Opens the template in the renderer and translates its labels (the
+    // base part; a kind then binds its data). Throws radurad::Exception.
     virtual bool OpenInEngine(const std::string& templateFile);
+
+    // The kind's label table (ended by an all-zero entry; count: how many
+    // entries to examine at most). Without one no label is translated.
+    void SetTemplateTexts(const ReportLabelEntry* table, uint32_t count = 0xFFFFFFFFu);
+    const ReportLabelEntry* TemplateTexts() const { return m_templateTexts; }
+    uint32_t TemplateTextCount() const { return m_templateTextCount; }
+    // The template opened by OpenInEngine; null before.
+    reng::Report* EngineReport() const;
+    std::shared_ptr<reng::Report> EngineReportRef() const;
+    // Gives every text object of the marked sections its translated label.
+    void TranslateLabels();
+    // Sets the queued parameters' values in the opened template.
+    void ApplyParameters();
 
     void SetParameter(const std::string& name, bool value);
     void SetParameter(const std::string& name, int32_t value);
@@ -146,6 +168,11 @@ private:
     const char* const* m_tableNames;
     std::vector<QueuedParameter> m_parameters;
     const CDataBuffer* m_buffer = nullptr;
+    const ReportLabelEntry* m_templateTexts = nullptr;
+    uint32_t m_templateTextCount = 0;
+    // The renderer's objects of the opened template (released in order when
+    // the report goes).
+    std::shared_ptr<CReportEngineLink> m_engine;
 };
 
 // A report over a range of mailboxes (or all of them). The constructor

@@ -35,6 +35,12 @@ public:
         : CMailboxRangeReport("range", "range3.rpt", 25, nullptr, first, last, all) {}
     void ReadData(std::span<const uint8_t>) override {}
     void Prepare(std::span<const uint8_t>) override {}
+    // No template here: the opening is only recorded.
+    bool OpenInEngine(const std::string& file) override {
+        opened = file;
+        return true;
+    }
+    std::string opened;
 };
 
 class console_reports_Kinds : public ::testing::Test {
@@ -217,6 +223,7 @@ TEST_F(console_reports_Kinds, LoadingReadsTheBufferAndQueuesDateFormats) {
     // The range parameters follow the range.
     RangeReport range(120, 130, false);
     range.SetRangeParameters();
+    EXPECT_EQ(range.opened, "range3.rpt");
     EXPECT_TRUE(Holds(range.Parameters(), "P_SMbx", int32_t{120}));
     EXPECT_TRUE(Holds(range.Parameters(), "P_EMbx", int32_t{130}));
     EXPECT_TRUE(Holds(range.Parameters(), "All_mailboxes", std::string(" (all mailboxes)")));

@@ -1,0 +1,146 @@
+#include "console/reports/qt/print_dialog.h"
+
+#include "console/shell/messages.h"
+#include "console/shell/qt/qt_message_box.h"
+#include "console/text/qt/qt_translate.h"
+#include "console/text/text_lookup.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace reports {
+
+using namespace print_ctl;
+
+namespace {
+
+QLabel* Label(const char* text, int id, QWidget* parent) {
+    auto* label = new QLabel(QString::fromUtf8(text), parent);
+    text::SetControlId(label, id);
+    return label;
+}
+
+QLineEdit* PageEdit(int id, QWidget* parent) {
+    auto* edit = new QLineEdit(parent);
+    edit->setValidator(new QIntValidator(0, 0x7fffffff, edit));
+    edit->setText("1");
+    text::SetControlId(edit, id);
+    return edit;
+}
+
+}  // namespace
+
+CReportPrintDlg::CReportPrintDlg(CReportPrintLogic& logic, QWidget* parent, radurad::MessageBoxService* boxes)
+    : QDialog(parent), m_logic(logic), m_boxes(boxes) {
+    setObjectName("IDD_REPORT_PRINT");
+    setWindowTitle("Print");
+    auto* layout = new QVBoxLayout(this);
+
+    auto* printerRow = new QHBoxLayout;
+    printerRow->addWidget(Label("Printer:", kPrinterLabel, this), 0, Qt::AlignTop);
+    m_printer = Label("System Printer Name", kPrinterLine, this);
+    m_printer->setWordWrap(true);
+    m_printer->setMinimumHeight(m_printer->fontMetrics().lineSpacing() * 3);
+    m_printer->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    printerRow->addWidget(m_printer, 1);
+    layout->addLayout(printerRow);
+
+    auto* range = new QGroupBox("Print Range", this);
+    text::SetControlId(range, kRangeGroup);
+    auto* grid = new QGridLayout(range);
+    m_all = new QRadioButton("All", range);
+    text::SetControlId(m_all, kAll);
+    m_pages = new QRadioButton("Pages", range);
+    text::SetControlId(m_pages, kPages);
+    m_fromLabel = Label("From:", kFromLabel, range);
+    m_first = PageEdit(kFirstPage, range);
+    m_toLabel = Label("To:", kToLabel, range);
+    m_last = PageEdit(kLastPage, range);
+    grid->addWidget(m_all, 0, 0, 1, 5);
+    grid->addWidget(m_pages, 1, 0);
+    grid->addWidget(m_fromLabel, 1, 1);
+    grid->addWidget(m_first, 1, 2);
+    grid->addWidget(m_toLabel, 1, 3);
+    grid->addWidget(m_last, 1, 4);
+    layout->addWidget(range);
+
+    auto* copiesRow = new QHBoxLayout;
+    copiesRow->addWidget(Label("Copies:", kCopiesLabel, this));
+    m_copies = new QSpinBox(this);
+    m_copies->setRange(0, kMaxCopies);
+    m_copies->setAlignment(Qt::AlignRight);
+    text::SetControlId(m_copies, kCopies);
+    copiesRow->addWidget(m_copies);
+    m_collate = new QCheckBox("Collate Copies", this);
+    text::SetControlId(m_collate, kCollate);
+    copiesRow->addWidget(m_collate);
+    copiesRow->addStretch(1);
+    layout->addLayout(copiesRow);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    text::SetControlId(buttons->button(QDialogButtonBox::Ok), radurad::mb::kIdOk);
+    text::SetControlId(buttons->button(QDialogButtonBox::Cancel), radurad::mb::kIdCancel);
+    connect(buttons, &QDialogButtonBox::accepted, this, &CReportPrintDlg::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &CReportPrintDlg::reject);
+    layout->addWidget(buttons);
+
+    // Opening: the values, the translation, "All", the default printer.
+    const std::optional<std::string> printerLine = m_logic.OnOpen();
+    m_first->setText(QString::number(m_logic.firstPage));
+    m_last->setText(QString::number(m_logic.lastPage));
+    m_copies->setValue(m_logic.copies);
+    m_collate->setChecked(m_logic.collate);
+    text::TranslateDialogResource(this, "IDD_REPORT_PRINT");
+    m_all->setChecked(true);
+    connect(m_all, &QRadioButton::toggled, this, [this] { FollowRange(); });
+    connect(m_pages, &QRadioButton::toggled, this, [this] { FollowRange(); });
+    FollowRange();
+    if (printerLine) m_printer->setText(QString::fromStdString(*printerLine));
+}
+
+void CReportPrintDlg::FollowRange() {
+    const bool on = m_logic.PageFieldsEnabled(m_pages->isChecked() ? kPages : kAll);
+    for (QWidget* w : {static_cast<QWidget*>(m_first), static_cast<QWidget*>(m_last),
+                       static_cast<QWidget*>(m_fromLabel), static_cast<QWidget*>(m_toLabel)}) {
+        w->setEnabled(on);
+    }
+}
+
+void CReportPrintDlg::Message(const std::string& text) {
+    if (m_boxes) {
+        m_boxes->Show(text, radurad::mb::kOk);
+    } else {
+        radurad::QtMessageBoxService(this).Show(text, radurad::mb::kOk);
+    }
+}
+
+void CReportPrintDlg::accept() {
+    bool firstOk = false;
+    bool lastOk = false;
+    const int first = m_first->text().toInt(&firstOk);
+    const int last = m_last->text().toInt(&lastOk);
+    if (!firstOk || !lastOk) {
+        Message(text::GetSectionText("REPORTS.Print", "IDPrintEnterNumber"));
+        (firstOk ? m_last : m_first)->setFocus();
+        return;
+    }
+    const int selected = m_all->isChecked() ? kAll : m_pages->isChecked() ? kPages : 0;
+    if (std::optional<std::string> error =
+            m_logic.OnOk(first, last, m_copies->value(), m_collate->isChecked(), selected)) {
+        Message(*error);
+        return;
+    }
+    QDialog::accept();
+}
+
+}  // namespace reports

@@ -1,0 +1,353 @@
+// The report preview, print and search windows offscreen: pages and
+// navigation, zoom, search, drill-down tabs, the busy state, printing into
+// a PDF file, and the print dialog's rules on its controls. Screenshots
+// land in the build's screenshots/reports_viewer folder for review.
+#include "console/reports/qt/preview_dialog.h"
+#include "console/reports/qt/print_dialog.h"
+#include "console/reports/qt/search_dialog.h"
+#include "console/reports/qt/viewer_page_view.h"
+#include "console/reports/viewer/window_placement.h"
+#include "console/shell/paths.h"
+#include "console/shell/progress_dialogs.h"
+#include "console/text/text_format.h"
+#include "console/text/text_lookup.h"
+#include "tests/console/reports/viewer_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+using namespace reports;
+using namespace viewertest;
+
+namespace {
+
+std::string T(const char* section, const char* key) {
+    return text::GetSectionText(section, key);
+}
+
+void Grab(QWidget* widget, const std::string& name) {
+    QDir().mkpath(SCREENSHOT_DIR);
+    widget->grab().save(QString::fromStdString(std::string(SCREENSHOT_DIR) + "/" + name + ".png"));
+}
+
+bool WaitFor(const std::function<bool()>& cond, int ms = 20000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!cond()) {
+        if (timer.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+// Ink on the painted page: pixels clearly darker than paper.
+int DarkPixels(QWidget* widget) {
+    const QImage image = widget->grab().toImage();
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 80) ++dark;
+    return dark;
+}
+
+class console_reports_Preview : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testsupport::App();
+        ASSERT_TRUE(testsupport::StartLanguage());
+        SetDefaultPrinterSource([] { return std::string(); });
+    }
+    void TearDown() override { SetDefaultPrinterSource({}); }
+
+    std::unique_ptr<CReportPreviewDlg> Open(int rows, int groups = 1) {
+        auto preview =
+            std::make_unique<CReportPreviewDlg>("Viewer test", OpenViewerReport(rows, groups), nullptr, &boxes);
+        preview->show();
+        EXPECT_TRUE(WaitFor([&] { return !preview->Viewer().View().IsBusy(); }));
+        preview->RefreshCommands();
+        return preview;
+    }
+    RecordingBoxes boxes;
+};
+
+TEST_F(console_reports_Preview, ShowsPagesAndMovesThroughThem) {
+    auto preview = Open(60);
+    CReportViewControl& view = preview->Viewer().View();
+    int32_t last = 0;
+    bool known = false;
+    view.GetLastPageNumber(last, known);
+    ASSERT_GT(last, 2);
+    EXPECT_EQ(preview->windowTitle(), "Viewer test");
+    EXPECT_EQ(preview->PageEdit()->text(), "1");
+    EXPECT_EQ(preview->PageLabel()->text().toStdString(), PageCountText(last, true));
+    EXPECT_EQ(preview->ViewTabs()->count(), 1);
+    EXPECT_EQ(preview->ViewTabs()->tabText(0).toStdString(), T("REPORTS", "IDPreviewTitle"));
+    EXPECT_FALSE(preview->Action(viewer_cmd::kPreviousPage)->isEnabled());
+    EXPECT_TRUE(preview->Action(viewer_cmd::kNextPage)->isEnabled());
+    EXPECT_FALSE(preview->Action(viewer_cmd::kCloseView)->isEnabled());
+    EXPECT_GT(DarkPixels(preview->PageView()->viewport()), 50) << "the page shows its texts";
+    Grab(preview.get(), "preview_page1");
+
+    preview->Action(viewer_cmd::kNextPage)->trigger();
+    EXPECT_EQ(view.CurrentPageNumber(), 2);
+    EXPECT_EQ(preview->PageEdit()->text(), "2");
+    EXPECT_TRUE(preview->Action(viewer_cmd::kPreviousPage)->isEnabled());
+    preview->Action(viewer_cmd::kLastPage)->trigger();
+    EXPECT_EQ(view.CurrentPageNumber(), last);
+    EXPECT_FALSE(preview->Action(viewer_cmd::kNextPage)->isEnabled());
+    // Typing into the page edit goes to that page.
+    preview->PageEdit()->selectAll();
+    QTest::keyClicks(preview->PageEdit(), "2");
+    EXPECT_EQ(view.CurrentPageNumber(), 2);
+
+    // Whole page: the page fits the view; 200 %: it needs scrolling.
+    preview->ZoomBox()->setCurrentIndex(1);
+    Q_EMIT preview->ZoomBox()->activated(1);
+    EXPECT_EQ(view.ZoomLevel(), 2);
+    QScrollBar* vertical = preview->PageView()->verticalScrollBar();
+    EXPECT_EQ(vertical->maximum(), 0);
+    Grab(preview.get(), "preview_whole_page");
+    Q_EMIT preview->ZoomBox()->activated(4);
+    EXPECT_EQ(view.ZoomLevel(), 200);
+    EXPECT_GT(vertical->maximum(), 0);
+    EXPECT_TRUE(boxes.texts.empty());
+}
+
+TEST_F(console_reports_Preview, EnterKeepsItOpenEscapeClosesAndThePlacementIsKept) {
+    auto preview = Open(10);
+    QTest::keyClick(preview.get(), Qt::Key_Return);
+    EXPECT_TRUE(preview->isVisible());
+    QTest::keyClick(preview.get(), Qt::Key_Escape);
+    EXPECT_FALSE(preview->isVisible());
+    EXPECT_EQ(preview->result(), QDialog::Rejected);
+    const std::optional<std::vector<uint8_t>> stored = LoadViewerPlacement();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->size(), WindowPlacement::kSize);
+}
+
+TEST_F(console_reports_Preview, SearchDialogFindsTheTextAndStaysOneWindow) {
+    auto preview = Open(60);
+    preview->Action(viewer_cmd::kSearch)->trigger();
+    CReportSearchDlg* search = CReportSearchDlg::Instance();
+    ASSERT_NE(search, nullptr);
+    EXPECT_TRUE(search->isVisible());
+    EXPECT_FALSE(search->isModal());
+    QTest::keyClicks(search->FindEdit(), "Name 45");
+    // Enter in the edit is "Find Next".
+    QTest::keyClick(search->FindEdit(), Qt::Key_Return);
+    CReportViewControl& view = preview->Viewer().View();
+    ASSERT_TRUE(view.CurrentHit());
+    EXPECT_GT(view.CurrentPageNumber(), 1);
+    EXPECT_EQ(preview->PageEdit()->text().toInt(), view.CurrentPageNumber());
+    EXPECT_TRUE(search->isVisible()) << "the dialog stays open";
+    Grab(preview.get(), "preview_search_hit");
+    Grab(search, "search_dialog");
+
+    // Cancel hides it; the next search command shows the same window and text.
+    search->reject();
+    EXPECT_FALSE(search->isVisible());
+    preview->Action(viewer_cmd::kSearch)->trigger();
+    EXPECT_EQ(CReportSearchDlg::Instance(), search);
+    EXPECT_TRUE(search->isVisible());
+    EXPECT_EQ(search->FindEdit()->text(), "Name 45");
+    // The dialog goes with its viewer; the next viewer gets a fresh one.
+    preview->reject();
+    preview.reset();
+    EXPECT_EQ(CReportSearchDlg::Instance(), nullptr);
+    auto next = Open(10);
+    next->Action(viewer_cmd::kSearch)->trigger();
+    ASSERT_NE(CReportSearchDlg::Instance(), nullptr);
+    EXPECT_TRUE(CReportSearchDlg::Instance()->FindEdit()->text().isEmpty());
+}
+
+TEST_F(console_reports_Preview, ClickingAGroupOpensItsViewInANewTab) {
+    auto preview = Open(12, 3);
+    CReportViewControl& view = preview->Viewer().View();
+    std::optional<QPointF> groupAt;
+    for (const reng::RenderedItem& item : view.PaintableView()->Page(1).items)
+        if (item.objectName == "GroupName" && !groupAt) groupAt = item.rect.center();
+    ASSERT_TRUE(groupAt);
+    QTest::mouseClick(preview->PageView()->viewport(), Qt::LeftButton, {},
+                      preview->PageView()->ViewportPosOf(*groupAt));
+    ASSERT_TRUE(WaitFor([&] { return view.ViewCount() == 2 && !view.IsBusy(); }));
+    preview->RefreshCommands();
+    ASSERT_EQ(preview->ViewTabs()->count(), 2);
+    EXPECT_EQ(preview->ViewTabs()->tabText(1).toStdString(), T("REPORTS", "IDReportGroup"));
+    EXPECT_EQ(preview->ViewTabs()->currentIndex(), 1);
+    EXPECT_TRUE(preview->Action(viewer_cmd::kCloseView)->isEnabled());
+    // The group tree of the drilled view.
+    preview->Action(viewer_cmd::kGroupTree)->trigger();
+    EXPECT_TRUE(preview->GroupTreeWidget()->isVisible());
+    EXPECT_TRUE(preview->Action(viewer_cmd::kGroupTree)->isChecked());
+    Grab(preview.get(), "preview_group_drill");
+
+    // Selecting the first tab shows the whole report again; a right click does nothing.
+    preview->ViewTabs()->setCurrentIndex(0);
+    EXPECT_EQ(view.ActiveViewNumber(), 1);
+    EXPECT_FALSE(preview->GroupTreeWidget()->isVisible()) << "the first view's tree is hidden";
+    QTest::mouseClick(preview->PageView()->viewport(), Qt::RightButton, {},
+                      preview->PageView()->ViewportPosOf(*groupAt));
+    EXPECT_EQ(view.ViewCount(), 2);
+    preview->ViewTabs()->setCurrentIndex(1);
+    preview->Action(viewer_cmd::kCloseView)->trigger();
+    EXPECT_EQ(preview->ViewTabs()->count(), 1);
+    EXPECT_EQ(view.ViewCount(), 1);
+}
+
+// Rows held back until the test lets the formatting go on.
+class HeldRows : public reng::TableDataSource {
+public:
+    explicit HeldRows(std::shared_ptr<reng::TableDataSource> rows) : TableDataSource(*rows) {}
+    bool MoveToFirstRow() override {
+        while (!open.load()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return TableDataSource::MoveToFirstRow();
+    }
+    std::atomic<bool> open{false};
+};
+
+TEST_F(console_reports_Preview, WhileBusyOnlyStopIsEnabledAndTheProgressShowsAfterTheDelay) {
+    auto rows = std::make_shared<HeldRows>(ViewerRows(30));
+    std::shared_ptr<reng::Report> report = OpenViewerReport(30);
+    report->GetDatabase().SetDataSource(rows);
+    CReportPreviewDlg preview("Busy", report, nullptr, &boxes);
+    preview.show();
+    preview.RefreshCommands();
+    for (int id : {viewer_cmd::kPrint, viewer_cmd::kNextPage, viewer_cmd::kSearch, viewer_cmd::kExport})
+        EXPECT_FALSE(preview.Action(id)->isEnabled()) << id;
+    EXPECT_TRUE(preview.Action(viewer_cmd::kStop)->isEnabled());
+    EXPECT_FALSE(preview.ZoomBox()->isEnabled());
+    // After the delay the information progress window opens (modally, so a
+    // timer lets the rows go once it shows); it closes once the pages are made.
+    bool progressSeen = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!radurad::g_InfoProgressDlg.Exists()) return;
+        progressSeen = progressSeen || preview.Viewer().ProgressShown();
+        rows->open = true;
+    });
+    watch.start(20);
+    ASSERT_TRUE(WaitFor([&] {
+        return progressSeen && !radurad::g_InfoProgressDlg.Exists() && !preview.Viewer().View().IsBusy();
+    })) << progressSeen
+        << radurad::g_InfoProgressDlg.Exists() << preview.Viewer().View().IsBusy() << rows->open.load()
+        << preview.Viewer().ProgressShown();
+    watch.stop();
+    preview.RefreshCommands();
+    EXPECT_TRUE(preview.Action(viewer_cmd::kNextPage)->isEnabled());
+    EXPECT_FALSE(preview.Action(viewer_cmd::kStop)->isEnabled());
+    EXPECT_FALSE(preview.Viewer().ProgressShown());
+}
+
+int PdfPages(const std::string& bytes) {
+    int pages = 0;
+    for (size_t at = bytes.find("/Type /Page"); at != std::string::npos; at = bytes.find("/Type /Page", at + 1))
+        if (bytes.compare(at, 12, "/Type /Pages") != 0) ++pages;
+    return pages;
+}
+
+TEST_F(console_reports_Preview, PrintCommandPrintsTheChosenPagesIntoAPdfPrinter) {
+    auto preview = Open(60);
+    const std::string pdf = radurad::GetDataFilePath("preview_print_test.pdf");
+    std::filesystem::remove(pdf);
+    preview->Viewer().SetPrintOut([&](reng::Report& report, const PrintRequest& r) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(pdf));
+        return report.PrintOut(printer, r.copies, r.collate, r.firstPage, r.lastPage);
+    });
+    // The print dialog is modal: fill it in once it shows.
+    QTimer::singleShot(0, [] {
+        WaitFor([] { return qobject_cast<CReportPrintDlg*>(QApplication::activeModalWidget()) != nullptr; });
+        auto* dialog = qobject_cast<CReportPrintDlg*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        dialog->PagesButton()->click();
+        dialog->FirstPageEdit()->setText("2");
+        dialog->LastPageEdit()->setText("4");
+        dialog->accept();
+    });
+    preview->Action(viewer_cmd::kPrint)->trigger();
+    EXPECT_TRUE(boxes.texts.empty()) << (boxes.texts.empty() ? "" : boxes.texts[0]);
+    const std::string bytes = ReadFile(pdf);
+    ASSERT_EQ(bytes.substr(0, 5), "%PDF-");
+    EXPECT_EQ(PdfPages(bytes), 3);
+}
+
+TEST_F(console_reports_Preview, PrintDialogStartsOnAllAndRefusesAReversedRange) {
+    CReportPrintLogic logic;
+    CReportPrintDlg dialog(logic, nullptr, &boxes);
+    dialog.show();
+    EXPECT_TRUE(dialog.AllButton()->isChecked());
+    EXPECT_FALSE(dialog.FirstPageEdit()->isEnabled());
+    EXPECT_FALSE(dialog.LastPageEdit()->isEnabled());
+    EXPECT_EQ(dialog.CopiesBox()->value(), 1);
+    EXPECT_EQ(dialog.CopiesBox()->minimum(), 0);
+    EXPECT_EQ(dialog.CopiesBox()->maximum(), 32767);
+    EXPECT_FALSE(dialog.CollateBox()->isChecked());
+    // No printer on this machine: the line keeps its (translated) text.
+    EXPECT_EQ(dialog.PrinterLine()->text().toStdString(),
+              T("DIALOGS.IDD_REPORT_PRINT", "IDC_STATIC_PRNT_PRINTER_NAME"));
+    EXPECT_EQ(dialog.windowTitle().toStdString(), T("DIALOGS.IDD_REPORT_PRINT", "CAPTION"));
+    Grab(&dialog, "print_dialog");
+
+    dialog.PagesButton()->click();
+    EXPECT_TRUE(dialog.FirstPageEdit()->isEnabled());
+    dialog.FirstPageEdit()->setText("3");
+    dialog.LastPageEdit()->setText("2");
+    dialog.accept();
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0], "Invalid Page Range");
+    EXPECT_TRUE(dialog.isVisible());
+    // "All" with those fields is refused too.
+    dialog.AllButton()->click();
+    dialog.accept();
+    EXPECT_EQ(boxes.texts.size(), 2u);
+    // An empty field is no number.
+    dialog.PagesButton()->click();
+    dialog.FirstPageEdit()->clear();
+    dialog.accept();
+    ASSERT_EQ(boxes.texts.size(), 3u);
+    EXPECT_EQ(boxes.texts[2], T("REPORTS.Print", "IDPrintEnterNumber"));
+
+    dialog.FirstPageEdit()->setText("2");
+    dialog.LastPageEdit()->setText("5");
+    dialog.CopiesBox()->setValue(0);
+    dialog.CollateBox()->setChecked(true);
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(logic.rangeChoice, print_ctl::kPages);
+    EXPECT_EQ(logic.firstPage, 2);
+    EXPECT_EQ(logic.lastPage, 5);
+    EXPECT_EQ(logic.copies, 0);
+    EXPECT_TRUE(logic.collate);
+}
+
+TEST_F(console_reports_Preview, PrintDialogNamesTheDefaultPrinter) {
+    SetDefaultPrinterSource([] { return std::string("Office Laser"); });
+    CReportPrintLogic logic;
+    CReportPrintDlg dialog(logic, nullptr, &boxes);
+    EXPECT_EQ(dialog.PrinterLine()->text().toStdString(),
+              text::FormatSectionText("REPORTS.Print", "IDPrintPrinter", {"Office Laser"}));
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(logic.printerName, "Office Laser");
+    EXPECT_EQ(logic.rangeChoice, print_ctl::kAll);
+}
+
+}  // namespace
