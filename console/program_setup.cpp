@@ -27,6 +27,7 @@
 #include "console/editors/ports/port_trees.h"
 #include "console/editors/ports/qt/port_trunk_page_widget.h"
 #include "console/editors/system/qt/system_parameter_page_widget.h"
+#include "console/reports/report_startup.h"
 #include "console/schema/validate_params.h"
 #include "console/shell/command_line.h"
 #include "console/shell/command_table.h"
@@ -168,6 +169,7 @@ void InstallProgramServices(const std::vector<std::string>& args) {
 
 void StartProgramServices() {
     ports::BuildRouteTemplates();
+    reports::InitReportKinds();
 }
 
 void RemoveProgramServices() {
