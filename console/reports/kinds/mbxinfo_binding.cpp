@@ -1,10 +1,5 @@
 #include "console/reports/kinds/mbxinfo_binding.h"
 
-#include <QDate>
-#include <QTime>
-
-#include <cmath>
-
 namespace reports {
 
 reng::Value ToEngineValue(const CellValue& value) {
@@ -16,8 +11,7 @@ reng::Value ToEngineValue(const CellValue& value) {
             } else if constexpr (std::is_same_v<V, bool>) {
                 return reng::Value(v);
             } else if constexpr (std::is_same_v<V, DateValue>) {
-                const QDateTime zero(QDate(1899, 12, 30), QTime(0, 0));
-                return reng::Value(zero.addMSecs(static_cast<qint64>(std::llround(v.days * 86400000.0))));
+                return reng::Value(reng::FromOleDate(v.days));
             } else if constexpr (std::is_same_v<V, std::string>) {
                 return reng::Value(v);
             } else {
