@@ -11,6 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <cstdlib>
+#include <filesystem>
 #include <set>
 
 using namespace reports;
@@ -31,6 +37,29 @@ std::vector<std::string> PageTexts(reng::Report& report) {
     return texts;
 }
 
+// Fonts and painting need the GUI application object.
+void NeedGuiApplication() {
+    if (QGuiApplication::instance()) return;
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static int argc = 1;
+    static char arg0[] = "console_report_mbxinfo_tests";
+    static char* argv[] = {arg0, nullptr};
+    new QGuiApplication(argc, argv);
+}
+
+// Keeps a picture of the first page for review.
+void KeepFirstPage(reng::Report& report, const std::string& name) {
+    const QSizeF size = report.MainView().Page(1).size;
+    QImage image(size.toSize() * 2, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    report.PaintPage(1, painter, 2.0);
+    painter.end();
+    const std::string folder = std::string(SCREENSHOT_DIR) + "/console_reports_Templates";
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(image.save(QString::fromStdString(folder + "/" + name + ".png")));
+}
+
 bool Shows(const std::vector<std::string>& texts, const std::string& text) {
     return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
@@ -49,6 +78,7 @@ Bytes UnitMailboxInfo(const std::vector<uint32_t>& mailboxes) {
 }  // namespace
 
 TEST(console_reports_Templates, TheMailboxInformationTemplateShowsEveryMailbox) {
+    NeedGuiApplication();
     const Bytes data = UnitMailboxInfo({101, 102, 103});
     reng::Application app;
     std::shared_ptr<reng::Report> report = app.OpenReport(TemplatePath(kMbxInfoTemplate));
@@ -57,6 +87,7 @@ TEST(console_reports_Templates, TheMailboxInformationTemplateShowsEveryMailbox) 
     const auto texts = PageTexts(*report);
     for (const char* owner : {"Owner101", "Owner102", "Owner103"}) EXPECT_TRUE(Shows(texts, owner)) << owner;
     EXPECT_TRUE(Shows(texts, "Mailbox Information Report"));
+    KeepFirstPage(*report, "mbx_info3");
 }
 
 TEST(console_reports_Templates, TheMailboxInformationTemplateTakesEveryQueuedParameter) {
@@ -88,6 +119,7 @@ TEST(console_reports_Templates, TheCustomServiceTemplateShowsTheDefinedServices)
     put(7, 2, "Office hours");
     put(8, 3, "Holidays");
     put(9, 4, "Staff code");
+    NeedGuiApplication();
     const Bytes data = unitsim::customServiceReport(services);
     ASSERT_EQ(data.size(), kCustomServiceDataSize);
     reng::Application app;
@@ -98,6 +130,7 @@ TEST(console_reports_Templates, TheCustomServiceTemplateShowsTheDefinedServices)
     for (const char* name : {"Main menu", "Weekdays", "Office hours", "Holidays", "Staff code"})
         EXPECT_TRUE(Shows(texts, name)) << name;
     EXPECT_EQ(report->MainView().Records().values.size(), 5u) << "unused services are not shown";
+    KeepFirstPage(*report, "custom_service3");
 }
 
 TEST(console_reports_Templates, TheCustomServiceTemplateTakesEveryQueuedParameter) {
