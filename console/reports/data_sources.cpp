@@ -2,7 +2,7 @@
 
 #include "console/reports/report_kinds.h"
 
-#include <cstring>
+#include <optional>
 
 namespace reports {
 
@@ -14,11 +14,12 @@ uint16_t ReadU16(std::span<const uint8_t> bytes, size_t offset) {
     return static_cast<uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
 }
 
-// The integer of a row mark; none for any other value.
-const int64_t* MarkValue(const ReportValue& mark) {
-    const int64_t* value = std::get_if<int64_t>(&mark);
-    if (!value || *value < INT32_MIN || *value > INT32_MAX) return nullptr;
-    return value;
+// The row of a mark; none for a mark that is not a 32-bit integer.
+std::optional<int32_t> MarkRow(const ReportValue& mark) {
+    if (!mark.IsInteger()) return std::nullopt;
+    const int64_t value = std::get<std::int64_t>(mark.Raw());
+    if (value < INT32_MIN || value > INT32_MAX) return std::nullopt;
+    return static_cast<int32_t>(value);
 }
 
 }  // namespace
@@ -32,21 +33,26 @@ int32_t CountFields(const ReportFieldDesc* fields) {
 
 // ---------------------------------------------------------------- common
 
-int CDataSourceBase::GetFieldCount(uint16_t& count) const {
-    count = static_cast<uint16_t>(m_fieldCount);
-    return 0;
-}
-
-int CDataSourceBase::GetFieldName(int16_t field, std::string& name) const {
-    if (!ValidField(field)) return 1;
+bool CDataSourceBase::GetFieldName(int field, std::string& name) {
+    if (!ValidField(field)) return false;
     name = m_fields[field].name;
-    return 0;
+    return true;
 }
 
-int CDataSourceBase::GetFieldType(int16_t field, uint16_t& type) const {
-    if (!ValidField(field)) return 1;
-    type = m_fields[field].type;
-    return 0;
+bool CDataSourceBase::GetFieldType(int field, reng::FieldType& type) {
+    if (!ValidField(field)) return false;
+    switch (m_fields[field].type) {
+        case kFieldDate:
+            type = reng::FieldType::Date;
+            break;
+        case kFieldText:
+            type = reng::FieldType::Text;
+            break;
+        default:
+            type = reng::FieldType::Integer;
+            break;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------- list
@@ -55,95 +61,91 @@ void CReportDataSource::CheckCount() const {
     if (m_count() > kMaxCursorRows) throw std::range_error(kTooManyRecordsText);
 }
 
-int CReportDataSource::GetRowCount(uint32_t& count) const {
-    count = m_count();
-    return 0;
+std::int64_t CReportDataSource::GetRowCount() {
+    return Count();
 }
 
-int CReportDataSource::GetFieldValue(int16_t field, ReportValue& value) const {
-    if (!ValidField(field)) return 1;
+bool CReportDataSource::GetFieldValue(int field, ReportValue& value) {
+    if (!ValidField(field)) return false;
     try {
         value = m_value(m_row, field);
     } catch (...) {
         // The renderer gets no value for this field.
-        return 1;
+        return false;
     }
-    return 0;
+    return true;
 }
 
-int CReportDataSource::MoveToFirstRow() {
+bool CReportDataSource::MoveToFirstRow() {
     m_row = 0;
-    return 0;
+    return true;
 }
 
-int CReportDataSource::MoveToNextRow() {
-    if (m_row >= Count()) return 1;
+bool CReportDataSource::MoveToNextRow() {
+    if (m_row >= Count()) return false;
     ++m_row;
-    return 0;
+    return true;
 }
 
-int CReportDataSource::GetRowMark(int32_t& mark) const {
+bool CReportDataSource::GetRowMark(ReportValue& mark) {
     mark = m_row;
-    return 0;
+    return true;
 }
 
-int CReportDataSource::SetRowMark(const ReportValue& mark) {
-    const int64_t* value = MarkValue(mark);
-    if (!value) return 1;
-    m_row = static_cast<int32_t>(*value);
-    return 0;
+bool CReportDataSource::SetRowMark(const ReportValue& mark) {
+    const auto row = MarkRow(mark);
+    if (!row) return false;
+    m_row = *row;
+    return true;
 }
 
-int CReportDataSource::IsPastLastRow(bool& past) const {
-    past = m_row >= Count();
-    return 0;
+bool CReportDataSource::IsPastLastRow() {
+    return m_row >= Count();
 }
 
 // ---------------------------------------------------------------- fixed
 
-int CFixedReportDataSource::GetRowCount(uint32_t& count) const {
-    count = m_rowCount;
-    return 0;
+std::int64_t CFixedReportDataSource::GetRowCount() {
+    return m_rowCount;
 }
 
-int CFixedReportDataSource::GetFieldValue(int16_t field, ReportValue& value) const {
-    value = std::monostate{};
-    if (!ValidField(field)) return 1;
+bool CFixedReportDataSource::GetFieldValue(int field, ReportValue& value) {
+    value = ReportValue();
+    if (!ValidField(field)) return false;
     try {
         value = m_value(static_cast<int32_t>(m_row), field);
     } catch (...) {
-        value = std::monostate{};
-        return 1;
+        value = ReportValue();
+        return false;
     }
-    return 0;
+    return true;
 }
 
-int CFixedReportDataSource::MoveToFirstRow() {
+bool CFixedReportDataSource::MoveToFirstRow() {
     m_row = 0;
-    return 0;
+    return true;
 }
 
-int CFixedReportDataSource::MoveToNextRow() {
-    if (m_row >= m_rowCount) return 1;
+bool CFixedReportDataSource::MoveToNextRow() {
+    if (m_row >= m_rowCount) return false;
     ++m_row;
-    return 0;
+    return true;
 }
 
-int CFixedReportDataSource::GetRowMark(int32_t& mark) const {
+bool CFixedReportDataSource::GetRowMark(ReportValue& mark) {
     mark = static_cast<int32_t>(m_row);
-    return 0;
+    return true;
 }
 
-int CFixedReportDataSource::SetRowMark(const ReportValue& mark) {
-    const int64_t* value = MarkValue(mark);
-    if (!value || static_cast<uint32_t>(*value) >= m_rowCount) return 1;
-    m_row = static_cast<uint32_t>(*value);
-    return 0;
+bool CFixedReportDataSource::SetRowMark(const ReportValue& mark) {
+    const auto row = MarkRow(mark);
+    if (!row || static_cast<uint32_t>(*row) >= m_rowCount) return false;
+    m_row = static_cast<uint32_t>(*row);
+    return true;
 }
 
-int CFixedReportDataSource::IsPastLastRow(bool& past) const {
-    past = m_row >= m_rowCount;
-    return 0;
+bool CFixedReportDataSource::IsPastLastRow() {
+    return m_row >= m_rowCount;
 }
 
 // ---------------------------------------------------------------- message status
@@ -188,19 +190,18 @@ CNestedReportDataSource::CNestedReportDataSource(std::shared_ptr<const CMessageS
     if (m_index->count > kMaxCursorRows) throw std::range_error(kTooManyRecordsText);
 }
 
-int CNestedReportDataSource::GetRowCount(uint32_t& count) const {
-    count = m_index->count;
-    return 0;
+std::int64_t CNestedReportDataSource::GetRowCount() {
+    return m_index->count;
 }
 
-int CNestedReportDataSource::GetFieldValue(int16_t field, ReportValue& value) const {
-    if (!ValidField(field)) return 1;
+bool CNestedReportDataSource::GetFieldValue(int field, ReportValue& value) {
+    if (!ValidField(field)) return false;
     try {
         value = m_value(*m_index, m_cursor, field);
     } catch (...) {
-        return 1;
+        return false;
     }
-    return 0;
+    return true;
 }
 
 void CNestedReportDataSource::PositionTo(int32_t row) {
@@ -219,13 +220,13 @@ void CNestedReportDataSource::PositionTo(int32_t row) {
     }
 }
 
-int CNestedReportDataSource::MoveToFirstRow() {
+bool CNestedReportDataSource::MoveToFirstRow() {
     PositionTo(0);
-    return 0;
+    return true;
 }
 
-int CNestedReportDataSource::MoveToNextRow() {
-    if (static_cast<uint32_t>(m_cursor.row) >= m_index->count) return 1;
+bool CNestedReportDataSource::MoveToNextRow() {
+    if (static_cast<uint32_t>(m_cursor.row) >= m_index->count) return false;
     ++m_cursor.subRow;
     // Entries without messages are skipped.
     while (m_cursor.entry < m_index->EntryCount() && m_cursor.subRow >= m_index->MessagesOf(m_cursor.entry)) {
@@ -233,24 +234,41 @@ int CNestedReportDataSource::MoveToNextRow() {
         m_cursor.subRow = 0;
     }
     ++m_cursor.row;
-    return 0;
+    return true;
 }
 
-int CNestedReportDataSource::GetRowMark(int32_t& mark) const {
+bool CNestedReportDataSource::GetRowMark(ReportValue& mark) {
     mark = m_cursor.row;
-    return 0;
+    return true;
 }
 
-int CNestedReportDataSource::SetRowMark(const ReportValue& mark) {
-    const int64_t* value = MarkValue(mark);
-    if (!value) return 1;
-    PositionTo(static_cast<int32_t>(*value));
-    return 0;
+bool CNestedReportDataSource::SetRowMark(const ReportValue& mark) {
+    const auto row = MarkRow(mark);
+    if (!row) return false;
+    PositionTo(*row);
+    return true;
 }
 
-int CNestedReportDataSource::IsPastLastRow(bool& past) const {
-    past = static_cast<uint32_t>(m_cursor.row) >= m_index->count;
-    return 0;
+bool CNestedReportDataSource::IsPastLastRow() {
+    return static_cast<uint32_t>(m_cursor.row) >= m_index->count;
+}
+
+// ---------------------------------------------------------------- binding
+
+namespace {
+reng::Report& Target(reng::Report& report, const std::string& subreport) {
+    return subreport.empty() ? report : report.OpenSubreport(subreport);
+}
+}  // namespace
+
+void BindTableSource(reng::Report& report, int table, const std::shared_ptr<reng::IDataSource>& source,
+                     const std::string& subreport) {
+    Target(report, subreport).GetDatabase().GetTable(table).SetDataSource(source);
+}
+
+void BindDatabaseSource(reng::Report& report, const std::shared_ptr<reng::IDataSource>& source, int table,
+                        const std::string& subreport) {
+    Target(report, subreport).GetDatabase().SetDataSource(source, table);
 }
 
 }  // namespace reports

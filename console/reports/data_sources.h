@@ -7,13 +7,14 @@
 // Three shapes: a list over a counted row set (CReportDataSource), the
 // messages of all mailboxes of the message-status data
 // (CNestedReportDataSource over a CMessageStatusIndex), and a fixed number
-// of rows (CFixedReportDataSource). Every operation gives 0 when done and 1
-// when refused. A source is shared between the renderer's tables that use
-// it: the last owner frees it. A source given its row set as a shared
-// pointer keeps the row set alive as long as it lives itself.
+// of rows (CFixedReportDataSource), each the renderer's data-source
+// interface (a false result is a refusal). A source is shared between the
+// renderer's tables that use it: the last owner frees it. A source given its
+// row set as a shared pointer keeps the row set alive as long as it lives
+// itself.
 #pragma once
 
-#include "console/reports/report_database.h"
+#include "outside/reportengine/report_engine.h"
 
 #include <cstdint>
 #include <functional>
@@ -43,17 +44,10 @@ struct ReportFieldDesc {
     const char* name;
 };
 
-// A date and time of a field: days since 30 December 1899, the time of day
-// as the fraction.
-struct ReportDateValue {
-    double days = 0;
-    bool operator==(const ReportDateValue&) const = default;
-};
-
-// A field value: none, an integer (of any of the unit's widths), a date, a
-// text. The type need not be the column's declared type: the renderer
-// converts.
-using ReportValue = std::variant<std::monostate, int64_t, ReportDateValue, std::string>;
+// A field value: none, an integer (of any of the unit's widths), a date and
+// time, a text. The type need not be the column's declared type: the
+// renderer converts.
+using ReportValue = reng::Value;
 
 // The number of entries of a field table before its end entry.
 int32_t CountFields(const ReportFieldDesc* fields);
@@ -62,29 +56,21 @@ int32_t CountFields(const ReportFieldDesc* fields);
 // can reach.
 constexpr char kTooManyRecordsText[] = "Too many records to display the report";
 
-// The operations every source offers; the renderer's adapter forwards to
-// them. Field indexes are positions in the field table.
-class CDataSourceBase {
+// What every source shares: its field table. Field indexes are positions in
+// the field table. A row mark is the integer of a row; a mark of any other
+// kind is refused.
+class CDataSourceBase : public reng::IDataSource {
 public:
-    virtual ~CDataSourceBase() = default;
-    int GetFieldCount(uint16_t& count) const;
-    virtual int GetRowCount(uint32_t& count) const = 0;
-    int GetFieldName(int16_t field, std::string& name) const;
-    int GetFieldType(int16_t field, uint16_t& type) const;
-    virtual int GetFieldValue(int16_t field, ReportValue& value) const = 0;
-    virtual int MoveToFirstRow() = 0;
-    virtual int MoveToNextRow() = 0;
-    virtual int GetRowMark(int32_t& mark) const = 0;
-    // A mark is the integer GetRowMark gave; any other value is refused.
-    virtual int SetRowMark(const ReportValue& mark) = 0;
-    virtual int IsPastLastRow(bool& past) const = 0;
+    int GetFieldCount() override { return m_fieldCount; }
+    bool GetFieldName(int field, std::string& name) override;
+    bool GetFieldType(int field, reng::FieldType& type) override;
 
     const ReportFieldDesc* Fields() const { return m_fields; }
     int32_t FieldCount() const { return m_fieldCount; }
 
 protected:
     explicit CDataSourceBase(const ReportFieldDesc* fields) : m_fields(fields), m_fieldCount(CountFields(fields)) {}
-    bool ValidField(int16_t field) const { return field >= 0 && field < m_fieldCount; }
+    bool ValidField(int field) const { return field >= 0 && field < m_fieldCount; }
 
 private:
     const ReportFieldDesc* m_fields;
@@ -120,13 +106,13 @@ public:
     CReportDataSource(RowSet* rows, const ReportFieldDesc* fields, ReportValueFn<std::remove_const_t<RowSet>> fn)
         : CReportDataSource(std::shared_ptr<RowSet>(rows, [](RowSet*) {}), fields, fn) {}
 
-    int GetRowCount(uint32_t& count) const override;
-    int GetFieldValue(int16_t field, ReportValue& value) const override;
-    int MoveToFirstRow() override;
-    int MoveToNextRow() override;
-    int GetRowMark(int32_t& mark) const override;
-    int SetRowMark(const ReportValue& mark) override;
-    int IsPastLastRow(bool& past) const override;
+    std::int64_t GetRowCount() override;
+    bool GetFieldValue(int field, ReportValue& value) override;
+    bool MoveToFirstRow() override;
+    bool MoveToNextRow() override;
+    bool GetRowMark(ReportValue& mark) override;
+    bool SetRowMark(const ReportValue& mark) override;
+    bool IsPastLastRow() override;
 
     int32_t CurrentRow() const { return m_row; }
 
@@ -152,13 +138,13 @@ public:
         m_value = [raw, fn](int32_t row, int32_t field) { return fn(*raw, row, field); };
     }
 
-    int GetRowCount(uint32_t& count) const override;
-    int GetFieldValue(int16_t field, ReportValue& value) const override;
-    int MoveToFirstRow() override;
-    int MoveToNextRow() override;
-    int GetRowMark(int32_t& mark) const override;
-    int SetRowMark(const ReportValue& mark) override;
-    int IsPastLastRow(bool& past) const override;
+    std::int64_t GetRowCount() override;
+    bool GetFieldValue(int field, ReportValue& value) override;
+    bool MoveToFirstRow() override;
+    bool MoveToNextRow() override;
+    bool GetRowMark(ReportValue& mark) override;
+    bool SetRowMark(const ReportValue& mark) override;
+    bool IsPastLastRow() override;
 
     uint32_t CurrentRow() const { return m_row; }
 
@@ -217,14 +203,14 @@ public:
     CNestedReportDataSource(std::shared_ptr<const CMessageStatusIndex> index, const ReportFieldDesc* fields,
                             NestedValueFn fn);
 
-    int GetRowCount(uint32_t& count) const override;
-    int GetFieldValue(int16_t field, ReportValue& value) const override;
-    int MoveToFirstRow() override;
-    int MoveToNextRow() override;
-    int GetRowMark(int32_t& mark) const override;
+    std::int64_t GetRowCount() override;
+    bool GetFieldValue(int field, ReportValue& value) override;
+    bool MoveToFirstRow() override;
+    bool MoveToNextRow() override;
+    bool GetRowMark(ReportValue& mark) override;
     // A mark at or beyond the row count leaves the cursor at row 0.
-    int SetRowMark(const ReportValue& mark) override;
-    int IsPastLastRow(bool& past) const override;
+    bool SetRowMark(const ReportValue& mark) override;
+    bool IsPastLastRow() override;
 
     const MessageCursor& Cursor() const { return m_cursor; }
 
@@ -234,5 +220,17 @@ private:
     NestedValueFn m_value;
     MessageCursor m_cursor;
 };
+
+// ---------------------------------------------------------------- binding
+
+// Table binding: table n (1-based) of the report's database, or of the named
+// subreport's, reads its rows from the source. The same source may be bound
+// more than once. The renderer's refusals leave as reng::EngineError.
+void BindTableSource(reng::Report& report, int table, const std::shared_ptr<reng::IDataSource>& source,
+                     const std::string& subreport = {});
+// Database binding: the report's database (or the named subreport's) reads
+// the table of that number from the source.
+void BindDatabaseSource(reng::Report& report, const std::shared_ptr<reng::IDataSource>& source, int table = 1,
+                        const std::string& subreport = {});
 
 }  // namespace reports

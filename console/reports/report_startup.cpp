@@ -2,8 +2,10 @@
 
 #include "console/document/raduraddoc.h"
 #include "console/document/shared_work.h"
+#include "console/reports/kinds/account_reports.h"
 #include "console/reports/kinds/custom_report.h"
 #include "console/reports/kinds/mbxinfo_report.h"
+#include "console/reports/kinds/port_reports.h"
 #include "console/reports/report_fields.h"
 #include "console/reports/tables/hourly_tables.h"
 
@@ -34,10 +36,15 @@ void InitReportKinds() {
     static std::once_flag once;
     std::call_once(once, [] {
         // The kinds in the order of their groups; equal keys keep this order.
-        // The port group ("3", "4", "7", "6", "92"), the call account group
-        // ("2", "21", "9" subscriber setup, "90") and the usage group ("5",
-        // "9" message status, "91") register here, in this order, through
-        // RegisterPortReports, RegisterAccountReports and RegisterUsageReports.
+        // The port group: port usage "3", disk usage "4", e-mail "92"; its
+        // call handling "7" and fax call "6" kinds come with the usage
+        // group's module (RegisterFaxCallReports).
+        RegisterPortReports();
+        // The call account group: "2", "21"; subscriber setup "9" and
+        // security information "90" follow it (RegisterAccountReports).
+        RegisterCallAccountReports();
+        // The usage group: "5", message status "9" after subscriber setup,
+        // "91" (RegisterUsageReports).
         RegisterCustomServiceReport();
         RegisterMailboxInfoReport();
         // The texts of the report modules: the database write error, then

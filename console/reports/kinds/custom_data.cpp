@@ -14,9 +14,9 @@ namespace {
 
 constexpr char kSection[] = "REPORTS.CustomServiceReport";
 
-constexpr FieldType I4 = FieldType::kInt;
-constexpr FieldType TX = FieldType::kText;
-constexpr FieldType DT = FieldType::kDate;
+constexpr SourceFieldType I4 = SourceFieldType::kInt;
+constexpr SourceFieldType TX = SourceFieldType::kText;
+constexpr SourceFieldType DT = SourceFieldType::kDate;
 
 constexpr SourceField kMenuFields[] = {{0, I4, "OpKey_ID"},
                                        {1, I4, "CstmService_ID"},

@@ -30,16 +30,16 @@ bool CellTableSource::GetFieldName(int index, std::string& name) {
 bool CellTableSource::GetFieldType(int index, reng::FieldType& type) {
     if (index < 0 || index >= GetFieldCount()) return false;
     switch (m_fields[static_cast<size_t>(index)].type) {
-        case FieldType::kInt:
+        case SourceFieldType::kInt:
             type = reng::FieldType::Integer;
             break;
-        case FieldType::kDate:
+        case SourceFieldType::kDate:
             type = reng::FieldType::Date;
             break;
-        case FieldType::kBool:
+        case SourceFieldType::kBool:
             type = reng::FieldType::Boolean;
             break;
-        case FieldType::kText:
+        case SourceFieldType::kText:
             type = reng::FieldType::Text;
             break;
     }

@@ -39,10 +39,10 @@ std::string Dialled(Record r, size_t offset, size_t length) {
 
 // ---------------------------------------------------------------- field tables
 
-constexpr FieldType I4 = FieldType::kInt;
-constexpr FieldType TX = FieldType::kText;
-constexpr FieldType DT = FieldType::kDate;
-constexpr FieldType BL = FieldType::kBool;
+constexpr SourceFieldType I4 = SourceFieldType::kInt;
+constexpr SourceFieldType TX = SourceFieldType::kText;
+constexpr SourceFieldType DT = SourceFieldType::kDate;
+constexpr SourceFieldType BL = SourceFieldType::kBool;
 
 constexpr SourceField kWeekDayFields[] = {{0, I4, "DayNumbery"}, {1, TX, "WeekDay"}};
 constexpr SourceField kScheduleFields[] = {

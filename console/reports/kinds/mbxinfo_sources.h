@@ -38,11 +38,11 @@ using CellValue = std::variant<std::monostate, NullValue, bool, int16_t, int32_t
                                DateValue, std::string>;
 
 // The type a table declares for a field.
-enum class FieldType : uint16_t { kInt = 3, kDate = 7, kText = 8, kBool = 11 };
+enum class SourceFieldType : uint16_t { kInt = 3, kDate = 7, kText = 8, kBool = 11 };
 
 struct SourceField {
     int32_t ordinal;
-    FieldType type;
+    SourceFieldType type;
     const char* name;
 };
 

@@ -141,8 +141,8 @@ TEST(console_reports_Kinds, StartUpRegistersTheKindsOnceInKeyOrder) {
     const auto at = [&](const std::string& key) {
         return static_cast<int32_t>(std::find(keys.begin(), keys.end(), key) - keys.begin());
     };
-    ASSERT_EQ(std::count(keys.begin(), keys.end(), "1"), 1);
-    ASSERT_EQ(std::count(keys.begin(), keys.end(), "8"), 1);
+    for (const char* key : {"1", "2", "21", "3", "4", "8", "92"})
+        ASSERT_EQ(std::count(keys.begin(), keys.end(), key), 1) << key;
     EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
     EXPECT_EQ(names[static_cast<size_t>(at("1"))], text::GetSectionText("PARAMETERS", "IDRepMbxInfo1"));
     EXPECT_EQ(names[static_cast<size_t>(at("8"))], text::GetSectionText("PARAMETERS", "IDRepCustServ"));
