@@ -131,3 +131,36 @@ TEST_F(console_reports_Fetch, TheCustomServiceReportShowsTheUnitsServices) {
     EXPECT_GT(defined, 0);
     EXPECT_EQ(opened->MainView().Records().values.size(), static_cast<size_t>(defined));
 }
+
+TEST(console_reports_UnitData, EveryLayoutsMailboxesKeepTheirNumbersAndNames) {
+    // Layout 2.0 keeps four-byte mailbox numbers and its names one byte
+    // later; the report records put them where the report reads them.
+    for (int layout : {10, 20}) {
+        SCOPED_TRACE(layout);
+        unitsim::Config config;
+        config.layout = layout;
+        unitsim::Simulator unit(config);
+        ASSERT_TRUE(unitsim::LoadRealisticUnit(unit, layout));
+        unitsim::installMailboxInfoReportData(unit, {});
+        const auto table = unit.table(1).value_or(unitsim::Bytes());
+        const size_t size = layout == 20 ? 1704 : 1536;
+        const size_t width = layout == 20 ? 4 : 3;
+        const auto data = unit.table(unitsim::kMailboxInfoReport).value_or(unitsim::Bytes());
+        const MbxInfoRecords records(data);
+        ASSERT_EQ(records.Count(), table.size() / size);
+        ASSERT_GT(records.Count(), 0u);
+        const auto assign = unit.table(unitsim::kMailboxAssignReport).value_or(unitsim::Bytes());
+        ASSERT_EQ(assign.size(), 4 + records.Count() * unitsim::kMailboxAssignRecordSize);
+        for (uint32_t i = 0; i < records.Count(); ++i) {
+            const uint8_t* mailbox = table.data() + i * size;
+            const auto r = records.Record(i);
+            EXPECT_EQ(mbxinfo::MailboxNumber(r), BcdNumber(Field(mailbox, width)));
+            EXPECT_EQ(NameText(Field(r.data() + 7, 20)), NameText(Field(mailbox + width + 4, 20)));
+            EXPECT_EQ(NameText(Field(r.data() + 27, 20)), NameText(Field(mailbox + width + 24, 20)));
+            EXPECT_EQ(r[55], mailbox[layout == 20 ? 56 : 55]) << "class of service";
+            const uint8_t* entry = assign.data() + 4 + i * unitsim::kMailboxAssignRecordSize;
+            EXPECT_EQ(BcdNumber(Field(entry, 3)), mbxinfo::MailboxNumber(r));
+            EXPECT_EQ(entry[47], r[55]);
+        }
+    }
+}
