@@ -843,11 +843,28 @@ public:
             m_complete = true;
         } catch (const Cancelled&) {
             m_complete = false;
+        } catch (...) {
+            // Nothing usable was made: the next use formats anew.
+            m_formatted = false;
+            m_pages.clear();
+            throw;
         }
         return static_cast<int>(m_pages.size());
     }
 
     bool LastPageKnown() const override { return m_complete; }
+
+    void Discard() override {
+        if (!m_reads) return;
+        m_formatted = false;
+        m_complete = false;
+        m_pages.clear();
+        m_groupPages.clear();
+        m_tree.clear();
+        m_data.reset();
+        m_records = DetailRecords{};
+        m_recordsBuilt = false;
+    }
 
     int PageCount() override {
         Ensure();
