@@ -28,6 +28,7 @@
 #include "console/editors/ports/port_trees.h"
 #include "console/editors/ports/qt/port_trunk_page_widget.h"
 #include "console/editors/system/qt/system_parameter_page_widget.h"
+#include "console/reports/report_startup.h"
 #include "console/reports/kinds/port_common.h"
 #include "console/reports/qt/page_reports_widgets.h"
 #include "console/reports/qt/preview_dialog.h"
@@ -182,6 +183,7 @@ void InstallProgramServices(const std::vector<std::string>& args) {
 
 void StartProgramServices() {
     ports::BuildRouteTemplates();
+    reports::InitReportKinds();
 }
 
 void RemoveProgramServices() {

@@ -1,6 +1,7 @@
 #include "tools/unitsim/handlers_reports.h"
 
 #include "tools/unitsim/handlers_maintenance.h"
+#include "tools/unitsim/handlers_reports_mbxinfo.h"
 
 #include <algorithm>
 
@@ -131,6 +132,7 @@ std::shared_ptr<Reports> installReportHandlers(Unit& unit, const std::vector<uin
         calls.insert(calls.end(), own.begin(), own.end());
     }
     setReportCalls(unit, mailboxes, calls);
+    installMailboxInfoReportData(unit, mailboxes);
 
     Handler inner = unit.handler(pa::Read);
     unit.setHandler(pa::Read, [reports, inner](Session& s, const Packet& p) {

@@ -1,0 +1,157 @@
+#include "console/reports/kinds/custom_report.h"
+
+#include "console/text/text_lookup.h"
+
+#include <ctime>
+#include <memory>
+#include <new>
+
+namespace reports {
+
+namespace {
+
+constexpr char kSection[] = "REPORTS.CustomServiceReport";
+constexpr size_t kLargestData = kCustomServiceDataSize + kCustomServiceEntrySize;
+
+const char* const kTables[] = {"TCustomServiceReport",
+                               "TKeypadOperation",
+                               "TCustom_DayControl",
+                               "TCustom_TimeControl",
+                               "TCustom_DateControl",
+                               "TCustom_PasswordControl",
+                               nullptr};
+
+#define MARK(area, section, sub) \
+    { VP_LABEL_MARKER area, VP_LABEL_MARKER section, sub, 0, nullptr }
+#define LABEL(text, section, key) \
+    { text, section, key, 0, nullptr }
+
+const KindLabel kLabels[] = {
+    MARK("1", "1", nullptr),
+    LABEL("Custom Service Report", "PARAMETERS", "IDRepCustServ"),
+    MARK("2", "1", nullptr),
+    LABEL("No Custom Service currently defined.", "REPORTS", "IDNoCustServ"),
+    MARK("3", "1", nullptr),
+    LABEL("Description :", kSection, "IDDesc"),
+    LABEL("Type :", kSection, "IDType1"),
+    MARK("3", "2", nullptr),
+    LABEL("Prompt :", "REPORTS", "IDPrompt"),
+    LABEL("Language :", "REPORTS", "IDLang"),
+    MARK("3", "3", nullptr),
+    LABEL("Access :", "REPORTS", "IDAccess"),
+    LABEL("Abandon :", "REPORTS", "IDAbandon"),
+    LABEL("Average :", "REPORTS", "IDAverage"),
+    LABEL("[Access Counts]", kSection, "IDAccessCounts"),
+    MARK("1", "2", "DateControl"),
+    LABEL("Period", kSection, "IDPeriod"),
+    LABEL("Name", kSection, "IDName"),
+    LABEL("From", kSection, "IDFrom"),
+    LABEL("To", kSection, "IDTo"),
+    LABEL("Counts", kSection, "IDCounts"),
+    MARK("1", "2", "TimeControl"),
+    LABEL("Period", kSection, "IDPeriod"),
+    LABEL("Name", kSection, "IDName"),
+    LABEL("From", kSection, "IDFrom"),
+    LABEL("To", kSection, "IDTo"),
+    LABEL("Counts", kSection, "IDCounts"),
+    MARK("2", "1", "TimeControl"),
+    LABEL("Not Set", kSection, "IDStartTime_EndTime"),
+    MARK("5", "1", nullptr),
+    LABEL("[No Input] :", kSection, "IDNoInput"),
+    {nullptr, nullptr, nullptr, 0, nullptr},
+};
+
+#undef MARK
+#undef LABEL
+
+struct CustomServiceKindEntry {
+    std::string displayName;
+    std::unique_ptr<CReportKind> kind;
+};
+CustomServiceKindEntry& Kind() {
+    static CustomServiceKindEntry kind;
+    return kind;
+}
+
+CReportDate Now() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return CReportDate(local, true);
+}
+
+}  // namespace
+
+const KindLabel* CustomServiceLabels() {
+    return kLabels;
+}
+
+CCustomServiceReport::CCustomServiceReport(const CReportOutputOptions& criteria)
+    : CReport(Kind().displayName.c_str(), kCustomServiceTemplate, kCustomServiceReportCode, kTables),
+      m_criteria(criteria),
+      m_clearDate(Now()) {
+    HandLabelsToBase(*this, kLabels);
+}
+
+CCustomServiceReport::~CCustomServiceReport() = default;
+
+void CCustomServiceReport::ReadData(std::span<const uint8_t> data) {
+    const size_t n = data.size();
+    if (n % kCustomServiceEntrySize != 0 || n > kLargestData) throw ReportError("IDErrorDeviceDatasize");
+    if (n == 0) return;
+    std::tm tm{};
+    tm.tm_year = 100 + data[188];
+    tm.tm_mon = data[189] - 1;
+    tm.tm_mday = data[190];
+    tm.tm_hour = data[191];
+    tm.tm_min = data[192];
+    tm.tm_isdst = -1;
+    m_clearDate = CReportDate(tm, true);
+}
+
+void CCustomServiceReport::Prepare(std::span<const uint8_t> data) {
+    ReadData(data);
+    RequestOpenInEngine();
+    SetDateFormatParameters();
+    auto t = [](const char* key) { return text::GetSectionText(kSection, key); };
+    SetParameter("KeyName", t("IDKeyNo"));
+    SetParameter("P_SDate", m_clearDate.GetText());
+    SetParameter("StrFrom", text::GetSectionText("REPORTS", "IDFrom"));
+    SetParameter("StrCustom", t("IDCustomGroup1"));
+    SetParameter("StrMenuTransf", t("IDCstmTrfMn"));
+    SetParameter("StrDateCtrl", t("IDCstmDate"));
+    SetParameter("StrTimeCtrl", t("IDCstmTime"));
+    SetParameter("StrDayCtrl", t("IDCstmDay"));
+    SetParameter("StrPassCheck", t("IDCstmPass"));
+    SetParameter("StrNotUsed", t("IDCstmNone"));
+    SetParameter("StrRec", t("IDRec"));
+    SetParameter("StrNoRec", t("IDNorec"));
+}
+
+bool CCustomServiceReport::OpenInEngine(const std::string& templateFile) {
+    if (!CReport::OpenInEngine(templateFile)) return false;
+    reng::Report* report = OpenedTemplate(*this);
+    if (!report || !LoadedBuffer()) return false;
+    const CDataBuffer& buffer = *LoadedBuffer();
+    BindCustomServiceSources(*report, std::span<const uint8_t>(buffer.GetBytes(), buffer.GetSize()));
+    return true;
+}
+
+void RegisterCustomServiceReport() {
+    CustomServiceKindEntry& k = Kind();
+    k.displayName = text::GetSectionText("PARAMETERS", "IDRepCustServ");
+    k.kind.reset();
+    k.kind = std::make_unique<CReportKind>(
+        k.displayName.c_str(),
+        [](const CReportOutputOptions& c) -> std::unique_ptr<CReport> {
+            try {
+                return std::make_unique<CCustomServiceReport>(c);
+            } catch (const std::bad_alloc&) {
+                throw ReportError("IDErrorNoMem");
+            }
+        },
+        [] { return std::make_unique<CriteriaDialog>(); }, "8");
+    CustomServiceReportTexts().Translate();
+}
+
+}  // namespace reports

@@ -1,0 +1,61 @@
+#include "console/reports/report_startup.h"
+
+#include "console/document/raduraddoc.h"
+#include "console/document/shared_work.h"
+#include "console/reports/kinds/account_reports.h"
+#include "console/reports/kinds/custom_report.h"
+#include "console/reports/kinds/mbxinfo_report.h"
+#include "console/reports/kinds/port_reports.h"
+#include "console/reports/report_fields.h"
+#include "console/reports/tables/hourly_tables.h"
+
+#include <mutex>
+
+namespace reports {
+
+namespace {
+
+constexpr size_t kMailboxRecordSize20 = 1704;
+
+}  // namespace
+
+std::pair<std::string, std::string> ActiveDocumentMailboxNames(const std::string& digits) {
+    radurad::CRaduradDoc* doc = radurad::GetActiveRaduradDoc();
+    if (!doc || digits.empty()) return {};
+    for (const std::vector<uint8_t>& record : doc->MailboxRecords()) {
+        // Layout 2.0 keeps four-byte mailbox numbers and the names one byte later.
+        const size_t width = record.size() >= kMailboxRecordSize20 ? 4 : 3;
+        if (record.size() < width + 1 + 40) continue;
+        if (BcdDigitText(Field(record.data(), width)) != digits) continue;
+        return {NameText(Field(record.data() + width + 4, 20)), NameText(Field(record.data() + width + 24, 20))};
+    }
+    return {};
+}
+
+void InitReportKinds() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // The kinds in the order of their groups; equal keys keep this order.
+        // The port group: port usage "3", disk usage "4", e-mail "92"; its
+        // call handling "7" and fax call "6" kinds come with the usage
+        // group's module (RegisterFaxCallReports).
+        RegisterPortReports();
+        // The call account group: "2", "21"; subscriber setup "9" and
+        // security information "90" follow it (RegisterAccountReports).
+        RegisterCallAccountReports();
+        // The usage group: "5", message status "9" after subscriber setup,
+        // "91" (RegisterUsageReports).
+        RegisterCustomServiceReport();
+        RegisterMailboxInfoReport();
+        // The texts of the report modules: the database write error, then
+        // InitReportTexts (month names), CReportDatabaseNames and
+        // InitReportBaseTexts of the criteria services, the table rows and
+        // the report base.
+        InitAnonymousDBWriteError();
+        // The members of personal distribution lists are named from the
+        // document's mailboxes.
+        SetMailboxNameLookup(ActiveDocumentMailboxNames);
+    });
+}
+
+}  // namespace reports

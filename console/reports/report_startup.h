@@ -1,0 +1,19 @@
+// The start of the report data: the report kinds are registered once, in
+// key order, with their texts, before the Reports tab first lists them.
+#pragma once
+
+#include <string>
+#include <utility>
+
+namespace reports {
+
+// Registers every report kind and prepares the report texts; a second call
+// does nothing.
+void InitReportKinds();
+
+// The owner's first and last name of a mailbox, by its digit text, from the
+// mailbox records of the active document (layouts 1.x and 2.0); two empty
+// names when it has none.
+std::pair<std::string, std::string> ActiveDocumentMailboxNames(const std::string& digits);
+
+}  // namespace reports

@@ -1,0 +1,286 @@
+// The mailbox information, custom service and assignment data in the report
+// database: the rows each writer adds, the keys that tie detail rows to
+// their masters, and the limits and failures of each writer.
+#include "tests/console/reports/kinds/report_data_fixture.h"
+
+#include "console/reports/report_table_rows.h"
+#include "console/reports/tables/assign_tables.h"
+#include "console/reports/tables/custom_tables.h"
+#include "console/reports/tables/mbxinfo_tables.h"
+#include "console/shell/error_object.h"
+#include "console/text/text_lookup.h"
+
+#include <gtest/gtest.h>
+
+using namespace reports;
+using namespace reporttest;
+
+namespace {
+
+class console_reports_ReportTables : public ReportDatabaseTest {
+protected:
+    void SetUp() override {
+        std::string sql = std::string(kMailboxInfoTablesSql) + kCustomServiceTablesSql + kAssignTablesSql;
+        MakeDatabase(sql.c_str());
+        SetReportRowMessageBoxes(&boxes);
+    }
+    void TearDown() override {
+        SetReportRowMessageBoxes(nullptr);
+        EXPECT_FALSE(RowConnectionIsOpen());
+    }
+    std::unique_ptr<CADODatabaseWrapper> Open(int slot, const Bytes& data) {
+        auto db = std::make_unique<CADODatabaseWrapper>(&boxes);
+        db->Open();
+        EXPECT_TRUE(db->IsOpen());
+        EXPECT_TRUE(db->SetSlotData(slot, data));
+        return db;
+    }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- mailbox information
+
+TEST_F(console_reports_ReportTables, MailboxInformationCountsAreBounded) {
+    struct Case {
+        int count;
+        size_t records;
+        int result;
+        size_t rows;
+    };
+    const Case cases[] = {{0, 0, 1, 0}, {0, 1, 1, 0}, {1025, 1, 0, 0}, {2, 2, 1, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        std::vector<Bytes> records;
+        for (size_t i = 0; i < c.records; ++i) records.push_back(MbxInfoRecord(101 + static_cast<uint32_t>(i)));
+        auto db = Open(CADODatabaseWrapper::kMailboxInformation, MbxInfoData(records, c.count));
+        int failures = -1;
+        EXPECT_EQ(WriteMailboxInfoRecords(*db, failures), c.result);
+        EXPECT_EQ(failures, 0);
+        EXPECT_EQ(Rows("SELECT MailboxNo FROM TMbxInfoReport").size(), c.rows);
+        db->EmptyTable("TMbxInfoReport");
+    }
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(console_reports_ReportTables, AMailboxsDetailsCarryItsKeys) {
+    Bytes r = MbxInfoRecord(205);
+    PutDigits(r, 47, 8, "4711");
+    r[131 + 94 + 34] = 2;  // the second notification entry is scheduled
+    r[826] = 6;            // more lists than a mailbox has: four are written
+    PutText(r, 828, 32, "Sales");
+    r[828 + 32] = 2;
+    PutDigits(r, 828 + 33, 3, "201");
+    PutDigits(r, 828 + 36, 3, "202");
+    PutText(r, 828 + 154, 32, "Empty");
+    r[428 + 7] = 14;  // key [0]: the second outside number
+    r[436 + 28] = 5;
+    r[1545] = 9;
+    r[1546] = 1;
+    const uint8_t allDay[] = {240, 0, 0, 0};
+    std::copy(std::begin(allDay), std::end(allDay), r.begin() + 785);
+    auto db = Open(CADODatabaseWrapper::kMailboxInformation, MbxInfoData({r}));
+    int failures = -1;
+    ASSERT_EQ(WriteMailboxInfoRecords(*db, failures), 1);
+    EXPECT_EQ(failures, 0);
+    EXPECT_TRUE(boxes.shown.empty());
+
+    EXPECT_EQ(Rows("SELECT MailboxNo, ExtensionNo, OwnFirstname, Password, IwQuestion10 FROM TMbxInfoReport"),
+              (Table{{"205", "305", "First205", "****", "9"}}));
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM TNotificationSettings WHERE MailboxNo = 205"), (Table{{"3"}}));
+    EXPECT_EQ(Rows("SELECT COUNT(*), MIN(t.IDNotifSet) = s.IDNotifSet FROM TNotificationTimeSchedule t, "
+                   "TNotificationSettings s WHERE s.\"Order\" = 2 GROUP BY s.IDNotifSet"),
+              (Table{{"7", "1"}}));
+    EXPECT_EQ(Rows("SELECT COUNT(DISTINCT IDNotifSet) FROM TNotificationTimeSchedule"), (Table{{"1"}}));
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM TPersonalDistributionList WHERE MailboxNo = 205"), (Table{{"4"}}));
+    EXPECT_EQ(Rows("SELECT l.PersListName, m.MemberAddress FROM TPersonalListMembers m JOIN "
+                   "TPersonalDistributionList l USING (IDPersDistrList) ORDER BY m.MemberAddress"),
+              (Table{{"Sales", "201"}, {"Sales", "202"}}));
+    const std::string outside =
+        text::GetSectionTextWithoutLastWord("REPORTS.MailboxInformationReport.PersonalCustomService", "IDTransfOut");
+    EXPECT_EQ(Rows("SELECT KeyName, KeyArg, KeyOpeAssign FROM TPersonalCustomService WHERE \"Order\" = 8"),
+              (Table{{"[0]", "2", outside + " (#2)"}}));
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM TPersonalCustomService WHERE MailboxNo = 205"), (Table{{"8"}}));
+    EXPECT_EQ(Rows("SELECT TimeText IS NOT NULL, StartTime, EndTime FROM TEmailScheduleTFrame WHERE DayIndex = 6"),
+              (Table{{"1", "NULL", "NULL"}}));
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM TEmailScheduleTFrame WHERE MailboxNo = 205"), (Table{{"7"}}));
+    EXPECT_EQ(Rows("SELECT MailboxNo, NoAnsw FROM TPersonalGreeting"), (Table{{"205", "1"}}));
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM TCallTransferStatus WHERE MailboxNo = 205"), (Table{{"1"}}));
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM TIncompleteHandlingFlag WHERE MailboxNo = 205"), (Table{{"1"}}));
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM TIncompleteCallHandlingBusy WHERE MailboxNo = 205"), (Table{{"1"}}));
+}
+
+TEST_F(console_reports_ReportTables, AMailboxOutsideTheNumberingEndsTheRunAfterTheEarlierOnes) {
+    auto db = Open(CADODatabaseWrapper::kMailboxInformation,
+                   MbxInfoData({MbxInfoRecord(101), MbxInfoRecord(1234), MbxInfoRecord(103)}));
+    int failures = -1;
+    EXPECT_THROW(WriteMailboxInfoRecords(*db, failures), radurad::Exception);
+    EXPECT_EQ(Rows("SELECT MailboxNo FROM TMbxInfoReport"), (Table{{"101"}}));
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM TPersonalGreeting"), (Table{{"1"}}));
+}
+
+TEST_F(console_reports_ReportTables, ADatabaseFailureCountsTheRecordAndTheRunGoesOn) {
+    auto db = Open(CADODatabaseWrapper::kMailboxInformation, MbxInfoData({MbxInfoRecord(101), MbxInfoRecord(102)}));
+    // A master table the database lacks fails every record.
+    {
+        sqlite3* raw = nullptr;
+        sqlite3_open(path.c_str(), &raw);
+        sqlite3_exec(raw, "DROP TABLE TMbxInfoReport", nullptr, nullptr, nullptr);
+        sqlite3_close(raw);
+    }
+    int failures = -1;
+    EXPECT_EQ(WriteMailboxInfoRecords(*db, failures), 1);
+    EXPECT_EQ(failures, 2);
+    EXPECT_FALSE(boxes.shown.empty()) << "the database's own text is shown";
+}
+
+// ---------------------------------------------------------------- custom services
+
+TEST_F(console_reports_ReportTables, EachServiceGetsTheRowsOfItsKind) {
+    Bytes time = ServiceEntry(255, 2, "Hours", 20);
+    Bytes date = ServiceEntry(3, 3, "Dates", 30);
+    const uint8_t period[] = {255, 1, 6, 30};
+    std::copy(std::begin(period), std::end(period), date.begin() + 34 + 16);
+    auto db = Open(CADODatabaseWrapper::kCustomServices,
+                   ServiceData({ServiceEntry(0, 0, "Main", 40), ServiceEntry(1, 255, "Week"), time, date,
+                                ServiceEntry(4, 4, "Secret", 60)}));
+    int failed = -1;
+    ASSERT_TRUE(WriteCustomServiceRecords(*db, failed));
+    EXPECT_EQ(failed, 0);
+    EXPECT_TRUE(boxes.shown.empty());
+
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM TCustomServiceReport"), (Table{{"100"}}));
+    EXPECT_EQ(Rows("SELECT CstmService_ID, CstmFlag, Description, NoDtmfInputCounter FROM TCustomServiceReport "
+                   "WHERE CstmService_ID < 6 ORDER BY CstmService_ID"),
+              (Table{{"0", "0", "Main", "52"},
+                     {"1", "1", "Week", "NULL"},
+                     {"2", "2", "Hours", "NULL"},
+                     {"3", "3", "Dates", "NULL"},
+                     {"4", "4", "Secret", "66"},
+                     {"5", "255", "NULL", "NULL"}}));
+    EXPECT_EQ(Rows("SELECT PromptMd IS NULL FROM TCustomServiceReport WHERE CstmService_ID IN (0, 5) "
+                   "ORDER BY CstmService_ID"),
+              (Table{{"0"}, {"1"}}));
+    EXPECT_EQ(Rows("SELECT KeyAssignment, KeyOperation FROM TKeypadOperation ORDER BY \"Order\""),
+              (Table{{"1", "41"},
+                     {"2", "42"},
+                     {"3", "43"},
+                     {"4", "44"},
+                     {"5", "45"},
+                     {"6", "46"},
+                     {"7", "47"},
+                     {"8", "48"},
+                     {"9", "49"},
+                     {"*", "50"},
+                     {"0", "40"},
+                     {"#", "51"}}));
+    EXPECT_EQ(Rows("SELECT \"Order\", Count FROM TCustom_DayControl WHERE \"Order\" IN (7, 8) ORDER BY \"Order\""),
+              (Table{{"7", "0"}, {"8", "7"}}));
+    EXPECT_EQ(Rows("SELECT COUNT(*), MIN(CstmService_ID) FROM TCustom_TimeControl"), (Table{{"6", "2"}}));
+    const std::string period0 = text::GetSectionText("REPORTS.CustomServiceReport", "IDPeriod");
+    EXPECT_EQ(Rows("SELECT SystemDescription FROM TCustom_TimeControl WHERE \"Order\" = 1"),
+              (Table{{"[" + period0 + "1]:"}}));
+    EXPECT_EQ(Rows("SELECT SystemDescription, StartDate, EndDate FROM TCustom_DateControl WHERE \"Order\" = 1"),
+              (Table{{"[" + period0 + " 1]:", text::GetSectionText("REPORTS.CustomServiceReport", "IDStartTimeEndTime"),
+                      CustomPeriodDate(6, 30, "")}}));
+    EXPECT_EQ(Rows("SELECT \"Order\", Count FROM TCustom_PasswordControl WHERE \"Order\" >= 6 ORDER BY \"Order\""),
+              (Table{{"6", "66"}, {"7", "65"}, {"8", "67"}}));
+}
+
+TEST_F(console_reports_ReportTables, DisagreeingKindsEndTheRunWithTheDeviceError) {
+    auto db = Open(CADODatabaseWrapper::kCustomServices,
+                   ServiceData({ServiceEntry(0, 0, "Main"), ServiceEntry(1, 3, "Odd"), ServiceEntry(0, 0, "Late")}));
+    int failed = -1;
+    EXPECT_FALSE(WriteCustomServiceRecords(*db, failed));
+    EXPECT_EQ(boxes.shown, (std::vector<std::string>{text::GetSectionText("REPORTS.Errors", "IDErrorDevice")}));
+    EXPECT_EQ(Rows("SELECT CstmService_ID FROM TCustomServiceReport"), (Table{{"0"}}));
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM TKeypadOperation"), (Table{{"12"}}));
+}
+
+TEST_F(console_reports_ReportTables, CustomServicesNeedTheirData) {
+    CADODatabaseWrapper db(&boxes);
+    db.Open();
+    int failed = -1;
+    EXPECT_FALSE(WriteCustomServiceRecords(db, failed));
+    EXPECT_EQ(failed, 0);
+    EXPECT_TRUE(Rows("SELECT * FROM TCustomServiceReport").empty());
+}
+
+// ---------------------------------------------------------------- assignments
+
+namespace {
+
+Bytes AssignRecord(const std::string& mailbox, const std::string& first, uint8_t cos, uint8_t mode) {
+    Bytes r(kMbxAssignRecordSize, 0);
+    PutDigits(r, 0, 3, mailbox);
+    PutDigits(r, 3, 4, "2" + mailbox);
+    PutText(r, 7, 20, first);
+    PutText(r, 27, 20, "Doe");
+    r[47] = cos;
+    PutDigits(r, 48, 4, "");
+    PutDigits(r, 52, 3, "999");
+    r[55] = 0;
+    r[56] = 1;
+    r[57] = mode;
+    return r;
+}
+
+Bytes AssignData(const std::vector<Bytes>& records, int count = -1) {
+    Bytes b(4, 0);
+    PutU16(b, 0, count < 0 ? static_cast<uint32_t>(records.size()) : static_cast<uint32_t>(count));
+    for (const Bytes& r : records) b.insert(b.end(), r.begin(), r.end());
+    return b;
+}
+
+}  // namespace
+
+TEST_F(console_reports_ReportTables, MailboxAssignmentRowsAndTheirLimits) {
+    struct Case {
+        const char* what;
+        Bytes data;
+        int result;
+        Table rows;
+    };
+    Bytes noNumber = AssignRecord("103", "", 2, 2);
+    noNumber[0] = 0xF0;
+    const Case cases[] = {
+        {"no records", AssignData({}), 1, {}},
+        {"too many", AssignData({AssignRecord("101", "Ann", 1, 0)}, 1025), 0, {}},
+        {"two records",
+         AssignData({AssignRecord("101", "Ann", 1, 0), noNumber}),
+         1,
+         {{"101", "2101", "Ann", "1", "0", "999", "Tel", "Bep", "Tel"},
+          {"0", "2103", "NULL", "2", "0", "999", "Tel", "Bep", "-"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto db = Open(CADODatabaseWrapper::kMailboxAssignment, c.data);
+        EXPECT_EQ(WriteMbxAssignRecords(*db), c.result);
+        EXPECT_EQ(Rows("SELECT Mailbox_No, Extension_No, Own_First_No, COS_No, COV_Ext_No, IVMbx_No, Tel_Mode1, "
+                       "Tel_Mode2, Tel_Mode3 FROM TMbxAssignReport"),
+                  c.rows);
+        db->EmptyTable("TMbxAssignReport");
+    }
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(console_reports_ReportTables, ClassesOfServiceGiveSixtyFourRows) {
+    Bytes cos(kCosRecordSize * kClassesOfService, 0xFF);
+    Bytes& b = cos;
+    std::fill_n(b.begin() + 32, 32, 0);
+    PutText(b, 0, 32, "Standard");
+    PutU16(b, 32, 300);
+    b[46] = 0x81;  // the voice mail menu and caller ID screening
+    b[47] = 0x08;  // bit 3 is not a setting
+    b[48] = 0x0F;
+    b[49] = 90;
+    auto db = Open(CADODatabaseWrapper::kClassesOfService, cos);
+    EXPECT_EQ(WriteCOSRecords(*db), 1);
+    EXPECT_EQ(Rows("SELECT COUNT(*), MIN(COSNo), MAX(COSNo) FROM TCOSAssignReport"), (Table{{"64", "1", "64"}}));
+    EXPECT_EQ(Rows("SELECT COSName, PGreetLength, VMMenu, PlaySystemPrmpt, CallerIDScreen, CallerIDCallback, "
+                   "NotifyTransfer, DirectoryList, AutoReceipt, AnnMsgTransfInfo, NewMsgLengthAnn, MbxCapacityWarning "
+                   "FROM TCOSAssignReport WHERE COSNo = 1"),
+              (Table{{"Standard", "300", "1", "0", "1", "0", "0", "0", "0", "0", "1", "90"}}));
+    EXPECT_EQ(Rows("SELECT COSName FROM TCOSAssignReport WHERE COSNo = 2"), (Table{{"NULL"}}));
+    EXPECT_TRUE(boxes.shown.empty());
+}
