@@ -35,6 +35,7 @@
 #include "console/shell/qt/qt_message_box.h"
 #include "console/shell/retranslate.h"
 #include "console/trace/qt/trace_commands.h"
+#include "console/reports/schedule/report_schedule_run.h"
 
 namespace radurad {
 
@@ -137,6 +138,8 @@ void InstallOnce() {
     };
     SetFirstStartDefaults(std::move(defaults));
     prompts::InstallPromptCommands();
+    // A due report schedule runs on the shared work queue.
+    reports::InstallReportScheduleRunner();
     RegisterEditorPages();
     // A value a control refuses is shown in a message box over the active window.
     static QtMessageBoxService controlBoxes;
