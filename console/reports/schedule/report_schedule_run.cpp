@@ -65,8 +65,8 @@ int PrintScheduledReport(radurad::CRaduradDoc& doc, const CReportSchedule& job) 
     services.fetch = [&doc](int32_t type, radurad::ReportOutput output, int32_t all, int32_t first, int32_t last) {
         return doc.RequestReportIntoBuffer(type, output, all, first, last);
     };
-    services.makeViewer = hooks.makeViewer;
-    services.templatePath = ScheduledTemplatePath;
+    services.makeViewer = hooks.makeViewer ? hooks.makeViewer : MakeDefaultScheduledViewer;
+    services.templatePath = hooks.templatePath ? hooks.templatePath : ScheduledTemplatePath;
     services.boxes = doc.Services().messageBox;
     return PrintScheduledReport(job, services);
 }

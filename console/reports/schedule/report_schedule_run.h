@@ -26,9 +26,15 @@ struct ScheduledReportHooks {
     std::function<bool(radurad::CRaduradDoc& doc, uint16_t kindPosition, const CReportOutputOptions& criteria,
                        const std::string& file, bool pdfCopy)>
         generate;
-    // A report viewer without a window.
+    // A report viewer without a window; empty: the report engine's own
+    // (MakeDefaultScheduledViewer).
     std::function<std::unique_ptr<ScheduledReportViewer>()> makeViewer;
+    // The full path of a template file; empty: ScheduledTemplatePath.
+    std::function<std::string(const std::string& templateFile)> templatePath;
 };
+// The viewer the scheduled print uses unless another is set: the report
+// engine's, printing on the system's printer of the job's name.
+std::unique_ptr<ScheduledReportViewer> MakeDefaultScheduledViewer();
 void SetScheduledReportHooks(ScheduledReportHooks hooks);
 ScheduledReportHooks GetScheduledReportHooks();
 

@@ -2,9 +2,13 @@
 // type (tables emptied, the kind's writer run, the main table bound, the
 // template parameters set) on a viewer without a window, and printed on the
 // job's printer; every failure ends with its message and nothing printed.
+#include "console/reports/schedule/engine_viewer.h"
+#include "outside/reportengine/report_engine.h"
 #include "console/reports/schedule/scheduled_print.h"
 #include "console/shell/message_box.h"
 #include "tests/support/qt_language.h"
+
+#include <QPrinter>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -12,6 +16,7 @@
 #include <cstdlib>
 #include <stdlib.h>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -328,6 +333,95 @@ TEST(console_reports_ScheduledPrintStamp, StampTexts) {
         {{26, 1, 1}, ""},
     };
     for (const Case& c : cases) EXPECT_EQ(ReportStampText(c.data), c.text);
+}
+
+// The report engine's own viewer: a mailbox assignment job refilled, sorted
+// by its option word, given its parameters and printed as a PDF.
+class console_reports_ScheduledEnginePrint : public console_reports_ScheduledPrint {
+protected:
+    void SetUp() override {
+        console_reports_ScheduledPrint::SetUp();
+        testsupport::App();
+        const std::string dir = std::filesystem::path(m_dbPath).parent_path().string();
+        m_template = dir + "/mbx_assign3.rpt";
+        std::ofstream(m_template) << R"({
+  "format": "reng-template", "version": 1, "name": "Assignments",
+  "tables": [ { "name": "TMbxAssignReport", "fields": [
+      { "name": "Own_First_No", "type": "integer" }, { "name": "COS_No", "type": "integer" } ] } ],
+  "sort": [ { "field": "{TMbxAssignReport.Own_First_No}" } ],
+  "areas": [ { "kind": "details", "sections": [ { "height": 16, "objects": [
+      { "type": "field", "name": "Mbx", "rect": [0, 0, 80, 14], "value": "{TMbxAssignReport.Own_First_No}" },
+      { "type": "field", "name": "Cos", "rect": [90, 0, 80, 14], "value": "{TMbxAssignReport.COS_No}" } ] } ] } ]
+})";
+        m_pdf = dir + "/printed.pdf";
+        sqlite3* db = nullptr;
+        sqlite3_open(m_dbPath.c_str(), &db);
+        const int rc = sqlite3_exec(db,
+                                    "DROP TABLE TMbxAssignReport; CREATE TABLE TMbxAssignReport (Own_First_No INTEGER, "
+                                    "COS_No INTEGER); INSERT INTO TMbxAssignReport VALUES (9, 1);",
+                                    nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        ASSERT_EQ(rc, SQLITE_OK);
+        // The writer: three mailboxes in the order the unit sent them.
+        SetScheduledTableWriter(13, [](CADODatabaseWrapper& db, uint32_t&) {
+            auto rows = db.OpenTable("TMbxAssignReport");
+            for (auto [mbx, cos] : {std::pair{300, 1}, {100, 3}, {200, 2}}) {
+                rows->AddNew();
+                rows->PutField("Own_First_No", mbx);
+                rows->PutField("COS_No", cos);
+            }
+            return rows->Update() ? 1 : 0;
+        });
+    }
+    std::string m_template, m_pdf;
+};
+
+TEST_F(console_reports_ScheduledEnginePrint, TheReportIsPrintedFromTheRefilledDatabase) {
+    struct Case {
+        uint32_t optionWord;
+        std::vector<std::string> cos;
+    };
+    // Option word 2 sorts by class of service; 3 keeps the template's order
+    // (the mailbox number).
+    const Case cases[] = {{2, {"1", "2", "3"}}, {3, {"3", "2", "1"}}};
+    for (const Case& c : cases) {
+        std::filesystem::remove(m_pdf);
+        EngineScheduledViewer* used = nullptr;
+        ScheduledPrintServices s = Services();
+        s.templatePath = [this](const std::string&) { return m_template; };
+        s.makeViewer = [this, &used] {
+            auto v = std::make_unique<EngineScheduledViewer>(
+                [this](const std::string& name) {
+                    EXPECT_EQ(name, "PDF");
+                    auto printer = std::make_unique<QPrinter>();
+                    printer->setOutputFormat(QPrinter::PdfFormat);
+                    printer->setOutputFileName(QString::fromStdString(m_pdf));
+                    return printer;
+                },
+                m_dbPath);
+            used = v.get();
+            return v;
+        };
+        CReportSchedule job = Job(13);
+        job.Printer() = "PDF";
+        job.criteria.word3 = c.optionWord;
+        // The viewer goes with the print: what it printed is read from the PDF's size
+        // and from a second viewer on the same database.
+        ASSERT_EQ(PrintScheduledReport(job, s), 1) << c.optionWord;
+        EXPECT_GT(std::filesystem::file_size(m_pdf), 100u) << c.optionWord;
+        EngineScheduledViewer check({}, m_dbPath);
+        ASSERT_TRUE(check.OpenTemplate(m_template));
+        ASSERT_TRUE(check.BindTable("TMbxAssignReport"));
+        if (c.optionWord == 2) ASSERT_TRUE(check.ApplySortChoice("COS_No"));
+        std::vector<std::string> cos;
+        for (const auto& row : check.Report()->MainView().Records().texts) cos.push_back(row.at(1));
+        EXPECT_EQ(cos, c.cos) << c.optionWord;
+    }
+    // A template that is not there prints nothing.
+    ScheduledPrintServices s = Services();
+    s.templatePath = [](const std::string&) { return std::string("/nonexistent/t.rpt"); };
+    s.makeViewer = [] { return std::make_unique<EngineScheduledViewer>(); };
+    EXPECT_EQ(PrintScheduledReport(Job(13), s), 0);
 }
 
 }  // namespace
