@@ -1,21 +1,25 @@
 // A due report schedule in the real console, on line with the simulated
 // unit: the document's schedule runner finds it due, the user is asked, and
 // on Yes it is printed (the unit's call account data refilled into the
-// report database and bound to the report of a viewer without a window),
+// report database, bound to the report engine's report and printed onto a
+// PDF printer),
 // exported and mailed, in that order, the mail to a local SMTP server on
 // loopback with STARTTLS and a login. On No nothing runs.
 #include "console/document/shared_work.h"
 #include "console/reports/report_database.h"
+#include "console/reports/schedule/engine_viewer.h"
 #include "console/reports/schedule/report_schedule_run.h"
 #include "console/shell/shell_text.h"
 #include "platform/dynlib.h"
 #include "platform/registry.h"
 #include "tests/console/program/inprocess_console.h"
 #include "tests/mailsend/local_smtp.h"
+#include "tools/unitsim/handlers_reports.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPrinter>
 
 #include <sqlite3.h>
 
@@ -43,34 +47,13 @@ struct Steps {
     std::vector<std::string> list;
 };
 
-class RecordingViewer : public ScheduledReportViewer {
-public:
-    explicit RecordingViewer(Steps& steps) : m_steps(steps) {}
-    bool OpenTemplate(const std::string& path) override {
-        m_steps.add("open " + std::filesystem::path(path).filename().string());
-        return true;
-    }
-    void DiscardSavedData() override {}
-    bool BindTable(const std::string& table) override {
-        m_steps.add("bind " + table);
-        return true;
-    }
-    bool SetParameter(const std::string& name, const std::string& value) override {
-        m_steps.add(name + "=" + value);
-        return true;
-    }
-    bool ApplySortChoice(const std::string&) override { return true; }
-    bool PrintOnPrinter(const std::string& printer) override {
-        m_steps.add("print on " + printer);
-        return true;
-    }
-
-private:
-    Steps& m_steps;
-};
-
 class ReportScheduleProgram : public programtest::InProcessConsole {
 protected:
+    // The unit keeps call account records of mailboxes 101 to 110.
+    void PrepareUnit(unitsim::Simulator& unit) override {
+        unitsim::installReportHandlers(
+            unit, unitsim::mailboxNumbers({"101", "102", "103", "104", "105", "106", "107", "108", "109", "110"}));
+    }
     void SetUp() override {
         InProcessConsole::SetUp();
         ASSERT_EQ(com::RegisterServer(BREVANTO_MODULE), com::S_OK);
@@ -80,8 +63,8 @@ protected:
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(GetDatabasePath(kReportDatabaseFile).c_str(), &db), SQLITE_OK);
         const int rc = sqlite3_exec(db,
-                                    "CREATE TABLE TCallAccountReport (Bytes INTEGER); INSERT INTO "
-                                    "TCallAccountReport VALUES (-1);",
+                                    "CREATE TABLE IF NOT EXISTS TCallAccountReport (Bytes INTEGER); DELETE FROM "
+                                    "TCallAccountReport; INSERT INTO TCallAccountReport VALUES (-1);",
                                     nullptr, nullptr, nullptr);
         sqlite3_close(db);
         ASSERT_EQ(rc, SQLITE_OK);
@@ -93,7 +76,31 @@ protected:
             return rows->Update() ? 1 : 0;
         });
         ScheduledReportHooks hooks;
-        hooks.makeViewer = [this] { return std::make_unique<RecordingViewer>(steps); };
+        // The report engine's viewer, printing onto a PDF printer.
+        m_template = m_dir + "/accounts.rpt";
+        std::ofstream(m_template) << R"({
+  "format": "reng-template", "version": 1, "name": "Accounts",
+  "tables": [ { "name": "TCallAccountReport", "fields": [ { "name": "Bytes", "type": "integer" } ] } ],
+  "parameters": [ { "name": "P_SDate", "type": "text" } ],
+  "areas": [
+    { "kind": "pageHeader", "sections": [ { "height": 16, "objects": [
+      { "type": "field", "name": "From", "rect": [0, 0, 200, 14], "value": "{?P_SDate}" } ] } ] },
+    { "kind": "details", "sections": [ { "height": 16, "objects": [
+      { "type": "field", "name": "Size", "rect": [0, 0, 80, 14], "value": "{TCallAccountReport.Bytes}" } ] } ] } ]
+})";
+        hooks.templatePath = [this](const std::string& name) {
+            steps.add("template " + name);
+            return m_template;
+        };
+        hooks.makeViewer = [this] {
+            return std::make_unique<EngineScheduledViewer>([this](const std::string& name) {
+                steps.add("print on " + name);
+                auto printer = std::make_unique<QPrinter>();
+                printer->setOutputFormat(QPrinter::PdfFormat);
+                printer->setOutputFileName(QString::fromStdString(m_dir + "/printed.pdf"));
+                return printer;
+            });
+        };
         hooks.generate = [this](radurad::CRaduradDoc&, uint16_t position, const CReportOutputOptions&,
                                 const std::string& file, bool pdfCopy) {
             steps.add((pdfCopy ? "pdf " : "export ") + std::to_string(position) + " " +
@@ -108,6 +115,8 @@ protected:
         SetScheduledTableWriter(1, {});
         InProcessConsole::TearDown();
         std::filesystem::remove_all(m_dir);
+        // The closed document kept its schedules; the next test starts without them.
+        std::filesystem::remove(radurad::CRaduradDoc::ReportSchedulesPath());
     }
 
     // Answers the next message box with its button of that text key.
@@ -172,7 +181,7 @@ protected:
     }
 
     platform::DynLib m_module;
-    std::string m_dir;
+    std::string m_dir, m_template;
     Steps steps;
 };
 
@@ -193,21 +202,16 @@ TEST_F(ReportScheduleProgram, ADueScheduleAsksThenPrintsExportsAndMailsInOrder) 
 
     std::string question;
     Answer("IDYES", &question);
-    Document()->Schedules().AddReportSchedule(DueSchedule(CReportSchedule::kPrintExportMail));
+    Document()->Schedules().SetReportSchedules({DueSchedule(CReportSchedule::kPrintExportMail)});
     Document()->StartScheduler();
-    ASSERT_TRUE(WaitFor(
-        [&] { return steps.get().size() >= 6 && !steps.get().empty() && steps.get().back().rfind("export", 0) == 0; },
-        60000))
+    ASSERT_TRUE(WaitFor([&] { return !steps.get().empty() && steps.get().back().rfind("export", 0) == 0; }, 60000))
         << ::testing::PrintToString(steps.get());
     const auto mail = server.mail(1, 30000);
     ASSERT_TRUE(mail.has_value());
     EXPECT_EQ(question, "Print, export and e-mail the scheduled report Accounts ?");
-    const std::vector<std::string> expected = {"open call_account_mbx3.rpt", "bind TCallAccountReport"};
-    const std::vector<std::string> got = steps.get();
-    ASSERT_GE(got.size(), 6u);
-    EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + 2), expected);
-    EXPECT_EQ(got[got.size() - 2], "print on Office") << "printed before the export";
-    EXPECT_EQ(got.back(), "export 2 accounts.csv");
+    EXPECT_EQ(steps.get(),
+              (std::vector<std::string>{"template call_account_mbx3.rpt", "print on Office", "export 2 accounts.csv"}));
+    EXPECT_GT(std::filesystem::file_size(m_dir + "/printed.pdf"), 100u) << "printed onto the PDF printer";
     EXPECT_GT(RowBytes(), 0) << "the unit's call account data went into the report database";
     EXPECT_EQ(mail->one("h:Subject"), "Automatically generated VBQ schedule file: Accounts");
     EXPECT_EQ(mail->all("att_name"), std::vector<std::string>{"accounts.csv"});
@@ -218,7 +222,7 @@ TEST_F(ReportScheduleProgram, ADueScheduleAsksThenPrintsExportsAndMailsInOrder) 
 TEST_F(ReportScheduleProgram, NoToTheQuestionRunsNothing) {
     std::string question;
     Answer("IDNO", &question);
-    Document()->Schedules().AddReportSchedule(DueSchedule(CReportSchedule::kExport));
+    Document()->Schedules().SetReportSchedules({DueSchedule(CReportSchedule::kExport)});
     Document()->StartScheduler();
     ASSERT_TRUE(WaitFor([&] { return !question.empty(); }, 30000));
     EXPECT_EQ(question, "Export the scheduled report Accounts ?");
