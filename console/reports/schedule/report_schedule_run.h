@@ -2,7 +2,7 @@
 // the shared work queue against the active document, with its print,
 // export and mail.
 //
-// Two pieces come from elsewhere and are connected at start-up: the report
+// Two operations come from elsewhere and are connected at start-up: the report
 // generation of the Reports tab on a page that has no window (export, and
 // the PDF copy of a mailed report) and the report viewer without a window
 // (print). Until they are connected, those actions report failure.

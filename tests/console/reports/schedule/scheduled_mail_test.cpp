@@ -139,7 +139,7 @@ TEST_F(console_reports_ScheduledMail, AnExportedFileIsAttachedAndKept) {
     EXPECT_FALSE(std::filesystem::exists(m_dir + "/Default/Daily.pdf"));
 }
 
-TEST_F(console_reports_ScheduledMail, MissingPiecesRefuseBeforeAnythingIsMade) {
+TEST_F(console_reports_ScheduledMail, MissingSettingsOrNamesRefuseBeforeAnythingIsMade) {
     const ReportMailSettings full{"127.0.0.1", "25", "reporter", "secret", "unit@example.com"};
     struct Case {
         const char* name;
