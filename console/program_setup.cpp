@@ -40,6 +40,7 @@
 #include "console/shell/qt/qt_message_box.h"
 #include "console/shell/retranslate.h"
 #include "console/trace/qt/trace_commands.h"
+#include "console/reports/schedule/report_schedule_run.h"
 
 namespace radurad {
 
@@ -152,6 +153,8 @@ void InstallOnce() {
                 listed.push_back(it.GetCurrent());
         return listed;
     });
+    // A due report schedule runs on the shared work queue.
+    reports::InstallReportScheduleRunner();
     RegisterEditorPages();
     // A value a control refuses is shown in a message box over the active window.
     static QtMessageBoxService controlBoxes;

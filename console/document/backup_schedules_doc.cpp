@@ -60,6 +60,7 @@ bool CRaduradDoc::SaveBackupSchedules() {
 
 void CRaduradDoc::StartSchedules() {
     m_schedules->SetBackupDueTest(IsBackupEntryDue);
+    LoadReportSchedules();
     LoadBackupSchedules();
     StartScheduler();
 }

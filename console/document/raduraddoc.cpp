@@ -116,6 +116,8 @@ CRaduradDoc::CRaduradDoc(DocumentServices services, std::string title)
 }
 
 CRaduradDoc::~CRaduradDoc() {
+    // Closing: the report schedules are kept for the next start.
+    if (m_reportSchedulesStarted) SaveReportSchedules();
     // Work items end by their own time-outs (every unit wait has one), so the
     // worker is joined rather than left running on a freed document.
     m_closing.store(true);

@@ -425,16 +425,32 @@ public:
     using BackupScheduleRunner = std::function<void(CRaduradDoc&, uint64_t serial)>;
     static void SetBackupScheduleRunner(BackupScheduleRunner runner);
     void RunBackupScheduleEntry(uintptr_t serial) override;
-    // Message 1128's copy of a due report schedule, owned from here on. The
-    // report job of a schedule comes with the reports; until then the copy
+    // The report schedules' file ("Reports/ReportSchedules.bin" in the data
+    // folder). Loading empties the list and reads the file; the count it
+    // holds becomes the next id. A damaged file keeps the entries read before
+    // the damage, is set aside as "ReportSchedules.bin.damaged" (so no save
+    // overwrites it) and is reported; false then, and when there is no file.
+    // Saving numbers the ids by list position and writes a temporary file
+    // that is renamed into place; false when it could not be written.
+    static std::string ReportSchedulesPath();
+    bool LoadReportSchedules();
+    bool SaveReportSchedules();
+    // The id a new schedule gets (the count of the file last loaded, plus one
+    // for each schedule added since); Take gives it and counts one up.
+    static uint32_t NextReportScheduleId();
+    static uint32_t TakeNextReportScheduleId();
+    // Message 1128: the due schedule's copy, owned from here on, goes to the
+    // shared work queue, where the report area's runner (set at start-up)
+    // runs it against the document active then. Without a runner the copy
     // is only freed.
+    using ReportScheduleRunner = std::function<void(CRaduradDoc&, std::unique_ptr<CReportSchedule>)>;
+    static void SetReportScheduleRunner(ReportScheduleRunner runner);
+    void QueueScheduledReport(uintptr_t scheduleCopy);
     intptr_t GetReportData(uintptr_t type, intptr_t record) override {
         const auto* r = reinterpret_cast<const ReportDataRequest*>(record);
         return GetReportIntoBuffer(static_cast<int32_t>(type), r->output, r->all, r->first, r->last);
     }
-    void PostScheduledReport(uintptr_t scheduleCopy) override {
-        std::unique_ptr<CReportSchedule> copy(reinterpret_cast<CReportSchedule*>(scheduleCopy));
-    }
+    void PostScheduledReport(uintptr_t scheduleCopy) override { QueueScheduledReport(scheduleCopy); }
 
     // ---- parameter files: coding of the sets (paramfile.cpp)
     // True while the system parameters' mailbox and extension groups, caller
@@ -519,6 +535,20 @@ private:
     bool m_systemGroupsDecoded = false;
     std::string m_savingText;
     std::string m_loadingText;
+    // Set once the report schedules were loaded: the document then saves
+    // them when it closes.
+    bool m_reportSchedulesStarted = false;
 };
+
+// A report job of the Reports tab on the shared work queue: the function that
+// generates the report and its argument.
+struct ReportJob {
+    std::function<void(uintptr_t)> run;
+    uintptr_t argument = 0;
+};
+// Runs a report job (shared work thread): waits for the information window
+// (nothing happens when it does not come), runs the job under that window's
+// completion guard and shows a failure's text with the error icon.
+void RunReportJob(CRaduradDoc* doc, std::unique_ptr<ReportJob> job);
 
 }  // namespace radurad

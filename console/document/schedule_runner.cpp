@@ -32,6 +32,12 @@ void ScheduleLists::AddReportSchedule(const CReportSchedule& schedule) {
     m_reports.push_back(schedule);
 }
 
+std::vector<CReportSchedule> ScheduleLists::RenumberReportSchedules() {
+    std::lock_guard lock(m_reportLock);
+    for (size_t i = 0; i < m_reports.size(); ++i) m_reports[i].id = static_cast<uint32_t>(i);
+    return m_reports;
+}
+
 void ScheduleLists::MarkReportScheduleFired(const CReportSchedule& schedule, uint32_t value) {
     std::unique_lock lock(m_reportLock, Ms(kMarkLockMs));
     if (!lock.owns_lock()) return;

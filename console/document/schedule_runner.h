@@ -38,6 +38,8 @@ public:
     std::optional<std::vector<CReportSchedule>> CopyReportSchedules(uint32_t waitMs = kReportLockMs);
     void SetReportSchedules(std::vector<CReportSchedule> list);
     void AddReportSchedule(const CReportSchedule& schedule);
+    // Numbers the schedules' ids by their positions; the numbered list.
+    std::vector<CReportSchedule> RenumberReportSchedules();
     // Sets the fired word of the last schedule with the given one's id;
     // nothing when none has it (or the lock did not come).
     void MarkReportScheduleFired(const CReportSchedule& schedule, uint32_t value);

@@ -77,9 +77,36 @@ ScheduleTime LocalScheduleTime(std::time_t now) {
 
 // ---------------------------------------------------------------- report schedules
 
-CReportSchedule::CReportSchedule() {
-    const ScheduleTime now = LocalScheduleTime(std::time(nullptr));
-    firstTime = dailyTime = weeklyTime = monthlyTime = onceTime = now;
+ReportCriteria ReportCriteria::Defaults(double now) {
+    ReportCriteria c;
+    c.from = c.to = now;
+    c.byte2 = 13;
+    c.word4 = c.word5 = 0xFFFFFFFFu;
+    return c;
+}
+
+CReportSchedule::CReportSchedule() : CReportSchedule(LocalScheduleTime(std::time(nullptr))) {}
+
+CReportSchedule::CReportSchedule(const ScheduleTime& now) {
+    criteria = ReportCriteria::Defaults(now.value);
+    weeklyTime = monthlyTime = now;
+    DateParts p;
+    if (!SplitScheduleTime(now, p)) {
+        firstTime = dailyTime = onceTime = now;
+        return;
+    }
+    // Made to the minute; daily at that minute.
+    firstTime = dailyTime = MakeScheduleTime(p.year, p.month, p.day, p.hour, p.minute, 0);
+    // The same day and time of the next month number: a month 13, or a day
+    // that month lacks, gives no date.
+    const int nextMonth = p.month + 1;
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (p.year % 4 == 0 && p.year % 100 != 0) || p.year % 400 == 0;
+    const int daysIn = nextMonth <= 12 ? kDays[nextMonth - 1] + (nextMonth == 2 && leap ? 1 : 0) : 0;
+    if (nextMonth > 12 || p.day > daysIn)
+        onceTime = ScheduleTime{ScheduleTime::kInvalid, 0.0};
+    else
+        onceTime = MakeScheduleTime(p.year, nextMonth, p.day, p.hour, p.minute, p.second);
 }
 
 bool IsReportScheduleDue(const CReportSchedule& schedule, const ScheduleTime& now) {

@@ -44,6 +44,9 @@ ScheduleTime MakeScheduleTime(int year, int month, int day, int hour, int minute
 ScheduleTime LocalScheduleTime(std::time_t now);
 
 // The report criteria block (48 bytes in memory); its last word is not stored.
+// Its fields in order: two dates, option 1 (flag bit 1 of the report's output
+// options), by port (flag bit 2), the option word, a spare byte, the report
+// type number, the first and last mailbox, all mailboxes (flag bit 0).
 struct ReportCriteria {
     double from = 0.0, to = 0.0;
     uint32_t word1 = 0, word2 = 0, word3 = 0;
@@ -51,12 +54,36 @@ struct ReportCriteria {
     uint32_t word4 = 0, word5 = 0, word6 = 0;
     uint32_t unstored = 0;
     bool operator==(const ReportCriteria&) const = default;
+
+    // The fields by their roles.
+    uint32_t Option1() const { return word1; }
+    uint32_t ByPort() const { return word2; }
+    uint32_t OptionWord() const { return word3; }
+    uint8_t SpareByte() const { return byte1; }
+    uint8_t ReportType() const { return byte2; }
+    int32_t FirstMailbox() const { return static_cast<int32_t>(word4); }
+    int32_t LastMailbox() const { return static_cast<int32_t>(word5); }
+    uint32_t AllMailboxes() const { return word6; }
+    // A new schedule's criteria: both dates now, report type 13, no mailboxes.
+    static ReportCriteria Defaults(double now);
 };
+using ScheduleCriteria = ReportCriteria;
 
 struct CReportSchedule {
     static constexpr uint16_t kDaily = 1, kWeekly = 2, kMonthly = 3, kNextDay = 4;
+    // The actions (reportKind): what a due schedule does, in this order.
+    static constexpr uint32_t kPrint = 10, kExport = 11, kMail = 12, kPrintExport = 13, kPrintMail = 14,
+                              kExportMail = 15, kPrintExportMail = 16;
+    // The places of the texts and the 16-bit words.
+    static constexpr size_t kPrinterText = 0, kTemplateText = 1, kTitleText = 2, kExportText = 3, kMailText = 4;
+    static constexpr size_t kKindPositionWord = 0, kPeriodWord = 1, kListImageWord = 2, kSpareWord = 3;
 
+    // A new schedule: checked, printing, daily at the minute it was made;
+    // its one-time date a month from now (invalid when that day does not
+    // exist); criteria of report type 13 without mailboxes.
     CReportSchedule();
+    // The same with "now" given (tests).
+    explicit CReportSchedule(const ScheduleTime& now);
 
     uint32_t firstWord = 1;
     uint32_t reportKind = 10;
@@ -71,6 +98,40 @@ struct CReportSchedule {
     uint16_t PeriodKind() const { return words[1]; }
     void SetPeriodKind(uint16_t kind) { words[1] = kind; }
     bool operator==(const CReportSchedule&) const = default;
+
+    // The fields by their roles.
+    uint32_t CheckMark() const { return firstWord; }
+    uint32_t Action() const { return reportKind; }
+    uint32_t Done() const { return fired; }
+    const std::string& Printer() const { return texts[kPrinterText]; }
+    const std::string& TemplateFile() const { return texts[kTemplateText]; }
+    const std::string& ReportTitle() const { return texts[kTitleText]; }
+    const std::string& ExportFile() const { return texts[kExportText]; }
+    const std::string& EmailAddress() const { return texts[kMailText]; }
+    std::string& Printer() { return texts[kPrinterText]; }
+    std::string& TemplateFile() { return texts[kTemplateText]; }
+    std::string& ReportTitle() { return texts[kTitleText]; }
+    std::string& ExportFile() { return texts[kExportText]; }
+    std::string& EmailAddress() { return texts[kMailText]; }
+    uint16_t KindPosition() const { return words[kKindPositionWord]; }
+    uint16_t ListImage() const { return words[kListImageWord]; }
+    const ScheduleTime& Created() const { return firstTime; }
+    const ScheduleTime& NextDayTime() const { return onceTime; }
+
+    // The action's text (section "REPORTS.Schedule").
+    std::string GetActionText() const;
+    // The action's text and the period's (day, weekday or date, and time):
+    // the schedule in the Reports tab's list and in messages.
+    std::string GetDescription() const;
+    // True when both describe the same job: same action, texts, period,
+    // criteria (not their dates) and time of day (and weekday for a weekly
+    // schedule). The marks of the list, the id and the creation time do not
+    // count, nor the day of a monthly or one-time schedule.
+    bool IsSameSchedule(const CReportSchedule& other) const;
+    // Weekday 0 Sunday to 6 Saturday; empty above 6.
+    static std::string GetWeekdayName(uint32_t weekday);
+    // Month 0 January to 11 December; empty above 11.
+    static std::string GetMonthName(uint32_t month);
 };
 
 // True when the schedule is due in now's minute.

@@ -1,0 +1,85 @@
+#include "console/reports/qt/sched_dialog.h"
+
+#include "console/controls/models/param_tree_model.h"
+#include "console/controls/qt/param_tree_view.h"
+#include "console/reports/qt/folder_chooser.h"
+#include "console/shell/shell_text.h"
+
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace reports {
+
+namespace {
+
+constexpr char kSection[] = "DIALOGS.IDD_REPORT_SCHEDULER";
+
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+}  // namespace
+
+CReportSchedulerDlg::CReportSchedulerDlg(QWidget* parent) : QDialog(parent) {
+    setObjectName("IDD_REPORT_SCHEDULER");
+    m_model = new controls::CParametersTreeModel(this);
+    m_view = new controls::CParametersTreeCtrl(this);
+    m_view->setModel(m_model);
+    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_model->SetNotifyHandler([this](controls::CParametersCtrlNotify& n) { return OnNotify(n); });
+    auto* buttons =
+        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(Q(radurad::TS(kSection, "IDOK")));
+    buttons->button(QDialogButtonBox::Cancel)->setText(Q(radurad::TS(kSection, "IDCANCEL")));
+    buttons->button(QDialogButtonBox::Help)->setText(Q(radurad::TS(kSection, "IDHELP")));
+    connect(buttons, &QDialogButtonBox::accepted, this, &CReportSchedulerDlg::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &CReportSchedulerDlg::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_view, 1);
+    layout->addWidget(buttons);
+    resize(400, 470);
+}
+
+void CReportSchedulerDlg::Initialise() {
+    // The control shows its progress window for a tree of more than 500 items.
+    m_view->SetParametersTree(&m_tree);
+    m_view->setColumnWidth(0, 190);
+    m_view->setColumnWidth(1, 155);
+    const QModelIndex first = m_model->index(0, 0);
+    if (first.isValid()) {
+        m_view->SelectNode(first);
+        m_view->scrollTo(first);
+    }
+    setWindowTitle(Q(radurad::TS(kSection, "CAPTION") + " - " + captionSuffix));
+}
+
+int CReportSchedulerDlg::exec() {
+    Initialise();
+    return QDialog::exec();
+}
+
+void CReportSchedulerDlg::accept() {
+    // A refused value keeps the dialog open with the value in the editor.
+    if (!m_view->EndEdit(true)) return;
+    m_model->GetParametersTree(QModelIndex(), m_tree);
+    QDialog::accept();
+}
+
+void CReportSchedulerDlg::EditFolder(const QModelIndex& item) {
+    if (!item.isValid()) return;
+    m_folderStart =
+        m_model->data(item.siblingAtColumn(controls::CParametersTreeModel::kValueColumn)).toString().toStdString();
+    CBrowseForFolder chooser;
+    chooser.path = m_folderStart;
+    chooser.prompt = radurad::TS("REPORTS.Schedule", "IDExportPath");
+    if (!chooser.Browse(this)) return;
+    m_model->SetItemValueString(item.siblingAtColumn(0), chooser.GetPath());
+}
+
+controls::NotifyAnswer CReportSchedulerDlg::OnNotify(controls::CParametersCtrlNotify& n) {
+    if (n.kind == controls::kNotifyLinkClick && n.node) EditFolder(m_model->FindItemByNode(n.node));
+    return std::nullopt;
+}
+
+}  // namespace reports

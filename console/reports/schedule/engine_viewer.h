@@ -1,0 +1,48 @@
+// A report viewer without a window for the scheduled print, straight on the
+// report engine: the template opened, bound to a table of the report
+// database, given its parameters and sort field, and printed on a printer
+// by name (or on a printer the caller sets up, such as a PDF file).
+#pragma once
+
+#include "console/reports/schedule/scheduled_print.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class QPrinter;
+
+namespace reng {
+class Application;
+class Report;
+}  // namespace reng
+
+namespace reports {
+
+class EngineScheduledViewer : public ScheduledReportViewer {
+public:
+    // Given a printer factory, the report is printed on the printer it makes
+    // for the printer name (null: not printed); else on the system printer
+    // of that name. databasePath: the report database (empty: the report
+    // folder's).
+    using PrinterFactory = std::function<std::unique_ptr<QPrinter>(const std::string& printerName)>;
+    explicit EngineScheduledViewer(PrinterFactory printers = {}, std::string databasePath = {});
+    ~EngineScheduledViewer() override;
+
+    bool OpenTemplate(const std::string& path) override;
+    void DiscardSavedData() override;
+    bool BindTable(const std::string& table) override;
+    bool SetParameter(const std::string& name, const std::string& value) override;
+    bool ApplySortChoice(const std::string& field) override;
+    bool PrintOnPrinter(const std::string& printer) override;
+
+    reng::Report* Report() const { return m_report.get(); }
+
+private:
+    PrinterFactory m_printers;
+    std::string m_databasePath;
+    std::unique_ptr<reng::Application> m_app;
+    std::shared_ptr<reng::Report> m_report;
+};
+
+}  // namespace reports

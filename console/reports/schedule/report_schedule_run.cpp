@@ -1,0 +1,99 @@
+#include "console/reports/schedule/report_schedule_run.h"
+
+#include "console/shell/messages.h"
+#include "console/shell/paths.h"
+
+#include <mutex>
+
+namespace reports {
+
+namespace {
+
+std::mutex g_hooksLock;
+ScheduledReportHooks& Hooks() {
+    static ScheduledReportHooks hooks;
+    return hooks;
+}
+
+}  // namespace
+
+void SetScheduledReportHooks(ScheduledReportHooks hooks) {
+    std::lock_guard lock(g_hooksLock);
+    Hooks() = std::move(hooks);
+}
+
+ScheduledReportHooks GetScheduledReportHooks() {
+    std::lock_guard lock(g_hooksLock);
+    return Hooks();
+}
+
+std::string ScheduledTemplatePath(const std::string& templateFile) {
+    return radurad::JoinPath(radurad::JoinPath(radurad::GetProgramFolder(), "Reports"), templateFile);
+}
+
+bool DocumentScheduledRunHost::IsConnected() {
+    return m_doc.IsConnected();
+}
+
+int DocumentScheduledRunHost::Ask(const std::string& text) {
+    return static_cast<int>(m_doc.ShowWorkerMessage(text, radurad::mb::kYesNo | radurad::mb::kIconQuestion));
+}
+
+intptr_t DocumentScheduledRunHost::SendFrameMessage(uint32_t message, uintptr_t wparam) {
+    platform::MessageTarget* window = m_doc.Services().mainWindow;
+    return window ? window->send(message, wparam, 0) : 0;
+}
+
+bool DocumentScheduledRunHost::Print(const CReportSchedule& schedule) {
+    return PrintScheduledReport(m_doc, schedule) == 1;
+}
+
+bool DocumentScheduledRunHost::Export(const CReportSchedule& schedule, const CReportOutputOptions& criteria,
+                                      const std::string& exportFile) {
+    const ScheduledReportHooks hooks = GetScheduledReportHooks();
+    if (!hooks.generate || exportFile.empty()) return false;
+    return hooks.generate(m_doc, schedule.KindPosition(), criteria, exportFile, false);
+}
+
+bool DocumentScheduledRunHost::Mail(CReportSchedule& schedule) {
+    return MailScheduledReport(m_doc, schedule) == 1;
+}
+
+int PrintScheduledReport(radurad::CRaduradDoc& doc, const CReportSchedule& job) {
+    const ScheduledReportHooks hooks = GetScheduledReportHooks();
+    ScheduledPrintServices services;
+    services.fetch = [&doc](int32_t type, radurad::ReportOutput output, int32_t all, int32_t first, int32_t last) {
+        return doc.RequestReportIntoBuffer(type, output, all, first, last);
+    };
+    services.makeViewer = hooks.makeViewer ? hooks.makeViewer : MakeDefaultScheduledViewer;
+    services.templatePath = hooks.templatePath ? hooks.templatePath : ScheduledTemplatePath;
+    services.boxes = doc.Services().messageBox;
+    return PrintScheduledReport(job, services);
+}
+
+int MailScheduledReport(radurad::CRaduradDoc& doc, CReportSchedule& job) {
+    const ScheduledReportHooks hooks = GetScheduledReportHooks();
+    ScheduledMailServices services;
+    services.settings = LoadReportMailSettings();
+    if (hooks.generate)
+        services.generatePdf = [&doc, generate = hooks.generate](uint16_t position, const CReportOutputOptions& c,
+                                                                 const std::string& path) {
+            generate(doc, position, c, path, true);
+        };
+    services.defaultFolderPath = radurad::CRaduradDoc::GetDefaultFolderPath;
+    return MailScheduledReport(job, services);
+}
+
+void RunScheduledReport(radurad::CRaduradDoc& doc, std::unique_ptr<CReportSchedule> schedule) {
+    DocumentScheduledRunHost host(doc);
+    RunScheduledReport(host, std::move(schedule));
+}
+
+void InstallReportScheduleRunner() {
+    radurad::CRaduradDoc::SetReportScheduleRunner(
+        [](radurad::CRaduradDoc& doc, std::unique_ptr<CReportSchedule> schedule) {
+            RunScheduledReport(doc, std::move(schedule));
+        });
+}
+
+}  // namespace reports

@@ -1,0 +1,118 @@
+#include "console/reports/schedule/scheduled_mail.h"
+
+#include "console/reports/schedule/scheduled_run.h"
+#include "console/shell/registry_profile.h"
+#include "platform/files.h"
+
+#include <cstdio>
+
+namespace reports {
+
+namespace {
+
+constexpr char kSection[] = "Settings\\ReportMail";
+
+}  // namespace
+
+ReportMailSettings LoadReportMailSettings() {
+    const radurad::CRegistryProfile profile = radurad::AppProfile();
+    ReportMailSettings s;
+    s.server = profile.GetProfileString(kSection, "ServerName", "");
+    s.port = profile.GetProfileString(kSection, "Port", "");
+    s.account = profile.GetProfileString(kSection, "Account", "");
+    s.password = profile.GetProfileString(kSection, "Password", "");
+    s.sender = profile.GetProfileString(kSection, "SenderAddress", "");
+    return s;
+}
+
+bool StoreReportMailSettings(const ReportMailSettings& s) {
+    radurad::CRegistryProfile profile = radurad::AppProfile();
+    return profile.WriteProfileString(kSection, "ServerName", s.server.c_str()) &&
+           profile.WriteProfileString(kSection, "Port", s.port.c_str()) &&
+           profile.WriteProfileString(kSection, "Account", s.account.c_str()) &&
+           profile.WriteProfileString(kSection, "Password", s.password.c_str()) &&
+           profile.WriteProfileString(kSection, "SenderAddress", s.sender.c_str());
+}
+
+std::string MailServerName(const ReportMailSettings& s) {
+    if (s.port.empty()) return s.server;
+    const bool v6 = s.server.find(':') != std::string::npos && s.server.front() != '[';
+    return (v6 ? "[" + s.server + "]" : s.server) + ":" + s.port;
+}
+
+std::string ScheduledMailSubject(const std::string& reportName) {
+    return "Automatically generated VBQ schedule file: " + reportName;
+}
+
+std::string ScheduledMailBody(const std::string& reportName, const std::string& fileName, const std::tm& local) {
+    char date[48], time[16];
+    std::snprintf(date, sizeof date, "%d/%d/%d  ", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
+    std::strftime(time, sizeof time, "%H:%M:%S", &local);
+    return "Report Name: " + reportName + "<BR>" + "File attached to email: " + fileName + "<BR>" +
+           "Report was generated at: " + date + time;
+}
+
+int MailScheduledReport(CReportSchedule& job, const ScheduledMailServices& services) {
+    const ReportMailSettings& settings = services.settings;
+    const CReportOutputOptions criteria = OutputOptionsFromCriteria(job.criteria);
+    if (settings.account.empty() || settings.password.empty() || settings.server.empty()) return 0;
+    if (job.EmailAddress().empty()) return 0;
+
+    // The mail-only actions have no exported file: a PDF copy is made.
+    const bool ownCopy = job.Action() == CReportSchedule::kMail || job.Action() == CReportSchedule::kPrintMail;
+    std::string pdfPath;
+    if (ownCopy) {
+        // The report name becomes a file name: it must name a file of the
+        // folder, not a path elsewhere.
+        const std::string& name = job.ReportTitle();
+        if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") return 0;
+        pdfPath = services.defaultFolderPath ? services.defaultFolderPath(name + ".pdf") : std::string();
+        if (pdfPath.empty()) return 0;
+        job.ExportFile() = pdfPath;
+        if (services.generatePdf) services.generatePdf(job.KindPosition(), criteria, pdfPath);
+    }
+    // The copy goes on every path from here.
+    struct CopyRemover {
+        const std::string& path;
+        ~CopyRemover() {
+            if (!path.empty() && platform::fileExists(path)) platform::removeFile(path);
+        }
+    } remover{pdfPath};
+
+    if (job.ExportFile().empty()) return 0;
+    platform::com::ComPtr<brevanto::IEBrevanto> mail;
+    if (services.createMail) {
+        mail = services.createMail();
+    } else if (platform::com::Failed(platform::com::CreateInstance(brevanto::kCLSID_EBrevanto, nullptr,
+                                                                   brevanto::kIID_IEBrevanto, mail.put()))) {
+        return 0;
+    }
+    if (!mail) return 0;
+    if (settings.sender.empty()) return 0;
+    const std::string& path = job.ExportFile();
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return 0;
+    const std::string fileName = path.substr(slash + 1);
+
+    std::tm local{};
+    if (services.localTime) {
+        local = services.localTime();
+    } else {
+        const std::time_t now = std::time(nullptr);
+        localtime_r(&now, &local);
+    }
+    mail->put_From(settings.sender);
+    mail->put_FromName(kReportMailSenderName);
+    mail->put_Sender(settings.sender);
+    mail->put_SenderName(kReportMailSenderName);
+    mail->put_To(job.EmailAddress());
+    mail->put_Subject(ScheduledMailSubject(job.ReportTitle()));
+    mail->AddAttachment(path);
+    mail->put_ServerName(MailServerName(settings));
+    mail->put_Account(settings.account);
+    mail->put_Password(settings.password);
+    mail->put_Body(ScheduledMailBody(job.ReportTitle(), fileName, local));
+    return platform::com::Succeeded(mail->Send()) ? 1 : 0;
+}
+
+}  // namespace reports

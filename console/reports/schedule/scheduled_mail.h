@@ -1,0 +1,63 @@
+// The mail of a scheduled report: the report as a PDF copy (or the file the
+// run exported) attached to a mail that the mail component sends over SMTP.
+// The mail server settings are the user's: the mail server dialog edits them
+// and they live in the console's per-user settings (a private file).
+#pragma once
+
+#include "console/document/schedules.h"
+#include "console/reports/report_kinds.h"
+#include "mailsend/ebrevanto.h"
+
+#include <ctime>
+#include <functional>
+#include <string>
+
+namespace reports {
+
+using radurad::CReportSchedule;
+
+struct ReportMailSettings {
+    std::string server;   // host name or address
+    std::string port;     // empty: the component's default
+    std::string account;  // SMTP login
+    std::string password;
+    std::string sender;  // the sender's address
+    bool operator==(const ReportMailSettings&) const = default;
+};
+
+// The settings as stored ("Settings\ReportMail" of the console's profile).
+ReportMailSettings LoadReportMailSettings();
+bool StoreReportMailSettings(const ReportMailSettings& settings);
+// The server as the component takes it: "host" or "host:port" (an IPv6
+// address in brackets).
+std::string MailServerName(const ReportMailSettings& settings);
+
+// The texts of the mail.
+inline constexpr const char* kReportMailSenderName = "VBQ Report Email Server";
+std::string ScheduledMailSubject(const std::string& reportName);
+// The HTML body: the report name, the attached file's name and the local
+// time the report was generated (month/day/year, two blanks, the time).
+std::string ScheduledMailBody(const std::string& reportName, const std::string& fileName, const std::tm& local);
+
+struct ScheduledMailServices {
+    ReportMailSettings settings;
+    // Generates the report of a kind position with the criteria and leaves
+    // a PDF copy at pdfPath.
+    std::function<void(uint16_t kindPosition, const CReportOutputOptions& criteria, const std::string& pdfPath)>
+        generatePdf;
+    // The path of a file in the program's "Default" folder (the folder is
+    // made when missing).
+    std::function<std::string(const std::string& name)> defaultFolderPath;
+    // A new mail component; empty: created by class id.
+    std::function<platform::com::ComPtr<brevanto::IEBrevanto>()> createMail;
+    // The local time of the body; empty: now.
+    std::function<std::tm()> localTime;
+};
+
+// Mails the job's report; 1 when the component sent it, 0 on any failure
+// (missing settings, recipient, report name or file; no component; a refused
+// send). For the mail-only actions (12, 14) the PDF copy's path becomes the
+// job's export file and the copy is deleted after the send.
+int MailScheduledReport(CReportSchedule& job, const ScheduledMailServices& services);
+
+}  // namespace reports

@@ -1,0 +1,247 @@
+#include "console/reports/schedule/scheduled_print.h"
+
+#include "console/shell/message_box.h"
+#include "console/shell/messages.h"
+#include "console/text/text_lookup.h"
+#include "core/protocol/packet.h"
+
+#include <cstdio>
+#include <mutex>
+
+namespace reports {
+
+namespace {
+
+using DB = CADODatabaseWrapper;
+
+const ScheduledFillRow kRows[] = {
+    {0,
+     true,
+     1599492,
+     DB::kMailboxInformation,
+     {"TMbxInfoReport", "TNotificationSettings", "TMessageWaitingNotification", "TCallTransferStatus",
+      "TPersonalDistributionList", "TPersonalListMembers", "TPersonalCustomService", "TEmailScheduleTFrame"},
+     "IDMessageraduraddoc2Cpp43",
+     "TMbxInfoReport"},
+    {1, true, 64012, DB::kCallAccount, {"TCallAccountReport"}, "IDMessageraduraddoc2Cpp44", "TCallAccountReport"},
+    {2, false, 396, DB::kPortUsage, {"TPortUsageReport"}, "IDMessageraduraddoc2Cpp44", "TPortUsageReport"},
+    {3, false, 40, DB::kDiskUsage, {"THddUsageReport"}, "IDMessageraduraddoc2Cpp44", "THddUsageReport"},
+    {4,
+     true,
+     217092,
+     DB::kMailboxUsage,
+     {"TMbxUsageReport", "TSubsAccessInfo"},
+     "IDMessageraduraddoc2Cpp44",
+     "TMbxUsageReport"},
+    {5, true, 832, DB::kFaxCalls, {"TFaxCallReport"}, "IDMessageraduraddoc2Cpp44", "TFaxCallReport"},
+    {6,
+     true,
+     112,
+     DB::kCallHandling,
+     {"TCallHandlingStatisticsReport"},
+     "IDMessageraduraddoc2Cpp44",
+     "TCallHandlingStatisticsReport"},
+    {7,
+     true,
+     24000,
+     DB::kCustomServices,
+     {"TCustom_PasswordControl", "TCustom_DateControl", "TCustom_TimeControl", "TCustom_DayControl", "TKeypadOperation",
+      "TCustomServiceReport"},
+     "IDMessageraduraddoc2Cpp44",
+     "TCustomServiceReport"},
+    // The message status reply can be very large: it is taken whole, as
+    // long as the unit sends it, instead of into a worst-case buffer.
+    {8,
+     true,
+     0,
+     DB::kMessageStatus,
+     {"TMessageStatusReport", "TMsgStatusInfo"},
+     "IDMessageraduraddoc2Cpp44",
+     "TMessageStatusReport"},
+    {9,
+     true,
+     61442,
+     DB::kSubscriberStatus,
+     {"TSubscriberStatusReport"},
+     "IDMessageraduraddoc2Cpp44",
+     "TSubscriberStatusReport"},
+    {10,
+     true,
+     22530,
+     DB::kSecurityInformation,
+     {"TSecurityInfoReport"},
+     "IDMessageraduraddoc2Cpp44",
+     "TSecurityInfoReport"},
+    {11,
+     true,
+     23532,
+     DB::kHourlyStatistics,
+     {"THourlyStatisticsReport", "TPortHourlyStatistics"},
+     "IDMessageraduraddoc2Cpp44",
+     "THourlyStatisticsReport"},
+    {12, true, 140012, DB::kEmailInformation, {"TEmailInfoReport"}, "IDMessageraduraddoc2Cpp44", "TEmailInfoReport"},
+    {13, true, 61444, DB::kMailboxAssignment, {"TMbxAssignReport"}, "IDMessageraduraddoc2Cpp39", "TMbxAssignReport"},
+    {14, true, 4096, DB::kClassesOfService, {"TCOSAssignReport"}, "IDMessageraduraddoc2Cpp44", "TCOSAssignReport"},
+};
+
+std::mutex g_writerLock;
+std::array<ScheduledTableWriter, 15>& Writers() {
+    static std::array<ScheduledTableWriter, 15> writers;
+    return writers;
+}
+
+constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+void Show(radurad::MessageBoxService* boxes, const std::string& text) {
+    if (boxes) boxes->Show(text, radurad::mb::kOk);
+}
+
+std::string Joined(const std::string& a, const std::string& b, const std::string& c) {
+    std::string s = a;
+    for (const std::string* part : {&b, &c}) {
+        if (part->empty()) continue;
+        if (!s.empty() && s.back() != ' ') s += ' ';
+        s += *part;
+    }
+    return s;
+}
+
+}  // namespace
+
+const ScheduledFillRow* FillRowOfType(int type) {
+    return type >= 0 && type <= 14 ? &kRows[type] : nullptr;
+}
+
+void SetScheduledTableWriter(int type, ScheduledTableWriter writer) {
+    if (type < 0 || type > 14) return;
+    std::lock_guard lock(g_writerLock);
+    Writers()[static_cast<size_t>(type)] = std::move(writer);
+}
+
+ScheduledTableWriter GetScheduledTableWriter(int type) {
+    if (type < 0 || type > 14) return {};
+    std::lock_guard lock(g_writerLock);
+    return Writers()[static_cast<size_t>(type)];
+}
+
+std::string ReportStampText(const std::vector<uint8_t>& data) {
+    if (data.size() < 5 || data[1] < 1 || data[1] > 12) return std::string();
+    char text[64];
+    std::snprintf(text, sizeof text, "%02u-%s-%04u %02u:%02u", data[2], kMonths[data[1] - 1], 2000u + data[0], data[3],
+                  data[4]);
+    return text;
+}
+
+std::vector<std::pair<std::string, std::string>> ScheduledParameters(int type, const std::vector<uint8_t>& data,
+                                                                     int32_t firstMailbox, int32_t lastMailbox) {
+    const std::string first = std::to_string(firstMailbox), last = std::to_string(lastMailbox);
+    switch (type) {
+        case 0:
+            return {{"P_SMailbox", first}, {"P_EMailbox", last}};
+        case 1:
+            return {{"P_SDate", ReportStampText(data)}, {"P_SMailbox", first}, {"P_EMailbox", last}};
+        case 2: {
+            uint32_t seconds = 0;
+            if (data.size() >= 12)
+                seconds =
+                    uint32_t(data[8]) | uint32_t(data[9]) << 8 | uint32_t(data[10]) << 16 | uint32_t(data[11]) << 24;
+            char text[48];
+            std::snprintf(text, sizeof text, "%02u:%02u:%02u", seconds / 3600, seconds / 60 % 60, seconds % 60);
+            return {{"P_SDate", ReportStampText(data)}, {"P_FullLineTime", text}};
+        }
+        case 3:
+            return {{"P_SDate", ReportStampText(data)}};
+        case 4:
+        case 5:
+        case 6:
+        case 7:
+        case 8:
+        case 9:
+            return {{"P_SDate", ""}, {"P_EDate", ""}, {"P_SMailbox", first}, {"P_EMailbox", last}};
+        case 10:
+            return {{"Start_Date", ""}, {"Mailbox_Start", first}, {"Mailbox_Stop", last}};
+        case 11:
+            return {{"Records_From", ReportStampText(data)}};
+        case 12: {
+            // The date of the stamp as the C locale's %x gives it.
+            std::string date;
+            if (data.size() >= 3) {
+                char text[32];
+                std::snprintf(text, sizeof text, "%02u/%02u/%02u", data[1], data[2], data[0] % 100u);
+                date = text;
+            }
+            return {{"From_Date", date}};
+        }
+        default:
+            return {};
+    }
+}
+
+int FillReportDatabase(ScheduledReportViewer& viewer, const CReportSchedule& job,
+                       const ScheduledPrintServices& services) {
+    const ScheduleCriteria& c = job.criteria;
+    viewer.DiscardSavedData();
+    const ScheduledFillRow* row = FillRowOfType(c.ReportType());
+    if (!row) return 1;  // the system service report has no data
+
+    // The fetch.
+    const int32_t all = row->jobMailboxes ? static_cast<int32_t>(c.AllMailboxes()) : 0;
+    const int32_t first = row->jobMailboxes ? c.FirstMailbox() : -1;
+    const int32_t last = row->jobMailboxes ? c.LastMailbox() : -1;
+    std::vector<uint8_t> data;
+    CDataBuffer whole;
+    radurad::ReportOutput output;
+    if (row->bufferSize) {
+        data.assign(row->bufferSize, 0);
+        output.fixed = std::span<uint8_t>(data);
+    } else {
+        output.whole = &whole;
+    }
+    if (!services.fetch || services.fetch(row->type, output, all, first, last) != 1) return 0;
+    if (!row->bufferSize) data.assign(whole.GetBytes(), whole.GetBytes() + whole.GetSize());
+
+    std::unique_ptr<CADODatabaseWrapper> db =
+        services.openDatabase ? services.openDatabase() : std::make_unique<CADODatabaseWrapper>(services.boxes);
+    db->SetSlotData(row->slot, std::span<const uint8_t>(data));
+    if (!db->IsOpen()) db->Open();
+
+    const std::string tail = text::GetTranslatedText("IDMessageraduraddoc2Cpp40");
+    for (const std::string& table : row->tables) {
+        if (db->EmptyTable(table)) continue;
+        if (table == "TMsgStatusInfo")
+            Show(services.boxes, text::GetTranslatedText("IDMessageraduraddoc2Cpp42"));
+        else
+            Show(services.boxes,
+                 Joined(text::GetTranslatedText(row->emptyKey), row->type == 7 ? table : row->tables.front(), tail));
+        return 0;
+    }
+    uint32_t failed = 0;
+    const ScheduledTableWriter writer = GetScheduledTableWriter(row->type);
+    if (!writer || writer(*db, failed) == 0) {
+        Show(services.boxes, Joined(text::GetTranslatedText("IDMessageraduraddoc2Cpp41"), row->tables.front(), tail));
+        return 0;
+    }
+    if (row->type == 0 && failed > 0)
+        Show(services.boxes, Joined("Errors occured during records inserting in ", row->tables.front(), tail));
+    db->Close();
+
+    viewer.BindTable(row->boundTable);
+    if (row->type == 13) {
+        if (c.OptionWord() == 1) viewer.ApplySortChoice("Own_First_No");
+        if (c.OptionWord() == 2) viewer.ApplySortChoice("COS_No");
+    }
+    for (const auto& [name, value] : ScheduledParameters(row->type, data, c.FirstMailbox(), c.LastMailbox()))
+        viewer.SetParameter(name, value);
+    return 1;
+}
+
+int PrintScheduledReport(const CReportSchedule& job, const ScheduledPrintServices& services) {
+    std::unique_ptr<ScheduledReportViewer> viewer = services.makeViewer ? services.makeViewer() : nullptr;
+    if (!viewer) return 0;
+    const std::string path = services.templatePath ? services.templatePath(job.TemplateFile()) : job.TemplateFile();
+    if (!viewer->OpenTemplate(path)) return 0;
+    if (!FillReportDatabase(*viewer, job, services)) return 0;
+    return viewer->PrintOnPrinter(job.Printer()) ? 1 : 0;
+}
+
+}  // namespace reports

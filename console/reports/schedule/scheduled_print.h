@@ -1,0 +1,98 @@
+// The print of a scheduled report: the job's template opened in a report
+// viewer that is never shown, the report database refilled with the unit's
+// fresh data for the job's report type, the template bound to the type's
+// main table and given its parameters, and the report printed on the job's
+// printer without a dialog.
+//
+// The viewer is reached through ScheduledReportViewer, which the report
+// viewer without a window implements; the table writers of the report kinds
+// through the writer table below, which the kinds fill at start-up.
+#pragma once
+
+#include "console/document/report_operations.h"
+#include "console/document/schedules.h"
+#include "console/reports/report_database.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace radurad {
+class MessageBoxService;
+}
+
+namespace reports {
+
+using radurad::CReportSchedule;
+using radurad::ScheduleCriteria;
+
+// What the scheduled print needs of a report viewer without a window.
+class ScheduledReportViewer {
+public:
+    virtual ~ScheduledReportViewer() = default;
+    // Opens the template file in the viewer's report engine.
+    virtual bool OpenTemplate(const std::string& path) = 0;
+    // The call a freshly opened report gets before its data is bound (its
+    // saved data is discarded); the result is not looked at.
+    virtual void DiscardSavedData() = 0;
+    // The report's rows become those of the report database table.
+    virtual bool BindTable(const std::string& table) = 0;
+    virtual bool SetParameter(const std::string& name, const std::string& value) = 0;
+    // Sorts the report by a field of its table.
+    virtual bool ApplySortChoice(const std::string& field) = 0;
+    // Prints one collated copy on the named printer, without a dialog.
+    virtual bool PrintOnPrinter(const std::string& printer) = 0;
+};
+
+// One row of the report types the database fill knows (types 0 to 14).
+struct ScheduledFillRow {
+    int type = 0;
+    // The fetch: the job's mailboxes, or none (0, -1, -1).
+    bool jobMailboxes = true;
+    // The fetch buffer; 0: the reply as a whole (the message status report).
+    size_t bufferSize = 0;
+    int slot = 0;                     // the database's record slot that takes the data
+    std::vector<std::string> tables;  // emptied in this order
+    const char* emptyKey = "";        // the key of the emptying failure's text
+    std::string boundTable;
+};
+// The row of a report type; null above 14.
+const ScheduledFillRow* FillRowOfType(int type);
+
+// A kind's table writer: writes the rows of its tables from the data in the
+// database's slot; 1 written, 0 not. failed counts the records it refused.
+using ScheduledTableWriter = std::function<int(CADODatabaseWrapper& db, uint32_t& failed)>;
+void SetScheduledTableWriter(int type, ScheduledTableWriter writer);
+ScheduledTableWriter GetScheduledTableWriter(int type);
+
+// The template parameters of a report type from the fetched data and the
+// job's mailboxes, in the order they are set ({name, text}).
+std::vector<std::pair<std::string, std::string>> ScheduledParameters(int type, const std::vector<uint8_t>& data,
+                                                                     int32_t firstMailbox, int32_t lastMailbox);
+// The stamp at the start of report data as "%d-%b-%Y %H:%M" (C locale);
+// empty when the data is shorter than the stamp.
+std::string ReportStampText(const std::vector<uint8_t>& data);
+
+struct ScheduledPrintServices {
+    // Fetches a report type's data (RequestReportIntoBuffer); 1 on success.
+    std::function<int(int32_t type, radurad::ReportOutput output, int32_t all, int32_t first, int32_t last)> fetch;
+    // The report database of a run (the report folder's file).
+    std::function<std::unique_ptr<CADODatabaseWrapper>()> openDatabase;
+    // A viewer without a window; null when none can be made.
+    std::function<std::unique_ptr<ScheduledReportViewer>()> makeViewer;
+    // The full path of a template file.
+    std::function<std::string(const std::string& templateFile)> templatePath;
+    radurad::MessageBoxService* boxes = nullptr;
+};
+
+// Refills the database for the job and binds it to the opened report; 1 or 0
+// (after its message box).
+int FillReportDatabase(ScheduledReportViewer& viewer, const CReportSchedule& job,
+                       const ScheduledPrintServices& services);
+// Opens, fills and prints; 1 when printed.
+int PrintScheduledReport(const CReportSchedule& job, const ScheduledPrintServices& services);
+
+}  // namespace reports

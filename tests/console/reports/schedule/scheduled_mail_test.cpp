@@ -1,0 +1,202 @@
+// The scheduled report mail: through the mail component (loaded by class id)
+// to a local SMTP server on loopback with STARTTLS and a login; the PDF copy
+// of a mail-only job attached and then deleted; every missing setting a
+// refusal that makes neither a component nor a file.
+#include "console/reports/schedule/scheduled_mail.h"
+#include "platform/dynlib.h"
+#include "platform/registry.h"
+#include "tests/mailsend/local_smtp.h"
+#include "tests/support/private_home.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using namespace reports;
+namespace com = platform::com;
+
+class console_reports_ScheduledMail : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test_support::UsePrivateHome();
+        ASSERT_EQ(com::RegisterServer(BREVANTO_MODULE), com::S_OK);
+        ASSERT_TRUE(m_module.open(BREVANTO_MODULE)) << m_module.error();
+        m_dir = mail_test::FreshDir("sched-mail");
+    }
+    void TearDown() override { std::filesystem::remove_all(m_dir); }
+
+    void TrustCertificate(const std::string& cert) {
+        platform::RegKey key;
+        ASSERT_EQ(platform::RegKey::open(platform::RegRoot::CurrentUser, brevanto::kSettingsKey, key, true),
+                  platform::RegResult::Ok);
+        key.setString("CAFile", cert);
+    }
+
+    // The services with a generation that writes a small PDF-like file.
+    ScheduledMailServices Services(const ReportMailSettings& settings) {
+        ScheduledMailServices s;
+        s.settings = settings;
+        s.defaultFolderPath = [this](const std::string& name) { return m_dir + "/Default/" + name; };
+        s.generatePdf = [this](uint16_t position, const CReportOutputOptions& c, const std::string& path) {
+            generated.push_back(path);
+            generatedPosition = position;
+            generatedFlags = c.flags;
+            std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+            std::ofstream(path, std::ios::binary) << "%PDF-1.4 report";
+        };
+        s.createMail = [this] {
+            componentsMade++;
+            com::ComPtr<brevanto::IEBrevanto> mail;
+            com::CreateInstance(brevanto::kCLSID_EBrevanto, nullptr, brevanto::kIID_IEBrevanto, mail.put());
+            return mail;
+        };
+        s.localTime = [] {
+            std::tm t{};
+            t.tm_year = 2026 - 1900, t.tm_mon = 2, t.tm_mday = 5, t.tm_hour = 14, t.tm_min = 7, t.tm_sec = 9;
+            return t;
+        };
+        return s;
+    }
+
+    static CReportSchedule Job(uint32_t action, const std::string& title) {
+        CReportSchedule job;
+        job.reportKind = action;
+        job.ReportTitle() = title;
+        job.EmailAddress() = "boss@example.com";
+        job.words[CReportSchedule::kKindPositionWord] = 4;
+        job.criteria.word2 = 1;
+        return job;
+    }
+
+    platform::DynLib m_module;
+    std::string m_dir;
+    std::vector<std::string> generated;
+    uint16_t generatedPosition = 0;
+    uint32_t generatedFlags = 0;
+    int componentsMade = 0;
+};
+
+TEST_F(console_reports_ScheduledMail, AMailOnlyJobSendsItsPdfCopyAndDeletesIt) {
+    SKIP_WITHOUT_AIOSMTPD();
+    std::string cert, key;
+    ASSERT_TRUE(mail_test::MakeCertificate(m_dir, cert, key));
+    TrustCertificate(cert);
+    mail_test::LocalSmtpServer server;
+    ASSERT_TRUE(server.start({cert, key, "reporter", "pa55 word"}));
+    const ReportMailSettings settings{"127.0.0.1", std::to_string(server.port()), "reporter", "pa55 word",
+                                      "unit@example.com"};
+
+    CReportSchedule job = Job(CReportSchedule::kMail, "Weekly");
+    ASSERT_EQ(MailScheduledReport(job, Services(settings)), 1);
+    const std::string pdf = m_dir + "/Default/Weekly.pdf";
+    ASSERT_EQ(generated, std::vector<std::string>{pdf});
+    EXPECT_EQ(generatedPosition, 4);
+    EXPECT_EQ(generatedFlags, CReportOutputOptions::kByPort);
+    EXPECT_EQ(job.ExportFile(), pdf) << "the copy's path becomes the job's export file";
+    EXPECT_FALSE(std::filesystem::exists(pdf)) << "the copy is deleted after the send";
+
+    const auto m = server.mail(1);
+    ASSERT_TRUE(m.has_value());
+    EXPECT_EQ(m->one("tls"), "1");
+    EXPECT_EQ(m->one("auth_user"), "reporter");
+    EXPECT_EQ(m->all("rcpt"), std::vector<std::string>{"boss@example.com"});
+    EXPECT_EQ(m->one("h:Subject"), "Automatically generated VBQ schedule file: Weekly");
+    EXPECT_EQ(m->one("h:From"), "VBQ Report Email Server <unit@example.com>");
+    EXPECT_EQ(m->all("att_name"), std::vector<std::string>{"Weekly.pdf"});
+    EXPECT_EQ(m->one("att_data"), "%PDF-1.4 report");
+    EXPECT_NE(m->one("html").find("Report Name: Weekly<BR>File attached to email: Weekly.pdf<BR>"
+                                  "Report was generated at: 3/5/2026  14:07:09"),
+              std::string::npos)
+        << m->one("html");
+}
+
+TEST_F(console_reports_ScheduledMail, AnExportedFileIsAttachedAndKept) {
+    SKIP_WITHOUT_AIOSMTPD();
+    std::string cert, key;
+    ASSERT_TRUE(mail_test::MakeCertificate(m_dir, cert, key));
+    TrustCertificate(cert);
+    mail_test::LocalSmtpServer server;
+    ASSERT_TRUE(server.start({cert, key, "reporter", "right"}));
+    const std::string exported = m_dir + "/monthly.csv";
+    std::ofstream(exported) << "a;b\n";
+    CReportSchedule job = Job(CReportSchedule::kExportMail, "Monthly");
+    job.ExportFile() = exported;
+    ReportMailSettings settings{"127.0.0.1", std::to_string(server.port()), "reporter", "right", "unit@example.com"};
+    ASSERT_EQ(MailScheduledReport(job, Services(settings)), 1);
+    EXPECT_TRUE(generated.empty()) << "the run exported already";
+    EXPECT_TRUE(std::filesystem::exists(exported));
+    const auto m = server.mail(1);
+    ASSERT_TRUE(m.has_value());
+    EXPECT_EQ(m->all("att_name"), std::vector<std::string>{"monthly.csv"});
+
+    // A refused login is a failure; the copy of a mail-only job still goes.
+    settings.password = "wrong";
+    CReportSchedule mailOnly = Job(CReportSchedule::kPrintMail, "Daily");
+    EXPECT_EQ(MailScheduledReport(mailOnly, Services(settings)), 0);
+    EXPECT_FALSE(std::filesystem::exists(m_dir + "/Default/Daily.pdf"));
+}
+
+TEST_F(console_reports_ScheduledMail, MissingSettingsOrNamesRefuseBeforeAnythingIsMade) {
+    const ReportMailSettings full{"127.0.0.1", "25", "reporter", "secret", "unit@example.com"};
+    struct Case {
+        const char* name;
+        void (*change)(ReportMailSettings&, CReportSchedule&);
+        bool pdfMade;
+        bool componentMade;
+    };
+    const Case cases[] = {
+        {"no server", [](ReportMailSettings& s, CReportSchedule&) { s.server.clear(); }, false, false},
+        {"no account", [](ReportMailSettings& s, CReportSchedule&) { s.account.clear(); }, false, false},
+        {"no password", [](ReportMailSettings& s, CReportSchedule&) { s.password.clear(); }, false, false},
+        {"no recipient", [](ReportMailSettings&, CReportSchedule& j) { j.EmailAddress().clear(); }, false, false},
+        {"no report name", [](ReportMailSettings&, CReportSchedule& j) { j.ReportTitle().clear(); }, false, false},
+        {"a report name that is a path", [](ReportMailSettings&, CReportSchedule& j) { j.ReportTitle() = "../x"; },
+         false, false},
+        {"export and mail without an export file",
+         [](ReportMailSettings&, CReportSchedule& j) {
+             j.reportKind = CReportSchedule::kExportMail;
+             j.ExportFile().clear();
+         },
+         false, false},
+        {"an export path without a folder",
+         [](ReportMailSettings&, CReportSchedule& j) {
+             j.reportKind = CReportSchedule::kExportMail;
+             j.ExportFile() = "bare.pdf";
+         },
+         false, true},
+        {"no sender", [](ReportMailSettings& s, CReportSchedule&) { s.sender.clear(); }, true, true},
+    };
+    for (const Case& c : cases) {
+        generated.clear();
+        componentsMade = 0;
+        ReportMailSettings settings = full;
+        CReportSchedule job = Job(CReportSchedule::kMail, "Weekly");
+        c.change(settings, job);
+        EXPECT_EQ(MailScheduledReport(job, Services(settings)), 0) << c.name;
+        EXPECT_EQ(!generated.empty(), c.pdfMade) << c.name;
+        EXPECT_EQ(componentsMade > 0, c.componentMade) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(m_dir + "/Default/Weekly.pdf")) << c.name << ": no copy left";
+    }
+}
+
+TEST_F(console_reports_ScheduledMail, SettingsAreStoredAndTheServerTakesItsPort) {
+    const ReportMailSettings s{"mail.example.com", "587", "reporter", "secret", "unit@example.com"};
+    ASSERT_TRUE(StoreReportMailSettings(s));
+    EXPECT_EQ(LoadReportMailSettings(), s);
+    struct Case {
+        const char *server, *port, *name;
+    };
+    const Case cases[] = {
+        {"mail.example.com", "", "mail.example.com"},
+        {"mail.example.com", "587", "mail.example.com:587"},
+        {"10.0.0.5", "25", "10.0.0.5:25"},
+        {"::1", "2525", "[::1]:2525"},
+        {"[::1]", "2525", "[::1]:2525"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(MailServerName({c.server, c.port, "", "", ""}), c.name) << c.server;
+}
+
+}  // namespace

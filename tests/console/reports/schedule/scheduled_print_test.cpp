@@ -1,0 +1,427 @@
+// The scheduled print: the report database refilled for the job's report
+// type (tables emptied, the kind's writer run, the main table bound, the
+// template parameters set) on a viewer without a window, and printed on the
+// job's printer; every failure ends with its message and nothing printed.
+#include "console/reports/schedule/engine_viewer.h"
+#include "outside/reportengine/report_engine.h"
+#include "console/reports/schedule/scheduled_print.h"
+#include "console/shell/message_box.h"
+#include "tests/support/qt_language.h"
+
+#include <QPrinter>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <stdlib.h>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace reports;
+
+class RecordingBoxes : public radurad::MessageBoxService {
+public:
+    int Show(const std::string& text, uint32_t) override {
+        shown.push_back(text);
+        return 1;
+    }
+    std::vector<std::string> shown;
+};
+
+class FakeViewer : public ScheduledReportViewer {
+public:
+    explicit FakeViewer(std::vector<std::string>& log) : m_log(log) {}
+    bool OpenTemplate(const std::string& path) override {
+        m_log.push_back("open:" + path);
+        return openOk;
+    }
+    void DiscardSavedData() override { m_log.push_back("discard"); }
+    bool BindTable(const std::string& table) override {
+        m_log.push_back("bind:" + table);
+        return true;
+    }
+    bool SetParameter(const std::string& name, const std::string& value) override {
+        m_log.push_back(name + "=" + value);
+        return true;
+    }
+    bool ApplySortChoice(const std::string& field) override {
+        m_log.push_back("sort:" + field);
+        return true;
+    }
+    bool PrintOnPrinter(const std::string& printer) override {
+        m_log.push_back("print:" + printer);
+        return true;
+    }
+    bool openOk = true;
+
+private:
+    std::vector<std::string>& m_log;
+};
+
+class console_reports_ScheduledPrint : public ::testing::Test {
+public:
+    void SetUp() override {
+        ASSERT_TRUE(testsupport::StartLanguage());
+        const char* base = std::getenv("XDG_CACHE_HOME");
+        if (m_dbPath.empty()) {
+            std::string dir = std::string(base && base[0] == '/' ? base : "/tmp");
+            std::filesystem::create_directories(dir);
+            dir += "/sched-print-XXXXXX";
+            ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+            m_dbPath = dir + "/report.db";
+        }
+        std::filesystem::remove(m_dbPath);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(m_dbPath.c_str(), &db), SQLITE_OK);
+        std::string sql;
+        for (int type = 0; type <= 14; ++type)
+            for (const std::string& t : FillRowOfType(type)->tables)
+                sql += "CREATE TABLE IF NOT EXISTS " + t + " (A INTEGER); INSERT INTO " + t + " VALUES (1);";
+        const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        ASSERT_EQ(rc, SQLITE_OK);
+        for (int type = 0; type <= 14; ++type) SetScheduledTableWriter(type, Writer(1, 0));
+    }
+    void TearDown() override {
+        for (int type = 0; type <= 14; ++type) SetScheduledTableWriter(type, {});
+        std::filesystem::remove_all(std::filesystem::path(m_dbPath).parent_path());
+    }
+
+    // A writer that stores one row in the type's bound table.
+    ScheduledTableWriter Writer(int result, uint32_t failures) {
+        return [this, result, failures](CADODatabaseWrapper&, uint32_t& failed) {
+            writerCalls++;
+            failed = failures;
+            return result;
+        };
+    }
+
+    ScheduledPrintServices Services() {
+        ScheduledPrintServices s;
+        s.fetch = [this](int32_t type, radurad::ReportOutput output, int32_t all, int32_t first, int32_t last) {
+            fetches.push_back({type, all, first, last});
+            if (!fetchOk) return 0;
+            for (size_t i = 0; i < data.size() && i < output.fixed.size(); ++i) output.fixed[i] = data[i];
+            if (output.whole) {
+                output.whole->Alloc(static_cast<unsigned>(data.size()));
+                for (size_t i = 0; i < data.size(); ++i) (*output.whole)[static_cast<int>(i)] = data[i];
+            }
+            return 1;
+        };
+        s.openDatabase = [this] {
+            databaseOpened = true;
+            auto db = std::make_unique<CADODatabaseWrapper>(&boxes);
+            db->OpenFile(m_dbPath);
+            return db;
+        };
+        s.makeViewer = [this] { return std::make_unique<FakeViewer>(log); };
+        s.templatePath = [](const std::string& name) { return "/reports/" + name; };
+        s.boxes = &boxes;
+        return s;
+    }
+
+    CReportSchedule Job(uint8_t type) {
+        CReportSchedule job;
+        job.criteria.byte2 = type;
+        job.criteria.word4 = 100;
+        job.criteria.word5 = 199;
+        job.criteria.word6 = 0;
+        job.Printer() = "Office";
+        job.TemplateFile() = "call_account_mbx3.rpt";
+        return job;
+    }
+
+    int Rows(const std::string& table) {
+        sqlite3* db = nullptr;
+        sqlite3_open(m_dbPath.c_str(), &db);
+        int n = -1;
+        sqlite3_exec(
+            db, ("SELECT COUNT(*) FROM " + table).c_str(),
+            [](void* p, int, char** v, char**) {
+                *static_cast<int*>(p) = std::atoi(v[0]);
+                return 0;
+            },
+            &n, nullptr);
+        sqlite3_close(db);
+        return n;
+    }
+
+    struct Fetch {
+        int32_t type, all, first, last;
+        bool operator==(const Fetch&) const = default;
+    };
+    std::string m_dbPath;
+    RecordingBoxes boxes;
+    std::vector<std::string> log;
+    std::vector<Fetch> fetches;
+    std::vector<uint8_t> data = std::vector<uint8_t>(64, 0);
+    bool fetchOk = true;
+    bool databaseOpened = false;
+    int writerCalls = 0;
+};
+
+TEST_F(console_reports_ScheduledPrint, EachReportTypeBindsItsTableAndSetsItsParameters) {
+    // The data start with the stamp 2007-01-15 08:30; the port usage data
+    // hold the full-line time 3661 s at byte 8.
+    data[0] = 7, data[1] = 1, data[2] = 15, data[3] = 8, data[4] = 30;
+    data[8] = 0x4D, data[9] = 0x0E;
+    struct Case {
+        uint8_t type;
+        uint32_t optionWord;
+        Fetch fetch;
+        std::vector<std::string> log;
+    };
+    const std::vector<std::string> open = {"open:/reports/call_account_mbx3.rpt", "discard"};
+    auto with = [&](std::vector<std::string> rest) {
+        std::vector<std::string> all = open;
+        all.insert(all.end(), rest.begin(), rest.end());
+        all.push_back("print:Office");
+        return all;
+    };
+    const Case cases[] = {
+        {0, 0, {0, 0, 100, 199}, with({"bind:TMbxInfoReport", "P_SMailbox=100", "P_EMailbox=199"})},
+        {1,
+         0,
+         {1, 0, 100, 199},
+         with({"bind:TCallAccountReport", "P_SDate=15-Jan-2007 08:30", "P_SMailbox=100", "P_EMailbox=199"})},
+        {2, 0, {2, 0, -1, -1}, with({"bind:TPortUsageReport", "P_SDate=15-Jan-2007 08:30", "P_FullLineTime=01:01:01"})},
+        {3, 0, {3, 0, -1, -1}, with({"bind:THddUsageReport", "P_SDate=15-Jan-2007 08:30"})},
+        {5,
+         0,
+         {5, 0, 100, 199},
+         with({"bind:TFaxCallReport", "P_SDate=", "P_EDate=", "P_SMailbox=100", "P_EMailbox=199"})},
+        {8,
+         0,
+         {8, 0, 100, 199},
+         with({"bind:TMessageStatusReport", "P_SDate=", "P_EDate=", "P_SMailbox=100", "P_EMailbox=199"})},
+        {10,
+         0,
+         {10, 0, 100, 199},
+         with({"bind:TSecurityInfoReport", "Start_Date=", "Mailbox_Start=100", "Mailbox_Stop=199"})},
+        {11, 0, {11, 0, 100, 199}, with({"bind:THourlyStatisticsReport", "Records_From=15-Jan-2007 08:30"})},
+        {12, 0, {12, 0, 100, 199}, with({"bind:TEmailInfoReport", "From_Date=01/15/07"})},
+        {13, 1, {13, 0, 100, 199}, with({"bind:TMbxAssignReport", "sort:Own_First_No"})},
+        {13, 2, {13, 0, 100, 199}, with({"bind:TMbxAssignReport", "sort:COS_No"})},
+        {13, 3, {13, 0, 100, 199}, with({"bind:TMbxAssignReport"})},
+        {14, 0, {14, 0, 100, 199}, with({"bind:TCOSAssignReport"})},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        log.clear();
+        fetches.clear();
+        CReportSchedule job = Job(c.type);
+        job.criteria.word3 = c.optionWord;
+        EXPECT_EQ(PrintScheduledReport(job, Services()), 1) << int(c.type);
+        EXPECT_EQ(log, c.log) << int(c.type);
+        ASSERT_EQ(fetches.size(), 1u) << int(c.type);
+        EXPECT_EQ(fetches[0], c.fetch) << int(c.type);
+        for (const std::string& t : FillRowOfType(c.type)->tables) EXPECT_EQ(Rows(t), 0) << t << " emptied";
+        EXPECT_TRUE(boxes.shown.empty()) << int(c.type);
+    }
+}
+
+TEST_F(console_reports_ScheduledPrint, FailuresEndWithTheirMessageAndNothingPrinted) {
+    const std::string tail = "of the report database.";
+    struct Case {
+        const char* name;
+        uint8_t type;
+        void (*arrange)(console_reports_ScheduledPrint&);
+        int result;
+        std::vector<std::string> boxes;
+        bool printed;
+    };
+    const Case cases[] = {
+        {"the system service report has no data", 15, [](console_reports_ScheduledPrint&) {}, 1, {}, true},
+        {"a failed fetch shows nothing here",
+         1,
+         [](console_reports_ScheduledPrint& t) { t.fetchOk = false; },
+         0,
+         {},
+         false},
+        {"the writer refuses",
+         4,
+         [](console_reports_ScheduledPrint& t) { SetScheduledTableWriter(4, t.Writer(0, 0)); },
+         0,
+         {"Cannot write the report data into the table TMbxUsageReport " + tail},
+         false},
+        {"no writer for the kind",
+         6,
+         [](console_reports_ScheduledPrint&) { SetScheduledTableWriter(6, {}); },
+         0,
+         {"Cannot write the report data into the table TCallHandlingStatisticsReport " + tail},
+         false},
+        {"records refused by the mailbox information writer: shown, still printed",
+         0,
+         [](console_reports_ScheduledPrint& t) { SetScheduledTableWriter(0, t.Writer(1, 3)); },
+         1,
+         {"Errors occured during records inserting in TMbxInfoReport " + tail},
+         true},
+        {"a custom service table that cannot be emptied is named",
+         7,
+         [](console_reports_ScheduledPrint& t) {
+             sqlite3* db = nullptr;
+             sqlite3_open(t.m_dbPath.c_str(), &db);
+             sqlite3_exec(db, "DROP TABLE TKeypadOperation", nullptr, nullptr, nullptr);
+             sqlite3_close(db);
+         },
+         0,
+         {"<db>", "Cannot empty the report table TKeypadOperation " + tail},
+         false},
+        {"the message status info table stands alone in its message",
+         8,
+         [](console_reports_ScheduledPrint& t) {
+             sqlite3* db = nullptr;
+             sqlite3_open(t.m_dbPath.c_str(), &db);
+             sqlite3_exec(db, "DROP TABLE TMsgStatusInfo", nullptr, nullptr, nullptr);
+             sqlite3_close(db);
+         },
+         0,
+         {"<db>", "Cannot empty the message status information table of the report database."},
+         false},
+        {"a missing database fails at its first table",
+         9,
+         [](console_reports_ScheduledPrint& t) { std::filesystem::remove(t.m_dbPath); },
+         0,
+         {"<db>", "Cannot empty the report table TSubscriberStatusReport " + tail},
+         false},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        log.clear();
+        boxes.shown.clear();
+        fetchOk = true;
+        c.arrange(*this);
+        EXPECT_EQ(PrintScheduledReport(Job(c.type), Services()), c.result) << c.name;
+        // The database's own messages come first ("<db>": any text).
+        std::vector<std::string> shown = boxes.shown;
+        if (!c.boxes.empty() && c.boxes.front() == "<db>") {
+            ASSERT_GE(shown.size(), 2u) << c.name;
+            shown.erase(shown.begin(), shown.end() - 1);
+            EXPECT_EQ(shown, std::vector<std::string>(c.boxes.begin() + 1, c.boxes.end())) << c.name;
+        } else {
+            EXPECT_EQ(shown, c.boxes) << c.name;
+        }
+        EXPECT_EQ(!log.empty() && log.back() == "print:Office", c.printed) << c.name;
+    }
+}
+
+TEST_F(console_reports_ScheduledPrint, NeitherUnitNorDatabaseForTypesWithoutData) {
+    EXPECT_EQ(PrintScheduledReport(Job(15), Services()), 1);
+    EXPECT_TRUE(fetches.empty());
+    EXPECT_FALSE(databaseOpened);
+    fetchOk = false;
+    EXPECT_EQ(PrintScheduledReport(Job(3), Services()), 0);
+    EXPECT_FALSE(databaseOpened) << "a failed fetch leaves the database alone";
+    EXPECT_EQ(Rows("THddUsageReport"), 1);
+}
+
+TEST(console_reports_ScheduledPrintStamp, StampTexts) {
+    struct Case {
+        std::vector<uint8_t> data;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{7, 1, 15, 8, 30}, "15-Jan-2007 08:30"},
+        {{26, 12, 1, 23, 59}, "01-Dec-2026 23:59"},
+        {{26, 13, 1, 0, 0}, ""},
+        {{26, 0, 1, 0, 0}, ""},
+        {{26, 1, 1}, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ReportStampText(c.data), c.text);
+}
+
+// The report engine's own viewer: a mailbox assignment job refilled, sorted
+// by its option word, given its parameters and printed as a PDF.
+class console_reports_ScheduledEnginePrint : public console_reports_ScheduledPrint {
+protected:
+    void SetUp() override {
+        console_reports_ScheduledPrint::SetUp();
+        testsupport::App();
+        const std::string dir = std::filesystem::path(m_dbPath).parent_path().string();
+        m_template = dir + "/mbx_assign3.rpt";
+        std::ofstream(m_template) << R"({
+  "format": "reng-template", "version": 1, "name": "Assignments",
+  "tables": [ { "name": "TMbxAssignReport", "fields": [
+      { "name": "Own_First_No", "type": "integer" }, { "name": "COS_No", "type": "integer" } ] } ],
+  "sort": [ { "field": "{TMbxAssignReport.Own_First_No}" } ],
+  "areas": [ { "kind": "details", "sections": [ { "height": 16, "objects": [
+      { "type": "field", "name": "Mbx", "rect": [0, 0, 80, 14], "value": "{TMbxAssignReport.Own_First_No}" },
+      { "type": "field", "name": "Cos", "rect": [90, 0, 80, 14], "value": "{TMbxAssignReport.COS_No}" } ] } ] } ]
+})";
+        m_pdf = dir + "/printed.pdf";
+        sqlite3* db = nullptr;
+        sqlite3_open(m_dbPath.c_str(), &db);
+        const int rc = sqlite3_exec(db,
+                                    "DROP TABLE TMbxAssignReport; CREATE TABLE TMbxAssignReport (Own_First_No INTEGER, "
+                                    "COS_No INTEGER); INSERT INTO TMbxAssignReport VALUES (9, 1);",
+                                    nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        ASSERT_EQ(rc, SQLITE_OK);
+        // The writer: three mailboxes in the order the unit sent them.
+        SetScheduledTableWriter(13, [](CADODatabaseWrapper& db, uint32_t&) {
+            auto rows = db.OpenTable("TMbxAssignReport");
+            for (auto [mbx, cos] : {std::pair{300, 1}, {100, 3}, {200, 2}}) {
+                rows->AddNew();
+                rows->PutField("Own_First_No", mbx);
+                rows->PutField("COS_No", cos);
+            }
+            return rows->Update() ? 1 : 0;
+        });
+    }
+    std::string m_template, m_pdf;
+};
+
+TEST_F(console_reports_ScheduledEnginePrint, TheReportIsPrintedFromTheRefilledDatabase) {
+    struct Case {
+        uint32_t optionWord;
+        std::vector<std::string> cos;
+    };
+    // Option word 2 sorts by class of service; 3 keeps the template's order
+    // (the mailbox number).
+    const Case cases[] = {{2, {"1", "2", "3"}}, {3, {"3", "2", "1"}}};
+    for (const Case& c : cases) {
+        std::filesystem::remove(m_pdf);
+        EngineScheduledViewer* used = nullptr;
+        ScheduledPrintServices s = Services();
+        s.templatePath = [this](const std::string&) { return m_template; };
+        s.makeViewer = [this, &used] {
+            auto v = std::make_unique<EngineScheduledViewer>(
+                [this](const std::string& name) {
+                    EXPECT_EQ(name, "PDF");
+                    auto printer = std::make_unique<QPrinter>();
+                    printer->setOutputFormat(QPrinter::PdfFormat);
+                    printer->setOutputFileName(QString::fromStdString(m_pdf));
+                    return printer;
+                },
+                m_dbPath);
+            used = v.get();
+            return v;
+        };
+        CReportSchedule job = Job(13);
+        job.Printer() = "PDF";
+        job.criteria.word3 = c.optionWord;
+        // The viewer goes with the print: what it printed is read from the PDF's size
+        // and from a second viewer on the same database.
+        ASSERT_EQ(PrintScheduledReport(job, s), 1) << c.optionWord;
+        EXPECT_GT(std::filesystem::file_size(m_pdf), 100u) << c.optionWord;
+        EngineScheduledViewer check({}, m_dbPath);
+        ASSERT_TRUE(check.OpenTemplate(m_template));
+        ASSERT_TRUE(check.BindTable("TMbxAssignReport"));
+        if (c.optionWord == 2) ASSERT_TRUE(check.ApplySortChoice("COS_No"));
+        std::vector<std::string> cos;
+        for (const auto& row : check.Report()->MainView().Records().texts) cos.push_back(row.at(1));
+        EXPECT_EQ(cos, c.cos) << c.optionWord;
+    }
+    // A template that is not there prints nothing.
+    ScheduledPrintServices s = Services();
+    s.templatePath = [](const std::string&) { return std::string("/nonexistent/t.rpt"); };
+    s.makeViewer = [] { return std::make_unique<EngineScheduledViewer>(); };
+    EXPECT_EQ(PrintScheduledReport(Job(13), s), 0);
+}
+
+}  // namespace
