@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include <algorithm>
@@ -13,8 +14,6 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
-
-#include <unistd.h>
 
 namespace reng {
 
@@ -28,8 +27,11 @@ QString Q(const std::string& s) {
     return QString::fromStdString(s);
 }
 
+// Below the user's own cache folder, which no other user can prepare.
 std::string DefaultApplicationFolder() {
-    return (QDir::tempPath() + QStringLiteral("/report-exports-") + QString::number(getuid())).toStdString();
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.cache");
+    return (base + QStringLiteral("/report-exports")).toStdString();
 }
 
 }  // namespace

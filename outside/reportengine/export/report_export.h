@@ -62,8 +62,8 @@ std::string ExportTargetPath(const ExportOptions& options);
 using DocumentOpener = std::function<bool(const std::string& path)>;
 DocumentOpener SetDocumentOpener(DocumentOpener opener);
 // The folder of destination-application exports given as a bare name;
-// empty restores the default (a private folder below the system's
-// temporary folder).
+// empty restores the default (a private folder "report-exports" in the
+// user's cache folder).
 void SetApplicationExportFolder(std::string folder);
 std::string ApplicationExportFolder();
 
