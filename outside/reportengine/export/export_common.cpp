@@ -137,10 +137,10 @@ std::vector<std::string> PageTextLines(const RenderedPage& page) {
     long lastTop = 0;
     bool first = true;
     for (auto& [top, items] : rows) {
-        // Blank lines keep the vertical distance between rows (one line per
-        // line of text height).
+        // Blank lines keep larger vertical distances between rows (one line
+        // per height of the row's first item).
         if (!first) {
-            const double height = std::max(8.0, items.front()->font.pointSize * 1.2);
+            const double height = std::max({8.0, items.front()->font.pointSize * 1.2, items.front()->rect.height()});
             const long gaps = std::lround((top - lastTop) / height) - 1;
             for (long g = 0; g < std::min(gaps, 5L); ++g) lines.emplace_back();
         }
