@@ -4,6 +4,8 @@
 
 #include "outside/reportengine/report_engine.h"
 
+#include <QByteArray>
+
 #include <string>
 #include <vector>
 
@@ -45,7 +47,14 @@ void WritePdf(View& view, const std::string& title, const ExportOptions& options
 void WriteHtml(View& view, const std::string& title, const ExportOptions& options);
 void WriteXml(View& view, const std::string& title, const ExportOptions& options);
 
+// The spreadsheet workbook (version 8) of the records, and the compound
+// document file that carries one stream.
+QByteArray SpreadsheetWorkbook(const DetailRecords& records, const ExportOptions& options, const std::string& title);
+QByteArray CompoundFile(const char* streamName, QByteArray stream);
+void WriteSpreadsheet(View& view, const std::string& title, const ExportOptions& options);
+
 void ExportRecords(Report& report, const ExportOptions& options);
+void ExportSpreadsheet(Report& report, const ExportOptions& options);
 void ExportPages(Report& report, const ExportOptions& options);
 void ExportPdf(Report& report, const ExportOptions& options);
 void ExportHtml(Report& report, const ExportOptions& options);

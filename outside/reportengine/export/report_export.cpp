@@ -108,6 +108,8 @@ void RegisterBuiltInExporters() {
         for (int f :
              {export_format::kText, export_format::kPaginatedText, export_format::kRichText, export_format::kRichText2})
             RegisterExporter(f, ExportPages);
+        RegisterExporter(export_format::kSpreadsheet8, exporting::ExportSpreadsheet);
+        RegisterExporter(export_format::kSpreadsheet8Extended, exporting::ExportSpreadsheet);
         RegisterExporter(export_format::kPdf, exporting::ExportPdf);
         RegisterExporter(export_format::kHtml32, exporting::ExportHtml);
         RegisterExporter(export_format::kHtml40, exporting::ExportHtml);

@@ -19,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <map>
+
 #include <unistd.h>
 
 namespace {
@@ -366,8 +369,8 @@ TEST_F(Exporters, ApplicationDestinationOpensTheFileFromItsOwnFolder) {
 }
 
 TEST_F(Exporters, FormatsWithoutAWriterAreRefused) {
-    for (int code : {14, 18, 19, 20, 21, 22, 23, 27, 28, 29, 30}) EXPECT_FALSE(reng::HasExporter(code)) << code;
-    for (int code : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 24, 31, 32, 33, 34, 35, 36})
+    for (int code : {14, 18, 19, 20, 21, 22, 23, 27, 28}) EXPECT_FALSE(reng::HasExporter(code)) << code;
+    for (int code : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 24, 29, 30, 31, 32, 33, 34, 35, 36})
         EXPECT_TRUE(reng::HasExporter(code)) << code;
     EXPECT_THROW(Export(fmt::kCommaSeparated, "x.csv", [](ExportOptions& o) { o.diskFileName.clear(); }),
                  reng::EngineError);
@@ -428,6 +431,69 @@ TEST_F(Exporters, ExportIntoAReadOnlyFolderFailsWithoutAFile) {
     }
     EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+uint16_t U16(const QByteArray& b, int at) {
+    return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8);
+}
+uint32_t U32(const QByteArray& b, int at) {
+    return U16(b, at) | static_cast<uint32_t>(U16(b, at + 2)) << 16;
+}
+
+// The records of a workbook stream from its start: (type, data).
+std::vector<std::pair<uint16_t, QByteArray>> BiffRecords(const QByteArray& stream, int from) {
+    std::vector<std::pair<uint16_t, QByteArray>> out;
+    for (int at = from; at + 4 <= stream.size();) {
+        const uint16_t type = U16(stream, at);
+        const uint16_t length = U16(stream, at + 2);
+        out.emplace_back(type, stream.mid(at + 4, length));
+        at += 4 + length;
+        if (type == 0x000A) break;
+    }
+    return out;
+}
+
+TEST_F(Exporters, SpreadsheetIsAWorkbookStreamInACompoundFile) {
+    const QByteArray file =
+        Export(fmt::kSpreadsheet8Extended, "out.xls", [](ExportOptions& o) { o.excelColumnHeadings = true; });
+    ASSERT_TRUE(file.startsWith(QByteArray::fromHex("D0CF11E0A1B11AE1")));
+    ASSERT_EQ(file.size() % 512, 0);
+    // The directory names the one stream; its chain starts behind the directory.
+    const uint32_t dirSector = U32(file, 0x30);
+    const int dir = 512 + static_cast<int>(dirSector) * 512;
+    EXPECT_EQ(file.mid(dir + 128, 16), QByteArray("W\0o\0r\0k\0b\0o\0o\0k\0", 16));
+    const int stream = 512 + static_cast<int>(U32(file, dir + 128 + 116)) * 512;
+
+    const auto globals = BiffRecords(file, stream);
+    ASSERT_FALSE(globals.empty());
+    EXPECT_EQ(globals.front().first, 0x0809);
+    EXPECT_EQ(U16(globals.front().second, 2), 0x0005);
+    uint32_t sheetAt = 0;
+    for (const auto& [type, data] : globals)
+        if (type == 0x0085) sheetAt = U32(data, 0);
+    ASSERT_GT(sheetAt, 0u);
+
+    // The heading row, then one row per record: numbers as numbers, texts as texts.
+    std::map<std::pair<int, int>, QString> cells;
+    for (const auto& [type, data] : BiffRecords(file, stream + static_cast<int>(sheetAt))) {
+        if (type != 0x0203 && type != 0x0204) continue;
+        const std::pair<int, int> at{U16(data, 0), U16(data, 2)};
+        if (type == 0x0203) {
+            double v;
+            std::memcpy(&v, data.constData() + 6, 8);
+            cells[at] = QString::number(v);
+        } else if (type == 0x0204) {
+            const int count = U16(data, 6);
+            EXPECT_EQ(data[8], 1);
+            cells[at] = QString(reinterpret_cast<const QChar*>(data.constData() + 9), count);
+        }
+    }
+    EXPECT_EQ(cells[std::make_pair(0, 1)], "NameField");
+    EXPECT_EQ(cells[std::make_pair(1, 0)], "1");
+    EXPECT_EQ(cells[std::make_pair(3, 1)], "say \"hi\"");
+    EXPECT_EQ(cells[std::make_pair(6, 1)], QString::fromUtf8("M\xC3\xBCller"));
+    EXPECT_EQ(cells[std::make_pair(12, 2)], "14814");
+    EXPECT_EQ(cells.size(), 3u + 12u * 3u);
 }
 
 }  // namespace

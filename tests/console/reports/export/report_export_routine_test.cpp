@@ -245,7 +245,7 @@ TEST_F(ExportRoutine, FormatsTheRendererRefusesEndWithTheFailureText) {
         {21, {"export", "save"}, "Spreadsheet 5.0 (*.xls)"},
         {22, {"export", "formatoptions", "save"}, "Spreadsheet 5.0 (*.xls)"},
         {27, {"export", "save"}, "Spreadsheet 7.0 (*.xls)"},
-        {30, {"export", "formatoptions", "save"}, "Spreadsheet 8.0 (*.xls)"},
+        {28, {"export", "formatoptions", "save"}, "Spreadsheet 7.0 (*.xls)"},
         {14, {"export", "save"}, "Word-processor documents (*.doc)"},
     };
     for (const Case& c : cases) {
