@@ -1,0 +1,205 @@
+#include "console/reports/qt/export_file_dialogs_qt.h"
+
+#include "console/text/qt/qt_translate.h"
+#include "console/text/text_lookup.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileSystemModel>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace reports::exporting {
+
+namespace {
+
+constexpr const char* kHtmlSection = "REPORTS.ExportOptHTML";
+constexpr const char* kXmlSection = "REPORTS.ExportOptXML";
+constexpr const char* kOptSection = "REPORTS.ExportOpt";
+
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+QString T(const char* section, const char* key) {
+    return Q(text::GetSectionText(section, key));
+}
+
+QLabel* Label(QWidget* parent, const QString& text, bool wrap = false) {
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(wrap);
+    return label;
+}
+
+QLineEdit* DigitsEdit(QWidget* parent) {
+    auto* edit = new QLineEdit(parent);
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+    return edit;
+}
+
+}  // namespace
+
+ExportFileDialogWidget::ExportFileDialogWidget(CExportFileDialog& logic, QWidget* parent)
+    : QDialog(parent), m_logic(logic) {
+    const bool html = logic.IsHtml();
+    const char* section = html ? kHtmlSection : kXmlSection;
+    setWindowTitle(T(section, html ? "IDOptHTMLTitle" : "IDOptXMLTitle"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Label(this, T(section, html ? "IDOptHTMLHeading" : "IDOptXMLHeading"), true));
+
+    auto* grid = new QGridLayout;
+    int row = 0;
+    m_dirName = new QLineEdit(this);
+    grid->addWidget(Label(this, T(section, html ? "IDOptHTMLDirName" : "IDOptXMLDirName")), row, 0);
+    grid->addWidget(m_dirName, row++, 1);
+    m_baseName = new QLineEdit(this);
+    grid->addWidget(Label(this, T(html ? kHtmlSection : kXmlSection, html ? "IDOptBaseName" : "IDOptXMLBaseName")), row,
+                    0);
+    grid->addWidget(m_baseName, row++, 1);
+
+    // The folder list; the system's drive list has no counterpart here.
+    m_model = new QFileSystemModel(this);
+    m_model->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+    m_model->setRootPath(QDir::rootPath());
+    m_folders = new QTreeView(this);
+    m_folders->setModel(m_model);
+    for (int c = 1; c < m_model->columnCount(); ++c) m_folders->hideColumn(c);
+    m_folders->header()->hide();
+    m_folders->setMinimumHeight(160);
+    grid->addWidget(m_folders, row++, 0, 1, 2);
+
+    if (html)
+        BuildHtml(grid, row);
+    else
+        BuildXml(grid, row);
+    layout->addLayout(grid);
+
+    auto* noteFrame = new QFrame(this);
+    noteFrame->setFrameShape(QFrame::StyledPanel);
+    auto* noteLayout = new QVBoxLayout(noteFrame);
+    noteLayout->addWidget(Label(noteFrame, T(section, html ? "IDOptHTMLNote" : "IDOptXMLNote"), true));
+    layout->addWidget(noteFrame);
+
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* ok = buttons->addButton(T(kOptSection, "IDOptOK"), QDialogButtonBox::AcceptRole);
+    QPushButton* cancel = buttons->addButton(T(kOptSection, "IDOptCancel"), QDialogButtonBox::RejectRole);
+    text::SetControlId(ok, 1);
+    text::SetControlId(cancel, 2);
+    ok->setDefault(true);
+    connect(buttons, &QDialogButtonBox::accepted, this, &ExportFileDialogWidget::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &ExportFileDialogWidget::reject);
+    layout->addWidget(buttons);
+    setMinimumWidth(520);
+
+    // The preset name and folder.
+    const std::string preset = logic.GetPathName();
+    m_baseName->setText(Q(PathFileName(preset)));
+    QString start = Q(logic.InitialFolder());
+    if (start.isEmpty() && preset.find('/') != std::string::npos) start = Q(PathFolder(preset));
+    SetCurrentFolder(start.isEmpty() ? QDir::homePath() : start);
+}
+
+void ExportFileDialogWidget::BuildHtml(QGridLayout* grid, int& row) {
+    auto& html = static_cast<CHtmlExportFileDialog&>(m_logic);
+    const CHtmlExportFileDialog::Controls initial = html.InitialControls();
+    m_navigator = new QCheckBox(T(kHtmlSection, "IDOptNav"), this);
+    m_separate = new QCheckBox(T(kHtmlSection, "IDOptSeparate"), this);
+    m_navigator->setChecked(initial.pageNavigator);
+    m_separate->setChecked(initial.separatePages);
+    grid->addWidget(m_navigator, row++, 0, 1, 2);
+    grid->addWidget(m_separate, row++, 0, 1, 2);
+
+    auto* range = new QGroupBox(T(kHtmlSection, "IDOptHTMLRange"), this);
+    m_all = new QRadioButton(T(kHtmlSection, "IDOptHTMLRangeAll"), range);
+    m_pages = new QRadioButton(T(kHtmlSection, "IDOptHTMLRangePage"), range);
+    m_first = DigitsEdit(range);
+    m_last = DigitsEdit(range);
+    m_fromLabel = Label(range, T(kHtmlSection, "IDOptHTMLRangeFrom"));
+    m_toLabel = Label(range, T(kHtmlSection, "IDOptHTMLRangeTo"));
+    auto* rangeGrid = new QGridLayout(range);
+    rangeGrid->addWidget(m_all, 0, 0, 1, 5);
+    rangeGrid->addWidget(m_pages, 1, 0);
+    rangeGrid->addWidget(m_fromLabel, 1, 1);
+    rangeGrid->addWidget(m_first, 1, 2);
+    rangeGrid->addWidget(m_toLabel, 1, 3);
+    rangeGrid->addWidget(m_last, 1, 4);
+    grid->addWidget(range, row++, 0, 1, 2);
+
+    m_all->setChecked(initial.allPages);
+    m_first->setText(Q(initial.firstPage));
+    m_last->setText(Q(initial.lastPage));
+    m_dirName->setText(Q(initial.directoryName));
+    EnablePages(false);
+    connect(m_all, &QRadioButton::clicked, this, [this] { EnablePages(false); });
+    connect(m_pages, &QRadioButton::clicked, this, [this] { EnablePages(true); });
+}
+
+void ExportFileDialogWidget::BuildXml(QGridLayout* grid, int& row) {
+    auto& xml = static_cast<CXmlExportFileDialog&>(m_logic);
+    m_validation = new QLineEdit(this);
+    m_validation->setEnabled(false);
+    grid->addWidget(Label(this, T(kXmlSection, "IDOptXMLValidation")), row, 0);
+    grid->addWidget(m_validation, row++, 1);
+    grid->addWidget(Label(this, T(kXmlSection, "IDPOtXMLFooter"), true), row++, 0, 1, 2);
+    m_validation->setText(Q(xml.m_options.validationType));
+    m_dirName->setText(Q(xml.m_options.directoryName));
+}
+
+void ExportFileDialogWidget::EnablePages(bool on) {
+    m_first->setEnabled(on);
+    m_last->setEnabled(on);
+}
+
+QString ExportFileDialogWidget::CurrentFolder() const {
+    const QModelIndex index = m_folders->currentIndex();
+    return index.isValid() ? m_model->filePath(index) : QDir::homePath();
+}
+
+void ExportFileDialogWidget::SetCurrentFolder(const QString& folder) {
+    const QModelIndex index = m_model->index(folder);
+    if (!index.isValid()) return;
+    m_folders->setCurrentIndex(index);
+    m_folders->scrollTo(index);
+}
+
+void ExportFileDialogWidget::accept() {
+    // The options are taken at every OK, before the name is checked.
+    if (m_logic.IsHtml()) {
+        CHtmlExportFileDialog::Controls c;
+        c.allPages = m_all->isChecked();
+        c.firstPage = m_first->text().toStdString();
+        c.lastPage = m_last->text().toStdString();
+        c.pageNavigator = m_navigator->isChecked();
+        c.separatePages = m_separate->isChecked();
+        c.directoryName = m_dirName->text().toStdString();
+        if (!static_cast<CHtmlExportFileDialog&>(m_logic).OnOkCommand(c)) return;
+    } else {
+        static_cast<CXmlExportFileDialog&>(m_logic).OnOkCommand(m_validation->text().toStdString(),
+                                                                m_dirName->text().toStdString());
+    }
+    const QString name = m_baseName->text().trimmed();
+    if (name.isEmpty() || name.contains(QLatin1Char('/'))) return;
+    const QString path = QDir(CurrentFolder()).filePath(name);
+    if (!m_logic.TryAccept(path.toStdString())) return;
+    QDialog::accept();
+}
+
+void InstallExportFileDialogRunner(std::function<QWidget*()> parent) {
+    CExportFileDialog::SetRunner([parent = std::move(parent)](CExportFileDialog& dialog) {
+        ExportFileDialogWidget widget(dialog, parent ? parent() : nullptr);
+        return widget.exec() == QDialog::Accepted ? 1 : 2;
+    });
+}
+
+}  // namespace reports::exporting
