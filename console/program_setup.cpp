@@ -29,7 +29,13 @@
 #include "console/editors/ports/qt/port_trunk_page_widget.h"
 #include "console/editors/system/qt/system_parameter_page_widget.h"
 #include "console/reports/report_startup.h"
+#include "console/reports/export/report_event_sink.h"
 #include "console/reports/kinds/port_common.h"
+#include "console/reports/qt/export_ui_qt.h"
+#include "console/reports/report_base_engine.h"
+#include "console/reports/viewer/report_viewer.h"
+
+#include <QApplication>
 #include "console/reports/qt/page_reports_widgets.h"
 #include "console/reports/qt/preview_dialog.h"
 #include "console/schema/validate_params.h"
@@ -159,6 +165,17 @@ void InstallOnce() {
     // A value a control refuses is shown in a message box over the active window.
     static QtMessageBoxService controlBoxes;
     ::controls::SetControlsMessageBoxes(&controlBoxes);
+    // A report's queued parameters reach its template before the first page
+    // is made (without the information box the event would show: it would
+    // stop every preview and every unattended scheduled print).
+    reports::SetReportEventSinkFactory([](reports::CReport& report) -> std::shared_ptr<reng::IReportEvents> {
+        return std::make_shared<reports::CReportEventSink>(&report.Parameters(), std::weak_ptr<reng::Report>{},
+                                                           nullptr);
+    });
+    // The preview's export command.
+    reports::SetReportExportRoutine([](reng::Report& report, const std::string& reportFileName) {
+        reports::exporting::RunReportExport(QApplication::activeWindow(), &report, reportFileName, controlBoxes);
+    });
 }
 
 CDocumentValidationHost& ValidationHost() {

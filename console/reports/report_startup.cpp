@@ -6,6 +6,9 @@
 #include "console/reports/kinds/custom_report.h"
 #include "console/reports/kinds/mbxinfo_report.h"
 #include "console/reports/kinds/port_reports.h"
+#include "console/reports/label_hooks.h"
+#include "console/reports/page/criteria_services.h"
+#include "console/reports/report_base_engine.h"
 #include "console/reports/report_fields.h"
 #include "console/reports/tables/hourly_tables.h"
 
@@ -52,6 +55,10 @@ void InitReportKinds() {
         // InitReportBaseTexts of the criteria services, the table rows and
         // the report base.
         InitAnonymousDBWriteError();
+        InitReportTexts();
+        InitReportBaseTexts();
+        // The label hooks of the report data (suffixes, short words, font sizes).
+        RegisterLabelHooks();
         // The members of personal distribution lists are named from the
         // document's mailboxes.
         SetMailboxNameLookup(ActiveDocumentMailboxNames);

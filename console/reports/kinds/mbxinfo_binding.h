@@ -5,6 +5,7 @@
 
 #include "console/reports/kinds/custom_data.h"
 #include "console/reports/kinds/mbxinfo_sources.h"
+#include "console/reports/report_base_engine.h"
 #include "outside/reportengine/report_engine.h"
 
 #include <map>
