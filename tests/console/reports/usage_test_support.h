@@ -1,0 +1,68 @@
+// What the usage and status report tests share: a report database of the
+// test's own with the tables of these reports, and a message box recorder.
+#pragma once
+
+#include "console/reports/report_database.h"
+#include "console/reports/tables/status_tables.h"
+#include "console/reports/tables/usage_tables.h"
+#include "console/shell/message_box.h"
+#include "console/shell/messages.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace usagetest {
+
+struct Boxes : radurad::MessageBoxService {
+    int Show(const std::string& text, uint32_t type) override {
+        shown.push_back({text, type});
+        return radurad::mb::kIdOk;
+    }
+    std::vector<std::pair<std::string, uint32_t>> shown;
+};
+
+class ReportDatabaseTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        const char* cache = std::getenv("XDG_CACHE_HOME");
+        const std::string home =
+            std::string(cache ? cache : "/tmp") + "/" + info->test_suite_name() + "." + info->name();
+        ::setenv("XDG_DATA_HOME", home.c_str(), 1);
+        path = reports::GetDatabasePath(reports::kReportDatabaseFile);
+        std::filesystem::remove(path);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, reports::kUsageTablesSchema, nullptr, nullptr, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, reports::kStatusTablesSchema, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    // The rows of a query as text ("NULL" for NULL).
+    std::vector<std::vector<std::string>> Rows(const std::string& sql) {
+        sqlite3* db = nullptr;
+        sqlite3_open(path.c_str(), &db);
+        sqlite3_stmt* s = nullptr;
+        std::vector<std::vector<std::string>> rows;
+        EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        while (s && sqlite3_step(s) == SQLITE_ROW) {
+            std::vector<std::string> row;
+            for (int i = 0; i < sqlite3_column_count(s); ++i) {
+                const auto* t = sqlite3_column_text(s, i);
+                row.push_back(sqlite3_column_type(s, i) == SQLITE_NULL ? "NULL" : reinterpret_cast<const char*>(t));
+            }
+            rows.push_back(row);
+        }
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+        return rows;
+    }
+    std::string path;
+    Boxes boxes;
+};
+
+}  // namespace usagetest
