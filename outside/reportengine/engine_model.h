@@ -1,0 +1,185 @@
+// The engine's inner model of a loaded template: what the public objects
+// wrap, and the report's state (bindings, parameters, sinks, formatted view).
+#pragma once
+
+#include "outside/reportengine/report_engine.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+
+namespace reng::detail {
+
+// Names of areas, sections, objects, tables, fields and parameters compare
+// without regard to ASCII case.
+inline bool SameName(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// A reference to a value: a table field, a parameter, a summary or a
+// special field.
+enum class RefKind { None, Field, Parameter, Summary, Special };
+enum class SummaryOp { Sum, Count, Min, Max, Average };
+enum class SpecialField { PageNumber, PageNofM, TotalPages, PrintDate, PrintTime, RecordNumber, GroupName };
+
+struct FieldRef {
+    RefKind kind = RefKind::None;
+    std::string table;  // Field, Summary
+    std::string field;  // Field, Summary; parameter name for Parameter
+    SummaryOp op = SummaryOp::Sum;
+    int summaryLevel = 0;  // 0: the whole report, n: group level n
+    SpecialField special = SpecialField::PageNumber;
+    std::string source;  // as written in the template
+};
+
+// How a field object shows its value.
+struct DisplayFormat {
+    int decimals = -1;              // numbers: -1 = as needed
+    bool thousands = false;         // numbers: group thousands with ','
+    std::string prefix;             // numbers: text before ("$")
+    std::string suffix;             // numbers: text after ("%")
+    std::string date = "short";     // dates: "short" (day-month order from dayMonthParameter), "long", "none"
+    std::string time = "none";      // "none", "short" (h:mm), "long" (h:mm:ss)
+    std::string dayMonthParameter;  // boolean parameter: true = day before month
+    std::string fullTimeParameter;  // boolean parameter: true = 24-hour clock
+    bool hideZero = false;          // numbers: 0 shows as empty
+};
+
+struct ChartDef {
+    FieldRef value;      // what the bars show (usually a summary)
+    FieldRef label;      // text under each bar
+    int groupLevel = 0;  // 0: one bar per detail record, n: per group of level n
+    std::uint32_t barColor = 0xFF4060A0;
+};
+
+struct SubreportLink {
+    std::string subreportField;  // "Table.Field" in the subreport
+    std::string mainField;       // "Table.Field" in the main report
+};
+
+struct ObjectDef {
+    ObjectKind kind = ObjectKind::Text;
+    std::string name;
+    QRectF rect;
+    std::string text;
+    Font font;
+    Alignment alignment = Alignment::Left;
+    double sizeFactor = 1;
+    FieldRef ref;
+    DisplayFormat format;
+    std::uint32_t color = 0xFF000000;
+    std::uint32_t fill = 0;
+    double lineWidth = 1;
+    ChartDef chart;
+    std::string subreport;
+    std::vector<SubreportLink> links;
+    bool suppressed = false;
+    bool drill = false;  // a click drills into the group or subreport
+};
+
+struct SectionDef {
+    std::string name;
+    double height = 0;
+    bool suppressed = false;
+    std::string suppressIfParameter;  // boolean parameter: true suppresses
+    bool suppressIfNot = false;       // suppress when that parameter is false instead
+    bool newPageAfter = false;
+};
+
+struct AreaDef {
+    std::string name;
+    AreaKind kind = AreaKind::Details;
+    int groupLevel = 0;
+};
+
+struct FieldDef {
+    std::string name;
+    FieldType type = FieldType::Text;
+};
+
+struct TableDef {
+    std::string name;
+    std::vector<FieldDef> fields;
+    std::shared_ptr<IDataSource> source;
+    std::string sqlitePath;
+    std::string sqliteTable;
+};
+
+struct ParameterDef {
+    std::string name;
+    FieldType type = FieldType::Text;
+    Value defaultValue;
+    Value value;
+    bool hasValue = false;
+};
+
+struct SortDef {
+    std::string table;
+    std::string field;
+    bool descending = false;
+};
+
+struct GroupDef {
+    FieldRef field;
+    bool descending = false;
+};
+
+enum class SelectionOp { Between, Equal, NotEqual, Less, LessOrEqual, Greater, GreaterOrEqual };
+// One condition of the record selection: field op parameter(s) or constant.
+struct SelectionDef {
+    FieldRef field;
+    SelectionOp op = SelectionOp::Equal;
+    FieldRef low;  // Parameter reference or constant (kind None with constant)
+    Value lowConstant;
+    FieldRef high;
+    Value highConstant;
+};
+
+struct PageSetup {
+    QSizeF size{595.3, 841.9};  // A4 portrait, points
+    double marginLeft = 36, marginTop = 36, marginRight = 36, marginBottom = 36;
+};
+
+class ViewImpl;
+
+class ReportState {
+public:
+    Report* self = nullptr;
+    Report* parent = nullptr;
+    std::string path;
+    std::string name;
+    PageSetup page;
+    std::vector<std::unique_ptr<Area>> areas;
+    Database database;
+    ParameterFields parameters;
+    OrderingFields ordering;
+    std::vector<std::unique_ptr<SortDef>> sorts;
+    std::vector<GroupDef> groups;
+    std::vector<SelectionDef> selection;
+    std::vector<std::unique_ptr<Report>> subreports;
+    std::map<int, std::shared_ptr<IReportEvents>> sinks;
+    int nextCookie = 1;
+    bool eventsFired = false;
+    std::string printerName;
+    std::string driverName = "winspool";
+    std::string portName;
+    bool showPrintProgress = true;
+    ExportOptions exportOptions;
+    std::unique_ptr<ViewImpl> mainView;
+
+    // Access to the wrapped definitions for the formatter.
+    static ObjectDef& Def(ReportObject& o) { return *o.m_def; }
+    static SectionDef& Def(Section& s) { return *s.m_def; }
+    static AreaDef& Def(Area& a) { return *a.m_def; }
+    static TableDef& Def(Table& t) { return *t.m_def; }
+    static ParameterDef& Def(ParameterField& p) { return *p.m_def; }
+    static std::vector<std::unique_ptr<ReportObject>>& Objects(Section& s) { return s.m_objects; }
+    static std::vector<std::unique_ptr<Section>>& Sections(Area& a) { return a.m_sections; }
+    static std::vector<std::unique_ptr<Table>>& Tables(Database& d) { return d.m_tables; }
+    static std::vector<std::unique_ptr<ParameterField>>& Params(ParameterFields& p) { return p.m_fields; }
+    static ReportState& Of(Report& r) { return *r.m_state; }
+};
+
+}  // namespace reng::detail

@@ -1,0 +1,16 @@
+// Formatting a report into pages: reading the bound data, selection, sort,
+// groups and summaries, subreports, pagination, and the views made from it.
+#pragma once
+
+#include "outside/reportengine/engine_model.h"
+
+namespace reng::detail {
+
+class ViewImpl : public View {
+public:
+    ~ViewImpl() override = default;
+};
+
+std::unique_ptr<ViewImpl> MakeMainView(Report& report);
+
+}  // namespace reng::detail
