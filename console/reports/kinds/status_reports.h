@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace reports {
@@ -37,6 +38,8 @@ public:
     // not hold exactly its records (IDErrorDevice).
     void ReadData(std::span<const uint8_t> data) override;
     void Prepare(std::span<const uint8_t> data) override;
+    // The base part, then the kind's data sources bound to the opened template.
+    bool OpenInEngine(const std::string& templateFile) override;
 
     void BuildRowSets(std::span<const uint8_t> data);
     std::shared_ptr<const SubscriberStatusRowSet> Rows() const { return m_rows; }
@@ -54,6 +57,8 @@ public:
     // Refuses data that does not hold exactly its records (IDErrorDeviceDatasize).
     void ReadData(std::span<const uint8_t> data) override;
     void Prepare(std::span<const uint8_t> data) override;
+    // The base part, then the kind's data sources bound to the opened template.
+    bool OpenInEngine(const std::string& templateFile) override;
 
     void BuildRowSets(std::span<const uint8_t> data);
     std::shared_ptr<const SecurityInfoRowSet> Rows() const { return m_rows; }

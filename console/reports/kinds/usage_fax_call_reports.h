@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace reports {
@@ -38,6 +39,8 @@ public:
     // bytes is not an error.
     void ReadData(std::span<const uint8_t> data) override;
     void Prepare(std::span<const uint8_t> data) override;
+    // The base part, then the kind's data sources bound to the opened template.
+    bool OpenInEngine(const std::string& templateFile) override;
 
     const CReportDate& ReportDate() const { return m_date; }
     void BuildRowSets(std::span<const uint8_t> data);
@@ -66,6 +69,8 @@ public:
     // Refuses data of another size than 112 bytes (IDErrorDeviceDatasize).
     void ReadData(std::span<const uint8_t> data) override;
     void Prepare(std::span<const uint8_t> data) override;
+    // The base part, then the kind's data sources bound to the opened template.
+    bool OpenInEngine(const std::string& templateFile) override;
 
     const CReportDate& ReportDate() const { return m_date; }
     void BuildRowSets(std::span<const uint8_t> data);

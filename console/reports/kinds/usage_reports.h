@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace reports {
@@ -59,6 +60,8 @@ public:
     // first record's clear date. Throws the IDErrorDevice text.
     void ReadData(std::span<const uint8_t> data) override;
     void Prepare(std::span<const uint8_t> data) override;
+    // The base part, then the kind's data sources bound to the opened template.
+    bool OpenInEngine(const std::string& templateFile) override;
 
     const CReportDate& ReportDate() const { return m_date; }
     // The row sets over the loaded data (built when the report is opened in
@@ -102,6 +105,8 @@ public:
 
     void ReadData(std::span<const uint8_t> data) override;
     void Prepare(std::span<const uint8_t> data) override;
+    // The base part, then the kind's data sources bound to the opened template.
+    bool OpenInEngine(const std::string& templateFile) override;
 
     // Throws the IDErrorDeviceDatasize text when the data is shorter than
     // its counts say.
@@ -147,6 +152,8 @@ public:
     // not hold its records, unless it is the full 23,532-byte block.
     void ReadData(std::span<const uint8_t> data) override;
     void Prepare(std::span<const uint8_t> data) override;
+    // The base part, then the kind's data sources bound to the opened template.
+    bool OpenInEngine(const std::string& templateFile) override;
 
     const CReportDate& ReportDate() const { return m_date; }
     void BuildRowSets(std::span<const uint8_t> data);
