@@ -10,6 +10,11 @@
 
 namespace reng::detail {
 
+inline std::string LowerAscii(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
 // Names of areas, sections, objects, tables, fields and parameters compare
 // without regard to ASCII case.
 inline bool SameName(const std::string& a, const std::string& b) {
@@ -32,6 +37,7 @@ struct FieldRef {
     int summaryLevel = 0;  // 0: the whole report, n: group level n
     SpecialField special = SpecialField::PageNumber;
     std::string source;  // as written in the template
+    int column = -1;     // Field, Summary: the column in the report's records
 };
 
 // How a field object shows its value.
@@ -142,6 +148,15 @@ struct PageSetup {
     double marginLeft = 36, marginTop = 36, marginRight = 36, marginBottom = 36;
 };
 
+// A join of a further table onto the records: each record of the tables
+// before it takes every row of this table whose field equals its field
+// (none: the record stays, with empty values for this table).
+struct TableLink {
+    int fromColumn = -1;
+    int toTable = 0;  // index into the database's tables
+    int toField = 0;  // index into that table's fields
+};
+
 class ViewImpl;
 
 class ReportState {
@@ -158,6 +173,10 @@ public:
     std::vector<std::unique_ptr<SortDef>> sorts;
     std::vector<GroupDef> groups;
     std::vector<SelectionDef> selection;
+    int detailTable = 0;                            // the table whose rows are the records
+    std::vector<TableLink> links;                   // joins of further tables
+    std::map<std::string, int> columns;             // "table.field" (lower case) -> record column
+    std::vector<std::pair<int, int>> columnSource;  // record column -> (table, field)
     std::vector<std::unique_ptr<Report>> subreports;
     std::map<int, std::shared_ptr<IReportEvents>> sinks;
     int nextCookie = 1;
@@ -168,6 +187,14 @@ public:
     bool showPrintProgress = true;
     ExportOptions exportOptions;
     std::unique_ptr<ViewImpl> mainView;
+
+    // Construction of the public objects (their constructors are private).
+    template <typename T, typename... A>
+    static std::unique_ptr<T> New(A&&... args) {
+        return std::unique_ptr<T>(new T(std::forward<A>(args)...));
+    }
+    static std::vector<std::unique_ptr<DatabaseField>>& Fields(Table& t) { return t.m_fields; }
+    static std::vector<std::unique_ptr<OrderingField>>& Items(OrderingFields& o) { return o.m_items; }
 
     // Access to the wrapped definitions for the formatter.
     static ObjectDef& Def(ReportObject& o) { return *o.m_def; }

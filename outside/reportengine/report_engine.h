@@ -96,6 +96,12 @@ private:
     Storage m_v;
 };
 
+// Dates as days since 30 December 1899 with the time of day as the fraction
+// (the form the report database stores). A value outside years 100-9999
+// gives an invalid QDateTime.
+QDateTime FromOleDate(double days);
+double ToOleDate(const QDateTime& value);
+
 // ---------------------------------------------------------------------------
 // Data sources
 

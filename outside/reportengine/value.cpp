@@ -2,6 +2,7 @@
 #include "outside/reportengine/report_engine.h"
 
 #include <QString>
+#include <QTimeZone>
 
 #include <cmath>
 #include <cstdio>
@@ -54,14 +55,45 @@ std::optional<bool> Value::ToBool() const {
     return std::nullopt;
 }
 
+QDateTime FromOleDate(double days) {
+    if (!std::isfinite(days) || days < -657434.0 || days >= 2958466.0) return {};
+    // The whole days count from the base date; the fraction is the time of
+    // day, also for days before the base.
+    const double whole = std::trunc(days);
+    const double fraction = std::fabs(days - whole);
+    std::int64_t ms = std::llround(fraction * 86400000.0);
+    std::int64_t day = static_cast<std::int64_t>(whole);
+    if (ms >= 86400000) {
+        ms -= 86400000;
+        day += days < 0 ? -1 : 1;
+    }
+    const QDate date = QDate(1899, 12, 30).addDays(day);
+    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)), QTimeZone::utc());
+}
+
+double ToOleDate(const QDateTime& value) {
+    const qint64 day = QDate(1899, 12, 30).daysTo(value.date());
+    const double fraction = value.time().msecsSinceStartOfDay() / 86400000.0;
+    return day >= 0 ? static_cast<double>(day) + fraction : static_cast<double>(day) - fraction;
+}
+
 std::optional<QDateTime> Value::ToDate() const {
     if (auto* d = std::get_if<QDateTime>(&m_v)) return d->isValid() ? std::optional<QDateTime>(*d) : std::nullopt;
+    if (auto* d = std::get_if<double>(&m_v)) {
+        QDateTime dt = FromOleDate(*d);
+        return dt.isValid() ? std::optional<QDateTime>(dt) : std::nullopt;
+    }
+    if (auto* i = std::get_if<std::int64_t>(&m_v)) {
+        QDateTime dt = FromOleDate(static_cast<double>(*i));
+        return dt.isValid() ? std::optional<QDateTime>(dt) : std::nullopt;
+    }
     if (auto* s = std::get_if<std::string>(&m_v)) {
-        const QString text = QString::fromStdString(*s);
+        QString text = QString::fromStdString(*s).trimmed();
+        if (text.size() > 10 && text[10] == QLatin1Char(' ')) text[10] = QLatin1Char('T');
         QDateTime dt = QDateTime::fromString(text, Qt::ISODate);
         if (!dt.isValid()) {
             const QDate date = QDate::fromString(text, Qt::ISODate);
-            if (date.isValid()) dt = QDateTime(date, QTime(0, 0));
+            if (date.isValid()) dt = QDateTime(date, QTime(0, 0), QTimeZone::utc());
         }
         if (dt.isValid()) return dt;
     }
@@ -77,7 +109,7 @@ std::string Value::ToText() const {
         return buffer;
     }
     if (auto* s = std::get_if<std::string>(&m_v)) return *s;
-    if (auto* t = std::get_if<QDateTime>(&m_v)) return t->toString(Qt::ISODate).toStdString();
+    if (auto* t = std::get_if<QDateTime>(&m_v)) return t->toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toStdString();
     return {};
 }
 

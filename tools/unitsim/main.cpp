@@ -25,6 +25,7 @@
 #include "tools/unitsim/handlers_prompts.h"
 #include "tools/unitsim/handlers_quicksetup.h"
 #include "tools/unitsim/handlers_reports.h"
+#include "tools/unitsim/handlers_reports_port.h"
 #include "tools/unitsim/handlers_reports_usage.h"
 #include "tools/unitsim/handlers_trace.h"
 #include "tools/unitsim/handlers_tracelist.h"
@@ -189,6 +190,7 @@ int main(int argc, char** argv) {
     for (int n = 101; n <= 120; ++n) reportMailboxes.push_back(std::to_string(n));
     unitsim::seedReportData(sim, reportMailboxes);
     unitsim::installReportHandlers(sim, unitsim::mailboxNumbers(reportMailboxes));
+    unitsim::installPortReportHandlers(sim, unitsim::mailboxNumbers(reportMailboxes));
     unitsim::installUsageReportHandlers(sim, unitsim::mailboxNumbers(reportMailboxes));
     if (!faultsOnSignal) sim.setFaults(faults);
     if (!sim.start()) {

@@ -1,0 +1,230 @@
+#include "console/reports/kinds/account_reports.h"
+
+#include "console/reports/kinds/port_common.h"
+#include "console/reports/report_fields.h"
+#include "console/reports/report_records.h"
+#include "console/reports/tables/port_tables.h"
+#include "console/text/text_lookup.h"
+
+#include <ctime>
+
+namespace reports {
+
+namespace {
+
+constexpr char kSection[] = "REPORTS.CallAccountReport";
+const char* const kCallAccountTables[] = {"TCallAccountReport", nullptr};
+constexpr uint32_t kListFirst = 10;
+constexpr uint32_t kListLast = 99999;
+
+std::tm LocalNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    return tm;
+}
+
+ReportValue CallValue(std::span<const uint8_t> record, int32_t row, int32_t selector) {
+    switch (selector) {
+        case 0:
+            return row;
+        case 1:
+            return BcdNumber(record.first(3));
+        case 2:
+            return DeviceTimeValue(record.subspan(3, kDeviceTimeSize));
+        case 3:
+            return DeviceTimeText(record.subspan(3, kDeviceTimeSize), false);
+        case 4:
+            return int{record[25]} + 1;
+        case 5:
+            return ExitStatusText(record[26]);
+        case 6: {
+            const auto dialled = DialSequenceText(record.subspan(9, 16));
+            return dialled ? CallTypeOf(*dialled, CurrentReportAdminValues().longDistanceLength) : -1;
+        }
+        case 7:
+            return ReadU32(record, 28);
+        case 8:
+            return DialSequenceText(record.subspan(9, 16)).value_or(std::string());
+        case 9:
+            return int{record[8]};
+        default:
+            return {};
+    }
+}
+
+}  // namespace
+
+const ReportFieldDesc kCallAccountFields[] = {
+    {0, kFieldInt, "CallAccount_ID"},
+    {1, kFieldInt, "Mailbox_No"},
+    {2, kFieldDate, "Time"},
+    {3, kFieldText, "Date"},
+    {4, kFieldInt, "Port"},
+    {5, kFieldText, "ExitStatus"},
+    {6, kFieldInt, "CallType"},
+    {7, kFieldInt, "ConnectTime"},
+    {8, kFieldText, "OutDialNo"},
+    {9, kFieldInt, "Kind"},
+    {0, 0, nullptr},
+};
+
+ReportValue GetCallAccountValue(const CallAccountRows& rows, int32_t row, int32_t field) {
+    if (row < 0 || static_cast<uint32_t>(row) >= rows.count) return {};
+    const int32_t selector = kCallAccountFields[field].selector;
+    if (row < rows.calls) {
+        const size_t at = kReportHeaderSize + kCallAccountRecordSize * static_cast<size_t>(row);
+        if (at + kCallAccountRecordSize > rows.data.size()) return {};
+        return CallValue(std::span<const uint8_t>(rows.data).subspan(at, kCallAccountRecordSize), row, selector);
+    }
+    const uint32_t k = static_cast<uint32_t>(row) - rows.calls;
+    if (rows.byPort) {
+        if (k < 24 && selector == 4) return static_cast<int>(k) + 1;
+        return {};
+    }
+    if (k / 24 >= rows.mailboxes.size()) return {};
+    switch (selector) {
+        case 0:
+            return row;
+        case 1:
+            return rows.mailboxes[k / 24];
+        case 4:
+            return static_cast<int>(k % 24) + 1;
+        case 6:
+        case 7:
+            return 0;
+        default:
+            return {};
+    }
+}
+
+// ---------------------------------------------------------------- the kinds
+
+CCallAccountReport::CCallAccountReport(const char* displayText, const CReportOutputOptions& criteria)
+    : CMailboxRangeReport(
+          displayText,
+          (criteria.flags & CReportOutputOptions::kByPort) ? kCallAccountPortTemplate : kCallAccountMbxTemplate,
+          kCallAccountReportCode, kCallAccountTables, criteria.firstMailbox, criteria.lastMailbox,
+          (criteria.flags & CReportOutputOptions::kAllMailboxes) != 0),
+      m_criteria(criteria),
+      m_periodStart(LocalNow(), true) {}
+
+bool CCallAccountReport::ByPort() const {
+    return (m_criteria.flags & CReportOutputOptions::kByPort) != 0;
+}
+
+void CCallAccountReport::ReadData(std::span<const uint8_t> data) {
+    if (data.size() < kReportHeaderSize) throw ReportError("IDErrorDeviceDatasize");
+    m_periodStart = StampReportDate(data.first(kDeviceTimeSize), true);
+    const uint16_t calls = ReadU16(data, 6);
+    if (calls > kMaxCallAccountRecords) throw ReportError("IDErrorDevice");
+    if (data.size() < kReportHeaderSize + kCallAccountRecordSize * calls) throw ReportError("IDErrorDeviceDatasize");
+    m_data.assign(data.begin(),
+                  data.begin() + static_cast<ptrdiff_t>(kReportHeaderSize + kCallAccountRecordSize * calls));
+}
+
+void CCallAccountReport::Prepare(std::span<const uint8_t> data) {
+    ReadData(data);
+    SetRangeParameters();
+    SetDateFormatParameters();
+    SetParameter("Graph", (m_criteria.flags & CReportOutputOptions::kKindOption) != 0);
+    SetParameter("P_SDate", m_periodStart.GetText());
+    SetParameter("StrFrom", text::GetSectionText("REPORTS", "IDFrom"));
+    SetParameter("StrLocal", text::GetSectionText(kSection, "IDCallTypeLocal"));
+    SetParameter("StrLong", text::GetSectionText(kSection, "IDCallTypeLong"));
+}
+
+bool CCallAccountReport::OpenInEngine(const std::string& templateFile) {
+    if (!CReport::OpenInEngine(templateFile)) return false;
+    if (reng::Report* report = OpenedTemplate(*this)) BindToEngine(*report);
+    return true;
+}
+
+std::shared_ptr<CallAccountRows> CCallAccountReport::MakeRows() const {
+    auto rows = std::make_shared<CallAccountRows>();
+    rows->data = m_data;
+    rows->calls = m_data.size() >= kReportHeaderSize ? ReadU16(m_data, 6) : 0;
+    rows->byPort = ByPort();
+    if (rows->byPort) {
+        rows->count = uint32_t{rows->calls} + 24;
+    } else {
+        rows->mailboxes = AllMailboxes() ? ReadReportMailboxList(kListFirst, kListLast)
+                                         : ReadReportMailboxList(static_cast<uint32_t>(FirstMailbox()),
+                                                                 static_cast<uint32_t>(LastMailbox()));
+        const uint64_t total = uint64_t{rows->calls} + 24 * uint64_t{rows->mailboxes.size()};
+        rows->count = total > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(total);
+    }
+    return rows;
+}
+
+std::shared_ptr<CReportDataSource> CCallAccountReport::MakeDataSource() const {
+    return std::make_shared<CReportDataSource>(MakeRows(), kCallAccountFields, GetCallAccountValue);
+}
+
+void CCallAccountReport::BindToEngine(reng::Report& report) {
+    BindDatabaseSource(report, MakeDataSource());
+}
+
+CCallAccountPortReport::CCallAccountPortReport(const CReportOutputOptions& criteria)
+    : CCallAccountReport(CallAccountPortReportName(), criteria) {}
+
+void CCallAccountPortReport::Prepare(std::span<const uint8_t> data) {
+    CCallAccountReport::Prepare(data);
+    SetParameter("StrPORT", text::GetSectionText(kSection, "IDPORT"));
+    SetParameter("StrPortCallouts", text::GetSectionText(kSection, "IDPortCallouts"));
+}
+
+CCallAccountMbxReport::CCallAccountMbxReport(const CReportOutputOptions& criteria)
+    : CCallAccountReport(CallAccountMbxReportName(), criteria) {}
+
+void CCallAccountMbxReport::Prepare(std::span<const uint8_t> data) {
+    CCallAccountReport::Prepare(data);
+    SetParameter("StrMbxRange", text::GetSectionText("REPORTS", "IDForMbxRange"));
+    SetParameter("StrMAILBOX", text::GetSectionText(kSection, "IDMAILBOX"));
+    SetParameter("StrTotalCalls", text::GetSectionText(kSection, "IDTotalMbx"));
+}
+
+const char* CallAccountPortReportName() {
+    static std::string name;
+    if (name.empty()) name = text::GetSectionText(kSection, "IDCallAccReportPort");
+    return name.c_str();
+}
+
+const char* CallAccountMbxReportName() {
+    static std::string name;
+    if (name.empty()) name = text::GetSectionText(kSection, "IDCallAccReportMbx");
+    return name.c_str();
+}
+
+std::unique_ptr<CReport> CreateCallAccountPortReport(const CReportOutputOptions& criteria) {
+    return std::make_unique<CCallAccountPortReport>(criteria);
+}
+
+std::unique_ptr<CReport> CreateCallAccountMbxReport(const CReportOutputOptions& criteria) {
+    return std::make_unique<CCallAccountMbxReport>(criteria);
+}
+
+namespace {
+struct AccountKinds {
+    std::unique_ptr<CReportKind> byPort, byMailbox;
+};
+AccountKinds& Kinds() {
+    static AccountKinds kinds;
+    return kinds;
+}
+}  // namespace
+
+void RegisterCallAccountReports() {
+    AccountKinds& kinds = Kinds();
+    kinds = {};
+    kinds.byPort =
+        std::make_unique<CReportKind>(CallAccountPortReportName(), CreateCallAccountPortReport, DialogFactory{}, "2");
+    kinds.byMailbox =
+        std::make_unique<CReportKind>(CallAccountMbxReportName(), CreateCallAccountMbxReport, DialogFactory{}, "21");
+}
+
+void UnregisterCallAccountReports() {
+    Kinds() = {};
+}
+
+}  // namespace reports

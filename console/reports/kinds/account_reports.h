@@ -1,0 +1,83 @@
+// The call account reports (unit report code 22): the outgoing calls the
+// unit logged, grouped by port (key "2", "call_account_port3.rpt") or by
+// mailbox (key "21", "call_account_mbx3.rpt"). The template reads its rows
+// from one data source over the fetched calls, with extra rows that make
+// every port (and, by mailbox, every listed mailbox with every port) appear
+// in the grouping and the graph.
+#pragma once
+
+#include "console/reports/data_sources.h"
+#include "console/reports/report_kinds.h"
+
+#include <memory>
+#include <vector>
+
+namespace reports {
+
+constexpr uint32_t kCallAccountReportCode = 22;
+constexpr char kCallAccountPortTemplate[] = "call_account_port3.rpt";
+constexpr char kCallAccountMbxTemplate[] = "call_account_mbx3.rpt";
+
+// The rows: the calls of the fetched data, then 24 rows (by port) or 24 rows
+// for each listed mailbox (by mailbox).
+struct CallAccountRows {
+    uint32_t count = 0;
+    uint16_t calls = 0;
+    bool byPort = true;
+    std::vector<uint8_t> data;
+    std::vector<uint32_t> mailboxes;
+};
+extern const ReportFieldDesc kCallAccountFields[];
+ReportValue GetCallAccountValue(const CallAccountRows& rows, int32_t row, int32_t field);
+
+class CCallAccountReport : public CMailboxRangeReport {
+public:
+    CCallAccountReport(const char* displayText, const CReportOutputOptions& criteria);
+
+    // A header of 12 bytes (else IDErrorDeviceDatasize), at most 2000 calls
+    // (else IDErrorDevice) and the calls it counts (else
+    // IDErrorDeviceDatasize); keeps the data and the period start.
+    void ReadData(std::span<const uint8_t> data) override;
+    void Prepare(std::span<const uint8_t> data) override;
+    bool OpenInEngine(const std::string& templateFile) override;
+
+    // The rows of the data read last; by mailbox the unit's mailbox list of
+    // the range is read (its error leaves).
+    std::shared_ptr<CallAccountRows> MakeRows() const;
+    std::shared_ptr<CReportDataSource> MakeDataSource() const;
+    void BindToEngine(reng::Report& report);
+    const CReportDate& PeriodStart() const { return m_periodStart; }
+    bool ByPort() const;
+
+protected:
+    CReportOutputOptions m_criteria;
+
+private:
+    CReportDate m_periodStart;
+    std::vector<uint8_t> m_data;
+    std::shared_ptr<CallAccountRows> m_rows;
+};
+
+class CCallAccountPortReport : public CCallAccountReport {
+public:
+    explicit CCallAccountPortReport(const CReportOutputOptions& criteria);
+    void Prepare(std::span<const uint8_t> data) override;
+};
+
+class CCallAccountMbxReport : public CCallAccountReport {
+public:
+    explicit CCallAccountMbxReport(const CReportOutputOptions& criteria);
+    void Prepare(std::span<const uint8_t> data) override;
+};
+
+const char* CallAccountPortReportName();
+const char* CallAccountMbxReportName();
+std::unique_ptr<CReport> CreateCallAccountPortReport(const CReportOutputOptions& criteria);
+std::unique_ptr<CReport> CreateCallAccountMbxReport(const CReportOutputOptions& criteria);
+
+// Registers the two call account kinds ("2" by port, "21" by mailbox), again
+// when called again.
+void RegisterCallAccountReports();
+void UnregisterCallAccountReports();
+
+}  // namespace reports

@@ -1,0 +1,1131 @@
+// Formatting: records into groups, sections into bands of positioned items,
+// bands onto pages; and the views (whole report, group, detail record,
+// subreport) with their search, hit test and drill-down.
+#include "outside/reportengine/formatter.h"
+
+#include "outside/reportengine/data.h"
+
+#include <QLocale>
+#include <QPainter>
+#include <QPaintDevice>
+#include <QRegularExpression>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <set>
+
+namespace reng::detail {
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Records and groups
+
+struct GroupInstance {
+    int id = 0;
+    int level = 0;
+    size_t begin = 0, end = 0;
+    std::string title;
+    std::vector<int> children;
+};
+
+std::string FormatValue(ReportState& st, const Value& value, const DisplayFormat& format);
+
+struct Dataset {
+    ReportState* st = nullptr;
+    std::vector<Row> rows;
+    std::vector<GroupInstance> groups;  // id = index
+    std::vector<int> top;               // the groups of level 1
+
+    void Build() {
+        groups.clear();
+        top = BuildLevel(1, 0, rows.size());
+    }
+
+    std::vector<int> BuildLevel(int level, size_t begin, size_t end) {
+        std::vector<int> ids;
+        if (level > static_cast<int>(st->groups.size())) return ids;
+        const GroupDef& def = st->groups[static_cast<size_t>(level - 1)];
+        const size_t column = static_cast<size_t>(def.field.column);
+        size_t start = begin;
+        while (start < end) {
+            size_t stop = start + 1;
+            while (stop < end && CompareValues(rows[stop][column], rows[start][column]) == 0) ++stop;
+            GroupInstance g;
+            g.id = static_cast<int>(groups.size());
+            g.level = level;
+            g.begin = start;
+            g.end = stop;
+            g.title = FormatValue(*st, rows[start][column], DisplayFormat{});
+            groups.push_back(g);
+            ids.push_back(g.id);
+            std::vector<int> children = BuildLevel(level + 1, start, stop);
+            groups[static_cast<size_t>(g.id)].children = std::move(children);
+            start = stop;
+        }
+        return ids;
+    }
+
+    // The group of that level holding the record, or nullptr.
+    const GroupInstance* GroupAt(int level, long record) const {
+        if (record < 0) return nullptr;
+        const std::vector<int>* list = &top;
+        const GroupInstance* found = nullptr;
+        for (int l = 1; l <= level; ++l) {
+            found = nullptr;
+            for (int id : *list) {
+                const GroupInstance& g = groups[static_cast<size_t>(id)];
+                if (static_cast<size_t>(record) >= g.begin && static_cast<size_t>(record) < g.end) {
+                    found = &g;
+                    break;
+                }
+            }
+            if (!found) return nullptr;
+            list = &found->children;
+        }
+        return found;
+    }
+};
+
+// What every view of one formatting shares: the time of printing and the
+// subreports' records, read once.
+struct RunShared {
+    QDateTime now = QDateTime::currentDateTime();
+    std::map<std::string, std::shared_ptr<std::vector<Row>>> subreportRows;
+};
+
+// ---------------------------------------------------------------------------
+// Display formats
+
+bool BoolParameter(ReportState& st, const std::string& name) {
+    if (name.empty()) return false;
+    auto b = ParameterValue(st, name).ToBool();
+    return b && *b;
+}
+
+std::string FormatNumber(double value, const DisplayFormat& f) {
+    if (f.hideZero && value == 0) return {};
+    char buffer[96];
+    if (f.decimals >= 0) {
+        std::snprintf(buffer, sizeof buffer, "%.*f", f.decimals, value);
+    } else if (value == std::floor(value) && std::fabs(value) < 1e15) {
+        std::snprintf(buffer, sizeof buffer, "%.0f", value);
+    } else {
+        std::snprintf(buffer, sizeof buffer, "%.6f", value);
+        std::string s = buffer;
+        while (!s.empty() && s.back() == '0') s.pop_back();
+        if (!s.empty() && s.back() == '.') s.pop_back();
+        std::snprintf(buffer, sizeof buffer, "%s", s.c_str());
+    }
+    std::string text = buffer;
+    if (text == "-0") text = "0";
+    if (f.thousands) {
+        const bool negative = !text.empty() && text[0] == '-';
+        const size_t digitsBegin = negative ? 1 : 0;
+        size_t point = text.find('.');
+        if (point == std::string::npos) point = text.size();
+        for (size_t i = point; i > digitsBegin + 3; i -= 3) text.insert(i - 3, ",");
+    }
+    return f.prefix + text + f.suffix;
+}
+
+std::string FormatDate(ReportState& st, const QDateTime& value, const DisplayFormat& f) {
+    static const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const bool dayFirst = BoolParameter(st, f.dayMonthParameter);
+    const bool fullTime = BoolParameter(st, f.fullTimeParameter);
+    QString date, time;
+    std::string dateStyle = f.date;
+    if (dateStyle == "none" && f.time == "none") dateStyle = "short";
+    if (dateStyle == "short")
+        date = value.date().toString(dayFirst ? QStringLiteral("dd/MM/yyyy") : QStringLiteral("MM/dd/yyyy"));
+    else if (dateStyle == "long")
+        date =
+            english.toString(value.date(), dayFirst ? QStringLiteral("d MMMM yyyy") : QStringLiteral("MMMM d, yyyy"));
+    if (f.time != "none") {
+        const bool seconds = f.time == "long";
+        if (fullTime)
+            time = value.time().toString(seconds ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm"));
+        else
+            time = english.toString(value.time(), seconds ? QStringLiteral("h:mm:ss AP") : QStringLiteral("h:mm AP"));
+    }
+    if (date.isEmpty()) return time.toStdString();
+    if (time.isEmpty()) return date.toStdString();
+    return (date + QLatin1Char(' ') + time).toStdString();
+}
+
+std::string FormatValue(ReportState& st, const Value& value, const DisplayFormat& format) {
+    if (value.IsEmpty()) return {};
+    if (value.IsBool()) return value.ToText();
+    if (value.IsNumber()) return FormatNumber(*value.ToNumber(), format);
+    if (value.IsDate()) return FormatDate(st, *value.ToDate(), format);
+    return value.ToText();
+}
+
+std::string LineBreaks(std::string text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            out += '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Bands
+
+struct PendingField {
+    size_t item = 0;
+    SpecialField special = SpecialField::PageNumber;
+    DisplayFormat format;
+};
+
+// One horizontal strip of output: a section (or a part of one around a
+// subreport), placed on a page as a whole.
+struct Band {
+    double height = 0;
+    std::vector<RenderedItem> items;  // y from the band's top
+    std::vector<PendingField> pending;
+    bool newPageAfter = false;
+    long record = -1;  // the main report's record, for page headers and footers
+};
+
+using BandSink = std::function<void(Band&&)>;
+
+bool SectionSuppressed(ReportState& st, const SectionDef& s) {
+    if (s.suppressed) return true;
+    if (s.suppressIfParameter.empty()) return false;
+    const bool value = BoolParameter(st, s.suppressIfParameter);
+    return s.suppressIfNot ? !value : value;
+}
+
+class Composer {
+public:
+    Composer(ReportState& st, const Dataset& data, RunShared& shared, BandSink sink)
+        : m_st(st), m_data(data), m_shared(shared), m_sink(std::move(sink)) {}
+
+    // Inline use inside another report's band flow: no drill targets, the
+    // outer record for page headers, shifted right.
+    void SetInline(long outerRecord, double xOffset) {
+        m_inline = true;
+        m_outerRecord = outerRecord;
+        m_xOffset = xOffset;
+    }
+    void SetGroupStartHook(std::function<void(int)> hook) { m_groupStart = std::move(hook); }
+    // Shows a subreport in place: (subreport object, main record, left edge).
+    using SubreportEmitter = std::function<void(const ObjectDef&, long, double)>;
+    void SetSubreportEmitter(SubreportEmitter emitter) { m_subreportEmitter = std::move(emitter); }
+    void SetScope(size_t begin, size_t end) {
+        m_scopeBegin = begin;
+        m_scopeEnd = end;
+    }
+
+    void EmitReport() {
+        const long first = m_scopeBegin < m_scopeEnd ? static_cast<long>(m_scopeBegin) : -1;
+        const long last = m_scopeBegin < m_scopeEnd ? static_cast<long>(m_scopeEnd - 1) : -1;
+        EmitArea(AreaKind::ReportHeader, 0, first, nullptr);
+        EmitBody(m_data.top, 1, m_scopeBegin, m_scopeEnd);
+        EmitArea(AreaKind::ReportFooter, 0, last, nullptr);
+    }
+
+    void EmitGroup(const GroupInstance& g) {
+        if (m_groupStart) m_groupStart(g.id);
+        EmitArea(AreaKind::GroupHeader, g.level, static_cast<long>(g.begin), &g);
+        EmitBody(g.children, g.level + 1, g.begin, g.end);
+        EmitArea(AreaKind::GroupFooter, g.level, static_cast<long>(g.end) - 1, &g);
+    }
+
+    void EmitDetail(long record) { EmitArea(AreaKind::Details, 0, record, nullptr); }
+
+    // The page header or footer as one band (no subreports stand there).
+    Band PageBand(AreaKind kind, long record) {
+        Band band;
+        band.record = record;
+        Area* area = FindArea(kind, 0);
+        if (!area) return band;
+        for (auto& section : ReportState::Sections(*area)) {
+            const SectionDef& sd = ReportState::Def(*section);
+            if (SectionSuppressed(m_st, sd)) continue;
+            for (auto& object : ReportState::Objects(*section))
+                AddObject(band, ReportState::Def(*object), band.height, kind, 0, record, nullptr);
+            band.height += sd.height;
+        }
+        return band;
+    }
+
+    double PageAreaHeight(AreaKind kind) {
+        double height = 0;
+        if (Area* area = FindArea(kind, 0))
+            for (auto& section : ReportState::Sections(*area)) {
+                const SectionDef& sd = ReportState::Def(*section);
+                if (!SectionSuppressed(m_st, sd)) height += sd.height;
+            }
+        return height;
+    }
+
+    Value Evaluate(const FieldRef& ref, long record) { return Eval(ref, record); }
+
+private:
+    Area* FindArea(AreaKind kind, int level) {
+        for (auto& a : m_st.areas) {
+            const AreaDef& ad = ReportState::Def(*a);
+            if (ad.kind == kind && ad.groupLevel == level) return a.get();
+        }
+        return nullptr;
+    }
+
+    void EmitBody(const std::vector<int>& groups, int level, size_t begin, size_t end) {
+        if (level > static_cast<int>(m_st.groups.size())) {
+            for (size_t r = begin; r < end; ++r) EmitDetail(static_cast<long>(r));
+            return;
+        }
+        for (int id : groups) {
+            const GroupInstance& g = m_data.groups[static_cast<size_t>(id)];
+            if (g.begin >= begin && g.end <= end) EmitGroup(g);
+        }
+    }
+
+    void EmitArea(AreaKind kind, int level, long record, const GroupInstance* group) {
+        Area* area = FindArea(kind, level);
+        if (!area) return;
+        for (auto& section : ReportState::Sections(*area)) EmitSection(*section, kind, level, record, group);
+    }
+
+    void Send(Band&& band) {
+        if (m_xOffset != 0)
+            for (RenderedItem& item : band.items) item.rect.translate(m_xOffset, 0);
+        if (m_inline) band.record = m_outerRecord;
+        m_sink(std::move(band));
+    }
+
+    void EmitSection(Section& section, AreaKind kind, int level, long record, const GroupInstance* group) {
+        const SectionDef& sd = ReportState::Def(section);
+        if (SectionSuppressed(m_st, sd)) return;
+        // Subreports shown in place split the section: the part above each
+        // one, the subreport's own bands, and so on down to the section's end.
+        std::vector<const ObjectDef*> subs;
+        for (auto& object : ReportState::Objects(section)) {
+            const ObjectDef& od = ReportState::Def(*object);
+            if (od.kind == ObjectKind::Subreport && !od.suppressed && !od.drill) subs.push_back(&od);
+        }
+        std::stable_sort(subs.begin(), subs.end(),
+                         [](const ObjectDef* a, const ObjectDef* b) { return a->rect.top() < b->rect.top(); });
+        double start = 0;
+        for (size_t k = 0; k <= subs.size(); ++k) {
+            const double end = k < subs.size() ? std::max(start, subs[k]->rect.top()) : std::max(start, sd.height);
+            Band band;
+            band.record = record;
+            band.height = end - start;
+            for (auto& object : ReportState::Objects(section)) {
+                const ObjectDef& od = ReportState::Def(*object);
+                if (std::find(subs.begin(), subs.end(), &od) != subs.end()) continue;
+                size_t segment = 0;
+                for (const ObjectDef* s : subs)
+                    if (s->rect.bottom() <= od.rect.top()) ++segment;
+                if (segment == k) AddObject(band, od, -start, kind, level, record, group);
+            }
+            const bool last = k == subs.size();
+            band.newPageAfter = last && sd.newPageAfter;
+            if (band.height > 0 || !band.items.empty() || band.newPageAfter) Send(std::move(band));
+            if (!last) {
+                EmitSubreport(*subs[k], record);
+                start = std::max(end, subs[k]->rect.bottom());
+            }
+        }
+    }
+
+    void EmitSubreport(const ObjectDef& od, long record) {
+        if (m_inline || !m_subreportEmitter) return;
+        m_subreportEmitter(od, record, m_xOffset + od.rect.left());
+    }
+
+    void AddObject(Band& band, const ObjectDef& od, double dy, AreaKind kind, int level, long record,
+                   const GroupInstance* group) {
+        if (od.suppressed) return;
+        RenderedItem item;
+        item.rect = od.rect.translated(0, dy);
+        item.area = kind;
+        item.groupLevel = level;
+        item.objectName = od.name;
+        item.color = od.color;
+        item.font = od.font;
+        item.font.pointSize = od.font.pointSize * od.sizeFactor;
+        item.alignment = od.alignment;
+        if (!m_inline) {
+            if (group && (od.kind == ObjectKind::Text || od.kind == ObjectKind::Field))
+                item.drill = DrillTarget{DrillKind::Group, group->id, -1, {}, group->title};
+            else if (od.drill && kind == AreaKind::Details && record >= 0)
+                item.drill = DrillTarget{DrillKind::Detail, 0, static_cast<int>(record), {}, "Detail"};
+        }
+        switch (od.kind) {
+            case ObjectKind::Text:
+                item.kind = ItemKind::Text;
+                item.text = LineBreaks(od.text);
+                band.items.push_back(std::move(item));
+                break;
+            case ObjectKind::Field:
+                item.kind = ItemKind::Text;
+                if (od.ref.kind == RefKind::Special &&
+                    (od.ref.special == SpecialField::PageNumber || od.ref.special == SpecialField::PageNofM ||
+                     od.ref.special == SpecialField::TotalPages)) {
+                    band.pending.push_back(PendingField{band.items.size(), od.ref.special, od.format});
+                } else {
+                    item.text = LineBreaks(FieldText(od, record));
+                }
+                band.items.push_back(std::move(item));
+                break;
+            case ObjectKind::Line:
+                item.kind = ItemKind::Line;
+                item.lineWidth = od.lineWidth;
+                band.items.push_back(std::move(item));
+                break;
+            case ObjectKind::Box:
+                item.kind = ItemKind::Box;
+                item.lineWidth = od.lineWidth;
+                item.fill = od.fill;
+                band.items.push_back(std::move(item));
+                break;
+            case ObjectKind::Chart:
+                AddChart(band, od, dy, kind, level, record);
+                break;
+            case ObjectKind::Subreport:
+                // Shown on demand: a link that drills into the subreport.
+                item.kind = ItemKind::Text;
+                item.text = od.subreport;
+                item.font.underline = true;
+                item.color = 0xFF0000C0;
+                if (!m_inline)
+                    item.drill =
+                        DrillTarget{DrillKind::Subreport, 0, static_cast<int>(record), od.subreport, od.subreport};
+                band.items.push_back(std::move(item));
+                break;
+        }
+    }
+
+    std::string FieldText(const ObjectDef& od, long record) {
+        const FieldRef& ref = od.ref;
+        if (ref.kind == RefKind::Special) {
+            switch (ref.special) {
+                case SpecialField::PrintDate: {
+                    DisplayFormat f = od.format;
+                    f.time = "none";
+                    if (f.date == "none") f.date = "short";
+                    return FormatDate(m_st, m_shared.now, f);
+                }
+                case SpecialField::PrintTime: {
+                    DisplayFormat f = od.format;
+                    f.date = "none";
+                    if (f.time == "none") f.time = "short";
+                    return FormatDate(m_st, m_shared.now, f);
+                }
+                default:
+                    break;
+            }
+        }
+        return FormatValue(m_st, Eval(ref, record), od.format);
+    }
+
+    Value Eval(const FieldRef& ref, long record) {
+        switch (ref.kind) {
+            case RefKind::None:
+                return {};
+            case RefKind::Field:
+                if (record < 0 || static_cast<size_t>(record) >= m_data.rows.size()) return {};
+                return m_data.rows[static_cast<size_t>(record)][static_cast<size_t>(ref.column)];
+            case RefKind::Parameter:
+                return ParameterValue(m_st, ref.field);
+            case RefKind::Summary:
+                return Summary(ref, record);
+            case RefKind::Special:
+                switch (ref.special) {
+                    case SpecialField::RecordNumber:
+                        return record < 0 ? Value()
+                                          : Value(static_cast<long long>(record - static_cast<long>(m_scopeBegin) + 1));
+                    case SpecialField::GroupName: {
+                        const GroupInstance* g = m_data.GroupAt(ref.summaryLevel, record);
+                        return g ? Value(g->title) : Value();
+                    }
+                    case SpecialField::PrintDate:
+                    case SpecialField::PrintTime:
+                        return Value(m_shared.now);
+                    default:
+                        return {};
+                }
+        }
+        return {};
+    }
+
+    Value Summary(const FieldRef& ref, long record) {
+        size_t begin = m_scopeBegin, end = m_scopeEnd;
+        if (ref.summaryLevel > 0) {
+            const GroupInstance* g = m_data.GroupAt(ref.summaryLevel, record);
+            if (!g) {
+                begin = end = 0;
+            } else {
+                begin = g->begin;
+                end = g->end;
+            }
+        }
+        const auto key = std::make_tuple(ref.column, static_cast<int>(ref.op), begin, end);
+        if (auto it = m_summaries.find(key); it != m_summaries.end()) return it->second;
+        const size_t column = static_cast<size_t>(ref.column);
+        Value result;
+        long long count = 0, numbers = 0, intSum = 0;
+        double sum = 0;
+        bool allIntegers = true;
+        Value best;
+        for (size_t r = begin; r < end; ++r) {
+            const Value& v = m_data.rows[r][column];
+            if (v.IsEmpty()) continue;
+            ++count;
+            if (ref.op == SummaryOp::Min || ref.op == SummaryOp::Max) {
+                const int c = best.IsEmpty() ? 0 : CompareValues(v, best);
+                if (best.IsEmpty() || (ref.op == SummaryOp::Min ? c < 0 : c > 0)) best = v;
+                continue;
+            }
+            if (auto n = v.ToNumber()) {
+                ++numbers;
+                sum += *n;
+                if (v.IsInteger() && allIntegers)
+                    intSum += *v.ToInteger();
+                else
+                    allIntegers = false;
+            }
+        }
+        switch (ref.op) {
+            case SummaryOp::Sum:
+                result = allIntegers ? Value(intSum) : Value(sum);
+                break;
+            case SummaryOp::Count:
+                result = Value(count);
+                break;
+            case SummaryOp::Min:
+            case SummaryOp::Max:
+                result = best;
+                break;
+            case SummaryOp::Average:
+                if (numbers > 0) result = Value(sum / static_cast<double>(numbers));
+                break;
+        }
+        m_summaries.emplace(key, result);
+        return result;
+    }
+
+    void AddChart(Band& band, const ObjectDef& od, double dy, AreaKind kind, int level, long record) {
+        const ChartDef& chart = od.chart;
+        size_t begin = m_scopeBegin, end = m_scopeEnd;
+        if (level > 0) {
+            const GroupInstance* g = m_data.GroupAt(level, record);
+            if (!g) return;
+            begin = g->begin;
+            end = g->end;
+        }
+        struct Bar {
+            std::string label;
+            double value = 0;
+            std::string valueText;
+            std::optional<DrillTarget> drill;
+        };
+        std::vector<Bar> bars;
+        const auto add = [&](long r, std::optional<DrillTarget> drill) {
+            Bar bar;
+            const Value v = Eval(chart.value, r);
+            bar.value = v.ToNumber().value_or(0);
+            bar.valueText = FormatValue(m_st, v, DisplayFormat{});
+            bar.label = FormatValue(m_st, Eval(chart.label, r), DisplayFormat{});
+            bar.drill = std::move(drill);
+            bars.push_back(std::move(bar));
+        };
+        if (chart.groupLevel == 0) {
+            for (size_t r = begin; r < end; ++r) add(static_cast<long>(r), std::nullopt);
+        } else {
+            for (const GroupInstance& g : m_data.groups)
+                if (g.level == chart.groupLevel && g.begin >= begin && g.end <= end)
+                    add(static_cast<long>(g.begin),
+                        m_inline ? std::nullopt
+                                 : std::optional<DrillTarget>(DrillTarget{DrillKind::Chart, g.id, -1, {}, g.title}));
+        }
+        const QRectF r = od.rect.translated(0, dy);
+        const double labelHeight = od.font.pointSize * 1.6;
+        const QRectF plot(r.left(), r.top() + labelHeight, r.width(), std::max(0.0, r.height() - 2 * labelHeight));
+        const auto push = [&](RenderedItem item) {
+            item.area = kind;
+            item.groupLevel = level;
+            item.objectName = od.name;
+            band.items.push_back(std::move(item));
+        };
+        RenderedItem axis;
+        axis.kind = ItemKind::Line;
+        axis.rect = QRectF(plot.bottomLeft(), plot.bottomRight());
+        push(axis);
+        axis.rect = QRectF(plot.topLeft(), plot.bottomLeft());
+        push(axis);
+        if (bars.empty()) return;
+        double max = 0;
+        for (const Bar& b : bars) max = std::max(max, b.value);
+        const double slot = plot.width() / static_cast<double>(bars.size());
+        Font small = od.font;
+        small.pointSize = od.font.pointSize * od.sizeFactor;
+        for (size_t i = 0; i < bars.size(); ++i) {
+            const Bar& b = bars[i];
+            const double height = max > 0 && b.value > 0 ? plot.height() * b.value / max : 0;
+            const double x = plot.left() + slot * static_cast<double>(i);
+            RenderedItem bar;
+            bar.kind = ItemKind::Bar;
+            bar.rect = QRectF(x + slot * 0.15, plot.bottom() - height, slot * 0.7, height);
+            bar.fill = chart.barColor;
+            bar.color = chart.barColor;
+            bar.drill = b.drill;
+            push(bar);
+            RenderedItem label;
+            label.kind = ItemKind::Text;
+            label.rect = QRectF(x, plot.bottom() + 1, slot, labelHeight);
+            label.text = b.label;
+            label.font = small;
+            label.alignment = Alignment::Center;
+            label.drill = b.drill;
+            push(label);
+            RenderedItem value = label;
+            value.rect = QRectF(x, plot.bottom() - height - labelHeight, slot, labelHeight);
+            value.text = b.valueText;
+            push(value);
+        }
+    }
+
+    ReportState& m_st;
+    const Dataset& m_data;
+    RunShared& m_shared;
+    BandSink m_sink;
+    bool m_inline = false;
+    long m_outerRecord = -1;
+    double m_xOffset = 0;
+    size_t m_scopeBegin = 0;
+    size_t m_scopeEnd = 0;
+    std::function<void(int)> m_groupStart;
+    SubreportEmitter m_subreportEmitter;
+    std::map<std::tuple<int, int, size_t, size_t>, Value> m_summaries;
+};
+
+// The records of a subreport for one record of the main report: its linked
+// fields equal the main record's.
+std::shared_ptr<Dataset> SubreportData(ReportState& main, const Dataset& mainData, RunShared& shared,
+                                       const ObjectDef& od, long record, ReadProgress& progress) {
+    Report& sub = main.self->OpenSubreport(od.subreport);
+    ReportState& ss = ReportState::Of(sub);
+    auto& cache = shared.subreportRows[LowerAscii(od.subreport)];
+    if (!cache) cache = std::make_shared<std::vector<Row>>(ReadRecords(ss, progress));
+    auto data = std::make_shared<Dataset>();
+    data->st = &ss;
+    std::vector<std::pair<size_t, size_t>> links;  // (subreport column, main column)
+    for (const SubreportLink& link : od.links) {
+        const auto column = [](ReportState& st, const std::string& ref) {
+            std::string key = ref;
+            if (key.size() > 2 && key.front() == '{' && key.back() == '}') key = key.substr(1, key.size() - 2);
+            auto it = st.columns.find(LowerAscii(key));
+            if (it == st.columns.end()) throw EngineError("The subreport link field " + ref + " is unknown");
+            return static_cast<size_t>(it->second);
+        };
+        links.emplace_back(column(ss, link.subreportField), column(main, link.mainField));
+    }
+    const bool haveRecord = record >= 0 && static_cast<size_t>(record) < mainData.rows.size();
+    for (const Row& row : *cache) {
+        bool match = true;
+        for (const auto& [subColumn, mainColumn] : links) {
+            if (!haveRecord) {
+                match = false;
+                break;
+            }
+            const Value& mainValue = mainData.rows[static_cast<size_t>(record)][mainColumn];
+            if (mainValue.IsEmpty() || CompareValues(row[subColumn], mainValue) != 0) {
+                match = false;
+                break;
+            }
+        }
+        if (match) data->rows.push_back(row);
+    }
+    data->Build();
+    return data;
+}
+
+// ---------------------------------------------------------------------------
+// Pages
+
+class Paginator {
+public:
+    Paginator(const PageSetup& page, Composer& pageComposer, std::vector<RenderedPage>& pages,
+              std::map<int, int>& groupPages, ReadProgress& progress)
+        : m_page(page), m_composer(pageComposer), m_pages(pages), m_groupPages(groupPages), m_progress(progress) {
+        m_headerHeight = m_composer.PageAreaHeight(AreaKind::PageHeader);
+        m_footerHeight = m_composer.PageAreaHeight(AreaKind::PageFooter);
+        m_bodyTop = m_page.marginTop + m_headerHeight;
+        m_bodyBottom = m_page.size.height() - m_page.marginBottom - m_footerHeight;
+    }
+
+    void GroupStarts(int id) { m_startingGroups.push_back(id); }
+
+    void Place(Band&& band) {
+        if (!m_open) Open(band.record);
+        if (m_y + band.height > m_bodyBottom + 1e-6 && m_y > m_bodyTop + 1e-6) {
+            Close();
+            Open(band.record);
+        }
+        for (int id : m_startingGroups) m_groupPages.emplace(id, m_pages.back().number);
+        m_startingGroups.clear();
+        Put(std::move(band), m_y);
+        m_y += m_lastHeight;
+        m_lastRecord = m_lastBandRecord;
+        if (m_pendingBreak) {
+            m_pendingBreak = false;
+            Close();
+        }
+    }
+
+    void Finish() {
+        if (!m_open && m_pages.empty()) Open(-1);
+        if (m_open) Close();
+        Resolve(0, static_cast<int>(m_pages.size()));
+    }
+
+private:
+    // Page numbers are known when a page closes, the total at the end
+    // ("?" until then, so a cancelled formatting shows it).
+    void Resolve(size_t firstPage, int total) {
+        for (const auto& [pageIndex, pending] : m_pending) {
+            if (pageIndex < firstPage) continue;
+            RenderedPage& page = m_pages[pageIndex];
+            const std::string number = FormatNumber(page.number, pending.format);
+            const std::string all = total > 0 ? FormatNumber(total, pending.format) : "?";
+            std::string text;
+            switch (pending.special) {
+                case SpecialField::PageNumber:
+                    text = number;
+                    break;
+                case SpecialField::TotalPages:
+                    text = all;
+                    break;
+                default:
+                    text = number + " of " + all;
+                    break;
+            }
+            page.items[pending.item].text = text;
+        }
+    }
+
+    void Put(Band&& band, double top) {
+        RenderedPage& page = m_pages.back();
+        const size_t base = page.items.size();
+        for (RenderedItem& item : band.items) {
+            item.rect.translate(m_page.marginLeft, top);
+            page.items.push_back(std::move(item));
+        }
+        for (PendingField p : band.pending) {
+            p.item += base;
+            m_pending.emplace_back(m_pages.size() - 1, p);
+        }
+        m_lastHeight = band.height;
+        m_lastBandRecord = band.record;
+        m_pendingBreak = band.newPageAfter;
+    }
+
+    void Open(long record) {
+        RenderedPage page;
+        page.number = static_cast<int>(m_pages.size()) + 1;
+        page.size = m_page.size;
+        m_pages.push_back(std::move(page));
+        m_open = true;
+        if (m_progress.callback && *m_progress.callback &&
+            !(*m_progress.callback)(static_cast<int>(m_pages.size()) - 1, m_progress.records, m_progress.total)) {
+            m_pages.pop_back();
+            throw Cancelled{};
+        }
+        const bool breakAfter = m_pendingBreak;
+        Put(m_composer.PageBand(AreaKind::PageHeader, record), m_page.marginTop);
+        m_pendingBreak = breakAfter;
+        m_y = m_bodyTop;
+    }
+
+    void Close() {
+        const bool breakAfter = m_pendingBreak;
+        Put(m_composer.PageBand(AreaKind::PageFooter, m_lastRecord),
+            m_page.size.height() - m_page.marginBottom - m_footerHeight);
+        m_pendingBreak = breakAfter;
+        m_open = false;
+        Resolve(m_pages.size() - 1, 0);
+    }
+
+    const PageSetup& m_page;
+    Composer& m_composer;
+    std::vector<RenderedPage>& m_pages;
+    std::map<int, int>& m_groupPages;
+    ReadProgress& m_progress;
+    std::vector<std::pair<size_t, PendingField>> m_pending;
+    std::vector<int> m_startingGroups;
+    double m_headerHeight = 0, m_footerHeight = 0, m_bodyTop = 0, m_bodyBottom = 0;
+    double m_y = 0, m_lastHeight = 0;
+    long m_lastRecord = -1, m_lastBandRecord = -1;
+    bool m_open = false;
+    bool m_pendingBreak = false;
+};
+
+// ---------------------------------------------------------------------------
+// Views
+
+enum class ScopeKind { Whole, Group, Detail };
+
+class FormattedView : public ViewImpl {
+public:
+    // The whole report, reading its data when formatted.
+    explicit FormattedView(Report& report) : m_st(ReportState::Of(report)), m_reads(true), m_name("Preview") {}
+
+    // A view of data already read.
+    FormattedView(ReportState& st, std::shared_ptr<Dataset> data, std::shared_ptr<RunShared> shared, ScopeKind scope,
+                  int group, long record, std::string name)
+        : m_st(st),
+          m_reads(false),
+          m_name(std::move(name)),
+          m_data(std::move(data)),
+          m_shared(std::move(shared)),
+          m_scope(scope),
+          m_group(group),
+          m_record(record) {}
+
+    std::string Name() const override { return m_name; }
+
+    int FormatPages(const ProgressFn& progress) override {
+        ReadProgress counter;
+        counter.callback = &progress;
+        m_pages.clear();
+        m_groupPages.clear();
+        m_complete = false;
+        m_formatted = true;
+        try {
+            if (m_reads) {
+                FireEvents();
+                m_shared = std::make_shared<RunShared>();
+                auto data = std::make_shared<Dataset>();
+                data->st = &m_st;
+                data->rows = ReadRecords(m_st, counter);
+                data->Build();
+                m_data = std::move(data);
+                m_recordsBuilt = false;
+            }
+            Compose(counter);
+            m_complete = true;
+        } catch (const Cancelled&) {
+            m_complete = false;
+        }
+        return static_cast<int>(m_pages.size());
+    }
+
+    bool LastPageKnown() const override { return m_complete; }
+
+    int PageCount() override {
+        Ensure();
+        return static_cast<int>(m_pages.size());
+    }
+
+    QSizeF PageSize() const override { return m_st.page.size; }
+
+    const RenderedPage& Page(int number) override {
+        Ensure();
+        if (number < 1 || number > static_cast<int>(m_pages.size()))
+            throw EngineError("No page " + std::to_string(number));
+        return m_pages[static_cast<size_t>(number - 1)];
+    }
+
+    void PaintPage(int number, QPainter& painter, double zoom) override;
+
+    std::optional<SearchHit> FindText(const std::string& text, const SearchPosition& from,
+                                      const SearchOptions& options) override {
+        Ensure();
+        if (text.empty()) return std::nullopt;
+        const QString needle = QString::fromStdString(text);
+        const Qt::CaseSensitivity cs = options.matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+        size_t page = from.page <= 0 ? 0 : static_cast<size_t>(from.page - 1);
+        long item = from.page <= 0 ? 0 : from.item + 1;
+        for (; page < m_pages.size(); ++page, item = 0) {
+            const auto& items = m_pages[page].items;
+            for (size_t i = static_cast<size_t>(std::max<long>(item, 0)); i < items.size(); ++i) {
+                if (items[i].kind != ItemKind::Text) continue;
+                const QString hay = QString::fromStdString(items[i].text);
+                for (qsizetype at = hay.indexOf(needle, 0, cs); at >= 0; at = hay.indexOf(needle, at + 1, cs)) {
+                    if (options.wholeWord) {
+                        const auto word = [&](qsizetype p) {
+                            return p >= 0 && p < hay.size() &&
+                                   (hay[p].isLetterOrNumber() || hay[p] == QLatin1Char('_'));
+                        };
+                        if (word(at - 1) || word(at + needle.size())) continue;
+                    }
+                    return SearchHit{static_cast<int>(page) + 1, static_cast<int>(i), items[i].rect};
+                }
+            }
+        }
+        return std::nullopt;
+    }
+
+    const std::vector<GroupNode>& GroupTree() override {
+        Ensure();
+        return m_tree;
+    }
+
+    std::optional<DrillTarget> HitTest(int page, QPointF point) override {
+        Ensure();
+        if (page < 1 || page > static_cast<int>(m_pages.size())) return std::nullopt;
+        const auto& items = m_pages[static_cast<size_t>(page - 1)].items;
+        for (size_t i = items.size(); i-- > 0;) {
+            if (!items[i].drill) continue;
+            if (items[i].rect.normalized().adjusted(-1, -1, 1, 1).contains(point)) return items[i].drill;
+        }
+        return std::nullopt;
+    }
+
+    std::shared_ptr<View> DrillDown(const DrillTarget& target) override {
+        Ensure();
+        switch (target.kind) {
+            case DrillKind::Group:
+            case DrillKind::Chart: {
+                if (target.groupId < 0 || static_cast<size_t>(target.groupId) >= m_data->groups.size())
+                    throw EngineError("No group " + std::to_string(target.groupId) + " to drill into");
+                const GroupInstance& g = m_data->groups[static_cast<size_t>(target.groupId)];
+                return std::make_shared<FormattedView>(m_st, m_data, m_shared, ScopeKind::Group, g.id, -1, g.title);
+            }
+            case DrillKind::Detail:
+                if (target.recordIndex < 0 || static_cast<size_t>(target.recordIndex) >= m_data->rows.size())
+                    throw EngineError("No record " + std::to_string(target.recordIndex) + " to drill into");
+                return std::make_shared<FormattedView>(m_st, m_data, m_shared, ScopeKind::Detail, -1,
+                                                       target.recordIndex, "Detail");
+            case DrillKind::Subreport: {
+                const ObjectDef* od = FindSubreportObject(target.subreportName);
+                if (!od) throw EngineError("No subreport '" + target.subreportName + "' to drill into");
+                ReadProgress counter;
+                auto data = SubreportData(m_st, *m_data, *m_shared, *od, target.recordIndex, counter);
+                return std::make_shared<FormattedView>(*data->st, data, m_shared, ScopeKind::Whole, -1, -1,
+                                                       data->st->name);
+            }
+        }
+        throw EngineError("Unknown drill-down");
+    }
+
+    const DetailRecords& Records() override {
+        Ensure();
+        if (!m_recordsBuilt) BuildRecords();
+        return m_records;
+    }
+
+private:
+    void Ensure() {
+        if (!m_formatted) FormatPages({});
+        if (!m_data) throw EngineError("The report has not been formatted");
+    }
+
+    void FireEvents() {
+        if (m_st.parent || m_st.eventsFired) return;
+        m_st.eventsFired = true;
+        // A sink may unadvise itself: walk a copy.
+        const auto sinks = m_st.sinks;
+        for (const auto& [cookie, sink] : sinks) {
+            try {
+                sink->OnBeforeFormatting(*m_st.self);
+            } catch (const EngineError&) {
+                throw;
+            } catch (const std::exception& e) {
+                throw EngineError(std::string("The report's event handler failed: ") + e.what());
+            }
+        }
+    }
+
+    const ObjectDef* FindSubreportObject(const std::string& name) {
+        for (auto& area : m_st.areas)
+            for (auto& section : ReportState::Sections(*area))
+                for (auto& object : ReportState::Objects(*section)) {
+                    const ObjectDef& od = ReportState::Def(*object);
+                    if (od.kind == ObjectKind::Subreport && SameName(od.subreport, name)) return &od;
+                }
+        return nullptr;
+    }
+
+    void Range(size_t& begin, size_t& end) const {
+        begin = 0;
+        end = m_data->rows.size();
+        if (m_scope == ScopeKind::Group) {
+            const GroupInstance& g = m_data->groups[static_cast<size_t>(m_group)];
+            begin = g.begin;
+            end = g.end;
+        } else if (m_scope == ScopeKind::Detail) {
+            begin = static_cast<size_t>(m_record);
+            end = begin + 1;
+        }
+    }
+
+    void Compose(ReadProgress& counter) {
+        Paginator* paginator = nullptr;
+        Composer composer(m_st, *m_data, *m_shared, [&](Band&& band) { paginator->Place(std::move(band)); });
+        size_t begin = 0, end = 0;
+        Range(begin, end);
+        composer.SetScope(begin, end);
+        Paginator pages(m_st.page, composer, m_pages, m_groupPages, counter);
+        paginator = &pages;
+        composer.SetGroupStartHook([&](int id) { pages.GroupStarts(id); });
+        // Subreports shown in place flow through the same pages.
+        composer.SetSubreportEmitter([&](const ObjectDef& od, long record, double x) {
+            auto data = SubreportData(m_st, *m_data, *m_shared, od, record, counter);
+            Composer inner(*data->st, *data, *m_shared, [&](Band&& band) { pages.Place(std::move(band)); });
+            inner.SetInline(record, x);
+            inner.SetScope(0, data->rows.size());
+            inner.EmitReport();
+        });
+        switch (m_scope) {
+            case ScopeKind::Whole:
+                composer.EmitReport();
+                break;
+            case ScopeKind::Group:
+                composer.EmitGroup(m_data->groups[static_cast<size_t>(m_group)]);
+                break;
+            case ScopeKind::Detail:
+                composer.EmitDetail(m_record);
+                break;
+        }
+        pages.Finish();
+        BuildTree();
+    }
+
+    GroupNode Node(const GroupInstance& g) {
+        GroupNode node;
+        node.id = g.id;
+        node.level = g.level;
+        node.title = g.title;
+        auto it = m_groupPages.find(g.id);
+        node.page = it == m_groupPages.end() ? 1 : it->second;
+        for (int child : g.children) node.children.push_back(Node(m_data->groups[static_cast<size_t>(child)]));
+        return node;
+    }
+
+    void BuildTree() {
+        m_tree.clear();
+        if (m_scope == ScopeKind::Whole)
+            for (int id : m_data->top) m_tree.push_back(Node(m_data->groups[static_cast<size_t>(id)]));
+        else if (m_scope == ScopeKind::Group)
+            m_tree.push_back(Node(m_data->groups[static_cast<size_t>(m_group)]));
+    }
+
+    void BuildRecords() {
+        m_records = DetailRecords{};
+        std::vector<const ObjectDef*> fields;
+        for (auto& area : m_st.areas) {
+            if (ReportState::Def(*area).kind != AreaKind::Details) continue;
+            for (auto& section : ReportState::Sections(*area)) {
+                if (SectionSuppressed(m_st, ReportState::Def(*section))) continue;
+                for (auto& object : ReportState::Objects(*section)) {
+                    const ObjectDef& od = ReportState::Def(*object);
+                    if (od.kind == ObjectKind::Field && !od.suppressed) fields.push_back(&od);
+                }
+            }
+        }
+        std::stable_sort(fields.begin(), fields.end(), [](const ObjectDef* a, const ObjectDef* b) {
+            return a->rect.left() != b->rect.left() ? a->rect.left() < b->rect.left() : a->rect.top() < b->rect.top();
+        });
+        for (const ObjectDef* od : fields) m_records.columns.push_back(od->name);
+        size_t begin = 0, end = 0;
+        Range(begin, end);
+        Composer composer(m_st, *m_data, *m_shared, [](Band&&) {});
+        composer.SetScope(begin, end);
+        for (size_t r = begin; r < end; ++r) {
+            std::vector<Value> values;
+            std::vector<std::string> texts;
+            for (const ObjectDef* od : fields) {
+                Value v = composer.Evaluate(od->ref, static_cast<long>(r));
+                texts.push_back(FormatValue(m_st, v, od->format));
+                values.push_back(std::move(v));
+            }
+            m_records.values.push_back(std::move(values));
+            m_records.texts.push_back(std::move(texts));
+        }
+        m_recordsBuilt = true;
+    }
+
+    ReportState& m_st;
+    bool m_reads;
+    std::string m_name;
+    std::shared_ptr<Dataset> m_data;
+    std::shared_ptr<RunShared> m_shared;
+    ScopeKind m_scope = ScopeKind::Whole;
+    int m_group = -1;
+    long m_record = -1;
+    bool m_formatted = false;
+    bool m_complete = false;
+    std::vector<RenderedPage> m_pages;
+    std::map<int, int> m_groupPages;
+    std::vector<GroupNode> m_tree;
+    DetailRecords m_records;
+    bool m_recordsBuilt = false;
+};
+
+QColor ToColor(std::uint32_t argb) {
+    return QColor::fromRgba(argb);
+}
+
+void FormattedView::PaintPage(int number, QPainter& painter, double zoom) {
+    const RenderedPage& page = Page(number);
+    if (!(zoom > 0) || !std::isfinite(zoom)) throw EngineError("The zoom must be above 0");
+    painter.save();
+    painter.scale(zoom, zoom);
+    // Fonts are given in points; the painter's device decides how many
+    // device units a point is.
+    const QPaintDevice* device = painter.device();
+    const double dpi = device && device->logicalDpiY() > 0 ? device->logicalDpiY() : 72;
+    for (const RenderedItem& item : page.items) {
+        switch (item.kind) {
+            case ItemKind::Text: {
+                if (item.text.empty()) break;
+                QFont font(QString::fromStdString(item.font.family));
+                font.setPointSizeF(std::max(0.5, item.font.pointSize * 72.0 / dpi));
+                font.setBold(item.font.bold);
+                font.setItalic(item.font.italic);
+                font.setUnderline(item.font.underline);
+                painter.setFont(font);
+                painter.setPen(ToColor(item.color));
+                int flags = Qt::AlignTop;
+                flags |= item.alignment == Alignment::Center  ? Qt::AlignHCenter
+                         : item.alignment == Alignment::Right ? Qt::AlignRight
+                                                              : Qt::AlignLeft;
+                painter.drawText(item.rect, flags, QString::fromStdString(item.text));
+                break;
+            }
+            case ItemKind::Line: {
+                QPen pen(ToColor(item.color));
+                pen.setWidthF(item.lineWidth);
+                painter.setPen(pen);
+                painter.drawLine(item.rect.topLeft(), item.rect.bottomRight());
+                break;
+            }
+            case ItemKind::Box:
+            case ItemKind::Bar: {
+                if (item.lineWidth > 0 && item.kind == ItemKind::Box) {
+                    QPen pen(ToColor(item.color));
+                    pen.setWidthF(item.lineWidth);
+                    painter.setPen(pen);
+                } else {
+                    painter.setPen(Qt::NoPen);
+                }
+                painter.setBrush(item.fill ? QBrush(ToColor(item.fill)) : QBrush(Qt::NoBrush));
+                painter.drawRect(item.rect);
+                painter.setBrush(Qt::NoBrush);
+                break;
+            }
+        }
+    }
+    painter.restore();
+}
+
+}  // namespace
+
+std::unique_ptr<ViewImpl> MakeMainView(Report& report) {
+    return std::make_unique<FormattedView>(report);
+}
+
+}  // namespace reng::detail

@@ -1,0 +1,62 @@
+// Printing the formatted pages through QtPrintSupport.
+#include "outside/reportengine/engine_model.h"
+
+#include <QPageLayout>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+namespace reng {
+
+bool Report::PrintOut(int copies, bool collated, int firstPage, int lastPage) {
+    const QPrinterInfo info = m_state->printerName.empty()
+                                  ? QPrinterInfo::defaultPrinter()
+                                  : QPrinterInfo::printerInfo(QString::fromStdString(m_state->printerName));
+    if (info.isNull()) return false;
+    QPrinter printer(info, QPrinter::HighResolution);
+    return PrintOut(printer, copies, collated, firstPage, lastPage);
+}
+
+bool Report::PrintOut(QPrinter& printer, int copies, bool collated, int firstPage, int lastPage) {
+    if (copies < 1 || firstPage < 0 || lastPage < 0) return false;
+    View& view = MainView();
+    if (!view.LastPageKnown()) view.FormatPages();
+    const int count = view.PageCount();
+    const int first = firstPage == 0 ? 1 : firstPage;
+    const int last = lastPage == 0 || lastPage > count ? count : lastPage;
+    if (first > last) return false;
+
+    const QSizeF size = view.PageSize();
+    const bool landscape = size.width() > size.height();
+    const QSizeF portrait = landscape ? size.transposed() : size;
+    printer.setFullPage(true);
+    printer.setPageLayout(QPageLayout(QPageSize(portrait, QPageSize::Point),
+                                      landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF()));
+    // Where the printer makes the copies itself it is told how many; else
+    // the pages are sent that many times.
+    int rounds = copies;
+    if (printer.supportsMultipleCopies()) {
+        printer.setCopyCount(copies);
+        printer.setCollateCopies(collated);
+        rounds = 1;
+    }
+    QPainter painter;
+    if (!painter.begin(&printer)) return false;
+    const double zoom = printer.resolution() / 72.0;
+    bool firstSheet = true;
+    const auto sheet = [&](int page) {
+        if (!firstSheet) printer.newPage();
+        firstSheet = false;
+        view.PaintPage(page, painter, zoom);
+    };
+    if (collated) {
+        for (int c = 0; c < rounds; ++c)
+            for (int p = first; p <= last; ++p) sheet(p);
+    } else {
+        for (int p = first; p <= last; ++p)
+            for (int c = 0; c < rounds; ++c) sheet(p);
+    }
+    return painter.end();
+}
+
+}  // namespace reng
