@@ -176,9 +176,8 @@ int CompareValues(const Value& a, const Value& b) {
         auto na = a.ToNumber(), nb = b.ToNumber();
         if (na && nb) return *na < *nb ? -1 : (*na > *nb ? 1 : 0);
     }
-    const QString ta = QString::fromStdString(a.ToText()), tb = QString::fromStdString(b.ToText());
-    int c = QString::compare(ta, tb, Qt::CaseInsensitive);
-    if (c == 0) c = QString::compare(ta, tb, Qt::CaseSensitive);
+    const int c =
+        QString::compare(QString::fromStdString(a.ToText()), QString::fromStdString(b.ToText()), Qt::CaseInsensitive);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 

@@ -25,7 +25,7 @@ struct ReadProgress {
 Value ConvertTo(const Value& value, FieldType type);
 
 // Order of two values: empty first; dates by date and time; numbers by
-// value; texts without regard to case, then with it.
+// value; texts without regard to case.
 int CompareValues(const Value& a, const Value& b);
 
 // Every record of the report: the detail table's rows with the joined

@@ -481,7 +481,9 @@ private:
         Value best;
         for (size_t r = begin; r < end; ++r) {
             const Value& v = m_data.rows[r][column];
-            if (v.IsEmpty()) continue;
+            // Empty values and empty texts (stored as NULL in the report
+            // database) take no part.
+            if (v.IsEmpty() || (v.IsText() && std::get<std::string>(v.Raw()).empty())) continue;
             ++count;
             if (ref.op == SummaryOp::Min || ref.op == SummaryOp::Max) {
                 const int c = best.IsEmpty() ? 0 : CompareValues(v, best);
