@@ -1,5 +1,6 @@
 #include "console/reports/kinds/status_reports.h"
 
+#include "console/reports/kinds/account_reports.h"
 #include "console/text/text_lookup.h"
 
 namespace reports {
@@ -126,12 +127,13 @@ void RegisterAccountReports(const AccountReportFactories& f) {
     g_byPort.name = Text("REPORTS.CallAccountReport", "IDCallAccReportPort");
     g_security.name = Text("PARAMETERS", "IDRepSecInfo1");
     g_subscriber.name = Text("PARAMETERS", "IDRepSubSetup1");
-    if (f.callAccountByPort)
-        g_byPort.kind =
-            std::make_unique<CReportKind>(g_byPort.name.c_str(), f.callAccountByPort, f.callAccountByPortDialog, "2");
-    if (f.callAccountByMailbox)
-        g_byMailbox.kind = std::make_unique<CReportKind>(g_byMailbox.name.c_str(), f.callAccountByMailbox,
-                                                         f.callAccountByMailboxDialog, "21");
+    g_byPort.kind = std::make_unique<CReportKind>(
+        g_byPort.name.c_str(), f.callAccountByPort ? f.callAccountByPort : ReportFactory(CreateCallAccountPortReport),
+        f.callAccountByPortDialog, "2");
+    g_byMailbox.kind = std::make_unique<CReportKind>(
+        g_byMailbox.name.c_str(),
+        f.callAccountByMailbox ? f.callAccountByMailbox : ReportFactory(CreateCallAccountMbxReport),
+        f.callAccountByMailboxDialog, "21");
     g_subscriber.kind = std::make_unique<CReportKind>(g_subscriber.name.c_str(), CreateSubscriberSetupReport,
                                                       f.subscriberSetupDialog, "9");
     g_security.kind =

@@ -70,9 +70,9 @@ private:
 std::unique_ptr<CReport> CreateSubscriberSetupReport(const CReportOutputOptions& criteria);
 std::unique_ptr<CReport> CreateSecurityInfoReport(const CReportOutputOptions& criteria);
 
-// The factories of the kinds RegisterAccountReports registers that live
-// elsewhere (the call account kinds) and the criteria dialogs (the Reports
-// tab's). A kind without a report factory is not registered.
+// The factories of the kinds RegisterAccountReports registers: the call
+// account kinds' (their own by default) and the criteria dialogs (the
+// Reports tab's; none by default).
 struct AccountReportFactories {
     ReportFactory callAccountByPort;
     DialogFactory callAccountByPortDialog;

@@ -183,4 +183,21 @@ std::unique_ptr<CReport> CreateCallHandlingReport(const CReportOutputOptions& cr
     return std::make_unique<CCallHandlingReport>(criteria, CallHandlingReportName());
 }
 
+namespace {
+std::unique_ptr<CReportKind> g_callHandlingKind, g_faxCallKind;
+}  // namespace
+
+void RegisterFaxCallReports(DialogFactory callHandlingDialog, DialogFactory faxCallDialog) {
+    UnregisterFaxCallReports();
+    g_callHandlingKind = std::make_unique<CReportKind>(CallHandlingReportName(), CreateCallHandlingReport,
+                                                       std::move(callHandlingDialog), "7");
+    g_faxCallKind =
+        std::make_unique<CReportKind>(FaxCallReportName(), CreateFaxCallReport, std::move(faxCallDialog), "6");
+}
+
+void UnregisterFaxCallReports() {
+    g_callHandlingKind.reset();
+    g_faxCallKind.reset();
+}
+
 }  // namespace reports

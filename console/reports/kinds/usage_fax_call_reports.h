@@ -88,4 +88,9 @@ std::unique_ptr<CReport> CreateCallHandlingReport(const CReportOutputOptions& cr
 const char* FaxCallReportName();
 const char* CallHandlingReportName();
 
+// Registers the call handling ("7") and fax call ("6") kinds, which belong
+// with the port reports (again: an earlier registration is replaced).
+void RegisterFaxCallReports(DialogFactory callHandlingDialog = {}, DialogFactory faxCallDialog = {});
+void UnregisterFaxCallReports();
+
 }  // namespace reports

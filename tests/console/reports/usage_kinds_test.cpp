@@ -68,6 +68,7 @@ protected:
     void TearDown() override {
         UnregisterUsageReports();
         UnregisterAccountReports();
+        UnregisterFaxCallReports();
     }
     // Runs f and gives the text of the report error it threw ("" for none).
     template <class F>
@@ -84,11 +85,8 @@ protected:
 }  // namespace
 
 TEST_F(console_reports_UsageKinds, RegistrationPutsSubscriberSetupBeforeMessageStatus) {
-    auto fake = [](const CReportOutputOptions&) -> std::unique_ptr<CReport> { return nullptr; };
-    AccountReportFactories account;
-    account.callAccountByPort = fake;
-    account.callAccountByMailbox = fake;
-    RegisterAccountReports(account);
+    RegisterFaxCallReports();
+    RegisterAccountReports();
     RegisterUsageReports();
     RegisterUsageReports();  // a second registration replaces the first
     std::vector<std::string> keys;
@@ -97,13 +95,15 @@ TEST_F(console_reports_UsageKinds, RegistrationPutsSubscriberSetupBeforeMessageS
         keys.push_back(k->Key());
         names.push_back(k->DisplayText());
     }
-    EXPECT_EQ(keys, (std::vector<std::string>{"2", "21", "5", "9", "9", "90", "91"}));
-    EXPECT_EQ(names[3], text::GetSectionText("PARAMETERS", "IDRepSubSetup1"));
-    EXPECT_EQ(names[4], text::GetSectionText("PARAMETERS", "IDRepMsgStat"));
+    EXPECT_EQ(keys, (std::vector<std::string>{"2", "21", "5", "6", "7", "9", "9", "90", "91"}));
+    EXPECT_EQ(names[5], text::GetSectionText("PARAMETERS", "IDRepSubSetup1"));
+    EXPECT_EQ(names[6], text::GetSectionText("PARAMETERS", "IDRepMsgStat"));
     // The kinds' factories make their reports.
-    EXPECT_NE(dynamic_cast<CSubscriberSetupReport*>(CReportKindRef(3).CreateReport(All()).get()), nullptr);
-    EXPECT_NE(dynamic_cast<CMessageStatusReport*>(CReportKindRef(4).CreateReport(All()).get()), nullptr);
-    EXPECT_NE(dynamic_cast<CHourlyStatisticsReport*>(CReportKindRef(6).CreateReport({}).get()), nullptr);
+    EXPECT_NE(dynamic_cast<CFaxCallReport*>(CReportKindRef(3).CreateReport({}).get()), nullptr);
+    EXPECT_NE(dynamic_cast<CCallHandlingReport*>(CReportKindRef(4).CreateReport({}).get()), nullptr);
+    EXPECT_NE(dynamic_cast<CSubscriberSetupReport*>(CReportKindRef(5).CreateReport(All()).get()), nullptr);
+    EXPECT_NE(dynamic_cast<CMessageStatusReport*>(CReportKindRef(6).CreateReport(All()).get()), nullptr);
+    EXPECT_NE(dynamic_cast<CHourlyStatisticsReport*>(CReportKindRef(8).CreateReport({}).get()), nullptr);
 }
 
 TEST_F(console_reports_UsageKinds, FetchedDataTheKindsAcceptOrRefuse) {

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -29,10 +31,15 @@ struct Boxes : radurad::MessageBoxService {
 class ReportDatabaseTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // A folder of this test's own, in memory where the system has one:
+        // every row the writers store is a transaction of its own.
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         const char* cache = std::getenv("XDG_CACHE_HOME");
-        const std::string home =
-            std::string(cache ? cache : "/tmp") + "/" + info->test_suite_name() + "." + info->name();
+        const std::string base =
+            std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::string(cache ? cache : "/tmp");
+        const std::string home = base + "/vp-" + std::to_string(::getuid()) + "-" + std::to_string(::getpid()) + "-" +
+                                 info->test_suite_name() + "." + info->name();
+        m_home = home;
         ::setenv("XDG_DATA_HOME", home.c_str(), 1);
         path = reports::GetDatabasePath(reports::kReportDatabaseFile);
         std::filesystem::remove(path);
@@ -61,8 +68,15 @@ protected:
         sqlite3_close(db);
         return rows;
     }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(m_home, ec);
+    }
     std::string path;
     Boxes boxes;
+
+private:
+    std::string m_home;
 };
 
 }  // namespace usagetest
