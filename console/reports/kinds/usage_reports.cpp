@@ -226,8 +226,8 @@ MessageStatusRowSet MakeMessageMailboxRows(std::shared_ptr<const MessageStatusDa
     return out;
 }
 
-const char* const kMessageRowFields[] = {"MsgStatusInfo_ID", "MsgMbxRecord_ID", "MessageID", "MsgDate", "MsgDateTime",
-                                         "CallerId_MbxNo",   "CallerIdName",    "MsgLength", nullptr};
+const char* const kMessageRowFields[] = {"MsgStatusInfo_ID", "MsgMbxRecord_ID", "MessageID", "MsgDate",  "MsgDateTime",
+                                         "CallerId_MbxNo",   "CallerIdName",    "MsgLength", "MsgSaved", nullptr};
 const char* const kMessageMailboxFields[] = {"MsgMbxRecord_ID", "MailboxNo",     "OwnerFirstName", "OwnerLastName",
                                              "NewMsgTotal",     "SavedMsgTotal", nullptr};
 
@@ -254,6 +254,9 @@ RowValue GetMessageRowValue(const MessageStatusRowSet& rows, int32_t row, int32_
             return m.callerName;
         case 7:
             return int64_t{m.length};
+        case 8:
+            // The saved messages follow the new ones of their mailbox.
+            return int64_t{index >= rows.data->mailboxes[entry].newMessages ? 1 : 0};
         default:
             return {};
     }

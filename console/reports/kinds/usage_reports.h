@@ -93,7 +93,9 @@ MessageStatusRowSet MakeMessageMailboxRows(std::shared_ptr<const MessageStatusDa
 extern const char* const kMessageRowFields[];
 extern const char* const kMessageMailboxFields[];
 // A message whose date is no valid device time throws ReportTimeRangeError
-// for its date fields.
+// for its date fields. Beyond the unit's fields, "MsgSaved" is 1 for a saved
+// message and 0 for a new one: both subreports get every message and keep
+// their own by it.
 RowValue GetMessageRowValue(const MessageStatusRowSet& rows, int32_t row, int32_t field);
 RowValue GetMessageMailboxRowValue(const MessageStatusRowSet& rows, int32_t row, int32_t field);
 

@@ -48,10 +48,11 @@ const ReportFieldDesc kSubscriberAccessSourceFields[] = {
     {0, I4, "IDSubsAccess"}, {1, I4, "MailboxNo"}, {2, TX, "SubsDate"},   {3, DT, "SubsDateTime"},
     {4, I4, "OutCallTime"},  {5, I4, "PortNo"},    {6, I4, "ExitStatus"}, {0, 0, nullptr}};
 
-const ReportFieldDesc kMessageRowSourceFields[] = {
-    {0, I4, "MsgStatusInfo_ID"}, {1, I4, "MsgMbxRecord_ID"}, {2, I4, "MessageID"},
-    {3, TX, "MsgDate"},          {4, DT, "MsgDateTime"},     {5, TX, "CallerId_MbxNo"},
-    {6, TX, "CallerIdName"},     {7, I4, "MsgLength"},       {0, 0, nullptr}};
+const ReportFieldDesc kMessageRowSourceFields[] = {{0, I4, "MsgStatusInfo_ID"}, {1, I4, "MsgMbxRecord_ID"},
+                                                   {2, I4, "MessageID"},        {3, TX, "MsgDate"},
+                                                   {4, DT, "MsgDateTime"},      {5, TX, "CallerId_MbxNo"},
+                                                   {6, TX, "CallerIdName"},     {7, I4, "MsgLength"},
+                                                   {8, I4, "MsgSaved"},         {0, 0, nullptr}};
 
 const ReportFieldDesc kMessageMailboxSourceFields[] = {{0, I4, "MsgMbxRecord_ID"},
                                                        {1, I4, "MailboxNo"},

@@ -5,6 +5,7 @@
 #include "console/reports/kinds/usage_fax_call_reports.h"
 #include "console/reports/kinds/usage_reports.h"
 #include "console/reports/kinds/usage_sources.h"
+#include "outside/reportengine/report_engine.h"
 #include "console/shell/error_object.h"
 #include "console/text/text_lookup.h"
 #include "tests/support/qt_language.h"
@@ -349,4 +350,99 @@ TEST_F(console_reports_UsageKinds, SubscriberAndSecurityRowsFromTheData) {
     EXPECT_EQ(sec[0].at("AccessLastDate"), reng::Value(""));
     EXPECT_TRUE(sec[0].at("DateMbxAccessLast").IsEmpty());
     EXPECT_EQ(sec[0].at("NoLogin"), reng::Value(3));
+}
+
+// ---------------------------------------------------------------- templates
+
+namespace {
+
+std::string TemplatePath(const std::string& file) {
+    return std::string(VP_REPORT_TEMPLATES) + "/" + file;
+}
+
+// Opens the kind's template, sets the parameters the kind queued (and the
+// base's "P_EDate"), binds the kind's sources as its opening does, and
+// formats the pages.
+template <class Kind>
+std::shared_ptr<reng::Report> OpenWithData(reng::Application& app, Kind& kind, std::span<const uint8_t> data,
+                                           void (*bind)(Kind&, reng::Report&, std::span<const uint8_t>)) {
+    auto report = app.OpenReport(TemplatePath(kind.TemplateFile()));
+    std::vector<QueuedParameter> parameters = kind.Parameters();
+    parameters.push_back({{}, "P_EDate", std::string("now")});
+    for (const QueuedParameter& p : parameters) {
+        reng::ParameterField* field = report->GetParameterFields().Find(p.name, p.subReport);
+        EXPECT_TRUE(field) << kind.TemplateFile() << " has no parameter " << p.name;
+        if (field) std::visit([&](const auto& v) { field->SetCurrentValue(reng::Value(v)); }, p.value);
+    }
+    bind(kind, *report, data);
+    EXPECT_GE(report->FormatPages(), 1) << kind.TemplateFile();
+    return report;
+}
+
+}  // namespace
+
+TEST_F(console_reports_UsageKinds, TemplatesShowTheBoundRows) {
+    reng::Application app;
+    const std::vector<uint32_t> mailboxes = {101, 102, 104};
+
+    std::vector<unitsim::UsageMailbox> usage;
+    for (uint32_t m : mailboxes) usage.push_back(unitsim::sampleUsage(m));
+    const Bytes usageData = unitsim::mbxUsageData(usage);
+    for (uint32_t graph : {0u, uint32_t{CReportOutputOptions::kKindOption}}) {
+        SCOPED_TRACE(graph);
+        CMailboxUsageReport kind(All(graph));
+        kind.Prepare(usageData);
+        auto report = OpenWithData(app, kind, usageData, &BindMailboxUsage);
+        EXPECT_EQ(report->MainView().Records().values.size(), 3u);
+        EXPECT_EQ(report->MainView().GroupTree().size(), 3u);
+        EXPECT_TRUE(report->FindText("Box104"));
+    }
+
+    std::vector<unitsim::StatusMailbox> status;
+    for (uint32_t m : mailboxes) status.push_back(unitsim::sampleStatus(m));
+    status[1].savedMessages[0].callerName = "Saved Caller";
+    const Bytes statusData = unitsim::messageStatusData(status);
+    CMessageStatusReport statusKind(All());
+    statusKind.Prepare(statusData);
+    auto statusReport = OpenWithData(app, statusKind, statusData, &BindMessageStatus);
+    EXPECT_EQ(statusReport->MainView().Records().values.size(), 3u);
+    EXPECT_TRUE(statusReport->FindText("Saved Caller"));
+
+    const Bytes hourlyData = unitsim::hourlyData({8, 3, 5, 7, 30}, unitsim::sampleHourly());
+    CHourlyStatisticsReport hourly({});
+    hourly.Prepare(hourlyData);
+    auto hourlyReport = OpenWithData(app, hourly, hourlyData, &BindHourlyStatistics);
+    EXPECT_EQ(hourlyReport->MainView().Records().values.size(), 48u);
+    EXPECT_EQ(hourlyReport->MainView().GroupTree().size(), 2u);
+
+    const Bytes faxData = unitsim::faxCallData({8, 3, 5, 7, 30}, unitsim::sampleFaxCalls());
+    CFaxCallReport fax({});
+    fax.Prepare(faxData);
+    auto faxReport = OpenWithData(app, fax, faxData, &BindFaxCalls);
+    EXPECT_EQ(faxReport->MainView().Records().values.size(), 3u);
+
+    std::array<uint32_t, 25> counters = unitsim::sampleCallHandling();
+    counters[24] = 4321;  // "Discn"
+    const Bytes handlingData = unitsim::callHandlingData({8, 3, 5, 7, 30}, counters);
+    CCallHandlingReport handling(All(CReportOutputOptions::kKindOption));
+    handling.Prepare(handlingData);
+    auto handlingReport = OpenWithData(app, handling, handlingData, &BindCallHandling);
+    EXPECT_EQ(handlingReport->MainView().Records().values.size(), 1u);
+    EXPECT_TRUE(handlingReport->FindText("4321"));
+
+    std::vector<unitsim::SubscriberStatus> subscribers;
+    for (uint32_t m : mailboxes) subscribers.push_back(unitsim::sampleSubscriber(m));
+    const Bytes subscriberData = unitsim::subscriberStatusData(subscribers);
+    CSubscriberSetupReport subscriber(All());
+    subscriber.Prepare(subscriberData);
+    auto subscriberReport = OpenWithData(app, subscriber, subscriberData, &BindSubscriberSetup);
+    EXPECT_EQ(subscriberReport->MainView().Records().values.size(), 3u);
+
+    std::vector<unitsim::SecurityInfo> security;
+    for (uint32_t m : mailboxes) security.push_back(unitsim::sampleSecurity(m));
+    const Bytes securityData = unitsim::securityInfoData(security);
+    CSecurityInfoReport securityKind(All());
+    securityKind.Prepare(securityData);
+    auto securityReport = OpenWithData(app, securityKind, securityData, &BindSecurityInfo);
+    EXPECT_EQ(securityReport->MainView().Records().values.size(), 3u);
 }
