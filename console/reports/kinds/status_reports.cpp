@@ -1,6 +1,7 @@
 #include "console/reports/kinds/status_reports.h"
 
 #include "console/reports/kinds/account_reports.h"
+#include "console/reports/kinds/usage_labels.h"
 #include "console/text/text_lookup.h"
 
 namespace reports {
@@ -45,7 +46,9 @@ RowValue GetSecurityInfoRowValue(const SecurityInfoRowSet& rows, int32_t row, in
 CSubscriberSetupReport::CSubscriberSetupReport(const CReportOutputOptions& criteria, const char* displayText)
     : CMailboxRangeReport(displayText, "subs_setup3.rpt", kReportCode, kSubscriberTables, criteria.firstMailbox,
                           criteria.lastMailbox, AllCriteriaMailboxes(criteria)),
-      m_criteria(criteria) {}
+      m_criteria(criteria) {
+    SetUsageLabels(*this, kSubscriberSetupLabels);
+}
 
 void CSubscriberSetupReport::GetRequest(CReportRequest& request) {
     CReport::GetRequest(request);
@@ -87,7 +90,9 @@ void CSubscriberSetupReport::BuildRowSets(std::span<const uint8_t> data) {
 
 CSecurityInfoReport::CSecurityInfoReport(const CReportOutputOptions& criteria, const char* displayText)
     : CMailboxRangeReport(displayText, "security_info3.rpt", kReportCode, kSecurityTables, criteria.firstMailbox,
-                          criteria.lastMailbox, AllCriteriaMailboxes(criteria)) {}
+                          criteria.lastMailbox, AllCriteriaMailboxes(criteria)) {
+    SetUsageLabels(*this, kSecurityInfoLabels);
+}
 
 void CSecurityInfoReport::ReadData(std::span<const uint8_t> data) {
     if (data.size() < 2) throw ReportError("IDErrorDeviceDatasize");

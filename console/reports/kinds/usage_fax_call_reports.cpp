@@ -1,5 +1,6 @@
 #include "console/reports/kinds/usage_fax_call_reports.h"
 
+#include "console/reports/kinds/usage_labels.h"
 #include "console/reports/kinds/usage_reports.h"
 #include "console/reports/report_field_readers.h"
 #include "console/text/text_lookup.h"
@@ -96,7 +97,9 @@ RowValue GetFaxCallValue(const FaxCallRowSet& rows, int32_t row, int32_t field) 
 CFaxCallReport::CFaxCallReport(const CReportOutputOptions& criteria, const char* displayText)
     : CReport(displayText, "fax_call3.rpt", kReportCode, kFaxTables),
       m_criteria(criteria),
-      m_date(ReportDateFromTime(std::time(nullptr), true)) {}
+      m_date(ReportDateFromTime(std::time(nullptr), true)) {
+    SetUsageLabels(*this, kFaxCallLabels);
+}
 
 CFaxCallReport::~CFaxCallReport() = default;
 
@@ -151,7 +154,9 @@ RowValue GetCallHandlingValue(const CallHandlingRows& rows, int32_t row, int32_t
 CCallHandlingReport::CCallHandlingReport(const CReportOutputOptions& criteria, const char* displayText)
     : CReport(displayText, "call_handling3.rpt", kReportCode, kCallHandlingTables),
       m_criteria(criteria),
-      m_date(ReportDateFromTime(std::time(nullptr), true)) {}
+      m_date(ReportDateFromTime(std::time(nullptr), true)) {
+    SetUsageLabels(*this, kCallHandlingLabels);
+}
 
 CCallHandlingReport::~CCallHandlingReport() = default;
 

@@ -1,5 +1,6 @@
 #include "console/reports/kinds/usage_reports.h"
 
+#include "console/reports/kinds/usage_labels.h"
 #include "console/reports/report_field_readers.h"
 #include "console/text/text_lookup.h"
 
@@ -157,7 +158,9 @@ CMailboxUsageReport::CMailboxUsageReport(const CReportOutputOptions& criteria)
                           criteria.firstMailbox, criteria.lastMailbox,
                           (criteria.flags & CReportOutputOptions::kAllMailboxes) != 0, MailboxAndClassGroups()),
       m_criteria(criteria),
-      m_date(Now()) {}
+      m_date(Now()) {
+    SetUsageLabels(*this, kMailboxUsageLabels);
+}
 
 CMailboxUsageReport::~CMailboxUsageReport() = default;
 
@@ -287,7 +290,9 @@ CMessageStatusReport::CMessageStatusReport(const CReportOutputOptions& criteria)
     : CMailboxRangeReport(g_messageStatus.name.c_str(), "msg_status3.rpt", kReportCode, kMessageStatusTables,
                           criteria.firstMailbox, criteria.lastMailbox,
                           (criteria.flags & CReportOutputOptions::kAllMailboxes) != 0),
-      m_criteria(criteria) {}
+      m_criteria(criteria) {
+    SetUsageLabels(*this, kMessageStatusLabels);
+}
 
 CMessageStatusReport::~CMessageStatusReport() = default;
 
@@ -388,7 +393,9 @@ RowValue GetPortHourlyValue(const HourlyRowSet& rows, int32_t row, int32_t field
 CHourlyStatisticsReport::CHourlyStatisticsReport(const CReportOutputOptions& criteria)
     : CReport(g_hourly.name.c_str(), "h_statistics3.rpt", kReportCode, kHourlyTables),
       m_criteria(criteria),
-      m_date(Now()) {}
+      m_date(Now()) {
+    SetUsageLabels(*this, kHourlyStatisticsLabels);
+}
 
 CHourlyStatisticsReport::~CHourlyStatisticsReport() = default;
 

@@ -3,6 +3,7 @@
 // sources serve to the renderer.
 #include "console/reports/kinds/status_reports.h"
 #include "console/reports/kinds/usage_fax_call_reports.h"
+#include "console/reports/kinds/usage_labels.h"
 #include "console/reports/kinds/usage_reports.h"
 #include "console/reports/kinds/usage_sources.h"
 #include "outside/reportengine/report_engine.h"
@@ -445,4 +446,40 @@ TEST_F(console_reports_UsageKinds, TemplatesShowTheBoundRows) {
     securityKind.Prepare(securityData);
     auto securityReport = OpenWithData(app, securityKind, securityData, &BindSecurityInfo);
     EXPECT_EQ(securityReport->MainView().Records().values.size(), 3u);
+}
+
+TEST_F(console_reports_UsageKinds, EveryLabelOfTheTablesStandsInItsTemplateSection) {
+    reng::Application app;
+    const struct {
+        const char* file;
+        const UsageLabelRow* labels;
+    } kinds[] = {
+        {"mbx_usage3.rpt", kMailboxUsageLabels},        {"msg_status3.rpt", kMessageStatusLabels},
+        {"h_statistics3.rpt", kHourlyStatisticsLabels}, {"fax_call3.rpt", kFaxCallLabels},
+        {"call_handling3.rpt", kCallHandlingLabels},    {"subs_setup3.rpt", kSubscriberSetupLabels},
+        {"security_info3.rpt", kSecurityInfoLabels},
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.file);
+        auto report = app.OpenReport(TemplatePath(k.file));
+        reng::Section* section = nullptr;
+        int labels = 0;
+        for (const UsageLabelRow* r = k.labels; r->text; ++r) {
+            if (std::string(r->text).rfind("\x07\x08 ", 0) == 0) {
+                reng::Report& target = r->key ? report->OpenSubreport(r->key) : *report;
+                section = &target.GetArea(std::stoi(r->text + 3)).GetSection(std::stoi(r->section + 3));
+                continue;
+            }
+            ASSERT_TRUE(section);
+            bool found = false;
+            for (int i = 1; i <= section->ObjectCount(); ++i)
+                found = found || (section->Object(i).IsTextObject() && section->Object(i).GetText() == r->text);
+            // Every label but the chart captions the renderer draws itself.
+            if (!found) ADD_FAILURE() << "no text \"" << r->text << "\" (" << r->key << ")";
+            ++labels;
+            // The label has a translation.
+            EXPECT_EQ(text::GetSectionText(r->section, r->key).find("not found"), std::string::npos) << r->key;
+        }
+        EXPECT_GT(labels, 0);
+    }
 }
