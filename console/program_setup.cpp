@@ -4,6 +4,7 @@
 #include "console/controls/models/params_notify.h"
 #include "console/controls/qt/dialog_skin.h"
 #include "console/document/raduraddoc.h"
+#include "console/document/report_operations.h"
 #include "console/document/shared_work.h"
 #include "console/document/validation_host.h"
 #include "console/editors/hardware/qt/hardware_page_widget.h"
@@ -27,6 +28,7 @@
 #include "console/editors/ports/port_trees.h"
 #include "console/editors/ports/qt/port_trunk_page_widget.h"
 #include "console/editors/system/qt/system_parameter_page_widget.h"
+#include "console/reports/kinds/port_common.h"
 #include "console/schema/validate_params.h"
 #include "console/shell/command_line.h"
 #include "console/shell/command_table.h"
@@ -137,6 +139,14 @@ void InstallOnce() {
     };
     SetFirstStartDefaults(std::move(defaults));
     prompts::InstallPromptCommands();
+    // The call account report by mailbox lists the active unit's mailboxes of its range.
+    reports::SetReportMailboxListSource([](uint32_t first, uint32_t last) {
+        std::vector<uint32_t> listed;
+        if (CRaduradDoc* doc = GetActiveRaduradDoc())
+            for (auto it = CReportOperations(*doc).ReadMailboxList(first, last); it.HasMore(); it.Next())
+                listed.push_back(it.GetCurrent());
+        return listed;
+    });
     RegisterEditorPages();
     // A value a control refuses is shown in a message box over the active window.
     static QtMessageBoxService controlBoxes;

@@ -1,5 +1,14 @@
 #include "console/reports/label_hooks.h"
 
+#include "outside/reportengine/report_engine.h"
+
+#include <memory>
+
+#if __has_include("console/reports/report_base_engine.h")
+#include "console/reports/report_base_engine.h"
+#define VP_REPORT_BASE_ENGINE 1
+#endif
+
 namespace reports {
 
 std::optional<std::string> ApplyLabelTextOperation(const std::string& text, int code, const std::string& argument) {
@@ -31,5 +40,45 @@ std::optional<double> ObjectFormatScale(int code) {
             return std::nullopt;
     }
 }
+
+bool ApplyObjectFormat(reng::ReportObject& object, int code, const std::string&) {
+    if (const auto scale = ObjectFormatScale(code)) object.SetSizeFactor(*scale);
+    return false;
+}
+
+#ifdef VP_REPORT_BASE_ENGINE
+namespace {
+std::unique_ptr<ScopedLabelHook>& TextHook() {
+    static std::unique_ptr<ScopedLabelHook> hook;
+    return hook;
+}
+std::unique_ptr<ScopedLabelHook>& FormatHook() {
+    static std::unique_ptr<ScopedLabelHook> hook;
+    return hook;
+}
+}  // namespace
+
+void RegisterLabelHooks() {
+    if (!TextHook())
+        TextHook() = std::make_unique<ScopedLabelHook>(
+            LabelTextHook([](const std::string& text, int32_t code, const std::string& argument) {
+                return ApplyLabelTextOperation(text, code, argument);
+            }));
+    if (!FormatHook())
+        FormatHook() = std::make_unique<ScopedLabelHook>(
+            ObjectFormatHook([](reng::ReportObject& object, int32_t code, const std::string& argument) {
+                return ApplyObjectFormat(object, code, argument);
+            }));
+}
+
+void UnregisterLabelHooks() {
+    TextHook().reset();
+    FormatHook().reset();
+}
+#else
+// Without the report base's hook lists there is nothing to register with.
+void RegisterLabelHooks() {}
+void UnregisterLabelHooks() {}
+#endif
 
 }  // namespace reports

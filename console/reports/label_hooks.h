@@ -7,6 +7,10 @@
 #include <optional>
 #include <string>
 
+namespace reng {
+class ReportObject;
+}
+
 namespace reports {
 
 // Operation codes of the label text hook.
@@ -27,5 +31,14 @@ enum ObjectFormatCode : int {
 };
 // The scale a format code sets on the object; none for any other code.
 std::optional<double> ObjectFormatScale(int code);
+// Sets the object's size factor for codes 5 and 6 and changes nothing for
+// the others; false, so that the later hooks are still asked. The
+// renderer's refusal leaves as reng::EngineError.
+bool ApplyObjectFormat(reng::ReportObject& object, int code, const std::string& argument);
+
+// Appends both hooks to the report base's hook lists (once; again after
+// UnregisterLabelHooks) and removes them again.
+void RegisterLabelHooks();
+void UnregisterLabelHooks();
 
 }  // namespace reports

@@ -93,8 +93,27 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
 };
 
+std::vector<int> MapFields(IDataSource& source, const detail::TableDef& def);
+
+// A data source is code of the caller's: what it throws becomes an
+// EngineError naming the table.
+template <typename F>
+auto Guarded(const detail::TableDef& def, F&& call) {
+    try {
+        return call();
+    } catch (const EngineError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw EngineError("The data source of table '" + def.name + "' failed: " + e.what());
+    }
+}
+
 // The source index of each template field, by name without regard to case.
 std::vector<int> MapSourceFields(IDataSource& source, const detail::TableDef& def) {
+    return Guarded(def, [&] { return MapFields(source, def); });
+}
+
+std::vector<int> MapFields(IDataSource& source, const detail::TableDef& def) {
     const int count = source.GetFieldCount();
     std::vector<std::string> names;
     for (int i = 0; i < count; ++i) {
@@ -188,33 +207,39 @@ Value ParameterValue(ReportState& st, const std::string& name) {
 
 namespace {
 
+std::vector<Row> ReadSource(IDataSource& source, const TableDef& def, ReadProgress& progress) {
+    std::vector<Row> rows;
+    const std::vector<int> map = MapSourceFields(source, def);
+    const std::int64_t count = source.GetRowCount();
+    progress.total += std::max<std::int64_t>(count, 0);
+    if (!source.MoveToFirstRow()) throw EngineError("The data source of table '" + def.name + "' refused to start");
+    // The row count bounds the walk, so a source that never reports its
+    // end cannot keep the engine reading.
+    for (std::int64_t i = 0; i < count && !source.IsPastLastRow(); ++i) {
+        Row row;
+        row.reserve(map.size());
+        for (size_t f = 0; f < map.size(); ++f) {
+            Value v;
+            if (!source.GetFieldValue(map[f], v))
+                throw EngineError("The data source of table '" + def.name + "' gave no value for field '" +
+                                  def.fields[f].name + "'");
+            row.push_back(ConvertTo(v, def.fields[f].type));
+        }
+        rows.push_back(std::move(row));
+        progress.Step();
+        if (!source.MoveToNextRow()) break;
+    }
+    return rows;
+}
+
 std::vector<Row> ReadTable(ReportState& st, int index, ReadProgress& progress) {
     Table& table = *ReportState::Tables(st.database)[static_cast<size_t>(index)];
     TableDef& def = ReportState::Def(table);
     std::vector<Row> rows;
     if (def.source) {
-        IDataSource& source = *def.source;
-        const std::vector<int> map = MapSourceFields(source, def);
-        const std::int64_t count = source.GetRowCount();
-        progress.total += std::max<std::int64_t>(count, 0);
-        if (!source.MoveToFirstRow()) throw EngineError("The data source of table '" + def.name + "' refused to start");
-        // The row count bounds the walk, so a source that never reports its
-        // end cannot keep the engine reading.
-        for (std::int64_t i = 0; i < count && !source.IsPastLastRow(); ++i) {
-            Row row;
-            row.reserve(map.size());
-            for (size_t f = 0; f < map.size(); ++f) {
-                Value v;
-                if (!source.GetFieldValue(map[f], v))
-                    throw EngineError("The data source of table '" + def.name + "' gave no value for field '" +
-                                      def.fields[f].name + "'");
-                row.push_back(ConvertTo(v, def.fields[f].type));
-            }
-            rows.push_back(std::move(row));
-            progress.Step();
-            if (!source.MoveToNextRow()) break;
-        }
-    } else if (!def.sqliteTable.empty()) {
+        return Guarded(def, [&] { return ReadSource(*def.source, def, progress); });
+    }
+    if (!def.sqliteTable.empty()) {
         SqliteTable sql(def.sqlitePath, def.sqliteTable);
         const std::vector<int> map = sql.MapFields(def);
         while (sql.Next()) {

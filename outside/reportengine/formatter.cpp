@@ -106,7 +106,7 @@ bool BoolParameter(ReportState& st, const std::string& name) {
 
 std::string FormatNumber(double value, const DisplayFormat& f) {
     if (f.hideZero && value == 0) return {};
-    char buffer[96];
+    char buffer[400];  // the largest double with 15 decimals fits
     if (f.decimals >= 0) {
         std::snprintf(buffer, sizeof buffer, "%.*f", f.decimals, value);
     } else if (value == std::floor(value) && std::fabs(value) < 1e15) {
@@ -119,7 +119,8 @@ std::string FormatNumber(double value, const DisplayFormat& f) {
         std::snprintf(buffer, sizeof buffer, "%s", s.c_str());
     }
     std::string text = buffer;
-    if (text == "-0") text = "0";
+    // A negative value that rounds to zero shows as zero.
+    if (!text.empty() && text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
     if (f.thousands) {
         const bool negative = !text.empty() && text[0] == '-';
         const size_t digitsBegin = negative ? 1 : 0;
@@ -192,7 +193,8 @@ struct Band {
     std::vector<RenderedItem> items;  // y from the band's top
     std::vector<PendingField> pending;
     bool newPageAfter = false;
-    long record = -1;  // the main report's record, for page headers and footers
+    bool reportHeader = false;  // comes before the first page's page header
+    long record = -1;           // the main report's record, for page headers and footers
 };
 
 using BandSink = std::function<void(Band&&)>;
@@ -330,7 +332,12 @@ private:
                 if (segment == k) AddObject(band, od, -start, kind, level, record, group);
             }
             const bool last = k == subs.size();
-            band.newPageAfter = last && sd.newPageAfter;
+            // A page break after the last record or group would leave the
+            // report footer alone on a page: it is not made.
+            const bool lastInScope = (kind == AreaKind::Details || kind == AreaKind::GroupFooter) &&
+                                     record + 1 == static_cast<long>(m_scopeEnd);
+            band.newPageAfter = last && sd.newPageAfter && !lastInScope;
+            band.reportHeader = kind == AreaKind::ReportHeader && !m_inline;
             if (band.height > 0 || !band.items.empty() || band.newPageAfter) Send(std::move(band));
             if (!last) {
                 EmitSubreport(*subs[k], record);
@@ -493,9 +500,8 @@ private:
             if (auto n = v.ToNumber()) {
                 ++numbers;
                 sum += *n;
-                if (v.IsInteger() && allIntegers)
-                    intSum += *v.ToInteger();
-                else
+                // Integers add up exactly until they would overflow.
+                if (!v.IsInteger() || !allIntegers || __builtin_add_overflow(intSum, *v.ToInteger(), &intSum))
                     allIntegers = false;
             }
         }
@@ -671,10 +677,11 @@ public:
     void GroupStarts(int id) { m_startingGroups.push_back(id); }
 
     void Place(Band&& band) {
-        if (!m_open) Open(band.record);
+        if (!m_open) Open(band.record, band.reportHeader);
+        if (m_headerDeferred && !band.reportHeader) PutDeferredHeader(band.record);
         if (m_y + band.height > m_bodyBottom + 1e-6 && m_y > m_bodyTop + 1e-6) {
             Close();
-            Open(band.record);
+            Open(band.record, band.reportHeader);
         }
         for (int id : m_startingGroups) m_groupPages.emplace(id, m_pages.back().number);
         m_startingGroups.clear();
@@ -734,7 +741,16 @@ private:
         m_pendingBreak = band.newPageAfter;
     }
 
-    void Open(long record) {
+    // The report header stands above the first page's page header.
+    void PutDeferredHeader(long record) {
+        m_headerDeferred = false;
+        const bool breakAfter = m_pendingBreak;
+        Put(m_composer.PageBand(AreaKind::PageHeader, record), m_y);
+        m_pendingBreak = breakAfter;
+        m_y += m_headerHeight;
+    }
+
+    void Open(long record, bool reportHeaderFirst = false) {
         RenderedPage page;
         page.number = static_cast<int>(m_pages.size()) + 1;
         page.size = m_page.size;
@@ -745,6 +761,11 @@ private:
             m_pages.pop_back();
             throw Cancelled{};
         }
+        if (reportHeaderFirst && m_pages.size() == 1) {
+            m_headerDeferred = true;
+            m_y = m_page.marginTop;
+            return;
+        }
         const bool breakAfter = m_pendingBreak;
         Put(m_composer.PageBand(AreaKind::PageHeader, record), m_page.marginTop);
         m_pendingBreak = breakAfter;
@@ -752,6 +773,7 @@ private:
     }
 
     void Close() {
+        if (m_headerDeferred) PutDeferredHeader(m_lastRecord);
         const bool breakAfter = m_pendingBreak;
         Put(m_composer.PageBand(AreaKind::PageFooter, m_lastRecord),
             m_page.size.height() - m_page.marginBottom - m_footerHeight);
@@ -772,6 +794,7 @@ private:
     long m_lastRecord = -1, m_lastBandRecord = -1;
     bool m_open = false;
     bool m_pendingBreak = false;
+    bool m_headerDeferred = false;
 };
 
 // ---------------------------------------------------------------------------
@@ -820,11 +843,28 @@ public:
             m_complete = true;
         } catch (const Cancelled&) {
             m_complete = false;
+        } catch (...) {
+            // Nothing usable was made: the next use formats anew.
+            m_formatted = false;
+            m_pages.clear();
+            throw;
         }
         return static_cast<int>(m_pages.size());
     }
 
     bool LastPageKnown() const override { return m_complete; }
+
+    void Discard() override {
+        if (!m_reads) return;
+        m_formatted = false;
+        m_complete = false;
+        m_pages.clear();
+        m_groupPages.clear();
+        m_tree.clear();
+        m_data.reset();
+        m_records = DetailRecords{};
+        m_recordsBuilt = false;
+    }
 
     int PageCount() override {
         Ensure();

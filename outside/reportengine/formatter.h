@@ -9,6 +9,8 @@ namespace reng::detail {
 class ViewImpl : public View {
 public:
     ~ViewImpl() override = default;
+    // Forgets the pages and the data read; the next use formats anew.
+    virtual void Discard() = 0;
 };
 
 std::unique_ptr<ViewImpl> MakeMainView(Report& report);

@@ -111,7 +111,7 @@ void Report::Unadvise(int cookie) {
 }
 
 void Report::DiscardSavedData() {
-    m_state->mainView.reset();
+    if (m_state->mainView) m_state->mainView->Discard();
 }
 
 std::string Report::PrinterDriverName() const {

@@ -110,6 +110,11 @@ double ToOleDate(const QDateTime& value);
 // of the current row. The row count is the past-the-last-row position:
 // MoveToNextRow from the last row moves there and succeeds, and from there it
 // refuses. A false result is a refusal (nothing changes).
+// The engine asks for the field names when the source is bound and walks the
+// rows (at most GetRowCount of them) each time the report is formatted, on
+// the formatting thread; it keeps the source until the report ends or the
+// table is bound anew. An exception thrown by the source leaves the engine
+// as an EngineError carrying its text.
 class IDataSource {
 public:
     virtual ~IDataSource() = default;
@@ -608,7 +613,8 @@ public:
     void Unadvise(int cookie);
 
     // Forgets formatted pages and read data, so that the next formatting
-    // reads the data again.
+    // reads the data again (MainView stays the same object; drill-down views
+    // made before keep what they show).
     void DiscardSavedData();
 
     // Printing. The printer's driver and port names are what the engine
@@ -628,7 +634,10 @@ public:
     // QPrinter).
     bool PrintOut(QPrinter& printer, int copies = 1, bool collated = true, int firstPage = 0, int lastPage = 0);
 
-    // The whole report's view; the shortcuts below forward to it.
+    // The whole report's view (one object for the report's life); the
+    // shortcuts below forward to it. Views, and the pages they hand out, live
+    // no longer than the report; a page reference holds until the view is
+    // formatted again.
     View& MainView();
     int FormatPages(const ProgressFn& progress = {}) { return MainView().FormatPages(progress); }
     int PageCount() { return MainView().PageCount(); }

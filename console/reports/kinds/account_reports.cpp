@@ -24,6 +24,38 @@ std::tm LocalNow() {
     return tm;
 }
 
+constexpr char kPortSection[] = "REPORTS.PortUsageReport";
+const KindLabel kPortLabels[] = {
+    {1, 1, "Call Account Report (Group calls by Port)", kSection, "IDCallAccReportPort", 0},
+    {1, 2, "Connect Time (%)", kPortSection, "IDGraphTime", 0},
+    {3, 1, "\rDate", kSection, "IDDate_1", 0},
+    {3, 1, "\rTime", kSection, "IDTime_1", 0},
+    {3, 1, "\rMailbox", kSection, "IDMailbox_1", 0},
+    {3, 1, "\rConnect Time", kPortSection, "IDConTime_1", 0},
+    {3, 1, "\rNumber", kSection, "IDNumber_1", 0},
+    {3, 1, "\rType", kSection, "IDType_1", 0},
+    {3, 1, "Exit\rStatus", kSection, "IDExitStatus_1", 0},
+    {5, 1, "Local callouts", kSection, "IDPartialLocal", 0},
+    {5, 1, "Long distance callouts", kSection, "IDPartialLong", 0},
+    {6, 1, "Totals", kSection, "IDTotal", 0},
+    {6, 1, "Total local callouts", "REPORTS", "IDTotalLocCallouts", 0},
+    {6, 1, "Total long distance callouts", "REPORTS", "IDTotalLongDistCallouts", 0},
+    {6, 1, "Total callouts ", "REPORTS", "IDTotCallouts", 0},
+};
+const KindLabel kMbxLabels[] = {
+    {1, 1, "Call Account Report (Group calls by Mailbox)", kSection, "IDCallAccReportMbx", 0},
+    {3, 2, "Connect Time (%)", kPortSection, "IDGraphTime", 0},
+    {3, 3, "\rDate", kSection, "IDDate_1", 0},
+    {3, 3, "\rTime", kSection, "IDTime_1", 0},
+    {3, 3, "\rPort", kSection, "IDPort_1", 0},
+    {3, 3, "\rConnect Time", kPortSection, "IDConTime_1", 0},
+    {3, 3, "\rNumber", kSection, "IDNumber_1", 0},
+    {3, 3, "\rType", kSection, "IDType_1", 0},
+    {3, 3, "Exit\rStatus", kSection, "IDExitStatus_1", 0},
+    {5, 1, "Total Local Calls:", kSection, "IDTotalLocal", 0},
+    {5, 1, "Total Long Distance Calls:", kSection, "IDTotalLong", 0},
+};
+
 ReportValue CallValue(std::span<const uint8_t> record, int32_t row, int32_t selector) {
     switch (selector) {
         case 0:
@@ -54,6 +86,14 @@ ReportValue CallValue(std::span<const uint8_t> record, int32_t row, int32_t sele
 }
 
 }  // namespace
+
+std::span<const KindLabel> CallAccountPortLabels() {
+    return kPortLabels;
+}
+
+std::span<const KindLabel> CallAccountMbxLabels() {
+    return kMbxLabels;
+}
 
 const ReportFieldDesc kCallAccountFields[] = {
     {0, kFieldInt, "CallAccount_ID"},
@@ -166,7 +206,9 @@ void CCallAccountReport::BindToEngine(reng::Report& report) {
 }
 
 CCallAccountPortReport::CCallAccountPortReport(const CReportOutputOptions& criteria)
-    : CCallAccountReport(CallAccountPortReportName(), criteria) {}
+    : CCallAccountReport(CallAccountPortReportName(), criteria) {
+    SetKindLabels(*this, kPortLabels);
+}
 
 void CCallAccountPortReport::Prepare(std::span<const uint8_t> data) {
     CCallAccountReport::Prepare(data);
@@ -175,7 +217,9 @@ void CCallAccountPortReport::Prepare(std::span<const uint8_t> data) {
 }
 
 CCallAccountMbxReport::CCallAccountMbxReport(const CReportOutputOptions& criteria)
-    : CCallAccountReport(CallAccountMbxReportName(), criteria) {}
+    : CCallAccountReport(CallAccountMbxReportName(), criteria) {
+    SetKindLabels(*this, kMbxLabels);
+}
 
 void CCallAccountMbxReport::Prepare(std::span<const uint8_t> data) {
     CCallAccountReport::Prepare(data);

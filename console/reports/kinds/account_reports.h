@@ -10,6 +10,7 @@
 #include "console/reports/report_kinds.h"
 
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace reports {
@@ -28,6 +29,10 @@ struct CallAccountRows {
     std::vector<uint32_t> mailboxes;
 };
 extern const ReportFieldDesc kCallAccountFields[];
+struct KindLabel;
+// The labels of the two kinds' templates.
+std::span<const KindLabel> CallAccountPortLabels();
+std::span<const KindLabel> CallAccountMbxLabels();
 ReportValue GetCallAccountValue(const CallAccountRows& rows, int32_t row, int32_t field);
 
 class CCallAccountReport : public CMailboxRangeReport {

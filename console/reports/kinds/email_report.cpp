@@ -34,6 +34,23 @@ const ReportFieldDesc kEmailInfoFields[] = {
     {0, 0, nullptr},
 };
 
+namespace {
+constexpr char kCallAccountSection[] = "REPORTS.CallAccountReport";
+constexpr char kEmailSection[] = "REPORTS.EmailReport";
+const KindLabel kLabels[] = {
+    {1, 1, "E-Mail Report", "PARAMETERS", "IDRepEmail", 0},
+    {2, 1, "\rMailbox", kCallAccountSection, "IDMailbox_1", 0},
+    {2, 1, "\rDate", kCallAccountSection, "IDDate_1", 0},
+    {2, 1, "\rTime", kCallAccountSection, "IDTime_1", 0},
+    {2, 1, "Message\rStatus", kEmailSection, "IDMsgStat1", 0},
+    {2, 1, "\rAddress", kEmailSection, "IDAddress1", 0},
+};
+}  // namespace
+
+std::span<const KindLabel> EmailLabels() {
+    return kLabels;
+}
+
 ReportValue GetEmailInfoValue(const EmailRows& rows, int32_t row, int32_t field) {
     if (row < 0 || row >= kMaxRecords || row >= rows.count) return {};
     const size_t at = kHeaderSize + kRecordSize * static_cast<size_t>(row);
@@ -70,7 +87,9 @@ std::unique_ptr<CReport> CreateEmailReport(const CReportOutputOptions& criteria)
 CEmailReport::CEmailReport(const CReportOutputOptions& criteria)
     : CReport(EmailReportName(), kEmailTemplate, kEmailReportCode, kEmailTables),
       m_criteria(criteria.option),
-      m_date(Now(), true) {}
+      m_date(Now(), true) {
+    SetKindLabels(*this, kLabels);
+}
 
 void CEmailReport::ReadData(std::span<const uint8_t> data) {
     if (data.size() < 8) throw ReportError("IDErrorDeviceDatasize");

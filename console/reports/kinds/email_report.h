@@ -8,6 +8,7 @@
 #include "console/reports/report_kinds.h"
 
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace reports {
@@ -22,6 +23,9 @@ struct EmailRows {
     std::vector<uint8_t> data;
 };
 extern const ReportFieldDesc kEmailInfoFields[];
+struct KindLabel;
+// The labels of the kind's template.
+std::span<const KindLabel> EmailLabels();
 ReportValue GetEmailInfoValue(const EmailRows& rows, int32_t row, int32_t field);
 
 class CEmailReport : public CReport {

@@ -4,6 +4,10 @@
 
 #include <QDateTime>
 
+#include <deque>
+#include <map>
+#include <mutex>
+
 #if __has_include("console/reports/report_base_engine.h")
 #include "console/reports/report_base_engine.h"
 #define VP_REPORT_BASE_ENGINE 1
@@ -62,6 +66,40 @@ reng::Report* OpenedTemplate(CReport& report) {
 #else
     (void)report;
     return nullptr;
+#endif
+}
+
+void SetKindLabels(CReport& report, std::span<const KindLabel> labels) {
+#ifdef VP_REPORT_BASE_ENGINE
+    // The base's table: a marker entry before each new area and section,
+    // then the labels; built once per kind table and kept for the run.
+    struct Built {
+        std::deque<std::string> markers;
+        std::vector<ReportLabelEntry> entries;
+    };
+    static std::mutex lock;
+    static std::map<const KindLabel*, Built> tables;
+    std::lock_guard guard(lock);
+    auto [it, added] = tables.try_emplace(labels.data());
+    Built& built = it->second;
+    if (added) {
+        int32_t area = 0, section = 0;
+        for (const KindLabel& label : labels) {
+            if (label.area != area || label.section != section) {
+                area = label.area;
+                section = label.section;
+                const std::string& a = built.markers.emplace_back(kLabelMarker + std::to_string(area));
+                const std::string& s = built.markers.emplace_back(kLabelMarker + std::to_string(section));
+                built.entries.push_back({a.c_str(), s.c_str(), nullptr, 0, nullptr});
+            }
+            built.entries.push_back({label.text, label.keySection, label.key, label.hook, ""});
+        }
+        built.entries.push_back({nullptr, nullptr, nullptr, 0, nullptr});
+    }
+    report.SetTemplateTexts(built.entries.data());
+#else
+    (void)report;
+    (void)labels;
 #endif
 }
 

@@ -30,6 +30,21 @@ std::string DateParameterText(std::time_t value);
 uint16_t ReadU16(std::span<const uint8_t> bytes, size_t offset);
 uint32_t ReadU32(std::span<const uint8_t> bytes, size_t offset);
 
+// One label of a kind's template: the text object with this text in
+// section `section` of area `area` (1-based, main report) gets the
+// translation of key in keySection; hook is the label hook code (0: none).
+struct KindLabel {
+    int32_t area;
+    int32_t section;
+    const char* text;
+    const char* keySection;
+    const char* key;
+    int32_t hook;
+};
+// Hands the kind's labels to the report base, which translates them when it
+// opens the template.
+void SetKindLabels(CReport& report, std::span<const KindLabel> labels);
+
 // The template the report base opened for a report; null when it has none
 // (no renderer, or not opened).
 reng::Report* OpenedTemplate(CReport& report);

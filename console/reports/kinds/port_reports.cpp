@@ -32,7 +32,43 @@ uint32_t DriveValue(uint32_t value) {
     return value == kNoDrive ? 0 : value;
 }
 
+constexpr char kPortSection[] = "REPORTS.PortUsageReport";
+constexpr char kHddSection[] = "REPORTS.HddUsageReport";
+const KindLabel kPortLabels[] = {
+    {1, 1, "Port Usage Report", "PARAMETERS", "IDRepPortUsage1", 0},
+    {1, 2, "Connect Time (%)", kPortSection, "IDGraphTime", 0},
+    {2, 1, "\rPort No.", "REPORTS.MailboxUsageReport", "IDPortNo1", 0},
+    {2, 1, "External Message\rDelivery", kPortSection, "ID_EMD2", 0},
+    {2, 1, "Message Device\rNotification", kPortSection, "IDMsgDevNtf1", 0},
+    {2, 1, "\rReceive", kPortSection, "IDReceive1", 0},
+    {2, 1, "\rConnect Time", kPortSection, "IDConTime_1", 0},
+    {2, 1, "Percentage of\rConnect Time (%)", kPortSection, "IDConnPercent1", 0},
+    {4, 1, "Total", "REPORTS", "IDTotal3", 0},
+    {4, 1, "Full Line Time", "REPORTS", "IDFullLineTime", 0},
+};
+const KindLabel kHddLabels[] = {
+    {1, 2, "Used Recording Time", kHddSection, "IDLegendUsed", 5},
+    {1, 2, "Available Recording Time", kHddSection, "IDLegendAvailable", 5},
+    {2, 1, "\rDrive Number", kHddSection, "IDDriveNo2", 0},
+    {2, 1, "Available Recording\rTime (min)", kHddSection, "IDLegendAvailable1", 0},
+    {2, 1, "Used Recording\rTime (min)", kHddSection, "IDLegendUsed1", 0},
+    {6, 1, "From :", "REPORTS", "IDFrom", 0},
+    {6, 1, "Messages", kHddSection, "IDMsgs", 0},
+    {6, 1, "\rTotal New Message", kHddSection, "IDTotalNew1", 0},
+    {6, 1, "\rTotal Copy Message", kHddSection, "IDTotalCopy1", 0},
+    {6, 1, "\rTotal Delete Message", kHddSection, "IDTotalDel1", 0},
+    {6, 1, "\rTotal Expired Message", kHddSection, "IDTotalExpire1", 0},
+};
+
 }  // namespace
+
+std::span<const KindLabel> PortUsageLabels() {
+    return kPortLabels;
+}
+
+std::span<const KindLabel> HddUsageLabels() {
+    return kHddLabels;
+}
 
 const ReportFieldDesc kPortUsageFields[] = {
     {0, kFieldInt, "PortUsageInfoID"},
@@ -112,8 +148,9 @@ std::unique_ptr<CReport> CreatePortUsageReport(const CReportOutputOptions& crite
 }
 
 CPortUsageReport::CPortUsageReport(const CReportOutputOptions& criteria)
-    : CReport(PortUsageReportName(), kPortUsageTemplate, kPortUsageReportCode, kPortUsageTables),
-      m_criteria(criteria) {}
+    : CReport(PortUsageReportName(), kPortUsageTemplate, kPortUsageReportCode, kPortUsageTables), m_criteria(criteria) {
+    SetKindLabels(*this, kPortLabels);
+}
 
 void CPortUsageReport::ReadData(std::span<const uint8_t> data) {
     if (data.size() != kPortUsageSize) throw ReportError("IDErrorDevice");
@@ -168,7 +205,9 @@ std::unique_ptr<CReport> CreateHddUsageReport(const CReportOutputOptions& criter
 
 CHddUsageReport::CHddUsageReport(const CReportOutputOptions& criteria)
     : CReport(GetHddUsageReportName(), kDiskUsageTemplate, kDiskUsageReportCode, kHddUsageTables),
-      m_criteria(criteria) {}
+      m_criteria(criteria) {
+    SetKindLabels(*this, kHddLabels);
+}
 
 void CHddUsageReport::ReadData(std::span<const uint8_t> data) {
     if (data.size() != kDiskUsageSize) throw ReportError("IDErrorDevice");

@@ -11,6 +11,7 @@
 #include "console/reports/report_kinds.h"
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,10 @@ struct FetchedBytes {
 };
 extern const ReportFieldDesc kPortUsageFields[];
 extern const ReportFieldDesc kHddUsageFields[];
+struct KindLabel;
+// The labels of the kinds' templates.
+std::span<const KindLabel> PortUsageLabels();
+std::span<const KindLabel> HddUsageLabels();
 ReportValue GetPortUsageValue(const FetchedBytes& rows, int32_t row, int32_t field);
 ReportValue GetHddUsageValue(const FetchedBytes& rows, int32_t row, int32_t field);
 

@@ -1,5 +1,6 @@
 // The label text operations and object format codes of the report data.
 #include "console/reports/label_hooks.h"
+#include "outside/reportengine/report_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,24 @@ TEST(console_reports_LabelHooks, FormatScales) {
     EXPECT_EQ(0.7, ObjectFormatScale(5));
     EXPECT_EQ(0.55, ObjectFormatScale(6));
     for (int code : {0, 4, 7, -5}) EXPECT_FALSE(ObjectFormatScale(code).has_value()) << code;
+}
+
+TEST(console_reports_LabelHooks, FormatSetsTheObjectsSizeFactor) {
+    const char* kTemplate = R"({"format": "reng-template", "version": 1, "name": "t",
+        "areas": [{"kind": "reportHeader", "sections": [{"height": 20, "objects": [
+            {"type": "text", "name": "Label", "rect": [0, 0, 100, 14], "text": "Used"}]}]}]})";
+    reng::Application app;
+    struct Case {
+        int code;
+        double factor;
+    } cases[] = {{5, 0.7}, {6, 0.55}, {7, 1.0}, {0, 1.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        auto report = app.OpenReportFromText(kTemplate);
+        reng::ReportObject& label = report->GetArea(1).GetSection(1).Object("Label");
+        EXPECT_FALSE(ApplyObjectFormat(label, c.code, ""));
+        EXPECT_DOUBLE_EQ(c.factor, label.GetSizeFactor());
+    }
 }
 
 }  // namespace

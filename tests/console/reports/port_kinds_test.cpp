@@ -16,6 +16,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -395,6 +396,53 @@ TEST_F(console_reports_PortKinds, CallAccountRowsByMailbox) {
     }
 }
 
+TEST_F(console_reports_PortKinds, RegisteredKindsInKeyOrder) {
+    auto keys = [] {
+        std::vector<std::string> out;
+        for (CReportKind* k = CReportKind::Head(); k; k = k->Next()) out.push_back(k->Key());
+        return out;
+    };
+    const std::vector<std::string> before = keys();
+    // Registering again replaces the earlier entries.
+    for (int round = 0; round < 2; ++round) {
+        RegisterPortReports();
+        RegisterCallAccountReports();
+    }
+    const std::vector<std::string> mine = {"2", "21", "3", "4", "92"};
+    std::vector<std::string> expected = before;
+    expected.insert(expected.end(), mine.begin(), mine.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, keys());
+
+    struct Case {
+        const char* key;
+        uint32_t code;
+        const char* templateFile;
+    } cases[] = {{"2", kCallAccountReportCode, kCallAccountPortTemplate},
+                 {"21", kCallAccountReportCode, kCallAccountMbxTemplate},
+                 {"3", kPortUsageReportCode, kPortUsageTemplate},
+                 {"4", kDiskUsageReportCode, kDiskUsageTemplate},
+                 {"92", kEmailReportCode, kEmailTemplate}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        int32_t position = 0;
+        for (CReportKind* k = CReportKind::Head(); k && std::string(k->Key()) != c.key; k = k->Next()) ++position;
+        // The port kind's criteria dialog asks for grouping by port.
+        CReportOutputOptions criteria;
+        criteria.firstMailbox = 100;
+        criteria.lastMailbox = 999;
+        if (std::string(c.key) == "2") criteria.flags = CReportOutputOptions::kByPort;
+        auto report = CReportKindRef(position).CreateReport(criteria);
+        ASSERT_TRUE(report);
+        EXPECT_EQ(c.code, report->ReportCode());
+        EXPECT_EQ(c.templateFile, report->TemplateFile());
+        EXPECT_STREQ(CReportKindRef(position).GetName(), report->DisplayText());
+    }
+    UnregisterPortReports();
+    UnregisterCallAccountReports();
+    EXPECT_EQ(before, keys());
+}
+
 // ---------------------------------------------------------------- templates
 
 std::string TemplatePath(const char* file) {
@@ -420,6 +468,32 @@ Opened OpenWithData(reng::Application& app, const CReport& kind, const std::func
     bind(*o.report);
     o.pages = o.report->FormatPages();
     return o;
+}
+
+TEST_F(console_reports_PortKinds, EveryLabelIsInItsTemplateSection) {
+    struct Case {
+        const char* templateFile;
+        std::span<const KindLabel> labels;
+    } cases[] = {
+        {kEmailTemplate, EmailLabels()},
+        {kPortUsageTemplate, PortUsageLabels()},
+        {kDiskUsageTemplate, HddUsageLabels()},
+        {kCallAccountPortTemplate, CallAccountPortLabels()},
+        {kCallAccountMbxTemplate, CallAccountMbxLabels()},
+    };
+    reng::Application app;
+    for (const Case& c : cases) {
+        auto report = app.OpenReport(TemplatePath(c.templateFile));
+        for (const KindLabel& label : c.labels) {
+            SCOPED_TRACE(std::string(c.templateFile) + ": " + label.text);
+            EXPECT_NE(text::NotFoundMarker(label.key), text::GetSectionText(label.keySection, label.key));
+            reng::Section& section = report->GetArea(label.area).GetSection(label.section);
+            bool found = false;
+            for (int o = 1; o <= section.ObjectCount(); ++o)
+                found |= section.Object(o).IsTextObject() && section.Object(o).GetText() == label.text;
+            EXPECT_TRUE(found);
+        }
+    }
 }
 
 TEST_F(console_reports_PortKinds, TemplatesShowTheBoundRows) {

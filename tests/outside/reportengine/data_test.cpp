@@ -165,10 +165,12 @@ TEST(RecordOrder, TheOrderingFieldCanBeChangedBeforeFormatting) {
     auto report = Open(Template("[" + IdDetails() + "]", R"J("sort": [{"field": "{T.Id}", "descending": true}])J"));
     reng::Table& table = report->GetDatabase().GetTable(1);
     table.SetDataSource(Rows({{1, "b", "", 0, {}}, {2, "c", "", 0, {}}, {3, "a", "", 0, {}}}));
+    reng::View& view = report->MainView();
     EXPECT_EQ(IdsOf(*report), Split("3 2 1"));
     report->GetOrderingFields().Item(1).SetField(table.Field("Name"));
     report->GetOrderingFields().Item(1).SetDescending(false);
     report->DiscardSavedData();
+    EXPECT_EQ(&report->MainView(), &view);  // a viewer's reference stays good
     EXPECT_EQ(IdsOf(*report), Split("3 1 2"));
 }
 
@@ -272,6 +274,9 @@ TEST(DataBinding, ASourceMustOfferEveryFieldOfItsTable) {
     } catch (const EngineError& e) {
         EXPECT_NE(std::string(e.what()).find("not bound"), std::string::npos) << e.what();
     }
+    // Bound afterwards, the same report formats.
+    report->GetDatabase().GetTable(1).SetDataSource(Rows(CountedRows(2)));
+    EXPECT_EQ(IdsOf(*report), Split("1 2"));
 }
 
 // A source whose cursor never reaches its end is read no further than its
@@ -282,6 +287,7 @@ TEST(DataBinding, MisbehavingSourcesCannotHangOrCrashTheEngine) {
         Endless() : TableDataSource({{"Id", reng::FieldType::Integer}, {"Name"}, {"Grp"}, {"Amount"}, {"When"}}, {}) {}
         std::int64_t GetRowCount() override { return 3; }
         bool GetFieldValue(int index, Value& value) override {
+            if (raise) throw std::range_error("Too many records to display the report");
             if (refuse) return false;
             value = index == 0 ? Value(7) : Value();
             return true;
@@ -289,6 +295,7 @@ TEST(DataBinding, MisbehavingSourcesCannotHangOrCrashTheEngine) {
         bool MoveToNextRow() override { return true; }
         bool IsPastLastRow() override { return false; }
         bool refuse = false;
+        bool raise = false;
     };
     auto source = std::make_shared<Endless>();
     auto report = Open(Template("[" + IdDetails() + "]"));
@@ -298,6 +305,16 @@ TEST(DataBinding, MisbehavingSourcesCannotHangOrCrashTheEngine) {
     source->refuse = true;
     report->DiscardSavedData();
     EXPECT_THROW(report->FormatPages(), EngineError);
+
+    // What a source throws comes out as an EngineError with its text.
+    source->raise = true;
+    report->DiscardSavedData();
+    try {
+        report->FormatPages();
+        FAIL() << "formatted";
+    } catch (const EngineError& e) {
+        EXPECT_NE(std::string(e.what()).find("Too many records"), std::string::npos) << e.what();
+    }
 }
 
 class SqliteBinding : public ::testing::Test {

@@ -240,3 +240,31 @@ TEST(TemplateLoading, SubreportsHaveTheirOwnObjectsAndParameters) {
 }
 
 }  // namespace
+
+namespace {
+
+// The fuzzer's seed puts most features together (join, chart, subreport,
+// suppressed page header, page breaks); it must load and format.
+TEST(TemplateLoading, TheFuzzSeedLoadsAndFormats) {
+    const char* source = std::getenv("VP_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    App();
+    reng::Application app;
+    auto report = app.OpenReport(std::string(source) + "/tests/outside/reportengine/fuzz-seeds/grouped.rpt");
+    using reng::FieldType;
+    using reng::Value;
+    report->GetDatabase().GetTable("T").SetDataSource(std::make_shared<reng::TableDataSource>(
+        std::vector<reng::TableDataSource::Column>{{"A", FieldType::Integer}, {"B"}, {"C", FieldType::Date}},
+        std::vector<std::vector<Value>>{{1, "x", QDateTime(QDate(2024, 1, 2), QTime(3, 4))}, {2, "y", Value()}}));
+    report->GetDatabase().GetTable("U").SetDataSource(std::make_shared<reng::TableDataSource>(
+        std::vector<reng::TableDataSource::Column>{{"A", FieldType::Integer}, {"D", FieldType::Double}},
+        std::vector<std::vector<Value>>{{1, 2.5}, {1, 3.5}, {2, 1.0}}));
+    report->OpenSubreport("S").GetDatabase().SetDataSource(
+        std::make_shared<reng::TableDataSource>(std::vector<reng::TableDataSource::Column>{{"A", FieldType::Integer}},
+                                                std::vector<std::vector<Value>>{{1}, {1}, {2}}));
+    EXPECT_EQ(report->FormatPages(), 2);  // a page per group
+    EXPECT_EQ(ObjectTexts(report->MainView(), 1, "Field3"), (std::vector<std::string>{"3.00"}));
+    EXPECT_EQ(report->MainView().GroupTree().size(), 2u);
+}
+
+}  // namespace

@@ -1,0 +1,587 @@
+// Formatting reports into pages: pagination, display formats, suppressed
+// sections, subreports, the event sink, progress, search, drill-down, the
+// detail records for exporters, painting and printing.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "tests/outside/reportengine/engine_fixture.h"
+
+namespace {
+
+using namespace rengtest;
+using reng::EngineError;
+using reng::Value;
+
+// A page of 300 points with 20-point margins, a 20-point page header and
+// footer: 220 points of body, eleven 20-point detail bands a page.
+std::string PagedTemplate(const std::string& details, const std::string& extraAreas = {},
+                          const std::string& extra = {}) {
+    return Template(R"J([
+      {"kind": "pageHeader", "sections": [{"height": 20, "objects": [
+        {"type": "text", "name": "Head", "rect": [0, 0, 100, 14], "text": "Head"}]}]},
+      )J" + details + extraAreas +
+                        R"J(,
+      {"kind": "pageFooter", "sections": [{"height": 20, "objects": [
+        {"type": "field", "name": "PageNo", "rect": [0, 0, 100, 14], "value": "PageNofM"}]}]}])J",
+                    extra);
+}
+
+TEST(Pagination, BandsThatDoNotFitStartTheNextPage) {
+    struct Case {
+        int rows;
+        int pages;
+        std::vector<std::string> page2;  // the Ids on page 2
+    };
+    const std::vector<Case> cases = {
+        {0, 1, {}},
+        {11, 1, {}},
+        {12, 2, {"12"}},
+        {25, 3, {"12", "13", "14", "15", "16", "17", "18", "19", "20", "21", "22"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rows);
+        auto report = Open(PagedTemplate(IdDetails()));
+        report->GetDatabase().GetTable(1).SetDataSource(Rows(CountedRows(c.rows)));
+        reng::View& view = report->MainView();
+        EXPECT_EQ(view.FormatPages(), c.pages);
+        EXPECT_TRUE(view.LastPageKnown());
+        EXPECT_EQ(ObjectTexts(view, 1, "Head"), std::vector<std::string>{"Head"});
+        EXPECT_EQ(ObjectTexts(view, 1, "PageNo"), std::vector<std::string>{"1 of " + std::to_string(c.pages)});
+        if (c.pages < 2) continue;
+        EXPECT_EQ(ObjectTexts(view, 2, "IdField"), c.page2);
+        EXPECT_EQ(ObjectTexts(view, 2, "PageNo"), std::vector<std::string>{"2 of " + std::to_string(c.pages)});
+        // The first detail of page 2 stands right below the page header, the
+        // footer at the page's foot.
+        for (const reng::RenderedItem& item : view.Page(2).items) {
+            if (item.objectName == "IdField" && item.text == "12") EXPECT_DOUBLE_EQ(item.rect.top(), 40);
+            if (item.objectName == "PageNo") EXPECT_DOUBLE_EQ(item.rect.top(), 260);
+        }
+    }
+    EXPECT_THROW(Open(PagedTemplate(IdDetails()))->MainView().Page(1), EngineError);  // not bound
+}
+
+double ItemTop(reng::View& view, int page, const std::string& object) {
+    for (const reng::RenderedItem& item : view.Page(page).items)
+        if (item.objectName == object) return item.rect.top();
+    return -1;
+}
+
+TEST(Pagination, NewPageAfterAGroupAndReportAreasOnTheirPages) {
+    auto report = Open(PagedTemplate(IdDetails(), R"J(,
+      {"kind": "groupFooter", "group": 1, "sections": [{"height": 20, "newPageAfter": true, "objects": [
+        {"type": "field", "name": "GroupSum", "rect": [0, 0, 100, 14], "value": "Sum({T.Id})"}]}]},
+      {"kind": "reportHeader", "sections": [{"height": 20, "objects": [
+        {"type": "text", "name": "Title", "rect": [0, 0, 100, 14], "text": "Title"}]}]},
+      {"kind": "reportFooter", "sections": [{"height": 20, "objects": [
+        {"type": "field", "name": "Total", "rect": [0, 0, 100, 14], "value": "Sum({T.Id})"}]}]})J",
+                                     R"J("groups": [{"field": "{T.Grp}"}])J"));
+    report->GetDatabase().GetTable(1).SetDataSource(
+        Rows({{1, "", "A", 0, {}}, {2, "", "A", 0, {}}, {3, "", "B", 0, {}}, {4, "", "C", 0, {}}}));
+    reng::View& view = report->MainView();
+    ASSERT_EQ(view.PageCount(), 3);  // no empty page after the last group
+    EXPECT_EQ(ObjectTexts(view, 1, "Title"), std::vector<std::string>{"Title"});
+    // The report header stands above the first page header, then the page
+    // header, then the records.
+    EXPECT_EQ(Texts(view, 1), (std::vector<std::string>{"Title", "Head", "1", "2", "3", "1 of 3"}));
+    EXPECT_DOUBLE_EQ(ItemTop(view, 1, "Head"), 40);
+    EXPECT_DOUBLE_EQ(ItemTop(view, 2, "Head"), 20);
+    EXPECT_EQ(ObjectTexts(view, 1, "IdField"), (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(ObjectTexts(view, 2, "IdField"), std::vector<std::string>{"3"});
+    EXPECT_EQ(ObjectTexts(view, 3, "GroupSum"), std::vector<std::string>{"4"});
+    EXPECT_EQ(ObjectTexts(view, 3, "Total"), std::vector<std::string>{"10"});
+    EXPECT_EQ(ObjectTexts(view, 3, "PageNo"), std::vector<std::string>{"3 of 3"});
+}
+
+// One field object on the When column, with the two boolean parameters that
+// choose the day-month order and the 24-hour clock.
+std::string DateText(const QDateTime& when, bool european, bool fullTime, const std::string& format) {
+    auto report = Open(Template(R"J([{"kind": "details", "sections": [{"height": 20, "objects": [
+        {"type": "field", "name": "W", "rect": [0, 0, 200, 14], "value": "{T.When}", "format": )J" +
+                                    format + R"J(}]}]}])J",
+                                R"J("parameters": [{"name": "EuropeanDate", "type": "boolean", "default": false},
+                                                   {"name": "FullTimeBase", "type": "boolean"}])J"));
+    report->GetParameterFields().Find("EuropeanDate")->SetCurrentValue(european);
+    report->GetParameterFields().Find("FullTimeBase")->SetCurrentValue(fullTime);
+    report->GetDatabase().GetTable(1).SetDataSource(Rows({{1, "", "", 0, when}}));
+    return report->MainView().Records().texts.at(0).at(0);
+}
+
+TEST(DisplayFormats, DatesAndTimesFollowTheDayOrderAndClockParameters) {
+    struct Case {
+        bool european;
+        bool fullTime;
+        const char* date;
+        const char* time;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {false, false, "short", "none", "03/01/2024"},
+        {true, false, "short", "none", "01/03/2024"},
+        {false, false, "short", "short", "03/01/2024 6:05 PM"},
+        {true, true, "short", "long", "01/03/2024 18:05:09"},
+        {false, false, "long", "none", "March 1, 2024"},
+        {true, false, "long", "none", "1 March 2024"},
+        {false, true, "none", "short", "18:05"},
+        {false, false, "none", "long", "6:05:09 PM"},
+        {false, false, "none", "none", "03/01/2024"},  // a date never vanishes
+    };
+    const QDateTime when(QDate(2024, 3, 1), QTime(18, 5, 9));
+    const std::string params = R"J("dayMonthParameter": "EuropeanDate", "fullTimeParameter": "FullTimeBase")J";
+    for (const Case& c : cases) {
+        const std::string format =
+            std::string("{\"date\": \"") + c.date + "\", \"time\": \"" + c.time + "\", " + params + "}";
+        EXPECT_EQ(DateText(when, c.european, c.fullTime, format), c.expected) << format << " " << c.european;
+    }
+    // A time of day as the unit delivers it: a date of 30 December 1899.
+    EXPECT_EQ(DateText(reng::FromOleDate(0.38), false, false, R"J({"date": "none", "time": "short"})J"), "9:07 AM");
+}
+
+TEST(DisplayFormats, NumbersTakeDecimalsGroupingAndAffixes) {
+    struct Case {
+        double value;
+        const char* format;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {1234567, "{}", "1234567"},
+        {1234567, R"J({"thousands": true})J", "1,234,567"},
+        {-1234.5, R"J({"thousands": true, "decimals": 2})J", "-1,234.50"},
+        {999, R"J({"thousands": true})J", "999"},
+        {12.345, R"J({"decimals": 1})J", "12.3"},
+        {1.0 / 3, "{}", "0.333333"},
+        {0, R"J({"hideZero": true})J", ""},
+        {42, R"J({"prefix": "$", "suffix": " s"})J", "$42 s"},
+        {-0.0001, R"J({"decimals": 2})J", "0.00"},
+    };
+    for (const Case& c : cases) {
+        auto report = Open(Template(R"J([{"kind": "details", "sections": [{"height": 20, "objects": [
+            {"type": "field", "name": "A", "rect": [0, 0, 200, 14], "value": "{T.Amount}", "format": )J" +
+                                    std::string(c.format) + "}]}]}]"));
+        report->GetDatabase().GetTable(1).SetDataSource(Rows({{1, "", "", c.value, {}}}));
+        EXPECT_EQ(report->MainView().Records().texts.at(0).at(0), c.expected) << c.value << " " << c.format;
+    }
+}
+
+TEST(Sections, SuppressedByFlagOrBooleanParameter) {
+    struct Case {
+        bool hide;
+        bool show;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {false, false, {"Always", "WhenNotHidden"}},
+        {true, false, {"Always"}},
+        {false, true, {"Always", "WhenNotHidden", "WhenShown"}},
+        {true, true, {"Always", "WhenShown"}},
+    };
+    for (const Case& c : cases) {
+        auto report = Open(Template(R"J([{"kind": "reportHeader", "sections": [
+            {"height": 10, "objects": [{"type": "text", "rect": [0, 0, 99, 9], "text": "Always"}]},
+            {"height": 10, "suppressIf": "Hide", "objects": [{"type": "text", "rect": [0, 0, 99, 9], "text": "WhenNotHidden"}]},
+            {"height": 10, "suppressIfNot": "Show", "objects": [{"type": "text", "rect": [0, 0, 99, 9], "text": "WhenShown"}]},
+            {"height": 10, "suppress": true, "objects": [{"type": "text", "rect": [0, 0, 99, 9], "text": "Never"}]}]}])J",
+                                    R"J("parameters": [{"name": "Hide", "type": "boolean", "default": false},
+                                                       {"name": "Show", "type": "boolean", "default": false}])J"));
+        report->GetDatabase().GetTable(1).SetDataSource(Rows({}));
+        report->GetParameterFields().Find("Hide")->SetCurrentValue(c.hide);
+        report->GetParameterFields().Find("Show")->SetCurrentValue(c.show);
+        EXPECT_EQ(Texts(report->MainView(), 1), c.expected) << c.hide << c.show;
+    }
+}
+
+TEST(Labels, SetTextsAndSizeFactorsShowInTheOutput) {
+    auto report = Open(Template(R"J([{"kind": "reportHeader", "sections": [{"height": 30, "objects": [
+        {"type": "text", "name": "Label", "rect": [0, 0, 200, 28], "text": "Port Usage Report", "font": {"size": 10}}]}]}])J"));
+    report->GetDatabase().GetTable(1).SetDataSource(Rows({}));
+    reng::ReportObject& label = report->GetArea(1).GetSection(1).Object(1);
+    label.SetText("Port Usage\r\nReport");
+    label.SetSizeFactor(0.7);
+    const reng::RenderedItem& item = report->MainView().Page(1).items.at(0);
+    EXPECT_EQ(item.text, "Port Usage\nReport");
+    EXPECT_DOUBLE_EQ(item.font.pointSize, 7);
+}
+
+std::string SubreportTemplate(bool onDemand) {
+    return std::string(R"J({"format": "reng-template", "version": 1,
+      "page": {"size": [400, 600], "margins": [20, 20, 20, 20]},
+      "tables": [{"name": "Svc", "fields": [{"name": "Id", "type": "integer"}, {"name": "Name"}]}],
+      "areas": [{"kind": "details", "sections": [{"height": 40, "objects": [
+        {"type": "field", "name": "SvcName", "rect": [0, 0, 100, 14], "value": "{Svc.Name}"},
+        {"type": "subreport", "name": "Days", "rect": [50, 16, 200, 10], "subreport": "DayControl", "onDemand": )J") +
+           (onDemand ? "true" : "false") + R"J(,
+         "links": [{"subreportField": "{Days.Svc}", "mainField": "{Svc.Id}"}]},
+        {"type": "text", "name": "Below", "rect": [0, 30, 100, 10], "text": "Below"}]}]}],
+      "subreports": [{"name": "DayControl",
+        "tables": [{"name": "Days", "fields": [{"name": "Svc", "type": "integer"}, {"name": "Day"}]}],
+        "areas": [{"kind": "details", "sections": [{"height": 12, "objects": [
+          {"type": "field", "name": "DayField", "rect": [10, 0, 60, 12], "value": "{Days.Day}"}]}]}]}]})J";
+}
+
+void BindServices(reng::Report& report) {
+    using reng::FieldType;
+    report.GetDatabase().SetDataSource(std::make_shared<reng::TableDataSource>(
+        std::vector<reng::TableDataSource::Column>{{"Id", FieldType::Integer}, {"Name", FieldType::Text}},
+        std::vector<std::vector<Value>>{{1, "One"}, {2, "Two"}, {3, "Three"}}));
+    report.OpenSubreport("DayControl")
+        .GetDatabase()
+        .SetDataSource(std::make_shared<reng::TableDataSource>(
+            std::vector<reng::TableDataSource::Column>{{"Svc", FieldType::Integer}, {"Day", FieldType::Text}},
+            std::vector<std::vector<Value>>{{1, "Mon"}, {3, "Tue"}, {1, "Wed"}}));
+}
+
+TEST(Subreports, ShowTheLinkedRecordsInPlace) {
+    auto report = Open(SubreportTemplate(false));
+    BindServices(*report);
+    reng::View& view = report->MainView();
+    ASSERT_EQ(view.PageCount(), 1);
+    EXPECT_EQ(Texts(view, 1),
+              (std::vector<std::string>{"One", "Mon", "Wed", "Below", "Two", "Below", "Three", "Tue", "Below"}));
+    std::map<std::string, QRectF> first;
+    for (const reng::RenderedItem& item : view.Page(1).items) first.emplace(item.text, item.rect);
+    EXPECT_EQ(first["Mon"].topLeft(), QPointF(20 + 50 + 10, 20 + 16));  // under the object, at its left edge
+    EXPECT_EQ(first["Wed"].top(), 20 + 16 + 12);
+    EXPECT_EQ(first["Below"].top(), 20 + 16 + 24 + 4);  // what stood below the object follows the subreport
+    EXPECT_EQ(first["Two"].top(), 20 + 16 + 24 + 14);
+}
+
+TEST(Subreports, OnDemandShowsALinkThatDrillsIntoTheLinkedRecords) {
+    auto report = Open(SubreportTemplate(true));
+    BindServices(*report);
+    reng::View& view = report->MainView();
+    EXPECT_EQ(Texts(view, 1), (std::vector<std::string>{"One", "DayControl", "Below", "Two", "DayControl", "Below",
+                                                        "Three", "DayControl", "Below"}));
+    // The third service's link.
+    QRectF link;
+    int seen = 0;
+    for (const reng::RenderedItem& item : view.Page(1).items)
+        if (item.text == "DayControl" && ++seen == 3) link = item.rect;
+    auto target = view.HitTest(1, link.center());
+    ASSERT_TRUE(target);
+    EXPECT_EQ(target->kind, reng::DrillKind::Subreport);
+    EXPECT_EQ(target->subreportName, "DayControl");
+    auto sub = view.DrillDown(*target);
+    EXPECT_EQ(sub->Name(), "DayControl");
+    EXPECT_EQ(Texts(*sub, 1), std::vector<std::string>{"Tue"});
+}
+
+class CountingSink : public reng::IReportEvents {
+public:
+    void OnBeforeFormatting(reng::Report& report) override {
+        ++calls;
+        pagesAtCall = formatted;
+        if (fail) throw std::runtime_error("no parameters");
+        report.GetParameterFields().Find("Title")->SetCurrentValue("Set by the sink");
+    }
+    int calls = 0;
+    int pagesAtCall = -1;
+    int formatted = 0;
+    bool fail = false;
+};
+
+TEST(EventSink, IsCalledOnceBeforeTheFirstPageAndItsValuesTakeEffect) {
+    const std::string json = Template(R"J([{"kind": "reportHeader", "sections": [{"height": 20, "objects": [
+        {"type": "field", "name": "T", "rect": [0, 0, 200, 14], "value": "{?Title}"}]}]}])J",
+                                      R"J("parameters": [{"name": "Title", "type": "text", "default": "Default"}])J");
+    auto report = Open(json);
+    report->GetDatabase().GetTable(1).SetDataSource(Rows({}));
+    auto sink = std::make_shared<CountingSink>();
+    report->Advise(sink);
+    EXPECT_EQ(Texts(report->MainView(), 1), std::vector<std::string>{"Set by the sink"});
+    report->DiscardSavedData();
+    report->FormatPages();
+    EXPECT_EQ(sink->calls, 1);
+
+    // Disconnected before formatting: not called.
+    auto quiet = Open(json);
+    quiet->GetDatabase().GetTable(1).SetDataSource(Rows({}));
+    auto unused = std::make_shared<CountingSink>();
+    quiet->Unadvise(quiet->Advise(unused));
+    EXPECT_EQ(Texts(quiet->MainView(), 1), std::vector<std::string>{"Default"});
+    EXPECT_EQ(unused->calls, 0);
+
+    // A failing handler fails the formatting with its description.
+    auto failing = Open(json);
+    failing->GetDatabase().GetTable(1).SetDataSource(Rows({}));
+    auto bad = std::make_shared<CountingSink>();
+    bad->fail = true;
+    failing->Advise(bad);
+    try {
+        failing->FormatPages();
+        FAIL() << "formatted";
+    } catch (const EngineError& e) {
+        EXPECT_NE(std::string(e.what()).find("no parameters"), std::string::npos);
+    }
+}
+
+TEST(Progress, CancelKeepsThePagesMadeSoFar) {
+    auto report = Open(PagedTemplate(IdDetails()));
+    report->GetDatabase().GetTable(1).SetDataSource(Rows(CountedRows(25)));
+    std::vector<int> seen;
+    const int pages = report->FormatPages([&](int done, std::int64_t records, std::int64_t total) {
+        seen.push_back(done);
+        EXPECT_EQ(total, 25);
+        return done < 2;
+    });
+    EXPECT_EQ(pages, 2);
+    EXPECT_FALSE(report->LastPageKnown());
+    EXPECT_EQ(seen, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(ObjectTexts(report->MainView(), 2, "PageNo"), std::vector<std::string>{"2 of ?"});
+    EXPECT_THROW(report->MainView().Page(3), EngineError);
+
+    EXPECT_EQ(report->FormatPages(), 3);
+    EXPECT_TRUE(report->LastPageKnown());
+    EXPECT_EQ(ObjectTexts(report->MainView(), 2, "PageNo"), std::vector<std::string>{"2 of 3"});
+}
+
+TEST(Search, FindsEachTextItemAfterTheGivenPosition) {
+    auto report = Open(PagedTemplate(R"J({"kind": "details", "sections": [{"height": 20, "objects": [
+        {"type": "field", "name": "N", "rect": [0, 0, 100, 14], "value": "{T.Name}"}]}]})J"));
+    std::vector<TRow> rows = CountedRows(15);
+    rows[0].name = "Alpha";
+    rows[1].name = "alphabet";
+    rows[13].name = "alpha beta";
+    rows[14].name = "Omega";
+    report->GetDatabase().GetTable(1).SetDataSource(Rows(rows));
+    struct Case {
+        const char* text;
+        reng::SearchOptions options;
+        std::vector<std::pair<int, std::string>> hits;
+    };
+    const std::vector<Case> cases = {
+        {"alpha", {}, {{1, "Alpha"}, {1, "alphabet"}, {2, "alpha beta"}}},
+        {"alpha", {true, false}, {{1, "alphabet"}, {2, "alpha beta"}}},
+        {"alpha", {false, true}, {{1, "Alpha"}, {2, "alpha beta"}}},
+        {"OMEGA", {}, {{2, "Omega"}}},
+        {"Head", {}, {{1, "Head"}, {2, "Head"}}},
+        {"of 2", {}, {{1, "1 of 2"}, {2, "2 of 2"}}},
+        {"zzz", {}, {}},
+        {"", {}, {}},
+    };
+    reng::View& view = report->MainView();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<std::pair<int, std::string>> hits;
+        reng::SearchPosition from;
+        while (auto hit = view.FindText(c.text, from, c.options)) {
+            hits.emplace_back(hit->page, view.Page(hit->page).items.at(static_cast<size_t>(hit->item)).text);
+            EXPECT_EQ(hit->rect, view.Page(hit->page).items.at(static_cast<size_t>(hit->item)).rect);
+            from = {hit->page, hit->item};
+            ASSERT_LT(hits.size(), 10u);
+        }
+        EXPECT_EQ(hits, c.hits);
+    }
+}
+
+// Groups A (1, 2), B (3), C (4, 5), a chart of the group sums in the report
+// header, drillable details.
+std::shared_ptr<reng::Report> GroupedReport() {
+    auto report = Open(Template(R"J([
+      {"kind": "reportHeader", "sections": [{"height": 100, "objects": [
+        {"type": "chart", "name": "Chart", "rect": [0, 0, 300, 100], "value": "{T.Amount}", "label": "GroupName(1)", "group": 1}]}]},
+      {"kind": "groupHeader", "group": 1, "sections": [{"height": 20, "objects": [
+        {"type": "field", "name": "GroupTitle", "rect": [0, 0, 100, 14], "value": "GroupName(1)"}]}]},
+      {"kind": "details", "sections": [{"height": 20, "objects": [
+        {"type": "field", "name": "IdField", "rect": [0, 0, 50, 14], "value": "{T.Id}", "drill": true}]}]},
+      {"kind": "groupFooter", "group": 1, "sections": [{"height": 20, "objects": [
+        {"type": "field", "name": "Sum", "rect": [0, 0, 100, 14], "value": "Sum({T.Amount})"}]}]}])J",
+                                R"J("groups": [{"field": "{T.Grp}"}],
+                                    "page": {"size": [400, 800], "margins": [20, 20, 20, 20]})J"));
+    report->GetDatabase().GetTable(1).SetDataSource(Rows(
+        {{1, "", "A", 1, {}}, {2, "", "A", 1, {}}, {3, "", "B", 4, {}}, {4, "", "C", 1, {}}, {5, "", "C", 2, {}}}));
+    return report;
+}
+
+const reng::RenderedItem& ItemWithText(reng::View& view, int page, const std::string& object, const std::string& text) {
+    for (const reng::RenderedItem& item : view.Page(page).items)
+        if (item.objectName == object && item.text == text) return item;
+    throw std::runtime_error("no item " + object + " " + text);
+}
+
+TEST(DrillDown, GroupsChartBarsAndRecordsOpenViewsOfTheirOwn) {
+    auto report = GroupedReport();
+    reng::View& view = report->MainView();
+    const auto& tree = view.GroupTree();
+    ASSERT_EQ(tree.size(), 3u);
+    EXPECT_EQ(tree[1].title, "B");
+    EXPECT_EQ(tree[1].level, 1);
+    EXPECT_EQ(tree[1].page, 1);
+
+    // A group header drills into its group.
+    auto target = view.HitTest(1, ItemWithText(view, 1, "GroupTitle", "B").rect.center());
+    ASSERT_TRUE(target);
+    EXPECT_EQ(target->kind, reng::DrillKind::Group);
+    EXPECT_EQ(target->title, "B");
+    auto group = view.DrillDown(*target);
+    EXPECT_EQ(group->Name(), "B");
+    EXPECT_EQ(Texts(*group, 1), (std::vector<std::string>{"B", "3", "4"}));
+    ASSERT_EQ(group->GroupTree().size(), 1u);
+    EXPECT_EQ(group->GroupTree()[0].title, "B");
+
+    // The chart has a bar per group, as high as the group's sum, each
+    // drilling into its group.
+    std::vector<const reng::RenderedItem*> bars;
+    for (const reng::RenderedItem& item : view.Page(1).items)
+        if (item.kind == reng::ItemKind::Bar) bars.push_back(&item);
+    ASSERT_EQ(bars.size(), 3u);
+    EXPECT_NEAR(bars[0]->rect.height() * 2, bars[1]->rect.height(), 1e-9);  // 2 against 4
+    EXPECT_NEAR(bars[2]->rect.height() * 4, bars[1]->rect.height() * 3, 1e-9);
+    auto bar = view.HitTest(1, bars[2]->rect.center());
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->kind, reng::DrillKind::Chart);
+    EXPECT_EQ(Texts(*view.DrillDown(*bar), 1), (std::vector<std::string>{"C", "4", "5", "3"}));
+    EXPECT_EQ(ObjectTexts(view, 1, "Chart"), (std::vector<std::string>{"A", "2", "B", "4", "C", "3"}));
+
+    // A drillable record opens alone.
+    auto record = view.HitTest(1, ItemWithText(view, 1, "IdField", "5").rect.center());
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->kind, reng::DrillKind::Detail);
+    EXPECT_EQ(Texts(*view.DrillDown(*record), 1), std::vector<std::string>{"5"});
+
+    EXPECT_FALSE(view.HitTest(1, QPointF(390, 790)));
+    EXPECT_THROW(view.DrillDown(reng::DrillTarget{reng::DrillKind::Group, 99}), EngineError);
+    EXPECT_THROW(view.DrillDown(reng::DrillTarget{reng::DrillKind::Subreport, 0, 0, "Nope"}), EngineError);
+}
+
+TEST(DetailRecords, FollowTheDetailFieldsLeftToRight) {
+    auto report = Open(Template(R"J([{"kind": "details", "sections": [{"height": 20, "objects": [
+        {"type": "field", "name": "When", "rect": [200, 0, 100, 14], "value": "{T.When}"},
+        {"type": "text", "name": "Label", "rect": [0, 0, 40, 14], "text": "Row"},
+        {"type": "field", "name": "Amount", "rect": [100, 0, 100, 14], "value": "{T.Amount}", "format": {"decimals": 2}},
+        {"type": "field", "name": "Hidden", "rect": [50, 0, 40, 14], "value": "{T.Id}", "suppress": true},
+        {"type": "field", "name": "Name", "rect": [40, 0, 60, 14], "value": "{T.Name}"}]}]}])J",
+                                R"J("sort": [{"field": "{T.Amount}", "descending": true}])J"));
+    const QDateTime when(QDate(2024, 5, 6), QTime(0, 0));
+    report->GetDatabase().GetTable(1).SetDataSource(Rows({{1, "a", "", 1.5, when}, {2, "b", "", 3, {}}}));
+    const reng::DetailRecords& records = report->MainView().Records();
+    EXPECT_EQ(records.columns, (std::vector<std::string>{"Name", "Amount", "When"}));
+    ASSERT_EQ(records.values.size(), 2u);
+    EXPECT_EQ(records.values[0], (std::vector<Value>{"b", 3.0, Value()}));
+    EXPECT_EQ(records.texts[1], (std::vector<std::string>{"a", "1.50", "05/06/2024"}));
+    EXPECT_TRUE(records.values[1][2].IsDate());
+}
+
+TEST(Painting, APageOfTheSampleIsDrawnWithItsTextsAndChart) {
+    App();
+    reng::Application app;
+    auto report = app.OpenReport(QCoreApplication::applicationDirPath().toStdString() + "/Reports/Sample.rpt");
+    std::vector<std::vector<Value>> rows;
+    for (int i = 0; i < 40; ++i)
+        rows.push_back({200 + i % 7, 1 + i % 4, QDateTime(QDate(2024, 3, 1 + i % 28), QTime(8 + i % 10, i % 60)),
+                        30 + (i * 37) % 400});
+    using reng::FieldType;
+    report->GetDatabase().GetTable(1).SetDataSource(std::make_shared<reng::TableDataSource>(
+        std::vector<reng::TableDataSource::Column>{{"Mailbox_No", FieldType::Integer},
+                                                   {"Port", FieldType::Integer},
+                                                   {"Time", FieldType::Date},
+                                                   {"ConnectTime", FieldType::Integer}},
+        std::move(rows)));
+    report->GetParameterFields().Find("P_EDate")->SetCurrentValue("03/31/2024 5:00 PM");
+    const int pages = report->FormatPages();
+    ASSERT_GE(pages, 2);
+
+    const double zoom = 1.5;
+    const QSizeF size = report->MainView().PageSize();
+    QImage image(static_cast<int>(size.width() * zoom), static_cast<int>(size.height() * zoom), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        report->PaintPage(1, painter, zoom);
+    }
+    QDir().mkpath(SCREENSHOT_DIR);
+    image.save(QString(SCREENSHOT_DIR) + "/sample_page1.png");
+
+    // The title band holds dark text; the chart's bars are in their colour.
+    const auto count = [&](QRect area, auto accept) {
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (accept(image.pixelColor(x, y))) ++n;
+        return n;
+    };
+    const QRect title(static_cast<int>(36 * zoom), static_cast<int>(36 * zoom), static_cast<int>(523 * zoom),
+                      static_cast<int>(24 * zoom));
+    EXPECT_GT(count(title, [](QColor c) { return c.lightness() < 100; }), 50);
+    const QColor bar = QColor::fromRgba(0xFF4060A0);
+    EXPECT_GT(count(image.rect(), [&](QColor c) { return c == bar; }), 500);
+    EXPECT_THROW(report->PaintPage(pages + 1, *std::make_unique<QPainter>(&image), 1), EngineError);
+}
+
+int PdfPages(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray pdf = file.readAll();
+    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?![s\\w])"));
+    return static_cast<int>(QString::fromLatin1(pdf).count(page));
+}
+
+TEST(Printing, PrintsTheChosenPagesAndCopiesThroughAPrinter) {
+    App();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        int copies;
+        bool collated;
+        int first;
+        int last;
+        bool accepted;
+        int sheets;
+    };
+    const std::vector<Case> cases = {
+        {1, true, 0, 0, true, 3},  // every page
+        {2, true, 2, 3, true, 4},  {2, false, 2, 3, true, 4},
+        {1, true, 3, 9, true, 1},  // the range ends at the last page
+        {1, true, 3, 2, false, 0}, {0, true, 0, 0, false, 0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(n);
+        auto report = Open(PagedTemplate(IdDetails()));
+        report->GetDatabase().GetTable(1).SetDataSource(Rows(CountedRows(25)));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        const QString path = dir.filePath(QStringLiteral("print%1.pdf").arg(n++));
+        printer.setOutputFileName(path);
+        EXPECT_EQ(report->PrintOut(printer, c.copies, c.collated, c.first, c.last), c.accepted);
+        if (c.accepted) EXPECT_EQ(PdfPages(path), c.sheets);
+    }
+}
+
+TEST(Printing, AnUnknownPrinterRefusesAndKeepsDriverAndPort) {
+    auto report = Open(PagedTemplate(IdDetails()));
+    report->GetDatabase().GetTable(1).SetDataSource(Rows(CountedRows(3)));
+    const std::string driver = report->PrinterDriverName();
+    const std::string port = report->PrinterPortName();
+    report->SelectPrinter(driver, "No Such Printer Anywhere", port);
+    EXPECT_EQ(report->PrinterName(), "No Such Printer Anywhere");
+    EXPECT_EQ(report->PrinterDriverName(), driver);
+    EXPECT_FALSE(report->PrintOut(1, true, 0, 0));
+}
+
+TEST(Export, GoesToTheExporterRegisteredForTheFormat) {
+    auto report = Open(PagedTemplate(IdDetails()));
+    report->GetDatabase().GetTable(1).SetDataSource(Rows(CountedRows(3)));
+    reng::ExportOptions& options = report->GetExportOptions();
+    options.formatType = 9931;
+    options.diskFileName = "/tmp/out.x";
+    EXPECT_FALSE(reng::HasExporter(9931));
+    EXPECT_THROW(report->Export(), EngineError);
+    std::string seen;
+    int rows = 0;
+    reng::RegisterExporter(9931, [&](reng::Report& r, const reng::ExportOptions& o) {
+        seen = o.diskFileName;
+        rows = static_cast<int>(r.MainView().Records().values.size());
+    });
+    report->Export();
+    reng::UnregisterExporter(9931);
+    EXPECT_EQ(seen, "/tmp/out.x");
+    EXPECT_EQ(rows, 3);
+    EXPECT_FALSE(reng::HasExporter(9931));
+}
+
+}  // namespace
