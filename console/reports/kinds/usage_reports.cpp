@@ -438,6 +438,7 @@ std::unique_ptr<CReport> CreateHourlyStatisticsReport(const CReportOutputOptions
 
 void RegisterUsageReports(const UsageDialogFactories& dialogs) {
     UnregisterUsageReports();
+    SetMailboxCapacitySource(DocumentMailboxCapacity);
     g_mailboxUsage.name = Text(kParameters, "IDRepMbxUsage");
     g_messageStatus.name = Text(kParameters, "IDRepMsgStat");
     g_hourly.name = Text(kParameters, "IDRepHourStat");

@@ -12,6 +12,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <span>
 #include <string>
 #include <vector>
@@ -171,6 +173,11 @@ private:
 
 // ---------------------------------------------------------------- registration
 
+// The capacity of a mailbox of the active document (its class of service's
+// maximum message time); empty when there is no document, the mailbox is
+// not in it or its class has no tree.
+std::optional<int32_t> DocumentMailboxCapacity(const std::string& mailboxDigits);
+
 std::unique_ptr<CReport> CreateMailboxUsageReport(const CReportOutputOptions& criteria);
 std::unique_ptr<CReport> CreateMessageStatusReport(const CReportOutputOptions& criteria);
 std::unique_ptr<CReport> CreateHourlyStatisticsReport(const CReportOutputOptions& criteria);
@@ -183,6 +190,8 @@ struct UsageDialogFactories {
     DialogFactory messageStatus;
     DialogFactory hourlyStatistics;
 };
+// The registration also has the mailbox usage data take each mailbox's
+// capacity from the active document (DocumentMailboxCapacity).
 void RegisterUsageReports(const UsageDialogFactories& dialogs = {});
 void UnregisterUsageReports();
 

@@ -1,0 +1,28 @@
+// The maximum message capacity of a mailbox from the active document: the
+// mailbox's class of service and that class's maximum message time.
+#include "console/document/raduraddoc.h"
+#include "console/document/shared_work.h"
+#include "console/document/table_groups.h"
+#include "console/editors/cos/cos_parameters.h"
+#include "console/editors/mailboxes/mailbox_list.h"
+#include "console/reports/kinds/usage_reports.h"
+
+#include <cstdlib>
+
+namespace reports {
+
+std::optional<int32_t> DocumentMailboxCapacity(const std::string& mailboxDigits) {
+    radurad::CRaduradDoc* doc = radurad::GetActiveRaduradDoc();
+    if (!doc || mailboxDigits.empty()) return std::nullopt;
+    CMailboxList& list = doc->Groups().Mailboxes();
+    const int index = list.FindByNumber(mailboxDigits);
+    if (index < 0) return std::nullopt;
+    const int cos = std::atoi(list.GetFieldText(index, CMailboxList::kClassOfService).c_str());
+    const CParametersTree* tree = doc->Groups().ClassesOfService().GetTree(cos - 1);
+    if (!tree) return std::nullopt;
+    CSTR::CString maxTime;
+    if (!tree->GetValueAsStringByID("IDCOS|IDCOSMbxCapMaxMessTime_200", maxTime)) return std::nullopt;
+    return CapacityOfMessageTime(maxTime.c_str());
+}
+
+}  // namespace reports
