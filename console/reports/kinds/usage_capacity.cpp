@@ -11,18 +11,21 @@
 
 namespace reports {
 
-std::optional<int32_t> DocumentMailboxCapacity(const std::string& mailboxDigits) {
+CParameterDescriptor* DocumentMaxMessageTime(const std::string& mailboxDigits) {
     radurad::CRaduradDoc* doc = radurad::GetActiveRaduradDoc();
-    if (!doc || mailboxDigits.empty()) return std::nullopt;
+    if (!doc || mailboxDigits.empty()) return nullptr;
     CMailboxList& list = doc->Groups().Mailboxes();
     const int index = list.FindByNumber(mailboxDigits);
-    if (index < 0) return std::nullopt;
+    if (index < 0) return nullptr;
     const int cos = std::atoi(list.GetFieldText(index, CMailboxList::kClassOfService).c_str());
     const CParametersTree* tree = doc->Groups().ClassesOfService().GetTree(cos - 1);
-    if (!tree) return std::nullopt;
-    CSTR::CString maxTime;
-    if (!tree->GetValueAsStringByID("IDCOS|IDCOSMbxCapMaxMessTime_200", maxTime)) return std::nullopt;
-    return CapacityOfMessageTime(maxTime.c_str());
+    return tree ? tree->GetParameterDescriptorByID("IDCOS|IDCOSMbxCapMaxMessTime_200") : nullptr;
+}
+
+std::optional<int32_t> DocumentMailboxCapacity(const std::string& mailboxDigits) {
+    const CParameterDescriptor* maxTime = DocumentMaxMessageTime(mailboxDigits);
+    if (!maxTime) return std::nullopt;
+    return CapacityOfMessageTime(maxTime->GetValueAsString().c_str());
 }
 
 }  // namespace reports

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+class CParameterDescriptor;
+
 namespace reports {
 
 // Report dates of the unit's stamps: a packed stamp (byte 0 year - 2000,
@@ -177,6 +179,8 @@ private:
 // maximum message time); empty when there is no document, the mailbox is
 // not in it or its class has no tree.
 std::optional<int32_t> DocumentMailboxCapacity(const std::string& mailboxDigits);
+// The maximum message time parameter of that class (null when none).
+CParameterDescriptor* DocumentMaxMessageTime(const std::string& mailboxDigits);
 
 std::unique_ptr<CReport> CreateMailboxUsageReport(const CReportOutputOptions& criteria);
 std::unique_ptr<CReport> CreateMessageStatusReport(const CReportOutputOptions& criteria);
