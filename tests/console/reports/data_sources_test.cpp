@@ -295,4 +295,39 @@ TEST(console_reports_DataSources, NestedCursorOverNoMessages) {
     EXPECT_TRUE(Walk(source).empty());
 }
 
+// A template with two tables and a subreport that reads the same rows as
+// the main report's second table.
+const char* kBindingTemplate = R"({"format": "reng-template", "version": 1, "name": "binding",
+  "tables": [{"name": "Other", "fields": [{"name": "Row", "type": "integer"}]},
+             {"name": "Rows", "fields": [{"name": "Row", "type": "integer"}, {"name": "Name", "type": "text"}]}],
+  "detailTable": "Rows",
+  "subreports": [{"name": "Names", "tables": [{"name": "Sub", "fields": [{"name": "Name", "type": "text"}]}],
+    "areas": [{"kind": "details", "sections": [{"height": 14, "objects": [
+      {"type": "field", "name": "SubName", "rect": [0, 0, 100, 14], "value": "{Sub.Name}"}]}]}]}],
+  "areas": [
+    {"kind": "reportHeader", "sections": [{"height": 20, "objects": [
+      {"type": "subreport", "name": "NamesObject", "rect": [0, 0, 200, 20], "subreport": "Names"}]}]},
+    {"kind": "details", "sections": [{"height": 14, "objects": [
+      {"type": "field", "name": "RowField", "rect": [0, 0, 50, 14], "value": "{Rows.Row}"},
+      {"type": "field", "name": "NameField", "rect": [60, 0, 100, 14], "value": "{Rows.Name}"}]}]}]})";
+
+TEST(console_reports_DataSources, OneSourceBoundToATableAndASubreport) {
+    reng::Application app;
+    auto report = app.OpenReportFromText(kBindingTemplate);
+    auto rows = std::make_shared<Rows16>(Rows16{3, {7, 8, 9}});
+    auto source = std::make_shared<CReportDataSource>(rows, kTwoFields, RowValue);
+    BindTableSource(*report, 2, source);
+    BindTableSource(*report, 1, source, "Names");
+    BindTableSource(*report, 1, std::make_shared<CReportDataSource>(rows, kTwoFields, RowValue));
+    report->FormatPages();
+    const auto& records = report->MainView().Records();
+    ASSERT_EQ(3u, records.texts.size());
+    EXPECT_EQ((std::vector<std::string>{"2", "name 9"}), records.texts[2]);
+    // The subreport walked the same rows.
+    for (const char* name : {"name 7", "name 8", "name 9"}) EXPECT_TRUE(report->FindText(name)) << name;
+    // A subreport or table the template does not have is the renderer's refusal.
+    EXPECT_THROW(BindTableSource(*report, 3, source), reng::EngineError);
+    EXPECT_THROW(BindDatabaseSource(*report, source, 1, "Missing"), reng::EngineError);
+}
+
 }  // namespace
