@@ -26,6 +26,7 @@
 #include "tools/unitsim/handlers_quicksetup.h"
 #include "tools/unitsim/handlers_reports.h"
 #include "tools/unitsim/handlers_reports_port.h"
+#include "tools/unitsim/handlers_reports_usage.h"
 #include "tools/unitsim/handlers_trace.h"
 #include "tools/unitsim/handlers_tracelist.h"
 #include "tools/unitsim/handlers_unitops.h"
@@ -190,6 +191,7 @@ int main(int argc, char** argv) {
     unitsim::seedReportData(sim, reportMailboxes);
     unitsim::installReportHandlers(sim, unitsim::mailboxNumbers(reportMailboxes));
     unitsim::installPortReportHandlers(sim, unitsim::mailboxNumbers(reportMailboxes));
+    unitsim::installUsageReportHandlers(sim, unitsim::mailboxNumbers(reportMailboxes));
     if (!faultsOnSignal) sim.setFaults(faults);
     if (!sim.start()) {
         std::fprintf(stderr, "unitsim: cannot start\n");
