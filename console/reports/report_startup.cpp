@@ -6,6 +6,9 @@
 #include "console/reports/kinds/custom_report.h"
 #include "console/reports/kinds/mbxinfo_report.h"
 #include "console/reports/kinds/port_reports.h"
+#include "console/reports/kinds/status_reports.h"
+#include "console/reports/kinds/usage_fax_call_reports.h"
+#include "console/reports/kinds/usage_reports.h"
 #include "console/reports/label_hooks.h"
 #include "console/reports/page/criteria_services.h"
 #include "console/reports/report_base_engine.h"
@@ -43,11 +46,12 @@ void InitReportKinds() {
         // call handling "7" and fax call "6" kinds come with the usage
         // group's module (RegisterFaxCallReports).
         RegisterPortReports();
-        // The call account group: "2", "21"; subscriber setup "9" and
-        // security information "90" follow it (RegisterAccountReports).
-        RegisterCallAccountReports();
-        // The usage group: "5", message status "9" after subscriber setup,
-        // "91" (RegisterUsageReports).
+        RegisterFaxCallReports();
+        // The call account group: "2", "21", subscriber setup "9" and
+        // security information "90".
+        RegisterAccountReports();
+        // The usage group: "5", message status "9" after subscriber setup, "91".
+        RegisterUsageReports();
         RegisterCustomServiceReport();
         RegisterMailboxInfoReport();
         // The texts of the report modules: the database write error, then

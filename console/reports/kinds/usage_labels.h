@@ -6,6 +6,8 @@
 // argument (0 when none).
 #pragma once
 
+#include "console/reports/report_base_engine.h"
+
 #include <cstdint>
 #include <mutex>
 #include <type_traits>

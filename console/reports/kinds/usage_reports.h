@@ -6,6 +6,7 @@
 #pragma once
 
 #include "console/reports/report_kinds.h"
+#include "console/reports/tables/hourly_tables.h"
 #include "console/reports/tables/status_tables.h"
 #include "console/reports/tables/usage_tables.h"
 
@@ -129,8 +130,6 @@ private:
 // ---------------------------------------------------------------- hourly statistics
 
 constexpr size_t kHourlyHeaderSize = 12;
-constexpr size_t kHourlyRecordSize = 392;
-constexpr uint16_t kMaxHourlyRecords = 60;
 constexpr size_t kHourlyFullSize = kHourlyHeaderSize + kMaxHourlyRecords * kHourlyRecordSize;
 
 struct HourlyRowSet {
