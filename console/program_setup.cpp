@@ -201,9 +201,9 @@ void InstallProgramServices(const std::vector<std::string>& args) {
     g_ValuesFile.Load();
 }
 
-void StartProgramServices() {
+void StartProgramServices(bool reportKinds) {
     ports::BuildRouteTemplates();
-    reports::InitReportKinds();
+    if (reportKinds) reports::InitReportKinds();
 }
 
 void RemoveProgramServices() {

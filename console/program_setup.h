@@ -14,8 +14,9 @@ namespace radurad {
 // runner and the tab pages of the editor areas. Safe to call again (tests):
 // what is process-wide is installed once, the switches are taken again.
 void InstallProgramServices(const std::vector<std::string>& args);
-// Once the application has started (the language is known).
-void StartProgramServices();
+// Once the application has started (the language is known); reportKinds
+// false leaves the report kinds unregistered (tests with kinds of their own).
+void StartProgramServices(bool reportKinds = true);
 // After the application has ended.
 void RemoveProgramServices();
 

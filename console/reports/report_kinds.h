@@ -156,6 +156,10 @@ public:
     CTwoValueEnumerator& Values() const { return m_values; }
     const std::vector<QueuedParameter>& Parameters() const { return m_parameters; }
     const CDataBuffer* LoadedBuffer() const { return m_buffer; }
+    // The bytes a kind prepares from when they were handed to Prepare
+    // directly (its template binding reads them while Prepare runs).
+    void SetPreparedData(std::span<const uint8_t> data) { m_prepared.assign(data.begin(), data.end()); }
+    std::span<const uint8_t> PreparedData() const { return m_prepared; }
 
 protected:
     static void ClearRequest(CReportRequest& request);
@@ -168,6 +172,7 @@ private:
     const char* const* m_tableNames;
     std::vector<QueuedParameter> m_parameters;
     const CDataBuffer* m_buffer = nullptr;
+    std::vector<uint8_t> m_prepared;
     const ReportLabelEntry* m_templateTexts = nullptr;
     uint32_t m_templateTextCount = 0;
     // The renderer's objects of the opened template (released in order when

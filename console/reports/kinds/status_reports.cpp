@@ -68,6 +68,7 @@ void CSubscriberSetupReport::ReadData(std::span<const uint8_t> data) {
 }
 
 void CSubscriberSetupReport::Prepare(std::span<const uint8_t> data) {
+    SetPreparedData(data);
     ReadData(data);
     SetRangeParameters();
     SetDateFormatParameters();
@@ -101,6 +102,7 @@ void CSecurityInfoReport::ReadData(std::span<const uint8_t> data) {
 }
 
 void CSecurityInfoReport::Prepare(std::span<const uint8_t> data) {
+    SetPreparedData(data);
     ReadData(data);
     SetRangeParameters();
     SetDateFormatParameters();

@@ -108,6 +108,7 @@ void CFaxCallReport::ReadData(std::span<const uint8_t> data) {
 }
 
 void CFaxCallReport::Prepare(std::span<const uint8_t> data) {
+    SetPreparedData(data);
     ReadData(data);
     RequestOpenInEngine();
     SetDateFormatParameters();
@@ -166,6 +167,7 @@ void CCallHandlingReport::ReadData(std::span<const uint8_t> data) {
 }
 
 void CCallHandlingReport::Prepare(std::span<const uint8_t> data) {
+    SetPreparedData(data);
     ReadData(data);
     RequestOpenInEngine();
     SetParameter("P_SDate", m_date.GetText());

@@ -177,6 +177,7 @@ void CMailboxUsageReport::ReadData(std::span<const uint8_t> data) {
 }
 
 void CMailboxUsageReport::Prepare(std::span<const uint8_t> data) {
+    SetPreparedData(data);
     ReadData(data);
     SetRangeParameters();
     SetDateFormatParameters();
@@ -301,6 +302,7 @@ void CMessageStatusReport::ReadData(std::span<const uint8_t>) {
 }
 
 void CMessageStatusReport::Prepare(std::span<const uint8_t> data) {
+    SetPreparedData(data);
     ReadData(data);
     SetRangeParameters();
     SetDateFormatParameters();
@@ -410,6 +412,7 @@ void CHourlyStatisticsReport::ReadData(std::span<const uint8_t> data) {
 }
 
 void CHourlyStatisticsReport::Prepare(std::span<const uint8_t> data) {
+    SetPreparedData(data);
     ReadData(data);
     RequestOpenInEngine();
     SetDateFormatParameters();

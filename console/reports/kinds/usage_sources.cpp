@@ -243,7 +243,7 @@ bool OpenAndBind(Kind& kind, const std::string& templateFile,
     if (!opened) return false;
     const CDataBuffer* buffer = kind.LoadedBuffer();
     const std::span<const uint8_t> data =
-        buffer ? std::span<const uint8_t>(buffer->GetBytes(), buffer->GetSize()) : std::span<const uint8_t>();
+        buffer ? std::span<const uint8_t>(buffer->GetBytes(), buffer->GetSize()) : kind.PreparedData();
     bind(kind, *opened, data);
     return true;
 }

@@ -83,7 +83,7 @@ void InProcessConsole::SetUp() {
     m_env = std::make_unique<radurad::QtAppEnvironment>();
     m_app = std::make_unique<radurad::CRaduradApp>(*m_env);
     ASSERT_TRUE(m_app->InitInstance(args));
-    radurad::StartProgramServices();
+    radurad::StartProgramServices(RegistersReportKinds());
     Application().messages = &m_env->messages();
     ASSERT_NE(m_env->window(), nullptr);
     ASSERT_TRUE(WaitFor([this]() {

@@ -57,6 +57,9 @@ protected:
     // after a new installation (its first start rebuilds the default rows
     // file). Otherwise the folder already holds the current data version.
     virtual bool FreshDataFolder() const { return false; }
+    // False: the program's report kinds are not registered (the test
+    // registers kinds of its own).
+    virtual bool RegistersReportKinds() const { return true; }
 
     radurad::MainWindow& Window();
     unitsim::Simulator& Unit() { return *m_unit; }

@@ -84,6 +84,9 @@ private:
 
 class ReportsPageProgram : public programtest::InProcessConsole {
 protected:
+    // The page is shown over kinds of the test's own, which record what
+    // became of their reports.
+    bool RegistersReportKinds() const override { return false; }
     void PrepareUnit(unitsim::Simulator& unit) override {
         maintenance = unitsim::installMaintenanceHandlers(unit);
         ops = unitsim::installUnitOpsHandlers(unit);
