@@ -15,6 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -264,7 +268,9 @@ int PdfPages(const std::string& bytes) {
 
 TEST_F(console_reports_Preview, PrintCommandPrintsTheChosenPagesIntoAPdfPrinter) {
     auto preview = Open(60);
-    const std::string pdf = radurad::GetDataFilePath("preview_print_test.pdf");
+    const std::string pdf =
+        (std::filesystem::temp_directory_path() / ("preview_print_test_" + std::to_string(::getpid()) + ".pdf"))
+            .string();
     std::filesystem::remove(pdf);
     preview->Viewer().SetPrintOut([&](reng::Report& report, const PrintRequest& r) {
         QPrinter printer(QPrinter::HighResolution);
@@ -286,6 +292,7 @@ TEST_F(console_reports_Preview, PrintCommandPrintsTheChosenPagesIntoAPdfPrinter)
     EXPECT_TRUE(boxes.texts.empty()) << (boxes.texts.empty() ? "" : boxes.texts[0]);
     const std::string bytes = ReadFile(pdf);
     ASSERT_EQ(bytes.substr(0, 5), "%PDF-");
+    std::filesystem::remove(pdf);
     EXPECT_EQ(PdfPages(bytes), 3);
 }
 

@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+
 #include <sqlite3.h>
 
 #include <QPageLayout>
@@ -211,7 +215,9 @@ TEST_F(console_reports_Viewer, PrintsOnANamedPrinterOrReportsFailure) {
     EXPECT_TRUE(boxes.texts.empty());
 
     // Into a PDF file: the printer chosen, one collated copy of every page.
-    const std::string pdf = radurad::GetDataFilePath("viewer_print_test.pdf");
+    const std::string pdf =
+        (std::filesystem::temp_directory_path() / ("viewer_print_test_" + std::to_string(::getpid()) + ".pdf"))
+            .string();
     std::vector<PrintRequest> asked;
     viewer.SetPrintOut([&](reng::Report& report, const PrintRequest& r) {
         asked.push_back(r);
@@ -228,6 +234,7 @@ TEST_F(console_reports_Viewer, PrintsOnANamedPrinterOrReportsFailure) {
     EXPECT_EQ(asked[0].lastPage, 0);
     EXPECT_EQ(viewer.Report()->PrinterName(), "Office");
     EXPECT_EQ(ReadFile(pdf).substr(0, 5), "%PDF-");
+    std::filesystem::remove(pdf);
 }
 
 // ---------------------------------------------------------------- the report view
