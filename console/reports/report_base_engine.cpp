@@ -52,14 +52,16 @@ private:
     LabelHookId m_lastId = 0;
 };
 
+// The lists live to the end of the process: hooks held by other modules'
+// statics unlink themselves during the exit, in any order.
 HookList<LabelTextHook>& TextHooks() {
-    static HookList<LabelTextHook> list;
-    return list;
+    static auto* list = new HookList<LabelTextHook>;
+    return *list;
 }
 
 HookList<ObjectFormatHook>& FormatHooks() {
-    static HookList<ObjectFormatHook> list;
-    return list;
+    static auto* list = new HookList<ObjectFormatHook>;
+    return *list;
 }
 
 // ---------------------------------------------------------------- texts and hooks of the program
