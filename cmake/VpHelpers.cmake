@@ -2,7 +2,8 @@
 
 # vp_add_test(NAME name SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABELS l1 l2] [ENV VAR=value ...] [SERIAL])
 # One GoogleTest executable; every test case becomes its own CTest test.
-# Each test process gets a private registry folder and XDG folders under the build tree.
+# Each test case gets a private registry folder and XDG folders under the build tree
+# (cmake/test_case.sh).
 # SERIAL: its cases run alone (programs measured for memory and stop time under load).
 function(vp_add_test)
   cmake_parse_arguments(T "SERIAL" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
@@ -14,11 +15,6 @@ function(vp_add_test)
   vp_precompile_test_headers(${T_NAME})
   set(home ${CMAKE_BINARY_DIR}/testhome/${T_NAME})
   set(env
-    "VP_REGISTRY_DIR=${home}/registry"
-    "XDG_CONFIG_HOME=${home}/config"
-    "XDG_DATA_HOME=${home}/data"
-    "XDG_CACHE_HOME=${home}/cache"
-    "XDG_RUNTIME_DIR=${home}/runtime"
     "VP_LANG_DIR=${CMAKE_BINARY_DIR}/lang"
     "VP_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
     "QT_QPA_PLATFORM=offscreen"
@@ -26,7 +22,8 @@ function(vp_add_test)
     ${T_ENV})
   # The environment goes through the test launcher: a list value cannot pass
   # through gtest_discover_tests' PROPERTIES intact.
-  set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${env}")
+  set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR
+    "${CMAKE_COMMAND};-E;env;${env};${CMAKE_SOURCE_DIR}/cmake/test_case.sh;${home}")
   set(props TIMEOUT ${T_TIMEOUT})
   if(T_LABELS)
     list(APPEND props LABELS "${T_LABELS}")

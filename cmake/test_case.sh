@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Runs one test program, or one case of it, the way CTest starts it:
+#   test_case.sh <home folder of the program> <program> [arguments...]
+# Each case (its --gtest_filter) gets registry and XDG folders of its own, so
+# cases of one program that CTest runs at the same time never share stored
+# settings. A case that passed but whose process then lost the leak checker's
+# own tracer (a known, intermittent failure of LeakSanitizer's stop-the-world
+# step at exit, not a leak report) is run once more.
+base=$1
+shift
+name=list
+for arg in "$@"; do
+  case $arg in
+    --gtest_filter=*) name=$(printf %s "${arg#--gtest_filter=}" | cksum | cut -d' ' -f1) ;;
+  esac
+done
+home=$base/$name
+mkdir -p "$home/registry" "$home/config" "$home/data" "$home/cache" "$home/runtime"
+chmod 700 "$home/runtime"
+export VP_REGISTRY_DIR="$home/registry" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
+  XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/runtime"
+
+set -o pipefail
+log=$home/output.log
+"$@" 2>&1 | tee "$log"
+rc=$?
+if [ $rc -ne 0 ] && grep -q '^Tracer caught signal' "$log" && grep -q 'LeakSanitizer has encountered a fatal error' "$log" \
+  && grep -q '^\[  PASSED  \]' "$log" && ! grep -q '^\[  FAILED  \]' "$log"; then
+  echo "== the leak checker's tracer crashed after the case passed: running it once more"
+  "$@" 2>&1
+  rc=$?
+fi
+exit $rc
