@@ -1,13 +1,10 @@
 #include "console/reports/label_hooks.h"
 
+#include "console/reports/report_base_engine.h"
+
 #include "outside/reportengine/report_engine.h"
 
 #include <memory>
-
-#if __has_include("console/reports/report_base_engine.h")
-#include "console/reports/report_base_engine.h"
-#define VP_REPORT_BASE_ENGINE 1
-#endif
 
 namespace reports {
 
@@ -46,7 +43,6 @@ bool ApplyObjectFormat(reng::ReportObject& object, int code, const std::string&)
     return false;
 }
 
-#ifdef VP_REPORT_BASE_ENGINE
 namespace {
 std::unique_ptr<ScopedLabelHook>& TextHook() {
     static std::unique_ptr<ScopedLabelHook> hook;
@@ -75,10 +71,5 @@ void UnregisterLabelHooks() {
     TextHook().reset();
     FormatHook().reset();
 }
-#else
-// Without the report base's hook lists there is nothing to register with.
-void RegisterLabelHooks() {}
-void UnregisterLabelHooks() {}
-#endif
 
 }  // namespace reports

@@ -3,6 +3,8 @@
 #include "console/editors/ports/trunk_port_params.h"
 #include "console/schema/schema_text.h"
 
+#include <QString>
+
 #include <cstdio>
 
 namespace ports {
@@ -11,26 +13,7 @@ namespace {
 using schema::GetTranslatedText;
 
 std::string Escape(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
+    return QString::fromStdString(text).toHtmlEscaped().toStdString();
 }
 
 std::string Bold(const std::string& text) {

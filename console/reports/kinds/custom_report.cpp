@@ -22,11 +22,11 @@ const char* const kTables[] = {"TCustomServiceReport",
                                nullptr};
 
 #define MARK(area, section, sub) \
-    { VP_LABEL_MARKER area, VP_LABEL_MARKER section, sub, 0, nullptr }
+    { VP_LABEL_MARKER_TEXT area, VP_LABEL_MARKER_TEXT section, sub, 0, nullptr }
 #define LABEL(text, section, key) \
     { text, section, key, 0, nullptr }
 
-const KindLabel kLabels[] = {
+const ReportLabelEntry kLabels[] = {
     MARK("1", "1", nullptr),
     LABEL("Custom Service Report", "PARAMETERS", "IDRepCustServ"),
     MARK("2", "1", nullptr),
@@ -82,7 +82,7 @@ CReportDate Now() {
 
 }  // namespace
 
-const KindLabel* CustomServiceLabels() {
+const ReportLabelEntry* CustomServiceLabels() {
     return kLabels;
 }
 
@@ -90,7 +90,7 @@ CCustomServiceReport::CCustomServiceReport(const CReportOutputOptions& criteria)
     : CReport(Kind().displayName.c_str(), kCustomServiceTemplate, kCustomServiceReportCode, kTables),
       m_criteria(criteria),
       m_clearDate(Now()) {
-    HandLabelsToBase(*this, kLabels);
+    SetTemplateTexts(kLabels);
 }
 
 CCustomServiceReport::~CCustomServiceReport() = default;
@@ -130,7 +130,7 @@ void CCustomServiceReport::Prepare(std::span<const uint8_t> data) {
 
 bool CCustomServiceReport::OpenInEngine(const std::string& templateFile) {
     if (!CReport::OpenInEngine(templateFile)) return false;
-    reng::Report* report = OpenedTemplate(*this);
+    reng::Report* report = EngineReport();
     if (!report || !LoadedBuffer()) return false;
     const CDataBuffer& buffer = *LoadedBuffer();
     BindCustomServiceSources(*report, std::span<const uint8_t>(buffer.GetBytes(), buffer.GetSize()));

@@ -38,6 +38,6 @@ private:
 // start-up.
 void RegisterCustomServiceReport();
 
-const KindLabel* CustomServiceLabels();
+const ReportLabelEntry* CustomServiceLabels();
 
 }  // namespace reports

@@ -63,48 +63,9 @@ void BindMailboxInfoSources(reng::Report& report, std::span<const uint8_t> data)
 // each kind group to its subreport. The buffer must outlive the report.
 void BindCustomServiceSources(reng::Report& report, std::span<const uint8_t> data);
 
-// ---------------------------------------------------------------- report base
-
-// One row of a kind's label table: a section marker (text and section are
-// the marker "\x07\x08 " and an area and a section, each a 1-based number or
-// a name; key names the subreport, none for the main report) or a label
-// (the template's English text, the section and key of its translation, a
-// hook code and argument). The table ends with an all-empty row.
-struct KindLabel {
-    const char* text;
-    const char* section;
-    const char* key;
-    int32_t hookCode;
-    const char* hookArgument;
-};
-#define VP_LABEL_MARKER "\x07\x08 "
-
-// Hands a kind's label table to its report base, in the base's own entry
-// form (a report base without label translation takes none).
-template <class Report>
-void HandLabelsToBase(Report& report, const KindLabel* rows) {
-    if constexpr (requires { report.SetTemplateTexts(nullptr); }) {
-        using Entry = std::remove_cvref_t<decltype(*report.TemplateTexts())>;
-        static std::mutex lock;
-        static std::map<const KindLabel*, std::vector<Entry>> tables;
-        std::lock_guard guard(lock);
-        std::vector<Entry>& table = tables[rows];
-        if (table.empty()) {
-            for (const KindLabel* r = rows; r->text; ++r)
-                table.push_back(Entry{r->text, r->section, r->key, r->hookCode, r->hookArgument});
-            table.push_back(Entry{nullptr, nullptr, nullptr, 0, nullptr});
-        }
-        report.SetTemplateTexts(table.data());
-    }
-}
-
-// The template the report base opened; none when the base opens none.
-template <class Report>
-reng::Report* OpenedTemplate(Report& report) {
-    if constexpr (requires { report.EngineReport(); })
-        return report.EngineReport();
-    else
-        return nullptr;
-}
+// A kind's label table is an array of the report base's entries
+// (ReportLabelEntry) ended by an all-empty row; VP_LABEL_MARKER_TEXT starts a
+// section marker's area and section texts.
+#define VP_LABEL_MARKER_TEXT "\x07\x08 "
 
 }  // namespace reports

@@ -35,13 +35,13 @@ const char* const kTables[] = {"TMbxInfoReport",
                                nullptr};
 
 #define MARK(area, section, sub) \
-    { VP_LABEL_MARKER area, VP_LABEL_MARKER section, sub, 0, nullptr }
+    { VP_LABEL_MARKER_TEXT area, VP_LABEL_MARKER_TEXT section, sub, 0, nullptr }
 #define LABEL(text, section, key) \
     { text, section, key, 0, nullptr }
 #define HOOKED(text, section, key) \
     { text, section, key, 1, nullptr }
 
-const KindLabel kLabels[] = {
+const ReportLabelEntry kLabels[] = {
     MARK("RH", "RH", nullptr),
     LABEL("Mailbox Information Report", "PARAMETERS", "IDRepMbxInfo1"),
     MARK("GH1", "a", nullptr),
@@ -204,14 +204,14 @@ private:
 
 }  // namespace
 
-const KindLabel* MailboxInfoLabels() {
+const ReportLabelEntry* MailboxInfoLabels() {
     return kLabels;
 }
 
 CMailboxInfoReport::CMailboxInfoReport(int32_t firstMailbox, int32_t lastMailbox, int32_t option)
     : CMailboxRangeReport(Kind().displayName.c_str(), kMbxInfoTemplate, kMbxInfoReportCode, kTables, firstMailbox,
                           lastMailbox, (option & 1) != 0, GroupZero()) {
-    HandLabelsToBase(*this, kLabels);
+    SetTemplateTexts(kLabels);
 }
 
 CMailboxInfoReport::~CMailboxInfoReport() = default;
@@ -281,7 +281,7 @@ void CMailboxInfoReport::Prepare(std::span<const uint8_t> data) {
 
 bool CMailboxInfoReport::OpenInEngine(const std::string& templateFile) {
     if (!CMailboxRangeReport::OpenInEngine(templateFile)) return false;
-    reng::Report* report = OpenedTemplate(*this);
+    reng::Report* report = EngineReport();
     if (!report || !LoadedBuffer()) return false;
     const CDataBuffer& buffer = *LoadedBuffer();
     BindMailboxInfoSources(*report, std::span<const uint8_t>(buffer.GetBytes(), buffer.GetSize()));

@@ -36,6 +36,6 @@ public:
 void RegisterMailboxInfoReport();
 
 // The label rows of the template, ended by an all-empty row.
-const KindLabel* MailboxInfoLabels();
+const ReportLabelEntry* MailboxInfoLabels();
 
 }  // namespace reports

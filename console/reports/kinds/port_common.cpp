@@ -1,5 +1,6 @@
 #include "console/reports/kinds/port_common.h"
 
+#include "console/reports/report_base_engine.h"
 #include "console/reports/report_field_readers.h"
 
 #include <QDateTime>
@@ -7,11 +8,6 @@
 #include <deque>
 #include <map>
 #include <mutex>
-
-#if __has_include("console/reports/report_base_engine.h")
-#include "console/reports/report_base_engine.h"
-#define VP_REPORT_BASE_ENGINE 1
-#endif
 
 namespace reports {
 
@@ -61,16 +57,10 @@ uint32_t ReadU32(std::span<const uint8_t> bytes, size_t offset) {
 }
 
 reng::Report* OpenedTemplate(CReport& report) {
-#ifdef VP_REPORT_BASE_ENGINE
     return report.EngineReport();
-#else
-    (void)report;
-    return nullptr;
-#endif
 }
 
 void SetKindLabels(CReport& report, std::span<const KindLabel> labels) {
-#ifdef VP_REPORT_BASE_ENGINE
     // The base's table: a marker entry before each new area and section,
     // then the labels; built once per kind table and kept for the run.
     struct Built {
@@ -97,10 +87,6 @@ void SetKindLabels(CReport& report, std::span<const KindLabel> labels) {
         built.entries.push_back({nullptr, nullptr, nullptr, 0, nullptr});
     }
     report.SetTemplateTexts(built.entries.data());
-#else
-    (void)report;
-    (void)labels;
-#endif
 }
 
 void SetReportMailboxListSource(MailboxListSource source) {

@@ -47,7 +47,7 @@ CSubscriberSetupReport::CSubscriberSetupReport(const CReportOutputOptions& crite
     : CMailboxRangeReport(displayText, "subs_setup3.rpt", kReportCode, kSubscriberTables, criteria.firstMailbox,
                           criteria.lastMailbox, AllCriteriaMailboxes(criteria)),
       m_criteria(criteria) {
-    SetUsageLabels(*this, kSubscriberSetupLabels);
+    SetTemplateTexts(kSubscriberSetupLabels);
 }
 
 void CSubscriberSetupReport::GetRequest(CReportRequest& request) {
@@ -92,7 +92,7 @@ void CSubscriberSetupReport::BuildRowSets(std::span<const uint8_t> data) {
 CSecurityInfoReport::CSecurityInfoReport(const CReportOutputOptions& criteria, const char* displayText)
     : CMailboxRangeReport(displayText, "security_info3.rpt", kReportCode, kSecurityTables, criteria.firstMailbox,
                           criteria.lastMailbox, AllCriteriaMailboxes(criteria)) {
-    SetUsageLabels(*this, kSecurityInfoLabels);
+    SetTemplateTexts(kSecurityInfoLabels);
 }
 
 void CSecurityInfoReport::ReadData(std::span<const uint8_t> data) {

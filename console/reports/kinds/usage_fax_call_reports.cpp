@@ -98,7 +98,7 @@ CFaxCallReport::CFaxCallReport(const CReportOutputOptions& criteria, const char*
     : CReport(displayText, "fax_call3.rpt", kReportCode, kFaxTables),
       m_criteria(criteria),
       m_date(ReportDateFromTime(std::time(nullptr), true)) {
-    SetUsageLabels(*this, kFaxCallLabels);
+    SetTemplateTexts(kFaxCallLabels);
 }
 
 CFaxCallReport::~CFaxCallReport() = default;
@@ -156,7 +156,7 @@ CCallHandlingReport::CCallHandlingReport(const CReportOutputOptions& criteria, c
     : CReport(displayText, "call_handling3.rpt", kReportCode, kCallHandlingTables),
       m_criteria(criteria),
       m_date(ReportDateFromTime(std::time(nullptr), true)) {
-    SetUsageLabels(*this, kCallHandlingLabels);
+    SetTemplateTexts(kCallHandlingLabels);
 }
 
 CCallHandlingReport::~CCallHandlingReport() = default;

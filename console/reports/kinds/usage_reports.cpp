@@ -159,7 +159,7 @@ CMailboxUsageReport::CMailboxUsageReport(const CReportOutputOptions& criteria)
                           (criteria.flags & CReportOutputOptions::kAllMailboxes) != 0, MailboxAndClassGroups()),
       m_criteria(criteria),
       m_date(Now()) {
-    SetUsageLabels(*this, kMailboxUsageLabels);
+    SetTemplateTexts(kMailboxUsageLabels);
 }
 
 CMailboxUsageReport::~CMailboxUsageReport() = default;
@@ -292,7 +292,7 @@ CMessageStatusReport::CMessageStatusReport(const CReportOutputOptions& criteria)
                           criteria.firstMailbox, criteria.lastMailbox,
                           (criteria.flags & CReportOutputOptions::kAllMailboxes) != 0),
       m_criteria(criteria) {
-    SetUsageLabels(*this, kMessageStatusLabels);
+    SetTemplateTexts(kMessageStatusLabels);
 }
 
 CMessageStatusReport::~CMessageStatusReport() = default;
@@ -396,7 +396,7 @@ CHourlyStatisticsReport::CHourlyStatisticsReport(const CReportOutputOptions& cri
     : CReport(g_hourly.name.c_str(), "h_statistics3.rpt", kReportCode, kHourlyTables),
       m_criteria(criteria),
       m_date(Now()) {
-    SetUsageLabels(*this, kHourlyStatisticsLabels);
+    SetTemplateTexts(kHourlyStatisticsLabels);
 }
 
 CHourlyStatisticsReport::~CHourlyStatisticsReport() = default;

@@ -226,20 +226,11 @@ void BindSecurityInfo(CSecurityInfoReport& report, reng::Report& opened, std::sp
 
 namespace {
 
-// The template the report base opened.
-template <class Kind>
-reng::Report* OpenedTemplate(Kind& kind) {
-    if constexpr (requires { kind.EngineReport(); })
-        return kind.EngineReport();
-    else
-        return nullptr;
-}
-
 template <class Kind>
 bool OpenAndBind(Kind& kind, const std::string& templateFile,
                  void (*bind)(Kind&, reng::Report&, std::span<const uint8_t>)) {
     if (!kind.CReport::OpenInEngine(templateFile)) return false;
-    reng::Report* opened = OpenedTemplate(kind);
+    reng::Report* opened = kind.EngineReport();
     if (!opened) return false;
     const CDataBuffer* buffer = kind.LoadedBuffer();
     const std::span<const uint8_t> data =

@@ -4,10 +4,12 @@
 #include "console/shell/app_logic.h"
 #include "console/shell/imagefile.h"
 #include "console/shell/paths.h"
+#include "console/shell/shell_text.h"
 #include "console/shell/qt/app_env.h"
 #include "tools/seedconn/seedconn.h"
 #include "tools/unitsim/data/realistic_unit.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QImage>
@@ -179,6 +181,25 @@ void InProcessConsole::OnNextModalThat(std::function<bool(QWidget*)> accepts, st
     // The modal window open now is not the next one.
     if (QWidget* open = QApplication::activeModalWidget()) m_seen.emplace_back(open);
     m_handlers.push_back({std::move(accepts), std::move(fn)});
+}
+
+void InProcessConsole::AnswerBox(const std::string& text, const char* button) {
+    const QString label = QString::fromStdString(radurad::TS("DIALOGS.MessageBox", button));
+    OnNextModalThat(
+        [text](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            return box && box->text().toStdString().find(text) != std::string::npos;
+        },
+        [label](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == label) {
+                    b->click();
+                    return;
+                }
+            ADD_FAILURE() << "no button " << label.toStdString() << " on " << box->text().toStdString();
+            box->reject();
+        });
 }
 
 void InProcessConsole::Poll() {

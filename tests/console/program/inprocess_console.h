@@ -89,6 +89,9 @@ protected:
         OnNextModalThat([](QWidget* w) { return qobject_cast<T*>(w) != nullptr; },
                         [fn = std::move(fn)](QWidget* w) { fn(qobject_cast<T*>(w)); });
     }
+    // Answers the next message box whose text holds `text` with its button
+    // of the key `button` of "DIALOGS.MessageBox" ("IDOK", "IDYES", ...).
+    void AnswerBox(const std::string& text, const char* button);
     // The texts of every message box shown so far.
     std::vector<std::string> Boxes() const { return m_boxes; }
 

@@ -94,44 +94,16 @@ protected:
         return out;
     }
 
-    void Expect(std::function<bool(QWidget*)> pred, std::function<void(QWidget*)> fn) {
-        OnNextModal([this, pred, fn](QWidget* w) {
-            if (!pred(w)) {
-                Expect(pred, fn);
-                return;
-            }
-            fn(w);
-        });
-    }
-    void AnswerBox(const std::string& text, const char* button) {
-        const QString label = QString::fromStdString(radurad::TS("DIALOGS.MessageBox", button));
-        Expect(
-            [text](QWidget* w) {
-                auto* box = qobject_cast<QMessageBox*>(w);
-                return box && box->text().toStdString().find(text) != std::string::npos;
-            },
-            [label](QWidget* w) {
-                auto* box = qobject_cast<QMessageBox*>(w);
-                for (QAbstractButton* b : box->buttons())
-                    if (b->text() == label) {
-                        b->click();
-                        return;
-                    }
-                ADD_FAILURE() << "no button " << label.toStdString() << " on " << box->text().toStdString();
-                box->reject();
-            });
-    }
-
     void RunWizard(std::function<void(radurad::WizardDialog&)> fn) {
         bool ran = false;
         AnswerBox(radurad::T("IDNewMessageLineOFLNAndRestore00"), "IDOK");
-        Expect([](QWidget* w) { return qobject_cast<radurad::WizardDialog*>(w) != nullptr; },
-               [&ran, fn](QWidget* w) {
-                   ran = true;
-                   auto* d = qobject_cast<radurad::WizardDialog*>(w);
-                   fn(*d);
-                   if (::testing::Test::HasFailure() && d->isVisible()) d->CancelButton()->click();
-               });
+        OnNextModalThat([](QWidget* w) { return qobject_cast<radurad::WizardDialog*>(w) != nullptr; },
+                        [&ran, fn](QWidget* w) {
+                            ran = true;
+                            auto* d = qobject_cast<radurad::WizardDialog*>(w);
+                            fn(*d);
+                            if (::testing::Test::HasFailure() && d->isVisible()) d->CancelButton()->click();
+                        });
         Command(radurad::cmd::kQuickSetup);
         ASSERT_TRUE(WaitIdle(60000));
         EXPECT_TRUE(ran) << "the wizard was shown";

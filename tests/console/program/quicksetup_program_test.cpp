@@ -104,50 +104,18 @@ protected:
         return out;
     }
 
-    // Runs fn on the next modal window that pred accepts; windows it does
-    // not accept (progress windows) pass.
-    void Expect(std::function<bool(QWidget*)> pred, std::function<void(QWidget*)> fn) {
-        OnNextModal([this, pred, fn](QWidget* w) {
-            if (!pred(w)) {
-                Expect(pred, fn);
-                return;
-            }
-            fn(w);
-        });
-    }
-    // Answers the next message box showing the text of a key with its
-    // button of that key ("IDOK", "IDYES" of "DIALOGS.MessageBox").
-    void AnswerBox(const std::string& text, const char* button) {
-        const QString label = QString::fromStdString(radurad::TS("DIALOGS.MessageBox", button));
-        Expect(
-            [text](QWidget* w) {
-                auto* box = qobject_cast<QMessageBox*>(w);
-                return box && box->text().toStdString().find(text) != std::string::npos;
-            },
-            [label](QWidget* w) {
-                auto* box = qobject_cast<QMessageBox*>(w);
-                for (QAbstractButton* b : box->buttons())
-                    if (b->text() == label) {
-                        b->click();
-                        return;
-                    }
-                ADD_FAILURE() << "no button " << label.toStdString() << " on " << box->text().toStdString();
-                box->reject();
-            });
-    }
-
     // Starts the quick setup from its menu command; fn drives the wizard.
     void RunWizard(std::function<void(radurad::WizardDialog&)> fn) {
         bool ran = false;
         AnswerBox(radurad::T("IDNewMessageLineOFLNAndRestore00"), "IDOK");
-        Expect([](QWidget* w) { return qobject_cast<radurad::WizardDialog*>(w) != nullptr; },
-               [&ran, fn](QWidget* w) {
-                   ran = true;
-                   auto* d = qobject_cast<radurad::WizardDialog*>(w);
-                   fn(*d);
-                   // A step that failed leaves the wizard: it is cancelled, never left open.
-                   if (::testing::Test::HasFailure() && d->isVisible()) d->CancelButton()->click();
-               });
+        OnNextModalThat([](QWidget* w) { return qobject_cast<radurad::WizardDialog*>(w) != nullptr; },
+                        [&ran, fn](QWidget* w) {
+                            ran = true;
+                            auto* d = qobject_cast<radurad::WizardDialog*>(w);
+                            fn(*d);
+                            // A step that failed leaves the wizard: it is cancelled, never left open.
+                            if (::testing::Test::HasFailure() && d->isVisible()) d->CancelButton()->click();
+                        });
         Command(radurad::cmd::kQuickSetup);
         ASSERT_TRUE(WaitIdle(60000));
         EXPECT_TRUE(ran) << "the wizard was shown";
@@ -509,15 +477,15 @@ TEST_F(console_programQuickSetup, TheInitialisationDataAndTheEncodedClassesReach
             m_quickSetup->with([&](unitsim::QuickSetupState& st) { st.refusedWrites = {{r.table, r.key}}; });
             bool closed = false;
             AnswerBox(radurad::T("IDMsgWizFinishPage_cpp1"), "IDYES");
-            Expect([](QWidget* w) { return w->objectName() == "quicksetup_finish"; },
-                   [&](QWidget* w) {
-                       auto* close = w->findChild<QPushButton*>("close");
-                       ASSERT_NE(close, nullptr);
-                       ASSERT_TRUE(WaitFor([&] { return close->isVisible(); }, 30000));
-                       if (!closed && r.table == 6) Grab(w, "finish_refused_caller_id_routing");
-                       QTest::mouseClick(close, Qt::LeftButton);
-                       closed = true;
-                   });
+            OnNextModalThat([](QWidget* w) { return w->objectName() == "quicksetup_finish"; },
+                            [&](QWidget* w) {
+                                auto* close = w->findChild<QPushButton*>("close");
+                                ASSERT_NE(close, nullptr);
+                                ASSERT_TRUE(WaitFor([&] { return close->isVisible(); }, 30000));
+                                if (!closed && r.table == 6) Grab(w, "finish_refused_caller_id_routing");
+                                QTest::mouseClick(close, Qt::LeftButton);
+                                closed = true;
+                            });
             AnswerBox(r.text, "IDOK");
             QTest::mouseClick(d.FinishButton(), Qt::LeftButton);
             ASSERT_TRUE(WaitFor([&] { return closed; }, 30000));
