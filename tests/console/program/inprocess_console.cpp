@@ -2,8 +2,10 @@
 
 #include "console/program_setup.h"
 #include "console/shell/app_logic.h"
+#include "console/shell/commands.h"
 #include "console/shell/imagefile.h"
 #include "console/shell/paths.h"
+#include "console/shell/qt/wizard_dialog.h"
 #include "console/shell/shell_text.h"
 #include "console/shell/qt/app_env.h"
 #include "tools/seedconn/seedconn.h"
@@ -200,6 +202,21 @@ void InProcessConsole::AnswerBox(const std::string& text, const char* button) {
             ADD_FAILURE() << "no button " << label.toStdString() << " on " << box->text().toStdString();
             box->reject();
         });
+}
+
+void InProcessConsole::RunQuickSetup(std::function<void(radurad::WizardDialog&)> fn) {
+    bool ran = false;
+    AnswerBox(radurad::T("IDNewMessageLineOFLNAndRestore00"), "IDOK");
+    OnNextModalThat([](QWidget* w) { return qobject_cast<radurad::WizardDialog*>(w) != nullptr; },
+                    [&ran, fn](QWidget* w) {
+                        ran = true;
+                        auto* d = qobject_cast<radurad::WizardDialog*>(w);
+                        fn(*d);
+                        if (::testing::Test::HasFailure() && d->isVisible()) d->CancelButton()->click();
+                    });
+    Command(radurad::cmd::kQuickSetup);
+    ASSERT_TRUE(WaitIdle(60000));
+    EXPECT_TRUE(ran) << "the wizard was shown";
 }
 
 void InProcessConsole::Poll() {

@@ -38,6 +38,7 @@ class QWidget;
 namespace radurad {
 class QtAppEnvironment;
 class CRaduradApp;
+class WizardDialog;
 }  // namespace radurad
 
 namespace programtest {
@@ -92,6 +93,9 @@ protected:
     // Answers the next message box whose text holds `text` with its button
     // of the key `button` of "DIALOGS.MessageBox" ("IDOK", "IDYES", ...).
     void AnswerBox(const std::string& text, const char* button);
+    // Starts the quick setup from its menu command, confirming its question;
+    // fn drives the wizard. A step that failed cancels the wizard.
+    void RunQuickSetup(std::function<void(radurad::WizardDialog&)> fn);
     // The texts of every message box shown so far.
     std::vector<std::string> Boxes() const { return m_boxes; }
 

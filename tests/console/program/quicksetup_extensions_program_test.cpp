@@ -94,21 +94,6 @@ protected:
         return out;
     }
 
-    void RunWizard(std::function<void(radurad::WizardDialog&)> fn) {
-        bool ran = false;
-        AnswerBox(radurad::T("IDNewMessageLineOFLNAndRestore00"), "IDOK");
-        OnNextModalThat([](QWidget* w) { return qobject_cast<radurad::WizardDialog*>(w) != nullptr; },
-                        [&ran, fn](QWidget* w) {
-                            ran = true;
-                            auto* d = qobject_cast<radurad::WizardDialog*>(w);
-                            fn(*d);
-                            if (::testing::Test::HasFailure() && d->isVisible()) d->CancelButton()->click();
-                        });
-        Command(radurad::cmd::kQuickSetup);
-        ASSERT_TRUE(WaitIdle(60000));
-        EXPECT_TRUE(ran) << "the wizard was shown";
-    }
-
     // From the PBX environment page through the automatic configuration to
     // the extension selection.
     void ToExtensions(radurad::WizardDialog& d) {
@@ -174,7 +159,7 @@ TEST_F(console_programQuickSetupExtensions, LongerExtensionsRenumberTheMailboxes
     ASSERT_EQ(placesBefore.at("first mailbox"), "101");
     ASSERT_EQ(placesBefore.at("mailbox group member"), "101");
 
-    RunWizard([&](radurad::WizardDialog& d) {
+    RunQuickSetup([&](radurad::WizardDialog& d) {
         QTest::mouseClick(d.NextButton(), Qt::LeftButton);  // the security page
         ToExtensions(d);
         auto* list = d.PageWidget(kExtensionsIndex)->findChild<QTreeWidget*>("extensionList");
@@ -316,7 +301,7 @@ TEST_F(console_programQuickSetupExtensions, LongerExtensionsRenumberTheMailboxes
 TEST_F(console_programQuickSetupExtensions, CancelAfterTheLengthChangeKeepsTheUnitsNumbers) {
     std::map<std::string, std::string> placesBefore;
     const Bytes mailboxesBefore = Unit().table(unitsim::table::kMailboxes).value_or(Bytes{});
-    RunWizard([&](radurad::WizardDialog& d) {
+    RunQuickSetup([&](radurad::WizardDialog& d) {
         // The quick setup has read the groups it works on.
         placesBefore = NumberPlaces();
         ASSERT_EQ(placesBefore.at("first mailbox"), "101");

@@ -104,23 +104,6 @@ protected:
         return out;
     }
 
-    // Starts the quick setup from its menu command; fn drives the wizard.
-    void RunWizard(std::function<void(radurad::WizardDialog&)> fn) {
-        bool ran = false;
-        AnswerBox(radurad::T("IDNewMessageLineOFLNAndRestore00"), "IDOK");
-        OnNextModalThat([](QWidget* w) { return qobject_cast<radurad::WizardDialog*>(w) != nullptr; },
-                        [&ran, fn](QWidget* w) {
-                            ran = true;
-                            auto* d = qobject_cast<radurad::WizardDialog*>(w);
-                            fn(*d);
-                            // A step that failed leaves the wizard: it is cancelled, never left open.
-                            if (::testing::Test::HasFailure() && d->isVisible()) d->CancelButton()->click();
-                        });
-        Command(radurad::cmd::kQuickSetup);
-        ASSERT_TRUE(WaitIdle(60000));
-        EXPECT_TRUE(ran) << "the wizard was shown";
-    }
-
     template <class W>
     static W* Embedded(radurad::WizardDialog& d, int index) {
         QWidget* page = d.PageWidget(index);
@@ -213,7 +196,7 @@ TEST_F(console_programQuickSetup, ANewPbxOnTheEnvironmentPageBringsItsDefaultsAn
     ASSERT_FALSE(pbx.empty()) << "the shipped defaults know another PBX of this model";
     Bytes adminBefore;
     std::string pbxBefore;
-    RunWizard([&](radurad::WizardDialog& d) {
+    RunQuickSetup([&](radurad::WizardDialog& d) {
         adminBefore.assign(Document()->AdminTable().begin(), Document()->AdminTable().end());
         pbxBefore = DocumentPbx();
         QTest::mouseClick(d.NextButton(), Qt::LeftButton);
@@ -230,7 +213,7 @@ TEST_F(console_programQuickSetup, ANewPbxOnTheEnvironmentPageBringsItsDefaultsAn
         << "the document as before the wizard";
 
     const Bytes unitBefore = UnitTable(unitsim::table::kAdmin);
-    RunWizard([&](radurad::WizardDialog& d) {
+    RunQuickSetup([&](radurad::WizardDialog& d) {
         QTest::mouseClick(d.NextButton(), Qt::LeftButton);
         ASSERT_TRUE(SetEnvironmentValue(d, "IDPBXType", pbx));
         AnswerBox(radurad::T("IDMsgWizPBXEnvironement_cpp1"), "IDCANCEL");
@@ -264,7 +247,7 @@ TEST_F(console_programQuickSetup, EveryPageReachesTheUnitAndReadsBackExactly) {
     ASSERT_FALSE(mailboxesBefore.empty());
     bool autoProgress = false;
 
-    RunWizard([&](radurad::WizardDialog& d) {
+    RunQuickSetup([&](radurad::WizardDialog& d) {
         // ---- page 1: the console's security page
         auto* security = Embedded<syspages::SecurityPageWidget>(d, 0);
         ASSERT_NE(security, nullptr);
@@ -385,7 +368,7 @@ TEST_F(console_programQuickSetup, CancellingMidwayWritesNothing) {
     };
     const std::string loginBefore = loginFailures();
     ASSERT_NE(loginBefore, "7");
-    RunWizard([&](radurad::WizardDialog& d) {
+    RunQuickSetup([&](radurad::WizardDialog& d) {
         auto* security = Embedded<syspages::SecurityPageWidget>(d, 0);
         ASSERT_NE(security, nullptr);
         ASSERT_TRUE(TypeValue(security->tree(), "IDAdmin|IDAdministratorLoginFailure", "7"));
@@ -450,7 +433,7 @@ TEST_F(console_programQuickSetup, TheInitialisationDataAndTheEncodedClassesReach
         const Bytes r = unitsim::autoConfigRecord("1010", "Mira Lang");
         st.extensions.insert(st.extensions.end(), r.begin(), r.end());
     });
-    RunWizard([&](radurad::WizardDialog& d) {
+    RunQuickSetup([&](radurad::WizardDialog& d) {
         QTest::mouseClick(d.NextButton(), Qt::LeftButton);
         AnswerBox(radurad::T("IDMsgWizPBXEnvironement_cpp1"), "IDOK");
         QTest::mouseClick(d.NextButton(), Qt::LeftButton);
