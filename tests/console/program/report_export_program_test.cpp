@@ -111,6 +111,8 @@ protected:
             now = std::time(nullptr);
         }
         CReportSchedule s;
+        // The runner tells the list's schedules apart by their ids.
+        s.id = m_nextId++;
         s.reportKind = action;
         s.SetPeriodKind(CReportSchedule::kDaily);
         s.dailyTime = radurad::LocalScheduleTime(now);
@@ -135,6 +137,7 @@ protected:
     }
 
     std::string m_dir;
+    uint32_t m_nextId = 1;
     std::shared_ptr<unitsim::Reports> reportData;
     std::mutex m_textsLock;
     std::vector<std::string> m_texts;
@@ -155,6 +158,26 @@ TEST_F(ReportExportProgram, ADueExportWritesTheUnitsReportInTheFormatOfItsExtens
              EXPECT_NE(b.find("0049301234501"), std::string::npos);
          }},
         {m_dir + "/ports.PDF", true, [](const std::string& b) { EXPECT_TRUE(IsPdfWithPages(b)); }},
+        // Word processors open the rich text of a document file.
+        {m_dir + "/accounts.doc", false,
+         [](const std::string& b) {
+             EXPECT_EQ(b.rfind("{\\rtf1", 0), 0u);
+             EXPECT_NE(b.find("5550102"), std::string::npos);
+         }},
+        {m_dir + "/accounts.xls", false,
+         [](const std::string& b) {
+             EXPECT_EQ(b.rfind("\xD0\xCF\x11\xE0", 0), 0u) << "a compound document";
+             EXPECT_NE(b.find(std::string("5\0"
+                                          "5\0"
+                                          "5\0"
+                                          "0\0"
+                                          "1\0"
+                                          "0\0"
+                                          "3\0",
+                                          14)),
+                       std::string::npos)
+                 << "a text cell of mailbox 103's call";
+         }},
         {m_dir + "/accounts.rpt", false,
          [](const std::string& b) { EXPECT_NE(b.find("\"5550110\""), std::string::npos) << "the saved records"; }},
     };

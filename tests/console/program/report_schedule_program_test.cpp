@@ -113,6 +113,12 @@ protected:
         SetScheduledReportHooks(hooks);
     }
     void TearDown() override {
+        // The schedule runner ends once the list is empty, before the
+        // windows it posts to go.
+        if (radurad::CRaduradDoc* doc = Document()) {
+            doc->Schedules().SetReportSchedules({});
+            WaitFor([doc] { return !doc->SchedulerRunning(); }, 15000);
+        }
         SetScheduledReportHooks(m_programHooks);
         SetScheduledTableWriter(1, {});
         InProcessConsole::TearDown();
