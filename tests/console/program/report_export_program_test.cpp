@@ -4,6 +4,7 @@
 // written in the format of its export file's extension, or mailed as a PDF
 // copy to a local SMTP server; what cannot be made leaves no file and says
 // why.
+#include "console/reports/page/report_page.h"
 #include "console/reports/schedule/report_schedule_run.h"
 #include "console/shell/shell_text.h"
 #include "platform/dynlib.h"
@@ -204,6 +205,58 @@ TEST_F(ReportExportProgram, ADueExportWritesTheUnitsReportInTheFormatOfItsExtens
     // Only the files themselves: the exporters' temporary files are gone.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir), std::filesystem::directory_iterator()),
               static_cast<std::ptrdiff_t>(cases.size()));
+}
+
+TEST_F(ReportExportProgram, AScheduleMadeOnTheReportsTabExportsTheChosenKindsReport) {
+    // The two call account kinds share their report number: the schedules
+    // the tab makes of them tell which one they name.
+    CTabReportPage page(Document(), nullptr);
+    page.OnInitDialog();
+    struct Case {
+        std::string kindName, file, ownText, otherText;
+    };
+    const std::vector<Case> cases = {
+        {radurad::TS("REPORTS.CallAccountReport", "IDCallAccReportPort"), m_dir + "/by-port.rtf", "Port callouts",
+         "MAILBOX"},
+        {radurad::TS("REPORTS.CallAccountReport", "IDCallAccReportMbx"), m_dir + "/by-mailbox.rtf", "MAILBOX",
+         "Port callouts"},
+    };
+    std::vector<CReportSchedule> schedules;
+    for (const Case& c : cases) {
+        int kind = -1;
+        for (int i = 0; i < page.KindCount(); ++i)
+            if (page.KindItem(i).name == c.kindName) kind = i;
+        ASSERT_NE(kind, -1) << c.kindName;
+        page.SelectKind(kind);
+        if (CReportCriteriaDlg* criteria = page.KindItem(kind).Criteria()) criteria->ChooseAllMailboxes(true);
+        ScheduleAreaControls& area = page.Area();
+        area.print = area.email = false;
+        area.exportFile = true;
+        area.exportPath = c.file;
+        area.periodChoice = 0;
+        area.dailyTime = Schedule(CReportSchedule::kExport, "", "").dailyTime;
+        CReportSchedule s;
+        ASSERT_TRUE(page.FillScheduleFromPage(s)) << c.kindName;
+        s.id = m_nextId++;
+        schedules.push_back(s);
+    }
+    AnswerBoxes(static_cast<int>(cases.size()));
+    Run(schedules);
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return std::all_of(cases.begin(), cases.end(),
+                               [](const Case& c) { return std::filesystem::exists(c.file); });
+        },
+        90000))
+        << ::testing::PrintToString(Texts());
+    ASSERT_TRUE(WaitIdle());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kindName);
+        const std::string bytes = ReadAll(c.file);
+        EXPECT_NE(bytes.find(c.ownText), std::string::npos);
+        EXPECT_EQ(bytes.find(c.otherText), std::string::npos);
+        EXPECT_NE(bytes.find("5550101"), std::string::npos) << "the unit's calls";
+    }
 }
 
 TEST_F(ReportExportProgram, AMailedReportCarriesThePdfCopyOrTheExportedFile) {
