@@ -119,6 +119,22 @@ public:
     // index outside the table or a number without a report; errors pass to
     // the caller. The criteria stay the caller's until the call returns.
     void GenerateReport(int entryIndex, const CReportOutputOptions* criteria, int output);
+    // The scheduled run's generation into a file (scheduled_generation.cpp),
+    // on the shared work thread: the report the schedule names by its report
+    // type and template file, made with the criteria, fetched and loaded,
+    // then written by the report engine's exporter: as PDF when pdfCopy is
+    // set, else in the format of the file's extension (ExportFormatOfFile).
+    // True when the file was written. A failure shows its message (a refused
+    // fetch its own) and leaves no file.
+    bool GenerateScheduledReport(const radurad::CReportSchedule& schedule, const CReportOutputOptions& criteria,
+                                 const std::string& file, bool pdfCopy);
+    // The report that a schedule names, made with the criteria; null when no
+    // kind makes it. Throws radurad::Exception when the criteria are refused.
+    std::unique_ptr<CReport> MakeScheduledReport(const radurad::CReportSchedule& schedule,
+                                                 const CReportOutputOptions& criteria);
+    // The report engine's export format of an export file's extension (pdf,
+    // rtf, doc, xls, rpt; any case); 0 for any other.
+    static int ExportFormatOfFile(const std::string& file);
 
     // ---- the schedule area (report_schedule_area.cpp)
     ScheduleAreaControls& Area() { return m_area; }

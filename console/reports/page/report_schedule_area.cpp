@@ -17,7 +17,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
 
 namespace reports {
@@ -80,9 +79,6 @@ bool ExportFolderOf(const std::string& text, std::string& folder) {
     if (folder.empty() || folder.back() != '/') folder += '/';
     return true;
 }
-
-// The process's next schedule id.
-std::atomic<uint32_t> g_nextScheduleId{0};
 
 const char* TemplateStem(int32_t number, const CReportCriteriaDlg* dialog) {
     switch (number) {
@@ -350,7 +346,9 @@ bool CTabReportPage::FillScheduleFromPage(CReportSchedule& s) {
     GetReportTemplateName(s.texts[kTemplate]);
     if (!FillScheduleCriteria(s.criteria)) return false;
     s.SetPeriodKind(static_cast<uint16_t>(GetSchedulePeriodKind()));
-    s.id = g_nextScheduleId.fetch_add(1);
+    // The document's next id follows the ids of the schedules it loaded: the
+    // schedule runner tells the list's schedules apart by their ids.
+    s.id = radurad::CRaduradDoc::TakeNextReportScheduleId();
     switch (s.PeriodKind()) {
         case CReportSchedule::kDaily:
             if (m_area.dailyTime.IsValid()) s.dailyTime = m_area.dailyTime;

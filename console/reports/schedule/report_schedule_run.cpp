@@ -1,7 +1,10 @@
 #include "console/reports/schedule/report_schedule_run.h"
 
+#include "console/reports/page/report_page.h"
 #include "console/shell/messages.h"
 #include "console/shell/paths.h"
+
+#include "outside/reportengine/export/report_export.h"
 
 #include <mutex>
 
@@ -25,6 +28,18 @@ void SetScheduledReportHooks(ScheduledReportHooks hooks) {
 ScheduledReportHooks GetScheduledReportHooks() {
     std::lock_guard lock(g_hooksLock);
     return Hooks();
+}
+
+bool GenerateScheduledReport(radurad::CRaduradDoc& doc, const CReportSchedule& schedule,
+                             const CReportOutputOptions& criteria, const std::string& file, bool pdfCopy) {
+    CTabReportPage page(&doc, nullptr);
+    return page.GenerateScheduledReport(schedule, criteria, file, pdfCopy);
+}
+
+void InstallScheduledReportGeneration() {
+    reng::RegisterBuiltInExporters();
+    std::lock_guard lock(g_hooksLock);
+    Hooks().generate = GenerateScheduledReport;
 }
 
 std::string ScheduledTemplatePath(const std::string& templateFile) {
@@ -52,7 +67,7 @@ bool DocumentScheduledRunHost::Export(const CReportSchedule& schedule, const CRe
                                       const std::string& exportFile) {
     const ScheduledReportHooks hooks = GetScheduledReportHooks();
     if (!hooks.generate || exportFile.empty()) return false;
-    return hooks.generate(m_doc, schedule.KindPosition(), criteria, exportFile, false);
+    return hooks.generate(m_doc, schedule, criteria, exportFile, false);
 }
 
 bool DocumentScheduledRunHost::Mail(CReportSchedule& schedule) {
@@ -76,9 +91,9 @@ int MailScheduledReport(radurad::CRaduradDoc& doc, CReportSchedule& job) {
     ScheduledMailServices services;
     services.settings = LoadReportMailSettings();
     if (hooks.generate)
-        services.generatePdf = [&doc, generate = hooks.generate](uint16_t position, const CReportOutputOptions& c,
-                                                                 const std::string& path) {
-            generate(doc, position, c, path, true);
+        services.generatePdf = [&doc, generate = hooks.generate](
+                                   const CReportSchedule& s, const CReportOutputOptions& c, const std::string& path) {
+            return generate(doc, s, c, path, true);
         };
     services.defaultFolderPath = radurad::CRaduradDoc::GetDefaultFolderPath;
     return MailScheduledReport(job, services);

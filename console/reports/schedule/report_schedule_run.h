@@ -20,10 +20,10 @@
 namespace reports {
 
 struct ScheduledReportHooks {
-    // Generates the report of a schedule's kind position with the criteria
-    // into file (a PDF copy when pdfCopy is set, else the export the
-    // schedule names); true when the file was written.
-    std::function<bool(radurad::CRaduradDoc& doc, uint16_t kindPosition, const CReportOutputOptions& criteria,
+    // Generates the report the schedule names (its report type and template
+    // file) with the criteria into file (a PDF copy when pdfCopy is set, else
+    // the export the schedule names); true when the file was written.
+    std::function<bool(radurad::CRaduradDoc& doc, const CReportSchedule& schedule, const CReportOutputOptions& criteria,
                        const std::string& file, bool pdfCopy)>
         generate;
     // A report viewer without a window; empty: the report engine's own
@@ -37,6 +37,14 @@ struct ScheduledReportHooks {
 std::unique_ptr<ScheduledReportViewer> MakeDefaultScheduledViewer();
 void SetScheduledReportHooks(ScheduledReportHooks hooks);
 ScheduledReportHooks GetScheduledReportHooks();
+
+// The console's generation: the Reports tab's on a page without a window
+// (CTabReportPage::GenerateScheduledReport) against the document.
+bool GenerateScheduledReport(radurad::CRaduradDoc& doc, const CReportSchedule& schedule,
+                             const CReportOutputOptions& criteria, const std::string& file, bool pdfCopy);
+// Makes GenerateScheduledReport the hooks' generation (the other hooks
+// stay) and registers the report engine's exporters.
+void InstallScheduledReportGeneration();
 
 // The full path of a template file: the "Reports" folder beside the program.
 std::string ScheduledTemplatePath(const std::string& templateFile);

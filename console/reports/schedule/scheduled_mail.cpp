@@ -69,7 +69,6 @@ int MailScheduledReport(CReportSchedule& job, const ScheduledMailServices& servi
         pdfPath = services.defaultFolderPath ? services.defaultFolderPath(name + ".pdf") : std::string();
         if (pdfPath.empty()) return 0;
         job.ExportFile() = pdfPath;
-        if (services.generatePdf) services.generatePdf(job.KindPosition(), criteria, pdfPath);
     }
     // The copy goes on every path from here.
     struct CopyRemover {
@@ -78,6 +77,12 @@ int MailScheduledReport(CReportSchedule& job, const ScheduledMailServices& servi
             if (!path.empty() && platform::fileExists(path)) platform::removeFile(path);
         }
     } remover{pdfPath};
+    // A report that could not be made is not mailed (nor a copy left from before).
+    if (ownCopy) {
+        if (platform::fileExists(pdfPath)) platform::removeFile(pdfPath);
+        if (!services.generatePdf || !services.generatePdf(job, criteria, pdfPath) || !platform::fileExists(pdfPath))
+            return 0;
+    }
 
     if (job.ExportFile().empty()) return 0;
     platform::com::ComPtr<brevanto::IEBrevanto> mail;

@@ -41,9 +41,9 @@ std::string ScheduledMailBody(const std::string& reportName, const std::string& 
 
 struct ScheduledMailServices {
     ReportMailSettings settings;
-    // Generates the report of a kind position with the criteria and leaves
-    // a PDF copy at pdfPath.
-    std::function<void(uint16_t kindPosition, const CReportOutputOptions& criteria, const std::string& pdfPath)>
+    // Generates the job's report with the criteria and leaves a PDF copy at
+    // pdfPath; false when no copy was made.
+    std::function<bool(const CReportSchedule& job, const CReportOutputOptions& criteria, const std::string& pdfPath)>
         generatePdf;
     // The path of a file in the program's "Default" folder (the folder is
     // made when missing).
@@ -55,8 +55,8 @@ struct ScheduledMailServices {
 };
 
 // Mails the job's report; 1 when the component sent it, 0 on any failure
-// (missing settings, recipient, report name or file; no component; a refused
-// send). For the mail-only actions (12, 14) the PDF copy's path becomes the
+// (missing settings, recipient, report name or file; no PDF copy made; no
+// component; a refused send). For the mail-only actions (12, 14) the PDF copy's path becomes the
 // job's export file and the copy is deleted after the send.
 int MailScheduledReport(CReportSchedule& job, const ScheduledMailServices& services);
 

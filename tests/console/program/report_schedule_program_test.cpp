@@ -75,6 +75,7 @@ protected:
             rows->PutField("Bytes", static_cast<int32_t>(db.SlotData(CADODatabaseWrapper::kCallAccount).size()));
             return rows->Update() ? 1 : 0;
         });
+        m_programHooks = GetScheduledReportHooks();
         ScheduledReportHooks hooks;
         // The report engine's viewer, printing onto a PDF printer.
         m_template = m_dir + "/accounts.rpt";
@@ -101,17 +102,24 @@ protected:
                 return printer;
             });
         };
-        hooks.generate = [this](radurad::CRaduradDoc&, uint16_t position, const CReportOutputOptions&,
+        hooks.generate = [this](radurad::CRaduradDoc&, const CReportSchedule& schedule, const CReportOutputOptions&,
                                 const std::string& file, bool pdfCopy) {
-            steps.add((pdfCopy ? "pdf " : "export ") + std::to_string(position) + " " +
+            const int type = schedule.criteria.ReportType();
+            steps.add((pdfCopy ? "pdf " : "export ") + std::to_string(type) + " " +
                       std::filesystem::path(file).filename().string());
-            std::ofstream(file, std::ios::binary) << "report of kind " << position;
+            std::ofstream(file, std::ios::binary) << "report of type " << type;
             return true;
         };
         SetScheduledReportHooks(hooks);
     }
     void TearDown() override {
-        SetScheduledReportHooks({});
+        // The schedule runner ends once the list is empty, before the
+        // windows it posts to go.
+        if (radurad::CRaduradDoc* doc = Document()) {
+            doc->Schedules().SetReportSchedules({});
+            WaitFor([doc] { return !doc->SchedulerRunning(); }, 15000);
+        }
+        SetScheduledReportHooks(m_programHooks);
         SetScheduledTableWriter(1, {});
         InProcessConsole::TearDown();
         std::filesystem::remove_all(m_dir);
@@ -182,6 +190,7 @@ protected:
 
     platform::DynLib m_module;
     std::string m_dir, m_template;
+    ScheduledReportHooks m_programHooks;
     Steps steps;
 };
 
@@ -210,12 +219,12 @@ TEST_F(ReportScheduleProgram, ADueScheduleAsksThenPrintsExportsAndMailsInOrder) 
     ASSERT_TRUE(mail.has_value());
     EXPECT_EQ(question, "Print, export and e-mail the scheduled report Accounts ?");
     EXPECT_EQ(steps.get(),
-              (std::vector<std::string>{"template call_account_mbx3.rpt", "print on Office", "export 2 accounts.csv"}));
+              (std::vector<std::string>{"template call_account_mbx3.rpt", "print on Office", "export 1 accounts.csv"}));
     EXPECT_GT(std::filesystem::file_size(m_dir + "/printed.pdf"), 100u) << "printed onto the PDF printer";
     EXPECT_GT(RowBytes(), 0) << "the unit's call account data went into the report database";
     EXPECT_EQ(mail->one("h:Subject"), "Automatically generated VBQ schedule file: Accounts");
     EXPECT_EQ(mail->all("att_name"), std::vector<std::string>{"accounts.csv"});
-    EXPECT_EQ(mail->one("att_data"), "report of kind 2");
+    EXPECT_EQ(mail->one("att_data"), "report of type 1");
     EXPECT_TRUE(WaitIdle());
 }
 

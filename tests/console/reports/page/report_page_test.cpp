@@ -400,6 +400,28 @@ TEST(console_reports_PageKinds, KindsWithoutADialogFactoryGetTheDialogOfTheirKey
     }
 }
 
+TEST_F(console_reports_Page, ANewScheduleTakesAnIdAfterThoseOfTheLoadedSchedules) {
+    radurad::CRaduradDoc doc{radurad::DocumentServices{}};
+    {
+        std::vector<radurad::CReportSchedule> saved(2);
+        saved[0].texts[4] = "first@example.com";
+        saved[1].texts[4] = "second@example.com";
+        doc.Schedules().SetReportSchedules(saved);
+        ASSERT_TRUE(doc.SaveReportSchedules());
+        ASSERT_TRUE(doc.LoadReportSchedules());
+    }
+    CTabReportPage page(&doc, &boxes);
+    page.OnInitDialog();
+    page.Area().email = true;
+    page.Area().emailAddress = "third@example.com";
+    page.OnAddSchedule();
+    ASSERT_EQ(page.Schedules().size(), 3u);
+    std::vector<uint32_t> ids;
+    for (const radurad::CReportSchedule& s : page.Schedules()) ids.push_back(s.id);
+    EXPECT_EQ(ids, (std::vector<uint32_t>{0, 1, 2}));
+    std::filesystem::remove(radurad::CRaduradDoc::ReportSchedulesPath());
+}
+
 TEST_F(console_reports_Page, ValidationWithoutAnEditLeavesTheDocumentsSchedulesAsTheyAreNow) {
     radurad::CRaduradDoc doc{radurad::DocumentServices{}};
     radurad::CReportSchedule first;

@@ -40,12 +40,14 @@ protected:
         ScheduledMailServices s;
         s.settings = settings;
         s.defaultFolderPath = [this](const std::string& name) { return m_dir + "/Default/" + name; };
-        s.generatePdf = [this](uint16_t position, const CReportOutputOptions& c, const std::string& path) {
+        s.generatePdf = [this](const CReportSchedule& job, const CReportOutputOptions& c, const std::string& path) {
             generated.push_back(path);
-            generatedPosition = position;
+            generatedType = job.criteria.ReportType();
             generatedFlags = c.flags;
+            if (generationFails) return false;
             std::filesystem::create_directories(std::filesystem::path(path).parent_path());
             std::ofstream(path, std::ios::binary) << "%PDF-1.4 report";
+            return true;
         };
         s.createMail = [this] {
             componentsMade++;
@@ -66,7 +68,7 @@ protected:
         job.reportKind = action;
         job.ReportTitle() = title;
         job.EmailAddress() = "boss@example.com";
-        job.words[CReportSchedule::kKindPositionWord] = 4;
+        job.criteria.byte2 = 4;
         job.criteria.word2 = 1;
         return job;
     }
@@ -74,7 +76,8 @@ protected:
     platform::DynLib m_module;
     std::string m_dir;
     std::vector<std::string> generated;
-    uint16_t generatedPosition = 0;
+    int generatedType = -1;
+    bool generationFails = false;
     uint32_t generatedFlags = 0;
     int componentsMade = 0;
 };
@@ -93,7 +96,7 @@ TEST_F(console_reports_ScheduledMail, AMailOnlyJobSendsItsPdfCopyAndDeletesIt) {
     ASSERT_EQ(MailScheduledReport(job, Services(settings)), 1);
     const std::string pdf = m_dir + "/Default/Weekly.pdf";
     ASSERT_EQ(generated, std::vector<std::string>{pdf});
-    EXPECT_EQ(generatedPosition, 4);
+    EXPECT_EQ(generatedType, 4) << "the job's report is generated";
     EXPECT_EQ(generatedFlags, CReportOutputOptions::kByPort);
     EXPECT_EQ(job.ExportFile(), pdf) << "the copy's path becomes the job's export file";
     EXPECT_FALSE(std::filesystem::exists(pdf)) << "the copy is deleted after the send";
@@ -180,6 +183,19 @@ TEST_F(console_reports_ScheduledMail, MissingSettingsOrNamesRefuseBeforeAnything
         EXPECT_EQ(componentsMade > 0, c.componentMade) << c.name;
         EXPECT_FALSE(std::filesystem::exists(m_dir + "/Default/Weekly.pdf")) << c.name << ": no copy left";
     }
+
+    // A report that could not be made is not mailed, nor a copy left from an
+    // earlier run in its place.
+    generated.clear();
+    componentsMade = 0;
+    generationFails = true;
+    std::filesystem::create_directories(m_dir + "/Default");
+    std::ofstream(m_dir + "/Default/Weekly.pdf") << "%PDF-1.4 last week";
+    CReportSchedule job = Job(CReportSchedule::kMail, "Weekly");
+    EXPECT_EQ(MailScheduledReport(job, Services(full)), 0);
+    EXPECT_EQ(generated.size(), 1u);
+    EXPECT_EQ(componentsMade, 0);
+    EXPECT_FALSE(std::filesystem::exists(m_dir + "/Default/Weekly.pdf"));
 }
 
 TEST_F(console_reports_ScheduledMail, SettingsAreStoredAndTheServerTakesItsPort) {
