@@ -411,6 +411,9 @@ public:
     // Starts the schedule runner (after the schedules were loaded); false
     // while it runs.
     bool StartScheduler() { return m_scheduleRunner->Start(); }
+    // Ends the runner's thread (the main window calls it before it goes,
+    // so the thread never posts to a window that no longer exists).
+    void StopScheduler() { m_scheduleRunner->Stop(); }
     bool SchedulerRunning() const { return m_scheduleRunner->Running(); }
     // The backup schedules' file ("Backup/BackupSchedules.bkp" in the data
     // folder). Loading reports a damaged file and keeps it (the list stays

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -15,6 +17,18 @@ namespace {
 
 std::atomic<platform::MessageTarget*> g_mainWindow{nullptr};
 std::atomic<bool> g_documentClosing{false};
+
+// The listeners of a close wait; the flag changes under their lock, so a
+// listener added after a close wait started sees it set.
+struct CloseWaitListeners {
+    std::mutex lock;
+    std::map<int, std::function<void()>> listeners;
+    int next = 1;
+};
+CloseWaitListeners& Listeners() {
+    static CloseWaitListeners* listeners = new CloseWaitListeners;  // lives to the process's end
+    return *listeners;
+}
 
 class SharedWorkQueue {
 public:
@@ -36,6 +50,11 @@ public:
         std::unique_lock lk(m_lock);
         m_idle.wait(lk, [this] { return !m_running; });
         if (m_thread.joinable()) m_thread.join();
+    }
+
+    bool OnThread() {
+        std::lock_guard lk(m_lock);
+        return m_running && m_thread.get_id() == std::this_thread::get_id();
     }
 
     bool Running() {
@@ -107,9 +126,79 @@ void WaitForSharedWork() {
 
 void WaitForSharedWorkBeforeClose() {
     if (!Queue().Running()) return;
-    g_documentClosing.store(true);
+    {
+        CloseWaitListeners& l = Listeners();
+        std::lock_guard lock(l.lock);
+        g_documentClosing.store(true);
+        for (auto& [id, abandon] : l.listeners) abandon();
+    }
     Queue().Wait();
+    std::lock_guard lock(Listeners().lock);
     g_documentClosing.store(false);
+}
+
+int AddCloseWaitListener(std::function<void()> abandon) {
+    CloseWaitListeners& l = Listeners();
+    std::lock_guard lock(l.lock);
+    const int id = l.next++;
+    l.listeners.emplace(id, std::move(abandon));
+    return id;
+}
+
+void RemoveCloseWaitListener(int id) {
+    CloseWaitListeners& l = Listeners();
+    std::lock_guard lock(l.lock);
+    l.listeners.erase(id);
+}
+
+bool SharedWorkCloseWaiting() {
+    return g_documentClosing.load();
+}
+
+bool OnSharedWorkThread() {
+    return Queue().OnThread();
+}
+
+bool CallOnUserInterfaceThread(const std::function<void()>& call,
+                               const std::function<void(std::function<void()>)>& post) {
+    enum State { kWaiting, kRunning, kDone, kAbandoned };
+    struct Pending {
+        std::mutex lock;
+        std::condition_variable changed;
+        State state = kWaiting;
+    };
+    auto pending = std::make_shared<Pending>();
+    const int listener = AddCloseWaitListener([pending] {
+        std::lock_guard lock(pending->lock);
+        if (pending->state == kWaiting) pending->state = kAbandoned;
+        pending->changed.notify_all();
+    });
+    struct Remove {
+        int id;
+        ~Remove() { RemoveCloseWaitListener(id); }
+    } remove{listener};
+    if (SharedWorkCloseWaiting()) return false;
+    // An abandoned task still reaches the event loop later; it then leaves
+    // call alone, which may be gone by then.
+    post([pending, &call] {
+        {
+            std::lock_guard lock(pending->lock);
+            if (pending->state != kWaiting) return;
+            pending->state = kRunning;
+        }
+        struct Done {
+            Pending& p;
+            ~Done() {
+                std::lock_guard lock(p.lock);
+                p.state = kDone;
+                p.changed.notify_all();
+            }
+        } done{*pending};
+        call();
+    });
+    std::unique_lock lock(pending->lock);
+    pending->changed.wait(lock, [&] { return pending->state == kDone || pending->state == kAbandoned; });
+    return pending->state == kDone;
 }
 bool SharedWorkRunning() {
     return Queue().Running();

@@ -33,6 +33,22 @@ void WaitForSharedWork();
 // running jobs to end. Meanwhile jobs find no active document and their
 // failures are not shown, so the wait cannot depend on that thread.
 void WaitForSharedWorkBeforeClose();
+// While a document closes, the user-interface thread waits for the shared
+// work and answers nothing: a job that waited for it would wait for ever.
+// Code that has a job wait for that thread registers a listener; when such a
+// close wait starts, the listeners run (on the user-interface thread) and
+// answer their waiting jobs, and until the wait ends SharedWorkCloseWaiting()
+// is true, so no new wait starts. A listener must not block.
+int AddCloseWaitListener(std::function<void()> abandon);
+void RemoveCloseWaitListener(int id);
+bool SharedWorkCloseWaiting();
+// True on the shared work queue's own thread.
+bool OnSharedWorkThread();
+// Runs call on the user-interface thread (post hands a task to its event
+// loop) and waits for it. False, with call not run, when that thread waits
+// for the shared work before a document closes.
+bool CallOnUserInterfaceThread(const std::function<void()>& call,
+                               const std::function<void(std::function<void()>)>& post);
 // True while the queue's thread runs.
 bool SharedWorkRunning();
 // How many threads the queue has started so far.

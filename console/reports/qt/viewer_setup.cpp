@@ -1,4 +1,5 @@
 // The program's part of the report preview.
+#include "console/document/shared_work.h"
 #include "console/reports/qt/preview_dialog.h"
 #include "console/reports/report_base_engine.h"
 #include "console/reports/viewer/print_search.h"
@@ -32,8 +33,12 @@ void RegisterReportViewer() {
             call();
             return;
         }
-        QMetaObject::invokeMethod(
-            app, [&call] { call(); }, Qt::BlockingQueuedConnection);
+        // Not a blocking queued call: while a document closes, that thread
+        // waits for the shared work, and the call is abandoned instead.
+        const bool ran = radurad::CallOnUserInterfaceThread(call, [app](std::function<void()> task) {
+            QMetaObject::invokeMethod(app, std::move(task), Qt::QueuedConnection);
+        });
+        if (!ran) throw ReportError("IDErrorDocumentClosing");
     });
     SetReportShowRunner([](CReport& report) {
         CReportPreviewDlg preview(report.DisplayText() ? report.DisplayText() : "", report.EngineReportRef(),

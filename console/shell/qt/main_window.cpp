@@ -408,6 +408,10 @@ MainWindow::~MainWindow() {
     SetApplicationMainWindow(nullptr);
     text::CMLFileDialog::SetDefaultMessageBoxService(nullptr);
     m_target->close();
+    // The documents' schedule runners post to this window: they end first.
+    for (QMdiSubWindow* sub : m_mdi->subWindowList())
+        if (auto* view = qobject_cast<ViewWidget*>(sub->widget()))
+            if (auto* doc = dynamic_cast<CRaduradDoc*>(&view->document())) doc->StopScheduler();
     m_idle->stop();
     // The window's own members go before its child widgets: nothing may call back.
     disconnect(m_mdi, nullptr, this, nullptr);

@@ -1,5 +1,7 @@
 #include "console/shell/qt/qt_message_target.h"
 
+#include "console/document/shared_work.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QThread>
@@ -17,6 +19,7 @@ const QEvent::Type kMessageEventType = static_cast<QEvent::Type>(QEvent::registe
 struct SendSlot {
     bool done = false;
     intptr_t result = 0;
+    bool fromSharedWork = false;
 };
 
 class MessageEvent : public QEvent {
@@ -39,9 +42,18 @@ struct QtMessageTarget::Shared {
 };
 
 QtMessageTarget::QtMessageTarget(Handler handler, QObject* parent)
-    : QObject(parent), m_handler(std::move(handler)), m_shared(std::make_shared<Shared>()) {}
+    : QObject(parent), m_handler(std::move(handler)), m_shared(std::make_shared<Shared>()) {
+    // A close wait answers the shared work's sends: this thread serves none then.
+    m_closeWaitListener = AddCloseWaitListener([shared = m_shared] {
+        std::lock_guard<std::mutex> lk(shared->m);
+        for (auto& w : shared->waiting)
+            if (auto s = w.lock(); s && s->fromSharedWork) s->done = true;  // answered 0
+        shared->cv.notify_all();
+    });
+}
 
 QtMessageTarget::~QtMessageTarget() {
+    RemoveCloseWaitListener(m_closeWaitListener);
     close();
 }
 
@@ -66,10 +78,11 @@ bool QtMessageTarget::post(uint32_t msg, uintptr_t wparam, intptr_t lparam) {
 intptr_t QtMessageTarget::send(uint32_t msg, uintptr_t wparam, intptr_t lparam) {
     if (QThread::currentThread() == thread()) return m_handler ? m_handler(msg, wparam, lparam) : 0;
     auto slot = std::make_shared<SendSlot>();
+    slot->fromSharedWork = OnSharedWorkThread();
     std::shared_ptr<Shared> shared = m_shared;
     {
         std::lock_guard<std::mutex> lk(shared->m);
-        if (shared->closed) return 0;
+        if (shared->closed || (slot->fromSharedWork && SharedWorkCloseWaiting())) return 0;
         shared->waiting.push_back(slot);
     }
     QCoreApplication::postEvent(this, new MessageEvent(msg, wparam, lparam, slot));
@@ -84,7 +97,12 @@ bool QtMessageTarget::event(QEvent* e) {
     if (me->slot) {
         {
             std::lock_guard<std::mutex> lk(m_shared->m);
-            if (me->slot->done) return true;  // the sender was already answered by close()
+            if (me->slot->done) {
+                // The sender was answered already (close, or a close wait).
+                std::erase_if(m_shared->waiting,
+                              [&](const std::weak_ptr<SendSlot>& w) { return w.lock() == me->slot; });
+                return true;
+            }
         }
         const intptr_t r = m_handler ? m_handler(me->msg, me->wparam, me->lparam) : 0;
         std::lock_guard<std::mutex> lk(m_shared->m);

@@ -2,7 +2,8 @@
 // target's thread; a send on that thread is a direct call, from any other
 // thread it queues and waits for the handler's answer. Once closed, posts are
 // refused and waiting sends are answered 0, so no thread waits on a target
-// that is gone.
+// that is gone. A send from the shared work's thread is answered 0 while the
+// target's thread waits for that work before a document closes.
 #pragma once
 
 #include "platform/messages.h"
@@ -34,6 +35,7 @@ protected:
 private:
     Handler m_handler;
     std::shared_ptr<Shared> m_shared;
+    int m_closeWaitListener = 0;
 };
 
 }  // namespace radurad

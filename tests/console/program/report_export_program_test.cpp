@@ -59,12 +59,6 @@ protected:
         m_dir = mail_test::FreshDir("sched-export");
     }
     void TearDown() override {
-        // The schedule runner ends once the list is empty, before the
-        // windows it posts to go.
-        if (radurad::CRaduradDoc* doc = Document()) {
-            doc->Schedules().SetReportSchedules({});
-            WaitFor([doc] { return !doc->SchedulerRunning(); }, 15000);
-        }
         InProcessConsole::TearDown();
         std::filesystem::remove_all(m_dir);
         // The closed document kept its schedules; the next test starts without them.
