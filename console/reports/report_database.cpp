@@ -112,7 +112,8 @@ const char kTemplateViewsSql[] =
     "CREATE VIEW IF NOT EXISTS VEmailInfo AS SELECT *, MailboxNo AS Mailbox_No FROM TEmailInfoReport;"
     "CREATE VIEW IF NOT EXISTS VMbxUsage AS SELECT *, ExpMsgCounts AS ExpMsgCount, NULL AS ClearDate,"
     " NULL AS ClrDate FROM TMbxUsageReport;"
-    "CREATE VIEW IF NOT EXISTS VSubsAccess AS SELECT rowid AS IDSubsAccess, * FROM TSubsAccessInfo;";
+    "CREATE VIEW IF NOT EXISTS VSubsAccess AS SELECT rowid AS IDSubsAccess, * FROM TSubsAccessInfo;"
+    "CREATE VIEW IF NOT EXISTS VKeypadOperation AS SELECT rowid AS OpKey_ID, * FROM TKeypadOperation;";
 
 std::vector<const char*> ReportTablesSql() {
     return {kPortTablesSchema,     kHourlyTablesSchema,     kUsageTablesSchema, kStatusTablesSchema,

@@ -568,6 +568,12 @@ TEST_F(console_reports_ScheduledEnginePrint, TheKindsTemplatesReadTheDatabasesTa
          "INSERT INTO TPortHourlyStatistics (HourlyLog_ID, PortNo) VALUES (1, 1), (1, 2);",
          2},
         {"email3.rpt", 12, "INSERT INTO TEmailInfoReport (MailboxNo) VALUES (101);", 1},
+        {"custom_service3.rpt", 7,
+         "INSERT INTO TCustomServiceReport (CstmService_ID, CstmFlag, Description) VALUES (0, 0, 'Sales'),"
+         " (1, 2, 'Hours');"
+         "INSERT INTO TKeypadOperation (CstmService_ID, \"Order\", KeyAssignment) VALUES (0, 1, '1');"
+         "INSERT INTO TCustom_TimeControl (CstmService_ID, \"Order\") VALUES (1, 1);",
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
