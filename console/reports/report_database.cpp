@@ -113,7 +113,8 @@ const char kTemplateViewsSql[] =
     "CREATE VIEW IF NOT EXISTS VMbxUsage AS SELECT *, ExpMsgCounts AS ExpMsgCount, NULL AS ClearDate,"
     " NULL AS ClrDate FROM TMbxUsageReport;"
     "CREATE VIEW IF NOT EXISTS VSubsAccess AS SELECT rowid AS IDSubsAccess, * FROM TSubsAccessInfo;"
-    "CREATE VIEW IF NOT EXISTS VKeypadOperation AS SELECT rowid AS OpKey_ID, * FROM TKeypadOperation;";
+    "CREATE VIEW IF NOT EXISTS VKeypadOperation AS SELECT rowid AS OpKey_ID, * FROM TKeypadOperation;"
+    "CREATE VIEW IF NOT EXISTS VMbxInfo AS SELECT *, AutoLoginEnbl AS AutoLoginEnable FROM TMbxInfoReport;";
 
 std::vector<const char*> ReportTablesSql() {
     return {kPortTablesSchema,     kHourlyTablesSchema,     kUsageTablesSchema, kStatusTablesSchema,

@@ -58,8 +58,8 @@ bool IsPlainIdentifier(const std::string& name);
 std::vector<const char*> ReportTablesSql();
 // The views the report templates read where their field names differ from
 // a table's columns (VFaxCall, VCallHandling, VSubscriberStatus,
-// VSecurityInfo, VEmailInfo, VMbxUsage, VSubsAccess, VKeypadOperation); made
-// with the tables.
+// VSecurityInfo, VEmailInfo, VMbxUsage, VSubsAccess, VKeypadOperation,
+// VMbxInfo); made with the tables.
 extern const char kTemplateViewsSql[];
 
 class CADODatabaseWrapper {

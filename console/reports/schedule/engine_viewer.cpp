@@ -2,6 +2,7 @@
 
 #include "console/reports/kinds/custom_data.h"
 #include "console/reports/kinds/mbxinfo_binding.h"
+#include "console/reports/kinds/mbxinfo_sources.h"
 #include "console/reports/report_database.h"
 #include "console/reports/schedule/report_schedule_run.h"
 #include "outside/reportengine/report_engine.h"
@@ -62,7 +63,22 @@ constexpr TemplateSource kTemplateSources[] = {
     {"Times", "TCustom_TimeControl", "Services"},
     {"Dates", "TCustom_DateControl", "Services"},
     {"Passwords", "TCustom_PasswordControl", "Services"},
+    {"Mbx", "VMbxInfo"},
+    {"Lists", "TPersonalDistributionList", "Mbx"},
+    {"Members", "TPersonalListMembers", "Mbx"},
+    {"Transfer", "TCallTransferStatus", "Mbx"},
+    {"Keys", "TPersonalCustomService", "Mbx"},
+    {"NoAnswer", "TIncompleteHandlingFlag", "Mbx"},
+    {"MsgWaiting", "TMessageWaitingNotification", "Mbx"},
+    {"Email", "TEmailScheduleTFrame", "Mbx"},
+    {"Notif", "TNotificationSettings", "Mbx"},
+    {"Schedule", "TNotificationTimeSchedule", "Mbx"},
+    {"Busy", "TIncompleteCallHandlingBusy", "Mbx"},
+    {"Greeting", "TPersonalGreeting", "Mbx"},
 };
+
+// The week days among the mailbox information report's tables.
+constexpr size_t kWeekDaysSource = 0;
 
 bool SameName(const std::string& a, const char* b) {
     return QString::fromStdString(a).compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
@@ -77,8 +93,8 @@ const char* KnownSource(const std::string& templateTable, const std::string& mai
 
 // Binds the tables of a report (or subreport) that have a known source; the
 // first table of the main report is bound by the caller. The custom service
-// report's kind summary is no database table: its rows are the kinds'
-// descriptions, which need no data of the unit.
+// report's kind summary and the mailbox information report's week days are
+// no database tables: their rows are texts, which need no data of the unit.
 void BindKnownTables(reng::Report& report, const std::string& mainTable, const std::string& databasePath,
                      int firstTable) {
     reng::Database& database = report.GetDatabase();
@@ -91,6 +107,9 @@ void BindKnownTables(reng::Report& report, const std::string& mainTable, const s
                 table.SetDataSource(std::make_shared<CellTableSource>(std::make_shared<const CustomServiceSource>(
                     CustomServiceSource::kSummary, std::span<const uint8_t>{},
                     std::make_shared<const CustomServiceGroups>())));
+            else if (SameName(table.Name(), "Days") && SameName(mainTable, "Mbx"))
+                table.SetDataSource(std::make_shared<CellTableSource>(std::shared_ptr<const MbxInfoSource>(
+                    std::move(BuildMailboxInfoSources(std::span<const uint8_t>{})[kWeekDaysSource]))));
         } catch (const reng::EngineError&) {
             // Left unbound: formatting the report names the table.
         }

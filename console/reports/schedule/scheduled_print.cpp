@@ -20,8 +20,11 @@ const ScheduledFillRow kRows[] = {
      true,
      1599492,
      DB::kMailboxInformation,
+     // The last four take rows of the writer too: emptied with the others, so
+     // a run's report holds no rows of the runs before.
      {"TMbxInfoReport", "TNotificationSettings", "TMessageWaitingNotification", "TCallTransferStatus",
-      "TPersonalDistributionList", "TPersonalListMembers", "TPersonalCustomService", "TEmailScheduleTFrame"},
+      "TPersonalDistributionList", "TPersonalListMembers", "TPersonalCustomService", "TEmailScheduleTFrame",
+      "TIncompleteHandlingFlag", "TIncompleteCallHandlingBusy", "TNotificationTimeSchedule", "TPersonalGreeting"},
      "IDMessageraduraddoc2Cpp43",
      "TMbxInfoReport"},
     {1, true, 64012, DB::kCallAccount, {"TCallAccountReport"}, "IDMessageraduraddoc2Cpp44", "TCallAccountReport"},

@@ -368,6 +368,15 @@ TEST_F(console_reports_ScheduledPrint, AFailedRunLeavesTheRowsOfTheRunBefore) {
     }
 }
 
+TEST_F(console_reports_ScheduledPrint, AMailboxInformationRunEmptiesEveryTableItsWriterFills) {
+    // Tables the writer adds rows to that a run did not empty would hand the
+    // report the rows of every run before.
+    ASSERT_EQ(PrintScheduledReport(Job(0), Services()), 1);
+    for (const char* t :
+         {"TIncompleteHandlingFlag", "TIncompleteCallHandlingBusy", "TNotificationTimeSchedule", "TPersonalGreeting"})
+        EXPECT_EQ(Rows(t), 0) << t;
+}
+
 // The kinds' own writers, registered for the console, on a database the
 // open makes: the data the unit sent become the rows of the type's tables.
 TEST_F(console_reports_ScheduledPrint, TheKindsWritersFillTheirTables) {
@@ -568,6 +577,12 @@ TEST_F(console_reports_ScheduledEnginePrint, TheKindsTemplatesReadTheDatabasesTa
          "INSERT INTO TPortHourlyStatistics (HourlyLog_ID, PortNo) VALUES (1, 1), (1, 2);",
          2},
         {"email3.rpt", 12, "INSERT INTO TEmailInfoReport (MailboxNo) VALUES (101);", 1},
+        {"mbx_info3.rpt", 0,
+         "INSERT INTO TMbxInfoReport (MailboxNo, AutoLoginEnbl) VALUES (101, 1), (102, 0);"
+         "INSERT INTO TPersonalGreeting (MailboxNo, Busy) VALUES (101, 1);"
+         "INSERT INTO TNotificationSettings (IDNotifSet, MailboxNo) VALUES (1, 101);"
+         "INSERT INTO TNotificationTimeSchedule (IDNotifSet, DayNumber) VALUES (1, 2);",
+         2},
         {"custom_service3.rpt", 7,
          "INSERT INTO TCustomServiceReport (CstmService_ID, CstmFlag, Description) VALUES (0, 0, 'Sales'),"
          " (1, 2, 'Hours');"
