@@ -15,7 +15,9 @@
 #include "tools/unitsim/handlers_reports_port.h"
 
 #include <QAbstractButton>
+#include <QImage>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPrinter>
 
 #include <algorithm>
@@ -36,6 +38,7 @@ struct PrintedReport {
     std::vector<std::string> columns;
     std::vector<std::vector<std::string>> texts;
     int pages = 0;
+    QImage firstPage;  // for review
 
     // The texts of one column, in record order.
     std::vector<std::string> Column(const std::string& name) const {
@@ -57,7 +60,13 @@ public:
         const bool ok = EngineScheduledViewer::PrintOnPrinter(printer);
         if (ok && Report()) {
             const reng::DetailRecords& records = Report()->MainView().Records();
-            m_printed(printer, {records.columns, records.texts, Report()->PageCount()});
+            const QSizeF size = Report()->MainView().PageSize();
+            QImage page(size.toSize() * 2, QImage::Format_RGB32);
+            page.fill(Qt::white);
+            QPainter painter(&page);
+            Report()->PaintPage(1, painter, 2.0);
+            painter.end();
+            m_printed(printer, {records.columns, records.texts, Report()->PageCount(), page});
         }
         return ok;
     }
@@ -179,6 +188,9 @@ TEST_F(ReportPrintProgram, DueSchedulesPrintTheUnitsDataWithTheKindsTemplates) {
     ASSERT_TRUE(WaitFor([&] { return Printed("accounts") && Printed("ports"); }, 90000))
         << ::testing::PrintToString(BoxTexts());
     ASSERT_TRUE(WaitFor([] { return !radurad::SharedWorkRunning(); }, 10000));
+    for (const char* printer : {"accounts", "ports"})
+        EXPECT_TRUE(Printed(printer)->firstPage.save(
+            QString::fromStdString(OutputFolder() + "/printed-" + printer + ".png"), "PNG"));
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Print the scheduled report Accounts ?",
                                                     "Print the scheduled report Ports ?"}));
 
