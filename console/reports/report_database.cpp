@@ -3,6 +3,7 @@
 #include "console/shell/message_box.h"
 #include "console/shell/messages.h"
 #include "console/shell/paths.h"
+#include "console/reports/report_table_rows.h"
 #include "console/reports/tables/assign_tables.h"
 #include "console/reports/tables/custom_tables.h"
 #include "console/reports/tables/hourly_tables.h"
@@ -186,6 +187,7 @@ bool CADODatabaseWrapper::BeginTransaction() {
     // The write lock is taken now, so a run never stops halfway for another
     // writer of the file.
     m_inTransaction = Exec("BEGIN IMMEDIATE");
+    if (m_inTransaction) LendRowConnection(m_db);
     return m_inTransaction;
 }
 
@@ -196,12 +198,14 @@ bool CADODatabaseWrapper::CommitTransaction() {
         return false;
     }
     m_inTransaction = false;
+    LendRowConnection(nullptr);
     return true;
 }
 
 void CADODatabaseWrapper::RollbackTransaction() {
     if (!m_inTransaction) return;
     m_inTransaction = false;
+    LendRowConnection(nullptr);
     // A failed statement may have ended the transaction already; then there
     // is nothing to roll back.
     if (m_db && !sqlite3_get_autocommit(m_db)) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);

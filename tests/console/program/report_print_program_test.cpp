@@ -20,6 +20,8 @@
 #include <QPainter>
 #include <QPrinter>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
@@ -38,7 +40,6 @@ struct PrintedReport {
     std::vector<std::string> columns;
     std::vector<std::vector<std::string>> texts;
     int pages = 0;
-    QImage firstPage;  // for review
 
     // The texts of one column, in record order.
     std::vector<std::string> Column(const std::string& name) const {
@@ -60,13 +61,7 @@ public:
         const bool ok = EngineScheduledViewer::PrintOnPrinter(printer);
         if (ok && Report()) {
             const reng::DetailRecords& records = Report()->MainView().Records();
-            const QSizeF size = Report()->MainView().PageSize();
-            QImage page(size.toSize() * 2, QImage::Format_RGB32);
-            page.fill(Qt::white);
-            QPainter painter(&page);
-            Report()->PaintPage(1, painter, 2.0);
-            painter.end();
-            m_printed(printer, {records.columns, records.texts, Report()->PageCount(), page});
+            m_printed(printer, {records.columns, records.texts, Report()->PageCount()});
         }
         return ok;
     }
@@ -173,6 +168,21 @@ protected:
         return s;
     }
 
+    // Keeps an image of the first page of the template on the database as
+    // the print left it, for review (painted here, on the window thread).
+    void KeepFirstPage(const std::string& templateFile, const std::string& table) {
+        EngineScheduledViewer viewer;
+        ASSERT_TRUE(viewer.OpenTemplate(ScheduledTemplatePath(templateFile)));
+        ASSERT_TRUE(viewer.BindTable(table));
+        QImage page(viewer.Report()->MainView().PageSize().toSize() * 2, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        QPainter painter(&page);
+        viewer.Report()->PaintPage(1, painter, 2.0);
+        painter.end();
+        const std::string stem = std::filesystem::path(templateFile).stem().string();
+        EXPECT_TRUE(page.save(QString::fromStdString(OutputFolder() + "/printed-" + stem + ".png"), "PNG"));
+    }
+
     std::shared_ptr<unitsim::Reports> m_reports;
     std::string m_dir;
     std::mutex m_lock;
@@ -188,9 +198,8 @@ TEST_F(ReportPrintProgram, DueSchedulesPrintTheUnitsDataWithTheKindsTemplates) {
     ASSERT_TRUE(WaitFor([&] { return Printed("accounts") && Printed("ports"); }, 90000))
         << ::testing::PrintToString(BoxTexts());
     ASSERT_TRUE(WaitFor([] { return !radurad::SharedWorkRunning(); }, 10000));
-    for (const char* printer : {"accounts", "ports"})
-        EXPECT_TRUE(Printed(printer)->firstPage.save(
-            QString::fromStdString(OutputFolder() + "/printed-" + printer + ".png"), "PNG"));
+    KeepFirstPage("call_account_mbx3.rpt", "TCallAccountReport");
+    KeepFirstPage("port_usage3.rpt", "TPortUsageReport");
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Print the scheduled report Accounts ?",
                                                     "Print the scheduled report Ports ?"}));
 
@@ -215,6 +224,37 @@ TEST_F(ReportPrintProgram, DueSchedulesPrintTheUnitsDataWithTheKindsTemplates) {
     EXPECT_EQ(ports.Column("PortNo"), portNumbers);
     EXPECT_EQ(ports.Column("ExtMsgDelCount"), deliveries);
     EXPECT_GT(std::filesystem::file_size(Pdf("ports")), 1000u);
+}
+
+// The mailbox information report: its rows are written through the table
+// rows' connection inside the run's transaction, and its template reads
+// thirteen tables.
+TEST_F(ReportPrintProgram, TheMailboxInformationReportPrintsEveryMailbox) {
+    AnswerBoxes({"IDYES"});
+    Document()->Schedules().SetReportSchedules({DueSchedule(0, "Mailboxes", "mbx_info.rpt", "mailboxes")});
+    Document()->StartScheduler();
+    ASSERT_TRUE(WaitFor([&] { return Printed("mailboxes").has_value(); }, 90000))
+        << ::testing::PrintToString(BoxTexts());
+    ASSERT_TRUE(WaitFor([] { return !radurad::SharedWorkRunning(); }, 10000));
+    KeepFirstPage("mbx_info3.rpt", "TMbxInfoReport");
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Print the scheduled report Mailboxes ?"});
+    // One record a mailbox the unit reported, the listed ones among them.
+    std::set<int> mailboxes;
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(GetDatabasePath(kReportDatabaseFile).c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    sqlite3_exec(
+        db, "SELECT MailboxNo FROM TMbxInfoReport",
+        [](void* p, int, char** v, char**) {
+            static_cast<std::set<int>*>(p)->insert(v[0] ? std::atoi(v[0]) : -1);
+            return 0;
+        },
+        &mailboxes, nullptr);
+    sqlite3_close(db);
+    for (uint32_t listed : unitsim::mailboxNumbers(kMailboxes))
+        EXPECT_TRUE(mailboxes.count(static_cast<int>(listed))) << listed;
+    EXPECT_EQ(Printed("mailboxes")->texts.size(), mailboxes.size());
+    EXPECT_GT(std::filesystem::file_size(Pdf("mailboxes")), 1000u);
 }
 
 TEST_F(ReportPrintProgram, AReportTheUnitRefusesPrintsNothing) {

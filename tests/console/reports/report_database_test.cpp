@@ -1,6 +1,7 @@
 // The report database on SQLite: opening, emptying and writing tables with
 // bound values, the record slots' bounded copies and the report options.
 #include "console/reports/report_database.h"
+#include "console/reports/report_table_rows.h"
 #include "console/shell/message_box.h"
 #include "console/shell/messages.h"
 
@@ -225,6 +226,34 @@ TEST_F(console_reports_Database, ATransactionStoresItsChangesTogetherOrNone) {
         EXPECT_EQ(Rows("SELECT A FROM TKeep ORDER BY A"), c.after);
         EXPECT_TRUE(boxes.shown.empty());
     }
+}
+
+TEST_F(console_reports_Database, TableRowsWrittenDuringATransactionArePartOfIt) {
+    // The table rows keep a connection of their own; during a run's
+    // transaction they write through the run's, so they are neither locked
+    // out by its write lock nor kept when it is rolled back.
+    MakeDatabase();
+    SetReportRowMessageBoxes(&boxes);
+    for (const bool commit : {false, true}) {
+        SCOPED_TRACE(commit ? "committed" : "rolled back");
+        CADODatabaseWrapper db(&boxes);
+        db.Open();
+        ASSERT_TRUE(db.BeginTransaction());
+        ASSERT_TRUE(db.EmptyTable("TKeep"));
+        {
+            CReportTableRow row(nullptr, "TNotif", "IDNotifSet", "");
+            row.Column("Name").SetText("written by a row");
+        }
+        if (commit)
+            EXPECT_TRUE(db.CommitTransaction());
+        else
+            db.RollbackTransaction();
+        EXPECT_EQ(Rows("SELECT Name FROM TNotif").size(), commit ? 1u : 0u);
+        EXPECT_EQ(Rows("SELECT A FROM TKeep").size(), commit ? 0u : 1u);
+        EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front().first;
+    }
+    SetReportRowMessageBoxes(nullptr);
+    EXPECT_FALSE(RowConnectionIsOpen());
 }
 
 TEST_F(console_reports_Database, TheMessageStatusReplyIsKeptWhole) {
