@@ -162,6 +162,7 @@ void InstallOnce() {
     // A due report schedule runs on the shared work queue.
     reports::InstallReportScheduleRunner();
     reports::InstallScheduledReportGeneration();
+    reports::RegisterScheduledTableWriters();
     RegisterEditorPages();
     // A value a control refuses is shown in a message box over the active window.
     static QtMessageBoxService controlBoxes;

@@ -3,6 +3,14 @@
 #include "console/shell/message_box.h"
 #include "console/shell/messages.h"
 #include "console/shell/paths.h"
+#include "console/reports/report_table_rows.h"
+#include "console/reports/tables/assign_tables.h"
+#include "console/reports/tables/custom_tables.h"
+#include "console/reports/tables/hourly_tables.h"
+#include "console/reports/tables/mbxinfo_tables.h"
+#include "console/reports/tables/port_tables.h"
+#include "console/reports/tables/status_tables.h"
+#include "console/reports/tables/usage_tables.h"
 
 #include <sqlite3.h>
 
@@ -92,6 +100,28 @@ bool IsPlainIdentifier(const std::string& name) {
                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
 }
 
+// Views that give report templates the field names they read where a table
+// names a column otherwise or lacks one (a row number, a value it does not
+// keep): named after the template's table with a leading V.
+const char kTemplateViewsSql[] =
+    "CREATE VIEW IF NOT EXISTS VFaxCall AS SELECT rowid AS FaxCall_ID, * FROM TFaxCallReport;"
+    "CREATE VIEW IF NOT EXISTS VCallHandling AS SELECT rowid AS CallHandling_ID, *, ExtTransfer AS ExitTransfer,"
+    " NULL AS MsgTakenHold, NULL AS UseTime FROM TCallHandlingStatisticsReport;"
+    "CREATE VIEW IF NOT EXISTS VSubscriberStatus AS SELECT rowid AS SubscriberStatus_ID, * FROM"
+    " TSubscriberStatusReport;"
+    "CREATE VIEW IF NOT EXISTS VSecurityInfo AS SELECT rowid AS SecurityInfo_ID, * FROM TSecurityInfoReport;"
+    "CREATE VIEW IF NOT EXISTS VEmailInfo AS SELECT *, MailboxNo AS Mailbox_No FROM TEmailInfoReport;"
+    "CREATE VIEW IF NOT EXISTS VMbxUsage AS SELECT *, ExpMsgCounts AS ExpMsgCount, NULL AS ClearDate,"
+    " NULL AS ClrDate FROM TMbxUsageReport;"
+    "CREATE VIEW IF NOT EXISTS VSubsAccess AS SELECT rowid AS IDSubsAccess, * FROM TSubsAccessInfo;"
+    "CREATE VIEW IF NOT EXISTS VKeypadOperation AS SELECT rowid AS OpKey_ID, * FROM TKeypadOperation;"
+    "CREATE VIEW IF NOT EXISTS VMbxInfo AS SELECT *, AutoLoginEnbl AS AutoLoginEnable FROM TMbxInfoReport;";
+
+std::vector<const char*> ReportTablesSql() {
+    return {kPortTablesSchema,     kHourlyTablesSchema,     kUsageTablesSchema, kStatusTablesSchema,
+            kMailboxInfoTablesSql, kCustomServiceTablesSql, kAssignTablesSql};
+}
+
 // ---------------------------------------------------------------- the database
 
 CADODatabaseWrapper::CADODatabaseWrapper(radurad::MessageBoxService* boxes) : m_boxes(boxes) {}
@@ -111,21 +141,74 @@ void CADODatabaseWrapper::Open() {
 void CADODatabaseWrapper::OpenFile(const std::string& path) {
     Close();
     sqlite3* db = nullptr;
-    // The file comes with the program's data: a missing one is an error.
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                        nullptr) != SQLITE_OK) {
         ShowError(db ? sqlite3_errmsg(db) : "The report database cannot be opened.");
         sqlite3_close(db);
         return;
     }
     sqlite3_busy_timeout(db, 2000);
     m_db = db;
+    // The report tables the file lacks, made together: a new file gets them
+    // all or none. A file that is not a database fails at the first statement.
+    bool made = Exec("BEGIN IMMEDIATE");
+    if (made) {
+        std::vector<const char*> schema = ReportTablesSql();
+        schema.push_back(kTemplateViewsSql);
+        for (const char* sql : schema)
+            if (!(made = Exec(sql))) break;
+        made = made && Exec("COMMIT");
+        if (!made) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    if (!made) {
+        Close();
+        return;
+    }
     m_open = true;
 }
 
 void CADODatabaseWrapper::Close() {
+    RollbackTransaction();
     if (m_db) sqlite3_close_v2(m_db);
     m_db = nullptr;
     m_open = false;
+}
+
+bool CADODatabaseWrapper::Exec(const char* sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &error) == SQLITE_OK) return true;
+    ShowError(error ? error : sqlite3_errmsg(m_db));
+    sqlite3_free(error);
+    return false;
+}
+
+bool CADODatabaseWrapper::BeginTransaction() {
+    if (!IsOpen() || m_inTransaction) return false;
+    // The write lock is taken now, so a run never stops halfway for another
+    // writer of the file.
+    m_inTransaction = Exec("BEGIN IMMEDIATE");
+    if (m_inTransaction) LendRowConnection(m_db);
+    return m_inTransaction;
+}
+
+bool CADODatabaseWrapper::CommitTransaction() {
+    if (!IsOpen() || !m_inTransaction) return false;
+    if (!Exec("COMMIT")) {
+        RollbackTransaction();
+        return false;
+    }
+    m_inTransaction = false;
+    LendRowConnection(nullptr);
+    return true;
+}
+
+void CADODatabaseWrapper::RollbackTransaction() {
+    if (!m_inTransaction) return;
+    m_inTransaction = false;
+    LendRowConnection(nullptr);
+    // A failed statement may have ended the transaction already; then there
+    // is nothing to roll back.
+    if (m_db && !sqlite3_get_autocommit(m_db)) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 bool CADODatabaseWrapper::EmptyTable(const std::string& table) {
@@ -263,6 +346,14 @@ bool CADODatabaseWrapper::SetSlotData(int slot, std::span<const uint8_t> data) {
     }
     length = std::min(length, data.size());
     std::copy_n(data.begin(), length, s.bytes.begin());
+    s.owned = true;
+    return true;
+}
+
+bool CADODatabaseWrapper::SetMessageStatusData(std::span<const uint8_t> data) {
+    SlotBuffer& s = m_slots[kMessageStatus];
+    if (s.owned) return false;
+    s.bytes.assign(data.begin(), data.end());
     s.owned = true;
     return true;
 }

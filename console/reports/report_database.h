@@ -1,10 +1,12 @@
 // The report database of one report run: an SQLite file in the "Reports"
 // folder of the user's data, whose tables a run empties and refills with the
 // data it has just fetched from the unit. The wrapper keeps copies of the
-// fetched buffers in its record slots, opens the database, empties tables
-// and hands out table writers that add rows column by column. Every value
-// reaches SQLite as a bound parameter; table and column names are checked
-// identifiers. Failures show the database's own error text.
+// fetched buffers in its record slots, opens the database (creating the file
+// and every report table it lacks), empties tables and hands out table
+// writers that add rows column by column; a run's emptying and writing go in
+// one transaction, so a failed run leaves the rows of the run before. Every
+// value reaches SQLite as a bound parameter; table and column names are
+// checked identifiers. Failures show the database's own error text.
 #pragma once
 
 #include "outside/templates/paramtree.h"
@@ -50,6 +52,15 @@ std::string GetDatabasePath(const std::string& fileName);
 
 // True for a name made of letters, digits and '_' not starting with a digit.
 bool IsPlainIdentifier(const std::string& name);
+
+// The SQL that makes every report table a report kind writes (each
+// statement CREATE TABLE IF NOT EXISTS).
+std::vector<const char*> ReportTablesSql();
+// The views the report templates read where their field names differ from
+// a table's columns (VFaxCall, VCallHandling, VSubscriberStatus,
+// VSecurityInfo, VEmailInfo, VMbxUsage, VSubsAccess, VKeypadOperation,
+// VMbxInfo); made with the tables.
+extern const char kTemplateViewsSql[];
 
 class CADODatabaseWrapper {
 public:
@@ -104,12 +115,21 @@ public:
     CADODatabaseWrapper& operator=(const CADODatabaseWrapper&) = delete;
 
     // Opens the report database of the report folder; the open flag tells
-    // the outcome. The file is never created here: it comes with the
-    // program's data.
+    // the outcome. A missing file is created, and the report tables it lacks
+    // are made (all in one transaction); a file that is not a database or
+    // cannot be created fails the open with the database's message.
     void Open();
     void OpenFile(const std::string& path);
     void Close();
     bool IsOpen() const { return m_open && m_db; }
+
+    // A transaction around a run's changes: Commit stores them all, Rollback
+    // (or a Close before Commit) drops them all. False (the error shown)
+    // when the database is closed or refuses.
+    bool BeginTransaction();
+    bool CommitTransaction();
+    void RollbackTransaction();
+    bool InTransaction() const { return m_inTransaction; }
 
     // Deletes every row of the table; false (the error shown) when it cannot.
     bool EmptyTable(const std::string& table);
@@ -126,18 +146,25 @@ public:
     bool SlotOwned(int slot) const;
     // Capacity of a buffer slot in bytes (0 for none).
     static size_t SlotCapacity(int slot);
+    // The message status reply, kept whole in its slot (it has no bound
+    // size); false when the slot was already set.
+    bool SetMessageStatusData(std::span<const uint8_t> data);
 
     // Shows a database error text.
     void ShowError(const std::string& text) const;
+    // Where errors are shown (null: nowhere).
+    radurad::MessageBoxService* Boxes() const { return m_boxes; }
 
 private:
     bool Store(Recordset& rows);
+    bool Exec(const char* sql);
     struct SlotBuffer {
         bool owned = false;
         std::vector<uint8_t> bytes;
     };
     radurad::MessageBoxService* m_boxes;
     bool m_open = false;
+    bool m_inTransaction = false;
     std::array<SlotBuffer, 17> m_slots;
     sqlite3* m_db = nullptr;
 };

@@ -13,6 +13,8 @@ namespace reports {
 namespace {
 
 sqlite3* g_connection = nullptr;
+// The connection a database run lends the rows (not closed by them).
+sqlite3* g_lent = nullptr;
 int g_liveRows = 0;
 int g_openings = 0;
 radurad::MessageBoxService* g_boxes = nullptr;
@@ -49,7 +51,7 @@ void Bind(sqlite3_stmt* s, int i, const ColumnValue& value) {
 
 void ReleaseRow() {
     if (--g_liveRows == 0 && g_connection) {
-        sqlite3_close_v2(g_connection);
+        if (g_connection != g_lent) sqlite3_close_v2(g_connection);
         g_connection = nullptr;
     }
 }
@@ -69,6 +71,10 @@ public:
 
 void OpenRowConnection() {
     if (g_connection) return;
+    if (g_lent) {
+        g_connection = g_lent;
+        return;
+    }
     const std::string path = GetDatabasePath(kReportDatabaseFile);
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
@@ -79,6 +85,11 @@ void OpenRowConnection() {
     sqlite3_busy_timeout(db, 2000);
     g_connection = db;
     ++g_openings;
+}
+
+void LendRowConnection(sqlite3* db) {
+    if (g_connection && g_connection == g_lent) g_connection = db;
+    g_lent = db;
 }
 
 bool RowConnectionIsOpen() {

@@ -33,6 +33,10 @@ public:
 // throws ReportRowError when it cannot.
 void OpenRowConnection();
 bool RowConnectionIsOpen();
+// While a report database run holds its transaction, the rows write through
+// the run's connection (so their rows are part of it, and its write lock
+// does not lock them out); null ends the loan. The rows never close it.
+void LendRowConnection(sqlite3* db);
 // How often the row connection was opened in this process.
 int RowConnectionOpenings();
 // Where the rows show the failures they catch (none: not shown).

@@ -31,12 +31,19 @@ public:
 
     bool OpenTemplate(const std::string& path) override;
     void DiscardSavedData() override;
+    // The template's first table reads the database table (or the view that
+    // gives the template's field names); its other tables and those of its
+    // subreports read theirs where the template's table name is known.
     bool BindTable(const std::string& table) override;
     bool SetParameter(const std::string& name, const std::string& value) override;
     bool ApplySortChoice(const std::string& field) override;
     bool PrintOnPrinter(const std::string& printer) override;
 
     reng::Report* Report() const { return m_report.get(); }
+
+    // What a template table reads in the report database: the known table
+    // or view of the kinds' templates, else boundTable.
+    static std::string SourceOf(const std::string& templateTable, const std::string& boundTable);
 
 private:
     PrinterFactory m_printers;

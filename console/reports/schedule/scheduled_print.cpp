@@ -6,6 +6,7 @@
 #include "core/protocol/packet.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 
 namespace reports {
@@ -19,8 +20,11 @@ const ScheduledFillRow kRows[] = {
      true,
      1599492,
      DB::kMailboxInformation,
+     // The last four take rows of the writer too: emptied with the others, so
+     // a run's report holds no rows of the runs before.
      {"TMbxInfoReport", "TNotificationSettings", "TMessageWaitingNotification", "TCallTransferStatus",
-      "TPersonalDistributionList", "TPersonalListMembers", "TPersonalCustomService", "TEmailScheduleTFrame"},
+      "TPersonalDistributionList", "TPersonalListMembers", "TPersonalCustomService", "TEmailScheduleTFrame",
+      "TIncompleteHandlingFlag", "TIncompleteCallHandlingBusy", "TNotificationTimeSchedule", "TPersonalGreeting"},
      "IDMessageraduraddoc2Cpp43",
      "TMbxInfoReport"},
     {1, true, 64012, DB::kCallAccount, {"TCallAccountReport"}, "IDMessageraduraddoc2Cpp44", "TCallAccountReport"},
@@ -177,6 +181,21 @@ std::vector<std::pair<std::string, std::string>> ScheduledParameters(int type, c
     }
 }
 
+std::string ResolveScheduledTemplate(const std::string& templateFile,
+                                     const std::function<std::string(const std::string&)>& templatePath) {
+    auto full = [&](const std::string& name) { return templatePath ? templatePath(name) : name; };
+    const std::string path = full(templateFile);
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec)) return path;
+    // The kinds' template files carry the layout's number 3 after the name
+    // the Reports tab stores ("port_usage.rpt" is "port_usage3.rpt").
+    const std::filesystem::path name(templateFile);
+    const std::string stem = name.stem().string();
+    if (stem.empty() || stem.back() == '3' || name.has_parent_path()) return path;
+    const std::string numbered = full(stem + "3" + name.extension().string());
+    return std::filesystem::exists(numbered, ec) ? numbered : path;
+}
+
 int FillReportDatabase(ScheduledReportViewer& viewer, const CReportSchedule& job,
                        const ScheduledPrintServices& services) {
     const ScheduleCriteria& c = job.criteria;
@@ -202,12 +221,21 @@ int FillReportDatabase(ScheduledReportViewer& viewer, const CReportSchedule& job
 
     std::unique_ptr<CADODatabaseWrapper> db =
         services.openDatabase ? services.openDatabase() : std::make_unique<CADODatabaseWrapper>(services.boxes);
-    db->SetSlotData(row->slot, std::span<const uint8_t>(data));
-    if (!db->IsOpen()) db->Open();
+    if (row->slot == DB::kMessageStatus)
+        db->SetMessageStatusData(std::span<const uint8_t>(data));
+    else
+        db->SetSlotData(row->slot, std::span<const uint8_t>(data));
+    // A database the services opened stays as it came: a failed open is not
+    // replaced by the report folder's file, which the viewer would not read.
+    if (!services.openDatabase) db->Open();
 
+    // The emptying and the rows of the run are stored together: a run that
+    // fails leaves the tables as the run before filled them.
+    db->BeginTransaction();
     const std::string tail = text::GetTranslatedText("IDMessageraduraddoc2Cpp40");
     for (const std::string& table : row->tables) {
         if (db->EmptyTable(table)) continue;
+        db->RollbackTransaction();
         if (table == "TMsgStatusInfo")
             Show(services.boxes, text::GetTranslatedText("IDMessageraduraddoc2Cpp42"));
         else
@@ -217,7 +245,8 @@ int FillReportDatabase(ScheduledReportViewer& viewer, const CReportSchedule& job
     }
     uint32_t failed = 0;
     const ScheduledTableWriter writer = GetScheduledTableWriter(row->type);
-    if (!writer || writer(*db, failed) == 0) {
+    if (!writer || writer(*db, failed) == 0 || (db->InTransaction() && !db->CommitTransaction())) {
+        db->RollbackTransaction();
         Show(services.boxes, Joined(text::GetTranslatedText("IDMessageraduraddoc2Cpp41"), row->tables.front(), tail));
         return 0;
     }
@@ -238,8 +267,7 @@ int FillReportDatabase(ScheduledReportViewer& viewer, const CReportSchedule& job
 int PrintScheduledReport(const CReportSchedule& job, const ScheduledPrintServices& services) {
     std::unique_ptr<ScheduledReportViewer> viewer = services.makeViewer ? services.makeViewer() : nullptr;
     if (!viewer) return 0;
-    const std::string path = services.templatePath ? services.templatePath(job.TemplateFile()) : job.TemplateFile();
-    if (!viewer->OpenTemplate(path)) return 0;
+    if (!viewer->OpenTemplate(ResolveScheduledTemplate(job.TemplateFile(), services.templatePath))) return 0;
     if (!FillReportDatabase(*viewer, job, services)) return 0;
     return viewer->PrintOnPrinter(job.Printer()) ? 1 : 0;
 }

@@ -63,10 +63,14 @@ struct ScheduledFillRow {
 const ScheduledFillRow* FillRowOfType(int type);
 
 // A kind's table writer: writes the rows of its tables from the data in the
-// database's slot; 1 written, 0 not. failed counts the records it refused.
+// database's slot; 1 written, 0 not (the run's changes are then dropped).
+// failed counts the records it refused.
 using ScheduledTableWriter = std::function<int(CADODatabaseWrapper& db, uint32_t& failed)>;
 void SetScheduledTableWriter(int type, ScheduledTableWriter writer);
 ScheduledTableWriter GetScheduledTableWriter(int type);
+// Sets the writers of the report kinds' tables for types 0 to 14 (at the
+// console's start).
+void RegisterScheduledTableWriters();
 
 // The template parameters of a report type from the fetched data and the
 // job's mailboxes, in the order they are set ({name, text}).
@@ -79,7 +83,7 @@ std::string ReportStampText(const std::vector<uint8_t>& data);
 struct ScheduledPrintServices {
     // Fetches a report type's data (RequestReportIntoBuffer); 1 on success.
     std::function<int(int32_t type, radurad::ReportOutput output, int32_t all, int32_t first, int32_t last)> fetch;
-    // The report database of a run (the report folder's file).
+    // The report database of a run, opened (none: the report folder's file).
     std::function<std::unique_ptr<CADODatabaseWrapper>()> openDatabase;
     // A viewer without a window; null when none can be made.
     std::function<std::unique_ptr<ScheduledReportViewer>()> makeViewer;
@@ -88,8 +92,16 @@ struct ScheduledPrintServices {
     radurad::MessageBoxService* boxes = nullptr;
 };
 
+// The full path of a schedule's template file: the file of that name in the
+// template folder, else the kinds' numbered file of the name ("port_usage.rpt"
+// -> "port_usage3.rpt") when only that is there; templatePath (none: the name
+// as it is) gives a name's full path.
+std::string ResolveScheduledTemplate(const std::string& templateFile,
+                                     const std::function<std::string(const std::string&)>& templatePath);
+
 // Refills the database for the job and binds it to the opened report; 1 or 0
-// (after its message box).
+// (after its message box). The emptied tables and the new rows are
+// committed together: a failure leaves the database as it was.
 int FillReportDatabase(ScheduledReportViewer& viewer, const CReportSchedule& job,
                        const ScheduledPrintServices& services);
 // Opens, fills and prints; 1 when printed.

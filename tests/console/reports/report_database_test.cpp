@@ -1,6 +1,7 @@
 // The report database on SQLite: opening, emptying and writing tables with
 // bound values, the record slots' bounded copies and the report options.
 #include "console/reports/report_database.h"
+#include "console/reports/report_table_rows.h"
 #include "console/shell/message_box.h"
 #include "console/shell/messages.h"
 
@@ -9,6 +10,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -73,19 +76,192 @@ protected:
 
 }  // namespace
 
-TEST_F(console_reports_Database, AMissingDatabaseFailsCleanlyAndNothingIsWritten) {
+// The tables of a database file, by name.
+std::set<std::string> TableNames(const std::string& path) {
+    std::set<std::string> names;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+        sqlite3_exec(
+            db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'",
+            [](void* p, int, char** v, char**) {
+                static_cast<std::set<std::string>*>(p)->insert(v[0]);
+                return 0;
+            },
+            &names, nullptr);
+    sqlite3_close(db);
+    return names;
+}
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(console_reports_Database, AnOpenMakesTheReportTablesTheFileLacks) {
+    // Every table the kinds write.
+    const std::string reference = path + ".reference";
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(reference.c_str(), &db), SQLITE_OK);
+        for (const char* sql : ReportTablesSql())
+            ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    std::set<std::string> all = TableNames(reference);
+    for (const char* t : {"TCallAccountReport", "TPortUsageReport", "TMbxInfoReport", "TMsgStatusInfo",
+                          "TPortHourlyStatistics", "TCOSAssignReport", "TKeypadOperation"})
+        EXPECT_TRUE(all.count(t)) << t;
+
+    // No file yet: made with every table (its folder too).
     std::filesystem::remove_all(std::filesystem::path(path).parent_path());
-    CADODatabaseWrapper db(&boxes);
-    db.Open();
-    EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(path).parent_path()));
-    EXPECT_FALSE(db.IsOpen());
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_FALSE(boxes.shown[0].first.empty());
-    EXPECT_EQ(boxes.shown[0].second, radurad::mb::kOk | radurad::mb::kIconError);
-    EXPECT_FALSE(std::filesystem::exists(path)) << "the open creates no database";
-    EXPECT_FALSE(db.EmptyTable("TCalls"));
-    EXPECT_FALSE(db.OpenTable("TCalls"));
-    EXPECT_EQ(boxes.shown.size(), 1u) << "a closed database shows nothing more";
+    {
+        CADODatabaseWrapper db(&boxes);
+        db.Open();
+        ASSERT_TRUE(db.IsOpen());
+        EXPECT_TRUE(db.OpenTable("TCallAccountReport"));
+    }
+    EXPECT_EQ(TableNames(path), all);
+    EXPECT_TRUE(boxes.shown.empty());
+
+    // A file with some tables: those keep their columns and rows, the
+    // missing ones are added.
+    std::filesystem::remove(path);
+    MakeDatabase();
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(
+            sqlite3_exec(db, "CREATE TABLE TPortUsageReport (Old TEXT); INSERT INTO TPortUsageReport VALUES ('x');",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+        sqlite3_close(db);
+    }
+    {
+        CADODatabaseWrapper db(&boxes);
+        db.Open();
+        ASSERT_TRUE(db.IsOpen());
+    }
+    std::set<std::string> expected = all;
+    expected.insert({"TCalls", "TNotif", "TKeep"});
+    EXPECT_EQ(TableNames(path), expected);
+    EXPECT_EQ(Rows("SELECT * FROM TPortUsageReport"), (std::vector<std::vector<std::string>>{{"x"}}));
+    EXPECT_EQ(Rows("SELECT A FROM TKeep").size(), 1u);
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(console_reports_Database, AFileThatIsNoDatabaseOrCannotBeMadeFailsTheOpen) {
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    struct Case {
+        const char* name;
+        std::string file;
+        const char* message;
+    };
+    // A damaged file (not a database) and a file whose folder is a file.
+    std::ofstream(folder + "/damaged.db", std::ios::binary) << std::string(4096, 'z');
+    std::ofstream(folder + "/plain") << "x";
+    const Case cases[] = {
+        {"damaged", folder + "/damaged.db", "file is not a database"},
+        {"cannot be made", folder + "/plain/VM-REPORT-DB.db", "unable to open database file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.shown.clear();
+        const std::string before = FileBytes(c.file);
+        CADODatabaseWrapper db(&boxes);
+        db.OpenFile(c.file);
+        EXPECT_FALSE(db.IsOpen());
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].first, c.message);
+        EXPECT_EQ(boxes.shown[0].second, radurad::mb::kOk | radurad::mb::kIconError);
+        EXPECT_EQ(FileBytes(c.file), before) << "the file is left as it was";
+        EXPECT_FALSE(db.EmptyTable("TCallAccountReport"));
+        EXPECT_FALSE(db.OpenTable("TCallAccountReport"));
+        EXPECT_FALSE(db.BeginTransaction());
+        EXPECT_EQ(boxes.shown.size(), 1u) << "a closed database shows nothing more";
+    }
+}
+
+TEST_F(console_reports_Database, ATransactionStoresItsChangesTogetherOrNone) {
+    MakeDatabase();
+    // How a run ends: committed, rolled back, or closed before its commit.
+    enum End { kCommit, kRollback, kClose };
+    struct Case {
+        const char* name;
+        End end;
+        std::vector<std::vector<std::string>> after;
+    };
+    const Case cases[] = {
+        {"rolled back", kRollback, {{"1"}}},
+        {"closed before the commit", kClose, {{"1"}}},
+        {"committed", kCommit, {{"7"}, {"8"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CADODatabaseWrapper db(&boxes);
+        db.Open();
+        ASSERT_TRUE(db.BeginTransaction());
+        EXPECT_FALSE(db.BeginTransaction()) << "one at a time";
+        ASSERT_TRUE(db.EmptyTable("TKeep"));
+        auto rows = db.OpenTable("TKeep");
+        ASSERT_TRUE(rows);
+        for (int32_t a : {7, 8}) {
+            rows->AddNew();
+            rows->PutField("A", a);
+        }
+        ASSERT_TRUE(rows->Update());
+        EXPECT_EQ(Rows("SELECT A FROM TKeep"), (std::vector<std::vector<std::string>>{{"1"}}))
+            << "others see the rows before until the commit";
+        switch (c.end) {
+            case kCommit:
+                EXPECT_TRUE(db.CommitTransaction());
+                break;
+            case kRollback:
+                db.RollbackTransaction();
+                break;
+            case kClose:
+                db.Close();
+                break;
+        }
+        EXPECT_FALSE(db.InTransaction());
+        EXPECT_EQ(Rows("SELECT A FROM TKeep ORDER BY A"), c.after);
+        EXPECT_TRUE(boxes.shown.empty());
+    }
+}
+
+TEST_F(console_reports_Database, TableRowsWrittenDuringATransactionArePartOfIt) {
+    // The table rows keep a connection of their own; during a run's
+    // transaction they write through the run's, so they are neither locked
+    // out by its write lock nor kept when it is rolled back.
+    MakeDatabase();
+    SetReportRowMessageBoxes(&boxes);
+    for (const bool commit : {false, true}) {
+        SCOPED_TRACE(commit ? "committed" : "rolled back");
+        CADODatabaseWrapper db(&boxes);
+        db.Open();
+        ASSERT_TRUE(db.BeginTransaction());
+        ASSERT_TRUE(db.EmptyTable("TKeep"));
+        {
+            CReportTableRow row(nullptr, "TNotif", "IDNotifSet", "");
+            row.Column("Name").SetText("written by a row");
+        }
+        if (commit)
+            EXPECT_TRUE(db.CommitTransaction());
+        else
+            db.RollbackTransaction();
+        EXPECT_EQ(Rows("SELECT Name FROM TNotif").size(), commit ? 1u : 0u);
+        EXPECT_EQ(Rows("SELECT A FROM TKeep").size(), commit ? 0u : 1u);
+        EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front().first;
+    }
+    SetReportRowMessageBoxes(nullptr);
+    EXPECT_FALSE(RowConnectionIsOpen());
+}
+
+TEST_F(console_reports_Database, TheMessageStatusReplyIsKeptWhole) {
+    CADODatabaseWrapper db;
+    std::vector<uint8_t> reply(500000, 0x5A);
+    ASSERT_TRUE(db.SetMessageStatusData(reply));
+    EXPECT_TRUE(std::ranges::equal(db.SlotData(CADODatabaseWrapper::kMessageStatus), reply));
+    EXPECT_FALSE(db.SetMessageStatusData(std::vector<uint8_t>(4))) << "a slot is set once";
 }
 
 TEST_F(console_reports_Database, RowsAreWrittenWithBoundValues) {

@@ -17,6 +17,7 @@
 #include <stdlib.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,34 @@ public:
         return n;
     }
 
+    // The table refuses to lose its rows (its emptying fails).
+    void KeepRowsOf(const std::string& table) {
+        sqlite3* db = nullptr;
+        sqlite3_open(m_dbPath.c_str(), &db);
+        ASSERT_EQ(sqlite3_exec(db,
+                               ("CREATE TRIGGER Keep" + table + " BEFORE DELETE ON " + table +
+                                " BEGIN SELECT RAISE(ABORT, 'rows kept'); END")
+                                   .c_str(),
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    // The values of column A of a table, in row order.
+    std::vector<int> Values(const std::string& table) {
+        sqlite3* db = nullptr;
+        sqlite3_open(m_dbPath.c_str(), &db);
+        std::vector<int> values;
+        sqlite3_exec(
+            db, ("SELECT A FROM " + table + " ORDER BY rowid").c_str(),
+            [](void* p, int, char** v, char**) {
+                static_cast<std::vector<int>*>(p)->push_back(v[0] ? std::atoi(v[0]) : -1);
+                return 0;
+            },
+            &values, nullptr);
+        sqlite3_close(db);
+        return values;
+    }
+
     struct Fetch {
         int32_t type, all, first, last;
         bool operator==(const Fetch&) const = default;
@@ -263,29 +292,21 @@ TEST_F(console_reports_ScheduledPrint, FailuresEndWithTheirMessageAndNothingPrin
          true},
         {"a custom service table that cannot be emptied is named",
          7,
-         [](console_reports_ScheduledPrint& t) {
-             sqlite3* db = nullptr;
-             sqlite3_open(t.m_dbPath.c_str(), &db);
-             sqlite3_exec(db, "DROP TABLE TKeypadOperation", nullptr, nullptr, nullptr);
-             sqlite3_close(db);
-         },
+         [](console_reports_ScheduledPrint& t) { t.KeepRowsOf("TKeypadOperation"); },
          0,
          {"<db>", "Cannot empty the report table TKeypadOperation " + tail},
          false},
         {"the message status info table stands alone in its message",
          8,
-         [](console_reports_ScheduledPrint& t) {
-             sqlite3* db = nullptr;
-             sqlite3_open(t.m_dbPath.c_str(), &db);
-             sqlite3_exec(db, "DROP TABLE TMsgStatusInfo", nullptr, nullptr, nullptr);
-             sqlite3_close(db);
-         },
+         [](console_reports_ScheduledPrint& t) { t.KeepRowsOf("TMsgStatusInfo"); },
          0,
          {"<db>", "Cannot empty the message status information table of the report database."},
          false},
-        {"a missing database fails at its first table",
+        {"a database that cannot be opened fails at its first table",
          9,
-         [](console_reports_ScheduledPrint& t) { std::filesystem::remove(t.m_dbPath); },
+         [](console_reports_ScheduledPrint& t) {
+             std::ofstream(t.m_dbPath, std::ios::binary | std::ios::trunc) << std::string(4096, 'z');
+         },
          0,
          {"<db>", "Cannot empty the report table TSubscriberStatusReport " + tail},
          false},
@@ -308,6 +329,104 @@ TEST_F(console_reports_ScheduledPrint, FailuresEndWithTheirMessageAndNothingPrin
         }
         EXPECT_EQ(!log.empty() && log.back() == "print:Office", c.printed) << c.name;
     }
+}
+
+TEST_F(console_reports_ScheduledPrint, AFailedRunLeavesTheRowsOfTheRunBefore) {
+    // Every table holds the row A = 1 of an earlier run. A writer that
+    // stores a row and then fails, or an emptying that fails after others
+    // succeeded, leaves them all; a run that succeeds replaces them.
+    auto storesThen = [](int result) {
+        return [result](CADODatabaseWrapper& db, uint32_t&) {
+            auto rows = db.OpenTable("TMbxUsageReport");
+            if (!rows) return 0;
+            rows->AddNew();
+            rows->PutField("A", int32_t{2});
+            return rows->Update() ? result : 0;
+        };
+    };
+    struct Case {
+        const char* name;
+        uint8_t type;
+        std::function<void(console_reports_ScheduledPrint&)> arrange;
+        int result;
+        std::vector<int> usage;  // TMbxUsageReport after the run
+    };
+    const Case cases[] = {
+        {"the writer fails after a row", 4, [&](auto&) { SetScheduledTableWriter(4, storesThen(0)); }, 0, {1}},
+        {"the writer succeeds", 4, [&](auto&) { SetScheduledTableWriter(4, storesThen(1)); }, 1, {2}},
+        {"a later table cannot be emptied", 7, [](auto& t) { t.KeepRowsOf("TKeypadOperation"); }, 0, {1}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        c.arrange(*this);
+        EXPECT_EQ(PrintScheduledReport(Job(c.type), Services()), c.result) << c.name;
+        for (const std::string& t : FillRowOfType(c.type)->tables) {
+            if (t == "TMbxUsageReport") continue;
+            EXPECT_EQ(Values(t), c.result ? std::vector<int>{} : std::vector<int>{1}) << c.name << " " << t;
+        }
+        EXPECT_EQ(Values("TMbxUsageReport"), c.usage) << c.name;
+    }
+}
+
+TEST_F(console_reports_ScheduledPrint, AMailboxInformationRunEmptiesEveryTableItsWriterFills) {
+    // Tables the writer adds rows to that a run did not empty would hand the
+    // report the rows of every run before.
+    ASSERT_EQ(PrintScheduledReport(Job(0), Services()), 1);
+    for (const char* t :
+         {"TIncompleteHandlingFlag", "TIncompleteCallHandlingBusy", "TNotificationTimeSchedule", "TPersonalGreeting"})
+        EXPECT_EQ(Rows(t), 0) << t;
+}
+
+// The kinds' own writers, registered for the console, on a database the
+// open makes: the data the unit sent become the rows of the type's tables.
+TEST_F(console_reports_ScheduledPrint, TheKindsWritersFillTheirTables) {
+    std::vector<uint8_t> portUsage(396, 0), diskUsage(40, 0), messageStatus(4 + 48, 0);
+    for (size_t p = 0; p < 24; ++p) portUsage[12 + 16 * p] = static_cast<uint8_t>(p + 10);
+    diskUsage[24] = 50;  // drive 1 available; drive 2 is not there
+    messageStatus[0] = 1;
+    messageStatus[4] = 0x10, messageStatus[5] = 0x1F, messageStatus[6] = 0xFF;  // mailbox 101
+    struct Case {
+        uint8_t type;
+        std::vector<uint8_t> data;
+        const char* table;
+        int rows;
+    };
+    const Case cases[] = {
+        {2, portUsage, "TPortUsageReport", 24},
+        {3, diskUsage, "THddUsageReport", 2},
+        {8, messageStatus, "TMessageStatusReport", 1},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        std::filesystem::remove(m_dbPath);
+        RegisterScheduledTableWriters();
+        data = c.data;
+        EXPECT_EQ(PrintScheduledReport(Job(c.type), Services()), 1) << int(c.type);
+        EXPECT_EQ(Rows(c.table), c.rows) << int(c.type);
+        EXPECT_TRUE(boxes.shown.empty()) << int(c.type) << ": " << ::testing::PrintToString(boxes.shown);
+    }
+}
+
+TEST(console_reports_ScheduledTemplate, TheStoredNameFindsTheKindsNumberedTemplate) {
+    const char* base = std::getenv("XDG_CACHE_HOME");
+    std::string dir = std::string(base && base[0] == '/' ? base : "/tmp") + "/sched-template-XXXXXX";
+    std::filesystem::create_directories(std::filesystem::path(dir).parent_path());
+    ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+    for (const char* f : {"port_usage3.rpt", "own.rpt", "own3.rpt"}) std::ofstream(dir + "/" + f) << "{}";
+    const auto inFolder = [&](const std::string& name) { return dir + "/" + name; };
+    struct Case {
+        const char* stored;
+        std::string opened;
+    };
+    const Case cases[] = {
+        {"port_usage.rpt", dir + "/port_usage3.rpt"},   // as the Reports tab stores it
+        {"port_usage3.rpt", dir + "/port_usage3.rpt"},  // the file's own name
+        {"own.rpt", dir + "/own.rpt"},                  // a file of that name comes first
+        {"hdd_usage.rpt", dir + "/hdd_usage.rpt"},      // neither there: the name as stored
+        {"../port_usage.rpt", dir + "/../port_usage.rpt"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ResolveScheduledTemplate(c.stored, inFolder), c.opened) << c.stored;
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(console_reports_ScheduledPrint, NeitherUnitNorDatabaseForTypesWithoutData) {
@@ -422,6 +541,75 @@ TEST_F(console_reports_ScheduledEnginePrint, TheReportIsPrintedFromTheRefilledDa
     s.templatePath = [](const std::string&) { return std::string("/nonexistent/t.rpt"); };
     s.makeViewer = [] { return std::make_unique<EngineScheduledViewer>(); };
     EXPECT_EQ(PrintScheduledReport(Job(13), s), 0);
+}
+
+// The kinds' templates on the report database the open makes: each binds
+// its tables (through the views where the field names differ) and shows the
+// rows of the database.
+TEST_F(console_reports_ScheduledEnginePrint, TheKindsTemplatesReadTheDatabasesTables) {
+    std::filesystem::remove(m_dbPath);
+    {
+        CADODatabaseWrapper db(&boxes);
+        db.OpenFile(m_dbPath);
+        ASSERT_TRUE(db.IsOpen());
+    }
+    struct Case {
+        const char* file;
+        int type;
+        const char* rows;  // SQL that stores the rows
+        size_t records;
+    };
+    const Case cases[] = {
+        {"call_account_mbx3.rpt", 1, "INSERT INTO TCallAccountReport (Mailbox_No, Port) VALUES (101, 1), (102, 2);", 2},
+        {"call_account_port3.rpt", 1, "INSERT INTO TCallAccountReport (Mailbox_No, Port) VALUES (101, 1);", 1},
+        {"port_usage3.rpt", 2, "INSERT INTO TPortUsageReport (PortNo) VALUES (1), (2), (3);", 3},
+        {"hdd_usage3.rpt", 3, "INSERT INTO THddUsageReport (DriveIndex) VALUES (1), (2);", 2},
+        {"mbx_usage3.rpt", 4,
+         "INSERT INTO TMbxUsageReport (MailboxNo) VALUES (101);"
+         "INSERT INTO TSubsAccessInfo (MailboxNo, PortNo) VALUES (101, 1);",
+         1},
+        {"fax_call3.rpt", 5, "INSERT INTO TFaxCallReport (PortNo) VALUES (1), (2);", 2},
+        {"call_handling3.rpt", 6, "INSERT INTO TCallHandlingStatisticsReport (LineBusy) VALUES (4);", 1},
+        {"subs_setup3.rpt", 9, "INSERT INTO TSubscriberStatusReport (MailboxNo) VALUES (101), (102);", 2},
+        {"security_info3.rpt", 10, "INSERT INTO TSecurityInfoReport (MailboxNo) VALUES (101);", 1},
+        {"h_statistics3.rpt", 11,
+         "INSERT INTO THourlyStatisticsReport (HourlyLog_ID) VALUES (1);"
+         "INSERT INTO TPortHourlyStatistics (HourlyLog_ID, PortNo) VALUES (1, 1), (1, 2);",
+         2},
+        {"email3.rpt", 12, "INSERT INTO TEmailInfoReport (MailboxNo) VALUES (101);", 1},
+        {"mbx_info3.rpt", 0,
+         "INSERT INTO TMbxInfoReport (MailboxNo, AutoLoginEnbl) VALUES (101, 1), (102, 0);"
+         "INSERT INTO TPersonalGreeting (MailboxNo, Busy) VALUES (101, 1);"
+         "INSERT INTO TNotificationSettings (IDNotifSet, MailboxNo) VALUES (1, 101);"
+         "INSERT INTO TNotificationTimeSchedule (IDNotifSet, DayNumber) VALUES (1, 2);",
+         2},
+        {"custom_service3.rpt", 7,
+         "INSERT INTO TCustomServiceReport (CstmService_ID, CstmFlag, Description) VALUES (0, 0, 'Sales'),"
+         " (1, 2, 'Hours');"
+         "INSERT INTO TKeypadOperation (CstmService_ID, \"Order\", KeyAssignment) VALUES (0, 1, '1');"
+         "INSERT INTO TCustom_TimeControl (CstmService_ID, \"Order\") VALUES (1, 1);",
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(m_dbPath.c_str(), &db), SQLITE_OK);
+        std::string sql;
+        for (const std::string& t : FillRowOfType(c.type)->tables) sql += "DELETE FROM " + t + ";";
+        const int rc = sqlite3_exec(db, (sql + c.rows).c_str(), nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        ASSERT_EQ(rc, SQLITE_OK);
+
+        EngineScheduledViewer viewer({}, m_dbPath);
+        ASSERT_TRUE(viewer.OpenTemplate(std::string(REPORT_TEMPLATE_DIR) + "/" + c.file));
+        ASSERT_TRUE(viewer.BindTable(FillRowOfType(c.type)->boundTable));
+        try {
+            EXPECT_GE(viewer.Report()->FormatPages(), 1);
+            EXPECT_EQ(viewer.Report()->MainView().Records().texts.size(), c.records);
+        } catch (const reng::EngineError& e) {
+            ADD_FAILURE() << e.what();
+        }
+    }
 }
 
 }  // namespace

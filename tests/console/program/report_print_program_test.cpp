@@ -1,0 +1,274 @@
+// The scheduled print in the real console, on line with the simulated unit:
+// due print schedules as the Reports tab stores them (the report number in
+// the criteria, the template's base name) are answered Yes, the unit's data
+// refilled into the report database the print creates, and the kinds' own
+// templates printed onto a PDF printer. What the printed report holds is
+// read from the report engine after each print.
+#include "console/document/shared_work.h"
+#include "console/reports/report_database.h"
+#include "console/reports/schedule/engine_viewer.h"
+#include "console/reports/schedule/report_schedule_run.h"
+#include "console/shell/shell_text.h"
+#include "outside/reportengine/report_engine.h"
+#include "tests/console/program/inprocess_console.h"
+#include "tools/unitsim/handlers_reports.h"
+#include "tools/unitsim/handlers_reports_port.h"
+
+#include <QAbstractButton>
+#include <QImage>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPrinter>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <set>
+
+namespace {
+
+using namespace reports;
+using radurad::CReportSchedule;
+
+// A report as it went to the printer: its detail records (one column per
+// field object) and its page count.
+struct PrintedReport {
+    std::vector<std::string> columns;
+    std::vector<std::vector<std::string>> texts;
+    int pages = 0;
+
+    // The texts of one column, in record order.
+    std::vector<std::string> Column(const std::string& name) const {
+        std::vector<std::string> out;
+        const auto at = std::find(columns.begin(), columns.end(), name);
+        if (at == columns.end()) return out;
+        for (const auto& row : texts) out.push_back(row.at(static_cast<size_t>(at - columns.begin())));
+        return out;
+    }
+};
+
+// The engine's viewer as the console makes it, printing onto PDF files, that
+// keeps what each report held when it was printed.
+class RecordingViewer : public EngineScheduledViewer {
+public:
+    RecordingViewer(PrinterFactory printers, std::function<void(const std::string&, PrintedReport)> printed)
+        : EngineScheduledViewer(std::move(printers)), m_printed(std::move(printed)) {}
+    bool PrintOnPrinter(const std::string& printer) override {
+        const bool ok = EngineScheduledViewer::PrintOnPrinter(printer);
+        if (ok && Report()) {
+            const reng::DetailRecords& records = Report()->MainView().Records();
+            m_printed(printer, {records.columns, records.texts, Report()->PageCount()});
+        }
+        return ok;
+    }
+
+private:
+    std::function<void(const std::string&, PrintedReport)> m_printed;
+};
+
+const std::vector<std::string> kMailboxes = {"101", "102", "103", "104", "105", "106", "107", "108", "109", "110"};
+
+class ReportPrintProgram : public programtest::InProcessConsole {
+protected:
+    void PrepareUnit(unitsim::Simulator& unit) override {
+        m_reports = unitsim::installReportHandlers(unit, unitsim::mailboxNumbers(kMailboxes));
+        unitsim::installPortReportHandlers(unit, unitsim::mailboxNumbers(kMailboxes));
+    }
+    void SetUp() override {
+        InProcessConsole::SetUp();
+        m_dir =
+            std::filesystem::temp_directory_path() / ("report-print-" + std::to_string(::getpid()) + "-" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(m_dir);
+        std::filesystem::create_directories(m_dir);
+        // The print makes the report database itself.
+        std::filesystem::remove(GetDatabasePath(kReportDatabaseFile));
+        ScheduledReportHooks hooks;
+        hooks.makeViewer = [this] {
+            return std::make_unique<RecordingViewer>(
+                [this](const std::string& name) {
+                    auto printer = std::make_unique<QPrinter>();
+                    printer->setOutputFormat(QPrinter::PdfFormat);
+                    printer->setOutputFileName(QString::fromStdString(Pdf(name)));
+                    return printer;
+                },
+                [this](const std::string& printer, PrintedReport report) {
+                    std::lock_guard lock(m_lock);
+                    m_printed[printer] = std::move(report);
+                });
+        };
+        SetScheduledReportHooks(hooks);
+    }
+    void TearDown() override {
+        SetScheduledReportHooks({});
+        InProcessConsole::TearDown();
+        std::filesystem::remove_all(m_dir);
+        std::filesystem::remove(radurad::CRaduradDoc::ReportSchedulesPath());
+    }
+
+    std::string Pdf(const std::string& printer) const { return m_dir + "/" + printer + ".pdf"; }
+    std::optional<PrintedReport> Printed(const std::string& printer) {
+        std::lock_guard lock(m_lock);
+        auto it = m_printed.find(printer);
+        return it == m_printed.end() ? std::nullopt : std::optional(it->second);
+    }
+
+    // Answers the next message boxes in turn: a box with a button of the
+    // key's text gets that button, any other its first; the texts are kept.
+    void AnswerBoxes(std::vector<const char*> keys) {
+        for (const char* key : keys) {
+            const QString text = QString::fromStdString(radurad::TS("DIALOGS.MessageBox", key));
+            // Other modal windows (the fetch's progress) pass.
+            OnNextModalThat([](QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; },
+                            [this, text](QWidget* w) {
+                                auto* box = qobject_cast<QMessageBox*>(w);
+                                {
+                                    std::lock_guard lock(m_lock);
+                                    m_boxTexts.push_back(box->text().toStdString());
+                                }
+                                const auto buttons = box->buttons();
+                                for (QAbstractButton* b : buttons)
+                                    if (b->text() == text) {
+                                        b->click();
+                                        return;
+                                    }
+                                if (!buttons.isEmpty()) buttons.front()->click();
+                            });
+        }
+    }
+    std::vector<std::string> BoxTexts() {
+        std::lock_guard lock(m_lock);
+        return m_boxTexts;
+    }
+
+    // A print schedule as the Reports tab stores it, due in the minute that
+    // is running (a new one is waited for near a minute's end).
+    CReportSchedule DueSchedule(uint8_t reportNumber, const std::string& title, const std::string& templateFile,
+                                const std::string& printer) {
+        std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        if (local.tm_sec > 50) {
+            WaitFor([] { return false; }, (61 - local.tm_sec) * 1000);
+            now = std::time(nullptr);
+        }
+        CReportSchedule s;
+        s.reportKind = CReportSchedule::kPrint;
+        s.SetPeriodKind(CReportSchedule::kDaily);
+        s.dailyTime = radurad::LocalScheduleTime(now);
+        s.ReportTitle() = title;
+        s.Printer() = printer;
+        s.TemplateFile() = templateFile;
+        s.criteria.byte2 = reportNumber;
+        s.criteria.word6 = 1;  // all mailboxes
+        return s;
+    }
+
+    // Keeps an image of the first page of the template on the database as
+    // the print left it, for review (painted here, on the window thread).
+    void KeepFirstPage(const std::string& templateFile, const std::string& table) {
+        EngineScheduledViewer viewer;
+        ASSERT_TRUE(viewer.OpenTemplate(ScheduledTemplatePath(templateFile)));
+        ASSERT_TRUE(viewer.BindTable(table));
+        QImage page(viewer.Report()->MainView().PageSize().toSize() * 2, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        QPainter painter(&page);
+        viewer.Report()->PaintPage(1, painter, 2.0);
+        painter.end();
+        const std::string stem = std::filesystem::path(templateFile).stem().string();
+        EXPECT_TRUE(page.save(QString::fromStdString(OutputFolder() + "/printed-" + stem + ".png"), "PNG"));
+    }
+
+    std::shared_ptr<unitsim::Reports> m_reports;
+    std::string m_dir;
+    std::mutex m_lock;
+    std::map<std::string, PrintedReport> m_printed;
+    std::vector<std::string> m_boxTexts;
+};
+
+TEST_F(ReportPrintProgram, DueSchedulesPrintTheUnitsDataWithTheKindsTemplates) {
+    AnswerBoxes({"IDYES", "IDYES"});
+    Document()->Schedules().SetReportSchedules({DueSchedule(1, "Accounts", "call_account_mbx.rpt", "accounts"),
+                                                DueSchedule(2, "Ports", "port_usage.rpt", "ports")});
+    Document()->StartScheduler();
+    ASSERT_TRUE(WaitFor([&] { return Printed("accounts") && Printed("ports"); }, 90000))
+        << ::testing::PrintToString(BoxTexts());
+    ASSERT_TRUE(WaitFor([] { return !radurad::SharedWorkRunning(); }, 10000));
+    KeepFirstPage("call_account_mbx3.rpt", "TCallAccountReport");
+    KeepFirstPage("port_usage3.rpt", "TPortUsageReport");
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Print the scheduled report Accounts ?",
+                                                    "Print the scheduled report Ports ?"}));
+
+    // Every call the unit logged, with the number it dialled.
+    const PrintedReport accounts = *Printed("accounts");
+    std::multiset<std::string> dialled;
+    for (uint32_t mailbox : unitsim::mailboxNumbers(kMailboxes))
+        for (const unitsim::ReportCall& call : unitsim::sampleCalls(mailbox)) dialled.insert(call.dialled);
+    const std::vector<std::string> printedDialled = accounts.Column("OutDialNo");
+    EXPECT_EQ(std::multiset<std::string>(printedDialled.begin(), printedDialled.end()), dialled);
+    EXPECT_GE(accounts.pages, 1);
+    EXPECT_GT(std::filesystem::file_size(Pdf("accounts")), 1000u);
+
+    // The 24 ports with the unit's counters.
+    const PrintedReport ports = *Printed("ports");
+    const unitsim::PortUsage usage = unitsim::samplePortUsage();
+    std::vector<std::string> portNumbers, deliveries, connectTimes;
+    for (size_t p = 0; p < usage.ports.size(); ++p) {
+        portNumbers.push_back(std::to_string(p + 1));
+        deliveries.push_back(std::to_string(usage.ports[p].deliveries));
+    }
+    EXPECT_EQ(ports.Column("PortNo"), portNumbers);
+    EXPECT_EQ(ports.Column("ExtMsgDelCount"), deliveries);
+    EXPECT_GT(std::filesystem::file_size(Pdf("ports")), 1000u);
+}
+
+// The mailbox information report: its rows are written through the table
+// rows' connection inside the run's transaction, and its template reads
+// thirteen tables.
+TEST_F(ReportPrintProgram, TheMailboxInformationReportPrintsEveryMailbox) {
+    AnswerBoxes({"IDYES"});
+    Document()->Schedules().SetReportSchedules({DueSchedule(0, "Mailboxes", "mbx_info.rpt", "mailboxes")});
+    Document()->StartScheduler();
+    ASSERT_TRUE(WaitFor([&] { return Printed("mailboxes").has_value(); }, 90000))
+        << ::testing::PrintToString(BoxTexts());
+    ASSERT_TRUE(WaitFor([] { return !radurad::SharedWorkRunning(); }, 10000));
+    KeepFirstPage("mbx_info3.rpt", "TMbxInfoReport");
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Print the scheduled report Mailboxes ?"});
+    // One record a mailbox the unit reported, the listed ones among them.
+    std::set<int> mailboxes;
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(GetDatabasePath(kReportDatabaseFile).c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    sqlite3_exec(
+        db, "SELECT MailboxNo FROM TMbxInfoReport",
+        [](void* p, int, char** v, char**) {
+            static_cast<std::set<int>*>(p)->insert(v[0] ? std::atoi(v[0]) : -1);
+            return 0;
+        },
+        &mailboxes, nullptr);
+    sqlite3_close(db);
+    for (uint32_t listed : unitsim::mailboxNumbers(kMailboxes))
+        EXPECT_TRUE(mailboxes.count(static_cast<int>(listed))) << listed;
+    EXPECT_EQ(Printed("mailboxes")->texts.size(), mailboxes.size());
+    EXPECT_GT(std::filesystem::file_size(Pdf("mailboxes")), 1000u);
+}
+
+TEST_F(ReportPrintProgram, AReportTheUnitRefusesPrintsNothing) {
+    m_reports->with([](unitsim::ReportsState& st) { st.refused.insert(unitsim::kPortUsageReport); });
+    AnswerBoxes({"IDYES", "IDOK"});
+    Document()->Schedules().SetReportSchedules({DueSchedule(2, "Ports", "port_usage.rpt", "ports")});
+    Document()->StartScheduler();
+    ASSERT_TRUE(WaitFor([&] { return BoxTexts().size() >= 2; }, 60000)) << ::testing::PrintToString(BoxTexts());
+    ASSERT_TRUE(WaitFor([] { return !radurad::SharedWorkRunning(); }, 10000));
+    const std::vector<std::string> texts = BoxTexts();
+    EXPECT_EQ(texts[0], "Print the scheduled report Ports ?");
+    EXPECT_EQ(texts[1], "The report data cannot be read from the unit.");
+    EXPECT_FALSE(Printed("ports"));
+    EXPECT_FALSE(std::filesystem::exists(Pdf("ports")));
+}
+
+}  // namespace
