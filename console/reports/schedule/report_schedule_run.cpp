@@ -1,6 +1,7 @@
 #include "console/reports/schedule/report_schedule_run.h"
 
 #include "console/reports/page/report_page.h"
+#include "console/reports/report_base_engine.h"
 #include "console/shell/messages.h"
 #include "console/shell/paths.h"
 
@@ -74,13 +75,78 @@ bool DocumentScheduledRunHost::Mail(CReportSchedule& schedule) {
     return MailScheduledReport(m_doc, schedule) == 1;
 }
 
+namespace {
+
+// A viewer whose renderer work runs on the renderer's own thread (the
+// user-interface thread), as the scheduled run calls it from the shared
+// work's thread. A call that cannot reach that thread fails.
+class EngineThreadViewer : public ScheduledReportViewer {
+public:
+    explicit EngineThreadViewer(std::function<std::unique_ptr<ScheduledReportViewer>()> make) {
+        Run([&] {
+            m_inner = make();
+            return m_inner != nullptr;
+        });
+    }
+    ~EngineThreadViewer() override {
+        if (!m_inner) return;
+        try {
+            RunOnEngineThread([this] { m_inner.reset(); });
+        } catch (...) {
+            m_inner.reset();
+        }
+    }
+    bool Made() const { return m_inner != nullptr; }
+    bool OpenTemplate(const std::string& path) override {
+        return Run([&] { return m_inner->OpenTemplate(path); });
+    }
+    void DiscardSavedData() override {
+        Run([&] {
+            m_inner->DiscardSavedData();
+            return true;
+        });
+    }
+    bool BindTable(const std::string& table) override {
+        return Run([&] { return m_inner->BindTable(table); });
+    }
+    bool SetParameter(const std::string& name, const std::string& value) override {
+        return Run([&] { return m_inner->SetParameter(name, value); });
+    }
+    bool ApplySortChoice(const std::string& field) override {
+        return Run([&] { return m_inner->ApplySortChoice(field); });
+    }
+    bool PrintOnPrinter(const std::string& printer) override {
+        return Run([&] { return m_inner->PrintOnPrinter(printer); });
+    }
+
+private:
+    bool Run(const std::function<bool()>& call) {
+        bool result = false;
+        try {
+            RunOnEngineThread([&] { result = call(); });
+        } catch (...) {
+            return false;
+        }
+        return result;
+    }
+    std::unique_ptr<ScheduledReportViewer> m_inner;
+};
+
+}  // namespace
+
 int PrintScheduledReport(radurad::CRaduradDoc& doc, const CReportSchedule& job) {
     const ScheduledReportHooks hooks = GetScheduledReportHooks();
     ScheduledPrintServices services;
     services.fetch = [&doc](int32_t type, radurad::ReportOutput output, int32_t all, int32_t first, int32_t last) {
         return doc.RequestReportIntoBuffer(type, output, all, first, last);
     };
-    services.makeViewer = hooks.makeViewer ? hooks.makeViewer : MakeDefaultScheduledViewer;
+    std::function<std::unique_ptr<ScheduledReportViewer>()> make =
+        hooks.makeViewer ? hooks.makeViewer : MakeDefaultScheduledViewer;
+    services.makeViewer = [make]() -> std::unique_ptr<ScheduledReportViewer> {
+        auto viewer = std::make_unique<EngineThreadViewer>(make);
+        if (!viewer->Made()) return nullptr;
+        return viewer;
+    };
     services.templatePath = hooks.templatePath ? hooks.templatePath : ScheduledTemplatePath;
     services.boxes = doc.Services().messageBox;
     return PrintScheduledReport(job, services);

@@ -326,6 +326,10 @@ MainWindow::MainWindow(FrameCoreLink& core, MessageBoxService& boxes, QWidget* p
     m_target =
         new QtMessageTarget([this](uint32_t m, uintptr_t w, intptr_t l) { return m_frame.handle(m, w, l); }, this);
     SetApplicationMainWindow(m_target);
+    // While a closing document waits for the shared work, this thread answers
+    // none of that work's sends: they are answered 0 instead of waiting.
+    m_target->SetSendGate([] { return OnSharedWorkThread(); }, [] { return SharedWorkCloseWaiting(); });
+    m_closeWaitListener = AddCloseWaitListener([target = m_target] { target->AnswerGatedSends(); });
     text::InstallQtFileDialogRunner([] { return QApplication::activeWindow(); });
     text::CMLFileDialog::SetDefaultMessageBoxService(&m_boxes);
 
@@ -407,6 +411,7 @@ MainWindow::~MainWindow() {
     SetHelpContextSource({});
     SetApplicationMainWindow(nullptr);
     text::CMLFileDialog::SetDefaultMessageBoxService(nullptr);
+    RemoveCloseWaitListener(m_closeWaitListener);
     m_target->close();
     // The documents' schedule runners post to this window: they end first.
     for (QMdiSubWindow* sub : m_mdi->subWindowList())

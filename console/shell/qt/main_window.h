@@ -155,6 +155,7 @@ private:
     FrameCoreLink& m_core;
     MessageBoxService& m_boxes;
     QtMessageTarget* m_target;
+    int m_closeWaitListener = 0;
     std::map<uint32_t, QAction*> m_actions;
     QToolBar* m_mainBar = nullptr;
     QToolBar* m_utilityBar = nullptr;

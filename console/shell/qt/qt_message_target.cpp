@@ -1,7 +1,5 @@
 #include "console/shell/qt/qt_message_target.h"
 
-#include "console/document/shared_work.h"
-
 #include <QCoreApplication>
 #include <QEvent>
 #include <QThread>
@@ -19,7 +17,7 @@ const QEvent::Type kMessageEventType = static_cast<QEvent::Type>(QEvent::registe
 struct SendSlot {
     bool done = false;
     intptr_t result = 0;
-    bool fromSharedWork = false;
+    bool gated = false;
 };
 
 class MessageEvent : public QEvent {
@@ -39,22 +37,27 @@ struct QtMessageTarget::Shared {
     std::condition_variable cv;
     bool closed = false;
     std::vector<std::weak_ptr<SendSlot>> waiting;
+    std::function<bool()> gated, shut;
 };
 
 QtMessageTarget::QtMessageTarget(Handler handler, QObject* parent)
-    : QObject(parent), m_handler(std::move(handler)), m_shared(std::make_shared<Shared>()) {
-    // A close wait answers the shared work's sends: this thread serves none then.
-    m_closeWaitListener = AddCloseWaitListener([shared = m_shared] {
-        std::lock_guard<std::mutex> lk(shared->m);
-        for (auto& w : shared->waiting)
-            if (auto s = w.lock(); s && s->fromSharedWork) s->done = true;  // answered 0
-        shared->cv.notify_all();
-    });
-}
+    : QObject(parent), m_handler(std::move(handler)), m_shared(std::make_shared<Shared>()) {}
 
 QtMessageTarget::~QtMessageTarget() {
-    RemoveCloseWaitListener(m_closeWaitListener);
     close();
+}
+
+void QtMessageTarget::SetSendGate(std::function<bool()> gated, std::function<bool()> shut) {
+    std::lock_guard<std::mutex> lk(m_shared->m);
+    m_shared->gated = std::move(gated);
+    m_shared->shut = std::move(shut);
+}
+
+void QtMessageTarget::AnswerGatedSends() {
+    std::lock_guard<std::mutex> lk(m_shared->m);
+    for (auto& w : m_shared->waiting)
+        if (auto s = w.lock(); s && s->gated) s->done = true;  // answered 0
+    m_shared->cv.notify_all();
 }
 
 void QtMessageTarget::close() {
@@ -78,11 +81,11 @@ bool QtMessageTarget::post(uint32_t msg, uintptr_t wparam, intptr_t lparam) {
 intptr_t QtMessageTarget::send(uint32_t msg, uintptr_t wparam, intptr_t lparam) {
     if (QThread::currentThread() == thread()) return m_handler ? m_handler(msg, wparam, lparam) : 0;
     auto slot = std::make_shared<SendSlot>();
-    slot->fromSharedWork = OnSharedWorkThread();
     std::shared_ptr<Shared> shared = m_shared;
     {
         std::lock_guard<std::mutex> lk(shared->m);
-        if (shared->closed || (slot->fromSharedWork && SharedWorkCloseWaiting())) return 0;
+        slot->gated = shared->gated && shared->gated();
+        if (shared->closed || (slot->gated && shared->shut && shared->shut())) return 0;
         shared->waiting.push_back(slot);
     }
     QCoreApplication::postEvent(this, new MessageEvent(msg, wparam, lparam, slot));

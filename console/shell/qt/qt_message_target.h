@@ -2,8 +2,8 @@
 // target's thread; a send on that thread is a direct call, from any other
 // thread it queues and waits for the handler's answer. Once closed, posts are
 // refused and waiting sends are answered 0, so no thread waits on a target
-// that is gone. A send from the shared work's thread is answered 0 while the
-// target's thread waits for that work before a document closes.
+// that is gone. A gate may refuse the sends of some threads for a while
+// (answered 0), e.g. while the target's thread itself waits for them.
 #pragma once
 
 #include "platform/messages.h"
@@ -27,6 +27,13 @@ public:
     intptr_t send(uint32_t msg, uintptr_t wparam, intptr_t lparam) override;
     void close();
 
+    // gated: whether the calling thread's sends are subject to the gate;
+    // shut: whether the gate is shut now. A gated send while it is shut is
+    // answered 0 at once.
+    void SetSendGate(std::function<bool()> gated, std::function<bool()> shut);
+    // Answers 0 every waiting send of a gated thread (as the gate shuts).
+    void AnswerGatedSends();
+
     struct Shared;
 
 protected:
@@ -35,7 +42,6 @@ protected:
 private:
     Handler m_handler;
     std::shared_ptr<Shared> m_shared;
-    int m_closeWaitListener = 0;
 };
 
 }  // namespace radurad

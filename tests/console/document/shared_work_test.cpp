@@ -7,7 +7,10 @@
 #include "console/shell/core_raise.h"
 
 #include <atomic>
+#include <functional>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace doctest {
 namespace {
@@ -143,6 +146,41 @@ TEST_F(console_document_SharedWork, ClosingDocumentWaitsForTheRunningJob) {
     doc.reset();
     EXPECT_TRUE(finished.load()) << "the document went while a job ran";
     releaser.join();
+}
+
+// A job that has the user-interface thread run something waits for it; a
+// closing document's wait abandons it (the call is never run, even when the
+// task reaches the event loop later), and afterwards such calls work again.
+TEST_F(console_document_SharedWork, AJobWaitingForTheUserInterfaceThreadIsAbandonedWhenADocumentCloses) {
+    std::mutex tasksLock;
+    std::vector<std::function<void()>> tasks;
+    auto keep = [&](std::function<void()> task) {
+        std::lock_guard lk(tasksLock);
+        tasks.push_back(std::move(task));
+    };
+    auto queued = [&] {
+        std::lock_guard lk(tasksLock);
+        return tasks.size();
+    };
+    std::atomic<int> ran{0};
+    std::atomic<int> answer{-1};
+    auto doc = std::make_unique<CRaduradDoc>(Services());
+    PostSharedWork([&](CRaduradDoc*, uintptr_t) { answer = CallOnUserInterfaceThread([&] { ++ran; }, keep); });
+    ASSERT_TRUE(ui.PumpUntil([&] { return queued() == 1; }, 5000));
+    doc.reset();  // waits for the shared work: returns only because the job was answered
+    EXPECT_EQ(answer.load(), 0);
+    EXPECT_FALSE(SharedWorkCloseWaiting());
+    tasks.front()();
+    EXPECT_EQ(ran.load(), 0) << "an abandoned call is not run";
+
+    // Served by the user-interface thread: the call runs there and the job goes on.
+    answer = -1;
+    PostSharedWork([&](CRaduradDoc*, uintptr_t) { answer = CallOnUserInterfaceThread([&] { ++ran; }, keep); });
+    ASSERT_TRUE(ui.PumpUntil([&] { return queued() == 2; }, 5000));
+    tasks.back()();
+    WaitForSharedWork();
+    EXPECT_EQ(answer.load(), 1);
+    EXPECT_EQ(ran.load(), 1);
 }
 
 }  // namespace

@@ -79,4 +79,40 @@ TEST(console_shellQtMessageTarget, ClosingAnswersWaitingSendersAndRefusesPosts) 
     QCoreApplication::processEvents();
 }
 
+// Sends of gated threads are answered 0 while the gate is shut: those
+// waiting when it shuts at once, later ones without waiting; the handler
+// never runs for them. Other threads still wait for their answer.
+TEST(console_shellQtMessageTarget, AShutGateAnswersTheGatedThreadsSends) {
+    shelltest::App();
+    std::atomic<int> handled{0};
+    QtMessageTarget target([&](uint32_t, uintptr_t, intptr_t) {
+        ++handled;
+        return intptr_t(5);
+    });
+    std::atomic<bool> shut{false};
+    thread_local bool gatedThread = false;
+    target.SetSendGate([] { return gatedThread; }, [&] { return shut.load(); });
+
+    std::atomic<intptr_t> waiting{-1}, later{-1}, other{-1};
+    std::thread gated([&] {
+        gatedThread = true;
+        waiting = target.send(1030, 0, 0);
+        later = target.send(1030, 0, 0);
+    });
+    // The first send waits for the gui thread, which does not serve it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(waiting.load(), -1);
+    shut = true;
+    target.AnswerGatedSends();
+    gated.join();
+    EXPECT_EQ(waiting.load(), 0);
+    EXPECT_EQ(later.load(), 0);
+
+    std::thread ungated([&] { other = target.send(1030, 0, 0); });
+    pumpUntil([&] { return other.load() != -1; });
+    ungated.join();
+    EXPECT_EQ(other.load(), 5);
+    EXPECT_EQ(handled.load(), 1) << "only the ungated send reached the handler";
+}
+
 }  // namespace
