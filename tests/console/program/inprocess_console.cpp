@@ -219,6 +219,17 @@ void InProcessConsole::RunQuickSetup(std::function<void(radurad::WizardDialog&)>
     EXPECT_TRUE(ran) << "the wizard was shown";
 }
 
+std::time_t InProcessConsole::NowWellInsideAMinute() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    if (local.tm_sec > 50) {
+        WaitFor([] { return false; }, (61 - local.tm_sec) * 1000);
+        now = std::time(nullptr);
+    }
+    return now;
+}
+
 void InProcessConsole::Poll() {
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal || !modal->isVisible()) {

@@ -27,6 +27,7 @@
 #include <QString>
 
 #include <deque>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -96,6 +97,10 @@ protected:
     // Starts the quick setup from its menu command, confirming its question;
     // fn drives the wizard. A step that failed cancels the wizard.
     void RunQuickSetup(std::function<void(radurad::WizardDialog&)> fn);
+    // The time now, once it is at least 10 s before the end of its minute
+    // (waits into the next minute otherwise): a schedule due in this minute
+    // is then still due when the runner looks.
+    std::time_t NowWellInsideAMinute();
     // The texts of every message box shown so far.
     std::vector<std::string> Boxes() const { return m_boxes; }
 

@@ -98,13 +98,7 @@ protected:
     // running (a new one is waited for near a minute's end): call account
     // by mailbox for all mailboxes unless changed.
     CReportSchedule Schedule(uint32_t action, const std::string& title, const std::string& exportFile) {
-        std::time_t now = std::time(nullptr);
-        std::tm local{};
-        localtime_r(&now, &local);
-        if (local.tm_sec > 50) {
-            WaitFor([] { return false; }, (61 - local.tm_sec) * 1000);
-            now = std::time(nullptr);
-        }
+        const std::time_t now = NowWellInsideAMinute();
         CReportSchedule s;
         // The runner tells the list's schedules apart by their ids.
         s.id = m_nextId++;

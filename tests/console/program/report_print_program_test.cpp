@@ -149,13 +149,7 @@ protected:
     // is running (a new one is waited for near a minute's end).
     CReportSchedule DueSchedule(uint8_t reportNumber, const std::string& title, const std::string& templateFile,
                                 const std::string& printer) {
-        std::time_t now = std::time(nullptr);
-        std::tm local{};
-        localtime_r(&now, &local);
-        if (local.tm_sec > 50) {
-            WaitFor([] { return false; }, (61 - local.tm_sec) * 1000);
-            now = std::time(nullptr);
-        }
+        const std::time_t now = NowWellInsideAMinute();
         CReportSchedule s;
         s.reportKind = CReportSchedule::kPrint;
         s.SetPeriodKind(CReportSchedule::kDaily);

@@ -150,14 +150,7 @@ protected:
     // A schedule of the call account report for all mailboxes, due in the
     // minute that is running (a new one is waited for near a minute's end).
     CReportSchedule DueSchedule(uint32_t action) {
-        std::time_t now = std::time(nullptr);
-        std::tm local{};
-        localtime_r(&now, &local);
-        if (local.tm_sec > 50) {
-            WaitFor([] { return false; }, (61 - local.tm_sec) * 1000);
-            now = std::time(nullptr);
-            localtime_r(&now, &local);
-        }
+        const std::time_t now = NowWellInsideAMinute();
         CReportSchedule s;
         s.reportKind = action;
         s.SetPeriodKind(CReportSchedule::kDaily);

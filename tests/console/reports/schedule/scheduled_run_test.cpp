@@ -37,7 +37,7 @@ public:
     bool Export(const CReportSchedule&, const CReportOutputOptions& c, const std::string& file) override {
         calls.push_back("export:" + file);
         criteria = c;
-        return false;
+        return exportWorks;
     }
     bool Mail(CReportSchedule&) override {
         calls.push_back("mail");
@@ -47,6 +47,7 @@ public:
     int answer = mb::kIdYes;
     intptr_t frameAnswer = 1;
     bool printThrows = false;
+    bool exportWorks = true;
     std::vector<std::string> calls;
     CReportOutputOptions criteria;
 };
@@ -75,7 +76,6 @@ TEST_F(console_reports_ScheduledRun, ConnectedTheUserIsAskedAndTheActionsRunInOr
         {12, {ask + "E-mail the scheduled report Weekly ?", "mail"}},
         {13, {ask + "Print and export the scheduled report Weekly ?", "print", "export:/tmp/weekly.pdf"}},
         {14, {ask + "Print and e-mail the scheduled report Weekly ?", "print", "mail"}},
-        // The export fails, the mail still goes.
         {15, {ask + "Export and e-mail the scheduled report Weekly ?", "export:/tmp/weekly.pdf", "mail"}},
         {16,
          {ask + "Print, export and e-mail the scheduled report Weekly ?", "print", "export:/tmp/weekly.pdf", "mail"}},
@@ -86,6 +86,18 @@ TEST_F(console_reports_ScheduledRun, ConnectedTheUserIsAskedAndTheActionsRunInOr
         RecordingHost host;
         RunScheduledReport(host, Job(c.action));
         EXPECT_EQ(host.calls, c.calls) << "action " << c.action;
+    }
+}
+
+// The mail of an exporting action attaches the export: when this run's
+// export failed, the file is missing or an older report, and nothing goes.
+TEST_F(console_reports_ScheduledRun, AFailedExportMailsNothing) {
+    for (uint32_t action : {CReportSchedule::kExportMail, CReportSchedule::kPrintExportMail}) {
+        RecordingHost host;
+        host.exportWorks = false;
+        RunScheduledReport(host, Job(action));
+        ASSERT_FALSE(host.calls.empty());
+        EXPECT_EQ(host.calls.back(), "export:/tmp/weekly.pdf") << "action " << action;
     }
 }
 
