@@ -211,6 +211,13 @@ std::shared_ptr<BackupUnit> installBackupHandlers(Unit& unit, const std::vector<
             s.reply(ap::ReturnNg, {refusal.value_or(kNoData)});
             return;
         }
+        if (item->empty()) {
+            // An item of 0 bytes ends with the console's ready: no data
+            // packet follows, and the console reads none.
+            s.reply(ap::ReturnOk, {0});
+            s.expectNext([](Session&, const Packet& p) { return p.type != kData && p.code() == pa::Ready; });
+            return;
+        }
         s.offerBlock(std::move(*item), true);
     });
     unit.setHandler(pa::BackupCancel, [b](Session& s, const Packet&) {
