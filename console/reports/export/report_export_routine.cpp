@@ -396,15 +396,22 @@ void CReportExportRoutine::ExportSpreadsheet(int32_t format, int32_t destination
     });
 }
 
+bool CReportExportRoutine::AskMarkupExportPath(CExportFileDialog& dialog, const std::string& fileName,
+                                               std::string& path) {
+    dialog.SetFileName(fileName);
+    const std::string folder = GetExportDirectory();
+    if (!folder.empty()) dialog.SetInitialFolder(folder);
+    if (!m_ui.RunExportFileDialog(dialog)) return false;
+    path = dialog.GetPathName();
+    SetExportDirectory(PathFolder(path));
+    return true;
+}
+
 void CReportExportRoutine::ExportHtml(int32_t format, int32_t destination) {
     CHtmlExportFileDialog dialog;
     dialog.m_options.baseFileName = GetDefaultExportName("html");
-    dialog.SetFileName(dialog.m_options.baseFileName);
-    const std::string folder = GetExportDirectory();
-    if (!folder.empty()) dialog.SetInitialFolder(folder);
-    if (!m_ui.RunExportFileDialog(dialog)) return;
-    const std::string path = dialog.GetPathName();
-    SetExportDirectory(PathFolder(path));
+    std::string path;
+    if (!AskMarkupExportPath(dialog, dialog.m_options.baseFileName, path)) return;
     Guarded([&] {
         reng::ExportOptions* o = nullptr;
         if (!SetExportOptions(o, format, destination, &path)) return false;
@@ -420,12 +427,8 @@ void CReportExportRoutine::ExportHtml(int32_t format, int32_t destination) {
 void CReportExportRoutine::ExportXml(int32_t format, int32_t destination) {
     CXmlExportFileDialog dialog;
     dialog.m_options.baseFileName = GetDefaultExportName("xml");
-    dialog.SetFileName(dialog.m_options.baseFileName);
-    const std::string folder = GetExportDirectory();
-    if (!folder.empty()) dialog.SetInitialFolder(folder);
-    if (!m_ui.RunExportFileDialog(dialog)) return;
-    const std::string path = dialog.GetPathName();
-    SetExportDirectory(PathFolder(path));
+    std::string path;
+    if (!AskMarkupExportPath(dialog, dialog.m_options.baseFileName, path)) return;
     Guarded([&] {
         reng::ExportOptions* o = nullptr;
         if (!SetExportOptions(o, format, destination, &path)) return false;

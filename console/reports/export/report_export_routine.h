@@ -93,6 +93,9 @@ public:
 
 private:
     void ExportPlain(int32_t format, int32_t destination, const std::string& extension, const std::string& description);
+    // The HTML and XML target: the file dialog opened on the file name and the
+    // remembered folder, which becomes the chosen one; false on Cancel.
+    bool AskMarkupExportPath(CExportFileDialog& dialog, const std::string& fileName, std::string& path);
     void ExportNumberDate(int32_t format, int32_t destination, const char* extension, const char* key, bool askFormats);
     void ExportOdbc(const ExportChoice& choice);
     // Runs `body` under the common error handling: a false result or any
