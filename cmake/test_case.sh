@@ -15,10 +15,14 @@ for arg in "$@"; do
   esac
 done
 home=$base/$name
-mkdir -p "$home/registry" "$home/config" "$home/data" "$home/cache" "$home/runtime"
-chmod 700 "$home/runtime"
+mkdir -p "$home/registry" "$home/config" "$home/data" "$home/cache"
+# Local sockets live in the runtime folder, and a socket's path is limited to
+# about 100 bytes: the runtime folder is a short one under /tmp, whatever
+# folder the build is in.
+runtime=$(mktemp -d /tmp/vpt.XXXXXX) || exit 1
+trap 'rm -rf "$runtime"' EXIT
 export VP_REGISTRY_DIR="$home/registry" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
-  XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/runtime"
+  XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$runtime"
 
 set -o pipefail
 log=$home/output.log

@@ -22,8 +22,17 @@ inline std::string UsePrivateHome() {
         ADD_FAILURE() << "no private folder under " << root;
         return root;
     }
+    // Local sockets live in the runtime folder and a socket's path is limited
+    // to about 100 bytes: it goes under the (short) runtime folder the test
+    // launcher gave, not under the build folder.
+    const char* runBase = std::getenv("XDG_RUNTIME_DIR");
+    std::string runtime = std::string(runBase && runBase[0] == '/' ? runBase : "/tmp") + "/h-XXXXXX";
+    if (!::mkdtemp(runtime.data())) {
+        ADD_FAILURE() << "no private runtime folder";
+        runtime = dir + "/r";
+    }
     ::setenv("VP_REGISTRY_DIR", (dir + "/reg").c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", (dir + "/r").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     ::setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
     return dir;
