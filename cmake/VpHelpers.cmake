@@ -19,6 +19,7 @@ function(vp_add_test)
     "VP_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
     "QT_QPA_PLATFORM=offscreen"
     "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan.supp"
+    "VP_TEST_TIMEOUT=${T_TIMEOUT}"
     ${T_ENV})
   # The environment goes through the test launcher: a list value cannot pass
   # through gtest_discover_tests' PROPERTIES intact.

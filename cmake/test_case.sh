@@ -24,14 +24,39 @@ trap 'rm -rf "$runtime"' EXIT
 export VP_REGISTRY_DIR="$home/registry" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
   XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$runtime"
 
-set -o pipefail
 log=$home/output.log
-"$@" 2>&1 | tee "$log"
+# A case that hangs is stopped shortly before CTest's own time limit
+# (VP_TEST_TIMEOUT), after its threads' stacks have been written to its
+# output: CTest's stop would leave no trace of where it hung.
+run_watched() {
+  "$@" > "$log" 2>&1 &
+  local pid=$! limit=${VP_TEST_TIMEOUT:-0} dog=
+  if [ "$limit" -gt 40 ]; then
+    (
+      for ((s = 0; s < limit - 25; s++)); do
+        sleep 1
+        kill -0 "$pid" 2>/dev/null || exit 0
+      done
+      echo "== still running after $((limit - 25)) s: the stacks of its threads"
+      if command -v gdb >/dev/null; then
+        timeout 15 gdb -p "$pid" -batch -nx -ex "thread apply all bt" 2>&1 | grep -v '^\[New LWP' | head -1500
+      fi
+      kill -KILL "$pid" 2>/dev/null
+    ) >> "$log" 2>&1 &
+    dog=$!
+  fi
+  wait "$pid"
+  local status=$?
+  [ -n "$dog" ] && kill "$dog" 2>/dev/null
+  cat "$log"
+  return $status
+}
+run_watched "$@"
 rc=$?
 if [ $rc -ne 0 ] && grep -q '^Tracer caught signal' "$log" && grep -q 'LeakSanitizer has encountered a fatal error' "$log" \
   && grep -q '^\[  PASSED  \]' "$log" && ! grep -q '^\[  FAILED  \]' "$log"; then
   echo "== the leak checker's tracer crashed after the case passed: running it once more"
-  "$@" 2>&1
+  run_watched "$@"
   rc=$?
 fi
 exit $rc
