@@ -1,14 +1,28 @@
 # Helpers shared by every component's CMakeLists.txt.
 
-# vp_add_test(NAME name SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABELS l1 l2] [ENV VAR=value ...] [SERIAL])
-# One GoogleTest executable; every test case becomes its own CTest test.
-# Each test case gets a private registry folder and XDG folders under the build tree
-# (cmake/test_case.sh).
-# SERIAL: its cases run alone (programs measured for memory and stop time under load).
+# vp_add_test(NAME name SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABELS l1 l2] [ENV VAR=value ...]
+#             [TIMEOUT seconds] [PER_CASE] [SERIAL])
+# One GoogleTest executable, run by CTest as one test: its cases one after the
+# other in one process, which saves the start-up of a sanitized process (and
+# of the language engine) for every case.
+# PER_CASE: every test case becomes its own CTest test, in a process of its
+# own (programs whose cases need a fresh process: the whole console, or
+# process-wide state that a case leaves behind).
+# SERIAL (implies PER_CASE): its cases run alone (programs measured for memory
+# and stop time under load, and the whole console in the test's process).
+# TIMEOUT: per case (default 120 s); a whole program gets 600 s.
+# Each test (program or case) gets a private registry folder and XDG folders
+# under the build tree (cmake/test_case.sh).
 function(vp_add_test)
-  cmake_parse_arguments(T "SERIAL" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "SERIAL;PER_CASE" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
+  endif()
+  if(T_SERIAL)
+    set(T_PER_CASE TRUE)
+  endif()
+  if(NOT T_PER_CASE AND T_TIMEOUT LESS 600)
+    set(T_TIMEOUT 600)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
@@ -32,10 +46,15 @@ function(vp_add_test)
   if(T_SERIAL)
     list(APPEND props RUN_SERIAL TRUE)
   endif()
-  gtest_discover_tests(${T_NAME}
-    DISCOVERY_TIMEOUT 60
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES ${props})
+  if(T_PER_CASE)
+    gtest_discover_tests(${T_NAME}
+      DISCOVERY_TIMEOUT 60
+      DISCOVERY_MODE PRE_TEST
+      PROPERTIES ${props})
+  else()
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    set_tests_properties(${T_NAME} PROPERTIES ${props})
+  endif()
 endfunction()
 
 # Precompiled GoogleTest (and, for targets that use Qt, Qt) headers for a test

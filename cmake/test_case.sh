@@ -8,7 +8,7 @@
 # step at exit, not a leak report) is run once more.
 base=$1
 shift
-name=list
+name=all
 for arg in "$@"; do
   case $arg in
     --gtest_filter=*) name=$(printf %s "${arg#--gtest_filter=}" | cksum | cut -d' ' -f1) ;;

@@ -282,7 +282,8 @@ TEST_F(ReportExportProgram, AMailedReportCarriesThePdfCopyOrTheExportedFile) {
     EXPECT_EQ(accounts.one("h:Subject"), "Automatically generated VBQ schedule file: Accounts");
     EXPECT_EQ(accounts.all("att_name"), std::vector<std::string>{"Accounts.pdf"});
     EXPECT_TRUE(IsPdfWithPages(accounts.one("att_data")));
-    EXPECT_FALSE(std::filesystem::exists(copy)) << "the copy is removed after the send";
+    // The copy goes once the send has ended, which the server may see first.
+    EXPECT_TRUE(WaitFor([&] { return !std::filesystem::exists(copy); }, 10000)) << "the copy is removed after the send";
 
     EXPECT_EQ(ports.one("h:Subject"), "Automatically generated VBQ schedule file: Ports");
     EXPECT_EQ(ports.all("att_name"), std::vector<std::string>{"ports.pdf"});
