@@ -125,6 +125,18 @@ protected:
         Document()->StartScheduler();
     }
 
+    // Runs export schedules, each asked once, until every file is there.
+    bool RunUntilWritten(std::vector<CReportSchedule> schedules, const std::vector<std::string>& files) {
+        AnswerBoxes(static_cast<int>(schedules.size()));
+        Run(std::move(schedules));
+        return WaitFor(
+            [&] {
+                return std::all_of(files.begin(), files.end(),
+                                   [](const std::string& f) { return std::filesystem::exists(f); });
+            },
+            90000);
+    }
+
     std::string m_dir;
     uint32_t m_nextId = 1;
     std::shared_ptr<unitsim::Reports> reportData;
@@ -175,15 +187,9 @@ TEST_F(ReportExportProgram, ADueExportWritesTheUnitsReportInTheFormatOfItsExtens
         CReportSchedule s = Schedule(CReportSchedule::kExport, "Export", c.file);
         schedules.push_back(c.portUsage ? PortUsage(s) : s);
     }
-    AnswerBoxes(static_cast<int>(cases.size()));
-    Run(schedules);
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            return std::all_of(cases.begin(), cases.end(),
-                               [](const Case& c) { return std::filesystem::exists(c.file); });
-        },
-        90000))
-        << ::testing::PrintToString(Texts());
+    std::vector<std::string> files;
+    for (const Case& c : cases) files.push_back(c.file);
+    ASSERT_TRUE(RunUntilWritten(schedules, files)) << ::testing::PrintToString(Texts());
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(Texts(), std::vector<std::string>(cases.size(), "Export the scheduled report Export ?"));
     for (const Case& c : cases) {
@@ -228,15 +234,9 @@ TEST_F(ReportExportProgram, AScheduleMadeOnTheReportsTabExportsTheChosenKindsRep
         s.id = m_nextId++;
         schedules.push_back(s);
     }
-    AnswerBoxes(static_cast<int>(cases.size()));
-    Run(schedules);
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            return std::all_of(cases.begin(), cases.end(),
-                               [](const Case& c) { return std::filesystem::exists(c.file); });
-        },
-        90000))
-        << ::testing::PrintToString(Texts());
+    std::vector<std::string> files;
+    for (const Case& c : cases) files.push_back(c.file);
+    ASSERT_TRUE(RunUntilWritten(schedules, files)) << ::testing::PrintToString(Texts());
     ASSERT_TRUE(WaitIdle());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kindName);
