@@ -13,6 +13,7 @@
 #include "platform/dynlib.h"
 #include "platform/registry.h"
 #include "tests/console/program/inprocess_console.h"
+#include "tests/console/program/report_mail_server.h"
 #include "tests/mailsend/local_smtp.h"
 #include "tools/unitsim/handlers_reports.h"
 
@@ -189,18 +190,8 @@ protected:
 
 TEST_F(ReportScheduleProgram, ADueScheduleAsksThenPrintsExportsAndMailsInOrder) {
     SKIP_WITHOUT_AIOSMTPD();
-    std::string cert, key;
-    ASSERT_TRUE(mail_test::MakeCertificate(m_dir, cert, key));
-    {
-        platform::RegKey k;
-        ASSERT_EQ(platform::RegKey::open(platform::RegRoot::CurrentUser, brevanto::kSettingsKey, k, true),
-                  platform::RegResult::Ok);
-        k.setString("CAFile", cert);
-    }
     mail_test::LocalSmtpServer server;
-    ASSERT_TRUE(server.start({cert, key, "reporter", "pa55"}));
-    ASSERT_TRUE(
-        StoreReportMailSettings({"127.0.0.1", std::to_string(server.port()), "reporter", "pa55", "unit@example.com"}));
+    ASSERT_TRUE(report_mail_test::StartReportMailServer(m_dir, server));
 
     std::string question;
     Answer("IDYES", &question);
