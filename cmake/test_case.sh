@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Runs one test program, or one case of it, the way CTest starts it:
 #   test_case.sh <home folder of the program> <program> [arguments...]
-# Each case (its --gtest_filter) gets registry and XDG folders of its own, so
-# cases of one program that CTest runs at the same time never share stored
-# settings. A case that passed but whose process then lost the leak checker's
-# own tracer (a known, intermittent failure of LeakSanitizer's stop-the-world
-# step at exit, not a leak report) is run once more.
+# Each case that runs alone (its --gtest_filter) gets registry and XDG folders
+# of its own, so cases of one program that CTest runs at the same time never
+# share stored settings; a whole program runs in the folder "all". A run that
+# passed but whose process then lost the leak checker's own tracer (a known,
+# intermittent failure of LeakSanitizer's stop-the-world step at exit, not a
+# leak report) is run once more.
 base=$1
 shift
 name=all
