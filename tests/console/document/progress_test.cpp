@@ -97,9 +97,11 @@ TEST_F(console_document_ProgressRun, CancelAsksButOnlyTheWorkerCloses) {
         dlg.CancelEvent().ResetEvent();
         std::atomic<bool> sawCancel{false};
         view.onShown = [&] {
+            // Enter first: once Cancel has set the event, the worker may
+            // close the window by code, and an Enter after that ends it.
             ui.Call([&] {
-                dlg.OnCancelCommand();
                 dlg.OnOkCommand();
+                dlg.OnCancelCommand();
             });
         };
         const int code = Run(dlg, view, [&] {
