@@ -3,6 +3,8 @@
 
 #include "console/document/raduraddoc.h"
 
+#include "console/document/main_loop.h"
+
 #include "console/shell/paths.h"
 #include "console/text/text_lookup.h"
 #include "platform/files.h"
@@ -71,6 +73,16 @@ void CRaduradDoc::SetBackupScheduleRunner(BackupScheduleRunner runner) {
 }
 
 void CRaduradDoc::RunBackupScheduleEntry(uintptr_t serial) {
+    const std::weak_ptr<int> alive = m_alive;
+    const uint64_t entry = static_cast<uint64_t>(serial);
+    if (QueueMainLoopJob([this, alive, entry] {
+            if (alive.lock()) RunBackupScheduleEntryNow(entry);
+        }))
+        return;
+    RunBackupScheduleEntryNow(entry);
+}
+
+void CRaduradDoc::RunBackupScheduleEntryNow(uint64_t serial) {
     BackupScheduleRunner runner;
     {
         std::lock_guard<std::mutex> lock(g_runnerLock);

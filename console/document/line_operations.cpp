@@ -52,7 +52,7 @@ void CLineOperations::LineStatusWork(LineStatusRequest* request) {
     SPtr<CUtilityEngine> utility = Utility();
     const long result = utility ? utility->GetLineStatus(request->status, 0, kLastLine) : vmresult::kNotInitialized;
     if (result != 0) m_doc.ShowWorkerMessage(T("IDMsgRaduradDoc_cpp4"), mb::kOk);
-    if (request->window) request->window->post(line_msg::kStatusRead, static_cast<uintptr_t>(result), 0);
+    request->PostToWindow(line_msg::kStatusRead, static_cast<uintptr_t>(result), 0);
 }
 
 // ---------------------------------------------------------------- lines on line

@@ -8,6 +8,7 @@
 #include "platform/messages.h"
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 namespace radurad {
@@ -26,6 +27,18 @@ constexpr uint32_t kLinesOfflineDone = 1126;  // sent after lines were taken off
 struct LineStatusRequest {
     LINE_STATUS status[VM_PORT_COUNT] = {};
     platform::MessageTarget* window = nullptr;
+    // The worker reaches the window only through PostToWindow; the window's
+    // owner calls Detach before the window goes, and a later message is
+    // dropped (false).
+    bool PostToWindow(uint32_t msg, uintptr_t wparam, intptr_t lparam) {
+        std::lock_guard lock(windowLock);
+        return window && window->post(msg, wparam, lparam);
+    }
+    void Detach() {
+        std::lock_guard lock(windowLock);
+        window = nullptr;
+    }
+    std::mutex windowLock;
 };
 
 // Lines to put on line (selection non-zero) and, afterwards, those that

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include "console/document/link_operations.h"
+#include "console/document/main_loop.h"
 #include "console/document/table_groups.h"
 #include "console/document/monitor_backup.h"
 #include "console/document/shared_work.h"
@@ -188,8 +189,26 @@ intptr_t CRaduradDoc::OnWorkerMessage(const platform::Message& m) {
 intptr_t CRaduradDoc::ShowWorkerMessage(const std::string& text, uint32_t type) {
     // A document being destroyed joins its worker on the user-interface
     // thread, which then cannot answer a send.
-    if (!m_services.mainWindow || m_closing.load()) return 0;
-    return m_services.mainWindow->send(frame_msg::kShowMessage, reinterpret_cast<uintptr_t>(text.c_str()), type);
+    platform::MessageTarget* window = m_services.mainWindow;
+    if (!window || m_closing.load()) return 0;
+    const auto show = [window, &text, type] {
+        return window->send(frame_msg::kShowMessage, reinterpret_cast<uintptr_t>(text.c_str()), type);
+    };
+    if (std::this_thread::get_id() == m_uiThread) return show();
+    // A worker never waits for a box that needs no answer: a box open as the
+    // handler of a send would hold the worker, and a newer modal window
+    // that needs the same worker could then never end.
+    if (!NeedsAnswer(type)) {
+        PostWorkerText(window, text, type);
+        return mb::kIdOk;
+    }
+    // The document's own worker asks under its progress window, which waits
+    // for it: its question is answered where it stands. Any other thread's
+    // question waits for the main loop.
+    if (!HasMainLoopDriver() || std::this_thread::get_id() == m_workerQueue->ownerThread()) return show();
+    intptr_t answer = 0;
+    RunOnMainThreadAndWait([&] { answer = show(); }, true, {}, [this] { return m_closing.load(); });
+    return answer;
 }
 
 bool CRaduradDoc::WaitForWindow(bool full, uint32_t ms) {

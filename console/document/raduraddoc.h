@@ -207,7 +207,11 @@ public:
     // The start of a work item under a window: waits for it; false when the
     // window did not come within the time limit (nothing is to be done).
     static bool WaitForWindow(bool full, uint32_t ms = kWorkItemWaitMs);
-    // Sends a text to the main window as a message box (worker side).
+    // A message box of the main window for a text of the document's work.
+    // On the user-interface thread it is shown at once. From another thread
+    // a box that needs no answer is posted (mb::kIdOk at once); a question
+    // is asked from the main loop, the worker waiting until it is answered
+    // or the document closes (0 then).
     intptr_t ShowWorkerMessage(const std::string& text, uint32_t type);
 
     int32_t GetOperationState() const { return m_opState.load(); }
@@ -265,6 +269,8 @@ public:
     const std::string& PathName() const { return m_pathName; }
     void SetClosingWhileConnected(bool set) { m_closingWhileConnected = set; }
     bool ClosingWhileConnected() const { return m_closingWhileConnected; }
+    // True once the document has begun to close (its worker is being joined).
+    bool Closing() const { return m_closing.load(); }
 
     // ---- group flags
     void SetAllGroupFlags(bool set);
@@ -428,6 +434,7 @@ public:
     using BackupScheduleRunner = std::function<void(CRaduradDoc&, uint64_t serial)>;
     static void SetBackupScheduleRunner(BackupScheduleRunner runner);
     void RunBackupScheduleEntry(uintptr_t serial) override;
+    void RunBackupScheduleEntryNow(uint64_t serial);
     // The report schedules' file ("Reports/ReportSchedules.bin" in the data
     // folder). Loading empties the list and reads the file; the count it
     // holds becomes the next id. A damaged file keeps the entries read before
@@ -453,7 +460,10 @@ public:
         const auto* r = reinterpret_cast<const ReportDataRequest*>(record);
         return GetReportIntoBuffer(static_cast<int32_t>(type), r->output, r->all, r->first, r->last);
     }
-    void PostScheduledReport(uintptr_t scheduleCopy) override { QueueScheduledReport(scheduleCopy); }
+    // Due schedules start from the main loop with no modal window open: a
+    // schedule that falls due under a modal window waits until the last one
+    // has closed (at once when there is no main loop to wait for).
+    void PostScheduledReport(uintptr_t scheduleCopy) override;
 
     // ---- parameter files: coding of the sets (paramfile.cpp)
     // True while the system parameters' mailbox and extension groups, caller
@@ -499,6 +509,8 @@ private:
     intptr_t OnWorkerMessage(const platform::Message& m);
     void ShowBox(const std::string& text);
     std::atomic<bool> m_closing{false};
+    // The thread that made the document: the user-interface thread.
+    const std::thread::id m_uiThread = std::this_thread::get_id();
 
     DocumentServices m_services;
     std::atomic<int32_t> m_opState{opstate::kNotConnected};
@@ -517,6 +529,9 @@ private:
     std::unique_ptr<CUnitOperationData> m_unitData = std::make_unique<CUnitOperationData>();
     // The runner goes before the lists it watches.
     std::unique_ptr<ScheduleLists> m_schedules = std::make_unique<ScheduleLists>();
+    // Jobs queued for the main loop hold it weakly: they find the document
+    // gone when it has closed meanwhile.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
     std::unique_ptr<CScheduleRunner> m_scheduleRunner =
         std::make_unique<CScheduleRunner>(*m_schedules, m_services.mainWindow);
     std::array<uint8_t, imagefile::kHeaderSize> m_header{};

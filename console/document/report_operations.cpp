@@ -1,5 +1,6 @@
 #include "console/document/report_operations.h"
 
+#include "console/document/main_loop.h"
 #include "console/document/raduraddoc.h"
 #include "console/document/work_item.h"
 #include "console/shell/error_object.h"
@@ -160,7 +161,7 @@ void CReportOperations::FetchReportWork(CReportRequest& request) {
             type = mb::kIconError;
         }
     }
-    // Shown once the window has gone.
+    // Posted: shown once the window has gone.
     if (!failure.empty()) m_doc.ShowWorkerMessage(failure, type);
 }
 
@@ -393,6 +394,17 @@ int CReportOperations::GetReportIntoBuffer(int32_t type, ReportOutput output, in
 
 int CReportOperations::RequestReportIntoBuffer(int32_t type, ReportOutput output, int32_t all, int32_t first,
                                                int32_t last) {
+    // The fetch runs its progress window on the user-interface thread: from
+    // the main loop with no modal window open, the worker waiting until it
+    // has run or the document closes.
+    if (HasMainLoopDriver()) {
+        int result = 0;
+        CRaduradDoc& doc = m_doc;
+        RunOnMainThreadAndWait(
+            [&] { result = CReportOperations(doc).GetReportIntoBuffer(type, output, all, first, last); }, true, {},
+            [&doc] { return doc.Closing(); });
+        return result;
+    }
     platform::MessageTarget* window = m_doc.Services().mainWindow;
     if (!window) return 0;
     ReportDataRequest record{output, all, first, last};

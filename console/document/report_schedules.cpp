@@ -6,6 +6,7 @@
 
 #include "console/document/raduraddoc.h"
 
+#include "console/document/main_loop.h"
 #include "console/document/shared_work.h"
 #include "console/shell/paths.h"
 #include "console/text/text_format.h"
@@ -211,6 +212,18 @@ void CRaduradDoc::SetReportScheduleRunner(ReportScheduleRunner runner) {
     Runner() = std::move(runner);
 }
 
+void CRaduradDoc::PostScheduledReport(uintptr_t scheduleCopy) {
+    std::shared_ptr<CReportSchedule> copy(reinterpret_cast<CReportSchedule*>(scheduleCopy));
+    if (!copy) return;
+    const std::weak_ptr<int> alive = m_alive;
+    const auto hand = [this, copy] { QueueScheduledReport(reinterpret_cast<uintptr_t>(new CReportSchedule(*copy))); };
+    if (QueueMainLoopJob([alive, hand] {
+            if (alive.lock()) hand();
+        }))
+        return;
+    hand();
+}
+
 void CRaduradDoc::QueueScheduledReport(uintptr_t scheduleCopy) {
     auto* copy = reinterpret_cast<CReportSchedule*>(scheduleCopy);
     if (!copy) return;
@@ -223,6 +236,8 @@ void CRaduradDoc::QueueScheduledReport(uintptr_t scheduleCopy) {
                 std::lock_guard<std::mutex> lock(g_runnerLock);
                 runner = Runner();
             }
+            // Its calls to the user-interface thread wait for the main loop.
+            ScheduledJobScope scheduled;
             if (runner && doc) runner(*doc, std::move(owned));
         },
         scheduleCopy);

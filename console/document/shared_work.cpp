@@ -1,5 +1,6 @@
 #include "console/document/shared_work.h"
 
+#include "console/document/main_loop.h"
 #include "console/document/raduraddoc.h"
 #include "console/shell/messages.h"
 
@@ -96,9 +97,9 @@ private:
         // A failed job is reported like a failed work item; the queue goes on.
         // Not while a document closes: the user-interface thread waits for
         // this queue then and cannot show a message.
+        // Posted: the job does not wait for the box.
         if (!failure.empty() && !g_documentClosing.load())
-            if (platform::MessageTarget* w = g_mainWindow.load())
-                w->send(frame_msg::kShowMessage, reinterpret_cast<uintptr_t>(failure.c_str()), mb::kIconWarning);
+            PostWorkerText(g_mainWindow.load(), failure, mb::kIconWarning);
     }
 
     std::mutex m_lock;
@@ -161,45 +162,11 @@ bool OnSharedWorkThread() {
 
 bool CallOnUserInterfaceThread(const std::function<void()>& call,
                                const std::function<void(std::function<void()>)>& post) {
-    enum State { kWaiting, kRunning, kDone, kAbandoned };
-    struct Pending {
-        std::mutex lock;
-        std::condition_variable changed;
-        State state = kWaiting;
-    };
-    auto pending = std::make_shared<Pending>();
-    const int listener = AddCloseWaitListener([pending] {
-        std::lock_guard lock(pending->lock);
-        if (pending->state == kWaiting) pending->state = kAbandoned;
-        pending->changed.notify_all();
-    });
-    struct Remove {
-        int id;
-        ~Remove() { RemoveCloseWaitListener(id); }
-    } remove{listener};
-    if (SharedWorkCloseWaiting()) return false;
-    // An abandoned task still reaches the event loop later; it then leaves
-    // call alone, which may be gone by then.
-    post([pending, &call] {
-        {
-            std::lock_guard lock(pending->lock);
-            if (pending->state != kWaiting) return;
-            pending->state = kRunning;
-        }
-        struct Done {
-            Pending& p;
-            ~Done() {
-                std::lock_guard lock(p.lock);
-                p.state = kDone;
-                p.changed.notify_all();
-            }
-        } done{*pending};
-        call();
-    });
-    std::unique_lock lock(pending->lock);
-    pending->changed.wait(lock, [&] { return pending->state == kDone || pending->state == kAbandoned; });
-    return pending->state == kDone;
+    // A scheduled job's calls wait for the main loop with no modal window
+    // open; the others go to the event loop as it runs.
+    return RunOnMainThreadAndWait(call, InScheduledJob(), post);
 }
+
 bool SharedWorkRunning() {
     return Queue().Running();
 }

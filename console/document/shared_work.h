@@ -45,8 +45,10 @@ bool SharedWorkCloseWaiting();
 // True on the shared work queue's own thread.
 bool OnSharedWorkThread();
 // Runs call on the user-interface thread (post hands a task to its event
-// loop) and waits for it. False, with call not run, when that thread waits
-// for the shared work before a document closes.
+// loop; a scheduled job's call goes through the main-loop queue instead)
+// and waits for it. False, with call not run, when that thread waits for the
+// shared work before a document closes, or when the task was dropped (the
+// console closes). See RunOnMainThreadAndWait.
 bool CallOnUserInterfaceThread(const std::function<void()>& call,
                                const std::function<void(std::function<void()>)>& post);
 // True while the queue's thread runs.

@@ -1,5 +1,6 @@
 #include "console/reports/report_database.h"
 
+#include "console/document/main_loop.h"
 #include "console/shell/message_box.h"
 #include "console/shell/messages.h"
 #include "console/shell/paths.h"
@@ -131,7 +132,8 @@ CADODatabaseWrapper::~CADODatabaseWrapper() {
 }
 
 void CADODatabaseWrapper::ShowError(const std::string& text) const {
-    if (m_boxes && !text.empty()) m_boxes->Show(text, radurad::mb::kOk | radurad::mb::kIconError);
+    // Posted from the shared work's thread: widgets live on the user-interface thread.
+    if (!text.empty()) radurad::ShowOrPostBox(m_boxes, text, radurad::mb::kOk | radurad::mb::kIconError);
 }
 
 void CADODatabaseWrapper::Open() {

@@ -1,5 +1,6 @@
 #include "console/shell/frame_logic.h"
 
+#include "console/document/main_loop.h"
 #include "console/shell/commands.h"
 #include "console/shell/messages.h"
 #include "console/shell/shell_text.h"
@@ -116,6 +117,9 @@ intptr_t CMainFrame::OnSuspendNotice(uintptr_t, intptr_t) {
 }
 
 intptr_t CMainFrame::OnShowMessage(uintptr_t wparam, intptr_t lparam) {
+    // A posted text is the frame's to release; the box shows a copy.
+    if (static_cast<uint32_t>(lparam) & kPostedTextFlag)
+        return m_ui.MessageBox(TakePostedText(wparam), static_cast<uint32_t>(lparam) & ~kPostedTextFlag);
     const char* text = reinterpret_cast<const char*>(wparam);
     return m_ui.MessageBox(text ? text : "", static_cast<uint32_t>(lparam));
 }

@@ -179,9 +179,10 @@ bool CQuickSetupAutoConfig::Fail(const char* key) {
     return false;
 }
 
-bool CQuickSetupAutoConfig::Run() {
+bool CQuickSetupAutoConfig::Run(const std::atomic<bool>* stop) {
     using namespace qsetup;
     m_failure.clear();
+    const auto stopped = [stop] { return stop && stop->load(); };
     m_lights.Reset();
     auto& admin = m_doc.AdminTable();
 
@@ -196,6 +197,7 @@ bool CQuickSetupAutoConfig::Run() {
             return Fail("IDMsgWizAutoConfigurationPage_cpp1");
         std::memcpy(admin.data() + kPbxEnvOffset, encoded.data() + kPbxEnvOffset, kPbxEnvSize);
     }
+    if (stopped()) return false;
     // Step 2: to the unit.
     if (m_writer.WriteTable(0, kPbxEnvKey, admin.data() + kPbxEnvOffset, kPbxEnvSize))
         return Fail("IDMsgWizAutoConfigurationPage_cpp2");
@@ -203,6 +205,7 @@ bool CQuickSetupAutoConfig::Run() {
     m_lights.Set(0, kLightDone);
     m_lights.Set(1, kLightRunning);
 
+    if (stopped()) return false;
     // Step 3: the PBX's extensions with their names.
     std::vector<uint8_t> list;
     if (long rc = m_writer.QueryBlock(4, kExtensionListWaitMs, kMaxExtensionListBytes, list))
@@ -223,6 +226,7 @@ bool CQuickSetupAutoConfig::Run() {
     m_lights.Set(2, kLightDone);
     m_lights.Set(3, kLightRunning);
 
+    if (stopped()) return false;
     // Step 4: the extensions of the VPS ports. The answer must hold the 24
     // numbers before any of it is used.
     std::vector<uint8_t> ports;

@@ -113,8 +113,9 @@ public:
     CQuickSetupAutoConfig(CRaduradDoc& doc, IQuickSetupWriter& writer) : m_doc(doc), m_writer(writer) {}
 
     // The job (worker thread): true on success; on a failure FailureText()
-    // holds the text the page shows. The lights follow the five steps.
-    bool Run();
+    // holds the text the page shows. The lights follow the five steps. A
+    // raised stop flag ends the job before its next step (false, no text).
+    bool Run(const std::atomic<bool>* stop = nullptr);
     // Puts back the unit's PBX environment as it was before the first run,
     // when a run has written one (the wizard was cancelled). True when
     // nothing was to restore or the restore went out.

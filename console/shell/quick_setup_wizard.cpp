@@ -1,5 +1,7 @@
 #include "console/shell/quick_setup_wizard.h"
 
+#include <chrono>
+
 #include "console/document/group_operations.h"
 #include "console/document/line_operations.h"
 #include "console/document/raduraddoc.h"
@@ -178,12 +180,20 @@ bool CWizPBXEnvironementPage::ApplyPbxConsequences() {
 
 CWizAutoConfigurationPage::CWizAutoConfigurationPage(const QuickSetupServices& s)
     : CWizardPage(qswiz::kAutoConfigurationPage), m_services(s) {
-    if (s.doc && s.writer) m_autoConfig = std::make_unique<CQuickSetupAutoConfig>(*s.doc, *s.writer);
+    if (s.doc && s.writer) m_autoConfig = std::make_shared<CQuickSetupAutoConfig>(*s.doc, *s.writer);
 }
 
 CWizAutoConfigurationPage::~CWizAutoConfigurationPage() {
-    // The job ends at its next step at the latest; its page waits for it.
-    while (m_job.IsRunning() && !m_job.Stop(0, 1000)) {}
+    // The job is asked to stop; it ends before its next step. The wait is
+    // bounded by the longest step; a job still running after it keeps what
+    // it uses (the configuration, the window slot, now empty) and ends by
+    // itself.
+    {
+        std::lock_guard lock(m_window->lock);
+        m_window->target = nullptr;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(qswiz::kJobStepLimitMs);
+    while (m_job.IsRunning() && !m_job.Stop(0, 1000) && std::chrono::steady_clock::now() < deadline) {}
     LeaveOperationState();
 }
 
@@ -193,7 +203,10 @@ std::string CWizAutoConfigurationPage::Caption() const {
 
 bool CWizAutoConfigurationPage::OnSetActive() {
     // The job reports its end to the page's window: without one it cannot run.
-    if (!m_autoConfig || !m_window || m_job.IsRunning()) return false;
+    {
+        std::lock_guard lock(m_window->lock);
+        if (!m_autoConfig || !m_window->target || m_job.IsRunning()) return false;
+    }
     m_autoConfig->Lights().Reset();
     m_progress = PercentHelper();
     m_progressText.clear();
@@ -203,12 +216,13 @@ bool CWizAutoConfigurationPage::OnSetActive() {
     m_token = m_services.doc->PushOperationState(opstate::kQuickSetupAuto);
     Sheet()->SetWizardButtons(0);
     Sheet()->EnableCancel(false);
-    platform::MessageTarget* window = m_window;
-    CQuickSetupAutoConfig* job = m_autoConfig.get();
-    const bool started = m_job.Start([job, window](const std::atomic<bool>&) -> uint32_t {
-        const bool ok = job->Run();
-        // The last thing the job does: tell the page.
-        if (window) window->post(qsetup::kJobEnded, ok ? 0 : 1, 0);
+    std::shared_ptr<WindowSlot> window = m_window;
+    std::shared_ptr<CQuickSetupAutoConfig> job = m_autoConfig;
+    const bool started = m_job.Start([job, window](const std::atomic<bool>& stop) -> uint32_t {
+        const bool ok = job->Run(&stop);
+        // The last thing the job does: tell the page, while it is there.
+        std::lock_guard lock(window->lock);
+        if (window->target) window->target->post(qsetup::kJobEnded, ok ? 0 : 1, 0);
         return ok ? 0 : 1;
     });
     if (!started) OnJobEnded(1);

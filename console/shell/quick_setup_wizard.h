@@ -28,6 +28,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -53,6 +54,9 @@ constexpr const char* kLengthSnapshot = "quicksetup_se.tmp";
 // The document as it was when the mailbox page first applied its list.
 constexpr const char* kMailboxSnapshot = "quicksetup_mbx.tmp";
 constexpr uint32_t kStopWaitMs = 400;
+// The longest one step of the automatic configuration may wait for the unit
+// (the extension list), with a margin: the page's wait for a stopping job.
+constexpr uint32_t kJobStepLimitMs = qsetup::kExtensionListWaitMs + 60000;
 }  // namespace qswiz
 
 struct QuickSetupServices {
@@ -168,7 +172,10 @@ public:
     void LeaveOperationState();
 
     // The window that receives message 0x401 (the page's own target).
-    void SetWindow(platform::MessageTarget* window) { m_window = window; }
+    void SetWindow(platform::MessageTarget* window) {
+        std::lock_guard lock(m_window->lock);
+        m_window->target = window;
+    }
     // Message 0x401 on the user-interface thread.
     void OnJobEnded(uintptr_t failed);
     bool Running() const { return m_job.IsRunning(); }
@@ -177,9 +184,15 @@ public:
 
 private:
     const QuickSetupServices& m_services;
-    std::unique_ptr<CQuickSetupAutoConfig> m_autoConfig;
+    // Shared with the job, which may outlive the page's bounded wait.
+    std::shared_ptr<CQuickSetupAutoConfig> m_autoConfig;
     CWorkerThread m_job;
-    platform::MessageTarget* m_window = nullptr;
+    // The page's window as the job reaches it; cleared when the page goes.
+    struct WindowSlot {
+        std::mutex lock;
+        platform::MessageTarget* target = nullptr;
+    };
+    std::shared_ptr<WindowSlot> m_window = std::make_shared<WindowSlot>();
     OperationStateToken* m_token = nullptr;
     PercentHelper m_progress;
     std::string m_progressText;

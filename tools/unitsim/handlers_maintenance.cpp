@@ -1,6 +1,8 @@
 #include "tools/unitsim/handlers_maintenance.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <string>
 
 namespace unitsim {
@@ -181,6 +183,8 @@ std::shared_ptr<Maintenance> installMaintenanceHandlers(Unit& unit) {
             s.reply(ap::ReturnNg, {err::BadRequest});
             return;
         }
+        if (const uint32_t delay = m->with([](MaintenanceState& st) { return st.lineStatusDelayMs; }))
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
         Bytes block = m->with([&](MaintenanceState& st) {
             Bytes b;
             for (uint32_t port = first; port <= last; ++port) {

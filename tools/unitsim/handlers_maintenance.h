@@ -26,6 +26,8 @@ struct MaintenanceState {
     std::optional<uint32_t> lineRefusal;  // set: on/off-line answered RETURN_NG {error}
     // Size the line monitor announces in place of the true one (0: true size).
     uint32_t lineStatusSizeOverride = 0;
+    // The line monitor answers this long after the request (a slow unit).
+    uint32_t lineStatusDelayMs = 0;
     // Data word the line monitor and the date-and-time read put in their
     // RETURN_OK in place of the size they send (unset: the true size).
     std::optional<uint32_t> announcedSize;

@@ -208,8 +208,11 @@ NotifyAnswer CParametersTreeModel::Notify(int kind, const QModelIndex& item, con
 // --- building and refreshing
 
 bool CParametersTreeModel::SetParametersTree(const CParametersTree* tree, IProgressSink* progress) {
-    beginResetModel();
-    m_root.children.clear();
+    // The new items are made and refreshed apart, while the views still show
+    // the old ones (the progress window pumps events meanwhile); the reset
+    // only swaps them, with no event pumped between its begin and its end.
+    Item fresh;
+    const int shownCount = m_itemCount;
     m_itemCount = 0;
     Item* first = nullptr;
     if (tree) {
@@ -217,18 +220,28 @@ bool CParametersTreeModel::SetParametersTree(const CParametersTree* tree, IProgr
             progress->SetStatus(text::GetTranslatedText("IDMessage1ParametersTreeCtrl_01"));
             progress->SetRange(tree->GetItemCount());
         }
-        InsertBranch(*tree, tree->GetRootItem(), &m_root, 0, progress, &first);
+        InsertBranch(*tree, tree->GetRootItem(), &fresh, 0, progress, &first);
         if (progress) {
             progress->SetStatus(text::GetTranslatedText("IDMessage1ParametersTreeCtrl_02"));
             progress->SetRange(tree->GetItemCount());
         }
     }
-    WalkItems(nullptr, [&](Item* i) {
-        if (progress) progress->Step();
-        RefreshOne(i, false);
-        return true;
-    });
+    const int freshCount = m_itemCount;
+    m_itemCount = shownCount;
+    for (auto& top : fresh.children)
+        WalkItems(top.get(), [&](Item* i) {
+            if (progress) progress->Step();
+            RefreshOne(i, false);
+            return true;
+        });
+    beginResetModel();
+    std::vector<std::unique_ptr<Item>> old = std::move(m_root.children);
+    m_root.children = std::move(fresh.children);
+    for (auto& top : m_root.children) top->parent = &m_root;
+    m_itemCount = freshCount;
     endResetModel();
+    // The old items go once no view refers to them any more.
+    old.clear();
     WalkItems(nullptr, [&](Item* i) {
         if (i->hidden) Q_EMIT hiddenChanged(IndexOf(i), true);
         if (AttributesOf(i->node.get()) & Attr::kExpanded) Q_EMIT expandRequested(IndexOf(i));

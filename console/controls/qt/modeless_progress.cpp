@@ -1,6 +1,7 @@
 #include "console/controls/qt/modeless_progress.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
@@ -37,8 +38,42 @@ CProgressDlg::~CProgressDlg() {
 }
 
 void CProgressDlg::Pump() {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // User input is let through to the event filter, which keeps it from
+    // every other window and takes Escape as the cancel.
+    qApp->installEventFilter(this);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    qApp->removeEventFilter(this);
 }
+
+bool CProgressDlg::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) reject();
+            return true;
+        case QEvent::Close:
+            if (watched == this) {
+                reject();
+                return true;
+            }
+            return false;
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::ContextMenu:
+            return true;
+        default:
+            return false;
+    }
+}
+
 
 void CProgressDlg::SetStatus(const std::string& text) {
     m_status->setText(ToDisplayText(text));

@@ -1,6 +1,8 @@
 // A small modeless window with a status line and a bar, shown while a long loop
 // runs on the user-interface thread. Its steps let the thread paint; it keeps
-// its owner disabled while it is open. Escape only marks it cancelled.
+// its owner disabled while it is open. While it pumps, the user's input
+// reaches no other window; Escape (or its close) marks it cancelled, which
+// the loop reads through CheckCancelButton.
 #pragma once
 
 #include <QDialog>
@@ -39,6 +41,7 @@ public:
 protected:
     void reject() override;
     void accept() override {}
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Pump();

@@ -1,5 +1,6 @@
 #include "console/reports/schedule/scheduled_print.h"
 
+#include "console/document/main_loop.h"
 #include "console/shell/message_box.h"
 #include "console/shell/messages.h"
 #include "console/text/text_lookup.h"
@@ -97,7 +98,8 @@ std::array<ScheduledTableWriter, 15>& Writers() {
 constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 void Show(radurad::MessageBoxService* boxes, const std::string& text) {
-    if (boxes) boxes->Show(text, radurad::mb::kOk);
+    // Posted from the shared work's thread: widgets live on the user-interface thread.
+    radurad::ShowOrPostBox(boxes, text, radurad::mb::kOk);
 }
 
 std::string Joined(const std::string& a, const std::string& b, const std::string& c) {

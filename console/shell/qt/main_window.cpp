@@ -2,6 +2,7 @@
 
 #include "console/document/monitor_backup.h"
 #include "console/document/shared_work.h"
+#include "console/document/main_loop.h"
 
 #include "console/document/docmanager.h"
 #include "console/document/link_operations.h"
@@ -330,6 +331,18 @@ MainWindow::MainWindow(FrameCoreLink& core, MessageBoxService& boxes, QWidget* p
     // none of that work's sends: they are answered 0 instead of waiting.
     m_target->SetSendGate([] { return OnSharedWorkThread(); }, [] { return SharedWorkCloseWaiting(); });
     m_closeWaitListener = AddCloseWaitListener([target = m_target] { target->AnswerGatedSends(); });
+    m_mainLoop = new QTimer(this);
+    m_mainLoop->setSingleShot(true);
+    connect(m_mainLoop, &QTimer::timeout, this, &MainWindow::RunMainLoopJobs);
+    SetMainLoopDriver([this] {
+        // From any thread; a call queued to a window that is gone is dropped.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!m_mainLoop->isActive()) m_mainLoop->start(0);
+            },
+            Qt::QueuedConnection);
+    });
     text::InstallQtFileDialogRunner([] { return QApplication::activeWindow(); });
     text::CMLFileDialog::SetDefaultMessageBoxService(&m_boxes);
 
@@ -407,6 +420,8 @@ MainWindow::MainWindow(FrameCoreLink& core, MessageBoxService& boxes, QWidget* p
 }
 
 MainWindow::~MainWindow() {
+    // Jobs that wait for the main loop are dropped; their workers stop waiting.
+    SetMainLoopDriver({});
     SetHelpPageOpener({});
     SetHelpContextSource({});
     SetApplicationMainWindow(nullptr);
@@ -984,6 +999,15 @@ void MainWindow::UpdateCommandStates() {
 CRaduradView* MainWindow::ActiveViewLogic() {
     ViewWidget* v = ActiveViewWidget();
     return v ? &v->logic() : nullptr;
+}
+
+void MainWindow::RunMainLoopJobs() {
+    // Only with no modal window open; looked at again shortly while one is.
+    if (QApplication::activeModalWidget()) {
+        m_mainLoop->start(100);
+        return;
+    }
+    if (RunNextMainLoopJob()) m_mainLoop->start(0);
 }
 
 void MainWindow::CloseMainWindow() {

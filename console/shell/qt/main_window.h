@@ -166,6 +166,10 @@ private:
     std::vector<QLabel*> m_panes;
     QLabel* m_stateIcon = nullptr;
     QTimer* m_idle = nullptr;
+    // Takes the main-loop jobs (scheduled work, workers' questions) one at a
+    // time while no modal window is open.
+    QTimer* m_mainLoop = nullptr;
+    void RunMainLoopJobs();
     bool m_acceptDrops = false;
     int m_documentCount = 0;
     std::unique_ptr<CRecentFileList> m_recent;

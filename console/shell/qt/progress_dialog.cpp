@@ -3,6 +3,7 @@
 #include "console/text/qt/qt_translate.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMetaObject>
@@ -15,6 +16,7 @@
 namespace radurad {
 
 ProgressDialogWidget::ProgressDialogWidget(bool full, QWidget* parent) : QDialog(parent) {
+    Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
     setModal(true);
     setWindowFlag(Qt::WindowCloseButtonHint, false);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -70,6 +72,7 @@ QtProgressView::QtProgressView(ProgressDialogBase& dialog, bool full, QWidget* p
 QtProgressView::~QtProgressView() = default;
 
 int QtProgressView::RunModal(const std::function<void()>& onInit) {
+    Q_ASSERT(OnUiThread() && QThread::currentThread() == QCoreApplication::instance()->thread());
     onInit();
     if (onShown) QTimer::singleShot(0, m_widget.get(), [this] { onShown(); });
     return m_widget->exec();

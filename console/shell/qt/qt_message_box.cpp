@@ -3,7 +3,9 @@
 #include "console/shell/message_box_translator.h"
 #include "console/shell/messages.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
+#include <QThread>
 #include <QPushButton>
 
 #include <utility>
@@ -50,6 +52,8 @@ QMessageBox::StandardButton StandardOf(int answer) {
 }  // namespace
 
 int QtMessageBoxService::Show(const std::string& text, uint32_t type) {
+    // Widgets live on the user-interface thread: a worker posts its text.
+    Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
     const MessageBoxTexts texts = CMessageBoxTranslator::Translate(type);
     QMessageBox box(m_parent);
     box.setWindowTitle(QString::fromStdString(texts.caption));

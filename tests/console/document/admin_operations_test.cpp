@@ -2,6 +2,7 @@
 // default configuration's data as table 52, the refusals before the
 // transfer, cancelling it, reading table 0 again after a restore; and the
 // voice-system type, the quick set-up snapshot and the disconnect request.
+#include "console/document/main_loop.h"
 #include "tests/console/document/support.h"
 #include "tests/core/transport/fixture.h"
 
@@ -65,7 +66,7 @@ protected:
         ui.SetFrameHandler([this](uint32_t msg, uintptr_t w, intptr_t l) -> intptr_t {
             std::lock_guard lk(lock);
             if (msg == frame_msg::kShowMessage)
-                frameTexts.push_back({reinterpret_cast<const char*>(w), static_cast<uint32_t>(l)});
+                frameTexts.push_back({reinterpret_cast<const char*>(w), static_cast<uint32_t>(l) & ~radurad::kPostedTextFlag});
             else if (msg == frame_msg::kDisconnectRequest)
                 disconnects.push_back(w);
             return 1;

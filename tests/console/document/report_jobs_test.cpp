@@ -2,6 +2,7 @@
 // the report area's runner with the active document (and freed whatever
 // happens), and a report job of the Reports tab run under the information
 // window, its failure shown with the error icon.
+#include "console/document/main_loop.h"
 #include "tests/console/document/doc_fixture.h"
 
 #include "console/document/shared_work.h"
@@ -22,7 +23,7 @@ protected:
             if (msg == frame_msg::kGetActiveDoc) return active ? active->Handle() : 0;
             if (msg == frame_msg::kShowMessage) {
                 std::lock_guard lk(lock);
-                shown.push_back({reinterpret_cast<const char*>(w), static_cast<uint32_t>(l)});
+                shown.push_back({reinterpret_cast<const char*>(w), static_cast<uint32_t>(l) & ~radurad::kPostedTextFlag});
             }
             return 0;
         });

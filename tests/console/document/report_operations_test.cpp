@@ -2,6 +2,7 @@
 // one read or mailbox by mailbox over the unit's mailbox list, joined into
 // one buffer; a refusal or a damaged reply ends the request with its text and
 // leaves the request's buffer as it was.
+#include "console/document/main_loop.h"
 #include "tests/console/document/unitops_fixture.h"
 
 #include "console/reports/report_records.h"
@@ -401,7 +402,7 @@ TEST_F(console_document_ReportBuffers, AWorkerFetchesThroughTheMainWindow) {
         if (msg == frame_msg::kReportData) return doc.GetReportData(w, l);
         std::lock_guard lk(lock);
         if (msg == frame_msg::kShowMessage)
-            frameTexts.push_back({reinterpret_cast<const char*>(w), static_cast<uint32_t>(l)});
+            frameTexts.push_back({reinterpret_cast<const char*>(w), static_cast<uint32_t>(l) & ~radurad::kPostedTextFlag});
         return 1;
     });
     Bytes record(396, 0);

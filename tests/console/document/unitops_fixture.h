@@ -5,6 +5,7 @@
 // of the document's unit operations and can refuse each.
 #pragma once
 
+#include "console/document/main_loop.h"
 #include "tests/console/document/support.h"
 #include "tests/support/simulator_fixture.h"
 
@@ -79,7 +80,7 @@ protected:
             }
             std::lock_guard lk(lock);
             if (msg == radurad::frame_msg::kShowMessage)
-                frameTexts.push_back({reinterpret_cast<const char*>(w), static_cast<uint32_t>(l)});
+                frameTexts.push_back({reinterpret_cast<const char*>(w), static_cast<uint32_t>(l) & ~radurad::kPostedTextFlag});
             return 1;
         });
         params.block = &tcp;

@@ -411,6 +411,25 @@ TEST_F(console_programSystemDialogs, ALineGoesOffLineAndBackAndNoneStaysOffWhenT
     for (int p = 0; p < 24; ++p) EXPECT_FALSE(offline()[p]) << "port " << p + 1 << " left off line";
 }
 
+// The dialog is ended by code (as the tool windows are when the link is
+// lost) while the unit is slow to answer its status read: the read ends
+// later and its message, with the dialog gone, reaches nothing.
+TEST_F(console_programSystemDialogs, AStatusReadEndingAfterTheDialogHasGoneReachesNothing) {
+    maintenance->with([](unitsim::MaintenanceState& st) { st.lineStatusDelayMs = 1500; });
+    bool ended = false;
+    On<ports::LineStatusDialog>([&](ports::LineStatusDialog* d) {
+        EXPECT_EQ(d->logic().Status(0), ports::CLineStatusLogic::kUnknown) << "the first read is under way";
+        d->done(QDialog::Rejected);
+        ended = true;
+    });
+    Command(radurad::cmd::kLineStatus);
+    ASSERT_TRUE(WaitFor([&] { return ended; }, 60000));
+    // The read's end, after the dialog has gone.
+    WaitFor([] { return false; }, 3000);
+    ASSERT_TRUE(WaitIdle());
+    maintenance->with([](unitsim::MaintenanceState& st) { st.lineStatusDelayMs = 0; });
+}
+
 TEST_F(console_programSystemDialogs, ATrunkGroupIsEditedInItsDialogAndReachesTheUnit) {
     const Bytes before = Unit().table(14).value_or(Bytes{});
     ASSERT_EQ(before.size(), 64u * 20u);

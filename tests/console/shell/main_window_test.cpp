@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <thread>
@@ -285,8 +286,14 @@ TEST_F(console_shellMainWindowTest, LostLinkLeavesANewOfflineDocument) {
         core.codes = {1};
     }
     window->target()->post(frame_msg::kCoreNotification, 0, 0);
-    for (int i = 0; i < 500 && (window->frame().GetConnectionState() != 1 || view()->document().title() == before); ++i)
+    // The tool windows close on a thread of their own: waited for by the
+    // condition, with a bound far above any machine's need.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((window->frame().GetConnectionState() != 1 || !view() || view()->document().title() == before) &&
+           std::chrono::steady_clock::now() < until) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     ASSERT_FALSE(boxes.shown.empty());
     EXPECT_EQ(boxes.shown.back(), T("IDMsgMainFrm_cpp1"));
     ASSERT_NE(view(), nullptr);

@@ -147,6 +147,8 @@ LineStatusDialog::LineStatusDialog(radurad::CRaduradDoc& doc, QWidget* parent) :
 
 LineStatusDialog::~LineStatusDialog() {
     m_logic->Ended();
+    // A read still running keeps its record but no longer reaches the target.
+    if (m_read) m_read->Detach();
     m_target->close();
 }
 
