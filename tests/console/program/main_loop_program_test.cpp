@@ -183,6 +183,7 @@ TEST_F(MainLoopProgram, AScheduleDueUnderAFailureBoxRunsOnceTheBoxIsDismissed) {
         radurad::PostWorkerText(Window().target(), kFailure, radurad::mb::kOk | radurad::mb::kIconError);
         ASSERT_TRUE(WaitFor([&] { return fs::exists(c.output); }, 90000)) << ::testing::PrintToString(texts);
         ASSERT_TRUE(WaitIdle());
+        ASSERT_TRUE(WaitFor([] { return !radurad::SharedWorkRunning(); }, 30000)) << "the job has ended";
         EXPECT_TRUE(queuedUnderTheBox);
         EXPECT_FALSE(ranUnderTheBox);
         ASSERT_EQ(texts.size(), 2u) << ::testing::PrintToString(texts);
