@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QCoreApplication>
+#include <QPersistentModelIndex>
 #include <QSignalSpy>
+#include <QTreeView>
 
 #include "console/controls/models/editor_kind.h"
 #include "console/controls/models/param_tree_model.h"
+#include "console/controls/models/progress_sink.h"
 #include "console/controls/models/value_dates.h"
 #include "console/schema/validate_params.h"
 #include "tests/console/controls/controls_env.h"
@@ -97,6 +101,45 @@ TEST_F(controlsParamTreeModel, ShowsTheHardwareTreeWithoutTouchingIt) {
     HardwareTree().GetValueAsStringByID(kDisconnect, value);
     EXPECT_EQ(value.str(), "1");
     EXPECT_EQ(model.GetItemNode(item)->GetParameterDescriptor()->GetValueAsString().str(), "5");
+}
+
+// A second fill of the 722-item hardware tree under a progress window that
+// pumps events: while the new items are made, a view still finds every old
+// item (its header asks parents and row counts), and the reset only swaps them.
+TEST_F(controlsParamTreeModel, ASecondFillKeepsTheShownItemsUntilTheResetSwapsThem) {
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QTreeView view;
+    view.setModel(&model);
+    view.show();
+    ASSERT_TRUE(model.SetParametersTree(&HardwareTree()));
+    const int shown = model.rowCount();
+    ASSERT_GT(HardwareTree().GetItemCount(), kProgressItemThreshold);
+    const QPersistentModelIndex deep = model.FindItemByPath(kDisconnect);
+    ASSERT_TRUE(deep.isValid());
+
+    struct PumpingSink : IProgressSink {
+        CParametersTreeModel& model;
+        const QPersistentModelIndex& deep;
+        int steps = 0, wrongRows = 0, lostParents = 0;
+        int shown;
+        PumpingSink(CParametersTreeModel& m, const QPersistentModelIndex& d, int s) : model(m), deep(d), shown(s) {}
+        void SetStatus(const std::string&) override {}
+        void SetRange(int) override {}
+        void Step() override {
+            ++steps;
+            if (model.rowCount() != shown) ++wrongRows;
+            if (!deep.isValid() || !model.parent(deep).isValid()) ++lostParents;
+            if (steps % 50 == 0) QCoreApplication::processEvents();
+        }
+    } sink(model, deep, shown);
+    ASSERT_TRUE(model.SetParametersTree(&HardwareTree(), &sink));
+    EXPECT_GT(sink.steps, HardwareTree().GetItemCount());
+    EXPECT_EQ(sink.wrongRows, 0) << "the old items stay shown while the new ones are made";
+    EXPECT_EQ(sink.lostParents, 0);
+    EXPECT_EQ(model.rowCount(), shown);
+    EXPECT_EQ(model.ItemCount(), HardwareTree().GetItemCount());
+    EXPECT_TRUE(model.FindItemByPath(kDisconnect).isValid());
+    QCoreApplication::processEvents();
 }
 
 TEST_F(controlsParamTreeModel, EveryValueIsValidatedBeforeTheNodeChanges) {
