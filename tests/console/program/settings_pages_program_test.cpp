@@ -130,6 +130,13 @@ TEST_F(console_programSettingsPages, ServiceSettingsRoutingHolidayAndParameter) 
         auto* dialog = qobject_cast<settingspages::TreeEditDialog*>(w);
         ASSERT_NE(dialog, nullptr);
         dialog->SetRootChildValue(0, "Founders day");
+        // A holiday has its start (date and time) or its end.
+        controls::CParametersTreeModel* model = dialog->TreeControl()->TreeModel();
+        for (int child : {1, 2}) {
+            const QModelIndex set = model->index(child, 0, model->index(0, 0));
+            if (set.data(Qt::CheckStateRole).toInt() != Qt::Checked)
+                EXPECT_TRUE(model->setData(set, Qt::Checked, Qt::CheckStateRole));
+        }
         PressOk(dialog);
     });
     QTest::mouseClick(page->HolidayButton(0), Qt::LeftButton);
