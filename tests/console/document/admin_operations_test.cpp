@@ -5,6 +5,7 @@
 #include "tests/console/document/support.h"
 #include "tests/core/transport/fixture.h"
 
+#include "console/document/group_operations.h"
 #include "console/document/raduraddoc.h"
 #include "console/document/validation_host.h"
 #include "console/document/table_groups.h"
@@ -395,7 +396,7 @@ TEST_F(console_document_Snapshot, RestoreBringsTheDocumentBackAndRemovesTheFiles
 
     // What the wizard's run left behind goes with the restore: the marks of
     // the decoded mailboxes, the deletions and the renumbering.
-    ASSERT_TRUE(doc.EnsureGroupRead(group::kMailboxes));
+    ASSERT_TRUE(CGroupOperations(doc).DecodeGroupFromImages(group::kMailboxes));
     ASSERT_GT(doc.Groups().Mailboxes().GetCount(), 0);
     doc.Groups().Mailboxes().SetAllFlags(1, 1);
     doc.Groups().DeletedMailboxes() = {110};
