@@ -14,6 +14,8 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -261,8 +263,14 @@ TEST_F(console_programPagesAgree, ADeletedMailboxLeavesNoTableOnTheUnitNamingItW
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(UnitTablesNaming(kGoneNumber), std::vector<std::string>{});
 
-    // The open pages, confirmed afterwards, write nothing that names it again.
+    // The open pages, edited and confirmed afterwards, write nothing that
+    // names it again.
     ASSERT_TRUE(ShowPage(radurad::page::kPortsTrunks));
+    QTest::mouseClick(portsPage->portButton(), Qt::LeftButton);
+    QTest::mouseClick(portsPage->singleButton(), Qt::LeftButton);
+    portsPage->singleNumber()->setValue(5);
+    portsPage->groupChoice()->setCurrentIndex(1);
+    QTest::mouseClick(portsPage->assignButton(), Qt::LeftButton);
     ASSERT_TRUE(PressPageButton("ID_PAGE_OK"));
     ASSERT_TRUE(WaitIdle());
     ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
