@@ -61,9 +61,11 @@ void RegisterEditorPages() {
         if (!r.document || !r.mailbox) return false;
         mailboxes::MailboxSheetContext context = mailboxes::DocumentSheetContext(*r.document);
         context.list = r.workingCopy;
-        context.editedRow = r.row;
+        // The sheet's checks skip the edited mailbox by its index in the list.
+        context.editedRow = r.index;
         context.isNew = r.isNew;
-        return mailboxes::RunMailboxPropertySheet(r.parent, *r.document, *r.mailbox, context);
+        return mailboxes::RunMailboxPropertySheet(r.parent, *r.document, *r.mailbox, context,
+                                                  &r.classOfServiceChanged);
     });
     // The grid's link cells open the mailbox item editors.
     mailboxes::SetMailboxItemEditorRunner(mailboxes::RunMailboxItemEditor);

@@ -1,6 +1,8 @@
 #include "console/document/admin_operations.h"
 
+#include "console/document/group_operations.h"
 #include "console/document/raduraddoc.h"
+#include "console/document/table_groups.h"
 
 #include "console/shell/core_raise.h"
 #include "console/shell/messages.h"
@@ -233,6 +235,21 @@ bool CAdminOperations::RestoreQuickSetupSnapshot() {
                 ok = false;
             }
         }
+    }
+    if (ok) {
+        // The models of the groups read so far follow the images read back,
+        // as the wizard's own snapshots do; the port and trunk services
+        // decode again when next needed. Nothing of the wizard's run is left
+        // to write: no marks, no pending list, no deletions, no renumbering.
+        CGroupOperations groups(m_doc);
+        for (int g : {group::kMailboxes, group::kClassesOfService, group::kServiceSettings})
+            if (m_doc.GroupRead(g) && !groups.DecodeGroupFromImages(g)) ok = false;
+        m_doc.SetGroupRead(group::kPortTrunkServices, false);
+        CTableGroups& tables = m_doc.Groups();
+        tables.Mailboxes().SetAllFlags(0, 0);
+        tables.SetPendingMailboxes(nullptr);
+        tables.DeletedMailboxes().clear();
+        tables.RenumberedMailboxes().clear();
     }
     // The snapshots hold passwords: they go on every path once used.
     DeleteQuickSetupSnapshot();

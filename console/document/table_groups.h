@@ -26,6 +26,7 @@ class CEncoderDecoder;
 // sources that need it, first).
 class CCOSParameters;
 class CTrunkPortParams;
+class CRelativeParametersFile;
 
 namespace radurad {
 
@@ -108,6 +109,12 @@ public:
         bool m_changed = false;
     };
     IntegrationModeTexts integrationMode;
+
+    // The relative-parameters snapshot of the last PBX change: one per
+    // document, shared by the pages that may still roll back to it (the PBX
+    // parameters page that took it, the pages it marked); the file goes when
+    // the last of them has gone.
+    std::weak_ptr<CRelativeParametersFile> relativeParameters;
 
     // Makes the mailbox model use this document (codec, administration
     // table, manager numbers); called before the list is built or used.

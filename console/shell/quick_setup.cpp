@@ -263,12 +263,15 @@ bool CQuickSetupAutoConfig::Run(const std::atomic<bool>* stop) {
 bool CQuickSetupAutoConfig::RestorePBXEnvironment() {
     using namespace qsetup;
     if (!m_written) return true;
+    // The unit first: when it does not take the old values back, the document
+    // keeps the ones the unit holds, so the two still agree (the caller says
+    // so to the user), and nothing is left to restore.
+    m_written = false;
+    if (m_writer.WriteTable(0, kPbxEnvKey, m_saved.data(), kPbxEnvSize)) return false;
     auto& admin = m_doc.AdminTable();
     std::memcpy(admin.data() + kPbxEnvOffset, m_saved.data(), kPbxEnvSize);
     // The trees follow the table again.
     if (m_doc.Sets().Decoded()) m_doc.Sets().Decode(admin.data(), CRaduradDoc::kAdminSize, m_doc.GetSystemType());
-    if (m_writer.WriteTable(0, kPbxEnvKey, m_saved.data(), kPbxEnvSize)) return false;
-    m_written = false;
     return true;
 }
 

@@ -117,9 +117,12 @@ public:
     // raised stop flag ends the job before its next step (false, no text).
     bool Run(const std::atomic<bool>* stop = nullptr);
     // Puts back the unit's PBX environment as it was before the first run,
-    // when a run has written one (the wizard was cancelled). True when
-    // nothing was to restore or the restore went out.
+    // when a run has written one (the wizard was cancelled), then the
+    // document's. True when nothing was to restore or the restore went out;
+    // false when the unit refused it: the document then keeps the values the
+    // unit still holds, and the caller shows RestoreFailureKey().
     bool RestorePBXEnvironment();
+    static const char* RestoreFailureKey() { return "IDMsgQuickSetupRestorePbxEnvFailed"; }
 
     const std::vector<ExtensionEntry>& Extensions() const { return m_extensions; }
     // The VPS ports' extensions as the last run decoded them.

@@ -247,7 +247,8 @@ void CWizAutoConfigurationPage::OnJobEnded(uintptr_t failed) {
 
 void CWizAutoConfigurationPage::OnCancel() {
     LeaveOperationState();
-    if (m_autoConfig) m_autoConfig->RestorePBXEnvironment();
+    if (m_autoConfig && !m_autoConfig->RestorePBXEnvironment() && m_services.messageBox)
+        m_services.messageBox->Show(T(CQuickSetupAutoConfig::RestoreFailureKey()), mb::kOk | mb::kIconWarning);
 }
 
 int CWizAutoConfigurationPage::OnWizardNext() {
@@ -887,8 +888,9 @@ void QuickSetupWizard::Ended(int result) {
         m_environment.OnCancel();
         m_security.OnCancel();
         m_portTrunk.OnCancel();
-        if (m_autoConfig.Running() == false && m_services.doc && m_services.writer)
-            m_autoConfig.Job().RestorePBXEnvironment();
+        if (m_autoConfig.Running() == false && m_services.doc && m_services.writer &&
+            !m_autoConfig.Job().RestorePBXEnvironment() && m_services.messageBox)
+            m_services.messageBox->Show(T(CQuickSetupAutoConfig::RestoreFailureKey()), mb::kOk | mb::kIconWarning);
     }
     RemoveQuickSetupSnapshots();
 }

@@ -143,9 +143,12 @@ public:
     // or refuses the text.
     bool SetValue(const std::string& id, const std::string& text);
     bool AutoConfiguration() const { return m_autoConfig; }
+    // The tree the page edits (the hosted page's copy, else the document's
+    // main tree); the environment is its subtree kEnvironmentPath.
+    CParametersTree* Tree() const;
+    static constexpr const char* kEnvironmentPath = "IDPBXParams|IDPBXEnv";
 
 private:
-    CParametersTree* Tree() const;
 
     const QuickSetupServices& m_services;
     bool m_autoConfig = false;

@@ -346,6 +346,10 @@ int MailboxGroupsLogic::OnMailboxesDeleted(const std::vector<uint32_t>& numbers)
         }
         if (members.GetCount() == 0) emptied.push_back(i);
     }
+    // A group left without members is deleted on the unit too (its index is
+    // recorded): the table is written over the image as read, so a group
+    // only left out of the copy would keep its old entry there while the
+    // group count no longer counts it, and the unit would hold an empty group.
     if (!emptied.empty()) DeleteGroups(emptied);
     return static_cast<int>(emptied.size());
 }

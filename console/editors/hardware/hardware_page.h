@@ -20,6 +20,7 @@
 #include "console/shell/view_logic.h"
 
 class CParametersTree;
+class CRelativeParametersFile;
 
 namespace schema {
 class IMailboxLookup;
@@ -93,6 +94,9 @@ public:
     // Set by the PBX environment page.
     bool writeRequested = false;
     bool relativeValuesChanged = false;
+    // The PBX parameters page's snapshot, kept while this page may still roll
+    // back to it (the PBX page may close first).
+    std::shared_ptr<CRelativeParametersFile> heldSnapshot;
 
     // The control's EndEdit (store: take the open editor's value); without a
     // control every edit is already stored.

@@ -55,12 +55,10 @@ PasswordVerdict CMailboxPasswordLogic::CheckMinimum(const std::string& password)
 PasswordVerdict CMailboxPasswordLogic::Check(const std::string& password, const std::string& confirmation) const {
     if (password != confirmation)
         return {PasswordVerdict::kMismatch, schema::GetTranslatedText("IDMsgMailboxPasswordDlg_cpp1")};
-    if (password.empty()) {
-        // A minimum length holds for the empty password too: refused before
-        // the question, which would otherwise let it through.
-        if (MinimumLength() > 0) return CheckMinimum(password);
+    // An empty password is the user's explicit choice, asked for in every
+    // mode, a minimum length set or not.
+    if (password.empty())
         return {PasswordVerdict::kAskEmpty, schema::GetTranslatedText("IDMsgMailboxPasswordDlg_cpp2")};
-    }
     CValidateParams& v = GetValidateParams();
     std::string text = password;
     switch (mode) {
@@ -85,7 +83,7 @@ PasswordVerdict CMailboxPasswordLogic::Check(const std::string& password, const 
 }
 
 PasswordVerdict CMailboxPasswordLogic::ConfirmEmpty() const {
-    return CheckMinimum(std::string());
+    return {};
 }
 
 bool WriteMailboxPasswordStream(CParameterDescriptor& node, const std::string& password) {

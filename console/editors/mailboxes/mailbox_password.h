@@ -48,8 +48,8 @@ public:
 
     // OK pressed with the two texts.
     PasswordVerdict Check(const std::string& password, const std::string& confirmation) const;
-    // The user said Yes to an empty password: it still has to meet the
-    // minimum length of the mode.
+    // The user said Yes to an empty password: accepted, without the rules
+    // of the mode (no minimum length either).
     PasswordVerdict ConfirmEmpty() const;
     // The minimum length of the mode (0: none).
     int MinimumLength() const;

@@ -29,8 +29,11 @@ struct MailboxSheetRequest {
     CMailboxList* workingCopy = nullptr;
     _MailboxParams* mailbox = nullptr;
     bool isNew = false;
-    int row = -1;  // the grid row of an existing mailbox
+    int row = -1;    // the grid row of an existing mailbox
+    int index = -1;  // its index in the working copy (-1: a new mailbox)
     bool wizardMode = false;
+    // Set by the runner: the sheet changed a class of service.
+    bool classOfServiceChanged = false;
 };
 using MailboxPropertiesRunner = std::function<bool(MailboxSheetRequest& request)>;
 void SetMailboxPropertiesRunner(MailboxPropertiesRunner runner);

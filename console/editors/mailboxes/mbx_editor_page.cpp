@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/document/deleted_mailboxes.h"
 #include "console/document/raduraddoc.h"
 #include "console/document/table_groups.h"
 #include "console/editors/services/service_settings.h"
@@ -731,8 +732,14 @@ bool CTabMBoxEditorPage::RunSheet(_MailboxParams& mailbox, bool isNew, int row) 
     request.mailbox = &mailbox;
     request.isNew = isNew;
     request.row = row;
+    request.index = row >= 0 ? m_grid->GetItemId(row) : -1;
     request.wizardMode = m_wizard;
-    if (!runner(request)) return false;
+    const bool accepted = runner(request);
+    // The other pages' copies of the classes of service are stale now (the
+    // class-of-service page reloads at its next showing).
+    if (request.classOfServiceChanged && notifyOtherPages)
+        notifyOtherPages(static_cast<int32_t>(kNotifyMailboxEdited), 0);
+    if (!accepted) return false;
     mailbox.changed = 1;
     if (isNew) ApplyDefaultPassword(mailbox.tree[0], false);
     return true;
@@ -975,12 +982,12 @@ bool CTabMBoxEditorPage::ApplyPageData() {
     }
 
     if (!deleted.empty()) {
-        if (state == 0 || m_doc.GroupRead(radurad::group::kServiceSettings)) {
-            CServiceSettings& services = groups.ServiceSettings();
-            services.GetCallRouting().RemoveMissingMailboxes(deleted);
-            services.GetHolidays().RemoveMissingMailboxes(deleted);
-            services.RemoveMissingMailboxes(deleted);
-        }
+        // Every table of the document drops the deleted numbers, open pages
+        // or not; on line the tables changed go to the unit at once, so none
+        // there names a mailbox that is gone. The wizard writes at its end.
+        const radurad::PurgedGroups purged = radurad::PurgeDeletedMailboxReferences(m_doc, deleted);
+        if (purged.Any()) m_doc.SetModifiedFlag(true);
+        if (state == 0 && !m_wizard) radurad::WritePurgedGroups(m_doc, purged);
         if (notifyOtherPages) notifyOtherPages(kNotifyMailboxesDeleted, static_cast<uint32_t>(deleted.size()));
         if (state != 0) deleted.clear();
     }

@@ -45,6 +45,8 @@ inline constexpr uint16_t kCellOperatorDay = 0x2000;
 inline constexpr int32_t kNotifyShortRemoteNumbers = 104;
 // Page notification: mailboxes were deleted (the document's set).
 inline constexpr int32_t kNotifyMailboxesDeleted = 101;
+// A mailbox's sheet changed a class of service (102 in the low word).
+inline constexpr uint32_t kNotifyMailboxEdited = 0xFFFF0066;
 
 // The grid column's field of the list's field texts, -1 for none.
 int EditorColumnField(int column);

@@ -126,7 +126,7 @@ void CLineStatusLogic::RunQueue() {
                 RunOpen(m_pendingOpen);
                 break;
             case kQueueEnd:
-                if (RestoreLines()) m_endNow = true;
+                m_endNow = true;
                 break;
         }
     }
@@ -168,25 +168,14 @@ std::vector<int> CLineStatusLogic::PortsLeftOffline() const {
     return out;
 }
 
-bool CLineStatusLogic::RestoreLines() {
-    const std::vector<int> left = PortsLeftOffline();
-    // Without a link nothing can be sent; the unit keeps what it has.
-    if (left.empty() || !Connected()) return true;
-    std::array<uint32_t, kPortCount> ports{};
-    for (int p : left) ports[p] = 1;
-    RunOpen(ports);
-    return true;
-}
-
 bool CLineStatusLogic::RequestEnd() {
     if (m_ended) return true;
     if (m_state != kIdle) {
         if (!Has(kQueueEnd)) m_queue.push_back(kQueueEnd);
         return false;
     }
-    RestoreLines();
-    // A refused restore is reported by the document; the ports it could
-    // not put back stay listed (PortsLeftOffline).
+    // Ports taken out of service stay so: the administrator puts them back
+    // with the open commands.
     return true;
 }
 

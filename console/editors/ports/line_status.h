@@ -2,8 +2,9 @@
 // ports, refreshed while the dialog is open, and the commands that take
 // ports off line and put them back on line through the document's line
 // operations. One request runs at a time; what the user asks for meanwhile
-// is queued (one open, one close, the dialog's own close). Every port the
-// dialog took off line is put back on line before the dialog ends.
+// is queued (one open, one close, the dialog's own close). A port the
+// administrator took out of service stays out of service when the dialog
+// ends; the dialog ends only once its running request has completed.
 #pragma once
 
 #include "console/document/line_operations.h"
@@ -55,9 +56,9 @@ public:
     bool CanOpen(bool all, int selected) const;
     bool CanClose(bool all, int selected) const;
 
-    // The user closes the dialog: true when it may end now (every port it
-    // took off line is back, or the link is gone); otherwise the close waits
-    // for the running request and `ShouldEnd` says when.
+    // The user closes the dialog: true when it may end now (no request is
+    // running); otherwise the close waits for the running request and
+    // `ShouldEnd` says when.
     bool RequestEnd();
     bool ShouldEnd() const { return m_endNow; }
 
@@ -83,8 +84,6 @@ private:
     void RunOpen(const std::array<uint32_t, kPortCount>& ports);
     void RunClose(const std::array<uint32_t, kPortCount>& ports);
     std::array<uint32_t, kPortCount> Selection(bool all, int selected) const;
-    // Puts back on line what the dialog took off; true when nothing is left.
-    bool RestoreLines();
 
     Operations m_ops;
     std::vector<std::string> m_names;

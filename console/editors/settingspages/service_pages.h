@@ -16,6 +16,8 @@
 #include "console/editors/services/service_settings.h"
 #include "console/shell/view_logic.h"
 
+class CRelativeParametersFile;
+
 namespace radurad {
 class MessageBoxService;
 }
@@ -142,6 +144,9 @@ public:
 
     // The PBX parameters page's marks.
     void SetChangedByPbx(uint32_t mark) { m_changedByPbx = mark; }
+    // The PBX parameters page's snapshot, kept while this page may still roll
+    // back to it (the PBX page may close first).
+    std::shared_ptr<CRelativeParametersFile> heldSnapshot;
     void SetValuesPushed(bool pushed) { m_valuesPushed = pushed; }
 
     // Commit: every check, then the working copy into the document (with the

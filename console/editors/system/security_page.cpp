@@ -18,8 +18,6 @@ namespace {
 
 using schema::GetTranslatedText;
 
-constexpr std::size_t kMaxPasswordLength = 16;
-
 std::string ValueOf(const CParametersTree& tree, const char* path) {
     CSTR::CString out;
     return tree.GetValueAsStringByID(path, out) ? out.str() : std::string();
@@ -44,19 +42,6 @@ int PasswordKindOf(int32_t nodeId) {
         default:
             return 0;
     }
-}
-
-std::string CheckNewPassword(int kind, const std::string& password, const std::string& confirmation,
-                             int minimumLength) {
-    if (password != confirmation) return GetTranslatedText("IDMsgPasswordMismatch");
-    if (password.size() > kMaxPasswordLength) return GetTranslatedText("IDMsgPasswordTooLong");
-    for (unsigned char c : password) {
-        const bool ok = kind == 1 ? (c > 0x20 && c < 0x7F) : std::isdigit(c) != 0;
-        if (!ok) return GetTranslatedText(kind == 1 ? "IDMsgPasswordAscii" : "IDMsgPasswordDigits");
-    }
-    if (kind != 1 && static_cast<int>(password.size()) < minimumLength)
-        return GetTranslatedText("IDMsgPasswordTooShort");
-    return {};
 }
 
 CSystemSecurityPage::CSystemSecurityPage(radurad::CRaduradDoc* doc) : m_doc(doc) {}

@@ -29,12 +29,10 @@ inline constexpr const char* kSystemManagerPasswordPath = "IDAdmin|IDSystemManag
 inline constexpr const char* kMessageManagerAccessPath = "IDAdmin|IDMsgManagAccTel";
 inline constexpr const char* kMessageManagerPasswordPath = "IDAdmin|IDMessageManagerPassword";
 
-// The kind of password a node holds: 1 administrator (up to 16 printable
-// ASCII characters), 2 system manager, 3 message manager (up to 16 digits,
-// at least the minimum password length); 0 for any other node.
+// The kind of password a node holds, the mailbox password dialog's mode for
+// it: 1 administrator, 2 system manager, 3 message manager; 0 for any other
+// node.
 int PasswordKindOf(int32_t nodeId);
-// Why a new password is refused (translated), empty when it is taken.
-std::string CheckNewPassword(int kind, const std::string& password, const std::string& confirmation, int minimumLength);
 
 class CSystemSecurityPage : public radurad::ITabPage {
 public:

@@ -209,7 +209,8 @@ int CutRemoteForwardNumbers(CMailboxList& list) {
 
 CSystemParameterPage::CSystemParameterPage(radurad::CRaduradDoc* doc) : m_doc(doc) {}
 
-// The snapshot goes with the page, whatever way it closes.
+// The page's share of the snapshot goes with the page, whatever way it
+// closes; the file goes with the last share.
 CSystemParameterPage::~CSystemParameterPage() = default;
 
 std::string CSystemParameterPage::SnapshotPath() const {
@@ -218,7 +219,13 @@ std::string CSystemParameterPage::SnapshotPath() const {
 
 bool CSystemParameterPage::WriteRelativeParameters() {
     if (!m_doc || !m_doc->Sets().Decoded()) return false;
-    if (!m_snapshot) m_snapshot = std::make_unique<CRelativeParametersFile>(SnapshotPath());
+    // The document's snapshot, still held by a page that may roll back to
+    // it, is the one rewritten: there is one file per document.
+    if (!m_snapshot) m_snapshot = m_doc->Groups().relativeParameters.lock();
+    if (!m_snapshot) {
+        m_snapshot = std::make_shared<CRelativeParametersFile>(SnapshotPath());
+        m_doc->Groups().relativeParameters = m_snapshot;
+    }
     RelativeParameterParts parts;
     parts.system = m_doc->Sets().System();
     parts.services = &m_doc->Groups().ServiceSettings();
@@ -563,15 +570,24 @@ void RegisterQuickSetupPbxParameters() {
 }
 
 bool CSystemParameterPage::LimitRemoteCallForwardNumbers() {
-    const bool mustCut = RemoteNumbersMustBeCut(m_remoteLengthBefore, ValueOf(m_work.GetMainTree(), kPbxTypePath));
-    m_remoteLengthBefore = m_doc->GetRemoteCallFwdNumberLength();
+    const std::string pbx = ValueOf(m_work.GetMainTree(), kPbxTypePath);
+    const bool mustCut = RemoteNumbersMustBeCut(m_remoteLengthBefore, pbx);
+    // The length of the PBX now chosen (the document's table takes the new
+    // PBX only when it is written); a PBX the table does not know keeps the
+    // document's.
+    bool known = false;
+    PbxTypeId(pbx, &known);
+    m_remoteLengthBefore = !known                                       ? m_doc->GetRemoteCallFwdNumberLength()
+                           : RemoteNumbersMustBeCut(kLongRemoteNumber, pbx) ? kShortRemoteNumber
+                                                                            : kLongRemoteNumber;
+    CMailboxList& list = m_doc->Groups().Mailboxes();
+    // Every commit: the mailboxes held and those decoded from now on take the
+    // length of the PBX now chosen (a longer one gives the digits back).
+    list.SetRemoteCallFwdNumberLength(m_remoteLengthBefore);
     if (!mustCut) return true;
     // Mailboxes not read yet would keep numbers the new PBX cannot take.
     if (m_doc->IsConnected() && !m_doc->EnsureGroupRead(radurad::group::kMailboxes)) return false;
-    CMailboxList& list = m_doc->Groups().Mailboxes();
     const int cut = CutRemoteForwardNumbers(list);
-    // Mailboxes decoded from now on take the shorter numbers too.
-    list.SetRemoteCallFwdNumberLength(kShortRemoteNumber);
     if (cut > 0) {
         m_doc->SetModifiedFlag(true);
         m_doc->SetGroupDirty(radurad::group::kMailboxes, 1);

@@ -83,6 +83,7 @@ const char* EditedSubtreeOf(int32_t nodeId);
 // the others. After a change to a PBX of a 16-digit family on a unit that
 // allowed 24, the longer numbers of every mailbox are cut.
 inline constexpr int kShortRemoteNumber = 16;
+inline constexpr int kLongRemoteNumber = 24;
 // The notice to the mailbox page that remote numbers were cut.
 inline constexpr int32_t kNoticeRemoteNumbersCut = 104;
 bool RemoteNumbersMustBeCut(int lengthBefore, const std::string& pbxName);
@@ -191,7 +192,7 @@ private:
     bool m_pbxChanged = false;
     std::string m_failingPath;
     // The snapshot exists from the first PBX change until the page goes.
-    std::unique_ptr<CRelativeParametersFile> m_snapshot;
+    std::shared_ptr<CRelativeParametersFile> m_snapshot;
     std::string m_rememberedMode;
     bool m_changeMark = false;
     // The remote number length of the PBX the unit had when the page opened

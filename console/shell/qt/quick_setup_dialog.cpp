@@ -1,6 +1,9 @@
 #include "console/shell/qt/quick_setup_dialog.h"
 
+#include "console/controls/models/param_tree_model.h"
+#include "console/controls/qt/param_tree_view.h"
 #include "console/document/raduraddoc.h"
+#include "console/schema/validate_params.h"
 #include "console/shell/qt/page_registry.h"
 #include "console/shell/qt/qt_message_target.h"
 #include "console/shell/qt/view_widget.h"
@@ -191,29 +194,46 @@ int QuickSetupWindow::RunFinishDialog(QuickSetupFinishData& data) {
 void QuickSetupWindow::AddEnvironmentPage() {
     auto* w = new QWidget();
     auto* layout = new QVBoxLayout(w);
-    auto* tree = new QTreeWidget(w);
+    // The parameters tree control over the PBX environment, as on the system
+    // parameters page: each value has its node's editor and passes the node's
+    // limits and the validator before it is taken.
+    auto* tree = new controls::CParametersTreeCtrl(w);
     tree->setObjectName("environment");
-    tree->setRootIsDecorated(false);
-    tree->setHeaderLabels({QString::fromStdString(TS("ParametersTree", "IDParameter")),
-                           QString::fromStdString(TS("ParametersTree", "IDValue"))});
-    tree->setColumnWidth(0, 260);
+    auto* model = new controls::CParametersTreeModel(tree);
+    tree->setModel(model);
     layout->addWidget(tree);
     CWizPBXEnvironementPage& page = m_wizard->Environment();
-    auto load = [&page, tree] {
-        const QSignalBlocker block(tree);
-        tree->clear();
-        for (const auto& row : page.Rows()) {
-            auto* item = new QTreeWidgetItem({QString::fromStdString(row.name), QString::fromStdString(row.value)});
-            item->setData(0, Qt::UserRole, QString::fromStdString(row.id));
-            item->setFlags(item->flags() | Qt::ItemIsEditable);
-            tree->addTopLevelItem(item);
-        }
+    // The shown copy of the environment subtree (the model shows its own items).
+    auto shown = std::make_shared<CParametersTree>();
+    model->SetNotifyHandler([](controls::CParametersCtrlNotify& n) -> controls::NotifyAnswer {
+        if (n.kind != controls::kNotifyValidate) return std::nullopt;
+        if (schema::ValidateResult r = GetValidateParams().Validate(n.node, n.text, schema::VALIDATE_SYSTEM))
+            return r->text;
+        return std::nullopt;
+    });
+    auto load = [&page, tree, shown] {
+        shown->DeleteAllItems();
+        if (CParametersTree* source = page.Tree()) source->ExtractSubtree(CWizPBXEnvironementPage::kEnvironmentPath, *shown);
+        tree->SetParametersTree(shown.get());
+        tree->expandAll();
     };
-    QObject::connect(tree, &QTreeWidget::itemChanged, w, [&page, load](QTreeWidgetItem* item, int column) {
-        if (column != 1) return;
-        // A value the node refuses shows the value it keeps.
-        page.SetValue(item->data(0, Qt::UserRole).toString().toStdString(), item->text(1).toStdString());
-        QTimer::singleShot(0, [load] { load(); });
+    // A value taken by the control goes to the page, which makes a new PBX's
+    // defaults follow; the control then shows the page's values again.
+    QObject::connect(model, &QAbstractItemModel::dataChanged, w, [&page, model, load](const QModelIndex& from) {
+        const QModelIndex item = from.siblingAtColumn(0);
+        CParametersNode* node = model->GetItemNode(item);
+        CParameterDescriptor* d = node ? node->GetParameterDescriptor() : nullptr;
+        if (!d) return;
+        // The node's path below the environment node (the shown root).
+        std::string path;
+        for (QModelIndex at = item; at.isValid() && model->parent(at).isValid(); at = model->parent(at)) {
+            CParametersNode* n = model->GetItemNode(at);
+            if (!n) return;
+            path = path.empty() ? std::string(n->ML_GetTextID().c_str()) : n->ML_GetTextID().c_str() + ("|" + path);
+        }
+        if (path.empty()) return;
+        page.SetValue(path, d->GetValueAsString().str());
+        QTimer::singleShot(0, model, [load] { load(); });
     });
     m_dialog->AddPageWidget(w, {}, load);
 }

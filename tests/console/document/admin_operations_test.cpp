@@ -6,6 +6,7 @@
 #include "tests/console/document/support.h"
 #include "tests/core/transport/fixture.h"
 
+#include "console/document/group_operations.h"
 #include "console/document/raduraddoc.h"
 #include "console/document/validation_host.h"
 #include "console/document/table_groups.h"
@@ -394,11 +395,26 @@ TEST_F(console_document_Snapshot, RestoreBringsTheDocumentBackAndRemovesTheFiles
     for (const char* other : {"quicksetup_se.tmp", "quicksetup_mbx.tmp"})
         WriteFile(GetDataFilePath(other), Bytes(3, 1));
 
+    // What the wizard's run left behind goes with the restore: the marks of
+    // the decoded mailboxes, the deletions and the renumbering.
+    ASSERT_TRUE(CGroupOperations(doc).DecodeGroupFromImages(group::kMailboxes));
+    ASSERT_GT(doc.Groups().Mailboxes().GetCount(), 0);
+    doc.Groups().Mailboxes().SetAllFlags(1, 1);
+    doc.Groups().DeletedMailboxes() = {110};
+    doc.Groups().RenumberedMailboxes()[1110] = 110;
     doc.AdminTable()[100] = 0;
     doc.MailboxRecords().clear();
     ASSERT_TRUE(doc.RestoreQuickSetupSnapshot());
     EXPECT_EQ(doc.AdminTable()[100], 0x5A);
     EXPECT_EQ(doc.MailboxRecords().size(), 2u);
+    ASSERT_EQ(doc.Groups().Mailboxes().GetCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const _MailboxParams* p = doc.Groups().Mailboxes().GetParamsAt(i);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->isNew | p->changed, 0) << i;
+    }
+    EXPECT_TRUE(doc.Groups().DeletedMailboxes().empty());
+    EXPECT_TRUE(doc.Groups().RenumberedMailboxes().empty());
     for (const char* name : {"quicksetup.tmp", "quicksetup_se.tmp", "quicksetup_mbx.tmp"})
         EXPECT_FALSE(std::filesystem::exists(GetDataFilePath(name))) << name;
 }

@@ -7,7 +7,9 @@
 #include "tests/console/program/inprocess_console.h"
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QLabel>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -29,14 +31,18 @@
 #include "console/editors/mailboxes/qt/mailbox_sheet.h"
 #include "console/editors/pbx/pbx_defaults.h"
 #include "console/editors/settingspages/cos_page.h"
+#include "console/editors/services/relative_parameters.h"
+#include "console/editors/settingspages/service_pages.h"
 #include "console/editors/system/qt/system_parameter_page_widget.h"
 #include "console/schema/system_parameters.h"
 #include "console/shell/paths.h"
 #include "console/shell/qt/tab_page_adapter.h"
 #include "console/shell/qt/tab_page_container.h"
 #include "console/text/text_format.h"
+#include "console/text/text_lookup.h"
 #include "core/codec/grouplist.h"
 #include "core/codec/orvtables.h"
+#include "outside/templates/memstream.h"
 #include "tools/unitsim/data/realistic_unit.h"
 #include "tools/unitsim/handlers_maintenance.h"
 
@@ -363,6 +369,70 @@ TEST_F(console_programPbxParameters, TheMailboxAndClassOfServicePagesHearOfAPbxC
     ASSERT_TRUE(PressPageButton("ID_PAGE_CANCEL"));
     ASSERT_TRUE(WaitIdle());
     EXPECT_TRUE(Boxes().empty()) << Boxes().back();
+}
+
+// Every commit of the page gives the mailboxes the remote number length of
+// the PBX then chosen: a short one after numbers were cut, the long one again
+// when a PBX of long numbers follows.
+TEST_F(console_programPbxParameters, EveryCommitGivesTheMailboxesTheRemoteNumberLengthOfThePbx) {
+    SystemParameterPageWidget* page = ParametersTab();
+    ASSERT_NE(page, nullptr);
+    const std::string shortPbx = OtherPbx(page, true);
+    if (shortPbx.empty()) GTEST_SKIP() << "no PBX of short remote numbers for this model";
+    ASSERT_TRUE(ChoosePbx(page, shortPbx));
+    ASSERT_TRUE(Apply());
+    EXPECT_EQ(mailboxes::GetRemoteCallFwdNumberLength(), syspages::kShortRemoteNumber);
+    const std::string longPbx = OtherPbx(page, false);
+    ASSERT_FALSE(longPbx.empty());
+    ASSERT_TRUE(ChoosePbx(page, longPbx));
+    ASSERT_TRUE(Apply());
+    EXPECT_EQ(mailboxes::GetRemoteCallFwdNumberLength(), Document()->GetRemoteCallFwdNumberLength());
+}
+
+// The PBX parameters page took the snapshot and goes first; the service
+// settings page it marked still rolls back to it on Cancel.
+TEST_F(console_programPbxParameters, CancelOnTheServicePageAfterThePbxPageClosedStillRollsBack) {
+    ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
+    auto* services = OpenLogic<settingspages::ServiceSettingsPage>(radurad::page::kServiceSettings);
+    ASSERT_NE(services, nullptr);
+    SystemParameterPageWidget* page = ParametersTab();
+    ASSERT_NE(page, nullptr);
+    const std::string pbx = OtherPbx(page, true).empty() ? OtherPbx(page, false) : OtherPbx(page, true);
+    ASSERT_FALSE(pbx.empty());
+    ASSERT_TRUE(ChoosePbx(page, pbx));
+    ASSERT_TRUE(PressPageButton("ID_PAGE_OK"));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(View()->logic().FindTabPage(radurad::page::kSystemParameters), nullptr);
+    ASSERT_NE(services->heldSnapshot, nullptr);
+    EXPECT_TRUE(services->heldSnapshot->Exists());
+    constexpr const char* kWait = "IDAutAttendant|IDAutomatedAttendantWaitForFirstDigit";
+    auto wait = [this, kWait] {
+        CSTR::CString value;
+        Document()->Groups().ServiceSettings().GetTree().GetValueAsStringByID(kWait, value);
+        return value.str();
+    };
+    const std::string applied = wait();
+
+    // The service settings page's own edit goes with the roll-back.
+    const std::string edited = applied == "7" ? "8" : "7";
+    services->Working().GetTree().GetParameterDescriptorByID(kWait)->SetValue(edited);
+    ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
+    const size_t boxes = Boxes().size();
+    OnNextModalThat([](QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; },
+                    [](QWidget* w) {
+                        // Asked when the page kept the PBX change's mark: No rolls back.
+                        auto* box = qobject_cast<QMessageBox*>(w);
+                        for (QAbstractButton* b : box->buttons())
+                            if (box->buttonRole(b) == QMessageBox::NoRole) return b->click();
+                        box->reject();
+                    });
+    ASSERT_TRUE(PressPageButton("ID_PAGE_CANCEL"));
+    ASSERT_TRUE(WaitIdle());
+    // A roll-back that fails keeps the page open with its message.
+    for (size_t i = boxes; i < Boxes().size(); ++i)
+        if (Boxes()[i] != text::GetTranslatedText("IDMsgTabServiceSettingsPage_cpp1")) ADD_FAILURE() << Boxes()[i];
+    EXPECT_EQ(View()->logic().FindTabPage(radurad::page::kServiceSettings), nullptr);
+    EXPECT_EQ(wait(), applied);
 }
 
 // The PBX environment of a class of service: the page on its own in the

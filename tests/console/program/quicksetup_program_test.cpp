@@ -167,16 +167,14 @@ protected:
     }
     // Types a value into the environment page's list as a user does.
     static bool SetEnvironmentValue(radurad::WizardDialog& d, const char* id, const std::string& value) {
-        auto* tree = d.PageWidget(1)->findChild<QTreeWidget*>("environment");
+        auto* tree = d.PageWidget(1)->findChild<controls::CParametersTreeCtrl*>("environment");
         if (!tree) return false;
-        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-            QTreeWidgetItem* item = tree->topLevelItem(i);
-            if (item->data(0, Qt::UserRole).toString() != id) continue;
-            item->setText(1, QString::fromStdString(value));
-            QApplication::processEvents();
-            return true;
-        }
-        return false;
+        controls::CParametersTreeModel* model = tree->TreeModel();
+        const QModelIndex item = model->FindChildByTextId(model->index(0, 0), id);
+        if (!item.isValid()) return false;
+        const bool taken = model->setData(item.siblingAtColumn(1), QString::fromStdString(value), Qt::EditRole);
+        QApplication::processEvents();
+        return taken;
     }
     std::string DocumentPbx() {
         CSTR::CString pbx;
@@ -239,6 +237,33 @@ TEST_F(console_programQuickSetup, ANewPbxOnTheEnvironmentPageBringsItsDefaultsAn
     CSTR::CString unitPbx;
     ASSERT_TRUE(reread.GetMainTree().GetValueAsStringByID("IDPBXParams|IDPBXEnv|IDPBXType", unitPbx));
     EXPECT_EQ(unitPbx.str(), pbx);
+}
+
+// The environment page's values pass their nodes' limits and the validator:
+// a maximum extension length out of its range is refused with a message,
+// and the wizard's finish sends the value the page kept.
+TEST_F(console_programQuickSetup, AnEnvironmentValueOutOfItsRangeIsRefusedOnThePage) {
+    std::string lengthBefore;
+    size_t boxes = 0;
+    bool refused = false;
+    RunQuickSetup([&](radurad::WizardDialog& d) {
+        QTest::mouseClick(d.NextButton(), Qt::LeftButton);
+        ASSERT_TRUE(d.PageWidget(1)->isVisible());
+        CSTR::CString value;
+        Document()->Sets().System()->GetMainTree().GetValueAsStringByID("IDPBXParams|IDPBXEnv|IDPbxMaxExtNoLen", value);
+        lengthBefore = value.str();
+        boxes = Boxes().size();
+        OnNextModalThat([](QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; },
+                        [](QWidget* w) { qobject_cast<QMessageBox*>(w)->accept(); });
+        refused = !SetEnvironmentValue(d, "IDPbxMaxExtNoLen", "9");
+        QTest::mouseClick(d.CancelButton(), Qt::LeftButton);
+    });
+    ASSERT_TRUE(WaitIdle(60000));
+    EXPECT_TRUE(refused);
+    EXPECT_GT(Boxes().size(), boxes) << "the refusal is shown";
+    CSTR::CString value;
+    Document()->Sets().System()->GetMainTree().GetValueAsStringByID("IDPBXParams|IDPBXEnv|IDPbxMaxExtNoLen", value);
+    EXPECT_EQ(value.str(), lengthBefore);
 }
 
 TEST_F(console_programQuickSetup, EveryPageReachesTheUnitAndReadsBackExactly) {

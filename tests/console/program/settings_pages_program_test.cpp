@@ -5,6 +5,7 @@
 #include "tests/console/program/inprocess_console.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QComboBox>
 #include <QAbstractItemView>
 #include <QListWidget>
@@ -130,6 +131,11 @@ TEST_F(console_programSettingsPages, ServiceSettingsRoutingHolidayAndParameter) 
         auto* dialog = qobject_cast<settingspages::TreeEditDialog*>(w);
         ASSERT_NE(dialog, nullptr);
         dialog->SetRootChildValue(0, "Founders day");
+        // A holiday has its start (date and time) or its end.
+        controls::CParametersTreeModel* model = dialog->TreeControl()->TreeModel();
+        const QDateTime start(QDate(2027, 7, 4), QTime(9, 0));
+        for (int child : {1, 2})
+            EXPECT_TRUE(model->setData(model->index(child, 1, model->index(0, 0)), start, Qt::EditRole)) << child;
         PressOk(dialog);
     });
     QTest::mouseClick(page->HolidayButton(0), Qt::LeftButton);

@@ -9,7 +9,7 @@
 #include "console/document/group_operations.h"
 #include "console/editors/ports/qt/port_trunk_page_widget.h"
 #include "console/editors/ports/trunk_port_params.h"
-#include "console/editors/system/qt/password_dialog.h"
+#include "console/editors/mailboxes/qt/mailbox_password_dialog.h"
 #include "console/editors/system/qt/security_page_widget.h"
 #include "console/editors/system/qt/system_dialogs_qt.h"
 #include "console/editors/system/qt/system_parameter_page_widget.h"
@@ -174,7 +174,7 @@ TEST_F(console_programSystemPages, ASecuritySettingAndAPasswordReachTheUnit) {
     // The system manager's password, typed twice into the masked dialog.
     bool dialogSeen = false;
     OnNextModal([&](QWidget* w) {
-        auto* dialog = qobject_cast<syspages::PasswordDialog*>(w);
+        auto* dialog = qobject_cast<mailboxes::MailboxPasswordDialog*>(w);
         ASSERT_NE(dialog, nullptr);
         dialogSeen = true;
         EXPECT_EQ(dialog->passwordEdit()->echoMode(), QLineEdit::Password);

@@ -35,6 +35,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QTreeView>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -452,6 +453,27 @@ TEST_F(console_wizards_QuickSetup, AutoConfigurationRefusalsKeepThePageAndTheUni
     }
 }
 
+// A Cancel whose restore the unit refuses says so, and the document keeps
+// the environment the unit still holds, so the two agree.
+TEST_F(console_wizards_QuickSetup, ARefusedRestoreOfTheEnvironmentIsShownAndTheDocumentFollowsTheUnit) {
+    unit->with([](unitsim::QuickSetupState& st) {
+        st.refusedKinds.insert(4u);  // the run stops after its environment write
+    });
+    StartAtEnvironment();
+    RunAutoConfiguration();
+    ASSERT_TRUE(wizard->AutoConfiguration().Job().PbxEnvironmentWritten());
+    const Bytes written = UnitBlock(qsetup::kPbxEnvKey);
+    unit->with([](unitsim::QuickSetupState& st) { st.refusedWrites.insert({0u, qsetup::kPbxEnvKey}); });
+    boxes.shown.clear();
+    ASSERT_TRUE(wizard->Sheet().Cancel());
+    wizard->Ended(wizard->Sheet().Result());
+    const std::vector<std::string> shown = boxes.Shown();
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), T(CQuickSetupAutoConfig::RestoreFailureKey())), 1)
+        << testing::PrintToString(shown);
+    EXPECT_EQ(UnitBlock(qsetup::kPbxEnvKey), written);
+    EXPECT_EQ(Block(doc->AdminTable(), qsetup::kPbxEnvOffset, qsetup::kPbxEnvSize), written);
+}
+
 TEST_F(console_wizards_QuickSetup, CancelAfterTwoRunsRestoresTheEnvironmentOfBeforeTheFirst) {
     // Changes one PBX environment value so that the encoded block differs
     // from `from`; false when no value does.
@@ -656,7 +678,7 @@ TEST_F(console_wizards_QuickSetup, WindowGoesThroughTheQuickSetup) {
         d.show();
         ASSERT_EQ(win.Wizard().Sheet().ActivePage(), &win.Wizard().Security());
         d.NextButton()->click();
-        EXPECT_GT(d.PageWidget(1)->findChild<QTreeWidget*>("environment")->topLevelItemCount(), 0);
+        EXPECT_GT(d.PageWidget(1)->findChild<QTreeView*>("environment")->model()->rowCount(), 0);
         d.NextButton()->click();
         ASSERT_EQ(win.Wizard().Sheet().ActivePage(), &win.Wizard().AutoConfiguration());
         QElapsedTimer timer;

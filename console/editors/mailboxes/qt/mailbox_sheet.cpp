@@ -760,7 +760,8 @@ bool RunMailboxPropertySheet(QWidget* parent, radurad::CRaduradDoc& doc, _Mailbo
 }
 
 bool RunMailboxPropertySheet(QWidget* parent, radurad::CRaduradDoc& doc, _MailboxParams& mailbox,
-                             const MailboxSheetContext& context) {
+                             const MailboxSheetContext& context, bool* classOfServiceChanged) {
+    if (classOfServiceChanged) *classOfServiceChanged = false;
     // The sheet and its item editors work on a copy: Cancel leaves the
     // mailbox as it was.
     auto copy = std::make_unique<_MailboxParams>();
@@ -778,6 +779,7 @@ bool RunMailboxPropertySheet(QWidget* parent, radurad::CRaduradDoc& doc, _Mailbo
     const bool accepted = sheet.exec() == QDialog::Accepted;
     if (context.list) GetValidateParams().SetOwner(nullptr);
     if (!accepted) return false;
+    if (classOfServiceChanged) *classOfServiceChanged = cosPage->Changed();
     page->GetTree(copy->tree[0]);
     if (!CopyMailboxParams(&mailbox, copy.get())) return false;
     mailbox.changed = 1;

@@ -50,8 +50,10 @@ void HideApplyAndHelp(radurad::CVMPropertySheet& sheet);
 // Cancel changes nothing. Without a context the sheet runs no cross-mailbox
 // checks (the mailbox editor page passes its working copy and row).
 bool RunMailboxPropertySheet(QWidget* parent, radurad::CRaduradDoc& doc, _MailboxParams& mailbox);
+// `classOfServiceChanged`, when given, tells whether the sheet's class-of-
+// service page changed a class (the document's classes then hold it).
 bool RunMailboxPropertySheet(QWidget* parent, radurad::CRaduradDoc& doc, _MailboxParams& mailbox,
-                             const MailboxSheetContext& context);
+                             const MailboxSheetContext& context, bool* classOfServiceChanged = nullptr);
 // The context of the document alone (operator extension, manager mailbox,
 // mailbox groups, alternate extensions), without a working copy.
 MailboxSheetContext DocumentSheetContext(radurad::CRaduradDoc& doc);

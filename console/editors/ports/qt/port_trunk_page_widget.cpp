@@ -5,6 +5,7 @@
 #include "console/editors/ports/qt/line_status_dialog.h"
 #include "console/shell/command_table.h"
 #include "console/shell/commands.h"
+#include "console/document/deleted_mailboxes.h"
 #include "console/document/raduraddoc.h"
 #include "console/document/table_groups.h"
 #include "console/editors/ports/port_trunk_document.h"
@@ -218,6 +219,20 @@ void PortTrunkPageWidget::TakeControlState() {
     if (m_filled) StoreShownGroup();
 }
 
+void PortTrunkPageWidget::OnLogicNotified(int32_t code, uint32_t) {
+    if ((code & 0xFFFF) != 101 || !m_filled || m_shown < 0) return;
+    // The shown group's values live in the tree control until they are taken
+    // back: they are taken now (an open editor's text is dropped), cleaned
+    // like the rest of the working copy, and shown again, so a later take
+    // cannot bring a deleted mailbox back.
+    m_tree->EndEdit(false);
+    _ServiceGroup* group = logic().Working().GetServiceGroup(m_shown);
+    if (group) m_model->GetParametersTree(QModelIndex(), group->tree);
+    if (radurad::CRaduradDoc* doc = logic().Document())
+        logic().Working().RemoveDeletedMailboxes(doc->Groups().DeletedMailboxes());
+    ShowGroup(m_shown);
+}
+
 bool PortTrunkPageWidget::AssignFromControls() {
     AssignRequest r;
     r.trunk = m_trunk->isChecked();
@@ -244,6 +259,11 @@ void PortTrunkPageWidget::RefreshDistributionView() {
 }
 
 void RegisterPortsPages() {
+    // A mailbox deletion cleans the document's service groups, the page open or not.
+    radurad::SetPortTrunkMailboxRemover([](radurad::CRaduradDoc& doc, const std::vector<uint32_t>& numbers) {
+        CTrunkPortParams* set = DocumentPortTrunkServices(doc);
+        return set ? set->RemoveDeletedMailboxes(numbers) : -1;
+    });
     // The quick setup's longer mailbox numbers reach the service groups' calls.
     radurad::SetPortTrunkNumberLengthener([](radurad::CRaduradDoc& doc, int newLength) {
         CTrunkPortParams* set = DocumentPortTrunkServices(doc);

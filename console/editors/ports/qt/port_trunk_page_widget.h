@@ -48,6 +48,7 @@ public:
 protected:
     void ShowLogicState() override;
     void TakeControlState() override;
+    void OnLogicNotified(int32_t code, uint32_t data) override;
 
 private:
     void ShowGroup(int row);

@@ -269,6 +269,15 @@ void ServiceSettingsPageWidget::OnRouteCellChanged(QTableWidgetItem* item) {
     FillRouting(tab.Mode());
 }
 
+namespace {
+// A routing entry's dialog: the service settings' checks on every value and
+// the entry check of the shown kind (caller ID, DID, PIN) on OK.
+void PrepareRoutingDialog(TreeEditDialog& dialog, int mode) {
+    dialog.SetValidationMask(schema::VALIDATE_SERVICES);
+    dialog.SetRoutingCheck(static_cast<mailboxes::RoutingKind>(mode + 1));
+}
+}  // namespace
+
 void ServiceSettingsPageWidget::AddRoute() {
     RoutingTabLogic& tab = logic().Routing();
     std::string refusal = tab.AddLimitText();
@@ -277,6 +286,7 @@ void ServiceSettingsPageWidget::AddRoute() {
         tab.NewEntryTree(), m_mode->currentText(),
         [&tab](const CParametersTree& tree) { return tab.CheckNumber(EntryValue(tree, 0), -1); },
         logic().Context().messages, this);
+    PrepareRoutingDialog(dialog, tab.Mode());
     if (dialog.exec() != QDialog::Accepted) return;
     refusal = tab.AddEntry(dialog.Result());
     if (!refusal.empty()) return Show(refusal);
@@ -294,6 +304,7 @@ void ServiceSettingsPageWidget::EditRoute() {
         entry->tree, m_mode->currentText(),
         [&tab, row](const CParametersTree& tree) { return tab.CheckNumber(EntryValue(tree, 0), row); },
         logic().Context().messages, this);
+    PrepareRoutingDialog(dialog, tab.Mode());
     if (dialog.exec() != QDialog::Accepted) return;
     const std::string refusal = tab.EditEntry(row, dialog.Result());
     if (!refusal.empty()) return Show(refusal);
@@ -314,6 +325,8 @@ void ServiceSettingsPageWidget::AddHoliday() {
     if (!refusal.empty()) return Show(refusal);
     TreeEditDialog dialog(tab.NewHolidayTree(), Tr("IDTabServiceSettingsPage.cpp.HolidaySettings"), {},
                           logic().Context().messages, this);
+    dialog.SetValidationMask(schema::VALIDATE_SERVICES);
+    dialog.SetHolidayCheck();
     if (dialog.exec() != QDialog::Accepted) return;
     refusal = tab.AddHoliday(dialog.Result());
     if (!refusal.empty()) return Show(refusal);
@@ -328,6 +341,8 @@ void ServiceSettingsPageWidget::EditHoliday() {
     if (!entry) return;
     TreeEditDialog dialog(entry->tree, Tr("IDTabServiceSettingsPage.cpp.HolidaySettings"), {},
                           logic().Context().messages, this);
+    dialog.SetValidationMask(schema::VALIDATE_SERVICES);
+    dialog.SetHolidayCheck();
     if (dialog.exec() != QDialog::Accepted) return;
     tab.EditHoliday(row, dialog.Result());
     FillHolidays();

@@ -5,6 +5,7 @@
 
 #include "console/controls/models/param_tree_model.h"
 #include "console/controls/qt/param_tree_view.h"
+#include "console/schema/validate_params.h"
 #include "console/shell/message_box.h"
 #include "console/shell/messages.h"
 
@@ -19,7 +20,13 @@ TreeEditDialog::TreeEditDialog(const CParametersTree& tree, const QString& capti
       m_result(std::make_unique<CParametersTree>(tree)) {
     setWindowTitle(caption);
     setObjectName("TreeEditDialog");
-    m_tree->setModel(new controls::CParametersTreeModel(m_tree));
+    auto* model = new controls::CParametersTreeModel(m_tree);
+    model->SetNotifyHandler([this](controls::CParametersCtrlNotify& n) -> controls::NotifyAnswer {
+        if (n.kind != controls::kNotifyValidate || m_mask == 0) return std::nullopt;
+        if (schema::ValidateResult r = GetValidateParams().Validate(n.node, n.text, m_mask)) return r->text;
+        return std::nullopt;
+    });
+    m_tree->setModel(model);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_tree);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -49,6 +56,15 @@ void TreeEditDialog::accept() {
             if (m_messages) m_messages->Show(refusal, radurad::mb::kOk);
             return;
         }
+    }
+    // The entry checks; a refusal without text (a tree without the nodes
+    // checked) keeps the dialog open silently.
+    std::optional<std::string> refusal;
+    if (m_holiday) refusal = mailboxes::CheckHolidayEntry(*edited);
+    if (!refusal && m_routing) refusal = mailboxes::CheckRoutingEntry(*edited, *m_routing);
+    if (refusal) {
+        if (!refusal->empty() && m_messages) m_messages->Show(*refusal, radurad::mb::kOk);
+        return;
     }
     m_result = std::move(edited);
     QDialog::accept();

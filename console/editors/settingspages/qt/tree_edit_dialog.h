@@ -1,15 +1,19 @@
 // A modal dialog that edits a copy of a parameter tree (a routing entry, a
-// holiday). OK takes the open editor's value, then asks `check` (a refusal
-// is shown and keeps the dialog open); the edited tree comes back through
-// Result().
+// holiday). Each committed value passes the validator of the dialog's group
+// mask. OK takes the open editor's value, then asks `check`, then runs the
+// holiday or routing entry check when one is set (a refusal is shown and
+// keeps the dialog open); the edited tree comes back through Result().
 #pragma once
 
 #include <QDialog>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "console/editors/mailboxes/edit_parameters.h"
 #include "outside/templates/paramtree.h"
 
 namespace controls {
@@ -35,6 +39,13 @@ public:
     bool SetRootChildValue(int index, const std::string& text);
     const CParametersTree& Result() const { return *m_result; }
 
+    // The validator's group mask for committed values (0: none).
+    void SetValidationMask(uint32_t mask) { m_mask = mask; }
+    // OK runs the holiday entry check.
+    void SetHolidayCheck() { m_holiday = true; }
+    // OK runs the routing entry check of the kind.
+    void SetRoutingCheck(mailboxes::RoutingKind kind) { m_routing = kind; }
+
     void accept() override;
 
 private:
@@ -42,6 +53,9 @@ private:
     Check m_check;
     radurad::MessageBoxService* m_messages;
     std::unique_ptr<CParametersTree> m_result;
+    uint32_t m_mask = 0;
+    bool m_holiday = false;
+    std::optional<mailboxes::RoutingKind> m_routing;
 };
 
 }  // namespace settingspages

@@ -4,7 +4,7 @@
 #include "console/controls/qt/param_tree_view.h"
 #include "console/document/raduraddoc.h"
 #include "console/document/table_groups.h"
-#include "console/editors/system/qt/password_dialog.h"
+#include "console/editors/mailboxes/qt/mailbox_password_dialog.h"
 #include "console/schema/validate_params.h"
 #include "console/text/text_lookup.h"
 
@@ -77,9 +77,17 @@ bool SecurityPageWidget::ChangePassword(const QModelIndex& item) {
         const QModelIndex length = m_model->FindItemByPath(kMinPasswordLengthPath);
         minimum = length.isValid() ? length.siblingAtColumn(1).data().toString().toInt() : 0;
     }
-    PasswordDialog dialog(kind, minimum, this);
+    // The mailbox password dialog in the mode of this password: its rules
+    // and its question for an empty password.
+    static const char* const kHelp[] = {"", "data\\19.htm#pg50_200pg-te0487", "data\\19.htm#pg50_200pg-te0490",
+                                        "data\\19.htm#pg50_200pg-te0492"};
+    mailboxes::CMailboxPasswordLogic rules;
+    rules.mode = kind;
+    rules.helpPath = kHelp[kind];
+    rules.minimumLength = minimum;
+    mailboxes::MailboxPasswordDialog dialog(rules, nullptr, this);
     if (dialog.exec() != QDialog::Accepted) return false;
-    return logic().StorePassword(node, dialog.Password());
+    return logic().StorePassword(node, dialog.password());
 }
 
 }  // namespace syspages

@@ -284,7 +284,13 @@ bool SystemParameterPageWidget::MarkOpenPage(int32_t id, uint32_t mark, CSystemP
     radurad::ITabPage* page = m_view ? m_view->FindTabPage(id) : nullptr;
     radurad::ITabPage* other = page ? radurad::CTabPageAdapter::LogicOf(page) : nullptr;
     if (!other) return false;
+    // A page marked by a PBX change keeps the snapshot it may roll back to;
+    // one rolled back lets it go.
+    radurad::CRaduradDoc* markingDoc = logic().Document();
+    std::shared_ptr<CRelativeParametersFile> snapshot =
+        markingDoc && what != Mark::kRolledBack ? markingDoc->Groups().relativeParameters.lock() : nullptr;
     if (auto* services = dynamic_cast<settingspages::ServiceSettingsPage*>(other)) {
+        if (snapshot || what == Mark::kRolledBack) services->heldSnapshot = snapshot;
         if (what == Mark::kChangeMark) {
             services->SetChangedByPbx(mark);
             return true;
@@ -302,6 +308,7 @@ bool SystemParameterPageWidget::MarkOpenPage(int32_t id, uint32_t mark, CSystemP
         return true;
     }
     if (auto* hw = dynamic_cast<hardware::CTabHWSettingPage*>(other)) {
+        if (snapshot || what == Mark::kRolledBack) hw->heldSnapshot = snapshot;
         if (what == Mark::kChangeMark) {
             hw->writeRequested = mark != 0;
             return true;

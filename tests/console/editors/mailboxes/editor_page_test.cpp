@@ -10,6 +10,7 @@
 
 #include "console/controls/models/params_notify.h"
 #include "console/editors/mailboxes/mailbox_columns.h"
+#include "console/editors/mailboxes/mailbox_properties_hook.h"
 #include "console/editors/mailboxes/mbx_editor_page.h"
 #include "console/schema/validate_params.h"
 #include "console/shell/message_box.h"
@@ -249,6 +250,40 @@ TEST_F(EditorPage, RangeStopsAtTheUnitsLimit) {
     ASSERT_FALSE(boxes.shown.empty());
     EXPECT_EQ(boxes.shown.back(), text::FormatTranslatedText("IDMessageTabMBoxEditorPage_46", {1024}));
     EXPECT_FALSE(page->CheckRoomForMore());
+}
+
+}  // namespace
+
+namespace {
+
+// The properties sheet of a mailbox gets its index in the working copy (the
+// rule checks skip the mailbox by it), also when the grid's sort moved its
+// row; a class of service the sheet changed is announced to the other pages.
+TEST_F(EditorPage, TheSheetGetsTheListIndexAndItsClassOfServiceChangeIsAnnounced) {
+    auto page = Open();
+    const std::string title = text::GetTranslatedText("IDMessageTabMBoxEditorPage_06");
+    page->Grid().SortByColumn(&title);  // the same column again: descending
+    const int row = RowOf(*page, "107");
+    ASSERT_GE(row, 0);
+    ASSERT_NE(page->Grid().GetItemId(row), row) << "the sort moved the row away from its list index";
+
+    int index = -2;
+    bool changeClass = false;
+    mailboxes::SetMailboxPropertiesRunner([&](mailboxes::MailboxSheetRequest& r) {
+        index = r.index;
+        r.classOfServiceChanged = changeClass;
+        return true;
+    });
+    std::vector<uint32_t> notices;
+    page->notifyOtherPages = [&](int32_t code, uint32_t) { notices.push_back(static_cast<uint32_t>(code)); };
+    for (bool changed : {false, true}) {
+        changeClass = changed;
+        page->Grid().SetCurrentCell(RowOf(*page, "107"), 1, true);
+        page->EditMailbox();
+        EXPECT_EQ(index, page->WorkingCopy().FindByNumber("107"));
+    }
+    mailboxes::SetMailboxPropertiesRunner(nullptr);
+    EXPECT_EQ(notices, std::vector<uint32_t>{mailboxes::kNotifyMailboxEdited});
 }
 
 }  // namespace

@@ -61,7 +61,10 @@ TEST_F(mailboxSheetLogic, PasswordRulesOfEachMode) {
         {"manager long enough", kMessageManagerPassword, 5, "12345", "12345", PasswordVerdict::kAccepted, nullptr},
         {"empty asks without a minimum", kAdministratorPassword, 0, "", "", PasswordVerdict::kAskEmpty,
          "IDMsgMailboxPasswordDlg_cpp2"},
-        {"empty under a minimum is refused", kMailboxPassword, 0, "", "", PasswordVerdict::kRefused, nullptr},
+        {"empty under a minimum asks too", kMailboxPassword, 0, "", "", PasswordVerdict::kAskEmpty,
+         "IDMsgMailboxPasswordDlg_cpp2"},
+        {"empty manager password under a minimum asks", kSystemManagerPassword, 4, "", "", PasswordVerdict::kAskEmpty,
+         "IDMsgMailboxPasswordDlg_cpp2"},
     };
     for (const Case& c : cases) {
         CMailboxPasswordLogic logic;
@@ -81,7 +84,7 @@ TEST_F(mailboxSheetLogic, PasswordRulesOfEachMode) {
     EXPECT_EQ(logic.Check("123", "123").message, schema::FormatTranslatedText("IDMessageMailboxPasswordDlgCpp01", {4}));
 }
 
-TEST_F(mailboxSheetLogic, EmptyPasswordConfirmedStillMeetsTheMinimum) {
+TEST_F(mailboxSheetLogic, EmptyPasswordConfirmedIsTakenInEveryMode) {
     CMailboxPasswordLogic none;
     none.mode = kMailboxPassword;  // no security tree: no minimum
     EXPECT_EQ(none.Check("", "").outcome, PasswordVerdict::kAskEmpty);
@@ -89,7 +92,7 @@ TEST_F(mailboxSheetLogic, EmptyPasswordConfirmedStillMeetsTheMinimum) {
     CMailboxPasswordLogic managers;
     managers.mode = kSystemManagerPassword;
     managers.minimumLength = 3;
-    EXPECT_EQ(managers.ConfirmEmpty().outcome, PasswordVerdict::kRefused);
+    EXPECT_EQ(managers.ConfirmEmpty().outcome, PasswordVerdict::kAccepted);
 }
 
 TEST_F(mailboxSheetLogic, PasswordStreamIsWrittenFromTheStart) {

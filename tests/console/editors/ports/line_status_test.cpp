@@ -130,42 +130,31 @@ TEST_F(LineStatus, LockedPortsAreLeftOutOfTheSelectedPortsCommands) {
     }
 }
 
-TEST_F(LineStatus, NoPortStaysOffLineWhenTheDialogEnds) {
+TEST_F(LineStatus, PortsTakenOutOfServiceStayOutWhenTheDialogEnds) {
     logic.Start();
     doc.CompleteRead(0);
     logic.CloseLines(false, 6);
     logic.CloseLines(false, 9);
     EXPECT_TRUE(doc.offline[6] && doc.offline[9]);
     EXPECT_EQ(logic.PortsLeftOffline(), (std::vector<int>{6, 9}));
-    // Ending while a read is outstanding waits for it, then puts both back.
+    // Ending while a read is outstanding waits for it, then ends without
+    // sending anything.
     logic.OnTimer();
     EXPECT_FALSE(logic.RequestEnd());
     EXPECT_FALSE(logic.ShouldEnd());
     doc.CompleteRead(6);
     EXPECT_TRUE(logic.ShouldEnd());
-    EXPECT_FALSE(doc.offline[6] || doc.offline[9]);
-    EXPECT_TRUE(logic.PortsLeftOffline().empty());
-    ASSERT_EQ(doc.onlineCalls.size(), 1u);
-    EXPECT_EQ(Count(doc.onlineCalls.back()), 2);
+    EXPECT_TRUE(doc.offline[6] && doc.offline[9]);
+    EXPECT_TRUE(doc.onlineCalls.empty());
 }
 
-TEST_F(LineStatus, AnIdleDialogEndsAtOnceAndPutsItsPortsBack) {
+TEST_F(LineStatus, AnIdleDialogEndsAtOnceAndLeavesItsPortsAsTheyAre) {
     logic.Start();
     doc.CompleteRead(0);
     logic.CloseLines(false, 1);
     EXPECT_TRUE(logic.RequestEnd());
-    EXPECT_FALSE(doc.offline[1]);
-    // Ports the user put back already are not sent again.
-    FakeDocument other;
-    CLineStatusLogic second(other.Ops(), nullptr);
-    other.logic = &second;
-    second.SetPorts(std::vector<std::string>(24, "p"));
-    second.Start();
-    other.CompleteRead(0);
-    second.CloseLines(false, 3);
-    second.OpenLines(false, 3);
-    EXPECT_TRUE(second.RequestEnd());
-    EXPECT_EQ(other.onlineCalls.size(), 1u);
+    EXPECT_TRUE(doc.offline[1]);
+    EXPECT_TRUE(doc.onlineCalls.empty());
 }
 
 }  // namespace

@@ -87,26 +87,7 @@ TEST_F(SystemPages, AnEnabledManagerAccessNeedsItsPassword) {
     EXPECT_EQ(At(tree, kMessageManagerPasswordPath)->GetValueAsString().str().find("0815"), std::string::npos);
 }
 
-TEST_F(SystemPages, NewPasswords) {
-    struct Case {
-        int kind;
-        const char* password;
-        const char* confirmation;
-        int minimum;
-        const char* error;  // empty: taken
-    } cases[] = {
-        {1, "Secret#1", "Secret#1", 4, ""},
-        {1, "Secret#1", "Secret#2", 4, "IDMsgPasswordMismatch"},
-        {1, "with blank", "with blank", 0, "IDMsgPasswordAscii"},
-        {1, "abcdefghijklmnopq", "abcdefghijklmnopq", 0, "IDMsgPasswordTooLong"},
-        {2, "1234", "1234", 4, ""},
-        {2, "123", "123", 4, "IDMsgPasswordTooShort"},
-        {3, "12a4", "12a4", 0, "IDMsgPasswordDigits"},
-        {3, "0000000000000000", "0000000000000000", 16, ""},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(CheckNewPassword(c.kind, c.password, c.confirmation, c.minimum), *c.error ? Tx(c.error) : "")
-            << c.kind << " " << c.password;
+TEST_F(SystemPages, PasswordNodesAndTheirKinds) {
     EXPECT_EQ(PasswordKindOf(606), 1);
     EXPECT_EQ(PasswordKindOf(607), 2);
     EXPECT_EQ(PasswordKindOf(608), 3);

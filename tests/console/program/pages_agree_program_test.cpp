@@ -1,0 +1,383 @@
+// Pages used together in the real console against the simulated unit, as an
+// administrator uses them: a mailbox deleted on the mailbox page leaves no
+// table on the unit naming it, whether the pages of those tables are open or
+// not; the holiday and routing entry dialogs and the security page's
+// password dialog refuse what their rules refuse, and nothing of it reaches
+// the unit.
+#include "tests/console/program/inprocess_console.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/controls/models/param_tree_model.h"
+#include "console/controls/qt/grid_view.h"
+#include "console/controls/qt/param_tree_view.h"
+#include "console/document/admin_sets.h"
+#include "console/document/group_operations.h"
+#include "console/document/table_groups.h"
+#include "console/editors/mailboxes/mailbox_list.h"
+#include "console/editors/mailboxes/qt/mailbox_password_dialog.h"
+#include "console/editors/mailboxes/qt/mbx_editor_widget.h"
+#include "console/editors/ports/port_trunk_document.h"
+#include "console/editors/ports/qt/port_trunk_page_widget.h"
+#include "console/editors/ports/trunk_port_params.h"
+#include "console/editors/services/call_routing.h"
+#include "console/editors/services/custom_service_refs.h"
+#include "console/editors/services/holidays.h"
+#include "console/editors/services/qt/callflow_tab.h"
+#include "console/editors/settingspages/qt/service_settings_widget.h"
+#include "console/editors/settingspages/qt/tree_edit_dialog.h"
+#include "console/editors/system/qt/security_page_widget.h"
+#include "console/schema/security_trees.h"
+#include "console/schema/system_parameters.h"
+#include "console/shell/shell_text.h"
+#include "console/text/text_lookup.h"
+#include "core/codec/encoderdecoder.h"
+#include "core/codec/grouplist.h"
+#include "core/foundation/bcd.h"
+#include "tools/unitsim/data/realistic_unit.h"
+#include "tools/unitsim/handlers_maintenance.h"
+
+namespace {
+
+using unitsim::Bytes;
+
+constexpr const char* kGone = "115";
+constexpr uint32_t kGoneNumber = 115;
+// The service group whose night mode interviews the mailbox.
+constexpr int kInterviewGroup = 2;
+
+class console_programPagesAgree : public programtest::InProcessConsole {
+protected:
+    void PrepareUnit(unitsim::Simulator& unit) override {
+        // The lines go off line for a mailbox write.
+        m_maintenance = unitsim::installMaintenanceHandlers(unit);
+    }
+    std::shared_ptr<void> m_maintenance;
+
+    static std::unique_ptr<_ADMIEX> AdmiOf(const Bytes& table) {
+        auto admi = std::make_unique<_ADMIEX>();
+        std::memset(admi.get(), 0, sizeof(_ADMIEX));
+        std::memcpy(admi->image, table.data(), std::min(table.size(), sizeof admi->image));
+        admi->version = 10;
+        return admi;
+    }
+
+    // Mailbox kGone is named by a service group's interview, a DID route, a
+    // custom-service menu and a mailbox group of its own; all of it is
+    // written to the unit first.
+    void SeedReferences() {
+        radurad::CRaduradDoc* doc = Document();
+        CTrunkPortParams* set = ports::DocumentPortTrunkServices(*doc);
+        ASSERT_NE(set, nullptr);
+        CParametersTree& t = set->GetServiceGroup(kInterviewGroup)->tree;
+        CParametersNode* incoming = t.GetChild(t.GetParameterNodeByID("IDServGroup|IDCallServ|IDCallServForNight"), 1);
+        ASSERT_NE(incoming, nullptr);
+        t.SetRadioCheck(t.GetChildItem(incoming), 2);
+        t.GetChild(incoming, 2)->GetParameterDescriptor()->SetValue(kGone);
+        doc->SetGroupDirty(radurad::group::kPortTrunkServices, 1);
+        ASSERT_EQ(doc->WriteChangedGroup(radurad::group::kPortTrunkServices), 1);
+
+        ASSERT_TRUE(doc->EnsureGroupRead(radurad::group::kServiceSettings));
+        CServiceSettings& settings = doc->Groups().ServiceSettings();
+        CCallRouting& routing = settings.GetCallRouting();
+        routing.SelectKind(1);
+        auto entry = std::make_unique<CCallRouteEntry>();
+        entry->tree = g_DidRouteTemplate;
+        entry->isNew = 1;
+        CParametersNode* root = entry->tree.GetRootItem();
+        entry->tree.GetChild(root, 0)->GetParameterDescriptor()->SetValue("7115");
+        CParametersNode* day = entry->tree.GetChild(root, routing::kFirstTransferGroup);
+        entry->tree.SetRadioCheck(entry->tree.GetChildItem(day), routing::kMailboxOption)
+            ->GetParameterDescriptor()
+            ->SetValue(kGone);
+        routing.AddEntry(std::move(entry));
+        unsigned char* menu = settings.GetCustomServiceTable();
+        menu[0] = 0;
+        menu[45] = customservice::kToMailbox;
+        StringToBCD(menu + 60, kGone, 4);
+        doc->SetGroupDirty(radurad::group::kServiceSettings, radurad::dirty3::kAll);
+        ASSERT_EQ(doc->WriteChangedGroup(radurad::group::kServiceSettings), 1);
+
+        ASSERT_TRUE(doc->EnsureGroupRead(radurad::group::kSystemParameters));
+        CSystemParameters* system = doc->Sets().System();
+        ASSERT_NE(system, nullptr);
+        std::vector<bool> used(20, false);
+        for (int g = 0; g < system->GetMailboxGroupCount(); ++g)
+            if (system->GetMailboxGroup(g)->value1 >= 0) used[system->GetMailboxGroup(g)->value1] = true;
+        int slot = 0;
+        while (slot < 20 && used[slot]) ++slot;
+        ASSERT_LT(slot, 20);
+        int number = 950;
+        while (doc->Groups().Mailboxes().FindByNumber(std::to_string(number)) >= 0 ||
+               system->FindMailboxGroup(std::to_string(number)) >= 0)
+            ++number;
+        auto group = std::make_unique<CSystemGroup>();
+        SetGroupNumber(*group, std::to_string(number));
+        SetGroupName(*group, "Only the gone one");
+        group->value1 = slot;
+        group->value2 = 1;
+        CMemberRecord* member = group->members.Add();
+        member->mailboxNumber = kGone;
+        member->slot = 0;
+        system->AddMailboxGroup(std::move(group));
+        doc->SetGroupDirty(radurad::group::kSystemParameters, radurad::dirty4::kMailboxGroups);
+        ASSERT_EQ(doc->WriteChangedGroup(radurad::group::kSystemParameters), 1);
+        ASSERT_TRUE(WaitIdle());
+        m_group = std::to_string(number);
+    }
+
+    // The unit's tables that still name the mailbox.
+    std::vector<std::string> UnitTablesNaming(uint32_t n) {
+        std::vector<std::string> out;
+        CEncoderDecoder& codec = Document()->Groups().Codec();
+        const std::optional<Bytes> admin = Unit().table(radurad::unit_table::kAdministration);
+        EXPECT_TRUE(admin.has_value());
+        if (!admin) return out;
+        const auto admi = AdmiOf(*admin);
+        CTrunkPortParams ports;
+        if (ports.Decode(&codec, admi.get()) == 1 && ports.RemoveDeletedMailboxes({n}) > 0)
+            out.push_back("port and trunk services");
+        CServiceSettings settings;
+        if (settings.DecodeTree(&codec, admi.get()) == 1 && settings.RemoveMissingMailboxes({n}) > 0)
+            out.push_back("operators");
+        for (int kind = 0; kind < routing::kKinds; ++kind) {
+            const std::optional<Bytes> table = Unit().table(radurad::unit_table::kCallerIdRouting + kind);
+            if (!table || table->size() < 2) continue;
+            CCallRouting routes;
+            routes.SelectKind(kind);
+            const uint32_t count = (*table)[0] | ((*table)[1] << 8);
+            if (routes.Decode(&codec, table->data() + 2, count) == 1 && routes.RemoveMissingMailboxes({n}) > 0)
+                out.push_back("routing " + std::to_string(kind));
+        }
+        if (std::optional<Bytes> custom = Unit().table(radurad::unit_table::kCustomServices)) {
+            Bytes copy = *custom;
+            copy.resize(customservice::kTableSize, 0xFF);
+            const Bytes before = copy;
+            PurgeCustomServiceReferences(copy.data(), {n});
+            if (copy != before) out.push_back("custom services");
+        }
+        if (std::optional<Bytes> groups = Unit().table(radurad::unit_table::kMailboxGroups)) {
+            CSystemParameters system;
+            EXPECT_EQ(system.DecodeMailboxGroups(codec, TMailboxGroupTable(groups->data(), 10)), 1);
+            for (int g = 0; g < system.GetMailboxGroupCount(); ++g) {
+                const CSystemGroup* group = system.GetMailboxGroup(g);
+                if (m_group == group->number) out.push_back("the emptied group " + m_group);
+                for (int m = 0; m < group->members.GetCount(); ++m)
+                    if (group->members.GetAt(m)->mailboxNumber == std::to_string(n))
+                        out.push_back(std::string("mailbox group ") + group->number);
+            }
+        }
+        return out;
+    }
+
+    int RowOf(mailboxes::CMailboxEditorPageWidget* page, const std::string& number) {
+        controls::CGridModel& g = page->logic().Grid();
+        for (int r = 0; r < g.GetItemCount(); ++r)
+            if (g.data(g.index(r, 0)).toString().toStdString() == number) return r;
+        return -1;
+    }
+
+    // Deletes the mailbox on the mailbox page and confirms the page with OK.
+    void DeleteOnTheMailboxPage(const std::string& number) {
+        ASSERT_TRUE(ShowPage(radurad::page::kMailboxes));
+        auto* page = qobject_cast<mailboxes::CMailboxEditorPageWidget*>(CurrentPageWidget());
+        ASSERT_NE(page, nullptr);
+        const int row = RowOf(page, number);
+        ASSERT_GE(row, 0);
+        controls::CGridListCtrl* view = page->GridView();
+        const QModelIndex cell = page->logic().Grid().index(row, 0);
+        view->scrollTo(cell);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+        AnswerBox(text::GetTranslatedText("IDMsgTabMBoxEditorPage_cpp1"), "IDYES");
+        QTest::mouseClick(page->DeleteButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_LT(RowOf(page, number), 0);
+        ASSERT_TRUE(PressPageButton("ID_PAGE_OK"));
+        ASSERT_TRUE(WaitIdle());
+    }
+
+    bool UnitHasMailbox(const std::string& number) {
+        auto table = Unit().table(unitsim::table::kMailboxes, unitsim::kNoKey);
+        if (!table) return false;
+        CMailboxList list;
+        Document()->Groups().InstallMailboxHost();
+        const size_t size = unitsim::MailboxRecordSize(10);
+        EXPECT_TRUE(list.LoadFromTable(table->data(), static_cast<int>(table->size() / size),
+                                       Document()->AdminTable().data() + mailboxes::kGuidanceOffset));
+        return list.FindByNumber(number) >= 0;
+    }
+
+    std::string m_group;
+};
+
+TEST_F(console_programPagesAgree, ADeletedMailboxLeavesNoTableOnTheUnitNamingItWithItsPagesClosed) {
+    SeedReferences();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::vector<std::string> before = UnitTablesNaming(kGoneNumber);
+    ASSERT_EQ(before.size(), 5u) << testing::PrintToString(before);
+
+    DeleteOnTheMailboxPage(kGone);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_FALSE(UnitHasMailbox(kGone));
+    EXPECT_EQ(UnitTablesNaming(kGoneNumber), std::vector<std::string>{});
+}
+
+TEST_F(console_programPagesAgree, ADeletedMailboxLeavesNoTableOnTheUnitNamingItWithItsPagesOpen) {
+    SeedReferences();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(UnitTablesNaming(kGoneNumber).size(), 5u);
+
+    // The ports page shows the service group that interviews the mailbox.
+    ASSERT_TRUE(ShowPage(radurad::page::kPortsTrunks));
+    auto* portsPage = qobject_cast<ports::PortTrunkPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(portsPage, nullptr);
+    portsPage->groupList()->setCurrentRow(kInterviewGroup);
+    // The service settings page with its call-flow tab.
+    ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings, 3));
+    auto* servicePage = dynamic_cast<settingspages::ServiceSettingsPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(servicePage, nullptr);
+    servicePage->SubTabs()->setCurrentIndex(3);
+    auto* flows = servicePage->findChild<services::CTabCustomServicePage*>();
+    ASSERT_NE(flows, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return flows->Loaded(); }));
+
+    DeleteOnTheMailboxPage(kGone);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(UnitTablesNaming(kGoneNumber), std::vector<std::string>{});
+
+    // The open pages, edited and confirmed afterwards, write nothing that
+    // names it again.
+    ASSERT_TRUE(ShowPage(radurad::page::kPortsTrunks));
+    QTest::mouseClick(portsPage->portButton(), Qt::LeftButton);
+    QTest::mouseClick(portsPage->singleButton(), Qt::LeftButton);
+    portsPage->singleNumber()->setValue(5);
+    portsPage->groupChoice()->setCurrentIndex(1);
+    QTest::mouseClick(portsPage->assignButton(), Qt::LeftButton);
+    ASSERT_TRUE(PressPageButton("ID_PAGE_OK"));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
+    ASSERT_TRUE(PressPageButton("ID_PAGE_OK"));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_FALSE(UnitHasMailbox(kGone));
+    EXPECT_EQ(UnitTablesNaming(kGoneNumber), std::vector<std::string>{});
+}
+
+// The holiday and routing entry dialogs run their entry checks on OK: a
+// holiday with neither start nor end and a route to the mailbox option
+// without a number are refused with their messages and never stored.
+TEST_F(console_programPagesAgree, EntryDialogsRefuseAHolidayWithoutDatesAndARouteToNoMailbox) {
+    ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
+    auto* page = dynamic_cast<settingspages::ServiceSettingsPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(page, nullptr);
+    auto pressOk = [](QWidget* dialog) {
+        auto* box = dialog->findChild<QDialogButtonBox*>();
+        ASSERT_NE(box, nullptr);
+        QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    };
+
+    page->ModeCombo()->setCurrentIndex(1);
+    Q_EMIT page->ModeCombo()->activated(1);
+    const int routes = page->RoutingGrid(1)->rowCount();
+    bool refused = false;
+    OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<settingspages::TreeEditDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(dialog->SetRootChildValue(0, "7002"));
+        controls::CParametersTreeModel* model = dialog->TreeControl()->TreeModel();
+        const QModelIndex day = model->index(routing::kFirstTransferGroup, 0, model->index(0, 0));
+        ASSERT_TRUE(model->setData(model->index(routing::kMailboxOption, 0, day), Qt::Checked, Qt::CheckStateRole));
+        AnswerBox(text::GetTranslatedText("IDMessageEditParametersDlgCpp06"), "IDOK");
+        pressOk(dialog);
+        refused = dialog->isVisible();
+        dialog->reject();
+    });
+    QTest::mouseClick(page->RoutingButton(0), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(page->RoutingGrid(1)->rowCount(), routes);
+
+    page->SubTabs()->setCurrentIndex(1);
+    const int holidays = page->HolidayGrid()->rowCount();
+    refused = false;
+    OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<settingspages::TreeEditDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        dialog->SetRootChildValue(0, "No day at all");
+        AnswerBox(text::GetTranslatedText("IDMsgEditParametersDlg_cpp3"), "IDOK");
+        pressOk(dialog);
+        refused = dialog->isVisible();
+        dialog->reject();
+    });
+    QTest::mouseClick(page->HolidayButton(0), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(page->HolidayGrid()->rowCount(), holidays);
+
+    // Nothing of it reaches the unit.
+    const std::optional<Bytes> didBefore = Unit().table(radurad::unit_table::kDidRouting);
+    const std::optional<Bytes> adminBefore = Unit().table(radurad::unit_table::kAdministration);
+    ASSERT_TRUE(PressPageButton("ID_PAGE_OK"));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Unit().table(radurad::unit_table::kDidRouting), didBefore);
+    EXPECT_EQ(Unit().table(radurad::unit_table::kAdministration), adminBefore);
+}
+
+// The security page changes the administrator's password in the mailbox
+// password dialog's administrator mode: a backslash is refused, an empty
+// password is asked about first; nothing reaches the unit.
+TEST_F(console_programPagesAgree, TheAdministratorPasswordFollowsTheMailboxPasswordDialogsRules) {
+    ASSERT_TRUE(ShowPage(radurad::page::kSecurity));
+    auto* page = qobject_cast<syspages::SecurityPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(page, nullptr);
+    const std::optional<Bytes> before = Unit().table(radurad::unit_table::kAdministration);
+    const QModelIndex item = page->treeModel()->FindItemByPath("IDAdmin|IDAdministratorPassword");
+    ASSERT_TRUE(item.isValid());
+
+    bool seen = false;
+    OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<mailboxes::MailboxPasswordDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        seen = true;
+        QPushButton* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        // A backslash: the validator's text and the mode's key.
+        QTest::keyClicks(dialog->passwordEdit(), "a\\b");
+        QTest::keyClicks(dialog->confirmationEdit(), "a\\b");
+        AnswerBox(text::GetTranslatedText("IDMessageMailboxPasswordDlgCpp02"), "IDOK");
+        QTest::mouseClick(ok, Qt::LeftButton);
+        EXPECT_TRUE(dialog->isVisible());
+        // A blank is a printable character of an administrator password.
+        dialog->passwordEdit()->clear();
+        dialog->confirmationEdit()->clear();
+        // Empty: asked first; No keeps the dialog open.
+        AnswerBox(text::GetTranslatedText("IDMsgMailboxPasswordDlg_cpp2"), "IDNO");
+        QTest::mouseClick(ok, Qt::LeftButton);
+        EXPECT_TRUE(dialog->isVisible());
+        dialog->reject();
+    });
+    EXPECT_FALSE(page->ChangePassword(item));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(seen);
+    ASSERT_TRUE(PressPageButton("ID_PAGE_CANCEL"));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Unit().table(radurad::unit_table::kAdministration), before);
+}
+
+}  // namespace
