@@ -40,6 +40,7 @@
 #include "console/editors/mailboxes/qt/mbx_editor_widget.h"
 #include "console/editors/ports/qt/port_trunk_page_widget.h"
 #include "console/editors/ports/trunk_port_params.h"
+#include "console/editors/services/holidays.h"
 #include "console/editors/settingspages/qt/service_settings_widget.h"
 #include "console/editors/timeframes/qt/time_diagram_widget.h"
 #include "console/editors/timeframes/qt/time_frame_dialog.h"
@@ -516,6 +517,26 @@ TEST_F(console_programPageLinks, TheCommandConsoleOffersHelpAndItsLogFolderDialo
     EXPECT_EQ(chooserTexts[0].toStdString(), ::text::GetTranslatedText("IDMessageBrowseForFolder"));
     EXPECT_EQ(chooserTexts[1].toStdString(), radurad::TS("DIALOGS.IDD_BROWSE", "IDOK"));
     EXPECT_EQ(chooserTexts[2].toStdString(), radurad::TS("DIALOGS.IDD_BROWSE", "IDCANCEL"));
+}
+
+TEST_F(console_programPageLinks, TheHolidayListShowsEveryColumnOfAHoliday) {
+    ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
+    auto* page = dynamic_cast<settingspages::ServiceSettingsPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(page, nullptr);
+    page->SubTabs()->setCurrentIndex(1);
+    QTableWidget* grid = page->HolidayGrid();
+    ASSERT_EQ(grid->columnCount(), 10);
+    EXPECT_EQ(grid->horizontalHeaderItem(9)->text().toStdString(),
+              ::text::GetTranslatedText("IDMessageTabHolidaySettingsPage_10"));
+    if (grid->rowCount() == 0) return;  // the unit holds no holiday
+    CHolidayEntry* entry = page->logic().Holidays().Entry(0);
+    ASSERT_NE(entry, nullptr);
+    // Columns 8 and 9: the ports and trunks the holiday affects.
+    for (int column : {8, 9}) {
+        CParametersNode* node = entry->tree.GetChild(entry->tree.GetRootItem(), column);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(grid->item(0, column)->text().toStdString(), (*node)->GetValueAsString().str()) << column;
+    }
 }
 
 }  // namespace

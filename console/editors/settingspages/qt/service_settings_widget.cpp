@@ -125,7 +125,8 @@ ServiceSettingsPageWidget::ServiceSettingsPageWidget(std::unique_ptr<ServiceSett
     m_holidayGrid = MakeGrid(holidays, {"IDMessageTabHolidaySettingsPage_01", "IDMessageTabHolidaySettingsPage_02",
                                         "IDMessageTabHolidaySettingsPage_03", "IDMessageTabHolidaySettingsPage_04",
                                         "IDMessageTabHolidaySettingsPage_05", "IDMessageTabHolidaySettingsPage_06",
-                                        "IDMessageTabHolidaySettingsPage_07", "IDMessageTabHolidaySettingsPage_08"});
+                                        "IDMessageTabHolidaySettingsPage_07", "IDMessageTabHolidaySettingsPage_08",
+                                        "IDMessageTabHolidaySettingsPage_09", "IDMessageTabHolidaySettingsPage_10"});
     m_holidayGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     hl->addWidget(m_holidayGrid);
     connect(m_holidayButtons[0], &QPushButton::clicked, this, [this] { AddHoliday(); });
