@@ -67,6 +67,11 @@ void RegisterEditorPages() {
         return mailboxes::RunMailboxPropertySheet(r.parent, *r.document, *r.mailbox, context,
                                                   &r.classOfServiceChanged);
     });
+    // The add-range dialog edits the default mailbox in its own sheet.
+    mailboxes::SetDefaultMailboxRunner([](QWidget* parent, _MailboxParams& defaults, bool) {
+        CRaduradDoc* doc = GetActiveRaduradDoc();
+        return doc && mailboxes::RunDefaultMailboxSheet(parent, *doc, defaults);
+    });
     // The grid's link cells open the mailbox item editors.
     mailboxes::SetMailboxItemEditorRunner(mailboxes::RunMailboxItemEditor);
     // Mailbox group members are chosen in the subscriber directory.

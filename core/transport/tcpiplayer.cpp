@@ -113,6 +113,19 @@ int VMSocket::StartupIPv4(int kind, uint32_t address, unsigned int port) {
         SetLastError(error);
         return error;
     }
+    UpdateSockName(fd);
+    const int error = StartEvents(fd, kind, kPhaseIdle);
+    if (error != 0) {
+        ::close(fd);
+        SetLastError(error);
+        return error;
+    }
+    SetLastError(0);
+    return 0;
+}
+
+void VMSocket::UpdateSockName(int fd) {
+    sockaddr_in local{};
     socklen_t length = sizeof local;
     if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0) {
         char text[INET_ADDRSTRLEN] = {};
@@ -120,6 +133,9 @@ int VMSocket::StartupIPv4(int kind, uint32_t address, unsigned int port) {
         m_localAddress = text;
         m_localPort = ntohs(local.sin_port);
     }
+}
+
+int VMSocket::StartEvents(int fd, int mode, int phase) {
     m_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     const int abortFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     const int epollFd = ::epoll_create1(EPOLL_CLOEXEC);
@@ -131,8 +147,6 @@ int VMSocket::StartupIPv4(int kind, uint32_t address, unsigned int port) {
         for (int open : {m_wakeFd, abortFd, epollFd})
             if (open >= 0) ::close(open);
         m_wakeFd = -1;
-        ::close(fd);
-        SetLastError(error);
         return error;
     }
     {
@@ -143,28 +157,180 @@ int VMSocket::StartupIPv4(int kind, uint32_t address, unsigned int port) {
     }
     m_closedEvent.ResetEvent();
     m_stopping = false;
-    m_phase = kPhaseIdle;
+    m_phase = phase;
     m_registeredPhase = kPhaseIdle;
     m_fd = fd;
-    m_mode = kind;
+    m_mode = mode;
     if (!m_thread.Start([this](platform::Event&) { ThreadProc(); })) {
-        ::close(m_wakeFd);
-        m_wakeFd = -1;
-        {
-            std::lock_guard<std::mutex> pump(m_pumpLock);
+        CloseEvents();
+        m_fd = -1;
+        m_mode = kModeNone;
+        m_phase = kPhaseIdle;
+        return EAGAIN;
+    }
+    return 0;
+}
+
+void VMSocket::CloseEvents() {
+    {
+        std::lock_guard<std::mutex> pump(m_pumpLock);
+        if (m_abortFd >= 0) {
             ::close(m_abortFd);
             m_abortFd = -1;
+        }
+        if (m_epollFd >= 0) {
             ::close(m_epollFd);
             m_epollFd = -1;
         }
-        ::close(fd);
-        m_fd = -1;
-        m_mode = kModeNone;
-        SetLastError(EAGAIN);
-        return EAGAIN;
+    }
+    if (m_wakeFd >= 0) {
+        ::close(m_wakeFd);
+        m_wakeFd = -1;
+    }
+}
+
+int VMSocket::Attach(int socket) {
+    std::lock_guard<std::recursive_mutex> lock(m_socketLock);
+    if (socket < 0 || m_fd.load() >= 0) return 0;
+    int type = 0;
+    socklen_t length = sizeof type;
+    if (::getsockopt(socket, SOL_SOCKET, SO_TYPE, &type, &length) != 0) {
+        SetLastError(errno);
+        return 0;
+    }
+    const int flags = ::fcntl(socket, F_GETFL);
+    if (flags < 0 || ::fcntl(socket, F_SETFL, flags | O_NONBLOCK) != 0) {
+        SetLastError(errno);
+        return 0;
+    }
+    int one = 1;
+    ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    const int mode = type == SOCK_DGRAM ? kModeDatagram : kModeStream;
+    // A connected stream (an accepted one) reports its bytes and its close.
+    sockaddr_in peer{};
+    socklen_t peerLength = sizeof peer;
+    const bool connected =
+        mode == kModeStream && ::getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &peerLength) == 0;
+    if (mode == kModeStream) ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    UpdateSockName(socket);
+    const int error = StartEvents(socket, mode, connected ? kPhaseConnected : kPhaseIdle);
+    if (error != 0) {
+        SetLastError(error);
+        return 0;
     }
     SetLastError(0);
+    return 1;
+}
+
+int VMSocket::Detach() {
+    std::lock_guard<std::recursive_mutex> lock(m_socketLock);
+    const int fd = m_fd.load();
+    if (fd < 0) return -1;
+    m_aborting = true;
+    if (m_abortFd >= 0) {
+        uint64_t one = 1;
+        [[maybe_unused]] ssize_t r = ::write(m_abortFd, &one, sizeof one);
+    }
+    if (m_thread.IsStarted()) StopThread();
+    {
+        // Nobody sends or reads through this object any more.
+        std::lock_guard<std::mutex> pump(m_pumpLock);
+        std::lock_guard<std::mutex> sendLock(m_sendLock);
+        std::lock_guard<std::mutex> receiveLock(m_receiveLock);
+        m_fd = -1;
+    }
+    CloseEvents();
+    m_closedEvent.ResetEvent();
+    m_phase = kPhaseIdle;
+    m_registeredPhase = kPhaseIdle;
+    m_mode = kModeNone;
+    m_accepted = false;
+    return fd;
+}
+
+int VMSocket::Listen() {
+    std::lock_guard<std::recursive_mutex> lock(m_socketLock);
+    const int fd = m_fd.load();
+    if (fd < 0 || m_mode.load() != kModeStream) {
+        SetLastError(fd < 0 ? EBADF : EOPNOTSUPP);
+        return -1;
+    }
+    if (::listen(fd, 0) != 0) {
+        SetLastError(errno);
+        return -1;
+    }
+    SetLastError(0);
+    m_phase = kPhaseListening;
+    Wake();
     return 0;
+}
+
+int VMSocket::Accept(VMSocket* peer, sockaddr_in* address) {
+    std::lock_guard<std::recursive_mutex> lock(m_socketLock);
+    const int fd = m_fd.load();
+    if (fd < 0 || !peer || peer == this) {
+        SetLastError(EINVAL);
+        return 0;
+    }
+    sockaddr_in from{};
+    socklen_t length = sizeof from;
+    const int accepted = ::accept4(fd, reinterpret_cast<sockaddr*>(&from), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    // The next waiting connection is reported again.
+    RearmListen();
+    if (accepted < 0) {
+        SetLastError(errno);
+        return 0;
+    }
+    if (address) *address = from;
+    peer->m_accepted = true;
+    if (!peer->Attach(accepted)) {
+        peer->m_accepted = false;
+        ::close(accepted);
+        return 0;
+    }
+    return 1;
+}
+
+void VMSocket::RearmListen() {
+    const int fd = m_fd.load();
+    if (fd < 0 || m_epollFd < 0 || m_registeredPhase.load() != kPhaseListening) return;
+    epoll_event event{};
+    event.events = EPOLLIN | EPOLLONESHOT;
+    event.data.fd = fd;
+    ::epoll_ctl(m_epollFd, EPOLL_CTL_MOD, fd, &event);
+}
+
+int VMSocket::SendTo(uint32_t address, unsigned int port, const void* bytes, unsigned int length) {
+    std::lock_guard<std::mutex> lock(m_sendLock);
+    const int fd = m_fd.load();
+    if (fd < 0) return -1;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = address;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    const ssize_t sent =
+        ::sendto(fd, bytes, length, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    if (sent < 0) {
+        SetLastError(errno);
+        return -1;
+    }
+    return static_cast<int>(sent);
+}
+
+int VMSocket::RecvFrom(sockaddr_in* from, void* bytes, unsigned int length) {
+    std::lock_guard<std::mutex> lock(m_receiveLock);
+    const int fd = m_fd.load();
+    if (fd < 0) return -1;
+    sockaddr_in sender{};
+    socklen_t senderLength = sizeof sender;
+    const ssize_t got =
+        ::recvfrom(fd, bytes, length, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&sender), &senderLength);
+    if (got < 0) {
+        SetLastError(errno);
+        return -1;
+    }
+    if (from) *from = sender;
+    return static_cast<int>(got);
 }
 
 int VMSocket::Connect(uint32_t address, unsigned int port) {
@@ -252,7 +418,9 @@ void VMSocket::ThreadProc() {
             watched = kPhaseIdle;
             if (phase != kPhaseIdle) {
                 epoll_event event{};
-                event.events = phase == kPhaseConnecting ? EPOLLOUT : kReceiveEvents;
+                event.events = phase == kPhaseConnecting   ? EPOLLOUT
+                               : phase == kPhaseListening ? EPOLLIN | EPOLLONESHOT
+                                                          : kReceiveEvents;
                 event.data.fd = fd;
                 if (::epoll_ctl(ep, EPOLL_CTL_ADD, fd, &event) == 0) {
                     watched = phase;
@@ -278,6 +446,11 @@ void VMSocket::ThreadProc() {
         }
         if (m_stopping.load()) break;
         if (socketEvents == 0 || watched == kPhaseIdle) continue;
+        if (watched == kPhaseListening) {
+            // Once per waiting connection: Accept arms the next report.
+            OnAccept((socketEvents & EPOLLERR) ? ECONNABORTED : 0);
+            continue;
+        }
         if (watched == kPhaseConnecting) {
             int error = 0;
             socklen_t length = sizeof error;
@@ -341,7 +514,8 @@ void VMSocket::Shutdown() {
         [[maybe_unused]] ssize_t r = ::write(m_abortFd, &one, sizeof one);
     }
     if (fd >= 0) {
-        if (m_mode.load() == kModeStream && m_phase.load() == kPhaseConnected && !m_closedEvent.IsSet()) {
+        if (m_mode.load() == kModeStream && m_phase.load() == kPhaseConnected && !m_accepted.load() &&
+            !m_closedEvent.IsSet()) {
             // Tell the peer we are done and give it the time to close its side.
             if (::shutdown(fd, SHUT_WR) == 0 && m_thread.IsStarted() &&
                 m_thread.GetThreadId() != std::this_thread::get_id())
@@ -375,6 +549,7 @@ void VMSocket::Shutdown() {
     m_phase = kPhaseIdle;
     m_registeredPhase = kPhaseIdle;
     m_mode = kModeNone;
+    m_accepted = false;
 }
 
 // ---------------------------------------------------------------- CClientSocket

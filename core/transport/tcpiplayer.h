@@ -19,6 +19,7 @@
 #include <mutex>
 
 class CTransportEngine;
+struct sockaddr_in;
 
 class CTransportLayer : public COstrellModule {
 public:
@@ -77,6 +78,20 @@ public:
     // (EAGAIN in the last error when nothing is pending).
     int Receive(void* bytes, unsigned int length);
     unsigned int GetRecvPendingSize();
+    // One datagram to the address (network order) and port (host order);
+    // bytes sent or -1.
+    int SendTo(uint32_t address, unsigned int port, const void* bytes, unsigned int length);
+    // One datagram and its sender (when `from` is given), never blocking;
+    // bytes read or -1 (EAGAIN in the last error when none is pending).
+    int RecvFrom(sockaddr_in* from, void* bytes, unsigned int length);
+    // A bound stream socket listens; 0, or -1 with the error in the last
+    // error. Each waiting connection is reported once through OnAccept; the
+    // next one only after Accept was called.
+    int Listen();
+    // Takes one waiting connection into `peer` (a socket that is not open)
+    // and copies its address when `address` is given: 1 when the peer holds
+    // it, 0 when none was waiting or the peer could not take it.
+    int Accept(VMSocket* peer, sockaddr_in* address);
 
     int GetMode() const { return m_mode.load(); }
     int GetHandle() const { return m_fd.load(); }
@@ -102,7 +117,17 @@ protected:
     // caller holding the pump lock turns it off for its wait).
     void WatchReceived(bool watch);
 
+    // Adopts an open socket (blocking or not; it is made non-blocking): its
+    // event thread starts, a connected stream reports received bytes. 1 on
+    // success, 0 when this object already holds a socket or the events cannot
+    // be set up (the socket is then left open to the caller).
+    int Attach(int socket);
+    // Ends the event thread and gives the socket back without closing it
+    // (-1 when none is held).
+    int Detach();
+
     virtual void OnClose(int /*error*/) {}
+    virtual void OnAccept(int /*error*/) {}
     virtual void OnConnect(int /*error*/) {}
     virtual void OnSend(int /*error*/) {}
     virtual void OnReceive(int /*error*/) {}
@@ -111,6 +136,13 @@ private:
     void ThreadProc();
     void StopThread();
     void Wake();
+    // Sets up the wake-up, abort and event handles and starts the event
+    // thread for the socket; 0 or an errno value (nothing is kept then).
+    int StartEvents(int fd, int mode, int phase);
+    // Closes the event handles; the thread has ended.
+    void CloseEvents();
+    void UpdateSockName(int fd);
+    void RearmListen();
 
     std::recursive_mutex m_socketLock;
     std::mutex m_sendLock;
@@ -124,11 +156,12 @@ private:
     std::atomic<bool> m_hangupPending{false};
     std::mutex m_pumpLock;
     // What the event thread watches: nothing, the connection's outcome, or received bytes.
-    enum { kPhaseIdle = 0, kPhaseConnecting = 1, kPhaseConnected = 2 };
+    enum { kPhaseIdle = 0, kPhaseConnecting = 1, kPhaseConnected = 2, kPhaseListening = 3 };
     std::atomic<int> m_phase{kPhaseIdle};
     std::atomic<int> m_registeredPhase{kPhaseIdle};  // what the event thread's registration watches
     std::atomic<bool> m_stopping{false};
     std::atomic<bool> m_peerClosed{false};  // a read found the end of the stream
+    std::atomic<bool> m_accepted{false};    // the socket came from a listening socket's Accept
     VMThread m_thread;
     VMEvent m_closedEvent{true, false};
     VMInterlockedLong m_lastError;

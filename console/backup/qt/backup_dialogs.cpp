@@ -1,5 +1,7 @@
 #include "console/backup/qt/backup_dialogs.h"
 
+#include "console/reports/qt/folder_chooser.h"
+
 #include "console/backup/catalogue.h"
 #include "console/editors/mailboxes/qt/mbx_dialogs_qt.h"
 #include "console/shell/message_box.h"
@@ -136,9 +138,10 @@ ManualBackupDialog::ManualBackupDialog(CMailboxList& mailboxes, QWidget* parent)
     m_folder->setObjectName("BackupFolder");
     auto* browse = new QPushButton("...", this);
     connect(browse, &QPushButton::clicked, this, [this] {
-        const QString dir =
-            QFileDialog::getExistingDirectory(this, T("IDMessageManuallyBackupDlgCpp01"), m_folder->text());
-        if (!dir.isEmpty()) m_folder->setText(dir);
+        ::reports::CBrowseForFolder chooser;
+        chooser.prompt = T("IDMessageManuallyBackupDlgCpp01").toStdString();
+        chooser.path = m_folder->text().toStdString();
+        if (chooser.Browse(this)) m_folder->setText(QString::fromStdString(chooser.GetPath()));
     });
     folderRow->addWidget(m_folder);
     folderRow->addWidget(browse);

@@ -1,5 +1,7 @@
 #include "console/backup/qt/backup_schedule_wizard.h"
 
+#include "console/reports/qt/folder_chooser.h"
+
 #include "console/backup/backup_operations.h"
 #include "console/shell/messages.h"
 #include "console/shell/qt/qt_message_box.h"
@@ -125,8 +127,10 @@ QWidget* BackupScheduleWizardDialog::MakeDataPage() {
     auto* browse = new QPushButton("...", page);
     browse->setAutoDefault(false);
     connect(browse, &QPushButton::clicked, this, [this] {
-        const QString dir = QFileDialog::getExistingDirectory(this, T("IDS_BkWizBrowseTitle"), m_folder->text());
-        if (!dir.isEmpty()) m_folder->setText(dir);
+        ::reports::CBrowseForFolder chooser;
+        chooser.prompt = T("IDS_BkWizBrowseTitle").toStdString();
+        chooser.path = m_folder->text().toStdString();
+        if (chooser.Browse(this)) m_folder->setText(QString::fromStdString(chooser.GetPath()));
     });
     row->addWidget(browse);
     layout->addLayout(row);

@@ -115,7 +115,8 @@ int CPortTrunkServicePage::FirstInvalidGroup(std::string& message) const {
 bool CPortTrunkServicePage::ApplyPageData() {
     if (!m_loaded) return true;
     std::string message;
-    if (FirstInvalidGroup(message) >= 0) {
+    if (const int failing = FirstInvalidGroup(message); failing >= 0) {
+        if (selectFailingGroup) selectFailingGroup(failing);
         ShowMessage(message, radurad::mb::kOk);
         return false;
     }

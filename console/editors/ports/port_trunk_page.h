@@ -8,6 +8,7 @@
 #include "console/editors/ports/trunk_port_params.h"
 #include "console/shell/view_logic.h"
 
+#include <functional>
 #include <string>
 
 namespace radurad {
@@ -53,6 +54,10 @@ public:
 
     // Set by the PBX parameters page after a PBX change while the page is open.
     void SetChangedByPbx(uint32_t mark) { m_changedByPbx = mark; }
+
+    // Apply found the group of this row failing: the widget selects it
+    // before the message is shown.
+    std::function<void(int row)> selectFailingGroup;
 
     // The widget shows a message; unset: the document's message boxes.
     int ShowMessage(const std::string& text, uint32_t type) const;

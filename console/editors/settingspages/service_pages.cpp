@@ -8,6 +8,7 @@
 #include "console/schema/schema_text.h"
 #include "console/shell/message_box.h"
 #include "console/shell/messages.h"
+#include "outside/templates/memstream.h"
 #include "outside/templates/paramtree.h"
 
 namespace settingspages {
@@ -23,6 +24,7 @@ constexpr const char* kModeLabelKeys[] = {"IDMessageTabCallerIDDIDPINRoutingPage
 constexpr uint32_t kModeBits[] = {change3::kCallerId, change3::kDid, change3::kPin};
 constexpr int kPageNotifyDeletedMailboxes = 101;
 constexpr int kPageNotifyServiceSettingsReplaced = 103;
+constexpr int32_t kAlternateExtensionsVersion = 101;
 
 std::vector<int> Descending(std::vector<int> rows) {
     std::sort(rows.begin(), rows.end(), std::greater<int>());
@@ -292,6 +294,56 @@ std::string CheckAlternateExtensions(const CParametersTree& serviceTree) {
     for (const std::string& extension : extensions)
         if (schema::ValidateResult r = GetValidateParams().ValidateExtensionConflicts(extension)) return r->text;
     return {};
+}
+
+bool ReadAlternateExtensionList(CParameterDescriptor& node, radurad::CStringPairList& list) {
+    list.DeleteAll();
+    CMemoryStream* stream = node.GetUserStream(false);
+    if (!stream || stream->IsNull() || stream->GetSize() == 0) return true;
+    try {
+        int32_t version = 0, count = 0;
+        stream->ReadInt(version).ReadInt(count);
+        if (count < 0) throw -1;
+        for (int32_t i = 0; i < count; ++i) {
+            std::string extension;
+            stream->ReadString(extension);
+            list.Add(std::move(extension), std::string());
+        }
+    } catch (int) {
+        list.DeleteAll();
+        return false;
+    }
+    return true;
+}
+
+bool WriteAlternateExtensionList(CParameterDescriptor& node, const radurad::CStringPairList& list) {
+    CMemoryStream* stream = node.CreateUserStream();
+    if (!stream || stream->IsNull()) return false;
+    try {
+        stream->WriteInt(kAlternateExtensionsVersion).WriteInt(static_cast<int32_t>(list.GetCount()));
+        for (size_t i = 0; i < list.GetCount(); ++i) stream->WriteString(list.GetAt(i).first);
+    } catch (int) {
+        return false;
+    }
+    return true;
+}
+
+bool LimitMailboxNumberItems(CParametersTree& tree, int length) {
+    if (length < 1 || length > 8) return false;
+    static constexpr const char* kModes[] = {"Day", "Night", "Lunch", "Break"};
+    for (const char* mode : kModes) {
+        const std::string rotary = std::string("IDRotTelService|IDRotTelCallCov") + mode + "Serv|IDRotaryTelServMbx";
+        if (CParameterDescriptor* d = tree.GetParameterDescriptorByID(rotary.c_str())) d->SetMaxTextLen(length);
+        for (int n = 1; n <= 3; ++n) {
+            const std::string path = std::string("IDAutAttendant|IDOperatorService|IDOperatorServ") + mode +
+                                     "|IDOperatorServNo" + std::to_string(n) + "|IDOperatorMailboxNo";
+            CParametersNode* node = tree.GetParameterNodeByID(path.c_str());
+            if (!node || !node->GetParameterDescriptor()) continue;
+            node->SetName(FormatTranslatedText("IDMsgTabServiceSettingsParamsPageCpp4", {length}), true);
+            (*node)->SetMaxTextLen(length);
+        }
+    }
+    return true;
 }
 
 bool ServiceSettingsPage::Commit() {

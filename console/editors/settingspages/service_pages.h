@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "console/editors/services/service_settings.h"
+#include "console/shell/helpers.h"
 #include "console/shell/view_logic.h"
 
 class CRelativeParametersFile;
@@ -61,6 +62,23 @@ bool SetEntryValue(CParametersTree& entry, int node, const std::string& text);
 // extension. The first refusal's text; empty when they pass or the tree
 // keeps no list.
 std::string CheckAlternateExtensions(const CParametersTree& serviceTree);
+
+// The parameters sub-tab's alternate-extension node (its list lives in the
+// node's user stream) and the operator mailbox-number node (its link shows
+// the mailbox editor).
+constexpr int32_t kAlternateExtensionNodeId = 609;
+constexpr int32_t kOperatorMailboxNodeId = 612;
+// The list in a node's user stream: version, count, then the extensions.
+// Reading an absent stream gives an empty list; false on a damaged one (the
+// list is then empty). Writing gives false when the stream cannot be made.
+bool ReadAlternateExtensionList(CParameterDescriptor& node, radurad::CStringPairList& list);
+bool WriteAlternateExtensionList(CParameterDescriptor& node, const radurad::CStringPairList& list);
+// The sixteen mailbox-number items of the service tree (the four rotary
+// telephone service mailboxes and the twelve operator mailbox numbers) take
+// the system's mailbox-number length as their longest value, and the twelve
+// operator items say that length in their label. False for a length outside
+// 1 to 8 (the tree is left as it is).
+bool LimitMailboxNumberItems(CParametersTree& tree, int length);
 
 // Sub-tab 0: caller-ID, DID and PIN routing of the working copy.
 class RoutingTabLogic {

@@ -2,7 +2,9 @@
 
 #include "console/document/raduraddoc.h"
 #include "console/document/trace_operations.h"
+#include "console/reports/qt/folder_chooser.h"
 #include "console/shell/app_commands.h"
+#include "console/shell/help_topics.h"
 #include "console/shell/qt/qt_message_box.h"
 #include "console/shell/qt/qt_message_target.h"
 #include "console/shell/shell_text.h"
@@ -12,7 +14,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QFileDialog>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -26,6 +32,10 @@
 namespace radurad::trace {
 
 namespace {
+// The help ids of the command console's Help item and of the log folder dialog.
+constexpr uint32_t kCommandConsoleHelp = 32970;
+constexpr uint32_t kCommandLogDialogHelp = 225;
+
 QString Q(const std::string& s) {
     return QString::fromStdString(s);
 }
@@ -194,6 +204,10 @@ CommandDialog::CommandDialog(CRaduradDoc& doc, QWidget* parent) : QDialog(parent
     QAction* clear = edit->addAction(Q(T("IDMessage1CommandDlg_04")), m_edit, [this] {
         if (m_pane.AcceptsInput() && !m_edit->IsSelectionOutsideInput()) m_edit->textCursor().removeSelectedText();
     });
+    QAction* helpTopics = help->addAction(Q(TS(menu, "HelpTopics")), this,
+                                          [] { ShowContextHelp(kCommandConsoleHelp, false); });
+    helpTopics->setObjectName("cmd32970");
+    help->addSeparator();
     help->addAction(Q(TS(menu, "About")), this,
                     [this] { QtMessageBoxService(this).Show(AboutText(), mb::kOk | mb::kIconInformation); });
     // The edit commands follow the selection and the clipboard.
@@ -254,13 +268,67 @@ void CommandDialog::EnableClose(bool on) {
 }
 
 void CommandDialog::ChooseLogFolder() {
-    const QString chosen = QFileDialog::getExistingDirectory(this, Q(T("IDMessageCommandLogDlgCpp00")), Q(m_logFolder));
-    if (chosen.isEmpty()) return;
+    CCommandLogDlg dialog(m_logFolder, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    const std::string chosen = dialog.Folder();
     std::error_code ec;
-    if (std::filesystem::is_directory(chosen.toStdString(), ec))
-        m_logFolder = chosen.toStdString();
+    if (!chosen.empty() && std::filesystem::is_directory(chosen, ec))
+        m_logFolder = chosen;
     else
         m_logFolder = StoredCommandLogFolder();
+}
+
+// ---------------------------------------------------------------- log folder
+
+CCommandLogDlg::CCommandLogDlg(const std::string& folder, QWidget* parent) : QDialog(parent) {
+    setObjectName("CommandLogDialog");
+    const std::string section = "DIALOGS.IDD_COMMAND_LOG";
+    setWindowTitle(Q(TS(section, "CAPTION")));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(Q(TS(section, "Label")), this));
+    auto* row = new QHBoxLayout;
+    m_folder = new QLineEdit(Q(folder), this);
+    m_folder->setObjectName("LogFolder");
+    m_browse = new QPushButton(Q(TS(section, "Browse")), this);
+    m_browse->setObjectName("Browse");
+    m_browse->setAutoDefault(false);
+    row->addWidget(m_folder, 1);
+    row->addWidget(m_browse);
+    layout->addLayout(row);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(Q(TS(section, "IDOK")));
+    buttons->button(QDialogButtonBox::Cancel)->setText(Q(TS(section, "IDCANCEL")));
+    buttons->button(QDialogButtonBox::Help)->setText(Q(TS(section, "IDHELP")));
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::helpRequested, this, [] { ShowContextHelp(kCommandLogDialogHelp, false); });
+    connect(m_browse, &QPushButton::clicked, this, &CCommandLogDlg::Browse);
+    resize(460, sizeHint().height());
+}
+
+std::string CCommandLogDlg::Folder() const {
+    return m_folder->text().trimmed().toStdString();
+}
+
+void CCommandLogDlg::Browse() {
+    ::reports::CBrowseForFolder chooser;
+    chooser.prompt = T("IDMessageCommandLogDlgCpp00");
+    chooser.path = Folder();
+    chooser.captionFlag = true;
+    chooser.caption = T("IDMessageBrowseForFolder");
+    if (chooser.Browse(this)) m_folder->setText(Q(chooser.GetPath()));
+}
+
+void CCommandLogDlg::accept() {
+    const std::string folder = Folder();
+    std::error_code ec;
+    if (!folder.empty() && !std::filesystem::exists(folder, ec)) {
+        QtMessageBoxService(this).Show(T("IDMessageCommandLogDlgCpp01"), mb::kOk);
+        m_folder->setFocus();
+        return;
+    }
+    QDialog::accept();
 }
 
 void CommandDialog::reject() {

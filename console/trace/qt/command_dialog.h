@@ -14,6 +14,8 @@
 #include <memory>
 
 class QAction;
+class QLineEdit;
+class QPushButton;
 
 namespace radurad {
 class CRaduradDoc;
@@ -46,6 +48,24 @@ protected:
 private:
     CConsolePane* m_pane = nullptr;
     int m_inputStart = 0;
+};
+
+// The log folder dialog: the folder typed or chosen with Browse; OK is
+// refused while the text names no existing path (an empty text is taken:
+// the caller then goes back to the stored folder).
+class CCommandLogDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit CCommandLogDlg(const std::string& folder, QWidget* parent = nullptr);
+    std::string Folder() const;
+    QLineEdit* FolderEdit() const { return m_folder; }
+    QPushButton* BrowseButton() const { return m_browse; }
+    void Browse();
+    void accept() override;
+
+private:
+    QLineEdit* m_folder;
+    QPushButton* m_browse;
 };
 
 class CommandDialog : public QDialog, private ConsolePaneHost {

@@ -20,6 +20,7 @@
 #include "console/document/raduraddoc.h"
 #include "console/document/table_groups.h"
 #include "console/document/validation_host.h"
+#include "console/editors/prompts/qt/play_dialog.h"
 #include "console/schema/schema_text.h"
 #include "console/shell/help_topics.h"
 #include "console/shell/message_box.h"
@@ -135,6 +136,18 @@ private:
     QListWidget* m_list;
 };
 
+// The Play button at the end of a tab's button row: plays the selected
+// entry's recorded label over an extension. Off until an entry on the unit
+// is selected.
+QPushButton* AddPlayButton(QWidget* row) {
+    auto* play = new QPushButton(Tr("IDPageButtons_Play"), row);
+    play->setObjectName("PlayLabel");
+    play->setEnabled(false);
+    auto* layout = static_cast<QHBoxLayout*>(row->layout());
+    layout->insertWidget(layout->count() - 1, play);
+    return play;
+}
+
 QWidget* ButtonRow(QWidget* parent, QPushButton** buttons, const std::vector<const char*>& keys) {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
@@ -238,9 +251,11 @@ GroupTabWidget::GroupTabWidget(std::unique_ptr<GroupTabLogic> logic, radurad::Me
     const bool ext = m_logic->extensionGroups();
     setObjectName(ext ? "ExtensionGroupsTab" : "MailboxGroupsTab");
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(ButtonRow(this, m_buttons,
-                                {"IDPageButtons_Add", "IDPageButtons_Delete", "IDPageButtons_Edit",
-                                 "IDPageButtons_Members", "IDPageButtons_Delete"}));
+    QWidget* buttonRow = ButtonRow(this, m_buttons,
+                                   {"IDPageButtons_Add", "IDPageButtons_Delete", "IDPageButtons_Edit",
+                                    "IDPageButtons_Members", "IDPageButtons_Delete"});
+    m_play = AddPlayButton(buttonRow);
+    layout->addWidget(buttonRow);
     auto* lists = new QHBoxLayout;
     m_groupTitles = {ext ? "IDMEssageTabExtnGroupPage_01" : "IDMessageTabMailboxGroupPage_01",
                      ext ? "IDMEssageTabExtnGroupPage_02" : "IDMessageTabMailboxGroupPage_02"};
@@ -277,6 +292,11 @@ GroupTabWidget::GroupTabWidget(std::unique_ptr<GroupTabLogic> logic, radurad::Me
     connect(m_buttons[2], &QPushButton::clicked, this, [this] { EditGroup(); });
     connect(m_buttons[3], &QPushButton::clicked, this, [this] { EditMembers(); });
     connect(m_buttons[4], &QPushButton::clicked, this, [this] { DeleteMembers(); });
+    connect(m_play, &QPushButton::clicked, this, [this] { PlayLabel(); });
+    connect(m_groups, &QTableWidget::itemSelectionChanged, this, [this] {
+        const CSystemGroup* group = m_logic->Group(CurrentGroup());
+        m_play->setEnabled(group && group->value2 == 0);
+    });
     m_logic->Fill();
     Refill();
 }
@@ -346,6 +366,14 @@ void GroupTabWidget::AddGroup() {
     if (row < 0) return Show(refusal);
     Refill();
     m_groups->selectRow(row);
+}
+
+void GroupTabWidget::PlayLabel() {
+    const int row = CurrentGroup();
+    const CSystemGroup* group = m_logic->Group(row);
+    // A group not yet on the unit has no label to play.
+    if (!group || group->value2 != 0 || !document) return;
+    prompts::RunPlayPromptDialog(this, *document, m_logic->extensionGroups() ? 6 : 5, row);
 }
 
 void GroupTabWidget::EditGroup() {
@@ -456,7 +484,9 @@ CallerNamesTabWidget::CallerNamesTabWidget(std::unique_ptr<CallerNamesLogic> log
     : QWidget(parent), m_logic(std::move(logic)), m_messages(messages) {
     setObjectName("CallerNamesTab");
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(ButtonRow(this, m_buttons, {"IDPageButtons_Add", "IDPageButtons_Delete", "IDPageButtons_Edit"}));
+    QWidget* buttonRow = ButtonRow(this, m_buttons, {"IDPageButtons_Add", "IDPageButtons_Delete", "IDPageButtons_Edit"});
+    m_play = AddPlayButton(buttonRow);
+    layout->addWidget(buttonRow);
     m_list = MakeList(this, CallerNameTitles());
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     RestoreLayout(m_list, kCallerNamesLayout, CallerNameTitles(), {150, 400});
@@ -465,6 +495,12 @@ CallerNamesTabWidget::CallerNamesTabWidget(std::unique_ptr<CallerNamesLogic> log
     connect(m_buttons[1], &QPushButton::clicked, this, [this] { DeleteEntries(); });
     connect(m_buttons[2], &QPushButton::clicked, this, [this] { EditEntry(); });
     connect(m_list, &QTableWidget::cellDoubleClicked, this, [this] { EditEntry(); });
+    connect(m_play, &QPushButton::clicked, this, [this] { PlayLabel(); });
+    connect(m_list, &QTableWidget::itemSelectionChanged, this, [this] {
+        const std::vector<int> rows = SelectedRows(m_list);
+        m_play->setEnabled(rows.size() == 1 && m_logic->Entry(rows.front()) &&
+                           !m_logic->IsAddedSinceApply(rows.front()));
+    });
     m_logic->Fill();
     Refill();
 }
@@ -516,6 +552,14 @@ void CallerNamesTabWidget::EditEntry() {
     if (dialog.exec() != QDialog::Accepted) return;
     Show(m_logic->EditEntry(row, dialog.m_number, dialog.m_name));
     Refill();
+}
+
+void CallerNamesTabWidget::PlayLabel() {
+    const std::vector<int> rows = SelectedRows(m_list);
+    // An entry added since the last apply has no announcement on the unit yet.
+    if (rows.size() != 1 || !m_logic->Entry(rows.front()) || m_logic->IsAddedSinceApply(rows.front()) || !document)
+        return;
+    prompts::RunPlayPromptDialog(this, *document, 7, rows.front());
 }
 
 void CallerNamesTabWidget::DeleteEntries() {

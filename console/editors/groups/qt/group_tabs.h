@@ -88,6 +88,7 @@ public:
     QTableWidget* Groups() const { return m_groups; }
     QTableWidget* Members() const { return m_members; }
     QPushButton* Button(int which) const { return m_buttons[which]; }  // add, delete, edit, members, delete members
+    QPushButton* PlayButton() const { return m_play; }
 
     void Refill();
     void AddGroup();
@@ -95,6 +96,8 @@ public:
     void DeleteGroups();
     void EditMembers();
     void DeleteMembers();
+    // Plays the selected group's recorded name over an extension.
+    void PlayLabel();
     // The check before the host applies: false shows the failure with its rows selected.
     bool ValidateBeforeApply();
 
@@ -114,6 +117,7 @@ private:
     QTableWidget* m_groups;
     QTableWidget* m_members;
     QPushButton* m_buttons[5];
+    QPushButton* m_play;
     bool m_membersAscending = false;
     std::vector<const char*> m_groupTitles;
     std::vector<const char*> m_memberTitles;
@@ -131,11 +135,14 @@ public:
     QTableWidget* List() const { return m_list; }
     radurad::CRaduradDoc* document = nullptr;
     QPushButton* Button(int which) const { return m_buttons[which]; }  // add, delete, edit
+    QPushButton* PlayButton() const { return m_play; }
 
     void Refill();
     void AddEntry();
     void EditEntry();
     void DeleteEntries();
+    // Plays the selected entry's announcement over an extension.
+    void PlayLabel();
 
 private:
     void Show(const std::string& text);
@@ -143,6 +150,7 @@ private:
     radurad::MessageBoxService* m_messages;
     QTableWidget* m_list;
     QPushButton* m_buttons[3];
+    QPushButton* m_play;
 };
 
 // The three tabs for a system parameter page whose working copy is

@@ -786,4 +786,30 @@ bool RunMailboxPropertySheet(QWidget* parent, radurad::CRaduradDoc& doc, _Mailbo
     return true;
 }
 
+bool RunDefaultMailboxSheet(QWidget* parent, radurad::CRaduradDoc& doc, _MailboxParams& defaults) {
+    // The item editors work on a copy too: Cancel leaves the default as it was.
+    auto copy = std::make_unique<_MailboxParams>();
+    if (!CopyMailboxParams(copy.get(), &defaults)) return false;
+    radurad::CVMPropertySheet sheet(Q(radurad::T("IDMessageAddMailboxRangeDlgCpp05")), parent);
+    sheet.setObjectName("DefaultMailboxSheet");
+    HideApplyAndHelp(sheet);
+    MailboxSheetContext context = DocumentSheetContext(doc);
+    context.defaultMailbox = true;
+    auto* page = new MailboxParametersPage(&doc, copy.get(), context, &sheet);
+    auto* cosPage = new CosParametersPage(&doc, &sheet);
+    page->WorkingTree() = copy->tree[0];
+    sheet.AddPage(page);
+    sheet.AddPage(cosPage);
+    page->SetSheet(&sheet, cosPage);
+    sheet.resize(560, 520);
+    if (sheet.exec() != QDialog::Accepted) return false;
+    page->GetTree(copy->tree[0]);
+    if (!CopyMailboxParams(&defaults, copy.get()) || !SaveDefaultMailbox(&defaults)) {
+        if (radurad::MessageBoxService* boxes = MailboxSheetMessageBoxes())
+            boxes->Show(radurad::T("IDMessageAddMailboxRangeDlgCpp08"), radurad::mb::kOk);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace mailboxes

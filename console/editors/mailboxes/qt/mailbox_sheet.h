@@ -54,6 +54,11 @@ bool RunMailboxPropertySheet(QWidget* parent, radurad::CRaduradDoc& doc, _Mailbo
 // service page changed a class (the document's classes then hold it).
 bool RunMailboxPropertySheet(QWidget* parent, radurad::CRaduradDoc& doc, _MailboxParams& mailbox,
                              const MailboxSheetContext& context, bool* classOfServiceChanged = nullptr);
+// The default mailbox's sheet (the add-range dialog's "Edit default
+// mailbox"): its parameters page in default-mailbox mode and the
+// class-of-service page; OK stores the edits in the default mailbox and its
+// file. False on Cancel, and when it cannot be saved (the message shown).
+bool RunDefaultMailboxSheet(QWidget* parent, radurad::CRaduradDoc& doc, _MailboxParams& defaults);
 // The context of the document alone (operator extension, manager mailbox,
 // mailbox groups, alternate extensions), without a working copy.
 MailboxSheetContext DocumentSheetContext(radurad::CRaduradDoc& doc);

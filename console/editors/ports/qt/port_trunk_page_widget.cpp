@@ -7,6 +7,9 @@
 #include "console/shell/commands.h"
 #include "console/document/deleted_mailboxes.h"
 #include "console/document/raduraddoc.h"
+#include "console/document/validation_host.h"
+#include "console/editors/timeframes/qt/time_frame_dialog.h"
+#include "outside/templates/memstream.h"
 #include "console/document/table_groups.h"
 #include "console/editors/ports/port_trunk_document.h"
 #include "console/editors/ports/trunk_port_params.h"
@@ -35,6 +38,12 @@
 
 namespace ports {
 namespace {
+
+constexpr int32_t kTimeFrameNodeId = 610;
+constexpr int32_t kIncomingCallServiceNodeId = 617;
+constexpr int kInterviewChild = 2;  // "Interview Mailbox" among the incoming call service's options
+constexpr int32_t kServiceSettingsPage = 3;
+constexpr int32_t kCustomServiceSubTab = 3;
 
 QString Tr(const char* key) {
     return QString::fromStdString(text::GetTranslatedText(key));
@@ -81,7 +90,28 @@ PortTrunkPageWidget::PortTrunkPageWidget(std::unique_ptr<CPortTrunkServicePage> 
 
     auto* splitter = new QSplitter;
     splitter->addWidget(Titled("IDPortTrunkGroupsHeading", m_groups));
-    splitter->addWidget(Titled("IDPortTrunkParametersHeading", m_tree));
+    // The tree with its two links under it.
+    auto* treeBox = new QWidget;
+    auto* treeLayout = new QVBoxLayout(treeBox);
+    treeLayout->setContentsMargins(0, 0, 0, 0);
+    treeLayout->addWidget(m_tree, 1);
+    auto link = [treeBox, treeLayout](const char* name) {
+        auto* label = new QLabel(treeBox);
+        label->setObjectName(name);
+        label->setTextFormat(Qt::RichText);
+        treeLayout->addWidget(label);
+        return label;
+    };
+    m_interviewLink = link("interviewLink");
+    m_customLink = link("customServiceLink");
+    connect(m_interviewLink, &QLabel::linkActivated, this, [this] {
+        if (m_linksEnabled && m_showPage) m_showPage(radurad::page::kMailboxes, -1);
+    });
+    connect(m_customLink, &QLabel::linkActivated, this, [this] {
+        if (m_linksEnabled && m_showPage) m_showPage(kServiceSettingsPage, kCustomServiceSubTab);
+    });
+    ShowLinks(nullptr);
+    splitter->addWidget(Titled("IDPortTrunkParametersHeading", treeBox));
     splitter->addWidget(Titled("IDPortTrunkViewHeading", viewBox));
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 2);
@@ -159,11 +189,74 @@ PortTrunkPageWidget::PortTrunkPageWidget(std::unique_ptr<CPortTrunkServicePage> 
                     return r->text;
                 return std::nullopt;
             }
+            case controls::kNotifyLinkClick: {
+                const CParameterDescriptor* d = n.node ? n.node->GetParameterDescriptor() : nullptr;
+                if (d && d->GetID() == kTimeFrameNodeId && EditTimeFrame(n.node)) logic().MarkChanged();
+                return std::nullopt;
+            }
+            case controls::kNotifySelChanged:
+                ShowLinks(n.node);
+                return std::nullopt;
             default:
                 return std::nullopt;
         }
     });
+    logic().selectFailingGroup = [this](int row) {
+        if (row != m_shown) m_groups->setCurrentRow(row);
+    };
     UpdateKind();
+}
+
+void PortTrunkPageWidget::ShowLinks(const CParametersNode* node) {
+    const CParameterDescriptor* d = node ? node->GetParameterDescriptor() : nullptr;
+    m_linksEnabled = d && !d->IsDisabled() && d->GetID() == kIncomingCallServiceNodeId;
+    auto show = [this](QLabel* link, const char* key) {
+        const QString text = Tr(m_linksEnabled ? key : "IDNothingToEdit").toHtmlEscaped();
+        link->setText(m_linksEnabled ? QStringLiteral("<a href=\"edit\">%1</a>").arg(text) : text);
+        link->setEnabled(m_linksEnabled);
+    };
+    show(m_interviewLink, "IDEditMailboxSettingsInterview");
+    show(m_customLink, "IDEditCustomService");
+}
+
+bool PortTrunkPageWidget::EditTimeFrame(CParametersNode* node) {
+    CParameterDescriptor* d = node ? node->GetParameterDescriptor() : nullptr;
+    if (!d) return false;
+    timeframes::CTimeFrameDlg frames;
+    frames.m_strTitle = text::GetTranslatedText("IDTabPersonalOptionsPage.cpp.773");
+    if (CMemoryStream* stream = d->GetUserStream(false); stream && !stream->IsNull()) {
+        stream->SeekToBegin();
+        frames.m_pStream = stream->GetStream();
+    }
+    frames.SetOptionA(0);
+    frames.SetOptionB(0);
+    frames.SetOptionC(1);
+    if (radurad::CRaduradDoc* doc = logic().Document()) frames.SetMessageBoxes(doc->Services().messageBox);
+    timeframes::TimeFrameDialog dialog(&frames, this);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    if (!frames.m_result || frames.m_result->IsNull()) return false;
+    std::vector<char> bytes(frames.m_result->GetSize());
+    frames.m_result->SeekToBegin();
+    if (!bytes.empty() && frames.m_result->Read(bytes.data(), static_cast<uint32_t>(bytes.size())) != bytes.size())
+        return false;
+    // A new stream: a shorter schedule leaves nothing of the old one behind.
+    CMemoryStream* target = d->CreateUserStream();
+    if (!target || target->IsNull()) return false;
+    if (!bytes.empty()) target->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    return true;
+}
+
+void PortTrunkPageWidget::LimitInterviewNumbers() {
+    radurad::CRaduradDoc* doc = logic().Document();
+    if (!doc) return;
+    const int length = radurad::CDocumentValidationHost([doc] { return doc; }).GetMailboxNumberLength();
+    static constexpr const char* kModes[] = {"Day", "Night", "Lunch", "Break"};
+    for (const char* mode : kModes) {
+        const QModelIndex incoming =
+            m_model->FindItemByPath(std::string("IDServGroup|IDCallServ|IDCallServFor") + mode + "|IDIncomingCallService");
+        CParametersNode* interview = m_model->GetItemNode(m_model->GetChildN(incoming, kInterviewChild));
+        if (interview && interview->GetParameterDescriptor()) (*interview)->SetMaxTextLen(length);
+    }
 }
 
 void PortTrunkPageWidget::UpdateKind() {
@@ -205,7 +298,9 @@ void PortTrunkPageWidget::ShowGroup(int row) {
     _ServiceGroup* group = logic().Working().GetServiceGroup(row);
     m_shown = group ? row : -1;
     m_tree->SetParametersTree(group ? &group->tree : nullptr);
+    LimitInterviewNumbers();
     m_tree->expandAll();
+    ShowLinks(nullptr);
 }
 
 bool PortTrunkPageWidget::StoreShownGroup() {
@@ -280,7 +375,15 @@ void RegisterPortsPages() {
         2,
         [](radurad::ViewWidget& view, int32_t, const QString&, QWidget* parent) -> std::unique_ptr<radurad::ITabPage> {
             auto* doc = dynamic_cast<radurad::CRaduradDoc*>(view.documentPtr().get());
-            return std::make_unique<PortTrunkPageWidget>(std::make_unique<CPortTrunkServicePage>(doc), parent);
+            auto page = std::make_unique<PortTrunkPageWidget>(std::make_unique<CPortTrunkServicePage>(doc), parent);
+            radurad::CRaduradView* viewLogic = &view.logic();
+            page->SetPageShower([viewLogic](int32_t id, int32_t subTab) {
+                if (subTab >= 0)
+                    viewLogic->PostSelectPageItem(id, subTab);
+                else
+                    viewLogic->PostPageCallback(id, nullptr, 0);
+            });
+            return page;
         });
 }
 

@@ -6,7 +6,9 @@
 #include "console/editors/ports/port_trunk_page.h"
 #include "console/shell/qt/tab_page_adapter.h"
 
+class CParametersNode;
 class QButtonGroup;
+class QLabel;
 class QComboBox;
 class QListWidget;
 class QPushButton;
@@ -41,6 +43,16 @@ public:
     QComboBox* groupChoice() const { return m_choice; }
     QPushButton* assignButton() const { return m_assign; }
 
+    // The links under the tree: the interview mailbox's mailbox editor and
+    // the custom-service tab of the service settings page.
+    QLabel* interviewLink() const { return m_interviewLink; }
+    QLabel* customServiceLink() const { return m_customLink; }
+    // The view's pages the links show (page, sub-tab; -1 none).
+    void SetPageShower(std::function<void(int32_t page, int32_t subTab)> show) { m_showPage = std::move(show); }
+    // The time frames of a service group (its "Time Frame" item) in their
+    // dialog; true when they were changed.
+    bool EditTimeFrame(CParametersNode* node);
+
     // Assigns as the controls say; false when refused (the message shown).
     bool AssignFromControls();
     void RefreshDistributionView();
@@ -54,6 +66,8 @@ private:
     void ShowGroup(int row);
     bool StoreShownGroup();
     void UpdateKind();
+    void ShowLinks(const CParametersNode* node);
+    void LimitInterviewNumbers();
 
     QListWidget* m_groups;
     controls::CParametersTreeModel* m_model;
@@ -64,6 +78,10 @@ private:
     QSpinBox *m_number, *m_first, *m_last;
     QComboBox* m_choice;
     QPushButton* m_assign;
+    QLabel* m_interviewLink;
+    QLabel* m_customLink;
+    bool m_linksEnabled = false;
+    std::function<void(int32_t, int32_t)> m_showPage;
     int m_shown = -1;
     bool m_filled = false;
 };

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -11,6 +12,8 @@
 
 #include "console/controls/models/param_tree_model.h"
 #include "console/controls/qt/param_tree_view.h"
+#include "console/editors/mailboxes/mailbox_list.h"
+#include "console/editors/mailboxes/qt/mbx_dialogs_qt.h"
 #include "console/editors/settingspages/qt/service_tabs.h"
 #include "console/editors/settingspages/qt/tree_edit_dialog.h"
 #include "console/schema/schema_text.h"
@@ -122,7 +125,8 @@ ServiceSettingsPageWidget::ServiceSettingsPageWidget(std::unique_ptr<ServiceSett
     m_holidayGrid = MakeGrid(holidays, {"IDMessageTabHolidaySettingsPage_01", "IDMessageTabHolidaySettingsPage_02",
                                         "IDMessageTabHolidaySettingsPage_03", "IDMessageTabHolidaySettingsPage_04",
                                         "IDMessageTabHolidaySettingsPage_05", "IDMessageTabHolidaySettingsPage_06",
-                                        "IDMessageTabHolidaySettingsPage_07", "IDMessageTabHolidaySettingsPage_08"});
+                                        "IDMessageTabHolidaySettingsPage_07", "IDMessageTabHolidaySettingsPage_08",
+                                        "IDMessageTabHolidaySettingsPage_09", "IDMessageTabHolidaySettingsPage_10"});
     m_holidayGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     hl->addWidget(m_holidayGrid);
     connect(m_holidayButtons[0], &QPushButton::clicked, this, [this] { AddHoliday(); });
@@ -131,19 +135,39 @@ ServiceSettingsPageWidget::ServiceSettingsPageWidget(std::unique_ptr<ServiceSett
     connect(m_holidayGrid, &QTableWidget::cellDoubleClicked, this, [this] { EditHoliday(); });
     m_tabs->addTab(holidays, Tr("IDTabServiceSettingsPage.cpp.HolidaySettings"));
 
-    // Parameters.
-    m_tree = new controls::CParametersTreeCtrl(m_tabs);
+    // Parameters: the tree and, under it, the link of the selected item.
+    auto* parameters = new QWidget(m_tabs);
+    auto* pl = new QVBoxLayout(parameters);
+    pl->setContentsMargins(0, 0, 0, 0);
+    m_tree = new controls::CParametersTreeCtrl(parameters);
     m_tree->setModel(new controls::CParametersTreeModel(m_tree));
+    pl->addWidget(m_tree, 1);
+    m_link = new QLabel(parameters);
+    m_link->setObjectName("serviceParametersLink");
+    m_link->setTextFormat(Qt::RichText);
+    connect(m_link, &QLabel::linkActivated, this, [this] {
+        if (m_linkEnabled && m_hooks.showMailboxEditor) m_hooks.showMailboxEditor();
+    });
+    pl->addWidget(m_link);
+    ShowParameterLink(nullptr);
     m_tree->TreeModel()->SetNotifyHandler([this](controls::CParametersCtrlNotify& n) -> controls::NotifyAnswer {
         if (n.kind == controls::kNotifyValueChanging) {
             if (logic().Context().markChanged) logic().Context().markChanged(change3::kParameters);
         } else if (n.kind == controls::kNotifyValidate && n.node) {
+            if (m_hooks.mailboxes) GetValidateParams().SetOwner(m_hooks.mailboxes);
             schema::ValidateResult r = GetValidateParams().Validate(n.node, n.text, schema::VALIDATE_SERVICES);
             if (r) return r->text;
+        } else if (n.kind == controls::kNotifyLinkClick && n.node) {
+            const CParameterDescriptor* d = n.node->GetParameterDescriptor();
+            if (d && d->GetID() == kAlternateExtensionNodeId && EditAlternateExtensions(n.node) &&
+                logic().Context().markChanged)
+                logic().Context().markChanged(change3::kParameters);
+        } else if (n.kind == controls::kNotifySelChanged) {
+            ShowParameterLink(n.node);
         }
         return std::nullopt;
     });
-    m_tabs->addTab(m_tree, Tr("IDTabServiceSettingsPage.cpp.Parameters"));
+    m_tabs->addTab(parameters, Tr("IDTabServiceSettingsPage.cpp.Parameters"));
     connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
         if (index == 2) FillParameters();
     });
@@ -213,8 +237,34 @@ void ServiceSettingsPageWidget::FillHolidays() {
             m_holidayGrid->setItem(r, c, new QTableWidgetItem(QString::fromStdString(tab.Cell(r, c))));
 }
 
+void ServiceSettingsPageWidget::ShowParameterLink(const CParametersNode* node) {
+    const CParameterDescriptor* d = node ? node->GetParameterDescriptor() : nullptr;
+    m_linkEnabled = d && !d->IsDisabled() && d->GetID() == kOperatorMailboxNodeId;
+    const QString text = Tr(m_linkEnabled ? "IDEditMailboxSettings" : "IDNothingToEdit").toHtmlEscaped();
+    m_link->setText(m_linkEnabled ? QStringLiteral("<a href=\"mailbox\">%1</a>").arg(text) : text);
+    m_link->setEnabled(m_linkEnabled);
+}
+
+bool ServiceSettingsPageWidget::EditAlternateExtensions(CParametersNode* node) {
+    CParameterDescriptor* d = node ? node->GetParameterDescriptor() : nullptr;
+    if (!d) return false;
+    radurad::CStringPairList list;
+    ReadAlternateExtensionList(*d, list);  // a damaged list starts empty
+    mailboxes::CAlternateExtensionsDialog dialog(list, logic().Context().messages, m_hooks.mailboxes, this);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    if (!WriteAlternateExtensionList(*d, list)) {
+        Show(schema::GetTranslatedText("IDMsgTabServiceSettingsParamsPage_cpp1"));
+        return false;
+    }
+    return true;
+}
+
 void ServiceSettingsPageWidget::FillParameters() {
     if (m_parametersShown) return;
+    // Mailbox numbers on this tree are as long as the system's.
+    LimitMailboxNumberItems(logic().Working().GetTree(), m_hooks.numberLength ? m_hooks.numberLength()
+                                                                              : logic().Context().mailboxNumberLength);
+    if (m_hooks.mailboxes) GetValidateParams().SetOwner(m_hooks.mailboxes);
     m_tree->SetParametersTree(&logic().Working().GetTree());
     m_tree->expandToDepth(1);
     m_parametersShown = true;

@@ -5,7 +5,10 @@
 #include "console/editors/settingspages/service_pages.h"
 #include "console/shell/qt/tab_page_adapter.h"
 
+class CMailboxList;
+class CParametersNode;
 class QComboBox;
+class QLabel;
 class QPushButton;
 class QStackedWidget;
 class QTabWidget;
@@ -34,6 +37,22 @@ public:
 
     void ActivateSubTab(int32_t index) override;
 
+    // What the parameters sub-tab reaches outside the page: the mailbox list
+    // the alternate extensions are checked against, the system's
+    // mailbox-number length now, and the view's mailbox editor page.
+    struct ParameterHooks {
+        CMailboxList* mailboxes = nullptr;
+        std::function<int()> numberLength;
+        std::function<void()> showMailboxEditor;
+    };
+    void SetParameterHooks(ParameterHooks hooks) { m_hooks = std::move(hooks); }
+    // The link under the parameter tree (the selected operator mailbox's
+    // mailbox editor).
+    QLabel* ParameterLink() const { return m_link; }
+    // The alternate-extension list of the tree's node edited in its dialog;
+    // true when the list was changed.
+    bool EditAlternateExtensions(CParametersNode* node);
+
     // Commands (also the buttons').
     void AddRoute();
     void EditRoute();
@@ -51,6 +70,7 @@ private:
     void FillParameters();
     void OnRouteCellChanged(QTableWidgetItem* item);
     bool TakeParameters();
+    void ShowParameterLink(const CParametersNode* node);
     bool Ask(const std::string& key);
     void Show(const std::string& text);
 
@@ -62,6 +82,9 @@ private:
     QTableWidget* m_holidayGrid;
     QPushButton* m_holidayButtons[3];
     controls::CParametersTreeCtrl* m_tree;
+    QLabel* m_link;
+    bool m_linkEnabled = false;
+    ParameterHooks m_hooks;
     bool m_filling = false;
     bool m_parametersShown = false;
 };

@@ -58,7 +58,16 @@ std::unique_ptr<radurad::ITabPage> MakeServiceSettingsPage(radurad::ViewWidget& 
             if (alive) tab->OnPageNotify(nullptr, code, data);
         };
     }
-    return std::make_unique<ServiceSettingsPageWidget>(std::move(logic), std::move(custom), parent);
+    auto page = std::make_unique<ServiceSettingsPageWidget>(std::move(logic), std::move(custom), parent);
+    ServiceSettingsPageWidget::ParameterHooks hooks;
+    hooks.mailboxes = &doc->Groups().Mailboxes();
+    hooks.numberLength = [doc] {
+        return radurad::CDocumentValidationHost([doc] { return doc; }).GetMailboxNumberLength();
+    };
+    radurad::CRaduradView* viewLogic = &view.logic();
+    hooks.showMailboxEditor = [viewLogic] { viewLogic->PostPageCallback(radurad::page::kMailboxes, nullptr, 0); };
+    page->SetParameterHooks(std::move(hooks));
+    return page;
 }
 
 std::unique_ptr<radurad::ITabPage> MakeCosPage(radurad::ViewWidget& view, int32_t, const QString&, QWidget* parent) {

@@ -1,0 +1,542 @@
+// The dialogs the pages open from their trees' links and their buttons, in
+// the real console against the simulated unit: the alternate extensions of
+// the service settings' parameters tab, the operator mailbox link, the time
+// frames of a port and trunk service group, and the default mailbox of the
+// add-range dialog. What they edit is applied and read back from the unit.
+#include "tests/console/program/inprocess_console.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "console/controls/models/param_tree_model.h"
+#include "console/controls/qt/param_tree_view.h"
+#include "console/document/table_groups.h"
+#include "console/editors/groups/group_pages.h"
+#include "console/editors/groups/qt/group_tabs.h"
+#include "console/editors/prompts/qt/play_dialog.h"
+#include "console/editors/system/qt/system_parameter_page_widget.h"
+#include "console/editors/mailboxes/default_mailbox.h"
+#include "console/editors/mailboxes/mailbox_list.h"
+#include "console/editors/mailboxes/qt/mailbox_sheet.h"
+#include "console/editors/mailboxes/qt/mbx_dialogs_qt.h"
+#include "console/editors/mailboxes/qt/mbx_editor_widget.h"
+#include "console/editors/ports/qt/port_trunk_page_widget.h"
+#include "console/editors/ports/trunk_port_params.h"
+#include "console/editors/services/holidays.h"
+#include "console/editors/settingspages/qt/service_settings_widget.h"
+#include "console/editors/timeframes/qt/time_diagram_widget.h"
+#include "console/editors/timeframes/qt/time_frame_dialog.h"
+#include "console/reports/qt/folder_chooser.h"
+#include "console/shell/commands.h"
+#include "console/shell/qt/vm_property_sheet.h"
+#include "console/trace/qt/command_dialog.h"
+#include "tests/console/program/help_recorder.h"
+#include "console/shell/sheet_placement.h"
+#include "console/shell/shell_text.h"
+#include "console/text/text_lookup.h"
+#include "core/codec/diagram.h"
+#include "core/codec/encoderdecoder.h"
+#include "outside/templates/memstream.h"
+#include "tools/unitsim/data/realistic_unit.h"
+#include "tools/unitsim/handlers_maintenance.h"
+
+namespace {
+
+using unitsim::Bytes;
+
+class console_programPageLinks : public programtest::InProcessConsole {
+protected:
+    void PrepareUnit(unitsim::Simulator& unit) override { m_maintenance = unitsim::installMaintenanceHandlers(unit); }
+    std::shared_ptr<void> m_maintenance;
+
+    std::unique_ptr<_ADMIEX> UnitAdmin() {
+        const Bytes table = Unit().table(radurad::unit_table::kAdministration).value_or(Bytes{});
+        auto admi = std::make_unique<_ADMIEX>();
+        std::memset(admi.get(), 0, sizeof(_ADMIEX));
+        std::memcpy(admi->image, table.data(), std::min(table.size(), sizeof admi->image));
+        admi->version = 10;
+        return admi;
+    }
+
+    static QModelIndex ItemOfId(controls::CParametersTreeModel& model, int32_t id) {
+        QModelIndex found;
+        model.ForEachItem(QModelIndex(), [&](const QModelIndex& item, CParametersNode* node) {
+            if (node && node->GetParameterDescriptor() && (*node)->GetID() == id) {
+                found = item;
+                return false;
+            }
+            return true;
+        });
+        return found;
+    }
+
+    // A double click on the item, as on a link item of the tree.
+    static void DoubleClick(controls::CParametersTreeCtrl& tree, const QModelIndex& item) {
+        tree.scrollTo(item);
+        QTest::mouseDClick(tree.viewport(), Qt::LeftButton, {}, tree.visualRect(item).center());
+    }
+
+    // A click on a label's link (the text starts at the label's left edge).
+    static void ClickLink(QLabel* link) {
+        QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(6, link->height() / 2));
+    }
+
+    static void PressOk(QWidget* dialog) {
+        auto* box = dialog->findChild<QDialogButtonBox*>();
+        ASSERT_NE(box, nullptr);
+        QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    }
+
+    // Types a value into an item's editor as the user does.
+    static bool TypeValue(controls::CParametersTreeCtrl& tree, const QModelIndex& item, const QString& value) {
+        tree.scrollTo(item);
+        tree.setCurrentIndex(item);
+        QApplication::processEvents();
+        if (!tree.OpenEditor()) tree.ShowEditor(item);
+        auto* editor = qobject_cast<QLineEdit*>(tree.OpenEditor());
+        if (!editor) return false;
+        editor->selectAll();
+        if (value.isEmpty()) QTest::keyClick(editor, Qt::Key_Delete);
+        QTest::keyClicks(editor, value);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        return true;
+    }
+};
+
+// ---------------------------------------------------------------- service settings
+
+TEST_F(console_programPageLinks, AlternateExtensionsAreEditedFromTheParametersTabAndReachTheUnit) {
+    ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
+    auto* page = dynamic_cast<settingspages::ServiceSettingsPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(page, nullptr);
+    page->SubTabs()->setCurrentIndex(2);
+    controls::CParametersTreeCtrl& tree = *page->ParameterTree();
+    controls::CParametersTreeModel& model = *tree.TreeModel();
+    const QModelIndex item = model.FindItemByPath("IDAutAttendant|IDAlternateExtension");
+    ASSERT_TRUE(item.isValid());
+    tree.expand(item.parent());
+    std::vector<std::string> before;
+    {
+        CServiceSettings unit;
+        ASSERT_EQ(unit.DecodeTree(&Document()->Groups().Codec(), UnitAdmin().get()), 1);
+        ASSERT_TRUE(groups::ReadAlternateExtensions(&unit.GetTree(), before));
+    }
+
+    // Cancel first: nothing changes, the page stays unmarked.
+    bool cancelled = false;
+    OnModal<mailboxes::CAlternateExtensionsDialog>([&](mailboxes::CAlternateExtensionsDialog* dialog) {
+        cancelled = true;
+        dialog->reject();
+    });
+    DoubleClick(tree, item);
+    ASSERT_TRUE(WaitFor([&] { return cancelled; }, 10000));
+    EXPECT_EQ(Document()->GroupDirty(radurad::group::kServiceSettings) & 0x10, 0u);
+
+    // Then an extension added with the tool bar's Add.
+    bool added = false;
+    OnModal<mailboxes::CAlternateExtensionsDialog>([&](mailboxes::CAlternateExtensionsDialog* dialog) {
+        EXPECT_EQ(dialog->List()->topLevelItemCount(), static_cast<int>(before.size()));
+        OnModal<mailboxes::CEditExtensionDialog>([&](mailboxes::CEditExtensionDialog* edit) {
+            QTest::keyClicks(edit->Edit(), "48765");
+            EXPECT_EQ(edit->Edit()->text(), "48765");  // five characters at most
+            PressOk(edit);
+        });
+        dialog->findChild<QAction*>("Add")->trigger();
+        EXPECT_EQ(dialog->List()->topLevelItemCount(), static_cast<int>(before.size()) + 1);
+        Grab(dialog, "alternate_extensions");
+        added = true;
+        PressOk(dialog);
+    });
+    DoubleClick(tree, item);
+    ASSERT_TRUE(WaitFor([&] { return added; }, 10000));
+    EXPECT_NE(Document()->GroupDirty(radurad::group::kServiceSettings) & 0x10, 0u);
+
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    CServiceSettings after;
+    ASSERT_EQ(after.DecodeTree(&Document()->Groups().Codec(), UnitAdmin().get()), 1);
+    std::vector<std::string> extensions;
+    ASSERT_TRUE(groups::ReadAlternateExtensions(&after.GetTree(), extensions));
+    std::vector<std::string> expected = before;
+    expected.push_back("48765");
+    std::sort(expected.begin(), expected.end());
+    std::sort(extensions.begin(), extensions.end());
+    EXPECT_EQ(extensions, expected);
+}
+
+TEST_F(console_programPageLinks, OperatorMailboxItemsAreLimitedAndTheirLinkShowsTheMailboxEditor) {
+    ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
+    auto* page = dynamic_cast<settingspages::ServiceSettingsPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(page, nullptr);
+    page->SubTabs()->setCurrentIndex(2);
+    controls::CParametersTreeCtrl& tree = *page->ParameterTree();
+    controls::CParametersTreeModel& model = *tree.TreeModel();
+    const QModelIndex op = model.FindItemByPath(
+        "IDAutAttendant|IDOperatorService|IDOperatorServNight|IDOperatorServNo2|IDOperatorMailboxNo");
+    const QModelIndex rotary = model.FindItemByPath("IDRotTelService|IDRotTelCallCovLunchServ|IDRotaryTelServMbx");
+    ASSERT_TRUE(op.isValid());
+    ASSERT_TRUE(rotary.isValid());
+    const int digits = (*model.GetItemNode(op))->GetMaxTextLen();
+    EXPECT_GE(digits, 2);
+    EXPECT_LE(digits, 8);
+    EXPECT_EQ((*model.GetItemNode(rotary))->GetMaxTextLen(), digits);
+    EXPECT_NE(op.data().toString().toStdString().find(std::to_string(digits)), std::string::npos)
+        << op.data().toString().toStdString();
+
+    // Another item: nothing to edit; the operator's mailbox: the link.
+    QLabel* link = page->ParameterLink();
+    tree.scrollTo(rotary);
+    tree.setCurrentIndex(rotary);
+    QApplication::processEvents();
+    EXPECT_FALSE(link->isEnabled());
+    EXPECT_EQ(link->text().toStdString(), ::text::GetTranslatedText("IDNothingToEdit"));
+    tree.scrollTo(op);
+    tree.setCurrentIndex(op);
+    QApplication::processEvents();
+    ASSERT_TRUE(link->isEnabled());
+    EXPECT_TRUE(link->text().contains(QString::fromStdString(::text::GetTranslatedText("IDEditMailboxSettings"))));
+    Grab(page, "service_parameters_link");
+    ClickLink(link);
+    ASSERT_TRUE(WaitFor([&] { return View()->logic().GetCurrentPageId() == radurad::page::kMailboxes; }, 10000));
+}
+
+// ---------------------------------------------------------------- port and trunk page
+
+// The start minutes of a day's segments in a "Time Frame" node's schedule.
+std::vector<int> DaySegments(const CParametersTree& tree, int day) {
+    CParametersNode* root = tree.GetRootItem();
+    std::vector<int> starts;
+    std::function<CParametersNode*(CParametersNode*)> find = [&](CParametersNode* n) -> CParametersNode* {
+        for (; n; n = tree.GetNextSiblingItem(n)) {
+            if (n->GetParameterDescriptor() && (*n)->GetID() == 610) return n;
+            if (CParametersNode* in = find(tree.GetChildItem(n))) return in;
+        }
+        return nullptr;
+    };
+    CParametersNode* node = find(root);
+    CMemoryStream* stream = node ? (*node)->GetUserStream(false) : nullptr;
+    if (!stream || stream->IsNull()) return starts;
+    stream->SeekToBegin();
+    CTimeSchedule schedule;
+    if (!schedule.Load(stream->GetStream())) return starts;
+    int d = 0;
+    for (CTimeTrack& track : schedule.Tracks())
+        if (d++ == day)
+            for (int s = 0; s < track.GetSegmentCount(); ++s) starts.push_back(track.GetSegment(s)->GetStartMinute());
+    return starts;
+}
+
+TEST_F(console_programPageLinks, ServiceGroupTimeFramesAreEditedFromTheirLinkAndReachTheUnit) {
+    ASSERT_TRUE(ShowPage(2));
+    auto* page = qobject_cast<ports::PortTrunkPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(page, nullptr);
+    controls::CParametersTreeCtrl& tree = *page->groupTree();
+    controls::CParametersTreeModel& model = *tree.TreeModel();
+    CEncoderDecoder codec;
+    CTrunkPortParams old;
+    ASSERT_EQ(old.Decode(&codec, UnitAdmin().get()), 1);
+    const std::vector<int> wednesdayBefore = DaySegments(old.GetServiceGroup(0)->tree, 2);
+
+    // The incoming call service offers its two links; the interview
+    // mailbox is as long as a mailbox number.
+    const QModelIndex incoming = model.FindItemByPath("IDServGroup|IDCallServ|IDCallServForDay|IDIncomingCallService");
+    ASSERT_TRUE(incoming.isValid());
+    tree.setCurrentIndex(incoming);
+    QApplication::processEvents();
+    EXPECT_TRUE(page->interviewLink()->isEnabled());
+    EXPECT_TRUE(page->customServiceLink()->isEnabled());
+    CParametersNode* interview = model.GetItemNode(model.GetChildN(incoming, 2));
+    ASSERT_NE(interview, nullptr);
+    EXPECT_GE((*interview)->GetMaxTextLen(), 2);
+    EXPECT_LE((*interview)->GetMaxTextLen(), 5);
+
+    // The "Time Frame" item opens the dialog: a segment inserted on Wednesday.
+    const QModelIndex frame = ItemOfId(model, 610);
+    ASSERT_TRUE(frame.isValid());
+    bool edited = false;
+    OnModal<timeframes::TimeFrameDialog>([&](timeframes::TimeFrameDialog* dialog) {
+        EXPECT_EQ(dialog->windowTitle().toStdString(), ::text::GetTranslatedText("IDTabPersonalOptionsPage.cpp.773"));
+        timeframes::TimeDiagramWidget* diagram = dialog->diagram();
+        diagram->updateLayout();
+        timeframes::CTimeDiagramCtrl& ctrl = dialog->logic().Diagram();
+        CTimeTrack* wed = ctrl.GetTrack(2);
+        ASSERT_NE(wed, nullptr);
+        // The first command the interval menu of a Wednesday segment offers.
+        bool changed = false;
+        for (int seg = 0; seg < wed->GetSegmentCount() && !changed; ++seg) {
+            const CTimeSegment* segment = wed->GetSegment(seg);
+            const QPoint mid((segment->rect.left + segment->rect.right) / 2,
+                             wed->Rect().top + wed->Rect().Height() / 2);
+            QTest::mouseClick(diagram->viewport(), Qt::LeftButton, {}, diagram->toWindow(mid));
+            std::unique_ptr<QMenu> menu = diagram->buildIntervalMenu(mid);
+            for (QAction* action : menu->actions())
+                if (!changed && action->isEnabled() && !action->isSeparator()) {
+                    ctrl.OnCommand(action->data().toInt());
+                    changed = true;
+                }
+        }
+        Grab(dialog, "service_group_time_frame");
+        edited = changed;
+        if (changed)
+            dialog->accept();
+        else
+            dialog->reject();
+    });
+    DoubleClick(tree, frame);
+    ASSERT_TRUE(WaitFor([&] { return edited; }, 10000));
+    EXPECT_NE(Document()->GroupDirty(radurad::group::kPortTrunkServices), 0u);
+    // Any other item: nothing to edit.
+    tree.setCurrentIndex(frame);
+    QApplication::processEvents();
+    EXPECT_FALSE(page->interviewLink()->isEnabled());
+
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    CTrunkPortParams reread;
+    ASSERT_EQ(reread.Decode(&codec, UnitAdmin().get()), 1);
+    EXPECT_NE(DaySegments(reread.GetServiceGroup(0)->tree, 2), wednesdayBefore);
+    for (int day : {0, 1, 3, 4, 5, 6})
+        EXPECT_EQ(DaySegments(reread.GetServiceGroup(0)->tree, day), DaySegments(old.GetServiceGroup(0)->tree, day))
+            << "day " << day;
+
+    // The custom-service link shows the service settings' custom-service tab.
+    tree.setCurrentIndex(incoming);
+    QApplication::processEvents();
+    ClickLink(page->customServiceLink());
+    ASSERT_TRUE(WaitFor([&] { return View()->logic().GetCurrentPageId() == radurad::page::kServiceSettings; }, 10000));
+    auto* services = dynamic_cast<settingspages::ServiceSettingsPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(services, nullptr);
+    EXPECT_EQ(services->SubTabs()->currentIndex(), 3);
+}
+
+TEST_F(console_programPageLinks, AFailingServiceGroupIsSelectedWhenThePageIsApplied) {
+    ASSERT_TRUE(ShowPage(2));
+    auto* page = qobject_cast<ports::PortTrunkPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(page, nullptr);
+    controls::CParametersTreeCtrl& tree = *page->groupTree();
+    controls::CParametersTreeModel& model = *tree.TreeModel();
+    // Group 3: "Interview Mailbox" chosen without a number; then group 1 shown.
+    page->groupList()->setCurrentRow(3);
+    const QModelIndex incoming = model.FindItemByPath("IDServGroup|IDCallServ|IDCallServForNight|IDIncomingCallService");
+    ASSERT_TRUE(incoming.isValid());
+    const QModelIndex interview = model.GetChildN(incoming, 2);
+    ASSERT_TRUE(model.SetItemValueString(interview, ""));
+    ASSERT_TRUE(model.setData(interview, Qt::Checked, Qt::CheckStateRole));
+    page->groupList()->setCurrentRow(1);
+    ASSERT_EQ(page->groupList()->currentRow(), 1);
+
+    AnswerBox(::text::GetTranslatedText("IDTabPersonalOptionsPage.cpp.Err1"), "IDOK");
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(page->groupList()->currentRow(), 3);
+    ASSERT_FALSE(Boxes().empty());
+    EXPECT_EQ(Boxes().back(), ::text::GetTranslatedText("IDTabPersonalOptionsPage.cpp.Err1"));
+}
+
+// ---------------------------------------------------------------- the default mailbox
+
+TEST_F(console_programPageLinks, TheDefaultMailboxIsEditedFromAddRangeAndGivesTheNewMailboxes) {
+    ASSERT_TRUE(ShowPage(radurad::page::kMailboxes));
+    auto* page = qobject_cast<mailboxes::CMailboxEditorPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(page, nullptr);
+
+    bool sheetSeen = false;
+    OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<QDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        QPushButton* edit = dialog->findChild<QPushButton*>("EditDefaultMailbox");
+        ASSERT_NE(edit, nullptr);
+        ASSERT_TRUE(edit->isEnabled());
+        OnModal<radurad::CVMPropertySheet>([&](radurad::CVMPropertySheet* sheet) {
+            EXPECT_EQ(sheet->objectName(), "DefaultMailboxSheet");
+            auto* parameters = sheet->findChild<mailboxes::MailboxParametersPage*>();
+            ASSERT_NE(parameters, nullptr);
+            ASSERT_TRUE(WaitFor([&] { return parameters->model()->ItemCount() > 0; }, 5000));
+            const QModelIndex last = parameters->model()->FindItemByPath("IDMailboxParam|IDMailboxLName");
+            ASSERT_TRUE(last.isValid());
+            EXPECT_TRUE(TypeValue(*parameters->treeCtrl(), last, "Fromdefault"));
+            // The default mailbox transfers to a covering extension: it needs one.
+            const QModelIndex covering = parameters->model()->FindItemByPath("IDMailboxParam|IDMbxCoveringExt");
+            ASSERT_TRUE(covering.isValid());
+            EXPECT_TRUE(TypeValue(*parameters->treeCtrl(), covering, "299"));
+            // So does a transfer to a custom service that is turned on.
+            for (const char* path : {"IDMailboxParam|IDCallTransferStatus|IDMbxTransferToCustServ0",
+                                     "IDMailboxParam|IDIncompleteCallHandNoAns|IDMbxTransferToCustServ1",
+                                     "IDMailboxParam|IDIncompleteCallHandBusy|IDMbxTransferToCustServ2"}) {
+                const QModelIndex service = parameters->model()->FindItemByPath(path);
+                if (service.isValid() && parameters->model()->GetItemCheck(service) == 1)
+                    parameters->model()->SetItemValueString(service, "1");
+            }
+            Grab(sheet, "default_mailbox_sheet");
+            sheetSeen = true;
+            QTest::mouseClick(sheet->button(radurad::sheet_button::kOk), Qt::LeftButton);
+            if (sheet->isVisible()) {
+                ADD_FAILURE() << "the sheet refused its OK";
+                sheet->reject();
+            }
+        });
+        QTest::mouseClick(edit, Qt::LeftButton);
+        EXPECT_TRUE(sheetSeen);
+        QTest::keyClicks(dialog->findChild<QLineEdit*>("FirstNumber"), "360");
+        QTest::keyClicks(dialog->findChild<QLineEdit*>("Count"), "2");
+        PressOk(dialog);
+    });
+    QTest::mouseClick(page->AddRangeButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(sheetSeen);
+
+    // The default mailbox and its file hold the edit.
+    _MailboxParams* defaults = mailboxes::LoadDefaultMailbox(false);
+    ASSERT_NE(defaults, nullptr);
+    CSTR::CString value;
+    ASSERT_TRUE(defaults->tree[0].GetValueAsStringByID("IDMailboxParam|IDMailboxLName", value));
+    EXPECT_EQ(value.str(), "Fromdefault");
+
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    auto table = Unit().table(unitsim::table::kMailboxes, unitsim::kNoKey);
+    ASSERT_TRUE(table.has_value());
+    CMailboxList list;
+    Document()->Groups().InstallMailboxHost();
+    const size_t size = unitsim::MailboxRecordSize(10);
+    ASSERT_TRUE(list.LoadFromTable(table->data(), static_cast<int>(table->size() / size),
+                                   Document()->AdminTable().data() + mailboxes::kGuidanceOffset));
+    for (const char* number : {"360", "361"}) {
+        const int i = list.FindByNumber(number);
+        ASSERT_GE(i, 0) << number;
+        EXPECT_EQ(list.GetFieldText(i, CMailboxList::kLastName), "Fromdefault") << number;
+    }
+}
+
+// ---------------------------------------------------------------- group tabs
+
+TEST_F(console_programPageLinks, TheGroupTabsPlayTheLabelOfTheSelectedEntry) {
+    ASSERT_TRUE(ShowPage(radurad::page::kSystemParameters));
+    auto* page = qobject_cast<syspages::SystemParameterPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(page, nullptr);
+    const groups::GroupTabs& tabs = page->groupTabs();
+    ASSERT_NE(tabs.mailboxGroups, nullptr);
+    ASSERT_NE(tabs.callerNames, nullptr);
+
+    struct Case {
+        QWidget* tab;
+        QTableWidget* list;
+        QPushButton* play;
+        int kind;
+    };
+    const Case cases[] = {
+        {tabs.mailboxGroups, tabs.mailboxGroups->Groups(), tabs.mailboxGroups->PlayButton(), 5},
+        {tabs.extensionGroups, tabs.extensionGroups->Groups(), tabs.extensionGroups->PlayButton(), 6},
+        {tabs.callerNames, tabs.callerNames->List(), tabs.callerNames->PlayButton(), 7},
+    };
+    for (const Case& c : cases) {
+        page->subTabs()->setCurrentWidget(c.tab);
+        if (c.list->rowCount() == 0) continue;  // the unit holds none of this kind
+        c.list->clearSelection();
+        EXPECT_FALSE(c.play->isEnabled());
+        const int row = c.list->rowCount() - 1;
+        c.list->selectRow(row);
+        ASSERT_TRUE(c.play->isEnabled()) << c.kind;
+        bool shown = false;
+        OnModal<prompts::CPlayPromptGeneralDlg>([&](prompts::CPlayPromptGeneralDlg* dialog) {
+            ASSERT_NE(dialog->Child(), nullptr);
+            EXPECT_EQ(dialog->Child()->Logic().m_promptKind, c.kind);
+            EXPECT_EQ(dialog->Child()->Logic().m_promptNumber, row);
+            if (c.kind == 5) Grab(dialog, "play_group_label");
+            shown = true;
+            dialog->reject();
+        });
+        QTest::mouseClick(c.play, Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return shown; }, 10000)) << c.kind;
+    }
+}
+
+// ---------------------------------------------------------------- command console
+
+TEST_F(console_programPageLinks, TheCommandConsoleOffersHelpAndItsLogFolderDialog) {
+    programtest::HelpRecorder help({"data/10.htm"});
+    const std::string chosen = OutputFolder() + "/logs";
+    std::filesystem::create_directories(chosen);
+    std::vector<QString> chooserTexts;
+    reports::CBrowseForFolder::SetRunner([&](QFileDialog& dialog, QString& folder) {
+        chooserTexts = {dialog.windowTitle(), dialog.labelText(QFileDialog::Accept),
+                        dialog.labelText(QFileDialog::Reject)};
+        folder = QString::fromStdString(chosen);
+        return true;
+    });
+    bool done = false;
+    OnModal<radurad::trace::CommandDialog>([&](radurad::trace::CommandDialog* console) {
+        QAction* helpItem = console->findChild<QAction*>("cmd32970");
+        ASSERT_NE(helpItem, nullptr);
+        helpItem->trigger();
+        ASSERT_FALSE(help.Opened().empty());
+        EXPECT_EQ(help.Opened().back().rfind("data/10.htm", 0), 0u) << help.Opened().back();
+
+        OnModal<radurad::trace::CCommandLogDlg>([&](radurad::trace::CCommandLogDlg* dialog) {
+            QTest::mouseClick(dialog->BrowseButton(), Qt::LeftButton);
+            EXPECT_EQ(dialog->FolderEdit()->text().toStdString(), chosen);
+            // A folder that does not exist keeps the dialog open.
+            const std::string typed = dialog->FolderEdit()->text().toStdString();
+            dialog->FolderEdit()->setText(QString::fromStdString(chosen + "/missing"));
+            AnswerBox(::text::GetTranslatedText("IDMessageCommandLogDlgCpp01"), "IDOK");
+            PressOk(dialog);
+            EXPECT_TRUE(dialog->isVisible());
+            dialog->FolderEdit()->setText(QString::fromStdString(typed));
+            Grab(dialog, "command_log_folder");
+            PressOk(dialog);
+        });
+        console->findChild<QAction*>("cmd32861")->trigger();
+        EXPECT_EQ(console->LogFolder(), chosen);
+        done = true;
+        console->reject();
+    });
+    Command(radurad::cmd::kConsoleCommands);
+    ASSERT_TRUE(WaitFor([&] { return done; }, 10000));
+    reports::CBrowseForFolder::SetRunner({});
+    // The chooser carries the console's caption and button texts.
+    ASSERT_EQ(chooserTexts.size(), 3u);
+    EXPECT_EQ(chooserTexts[0].toStdString(), ::text::GetTranslatedText("IDMessageBrowseForFolder"));
+    EXPECT_EQ(chooserTexts[1].toStdString(), radurad::TS("DIALOGS.IDD_BROWSE", "IDOK"));
+    EXPECT_EQ(chooserTexts[2].toStdString(), radurad::TS("DIALOGS.IDD_BROWSE", "IDCANCEL"));
+}
+
+TEST_F(console_programPageLinks, TheHolidayListShowsEveryColumnOfAHoliday) {
+    ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
+    auto* page = dynamic_cast<settingspages::ServiceSettingsPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(page, nullptr);
+    page->SubTabs()->setCurrentIndex(1);
+    QTableWidget* grid = page->HolidayGrid();
+    ASSERT_EQ(grid->columnCount(), 10);
+    EXPECT_EQ(grid->horizontalHeaderItem(9)->text().toStdString(),
+              ::text::GetTranslatedText("IDMessageTabHolidaySettingsPage_10"));
+    if (grid->rowCount() == 0) return;  // the unit holds no holiday
+    CHolidayEntry* entry = page->logic().Holidays().Entry(0);
+    ASSERT_NE(entry, nullptr);
+    // Columns 8 and 9: the ports and trunks the holiday affects.
+    for (int column : {8, 9}) {
+        CParametersNode* node = entry->tree.GetChild(entry->tree.GetRootItem(), column);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(grid->item(0, column)->text().toStdString(), (*node)->GetValueAsString().str()) << column;
+    }
+}
+
+}  // namespace
