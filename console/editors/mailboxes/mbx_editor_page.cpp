@@ -975,12 +975,7 @@ bool CTabMBoxEditorPage::ApplyPageData() {
     }
 
     if (!deleted.empty()) {
-        if (state == 0 || m_doc.GroupRead(radurad::group::kServiceSettings)) {
-            CServiceSettings& services = groups.ServiceSettings();
-            services.GetCallRouting().RemoveMissingMailboxes(deleted);
-            services.GetHolidays().RemoveMissingMailboxes(deleted);
-            services.RemoveMissingMailboxes(deleted);
-        }
+        m_doc.RemoveDeletedMailboxReferences();
         if (notifyOtherPages) notifyOtherPages(kNotifyMailboxesDeleted, static_cast<uint32_t>(deleted.size()));
         if (state != 0) deleted.clear();
     }
