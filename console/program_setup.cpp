@@ -1,5 +1,6 @@
 #include "console/program_setup.h"
 
+#include "console/backup/backup_operations.h"
 #include "console/backup/qt/backup_commands.h"
 #include "console/controls/models/params_notify.h"
 #include "console/controls/qt/dialog_skin.h"
@@ -17,6 +18,7 @@
 #include "console/editors/services/qt/callflow_node_sheet.h"
 #include "console/editors/services/qt/callflow_tab.h"
 #include "console/editors/settingspages/qt/service_tabs.h"
+#include "console/editors/mailboxes/qt/mailbox_notification_page.h"
 #include "console/editors/mailboxes/qt/mailbox_pages.h"
 #include "console/editors/mailboxes/qt/mailbox_sheet.h"
 #include "console/editors/pbx/defaults_rows.h"
@@ -35,6 +37,7 @@
 #include "console/reports/report_base_engine.h"
 #include "console/reports/viewer/report_viewer.h"
 
+#include "console/shell/qt/app_env.h"
 #include <QApplication>
 #include "console/reports/qt/page_reports_widgets.h"
 #include "console/reports/qt/preview_dialog.h"
@@ -157,6 +160,8 @@ void InstallOnce() {
                                           GetDataFilePath(pbx::kDefaultRowsFile));
     };
     SetFirstStartDefaults(std::move(defaults));
+    // The backup history keeps its newest records when the console ends.
+    SetBackupHistoryTrimmer([] { BackupHistoryStore().Trim(); });
     prompts::InstallPromptCommands();
     // The call account report by mailbox lists the active unit's mailboxes of its range.
     reports::SetReportMailboxListSource([](uint32_t first, uint32_t last) {
@@ -206,6 +211,8 @@ void InstallProgramServices(const std::vector<std::string>& args) {
     CRaduradCommandLineInfo info;
     ParseCommandLine(info, args);
     SetDefaultKeepLinesOnline(info.fmbx != 0);
+    // SFCC: the notification schedules accept any no-answer delay up to 120.
+    mailboxes::SetSfccSwitch(info.sfcc != 0);
     // The remembered selection values (none is fine).
     g_ValuesFile.Load();
 }

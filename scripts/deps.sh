@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev lld
-  qt6-base-dev qt6-base-dev-tools qt6-svg-dev
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev dbus-daemon
   libsqlite3-dev libcurl4-openssl-dev libusb-1.0-0-dev libsndfile1-dev
   xvfb xauth python3-aiosmtpd openssl
   fonts-dejavu-core gdb

@@ -21,6 +21,8 @@
 #include "core/protocol/packet.h"
 #include "core/transport/transportengine.h"
 
+#include "console/editors/services/custom_service_refs.h"
+#include "console/editors/services/service_settings.h"
 #include <algorithm>
 #include <cstring>
 
@@ -907,6 +909,45 @@ void CGroupOperations::WriteSystemSecurity() {
         m_doc.SetGroupDirty(group::kSecurity, 0);
         return true;
     });
+}
+
+}  // namespace radurad
+
+namespace radurad {
+
+void CRaduradDoc::RemoveDeletedMailboxReferences() {
+    const std::vector<uint32_t> deleted = Groups().DeletedMailboxes();
+    if (deleted.empty()) return;
+    const bool offline = ConnectionState() != 0;
+    auto isDeleted = [&](const std::string& number) {
+        if (number.empty() || number.size() > 9 || number.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        return std::find(deleted.begin(), deleted.end(), static_cast<uint32_t>(std::stoul(number))) != deleted.end();
+    };
+    RemovePortTrunkMailboxes(*this, deleted);
+    if (CSystemParameters* system = Sets().System(); system && (offline || GroupRead(group::kSystemParameters))) {
+        if (CParameterDescriptor* fax = system->GetMainTree().GetParameterDescriptorByID("IDFaxMgmt|IDFaxManagerMbxNo"))
+            if (isDeleted(fax->GetValueAsString().str())) fax->SetValue(CVariant(""));
+        for (int g = 0; g < system->GetMailboxGroupCount(); ++g) {
+            CSystemGroup* group = system->GetMailboxGroup(g);
+            if (!group) continue;
+            for (int m = group->members.GetCount() - 1; m >= 0; --m) {
+                const CMemberRecord* member = group->members.GetAt(m);
+                if (!member || !isDeleted(member->mailboxNumber)) continue;
+                // A member the unit holds leaves its slot to be cleared by the next write.
+                if (!member->mark && member->slot >= 0)
+                    system->RecordRemovedMailboxGroupMember(group->value1, member->slot);
+                group->members.RemoveAt(m);
+            }
+        }
+    }
+    if (offline || GroupRead(group::kServiceSettings)) {
+        CServiceSettings& services = Groups().ServiceSettings();
+        services.GetCallRouting().RemoveMissingMailboxes(deleted);
+        services.GetHolidays().RemoveMissingMailboxes(deleted);
+        services.RemoveMissingMailboxes(deleted);
+        PurgeCustomServiceReferences(services.GetCustomServiceTable(), deleted);
+    }
 }
 
 }  // namespace radurad

@@ -63,6 +63,11 @@ namespace {
 std::atomic<bool> g_keepLinesOnline{false};
 }  // namespace
 
+void CRaduradDoc::RefreshProgressTexts() {
+    m_savingText = T("IDS_RaduradDoc_cpp_Saving");
+    m_loadingText = T("IDS_RaduradDoc_cpp_Loading");
+}
+
 void SetDefaultKeepLinesOnline(bool keep) {
     g_keepLinesOnline.store(keep);
 }
@@ -105,8 +110,7 @@ CRaduradDoc::CRaduradDoc(DocumentServices services, std::string title)
         return CPromptOperations(*this).DeleteGroupPrompts(kind, numbers);
     };
     m_header.fill(0xFF);
-    m_savingText = T("IDS_RaduradDoc_cpp_Saving");
-    m_loadingText = T("IDS_RaduradDoc_cpp_Loading");
+    RefreshProgressTexts();
     for (int id = 0; id < imagefile::kSectionCount; ++id)
         if (id != imagefile::kHeader && id != imagefile::kAdministration && id != imagefile::kMailboxes)
             m_sections[id].assign(imagefile::SectionSize(id), 0);

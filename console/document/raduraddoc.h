@@ -11,6 +11,7 @@
 // message 1029 to the main window, after the window was closed.
 #pragma once
 
+#include "console/schema/date_list_set.h"
 #include "console/document/admin_operations.h"
 #include "console/document/admin_sets.h"
 #include "console/document/prompt_operations.h"
@@ -241,6 +242,13 @@ public:
     std::string GetAdminCodeText() const;
     // The sets decoded from the administration table.
     AdminSets& Sets() { return *m_sets; }
+    // The texts of the parameter file's saving and loading windows, taken
+    // again from the language in use (after a language change).
+    void RefreshProgressTexts();
+    const std::string& SavingText() const { return m_savingText; }
+    const std::string& LoadingText() const { return m_loadingText; }
+    // The document's date-list set: part of its parameter sets, never filled.
+    CDateListSet& DateListSet() { return m_dateListSet; }
     // The administration table for display: its code, its size and every
     // tree decoded from it.
     std::string DescribeAdministration() const;
@@ -294,6 +302,12 @@ public:
 
     // ---- table groups: the models, reading and writing (CGroupOperations)
     CTableGroups& Groups() { return *m_groups; }
+    // After the mailbox editor applied deletions: removes the deleted numbers
+    // from the port and trunk services; from the system parameters when off
+    // line or once group 4 was read; from the call routing, the holidays, the
+    // service settings and the custom services when off line or once group 3
+    // was read.
+    void RemoveDeletedMailboxReferences();
     int32_t ConnectionState() const;
     bool EnsureGroupRead(int32_t group) override { return CGroupOperations(*this).EnsureGroupRead(group) == 1; }
     bool ApplyActivePage(int32_t group, bool pageApplied) override {
@@ -396,6 +410,7 @@ public:
     bool GetLanSettings(LAN_SETTINGS& settings) { return CUnitOperations(*this).GetLanSettings(settings); }
     bool SetLanSettings(const LAN_SETTINGS& settings) { return CUnitOperations(*this).SetLanSettings(settings); }
     bool GetDateTime(date_time& out) { return CUnitOperations(*this).GetDateTime(out); }
+    bool SetDateTime(const date_time& in) { return CUnitOperations(*this).SetDateTime(in); }
     bool StartQuickSetup() { return CUnitOperations(*this).StartQuickSetup(); }
     bool AbandonQuickSetup() { return CUnitOperations(*this).AbandonQuickSetup(); }
     // FrameDocumentLink: play and record notifications, the real-time trace.
@@ -553,6 +568,7 @@ private:
     bool m_systemGroupsDecoded = false;
     std::string m_savingText;
     std::string m_loadingText;
+    CDateListSet m_dateListSet;
     // Set once the report schedules were loaded: the document then saves
     // them when it closes.
     bool m_reportSchedulesStarted = false;

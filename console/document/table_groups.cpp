@@ -55,6 +55,11 @@ void CTableGroups::ReportEncodeFailure(const std::string&) {
 }
 
 namespace {
+PortTrunkMailboxRemover& PortTrunkRemover() {
+    static PortTrunkMailboxRemover step;
+    return step;
+}
+
 PortTrunkNumberLengthener& PortTrunkLengthener() {
     static PortTrunkNumberLengthener step;
     return step;
@@ -63,6 +68,14 @@ PortTrunkNumberLengthener& PortTrunkLengthener() {
 
 void SetPortTrunkNumberLengthener(PortTrunkNumberLengthener step) {
     PortTrunkLengthener() = std::move(step);
+}
+
+void SetPortTrunkMailboxRemover(PortTrunkMailboxRemover step) {
+    PortTrunkRemover() = std::move(step);
+}
+
+void RemovePortTrunkMailboxes(CRaduradDoc& doc, const std::vector<uint32_t>& numbers) {
+    if (const PortTrunkMailboxRemover& step = PortTrunkRemover()) step(doc, numbers);
 }
 
 int LengthenPortTrunkNumbers(CRaduradDoc& doc, int newLength) {

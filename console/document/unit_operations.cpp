@@ -280,6 +280,20 @@ void CUnitOperations::GetDateTimeWork(const std::shared_ptr<date_time>& out) {
     scope.Dismiss();
 }
 
+bool CUnitOperations::SetDateTime(const date_time& in) {
+    if (!m_doc.PostWorkUnderWindow(true, [in](CRaduradDoc& doc) { CUnitOperations(doc).SetDateTimeWork(in); }))
+        return false;
+    return m_doc.RunFullProgress(T("IDMessageraduraddoc2Cpp17")) == kIdOk;
+}
+
+void CUnitOperations::SetDateTimeWork(const date_time& in) {
+    if (!CRaduradDoc::WaitForWindow(true)) return;
+    CDocOperationScope scope(m_doc, true);
+    SPtr<CUtilityEngine> utility = workitem::RequireUtility(m_doc);
+    if (utility->QS_SetDateTime(&in) != vmresult::kOk) Throw("IDExceptRaduradDoc2_cpp36");
+    scope.Dismiss();
+}
+
 // ---------------------------------------------------------------- quick set-up
 
 bool CUnitOperations::StartQuickSetup() {

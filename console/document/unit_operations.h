@@ -50,6 +50,8 @@ public:
     bool GetLanSettings(LAN_SETTINGS& settings);
     bool SetLanSettings(const LAN_SETTINGS& settings);
     bool GetDateTime(date_time& out);
+    // Sets the unit's date and time from the record, under the full progress window.
+    bool SetDateTime(const date_time& in);
     // Reads groups 0, 1, 4 and 3, asks to take the lines off line, keeps a
     // copy of the document and puts the unit into its quick set-up mode.
     bool StartQuickSetup();
@@ -66,6 +68,7 @@ public:
     void GetLanSettingsWork(const std::shared_ptr<LAN_SETTINGS>& settings);
     void SetLanSettingsWork(const std::shared_ptr<LAN_SETTINGS>& settings);
     void GetDateTimeWork(const std::shared_ptr<date_time>& out);
+    void SetDateTimeWork(const date_time& in);
     void StartQuickSetupWork();
     void AbandonQuickSetupWork();
 

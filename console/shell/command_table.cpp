@@ -247,7 +247,7 @@ CommandTable MakeFrameCommandTable() {
     t.Add(cmd::kTraceClear, S::View, rule::UnitCommand, OnAreaCommand);
     t.Add(cmd::kMaintenance, S::View, rule::UnitCommand, OnAreaCommand);
     t.Add(cmd::kInitializeSystem, S::View, rule::UnitCommand, OnAreaCommand);
-    t.Add(cmd::kRebootSystem, S::View, rule::UnitCommand);
+    t.Add(cmd::kRebootSystem, S::View, rule::UnitCommand, OnDocument(RunRebootCommand));
     t.Add(cmd::kCodecDspDiag, S::View, rule::UnitCommand, OnDiagnostic);
     t.Add(cmd::kAsicDiag, S::View, rule::UnitCommand, OnDiagnostic);
     t.Add(cmd::kProgrammerCode, S::View, rule::NotTrace);

@@ -10,6 +10,7 @@
 #include "core/transport/tcpiplayer.h"
 #include "core/transport/transportengine.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <sys/stat.h>
@@ -82,8 +83,25 @@ bool CWizConTCPIPPage::OnSetActive() {
     return true;
 }
 
+bool IsCompleteAddress(const std::string& address) {
+    int fields = 0;
+    size_t at = 0;
+    while (at <= address.size()) {
+        const size_t dot = std::min(address.find('.', at), address.size());
+        const std::string field = address.substr(at, dot - at);
+        if (field.empty() || field.size() > 3 || field.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoi(field) > 255)
+            return false;
+        ++fields;
+        at = dot + 1;
+    }
+    return fields == 4;
+}
+
 int CWizConTCPIPPage::OnWizardNext() {
-    std::string message = CheckPasswordLength(m_password);
+    // Without a whole address there is nothing to connect to.
+    std::string message = IsCompleteAddress(m_address) ? std::string() : T("IDMsgLANSettingsDlg_cpp1");
+    if (message.empty()) message = CheckPasswordLength(m_password);
     if (message.empty()) message = CheckPort(m_port);
     if (!message.empty()) {
         m_lastMessage = message;

@@ -53,6 +53,8 @@ struct ConnectWizardServices {
 // or empty when the value passes.
 std::string CheckPort(uint32_t port);
 std::string CheckPasswordLength(const std::string& password);
+// A unit's address: four dotted numbers of 0 to 255.
+bool IsCompleteAddress(const std::string& address);
 
 class CWizConModePage : public CWizardPage {
 public:
@@ -217,6 +219,7 @@ public:
     CWizConRS232Page& Modem() { return m_modem; }
     CWizConFinishPage& Finish() { return m_finish; }
     int SingleKind() const { return m_singleKind; }
+    const ConnectWizardServices& Services() const { return m_services; }
 
 private:
     ConnectWizardServices m_services;

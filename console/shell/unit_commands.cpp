@@ -93,4 +93,14 @@ void RunQuickSetupCommand(CommandHost& host, CRaduradDoc& doc) {
     doc.AbandonQuickSetup();
 }
 
+void RunRebootCommand(CommandHost& host, CRaduradDoc& doc) {
+    if (CRaduradView* view = host.ActiveViewLogic(); view && view->GetCurrentTabPage()) {
+        host.MessageBox(T("IDMsgRaduradView_cpp8"), mb::kOk);
+        return;
+    }
+    if (doc.RebootSystem(1) != UnitOperationEnd::Done) return;
+    // The document is not modified any more: the new one replaces it unasked.
+    if (host.SaveAllModified()) host.NewDocument();
+}
+
 }  // namespace radurad

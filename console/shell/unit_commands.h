@@ -20,6 +20,9 @@ void RunSoftwareVersionCommand(CommandHost& host, CRaduradDoc& doc);
 void RunLanSettingsCommand(CommandHost& host, CRaduradDoc& doc);
 // 32793: starts the quick set-up, runs the wizard, and finishes or abandons.
 void RunQuickSetupCommand(CommandHost& host, CRaduradDoc& doc);
+// 32824: refused while a page is shown; a unit that reboots drops the link,
+// so its document closes and a new one starts.
+void RunRebootCommand(CommandHost& host, CRaduradDoc& doc);
 
 // The second finishing text of a quick set-up is shown for PBX types whose
 // low four bits are 8 (the first byte of the PBX environment record).

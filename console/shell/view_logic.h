@@ -43,6 +43,9 @@ public:
     virtual void OnPageNotify(ITabPage* sender, int32_t code, uint32_t data) {}
     // Activates a sub-tab of the page's own tab control (go-to commands).
     virtual void ActivateSubTab(int32_t index) {}
+    // The active sub-tab of the page's own tab control; -1 where the page
+    // does not tell (its tab window is then asked).
+    virtual int32_t ActiveSubTab() const { return -1; }
     // True while the page has editor windows of its own open (the classes of
     // service page); the frame then lets the page decide whether it may close.
     virtual bool HasOpenEditors() const { return false; }
@@ -52,6 +55,9 @@ public:
     // and running it (false: not taken).
     virtual std::optional<bool> PageCommandState(uint32_t /*id*/) { return std::nullopt; }
     virtual bool OnPageCommand(uint32_t /*id*/) { return false; }
+    // The number of items in the page's working list, for the status bar's
+    // count pane; std::nullopt where the page shows no count.
+    virtual std::optional<int> StatusItemCount() const { return std::nullopt; }
 
     int32_t pageId = -1;
     bool keepDescription = true;

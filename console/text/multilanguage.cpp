@@ -1,5 +1,9 @@
 #include "console/text/multilanguage.h"
 
+#include <QLocale>
+
+#include <clocale>
+
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -261,6 +265,17 @@ int32_t GetEngineLanguageId() {
     int32_t id = 0;
     if (IQMORVMultilanguageEngine* engine = MultilanguageEngine()) engine->GetPrimaryLanguage(id);
     return id;
+}
+
+std::string ApplyLanguageLocale() {
+    IQMORVMultilanguageEngine* engine = MultilanguageEngine();
+    std::string name;
+    if (!engine || engine->GetLocaleName(name) != 0 || name.empty()) return {};
+    const std::string bare = name.substr(0, name.find('.'));
+    QLocale::setDefault(QLocale(QString::fromStdString(bare)));
+    // A locale the system does not have leaves these categories as they were.
+    for (int category : {LC_COLLATE, LC_MESSAGES}) std::setlocale(category, name.c_str());
+    return name;
 }
 
 int32_t GetEngineSubLanguageId() {

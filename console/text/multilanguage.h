@@ -68,6 +68,13 @@ std::string LanguageSourcePathFor(const std::string& compiledPath);
 // False (and the old file stays open) when the source is missing or does not compile.
 bool ApplyLanguageFile(const std::string& compiledPath, std::string* error = nullptr);
 
+// The locale of the open language file (its locale name) becomes the locale
+// of the user-interface thread (Qt's default locale) and the C library's
+// locale for collation and messages. Numbers, dates and character classes stay
+// in the C locale, where the console parses and formats them. Returns the
+// name applied, empty without an open file.
+std::string ApplyLanguageLocale();
+
 // Windows language ids of the open file; 0 without an engine.
 int32_t GetEngineLanguageId();
 int32_t GetEngineSubLanguageId();

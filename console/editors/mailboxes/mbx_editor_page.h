@@ -67,6 +67,7 @@ public:
     bool ApplyPageData() override;
     bool ConfirmClosePage() override;
     void OnPageNotify(radurad::ITabPage* sender, int32_t code, uint32_t data) override;
+    std::optional<int> StatusItemCount() const override { return m_work.GetCount(); }
 
     controls::CGridModel& Grid() { return *m_grid; }
     CMailboxList& WorkingCopy() { return m_work; }

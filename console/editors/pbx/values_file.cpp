@@ -1,5 +1,6 @@
 #include "console/editors/pbx/values_file.h"
 
+#include <fstream>
 #include <vector>
 
 #include "console/shell/paths.h"
@@ -14,9 +15,12 @@ std::string CValuesFile::Path() const {
 }
 
 bool CValuesFile::Load() {
-    std::vector<uint8_t> bytes;
+    // Only the first 28 bytes count, whatever the file's length.
+    std::vector<uint8_t> bytes(kFileSize);
     const std::string path = Path();
-    if (path.empty() || !platform::readFile(path, bytes, 4096) || bytes.size() < kFileSize) {
+    std::ifstream in;
+    if (!path.empty()) in.open(path, std::ios::binary);
+    if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(kFileSize))) {
         m_slots.fill(0);
         return false;
     }

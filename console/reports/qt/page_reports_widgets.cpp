@@ -180,6 +180,10 @@ void CTabReportsParentPage::OnPageNotify(radurad::ITabPage* sender, int32_t code
     m_clear->OnPageNotify(sender, code, data);
 }
 
+int32_t CTabReportsParentPage::ActiveSubTab() const {
+    return m_tabs->GetActiveTab();
+}
+
 void CTabReportsParentPage::ActivateSubTab(int32_t index) {
     m_tabs->ActivateTab(index);
 }

@@ -81,6 +81,7 @@ public:
     bool ConfirmClosePage() override { return true; }
     void OnPageNotify(radurad::ITabPage* sender, int32_t code, uint32_t data) override;
     void ActivateSubTab(int32_t index) override;
+    int32_t ActiveSubTab() const override;
 
 private:
     radurad::controls::CSECTabCtrl* m_tabs;

@@ -2,6 +2,7 @@
 
 #include "console/shell/error_object.h"
 #include "console/shell/messages.h"
+#include "console/shell/paths.h"
 #include "console/shell/qt/dialog_helpers.h"
 #include "console/shell/qt/main_window.h"
 #include "console/shell/qt/shell_dialogs.h"
@@ -20,6 +21,9 @@
 #include <QScreen>
 #include <QSessionManager>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 
 namespace radurad {
@@ -128,6 +132,35 @@ void QtAppEnvironment::DeleteGlobalFonts() {
 void QtAppEnvironment::ShutdownCore() {
     if (SPtr<ZAZEZIZUDIZuro> core = GetCore(); core && m_coreInitialised) core->OnClientExitInstance();
     radurad::ShutdownCore();
+}
+
+namespace {
+std::function<void()>& HistoryTrimmer() {
+    static std::function<void()> trim;
+    return trim;
+}
+}  // namespace
+
+void SetBackupHistoryTrimmer(std::function<void()> trim) {
+    HistoryTrimmer() = std::move(trim);
+}
+
+// The backup history must stay writable for the backups of this session:
+// a history file the owner may not write gets its write right back. A
+// missing history is no failure (the first backup creates it).
+void QtAppEnvironment::MakeHistoryWritable() {
+    const std::string path = GetDataFilePath("HistoryBackupDB.txt");
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) return;
+    if (::stat(path.c_str(), &st) == 0 && (st.st_mode & (S_IRUSR | S_IWUSR)) == (S_IRUSR | S_IWUSR)) return;
+    if (::chmod(path.c_str(), (st.st_mode & 07777) | S_IRUSR | S_IWUSR) == 0) return;
+    MessageBox(T("IDS_RaduradDoc_cpp_Err_1") + path + T("IDS_RaduradDoc_cpp_Err_2"),
+               mb::kOk);
+}
+
+// Keeps the newest records of the backup history; never stops the exit.
+void QtAppEnvironment::TrimBackupHistory() {
+    if (HistoryTrimmer()) HistoryTrimmer()();
 }
 
 void QtAppEnvironment::ReleaseTextEngine() {

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 
+#include <functional>
 #include <memory>
 
 namespace radurad {
@@ -41,6 +42,8 @@ public:
     void HideSplash(bool wait) override;
     FirstStartResult FirstStart(int32_t startVersion, bool migration) override;
     void UndoFirstStartMigration() override;
+    void MakeHistoryWritable() override;
+    void TrimBackupHistory() override;
 
     MainWindow* window() const { return m_window.get(); }
     MessageBoxService& messages() { return m_boxes; }
@@ -55,6 +58,9 @@ private:
     bool m_coreInitialised = false;
     radurad::FirstStartResult m_firstStart;
 };
+
+// What trims the backup history at exit (the backup subsystem sets it).
+void SetBackupHistoryTrimmer(std::function<void()> trim);
 
 // Catches a core exception that escapes an event handler: its text is shown
 // with "IDNewMessageRaduradApp00" and the program ends with exit code 1.

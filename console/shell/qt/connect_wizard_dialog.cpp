@@ -1,10 +1,17 @@
 #include "console/shell/qt/connect_wizard_dialog.h"
 
+#include "console/shell/message_box.h"
 #include "console/shell/messages.h"
 #include "console/shell/qt/qt_message_target.h"
 #include "console/shell/shell_text.h"
+#include "console/text/text_format.h"
+
+#include <algorithm>
 
 #include <QButtonGroup>
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QMessageBox>
 #include <QFormLayout>
 #include <QInputDialog>
 #include <QLabel>
@@ -63,6 +70,81 @@ int SelectedRow(const QTreeWidget* list) {
     const QList<QTreeWidgetItem*> sel = list->selectedItems();
     return sel.isEmpty() ? -1 : list->indexOfTopLevelItem(sel.first());
 }
+
+// Runs `action` when a watched widget is double-clicked.
+class DoubleClickFilter : public QObject {
+public:
+    DoubleClickFilter(std::function<void()> action, QObject* parent) : QObject(parent), m_action(std::move(action)) {}
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonDblClick) {
+            m_action();
+            return true;
+        }
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    std::function<void()> m_action;
+};
+
+// The dotted address as it is typed: up to four numbers of 0 to 255.
+QValidator* AddressValidator(QObject* parent) {
+    static const QString octet = "(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])";
+    return new QRegularExpressionValidator(
+        QRegularExpression(QString("(%1(\\.%1){0,2}\\.?|%1(\\.%1){3})?").arg(octet)), parent);
+}
+
+// The modem's initialisation string: typing stops at 57 characters; a longer
+// string the caller passes is shown whole, and OK refuses it until it is
+// shortened.
+class ModemInitStringDialog : public QDialog {
+public:
+    ModemInitStringDialog(const QString& text, MessageBoxService* boxes, QWidget* parent)
+        : QDialog(parent), m_boxes(boxes) {
+        setObjectName("IDD_MODEM_INIT_STRING");
+        setWindowTitle(Dlg("IDD_MODEM_INIT_STRING", "CAPTION"));
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(new QLabel(Dlg("IDD_MODEM_INIT_STRING", "IDC_INIT_STRING"), this));
+        m_edit = new QLineEdit(text, this);
+        m_edit->setObjectName("edit6058");
+        layout->addWidget(m_edit);
+        m_last = text;
+        connect(m_edit, &QLineEdit::textEdited, this, [this](const QString& now) {
+            if (now.size() > static_cast<int>(conwiz::kMaxInitString) && now.size() > m_last.size()) {
+                const int cursor = m_edit->cursorPosition() - static_cast<int>(now.size() - m_last.size());
+                m_edit->setText(m_last);
+                m_edit->setCursorPosition(std::max(0, cursor));
+                return;
+            }
+            m_last = now;
+        });
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+        buttons->button(QDialogButtonBox::Ok)->setText(Q(TS("DIALOGS.MessageBox", "IDOK")));
+        buttons->button(QDialogButtonBox::Cancel)->setText(Q(TS("DIALOGS.MessageBox", "IDCANCEL")));
+        connect(buttons, &QDialogButtonBox::accepted, this, &ModemInitStringDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        layout->addWidget(buttons);
+    }
+    QString Text() const { return m_edit->text(); }
+    void accept() override {
+        if (m_edit->text().toStdString().size() > conwiz::kMaxInitString) {
+            const std::string text =
+                text::FormatTranslatedText("AFX_IDP_PARSE_STRING_SIZE", {static_cast<int>(conwiz::kMaxInitString)});
+            if (m_boxes)
+                m_boxes->Show(text, mb::kOk | mb::kIconWarning);
+            else
+                QMessageBox::warning(this, windowTitle(), Q(text));
+            m_edit->setFocus();
+            return;
+        }
+        QDialog::accept();
+    }
+
+private:
+    MessageBoxService* m_boxes;
+    QLineEdit* m_edit = nullptr;
+    QString m_last;
+};
 
 // The finish page of the wizard that runs now; none between runs.
 CWizConFinishPage* g_finishPage = nullptr;
@@ -123,8 +205,16 @@ void ConnectWizardWindow::AddModePage() {
         r->setObjectName(QString("kind%1").arg(kind));
         group->addButton(r, kind);
         layout->addWidget(r);
+        // A double-click on a mode chooses it and goes on, as Next does.
+        r->installEventFilter(new DoubleClickFilter(
+            [this, r] {
+                r->setChecked(true);
+                if (m_dialog->NextButton()->isEnabled()) m_dialog->NextButton()->click();
+            },
+            r));
     }
     layout->addStretch(1);
+    w->setProperty("raduradHelpId", 220);
     CWizConModePage& page = m_wizard->Mode();
     m_dialog->AddPageWidget(
         w, [&page, group] { page.SetKind(group->checkedId()); },
@@ -142,7 +232,7 @@ void ConnectWizardWindow::AddLanPage() {
     auto* form = new QFormLayout();
     auto* address = new QLineEdit(w);
     address->setObjectName("address");
-    address->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9.]{0,15}"), address));
+    address->setValidator(AddressValidator(address));
     auto* port = PortEdit(w);
     auto* password = PasswordEdit(w);
     form->addRow(Dlg("IDD_CONNECT_WIZARD21", "5054"), address);
@@ -150,6 +240,7 @@ void ConnectWizardWindow::AddLanPage() {
     form->addRow(Dlg("IDD_CONNECT_WIZARD21", "5056"), password);
     layout->addLayout(form);
     layout->addStretch(1);
+    w->setProperty("raduradHelpId", 221);
     CWizConTCPIPPage& page = m_wizard->Lan();
     m_dialog->AddPageWidget(
         w,
@@ -187,6 +278,7 @@ void ConnectWizardWindow::AddUsbPage() {
     noUnit->setObjectName("nounit");
     noUnit->setWordWrap(true);
     layout->addWidget(noUnit);
+    w->setProperty("raduradHelpId", 222);
     CWizConUSBPage& page = m_wizard->Usb();
     m_dialog->AddPageWidget(
         w,
@@ -238,16 +330,14 @@ void ConnectWizardWindow::AddModemPage() {
     auto* noModem = new QLabel(Dlg("IDD_CONNECT_WIZARD23", "1349"), w);
     noModem->setObjectName("nomodem");
     layout->addWidget(noModem);
+    w->setProperty("raduradHelpId", 223);
     CWizConRS232Page& page = m_wizard->Modem();
-    QObject::connect(init, &QPushButton::clicked, w, [&page, list, w] {
+    MessageBoxService* boxes = m_wizard->Services().messageBox;
+    QObject::connect(init, &QPushButton::clicked, w, [&page, list, w, boxes] {
         page.m_selected = SelectedRow(list);
         if (page.m_selected < 0) return;
-        QInputDialog dlg(w);
-        dlg.setWindowTitle(Dlg("IDD_MODEM_INIT_STRING", "CAPTION"));
-        dlg.setLabelText(Dlg("IDD_MODEM_INIT_STRING", "IDC_INIT_STRING"));
-        dlg.setTextValue(Q(page.SelectedInitString()));
-        if (dlg.exec() == QDialog::Accepted)
-            page.SetInitString(dlg.textValue().left(conwiz::kMaxInitString).toStdString());
+        ModemInitStringDialog dlg(Q(page.SelectedInitString()), boxes, w);
+        if (dlg.exec() == QDialog::Accepted) page.SetInitString(dlg.Text().toStdString());
     });
     m_dialog->AddPageWidget(
         w,
@@ -289,6 +379,7 @@ void ConnectWizardWindow::AddFinishPage() {
     progress->setRange(0, 100);
     layout->addWidget(progress);
     layout->addStretch(1);
+    w->setProperty("raduradHelpId", 224);
     CWizConFinishPage& page = m_wizard->Finish();
     auto load = [&page, busy, status, progress] {
         busy->setVisible(page.Animating());

@@ -23,7 +23,11 @@
 #include "console/shell/qt/progress_dialog.h"
 #include "console/shell/qt/shell_dialogs.h"
 #include "console/shell/retranslate.h"
+#include "console/schema/system_parameters.h"
+#include "console/shell/qt/sleep_watcher.h"
+#include "console/shell/qt/tab_page_adapter.h"
 #include "console/shell/qt/view_widget.h"
+#include "console/text/text_format.h"
 #include "console/shell/shell_text.h"
 #include "console/shell/view_logic.h"
 #include "console/text/qt/ml_file_dialog_qt.h"
@@ -34,6 +38,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -231,6 +239,20 @@ private:
     int m_kind = -1;
 };
 
+// The help id of a window: the one it names, else the resource id of its
+// resource name (the dialogs that name no help id of their own).
+uint32_t HelpIdOf(const QWidget& w) {
+    if (const uint32_t own = w.property("raduradHelpId").toUInt()) return own;
+    static const std::map<QString, uint32_t> kResources = {
+        {"BackupHistoryDialog", 197},     {"ManualBackupDialog", 342},       {"RestoreDialog", 347},
+        {"lineStatusDialog", 201},        {"IDD_SYSTEM_TRACE", 203},         {"IDD_INTERNAL_TRACE", 306},
+        {"IDD_INTERNAL_DISPLAY", 303},    {"SystemTracePropertySheet", 303}, {"IDD_INTERNAL_TRACECLEAR", 310},
+        {"SystemTraceLogDlg", 307},       {"IDD_SYSTEMTRACE_ERROR", 320},
+    };
+    const auto it = kResources.find(w.objectName());
+    return it == kResources.end() ? 0 : it->second;
+}
+
 // Commands whose tool-bar button shows its text beside the icon.
 bool ShowsToolBarText(uint32_t id) {
     return id == cmd::kConnect || id == cmd::kGoBack || id == cmd::kGoForward;
@@ -369,6 +391,12 @@ MainWindow::MainWindow(FrameCoreLink& core, MessageBoxService& boxes, QWidget* p
     m_windowMenu = menuBar()->addMenu(q(T("IDMessageMainFrmCpp01")));
     connect(m_windowMenu, &QMenu::aboutToShow, this, &MainWindow::RefreshWindowMenu);
     m_connectHost = std::make_unique<WindowConnectHost>(*this);
+    // The trace command reached otherwise than by its button shows the button's menu.
+    m_commands.Add(cmd::kSystemTrace, CommandScope::View, rule::Connected,
+                   [this](CommandHost&, uint32_t) { PopUpTraceMenu(); });
+    setAcceptDrops(true);
+    // A machine going to sleep drops the link first, as a suspend query does.
+    new SleepWatcher([this] { m_frame.OnSuspendQuery(m_target); }, this);
     // The single-kind connect commands open the wizard of their kind.
     for (const auto& [id, kind] :
          {std::pair{cmd::kConnectLan, 0}, std::pair{cmd::kConnectUsb, 1}, std::pair{cmd::kConnectModem, 2}}) {
@@ -395,7 +423,7 @@ MainWindow::MainWindow(FrameCoreLink& core, MessageBoxService& boxes, QWidget* p
         QWidget* front =
             QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
         const bool overMain = !front || front == this;
-        const uint32_t helpId = front ? front->property("raduradHelpId").toUInt() : 0;
+        const uint32_t helpId = front ? HelpIdOf(*front) : 0;
         if (!ShowContextHelp(helpId, overMain)) MessageBox(T("IDMsgRadurad_cpp4"), mb::kOk);
     });
     m_languagePath = text::GetLanguageFilePath();
@@ -516,9 +544,10 @@ void MainWindow::BuildBars() {
         }
         m_utilityBar->addAction(action(id));
         if (id == cmd::kSystemTrace) {
+            // The whole button drops its menu down: the trace commands are its items.
             action(id)->setMenu(m_traceMenu);
             if (auto* b = qobject_cast<QToolButton*>(m_utilityBar->widgetForAction(action(id))))
-                b->setPopupMode(QToolButton::MenuButtonPopup);
+                b->setPopupMode(QToolButton::InstantPopup);
         }
     }
     connect(action(cmd::kToolBar), &QAction::toggled, m_mainBar, &QWidget::setVisible);
@@ -579,6 +608,7 @@ void MainWindow::ApplyLanguage() {
     m_frame.SetConnectionState(m_frame.GetConnectionState());
     TranslateBars();
     TranslateMenus();
+    text::ApplyLanguageLocale();
     const QString title = q(TS("GENERIC", "APPNAME"));
     setWindowTitle(title);
     if (ViewWidget* v = ActiveViewWidget()) v->SetTitle(title);
@@ -622,7 +652,7 @@ void MainWindow::RefreshStatusPanes() {
     FrameDocumentLink* doc = ActiveDocument();
     pane(2)->setText(doc ? q(TS("STRINGTABLE", "ID_INDICATOR_REGION") + " " + doc->AdminCodeText()) : QString());
     pane(3)->setText(q(m_frame.CallPaneText()));
-    pane(4)->setText(QString());
+    RefreshCountPane();
 }
 
 void MainWindow::ShowConnectionState(int iconId, const std::string& paneText, const std::string& commandText,
@@ -823,7 +853,13 @@ bool MainWindow::SwitchLanguage(const std::string& compiledPath) {
     ApplyLanguage();
     if (SPtr<ZAZEZIZUDIZuro> core = GetCore()) core->OnClientInitInstance();
     ViewWidget* v = ActiveViewWidget();
-    RetranslateDocument(v ? dynamic_cast<CRaduradDoc*>(&v->document()) : nullptr);
+    auto* doc = v ? dynamic_cast<CRaduradDoc*>(&v->document()) : nullptr;
+    RetranslateDocument(doc);
+    if (doc) {
+        doc->RefreshProgressTexts();
+        // The retry range's name follows the language too.
+        if (CSystemParameters* system = doc->Sets().System()) system->SetRetryTimesRange(doc->GetSystemType());
+    }
     if (v) v->RetranslateButtons();
     text::RetranslateOpenWindows();
     QApplication::restoreOverrideCursor();
@@ -858,13 +894,18 @@ std::function<bool(LAN_SETTINGS&)> MainWindow::LanSettingsDialog() {
 std::function<bool(CRaduradDoc&)> MainWindow::QuickSetupRunner() {
     return [this](CRaduradDoc& doc) {
         QuickSetupWindow wizard(doc, doc.Services().messageBox, this, ActiveViewWidget());
-        return wizard.Run() == wizard::kResultFinish;
+        // While it runs, help without a topic of its own is the quick set-up's.
+        m_quickSetupOpen = true;
+        const int result = wizard.Run();
+        m_quickSetupOpen = false;
+        return result == wizard::kResultFinish;
     };
 }
 
 HelpRequest MainWindow::HelpRequestNow() {
     HelpRequest r;
     r.folder = GetHelpFolder(ActiveCountryWord(), PrimaryLanguage());
+    r.context.quickSetupOpen = m_quickSetupOpen;
     if (ViewWidget* v = ActiveViewWidget()) {
         int32_t id = -1;
         ITabPage* page = v->logic().GetCurrentTabPage(&id);
@@ -872,8 +913,15 @@ HelpRequest MainWindow::HelpRequestNow() {
             r.context.currentPage = id;
             // The page's own tab window, when it has one, names the inner tab.
             QWidget* w = ViewWidget::PageWidget(page);
-            QTabWidget* inner = w ? w->findChild<QTabWidget*>() : nullptr;
-            r.context.subTab[id] = inner ? inner->currentIndex() : 0;
+            const int32_t own = page->ActiveSubTab();
+            QTabWidget* inner = own < 0 && w ? w->findChild<QTabWidget*>() : nullptr;
+            r.context.subTab[id] = own >= 0 ? own : inner ? inner->currentIndex() : 0;
+            // The reports page: the kind chosen in the list of each inner page.
+            if (id == radurad::page::kReports && w) {
+                const char* lists[2] = {"combo1088", "combo1391"};
+                for (int i = 0; i < 2; ++i)
+                    if (auto* list = w->findChild<QComboBox*>(lists[i])) r.context.reportKind[i] = list->currentIndex();
+            }
         }
     }
     return r;
@@ -980,6 +1028,7 @@ CommandContext MainWindow::CurrentCommandContext() {
 }
 
 void MainWindow::UpdateCommandStates() {
+    RefreshCountPane();
     CommandContext c = CurrentCommandContext();
     for (const auto& [id, a] : m_actions) {
         // Commands without a rule stay disabled.
@@ -994,6 +1043,19 @@ void MainWindow::UpdateCommandStates() {
         const QSignalBlocker block(action(id));
         action(id)->setChecked(!w->isHidden());
     }
+}
+
+// Pane 4: the number of mailboxes in the mailbox page's working list while
+// that page is shown, empty otherwise.
+void MainWindow::RefreshCountPane() {
+    QString text;
+    int32_t id = -1;
+    ViewWidget* v = ActiveViewWidget();
+    ITabPage* page = v ? v->logic().GetCurrentTabPage(&id) : nullptr;
+    if (page && id == radurad::page::kMailboxes)
+        if (const std::optional<int> count = CTabPageAdapter::LogicOf(page)->StatusItemCount())
+            text = q(text::FormatTranslatedText("IDNewMessageRaduradView15", {*count}));
+    if (pane(4)->text() != text) pane(4)->setText(text);
 }
 
 CRaduradView* MainWindow::ActiveViewLogic() {
@@ -1016,6 +1078,44 @@ void MainWindow::CloseMainWindow() {
 
 void MainWindow::OnCommand(uint32_t id) {
     m_commands.Execute(id, *this);
+}
+
+void MainWindow::PopUpTraceMenu() {
+    QWidget* button = m_utilityBar->widgetForAction(action(cmd::kSystemTrace));
+    const QPoint at = button && button->isVisible() ? button->mapToGlobal(QPoint(0, button->height()))
+                                                     : mapToGlobal(QPoint(width() / 2, height() / 3));
+    m_traceMenu->popup(at);
+}
+
+namespace {
+// The first local file of a drag, empty when it carries none.
+QString DroppedFile(const QMimeData* data) {
+    if (!data || !data->hasUrls()) return {};
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile()) return url.toLocalFile();
+    return {};
+}
+}  // namespace
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* e) {
+    if (m_acceptDrops && !DroppedFile(e->mimeData()).isEmpty())
+        e->acceptProposedAction();
+    else
+        e->ignore();
+}
+
+void MainWindow::dropEvent(QDropEvent* e) {
+    const QString path = DroppedFile(e->mimeData());
+    if (!m_acceptDrops || path.isEmpty() || QApplication::activeModalWidget()) {
+        e->ignore();
+        return;
+    }
+    e->acceptProposedAction();
+    activateWindow();
+    // Opened from the main loop, after the drag has ended.
+    QTimer::singleShot(0, this, [this, path] {
+        if (m_acceptDrops && SaveAllModified()) OpenDocumentFile(path.toStdString());
+    });
 }
 
 void MainWindow::closeEvent(QCloseEvent* e) {

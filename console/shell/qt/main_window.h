@@ -132,6 +132,10 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    // A parameter file dropped on the frame opens as the document while the
+    // connection state accepts dropped files (off line).
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
 private:
     void CreateActions();
@@ -139,6 +143,9 @@ private:
     void BuildBars();
     void BuildStatusBar();
     void BuildSelectionBar();
+    void RefreshCountPane();
+    // The utility bar's trace button: its drop-down menu at the button.
+    void PopUpTraceMenu();
     // Shows a document in the one document window, replacing the open one.
     void ShowDocument(std::shared_ptr<CRaduradDoc> doc);
     // The services of the program's documents: their progress windows and
@@ -171,6 +178,7 @@ private:
     QTimer* m_mainLoop = nullptr;
     void RunMainLoopJobs();
     bool m_acceptDrops = false;
+    bool m_quickSetupOpen = false;
     int m_documentCount = 0;
     std::unique_ptr<CRecentFileList> m_recent;
     std::vector<QAction*> m_recentActions;

@@ -120,6 +120,7 @@ private:
             return "ok";
         }
         if (verb == "select") return Select(arg);
+        if (verb == "type") return Type(arg);
         if (verb == "texts") {
             // The labels of the dialog in front, in creation order.
             QWidget* modal = QApplication::activeModalWidget();
@@ -157,6 +158,17 @@ private:
         const int index = std::atoi(arg.c_str() + space + 1);
         if (!list || index < 0 || index >= list->count()) return "error no such entry";
         list->setCurrentIndex(index);
+        return "ok";
+    }
+
+    // "type <edit> <text>": the text of a named edit of the modal window.
+    std::string Type(const std::string& arg) {
+        QWidget* modal = QApplication::activeModalWidget();
+        const size_t space = arg.find(' ');
+        if (!modal || space == std::string::npos) return "error no edit";
+        auto* edit = modal->findChild<QLineEdit*>(QString::fromStdString(arg.substr(0, space)));
+        if (!edit) return "error no such edit";
+        edit->setText(QString::fromStdString(arg.substr(space + 1)));
         return "ok";
     }
 

@@ -41,6 +41,7 @@ public:
     bool ConfirmClosePage() override;
     void OnPageNotify(ITabPage* sender, int32_t code, uint32_t data) override;
     void ActivateSubTab(int32_t index) override;
+    int32_t ActiveSubTab() const override { return m_logic->ActiveSubTab(); }
     bool HasOpenEditors() const override;
     std::optional<bool> PageCommandState(uint32_t id) override;
     bool OnPageCommand(uint32_t id) override;

@@ -95,7 +95,12 @@ int WizardDialog::Run() {
 }
 
 void WizardDialog::ShowPage(int index) {
-    if (QWidget* w = PageWidget(index)) m_stack->setCurrentWidget(w);
+    if (QWidget* w = PageWidget(index)) {
+        m_stack->setCurrentWidget(w);
+        // F1 opens the help of the page shown, when the page names one.
+        const QVariant help = w->property("raduradHelpId");
+        if (help.isValid()) setProperty("raduradHelpId", help);
+    }
     Reload();
 }
 

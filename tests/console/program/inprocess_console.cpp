@@ -82,7 +82,7 @@ void InProcessConsole::SetUp() {
     else if (radurad::ReadDataVersion() == -1)
         ASSERT_TRUE(radurad::WriteDataVersion());
 
-    const std::vector<std::string> args{"/CONNECT"};
+    const std::vector<std::string> args = Arguments();
     radurad::InstallProgramServices(args);
     m_env = std::make_unique<radurad::QtAppEnvironment>();
     m_app = std::make_unique<radurad::CRaduradApp>(*m_env);
@@ -94,6 +94,14 @@ void InProcessConsole::SetUp() {
         return Window().frame().GetConnectionState() == 0 && Window().ActiveDocument() && View() &&
                !Window().InfoProgressExists() && !Window().FullProgressExists() && !QApplication::activeModalWidget();
     })) << "the console did not come on line";
+}
+
+void InProcessConsole::ExitConsole() {
+    if (!m_app) return;
+    m_app->ExitInstance();
+    Application().messages = nullptr;
+    m_app.reset();
+    m_env.reset();
 }
 
 void InProcessConsole::TearDown() {

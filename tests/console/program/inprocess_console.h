@@ -62,6 +62,8 @@ protected:
     // False: the program's report kinds are not registered (the test
     // registers kinds of its own).
     virtual bool RegistersReportKinds() const { return true; }
+    // The console's command line; it must keep /CONNECT.
+    virtual std::vector<std::string> Arguments() const { return {"/CONNECT"}; }
 
     radurad::MainWindow& Window();
     unitsim::Simulator& Unit() { return *m_unit; }
@@ -103,6 +105,10 @@ protected:
     std::time_t NowWellInsideAMinute();
     // The texts of every message box shown so far.
     std::vector<std::string> Boxes() const { return m_boxes; }
+
+    // Ends the console as its exit does (ExitInstance); the test goes on
+    // without it.
+    void ExitConsole();
 
     // Keeps a PNG of the widget in the test output folder, for review.
     void Grab(QWidget* widget, const std::string& name);

@@ -1,5 +1,7 @@
 #include "console/editors/mailboxes/qt/mailbox_notification_page.h"
 
+#include <atomic>
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -335,6 +337,18 @@ void NotificationDevicePage::pasteDay() {
     m_diagramWidget->updateLayout();
     m_diagramWidget->viewport()->update();
     refreshStates();
+}
+
+namespace {
+std::atomic<bool> g_sfcc{false};
+}  // namespace
+
+void SetSfccSwitch(bool on) {
+    g_sfcc = on;
+}
+
+bool SfccSwitch() {
+    return g_sfcc;
 }
 
 bool EditNotificationSchedule(QWidget* parent, _MailboxParams& mailbox, int systemType, bool sfcc,

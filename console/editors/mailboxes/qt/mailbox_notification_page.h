@@ -34,6 +34,8 @@ namespace mailboxes {
 class NotificationDevicePage : public radurad::CVMPropertyPage {
     Q_OBJECT
 public:
+    // Whether the console's SFCC switch widens the no-answer delay (0 to 120).
+    bool Sfcc() const { return m_sfcc; }
     NotificationDevicePage(int device, int systemType, bool sfcc, radurad::MessageBoxService* boxes,
                            QWidget* parent = nullptr);
     ~NotificationDevicePage() override;
@@ -99,5 +101,11 @@ private:
 // tree 1 without its devices changes nothing (false).
 bool EditNotificationSchedule(QWidget* parent, _MailboxParams& mailbox, int systemType, bool sfcc = false,
                               radurad::MessageBoxService* boxes = nullptr);
+
+// The console's SFCC switch, set at start-up from its command line: the
+// notification schedule sheets the mailbox pages open then accept a
+// no-answer delay of 0 to 120 whatever the system type.
+void SetSfccSwitch(bool on);
+bool SfccSwitch();
 
 }  // namespace mailboxes

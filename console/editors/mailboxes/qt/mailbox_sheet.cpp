@@ -218,7 +218,8 @@ bool RunMailboxItemEditor(MailboxItemRequest& r) {
     };
     switch (r.nodeId) {
         case node_id::kNotificationSchedule:
-            return EditNotificationSchedule(r.parent, mailbox, r.document ? r.document->GetSystemType() : 0);
+            return EditNotificationSchedule(r.parent, mailbox, r.document ? r.document->GetSystemType() : 0,
+                                            SfccSwitch());
         case node_id::kEmailSchedule:
             if (CParameterDescriptor* d = nodeOf("IDEmailSchedule")) return EditEmailSchedule(r.parent, mailbox, *d);
             return false;
@@ -588,7 +589,7 @@ void MailboxParametersPage::ActivateItem(CParametersNode* node) {
             break;
         }
         case node_id::kNotificationSchedule:
-            EditNotificationSchedule(this, *m_mailbox, m_doc ? m_doc->GetSystemType() : 0);
+            EditNotificationSchedule(this, *m_mailbox, m_doc ? m_doc->GetSystemType() : 0, SfccSwitch());
             break;
         case node_id::kEmailSchedule:
             EditEmailSchedule(this, *m_mailbox, *node->GetParameterDescriptor());

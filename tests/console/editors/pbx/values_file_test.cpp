@@ -68,7 +68,8 @@ TEST_F(pbx_ValuesFile, MissingOrShortFileIsAnErrorLongerFileIsRead) {
         int bytes;  // -1: no file
         bool loads;
     } cases[] = {{"missing", -1, false},  {"empty", 0, false},    {"6 bytes", 6, false},
-                 {"27 bytes", 27, false}, {"28 bytes", 28, true}, {"40 bytes", 40, true}};
+                 {"27 bytes", 27, false}, {"28 bytes", 28, true}, {"40 bytes", 40, true},
+                 {"4096 bytes", 4096, true}, {"5000 bytes", 5000, true}};
     for (const Case& c : cases) {
         fs::remove(m_path);
         if (c.bytes >= 0) {

@@ -1,0 +1,532 @@
+// The shell's commands and windows in the real console on line with the
+// simulated unit, reached as a user reaches them: the mailbox count in the
+// status bar, Reboot System from the utility bar, the trace button's menu,
+// F1 over the dialogs and pages, a parameter file dropped on the frame, the
+// machine going to sleep, a language switch, the connection wizard's mode
+// double-click and address check, the backup history at start and exit, and
+// the SFCC switch on the notification schedule.
+#include "console/backup/history.h"
+#include "console/controls/qt/grid_view.h"
+#include "console/document/table_groups.h"
+#include "console/editors/mailboxes/mailbox_columns.h"
+#include "console/editors/mailboxes/mailbox_list.h"
+#include "console/editors/mailboxes/notification_schedule.h"
+#include "console/editors/mailboxes/qt/mailbox_notification_page.h"
+#include "console/editors/mailboxes/qt/mbx_editor_widget.h"
+#include "console/shell/commands.h"
+#include "console/shell/paths.h"
+#include "console/shell/qt/shell_dialogs.h"
+#include "console/shell/qt/time_setting_page_widget.h"
+#include "console/shell/qt/wizard_dialog.h"
+#include "console/shell/time_setting_page.h"
+#include "console/shell/shell_text.h"
+#include "console/text/text_format.h"
+#include "tests/console/program/help_recorder.h"
+#include "tests/console/program/inprocess_console.h"
+#include "tools/unitsim/handlers_maintenance.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QTimeEdit>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShortcut>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QUrl>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace cmd = radurad::cmd;
+using radurad::T;
+
+// The help page opened last, "" for none.
+std::string LastOpened(const programtest::HelpRecorder& help) {
+    const std::vector<std::string> opened = help.Opened();
+    return opened.empty() ? std::string() : opened.back();
+}
+
+class ShellReach : public programtest::InProcessConsole {
+protected:
+    void PrepareUnit(unitsim::Simulator& unit) override { maintenance = unitsim::installMaintenanceHandlers(unit); }
+
+    // Clicks a button of a bar as a user does.
+    void ClickBarButton(QToolBar* bar, uint32_t id) {
+        QWidget* button = bar->widgetForAction(Window().action(id));
+        ASSERT_NE(button, nullptr) << id;
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    // Answers the next message box by its accept button, whatever it says.
+    void AcceptNextBox(std::vector<std::string>* texts = nullptr) {
+        OnNextModal([this, texts](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box) {
+                AcceptNextBox(texts);
+                return;
+            }
+            if (texts) texts->push_back(box->text().toStdString());
+            box->accept();
+        });
+    }
+    // Disconnects with the connect command and its Yes.
+    void GoOffLine() {
+        AnswerBox(T("IDMsgRaduradView_cpp14"), "IDYES");
+        Command(cmd::kConnect);
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_TRUE(WaitFor([this] { return Window().frame().GetConnectionState() == 1 && Document(); }));
+    }
+    // F1 over a window: the console's help key (an application-wide
+    // shortcut of the main window) with that window in front.
+    void PressF1(QWidget* w) {
+        w->activateWindow();
+        QCoreApplication::processEvents();
+        QShortcut* help = nullptr;
+        for (QShortcut* s : Window().findChildren<QShortcut*>())
+            if (s->key() == QKeySequence(QKeySequence::HelpContents)) help = s;
+        ASSERT_NE(help, nullptr);
+        Q_EMIT help->activated();
+    }
+
+    // Opens the first mailbox's notification schedule by its grid link: true
+    // when its device pages take the SFCC range.
+    bool NotificationPagesTakeSfcc() {
+        bool sfcc = false;
+        EXPECT_TRUE(ShowPage(0, 1));
+        auto* page = qobject_cast<mailboxes::CMailboxEditorPageWidget*>(CurrentPageWidget());
+        EXPECT_NE(page, nullptr);
+        if (!page) return false;
+        controls::CGridModel& grid = page->logic().Grid();
+        int column = -1;
+        for (int c = 0; c < grid.GetColumnCount() && column < 0; ++c)
+            if (const auto* e = ::MailboxColumnTable().LookupColumn(c);
+                e && e->path == "IDNotifParams|IDNotificationSchedule")
+                column = c;
+        EXPECT_GE(column, 0);
+        controls::CGridListCtrl* view = page->GridView();
+        const QModelIndex cell = grid.index(0, grid.DisplayColumnOfModel(column));
+        view->scrollTo(cell);
+        bool opened = false;
+        OnNextModal([&](QWidget* sheet) {
+            opened = sheet->objectName() == "NotificationScheduleSheet";
+            auto* device = sheet->findChild<mailboxes::NotificationDevicePage*>("IDD_NOTIFICATIONSCHEDULE_DEVICE_1");
+            EXPECT_NE(device, nullptr);
+            sfcc = device && device->Sfcc();
+            qobject_cast<QDialog*>(sheet)->reject();
+        });
+        // The cell's link, as the grid reports a click on it.
+        grid.SetCurrentCell(0, grid.DisplayColumnOfModel(column), true);
+        grid.Notify(controls::kNotifyLinkClick, nullptr, 0, column);
+        EXPECT_TRUE(WaitIdle());
+        EXPECT_TRUE(opened) << "the grid link opened the notification schedule";
+        return sfcc;
+    }
+
+    std::shared_ptr<unitsim::Maintenance> maintenance;
+};
+
+// Pane 4 counts the mailboxes of the mailbox page while it is shown; Reboot
+// System is refused while a page is open, then reboots the unit, which drops
+// the link: a new document starts off line.
+TEST_F(ShellReach, MailboxCountPaneAndRebootFromTheUtilityBar) {
+    EXPECT_EQ(Window().pane(4)->text(), "");
+    ASSERT_TRUE(ShowPage(0));
+    auto* page = qobject_cast<mailboxes::CMailboxEditorPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(page, nullptr);
+    const int count = page->logic().WorkingCopy().GetCount();
+    ASSERT_GT(count, 0);
+    const QString expected = QString::fromStdString(text::FormatTranslatedText("IDNewMessageRaduradView15", {count}));
+    EXPECT_TRUE(WaitFor([&] { return Window().pane(4)->text() == expected; }, 5000)) << Window().pane(4)->text().toStdString();
+
+    AnswerBox(T("IDMsgRaduradView_cpp8"), "IDOK");
+    ClickBarButton(Window().utilityToolBar(), cmd::kRebootSystem);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(maintenance->with([](unitsim::MaintenanceState& st) { return st.reboots; }), 0u);
+
+    ASSERT_TRUE(ShowPage(1));
+    EXPECT_TRUE(WaitFor([&] { return Window().pane(4)->text().isEmpty(); }, 5000)) << "only the mailbox page counts";
+    for (int i = 0; i < 4 && View()->logic().TabCount() > 0; ++i) {
+        PressPageButton("ID_PAGE_CANCEL");
+        WaitIdle();
+    }
+    ASSERT_EQ(View()->logic().TabCount(), 0);
+
+    radurad::CRaduradDoc* before = Document();
+    AnswerBox(T("IDNewMessageLineOFLNAndRestore00"), "IDOK");
+    AnswerBox(T("IDMsgRaduradDoc_cpp67"), "IDOK");
+    ClickBarButton(Window().utilityToolBar(), cmd::kRebootSystem);
+    ASSERT_TRUE(WaitIdle(60000));
+    EXPECT_EQ(maintenance->with([](unitsim::MaintenanceState& st) { return st.reboots; }), 1u);
+    ASSERT_TRUE(WaitFor([&] { return Window().frame().GetConnectionState() == 1 && Document() && Document() != before; }));
+    EXPECT_FALSE(Document()->modified());
+    EXPECT_FALSE(Document()->IsConnected());
+}
+
+// The trace button drops its menu down; its first item opens the real-time
+// trace options. The button's command reached otherwise shows the same menu.
+TEST_F(ShellReach, TraceButtonDropsItsMenu) {
+    QStringList items;
+    bool optionsShown = false;
+    OnNextModal([&](QWidget* w) {
+        optionsShown = w->objectName() == "IDD_SYSTEM_TRACE";
+        qobject_cast<QDialog*>(w)->reject();
+    });
+    QTimer::singleShot(200, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr) << "no menu dropped down";
+        for (QAction* a : menu->actions()) items << a->text();
+        menu->setActiveAction(menu->actions().first());
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    ClickBarButton(Window().utilityToolBar(), cmd::kSystemTrace);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(items.size(), 4);
+    EXPECT_TRUE(optionsShown);
+
+    Command(cmd::kSystemTrace);
+    ASSERT_TRUE(WaitFor([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }, 5000));
+    QApplication::activePopupWidget()->close();
+    for (const std::string& box : Boxes()) EXPECT_NE(box, T("IDMsgShellNotAvailable"));
+}
+
+// F1 over the line status, the trace options, the backup history, the quick
+// set-up and the reports page opens their own topics.
+TEST_F(ShellReach, HelpKeyOpensTheTopicOfTheWindowInFront) {
+    programtest::HelpRecorder help({"data/10.htm", "data/18.htm", "data/6.htm"});
+    struct Case {
+        uint32_t command;
+        const char* topic;
+    } cases[] = {
+        {cmd::kLineStatus, "data/10.htm#pg50_200pg-te0079"},
+        {cmd::kRealtimeTrace, "data/10.htm#pg50_200pg-te0080"},
+        {cmd::kInternalTraceSetting, "data/10.htm#pg50_200pg-te0080"},
+        {cmd::kBackupHistory, "data/10.htm#pg50_200pg-te0077"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        bool pressed = false;
+        OnNextModal([&](QWidget* w) {
+            PressF1(w);
+            pressed = true;
+            qobject_cast<QDialog*>(w)->reject();
+        });
+        Command(c.command);
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_TRUE(pressed);
+        ASSERT_FALSE(help.Opened().empty());
+        EXPECT_EQ(LastOpened(help), c.topic);
+    }
+
+    // The reports page: the topic of the report kind chosen.
+    ASSERT_TRUE(ShowPage(6, 0));
+    auto* kinds = CurrentPageWidget()->findChild<QComboBox*>("combo1088");
+    ASSERT_NE(kinds, nullptr);
+    kinds->setCurrentIndex(3);
+    PressF1(&Window());
+    EXPECT_EQ(LastOpened(help), "data/18.htm#pg50_200pg-te0060");
+    kinds->setCurrentIndex(-1);
+    PressF1(&Window());
+    EXPECT_EQ(LastOpened(help), "data/18.htm#pg50_200pg-te0054");
+    for (int i = 0; i < 4 && View()->logic().TabCount() > 0; ++i) {
+        PressPageButton("ID_PAGE_CANCEL");
+        WaitIdle();
+    }
+
+    // Any window of the quick set-up.
+    RunQuickSetup([&](radurad::WizardDialog& wizard) {
+        PressF1(&wizard);
+        wizard.CancelButton()->click();
+    });
+    ASSERT_TRUE(WaitIdle(60000));
+    EXPECT_EQ(LastOpened(help), "data/10.htm#pg50_200pg-te0076");
+}
+
+// Off line, the connection wizard: F1 names each page's topic; a double-click
+// on a mode goes on as Next; the LAN page refuses an empty address and takes
+// only a dotted address.
+TEST_F(ShellReach, ConnectionWizardModeDoubleClickAddressCheckAndHelp) {
+    GoOffLine();
+    programtest::HelpRecorder help({"data/6.htm"});
+    bool ran = false;
+    std::vector<std::string> refusals;
+    OnNextModal([&](QWidget* w) {
+        auto* wizard = qobject_cast<radurad::WizardDialog*>(w);
+        ASSERT_NE(wizard, nullptr);
+        ran = true;
+        PressF1(wizard);
+        EXPECT_EQ(LastOpened(help), "data/6.htm#pg50_200pg-te0526");
+        auto* lan = wizard->findChild<QRadioButton*>("kind0");
+        ASSERT_NE(lan, nullptr);
+        QTest::mouseDClick(lan, Qt::LeftButton);
+        auto* address = wizard->findChild<QLineEdit*>("address");
+        ASSERT_NE(address, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return address->isVisible(); }, 5000)) << "the double-click went on to the LAN page";
+        PressF1(wizard);
+        EXPECT_EQ(LastOpened(help), "data/6.htm#pg50_200pg-te0529");
+        // Typing: only what can still become an address is taken.
+        address->clear();
+        QTest::keyClicks(address, "300.1.x2.3.4.5");
+        EXPECT_EQ(address->text(), "30.1.2.34") << "octets above 255, letters and a fifth field are refused";
+        address->clear();
+        AcceptNextBox(&refusals);
+        wizard->NextButton()->click();
+        WaitFor([&] { return !refusals.empty(); }, 5000);
+        EXPECT_TRUE(address->isVisible()) << "an empty address keeps the page";
+        wizard->CancelButton()->click();
+    });
+    Command(cmd::kConnect);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(ran);
+    ASSERT_EQ(refusals.size(), 1u);
+    EXPECT_EQ(refusals[0], T("IDMsgLANSettingsDlg_cpp1"));
+}
+
+// A parameter file dropped on the frame opens while off line; on line the
+// frame refuses the drag.
+TEST_F(ShellReach, DroppedParameterFileOpensOffLine) {
+    const fs::path file = fs::path(OutputFolder()) / "dropped.bkp";
+    fs::remove(file);
+    auto mime = std::make_unique<QMimeData>();
+    mime->setUrls({QUrl::fromLocalFile(QString::fromStdString(file.string()))});
+    auto drag = [&](const QMimeData* data) {
+        QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&Window(), &enter);
+        return enter.isAccepted();
+    };
+    EXPECT_FALSE(drag(mime.get())) << "on line no file is taken";
+
+    GoOffLine();
+    ASSERT_TRUE(Document()->OnSaveDocument(file.string()));
+    Command(cmd::kFileNew);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_NE(Document()->PathName(), file.string());
+    EXPECT_TRUE(drag(mime.get()));
+    QDropEvent drop(QPointF(50, 50), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&Window(), &drop);
+    ASSERT_TRUE(WaitFor([&] { return Document() && Document()->PathName() == file.string(); }, 10000));
+    ASSERT_TRUE(WaitIdle());
+}
+
+// The date-list set is part of every document and stays empty.
+TEST_F(ShellReach, DocumentHoldsAnEmptyDateListSet) {
+    EXPECT_EQ(Document()->DateListSet().GetCount(), 0);
+}
+
+// The time setting page, made by its class name (no sheet of the console
+// holds it): its first activation reads the unit's clock, Apply sets it.
+TEST_F(ShellReach, TimeSettingPageReadsAndSetsTheUnitsClock) {
+    EXPECT_EQ(radurad::CreateWizardPageByName("CWizNoSuchPage", *Document()), nullptr);
+    std::unique_ptr<radurad::CWizardPage> made = radurad::CreateWizardPageByName("CWizTimeSettingPage", *Document());
+    auto* page = dynamic_cast<radurad::CWizTimeSettingPage*>(made.get());
+    ASSERT_NE(page, nullptr);
+    radurad::CWizardSheet sheet;
+    sheet.AddPage(page);
+    radurad::WizardDialog dialog(sheet, &Window());
+    auto* widget = new radurad::TimeSettingPageWidget(*page);
+    dialog.AddPageWidget(widget, [widget] { widget->Save(); }, [widget] { widget->Load(); });
+    bool checked = false;
+    OnModal<radurad::WizardDialog>([&](radurad::WizardDialog* d) {
+        checked = true;
+        EXPECT_TRUE(page->ReadDone());
+        EXPECT_EQ(widget->DateEdit()->date(), QDate(2008, 3, 15));
+        EXPECT_EQ(widget->TimeEdit()->time(), QTime(10, 30));
+        EXPECT_EQ(widget->DateEdit()->maximumDate(), QDate(2036, 12, 31));
+        widget->TimeEdit()->setTime(QTime(11, 45));
+        EXPECT_TRUE(page->Changed());
+        widget->ApplyButton()->click();
+        EXPECT_FALSE(page->Changed()) << "applied";
+        d->CancelButton()->click();
+    });
+    dialog.Run();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(checked);
+    const unitsim::Bytes clock = maintenance->with([](unitsim::MaintenanceState& st) { return st.dateTime; });
+    EXPECT_EQ(clock, (unitsim::Bytes{8, 3, 15, 11, 45, 0}));
+    // The range of the controls holds for the page too.
+    using DT = radurad::CWizTimeSettingPage::DateTime;
+    EXPECT_FALSE(page->SetShown(DT{2037, 1, 1, 0, 0}));
+    EXPECT_FALSE(page->SetShown(DT{2001, 2, 29, 0, 0}));
+    EXPECT_TRUE(page->SetShown(DT{2036, 12, 31, 23, 59}));
+}
+
+// ---------------------------------------------------------------- the machine going to sleep
+
+// The login manager on a bus of the test's own: the console drops its link
+// when it announces the sleep, and says so when the machine is back.
+class ShellSleep : public ShellReach {
+protected:
+    void ConfigureUnit(unitsim::Config&) override {
+        m_bus = std::make_unique<QProcess>();
+        m_bus->start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+        ASSERT_TRUE(m_bus->waitForStarted(10000)) << "dbus-daemon is needed";
+        ASSERT_TRUE(m_bus->waitForReadyRead(10000));
+        m_address = QString::fromUtf8(m_bus->readLine()).trimmed();
+        ASSERT_FALSE(m_address.isEmpty());
+        ::setenv("DBUS_SYSTEM_BUS_ADDRESS", m_address.toUtf8().constData(), 1);
+    }
+    void TearDown() override {
+        ShellReach::TearDown();
+        if (m_bus) {
+            m_bus->kill();
+            m_bus->waitForFinished(5000);
+        }
+    }
+    std::unique_ptr<QProcess> m_bus;
+    QString m_address;
+};
+
+TEST_F(ShellSleep, GoingToSleepDropsTheLinkAndTellsTheUser) {
+    QDBusConnection login = QDBusConnection::connectToBus(m_address, "login1");
+    ASSERT_TRUE(login.isConnected());
+    ASSERT_TRUE(login.registerService("org.freedesktop.login1"));
+    AnswerBox(T("IDMsgMainFrm_cpp2"), "IDOK");
+    QDBusMessage signal =
+        QDBusMessage::createSignal("/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForSleep");
+    signal << true;
+    ASSERT_TRUE(login.send(signal));
+    ASSERT_TRUE(WaitFor([this] { return Window().frame().GetConnectionState() == 2; }, 10000));
+    ASSERT_TRUE(WaitFor([this] {
+        for (const std::string& b : Boxes())
+            if (b == T("IDMsgMainFrm_cpp2")) return true;
+        return false;
+    }));
+    ASSERT_TRUE(WaitIdle());
+    QDBusConnection::disconnectFromBus("login1");
+}
+
+// ---------------------------------------------------------------- the language
+
+// A second language in the language folder: choosing it in the language
+// dialog sets the locale of the window texts, leaves numbers in the C
+// locale and gives the document's saving window its text.
+class ShellLanguage : public ShellReach {
+protected:
+    void SetUp() override {
+        ShellReach::SetUp();
+        m_folder = fs::path(OutputFolder()) / "lang";
+        fs::remove_all(m_folder);
+        fs::create_directories(m_folder);
+        std::ifstream in(std::string(INPROCESS_LANG_DIR_FOR_TESTS) + "/English.txt", std::ios::binary);
+        std::stringstream english;
+        english << in.rdbuf();
+        std::string second = english.str();
+        ASSERT_EQ(second.rfind("LANGUAGE_CODE\t9\n", 0), 0u);
+        second.replace(0, std::string("LANGUAGE_CODE\t9\n").size(), "LANGUAGE_CODE\t7\n");
+        const std::string saving = "IDS_RaduradDoc_cpp_Saving\t";
+        const size_t at = second.find("\n" + saving);
+        ASSERT_NE(at, std::string::npos);
+        const size_t end = second.find('\n', at + 1);
+        second.replace(at + 1, end - at - 1, saving + "Speichern");
+        std::ofstream(m_folder / "English.txt", std::ios::binary) << english.str();
+        std::ofstream(m_folder / "Deutsch.txt", std::ios::binary) << second;
+        ::setenv("VP_LANG_DIR", m_folder.string().c_str(), 1);
+    }
+    fs::path m_folder;
+};
+
+TEST_F(ShellLanguage, ChosenLanguageSetsTheLocaleAndTheDocumentsTexts) {
+    const std::string numericBefore = std::setlocale(LC_NUMERIC, nullptr);
+    OnNextModal([](QWidget* w) {
+        auto* dialog = qobject_cast<radurad::CLanguageDlg*>(w);
+        ASSERT_NE(dialog, nullptr);
+        const int i = dialog->list()->findText("Deutsch");
+        ASSERT_GE(i, 0);
+        dialog->list()->setCurrentIndex(i);
+        dialog->accept();
+    });
+    Command(cmd::kSetLanguage);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(QLocale().name(), "de_DE");
+    EXPECT_EQ(Document()->SavingText(), "Speichern");
+    EXPECT_EQ(std::string(std::setlocale(LC_NUMERIC, nullptr)), numericBefore);
+    EXPECT_EQ(std::strtod("1.5", nullptr), 1.5) << "numbers stay in the C locale";
+}
+
+// ---------------------------------------------------------------- the backup history
+
+// A read-only history of 50,001 records: the start makes it writable again,
+// the exit keeps its newest 50,000.
+class ShellHistory : public ShellReach {
+protected:
+    void ConfigureUnit(unitsim::Config&) override {
+        radurad::CreateUserFolders();
+        m_path = radurad::GetDataFilePath(radurad::kHistoryFileName);
+        fs::create_directories(fs::path(m_path).parent_path());
+        std::ofstream out(m_path, std::ios::binary | std::ios::trunc);
+        radurad::BackupHistoryRecord first{"ManuallyBackup_first", "Mailbox", "OK", "01/01/2020 10:00", "00 h"};
+        radurad::BackupHistoryRecord other{"ManuallyBackup_other", "Mailbox", "OK", "01/01/2020 10:00", "00 h"};
+        out << radurad::CHistoryDatabase::FormatRecord(first);
+        const std::string line = radurad::CHistoryDatabase::FormatRecord(other);
+        for (uint32_t i = 1; i < radurad::CHistoryDatabase::kKeepRecords + 1; ++i) out << line;
+        out.close();
+        ::chmod(m_path.c_str(), 0400);
+    }
+    std::string m_path;
+};
+
+TEST_F(ShellHistory, StartMakesTheHistoryWritableAndExitTrimsIt) {
+    struct stat st {};
+    ASSERT_EQ(::stat(m_path.c_str(), &st), 0);
+    EXPECT_TRUE(st.st_mode & S_IWUSR) << "the start made the history writable";
+    EXPECT_EQ(static_cast<uint64_t>(st.st_size),
+              uint64_t{radurad::CHistoryDatabase::kRecordSize} * (radurad::CHistoryDatabase::kKeepRecords + 1));
+    ExitConsole();
+    ASSERT_EQ(::stat(m_path.c_str(), &st), 0);
+    EXPECT_EQ(static_cast<uint64_t>(st.st_size),
+              uint64_t{radurad::CHistoryDatabase::kRecordSize} * radurad::CHistoryDatabase::kKeepRecords);
+    std::ifstream in(m_path, std::ios::binary);
+    std::string head(20, '\0');
+    in.read(head.data(), 20);
+    EXPECT_EQ(head.find("first"), std::string::npos) << "the oldest record went";
+}
+
+// ---------------------------------------------------------------- the SFCC switch
+
+// The notification schedule opened from the mailbox grid's link: with SFCC a
+// no-answer delay of 0 is taken whatever the system type; without it the
+// system type's lowest delay holds.
+class ShellSfcc : public ShellReach {
+protected:
+    std::vector<std::string> Arguments() const override { return {"/CONNECT", "/SFCC"}; }
+};
+
+TEST_F(ShellSfcc, NotificationScheduleTakesTheWiderNoAnswerDelay) {
+    EXPECT_TRUE(NotificationPagesTakeSfcc());
+    // The check itself: 0 passes with the switch, not below the type's lowest.
+    mailboxes::NotificationDeviceValues v;
+    const mailboxes::NotificationRanges r = mailboxes::RangesForSystemType(3);
+    v.retries = r.retriesMin;
+    v.busyDelay = r.busyMin;
+    v.noAnswerDelay = 0;
+    EXPECT_FALSE(mailboxes::CheckDeviceValues(v, 3, true).has_value());
+    EXPECT_TRUE(mailboxes::CheckDeviceValues(v, 3, false).has_value());
+}
+
+TEST_F(ShellReach, WithoutSfccTheNotificationScheduleKeepsTheTypesRange) {
+    EXPECT_FALSE(NotificationPagesTakeSfcc());
+}
+
+}  // namespace
