@@ -54,7 +54,7 @@ void BM_FormatGroupedReport(benchmark::State& state) {
     state.counters["pages"] = pages;
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_FormatGroupedReport)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FormatGroupedReport)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_SearchToTheLastPage(benchmark::State& state) {
     reng::Application app;
