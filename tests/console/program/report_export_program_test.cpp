@@ -325,7 +325,8 @@ TEST_F(ReportExportProgram, AMailThatCannotLeaveSaysWhy) {
     SKIP_WITHOUT_AIOSMTPD();
     COstrellConfig::WriteProfileInt("Settings", "EnableLog", 1);
     ASSERT_TRUE(g_log.IsOpen() || g_log.Open() == 1);
-    // No settings yet.
+    // No settings.
+    ASSERT_TRUE(StoreReportMailSettings({}));
     AnswerBoxes(2);
     Run({Schedule(CReportSchedule::kMail, "Unset", "")});
     ASSERT_TRUE(WaitFor([&] { return Texts().size() == 2; }, 90000)) << ::testing::PrintToString(Texts());
