@@ -174,6 +174,9 @@ void InstallOnce() {
     // A due report schedule runs on the shared work queue.
     reports::InstallReportScheduleRunner();
     reports::InstallScheduledReportGeneration();
+    // The scheduled mail creates the mail component by its class: the first
+    // start registers it (later starts find it registered).
+    reports::RegisterMailComponent();
     reports::RegisterScheduledTableWriters();
     RegisterEditorPages();
     // A value a control refuses is shown in a message box over the active window.

@@ -54,7 +54,9 @@ void BM_FormatGroupedReport(benchmark::State& state) {
     state.counters["pages"] = pages;
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_FormatGroupedReport)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+// Long enough for several rounds of the largest report: its first round
+// mostly pays for fresh memory, the rounds after it for the formatting.
+BENCHMARK(BM_FormatGroupedReport)->Arg(1000)->Arg(10000)->Arg(100000)->MinTime(3.0)->Unit(benchmark::kMillisecond);
 
 void BM_SearchToTheLastPage(benchmark::State& state) {
     reng::Application app;

@@ -278,7 +278,8 @@ bool CLineOperations::PopOperationState(OperationStateToken* token, bool check) 
 // ---------------------------------------------------------------- small services
 
 std::string CLineOperations::GetDefaultFolderPath(const std::string& name) {
-    const std::string folder = JoinPath(GetProgramFolder(), "Default");
+    // In the per-user data folder: the program's folder may be read-only.
+    const std::string folder = GetDataFilePath("Default");
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     return name.empty() ? folder : JoinPath(folder, name);

@@ -109,7 +109,8 @@ public:
     bool PopOperationState(OperationStateToken* token, bool check);
     static void FreeStateToken(OperationStateToken* token) { delete token; }
 
-    // "Default/<name>" beside the program; the folder is made when missing.
+    // "Default/<name>" in the per-user data folder (where the mailed reports'
+    // PDF copies go); the folder is made when missing.
     static std::string GetDefaultFolderPath(const std::string& name);
     // Message 1035 to the main window; its answer.
     intptr_t SendFrameMessage1035();

@@ -116,7 +116,25 @@ const char kTemplateViewsSql[] =
     " NULL AS ClrDate FROM TMbxUsageReport;"
     "CREATE VIEW IF NOT EXISTS VSubsAccess AS SELECT rowid AS IDSubsAccess, * FROM TSubsAccessInfo;"
     "CREATE VIEW IF NOT EXISTS VKeypadOperation AS SELECT rowid AS OpKey_ID, * FROM TKeypadOperation;"
-    "CREATE VIEW IF NOT EXISTS VMbxInfo AS SELECT *, AutoLoginEnbl AS AutoLoginEnable FROM TMbxInfoReport;";
+    "CREATE VIEW IF NOT EXISTS VMbxInfo AS SELECT *, AutoLoginEnbl AS AutoLoginEnable FROM TMbxInfoReport;"
+    // The message status report: each mailbox with its counts of new and
+    // saved messages, and the messages with their row number.
+    "CREATE VIEW IF NOT EXISTS VMessageStatus AS SELECT r.MsgMbxRecord_ID, r.MailboxNo, r.OwnerFirstName,"
+    " r.OwnerLastName,"
+    " (SELECT COUNT(*) FROM TMsgStatusInfo i WHERE i.MsgMbxRecord_ID = r.MsgMbxRecord_ID AND i.MsgSaved = 0)"
+    " AS NewMsgTotal,"
+    " (SELECT COUNT(*) FROM TMsgStatusInfo i WHERE i.MsgMbxRecord_ID = r.MsgMbxRecord_ID AND i.MsgSaved = 1)"
+    " AS SavedMsgTotal FROM TMessageStatusReport r;"
+    "CREATE VIEW IF NOT EXISTS VMsgStatusInfo AS SELECT rowid AS MsgStatusInfo_ID, * FROM TMsgStatusInfo;";
+
+// Columns added to tables after files with the table were written: such a
+// file gets them when it is opened.
+struct AddedColumn {
+    const char* table;
+    const char* column;
+    const char* type;
+};
+constexpr AddedColumn kAddedColumns[] = {{"TMsgStatusInfo", "MsgSaved", "INTEGER"}};
 
 std::vector<const char*> ReportTablesSql() {
     return {kPortTablesSchema,     kHourlyTablesSchema,     kUsageTablesSchema, kStatusTablesSchema,
@@ -155,10 +173,9 @@ void CADODatabaseWrapper::OpenFile(const std::string& path) {
     // all or none. A file that is not a database fails at the first statement.
     bool made = Exec("BEGIN IMMEDIATE");
     if (made) {
-        std::vector<const char*> schema = ReportTablesSql();
-        schema.push_back(kTemplateViewsSql);
-        for (const char* sql : schema)
+        for (const char* sql : ReportTablesSql())
             if (!(made = Exec(sql))) break;
+        made = made && AddMissingColumns() && Exec(kTemplateViewsSql);
         made = made && Exec("COMMIT");
         if (!made) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     }
@@ -167,6 +184,24 @@ void CADODatabaseWrapper::OpenFile(const std::string& path) {
         return;
     }
     m_open = true;
+}
+
+bool CADODatabaseWrapper::AddMissingColumns() {
+    for (const AddedColumn& c : kAddedColumns) {
+        bool present = false;
+        sqlite3_stmt* st = nullptr;
+        const std::string info = std::string("PRAGMA table_info(") + c.table + ")";
+        if (sqlite3_prepare_v2(m_db, info.c_str(), -1, &st, nullptr) != SQLITE_OK) return false;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+            if (name && sqlite3_stricmp(name, c.column) == 0) present = true;
+        }
+        sqlite3_finalize(st);
+        if (present) continue;
+        const std::string add = std::string("ALTER TABLE ") + c.table + " ADD COLUMN " + c.column + " " + c.type;
+        if (!Exec(add.c_str())) return false;
+    }
+    return true;
 }
 
 void CADODatabaseWrapper::Close() {

@@ -158,6 +158,9 @@ public:
 private:
     bool Store(Recordset& rows);
     bool Exec(const char* sql);
+    // Adds the columns that newer versions of the tables have to a file
+    // made before them.
+    bool AddMissingColumns();
     struct SlotBuffer {
         bool owned = false;
         std::vector<uint8_t> bytes;

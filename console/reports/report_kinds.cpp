@@ -2,6 +2,7 @@
 
 #include "console/reports/report_base_engine.h"
 #include "console/reports/report_fields.h"
+#include "console/reports/report_parameters.h"
 #include "console/text/text_format.h"
 #include "console/text/text_lookup.h"
 
@@ -193,12 +194,19 @@ void CMailboxRangeReport::GetRequest(CReportRequest& request) {
     }
 }
 
+std::vector<std::pair<std::string, std::string>> MailboxRangeParameters(int first, int last) {
+    return {{param::kFirstMailbox, std::to_string(first)},
+            {param::kLastMailbox, std::to_string(last)},
+            {param::kToParticle, " " + text::GetSectionText("REPORTS", "IDTo4") + " "},
+            {param::kAllMailboxes, " " + text::GetSectionTextInParentheses("REPORTS.CallAccountReport", "IDRangeAll")}};
+}
+
 void CMailboxRangeReport::SetRangeParameters() {
     RequestOpenInEngine();
-    SetParameter("P_SMbx", m_first);
-    SetParameter("P_EMbx", m_last);
-    SetParameter("To_particle", " " + text::GetSectionText("REPORTS", "IDTo4") + " ");
-    SetParameter("All_mailboxes", " " + text::GetSectionTextInParentheses("REPORTS.CallAccountReport", "IDRangeAll"));
+    SetParameter(param::kFirstMailbox, m_first);
+    SetParameter(param::kLastMailbox, m_last);
+    for (const auto& [name, value] : MailboxRangeParameters(m_first, m_last))
+        if (name != param::kFirstMailbox && name != param::kLastMailbox) SetParameter(name, value);
 }
 
 std::string MakeRangeFormat(const std::string& text) {

@@ -29,9 +29,10 @@ std::pair<std::string, std::string> ActiveDocumentMailboxNames(const std::string
     radurad::CRaduradDoc* doc = radurad::GetActiveRaduradDoc();
     if (!doc || digits.empty()) return {};
     for (const std::vector<uint8_t>& record : doc->MailboxRecords()) {
-        // Layout 2.0 keeps four-byte mailbox numbers and the names one byte later.
+        // Layout 2.0 keeps four-byte mailbox numbers and the names one byte
+        // later; the names end 4 + 40 bytes after the number.
         const size_t width = record.size() >= kMailboxRecordSize20 ? 4 : 3;
-        if (record.size() < width + 1 + 40) continue;
+        if (record.size() < width + 4 + 40) continue;
         if (BcdDigitText(Field(record.data(), width)) != digits) continue;
         return {NameText(Field(record.data() + width + 4, 20)), NameText(Field(record.data() + width + 24, 20))};
     }

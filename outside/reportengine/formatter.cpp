@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -704,8 +705,13 @@ private:
     // Page numbers are known when a page closes, the total at the end
     // ("?" until then, so a cancelled formatting shows it).
     void Resolve(size_t firstPage, int total) {
-        for (const auto& [pageIndex, pending] : m_pending) {
-            if (pageIndex < firstPage) continue;
+        // The fields are kept in page order: those of the pages from
+        // firstPage on are the last ones (a page's close looks at its own
+        // fields only, so the whole report costs one pass).
+        auto from = m_pending.end();
+        while (from != m_pending.begin() && std::prev(from)->first >= firstPage) --from;
+        for (auto it = from; it != m_pending.end(); ++it) {
+            const auto& [pageIndex, pending] = *it;
             RenderedPage& page = m_pages[pageIndex];
             const std::string number = FormatNumber(page.number, pending.format);
             const std::string all = total > 0 ? FormatNumber(total, pending.format) : "?";

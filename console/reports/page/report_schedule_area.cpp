@@ -182,6 +182,9 @@ bool CTabReportPage::StoreSchedulesToDocument() {
     if (!m_doc) return false;
     if (m_schedulesEdited) m_doc->Schedules().SetReportSchedules(m_schedules);
     m_schedulesEdited = false;
+    // The runner ends once it finds no schedule: a list that gained one
+    // starts it again, as the backup schedules do.
+    if (!m_schedules.empty() && !m_doc->SchedulerRunning()) m_doc->StartScheduler();
     return true;
 }
 

@@ -2,6 +2,7 @@
 #include "console/document/shared_work.h"
 #include "console/reports/qt/preview_dialog.h"
 #include "console/reports/report_base_engine.h"
+#include "console/reports/schedule/scheduled_failure.h"
 #include "console/reports/viewer/print_search.h"
 
 #include <QApplication>
@@ -39,6 +40,11 @@ void RegisterReportViewer() {
             QMetaObject::invokeMethod(app, std::move(task), Qt::QueuedConnection);
         });
         if (!ran) throw ReportError("IDErrorDocumentClosing");
+    });
+    // A scheduled job's failures show in boxes queued to this thread.
+    SetScheduledFailurePoster([](std::function<void()> call) {
+        QCoreApplication* app = QCoreApplication::instance();
+        return app && QMetaObject::invokeMethod(app, std::move(call), Qt::QueuedConnection);
     });
     SetReportShowRunner([](CReport& report) {
         CReportPreviewDlg preview(report.DisplayText() ? report.DisplayText() : "", report.EngineReportRef(),

@@ -1,10 +1,13 @@
-// A report viewer without a window for the scheduled print, straight on the
-// report engine: the template opened, bound to a table of the report
-// database, given its parameters and sort field, and printed on a printer
-// by name (or on a printer the caller sets up, such as a PDF file).
+// The scheduled print's report viewer: the console's report viewer
+// (CReportViewerDlg) without a window, reached through the calls the
+// scheduled print makes. Its windowless operations open the template, bind
+// it to a table of the report database, set its parameters and sort field
+// and print it on a printer by name (or on a printer the caller sets up,
+// such as a PDF file).
 #pragma once
 
 #include "console/reports/schedule/scheduled_print.h"
+#include "console/reports/viewer/report_viewer.h"
 
 #include <functional>
 #include <memory>
@@ -13,7 +16,6 @@
 class QPrinter;
 
 namespace reng {
-class Application;
 class Report;
 }  // namespace reng
 
@@ -31,25 +33,17 @@ public:
 
     bool OpenTemplate(const std::string& path) override;
     void DiscardSavedData() override;
-    // The template's first table reads the database table (or the view that
-    // gives the template's field names); its other tables and those of its
-    // subreports read theirs where the template's table name is known.
     bool BindTable(const std::string& table) override;
     bool SetParameter(const std::string& name, const std::string& value) override;
-    bool ApplySortChoice(const std::string& field) override;
+    bool ApplySortChoice(int32_t kind) override;
     bool PrintOnPrinter(const std::string& printer) override;
+    void SetMessageBoxes(radurad::MessageBoxService* boxes) override { m_viewer.SetMessageBoxes(boxes); }
 
-    reng::Report* Report() const { return m_report.get(); }
-
-    // What a template table reads in the report database: the known table
-    // or view of the kinds' templates, else boundTable.
-    static std::string SourceOf(const std::string& templateTable, const std::string& boundTable);
+    reng::Report* Report() const { return m_viewer.Report(); }
+    CReportViewerDlg& Viewer() { return m_viewer; }
 
 private:
-    PrinterFactory m_printers;
-    std::string m_databasePath;
-    std::unique_ptr<reng::Application> m_app;
-    std::shared_ptr<reng::Report> m_report;
+    CReportViewerDlg m_viewer;
 };
 
 }  // namespace reports

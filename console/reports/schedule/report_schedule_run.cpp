@@ -2,8 +2,12 @@
 
 #include "console/reports/page/report_page.h"
 #include "console/reports/report_base_engine.h"
+#include "console/reports/schedule/scheduled_failure.h"
 #include "console/shell/messages.h"
 #include "console/shell/paths.h"
+#include "console/text/text_format.h"
+#include "console/text/text_lookup.h"
+#include "core/foundation/vmlog.h"
 
 #include "outside/reportengine/export/report_export.h"
 
@@ -12,6 +16,8 @@
 namespace reports {
 
 namespace {
+
+constexpr char kSection[] = "REPORTS.ScheduledRun";
 
 std::mutex g_hooksLock;
 ScheduledReportHooks& Hooks() {
@@ -112,8 +118,14 @@ public:
     bool SetParameter(const std::string& name, const std::string& value) override {
         return Run([&] { return m_inner->SetParameter(name, value); });
     }
-    bool ApplySortChoice(const std::string& field) override {
-        return Run([&] { return m_inner->ApplySortChoice(field); });
+    bool ApplySortChoice(int32_t kind) override {
+        return Run([&] { return m_inner->ApplySortChoice(kind); });
+    }
+    void SetMessageBoxes(radurad::MessageBoxService* boxes) override {
+        Run([&] {
+            m_inner->SetMessageBoxes(boxes);
+            return true;
+        });
     }
     bool PrintOnPrinter(const std::string& printer) override {
         return Run([&] { return m_inner->PrintOnPrinter(printer); });
@@ -136,9 +148,19 @@ private:
 
 int PrintScheduledReport(radurad::CRaduradDoc& doc, const CReportSchedule& job) {
     const ScheduledReportHooks hooks = GetScheduledReportHooks();
+    ScheduledFailureTeller teller(doc.Services().messageBox);
     ScheduledPrintServices services;
-    services.fetch = [&doc](int32_t type, radurad::ReportOutput output, int32_t all, int32_t first, int32_t last) {
-        return doc.RequestReportIntoBuffer(type, output, all, first, last);
+    services.fetch = [&doc, &teller, &job](int32_t type, radurad::ReportOutput output, int32_t all, int32_t first,
+                                           int32_t last) {
+        const int fetched = doc.RequestReportIntoBuffer(type, output, all, first, last);
+        // The fetch has shown why it failed; the log gets it too.
+        if (fetched != 1) {
+            teller.MarkTold();
+            g_log.DirectLog(ScheduledFailureLogLine(
+                                text::FormatSectionText(kSection, "IDScheduledPrintNoData", {job.ReportTitle()}))
+                                .c_str());
+        }
+        return fetched;
     };
     std::function<std::unique_ptr<ScheduledReportViewer>()> make =
         hooks.makeViewer ? hooks.makeViewer : MakeDefaultScheduledViewer;
@@ -148,21 +170,39 @@ int PrintScheduledReport(radurad::CRaduradDoc& doc, const CReportSchedule& job) 
         return viewer;
     };
     services.templatePath = hooks.templatePath ? hooks.templatePath : ScheduledTemplatePath;
-    services.boxes = doc.Services().messageBox;
-    return PrintScheduledReport(job, services);
+    services.boxes = &teller;
+    const int printed = PrintScheduledReport(job, services);
+    // Every failure is said once: what no part said (a printer that refused
+    // the print, no viewer) is said here.
+    if (printed != 1 && !teller.Told())
+        teller.Tell(text::FormatSectionText(kSection, "IDScheduledPrintFailed", {job.ReportTitle(), job.Printer()}));
+    return printed;
 }
 
 int MailScheduledReport(radurad::CRaduradDoc& doc, CReportSchedule& job) {
     const ScheduledReportHooks hooks = GetScheduledReportHooks();
     ScheduledMailServices services;
     services.settings = LoadReportMailSettings();
+    bool generationFailed = false;
     if (hooks.generate)
-        services.generatePdf = [&doc, generate = hooks.generate](
+        services.generatePdf = [&doc, &generationFailed, generate = hooks.generate](
                                    const CReportSchedule& s, const CReportOutputOptions& c, const std::string& path) {
-            return generate(doc, s, c, path, true);
+            const bool made = generate(doc, s, c, path, true);
+            generationFailed = !made;
+            return made;
         };
     services.defaultFolderPath = radurad::CRaduradDoc::GetDefaultFolderPath;
-    return MailScheduledReport(job, services);
+    std::string failure;
+    const int sent = MailScheduledReport(job, services, &failure);
+    // A PDF copy that was not made has been told by the generation.
+    if (sent != 1 && !failure.empty()) {
+        ScheduledFailureTeller teller(doc.Services().messageBox);
+        if (generationFailed)
+            g_log.DirectLog(ScheduledFailureLogLine(failure).c_str());
+        else
+            teller.Tell(failure);
+    }
+    return sent;
 }
 
 void RunScheduledReport(radurad::CRaduradDoc& doc, std::unique_ptr<CReportSchedule> schedule) {

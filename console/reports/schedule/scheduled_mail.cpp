@@ -1,16 +1,22 @@
 #include "console/reports/schedule/scheduled_mail.h"
 
 #include "console/reports/schedule/scheduled_run.h"
+#include "console/shell/paths.h"
 #include "console/shell/registry_profile.h"
+#include "console/text/text_format.h"
 #include "platform/files.h"
 
 #include <cstdio>
+#include <filesystem>
 
 namespace reports {
 
 namespace {
 
 constexpr char kSection[] = "Settings\\ReportMail";
+constexpr char kTextSection[] = "REPORTS.ScheduledRun";
+// The mail component's module as the build makes it.
+constexpr char kMailModuleFile[] = "libbrevanto.so";
 
 }  // namespace
 
@@ -52,11 +58,22 @@ std::string ScheduledMailBody(const std::string& reportName, const std::string& 
            "Report was generated at: " + date + time;
 }
 
-int MailScheduledReport(CReportSchedule& job, const ScheduledMailServices& services) {
+int MailScheduledReport(CReportSchedule& job, const ScheduledMailServices& services, std::string* failure) {
     const ReportMailSettings& settings = services.settings;
     const CReportOutputOptions criteria = OutputOptionsFromCriteria(job.criteria);
-    if (settings.account.empty() || settings.password.empty() || settings.server.empty()) return 0;
-    if (job.EmailAddress().empty()) return 0;
+    auto fail = [&](const char* key) {
+        if (failure) *failure = text::FormatSectionText(kTextSection, key, {job.ReportTitle()});
+        return 0;
+    };
+    auto failWhy = [&](const char* key, const std::string& reason) {
+        if (failure) *failure = text::FormatSectionText(kTextSection, key, {job.ReportTitle(), reason});
+        return 0;
+    };
+    // The settings are checked before anything is made: without them no
+    // mail can leave (the sender is needed as much as the server).
+    if (settings.account.empty() || settings.password.empty() || settings.server.empty() || settings.sender.empty())
+        return fail("IDScheduledMailNoSettings");
+    if (job.EmailAddress().empty()) return fail("IDScheduledMailNoRecipient");
 
     // The mail-only actions have no exported file: a PDF copy is made.
     const bool ownCopy = job.Action() == CReportSchedule::kMail || job.Action() == CReportSchedule::kPrintMail;
@@ -65,9 +82,10 @@ int MailScheduledReport(CReportSchedule& job, const ScheduledMailServices& servi
         // The report name becomes a file name: it must name a file of the
         // folder, not a path elsewhere.
         const std::string& name = job.ReportTitle();
-        if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") return 0;
+        if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
+            return fail("IDScheduledMailBadName");
         pdfPath = services.defaultFolderPath ? services.defaultFolderPath(name + ".pdf") : std::string();
-        if (pdfPath.empty()) return 0;
+        if (pdfPath.empty()) return fail("IDScheduledMailNoCopy");
         job.ExportFile() = pdfPath;
     }
     // The copy goes on every path from here.
@@ -81,22 +99,24 @@ int MailScheduledReport(CReportSchedule& job, const ScheduledMailServices& servi
     if (ownCopy) {
         if (platform::fileExists(pdfPath)) platform::removeFile(pdfPath);
         if (!services.generatePdf || !services.generatePdf(job, criteria, pdfPath) || !platform::fileExists(pdfPath))
-            return 0;
+            return fail("IDScheduledMailNoCopy");
     }
 
-    if (job.ExportFile().empty()) return 0;
+    if (job.ExportFile().empty()) return fail("IDScheduledMailNoFile");
     platform::com::ComPtr<brevanto::IEBrevanto> mail;
     if (services.createMail) {
         mail = services.createMail();
-    } else if (platform::com::Failed(platform::com::CreateInstance(brevanto::kCLSID_EBrevanto, nullptr,
-                                                                   brevanto::kIID_IEBrevanto, mail.put()))) {
-        return 0;
+    } else if (const platform::com::HRESULT hr = platform::com::CreateInstance(brevanto::kCLSID_EBrevanto, nullptr,
+                                                                               brevanto::kIID_IEBrevanto, mail.put());
+               platform::com::Failed(hr)) {
+        char code[16];
+        std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(hr));
+        return failWhy("IDScheduledMailNoComponent", code);
     }
-    if (!mail) return 0;
-    if (settings.sender.empty()) return 0;
+    if (!mail) return failWhy("IDScheduledMailNoComponent", "-");
     const std::string& path = job.ExportFile();
     const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return 0;
+    if (slash == std::string::npos) return fail("IDScheduledMailNoFile");
     const std::string fileName = path.substr(slash + 1);
 
     std::tm local{};
@@ -117,7 +137,30 @@ int MailScheduledReport(CReportSchedule& job, const ScheduledMailServices& servi
     mail->put_Account(settings.account);
     mail->put_Password(settings.password);
     mail->put_Body(ScheduledMailBody(job.ReportTitle(), fileName, local));
-    return platform::com::Succeeded(mail->Send()) ? 1 : 0;
+    if (platform::com::Succeeded(mail->Send())) return 1;
+    // The component's reason; it never holds the password.
+    std::string reason;
+    if (platform::com::Failed(mail->get_LastError(&reason)) || reason.empty()) reason = "?";
+    return failWhy("IDScheduledMailFailed", reason);
+}
+
+std::string FindMailComponentModule(const std::string& programFolder) {
+    const std::filesystem::path folder(programFolder);
+    for (const std::filesystem::path& candidate :
+         {folder / kMailModuleFile, folder.parent_path() / "lib" / kMailModuleFile}) {
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(candidate, ec)) return candidate.lexically_normal().string();
+    }
+    return {};
+}
+
+platform::com::HRESULT RegisterMailComponent(const std::string& modulePath) {
+    const std::string registered = platform::com::ServerPathOf(brevanto::kCLSID_EBrevanto);
+    std::error_code ec;
+    if (!registered.empty() && std::filesystem::is_regular_file(registered, ec)) return platform::com::S_OK;
+    const std::string module = modulePath.empty() ? FindMailComponentModule(radurad::GetProgramFolder()) : modulePath;
+    if (module.empty()) return platform::com::CO_E_DLLNOTFOUND;
+    return platform::com::RegisterServer(module);
 }
 
 }  // namespace reports

@@ -45,7 +45,7 @@ struct ScheduledMailServices {
     // pdfPath; false when no copy was made.
     std::function<bool(const CReportSchedule& job, const CReportOutputOptions& criteria, const std::string& pdfPath)>
         generatePdf;
-    // The path of a file in the program's "Default" folder (the folder is
+    // The path of a file in the per-user "Default" folder (the folder is
     // made when missing).
     std::function<std::string(const std::string& name)> defaultFolderPath;
     // A new mail component; empty: created by class id.
@@ -56,8 +56,21 @@ struct ScheduledMailServices {
 
 // Mails the job's report; 1 when the component sent it, 0 on any failure
 // (missing settings, recipient, report name or file; no PDF copy made; no
-// component; a refused send). For the mail-only actions (12, 14) the PDF copy's path becomes the
-// job's export file and the copy is deleted after the send.
-int MailScheduledReport(CReportSchedule& job, const ScheduledMailServices& services);
+// component; a refused send), whose text goes to failure: for a refused
+// send the component's own reason (its LastError). For the mail-only
+// actions (12, 14) the PDF copy's path becomes the job's export file and the
+// copy is deleted after the send.
+int MailScheduledReport(CReportSchedule& job, const ScheduledMailServices& services, std::string* failure = nullptr);
+
+// The mail component's module for a program in programFolder: beside the
+// program, or in the "lib" folder beside the program's folder (the build's
+// and an installation's layout); empty when there is none.
+std::string FindMailComponentModule(const std::string& programFolder);
+// Registers the mail component for the user (the module's own
+// registration) unless the module registered for its class exists; S_OK
+// when it is registered. modulePath empty: FindMailComponentModule of the
+// program's folder. Runs again harmlessly: at every start of the console,
+// and when it is installed.
+platform::com::HRESULT RegisterMailComponent(const std::string& modulePath = {});
 
 }  // namespace reports

@@ -1,6 +1,7 @@
 #include "console/reports/schedule/scheduled_print.h"
 
 #include "console/document/main_loop.h"
+#include "console/reports/report_parameters.h"
 #include "console/shell/message_box.h"
 #include "console/shell/messages.h"
 #include "console/text/text_lookup.h"
@@ -140,12 +141,21 @@ std::string ReportStampText(const std::vector<uint8_t>& data) {
 
 std::vector<std::pair<std::string, std::string>> ScheduledParameters(int type, const std::vector<uint8_t>& data,
                                                                      int32_t firstMailbox, int32_t lastMailbox) {
-    const std::string first = std::to_string(firstMailbox), last = std::to_string(lastMailbox);
+    using Parameters = std::vector<std::pair<std::string, std::string>>;
+    auto withRange = [&](Parameters p, bool rangeLabel) {
+        for (auto& item : MailboxRangeParameters(firstMailbox, lastMailbox)) p.push_back(std::move(item));
+        if (rangeLabel) p.emplace_back(param::kMailboxRangeLabel, text::GetSectionText("REPORTS", "IDForMbxRange"));
+        return p;
+    };
+    // The start date of the data, with the word before it.
+    auto from = [&](const std::string& date) -> Parameters {
+        return {{param::kStartDate, date}, {param::kFromLabel, text::GetSectionText("REPORTS", "IDFrom")}};
+    };
     switch (type) {
         case 0:
-            return {{"P_SMailbox", first}, {"P_EMailbox", last}};
+            return withRange({}, true);
         case 1:
-            return {{"P_SDate", ReportStampText(data)}, {"P_SMailbox", first}, {"P_EMailbox", last}};
+            return withRange(from(ReportStampText(data)), false);
         case 2: {
             uint32_t seconds = 0;
             if (data.size() >= 12)
@@ -153,21 +163,29 @@ std::vector<std::pair<std::string, std::string>> ScheduledParameters(int type, c
                     uint32_t(data[8]) | uint32_t(data[9]) << 8 | uint32_t(data[10]) << 16 | uint32_t(data[11]) << 24;
             char text[48];
             std::snprintf(text, sizeof text, "%02u:%02u:%02u", seconds / 3600, seconds / 60 % 60, seconds % 60);
-            return {{"P_SDate", ReportStampText(data)}, {"P_FullLineTime", text}};
+            Parameters p = from(ReportStampText(data));
+            p.emplace_back(param::kFullLineTime, text);
+            return p;
         }
         case 3:
-            return {{"P_SDate", ReportStampText(data)}};
+            return {{param::kStartDate, ReportStampText(data)}};
         case 4:
+            return withRange({{param::kStartDate, ""}, {param::kEndDate, ""}}, false);
         case 5:
         case 6:
         case 7:
-        case 8:
+            return {{param::kStartDate, ""}, {param::kEndDate, ""}};
+        case 8: {
+            Parameters p = withRange({{param::kEndDate, ""}}, true);
+            p.emplace_back(param::kMailboxLabel, text::GetSectionText("REPORTS.MessageStatusReport", "IDMbxNo1"));
+            return p;
+        }
         case 9:
-            return {{"P_SDate", ""}, {"P_EDate", ""}, {"P_SMailbox", first}, {"P_EMailbox", last}};
+            return withRange({{param::kEndDate, ""}}, true);
         case 10:
-            return {{"Start_Date", ""}, {"Mailbox_Start", first}, {"Mailbox_Stop", last}};
+            return withRange({}, true);
         case 11:
-            return {{"Records_From", ReportStampText(data)}};
+            return from(ReportStampText(data));
         case 12: {
             // The date of the stamp as the C locale's %x gives it.
             std::string date;
@@ -176,7 +194,7 @@ std::vector<std::pair<std::string, std::string>> ScheduledParameters(int type, c
                 std::snprintf(text, sizeof text, "%02u/%02u/%02u", data[1], data[2], data[0] % 100u);
                 date = text;
             }
-            return {{"From_Date", date}};
+            return from(date);
         }
         default:
             return {};
@@ -256,11 +274,10 @@ int FillReportDatabase(ScheduledReportViewer& viewer, const CReportSchedule& job
         Show(services.boxes, Joined("Errors occured during records inserting in ", row->tables.front(), tail));
     db->Close();
 
-    viewer.BindTable(row->boundTable);
-    if (row->type == 13) {
-        if (c.OptionWord() == 1) viewer.ApplySortChoice("Own_First_No");
-        if (c.OptionWord() == 2) viewer.ApplySortChoice("COS_No");
-    }
+    // A report whose table is not bound has nothing to print.
+    if (!viewer.BindTable(row->boundTable)) return 0;
+    if (row->type == 13 && (c.OptionWord() == 1 || c.OptionWord() == 2))
+        viewer.ApplySortChoice(static_cast<int32_t>(c.OptionWord()));
     for (const auto& [name, value] : ScheduledParameters(row->type, data, c.FirstMailbox(), c.LastMailbox()))
         viewer.SetParameter(name, value);
     return 1;
@@ -269,6 +286,7 @@ int FillReportDatabase(ScheduledReportViewer& viewer, const CReportSchedule& job
 int PrintScheduledReport(const CReportSchedule& job, const ScheduledPrintServices& services) {
     std::unique_ptr<ScheduledReportViewer> viewer = services.makeViewer ? services.makeViewer() : nullptr;
     if (!viewer) return 0;
+    viewer->SetMessageBoxes(services.boxes);
     if (!viewer->OpenTemplate(ResolveScheduledTemplate(job.TemplateFile(), services.templatePath))) return 0;
     if (!FillReportDatabase(*viewer, job, services)) return 0;
     return viewer->PrintOnPrinter(job.Printer()) ? 1 : 0;

@@ -41,10 +41,13 @@ public:
     // The report's rows become those of the report database table.
     virtual bool BindTable(const std::string& table) = 0;
     virtual bool SetParameter(const std::string& name, const std::string& value) = 0;
-    // Sorts the report by a field of its table.
-    virtual bool ApplySortChoice(const std::string& field) = 0;
+    // The mailbox assignment report's sort choice: 1 by the owner's first
+    // name, 2 by class of service, any other value the template's order.
+    virtual bool ApplySortChoice(int32_t kind) = 0;
     // Prints one collated copy on the named printer, without a dialog.
     virtual bool PrintOnPrinter(const std::string& printer) = 0;
+    // Where the viewer's own errors are shown.
+    virtual void SetMessageBoxes(radurad::MessageBoxService*) {}
 };
 
 // One row of the report types the database fill knows (types 0 to 14).
@@ -73,7 +76,8 @@ ScheduledTableWriter GetScheduledTableWriter(int type);
 void RegisterScheduledTableWriters();
 
 // The template parameters of a report type from the fetched data and the
-// job's mailboxes, in the order they are set ({name, text}).
+// job's mailboxes, in the order they are set ({name, text}); the names are
+// those the type's templates declare (report_parameters.h).
 std::vector<std::pair<std::string, std::string>> ScheduledParameters(int type, const std::vector<uint8_t>& data,
                                                                      int32_t firstMailbox, int32_t lastMailbox);
 // The stamp at the start of report data as "%d-%b-%Y %H:%M" (C locale);
@@ -89,6 +93,7 @@ struct ScheduledPrintServices {
     std::function<std::unique_ptr<ScheduledReportViewer>()> makeViewer;
     // The full path of a template file.
     std::function<std::string(const std::string& templateFile)> templatePath;
+    // Where failures are told (the viewer's too).
     radurad::MessageBoxService* boxes = nullptr;
 };
 
@@ -100,8 +105,9 @@ std::string ResolveScheduledTemplate(const std::string& templateFile,
                                      const std::function<std::string(const std::string&)>& templatePath);
 
 // Refills the database for the job and binds it to the opened report; 1 or 0
-// (after its message box). The emptied tables and the new rows are
-// committed together: a failure leaves the database as it was.
+// (after its message box; a failed fetch shows its own). The emptied tables
+// and the new rows are committed together: a failure leaves the database as
+// it was. A table that cannot be bound fails the print (the viewer said why).
 int FillReportDatabase(ScheduledReportViewer& viewer, const CReportSchedule& job,
                        const ScheduledPrintServices& services);
 // Opens, fills and prints; 1 when printed.

@@ -214,7 +214,7 @@ const char kStatusTablesSchema[] =
     "CREATE TABLE IF NOT EXISTS TMessageStatusReport (MsgMbxRecord_ID INTEGER PRIMARY KEY AUTOINCREMENT,"
     " MailboxNo INTEGER, OwnerFirstName TEXT, OwnerLastName TEXT);"
     "CREATE TABLE IF NOT EXISTS TMsgStatusInfo (MsgMbxRecord_ID INTEGER, MessageID INTEGER, MsgDate TEXT,"
-    " MsgDateTime REAL, CallerId_MbxNo TEXT, CallerIdName TEXT, MsgLength INTEGER);"
+    " MsgDateTime REAL, CallerId_MbxNo TEXT, CallerIdName TEXT, MsgLength INTEGER, MsgSaved INTEGER);"
     "CREATE TABLE IF NOT EXISTS TSubscriberStatusReport (MailboxNo INTEGER, OwnerFirstName TEXT,"
     " OwnerLastName TEXT, PersNoAnswerGreeting INTEGER, PersBusyGreeting INTEGER, PersAfterHourGreeting INTEGER,"
     " PersCallerID1Greeting INTEGER, PersCallerID2Greeting INTEGER, PersCallerID3Greeting INTEGER,"
@@ -244,16 +244,20 @@ bool WriteMessageStatusRecord(CADODatabaseWrapper& db, const MessageStatusMailbo
         !rows->PutField("OwnerFirstName", m.ownerFirstName) || !rows->PutField("OwnerLastName", m.ownerLastName))
         return false;
     if (!rows->Update()) return false;
-    return WriteMessageRows(db, m.messages, rows->LastRowId());
+    return WriteMessageRows(db, m.messages, rows->LastRowId(), m.newMessages);
 }
 
-bool WriteMessageRows(CADODatabaseWrapper& db, const std::vector<MessageStatusMessage>& messages, int64_t parentId) {
+bool WriteMessageRows(CADODatabaseWrapper& db, const std::vector<MessageStatusMessage>& messages, int64_t parentId,
+                      size_t newMessages) {
     if (messages.empty()) return true;
     if (!db.IsOpen()) return false;
     auto rows = db.OpenTable("TMsgStatusInfo");
     if (!rows) return false;
-    for (const MessageStatusMessage& msg : messages) {
+    for (size_t i = 0; i < messages.size(); ++i) {
+        const MessageStatusMessage& msg = messages[i];
         if (!rows->AddNew()) return false;
+        // The saved messages follow the new ones: the report counts both.
+        if (!rows->PutField("MsgSaved", int32_t{i >= newMessages ? 1 : 0})) return false;
         const DeviceStamp stamp = msg.Stamp();
         const double seconds = msg.time[5] / 86400.0;
         if (!rows->PutField("MsgMbxRecord_ID", static_cast<int32_t>(parentId)) ||

@@ -116,7 +116,10 @@ extern const char kStatusTablesSchema[];
 bool WriteMessageStatusRecords(CADODatabaseWrapper& db, const std::optional<MessageStatusData>& data, int& failed,
                                radurad::MessageBoxService* boxes = nullptr);
 bool WriteMessageStatusRecord(CADODatabaseWrapper& db, const MessageStatusMailbox& mailbox);
-bool WriteMessageRows(CADODatabaseWrapper& db, const std::vector<MessageStatusMessage>& messages, int64_t parentId);
+// newMessages: how many of the messages, the first ones, are new (MsgSaved 0);
+// the others are saved (MsgSaved 1).
+bool WriteMessageRows(CADODatabaseWrapper& db, const std::vector<MessageStatusMessage>& messages, int64_t parentId,
+                      size_t newMessages);
 
 // Read the data the wrapper was handed (its subscriber status and security
 // slots). False without data or with more than 1024 records; failed counts

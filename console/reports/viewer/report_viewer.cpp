@@ -1,5 +1,8 @@
 #include "console/reports/viewer/report_viewer.h"
 
+#include "console/reports/kinds/custom_data.h"
+#include "console/reports/kinds/mbxinfo_binding.h"
+#include "console/reports/kinds/mbxinfo_sources.h"
 #include "console/reports/report_database.h"
 #include "console/shell/error_object.h"
 #include "console/shell/message_box.h"
@@ -8,6 +11,9 @@
 #include "console/text/text_lookup.h"
 #include "outside/reportengine/report_engine.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 
@@ -17,6 +23,91 @@ namespace {
 
 std::mutex g_exportLock;
 ReportExportRoutine g_export;
+
+// What each table of the kinds' templates reads in the report database, by
+// the template's table name (and, where the name is not unique among the
+// templates, the name of the main report's first table): a table, or a view
+// giving the template's field names.
+struct TemplateSource {
+    const char* templateTable;
+    const char* source;
+    const char* mainTable = nullptr;  // null: any report
+};
+constexpr TemplateSource kTemplateSources[] = {
+    {"CallAccount", "TCallAccountReport"},
+    {"PortUsage", "TPortUsageReport"},
+    {"HddUsage", "THddUsageReport"},
+    {"FaxCall", "VFaxCall"},
+    {"CallHandling", "VCallHandling"},
+    {"SubscriberStatus", "VSubscriberStatus"},
+    {"SecurityInfo", "VSecurityInfo"},
+    {"EmailInfo", "VEmailInfo"},
+    {"HourlyLog", "THourlyStatisticsReport"},
+    {"PortHourly", "TPortHourlyStatistics"},
+    {"MbxUsage", "VMbxUsage"},
+    {"SubsAccess", "VSubsAccess"},
+    {"Mailboxes", "VMessageStatus"},
+    {"Messages", "VMsgStatusInfo", "Mailboxes"},
+    {"Services", "TCustomServiceReport"},
+    {"Keys", "VKeypadOperation", "Services"},
+    {"Days", "TCustom_DayControl", "Services"},
+    {"Times", "TCustom_TimeControl", "Services"},
+    {"Dates", "TCustom_DateControl", "Services"},
+    {"Passwords", "TCustom_PasswordControl", "Services"},
+    {"Mbx", "VMbxInfo"},
+    {"Lists", "TPersonalDistributionList", "Mbx"},
+    {"Members", "TPersonalListMembers", "Mbx"},
+    {"Transfer", "TCallTransferStatus", "Mbx"},
+    {"Keys", "TPersonalCustomService", "Mbx"},
+    {"NoAnswer", "TIncompleteHandlingFlag", "Mbx"},
+    {"MsgWaiting", "TMessageWaitingNotification", "Mbx"},
+    {"Email", "TEmailScheduleTFrame", "Mbx"},
+    {"Notif", "TNotificationSettings", "Mbx"},
+    {"Schedule", "TNotificationTimeSchedule", "Mbx"},
+    {"Busy", "TIncompleteCallHandlingBusy", "Mbx"},
+    {"Greeting", "TPersonalGreeting", "Mbx"},
+};
+
+// The week days among the mailbox information report's tables.
+constexpr size_t kWeekDaysSource = 0;
+
+bool SameName(const std::string& a, const char* b) {
+    return a.size() == std::strlen(b) && std::equal(a.begin(), a.end(), b, [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+const char* KnownSource(const std::string& templateTable, const std::string& mainTable) {
+    for (const TemplateSource& s : kTemplateSources)
+        if (SameName(templateTable, s.templateTable) && (!s.mainTable || SameName(mainTable, s.mainTable)))
+            return s.source;
+    return nullptr;
+}
+
+// Binds the tables of a report (or subreport) that have a known source; the
+// first table of the main report is bound by the caller. The custom service
+// report's kind summary and the mailbox information report's week days are
+// no database tables: their rows are texts, which need no data of the unit.
+void BindKnownTables(reng::Report& report, const std::string& mainTable, const std::string& databasePath,
+                     int firstTable) {
+    reng::Database& database = report.GetDatabase();
+    for (int i = firstTable; i <= database.TableCount(); ++i) {
+        reng::Table& table = database.GetTable(i);
+        try {
+            if (const char* source = KnownSource(table.Name(), mainTable))
+                table.BindSqliteTable(databasePath, source);
+            else if (SameName(table.Name(), "Summary") && SameName(mainTable, "Services"))
+                table.SetDataSource(std::make_shared<CellTableSource>(std::make_shared<const CustomServiceSource>(
+                    CustomServiceSource::kSummary, std::span<const uint8_t>{},
+                    std::make_shared<const CustomServiceGroups>())));
+            else if (SameName(table.Name(), "Days") && SameName(mainTable, "Mbx"))
+                table.SetDataSource(std::make_shared<CellTableSource>(std::shared_ptr<const MbxInfoSource>(
+                    std::move(BuildMailboxInfoSources(std::span<const uint8_t>{})[kWeekDaysSource]))));
+        } catch (const reng::EngineError&) {
+            // Left unbound: formatting the report names the table.
+        }
+    }
+}
 
 }  // namespace
 
@@ -30,6 +121,11 @@ std::string GetReportFolderPath(const char* fileName, int flag) {
 void SetReportExportRoutine(ReportExportRoutine routine) {
     std::lock_guard lock(g_exportLock);
     g_export = std::move(routine);
+}
+
+std::string ReportTableSourceOf(const std::string& templateTable, const std::string& boundTable) {
+    const char* source = KnownSource(templateTable, templateTable);
+    return source ? source : boundTable;
 }
 
 ReportExportRoutine GetReportExportRoutine() {
@@ -106,15 +202,28 @@ void CReportViewerDlg::TakeReport(std::shared_ptr<reng::Report> report) {
 }
 
 int CReportViewerDlg::BindReportTable(const std::string& table) {
-    if (!m_report) return 0;
+    if (!m_report || m_report->GetDatabase().TableCount() < 1) return 0;
+    const std::string path = DatabasePath();
+    reng::Table& first = m_report->GetDatabase().GetTable(1);
+    const std::string mainTable = first.Name();
     try {
         // The report database is the file the report run has just filled.
-        m_report->GetDatabase().BindSqliteTable(GetDatabasePath(m_databaseFileName), table);
+        first.BindSqliteTable(path, ReportTableSourceOf(mainTable, table));
     } catch (const reng::EngineError& e) {
         ShowComError(e.what());
         return 0;
     }
+    // The template's other tables, and those of its subreports, read theirs.
+    BindKnownTables(*m_report, mainTable, path, 2);
+    for (const std::string& name : m_report->SubreportNames()) try {
+            BindKnownTables(m_report->OpenSubreport(name), mainTable, path, 1);
+        } catch (const reng::EngineError&) {}
     return 1;
+}
+
+std::string CReportViewerDlg::DatabasePath() const {
+    return !m_databaseFileName.empty() && m_databaseFileName.front() == '/' ? m_databaseFileName
+                                                                            : GetDatabasePath(m_databaseFileName);
 }
 
 int CReportViewerDlg::SetParameter(const std::string& name, const reng::Value& value) {

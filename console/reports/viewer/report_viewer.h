@@ -37,6 +37,10 @@ namespace reports {
 // folder and one separator.
 std::string GetReportFolderPath(const char* fileName, int flag = 0);
 
+// What a template table reads in the report database: the known table or
+// view of the kinds' templates, else boundTable.
+std::string ReportTableSourceOf(const std::string& templateTable, const std::string& boundTable);
+
 // What the viewer needs of its window (the preview dialog).
 class ViewerWindow {
 public:
@@ -95,7 +99,9 @@ public:
     // A report opened elsewhere (the preview of a report kind).
     void TakeReport(std::shared_ptr<reng::Report> report);
     // 1 when the report's first table now reads the table of the report
-    // database; the table name must be a plain identifier.
+    // database (or, for a kind's template, the table or view that gives its
+    // field names); the table name must be a plain identifier. The
+    // template's other tables and its subreports' read their known tables.
     int BindReportTable(const std::string& table);
     // 1 when the parameter field of that name took the value; 0 without a
     // message when there is no such field, 0 with an error box when the
@@ -119,7 +125,11 @@ public:
     const std::string& ReportFileName() const { return m_reportFileName; }
     void SetReportFileName(std::string name) { m_reportFileName = std::move(name); }
     const std::string& DatabaseFileName() const { return m_databaseFileName; }
+    // A name in the report database folder, or a full path.
     void SetDatabaseFileName(std::string name) { m_databaseFileName = std::move(name); }
+    std::string DatabasePath() const;
+    // Where errors show from now on.
+    void SetMessageBoxes(radurad::MessageBoxService* boxes) { m_boxes = boxes; }
 
     // How the print command and PrintToPrinter have the renderer print once
     // the printer is selected (tests print into a file).

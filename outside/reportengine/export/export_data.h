@@ -52,9 +52,13 @@ void WriteXml(View& view, const std::string& title, const ExportOptions& options
 QByteArray SpreadsheetWorkbook(const DetailRecords& records, const ExportOptions& options, const std::string& title);
 QByteArray CompoundFile(const char* streamName, QByteArray stream);
 void WriteSpreadsheet(View& view, const std::string& title, const ExportOptions& options);
+// The same for versions 5.0 and 7.0 (one format, 8-bit texts in code page
+// 1252, at most 16,384 rows) in a "Book" stream.
+QByteArray Spreadsheet5Workbook(const DetailRecords& records, const ExportOptions& options, const std::string& title);
 
 void ExportRecords(Report& report, const ExportOptions& options);
 void ExportSpreadsheet(Report& report, const ExportOptions& options);
+void ExportSpreadsheet5(Report& report, const ExportOptions& options);
 void ExportPages(Report& report, const ExportOptions& options);
 void ExportPdf(Report& report, const ExportOptions& options);
 void ExportHtml(Report& report, const ExportOptions& options);

@@ -92,6 +92,7 @@ void WritePages(View& view, const ExportOptions& options) {
             break;
         case export_format::kRichText:
         case export_format::kRichText2:
+        case export_format::kWordDocument:
             bytes =
                 PagesRichText(view, PageRange(view, options.rtfAllPages, options.rtfFirstPage, options.rtfLastPage));
             break;

@@ -1,4 +1,4 @@
-// The spreadsheet format of version 8: a workbook of one worksheet holding
+// The spreadsheet formats of versions 8 and 5.0/7.0: a workbook of one worksheet holding
 // the detail records, one record per row (after a row of column headings
 // when asked), in the binary interchange file format of that version inside
 // a compound document file. Numbers are number cells, booleans boolean
@@ -208,6 +208,155 @@ QByteArray Workbook(const DetailRecords& records, const ExportOptions& options, 
     return out.Data();
 }
 
+// ---- versions 5.0 and 7.0
+
+// A text in code page 1252 (the workbook's code page); characters it lacks
+// become '?'. At most max bytes.
+QByteArray Latin(const std::string& text, int max) {
+    QByteArray out;
+    for (QChar c : QString::fromStdString(text)) {
+        if (out.size() >= max) break;
+        const char16_t u = c.unicode();
+        out.append(u < 0x80 || (u >= 0xA0 && u <= 0xFF) ? static_cast<char>(u) : '?');
+    }
+    return out;
+}
+
+void ByteString(Bytes& out, const std::string& text, bool shortLength) {
+    const QByteArray b = Latin(text, 255);
+    if (shortLength)
+        out.U8(static_cast<uint8_t>(b.size()));
+    else
+        out.U16(static_cast<uint16_t>(b.size()));
+    out.Raw(b);
+}
+
+Bytes Bof5(uint16_t kind) {
+    Bytes b;
+    b.U16(0x0500);
+    b.U16(kind);
+    b.U16(0x096C);
+    b.U16(0x07C9);
+    return b;
+}
+
+QByteArray Workbook5(const DetailRecords& records, const ExportOptions& options, const std::string& title) {
+    size_t columns = records.columns.size();
+    for (const auto& row : records.values) columns = std::max(columns, row.size());
+    const size_t headingRows = options.excelColumnHeadings ? 1 : 0;
+    const size_t rows = records.values.size() + headingRows;
+    if (rows > 16384 || columns > 256)
+        throw EngineError("The report has more records or fields than a worksheet holds");
+
+    Bytes out;
+    Record(out, kBof, Bof5(0x0005));
+    Bytes codePage;
+    codePage.U16(1252);
+    Record(out, kCodePage, codePage);
+    Bytes window;
+    for (uint16_t v : {0, 0, 0x3A98, 0x2328, 0x38, 0, 0, 1, 0x0258}) window.U16(v);
+    Record(out, kWindow1, window);
+    for (int i = 0; i < 4; ++i) {
+        Bytes font;
+        font.U16(200);
+        font.U16(0);
+        font.U16(0x7FFF);
+        font.U16(400);
+        font.U16(0);
+        font.U8(0);
+        font.U8(0);
+        font.U8(0);
+        font.U8(0);
+        ByteString(font, "Arial", true);
+        Record(out, kFont, font);
+    }
+    // Fifteen style formats and the one cell format (16 bytes each).
+    for (int i = 0; i < 16; ++i) {
+        Bytes xf;
+        xf.U16(0);
+        xf.U16(0);
+        xf.U16(i < 15 ? 0xFFF5 : 0x0001);
+        xf.U16(0x0020);
+        xf.U32(0x000020C0);
+        xf.U32(0);
+        Record(out, kXf, xf);
+    }
+    Bytes style;
+    style.U16(0x8000);
+    style.U8(0);
+    style.U8(0xFF);
+    Record(out, kStyle, style);
+    const int sheetPositionAt = out.Size() + 4;
+    Bytes sheet;
+    sheet.U32(0);  // set below
+    sheet.U8(0);
+    sheet.U8(0);
+    ByteString(sheet, SheetName(title), true);
+    Record(out, kBoundSheet, sheet);
+    Record(out, kEof, Bytes());
+
+    out.PutU32(sheetPositionAt, static_cast<uint32_t>(out.Size()));
+    Record(out, kBof, Bof5(0x0010));
+    if (options.excelConstantColumnWidth && columns > 0) {
+        Bytes info;
+        info.U16(0);
+        info.U16(static_cast<uint16_t>(columns - 1));
+        const double width = std::clamp(options.excelColumnWidth, 0.0, 255.0);
+        info.U16(static_cast<uint16_t>(width * 256));
+        info.U16(kCellXf);
+        info.U16(0);
+        info.U16(0);
+        Record(out, kColInfo, info);
+    }
+    Bytes dimensions;
+    dimensions.U16(0);
+    dimensions.U16(static_cast<uint16_t>(rows));
+    dimensions.U16(0);
+    dimensions.U16(static_cast<uint16_t>(columns));
+    dimensions.U16(0);
+    Record(out, kDimensions, dimensions);
+    auto cell = [](Bytes& b, size_t row, size_t column) {
+        b.U16(static_cast<uint16_t>(row));
+        b.U16(static_cast<uint16_t>(column));
+        b.U16(kCellXf);
+    };
+    if (headingRows) {
+        for (size_t c = 0; c < records.columns.size(); ++c) {
+            Bytes label;
+            cell(label, 0, c);
+            ByteString(label, records.columns[c], false);
+            Record(out, kLabel, label);
+        }
+    }
+    for (size_t r = 0; r < records.values.size(); ++r) {
+        for (size_t c = 0; c < records.values[r].size(); ++c) {
+            const Value& value = records.values[r][c];
+            if (value.IsEmpty()) continue;
+            Bytes data;
+            cell(data, r + headingRows, c);
+            if (value.IsBool()) {
+                data.U8(*value.ToBool() ? 1 : 0);
+                data.U8(0);
+                Record(out, kBoolErr, data);
+            } else if (value.IsNumber()) {
+                data.F64(*value.ToNumber());
+                Record(out, kNumber, data);
+            } else {
+                ExportOptions shown = options;
+                shown.useReportDateFormat = true;
+                ByteString(data, RecordText(records, r, c, shown), false);
+                Record(out, kLabel, data);
+            }
+        }
+    }
+    Bytes window2;
+    for (uint16_t v : {0x06B6, 0, 0}) window2.U16(v);
+    window2.U32(0);
+    Record(out, kWindow2, window2);
+    Record(out, kEof, Bytes());
+    return out.Data();
+}
+
 constexpr uint32_t kFreeSector = 0xFFFFFFFF, kEndOfChain = 0xFFFFFFFE, kFatSector = 0xFFFFFFFD;
 constexpr int kSector = 512;
 
@@ -297,6 +446,18 @@ void WriteSpreadsheet(View& view, const std::string& title, const ExportOptions&
 
 void ExportSpreadsheet(Report& report, const ExportOptions& options) {
     WriteSpreadsheet(report.MainView(), ReportTitle(report), options);
+}
+
+QByteArray Spreadsheet5Workbook(const DetailRecords& records, const ExportOptions& options, const std::string& title) {
+    return CompoundFile("Book", Workbook5(records, options, title));
+}
+
+void ExportSpreadsheet5(Report& report, const ExportOptions& options) {
+    View& view = report.MainView();
+    const std::string path = ExportTargetPath(options);
+    view.FormatPages();
+    WriteFileAtomically(path, Spreadsheet5Workbook(view.Records(), options, ReportTitle(report)));
+    FinishExport(options, path);
 }
 
 }  // namespace reng::exporting

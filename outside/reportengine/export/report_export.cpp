@@ -105,11 +105,17 @@ void RegisterBuiltInExporters() {
         for (int f : {export_format::kCommaSeparated, export_format::kTabSeparated, export_format::kTabSeparatedText,
                       export_format::kCharSeparated, export_format::kRecordStyle, export_format::kDif})
             RegisterExporter(f, ExportRecords);
-        for (int f :
-             {export_format::kText, export_format::kPaginatedText, export_format::kRichText, export_format::kRichText2})
+        // The word-processor format is written as rich text, which word
+        // processors open under the document's extension.
+        for (int f : {export_format::kText, export_format::kPaginatedText, export_format::kRichText,
+                      export_format::kRichText2, export_format::kWordDocument})
             RegisterExporter(f, ExportPages);
         RegisterExporter(export_format::kSpreadsheet8, exporting::ExportSpreadsheet);
         RegisterExporter(export_format::kSpreadsheet8Extended, exporting::ExportSpreadsheet);
+        // Versions 5.0 and 7.0 share one file format.
+        for (int f : {export_format::kSpreadsheet5, export_format::kSpreadsheet5Extended, export_format::kSpreadsheet7,
+                      export_format::kSpreadsheet7Extended})
+            RegisterExporter(f, exporting::ExportSpreadsheet5);
         RegisterExporter(export_format::kPdf, exporting::ExportPdf);
         RegisterExporter(export_format::kHtml32, exporting::ExportHtml);
         RegisterExporter(export_format::kHtml40, exporting::ExportHtml);

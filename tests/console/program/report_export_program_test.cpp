@@ -7,6 +7,8 @@
 #include "console/reports/page/report_page.h"
 #include "console/reports/schedule/report_schedule_run.h"
 #include "console/shell/shell_text.h"
+#include "core/foundation/ostrellconfig.h"
+#include "core/foundation/vmlog.h"
 #include "platform/dynlib.h"
 #include "platform/registry.h"
 #include "tests/console/program/inprocess_console.h"
@@ -250,9 +252,10 @@ TEST_F(ReportExportProgram, AScheduleMadeOnTheReportsTabExportsTheChosenKindsRep
 
 TEST_F(ReportExportProgram, AMailedReportCarriesThePdfCopyOrTheExportedFile) {
     SKIP_WITHOUT_AIOSMTPD();
-    ASSERT_EQ(com::RegisterServer(BREVANTO_MODULE), com::S_OK);
-    platform::DynLib module;
-    ASSERT_TRUE(module.open(BREVANTO_MODULE)) << module.error();
+    // The console registered the mail component at its start: the module
+    // beside it, in the build's "lib" folder.
+    EXPECT_EQ(com::ServerPathOf(brevanto::kCLSID_EBrevanto),
+              std::filesystem::path(BREVANTO_MODULE).lexically_normal().string());
     mail_test::LocalSmtpServer server;
     ASSERT_TRUE(report_mail_test::StartReportMailServer(m_dir, server));
 
@@ -313,6 +316,47 @@ TEST_F(ReportExportProgram, AReportThatCannotBeMadeOrWrittenLeavesNoFileAndSaysW
     for (const std::string& file : {refused, noFolder, noReport, badFormat})
         EXPECT_FALSE(std::filesystem::exists(file)) << file;
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir), std::filesystem::directory_iterator()), 0);
+}
+
+// A mail that cannot leave says why, once, and in the communication log:
+// without mail settings; with a server that refuses the login (the mail
+// component's own reason).
+TEST_F(ReportExportProgram, AMailThatCannotLeaveSaysWhy) {
+    SKIP_WITHOUT_AIOSMTPD();
+    COstrellConfig::WriteProfileInt("Settings", "EnableLog", 1);
+    ASSERT_TRUE(g_log.IsOpen() || g_log.Open() == 1);
+    // No settings.
+    ASSERT_TRUE(StoreReportMailSettings({}));
+    AnswerBoxes(2);
+    Run({Schedule(CReportSchedule::kMail, "Unset", "")});
+    ASSERT_TRUE(WaitFor([&] { return Texts().size() == 2; }, 90000)) << ::testing::PrintToString(Texts());
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(Contains(Texts(), "The scheduled report Unset was not mailed: the mail server settings"))
+        << ::testing::PrintToString(Texts());
+
+    // A server that refuses the login.
+    mail_test::LocalSmtpServer server;
+    ASSERT_TRUE(report_mail_test::StartReportMailServer(m_dir, server));
+    ReportMailSettings settings = LoadReportMailSettings();
+    settings.password = "not-the-password";
+    ASSERT_TRUE(StoreReportMailSettings(settings));
+    AnswerBoxes(2);
+    Run({Schedule(CReportSchedule::kMail, "Refused", "")});
+    ASSERT_TRUE(WaitFor([&] { return Texts().size() == 4; }, 90000)) << ::testing::PrintToString(Texts());
+    ASSERT_TRUE(WaitIdle());
+    const std::vector<std::string> texts = Texts();
+    EXPECT_TRUE(Contains(texts, "The scheduled report Refused was not mailed: Error: "))
+        << ::testing::PrintToString(texts);
+    EXPECT_FALSE(Contains(texts, "not-the-password"));
+    EXPECT_FALSE(server.mail(1, 0).has_value());
+
+    const std::string logPath = g_log.GetFilePath();
+    g_log.Close();
+    const std::string log = ReadAll(logPath);
+    EXPECT_NE(log.find("*** Scheduled report: The scheduled report Unset was not mailed"), std::string::npos);
+    EXPECT_NE(log.find("*** Scheduled report: The scheduled report Refused was not mailed: Error: "),
+              std::string::npos);
+    EXPECT_EQ(log.find("not-the-password"), std::string::npos);
 }
 
 }  // namespace

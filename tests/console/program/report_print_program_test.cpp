@@ -13,6 +13,9 @@
 #include "tests/console/program/inprocess_console.h"
 #include "tools/unitsim/handlers_reports.h"
 #include "tools/unitsim/handlers_reports_port.h"
+#include "tools/unitsim/handlers_reports_usage.h"
+#include "core/foundation/ostrellconfig.h"
+#include "core/foundation/vmlog.h"
 
 #include <QAbstractButton>
 #include <QImage>
@@ -24,6 +27,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <fstream>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -40,6 +44,8 @@ struct PrintedReport {
     std::vector<std::string> columns;
     std::vector<std::vector<std::string>> texts;
     int pages = 0;
+    // The parameters the print set (name -> text).
+    std::map<std::string, std::string> parameters;
 
     // The texts of one column, in record order.
     std::vector<std::string> Column(const std::string& name) const {
@@ -61,7 +67,12 @@ public:
         const bool ok = EngineScheduledViewer::PrintOnPrinter(printer);
         if (ok && Report()) {
             const reng::DetailRecords& records = Report()->MainView().Records();
-            m_printed(printer, {records.columns, records.texts, Report()->PageCount()});
+            PrintedReport printed{records.columns, records.texts, Report()->PageCount(), {}};
+            reng::ParameterFields& fields = Report()->GetParameterFields();
+            for (int i = 1; i <= fields.Count(); ++i)
+                if (fields.Item(i).HasCurrentValue())
+                    printed.parameters[fields.Item(i).Name()] = fields.Item(i).CurrentValue().ToText();
+            m_printed(printer, std::move(printed));
         }
         return ok;
     }
@@ -77,6 +88,7 @@ protected:
     void PrepareUnit(unitsim::Simulator& unit) override {
         m_reports = unitsim::installReportHandlers(unit, unitsim::mailboxNumbers(kMailboxes));
         unitsim::installPortReportHandlers(unit, unitsim::mailboxNumbers(kMailboxes));
+        unitsim::installUsageReportHandlers(unit, unitsim::mailboxNumbers(kMailboxes));
     }
     void SetUp() override {
         InProcessConsole::SetUp();
@@ -90,7 +102,9 @@ protected:
         ScheduledReportHooks hooks;
         hooks.makeViewer = [this] {
             return std::make_unique<RecordingViewer>(
-                [this](const std::string& name) {
+                [this](const std::string& name) -> std::unique_ptr<QPrinter> {
+                    // A printer that refuses the print.
+                    if (name == "refusing") return nullptr;
                     auto printer = std::make_unique<QPrinter>();
                     printer->setOutputFormat(QPrinter::PdfFormat);
                     printer->setOutputFileName(QString::fromStdString(Pdf(name)));
@@ -151,6 +165,8 @@ protected:
                                 const std::string& printer) {
         const std::time_t now = NowWellInsideAMinute();
         CReportSchedule s;
+        // The runner tells the list's schedules apart by their ids.
+        s.id = m_nextId++;
         s.reportKind = CReportSchedule::kPrint;
         s.SetPeriodKind(CReportSchedule::kDaily);
         s.dailyTime = radurad::LocalScheduleTime(now);
@@ -182,6 +198,49 @@ protected:
     std::mutex m_lock;
     std::map<std::string, PrintedReport> m_printed;
     std::vector<std::string> m_boxTexts;
+    uint32_t m_nextId = 1;
+
+    // A print schedule of each kind, as the Reports tab stores it, for
+    // mailboxes 101 to 110: each prints the unit's data with its template
+    // and the header values the print sets.
+    struct Kind {
+        uint8_t type;
+        const char* templateFile;
+        std::map<std::string, std::string> header;  // parameters the print sets
+    };
+    void PrintsEachKind(const std::vector<Kind>& kinds) {
+        std::vector<CReportSchedule> schedules;
+        std::vector<const char*> answers;
+        for (const Kind& k : kinds) {
+            CReportSchedule s =
+                DueSchedule(k.type, "Kind" + std::to_string(k.type), k.templateFile, "kind" + std::to_string(k.type));
+            s.criteria.word4 = 101;  // the first mailbox
+            s.criteria.word5 = 110;  // the last mailbox
+            schedules.push_back(s);
+            answers.push_back("IDYES");
+        }
+        AnswerBoxes(answers);
+        Document()->Schedules().SetReportSchedules(schedules);
+        Document()->StartScheduler();
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                for (const Kind& k : kinds)
+                    if (!Printed("kind" + std::to_string(k.type))) return false;
+                return true;
+            },
+            200000))
+            << ::testing::PrintToString(BoxTexts());
+        ASSERT_TRUE(WaitFor([] { return !radurad::SharedWorkRunning(); }, 10000));
+        EXPECT_EQ(BoxTexts().size(), kinds.size()) << "no failure: " << ::testing::PrintToString(BoxTexts());
+        for (const Kind& k : kinds) {
+            SCOPED_TRACE(k.templateFile);
+            const PrintedReport printed = *Printed("kind" + std::to_string(k.type));
+            EXPECT_GT(std::filesystem::file_size(Pdf("kind" + std::to_string(k.type))), 1000u);
+            for (const auto& [name, value] : k.header)
+                EXPECT_EQ(printed.parameters.count(name) ? printed.parameters.at(name) : std::string("-"), value)
+                    << name;
+        }
+    }
 };
 
 TEST_F(ReportPrintProgram, DueSchedulesPrintTheUnitsDataWithTheKindsTemplates) {
@@ -263,6 +322,98 @@ TEST_F(ReportPrintProgram, AReportTheUnitRefusesPrintsNothing) {
     EXPECT_EQ(texts[1], "The report data cannot be read from the unit.");
     EXPECT_FALSE(Printed("ports"));
     EXPECT_FALSE(std::filesystem::exists(Pdf("ports")));
+}
+
+// The kinds with a mailbox range print it in their header; the message
+// status report prints its mailboxes, with their new and saved messages
+// counted in the report database.
+TEST_F(ReportPrintProgram, TheMailboxKindsPrintTheirRangeAndTheMessageCounts) {
+    const std::map<std::string, std::string> range = {{"P_SMbx", "101"}, {"P_EMbx", "110"}};
+    PrintsEachKind({{0, "mbx_info.rpt", range},
+                    {1, "call_account_mbx.rpt", range},
+                    {4, "mbx_usage.rpt", range},
+                    {8, "msg_status.rpt", range},
+                    {9, "subs_setup.rpt", range},
+                    {10, "security_info.rpt", range}});
+    if (HasFailure()) return;
+    PrintedReport accounts = *Printed("kind1");
+    EXPECT_FALSE(accounts.parameters["P_SDate"].empty()) << "the date of the unit's data";
+    // The message status report: one record a mailbox, with its counts in
+    // the report database.
+    const PrintedReport messages = *Printed("kind8");
+    std::vector<std::string> printedMailboxes = messages.Column("MailboxNo");
+    std::vector<std::string> expected;
+    for (uint32_t m : unitsim::mailboxNumbers(kMailboxes)) expected.push_back(std::to_string(m));
+    EXPECT_EQ(printedMailboxes, expected);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(GetDatabasePath(kReportDatabaseFile).c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    std::map<std::string, std::string> counts;
+    sqlite3_exec(
+        db, "SELECT MailboxNo, NewMsgTotal || '/' || SavedMsgTotal FROM VMessageStatus",
+        [](void* p, int, char** v, char**) {
+            (*static_cast<std::map<std::string, std::string>*>(p))[v[0] ? v[0] : ""] = v[1] ? v[1] : "";
+            return 0;
+        },
+        &counts, nullptr);
+    sqlite3_close(db);
+    for (uint32_t m : unitsim::mailboxNumbers(kMailboxes)) {
+        const unitsim::StatusMailbox sample = unitsim::sampleStatus(m);
+        EXPECT_EQ(counts[std::to_string(m)],
+                  std::to_string(sample.newMessages.size()) + "/" + std::to_string(sample.savedMessages.size()))
+            << m;
+    }
+}
+
+// The other kinds: each prints; the dated ones carry the date of the unit's
+// data after their "From".
+TEST_F(ReportPrintProgram, TheOtherKindsPrintWithTheDateOfTheirData) {
+    PrintsEachKind({{2, "port_usage.rpt", {}},
+                    {3, "hdd_usage.rpt", {}},
+                    {5, "fax_call.rpt", {}},
+                    {6, "call_handling.rpt", {}},
+                    {7, "custom_service.rpt", {}},
+                    {12, "email.rpt", {}}});
+    if (HasFailure()) return;
+    for (uint8_t type : {2, 3, 12}) {
+        PrintedReport printed = *Printed("kind" + std::to_string(type));
+        EXPECT_FALSE(printed.parameters["P_SDate"].empty()) << int(type);
+    }
+    PrintedReport ports = *Printed("kind2");
+    EXPECT_EQ(ports.parameters["StrFrom"], radurad::TS("REPORTS", "IDFrom"));
+}
+
+// A print that fails says so once, in a box on the window's thread, and
+// leaves a line in the communication log: a template that is not there, a
+// printer that refuses the print.
+TEST_F(ReportPrintProgram, EveryFailedPrintIsToldAndLogged) {
+    COstrellConfig::WriteProfileInt("Settings", "EnableLog", 1);
+    const bool logOpened = g_log.IsOpen() || g_log.Open() == 1;
+    ASSERT_TRUE(logOpened);
+    AnswerBoxes({"IDYES", "IDOK", "IDYES", "IDOK"});
+    Document()->Schedules().SetReportSchedules({DueSchedule(2, "Missing", "no_such_report.rpt", "ports"),
+                                                DueSchedule(3, "Disks", "hdd_usage.rpt", "refusing")});
+    Document()->StartScheduler();
+    ASSERT_TRUE(WaitFor([&] { return BoxTexts().size() >= 4; }, 90000)) << ::testing::PrintToString(BoxTexts());
+    ASSERT_TRUE(WaitFor([] { return !radurad::SharedWorkRunning(); }, 10000));
+    const std::vector<std::string> texts = BoxTexts();
+    auto told = [&](const std::string& part) {
+        return std::count_if(texts.begin(), texts.end(),
+                             [&](const std::string& t) { return t.find(part) != std::string::npos; });
+    };
+    EXPECT_EQ(told("no_such_report"), 1) << ::testing::PrintToString(texts);
+    EXPECT_EQ(told("The scheduled report Disks was not printed on the printer refusing."), 1)
+        << ::testing::PrintToString(texts);
+    EXPECT_FALSE(Printed("ports"));
+    EXPECT_FALSE(Printed("refusing"));
+    // The log holds both.
+    const std::string logPath = g_log.GetFilePath();
+    g_log.Close();
+    std::ifstream in(logPath);
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(log.find("*** Scheduled report: "), std::string::npos);
+    EXPECT_NE(log.find("no_such_report"), std::string::npos);
+    EXPECT_NE(log.find("was not printed on the printer refusing."), std::string::npos);
 }
 
 }  // namespace

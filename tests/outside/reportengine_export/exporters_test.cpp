@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <cstring>
 #include <map>
 
@@ -369,8 +371,8 @@ TEST_F(Exporters, ApplicationDestinationOpensTheFileFromItsOwnFolder) {
 }
 
 TEST_F(Exporters, FormatsWithoutAWriterAreRefused) {
-    for (int code : {14, 18, 19, 20, 21, 22, 23, 27, 28}) EXPECT_FALSE(reng::HasExporter(code)) << code;
-    for (int code : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 24, 29, 30, 31, 32, 33, 34, 35, 36})
+    for (int code : {18, 19, 20, 23}) EXPECT_FALSE(reng::HasExporter(code)) << code;
+    for (int code : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 14, 21, 22, 24, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36})
         EXPECT_TRUE(reng::HasExporter(code)) << code;
     EXPECT_THROW(Export(fmt::kCommaSeparated, "x.csv", [](ExportOptions& o) { o.diskFileName.clear(); }),
                  reng::EngineError);
@@ -494,6 +496,65 @@ TEST_F(Exporters, SpreadsheetIsAWorkbookStreamInACompoundFile) {
     EXPECT_EQ(cells[std::make_pair(6, 1)], QString::fromUtf8("M\xC3\xBCller"));
     EXPECT_EQ(cells[std::make_pair(12, 2)], "14814");
     EXPECT_EQ(cells.size(), 3u + 12u * 3u);
+}
+
+// The word-processor format is rich text, in the file the user named.
+TEST_F(Exporters, WordProcessorFormatIsRichText) {
+    const QByteArray doc = Export(fmt::kWordDocument, "out.doc");
+    EXPECT_TRUE(doc.startsWith("{\\rtf1"));
+    EXPECT_EQ(doc, Export(fmt::kRichText2, "out.rtf"));
+}
+
+// The spreadsheet files of every version, read back by a reader of those
+// files (Python's xlrd reads versions 5.0/7.0 and 8): the sheet holds the
+// heading row and each record, numbers as numbers, texts as texts.
+TEST_F(Exporters, SpreadsheetsOfEveryVersionReadBack) {
+    // Debian's python3-xlrd is for the system's interpreter.
+    std::string python;
+    for (const char* candidate : {"/usr/bin/python3", "python3"})
+        if (std::system((std::string(candidate) + " -c 'import xlrd' 2>/dev/null").c_str()) == 0) {
+            python = candidate;
+            break;
+        }
+    if (python.empty()) GTEST_SKIP() << "python3-xlrd is not installed";
+    struct Case {
+        int format;
+        const char* biff;  // the version xlrd reports
+    };
+    const Case cases[] = {{fmt::kSpreadsheet5, "50"}, {fmt::kSpreadsheet5Extended, "50"},
+                          {fmt::kSpreadsheet7, "50"}, {fmt::kSpreadsheet7Extended, "50"},
+                          {fmt::kSpreadsheet8, "80"}, {fmt::kSpreadsheet8Extended, "80"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        const std::string name = "sheet" + std::to_string(c.format) + ".xls";
+        const QByteArray file = Export(c.format, name, [](ExportOptions& o) { o.excelColumnHeadings = true; });
+        ASSERT_TRUE(file.startsWith(QByteArray::fromHex("D0CF11E0A1B11AE1")));
+        const std::string dump = Path(name + ".txt");
+        const std::string script =
+            "import sys, xlrd\n"
+            "b = xlrd.open_workbook(sys.argv[1])\n"
+            "s = b.sheet_by_index(0)\n"
+            "out = open(sys.argv[2], 'w', encoding='utf-8')\n"
+            "out.write(str(b.biff_version) + '\\n')\n"
+            "for r in range(s.nrows):\n"
+            "    out.write('|'.join(repr(v) for v in s.row_values(r)) + '\\n')\n";
+        const std::string scriptPath = Path("read.py");
+        {
+            QFile f(QString::fromStdString(scriptPath));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(script.c_str());
+        }
+        const std::string command = python + " '" + scriptPath + "' '" + Path(name) + "' '" + dump + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        const QStringList lines = QString::fromUtf8(Read(name + ".txt")).split('\n', Qt::SkipEmptyParts);
+        ASSERT_GE(lines.size(), 2);
+        EXPECT_EQ(lines[0], c.biff);
+        EXPECT_TRUE(lines[1].contains("'NameField'")) << lines[1].toStdString();
+        EXPECT_EQ(lines.size(), 1 + 1 + static_cast<int>(kNames.size()));
+        EXPECT_TRUE(lines[2].startsWith("1.0|")) << lines[2].toStdString();
+        // Texts in the older versions are single bytes of code page 1252.
+        EXPECT_TRUE(lines.join('\n').contains(QString::fromUtf8("M\xC3\xBCller")));
+    }
 }
 
 }  // namespace

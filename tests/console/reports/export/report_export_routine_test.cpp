@@ -7,6 +7,7 @@
 #include "console/shell/registry_profile.h"
 #include "console/text/text_lookup.h"
 #include "export_test_support.h"
+#include "outside/reportengine/export/report_export.h"
 #include "outside/reportengine/report_engine.h"
 
 #include <QDir>
@@ -235,31 +236,38 @@ TEST_F(ExportRoutine, EachFormatAsksItsDialogsAndSetsItsOptions) {
 
 // Spreadsheet and word-processor formats are offered, but the renderer
 // writes none of them: after their dialogs the user gets the failure text.
-TEST_F(ExportRoutine, FormatsTheRendererRefusesEndWithTheFailureText) {
+// The older spreadsheet versions and the word-processor format ask their
+// dialogs and write their files: the spreadsheets as compound documents, the
+// word-processor document as rich text.
+TEST_F(ExportRoutine, OlderSpreadsheetsAndTheWordProcessorFormatWriteTheirFiles) {
+    reng::RegisterBuiltInExporters();
     struct Case {
         int32_t format;
         Steps steps;
         const char* filter;
+        const char* file;
+        QByteArray start;
     };
+    const QByteArray compound = QByteArray::fromHex("D0CF11E0A1B11AE1");
     const std::vector<Case> cases = {
-        {21, {"export", "save"}, "Spreadsheet 5.0 (*.xls)"},
-        {22, {"export", "formatoptions", "save"}, "Spreadsheet 5.0 (*.xls)"},
-        {27, {"export", "save"}, "Spreadsheet 7.0 (*.xls)"},
-        {28, {"export", "formatoptions", "save"}, "Spreadsheet 7.0 (*.xls)"},
-        {14, {"export", "save"}, "Word-processor documents (*.doc)"},
+        {21, {"export", "save"}, "Spreadsheet 5.0 (*.xls)", "sheet21.xls", compound},
+        {22, {"export", "formatoptions", "save"}, "Spreadsheet 5.0 (*.xls)", "sheet22.xls", compound},
+        {27, {"export", "save"}, "Spreadsheet 7.0 (*.xls)", "sheet27.xls", compound},
+        {28, {"export", "formatoptions", "save"}, "Spreadsheet 7.0 (*.xls)", "sheet28.xls", compound},
+        {14, {"export", "save"}, "Word-processor documents (*.doc)", "ports.doc", "{\\rtf1"},
     };
     for (const Case& c : cases) {
         m_ui = ScriptedUi();
-        m_ui.savePath = Path("sheet.xls");
-        m_exported.clear();
-        Run(c.format, dest::kDiskFile);
+        m_ui.savePath = Path(c.file);
+        Run(c.format, dest::kDiskFile, false);
         EXPECT_EQ(m_ui.asked, c.steps) << c.format;
         EXPECT_EQ(m_ui.saveFilter, c.filter) << c.format;
-        EXPECT_TRUE(m_exported.empty());
-        EXPECT_EQ(m_ui.messages, std::vector<std::string>{ErrorText()}) << c.format;
+        EXPECT_TRUE(m_ui.messages.empty()) << c.format << ": " << ::testing::PrintToString(m_ui.messages);
+        QFile file(QString::fromStdString(Path(c.file)));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.format;
+        EXPECT_TRUE(file.read(c.start.size()) == c.start) << c.format;
     }
-    EXPECT_EQ(RememberedFolder(), m_dir.path().toStdString())
-        << "the folder is remembered before the renderer is asked";
+    EXPECT_EQ(RememberedFolder(), m_dir.path().toStdString());
 }
 
 TEST_F(ExportRoutine, ApplicationDestinationTakesTheBareDefaultName) {

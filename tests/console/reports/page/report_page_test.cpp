@@ -335,11 +335,15 @@ TEST_F(console_reports_Page, ValidationHandsTheSchedulesToTheDocumentAndStoresTh
     page.Area().emailAddress = "admin@example.com";
     page.Area().exportPath = std::filesystem::temp_directory_path().string() + "/out.pdf";
     page.OnAddSchedule();
+    // The document started without schedules: its runner had ended.
+    ASSERT_FALSE(doc.SchedulerRunning());
     ASSERT_TRUE(page.ApplyPageData());
     auto stored = doc.Schedules().CopyReportSchedules();
     ASSERT_TRUE(stored);
     ASSERT_EQ(stored->size(), 1u);
     EXPECT_EQ((*stored)[0].texts[1], "port_usage.rpt");
+    EXPECT_TRUE(doc.SchedulerRunning()) << "the stored schedule starts the runner";
+    doc.StopScheduler();
 
     const radurad::CRegistryProfile profile = radurad::AppProfile();
     EXPECT_EQ(profile.GetProfileString("Settings\\GUI", "EmailAddress", ""), "admin@example.com");

@@ -6,7 +6,9 @@
 #include "platform/dynlib.h"
 #include "platform/registry.h"
 #include "tests/mailsend/local_smtp.h"
+#include "console/text/text_format.h"
 #include "tests/support/private_home.h"
+#include "tests/support/qt_language.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +24,7 @@ class console_reports_ScheduledMail : public ::testing::Test {
 protected:
     void SetUp() override {
         test_support::UsePrivateHome();
+        ASSERT_TRUE(testsupport::StartLanguage());
         ASSERT_EQ(com::RegisterServer(BREVANTO_MODULE), com::S_OK);
         ASSERT_TRUE(m_module.open(BREVANTO_MODULE)) << m_module.error();
         m_dir = mail_test::FreshDir("sched-mail");
@@ -138,7 +141,11 @@ TEST_F(console_reports_ScheduledMail, AnExportedFileIsAttachedAndKept) {
     // A refused login is a failure; the copy of a mail-only job still goes.
     settings.password = "wrong";
     CReportSchedule mailOnly = Job(CReportSchedule::kPrintMail, "Daily");
-    EXPECT_EQ(MailScheduledReport(mailOnly, Services(settings)), 0);
+    std::string failure;
+    EXPECT_EQ(MailScheduledReport(mailOnly, Services(settings), &failure), 0);
+    // The component's reason is told, never the password.
+    EXPECT_TRUE(failure.starts_with("The scheduled report Daily was not mailed: Error: ")) << failure;
+    EXPECT_EQ(failure.find("wrong"), std::string::npos) << failure;
     EXPECT_FALSE(std::filesystem::exists(m_dir + "/Default/Daily.pdf"));
 }
 
@@ -149,28 +156,35 @@ TEST_F(console_reports_ScheduledMail, MissingSettingsOrNamesRefuseBeforeAnything
         void (*change)(ReportMailSettings&, CReportSchedule&);
         bool pdfMade;
         bool componentMade;
+        const char* key;  // the failure's text
     };
     const Case cases[] = {
-        {"no server", [](ReportMailSettings& s, CReportSchedule&) { s.server.clear(); }, false, false},
-        {"no account", [](ReportMailSettings& s, CReportSchedule&) { s.account.clear(); }, false, false},
-        {"no password", [](ReportMailSettings& s, CReportSchedule&) { s.password.clear(); }, false, false},
-        {"no recipient", [](ReportMailSettings&, CReportSchedule& j) { j.EmailAddress().clear(); }, false, false},
-        {"no report name", [](ReportMailSettings&, CReportSchedule& j) { j.ReportTitle().clear(); }, false, false},
+        {"no server", [](ReportMailSettings& s, CReportSchedule&) { s.server.clear(); }, false, false,
+         "IDScheduledMailNoSettings"},
+        {"no account", [](ReportMailSettings& s, CReportSchedule&) { s.account.clear(); }, false, false,
+         "IDScheduledMailNoSettings"},
+        {"no password", [](ReportMailSettings& s, CReportSchedule&) { s.password.clear(); }, false, false,
+         "IDScheduledMailNoSettings"},
+        {"no sender", [](ReportMailSettings& s, CReportSchedule&) { s.sender.clear(); }, false, false,
+         "IDScheduledMailNoSettings"},
+        {"no recipient", [](ReportMailSettings&, CReportSchedule& j) { j.EmailAddress().clear(); }, false, false,
+         "IDScheduledMailNoRecipient"},
+        {"no report name", [](ReportMailSettings&, CReportSchedule& j) { j.ReportTitle().clear(); }, false, false,
+         "IDScheduledMailBadName"},
         {"a report name that is a path", [](ReportMailSettings&, CReportSchedule& j) { j.ReportTitle() = "../x"; },
-         false, false},
+         false, false, "IDScheduledMailBadName"},
         {"export and mail without an export file",
          [](ReportMailSettings&, CReportSchedule& j) {
              j.reportKind = CReportSchedule::kExportMail;
              j.ExportFile().clear();
          },
-         false, false},
+         false, false, "IDScheduledMailNoFile"},
         {"an export path without a folder",
          [](ReportMailSettings&, CReportSchedule& j) {
              j.reportKind = CReportSchedule::kExportMail;
              j.ExportFile() = "bare.pdf";
          },
-         false, true},
-        {"no sender", [](ReportMailSettings& s, CReportSchedule&) { s.sender.clear(); }, true, true},
+         false, true, "IDScheduledMailNoFile"},
     };
     for (const Case& c : cases) {
         generated.clear();
@@ -178,7 +192,9 @@ TEST_F(console_reports_ScheduledMail, MissingSettingsOrNamesRefuseBeforeAnything
         ReportMailSettings settings = full;
         CReportSchedule job = Job(CReportSchedule::kMail, "Weekly");
         c.change(settings, job);
-        EXPECT_EQ(MailScheduledReport(job, Services(settings)), 0) << c.name;
+        std::string failure;
+        EXPECT_EQ(MailScheduledReport(job, Services(settings), &failure), 0) << c.name;
+        EXPECT_EQ(failure, text::FormatSectionText("REPORTS.ScheduledRun", c.key, {job.ReportTitle()})) << c.name;
         EXPECT_EQ(!generated.empty(), c.pdfMade) << c.name;
         EXPECT_EQ(componentsMade > 0, c.componentMade) << c.name;
         EXPECT_FALSE(std::filesystem::exists(m_dir + "/Default/Weekly.pdf")) << c.name << ": no copy left";
@@ -213,6 +229,32 @@ TEST_F(console_reports_ScheduledMail, SettingsAreStoredAndTheServerTakesItsPort)
         {"[::1]", "2525", "[::1]:2525"},
     };
     for (const Case& c : cases) EXPECT_EQ(MailServerName({c.server, c.port, "", "", ""}), c.name) << c.server;
+}
+
+// The console registers the mail component at its start: found beside the
+// program or in the "lib" folder beside the program's folder, registered
+// once, and registered again when the module it names is gone.
+TEST_F(console_reports_ScheduledMail, TheMailComponentIsRegisteredWhereItLies) {
+    const std::string module = std::filesystem::path(BREVANTO_MODULE).filename().string();
+    std::filesystem::create_directories(m_dir + "/install/bin");
+    std::filesystem::create_directories(m_dir + "/install/lib");
+    std::filesystem::copy_file(BREVANTO_MODULE, m_dir + "/install/lib/" + module);
+    EXPECT_EQ(FindMailComponentModule(m_dir + "/install/bin"), m_dir + "/install/lib/" + module);
+    EXPECT_EQ(FindMailComponentModule(m_dir + "/install/lib"), m_dir + "/install/lib/" + module);
+    EXPECT_EQ(FindMailComponentModule(m_dir), "");
+
+    // Registered already (the fixture did): nothing changes.
+    EXPECT_EQ(RegisterMailComponent(m_dir + "/install/lib/" + module), com::S_OK);
+    EXPECT_EQ(com::ServerPathOf(brevanto::kCLSID_EBrevanto), std::filesystem::path(BREVANTO_MODULE).string());
+    // A registration whose module is gone is made again.
+    std::filesystem::copy_file(BREVANTO_MODULE, m_dir + "/moved.so");
+    ASSERT_EQ(com::RegisterServer(m_dir + "/moved.so"), com::S_OK);
+    std::filesystem::remove(m_dir + "/moved.so");
+    EXPECT_EQ(RegisterMailComponent(m_dir + "/install/lib/" + module), com::S_OK);
+    EXPECT_EQ(com::ServerPathOf(brevanto::kCLSID_EBrevanto), m_dir + "/install/lib/" + module);
+    com::ComPtr<brevanto::IEBrevanto> mail;
+    EXPECT_EQ(com::CreateInstance(brevanto::kCLSID_EBrevanto, nullptr, brevanto::kIID_IEBrevanto, mail.put()),
+              com::S_OK);
 }
 
 }  // namespace

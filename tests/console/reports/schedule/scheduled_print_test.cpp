@@ -2,10 +2,13 @@
 // type (tables emptied, the kind's writer run, the main table bound, the
 // template parameters set) on a viewer without a window, and printed on the
 // job's printer; every failure ends with its message and nothing printed.
+#include "console/reports/report_parameters.h"
 #include "console/reports/schedule/engine_viewer.h"
 #include "outside/reportengine/report_engine.h"
 #include "console/reports/schedule/scheduled_print.h"
+#include "console/reports/tables/status_tables.h"
 #include "console/shell/message_box.h"
+#include "console/text/text_lookup.h"
 #include "tests/support/qt_language.h"
 
 #include <QPrinter>
@@ -13,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <stdlib.h>
 #include <filesystem>
@@ -50,8 +54,8 @@ public:
         m_log.push_back(name + "=" + value);
         return true;
     }
-    bool ApplySortChoice(const std::string& field) override {
-        m_log.push_back("sort:" + field);
+    bool ApplySortChoice(int32_t kind) override {
+        m_log.push_back("sort:" + std::to_string(kind));
         return true;
     }
     bool PrintOnPrinter(const std::string& printer) override {
@@ -212,30 +216,38 @@ TEST_F(console_reports_ScheduledPrint, EachReportTypeBindsItsTableAndSetsItsPara
         all.push_back("print:Office");
         return all;
     };
+    // The mailbox range and its wording, as the kinds set them for the preview.
+    std::vector<std::string> range;
+    for (const auto& [name, value] : MailboxRangeParameters(100, 199)) range.push_back(name + "=" + value);
+    const std::string rangeLabel = "StrMbxRange=" + text::GetSectionText("REPORTS", "IDForMbxRange");
+    const std::string fromLabel = "StrFrom=" + text::GetSectionText("REPORTS", "IDFrom");
+    auto plus = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
     const Case cases[] = {
-        {0, 0, {0, 0, 100, 199}, with({"bind:TMbxInfoReport", "P_SMailbox=100", "P_EMailbox=199"})},
+        {0, 0, {0, 0, 100, 199}, with(plus(plus({"bind:TMbxInfoReport"}, range), {rangeLabel}))},
         {1,
          0,
          {1, 0, 100, 199},
-         with({"bind:TCallAccountReport", "P_SDate=15-Jan-2007 08:30", "P_SMailbox=100", "P_EMailbox=199"})},
-        {2, 0, {2, 0, -1, -1}, with({"bind:TPortUsageReport", "P_SDate=15-Jan-2007 08:30", "P_FullLineTime=01:01:01"})},
-        {3, 0, {3, 0, -1, -1}, with({"bind:THddUsageReport", "P_SDate=15-Jan-2007 08:30"})},
-        {5,
+         with(plus({"bind:TCallAccountReport", "P_SDate=15-Jan-2007 08:30", fromLabel}, range))},
+        {2,
          0,
-         {5, 0, 100, 199},
-         with({"bind:TFaxCallReport", "P_SDate=", "P_EDate=", "P_SMailbox=100", "P_EMailbox=199"})},
+         {2, 0, -1, -1},
+         with({"bind:TPortUsageReport", "P_SDate=15-Jan-2007 08:30", fromLabel, "P_FullLineTime=01:01:01"})},
+        {3, 0, {3, 0, -1, -1}, with({"bind:THddUsageReport", "P_SDate=15-Jan-2007 08:30"})},
+        {4, 0, {4, 0, 100, 199}, with(plus({"bind:TMbxUsageReport", "P_SDate=", "P_EDate="}, range))},
+        {5, 0, {5, 0, 100, 199}, with({"bind:TFaxCallReport", "P_SDate=", "P_EDate="})},
         {8,
          0,
          {8, 0, 100, 199},
-         with({"bind:TMessageStatusReport", "P_SDate=", "P_EDate=", "P_SMailbox=100", "P_EMailbox=199"})},
-        {10,
-         0,
-         {10, 0, 100, 199},
-         with({"bind:TSecurityInfoReport", "Start_Date=", "Mailbox_Start=100", "Mailbox_Stop=199"})},
-        {11, 0, {11, 0, 100, 199}, with({"bind:THourlyStatisticsReport", "Records_From=15-Jan-2007 08:30"})},
-        {12, 0, {12, 0, 100, 199}, with({"bind:TEmailInfoReport", "From_Date=01/15/07"})},
-        {13, 1, {13, 0, 100, 199}, with({"bind:TMbxAssignReport", "sort:Own_First_No"})},
-        {13, 2, {13, 0, 100, 199}, with({"bind:TMbxAssignReport", "sort:COS_No"})},
+         with(plus(plus({"bind:TMessageStatusReport", "P_EDate="}, range),
+                   {rangeLabel, "StrMAILBOX=" + text::GetSectionText("REPORTS.MessageStatusReport", "IDMbxNo1")}))},
+        {10, 0, {10, 0, 100, 199}, with(plus(plus({"bind:TSecurityInfoReport"}, range), {rangeLabel}))},
+        {11, 0, {11, 0, 100, 199}, with({"bind:THourlyStatisticsReport", "P_SDate=15-Jan-2007 08:30", fromLabel})},
+        {12, 0, {12, 0, 100, 199}, with({"bind:TEmailInfoReport", "P_SDate=01/15/07", fromLabel})},
+        {13, 1, {13, 0, 100, 199}, with({"bind:TMbxAssignReport", "sort:1"})},
+        {13, 2, {13, 0, 100, 199}, with({"bind:TMbxAssignReport", "sort:2"})},
         {13, 3, {13, 0, 100, 199}, with({"bind:TMbxAssignReport"})},
         {14, 0, {14, 0, 100, 199}, with({"bind:TCOSAssignReport"})},
     };
@@ -531,7 +543,7 @@ TEST_F(console_reports_ScheduledEnginePrint, TheReportIsPrintedFromTheRefilledDa
         EngineScheduledViewer check({}, m_dbPath);
         ASSERT_TRUE(check.OpenTemplate(m_template));
         ASSERT_TRUE(check.BindTable("TMbxAssignReport"));
-        if (c.optionWord == 2) ASSERT_TRUE(check.ApplySortChoice("COS_No"));
+        if (c.optionWord == 2) ASSERT_TRUE(check.ApplySortChoice(2));
         std::vector<std::string> cos;
         for (const auto& row : check.Report()->MainView().Records().texts) cos.push_back(row.at(1));
         EXPECT_EQ(cos, c.cos) << c.optionWord;
@@ -577,6 +589,11 @@ TEST_F(console_reports_ScheduledEnginePrint, TheKindsTemplatesReadTheDatabasesTa
          "INSERT INTO TPortHourlyStatistics (HourlyLog_ID, PortNo) VALUES (1, 1), (1, 2);",
          2},
         {"email3.rpt", 12, "INSERT INTO TEmailInfoReport (MailboxNo) VALUES (101);", 1},
+        {"msg_status3.rpt", 8,
+         "INSERT INTO TMessageStatusReport (MsgMbxRecord_ID, MailboxNo) VALUES (1, 101), (2, 102);"
+         "INSERT INTO TMsgStatusInfo (MsgMbxRecord_ID, MessageID, MsgSaved) VALUES (1, 1, 0), (1, 2, 0), (1, 3, 1),"
+         " (2, 4, 1);",
+         2},
         {"mbx_info3.rpt", 0,
          "INSERT INTO TMbxInfoReport (MailboxNo, AutoLoginEnbl) VALUES (101, 1), (102, 0);"
          "INSERT INTO TPersonalGreeting (MailboxNo, Busy) VALUES (101, 1);"
@@ -608,6 +625,110 @@ TEST_F(console_reports_ScheduledEnginePrint, TheKindsTemplatesReadTheDatabasesTa
             EXPECT_EQ(viewer.Report()->MainView().Records().texts.size(), c.records);
         } catch (const reng::EngineError& e) {
             ADD_FAILURE() << e.what();
+        }
+    }
+}
+
+// The message status report's counts: new and saved messages per mailbox,
+// from the messages the run wrote.
+TEST_F(console_reports_ScheduledEnginePrint, TheMessageStatusReportCountsEachMailboxsMessages) {
+    std::filesystem::remove(m_dbPath);
+    {
+        CADODatabaseWrapper db(&boxes);
+        db.OpenFile(m_dbPath);
+        ASSERT_TRUE(db.IsOpen());
+        MessageStatusMailbox mailbox;
+        mailbox.mailbox = 101;
+        mailbox.newMessages = 2;
+        mailbox.savedMessages = 1;
+        mailbox.messages.resize(3);
+        MessageStatusMailbox empty;
+        empty.mailbox = 102;
+        ASSERT_TRUE(WriteMessageStatusRecord(db, mailbox));
+        ASSERT_TRUE(WriteMessageStatusRecord(db, empty));
+    }
+    EngineScheduledViewer viewer({}, m_dbPath);
+    ASSERT_TRUE(viewer.OpenTemplate(std::string(REPORT_TEMPLATE_DIR) + "/msg_status3.rpt"));
+    ASSERT_TRUE(viewer.BindTable("TMessageStatusReport"));
+    EXPECT_GE(viewer.Report()->FormatPages(), 1);
+    const reng::DetailRecords& records = viewer.Report()->MainView().Records();
+    const auto column = std::find(records.columns.begin(), records.columns.end(), "MailboxNo");
+    ASSERT_NE(column, records.columns.end());
+    std::vector<std::string> printed;
+    for (const auto& row : records.texts)
+        printed.push_back(row.at(static_cast<size_t>(column - records.columns.begin())));
+    EXPECT_EQ(printed, (std::vector<std::string>{"101", "102"}));
+    // The counts the report's mailbox table reads: mailbox, new, saved.
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(m_dbPath.c_str(), &raw), SQLITE_OK);
+    std::vector<std::string> counts;
+    sqlite3_exec(
+        raw, "SELECT MailboxNo || ':' || NewMsgTotal || ':' || SavedMsgTotal FROM VMessageStatus ORDER BY MailboxNo",
+        [](void* p, int, char** v, char**) {
+            static_cast<std::vector<std::string>*>(p)->push_back(v[0] ? v[0] : "");
+            return 0;
+        },
+        &counts, nullptr);
+    sqlite3_close(raw);
+    EXPECT_EQ(counts, (std::vector<std::string>{"101:2:1", "102:0:0"}));
+}
+
+// A file written before the messages kept their saved flag gets the column
+// when it is opened, and the report's views with it.
+TEST_F(console_reports_ScheduledPrint, AnOlderDatabaseGetsTheSavedFlag) {
+    std::filesystem::remove(m_dbPath);
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(m_dbPath.c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw,
+                           "CREATE TABLE TMsgStatusInfo (MsgMbxRecord_ID INTEGER, MessageID INTEGER, MsgDate TEXT,"
+                           " MsgDateTime REAL, CallerId_MbxNo TEXT, CallerIdName TEXT, MsgLength INTEGER);"
+                           "INSERT INTO TMsgStatusInfo (MessageID) VALUES (7);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+    CADODatabaseWrapper db(&boxes);
+    db.OpenFile(m_dbPath);
+    ASSERT_TRUE(db.IsOpen()) << ::testing::PrintToString(boxes.shown);
+    db.Close();
+    ASSERT_EQ(sqlite3_open(m_dbPath.c_str(), &raw), SQLITE_OK);
+    int rows = -1;
+    EXPECT_EQ(sqlite3_exec(
+                  raw, "SELECT COUNT(*) FROM VMsgStatusInfo WHERE MsgSaved IS NULL AND MessageID = 7",
+                  [](void* p, int, char** v, char**) {
+                      *static_cast<int*>(p) = std::atoi(v[0]);
+                      return 0;
+                  },
+                  &rows, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+    EXPECT_EQ(rows, 1) << "the message was kept";
+}
+
+// Every parameter the print sets for a report type is one its templates
+// declare: a name they do not know would leave the printed header empty.
+TEST(console_reports_ScheduledPrintTemplates, EveryParameterThePrintSetsIsDeclared) {
+    ASSERT_TRUE(testsupport::StartLanguage());
+    const std::pair<int, const char*> templates[] = {
+        {0, "mbx_info3.rpt"},      {1, "call_account_mbx3.rpt"}, {1, "call_account_port3.rpt"},
+        {2, "port_usage3.rpt"},    {3, "hdd_usage3.rpt"},        {4, "mbx_usage3.rpt"},
+        {5, "fax_call3.rpt"},      {6, "call_handling3.rpt"},    {7, "custom_service3.rpt"},
+        {8, "msg_status3.rpt"},    {9, "subs_setup3.rpt"},       {10, "security_info3.rpt"},
+        {11, "h_statistics3.rpt"}, {12, "email3.rpt"},
+    };
+    std::vector<uint8_t> data(400, 0);
+    data[0] = 7, data[1] = 1, data[2] = 15;
+    reng::Application app;
+    for (const auto& [type, file] : templates) {
+        SCOPED_TRACE(file);
+        std::shared_ptr<reng::Report> report;
+        ASSERT_NO_THROW(report = app.OpenReport(std::string(REPORT_TEMPLATE_DIR) + "/" + file));
+        const auto parameters = ScheduledParameters(type, data, 100, 199);
+        if (type != 3 && type != 5 && type != 6 && type != 7 && type != 11 && type != 12 && type != 2)
+            EXPECT_FALSE(parameters.empty());
+        for (const auto& [name, value] : parameters) {
+            reng::ParameterField* field = report->GetParameterFields().Find(name);
+            ASSERT_NE(field, nullptr) << name;
+            EXPECT_NO_THROW(field->SetCurrentValue(reng::Value(value))) << name << "=" << value;
         }
     }
 }
