@@ -182,6 +182,11 @@ TEST_F(console_backupProgram, BackupWritesItemFilesAndRestoreSendsThemBack) {
         ASSERT_NE(d, nullptr);
         d->File()->setText(QString::fromStdString(greetings.string()));
         Grab(d, "restore_dialog");
+        // The whole path shows; the prompt slot row is for installed prompts only.
+        EXPECT_GE(d->File()->width(), 300);
+        auto* slot = d->findChild<QWidget*>("RestorePromptSlot");
+        ASSERT_NE(slot, nullptr);
+        EXPECT_FALSE(slot->isVisible());
         d->accept();
     });
     std::string confirmText;
