@@ -135,7 +135,8 @@ int32_t BackupEngine::BackupSelectedItems(const CBackupSelection& selection) {
 int32_t BackupEngine::BackupOneItem(const std::string& folder, int32_t kind, int32_t item, int32_t mailbox) {
     m_start = Now();
     std::tm tm{};
-    localtime_r(&m_start, &tm);
+    const std::time_t named = m_options.nameTime != 0 ? m_options.nameTime : m_start;
+    localtime_r(&named, &tm);
     m_itemPath = folder + BuildBackupItemFileName(kind, item, mailbox, tm);
     m_itemDescription = GetBackupItemDescription(kind, item, mailbox);
     int32_t code = 0;

@@ -54,6 +54,7 @@ std::shared_ptr<BackupRun> StartBackupRun(CRaduradDoc& doc, BackupRunRequest req
     run->started = doc.PostWork([run, request = std::move(request)](CRaduradDoc& d) {
         BackupEngineOptions options = BackupOptionsFromSettings();
         options.confirmOverwrite = request.confirmOverwrite;
+        options.nameTime = request.nameTime;
         d.SetOperationState(opstate::kFullProgress);
         BackupEngine engine(
             d.Transport(), run->state,

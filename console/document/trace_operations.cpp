@@ -196,8 +196,20 @@ public:
             std::lock_guard lock(g_consoleLock);
             g_consoleAnswer = m_answer.c_str();
         }
+        posted = true;
         return m_window ? m_window->post(msg, wparam, lparam) : false;
     }
+    // Tells the window of an answer that never came through the core (the
+    // failure text): the window shows it, as it shows every answer.
+    void PostFailure(uint32_t msg, const std::string& text) {
+        {
+            std::lock_guard lock(g_consoleLock);
+            g_consoleAnswer = text;
+        }
+        posted = true;
+        if (m_window) m_window->post(msg, 0, 1);
+    }
+    bool posted = false;
     intptr_t send(uint32_t msg, uintptr_t wparam, intptr_t lparam) override {
         return m_window ? m_window->send(msg, wparam, lparam) : 0;
     }
@@ -214,7 +226,9 @@ void CTraceOperations::ConsoleCommandWorker(platform::MessageTarget* consoleWind
     AnswerRelay relay(consoleWindow, answer);
     const long rc = utility->ConsoleCommand(answer, &relay, kConsoleAnswerMessage, _VM::CString(commandLine));
     const std::string text = answer.c_str();
-    if (rc != vmresult::kOk && text.rfind("Error 0x", 0) != 0) m_doc.ShowWorkerMessage(text, mb::kIconError);
+    // A refusal is shown once, in the console window with the answers.
+    if (rc != vmresult::kOk && !relay.posted)
+        relay.PostFailure(kConsoleAnswerMessage, text.empty() ? T("IDCmmandsErr1") : text);
 }
 
 }  // namespace radurad

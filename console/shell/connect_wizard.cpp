@@ -348,6 +348,8 @@ intptr_t CWizConFinishPage::OnConnectProgress(uintptr_t code, intptr_t lparam) {
             m_animating = false;
             m_connected = true;
             m_status = T("IDWizConFinishPage.Connected");
+            // The whole table has arrived, whatever the last transfer notice said.
+            if (m_progressShown) m_percent = 100;
             if (m_services.setConnectionState) m_services.setConnectionState(0);
             Sheet()->EnableCancel(true);
             Sheet()->SetWizardButtons(wizard::kBack | wizard::kFinish);

@@ -91,6 +91,9 @@ struct SectionDef {
     bool suppressed = false;
     std::string suppressIfParameter;  // boolean parameter: true suppresses
     bool suppressIfNot = false;       // suppress when that parameter is false instead
+    // A field of the record: the section is left out for a record whose value
+    // of it is empty (rows that only feed groups, summaries and charts).
+    FieldRef suppressIfBlank;
     bool newPageAfter = false;
 };
 

@@ -309,6 +309,10 @@ private:
     void EmitSection(Section& section, AreaKind kind, int level, long record, const GroupInstance* group) {
         const SectionDef& sd = ReportState::Def(section);
         if (SectionSuppressed(m_st, sd)) return;
+        if (sd.suppressIfBlank.kind == RefKind::Field && record >= 0) {
+            const Value v = Eval(sd.suppressIfBlank, record);
+            if (v.IsEmpty() || (v.IsText() && std::get<std::string>(v.Raw()).empty())) return;
+        }
         // Subreports shown in place split the section: the part above each
         // one, the subreport's own bands, and so on down to the section's end.
         std::vector<const ObjectDef*> subs;

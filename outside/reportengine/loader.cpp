@@ -711,7 +711,8 @@ private:
                 const std::string sw = w + ".sections[" + std::to_string(j) + "]";
                 const QJsonObject s = m_r.Object(sections[j], sw);
                 m_r.CheckKeys(s, sw,
-                              {"name", "height", "suppress", "suppressIf", "suppressIfNot", "newPageAfter", "objects"});
+                              {"name", "height", "suppress", "suppressIf", "suppressIfNot", "suppressIfBlank",
+                               "newPageAfter", "objects"});
                 auto sd = std::make_unique<SectionDef>();
                 sd->name = m_r.Text(s, "name", sw, false, ad.name + "Section" + std::to_string(j + 1));
                 sd->height = m_r.Number(s, "height", sw, 0, 0, kMaxCoordinate, true);
@@ -722,6 +723,11 @@ private:
                 if (sd->suppressIfParameter.empty()) {
                     sd->suppressIfParameter = BoolParameter(s, "suppressIfNot", sw);
                     sd->suppressIfNot = !sd->suppressIfParameter.empty();
+                }
+                if (s.contains(QLatin1String("suppressIfBlank"))) {
+                    sd->suppressIfBlank = ParseRef(m_r.Text(s, "suppressIfBlank", sw, true), sw);
+                    if (sd->suppressIfBlank.kind != RefKind::Field)
+                        m_r.Fail(sw, "'suppressIfBlank' names a database field");
                 }
                 sd->newPageAfter = m_r.Bool(s, "newPageAfter", sw, false);
                 auto section = ReportState::New<Section>(std::move(sd));

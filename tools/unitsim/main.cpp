@@ -1,6 +1,6 @@
 // unitsim: a simulated unit on 127.0.0.1 for demonstrations and manual tests.
 //   unitsim [--port N] [--layout 10|11|20] [--login CODE] [--password PW] [--blank]
-//           [--fault NAME]... [--faults-on-signal]
+//           [--fault NAME]... [--faults-on-signal] [--print-commands]
 // It starts as a full unit (mailboxes 101-120, classes of service, groups,
 // service groups and the PBX default values); --blank keeps the fixed
 // pattern of an empty administration table instead.
@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "tools/unitsim/command_log.h"
 #include "tools/unitsim/handlers_backup.h"
 #include "tools/unitsim/handlers_groups.h"
 #include "tools/unitsim/handlers_maintenance.h"
@@ -50,7 +51,9 @@ void usage() {
                  "                  silent-after-connect-record, silent-after-country-code,\n"
                  "                  garbage-after-product-check, trickle, flood-notifications,\n"
                  "                  flood-traces\n"
-                 "  --faults-on-signal  hold the faults back until SIGUSR1\n",
+                 "  --faults-on-signal  hold the faults back until SIGUSR1\n"
+                 "  --print-commands    print each command received and each answer sent\n"
+                 "                  (code, then table, key and size or the first words)\n",
                  unsigned(unitsim::kDefaultUnitPort), unitsim::kDefaultLoginCode);
 }
 
@@ -96,6 +99,7 @@ int main(int argc, char** argv) {
 
     bool blank = false;
     bool faultsOnSignal = false;
+    bool printCommands = false;
     unitsim::Faults faults;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -109,6 +113,10 @@ int main(int argc, char** argv) {
         }
         if (a == "--faults-on-signal") {
             faultsOnSignal = true;
+            continue;
+        }
+        if (a == "--print-commands") {
+            printCommands = true;
             continue;
         }
         if (i + 1 >= argc) {
@@ -193,6 +201,12 @@ int main(int argc, char** argv) {
     unitsim::installPortReportHandlers(sim, unitsim::mailboxNumbers(reportMailboxes));
     unitsim::installUsageReportHandlers(sim, unitsim::mailboxNumbers(reportMailboxes));
     if (!faultsOnSignal) sim.setFaults(faults);
+    if (printCommands) {
+        unitsim::SetCommandLog([](const std::string& line) {
+            std::printf("unitsim: %s\n", line.c_str());
+            std::fflush(stdout);
+        });
+    }
     if (!sim.start()) {
         std::fprintf(stderr, "unitsim: cannot start\n");
         return 1;

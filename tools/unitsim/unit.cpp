@@ -1,7 +1,11 @@
 #include "tools/unitsim/unit.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
+
+#include "tools/unitsim/command_log.h"
 
 namespace unitsim {
 
@@ -153,6 +157,45 @@ std::shared_ptr<const Faults> FaultsView::get() {
 void Unit::setHandler(uint32_t code, Handler handler) {
     std::lock_guard lk(m_mu);
     m_handlers[code] = std::move(handler);
+}
+
+namespace {
+
+std::mutex g_commandLogLock;
+CommandLog g_commandLog;
+
+CommandLog CurrentCommandLog() {
+    std::lock_guard lk(g_commandLogLock);
+    return g_commandLog;
+}
+
+// "0x3 table 1, key 0xFFFFFFFF, size 1536": the code and the words that
+// follow it (a table command's table, key and size), at most three.
+std::string DescribeCommand(const Packet& p, bool tableCommand) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "0x%X", unsigned(p.code().value_or(0)));
+    std::string line = buf;
+    for (size_t i = 1; i < p.wordCount() && i <= 3; ++i) {
+        const unsigned w = *p.word(i);
+        if (!tableCommand)
+            std::snprintf(buf, sizeof buf, " 0x%X", w);
+        else if (i == 1)
+            std::snprintf(buf, sizeof buf, " table %u", w);
+        else if (i == 2)
+            std::snprintf(buf, sizeof buf, ", key 0x%X", w);
+        else
+            std::snprintf(buf, sizeof buf, ", size %u", w);
+        line += buf;
+    }
+    if (p.wordCount() > 4) line += " ...";
+    return line;
+}
+
+}  // namespace
+
+void SetCommandLog(CommandLog log) {
+    std::lock_guard lk(g_commandLogLock);
+    g_commandLog = std::move(log);
 }
 
 void Unit::removeHandler(uint32_t code) {
@@ -438,6 +481,10 @@ void Session::dispatch(const Packet& p) {
         reply(ap::ReturnNg, {err::NotLoggedIn});
         return;
     }
+    if (CommandLog log = CurrentCommandLog()) {
+        const bool table = m_current == pa::Read || m_current == pa::Write || m_current == pa::WriteChanged;
+        log("command " + DescribeCommand(p, table));
+    }
     Handler h = m_unit.handler(m_current);
     if (h)
         h(*this, p);
@@ -457,6 +504,13 @@ void Session::reply(uint32_t code, std::initializer_list<uint32_t> words) {
 void Session::replyPayload(Bytes payload) {
     std::shared_ptr<const Faults> f = m_faults.get();
     if (f->silent) return;
+    if (CommandLog log = CurrentCommandLog()) {
+        Packet answer;
+        answer.payload = payload;
+        char to[32];
+        std::snprintf(to, sizeof to, " to 0x%X", unsigned(m_current));
+        log("answer " + DescribeCommand(answer, false) + to);
+    }
     bool first = !m_firstReplyDone;
     m_firstReplyDone = true;
     if (first && f->strayAt && m_current == *f->strayAt) {

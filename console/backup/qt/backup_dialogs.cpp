@@ -209,6 +209,8 @@ RestoreDialog::RestoreDialog(QWidget* parent) : QDialog(parent) {
     auto* fileRow = new QHBoxLayout();
     m_file = new QLineEdit(this);
     m_file->setObjectName("RestoreFile");
+    // Room for a whole path of the backup folder.
+    m_file->setMinimumWidth(m_file->fontMetrics().averageCharWidth() * 60);
     auto* browse = new QPushButton("...", this);
     connect(browse, &QPushButton::clicked, this, [this] {
         const QString f = QFileDialog::getOpenFileName(this, T("IDS_RestoreFileLabel"),
@@ -237,6 +239,8 @@ void RestoreDialog::Describe() {
     m_view = DescribeRestoreFile(m_file->text().toStdString());
     m_target->setText(m_view.check == BackupFileCheck::kOk ? QString::fromStdString(m_view.itemText) : QString());
     m_slot->setEnabled(m_view.installedPrompt);
+    // The prompt slot row belongs to installed prompts only.
+    if (auto* form = qobject_cast<QFormLayout*>(layout())) form->setRowVisible(m_slot, m_view.installedPrompt);
     if (m_view.installedPrompt) m_slot->setCurrentIndex(static_cast<int>(m_view.info.header.item) - 16);
 }
 

@@ -34,19 +34,33 @@ constexpr char kBoldProperty[] = "raduradBoldStatics";
 constexpr char kPlainFontProperty[] = "raduradPlainFont";
 
 // The dialog's own OK, Cancel and Help keep the plain look.
-constexpr int kIdOk = 1, kIdCancel = 2, kIdHelp = 57670;
+constexpr int kIdOk = 1, kIdCancel = 2, kIdHelp = 57670, kIdYes = 6, kIdNo = 7;
+constexpr int kIdApply = 12321, kIdBack = 12323, kIdNext = 12324, kIdFinish = 12325;
 // The form view's Apply, OK and Cancel are page buttons.
 constexpr int kPageApply = 1126, kPageOk = 1174, kPageCancel = 1175;
 
+// A dialog's own answer buttons (OK, Cancel, Help, Yes, No, Apply; a
+// wizard's Back, Next and Finish) keep the plain framed look side by side.
 bool IsStandardButton(QWidget* w) {
     const int id = text::ControlIdOf(w);
-    if (id == kIdOk || id == kIdCancel || id == kIdHelp) return true;
+    if (id == kIdOk || id == kIdCancel || id == kIdHelp || id == kIdYes || id == kIdNo || id == kIdApply ||
+        id == kIdBack || id == kIdNext || id == kIdFinish)
+        return true;
     auto* button = qobject_cast<QAbstractButton*>(w);
+    if (button && w->objectName().startsWith(QLatin1String("wizard_"))) return true;
     auto* box = w->parentWidget() ? qobject_cast<QDialogButtonBox*>(w->parentWidget()) : nullptr;
     if (!button || !box) return false;
-    const auto role = box->buttonRole(button);
-    return role == QDialogButtonBox::AcceptRole || role == QDialogButtonBox::RejectRole ||
-           role == QDialogButtonBox::HelpRole;
+    switch (box->buttonRole(button)) {
+        case QDialogButtonBox::AcceptRole:
+        case QDialogButtonBox::RejectRole:
+        case QDialogButtonBox::HelpRole:
+        case QDialogButtonBox::YesRole:
+        case QDialogButtonBox::NoRole:
+        case QDialogButtonBox::ApplyRole:
+            return true;
+        default:
+            return false;
+    }
 }
 
 SkinKind ChooseKind(QWidget* w, const QString& filter) {

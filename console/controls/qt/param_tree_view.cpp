@@ -1,5 +1,7 @@
 #include "console/controls/qt/param_tree_view.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
@@ -19,6 +21,11 @@ namespace controls {
 namespace {
 
 constexpr unsigned kGridLineRgb = 0xE1E1E1;
+
+// The space the style leaves between a cell's edge and its text.
+int TextMargin(const QStyle* style, const QStyleOptionViewItem& opt) {
+    return style->pixelMetric(QStyle::PM_FocusFrameHMargin, &opt, opt.widget) + 1;
+}
 
 // Column 0 shows the item's picture: option buttons and check boxes (drawn as
 // the style draws them), or a folder, a page or a page with a pencil.
@@ -49,9 +56,16 @@ public:
             style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
             return;
         }
+        // The option button takes the check box's place; the text keeps its
+        // place beside it: the row's background is drawn over the whole cell,
+        // the text in the cell right of the button.
         const QRect check = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, opt.widget);
+        const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, opt.widget);
         opt.features &= ~QStyleOptionViewItem::HasCheckIndicator;
-        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, opt.widget);
+        QStyleOptionViewItem label = opt;
+        label.rect.setLeft(std::max(check.right() + 1, text.left() - TextMargin(style, opt)));
+        style->drawControl(QStyle::CE_ItemViewItem, &label, painter, label.widget);
         QStyleOptionButton button;
         button.rect = check;
         button.state = QStyle::State_Enabled |
@@ -222,7 +236,23 @@ void CParametersTreeCtrl::EnterKey(bool shift) {
 
 void CParametersTreeCtrl::keyPressEvent(QKeyEvent* e) {
     if (!m_model) return QTreeView::keyPressEvent(e);
-    if (OpenEditor() && !EndEdit(true)) return;  // a refused value keeps the selection
+    if (OpenEditor()) {
+        // A key the open editor left unhandled: Enter and Escape are the
+        // editor's own; only a key that moves the selection takes the value
+        // (a refused value keeps the selection). Any other key (a bare Shift,
+        // Ctrl or Alt, a function key) leaves the edit as it is.
+        switch (e->key()) {
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+            case Qt::Key_PageUp:
+            case Qt::Key_PageDown:
+                if (!EndEdit(true)) return;
+                return QTreeView::keyPressEvent(e);
+            default:
+                e->accept();
+                return;
+        }
+    }
     const QModelIndex item = Focused();
     switch (e->key()) {
         case Qt::Key_Return:

@@ -180,12 +180,17 @@ std::optional<std::string> CMailboxParametersLogic::CheckCommit(const CParameter
     return std::nullopt;
 }
 
-std::optional<std::string> CMailboxParametersLogic::CheckApply(const CParametersTree& tree) {
+std::optional<std::string> CMailboxParametersLogic::CheckApply(const CParametersTree& tree, std::string* item) {
+    auto at = [item](const char* path) {
+        if (item) *item = path;
+    };
     const std::string number = ValueAt(tree, "IDMailboxParam|IDMailboxNo");
     if (!context.defaultMailbox) {
+        at("IDMailboxParam|IDMailboxNo");
         if (number.empty()) return Text("IDMsgparameterspage_cpp1");
         if (context.isMailboxGroup && context.isMailboxGroup(number)) return Text("IDMsgparameterspage_cpp2");
     }
+    at("IDMailboxParam|IDMailboxNo");
     if (context.isNew && context.list && FindOtherRow(number, CMailboxList::kInterviewMailbox) >= 0)
         return Text("IDNewMessageParametersPage12") + " " + number + " " + Text("IDNewMessageParametersPage13");
     if (context.list) {
@@ -205,29 +210,41 @@ std::optional<std::string> CMailboxParametersLogic::CheckApply(const CParameters
         for (const AutoLogin& c : kChecks) {
             const std::string value = ValueAt(tree, c.path);
             if (value.empty()) continue;
+            at(c.path);
             if (FindOtherRow(value, c.field) >= 0 || (c.otherField >= 0 && FindOtherRow(value, c.otherField) >= 0))
                 return schema::FormatTranslatedText(c.key, {value});
         }
     }
     const bool noCovering = ValueAt(tree, "IDMailboxParam|IDMbxCoveringExt").empty();
     if (noCovering && (IsOn(tree, "IDMailboxParam|IDIncompleteCallHandNoAns|IDTransferCovExt") ||
-                       IsOn(tree, "IDMailboxParam|IDIncompleteCallHandBusy|IDTransferCovExt1")))
+                       IsOn(tree, "IDMailboxParam|IDIncompleteCallHandBusy|IDTransferCovExt1"))) {
+        at("IDMailboxParam|IDMbxCoveringExt");
         return Text("IDNewMessageParametersPage18");
+    }
     const std::string serviceName = Text("IDNewMessageParametersPage19");
     for (const char* path : {"IDMailboxParam|IDCallTransferStatus|IDMbxTransferToCustServ0",
                              "IDMailboxParam|IDIncompleteCallHandNoAns|IDMbxTransferToCustServ1",
                              "IDMailboxParam|IDIncompleteCallHandBusy|IDMbxTransferToCustServ2"})
-        if (auto m = CheckTransferToCustServ(tree, path, serviceName)) return m;
+        if (auto m = CheckTransferToCustServ(tree, path, serviceName)) {
+            at(path);
+            return m;
+        }
     const std::string extension = ValueAt(tree, "IDMailboxParam|IDMailboxExt");
     if (!extension.empty() && !context.operatorDayExtension.empty() && extension == context.operatorDayExtension &&
-        number != context.messageManager)
+        number != context.messageManager) {
+        at("IDMailboxParam|IDMailboxExt");
         return Text("IDSAllStrTabMBoxEditorPage_cpp1");
+    }
     if (ValueAt(tree, "IDMailboxParam|IDAllCallsTransfer") == YesText() && context.isAlternateExtension &&
-        context.isAlternateExtension(extension))
+        context.isAlternateExtension(extension)) {
+        at("IDMailboxParam|IDAllCallsTransfer");
         return Text("IDNewMessageParametersPage20") +
                schema::FormatTranslatedText("IDNewMessageParametersPage21", {extension});
-    if (!number.empty() && number == ValueAt(tree, "IDMailboxParam|IDMbxInterviewMbx"))
+    }
+    if (!number.empty() && number == ValueAt(tree, "IDMailboxParam|IDMbxInterviewMbx")) {
+        at("IDMailboxParam|IDMbxInterviewMbx");
         return Text("IDNewMessageParametersPage41");
+    }
     return std::nullopt;
 }
 

@@ -85,8 +85,9 @@ public:
     // page's values as they stand): the refusal's message, or none.
     std::optional<std::string> CheckCommit(const CParametersNode* node, std::string& text,
                                            const CParametersTree& current);
-    // The sheet's OK on the page's values: the first failing check's message.
-    std::optional<std::string> CheckApply(const CParametersTree& tree);
+    // The sheet's OK on the page's values: the first failing check's message;
+    // `item` (when given) gets the id path of the item the refusal is about.
+    std::optional<std::string> CheckApply(const CParametersTree& tree, std::string* item = nullptr);
 
     // The row of another mailbox whose field holds the text (the edited row
     // skipped); -1 when none or without a list.

@@ -58,7 +58,11 @@ CriteriaDialogWidget::CriteriaDialogWidget(CReportCriteriaDlg& dialog, QWidget* 
         m_first->setObjectName(QString("edit%1").arg(criteria_id::kFirstMailbox));
         m_last = new QLineEdit(this);
         m_last->setObjectName(QString("edit%1").arg(criteria_id::kLastMailbox));
-        for (QLineEdit* edit : {m_first, m_last}) edit->setMaxLength(16);
+        for (QLineEdit* edit : {m_first, m_last}) {
+            edit->setMaxLength(16);
+            // Wide enough for a mailbox number, not for the whole page.
+            edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 12);
+        }
         grid->addWidget(m_all, row++, 0, 1, 4);
         grid->addWidget(m_range, row, 0);
         grid->addWidget(m_first, row, 1);
@@ -76,6 +80,8 @@ CriteriaDialogWidget::CriteriaDialogWidget(CReportCriteriaDlg& dialog, QWidget* 
         connect(m_last, &QLineEdit::textChanged, this,
                 [this](const QString& t) { m_dialog.SetLastText(t.toStdString()); });
     }
+    // The fields keep their own widths; the space left stays to their right.
+    grid->setColumnStretch(4, 1);
     box->addLayout(grid);
     box->addStretch(1);
     ShowDialogState();

@@ -177,6 +177,32 @@ QIcon PageIcon(int id) {
     return QIcon(pm);
 }
 
+// The document came on line. What a parameter file or off-line edits left in
+// it is not the unit's: the user chooses first whether the unit's settings
+// replace it (its pages then read the unit) or it stays as the current data,
+// marked to be sent to the unit. A document whose pages only decoded the
+// default data untouched takes the unit's data without a question.
+void TakeOfflineDataOnConnect(MainWindow& w) {
+    ViewWidget* v = w.ActiveViewWidget();
+    auto* doc = v ? dynamic_cast<CRaduradDoc*>(&v->document()) : nullptr;
+    if (!doc) return;
+    bool anyRead = false;
+    for (int g = 0; g < 8; ++g) anyRead = anyRead || doc->GroupRead(g);
+    if (!anyRead) return;
+    int choice = 0;
+    if (!doc->PathName().empty() || doc->modified()) {
+        OfflineToConnectedDialog dialog(&w);
+        if (dialog.exec() == QDialog::Accepted) choice = dialog.Choice();
+    }
+    if (choice != 1) {
+        doc->ClearGroupFlags();
+        return;
+    }
+    for (int g = 0; g < 8; ++g)
+        if (doc->GroupRead(g)) doc->MarkGroupDirty(g, g == 3 ? 63 : g == 4 ? 15 : 1);
+    doc->SetModifiedFlag(true);
+}
+
 // The connect command's window side: the frame, the active document window
 // and the document, through the main window's own operations.
 class WindowConnectHost : public ConnectCommandHost {
@@ -222,10 +248,12 @@ public:
             return active && &active->document() == doc ? doc : nullptr;
         };
         s.setConnectionState = [this](int32_t state) {
-            if (state == 0)
+            if (state == 0) {
                 m_w.frame().handle(frame_msg::kConnectProgress, 1, 0);
-            else
+                TakeOfflineDataOnConnect(m_w);
+            } else {
                 m_w.frame().SetConnectionState(1);
+            }
         };
         s.defaultAdminPath = doc->Services().defaultImagePath;
         ConnectWizardWindow wizard(std::move(s), m_kind, &m_w);
@@ -347,7 +375,13 @@ MainWindow::MainWindow(FrameCoreLink& core, MessageBoxService& boxes, QWidget* p
     : QMainWindow(parent), m_frame(core, *this), m_core(core), m_boxes(boxes) {
     setObjectName("MainFrame");
     m_target =
-        new QtMessageTarget([this](uint32_t m, uintptr_t w, intptr_t l) { return m_frame.handle(m, w, l); }, this);
+        new QtMessageTarget(
+            [this](uint32_t m, uintptr_t w, intptr_t l) {
+                const intptr_t r = m_frame.handle(m, w, l);
+                if (m == frame_msg::kConnectProgress && w == 1) TakeOfflineDataOnConnect(*this);
+                return r;
+            },
+            this);
     SetApplicationMainWindow(m_target);
     // While a closing document waits for the shared work, this thread answers
     // none of that work's sends: they are answered 0 instead of waiting.
@@ -660,6 +694,8 @@ void MainWindow::ShowConnectionState(int iconId, const std::string& paneText, co
     m_stateIcon->setPixmap(StateIcon(iconId));
     pane(0)->setText(q(paneText));
     if (QAction* a = action(cmd::kConnect)) {
+        // The menu says what the command does now, as the tool bar does.
+        a->setText(QStringLiteral("&") + q(commandText));
         a->setIconText(q(commandText));
         a->setToolTip(q(commandText));
     }

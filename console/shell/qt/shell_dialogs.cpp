@@ -2,6 +2,8 @@
 
 #include "console/shell/help_topics.h"
 #include "console/shell/qt/dialog_helpers.h"
+#include "console/shell/messages.h"
+#include "console/shell/qt/qt_message_box.h"
 #include "console/shell/shell_text.h"
 #include "console/text/qt/qt_translate.h"
 #include "console/text/text_format.h"
@@ -49,9 +51,12 @@ QDialogButtonBox* addButtons(QDialog* dialog, bool cancel, bool help) {
     if (help) text::SetControlId(box->addButton(QStringLiteral("Help"), QDialogButtonBox::HelpRole), kIdHelp);
     QObject::connect(box, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(box, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    // Help opens the topic of the dialog's help id (its resource id).
-    QObject::connect(box, &QDialogButtonBox::helpRequested, dialog,
-                     [dialog] { ShowContextHelp(dialog->property("raduradHelpId").toUInt(), false); });
+    // Help opens the topic of the dialog's help id (its resource id); when no
+    // page opens the user is told, as F1 does.
+    QObject::connect(box, &QDialogButtonBox::helpRequested, dialog, [dialog] {
+        if (!ShowContextHelp(dialog->property("raduradHelpId").toUInt(), false))
+            QtMessageBoxService(dialog).Show(T("IDMsgRadurad_cpp4"), mb::kOk);
+    });
     return box;
 }
 

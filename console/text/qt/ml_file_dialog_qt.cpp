@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QLabel>
 #include <QStringList>
 #include <QToolButton>
 
@@ -24,6 +25,14 @@ struct ToolTipTarget {
 constexpr ToolTipTarget kToolTipTargets[] = {
     {"backButton", 0}, {"toParentButton", 1}, {"newFolderButton", 2}, {"listModeButton", 3}, {"detailModeButton", 3},
 };
+// The labels of Qt's own file dialog and the fields their access keys reach.
+struct LabelBuddy {
+    const char* label;
+    const char* buddy;
+};
+constexpr LabelBuddy kLabelBuddies[] = {
+    {"lookInLabel", "lookInCombo"}, {"fileNameLabel", "fileNameEdit"}, {"fileTypeLabel", "fileTypeCombo"},
+};
 }  // namespace
 
 QtMLFileDialog::QtMLFileDialog(CMLFileDialog& logic, QWidget* parent) : QFileDialog(parent), m_logic(logic) {
@@ -41,6 +50,16 @@ QtMLFileDialog::QtMLFileDialog(CMLFileDialog& logic, QWidget* parent) : QFileDia
     setLabelText(QFileDialog::FileType, q(logic.Text(CMLFileDialog::kFileTypeText)));
     setLabelText(QFileDialog::Accept, q(logic.OkText()));
     setLabelText(QFileDialog::Reject, q(logic.Text(CMLFileDialog::kCancelText)));
+    // A label's "&" marks its access key only when the label has a buddy;
+    // Qt's dialog gives some of its labels none, and they would show the "&".
+    for (const LabelBuddy& b : kLabelBuddies) {
+        auto* label = findChild<QLabel*>(QLatin1String(b.label));
+        auto* buddy = findChild<QWidget*>(QLatin1String(b.buddy));
+        if (label && buddy) {
+            label->setBuddy(buddy);
+            label->setText(label->text());  // takes the access key again
+        }
+    }
 
     const auto tips = CMLFileDialog::LoadToolTipTexts();
     for (const ToolTipTarget& t : kToolTipTargets)

@@ -122,7 +122,18 @@ void ConsoleEdit::keyPressEvent(QKeyEvent* e) {
                 break;
         }
     }
-    if (!m_pane->AcceptsInput()) return;  // a command is with the unit
+    if (!m_pane->AcceptsInput()) {
+        // A command is with the unit: what is typed meanwhile is kept for
+        // the input line that follows its answer.
+        if (mods & (Qt::ControlModifier | Qt::AltModifier)) return;
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            m_pane->TypeAhead(std::string(), true);
+        else if (key == Qt::Key_Backspace)
+            m_pane->EraseTypeAhead();
+        else if (!e->text().isEmpty() && e->text().at(0).isPrint())
+            m_pane->TypeAhead(e->text().toLatin1().toStdString(), false);
+        return;
+    }
     if (mods & Qt::ControlModifier) {
         switch (key) {
             case Qt::Key_X:

@@ -169,6 +169,13 @@ TEST_F(console_backupProgram, BackupWritesItemFilesAndRestoreSendsThemBack) {
               (std::vector<std::string>{"System Parameter: Completed", "Owner Name 101: Completed",
                                         "Personal Greetings 101: Completed", "Mailbox Messages 102: Completed"}));
     ASSERT_EQ(Files().size(), 4u);
+    // The run's name and its files carry one clock reading.
+    ASSERT_FALSE(history.empty());
+    const std::string& name = history.front().description;
+    ASSERT_GE(name.size(), 14u);
+    const std::string stamp = name.substr(name.size() - 14);
+    for (const fs::path& p : Files())
+        EXPECT_NE(p.filename().string().find(stamp), std::string::npos) << p << " is not named at " << stamp;
     ASSERT_FALSE(Boxes().empty());
     EXPECT_EQ(Boxes().back(), ::text::GetTranslatedText("IDMsgRaduradDoc_cpp8"));
 
@@ -182,6 +189,11 @@ TEST_F(console_backupProgram, BackupWritesItemFilesAndRestoreSendsThemBack) {
         ASSERT_NE(d, nullptr);
         d->File()->setText(QString::fromStdString(greetings.string()));
         Grab(d, "restore_dialog");
+        // The whole path shows; the prompt slot row is for installed prompts only.
+        EXPECT_GE(d->File()->width(), 300);
+        auto* slot = d->findChild<QWidget*>("RestorePromptSlot");
+        ASSERT_NE(slot, nullptr);
+        EXPECT_FALSE(slot->isVisible());
         d->accept();
     });
     std::string confirmText;

@@ -15,6 +15,7 @@ vp_add_test(NAME controls1_tests
     ${CMAKE_CURRENT_LIST_DIR}/grid_model_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/param_tree_model_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/qt_controls_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/param_tree_view_test.cpp
   LIBS radurad_controls_qt radurad_schema Qt6::Test
   LABELS controls)
 set_target_properties(controls1_tests PROPERTIES AUTOMOC ON)

@@ -141,6 +141,35 @@ TEST(DialogSkinTest, TranslatesMessageBoxesAndWizardsRaisedWithoutTheConsole) {
     radurad::SetTextLookup({});
 }
 
+// Yes and No of a message box, a wizard's Back, Next and Finish and a
+// sheet's Apply are framed like OK and Cancel, not drawn as flat text.
+TEST(DialogSkinTest, AnswerButtonsKeepThePlainLook) {
+    CDialogSkin::Install();
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Caption"), QStringLiteral("Go on?"),
+                    QMessageBox::Yes | QMessageBox::No);
+    box.show();
+    for (QAbstractButton* b : box.buttons()) EXPECT_EQ(SkinKindOf(b), SkinKind::None) << b->text().toStdString();
+    box.hide();
+
+    QDialog wizard;
+    auto* layout = new QVBoxLayout(&wizard);
+    QPushButton* browse = new QPushButton(QStringLiteral("Browse"), &wizard);
+    layout->addWidget(browse);
+    std::vector<QPushButton*> answers;
+    for (int id : {12321, 12323, 12324, 12325}) {
+        answers.push_back(new QPushButton(QString::number(id), &wizard));
+        text::SetControlId(answers.back(), id);
+    }
+    for (const char* name : {"wizard_back", "wizard_next"}) {
+        answers.push_back(new QPushButton(QLatin1String(name), &wizard));
+        answers.back()->setObjectName(QLatin1String(name));
+    }
+    for (QPushButton* b : answers) layout->addWidget(b);
+    wizard.show();
+    for (QPushButton* b : answers) EXPECT_EQ(SkinKindOf(b), SkinKind::None) << b->text().toStdString();
+    EXPECT_EQ(SkinKindOf(browse), SkinKind::SkinButton) << "other buttons keep the skin";
+}
+
 TEST(SkinButtonTest, RoundedHoverFaceAndBlueFocusCaption) {
     CSkinButton b(QStringLiteral("Apply"));
     b.resize(100, 30);

@@ -3,9 +3,24 @@
 // through the handlers a test sets.
 #include "tests/console/program/inprocess_console.h"
 
+#include "console/document/group_operations.h"
+#include "console/document/table_groups.h"
+#include "tools/unitsim/data/realistic_unit.h"
+#include "console/editors/mailboxes/mailbox_list.h"
+#include "console/shell/commands.h"
+#include "console/shell/qt/lan_settings_dialog.h"
+#include "core/codec/mailbox.h"
+#include "console/shell/qt/shell_dialogs.h"
+#include "console/shell/shell_text.h"
+#include "tests/console/program/help_recorder.h"
+
+#include <QAction>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QTest>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 
 namespace {
 
@@ -14,6 +29,14 @@ class console_programInProcess : public programtest::InProcessConsole {};
 TEST_F(console_programInProcess, ComesOnLineShowsPagesAndAnswersBoxes) {
     ASSERT_NE(Document(), nullptr);
     EXPECT_TRUE(Document()->IsConnected());
+    // On line, the Connection menu's command disconnects and says so.
+    bool named = false;
+    for (QAction* a : Window().findChildren<QAction*>())
+        if (a->iconText() == QString::fromStdString(radurad::T("IDMessageMainFrmCpp11"))) {
+            named = true;
+            EXPECT_EQ(a->text().remove('&').toStdString(), radurad::T("IDMessageMainFrmCpp11"));
+        }
+    EXPECT_TRUE(named);
     for (int32_t page : {4, 7}) {
         ASSERT_TRUE(ShowPage(page)) << page;
         EXPECT_NE(CurrentPageWidget(), nullptr);
@@ -30,6 +53,102 @@ TEST_F(console_programInProcess, ComesOnLineShowsPagesAndAnswersBoxes) {
     EXPECT_TRUE(handled);
     ASSERT_FALSE(Boxes().empty());
     EXPECT_EQ(Boxes().back(), "a box");
+}
+
+// Utilities › Language: Help opens the help's page; with no help to open the
+// user is told so rather than nothing happening.
+TEST_F(console_programInProcess, LanguageDialogHelpOpensThePageOrSaysWhy) {
+    const std::string noBrowser = radurad::T("IDMsgRadurad_cpp4");
+    // With a page open the command is refused, saying how pages close.
+    ASSERT_TRUE(ShowPage(4));
+    auto* ok = View()->findChild<QPushButton*>("ID_PAGE_OK");
+    auto* cancel = View()->findChild<QPushButton*>("ID_PAGE_CANCEL");
+    ASSERT_TRUE(ok && cancel);
+    const std::string refusal = radurad::T("IDMsgMainFrm1");
+    EXPECT_NE(refusal.find(ok->text().remove('&').toStdString()), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find(cancel->text().remove('&').toStdString()), std::string::npos) << refusal;
+    AnswerBox(refusal, "IDOK");
+    Command(radurad::cmd::kSetLanguage);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_FALSE(Boxes().empty());
+    EXPECT_EQ(Boxes().back(), refusal);
+    ASSERT_TRUE(PressPageButton("ID_PAGE_CANCEL"));
+    ASSERT_TRUE(WaitIdle());
+    auto pressHelp = [this](radurad::CLanguageDlg* dialog) {
+        auto* box = dialog->findChild<QDialogButtonBox*>();
+        ASSERT_NE(box, nullptr);
+        QPushButton* help = nullptr;
+        for (QAbstractButton* b : box->buttons())
+            if (box->buttonRole(b) == QDialogButtonBox::HelpRole) help = qobject_cast<QPushButton*>(b);
+        ASSERT_NE(help, nullptr);
+        QTest::mouseClick(help, Qt::LeftButton);
+        QApplication::processEvents();
+        dialog->reject();
+    };
+    OnModal<radurad::CLanguageDlg>([&](radurad::CLanguageDlg* dialog) {
+        AnswerBox(noBrowser, "IDOK");
+        pressHelp(dialog);
+    });
+    Command(radurad::cmd::kSetLanguage);
+    ASSERT_TRUE(WaitIdle());
+    std::vector<std::string> boxes = Boxes();
+    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), noBrowser), 1);
+
+    programtest::HelpRecorder help({});
+    OnModal<radurad::CLanguageDlg>([&](radurad::CLanguageDlg* dialog) { pressHelp(dialog); });
+    Command(radurad::cmd::kSetLanguage);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(help.Opened(), std::vector<std::string>{"pg50_200.htm"});
+    boxes = Boxes();
+    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), noBrowser), 1);
+}
+
+// A parameter file opened off line, then a connection: the user is asked,
+// and taking the unit's settings shows the unit's mailboxes, not the file's.
+TEST_F(console_programInProcess, ParameterFileOpenedOffLineGivesWayToTheUnitWhenConnected) {
+    namespace group = radurad::group;
+    auto firstName101 = [this] {
+        CMailboxList& list = Document()->Groups().Mailboxes();
+        const int i = list.FindByNumber("101");
+        return i < 0 ? std::string() : list.GetFieldText(i, CMailboxList::kFirstName);
+    };
+    ASSERT_TRUE(Document()->EnsureGroupRead(group::kMailboxes));
+    ASSERT_TRUE(WaitIdle());
+    const std::string fileName = firstName101();
+    ASSERT_FALSE(fileName.empty());
+    const std::string path = OutputFolder() + "/offline_parameters.par";
+    ASSERT_TRUE(Document()->OnSaveDocument(path));
+    ASSERT_TRUE(WaitIdle());
+    // The unit's mailbox 101 is renamed after the file was made.
+    auto table = Unit().table(unitsim::table::kMailboxes, unitsim::kNoKey);
+    ASSERT_TRUE(table);
+    const int at = vpcodec::MailboxLayoutFor(mailboxes::RecordLayoutCode()).firstName;
+    (*table)[static_cast<size_t>(at)] = 'Q';
+    Unit().setTable(unitsim::table::kMailboxes, unitsim::kNoKey, *table);
+    const std::string unitName = "Q" + fileName.substr(1);
+
+    AnswerBox(radurad::T("IDMsgRaduradView_cpp14"), "IDYES");
+    Command(radurad::cmd::kConnect);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(Window().frame().GetConnectionState(), 1);
+    ASSERT_TRUE(Window().OpenDocumentFile(path));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(Document()->EnsureGroupRead(group::kMailboxes));
+    EXPECT_EQ(firstName101(), fileName) << "off line: the file's mailboxes";
+
+    bool asked = false;
+    OnModal<radurad::OfflineToConnectedDialog>([&](radurad::OfflineToConnectedDialog* d) {
+        asked = true;
+        EXPECT_TRUE(d->Option(0)->isChecked()) << "receiving is offered first";
+        d->accept();
+    });
+    Document()->AutoConnect();
+    ASSERT_TRUE(WaitFor([&] { return Window().frame().GetConnectionState() == 0; }));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(asked);
+    ASSERT_TRUE(Document()->EnsureGroupRead(group::kMailboxes));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(firstName101(), unitName) << "on line: the unit's mailboxes";
 }
 
 }  // namespace

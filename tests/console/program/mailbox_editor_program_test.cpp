@@ -20,7 +20,12 @@
 #include <map>
 #include <string>
 
+#include "console/controls/models/param_tree_model.h"
 #include "console/controls/qt/grid_view.h"
+#include "console/controls/qt/param_tree_view.h"
+#include "console/editors/mailboxes/qt/mailbox_sheet.h"
+#include "console/shell/qt/vm_property_sheet.h"
+#include "console/shell/sheet_placement.h"
 #include "console/document/table_groups.h"
 #include "console/editors/mailboxes/mailbox_list.h"
 #include "console/editors/mailboxes/qt/mbx_editor_widget.h"
@@ -153,6 +158,10 @@ TEST_F(console_programMailboxEditor, RangeEditsPasteUndoDeleteAndApplyReachTheUn
     TypeInto(RowOf("103"), 3, QString::fromStdString(taken));
     ASSERT_FALSE(Boxes().empty());
     EXPECT_EQ(Boxes().back(), text::GetTranslatedText("IDSAllStrTabMBoxEditorPage_cpp1"));
+    // One key for a taken extension and the operator's day extension: every
+    // section that holds it says both.
+    for (const char* section : {"INCODE.OR.MAILBOXEDITOR", "MESSAGEBOX", "INCODE.OR.MAILBOXSHEET"})
+        EXPECT_EQ(text::GetSectionText(section, "IDSAllStrTabMBoxEditorPage_cpp1"), Boxes().back()) << section;
     EXPECT_EQ(Field("103", CMailboxList::kExtension), own);
     TypeInto(RowOf("103"), 3, "4711");
     EXPECT_EQ(Field("103", CMailboxList::kExtension), "4711");
@@ -212,6 +221,99 @@ TEST_F(console_programMailboxEditor, RangeEditsPasteUndoDeleteAndApplyReachTheUn
         expected[n] = after.at(n);
     }
     EXPECT_EQ(after, expected);
+}
+
+// Mailboxes › Add with the values a new mailbox gets: a number, an extension
+// and a first name typed with Shift are enough for OK. A refused OK selects
+// the item the refusal is about with its editor open.
+TEST_F(console_programMailboxEditor, NewMailboxWithItsDefaultValuesIsAdded) {
+    ASSERT_TRUE(ShowPage(0));
+    ASSERT_NE(Page(), nullptr);
+    auto* add = Page()->findChild<QPushButton*>("AddMailbox");
+    ASSERT_NE(add, nullptr);
+    const std::string covering = text::GetTranslatedText("IDNewMessageParametersPage18");
+    bool sheetSeen = false;
+    OnModal<radurad::CVMPropertySheet>([&](radurad::CVMPropertySheet* sheet) {
+        sheetSeen = true;
+        // A failed step closes the sheet, so the test ends rather than hangs.
+        struct Closer {
+            radurad::CVMPropertySheet* sheet;
+            ~Closer() {
+                if (sheet->isVisible()) sheet->reject();
+            }
+        } closer{sheet};
+        auto* page = sheet->findChild<mailboxes::MailboxParametersPage*>();
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return page->model()->ItemCount() > 0; }, 5000));
+        controls::CParametersTreeModel& model = *page->model();
+        controls::CParametersTreeCtrl& tree = *page->treeCtrl();
+        // The labels are the properties sheet's, not the text keys'.
+        const std::pair<const char*, const char*> labels[] = {
+            {"IDMailboxParam", "Mailbox Parameters"},
+            {"IDMailboxParam|IDIncompleteCallHandNoAns", "Incomplete Call Handling for No Answer"},
+            {"IDMailboxParam|IDIncompleteCallHandNoAns|IDTransfetToOperator", "Transfer to operator"},
+            {"IDMailboxParam|IDIncompleteCallHandBusy|IDLeaveAMessage1", "Leave a message"},
+            {"IDMailboxParam|IDCallTransferStatus|IDMbxTransferToSpecNo4", "Transfer to specified telephone number"},
+        };
+        for (const auto& [path, label] : labels)
+            EXPECT_EQ(model.FindItemByPath(path).data().toString().toStdString(), label) << path;
+        auto type = [&](const char* path, const std::function<void(QWidget*)>& keys) {
+            const QModelIndex item = model.FindItemByPath(path);
+            ASSERT_TRUE(item.isValid()) << path;
+            tree.scrollTo(item);
+            // Enter moved on to this row and opened its editor already, or a click does.
+            if (tree.currentIndex().siblingAtColumn(0) != item || !tree.OpenEditor())
+                QTest::mouseClick(tree.viewport(), Qt::LeftButton, {},
+                                  tree.visualRect(item.siblingAtColumn(1)).center());
+            QWidget* editor = tree.OpenEditor();
+            ASSERT_NE(editor, nullptr) << path;
+            keys(editor);
+            QTest::keyClick(editor, Qt::Key_Return);
+        };
+        type("IDMailboxParam|IDMailboxNo", [](QWidget* e) { QTest::keyClicks(e, "401"); });
+        type("IDMailboxParam|IDMailboxExt", [](QWidget* e) { QTest::keyClicks(e, "401"); });
+        type("IDMailboxParam|IDMailboxFName", [&](QWidget* e) {
+            QTest::keyClick(e, 'Z', Qt::ShiftModifier);
+            ASSERT_EQ(tree.OpenEditor(), e) << "Shift closed the editor";
+            QTest::keyClicks(e, "oe");
+        });
+        EXPECT_EQ(model.GetItemNode(model.FindItemByPath("IDMailboxParam|IDMailboxFName"))
+                      ->GetParameterDescriptor()
+                      ->GetValueAsString()
+                      .str(),
+                  "Zoe");
+        // A transfer to a covering extension without one: refused, the
+        // covering extension is selected and its editor open.
+        const QModelIndex transfer = model.FindItemByPath("IDMailboxParam|IDIncompleteCallHandNoAns|IDTransferCovExt");
+        ASSERT_TRUE(transfer.isValid());
+        tree.scrollTo(transfer);
+        if (QWidget* open = tree.OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualRect(transfer).center());
+        ASSERT_EQ(model.GetItemCheck(transfer), 0) << "a new mailbox transfers to a covering extension";
+        model.setData(transfer, Qt::Checked, Qt::CheckStateRole);
+        ASSERT_EQ(model.GetItemCheck(transfer), 1);
+        AnswerBox(covering, "IDOK");
+        QTest::mouseClick(sheet->button(radurad::sheet_button::kOk), Qt::LeftButton);
+        ASSERT_TRUE(sheet->isVisible());
+        EXPECT_EQ(tree.currentIndex().siblingAtColumn(0), model.FindItemByPath("IDMailboxParam|IDMbxCoveringExt"));
+        EXPECT_NE(tree.OpenEditor(), nullptr);
+        Grab(sheet, "new_mailbox_refused");
+        // The option off again: the defaults are accepted.
+        tree.scrollTo(transfer);
+        if (QWidget* open = tree.OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
+        model.setData(transfer, Qt::Unchecked, Qt::CheckStateRole);
+        ASSERT_EQ(model.GetItemCheck(transfer), 0);
+        QTest::mouseClick(sheet->button(radurad::sheet_button::kOk), Qt::LeftButton);
+    });
+    QTest::mouseClick(add, Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(sheetSeen);
+    ASSERT_GE(RowOf("401"), 0) << "the new mailbox was not added";
+    EXPECT_EQ(Field("401", CMailboxList::kFirstName), "Zoe");
+    EXPECT_EQ(Field("401", CMailboxList::kExtension), "401");
+    std::vector<std::string> boxes = Boxes();
+    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), covering), 1);
+    EXPECT_EQ(boxes.size(), 1u) << boxes.back();
 }
 
 }  // namespace

@@ -162,6 +162,10 @@ TEST_F(ReportsPageProgram, ShowsTheChosenKindsReportFromTheUnitAndRefusesARangeT
     Grab(parent, "reports_page");
 
     reports::CriteriaDialogWidget* criteria = page->shownCriteria();
+    // The range fields are as wide as a mailbox number needs, not the page.
+    EXPECT_LT(criteria->firstMailbox()->width(), parent->width() / 4);
+    EXPECT_LT(criteria->lastMailbox()->width(), parent->width() / 4);
+    EXPECT_FALSE(criteria->visibleRegion().isEmpty()) << "the criteria area shows on the first visit";
     QTest::mouseClick(criteria->range(), Qt::LeftButton, {}, QPoint(6, criteria->range()->height() / 2));
     QTest::keyClicks(criteria->firstMailbox(), "2x1");
     QTest::keyClicks(criteria->lastMailbox(), "205");

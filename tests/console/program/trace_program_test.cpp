@@ -16,6 +16,7 @@
 #include "tools/unitsim/handlers_maintenance.h"
 #include "tools/unitsim/handlers_trace.h"
 #include "tools/unitsim/handlers_unitops.h"
+#include "tools/unitsim/wire.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -31,6 +32,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -257,6 +259,42 @@ TEST_F(TraceProgram, ConsoleCommandIsAnsweredAndLogged) {
     ASSERT_EQ(logs.size(), 1u);
     EXPECT_EQ(logs[0].filename().string().rfind("ORV-CmdLn-Log-", 0), 0u);
     EXPECT_EQ(ReadFile(logs[0]).rfind(">ver\r\nMain 2.10\r\nBoot 1.02\r\n>", 0), 0u);
+}
+
+// Keys typed while the unit has not answered yet are kept: the line typed
+// meanwhile is sent after the answer. A refused command is told once, in
+// the window, with no box besides.
+TEST_F(TraceProgram, ConsoleKeepsKeysTypedWhileWaitingAndShowsARefusalOnce) {
+    radurad::trace::StoreCommandLogFolder(folder.string());
+    unitsim::Handler answer = Unit().handler(unitsim::pa::ConsoleCommand);
+    Unit().setHandler(unitsim::pa::ConsoleCommand, [answer](unitsim::Session& s, const unitsim::Packet& p) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        answer(s, p);
+    });
+    const size_t boxesBefore = Boxes().size();
+    bool done = false;
+    OnModalNamed("commandDialog", [&](QWidget* dialog) {
+        auto* pane = Child<radurad::trace::ConsoleEdit>(dialog, "consolePane");
+        QTest::keyClicks(pane, "ver");
+        QTest::keyClick(pane, Qt::Key_Return);
+        QTest::keyClicks(pane, "vex");  // while the answer is awaited
+        QTest::keyClick(pane, Qt::Key_Backspace);
+        QTest::keyClick(pane, 'R', Qt::ShiftModifier);
+        QTest::keyClick(pane, Qt::Key_Return);
+        const QString twice = ">ver\nMain 2.10\nBoot 1.02\n>veR\n";
+        EXPECT_TRUE(WaitFor([&] { return pane->toPlainText().startsWith(twice) && pane->toPlainText().endsWith("\n>"); }, 10000))
+            << pane->toPlainText().toStdString();
+        // "veR" is not a command the unit knows: its refusal, once.
+        const QString after = pane->toPlainText().mid(twice.size());
+        EXPECT_FALSE(after.trimmed() == ">") << "no refusal shown";
+        EXPECT_EQ(after.count('>'), 1) << after.toStdString();
+        done = true;
+        dialog->close();
+    });
+    Command(cmd::kConsoleCommands);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(done);
+    EXPECT_EQ(Boxes().size(), boxesBefore) << Boxes().back();
 }
 
 TEST_F(TraceProgram, DiagnosticsReportTheirResults) {

@@ -541,6 +541,9 @@ TEST_F(console_reports_PortKinds, TemplatesShowTheBoundRows) {
     auto accountMbxOpened = OpenWithData(app, accountMbx, [&](reng::Report& r) { accountMbx.BindToEngine(r); });
     EXPECT_EQ(3u + 3 * 24, accountMbxOpened.report->MainView().Records().values.size());
     EXPECT_EQ(3u, accountMbxOpened.report->MainView().GroupTree().size());
+    // The rows that give every mailbox every port feed the groups and the
+    // graph only: three calls of three mailboxes fit one page.
+    EXPECT_EQ(1, accountMbxOpened.pages);
 }
 
 }  // namespace

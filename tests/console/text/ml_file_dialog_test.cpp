@@ -3,6 +3,8 @@
 // (offscreen).
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
+#include <QTest>
 #include <QToolButton>
 
 #include <fstream>
@@ -254,6 +256,37 @@ TEST_F(console_textFileDialog, QtDialogShowsTheTranslatedTextsAndAsksBeforeRepla
     ASSERT_NE(shown.readOnlyBox(), nullptr);
     EXPECT_EQ(shown.readOnlyBox()->text(), "Nur lesen");
     EXPECT_EQ(shown.labelText(QFileDialog::Accept), "Oeffnen");
+}
+
+// The "&" of a label marks its access key, as on every other dialog: the
+// three labels reach their fields with Alt and the key (the "&" is not shown).
+TEST_F(console_textFileDialog, QtDialogLabelsTakeTheirAccessKeys) {
+    app();
+    CMLFileDialog logic(true, "", "", ofn::kHideReadOnly, "Parameter files (*.bkp)|*.bkp|All files|*.*||");
+    text::QtMLFileDialog dialog(logic);
+    dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("Look &in:"));
+    dialog.setLabelText(QFileDialog::FileName, QStringLiteral("File &name:"));
+    dialog.setLabelText(QFileDialog::FileType, QStringLiteral("Files of &type:"));
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    const struct {
+        const char* label;
+        const char* field;
+        Qt::Key key;
+    } cases[] = {
+        {"lookInLabel", "lookInCombo", Qt::Key_I},
+        {"fileTypeLabel", "fileTypeCombo", Qt::Key_T},
+        {"fileNameLabel", "fileNameEdit", Qt::Key_N},
+    };
+    for (const auto& c : cases) {
+        auto* label = dialog.findChild<QLabel*>(c.label);
+        auto* field = dialog.findChild<QWidget*>(c.field);
+        ASSERT_TRUE(label && field) << c.label;
+        EXPECT_EQ(label->buddy(), field) << c.label << " shows its \"&\"";
+        QTest::keyClick(&dialog, c.key, Qt::AltModifier);
+        EXPECT_TRUE(field->hasFocus() || field->isAncestorOf(QApplication::focusWidget())) << c.label;
+    }
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QProgressBar>
 #include <QRadioButton>
 
 #include <cstring>
@@ -379,6 +380,10 @@ TEST_F(console_wizards_Connect, WindowGoesThroughToAConnectedConsole) {
         ASSERT_TRUE(win.Wizard().Finish().Connected());
         EXPECT_EQ(d.PageWidget(4)->findChild<QLabel*>("status")->text().toStdString(),
                   T("IDWizConFinishPage.Connected"));
+        // Connected: the whole administration table is in.
+        if (auto* bar = d.PageWidget(4)->findChild<QProgressBar*>(); bar && bar->isVisible())
+            EXPECT_EQ(bar->value(), bar->maximum());
+        EXPECT_EQ(win.Wizard().Finish().ProgressPercent(), 100u);
         EXPECT_TRUE(d.FinishButton()->isVisible());
         EXPECT_TRUE(d.FinishButton()->isEnabled());
         if (const char* out = std::getenv("VP_WIZARD_TEST_OUTPUT")) d.grab().save(QString(out) + "/connect_wizard.png");

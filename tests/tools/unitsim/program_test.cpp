@@ -96,6 +96,44 @@ TEST(unitsimProgram, ServesUntilTerminated) {
     EXPECT_EQ(p.wait(), 0);
 }
 
+// With --print-commands every command and answer is printed: the code, a
+// table command's table, key and size; never the login record's data.
+TEST(unitsimProgram, PrintsEachCommandAndItsAnswer) {
+    Program p;
+    ASSERT_TRUE(p.spawn({"--port", "0", "--login", "abcdefgh", "--print-commands"}));
+    std::string line = p.readLine(5000ms);
+    const std::string prefix = "unitsim listening on 127.0.0.1:";
+    ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+    const int port = std::atoi(line.c_str() + prefix.size());
+    RawClient c;
+    ASSERT_TRUE(c.connect(uint16_t(port)));
+    c.sendCommand(0x05, {24});
+    ASSERT_TRUE(c.receiveCommand());
+    c.sendData(connectRecord("abcdefgh", "hidden-pw"));
+    ASSERT_TRUE(c.receiveCommand());
+    c.sendCommand(0x03, {1, 0xFFFFFFFF, 0});
+    ASSERT_TRUE(c.receiveCommand());
+    std::vector<std::string> lines;
+    for (int i = 0; i < 8; ++i) {
+        std::string l = p.readLine(2000ms);
+        if (l.empty()) break;
+        lines.push_back(l);
+        if (l.find("to 0x3") != std::string::npos) break;
+    }
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "unitsim: command 0x5 0x18");
+    EXPECT_EQ(lines[1].rfind("unitsim: answer 0x80000002", 0), 0u) << lines[1];
+    EXPECT_NE(lines[1].find(" to 0x5"), std::string::npos) << lines[1];
+    EXPECT_EQ(lines[lines.size() - 2], "unitsim: command 0x3 table 1, key 0xFFFFFFFF, size 0");
+    EXPECT_EQ(lines.back().rfind("unitsim: answer 0x", 0), 0u) << lines.back();
+    for (const std::string& l : lines) {
+        EXPECT_EQ(l.find("abcdefgh"), std::string::npos) << l;
+        EXPECT_EQ(l.find("hidden"), std::string::npos) << l;
+    }
+    ::kill(p.pid, SIGTERM);
+    EXPECT_EQ(p.wait(), 0);
+}
+
 TEST(unitsimProgram, RejectsBadArguments) {
     const std::vector<std::vector<std::string>> cases = {
         {"--layout", "12"},

@@ -959,6 +959,10 @@ void InstallMailboxHandlers(Unit& unit, int layout, std::shared_ptr<MailboxStore
 
 // ------------------------------------------------------------ public
 
+// Incomplete call handling bits: leave a message (0x01), transfer to the
+// operator (0x10), return to the top menu (0x20).
+constexpr unsigned char kNewMailboxHandling = 0x31;
+
 Bytes NewUnitMailbox(int layout, const std::string& number, const std::string& firstName, const std::string& lastName) {
     if (!KnownLayout(layout)) return {};
     const vpcodec::MailboxLayout& at = vpcodec::MailboxLayoutFor(static_cast<unsigned char>(layout));
@@ -974,6 +978,11 @@ Bytes NewUnitMailbox(int layout, const std::string& number, const std::string& f
     r[static_cast<std::size_t>(at.transferSequence)] = 0xFE;  // the system's sequence
     r[static_cast<std::size_t>(at.noAnswerTime)] = 0;         // the system's no answer time
     r[static_cast<std::size_t>(at.transferStatus)] = 0;       // call transfer on
+    // An incomplete call (no answer, busy) lets the caller leave a message,
+    // transfer to the operator or return to the top menu; a covering
+    // extension and a custom service stay off until the mailbox names one.
+    r[static_cast<std::size_t>(at.handlingNoAnswer)] = kNewMailboxHandling;
+    r[static_cast<std::size_t>(at.handlingBusy)] = kNewMailboxHandling;
     return r;
 }
 

@@ -505,8 +505,16 @@ bool MailboxParametersPage::OnApply() {
     if (!m_tree->EndEdit(true)) return false;
     m_model->GetParametersTree(QModelIndex(), m_working);
     if (!m_doc) return false;
-    if (auto refusal = m_logic.CheckApply(m_working)) {
+    std::string item;
+    if (auto refusal = m_logic.CheckApply(m_working, &item)) {
         MailboxSheetMessageBoxes()->Show(*refusal, radurad::mb::kOk);
+        // The item the refusal is about is selected with its editor open.
+        if (m_sheet && m_sheet->GetActiveIndex() != 0) m_sheet->SetActivePage(0);
+        const QModelIndex refused = item.empty() ? QModelIndex() : m_model->FindItemByPath(item.c_str());
+        if (refused.isValid() && m_tree->SelectNode(refused)) {
+            m_tree->scrollTo(refused);
+            m_tree->ShowEditor(refused);
+        }
         return false;
     }
     return true;
