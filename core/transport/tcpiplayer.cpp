@@ -430,11 +430,14 @@ void VMSocket::ThreadProc() {
             }
         }
         std::array<epoll_event, 2> events{};
-        const int ready = ::epoll_wait(ep, events.data(), static_cast<int>(events.size()), -1);
+        // While a caller has the received bytes, look again shortly whether it is done with them.
+        const int timeout = m_receiveUnwatched.load() ? kRewatchMs : -1;
+        const int ready = ::epoll_wait(ep, events.data(), static_cast<int>(events.size()), timeout);
         if (ready < 0) {
             if (errno == EINTR) continue;
             break;
         }
+        if (m_receiveUnwatched.load()) RewatchIfIdle();
         uint32_t socketEvents = 0;
         for (int i = 0; i < ready; ++i) {
             if (events[i].data.fd == m_wakeFd) {
@@ -491,6 +494,34 @@ void VMSocket::WatchReceived(bool watch) {
     event.data.fd = fd;
     // Watching again reports bytes already pending, so none is left unread.
     ::epoll_ctl(m_epollFd, EPOLL_CTL_MOD, fd, &event);
+}
+
+namespace {
+int64_t nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+}  // namespace
+
+void VMSocket::UnwatchForPump() {
+    if (m_receiveUnwatched.load()) return;
+    WatchReceived(false);
+    m_receiveUnwatched = true;
+    // The event thread may wait without a time-out: it is told to look again.
+    Wake();
+}
+
+void VMSocket::PumpEnded() {
+    m_lastPumpEndMs = nowMs();
+}
+
+void VMSocket::RewatchIfIdle() {
+    if (nowMs() - m_lastPumpEndMs.load() < kRewatchMs) return;
+    std::unique_lock<std::mutex> pump(m_pumpLock, std::try_to_lock);
+    if (!pump.owns_lock()) return;  // a caller pumps: it has the bytes
+    // Watching again reports bytes already pending, which this thread then reads.
+    WatchReceived(true);
+    m_receiveUnwatched = false;
 }
 
 void VMSocket::StopThread() {
@@ -616,14 +647,15 @@ int CClientSocket::PumpReceive(uint32_t ms, uint64_t count) {
     const int fd = GetHandle();
     const int abortFd = GetAbortHandle();
     if (fd < 0 || abortFd < 0) return -1;
-    // The event thread is not woken for the bytes this caller reads.
-    WatchReceived(false);
+    // The event thread is not woken for the bytes this caller reads (nor
+    // for those of the next pumps in a row: it watches again by itself).
+    UnwatchForPump();
     {
         // Once this caller is marked, the event thread leaves the bytes to
         // it; a delivery it made before then is seen here.
         std::lock_guard<std::mutex> lock(m_deliveryLock);
         if (m_deliveries.load() != count) {
-            WatchReceived(true);
+            PumpEnded();
             return 1;
         }
         m_pumping = true;
@@ -639,7 +671,7 @@ int CClientSocket::PumpReceive(uint32_t ms, uint64_t count) {
         const bool skipped = std::exchange(m_edgeSkipped, false);
         if (skipped || (ready > 0 && (fds[0].revents & POLLIN))) ReadPendingLocked();
     }
-    WatchReceived(true);
+    PumpEnded();
     if (m_deliveries.load() != count) return 1;
     // Closing or failed: the event thread reports it; the caller waits for its events.
     if (ready > 0 && (fds[1].revents != 0 || (fds[0].revents & (POLLHUP | POLLERR | POLLRDHUP | POLLNVAL)))) return -1;

@@ -116,6 +116,13 @@ protected:
     // Whether the event thread is woken for received bytes (a pumping
     // caller holding the pump lock turns it off for its wait).
     void WatchReceived(bool watch);
+    // Called by a pumping caller under the pump lock: the event thread stops
+    // watching received bytes, and stays so across the caller's pumps in a
+    // row, which a transfer makes once per packet. The event thread watches
+    // again once no caller has pumped for kRewatchMs.
+    void UnwatchForPump();
+    void PumpEnded();
+    static constexpr int kRewatchMs = 10;
 
     // Adopts an open socket (blocking or not; it is made non-blocking): its
     // event thread starts, a connected stream reports received bytes. 1 on
@@ -162,6 +169,12 @@ private:
     std::atomic<bool> m_stopping{false};
     std::atomic<bool> m_peerClosed{false};  // a read found the end of the stream
     std::atomic<bool> m_accepted{false};    // the socket came from a listening socket's Accept
+    // Set (under the pump lock) while a pumping caller has turned received
+    // bytes off for the event thread; cleared by the event thread when it
+    // watches them again.
+    std::atomic<bool> m_receiveUnwatched{false};
+    std::atomic<int64_t> m_lastPumpEndMs{0};
+    void RewatchIfIdle();
     VMThread m_thread;
     VMEvent m_closedEvent{true, false};
     VMInterlockedLong m_lastError;
