@@ -302,12 +302,6 @@ public:
 
     // ---- table groups: the models, reading and writing (CGroupOperations)
     CTableGroups& Groups() { return *m_groups; }
-    // After the mailbox editor applied deletions: removes the deleted numbers
-    // from the port and trunk services; from the system parameters when off
-    // line or once group 4 was read; from the call routing, the holidays, the
-    // service settings and the custom services when off line or once group 3
-    // was read.
-    void RemoveDeletedMailboxReferences();
     int32_t ConnectionState() const;
     bool EnsureGroupRead(int32_t group) override { return CGroupOperations(*this).EnsureGroupRead(group) == 1; }
     bool ApplyActivePage(int32_t group, bool pageApplied) override {

@@ -55,10 +55,6 @@ void CTableGroups::ReportEncodeFailure(const std::string&) {
 }
 
 namespace {
-PortTrunkMailboxRemover& PortTrunkRemover() {
-    static PortTrunkMailboxRemover step;
-    return step;
-}
 
 PortTrunkNumberLengthener& PortTrunkLengthener() {
     static PortTrunkNumberLengthener step;
@@ -68,14 +64,6 @@ PortTrunkNumberLengthener& PortTrunkLengthener() {
 
 void SetPortTrunkNumberLengthener(PortTrunkNumberLengthener step) {
     PortTrunkLengthener() = std::move(step);
-}
-
-void SetPortTrunkMailboxRemover(PortTrunkMailboxRemover step) {
-    PortTrunkRemover() = std::move(step);
-}
-
-void RemovePortTrunkMailboxes(CRaduradDoc& doc, const std::vector<uint32_t>& numbers) {
-    if (const PortTrunkMailboxRemover& step = PortTrunkRemover()) step(doc, numbers);
 }
 
 int LengthenPortTrunkNumbers(CRaduradDoc& doc, int newLength) {

@@ -156,11 +156,4 @@ using PortTrunkNumberLengthener = std::function<int(CRaduradDoc& doc, int newLen
 void SetPortTrunkNumberLengthener(PortTrunkNumberLengthener step);
 int LengthenPortTrunkNumbers(CRaduradDoc& doc, int newLength);
 
-// Removes deleted mailboxes from the port and trunk services (their area
-// installs the step, which decodes the set when it is not yet). Without an
-// installed step there is nothing to remove.
-using PortTrunkMailboxRemover = std::function<void(CRaduradDoc& doc, const std::vector<uint32_t>& numbers)>;
-void SetPortTrunkMailboxRemover(PortTrunkMailboxRemover step);
-void RemovePortTrunkMailboxes(CRaduradDoc& doc, const std::vector<uint32_t>& numbers);
-
 }  // namespace radurad

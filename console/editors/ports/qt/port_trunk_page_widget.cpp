@@ -367,11 +367,6 @@ void RegisterPortsPages() {
         if (changed > 0) doc.MarkGroupDirty(radurad::group::kPortTrunkServices);
         return changed < 0 ? -1 : 0;
     });
-    // Deleted mailboxes leave the document's service groups.
-    radurad::SetPortTrunkMailboxRemover([](radurad::CRaduradDoc& doc, const std::vector<uint32_t>& numbers) {
-        CTrunkPortParams* set = DocumentPortTrunkServices(doc);
-        if (set && set->RemoveDeletedMailboxes(numbers) > 0) doc.MarkGroupDirty(radurad::group::kPortTrunkServices);
-    });
     radurad::SetAreaCommandRunner(radurad::cmd::kLineStatus, [](radurad::CommandHost& host, uint32_t) {
         if (auto* doc = dynamic_cast<radurad::CRaduradDoc*>(host.ActiveDocument()))
             RunLineStatusCommand(*doc, QApplication::activeWindow());
