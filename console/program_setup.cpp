@@ -4,6 +4,7 @@
 #include "console/backup/qt/backup_commands.h"
 #include "console/controls/models/params_notify.h"
 #include "console/controls/qt/dialog_skin.h"
+#include "console/controls/qt/skin_button.h"
 #include "console/document/raduraddoc.h"
 #include "console/document/report_operations.h"
 #include "console/document/shared_work.h"
@@ -28,6 +29,9 @@
 #include "console/editors/prompts/qt/prompt_commands.h"
 #include "console/editors/settingspages/qt/settings_pages.h"
 #include "console/editors/ports/port_trees.h"
+#include "console/document/table_groups.h"
+#include "console/editors/ports/trunk_port_params.h"
+#include "core/codec/admin.h"
 #include "console/editors/ports/qt/port_trunk_page_widget.h"
 #include "console/editors/system/qt/system_parameter_page_widget.h"
 #include "console/reports/report_startup.h"
@@ -41,12 +45,14 @@
 #include <QApplication>
 #include "console/reports/qt/page_reports_widgets.h"
 #include "console/reports/qt/preview_dialog.h"
+#include "console/schema/schema_text.h"
 #include "console/schema/validate_params.h"
 #include "console/shell/command_line.h"
 #include "console/shell/command_table.h"
 #include "console/shell/first_start.h"
 #include "console/shell/paths.h"
 #include "console/shell/qt/qt_message_box.h"
+#include "console/shell/qt/view_widget.h"
 #include "console/shell/retranslate.h"
 #include "console/trace/qt/trace_commands.h"
 #include "console/reports/schedule/report_schedule_run.h"
@@ -127,6 +133,9 @@ void RegisterEditorPages() {
 void InstallOnce() {
     // Every dialog gets the console's look when it is first shown.
     controls::CDialogSkin::Install();
+    // The view's OK, Cancel and Apply are shaded page buttons.
+    ViewWidget::SetPageButtonMaker(
+        [](int controlId, QWidget* parent) -> QPushButton* { return controls::MakePageButton(controlId, parent); });
     // After a language change the default and template mailboxes take their texts again.
     AddRetranslationStep([] {
         mailboxes::RetranslateMailboxTemplate(1);
@@ -139,6 +148,22 @@ void InstallOnce() {
     // The routing entries' template trees carry translated texts: built once
     // the language is known and again after a language change.
     AddRetranslationStep([] { ports::BuildRouteTemplates(); });
+    // The port and trunk service groups: trees, prompt lists and numbered names.
+    AddDocumentRetranslationStep([](CRaduradDoc& doc) {
+        CTrunkPortParams* set = doc.Groups().portTrunkServices.get();
+        _ADMIEX* admi = doc.Groups().RefreshAdmin();
+        if (!set || !admi) return true;
+        const unsigned char* guidance = admi->image + vpcodec::AdmiLayoutFor(admi->version).promptSetting + 16;
+        for (int n = 0; n < set->GetServiceGroupCount(); ++n) {
+            _ServiceGroup* group = set->GetServiceGroup(n);
+            group->tree.TranslateTree();
+            for (const char* mode : ports::kTimeModeNames)
+                if (!SetupServiceGroupPromptNodes(*group, mode, guidance, true)) return false;
+            group->name = schema::FormatTranslatedText("IDTrukPortParams.cpp.ServiceGroup", {n + 1});
+            if (group->name.size() > ports::kNameChars) group->name.resize(ports::kNameChars);
+        }
+        return true;
+    });
     // The Utility menu's PBX selection opens its dialog without a parent.
     SetPbxSelectionRunner([](CommandHost&, uint32_t) { pbx::RunPbxSelectionDialog(nullptr); });
     // The start-up's defaults version check, the PBX choice after a reset and,

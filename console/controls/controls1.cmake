@@ -24,7 +24,8 @@ set(CONTROLS1_QT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/qt/grid_view.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt/param_tree_view.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt/modeless_progress.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/qt/check_column_tree.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/qt/check_column_tree.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/qt/header_layout.cpp)
 add_library(radurad_controls_qt STATIC ${CONTROLS1_QT_SOURCES})
 set_target_properties(radurad_controls_qt PROPERTIES AUTOMOC ON)
 target_link_libraries(radurad_controls_qt PUBLIC radurad_controls Qt6::Widgets)

@@ -25,6 +25,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QTreeWidget>
+#include "console/controls/qt/header_layout.h"
 #include <QVBoxLayout>
 
 namespace radurad {
@@ -280,6 +281,7 @@ BackupHistoryDialog::BackupHistoryDialog(CHistoryDatabase& store, QWidget* paren
                                         T("IDS_HistoryColElapsed")});
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->horizontalHeader()->setStretchLastSection(true);
+    controls::KeepColumnLayout(m_table->horizontalHeader(), "BackupHistoryList");
     layout->addWidget(m_table);
     auto* row = new QHBoxLayout();
     auto* exportButton = new QPushButton(T("IDS_HistoryExport"), this);

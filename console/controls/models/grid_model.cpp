@@ -150,8 +150,9 @@ QVariant CGridModel::data(const QModelIndex& idx, int role) const {
         case Qt::EditRole: {
             if (!cell) return CAltExtListModel::data(idx, Qt::DisplayRole);
             if (m_style & GLS_OWNTEXTS) {
-                if (!(cell->state & (CGridCell::kOwnText | CGridCell::kAttributesApplied)))
-                    self->RequestCellData(row, m);
+                // A cell not yet asked for is asked once control is back in
+                // the event loop, never while the view paints.
+                if (!(cell->state & (CGridCell::kOwnText | CGridCell::kAttributesApplied))) QueueCellData(row, m);
                 return ToDisplayText(cell->ownText);
             }
             if ((cell->flags & GCF_LINK) && !(cell->state & CGridCell::kOwnText) && GetItemText(row, m).empty())
@@ -172,6 +173,8 @@ QVariant CGridModel::data(const QModelIndex& idx, int role) const {
             if (idx.column() < m_shaded) back = QColor(back.red() - 10, back.green() - 10, back.blue() - 10);
             return back;
         }
+        case kValidationMessageRole:
+            return ToDisplayText(m_lastRefusal);
         case kCellFlagsRole:
             return cell ? cell->flags : 0;
         case kMarkRole:
@@ -374,6 +377,28 @@ void CGridModel::ClearRowTexts(int row) {
     InvalidateRow(row);
 }
 
+void CGridModel::QueueCellData(int row, int m) const {
+    m_pendingCells.insert({row, m});
+    if (m_fillQueued) return;
+    m_fillQueued = true;
+    auto* self = const_cast<CGridModel*>(this);
+    QMetaObject::invokeMethod(self, [self] { self->FillQueuedCells(); }, Qt::QueuedConnection);
+}
+
+void CGridModel::FillQueuedCells() {
+    m_fillQueued = false;
+    std::set<std::pair<int, int>> cells;
+    cells.swap(m_pendingCells);
+    for (const auto& [row, m] : cells) {
+        CGridCell* cell = GetCell(row, m);
+        if (!cell || (cell->state & (CGridCell::kOwnText | CGridCell::kAttributesApplied))) continue;
+        RequestCellData(row, m);
+        // Redrawn once it has its text (a cell the owner leaves empty is not,
+        // or the view would ask again for ever).
+        if (cell->state & (CGridCell::kOwnText | CGridCell::kAttributesApplied)) InvalidateCell(row, m);
+    }
+}
+
 void CGridModel::RequestCellData(int row, int m) {
     if (!(m_style & GLS_OWNTEXTS)) return;
     CGridCell* cell = GetCell(row, m);
@@ -566,12 +591,12 @@ bool CGridModel::CommitText(int row, int m, const std::string& typed, bool check
     if (checkDescriptor) {
         CSTR::CString error;
         if (!d->Validate(text.c_str(), error)) {
-            ShowControlsMessage(error.str());
+            m_lastRefusal = error.str();
             return false;
         }
     }
     if (NotifyAnswer refusal = Notify(kNotifyValidate, Resolve(cell->binding), row, m, text)) {
-        ShowControlsMessage(*refusal);
+        m_lastRefusal = *refusal;
         return false;
     }
     if (d->GetGenericAttributes() & Attr::kStripZeros) text = StripLeadingZeros(text);
@@ -599,11 +624,11 @@ bool CGridModel::CommitDate(int row, int m, const QVariant& value, int kind) {
     const std::string text = t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
     CSTR::CString error;
     if (!d->Validate(text.c_str(), error)) {
-        ShowControlsMessage(error.str());
+        m_lastRefusal = error.str();
         return false;
     }
     if (NotifyAnswer refusal = Notify(kNotifyValidate, Resolve(cell->binding), row, m, text)) {
-        ShowControlsMessage(*refusal);
+        m_lastRefusal = *refusal;
         return false;
     }
     d->SetValue(CVariant::Date(ToAutomationDate(t)));
@@ -613,6 +638,7 @@ bool CGridModel::CommitDate(int row, int m, const QVariant& value, int kind) {
 
 bool CGridModel::setData(const QModelIndex& idx, const QVariant& value, int role) {
     if (role != Qt::EditRole || !checkIndex(idx, CheckIndexOption::IndexIsValid)) return false;
+    m_lastRefusal.clear();
     const int row = idx.row(), m = ModelColumnOfDisplay(idx.column());
     CGridCell* cell = GetCell(row, m);
     if (!cell || (cell->flags & GCF_READONLY)) return false;

@@ -88,6 +88,8 @@ public:
         kIsCurrentRole,  // the current cell
         kMarkRole,       // the cell's mark word
         kDateValueRole,  // QDateTime the picker opens on; null for no value
+        // The message of the value setData refused last (setData shows none).
+        kValidationMessageRole = kValidationMessageRoleId,
     };
 
     explicit CGridModel(QObject* parent = nullptr);
@@ -96,8 +98,8 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     // An editor's value (text, choice text, or date/time; a null value for "none"),
-    // checked by the descriptor and the owner first. False when refused: the owner's
-    // or the descriptor's message has been shown and nothing changed.
+    // checked by the descriptor and the owner first. False when refused: nothing
+    // changed and kValidationMessageRole answers the message (not shown here).
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
     void SetNodeResolver(NodeResolver resolver) { m_resolver = std::move(resolver); }
@@ -210,6 +212,10 @@ private:
     CParametersNode* WritableNode(CGridCell& cell);
     void ApplyNodeAttributes(CGridCell& cell, CParametersNode* node);
     void RequestCellData(int row, int m);
+    // data() leaves the cells the owner has still to fill here; they are
+    // asked for from the event loop.
+    void QueueCellData(int row, int m) const;
+    void FillQueuedCells();
     void InvalidateCell(int row, int m);
     void InvalidateRow(int row);
     std::string NodeText(const CParametersNode* node) const;
@@ -245,6 +251,9 @@ private:
     int m_extRow = -1, m_extCol = -1;
     bool m_focused = false;
     bool m_notifying = false;
+    std::string m_lastRefusal;
+    mutable std::set<std::pair<int, int>> m_pendingCells;  // (row, model column)
+    mutable bool m_fillQueued = false;
 };
 
 }  // namespace controls

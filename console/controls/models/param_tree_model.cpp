@@ -487,9 +487,9 @@ void CParametersTreeModel::ToggleCheck(const QModelIndex& index) {
 
 // --- values
 
-bool CParametersTreeModel::Refuse(Item* item, const std::string& message) {
+bool CParametersTreeModel::Refuse(Item* item, const std::string& message, bool show) {
     item->lastMessage = message;
-    ShowControlsMessage(message);
+    if (show) ShowControlsMessage(message);
     ChangedRow(item);
     return false;
 }
@@ -573,6 +573,8 @@ bool CParametersTreeModel::CommitValue(Item* item, const QVariant& value) {
     return true;
 }
 
+static_assert(CParametersTreeModel::kValidationMessageRole == kValidationMessageRoleId);
+
 bool CParametersTreeModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     Item* item = ItemOf(index);
     if (!item) return false;
@@ -633,7 +635,7 @@ bool CParametersTreeModel::ValidateItems(const NotifyHandler& check) {
         if (!refusal) return true;
         ok = false;
         Q_EMIT selectRequested(IndexOf(i));
-        Refuse(i, *refusal);
+        Refuse(i, *refusal, true);
         return false;
     });
     return ok;

@@ -195,7 +195,9 @@ private:
     void SetCheck(Item* item, bool check);
     void CollectNodes(CParametersTree& target, Item* start) const;
     bool CommitValue(Item* item, const QVariant& value);
-    bool Refuse(Item* item, const std::string& message);
+    // Keeps a refused value's message for the item; shown only when asked
+    // (an edit's refusal is shown by the editor's delegate).
+    bool Refuse(Item* item, const std::string& message, bool show = false);
     QModelIndex FindByPath(const std::string& path, bool enabledCheckedOnly, bool labels) const;
     Item* FindChild(Item* parent, const std::string& key, bool label) const;
     void ChangedRow(Item* item);

@@ -58,6 +58,11 @@ radurad::MessageBoxService* ControlsMessageBoxes();
 // Shows one OK box through the service (nothing without one).
 void ShowControlsMessage(const std::string& text);
 
+// The item role under which the grid and the parameters tree answer the
+// message of the value they last refused for an item (Qt::UserRole + 304).
+// Their setData refuses silently; the editor's delegate shows the message.
+inline constexpr int kValidationMessageRoleId = 0x0100 + 304;
+
 // Leading zeros of a typed value removed: blanks on the left, then "0"s; a text
 // that held a zero and is left empty becomes "0".
 std::string StripLeadingZeros(const std::string& text);

@@ -208,6 +208,13 @@ bool CDialogSkin::eventFilter(QObject* watched, QEvent* event) {
             dialog->setProperty(kSkinnedProperty, true);
             SkinControls(dialog);
         }
+        // The tab pages of the form view are dressed like dialogs when first shown.
+        auto* page = qobject_cast<QWidget*>(watched);
+        if (!dialog && page && page->inherits("radurad::CTabPageDlg") && !page->property(kSkinnedProperty).toBool() &&
+            !page->property(kUnskinnedProperty).toBool()) {
+            page->setProperty(kSkinnedProperty, true);
+            SkinControls(page);
+        }
     }
     return QObject::eventFilter(watched, event);
 }

@@ -196,14 +196,10 @@ void CGridListCtrl::keyPressEvent(QKeyEvent* e) {
         case Qt::Key_Escape:
             m_grid->ClearCopied();
             return;
-        case Qt::Key_Tab: {
-            if (row < 0) return;
-            const int m = m_grid->ModelColumnOfDisplay(col) + 1;
-            const int d = m_grid->DisplayColumnOfModel(m);
-            if (d < 0 || !MakeCellVisible(row, m) || !m_grid->SetCurrentCell(row, d, false)) return;
-            m_grid->SetExtensionCell(row, d);
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            TabKey(e);
             return;
-        }
         default:
             break;
     }
@@ -242,6 +238,95 @@ void CGridListCtrl::keyPressEvent(QKeyEvent* e) {
             return CAltExtListCtrl::keyPressEvent(e);
     }
     MoveTo(r, c, shift);
+}
+
+bool CGridListCtrl::event(QEvent* e) {
+    // Tab and Shift+Tab belong to the grid (columns and column groups) rather
+    // than to the dialog's focus chain, which would otherwise take them first.
+    // A window's shortcut on Ctrl+Tab (the next page) leaves the key to the
+    // grid while the grid has a column group to go to.
+    if (e->type() == QEvent::ShortcutOverride && m_grid) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) && TakesTabKey(k)) {
+            k->accept();
+            return true;
+        }
+    }
+    if (e->type() == QEvent::KeyPress && m_grid) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) {
+            k->accept();
+            keyPressEvent(k);
+            if (k->isAccepted()) return true;
+            // Ctrl+Tab goes on to the parents (a tab widget switches pages);
+            // Shift+Tab moves the focus back.
+            if (k->modifiers() & Qt::ControlModifier) return false;
+            return CAltExtListCtrl::event(e);
+        }
+    }
+    return CAltExtListCtrl::event(e);
+}
+
+bool CGridListCtrl::TakesTabKey(const QKeyEvent* e) const {
+    const bool ctrl = e->modifiers() & Qt::ControlModifier;
+    const bool shift = (e->modifiers() & Qt::ShiftModifier) || e->key() == Qt::Key_Backtab;
+    if (!ctrl && !shift) return true;
+    const int group = m_grid->GetCurrentColumnGroup();
+    const int target = ctrl ? group + 1 : group - 1;
+    return group >= 0 && target >= 0 && target < m_grid->GetColumnGroupCount();
+}
+
+void CGridListCtrl::WatchCtrlTab() {
+    // The frame's window area takes Ctrl+Tab through an application filter;
+    // the grid's own filter, installed after it, sees the key first.
+    qApp->removeEventFilter(this);
+    qApp->installEventFilter(this);
+}
+
+bool CGridListCtrl::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == this && e->type() == QEvent::KeyPress && m_grid) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) && (k->modifiers() & Qt::ControlModifier) &&
+            TakesTabKey(k)) {
+            TabKey(k);
+            return true;
+        }
+    }
+    return CAltExtListCtrl::eventFilter(watched, e);
+}
+
+void CGridListCtrl::showEvent(QShowEvent* e) {
+    CAltExtListCtrl::showEvent(e);
+    WatchCtrlTab();
+}
+
+void CGridListCtrl::TabKey(QKeyEvent* e) {
+    const bool hadEditor = OpenEditor() != nullptr;
+    if (hadEditor && !EndEdit(true)) return;
+    const bool ctrl = e->modifiers() & Qt::ControlModifier;
+    const bool shift = (e->modifiers() & Qt::ShiftModifier) || e->key() == Qt::Key_Backtab;
+    if (ctrl || shift) {
+        // Ctrl+Tab: the next column group; Shift+Tab: the previous one. Without
+        // a group to go to, the key moves the focus as elsewhere in the dialog.
+        const int group = m_grid->GetCurrentColumnGroup();
+        const int target = ctrl ? group + 1 : group - 1;
+        if (group >= 0 && target >= 0 && target < m_grid->GetColumnGroupCount()) {
+            m_grid->AskShowColumnGroup(target);
+            setFocus();
+            return;
+        }
+        e->ignore();
+        return;
+    }
+    int row, col;
+    m_grid->GetCurrentCell(&row, &col);
+    if (row < 0) return;
+    const int m = m_grid->ModelColumnOfDisplay(col) + 1;
+    if (m >= m_grid->GetColumnCount() || !MakeCellVisible(row, m)) return;
+    const int d = m_grid->DisplayColumnOfModel(m);
+    if (d < 0 || !m_grid->SetCurrentCell(row, d, false)) return;
+    m_grid->SetExtensionCell(row, d);
+    if (hadEditor) BeginEdit(row, d);
 }
 
 void CGridListCtrl::mousePressEvent(QMouseEvent* e) {
@@ -314,6 +399,7 @@ void CGridListCtrl::wheelEvent(QWheelEvent* e) {
 
 void CGridListCtrl::focusInEvent(QFocusEvent* e) {
     CAltExtListCtrl::focusInEvent(e);
+    WatchCtrlTab();
     if (m_grid) m_grid->SetFocused(true);
 }
 

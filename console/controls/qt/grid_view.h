@@ -2,6 +2,7 @@
 // It keeps its own current cell and cell selection (the model's); the first
 // column acts as a row header (clicks, moves and extensions there work on whole
 // rows). Keys: arrows, Page Up/Down and Shift to extend, Tab to the next column,
+// Ctrl+Tab and Shift+Tab to the next and previous column group,
 // Enter to edit and to move down, Escape, Ctrl+A/C/V/Z/Y. Copy puts the cells on
 // the clipboard as tab-separated text and in the grid's own format.
 #pragma once
@@ -37,6 +38,9 @@ public:
     bool MakeCellVisible(int row, int m);
 
 protected:
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
@@ -49,6 +53,9 @@ protected:
     void OnTitleClicked(int display) override;
 
 private:
+    void TabKey(QKeyEvent* e);
+    bool TakesTabKey(const QKeyEvent* e) const;
+    void WatchCtrlTab();
     void MoveTo(int row, int display, bool shift);
     void SelectFollowing(int row, int display);
     CGridModel* m_grid = nullptr;

@@ -1,5 +1,7 @@
 #include "console/controls/qt/inplace_editors.h"
 
+#include "console/controls/models/params_notify.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
@@ -200,11 +202,15 @@ bool CValueEditorDelegate::CommitEditor(QWidget* editor) const {
     m_committing = true;
     auto* model = const_cast<QAbstractItemModel*>(index.model());
     const bool ok = model->setData(index, EditorValue(editor), Qt::EditRole);
-    m_committing = false;
     if (!ok) {
+        // The model refuses silently; its message is shown here, through the
+        // message boxes the page installed, while focus changes commit nothing.
+        const QString message = index.data(kValidationMessageRoleId).toString();
+        if (!message.isEmpty()) ShowControlsMessage(FromDisplayText(message));
         setEditorData(editor, index);
         editor->setFocus();
     }
+    m_committing = false;
     return ok;
 }
 

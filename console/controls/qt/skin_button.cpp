@@ -65,6 +65,15 @@ void CPageButton::showEvent(QShowEvent* event) {
     SetShade(kShadeSoftBump, 8, 10, 0, QColor(0, 0, 0));
 }
 
+CPageButton* MakePageButton(int controlId, QWidget* parent) {
+    auto* button = new CPageButton(parent);
+    QStyle::StandardPixmap icon = QStyle::SP_CustomBase;
+    if (controlId == 1126) icon = QStyle::SP_DialogApplyButton;
+    if (controlId == 1175) icon = QStyle::SP_DialogCancelButton;
+    if (icon != QStyle::SP_CustomBase) button->SetIcons(button->style()->standardIcon(icon).pixmap(16, 16).toImage());
+    return button;
+}
+
 CBrowseFolderButton::CBrowseFolderButton(QWidget* parent) : CSkinButton(parent) {
     const QIcon folder = style()->standardIcon(QStyle::SP_DirIcon);
     SetIcons(folder.pixmap(16, 16).toImage());

@@ -48,6 +48,10 @@ private:
     bool m_shaded = false;
 };
 
+// The form view's page button for a control id: Apply (1126) shows the apply
+// icon, Cancel (1175) the cancel icon, OK (1174) none.
+CPageButton* MakePageButton(int controlId, QWidget* parent);
+
 // A skinned button that shows the folder image (white is transparent).
 class CBrowseFolderButton : public CSkinButton {
     Q_OBJECT

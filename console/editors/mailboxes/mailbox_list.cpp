@@ -64,6 +64,13 @@ int GetRemoteCallFwdNumberLength() {
     return g_remoteCallFwdLength.load();
 }
 
+void RetranslateMailboxGlobals(const unsigned char* guidance) {
+    g_defaultMailboxTree.TranslateTree();
+    g_defaultNotificationTree.TranslateTree();
+    g_defaultCustomServiceTree.TranslateTree();
+    SetupPromptModeNode(g_defaultMailboxTree, guidance);
+}
+
 void InitMailboxDefaultTrees() {
     {
         CMailboxParamsTree tree;
@@ -316,6 +323,28 @@ bool CMailboxList::SetRemoteCallFwdNumberLength(int length) {
         if (!ApplyRemoteCallFwdNumberLength(entry->params->tree[0], length)) complete = false;
     }
     return complete;
+}
+
+namespace {
+
+// Translates a mailbox's three trees again and refills its prompt modes,
+// keeping the chosen mode while the new list still has it.
+void RetranslateMailboxTrees(CParametersTree (&trees)[3], const unsigned char* guidance) {
+    for (CParametersTree& t : trees) t.TranslateTree();
+    CParametersNode* node = trees[0].GetParameterNodeByID("IDExternalMessageDelivery|IDPromptMode");
+    CParameterDescriptor* d = node ? node->GetParameterDescriptor() : nullptr;
+    const int selected = d ? d->GetSelectedEnum() : -1;
+    mailboxes::SetupPromptModeNode(trees[0], guidance);
+    if (d && selected > 0 && selected < d->GetEnumCount()) d->SetSelectedEnum(selected, true);
+}
+
+}  // namespace
+
+void CMailboxList::RetranslateHeld() {
+    const _ADMIEX* admi = AdminTable();
+    const unsigned char* guidance = admi ? admi->image + mailboxes::kGuidanceOffset : nullptr;
+    for (const auto& entry : m_entries)
+        if (entry->params) RetranslateMailboxTrees(entry->params->tree, guidance);
 }
 
 bool CMailboxList::SetupManagerMailbox(_MailboxParams* mailbox, int manager) {

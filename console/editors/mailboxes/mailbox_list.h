@@ -83,6 +83,10 @@ extern CParametersTree g_defaultCustomServiceTree;
 // Fills the three default trees from the tree builders (at start-up and after
 // a change of the user-interface language).
 void InitMailboxDefaultTrees();
+// After a language change: the default trees take the new language's texts
+// and prompt modes (guidance records as for SetupPromptModeNode), so every
+// mailbox decoded afterwards shows the new language.
+void RetranslateMailboxGlobals(const unsigned char* guidance);
 // The longest remote call-forwarding number the unit's PBX takes (24 or 16):
 // the two number nodes of the default mailbox tree get it as their maximum
 // length, now and whenever the default trees are filled again, so every
@@ -197,6 +201,10 @@ public:
                                        const std::string& systemManager = {});
 
     static bool SetupManagerMailbox(_MailboxParams* mailbox, int manager);
+
+    // After a language change: every decoded mailbox's trees take the new
+    // language's texts; prompt modes are refilled, keeping their choice.
+    void RetranslateHeld();
 
     // The remote call-forwarding number length for every mailbox: the default
     // tree for the mailboxes decoded later, the trees of the mailboxes held now.

@@ -41,8 +41,8 @@ int QtAppEnvironment::MessageBox(const std::string& text, uint32_t type) {
 }
 
 bool QtAppEnvironment::InitTextEngine() {
-    text::SetMultilanguageMessageSink(
-        [this](const std::string& message) { m_boxes.Show(message, mb::kOk | mb::kIconError); });
+    // The engine's start messages are plain boxes: OK only, no icon.
+    text::SetMultilanguageMessageSink([this](const std::string& message) { m_boxes.Show(message, mb::kOk); });
     return StartTextEngine();
 }
 

@@ -21,6 +21,29 @@
 
 namespace radurad {
 
+namespace {
+
+constexpr int kPageOkId = 1174, kPageCancelId = 1175, kPageApplyId = 1126;
+
+ViewWidget::PageButtonMaker& PageButtonMakerSlot() {
+    static ViewWidget::PageButtonMaker maker;
+    return maker;
+}
+
+QPushButton* MakePageButton(int controlId, QWidget* parent) {
+    QPushButton* button = nullptr;
+    if (const ViewWidget::PageButtonMaker& maker = PageButtonMakerSlot()) button = maker(controlId, parent);
+    if (!button) button = new QPushButton(parent);
+    text::SetControlId(button, controlId);
+    return button;
+}
+
+}  // namespace
+
+void ViewWidget::SetPageButtonMaker(PageButtonMaker maker) {
+    PageButtonMakerSlot() = std::move(maker);
+}
+
 CGradientStatic::CGradientStatic(QWidget* parent) : QLabel(parent) {
     setMinimumHeight(24);
     setContentsMargins(8, 0, 8, 0);
@@ -66,9 +89,9 @@ ViewWidget::ViewWidget(std::shared_ptr<CRaduradDocLink> doc, Services services, 
     m_title = new CGradientStatic(this);
     m_title->setObjectName("IDC_PAGE_TITLE");
     m_title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    m_ok = new QPushButton(this);
-    m_cancel = new QPushButton(this);
-    m_apply = new QPushButton(this);
+    m_ok = MakePageButton(kPageOkId, this);
+    m_cancel = MakePageButton(kPageCancelId, this);
+    m_apply = MakePageButton(kPageApplyId, this);
     m_ok->setObjectName("ID_PAGE_OK");
     m_cancel->setObjectName("ID_PAGE_CANCEL");
     m_apply->setObjectName("ID_PAGE_APPLY");

@@ -56,6 +56,12 @@ public:
     bool pageButtonsVisible() const;
     void RetranslateButtons();
 
+    // The OK (1174), Cancel (1175) and Apply (1126) buttons under the pages:
+    // the controls install their page buttons (shaded faces with icons);
+    // without a maker they are plain push buttons.
+    using PageButtonMaker = std::function<QPushButton*(int controlId, QWidget* parent)>;
+    static void SetPageButtonMaker(PageButtonMaker maker);
+
     // ViewHost
     bool EnsureGroupRead(int32_t id) override;
     void SetPageVisited() override;

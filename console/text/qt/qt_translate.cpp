@@ -56,16 +56,27 @@ public:
     explicit QtDialog(QWidget* dialog) : m_dialog(dialog) {}
     void SetCaption(const std::string& text) override { m_dialog->setWindowTitle(q(text)); }
     bool SetItemText(int32_t controlId, const std::string& text) override {
-        for (QWidget* child : m_dialog->findChildren<QWidget*>()) {
-            if (ControlIdOf(child) == controlId) {
-                setWidgetText(child, q(text));
-                return true;
-            }
+        if (QWidget* child = OwnControl(m_dialog, controlId)) {
+            setWidgetText(child, q(text));
+            return true;
         }
         return false;
     }
 
 private:
+    // The dialog's own control of that id, depth first in child order. Pages
+    // and windows nested in the dialog keep their controls: they are
+    // translated from their own sections, and their ids may repeat the
+    // dialog's.
+    static QWidget* OwnControl(QWidget* parent, int32_t controlId) {
+        for (QObject* o : parent->children()) {
+            auto* child = qobject_cast<QWidget*>(o);
+            if (!child || child->isWindow() || child->property(kDialogSectionProperty).isValid()) continue;
+            if (ControlIdOf(child) == controlId) return child;
+            if (QWidget* inner = OwnControl(child, controlId)) return inner;
+        }
+        return nullptr;
+    }
     QWidget* m_dialog;
 };
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QCoreApplication>
 
 #include <map>
 #include <memory>
@@ -95,7 +96,8 @@ TEST(controlsGridModel, EditsAreCheckedBeforeTheNodeChanges) {
     for (const Case& c : cases) {
         Boxes().shown.clear();
         EXPECT_EQ(m.setData(Cell(m, 0, 1), QString::fromLatin1(c.typed)), c.accepted) << c.typed;
-        EXPECT_EQ(Boxes().shown.size(), c.accepted ? 0u : 1u) << c.typed;
+        EXPECT_TRUE(Boxes().shown.empty()) << "setData shows no box: " << c.typed;
+        EXPECT_EQ(Cell(m, 0, 1).data(CGridModel::kValidationMessageRole).toString().isEmpty(), c.accepted) << c.typed;
         EXPECT_EQ(m.GetCellText(0, 1), c.stored) << c.typed;
     }
     // The page's own node changes only when the grid is committed.
@@ -105,16 +107,17 @@ TEST(controlsGridModel, EditsAreCheckedBeforeTheNodeChanges) {
     EXPECT_EQ(page.PageValue(1, kInputGain), "-3");
 }
 
-TEST(controlsGridModel, RefusedValueShowsTheTranslatedMessage) {
+TEST(controlsGridModel, RefusedValueKeepsTheTranslatedMessage) {
     GridPage page(1);
+    Boxes().shown.clear();
     ASSERT_FALSE(page.model.setData(Cell(page.model, 0, 1), QStringLiteral("9")));
-    ASSERT_EQ(Boxes().shown.size(), 1u);
+    EXPECT_TRUE(Boxes().shown.empty());
     std::string probe = "9";
     const schema::ValidateResult expected =
         GetValidateParams().Validate(page.records[0]->GetParameterNodeByID("IDPortParams_1|IDPortGainForInputSignal"),
                                      probe, schema::VALIDATE_HARDWARE);
     ASSERT_TRUE(expected.has_value());
-    EXPECT_EQ(Boxes().shown[0], expected->text);
+    EXPECT_EQ(Cell(page.model, 0, 1).data(CGridModel::kValidationMessageRole).toString().toStdString(), expected->text);
 }
 
 TEST(controlsGridModel, CellsFindTheirNodeByPathAfterThePageReplacesIt) {
@@ -293,14 +296,30 @@ TEST(controlsGridOwnTexts, CellsAreAskedUntilTheOwnerAnswers) {
     });
     m.InsertCallbackRow();
     m.InsertCallbackRow();
+    // Reading a cell (as a view paints) never calls the owner: the cells
+    // read are asked for once control is back in the event loop.
+    bool changed = false;
+    QObject::connect(&m, &QAbstractItemModel::dataChanged, [&] { changed = true; });
+    EXPECT_EQ(m.index(0, 1).data().toString(), "");
+    EXPECT_TRUE(asked.empty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ((asked[{0, 1}]), 1);
+    EXPECT_TRUE(changed) << "a cell that got its text is redrawn";
     EXPECT_EQ(m.index(0, 1).data().toString(), "-3");  // bound by the owner
-    EXPECT_EQ(m.index(0, 1).data().toString(), "-3");
+    QCoreApplication::processEvents();
     EXPECT_EQ((asked[{0, 1}]), 1);  // not asked again
+    changed = false;
+    m.index(1, 1).data();
+    m.index(1, 1).data();
+    QCoreApplication::processEvents();
+    EXPECT_EQ((asked[{1, 1}]), 1);  // two reads before the loop: asked once
+    EXPECT_FALSE(changed) << "a cell left empty is not redrawn (the view would ask for ever)";
     EXPECT_EQ(m.index(1, 1).data().toString(), "");
-    EXPECT_EQ(m.index(1, 1).data().toString(), "");
+    QCoreApplication::processEvents();
     EXPECT_EQ((asked[{1, 1}]), 2);  // nothing given: asked at every display
+    // A direct request answers at once.
     m.ClearRowTexts(0);
-    m.index(0, 1).data();
+    EXPECT_EQ(m.GetCellText(0, 1), "-3");
     EXPECT_EQ((asked[{0, 1}]), 2);
 }
 

@@ -156,18 +156,16 @@ TEST_F(controlsParamTreeModel, EveryValueIsValidatedBeforeTheNodeChanges) {
         EXPECT_EQ(model.setData(value, QString::fromLatin1(c.typed)), c.accepted) << c.typed;
         EXPECT_EQ(value.data().toString().toStdString(), c.shown) << c.typed;
         EXPECT_EQ(model.GetItemNode(value)->GetParameterDescriptor()->GetValueAsString().str(), c.shown);
-        if (!c.accepted) {
-            ASSERT_EQ(Boxes().shown.size(), 1u) << c.typed;
-            EXPECT_EQ(value.data(CParametersTreeModel::kValidationMessageRole).toString().toStdString(),
-                      Boxes().shown[0]);
-        }
+        // The model shows no box; the editor's delegate shows the message.
+        EXPECT_TRUE(Boxes().shown.empty()) << c.typed;
+        EXPECT_EQ(value.data(CParametersTreeModel::kValidationMessageRole).toString().isEmpty(), c.accepted)
+            << c.typed;
     }
     std::string probe = "9";
     const auto expected = GetValidateParams().Validate(model.GetItemNode(value), probe, schema::VALIDATE_HARDWARE);
     ASSERT_TRUE(expected);
-    Boxes().shown.clear();
     model.setData(value, QStringLiteral("9"));
-    EXPECT_EQ(Boxes().shown.at(0), expected->text);
+    EXPECT_EQ(value.data(CParametersTreeModel::kValidationMessageRole).toString().toStdString(), expected->text);
 }
 
 TEST_F(controlsParamTreeModel, ExportAndLookup) {

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QStandardItemModel>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolTip>
 
@@ -25,6 +26,7 @@
 #include "console/controls/qt/check_column_tree.h"
 #include "console/controls/qt/flat_header.h"
 #include "console/controls/qt/grid_view.h"
+#include "console/controls/qt/header_layout.h"
 #include "console/controls/qt/hyperlink.h"
 #include "console/controls/qt/inplace_editors.h"
 #include "console/controls/qt/modeless_progress.h"
@@ -374,6 +376,35 @@ TEST(controlsQtLayout, SavedLayoutIsRestoredAndADamagedOneIgnored) {
         list.setModel(&model);
         EXPECT_FALSE(list.LoadColumnSettings(kLayoutSection, "MBoxGroupsList", 3));
         EXPECT_EQ(model.GetColumnCount(), 0);
+    }
+}
+
+// A plain table bound to a saved layout: the widths the user gave its
+// columns come back in a new window (after a restart), found by title.
+TEST(controlsQtLayout, TablesKeepTheirColumnWidthsAcrossARestart) {
+    {
+        QTableWidget table(0, 3);
+        table.setHorizontalHeaderLabels({"Date", "Name", "Result"});
+        KeepColumnLayout(table.horizontalHeader(), "HollidayList");
+        table.show();
+        QApplication::processEvents();
+        table.horizontalHeader()->resizeSection(1, 173);
+        table.horizontalHeader()->resizeSection(0, 61);
+    }  // the window goes at once
+    CListColumnSettings saved;
+    ASSERT_TRUE(saved.Load(kLayoutSection, "HollidayList"));
+    ASSERT_GE(saved.FindColumn("Name"), 0);
+    EXPECT_EQ(saved.m_columns[static_cast<size_t>(saved.FindColumn("Name"))].width, 173);
+    {
+        QTableWidget table(0, 3);
+        table.setHorizontalHeaderLabels({"Name", "Date", "Result"});
+        table.horizontalHeader()->resizeSection(0, 90);  // the window's own sizes while it is built
+        KeepColumnLayout(table.horizontalHeader(), "HollidayList");
+        table.horizontalHeader()->resizeSection(1, 95);  // sized while the window is built
+        table.show();
+        QApplication::processEvents();
+        EXPECT_EQ(table.horizontalHeader()->sectionSize(0), 173);
+        EXPECT_EQ(table.horizontalHeader()->sectionSize(1), 61);
     }
 }
 

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTest>
 
 #include <cstdio>
@@ -52,7 +53,7 @@ protected:
     int RowOf(const std::string& number) {
         controls::CGridModel& g = Page()->logic().Grid();
         for (int r = 0; r < g.GetItemCount(); ++r)
-            if (g.data(g.index(r, 0)).toString().toStdString() == number) return r;
+            if (g.GetCellText(r, g.ModelColumnOfDisplay(0)) == number) return r;
         return -1;
     }
     std::string Field(const std::string& number, int field) {
@@ -314,6 +315,68 @@ TEST_F(console_programMailboxEditor, NewMailboxWithItsDefaultValuesIsAdded) {
     std::vector<std::string> boxes = Boxes();
     EXPECT_EQ(std::count(boxes.begin(), boxes.end(), covering), 1);
     EXPECT_EQ(boxes.size(), 1u) << boxes.back();
+}
+
+// The grid's keyboard: Tab goes along the row and keeps the focus in the
+// grid (an open editor moves with it); Ctrl+Tab and Shift+Tab show the next
+// and the previous column group; Shift+Tab from the first group and Ctrl+Tab
+// from the last leave the groups as they are.
+TEST_F(console_programMailboxEditor, TabMovesAlongTheRowAndCtrlTabShiftTabSwitchColumnGroups) {
+    ASSERT_TRUE(ShowPage(0));
+    ASSERT_NE(Page(), nullptr);
+    controls::CGridListCtrl* view = Page()->GridView();
+    controls::CGridModel& grid = Page()->logic().Grid();
+    auto* tabs = Page()->findChild<QTabBar*>("ColumnGroupTabs");
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_GE(grid.GetColumnGroupCount(), 2);
+    ASSERT_EQ(grid.GetCurrentColumnGroup(), 0);
+    auto current = [&grid] {
+        int row, display;
+        grid.GetCurrentCell(&row, &display);
+        return std::make_pair(row, grid.ModelColumnOfDisplay(display));
+    };
+
+    const int row = RowOf("105");
+    ASSERT_GE(row, 0);
+    Click(row, 1);
+    ASSERT_EQ(current(), std::make_pair(row, 1));
+    QTest::keyClick(view, Qt::Key_Tab);
+    EXPECT_EQ(current(), std::make_pair(row, 2));
+    EXPECT_EQ(view->window()->focusWidget(), view) << "Tab left the grid";
+    QTest::keyClick(view, Qt::Key_Tab);
+    EXPECT_EQ(current(), std::make_pair(row, 3));
+
+    // With an editor open, Tab takes its value and opens the next column's.
+    Click(row, 1);
+    QTest::keyClick(view, Qt::Key_Return);
+    QWidget* editor = view->OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor->focusWidget() ? editor->focusWidget() : editor, Qt::Key_Tab);
+    EXPECT_EQ(current(), std::make_pair(row, 2));
+    ASSERT_NE(view->OpenEditor(), nullptr) << "the editor did not follow Tab";
+    QTest::keyClick(view->OpenEditor(), Qt::Key_Escape);
+    Page()->logic().ReleaseBound();
+
+    view->setFocus();
+    // The frame's window area cycles its windows on Ctrl+Tab: in the grid the
+    // key switches column groups.
+    const auto ctrlTab = [view] { QTest::keyClick(view, Qt::Key_Tab, Qt::ControlModifier); };
+    ctrlTab();
+    EXPECT_EQ(grid.GetCurrentColumnGroup(), 1);
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    EXPECT_EQ(view->window()->focusWidget(), view);
+    QTest::keyClick(view, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(grid.GetCurrentColumnGroup(), 0);
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    EXPECT_EQ(view->window()->focusWidget(), view);
+    for (int g = 1; g < grid.GetColumnGroupCount(); ++g) ctrlTab();
+    const int last = grid.GetColumnGroupCount() - 1;
+    EXPECT_EQ(grid.GetCurrentColumnGroup(), last);
+    ctrlTab();
+    EXPECT_EQ(grid.GetCurrentColumnGroup(), last);
+    Grab(Page(), "mailbox_editor_last_group");
+    ASSERT_TRUE(PressPageButton("ID_PAGE_CANCEL"));
+    ASSERT_TRUE(WaitIdle());
 }
 
 }  // namespace

@@ -132,7 +132,7 @@ protected:
         controls::CGridModel& g = page->logic().Grid();
         int row = -1;
         for (int r = 0; r < g.GetItemCount() && row < 0; ++r)
-            if (g.data(g.index(r, 0)).toString().toStdString() == number) row = r;
+            if (g.GetCellText(r, g.ModelColumnOfDisplay(0)) == number) row = r;
         ASSERT_GE(row, 0) << number;
         controls::CGridListCtrl* view = page->GridView();
         const QModelIndex i = g.index(row, g.DisplayColumnOfModel(1));

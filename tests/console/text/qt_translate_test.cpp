@@ -72,6 +72,27 @@ TEST_F(console_textQtTranslate, DialogTakesCaptionAndControlTextsByControlId) {
     EXPECT_EQ(other->text(), "Fest");
 }
 
+// A page nested in the dialog and translated from its own section keeps its
+// controls when the dialog is translated, even where their ids repeat the
+// dialog's; so does a window the dialog owns.
+TEST_F(console_textQtTranslate, DialogLeavesTheControlsOfNestedPagesAndWindows) {
+    QDialog dialog;
+    auto* page = new QWidget(&dialog);
+    auto* pageLabel = new QLabel("Seite", page);
+    text::SetControlId(pageLabel, 5046);
+    text::TranslateDialog(page, "DIALOGS.IDD_NO_SUCH_PAGE");
+    auto* owned = new QDialog(&dialog);
+    auto* ownedOk = new QPushButton("Gut", owned);
+    text::SetControlId(ownedOk, 1);
+    auto* current = new QLabel("Aktuelle Sprache:", &dialog);
+    text::SetControlId(current, 5046);
+
+    text::TranslateDialogResource(&dialog, "IDD_LANGUAGE");
+    EXPECT_EQ(current->text(), "Current language:");
+    EXPECT_EQ(pageLabel->text(), "Seite");
+    EXPECT_EQ(ownedOk->text(), "Gut");
+}
+
 TEST_F(console_textQtTranslate, MenuBarAndToolBarShareTheirCommands) {
     QMenuBar bar;
     QMenu* file = bar.addMenu("Datei");

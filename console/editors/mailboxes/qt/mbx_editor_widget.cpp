@@ -183,7 +183,7 @@ void CMailboxEditorPageWidget::OnPaste() {
     controls::CGridModel& grid = logic().Grid();
     for (int r = 0; r < grid.GetItemCount(); ++r)
         for (int d = 0; d < grid.columnCount(); ++d)
-            if (grid.IsSelected(r, grid.ModelColumnOfDisplay(d))) grid.data(grid.index(r, d), Qt::DisplayRole);
+            if (grid.IsSelected(r, grid.ModelColumnOfDisplay(d))) grid.GetCellText(r, grid.ModelColumnOfDisplay(d));
     m_gridView->Paste();
 }
 

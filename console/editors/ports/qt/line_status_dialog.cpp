@@ -17,6 +17,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include "console/controls/qt/header_layout.h"
 #include <QVBoxLayout>
 
 #include <cstring>
@@ -77,6 +78,7 @@ LineStatusDialog::LineStatusDialog(radurad::CRaduradDoc& doc, QWidget* parent) :
         item->setData(0, kPortRole, p);
     }
     m_list->header()->setStretchLastSection(true);
+    controls::KeepColumnLayout(m_list->header(), "LineStatusDlg");
     if (m_list->topLevelItemCount() > 0) m_list->setCurrentItem(m_list->topLevelItem(0));
 
     auto action = [this](const char* key, const char* name) {

@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QTabBar>
 #include <QTableWidget>
+#include "console/controls/qt/header_layout.h"
 #include <QVBoxLayout>
 
 #include "console/schema/schema_text.h"
@@ -17,6 +18,7 @@ CosPageWidget::CosPageWidget(std::unique_ptr<CosPage> logicPtr, radurad::Message
     m_grid = new QTableWidget(0, CosPage::kColumns + 1, this);
     m_grid->setObjectName("CosGrid");
     m_grid->verticalHeader()->setVisible(false);
+    controls::KeepColumnLayout(m_grid->horizontalHeader(), "COSEditorList");
     body()->addWidget(m_grid);
     m_groups = new QTabBar(this);
     for (const char* key : {"IDMessageTabCOSPage_01", "IDMessageTabCOSPage_02", "IDMessageTabCOSPage_03"})

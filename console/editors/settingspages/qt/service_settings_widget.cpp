@@ -8,6 +8,9 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableWidget>
+
+#include <array>
+#include "console/controls/qt/header_layout.h"
 #include <QVBoxLayout>
 
 #include "console/controls/models/param_tree_model.h"
@@ -104,6 +107,7 @@ ServiceSettingsPageWidget::ServiceSettingsPageWidget(std::unique_ptr<ServiceSett
                            "IDMessageTabCallerIDDIDPINRoutingPage_02", "IDMessageTabCallerIDDIDPINRoutingPage_03",
                            "IDMessageTabCallerIDDIDPINRoutingPage_04", "IDMessageTabCallerIDDIDPINRoutingPage_05"});
         m_routeGrids[m]->setObjectName(QStringLiteral("RoutingGrid%1").arg(m));
+        controls::KeepColumnLayout(m_routeGrids[m]->horizontalHeader(), std::array{"Caller-ID", "DID", "PIN"}[m]);
         m_routeStack->addWidget(m_routeGrids[m]);
         connect(m_routeGrids[m], &QTableWidget::itemChanged, this, &ServiceSettingsPageWidget::OnRouteCellChanged);
         connect(m_routeGrids[m], &QTableWidget::cellDoubleClicked, this, [this] { EditRoute(); });
@@ -128,6 +132,7 @@ ServiceSettingsPageWidget::ServiceSettingsPageWidget(std::unique_ptr<ServiceSett
                                         "IDMessageTabHolidaySettingsPage_07", "IDMessageTabHolidaySettingsPage_08",
                                         "IDMessageTabHolidaySettingsPage_09", "IDMessageTabHolidaySettingsPage_10"});
     m_holidayGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    controls::KeepColumnLayout(m_holidayGrid->horizontalHeader(), "HollidayList");
     hl->addWidget(m_holidayGrid);
     connect(m_holidayButtons[0], &QPushButton::clicked, this, [this] { AddHoliday(); });
     connect(m_holidayButtons[1], &QPushButton::clicked, this, [this] { DeleteHolidays(); });

@@ -58,14 +58,14 @@ protected:
     static int RowOf(CTabMBoxEditorPage& page, const std::string& number) {
         controls::CGridModel& g = page.Grid();
         for (int r = 0; r < g.GetItemCount(); ++r)
-            if (g.data(g.index(r, 0)).toString().toStdString() == number) return r;
+            if (g.GetCellText(r, g.ModelColumnOfDisplay(0)) == number) return r;
         return -1;
     }
     // Types a value into a cell as the grid's editor does.
     static bool Type(CTabMBoxEditorPage& page, int row, int column, const std::string& text) {
         controls::CGridModel& g = page.Grid();
         const int d = g.DisplayColumnOfModel(column);
-        g.data(g.index(row, d));
+        g.GetCellText(row, column);
         if (!g.BeginEditCheck(row, column)) return false;
         return g.setData(g.index(row, d), QString::fromStdString(text), Qt::EditRole);
     }
@@ -82,8 +82,8 @@ TEST_F(EditorPage, ShowsEveryMailboxSortedByNumberWithTextsFromTheRecords) {
     std::vector<int> numbers;
     for (int r = 0; r < g.GetItemCount(); ++r) {
         const int id = g.GetItemId(r);
-        EXPECT_EQ(g.data(g.index(r, 0)).toString().toStdString(), master.GetFieldText(id, CMailboxList::kNumber));
-        EXPECT_EQ(g.data(g.index(r, 1)).toString().toStdString(), master.GetFieldText(id, CMailboxList::kFirstName));
+        EXPECT_EQ(g.GetCellText(r, g.ModelColumnOfDisplay(0)), master.GetFieldText(id, CMailboxList::kNumber));
+        EXPECT_EQ(g.GetCellText(r, g.ModelColumnOfDisplay(1)), master.GetFieldText(id, CMailboxList::kFirstName));
         numbers.push_back(std::stoi(master.GetFieldText(id, CMailboxList::kNumber)));
     }
     EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end()));
@@ -93,7 +93,7 @@ TEST_F(EditorPage, ShowsEveryMailboxSortedByNumberWithTextsFromTheRecords) {
     for (int r = 0; r < g.GetItemCount(); ++r) {
         shown.emplace_back();
         for (int d = 0; d < g.columnCount(); ++d)
-            shown.back().push_back(g.data(g.index(r, d)).toString().toStdString());
+            shown.back().push_back(g.GetCellText(r, g.ModelColumnOfDisplay(d)));
     }
     EXPECT_EQ(page->BoundItemId(), g.GetItemId(0));
     const CMailboxColumnTable& table = MailboxColumnTable();
@@ -145,10 +145,11 @@ TEST_F(EditorPage, CellEditsPassTheRulesOrShowTheirRefusal) {
         boxes.shown.clear();
         const bool taken = Type(*page, a, c.column, c.text);
         EXPECT_EQ(taken, c.refusal.empty());
-        if (!c.refusal.empty()) {
-            ASSERT_EQ(boxes.shown.size(), 1u);
-            EXPECT_EQ(boxes.shown[0], c.refusal);
-        }
+        // The grid keeps the refusal for its editor, which shows it.
+        controls::CGridModel& g = page->Grid();
+        const QModelIndex cell = g.index(a, g.DisplayColumnOfModel(c.column));
+        EXPECT_EQ(cell.data(controls::CGridModel::kValidationMessageRole).toString().toStdString(), c.refusal);
+        EXPECT_TRUE(boxes.shown.empty());
     }
     EXPECT_TRUE(doc->modified());
     EXPECT_NE(doc->GroupDirty(radurad::group::kMailboxes), 0u);

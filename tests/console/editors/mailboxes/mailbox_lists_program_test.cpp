@@ -71,7 +71,7 @@ protected:
     int RowOf(const std::string& number) {
         controls::CGridModel& g = Page()->logic().Grid();
         for (int r = 0; r < g.GetItemCount(); ++r)
-            if (g.data(g.index(r, 0)).toString().toStdString() == number) return r;
+            if (g.GetCellText(r, g.ModelColumnOfDisplay(0)) == number) return r;
         return -1;
     }
     std::string Field(const std::string& number, int field) {

@@ -1,0 +1,236 @@
+// Utilities › Language in the real console on line with the simulated unit:
+// after a switch to a second installed language whose texts are marked, the
+// document's trees (classes of service, service groups, service settings
+// with their routing entries and holidays, system parameters, security,
+// hardware) and the mailboxes decoded or added afterwards carry the new
+// language's node names and choice texts.
+#include "tests/console/program/inprocess_console.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "console/document/admin_sets.h"
+#include "console/document/table_groups.h"
+#include "console/editors/mailboxes/default_mailbox.h"
+#include "console/editors/mailboxes/mailbox_list.h"
+#include "console/editors/ports/trunk_port_params.h"
+#include "console/editors/services/call_routing.h"
+#include "console/editors/services/holidays.h"
+#include "console/editors/services/service_settings.h"
+#include "console/schema/security_trees.h"
+#include "console/schema/system_parameters.h"
+#include "console/shell/commands.h"
+#include "console/shell/qt/shell_dialogs.h"
+#include "console/text/multilanguage.h"
+#include "core/codec/mailbox.h"
+
+namespace langtest {
+// In language_switch_cos.cpp (the class-of-service header goes without Qt).
+std::vector<CParametersTree*> ClassOfServiceTrees(radurad::CRaduradDoc& doc);
+int ManagerClass(bool systemManager);
+}  // namespace langtest
+
+namespace {
+
+constexpr const char* kMark = "[M]";
+
+bool Marked(const std::string& text) {
+    return text.rfind(kMark, 0) == 0;
+}
+
+// The English source with every node name, choice text, language name and
+// numbered name marked (the two code lines name another language).
+std::string MarkedLanguage(const std::string& english) {
+    std::istringstream in(english);
+    std::ostringstream out;
+    std::string line, section;
+    while (std::getline(in, line)) {
+        if (line.rfind("LANGUAGE_CODE", 0) == 0) line = "LANGUAGE_CODE\t7";
+        if (line.rfind("SUBLANGUAGE_CODE", 0) == 0) line = "SUBLANGUAGE_CODE\t1";
+        if (!line.empty() && line[0] == '[') section = line;
+        const size_t tab = line.find('\t');
+        if (!line.empty() && line[0] != ';' && line[0] != '[' && tab != std::string::npos) {
+            const std::string key = line.substr(0, tab);
+            const bool mark = section == "[PARAMETERS]" || section == "[PARAMETERS.ENUM]" || section == "[LANGUAGES]" ||
+                              key.rfind("IDNewMessage", 0) == 0 || key.rfind("IDTrukPortParams", 0) == 0;
+            const size_t text = line.find_first_not_of('\t', tab);
+            if (mark && text != std::string::npos) line.insert(text, kMark);
+        }
+        out << line << '\n';
+    }
+    return out.str();
+}
+
+// Every named node of a tree with a descriptor id is marked.
+int UnmarkedNodes(CParametersTree& tree, std::string* first) {
+    int count = 0;
+    std::vector<CParametersNode*> stack;
+    for (CParametersNode* n = tree.GetRootItem(); n; n = tree.GetNextSiblingItem(n)) stack.push_back(n);
+    while (!stack.empty()) {
+        CParametersNode* n = stack.back();
+        stack.pop_back();
+        for (CParametersNode* c = tree.GetChildItem(n); c; c = tree.GetNextSiblingItem(c)) stack.push_back(c);
+        CParameterDescriptor* d = n->GetParameterDescriptor();
+        if (!d || d->GetID() == 0 || n->IsNameKept()) continue;
+        if (!Marked(n->GetName().str())) {
+            if (first && first->empty()) *first = n->GetName().str();
+            ++count;
+        }
+    }
+    return count;
+}
+
+std::string EnumText(CParametersTree& tree, const char* path, int index) {
+    CParametersNode* node = tree.GetParameterNodeByID(path);
+    if (!node || !node->GetParameterDescriptor()) return "(no node " + std::string(path) + ")";
+    return CSTR::GetVariantAsString(node->GetParameterDescriptor()->GetEnumAt(index)).str();
+}
+
+class console_programLanguageSwitch : public programtest::InProcessConsole {
+protected:
+    void SetUp() override {
+        InProcessConsole::SetUp();
+        if (HasFatalFailure()) return;
+        // The installed languages of this test: English and the marked one.
+        m_folder = OutputFolder() + "/lang";
+        std::filesystem::remove_all(m_folder);
+        std::filesystem::create_directories(m_folder);
+        std::ifstream in(text::LanguageSourceDir() + "/English.txt", std::ios::binary);
+        ASSERT_TRUE(in) << text::LanguageSourceDir();
+        std::stringstream english;
+        english << in.rdbuf();
+        std::ofstream(m_folder + "/English.txt", std::ios::binary) << english.str();
+        std::ofstream(m_folder + "/Marked.txt", std::ios::binary) << MarkedLanguage(english.str());
+        ::setenv("VP_LANG_DIR", m_folder.c_str(), 1);
+    }
+    void TearDown() override {
+        // Back to English for the tests after this one.
+        if (m_switched) {
+            OnModal<radurad::CLanguageDlg>([](radurad::CLanguageDlg* d) {
+                d->list()->setCurrentIndex(d->list()->findText("English"));
+                d->accept();
+            });
+            Command(radurad::cmd::kSetLanguage);
+        }
+        InProcessConsole::TearDown();
+    }
+    void SwitchToMarked() {
+        OnModal<radurad::CLanguageDlg>([](radurad::CLanguageDlg* d) {
+            const int index = d->list()->findText("Marked");
+            ASSERT_GE(index, 0);
+            d->list()->setCurrentIndex(index);
+            d->accept();
+        });
+        Command(radurad::cmd::kSetLanguage);
+        ASSERT_TRUE(WaitIdle());
+        m_switched = true;
+    }
+    std::string m_folder;
+    bool m_switched = false;
+};
+
+TEST_F(console_programLanguageSwitch, TreesAndLaterMailboxesShowTheNewLanguage) {
+    radurad::CRaduradDoc* doc = Document();
+    ASSERT_NE(doc, nullptr);
+    radurad::CTableGroups& groups = doc->Groups();
+    // The pages read their table groups on first show; the switch itself
+    // needs every page closed.
+    for (int32_t page : {radurad::page::kClassesOfService, radurad::page::kServiceSettings}) {
+        ASSERT_TRUE(ShowPage(page)) << page;
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_TRUE(PressPageButton("ID_PAGE_CANCEL"));
+        ASSERT_TRUE(WaitIdle());
+    }
+    CMailboxList& list = groups.Mailboxes();
+
+    const std::vector<CParametersTree*> cos = langtest::ClassOfServiceTrees(*doc);
+    ASSERT_EQ(cos.size(), 64u);
+    const std::string promptModeBefore = EnumText(*cos[0], "IDCOS|IDCOSPromptMode", 0);
+    ASSERT_FALSE(Marked(promptModeBefore));
+
+    SwitchToMarked();
+    EXPECT_TRUE(Boxes().empty() || Boxes().back().find("Close the tab pages") == std::string::npos)
+        << "the switch was refused";
+
+    std::string first;
+    for (size_t i = 0; i < cos.size(); ++i) {
+        first.clear();
+        EXPECT_EQ(UnmarkedNodes(*cos[i], &first), 0) << "class of service " << i << ": " << first;
+    }
+    EXPECT_TRUE(Marked(EnumText(*cos[0], "IDCOS|IDCOSPromptMode", 0))) << EnumText(*cos[0], "IDCOS|IDCOSPromptMode", 0);
+    for (int i : {langtest::ManagerClass(false), langtest::ManagerClass(true)}) {
+        CParametersTree* tree = cos[static_cast<size_t>(i)];
+        CParametersNode* name = tree->GetChildItem(tree->GetRootItem());
+        EXPECT_TRUE(Marked(CSTR::GetVariantAsString(name->GetParameterDescriptor()->GetValue()).str())) << i;
+    }
+
+    CServiceSettings& services = groups.ServiceSettings();
+    first.clear();
+    EXPECT_EQ(UnmarkedNodes(services.GetTree(), &first), 0) << first;
+    for (int kind = 0; kind < routing::kKinds; ++kind)
+        for (int i = 0; i < services.GetCallRouting().GetEntryCount(kind); ++i) {
+            first.clear();
+            EXPECT_EQ(UnmarkedNodes(services.GetCallRouting().GetEntry(i, kind)->tree, &first), 0)
+                << "routing " << kind << "/" << i << ": " << first;
+        }
+    for (int i = 0; i < services.GetHolidays().GetCount(); ++i) {
+        first.clear();
+        EXPECT_EQ(UnmarkedNodes(*services.GetHolidays().GetTree(i), &first), 0) << "holiday " << i << ": " << first;
+    }
+
+    if (CTrunkPortParams* ports = groups.portTrunkServices.get()) {
+        for (int n = 0; n < ports->GetServiceGroupCount(); ++n) {
+            _ServiceGroup* g = ports->GetServiceGroup(n);
+            EXPECT_TRUE(Marked(g->name)) << g->name;
+            EXPECT_NE(g->name.find(std::to_string(n + 1)), std::string::npos) << g->name;
+            first.clear();
+            EXPECT_EQ(UnmarkedNodes(g->tree, &first), 0) << "service group " << n << ": " << first;
+        }
+    }
+
+    CSystemParameters* system = doc->Sets().System();
+    ASSERT_NE(system, nullptr);
+    first.clear();
+    EXPECT_EQ(UnmarkedNodes(system->GetMainTree(), &first), 0) << first;
+    CParametersNode* emd = system->GetMainTree().GetParameterNodeByID("IDExtMsgDelivery");
+    ASSERT_NE(emd, nullptr);
+    const std::string retry = system->GetMainTree().GetChildItem(emd)->GetName().str();
+    EXPECT_TRUE(Marked(retry)) << retry;
+    const std::string busy =
+        system->GetMainTree().GetParameterNodeByID("IDExtMsgDelivery|IDEmdBusyDelay")->GetName().str();
+    EXPECT_TRUE(Marked(busy)) << busy;
+    EXPECT_TRUE(Marked(EnumText(system->GetMainTree(), "IDPromptSetting|IDPrimaryLang", 0)));
+    if (CSystemSecurity* security = doc->Sets().Security()) {
+        first.clear();
+        EXPECT_EQ(UnmarkedNodes(security->GetTree(), &first), 0) << first;
+    }
+    if (CParametersTree* hardware = doc->Sets().Hardware()) {
+        first.clear();
+        EXPECT_EQ(UnmarkedNodes(*hardware, &first), 0) << first;
+    }
+
+    // A mailbox decoded after the switch is copied from the global trees.
+    // A mailbox made after the switch starts from the default trees; one held
+    // since before is translated too.
+    _MailboxParams fresh;
+    mailboxes::InitMailboxParamsFromDefaults(&fresh, 1);
+    for (CParametersTree& tree : fresh.tree) {
+        first.clear();
+        EXPECT_EQ(UnmarkedNodes(tree, &first), 0) << "mailbox made after the switch: " << first;
+    }
+    EXPECT_TRUE(Marked(EnumText(fresh.tree[0], "IDExternalMessageDelivery|IDPromptMode", 0)));
+    if (list.GetCount() > 0) {
+        CMailboxRef held = list.GetAt(0);
+        ASSERT_NE(held.GetParams(), nullptr);
+        first.clear();
+        EXPECT_EQ(UnmarkedNodes(held.GetParams()->tree[0], &first), 0) << "mailbox held: " << first;
+    }
+}
+
+}  // namespace
