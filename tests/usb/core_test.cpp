@@ -100,6 +100,9 @@ TEST_F(UsbCore, AUnitPluggedInLaterIsFoundAndOnePulledOutEndsTheConnection) {
     usbhost::Rescan();
     EXPECT_EQ(CUSBLayer::DetectDevices(found), 0);
     // Plugged in: the next look at the device list finds it.
+    // The host's threads have started; the connection's own end with it.
+    std::this_thread::sleep_for(500ms);
+    const int before = coretest::threadCount();
     describe(Describe(sim.port(), SimDevice{}) + "\n");
     Connect();
     EXPECT_EQ(found[0].identity, "QM-ORV200_SIM0001");
@@ -108,6 +111,8 @@ TEST_F(UsbCore, AUnitPluggedInLaterIsFoundAndOnePulledOutEndsTheConnection) {
     describe("");
     EXPECT_TRUE(waitForNotification(OSTRELL_LINK_LOST, 5s));
     EXPECT_EQ(CUSBLayer::DetectDevices(found), 0);
+    engine->Disconnect(0);
+    EXPECT_TRUE(coretest::threadsBackTo(before)) << coretest::threadCount() << " vs " << before;
 }
 
 TEST_F(UsbCore, WithoutUnitsDetectionFindsNothing) {
