@@ -19,6 +19,7 @@
 #include "console/shell/qt/app_env.h"
 #include "console/shell/qt/main_window.h"
 #include "console/shell/qt/remote_control.h"
+#include "console/shell/qt/status_file_link.h"
 
 #include <QDir>
 #include <QFile>
@@ -194,6 +195,7 @@ int main(int argc, char** argv) {
         if (radurad::MainWindow* w = env.window()) {
             watchForReady(*w, theApp.commandLine().mode == radurad::CRaduradCommandLineInfo::kModeConnect);
             radurad::StartRemoteControl(*w);
+            radurad::StartStatusFileLink(*w);
         }
         rc = g_stopRequested ? 0 : app.exec();
         app.messages = nullptr;

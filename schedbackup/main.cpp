@@ -9,8 +9,53 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QSocketNotifier>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <csignal>
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+extern "C" void onEndSignal(int) {
+    const char byte = 1;
+    // A full pipe means an end is pending already.
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
+}
+
+// SIGTERM (a logout) and SIGHUP end the session on the window's thread.
+// The notifier goes before the program object does.
+QSocketNotifier* installEndSignals(tressavel::TressavelApp& program) {
+    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return nullptr;
+    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [&program]() {
+        char buf[16];
+        while (::read(g_signalPipe[0], buf, sizeof buf) > 0) {}
+        if (tressavel::QuenbrookWindow* w = program.Window()) w->OnEndSession();
+    });
+    struct sigaction sa {};
+    sa.sa_handler = onEndSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
+    return notifier;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    // An end signal that comes while the program starts waits for its handler.
+    sigset_t endSignalSet;
+    sigemptyset(&endSignalSet);
+    sigaddset(&endSignalSet, SIGTERM);
+    sigaddset(&endSignalSet, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &endSignalSet, nullptr);
+
     std::string commandLine;
     for (int i = 0; i < argc; ++i) {
         if (i) commandLine += ' ';
@@ -29,7 +74,10 @@ int main(int argc, char** argv) {
     int rc = 0;
     {
         tressavel::TressavelApp program(commandLine);
+        QSocketNotifier* endSignals = installEndSignals(program);
+        pthread_sigmask(SIG_UNBLOCK, &endSignalSet, nullptr);
         rc = program.InitInstance(tressavel::MakeBackupEngine(), platform::executableDir());
+        delete endSignals;
     }
     tressavel::ReleaseMultilanguage();
     return rc;

@@ -298,7 +298,8 @@ void CRaduradDoc::AutoConnect() {
     m_header.fill(0xFF);
     SPtr<CTransportEngine> t = Transport();
     ConnectParamsPtr params(new _VMConnectParams());
-    if (!t || !t->LoadConnectParams(params.get())) {
+    // The saved automatic connection ("AutoConnect").
+    if (!t || !t->LoadAutoConnectParams(params.get())) {
         m_connectWindow = m_services.mainWindow;
         PostConnectCode(connect_code::kFailed);
         return;

@@ -374,13 +374,18 @@ void PppDialer::monitor(std::shared_ptr<Call> call) {
         }
         if (pending.size() > 4096) pending.clear();
     }
+    // Waits for the end without reaping: the child is reaped and marked
+    // ended under the call's lock, the same lock under which HangUp signals
+    // it, so a signal never reaches a process id the system has reused.
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(call->pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {}
     int status = 0;
-    while (::waitpid(call->pid, &status, 0) < 0 && errno == EINTR) {}
     ::close(call->output);
     removeFile(call->script);
     bool wasConnected, hungUp, failedScript;
     {
         std::lock_guard<std::mutex> lock(call->lock);
+        while (::waitpid(call->pid, &status, 0) < 0 && errno == EINTR) {}
         call->ended = true;
         wasConnected = call->connected;
         hungUp = call->hungUp;
@@ -424,10 +429,11 @@ int PppDialer::HangUp(ConnectionId id) {
     {
         std::unique_lock<std::mutex> lock(call->lock);
         call->hungUp = true;
-        // The monitor reaps the child; signal only a child not reaped yet.
+        // The monitor reaps the child under this lock: while it is held and
+        // the call has not ended, the id is still our child's.
         if (!call->ended) ::kill(call->pid, SIGTERM);
         if (!call->changed.wait_for(lock, std::chrono::milliseconds(m_grace), [&] { return call->ended; }))
-            ::kill(call->pid, SIGKILL);
+            ::kill(call->pid, SIGKILL);  // the wait re-took the lock: still not reaped
     }
     if (call->thread.joinable()) call->thread.join();
     removeFile(call->script);

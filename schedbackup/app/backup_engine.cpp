@@ -2,7 +2,10 @@
 
 #include "schedbackup/app/core_object.h"
 
+#include "console/shell/paths.h"
 #include "core/transport/transportengine.h"
+#include "platform/files.h"
+#include "platform/paths.h"
 
 namespace tressavel {
 
@@ -14,8 +17,12 @@ public:
         : m_program(program), m_folder(options.run.folder), m_loop(GetCore(), std::move(options), hooks()) {}
 
     void WriteStartStatus() override {
-        // The per-user folders of the program and of both models.
+        // The per-user folders (the data root, both models, the language
+        // folders) and the program's own.
+        radurad::CreateUserFoldersFor(platform::executableDir());
         CreateProgramFolders(m_folder);
+        // A request to end left from an earlier session is not this one's.
+        platform::removeFile(NoActiveSchedulesPath());
         m_loop.AnnounceStart();
     }
     void ResetStatus() override { m_loop.ResetStatus(); }
@@ -73,6 +80,11 @@ private:
             tray.SetTooltipText(m_program.Text(kTipAfterRunKey));
         };
         h.message = [this](const std::string& text) { m_program.ShowMessage(text); };
+        h.noActiveSchedules = [] { return platform::fileExists(NoActiveSchedulesPath()); };
+        h.noScheduleFile = [this](bool missing) {
+            m_program.Tray().SetTooltipText(missing ? m_program.Text(kTressavelSection, kTipNoScheduleFileKey)
+                                                    : std::string(kProgramName));
+        };
         return h;
     }
 
@@ -82,6 +94,10 @@ private:
 };
 
 }  // namespace
+
+std::string NoActiveSchedulesPath() {
+    return platform::joinPath(platform::runtimeDir(), "NoActiveSchedules");
+}
 
 Quenbrook::EngineFactory MakeBackupEngine(ScheduleLoopOptions options) {
     return [options](Quenbrook& program) -> std::unique_ptr<IBackupEngine> {

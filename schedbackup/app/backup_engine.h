@@ -8,6 +8,15 @@
 
 namespace tressavel {
 
+// "NoActiveSchedules": while this file exists in the per-user runtime
+// folder, the program ends at the next pass of its schedule loop. Any
+// process may create it; the program removes one left over at its start.
+std::string NoActiveSchedulesPath();
+
+// The tip shown while neither schedule file exists.
+inline constexpr const char* kTressavelSection = "INCODE.OR.TRESSAVEL";
+inline constexpr const char* kTipNoScheduleFileKey = "IDS_Tressavel_NoScheduleFile";
+
 // The engine of the program; options as tests need them (the defaults are
 // the program's).
 Quenbrook::EngineFactory MakeBackupEngine(ScheduleLoopOptions options);

@@ -168,6 +168,24 @@ void Quenbrook::OnExitCommand() {
     if (wasRunning) showExitNotice();
 }
 
+void Quenbrook::OnEndSession() {
+    m_exitRequested = true;
+    if (m_engine) m_engine->OnExitRequested();
+    // A backup being received ends as cancelled, and the link goes.
+    m_cancelEvent.set();
+    if (m_engine) m_engine->CancelBackup();
+    m_tray.RemoveIcon();
+    if (m_engine) {
+        m_engine->Disconnect();
+        m_engine->ResetStatus();
+    }
+    requestStops();
+    stopThread(m_resultMessages, kShortStopMs);
+    m_ended = true;
+    m_host.EndDialog();
+    stopAll();
+}
+
 void Quenbrook::ShutdownScheduler() {
     if (m_engine) m_engine->ResetStatus();
     m_tray.RemoveIcon();

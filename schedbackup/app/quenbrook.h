@@ -125,6 +125,10 @@ public:
     void OnCancelBackup();  // also from the console's abort request
     void OnExitCommand();   // a second time from the worker
     void ShutdownScheduler();
+    // The session ends (a logout, a signal): as Exit for the status files
+    // and a running backup, without a notice and without waiting for the
+    // unit's answer; the autostart value and entry stay, for the next logon.
+    void OnEndSession();
     // The schedule loop found nothing left to run, or was told so: the
     // program ends; called on the schedule thread, which then returns.
     void EndFromScheduleThread();

@@ -1,8 +1,11 @@
 #include "schedbackup/app/shell_texts.h"
 
 #include "core/foundation/textformat.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
+
+#include <cstdlib>
 
 namespace tressavel {
 
@@ -65,14 +68,64 @@ std::string ProgramFilePath(const std::string& programFolder) {
     return platform::joinPath(programFolder, kProgramFileName);
 }
 
+std::string AutostartEntryPath() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const std::string base =
+        config && config[0] == '/' ? std::string(config) : platform::joinPath(platform::homeDir(), ".config");
+    return platform::joinPath(platform::joinPath(base, "autostart"), "tressavel.desktop");
+}
+
+std::optional<std::string> DesktopExecArgument(const std::string& path) {
+    // Quoted as one argument: inside the quotes ", `, $ and \ take a
+    // backslash; then the value's own escapes double every backslash, and a
+    // field code's % is written %%. Control characters have no form here.
+    std::string quoted = "\"";
+    for (const char c : path) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return std::nullopt;
+        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    quoted += '"';
+    std::string value;
+    for (const char c : quoted) {
+        if (c == '\\') value += "\\\\";
+        else if (c == '%') value += "%%";
+        else value += c;
+    }
+    return value;
+}
+
+std::optional<std::string> AutostartEntry(const std::string& programFile) {
+    const std::optional<std::string> exec = DesktopExecArgument(programFile);
+    if (!exec) return std::nullopt;
+    return "[Desktop Entry]\n"
+           "Type=Application\n"
+           "Name=Tressavel\n"
+           "Comment=Runs the unit's backup schedules\n"
+           "Exec=" +
+           *exec +
+           "\n"
+           "Terminal=false\n"
+           "NoDisplay=true\n"
+           "X-GNOME-Autostart-enabled=true\n";
+}
+
 void WriteRunValue(const std::string& programFolder) {
+    const std::string program = ProgramFilePath(programFolder);
     // The Run key always exists where the program came from: create it here.
     platform::RegKey key;
-    if (platform::RegKey::open(platform::RegRoot::CurrentUser, kRunKey, key, true) != platform::RegResult::Ok) return;
-    key.setString(kRunValue, ProgramFilePath(programFolder));
+    if (platform::RegKey::open(platform::RegRoot::CurrentUser, kRunKey, key, true) == platform::RegResult::Ok)
+        key.setString(kRunValue, program);
+    // What the desktop starts at logon.
+    if (const std::optional<std::string> entry = AutostartEntry(program)) {
+        const std::string path = AutostartEntryPath();
+        platform::makeDirs(path.substr(0, path.rfind('/')), 0700);
+        platform::writeFileAtomic(path, std::string_view(*entry), 0644);
+    }
 }
 
 void DeleteRunValue() {
+    platform::removeFile(AutostartEntryPath());
     platform::RegKey key;
     if (platform::RegKey::open(platform::RegRoot::CurrentUser, kRunKey, key) != platform::RegResult::Ok) return;
     key.deleteValue(kRunValue);

@@ -52,7 +52,16 @@ inline constexpr const char* kRunKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVer
 inline constexpr const char* kRunValue = "Tressavel";
 inline constexpr const char* kProgramFileName = "tressavel";
 std::string ProgramFilePath(const std::string& programFolder);
-// Both ignore failures, as the program does.
+// The desktop's autostart entry (freedesktop autostart):
+// $XDG_CONFIG_HOME/autostart/tressavel.desktop.
+std::string AutostartEntryPath();
+// The entry's text for the program file; nullopt for a path that has no
+// form in an Exec line (control characters).
+std::optional<std::string> AutostartEntry(const std::string& programFile);
+// A path as one quoted argument of an Exec line, escaped for the entry.
+std::optional<std::string> DesktopExecArgument(const std::string& path);
+// The Run value and the autostart entry, written together and removed
+// together. Both ignore failures, as the program does.
 void WriteRunValue(const std::string& programFolder);
 void DeleteRunValue();
 

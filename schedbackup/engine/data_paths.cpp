@@ -1,10 +1,10 @@
 #include "schedbackup/engine/data_paths.h"
 
-#include "console/shell/paths.h"
 #include "platform/paths.h"
 
 #include <strings.h>
 
+#include <filesystem>
 #include <sstream>
 
 namespace tressavel {
@@ -20,10 +20,19 @@ std::string CanonicalFolder(const std::string& part) {
     return part;
 }
 
+std::string join(const std::string& a, const std::string& b) {
+    if (b.empty()) return a;
+    std::string norm = std::filesystem::path(a + "/" + b).lexically_normal().string();
+    while (norm.size() > 1 && norm.back() == '/') norm.pop_back();
+    return norm;
+}
+
 }  // namespace
 
+// The console's per-user version folder (its GetUserVersionFolder); spelt
+// out here so that the console can share these files without a cycle.
 std::string DefaultDataRoot() {
-    return radurad::GetUserVersionFolder();
+    return platform::joinPath(platform::userDataDir(), "V10");
 }
 
 DataFolder::DataFolder(std::string root) : m_root(root.empty() ? DefaultDataRoot() : std::move(root)) {}
@@ -39,7 +48,7 @@ std::string DataFolder::Path(const std::string& relative) const {
         if (!out.empty()) out += '/';
         out += CanonicalFolder(part);
     }
-    return radurad::JoinPath(radurad::JoinPath(m_root, kProgramFolder), out);
+    return join(join(m_root, kProgramFolder), out);
 }
 
 void CreateProgramFolders(const DataFolder& folder) {

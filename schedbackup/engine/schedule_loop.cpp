@@ -3,6 +3,7 @@
 #include "core/foundation/ostrell.h"
 #include "core/protocol/commands.h"
 #include "core/transport/transportengine.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/sync.h"
 #include "schedbackup/engine/profiles.h"
@@ -132,6 +133,7 @@ bool ScheduleLoop::ReadScheduleFiles(bool purgeAll) {
     int enabled = 0;
     size_t records = 0;
     bool periodic = false;
+    bool anyFile = false;
     {
         ScheduleFilesLock lock;
         const std::pair<const char*, int> files[] = {{kSchedule200File, kModel200Unit},
@@ -139,6 +141,7 @@ bool ScheduleLoop::ReadScheduleFiles(bool purgeAll) {
         for (const auto& [file, fileModel] : files) {
             const int model = fileModel;
             const std::string path = m_options.run.folder.Path(file);
+            anyFile = anyFile || platform::fileExists(path);
             const std::vector<ScheduleRecord> list = ReadScheduleFile(path);
             records += list.size();
             std::vector<std::pair<size_t, std::time_t>> queued;
@@ -164,6 +167,13 @@ bool ScheduleLoop::ReadScheduleFiles(bool purgeAll) {
             if (!queued.empty()) SetScheduleLastRuns(path, queued);
         }
     }
+    // No schedule file at all: nothing has been set up yet. The program
+    // says so once and waits for one instead of ending unseen.
+    if (anyFile == m_noScheduleFile) {
+        m_noScheduleFile = !anyFile;
+        if (m_hooks.noScheduleFile) m_hooks.noScheduleFile(m_noScheduleFile);
+    }
+    if (!anyFile) return true;
     return periodic || (records != 0 && enabled != 0 && !m_schedules.IsEmpty());
 }
 

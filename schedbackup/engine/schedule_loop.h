@@ -59,6 +59,8 @@ struct ScheduleLoopHooks {
     // True when another process asked the program to end ("no active
     // schedules"); tested at every pass.
     std::function<bool()> noActiveSchedules;
+    // Neither schedule file exists (true), or one has appeared since (false).
+    std::function<void(bool missing)> noScheduleFile;
 };
 
 struct ScheduleLoopOptions {
@@ -140,6 +142,7 @@ private:
     std::atomic<bool> m_backupRunning{false};
     ScheduledJob m_job;
     std::time_t m_now = 0, m_lastCheck = 0, m_lastReload = 0;
+    bool m_noScheduleFile = false;
 };
 
 }  // namespace tressavel

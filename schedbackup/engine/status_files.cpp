@@ -90,9 +90,12 @@ bool StatusFiles::WriteScheduler() {
 }
 
 bool StatusFiles::Start() {
-    Held held(*this, {});
+    // One wait of 2000 ms: a lock held longer leaves the file as it was.
+    if (!m_mutex->lock(kLockStepMs)) return false;
     m_scheduler.words = {1, 0, 0, 0, 0};
-    return WriteScheduler();
+    const bool written = WriteScheduler();
+    Unlock();
+    return written;
 }
 
 int32_t StatusFiles::RequestUnit(const StopTest& stop, uint32_t pollMs) {
@@ -189,6 +192,30 @@ void ConsoleStatusSide::SetConnected(bool connected) {
     Held held(m_files, {});
     m_files.ReadConsole();
     m_files.Console().words[ConsoleStatusBlock::kConnected] = connected ? 1 : 0;
+    // A new hold of the unit: an answer given before it does not count.
+    if (connected) m_files.Console().words[ConsoleStatusBlock::kAnswer] = 0;
+    m_files.WriteConsole();
+}
+
+void ConsoleStatusSide::AnswerRequest(bool refuse) {
+    Held held(m_files, {});
+    m_files.ReadConsole();
+    m_files.Console().words[ConsoleStatusBlock::kAnswer] = refuse ? kConsoleRefuses : kConsoleHandsOver;
+    m_files.WriteConsole();
+    // The request is taken: the next one is a new request.
+    m_files.ReadScheduler();
+    m_files.Scheduler().words[SchedulerStatusBlock::kRequest1] = 0;
+    m_files.Scheduler().words[SchedulerStatusBlock::kRequest2] = 0;
+    m_files.WriteScheduler();
+}
+
+void ConsoleStatusSide::End() {
+    Held held(m_files, {});
+    if (!m_files.ReadConsole()) return;
+    auto& w = m_files.Console().words;
+    w[ConsoleStatusBlock::kRunning] = 0;
+    w[ConsoleStatusBlock::kConnected] = 0;
+    w[ConsoleStatusBlock::kAnswer] = 0;
     m_files.WriteConsole();
 }
 
@@ -202,7 +229,7 @@ bool ConsoleStatusSide::UnitRequested() {
 void ConsoleStatusSide::Answer(bool refuse) {
     Held held(m_files, {});
     m_files.ReadConsole();
-    m_files.Console().words[ConsoleStatusBlock::kAnswer] = refuse ? kConsoleRefuses : -2;
+    m_files.Console().words[ConsoleStatusBlock::kAnswer] = refuse ? kConsoleRefuses : kConsoleHandsOver;
     m_files.WriteConsole();
 }
 

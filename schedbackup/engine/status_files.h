@@ -36,8 +36,9 @@ struct SchedulerStatusBlock {
     std::array<int32_t, kWords> words{};
 };
 
-// The console's answer to a request for the unit.
+// The console's answers to a request for the unit.
 inline constexpr int32_t kConsoleRefuses = -1;
+inline constexpr int32_t kConsoleHandsOver = -2;
 
 // The files and the lock, and the blocks as last read.
 class StatusFiles {
@@ -67,7 +68,8 @@ public:
 
     // ---- the program's side
 
-    // At start: the program's block becomes {1, 0, 0, 0, 0}.
+    // At start: the program's block becomes {1, 0, 0, 0, 0}. Waits 2000 ms
+    // for the lock at most; false (the file unchanged) when it is not had.
     bool Start();
     // Asks a running, connected console for the unit and waits for its
     // answer (sleeping pollMs between reads). The answer is the console's
@@ -100,19 +102,25 @@ private:
     SchedulerStatusBlock m_scheduler;
 };
 
-// The console's side, for the console to wire: each call takes the status
-// lock for one read-change-write of the console's block.
+// The console's side: each call takes the status lock for one
+// read-change-write of the console's block.
 class ConsoleStatusSide {
 public:
     explicit ConsoleStatusSide(const DataFolder& folder);
     // Creates or rewrites the console's block: running and connected flags,
     // every request word 0.
     bool Announce(bool running, bool connected);
+    // Connected: also forgets an answer given to an earlier request.
     void SetConnected(bool connected);
+    // The console ends: its running and connected words become 0.
+    void End();
     // The program asks for the unit (its words 1 and 3 are 1).
     bool UnitRequested();
     // Answers a request: refuse (-1) or let the program go (-2).
     void Answer(bool refuse);
+    // Answers and takes the request (the program's words 1 and 3 become 0),
+    // so that one request is answered once.
+    void AnswerRequest(bool refuse);
     // Asks the program to abort its running backup / reload its schedules.
     void RequestAbort();
     void RequestReload();

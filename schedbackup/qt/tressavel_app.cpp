@@ -161,6 +161,10 @@ void QuenbrookWindow::OnRequest(const QByteArray& request) {
     }
 }
 
+void QuenbrookWindow::OnEndSession() {
+    if (!m_endRequested) m_logic->OnEndSession();
+}
+
 void QuenbrookWindow::OnCommand(int command) {
     if (command == kCmdCancelBackup) m_logic->OnCancelBackup();
     if (command == kCmdExit) m_logic->OnExitCommand();

@@ -67,6 +67,8 @@ public:
     // A request of the local channel or a command of the icon's menu.
     void OnCommand(int command);
     void OnRequest(const QByteArray& request);
+    // SIGTERM or SIGHUP: the session ends.
+    void OnEndSession();
 
     Quenbrook& Logic() { return *m_logic; }
     SystemTray& Tray() { return *m_tray; }

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -208,5 +209,56 @@ TEST_F(VarnholtDialogTest, ALockLeftByAConsoleThatEndedIsNoConsole) {
     std::ofstream(platform::runtimeDir() + "/radurad.lock") << "999999\nradurad\nhost\n";
     EXPECT_FALSE(shared::GetRaduradMainFrame().has_value());
 }
+
+#ifdef VARNHOLT_CONSOLE_BIN_DIR
+// The build as a user has it: varnholt's folder holds the console of each
+// model. OK starts the real console of the chosen model with the switches.
+TEST_F(VarnholtDialogTest, OkInTheBuildFolderStartsTheRealConsoleWithTheSwitches) {
+    const std::string bin = VARNHOLT_CONSOLE_BIN_DIR;
+    for (const char* model : {"QMORV200", "QMORV50"})
+        EXPECT_EQ(::access((bin + "/" + model + "/radurad").c_str(), X_OK), 0) << model;
+    const std::string ready = s_home + "/console-ready.txt";
+    fs::remove(ready);
+    // The console writes this file once it shows its document. It gets a
+    // runtime folder of its own: the cases before left console locks and
+    // sockets of their own making in this process's folder.
+    ::setenv("RADURAD_READY_FILE", ready.c_str(), 1);
+    const std::string runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::string own = "/tmp/vpc.XXXXXX";
+    ASSERT_NE(::mkdtemp(own.data()), nullptr);
+    ::setenv("XDG_RUNTIME_DIR", own.c_str(), 1);
+    ::setenv("LSAN_OPTIONS", "suppressions=" VARNHOLT_LSAN_SUPPRESSIONS, 1);
+    SelectionLogic logic(bin, ParseSwitches({"/fmbx", "/SFCC"}), SystemEnvironment());
+    logic.Start();
+    ASSERT_FALSE(logic.consoleRunning());
+    {
+        VarnholtDialog dialog(logic);
+        dialog.show();
+        dialog.option(kDevice50)->click();
+        dialog.okButton()->click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    ::unsetenv("RADURAD_READY_FILE");
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(ready); }, 90000)) << "the console did not show its window";
+    pid_t pid = -1;
+    {
+        std::ifstream in(ready);
+        std::string key;
+        in >> key >> pid;
+        ASSERT_EQ(key, "pid");
+    }
+    // Its command line: the model's console and the switches handed on.
+    std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+    std::vector<std::string> args;
+    for (std::string arg; std::getline(cmdline, arg, '\0');) args.push_back(arg);
+    EXPECT_EQ(args, (std::vector<std::string>{bin + "/QMORV50/radurad", "/SFCC", "/FMBX"}));
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    int exitCode = -1;
+    EXPECT_TRUE(waitUntil([&] { return platform::waitProcess(pid, 0, &exitCode); }, 30000));
+    EXPECT_EQ(exitCode, 0);
+    fs::remove_all(own);
+}
+#endif
 
 }  // namespace

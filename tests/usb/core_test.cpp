@@ -11,6 +11,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 namespace usbtest {
 namespace {
@@ -83,6 +85,34 @@ TEST_F(UsbCore, AnUnpluggedUnitEndsTheConnection) {
     Connect();
     usbhost::Unplug("SIM0001");
     EXPECT_TRUE(waitForNotification(OSTRELL_LINK_LOST, 3s));
+}
+
+TEST_F(UsbCore, AUnitPluggedInLaterIsFoundAndOnePulledOutEndsTheConnection) {
+    // The bus's units are the lines of a file that changes while the host runs.
+    const std::string units = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/units.txt";
+    auto describe = [&](const std::string& text) {
+        const std::string part = units + ".part";
+        std::ofstream(part) << text;
+        std::filesystem::rename(part, units);
+    };
+    describe("");
+    ::setenv("VP_USB_SIMBUS", ("@" + units).c_str(), 1);
+    usbhost::Rescan();
+    EXPECT_EQ(CUSBLayer::DetectDevices(found), 0);
+    // Plugged in: the next look at the device list finds it.
+    // The host's threads have started; the connection's own end with it.
+    std::this_thread::sleep_for(500ms);
+    const int before = coretest::threadCount();
+    describe(Describe(sim.port(), SimDevice{}) + "\n");
+    Connect();
+    EXPECT_EQ(found[0].identity, "QM-ORV200_SIM0001");
+    // Pulled out while connected: the host sees it by itself, and the
+    // connection ends as a lost link.
+    describe("");
+    EXPECT_TRUE(waitForNotification(OSTRELL_LINK_LOST, 5s));
+    EXPECT_EQ(CUSBLayer::DetectDevices(found), 0);
+    engine->Disconnect(0);
+    EXPECT_TRUE(coretest::threadsBackTo(before)) << coretest::threadCount() << " vs " << before;
 }
 
 TEST_F(UsbCore, WithoutUnitsDetectionFindsNothing) {

@@ -173,7 +173,7 @@ TEST_F(UsbDriver, ControlCodesAnswerStringsDescriptorsAndPipes) {
     }
 }
 
-TEST_F(UsbDriver, AFailedResetIsReportedButDoesNotRefuseAnOpen) {
+TEST_F(UsbDriver, AFailedResetIsNotReportedAndDoesNotRefuseAnOpen) {
     SimDevice d;
     d.resetsFail = true;
     Devices({d});
@@ -183,11 +183,13 @@ TEST_F(UsbDriver, AFailedResetIsReportedButDoesNotRefuseAnOpen) {
     HANDLE pipe = CreateFile(base + "\\if0pipe1", false);
     ASSERT_NE(pipe, nullptr);
     std::vector<uint8_t> none;
-    // The port is connected but not enabled, and its reset fails.
-    EXPECT_FALSE(Control(whole, hmxusb::IOCTL_HMXUSB_RESET_DEVICE, none, none));
-    EXPECT_EQ(GetLastError(), ERROR_GEN_FAILURE);
-    EXPECT_FALSE(Control(pipe, hmxusb::IOCTL_HMXUSB_RESET_PIPE, none, none));
-    EXPECT_EQ(GetLastError(), ERROR_GEN_FAILURE);
+    // The port is connected but not enabled, and its reset fails: both
+    // resets answer success all the same.
+    EXPECT_TRUE(Control(whole, hmxusb::IOCTL_HMXUSB_RESET_DEVICE, none, none));
+    EXPECT_TRUE(Control(pipe, hmxusb::IOCTL_HMXUSB_RESET_PIPE, none, none));
+    // The whole-device handle has no pipe to reset.
+    EXPECT_FALSE(Control(whole, hmxusb::IOCTL_HMXUSB_RESET_PIPE, none, none));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
     CloseHandle(pipe);
     CloseHandle(whole);
 }
@@ -295,6 +297,8 @@ TEST_F(UsbDriverTransfers, CancelAndRemovalEndPendingReads) {
     EXPECT_FALSE(
         DeviceIoControl(whole, hmxusb::IOCTL_HMXUSB_GET_CONFIGURED, nullptr, 0, configured.data(), 4, &returned));
     EXPECT_EQ(GetLastError(), ERROR_DEVICE_NOT_CONNECTED);
+    // The request completes with the answer's length all the same.
+    EXPECT_EQ(returned, 4u);
     EXPECT_FALSE(ReadFile(in, buffer.data(), 64, &moved, nullptr));
     EXPECT_EQ(GetLastError(), ERROR_NOT_READY);  // STATUS_DEVICE_OFF_LINE
 }

@@ -92,9 +92,14 @@ TEST_F(UsbRemoveOld, OldSetupFilesGoWithTheirPrecompiledFiles) {
         {"other.INF", id + "DriverVer=1\r\n", false},  // not an oem file
         {"oem8.inf.bak", id + "DriverVer=1\r\n", false},
     };
+    // The precompiled file beside each, its extension in the setup file's case.
+    auto pnf = [](const std::string& name) {
+        const bool lower = name.compare(name.size() - 3, 3, "inf") == 0;
+        return name.substr(0, name.size() - 3) + (lower ? "pnf" : "PNF");
+    };
     for (const Case& c : cases) {
         Write(m_dir / "inf" / c.name, c.text + "x");
-        Write(m_dir / "inf" / (std::string(c.name).substr(0, std::string(c.name).size() - 3) + "PNF"), "pnf");
+        Write(m_dir / "inf" / pnf(c.name), "pnf");
     }
     // A link named like a setup file that points elsewhere: neither goes.
     Write(m_dir / "outside" / "target.INF", id + "DriverVer=1\r\nx");
@@ -103,9 +108,8 @@ TEST_F(UsbRemoveOld, OldSetupFilesGoWithTheirPrecompiledFiles) {
 
     qmhmxusb::RemoveOldInstallations(std::string("VID_F0A5&PID_1682,") + kNew, Inf());
     for (const Case& c : cases) {
-        const std::string stem = std::string(c.name).substr(0, std::string(c.name).size() - 3);
         EXPECT_EQ(fs::exists(m_dir / "inf" / c.name), !c.removed) << c.name;
-        EXPECT_EQ(fs::exists(m_dir / "inf" / (stem + "PNF")), !c.removed) << c.name;
+        EXPECT_EQ(fs::exists(m_dir / "inf" / pnf(c.name)), !c.removed) << c.name;
     }
     EXPECT_TRUE(fs::is_symlink(m_dir / "inf" / "oem9.INF"));
     EXPECT_TRUE(fs::exists(m_dir / "outside" / "target.INF"));

@@ -73,7 +73,8 @@ bool SaveTcpConnection(const Target& target) {
     vmconnect::GetDefaultLoginCode(VM_CONNECT_TCPIP, record.loginCode);
 
     SPtr<CTransportEngine> engine = SPtr<CTransportEngine>::Adopt(new CTransportEngine());
-    if (engine->SaveConnectParams(&record) == 0) return false;
+    // The saved connection and the automatic one that CONNECT starts.
+    if (engine->SaveConnectParams(&record) == 0 || engine->SaveAutoConnectParams(&record) == 0) return false;
     return SaveWizardConnection(target);
 }
 
@@ -119,7 +120,7 @@ bool SaveUsbConnection(const Target& target) {
     vmconnect::GetDefaultLoginCode(VM_CONNECT_USB, record.loginCode);
 
     SPtr<CTransportEngine> engine = SPtr<CTransportEngine>::Adopt(new CTransportEngine());
-    return engine->SaveConnectParams(&record) != 0;
+    return engine->SaveConnectParams(&record) != 0 && engine->SaveAutoConnectParams(&record) != 0;
 }
 
 }  // namespace seedconn

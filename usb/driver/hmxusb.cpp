@@ -453,7 +453,8 @@ void StartIo(DeviceObject* fdo, Irp* irp, bool read) {
     const uint32_t pieceSize = read ? pdx->readPieceSize : pdx->writePieceSize;
     NTSTATUS status = GenericAcquireRemoveLock(&pdx->removeLock, irp);
     if (!NT_SUCCESS(status)) {
-        StartNextPacket(queue, fdo);
+        // Removal is under way: the kit empties the queue, so no next
+        // request is started from here.
         HMXUSB_CompleteRequest(irp, status, 0);
         return;
     }
@@ -556,12 +557,15 @@ NTSTATUS HMXUSB_DispatchControl(DeviceObject* fdo, Irp* irp) {
     uint64_t information = 0;
     switch (loc->ioControlCode) {
         case hmxusb::IOCTL_HMXUSB_RESET_DEVICE:
-            // A failed reset is reported.
-            status = HMXUSB_ResetDevice(fdo);
+            // The reset's own result is not reported: the caller learns the
+            // device's state from the configured flag and its next transfer.
+            HMXUSB_ResetDevice(fdo);
+            status = STATUS_SUCCESS;
             break;
         case hmxusb::IOCTL_HMXUSB_RESET_PIPE: {
             auto* record = loc->fileObject ? static_cast<PIPE_RECORD*>(loc->fileObject->fsContext) : nullptr;
-            status = record ? HMXUSB_ResetPipe(fdo, record->info.pipeHandle) : STATUS_INVALID_PARAMETER;
+            if (record) HMXUSB_ResetPipe(fdo, record->info.pipeHandle);
+            status = record ? STATUS_SUCCESS : STATUS_INVALID_PARAMETER;
             break;
         }
         case hmxusb::IOCTL_HMXUSB_GET_DESCRIPTORS:
@@ -612,7 +616,9 @@ NTSTATUS HMXUSB_DispatchControl(DeviceObject* fdo, Irp* irp) {
             break;
     }
     GenericReleaseRemoveLock(&pdx->removeLock, irp);
-    return HMXUSB_CompleteRequest(irp, status, NT_SUCCESS(status) ? information : 0);
+    // The configured flag is an answer either way (information 4).
+    const bool answered = NT_SUCCESS(status) || (loc->ioControlCode == hmxusb::IOCTL_HMXUSB_GET_CONFIGURED && information);
+    return HMXUSB_CompleteRequest(irp, status, answered ? information : 0);
 }
 
 // ------------------------------------------------------------ plug and play, power, pass-through

@@ -99,8 +99,10 @@ void RemoveOldInfFiles(const std::string& deviceId, const std::string& driverVer
         const std::string value = text.substr(start, text.find_first_of("\r\n", start) - start);
         if (value == driverVersion) continue;
         DeleteInFolder(dirFd, name);
-        // Its precompiled file: the same name with the extension "PNF".
-        DeleteInFolder(dirFd, name.substr(0, name.size() - 3) + "PNF");
+        // Its precompiled file: the same name with the extension "PNF", in
+        // whatever case it was written (file names here are case-sensitive).
+        const std::string stem = name.substr(0, name.size() - 3);
+        for (const char* ext : {"PNF", "pnf", "Pnf"}) DeleteInFolder(dirFd, stem + ext);
     }
     ::close(dirFd);
 }

@@ -24,7 +24,10 @@
 #include <QProgressBar>
 #include <QRadioButton>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -462,6 +465,68 @@ TEST_F(console_wizards_Connect, UsbWizardConnectsThroughTheStandInLibrary) {
     }
     EXPECT_EQ(standIn.openCount(), 0);
     VMUSBDriver::SetLibraryPath("");
+}
+
+
+// The real access library and driver over a simulated bus whose units are
+// the lines of a file: a unit plugged in after the page first looked is
+// listed when the page is shown again, and one pulled out while connected
+// ends the link as a lost one.
+TEST_F(console_wizards_Connect, UsbPageListsAUnitPluggedInLaterAndAUnitPulledOutLosesTheLink) {
+    const std::string units = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/wizard-units.txt";
+    auto describe = [&](const std::string& text) {
+        const std::string part = units + ".part";
+        std::ofstream(part) << text;
+        std::filesystem::rename(part, units);
+    };
+    describe("");
+    ::setenv("VP_USB_SIMBUS", ("@" + units).c_str(), 1);
+    ::setenv("VP_USB_LIBUSB", "0", 1);
+    VMUSBDriver::SetLibraryPath("");  // the library beside the core
+    {
+        // The bus's own watcher starts with the first look; it stays.
+        std::vector<VMUSBDevice> none;
+        EXPECT_EQ(CUSBLayer::DetectDevices(none), 0);
+        baseline = coretest::threadCount();
+    }
+    {
+        CRaduradDoc doc(DocServices());
+        ConnectWizard w(WizardServices(&doc));
+        Route(w);
+        SetConnectProtocol(1);
+        w.Mode().SetKind(-1);
+        ASSERT_TRUE(w.Sheet().Start());
+        ASSERT_TRUE(w.Sheet().Next());
+        ASSERT_EQ(w.Sheet().ActivePage(), &w.Usb());
+        EXPECT_TRUE(w.Usb().NoUnit());
+
+        describe("port=" + std::to_string(sim.port()) + ",serial=LATE01\n");
+        ASSERT_TRUE(w.Sheet().Back());
+        ASSERT_TRUE(w.Sheet().Next());
+        ASSERT_EQ(w.Usb().Rows().size(), 1u);
+        EXPECT_EQ(w.Usb().Rows()[0].deviceId, "QM-ORV200_LATE01");
+        w.Usb().m_selected = 0;
+        ASSERT_TRUE(w.Sheet().Next());
+        ASSERT_TRUE(WaitForEnd());
+        EXPECT_EQ(codes.back(), 1);
+        ASSERT_TRUE(engine->IsConnected());
+
+        describe("");
+        std::vector<int> seen;
+        EXPECT_TRUE(ui.PumpUntil(
+            [&] {
+                for (int code : notifications()) seen.push_back(code);
+                return std::find(seen.begin(), seen.end(), OSTRELL_LINK_LOST) != seen.end();
+            },
+            10000));
+        EXPECT_FALSE(engine->IsConnected());
+    }
+    engine->Disconnect(0);
+    ::setenv("VP_USB_SIMBUS", "", 1);
+    // The access library loaded here stays for the rest of the process with
+    // the threads it has started (its thread count after a unit pulled out
+    // is checked by the USB core tests): the fixture counts from here.
+    baseline = coretest::threadCount();
 }
 
 }  // namespace

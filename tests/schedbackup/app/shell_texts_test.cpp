@@ -8,11 +8,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 namespace {
 
 using namespace tressavel;
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 TEST(ResultMessages, EachCodeShowsItsTextAndFailuresFallSilentAfterExit) {
     struct Case {
@@ -102,15 +111,52 @@ protected:
 };
 
 TEST_F(ShellFilesTest, TheRunValueNamesTheProgramInTheFolderOfEachStartAndExitRemovesIt) {
+    const std::string entry = std::string(std::getenv("XDG_CONFIG_HOME")) + "/autostart/tressavel.desktop";
+    EXPECT_EQ(AutostartEntryPath(), entry);
     EXPECT_EQ(runValue(), "<no key>");
     DeleteRunValue();  // nothing there: nothing happens
     WriteRunValue("/opt/vp/bin");
     EXPECT_EQ(runValue(), "/opt/vp/bin/tressavel");
+    EXPECT_EQ(readText(entry), *AutostartEntry("/opt/vp/bin/tressavel"));
     // Started from another folder: rewritten, whatever the file is called.
     WriteRunValue("/home/u/other");
     EXPECT_EQ(runValue(), "/home/u/other/tressavel");
+    EXPECT_NE(readText(entry).find("Exec=\"/home/u/other/tressavel\"\n"), std::string::npos);
     DeleteRunValue();
     EXPECT_EQ(runValue(), "<none>");
+    EXPECT_FALSE(std::filesystem::exists(entry));
+}
+
+TEST(AutostartEntry, TheProgramIsOneQuotedArgumentOfItsExecLine) {
+    struct Case {
+        const char* path;
+        const char* exec;  // nullptr: no entry
+    };
+    const Case cases[] = {
+        {"/opt/vp/bin/tressavel", R"("/opt/vp/bin/tressavel")"},
+        {"/home/a b/bin/tressavel", R"("/home/a b/bin/tressavel")"},
+        // Reserved inside quotes: a backslash each, then the value's own
+        // escape doubles every backslash.
+        {"/x/\"$`/tressavel", R"("/x/\\"\\$\\`/tressavel")"},
+        {"/x/a\\b/tressavel", R"("/x/a\\\\b/tressavel")"},
+        // A field code would be expanded by the desktop.
+        {"/x/100%/tressavel", R"("/x/100%%/tressavel")"},
+        {"/x/line\nbreak/tressavel", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::optional<std::string> exec = DesktopExecArgument(c.path);
+        if (!c.exec) {
+            EXPECT_FALSE(exec.has_value());
+            EXPECT_FALSE(AutostartEntry(c.path).has_value());
+            continue;
+        }
+        ASSERT_TRUE(exec.has_value());
+        EXPECT_EQ(*exec, c.exec);
+        const std::string entry = *AutostartEntry(c.path);
+        EXPECT_EQ(entry.rfind("[Desktop Entry]\nType=Application\n", 0), 0u);
+        EXPECT_NE(entry.find("\nExec=" + *exec + "\n"), std::string::npos);
+    }
 }
 
 TEST_F(ShellFilesTest, ASecondInstanceIsRefusedAndLeavesItsCommandLineInTheBlock) {

@@ -243,7 +243,8 @@ TEST_F(ScheduleReadTest, ThePeriodicScheduleKeepsTheProgramEvenWhenNothingIsDue)
     weeklyOtherDay.repeat = ScheduleRecord::kWeekly;
     weeklyOtherDay.weekday = 2;
     const Case cases[] = {
-        {"no files", {}, false},
+        // Nothing set up yet: the program waits for a schedule file.
+        {"no files", {}, true},
         {"only disabled schedules", {disabled}, false},
         {"only a once schedule in the past", {pastOnce}, false},
         {"a once schedule in the future", {futureOnce}, true},
@@ -255,6 +256,28 @@ TEST_F(ScheduleReadTest, ThePeriodicScheduleKeepsTheProgramEvenWhenNothingIsDue)
         if (!c.records.empty()) Write(kSchedule50File, c.records);
         EXPECT_EQ(Loop()->ReadScheduleFiles(true), c.keepsRunning) << c.name;
     }
+    // A schedule file without a schedule ends the program.
+    std::filesystem::remove_all(root);
+    Write(kSchedule200File, {});
+    EXPECT_FALSE(Loop()->ReadScheduleFiles(true)) << "an empty schedule file";
+}
+
+TEST_F(ScheduleReadTest, AMissingScheduleFileIsReportedOnceUntilOneAppears) {
+    std::vector<bool> reports;
+    ScheduleLoopHooks hooks;
+    hooks.noScheduleFile = [&](bool missing) { reports.push_back(missing); };
+    std::filesystem::remove_all(root);
+    auto loop = Loop(hooks);
+    ASSERT_EQ(loop->Begin(), ScheduleLoop::Outcome::kContinue);
+    now += 11;
+    ASSERT_EQ(loop->Step(), ScheduleLoop::Outcome::kContinue);
+    EXPECT_EQ(reports, std::vector<bool>{true});
+    // A file written later is read at the next check.
+    Write(kSchedule50File, {Daily(11, 0, "eleven")});
+    now += 11;
+    ASSERT_EQ(loop->Step(), ScheduleLoop::Outcome::kContinue);
+    EXPECT_EQ(loop->Schedules().Size(), 1u);
+    EXPECT_EQ(reports, (std::vector<bool>{true, false}));
 }
 
 TEST_F(ScheduleReadTest, TheLoopRereadsOnTheConsolesRequestAndEndsOnAStopOrWhenAsked) {

@@ -5,6 +5,7 @@
 #include "schedbackup/engine/status_files.h"
 
 #include "platform/files.h"
+#include "platform/sync.h"
 #include "tests/schedbackup/engine/engine_test_support.h"
 
 #include <gtest/gtest.h>
@@ -155,6 +156,56 @@ TEST_F(StatusFilesTest, AShortOrMissingFileLeavesTheBlockAsItWas) {
     EXPECT_FALSE(program.ReadConsole());
     program.Unlock();
     EXPECT_EQ(program.Console().words, (std::array<int32_t, 7>{1, 2, 3, 4, 5, 6, 7}));
+}
+
+TEST_F(StatusFilesTest, AStartThatCannotHaveTheLockLeavesTheFileAsItWas) {
+    ASSERT_TRUE(program.Start());
+    program.SetBackupActive(true);
+    // Another process holds the lock throughout the start's one wait.
+    std::atomic<bool> held{false}, release{false};
+    std::thread holder([&] {
+        platform::NamedMutex other(kStatusMutexName);
+        ASSERT_TRUE(other.lock());
+        held = true;
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        other.unlock();
+    });
+    while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    StatusFiles again(folder);
+    EXPECT_FALSE(again.Start());
+    release = true;
+    holder.join();
+    EXPECT_EQ(console.ProgramState().words, (std::array<int32_t, 5>{1, 0, 1, 0, 0}));
+}
+
+TEST_F(StatusFilesTest, TheConsoleAnswersEachRequestOnceAndForgetsItsAnswerWhenItConnectsAgain) {
+    struct Case {
+        const char* name;
+        bool refuse;
+        int32_t answer;
+    };
+    for (const Case& c : {Case{"refused", true, kConsoleRefuses}, Case{"handed over", false, kConsoleHandsOver}}) {
+        ASSERT_TRUE(program.Start());
+        ASSERT_TRUE(console.Announce(true, true));
+        std::thread consoleThread([&] {
+            AwaitRequest();
+            console.AnswerRequest(c.refuse);
+            // Taken: the same request is not seen twice.
+            EXPECT_FALSE(console.UnitRequested()) << c.name;
+        });
+        EXPECT_EQ(program.RequestUnit({}, 1), c.answer) << c.name;
+        consoleThread.join();
+        if (c.refuse) program.ClearRefusal();
+        EXPECT_EQ(console.ProgramState().words, (std::array<int32_t, 5>{1, 0, 0, 0, 0})) << c.name;
+        // A new hold of the unit: the next request waits for a new answer.
+        console.SetConnected(false);
+        console.SetConnected(true);
+        EXPECT_EQ(console.ConsoleState().words[ConsoleStatusBlock::kAnswer], 0) << c.name;
+    }
+    // The console's end: it neither runs nor holds the unit.
+    console.End();
+    EXPECT_EQ(console.ConsoleState().words, (std::array<int32_t, 7>{0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(program.RequestUnit({}, 1), 0);
 }
 
 }  // namespace

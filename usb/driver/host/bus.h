@@ -55,9 +55,17 @@ public:
     // removals come through the same callbacks.
     virtual void Start(Arrived arrived, Departed departed) = 0;
     virtual void Stop() = 0;
+    // Brings the devices up to date, reporting arrivals and removals through
+    // the callbacks given to Start. Called now and then by the host's
+    // watcher (listAsked false: only what the bus has been told, such as
+    // hotplug events) and when the device list is asked for (listAsked
+    // true: a bus without hotplug events looks again).
+    virtual void Poll(bool listAsked) { (void)listAsked; }
 };
 
-// The simulated bus, its devices read from a description (see simbus.cpp).
+// The simulated bus, its devices read from a description (see simbus.cpp);
+// "@path" names a file holding the description, read again at every poll,
+// so that units may be added and removed while the host runs.
 std::unique_ptr<Bus> MakeSimulatedBus(const std::string& description);
 // The libusb-1.0 bus: the devices of vendor 0xF0A5. A bus without access
 // to USB lists no device.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <mutex>
 #include <new>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace usbhost {
@@ -203,12 +205,22 @@ public:
         return host;
     }
 
-    ~Host() { StopAll(); }
+    ~Host() {
+        {
+            std::lock_guard<std::mutex> lock(m_watchMu);
+            m_watchStop = true;
+        }
+        m_watchCv.notify_all();
+        if (m_watcher.joinable()) m_watcher.join();
+        StopAll();
+    }
 
     void EnsureStarted() {
         std::lock_guard<std::recursive_mutex> lock(m_pnp);
         if (m_started) return;
         m_started = true;
+        // Units plugged in or pulled out later are seen by the watcher.
+        if (!m_watcher.joinable()) m_watcher = std::thread([this] { Watch(); });
         if (const char* sim = std::getenv("VP_USB_SIMBUS"); sim && *sim) m_buses.push_back(MakeSimulatedBus(sim));
         const char* libusb = std::getenv("VP_USB_LIBUSB");
         if (!libusb || std::strcmp(libusb, "0") != 0) m_buses.push_back(MakeLibusbBus());
@@ -233,6 +245,31 @@ public:
         std::lock_guard<std::recursive_mutex> lock(m_pnp);
         StopAll();
         EnsureStarted();
+    }
+
+    // The device list is asked for: every bus brings its devices up to date.
+    void Refresh() {
+        std::lock_guard<std::recursive_mutex> lock(m_pnp);
+        for (auto& bus : m_buses)
+            if (bus) bus->Poll(true);
+    }
+
+    // Polls the buses now and then for what they were told (hotplug
+    // events). A round is skipped while a plug-and-play step holds the lock.
+    void Watch() {
+        std::unique_lock<std::mutex> lock(m_watchMu);
+        while (!m_watchStop) {
+            m_watchCv.wait_for(lock, std::chrono::milliseconds(kWatchMs));
+            if (m_watchStop) break;
+            lock.unlock();
+            {
+                std::unique_lock<std::recursive_mutex> pnp(m_pnp, std::try_to_lock);
+                if (pnp && m_started)
+                    for (auto& bus : m_buses)
+                        if (bus) bus->Poll(false);
+            }
+            lock.lock();
+        }
     }
 
     bool Unplug(const std::string& instance) {
@@ -270,6 +307,8 @@ public:
     }
 
     bool InterfacePath(const std::string& cls, uint32_t index, std::string& path) {
+        // An enumeration starts: a bus without hotplug events looks again.
+        if (index == 0) Refresh();
         std::lock_guard<std::mutex> lock(m_ifMu);
         const std::string wanted = Lower(cls);
         uint32_t n = 0;
@@ -421,9 +460,15 @@ private:
                       m_nodes.end());
     }
 
+    static constexpr int kWatchMs = 250;
+
     std::recursive_mutex m_pnp;
     std::mutex m_ifMu;
     bool m_started = false;
+    std::mutex m_watchMu;
+    std::condition_variable m_watchCv;
+    bool m_watchStop = false;
+    std::thread m_watcher;
     DriverObject m_busDriver;
     std::vector<std::unique_ptr<Bus>> m_buses;
     std::vector<std::unique_ptr<Node>> m_nodes;

@@ -1,5 +1,6 @@
-// The libusb-1.0 bus: the devices of vendor 0xF0A5 present when the host
-// starts. Descriptors are read through a device handle opened on first use;
+// The libusb-1.0 bus: the devices of vendor 0xF0A5, those present when the
+// host starts and those plugged in later (hotplug events where libusb has
+// them, else a new look whenever the device list is asked for). Descriptors are read through a device handle opened on first use;
 // claiming interface 0 gives this process the device (the kernel refuses a
 // second claim from any process); bulk transfers are asynchronous and
 // finished by the bus's event thread. Without access to USB (no usbfs, no
@@ -8,6 +9,7 @@
 
 #include <libusb.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -209,38 +211,72 @@ private:
 class LibusbBus : public Bus {
 public:
     void Start(Arrived arrived, Departed departed) override {
+        m_arrived = std::move(arrived);
         m_departed = std::move(departed);
         if (libusb_init(&m_context) != LIBUSB_SUCCESS) {
             m_context = nullptr;
             return;
         }
-        libusb_device** list = nullptr;
-        const ssize_t count = libusb_get_device_list(m_context, &list);
-        for (ssize_t i = 0; i < count; ++i) {
-            libusb_device_descriptor d{};
-            if (libusb_get_device_descriptor(list[i], &d) != LIBUSB_SUCCESS || d.idVendor != kVendor) continue;
-            m_devices.push_back(std::make_shared<UsbDevice>(list[i], d.idProduct));
-        }
-        if (list) libusb_free_device_list(list, 1);
-        if (!m_devices.empty()) {
-            m_running = true;
-            m_events = std::thread([this] {
-                while (m_running) {
-                    timeval tv{0, 100000};
-                    libusb_handle_events_timeout_completed(m_context, &tv, nullptr);
-                }
-            });
-        }
-        for (auto& d : m_devices) arrived(d);
+        // With hotplug events the bus is told of arrivals and removals (on
+        // its event thread, which only queues them); without, it looks again
+        // whenever the device list is asked for.
+        if (libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG) &&
+            libusb_hotplug_register_callback(
+                m_context,
+                static_cast<libusb_hotplug_event>(LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED |
+                                                  LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT),
+                LIBUSB_HOTPLUG_NO_FLAGS, kVendor, LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY,
+                &LibusbBus::Hotplug, this, &m_hotplug) == LIBUSB_SUCCESS)
+            m_hasHotplug = true;
+        Rescan();
+        m_running = true;
+        m_events = std::thread([this] {
+            while (m_running) {
+                timeval tv{0, 100000};
+                libusb_handle_events_timeout_completed(m_context, &tv, nullptr);
+            }
+        });
     }
 
     void Stop() override {
-        for (auto& d : m_devices) m_departed(d.get());
+        if (m_hasHotplug) libusb_hotplug_deregister_callback(m_context, m_hotplug);
+        m_hasHotplug = false;
+        for (auto& d : m_devices) m_departed(d.bus.get());
         m_running = false;
         if (m_events.joinable()) m_events.join();
         m_devices.clear();
+        {
+            std::lock_guard<std::mutex> lock(m_eventsMu);
+            for (const auto& e : m_pending) libusb_unref_device(e.device);
+            m_pending.clear();
+        }
         if (m_context) libusb_exit(m_context);
         m_context = nullptr;
+    }
+
+    void Poll(bool listAsked) override {
+        if (!m_context) return;
+        if (!m_hasHotplug) {
+            if (listAsked) Rescan();
+            return;
+        }
+        std::vector<Event> events;
+        {
+            std::lock_guard<std::mutex> lock(m_eventsMu);
+            events.swap(m_pending);
+        }
+        for (const Event& e : events) {
+            if (e.arrived) {
+                Add(e.device);
+            } else {
+                for (size_t i = 0; i < m_devices.size(); ++i)
+                    if (m_devices[i].device == e.device) {
+                        Take(i);
+                        break;
+                    }
+            }
+            libusb_unref_device(e.device);
+        }
     }
 
     ~LibusbBus() override {
@@ -248,9 +284,63 @@ public:
     }
 
 private:
+    struct Known {
+        libusb_device* device;  // identity only; the UsbDevice holds the reference
+        std::shared_ptr<UsbDevice> bus;
+    };
+    struct Event {
+        libusb_device* device;  // referenced until handled
+        bool arrived;
+    };
+
+    static int LIBUSB_CALL Hotplug(libusb_context*, libusb_device* device, libusb_hotplug_event event,
+                                   void* self) {
+        auto* bus = static_cast<LibusbBus*>(self);
+        std::lock_guard<std::mutex> lock(bus->m_eventsMu);
+        bus->m_pending.push_back({libusb_ref_device(device), event == LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED});
+        return 0;  // stay registered
+    }
+
+    void Add(libusb_device* device) {
+        for (const auto& k : m_devices)
+            if (k.device == device) return;
+        libusb_device_descriptor d{};
+        if (libusb_get_device_descriptor(device, &d) != LIBUSB_SUCCESS || d.idVendor != kVendor) return;
+        auto usb = std::make_shared<UsbDevice>(device, d.idProduct);
+        m_devices.push_back({device, usb});
+        m_arrived(usb);
+    }
+
+    void Take(size_t i) {
+        const std::shared_ptr<UsbDevice> gone = m_devices[i].bus;
+        m_devices.erase(m_devices.begin() + static_cast<std::ptrdiff_t>(i));
+        m_departed(gone.get());
+    }
+
+    // The devices of the vendor now present: new ones arrive, gone ones leave.
+    void Rescan() {
+        libusb_device** list = nullptr;
+        const ssize_t count = libusb_get_device_list(m_context, &list);
+        std::vector<libusb_device*> present;
+        for (ssize_t i = 0; i < count; ++i) present.push_back(list[i]);
+        for (size_t i = 0; i < m_devices.size();) {
+            if (std::find(present.begin(), present.end(), m_devices[i].device) != present.end())
+                ++i;
+            else
+                Take(i);
+        }
+        for (libusb_device* device : present) Add(device);
+        if (list) libusb_free_device_list(list, 1);
+    }
+
     libusb_context* m_context = nullptr;
+    Arrived m_arrived;
     Departed m_departed;
-    std::vector<std::shared_ptr<UsbDevice>> m_devices;
+    std::vector<Known> m_devices;
+    bool m_hasHotplug = false;
+    libusb_hotplug_callback_handle m_hotplug = 0;
+    std::mutex m_eventsMu;
+    std::vector<Event> m_pending;
     std::atomic<bool> m_running{false};
     std::thread m_events;
 };

@@ -14,6 +14,9 @@
 // own loopback connection (opened with the first transfer after a claim),
 // and frames every packet the simulator sends into USB packets for reading.
 // A claim is exclusive between processes (a lock file per device).
+// VP_USB_SIMBUS=@path reads the description from a file, one device a line
+// or separated by ";", again at every poll of the host: a line added is a
+// unit plugged in, a line removed a unit pulled out.
 #include "usb/driver/host/bus.h"
 
 #include "platform/paths.h"
@@ -55,6 +58,10 @@ struct SimConfig {
     bool resetsFail = false;
 };
 
+std::string InstanceOf(const SimConfig& c) {
+    return c.serial.empty() ? "SIMNOSERIAL" : c.serial;
+}
+
 class SimDevice : public BusDevice {
 public:
     explicit SimDevice(SimConfig c) : m_c(std::move(c)) {}
@@ -65,7 +72,7 @@ public:
         std::snprintf(id, sizeof id, "USB\\VID_F0A5&PID_%04X", m_c.pid);
         return id;
     }
-    std::string InstanceId() const override { return m_c.serial.empty() ? "SIMNOSERIAL" : m_c.serial; }
+    std::string InstanceId() const override { return InstanceOf(m_c); }
 
     bool Claim() override {
         const std::string path = platform::joinPath(platform::runtimeDir(), "usbsim-" + InstanceId() + ".lock");
@@ -377,24 +384,78 @@ std::vector<SimConfig> Parse(const std::string& description) {
     return out;
 }
 
+// The description itself, or the text of the file that "@path" names (a
+// missing file describes no device).
+std::string ReadDescription(const std::string& description) {
+    if (description.empty() || description[0] != '@') return description;
+    std::string text;
+    if (FILE* f = std::fopen(description.c_str() + 1, "re")) {
+        char buf[1024];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && text.size() < 65536) text.append(buf, n);
+        std::fclose(f);
+    }
+    for (char& c : text)
+        if (c == '\n' || c == '\r') c = ';';
+    return text;
+}
+
 class SimBus : public Bus {
 public:
     explicit SimBus(std::string description) : m_description(std::move(description)) {}
     void Start(Arrived arrived, Departed departed) override {
+        m_arrived = std::move(arrived);
         m_departed = std::move(departed);
-        for (const auto& c : Parse(m_description)) {
-            auto device = std::make_shared<SimDevice>(c);
-            m_devices.push_back(device);
-            arrived(device);
-        }
+        Sync();
     }
     void Stop() override {
         for (auto& d : m_devices) m_departed(d.get());
         m_devices.clear();
+        m_synced = false;
+    }
+    // Units leave when their description has gone and arrive when a new
+    // one (by serial number) has come.
+    void Poll(bool) override {
+        // A description given in the variable itself never changes.
+        if (!m_description.empty() && m_description[0] == '@') Sync();
     }
 
 private:
+    void Sync() {
+        // Nothing changed: nothing to do (and nothing to complain about again).
+        std::string text = ReadDescription(m_description);
+        if (m_synced && text == m_text) return;
+        m_synced = true;
+        m_text = std::move(text);
+        const std::vector<SimConfig> now = Parse(m_text);
+        auto described = [&now](const SimDevice& d) {
+            for (const auto& c : now)
+                if (InstanceOf(c) == d.InstanceId()) return true;
+            return false;
+        };
+        for (size_t i = 0; i < m_devices.size();) {
+            if (described(*m_devices[i])) {
+                ++i;
+                continue;
+            }
+            const std::shared_ptr<SimDevice> gone = m_devices[i];
+            m_devices.erase(m_devices.begin() + static_cast<std::ptrdiff_t>(i));
+            m_departed(gone.get());
+        }
+        for (const auto& c : now) {
+            bool known = false;
+            for (const auto& d : m_devices) known = known || d->InstanceId() == InstanceOf(c);
+            if (known) continue;
+            auto device = std::make_shared<SimDevice>(c);
+            m_devices.push_back(device);
+            m_arrived(device);
+        }
+    }
+
     std::string m_description;
+    std::string m_text;
+    bool m_synced = false;
+    Arrived m_arrived;
     Departed m_departed;
     std::vector<std::shared_ptr<SimDevice>> m_devices;
 };

@@ -1,0 +1,54 @@
+#include "console/document/status_file_side.h"
+
+namespace radurad {
+
+CStatusFileSide::CStatusFileSide(Host host, const tressavel::DataFolder& folder)
+    : m_host(std::move(host)), m_side(folder) {}
+
+CStatusFileSide::~CStatusFileSide() {
+    End();
+}
+
+void CStatusFileSide::Start() {
+    m_connected = m_host.connected && m_host.connected();
+    m_side.Announce(true, m_connected);
+    m_started = true;
+}
+
+void CStatusFileSide::End() {
+    if (!m_started) return;
+    m_started = false;
+    m_side.End();
+}
+
+void CStatusFileSide::Poll() {
+    // A question on screen: its answer is handled where it was asked.
+    if (!m_started || m_asking) return;
+    const bool connected = m_host.connected && m_host.connected();
+    if (connected != m_connected) {
+        m_connected = connected;
+        m_side.SetConnected(connected);
+    }
+    if (!m_connected || !m_side.UnitRequested()) return;
+    if (m_host.busy && m_host.busy()) {
+        m_side.AnswerRequest(true);
+        return;
+    }
+    // Asked later, once the console is back in its main loop.
+    if (m_host.mayAsk && !m_host.mayAsk()) return;
+    m_asking = true;
+    const bool handOver = m_host.askHandOver && m_host.askHandOver();
+    m_asking = false;
+    if (handOver && m_host.disconnect) m_host.disconnect();
+    // The link may have gone meanwhile, whatever the answer.
+    const bool still = m_host.connected && m_host.connected();
+    if (still != m_connected) {
+        m_connected = still;
+        m_side.SetConnected(still);
+    }
+    // Handed over only when the unit is free: a console that could not let
+    // go refuses, so that both never hold it at once.
+    m_side.AnswerRequest(!handOver || still);
+}
+
+}  // namespace radurad

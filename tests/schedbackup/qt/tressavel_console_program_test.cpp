@@ -1,0 +1,246 @@
+// The unattended backup program and the console as a user runs them, both
+// real programs against the unit simulator: a backup falls due while the
+// console holds the unit, the console asks whether to hand it over, and the
+// answer decides. Also the program's own start on a desktop: the autostart
+// entry beside the Run value, a start with no schedule file that stays, and
+// the end of a session (SIGTERM) that leaves the status files idle but keeps
+// the program starting at the next logon.
+#include "schedbackup/app/shell_texts.h"
+#include "schedbackup/engine/data_paths.h"
+#include "schedbackup/engine/profiles.h"
+#include "schedbackup/engine/schedule_file.h"
+#include "schedbackup/engine/status_files.h"
+#include "schedbackup/history/unattended_history.h"
+
+#include "platform/registry.h"
+#include "tests/console/program/default_image.h"
+#include "tests/console/program/remote_client.h"
+#include "tools/seedconn/console_launch.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace {
+
+namespace cl = consolelaunch;
+namespace fs = std::filesystem;
+using namespace tressavel;
+
+const std::string kBinDir = TRESSAVEL_CONSOLE_BIN_DIR;
+constexpr int kStopTimeoutMs = 20000;
+// A schedule falls due at the next full minute; the program looks every ten
+// seconds. The waits allow for both, under the sanitizers.
+constexpr int kDueWaitMs = 150000;
+
+class TressavelConsoleProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_root = std::string(TRESSAVEL_CONSOLE_OUTPUT_DIR) + "/" + info->name();
+        fs::remove_all(m_root);
+        m_home = std::make_unique<cl::PrivateHome>(m_root + "/home");
+        m_env = m_home->env();
+        m_env["QT_QPA_PLATFORM"] = "offscreen";
+        m_env["LSAN_OPTIONS"] = std::string("suppressions=") + TRESSAVEL_CONSOLE_LSAN_SUPPRESSIONS;
+        // This process reads the programs' registry and folders.
+        for (const auto& [k, v] : m_env) ::setenv(k.c_str(), v.c_str(), 1);
+        m_data = DataFolder(m_env["XDG_DATA_HOME"] + "/vpadmin/V10");
+        m_out = m_root + "/items";
+        const std::string defaults = kBinDir + "/PBXDefaults/defaultadmi200.adm";
+        if (!fs::exists(defaults)) {
+            fs::create_directories(kBinDir + "/PBXDefaults");
+            const std::vector<uint8_t> image = defaultImageFromSimulator();
+            const std::string part = defaults + "." + std::to_string(::getpid());
+            std::ofstream(part, std::ios::binary)
+                .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+            fs::rename(part, defaults);
+        }
+    }
+
+    // The simulator, and the console on line with it under remote control.
+    void startConnectedConsole() {
+        const std::optional<uint16_t> port = cl::StartSimulator(m_sim, kBinDir, m_env);
+        ASSERT_TRUE(port);
+        m_port = *port;
+        ASSERT_TRUE(cl::SeedConnection(kBinDir, m_env, m_port));
+        m_control = std::make_unique<consoletest::Control>();
+        const int fd = m_control->open();
+        ASSERT_GE(fd, 0);
+        cl::Env env = m_env;
+        env["RADURAD_CONTROL_FD"] = std::to_string(fd);
+        ASSERT_TRUE(m_console.start(kBinDir + "/radurad", {"/CONNECT"}, env, false, fd));
+        m_control->handedOver();
+        ASSERT_TRUE(m_control->waitForState("state", "0"));
+        ASSERT_TRUE(m_control->waitFor("dialog", "-"));
+        // The console says it runs and holds the unit.
+        ASSERT_TRUE(m_control->waitFor([&] {
+            const ConsoleStatusBlock b = ConsoleStatusSide(m_data).ConsoleState();
+            return b.words[ConsoleStatusBlock::kRunning] == 1 && b.words[ConsoleStatusBlock::kConnected] == 1;
+        }));
+    }
+
+    // A daily backup of the system program of the 200 model, due at the next
+    // full minute, through a stored profile to the simulator.
+    std::time_t scheduleNextMinute() {
+        ConnectionProfileRecord profile;
+        profile.name = "Office";
+        profile.kind = ConnectionProfileRecord::kLan;
+        profile.address = "127.0.0.1";
+        profile.port = std::to_string(m_port);
+        fs::create_directories(fs::path(m_data.Path(kProfile200File)).parent_path());
+        fs::create_directories(fs::path(m_data.Path(kProfile50File)).parent_path());
+        EXPECT_TRUE(WriteProfileFile(m_data.Path(kProfile200File), {profile}));
+        EXPECT_TRUE(WriteProfileFile(m_data.Path(kProfile50File), {profile}));
+        const std::time_t due = (std::time(nullptr) / 60 + 1) * 60;
+        std::tm local{};
+        ::localtime_r(&due, &local);
+        ScheduleRecord r;
+        r.name = "Nightly";
+        r.profile = "Office";
+        r.folder = m_out;
+        r.enabled = 1;
+        r.repeat = ScheduleRecord::kDaily;
+        r.hour = static_cast<uint8_t>(local.tm_hour);
+        r.minute = static_cast<uint8_t>(local.tm_min);
+        r.flags[0] = 1;
+        EXPECT_TRUE(WriteScheduleFile(m_data.Path(kSchedule200File), {r}));
+        return due;
+    }
+
+    void startProgram() { ASSERT_TRUE(m_program.start(kBinDir + "/tressavel", {}, m_env)); }
+
+    // Ends the program as a logout does.
+    void endSession() {
+        const std::optional<int> exit = m_program.stop(SIGTERM, kStopTimeoutMs);
+        ASSERT_TRUE(exit) << "the program did not end";
+        EXPECT_EQ(*exit, 0);
+    }
+
+    void stopConsole() {
+        const std::optional<int> exit = m_console.stop(SIGTERM, kStopTimeoutMs);
+        ASSERT_TRUE(exit) << "the console did not end";
+        EXPECT_EQ(*exit, 0);
+    }
+
+    size_t itemFiles() {
+        size_t n = 0;
+        if (fs::exists(m_out))
+            for (const auto& e : fs::directory_iterator(m_out)) n += e.is_regular_file() ? 1 : 0;
+        return n;
+    }
+
+    size_t historySize() {
+        const auto path = HistoryPath(m_data.Root(), 2);
+        return path && fs::exists(*path) ? fs::file_size(*path) : 0;
+    }
+
+    static std::string runValue() {
+        platform::RegKey key;
+        if (platform::RegKey::open(platform::RegRoot::CurrentUser, kRunKey, key) != platform::RegResult::Ok) return "";
+        return key.getStringOr(kRunValue, "");
+    }
+
+    std::string m_root, m_out;
+    std::unique_ptr<cl::PrivateHome> m_home;
+    cl::Env m_env;
+    DataFolder m_data{"/nonexistent"};
+    uint16_t m_port = 0;
+    cl::Process m_sim, m_console, m_program;
+    std::unique_ptr<consoletest::Control> m_control;
+};
+
+TEST_F(TressavelConsoleProgram, YesHandsTheUnitToTheDueBackup) {
+    startConnectedConsole();
+    const std::time_t due = scheduleNextMinute();
+    startProgram();
+    // The console asks from its main loop once the backup falls due.
+    std::string box;
+    ASSERT_TRUE(m_control->waitFor(
+        [&] {
+            box = m_control->ask("box");
+            return box != "-";
+        },
+        kDueWaitMs));
+    const std::string expected =
+        "The unattended backup program asks for the unit to run a scheduled backup. Disconnect from the unit and "
+        "let it run now?";
+    EXPECT_EQ(box, expected);
+    ASSERT_EQ(m_control->ask("press yes"), "ok");
+    // The console lets go; the program connects, backs the item up and
+    // records it.
+    EXPECT_TRUE(m_control->waitForState("state", "1"));
+    ASSERT_TRUE(m_control->waitFor([&] { return itemFiles() == 1 && historySize() > 0; }, 60000))
+        << "items " << itemFiles() << ", history " << historySize();
+    // The run is over: done with for its time, and its status word says so.
+    EXPECT_TRUE(m_control->waitFor([&] {
+        const auto records = ReadScheduleFile(m_data.Path(kSchedule200File));
+        return !records.empty() && records[0].lastRun == due;
+    }));
+    ASSERT_TRUE(m_control->waitFor(
+        [&] { return ConsoleStatusSide(m_data).ProgramState().words[SchedulerStatusBlock::kBackupActive] == 0; }));
+    endSession();
+    stopConsole();
+    // Both ended: neither says it runs.
+    EXPECT_EQ(ConsoleStatusSide(m_data).ProgramState().words, (std::array<int32_t, 5>{0, 0, 0, 0, 0}));
+    EXPECT_EQ(ConsoleStatusSide(m_data).ConsoleState().words[ConsoleStatusBlock::kRunning], 0);
+}
+
+TEST_F(TressavelConsoleProgram, NoKeepsTheUnitAndTheRunIsDroppedForItsTime) {
+    startConnectedConsole();
+    const std::time_t due = scheduleNextMinute();
+    startProgram();
+    std::string box;
+    ASSERT_TRUE(m_control->waitFor(
+        [&] {
+            box = m_control->ask("box");
+            return box != "-";
+        },
+        kDueWaitMs));
+    ASSERT_EQ(m_control->ask("press no"), "ok");
+    // Refused: the schedule is done with for its time, nothing is written,
+    // and the console is still on line.
+    ASSERT_TRUE(m_control->waitFor([&] {
+        const auto records = ReadScheduleFile(m_data.Path(kSchedule200File));
+        return !records.empty() && records[0].lastRun == due &&
+               ConsoleStatusSide(m_data).ConsoleState().words[ConsoleStatusBlock::kAnswer] == 0;
+    }));
+    EXPECT_EQ(m_control->state()["state"], "0");
+    EXPECT_EQ(m_control->ask("box"), "-");
+    EXPECT_EQ(itemFiles(), 0u);
+    EXPECT_EQ(historySize(), 0u);
+    EXPECT_TRUE(m_program.running());
+    endSession();
+    stopConsole();
+}
+
+TEST_F(TressavelConsoleProgram, AFreshStartWaitsForASchedulesFileAndALogoutKeepsItsAutostart) {
+    const std::string entry = m_env["XDG_CONFIG_HOME"] + "/autostart/tressavel.desktop";
+    startProgram();
+    // It records itself for the next logon, in the registry and for the desktop.
+    ASSERT_TRUE(cl::WaitForFile(entry, 30000));
+    ASSERT_TRUE(cl::WaitForFile(m_data.Path(kSchedulerStatusFile), 30000));
+    EXPECT_EQ(runValue(), kBinDir + "/tressavel");
+    std::ifstream in(entry);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Exec=\"" + kBinDir + "/tressavel\"\n"), std::string::npos) << text;
+    // The per-user folders are made at its start.
+    EXPECT_TRUE(fs::is_directory(m_data.Root() + "/Language"));
+    EXPECT_TRUE(fs::is_directory(m_data.Root() + "/QMORV200"));
+    // No schedule file: it stays (and says so in its tip) rather than ending.
+    EXPECT_FALSE(m_program.wait(3000).has_value()) << "the program ended without a schedule file";
+    EXPECT_EQ(ConsoleStatusSide(m_data).ProgramState().words[SchedulerStatusBlock::kRunning], 1);
+    // A logout: the status file is idle, the autostart stays for the next logon.
+    endSession();
+    EXPECT_EQ(ConsoleStatusSide(m_data).ProgramState().words, (std::array<int32_t, 5>{0, 0, 0, 0, 0}));
+    EXPECT_EQ(runValue(), kBinDir + "/tressavel");
+    EXPECT_TRUE(fs::exists(entry));
+}
+
+}  // namespace
