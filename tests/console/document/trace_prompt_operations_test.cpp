@@ -150,8 +150,8 @@ TEST_F(console_document_TraceOps, ConsoleCommandsAnswerTheConsoleWindow) {
     ASSERT_TRUE(doc.SendConsoleCommand(&window, "nonsense"));
     ASSERT_TRUE(window.getMessage(m, 5000));
     EXPECT_NE(ConsoleCommandAnswer(), "all ports idle");
-    ASSERT_TRUE(ui.PumpUntil([&] { return !FrameTexts().empty(); }, 5000));
-    EXPECT_EQ(FrameTexts(1), std::vector<std::string>{ConsoleCommandAnswer()}) << "the refusal is shown";
+    // The console window shows the refusal itself: no second box says it again.
+    EXPECT_FALSE(ui.PumpUntil([&] { return !FrameTexts().empty(); }, 500)) << FrameTexts(1).front();
 }
 
 // ---------------------------------------------------------------- prompts
