@@ -1,7 +1,10 @@
 // Pages used together in the real console against the simulated unit, as an
 // administrator uses them: a mailbox deleted on the mailbox page leaves no
 // table on the unit naming it, whether the pages of those tables are open or
-// not; the holiday and routing entry dialogs and the security page's
+// not, and off line no table of the saved parameter file names it; a class
+// of service changed in the mailbox sheet survives the class-of-service
+// page's Apply; the sheet's duplicate checks skip the edited mailbox after a
+// sort; the holiday and routing entry dialogs and the security page's
 // password dialog refuse what their rules refuse, and nothing of it reaches
 // the unit.
 #include "tests/console/program/inprocess_console.h"
@@ -18,9 +21,12 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QHeaderView>
+#include <QTabBar>
 #include <QTest>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,7 +39,9 @@
 #include "console/document/group_operations.h"
 #include "console/document/table_groups.h"
 #include "console/editors/mailboxes/mailbox_list.h"
+#include "console/editors/mailboxes/mailbox_sheet_logic.h"
 #include "console/editors/mailboxes/qt/mailbox_password_dialog.h"
+#include "console/editors/mailboxes/qt/mailbox_sheet.h"
 #include "console/editors/mailboxes/qt/mbx_editor_widget.h"
 #include "console/editors/ports/port_trunk_document.h"
 #include "console/editors/ports/qt/port_trunk_page_widget.h"
@@ -42,11 +50,16 @@
 #include "console/editors/services/custom_service_refs.h"
 #include "console/editors/services/holidays.h"
 #include "console/editors/services/qt/callflow_tab.h"
+#include "console/editors/settingspages/qt/cos_page_widget.h"
 #include "console/editors/settingspages/qt/service_settings_widget.h"
 #include "console/editors/settingspages/qt/tree_edit_dialog.h"
 #include "console/editors/system/qt/security_page_widget.h"
 #include "console/schema/security_trees.h"
+#include "console/schema/schema_text.h"
 #include "console/schema/system_parameters.h"
+#include "console/shell/commands.h"
+#include "console/shell/sheet_placement.h"
+#include "console/shell/qt/vm_property_sheet.h"
 #include "console/shell/shell_text.h"
 #include "console/text/text_lookup.h"
 #include "core/codec/encoderdecoder.h"
@@ -225,6 +238,89 @@ protected:
         return list.FindByNumber(number) >= 0;
     }
 
+    // The document's own tables that still name the mailbox (checked on
+    // copies read from a parameter file, so the clean-up may change them).
+    std::vector<std::string> DocumentTablesNaming(uint32_t n) {
+        std::vector<std::string> out;
+        radurad::CRaduradDoc* doc = Document();
+        EXPECT_TRUE(doc->EnsureGroupRead(radurad::group::kPortTrunkServices));
+        EXPECT_TRUE(doc->EnsureGroupRead(radurad::group::kServiceSettings));
+        EXPECT_TRUE(doc->EnsureGroupRead(radurad::group::kSystemParameters));
+        if (CTrunkPortParams* set = ports::DocumentPortTrunkServices(*doc); set && set->RemoveDeletedMailboxes({n}) > 0)
+            out.push_back("port and trunk services");
+        CServiceSettings& settings = doc->Groups().ServiceSettings();
+        if (settings.RemoveMissingMailboxes({n}) > 0) out.push_back("operators");
+        if (settings.GetCallRouting().RemoveMissingMailboxes({n}) > 0) out.push_back("routing");
+        std::vector<unsigned char> custom(settings.GetCustomServiceTable(),
+                                          settings.GetCustomServiceTable() + customservice::kTableSize);
+        const std::vector<unsigned char> before = custom;
+        PurgeCustomServiceReferences(custom.data(), {n});
+        if (custom != before) out.push_back("custom services");
+        if (CSystemParameters* system = doc->Sets().System()) {
+            for (int g = 0; g < system->GetMailboxGroupCount(); ++g) {
+                const CSystemGroup* group = system->GetMailboxGroup(g);
+                for (int m = 0; m < group->members.GetCount(); ++m)
+                    if (group->members.GetAt(m)->mailboxNumber == std::to_string(n))
+                        out.push_back(std::string("mailbox group ") + group->number);
+            }
+        }
+        return out;
+    }
+
+    // The simulated unit's mailboxes have every incomplete-call option on,
+    // the transfer to a covering extension they lack too, which the sheet's
+    // OK refuses: the mailbox keeps only "leave a message" in the document.
+    void MakeSheetAcceptable(const std::string& number) {
+        ASSERT_TRUE(Document()->EnsureGroupRead(radurad::group::kMailboxes));
+        ASSERT_TRUE(WaitIdle());
+        CMailboxList& list = Document()->Groups().Mailboxes();
+        CMailboxRef box = list.GetAt(list.FindByNumber(number));
+        ASSERT_FALSE(box.IsNull());
+        CParametersTree& tree = box.GetParams()->tree[0];
+        for (const char* group :
+             {"IDMailboxParam|IDIncompleteCallHandNoAns", "IDMailboxParam|IDIncompleteCallHandBusy"}) {
+            CParametersNode* node = tree.GetParameterNodeByID(group);
+            ASSERT_NE(node, nullptr);
+            int k = 0;
+            for (CParametersNode* c = tree.GetChildItem(node); c; c = tree.GetNextSiblingItem(c), ++k)
+                (*c)->ModifyState(ParamState::kOn, k == 0 ? ParamState::kOn : 0);
+        }
+        box.GetParams()->changed = 1;
+    }
+
+    // Selects the mailbox's row on the mailbox page and presses Edit; fn
+    // drives the properties sheet.
+    void EditOnTheMailboxPage(mailboxes::CMailboxEditorPageWidget* page, const std::string& number,
+                              std::function<void(radurad::CVMPropertySheet*)> fn) {
+        const int row = RowOf(page, number);
+        ASSERT_GE(row, 0);
+        controls::CGridListCtrl* view = page->GridView();
+        const QModelIndex cell = page->logic().Grid().index(row, 0);
+        view->scrollTo(cell);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+        OnNextModal([fn](QWidget* w) {
+            auto* sheet = qobject_cast<radurad::CVMPropertySheet*>(w);
+            ASSERT_NE(sheet, nullptr) << "the properties sheet";
+            fn(sheet);
+        });
+        QTest::mouseClick(page->EditButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitIdle());
+    }
+
+    // Types a value into an item of a parameters tree control.
+    static void TypeInto(controls::CParametersTreeCtrl& tree, const QModelIndex& item, const QString& value) {
+        tree.scrollTo(item);
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualRect(item.siblingAtColumn(1)).center());
+        QApplication::processEvents();
+        if (!tree.OpenEditor()) tree.ShowEditor(item);
+        auto* line = qobject_cast<QLineEdit*>(tree.OpenEditor());
+        ASSERT_NE(line, nullptr);
+        line->selectAll();
+        QTest::keyClicks(line, value);
+        QTest::keyClick(line, Qt::Key_Return);
+        QApplication::processEvents();
+    }
+
     std::string m_group;
 };
 
@@ -378,6 +474,190 @@ TEST_F(console_programPagesAgree, TheAdministratorPasswordFollowsTheMailboxPassw
     ASSERT_TRUE(PressPageButton("ID_PAGE_CANCEL"));
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(Unit().table(radurad::unit_table::kAdministration), before);
+}
+
+// A class of service changed in the mailbox sheet (opened from the mailbox
+// page) while the class-of-service page is open: that page takes the
+// change, and its next Apply writes both its own edit and the sheet's.
+TEST_F(console_programPagesAgree, AClassChangedInTheMailboxSheetSurvivesTheClassOfServicePagesApply) {
+    const std::string number = "104";
+    MakeSheetAcceptable(number);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(ShowPage(radurad::page::kClassesOfService));
+    auto* cosPage = dynamic_cast<settingspages::CosPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(cosPage, nullptr);
+    ASSERT_EQ(cosPage->Grid()->rowCount(), 64);
+
+    ASSERT_TRUE(ShowPage(radurad::page::kMailboxes));
+    auto* page = qobject_cast<mailboxes::CMailboxEditorPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(page, nullptr);
+    CMailboxList& list = Document()->Groups().Mailboxes();
+    const int cls = std::stoi(
+        mailboxes::ValueAt(list.GetAt(list.FindByNumber(number)).GetParams()->tree[0], "IDMailboxParam|IDMailboxCOS"));
+    ASSERT_GE(cls, 1);
+    ASSERT_LE(cls, 60);
+    bool edited = false;
+    EditOnTheMailboxPage(page, number, [&](radurad::CVMPropertySheet* sheet) {
+        ASSERT_TRUE(sheet->SetActivePage(1));
+        auto* classPage = sheet->findChild<mailboxes::CosParametersPage*>();
+        ASSERT_NE(classPage, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return classPage->model()->ItemCount() > 0; }, 5000));
+        const QModelIndex name = classPage->model()->FindItemByPath("IDCOS|IDCOSName");
+        ASSERT_TRUE(name.isValid());
+        TypeInto(*classPage->treeCtrl(), name, "Sheet class");
+        EXPECT_TRUE(classPage->Changed());
+        edited = true;
+        QTest::mouseClick(sheet->button(radurad::sheet_button::kOk), Qt::LeftButton);
+        if (sheet->isVisible()) {
+            ADD_FAILURE() << "the sheet refused OK";
+            sheet->reject();
+        }
+    });
+    ASSERT_TRUE(edited);
+    for (const std::string& b : Boxes()) ADD_FAILURE() << "box: " << b;
+
+    // Back on the class-of-service page: its grid shows the sheet's name;
+    // another class is renamed there and the page applied.
+    ASSERT_TRUE(ShowPage(radurad::page::kClassesOfService));
+    QTableWidget* grid = cosPage->Grid();
+    EXPECT_EQ(grid->item(cls - 1, 1)->text().toStdString(), "Sheet class");
+    const int other = cls == 1 ? 2 : 0;
+    grid->setCurrentCell(other, 1);
+    grid->editItem(grid->item(other, 1));
+    auto* editor = grid->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "Page class");
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return grid->item(other, 1)->text() == "Page class"; }, 5000));
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+
+    // The unit's table: both names, each in its class's record.
+    const std::optional<Bytes> table = Unit().table(radurad::unit_table::kClassesOfService);
+    ASSERT_TRUE(table.has_value());
+    const size_t record = 64;  // one class of service
+    auto recordOf = [&](const char* name) {
+        const std::string bytes(table->begin(), table->end());
+        const size_t at = bytes.find(name);
+        return at == std::string::npos ? -1 : static_cast<int>(at / record);
+    };
+    EXPECT_EQ(recordOf("Sheet class"), cls - 1);
+    EXPECT_EQ(recordOf("Page class"), other);
+}
+
+// The sheet's duplicate checks skip the edited mailbox by its place in the
+// list, whatever the grid's order: after a sort, OK on an unchanged mailbox
+// with an auto-login caller ID is taken; another mailbox's caller ID is
+// refused with its message.
+TEST_F(console_programPagesAgree, TheSheetsCallerIdCheckSkipsTheEditedMailboxAfterASort) {
+    const std::string number = "107";
+    const std::string other = "104";
+    for (const std::string& n : {number, other}) MakeSheetAcceptable(n);
+    ASSERT_FALSE(HasFatalFailure());
+    CMailboxList& list = Document()->Groups().Mailboxes();
+    {
+        CMailboxRef box = list.GetAt(list.FindByNumber(number));
+        ASSERT_FALSE(box.IsNull());
+        CParameterDescriptor* cid = box.GetParams()->tree[0].GetParameterDescriptorByID("IDAutoLogin|IDAlCID1");
+        ASSERT_NE(cid, nullptr);
+        cid->SetValue("5550107");
+        box.GetParams()->changed = 1;
+    }
+    Document()->MarkGroupDirty(radurad::group::kMailboxes);
+    ASSERT_EQ(Document()->WriteChangedGroup(radurad::group::kMailboxes), 1);
+    ASSERT_TRUE(WaitIdle());
+
+    ASSERT_TRUE(ShowPage(radurad::page::kMailboxes));
+    auto* page = qobject_cast<mailboxes::CMailboxEditorPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(page, nullptr);
+    // The user sorts the grid by its first column (twice: descending).
+    controls::CGridListCtrl* view = page->GridView();
+    QHeaderView* header = view->horizontalHeader();
+    for (int i = 0; i < 2 && page->logic().Grid().GetItemId(RowOf(page, number)) == RowOf(page, number); ++i) {
+        QTest::mouseClick(
+            header->viewport(), Qt::LeftButton, {},
+            QPoint(header->sectionViewportPosition(0) + header->sectionSize(0) / 2, header->height() / 2));
+        QApplication::processEvents();
+    }
+    ASSERT_NE(page->logic().Grid().GetItemId(RowOf(page, number)), RowOf(page, number))
+        << "the sort moved the row away from its list index";
+
+    const std::string refusal = schema::FormatTranslatedText("IDNewMessageParametersPage14", {std::string("5550107")});
+    struct Case {
+        std::string mailbox;
+        bool taken;
+    };
+    for (const Case& c : {Case{number, true}, Case{other, false}}) {
+        SCOPED_TRACE(c.mailbox);
+        bool closed = false;
+        EditOnTheMailboxPage(page, c.mailbox, [&](radurad::CVMPropertySheet* sheet) {
+            if (!c.taken) {
+                auto* params = sheet->findChild<mailboxes::MailboxParametersPage*>();
+                ASSERT_NE(params, nullptr);
+                ASSERT_TRUE(WaitFor([&] { return params->model()->ItemCount() > 0; }, 5000));
+                const QModelIndex item = params->model()->FindItemByPath("IDAutoLogin|IDAlCID1");
+                ASSERT_TRUE(item.isValid());
+                TypeInto(*params->treeCtrl(), item, "5550107");
+                AnswerBox(refusal, "IDOK");
+            }
+            QTest::mouseClick(sheet->button(radurad::sheet_button::kOk), Qt::LeftButton);
+            ASSERT_TRUE(WaitFor(
+                [&] { return !QApplication::activeModalWidget() || QApplication::activeModalWidget() == sheet; },
+                5000));
+            closed = !sheet->isVisible();
+            if (!closed) sheet->reject();
+        });
+        EXPECT_EQ(closed, c.taken);
+    }
+    std::vector<std::string> boxes = Boxes();
+    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), refusal), 1) << testing::PrintToString(boxes);
+}
+
+// Off line, a parameter file whose tables name the mailbox: deleted on the
+// mailbox page and the file saved, no table of the saved file names it.
+TEST_F(console_programPagesAgree, ADeletedMailboxLeavesNoTableOfASavedParameterFileNamingIt) {
+    SeedReferences();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(UnitTablesNaming(kGoneNumber).size(), 5u);
+    const std::string path = OutputFolder() + "/names_the_gone_mailbox.par";
+    std::filesystem::remove(path);
+    for (int g : {radurad::group::kMailboxes, radurad::group::kClassesOfService, radurad::group::kPortTrunkServices,
+                  radurad::group::kServiceSettings, radurad::group::kSystemParameters})
+        ASSERT_TRUE(Document()->EnsureGroupRead(g));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(Document()->OnSaveDocument(path));
+    ASSERT_TRUE(WaitIdle());
+
+    AnswerBox(radurad::T("IDMsgRaduradView_cpp14"), "IDYES");
+    Command(radurad::cmd::kConnect);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(WaitFor([this] { return Window().frame().GetConnectionState() == 1 && Document(); }));
+    ASSERT_TRUE(Window().OpenDocumentFile(path));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_FALSE(Document()->IsConnected());
+    const std::vector<std::string> named = DocumentTablesNaming(kGoneNumber);
+    ASSERT_EQ(named.size(), 4u) << "the file names the mailbox: " << testing::PrintToString(named);
+    // Afresh: the check above cleaned the document's sets.
+    Document()->SetModifiedFlag(false);
+    Command(radurad::cmd::kFileNew);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(Window().OpenDocumentFile(path));
+    ASSERT_TRUE(WaitIdle());
+
+    DeleteOnTheMailboxPage(kGone);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(Document()->OnSaveDocument(path));
+    ASSERT_TRUE(WaitIdle());
+
+    Document()->SetModifiedFlag(false);
+    Command(radurad::cmd::kFileNew);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(Window().OpenDocumentFile(path));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(Document()->EnsureGroupRead(radurad::group::kMailboxes));
+    EXPECT_LT(Document()->Groups().Mailboxes().FindByNumber(kGone), 0);
+    EXPECT_EQ(DocumentTablesNaming(kGoneNumber), std::vector<std::string>{});
 }
 
 }  // namespace
