@@ -11,6 +11,7 @@ PACKAGES=(
   libsqlite3-dev libcurl4-openssl-dev libusb-1.0-0-dev libsndfile1-dev
   xvfb xauth python3-aiosmtpd python3-xlrd openssl
   fonts-dejavu-core gdb
+  unixodbc-dev libsqliteodbc odbcinst
 )
 
 missing=()

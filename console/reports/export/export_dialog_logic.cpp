@@ -2,6 +2,7 @@
 
 #include "console/shell/registry_profile.h"
 #include "console/text/text_lookup.h"
+#include "outside/reportengine/export/report_export.h"
 
 #include <cctype>
 #include <mutex>
@@ -74,6 +75,16 @@ OdbcSourceLister SetOdbcSourceLister(OdbcSourceLister lister) {
     OdbcSourceLister before = std::move(g_lister);
     g_lister = std::move(lister);
     return before;
+}
+
+void InstallOdbcSourceLister() {
+    std::lock_guard lock(g_listerLock);
+    if (g_lister) return;
+    g_lister = [] {
+        std::vector<OdbcDataSourceEntry> entries;
+        for (auto& [name, description] : reng::OdbcDataSources()) entries.push_back({name, description});
+        return entries;
+    };
 }
 
 std::vector<OdbcDataSourceEntry> ListOdbcSources() {

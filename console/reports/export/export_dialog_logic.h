@@ -38,6 +38,9 @@ using OdbcSourceLister = std::function<std::vector<OdbcDataSourceEntry>()>;
 // Returns the lister it replaces; an empty function restores the default.
 OdbcSourceLister SetOdbcSourceLister(OdbcSourceLister lister);
 std::vector<OdbcDataSourceEntry> ListOdbcSources();
+// Lists the data sources of the ODBC driver manager, unless a lister is set
+// already (tests put in their own).
+void InstallOdbcSourceLister();
 
 class CReportExportDlgLogic {
 public:

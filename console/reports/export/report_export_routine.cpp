@@ -44,6 +44,7 @@ bool SetExportDirectory(const std::string& folder) {
 CReportExportRoutine::CReportExportRoutine(reng::Report* report, std::string reportFileName, ExportUi& ui)
     : m_report(report), m_reportFileName(std::move(reportFileName)), m_ui(ui) {
     reng::RegisterBuiltInExporters();
+    InstallOdbcSourceLister();
 }
 
 const char* CReportExportRoutine::SpreadsheetVersion(int32_t format) {
@@ -147,14 +148,28 @@ void CReportExportRoutine::ExportOdbc(const ExportChoice& choice) {
     const std::string prefix = kOdbcPrefix;
     for (size_t at = name.find(prefix); at != std::string::npos; at = name.find(prefix, at))
         name.erase(at, prefix.size());
+    // The driver's own reason (a data source that is gone, a table that
+    // exists already) is shown with the data source's name.
+    std::string failure;
     Guarded([&] {
         reng::ExportOptions* o = nullptr;
         if (!SetExportOptions(o, choice.formatCode, dest::kDiskFile, nullptr)) return false;
         reng::ExportOptions& options = *o;
         options.odbcDataSourceName = name;
-        Export(*o);
+        try {
+            Export(*o);
+        } catch (const reng::EngineError& e) {
+            failure = e.what();
+        }
         return true;
     });
+    if (failure.empty()) return;
+    std::string message = text::GetSectionText("REPORTS.Errors", "IDErrorOdbcExport");
+    for (const std::string& part : {name, failure}) {
+        const size_t at = message.find("%s");
+        if (at != std::string::npos) message.replace(at, 2, part);
+    }
+    m_ui.ShowMessage(message, radurad::mb::kOk);
 }
 
 std::string CReportExportRoutine::GetDefaultExportName(const std::string& extension) const {

@@ -65,5 +65,8 @@ void ExportHtml(Report& report, const ExportOptions& options);
 void ExportXml(Report& report, const ExportOptions& options);
 void ExportReportFile(Report& report, const ExportOptions& options);
 void ExportReportDefinition(Report& report, const ExportOptions& options);
+// Into a new table named after the report, in the data source
+// options.odbcDataSourceName; EngineError naming the cause when it fails.
+void ExportOdbc(Report& report, const ExportOptions& options);
 
 }  // namespace reng::exporting

@@ -123,6 +123,7 @@ void RegisterBuiltInExporters() {
         RegisterExporter(export_format::kReportFile, exporting::ExportReportFile);
         RegisterExporter(export_format::kReportFile7, exporting::ExportReportFile);
         RegisterExporter(export_format::kReportDefinition, exporting::ExportReportDefinition);
+        RegisterExporter(export_format::kOdbc, exporting::ExportOdbc);
     });
 }
 

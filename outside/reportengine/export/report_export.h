@@ -4,8 +4,8 @@
 // the separated-value formats, record style and DIF write the detail
 // records; HTML and XML write both; the report file is the template and the
 // records as JSON; the report definition lists the template's objects.
-// Spreadsheet and word-processor formats and exports into a database have
-// no exporter: nothing on this platform writes their binary forms.
+// ODBC writes the records into a new table of a data source. The
+// word-processor format is written as rich text.
 //
 // Every file is written under a temporary name and renamed into place, so a
 // failed export leaves no partial file and keeps an older file intact. A
@@ -15,6 +15,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace reng {
 
@@ -35,6 +37,7 @@ constexpr int kPaginatedText = 10;
 constexpr int kWordDocument = 14;  // written as rich text
 constexpr int kSpreadsheet5 = 21;
 constexpr int kSpreadsheet5Extended = 22;
+constexpr int kOdbc = 23;
 constexpr int kHtml32 = 24;
 constexpr int kSpreadsheet7 = 27;
 constexpr int kSpreadsheet7Extended = 28;
@@ -57,6 +60,10 @@ constexpr int kApplication = 5;
 // do nothing).
 void RegisterBuiltInExporters();
 bool IsExportDestinationSupported(int destination);
+
+// The ODBC data sources the driver manager knows (name, description), in its
+// order; none when ODBC cannot be set up.
+std::vector<std::pair<std::string, std::string>> OdbcDataSources();
 
 // The file an export writes: the disk file name, or for the application
 // destination the application file name (a bare name lands in the

@@ -18,12 +18,16 @@
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <optional>
 
 #include <cstdlib>
 
 #include <cstring>
 #include <map>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 namespace {
@@ -371,8 +375,8 @@ TEST_F(Exporters, ApplicationDestinationOpensTheFileFromItsOwnFolder) {
 }
 
 TEST_F(Exporters, FormatsWithoutAWriterAreRefused) {
-    for (int code : {18, 19, 20, 23}) EXPECT_FALSE(reng::HasExporter(code)) << code;
-    for (int code : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 14, 21, 22, 24, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36})
+    for (int code : {18, 19, 20}) EXPECT_FALSE(reng::HasExporter(code)) << code;
+    for (int code : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 14, 21, 22, 23, 24, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36})
         EXPECT_TRUE(reng::HasExporter(code)) << code;
     EXPECT_THROW(Export(fmt::kCommaSeparated, "x.csv", [](ExportOptions& o) { o.diskFileName.clear(); }),
                  reng::EngineError);
@@ -555,6 +559,150 @@ TEST_F(Exporters, SpreadsheetsOfEveryVersionReadBack) {
         // Texts in the older versions are single bytes of code page 1252.
         EXPECT_TRUE(lines.join('\n').contains(QString::fromUtf8("M\xC3\xBCller")));
     }
+}
+
+
+// ODBC against the SQLite driver, through data sources of the test's own
+// odbc.ini and odbcinst.ini. The driver manager reads them once per
+// process, so one set serves the whole suite, a data source per test.
+class OdbcExport : public Exporters {
+protected:
+    static void SetUpTestSuite() {
+        // The driver and the installer library it loads stay mapped, so that
+        // the leak checker can name the settings cache the installer library
+        // keeps for the life of the process.
+        ::dlopen(kDriver, RTLD_NOW | RTLD_NODELETE);
+        ::dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_NODELETE);
+        s_dir = new QTemporaryDir();
+        WriteText("odbcinst.ini", std::string("[SQLite3]\nDriver=") + kDriver + "\n");
+        std::string sources;
+        for (const char* name : {"Calls DB", "Failures", "Quotes"})
+            sources += std::string("[") + name + "]\nDriver=SQLite3\nDatabase=" + DatabasePath(name) + "\n";
+        WriteText("odbc.ini", sources);
+        Set("ODBCSYSINI", s_dir->path().toStdString());
+        Set("ODBCINI", s_dir->filePath("odbc.ini").toStdString());
+    }
+    static void TearDownTestSuite() {
+        for (auto& [name, value] : s_saved)
+            value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
+        s_saved.clear();
+        delete s_dir;
+    }
+    void SetUp() override {
+        Exporters::SetUp();
+        if (!QFile::exists(kDriver)) GTEST_SKIP() << "libsqliteodbc is not installed";
+    }
+    static std::string DatabasePath(const std::string& source) {
+        return s_dir->filePath(QString::fromStdString(source) + ".db").toStdString();
+    }
+    static void WriteText(const std::string& name, const std::string& text) {
+        QFile file(s_dir->filePath(QString::fromStdString(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.c_str());
+    }
+    static void Set(const std::string& name, const std::string& value) {
+        const char* before = std::getenv(name.c_str());
+        s_saved.emplace(name, before ? std::optional<std::string>(before) : std::nullopt);
+        ::setenv(name.c_str(), value.c_str(), 1);
+    }
+    void ExportInto(const std::string& source) {
+        ExportOptions& options = m_report->GetExportOptions();
+        options = ExportOptions();
+        options.formatType = fmt::kOdbc;
+        options.odbcDataSourceName = source;
+        m_report->Export();
+    }
+    // The table's rows as sqlite3 prints them, through a copy of the file.
+    QStringList Rows(const std::string& database, const std::string& query) {
+        QSqlite db(database);
+        return db.Query(query);
+    }
+
+    static constexpr const char* kDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
+    static inline QTemporaryDir* s_dir = nullptr;
+    static inline std::map<std::string, std::optional<std::string>> s_saved;
+
+    // Reads a database back with the SQLite library itself.
+    struct QSqlite {
+        explicit QSqlite(const std::string& path) {
+            if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) db = nullptr;
+        }
+        ~QSqlite() { sqlite3_close(db); }
+        QStringList Query(const std::string& sql) {
+            QStringList rows;
+            sqlite3_stmt* st = nullptr;
+            if (!db || sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) return {"error"};
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                QStringList values;
+                for (int c = 0; c < sqlite3_column_count(st); ++c) {
+                    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+                    values << (text ? QString::fromUtf8(text) : QStringLiteral("NULL"));
+                }
+                rows << values.join('|');
+            }
+            sqlite3_finalize(st);
+            return rows;
+        }
+        sqlite3* db = nullptr;
+    };
+};
+
+TEST_F(OdbcExport, ListsTheDataSourcesOfTheDriverManager) {
+    // The driver manager describes each data source by its driver.
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"Calls DB", "SQLite3"}, {"Failures", "SQLite3"}, {"Quotes", "SQLite3"}};
+    EXPECT_EQ(reng::OdbcDataSources(), expected);
+}
+
+TEST_F(OdbcExport, WritesTheRecordsIntoANewTable) {
+    ExportInto("Calls DB");
+    const QStringList rows = Rows(DatabasePath("Calls DB"), "SELECT IdField, NameField, CAST(AmountField * 10 AS INTEGER), typeof(IdField), "
+                                                    "typeof(AmountField) FROM calls ORDER BY IdField");
+    ASSERT_EQ(rows.size(), static_cast<qsizetype>(kNames.size()));
+    for (size_t i = 0; i < kNames.size(); ++i) {
+        const QString expected = QString("%1|%2|%3|integer|real")
+                                     .arg(i + 1)
+                                     .arg(QString::fromStdString(kNames[i]))
+                                     .arg(12345 * (i + 1));
+        EXPECT_EQ(rows[static_cast<qsizetype>(i)], expected) << i;
+    }
+}
+
+TEST_F(OdbcExport, FailuresAreReportedAndLeaveNothingHalfDone) {
+    // A second export finds the table there and adds no rows to it.
+    ExportInto("Failures");
+    try {
+        ExportInto("Failures");
+        ADD_FAILURE() << "a second export into the same table succeeded";
+    } catch (const reng::EngineError& e) {
+        EXPECT_NE(std::string(e.what()).find("table"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(Rows(DatabasePath("Failures"), "SELECT count(*) FROM calls"), QStringList{"12"});
+
+    try {
+        ExportInto("Gone");
+        ADD_FAILURE() << "an export into a missing data source succeeded";
+    } catch (const reng::EngineError& e) {
+        EXPECT_NE(std::string(e.what()).find("\"Gone\""), std::string::npos) << e.what();
+    }
+}
+
+TEST_F(OdbcExport, NamesWithQuotesStayNames) {
+    // A report named with a quote and a statement in it makes a table of exactly that name.
+    const std::string name = "x\"; DROP TABLE keep; --";
+    QFile::copy(QString::fromStdString(m_templatePath), QString::fromStdString(Path(name + ".rpt")));
+    ExportInto("Quotes");
+    m_templatePath = Path(name + ".rpt");
+    m_report = reng::Application().OpenReport(m_templatePath);
+    std::vector<std::vector<reng::Value>> rows = {{1, std::string("a'); DROP TABLE calls; --"), 2.5}};
+    m_report->GetDatabase().SetDataSource(std::make_shared<reng::TableDataSource>(
+        std::vector<reng::TableDataSource::Column>{
+            {"Id", reng::FieldType::Integer}, {"Name", reng::FieldType::Text}, {"Amount", reng::FieldType::Double}},
+        std::move(rows)));
+    ExportInto("Quotes");
+    EXPECT_EQ(Rows(DatabasePath("Quotes"), "SELECT count(*) FROM calls"), QStringList{"12"});
+    EXPECT_EQ(Rows(DatabasePath("Quotes"), "SELECT NameField FROM \"x\"\"; DROP TABLE keep; --\""),
+              QStringList{"a'); DROP TABLE calls; --"});
 }
 
 }  // namespace

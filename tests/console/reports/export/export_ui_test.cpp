@@ -19,11 +19,59 @@
 
 #include <functional>
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <stdlib.h>
 
 namespace {
 
 using namespace reports::exporting;
+
+// The ODBC driver manager reads its settings once per process: the data
+// sources of these tests are set up before any test runs. "Calls DB" is a
+// SQLite database; "No Driver" names a driver that is not installed.
+constexpr const char* kSqliteDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
+struct OdbcSources {
+    QTemporaryDir dir;
+    OdbcSources() {
+        // Kept mapped so that the leak checker can name the installer
+        // library's settings cache.
+        ::dlopen(kSqliteDriver, RTLD_NOW | RTLD_NODELETE);
+        ::dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_NODELETE);
+        Write("odbcinst.ini", std::string("[SQLite3]\nDriver=") + kSqliteDriver + "\n");
+        Write("odbc.ini", "[Calls DB]\nDriver=SQLite3\nDatabase=" + Database() +
+                              "\n[No Driver]\nDriver=Missing\nDatabase=" + Database() + "\n");
+        ::setenv("ODBCSYSINI", dir.path().toLocal8Bit().constData(), 1);
+        ::setenv("ODBCINI", dir.filePath("odbc.ini").toLocal8Bit().constData(), 1);
+    }
+    std::string Database() const { return dir.filePath("calls.db").toStdString(); }
+    void Write(const char* name, const std::string& text) {
+        QFile file(dir.filePath(name));
+        if (file.open(QIODevice::WriteOnly)) file.write(text.c_str());
+    }
+};
+const OdbcSources g_odbc;
+
+QStringList SqliteRows(const std::string& path, const char* sql) {
+    QStringList rows;
+    sqlite3* db = nullptr;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            QStringList values;
+            for (int c = 0; c < sqlite3_column_count(st); ++c)
+                values << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)));
+            rows << values.join('|');
+        }
+    } else {
+        rows << QString("error: ") + sqlite3_errmsg(db);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return rows;
+}
 
 const char* kTemplate = R"({"format": "reng-template", "version": 1, "name": "Ports",
   "page": {"size": [300, 150], "margins": [20, 20, 20, 20]},
@@ -137,6 +185,67 @@ TEST_F(ExportUiTest, XmlThroughItsOwnSaveDialog) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
     EXPECT_EQ(GetExportDirectory(), m_dir.path().toStdString());
+}
+
+}  // namespace
+
+namespace {
+
+// Picks the entry of the format list with that text, checks that it leaves
+// the destination list out of use, and ends the dialog with OK.
+std::function<bool(QWidget*)> ChooseFormat(const QString& text) {
+    return [text](QWidget* w) {
+        auto* d = qobject_cast<CReportExportDlg*>(w);
+        if (!d) return false;
+        const int index = d->FormatList()->findText(text);
+        EXPECT_GE(index, 0) << text.toStdString();
+        d->FormatList()->setCurrentIndex(index);
+        EXPECT_FALSE(d->DestinationList()->isEnabled());
+        d->accept();
+        return true;
+    };
+}
+
+TEST_F(ExportUiTest, OdbcThroughTheDialogIntoTheChosenDataSource) {
+    if (!QFile::exists(kSqliteDriver)) GTEST_SKIP() << "libsqliteodbc is not installed";
+    SetOdbcSourceLister({});  // the driver manager's own list
+    Answer({ChooseFormat("ODBC - Calls DB")});
+    RunReportExport(nullptr, m_report.get(), "port_usage3.rpt", m_boxes);
+    delete m_timer;
+    EXPECT_EQ(m_seen, std::vector<std::string>{"reports::exporting::CReportExportDlg"});
+    EXPECT_TRUE(m_boxes.shown.empty()) << m_boxes.Texts().front();
+    EXPECT_EQ(SqliteRows(g_odbc.Database(), "SELECT IdField, AmountField FROM ports ORDER BY IdField"),
+              (QStringList{"1|1500.0", "2|20.5"}));
+}
+
+TEST_F(ExportUiTest, OdbcIntoASourceThatCannotBeOpenedSaysWhy) {
+    if (!QFile::exists(kSqliteDriver)) GTEST_SKIP() << "libsqliteodbc is not installed";
+    struct Case {
+        const char* name;
+        std::vector<OdbcDataSourceEntry> listed;  // empty: the driver manager's own list
+        const char* source;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a data source removed after the dialog listed it", {{"Gone", ""}}, "Gone", "not found"},
+        {"a data source whose driver is not installed", {}, "No Driver", "No Driver"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetOdbcSourceLister({});
+        if (!c.listed.empty()) SetOdbcSourceLister([listed = c.listed] { return listed; });
+        m_boxes.shown.clear();
+        m_last = nullptr;
+        m_seen.clear();
+        Answer({ChooseFormat(QString("ODBC - ") + c.source)});
+        RunReportExport(nullptr, m_report.get(), "port_usage3.rpt", m_boxes);
+        delete m_timer;
+        ASSERT_EQ(m_boxes.shown.size(), 1u);
+        const std::string& message = m_boxes.shown[0].first;
+        EXPECT_NE(message.find(std::string("data source \"") + c.source + "\""), std::string::npos) << message;
+        EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+    }
+    SetOdbcSourceLister({});
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "console/text/text_lookup.h"
 #include "export_test_support.h"
 #include "outside/reportengine/export/report_export.h"
+#include "outside/reportengine/export/export_data.h"
 #include "outside/reportengine/report_engine.h"
 
 #include <QDir>
@@ -296,17 +297,19 @@ TEST_F(ExportRoutine, DataSourceExportPassesTheNameAloneAndNoFile) {
     reng::RegisterExporter(fmt::kOdbc, [&](reng::Report&, const reng::ExportOptions& o) { seen.push_back(o); });
     m_ui.choice = {fmt::kOdbc, dest::kApplication, "ODBC - Accounts", "Application"};
     CReportExportRoutine(m_report.get(), m_reportFile, m_ui).ExportReport();
-    reng::UnregisterExporter(fmt::kOdbc);
+    reng::RegisterExporter(fmt::kOdbc, reng::exporting::ExportOdbc);
     EXPECT_EQ(m_ui.asked, Steps{"export"});
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].odbcDataSourceName, "Accounts");
     EXPECT_EQ(seen[0].destinationType, dest::kDiskFile);
     EXPECT_EQ(seen[0].diskFileName, "");
 
-    // Without a data-source writer (this machine) the user gets the failure text.
+    // A data source that does not exist: the user is told which and why.
     m_ui.asked.clear();
     CReportExportRoutine(m_report.get(), m_reportFile, m_ui).ExportReport();
-    EXPECT_EQ(m_ui.messages, std::vector<std::string>{ErrorText()});
+    ASSERT_EQ(m_ui.messages.size(), 1u);
+    EXPECT_EQ(m_ui.messages[0].rfind("The report cannot be exported into the data source \"Accounts\": ", 0), 0u)
+        << m_ui.messages[0];
 }
 
 TEST_F(ExportRoutine, DefaultNameAndFilter) {
