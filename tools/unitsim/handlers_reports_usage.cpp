@@ -178,6 +178,8 @@ Bytes hourlyData(const Stamp& stamp, const std::vector<HourlyRecord>& records) {
             for (size_t c = 0; c < 4; ++c) put32(e, 8 + 16 * h + 4 * c, r.hours[h][c]);
         b.insert(b.end(), e.begin(), e.end());
     }
+    // The unit's table always holds its 60 records; the count says how many are in use.
+    b.resize(12 + std::max<size_t>(records.size(), 60) * 392, 0);
     return b;
 }
 

@@ -373,6 +373,7 @@ TEST_F(ReportPrintProgram, TheOtherKindsPrintWithTheDateOfTheirData) {
                     {5, "fax_call.rpt", {}},
                     {6, "call_handling.rpt", {}},
                     {7, "custom_service.rpt", {}},
+                    {11, "h_statistics.rpt", {}},
                     {12, "email.rpt", {}}});
     if (HasFailure()) return;
     for (uint8_t type : {2, 3, 12}) {
