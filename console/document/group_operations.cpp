@@ -15,6 +15,7 @@
 #include "core/codec/grouplist.h"
 #include "core/engines/lineoffline.h"
 #include "core/foundation/bcd.h"
+#include "core/foundation/coretext.h"
 #include "core/foundation/ostrellconfig.h"
 #include "core/foundation/vmexception.h"
 #include "core/protocol/commands.h"
@@ -59,12 +60,24 @@ SPtr<CTransportEngine> Link(CRaduradDoc& doc, const char* failureKey) {
     return t;
 }
 
-// Reads a whole unit table; a refusal throws the failure text.
+// The user's Cancel ended a table read: the work item ends as cancelled,
+// with no failure to show.
+struct ReadCancelled {};
+
+// Reads a whole unit table; a refusal throws the failure text. Under the
+// full progress window the user's Cancel ends the read at once, however long
+// the unit stays silent: ReadCancelled then ends the item.
 void ReadUnitTable(CRaduradDoc& doc, uint32_t id, CDataBuffer& out, const char* failureKey) {
     SPtr<CTransportEngine> t = Link(doc, failureKey);
     CVMCmdRead read;
     read.SetTableID(id);
-    if (t->ReadTable(&read, out, COstrellConfig::GetReceiveTimeout()) != 0) Throw(failureKey);
+    const bool underWindow = g_FullProgressDlg.Exists();
+    if (underWindow) g_FullProgressDlg.EnableCancel(true);
+    const long rc = t->ReadTable(&read, out, COstrellConfig::GetReceiveTimeout(),
+                                 underWindow ? &g_FullProgressDlg.CancelEvent() : nullptr);
+    if (underWindow) g_FullProgressDlg.EnableCancel(false);
+    if (rc == vmresult::kCancelled) throw ReadCancelled{};
+    if (rc != 0) Throw(failureKey);
 }
 
 // Copies a received table into its fixed image, never beyond either: a table
@@ -116,7 +129,11 @@ template <class Body>
 void InFullProgress(CRaduradDoc& doc, Body body) {
     if (!CRaduradDoc::WaitForWindow(true)) return;
     CDocOperationScope scope(doc, true);
-    if (body()) scope.Dismiss();
+    try {
+        if (body()) scope.Dismiss();
+    } catch (const ReadCancelled&) {
+        // Not dismissed: the window ends as cancelled.
+    }
 }
 
 }  // namespace

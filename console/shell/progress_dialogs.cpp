@@ -107,6 +107,9 @@ void CFullProgressDlg::OnInitDialog() {
         m_view->SetBar(0);
         m_view->ShowCancel(false);
     }
+    // A new window starts with no cancel: one left from an earlier run would
+    // end this run's work before the user asked.
+    m_cancel.ResetEvent();
     m_initialised.SetEvent();
 }
 

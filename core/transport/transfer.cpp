@@ -45,6 +45,23 @@ unsigned long waitLeft(std::chrono::steady_clock::time_point since, unsigned lon
     return elapsed >= ms ? 1 : ms - elapsed;
 }
 
+// Runs wait(ms) in short slices when there is a cancel event, so that the
+// event ends it within one slice. The event is only read: once set it also
+// ends the steps that follow.
+template <class Wait>
+long waitCancellable(VMEvent* cancel, unsigned long ms, Wait wait) {
+    if (!cancel) return wait(ms);
+    constexpr unsigned long kSliceMs = 50;
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        if (cancel->IsSet()) return vmresult::kCancelled;
+        const long rc = wait(std::min(waitLeft(start, ms), kSliceMs));
+        if (rc != vmresult::kTimeout) return rc;
+        if (ms != VM_INFINITE && std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(ms))
+            return vmresult::kTimeout;
+    }
+}
+
 }  // namespace
 
 long CTransportEngine::Send(const void* bytes, unsigned int count) {
@@ -274,7 +291,7 @@ long CTransportEngine::SendData(FILE* file, unsigned int size) {
     return vmresult::kOk;
 }
 
-long CTransportEngine::ReceiveData(void* buffer, unsigned int size, unsigned long ms) {
+long CTransportEngine::ReceiveData(void* buffer, unsigned int size, unsigned long ms, VMEvent* cancel) {
     SendPCNotification(VM_PROGRESS_RECEIVED, 0);
     auto* out = static_cast<unsigned char*>(buffer);
     unsigned int received = 0;
@@ -284,7 +301,9 @@ long CTransportEngine::ReceiveData(void* buffer, unsigned int size, unsigned lon
     auto lastProgress = std::chrono::steady_clock::now();
     do {
         CDataPacket* raw = nullptr;
-        if (long rc = Receive(&raw, waitLeft(lastProgress, ms), 0)) return rc;
+        if (long rc = waitCancellable(cancel, waitLeft(lastProgress, ms),
+                                      [&](unsigned long wait) { return Receive(&raw, wait, 0); }))
+            return rc;
         auto packet = SPtr<CDataPacket>::Adopt(raw);
         if (packet->GetPacketType() != VM_PACKET_DATA) return vmresult::kNotData;  // left queued
         short length = 0;
@@ -362,13 +381,15 @@ long CTransportEngine::SendImportDataPacket(CDataPacket* packet, VMEvent& cancel
     return ok && ok->GetInReplyTo() == 16 ? vmresult::kOk : vmresult::kUnexpectedReply;
 }
 
-long CTransportEngine::ReadTable(CVMCmdRead* command, CDataBuffer& buffer, unsigned long ms) {
+long CTransportEngine::ReadTable(CVMCmdRead* command, CDataBuffer& buffer, unsigned long ms, VMEvent* cancel) {
     if (!IsConnected()) return vmresult::kNotConnected;
+    if (cancel && cancel->IsSet()) return vmresult::kCancelled;
     try {
         SendPCNotification(VM_PROGRESS_START, nullptr, 0);
         if (long rc = SendCommand(command)) return rc;
         CVMCmd* reply = nullptr;
-        if (long rc = ReceiveCommand(&reply, ms, 0)) return rc;
+        if (long rc = waitCancellable(cancel, ms, [&](unsigned long wait) { return ReceiveCommand(&reply, wait, 0); }))
+            return rc;
         auto held = SPtr<CVMCmd>::Adopt(reply);
         auto* ok = dynamic_cast<CVMCmdReturnOK*>(reply);
         if (!ok) return vmresult::kUnexpectedReply;
@@ -378,7 +399,7 @@ long CTransportEngine::ReadTable(CVMCmdRead* command, CDataBuffer& buffer, unsig
         if (size > maxTableSize()) return vmresult::kUnexpectedReply;
         if (!buffer.Alloc(size)) return vmresult::kNoMemory;
         if (long rc = SendReady()) return rc;
-        if (long rc = ReceiveData(buffer.GetBytes(), size, ms)) return rc;
+        if (long rc = ReceiveData(buffer.GetBytes(), size, ms, cancel)) return rc;
         SendPCNotification(VM_PROGRESS_DONE, nullptr, 0);
         return vmresult::kOk;
     } catch (const VMException&) {

@@ -184,12 +184,15 @@ public:
     long SendData(const void* bytes, unsigned int size);
     // 17 when the file ends (or fails) before size bytes were sent.
     long SendData(FILE* file, unsigned int size);
-    // 10 when the unit sends more than size bytes.
-    long ReceiveData(void* buffer, unsigned int size, unsigned long ms);
+    // 10 when the unit sends more than size bytes. With a cancel event, 22
+    // within a moment of its being set (the event is read, never reset).
+    long ReceiveData(void* buffer, unsigned int size, unsigned long ms, VMEvent* cancel = nullptr);
     long ReceiveData(FILE* file, unsigned int size, VMEvent* cancel, unsigned long ms);
     long SendImportDataPacket(CDataPacket* packet, VMEvent& cancel);
-    // 10 when the unit announces more than "MaxTableSize" bytes.
-    long ReadTable(CVMCmdRead* command, CDataBuffer& buffer, unsigned long ms);
+    // 10 when the unit announces more than "MaxTableSize" bytes. With a cancel
+    // event, 22 within a moment of its being set, while waiting for the answer
+    // or for the data (the event is read, never reset).
+    long ReadTable(CVMCmdRead* command, CDataBuffer& buffer, unsigned long ms, VMEvent* cancel = nullptr);
     long WriteTable(CVMCmdWrite* command, const void* bytes, unsigned long ms);
     // 10 when the buffer holds fewer bytes than the command announces.
     long WriteTable(CVMCmdWrite* command, CDataBuffer& buffer, unsigned long ms);

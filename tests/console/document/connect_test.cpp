@@ -12,7 +12,13 @@
 #include "console/text/id_registration.h"
 #include "console/text/multilanguage.h"
 
+#include "console/shell/qt/progress_dialog.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+
 #include <filesystem>
+#include <thread>
 
 namespace doctest {
 namespace {
@@ -330,6 +336,82 @@ TEST_F(console_document_Connect, ConnectedDocumentSavesAParameterFile) {
     CRaduradDoc reopened(s);
     ASSERT_TRUE(reopened.OnOpenDocument(path));
     EXPECT_EQ(Bytes(reopened.AdminTable().begin(), reopened.AdminTable().end()), *sim.table(0));
+}
+
+// Escape in the program's progress window ends a table read the unit never
+// answers, long before the read's time-out: the window closes once the work
+// has stopped, the read ends as cancelled with nothing shown, the link stays.
+class console_document_ConnectQt : public console_document_Connect {
+protected:
+    void SetUp() override {
+        // Made before the fixture counts its threads: Qt's own stay.
+        if (!QCoreApplication::instance()) {
+            static int argc = 1;
+            static char arg0[] = "console_document_tests";
+            static char* argv[] = {arg0, nullptr};
+            new QApplication(argc, argv);
+        }
+        {
+            auto warm = MakeQtProgressView(true, nullptr);
+            static_cast<QtProgressView*>(warm.get())->widget()->show();
+            QCoreApplication::processEvents();
+        }
+        console_document_Connect::SetUp();
+    }
+};
+
+TEST_F(console_document_ConnectQt, EscapeInTheProgressWindowEndsATableReadTheUnitNeverAnswers) {
+    Bytes table = transport_test::pattern(8192, 5);
+    table[0] = 4;  // a unit model the console serves
+    table[1] = 0;
+    sim.setTable(0, table);
+    coretest::setSetting("ReceiveTimeout", 60000);
+    std::thread user;
+    std::chrono::steady_clock::time_point escapedAt;
+    size_t from = 0;
+    bool closedByEscapeItself = false;
+    DocumentServices s = Services();
+    s.makeProgressView = [&](bool full) -> std::unique_ptr<ProgressView> {
+        if (!full) return std::make_unique<HeadlessProgressView>(ui);
+        auto view = MakeQtProgressView(true, nullptr);
+        auto* qt = static_cast<QtProgressView*>(view.get());
+        qt->onShown = [&, w = qt->widget()] {
+            user = std::thread([&, w] {
+                // While the unit keeps silent, the user presses Escape.
+                sim.waitForCommand(unitsim::pa::Read, std::chrono::seconds(5), from);
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                escapedAt = std::chrono::steady_clock::now();
+                QMetaObject::invokeMethod(
+                    w,
+                    [&, w] {
+                        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                        QApplication::sendEvent(w, &escape);
+                        closedByEscapeItself = !w->isVisible();
+                    },
+                    Qt::QueuedConnection);
+            });
+        };
+        return view;
+    };
+    CRaduradDoc doc(s);
+    ConnectAndWait(doc);
+    ASSERT_EQ(codes.back(), 1);
+    unitsim::Faults f;
+    f.silentFrom = unitsim::pa::Read;
+    sim.setFaults(f);
+    from = sim.transcriptSize();
+    shown.clear();
+    EXPECT_FALSE(doc.EnsureGroupRead(group::kMailboxes));
+    const auto ended = std::chrono::steady_clock::now();
+    ASSERT_TRUE(user.joinable());
+    user.join();
+    EXPECT_FALSE(closedByEscapeItself) << "Escape alone does not close the window";
+    EXPECT_LT(ended - escapedAt, std::chrono::seconds(15)) << "the read waited for its time-out";
+    EXPECT_FALSE(doc.GroupRead(group::kMailboxes));
+    ui.PumpUntil([&] { return !shown.empty(); }, 300);
+    EXPECT_TRUE(shown.empty()) << "a cancel is no failure to report: " << (shown.empty() ? "" : shown.back().text);
+    EXPECT_TRUE(engine->IsConnected());
+    engine->Disconnect(0);
 }
 
 }  // namespace

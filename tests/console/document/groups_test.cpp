@@ -23,6 +23,8 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <thread>
+#include <utility>
 
 namespace doctest {
 namespace {
@@ -690,6 +692,73 @@ TEST_F(console_document_Groups, PoppingAStateChangedMeanwhileLeavesItAlone) {
     token = doc.PushOperationState(6);
     EXPECT_TRUE(doc.PopOperationState(token, false));
     EXPECT_EQ(doc.GetOperationState(), opstate::kNotConnected);
+}
+
+// A unit that goes silent during a table read: the user's Cancel in the
+// progress window ends the read at once, not when the long receive time-out
+// runs out; the item ends as cancelled with no failure shown.
+TEST_F(console_document_Groups, CancelEndsATableReadTheUnitLeftHanging) {
+    coretest::setSetting("ReceiveTimeout", 60000);
+    struct Case {
+        const char* name;
+        void (*fault)(unitsim::Faults&);
+        bool linkServesAgain;  // the unit itself still answers afterwards
+    };
+    const Case cases[] = {
+        {"no answer to the read", [](unitsim::Faults& f) { f.silentFrom = unitsim::pa::Read; }, false},
+        {"no data after the answer", [](unitsim::Faults& f) { f.stallAtDataPacket = 1; }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DocumentServices services = Services();
+        std::thread canceller;
+        std::chrono::steady_clock::time_point cancelledAt;
+        size_t from = 0;
+        bool armed = true;  // only the first read is cancelled
+        services.makeProgressView = [&](bool full) {
+            auto v = std::make_unique<HeadlessProgressView>(ui);
+            v->onShown = [&, full] {
+                if (!full || !std::exchange(armed, false)) return;
+                canceller = std::thread([&] {
+                    // While the unit holds back, the user presses Cancel.
+                    sim.waitForCommand(unitsim::pa::Read, std::chrono::seconds(5), from);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                    cancelledAt = std::chrono::steady_clock::now();
+                    ui.Call([] { g_FullProgressDlg.OnCancelCommand(); });
+                });
+            };
+            return v;
+        };
+        CRaduradDoc doc(services);
+        codes.clear();
+        ConnectParamsPtr p(new _VMConnectParams(params));
+        p->block = new _VMTCPIPConnectParams(tcp);
+        doc.Connect(std::move(p), &ui.Frame());
+        ASSERT_TRUE(ui.PumpUntil([&] { return !codes.empty() && (codes.back() == 1 || codes.back() == 2); }, 10000));
+        ASSERT_EQ(codes.back(), 1);
+
+        unitsim::Faults f;
+        c.fault(f);
+        sim.setFaults(f);
+        from = sim.transcriptSize();
+        shown.clear();
+        EXPECT_FALSE(doc.EnsureGroupRead(group::kClassesOfService));
+        const auto ended = std::chrono::steady_clock::now();
+        ASSERT_TRUE(canceller.joinable());
+        canceller.join();
+        EXPECT_LT(ended - cancelledAt, std::chrono::seconds(15)) << "the read waited for its time-out";
+        EXPECT_FALSE(doc.GroupRead(group::kClassesOfService));
+        ui.PumpUntil([&] { return !shown.empty(); }, 300);
+        EXPECT_TRUE(shown.empty()) << "a cancel is no failure to report: " << (shown.empty() ? "" : shown.back());
+        EXPECT_TRUE(transport->IsConnected());
+
+        sim.setFaults({});
+        if (c.linkServesAgain) {
+            // The next read is not cancelled by the one before.
+            EXPECT_TRUE(doc.EnsureGroupRead(group::kClassesOfService)) << (shown.empty() ? "" : shown.back());
+        }
+        transport->Disconnect(1);
+    }
 }
 
 }  // namespace

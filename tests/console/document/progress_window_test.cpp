@@ -24,7 +24,8 @@ QApplication& App() {
     static int argc = 1;
     static char arg0[] = "console_document_tests";
     static char* argv[] = {arg0, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
+    // Another test of this program may have made it already.
+    static QApplication* app = qApp ? qApp : new QApplication(argc, argv);
     return *app;
 }
 

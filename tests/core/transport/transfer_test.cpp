@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <thread>
 
 namespace transport_test {
 namespace {
@@ -216,6 +217,49 @@ TEST_F(transportTransfer, UnitFaultsEndInResultCodes) {
         }
         engine->Disconnect(0);
         EXPECT_TRUE(threadsBackTo(baseline));
+        EXPECT_TRUE(sim.waitForOpenSessions(0, 3000ms));
+    }
+}
+
+// A cancel event ends a table read the unit leaves hanging, whether it
+// holds back the answer or the data, long before the read's time-out; the
+// link stays up and the event stays set for the steps after the read.
+TEST_F(transportTransfer, ACancelEventEndsAHangingTableRead) {
+    struct Case {
+        const char* name;
+        std::function<void(unitsim::Faults&)> set;
+    };
+    const Case cases[] = {
+        {"no answer", [](unitsim::Faults& f) { f.silentFrom = unitsim::pa::Read; }},
+        {"no data at packet 3", [](unitsim::Faults& f) { f.stallAtDataPacket = 3; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.setFaults({});
+        connect();
+        unitsim::Faults f;
+        c.set(f);
+        sim.setFaults(f);
+        VMEvent cancel{true, false};
+        std::thread user([&] {
+            std::this_thread::sleep_for(300ms);
+            cancel.SetEvent();
+        });
+        CDataBuffer buffer;
+        CVMCmdRead read(0);
+        const auto start = std::chrono::steady_clock::now();
+        const long rc = engine->ReadTable(&read, buffer, 60000, &cancel);
+        const auto ended = std::chrono::steady_clock::now();
+        user.join();
+        EXPECT_EQ(rc, 22L);
+        EXPECT_LT(ended - start, 15s) << "the read waited for its time-out";
+        EXPECT_TRUE(cancel.IsSet());
+        EXPECT_TRUE(engine->IsConnected());
+        // Already set: the next read does not even start.
+        sim.clearTranscript();
+        EXPECT_EQ(engine->ReadTable(&read, buffer, 60000, &cancel), 22L);
+        EXPECT_FALSE(sim.waitForCommand(unitsim::pa::Read, 100ms));
+        engine->Disconnect(0);
         EXPECT_TRUE(sim.waitForOpenSessions(0, 3000ms));
     }
 }
