@@ -100,7 +100,7 @@ TEST(unitsimProgram, ServesUntilTerminated) {
 // table command's table, key and size; never the login record's data.
 TEST(unitsimProgram, PrintsEachCommandAndItsAnswer) {
     Program p;
-    ASSERT_TRUE(p.spawn({"--port", "0", "--login", "abcdefgh", "--print-commands"}));
+    ASSERT_TRUE(p.spawn({"--port", "0", "--login", "abcdefgh", "--password", "hidden-pw", "--print-commands"}));
     std::string line = p.readLine(5000ms);
     const std::string prefix = "unitsim listening on 127.0.0.1:";
     ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
@@ -120,7 +120,9 @@ TEST(unitsimProgram, PrintsEachCommandAndItsAnswer) {
         lines.push_back(l);
         if (l.find("to 0x3") != std::string::npos) break;
     }
-    ASSERT_GE(lines.size(), 4u);
+    std::string printed;
+    for (const std::string& l : lines) printed += l + "\n";
+    ASSERT_GE(lines.size(), 4u) << printed;
     EXPECT_EQ(lines[0], "unitsim: command 0x5 0x18");
     EXPECT_EQ(lines[1].rfind("unitsim: answer 0x80000002", 0), 0u) << lines[1];
     EXPECT_NE(lines[1].find(" to 0x5"), std::string::npos) << lines[1];
