@@ -205,10 +205,15 @@ bool CValueEditorDelegate::CommitEditor(QWidget* editor) const {
     if (!ok) {
         // The model refuses silently; its message is shown here, through the
         // message boxes the page installed, while focus changes commit nothing.
+        // The box runs a loop in which the model may be reset: the item is
+        // held by a persistent index, and an item gone leaves the editor be.
+        const QPersistentModelIndex held(index);
         const QString message = index.data(kValidationMessageRoleId).toString();
         if (!message.isEmpty()) ShowControlsMessage(FromDisplayText(message));
-        setEditorData(editor, index);
-        editor->setFocus();
+        if (held.isValid()) {
+            setEditorData(editor, held);
+            editor->setFocus();
+        }
     }
     m_committing = false;
     return ok;

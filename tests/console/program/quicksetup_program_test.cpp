@@ -176,6 +176,27 @@ protected:
         QApplication::processEvents();
         return taken;
     }
+    // Types a value into the item's editor and presses Enter, as a user
+    // does: a value the page refuses is answered by a box from the editor.
+    static void TypeEnvironmentValue(radurad::WizardDialog& d, const char* id, const std::string& value) {
+        auto* tree = d.PageWidget(1)->findChild<controls::CParametersTreeCtrl*>("environment");
+        ASSERT_NE(tree, nullptr);
+        controls::CParametersTreeModel* model = tree->TreeModel();
+        const QModelIndex item = model->FindChildByTextId(model->index(0, 0), id);
+        ASSERT_TRUE(item.isValid()) << id;
+        tree->scrollTo(item);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(item.siblingAtColumn(1)).center());
+        QWidget* editor = tree->OpenEditor();
+        if (!editor) {
+            QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(item.siblingAtColumn(1)).center());
+            editor = tree->OpenEditor();
+        }
+        ASSERT_NE(editor, nullptr) << id;
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, QString::fromStdString(value));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+    }
     std::string DocumentPbx() {
         CSTR::CString pbx;
         Document()->Sets().System()->GetMainTree().GetValueAsStringByID("IDPBXParams|IDPBXEnv|IDPBXType", pbx);
@@ -255,7 +276,10 @@ TEST_F(console_programQuickSetup, AnEnvironmentValueOutOfItsRangeIsRefusedOnTheP
         boxes = Boxes().size();
         OnNextModalThat([](QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; },
                         [](QWidget* w) { qobject_cast<QMessageBox*>(w)->accept(); });
-        refused = !SetEnvironmentValue(d, "IDPbxMaxExtNoLen", "9");
+        TypeEnvironmentValue(d, "IDPbxMaxExtNoLen", "9");
+        CSTR::CString shown;
+        Document()->Sets().System()->GetMainTree().GetValueAsStringByID("IDPBXParams|IDPBXEnv|IDPbxMaxExtNoLen", shown);
+        refused = shown.str() != "9";
         QTest::mouseClick(d.CancelButton(), Qt::LeftButton);
     });
     ASSERT_TRUE(WaitIdle(60000));

@@ -379,7 +379,7 @@ TEST_F(console_programSystemDialogs, TheUnitsClockIsReadAndSetFromTheSystemParam
     EXPECT_EQ(Unit().table(50), (Bytes{24, 2, 29, 23, 59, 0}));
 }
 
-TEST_F(console_programSystemDialogs, ALineGoesOffLineAndBackAndNoneStaysOffWhenTheDialogCloses) {
+TEST_F(console_programSystemDialogs, ALineGoesOffLineAndBackAndOneTakenOffStaysOffWhenTheDialogCloses) {
     auto offline = [this] { return maintenance->with([](unitsim::MaintenanceState& st) { return st.offline; }); };
     bool done = false;
     On<ports::LineStatusDialog>([&](ports::LineStatusDialog* d) {
@@ -397,7 +397,8 @@ TEST_F(console_programSystemDialogs, ALineGoesOffLineAndBackAndNoneStaysOffWhenT
         ASSERT_TRUE(WaitFor([&] { return d->logic().GetState() == ports::CLineStatusLogic::kIdle; }, 10000));
         d->openSelectedAction()->trigger();
         ASSERT_TRUE(WaitFor([&] { return !offline()[2]; }, 10000));
-        // Port 7 off line and the dialog closed: it comes back on line.
+        // Port 7 off line and the dialog closed: the administrator took it out
+        // of service, and it stays so.
         d->portList()->setCurrentItem(d->portList()->topLevelItem(6));
         ASSERT_TRUE(WaitFor([&] { return d->logic().GetState() == ports::CLineStatusLogic::kIdle; }, 10000));
         d->closeSelectedAction()->trigger();
@@ -408,7 +409,7 @@ TEST_F(console_programSystemDialogs, ALineGoesOffLineAndBackAndNoneStaysOffWhenT
     Command(radurad::cmd::kLineStatus);
     ASSERT_TRUE(WaitFor([&] { return done; }, 60000));
     ASSERT_TRUE(WaitIdle());
-    for (int p = 0; p < 24; ++p) EXPECT_FALSE(offline()[p]) << "port " << p + 1 << " left off line";
+    for (int p = 0; p < 24; ++p) EXPECT_EQ(offline()[p], p == 6) << "port " << p + 1;
 }
 
 // The dialog is ended by code (as the tool windows are when the link is
