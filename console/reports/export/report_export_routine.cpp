@@ -5,6 +5,7 @@
 #include "console/shell/registry_profile.h"
 #include "console/text/text_format.h"
 #include "console/text/text_lookup.h"
+#include "core/foundation/vmlog.h"
 
 #include <exception>
 #include <filesystem>
@@ -169,6 +170,11 @@ void CReportExportRoutine::ExportOdbc(const ExportChoice& choice) {
         const size_t at = message.find("%s");
         if (at != std::string::npos) message.replace(at, 2, part);
     }
+    // The communication log keeps it too, as one line.
+    std::string line = "*** Report export: " + message;
+    for (char& c : line)
+        if (c == '\r' || c == '\n') c = ' ';
+    g_log.DirectLog((line + "\n").c_str());
     m_ui.ShowMessage(message, radurad::mb::kOk);
 }
 

@@ -7,6 +7,7 @@
 #include "console/reports/qt/export_ui_qt.h"
 #include "export_test_support.h"
 #include "outside/reportengine/report_engine.h"
+#include "core/foundation/vmlog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,7 +18,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -230,6 +233,7 @@ TEST_F(ExportUiTest, OdbcIntoASourceThatCannotBeOpenedSaysWhy) {
         {"a data source removed after the dialog listed it", {{"Gone", ""}}, "Gone", "not found"},
         {"a data source whose driver is not installed", {}, "No Driver", "No Driver"},
     };
+    const bool logOpened = g_log.IsOpen() || g_log.Open() == 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetOdbcSourceLister({});
@@ -246,6 +250,16 @@ TEST_F(ExportUiTest, OdbcIntoASourceThatCannotBeOpenedSaysWhy) {
         EXPECT_NE(message.find(c.reason), std::string::npos) << message;
     }
     SetOdbcSourceLister({});
+    // Each failure left its line in the communication log.
+    if (!logOpened) return;
+    const std::string logPath = g_log.GetFilePath();
+    g_log.Close();
+    std::ifstream in(logPath);
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const char* source : {"Gone", "No Driver"})
+        EXPECT_NE(log.find(std::string("*** Report export: ") + "The report cannot be exported into the data source \"" + source),
+                  std::string::npos)
+            << source;
 }
 
 }  // namespace
