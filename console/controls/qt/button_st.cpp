@@ -365,7 +365,8 @@ void CButtonST::PaintImage(QPainter& p, bool hasCaption, QRect& caption, const P
 }
 
 void CButtonST::PaintText(QPainter& p, const QString& text, QRect caption, const PaintState& s) {
-    const int flags = Qt::TextWordWrap | Qt::AlignHCenter | Qt::AlignTop;
+    // "&" marks the access key, underlined as on any push button.
+    const int flags = Qt::TextWordWrap | Qt::TextShowMnemonic | Qt::AlignHCenter | Qt::AlignTop;
     const QRect measured = p.fontMetrics().boundingRect(caption, flags, text);
     const auto placed = m_state.PlaceCaption(ToRect(caption), measured.width(), measured.height(), s.pressed);
     QRect textRect = FromRect(placed);
