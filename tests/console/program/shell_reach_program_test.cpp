@@ -188,6 +188,10 @@ TEST_F(ShellReach, MailboxCountPaneAndRebootFromTheUtilityBar) {
 // The trace button drops its menu down; its first item opens the real-time
 // trace options. The button's command reached otherwise shows the same menu.
 TEST_F(ShellReach, TraceButtonDropsItsMenu) {
+    // Commands are enabled by the idle update: a user clicks an enabled button.
+    QWidget* button = Window().utilityToolBar()->widgetForAction(Window().action(cmd::kSystemTrace));
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(WaitFor([button] { return button->isEnabled(); }, 10000));
     QStringList items;
     bool optionsShown = false;
     OnNextModal([&](QWidget* w) {
