@@ -57,8 +57,11 @@ function(vp_add_test)
   endif()
 endfunction()
 
-# Precompiled GoogleTest (and, for targets that use Qt, Qt) headers for a test
-# target with more than one source file; one source gains nothing from it.
+# Precompiled GoogleTest headers for a test target with more than one source
+# file; one source gains nothing from it. Every test program reuses the one
+# header of vp_test_pch (the compile options are the same everywhere; clang
+# accepts the targets' own definitions beside it), instead of building and
+# storing a copy of its own.
 function(vp_precompile_test_headers target)
   get_target_property(sources ${target} SOURCES)
   list(FILTER sources INCLUDE REGEX "\\.cpp$")
@@ -66,7 +69,47 @@ function(vp_precompile_test_headers target)
   if(count LESS 2 OR NOT VP_PCH)
     return()
   endif()
-  target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <memory>)
+  if(NOT TARGET vp_test_pch)
+    add_executable(vp_test_pch ${CMAKE_SOURCE_DIR}/cmake/test_pch.cpp)
+    target_link_libraries(vp_test_pch PRIVATE GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+    target_precompile_headers(vp_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <memory>)
+    target_compile_options(vp_test_pch PRIVATE -fPIC)
+  endif()
+  # Qt's targets ask for -fPIC; a header is only reused with the same code model.
+  target_compile_options(${target} PRIVATE -fPIC)
+  target_precompile_headers(${target} REUSE_FROM vp_test_pch)
+endfunction()
+
+# vp_instrument_for_fuzzing(DIRS dir ... TARGETS target ...)
+# Adds the fuzzers' coverage instrumentation to every target defined in the
+# given source folders (and their subfolders) and to the named targets.
+function(vp_instrument_for_fuzzing)
+  cmake_parse_arguments(I "" "" "DIRS;TARGETS" ${ARGN})
+  set(targets)
+  set(pending)
+  foreach(dir IN LISTS I_DIRS)
+    if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      list(APPEND pending ${CMAKE_SOURCE_DIR}/${dir})
+    endif()
+  endforeach()
+  while(pending)
+    list(POP_FRONT pending dir)
+    get_property(here DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    get_property(subs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND targets ${here})
+    list(APPEND pending ${subs})
+  endwhile()
+  foreach(t IN LISTS I_TARGETS)
+    if(TARGET ${t})
+      list(APPEND targets ${t})
+    endif()
+  endforeach()
+  foreach(t IN LISTS targets)
+    get_target_property(type ${t} TYPE)
+    if(type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+      target_compile_options(${t} PRIVATE -fsanitize=fuzzer-no-link)
+    endif()
+  endforeach()
 endfunction()
 
 # Precompiled Qt headers for a console library: the widget set's common
@@ -96,6 +139,7 @@ function(vp_add_fuzzer)
   endif()
   add_executable(${F_NAME} ${F_SOURCES})
   target_link_libraries(${F_NAME} PRIVATE ${F_LIBS} Threads::Threads)
+  target_compile_options(${F_NAME} PRIVATE -fsanitize=fuzzer-no-link)
   target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
   set(corpus ${CMAKE_BINARY_DIR}/fuzz-corpus/${F_NAME})
   file(MAKE_DIRECTORY ${corpus})

@@ -60,4 +60,7 @@ if [ $rc -ne 0 ] && grep -q '^Tracer caught signal' "$log" && grep -q 'LeakSanit
   run_watched "$@"
   rc=$?
 fi
+# A passed case's folders go (some hold copies of whole parameter files and
+# recordings); a failed one's stay for a look.
+[ $rc -eq 0 ] && rm -rf "$home"
 exit $rc
