@@ -88,128 +88,6 @@ std::string SheetName(const std::string& title) {
     return name.isEmpty() ? std::string("Report") : name.toStdString();
 }
 
-// The workbook stream.
-QByteArray Workbook(const DetailRecords& records, const ExportOptions& options, const std::string& title) {
-    size_t columns = records.columns.size();
-    for (const auto& row : records.values) columns = std::max(columns, row.size());
-    const size_t headingRows = options.excelColumnHeadings ? 1 : 0;
-    const size_t rows = records.values.size() + headingRows;
-    if (rows > 65536 || columns > 256)
-        throw EngineError("The report has more records or fields than a worksheet holds");
-
-    Bytes out;
-    Record(out, kBof, Bof(0x0005));
-    Bytes codePage;
-    codePage.U16(1200);
-    Record(out, kCodePage, codePage);
-    Bytes window;
-    for (uint16_t v : {0, 0, 0x3A98, 0x2328, 0x38, 0, 0, 1, 0x0258}) window.U16(v);
-    Record(out, kWindow1, window);
-    // Four fonts; the format has no font 4, so these are 0-3.
-    for (int i = 0; i < 4; ++i) {
-        Bytes font;
-        font.U16(200);  // 10 points in twips
-        font.U16(0);
-        font.U16(0x7FFF);
-        font.U16(400);
-        font.U16(0);
-        font.U8(0);
-        font.U8(0);
-        font.U8(0);
-        font.U8(0);
-        UnicodeString(font, "Arial", true);
-        Record(out, kFont, font);
-    }
-    // Fifteen style formats and the one cell format.
-    for (int i = 0; i < 16; ++i) {
-        Bytes xf;
-        xf.U16(0);
-        xf.U16(0);
-        xf.U16(i < 15 ? 0xFFF5 : 0x0001);
-        xf.U16(0x0020);
-        xf.U16(i < 15 ? 0xF400 : 0x0000);
-        xf.U32(0);
-        xf.U32(0);
-        xf.U16(0x20C0);
-        Record(out, kXf, xf);
-    }
-    Bytes style;
-    style.U16(0x8000);
-    style.U8(0);
-    style.U8(0xFF);
-    Record(out, kStyle, style);
-    const int sheetPositionAt = out.Size() + 4;
-    Bytes sheet;
-    sheet.U32(0);  // set below
-    sheet.U8(0);
-    sheet.U8(0);
-    UnicodeString(sheet, SheetName(title), true);
-    Record(out, kBoundSheet, sheet);
-    Record(out, kEof, Bytes());
-
-    out.PutU32(sheetPositionAt, static_cast<uint32_t>(out.Size()));
-    Record(out, kBof, Bof(0x0010));
-    if (options.excelConstantColumnWidth && columns > 0) {
-        Bytes info;
-        info.U16(0);
-        info.U16(static_cast<uint16_t>(columns - 1));
-        const double width = std::clamp(options.excelColumnWidth, 0.0, 255.0);
-        info.U16(static_cast<uint16_t>(width * 256));
-        info.U16(kCellXf);
-        info.U16(0);
-        info.U16(0);
-        Record(out, kColInfo, info);
-    }
-    Bytes dimensions;
-    dimensions.U32(0);
-    dimensions.U32(static_cast<uint32_t>(rows));
-    dimensions.U16(0);
-    dimensions.U16(static_cast<uint16_t>(columns));
-    dimensions.U16(0);
-    Record(out, kDimensions, dimensions);
-    auto cell = [](Bytes& b, size_t row, size_t column) {
-        b.U16(static_cast<uint16_t>(row));
-        b.U16(static_cast<uint16_t>(column));
-        b.U16(kCellXf);
-    };
-    if (headingRows) {
-        for (size_t c = 0; c < records.columns.size(); ++c) {
-            Bytes label;
-            cell(label, 0, c);
-            UnicodeString(label, records.columns[c], false);
-            Record(out, kLabel, label);
-        }
-    }
-    for (size_t r = 0; r < records.values.size(); ++r) {
-        for (size_t c = 0; c < records.values[r].size(); ++c) {
-            const Value& value = records.values[r][c];
-            if (value.IsEmpty()) continue;
-            Bytes data;
-            cell(data, r + headingRows, c);
-            if (value.IsBool()) {
-                data.U8(*value.ToBool() ? 1 : 0);
-                data.U8(0);
-                Record(out, kBoolErr, data);
-            } else if (value.IsNumber()) {
-                data.F64(*value.ToNumber());
-                Record(out, kNumber, data);
-            } else {
-                ExportOptions shown = options;
-                shown.useReportDateFormat = true;
-                UnicodeString(data, RecordText(records, r, c, shown), false);
-                Record(out, kLabel, data);
-            }
-        }
-    }
-    Bytes window2;
-    for (uint16_t v : {0x06B6, 0, 0, 0x40, 0, 0, 0, 0, 0}) window2.U16(v);
-    Record(out, kWindow2, window2);
-    Record(out, kEof, Bytes());
-    return out.Data();
-}
-
-// ---- versions 5.0 and 7.0
-
 // A text in code page 1252 (the workbook's code page); characters it lacks
 // become '?'. At most max bytes.
 QByteArray Latin(const std::string& text, int max) {
@@ -240,25 +118,37 @@ Bytes Bof5(uint16_t kind) {
     return b;
 }
 
-QByteArray Workbook5(const DetailRecords& records, const ExportOptions& options, const std::string& title) {
+// The workbook stream. Version 8 writes its texts as Unicode strings;
+// versions 5.0 and 7.0 write them in code page 1252 and have a smaller sheet
+// and shorter formats and dimensions.
+QByteArray WorkbookStream(const DetailRecords& records, const ExportOptions& options, const std::string& title,
+                          bool version8) {
     size_t columns = records.columns.size();
     for (const auto& row : records.values) columns = std::max(columns, row.size());
     const size_t headingRows = options.excelColumnHeadings ? 1 : 0;
     const size_t rows = records.values.size() + headingRows;
-    if (rows > 16384 || columns > 256)
+    if (rows > (version8 ? 65536u : 16384u) || columns > 256)
         throw EngineError("The report has more records or fields than a worksheet holds");
+    auto text = [version8](Bytes& b, const std::string& t, bool shortLength) {
+        if (version8)
+            UnicodeString(b, t, shortLength);
+        else
+            ByteString(b, t, shortLength);
+    };
+    auto bof = [version8](uint16_t kind) { return version8 ? Bof(kind) : Bof5(kind); };
 
     Bytes out;
-    Record(out, kBof, Bof5(0x0005));
+    Record(out, kBof, bof(0x0005));
     Bytes codePage;
-    codePage.U16(1252);
+    codePage.U16(version8 ? 1200 : 1252);
     Record(out, kCodePage, codePage);
     Bytes window;
     for (uint16_t v : {0, 0, 0x3A98, 0x2328, 0x38, 0, 0, 1, 0x0258}) window.U16(v);
     Record(out, kWindow1, window);
+    // Four fonts; the format has no font 4, so these are 0-3.
     for (int i = 0; i < 4; ++i) {
         Bytes font;
-        font.U16(200);
+        font.U16(200);  // 10 points in twips
         font.U16(0);
         font.U16(0x7FFF);
         font.U16(400);
@@ -267,18 +157,25 @@ QByteArray Workbook5(const DetailRecords& records, const ExportOptions& options,
         font.U8(0);
         font.U8(0);
         font.U8(0);
-        ByteString(font, "Arial", true);
+        text(font, "Arial", true);
         Record(out, kFont, font);
     }
-    // Fifteen style formats and the one cell format (16 bytes each).
+    // Fifteen style formats and the one cell format.
     for (int i = 0; i < 16; ++i) {
         Bytes xf;
         xf.U16(0);
         xf.U16(0);
         xf.U16(i < 15 ? 0xFFF5 : 0x0001);
         xf.U16(0x0020);
-        xf.U32(0x000020C0);
-        xf.U32(0);
+        if (version8) {
+            xf.U16(i < 15 ? 0xF400 : 0x0000);
+            xf.U32(0);
+            xf.U32(0);
+            xf.U16(0x20C0);
+        } else {
+            xf.U32(0x000020C0);
+            xf.U32(0);
+        }
         Record(out, kXf, xf);
     }
     Bytes style;
@@ -291,12 +188,12 @@ QByteArray Workbook5(const DetailRecords& records, const ExportOptions& options,
     sheet.U32(0);  // set below
     sheet.U8(0);
     sheet.U8(0);
-    ByteString(sheet, SheetName(title), true);
+    text(sheet, SheetName(title), true);
     Record(out, kBoundSheet, sheet);
     Record(out, kEof, Bytes());
 
     out.PutU32(sheetPositionAt, static_cast<uint32_t>(out.Size()));
-    Record(out, kBof, Bof5(0x0010));
+    Record(out, kBof, bof(0x0010));
     if (options.excelConstantColumnWidth && columns > 0) {
         Bytes info;
         info.U16(0);
@@ -309,8 +206,13 @@ QByteArray Workbook5(const DetailRecords& records, const ExportOptions& options,
         Record(out, kColInfo, info);
     }
     Bytes dimensions;
-    dimensions.U16(0);
-    dimensions.U16(static_cast<uint16_t>(rows));
+    if (version8) {
+        dimensions.U32(0);
+        dimensions.U32(static_cast<uint32_t>(rows));
+    } else {
+        dimensions.U16(0);
+        dimensions.U16(static_cast<uint16_t>(rows));
+    }
     dimensions.U16(0);
     dimensions.U16(static_cast<uint16_t>(columns));
     dimensions.U16(0);
@@ -324,7 +226,7 @@ QByteArray Workbook5(const DetailRecords& records, const ExportOptions& options,
         for (size_t c = 0; c < records.columns.size(); ++c) {
             Bytes label;
             cell(label, 0, c);
-            ByteString(label, records.columns[c], false);
+            text(label, records.columns[c], false);
             Record(out, kLabel, label);
         }
     }
@@ -344,14 +246,18 @@ QByteArray Workbook5(const DetailRecords& records, const ExportOptions& options,
             } else {
                 ExportOptions shown = options;
                 shown.useReportDateFormat = true;
-                ByteString(data, RecordText(records, r, c, shown), false);
+                text(data, RecordText(records, r, c, shown), false);
                 Record(out, kLabel, data);
             }
         }
     }
     Bytes window2;
-    for (uint16_t v : {0x06B6, 0, 0}) window2.U16(v);
-    window2.U32(0);
+    if (version8) {
+        for (uint16_t v : {0x06B6, 0, 0, 0x40, 0, 0, 0, 0, 0}) window2.U16(v);
+    } else {
+        for (uint16_t v : {0x06B6, 0, 0}) window2.U16(v);
+        window2.U32(0);
+    }
     Record(out, kWindow2, window2);
     Record(out, kEof, Bytes());
     return out.Data();
@@ -434,7 +340,7 @@ QByteArray CompoundFile(const char* streamName, QByteArray stream) {
 }
 
 QByteArray SpreadsheetWorkbook(const DetailRecords& records, const ExportOptions& options, const std::string& title) {
-    return CompoundFile("Workbook", Workbook(records, options, title));
+    return CompoundFile("Workbook", WorkbookStream(records, options, title, true));
 }
 
 void WriteSpreadsheet(View& view, const std::string& title, const ExportOptions& options) {
@@ -449,7 +355,7 @@ void ExportSpreadsheet(Report& report, const ExportOptions& options) {
 }
 
 QByteArray Spreadsheet5Workbook(const DetailRecords& records, const ExportOptions& options, const std::string& title) {
-    return CompoundFile("Book", Workbook5(records, options, title));
+    return CompoundFile("Book", WorkbookStream(records, options, title, false));
 }
 
 void ExportSpreadsheet5(Report& report, const ExportOptions& options) {

@@ -419,7 +419,14 @@ private:
         m_nodes.push_back(std::move(node));
         DriverModule* driver = Driver(n.device->HardwareId());
         if (!driver || !driver->object.addDevice || !NT_SUCCESS(driver->object.addDevice(&driver->object, pdo))) {
-            n.departed = n.removed = true;
+            // Nothing drives it: its device object goes now (it was kept
+            // until the end, and one more piled up at every rescan).
+            if (!pdo->attachedDevice) {
+                IoDeleteDevice(pdo);
+                m_nodes.pop_back();
+            } else {
+                n.departed = n.removed = true;
+            }
             return;
         }
         const NTSTATUS status = SendPnp(n, IRP_MN_START_DEVICE);
