@@ -15,7 +15,9 @@ export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
 export CCACHE_BASEDIR=$PWD
 export CCACHE_NOHASHDIR=1
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-20G}
+# One test build takes about 3 GB in the cache; the cap keeps a few changes'
+# worth of it without letting the cache fill a small disk.
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-6G}
 
 BUILD=${VP_TEST_BUILD_DIR:-build-test}
 # Line tables are all the sanitizers' reports need; with them and lld the
@@ -29,7 +31,7 @@ CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DVP_SANITIZE=ON -DVP_FUZZ=ON -DVP_GUI=ON -DVP_BENCH=ON >/dev/null
 start=$(date +%s)
 cmake --build "$BUILD" -j "$JOBS"
-echo "== Built in $(( $(date +%s) - start )) s"
+echo "== Built in $(( $(date +%s) - start )) s; build folder $(du -sh "$BUILD" | cut -f1), $(df -h --output=avail . | tail -1 | tr -d ' ') free"
 
 echo "== Tests (AddressSanitizer, UndefinedBehaviorSanitizer) and fuzz targets"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
