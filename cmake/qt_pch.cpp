@@ -1,0 +1,2 @@
+// Builds the precompiled Qt header that the console's libraries reuse.
+#include <QObject>
