@@ -2,6 +2,7 @@
 // version was lost the version check resets the defaults and the dialog
 // rebuilds the default rows file from the templates file; a default row is
 // edited in the tree, a wrong value refused with its message.
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
@@ -60,6 +61,8 @@ TEST_F(console_pbxDialog, VersionLossRebuildsTheRowsAndAnEditedRowIsChecked) {
         ASSERT_NE(dialog, nullptr);
         // The rows file was built again as the dialog opened.
         EXPECT_EQ(ReadAll(rows), shippedRows);
+        // The defaults were reset: the unit model is chosen anew.
+        if (dialog->UnitModelList()->currentIndex() < 0) dialog->UnitModelList()->setCurrentIndex(0);
         ::controls::CParametersTreeCtrl* tree = dialog->DefaultsView();
         const QModelIndex gain = dialog->DefaultsModel()->index(kInputGainRow - 1, 1);
         OnNextModal([&](QWidget* box) {
@@ -74,7 +77,8 @@ TEST_F(console_pbxDialog, VersionLossRebuildsTheRowsAndAnEditedRowIsChecked) {
         Grab(dialog, "pbx_dialog");
         // OK would write the default administration file beside the program,
         // which the other tests share: the offscreen dialog test covers it.
-        dialog->reject();
+        // (Cancel is off before a first choice: the test ends the dialog.)
+        dialog->done(QDialog::Rejected);
     });
     Command(kPbxSelect);
     ASSERT_TRUE(WaitIdle());

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -106,12 +107,18 @@ protected:
             m_dialogShown = true;
             m_treeAtDialog = fs::exists(DataFile("TreeDefaultsParameters200.tre"));
             m_rowsAtDialog = ReadAll(DataFile("DefaultsParameters200.ini"));
-            m_pbxCount = dialog->PbxList()->count();
+            // The defaults start afresh: no unit model, OK and Cancel off.
+            m_freshChoice = dialog->UnitModelList()->currentIndex() < 0 && dialog->PbxList()->count() == 0 &&
+                            !dialog->OkButton()->isEnabled() && !dialog->CancelButton()->isEnabled();
             Grab(dialog, "pbx_dialog_at_first_start");
-            dialog->reject();
+            dialog->UnitModelList()->setCurrentIndex(0);
+            m_pbxCount = dialog->PbxList()->count();
+            // Cancel stays off before a first choice: the test ends the dialog.
+            dialog->done(QDialog::Rejected);
         });
     }
     bool m_dialogShown = false;
+    bool m_freshChoice = false;
     bool m_treeAtDialog = true;
     Bytes m_rowsAtDialog;
     int m_pbxCount = 0;
@@ -122,6 +129,7 @@ TEST_F(console_pbxFirstStartReset, OlderDefaultsAreResetAndTheDialogOpens) {
     EXPECT_TRUE(radurad::pbx::g_DefaultsChanged);
     EXPECT_FALSE(m_treeAtDialog) << "the saved tree of the old defaults was kept";
     EXPECT_EQ(m_rowsAtDialog, ReadAll(radurad::GetProgramFilePath("PBXDefaults/DefaultsParameters200.ini")));
+    EXPECT_TRUE(m_freshChoice);
     EXPECT_GT(m_pbxCount, 0);
     EXPECT_EQ(ReadAll(DataFile("Version.bin")), kCurrentVersion);
     EXPECT_EQ(radurad::AppProfile().GetProfileString("Settings", "ORVTYPE", "<none>"), "<none>");
@@ -201,6 +209,13 @@ TEST_F(console_pbxOtherUnitModel, AnotherModelsDefaultsReachTheUnit) {
                     (name == cell.name || dialog->PbxList()->currentText().toStdString() == cell.name))
                     chosen = chosen ? chosen : r;
         ASSERT_NE(chosen, nullptr) << name;
+        // The model's default data names no manager mailboxes: they are typed.
+        for (auto [edit, text] : {std::pair{dialog->MailboxNumberLengthEdit(), "3"},
+                                  std::pair{dialog->SystemManagerEdit(), "999"},
+                                  std::pair{dialog->MessageManagerEdit(), "998"}}) {
+            edit->clear();
+            QTest::keyClicks(edit, text);
+        }
         Grab(dialog, "pbx_dialog_other_model");
         auto* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
         QTest::mouseClick(ok, Qt::LeftButton);
