@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 
 #include <filesystem>
@@ -61,8 +62,14 @@ TEST_F(console_pbxDialog, VersionLossRebuildsTheRowsAndAnEditedRowIsChecked) {
         ASSERT_NE(dialog, nullptr);
         // The rows file was built again as the dialog opened.
         EXPECT_EQ(ReadAll(rows), shippedRows);
-        // The defaults were reset: the unit model is chosen anew.
-        if (dialog->UnitModelList()->currentIndex() < 0) dialog->UnitModelList()->setCurrentIndex(0);
+        // The defaults were reset: nothing is chosen, the names of the
+        // default parameters stand without values until a unit model is.
+        EXPECT_LT(dialog->UnitModelList()->currentIndex(), 0);
+        EXPECT_TRUE(dialog->Logic().ShowsViewTree());
+        EXPECT_FALSE(dialog->OkButton()->isEnabled());
+        dialog->UnitModelList()->setCurrentIndex(0);
+        EXPECT_FALSE(dialog->Logic().ShowsViewTree());
+        EXPECT_TRUE(dialog->OkButton()->isEnabled());
         ::controls::CParametersTreeCtrl* tree = dialog->DefaultsView();
         const QModelIndex gain = dialog->DefaultsModel()->index(kInputGainRow - 1, 1);
         OnNextModal([&](QWidget* box) {
@@ -80,7 +87,8 @@ TEST_F(console_pbxDialog, VersionLossRebuildsTheRowsAndAnEditedRowIsChecked) {
         // (Cancel is off before a first choice: the test ends the dialog.)
         dialog->done(QDialog::Rejected);
     });
-    Command(kPbxSelect);
+    // The Utility menu's item opens the dialog.
+    ASSERT_TRUE(PickMenuItem(kPbxSelect));
     ASSERT_TRUE(WaitIdle());
     EXPECT_TRUE(refused);
     EXPECT_TRUE(edited);

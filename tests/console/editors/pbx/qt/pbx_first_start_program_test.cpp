@@ -165,6 +165,15 @@ protected:
             if (static_cast<int>(cell.id) == pbx[1]) (*admin)[3760] = static_cast<uint8_t>(cell.family);
         (*admin)[3761] = sub && sub[0] > 0 ? sub[1] : 0xFF;
         unit.setTable(unitsim::table::kAdmin, *admin);
+        // The confirmed choice is the shipped one (unit model 0), whatever an
+        // earlier run left in the data folder: had that run confirmed the
+        // entry chosen here, the dialog would show the remembered choice (its
+        // saved tree and sub-PBX code) instead of the template.
+        for (const char* name : {"ORVValues.esq", "TreeDefaultsParameters200.tre"}) {
+            const Bytes shipped = ReadAll(radurad::GetProgramFilePath(std::string("PBXDefaults/") + name));
+            ASSERT_FALSE(shipped.empty()) << name;
+            WriteAll(DataFile(name), shipped);
+        }
         // OK writes the default administration file beside the program, which
         // other tests read: it is put back when the test ends.
         m_sharedAdmin = radurad::GetDefaultAdminFilePath();
@@ -200,14 +209,15 @@ TEST_F(console_pbxOtherUnitModel, AnotherModelsDefaultsReachTheUnit) {
         ASSERT_GE(row, 0);
         models->setCurrentIndex(row);
         ASSERT_TRUE(WaitFor([&] { return dialog->PbxList()->count() > 1; }, 5000));
-        // The second PBX of the model, found by its name.
+        // The second PBX of the model shows the model's first template of
+        // that PBX with the (only) integration mode.
         dialog->PbxList()->setCurrentIndex(1);
-        const std::string name = "QM-" + dialog->PbxList()->currentText().toStdString();
-        for (const auto* r : model)
-            for (const _PBX_TYPE_CELL& cell : g_PBXTypeTable)
-                if (static_cast<int>(cell.id) == r->pbxType &&
-                    (name == cell.name || dialog->PbxList()->currentText().toStdString() == cell.name))
-                    chosen = chosen ? chosen : r;
+        const std::string name = dialog->PbxList()->currentText().toStdString();
+        const int mode = static_cast<int>(g_IntegrationModeTable[0].id);
+        for (const auto* r : model) {
+            const char* pbx = GetPbxName(static_cast<PBX_TYPE>(r->pbxType));
+            if (!chosen && pbx && name == pbx && r->integrationMode == mode) chosen = r;
+        }
         ASSERT_NE(chosen, nullptr) << name;
         // The model's default data names no manager mailboxes: they are typed.
         for (auto [edit, text] : {std::pair{dialog->MailboxNumberLengthEdit(), "3"},
@@ -221,7 +231,8 @@ TEST_F(console_pbxOtherUnitModel, AnotherModelsDefaultsReachTheUnit) {
         QTest::mouseClick(ok, Qt::LeftButton);
         accepted = !dialog->isVisible();
     });
-    Command(kPbxSelect);
+    // The Utility menu's item opens the dialog.
+    ASSERT_TRUE(PickMenuItem(kPbxSelect));
     ASSERT_TRUE(WaitIdle());
     ASSERT_TRUE(accepted) << (Boxes().empty() ? std::string() : Boxes().back());
     ASSERT_NE(chosen, nullptr);
@@ -233,6 +244,7 @@ TEST_F(console_pbxOtherUnitModel, AnotherModelsDefaultsReachTheUnit) {
     const uint8_t* table = file.data() + radurad::imagefile::SectionOffset(radurad::imagefile::kAdministration);
     EXPECT_EQ(table[0] | table[1] << 8, kModelCode);
     EXPECT_EQ(radurad::CRaduradDoc::GetSystemTypeFromAdmin(table), kModel);
+    EXPECT_EQ(table[3760], FindPbx(static_cast<PBX_TYPE>(chosen->pbxType))->family);
     EXPECT_EQ(table[3761], chosen->subPbxType & 0xFF);
 
     // Sent to the unit: it receives exactly the file's data.
