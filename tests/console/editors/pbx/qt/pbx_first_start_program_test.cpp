@@ -19,6 +19,7 @@
 #include <iterator>
 
 #include "console/controls/models/param_tree_model.h"
+#include "console/controls/qt/param_tree_view.h"
 #include "console/editors/pbx/defaults_rows.h"
 #include "console/editors/pbx/pbx_defaults.h"
 #include "console/editors/pbx/qt/pbx_dialog.h"
@@ -110,6 +111,17 @@ protected:
             // The defaults start afresh: no unit model, OK and Cancel off.
             m_freshChoice = dialog->UnitModelList()->currentIndex() < 0 && dialog->PbxList()->count() == 0 &&
                             !dialog->OkButton()->isEnabled() && !dialog->CancelButton()->isEnabled();
+            // Until a unit model is chosen: the names of the default
+            // parameters as they stand, without values, none editable; the
+            // last (the caller-ID wait) is hidden.
+            ::controls::CParametersTreeModel* rows = dialog->DefaultsModel();
+            m_viewRows = rows->rowCount();
+            m_firstRowName = rows->index(0, 0).data().toString().toStdString();
+            m_lastRowHidden = dialog->DefaultsView()->isRowHidden(m_viewRows - 1, QModelIndex());
+            for (int r = 0; r < m_viewRows; ++r)
+                if (!rows->index(r, 1).data().toString().isEmpty() ||
+                    (rows->flags(rows->index(r, 1)) & Qt::ItemIsEditable))
+                    m_viewValues = true;
             Grab(dialog, "pbx_dialog_at_first_start");
             dialog->UnitModelList()->setCurrentIndex(0);
             m_pbxCount = dialog->PbxList()->count();
@@ -119,6 +131,10 @@ protected:
     }
     bool m_dialogShown = false;
     bool m_freshChoice = false;
+    int m_viewRows = 0;
+    std::string m_firstRowName;
+    bool m_lastRowHidden = false;
+    bool m_viewValues = false;
     bool m_treeAtDialog = true;
     Bytes m_rowsAtDialog;
     int m_pbxCount = 0;
@@ -130,6 +146,10 @@ TEST_F(console_pbxFirstStartReset, OlderDefaultsAreResetAndTheDialogOpens) {
     EXPECT_FALSE(m_treeAtDialog) << "the saved tree of the old defaults was kept";
     EXPECT_EQ(m_rowsAtDialog, ReadAll(radurad::GetProgramFilePath("PBXDefaults/DefaultsParameters200.ini")));
     EXPECT_TRUE(m_freshChoice);
+    EXPECT_EQ(m_viewRows, 82);
+    EXPECT_EQ(m_firstRowName, "Operator Service - Day - Operator 1 - Operator Extension");
+    EXPECT_TRUE(m_lastRowHidden);
+    EXPECT_FALSE(m_viewValues) << "a row of the names shows or takes a value";
     EXPECT_GT(m_pbxCount, 0);
     EXPECT_EQ(ReadAll(DataFile("Version.bin")), kCurrentVersion);
     EXPECT_EQ(radurad::AppProfile().GetProfileString("Settings", "ORVTYPE", "<none>"), "<none>");
