@@ -12,9 +12,12 @@
 #include "tools/unitsim/data/realistic_unit.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -139,6 +142,19 @@ radurad::CRaduradDoc* InProcessConsole::Document() {
 
 void InProcessConsole::Command(uint32_t id) {
     Window().OnCommand(id);
+}
+
+bool InProcessConsole::PickMenuItem(uint32_t id) {
+    QAction* item = Window().action(id);
+    if (!item) return false;
+    for (QMenu* menu : Window().menuBar()->findChildren<QMenu*>()) {
+        if (!menu->actions().contains(item)) continue;
+        Q_EMIT menu->aboutToShow();
+        if (!item->isEnabled() || !item->isVisible()) return false;
+        item->trigger();
+        return true;
+    }
+    return false;
 }
 
 bool InProcessConsole::ShowPage(int32_t id, int32_t subTab) {

@@ -72,6 +72,10 @@ protected:
 
     // A menu command, as the menu runs it.
     void Command(uint32_t id);
+    // Picks the item of a command in the main menu, as a user does: the menu
+    // that holds it is updated as it opens and the item runs only when that
+    // left it enabled. False when no menu holds it or it is disabled.
+    bool PickMenuItem(uint32_t id);
     // Shows a main page as the selection bar does, then its sub-tab (-1: none).
     bool ShowPage(int32_t id, int32_t subTab = -1);
     QWidget* CurrentPageWidget();

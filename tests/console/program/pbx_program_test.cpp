@@ -8,6 +8,8 @@
 #include "console/shell/imagefile.h"
 #include "tools/seedconn/console_launch.h"
 
+#include "core/codec/orvtables.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
@@ -76,10 +78,17 @@ TEST(console_pbxProgram, PbxSelectionAppliesAnotherPbxsDefaults) {
     std::string key;
     ASSERT_TRUE(radurad::pbx::ReadDefaultRows(bin + "/PBXDefaults/DefaultsParameters200.ini", records, key)) << key;
     ASSERT_GE(records.size(), 2u);
+    // The PBX list holds each PBX of unit model 0 once, in name order; its
+    // second entry shows the first template of that PBX.
+    std::map<std::string, const radurad::pbx::DefaultRowsRecord*> byName;
+    for (const auto& r : records)
+        if (r.unitModel == 0) byName.emplace(GetPbxName(static_cast<PBX_TYPE>(r.pbxType)), &r);
+    ASSERT_GE(byName.size(), 2u);
+    const radurad::pbx::DefaultRowsRecord& second = *std::next(byName.begin())->second;
     const uint32_t table = radurad::imagefile::SectionOffset(radurad::imagefile::kAdministration);
     const Bytes before = readAll(admin);
     ASSERT_EQ(before.size(), radurad::imagefile::kFileSize);
-    ASSERT_NE(before[table + 4023], std::stoi(RowText(*records[1].tree, 82))) << "the shipped choice is PBX 0";
+    ASSERT_NE(before[table + 4023], std::stoi(RowText(*second.tree, 82))) << "the shipped choice is another PBX";
 
     cl::Process console;
     Control control;
@@ -95,14 +104,18 @@ TEST(console_pbxProgram, PbxSelectionAppliesAnotherPbxsDefaults) {
     ASSERT_EQ(control.ask("command " + std::to_string(kPbxSelect)), "ok");
     ASSERT_TRUE(control.waitForState("modal", "other"));
     EXPECT_EQ(control.ask("select PbxList 1"), "ok");
+    // The model's default data names no manager mailboxes: they are typed.
+    EXPECT_EQ(control.ask("type MailboxNumberLength 3"), "ok");
+    EXPECT_EQ(control.ask("type SystemManager 999"), "ok");
+    EXPECT_EQ(control.ask("type MessageManager 998"), "ok");
     EXPECT_EQ(control.ask("accept"), "ok");
     ASSERT_TRUE(control.waitForState("modal", "-"));
 
     const Bytes after = readAll(admin);
     ASSERT_EQ(after.size(), radurad::imagefile::kFileSize);
-    EXPECT_EQ(after[table + 4023], std::stoi(RowText(*records[1].tree, 82)));
-    EXPECT_EQ(after[table + 6128], std::stoi(RowText(*records[1].tree, 68)) / 100);
-    EXPECT_EQ(after[table + 3761], records[1].subPbxType & 0xFF);
+    EXPECT_EQ(after[table + 4023], std::stoi(RowText(*second.tree, 82)));
+    EXPECT_EQ(after[table + 6128], std::stoi(RowText(*second.tree, 68)) / 100);
+    EXPECT_EQ(after[table + 3761], second.subPbxType & 0xFF);
 
     const std::optional<int> exit = console.stop(SIGTERM, kStopTimeoutMs);
     ASSERT_TRUE(exit) << "the console did not end";

@@ -18,6 +18,12 @@
 #include "console/editors/pbx/values_file.h"
 #include "core/foundation/vmexception.h"
 #include "console/shell/shell_text.h"
+#include "console/text/text_format.h"
+
+#include <QApplication>
+#include <QSignalBlocker>
+
+#include <algorithm>
 
 namespace radurad::pbx {
 
@@ -45,8 +51,11 @@ PbxDialog::PbxDialog(CValuesFile& values, PbxSelection::Paths paths, QWidget* pa
     m_pbxList->setObjectName("PbxList");
     m_integrationModes = new QComboBox(this);
     m_length = new QLineEdit(this);
+    m_length->setObjectName("MailboxNumberLength");
     m_systemManager = new QLineEdit(this);
+    m_systemManager->setObjectName("SystemManager");
     m_messageManager = new QLineEdit(this);
+    m_messageManager->setObjectName("MessageManager");
     // The default parameters: each edited value is checked against the
     // row's own limits before it is stored.
     m_model = new ::controls::CParametersTreeModel(this);
@@ -77,8 +86,10 @@ PbxDialog::PbxDialog(CValuesFile& values, PbxSelection::Paths paths, QWidget* pa
     form->addRow(D("Pbx"), pbxRow);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(Q(TS("DIALOGS.MessageBox", "IDOK")));
-    buttons->button(QDialogButtonBox::Cancel)->setText(Q(TS("DIALOGS.MessageBox", "IDCANCEL")));
+    m_ok = buttons->button(QDialogButtonBox::Ok);
+    m_cancel = buttons->button(QDialogButtonBox::Cancel);
+    m_ok->setText(Q(TS("DIALOGS.MessageBox", "IDOK")));
+    m_cancel->setText(Q(TS("DIALOGS.MessageBox", "IDCANCEL")));
     connect(buttons, &QDialogButtonBox::accepted, this, &PbxDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &PbxDialog::reject);
 
@@ -90,6 +101,23 @@ PbxDialog::PbxDialog(CValuesFile& values, PbxSelection::Paths paths, QWidget* pa
 
     connect(m_unitModels, &QComboBox::currentIndexChanged, this, &PbxDialog::OnUnitModelChanged);
     connect(m_pbxList, &QComboBox::currentIndexChanged, this, &PbxDialog::OnPbxChanged);
+    connect(m_length, &QLineEdit::textEdited, this, &PbxDialog::OnLengthTyped);
+    // The manager numbers take as many characters as the length says; a
+    // longer number already there is kept (the check on OK refuses it).
+    for (QLineEdit* e : {m_systemManager, m_messageManager}) {
+        connect(e, &QLineEdit::textEdited, this, [this, e](const QString& now) {
+            const QString before = e->property("lastText").toString();
+            if (now.size() > m_managerDigits && now.size() > before.size()) {
+                const int cursor = e->cursorPosition() - static_cast<int>(now.size() - before.size());
+                const QSignalBlocker block(e);
+                e->setText(before);
+                e->setCursorPosition(std::max(0, cursor));
+                return;
+            }
+            e->setProperty("lastText", now);
+        });
+    }
+    setProperty("raduradHelpId", 2001);
 }
 
 PbxDialog::~PbxDialog() = default;
@@ -111,15 +139,11 @@ bool PbxDialog::Prepare() {
     m_unitModels->clear();
     for (const std::string& name : m_logic.UnitModelNames()) m_unitModels->addItem(Q(name));
     m_unitModels->setCurrentIndex(m_logic.UnitModel());
-    m_integrationModes->clear();
-    for (const std::string& name : m_logic.IntegrationModeNames()) m_integrationModes->addItem(Q(name));
-    m_integrationModes->setCurrentIndex(0);
-    m_length->setText(Q(m_logic.MailboxNumberLengthText()));
-    m_systemManager->setText(Q(m_logic.SystemManagerText()));
-    m_messageManager->setText(Q(m_logic.MessageManagerText()));
     m_filling = false;
     FillPbxList();
+    ShowEntries();
     ShowDefaults();
+    UpdateButtons();
     return true;
 }
 
@@ -127,31 +151,84 @@ void PbxDialog::FillPbxList() {
     m_filling = true;
     m_pbxList->clear();
     for (const std::string& name : m_logic.PbxNames()) m_pbxList->addItem(Q(name));
-    m_pbxList->setCurrentIndex(m_logic.PbxNames().empty() ? -1 : m_logic.PbxEntry());
+    m_pbxList->setCurrentIndex(m_logic.PbxEntry());
+    m_integrationModes->clear();
+    for (const std::string& name : m_logic.IntegrationModeNames()) m_integrationModes->addItem(Q(name));
+    m_integrationModes->setCurrentIndex(m_logic.IntegrationEntry());
     m_filling = false;
+}
+
+void PbxDialog::ShowEntries() {
+    const QString length = Q(m_logic.MailboxNumberLengthText());
+    m_length->setText(length);
+    m_managerDigits = length.isEmpty() ? 5 : length.toInt();
+    for (auto [edit, value] : {std::pair{m_systemManager, m_logic.SystemManagerText()},
+                               std::pair{m_messageManager, m_logic.MessageManagerText()}}) {
+        edit->setText(Q(value));
+        edit->setProperty("lastText", edit->text());
+    }
 }
 
 void PbxDialog::ShowDefaults() {
     m_defaults->EndEdit(false);
-    m_model->SetParametersTree(&m_logic.Tree());
+    m_model->SetParametersTree(&m_logic.ShownTree());
+}
+
+// OK needs a unit model and a PBX; Cancel a choice confirmed before.
+void PbxDialog::UpdateButtons() {
+    m_ok->setEnabled(m_logic.OkEnabled());
+    m_cancel->setEnabled(m_logic.CancelEnabled());
 }
 
 void PbxDialog::OnUnitModelChanged(int index) {
     if (m_filling || index < 0) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     const std::string error = m_logic.SelectUnitModel(index);
+    QApplication::restoreOverrideCursor();
+    if (m_logic.UnitModel() != index) {
+        // The PBX list could not be built: everything stays as it was.
+        m_filling = true;
+        m_unitModels->setCurrentIndex(m_logic.UnitModel());
+        m_filling = false;
+    }
     FillPbxList();
-    if (!error.empty()) Show(error);
+    ShowEntries();
     ShowDefaults();
+    UpdateButtons();
+    if (!error.empty()) Show(error);
 }
 
 void PbxDialog::OnPbxChanged(int index) {
     if (m_filling || index < 0) return;
     const std::string error = m_logic.SelectPbx(index);
-    if (!error.empty()) Show(error);
+    ShowEntries();
     ShowDefaults();
+    UpdateButtons();
+    if (!error.empty()) Show(error);
+}
+
+// The length is checked as it is typed: anything but 2 to 5 is refused and
+// the field emptied; a valid length limits the manager numbers.
+void PbxDialog::OnLengthTyped(const QString& typed) {
+    const std::optional<int> length = PbxSelection::TypedLength(typed.toStdString());
+    if (!length) return;
+    if (*length == 0) {
+        Show(text::FormatTranslatedText("IDNewMessagePBXDlg03", {}));
+        m_length->clear();
+        m_length->setFocus();
+        return;
+    }
+    m_managerDigits = *length;
+}
+
+void PbxDialog::reject() {
+    // Before a first choice there is nothing to go back to.
+    if (!m_cancel->isEnabled()) return;
+    QDialog::reject();
 }
 
 void PbxDialog::accept() {
+    if (!m_ok->isEnabled()) return;
     // The edited rows go into the tree that OK applies.
     if (!m_defaults->EndEdit(true)) return;
     m_model->GetParametersTree(QModelIndex(), m_logic.Tree());
@@ -195,7 +272,7 @@ void RunPbxDialogAfterCheck(QWidget* parent) {
     try {
         if (dialog.Prepare()) dialog.exec();
     } catch (const VMException& e) {
-        if (dialog.isVisible()) dialog.reject();
+        if (dialog.isVisible()) dialog.done(QDialog::Rejected);
         QMessageBox::warning(parent, dialog.windowTitle(), QString::fromStdString(e.what()));
     }
 }

@@ -13,6 +13,7 @@
 
 class QComboBox;
 class QLineEdit;
+class QPushButton;
 
 namespace controls {
 class CParametersTreeCtrl;
@@ -43,15 +44,23 @@ public:
     ::controls::CParametersTreeCtrl* DefaultsView() const { return m_defaults; }
     ::controls::CParametersTreeModel* DefaultsModel() const { return m_model; }
 
+    QPushButton* OkButton() const { return m_ok; }
+    QPushButton* CancelButton() const { return m_cancel; }
+    QComboBox* IntegrationModeList() const { return m_integrationModes; }
+
 public Q_SLOTS:
     void accept() override;
+    void reject() override;
 
 private:
     void Show(const std::string& text);
     void FillPbxList();
+    void ShowEntries();
     void ShowDefaults();
+    void UpdateButtons();
     void OnUnitModelChanged(int index);
     void OnPbxChanged(int index);
+    void OnLengthTyped(const QString& text);
 
     PbxSelection m_logic;
     std::function<void(const std::string&)> m_showMessage;
@@ -63,6 +72,10 @@ private:
     QLineEdit* m_messageManager = nullptr;
     ::controls::CParametersTreeCtrl* m_defaults = nullptr;
     ::controls::CParametersTreeModel* m_model = nullptr;
+    QPushButton* m_ok = nullptr;
+    QPushButton* m_cancel = nullptr;
+    // The characters the manager numbers take (the typed mailbox number length).
+    int m_managerDigits = 5;
     bool m_filling = false;
 };
 

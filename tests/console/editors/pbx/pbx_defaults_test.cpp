@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <vector>
 
@@ -17,7 +19,10 @@
 #include "console/shell/imagefile.h"
 #include "core/codec/orvtables.h"
 #include "core/foundation/bcd.h"
+#include "console/shell/shell_text.h"
 #include "tests/console/editors/pbx/pbx_test_files.h"
+
+#include <QString>
 
 namespace {
 
@@ -79,10 +84,86 @@ TEST(pbx_Selection, EntriesAreCheckedAsTyped) {
     }
 }
 
-// Another PBX's defaults: the default administration file is the per-type
-// file with the template's rows, the PBX environment and the managers; the
-// choice is remembered and the per-type file stays as it was.
-TEST(pbx_Selection, ConfirmingAnotherPbxWritesItsDefaults) {
+// The record of the default rows file behind the selected PBX entry.
+const DefaultRowsRecord& SelectedRecord(const PbxSelection& selection, const std::vector<DefaultRowsRecord>& records) {
+    for (const DefaultRowsRecord& r : records)
+        if (r.unitModel == selection.UnitModel() && r.pbxType == selection.PbxType() && r.integrationMode == 0) return r;
+    ADD_FAILURE() << "no record for PBX type " << selection.PbxType();
+    return records.front();
+}
+
+// Before a first choice nothing is selected and the view tree is shown, also
+// with the default administration file that ships beside the program (only
+// the saved tree tells a confirmed choice); a unit model brings its PBX list
+// (each PBX once, in name order), its default PBX and the mailbox settings of
+// its default data.
+TEST(pbx_Selection, FirstChoiceStartsFromNothingAndAUnitModelBringsItsDefaults) {
+    pbxtest::InstallTexts();
+    PbxFolder folder;
+    fs::copy_file(folder.perType, folder.admin);
+    CValuesFile values;
+    values.SetPath(folder.values);
+    PbxSelection selection(values, folder.Paths());
+    ASSERT_EQ(selection.Open(), "");
+    EXPECT_EQ(selection.UnitModel(), -1);
+    EXPECT_TRUE(selection.PbxNames().empty());
+    EXPECT_TRUE(selection.IntegrationModeNames().empty());
+    EXPECT_TRUE(selection.ShowsViewTree());
+    int rows = 0;
+    for (CParametersNode* n = selection.ShownTree().GetRootItem(); n; n = n->GetNextSibling()) ++rows;
+    EXPECT_EQ(rows, 82);
+    EXPECT_FALSE(selection.OkEnabled());
+    EXPECT_FALSE(selection.CancelEnabled());
+
+    ASSERT_EQ(selection.SelectUnitModel(0), "");
+    EXPECT_FALSE(selection.ShowsViewTree());
+    const std::vector<std::string> names = selection.PbxNames();
+    ASSERT_GE(names.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << "each PBX once";
+    ASSERT_GE(selection.PbxEntry(), 0);
+    const QString prefix = QString::fromLatin1(g_PBXTypeTable[0].name);
+    EXPECT_TRUE(QString::fromStdString(names[selection.PbxEntry()]).startsWith(prefix, Qt::CaseInsensitive));
+    EXPECT_TRUE(selection.OkEnabled());
+    EXPECT_FALSE(selection.CancelEnabled()) << "nothing confirmed yet";
+    EXPECT_EQ(selection.IntegrationModeNames().size(), 1u);
+
+    std::vector<DefaultRowsRecord> records;
+    std::string key;
+    ASSERT_TRUE(ReadDefaultRows(folder.rows, records, key));
+    EXPECT_EQ(pbxtest::RowText(selection.Tree(), 82), pbxtest::RowText(*SelectedRecord(selection, records).tree, 82));
+    const pbxtest::AdminFile perType(folder.perType);
+    ASSERT_TRUE(perType.ok());
+    EXPECT_EQ(selection.MailboxNumberLengthText(), std::to_string(perType.table(6770)));
+    // Manager numbers without digits read as 0.
+    auto number = [](const std::string& digits) { return std::to_string(digits.empty() ? 0 : std::stoi(digits)); };
+    EXPECT_EQ(selection.SystemManagerText(), number(perType.TableNumber(6774)));
+    EXPECT_EQ(selection.MessageManagerText(), number(perType.TableNumber(6771)));
+}
+
+TEST(pbx_Selection, DefaultPbxOfEachUnitModelAndTheTypedLength) {
+    const struct {
+        int model, row;
+    } defaults[] = {{0, 0}, {1, 5}, {2, 0}, {7, 0}, {8, 12}, {11, 12}, {12, 15}, {13, -1}, {-1, -1}};
+    for (const auto& d : defaults) {
+        const char* name = PbxSelection::DefaultPbxName(d.model);
+        if (d.row < 0)
+            EXPECT_EQ(name, nullptr) << d.model;
+        else
+            EXPECT_STREQ(name, g_PBXTypeTable[d.row].name) << d.model;
+    }
+    const struct {
+        const char* text;
+        std::optional<int> length;
+    } typed[] = {{"", std::nullopt}, {"2", 2}, {"5", 5}, {"6", 0}, {"1", 0}, {"0", 0}, {"3a", 0}, {"-3", 0}};
+    for (const auto& t : typed) EXPECT_EQ(PbxSelection::TypedLength(t.text), t.length) << t.text;
+}
+
+// A confirmed choice: the default administration file is the per-type file
+// with the template's rows, the PBX environment and the managers; the choice
+// is remembered and the per-type file stays as it was. The next opening shows
+// it; another PBX shows its template, going back shows the saved tree again.
+TEST(pbx_Selection, ConfirmingAnotherPbxWritesItsDefaultsAndGoingBackShowsThemAgain) {
     pbxtest::InstallTexts();
     PbxFolder folder;
     const std::vector<uint8_t> perTypeBefore = pbxtest::ReadAll(folder.perType);
@@ -91,20 +172,26 @@ TEST(pbx_Selection, ConfirmingAnotherPbxWritesItsDefaults) {
     PbxSelection selection(values, folder.Paths());
     ASSERT_EQ(selection.Open(), "");
     EXPECT_EQ(selection.UnitModelNames().size(), 13u);
-    ASSERT_GE(selection.PbxNames().size(), 2u);
-    ASSERT_EQ(selection.SelectPbx(1), "");
+    ASSERT_EQ(selection.SelectUnitModel(0), "");
+    const int chosen = selection.PbxEntry() == 0 ? 1 : 0;
+    ASSERT_EQ(selection.SelectPbx(chosen), "");
     std::vector<DefaultRowsRecord> records;
     std::string key;
     ASSERT_TRUE(ReadDefaultRows(folder.rows, records, key));
-    EXPECT_EQ(selection.PbxType(), records[1].pbxType);
-    EXPECT_EQ(pbxtest::RowText(selection.Tree(), 82), pbxtest::RowText(*records[1].tree, 82));
+    const DefaultRowsRecord& record = SelectedRecord(selection, records);
+    EXPECT_EQ(pbxtest::RowText(selection.Tree(), 82), pbxtest::RowText(*record.tree, 82));
+    // An edited row goes into the saved tree.
+    CParametersNode* row75 = selection.Tree().GetRootItem();
+    for (int i = 1; row75 && i < 75; ++i) row75 = row75->GetNextSibling();
+    ASSERT_NE(row75, nullptr);
+    row75->GetParameterDescriptor()->SetValue(CVariant("-4"));
 
     ASSERT_EQ(selection.Confirm("3", "999", "998").text, "");
     const pbxtest::AdminFile admin(folder.admin);
     ASSERT_TRUE(admin.ok());
-    pbxtest::ExpectTemplateRows(admin, *records[1].tree);
-    EXPECT_EQ(admin.table(3760), FindPbx(static_cast<PBX_TYPE>(records[1].pbxType))->family);
-    EXPECT_EQ(admin.table(3761), records[1].subPbxType & 0xFF);
+    EXPECT_EQ(admin.table(4023), std::stoi(pbxtest::RowText(*record.tree, 82)));
+    EXPECT_EQ(admin.table(3760), FindPbx(static_cast<PBX_TYPE>(record.pbxType))->family);
+    EXPECT_EQ(admin.table(3761), record.subPbxType & 0xFF);
     EXPECT_EQ(admin.table(3762), g_IntegrationModeTable[0].code);
     EXPECT_EQ(admin.table(6770), 3);
     EXPECT_EQ(admin.TableNumber(6771), "998");
@@ -117,17 +204,27 @@ TEST(pbx_Selection, ConfirmingAnotherPbxWritesItsDefaults) {
     CValuesFile remembered;
     remembered.SetPath(folder.values);
     ASSERT_TRUE(remembered.Load());
-    const int32_t expected[7] = {0, 3, 998, 1, records[1].subPbxType, 999, 0};
+    const int32_t expected[7] = {0, 3, 998, chosen, record.subPbxType, 999, 0};
     for (int i = 0; i < 7; ++i) EXPECT_EQ(remembered.Get(i), expected[i]) << "slot " << i;
-    CDefaultParametersTree saved;
-    ASSERT_TRUE(LoadSavedTree(folder.tree, saved));
-    EXPECT_EQ(pbxtest::RowText(saved, 82), pbxtest::RowText(*records[1].tree, 82));
 
-    // The next opening restores the choice.
+    // The next opening restores the choice; Cancel is possible now.
     PbxSelection again(values, folder.Paths());
     ASSERT_EQ(again.Open(), "");
-    EXPECT_EQ(again.PbxEntry(), 1);
-    EXPECT_EQ(pbxtest::RowText(again.Tree(), 82), pbxtest::RowText(*records[1].tree, 82));
+    EXPECT_EQ(again.UnitModel(), 0);
+    EXPECT_EQ(again.PbxEntry(), chosen);
+    EXPECT_TRUE(again.CancelEnabled());
+    EXPECT_EQ(pbxtest::RowText(again.Tree(), 75), "-4");
+    EXPECT_EQ(again.MailboxNumberLengthText(), "3");
+    ASSERT_EQ(again.SelectPbx(1 - chosen), "");
+    EXPECT_NE(pbxtest::RowText(again.Tree(), 75), "-4") << "another PBX shows its template";
+    ASSERT_EQ(again.SelectPbx(chosen), "");
+    EXPECT_EQ(pbxtest::RowText(again.Tree(), 75), "-4") << "the confirmed choice shows the saved tree";
+    EXPECT_EQ(again.SystemManagerText(), "999");
+
+    // A saved tree that cannot be read keeps the dialog from opening.
+    pbxtest::WriteAll(folder.tree, {1, 2, 3});
+    PbxSelection broken(values, folder.Paths());
+    EXPECT_EQ(broken.Open(), T("IDExceptpbxdlg_cpp8"));
 }
 
 // Each failure ends the operation: no new default administration file, the

@@ -2,8 +2,10 @@
 // version was lost the version check resets the defaults and the dialog
 // rebuilds the default rows file from the templates file; a default row is
 // edited in the tree, a wrong value refused with its message.
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 
 #include <filesystem>
@@ -60,6 +62,14 @@ TEST_F(console_pbxDialog, VersionLossRebuildsTheRowsAndAnEditedRowIsChecked) {
         ASSERT_NE(dialog, nullptr);
         // The rows file was built again as the dialog opened.
         EXPECT_EQ(ReadAll(rows), shippedRows);
+        // The defaults were reset: nothing is chosen, the names of the
+        // default parameters stand without values until a unit model is.
+        EXPECT_LT(dialog->UnitModelList()->currentIndex(), 0);
+        EXPECT_TRUE(dialog->Logic().ShowsViewTree());
+        EXPECT_FALSE(dialog->OkButton()->isEnabled());
+        dialog->UnitModelList()->setCurrentIndex(0);
+        EXPECT_FALSE(dialog->Logic().ShowsViewTree());
+        EXPECT_TRUE(dialog->OkButton()->isEnabled());
         ::controls::CParametersTreeCtrl* tree = dialog->DefaultsView();
         const QModelIndex gain = dialog->DefaultsModel()->index(kInputGainRow - 1, 1);
         OnNextModal([&](QWidget* box) {
@@ -74,9 +84,11 @@ TEST_F(console_pbxDialog, VersionLossRebuildsTheRowsAndAnEditedRowIsChecked) {
         Grab(dialog, "pbx_dialog");
         // OK would write the default administration file beside the program,
         // which the other tests share: the offscreen dialog test covers it.
-        dialog->reject();
+        // (Cancel is off before a first choice: the test ends the dialog.)
+        dialog->done(QDialog::Rejected);
     });
-    Command(kPbxSelect);
+    // The Utility menu's item opens the dialog.
+    ASSERT_TRUE(PickMenuItem(kPbxSelect));
     ASSERT_TRUE(WaitIdle());
     EXPECT_TRUE(refused);
     EXPECT_TRUE(edited);

@@ -8,11 +8,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 
 #include <cstdlib>
 
 #include "console/controls/models/param_tree_model.h"
 #include "console/editors/pbx/values_file.h"
+#include "console/shell/shell_text.h"
 #include "tests/console/editors/pbx/pbx_test_files.h"
 
 namespace {
@@ -29,7 +32,11 @@ QApplication& app() {
     return *a;
 }
 
-TEST(pbx_Dialog, AnotherPbxShowsAndAppliesItsDefaults) {
+// Before a first choice: no unit model, the view tree, OK and Cancel off.
+// Choosing the model shows its default PBX; another PBX shows its template;
+// OK applies it once the entries pass their checks. The mailbox number
+// length is checked as it is typed.
+TEST(pbx_Dialog, FirstChoiceShowsAndAppliesAnotherPbxsDefaults) {
     app();
     pbxtest::InstallTexts();
     pbxtest::PbxFolder folder;
@@ -40,20 +47,50 @@ TEST(pbx_Dialog, AnotherPbxShowsAndAppliesItsDefaults) {
     dialog.SetMessageSink([&](const std::string& text) { shown.push_back(text); });
     ASSERT_TRUE(dialog.Prepare());
     EXPECT_EQ(dialog.UnitModelList()->count(), 13);
-    ASSERT_GE(dialog.PbxList()->count(), 2);
-    EXPECT_EQ(dialog.DefaultsModel()->rowCount(), 82);
-    EXPECT_EQ(dialog.MailboxNumberLengthEdit()->text(), "3");
+    EXPECT_EQ(dialog.UnitModelList()->currentIndex(), -1);
+    EXPECT_EQ(dialog.PbxList()->count(), 0);
+    EXPECT_GE(dialog.DefaultsModel()->rowCount(), 81) << "the view tree's names";
+    EXPECT_FALSE(dialog.OkButton()->isEnabled());
+    EXPECT_FALSE(dialog.CancelButton()->isEnabled());
+    dialog.show();
+    dialog.reject();
+    EXPECT_TRUE(dialog.isVisible()) << "nothing to go back to";
+    dialog.hide();
 
-    dialog.PbxList()->setCurrentIndex(1);
+    dialog.UnitModelList()->setCurrentIndex(0);
+    ASSERT_GE(dialog.PbxList()->count(), 2);
+    EXPECT_GE(dialog.PbxList()->currentIndex(), 0) << "the model's default PBX";
+    EXPECT_EQ(dialog.IntegrationModeList()->count(), 1);
+    EXPECT_TRUE(dialog.OkButton()->isEnabled());
+    EXPECT_FALSE(dialog.CancelButton()->isEnabled());
+    EXPECT_EQ(dialog.DefaultsModel()->rowCount(), 82);
+
+    const int chosen = dialog.PbxList()->currentIndex() == 0 ? 1 : 0;
+    dialog.PbxList()->setCurrentIndex(chosen);
     std::vector<DefaultRowsRecord> records;
     std::string key;
     ASSERT_TRUE(ReadDefaultRows(folder.rows, records, key));
+    const DefaultRowsRecord* record = nullptr;
+    for (const DefaultRowsRecord& r : records)
+        if (r.unitModel == 0 && r.pbxType == dialog.Logic().PbxType()) record = &r;
+    ASSERT_NE(record, nullptr);
     EXPECT_EQ(dialog.DefaultsModel()->index(81, 1).data().toString().toStdString(),
-              pbxtest::RowText(*records[1].tree, 82));
+              pbxtest::RowText(*record->tree, 82));
 
+    // The length as typed: a wrong one is refused at once and emptied.
+    for (const char* wrong : {"6", "3a"}) {
+        dialog.MailboxNumberLengthEdit()->clear();
+        QTest::keyClicks(dialog.MailboxNumberLengthEdit(), wrong);
+        EXPECT_EQ(dialog.MailboxNumberLengthEdit()->text(), "") << wrong;
+    }
+    EXPECT_EQ(shown.size(), 2u);
+    shown.clear();
+    QTest::keyClicks(dialog.MailboxNumberLengthEdit(), "3");
+    EXPECT_TRUE(shown.empty());
     dialog.SystemManagerEdit()->setText("998");
+    dialog.MessageManagerEdit()->setText("998");
     dialog.accept();
-    EXPECT_EQ(dialog.result(), QDialog::Rejected) << "equal manager numbers are refused";
+    EXPECT_NE(dialog.result(), QDialog::Accepted) << "equal manager numbers are refused";
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_FALSE(std::filesystem::exists(folder.admin));
 
@@ -63,10 +100,10 @@ TEST(pbx_Dialog, AnotherPbxShowsAndAppliesItsDefaults) {
     EXPECT_EQ(shown.size(), 1u);
     const pbxtest::AdminFile admin(folder.admin);
     ASSERT_TRUE(admin.ok());
-    pbxtest::ExpectTemplateRows(admin, *records[1].tree);
+    pbxtest::ExpectTemplateRows(admin, *record->tree);
 }
 
-TEST(pbx_Dialog, MissingDefaultRowsFileKeepsTheDialogFromOpening) {
+TEST(pbx_Dialog, MissingDefaultRowsFileKeepsTheListsEmpty) {
     app();
     pbxtest::InstallTexts();
     pbxtest::PbxFolder folder;
@@ -76,8 +113,13 @@ TEST(pbx_Dialog, MissingDefaultRowsFileKeepsTheDialogFromOpening) {
     PbxDialog dialog(values, folder.Paths());
     std::vector<std::string> shown;
     dialog.SetMessageSink([&](const std::string& text) { shown.push_back(text); });
-    EXPECT_FALSE(dialog.Prepare());
-    EXPECT_EQ(shown.size(), 1u);
+    ASSERT_TRUE(dialog.Prepare());
+    dialog.UnitModelList()->setCurrentIndex(0);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], T("IDMsgpbxdlg_cpp6"));
+    EXPECT_EQ(dialog.UnitModelList()->currentIndex(), -1);
+    EXPECT_EQ(dialog.PbxList()->count(), 0);
+    EXPECT_FALSE(dialog.OkButton()->isEnabled());
 }
 
 TEST(pbx_Dialog, EditedRowsAreCheckedAgainstTheirLimitsAndApplied) {
@@ -89,6 +131,10 @@ TEST(pbx_Dialog, EditedRowsAreCheckedAgainstTheirLimitsAndApplied) {
     PbxDialog dialog(values, folder.Paths());
     dialog.SetMessageSink([](const std::string&) {});
     ASSERT_TRUE(dialog.Prepare());
+    dialog.UnitModelList()->setCurrentIndex(0);
+    dialog.MailboxNumberLengthEdit()->setText("3");
+    dialog.SystemManagerEdit()->setText("999");
+    dialog.MessageManagerEdit()->setText("998");
     ::controls::CParametersTreeModel* model = dialog.DefaultsModel();
     struct Case {
         int row;  // 1-based

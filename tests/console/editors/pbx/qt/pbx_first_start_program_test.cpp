@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -18,6 +19,7 @@
 #include <iterator>
 
 #include "console/controls/models/param_tree_model.h"
+#include "console/controls/qt/param_tree_view.h"
 #include "console/editors/pbx/defaults_rows.h"
 #include "console/editors/pbx/pbx_defaults.h"
 #include "console/editors/pbx/qt/pbx_dialog.h"
@@ -106,12 +108,33 @@ protected:
             m_dialogShown = true;
             m_treeAtDialog = fs::exists(DataFile("TreeDefaultsParameters200.tre"));
             m_rowsAtDialog = ReadAll(DataFile("DefaultsParameters200.ini"));
-            m_pbxCount = dialog->PbxList()->count();
+            // The defaults start afresh: no unit model, OK and Cancel off.
+            m_freshChoice = dialog->UnitModelList()->currentIndex() < 0 && dialog->PbxList()->count() == 0 &&
+                            !dialog->OkButton()->isEnabled() && !dialog->CancelButton()->isEnabled();
+            // Until a unit model is chosen: the names of the default
+            // parameters as they stand, without values, none editable; the
+            // last (the caller-ID wait) is hidden.
+            ::controls::CParametersTreeModel* rows = dialog->DefaultsModel();
+            m_viewRows = rows->rowCount();
+            m_firstRowName = rows->index(0, 0).data().toString().toStdString();
+            m_lastRowHidden = dialog->DefaultsView()->isRowHidden(m_viewRows - 1, QModelIndex());
+            for (int r = 0; r < m_viewRows; ++r)
+                if (!rows->index(r, 1).data().toString().isEmpty() ||
+                    (rows->flags(rows->index(r, 1)) & Qt::ItemIsEditable))
+                    m_viewValues = true;
             Grab(dialog, "pbx_dialog_at_first_start");
-            dialog->reject();
+            dialog->UnitModelList()->setCurrentIndex(0);
+            m_pbxCount = dialog->PbxList()->count();
+            // Cancel stays off before a first choice: the test ends the dialog.
+            dialog->done(QDialog::Rejected);
         });
     }
     bool m_dialogShown = false;
+    bool m_freshChoice = false;
+    int m_viewRows = 0;
+    std::string m_firstRowName;
+    bool m_lastRowHidden = false;
+    bool m_viewValues = false;
     bool m_treeAtDialog = true;
     Bytes m_rowsAtDialog;
     int m_pbxCount = 0;
@@ -122,6 +145,11 @@ TEST_F(console_pbxFirstStartReset, OlderDefaultsAreResetAndTheDialogOpens) {
     EXPECT_TRUE(radurad::pbx::g_DefaultsChanged);
     EXPECT_FALSE(m_treeAtDialog) << "the saved tree of the old defaults was kept";
     EXPECT_EQ(m_rowsAtDialog, ReadAll(radurad::GetProgramFilePath("PBXDefaults/DefaultsParameters200.ini")));
+    EXPECT_TRUE(m_freshChoice);
+    EXPECT_EQ(m_viewRows, 82);
+    EXPECT_EQ(m_firstRowName, "Operator Service - Day - Operator 1 - Operator Extension");
+    EXPECT_TRUE(m_lastRowHidden);
+    EXPECT_FALSE(m_viewValues) << "a row of the names shows or takes a value";
     EXPECT_GT(m_pbxCount, 0);
     EXPECT_EQ(ReadAll(DataFile("Version.bin")), kCurrentVersion);
     EXPECT_EQ(radurad::AppProfile().GetProfileString("Settings", "ORVTYPE", "<none>"), "<none>");
@@ -157,6 +185,15 @@ protected:
             if (static_cast<int>(cell.id) == pbx[1]) (*admin)[3760] = static_cast<uint8_t>(cell.family);
         (*admin)[3761] = sub && sub[0] > 0 ? sub[1] : 0xFF;
         unit.setTable(unitsim::table::kAdmin, *admin);
+        // The confirmed choice is the shipped one (unit model 0), whatever an
+        // earlier run left in the data folder: had that run confirmed the
+        // entry chosen here, the dialog would show the remembered choice (its
+        // saved tree and sub-PBX code) instead of the template.
+        for (const char* name : {"ORVValues.esq", "TreeDefaultsParameters200.tre"}) {
+            const Bytes shipped = ReadAll(radurad::GetProgramFilePath(std::string("PBXDefaults/") + name));
+            ASSERT_FALSE(shipped.empty()) << name;
+            WriteAll(DataFile(name), shipped);
+        }
         // OK writes the default administration file beside the program, which
         // other tests read: it is put back when the test ends.
         m_sharedAdmin = radurad::GetDefaultAdminFilePath();
@@ -192,21 +229,30 @@ TEST_F(console_pbxOtherUnitModel, AnotherModelsDefaultsReachTheUnit) {
         ASSERT_GE(row, 0);
         models->setCurrentIndex(row);
         ASSERT_TRUE(WaitFor([&] { return dialog->PbxList()->count() > 1; }, 5000));
-        // The second PBX of the model, found by its name.
+        // The second PBX of the model shows the model's first template of
+        // that PBX with the (only) integration mode.
         dialog->PbxList()->setCurrentIndex(1);
-        const std::string name = "QM-" + dialog->PbxList()->currentText().toStdString();
-        for (const auto* r : model)
-            for (const _PBX_TYPE_CELL& cell : g_PBXTypeTable)
-                if (static_cast<int>(cell.id) == r->pbxType &&
-                    (name == cell.name || dialog->PbxList()->currentText().toStdString() == cell.name))
-                    chosen = chosen ? chosen : r;
+        const std::string name = dialog->PbxList()->currentText().toStdString();
+        const int mode = static_cast<int>(g_IntegrationModeTable[0].id);
+        for (const auto* r : model) {
+            const char* pbx = GetPbxName(static_cast<PBX_TYPE>(r->pbxType));
+            if (!chosen && pbx && name == pbx && r->integrationMode == mode) chosen = r;
+        }
         ASSERT_NE(chosen, nullptr) << name;
+        // The model's default data names no manager mailboxes: they are typed.
+        for (auto [edit, text] : {std::pair{dialog->MailboxNumberLengthEdit(), "3"},
+                                  std::pair{dialog->SystemManagerEdit(), "999"},
+                                  std::pair{dialog->MessageManagerEdit(), "998"}}) {
+            edit->clear();
+            QTest::keyClicks(edit, text);
+        }
         Grab(dialog, "pbx_dialog_other_model");
         auto* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
         QTest::mouseClick(ok, Qt::LeftButton);
         accepted = !dialog->isVisible();
     });
-    Command(kPbxSelect);
+    // The Utility menu's item opens the dialog.
+    ASSERT_TRUE(PickMenuItem(kPbxSelect));
     ASSERT_TRUE(WaitIdle());
     ASSERT_TRUE(accepted) << (Boxes().empty() ? std::string() : Boxes().back());
     ASSERT_NE(chosen, nullptr);
@@ -218,6 +264,7 @@ TEST_F(console_pbxOtherUnitModel, AnotherModelsDefaultsReachTheUnit) {
     const uint8_t* table = file.data() + radurad::imagefile::SectionOffset(radurad::imagefile::kAdministration);
     EXPECT_EQ(table[0] | table[1] << 8, kModelCode);
     EXPECT_EQ(radurad::CRaduradDoc::GetSystemTypeFromAdmin(table), kModel);
+    EXPECT_EQ(table[3760], FindPbx(static_cast<PBX_TYPE>(chosen->pbxType))->family);
     EXPECT_EQ(table[3761], chosen->subPbxType & 0xFF);
 
     // Sent to the unit: it receives exactly the file's data.
