@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QMenu>
+#include <QPointer>
 #include <QAbstractItemView>
 #include <QListWidget>
 #include <QDialogButtonBox>
@@ -464,6 +465,26 @@ TEST_F(console_programSettingsPages, ClassOfServiceSheetOpensOnceAndItsApplyReac
     ASSERT_TRUE(WaitIdle());
     EXPECT_NE(UnitClass(6).find("Nights"), std::string::npos);
     for (int c : {5, 7}) EXPECT_EQ(UnitClass(c).find("Nights"), std::string::npos) << c;
+
+    // Closing the page closes an open sheet without applying it.
+    ASSERT_TRUE(ShowPage(radurad::page::kClassesOfService));
+    page = dynamic_cast<settingspages::CosPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(page, nullptr);
+    page->Grid()->setCurrentCell(8, 1);
+    ASSERT_TRUE(MenuEnabled(radurad::cmd::kEditCopy));
+    page->EditClass();
+    QPointer<radurad::CVMPropertySheet> left = page->OpenSheet(8);
+    ASSERT_FALSE(left.isNull());
+    cosPage = qobject_cast<mailboxes::CosParametersPage*>(left->GetPage(0));
+    ASSERT_NE(cosPage, nullptr);
+    ASSERT_TRUE(cosPage->model()->setData(cosPage->model()->index(0, 1, cosPage->model()->index(0, 0)),
+                                          QString("Unsaved")));
+    const std::optional<unitsim::Bytes> applied = Unit().table(radurad::unit_table::kClassesOfService);
+    ASSERT_TRUE(PressPageButton("ID_PAGE_CANCEL"));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(WaitFor([&] { return left.isNull(); }, 5000));
+    EXPECT_EQ(Unit().table(radurad::unit_table::kClassesOfService), applied);
+    EXPECT_EQ(UnitClass(8).find("Unsaved"), std::string::npos);
 }
 
 TEST_F(console_programSettingsPages, ClassOfServiceCopyPasteAndUndoFromTheEditMenu) {
