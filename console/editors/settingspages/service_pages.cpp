@@ -286,8 +286,8 @@ std::vector<int> HolidayTabLogic::SortedRows(int column, bool ascending) const {
     }
     const int kind = SortKind(column);
     std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
-        const int order = controls::CompareCellTexts(kind, keys[static_cast<size_t>(a)],
-                                                     keys[static_cast<size_t>(b)], notSet);
+        const int order =
+            controls::CompareCellTexts(kind, keys[static_cast<size_t>(a)], keys[static_cast<size_t>(b)], notSet);
         return ascending ? order < 0 : order > 0;
     });
     return rows;

@@ -477,8 +477,8 @@ TEST_F(console_programSettingsPages, ClassOfServiceSheetOpensOnceAndItsApplyReac
     ASSERT_FALSE(left.isNull());
     cosPage = qobject_cast<mailboxes::CosParametersPage*>(left->GetPage(0));
     ASSERT_NE(cosPage, nullptr);
-    ASSERT_TRUE(cosPage->model()->setData(cosPage->model()->index(0, 1, cosPage->model()->index(0, 0)),
-                                          QString("Unsaved")));
+    ASSERT_TRUE(
+        cosPage->model()->setData(cosPage->model()->index(0, 1, cosPage->model()->index(0, 0)), QString("Unsaved")));
     const std::optional<unitsim::Bytes> applied = Unit().table(radurad::unit_table::kClassesOfService);
     ASSERT_TRUE(PressPageButton("ID_PAGE_CANCEL"));
     ASSERT_TRUE(WaitIdle());

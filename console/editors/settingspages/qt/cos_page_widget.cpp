@@ -246,8 +246,7 @@ void CosPageWidget::Paste() {
     for (const QModelIndex& index : m_grid->selectionModel()->selectedIndexes())
         if (!m_grid->isColumnHidden(index.column())) fill.emplace_back(index.row(), index.column());
     std::sort(fill.begin(), fill.end());
-    const std::string refusal =
-        m_edits.Paste(QApplication::clipboard()->text().toStdString(), rows, columns, fill);
+    const std::string refusal = m_edits.Paste(QApplication::clipboard()->text().toStdString(), rows, columns, fill);
     RefreshCells();
     Report(refusal);
 }

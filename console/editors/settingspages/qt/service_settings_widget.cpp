@@ -493,7 +493,8 @@ bool ServiceSettingsPageWidget::TakeParameters() {
 void ServiceSettingsPageWidget::OnRouteCellChanged(QTableWidgetItem* item) {
     if (m_filling || !item || item->column() > 1) return;
     RoutingTabLogic& tab = logic().Routing();
-    const std::string refusal = m_routeEdits[tab.Mode()]->Store(item->row(), item->column(), item->text().toStdString());
+    const std::string refusal =
+        m_routeEdits[tab.Mode()]->Store(item->row(), item->column(), item->text().toStdString());
     if (refusal.empty()) return;
     Show(refusal);
     FillRouting(tab.Mode());

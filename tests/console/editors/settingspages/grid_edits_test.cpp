@@ -22,7 +22,9 @@ public:
             for (int c = 0; c < 4; ++c) values[{r, c}] = std::to_string(r) + std::to_string(c);
     }
     GridCellAccess Access() {
-        return {[this](int r, int c) { return values.at({r, c}); },
+        return {[this](int r, int c) {
+                    return values.at({r, c});
+                },
                 [this](int r, int c, const std::string& text) -> std::string {
                     if (text == "bad") return "refused " + text;
                     values[{r, c}] = text;
@@ -54,12 +56,22 @@ TEST(GridEdits, PasteFillsTheBlockSkipsFixedCellsAndUndoesInOneStep) {
         bool refused;
     };
     const std::vector<Case> cases = {
-        {"block from the current cell", "a\tb\nc\td\n", {1, 2, 3}, {1, 2, 3}, {},
-         {{{1, 1}, "a"}, {{1, 2}, "b"}, {{2, 1}, "c"}, {{2, 2}, "d"}}, false},
+        {"block from the current cell",
+         "a\tb\nc\td\n",
+         {1, 2, 3},
+         {1, 2, 3},
+         {},
+         {{{1, 1}, "a"}, {{1, 2}, "b"}, {{2, 1}, "c"}, {{2, 2}, "d"}},
+         false},
         {"a block wider than the grid is cut", "a\tb\tc\n", {3}, {2, 3}, {}, {{{3, 2}, "a"}, {{3, 3}, "b"}}, false},
         {"the fixed column keeps its value", "a\tb\n", {0}, {0, 1}, {}, {{{0, 1}, "b"}}, false},
-        {"one value fills the selection", "v", {1, 2}, {2, 3}, {{1, 2}, {2, 0}, {3, 3}},
-         {{{1, 2}, "v"}, {{3, 3}, "v"}}, false},
+        {"one value fills the selection",
+         "v",
+         {1, 2},
+         {2, 3},
+         {{1, 2}, {2, 0}, {3, 3}},
+         {{{1, 2}, "v"}, {{3, 3}, "v"}},
+         false},
         {"a refused value stops the paste", "x\tbad\ty\n", {0}, {1, 2, 3}, {}, {{{0, 1}, "x"}}, true},
     };
     for (const Case& c : cases) {
