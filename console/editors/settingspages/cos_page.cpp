@@ -53,7 +53,18 @@ bool CosPage::ActivatePage() {
     return true;
 }
 
+bool CosPage::RefuseWhileSheetsOpen() const {
+    if (m_openClasses.empty()) return false;
+    if (m_context.ask) m_context.ask(schema::GetTranslatedText("IDMsgTabCOSPage_cpp1"), radurad::mb::kOk);
+    return true;
+}
+
+bool CosPage::SavePageData() {
+    return !RefuseWhileSheetsOpen();
+}
+
 bool CosPage::ApplyPageData() {
+    if (RefuseWhileSheetsOpen()) return false;
     if (!m_filled) return true;
     if (!m_context.document) return false;
     try {
@@ -107,6 +118,18 @@ bool CosPage::CellEditable(int row, int column) const {
     CParametersNode* node = CellNode(row, column);
     CParameterDescriptor* d = node ? node->GetParameterDescriptor() : nullptr;
     return d && d->IsEditable() && !d->IsDisabled();
+}
+
+bool CosPage::CellPasteable(int row, int column) const {
+    return !SheetOpen(row) && CellEditable(row, column);
+}
+
+CParametersTree* CosPage::ClassTree(int index) const {
+    return index >= 0 && index < Rows() ? m_working->GetTree(index) : nullptr;
+}
+
+void CosPage::SheetApplied(int index) {
+    if (SheetOpen(index) && m_context.markChanged) m_context.markChanged();
 }
 
 std::string CosPage::SetCell(int row, int column, const std::string& typed) {

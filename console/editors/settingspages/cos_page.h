@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "console/shell/view_logic.h"
@@ -16,6 +17,7 @@
 // the page's own source includes it.
 class CCOSParameters;
 class CParametersNode;
+class CParametersTree;
 
 namespace settingspages {
 
@@ -32,6 +34,9 @@ struct CosPageContext {
     std::function<int()> writeGroup;
 };
 
+// The command that opens a class in its own sheet (the grid's context menu).
+inline constexpr uint32_t kCmdEditClassOfService = 32830;
+
 class CosPage : public radurad::ITabPage {
 public:
     static constexpr int kColumns = 34;  // class settings (column 0 is the row number)
@@ -45,7 +50,11 @@ public:
     // The first show copies the document's set (64 default classes when it
     // is empty); later shows keep the copy until notification 102.
     bool ActivatePage() override;
+    // Both refuse while a class is open in its sheet (the sheet would
+    // overwrite what the page hands on).
+    bool SavePageData() override;
     bool ApplyPageData() override;
+    bool HasOpenEditors() const override { return !m_openClasses.empty(); }
     // After a PBX change that rewrote the document's parameters: asks whether
     // the classes go to the unit (Yes), close unwritten (No) or stay (Cancel).
     bool ConfirmClosePage() override;
@@ -62,12 +71,25 @@ public:
     bool CellEditable(int row, int column) const;
     // A typed value: the refusal text, empty when the node took it.
     std::string SetCell(int row, int column, const std::string& text);
+    // A paste fills only editable setting cells of classes not open in a sheet.
+    bool CellPasteable(int row, int column) const;
+
+    // The classes open in their sheets (0-based). A sheet edits a copy of
+    // the class and hands it to Tree(index) when it applies.
+    CParametersTree* ClassTree(int index) const;
+    void SheetOpened(int index) { m_openClasses.insert(index); }
+    void SheetClosed(int index) { m_openClasses.erase(index); }
+    bool SheetOpen(int index) const { return m_openClasses.count(index) != 0; }
+    // A sheet applied its class: the document is modified.
+    void SheetApplied(int index);
 
 private:
     CosPageContext m_context;
     std::unique_ptr<CCOSParameters> m_working;
+    bool RefuseWhileSheetsOpen() const;
     bool m_filled = false;
     uint32_t m_changedByPbx = 0;
+    std::set<int> m_openClasses;
 };
 
 }  // namespace settingspages

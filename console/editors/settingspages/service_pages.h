@@ -139,6 +139,20 @@ public:
     std::string Cell(int row, int column) const;
     void OnMailboxesDeleted(const std::vector<uint32_t>& numbers);
 
+    // The grid's columns: 0 name, 1 start date, 2 start time, 3 end date,
+    // 4 end time, 5 retain, 6 greeting, 7 service (text only), 8 ports, 9 trunks.
+    static constexpr int kColumns = 10;
+    static constexpr int kStartDateColumn = 1;
+    // How a column sorts (the dates by month and day, "not set" last).
+    static int SortKind(int column);
+    // The holidays (their indexes) in the order of a column.
+    std::vector<int> SortedRows(int column, bool ascending) const;
+    // A value typed or pasted into a cell: the refusal text, empty when the
+    // holiday took it.
+    std::string SetCell(int row, int column, const std::string& text);
+    // The name and the service take no paste.
+    bool CellPasteable(int row, int column) const;
+
 private:
     CServiceSettings& m_working;
     const ServicePageContext& m_context;

@@ -529,7 +529,7 @@ TEST_F(console_programPageLinks, TheHolidayListShowsEveryColumnOfAHoliday) {
     EXPECT_EQ(grid->horizontalHeaderItem(9)->text().toStdString(),
               ::text::GetTranslatedText("IDMessageTabHolidaySettingsPage_10"));
     if (grid->rowCount() == 0) return;  // the unit holds no holiday
-    CHolidayEntry* entry = page->logic().Holidays().Entry(0);
+    CHolidayEntry* entry = page->logic().Holidays().Entry(page->HolidayOfRow(0));
     ASSERT_NE(entry, nullptr);
     // Columns 8 and 9: the ports and trunks the holiday affects.
     for (int column : {8, 9}) {

@@ -7,6 +7,9 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPointer>
 #include <QAbstractItemView>
 #include <QListWidget>
 #include <QDialogButtonBox>
@@ -17,19 +20,29 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 
 #include "console/controls/models/param_tree_model.h"
 #include "console/controls/qt/param_tree_view.h"
+#include "console/controls/models/column_settings.h"
 #include "console/document/group_operations.h"
 #include "console/document/table_groups.h"
 #include "console/editors/groups/qt/group_tabs.h"
 #include "console/editors/groups/qt/system_group_dialogs.h"
+#include "console/editors/mailboxes/qt/mailbox_sheet.h"
 #include "console/editors/services/holidays.h"
 #include "console/editors/settingspages/qt/cos_page_widget.h"
 #include "console/editors/settingspages/qt/service_settings_widget.h"
 #include "console/editors/settingspages/qt/tree_edit_dialog.h"
+#include "console/shell/shell_text.h"
+#include "console/schema/schema_text.h"
 #include "console/schema/system_parameters.h"
+#include "console/shell/commands.h"
+#include "console/shell/qt/main_window.h"
+#include "console/shell/qt/vm_property_sheet.h"
+#include "console/shell/sheet_placement.h"
 #include "core/codec/encoderdecoder.h"
 #include "outside/templates/memstream.h"
 
@@ -63,8 +76,52 @@ protected:
         Document()->Groups().ServiceSettings().Save(m.GetStream());
         return m.GetContent();
     }
+    // The Edit menu's command as the menu offers it.
+    bool MenuEnabled(uint32_t id) {
+        Window().UpdateCommandStates();
+        return Window().action(id)->isEnabled();
+    }
+    void Menu(uint32_t id) {
+        ASSERT_TRUE(MenuEnabled(id)) << id;
+        Window().action(id)->trigger();
+    }
+    // The unit's class-of-service record of a class (0-based), as text.
+    std::string UnitClass(int index) {
+        const std::optional<unitsim::Bytes> table = Unit().table(radurad::unit_table::kClassesOfService);
+        EXPECT_TRUE(table.has_value());
+        if (!table || table->size() < (index + 1) * kCosRecordSize) return {};
+        return std::string(table->begin() + index * kCosRecordSize, table->begin() + (index + 1) * kCosRecordSize);
+    }
+    // Adds a routing entry or a holiday through the page's Add button and dialog.
+    void AddRoute(ServiceSettingsPageWidget* page, const std::string& number, const std::string& description) {
+        OnNextModal([&](QWidget* w) {
+            auto* dialog = qobject_cast<settingspages::TreeEditDialog*>(w);
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_TRUE(dialog->SetRootChildValue(0, number));
+            dialog->SetRootChildValue(1, description);
+            PressOk(dialog);
+        });
+        QTest::mouseClick(page->RoutingButton(0), Qt::LeftButton);
+    }
+    void AddHoliday(ServiceSettingsPageWidget* page, const std::string& name, const QDateTime& start) {
+        OnNextModal([&](QWidget* w) {
+            auto* dialog = qobject_cast<settingspages::TreeEditDialog*>(w);
+            ASSERT_NE(dialog, nullptr);
+            dialog->SetRootChildValue(0, name);
+            controls::CParametersTreeModel* model = dialog->TreeControl()->TreeModel();
+            for (int child : {1, 2})
+                EXPECT_TRUE(model->setData(model->index(child, 1, model->index(0, 0)), start, Qt::EditRole)) << child;
+            PressOk(dialog);
+        });
+        QTest::mouseClick(page->HolidayButton(0), Qt::LeftButton);
+    }
+    static int RowShowing(QTableWidget* grid, int column, const std::string& text) {
+        for (int r = 0; r < grid->rowCount(); ++r)
+            if (grid->item(r, column) && grid->item(r, column)->text().toStdString() == text) return r;
+        return -1;
+    }
     // The unit's routing table of a kind, decoded.
-    std::vector<std::string> UnitRoutes(int kind) {
+    std::vector<std::string> UnitRoutes(int kind, int node = 0) {
         const std::optional<unitsim::Bytes> table = Unit().table(radurad::unit_table::kCallerIdRouting + kind);
         EXPECT_TRUE(table.has_value());
         std::vector<std::string> numbers;
@@ -74,7 +131,7 @@ protected:
         const uint32_t count = (*table)[0] | ((*table)[1] << 8);
         routing.Decode(&Document()->Groups().Codec(), table->data() + 2, count);
         for (int i = 0; i < routing.GetEntryCount(kind); ++i)
-            numbers.push_back(settingspages::EntryValue(routing.GetEntry(i, kind)->tree, 0));
+            numbers.push_back(settingspages::EntryValue(routing.GetEntry(i, kind)->tree, node));
         return numbers;
     }
     // The unit's administration table decoded into service settings.
@@ -351,6 +408,235 @@ TEST_F(console_programSettingsPages, GroupTabsAddGroupsMembersAndCallerNames) {
     EXPECT_EQ(unit.GetExtensionGroup(e)->members.GetAt(0)->extension, "8802");
     EXPECT_EQ(unit.GetCallerNameCount(), callerNamesBefore + 1);
     EXPECT_GE(unit.FindCallerNameAnnouncement("5550177"), 0);
+}
+
+TEST_F(console_programSettingsPages, ClassOfServiceSheetOpensOnceAndItsApplyReachesTheUnit) {
+    ASSERT_TRUE(ShowPage(radurad::page::kClassesOfService));
+    auto* page = dynamic_cast<settingspages::CosPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(page, nullptr);
+    QTableWidget* grid = page->Grid();
+    ASSERT_EQ(grid->rowCount(), 64);
+    const std::optional<unitsim::Bytes> tableBefore = Unit().table(radurad::unit_table::kClassesOfService);
+    ASSERT_TRUE(tableBefore.has_value());
+
+    grid->setCurrentCell(6, 1);
+    const QPoint at = grid->visualRect(grid->model()->index(6, 1)).center();
+    // A click on class 7, then a double click opens its sheet.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+    radurad::CVMPropertySheet* sheet = page->OpenSheet(6);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_FALSE(sheet->isModal());
+    EXPECT_EQ(sheet->windowTitle().toStdString(), schema::FormatTranslatedText("IDMessageTabCOSPage_38", {7}));
+    // The Edit button and the context menu's command raise the same sheet.
+    QTest::mouseClick(page->EditButton(), Qt::LeftButton);
+    QMenu* menu = page->BuildContextMenu();
+    QAction* editClass = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->data().toUInt() == settingspages::kCmdEditClassOfService) editClass = a;
+    ASSERT_NE(editClass, nullptr);
+    EXPECT_EQ(editClass->text().toStdString(), radurad::TS("MENU.IDR_MENU2", "EditClass"));
+    ASSERT_TRUE(editClass->isEnabled());
+    editClass->trigger();
+    menu->close();
+    EXPECT_EQ(page->findChildren<radurad::CVMPropertySheet*>().size(), 1u);
+    EXPECT_EQ(page->OpenSheet(6), sheet);
+    // The class's cells open no editor while its sheet is open.
+    grid->editItem(grid->item(6, 1));
+    EXPECT_EQ(grid->viewport()->findChild<QLineEdit*>(), nullptr);
+    // Nor may the page be applied.
+    InProcessConsole::AnswerBox(schema::GetTranslatedText("IDMsgTabCOSPage_cpp1"), "IDOK");
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Unit().table(radurad::unit_table::kClassesOfService), tableBefore);
+    EXPECT_EQ(View()->logic().GetCurrentPageId(), radurad::page::kClassesOfService);
+
+    // The class's name in its sheet, OK, then the page's apply.
+    auto* cosPage = qobject_cast<mailboxes::CosParametersPage*>(sheet->GetPage(0));
+    ASSERT_NE(cosPage, nullptr);
+    controls::CParametersTreeModel* model = cosPage->model();
+    ASSERT_TRUE(model->setData(model->index(0, 1, model->index(0, 0)), QString("Nights")));
+    Grab(sheet, "class_of_service_sheet");
+    QTest::mouseClick(sheet->button(radurad::sheet_button::kOk), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return page->OpenSheet(6) == nullptr; }, 5000));
+    EXPECT_EQ(grid->item(6, 1)->text(), "Nights");
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_NE(UnitClass(6).find("Nights"), std::string::npos);
+    for (int c : {5, 7}) EXPECT_EQ(UnitClass(c).find("Nights"), std::string::npos) << c;
+
+    // Closing the page closes an open sheet without applying it.
+    ASSERT_TRUE(ShowPage(radurad::page::kClassesOfService));
+    page = dynamic_cast<settingspages::CosPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(page, nullptr);
+    page->Grid()->setCurrentCell(8, 1);
+    ASSERT_TRUE(MenuEnabled(radurad::cmd::kEditCopy));
+    page->EditClass();
+    QPointer<radurad::CVMPropertySheet> left = page->OpenSheet(8);
+    ASSERT_FALSE(left.isNull());
+    cosPage = qobject_cast<mailboxes::CosParametersPage*>(left->GetPage(0));
+    ASSERT_NE(cosPage, nullptr);
+    ASSERT_TRUE(
+        cosPage->model()->setData(cosPage->model()->index(0, 1, cosPage->model()->index(0, 0)), QString("Unsaved")));
+    const std::optional<unitsim::Bytes> applied = Unit().table(radurad::unit_table::kClassesOfService);
+    ASSERT_TRUE(PressPageButton("ID_PAGE_CANCEL"));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(WaitFor([&] { return left.isNull(); }, 5000));
+    EXPECT_EQ(Unit().table(radurad::unit_table::kClassesOfService), applied);
+    EXPECT_EQ(UnitClass(8).find("Unsaved"), std::string::npos);
+}
+
+TEST_F(console_programSettingsPages, ClassOfServiceCopyPasteAndUndoFromTheEditMenu) {
+    ASSERT_TRUE(ShowPage(radurad::page::kClassesOfService));
+    auto* page = dynamic_cast<settingspages::CosPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(page, nullptr);
+    QTableWidget* grid = page->Grid();
+    ASSERT_EQ(grid->rowCount(), 64);
+    const QString tenth = grid->item(9, 1)->text();
+    const QString manager = grid->item(62, 1)->text();
+
+    grid->setCurrentCell(1, 1);
+    EXPECT_FALSE(MenuEnabled(radurad::cmd::kEditUndo)) << "nothing to undo yet";
+    EXPECT_FALSE(MenuEnabled(radurad::cmd::kEditCut)) << "the grid never cuts";
+    EXPECT_FALSE(MenuEnabled(radurad::cmd::kEditSelectAll));
+    grid->item(1, 1)->setText("Daystaff");  // typed into class 2
+    ASSERT_EQ(grid->item(1, 1)->text(), "Daystaff");
+    Menu(radurad::cmd::kEditCopy);
+    grid->setCurrentCell(9, 1);
+    Menu(radurad::cmd::kEditPaste);
+    EXPECT_EQ(grid->item(9, 1)->text(), "Daystaff");
+    Menu(radurad::cmd::kEditUndo);
+    EXPECT_EQ(grid->item(9, 1)->text(), tenth);
+    EXPECT_EQ(grid->item(1, 1)->text(), "Daystaff") << "one step at a time";
+    // The message manager's name takes no paste.
+    grid->setCurrentCell(62, 1);
+    Menu(radurad::cmd::kEditPaste);
+    EXPECT_EQ(grid->item(62, 1)->text(), manager);
+    // The context menu offers the same commands.
+    grid->setCurrentCell(9, 1);
+    QMenu* menu = page->BuildContextMenu();
+    std::map<uint32_t, QAction*> actions;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator()) actions[a->data().toUInt()] = a;
+    ASSERT_EQ(actions.size(), 7u);
+    EXPECT_FALSE(actions[radurad::cmd::kEditCut]->isEnabled());
+    EXPECT_FALSE(actions[radurad::cmd::kEditDelete]->isEnabled());
+    ASSERT_TRUE(actions[radurad::cmd::kEditPaste]->isEnabled());
+    actions[radurad::cmd::kEditPaste]->trigger();
+    menu->close();
+    EXPECT_EQ(grid->item(9, 1)->text(), "Daystaff");
+
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    for (int c : {1, 9}) EXPECT_NE(UnitClass(c).find("Daystaff"), std::string::npos) << c;
+    EXPECT_EQ(UnitClass(62).find("Daystaff"), std::string::npos);
+}
+
+TEST_F(console_programSettingsPages, HolidayListSortsByStartDateAndCopiesCells) {
+    ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
+    auto* page = dynamic_cast<ServiceSettingsPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(page, nullptr);
+    page->SubTabs()->setCurrentIndex(1);
+    QTableWidget* grid = page->HolidayGrid();
+    // Added late date first.
+    AddHoliday(page, "Harvest", QDateTime(QDate(2027, 11, 20), QTime(10, 30)));
+    AddHoliday(page, "Candles", QDateTime(QDate(2027, 2, 3), QTime(9, 0)));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(grid->horizontalHeader()->sortIndicatorSection(), settingspages::HolidayTabLogic::kStartDateColumn);
+    int early = RowShowing(grid, 0, "Candles"), late = RowShowing(grid, 0, "Harvest");
+    ASSERT_GE(early, 0);
+    ASSERT_GE(late, 0);
+    EXPECT_LT(early, late);
+    for (int r = 0; r + 1 < grid->rowCount(); ++r)
+        EXPECT_LE(controls::CompareCellTexts(controls::kSortDayMonth, grid->item(r, 1)->text().toStdString(),
+                                             grid->item(r + 1, 1)->text().toStdString(),
+                                             schema::GetTranslatedText("IDNotSet")),
+                  0)
+            << r;
+    // A click on the start date's title turns the order round.
+    QHeaderView* header = grid->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(1) + header->sectionSize(1) / 2, header->height() / 2));
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    early = RowShowing(grid, 0, "Candles");
+    late = RowShowing(grid, 0, "Harvest");
+    EXPECT_GT(early, late);
+    // Each row still opens its own holiday.
+    EXPECT_EQ(page->logic().Holidays().Cell(page->HolidayOfRow(early), 0), "Candles");
+
+    // Candles' name and start time onto Harvest: the name stays, the time goes.
+    const QString harvestTime = grid->item(late, 2)->text();
+    const QString candlesTime = grid->item(early, 2)->text();
+    ASSERT_NE(harvestTime, candlesTime);
+    grid->setCurrentCell(early, 0);
+    grid->selectionModel()->select(QItemSelection(grid->model()->index(early, 0), grid->model()->index(early, 2)),
+                                   QItemSelectionModel::ClearAndSelect);
+    Menu(radurad::cmd::kEditCopy);
+    grid->setCurrentCell(late, 0);
+    Menu(radurad::cmd::kEditPaste);
+    late = RowShowing(grid, 0, "Harvest");
+    ASSERT_GE(late, 0) << "the name took no paste";
+    EXPECT_EQ(grid->item(late, 2)->text(), candlesTime);
+    Menu(radurad::cmd::kEditUndo);
+    EXPECT_EQ(grid->item(RowShowing(grid, 0, "Harvest"), 2)->text(), harvestTime);
+    grid->setCurrentCell(RowShowing(grid, 0, "Harvest"), 0);
+    Menu(radurad::cmd::kEditPaste);
+    Grab(page, "holiday_list_sorted");
+
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    CServiceSettings after;
+    ASSERT_TRUE(UnitServices(after));
+    bool found = false;
+    for (int i = 0; i < after.GetHolidays().GetCount(); ++i) {
+        CParametersTree& tree = after.GetHolidays().GetEntry(i)->tree;
+        CParametersNode* name = tree.GetChild(tree.GetRootItem(), 0);
+        CParametersNode* time = tree.GetChild(tree.GetRootItem(), 2);
+        if (!name || !time || (*name)->GetValueAsString().str() != "Harvest") continue;
+        found = true;
+        EXPECT_EQ((*time)->GetValueAsString().str(), candlesTime.toStdString());
+    }
+    EXPECT_TRUE(found);
+}
+
+TEST_F(console_programSettingsPages, RoutingDescriptionsCopyWithoutTheirNumbers) {
+    ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
+    auto* page = dynamic_cast<ServiceSettingsPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(page, nullptr);
+    page->ModeCombo()->setCurrentIndex(1);
+    Q_EMIT page->ModeCombo()->activated(1);
+    AddRoute(page, "7101", "Lobby");
+    AddRoute(page, "7102", "Desk");
+    QTableWidget* grid = page->RoutingGrid(1);
+    const int lobby = RowShowing(grid, 0, "7101"), desk = RowShowing(grid, 0, "7102");
+    ASSERT_GE(lobby, 0);
+    ASSERT_GE(desk, 0);
+    // The whole row of 7101 onto 7102: only the description is pasted.
+    grid->setCurrentCell(lobby, 0);
+    grid->selectRow(lobby);
+    Menu(radurad::cmd::kEditCopy);
+    grid->setCurrentCell(desk, 0);
+    grid->clearSelection();
+    Menu(radurad::cmd::kEditPaste);
+    EXPECT_EQ(grid->item(desk, 0)->text(), "7102");
+    EXPECT_EQ(grid->item(desk, 1)->text(), "Lobby");
+    Menu(radurad::cmd::kEditUndo);
+    EXPECT_EQ(grid->item(desk, 1)->text(), "Desk");
+    EXPECT_FALSE(MenuEnabled(radurad::cmd::kEditUndo));
+    Menu(radurad::cmd::kEditPaste);
+    // The parameters sub-tab leaves the grid commands.
+    page->SubTabs()->setCurrentIndex(2);
+    EXPECT_FALSE(MenuEnabled(radurad::cmd::kEditPaste));
+    page->SubTabs()->setCurrentIndex(0);
+
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    const std::vector<std::string> numbers = UnitRoutes(1), descriptions = UnitRoutes(1, 1);
+    ASSERT_EQ(numbers.size(), descriptions.size());
+    const auto at = std::find(numbers.begin(), numbers.end(), "7102");
+    ASSERT_NE(at, numbers.end());
+    EXPECT_EQ(descriptions[static_cast<size_t>(at - numbers.begin())], "Lobby");
 }
 
 }  // namespace

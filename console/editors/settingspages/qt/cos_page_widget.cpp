@@ -1,23 +1,86 @@
 #include "console/editors/settingspages/qt/cos_page_widget.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QMenu>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTableWidget>
-#include "console/controls/qt/header_layout.h"
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <set>
+
+#include "console/controls/qt/header_layout.h"
+#include "console/editors/mailboxes/qt/mailbox_sheet.h"
 #include "console/schema/schema_text.h"
+#include "console/shell/commands.h"
 #include "console/shell/message_box.h"
 #include "console/shell/messages.h"
+#include "console/shell/qt/vm_property_sheet.h"
+#include "console/shell/sheet_placement.h"
+#include "console/shell/shell_text.h"
 #include "outside/templates/paramtree.h"
 
 namespace settingspages {
 
-CosPageWidget::CosPageWidget(std::unique_ptr<CosPage> logicPtr, radurad::MessageBoxService* messages, QWidget* parent)
-    : TabPageOf(std::move(logicPtr), parent), m_messages(messages) {
-    m_grid = new QTableWidget(0, CosPage::kColumns + 1, this);
+namespace {
+
+constexpr const char* kMenuSection = "MENU.IDR_MENU2";
+
+QString MenuText(const char* key) {
+    return QString::fromStdString(radurad::TS(kMenuSection, key));
+}
+
+// The grid asks its owner before an in-place editor opens.
+class CosGrid : public QTableWidget {
+public:
+    CosGrid(int rows, int columns, QWidget* parent, std::function<bool(int row)> mayEdit)
+        : QTableWidget(rows, columns, parent), m_mayEdit(std::move(mayEdit)) {}
+
+protected:
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override {
+        const bool asked = trigger == AllEditTriggers || editTriggers().testFlag(trigger);
+        if (asked && index.isValid() && (model()->flags(index) & Qt::ItemIsEditable) && m_mayEdit &&
+            !m_mayEdit(index.row()))
+            return false;
+        return QTableWidget::edit(index, trigger, event);
+    }
+
+private:
+    std::function<bool(int row)> m_mayEdit;
+};
+
+}  // namespace
+
+CosPageWidget::CosPageWidget(std::unique_ptr<CosPage> logicPtr, radurad::MessageBoxService* messages,
+                             radurad::CRaduradDoc* doc, QWidget* parent)
+    : TabPageOf(std::move(logicPtr), parent),
+      m_messages(messages),
+      m_doc(doc),
+      m_edits(GridCellAccess{
+          [this](int row, int column) { return logic().CellText(row, column); },
+          [this](int row, int column, const std::string& text) { return logic().SetCell(row, column, text); },
+          [this](int row, int column) { return logic().CellPasteable(row, column); }}) {
+    auto* buttons = new QWidget(this);
+    auto* buttonRow = new QHBoxLayout(buttons);
+    buttonRow->setContentsMargins(0, 0, 0, 0);
+    m_edit = new QPushButton(QString::fromStdString(schema::GetTranslatedText("IDPageButtons_Edit")), buttons);
+    m_edit->setObjectName("CosEditButton");
+    buttonRow->addWidget(m_edit);
+    buttonRow->addStretch(1);
+    body()->addWidget(buttons);
+    connect(m_edit, &QPushButton::clicked, this, [this] { EditClass(); });
+
+    m_grid = new CosGrid(0, CosPage::kColumns + 1, this, [this](int row) { return MayEditRow(row); });
     m_grid->setObjectName("CosGrid");
     m_grid->verticalHeader()->setVisible(false);
+    // A double click opens the class's sheet; typing edits the cell.
+    m_grid->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed |
+                            QAbstractItemView::AnyKeyPressed);
+    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
     controls::KeepColumnLayout(m_grid->horizontalHeader(), "COSEditorList");
     body()->addWidget(m_grid);
     m_groups = new QTabBar(this);
@@ -26,6 +89,19 @@ CosPageWidget::CosPageWidget(std::unique_ptr<CosPage> logicPtr, radurad::Message
     body()->addWidget(m_groups);
     connect(m_groups, &QTabBar::currentChanged, this, [this](int group) { SelectColumnGroup(group); });
     connect(m_grid, &QTableWidget::itemChanged, this, &CosPageWidget::OnCellChanged);
+    connect(m_grid, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
+        if (row >= 0) EditClass();
+    });
+    connect(m_grid, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { BuildContextMenu()->popup(m_grid->viewport()->mapToGlobal(at)); });
+}
+
+CosPageWidget::~CosPageWidget() {
+    // Closing the page closes the open sheets without applying them.
+    m_closing = true;
+    for (auto& [index, sheet] : m_sheets)
+        if (sheet) sheet->reject();
+    m_sheets.clear();
 }
 
 void CosPageWidget::ShowLogicState() {
@@ -50,7 +126,18 @@ void CosPageWidget::Fill() {
             m_grid->setItem(r, c, item);
         }
     m_filling = false;
+    // The rows may be other classes now: earlier steps no longer apply.
+    m_edits.Clear();
     SelectColumnGroup(m_groups->currentIndex());
+}
+
+void CosPageWidget::RefreshCells() {
+    m_filling = true;
+    for (int r = 0; r < m_grid->rowCount(); ++r)
+        for (int c = 1; c <= CosPage::kColumns; ++c)
+            if (QTableWidgetItem* item = m_grid->item(r, c))
+                item->setText(QString::fromStdString(logic().CellText(r, c)));
+    m_filling = false;
 }
 
 void CosPageWidget::SelectColumnGroup(int group) {
@@ -61,13 +148,186 @@ void CosPageWidget::SelectColumnGroup(int group) {
     if (m_groups->currentIndex() != group) m_groups->setCurrentIndex(group);
 }
 
+void CosPageWidget::Report(const std::string& refusal) {
+    if (!refusal.empty() && m_messages) m_messages->Show(refusal, radurad::mb::kOk);
+}
+
 void CosPageWidget::OnCellChanged(QTableWidgetItem* item) {
     if (m_filling || !item || item->column() < 1) return;
-    const std::string refusal = logic().SetCell(item->row(), item->column(), item->text().toStdString());
+    const std::string refusal = m_edits.Store(item->row(), item->column(), item->text().toStdString());
     m_filling = true;
     item->setText(QString::fromStdString(logic().CellText(item->row(), item->column())));
     m_filling = false;
-    if (!refusal.empty() && m_messages) m_messages->Show(refusal, radurad::mb::kOk);
+    Report(refusal);
+}
+
+bool CosPageWidget::MayEditRow(int row) {
+    if (!logic().SheetOpen(row)) return true;
+    RaiseSheet(row);
+    return false;
+}
+
+radurad::CVMPropertySheet* CosPageWidget::OpenSheet(int index) const {
+    const auto it = m_sheets.find(index);
+    return it == m_sheets.end() ? nullptr : it->second.data();
+}
+
+void CosPageWidget::RaiseSheet(int index) {
+    radurad::CVMPropertySheet* sheet = OpenSheet(index);
+    if (!sheet) return;
+    if (sheet->isMinimized()) sheet->showNormal();
+    sheet->raise();
+    sheet->activateWindow();
+}
+
+void CosPageWidget::EditClass() {
+    const int row = m_grid->currentRow();
+    CParametersTree* tree = logic().ClassTree(row);
+    if (!tree) return;
+    if (OpenSheet(row)) return RaiseSheet(row);
+    // The sheet edits a copy of the class and gives it back when applied.
+    auto* sheet = new radurad::CVMPropertySheet(
+        QString::fromStdString(schema::FormatTranslatedText("IDMessageTabCOSPage_38", {row + 1})), this);
+    sheet->setObjectName("CosClassSheet");
+    sheet->m_rememberPlacement = true;
+    sheet->m_headerFlags = radurad::kSheetNoApplyNow;
+    auto* page = new mailboxes::CosParametersPage(m_doc, sheet);
+    page->WorkingTree() = *tree;
+    page->SetTarget(tree);
+    sheet->AddPage(page);
+    m_sheets[row] = sheet;
+    logic().SheetOpened(row);
+    QPointer<CosPageWidget> self(this);
+    sheet->ShowModeless([self, row](int code) {
+        if (!self || self->m_closing) return;
+        if (code == 1) {
+            self->logic().SheetApplied(row);
+            self->RefreshCells();
+        } else if (code == 0) {
+            self->logic().SheetClosed(row);
+            self->m_sheets.erase(row);
+        }
+    });
+}
+
+void CosPageWidget::Copy() {
+    std::set<int> rows, columns;
+    for (const QModelIndex& index : m_grid->selectionModel()->selectedIndexes())
+        if (!m_grid->isColumnHidden(index.column())) {
+            rows.insert(index.row());
+            columns.insert(index.column());
+        }
+    if (rows.empty() && m_grid->currentRow() >= 0) {
+        rows.insert(m_grid->currentRow());
+        columns.insert(m_grid->currentColumn());
+    }
+    if (rows.empty()) return;
+    // Columns in the order the header shows them.
+    std::vector<int> shown(columns.begin(), columns.end());
+    QHeaderView* header = m_grid->horizontalHeader();
+    std::sort(shown.begin(), shown.end(),
+              [header](int a, int b) { return header->visualIndex(a) < header->visualIndex(b); });
+    const std::string text = m_edits.Copy(std::vector<int>(rows.begin(), rows.end()), shown);
+    QApplication::clipboard()->setText(QString::fromStdString(text));
+}
+
+void CosPageWidget::Paste() {
+    const int row = m_grid->currentRow();
+    const int column = m_grid->currentColumn();
+    if (row < 0 || column < 0) return;
+    std::vector<int> rows, columns;
+    for (int r = row; r < m_grid->rowCount(); ++r) rows.push_back(r);
+    QHeaderView* header = m_grid->horizontalHeader();
+    for (int v = header->visualIndex(column); v >= 0 && v < header->count(); ++v) {
+        const int c = header->logicalIndex(v);
+        if (!m_grid->isColumnHidden(c)) columns.push_back(c);
+    }
+    std::vector<GridEdits::Cell> fill;
+    for (const QModelIndex& index : m_grid->selectionModel()->selectedIndexes())
+        if (!m_grid->isColumnHidden(index.column())) fill.emplace_back(index.row(), index.column());
+    std::sort(fill.begin(), fill.end());
+    const std::string refusal = m_edits.Paste(QApplication::clipboard()->text().toStdString(), rows, columns, fill);
+    RefreshCells();
+    Report(refusal);
+}
+
+void CosPageWidget::Undo() {
+    const std::string refusal = m_edits.Undo();
+    RefreshCells();
+    Report(refusal);
+}
+
+std::optional<bool> CosPageWidget::PageCommandState(uint32_t id) {
+    namespace cmd = radurad::cmd;
+    const bool current = m_grid->currentRow() >= 0 && m_grid->currentColumn() >= 0;
+    switch (id) {
+        case cmd::kEditUndo:
+            return m_edits.CanUndo();
+        case cmd::kEditCopy:
+            return current;
+        case cmd::kEditPaste:
+            return current && !QApplication::clipboard()->text().isEmpty();
+        case cmd::kEditCut:
+        case cmd::kEditSelectAll:
+        case cmd::kEditDelete:
+            return false;
+        case kCmdEditClassOfService: {
+            // One class: a current row and no selection over several rows.
+            std::set<int> rows;
+            for (const QModelIndex& i : m_grid->selectionModel()->selectedIndexes()) rows.insert(i.row());
+            return m_grid->currentRow() >= 0 && rows.size() <= 1;
+        }
+        default:
+            return TabPageOf::PageCommandState(id);
+    }
+}
+
+bool CosPageWidget::OnPageCommand(uint32_t id) {
+    namespace cmd = radurad::cmd;
+    if (id != cmd::kEditUndo && id != cmd::kEditCopy && id != cmd::kEditPaste && id != kCmdEditClassOfService)
+        return TabPageOf::OnPageCommand(id);
+    if (PageCommandState(id) != true) return false;
+    m_grid->setFocus();
+    switch (id) {
+        case cmd::kEditUndo:
+            Undo();
+            break;
+        case cmd::kEditCopy:
+            Copy();
+            break;
+        case cmd::kEditPaste:
+            Paste();
+            break;
+        default:
+            EditClass();
+            break;
+    }
+    return true;
+}
+
+QMenu* CosPageWidget::BuildContextMenu() {
+    namespace cmd = radurad::cmd;
+    auto* menu = new QMenu(this);
+    menu->setObjectName("CosContextMenu");
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    auto add = [&](const char* key, uint32_t id) {
+        QAction* a = menu->addAction(MenuText(key));
+        a->setData(id);
+        a->setEnabled(PageCommandState(id).value_or(false));
+        connect(a, &QAction::triggered, this, [this, id] { OnPageCommand(id); });
+    };
+    add("Undo", cmd::kEditUndo);
+    menu->addSeparator();
+    add("Cut", cmd::kEditCut);
+    add("Copy", cmd::kEditCopy);
+    add("Paste", cmd::kEditPaste);
+    menu->addSeparator();
+    add("SelectAll", cmd::kEditSelectAll);
+    menu->addSeparator();
+    add("EditClass", kCmdEditClassOfService);
+    menu->addSeparator();
+    add("Delete", cmd::kEditDelete);
+    return menu;
 }
 
 }  // namespace settingspages

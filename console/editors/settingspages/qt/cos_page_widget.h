@@ -1,40 +1,80 @@
 // The class-of-service page (page 1): one grid row per class, the setting
-// columns shown one column group at a time (the tabs under the grid).
+// columns shown one column group at a time (the tabs under the grid). A class
+// opens in a sheet of its own (the Edit button, a double click, the grid's
+// context menu); the Edit menu's copy, paste and undo work on the grid.
 #pragma once
 
+#include <QPointer>
+
+#include <map>
+#include <memory>
+
 #include "console/editors/settingspages/cos_page.h"
+#include "console/editors/settingspages/grid_edits.h"
 #include "console/shell/qt/tab_page_adapter.h"
 
+class QMenu;
+class QPushButton;
 class QTabBar;
 class QTableWidget;
 class QTableWidgetItem;
 
 namespace radurad {
+class CRaduradDoc;
+class CVMPropertySheet;
 class MessageBoxService;
-}
+}  // namespace radurad
 
 namespace settingspages {
 
 class CosPageWidget : public radurad::TabPageOf<CosPage> {
     Q_OBJECT
 public:
-    CosPageWidget(std::unique_ptr<CosPage> logic, radurad::MessageBoxService* messages, QWidget* parent = nullptr);
+    CosPageWidget(std::unique_ptr<CosPage> logic, radurad::MessageBoxService* messages,
+                  radurad::CRaduradDoc* doc = nullptr, QWidget* parent = nullptr);
+    ~CosPageWidget() override;
 
     QTableWidget* Grid() const { return m_grid; }
     QTabBar* ColumnGroups() const { return m_groups; }
+    QPushButton* EditButton() const { return m_edit; }
     void SelectColumnGroup(int group);
+
+    // Opens the class of the current row in its sheet, or raises the sheet
+    // already open for it.
+    void EditClass();
+    radurad::CVMPropertySheet* OpenSheet(int index) const;
+    // The grid's context menu as it would pop up now (deleted when closed).
+    QMenu* BuildContextMenu();
+
+    std::optional<bool> PageCommandState(uint32_t id) override;
+    bool OnPageCommand(uint32_t id) override;
 
 protected:
     void ShowLogicState() override;
 
 private:
     void Fill();
+    // Shows the logic's values in the cells again.
+    void RefreshCells();
     void OnCellChanged(QTableWidgetItem* item);
+    // An in-place edit is about to start: refused (the sheet raised) while
+    // the row's class is open in a sheet.
+    bool MayEditRow(int row);
+    void RaiseSheet(int index);
+    void Copy();
+    void Paste();
+    void Undo();
+    void Report(const std::string& refusal);
 
     radurad::MessageBoxService* m_messages;
+    radurad::CRaduradDoc* m_doc;
     QTableWidget* m_grid;
     QTabBar* m_groups;
+    QPushButton* m_edit;
+    GridEdits m_edits;
+    std::map<int, QPointer<radurad::CVMPropertySheet>> m_sheets;
     bool m_filling = false;
+    bool m_closing = false;
 };
 
 }  // namespace settingspages

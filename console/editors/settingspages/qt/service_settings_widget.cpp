@@ -1,5 +1,7 @@
 #include "console/editors/settingspages/qt/service_settings_widget.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -8,19 +10,24 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 
+#include <algorithm>
 #include <array>
+#include <set>
 #include "console/controls/qt/header_layout.h"
 #include <QVBoxLayout>
 
 #include "console/controls/models/param_tree_model.h"
 #include "console/controls/qt/param_tree_view.h"
 #include "console/editors/mailboxes/mailbox_list.h"
+#include "console/editors/services/holidays.h"
 #include "console/editors/mailboxes/qt/mbx_dialogs_qt.h"
 #include "console/editors/settingspages/qt/service_tabs.h"
 #include "console/editors/settingspages/qt/tree_edit_dialog.h"
 #include "console/schema/schema_text.h"
 #include "console/schema/validate_params.h"
+#include "console/shell/commands.h"
 #include "console/shell/message_box.h"
 #include "console/shell/messages.h"
 #include "outside/templates/memstream.h"
@@ -111,6 +118,29 @@ ServiceSettingsPageWidget::ServiceSettingsPageWidget(std::unique_ptr<ServiceSett
         m_routeStack->addWidget(m_routeGrids[m]);
         connect(m_routeGrids[m], &QTableWidget::itemChanged, this, &ServiceSettingsPageWidget::OnRouteCellChanged);
         connect(m_routeGrids[m], &QTableWidget::cellDoubleClicked, this, [this] { EditRoute(); });
+        // The cells of one kind, whatever kind the combo shows when a step
+        // is undone.
+        auto inMode = [this, m](auto fn) {
+            RoutingTabLogic& tab = logic().Routing();
+            const int keep = tab.Mode();
+            tab.SelectMode(m);
+            auto result = fn(tab);
+            tab.SelectMode(keep);
+            return result;
+        };
+        m_routeEdits[m] = std::make_unique<GridEdits>(GridCellAccess{
+            [inMode](int row, int column) {
+                return inMode([&](RoutingTabLogic& tab) {
+                    CCallRouteEntry* entry = tab.Entry(row);
+                    if (!entry) return std::string();
+                    return column < 2 ? EntryValue(entry->tree, column) : TransferText(entry->tree, column);
+                });
+            },
+            [inMode](int row, int column, const std::string& text) {
+                return inMode([&](RoutingTabLogic& tab) { return tab.SetCell(row, column, text); });
+            },
+            // The number is not pasted; the transfers are shown only.
+            [](int, int column) { return column == 1; }});
     }
     rl->addWidget(m_routeStack);
     connect(m_mode, &QComboBox::activated, this, [this](int mode) {
@@ -131,8 +161,23 @@ ServiceSettingsPageWidget::ServiceSettingsPageWidget(std::unique_ptr<ServiceSett
                                         "IDMessageTabHolidaySettingsPage_05", "IDMessageTabHolidaySettingsPage_06",
                                         "IDMessageTabHolidaySettingsPage_07", "IDMessageTabHolidaySettingsPage_08",
                                         "IDMessageTabHolidaySettingsPage_09", "IDMessageTabHolidaySettingsPage_10"});
-    m_holidayGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    controls::KeepColumnLayout(m_holidayGrid->horizontalHeader(), "HollidayList");
+    m_holidayGrid->setObjectName("HolidayGrid");
+    // A double click opens the holiday's dialog; typing edits the cell.
+    m_holidayGrid->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed |
+                                   QAbstractItemView::AnyKeyPressed);
+    // Sorted by the start date until the user picks another column (the
+    // saved layout keeps that choice).
+    QHeaderView* holidayHeader = m_holidayGrid->horizontalHeader();
+    holidayHeader->setSectionsClickable(true);
+    holidayHeader->setSortIndicatorShown(true);
+    holidayHeader->setSortIndicator(HolidayTabLogic::kStartDateColumn, Qt::AscendingOrder);
+    controls::KeepColumnLayout(holidayHeader, "HollidayList");
+    connect(holidayHeader, &QHeaderView::sortIndicatorChanged, this, [this] { FillHolidays(); });
+    connect(m_holidayGrid, &QTableWidget::itemChanged, this, &ServiceSettingsPageWidget::OnHolidayCellChanged);
+    m_holidayEdits = std::make_unique<GridEdits>(GridCellAccess{
+        [this](int row, int column) { return logic().Holidays().Cell(row, column); },
+        [this](int row, int column, const std::string& text) { return logic().Holidays().SetCell(row, column, text); },
+        [this](int row, int column) { return logic().Holidays().CellPasteable(row, column); }});
     hl->addWidget(m_holidayGrid);
     connect(m_holidayButtons[0], &QPushButton::clicked, this, [this] { AddHoliday(); });
     connect(m_holidayButtons[1], &QPushButton::clicked, this, [this] { DeleteHolidays(); });
@@ -186,6 +231,8 @@ ServiceSettingsPageWidget::ServiceSettingsPageWidget(std::unique_ptr<ServiceSett
     logic().AddCommitCheck([this] { return TakeParameters(); });
     logic().takeEdits = [this] { TakeParameters(); };
     logic().workingReplaced = [this] {
+        for (auto& edits : m_routeEdits) edits->Clear();
+        m_holidayEdits->Clear();
         for (int m = 0; m < 3; ++m) FillRouting(m);
         FillHolidays();
         m_parametersShown = false;
@@ -236,10 +283,138 @@ void ServiceSettingsPageWidget::FillRouting(int mode) {
 
 void ServiceSettingsPageWidget::FillHolidays() {
     HolidayTabLogic& tab = logic().Holidays();
-    m_holidayGrid->setRowCount(tab.Count());
-    for (int r = 0; r < tab.Count(); ++r)
-        for (int c = 0; c < m_holidayGrid->columnCount(); ++c)
-            m_holidayGrid->setItem(r, c, new QTableWidgetItem(QString::fromStdString(tab.Cell(r, c))));
+    QHeaderView* header = m_holidayGrid->horizontalHeader();
+    const int sortColumn = header->sortIndicatorSection();
+    m_holidayOrder = tab.SortedRows(sortColumn, header->sortIndicatorOrder() == Qt::AscendingOrder);
+    const bool filling = m_filling;
+    m_filling = true;
+    m_holidayGrid->setRowCount(static_cast<int>(m_holidayOrder.size()));
+    for (int r = 0; r < m_holidayGrid->rowCount(); ++r)
+        for (int c = 0; c < m_holidayGrid->columnCount(); ++c) {
+            auto* item = new QTableWidgetItem(QString::fromStdString(tab.Cell(m_holidayOrder[r], c)));
+            if (c == holidays::kServiceGroup) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+            m_holidayGrid->setItem(r, c, item);
+        }
+    m_filling = filling;
+}
+
+int ServiceSettingsPageWidget::HolidayOfRow(int row) const {
+    return row >= 0 && row < static_cast<int>(m_holidayOrder.size()) ? m_holidayOrder[static_cast<size_t>(row)] : -1;
+}
+
+int ServiceSettingsPageWidget::LogicRow(QTableWidget* grid, int row) const {
+    return grid == m_holidayGrid ? HolidayOfRow(row) : row;
+}
+
+void ServiceSettingsPageWidget::OnHolidayCellChanged(QTableWidgetItem* item) {
+    if (m_filling || !item) return;
+    const int holiday = HolidayOfRow(item->row());
+    const std::string refusal = m_holidayEdits->Store(holiday, item->column(), item->text().toStdString());
+    // The value may sort the row elsewhere; a refused one shows the old value.
+    QTimer::singleShot(0, this, [this] { FillHolidays(); });
+    Show(refusal);
+}
+
+QTableWidget* ServiceSettingsPageWidget::EditGrid(GridEdits** edits) {
+    if (m_tabs->currentIndex() == 0) {
+        const int mode = logic().Routing().Mode();
+        *edits = m_routeEdits[mode].get();
+        return m_routeGrids[mode];
+    }
+    if (m_tabs->currentIndex() == 1) {
+        *edits = m_holidayEdits.get();
+        return m_holidayGrid;
+    }
+    return nullptr;
+}
+
+void ServiceSettingsPageWidget::RefreshGrid(QTableWidget* grid) {
+    if (grid == m_holidayGrid) return FillHolidays();
+    for (int m = 0; m < 3; ++m)
+        if (grid == m_routeGrids[m]) FillRouting(m);
+}
+
+void ServiceSettingsPageWidget::CopyCells(QTableWidget* grid, GridEdits& edits) {
+    std::set<int> shownRows, columns;
+    for (const QModelIndex& index : grid->selectionModel()->selectedIndexes()) {
+        shownRows.insert(index.row());
+        columns.insert(index.column());
+    }
+    if (shownRows.empty() && grid->currentRow() >= 0) {
+        shownRows.insert(grid->currentRow());
+        columns.insert(grid->currentColumn());
+    }
+    if (shownRows.empty()) return;
+    std::vector<int> rows;
+    for (int r : shownRows) rows.push_back(LogicRow(grid, r));
+    std::vector<int> ordered(columns.begin(), columns.end());
+    QHeaderView* header = grid->horizontalHeader();
+    std::sort(ordered.begin(), ordered.end(),
+              [header](int a, int b) { return header->visualIndex(a) < header->visualIndex(b); });
+    QApplication::clipboard()->setText(QString::fromStdString(edits.Copy(rows, ordered)));
+}
+
+void ServiceSettingsPageWidget::PasteCells(QTableWidget* grid, GridEdits& edits) {
+    const int row = grid->currentRow();
+    const int column = grid->currentColumn();
+    if (row < 0 || column < 0) return;
+    std::vector<int> rows, columns;
+    for (int r = row; r < grid->rowCount(); ++r) rows.push_back(LogicRow(grid, r));
+    QHeaderView* header = grid->horizontalHeader();
+    for (int v = header->visualIndex(column); v >= 0 && v < header->count(); ++v)
+        if (!grid->isColumnHidden(header->logicalIndex(v))) columns.push_back(header->logicalIndex(v));
+    std::vector<GridEdits::Cell> fill;
+    for (const QModelIndex& index : grid->selectionModel()->selectedIndexes())
+        fill.emplace_back(LogicRow(grid, index.row()), index.column());
+    std::sort(fill.begin(), fill.end());
+    const std::string refusal = edits.Paste(QApplication::clipboard()->text().toStdString(), rows, columns, fill);
+    RefreshGrid(grid);
+    Show(refusal);
+}
+
+void ServiceSettingsPageWidget::UndoCells(QTableWidget* grid, GridEdits& edits) {
+    const std::string refusal = edits.Undo();
+    RefreshGrid(grid);
+    Show(refusal);
+}
+
+std::optional<bool> ServiceSettingsPageWidget::PageCommandState(uint32_t id) {
+    namespace cmd = radurad::cmd;
+    GridEdits* edits = nullptr;
+    QTableWidget* grid = EditGrid(&edits);
+    if (!grid || !edits) return TabPageOf::PageCommandState(id);
+    const bool current = grid->currentRow() >= 0 && grid->currentColumn() >= 0;
+    switch (id) {
+        case cmd::kEditUndo:
+            return edits->CanUndo();
+        case cmd::kEditCopy:
+            return current;
+        case cmd::kEditPaste:
+            return current && !QApplication::clipboard()->text().isEmpty();
+        case cmd::kEditCut:
+        case cmd::kEditSelectAll:
+        case cmd::kEditDelete:
+            return false;
+        default:
+            return TabPageOf::PageCommandState(id);
+    }
+}
+
+bool ServiceSettingsPageWidget::OnPageCommand(uint32_t id) {
+    namespace cmd = radurad::cmd;
+    GridEdits* edits = nullptr;
+    QTableWidget* grid = EditGrid(&edits);
+    if (!grid || !edits || (id != cmd::kEditUndo && id != cmd::kEditCopy && id != cmd::kEditPaste))
+        return TabPageOf::OnPageCommand(id);
+    if (PageCommandState(id) != true) return false;
+    grid->setFocus();
+    if (id == cmd::kEditUndo)
+        UndoCells(grid, *edits);
+    else if (id == cmd::kEditCopy)
+        CopyCells(grid, *edits);
+    else
+        PasteCells(grid, *edits);
+    return true;
 }
 
 void ServiceSettingsPageWidget::ShowParameterLink(const CParametersNode* node) {
@@ -318,7 +493,8 @@ bool ServiceSettingsPageWidget::TakeParameters() {
 void ServiceSettingsPageWidget::OnRouteCellChanged(QTableWidgetItem* item) {
     if (m_filling || !item || item->column() > 1) return;
     RoutingTabLogic& tab = logic().Routing();
-    const std::string refusal = tab.SetCell(item->row(), item->column(), item->text().toStdString());
+    const std::string refusal =
+        m_routeEdits[tab.Mode()]->Store(item->row(), item->column(), item->text().toStdString());
     if (refusal.empty()) return;
     Show(refusal);
     FillRouting(tab.Mode());
@@ -371,6 +547,7 @@ void ServiceSettingsPageWidget::DeleteRoutes() {
     const std::vector<int> rows = SelectedRows(m_routeGrids[tab.Mode()]);
     if (rows.empty() || !Ask("IDMsgTabCallerIDDIDPINRoutingPage_cpp1")) return;
     tab.DeleteEntries(rows);
+    m_routeEdits[tab.Mode()]->Clear();
     FillRouting(tab.Mode());
 }
 
@@ -386,12 +563,13 @@ void ServiceSettingsPageWidget::AddHoliday() {
     refusal = tab.AddHoliday(dialog.Result());
     if (!refusal.empty()) return Show(refusal);
     FillHolidays();
-    m_holidayGrid->selectRow(tab.Count() - 1);
+    const auto added = std::find(m_holidayOrder.begin(), m_holidayOrder.end(), tab.Count() - 1);
+    if (added != m_holidayOrder.end()) m_holidayGrid->selectRow(static_cast<int>(added - m_holidayOrder.begin()));
 }
 
 void ServiceSettingsPageWidget::EditHoliday() {
     HolidayTabLogic& tab = logic().Holidays();
-    const int row = m_holidayGrid->currentRow();
+    const int row = HolidayOfRow(m_holidayGrid->currentRow());
     CHolidayEntry* entry = tab.Entry(row);
     if (!entry) return;
     TreeEditDialog dialog(entry->tree, Tr("IDTabServiceSettingsPage.cpp.HolidaySettings"), {},
@@ -404,9 +582,12 @@ void ServiceSettingsPageWidget::EditHoliday() {
 }
 
 void ServiceSettingsPageWidget::DeleteHolidays() {
-    const std::vector<int> rows = SelectedRows(m_holidayGrid);
+    std::vector<int> rows;
+    for (int row : SelectedRows(m_holidayGrid)) rows.push_back(HolidayOfRow(row));
     if (rows.empty() || !Ask("IDMsgTabHolidaySettingsPage_cpp2")) return;
     logic().Holidays().DeleteHolidays(rows);
+    // The holidays after the deleted ones moved up: the steps no longer name them.
+    m_holidayEdits->Clear();
     FillHolidays();
 }
 

@@ -2,6 +2,11 @@
 // custom-service sub-tabs over the page logic's working copy.
 #pragma once
 
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "console/editors/settingspages/grid_edits.h"
 #include "console/editors/settingspages/service_pages.h"
 #include "console/shell/qt/tab_page_adapter.h"
 
@@ -34,6 +39,14 @@ public:
     controls::CParametersTreeCtrl* ParameterTree() const { return m_tree; }
     QPushButton* RoutingButton(int which) const { return m_routeButtons[which]; }  // 0 add, 1 delete, 2 edit
     QPushButton* HolidayButton(int which) const { return m_holidayButtons[which]; }
+    // The holiday (its index in the working copy) a row of the holiday grid
+    // shows; the grid keeps the order of its sort column.
+    int HolidayOfRow(int row) const;
+    // The Edit menu's copy, paste and undo on the routing grid shown or the
+    // holiday grid (cut and select all stay off there); the other sub-tabs
+    // leave the commands to their own editors.
+    std::optional<bool> PageCommandState(uint32_t id) override;
+    bool OnPageCommand(uint32_t id) override;
 
     void ActivateSubTab(int32_t index) override;
 
@@ -69,6 +82,16 @@ private:
     void FillHolidays();
     void FillParameters();
     void OnRouteCellChanged(QTableWidgetItem* item);
+    void OnHolidayCellChanged(QTableWidgetItem* item);
+    // The grid and its edits the Edit menu works on now; null when neither
+    // the routing nor the holiday sub-tab is shown.
+    QTableWidget* EditGrid(GridEdits** edits);
+    // Maps a grid row to the row the logic knows (the holidays are sorted).
+    int LogicRow(QTableWidget* grid, int row) const;
+    void CopyCells(QTableWidget* grid, GridEdits& edits);
+    void PasteCells(QTableWidget* grid, GridEdits& edits);
+    void UndoCells(QTableWidget* grid, GridEdits& edits);
+    void RefreshGrid(QTableWidget* grid);
     bool TakeParameters();
     void ShowParameterLink(const CParametersNode* node);
     bool Ask(const std::string& key);
@@ -80,6 +103,9 @@ private:
     QTableWidget* m_routeGrids[3];
     QPushButton* m_routeButtons[3];
     QTableWidget* m_holidayGrid;
+    std::vector<int> m_holidayOrder;  // grid row -> holiday
+    std::array<std::unique_ptr<GridEdits>, 3> m_routeEdits;
+    std::unique_ptr<GridEdits> m_holidayEdits;
     QPushButton* m_holidayButtons[3];
     controls::CParametersTreeCtrl* m_tree;
     QLabel* m_link;

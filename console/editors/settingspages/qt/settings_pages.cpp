@@ -89,7 +89,7 @@ std::unique_ptr<radurad::ITabPage> MakeCosPage(radurad::ViewWidget& view, int32_
     };
     context.isConnected = [doc] { return doc->IsConnected(); };
     context.writeGroup = [doc] { return doc->WriteChangedGroup(radurad::group::kClassesOfService); };
-    return std::make_unique<CosPageWidget>(std::make_unique<CosPage>(std::move(context)), view.messages(), parent);
+    return std::make_unique<CosPageWidget>(std::make_unique<CosPage>(std::move(context)), view.messages(), doc, parent);
 }
 
 }  // namespace

@@ -141,4 +141,44 @@ TEST_F(CosPageTest, ACancelAfterAPbxChangeAsksWhetherToWriteTheClasses) {
     }
 }
 
+TEST_F(CosPageTest, AnOpenSheetKeepsThePageAndItsClassFromOtherEdits) {
+    std::vector<std::string> shown;
+    context.ask = [&shown](const std::string& text, uint32_t) {
+        shown.push_back(text);
+        return radurad::mb::kIdOk;
+    };
+    CosPage page(context);
+    ASSERT_TRUE(page.ActivatePage());
+    page.SheetOpened(4);
+    EXPECT_TRUE(page.HasOpenEditors());
+    EXPECT_FALSE(page.CellPasteable(4, 1)) << "the sheet would overwrite it";
+    EXPECT_TRUE(page.CellPasteable(5, 1));
+    EXPECT_FALSE(page.CellPasteable(62, 1)) << "a manager's name is fixed";
+    EXPECT_FALSE(page.SavePageData());
+    EXPECT_FALSE(page.ApplyPageData());
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0], schema::GetTranslatedText("IDMsgTabCOSPage_cpp1"));
+    EXPECT_EQ(document.GetCount(), 0) << "nothing was handed on";
+
+    // The sheet applies into the working copy's class; the page then hands it on.
+    CParametersTree* tree = page.ClassTree(4);
+    ASSERT_NE(tree, nullptr);
+    tree->GetChild(tree->GetRootItem(), 0)->GetParameterDescriptor()->SetValue("Night desk");
+    page.SheetApplied(4);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(page.CellText(4, 1), "Night desk");
+    page.SheetClosed(4);
+    EXPECT_FALSE(page.HasOpenEditors());
+    EXPECT_TRUE(page.SavePageData());
+    ASSERT_TRUE(page.ApplyPageData());
+    ASSERT_EQ(document.GetCount(), 64);
+    EXPECT_EQ(document.GetTree(4)
+                  ->GetChild(document.GetTree(4)->GetRootItem(), 0)
+                  ->GetParameterDescriptor()
+                  ->GetValueAsString()
+                  .str(),
+              "Night desk");
+    EXPECT_EQ(page.ClassTree(64), nullptr);
+}
+
 }  // namespace
