@@ -27,7 +27,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QShortcut>
 #include <QTableWidget>
 #include <QTimer>
 #include <QTreeWidget>
@@ -249,10 +248,11 @@ RestoreDialog::RestoreDialog(Runner runner, QWidget* parent) : QDialog(parent), 
     m_ok = buttons->button(QDialogButtonBox::Ok);
     buttons->button(QDialogButtonBox::Help)->setObjectName("Help");
     buttons->button(QDialogButtonBox::Help)->setAutoDefault(false);
-    // Help and F1 open the dialog's topic (its help id is its resource id).
-    auto help = [] { ShowContextHelp(kRestoreDialogHelpId, false); };
-    connect(buttons, &QDialogButtonBox::helpRequested, this, help);
-    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this, help);
+    // Help opens the dialog's topic, as F1 does (its help id is its resource id).
+    connect(buttons, &QDialogButtonBox::helpRequested, this, [this] {
+        if (!ShowContextHelp(kRestoreDialogHelpId, false))
+            Box(this, text::GetTranslatedText("IDMsgRadurad_cpp4"), mb::kOk);
+    });
     connect(buttons, &QDialogButtonBox::accepted, this, &RestoreDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);

@@ -2,6 +2,7 @@
 // the simulated unit: the menu commands, their dialogs and the monitor.
 
 #include "tests/console/program/inprocess_console.h"
+#include "tests/console/program/help_recorder.h"
 
 #include "console/backup/backup_operations.h"
 #include "console/backup/qt/backup_dialogs.h"
@@ -319,6 +320,14 @@ TEST_F(console_backupProgram, RestoreDialogRestoresOneChosenItemAfterAnother) {
     ASSERT_TRUE(WaitIdle());
 
     WithRestoreDialog([&](radurad::RestoreDialog* d) {
+        // Help opens the dialog's topic.
+        {
+            programtest::HelpRecorder help({"data/10.htm"});
+            d->findChild<QPushButton*>("Help")->click();
+            const std::vector<std::string> opened = help.Opened();
+            ASSERT_EQ(opened.size(), 1u);
+            EXPECT_EQ(opened[0].rfind("data/10.htm", 0), 0u) << opened[0];
+        }
         // As opened: System Program, no file, OK disabled.
         EXPECT_EQ(Checked(d), std::vector<int32_t>{2828});
         EXPECT_TRUE(d->File()->text().isEmpty());
