@@ -9,9 +9,9 @@ namespace radurad {
 
 namespace {
 
+using schema::NodeDef;
 using schema::Editor::kGroup;
 using schema::Editor::kOption;
-using schema::NodeDef;
 
 constexpr int32_t kTopStyle = 1;
 

@@ -120,7 +120,7 @@ void RunRestore(QWidget* parent, CRaduradDoc& doc, const RestoreRequest& request
     auto password = [owner](std::string& digits) {
         bool ok = false;
         OnUiThread([&] {
-            RestorePasswordDialog ask(owner);
+            CRestorePasswordDlg ask(owner);
             ok = ask.exec() == QDialog::Accepted;
             if (ok) digits = ask.Password()->text().toStdString();
             ask.Password()->clear();
@@ -146,8 +146,8 @@ void RunRestore(QWidget* parent, CRaduradDoc& doc, const RestoreRequest& request
 }
 
 void RunRestoreCommand(QWidget* parent, CRaduradDoc& doc) {
-    RestoreDialog* shown = nullptr;
-    RestoreDialog dialog([&](const RestoreRequest& request) { RunRestore(shown, doc, request); }, parent);
+    CRestoreBackupDlg* shown = nullptr;
+    CRestoreBackupDlg dialog([&](const RestoreRequest& request) { RunRestore(shown, doc, request); }, parent);
     shown = &dialog;
     dialog.exec();
 }

@@ -212,7 +212,7 @@ namespace {
 constexpr uint32_t kRestoreDialogHelpId = 347;
 }  // namespace
 
-RestoreDialog::RestoreDialog(Runner runner, QWidget* parent) : QDialog(parent), m_runner(std::move(runner)) {
+CRestoreBackupDlg::CRestoreBackupDlg(Runner runner, QWidget* parent) : QDialog(parent), m_runner(std::move(runner)) {
     setObjectName("RestoreDialog");
     setWindowTitle(T("IDS_RestoreCaption"));
     auto* layout = new QVBoxLayout(this);
@@ -239,7 +239,7 @@ RestoreDialog::RestoreDialog(Runner runner, QWidget* parent) : QDialog(parent), 
     m_browse = new QPushButton("...", this);
     m_browse->setObjectName("RestoreBrowse");
     m_browse->setAutoDefault(false);
-    connect(m_browse, &QPushButton::clicked, this, &RestoreDialog::OnBrowse);
+    connect(m_browse, &QPushButton::clicked, this, &CRestoreBackupDlg::OnBrowse);
     fileRow->addWidget(m_file);
     fileRow->addWidget(m_browse);
     layout->addLayout(fileRow);
@@ -253,29 +253,29 @@ RestoreDialog::RestoreDialog(Runner runner, QWidget* parent) : QDialog(parent), 
         if (!ShowContextHelp(kRestoreDialogHelpId, false))
             Box(this, text::GetTranslatedText("IDMsgRadurad_cpp4"), mb::kOk);
     });
-    connect(buttons, &QDialogButtonBox::accepted, this, &RestoreDialog::accept);
+    connect(buttons, &QDialogButtonBox::accepted, this, &CRestoreBackupDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
-    connect(m_file, &QLineEdit::textChanged, this, &RestoreDialog::UpdateOk);
+    connect(m_file, &QLineEdit::textChanged, this, &CRestoreBackupDlg::UpdateOk);
     UpdateOk();
 }
 
-RestoreDialog::~RestoreDialog() {
+CRestoreBackupDlg::~CRestoreBackupDlg() {
     // The model's notifications end with the dialog.
     m_model->SetNotifyHandler({});
 }
 
-int32_t RestoreDialog::CheckedOption() const {
+int32_t CRestoreBackupDlg::CheckedOption() const {
     const QModelIndex item = m_model->CheckedOptionItem();
     CParametersNode* node = m_model->GetItemNode(item);
     return node && node->GetParameterDescriptor() ? node->GetParameterDescriptor()->GetID() : 0;
 }
 
-std::string RestoreDialog::FileFilter() const {
+std::string CRestoreBackupDlg::FileFilter() const {
     return BuildRestoreFileFilter(CheckedOption());
 }
 
-controls::NotifyAnswer RestoreDialog::OnTreeNotify(controls::CParametersCtrlNotify& n) {
+controls::NotifyAnswer CRestoreBackupDlg::OnTreeNotify(controls::CParametersCtrlNotify& n) {
     if (n.kind != controls::kNotifyValueChanging || !n.node) return std::nullopt;
     // The control keeps one option checked among neighbours; across the tree
     // only the option just checked stays.
@@ -291,7 +291,7 @@ controls::NotifyAnswer RestoreDialog::OnTreeNotify(controls::CParametersCtrlNoti
     return std::nullopt;
 }
 
-void RestoreDialog::OnBrowse() {
+void CRestoreBackupDlg::OnBrowse() {
     const std::string filter = FileFilter();
     text::CMLFileDialog dialog(true, "bkp", {}, text::ofn::kHideReadOnly | text::ofn::kOverwritePrompt, filter);
     // It opens in the folder of the last backup.
@@ -302,11 +302,11 @@ void RestoreDialog::OnBrowse() {
     UpdateOk();
 }
 
-void RestoreDialog::UpdateOk() {
+void CRestoreBackupDlg::UpdateOk() {
     m_ok->setEnabled(!m_file->text().isEmpty());
 }
 
-void RestoreDialog::accept() {
+void CRestoreBackupDlg::accept() {
     const std::string path = m_file->text().toStdString();
     if (path.empty()) {
         Box(this, text::GetTranslatedText("IDMsgrestorebackupdlg_cpp1"), mb::kOk);
@@ -393,7 +393,7 @@ bool BackupHistoryDialog::ClearAsked() {
 
 // ---------------------------------------------------------------- restore password
 
-RestorePasswordDialog::RestorePasswordDialog(QWidget* parent) : QDialog(parent) {
+CRestorePasswordDlg::CRestorePasswordDlg(QWidget* parent) : QDialog(parent) {
     setObjectName("RestorePasswordDialog");
     setWindowTitle(T("IDS_RestorePasswordCaption"));
     auto* layout = new QFormLayout(this);
@@ -409,7 +409,7 @@ RestorePasswordDialog::RestorePasswordDialog(QWidget* parent) : QDialog(parent) 
     layout->addRow(buttons);
 }
 
-RestorePasswordDialog::~RestorePasswordDialog() {
+CRestorePasswordDlg::~CRestorePasswordDlg() {
     m_password->clear();
 }
 

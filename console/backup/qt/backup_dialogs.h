@@ -94,12 +94,12 @@ private:
 // dialog that lists that item's files. OK hands both to the runner and the
 // dialog stays open, so that one item after another can be restored; Cancel
 // closes it.
-class RestoreDialog : public QDialog {
+class CRestoreBackupDlg : public QDialog {
     Q_OBJECT
 public:
     using Runner = std::function<void(const RestoreRequest&)>;
-    explicit RestoreDialog(Runner runner, QWidget* parent = nullptr);
-    ~RestoreDialog() override;
+    explicit CRestoreBackupDlg(Runner runner, QWidget* parent = nullptr);
+    ~CRestoreBackupDlg() override;
     controls::CParametersTreeCtrl* Tree() const { return m_tree; }
     controls::CParametersTreeModel* TreeModel() const { return m_model; }
     QLineEdit* File() const { return m_file; }
@@ -145,11 +145,11 @@ private:
 };
 
 // The restore password dialog: digits only, masked.
-class RestorePasswordDialog : public QDialog {
+class CRestorePasswordDlg : public QDialog {
     Q_OBJECT
 public:
-    explicit RestorePasswordDialog(QWidget* parent = nullptr);
-    ~RestorePasswordDialog() override;
+    explicit CRestorePasswordDlg(QWidget* parent = nullptr);
+    ~CRestorePasswordDlg() override;
     QLineEdit* Password() const { return m_password; }
 
 private:

@@ -166,13 +166,13 @@ protected:
 
     // Opens the restore dialog from its menu item; fn drives it, then the
     // dialog's Cancel closes it.
-    void WithRestoreDialog(const std::function<void(radurad::RestoreDialog*)>& fn) {
+    void WithRestoreDialog(const std::function<void(radurad::CRestoreBackupDlg*)>& fn) {
         QAction* item = Window().action(radurad::cmd::kRestoreBackup);
         ASSERT_NE(item, nullptr);
         ASSERT_TRUE(WaitFor([item] { return item->isEnabled(); }, 10000)) << "enabled on line";
         bool shown = false;
         OnNextModal([&](QWidget* w) {
-            auto* d = qobject_cast<radurad::RestoreDialog*>(w);
+            auto* d = qobject_cast<radurad::CRestoreBackupDlg*>(w);
             ASSERT_NE(d, nullptr) << (w ? w->metaObject()->className() : "none");
             shown = true;
             fn(d);
@@ -185,7 +185,7 @@ protected:
         ASSERT_TRUE(WaitIdle());
     }
 
-    static QModelIndex Node(radurad::RestoreDialog* d, int32_t id) {
+    static QModelIndex Node(radurad::CRestoreBackupDlg* d, int32_t id) {
         QModelIndex found;
         d->TreeModel()->ForEachItem({}, [&](const QModelIndex& i, CParametersNode* n) {
             if ((*n)->GetID() != id) return true;
@@ -196,7 +196,7 @@ protected:
     }
 
     // The user checks an item: a click on its row, then Space.
-    static void Choose(radurad::RestoreDialog* d, int32_t id) {
+    static void Choose(radurad::CRestoreBackupDlg* d, int32_t id) {
         const QModelIndex item = Node(d, id);
         ASSERT_TRUE(item.isValid()) << id;
         controls::CParametersTreeCtrl* tree = d->Tree();
@@ -206,7 +206,7 @@ protected:
     }
 
     // The ids of the checked items.
-    static std::vector<int32_t> Checked(radurad::RestoreDialog* d) {
+    static std::vector<int32_t> Checked(radurad::CRestoreBackupDlg* d) {
         std::vector<int32_t> out;
         d->TreeModel()->ForEachItem({}, [&](const QModelIndex& i, CParametersNode* n) {
             if (d->TreeModel()->GetItemCheck(i) == 1) out.push_back((*n)->GetID());
@@ -216,7 +216,7 @@ protected:
     }
 
     // Sets the path as typed and presses OK.
-    static void PressOk(radurad::RestoreDialog* d, const fs::path& file) {
+    static void PressOk(radurad::CRestoreBackupDlg* d, const fs::path& file) {
         d->File()->setText(QString::fromStdString(file.string()));
         ASSERT_TRUE(d->OkButton()->isEnabled());
         QTest::mouseClick(d->OkButton(), Qt::LeftButton);
@@ -254,7 +254,7 @@ TEST_F(console_backupProgram, BackupWritesItemFilesAndRestoreSendsThemBack) {
     // The greetings go back.
     const fs::path greetings = FileStartingWith("PersonalGreetings_101_");
     ASSERT_FALSE(greetings.empty());
-    WithRestoreDialog([&](radurad::RestoreDialog* d) {
+    WithRestoreDialog([&](radurad::CRestoreBackupDlg* d) {
         Choose(d, 2853);  // Personal Greetings
         Grab(d, "restore_dialog");
         // The whole path shows.
@@ -277,7 +277,7 @@ TEST_F(console_backupProgram, BackupWritesItemFilesAndRestoreSendsThemBack) {
         st.restoreRefuseAtPacket = 3;
         st.restoreRefusal = 7;
     });
-    WithRestoreDialog([&](radurad::RestoreDialog* d) {
+    WithRestoreDialog([&](radurad::CRestoreBackupDlg* d) {
         Choose(d, 2853);
         OnNextModal(Accept);
         OnNextModal([](QWidget*) {});
@@ -319,7 +319,7 @@ TEST_F(console_backupProgram, RestoreDialogRestoresOneChosenItemAfterAnother) {
     ASSERT_TRUE(PressPageButton("ID_PAGE_CANCEL"));
     ASSERT_TRUE(WaitIdle());
 
-    WithRestoreDialog([&](radurad::RestoreDialog* d) {
+    WithRestoreDialog([&](radurad::CRestoreBackupDlg* d) {
         // Help opens the dialog's topic.
         {
             programtest::HelpRecorder help({"data/10.htm"});
