@@ -116,29 +116,6 @@ std::string ManualRunDescription(std::time_t confirmed) {
     return text::GetTranslatedText("IDMessageManuallyBackupDlg_01") + digits;
 }
 
-RestoreFileView DescribeRestoreFile(const std::string& path) {
-    RestoreFileView view;
-    bool opened = false;
-    std::optional<BackupFileInfo> info = ReadBackupFileInfo(path, &opened);
-    if (!opened) return view;
-    if (!info) {
-        view.check = BackupFileCheck::kShort;
-        return view;
-    }
-    view.info = *info;
-    const auto kind = static_cast<int32_t>(info->header.kind);
-    const auto item = static_cast<int32_t>(info->header.item);
-    // The file names its own kind and item: the check is against them.
-    view.check = CheckBackupFile(path, kind, item);
-    view.installedPrompt = kind == 3 && item >= 16 && item <= 25;
-    const std::string description = GetBackupItemDescription(kind, item, static_cast<int32_t>(info->header.mailbox));
-    view.itemText = GetHistoryItemText(description);
-    if (kind == 4 || kind == 5)
-        view.itemText +=
-            " (" + text::GetTranslatedText("IDS_BackupMailboxLabel") + " " + std::to_string(info->header.mailbox) + ")";
-    return view;
-}
-
 std::string LastBackupFolder() {
     return AppProfile().GetProfileString(kBackupSection, "BackupFolder", "");
 }

@@ -64,15 +64,6 @@ std::optional<std::vector<uint32_t>> ParseMailboxList(const std::string& text);
 // moment the user confirmed it.
 std::string ManualRunDescription(std::time_t confirmed);
 
-// What the restore dialog shows of a chosen file before the user confirms.
-struct RestoreFileView {
-    BackupFileCheck check = BackupFileCheck::kCannotOpen;
-    BackupFileInfo info;
-    std::string itemText;  // the item and its mailbox, translated
-    bool installedPrompt = false;
-};
-RestoreFileView DescribeRestoreFile(const std::string& path);
-
 // The last backup folder (registry value BackupFolder of Settings\Backup).
 std::string LastBackupFolder();
 void SetLastBackupFolder(const std::string& folder);

@@ -100,26 +100,34 @@ void RunManualBackupCommand(QWidget* parent, CRaduradDoc& doc) {
     RunBackupWithMonitor(parent, doc, std::move(request), true);
 }
 
-void RunRestoreCommand(QWidget* parent, CRaduradDoc& doc) {
-    RestoreDialog dialog(parent);
-    if (dialog.exec() != QDialog::Accepted) return;
-    const std::string path = dialog.File()->text().toStdString();
-    // The user sees what is restored, and for which mailbox, before the lines go.
-    const std::string confirm = T("IDS_RestoreConfirm") + "\n" + dialog.View().itemText;
-    if (Box(parent, confirm, mb::kOkCancel | mb::kIconQuestion) != mb::kIdOk) return;
+void RunRestore(QWidget* parent, CRaduradDoc& doc, const RestoreRequest& request) {
+    // The file must hold the item chosen before the lines go off-line.
+    switch (CheckBackupFile(request.path, request.kind, request.item)) {
+        case BackupFileCheck::kCannotOpen:
+            Box(parent, T("IDMsgRaduradDoc_cpp49"), mb::kOk);
+            return;
+        case BackupFileCheck::kMismatch:
+            Box(parent, T("IDMsgRaduradDoc_cpp50"), mb::kOk);
+            return;
+        case BackupFileCheck::kShort:
+            Box(parent, T("IDMsgBackupFileShort"), mb::kOk);
+            return;
+        case BackupFileCheck::kOk:
+            break;
+    }
     if (!ConfirmLinesOffline(parent)) return;
     QPointer<QWidget> owner(parent);
     auto password = [owner](std::string& digits) {
         bool ok = false;
         OnUiThread([&] {
-            RestorePasswordDialog ask(owner);
+            CRestorePasswordDlg ask(owner);
             ok = ask.exec() == QDialog::Accepted;
             if (ok) digits = ask.Password()->text().toStdString();
             ask.Password()->clear();
         });
         return ok;
     };
-    std::shared_ptr<BackupRun> run = StartRestoreRun(doc, path, dialog.TargetNode(), password);
+    std::shared_ptr<BackupRun> run = StartRestoreRun(doc, request.path, request.targetNode, password);
     BackupMonitorDialog monitor(run, parent);
     const int shown = monitor.exec();
     const RestoreOutcome& o = run->restore;
@@ -135,6 +143,13 @@ void RunRestoreCommand(QWidget* parent, CRaduradDoc& doc) {
     std::string done = T("IDS_RaduradDoc_cpp_Bckp13");
     if (o.restoredProgram) done += T("IDS_RaduradDoc_cpp_Bckp14");
     Box(parent, done, mb::kOk | mb::kIconInformation);
+}
+
+void RunRestoreCommand(QWidget* parent, CRaduradDoc& doc) {
+    CRestoreBackupDlg* shown = nullptr;
+    CRestoreBackupDlg dialog([&](const RestoreRequest& request) { RunRestore(shown, doc, request); }, parent);
+    shown = &dialog;
+    dialog.exec();
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "console/backup/backup_operations.h"
+#include "console/backup/restore_item_tree.h"
 
 class QWidget;
 
@@ -18,7 +19,12 @@ constexpr uint32_t kBackupScheduleCommand = 32916;
 void RegisterBackupCommands();
 
 void RunManualBackupCommand(QWidget* parent, CRaduradDoc& doc);
+// The restore dialog; each OK restores one item while the dialog stays open.
 void RunRestoreCommand(QWidget* parent, CRaduradDoc& doc);
+// One restore: the file checked against the item chosen, the lines taken
+// off-line, the item sent under the monitor, the administration table read
+// again when it changed, and the closing message.
+void RunRestore(QWidget* parent, CRaduradDoc& doc, const RestoreRequest& request);
 void RunBackupHistoryCommand(QWidget* parent);
 // The backup schedule wizard (32916) on the document's schedules; true when
 // it ended with Finish.

@@ -3,7 +3,11 @@
 #include "console/reports/qt/folder_chooser.h"
 
 #include "console/backup/catalogue.h"
+#include "console/controls/models/param_tree_model.h"
+#include "console/controls/qt/param_tree_view.h"
+#include "console/text/ml_file_dialog.h"
 #include "console/editors/mailboxes/qt/mbx_dialogs_qt.h"
+#include "console/shell/help_topics.h"
 #include "console/shell/message_box.h"
 #include "console/shell/messages.h"
 #include "console/shell/qt/qt_message_box.h"
@@ -13,6 +17,7 @@
 #include <QDateTime>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -203,68 +208,117 @@ void ManualBackupDialog::accept() {
 
 // ---------------------------------------------------------------- restore
 
-RestoreDialog::RestoreDialog(QWidget* parent) : QDialog(parent) {
+namespace {
+constexpr uint32_t kRestoreDialogHelpId = 347;
+}  // namespace
+
+CRestoreBackupDlg::CRestoreBackupDlg(Runner runner, QWidget* parent) : QDialog(parent), m_runner(std::move(runner)) {
     setObjectName("RestoreDialog");
     setWindowTitle(T("IDS_RestoreCaption"));
-    auto* layout = new QFormLayout(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(T("IDS_RestoreItemLabel"), this));
+    m_model = new controls::CParametersTreeModel(this);
+    m_tree = new controls::CParametersTreeCtrl(this);
+    m_tree->setObjectName("RestoreItems");
+    m_tree->setModel(m_model);
+    m_tree->setMinimumSize(420, 300);
+    m_items.TranslateTree();
+    m_tree->SetParametersTree(&m_items);
+    m_tree->expandAll();
+    // One column: the items' names over the whole width.
+    m_tree->setColumnHidden(controls::CParametersTreeModel::kValueColumn, true);
+    m_tree->header()->setStretchLastSection(true);
+    m_model->SetNotifyHandler([this](controls::CParametersCtrlNotify& n) { return OnTreeNotify(n); });
+    layout->addWidget(m_tree, 1);
+    layout->addWidget(new QLabel(T("IDS_RestoreFileLabel"), this));
     auto* fileRow = new QHBoxLayout();
     m_file = new QLineEdit(this);
     m_file->setObjectName("RestoreFile");
     // Room for a whole path of the backup folder.
     m_file->setMinimumWidth(m_file->fontMetrics().averageCharWidth() * 60);
-    auto* browse = new QPushButton("...", this);
-    connect(browse, &QPushButton::clicked, this, [this] {
-        const QString f = QFileDialog::getOpenFileName(this, T("IDS_RestoreFileLabel"),
-                                                       QString::fromStdString(LastBackupFolder()), "*.bkp");
-        if (!f.isEmpty()) m_file->setText(f);
-    });
+    m_browse = new QPushButton("...", this);
+    m_browse->setObjectName("RestoreBrowse");
+    m_browse->setAutoDefault(false);
+    connect(m_browse, &QPushButton::clicked, this, &CRestoreBackupDlg::OnBrowse);
     fileRow->addWidget(m_file);
-    fileRow->addWidget(browse);
-    layout->addRow(T("IDS_RestoreFileLabel"), fileRow);
-    m_target = new QLabel(this);
-    m_target->setObjectName("RestoreTarget");
-    layout->addRow(T("IDS_RestoreTargetLabel"), m_target);
-    m_slot = new QComboBox(this);
-    m_slot->setObjectName("RestorePromptSlot");
-    for (int i = 1; i <= 10; ++i) m_slot->addItem(T("IDS_RaduradDoc_cpp_Bckp47") + " " + QString::number(i));
-    layout->addRow(T("IDS_RestoreSlotLabel"), m_slot);
-    connect(m_file, &QLineEdit::textChanged, this, &RestoreDialog::Describe);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    fileRow->addWidget(m_browse);
+    layout->addLayout(fileRow);
+    auto* buttons =
+        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
+    m_ok = buttons->button(QDialogButtonBox::Ok);
+    buttons->button(QDialogButtonBox::Help)->setObjectName("Help");
+    buttons->button(QDialogButtonBox::Help)->setAutoDefault(false);
+    // Help opens the dialog's topic, as F1 does (its help id is its resource id).
+    connect(buttons, &QDialogButtonBox::helpRequested, this, [this] {
+        if (!ShowContextHelp(kRestoreDialogHelpId, false))
+            Box(this, text::GetTranslatedText("IDMsgRadurad_cpp4"), mb::kOk);
+    });
+    connect(buttons, &QDialogButtonBox::accepted, this, &CRestoreBackupDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addRow(buttons);
-    Describe();
+    layout->addWidget(buttons);
+    connect(m_file, &QLineEdit::textChanged, this, &CRestoreBackupDlg::UpdateOk);
+    UpdateOk();
 }
 
-void RestoreDialog::Describe() {
-    m_view = DescribeRestoreFile(m_file->text().toStdString());
-    m_target->setText(m_view.check == BackupFileCheck::kOk ? QString::fromStdString(m_view.itemText) : QString());
-    m_slot->setEnabled(m_view.installedPrompt);
-    // The prompt slot row belongs to installed prompts only.
-    if (auto* form = qobject_cast<QFormLayout*>(layout())) form->setRowVisible(m_slot, m_view.installedPrompt);
-    if (m_view.installedPrompt) m_slot->setCurrentIndex(static_cast<int>(m_view.info.header.item) - 16);
+CRestoreBackupDlg::~CRestoreBackupDlg() {
+    // The model's notifications end with the dialog.
+    m_model->SetNotifyHandler({});
 }
 
-int32_t RestoreDialog::TargetNode() const {
-    return m_view.installedPrompt ? RestoreEngine::kFirstPromptNode + m_slot->currentIndex() : 0;
+int32_t CRestoreBackupDlg::CheckedOption() const {
+    const QModelIndex item = m_model->CheckedOptionItem();
+    CParametersNode* node = m_model->GetItemNode(item);
+    return node && node->GetParameterDescriptor() ? node->GetParameterDescriptor()->GetID() : 0;
 }
 
-void RestoreDialog::accept() {
-    Describe();
-    switch (m_view.check) {
-        case BackupFileCheck::kCannotOpen:
-            Box(this, text::GetTranslatedText("IDMsgRaduradDoc_cpp49"), mb::kOk);
-            return;
-        case BackupFileCheck::kMismatch:
-            Box(this, text::GetTranslatedText("IDMsgRaduradDoc_cpp50"), mb::kOk);
-            return;
-        case BackupFileCheck::kShort:
-            Box(this, text::GetTranslatedText("IDMsgBackupFileShort"), mb::kOk);
-            return;
-        case BackupFileCheck::kOk:
-            break;
+std::string CRestoreBackupDlg::FileFilter() const {
+    return BuildRestoreFileFilter(CheckedOption());
+}
+
+controls::NotifyAnswer CRestoreBackupDlg::OnTreeNotify(controls::CParametersCtrlNotify& n) {
+    if (n.kind != controls::kNotifyValueChanging || !n.node) return std::nullopt;
+    // The control keeps one option checked among neighbours; across the tree
+    // only the option just checked stays.
+    const QModelIndex chosen = m_model->FindItemByNode(n.node);
+    if (m_model->GetItemCheck(chosen) != 1) return std::nullopt;
+    m_model->ForEachItem({}, [&](const QModelIndex& item, CParametersNode* node) {
+        if (node != n.node && m_model->GetItemCheck(item) == 1 && RestoreItemOf((*node)->GetID()))
+            m_model->SetItemCheck(item, false);
+        return true;
+    });
+    m_tree->SelectNode(chosen);
+    m_tree->scrollTo(chosen);
+    return std::nullopt;
+}
+
+void CRestoreBackupDlg::OnBrowse() {
+    const std::string filter = FileFilter();
+    text::CMLFileDialog dialog(true, "bkp", {}, text::ofn::kHideReadOnly | text::ofn::kOverwritePrompt, filter);
+    // It opens in the folder of the last backup.
+    const std::string folder = LastBackupFolder();
+    if (!folder.empty()) dialog.SetFileName(folder + "/");
+    if (dialog.DoModal() != mb::kIdOk) return;
+    m_file->setText(QString::fromStdString(dialog.GetPathName()));
+    UpdateOk();
+}
+
+void CRestoreBackupDlg::UpdateOk() {
+    m_ok->setEnabled(!m_file->text().isEmpty());
+}
+
+void CRestoreBackupDlg::accept() {
+    const std::string path = m_file->text().toStdString();
+    if (path.empty()) {
+        Box(this, text::GetTranslatedText("IDMsgrestorebackupdlg_cpp1"), mb::kOk);
+        m_file->setFocus();
+        return;
     }
-    QDialog::accept();
+    if (!QFileInfo::exists(m_file->text())) {
+        Box(this, text::GetTranslatedText("IDMsgrestorebackupdlg_cpp2"), mb::kOk);
+        return;
+    }
+    // The dialog stays open, with its choice, for the next item.
+    if (m_runner) m_runner(MakeRestoreRequest(CheckedOption(), path));
 }
 
 // ---------------------------------------------------------------- history
@@ -339,7 +393,7 @@ bool BackupHistoryDialog::ClearAsked() {
 
 // ---------------------------------------------------------------- restore password
 
-RestorePasswordDialog::RestorePasswordDialog(QWidget* parent) : QDialog(parent) {
+CRestorePasswordDlg::CRestorePasswordDlg(QWidget* parent) : QDialog(parent) {
     setObjectName("RestorePasswordDialog");
     setWindowTitle(T("IDS_RestorePasswordCaption"));
     auto* layout = new QFormLayout(this);
@@ -355,7 +409,7 @@ RestorePasswordDialog::RestorePasswordDialog(QWidget* parent) : QDialog(parent) 
     layout->addRow(buttons);
 }
 
-RestorePasswordDialog::~RestorePasswordDialog() {
+CRestorePasswordDlg::~CRestorePasswordDlg() {
     m_password->clear();
 }
 

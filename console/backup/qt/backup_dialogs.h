@@ -1,14 +1,17 @@
 // The windows of backup, restore and the backup history. Each shows state
 // that lives elsewhere: the monitor a BackupRunState (and carries Cancel),
 // the manual backup dialog a CBackupSelection it fills, the restore dialog
-// what DescribeRestoreFile found, the history dialog the history store.
+// the restore item tree, the history dialog the history store.
 #pragma once
 
 #include "console/backup/backup_operations.h"
 #include "console/backup/qt/backup_item_tree_widget.h"
+#include "console/backup/restore_item_tree.h"
+#include "console/controls/models/params_notify.h"
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -20,6 +23,11 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QComboBox;
 class CMailboxList;
+
+namespace controls {
+class CParametersTreeCtrl;
+class CParametersTreeModel;
+}  // namespace controls
 
 namespace radurad {
 
@@ -81,29 +89,42 @@ private:
     BackupItemTreeWidget* m_tree = nullptr;
 };
 
-// The restore dialog: the file, what it holds (and for which mailbox), and
-// for an installed prompt the slot it goes into.
-class RestoreDialog : public QDialog {
+// The restore dialog: the item to restore, chosen as the one checked option
+// of the restore item tree, and its backup file, chosen through a file
+// dialog that lists that item's files. OK hands both to the runner and the
+// dialog stays open, so that one item after another can be restored; Cancel
+// closes it.
+class CRestoreBackupDlg : public QDialog {
     Q_OBJECT
 public:
-    explicit RestoreDialog(QWidget* parent = nullptr);
+    using Runner = std::function<void(const RestoreRequest&)>;
+    explicit CRestoreBackupDlg(Runner runner, QWidget* parent = nullptr);
+    ~CRestoreBackupDlg() override;
+    controls::CParametersTreeCtrl* Tree() const { return m_tree; }
+    controls::CParametersTreeModel* TreeModel() const { return m_model; }
     QLineEdit* File() const { return m_file; }
-    QLabel* Target() const { return m_target; }
-    QComboBox* PromptSlot() const { return m_slot; }
-    // The installed prompt's node id chosen (2833 to 2842), 0 for others.
-    int32_t TargetNode() const;
-    const RestoreFileView& View() const { return m_view; }
+    QPushButton* Browse() const { return m_browse; }
+    QPushButton* OkButton() const { return m_ok; }
+    // The node id of the checked option (2828 "System Program" at start).
+    int32_t CheckedOption() const;
+    // The file filter the browse button offers now.
+    std::string FileFilter() const;
 
 public Q_SLOTS:
     void accept() override;
 
 private:
-    void Describe();
+    controls::NotifyAnswer OnTreeNotify(controls::CParametersCtrlNotify& n);
+    void OnBrowse();
+    void UpdateOk();
 
-    RestoreFileView m_view;
+    Runner m_runner;
+    CRestoreItemTree m_items;
+    controls::CParametersTreeModel* m_model = nullptr;
+    controls::CParametersTreeCtrl* m_tree = nullptr;
     QLineEdit* m_file = nullptr;
-    QLabel* m_target = nullptr;
-    QComboBox* m_slot = nullptr;
+    QPushButton* m_browse = nullptr;
+    QPushButton* m_ok = nullptr;
 };
 
 // The backup history: every record, Export and Clear (which asks first).
@@ -124,11 +145,11 @@ private:
 };
 
 // The restore password dialog: digits only, masked.
-class RestorePasswordDialog : public QDialog {
+class CRestorePasswordDlg : public QDialog {
     Q_OBJECT
 public:
-    explicit RestorePasswordDialog(QWidget* parent = nullptr);
-    ~RestorePasswordDialog() override;
+    explicit CRestorePasswordDlg(QWidget* parent = nullptr);
+    ~CRestorePasswordDlg() override;
     QLineEdit* Password() const { return m_password; }
 
 private:

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "console/backup/catalogue.h"
+#include "console/backup/restore_item_tree.h"
+#include "console/backup/schedule_wizard.h"
+
+#include <ctime>
+#include <functional>
 
 namespace radurad {
 namespace {
@@ -95,6 +100,55 @@ TEST(BackupCatalogue, FileNameCarriesTheStartToTheSecond) {
     EXPECT_EQ(BuildBackupItemFileName(4, 131, 5, tm), "/PersonalGreetings_05_20240131090407.bkp");
     EXPECT_EQ(BuildBackupItemFileName(9, 1, -1, tm), "/_20240131090407.bkp");
     EXPECT_EQ(BackupErrorResult(9), "Error(0x00000009)");
+}
+
+// The restore tree has the backup tree's nodes; each item is an option
+// whose files (as a backup names them) the browse filter lists.
+TEST(BackupCatalogue, RestoreTreeOffersEachBackupItemWithItsFiles) {
+    CRestoreItemTree tree;
+    std::vector<int32_t> ids, checked;
+    std::tm start{};
+    start.tm_year = 124;
+    start.tm_mday = 1;
+    int options = 0;
+    std::vector<CParametersNode*> nodes;
+    std::function<void(CParametersNode*)> walk = [&](CParametersNode* first) {
+        for (CParametersNode* n = first; n; n = tree.GetNextSiblingItem(n)) {
+            nodes.push_back(n);
+            walk(tree.GetChildItem(n));
+        }
+    };
+    walk(tree.GetRootItem());
+    for (CParametersNode* n : nodes) {
+        const int32_t id = (*n)->GetID();
+        ids.push_back(id);
+        if ((*n)->GetState() & 1) checked.push_back(id);
+        const RestoreItemChoice* c = RestoreItemOf(id);
+        const bool option = ((*n)->GetGenericAttributes() & 0x4) != 0;
+        EXPECT_EQ(option, c != nullptr) << id;
+        EXPECT_EQ((*n)->GetGenericAttributes() & 0x2, 0u) << id << " is no check box";
+        if (!c) continue;
+        ++options;
+        const int32_t mailbox = c->kind >= 4 ? 7 : kBackupNone;
+        const std::string name = BuildBackupItemFileName(c->kind, c->item, mailbox, start);
+        const std::string filter = BuildRestoreFileFilter(id);
+        EXPECT_EQ(name.rfind("/" + std::string(c->base), 0), 0u) << id << ": " << name;
+        EXPECT_NE(filter.find("|" + std::string(c->base) + "*.bkp|"), std::string::npos) << filter;
+        EXPECT_NE(GetBackupItemDescription(c->kind, c->item, mailbox), "") << id;
+    }
+    std::vector<int32_t> backupIds;
+    for (const BackupItemNode& n : BackupItemNodes()) backupIds.push_back(n.id);
+    EXPECT_EQ(ids, backupIds);
+    EXPECT_EQ(options, 28);
+    EXPECT_EQ(checked, std::vector<int32_t>{CRestoreItemTree::kInitialOption});
+
+    // Without an item the filter lists every backup file.
+    EXPECT_NE(BuildRestoreFileFilter(0).find(")|*.bkp|"), std::string::npos);
+    // Only an installed prompt names the slot it goes into.
+    EXPECT_EQ(MakeRestoreRequest(2836, "f").targetNode, 2836);
+    EXPECT_EQ(MakeRestoreRequest(2836, "f").item, 19);
+    EXPECT_EQ(MakeRestoreRequest(2844, "f").targetNode, 0);
+    EXPECT_EQ(MakeRestoreRequest(2827, "f").kind, 0) << "a heading chooses nothing";
 }
 
 }  // namespace

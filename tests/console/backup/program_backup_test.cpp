@@ -2,11 +2,15 @@
 // the simulated unit: the menu commands, their dialogs and the monitor.
 
 #include "tests/console/program/inprocess_console.h"
+#include "tests/console/program/help_recorder.h"
 
 #include "console/backup/backup_operations.h"
 #include "console/backup/qt/backup_dialogs.h"
 #include "console/backup/qt/backup_schedule_wizard.h"
 #include "console/backup/qt/backup_commands.h"
+#include "console/controls/models/param_tree_model.h"
+#include "console/controls/qt/param_tree_view.h"
+#include "console/text/qt/ml_file_dialog_qt.h"
 #include "console/editors/mailboxes/qt/mbx_dialogs_qt.h"
 #include "console/document/raduraddoc.h"
 #include "console/shell/commands.h"
@@ -18,6 +22,10 @@
 #include "tools/unitsim/handlers_maintenance.h"
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QTest>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
@@ -156,6 +164,70 @@ protected:
         ASSERT_TRUE(WaitIdle());
     }
 
+    // Opens the restore dialog from its menu item; fn drives it, then the
+    // dialog's Cancel closes it.
+    void WithRestoreDialog(const std::function<void(radurad::CRestoreBackupDlg*)>& fn) {
+        QAction* item = Window().action(radurad::cmd::kRestoreBackup);
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(WaitFor([item] { return item->isEnabled(); }, 10000)) << "enabled on line";
+        bool shown = false;
+        OnNextModal([&](QWidget* w) {
+            auto* d = qobject_cast<radurad::CRestoreBackupDlg*>(w);
+            ASSERT_NE(d, nullptr) << (w ? w->metaObject()->className() : "none");
+            shown = true;
+            fn(d);
+            auto* buttons = d->findChild<QDialogButtonBox*>();
+            ASSERT_NE(buttons, nullptr);
+            buttons->button(QDialogButtonBox::Cancel)->click();
+        });
+        item->trigger();
+        EXPECT_TRUE(shown);
+        ASSERT_TRUE(WaitIdle());
+    }
+
+    static QModelIndex Node(radurad::CRestoreBackupDlg* d, int32_t id) {
+        QModelIndex found;
+        d->TreeModel()->ForEachItem({}, [&](const QModelIndex& i, CParametersNode* n) {
+            if ((*n)->GetID() != id) return true;
+            found = i;
+            return false;
+        });
+        return found;
+    }
+
+    // The user checks an item: a click on its row, then Space.
+    static void Choose(radurad::CRestoreBackupDlg* d, int32_t id) {
+        const QModelIndex item = Node(d, id);
+        ASSERT_TRUE(item.isValid()) << id;
+        controls::CParametersTreeCtrl* tree = d->Tree();
+        tree->scrollTo(item);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(item).center());
+        QTest::keyClick(tree, Qt::Key_Space);
+    }
+
+    // The ids of the checked items.
+    static std::vector<int32_t> Checked(radurad::CRestoreBackupDlg* d) {
+        std::vector<int32_t> out;
+        d->TreeModel()->ForEachItem({}, [&](const QModelIndex& i, CParametersNode* n) {
+            if (d->TreeModel()->GetItemCheck(i) == 1) out.push_back((*n)->GetID());
+            return true;
+        });
+        return out;
+    }
+
+    // Sets the path as typed and presses OK.
+    static void PressOk(radurad::CRestoreBackupDlg* d, const fs::path& file) {
+        d->File()->setText(QString::fromStdString(file.string()));
+        ASSERT_TRUE(d->OkButton()->isEnabled());
+        QTest::mouseClick(d->OkButton(), Qt::LeftButton);
+    }
+
+    fs::path FileStartingWith(const std::string& stem) {
+        for (const fs::path& p : Files())
+            if (p.filename().string().rfind(stem, 0) == 0) return p;
+        return {};
+    }
+
     std::shared_ptr<unitsim::BackupUnit> unit;
     fs::path dir;
 };
@@ -179,34 +251,19 @@ TEST_F(console_backupProgram, BackupWritesItemFilesAndRestoreSendsThemBack) {
     ASSERT_FALSE(Boxes().empty());
     EXPECT_EQ(Boxes().back(), ::text::GetTranslatedText("IDMsgRaduradDoc_cpp8"));
 
-    // The greetings go back: the target mailbox is named before the user confirms.
-    fs::path greetings;
-    for (const fs::path& p : Files())
-        if (p.filename().string().rfind("PersonalGreetings_101_", 0) == 0) greetings = p;
+    // The greetings go back.
+    const fs::path greetings = FileStartingWith("PersonalGreetings_101_");
     ASSERT_FALSE(greetings.empty());
-    OnNextModal([&](QWidget* w) {
-        auto* d = qobject_cast<radurad::RestoreDialog*>(w);
-        ASSERT_NE(d, nullptr);
-        d->File()->setText(QString::fromStdString(greetings.string()));
+    WithRestoreDialog([&](radurad::CRestoreBackupDlg* d) {
+        Choose(d, 2853);  // Personal Greetings
         Grab(d, "restore_dialog");
-        // The whole path shows; the prompt slot row is for installed prompts only.
+        // The whole path shows.
         EXPECT_GE(d->File()->width(), 300);
-        auto* slot = d->findChild<QWidget*>("RestorePromptSlot");
-        ASSERT_NE(slot, nullptr);
-        EXPECT_FALSE(slot->isVisible());
-        d->accept();
+        OnNextModal(Accept);           // lines off-line
+        OnNextModal([](QWidget*) {});  // the monitor
+        OnNextModal(Accept);           // restored
+        PressOk(d, greetings);
     });
-    std::string confirmText;
-    OnNextModal([&](QWidget* w) {
-        confirmText = qobject_cast<QMessageBox*>(w)->text().toStdString();
-        Accept(w);
-    });
-    OnNextModal(Accept);           // lines off-line
-    OnNextModal([](QWidget*) {});  // the monitor
-    OnNextModal(Accept);           // restored
-    Command(radurad::cmd::kRestoreBackup);
-    ASSERT_TRUE(WaitIdle());
-    EXPECT_NE(confirmText.find("101"), std::string::npos) << confirmText;
     Bytes file;
     ASSERT_TRUE(platform::readFile(greetings.string(), file, 1 << 24));
     const auto restored = unit->with([](unitsim::BackupUnitState& st) { return st.restored; });
@@ -220,21 +277,146 @@ TEST_F(console_backupProgram, BackupWritesItemFilesAndRestoreSendsThemBack) {
         st.restoreRefuseAtPacket = 3;
         st.restoreRefusal = 7;
     });
-    OnNextModal([&](QWidget* w) {
-        auto* d = qobject_cast<radurad::RestoreDialog*>(w);
-        ASSERT_NE(d, nullptr);
-        d->File()->setText(QString::fromStdString(greetings.string()));
-        d->accept();
+    WithRestoreDialog([&](radurad::CRestoreBackupDlg* d) {
+        Choose(d, 2853);
+        OnNextModal(Accept);
+        OnNextModal([](QWidget*) {});
+        OnNextModal([](QWidget* w) { w->close(); });
+        PressOk(d, greetings);
     });
-    OnNextModal(Accept);
-    OnNextModal(Accept);
-    OnNextModal([](QWidget*) {});
-    OnNextModal([](QWidget* w) { w->close(); });
-    Command(radurad::cmd::kRestoreBackup);
-    ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(Boxes().back(), vmGetBackupErrorDescription(7).str());
     EXPECT_TRUE(unit->with([](unitsim::BackupUnitState& st) { return st.restored.empty(); }));
     EXPECT_EQ(Files().size(), 4u);
+}
+
+// The restore dialog from the Utility menu: the item is an option of its
+// tree (one at a time), the browse button lists that item's files, the
+// file must hold the item, and the dialog stays open for the next item.
+TEST_F(console_backupProgram, RestoreDialogRestoresOneChosenItemAfterAnother) {
+    // Installed prompt 3 and the company name.
+    Backup({3, 6, 15}, {}, {});
+    const fs::path prompt3 = FileStartingWith("Prompt3_");
+    const fs::path companyName = FileStartingWith("CompanyName_");
+    std::string made;
+    for (const fs::path& p : Files()) made += p.filename().string() + " ";
+    ASSERT_FALSE(prompt3.empty()) << made;
+    ASSERT_FALSE(companyName.empty()) << made;
+    auto restored = [this] { return unit->with([](unitsim::BackupUnitState& st) { return st.restored; }); };
+    auto boxes = [this] { return Boxes().size(); };
+    constexpr uint32_t kNone = unitsim::kNoKey;
+
+    // With a page open the command is refused and no dialog opens.
+    ASSERT_TRUE(ShowPage(4));
+    const std::string closePages = ::text::GetTranslatedText("IDMsgRaduradView_cpp15");
+    AnswerBox(closePages, "IDOK");
+    QAction* item = Window().action(radurad::cmd::kRestoreBackup);
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(WaitFor([item] { return item->isEnabled(); }, 10000));
+    item->trigger();
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_FALSE(Boxes().empty());
+    EXPECT_EQ(Boxes().back(), closePages);
+    ASSERT_TRUE(PressPageButton("ID_PAGE_CANCEL"));
+    ASSERT_TRUE(WaitIdle());
+
+    WithRestoreDialog([&](radurad::CRestoreBackupDlg* d) {
+        // Help opens the dialog's topic.
+        {
+            programtest::HelpRecorder help({"data/10.htm"});
+            d->findChild<QPushButton*>("Help")->click();
+            const std::vector<std::string> opened = help.Opened();
+            ASSERT_EQ(opened.size(), 1u);
+            EXPECT_EQ(opened[0].rfind("data/10.htm", 0), 0u) << opened[0];
+        }
+        // As opened: System Program, no file, OK disabled.
+        EXPECT_EQ(Checked(d), std::vector<int32_t>{2828});
+        EXPECT_TRUE(d->File()->text().isEmpty());
+        EXPECT_FALSE(d->OkButton()->isEnabled());
+        // The headings have no check; checking anywhere leaves one item checked.
+        EXPECT_FALSE(d->TreeModel()->flags(Node(d, 2827)) & Qt::ItemIsUserCheckable);
+        EXPECT_FALSE(d->TreeModel()->flags(Node(d, 2851)) & Qt::ItemIsUserCheckable);
+        Choose(d, 2858);  // Mailbox Messages
+        EXPECT_EQ(Checked(d), std::vector<int32_t>{2858});
+        Choose(d, 2858);  // again: it stays the one checked
+        EXPECT_EQ(Checked(d), std::vector<int32_t>{2858});
+        Choose(d, 2830);  // System Parameters
+        EXPECT_EQ(Checked(d), std::vector<int32_t>{2830});
+        EXPECT_EQ(d->FileFilter(), ::text::GetTranslatedText("IDNewMessageRestoreBackupDlg00") +
+                                       "SystemParameters200*.bkp)|SystemParameters200*.bkp|" +
+                                       ::text::GetTranslatedText("IDNewMessageRestoreBackupDlg001") + "(*.*)|*.*||");
+        Choose(d, 2839);  // Prompt 7
+        EXPECT_EQ(Checked(d), std::vector<int32_t>{2839});
+
+        // Browse: the translated file dialog, in the backup folder, offering
+        // the files of every installed prompt, then all files.
+        QStringList filters;
+        QString folder;
+        OnNextModal([&](QWidget* w) {
+            auto* f = qobject_cast<text::QtMLFileDialog*>(w);
+            ASSERT_NE(f, nullptr) << w->metaObject()->className();
+            filters = f->nameFilters();
+            folder = f->directory().absolutePath();
+            Grab(f, "restore_browse");
+            // The user types the file's name in the folder shown.
+            auto* name = f->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(name, nullptr);
+            name->setText(QString::fromStdString(prompt3.filename().string()));
+            f->accept();
+            EXPECT_FALSE(f->isVisible()) << f->selectedFiles().join(",").toStdString();
+            if (f->isVisible()) f->reject();
+        });
+        QTest::mouseClick(d->Browse(), Qt::LeftButton);
+        EXPECT_EQ(filters, (QStringList{
+                               QString::fromStdString(::text::GetTranslatedText("IDNewMessageRestoreBackupDlg00")) +
+                                   "Prompt*.bkp)",
+                               QString::fromStdString(::text::GetTranslatedText("IDNewMessageRestoreBackupDlg001")) +
+                                   " (*.*)"}));
+        EXPECT_EQ(folder.toStdString(), fs::path(dir).string());
+        EXPECT_EQ(d->File()->text().toStdString(), prompt3.string());
+        EXPECT_TRUE(d->OkButton()->isEnabled());
+
+        // A path to nothing: refused, the dialog stays.
+        size_t before = boxes();
+        OnNextModal(Accept);
+        PressOk(d, dir / "none.bkp");
+        ASSERT_EQ(boxes(), before + 1);
+        EXPECT_EQ(Boxes().back(), ::text::GetTranslatedText("IDMsgrestorebackupdlg_cpp2"));
+        EXPECT_TRUE(restored().empty());
+
+        // The third prompt's file goes into the seventh prompt; the table is
+        // read again, then the closing message.
+        OnModal<QMessageBox>([](QMessageBox* b) { Accept(b); });  // lines off-line
+        OnModal<QMessageBox>([](QMessageBox* b) { Accept(b); });  // restored
+        PressOk(d, prompt3);
+        EXPECT_EQ(Boxes().back(), ::text::GetTranslatedText("IDS_RaduradDoc_cpp_Bckp13"));
+        Bytes bytes;
+        ASSERT_TRUE(platform::readFile(prompt3.string(), bytes, 1 << 24));
+        EXPECT_EQ(restored(), (std::map<unitsim::BackupKey, Bytes>{
+                                  {{3, 22, kNone}, Bytes(bytes.begin() + 24, bytes.end())}}));
+        // Still open, with the same choice.
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(Checked(d), std::vector<int32_t>{2839});
+        EXPECT_EQ(d->File()->text().toStdString(), prompt3.string());
+
+        // The prompt's file does not hold the company name: refused before
+        // the lines go off-line.
+        Choose(d, 2844);  // Company Name
+        before = boxes();
+        OnNextModal(Accept);
+        PressOk(d, prompt3);
+        ASSERT_EQ(boxes(), before + 1);
+        EXPECT_EQ(Boxes().back(), ::text::GetTranslatedText("IDMsgRaduradDoc_cpp50"));
+        EXPECT_EQ(restored().size(), 1u);
+
+        // Its own file goes.
+        OnModal<QMessageBox>([](QMessageBox* b) { Accept(b); });
+        OnModal<QMessageBox>([](QMessageBox* b) { Accept(b); });
+        PressOk(d, companyName);
+        EXPECT_EQ(restored().count({3, 0, kNone}), 1u);
+        EXPECT_TRUE(d->isVisible());
+    });
+    EXPECT_EQ(restored().size(), 2u);
+    EXPECT_EQ(Boxes().back(), ::text::GetTranslatedText("IDS_RaduradDoc_cpp_Bckp13"));
 }
 
 TEST_F(console_backupProgram, CancelledBackupLeavesNoFileAndARecord) {
