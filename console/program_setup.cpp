@@ -4,6 +4,7 @@
 #include "console/backup/qt/backup_commands.h"
 #include "console/controls/models/params_notify.h"
 #include "console/controls/qt/dialog_skin.h"
+#include "console/controls/qt/page_tab_ctrl.h"
 #include "console/controls/qt/skin_button.h"
 #include "console/document/raduraddoc.h"
 #include "console/document/report_operations.h"
@@ -136,6 +137,13 @@ void InstallOnce() {
     // The view's OK, Cancel and Apply are shaded page buttons.
     ViewWidget::SetPageButtonMaker(
         [](int controlId, QWidget* parent) -> QPushButton* { return controls::MakePageButton(controlId, parent); });
+    // The view's page tabs are a page tab control that draws them; the view
+    // itself switches its pages.
+    ViewWidget::SetTabStripMaker([](QWidget* parent) {
+        auto* tabs = new controls::CPageTabCtrl(parent);
+        tabs->SetManagesPages(false);
+        return ViewWidget::TabStrip{tabs, tabs->Strip()};
+    });
     // After a language change the default and template mailboxes take their texts again.
     AddRetranslationStep([] {
         mailboxes::RetranslateMailboxTemplate(1);

@@ -9,7 +9,8 @@ set(CONTROLS1_MODEL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/models/param_tree_model.cpp
   ${CMAKE_CURRENT_LIST_DIR}/models/hover_tracker.cpp
   ${CMAKE_CURRENT_LIST_DIR}/models/item_colors.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/models/check_cells.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/models/check_cells.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/models/status_state.cpp)
 add_library(radurad_controls STATIC ${CONTROLS1_MODEL_SOURCES})
 set_target_properties(radurad_controls PROPERTIES AUTOMOC ON)
 target_link_libraries(radurad_controls PUBLIC radurad_logic Qt6::Core Qt6::Gui)
@@ -25,7 +26,8 @@ set(CONTROLS1_QT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/qt/param_tree_view.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt/modeless_progress.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt/check_column_tree.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/qt/header_layout.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/qt/header_layout.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/qt/status_indicator.cpp)
 add_library(radurad_controls_qt STATIC ${CONTROLS1_QT_SOURCES})
 set_target_properties(radurad_controls_qt PROPERTIES AUTOMOC ON)
 target_link_libraries(radurad_controls_qt PUBLIC radurad_controls Qt6::Widgets)

@@ -10,7 +10,6 @@ add_library(radurad_controls3 STATIC
   ${CONTROLS3_DIR}/models/html_page.cpp
   ${CONTROLS3_DIR}/models/picture.cpp
   ${CONTROLS3_DIR}/models/shift_f10_filter.cpp
-  ${CONTROLS3_DIR}/models/status_state.cpp
   ${CONTROLS3_DIR}/models/string_vectors.cpp
   ${CONTROLS3_DIR}/models/text_ops.cpp
   ${CONTROLS3_DIR}/models/time_entry.cpp)
@@ -23,7 +22,6 @@ add_library(radurad_controls3_qt STATIC
   ${CONTROLS3_DIR}/qt/html_view.cpp
   ${CONTROLS3_DIR}/qt/popup_menu.cpp
   ${CONTROLS3_DIR}/qt/quick_search_edit.cpp
-  ${CONTROLS3_DIR}/qt/status_indicator.cpp
   ${CONTROLS3_DIR}/qt/text_controls.cpp
   ${CONTROLS3_DIR}/qt/time_entry_edit.cpp)
 target_link_libraries(radurad_controls3_qt PUBLIC radurad_controls3 radurad_widgets Qt6::Widgets)

@@ -17,6 +17,7 @@
 #include <QStyleOption>
 
 #include "console/controls/qt/button_st.h"
+#include "console/controls/qt/flat_combo.h"
 #include "console/controls/qt/skin_button.h"
 #include "console/shell/message_box_translator.h"
 #include "console/shell/qt/dialog_helpers.h"
@@ -180,6 +181,33 @@ void SkinStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opti
     QProxyStyle::drawPrimitive(element, option, painter, widget);
 }
 
+void SkinStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                                   const QWidget* widget) const {
+    if (control == CC_ComboBox && widget && SkinKindOf(widget) == SkinKind::FlatCombo) {
+        if (auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option)) {
+            ::controls::PaintFlatCombo(painter, *combo, widget, this);
+            return;
+        }
+    }
+    QProxyStyle::drawComplexControl(control, option, painter, widget);
+}
+
+QRect SkinStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sc,
+                                const QWidget* widget) const {
+    if (control == CC_ComboBox && widget && SkinKindOf(widget) == SkinKind::FlatCombo) {
+        const QRect r = ::controls::FlatComboSubControlRect(option->rect, sc, widget);
+        if (r.isValid()) return r;
+    }
+    return QProxyStyle::subControlRect(control, option, sc, widget);
+}
+
+int SkinStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                         QStyleHintReturn* data) const {
+    // A flat combo's list drops below it and shows its number of items.
+    if (hint == SH_ComboBox_Popup && widget && SkinKindOf(widget) == SkinKind::FlatCombo) return 0;
+    return QProxyStyle::styleHint(hint, option, widget, data);
+}
+
 CDialogSkin::CDialogSkin(QObject* parent) : QObject(parent), m_style(new SkinStyle) {
     m_style->setParent(this);
 }
@@ -228,6 +256,7 @@ void CDialogSkin::SkinControls(QWidget* dialog, const QString& classFilter) {
         child->setProperty(kSkinProperty, static_cast<int>(kind));
         child->setAttribute(Qt::WA_Hover, true);
         child->setStyle(m_style);
+        if (kind == SkinKind::FlatCombo) ::controls::AttachFlatComboList(static_cast<QComboBox*>(child));
     }
     MakeBoldStatics(dialog);
 }

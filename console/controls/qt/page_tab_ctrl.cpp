@@ -82,6 +82,12 @@ CPageTabCtrl::CPageTabCtrl(QWidget* parent) : QWidget(parent) {
     connect(m_strip, &QTabBar::currentChanged, this, &CPageTabCtrl::OnStripChanged);
 }
 
+void CPageTabCtrl::SetManagesPages(bool manages) {
+    m_manages = manages;
+    // The owner shows its pages elsewhere: the empty page area takes no room.
+    m_stack->setVisible(manages);
+}
+
 void CPageTabCtrl::SetDrawFlags(bool enable, unsigned flags) {
     m_strip->colours.flags = enable ? flags : 0;
     m_strip->update();

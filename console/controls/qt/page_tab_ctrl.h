@@ -39,8 +39,8 @@ class CPageTabCtrl : public QWidget {
 public:
     explicit CPageTabCtrl(QWidget* parent = nullptr);
 
-    // Off: the control only draws the strip; the owner handles the pages.
-    void SetManagesPages(bool manages) { m_manages = manages; }
+    // Off: the control only draws the strip; the owner handles and shows the pages.
+    void SetManagesPages(bool manages);
     bool ManagesPages() const { return m_manages; }
     void SetDrawFlags(bool enable, unsigned flags);
     // An invalid colour means none (the button face stands in).

@@ -1,5 +1,6 @@
 #include "console/editors/ports/distribution_view.h"
 
+#include "console/controls/models/html_page.h"
 #include "console/editors/ports/trunk_port_params.h"
 #include "console/schema/schema_text.h"
 
@@ -11,6 +12,9 @@ namespace ports {
 namespace {
 
 using schema::GetTranslatedText;
+
+// The service-group report page (html/151.htm).
+constexpr unsigned kDistributionPage = 151;
 
 std::string Escape(const std::string& text) {
     return QString::fromStdString(text).toHtmlEscaped().toStdString();
@@ -101,44 +105,45 @@ DistributionData DistributionDataOf(const CTrunkPortParams& set) {
 
 std::string BuildDistributionHtml(const DistributionData& data, int view) {
     const bool byPort = view == 0;
-    std::string html =
-        "<html><head><title>Service Groups Distribution</title></head><body>\n"
-        "<p><font face=\"arial\" size=\"4\" color=\"navy\"><b><u><div id=\"ID_TITLE\">";
-    html += Escape(GetTranslatedText(byPort ? "IDTabPersonalOptionsPage.cpp.PortTrunkAssign"
-                                            : "IDTabPersonalOptionsPage.cpp.ServiceGroupAssign"));
-    html += "</div></u></b></font></p>\n<p><font face=\"arial\" size=\"2\" color=\"black\"><div id=\"ID_DESCRIPTION\">";
-    html += Escape(GetTranslatedText(byPort ? "TabPersonalOptionsPage.cpp.27" : "TabPersonalOptionsPage.cpp.30"));
-    html += "</div></font></p>\n<table border=\"0\" width=\"100%\" id=\"ID_TABLE_PORT\">\n";
+    // The report page of the program's resources, its elements filled by id.
+    ::controls::CHtmlResourceLoader page;
+    if (!page.LoadPage(kDistributionPage)) return std::string();
+    page.SetElementHtml(Escape(GetTranslatedText(byPort ? "IDTabPersonalOptionsPage.cpp.PortTrunkAssign"
+                                                        : "IDTabPersonalOptionsPage.cpp.ServiceGroupAssign")),
+                        "ID_TITLE");
+    page.SetElementHtml(
+        Escape(GetTranslatedText(byPort ? "TabPersonalOptionsPage.cpp.27" : "TabPersonalOptionsPage.cpp.30")),
+        "ID_DESCRIPTION");
+    std::string ports;
+    std::string trunks;
     if (byPort) {
-        html += HeaderRow("ID_LEFT_TITLE_PORT", "ID_RIGHT_TITLE_PORT",
+        ports = HeaderRow("ID_LEFT_TITLE_PORT", "ID_RIGHT_TITLE_PORT",
                           GetTranslatedText("IDTabPersonalOptionsPage.cpp.Ports"),
                           GetTranslatedText("IDTabPersonalOptionsPage.cpp.ServiceGroups"));
-        html += AssignmentRows(data, data.ports, "IDPort", "_PORT");
-        html += "</table>\n<br>\n<table border=\"0\" width=\"100%\" id=\"ID_TABLE_TRUNK\">\n";
-        html += HeaderRow("ID_LEFT_TRUNK0", "ID_RIGHT_TRUNK0", GetTranslatedText("IDTabPersonalOptionsPage.cpp.Trunks"),
-                          GetTranslatedText("IDTabPersonalOptionsPage.cpp.ServiceGroups"));
-        html += AssignmentRows(data, data.trunks, "IDTrunk", "_TRUNK");
-        html += "</table>\n";
+        ports += AssignmentRows(data, data.ports, "IDPort", "_PORT");
+        trunks = HeaderRow("ID_LEFT_TRUNK0", "ID_RIGHT_TRUNK0", GetTranslatedText("IDTabPersonalOptionsPage.cpp.Trunks"),
+                           GetTranslatedText("IDTabPersonalOptionsPage.cpp.ServiceGroups"));
+        trunks += AssignmentRows(data, data.trunks, "IDTrunk", "_TRUNK");
     } else {
-        html += HeaderRow("ID_LEFT_TITLE_PORT", "ID_RIGHT_TITLE_PORT",
+        ports = HeaderRow("ID_LEFT_TITLE_PORT", "ID_RIGHT_TITLE_PORT",
                           GetTranslatedText("IDTabPersonalOptionsPage.cpp.ServiceGroups"),
                           GetTranslatedText("IDTabPersonalOptionsPage.cpp.1194"));
-        const std::vector<std::string> ports = GroupRanges(data, data.ports, "IDNewMessageTabPORTTRUNKPage02");
-        const std::vector<std::string> trunks = GroupRanges(data, data.trunks, "IDNewMessageTabPORTTRUNKPage03");
+        const std::vector<std::string> portRanges = GroupRanges(data, data.ports, "IDNewMessageTabPORTTRUNKPage02");
+        const std::vector<std::string> trunkRanges = GroupRanges(data, data.trunks, "IDNewMessageTabPORTTRUNKPage03");
         for (std::size_t j = 0; j < data.groupNames.size(); ++j) {
             std::string right;
-            if (!ports[j].empty() && !trunks[j].empty())
-                right = Escape(ports[j]) + "<br>" + Escape(trunks[j]);
-            else if (!ports[j].empty() || !trunks[j].empty())
-                right = Escape(ports[j] + trunks[j]);
+            if (!portRanges[j].empty() && !trunkRanges[j].empty())
+                right = Escape(portRanges[j]) + "<br>" + Escape(trunkRanges[j]);
+            else if (!portRanges[j].empty() || !trunkRanges[j].empty())
+                right = Escape(portRanges[j] + trunkRanges[j]);
             else
                 right = Escape(GetTranslatedText("IDNotAvailable"));
-            html += Row(static_cast<int>(j), "_PORT", Escape(data.groupNames[j]), right);
+            ports += Row(static_cast<int>(j), "_PORT", Escape(data.groupNames[j]), right);
         }
-        html += "</table>\n";
     }
-    html += "</body></html>\n";
-    return html;
+    page.SetElementHtml(ports, "ID_TABLE_PORT");
+    page.SetElementHtml(trunks, "ID_TABLE_TRUNK");
+    return page.Document();
 }
 
 }  // namespace ports

@@ -25,7 +25,9 @@ struct DistributionData {
 DistributionData DistributionDataOf(const CTrunkPortParams& set);
 
 // view 0: port and trunk assignment; any other: service-group assignment.
-// Group names are escaped; the fixed texts come from the language file.
+// The program's report page with its title, description and tables filled
+// by element id; group names are escaped, the fixed texts come from the
+// language file.
 std::string BuildDistributionHtml(const DistributionData& data, int view);
 
 }  // namespace ports

@@ -4,9 +4,8 @@
 #include "console/text/text_lookup.h"
 
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QDir>
-#include <QFileSystemModel>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -14,10 +13,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
-#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace reports::exporting {
@@ -50,77 +47,63 @@ QLineEdit* DigitsEdit(QWidget* parent) {
 }  // namespace
 
 ExportFileDialogWidget::ExportFileDialogWidget(CExportFileDialog& logic, QWidget* parent)
-    : QDialog(parent), m_logic(logic) {
+    : ::controls::CustomFileDialog(false, logic.IsHtml() ? QStringLiteral("html") : QStringLiteral("xml"), QString(),
+                                   QString(), parent),
+      m_logic(logic) {
     const bool html = logic.IsHtml();
     const char* section = html ? kHtmlSection : kXmlSection;
+    setObjectName(html ? "IDD_EXPORT_HTML_FILE" : "IDD_EXPORT_XML_FILE");
     setWindowTitle(T(section, html ? "IDOptHTMLTitle" : "IDOptXMLTitle"));
+    // The logic asks before an existing file is replaced.
+    setOption(QFileDialog::DontConfirmOverwrite, true);
+    setLabelText(QFileDialog::Accept, T(kOptSection, "IDOptOK"));
+    setLabelText(QFileDialog::Reject, T(kOptSection, "IDOptCancel"));
 
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Label(this, T(section, html ? "IDOptHTMLHeading" : "IDOptXMLHeading"), true));
-
+    // The format's options beside the file list.
+    QWidget* area = optionsArea();
+    auto* layout = new QVBoxLayout(area);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(Label(area, T(section, html ? "IDOptHTMLHeading" : "IDOptXMLHeading"), true));
     auto* grid = new QGridLayout;
     int row = 0;
-    m_dirName = new QLineEdit(this);
-    grid->addWidget(Label(this, T(section, html ? "IDOptHTMLDirName" : "IDOptXMLDirName")), row, 0);
+    m_dirName = new QLineEdit(area);
+    grid->addWidget(Label(area, T(section, html ? "IDOptHTMLDirName" : "IDOptXMLDirName")), row, 0);
     grid->addWidget(m_dirName, row++, 1);
-    m_baseName = new QLineEdit(this);
-    grid->addWidget(Label(this, T(html ? kHtmlSection : kXmlSection, html ? "IDOptBaseName" : "IDOptXMLBaseName")), row,
-                    0);
-    grid->addWidget(m_baseName, row++, 1);
-
-    // The folder list; the system's drive list has no counterpart here.
-    m_model = new QFileSystemModel(this);
-    m_model->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
-    m_model->setRootPath(QDir::rootPath());
-    m_folders = new QTreeView(this);
-    m_folders->setModel(m_model);
-    for (int c = 1; c < m_model->columnCount(); ++c) m_folders->hideColumn(c);
-    m_folders->header()->hide();
-    m_folders->setMinimumHeight(160);
-    grid->addWidget(m_folders, row++, 0, 1, 2);
-
     if (html)
         BuildHtml(grid, row);
     else
         BuildXml(grid, row);
     layout->addLayout(grid);
-
-    auto* noteFrame = new QFrame(this);
+    auto* noteFrame = new QFrame(area);
     noteFrame->setFrameShape(QFrame::StyledPanel);
     auto* noteLayout = new QVBoxLayout(noteFrame);
     noteLayout->addWidget(Label(noteFrame, T(section, html ? "IDOptHTMLNote" : "IDOptXMLNote"), true));
     layout->addWidget(noteFrame);
+    setMinimumWidth(560);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(T(kOptSection, "IDOptOK"), QDialogButtonBox::AcceptRole);
-    QPushButton* cancel = buttons->addButton(T(kOptSection, "IDOptCancel"), QDialogButtonBox::RejectRole);
-    text::SetControlId(ok, 1);
-    text::SetControlId(cancel, 2);
-    ok->setDefault(true);
-    connect(buttons, &QDialogButtonBox::accepted, this, &ExportFileDialogWidget::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &ExportFileDialogWidget::reject);
-    layout->addWidget(buttons);
-    setMinimumWidth(520);
+    // The base file name is the dialog's own file name field.
+    m_baseName = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!m_baseName) m_baseName = new QLineEdit(area);
 
     // The preset name and folder.
     const std::string preset = logic.GetPathName();
-    m_baseName->setText(Q(PathFileName(preset)));
     QString start = Q(logic.InitialFolder());
     if (start.isEmpty() && preset.find('/') != std::string::npos) start = Q(PathFolder(preset));
     SetCurrentFolder(start.isEmpty() ? QDir::homePath() : start);
+    m_baseName->setText(Q(PathFileName(preset)));
 }
 
 void ExportFileDialogWidget::BuildHtml(QGridLayout* grid, int& row) {
     auto& html = static_cast<CHtmlExportFileDialog&>(m_logic);
     const CHtmlExportFileDialog::Controls initial = html.InitialControls();
-    m_navigator = new QCheckBox(T(kHtmlSection, "IDOptNav"), this);
-    m_separate = new QCheckBox(T(kHtmlSection, "IDOptSeparate"), this);
+    m_navigator = new QCheckBox(T(kHtmlSection, "IDOptNav"), optionsArea());
+    m_separate = new QCheckBox(T(kHtmlSection, "IDOptSeparate"), optionsArea());
     m_navigator->setChecked(initial.pageNavigator);
     m_separate->setChecked(initial.separatePages);
     grid->addWidget(m_navigator, row++, 0, 1, 2);
     grid->addWidget(m_separate, row++, 0, 1, 2);
 
-    auto* range = new QGroupBox(T(kHtmlSection, "IDOptHTMLRange"), this);
+    auto* range = new QGroupBox(T(kHtmlSection, "IDOptHTMLRange"), optionsArea());
     m_all = new QRadioButton(T(kHtmlSection, "IDOptHTMLRangeAll"), range);
     m_pages = new QRadioButton(T(kHtmlSection, "IDOptHTMLRangePage"), range);
     m_first = DigitsEdit(range);
@@ -147,11 +130,11 @@ void ExportFileDialogWidget::BuildHtml(QGridLayout* grid, int& row) {
 
 void ExportFileDialogWidget::BuildXml(QGridLayout* grid, int& row) {
     auto& xml = static_cast<CXmlExportFileDialog&>(m_logic);
-    m_validation = new QLineEdit(this);
+    m_validation = new QLineEdit(optionsArea());
     m_validation->setEnabled(false);
-    grid->addWidget(Label(this, T(kXmlSection, "IDOptXMLValidation")), row, 0);
+    grid->addWidget(Label(optionsArea(), T(kXmlSection, "IDOptXMLValidation")), row, 0);
     grid->addWidget(m_validation, row++, 1);
-    grid->addWidget(Label(this, T(kXmlSection, "IDPOtXMLFooter"), true), row++, 0, 1, 2);
+    grid->addWidget(Label(optionsArea(), T(kXmlSection, "IDPOtXMLFooter"), true), row++, 0, 1, 2);
     m_validation->setText(Q(xml.m_options.validationType));
     m_dirName->setText(Q(xml.m_options.directoryName));
 }
@@ -162,15 +145,15 @@ void ExportFileDialogWidget::EnablePages(bool on) {
 }
 
 QString ExportFileDialogWidget::CurrentFolder() const {
-    const QModelIndex index = m_folders->currentIndex();
-    return index.isValid() ? m_model->filePath(index) : QDir::homePath();
+    return directory().absolutePath();
 }
 
 void ExportFileDialogWidget::SetCurrentFolder(const QString& folder) {
-    const QModelIndex index = m_model->index(folder);
-    if (!index.isValid()) return;
-    m_folders->setCurrentIndex(index);
-    m_folders->scrollTo(index);
+    if (!QDir(folder).exists()) return;
+    // The typed name stays when the folder changes.
+    const QString name = m_baseName ? m_baseName->text() : QString();
+    setDirectory(folder);
+    if (m_baseName) m_baseName->setText(name);
 }
 
 void ExportFileDialogWidget::accept() {
@@ -191,6 +174,12 @@ void ExportFileDialogWidget::accept() {
     const QString name = m_baseName->text().trimmed();
     if (name.isEmpty() || name.contains(QLatin1Char('/'))) return;
     const QString path = QDir(CurrentFolder()).filePath(name);
+    // A folder's name opens that folder, as in any save dialog.
+    if (QFileInfo(path).isDir()) {
+        SetCurrentFolder(path);
+        m_baseName->clear();
+        return;
+    }
     if (!m_logic.TryAccept(path.toStdString())) return;
     QDialog::accept();
 }

@@ -1,23 +1,22 @@
-// The save dialogs of the HTML and XML exports on Qt: a folder tree, the
-// base file name, the directory name and the format's options, over the
-// window-free CHtmlExportFileDialog / CXmlExportFileDialog.
+// The save dialogs of the HTML and XML exports on Qt: the console's save-file
+// dialog (folders, files and the base file name) with the directory name and
+// the format's options beside its list, over the window-free
+// CHtmlExportFileDialog / CXmlExportFileDialog.
 #pragma once
 
 #include "console/reports/export/export_file_dialogs.h"
 
-#include <QDialog>
+#include "console/controls/qt/custom_file_dialog.h"
 
 class QCheckBox;
-class QFileSystemModel;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
-class QTreeView;
 
 namespace reports::exporting {
 
-class ExportFileDialogWidget : public QDialog {
+class ExportFileDialogWidget : public ::controls::CustomFileDialog {
     Q_OBJECT
 public:
     ExportFileDialogWidget(CExportFileDialog& logic, QWidget* parent = nullptr);
@@ -43,8 +42,6 @@ private:
     void EnablePages(bool on);
 
     CExportFileDialog& m_logic;
-    QFileSystemModel* m_model = nullptr;
-    QTreeView* m_folders = nullptr;
     QLineEdit* m_dirName = nullptr;
     QLineEdit* m_baseName = nullptr;
     QCheckBox* m_navigator = nullptr;

@@ -2,6 +2,7 @@
 
 #include "console/controls/models/param_tree_model.h"
 #include "console/controls/qt/param_tree_view.h"
+#include "console/controls/qt/status_indicator.h"
 #include "console/document/raduraddoc.h"
 #include "console/schema/validate_params.h"
 #include "console/shell/qt/page_registry.h"
@@ -32,23 +33,15 @@ QString Dlg(const char* dialog, const char* key) {
     return QString::fromStdString(TS(std::string("DIALOGS.") + dialog, key));
 }
 
-// A status light: grey idle, green done, blinking amber while running.
-void ShowLight(QLabel* light, int state, bool blinkOn) {
-    const char* colour = state == qsetup::kLightDone                 ? "#2e9d3a"
-                         : state == qsetup::kLightRunning && blinkOn ? "#e0a000"
-                                                                     : "#c8c8c8";
-    light->setStyleSheet(QString("background:%1; border-radius:6px;").arg(colour));
-    light->setProperty("lightState", state);
+// Shows a step's state (0 not done, 1 done, 2 running) on its indicator. The
+// indicator blinks a running step itself, so an unchanged state is not set again.
+void ShowStepState(::controls::StatusIndicator* step, int state) {
+    int shown = step->GetState();
+    if (shown == ::controls::StatusState::kRunningOff) shown = ::controls::StatusState::kRunning;
+    if (shown != state) step->SetState(state, true);
 }
 
-QLabel* MakeLight(QWidget* parent) {
-    auto* light = new QLabel(parent);
-    light->setFixedSize(12, 12);
-    ShowLight(light, qsetup::kLightIdle, false);
-    return light;
-}
-
-// The finish dialog: the step lines with their lights; Enter and Escape do
+// The finish dialog: the step lines with their status indicators; Enter and Escape do
 // nothing; Close shows after a failure.
 class FinishDialog : public QDialog {
 public:
@@ -58,7 +51,7 @@ public:
         setWindowTitle(Dlg("IDD_QUICK_SETUP_FINISH", "CAPTION"));
         setWindowFlags(windowFlags() & ~Qt::WindowCloseButtonHint & ~Qt::WindowContextHelpButtonHint);
         auto* layout = new QVBoxLayout(this);
-        // The lines top to bottom in the order the steps run, with their lights.
+        // The lines top to bottom in the order the steps run.
         const std::pair<const char*, size_t> lines[] = {
             {"1325", finish_light::kDateTime},
             {"1324", finish_light::kPbxEnvironment},
@@ -73,13 +66,10 @@ public:
             {"1342", finish_light::kOnLine},
         };
         for (const auto& [id, light] : lines) {
-            auto* row = new QHBoxLayout();
-            QLabel* l = MakeLight(this);
-            auto* text = new QLabel(Dlg("IDD_QUICK_SETUP_FINISH", id), this);
-            row->addWidget(l);
-            row->addWidget(text, 1);
-            layout->addLayout(row);
-            m_lines.push_back({light, l, text, text->text()});
+            auto* step = new ::controls::StatusIndicator(Dlg("IDD_QUICK_SETUP_FINISH", id), this);
+            step->setObjectName(QString("step%1").arg(m_lines.size()));
+            layout->addWidget(step);
+            m_lines.push_back({light, step, step->text()});
         }
         m_close = new QPushButton(Dlg("IDD_QUICK_SETUP_FINISH", "1124"), this);
         m_close->setObjectName("close");
@@ -98,10 +88,7 @@ public:
         });
         m_logic.SetWindow(m_target.get());
         m_timer.setInterval(250);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            m_blink = !m_blink;
-            Refresh();
-        });
+        connect(&m_timer, &QTimer::timeout, this, [this] { Refresh(); });
         // The dialog is on screen before anything is sent.
         QTimer::singleShot(50, this, [this] {
             m_timer.start();
@@ -122,15 +109,14 @@ private:
         const std::vector<int> states = m_logic.Sender().Lights().All();
         const std::vector<size_t> skipped = m_logic.Sender().Skipped();
         for (Line& line : m_lines) {
-            ShowLight(line.light, states[line.index], m_blink);
+            ShowStepState(line.step, states[line.index]);
             if (std::find(skipped.begin(), skipped.end(), line.index) != skipped.end())
-                line.text->setText(line.caption + QString::fromStdString(T("IDNewMessageQuickSetupFinishDlg00")));
+                line.step->setText(line.caption + QString::fromStdString(T("IDNewMessageQuickSetupFinishDlg00")));
         }
     }
     struct Line {
         size_t index;
-        QLabel* light;
-        QLabel* text;
+        ::controls::StatusIndicator* step;
         QString caption;
     };
     // The target outlives the logic, whose worker posts to it until it ends.
@@ -139,7 +125,6 @@ private:
     std::vector<Line> m_lines;
     QPushButton* m_close = nullptr;
     QTimer m_timer;
-    bool m_blink = false;
 };
 
 }  // namespace
@@ -242,14 +227,11 @@ void QuickSetupWindow::AddAutoConfigurationPage() {
     auto* w = new QWidget();
     auto* layout = new QVBoxLayout(w);
     const char* ids[] = {"1324", "1325", "1326", "1327", "1328"};
-    std::vector<QLabel*> lights;
+    std::vector<::controls::StatusIndicator*> lights;
     for (const char* id : ids) {
-        auto* row = new QHBoxLayout();
-        QLabel* light = MakeLight(w);
+        auto* light = new ::controls::StatusIndicator(Dlg("IDD_QUICK_SETUP_WIZARD20", id), w);
         light->setObjectName(QString("light%1").arg(lights.size()));
-        row->addWidget(light);
-        row->addWidget(new QLabel(Dlg("IDD_QUICK_SETUP_WIZARD20", id), w), 1);
-        layout->addLayout(row);
+        layout->addWidget(light);
         lights.push_back(light);
     }
     // The unit's transfer progress (operation state 6).
@@ -266,18 +248,16 @@ void QuickSetupWindow::AddAutoConfigurationPage() {
     CWizAutoConfigurationPage& page = m_wizard->AutoConfiguration();
     auto* timer = new QTimer(w);
     timer->setInterval(250);
-    auto blink = std::make_shared<bool>(false);
-    auto refresh = [&page, lights, blink, progressText, progressBar] {
+    auto refresh = [&page, lights, progressText, progressBar] {
         const std::vector<int> states = page.Job().Lights().All();
-        for (size_t i = 0; i < lights.size() && i < states.size(); ++i) ShowLight(lights[i], states[i], *blink);
+        for (size_t i = 0; i < lights.size() && i < states.size(); ++i) ShowStepState(lights[i], states[i]);
         const bool shown = page.Running() && !page.ProgressText().empty();
         progressText->setText(QString::fromStdString(page.ProgressText()));
         progressBar->setValue(static_cast<int>(page.Progress().GetPercent()));
         progressText->setVisible(shown);
         progressBar->setVisible(shown);
     };
-    QObject::connect(timer, &QTimer::timeout, w, [&page, refresh, blink, timer] {
-        *blink = !*blink;
+    QObject::connect(timer, &QTimer::timeout, w, [&page, refresh, timer] {
         refresh();
         if (!page.Running()) timer->stop();
     });

@@ -38,10 +38,19 @@ QPushButton* MakePageButton(int controlId, QWidget* parent) {
     return button;
 }
 
+ViewWidget::TabStripMaker& TabStripMakerSlot() {
+    static ViewWidget::TabStripMaker maker;
+    return maker;
+}
+
 }  // namespace
 
 void ViewWidget::SetPageButtonMaker(PageButtonMaker maker) {
     PageButtonMakerSlot() = std::move(maker);
+}
+
+void ViewWidget::SetTabStripMaker(TabStripMaker maker) {
+    TabStripMakerSlot() = std::move(maker);
 }
 
 CGradientStatic::CGradientStatic(QWidget* parent) : QLabel(parent) {
@@ -67,7 +76,12 @@ ViewWidget::ViewWidget(std::shared_ptr<CRaduradDocLink> doc, Services services, 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(0);
-    m_tabs = new QTabBar(this);
+    TabStrip strip;
+    if (const TabStripMaker& maker = TabStripMakerSlot()) strip = maker(this);
+    if (!strip.bar) strip = {nullptr, new QTabBar(this)};
+    if (!strip.holder) strip.holder = strip.bar;
+    m_tabs = strip.bar;
+    m_tabHolder = strip.holder;
     m_tabs->setObjectName("IDC_TAB");
     m_tabs->setExpanding(false);
     m_tabs->setDocumentMode(true);
@@ -80,7 +94,7 @@ ViewWidget::ViewWidget(std::shared_ptr<CRaduradDocLink> doc, Services services, 
     auto* pageLayout = new QVBoxLayout(pageArea);
     pageLayout->setContentsMargins(0, 0, 0, 0);
     pageLayout->setSpacing(0);
-    pageLayout->addWidget(m_tabs);
+    pageLayout->addWidget(strip.holder);
     pageLayout->addWidget(m_stack, 1);
     layout->addWidget(pageArea, 1);
 
@@ -186,7 +200,7 @@ void ViewWidget::ShowPageButtons(bool show) {
     m_ok->setVisible(show);
     m_cancel->setVisible(show);
     m_apply->setVisible(show);
-    m_tabs->setVisible(show);
+    m_tabHolder->setVisible(show);
     m_stack->setVisible(show);
 }
 

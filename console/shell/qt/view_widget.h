@@ -61,6 +61,15 @@ public:
     // without a maker they are plain push buttons.
     using PageButtonMaker = std::function<QPushButton*(int controlId, QWidget* parent)>;
     static void SetPageButtonMaker(PageButtonMaker maker);
+    // The strip of page tabs: the widget put above the pages and the tab bar
+    // in it. The controls install their page tab control, which paints its
+    // tabs in the console's colours; without a maker it is a plain tab bar.
+    struct TabStrip {
+        QWidget* holder = nullptr;
+        QTabBar* bar = nullptr;
+    };
+    using TabStripMaker = std::function<TabStrip(QWidget* parent)>;
+    static void SetTabStripMaker(TabStripMaker maker);
 
     // ViewHost
     bool EnsureGroupRead(int32_t id) override;
@@ -86,6 +95,7 @@ private:
     std::shared_ptr<CRaduradDocLink> m_doc;
     Services m_services;
     QTabBar* m_tabs;
+    QWidget* m_tabHolder;
     QStackedWidget* m_stack;
     CGradientStatic* m_title;
     QPushButton* m_ok;

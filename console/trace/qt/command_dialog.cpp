@@ -240,7 +240,11 @@ CommandDialog::CommandDialog(CRaduradDoc& doc, QWidget* parent) : QDialog(parent
                 context.addAction(selectAll);
                 context.addSeparator();
                 context.addActions({logFolder, m_close});
-                context.exec(m_edit->mapToGlobal(at));
+                // The rest of a Shift+F10 stroke that opened the menu is kept
+                // away from it until the next fresh key.
+                m_shiftF10.Arm();
+                ::controls::TrackPopupMenuEx(&context, m_edit->mapToGlobal(at), this, false, false);
+                m_shiftF10.Disarm();
             });
     m_edit->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_edit, &ConsoleEdit::closeRequested, this, &CommandDialog::reject);

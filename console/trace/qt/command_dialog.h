@@ -5,6 +5,7 @@
 // log file in the chosen log folder.
 #pragma once
 
+#include "console/controls/qt/popup_menu.h"
 #include "console/trace/console_pane.h"
 
 #include <QDialog>
@@ -78,6 +79,9 @@ public:
     CConsolePane& Logic() { return m_pane; }
     // The file the log went to on closing, empty before.
     const std::string& LogFolder() const { return m_logFolder; }
+    // Armed while the context menu is open (a Shift+F10 that opened it does not
+    // reach it).
+    const ::controls::ShiftF10KeyFilter& ShiftF10Filter() const { return m_shiftF10; }
 
     void reject() override;
     void done(int result) override;
@@ -96,6 +100,7 @@ private:
     ConsoleEdit* m_edit = nullptr;
     std::unique_ptr<QtMessageTarget> m_target;
     QAction* m_close = nullptr;
+    ::controls::ShiftF10KeyFilter m_shiftF10;
     std::string m_logFolder;
     std::tm m_start{};
     bool m_logWritten = false;

@@ -3,8 +3,13 @@
 // the flat header and the look of both controls.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
+#include <QDockWidget>
+#include <QEnterEvent>
+#include <QMainWindow>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +29,7 @@
 #include "console/controls/models/param_tree_model.h"
 #include "console/controls/models/value_dates.h"
 #include "console/controls/qt/check_column_tree.h"
+#include "console/controls/qt/flat_combo.h"
 #include "console/controls/qt/flat_header.h"
 #include "console/controls/qt/grid_view.h"
 #include "console/controls/qt/header_layout.h"
@@ -585,6 +591,96 @@ TEST(controlsCheckCells, ClicksToggleCheckCellsInTheirBox) {
     EXPECT_EQ(text(1, 2), "%%");
     click(model.index(0, 0), {});
     EXPECT_EQ(text(0, 0), "Welcome");
+}
+
+// The frame pixel at the box's top-left corner and the button's colour at its middle.
+struct FlatComboLook {
+    QRgb frame;
+    QRgb button;
+};
+FlatComboLook LookOf(CFlatComboBox& box) {
+    const QImage image = box.grab().toImage();
+    const QRect button = FlatComboButtonRect(box.rect(), &box);
+    return {image.pixel(0, 0), image.pixel(button.left() + 2, button.top() + 2)};
+}
+
+TEST(controlsQtFlatCombo, LitByTheMouseAndOnABarByTheFocus) {
+    // In a dialog the focus alone leaves the frame in the shadow colour; the
+    // mouse lights it in the highlight colour with the hot button.
+    QDialog dialog;
+    auto* box = new CFlatComboBox(&dialog);
+    box->addItems({QStringLiteral("one"), QStringLiteral("two")});
+    box->setGeometry(10, 10, 120, 24);
+    dialog.resize(200, 60);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const QPalette& pal = box->palette();
+    const QColor hot = AdjustColor(pal.color(QPalette::Highlight), 70, -57);
+    box->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(LookOf(*box).frame, pal.color(QPalette::Dark).rgb());
+    EXPECT_EQ(LookOf(*box).button, pal.color(QPalette::Button).rgb());
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), box->mapToGlobal(QPointF(5, 5)));
+    QApplication::sendEvent(box, &enter);
+    EXPECT_TRUE(box->IsHot());
+    EXPECT_EQ(LookOf(*box).frame, pal.color(QPalette::Highlight).rgb());
+    EXPECT_EQ(LookOf(*box).button, hot.rgb());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(box, &leave);
+    EXPECT_EQ(LookOf(*box).frame, pal.color(QPalette::Dark).rgb());
+    // Disabled: a button-face button.
+    box->setEnabled(false);
+    EXPECT_EQ(LookOf(*box).button, pal.color(QPalette::Disabled, QPalette::Button).rgb());
+
+    // On a docked bar the focus lights it; Enter runs its command and Escape
+    // with the list closed gives the focus back to the main window's view.
+    QMainWindow main;
+    auto* view = new QLineEdit(&main);
+    main.setCentralWidget(view);
+    auto* dock = new QDockWidget(&main);
+    auto* onBar = new CFlatComboBox(dock);
+    onBar->addItem(QStringLiteral("12"));
+    dock->setWidget(onBar);
+    main.addDockWidget(Qt::TopDockWidgetArea, dock);
+    main.resize(300, 200);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    onBar->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(onBar->OnBar());
+    EXPECT_EQ(LookOf(*onBar).frame, onBar->palette().color(QPalette::Highlight).rgb());
+    int commands = 0;
+    QObject::connect(onBar, &CFlatComboBox::barCommand, [&] { ++commands; });
+    QTest::keyClick(onBar, Qt::Key_Return);
+    EXPECT_EQ(commands, 1);
+    QTest::keyClick(onBar, Qt::Key_Escape);
+    EXPECT_TRUE(view->hasFocus());
+}
+
+TEST(controlsQtFlatCombo, TheListIsAsWideAsTheWidestTextAndShowsSevenItems) {
+    CFlatComboBox box;
+    EXPECT_EQ(box.maxVisibleItems(), 7);
+    EXPECT_EQ(box.view()->minimumWidth(), 0);
+    int last = 0;
+    for (const char* text : {"a", "a longer text", "a much, much longer text than before"}) {
+        box.addItem(QString::fromLatin1(text));
+        EXPECT_GT(box.view()->minimumWidth(), last) << text;
+        last = box.view()->minimumWidth();
+    }
+    EXPECT_EQ(last, WidestComboText(&box));
+    box.clear();
+    EXPECT_EQ(box.view()->minimumWidth(), 0);
+    // The colour arithmetic of the hot and pressed buttons: lightness and
+    // saturation move by their percents, the hue stays.
+    const QColor base = QColor::fromHsl(200, 200, 100);
+    const QColor hot = AdjustColor(base, 70, -57);
+    // (one step of rounding on the way through RGB)
+    EXPECT_NEAR(hot.hslHue(), base.hslHue(), 2);
+    EXPECT_NEAR(hot.lightness(), base.lightness() + (255 - base.lightness()) * 70 / 100, 1);
+    EXPECT_NEAR(hot.hslSaturation(), base.hslSaturation() * 43 / 100, 1);
+    EXPECT_EQ(AdjustColor(base, 0, 0), base);
 }
 
 TEST(controlsQtSmall, HyperlinkAndProgress) {

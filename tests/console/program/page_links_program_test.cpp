@@ -20,6 +20,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <cstring>
@@ -471,6 +472,59 @@ TEST_F(console_programPageLinks, TheGroupTabsPlayTheLabelOfTheSelectedEntry) {
 }
 
 // ---------------------------------------------------------------- command console
+
+TEST_F(console_programPageLinks, TheCommandConsolesMenuKeepsTheRestOfShiftF10Away) {
+    bool done = false;
+    OnModal<radurad::trace::CommandDialog>([&](radurad::trace::CommandDialog* console) {
+        EXPECT_FALSE(console->ShiftF10Filter().IsArmed());
+        bool inMenu = false;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            poll.stop();
+            inMenu = true;
+            EXPECT_TRUE(console->ShiftF10Filter().IsArmed());
+            // Key events that reach the menu itself.
+            int reached = 0;
+            struct Counter : QObject {
+                int* n;
+                bool eventFilter(QObject*, QEvent* e) override {
+                    if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) ++*n;
+                    return false;
+                }
+            } counter;
+            counter.n = &reached;
+            menu->installEventFilter(&counter);
+            // The auto-repeated F10 and the releases of F10 and Shift stay away.
+            QKeyEvent repeat(QEvent::KeyPress, Qt::Key_F10, Qt::ShiftModifier, QString(), true);
+            QKeyEvent f10Up(QEvent::KeyRelease, Qt::Key_F10, Qt::ShiftModifier);
+            QKeyEvent shiftUp(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
+            QApplication::sendEvent(menu, &repeat);
+            QApplication::sendEvent(menu, &f10Up);
+            EXPECT_TRUE(console->ShiftF10Filter().IsArmed());
+            QApplication::sendEvent(menu, &shiftUp);
+            EXPECT_EQ(reached, 0);
+            EXPECT_TRUE(menu->isVisible());
+            // The release of Shift ended the filter: the next key reaches the menu.
+            EXPECT_FALSE(console->ShiftF10Filter().IsArmed());
+            QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+            QApplication::sendEvent(menu, &down);
+            EXPECT_EQ(reached, 1);
+            menu->removeEventFilter(&counter);
+            menu->close();
+        });
+        poll.start();
+        Q_EMIT console->Pane()->customContextMenuRequested(QPoint(5, 5));
+        EXPECT_TRUE(inMenu);
+        EXPECT_FALSE(console->ShiftF10Filter().IsArmed());
+        done = true;
+        console->reject();
+    });
+    Command(radurad::cmd::kConsoleCommands);
+    ASSERT_TRUE(WaitFor([&] { return done; }, 10000));
+}
 
 TEST_F(console_programPageLinks, TheCommandConsoleOffersHelpAndItsLogFolderDialog) {
     programtest::HelpRecorder help({"data/10.htm"});

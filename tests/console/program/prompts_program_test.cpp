@@ -12,6 +12,9 @@
 #include "console/shell/shell_text.h"
 #include "console/text/text_format.h"
 #include "tests/console/program/inprocess_console.h"
+
+#include "console/controls/models/check_cells.h"
+#include "console/controls/qt/check_column_tree.h"
 #include "tools/unitsim/handlers_prompts.h"
 #include "tools/unitsim/handlers_unitops.h"
 
@@ -108,11 +111,11 @@ TEST_F(PromptsProgram, AGuidancePromptIsRecordedPlayedKeptAndShownWithItsNewLeng
         ASSERT_NE(sheet, nullptr);
         auto* page = qobject_cast<prompts::CSystemGuidancePage*>(sheet->GetPage(0));
         ASSERT_NE(page, nullptr);
-        QTreeWidgetItem* prompt = page->Tree()->topLevelItem(1)->child(3);
-        ASSERT_NE(prompt, nullptr);
-        EXPECT_EQ(prompt->text(3).toStdString(), "00min 00sec 000msec");
-        page->Tree()->expandItem(page->Tree()->topLevelItem(1));
-        page->Tree()->setCurrentItem(prompt);
+        const QModelIndex prompt = page->IndexOf({1, 3});
+        ASSERT_TRUE(prompt.isValid());
+        EXPECT_EQ(prompt.siblingAtColumn(3).data().toString().toStdString(), "00min 00sec 000msec");
+        page->Tree()->expand(prompt.parent());
+        page->Tree()->setCurrentIndex(prompt);
         EXPECT_TRUE(page->RecordButton()->isEnabled());
         EXPECT_FALSE(page->DeleteButton()->isEnabled());
         Grab(sheet, "prompt_sheet_before");
@@ -139,7 +142,7 @@ TEST_F(PromptsProgram, AGuidancePromptIsRecordedPlayedKeptAndShownWithItsNewLeng
             QTest::mouseClick(Child<QPushButton>(dialog, "ok"), Qt::LeftButton);
         });
         QTest::mouseClick(page->RecordButton(), Qt::LeftButton);
-        lengthShown = prompt->text(3).toStdString();
+        lengthShown = prompt.siblingAtColumn(3).data().toString().toStdString();
         EXPECT_TRUE(page->DeleteButton()->isEnabled());
         Grab(sheet, "prompt_sheet_after");
         sheet->accept();
@@ -175,7 +178,7 @@ TEST_F(PromptsProgram, ACompanyGreetingIsImportedAfterAStereoFileIsRefused) {
             QTest::mouseClick(Child<QPushButton>(d, "ok"), Qt::LeftButton);
         });
         QTest::mouseClick(page->RecordButton(), Qt::LeftButton);
-        lengths.push_back(page->Tree()->topLevelItem(4)->text(1).toStdString());
+        lengths.push_back(page->IndexOf({4, -1}, 1).data().toString().toStdString());
     };
     OnModalNamed("promptCustomizationSheet", [&](QWidget* w) {
         auto* sheet = qobject_cast<radurad::CVMPropertySheet*>(w);
@@ -183,7 +186,7 @@ TEST_F(PromptsProgram, ACompanyGreetingIsImportedAfterAStereoFileIsRefused) {
         ASSERT_TRUE(sheet->SetActivePage(2));
         auto* page = qobject_cast<prompts::CSystemGuidancePage*>(sheet->GetPage(2));
         ASSERT_NE(page, nullptr);
-        page->Tree()->setCurrentItem(page->Tree()->topLevelItem(4));
+        page->Tree()->setCurrentIndex(page->IndexOf({4, -1}));
         import(page, stereo, true);
         import(page, good, false);
         Grab(sheet, "company_greetings");
@@ -275,8 +278,7 @@ TEST_F(PromptsProgram, GroupLabelsAreDeletedUntilTheUnitFailsAndSwitchesGoOnOk) 
         ASSERT_TRUE(sheet->SetActivePage(3));
         auto* other = qobject_cast<prompts::CSystemOtherPromtsPage*>(sheet->GetPage(3));
         ASSERT_NE(other, nullptr);
-        QTreeWidgetItem* group = other->Tree()->topLevelItem(4);
-        other->Tree()->setCurrentItem(group);
+        other->Tree()->setCurrentIndex(other->IndexOf({4, -1}));
         EXPECT_FALSE(other->RecordButton()->isEnabled());
         EXPECT_TRUE(other->DeleteButton()->isEnabled());
         OnNextBox([&](QMessageBox* box) {  // the confirmation
@@ -284,14 +286,23 @@ TEST_F(PromptsProgram, GroupLabelsAreDeletedUntilTheUnitFailsAndSwitchesGoOnOk) 
             Accept(box);
         });
         QTest::mouseClick(other->DeleteButton(), Qt::LeftButton);
-        for (int n : {2, 5, 9, 11, 17}) lengths.push_back(group->child(n)->text(1).toStdString());
+        for (int n : {2, 5, 9, 11, 17}) lengths.push_back(other->IndexOf({4, n}, 1).data().toString().toStdString());
         Grab(sheet, "other_prompts_after_delete");
 
         // Switch prompt 1 of guidance 1 off, then OK sends it.
         ASSERT_TRUE(sheet->SetActivePage(0));
         auto* guidance = qobject_cast<prompts::CSystemGuidancePage*>(sheet->GetPage(0));
         ASSERT_NE(guidance, nullptr);
-        guidance->Tree()->topLevelItem(0)->child(0)->setCheckState(1, Qt::Unchecked);
+        // The switch is the check box of the prompt's check cell: a click in
+        // its box turns it off.
+        ::controls::CCheckColumnTreeCtrl* tree = guidance->Tree();
+        const QModelIndex check = guidance->IndexOf({0, 0}, 1);
+        tree->expand(check.parent());
+        tree->scrollTo(check);
+        ASSERT_EQ(check.data().toString(), QStringLiteral("%%3"));
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, ::controls::CheckCellBox(tree->visualRect(check)).center());
+        EXPECT_EQ(check.data().toString(), QStringLiteral("%%2"));
+        Grab(sheet, "guidance_switch_off");
         sheet->accept();
     });
     Command(radurad::cmd::kPromptCustomization);

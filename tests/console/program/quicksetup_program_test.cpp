@@ -13,6 +13,7 @@
 #include "console/controls/models/param_tree_model.h"
 #include "console/controls/qt/grid_view.h"
 #include "console/controls/qt/param_tree_view.h"
+#include "console/controls/qt/status_indicator.h"
 #include "console/document/table_groups.h"
 #include "console/editors/mailboxes/mailbox_list.h"
 #include "console/editors/mailboxes/qt/mbx_editor_widget.h"
@@ -314,7 +315,7 @@ TEST_F(console_programQuickSetup, EveryPageReachesTheUnitAndReadsBackExactly) {
         // ---- page 3: the automatic configuration runs to its end
         ASSERT_TRUE(WaitFor([&] { return d.PageWidget(2)->isVisible() && d.NextButton()->isEnabled(); }, 30000));
         for (int i = 0; i < 5; ++i)
-            EXPECT_EQ(d.PageWidget(2)->findChild<QLabel*>(QString("light%1").arg(i))->property("lightState").toInt(),
+            EXPECT_EQ(d.PageWidget(2)->findChild<::controls::StatusIndicator*>(QString("light%1").arg(i))->GetState(),
                       radurad::qsetup::kLightDone)
                 << i;
         autoProgress = !d.PageWidget(2)->findChild<QLabel*>("progressText")->text().isEmpty();
@@ -514,6 +515,13 @@ TEST_F(console_programQuickSetup, TheInitialisationDataAndTheEncodedClassesReach
                                 auto* close = w->findChild<QPushButton*>("close");
                                 ASSERT_NE(close, nullptr);
                                 ASSERT_TRUE(WaitFor([&] { return close->isVisible(); }, 30000));
+                                // Each step line is a status indicator; the refused
+                                // step and those after it stay not done.
+                                const auto steps = w->findChildren<::controls::StatusIndicator*>();
+                                EXPECT_EQ(steps.size(), 11);
+                                EXPECT_TRUE(std::any_of(steps.begin(), steps.end(), [](auto* s) {
+                                    return s->GetState() == ::controls::StatusState::kNotDone;
+                                }));
                                 if (!closed && r.table == 6) Grab(w, "finish_refused_caller_id_routing");
                                 QTest::mouseClick(close, Qt::LeftButton);
                                 closed = true;

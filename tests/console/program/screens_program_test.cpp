@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QAbstractItemView>
+#include <QComboBox>
+#include <QStyleOptionComboBox>
 #include <QDialog>
 #include <QPushButton>
 #include <QTabBar>
@@ -15,6 +17,8 @@
 #include <string>
 
 #include "console/controls/qt/dialog_skin.h"
+#include "console/controls/qt/flat_combo.h"
+#include "console/controls/qt/page_tab_ctrl.h"
 #include "console/controls/qt/skin_button.h"
 #include "console/shell/commands.h"
 #include "console/text/qt/qt_translate.h"
@@ -25,7 +29,7 @@ using radurad::controls::SkinKind;
 using radurad::controls::SkinKindOf;
 
 class console_programScreens : public programtest::InProcessConsole {
-protected:
+public:
     void Close(QWidget* w) {
         if (auto* d = qobject_cast<QDialog*>(w))
             d->reject();
@@ -39,6 +43,8 @@ TEST_F(console_programScreens, EveryPageAndTabWithTheConsolesDress) {
         ASSERT_TRUE(ShowPage(page)) << page;
         ASSERT_TRUE(WaitIdle());
         QTabBar* tabs = View()->tabBar();
+        // The page tabs are the page tab control's strip in the console's colours.
+        ASSERT_NE(qobject_cast<radurad::controls::CPageTabStrip*>(tabs), nullptr);
         const int count = tabs->isVisible() ? tabs->count() : 1;
         for (int t = 0; t < count; ++t) {
             if (t > 0) {
@@ -108,6 +114,51 @@ TEST_F(console_programScreens, MailboxSheetAndBackupDialogs) {
         ASSERT_TRUE(WaitIdle());
         EXPECT_TRUE(shown) << name;
     }
+}
+
+TEST_F(console_programScreens, DialogComboBoxesAreFlatWithAWideListBelow) {
+    // The language list of Utilities > Language.
+    bool shown = false;
+    OnNextModal([&](QWidget* w) {
+        shown = true;
+        // The dialog closes whatever the checks find.
+        struct Closer {
+            console_programScreens* test;
+            QWidget* w;
+            ~Closer() { test->Close(w); }
+        } closer{this, w};
+        QComboBox* slot = nullptr;
+        for (QComboBox* c : w->findChildren<QComboBox*>())
+            if (text::ControlIdOf(c) == 1180) slot = c;
+        ASSERT_NE(slot, nullptr);
+        ASSERT_TRUE(slot->isEnabled());
+        EXPECT_EQ(SkinKindOf(slot), SkinKind::FlatCombo);
+        // The list is at least as wide as its widest text with two scroll-bar
+        // widths, even when the box is narrower.
+        slot->setFixedWidth(60);
+        QCoreApplication::processEvents();
+        QStyleOptionComboBox option;
+        option.initFrom(slot);
+        const QRect button = slot->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, slot);
+        EXPECT_EQ(button.right(), slot->rect().right());
+        // A press on the drop button drops the list.
+        QTest::mousePress(slot, Qt::LeftButton, {}, button.center());
+        QWidget* list = slot->view()->window();
+        ASSERT_TRUE(WaitFor([&] { return list->isVisible(); }, 5000));
+        EXPECT_GE(list->width(), ::controls::WidestComboText(slot));
+        EXPECT_GT(::controls::WidestComboText(slot), 60);
+        // It drops below the box.
+        EXPECT_GE(list->mapToGlobal(QPoint(0, 0)).y(), slot->mapToGlobal(QPoint(0, slot->height() - 1)).y());
+        Grab(slot, "flat_combo_dropped");
+        Grab(list, "flat_combo_list");
+        slot->hidePopup();
+        slot->setFocus();
+        QCoreApplication::processEvents();
+        Grab(w, "language_dialog_flat_combo");
+    });
+    Command(radurad::cmd::kSetLanguage);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(shown);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "tests/console/program/quicksetup_classes.h"
 #include "tests/core/transport/fixture.h"
 
+#include "console/controls/qt/status_indicator.h"
 #include "console/document/group_operations.h"
 #include "console/document/raduraddoc.h"
 #include "console/document/table_groups.h"
@@ -687,7 +688,7 @@ TEST_F(console_wizards_QuickSetup, WindowGoesThroughTheQuickSetup) {
             QApplication::processEvents(QEventLoop::AllEvents, 20);
         ASSERT_TRUE(d.NextButton()->isEnabled());
         for (int i = 0; i < 5; ++i)
-            EXPECT_EQ(d.PageWidget(2)->findChild<QLabel*>(QString("light%1").arg(i))->property("lightState").toInt(),
+            EXPECT_EQ(d.PageWidget(2)->findChild<::controls::StatusIndicator*>(QString("light%1").arg(i))->GetState(),
                       qsetup::kLightDone)
                 << i;
         d.NextButton()->click();

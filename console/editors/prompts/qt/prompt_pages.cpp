@@ -10,19 +10,56 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QPainter>
 #include <QPushButton>
-#include <QTreeWidget>
+#include <QStandardItemModel>
+#include <QStyleOption>
 #include <QVBoxLayout>
+
+#include "console/controls/models/check_cells.h"
+#include "console/controls/qt/check_column_tree.h"
 
 namespace prompts {
 
 using radurad::T;
 
 namespace {
-// Prompt rows of a system guidance carry a check box in column 1.
-bool HasCheck(const QTreeWidgetItem* item) {
-    return item->data(1, Qt::CheckStateRole).isValid();
+
+constexpr int kUncheckedImage = 2, kCheckedImage = 3;
+
+// The tree's image list: 2 an unchecked and 3 a checked check box, each in
+// the 12 x 18 box of a check cell.
+std::vector<QPixmap> CheckImages(const QWidget* tree) {
+    std::vector<QPixmap> images;
+    for (int i = 0; i <= kCheckedImage; ++i) {
+        QPixmap image(12, 18);
+        image.fill(Qt::white);
+        if (i >= kUncheckedImage) {
+            QPainter p(&image);
+            QStyleOptionButton box;
+            box.rect = QRect(0, 3, 12, 12);
+            box.state = QStyle::State_Enabled | (i == kCheckedImage ? QStyle::State_On : QStyle::State_Off);
+            tree->style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, &p, tree);
+        }
+        images.push_back(image);
+    }
+    return images;
 }
+
+// Prompt rows of a system guidance carry a check cell in column 1.
+std::optional<bool> CheckOf(const QModelIndex& cell) {
+    const std::optional<int> image = ::controls::CheckCellImage(cell.data().toString().toStdString());
+    if (image == kCheckedImage) return true;
+    if (image == kUncheckedImage) return false;
+    return std::nullopt;
+}
+
+QStandardItem* Cell(const std::string& text) {
+    auto* item = new QStandardItem(QString::fromStdString(text));
+    item->setEditable(false);
+    return item;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- base
@@ -30,11 +67,12 @@ bool HasCheck(const QTreeWidgetItem* item) {
 CPromptPageBase::CPromptPageBase(const QString& title, radurad::CRaduradDoc& doc, QWidget* parent)
     : CVMPropertyPage(title, parent), m_doc(doc) {
     auto* outer = new QVBoxLayout(this);
-    m_tree = new QTreeWidget(this);
+    m_tree = new ::controls::CCheckColumnTreeCtrl(this);
     m_tree->setObjectName("promptTree");
-    m_tree->setAlternatingRowColors(true);
+    m_model = new QStandardItemModel(this);
+    m_tree->setModel(m_model);
     m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_tree->setUniformRowHeights(true);
+    m_tree->setSelectionBehavior(QAbstractItemView::SelectRows);
     text::SetControlId(m_tree, 1013);
     outer->addWidget(m_tree, 1);
     auto* row = new QHBoxLayout;
@@ -48,7 +86,7 @@ CPromptPageBase::CPromptPageBase(const QString& title, radurad::CRaduradDoc& doc
     row->addWidget(m_delete);
     row->addStretch();
     outer->addLayout(row);
-    connect(m_tree, &QTreeWidget::itemSelectionChanged, this, &CPromptPageBase::UpdateButtons);
+    connect(m_tree->selectionModel(), &QItemSelectionModel::selectionChanged, this, &CPromptPageBase::UpdateButtons);
     connect(m_record, &QPushButton::clicked, this, [this] {
         if (auto r = SelectedRow(); r && CanRecord(r)) Record(*r);
         UpdateButtons();
@@ -58,9 +96,9 @@ CPromptPageBase::CPromptPageBase(const QString& title, radurad::CRaduradDoc& doc
         UpdateButtons();
     });
     // A double click on the selected row records it.
-    connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) {
+    connect(m_tree, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         const auto r = SelectedRow();
-        if (!r || item != ItemOf(*r) || !CanRecord(r)) return;
+        if (!r || index.siblingAtColumn(0) != IndexOf(*r) || !CanRecord(r)) return;
         Record(*r);
         UpdateButtons();
     });
@@ -76,18 +114,17 @@ void CPromptPageBase::showEvent(QShowEvent* e) {
 }
 
 std::optional<RowRef> CPromptPageBase::SelectedRow() const {
-    const QList<QTreeWidgetItem*> items = m_tree->selectedItems();
-    if (items.size() != 1) return std::nullopt;
-    QTreeWidgetItem* item = items.front();
-    if (QTreeWidgetItem* parent = item->parent())
-        return RowRef{m_tree->indexOfTopLevelItem(parent), parent->indexOfChild(item)};
-    return RowRef{m_tree->indexOfTopLevelItem(item), -1};
+    const QModelIndexList rows = m_tree->selectionModel()->selectedRows(0);
+    if (rows.size() != 1) return std::nullopt;
+    const QModelIndex item = rows.front();
+    if (const QModelIndex parent = item.parent(); parent.isValid()) return RowRef{parent.row(), item.row()};
+    return RowRef{item.row(), -1};
 }
 
-QTreeWidgetItem* CPromptPageBase::ItemOf(RowRef row) const {
-    QTreeWidgetItem* top = m_tree->topLevelItem(row.top);
-    if (!top || row.IsTop()) return top;
-    return top->child(row.child);
+QModelIndex CPromptPageBase::IndexOf(RowRef row, int column) const {
+    const QModelIndex top = m_model->index(row.top, row.IsTop() ? column : 0);
+    if (!top.isValid() || row.IsTop()) return top;
+    return m_model->index(row.child, column, top);
 }
 
 void CPromptPageBase::UpdateButtons() {
@@ -98,42 +135,42 @@ void CPromptPageBase::UpdateButtons() {
 
 void CPromptPageBase::Fill(const std::vector<std::string>& headings, const std::vector<PromptRow>& rows) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_tree->clear();
+    m_model->clear();
     QStringList labels;
     for (const std::string& h : headings) labels << QString::fromStdString(h);
-    m_tree->setColumnCount(labels.size());
-    m_tree->setHeaderLabels(labels);
-    QList<QTreeWidgetItem*> tops;
+    m_model->setColumnCount(labels.size());
+    m_model->setHorizontalHeaderLabels(labels);
+    bool checks = false;
     for (const PromptRow& row : rows) {
-        auto* top = new QTreeWidgetItem(QStringList{QString::fromStdString(row.text)});
-        for (size_t c = 0; c < row.cells.size(); ++c)
-            top->setText(static_cast<int>(c + 1), QString::fromStdString(row.cells[c]));
-        QList<QTreeWidgetItem*> children;
-        children.reserve(static_cast<int>(row.children.size()));
+        QList<QStandardItem*> top{Cell(row.text)};
+        for (const std::string& cell : row.cells) top.push_back(Cell(cell));
         for (const PromptRow& child : row.children) {
-            auto* item = new QTreeWidgetItem(QStringList{QString::fromStdString(child.text)});
-            for (size_t c = 0; c < child.cells.size(); ++c)
-                item->setText(static_cast<int>(c + 1), QString::fromStdString(child.cells[c]));
-            if (child.checkColumn >= 0) {
-                item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-                item->setCheckState(child.checkColumn, child.checked ? Qt::Checked : Qt::Unchecked);
+            QList<QStandardItem*> line{Cell(child.text)};
+            for (const std::string& cell : child.cells) line.push_back(Cell(cell));
+            if (child.checkColumn > 0) {
+                while (line.size() <= child.checkColumn) line.push_back(Cell({}));
+                line[child.checkColumn]->setText(QString::fromStdString(::controls::CheckCellText(child.checked)));
+                checks = true;
             }
-            children.push_back(item);
+            top.front()->appendRow(line);
         }
-        top->addChildren(children);
-        tops.push_back(top);
+        m_model->appendRow(top);
     }
-    m_tree->addTopLevelItems(tops);
+    // Only a page with prompt switches shows check boxes for its "%%N" cells.
+    m_tree->SetImageList(checks ? CheckImages(m_tree) : std::vector<QPixmap>{});
     m_tree->header()->setSectionResizeMode(QHeaderView::Interactive);
     m_tree->setColumnWidth(0, 280);
-    for (int c = 1; c < m_tree->columnCount(); ++c) m_tree->setColumnWidth(c, 170);
+    for (int c = 1; c < m_model->columnCount(); ++c) m_tree->setColumnWidth(c, 170);
     QApplication::restoreOverrideCursor();
 }
 
 void CPromptPageBase::SetCells(RowRef row, const std::vector<std::string>& cells) {
-    QTreeWidgetItem* item = ItemOf(row);
-    if (!item) return;
-    for (size_t c = 0; c < cells.size(); ++c) item->setText(static_cast<int>(c + 1), QString::fromStdString(cells[c]));
+    for (size_t c = 0; c < cells.size(); ++c) {
+        const QModelIndex cell = IndexOf(row, static_cast<int>(c + 1));
+        // A prompt's switch stays in its check cell; the logic has no text there.
+        if (!cell.isValid() || (cells[c].empty() && CheckOf(cell))) continue;
+        m_model->setData(cell, QString::fromStdString(cells[c]));
+    }
 }
 
 // ---------------------------------------------------------------- guidance
@@ -173,16 +210,15 @@ void CSystemGuidancePage::Delete(RowRef row) {
     m_doc.DeletePrompt(request);
     for (const RowRef& done : m_logic.DeleteDone(row, request)) {
         SetCells(done, m_logic.Cells(done));
-        if (QTreeWidgetItem* item = ItemOf(done); item && HasCheck(item)) item->setCheckState(1, Qt::Checked);
+        if (const QModelIndex cell = IndexOf(done, 1); CheckOf(cell))
+            m_model->setData(cell, QString::fromStdString(::controls::CheckCellText(true)));
     }
 }
 
 bool CSystemGuidancePage::OnApply() {
     if (m_logic.Kind() != 0) return true;
     const bool any = m_logic.CollectSwitches([this](RowRef row) -> std::optional<bool> {
-        QTreeWidgetItem* item = ItemOf(row);
-        if (!item || !HasCheck(item)) return std::nullopt;
-        return item->checkState(1) == Qt::Checked;
+        return CheckOf(IndexOf(row, 1));
     });
     if (any && Connected()) m_doc.ApplyPromptSwitches();
     return true;

@@ -4,6 +4,8 @@
 // document has read the unit's prompt block.
 #pragma once
 
+#include <QModelIndex>
+
 #include "console/editors/prompts/guidance_page_logic.h"
 #include "console/editors/prompts/other_prompts_logic.h"
 #include "console/shell/qt/vm_property_sheet.h"
@@ -11,8 +13,12 @@
 #include <optional>
 
 class QPushButton;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QStandardItem;
+class QStandardItemModel;
+
+namespace controls {
+class CCheckColumnTreeCtrl;
+}
 
 namespace radurad {
 class CRaduradDoc;
@@ -26,11 +32,14 @@ class CPromptPageBase : public radurad::CVMPropertyPage {
     Q_OBJECT
 public:
     CPromptPageBase(const QString& title, radurad::CRaduradDoc& doc, QWidget* parent = nullptr);
-    QTreeWidget* Tree() const { return m_tree; }
+    // The prompts in the console's multi-column tree; a guidance's prompt
+    // switches are its check cells.
+    ::controls::CCheckColumnTreeCtrl* Tree() const { return m_tree; }
     QPushButton* RecordButton() const { return m_record; }
     QPushButton* DeleteButton() const { return m_delete; }
     std::optional<RowRef> SelectedRow() const;
-    QTreeWidgetItem* ItemOf(RowRef row) const;
+    // The row's cell in a column (0 the label); invalid for a missing row.
+    QModelIndex IndexOf(RowRef row, int column = 0) const;
     void UpdateButtons();
 
 protected:
@@ -45,7 +54,8 @@ protected:
     virtual void Delete(RowRef row) = 0;
 
     radurad::CRaduradDoc& m_doc;
-    QTreeWidget* m_tree = nullptr;
+    ::controls::CCheckColumnTreeCtrl* m_tree = nullptr;
+    QStandardItemModel* m_model = nullptr;
     QPushButton* m_record = nullptr;
     QPushButton* m_delete = nullptr;
 };

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "console/controls/qt/quick_search_edit.h"
 #include "console/document/group_operations.h"
 #include "console/document/raduraddoc.h"
 #include "console/document/table_groups.h"
@@ -91,7 +92,10 @@ CTabCustomServicePage::CTabCustomServicePage(QWidget* parent, radurad::CRaduradD
     left->addWidget(m_kinds);
     auto* search = new QHBoxLayout;
     search->addWidget(new QLabel(Tr("IDCallFlowSearch"), this));
-    m_search = new QLineEdit(this);
+    // The page follows the field at every key release, so it reads the text
+    // the key has just made.
+    auto* quick = new ::controls::QuickSearchEdit(this);
+    m_search = quick;
     m_search->setObjectName(QStringLiteral("1233"));
     m_search->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), m_search));
     search->addWidget(m_search);
@@ -148,7 +152,7 @@ CTabCustomServicePage::CTabCustomServicePage(QWidget* parent, radurad::CRaduradD
             [this](QListWidgetItem* item) { ChooseKind(m_kinds->row(item)); });
     connect(m_services, &QTreeWidget::itemClicked, this, [this] { RowsSelected(false); });
     connect(m_services, &QTreeWidget::itemDoubleClicked, this, [this] { RowsSelected(true); });
-    connect(m_search, &QLineEdit::textEdited, this, [this] { QuickSearch(false); });
+    connect(quick, &::controls::QuickSearchEdit::keyReleased, this, [this] { QuickSearch(false); });
     connect(m_search, &QLineEdit::returnPressed, this, [this] { QuickSearch(true); });
     connect(m_edit, &QPushButton::clicked, this, &CTabCustomServicePage::EditSelected);
 }

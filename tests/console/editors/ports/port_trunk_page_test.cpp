@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "console/controls/models/html_page.h"
 #include "console/editors/ports/distribution_view.h"
 #include "console/editors/ports/port_trunk_page.h"
 #include "console/schema/schema_text.h"
@@ -138,7 +139,8 @@ TEST_F(PortTrunkPage, DefaultDataShowsOneRunOfPortsAndOfTrunks) {
     EXPECT_NE(byPort.find(Tx("IDTabPersonalOptionsPage.cpp.PortTrunkAssign")), std::string::npos);
 
     const std::string byGroup = Html(1);
-    EXPECT_EQ(byGroup.find("ID_TABLE_TRUNK"), std::string::npos);
+    // The group view lists no trunk rows (its trunk table stays empty).
+    EXPECT_EQ(byGroup.find("ID_LEFT_TRUNK"), std::string::npos);
     EXPECT_NE(byGroup.find("id=\"ID_RIGHT_PORT1\">" + Tx("IDNewMessageTabPORTTRUNKPage02") + "1-24</td>"),
               std::string::npos)
         << byGroup;
@@ -170,6 +172,26 @@ TEST_F(PortTrunkPage, RunsAndGroupsWithPortsAndTrunks) {
     EXPECT_NE(byGroup.find("ID_RIGHT_PORT2\">" + Tx("IDNewMessageTabPORTTRUNKPage02") + "4<br>" +
                            Tx("IDNewMessageTabPORTTRUNKPage03") + "10-12</td>"),
               std::string::npos);
+}
+
+TEST_F(PortTrunkPage, TheViewIsTheProgramsReportPageFilledByElementId) {
+    for (int view : {0, 1}) {
+        ::controls::CHtmlResourceLoader page;
+        page.SetDocument(Html(view));
+        std::size_t begin = 0, end = 0;
+        ASSERT_TRUE(page.FindElementById("ID_TITLE", &begin, &end)) << view;
+        EXPECT_EQ(page.Document().substr(begin, end - begin),
+                  Tx(view == 0 ? "IDTabPersonalOptionsPage.cpp.PortTrunkAssign"
+                               : "IDTabPersonalOptionsPage.cpp.ServiceGroupAssign"));
+        ASSERT_TRUE(page.FindElementById("ID_DESCRIPTION", &begin, &end));
+        EXPECT_FALSE(page.Document().substr(begin, end - begin).empty());
+        // The page's percent signs are expanded; the trunk table is filled
+        // only in the port view.
+        EXPECT_EQ(page.Document().find("%%"), std::string::npos);
+        EXPECT_NE(page.Document().find("width=\"100%\""), std::string::npos);
+        ASSERT_TRUE(page.FindElementById("ID_TABLE_TRUNK", &begin, &end));
+        EXPECT_EQ(page.Document().substr(begin, end - begin).find("ID_LEFT_TRUNK0") != std::string::npos, view == 0);
+    }
 }
 
 TEST_F(PortTrunkPage, UnitDataOutsideTheGroupsAndMarkupInNames) {

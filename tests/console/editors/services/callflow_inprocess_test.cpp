@@ -285,6 +285,14 @@ TEST_F(CallFlowInProcess, SearchListAndEditButtonFollowTheCanvas) {
     ASSERT_GE(Canvas().Nodes().size(), 2u);
     const int first = Canvas().Nodes()[0]->m_number;
     const int second = Canvas().Nodes()[1]->m_number;
+    // Text set without the keyboard selects nothing; the page follows the
+    // field at the next key release, whatever the key.
+    const std::vector<int> before = Canvas().Selection();
+    tab->searchEdit()->setText(QString::number(first));
+    EXPECT_EQ(Canvas().Selection(), before);
+    QTest::keyRelease(tab->searchEdit(), Qt::Key_Shift);
+    EXPECT_EQ(Canvas().Selection(), std::vector<int>{first});
+    tab->searchEdit()->clear();
     // Typing a number selects its row and node; Enter centres the node.
     QTest::keyClicks(tab->searchEdit(), QString::number(second));
     EXPECT_EQ(Canvas().Selection(), std::vector<int>{second});
