@@ -1,4 +1,5 @@
 #include "console/backup/qt/backup_dialogs.h"
+#include "console/shell/qt/dialog_placement.h"
 
 #include "console/reports/qt/folder_chooser.h"
 
@@ -126,6 +127,7 @@ ManualBackupDialog::ManualBackupDialog(CMailboxList& mailboxes, QWidget* parent)
     : QDialog(parent), m_mailboxes(mailboxes), m_state(text::GetTranslatedText("IDClickToEdit")) {
     setObjectName("ManualBackupDialog");
     setWindowTitle(T("IDS_ManualBackupCaption"));
+    radurad::RememberDialogPlacement(this);
     // Every mailbox's prompts and messages until the user chooses others.
     m_selection.mailboxes1 = AllMailboxNumbers(mailboxes, false);
     m_selection.mailboxes2 = m_selection.mailboxes1;
@@ -206,6 +208,7 @@ void ManualBackupDialog::accept() {
 RestoreDialog::RestoreDialog(QWidget* parent) : QDialog(parent) {
     setObjectName("RestoreDialog");
     setWindowTitle(T("IDS_RestoreCaption"));
+    radurad::RememberDialogPlacement(this);
     auto* layout = new QFormLayout(this);
     auto* fileRow = new QHBoxLayout();
     m_file = new QLineEdit(this);
@@ -272,6 +275,7 @@ void RestoreDialog::accept() {
 BackupHistoryDialog::BackupHistoryDialog(CHistoryDatabase& store, QWidget* parent) : QDialog(parent), m_store(store) {
     setObjectName("BackupHistoryDialog");
     setWindowTitle(T("IDS_BackupHistoryCaption"));
+    radurad::RememberDialogPlacement(this);
     auto* layout = new QVBoxLayout(this);
     m_table = new QTableWidget(this);
     m_table->setObjectName("HistoryTable");

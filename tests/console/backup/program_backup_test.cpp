@@ -237,6 +237,35 @@ TEST_F(console_backupProgram, BackupWritesItemFilesAndRestoreSendsThemBack) {
     EXPECT_EQ(Files().size(), 4u);
 }
 
+// The manual backup dialog (it holds the item tree) can be resized and opens
+// again in the size its user gave it.
+TEST_F(console_backupProgram, TheBackupDialogOpensInTheSizeItsUserLastGaveIt) {
+    ASSERT_TRUE(Document()->EnsureGroupRead(0));
+    QSize given, reopened;
+    OnNextModal([&](QWidget* w) {
+        auto* d = qobject_cast<radurad::ManualBackupDialog*>(w);
+        if (!d) {
+            ADD_FAILURE() << "not the backup dialog";
+            w->close();
+            return;
+        }
+        d->resize(d->size() + QSize(220, 160));
+        QApplication::processEvents();
+        given = d->size();
+        d->reject();
+    });
+    Command(radurad::cmd::kMakeBackup);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(given.isValid());
+    OnNextModal([&](QWidget* w) {
+        reopened = w->size();
+        w->close();
+    });
+    Command(radurad::cmd::kMakeBackup);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(reopened, given);
+}
+
 TEST_F(console_backupProgram, CancelledBackupLeavesNoFileAndARecord) {
     Backup({0}, {}, {}, [](QWidget* w) {
         // Cancel once the transfer runs and Cancel is enabled.
