@@ -22,7 +22,9 @@
 #include <map>
 #include <string>
 
+#include "console/controls/models/column_settings.h"
 #include "console/controls/models/param_tree_model.h"
+#include "console/shell/registry_profile.h"
 #include "console/controls/qt/grid_view.h"
 #include "console/controls/qt/param_tree_view.h"
 #include "console/editors/mailboxes/qt/mailbox_sheet.h"
@@ -428,6 +430,9 @@ TEST_F(console_programMailboxEditor, ThePropertiesSheetOpensInTheSizeItsUserLast
 // The grid's column titles show whole when the page first shows (no saved
 // layout): none is cut short.
 TEST_F(console_programMailboxEditor, ColumnTitlesShowWholeOnTheFirstVisit) {
+    // No layout saved yet (an empty value is none).
+    radurad::CRegistryProfile(controls::kLayoutKeyPath)
+        .WriteProfileBinary(controls::kLayoutSection, "MBoxEditorList", {});
     ASSERT_TRUE(ShowPage(0));
     ASSERT_NE(Page(), nullptr);
     controls::CGridListCtrl* view = Page()->GridView();
