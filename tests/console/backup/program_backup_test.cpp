@@ -237,33 +237,36 @@ TEST_F(console_backupProgram, BackupWritesItemFilesAndRestoreSendsThemBack) {
     EXPECT_EQ(Files().size(), 4u);
 }
 
-// The manual backup dialog (it holds the item tree) can be resized and opens
-// again in the size its user gave it.
-TEST_F(console_backupProgram, TheBackupDialogOpensInTheSizeItsUserLastGaveIt) {
+// The manual backup dialog (it holds the item tree) and the restore dialog
+// can be resized and open again in the size their user gave them.
+TEST_F(console_backupProgram, TheBackupAndRestoreDialogsOpenInTheSizeTheirUserLastGaveThem) {
     ASSERT_TRUE(Document()->EnsureGroupRead(0));
-    QSize given, reopened;
-    OnNextModal([&](QWidget* w) {
-        auto* d = qobject_cast<radurad::ManualBackupDialog*>(w);
-        if (!d) {
-            ADD_FAILURE() << "not the backup dialog";
+    const std::pair<uint32_t, const char*> dialogs[] = {{radurad::cmd::kMakeBackup, "ManualBackupDialog"},
+                                                        {radurad::cmd::kRestoreBackup, "RestoreDialog"}};
+    for (const auto& [command, name] : dialogs) {
+        QSize given, reopened;
+        OnNextModal([&, name = name](QWidget* w) {
+            if (w->objectName() != name) {
+                ADD_FAILURE() << "not the dialog " << name;
+                w->close();
+                return;
+            }
+            w->resize(w->size() + QSize(220, 160));
+            QApplication::processEvents();
+            given = w->size();
             w->close();
-            return;
-        }
-        d->resize(d->size() + QSize(220, 160));
-        QApplication::processEvents();
-        given = d->size();
-        d->reject();
-    });
-    Command(radurad::cmd::kMakeBackup);
-    ASSERT_TRUE(WaitIdle());
-    ASSERT_TRUE(given.isValid());
-    OnNextModal([&](QWidget* w) {
-        reopened = w->size();
-        w->close();
-    });
-    Command(radurad::cmd::kMakeBackup);
-    ASSERT_TRUE(WaitIdle());
-    EXPECT_EQ(reopened, given);
+        });
+        Command(command);
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_TRUE(given.isValid()) << name;
+        OnNextModal([&](QWidget* w) {
+            reopened = w->size();
+            w->close();
+        });
+        Command(command);
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_EQ(reopened, given) << name;
+    }
 }
 
 TEST_F(console_backupProgram, CancelledBackupLeavesNoFileAndARecord) {
