@@ -1,4 +1,5 @@
 #include "console/backup/qt/backup_dialogs.h"
+#include "console/shell/qt/dialog_placement.h"
 
 #include "console/reports/qt/folder_chooser.h"
 
@@ -131,6 +132,7 @@ ManualBackupDialog::ManualBackupDialog(CMailboxList& mailboxes, QWidget* parent)
     : QDialog(parent), m_mailboxes(mailboxes), m_state(text::GetTranslatedText("IDClickToEdit")) {
     setObjectName("ManualBackupDialog");
     setWindowTitle(T("IDS_ManualBackupCaption"));
+    radurad::RememberDialogPlacement(this);
     // Every mailbox's prompts and messages until the user chooses others.
     m_selection.mailboxes1 = AllMailboxNumbers(mailboxes, false);
     m_selection.mailboxes2 = m_selection.mailboxes1;
@@ -215,6 +217,7 @@ constexpr uint32_t kRestoreDialogHelpId = 347;
 CRestoreBackupDlg::CRestoreBackupDlg(Runner runner, QWidget* parent) : QDialog(parent), m_runner(std::move(runner)) {
     setObjectName("RestoreDialog");
     setWindowTitle(T("IDS_RestoreCaption"));
+    radurad::RememberDialogPlacement(this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(T("IDS_RestoreItemLabel"), this));
     m_model = new controls::CParametersTreeModel(this);
@@ -326,6 +329,7 @@ void CRestoreBackupDlg::accept() {
 BackupHistoryDialog::BackupHistoryDialog(CHistoryDatabase& store, QWidget* parent) : QDialog(parent), m_store(store) {
     setObjectName("BackupHistoryDialog");
     setWindowTitle(T("IDS_BackupHistoryCaption"));
+    radurad::RememberDialogPlacement(this);
     auto* layout = new QVBoxLayout(this);
     m_table = new QTableWidget(this);
     m_table->setObjectName("HistoryTable");

@@ -246,6 +246,13 @@ void CAltExtListModel::ColumnResizedByUser(int display, int width) {
     }
 }
 
+void CAltExtListModel::WidenColumnTo(int m, int width) {
+    if (m < 0 || m >= GetColumnCount() || HasUserWidths()) return;
+    ListColumnInfo& c = m_settings.m_columns[static_cast<size_t>(m)];
+    c.width = std::max(c.width, width);
+    c.baseWidth = std::max(c.baseWidth, width);
+}
+
 bool CAltExtListModel::SaveColumnSettings(const std::string& section, const std::string& name) {
     return m_settings.Save(section, name);
 }
@@ -257,6 +264,7 @@ bool CAltExtListModel::LoadColumnSettings(const std::string& section, const std:
     const bool ok = m_settings.Load(section, name, knownColumns);
     if (ok) {
         for (Row& r : m_rows) r.cells.resize(m_settings.m_columns.size());
+        m_layoutLoaded = true;  // before the views apply the widths
     }
     endResetModel();
     if (!ok) return false;

@@ -77,6 +77,11 @@ public:
     // The user dragged a divider to `width` (never below the minimum): from then on
     // the visible columns keep their widths.
     void ColumnResizedByUser(int display, int width);
+    // True once the widths are the user's: dragged, or read from a saved layout.
+    bool HasUserWidths() const { return m_userResized || m_layoutLoaded; }
+    // Raises a column's width (and its share in a fit) to at least `width`,
+    // as the room its title needs; the user's widths are not the model's to change.
+    void WidenColumnTo(int m, int width);
 
     // Saved layouts (section "Settings", one value per list). Load fails, leaving
     // the model empty, for a missing, damaged or foreign value and for a value with
@@ -160,6 +165,7 @@ private:
 
     int m_sortColumn = -1;
     bool m_userResized = false;
+    bool m_layoutLoaded = false;
     std::vector<Group> m_groups;
     bool m_groupsOpen = false;
     int m_currentGroup = -1;

@@ -94,9 +94,14 @@ void CAltExtListCtrl::setModel(QAbstractItemModel* model) {
 void CAltExtListCtrl::ApplyColumnWidths() {
     if (!m_model) return;
     m_applying = true;
+    // Until the user sets the widths (or a saved layout does), a column shows
+    // at least its whole title; the user's widths stay as they are.
+    const bool users = m_model->HasUserWidths();
     for (int d = 0; d < m_model->columnCount(); ++d) {
         const int m = m_model->ModelColumnOfDisplay(d);
-        if (m >= 0) setColumnWidth(d, m_model->GetColumn(m).width);
+        if (m < 0) continue;
+        if (!users) m_model->WidenColumnTo(m, FlatHeader()->TitleWidth(d));
+        setColumnWidth(d, m_model->GetColumn(m).width);
     }
     m_applying = false;
     SyncSortArrow();

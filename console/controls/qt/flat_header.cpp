@@ -131,6 +131,11 @@ bool CFlatHeaderCtrl::SetColumnInfo(int index, const FlatHeaderColumnInfo& info)
     return true;
 }
 
+int CFlatHeaderCtrl::TitleWidth(int logical) const {
+    const QString t = model() ? model()->headerData(logical, orientation()).toString() : QString();
+    return m_margin + fontMetrics().horizontalAdvance(t) + m_margin + m_arrowWidth + m_margin;
+}
+
 void CFlatHeaderCtrl::SetArrowSize(int width, int height) {
     m_arrowWidth = width;
     m_arrowHeight = height;

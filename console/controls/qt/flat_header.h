@@ -40,6 +40,8 @@ public:
     bool GetColumnInfo(int index, FlatHeaderColumnInfo& out) const;
     bool SetColumnInfo(int index, const FlatHeaderColumnInfo& info);
     void SetMargin(int margin) { m_margin = margin; }
+    // The width that shows a column's whole title with the sort arrow beside it.
+    int TitleWidth(int logical) const;
     void SetArrowSize(int width, int height);
     void SetHeaderHeight(int height);
     // Options by kind: 1 margin, 2 arrow size (width in the low word, height in the

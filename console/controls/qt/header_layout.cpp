@@ -2,6 +2,8 @@
 
 #include <QAbstractItemModel>
 #include <QHeaderView>
+#include <QStyle>
+#include <QStyleOptionHeader>
 #include <QTimer>
 
 #include <algorithm>
@@ -51,18 +53,35 @@ private:
         Snapshot();
         m_timer->start();
     }
+    // The width that shows the whole title of a section, sort arrow included.
+    int TitleWidth(int section) const {
+        QStyleOptionHeader opt;
+        opt.initFrom(m_header);
+        opt.section = section;
+        opt.orientation = m_header->orientation();
+        opt.text = m_header->model()->headerData(section, m_header->orientation(), Qt::DisplayRole).toString();
+        opt.sortIndicator = QStyleOptionHeader::SortDown;
+        QFont bold = m_header->font();
+        bold.setBold(true);  // the style may draw the current section's title in bold
+        opt.fontMetrics = QFontMetrics(bold);
+        return m_header->style()->sizeFromContents(QStyle::CT_HeaderSection, &opt, QSize(), m_header).width();
+    }
     void Restore() {
         if (!m_header->model() || m_header->count() == 0) return;
         CListColumnSettings saved;
-        if (!saved.Load(kLayoutSection, m_name)) return;
-        m_saved = saved.m_columns;
+        if (saved.Load(kLayoutSection, m_name)) m_saved = saved.m_columns;
         m_restoring = true;
         // Widths only: which columns show is the window's own choice (column
-        // groups); a hidden section takes its width when it shows.
+        // groups); a hidden section takes its width when it shows. A column
+        // without a saved width shows its whole title.
         for (int s = 0; s < m_header->count(); ++s) {
+            if (m_header->sectionResizeMode(s) != QHeaderView::Interactive) continue;
             const int c = saved.FindColumn(Title(s));
-            if (c < 0 || m_header->sectionResizeMode(s) != QHeaderView::Interactive) continue;
-            m_header->resizeSection(s, std::max(saved.m_columns[static_cast<size_t>(c)].width, 1));
+            const int width = c >= 0 ? std::max(saved.m_columns[static_cast<size_t>(c)].width, 1)
+                                     : std::max(m_header->isSectionHidden(s) ? m_header->defaultSectionSize()
+                                                                             : m_header->sectionSize(s),
+                                                TitleWidth(s));
+            if (width != m_header->sectionSize(s)) m_header->resizeSection(s, width);
         }
         if (!saved.m_sortTitle.empty() && m_header->isSortIndicatorShown()) {
             for (int s = 0; s < m_header->count(); ++s)

@@ -1,4 +1,5 @@
 #include "console/reports/qt/sched_dialog.h"
+#include "console/shell/qt/dialog_placement.h"
 
 #include "console/controls/models/param_tree_model.h"
 #include "console/controls/qt/param_tree_view.h"
@@ -39,6 +40,7 @@ CReportSchedulerDlg::CReportSchedulerDlg(QWidget* parent) : QDialog(parent) {
     layout->addWidget(m_view, 1);
     layout->addWidget(buttons);
     resize(400, 470);
+    radurad::RememberDialogPlacement(this, Q(radurad::TS(kSection, "CAPTION")));
 }
 
 void CReportSchedulerDlg::Initialise() {

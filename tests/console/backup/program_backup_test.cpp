@@ -419,6 +419,38 @@ TEST_F(console_backupProgram, RestoreDialogRestoresOneChosenItemAfterAnother) {
     EXPECT_EQ(Boxes().back(), ::text::GetTranslatedText("IDS_RaduradDoc_cpp_Bckp13"));
 }
 
+// The manual backup dialog (it holds the item tree) and the restore dialog
+// can be resized and open again in the size their user gave them.
+TEST_F(console_backupProgram, TheBackupAndRestoreDialogsOpenInTheSizeTheirUserLastGaveThem) {
+    ASSERT_TRUE(Document()->EnsureGroupRead(0));
+    const std::pair<uint32_t, const char*> dialogs[] = {{radurad::cmd::kMakeBackup, "ManualBackupDialog"},
+                                                        {radurad::cmd::kRestoreBackup, "RestoreDialog"}};
+    for (const auto& [command, name] : dialogs) {
+        QSize given, reopened;
+        OnNextModal([&, name = name](QWidget* w) {
+            if (w->objectName() != name) {
+                ADD_FAILURE() << "not the dialog " << name;
+                w->close();
+                return;
+            }
+            w->resize(w->size() + QSize(220, 160));
+            QApplication::processEvents();
+            given = w->size();
+            w->close();
+        });
+        Command(command);
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_TRUE(given.isValid()) << name;
+        OnNextModal([&](QWidget* w) {
+            reopened = w->size();
+            w->close();
+        });
+        Command(command);
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_EQ(reopened, given) << name;
+    }
+}
+
 TEST_F(console_backupProgram, CancelledBackupLeavesNoFileAndARecord) {
     Backup({0}, {}, {}, [](QWidget* w) {
         // Cancel once the transfer runs and Cancel is enabled.

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QDockWidget>
 #include <QEnterEvent>
+#include <QHeaderView>
 #include <QMainWindow>
 #include <QImage>
 #include <QLabel>
@@ -411,6 +412,62 @@ TEST(controlsQtLayout, TablesKeepTheirColumnWidthsAcrossARestart) {
         QApplication::processEvents();
         EXPECT_EQ(table.horizontalHeader()->sectionSize(0), 173);
         EXPECT_EQ(table.horizontalHeader()->sectionSize(1), 61);
+    }
+}
+
+// Without a saved width a column shows its whole title; a width the user
+// then gives it, narrower than the title, is the one that comes back.
+TEST(controlsQtLayout, ColumnsFitTheirTitlesUntilTheUserGivesAWidth) {
+    const QString title = "Mailbox Capacity Warning (1-60 min/None)";
+    // No layout saved yet (an empty value is none).
+    for (const char* name : {"TitleFitList", "TitleFitGrid"})
+        radurad::CRegistryProfile(kLayoutKeyPath).WriteProfileBinary(kLayoutSection, name, {});
+    {
+        QTableWidget table(0, 2);
+        table.setHorizontalHeaderLabels({"No.", title});
+        KeepColumnLayout(table.horizontalHeader(), "TitleFitList");
+        table.show();
+        QApplication::processEvents();
+        QHeaderView* h = table.horizontalHeader();
+        EXPECT_GE(h->sectionSize(1), h->fontMetrics().horizontalAdvance(title));
+        EXPECT_EQ(h->sectionSize(0), h->defaultSectionSize()) << "a short title keeps the window's width";
+        h->resizeSection(1, 50);
+    }
+    {
+        QTableWidget table(0, 2);
+        table.setHorizontalHeaderLabels({"No.", title});
+        KeepColumnLayout(table.horizontalHeader(), "TitleFitList");
+        table.show();
+        QApplication::processEvents();
+        EXPECT_EQ(table.horizontalHeader()->sectionSize(1), 50);
+    }
+
+    // The console's lists: the same until the user's widths are saved.
+    const std::string number = "Mailbox Number";
+    {
+        CAltExtListModel model;
+        model.AddColumn(number, 20, 0, true, kSortText, true);
+        model.AddColumn("B", 60, 0, true, kSortText);
+        model.ApplyColumnSettings();
+        CAltExtListCtrl list;
+        list.setModel(&model);
+        list.resize(400, 200);
+        list.show();
+        QApplication::processEvents();
+        EXPECT_GE(list.columnWidth(0),
+                  list.FlatHeader()->fontMetrics().horizontalAdvance(QString::fromStdString(number)));
+        list.setColumnWidth(0, 60);
+        model.ColumnResizedByUser(0, 60);
+        ASSERT_TRUE(list.SaveColumnSettings(kLayoutSection, "TitleFitGrid"));
+    }
+    {
+        CAltExtListModel model;
+        CAltExtListCtrl list;
+        list.setModel(&model);
+        ASSERT_TRUE(list.LoadColumnSettings(kLayoutSection, "TitleFitGrid", 2));
+        list.show();
+        QApplication::processEvents();
+        EXPECT_EQ(list.columnWidth(0), 60);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -21,7 +22,9 @@
 #include <map>
 #include <string>
 
+#include "console/controls/models/column_settings.h"
 #include "console/controls/models/param_tree_model.h"
+#include "console/shell/registry_profile.h"
 #include "console/controls/qt/grid_view.h"
 #include "console/controls/qt/param_tree_view.h"
 #include "console/editors/mailboxes/qt/mailbox_sheet.h"
@@ -377,6 +380,82 @@ TEST_F(console_programMailboxEditor, TabMovesAlongTheRowAndCtrlTabShiftTabSwitch
     Grab(Page(), "mailbox_editor_last_group");
     ASSERT_TRUE(PressPageButton("ID_PAGE_CANCEL"));
     ASSERT_TRUE(WaitIdle());
+}
+
+}  // namespace
+
+namespace {
+
+// The properties sheet of Add and Edit can be resized, and opens again in
+// the size its user gave it: the size is kept in the registry under the
+// sheet's caption, so a console started later opens it so too.
+TEST_F(console_programMailboxEditor, ThePropertiesSheetOpensInTheSizeItsUserLastGaveIt) {
+    ASSERT_TRUE(ShowPage(0));
+    ASSERT_NE(Page(), nullptr);
+    QSize given;
+    QString caption;
+    OnModal<radurad::CVMPropertySheet>([&](radurad::CVMPropertySheet* sheet) {
+        EXPECT_NE(sheet->minimumSize(), sheet->maximumSize()) << "the sheet cannot be resized";
+        caption = sheet->windowTitle();
+        given = sheet->size() + QSize(260, 190);
+        sheet->resize(given);
+        QApplication::processEvents();
+        given = sheet->size();
+        sheet->reject();
+    });
+    QTest::mouseClick(Page()->findChild<QPushButton*>("AddMailbox"), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(given.isValid());
+    const radurad::SheetPlacement kept = radurad::LoadSheetPlacement(caption.toStdString(), radurad::SheetRect{});
+    EXPECT_EQ(kept.rect.right - kept.rect.left, given.width());
+    EXPECT_EQ(kept.rect.bottom - kept.rect.top, given.height());
+
+    // Edit opens the same sheet for a mailbox: in that size.
+    const int row = RowOf("101");
+    ASSERT_GE(row, 0);
+    Click(row, 0);
+    auto* edit = Page()->findChild<QPushButton*>("EditMailbox");
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return edit->isEnabled(); }, 5000));
+    QSize reopened;
+    OnModal<radurad::CVMPropertySheet>([&](radurad::CVMPropertySheet* sheet) {
+        reopened = sheet->size();
+        sheet->reject();
+    });
+    QTest::mouseClick(edit, Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(reopened, given);
+}
+
+// The grid's column titles show whole when the page first shows (no saved
+// layout): none is cut short.
+TEST_F(console_programMailboxEditor, ColumnTitlesShowWholeOnTheFirstVisit) {
+    // No layout saved yet (an empty value is none).
+    radurad::CRegistryProfile(controls::kLayoutKeyPath)
+        .WriteProfileBinary(controls::kLayoutSection, "MBoxEditorList", {});
+    ASSERT_TRUE(ShowPage(0));
+    ASSERT_NE(Page(), nullptr);
+    controls::CGridListCtrl* view = Page()->GridView();
+    QHeaderView* header = view->horizontalHeader();
+    auto* groups = Page()->findChild<QTabBar*>("ColumnGroupTabs");
+    ASSERT_NE(groups, nullptr);
+    for (int g = 0; g < groups->count(); ++g) {
+        groups->setCurrentIndex(g);
+        QApplication::processEvents();
+        int shown = 0;
+        for (int c = 0; c < header->count(); ++c) {
+            if (header->isSectionHidden(c) || header->sectionSize(c) == 0) continue;
+            ++shown;
+            const QString title = view->model()->headerData(c, Qt::Horizontal).toString();
+            // The flat header's margins on both sides and room for the sort arrow.
+            const int room = header->sectionSize(c) - 3 * 6 - 8 + 1;
+            EXPECT_EQ(header->fontMetrics().elidedText(title, Qt::ElideRight, room), title)
+                << "group " << g << " column " << c << " '" << title.toStdString() << "' is "
+                << header->sectionSize(c) << " wide";
+        }
+        EXPECT_GT(shown, 0) << "group " << g;
+    }
+    Grab(Page(), "mailbox_grid_titles");
 }
 
 }  // namespace

@@ -17,6 +17,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QHeaderView>
+#include <QStyle>
+#include <QTabBar>
 #include <QTableWidget>
 #include <QTest>
 
@@ -24,6 +27,8 @@
 #include <cstring>
 #include <map>
 
+#include "console/controls/models/column_settings.h"
+#include "console/controls/models/list_model.h"
 #include "console/controls/models/param_tree_model.h"
 #include "console/controls/qt/param_tree_view.h"
 #include "console/controls/models/column_settings.h"
@@ -43,6 +48,7 @@
 #include "console/shell/qt/main_window.h"
 #include "console/shell/qt/vm_property_sheet.h"
 #include "console/shell/sheet_placement.h"
+#include "console/shell/registry_profile.h"
 #include "core/codec/encoderdecoder.h"
 #include "outside/templates/memstream.h"
 
@@ -277,6 +283,49 @@ TEST_F(console_programSettingsPages, ClassOfServiceCellEdit) {
     }
     const std::string record(table->begin() + 4 * kCosRecordSize, table->begin() + 5 * kCosRecordSize);
     EXPECT_NE(record.find("Sales"), std::string::npos);
+}
+
+// The class-of-service titles show whole in every column group on the first
+// visit (none is cut at both ends); a width the user then gives a column is
+// the one the saved layout keeps.
+TEST_F(console_programSettingsPages, ClassOfServiceTitlesShowWholeAndTheUsersWidthIsKept) {
+    // No layout saved yet (an empty value is none).
+    radurad::CRegistryProfile(controls::kLayoutKeyPath)
+        .WriteProfileBinary(controls::kLayoutSection, "COSEditorList", {});
+    ASSERT_TRUE(ShowPage(radurad::page::kClassesOfService));
+    auto* page = dynamic_cast<settingspages::CosPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(page, nullptr);
+    QTableWidget* grid = page->Grid();
+    QHeaderView* header = grid->horizontalHeader();
+    const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    int longest = -1;
+    for (int g = 0; g < page->ColumnGroups()->count(); ++g) {
+        page->ColumnGroups()->setCurrentIndex(g);
+        QApplication::processEvents();
+        for (int c = 0; c < grid->columnCount(); ++c) {
+            if (grid->isColumnHidden(c) || !grid->horizontalHeaderItem(c)) continue;
+            const QString title = grid->horizontalHeaderItem(c)->text();
+            EXPECT_GE(header->sectionSize(c), header->fontMetrics().horizontalAdvance(title) + margins)
+                << "group " << g << " column " << c << " '" << title.toStdString() << "'";
+            if (g == 0 && (longest < 0 || title.size() > grid->horizontalHeaderItem(longest)->text().size()))
+                longest = c;
+        }
+    }
+    Grab(page, "class_of_service_titles");
+    // The user narrows a column (as a drag of its divider does).
+    page->ColumnGroups()->setCurrentIndex(0);
+    QApplication::processEvents();
+    ASSERT_GE(longest, 0);
+    header->resizeSection(longest, 60);
+    const std::string title = controls::FromDisplayText(grid->horizontalHeaderItem(longest)->text());
+    auto savedWidth = [&] {
+        controls::CListColumnSettings saved;
+        if (!saved.Load(controls::kLayoutSection, "COSEditorList")) return -1;
+        const int c = saved.FindColumn(title);
+        return c < 0 ? -1 : saved.m_columns[static_cast<size_t>(c)].width;
+    };
+    EXPECT_TRUE(WaitFor([&] { return savedWidth() == 60; }, 5000)) << savedWidth();
+    EXPECT_EQ(header->sectionSize(longest), 60);
 }
 
 TEST_F(console_programSettingsPages, GroupTabsAddGroupsMembersAndCallerNames) {

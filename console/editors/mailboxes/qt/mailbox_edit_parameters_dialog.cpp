@@ -1,4 +1,5 @@
 #include "console/editors/mailboxes/qt/mailbox_edit_parameters_dialog.h"
+#include "console/shell/qt/dialog_placement.h"
 
 #include <QDialogButtonBox>
 #include <QPushButton>
@@ -24,6 +25,7 @@ EditParametersDialog::EditParametersDialog(QWidget* parent, radurad::MessageBoxS
     : QDialog(parent), m_boxes(boxes ? boxes : MailboxSheetMessageBoxes()) {
     setObjectName("IDD_EDIT_PARAMETERS");
     setWindowTitle(Q(radurad::TS("DIALOGS.IDD_EDIT_PARAMETERS", "Caption")));
+    radurad::RememberDialogPlacement(this);
     m_model = new controls::CParametersTreeModel(this);
     m_view = new controls::CParametersTreeCtrl(this);
     m_view->setModel(m_model);

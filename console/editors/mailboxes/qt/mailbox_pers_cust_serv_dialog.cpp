@@ -1,4 +1,5 @@
 #include "console/editors/mailboxes/qt/mailbox_pers_cust_serv_dialog.h"
+#include "console/shell/qt/dialog_placement.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -29,6 +30,7 @@ PersCustServDialog::PersCustServDialog(const CParametersTree& tree, radurad::Mes
     : QDialog(parent), m_tree(tree), m_boxes(boxes ? boxes : MailboxSheetMessageBoxes()) {
     setObjectName("IDD_PERSONAL_CUST_SERV");
     setWindowTitle(Q(radurad::TS(kSection, "Caption")));
+    radurad::RememberDialogPlacement(this);
     const bool read = ReadPersonalCustomService(m_tree, m_values);
 
     m_grid = new QTableWidget(static_cast<int>(m_values.keys.size()), 3, this);

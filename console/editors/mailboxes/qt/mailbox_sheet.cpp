@@ -777,6 +777,7 @@ bool RunMailboxPropertySheet(QWidget* parent, radurad::CRaduradDoc& doc, _Mailbo
     if (!CopyMailboxParams(copy.get(), &mailbox)) return false;
     radurad::CVMPropertySheet sheet(Q(radurad::T("IDMessageTabMBoxEditorPage_01")), parent);
     sheet.setObjectName("MailboxPropertySheet");
+    sheet.m_rememberPlacement = true;
     HideApplyAndHelp(sheet);
     auto* page = new MailboxParametersPage(&doc, copy.get(), context, &sheet);
     auto* cosPage = new CosParametersPage(&doc, &sheet);
@@ -801,6 +802,7 @@ bool RunDefaultMailboxSheet(QWidget* parent, radurad::CRaduradDoc& doc, _Mailbox
     if (!CopyMailboxParams(copy.get(), &defaults)) return false;
     radurad::CVMPropertySheet sheet(Q(radurad::T("IDMessageAddMailboxRangeDlgCpp05")), parent);
     sheet.setObjectName("DefaultMailboxSheet");
+    sheet.m_rememberPlacement = true;
     HideApplyAndHelp(sheet);
     MailboxSheetContext context = DocumentSheetContext(doc);
     context.defaultMailbox = true;

@@ -1,4 +1,5 @@
 #include "console/editors/mailboxes/qt/mbx_dialogs_qt.h"
+#include "console/shell/qt/dialog_placement.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -85,6 +86,7 @@ CAlternateExtensionsDialog::CAlternateExtensionsDialog(radurad::CStringPairList&
     : QDialog(parent), m_target(list), m_logic(list), m_boxes(boxes), m_owner(owner) {
     setObjectName("AlternateExtensionsDialog");
     setWindowTitle(Q(radurad::TS("DIALOGS.IDD_ALTERNATE_EXTENSIONS", "Caption")));
+    radurad::RememberDialogPlacement(this);
     auto* bar = new QToolBar(this);
     auto tool = [&](const char* key, auto fn) {
         QAction* a = bar->addAction(Q(radurad::TS("TOOLBAR.IDR_TOOLBAR_ALT_EXTN", key)));
@@ -211,6 +213,7 @@ CSelectMailboxesDialog::CSelectMailboxesDialog(CMailboxList& mailboxes, int kind
     : QDialog(parent), m_logic(mailboxes, kind), m_selection(selection) {
     setObjectName("SelectMailboxesDialog");
     setWindowTitle(Q(radurad::TS("DIALOGS.IDD_SELECT_MAILBOXES", "Caption")));
+    radurad::RememberDialogPlacement(this);
     const char* labelKey = m_logic.LabelKey();
     auto* label = new QLabel(*labelKey ? Q(text::GetTranslatedText(labelKey)) : QString(), this);
     m_all = new QCheckBox(Q(radurad::TS("DIALOGS.IDD_SELECT_MAILBOXES", "AllMailboxes")), this);

@@ -1,4 +1,5 @@
 #include "console/editors/pbx/qt/pbx_dialog.h"
+#include "console/shell/qt/dialog_placement.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -44,6 +45,7 @@ QString D(const char* key) {
 PbxDialog::PbxDialog(CValuesFile& values, PbxSelection::Paths paths, QWidget* parent)
     : QDialog(parent), m_logic(values, std::move(paths)) {
     setWindowTitle(D("Caption"));
+    radurad::RememberDialogPlacement(this);
     setObjectName("PbxDialog");
     m_unitModels = new QComboBox(this);
     m_unitModels->setObjectName("UnitModelList");

@@ -1,4 +1,5 @@
 #include "console/editors/ports/qt/line_status_dialog.h"
+#include "console/shell/qt/dialog_placement.h"
 
 #include "console/document/admin_sets.h"
 #include "console/document/raduraddoc.h"
@@ -50,6 +51,7 @@ std::vector<std::string> PortNames(radurad::CRaduradDoc& doc) {
 LineStatusDialog::LineStatusDialog(radurad::CRaduradDoc& doc, QWidget* parent) : QDialog(parent), m_doc(doc) {
     setObjectName("lineStatusDialog");
     setWindowTitle(Tr("IDLineStatusDlgTitle"));
+    radurad::RememberDialogPlacement(this);
     m_target = std::make_unique<radurad::QtMessageTarget>(
         [this](uint32_t msg, uintptr_t w, intptr_t l) { return OnMessage(msg, w, l); });
     CLineStatusLogic::Operations ops;

@@ -1,4 +1,5 @@
 #include "console/editors/ports/qt/ports_dialog.h"
+#include "console/shell/qt/dialog_placement.h"
 
 #include "console/controls/models/param_tree_model.h"
 #include "console/controls/qt/param_tree_view.h"
@@ -32,6 +33,7 @@ PortsDialog::PortsDialog(std::vector<std::unique_ptr<CParametersTree>> trees,
     : QDialog(parent), m_trees(std::move(trees)), m_message(std::move(message)) {
     setObjectName("portsDialog");
     setWindowTitle(Tr("IDPortsDlgTitle"));
+    radurad::RememberDialogPlacement(this);
     m_list = new QListWidget;
     m_list->setObjectName("portList");
     for (int p = 0; p < static_cast<int>(m_trees.size()); ++p) {

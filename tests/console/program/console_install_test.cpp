@@ -1,0 +1,108 @@
+// The console installed as a user installs it (`cmake --install` of the
+// build into a folder of its own) and started from there: it must come up
+// with the shared libraries, language files and default files of that
+// folder, not the build's.
+#include "tools/seedconn/console_launch.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace cl = consolelaunch;
+namespace fs = std::filesystem;
+
+std::string readAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The files of our own shared libraries the process has mapped.
+std::set<std::string> ownLibrariesMapped(pid_t pid) {
+    std::set<std::string> out;
+    std::istringstream maps(readAll("/proc/" + std::to_string(pid) + "/maps"));
+    for (std::string line; std::getline(maps, line);) {
+        const size_t slash = line.find('/');
+        if (slash == std::string::npos) continue;
+        const std::string path = line.substr(slash);
+        const std::string name = fs::path(path).filename().string();
+        for (const char* ours : {"libostrell", "libvp_platform", "libvp_mlengine", "libvp_templates", "libvp_ras"})
+            if (name.rfind(ours, 0) == 0) out.insert(path);
+    }
+    return out;
+}
+
+TEST(console_runInstall, TheInstalledConsoleStartsWithTheDataOfItsOwnFolder) {
+    const fs::path root = fs::path(CONSOLE_RUN_OUTPUT_DIR) / "TheInstalledConsoleStartsWithTheDataOfItsOwnFolder";
+    fs::remove_all(root);
+    const fs::path prefix = root / "prefix";
+    cl::PrivateHome home((root / "home").string());
+    cl::Env env = home.env();
+    env["LSAN_OPTIONS"] = std::string("suppressions=") + CONSOLE_RUN_LSAN_SUPPRESSIONS;
+
+    cl::Process install;
+    // Its output goes to the test's log.
+    ASSERT_TRUE(install.start(CONSOLE_RUN_CMAKE, {"--install", CONSOLE_RUN_BUILD_DIR, "--prefix", prefix.string()}, env));
+    const std::optional<int> installed = install.wait(120000);
+    ASSERT_TRUE(installed) << "the installation did not end";
+    ASSERT_EQ(*installed, 0);
+
+    // What the console needs beside it, and the model folders of the device
+    // selection program.
+    for (const char* file : {"bin/radurad", "bin/PBXDefaults/defaultadmi200.adm", "bin/AdmiDB200/Defaults.bin",
+                             "bin/Reports/Sample.rpt", "share/vpadmin/lang/English.txt",
+                             "share/vpadmin/lang/English.lng", "lib/libqmhmxusb.so", "lib/librwusbmu.so",
+                             "lib/libesqusbmu.so", "bin/QMORV200/radurad", "bin/tressavel", "bin/gantrel"})
+        EXPECT_TRUE(fs::exists(prefix / file)) << file;
+
+    // Started from there with nothing pointing at the build: no language
+    // folder from the environment, no library path.
+    env["VP_LANG_DIR"] = "";
+    env["LD_LIBRARY_PATH"] = "";
+    env["QT_QPA_PLATFORM"] = "offscreen";
+    const std::string ready = (root / "ready.txt").string();
+    env["RADURAD_READY_FILE"] = ready;
+    cl::Process console;
+    ASSERT_TRUE(console.start((prefix / "bin/radurad").string(), {}, env));
+    if (!cl::WaitForFile(ready, 60000)) {
+        const bool alive = console.running();
+        console.stop(SIGKILL, 2000);
+        FAIL() << "the installed console did not show a document (" << (alive ? "still running" : "ended") << ")";
+    }
+    const std::map<std::string, std::string> state = cl::ReadKeyValueFile(ready);
+    EXPECT_NE(state.at("state"), "0") << "on line without a unit";
+    // The status pane shows a translated text, not a text key.
+    ASSERT_TRUE(state.count("pane0"));
+    EXPECT_FALSE(state.at("pane0").empty());
+    EXPECT_EQ(state.at("pane0").rfind("ID", 0), std::string::npos) << state.at("pane0");
+
+    // Its libraries are the installed ones.
+    const std::set<std::string> libraries = ownLibrariesMapped(console.pid());
+    EXPECT_GE(libraries.size(), 3u);
+    const std::string libDir = fs::canonical(prefix / "lib").string() + "/";
+    for (const std::string& lib : libraries) EXPECT_EQ(lib.rfind(libDir, 0), 0u) << lib;
+
+    // The per-user data folder was seeded from the installed default files,
+    // and the language was compiled from the installed source.
+    const fs::path data = fs::path(env.at("XDG_DATA_HOME")) / "vpadmin";
+    EXPECT_EQ(readAll(data / "V10/PBXDefaults/defaultadmi200.adm"),
+              readAll(prefix / "bin/PBXDefaults/defaultadmi200.adm"));
+    bool compiled = false;
+    for (const auto& entry : fs::directory_iterator(data / "lang"))
+        compiled = compiled || entry.path().extension() == ".lng";
+    EXPECT_TRUE(compiled) << "no language compiled in " << (data / "lang");
+
+    const std::optional<int> exit = console.stop(SIGTERM, 15000);
+    ASSERT_TRUE(exit) << "the console did not end on SIGTERM";
+    EXPECT_EQ(*exit, 0);
+}
+
+}  // namespace
