@@ -281,6 +281,7 @@ void report(benchmark::State& state, double engineSeconds, double bareSeconds, d
     // The simulator's own share: a plain-socket client against it.
     state.counters["sim_client_ms"] = simSeconds / n * 1e3;
     state.counters["ratio_vs_sim_client"] = simSeconds > 0 ? engineSeconds / simSeconds : 0;
+    state.counters["goal_ratio"] = 1.3;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(size));
 }
 

@@ -26,6 +26,9 @@ CAltListCtrl::CAltListCtrl(QWidget* parent) : QTableView(parent), m_header(new C
 }
 
 void CAltListCtrl::SetColumnLines(bool on) {
+    // The grid sets this from its paint: an update for no change would
+    // paint the view once more, for ever.
+    if (m_columnLines == on) return;
     m_columnLines = on;
     viewport()->update();
 }

@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QHash>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStaticText>
 
 #include "console/controls/models/editor_kind.h"
 #include "console/controls/models/grid_model.h"
@@ -14,6 +16,96 @@
 
 namespace controls {
 
+namespace {
+
+// The grid's cells as the style paints them (the background, then the text
+// in the cell less the focus margins, aligned and elided at the right), with
+// each text laid out once and kept: a page shows hundreds of cells whose
+// texts repeat from page to page, and laying every one out again on each
+// paint made scrolling slow. A cell with more to show (an icon, a check box,
+// the view's own selection or focus, an open editor) is left to the style.
+class CGridCellDelegate : public CValueEditorDelegate {
+public:
+    using CValueEditorDelegate::CValueEditorDelegate;
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        constexpr QStyleOptionViewItem::ViewItemFeatures kOther =
+            QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasCheckIndicator |
+            QStyleOptionViewItem::WrapText;
+        constexpr QStyle::State kStates = QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_Editing;
+        if ((opt.features & kOther) || (opt.state & kStates) || opt.textElideMode != Qt::ElideRight ||
+            opt.direction != Qt::LeftToRight) {
+            CValueEditorDelegate::paint(p, option, index);
+            return;
+        }
+        if (opt.backgroundBrush.style() != Qt::NoBrush) {
+            const QPointF origin = p->brushOrigin();
+            p->setBrushOrigin(opt.rect.topLeft());
+            p->fillRect(opt.rect, opt.backgroundBrush);
+            p->setBrushOrigin(origin);
+        }
+        if (opt.text.isEmpty()) return;
+        const QWidget* widget = opt.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        const QRect textRect = opt.rect.adjusted(margin, 0, -margin, 0);
+        if (textRect.width() <= 0) return;
+        const QStaticText& text = Laid(opt.text, opt.font, textRect.width());
+        const QSizeF size = text.size();
+        qreal x = textRect.left();
+        if (opt.displayAlignment & Qt::AlignRight)
+            x = textRect.left() + textRect.width() - size.width();
+        else if (opt.displayAlignment & Qt::AlignHCenter)
+            x = textRect.left() + (textRect.width() - size.width()) / 2;
+        const int height = m_lineHeight;
+        int y = textRect.top();
+        if (opt.displayAlignment & Qt::AlignBottom)
+            y = textRect.bottom() + 1 - height;
+        else if (opt.displayAlignment & Qt::AlignVCenter)
+            y = textRect.top() + (textRect.height() - height) / 2;
+        QPalette::ColorGroup group = (opt.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+        if (group == QPalette::Normal && !(opt.state & QStyle::State_Active)) group = QPalette::Inactive;
+        p->save();
+        p->setClipRect(opt.rect);
+        p->setPen(opt.palette.color(group, QPalette::Text));
+        p->setFont(opt.font);
+        p->drawStaticText(QPointF(x, y), text);
+        p->restore();
+    }
+
+private:
+    // The text laid out in the font, elided to the width when it is wider.
+    const QStaticText& Laid(const QString& text, const QFont& font, int width) const {
+        if (font != m_font || m_laid.isEmpty() || m_laid.size() > kMaxLaidTexts) {
+            m_laid.clear();
+            m_font = font;
+            m_lineHeight = QFontMetrics(font).height();
+        }
+        auto it = m_laid.constFind({text, 0});
+        if (it == m_laid.cend()) it = m_laid.insert({text, 0}, Prepared(text, font));
+        if (it->size().width() <= width) return *it;
+        const QString elided = QFontMetrics(font).elidedText(text, Qt::ElideRight, width);
+        auto cut = m_laid.constFind({text, width});
+        if (cut == m_laid.cend()) cut = m_laid.insert({text, width}, Prepared(elided, font));
+        return *cut;
+    }
+    static QStaticText Prepared(const QString& text, const QFont& font) {
+        QStaticText laid(text);
+        laid.setTextFormat(Qt::PlainText);
+        laid.prepare(QTransform(), font);
+        return laid;
+    }
+    static constexpr qsizetype kMaxLaidTexts = 8192;
+    // (text, width it was elided to; 0 for the whole text)
+    mutable QHash<std::pair<QString, int>, QStaticText> m_laid;
+    mutable QFont m_font;
+    mutable int m_lineHeight = 0;
+};
+
+}  // namespace
+
 CGridListCtrl::CGridListCtrl(QWidget* parent) : CAltExtListCtrl(parent) {
     setSelectionMode(NoSelection);
     setEditTriggers(NoEditTriggers);
@@ -21,7 +113,7 @@ CGridListCtrl::CGridListCtrl(QWidget* parent) : CAltExtListCtrl(parent) {
     setFocusPolicy(Qt::StrongFocus);
     SetAlternateRows(false);
     m_delegate =
-        new CValueEditorDelegate({CGridModel::kEditorKindRole, CGridModel::kEnumTextsRole, CGridModel::kMaxBytesRole,
+        new CGridCellDelegate({CGridModel::kEditorKindRole, CGridModel::kEnumTextsRole, CGridModel::kMaxBytesRole,
                                   CGridModel::kGenericAttributesRole, CGridModel::kDateValueRole},
                                  this);
     m_delegate->noneText = QString::fromStdString(text::GetTranslatedText("IDNotSet"));

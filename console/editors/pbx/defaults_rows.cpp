@@ -32,6 +32,30 @@ constexpr size_t kMaxRowsBytes = 64u << 20;
     ThrowVMUserException((T(key) + appended).c_str());
 }
 
+// The rows file's identity: device, inode, size and change times. A write,
+// a truncation or a replacement changes the change time, which no one can
+// set back.
+std::string RowsFileStamp(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {};
+    return std::to_string(st.st_dev) + " " + std::to_string(st.st_ino) + " " + std::to_string(st.st_size) + " " +
+           std::to_string(st.st_ctim.tv_sec) + "." + std::to_string(st.st_ctim.tv_nsec) + " " +
+           std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + "\n";
+}
+
+// Whether the rows file is whole. Reading every row's tree is the longest
+// step of the console's start; once a file passed, its stamp is kept beside
+// it and the same file is not read again at the next starts.
+bool RowsFileIntact(const std::string& rowsFile, const std::string& stampFile) {
+    const std::string stamp = RowsFileStamp(rowsFile);
+    std::string kept;
+    if (!stamp.empty() && platform::readTextFile(stampFile, kept, 256) && kept == stamp) return true;
+    if (!CheckDefaultsParametersFile(rowsFile)) return false;
+    // Without a stamp the next start reads the file again: nothing is lost.
+    if (!stamp.empty() && RowsFileStamp(rowsFile) == stamp) platform::writeFileAtomic(stampFile, stamp, 0600);
+    return true;
+}
+
 // Lines of a text file: CR LF or a lone LF ends a line; the last needs none.
 class LineReader {
 public:
@@ -309,6 +333,7 @@ bool CheckDefaultsVersion(const DefaultsVersionEnv& env, CValuesFile& values) {
 
     const std::string rowsFile = env.defaultsFolder + "/DefaultsParameters200.ini";
     const std::string versionFile = env.defaultsFolder + "/Version.bin";
+    const std::string stampFile = env.defaultsFolder + "/DefaultsParameters200.chk";
     if (platform::fileExists(rowsFile)) {
         std::vector<uint8_t> raw;
         if (platform::readFile(versionFile, raw, 64)) {
@@ -324,7 +349,7 @@ bool CheckDefaultsVersion(const DefaultsVersionEnv& env, CValuesFile& values) {
     bool force = false;
     if (values.Load()) force = ForcesDefaultsReset(env.oldDataVersion, env.upgradePending, values.Get(6));
 
-    if (templatesVersion == recordedVersion && recordedMark == kVersionMark && CheckDefaultsParametersFile(rowsFile) &&
+    if (templatesVersion == recordedVersion && recordedMark == kVersionMark && RowsFileIntact(rowsFile, stampFile) &&
         !force)
         return false;
 
@@ -335,7 +360,7 @@ bool CheckDefaultsVersion(const DefaultsVersionEnv& env, CValuesFile& values) {
             profile.WriteProfileString("Settings", name, nullptr);
     }
     for (const char* name : {"TreeDefaultsParameters200.tre", "defaultadmi200.adm", "DefaultsParameters200.ini",
-                             "TempDefaultsParameters200.tmp"}) {
+                             "TempDefaultsParameters200.tmp", "DefaultsParameters200.chk"}) {
         const std::string path = env.defaultsFolder + "/" + name;
         if (platform::fileExists(path) && !platform::removeFile(path))
             ThrowVMUserException((T("IDExceptTemplPBXDetailes_cpp3") + " " + path).c_str());

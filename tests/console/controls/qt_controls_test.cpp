@@ -348,6 +348,56 @@ TEST_F(controlsQtGrid, LooksLikeTheConsolesGrid) {
     EXPECT_FALSE(RowHasColour(image, row2, kAltRowRgb));
 }
 
+// Counts the paint events of the widget it watches.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+int DarkPixels(const QImage& image, const QRect& rect) {
+    int n = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            if (qGray(image.pixel(x, y)) < 180) ++n;
+    return n;
+}
+
+TEST_F(controlsQtGrid, PaintsAChangeOnceAndThenRests) {
+    PaintCounter counter;
+    view.viewport()->installEventFilter(&counter);
+    QTest::qWait(50);
+    counter.paints = 0;
+    QTest::qWait(100);
+    EXPECT_EQ(counter.paints, 0) << "the grid paints with nothing changed";
+    model.SetCellValueText(3, 1, "-9");
+    QTest::qWait(50);
+    EXPECT_GE(counter.paints, 1);
+    counter.paints = 0;
+    QTest::qWait(100);
+    EXPECT_EQ(counter.paints, 0);
+    view.viewport()->removeEventFilter(&counter);
+}
+
+TEST_F(controlsQtGrid, CellTextsSitOnTheirColumnsSide) {
+    model.SetCellValueText(2, 1, "-8");
+    view.setColumnWidth(1, 160);
+    QTest::qWait(20);
+    const QImage image = view.viewport()->grab().toImage();
+    // The port number column is left-aligned, the gain columns right-aligned.
+    const QRect port = view.visualRect(model.index(2, 0)).adjusted(1, 1, -1, -1);
+    const QRect gain = view.visualRect(model.index(2, 1)).adjusted(1, 1, -1, -1);
+    auto half = [](const QRect& r, bool left) {
+        return left ? r.adjusted(0, 0, -r.width() / 2, 0) : r.adjusted(r.width() / 2, 0, 0, 0);
+    };
+    EXPECT_GT(DarkPixels(image, half(port, true)), 0);
+    EXPECT_EQ(DarkPixels(image, half(port, false)), 0);
+    EXPECT_GT(DarkPixels(image, half(gain, false)), 0);
+    EXPECT_EQ(DarkPixels(image, half(gain, true)), 0);
+}
+
 TEST(controlsQtLayout, SavedLayoutIsRestoredAndADamagedOneIgnored) {
     {
         CAltExtListModel model;

@@ -4,6 +4,12 @@
 #include "outside/mlengine/mlengine.h"
 #include "text_fixture.h"
 
+#include <filesystem>
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+
 namespace {
 
 class console_textLookup : public text_test::LanguageFolders {
@@ -109,6 +115,46 @@ TEST(console_textTextCutting, ItemsWordsParenthesesLines) {
         {"value holding the placeholder", text::TextReplaced("<m>", "<m><m>", "<m>", ""), "<m><m>"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.got, c.expected) << c.name;
+}
+
+}  // namespace
+
+namespace {
+
+// A later start opens the compiled file as it is; an edited source, or a
+// compiled file that no longer opens, is compiled again.
+TEST_F(console_textLookup, ALaterStartCompilesOnlyAChangedSource) {
+    namespace fs = std::filesystem;
+    // File times advance in coarse steps: the compile must come a step after
+    // the source was written for the compiled file to count as newer.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    text::InitMultilanguage(false);
+    ASSERT_TRUE(text::IsMultilanguageReady());
+    const std::string compiled = text::GetLanguageFilePath(false);
+    ASSERT_TRUE(fs::exists(compiled));
+    const fs::file_time_type first = fs::last_write_time(compiled);
+
+    text::ReleaseMultilanguage();
+    text::InitMultilanguage(false);
+    EXPECT_TRUE(text::IsMultilanguageReady());
+    EXPECT_EQ(fs::last_write_time(compiled), first);
+    EXPECT_EQ(text::GetSectionText("GENERIC", "APPNAME"), "Test Console");
+
+    text::ReleaseMultilanguage();
+    std::string edited = text_test::kSmallEnglish;
+    const size_t at = edited.find("Test Console");
+    ASSERT_NE(at, std::string::npos);
+    edited.replace(at, 12, "Edited Console");
+    WriteSource("English.txt", edited);
+    text::InitMultilanguage(false);
+    EXPECT_TRUE(text::IsMultilanguageReady());
+    EXPECT_EQ(text::GetSectionText("GENERIC", "APPNAME"), "Edited Console");
+
+    text::ReleaseMultilanguage();
+    std::ofstream(compiled, std::ios::trunc) << "damaged";
+    text::InitMultilanguage(false);
+    EXPECT_TRUE(text::IsMultilanguageReady());
+    EXPECT_EQ(text::GetSectionText("GENERIC", "APPNAME"), "Edited Console");
 }
 
 }  // namespace

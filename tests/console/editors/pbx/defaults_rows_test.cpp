@@ -241,7 +241,13 @@ TEST_F(DefaultsVersion, ResetsUntilTheRecordedVersionMatches) {
     Derived();
     EXPECT_FALSE(Check());
     EXPECT_TRUE(AnyDerived());
-    // A rows file cut short: reset.
+    // The file that passed keeps its stamp; a damaged stamp only costs a new check.
+    const std::string stamp = m_env.defaultsFolder + "/DefaultsParameters200.chk";
+    EXPECT_TRUE(fs::exists(stamp));
+    WriteAll(stamp, {'x'});
+    EXPECT_FALSE(Check());
+    EXPECT_TRUE(AnyDerived());
+    // A rows file cut short after its stamp was kept: reset.
     std::vector<uint8_t> rows = ReadAll(m_rows);
     rows.resize(rows.size() / 2);
     WriteAll(m_rows, rows);
