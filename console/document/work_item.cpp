@@ -51,7 +51,7 @@ bool UserCancel::Requested() const {
 }
 
 void UserCancel::Fail(const char* key) const {
-    if (Requested()) ThrowSilently();
+    if (Requested()) throw Cancelled{};
     Throw(key);
 }
 

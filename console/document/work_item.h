@@ -36,6 +36,10 @@ SPtr<CUtilityEngine> RequireUtility(CRaduradDoc& doc);
 // Asks the user whether the unit's lines may go off line (OK, Cancel); true for OK.
 bool ConfirmLinesOffline(CRaduradDoc& doc);
 
+// Ends a work item that the user cancelled: the document's worker shows
+// nothing for it (the item's window ends as cancelled).
+struct Cancelled {};
+
 // While it lives, the user's Cancel in the item's progress window (its
 // button, which shows meanwhile, Escape or the window's close) ends every
 // wait of this thread for the unit within a moment, however the engines
@@ -50,7 +54,7 @@ public:
 
     // The user has asked to cancel.
     bool Requested() const;
-    // Ends the item: without a text when the user cancelled (the window then
+    // Ends the item: with Cancelled when the user cancelled (the window then
     // ends as cancelled, nothing is shown), else with the text of key.
     [[noreturn]] void Fail(const char* key) const;
 
