@@ -3,6 +3,7 @@
 #include "console/document/group_operations.h"
 #include "console/document/raduraddoc.h"
 #include "console/document/table_groups.h"
+#include "console/document/work_item.h"
 
 #include "console/shell/core_raise.h"
 #include "console/shell/messages.h"
@@ -24,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace radurad {
 
@@ -167,16 +169,20 @@ void CAdminOperations::SendDefaultDataWorker(const std::string& path) {
 void CAdminOperations::ReloadAdministrationWorker() {
     if (!CRaduradDoc::WaitForWindow(false)) return;
     CDocOperationScope scope(m_doc, false);
+    std::optional<workitem::UserCancel> cancel(std::in_place, false);
     SPtr<CTransportEngine> t = m_doc.Transport();
     CVMCmdRead read;
     read.SetTableID(0);
     CDataBuffer buffer;
     if (!t || t->ReadTable(&read, buffer, COstrellConfig::GetReceiveTimeout()) != 0) {
-        m_doc.ShowWorkerMessage(T("IDS_RaduradDoc_cpp_AdmiRel1"), mb::kIconError);
+        // Cancelled or failed, the document no longer matches the unit: the
+        // link goes either way, a cancel with no failure to show.
+        if (!cancel->Requested()) m_doc.ShowWorkerMessage(T("IDS_RaduradDoc_cpp_AdmiRel1"), mb::kIconError);
         m_doc.SetOperationState(opstate::kNotConnected);
         m_doc.RequestDisconnect(0);
         return;
     }
+    cancel.reset();  // the table is in: what follows is no wait for the unit
     auto fail = [&](const std::string& key) {
         m_doc.SetOperationState(opstate::kNotConnected);
         t->Disconnect(1);

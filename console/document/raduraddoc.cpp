@@ -4,6 +4,7 @@
 #include "console/document/link_operations.h"
 #include "console/document/main_loop.h"
 #include "console/document/table_groups.h"
+#include "console/document/work_item.h"
 #include "console/document/monitor_backup.h"
 #include "console/document/shared_work.h"
 
@@ -184,7 +185,13 @@ std::string FailureTextOf(const std::function<void()>& body) {
 intptr_t CRaduradDoc::OnWorkerMessage(const platform::Message& m) {
     if (m.msg != kWorkMessage) return 0;
     std::unique_ptr<Work> item(reinterpret_cast<Work*>(m.wparam));
-    const std::string failure = FailureTextOf([&] { (*item)(*this); });
+    const std::string failure = FailureTextOf([&] {
+        try {
+            (*item)(*this);
+        } catch (const workitem::Cancelled&) {
+            // The user's Cancel: nothing to show.
+        }
+    });
     // The item's guard has closed its window by now: the text comes after it.
     if (!failure.empty()) ShowWorkerMessage(failure, kMbExclamation);
     return 0;

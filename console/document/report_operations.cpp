@@ -146,6 +146,7 @@ void CReportOperations::FetchReportWork(CReportRequest& request) {
     uint32_t type = mb::kOk;
     {
         CDocOperationScope scope(m_doc, false);
+        const workitem::UserCancel cancel(false);
         try {
             CDataBuffer data;
             FetchInto(request, data);
@@ -160,6 +161,9 @@ void CReportOperations::FetchReportWork(CReportRequest& request) {
             failure = T("IDMsgRaduradDoc2_cpp3");
             type = mb::kIconError;
         }
+        // The user's Cancel ended the reads: the window ends as cancelled, with
+        // no failure to show.
+        if (cancel.Requested()) failure.clear();
     }
     // Posted: shown once the window has gone.
     if (!failure.empty()) m_doc.ShowWorkerMessage(failure, type);

@@ -86,10 +86,11 @@ bool CUnitOperations::ReadSoftwareVersion() {
 void CUnitOperations::SoftwareVersionWorker() {
     if (!CRaduradDoc::WaitForWindow(false)) return;
     CDocOperationScope scope(m_doc, false);
+    const workitem::UserCancel cancel(false);
     SPtr<CUtilityEngine> utility = workitem::RequireUtility(m_doc);
     CSoftwareVersion versions[3];
     _VM::CString product;
-    if (utility->GetSoftwareVersion(versions, product) != vmresult::kOk) Throw("IDExceptRaduradDoc_cpp75");
+    if (utility->GetSoftwareVersion(versions, product) != vmresult::kOk) cancel.Fail("IDExceptRaduradDoc_cpp75");
     CUnitOperationData& data = m_doc.UnitData();
     std::copy(std::begin(versions), std::end(versions), std::begin(data.versions));
     data.versionText = product.c_str();
@@ -137,10 +138,11 @@ bool CUnitOperations::TransferUnitClock(ClockRecord& clock, bool read) {
 void CUnitOperations::ReadClockWorker(const std::shared_ptr<ClockRecord>& clock) {
     if (!CRaduradDoc::WaitForWindow(false)) return;
     CDocOperationScope scope(m_doc, false);
+    const workitem::UserCancel cancel(false);
     SPtr<CTransportEngine> t = RequireTransport(m_doc);
     CVMCmdRead read(kClockTable);
     CDataBuffer buffer;
-    if (t->ReadTable(&read, buffer, ReceiveTimeout()) != vmresult::kOk) Throw("IDExceptRaduradDoc_cpp77");
+    if (t->ReadTable(&read, buffer, ReceiveTimeout()) != vmresult::kOk) cancel.Fail("IDExceptRaduradDoc_cpp77");
     // The record takes six bytes and no more; a shorter answer is no clock.
     if (buffer.GetSize() < clock->size()) Throw("IDExceptRaduradDoc_cpp77");
     std::memcpy(clock->data(), buffer.GetBytes(), clock->size());
@@ -150,11 +152,12 @@ void CUnitOperations::ReadClockWorker(const std::shared_ptr<ClockRecord>& clock)
 void CUnitOperations::WriteClockWorker(const ClockRecord& clock) {
     if (!CRaduradDoc::WaitForWindow(false)) return;
     CDocOperationScope scope(m_doc, false);
+    const workitem::UserCancel cancel(false);
     SPtr<CTransportEngine> t = RequireTransport(m_doc);
     CVMCmdWrite write;
     write.SetTableID(kClockTable);
     write.SetSizeOfData(static_cast<uint32_t>(clock.size()));
-    if (t->WriteTable(&write, clock.data(), ReceiveTimeout()) != vmresult::kOk) Throw("IDExceptRaduradDoc_cpp78");
+    if (t->WriteTable(&write, clock.data(), ReceiveTimeout()) != vmresult::kOk) cancel.Fail("IDExceptRaduradDoc_cpp78");
     scope.Dismiss();
 }
 
@@ -199,6 +202,7 @@ bool CUnitOperations::GetLanSettings(LAN_SETTINGS& settings) {
 void CUnitOperations::GetLanSettingsWork(const std::shared_ptr<LAN_SETTINGS>& settings) {
     if (!CRaduradDoc::WaitForWindow(false)) return;
     CDocOperationScope scope(m_doc, false);
+    const workitem::UserCancel cancel(false);
     SPtr<CUtilityEngine> utility = workitem::RequireUtility(m_doc);
     SPtr<CTransportEngine> t = RequireTransport(m_doc);
     LAN_SETTINGS record{};
@@ -216,7 +220,7 @@ void CUnitOperations::GetLanSettingsWork(const std::shared_ptr<LAN_SETTINGS>& se
             rc = utility->GetLANSettings(&record);
             break;
     }
-    if (rc != vmresult::kOk) Throw("IDExceptRaduradDoc2_cpp29");
+    if (rc != vmresult::kOk) cancel.Fail("IDExceptRaduradDoc2_cpp29");
     *settings = record;
     scope.Dismiss();
 }
@@ -273,9 +277,10 @@ bool CUnitOperations::GetDateTime(date_time& out) {
 void CUnitOperations::GetDateTimeWork(const std::shared_ptr<date_time>& out) {
     if (!CRaduradDoc::WaitForWindow(true)) return;
     CDocOperationScope scope(m_doc, true);
+    const workitem::UserCancel cancel(true);
     SPtr<CUtilityEngine> utility = workitem::RequireUtility(m_doc);
     date_time record{};
-    if (utility->QS_GetDateTime(&record) != vmresult::kOk) Throw("IDExceptRaduradDoc2_cpp35");
+    if (utility->QS_GetDateTime(&record) != vmresult::kOk) cancel.Fail("IDExceptRaduradDoc2_cpp35");
     *out = record;
     scope.Dismiss();
 }
@@ -289,8 +294,9 @@ bool CUnitOperations::SetDateTime(const date_time& in) {
 void CUnitOperations::SetDateTimeWork(const date_time& in) {
     if (!CRaduradDoc::WaitForWindow(true)) return;
     CDocOperationScope scope(m_doc, true);
+    const workitem::UserCancel cancel(true);
     SPtr<CUtilityEngine> utility = workitem::RequireUtility(m_doc);
-    if (utility->QS_SetDateTime(&in) != vmresult::kOk) Throw("IDExceptRaduradDoc2_cpp36");
+    if (utility->QS_SetDateTime(&in) != vmresult::kOk) cancel.Fail("IDExceptRaduradDoc2_cpp36");
     scope.Dismiss();
 }
 

@@ -2,6 +2,7 @@
 
 #include "console/document/raduraddoc.h"
 #include "console/shell/core_raise.h"
+#include "console/shell/progress_dialogs.h"
 #include "console/text/text_lookup.h"
 
 #include "core/engines/trace.h"
@@ -21,6 +22,37 @@ void Throw(const char* key) {
 
 void ThrowSilently() {
     ThrowVMUserException(nullptr);
+}
+
+namespace {
+ProgressDialogBase& WindowOf(bool full) {
+    return full ? static_cast<ProgressDialogBase&>(g_FullProgressDlg) : static_cast<ProgressDialogBase&>(g_InfoProgressDlg);
+}
+void ShowCancel(bool full, bool show) {
+    if (full)
+        g_FullProgressDlg.EnableCancel(show);
+    else
+        g_InfoProgressDlg.EnableCancel(show);
+}
+}  // namespace
+
+UserCancel::UserCancel(bool fullWindow) : m_full(fullWindow), m_window(WindowOf(fullWindow).Exists()) {
+    if (!m_window) return;
+    m_scope.emplace(&WindowOf(m_full).CancelEvent());
+    ShowCancel(m_full, true);
+}
+
+UserCancel::~UserCancel() {
+    if (m_window) ShowCancel(m_full, false);
+}
+
+bool UserCancel::Requested() const {
+    return m_window && WindowOf(m_full).CancelEvent().IsSet();
+}
+
+void UserCancel::Fail(const char* key) const {
+    if (Requested()) throw Cancelled{};
+    Throw(key);
 }
 
 namespace {

@@ -300,6 +300,9 @@ void CInformationOnlyProgressDlg::OnInitDialog() {
         showIndicator = m_indicator;
         indicator = m_indicatorText;
     }
+    // As the full window: a cancel left from an earlier run would end this
+    // run's work before the user asked.
+    m_cancel.ResetEvent();
     m_initialised.SetEvent();
     m_view->ShowText(text);
     m_view->ShowCancel(cancel);

@@ -203,14 +203,16 @@ static void releaseAll(VMWaitQueue<T*>& queue) {
 // caller reads the link itself while it waits (the packets it cuts go to
 // their queues as the layer's thread would send them); otherwise it waits
 // for the queue's events.
-// `overdue` (when given) ends the wait with 8 as soon as it holds.
+// `overdue` (when given) ends the wait with 8 as soon as it holds; `cancel`
+// (when given) with 22 within one slice of its being set.
 template <class T, class Open = bool (*)()>
 static long peekQueue(
     VMWaitQueue<T*>& queue, T** out, uint32_t ms, Open open = [] { return true; }, CTransportLayer* layer = nullptr,
-    platform::Waitable* closed = nullptr, const std::function<bool()>* overdue = nullptr) {
+    platform::Waitable* closed = nullptr, const std::function<bool()>* overdue = nullptr, VMEvent* cancel = nullptr) {
     *out = nullptr;
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
+        if (cancel && cancel->IsSet()) return vmresult::kCancelled;
         const uint64_t seen = layer ? layer->GetReceiveCount() : 0;
         {
             VMLock lock(queue.GetListLock());
@@ -251,7 +253,7 @@ static long peekQueue(
         size_t count = handles[1] ? 2 : 1;
         if (closed) handles[count++] = closed;
         uint32_t slice = remaining;
-        if ((queue.GetExtraEvent1() || handles[1]) && slice > 50) slice = 50;
+        if ((queue.GetExtraEvent1() || handles[1] || cancel) && slice > 50) slice = 50;
         platform::waitForAny(std::span<platform::Waitable* const>(handles.data(), count), slice);
         // The disconnect event is set only while the connection closes: a
         // waiter woken late may find it reset already.
@@ -1000,10 +1002,25 @@ unsigned long CTransportEngine::PacketReceiverThread() {
     }
 }
 
+namespace {
+// The cancel event of this thread's innermost WaitCancelScope.
+thread_local VMEvent* t_waitCancel = nullptr;
+}  // namespace
+
+CTransportEngine::WaitCancelScope::WaitCancelScope(VMEvent* cancel) : m_previous(t_waitCancel) {
+    t_waitCancel = cancel;
+}
+
+CTransportEngine::WaitCancelScope::~WaitCancelScope() {
+    t_waitCancel = m_previous;
+}
+
 long CTransportEngine::Receive(CDataPacket** out, unsigned long ms, int flag) {
     if (!out) return vmresult::kNoMemory;
     *out = nullptr;
     if (!IsConnected()) return vmresult::kNotConnected;
+    VMEvent* cancel = t_waitCancel;
+    if (cancel && cancel->IsSet()) return vmresult::kCancelled;
     uint32_t wait = static_cast<uint32_t>(ms);
     if (flag == 0) {
         CancelKeepAlive();
@@ -1020,7 +1037,7 @@ long CTransportEngine::Receive(CDataPacket** out, unsigned long ms, int flag) {
     const std::function<bool()> overdue = [&] { return m_framer.PartialAgeMs() > packetTimeout; };
     const long rc = peekQueue(
         m_receiveQueue, out, wait, [&] { return m_connectionSerial.load() == connection && !LinkClosed(); },
-        layer.get(), m_linkClosedEvent.GetHandle(), &overdue);
+        layer.get(), m_linkClosedEvent.GetHandle(), &overdue, cancel);
     if (rc == vmresult::kTimeout && overdue()) {
         g_log.Log("*** A packet of the unit did not come whole within %u ms.\n", packetTimeout);
         m_framer.DropPartial();

@@ -141,6 +141,23 @@ public:
     bool LinkClosed() const;
 
     // ---- queues
+    // While one lives, every wait of its thread for a packet of the unit (on
+    // any engine: the answer to a command, a data packet, an acknowledgement)
+    // ends with 22 within 50 ms of the event's being set, and a wait that
+    // begins with the event set ends at once. The event is only read. Scopes
+    // nest; the innermost one counts. A work item under a progress window
+    // holds one with the window's cancel event, so that the user's Cancel
+    // ends whatever exchange the item is in, however the engines reach it.
+    class WaitCancelScope {
+    public:
+        explicit WaitCancelScope(VMEvent* cancel);
+        ~WaitCancelScope();
+        WaitCancelScope(const WaitCancelScope&) = delete;
+        WaitCancelScope& operator=(const WaitCancelScope&) = delete;
+
+    private:
+        VMEvent* m_previous;
+    };
     long Receive(CDataPacket** out, unsigned long ms, int flag);
     long ReceiveWithCancel(CDataPacket** out, VMEvent& cancel, unsigned long ms);
     long RemovePaketFromQueue(CDataPacket* packet);

@@ -211,6 +211,10 @@ bool CParametersTreeModel::SetParametersTree(const CParametersTree* tree, IProgr
     // The new items are made and refreshed apart, while the views still show
     // the old ones (the progress window pumps events meanwhile); the reset
     // only swaps them, with no event pumped between its begin and its end.
+    // Once the user has cancelled the progress, the rest is built without
+    // stepping it (no more pumping, the window gone): the fill ends at once,
+    // and whole, since every page reads its tree back from the items and a
+    // tree cut short would lose the nodes it lacks.
     Item fresh;
     const int shownCount = m_itemCount;
     m_itemCount = 0;
@@ -221,7 +225,7 @@ bool CParametersTreeModel::SetParametersTree(const CParametersTree* tree, IProgr
             progress->SetRange(tree->GetItemCount());
         }
         InsertBranch(*tree, tree->GetRootItem(), &fresh, 0, progress, &first);
-        if (progress) {
+        if (progress && !progress->Cancelled()) {
             progress->SetStatus(text::GetTranslatedText("IDMessage1ParametersTreeCtrl_02"));
             progress->SetRange(tree->GetItemCount());
         }
@@ -230,7 +234,7 @@ bool CParametersTreeModel::SetParametersTree(const CParametersTree* tree, IProgr
     m_itemCount = shownCount;
     for (auto& top : fresh.children)
         WalkItems(top.get(), [&](Item* i) {
-            if (progress) progress->Step();
+            if (progress && !progress->Cancelled()) progress->Step();
             RefreshOne(i, false);
             return true;
         });
@@ -261,7 +265,7 @@ bool CParametersTreeModel::SetParametersTree(const CParametersTree* tree, IProgr
 void CParametersTreeModel::InsertBranch(const CParametersTree& source, const CParametersNode* node, Item* parent,
                                         int position, IProgressSink* progress, Item** first) {
     for (; node; node = source.GetNextSiblingItem(node)) {
-        if (progress) progress->Step();
+        if (progress && !progress->Cancelled()) progress->Step();
         auto item = std::make_unique<Item>();
         item->node.reset(node->Clone());
         item->name = node->GetName().str();

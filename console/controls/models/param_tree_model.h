@@ -90,7 +90,8 @@ public:
     void SetHasButtons(bool on) { m_hasButtons = on; }
 
     // Replaces every item by a clone of the tree's nodes. The progress sink, when
-    // given, hears both phases (inserting, refreshing).
+    // given, hears both phases (inserting, refreshing) until it says the user
+    // cancelled; the rest is then built without a pause.
     bool SetParametersTree(const CParametersTree* tree, IProgressSink* progress = nullptr);
     int ItemCount() const { return m_itemCount; }
     CParametersNode* GetItemNode(const QModelIndex& item) const;

@@ -118,6 +118,8 @@ bool CProgressDlg::CheckCancelButton() {
 
 void CProgressDlg::reject() {
     m_cancelled = true;
+    // The loop no longer waits for the user: the window goes at once.
+    hide();
 }
 
 }  // namespace controls

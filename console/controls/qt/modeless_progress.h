@@ -2,7 +2,8 @@
 // runs on the user-interface thread. Its steps let the thread paint; it keeps
 // its owner disabled while it is open. While it pumps, the user's input
 // reaches no other window; Escape (or its close) marks it cancelled, which
-// the loop reads through CheckCancelButton.
+// the loop reads through Cancelled (a tree fill then stops pumping and
+// ends at once) or CheckCancelButton. A cancelled window hides at once.
 #pragma once
 
 #include <QDialog>
@@ -33,6 +34,8 @@ public:
     void StepIt();
     // The cancelled flag, cleared by the call.
     bool CheckCancelButton();
+    // The cancelled flag, left as it is.
+    bool Cancelled() const override { return m_cancelled; }
 
     QLabel* status() const { return m_status; }
     QProgressBar* bar() const { return m_bar; }

@@ -165,6 +165,11 @@ void CCallAccountReport::ReadData(std::span<const uint8_t> data) {
 
 void CCallAccountReport::Prepare(std::span<const uint8_t> data) {
     ReadData(data);
+    // The mailbox list is read here, by the thread that loads the report
+    // under its progress window (whose Cancel ends the read), never by the
+    // renderer's binding on the user-interface thread.
+    m_mailboxes.reset();
+    if (!ByPort()) m_mailboxes = ReadMailboxList();
     SetRangeParameters();
     SetDateFormatParameters();
     SetParameter("Graph", (m_criteria.flags & CReportOutputOptions::kKindOption) != 0);
@@ -180,6 +185,12 @@ bool CCallAccountReport::OpenInEngine(const std::string& templateFile) {
     return true;
 }
 
+std::vector<uint32_t> CCallAccountReport::ReadMailboxList() const {
+    return AllMailboxes() ? ReadReportMailboxList(kListFirst, kListLast)
+                          : ReadReportMailboxList(static_cast<uint32_t>(FirstMailbox()),
+                                                  static_cast<uint32_t>(LastMailbox()));
+}
+
 std::shared_ptr<CallAccountRows> CCallAccountReport::MakeRows() const {
     auto rows = std::make_shared<CallAccountRows>();
     rows->data = m_data;
@@ -188,9 +199,7 @@ std::shared_ptr<CallAccountRows> CCallAccountReport::MakeRows() const {
     if (rows->byPort) {
         rows->count = uint32_t{rows->calls} + 24;
     } else {
-        rows->mailboxes = AllMailboxes() ? ReadReportMailboxList(kListFirst, kListLast)
-                                         : ReadReportMailboxList(static_cast<uint32_t>(FirstMailbox()),
-                                                                 static_cast<uint32_t>(LastMailbox()));
+        rows->mailboxes = m_mailboxes ? *m_mailboxes : ReadMailboxList();
         const uint64_t total = uint64_t{rows->calls} + 24 * uint64_t{rows->mailboxes.size()};
         rows->count = total > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(total);
     }

@@ -10,6 +10,7 @@
 #include "console/reports/report_kinds.h"
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -46,8 +47,9 @@ public:
     void Prepare(std::span<const uint8_t> data) override;
     bool OpenInEngine(const std::string& templateFile) override;
 
-    // The rows of the data read last; by mailbox the unit's mailbox list of
-    // the range is read (its error leaves).
+    // The rows of the data read last; by mailbox with the unit's mailbox list
+    // of the range that Prepare read (read now when it was not: its error
+    // leaves).
     std::shared_ptr<CallAccountRows> MakeRows() const;
     std::shared_ptr<CReportDataSource> MakeDataSource() const;
     void BindToEngine(reng::Report& report);
@@ -58,9 +60,12 @@ protected:
     CReportOutputOptions m_criteria;
 
 private:
+    std::vector<uint32_t> ReadMailboxList() const;
+
     CReportDate m_periodStart;
     std::vector<uint8_t> m_data;
     std::shared_ptr<CallAccountRows> m_rows;
+    std::optional<std::vector<uint32_t>> m_mailboxes;
 };
 
 class CCallAccountPortReport : public CCallAccountReport {

@@ -2,6 +2,7 @@
 
 #include "console/document/raduraddoc.h"
 #include "console/document/shared_work.h"
+#include "console/document/work_item.h"
 #include "console/schema/validate_params.h"
 #include "console/shell/messages.h"
 #include "console/shell/progress_dialogs.h"
@@ -56,8 +57,12 @@ void LoadReportDataWork(CRaduradDoc* doc, const std::shared_ptr<ReportJob>& job)
     {
         radurad::CDocOperationScope scope(*doc, false);
         doc->SetOperationState(radurad::opstate::kInfoProgress);
+        // A load that reads the unit (the mailbox list of a report by
+        // mailbox) ends at the user's Cancel, as cancelled with nothing shown.
+        const radurad::workitem::UserCancel cancel(false);
         failure = LoadFailureOf([&] { job->report->LoadFromBuffer(job->request.data); });
-        if (failure.empty()) scope.Dismiss();
+        if (cancel.Requested()) failure.clear();
+        if (failure.empty() && !cancel.Requested()) scope.Dismiss();
     }
     if (!failure.empty()) doc->ShowWorkerMessage(failure, mb::kIconError);
 }

@@ -8,8 +8,10 @@
 #include <QLineEdit>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QKeyEvent>
 
 #include "console/controls/models/param_tree_model.h"
+#include "console/controls/qt/modeless_progress.h"
 #include "console/controls/qt/param_tree_view.h"
 #include "tests/console/controls/controls_env.h"
 
@@ -80,6 +82,45 @@ TEST_F(controlsParamTreeKeys, KeysThatDoNotMoveTheSelectionKeepTheEditor) {
 
 // An option button stands where a check box would: its text starts to the
 // right of it, as a check box item's text does.
+// Escape in the progress window of a large fill (the 722-item hardware
+// tree): the window goes at once and the fill pumps no more events; it ends
+// whole, since the pages read their trees back from the items and a tree cut
+// short would lose the nodes it lacks.
+TEST_F(controlsParamTreeKeys, EscapeEndsTheProgressOfALargeFillWhichEndsWhole) {
+    ASSERT_GT(HardwareTree().GetItemCount(), kProgressItemThreshold);
+    // Counts the passes of the event loop: each delivery posts the next event,
+    // which a pass delivers only after the one that posted it.
+    struct Ticker : QObject {
+        int passes = 0;
+        bool stop = false;
+        bool progressShown = false, progressHidden = false;
+        bool event(QEvent* e) override {
+            if (e->type() != QEvent::User) return QObject::event(e);
+            ++passes;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (qobject_cast<CProgressDlg*>(w)) {
+                    progressShown = true;
+                    progressHidden = !w->isVisible();
+                }
+            if (!stop) QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+            return true;
+        }
+    } ticker;
+    // The user's Escape is waiting when the fill first lets events through.
+    QCoreApplication::postEvent(&view, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    QCoreApplication::postEvent(&ticker, new QEvent(QEvent::User));
+    EXPECT_TRUE(view.SetParametersTree(&HardwareTree()));
+    ticker.stop = true;
+    EXPECT_TRUE(ticker.progressShown);
+    EXPECT_TRUE(ticker.progressHidden) << "the window goes at Escape";
+    EXPECT_EQ(ticker.passes, 1) << "the fill went on letting events through after Escape";
+    EXPECT_EQ(model.ItemCount(), HardwareTree().GetItemCount());
+    const QModelIndex item = model.FindItemByPath(kDisconnect);
+    ASSERT_TRUE(item.isValid());
+    EXPECT_EQ(item.siblingAtColumn(1).data().toString(), "1") << "the items are refreshed";
+    QCoreApplication::processEvents();
+}
+
 TEST(controlsParamTreeLook, OptionButtonIsDrawnBesideItsText) {
     QStandardItemModel items(2, 2);
     for (int row = 0; row < 2; ++row) {

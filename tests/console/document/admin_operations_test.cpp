@@ -348,6 +348,36 @@ TEST_F(console_document_AdminServices, ReloadAfterARestoreReadsTableZeroAgain) {
     }
 }
 
+// The unit keeps silent when the table is read again after a restore: the
+// window shows its Cancel, and the user's Cancel ends the read at once, not
+// at the receive time-out. The document no longer matches the unit, so the
+// link goes as when the read fails, but no failure is shown.
+TEST_F(console_document_AdminServices, CancelEndsAReloadTheUnitNeverAnswers) {
+    coretest::setSetting("ReceiveTimeout", 60000);
+    connect();
+    unitsim::Faults f;
+    f.silentFrom = unitsim::pa::Read;
+    sim.setFaults(f);
+    const size_t from = sim.transcriptSize();
+    std::chrono::steady_clock::time_point cancelledAt;
+    onShown = [&] {
+        ASSERT_TRUE(ui.PumpUntil([this] { return lastView->CancelShown(); }, 5000));
+        ASSERT_TRUE(sim.waitForCommand(unitsim::pa::Read, 5000ms, from));
+        cancelledAt = std::chrono::steady_clock::now();
+        g_InfoProgressDlg.OnCancelCommand();
+    };
+    CRaduradDoc doc(Services());
+    doc.SetAllGroupFlags(true);
+    ASSERT_TRUE(doc.PostWork([](CRaduradDoc& d) { d.ReloadAdministrationWorker(); }));
+    EXPECT_EQ(doc.RunInfoProgressWindow("Reading"), kIdCancel);
+    EXPECT_LT(std::chrono::steady_clock::now() - cancelledAt, 15s) << "the read waited for its time-out";
+    ui.PumpUntil([] { return false; }, 300);
+    std::lock_guard lk(lock);
+    EXPECT_TRUE(frameTexts.empty()) << "a cancel is no failure to report";
+    EXPECT_EQ(disconnects, std::vector<uintptr_t>{0}) << "the main frame is asked to disconnect";
+    onShown = nullptr;
+}
+
 TEST(console_document_AdminQueries, SystemTypeFollowsTheCountryWord) {
     CEncoderDecoder::SetOrvType(ORV_TYPE_R11);
     struct Case {

@@ -7,6 +7,7 @@
 #include "console/controls/qt/sec_tab_ctrl.h"
 #include "console/reports/qt/criteria_dialog_widget.h"
 #include "console/reports/qt/page_reports_widgets.h"
+#include "console/shell/qt/progress_dialog.h"
 #include "console/shell/registry_profile.h"
 #include "console/shell/shell_text.h"
 #include "platform/registry.h"
@@ -270,6 +271,55 @@ TEST_F(ReportsPageProgram, CancellingWhileTheDataLoadsShowsNothingAndTheLoadEnds
     EXPECT_FALSE(made[0].shown) << "a cancelled run opens no viewer";
     // The report lived on until the load had let go of it.
     ASSERT_TRUE(WaitFor([&] { return made[0].bytes > 0; }));
+}
+
+// The unit keeps silent when a report's data is read: the progress window
+// shows its Cancel, and the user's Cancel or Escape ends the read at once
+// (not at the receive time-out of minutes); no viewer opens and no failure
+// is shown, and the next report is read and shown as usual.
+TEST_F(ReportsPageProgram, TheUserEndsAReportReadTheUnitNeverAnswers) {
+    reports::CTabReportsParentPage* parent = ReportsPage();
+    ASSERT_NE(parent, nullptr);
+    reports::ReportPageWidget* page = parent->reportPage();
+    page->kindCombo()->setCurrentIndex(1);
+    Q_EMIT page->kindCombo()->activated(1);
+    struct Case {
+        const char* name;
+        void (*end)(radurad::ProgressDialogWidget*);
+    };
+    const Case cases[] = {
+        {"Cancel", [](radurad::ProgressDialogWidget* w) { QTest::mouseClick(w->cancel(), Qt::LeftButton); }},
+        {"Escape", [](radurad::ProgressDialogWidget* w) { QTest::keyClick(w, Qt::Key_Escape); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t boxes = Boxes().size();
+        const size_t reads = Commands(unitsim::pa::Read);
+        unitsim::Faults silent;
+        silent.silent = true;
+        Unit().setFaults(silent);
+        bool ended = false;
+        OnModal<radurad::ProgressDialogWidget>([&](radurad::ProgressDialogWidget* w) {
+            QPointer<radurad::ProgressDialogWidget> window(w);
+            ASSERT_TRUE(WaitFor([&] { return Commands(unitsim::pa::Read) > reads; }, 20000));
+            ASSERT_TRUE(WaitFor([&] { return window && window->cancel()->isVisible(); }, 10000));
+            c.end(w);
+            ASSERT_TRUE(WaitFor([&] { return !window || !window->isVisible(); }, 20000));
+            ended = true;
+        });
+        QTest::mouseClick(page->showButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return ended; }, 30000));
+        Unit().setFaults({});
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_FALSE(made.empty());
+        EXPECT_FALSE(made.back().shown) << "a cancelled read opens no viewer";
+        EXPECT_EQ(made.back().bytes, 0u);
+        EXPECT_EQ(Boxes().size(), boxes) << "a cancel is no failure to show";
+        EXPECT_TRUE(Document()->IsConnected());
+    }
+    QTest::mouseClick(page->showButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return made.back().shown; }));
+    EXPECT_GT(made.back().bytes, 0u);
 }
 
 TEST_F(ReportsPageProgram, AReportWhoseTablesCannotBeReadIsNotShown) {

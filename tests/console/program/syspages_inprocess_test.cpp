@@ -19,6 +19,7 @@
 #include "console/document/admin_sets.h"
 #include <QListWidget>
 #include "console/shell/commands.h"
+#include "console/shell/qt/progress_dialog.h"
 #include "tools/unitsim/handlers_maintenance.h"
 #include "tools/unitsim/handlers_unitops.h"
 #include "console/schema/security_trees.h"
@@ -36,6 +37,7 @@
 #include <QDialogButtonBox>
 #include <QMessageBox>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QLineEdit>
 #include <QListWidget>
@@ -377,6 +379,83 @@ TEST_F(console_programSystemDialogs, TheUnitsClockIsReadAndSetFromTheSystemParam
     ASSERT_TRUE(WaitFor([&] { return done; }, 20000));
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(Unit().table(50), (Bytes{24, 2, 29, 23, 59, 0}));
+}
+
+// The unit holds back its clock's data: the progress window shows
+// its Cancel, and the user's Cancel, Escape or the window's close ends the
+// read at once (not at the receive time-out of minutes), with no date
+// dialog and no failure shown; the link stays and serves the next read.
+TEST_F(console_programSystemDialogs, TheUserEndsAClockReadTheUnitNeverAnswers) {
+    auto* page = Page<syspages::SystemParameterPageWidget>(4);
+    ASSERT_NE(page, nullptr);
+    page->subTabs()->setCurrentIndex(3);
+    const QModelIndex item = page->treeModel()->FindItemByPath("IDTimeSetting|IDSysClock|IDSystemClockDateTime");
+    ASSERT_TRUE(item.isValid());
+    struct Case {
+        const char* name;
+        void (*end)(radurad::ProgressDialogWidget*);
+    };
+    const Case cases[] = {
+        {"Cancel", [](radurad::ProgressDialogWidget* w) { QTest::mouseClick(w->cancel(), Qt::LeftButton); }},
+        {"Escape", [](radurad::ProgressDialogWidget* w) { QTest::keyClick(w, Qt::Key_Escape); }},
+        {"close", [](radurad::ProgressDialogWidget* w) { w->close(); }},
+    };
+    // A date dialog, which a cancelled read must not open, is closed and noted.
+    bool dateShown = false;
+    QTimer dateWatch;
+    QObject::connect(&dateWatch, &QTimer::timeout, [&] {
+        if (auto* d = qobject_cast<syspages::DateTimeDialog*>(QApplication::activeModalWidget())) {
+            dateShown = true;
+            d->reject();
+        }
+    });
+    dateWatch.start(100);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t boxes = Boxes().size();
+        // The unit answers the read, then holds back its data.
+        unitsim::Faults stall;
+        stall.stallAtDataPacket = 1;
+        Unit().setFaults(stall);
+        bool ended = false, cancelShown = false;
+        dateShown = false;
+        On<radurad::ProgressDialogWidget>([&](radurad::ProgressDialogWidget* w) {
+            QPointer<radurad::ProgressDialogWidget> window(w);
+            EXPECT_TRUE(WaitFor([&] {
+                bool read = false;
+                for (const auto& e : Unit().transcript()) {
+                    if (e.code() == unitsim::pa::Read && e.word(1) == 50u) read = true;
+                    if (read && e.code() == unitsim::pa::Ready) return true;
+                }
+                return false;
+            }, 20000));
+            cancelShown = WaitFor([&] { return window && window->cancel()->isVisible(); }, 10000);
+            if (window) c.end(w);
+            // The window goes once the read has stopped, long before its time-out.
+            ASSERT_TRUE(WaitFor([&] { return !window || !window->isVisible(); }, 20000));
+            ended = true;
+        });
+        page->tree()->scrollTo(item);
+        QTest::mouseDClick(page->tree()->viewport(), Qt::LeftButton, {}, page->tree()->visualRect(item).center());
+        ASSERT_TRUE(WaitFor([&] { return ended; }, 30000));
+        Unit().setFaults({});
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_TRUE(cancelShown);
+        EXPECT_FALSE(dateShown) << "a cancelled read opens no date dialog";
+        EXPECT_EQ(Boxes().size(), boxes) << "a cancel is no failure to show";
+        EXPECT_TRUE(Document()->IsConnected());
+        Unit().clearTranscript();
+    }
+    dateWatch.stop();
+    // The next read is not ended by the cancels before it.
+    bool shown = false;
+    On<syspages::DateTimeDialog>([&](syspages::DateTimeDialog* d) {
+        shown = true;
+        d->reject();
+    });
+    QTest::mouseDClick(page->tree()->viewport(), Qt::LeftButton, {}, page->tree()->visualRect(item).center());
+    ASSERT_TRUE(WaitFor([&] { return shown; }, 20000));
+    ASSERT_TRUE(WaitIdle());
 }
 
 TEST_F(console_programSystemDialogs, ALineGoesOffLineAndBackAndOneTakenOffStaysOffWhenTheDialogCloses) {

@@ -264,6 +264,59 @@ TEST_F(transportTransfer, ACancelEventEndsAHangingTableRead) {
     }
 }
 
+// A thread's wait-cancel scope ends whatever exchange the thread is in when
+// the unit leaves it hanging: the answer to a read, a write's READY, a data
+// packet's acknowledgement. Out of the scope the thread waits again as usual.
+TEST_F(transportTransfer, AWaitCancelScopeEndsEveryExchangeOfItsThread) {
+    struct Case {
+        const char* name;
+        std::function<void(unitsim::Faults&)> set;
+        std::function<long()> run;
+    };
+    const Case cases[] = {
+        {"read, no answer", [](unitsim::Faults& f) { f.silentFrom = unitsim::pa::Read; },
+         [this] {
+             CDataBuffer buffer;
+             CVMCmdRead read(0);
+             return engine->ReadTable(&read, buffer, 60000);
+         }},
+        {"write, no READY", [](unitsim::Faults& f) { f.silentFrom = unitsim::pa::Write; },
+         [this] { return writeTable(0, pattern(16784, 4), 60000); }},
+        {"write, no acknowledgement of packet 2", [](unitsim::Faults& f) { f.stallAtDataPacket = 2; },
+         [this] { return writeTable(0, pattern(16784, 4), 60000); }},
+    };
+    setSetting("ReceiveTimeout", 60000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.setFaults({});
+        connect();
+        unitsim::Faults f;
+        c.set(f);
+        sim.setFaults(f);
+        VMEvent cancel{true, false};
+        std::thread user([&] {
+            std::this_thread::sleep_for(300ms);
+            cancel.SetEvent();
+        });
+        const auto start = std::chrono::steady_clock::now();
+        long rc = 0;
+        {
+            CTransportEngine::WaitCancelScope scope(&cancel);
+            rc = c.run();
+        }
+        const auto ended = std::chrono::steady_clock::now();
+        user.join();
+        EXPECT_EQ(rc, 22L);
+        EXPECT_LT(ended - start, 15s) << "the exchange waited for its time-out";
+        EXPECT_TRUE(engine->IsConnected());
+        // Out of the scope the set event ends nothing: the wait runs to its time-out.
+        CDataPacket* packet = nullptr;
+        EXPECT_EQ(engine->Receive(&packet, 100, 0), 8L);
+        engine->Disconnect(0);
+        EXPECT_TRUE(sim.waitForOpenSessions(0, 3000ms));
+    }
+}
+
 TEST_F(transportTransfer, SizesTheUnitAnnouncesAreChecked) {
     // The unit announces 10 bytes and sends 20; or announces more than any table.
     sim.setHandler(unitsim::pa::Read, [](unitsim::Session& s, const unitsim::Packet& p) {
