@@ -18,7 +18,7 @@ IPageTabPage* PageOf(QWidget* w) {
 
 }  // namespace
 
-void CPageTabStrip::paintEvent(QPaintEvent*) {
+void COwnerDrawTabCtrl::paintEvent(QPaintEvent*) {
     if (colours.flags == 0) {
         QPainter p(this);
         p.fillRect(rect(), ToColor(colours.B1()));
@@ -70,7 +70,7 @@ CPageTabCtrl::CPageTabCtrl(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_strip = new CPageTabStrip(this);
+    m_strip = new COwnerDrawTabCtrl(this);
     m_strip->setExpanding(false);
     m_strip->setDrawBase(false);
     const QPalette& pal = palette();

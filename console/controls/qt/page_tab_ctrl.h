@@ -24,7 +24,7 @@ public:
     virtual bool SavePageData() { return true; }
 };
 
-class CPageTabStrip : public QTabBar {
+class COwnerDrawTabCtrl : public QTabBar {
     Q_OBJECT
 public:
     using QTabBar::QTabBar;
@@ -58,14 +58,14 @@ public:
     // Selects the tab and shows its page, unless the current page refuses to go.
     bool SwitchToPage(int index);
 
-    CPageTabStrip* Strip() const { return m_strip; }
+    COwnerDrawTabCtrl* Strip() const { return m_strip; }
 
 Q_SIGNALS:
     void currentChanged(int index);
 
 private:
     void OnStripChanged(int index);
-    CPageTabStrip* m_strip;
+    COwnerDrawTabCtrl* m_strip;
     QStackedWidget* m_stack;
     QWidget* m_current = nullptr;
     bool m_manages = true;

@@ -21,14 +21,14 @@ constexpr int kCustomServiceOption = 3;
 
 }  // namespace
 
-CPortTrunkServicePage::CPortTrunkServicePage(radurad::CRaduradDoc* doc) : m_doc(doc) {}
+CTabPORTTRUNKPage::CTabPORTTRUNKPage(radurad::CRaduradDoc* doc) : m_doc(doc) {}
 
-int CPortTrunkServicePage::ShowMessage(const std::string& text, uint32_t type) const {
+int CTabPORTTRUNKPage::ShowMessage(const std::string& text, uint32_t type) const {
     radurad::MessageBoxService* boxes = m_doc ? m_doc->Services().messageBox : nullptr;
     return boxes ? boxes->Show(text, type) : radurad::mb::kIdCancel;
 }
 
-bool CPortTrunkServicePage::ActivatePage() {
+bool CTabPORTTRUNKPage::ActivatePage() {
     if (!m_doc || !m_doc->EnsureGroupRead(radurad::group::kMailboxes)) return false;
     GetValidateParams().SetOwner(&m_doc->Groups().Mailboxes());
     if (m_loaded) return true;
@@ -46,7 +46,7 @@ bool CPortTrunkServicePage::ActivatePage() {
     return true;
 }
 
-std::string CPortTrunkServicePage::Assign(const AssignRequest& r) {
+std::string CTabPORTTRUNKPage::Assign(const AssignRequest& r) {
     const int bound = r.trunk ? kTrunks : kPorts;
     auto inRange = [bound](int n) { return n >= 1 && n <= bound; };
     const std::string outOfRange = GetTranslatedText("IDMsgPortTrunkRange") + " 1-" + std::to_string(bound);
@@ -76,13 +76,13 @@ std::string CPortTrunkServicePage::Assign(const AssignRequest& r) {
     return {};
 }
 
-void CPortTrunkServicePage::MarkChanged() {
+void CTabPORTTRUNKPage::MarkChanged() {
     if (!m_doc) return;
     m_doc->SetModifiedFlag(true);
     m_doc->SetGroupDirty(radurad::group::kPortTrunkServices, 1);
 }
 
-std::string CPortTrunkServicePage::ValidateServiceGroup(const CParametersTree& tree) {
+std::string CTabPORTTRUNKPage::ValidateServiceGroup(const CParametersTree& tree) {
     CParametersNode* root = tree.GetRootItem();
     if (!root) return {};
     CParametersNode* callService = tree.GetChild(root, 1);
@@ -102,7 +102,7 @@ std::string CPortTrunkServicePage::ValidateServiceGroup(const CParametersTree& t
     return {};
 }
 
-int CPortTrunkServicePage::FirstInvalidGroup(std::string& message) const {
+int CTabPORTTRUNKPage::FirstInvalidGroup(std::string& message) const {
     for (int i = 0; i < m_work.GetServiceGroupCount(); ++i) {
         const _ServiceGroup* group = m_work.GetServiceGroup(i);
         if (!group) continue;
@@ -112,7 +112,7 @@ int CPortTrunkServicePage::FirstInvalidGroup(std::string& message) const {
     return -1;
 }
 
-bool CPortTrunkServicePage::ApplyPageData() {
+bool CTabPORTTRUNKPage::ApplyPageData() {
     if (!m_loaded) return true;
     std::string message;
     if (const int failing = FirstInvalidGroup(message); failing >= 0) {
@@ -131,7 +131,7 @@ bool CPortTrunkServicePage::ApplyPageData() {
     return true;
 }
 
-bool CPortTrunkServicePage::ConfirmClosePage() {
+bool CTabPORTTRUNKPage::ConfirmClosePage() {
     if (!m_changedByPbx) return true;
     const int answer = ShowMessage(GetTranslatedText("IDMsgTabPersonalOptionsPage_cpp2"), radurad::mb::kYesNoCancel);
     if (answer == radurad::mb::kIdCancel) return false;
@@ -144,12 +144,12 @@ bool CPortTrunkServicePage::ConfirmClosePage() {
     return true;
 }
 
-void CPortTrunkServicePage::OnPageNotify(radurad::ITabPage*, int32_t code, uint32_t) {
+void CTabPORTTRUNKPage::OnPageNotify(radurad::ITabPage*, int32_t code, uint32_t) {
     if ((code & 0xFFFF) != 101 || !m_doc || !m_loaded) return;
     m_work.RemoveDeletedMailboxes(m_doc->Groups().DeletedMailboxes());
 }
 
-std::string CPortTrunkServicePage::DistributionHtml(int view) const {
+std::string CTabPORTTRUNKPage::DistributionHtml(int view) const {
     return BuildDistributionHtml(DistributionDataOf(m_work), view);
 }
 

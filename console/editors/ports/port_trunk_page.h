@@ -25,9 +25,9 @@ struct AssignRequest {
     int group = 0;  // 0-7; for trunks also kNoGroup
 };
 
-class CPortTrunkServicePage : public radurad::ITabPage {
+class CTabPORTTRUNKPage : public radurad::ITabPage {
 public:
-    explicit CPortTrunkServicePage(radurad::CRaduradDoc* doc);
+    explicit CTabPORTTRUNKPage(radurad::CRaduradDoc* doc);
 
     bool ActivatePage() override;
     bool ApplyPageData() override;

@@ -13,16 +13,16 @@ constexpr int kNotifyMailboxSheetChangedCos = 102;
 constexpr uint32_t kManagerNameColour = 0x0000FF;  // 0x00BBGGRR: red
 }  // namespace
 
-CosPage::CosPage(CosPageContext context)
+CTabCOSPage::CTabCOSPage(CosPageContext context)
     : m_context(std::move(context)), m_working(std::make_unique<CCOSParameters>()) {}
 
-CosPage::~CosPage() = default;
+CTabCOSPage::~CTabCOSPage() = default;
 
-int CosPage::Rows() const {
+int CTabCOSPage::Rows() const {
     return m_working->GetCount();
 }
 
-bool CosPage::ActivatePage() {
+bool CTabCOSPage::ActivatePage() {
     if (m_filled) return true;
     if (m_context.document && m_context.document->GetCount() > 0) {
         try {
@@ -53,17 +53,17 @@ bool CosPage::ActivatePage() {
     return true;
 }
 
-bool CosPage::RefuseWhileSheetsOpen() const {
+bool CTabCOSPage::RefuseWhileSheetsOpen() const {
     if (m_openClasses.empty()) return false;
     if (m_context.ask) m_context.ask(schema::GetTranslatedText("IDMsgTabCOSPage_cpp1"), radurad::mb::kOk);
     return true;
 }
 
-bool CosPage::SavePageData() {
+bool CTabCOSPage::SavePageData() {
     return !RefuseWhileSheetsOpen();
 }
 
-bool CosPage::ApplyPageData() {
+bool CTabCOSPage::ApplyPageData() {
     if (RefuseWhileSheetsOpen()) return false;
     if (!m_filled) return true;
     if (!m_context.document) return false;
@@ -75,7 +75,7 @@ bool CosPage::ApplyPageData() {
     return true;
 }
 
-bool CosPage::ConfirmClosePage() {
+bool CTabCOSPage::ConfirmClosePage() {
     if (!m_changedByPbx) return true;
     const int answer = m_context.ask ? m_context.ask(schema::GetTranslatedText("IDMsgTabCOSPage_cpp3"),
                                                      radurad::mb::kYesNoCancel | radurad::mb::kIconQuestion)
@@ -91,11 +91,11 @@ bool CosPage::ConfirmClosePage() {
     return true;
 }
 
-void CosPage::OnPageNotify(radurad::ITabPage*, int32_t code, uint32_t) {
+void CTabCOSPage::OnPageNotify(radurad::ITabPage*, int32_t code, uint32_t) {
     if ((code & 0xFFFF) == kNotifyMailboxSheetChangedCos) m_filled = false;
 }
 
-CParametersNode* CosPage::CellNode(int row, int column) const {
+CParametersNode* CTabCOSPage::CellNode(int row, int column) const {
     CParametersTree* tree = m_working->GetTree(row);
     if (!tree || column < 1 || column > kColumns) return nullptr;
     int index = column - 1;
@@ -107,32 +107,32 @@ CParametersNode* CosPage::CellNode(int row, int column) const {
     return nullptr;
 }
 
-std::string CosPage::CellText(int row, int column) const {
+std::string CTabCOSPage::CellText(int row, int column) const {
     if (column == 0) return row >= 0 && row < Rows() ? std::to_string(row + 1) : std::string();
     CParametersNode* node = CellNode(row, column);
     CParameterDescriptor* d = node ? node->GetParameterDescriptor() : nullptr;
     return d ? d->GetValueAsString().str() : std::string();
 }
 
-bool CosPage::CellEditable(int row, int column) const {
+bool CTabCOSPage::CellEditable(int row, int column) const {
     CParametersNode* node = CellNode(row, column);
     CParameterDescriptor* d = node ? node->GetParameterDescriptor() : nullptr;
     return d && d->IsEditable() && !d->IsDisabled();
 }
 
-bool CosPage::CellPasteable(int row, int column) const {
+bool CTabCOSPage::CellPasteable(int row, int column) const {
     return !SheetOpen(row) && CellEditable(row, column);
 }
 
-CParametersTree* CosPage::ClassTree(int index) const {
+CParametersTree* CTabCOSPage::ClassTree(int index) const {
     return index >= 0 && index < Rows() ? m_working->GetTree(index) : nullptr;
 }
 
-void CosPage::SheetApplied(int index) {
+void CTabCOSPage::SheetApplied(int index) {
     if (SheetOpen(index) && m_context.markChanged) m_context.markChanged();
 }
 
-std::string CosPage::SetCell(int row, int column, const std::string& typed) {
+std::string CTabCOSPage::SetCell(int row, int column, const std::string& typed) {
     CParametersNode* node = CellNode(row, column);
     CParameterDescriptor* d = node ? node->GetParameterDescriptor() : nullptr;
     if (!d || !CellEditable(row, column)) return {};

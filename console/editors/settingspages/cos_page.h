@@ -37,15 +37,15 @@ struct CosPageContext {
 // The command that opens a class in its own sheet (the grid's context menu).
 inline constexpr uint32_t kCmdEditClassOfService = 32830;
 
-class CosPage : public radurad::ITabPage {
+class CTabCOSPage : public radurad::ITabPage {
 public:
     static constexpr int kColumns = 34;  // class settings (column 0 is the row number)
     // The columns of the three column groups (tabs): 2-14, 15-25, 26-34.
     static constexpr int kGroupFirst[3] = {2, 15, 26};
     static constexpr int kGroupLast[3] = {14, 25, 34};
 
-    explicit CosPage(CosPageContext context);
-    ~CosPage() override;
+    explicit CTabCOSPage(CosPageContext context);
+    ~CTabCOSPage() override;
 
     // The first show copies the document's set (64 default classes when it
     // is empty); later shows keep the copy until notification 102.

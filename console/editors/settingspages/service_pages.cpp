@@ -325,7 +325,7 @@ std::string HolidayTabLogic::SetCell(int row, int column, const std::string& typ
 
 // ---- the page
 
-ServiceSettingsPage::ServiceSettingsPage(ServicePageContext context)
+CTabServiceSettingsPage::CTabServiceSettingsPage(ServicePageContext context)
     : m_context(std::move(context)), m_routing(m_working, m_context), m_holidays(m_working, m_context) {
     // A copy that cannot be made leaves the page empty; its commit then
     // refuses rather than hand an empty set to the document.
@@ -338,7 +338,7 @@ ServiceSettingsPage::ServiceSettingsPage(ServicePageContext context)
     m_working.GetCallRouting().SelectKind(0);
 }
 
-void ServiceSettingsPage::Report(const std::string& text) const {
+void CTabServiceSettingsPage::Report(const std::string& text) const {
     if (m_context.messages && !text.empty()) m_context.messages->Show(text, radurad::mb::kOk);
 }
 
@@ -401,7 +401,7 @@ bool LimitMailboxNumberItems(CParametersTree& tree, int length) {
     return true;
 }
 
-bool ServiceSettingsPage::Commit() {
+bool CTabServiceSettingsPage::Commit() {
     for (const SubTabCheck& check : m_checks)
         if (check && !check()) return false;
     if (!m_context.document || !m_copied) return false;
@@ -427,7 +427,7 @@ bool ServiceSettingsPage::Commit() {
     return true;
 }
 
-bool ServiceSettingsPage::RollBack(bool askedNo) {
+bool CTabServiceSettingsPage::RollBack(bool askedNo) {
     if (!m_context.document) return false;
     std::string error;
     // The snapshot is the PBX parameters page's: it stays for that page.
@@ -449,7 +449,7 @@ bool ServiceSettingsPage::RollBack(bool askedNo) {
     return true;
 }
 
-bool ServiceSettingsPage::ConfirmClosePage() {
+bool CTabServiceSettingsPage::ConfirmClosePage() {
     if (m_changedByPbx) {
         const int answer = m_context.messages
                                ? m_context.messages->Show(GetTranslatedText("IDMsgTabServiceSettingsPage_cpp1"),
@@ -473,7 +473,7 @@ bool ServiceSettingsPage::ConfirmClosePage() {
     return true;
 }
 
-void ServiceSettingsPage::OnPageNotify(radurad::ITabPage*, int32_t code, uint32_t data) {
+void CTabServiceSettingsPage::OnPageNotify(radurad::ITabPage*, int32_t code, uint32_t data) {
     if ((code & 0xFFFF) == kPageNotifyDeletedMailboxes) {
         const std::vector<uint32_t>* numbers = deletedMailboxes ? deletedMailboxes() : nullptr;
         if (!numbers) return;

@@ -160,9 +160,9 @@ private:
 
 // The service settings page: sub-tabs 0 routing, 1 holidays, 2 parameters,
 // 3 custom services (made elsewhere).
-class ServiceSettingsPage : public radurad::ITabPage {
+class CTabServiceSettingsPage : public radurad::ITabPage {
 public:
-    explicit ServiceSettingsPage(ServicePageContext context);
+    explicit CTabServiceSettingsPage(ServicePageContext context);
 
     CServiceSettings& Working() { return m_working; }
     RoutingTabLogic& Routing() { return m_routing; }

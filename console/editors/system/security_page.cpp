@@ -44,14 +44,14 @@ int PasswordKindOf(int32_t nodeId) {
     }
 }
 
-CSystemSecurityPage::CSystemSecurityPage(radurad::CRaduradDoc* doc) : m_doc(doc) {}
+CTabSystemSecurityPage::CTabSystemSecurityPage(radurad::CRaduradDoc* doc) : m_doc(doc) {}
 
-int CSystemSecurityPage::ShowMessage(const std::string& text, uint32_t type) const {
+int CTabSystemSecurityPage::ShowMessage(const std::string& text, uint32_t type) const {
     radurad::MessageBoxService* boxes = m_doc ? m_doc->Services().messageBox : nullptr;
     return boxes ? boxes->Show(text, type) : radurad::mb::kIdCancel;
 }
 
-bool CSystemSecurityPage::ActivatePage() {
+bool CTabSystemSecurityPage::ActivatePage() {
     if (!m_doc || !m_doc->EnsureGroupRead(radurad::group::kSecurity)) return false;
     GetValidateParams().SetOwner(&m_doc->Groups().Mailboxes());
     if (m_loaded) return true;
@@ -62,17 +62,17 @@ bool CSystemSecurityPage::ActivatePage() {
     return true;
 }
 
-void CSystemSecurityPage::MarkChanged() {
+void CTabSystemSecurityPage::MarkChanged() {
     if (!m_doc) return;
     m_doc->SetModifiedFlag(true);
     m_doc->SetGroupDirty(radurad::group::kSecurity, 1);
 }
 
-int CSystemSecurityPage::MinimumPasswordLength(const CParametersTree& tree) {
+int CTabSystemSecurityPage::MinimumPasswordLength(const CParametersTree& tree) {
     return std::atoi(ValueOf(tree, kMinPasswordLengthPath).c_str());
 }
 
-bool CSystemSecurityPage::StorePassword(CParametersNode* node, const std::string& password) {
+bool CTabSystemSecurityPage::StorePassword(CParametersNode* node, const std::string& password) {
     if (!node || !schema::SetNodePassword(node, password)) {
         ShowMessage(GetTranslatedText("IDMsgTabSystemSecurityPage_cpp1"), radurad::mb::kOk);
         return false;
@@ -81,7 +81,7 @@ bool CSystemSecurityPage::StorePassword(CParametersNode* node, const std::string
     return true;
 }
 
-std::string CSystemSecurityPage::CheckBeforeStore(const CParametersTree& tree, std::string& failingPath) {
+std::string CTabSystemSecurityPage::CheckBeforeStore(const CParametersTree& tree, std::string& failingPath) {
     CValidateParams& v = GetValidateParams();
     const int minimum = MinimumPasswordLength(tree);
     const CParametersNode* fix = tree.GetParameterNodeByID(kFixDigitPath);
@@ -105,7 +105,7 @@ std::string CSystemSecurityPage::CheckBeforeStore(const CParametersTree& tree, s
     return {};
 }
 
-std::string CSystemSecurityPage::CheckManagerPasswords(const CParametersTree& tree) {
+std::string CTabSystemSecurityPage::CheckManagerPasswords(const CParametersTree& tree) {
     auto hasPassword = [&](const char* path) {
         const CParametersNode* node = tree.GetParameterNodeByID(path);
         return node && !schema::GetNodePassword(node).empty();
@@ -117,7 +117,7 @@ std::string CSystemSecurityPage::CheckManagerPasswords(const CParametersTree& tr
     return {};
 }
 
-bool CSystemSecurityPage::ApplyPageData() {
+bool CTabSystemSecurityPage::ApplyPageData() {
     if (!m_loaded) return true;
     std::string message = CheckBeforeStore(m_edited, m_failingPath);
     if (!message.empty()) {
@@ -136,7 +136,7 @@ bool CSystemSecurityPage::ApplyPageData() {
     return true;
 }
 
-bool CSystemSecurityPage::ConfirmClosePage() {
+bool CTabSystemSecurityPage::ConfirmClosePage() {
     if (!m_changedByPbx) return true;
     const int answer = ShowMessage(GetTranslatedText("IDMsgTabSystemSecurityPage_cpp5"), radurad::mb::kYesNoCancel);
     if (answer == radurad::mb::kIdCancel) return false;

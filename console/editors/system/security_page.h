@@ -34,9 +34,9 @@ inline constexpr const char* kMessageManagerPasswordPath = "IDAdmin|IDMessageMan
 // node.
 int PasswordKindOf(int32_t nodeId);
 
-class CSystemSecurityPage : public radurad::ITabPage {
+class CTabSystemSecurityPage : public radurad::ITabPage {
 public:
-    explicit CSystemSecurityPage(radurad::CRaduradDoc* doc);
+    explicit CTabSystemSecurityPage(radurad::CRaduradDoc* doc);
 
     bool ActivatePage() override;
     bool ApplyPageData() override;

@@ -207,17 +207,17 @@ int CutRemoteForwardNumbers(CMailboxList& list) {
     return changed;
 }
 
-CSystemParameterPage::CSystemParameterPage(radurad::CRaduradDoc* doc) : m_doc(doc) {}
+CTabSystemParameterPage::CTabSystemParameterPage(radurad::CRaduradDoc* doc) : m_doc(doc) {}
 
 // The page's share of the snapshot goes with the page, whatever way it
 // closes; the file goes with the last share.
-CSystemParameterPage::~CSystemParameterPage() = default;
+CTabSystemParameterPage::~CTabSystemParameterPage() = default;
 
-std::string CSystemParameterPage::SnapshotPath() const {
+std::string CTabSystemParameterPage::SnapshotPath() const {
     return radurad::GetDataFilePath(services::kRelativeParametersFile);
 }
 
-bool CSystemParameterPage::WriteRelativeParameters() {
+bool CTabSystemParameterPage::WriteRelativeParameters() {
     if (!m_doc || !m_doc->Sets().Decoded()) return false;
     // The document's snapshot, still held by a page that may roll back to
     // it, is the one rewritten: there is one file per document.
@@ -237,7 +237,7 @@ bool CSystemParameterPage::WriteRelativeParameters() {
     return false;
 }
 
-bool CSystemParameterPage::BeforePbxChange() {
+bool CTabSystemParameterPage::BeforePbxChange() {
     if (!SnapshotPending()) return true;
     if (WriteRelativeParameters()) return true;
     // Without a snapshot a cancel could not undo the defaults.
@@ -245,7 +245,7 @@ bool CSystemParameterPage::BeforePbxChange() {
     return false;
 }
 
-bool CSystemParameterPage::ConfirmClosePage() {
+bool CTabSystemParameterPage::ConfirmClosePage() {
     if (SnapshotPending() || !m_doc || !m_doc->Sets().Decoded()) return true;
     RelativeParameterParts parts;
     parts.system = m_doc->Sets().System();
@@ -270,7 +270,7 @@ bool CSystemParameterPage::ConfirmClosePage() {
     return true;
 }
 
-bool CSystemParameterPage::PropagateChangeMark() {
+bool CTabSystemParameterPage::PropagateChangeMark() {
     if (SnapshotPending() || !m_pbxChanged) return true;
     const uint32_t mark = m_changeMark ? 1 : 0;
     auto open = [&](int32_t id) { return markOpenPage && markOpenPage(id, mark, PageMark::kChangeMark); };
@@ -287,7 +287,7 @@ bool CSystemParameterPage::PropagateChangeMark() {
     return true;
 }
 
-bool CSystemParameterPage::ApplyTrunkDefaults(int systemType, int modeId) {
+bool CTabSystemParameterPage::ApplyTrunkDefaults(int systemType, int modeId) {
     OutsideLineAccess access{};
     if (!OutsideLineAccessDefault(systemType, modeId, access)) return true;
     std::vector<uint8_t>& trunks = m_doc->Section(radurad::imagefile::kTrunkGroups);
@@ -306,12 +306,12 @@ bool CSystemParameterPage::ApplyTrunkDefaults(int systemType, int modeId) {
                                                      reinterpret_cast<tgo_grp_tbl*>(copy.data())) == 1;
 }
 
-int CSystemParameterPage::ShowMessage(const std::string& text, uint32_t type) const {
+int CTabSystemParameterPage::ShowMessage(const std::string& text, uint32_t type) const {
     radurad::MessageBoxService* boxes = m_doc ? m_doc->Services().messageBox : nullptr;
     return boxes ? boxes->Show(text, type) : radurad::mb::kIdCancel;
 }
 
-bool CSystemParameterPage::ActivatePage() {
+bool CTabSystemParameterPage::ActivatePage() {
     if (!m_doc || !m_doc->EnsureGroupRead(radurad::group::kSystemParameters)) return false;
     GetValidateParams().SetOwner(&m_doc->Groups().Mailboxes());
     if (m_loaded) return true;
@@ -331,18 +331,18 @@ bool CSystemParameterPage::ActivatePage() {
     return true;
 }
 
-int CSystemParameterPage::MailboxNumberLength() const {
+int CTabSystemParameterPage::MailboxNumberLength() const {
     radurad::CRaduradDoc* doc = m_doc;
     return radurad::CDocumentValidationHost([doc] { return doc; }).GetMailboxNumberLength();
 }
 
-void CSystemParameterPage::OnMailboxesDeleted(const std::vector<uint32_t>& deleted) {
+void CTabSystemParameterPage::OnMailboxesDeleted(const std::vector<uint32_t>& deleted) {
     if (!m_loaded) return;
     CParameterDescriptor* fax = m_work.GetMainTree().GetParameterDescriptorByID(kFaxManagerPath);
     if (fax && IsDeletedMailbox(fax->GetValueAsString().str(), deleted)) fax->SetValue(CVariant(""));
 }
 
-bool CSystemParameterPage::TakeEditedSubtree(int32_t nodeId) {
+bool CTabSystemParameterPage::TakeEditedSubtree(int32_t nodeId) {
     CSystemParameters* system = m_doc && m_doc->Sets().Decoded() ? m_doc->Sets().System() : nullptr;
     if (!m_loaded || !system) return false;
     CParametersTree& main = m_work.GetMainTree();
@@ -363,13 +363,13 @@ bool CSystemParameterPage::TakeEditedSubtree(int32_t nodeId) {
     return main.DeleteItem(target);
 }
 
-void CSystemParameterPage::MarkChanged(uint32_t bits) {
+void CTabSystemParameterPage::MarkChanged(uint32_t bits) {
     if (!m_doc) return;
     m_doc->SetModifiedFlag(true);
     m_doc->MarkGroupDirty(radurad::group::kSystemParameters, bits);
 }
 
-std::string CSystemParameterPage::CheckDailyHours(const CParametersTree& tree) {
+std::string CTabSystemParameterPage::CheckDailyHours(const CParametersTree& tree) {
     const CParametersNode* morning = tree.GetParameterNodeByID(kMorningPath);
     const CParametersNode* afternoon = morning ? tree.GetNextSiblingItem(morning) : nullptr;
     const CParametersNode* evening = afternoon ? tree.GetNextSiblingItem(afternoon) : nullptr;
@@ -384,7 +384,7 @@ std::string CSystemParameterPage::CheckDailyHours(const CParametersTree& tree) {
     return ok ? std::string() : GetTranslatedText("IDMsgTabParametersPage_cpp12");
 }
 
-std::string CSystemParameterPage::CheckEmail(const CParametersTree& tree) {
+std::string CTabSystemParameterPage::CheckEmail(const CParametersTree& tree) {
     const CParameterDescriptor* on = tree.GetParameterDescriptorByID(kEmailOnPath);
     const CParameterDescriptor* address = tree.GetParameterDescriptorByID(kEmailAddressPath);
     const CParameterDescriptor* length = tree.GetParameterDescriptorByID(kEmailLengthPath);
@@ -396,7 +396,7 @@ std::string CSystemParameterPage::CheckEmail(const CParametersTree& tree) {
     return {};
 }
 
-std::string CSystemParameterPage::CheckMainTree(const CParametersTree& tree, std::string& failingPath) {
+std::string CTabSystemParameterPage::CheckMainTree(const CParametersTree& tree, std::string& failingPath) {
     std::string message = CheckDailyHours(tree);
     if (!message.empty()) {
         failingPath = kMorningPath;
@@ -407,7 +407,7 @@ std::string CSystemParameterPage::CheckMainTree(const CParametersTree& tree, std
     return message;
 }
 
-std::string CSystemParameterPage::ApplyPbxDefaults(CParametersTree& shown) {
+std::string CTabSystemParameterPage::ApplyPbxDefaults(CParametersTree& shown) {
     if (!m_doc || !m_doc->Sets().Decoded()) return {};
     const int pbxId = PbxTypeId(ValueOf(shown, kPbxTypePath));
     const int modeId = IntegrationModeId(ValueOf(shown, kIntegrationModePath));
@@ -471,7 +471,7 @@ std::string CSystemParameterPage::ApplyPbxDefaults(CParametersTree& shown) {
     return {};
 }
 
-bool CSystemParameterPage::ApplyPageData() {
+bool CTabSystemParameterPage::ApplyPageData() {
     if (!m_loaded) return true;
     const std::string message = CheckMainTree(m_work.GetMainTree(), m_failingPath);
     if (!message.empty()) {
@@ -557,7 +557,7 @@ public:
     bool ApplyPbxConsequences() override { return m_page.PropagateChangeMark(); }
 
 private:
-    CSystemParameterPage m_page;
+    CTabSystemParameterPage m_page;
 };
 
 }  // namespace
@@ -569,7 +569,7 @@ void RegisterQuickSetupPbxParameters() {
         });
 }
 
-bool CSystemParameterPage::LimitRemoteCallForwardNumbers() {
+bool CTabSystemParameterPage::LimitRemoteCallForwardNumbers() {
     const std::string pbx = ValueOf(m_work.GetMainTree(), kPbxTypePath);
     const bool mustCut = RemoteNumbersMustBeCut(m_remoteLengthBefore, pbx);
     // The length of the PBX now chosen (the document's table takes the new

@@ -92,11 +92,11 @@ bool RemoteNumbersMustBeCut(int lengthBefore, const std::string& pbxName);
 // that does not decode is left as it is).
 int CutRemoteForwardNumbers(CMailboxList& list);
 
-class CSystemParameterPage : public radurad::ITabPage {
+class CTabSystemParameterPage : public radurad::ITabPage {
 public:
-    explicit CSystemParameterPage(radurad::CRaduradDoc* doc);
+    explicit CTabSystemParameterPage(radurad::CRaduradDoc* doc);
 
-    ~CSystemParameterPage() override;
+    ~CTabSystemParameterPage() override;
 
     // Hosted on its own: the page edits a copy of `set` and its apply puts
     // the edits into `set` (owned by the host) instead of the document's.

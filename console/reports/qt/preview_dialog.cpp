@@ -106,7 +106,7 @@ CReportPreviewDlg::CReportPreviewDlg(const std::string& title, std::shared_ptr<r
     m_toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     layout->addWidget(m_toolBar);
     // The view tabs take the console's own tab look.
-    auto* strip = new radurad::controls::CPageTabStrip(this);
+    auto* strip = new radurad::controls::COwnerDrawTabCtrl(this);
     strip->colours.face = radurad::controls::ToRgb(palette().color(QPalette::Button));
     strip->colours.windowText = radurad::controls::ToRgb(palette().color(QPalette::WindowText));
     strip->colours.flags = kViewTabDrawFlags;

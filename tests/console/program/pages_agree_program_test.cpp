@@ -449,7 +449,7 @@ TEST_F(console_programPagesAgree, TheAdministratorPasswordFollowsTheMailboxPassw
 
     bool seen = false;
     OnNextModal([&](QWidget* w) {
-        auto* dialog = qobject_cast<mailboxes::MailboxPasswordDialog*>(w);
+        auto* dialog = qobject_cast<mailboxes::CMailboxPasswordDlg*>(w);
         ASSERT_NE(dialog, nullptr);
         seen = true;
         QPushButton* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);

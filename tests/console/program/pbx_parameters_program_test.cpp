@@ -336,7 +336,7 @@ TEST_F(console_programPbxParameters, TheMailboxAndClassOfServicePagesHearOfAPbxC
     ASSERT_TRUE(ShowPage(radurad::page::kMailboxes));
     ASSERT_TRUE(ShowPage(radurad::page::kClassesOfService));
     auto* mailboxPage = OpenLogic<mailboxes::CTabMBoxEditorPage>(radurad::page::kMailboxes);
-    auto* cosPage = OpenLogic<settingspages::CosPage>(radurad::page::kClassesOfService);
+    auto* cosPage = OpenLogic<settingspages::CTabCOSPage>(radurad::page::kClassesOfService);
     ASSERT_NE(mailboxPage, nullptr);
     ASSERT_NE(cosPage, nullptr);
     // Marks the pages could hold from before: the PBX change replaces them
@@ -393,7 +393,7 @@ TEST_F(console_programPbxParameters, EveryCommitGivesTheMailboxesTheRemoteNumber
 // settings page it marked still rolls back to it on Cancel.
 TEST_F(console_programPbxParameters, CancelOnTheServicePageAfterThePbxPageClosedStillRollsBack) {
     ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
-    auto* services = OpenLogic<settingspages::ServiceSettingsPage>(radurad::page::kServiceSettings);
+    auto* services = OpenLogic<settingspages::CTabServiceSettingsPage>(radurad::page::kServiceSettings);
     ASSERT_NE(services, nullptr);
     SystemParameterPageWidget* page = ParametersTab();
     ASSERT_NE(page, nullptr);

@@ -44,7 +44,7 @@ TEST_F(console_programScreens, EveryPageAndTabWithTheConsolesDress) {
         ASSERT_TRUE(WaitIdle());
         QTabBar* tabs = View()->tabBar();
         // The page tabs are the page tab control's strip in the console's colours.
-        ASSERT_NE(qobject_cast<radurad::controls::CPageTabStrip*>(tabs), nullptr);
+        ASSERT_NE(qobject_cast<radurad::controls::COwnerDrawTabCtrl*>(tabs), nullptr);
         const int count = tabs->isVisible() ? tabs->count() : 1;
         for (int t = 0; t < count; ++t) {
             if (t > 0) {

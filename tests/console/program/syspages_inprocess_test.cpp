@@ -176,7 +176,7 @@ TEST_F(console_programSystemPages, ASecuritySettingAndAPasswordReachTheUnit) {
     // The system manager's password, typed twice into the masked dialog.
     bool dialogSeen = false;
     OnNextModal([&](QWidget* w) {
-        auto* dialog = qobject_cast<mailboxes::MailboxPasswordDialog*>(w);
+        auto* dialog = qobject_cast<mailboxes::CMailboxPasswordDlg*>(w);
         ASSERT_NE(dialog, nullptr);
         dialogSeen = true;
         EXPECT_EQ(dialog->passwordEdit()->echoMode(), QLineEdit::Password);
@@ -461,7 +461,7 @@ TEST_F(console_programSystemDialogs, TheUserEndsAClockReadTheUnitNeverAnswers) {
 TEST_F(console_programSystemDialogs, ALineGoesOffLineAndBackAndOneTakenOffStaysOffWhenTheDialogCloses) {
     auto offline = [this] { return maintenance->with([](unitsim::MaintenanceState& st) { return st.offline; }); };
     bool done = false;
-    On<ports::LineStatusDialog>([&](ports::LineStatusDialog* d) {
+    On<ports::CLineStatusDlg>([&](ports::CLineStatusDlg* d) {
         ASSERT_EQ(d->portList()->topLevelItemCount(), 24);
         ASSERT_TRUE(WaitFor([&] { return d->logic().Status(0) != ports::CLineStatusLogic::kUnknown; }, 10000));
         // Port 3 off line, then back.
@@ -497,7 +497,7 @@ TEST_F(console_programSystemDialogs, ALineGoesOffLineAndBackAndOneTakenOffStaysO
 TEST_F(console_programSystemDialogs, AStatusReadEndingAfterTheDialogHasGoneReachesNothing) {
     maintenance->with([](unitsim::MaintenanceState& st) { st.lineStatusDelayMs = 1500; });
     bool ended = false;
-    On<ports::LineStatusDialog>([&](ports::LineStatusDialog* d) {
+    On<ports::CLineStatusDlg>([&](ports::CLineStatusDlg* d) {
         EXPECT_EQ(d->logic().Status(0), ports::CLineStatusLogic::kUnknown) << "the first read is under way";
         d->done(QDialog::Rejected);
         ended = true;

@@ -465,7 +465,7 @@ TEST_F(console_programSystemGroups, ACancelledPbxChangeRollsTheDocumentBackAndLe
 TEST_F(console_programSystemGroups, AnOpenServiceSettingsPageFollowsThePbxChangeAndItsCancel) {
     ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
     radurad::ITabPage* open = View()->logic().FindTabPage(radurad::page::kServiceSettings);
-    auto* services = dynamic_cast<settingspages::ServiceSettingsPage*>(radurad::CTabPageAdapter::LogicOf(open));
+    auto* services = dynamic_cast<settingspages::CTabServiceSettingsPage*>(radurad::CTabPageAdapter::LogicOf(open));
     ASSERT_NE(services, nullptr);
     const std::vector<uint8_t> before = ServiceImage(services->Working());
     ASSERT_EQ(before, ServiceImage(Document()->Groups().ServiceSettings()));

@@ -21,7 +21,7 @@ QString Q(const std::string& s) {
 }
 }  // namespace
 
-MailboxPasswordDialog::MailboxPasswordDialog(CMailboxPasswordLogic logic, radurad::MessageBoxService* boxes,
+CMailboxPasswordDlg::CMailboxPasswordDlg(CMailboxPasswordLogic logic, radurad::MessageBoxService* boxes,
                                              QWidget* parent)
     : QDialog(parent), m_logic(std::move(logic)), m_boxes(boxes ? boxes : MailboxSheetMessageBoxes()) {
     setObjectName("IDD_MAILBOX_PASSWORD");
@@ -40,15 +40,15 @@ MailboxPasswordDialog::MailboxPasswordDialog(CMailboxPasswordLogic logic, radura
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(Q(radurad::TS("DIALOGS.MessageBox", "IDOK")));
     buttons->button(QDialogButtonBox::Cancel)->setText(Q(radurad::TS("DIALOGS.MessageBox", "IDCANCEL")));
-    connect(buttons, &QDialogButtonBox::accepted, this, &MailboxPasswordDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &MailboxPasswordDialog::reject);
+    connect(buttons, &QDialogButtonBox::accepted, this, &CMailboxPasswordDlg::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &CMailboxPasswordDlg::reject);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);
     m_edit->setFocus();
 }
 
-void MailboxPasswordDialog::accept() {
+void CMailboxPasswordDlg::accept() {
     const std::string password = m_edit->text().toStdString();
     const PasswordVerdict verdict = m_logic.Check(password, m_confirm->text().toStdString());
     switch (verdict.outcome) {

@@ -14,11 +14,11 @@ class MessageBoxService;
 
 namespace mailboxes {
 
-class MailboxPasswordDialog : public QDialog {
+class CMailboxPasswordDlg : public QDialog {
     Q_OBJECT
 public:
     // boxes: where refusals and the empty-password question go (null: Qt boxes).
-    explicit MailboxPasswordDialog(CMailboxPasswordLogic logic, radurad::MessageBoxService* boxes = nullptr,
+    explicit CMailboxPasswordDlg(CMailboxPasswordLogic logic, radurad::MessageBoxService* boxes = nullptr,
                                    QWidget* parent = nullptr);
 
     // The accepted password (after OK).

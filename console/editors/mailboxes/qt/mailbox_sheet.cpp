@@ -258,7 +258,7 @@ bool EditMailboxPassword(QWidget* parent, CParameterDescriptor& node, const CPar
     logic.mode = kMailboxPassword;
     logic.helpPath = kMailboxPasswordHelp;
     logic.securityTree = securityTree;
-    MailboxPasswordDialog dialog(logic, shown, parent);
+    CMailboxPasswordDlg dialog(logic, shown, parent);
     if (dialog.exec() != QDialog::Accepted) return false;
     if (!WriteMailboxPasswordStream(node, dialog.password())) {
         shown->Show(radurad::T("IDMsgparameterspage_cpp9"), radurad::mb::kOk);
@@ -401,7 +401,7 @@ bool EditPbxEnvironment(QWidget* parent, radurad::CRaduradDoc& doc) {
         dialog.caption = Q(radurad::T("IDNewMessageCOSParametersPage02"));
         dialog.onOk = [](CParametersTree& edited) {
             std::string failingPath;
-            const std::string refusal = syspages::CSystemParameterPage::CheckMainTree(edited, failingPath);
+            const std::string refusal = syspages::CTabSystemParameterPage::CheckMainTree(edited, failingPath);
             if (refusal.empty()) return false;
             MailboxSheetMessageBoxes()->Show(refusal, radurad::mb::kOk);
             return true;

@@ -42,7 +42,7 @@ QString D(const char* key) {
 
 }  // namespace
 
-PbxDialog::PbxDialog(CValuesFile& values, PbxSelection::Paths paths, QWidget* parent)
+CPBXDlg::CPBXDlg(CValuesFile& values, PbxSelection::Paths paths, QWidget* parent)
     : QDialog(parent), m_logic(values, std::move(paths)) {
     setWindowTitle(D("Caption"));
     radurad::RememberDialogPlacement(this);
@@ -92,8 +92,8 @@ PbxDialog::PbxDialog(CValuesFile& values, PbxSelection::Paths paths, QWidget* pa
     m_cancel = buttons->button(QDialogButtonBox::Cancel);
     m_ok->setText(Q(TS("DIALOGS.MessageBox", "IDOK")));
     m_cancel->setText(Q(TS("DIALOGS.MessageBox", "IDCANCEL")));
-    connect(buttons, &QDialogButtonBox::accepted, this, &PbxDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &PbxDialog::reject);
+    connect(buttons, &QDialogButtonBox::accepted, this, &CPBXDlg::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &CPBXDlg::reject);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
@@ -101,9 +101,9 @@ PbxDialog::PbxDialog(CValuesFile& values, PbxSelection::Paths paths, QWidget* pa
     layout->addWidget(buttons);
     resize(690, 570);
 
-    connect(m_unitModels, &QComboBox::currentIndexChanged, this, &PbxDialog::OnUnitModelChanged);
-    connect(m_pbxList, &QComboBox::currentIndexChanged, this, &PbxDialog::OnPbxChanged);
-    connect(m_length, &QLineEdit::textEdited, this, &PbxDialog::OnLengthTyped);
+    connect(m_unitModels, &QComboBox::currentIndexChanged, this, &CPBXDlg::OnUnitModelChanged);
+    connect(m_pbxList, &QComboBox::currentIndexChanged, this, &CPBXDlg::OnPbxChanged);
+    connect(m_length, &QLineEdit::textEdited, this, &CPBXDlg::OnLengthTyped);
     // The manager numbers take as many characters as the length says; a
     // longer number already there is kept (the check on OK refuses it).
     for (QLineEdit* e : {m_systemManager, m_messageManager}) {
@@ -122,16 +122,16 @@ PbxDialog::PbxDialog(CValuesFile& values, PbxSelection::Paths paths, QWidget* pa
     setProperty("raduradHelpId", 2001);
 }
 
-PbxDialog::~PbxDialog() = default;
+CPBXDlg::~CPBXDlg() = default;
 
-void PbxDialog::Show(const std::string& text) {
+void CPBXDlg::Show(const std::string& text) {
     if (m_showMessage)
         m_showMessage(text);
     else
         QMessageBox::warning(this, windowTitle(), Q(text));
 }
 
-bool PbxDialog::Prepare() {
+bool CPBXDlg::Prepare() {
     const std::string error = m_logic.Open();
     if (!error.empty()) {
         Show(error);
@@ -149,7 +149,7 @@ bool PbxDialog::Prepare() {
     return true;
 }
 
-void PbxDialog::FillPbxList() {
+void CPBXDlg::FillPbxList() {
     m_filling = true;
     m_pbxList->clear();
     for (const std::string& name : m_logic.PbxNames()) m_pbxList->addItem(Q(name));
@@ -160,7 +160,7 @@ void PbxDialog::FillPbxList() {
     m_filling = false;
 }
 
-void PbxDialog::ShowEntries() {
+void CPBXDlg::ShowEntries() {
     const QString length = Q(m_logic.MailboxNumberLengthText());
     m_length->setText(length);
     m_managerDigits = length.isEmpty() ? 5 : length.toInt();
@@ -171,18 +171,18 @@ void PbxDialog::ShowEntries() {
     }
 }
 
-void PbxDialog::ShowDefaults() {
+void CPBXDlg::ShowDefaults() {
     m_defaults->EndEdit(false);
     m_model->SetParametersTree(&m_logic.ShownTree());
 }
 
 // OK needs a unit model and a PBX; Cancel a choice confirmed before.
-void PbxDialog::UpdateButtons() {
+void CPBXDlg::UpdateButtons() {
     m_ok->setEnabled(m_logic.OkEnabled());
     m_cancel->setEnabled(m_logic.CancelEnabled());
 }
 
-void PbxDialog::OnUnitModelChanged(int index) {
+void CPBXDlg::OnUnitModelChanged(int index) {
     if (m_filling || index < 0) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const std::string error = m_logic.SelectUnitModel(index);
@@ -200,7 +200,7 @@ void PbxDialog::OnUnitModelChanged(int index) {
     if (!error.empty()) Show(error);
 }
 
-void PbxDialog::OnPbxChanged(int index) {
+void CPBXDlg::OnPbxChanged(int index) {
     if (m_filling || index < 0) return;
     const std::string error = m_logic.SelectPbx(index);
     ShowEntries();
@@ -211,7 +211,7 @@ void PbxDialog::OnPbxChanged(int index) {
 
 // The length is checked as it is typed: anything but 2 to 5 is refused and
 // the field emptied; a valid length limits the manager numbers.
-void PbxDialog::OnLengthTyped(const QString& typed) {
+void CPBXDlg::OnLengthTyped(const QString& typed) {
     const std::optional<int> length = PbxSelection::TypedLength(typed.toStdString());
     if (!length) return;
     if (*length == 0) {
@@ -223,13 +223,13 @@ void PbxDialog::OnLengthTyped(const QString& typed) {
     m_managerDigits = *length;
 }
 
-void PbxDialog::reject() {
+void CPBXDlg::reject() {
     // Before a first choice there is nothing to go back to.
     if (!m_cancel->isEnabled()) return;
     QDialog::reject();
 }
 
-void PbxDialog::accept() {
+void CPBXDlg::accept() {
     if (!m_ok->isEnabled()) return;
     // The edited rows go into the tree that OK applies.
     if (!m_defaults->EndEdit(true)) return;
@@ -257,7 +257,7 @@ void PbxDialog::accept() {
 }
 
 void RunPbxSelectionDialog(QWidget* parent) {
-    PbxDialog dialog(g_ValuesFile, {}, parent);
+    CPBXDlg dialog(g_ValuesFile, {}, parent);
     // Whether the templates changed since the defaults were derived: then the
     // dialog rebuilds the default rows file as it opens.
     try {
@@ -270,7 +270,7 @@ void RunPbxSelectionDialog(QWidget* parent) {
 }
 
 void RunPbxDialogAfterCheck(QWidget* parent) {
-    PbxDialog dialog(g_ValuesFile, {}, parent);
+    CPBXDlg dialog(g_ValuesFile, {}, parent);
     try {
         if (dialog.Prepare()) dialog.exec();
     } catch (const VMException& e) {

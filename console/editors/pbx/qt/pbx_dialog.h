@@ -22,11 +22,11 @@ class CParametersTreeModel;
 
 namespace radurad::pbx {
 
-class PbxDialog : public QDialog {
+class CPBXDlg : public QDialog {
     Q_OBJECT
 public:
-    PbxDialog(CValuesFile& values, PbxSelection::Paths paths = {}, QWidget* parent = nullptr);
-    ~PbxDialog() override;
+    CPBXDlg(CValuesFile& values, PbxSelection::Paths paths = {}, QWidget* parent = nullptr);
+    ~CPBXDlg() override;
 
     // Loads the lists; false (after the error was shown) when the dialog
     // cannot open.

@@ -48,7 +48,7 @@ std::vector<std::string> PortNames(radurad::CRaduradDoc& doc) {
 
 }  // namespace
 
-LineStatusDialog::LineStatusDialog(radurad::CRaduradDoc& doc, QWidget* parent) : QDialog(parent), m_doc(doc) {
+CLineStatusDlg::CLineStatusDlg(radurad::CRaduradDoc& doc, QWidget* parent) : QDialog(parent), m_doc(doc) {
     setObjectName("lineStatusDialog");
     setWindowTitle(Tr("IDLineStatusDlgTitle"));
     radurad::RememberDialogPlacement(this);
@@ -149,19 +149,19 @@ LineStatusDialog::LineStatusDialog(radurad::CRaduradDoc& doc, QWidget* parent) :
     UpdateActions();
 }
 
-LineStatusDialog::~LineStatusDialog() {
+CLineStatusDlg::~CLineStatusDlg() {
     m_logic->Ended();
     // A read still running keeps its record but no longer reaches the target.
     if (m_read) m_read->Detach();
     m_target->close();
 }
 
-int LineStatusDialog::SelectedPort() const {
+int CLineStatusDlg::SelectedPort() const {
     const QTreeWidgetItem* item = m_list->currentItem();
     return item ? item->data(0, kPortRole).toInt() : -1;
 }
 
-void LineStatusDialog::ShowStatuses() {
+void CLineStatusDlg::ShowStatuses() {
     for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = m_list->topLevelItem(i);
         const char* key = CLineStatusLogic::StatusKey(m_logic->Status(item->data(0, kPortRole).toInt()));
@@ -170,7 +170,7 @@ void LineStatusDialog::ShowStatuses() {
     UpdateActions();
 }
 
-void LineStatusDialog::UpdateActions() {
+void CLineStatusDlg::UpdateActions() {
     const int selected = SelectedPort();
     m_openSelected->setEnabled(m_logic->CanOpen(false, selected));
     m_openAll->setEnabled(m_logic->CanOpen(true, -1));
@@ -178,7 +178,7 @@ void LineStatusDialog::UpdateActions() {
     m_closeAll->setEnabled(m_logic->CanClose(true, -1));
 }
 
-intptr_t LineStatusDialog::OnMessage(uint32_t msg, uintptr_t wparam, intptr_t) {
+intptr_t CLineStatusDlg::OnMessage(uint32_t msg, uintptr_t wparam, intptr_t) {
     switch (msg) {
         case radurad::line_msg::kStatusRead:
             if (m_read) std::memcpy(m_logic->StatusRequest().status, m_read->status, sizeof m_read->status);
@@ -206,7 +206,7 @@ intptr_t LineStatusDialog::OnMessage(uint32_t msg, uintptr_t wparam, intptr_t) {
     }
 }
 
-void LineStatusDialog::EndWhenAllowed() {
+void CLineStatusDlg::EndWhenAllowed() {
     if (m_logic->ShouldEnd()) {
         m_timer->stop();
         m_logic->Ended();
@@ -214,7 +214,7 @@ void LineStatusDialog::EndWhenAllowed() {
     }
 }
 
-void LineStatusDialog::reject() {
+void CLineStatusDlg::reject() {
     if (!m_logic->RequestEnd()) return;  // ends once the running request is done
     m_timer->stop();
     m_logic->Ended();
@@ -227,7 +227,7 @@ void RunLineStatusCommand(radurad::CRaduradDoc& doc, QWidget* parent) {
             boxes->Show(text::GetTranslatedText("IDMsgRaduradView_cpp7"), radurad::mb::kOk);
         return;
     }
-    LineStatusDialog dialog(doc, parent);
+    CLineStatusDlg dialog(doc, parent);
     dialog.exec();
 }
 

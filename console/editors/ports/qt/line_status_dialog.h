@@ -20,11 +20,11 @@ class QtMessageTarget;
 
 namespace ports {
 
-class LineStatusDialog : public QDialog {
+class CLineStatusDlg : public QDialog {
     Q_OBJECT
 public:
-    LineStatusDialog(radurad::CRaduradDoc& doc, QWidget* parent = nullptr);
-    ~LineStatusDialog() override;
+    CLineStatusDlg(radurad::CRaduradDoc& doc, QWidget* parent = nullptr);
+    ~CLineStatusDlg() override;
 
     CLineStatusLogic& logic() { return *m_logic; }
     QTreeWidget* portList() const { return m_list; }

@@ -64,7 +64,7 @@ QWidget* Titled(const char* key, QWidget* content) {
 
 }  // namespace
 
-PortTrunkPageWidget::PortTrunkPageWidget(std::unique_ptr<CPortTrunkServicePage> owned, QWidget* parent)
+PortTrunkPageWidget::PortTrunkPageWidget(std::unique_ptr<CTabPORTTRUNKPage> owned, QWidget* parent)
     : TabPageOf(std::move(owned), parent) {
     setObjectName("portTrunkPage");
     SetDescription(Tr("IDPortTrunkPageTitle"));
@@ -375,7 +375,7 @@ void RegisterPortsPages() {
         2,
         [](radurad::ViewWidget& view, int32_t, const QString&, QWidget* parent) -> std::unique_ptr<radurad::ITabPage> {
             auto* doc = dynamic_cast<radurad::CRaduradDoc*>(view.documentPtr().get());
-            auto page = std::make_unique<PortTrunkPageWidget>(std::make_unique<CPortTrunkServicePage>(doc), parent);
+            auto page = std::make_unique<PortTrunkPageWidget>(std::make_unique<CTabPORTTRUNKPage>(doc), parent);
             radurad::CRaduradView* viewLogic = &view.logic();
             page->SetPageShower([viewLogic](int32_t id, int32_t subTab) {
                 if (subTab >= 0)

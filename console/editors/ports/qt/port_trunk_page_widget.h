@@ -24,10 +24,10 @@ class CParametersTreeModel;
 
 namespace ports {
 
-class PortTrunkPageWidget : public radurad::TabPageOf<CPortTrunkServicePage> {
+class PortTrunkPageWidget : public radurad::TabPageOf<CTabPORTTRUNKPage> {
     Q_OBJECT
 public:
-    explicit PortTrunkPageWidget(std::unique_ptr<CPortTrunkServicePage> logic, QWidget* parent = nullptr);
+    explicit PortTrunkPageWidget(std::unique_ptr<CTabPORTTRUNKPage> logic, QWidget* parent = nullptr);
 
     QListWidget* groupList() const { return m_groups; }
     controls::CParametersTreeCtrl* groupTree() const { return m_tree; }

@@ -55,7 +55,7 @@ private:
 
 }  // namespace
 
-CosPageWidget::CosPageWidget(std::unique_ptr<CosPage> logicPtr, radurad::MessageBoxService* messages,
+CosPageWidget::CosPageWidget(std::unique_ptr<CTabCOSPage> logicPtr, radurad::MessageBoxService* messages,
                              radurad::CRaduradDoc* doc, QWidget* parent)
     : TabPageOf(std::move(logicPtr), parent),
       m_messages(messages),
@@ -74,7 +74,7 @@ CosPageWidget::CosPageWidget(std::unique_ptr<CosPage> logicPtr, radurad::Message
     body()->addWidget(buttons);
     connect(m_edit, &QPushButton::clicked, this, [this] { EditClass(); });
 
-    m_grid = new CosGrid(0, CosPage::kColumns + 1, this, [this](int row) { return MayEditRow(row); });
+    m_grid = new CosGrid(0, CTabCOSPage::kColumns + 1, this, [this](int row) { return MayEditRow(row); });
     m_grid->setObjectName("CosGrid");
     m_grid->verticalHeader()->setVisible(false);
     // A double click opens the class's sheet; typing edits the cell.
@@ -110,17 +110,17 @@ void CosPageWidget::ShowLogicState() {
 
 void CosPageWidget::Fill() {
     m_filling = true;
-    CosPage& page = logic();
+    CTabCOSPage& page = logic();
     m_grid->setRowCount(page.Rows());
     // Column titles are the setting names of the first class.
     QStringList titles{"#"};
-    for (int c = 1; c <= CosPage::kColumns; ++c) {
+    for (int c = 1; c <= CTabCOSPage::kColumns; ++c) {
         CParametersNode* node = page.CellNode(0, c);
         titles << (node ? QString::fromStdString(node->GetName().str()) : QString());
     }
     m_grid->setHorizontalHeaderLabels(titles);
     for (int r = 0; r < page.Rows(); ++r)
-        for (int c = 0; c <= CosPage::kColumns; ++c) {
+        for (int c = 0; c <= CTabCOSPage::kColumns; ++c) {
             auto* item = new QTableWidgetItem(QString::fromStdString(page.CellText(r, c)));
             if (c == 0 || !page.CellEditable(r, c)) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
             m_grid->setItem(r, c, item);
@@ -134,7 +134,7 @@ void CosPageWidget::Fill() {
 void CosPageWidget::RefreshCells() {
     m_filling = true;
     for (int r = 0; r < m_grid->rowCount(); ++r)
-        for (int c = 1; c <= CosPage::kColumns; ++c)
+        for (int c = 1; c <= CTabCOSPage::kColumns; ++c)
             if (QTableWidgetItem* item = m_grid->item(r, c))
                 item->setText(QString::fromStdString(logic().CellText(r, c)));
     m_filling = false;
@@ -142,8 +142,8 @@ void CosPageWidget::RefreshCells() {
 
 void CosPageWidget::SelectColumnGroup(int group) {
     if (group < 0 || group > 2) return;
-    for (int c = 2; c <= CosPage::kColumns; ++c)
-        m_grid->setColumnHidden(c, c < CosPage::kGroupFirst[group] || c > CosPage::kGroupLast[group]);
+    for (int c = 2; c <= CTabCOSPage::kColumns; ++c)
+        m_grid->setColumnHidden(c, c < CTabCOSPage::kGroupFirst[group] || c > CTabCOSPage::kGroupLast[group]);
     if (m_grid->currentRow() >= 0) m_grid->setCurrentCell(m_grid->currentRow(), 1);
     if (m_groups->currentIndex() != group) m_groups->setCurrentIndex(group);
 }

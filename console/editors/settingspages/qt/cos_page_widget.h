@@ -27,10 +27,10 @@ class MessageBoxService;
 
 namespace settingspages {
 
-class CosPageWidget : public radurad::TabPageOf<CosPage> {
+class CosPageWidget : public radurad::TabPageOf<CTabCOSPage> {
     Q_OBJECT
 public:
-    CosPageWidget(std::unique_ptr<CosPage> logic, radurad::MessageBoxService* messages,
+    CosPageWidget(std::unique_ptr<CTabCOSPage> logic, radurad::MessageBoxService* messages,
                   radurad::CRaduradDoc* doc = nullptr, QWidget* parent = nullptr);
     ~CosPageWidget() override;
 

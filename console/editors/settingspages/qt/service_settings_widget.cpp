@@ -88,7 +88,7 @@ QWidget* ButtonRow(QWidget* parent, QPushButton* (&buttons)[3]) {
 
 }  // namespace
 
-ServiceSettingsPageWidget::ServiceSettingsPageWidget(std::unique_ptr<ServiceSettingsPage> logicPtr,
+ServiceSettingsPageWidget::ServiceSettingsPageWidget(std::unique_ptr<CTabServiceSettingsPage> logicPtr,
                                                      std::unique_ptr<QWidget> customServiceTab, QWidget* parent)
     : TabPageOf(std::move(logicPtr), parent) {
     m_tabs = new QTabWidget(this);

@@ -26,10 +26,10 @@ class CParametersTreeCtrl;
 
 namespace settingspages {
 
-class ServiceSettingsPageWidget : public radurad::TabPageOf<ServiceSettingsPage> {
+class ServiceSettingsPageWidget : public radurad::TabPageOf<CTabServiceSettingsPage> {
     Q_OBJECT
 public:
-    ServiceSettingsPageWidget(std::unique_ptr<ServiceSettingsPage> logic, std::unique_ptr<QWidget> customServiceTab,
+    ServiceSettingsPageWidget(std::unique_ptr<CTabServiceSettingsPage> logic, std::unique_ptr<QWidget> customServiceTab,
                               QWidget* parent = nullptr);
 
     QTabWidget* SubTabs() const { return m_tabs; }

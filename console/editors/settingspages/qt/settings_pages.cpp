@@ -27,7 +27,7 @@ std::unique_ptr<radurad::ITabPage> MakeServiceSettingsPage(radurad::ViewWidget& 
                                                            QWidget* parent) {
     radurad::CRaduradDoc* doc = DocumentOf(view);
     if (!doc) return nullptr;
-    auto self = std::make_shared<ServiceSettingsPage*>(nullptr);
+    auto self = std::make_shared<CTabServiceSettingsPage*>(nullptr);
     ServicePageContext context;
     context.document = &doc->Groups().ServiceSettings();
     context.mailboxes = &doc->Groups().Mailboxes();
@@ -43,7 +43,7 @@ std::unique_ptr<radurad::ITabPage> MakeServiceSettingsPage(radurad::ViewWidget& 
     context.writeGroup = [doc] { return doc->WriteChangedGroup(radurad::group::kServiceSettings); };
     context.isConnected = [doc] { return doc->IsConnected(); };
     context.snapshotPath = doc->Groups().GetDataFilePath(services::kRelativeParametersFile);
-    auto logic = std::make_unique<ServiceSettingsPage>(std::move(context));
+    auto logic = std::make_unique<CTabServiceSettingsPage>(std::move(context));
     *self = logic.get();
     logic->deletedMailboxes = [doc] { return &doc->Groups().DeletedMailboxes(); };
     std::unique_ptr<QWidget> custom;
@@ -89,7 +89,7 @@ std::unique_ptr<radurad::ITabPage> MakeCosPage(radurad::ViewWidget& view, int32_
     };
     context.isConnected = [doc] { return doc->IsConnected(); };
     context.writeGroup = [doc] { return doc->WriteChangedGroup(radurad::group::kClassesOfService); };
-    return std::make_unique<CosPageWidget>(std::make_unique<CosPage>(std::move(context)), view.messages(), doc, parent);
+    return std::make_unique<CosPageWidget>(std::make_unique<CTabCOSPage>(std::move(context)), view.messages(), doc, parent);
 }
 
 }  // namespace

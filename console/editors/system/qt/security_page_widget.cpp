@@ -12,7 +12,7 @@
 
 namespace syspages {
 
-SecurityPageWidget::SecurityPageWidget(std::unique_ptr<CSystemSecurityPage> owned, QWidget* parent)
+SecurityPageWidget::SecurityPageWidget(std::unique_ptr<CTabSystemSecurityPage> owned, QWidget* parent)
     : TabPageOf(std::move(owned), parent) {
     setObjectName("securityPage");
     SetDescription(QString::fromStdString(text::GetTranslatedText("IDSecurityPageTitle")));
@@ -85,7 +85,7 @@ bool SecurityPageWidget::ChangePassword(const QModelIndex& item) {
     rules.mode = kind;
     rules.helpPath = kHelp[kind];
     rules.minimumLength = minimum;
-    mailboxes::MailboxPasswordDialog dialog(rules, nullptr, this);
+    mailboxes::CMailboxPasswordDlg dialog(rules, nullptr, this);
     if (dialog.exec() != QDialog::Accepted) return false;
     return logic().StorePassword(node, dialog.password());
 }

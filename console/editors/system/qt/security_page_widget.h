@@ -16,10 +16,10 @@ class CParametersTreeModel;
 
 namespace syspages {
 
-class SecurityPageWidget : public radurad::TabPageOf<CSystemSecurityPage> {
+class SecurityPageWidget : public radurad::TabPageOf<CTabSystemSecurityPage> {
     Q_OBJECT
 public:
-    explicit SecurityPageWidget(std::unique_ptr<CSystemSecurityPage> logic, QWidget* parent = nullptr);
+    explicit SecurityPageWidget(std::unique_ptr<CTabSystemSecurityPage> logic, QWidget* parent = nullptr);
 
     controls::CParametersTreeCtrl* tree() const { return m_tree; }
     controls::CParametersTreeModel* treeModel() const { return m_model; }

@@ -54,7 +54,7 @@ void SystemParameterPageWidget::SetLinkHandler(std::function<bool(SystemParamete
     LinkHandler() = std::move(handler);
 }
 
-SystemParameterPageWidget::SystemParameterPageWidget(std::unique_ptr<CSystemParameterPage> owned, QWidget* parent)
+SystemParameterPageWidget::SystemParameterPageWidget(std::unique_ptr<CTabSystemParameterPage> owned, QWidget* parent)
     : TabPageOf(std::move(owned), parent) {
     setObjectName("systemParameterPage");
     SetDescription(Tr("IDSystemParameterPageTitle"));
@@ -81,7 +81,7 @@ SystemParameterPageWidget::SystemParameterPageWidget(std::unique_ptr<CSystemPara
     // The group tabs come before it once the working copy is loaded.
     m_tabs->addTab(parameters, Tr("IDTabSystemParameterPage.cpp.Parameters"));
     body()->addWidget(m_tabs, 1);
-    logic().markOpenPage = [this](int32_t id, uint32_t mark, CSystemParameterPage::PageMark what) {
+    logic().markOpenPage = [this](int32_t id, uint32_t mark, CTabSystemParameterPage::PageMark what) {
         return MarkOpenPage(id, mark, what);
     };
     logic().notifyMailboxPage = [this](int32_t code) {
@@ -279,8 +279,8 @@ void SystemParameterPageWidget::FollowHint() {
     if (m_hintPage >= 0 && m_view) m_view->PostPageCallback(m_hintPage, nullptr, 0);
 }
 
-bool SystemParameterPageWidget::MarkOpenPage(int32_t id, uint32_t mark, CSystemParameterPage::PageMark what) {
-    using Mark = CSystemParameterPage::PageMark;
+bool SystemParameterPageWidget::MarkOpenPage(int32_t id, uint32_t mark, CTabSystemParameterPage::PageMark what) {
+    using Mark = CTabSystemParameterPage::PageMark;
     radurad::ITabPage* page = m_view ? m_view->FindTabPage(id) : nullptr;
     radurad::ITabPage* other = page ? radurad::CTabPageAdapter::LogicOf(page) : nullptr;
     if (!other) return false;
@@ -289,7 +289,7 @@ bool SystemParameterPageWidget::MarkOpenPage(int32_t id, uint32_t mark, CSystemP
     radurad::CRaduradDoc* markingDoc = logic().Document();
     std::shared_ptr<CRelativeParametersFile> snapshot =
         markingDoc && what != Mark::kRolledBack ? markingDoc->Groups().relativeParameters.lock() : nullptr;
-    if (auto* services = dynamic_cast<settingspages::ServiceSettingsPage*>(other)) {
+    if (auto* services = dynamic_cast<settingspages::CTabServiceSettingsPage*>(other)) {
         if (snapshot || what == Mark::kRolledBack) services->heldSnapshot = snapshot;
         if (what == Mark::kChangeMark) {
             services->SetChangedByPbx(mark);
@@ -319,11 +319,11 @@ bool SystemParameterPageWidget::MarkOpenPage(int32_t id, uint32_t mark, CSystemP
         return true;
     }
     const uint32_t flag = what == Mark::kChangeMark ? mark : 0;
-    if (auto* security = dynamic_cast<CSystemSecurityPage*>(other)) {
+    if (auto* security = dynamic_cast<CTabSystemSecurityPage*>(other)) {
         security->SetChangedByPbx(flag);
         return true;
     }
-    if (auto* portsPage = dynamic_cast<ports::CPortTrunkServicePage*>(other)) {
+    if (auto* portsPage = dynamic_cast<ports::CTabPORTTRUNKPage*>(other)) {
         portsPage->SetChangedByPbx(flag);
         return true;
     }
@@ -331,7 +331,7 @@ bool SystemParameterPageWidget::MarkOpenPage(int32_t id, uint32_t mark, CSystemP
         mailboxes->SetChangedByPbx(flag);
         return true;
     }
-    if (auto* classes = dynamic_cast<settingspages::CosPage*>(other)) {
+    if (auto* classes = dynamic_cast<settingspages::CTabCOSPage*>(other)) {
         classes->SetChangedByPbx(flag);
         return true;
     }
@@ -388,7 +388,7 @@ public:
 
 bool RunPbxParametersDialog(QWidget* parent, radurad::CRaduradDoc& doc, CSystemParameters& edited) {
     PbxParametersContainer dialog(parent);
-    auto logic = std::make_unique<CSystemParameterPage>(&doc);
+    auto logic = std::make_unique<CTabSystemParameterPage>(&doc);
     logic->SetEditedSet(&edited);
     auto page = std::make_unique<SystemParameterPageWidget>(std::move(logic));
     page->SetSinglePage();
@@ -412,7 +412,7 @@ void RegisterSystemPages() {
         [](radurad::ViewWidget& view, int32_t, const QString&, QWidget* parent) -> std::unique_ptr<radurad::ITabPage> {
             auto* doc = dynamic_cast<radurad::CRaduradDoc*>(view.documentPtr().get());
             auto page =
-                std::make_unique<SystemParameterPageWidget>(std::make_unique<CSystemParameterPage>(doc), parent);
+                std::make_unique<SystemParameterPageWidget>(std::make_unique<CTabSystemParameterPage>(doc), parent);
             page->SetView(&view);
             return page;
         });
@@ -420,7 +420,7 @@ void RegisterSystemPages() {
         7,
         [](radurad::ViewWidget& view, int32_t, const QString&, QWidget* parent) -> std::unique_ptr<radurad::ITabPage> {
             auto* doc = dynamic_cast<radurad::CRaduradDoc*>(view.documentPtr().get());
-            return std::make_unique<SecurityPageWidget>(std::make_unique<CSystemSecurityPage>(doc), parent);
+            return std::make_unique<SecurityPageWidget>(std::make_unique<CTabSystemSecurityPage>(doc), parent);
         });
 }
 

@@ -25,10 +25,10 @@ class CParametersTreeModel;
 
 namespace syspages {
 
-class SystemParameterPageWidget : public radurad::TabPageOf<CSystemParameterPage> {
+class SystemParameterPageWidget : public radurad::TabPageOf<CTabSystemParameterPage> {
     Q_OBJECT
 public:
-    explicit SystemParameterPageWidget(std::unique_ptr<CSystemParameterPage> logic, QWidget* parent = nullptr);
+    explicit SystemParameterPageWidget(std::unique_ptr<CTabSystemParameterPage> logic, QWidget* parent = nullptr);
 
     QTabWidget* subTabs() const { return m_tabs; }
     controls::CParametersTreeCtrl* tree() const { return m_tree; }
@@ -68,7 +68,7 @@ private:
     void ApplyPbxChange(int32_t nodeId, const std::string& previous);
     void RememberPbxValues();
     void ShowHint(const CParametersNode* node);
-    bool MarkOpenPage(int32_t id, uint32_t mark, CSystemParameterPage::PageMark what);
+    bool MarkOpenPage(int32_t id, uint32_t mark, CTabSystemParameterPage::PageMark what);
     // Another page edited a subtree of the document's system parameters: the
     // tree shows it again (616: the whole tree).
     void TakeEditedSubtree(int32_t nodeId);

@@ -118,7 +118,7 @@ protected:
 
         // The password: typed twice, masked.
         OnNextModal([](QWidget* d) {
-            auto* dialog = qobject_cast<MailboxPasswordDialog*>(d);
+            auto* dialog = qobject_cast<CMailboxPasswordDlg*>(d);
             ASSERT_NE(dialog, nullptr) << "the password dialog";
             EXPECT_EQ(dialog->passwordEdit()->echoMode(), QLineEdit::Password);
             QTest::keyClicks(dialog->passwordEdit(), "2468");

@@ -61,7 +61,7 @@ protected:
 
 TEST_F(mailboxSheetWidgets, PasswordDialogMasksLimitsAndChecksWhatIsTyped) {
     CMailboxPasswordLogic logic;
-    MailboxPasswordDialog dialog(logic, &boxes);
+    CMailboxPasswordDlg dialog(logic, &boxes);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     EXPECT_EQ(dialog.passwordEdit()->echoMode(), QLineEdit::Password);
@@ -89,7 +89,7 @@ TEST_F(mailboxSheetWidgets, PasswordDialogMasksLimitsAndChecksWhatIsTyped) {
 }
 
 TEST_F(mailboxSheetWidgets, EmptyPasswordIsAskedAndNoKeepsTheDialogOpen) {
-    MailboxPasswordDialog dialog(CMailboxPasswordLogic{}, &boxes);
+    CMailboxPasswordDlg dialog(CMailboxPasswordLogic{}, &boxes);
     dialog.show();
     boxes.answer = radurad::mb::kIdNo;
     dialog.accept();

@@ -29,7 +29,7 @@ protected:
         page.Working().SetDefaults();
     }
     std::string Html(int view) { return page.DistributionHtml(view); }
-    CPortTrunkServicePage page{nullptr};
+    CTabPORTTRUNKPage page{nullptr};
 };
 
 // Counts the occurrences of a text.
@@ -114,7 +114,7 @@ TEST_F(PortTrunkPage, AnInterviewOrCustomServiceWithoutItsNumberIsRefused) {
         ASSERT_NE(option, nullptr);
         option->GetParameterDescriptor()->SetValue(c.value);
         const std::string expected = *c.error ? Tx(c.error) : "";
-        EXPECT_EQ(CPortTrunkServicePage::ValidateServiceGroup(tree), expected) << c.option << " " << c.value;
+        EXPECT_EQ(CTabPORTTRUNKPage::ValidateServiceGroup(tree), expected) << c.option << " " << c.value;
         EXPECT_EQ(page.FirstInvalidGroup(message), *c.error ? 2 : -1);
     }
 }

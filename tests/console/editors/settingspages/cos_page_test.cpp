@@ -12,7 +12,7 @@
 
 namespace {
 
-using settingspages::CosPage;
+using settingspages::CTabCOSPage;
 
 std::vector<uint8_t> Stream(CCOSParameters& set) {
     CMemoryStream m(true);
@@ -33,7 +33,7 @@ protected:
 };
 
 TEST_F(CosPageTest, AnEmptySetGivesSixtyFourNamedClasses) {
-    CosPage page(context);
+    CTabCOSPage page(context);
     ASSERT_TRUE(page.ActivatePage());
     ASSERT_EQ(page.Rows(), 64);
     EXPECT_EQ(page.CellText(0, 0), "1");
@@ -44,19 +44,19 @@ TEST_F(CosPageTest, AnEmptySetGivesSixtyFourNamedClasses) {
     EXPECT_FALSE(page.CellEditable(62, 1));
     EXPECT_FALSE(page.CellEditable(63, 1));
     // Every setting column has its node; none past the last.
-    for (int c = 1; c <= CosPage::kColumns; ++c) EXPECT_NE(page.CellNode(0, c), nullptr) << c;
-    EXPECT_EQ(page.CellNode(0, CosPage::kColumns + 1), nullptr);
+    for (int c = 1; c <= CTabCOSPage::kColumns; ++c) EXPECT_NE(page.CellNode(0, c), nullptr) << c;
+    EXPECT_EQ(page.CellNode(0, CTabCOSPage::kColumns + 1), nullptr);
     EXPECT_EQ(page.CellNode(64, 1), nullptr);
 }
 
 TEST_F(CosPageTest, EditsReachTheDocumentOnlyOnApply) {
     {
-        CosPage seed(context);
+        CTabCOSPage seed(context);
         seed.ActivatePage();
         ASSERT_TRUE(seed.ApplyPageData());
     }
     const std::vector<uint8_t> before = Stream(document);
-    CosPage page(context);
+    CTabCOSPage page(context);
     ASSERT_TRUE(page.ActivatePage());
     EXPECT_EQ(page.SetCell(4, 1, "Sales staff"), "");
     EXPECT_EQ(changes, 1);
@@ -66,7 +66,7 @@ TEST_F(CosPageTest, EditsReachTheDocumentOnlyOnApply) {
     context.validate = [](const CParametersNode*, std::string& text) {
         return text == "bad" ? std::string("refused") : std::string();
     };
-    CosPage checked(context);
+    CTabCOSPage checked(context);
     checked.ActivatePage();
     EXPECT_EQ(checked.SetCell(4, 1, "bad"), "refused");
     EXPECT_NE(checked.CellText(4, 1), "bad");
@@ -108,7 +108,7 @@ TEST_F(CosPageTest, ACancelAfterAPbxChangeAsksWhetherToWriteTheClasses) {
         CCOSParameters doc;
         context.document = &doc;
         {
-            CosPage seed(context);
+            CTabCOSPage seed(context);
             seed.ActivatePage();
             ASSERT_TRUE(seed.ApplyPageData());
         }
@@ -124,7 +124,7 @@ TEST_F(CosPageTest, ACancelAfterAPbxChangeAsksWhetherToWriteTheClasses) {
             ++writes;
             return c.writeResult;
         };
-        CosPage page(context);
+        CTabCOSPage page(context);
         ASSERT_TRUE(page.ActivatePage());
         ASSERT_EQ(page.SetCell(4, 1, "Night shift"), "");
         page.SetChangedByPbx(c.changedByPbx);
@@ -147,7 +147,7 @@ TEST_F(CosPageTest, AnOpenSheetKeepsThePageAndItsClassFromOtherEdits) {
         shown.push_back(text);
         return radurad::mb::kIdOk;
     };
-    CosPage page(context);
+    CTabCOSPage page(context);
     ASSERT_TRUE(page.ActivatePage());
     page.SheetOpened(4);
     EXPECT_TRUE(page.HasOpenEditors());

@@ -20,7 +20,7 @@
 namespace {
 
 using settingspages::ServicePageContext;
-using settingspages::ServiceSettingsPage;
+using settingspages::CTabServiceSettingsPage;
 
 class ScriptedBoxes : public radurad::MessageBoxService {
 public:
@@ -94,7 +94,7 @@ protected:
 };
 
 TEST_F(ServicePages, RoutingRefusesEmptyAndDuplicateNumbersPerKind) {
-    ServiceSettingsPage page(context);
+    CTabServiceSettingsPage page(context);
     auto& tab = page.Routing();
     tab.SelectMode(1);
     EXPECT_EQ(tab.Count(), 2);
@@ -126,7 +126,7 @@ TEST_F(ServicePages, RoutingRefusesEmptyAndDuplicateNumbersPerKind) {
 }
 
 TEST_F(ServicePages, RoutingLimitNamesTheCountAndMode) {
-    ServiceSettingsPage page(context);
+    CTabServiceSettingsPage page(context);
     auto& tab = page.Routing();
     tab.SelectMode(2);
     for (int i = 0; i < settingspages::RoutingTabLogic::kMaxEntries; ++i)
@@ -139,7 +139,7 @@ TEST_F(ServicePages, RoutingLimitNamesTheCountAndMode) {
 TEST_F(ServicePages, CommitHandsEditsAndDeletionsToTheDocument) {
     const std::vector<uint8_t> before = Stream(document);
     {
-        ServiceSettingsPage page(context);
+        CTabServiceSettingsPage page(context);
         page.Routing().SelectMode(1);
         page.Routing().DeleteEntries({0});
         ASSERT_EQ(page.Routing().AddEntry(RouteWithNumber(page.Routing(), "5010")), "");
@@ -154,7 +154,7 @@ TEST_F(ServicePages, CommitHandsEditsAndDeletionsToTheDocument) {
     EXPECT_TRUE(document.GetCallRouting().GetDeletedIndices(did).empty());
     EXPECT_TRUE(document.GetHolidays().GetDeletedSlots().empty());
 
-    ServiceSettingsPage page(context);
+    CTabServiceSettingsPage page(context);
     page.Routing().SelectMode(1);
     page.Routing().DeleteEntries({0});
     ASSERT_EQ(page.Routing().AddEntry(RouteWithNumber(page.Routing(), "5010")), "");
@@ -173,7 +173,7 @@ TEST_F(ServicePages, CommitHandsEditsAndDeletionsToTheDocument) {
 
 TEST_F(ServicePages, ACommitCheckThatRefusesLeavesTheDocument) {
     const std::vector<uint8_t> before = Stream(document);
-    ServiceSettingsPage page(context);
+    CTabServiceSettingsPage page(context);
     page.AddCommitCheck([] { return false; });
     ASSERT_EQ(page.Routing().AddEntry(RouteWithNumber(page.Routing(), "7")), "");
     EXPECT_FALSE(page.ApplyPageData());
@@ -191,7 +191,7 @@ TEST_F(ServicePages, CancelAfterAPbxChange) {
     const Case cases[] = {
         {radurad::mb::kIdCancel, 1, false, 0}, {radurad::mb::kIdYes, 1, true, 0}, {radurad::mb::kIdYes, 0, false, 0}};
     for (const Case& c : cases) {
-        ServiceSettingsPage page(context);
+        CTabServiceSettingsPage page(context);
         page.SetChangedByPbx(1);
         boxes.shown.clear();
         boxes.answers = {c.answer};
@@ -205,7 +205,7 @@ TEST_F(ServicePages, CancelAfterAPbxChange) {
 }
 
 TEST_F(ServicePages, RollBackFromTheSnapshotIsCheckedAndReported) {
-    ServiceSettingsPage page(context);
+    CTabServiceSettingsPage page(context);
     page.SetChangedByPbx(1);
     // No snapshot: the failure is shown and the page stays.
     boxes.answers = {radurad::mb::kIdNo};
@@ -226,7 +226,7 @@ TEST_F(ServicePages, RollBackFromTheSnapshotIsCheckedAndReported) {
     std::filesystem::rename(context.snapshotPath + ".keep", context.snapshotPath);
     const std::vector<uint8_t> snapshot = Stream(document);
     document.GetHolidays().DeleteHoliday(0);
-    ServiceSettingsPage changedPage(context);
+    CTabServiceSettingsPage changedPage(context);
     changedPage.SetChangedByPbx(1);
     bool refilled = false;
     changedPage.workingReplaced = [&] { refilled = true; };
@@ -244,7 +244,7 @@ TEST_F(ServicePages, RollBackFromTheSnapshotIsCheckedAndReported) {
 }
 
 TEST_F(ServicePages, DeletedMailboxesLeaveTheCopyAndRefillTheWidgets) {
-    ServiceSettingsPage page(context);
+    CTabServiceSettingsPage page(context);
     std::vector<uint32_t> deleted{123};
     int taken = 0, refilled = 0;
     page.deletedMailboxes = [&] { return &deleted; };
@@ -279,7 +279,7 @@ CParameterDescriptor* HolidayValue(CParametersTree& tree, int child) {
 }
 
 TEST_F(ServicePages, HolidaysSortByStartDateWithUnsetDatesLast) {
-    ServiceSettingsPage page(context);
+    CTabServiceSettingsPage page(context);
     auto& tab = page.Holidays();
     ASSERT_NE(HolidayValue(tab.Entry(0)->tree, 1), nullptr);
     HolidayValue(tab.Entry(0)->tree, 1)->SetValue(CVariant());  // no start date
@@ -296,7 +296,7 @@ TEST_F(ServicePages, HolidaysSortByStartDateWithUnsetDatesLast) {
 }
 
 TEST_F(ServicePages, HolidayCellsTakeTypedAndPastedValues) {
-    ServiceSettingsPage page(context);
+    CTabServiceSettingsPage page(context);
     auto& tab = page.Holidays();
     struct Case {
         int column;

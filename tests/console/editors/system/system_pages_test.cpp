@@ -62,7 +62,7 @@ TEST_F(SystemPages, TheDefaultSecurityTreePassesAndEachRuleRefusesItsCase) {
         CSystemSecurityTree tree;
         c.change(tree);
         std::string path = "unset";
-        const std::string message = CSystemSecurityPage::CheckBeforeStore(tree, path);
+        const std::string message = CTabSystemSecurityPage::CheckBeforeStore(tree, path);
         EXPECT_EQ(path, c.failingPath) << c.name;
         EXPECT_EQ(message.empty(), !*c.failingPath) << c.name << ": " << message;
         if (std::string(c.failingPath) == kFixDigitPath)
@@ -74,15 +74,15 @@ TEST_F(SystemPages, TheDefaultSecurityTreePassesAndEachRuleRefusesItsCase) {
 
 TEST_F(SystemPages, AnEnabledManagerAccessNeedsItsPassword) {
     CSystemSecurityTree tree;
-    EXPECT_EQ(CSystemSecurityPage::CheckManagerPasswords(tree), "");
+    EXPECT_EQ(CTabSystemSecurityPage::CheckManagerPasswords(tree), "");
     At(tree, kSystemManagerAccessPath)->SetSelectedEnum(0);
-    EXPECT_EQ(CSystemSecurityPage::CheckManagerPasswords(tree), Tx("IDMsgTabSystemSecurityPage_cpp3"));
+    EXPECT_EQ(CTabSystemSecurityPage::CheckManagerPasswords(tree), Tx("IDMsgTabSystemSecurityPage_cpp3"));
     ASSERT_TRUE(schema::SetNodePassword(tree.GetParameterNodeByID(kSystemManagerPasswordPath), "4711"));
-    EXPECT_EQ(CSystemSecurityPage::CheckManagerPasswords(tree), "");
+    EXPECT_EQ(CTabSystemSecurityPage::CheckManagerPasswords(tree), "");
     At(tree, kMessageManagerAccessPath)->SetSelectedEnum(0);
-    EXPECT_EQ(CSystemSecurityPage::CheckManagerPasswords(tree), Tx("IDMsgTabSystemSecurityPage_cpp4"));
+    EXPECT_EQ(CTabSystemSecurityPage::CheckManagerPasswords(tree), Tx("IDMsgTabSystemSecurityPage_cpp4"));
     ASSERT_TRUE(schema::SetNodePassword(tree.GetParameterNodeByID(kMessageManagerPasswordPath), "0815"));
-    EXPECT_EQ(CSystemSecurityPage::CheckManagerPasswords(tree), "");
+    EXPECT_EQ(CTabSystemSecurityPage::CheckManagerPasswords(tree), "");
     // The password is kept apart from the shown value.
     EXPECT_EQ(At(tree, kMessageManagerPasswordPath)->GetValueAsString().str().find("0815"), std::string::npos);
 }
@@ -116,7 +116,7 @@ TEST_F(SystemPages, DailyHoursFollowEachOtherRoundTheClock) {
         ASSERT_TRUE(afternoon->GetParameterDescriptor()->SetValue(c.a));
         ASSERT_TRUE(evening->GetParameterDescriptor()->SetValue(c.e));
         ASSERT_EQ(morning->GetParameterDescriptor()->GetValueAsString().str().substr(0, 5), c.m) << shape;
-        EXPECT_EQ(CSystemParameterPage::CheckDailyHours(tree).empty(), c.ok) << c.m << " " << c.a << " " << c.e;
+        EXPECT_EQ(CTabSystemParameterPage::CheckDailyHours(tree).empty(), c.ok) << c.m << " " << c.a << " " << c.e;
     }
 }
 
@@ -144,7 +144,7 @@ TEST_F(SystemPages, EmailIntegrationNeedsAnAddressAndAMessageLengthOf1To30) {
         on->SetSelectedEnum(c.on);
         address->SetValue(c.address);
         length->SetValue(c.length);
-        EXPECT_EQ(CSystemParameterPage::CheckEmail(tree), *c.error ? Tx(c.error) : "")
+        EXPECT_EQ(CTabSystemParameterPage::CheckEmail(tree), *c.error ? Tx(c.error) : "")
             << c.on << " " << c.address << " " << c.length;
     }
 }

@@ -58,7 +58,7 @@ TEST_F(console_pbxDialog, VersionLossRebuildsTheRowsAndAnEditedRowIsChecked) {
 
     bool refused = false, edited = false;
     OnNextModal([&](QWidget* w) {
-        auto* dialog = qobject_cast<radurad::pbx::PbxDialog*>(w);
+        auto* dialog = qobject_cast<radurad::pbx::CPBXDlg*>(w);
         ASSERT_NE(dialog, nullptr);
         // The rows file was built again as the dialog opened.
         EXPECT_EQ(ReadAll(rows), shippedRows);

@@ -42,7 +42,7 @@ TEST(pbx_Dialog, FirstChoiceShowsAndAppliesAnotherPbxsDefaults) {
     pbxtest::PbxFolder folder;
     CValuesFile values;
     values.SetPath(folder.values);
-    PbxDialog dialog(values, folder.Paths());
+    CPBXDlg dialog(values, folder.Paths());
     std::vector<std::string> shown;
     dialog.SetMessageSink([&](const std::string& text) { shown.push_back(text); });
     ASSERT_TRUE(dialog.Prepare());
@@ -110,7 +110,7 @@ TEST(pbx_Dialog, MissingDefaultRowsFileKeepsTheListsEmpty) {
     std::filesystem::remove(folder.rows);
     CValuesFile values;
     values.SetPath(folder.values);
-    PbxDialog dialog(values, folder.Paths());
+    CPBXDlg dialog(values, folder.Paths());
     std::vector<std::string> shown;
     dialog.SetMessageSink([&](const std::string& text) { shown.push_back(text); });
     ASSERT_TRUE(dialog.Prepare());
@@ -128,7 +128,7 @@ TEST(pbx_Dialog, EditedRowsAreCheckedAgainstTheirLimitsAndApplied) {
     pbxtest::PbxFolder folder;
     CValuesFile values;
     values.SetPath(folder.values);
-    PbxDialog dialog(values, folder.Paths());
+    CPBXDlg dialog(values, folder.Paths());
     dialog.SetMessageSink([](const std::string&) {});
     ASSERT_TRUE(dialog.Prepare());
     dialog.UnitModelList()->setCurrentIndex(0);

@@ -102,7 +102,7 @@ protected:
         WriteAll(DataFile("TreeDefaultsParameters200.tre"), {1, 2, 3});
         radurad::AppProfile().WriteProfileString("Settings", "ORVTYPE", "5");
         OnNextModal([this](QWidget* w) {
-            auto* dialog = qobject_cast<radurad::pbx::PbxDialog*>(w);
+            auto* dialog = qobject_cast<radurad::pbx::CPBXDlg*>(w);
             EXPECT_NE(dialog, nullptr) << "the start-up showed " << w->metaObject()->className();
             if (!dialog) return w->close(), void();
             m_dialogShown = true;
@@ -222,7 +222,7 @@ TEST_F(console_pbxOtherUnitModel, AnotherModelsDefaultsReachTheUnit) {
     const radurad::pbx::DefaultRowsRecord* chosen = nullptr;
     bool accepted = false;
     OnNextModal([&](QWidget* w) {
-        auto* dialog = qobject_cast<radurad::pbx::PbxDialog*>(w);
+        auto* dialog = qobject_cast<radurad::pbx::CPBXDlg*>(w);
         ASSERT_NE(dialog, nullptr);
         QComboBox* models = dialog->UnitModelList();
         const int row = models->findText(QString::fromLatin1(GetOrvName(static_cast<ORV_TYPE>(kModel))));
