@@ -1,4 +1,5 @@
 #include "console/editors/settingspages/qt/cos_page_widget.h"
+#include "console/editors/settingspages/qt/grid_clipboard.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -211,42 +212,11 @@ void CosPageWidget::EditClass() {
 }
 
 void CosPageWidget::Copy() {
-    std::set<int> rows, columns;
-    for (const QModelIndex& index : m_grid->selectionModel()->selectedIndexes())
-        if (!m_grid->isColumnHidden(index.column())) {
-            rows.insert(index.row());
-            columns.insert(index.column());
-        }
-    if (rows.empty() && m_grid->currentRow() >= 0) {
-        rows.insert(m_grid->currentRow());
-        columns.insert(m_grid->currentColumn());
-    }
-    if (rows.empty()) return;
-    // Columns in the order the header shows them.
-    std::vector<int> shown(columns.begin(), columns.end());
-    QHeaderView* header = m_grid->horizontalHeader();
-    std::sort(shown.begin(), shown.end(),
-              [header](int a, int b) { return header->visualIndex(a) < header->visualIndex(b); });
-    const std::string text = m_edits.Copy(std::vector<int>(rows.begin(), rows.end()), shown);
-    QApplication::clipboard()->setText(QString::fromStdString(text));
+    CopyGridCells(m_grid, m_edits, [](int row) { return row; });
 }
 
 void CosPageWidget::Paste() {
-    const int row = m_grid->currentRow();
-    const int column = m_grid->currentColumn();
-    if (row < 0 || column < 0) return;
-    std::vector<int> rows, columns;
-    for (int r = row; r < m_grid->rowCount(); ++r) rows.push_back(r);
-    QHeaderView* header = m_grid->horizontalHeader();
-    for (int v = header->visualIndex(column); v >= 0 && v < header->count(); ++v) {
-        const int c = header->logicalIndex(v);
-        if (!m_grid->isColumnHidden(c)) columns.push_back(c);
-    }
-    std::vector<GridEdits::Cell> fill;
-    for (const QModelIndex& index : m_grid->selectionModel()->selectedIndexes())
-        if (!m_grid->isColumnHidden(index.column())) fill.emplace_back(index.row(), index.column());
-    std::sort(fill.begin(), fill.end());
-    const std::string refusal = m_edits.Paste(QApplication::clipboard()->text().toStdString(), rows, columns, fill);
+    const std::string refusal = PasteGridCells(m_grid, m_edits, [](int row) { return row; });
     RefreshCells();
     Report(refusal);
 }

@@ -23,6 +23,7 @@
 #include "console/editors/mailboxes/mailbox_list.h"
 #include "console/editors/services/holidays.h"
 #include "console/editors/mailboxes/qt/mbx_dialogs_qt.h"
+#include "console/editors/settingspages/qt/grid_clipboard.h"
 #include "console/editors/settingspages/qt/service_tabs.h"
 #include "console/editors/settingspages/qt/tree_edit_dialog.h"
 #include "console/schema/schema_text.h"
@@ -335,39 +336,11 @@ void ServiceSettingsPageWidget::RefreshGrid(QTableWidget* grid) {
 }
 
 void ServiceSettingsPageWidget::CopyCells(QTableWidget* grid, GridEdits& edits) {
-    std::set<int> shownRows, columns;
-    for (const QModelIndex& index : grid->selectionModel()->selectedIndexes()) {
-        shownRows.insert(index.row());
-        columns.insert(index.column());
-    }
-    if (shownRows.empty() && grid->currentRow() >= 0) {
-        shownRows.insert(grid->currentRow());
-        columns.insert(grid->currentColumn());
-    }
-    if (shownRows.empty()) return;
-    std::vector<int> rows;
-    for (int r : shownRows) rows.push_back(LogicRow(grid, r));
-    std::vector<int> ordered(columns.begin(), columns.end());
-    QHeaderView* header = grid->horizontalHeader();
-    std::sort(ordered.begin(), ordered.end(),
-              [header](int a, int b) { return header->visualIndex(a) < header->visualIndex(b); });
-    QApplication::clipboard()->setText(QString::fromStdString(edits.Copy(rows, ordered)));
+    CopyGridCells(grid, edits, [this, grid](int row) { return LogicRow(grid, row); });
 }
 
 void ServiceSettingsPageWidget::PasteCells(QTableWidget* grid, GridEdits& edits) {
-    const int row = grid->currentRow();
-    const int column = grid->currentColumn();
-    if (row < 0 || column < 0) return;
-    std::vector<int> rows, columns;
-    for (int r = row; r < grid->rowCount(); ++r) rows.push_back(LogicRow(grid, r));
-    QHeaderView* header = grid->horizontalHeader();
-    for (int v = header->visualIndex(column); v >= 0 && v < header->count(); ++v)
-        if (!grid->isColumnHidden(header->logicalIndex(v))) columns.push_back(header->logicalIndex(v));
-    std::vector<GridEdits::Cell> fill;
-    for (const QModelIndex& index : grid->selectionModel()->selectedIndexes())
-        fill.emplace_back(LogicRow(grid, index.row()), index.column());
-    std::sort(fill.begin(), fill.end());
-    const std::string refusal = edits.Paste(QApplication::clipboard()->text().toStdString(), rows, columns, fill);
+    const std::string refusal = PasteGridCells(grid, edits, [this, grid](int row) { return LogicRow(grid, row); });
     RefreshGrid(grid);
     Show(refusal);
 }
