@@ -2,6 +2,8 @@
 
 #include <QColor>
 #include <QDataStream>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QIODevice>
 #include <QStringList>
 #include <QUndoCommand>
@@ -162,12 +164,13 @@ QVariant CGridModel::data(const QModelIndex& idx, int role) const {
         case Qt::ForegroundRole: {
             if (!cell) return {};
             if (cell->flags & GCF_READONLY) return FromColorRef(kGreyText);
-            if (cell->mark & CGridCell::kSelected) return QColor(Qt::white);
+            if (cell->mark & CGridCell::kSelected) return QGuiApplication::palette().color(QPalette::HighlightedText);
             if (cell->mark & CGridCell::kCopied) return QColor(Qt::black);
             return FromColorRef(cell->color);
         }
         case Qt::BackgroundRole: {
-            if (cell && (cell->mark & CGridCell::kSelected)) return QColor(Qt::black);
+            // Selected cells take the palette's highlight, as every other view's selection.
+            if (cell && (cell->mark & CGridCell::kSelected)) return QGuiApplication::palette().color(QPalette::Highlight);
             if (cell && (cell->mark & CGridCell::kCopied)) return FromColorRef(kCopiedBackRef);
             QColor back = QColor::fromRgb(row % 2 ? kAltRowRgb : kEvenRowRgb);
             if (idx.column() < m_shaded) back = QColor(back.red() - 10, back.green() - 10, back.blue() - 10);

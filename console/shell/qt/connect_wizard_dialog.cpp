@@ -185,6 +185,7 @@ ConnectWizardWindow::ConnectWizardWindow(ConnectWizardServices services, int sin
     }
     AddFinishPage();
     m_dialog->resize(560, 380);
+    m_dialog->SetHeightFollowsPage(true);
 }
 
 ConnectWizardWindow::~ConnectWizardWindow() {

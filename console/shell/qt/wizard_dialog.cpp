@@ -8,6 +8,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace radurad {
 
 namespace {
@@ -97,11 +99,28 @@ int WizardDialog::Run() {
 void WizardDialog::ShowPage(int index) {
     if (QWidget* w = PageWidget(index)) {
         m_stack->setCurrentWidget(w);
+        if (m_heightFollowsPage) FitPage(w);
         // F1 opens the help of the page shown, when the page names one.
         const QVariant help = w->property("raduradHelpId");
         if (help.isValid()) setProperty("raduradHelpId", help);
     }
     Reload();
+}
+
+void WizardDialog::FitPage(QWidget* shown) {
+    // The stack asks only the shown page for its size; the others are ignored.
+    for (const PageEntry& page : m_pages) {
+        const QSizePolicy::Policy v = page.widget == shown ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+        page.widget->setSizePolicy(page.widget->sizePolicy().horizontalPolicy(), v);
+    }
+    m_stack->updateGeometry();
+    layout()->activate();
+    // The stack's own height for a width takes every page's: the shown page is
+    // asked alone, and the rest of the window keeps its height.
+    const int pageWidth = m_stack->width();
+    int pageHeight = shown->hasHeightForWidth() ? shown->heightForWidth(pageWidth) : shown->sizeHint().height();
+    pageHeight = std::max(pageHeight, shown->minimumSizeHint().height());
+    resize(width(), height() - m_stack->height() + pageHeight);
 }
 
 void WizardDialog::ButtonsChanged(uint32_t buttons, bool cancelEnabled) {

@@ -37,6 +37,10 @@ public:
     CWizardSheet& Sheet() const { return m_sheet; }
     // Shows the active page's values again (after the page changed them).
     void Reload();
+    // The window's height follows the page shown, so that a page of a few
+    // options has the buttons right under them (off: every page has the room
+    // of the tallest).
+    void SetHeightFollowsPage(bool on) { m_heightFollowsPage = on; }
 
     // WizardSheetView
     void ShowPage(int index) override;
@@ -49,6 +53,7 @@ protected:
 
 private:
     void Save();
+    void FitPage(QWidget* shown);
     struct PageEntry {
         QWidget* widget;
         std::function<void()> save;
@@ -62,6 +67,7 @@ private:
     QPushButton* m_next = nullptr;
     QPushButton* m_finish = nullptr;
     QPushButton* m_cancel = nullptr;
+    bool m_heightFollowsPage = false;
 };
 
 }  // namespace radurad

@@ -348,6 +348,18 @@ TEST_F(controlsQtGrid, LooksLikeTheConsolesGrid) {
     EXPECT_FALSE(RowHasColour(image, row2, kAltRowRgb));
 }
 
+TEST_F(controlsQtGrid, SelectedRowIsPaintedInTheHighlightColourAsOtherViews) {
+    view.setFocus();
+    Click(2, 0);  // the row header selects the whole row
+    ASSERT_TRUE(model.IsSelected(2, 1));
+    const QImage image = view.viewport()->grab().toImage();
+    const QRect cell = view.visualRect(model.index(2, 1)).adjusted(3, 3, -3, -3);
+    const unsigned highlight = view.palette().color(QPalette::Active, QPalette::Highlight).rgb() & 0xFFFFFF;
+    EXPECT_TRUE(RowHasColour(image, cell, highlight));
+    const QColor text = model.index(2, 1).data(Qt::ForegroundRole).value<QColor>();
+    EXPECT_EQ(text, view.palette().color(QPalette::Active, QPalette::HighlightedText));
+}
+
 // Counts the paint events of the widget it watches.
 struct PaintCounter : QObject {
     int paints = 0;

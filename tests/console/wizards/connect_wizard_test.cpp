@@ -402,6 +402,30 @@ TEST_F(console_wizards_Connect, WindowGoesThroughToAConnectedConsole) {
     baseline = transport_test::threadCount();
 }
 
+// The buttons sit right under the page's options, not below room kept for the
+// tallest page.
+TEST_F(console_wizards_Connect, ButtonsSitUnderThePagesOptions) {
+    CRaduradDoc doc(DocServices());
+    ConnectWizardWindow win(WizardServices(&doc), -1);
+    WizardDialog& d = win.Dialog();
+    ASSERT_TRUE(win.Wizard().Sheet().Start());
+    d.show();
+    QApplication::processEvents();
+    auto gap = [&d](QWidget* last) {
+        return d.NextButton()->mapTo(&d, QPoint(0, 0)).y() - last->mapTo(&d, QPoint(0, last->height())).y();
+    };
+    auto* lastKind = d.PageWidget(0)->findChild<QRadioButton*>("kind2");
+    ASSERT_NE(lastKind, nullptr);
+    EXPECT_LT(gap(lastKind), 3 * lastKind->height()) << "dialog height " << d.height();
+    d.PageWidget(0)->findChild<QRadioButton*>("kind0")->setChecked(true);
+    d.NextButton()->click();
+    ASSERT_EQ(win.Wizard().Sheet().ActivePage(), &win.Wizard().Lan());
+    QApplication::processEvents();
+    auto* password = d.PageWidget(1)->findChild<QLineEdit*>("password");
+    ASSERT_NE(password, nullptr);
+    EXPECT_LT(gap(password), 3 * password->height()) << "dialog height " << d.height();
+}
+
 // ---------------------------------------------------------------- USB
 
 struct StandIn {
