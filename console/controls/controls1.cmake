@@ -23,6 +23,7 @@ set(CONTROLS1_QT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/qt/flat_combo.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt/window_utils.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt/grid_view.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/qt/owner_draw_tree.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt/param_tree_view.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt/modeless_progress.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt/check_column_tree.cpp

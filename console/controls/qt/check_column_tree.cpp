@@ -5,13 +5,10 @@
 #include <QStyledItemDelegate>
 
 #include "console/controls/models/check_cells.h"
-#include "console/controls/qt/flat_header.h"
 
 namespace controls {
 
 namespace {
-
-constexpr unsigned kAltRowRgb = 0xECF7FF;  // RGB(236,247,255)
 
 // Draws a further column's check-cell image after the cell's background.
 class CCheckCellDelegate : public QStyledItemDelegate {
@@ -46,17 +43,8 @@ private:
 
 }  // namespace
 
-CCheckColumnTreeCtrl::CCheckColumnTreeCtrl(QWidget* parent) : QTreeView(parent) {
-    auto* header = new CFlatHeaderCtrl(this);
-    header->SetNoSort(true);
-    setHeader(header);
-    setAlternatingRowColors(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::AlternateBase, QColor::fromRgb(kAltRowRgb));
-    pal.setColor(QPalette::Base, Qt::white);
-    setPalette(pal);
-    setUniformRowHeights(true);
-    setEditTriggers(NoEditTriggers);
+CCheckColumnTreeCtrl::CCheckColumnTreeCtrl(QWidget* parent) : COwnerDrawTreeCtrl(parent) {
+    SetColourScheme(true);
     setItemDelegate(new CCheckCellDelegate(this, this));
 }
 
@@ -73,7 +61,7 @@ void CCheckColumnTreeCtrl::mouseReleaseEvent(QMouseEvent* e) {
         if (const std::optional<std::string> toggled = ToggledCheckCell(cell.data().toString().toStdString()))
             model()->setData(cell, QString::fromStdString(*toggled));
     }
-    QTreeView::mouseReleaseEvent(e);
+    COwnerDrawTreeCtrl::mouseReleaseEvent(e);
 }
 
 }  // namespace controls

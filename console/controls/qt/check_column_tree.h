@@ -6,13 +6,14 @@
 #pragma once
 
 #include <QPixmap>
-#include <QTreeView>
 
 #include <vector>
 
+#include "console/controls/qt/owner_draw_tree.h"
+
 namespace controls {
 
-class CCheckColumnTreeCtrl : public QTreeView {
+class CCheckColumnTreeCtrl : public COwnerDrawTreeCtrl {
     Q_OBJECT
 public:
     explicit CCheckColumnTreeCtrl(QWidget* parent = nullptr);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -11,7 +12,6 @@
 #include "console/controls/models/editor_kind.h"
 #include "console/controls/models/list_model.h"
 #include "console/controls/models/param_tree_model.h"
-#include "console/controls/qt/flat_header.h"
 #include "console/controls/qt/inplace_editors.h"
 #include "console/controls/qt/modeless_progress.h"
 #include "console/text/text_lookup.h"
@@ -19,8 +19,6 @@
 namespace controls {
 
 namespace {
-
-constexpr unsigned kGridLineRgb = 0xE1E1E1;
 
 // The space the style leaves between a cell's edge and its text.
 int TextMargin(const QStyle* style, const QStyleOptionViewItem& opt) {
@@ -76,21 +74,13 @@ public:
 
 }  // namespace
 
-CParametersTreeCtrl::CParametersTreeCtrl(QWidget* parent) : QTreeView(parent) {
-    auto* header = new CFlatHeaderCtrl(this);
-    header->SetNoSort(true);
-    setHeader(header);
-    header->setStretchLastSection(true);
-    setAlternatingRowColors(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::AlternateBase, QColor::fromRgb(kAltRowRgb));
-    pal.setColor(QPalette::Base, QColor::fromRgb(kEvenRowRgb));
-    setPalette(pal);
+CParametersTreeCtrl::CParametersTreeCtrl(QWidget* parent) : COwnerDrawTreeCtrl(parent) {
+    header()->setStretchLastSection(true);
+    SetColourScheme(true);
+    SetGridLines(true);
     setSelectionMode(SingleSelection);
     setSelectionBehavior(SelectRows);
-    setEditTriggers(NoEditTriggers);
     setExpandsOnDoubleClick(false);
-    setUniformRowHeights(true);
     setAllColumnsShowFocus(true);
     m_delegate =
         new CTreeItemDelegate({CParametersTreeModel::kEditorKindRole, CParametersTreeModel::kEnumTextsRole,
@@ -235,7 +225,7 @@ void CParametersTreeCtrl::EnterKey(bool shift) {
 }
 
 void CParametersTreeCtrl::keyPressEvent(QKeyEvent* e) {
-    if (!m_model) return QTreeView::keyPressEvent(e);
+    if (!m_model) return COwnerDrawTreeCtrl::keyPressEvent(e);
     if (OpenEditor()) {
         // A key the open editor left unhandled: Enter and Escape are the
         // editor's own; only a key that moves the selection takes the value
@@ -265,23 +255,8 @@ void CParametersTreeCtrl::keyPressEvent(QKeyEvent* e) {
                                  Qt::CheckStateRole);
             }
             return;
-        case Qt::Key_Left:
-            if (item.isValid() && isExpanded(item) && m_model->rowCount(item) > 0) {
-                collapse(item);
-            } else if (item.parent().isValid()) {
-                setCurrentIndex(item.parent());
-            }
-            return;
-        case Qt::Key_Right:
-            if (item.isValid() && m_model->rowCount(item) > 0) {
-                if (isExpanded(item))
-                    setCurrentIndex(m_model->index(0, 0, item));
-                else
-                    expand(item);
-            }
-            return;
         default:
-            QTreeView::keyPressEvent(e);
+            COwnerDrawTreeCtrl::keyPressEvent(e);
     }
 }
 
@@ -328,18 +303,6 @@ void CParametersTreeCtrl::FitColumns() {
     const int usable = viewport()->width() - style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     setColumnWidth(0, usable * 70 / 100);
     setColumnWidth(1, usable * 30 / 100);
-}
-
-void CParametersTreeCtrl::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
-                                  const QModelIndex& index) const {
-    QTreeView::drawRow(painter, option, index);
-    painter->save();
-    painter->setPen(QColor::fromRgb(kGridLineRgb));
-    const QRect r = option.rect;
-    painter->drawLine(r.left(), r.bottom(), r.right(), r.bottom());
-    const int x = columnViewportPosition(1) - 1;
-    painter->drawLine(x, r.top(), x, r.bottom());
-    painter->restore();
 }
 
 }  // namespace controls

@@ -8,9 +8,8 @@
 // 1 to 4 through the model's handler).
 #pragma once
 
-#include <QTreeView>
-
 #include "console/controls/models/params_notify.h"
+#include "console/controls/qt/owner_draw_tree.h"
 #include "console/schema/validate_params.h"
 
 class CParametersTree;
@@ -21,7 +20,7 @@ class CParametersTreeModel;
 class CValueEditorDelegate;
 class CProgressDlg;
 
-class CParametersTreeCtrl : public QTreeView, public schema::ITreeValidation {
+class CParametersTreeCtrl : public COwnerDrawTreeCtrl, public schema::ITreeValidation {
     Q_OBJECT
 public:
     explicit CParametersTreeCtrl(QWidget* parent = nullptr);
@@ -52,7 +51,6 @@ public:
     bool ValidateTreeItems() override;
 
 protected:
-    void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void keyPressEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;

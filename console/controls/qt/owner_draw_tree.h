@@ -1,0 +1,32 @@
+// The console's own tree control, the base of its multi-column trees: a flat
+// header that does not sort, uniform rows, no editing by the view itself, and
+// Left and Right that walk the hierarchy (Left collapses an expanded item or
+// goes to its parent, Right expands a collapsed item or goes to its first
+// child). The colour scheme (white and light-blue alternating rows) and the
+// light grid lines are off until a control turns them on.
+#pragma once
+
+#include <QTreeView>
+
+namespace controls {
+
+class COwnerDrawTreeCtrl : public QTreeView {
+    Q_OBJECT
+public:
+    explicit COwnerDrawTreeCtrl(QWidget* parent = nullptr);
+    void SetColourScheme(bool on);
+    bool ColourScheme() const { return m_colourScheme; }
+    // 1-pixel RGB(225,225,225) lines along the bottom of every row and at the
+    // column edges.
+    void SetGridLines(bool on);
+
+protected:
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    bool m_colourScheme = false;
+    bool m_gridLines = false;
+};
+
+}  // namespace controls
