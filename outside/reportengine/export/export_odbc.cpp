@@ -7,6 +7,8 @@
 #include "outside/reportengine/export/export_data.h"
 #include "outside/reportengine/export/report_export.h"
 
+#include "platform/dynlib.h"
+
 #include <sql.h>
 #include <sqlext.h>
 
@@ -15,6 +17,118 @@
 #include <algorithm>
 #include <cctype>
 #include <set>
+
+namespace reng {
+
+namespace {
+
+// The driver manager (unixODBC with its loader) is loaded on the first ODBC
+// export or data source list, not with the program. Each call below stands
+// in for the driver manager's function of the same name; without the library
+// every call fails, as a driver manager without drivers would.
+struct OdbcLibrary {
+    OdbcLibrary() {
+        if (!lib.open("libodbc.so.2")) return;
+        allocHandle = lib.function<decltype(allocHandle)>("SQLAllocHandle");
+        bindParameter = lib.function<decltype(bindParameter)>("SQLBindParameter");
+        connect = lib.function<decltype(connect)>("SQLConnect");
+        dataSources = lib.function<decltype(dataSources)>("SQLDataSources");
+        disconnect = lib.function<decltype(disconnect)>("SQLDisconnect");
+        endTran = lib.function<decltype(endTran)>("SQLEndTran");
+        execDirect = lib.function<decltype(execDirect)>("SQLExecDirect");
+        execute = lib.function<decltype(execute)>("SQLExecute");
+        freeHandle = lib.function<decltype(freeHandle)>("SQLFreeHandle");
+        getDiagRec = lib.function<decltype(getDiagRec)>("SQLGetDiagRec");
+        getInfo = lib.function<decltype(getInfo)>("SQLGetInfo");
+        prepare = lib.function<decltype(prepare)>("SQLPrepare");
+        setConnectAttr = lib.function<decltype(setConnectAttr)>("SQLSetConnectAttr");
+        setEnvAttr = lib.function<decltype(setEnvAttr)>("SQLSetEnvAttr");
+        complete = allocHandle && bindParameter && connect && dataSources && disconnect && endTran && execDirect &&
+                   execute && freeHandle && getDiagRec && getInfo && prepare && setConnectAttr && setEnvAttr;
+    }
+
+    platform::DynLib lib;
+    bool complete = false;
+    decltype(&::SQLAllocHandle) allocHandle = nullptr;
+    decltype(&::SQLBindParameter) bindParameter = nullptr;
+    decltype(&::SQLConnect) connect = nullptr;
+    decltype(&::SQLDataSources) dataSources = nullptr;
+    decltype(&::SQLDisconnect) disconnect = nullptr;
+    decltype(&::SQLEndTran) endTran = nullptr;
+    decltype(&::SQLExecDirect) execDirect = nullptr;
+    decltype(&::SQLExecute) execute = nullptr;
+    decltype(&::SQLFreeHandle) freeHandle = nullptr;
+    decltype(&::SQLGetDiagRec) getDiagRec = nullptr;
+    decltype(&::SQLGetInfo) getInfo = nullptr;
+    decltype(&::SQLPrepare) prepare = nullptr;
+    decltype(&::SQLSetConnectAttr) setConnectAttr = nullptr;
+    decltype(&::SQLSetEnvAttr) setEnvAttr = nullptr;
+};
+
+// Null when the driver manager cannot be loaded whole. Kept loaded to the end.
+const OdbcLibrary* Odbc() {
+    static const OdbcLibrary* library = new OdbcLibrary;
+    return library->complete ? library : nullptr;
+}
+
+template <class F, class... A>
+SQLRETURN CallOdbc(F OdbcLibrary::*entry, A... args) {
+    const OdbcLibrary* odbc = Odbc();
+    return odbc ? (odbc->*entry)(args...) : SQL_ERROR;
+}
+
+SQLRETURN SQLAllocHandle(SQLSMALLINT type, SQLHANDLE parent, SQLHANDLE* out) {
+    return CallOdbc(&OdbcLibrary::allocHandle, type, parent, out);
+}
+SQLRETURN SQLBindParameter(SQLHSTMT st, SQLUSMALLINT number, SQLSMALLINT io, SQLSMALLINT cType, SQLSMALLINT sqlType,
+                           SQLULEN size, SQLSMALLINT digits, SQLPOINTER value, SQLLEN capacity, SQLLEN* length) {
+    return CallOdbc(&OdbcLibrary::bindParameter, st, number, io, cType, sqlType, size, digits, value, capacity, length);
+}
+SQLRETURN SQLConnect(SQLHDBC dbc, SQLCHAR* source, SQLSMALLINT sourceLength, SQLCHAR* user, SQLSMALLINT userLength,
+                     SQLCHAR* password, SQLSMALLINT passwordLength) {
+    return CallOdbc(&OdbcLibrary::connect, dbc, source, sourceLength, user, userLength, password, passwordLength);
+}
+SQLRETURN SQLDataSources(SQLHENV env, SQLUSMALLINT direction, SQLCHAR* name, SQLSMALLINT nameCapacity,
+                         SQLSMALLINT* nameLength, SQLCHAR* description, SQLSMALLINT descriptionCapacity,
+                         SQLSMALLINT* descriptionLength) {
+    return CallOdbc(&OdbcLibrary::dataSources, env, direction, name, nameCapacity, nameLength, description,
+                    descriptionCapacity, descriptionLength);
+}
+SQLRETURN SQLDisconnect(SQLHDBC dbc) {
+    return CallOdbc(&OdbcLibrary::disconnect, dbc);
+}
+SQLRETURN SQLEndTran(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT completion) {
+    return CallOdbc(&OdbcLibrary::endTran, type, handle, completion);
+}
+SQLRETURN SQLExecDirect(SQLHSTMT st, SQLCHAR* text, SQLINTEGER length) {
+    return CallOdbc(&OdbcLibrary::execDirect, st, text, length);
+}
+SQLRETURN SQLExecute(SQLHSTMT st) {
+    return CallOdbc(&OdbcLibrary::execute, st);
+}
+SQLRETURN SQLFreeHandle(SQLSMALLINT type, SQLHANDLE handle) {
+    return CallOdbc(&OdbcLibrary::freeHandle, type, handle);
+}
+SQLRETURN SQLGetDiagRec(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT record, SQLCHAR* state, SQLINTEGER* native,
+                        SQLCHAR* message, SQLSMALLINT capacity, SQLSMALLINT* length) {
+    return CallOdbc(&OdbcLibrary::getDiagRec, type, handle, record, state, native, message, capacity, length);
+}
+SQLRETURN SQLGetInfo(SQLHDBC dbc, SQLUSMALLINT info, SQLPOINTER value, SQLSMALLINT capacity, SQLSMALLINT* length) {
+    return CallOdbc(&OdbcLibrary::getInfo, dbc, info, value, capacity, length);
+}
+SQLRETURN SQLPrepare(SQLHSTMT st, SQLCHAR* text, SQLINTEGER length) {
+    return CallOdbc(&OdbcLibrary::prepare, st, text, length);
+}
+SQLRETURN SQLSetConnectAttr(SQLHDBC dbc, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER length) {
+    return CallOdbc(&OdbcLibrary::setConnectAttr, dbc, attribute, value, length);
+}
+SQLRETURN SQLSetEnvAttr(SQLHENV env, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER length) {
+    return CallOdbc(&OdbcLibrary::setEnvAttr, env, attribute, value, length);
+}
+
+}  // namespace
+
+}  // namespace reng
 
 namespace reng::exporting {
 
