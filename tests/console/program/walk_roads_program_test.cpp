@@ -16,6 +16,7 @@
 #include "console/backup/qt/backup_item_tree_widget.h"
 #include "console/backup/schedule_wizard.h"
 #include "console/controls/models/param_tree_model.h"
+#include "console/controls/qt/grid_view.h"
 #include "console/controls/qt/param_tree_view.h"
 #include "console/document/table_groups.h"
 #include "console/editors/mailboxes/mailbox_list.h"
@@ -34,10 +35,12 @@
 #include "console/shell/shell_text.h"
 #include "console/text/text_lookup.h"
 #include "console/trace/command_log.h"
+#include "platform/registry.h"
 #include "console/trace/qt/command_dialog.h"
 #include "console/trace/qt/realtime_trace_window.h"
 #include "tools/unitsim/handlers_backup.h"
 #include "tools/unitsim/handlers_maintenance.h"
+#include "tools/unitsim/handlers_quicksetup.h"
 #include "tools/unitsim/handlers_trace.h"
 #include "tools/unitsim/handlers_unitops.h"
 #include "tools/unitsim/data/realistic_unit.h"
@@ -62,6 +65,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace {
@@ -79,7 +83,10 @@ bool OnAnXServer() {
 class WalkRoads : public programtest::InProcessConsole {
 protected:
     void PrepareUnit(unitsim::Simulator& unit) override {
+        // The quick setup's extension selection needs the two manager mailboxes.
+        unitsim::GiveManagerMailboxes(unit, 10);
         unitsim::installMaintenanceHandlers(unit);
+        unitsim::installQuickSetupHandlers(unit);
         ops = unitsim::installUnitOpsHandlers(unit);
         traces = unitsim::installTraceHandlers(unit);
         backups = unitsim::installBackupHandlers(unit, {101, 102});
@@ -533,6 +540,22 @@ TEST_F(WalkRoads, Road11TheTwoSmallPrograms) {
             p.waitForFinished(5000);
         }
     }
+}
+
+// The quick setup from its menu command: its first pages, then Cancel.
+TEST_F(WalkRoads, Road12QuickSetup) {
+    RunQuickSetup([&](radurad::WizardDialog& d) {
+        QTest::qWait(300);
+        Shot("road12_quick_setup_security", &d);
+        QTest::mouseClick(d.NextButton(), Qt::LeftButton);
+        // The automatic configuration declined: on to the next page.
+        AnswerBox(T("IDMsgWizPBXEnvironement_cpp1"), "IDCANCEL");
+        QTest::mouseClick(d.NextButton(), Qt::LeftButton);
+        QTest::qWait(300);
+        Shot("road12_quick_setup_next_page", &d);
+        QTest::mouseClick(d.CancelButton(), Qt::LeftButton);
+    });
+    ASSERT_TRUE(WaitIdle(60000));
 }
 
 }  // namespace
