@@ -27,7 +27,7 @@ if [ ! -f "$BUILD/build.ninja" ]; then
   exit 1
 fi
 cmake --build "$BUILD" --target console_walk_roads_tests >/dev/null
-PROGRAM=$BUILD/tests/console/program/console_walk_roads_tests
+PROGRAM=$BUILD/bin/console_walk_roads_tests
 [ -x "$PROGRAM" ] || { echo "No test program $PROGRAM." >&2; exit 1; }
 
 mkdir -p "$OUT"

@@ -14,6 +14,7 @@
 #include "platform/registry.h"
 #include "console/shell/view_logic.h"
 #include "console/text/text_lookup.h"
+#include "tools/unitsim/data/realistic_unit.h"
 #include "tools/unitsim/handlers_maintenance.h"
 #include "tools/unitsim/handlers_reports.h"
 #include "tools/unitsim/handlers_unitops.h"
@@ -394,6 +395,14 @@ namespace {
 // The Reports page over the program's own report kinds, as a user meets it.
 class ReportsPageKinds : public programtest::InProcessConsole {
 protected:
+    void PrepareUnit(unitsim::Simulator& unit) override {
+        maintenance = unitsim::installMaintenanceHandlers(unit);
+        ops = unitsim::installUnitOpsHandlers(unit);
+        std::vector<uint32_t> mailboxes;
+        for (int n = 0; n < unitsim::kRealisticMailboxCount; ++n)
+            mailboxes.push_back(static_cast<uint32_t>(unitsim::kFirstRealisticMailbox + n));
+        reportData = unitsim::installReportHandlers(unit, mailboxes);
+    }
     void SetUp() override {
         // A first visit: no stored kind or criteria.
         platform::RegKey::deleteKey(
@@ -401,6 +410,9 @@ protected:
             std::string("Software\\") + radurad::kAppRegistryRoot + "\\" + radurad::kAppName + "\\Settings\\GUI");
         InProcessConsole::SetUp();
     }
+    std::shared_ptr<unitsim::Maintenance> maintenance;
+    std::shared_ptr<unitsim::UnitOps> ops;
+    std::shared_ptr<unitsim::Reports> reportData;
 };
 
 }  // namespace

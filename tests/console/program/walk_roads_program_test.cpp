@@ -32,7 +32,6 @@
 #include "console/shell/qt/vm_property_sheet.h"
 #include "console/shell/qt/wizard_dialog.h"
 #include "console/shell/registry_profile.h"
-#include "console/shell/shell_text.h"
 #include "console/text/text_lookup.h"
 #include "console/trace/command_log.h"
 #include "platform/registry.h"
@@ -41,6 +40,7 @@
 #include "tools/unitsim/handlers_backup.h"
 #include "tools/unitsim/handlers_maintenance.h"
 #include "tools/unitsim/handlers_quicksetup.h"
+#include "tools/unitsim/handlers_reports.h"
 #include "tools/unitsim/handlers_trace.h"
 #include "tools/unitsim/handlers_unitops.h"
 #include "tools/unitsim/data/realistic_unit.h"
@@ -72,7 +72,10 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace cmd = radurad::cmd;
-using radurad::T;
+// The text of a key, as the console shows it.
+std::string T(const std::string& key) {
+    return ::text::GetTranslatedText(key);
+}
 
 // The windows of a road are on a real X server (the walk's pictures are of
 // the screen) rather than the offscreen platform.
@@ -90,6 +93,10 @@ protected:
         ops = unitsim::installUnitOpsHandlers(unit);
         traces = unitsim::installTraceHandlers(unit);
         backups = unitsim::installBackupHandlers(unit, {101, 102});
+        std::vector<uint32_t> mailboxes;
+        for (int n = 0; n < unitsim::kRealisticMailboxCount; ++n)
+            mailboxes.push_back(static_cast<uint32_t>(unitsim::kFirstRealisticMailbox + n));
+        unitsim::installReportHandlers(unit, mailboxes);
     }
     void SetUp() override {
         // The Reports page's stored kind of an earlier run would choose another.
