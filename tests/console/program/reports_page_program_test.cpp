@@ -8,6 +8,7 @@
 #include "console/reports/qt/criteria_dialog_widget.h"
 #include "console/reports/qt/page_reports_widgets.h"
 #include "console/reports/qt/preview_dialog.h"
+#include "console/reports/viewer/report_viewer.h"
 #include "console/shell/qt/progress_dialog.h"
 #include "console/shell/registry_profile.h"
 #include "console/shell/shell_text.h"
@@ -469,6 +470,8 @@ TEST_F(ReportsPageKinds, TheMailboxInformationKindShowsItsCriteriaAndMakesItsRep
         bool shown = false;
         OnModal<reports::CReportPreviewDlg>([&](reports::CReportPreviewDlg* preview) {
             shown = true;
+            // Closed once its pages are made.
+            WaitFor([&] { return !preview->Viewer().View().IsBusy(); });
             preview->reject();
         });
         QTest::mouseClick(page->showButton(), Qt::LeftButton);

@@ -22,6 +22,7 @@
 #include "console/editors/mailboxes/mailbox_list.h"
 #include "console/editors/mailboxes/qt/mailbox_sheet.h"
 #include "console/editors/mailboxes/qt/mbx_editor_widget.h"
+#include "console/editors/system/qt/system_parameter_page_widget.h"
 #include "console/reports/qt/criteria_dialog_widget.h"
 #include "console/reports/qt/page_reports_widgets.h"
 #include "console/reports/qt/preview_dialog.h"
@@ -60,6 +61,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 
 #include <cstdlib>
@@ -316,22 +318,14 @@ TEST_F(WalkRoads, Road03AddAndEditAMailbox) {
 TEST_F(WalkRoads, Road04ChangeASetting) {
     ASSERT_TRUE(ShowPage(radurad::page::kSystemParameters));
     ASSERT_TRUE(WaitIdle());
-    auto* tree = CurrentPageWidget()->findChild<controls::CParametersTreeCtrl*>();
-    ASSERT_NE(tree, nullptr);
+    auto* page = qobject_cast<syspages::SystemParameterPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(page, nullptr);
+    // The PBX parameters' tab.
+    page->subTabs()->setCurrentIndex(3);
+    QApplication::processEvents();
+    controls::CParametersTreeCtrl* tree = page->tree();
     constexpr const char* kPath = "IDPBXParams|IDPBXEnv|IDPbxMaxExtNoLen";
-    QModelIndex item = tree->TreeModel()->FindItemByPath(kPath);
-    // The parameter is on another tab of the page's tree when not on the first.
-    for (QTabBar* tabs : CurrentPageWidget()->findChildren<QTabBar*>()) {
-        for (int t = 0; !item.isValid() && t < tabs->count(); ++t) {
-            tabs->setCurrentIndex(t);
-            QApplication::processEvents();
-            for (auto* candidate : CurrentPageWidget()->findChildren<controls::CParametersTreeCtrl*>())
-                if (candidate->isVisible() && candidate->TreeModel()->FindItemByPath(kPath).isValid()) {
-                    tree = candidate;
-                    item = candidate->TreeModel()->FindItemByPath(kPath);
-                }
-        }
-    }
+    const QModelIndex item = page->treeModel()->FindItemByPath(kPath);
     ASSERT_TRUE(item.isValid());
     const QString next = item.siblingAtColumn(1).data().toString() == "4" ? "5" : "4";
     ASSERT_TRUE(TypeValue(tree, item, next));
