@@ -150,7 +150,8 @@ void RegisterCustomServiceReport() {
                 throw ReportError("IDErrorNoMem");
             }
         },
-        [] { return std::make_unique<CriteriaDialog>(); }, "8");
+        // No factory: the Reports tab makes the criteria dialog of the key.
+        DialogFactory{}, "8");
     CustomServiceReportTexts().Translate();
 }
 

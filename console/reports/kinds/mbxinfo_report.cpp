@@ -309,7 +309,8 @@ void RegisterMailboxInfoReport() {
                 throw ReportError("IDErrorNoMem");
             }
         },
-        [] { return std::make_unique<CriteriaDialog>(); }, "1");
+        // No factory: the Reports tab makes the criteria dialog of the key.
+        DialogFactory{}, "1");
 }
 
 }  // namespace reports

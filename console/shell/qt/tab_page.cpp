@@ -16,6 +16,9 @@ CTabPageDlg::CTabPageDlg(QWidget* parent) : QWidget(parent) {
     m_description = new QLabel(this);
     m_description->setObjectName("description");
     text::SetControlId(m_description, 1071);
+    // Shown once it has a text: an empty line would leave a band above the
+    // page's controls.
+    m_description->hide();
     layout->addWidget(m_description);
     m_body = new QVBoxLayout();
     layout->addLayout(m_body, 1);
@@ -23,10 +26,11 @@ CTabPageDlg::CTabPageDlg(QWidget* parent) : QWidget(parent) {
 
 void CTabPageDlg::SetDescription(const QString& text) {
     m_description->setText(text);
+    m_description->setVisible(keepDescription && !text.isEmpty());
 }
 
 void CTabPageDlg::OnInitDialog() {
-    m_description->setVisible(keepDescription);
+    m_description->setVisible(keepDescription && !m_description->text().isEmpty());
 }
 
 PlaceholderPage::PlaceholderPage(int32_t id, const QString& caption, QWidget* parent) : CTabPageDlg(parent) {

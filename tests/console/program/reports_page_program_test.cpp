@@ -7,12 +7,15 @@
 #include "console/controls/qt/sec_tab_ctrl.h"
 #include "console/reports/qt/criteria_dialog_widget.h"
 #include "console/reports/qt/page_reports_widgets.h"
+#include "console/reports/qt/preview_dialog.h"
+#include "console/reports/viewer/report_viewer.h"
 #include "console/shell/qt/progress_dialog.h"
 #include "console/shell/registry_profile.h"
 #include "console/shell/shell_text.h"
 #include "platform/registry.h"
 #include "console/shell/view_logic.h"
 #include "console/text/text_lookup.h"
+#include "tools/unitsim/data/realistic_unit.h"
 #include "tools/unitsim/handlers_maintenance.h"
 #include "tools/unitsim/handlers_reports.h"
 #include "tools/unitsim/handlers_unitops.h"
@@ -21,6 +24,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -385,4 +389,95 @@ TEST_F(ReportsPageProgram, ClearsTheChosenReportOnTheUnitOnlyWhenConfirmedAndSho
     ASSERT_TRUE(WaitFor([&] { return texts.size() == 2; }));
     EXPECT_NE(texts[1].find(radurad::T("IDExceptRaduradDoc_cpp87")), std::string::npos) << texts[1];
     ASSERT_TRUE(WaitIdle());
+}
+
+namespace {
+
+// The Reports page over the program's own report kinds, as a user meets it.
+class ReportsPageKinds : public programtest::InProcessConsole {
+protected:
+    void PrepareUnit(unitsim::Simulator& unit) override {
+        maintenance = unitsim::installMaintenanceHandlers(unit);
+        ops = unitsim::installUnitOpsHandlers(unit);
+        std::vector<uint32_t> mailboxes;
+        for (int n = 0; n < unitsim::kRealisticMailboxCount; ++n)
+            mailboxes.push_back(static_cast<uint32_t>(unitsim::kFirstRealisticMailbox + n));
+        reportData = unitsim::installReportHandlers(unit, mailboxes);
+    }
+    void SetUp() override {
+        // A first visit: no stored kind or criteria.
+        platform::RegKey::deleteKey(
+            platform::RegRoot::CurrentUser,
+            std::string("Software\\") + radurad::kAppRegistryRoot + "\\" + radurad::kAppName + "\\Settings\\GUI");
+        InProcessConsole::SetUp();
+    }
+    std::shared_ptr<unitsim::Maintenance> maintenance;
+    std::shared_ptr<unitsim::UnitOps> ops;
+    std::shared_ptr<unitsim::Reports> reportData;
+};
+
+}  // namespace
+
+// The mailbox information kind picked on a first visit shows its criteria
+// (all mailboxes chosen, range fields as wide as a mailbox number) and its
+// report is made from them; the custom service kind shows its description.
+TEST_F(ReportsPageKinds, TheMailboxInformationKindShowsItsCriteriaAndMakesItsReport) {
+    ASSERT_TRUE(ShowPage(radurad::page::kReports));
+    auto* parent = dynamic_cast<reports::CTabReportsParentPage*>(CurrentPageWidget());
+    ASSERT_NE(parent, nullptr);
+    reports::ReportPageWidget* page = parent->reportPage();
+    QComboBox* kinds = page->kindCombo();
+
+    for (const char* key : {"IDRepCustServ", "IDRepMbxInfo1"}) {
+        SCOPED_TRACE(key);
+        const int index = kinds->findText(QString::fromStdString(text::GetSectionText("PARAMETERS", key)));
+        ASSERT_GE(index, 0);
+        kinds->setCurrentIndex(index);
+        Q_EMIT kinds->activated(index);
+        QCoreApplication::processEvents();
+        reports::CriteriaDialogWidget* criteria = page->shownCriteria();
+        ASSERT_NE(criteria, nullptr) << "the criteria area is empty";
+        EXPECT_EQ(criteria, page->criteriaWidget(index));
+        EXPECT_FALSE(criteria->visibleRegion().isEmpty());
+        EXPECT_FALSE(criteria->description()->text().isEmpty());
+    }
+    reports::CriteriaDialogWidget* criteria = page->shownCriteria();
+    ASSERT_NE(criteria->allMailboxes(), nullptr);
+    EXPECT_TRUE(criteria->allMailboxes()->isChecked());
+    EXPECT_FALSE(criteria->range()->isChecked());
+    for (QLineEdit* edit : {criteria->firstMailbox(), criteria->lastMailbox()}) {
+        EXPECT_TRUE(edit->isVisible());
+        EXPECT_GE(edit->width(), edit->fontMetrics().horizontalAdvance(QStringLiteral("999")));
+        EXPECT_LT(edit->width(), parent->width() / 4) << "a mailbox number field, not the page's width";
+    }
+    Grab(parent, "reports_mailbox_information");
+
+    // Show Report with the criteria as they stand, then with a range.
+    struct Case {
+        const char* name;
+        const char* first;
+        const char* last;
+    };
+    const Case cases[] = {{"all mailboxes", nullptr, nullptr}, {"range", "101", "105"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.first) {
+            QTest::mouseClick(criteria->range(), Qt::LeftButton, {}, QPoint(6, criteria->range()->height() / 2));
+            QTest::keyClicks(criteria->firstMailbox(), c.first);
+            QTest::keyClicks(criteria->lastMailbox(), c.last);
+        }
+        const size_t boxes = Boxes().size();
+        bool shown = false;
+        OnModal<reports::CReportPreviewDlg>([&](reports::CReportPreviewDlg* preview) {
+            shown = true;
+            // Closed once its pages are made.
+            WaitFor([&] { return !preview->Viewer().View().IsBusy(); });
+            preview->reject();
+        });
+        QTest::mouseClick(page->showButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return shown; }, 60000));
+        ASSERT_TRUE(WaitIdle());
+        const std::vector<std::string> texts = Boxes();
+        EXPECT_EQ(texts.size(), boxes) << texts.back();
+    }
 }

@@ -12,11 +12,15 @@
 #include <QDialog>
 #include <QPushButton>
 #include <QTabBar>
+#include <QLabel>
+#include <QLayout>
+#include <QTabWidget>
 #include <QTest>
 
 #include <string>
 
 #include "console/controls/qt/dialog_skin.h"
+#include "console/controls/qt/param_tree_view.h"
 #include "console/controls/qt/flat_combo.h"
 #include "console/controls/qt/page_tab_ctrl.h"
 #include "console/controls/qt/skin_button.h"
@@ -159,6 +163,54 @@ TEST_F(console_programScreens, DialogComboBoxesAreFlatWithAWideListBelow) {
     Command(radurad::cmd::kSetLanguage);
     ASSERT_TRUE(WaitIdle());
     EXPECT_TRUE(shown);
+}
+
+}  // namespace
+
+namespace {
+
+// No empty band above the pages' controls: a page without a description line
+// shows none, and the service settings' parameter tree begins at the top of
+// its page (only the page's margin and its tab frame above it).
+TEST_F(console_programScreens, NoEmptyBandAboveThePagesControls) {
+    for (int32_t page = 0; page < radurad::page::kCount; ++page) {
+        SCOPED_TRACE(page);
+        ASSERT_TRUE(ShowPage(page));
+        ASSERT_TRUE(WaitIdle());
+        QTabBar* tabs = View()->tabBar();
+        const int count = tabs->isVisible() ? tabs->count() : 1;
+        for (int t = 0; t < count; ++t) {
+            SCOPED_TRACE(t);
+            if (t > 0) {
+                tabs->setCurrentIndex(t);
+                ASSERT_TRUE(WaitIdle());
+            }
+            QCoreApplication::processEvents();
+            QWidget* shown = CurrentPageWidget();
+            ASSERT_NE(shown, nullptr);
+            for (QLabel* line : shown->findChildren<QLabel*>("description"))
+                if (line->isVisible()) EXPECT_FALSE(line->text().isEmpty()) << "an empty description line";
+        }
+        ASSERT_TRUE(PressPageButton("ID_PAGE_CANCEL"));
+        ASSERT_TRUE(WaitIdle());
+    }
+
+    // Service Settings › Parameters, as its tab shows it.
+    ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
+    ASSERT_TRUE(WaitIdle());
+    QWidget* shown = CurrentPageWidget();
+    auto* services = shown->findChild<QTabWidget*>();
+    ASSERT_NE(services, nullptr);
+    QTabBar* bar = services->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2).center());
+    QCoreApplication::processEvents();
+    controls::CParametersTreeCtrl* tree = nullptr;
+    for (auto* t : shown->findChildren<controls::CParametersTreeCtrl*>())
+        if (t->isVisible()) tree = t;
+    ASSERT_NE(tree, nullptr);
+    Grab(shown, "service_settings_parameters");
+    const int margin = shown->layout()->contentsMargins().top();
+    EXPECT_LE(tree->mapTo(shown, QPoint(0, 0)).y(), margin + 6) << "a band above the tree";
 }
 
 }  // namespace

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# The ten everyday roads walked in the real console on a virtual X server
+# (xvfb-run, 1280x1024): connect, the eight pages, a mailbox added and
+# edited, a setting changed, a backup and its restore, a report made and
+# exported, the trace and the command console, the language, a parameter file
+# off line, the unit lost, and the two small programs. Each road is a case of
+# the test program console_walk_roads_tests, run alone on the X server; the
+# pictures of the screen go into one folder.
+#   scripts/walk_roads.sh [picture folder]
+# The folder defaults to <build folder>/walk; the build folder is
+# VP_BUILD_DIR (default build-test, as test.sh builds it). The test program
+# is built first when the folder holds a build.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+SRC=$PWD
+BUILD=${VP_BUILD_DIR:-build-test}
+case "$BUILD" in /*) ;; *) BUILD=$SRC/$BUILD ;; esac
+OUT=${1:-$BUILD/walk}
+case "$OUT" in /*) ;; *) OUT=$PWD/$OUT ;; esac
+
+if ! command -v xvfb-run >/dev/null; then
+  echo "xvfb-run is not installed (Debian package xvfb): no walk." >&2
+  exit 2
+fi
+if [ ! -f "$BUILD/build.ninja" ]; then
+  echo "No build in $BUILD: build the tests first (./test.sh, or VP_BUILD_DIR=<folder>)." >&2
+  exit 1
+fi
+cmake --build "$BUILD" --target console_walk_roads_tests >/dev/null
+PROGRAM=$BUILD/bin/console_walk_roads_tests
+[ -x "$PROGRAM" ] || { echo "No test program $PROGRAM." >&2; exit 1; }
+
+mkdir -p "$OUT"
+rm -f "$OUT"/*.png
+HOME_BASE=$BUILD/testhome/walk_roads
+export VP_LANG_DIR=$BUILD/lang VP_SOURCE_DIR=$SRC VP_WALK_DIR=$OUT QT_QPA_PLATFORM=xcb
+export LSAN_OPTIONS=suppressions=$SRC/tests/support/lsan.supp VP_TEST_TIMEOUT=170
+
+failed=0
+for road in $("$PROGRAM" --gtest_list_tests | sed -n 's/^  \([A-Za-z0-9_]*\).*/\1/p'); do
+  printf '%-40s' "$road"
+  if (cd "$(dirname "$PROGRAM")" &&
+      xvfb-run -a -s "-screen 0 1280x1024x24" \
+        "$SRC/cmake/test_case.sh" "$HOME_BASE" "$PROGRAM" "--gtest_filter=WalkRoads.$road") >"$OUT/$road.log" 2>&1; then
+    echo "walked"
+  else
+    echo "FAILED (see $OUT/$road.log)"
+    failed=1
+  fi
+done
+echo "Pictures: $OUT"
+ls "$OUT"/*.png 2>/dev/null | sed 's|.*/|  |'
+exit $failed

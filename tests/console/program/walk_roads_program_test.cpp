@@ -1,0 +1,562 @@
+// The ten everyday roads of an administrator, walked in the real console on
+// line with the simulated unit: connecting, the eight pages, a mailbox added
+// and edited, a setting changed, a backup and its restore, a report made and
+// exported, the trace and the command console, the language, a parameter
+// file off line, the unit lost, and the two small programs. Each road ends
+// at the unit or the program it changes and keeps pictures of what the user
+// saw on the way.
+//
+// scripts/walk_roads.sh runs these tests on a virtual X server: the pictures
+// are then the screen as the user sees it (every window, the dialogs over
+// the main window), in the folder VP_WALK_DIR names. Under the offscreen
+// platform they are the windows' own pictures, in the test output folder.
+#include "tests/console/program/inprocess_console.h"
+
+#include "console/backup/qt/backup_dialogs.h"
+#include "console/backup/qt/backup_item_tree_widget.h"
+#include "console/backup/schedule_wizard.h"
+#include "console/controls/models/param_tree_model.h"
+#include "console/controls/qt/grid_view.h"
+#include "console/controls/qt/param_tree_view.h"
+#include "console/document/table_groups.h"
+#include "console/editors/mailboxes/mailbox_list.h"
+#include "console/editors/mailboxes/qt/mailbox_sheet.h"
+#include "console/editors/mailboxes/qt/mbx_editor_widget.h"
+#include "console/editors/system/qt/system_parameter_page_widget.h"
+#include "console/reports/qt/criteria_dialog_widget.h"
+#include "console/reports/qt/page_reports_widgets.h"
+#include "console/reports/qt/preview_dialog.h"
+#include "console/reports/viewer/viewer_commands.h"
+#include "console/shell/commands.h"
+#include "console/shell/qt/lan_settings_dialog.h"
+#include "console/shell/qt/shell_dialogs.h"
+#include "console/shell/qt/vm_property_sheet.h"
+#include "console/shell/qt/wizard_dialog.h"
+#include "console/shell/registry_profile.h"
+#include "console/text/text_lookup.h"
+#include "console/trace/command_log.h"
+#include "platform/registry.h"
+#include "console/trace/qt/command_dialog.h"
+#include "console/trace/qt/realtime_trace_window.h"
+#include "tools/unitsim/handlers_backup.h"
+#include "tools/unitsim/handlers_maintenance.h"
+#include "tools/unitsim/handlers_quicksetup.h"
+#include "tools/unitsim/handlers_reports.h"
+#include "tools/unitsim/handlers_trace.h"
+#include "tools/unitsim/handlers_unitops.h"
+#include "tools/unitsim/data/realistic_unit.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace cmd = radurad::cmd;
+// The text of a key, as the console shows it.
+std::string T(const std::string& key) {
+    return ::text::GetTranslatedText(key);
+}
+
+// The windows of a road are on a real X server (the walk's pictures are of
+// the screen) rather than the offscreen platform.
+bool OnAnXServer() {
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+class WalkRoads : public programtest::InProcessConsole {
+protected:
+    void PrepareUnit(unitsim::Simulator& unit) override {
+        // The quick setup's extension selection needs the two manager mailboxes.
+        unitsim::GiveManagerMailboxes(unit, 10);
+        unitsim::installMaintenanceHandlers(unit);
+        unitsim::installQuickSetupHandlers(unit);
+        ops = unitsim::installUnitOpsHandlers(unit);
+        traces = unitsim::installTraceHandlers(unit);
+        backups = unitsim::installBackupHandlers(unit, {101, 102});
+        std::vector<uint32_t> mailboxes;
+        for (int n = 0; n < unitsim::kRealisticMailboxCount; ++n)
+            mailboxes.push_back(static_cast<uint32_t>(unitsim::kFirstRealisticMailbox + n));
+        unitsim::installReportHandlers(unit, mailboxes);
+    }
+    void SetUp() override {
+        // The Reports page's stored kind of an earlier run would choose another.
+        platform::RegKey::deleteKey(
+            platform::RegRoot::CurrentUser,
+            std::string("Software\\") + radurad::kAppRegistryRoot + "\\" + radurad::kAppName + "\\Settings\\GUI");
+        InProcessConsole::SetUp();
+        if (HasFatalFailure()) return;
+        for (const char* name : {"ReadyDelay", "RestoreEndPause", "RestoreLastPacketPause"})
+            radurad::AppProfile().WriteProfileString("Settings\\Backup", name, "0");
+        work = fs::path(OutputFolder()) / "work";
+        fs::remove_all(work);
+        fs::create_directories(work);
+    }
+
+    // A picture of what the user sees now: the screen on an X server, else
+    // the window (the main window when none is given). Named after the road.
+    void Shot(const std::string& name, QWidget* window = nullptr) {
+        QWidget* w = window ? window : &Window();
+        w->raise();
+        w->activateWindow();
+        QTest::qWait(OnAnXServer() ? 400 : 50);
+        const char* folder = std::getenv("VP_WALK_DIR");
+        if (!OnAnXServer() || !folder) {
+            Grab(w, name);
+            return;
+        }
+        fs::create_directories(folder);
+        const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
+        ASSERT_FALSE(screen.isNull());
+        const QString path = QString::fromStdString((fs::path(folder) / (name + ".png")).string());
+        ASSERT_TRUE(screen.save(path + ".part.png", "PNG"));
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::rename(path + ".part.png", path));
+    }
+
+    // Answers the next message box by its accepting button; other windows
+    // (progress windows) pass.
+    void AcceptNextBox(std::vector<std::string>* texts = nullptr, const std::string& shot = {}) {
+        OnModal<QMessageBox>([this, texts, shot](QMessageBox* box) {
+            if (texts) texts->push_back(box->text().toStdString());
+            if (!shot.empty()) Shot(shot, box);
+            for (QAbstractButton* b : box->buttons())
+                if (box->buttonRole(b) == QMessageBox::AcceptRole || box->buttonRole(b) == QMessageBox::YesRole) {
+                    b->click();
+                    return;
+                }
+            box->accept();
+        });
+    }
+    static void PressOk(QWidget* dialog) {
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        ASSERT_NE(buttons, nullptr);
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    }
+    static void PressCancel(QWidget* dialog) {
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        if (buttons && buttons->button(QDialogButtonBox::Cancel))
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        else if (auto* d = qobject_cast<QDialog*>(dialog))
+            d->reject();
+        else
+            dialog->close();
+    }
+    // Types a value into a tree item's editor as the user does.
+    static bool TypeValue(controls::CParametersTreeCtrl* tree, const QModelIndex& item, const QString& value) {
+        tree->scrollTo(item);
+        tree->setCurrentIndex(item);
+        QApplication::processEvents();
+        tree->ShowEditor(item);
+        auto* editor = qobject_cast<QLineEdit*>(tree->OpenEditor());
+        if (!editor) return false;
+        editor->selectAll();
+        QTest::keyClicks(editor, value);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        return true;
+    }
+    // Disconnects with the Connection menu's command and its Yes.
+    void GoOffLine() {
+        AnswerBox(T("IDMsgRaduradView_cpp14"), "IDYES");
+        ASSERT_TRUE(PickMenuItem(cmd::kConnect));
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_TRUE(WaitFor([this] { return Window().frame().GetConnectionState() == 1 && Document(); }));
+    }
+    mailboxes::CMailboxEditorPageWidget* MailboxPage() {
+        return qobject_cast<mailboxes::CMailboxEditorPageWidget*>(CurrentPageWidget());
+    }
+    std::optional<std::string> UnitMailboxField(const std::string& number, int field) {
+        auto table = Unit().table(unitsim::table::kMailboxes, unitsim::kNoKey);
+        if (!table) return std::nullopt;
+        const size_t size = unitsim::MailboxRecordSize(10);
+        CMailboxList list;
+        Document()->Groups().InstallMailboxHost();
+        if (!list.LoadFromTable(table->data(), static_cast<int>(table->size() / size),
+                                Document()->AdminTable().data() + mailboxes::kGuidanceOffset))
+            return std::nullopt;
+        const int i = list.FindByNumber(number);
+        if (i < 0) return std::nullopt;
+        return list.GetFieldText(i, field);
+    }
+
+    std::shared_ptr<unitsim::UnitOps> ops;
+    std::shared_ptr<unitsim::TraceUnit> traces;
+    std::shared_ptr<unitsim::BackupUnit> backups;
+    fs::path work;
+};
+
+// 1. Connect: on line at start; the Connection menu disconnects, its wizard
+// is offered off line, and the saved connection brings the unit back.
+TEST_F(WalkRoads, Road01Connect) {
+    ASSERT_TRUE(Document()->IsConnected());
+    Shot("road01_connected");
+    GoOffLine();
+    Shot("road01_off_line");
+    bool wizard = false;
+    OnModal<radurad::WizardDialog>([&](radurad::WizardDialog* w) {
+        wizard = true;
+        Shot("road01_connection_wizard", w);
+        w->CancelButton()->click();
+    });
+    ASSERT_TRUE(PickMenuItem(cmd::kConnect));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(wizard);
+    OnModal<radurad::OfflineToConnectedDialog>([](radurad::OfflineToConnectedDialog* d) { d->accept(); });
+    Document()->AutoConnect();
+    ASSERT_TRUE(WaitFor([&] { return Window().frame().GetConnectionState() == 0; }));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(Document()->IsConnected());
+}
+
+// 2. The eight pages with each of their tabs.
+TEST_F(WalkRoads, Road02EightPages) {
+    for (int32_t page = 0; page < radurad::page::kCount; ++page) {
+        SCOPED_TRACE(page);
+        ASSERT_TRUE(ShowPage(page));
+        ASSERT_TRUE(WaitIdle());
+        QTabBar* tabs = View()->tabBar();
+        const int count = tabs->isVisible() ? tabs->count() : 1;
+        for (int t = 0; t < count; ++t) {
+            if (t > 0) {
+                tabs->setCurrentIndex(t);
+                ASSERT_TRUE(WaitIdle());
+            }
+            Shot("road02_page" + std::to_string(page) + "_tab" + std::to_string(t));
+        }
+        ASSERT_TRUE(PressPageButton("ID_PAGE_CANCEL"));
+        ASSERT_TRUE(WaitIdle());
+    }
+}
+
+// 3. A mailbox added with its defaults, then edited in its properties sheet;
+// the unit holds both.
+TEST_F(WalkRoads, Road03AddAndEditAMailbox) {
+    ASSERT_TRUE(ShowPage(radurad::page::kMailboxes));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_NE(MailboxPage(), nullptr);
+    auto fill = [&](radurad::CVMPropertySheet* sheet, const std::vector<std::pair<const char*, const char*>>& values,
+                    const std::string& shot) {
+        auto* page = sheet->findChild<mailboxes::MailboxParametersPage*>();
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return page->model()->ItemCount() > 0; }, 5000));
+        controls::CParametersTreeModel& model = *page->model();
+        for (const auto& [path, value] : values) {
+            const QModelIndex item = model.FindItemByPath(path);
+            ASSERT_TRUE(item.isValid()) << path;
+            ASSERT_TRUE(TypeValue(page->treeCtrl(), item, value)) << path;
+        }
+        Shot(shot, sheet);
+        QTest::mouseClick(sheet->button(radurad::sheet_button::kOk), Qt::LeftButton);
+    };
+    bool added = false;
+    OnModal<radurad::CVMPropertySheet>([&](radurad::CVMPropertySheet* sheet) {
+        added = true;
+        fill(sheet,
+             {{"IDMailboxParam|IDMailboxNo", "401"},
+              {"IDMailboxParam|IDMailboxExt", "401"},
+              {"IDMailboxParam|IDMailboxFName", "Zoe"}},
+             "road03_add_mailbox");
+        if (sheet->isVisible()) {
+            ADD_FAILURE() << "the new mailbox was refused";
+            sheet->reject();
+        }
+    });
+    QTest::mouseClick(MailboxPage()->findChild<QPushButton*>("AddMailbox"), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(added);
+    Shot("road03_mailbox_added");
+
+    // Edit…: the new mailbox's last name in its properties sheet.
+    controls::CGridModel& grid = MailboxPage()->logic().Grid();
+    int row = -1;
+    for (int r = 0; r < grid.GetItemCount(); ++r)
+        if (grid.GetCellText(r, grid.ModelColumnOfDisplay(0)) == "401") row = r;
+    ASSERT_GE(row, 0);
+    controls::CGridListCtrl* view = MailboxPage()->GridView();
+    const QModelIndex cell = grid.index(row, 0);
+    view->scrollTo(cell);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+    bool edited = false;
+    OnModal<radurad::CVMPropertySheet>([&](radurad::CVMPropertySheet* sheet) {
+        edited = true;
+        fill(sheet, {{"IDMailboxParam|IDMailboxLName", "Walker"}}, "road03_edit_mailbox");
+        if (sheet->isVisible()) sheet->reject();
+    });
+    QTest::mouseClick(MailboxPage()->findChild<QPushButton*>("EditMailbox"), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(edited);
+    ASSERT_TRUE(PressPageButton("ID_PAGE_OK"));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(UnitMailboxField("401", CMailboxList::kFirstName), "Zoe");
+    EXPECT_EQ(UnitMailboxField("401", CMailboxList::kLastName), "Walker");
+    Shot("road03_applied");
+}
+
+// 4. A system parameter changed on its page and applied to the unit.
+TEST_F(WalkRoads, Road04ChangeASetting) {
+    ASSERT_TRUE(ShowPage(radurad::page::kSystemParameters));
+    ASSERT_TRUE(WaitIdle());
+    auto* page = qobject_cast<syspages::SystemParameterPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(page, nullptr);
+    // The PBX parameters' tab.
+    page->subTabs()->setCurrentIndex(3);
+    QApplication::processEvents();
+    controls::CParametersTreeCtrl* tree = page->tree();
+    constexpr const char* kPath = "IDPBXParams|IDPBXEnv|IDPbxMaxExtNoLen";
+    const QModelIndex item = page->treeModel()->FindItemByPath(kPath);
+    ASSERT_TRUE(item.isValid());
+    const QString next = item.siblingAtColumn(1).data().toString() == "4" ? "5" : "4";
+    ASSERT_TRUE(TypeValue(tree, item, next));
+    Shot("road04_setting_changed");
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Document()->GroupDirty(radurad::group::kSystemParameters), 0u);
+    Shot("road04_applied");
+}
+
+// 5. The system parameters backed up into a folder, then restored from the
+// file the backup wrote.
+TEST_F(WalkRoads, Road05BackUpAndRestore) {
+    const fs::path dir = work / "backups";
+    fs::create_directories(dir);
+    ASSERT_TRUE(Document()->EnsureGroupRead(0));
+    ASSERT_TRUE(WaitIdle());
+    bool backedUp = false;
+    OnModal<radurad::ManualBackupDialog>([&](radurad::ManualBackupDialog* d) {
+        d->Folder()->setText(QString::fromStdString(dir.string()));
+        const auto& nodes = radurad::BackupItemNodes();
+        for (int n = 0; n < radurad::backup_item::kCount; ++n) {
+            const int position = nodes[static_cast<size_t>(n)].position;
+            if (position >= 0) d->Tree()->UserSetChecked(n, position == 2);
+        }
+        Shot("road05_backup_dialog", d);
+        AcceptNextBox();  // the lines go off line
+        OnNextModal([&](QWidget* monitor) { Shot("road05_backup_monitor", monitor); });
+        AcceptNextBox(nullptr, "road05_backup_done");
+        backedUp = true;
+        d->accept();
+    });
+    Command(cmd::kMakeBackup);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(backedUp);
+    fs::path file;
+    for (const auto& e : fs::directory_iterator(dir)) file = e.path();
+    ASSERT_FALSE(file.empty()) << "no backup file";
+
+    bool restored = false;
+    OnModal<radurad::CRestoreBackupDlg>([&](radurad::CRestoreBackupDlg* d) {
+        controls::CParametersTreeModel* model = d->TreeModel();
+        QModelIndex system;
+        model->ForEachItem({}, [&](const QModelIndex& i, CParametersNode* n) {
+            if ((*n)->GetID() != 2830) return true;  // System Parameters
+            system = i;
+            return false;
+        });
+        ASSERT_TRUE(system.isValid());
+        d->Tree()->scrollTo(system);
+        QTest::mouseClick(d->Tree()->viewport(), Qt::LeftButton, {}, d->Tree()->visualRect(system).center());
+        QTest::keyClick(d->Tree(), Qt::Key_Space);
+        d->File()->setText(QString::fromStdString(file.string()));
+        Shot("road05_restore_dialog", d);
+        AcceptNextBox();                      // the lines go off line
+        OnNextModal([](QWidget*) {});         // the monitor
+        AcceptNextBox(nullptr, "road05_restored");
+        QTest::mouseClick(d->OkButton(), Qt::LeftButton);
+        restored = true;
+        PressCancel(d);
+    });
+    Command(cmd::kRestoreBackup);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(restored);
+    ASSERT_FALSE(Boxes().empty());
+    EXPECT_EQ(Boxes().back(), ::text::GetTranslatedText("IDS_RaduradDoc_cpp_Bckp13"));
+}
+
+// 6. The mailbox information report shown from the Reports page, then
+// exported from its preview.
+TEST_F(WalkRoads, Road06MakeAndExportAReport) {
+    ASSERT_TRUE(ShowPage(radurad::page::kReports));
+    auto* parent = dynamic_cast<reports::CTabReportsParentPage*>(CurrentPageWidget());
+    ASSERT_NE(parent, nullptr);
+    reports::ReportPageWidget* page = parent->reportPage();
+    const int index =
+        page->kindCombo()->findText(QString::fromStdString(text::GetSectionText("PARAMETERS", "IDRepMbxInfo1")));
+    ASSERT_GE(index, 0);
+    page->kindCombo()->setCurrentIndex(index);
+    Q_EMIT page->kindCombo()->activated(index);
+    ASSERT_NE(page->shownCriteria(), nullptr);
+    Shot("road06_reports_page");
+    bool shown = false, exportOffered = false;
+    OnModal<reports::CReportPreviewDlg>([&](reports::CReportPreviewDlg* preview) {
+        shown = true;
+        QTest::qWait(500);
+        Shot("road06_report_preview", preview);
+        QAction* exportAction = preview->Action(reports::viewer_cmd::kExport);
+        if (exportAction && exportAction->isEnabled()) {
+            OnNextModal([&](QWidget* w) {
+                exportOffered = true;
+                Shot("road06_export_dialog", w);
+                PressCancel(w);
+            });
+            exportAction->trigger();
+        }
+        preview->reject();
+    });
+    QTest::mouseClick(page->showButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return shown; }, 60000));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(exportOffered);
+}
+
+// 7. The real-time trace and the command console.
+TEST_F(WalkRoads, Road07TraceAndCommandConsole) {
+    bool traced = false;
+    OnNextModal([&](QWidget* dialog) {
+        traced = true;
+        Shot("road07_trace_options", dialog);
+        PressOk(dialog);
+    });
+    Command(cmd::kRealtimeTrace);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(traced);
+    auto* window = dynamic_cast<radurad::trace::RealtimeTraceWindow*>(Document()->UnitData().realtimeWindow);
+    ASSERT_NE(window, nullptr);
+    Unit().sendTrace("P01 dial 123\r\n");
+    ASSERT_TRUE(WaitFor([&] { return window->Text().contains("dial 123"); }, 10000));
+    Shot("road07_trace_window", window);
+    window->close();
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(WaitFor([&] { return Document()->UnitData().realtimeWindow == nullptr; }, 5000));
+
+    radurad::trace::StoreCommandLogFolder(work.string());
+    bool answered = false;
+    OnNextModal([&](QWidget* dialog) {
+        auto* pane = dialog->findChild<radurad::trace::ConsoleEdit*>("consolePane");
+        ASSERT_NE(pane, nullptr);
+        QTest::keyClicks(pane, "ver");
+        QTest::keyClick(pane, Qt::Key_Return);
+        answered = WaitFor([&] { return pane->toPlainText().count('>') >= 2; }, 10000);
+        Shot("road07_command_console", dialog);
+        dialog->close();
+    });
+    Command(cmd::kConsoleCommands);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(answered);
+}
+
+// 8. Utilities › Language.
+TEST_F(WalkRoads, Road08Language) {
+    bool shown = false;
+    OnModal<radurad::CLanguageDlg>([&](radurad::CLanguageDlg* d) {
+        shown = true;
+        Shot("road08_language", d);
+        PressCancel(d);
+    });
+    ASSERT_TRUE(PickMenuItem(cmd::kSetLanguage));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(shown);
+}
+
+// 9. A parameter file saved, opened off line, then the unit connected: the
+// user is asked and the pages show the unit's data.
+TEST_F(WalkRoads, Road09OffLineFiles) {
+    ASSERT_TRUE(Document()->EnsureGroupRead(radurad::group::kMailboxes));
+    ASSERT_TRUE(WaitIdle());
+    const std::string path = (work / "walk.par").string();
+    ASSERT_TRUE(Document()->OnSaveDocument(path));
+    ASSERT_TRUE(WaitIdle());
+    GoOffLine();
+    ASSERT_TRUE(Window().OpenDocumentFile(path));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(ShowPage(radurad::page::kMailboxes));
+    ASSERT_TRUE(WaitIdle());
+    Shot("road09_file_off_line");
+    ASSERT_TRUE(PressPageButton("ID_PAGE_CANCEL"));
+    ASSERT_TRUE(WaitIdle());
+    bool asked = false;
+    OnModal<radurad::OfflineToConnectedDialog>([&](radurad::OfflineToConnectedDialog* d) {
+        asked = true;
+        Shot("road09_offline_to_connected", d);
+        d->accept();
+    });
+    Document()->AutoConnect();
+    ASSERT_TRUE(WaitFor([&] { return Window().frame().GetConnectionState() == 0; }));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(asked);
+    Shot("road09_connected");
+}
+
+// 10. The unit goes away: the user is told, the console is off line.
+TEST_F(WalkRoads, Road10LosingTheUnit) {
+    ASSERT_TRUE(ShowPage(radurad::page::kSystemParameters));
+    ASSERT_TRUE(WaitIdle());
+    std::vector<std::string> texts;
+    for (int i = 0; i < 3; ++i) AcceptNextBox(&texts, i == 0 ? "road10_unit_lost" : std::string());
+    Unit().dropConnections();
+    ASSERT_TRUE(WaitFor([&] { return Window().frame().GetConnectionState() != 0; }, 30000));
+    ASSERT_TRUE(WaitFor([&] { return !texts.empty(); }, 30000));
+    WaitIdle();
+    Shot("road10_off_line");
+}
+
+// 11. The device selection program and the unattended backup program, as
+// programs of their own beside the console.
+TEST_F(WalkRoads, Road11TheTwoSmallPrograms) {
+    for (const char* program : {"varnholt", "tressavel"}) {
+        SCOPED_TRACE(program);
+        QProcess p;
+        p.setProgram(QString::fromStdString(std::string(WALK_BIN_DIR) + "/" + program));
+        p.setProcessChannelMode(QProcess::ForwardedChannels);
+        p.start();
+        ASSERT_TRUE(p.waitForStarted(10000));
+        // The program is up and stays up until told to end.
+        WaitFor([] { return false; }, 4000);
+        EXPECT_EQ(p.state(), QProcess::Running);
+        if (OnAnXServer()) Shot(std::string("road11_") + program);
+        p.terminate();
+        if (!p.waitForFinished(10000)) {
+            p.kill();
+            p.waitForFinished(5000);
+        }
+    }
+}
+
+// The quick setup from its menu command: its first pages, then Cancel.
+TEST_F(WalkRoads, Road12QuickSetup) {
+    RunQuickSetup([&](radurad::WizardDialog& d) {
+        QTest::qWait(300);
+        Shot("road12_quick_setup_security", &d);
+        QTest::mouseClick(d.NextButton(), Qt::LeftButton);
+        // The automatic configuration declined: on to the next page.
+        AnswerBox(T("IDMsgWizPBXEnvironement_cpp1"), "IDCANCEL");
+        QTest::mouseClick(d.NextButton(), Qt::LeftButton);
+        QTest::qWait(300);
+        Shot("road12_quick_setup_next_page", &d);
+        QTest::mouseClick(d.CancelButton(), Qt::LeftButton);
+    });
+    ASSERT_TRUE(WaitIdle(60000));
+}
+
+}  // namespace
