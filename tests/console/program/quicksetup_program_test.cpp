@@ -488,15 +488,13 @@ TEST_F(console_programQuickSetup, ThePortPagesLinksGoToTheWizardsOwnSteps) {
                 static_cast<QDialog*>(sheet)->accept();
             });
             QTest::mouseClick(tab->editButton(), Qt::LeftButton);
-            ASSERT_TRUE(WaitIdle());
-            EXPECT_EQ(canvas.FindNode(first)->m_name, "Wizard");
+            EXPECT_TRUE(WaitFor([&] { return canvas.FindNode(first)->m_name == "Wizard"; }, 10000));
             edited = first;
             Grab(w, "5_custom_services_from_the_port_page");
             QTest::mouseClick(container->okButton(), Qt::LeftButton);
         });
         ASSERT_NO_FATAL_FAILURE(clickLink(ports->customServiceLink()));
-        ASSERT_TRUE(WaitFor([&] { return edited != 0; }, 10000));
-        ASSERT_TRUE(WaitIdle());
+        ASSERT_TRUE(WaitFor([&] { return edited != 0 && QApplication::activeModalWidget() == &d; }, 10000));
         EXPECT_TRUE(d.PageWidget(4)->isVisible()) << "the wizard stays on the port and trunk step";
         EXPECT_NE(Document()->GroupDirty(radurad::group::kServiceSettings) & radurad::dirty3::kCustomServices, 0u);
 
