@@ -121,6 +121,10 @@ void RegisterEditorPages() {
             if (tab) tab->ActivatePage();
             return tab;
         });
+    // The quick setup's port and trunk page opens the custom-service editor in a dialog.
+    ports::SetCustomServiceDialogRunner([](QWidget* parent, CRaduradDoc& doc, const QString& caption) {
+        services::RunCustomServiceDialog(parent, doc, caption);
+    });
     RegisterBackupCommands();
     settingspages::RegisterSettingsPages();
     ports::RegisterPortsPages();

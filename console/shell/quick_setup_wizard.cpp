@@ -373,6 +373,16 @@ int CWizPortTrunkPage::OnWizardBack() {
     return qswiz::kMailboxPage;
 }
 
+bool CWizPortTrunkPage::ShowMailboxStep() {
+    CWizardSheet* sheet = Sheet();
+    if (!sheet || sheet->ActivePage() != this) return false;
+    const int index = sheet->IndexOfDialog(qswiz::kMailboxPage);
+    auto* mailboxes = dynamic_cast<CWizMailboxEditor*>(sheet->Page(index));
+    if (!mailboxes) return false;
+    mailboxes->SetReturning();
+    return sheet->SetActivePage(index);
+}
+
 void CWizPortTrunkPage::OnCancel() {
     CRaduradDoc* doc = m_services.doc;
     if (!m_saved || !doc) return;

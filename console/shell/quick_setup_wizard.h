@@ -323,6 +323,10 @@ public:
     int OnWizardBack() override;
     void OnCancel() override;
     void SetEmbeddedPage(ITabPage* page) { m_embedded = page; }
+    // The embedded page's interview-mailbox link: the wizard's own mailbox
+    // step comes back as it was left (not rebuilt); false when this page
+    // keeps the sheet or the mailbox step refuses.
+    bool ShowMailboxStep();
 
 private:
     const QuickSetupServices& m_services;

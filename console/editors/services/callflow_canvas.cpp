@@ -856,11 +856,12 @@ void CEditorWnd::DeleteNodes() {
     Invalidate();
 }
 
-void CEditorWnd::OpenProperties(int number, bool fromMenu) {
+void CEditorWnd::OpenProperties(int number, bool fromMenu, const char* (*captionKey)(int kind)) {
     CFunction* node = FindNode(number);
     if (!node) return;
     const NodePageContext context = MakeNodePageContext(m_model, *node);
-    const std::string caption = schema::FormatTranslatedText(SheetCaptionKey(node->m_kind), {number});
+    const std::string caption =
+        schema::FormatTranslatedText((captionKey ? captionKey : &SheetCaptionKey)(node->m_kind), {number});
     bool ok = false;
     Notify([&](IEditorHost& h) { ok = h.RunNodeSheet(*node, caption, context.used, context.outsideElsewhere); });
     if (ok) {

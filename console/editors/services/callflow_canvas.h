@@ -166,8 +166,10 @@ public:
     // when the page deletes the selection itself.
     void SelectionToMenuSelection() { m_menuSelection = m_selection; }
     void DeleteNodes();
-    // Properties of the context node (fromMenu) or of a node.
-    void OpenProperties(int number, bool fromMenu);
+    // Properties of the context node (fromMenu) or of a node: the page of the
+    // node's kind in a sheet whose caption is the text of captionKey(kind)
+    // with the node's number (SheetCaptionKey when none is given).
+    void OpenProperties(int number, bool fromMenu, const char* (*captionKey)(int kind) = nullptr);
     void Properties() {
         if (m_contextNode) OpenProperties(m_contextNode->m_number, true);
     }

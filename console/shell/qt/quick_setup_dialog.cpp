@@ -303,7 +303,7 @@ void QuickSetupWindow::AddMailboxPage() {
 
 void QuickSetupWindow::AddPortTrunkPage() {
     ITabPage* page = nullptr;
-    QWidget* w = EmbeddedPageWidget(2, "porttrunk", false, page);
+    QWidget* w = EmbeddedPageWidget(2, "porttrunk", true, page);
     m_wizard->PortTrunk().SetEmbeddedPage(page);
     m_dialog->AddPageWidget(w);
 }

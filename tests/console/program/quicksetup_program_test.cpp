@@ -20,6 +20,10 @@
 #include "console/editors/pbx/pbx_defaults.h"
 #include "console/editors/ports/qt/port_trunk_page_widget.h"
 #include "console/editors/ports/trunk_port_params.h"
+#include "console/editors/services/custom_service_codec.h"
+#include "console/editors/services/qt/callflow_node_sheet.h"
+#include "console/editors/services/qt/callflow_tab.h"
+#include "console/shell/qt/tab_page_container.h"
 #include "console/editors/system/qt/security_page_widget.h"
 #include "console/schema/security_trees.h"
 #include "console/schema/system_parameters.h"
@@ -402,6 +406,113 @@ TEST_F(console_programQuickSetup, EveryPageReachesTheUnitAndReadsBackExactly) {
             if (off) return false;
         return true;
     })) << "every line on line";
+}
+
+// Inside the quick setup the port and trunk page's links stay in the
+// wizard: the interview mailbox's link shows the wizard's own mailbox step
+// as it was left, and the custom-service link opens the custom-service
+// editor in a dialog of its own, whose edit the finish sends to the unit.
+TEST_F(console_programQuickSetup, ThePortPagesLinksGoToTheWizardsOwnSteps) {
+    // The unit's custom services, decoded.
+    auto unitFlow = [this](customservice::CCustomServiceEditor& flow) {
+        const Bytes table = UnitTable(unitsim::table::kCustomServices);
+        const Bytes outside = UnitTable(unitsim::table::kOutsideNumbers);
+        std::vector<unsigned char> t5(table.begin(), table.end()), t15(outside.begin(), outside.end());
+        return flow.DecodeCustomServices(t5, t15);
+    };
+    customservice::CCustomServiceEditor before;
+    ASSERT_TRUE(unitFlow(before));
+    ASSERT_FALSE(before.Nodes().empty());
+    int edited = 0;
+    RunQuickSetup([&](radurad::WizardDialog& d) {
+        QTest::mouseClick(d.NextButton(), Qt::LeftButton);
+        AnswerBox(radurad::T("IDMsgWizPBXEnvironement_cpp1"), "IDCANCEL");
+        QTest::mouseClick(d.NextButton(), Qt::LeftButton);
+        auto* mailboxes = Embedded<mailboxes::CMailboxEditorPageWidget>(d, 3);
+        ASSERT_NE(mailboxes, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return d.PageWidget(3)->isVisible(); }, 10000));
+        TypeFirstName(mailboxes, "102", "Mira");
+        QTest::mouseClick(d.NextButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return d.PageWidget(4)->isVisible(); }, 10000));
+        auto* ports = Embedded<ports::PortTrunkPageWidget>(d, 4);
+        ASSERT_NE(ports, nullptr);
+        auto selectIncoming = [ports] {
+            controls::CParametersTreeCtrl* tree = ports->groupTree();
+            const QModelIndex incoming =
+                tree->TreeModel()->FindItemByPath("IDServGroup|IDCallServ|IDCallServForDay|IDIncomingCallService");
+            ASSERT_TRUE(incoming.isValid());
+            tree->setCurrentIndex(incoming);
+            QApplication::processEvents();
+        };
+        auto clickLink = [](QLabel* link) {
+            ASSERT_TRUE(link->isEnabled());
+            QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(6, link->height() / 2));
+        };
+
+        // The interview mailbox's link: the mailbox step, not rebuilt.
+        const int32_t viewPage = View()->logic().GetCurrentPageId();
+        ASSERT_NO_FATAL_FAILURE(selectIncoming());
+        ASSERT_NO_FATAL_FAILURE(clickLink(ports->interviewLink()));
+        ASSERT_TRUE(WaitFor([&] { return d.PageWidget(3)->isVisible(); }, 10000));
+        EXPECT_EQ(d.Sheet().ActiveIndex(), d.Sheet().IndexOfDialog(radurad::qswiz::kMailboxPage));
+        CMailboxList& working = mailboxes->logic().WorkingCopy();
+        std::string firstName;
+        for (int i = 0; i < working.GetCount(); ++i)
+            if (working.GetFieldText(i, CMailboxList::kNumber) == "102")
+                firstName = working.GetFieldText(i, CMailboxList::kFirstName);
+        EXPECT_EQ(firstName, "Mira") << "the mailbox step keeps its edits";
+        QApplication::processEvents();
+        EXPECT_EQ(View()->logic().GetCurrentPageId(), viewPage) << "the console's view stays as it was";
+        QTest::mouseClick(d.NextButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return d.PageWidget(4)->isVisible(); }, 10000));
+
+        // The custom-service link: the editor in a dialog over the wizard;
+        // the first service renamed on its page from the Edit button.
+        ASSERT_NO_FATAL_FAILURE(selectIncoming());
+        OnNextModal([&](QWidget* w) {
+            EXPECT_EQ(w->windowTitle().toStdString(), radurad::T("IDNewMessageTabPORTTRUNKPage01"));
+            auto* container = qobject_cast<radurad::CTabPageContainerDlg*>(w);
+            ASSERT_NE(container, nullptr);
+            auto* tab = w->findChild<services::CTabCustomServicePage*>();
+            ASSERT_NE(tab, nullptr);
+            ASSERT_TRUE(tab->Loaded());
+            customservice::CEditorWnd& canvas = tab->canvas()->Canvas();
+            ASSERT_FALSE(canvas.Nodes().empty());
+            const int first = canvas.Nodes().front()->m_number;
+            canvas.DeselectAll();
+            canvas.SelectNode(first, false);
+            OnNextModal([&](QWidget* sheet) {
+                auto* page = sheet->findChild<customservice::CallFlowNodePage*>();
+                ASSERT_NE(page, nullptr);
+                page->nameEdit()->setText("Wizard");
+                static_cast<QDialog*>(sheet)->accept();
+            });
+            QTest::mouseClick(tab->editButton(), Qt::LeftButton);
+            EXPECT_TRUE(WaitFor([&] { return canvas.FindNode(first)->m_name == "Wizard"; }, 10000));
+            edited = first;
+            Grab(w, "5_custom_services_from_the_port_page");
+            QTest::mouseClick(container->okButton(), Qt::LeftButton);
+        });
+        ASSERT_NO_FATAL_FAILURE(clickLink(ports->customServiceLink()));
+        ASSERT_TRUE(WaitFor([&] { return edited != 0 && QApplication::activeModalWidget() == &d; }, 10000));
+        EXPECT_TRUE(d.PageWidget(4)->isVisible()) << "the wizard stays on the port and trunk step";
+        EXPECT_NE(Document()->GroupDirty(radurad::group::kServiceSettings) & radurad::dirty3::kCustomServices, 0u);
+
+        QTest::mouseClick(d.NextButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return d.PageWidget(5)->isVisible(); }, 10000));
+        AnswerBox(radurad::T("IDMsgWizFinishPage_cpp1"), "IDYES");
+        AnswerBox(radurad::T("IDNewMessageRaduradView04"), "IDOK");
+        QTest::mouseClick(d.FinishButton(), Qt::LeftButton);
+    });
+    ASSERT_TRUE(WaitIdle(60000));
+    ASSERT_NE(edited, 0);
+    // The unit read back holds the renamed service.
+    customservice::CCustomServiceEditor flow;
+    ASSERT_TRUE(unitFlow(flow));
+    ASSERT_NE(flow.FindNode(edited), nullptr);
+    EXPECT_EQ(flow.FindNode(edited)->m_name, "Wizard");
+    ASSERT_NE(before.FindNode(edited), nullptr);
+    EXPECT_NE(before.FindNode(edited)->m_name, "Wizard");
 }
 
 TEST_F(console_programQuickSetup, CancellingMidwayWritesNothing) {

@@ -17,6 +17,8 @@
 #include "console/shell/messages.h"
 #include "console/shell/qt/page_registry.h"
 #include "console/shell/qt/view_widget.h"
+#include "console/shell/qt/wizard_dialog.h"
+#include "console/shell/quick_setup_wizard.h"
 #include "console/text/text_lookup.h"
 
 #include <QApplication>
@@ -353,6 +355,36 @@ void PortTrunkPageWidget::RefreshDistributionView() {
     m_view->setHtml(QString::fromStdString(logic().DistributionHtml(m_viewTabs->currentIndex() == 0 ? 0 : 1)));
 }
 
+namespace {
+
+CustomServiceDialogRunner& CustomServiceRunner() {
+    static CustomServiceDialogRunner runner;
+    return runner;
+}
+
+// The link targets of the page inside the quick setup: the wizard whose
+// sheet holds the page (the page's window is inside the wizard's) shows its
+// mailbox step; the custom-service editor opens in a dialog of its own.
+void ShowWizardTarget(PortTrunkPageWidget* page, radurad::CRaduradDoc* doc, int32_t id) {
+    if (id == radurad::page::kMailboxes) {
+        for (QWidget* w = page->parentWidget(); w; w = w->parentWidget())
+            if (auto* wizard = qobject_cast<radurad::WizardDialog*>(w)) {
+                if (auto* ports = dynamic_cast<radurad::CWizPortTrunkPage*>(wizard->Sheet().ActivePage()))
+                    ports->ShowMailboxStep();
+                return;
+            }
+        return;
+    }
+    if (doc && CustomServiceRunner())
+        CustomServiceRunner()(page->window(), *doc, Tr("IDNewMessageTabPORTTRUNKPage01"));
+}
+
+}  // namespace
+
+void SetCustomServiceDialogRunner(CustomServiceDialogRunner runner) {
+    CustomServiceRunner() = std::move(runner);
+}
+
 void RegisterPortsPages() {
     // A mailbox deletion cleans the document's service groups, the page open or not.
     radurad::SetPortTrunkMailboxRemover([](radurad::CRaduradDoc& doc, const std::vector<uint32_t>& numbers) {
@@ -383,6 +415,15 @@ void RegisterPortsPages() {
                 else
                     viewLogic->PostPageCallback(id, nullptr, 0);
             });
+            return page;
+        });
+    radurad::RegisterWizardTabPage(
+        2,
+        [](radurad::ViewWidget& view, int32_t, const QString&, QWidget* parent) -> std::unique_ptr<radurad::ITabPage> {
+            auto* doc = dynamic_cast<radurad::CRaduradDoc*>(view.documentPtr().get());
+            auto page = std::make_unique<PortTrunkPageWidget>(std::make_unique<CTabPORTTRUNKPage>(doc), parent);
+            PortTrunkPageWidget* shown = page.get();
+            page->SetPageShower([shown, doc](int32_t id, int32_t) { ShowWizardTarget(shown, doc, id); });
             return page;
         });
 }

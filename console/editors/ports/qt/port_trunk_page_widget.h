@@ -6,6 +6,10 @@
 #include "console/editors/ports/port_trunk_page.h"
 #include "console/shell/qt/tab_page_adapter.h"
 
+#include <QString>
+
+#include <functional>
+
 class CParametersNode;
 class QButtonGroup;
 class QLabel;
@@ -86,7 +90,16 @@ private:
     bool m_filled = false;
 };
 
-// Registers page 2's maker with the view.
+// Runs the custom-service editor on the document's service settings in a
+// modal dialog with the caption given: the custom-service link of the page
+// inside the quick setup. Set by the program (the editor is another area's).
+using CustomServiceDialogRunner =
+    std::function<void(QWidget* parent, radurad::CRaduradDoc& doc, const QString& caption)>;
+void SetCustomServiceDialogRunner(CustomServiceDialogRunner runner);
+
+// Registers page 2's makers with the view: the console's page, and the page
+// the quick setup embeds, whose links go to the wizard's own mailbox step
+// and to the custom-service editor in a dialog.
 void RegisterPortsPages();
 
 }  // namespace ports

@@ -79,81 +79,137 @@ CallFlowNodePage::CallFlowNodePage(CNodePageLogic& logic, radurad::MessageBoxSer
       m_logic(logic),
       m_boxes(boxes) {
     setObjectName(QStringLiteral("CallFlowNodePage"));
-    auto* layout = new QVBoxLayout(this);
-    auto* form = new QFormLayout;
+    m_layout = new QVBoxLayout(this);
+    m_form = new QFormLayout;
+    m_layout->addLayout(m_form);
     m_name = new QLineEdit(this);
     m_name->setObjectName(QStringLiteral("1235"));
     m_name->setMaxLength(kNameSize);
-    form->addRow(Tr("IDCallFlowName"), m_name);
-    const int kind = logic.Kind();
-    auto reactionRow = [&](int which, const char* comboId, const char* editId, const char* labelKey) {
-        Reaction& r = m_reactions[which];
-        for (std::size_t i = 0; i < logic.operations.size(); ++i)
-            if (logic.operations[i].fixed && r.row < 0 && (which == 0 || i + 1 == logic.operations.size()))
-                r.row = static_cast<int>(i);
-        if (r.row < 0) return;
-        r.combo = Combo(this, comboId, logic.ReactionOperations(r.row));
-        r.edit = new QLineEdit(this);
-        r.edit->setObjectName(QString::fromLatin1(editId));
-        auto* line = new QHBoxLayout;
-        line->addWidget(r.combo, 2);
-        line->addWidget(r.edit, 1);
-        form->addRow(Tr(labelKey), line);
-        connect(r.combo, &QComboBox::activated, this, [this, which] {
-            m_reactions[which].edit->clear();
-            ApplyReactionRule(m_reactions[which]);
-        });
-    };
-    if (kind == kNodeMenu) {
-        m_prompt = Combo(this, "1236", logic.PromptLanguages());
-        form->addRow(Tr("IDCallFlowPromptLanguage"), m_prompt);
-    }
-    if (kind == kNodeMenu || kind == kNodePassword) {
-        m_repetitions = Combo(this, "1171", {"1", "2", "3"});
-        form->addRow(Tr("IDCallFlowRepetitions"), m_repetitions);
-    }
-    if (kind == kNodeMenu) {
-        m_transfer = Combo(this, "1233", CNodePageLogic::TransferModes());
-        form->addRow(Tr("IDCallFlowTransferMode"), m_transfer);
-        m_firstWait = NumberEdit(this, "1238");
-        form->addRow(Tr("IDCallFlowFirstWaitMenu"), m_firstWait);
-        m_secondWait = NumberEdit(this, "1239");
-        form->addRow(Tr("IDCallFlowSecondWait"), m_secondWait);
-        reactionRow(0, "1234", "1008", "IDCallFlowNoInput");
-    } else if (kind == kNodePassword) {
-        m_firstWait = NumberEdit(this, "1238");
-        form->addRow(Tr("IDCallFlowFirstWaitPassword"), m_firstWait);
-        m_maxInvalid = NumberEdit(this, "1246");
-        form->addRow(Tr("IDCallFlowMaxInvalid"), m_maxInvalid);
-        reactionRow(0, "1234", "1008", "IDCallFlowNoInput");
-        reactionRow(1, "1237", "1009", "IDCallFlowInputError");
-    }
-    layout->addLayout(form);
-    if (logic.HasPeriods()) {
-        m_periods = new QTableWidget(0, 4, this);
-        m_periods->setObjectName(QStringLiteral("1243"));
-        m_periods->setHorizontalHeaderLabels({Tr("IDTimePage.cpp.Period"), Tr("IDTimePage.cpp.Name"),
-                                              Tr("IDTimePage.cpp.From"), Tr("IDTimePage.cpp.To")});
-        m_periods->verticalHeader()->hide();
-        layout->addWidget(m_periods);
-    }
-    const bool password = kind == kNodePassword;
-    m_operations = new QTableWidget(0, password ? 4 : 3, this);
+    m_form->addRow(Tr("IDCallFlowName"), m_name);
+}
+
+void CallFlowNodePage::AddPromptLanguage() {
+    m_prompt = Combo(this, "1236", m_logic.PromptLanguages());
+    m_form->addRow(Tr("IDCallFlowPromptLanguage"), m_prompt);
+}
+
+void CallFlowNodePage::AddRepetitions() {
+    m_repetitions = Combo(this, "1171", {"1", "2", "3"});
+    m_form->addRow(Tr("IDCallFlowRepetitions"), m_repetitions);
+}
+
+void CallFlowNodePage::AddTransferMode() {
+    m_transfer = Combo(this, "1233", CNodePageLogic::TransferModes());
+    m_form->addRow(Tr("IDCallFlowTransferMode"), m_transfer);
+}
+
+QLineEdit* CallFlowNodePage::AddNumberEdit(const char* id, const char* labelKey) {
+    QLineEdit* edit = NumberEdit(this, id);
+    m_form->addRow(Tr(labelKey), edit);
+    return edit;
+}
+
+void CallFlowNodePage::AddReaction(int which, const char* comboId, const char* editId, const char* labelKey) {
+    // No input is the first row beside the grid, the input error the last.
+    Reaction& r = m_reactions[which];
+    for (std::size_t i = 0; i < m_logic.operations.size(); ++i)
+        if (m_logic.operations[i].fixed && r.row < 0 && (which == 0 || i + 1 == m_logic.operations.size()))
+            r.row = static_cast<int>(i);
+    if (r.row < 0) return;
+    r.combo = Combo(this, comboId, m_logic.ReactionOperations(r.row));
+    r.edit = new QLineEdit(this);
+    r.edit->setObjectName(QString::fromLatin1(editId));
+    auto* line = new QHBoxLayout;
+    line->addWidget(r.combo, 2);
+    line->addWidget(r.edit, 1);
+    m_form->addRow(Tr(labelKey), line);
+    connect(r.combo, &QComboBox::activated, this, [this, which] {
+        m_reactions[which].edit->clear();
+        ApplyReactionRule(m_reactions[which]);
+    });
+}
+
+void CallFlowNodePage::AddPeriodGrid() {
+    m_periods = new QTableWidget(0, 4, this);
+    m_periods->setObjectName(QStringLiteral("1243"));
+    m_periods->setHorizontalHeaderLabels(
+        {Tr("IDTimePage.cpp.Period"), Tr("IDTimePage.cpp.Name"), Tr("IDTimePage.cpp.From"), Tr("IDTimePage.cpp.To")});
+    m_periods->verticalHeader()->hide();
+    m_layout->addWidget(m_periods);
+}
+
+void CallFlowNodePage::FinishPage(const char* firstColumnKey, bool passwordColumn) {
+    m_passwordColumn = passwordColumn;
+    m_operations = new QTableWidget(0, passwordColumn ? 4 : 3, this);
     m_operations->setObjectName(QStringLiteral("1241"));
-    QStringList titles{Tr("IDTimePage.cpp.Period"), Tr("IDTimePage.cpp.AssignedOperation"), Tr("IDTimePage.cpp.Value")};
-    if (password) titles.insert(1, Tr("IDCallFlowColumnPassword"));
-    if (kind != kNodeTime && kind != kNodeDate) titles[0] = Tr("IDCallFlowColumnRow");
+    QStringList titles{Tr(firstColumnKey), Tr("IDTimePage.cpp.AssignedOperation"), Tr("IDTimePage.cpp.Value")};
+    if (passwordColumn) titles.insert(1, Tr("IDCallFlowColumnPassword"));
     m_operations->setHorizontalHeaderLabels(titles);
     m_operations->verticalHeader()->hide();
     m_operations->horizontalHeader()->setStretchLastSection(true);
-    layout->addWidget(m_operations);
-    if (logic.HasVoiceLabel() && Recorder()) {
+    m_layout->addWidget(m_operations);
+    if (m_logic.HasVoiceLabel() && Recorder()) {
         m_record = new QPushButton(Tr("IDCallFlowRecordVoiceLabel"), this);
         m_record->setObjectName(QStringLiteral("1240"));
-        layout->addWidget(m_record, 0, Qt::AlignRight);
+        m_layout->addWidget(m_record, 0, Qt::AlignRight);
         connect(m_record, &QPushButton::clicked, this, &CallFlowNodePage::RecordVoiceLabel);
     }
     Fill();
+}
+
+CMenuAndTransferPage::CMenuAndTransferPage(CNodePageLogic& logic, radurad::MessageBoxService* boxes, QWidget* parent)
+    : CallFlowNodePage(logic, boxes, parent) {
+    AddPromptLanguage();
+    AddRepetitions();
+    AddTransferMode();
+    m_firstWait = AddNumberEdit("1238", "IDCallFlowFirstWaitMenu");
+    m_secondWait = AddNumberEdit("1239", "IDCallFlowSecondWait");
+    AddReaction(0, "1234", "1008", "IDCallFlowNoInput");
+    FinishPage("IDCallFlowColumnRow", false);
+}
+
+CDatePage::CDatePage(CNodePageLogic& logic, radurad::MessageBoxService* boxes, QWidget* parent)
+    : CallFlowNodePage(logic, boxes, parent) {
+    AddPeriodGrid();
+    FinishPage("IDTimePage.cpp.Period", false);
+}
+
+CTimePage::CTimePage(CNodePageLogic& logic, radurad::MessageBoxService* boxes, QWidget* parent)
+    : CallFlowNodePage(logic, boxes, parent) {
+    AddPeriodGrid();
+    FinishPage("IDTimePage.cpp.Period", false);
+}
+
+CDayPage::CDayPage(CNodePageLogic& logic, radurad::MessageBoxService* boxes, QWidget* parent)
+    : CallFlowNodePage(logic, boxes, parent) {
+    FinishPage("IDCallFlowColumnRow", false);
+}
+
+CPasswordPage::CPasswordPage(CNodePageLogic& logic, radurad::MessageBoxService* boxes, QWidget* parent)
+    : CallFlowNodePage(logic, boxes, parent) {
+    AddRepetitions();
+    m_firstWait = AddNumberEdit("1238", "IDCallFlowFirstWaitPassword");
+    m_maxInvalid = AddNumberEdit("1246", "IDCallFlowMaxInvalid");
+    AddReaction(0, "1234", "1008", "IDCallFlowNoInput");
+    AddReaction(1, "1237", "1009", "IDCallFlowInputError");
+    FinishPage("IDCallFlowColumnRow", true);
+}
+
+std::unique_ptr<CallFlowNodePage> MakeNodePage(CNodePageLogic& logic, radurad::MessageBoxService* boxes) {
+    switch (logic.Kind()) {
+        case kNodeMenu:
+            return std::make_unique<CMenuAndTransferPage>(logic, boxes);
+        case kNodeDate:
+            return std::make_unique<CDatePage>(logic, boxes);
+        case kNodeTime:
+            return std::make_unique<CTimePage>(logic, boxes);
+        case kNodeDay:
+            return std::make_unique<CDayPage>(logic, boxes);
+        case kNodePassword:
+            return std::make_unique<CPasswordPage>(logic, boxes);
+        default:
+            return nullptr;
+    }
 }
 
 int CallFlowNodePage::GridRows() const {
@@ -183,10 +239,6 @@ void CallFlowNodePage::RecordVoiceLabel() {
     if (Recorder())
         Recorder()(this, m_logic.VoiceLabelTitle(), m_logic.VoiceLabelHelpTopic(),
                    CNodePageLogic::kVoiceLabelPromptKind, m_logic.VoiceLabelNumber());
-}
-
-int CallFlowNodePage::ValueColumn() const {
-    return m_logic.Kind() == kNodePassword ? 3 : 2;
 }
 
 void CallFlowNodePage::Fill() {
@@ -227,7 +279,7 @@ void CallFlowNodePage::Fill() {
         if (!row.fixed) label->setFlags(label->flags() | Qt::ItemIsUserCheckable);
         label->setCheckState(row.ticked || row.fixed ? Qt::Checked : Qt::Unchecked);
         m_operations->setItem(r, 0, label);
-        if (m_logic.Kind() == kNodePassword)
+        if (m_passwordColumn)
             m_operations->setItem(r, 1, row.entry < kPasswords ? new QTableWidgetItem(Show(row.password)) : Fixed({}));
         auto* combo = new QComboBox(m_operations);
         combo->setObjectName(QStringLiteral("operation%1").arg(r));
@@ -279,7 +331,7 @@ void CallFlowNodePage::ReadBack() {
     for (int r = 0; r < m_operations->rowCount(); ++r) {
         NodeOperationRow& row = m_logic.operations[static_cast<std::size_t>(r)];
         row.ticked = m_operations->item(r, 0)->checkState() == Qt::Checked;
-        if (m_logic.Kind() == kNodePassword && row.entry < kPasswords)
+        if (m_passwordColumn && row.entry < kPasswords)
             row.password = Keep(m_operations->item(r, 1)->text());
         if (auto* combo = qobject_cast<QComboBox*>(m_operations->cellWidget(r, ValueColumn() - 1)))
             row.operation = Keep(combo->currentText());
@@ -314,7 +366,7 @@ bool CallFlowNodePage::OnApply() {
     QTableWidget* grid = failure->where == Where::kPeriods ? m_periods : m_operations;
     if (grid && (failure->where == Where::kPeriods || failure->where == Where::kOperations)) {
         int column = failure->column;
-        if (grid == m_operations && m_logic.Kind() == kNodePassword && column == 2) column = 3;
+        if (grid == m_operations && m_passwordColumn && column == 2) column = 3;
         grid->setCurrentCell(failure->row, column);
         if (QTableWidgetItem* item = grid->item(failure->row, column); item && (item->flags() & Qt::ItemIsEditable))
             grid->editItem(item);
@@ -331,8 +383,9 @@ bool RunCallFlowNodeSheet(QWidget* parent, CFunction& node, const QString& capti
     // nothing to apply before; the sheet keeps its size.
     sheet.m_fixedSize = true;
     sheet.m_headerFlags = radurad::kSheetNoApplyNow;
-    auto* page = new CallFlowNodePage(logic, boxes);
-    sheet.AddPage(page);
+    std::unique_ptr<CallFlowNodePage> page = MakeNodePage(logic, boxes);
+    if (!page) return false;
+    sheet.AddPage(page.release());
     if (QAbstractButton* help = sheet.button(radurad::sheet_button::kHelp)) help->hide();
     return sheet.exec() == QDialog::Accepted;
 }

@@ -1,23 +1,27 @@
-// The property page of a call-flow node in a sheet of its own: the
-// description, the menu's and the password's settings and reactions, the
-// period grid (date and time nodes), the operation grid with a check box, an
-// operation list and a value per row, and the voice-label button of menu and
-// password nodes. OK checks the page (CNodePageLogic) and changes the node
-// only when every check passed.
+// The property pages of the call-flow nodes, each in a sheet of its own: one
+// page class per node kind (menu and transfer, date, time, day, password), on
+// a common frame that holds the description, the operation grid (a check
+// box, an operation list and a value per row), the reactions beside it, and
+// the voice-label button of menu and password nodes. Each kind's page adds
+// its own settings and grids. OK checks the page (CNodePageLogic) and changes
+// the node only when every check passed.
 #pragma once
 
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "console/editors/services/callflow_node_page.h"
 #include "console/shell/qt/vm_property_sheet.h"
 
 class QComboBox;
+class QFormLayout;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
+class QVBoxLayout;
 
 namespace radurad {
 class MessageBoxService;
@@ -25,11 +29,12 @@ class MessageBoxService;
 
 namespace customservice {
 
+// The frame the five node pages share. A page's constructor adds its own
+// controls with the Add... builders, then calls FinishPage, which lays out
+// the operation grid and the voice-label button and shows the node.
 class CallFlowNodePage : public radurad::CVMPropertyPage {
     Q_OBJECT
 public:
-    CallFlowNodePage(CNodePageLogic& logic, radurad::MessageBoxService* boxes, QWidget* parent = nullptr);
-
     bool OnApply() override;
 
     QLineEdit* nameEdit() const { return m_name; }
@@ -54,6 +59,31 @@ public:
     // The voice-label button.
     void RecordVoiceLabel();
 
+protected:
+    CallFlowNodePage(CNodePageLogic& logic, radurad::MessageBoxService* boxes, QWidget* parent);
+
+    // The builders of the settings above the grid, in the order they are called.
+    void AddPromptLanguage();
+    void AddRepetitions();
+    void AddTransferMode();
+    // A two-digit number edit (a wait or a maximum) with its label.
+    QLineEdit* AddNumberEdit(const char* id, const char* labelKey);
+    // A reaction's list and parameter edit (which: 0 no input, 1 input error).
+    void AddReaction(int which, const char* comboId, const char* editId, const char* labelKey);
+    // The grid of the periods with their names and times (date and time nodes).
+    void AddPeriodGrid();
+    // The operation grid, its first column headed by the text of
+    // firstColumnKey; passwordColumn: a column of passwords after it. Then
+    // the voice-label button, and the node's values shown.
+    void FinishPage(const char* firstColumnKey, bool passwordColumn);
+
+    QComboBox* m_prompt = nullptr;
+    QComboBox* m_repetitions = nullptr;
+    QComboBox* m_transfer = nullptr;
+    QLineEdit* m_firstWait = nullptr;
+    QLineEdit* m_secondWait = nullptr;
+    QLineEdit* m_maxInvalid = nullptr;
+
 private:
     struct Reaction {
         int row = -1;  // the logic's row
@@ -64,23 +94,61 @@ private:
     void ApplyParameterRule(int row);
     void ApplyReactionRule(Reaction& reaction);
     void ReadBack();
-    int ValueColumn() const;
+    int ValueColumn() const { return m_passwordColumn ? 3 : 2; }
     int GridRows() const;
 
     CNodePageLogic& m_logic;
     radurad::MessageBoxService* m_boxes;
+    QVBoxLayout* m_layout = nullptr;
+    QFormLayout* m_form = nullptr;
     QLineEdit* m_name = nullptr;
     QTableWidget* m_periods = nullptr;
     QTableWidget* m_operations = nullptr;
-    QComboBox* m_prompt = nullptr;
-    QComboBox* m_repetitions = nullptr;
-    QComboBox* m_transfer = nullptr;
-    QLineEdit* m_firstWait = nullptr;
-    QLineEdit* m_secondWait = nullptr;
-    QLineEdit* m_maxInvalid = nullptr;
+    bool m_passwordColumn = false;
     Reaction m_reactions[2];
     QPushButton* m_record = nullptr;
 };
+
+// A menu-and-transfer node (kind 0): prompt language, repetitions, transfer
+// mode, the two digit waits, the no-input reaction and the twelve keys.
+class CMenuAndTransferPage : public CallFlowNodePage {
+    Q_OBJECT
+public:
+    CMenuAndTransferPage(CNodePageLogic& logic, radurad::MessageBoxService* boxes, QWidget* parent = nullptr);
+};
+
+// A date node (kind 1): five periods of the year from date to date, and the rest.
+class CDatePage : public CallFlowNodePage {
+    Q_OBJECT
+public:
+    CDatePage(CNodePageLogic& logic, radurad::MessageBoxService* boxes, QWidget* parent = nullptr);
+};
+
+// A time-of-day node (kind 2): five periods of the day from time to time, and the rest.
+class CTimePage : public CallFlowNodePage {
+    Q_OBJECT
+public:
+    CTimePage(CNodePageLogic& logic, radurad::MessageBoxService* boxes, QWidget* parent = nullptr);
+};
+
+// A day-of-week node (kind 3): the seven days and the holidays.
+class CDayPage : public CallFlowNodePage {
+    Q_OBJECT
+public:
+    CDayPage(CNodePageLogic& logic, radurad::MessageBoxService* boxes, QWidget* parent = nullptr);
+};
+
+// A password node (kind 4): repetitions, first-digit wait, invalid-input
+// maximum, the no-input and input-error reactions, five passwords and Cancel.
+class CPasswordPage : public CallFlowNodePage {
+    Q_OBJECT
+public:
+    CPasswordPage(CNodePageLogic& logic, radurad::MessageBoxService* boxes, QWidget* parent = nullptr);
+};
+
+// The page of the logic's node by the node's kind field; null for a kind
+// that has none.
+std::unique_ptr<CallFlowNodePage> MakeNodePage(CNodePageLogic& logic, radurad::MessageBoxService* boxes);
 
 // Records a service's voice label (title, help topic, prompt kind, prompt number); set by
 // the program (the prompts area owns the recording dialog). Unset: menu and
@@ -89,7 +157,7 @@ using VoiceLabelRecorder =
     std::function<void(QWidget* parent, const std::string& title, const std::string& helpTopic, int kind, int number)>;
 void SetVoiceLabelRecorder(VoiceLabelRecorder recorder);
 
-// Runs the node's sheet modally; true on OK (the node then holds the page's values).
+// Runs the page of the node's kind alone in a sheet, modally; true on OK (the node then holds the page's values).
 bool RunCallFlowNodeSheet(QWidget* parent, CFunction& node, const QString& caption, NodePageContext context,
                           radurad::MessageBoxService* boxes);
 

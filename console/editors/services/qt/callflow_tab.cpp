@@ -30,6 +30,7 @@
 #include "console/schema/validate_params.h"
 #include "console/shell/message_box.h"
 #include "console/shell/messages.h"
+#include "console/shell/qt/tab_page_container.h"
 #include "core/codec/encoderdecoder.h"
 #include "core/engines/trace.h"
 #include "core/foundation/ostrell.h"
@@ -62,6 +63,9 @@ std::vector<std::string> PromptLanguages() {
     CEncoderDecoder::DeleteLanguageList(list);
     return names;
 }
+
+// The dialog template of the page (its help topic in a container).
+constexpr int kCustomServicePageTemplate = 184;
 
 constexpr const char* kKindKeys[] = {"IDCallFlowKindMenu", "IDCallFlowKindDate", "IDCallFlowKindTime",
                                      "IDCallFlowKindDay", "IDCallFlowKindPassword"};
@@ -285,7 +289,7 @@ void CTabCustomServicePage::EditSelected() {
             boxes->Show(schema::GetTranslatedText("IDMsgTabCustomServicePage_cpp1"), radurad::mb::kOk);
         return;
     }
-    canvas.OpenProperties(canvas.Selection().front(), false);
+    canvas.OpenProperties(canvas.Selection().front(), false, &EditSheetCaptionKey);
     m_canvas->Invalidate();
 }
 
@@ -350,6 +354,13 @@ bool CTabCustomServicePage::eventFilter(QObject* watched, QEvent* e) {
     return CTabPageDlg::eventFilter(watched, e);
 }
 
+const char* EditSheetCaptionKey(int kind) {
+    static constexpr const char* kKeys[] = {"IDMessageTabCustomServicePage_08", "IDMessageTabCustomServicePage_09",
+                                            "IDMessageTabCustomServicePage_10", "IDMessageTabCustomServicePage_11",
+                                            "IDMessageTabCustomServicePage_12"};
+    return kind >= 0 && kind < 5 ? kKeys[kind] : "";
+}
+
 std::unique_ptr<CTabCustomServicePage> MakeCustomServiceTab(QWidget* parent, radurad::CRaduradDoc& doc,
                                                             CServiceSettings& settings) {
     return std::make_unique<CTabCustomServicePage>(parent, doc, settings);
@@ -357,6 +368,17 @@ std::unique_ptr<CTabCustomServicePage> MakeCustomServiceTab(QWidget* parent, rad
 
 std::unique_ptr<CTabCustomServicePage> MakeCustomServiceTab(QWidget* parent, radurad::CRaduradDoc& doc) {
     return MakeCustomServiceTab(parent, doc, doc.Groups().ServiceSettings());
+}
+
+bool RunCustomServiceDialog(QWidget* parent, radurad::CRaduradDoc& doc, const QString& caption) {
+    if (!doc.EnsureGroupRead(radurad::group::kServiceSettings)) return false;
+    radurad::CTabPageContainerDlg dialog(parent);
+    dialog.page = MakeCustomServiceTab(nullptr, doc);
+    dialog.pageTemplate = kCustomServicePageTemplate;
+    dialog.pageKeepDescription = false;
+    dialog.caption = caption;
+    dialog.resize(900, 600);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 }  // namespace services

@@ -102,10 +102,18 @@ private:
     bool m_loaded = false;
 };
 
+// The caption key of the node sheet that the Edit button (1082) opens, by node kind.
+const char* EditSheetCaptionKey(int kind);
+
 // The custom-service tab of the service settings page on the document's set.
 std::unique_ptr<CTabCustomServicePage> MakeCustomServiceTab(QWidget* parent, radurad::CRaduradDoc& doc);
 // The same on a given set (the service settings page's working copy).
 std::unique_ptr<CTabCustomServicePage> MakeCustomServiceTab(QWidget* parent, radurad::CRaduradDoc& doc,
                                                             CServiceSettings& settings);
+
+// The custom-service tab on the document's service settings alone in a modal
+// container dialog (OK and Apply put the flow into the settings); false when
+// the settings cannot be read or the dialog is cancelled.
+bool RunCustomServiceDialog(QWidget* parent, radurad::CRaduradDoc& doc, const QString& caption);
 
 }  // namespace services

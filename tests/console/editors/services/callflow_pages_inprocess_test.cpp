@@ -88,6 +88,24 @@ protected:
         ASSERT_TRUE(WaitIdle());
         EXPECT_TRUE(shown);
     }
+    // Double-clicks the node on the canvas; fill runs on the shown sheet.
+    void DoubleClickNode(int number, const std::function<void(CallFlowNodePage*, QDialog*)>& fill) {
+        customservice::CallFlowCanvasWidget* canvas = tab->canvas();
+        Canvas().ScrollToNode(number);
+        canvas->Invalidate();
+        const customservice::Rect box = Canvas().FindNode(number)->m_box;
+        const customservice::Point at = Canvas().ToClient({box.left + 3, box.top + 3});
+        bool shown = false;
+        OnNextModal([&](QWidget* w) {
+            shown = true;
+            auto* nodePage = w->findChild<CallFlowNodePage*>();
+            ASSERT_NE(nodePage, nullptr);
+            fill(nodePage, static_cast<QDialog*>(w));
+        });
+        QTest::mouseDClick(canvas, Qt::LeftButton, {}, QPoint(at.x, at.y));
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_TRUE(shown);
+    }
     static void Type(QLineEdit* edit, const QString& text) {
         ASSERT_NE(edit, nullptr);
         edit->setFocus();
@@ -219,6 +237,93 @@ TEST_F(CallFlowPagesInProcess, APasswordPagesSettingsAndReactionsReachTheUnit) {
     EXPECT_EQ(back->m_failureOperation, Op(7));
     EXPECT_TRUE(back->m_entries[6].linked);
     EXPECT_EQ(back->m_entries[6].target, menu);
+}
+
+// Each kind of node has a page class of its own, which both ways of opening
+// a node pick: a double click on the canvas (the canvas's caption) and the
+// tab's Edit button (the tab's caption).
+TEST_F(CallFlowPagesInProcess, EachKindOpensItsOwnPageFromTheCanvasAndTheEditButton) {
+    ASSERT_NO_FATAL_FAILURE(ShowCustomServices());
+    using namespace customservice;
+    struct Case {
+        int kind;
+        const char* className;
+        bool (*isKind)(QObject*);
+        const char* canvasCaption;
+        const char* editCaption;
+    };
+    const Case cases[] = {
+        {kNodeMenu, "customservice::CMenuAndTransferPage",
+         [](QObject* o) { return qobject_cast<CMenuAndTransferPage*>(o) != nullptr; }, "IDMessageEditorWndCpp00",
+         "IDMessageTabCustomServicePage_08"},
+        {kNodeDate, "customservice::CDatePage", [](QObject* o) { return qobject_cast<CDatePage*>(o) != nullptr; },
+         "IDMessageEditorWndCpp04", "IDMessageTabCustomServicePage_09"},
+        {kNodeTime, "customservice::CTimePage", [](QObject* o) { return qobject_cast<CTimePage*>(o) != nullptr; },
+         "IDMessageEditorWndCpp01", "IDMessageTabCustomServicePage_10"},
+        {kNodeDay, "customservice::CDayPage", [](QObject* o) { return qobject_cast<CDayPage*>(o) != nullptr; },
+         "IDMessageEditorWndCpp02", "IDMessageTabCustomServicePage_11"},
+        {kNodePassword, "customservice::CPasswordPage",
+         [](QObject* o) { return qobject_cast<CPasswordPage*>(o) != nullptr; }, "IDMessageEditorWndCpp03",
+         "IDMessageTabCustomServicePage_12"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.className);
+        const int number = FirstOfKind(c.kind);
+        ASSERT_NE(number, 0) << "the realistic unit has services of every kind";
+        auto check = [&](const char* captionKey) {
+            return [&, captionKey](CallFlowNodePage* p, QDialog* sheet) {
+                EXPECT_TRUE(c.isKind(p));
+                EXPECT_STREQ(p->metaObject()->className(), c.className);
+                EXPECT_EQ(sheet->windowTitle().toStdString(),
+                          schema::FormatTranslatedText(captionKey, {number}));
+                EXPECT_EQ(p->periodGrid() != nullptr, c.kind == kNodeDate || c.kind == kNodeTime);
+                sheet->reject();
+            };
+        };
+        DoubleClickNode(number, check(c.canvasCaption));
+        EditNode(number, check(c.editCaption));
+    }
+}
+
+// A day node edited from the Edit button: its description and one day's
+// operation reach the unit.
+TEST_F(CallFlowPagesInProcess, ADayPagesRowsReachTheUnit) {
+    ASSERT_NO_FATAL_FAILURE(ShowCustomServices());
+    const int day = FirstOfKind(customservice::kNodeDay);
+    ASSERT_NE(day, 0);
+    constexpr int kRow = 6;
+    const std::string before = Canvas().FindNode(day)->m_rows[kRow].operation;
+    // An operation without a parameter that the row does not have yet (the
+    // last of the list is "none").
+    std::string chosen;
+    for (int position = 0; position < 15 && chosen.empty(); ++position)
+        if (const std::string op = Op(position);
+            op != before && customservice::CNodePageLogic::ParameterLength(op, 4) == 0)
+            chosen = op;
+    ASSERT_FALSE(chosen.empty());
+    EditNode(day, [&](CallFlowNodePage* p, QDialog* sheet) {
+        ASSERT_NE(qobject_cast<customservice::CDayPage*>(p), nullptr);
+        EXPECT_EQ(p->operationGrid()->rowCount(), 8);
+        Type(p->nameEdit(), "Weekdays");
+        p->operationGrid()->item(kRow, 0)->setCheckState(Qt::Checked);
+        auto* combo = p->operationGrid()->findChild<QComboBox*>(QStringLiteral("operation%1").arg(kRow));
+        ASSERT_NE(combo, nullptr);
+        const int index = combo->findText(QString::fromStdString(chosen));
+        ASSERT_GE(index, 0);
+        combo->setCurrentIndex(index);
+        Q_EMIT combo->textActivated(combo->itemText(index));
+        Grab(sheet, "day_page");
+        sheet->accept();
+    });
+    ASSERT_NO_FATAL_FAILURE(Apply());
+    std::unique_ptr<customservice::CCustomServiceEditor> flow = UnitFlow();
+    ASSERT_NE(flow, nullptr);
+    const CFunction* back = flow->FindNode(day);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->m_kind, customservice::kNodeDay);
+    EXPECT_EQ(back->m_name, "Weekdays");
+    EXPECT_EQ(back->m_rows[kRow].operation, chosen);
+    EXPECT_TRUE(back->m_entries[kRow].shown);
 }
 
 TEST_F(CallFlowPagesInProcess, TheEditMenuCopiesPastesSelectsAndDeletesNodes) {
