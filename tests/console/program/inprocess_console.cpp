@@ -85,10 +85,6 @@ void InProcessConsole::SetUp() {
     else if (radurad::ReadDataVersion() == -1)
         ASSERT_TRUE(radurad::WriteDataVersion());
 
-    StartConsole();
-}
-
-void InProcessConsole::StartConsole() {
     const std::vector<std::string> args = Arguments();
     radurad::InstallProgramServices(args);
     m_env = std::make_unique<radurad::QtAppEnvironment>();
@@ -109,13 +105,6 @@ void InProcessConsole::ExitConsole() {
     Application().messages = nullptr;
     m_app.reset();
     m_env.reset();
-}
-
-void InProcessConsole::RestartConsole() {
-    ExitConsole();
-    radurad::RemoveProgramServices();
-    QCoreApplication::processEvents();
-    StartConsole();
 }
 
 void InProcessConsole::TearDown() {

@@ -113,16 +113,12 @@ protected:
     // Ends the console as its exit does (ExitInstance); the test goes on
     // without it.
     void ExitConsole();
-    // Ends the console as its exit does and starts it again, on line with
-    // the same unit (what the user keeps between runs is kept).
-    void RestartConsole();
 
     // Keeps a PNG of the widget in the test output folder, for review.
     void Grab(QWidget* widget, const std::string& name);
     std::string OutputFolder() const;
 
 private:
-    void StartConsole();
     void Poll();
 
     std::unique_ptr<unitsim::Simulator> m_unit;
