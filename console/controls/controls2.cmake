@@ -10,5 +10,6 @@ vp_add_console_area(NAME controls2
           qt/skin_button.cpp
           qt/dialog_skin.cpp
           qt/page_tab_ctrl.cpp
-          qt/sec_tab_ctrl.cpp
-          qt/dlg_item_subclasser.cpp)
+          qt/sec_tab_ctrl.cpp)
+# The dialog-item subclasser is built into the shell's widget library: the
+# property sheet there uses it for its standard buttons.

@@ -31,7 +31,7 @@ namespace {
 constexpr char kSkinProperty[] = "raduradSkin";
 constexpr char kSkinnedProperty[] = "raduradSkinned";
 constexpr char kUnskinnedProperty[] = "raduradUnskinned";
-constexpr char kBoldProperty[] = "raduradBoldStatics";
+constexpr const char* kBoldProperty = radurad::kBoldStaticsProperty;
 constexpr char kPlainFontProperty[] = "raduradPlainFont";
 
 // The dialog's own OK, Cancel and Help keep the plain look.
@@ -259,6 +259,9 @@ void CDialogSkin::SkinControls(QWidget* dialog, const QString& classFilter) {
         if (kind == SkinKind::FlatCombo) ::controls::AttachFlatComboList(static_cast<QComboBox*>(child));
     }
     MakeBoldStatics(dialog);
+    // The pages inside a dialog (a sheet's) list their own bold statics.
+    for (QWidget* child : dialog->findChildren<QWidget*>())
+        if (child->property(kBoldProperty).isValid()) MakeBoldStatics(child);
 }
 
 void CDialogSkin::ReleaseControl(QWidget* dialog, int controlId) {

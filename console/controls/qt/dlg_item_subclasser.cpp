@@ -9,7 +9,11 @@ namespace radurad::controls {
 
 namespace {
 
+// The dialog's own child with the id; else the first deeper one (a button
+// inside a button box). A page's control never hides the dialog's own.
 QWidget* itemOf(QWidget* dialog, int controlId) {
+    for (QWidget* w : dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (text::ControlIdOf(w) == controlId) return w;
     for (QWidget* w : dialog->findChildren<QWidget*>())
         if (text::ControlIdOf(w) == controlId) return w;
     return nullptr;

@@ -4,6 +4,7 @@
 #include "console/controls/qt/sec_tab_ctrl.h"
 #include "console/document/raduraddoc.h"
 #include "console/reports/qt/criteria_dialog_widget.h"
+#include "console/shell/qt/dialog_helpers.h"
 #include "console/shell/qt/page_registry.h"
 #include "console/shell/qt/view_widget.h"
 #include "console/shell/shell_text.h"
@@ -50,10 +51,9 @@ ReportPageWidget::ReportPageWidget(std::unique_ptr<CTabReportPage> logic, QWidge
     m_show = Named(new QPushButton(Q(radurad::TS(kReportSection, "1124")), this), "button", 1124);
     top->addWidget(m_show);
     body()->addLayout(top);
+    // The criteria label is a bold static of the page.
     auto* label = Named(new QLabel(Q(radurad::TS(kReportSection, "1289")), this), "label", 1289);
-    QFont bold = label->font();
-    bold.setBold(true);
-    label->setFont(bold);
+    radurad::SetBoldStatics(this, {1289});
     body()->addWidget(label);
     m_area = Named(new QFrame(this), "frame", 1275);
     m_area->setFrameShape(QFrame::StyledPanel);

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QLayout>
+#include <QVariant>
 #include <QWidget>
 
 #include <memory>
@@ -41,6 +42,13 @@ const QFont& BoldFont() {
         return f;
     }();
     return g_bold ? *g_bold : fallback;
+}
+
+void SetBoldStatics(QWidget* dialog, std::initializer_list<int> controlIds) {
+    if (!dialog) return;
+    QVariantList ids;
+    for (int id : controlIds) ids.push_back(id);
+    dialog->setProperty(kBoldStaticsProperty, ids);
 }
 
 bool CollapseDialogItem(QWidget* window, int controlId) {

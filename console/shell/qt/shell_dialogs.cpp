@@ -187,7 +187,7 @@ CSoftwareVersionDlg::CSoftwareVersionDlg(const std::array<SoftwareVersionLine, 3
     grid->addWidget(addButtons(this, false, false), row, 0, 1, 2);
     text::TranslateDialogResource(this, "IDD_SOFTWARE_VERSION");
     // The dialog skin makes these labels bold when it dresses the dialog.
-    setProperty("raduradBoldStatics", QVariantList{1267, 1268, 1269, 1270});
+    SetBoldStatics(this, {1267, 1268, 1269, 1270});
     for (int i = 0; i < 3; ++i) value(1360 + i)->setText(q(SoftwareVersionText(versions[static_cast<size_t>(i)])));
     value(1363)->setText(q(productId));
 }

@@ -100,7 +100,13 @@ bool CVMPropertySheet::SetActivePage(int index) {
         const QSignalBlocker block(m_tabs);
         m_tabs->setCurrentIndex(index);
     }
+    SyncActivePage();
     return true;
+}
+
+void CVMPropertySheet::SyncActivePage() {
+    // The standard buttons get back their style, id and font and paint again.
+    m_buttonReplacement.RestoreAll();
 }
 
 QAbstractButton* CVMPropertySheet::button(int id) const {
@@ -199,7 +205,14 @@ void CVMPropertySheet::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
     if (m_placed) return;
     m_placed = true;
+    // The standard buttons are held (they do not paint) while the first page
+    // is put in place and may switch Back, Next and Finish; the page change
+    // gives them back as they were.
+    m_buttonReplacement.RememberItems(this, {sheet_button::kOk, sheet_button::kHelp, sheet_button::kCancel,
+                                             sheet_button::kBack, sheet_button::kNext, sheet_button::kFinish});
     if (GetPageCount() > 0) SetActivePage(std::clamp(m_firstPage, 0, GetPageCount() - 1));
+    // A sheet without pages, or whose first page refused, has no page change.
+    SyncActivePage();
     // A header without Apply hides it on a modal sheet too.
     if (m_mode == Mode::Tabs && (m_headerFlags & kSheetNoApplyNow))
         if (QAbstractButton* apply = button(sheet_button::kApply)) apply->hide();

@@ -6,6 +6,7 @@
 // tells its owner and deletes itself when closed).
 #pragma once
 
+#include "console/controls/qt/dlg_item_subclasser.h"
 #include "console/shell/sheet_placement.h"
 
 #include <QDialog>
@@ -91,6 +92,8 @@ protected:
 private:
     void OnButton(int id);
     void Move(bool forwards);
+    // Called whenever the active page has changed.
+    void SyncActivePage();
     void SavePlacement();
 
     QString m_caption;
@@ -105,6 +108,8 @@ private:
     bool m_placed = false;
     bool m_saved = false;
     std::function<void(int)> m_notify;
+    // The standard buttons, held still while the sheet sets itself up.
+    controls::CDlgItemSubclasser m_buttonReplacement;
 };
 
 }  // namespace radurad

@@ -1,7 +1,9 @@
 #include "console/trace/qt/realtime_trace_window.h"
 
 #include "console/document/raduraddoc.h"
+#include "console/shell/qt/dialog_helpers.h"
 #include "console/shell/shell_text.h"
+#include "console/text/qt/qt_translate.h"
 #include "console/trace/realtime_trace.h"
 
 #include <QDialogButtonBox>
@@ -26,10 +28,10 @@ RealtimeTraceWindow::RealtimeTraceWindow(CRaduradDoc& doc, QWidget* parent) : QD
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
     setWindowTitle(Q(T("IDNewMessageRaduradView16")));
     auto* layout = new QVBoxLayout(this);
+    // The column heading (1378) is a bold static.
     auto* label = new QLabel(Q(TS("DIALOGS.IDD_TRACELOG_PAGE", "1378")), this);
-    QFont bold = label->font();
-    bold.setBold(true);
-    label->setFont(bold);
+    ::text::SetControlId(label, 1378);
+    SetBoldStatics(this, {1378});
     layout->addWidget(label);
     m_view = new QPlainTextEdit(this);
     m_view->setObjectName("traceView");

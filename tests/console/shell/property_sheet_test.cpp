@@ -1,6 +1,7 @@
 #include "console/shell/qt/vm_property_sheet.h"
 
 #include "console/shell/sheet_placement.h"
+#include "console/text/qt/qt_translate.h"
 #include "test_support.h"
 
 #include "platform/registry.h"
@@ -175,6 +176,49 @@ TEST_F(console_shellPropertySheet, AModelessSheetTellsItsOwnerAndRemembersItsPla
     EXPECT_FALSE(sheet) << "a modeless sheet deletes itself";
     EXPECT_EQ(LoadSheetPlacement("Translated", SheetRect{}).rect, (SheetRect{40, 50, 740, 450}));
     EXPECT_EQ(LoadSheetPlacement("Trace window", SheetRect{}).rect, SheetRect{}) << "read under the old caption";
+}
+
+// The standard buttons are held still while the sheet puts its first page in
+// place (the page may switch Back, Next and Finish then) and are given back
+// as they were once that page is active, on a tabbed sheet and a wizard.
+TEST_F(console_shellPropertySheet, StandardButtonsAreHeldWhileTheFirstPageIsPutInPlace) {
+    class WatchingPage : public CVMPropertyPage {
+    public:
+        explicit WatchingPage(CVMPropertySheet& sheet) : CVMPropertyPage("W"), m_sheet(sheet) {}
+        bool OnSetActive() override {
+            for (int id : {sheet_button::kOk, sheet_button::kCancel, sheet_button::kNext, sheet_button::kFinish})
+                if (QAbstractButton* b = m_sheet.button(id)) painting.push_back(b->updatesEnabled());
+            if (m_sheet.button(sheet_button::kFinish)) m_sheet.SetWizardButtons(4);
+            return true;
+        }
+        std::vector<bool> painting;
+
+    private:
+        CVMPropertySheet& m_sheet;
+    };
+    for (CVMPropertySheet::Mode mode : {CVMPropertySheet::Mode::Tabs, CVMPropertySheet::Mode::Wizard}) {
+        CVMPropertySheet sheet("Held", nullptr, 0, mode);
+        auto* page = new WatchingPage(sheet);
+        sheet.AddPage(page);
+        sheet.AddPage(new CountingPage("Second"));
+        const QFont plain = sheet.button(sheet_button::kCancel)->font();
+        sheet.show();
+        ASSERT_FALSE(page->painting.empty());
+        for (bool painting : page->painting) EXPECT_FALSE(painting) << "held while the first page is put in place";
+        for (int id : {sheet_button::kOk, sheet_button::kCancel, sheet_button::kHelp, sheet_button::kBack,
+                       sheet_button::kNext, sheet_button::kFinish}) {
+            QAbstractButton* b = sheet.button(id);
+            if (!b) continue;
+            EXPECT_TRUE(b->updatesEnabled()) << id;
+            EXPECT_EQ(text::ControlIdOf(b), id);
+        }
+        EXPECT_EQ(sheet.button(sheet_button::kCancel)->font(), plain);
+        if (mode == CVMPropertySheet::Mode::Wizard)
+            EXPECT_TRUE(sheet.button(sheet_button::kFinish)->isVisible()) << "the page's switch is kept";
+        // A later page change finds nothing held.
+        EXPECT_TRUE(sheet.SetActivePage(1));
+        EXPECT_TRUE(sheet.button(sheet_button::kCancel)->updatesEnabled());
+    }
 }
 
 }  // namespace

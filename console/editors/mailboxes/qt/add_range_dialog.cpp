@@ -13,7 +13,9 @@
 #include "console/editors/mailboxes/mailbox_properties_hook.h"
 #include "console/shell/message_box.h"
 #include "console/shell/messages.h"
+#include "console/shell/qt/dialog_helpers.h"
 #include "console/shell/shell_text.h"
+#include "console/text/qt/qt_translate.h"
 #include "console/text/text_lookup.h"
 
 namespace mailboxes {
@@ -32,9 +34,8 @@ CAddMailboxRangeDialog::CAddMailboxRangeDialog(CAddMailboxRangeLogic logic, radu
     setObjectName("AddMailboxRangeDialog");
     setWindowTitle(D("Caption"));
     auto* label = new QLabel(D("Label"), this);
-    QFont bold = label->font();
-    bold.setBold(true);
-    label->setFont(bold);
+    ::text::SetControlId(label, 1116);
+    radurad::SetBoldStatics(this, {1116});
     label->setWordWrap(true);
 
     const int length = m_logic.NumberLength() > 0 && m_logic.NumberLength() < 10 ? m_logic.NumberLength() : 9;

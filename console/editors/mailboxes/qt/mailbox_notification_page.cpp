@@ -22,7 +22,9 @@
 #include "console/editors/timeframes/qt/time_diagram_widget.h"
 #include "console/shell/message_box.h"
 #include "console/shell/messages.h"
+#include "console/shell/qt/dialog_helpers.h"
 #include "console/shell/shell_text.h"
+#include "console/text/qt/qt_translate.h"
 #include "console/text/text_format.h"
 #include "core/codec/mailbox.h"
 
@@ -125,10 +127,10 @@ NotificationDevicePage::NotificationDevicePage(int device, int systemType, bool 
     grid->addWidget(m_dial, row++, 1, 1, 2);
     grid->addWidget(new QLabel(Q(radurad::TS(kSection, "DeviceType")), this), row, 0);
     grid->addWidget(m_deviceType, row++, 1);
+    // The heading of the use mode (1194), bold in the skin.
     auto* heading = new QLabel(Q(radurad::TS(kSection, "UseMode")), this);
-    QFont bold = heading->font();
-    bold.setBold(true);
-    heading->setFont(bold);
+    ::text::SetControlId(heading, 1194);
+    radurad::SetBoldStatics(this, {1194});
     grid->addWidget(heading, row, 0);
     grid->addLayout(modes, row++, 1, 1, 2);
 

@@ -20,9 +20,11 @@
 #include "console/editors/mailboxes/mailbox_list.h"
 #include "console/editors/mailboxes/qt/mailbox_sheet.h"
 #include "console/shell/help_topics.h"
+#include "console/shell/qt/dialog_helpers.h"
 #include "console/shell/message_box.h"
 #include "console/shell/messages.h"
 #include "console/shell/shell_text.h"
+#include "console/text/qt/qt_translate.h"
 
 namespace mailboxes {
 
@@ -36,11 +38,10 @@ QString Q(const std::string& s) {
     return QString::fromStdString(s);
 }
 
-QLabel* BoldLabel(const QString& text, QWidget* parent) {
+// The titles of the two lists (1029, 1030); the skin shows them bold.
+QLabel* TitleLabel(const QString& text, int controlId, QWidget* parent) {
     auto* label = new QLabel(text, parent);
-    QFont f = label->font();
-    f.setBold(true);
-    label->setFont(f);
+    ::text::SetControlId(label, controlId);
     return label;
 }
 
@@ -119,6 +120,7 @@ CSubscribersLogic::Search SearchSubscribersDialog::search() const {
 SubscribersDialog::SubscribersDialog(CSubscribersLogic& logic, radurad::MessageBoxService* boxes, QWidget* parent)
     : QDialog(parent), m_logic(logic), m_boxes(boxes ? boxes : MailboxSheetMessageBoxes()) {
     setObjectName("IDD_SUBSCRIBERS");
+    radurad::SetBoldStatics(this, {1029, 1030});
     setWindowTitle(m_logic.title.empty() ? Q(radurad::TS(kSection, "Caption")) : Q(m_logic.title));
     m_logic.FillLists();
 
@@ -176,11 +178,11 @@ SubscribersDialog::SubscribersDialog(CSubscribersLogic& logic, radurad::MessageB
             radurad::OpenHelpTopic(m_logic.helpTopic);
     });
 
-    auto side = [this](const char* titleKey, const char* searchKey, QLineEdit* search, controls::CAltExtListCtrl* list,
+    auto side = [this](const char* titleKey, int titleId, const char* searchKey, QLineEdit* search, controls::CAltExtListCtrl* list,
                        QPushButton* move, QPushButton* find) {
         auto* box = new QVBoxLayout;
         auto* head = new QHBoxLayout;
-        head->addWidget(BoldLabel(Q(radurad::TS(kSection, titleKey)), this));
+        head->addWidget(TitleLabel(Q(radurad::TS(kSection, titleKey)), titleId, this));
         head->addWidget(Line(this), 1);
         box->addLayout(head);
         auto* quick = new QHBoxLayout;
@@ -196,8 +198,8 @@ SubscribersDialog::SubscribersDialog(CSubscribersLogic& logic, radurad::MessageB
         return box;
     };
     auto* lists = new QHBoxLayout;
-    lists->addLayout(side("DirectoryTitle", "DirectoryQuickSearch", m_leftSearch, m_left, m_add, searchLeft), 1);
-    lists->addLayout(side("MembersTitle", "MembersQuickSearch", m_rightSearch, m_right, m_remove, searchRight), 1);
+    lists->addLayout(side("DirectoryTitle", 1029, "DirectoryQuickSearch", m_leftSearch, m_left, m_add, searchLeft), 1);
+    lists->addLayout(side("MembersTitle", 1030, "MembersQuickSearch", m_rightSearch, m_right, m_remove, searchRight), 1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(lists, 1);
     layout->addWidget(buttons);

@@ -15,10 +15,12 @@
 #include "console/editors/ports/trunk_port_params.h"
 #include "console/schema/validate_params.h"
 #include "console/shell/messages.h"
+#include "console/shell/qt/dialog_helpers.h"
 #include "console/shell/qt/page_registry.h"
 #include "console/shell/qt/view_widget.h"
 #include "console/shell/qt/wizard_dialog.h"
 #include "console/shell/quick_setup_wizard.h"
+#include "console/text/qt/qt_translate.h"
 #include "console/text/text_lookup.h"
 
 #include <QApplication>
@@ -51,14 +53,13 @@ QString Tr(const char* key) {
     return QString::fromStdString(text::GetTranslatedText(key));
 }
 
-QWidget* Titled(const char* key, QWidget* content) {
+// A heading (a bold static of the page) over its content.
+QWidget* Titled(const char* key, int controlId, QWidget* content) {
     auto* box = new QWidget;
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* label = new QLabel(Tr(key));
-    QFont bold = label->font();
-    bold.setBold(true);
-    label->setFont(bold);
+    ::text::SetControlId(label, controlId);
     layout->addWidget(label);
     layout->addWidget(content, 1);
     return box;
@@ -91,7 +92,7 @@ PortTrunkPageWidget::PortTrunkPageWidget(std::unique_ptr<CTabPORTTRUNKPage> owne
     viewLayout->addWidget(m_viewTabs);
 
     auto* splitter = new QSplitter;
-    splitter->addWidget(Titled("IDPortTrunkGroupsHeading", m_groups));
+    splitter->addWidget(Titled("IDPortTrunkGroupsHeading", 1029, m_groups));
     // The tree with its two links under it.
     auto* treeBox = new QWidget;
     auto* treeLayout = new QVBoxLayout(treeBox);
@@ -113,15 +114,15 @@ PortTrunkPageWidget::PortTrunkPageWidget(std::unique_ptr<CTabPORTTRUNKPage> owne
         if (m_linksEnabled && m_showPage) m_showPage(kServiceSettingsPage, kCustomServiceSubTab);
     });
     ShowLinks(nullptr);
-    splitter->addWidget(Titled("IDPortTrunkParametersHeading", treeBox));
-    splitter->addWidget(Titled("IDPortTrunkViewHeading", viewBox));
+    splitter->addWidget(Titled("IDPortTrunkParametersHeading", 1030, treeBox));
+    splitter->addWidget(Titled("IDPortTrunkViewHeading", 1031, viewBox));
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 2);
     splitter->setStretchFactor(2, 2);
     body()->addWidget(splitter, 1);
 
     // Assignment.
-    auto* assign = new QGroupBox(Tr("IDPortTrunkAssignHeading"));
+    auto* assign = new QGroupBox;
     auto* grid = new QGridLayout(assign);
     m_port = new QRadioButton(Tr("IDPort"));
     m_port->setObjectName("portButton");
@@ -164,7 +165,9 @@ PortTrunkPageWidget::PortTrunkPageWidget(std::unique_ptr<CTabPORTTRUNKPage> owne
     grid->addWidget(m_choice, 0, 6);
     grid->addWidget(m_assign, 1, 6);
     grid->setColumnStretch(7, 1);
-    body()->addWidget(assign);
+    body()->addWidget(Titled("IDPortTrunkAssignHeading", 1032, assign));
+    // The four headings are the page's bold statics.
+    radurad::SetBoldStatics(this, {1029, 1030, 1031, 1032});
 
     connect(m_port, &QRadioButton::toggled, this, [this] { UpdateKind(); });
     connect(m_single, &QRadioButton::toggled, this, [this] { UpdateKind(); });
