@@ -441,19 +441,31 @@ struct CachedRoot {
 };
 
 constexpr size_t kMaxCachedFiles = 16;
-std::mutex g_cacheLock;
-std::map<std::string, CachedRoot> g_cache;
+
+struct Cache {
+    std::mutex lock;
+    std::map<std::string, CachedRoot> files;
+};
+
+// Never destroyed: settings may still be read while the program's other
+// static objects end.
+Cache& cache() {
+    static Cache* c = new Cache();
+    return *c;
+}
 
 void remember(const std::string& file, const Stamp& stamp, bool settled, std::string text,
               std::shared_ptr<const Node> tree) {
-    std::lock_guard<std::mutex> lock(g_cacheLock);
-    if (g_cache.size() >= kMaxCachedFiles && !g_cache.count(file)) g_cache.clear();
-    g_cache[file] = CachedRoot{stamp, settled, std::move(text), std::move(tree)};
+    Cache& c = cache();
+    std::lock_guard<std::mutex> lock(c.lock);
+    if (c.files.size() >= kMaxCachedFiles && !c.files.count(file)) c.files.clear();
+    c.files[file] = CachedRoot{stamp, settled, std::move(text), std::move(tree)};
 }
 
 void forget(const std::string& file) {
-    std::lock_guard<std::mutex> lock(g_cacheLock);
-    g_cache.erase(file);
+    Cache& c = cache();
+    std::lock_guard<std::mutex> lock(c.lock);
+    c.files.erase(file);
 }
 
 // The cached tree when the file on disk still has the cached stamp and that
@@ -462,9 +474,10 @@ std::shared_ptr<const Node> cachedTree(const std::string& file) {
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
     const Stamp now = Stamp::of(st);
-    std::lock_guard<std::mutex> lock(g_cacheLock);
-    auto it = g_cache.find(file);
-    if (it == g_cache.end() || !it->second.settled || !(it->second.stamp == now)) return nullptr;
+    Cache& c = cache();
+    std::lock_guard<std::mutex> lock(c.lock);
+    auto it = c.files.find(file);
+    if (it == c.files.end() || !it->second.settled || !(it->second.stamp == now)) return nullptr;
     return it->second.tree;
 }
 
@@ -538,9 +551,10 @@ RegResult load(const std::string& file, std::shared_ptr<const Node>& shared) {
         return RegResult::Ok;
     }
     {
-        std::lock_guard<std::mutex> lock(g_cacheLock);
-        auto it = g_cache.find(file);
-        if (it != g_cache.end() && it->second.text == text) shared = it->second.tree;
+        Cache& c = cache();
+        std::lock_guard<std::mutex> lock(c.lock);
+        auto it = c.files.find(file);
+        if (it != c.files.end() && it->second.text == text) shared = it->second.tree;
     }
     if (!shared) {
         auto tree = std::make_shared<Node>();
