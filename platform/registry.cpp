@@ -5,13 +5,17 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace platform {
@@ -66,8 +70,8 @@ std::string joinKeyPath(const std::vector<std::string>& parts) {
     return out;
 }
 
-Node* findNode(Node& root, const std::vector<std::string>& parts) {
-    Node* n = &root;
+const Node* findNode(const Node& root, const std::vector<std::string>& parts) {
+    const Node* n = &root;
     for (const auto& p : parts) {
         auto it = n->children.find(fold(p));
         if (it == n->children.end()) return nullptr;
@@ -101,10 +105,18 @@ bool sameName(std::string_view a, std::string_view b) {
     return true;
 }
 
-Value* findValue(Node& n, std::string_view name) {
-    for (auto& v : n.values)
+const Value* findValue(const Node& n, std::string_view name) {
+    for (const auto& v : n.values)
         if (sameName(v.name, name)) return &v;
     return nullptr;
+}
+
+Node* findNode(Node& root, const std::vector<std::string>& parts) {
+    return const_cast<Node*>(findNode(static_cast<const Node&>(root), parts));
+}
+
+Value* findValue(Node& n, std::string_view name) {
+    return const_cast<Value*>(findValue(static_cast<const Node&>(n), name));
 }
 
 // ---- text form: one line per key ("K" and its path components) followed by
@@ -374,45 +386,243 @@ private:
     RegResult m_result = RegResult::IoError;
 };
 
-RegResult load(RegRoot root, Node& tree) {
-    std::vector<uint8_t> bytes;
-    std::string error;
-    const std::string file = registryFile(root);
-    if (!readFile(file, bytes, kMaxFileBytes, &error)) {
-        const int err = errno;
-        if (err == ENOENT) return RegResult::Ok;  // a missing file is an empty root
-        return err == EFBIG ? RegResult::Damaged : RegResult::IoError;
+// What identifies one version of a root's file: a change by any writer
+// (this process or another) gives another stamp, as the file is replaced by
+// rename or at least its size or change time moves.
+struct Stamp {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    int64_t mtimeSec = 0, mtimeNsec = 0;
+    int64_t ctimeSec = 0, ctimeNsec = 0;
+
+    static Stamp of(const struct stat& st) {
+        Stamp s;
+        s.dev = st.st_dev;
+        s.ino = st.st_ino;
+        s.size = st.st_size;
+        s.mtimeSec = st.st_mtim.tv_sec;
+        s.mtimeNsec = st.st_mtim.tv_nsec;
+        s.ctimeSec = st.st_ctim.tv_sec;
+        s.ctimeNsec = st.st_ctim.tv_nsec;
+        return s;
     }
-    std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    return parse(text, tree) ? RegResult::Ok : RegResult::Damaged;
+    bool operator==(const Stamp&) const = default;
+
+    // File times move in ticks of the kernel's coarse clock (whole seconds
+    // on some file systems): a change within the tick of the one before may
+    // leave every field as it was. A stamp proves what was read only when
+    // the change time was older than a tick already when the read began:
+    // every later change then has a later change time.
+    bool settledAt(const timespec& readStart) const {
+        const bool fineTimes = mtimeNsec != 0 || ctimeNsec != 0;
+        const int64_t marginNs = fineTimes ? 50'000'000 : 2'000'000'000;
+        const int64_t age = (static_cast<int64_t>(readStart.tv_sec) - ctimeSec) * 1'000'000'000 +
+                            (static_cast<int64_t>(readStart.tv_nsec) - ctimeNsec);
+        return age > marginNs;
+    }
+};
+
+timespec realNow() {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return now;
+}
+
+// The parsed file of each root, kept with its stamp and its bytes, so that a
+// read of an unchanged file costs one stat. Keyed by the file's path (the
+// registry folder may change with VP_REGISTRY_DIR). Trees in the cache are
+// never changed: a reader holds its own reference while it looks.
+struct CachedRoot {
+    Stamp stamp;
+    bool settled = false;
+    std::string text;
+    std::shared_ptr<const Node> tree;
+};
+
+constexpr size_t kMaxCachedFiles = 16;
+
+struct Cache {
+    std::mutex lock;
+    std::map<std::string, CachedRoot> files;
+};
+
+// Never destroyed: settings may still be read while the program's other
+// static objects end.
+Cache& cache() {
+    static Cache* c = new Cache();
+    return *c;
+}
+
+void remember(const std::string& file, const Stamp& stamp, bool settled, std::string text,
+              std::shared_ptr<const Node> tree) {
+    Cache& c = cache();
+    std::lock_guard<std::mutex> lock(c.lock);
+    if (c.files.size() >= kMaxCachedFiles && !c.files.count(file)) c.files.clear();
+    c.files[file] = CachedRoot{stamp, settled, std::move(text), std::move(tree)};
+}
+
+void forget(const std::string& file) {
+    Cache& c = cache();
+    std::lock_guard<std::mutex> lock(c.lock);
+    c.files.erase(file);
+}
+
+// The cached tree when the file on disk still has the cached stamp and that
+// stamp was settled when it was read; else null (the file is read again).
+std::shared_ptr<const Node> cachedTree(const std::string& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+    const Stamp now = Stamp::of(st);
+    Cache& c = cache();
+    std::lock_guard<std::mutex> lock(c.lock);
+    auto it = c.files.find(file);
+    if (it == c.files.end() || !it->second.settled || !(it->second.stamp == now)) return nullptr;
+    return it->second.tree;
+}
+
+// Reads the whole file and the stamp of what was read (from the same open
+// file, so a replacement between the two cannot mix them).
+RegResult readStamped(const std::string& file, std::string& text, Stamp& stamp, bool& settled, bool& missing) {
+    missing = false;
+    settled = false;
+    text.clear();
+    const timespec readStart = realNow();
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) {
+            missing = true;
+            return RegResult::Ok;  // a missing file is an empty root
+        }
+        return RegResult::IoError;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return RegResult::IoError;
+    }
+    if (static_cast<uint64_t>(st.st_size) > kMaxFileBytes) {
+        ::close(fd);
+        return RegResult::Damaged;
+    }
+    text.resize(static_cast<size_t>(st.st_size));
+    size_t done = 0;
+    for (;;) {
+        if (done == text.size()) {
+            // Grown since fstat: read on, within the limit.
+            if (text.size() >= kMaxFileBytes) {
+                char probe;
+                const ssize_t n = ::read(fd, &probe, 1);
+                ::close(fd);
+                return n > 0 ? RegResult::Damaged : n == 0 ? RegResult::Ok : RegResult::IoError;
+            }
+            text.resize(std::min<size_t>(kMaxFileBytes, text.size() + 4096));
+        }
+        const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return RegResult::IoError;
+        }
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    text.resize(done);
+    // Taken after the read: a change made while reading moves the stamp
+    // past the one kept, so the next read looks again.
+    const bool statOk = ::fstat(fd, &st) == 0;
+    ::close(fd);
+    if (!statOk) return RegResult::IoError;
+    stamp = Stamp::of(st);
+    settled = stamp.settledAt(readStart);
+    return RegResult::Ok;
+}
+
+// Reads and parses the root's file; `shared` gets the tree of the cache when
+// the bytes are those already parsed. Also updates the cache.
+RegResult load(const std::string& file, std::shared_ptr<const Node>& shared) {
+    std::string text;
+    Stamp stamp;
+    bool settled = false, missing = false;
+    if (RegResult r = readStamped(file, text, stamp, settled, missing); r != RegResult::Ok) return r;
+    if (missing) {
+        forget(file);
+        shared = std::make_shared<const Node>();
+        return RegResult::Ok;
+    }
+    {
+        Cache& c = cache();
+        std::lock_guard<std::mutex> lock(c.lock);
+        auto it = c.files.find(file);
+        if (it != c.files.end() && it->second.text == text) shared = it->second.tree;
+    }
+    if (!shared) {
+        auto tree = std::make_shared<Node>();
+        if (!parse(text, *tree)) {
+            forget(file);
+            return RegResult::Damaged;
+        }
+        shared = std::move(tree);
+    }
+    remember(file, stamp, settled, std::move(text), shared);
+    return RegResult::Ok;
 }
 
 std::string lockFile(RegRoot root) {
     return joinPath(registryDir(), std::string(rootBase(root)) + ".lock");
 }
 
-// Reads the root under a shared lock and hands the tree to fn.
-template <class Fn>
-RegResult readRoot(RegRoot root, Fn fn) {
-    FileLock lock(lockFile(root), false);
-    if (lock.result() != RegResult::Ok) return lock.result();
-    Node tree;
-    if (RegResult r = load(root, tree); r != RegResult::Ok) return r;
-    return fn(tree);
+// The registry folder without creating it (a cache hit needs no more).
+std::string registryDirName() {
+    if (const char* v = std::getenv("VP_REGISTRY_DIR"); v && *v) return v;
+    return joinPath(userConfigDir(), "registry");
 }
 
-// Re-reads the root under an exclusive lock, lets fn change it and writes it
-// back when fn reports a change.
+std::string fileOf(const std::string& dir, RegRoot root) {
+    return joinPath(dir, std::string(rootBase(root)) + ".reg");
+}
+
+// Hands the root's tree to fn (read-only): the cached one when the file is
+// unchanged, else the file read under a shared lock.
+template <class Fn>
+RegResult readRoot(RegRoot root, Fn fn) {
+    if (std::shared_ptr<const Node> tree = cachedTree(fileOf(registryDirName(), root))) return fn(*tree);
+    FileLock lock(lockFile(root), false);
+    if (lock.result() != RegResult::Ok) return lock.result();
+    std::shared_ptr<const Node> tree;
+    if (RegResult r = load(registryFile(root), tree); r != RegResult::Ok) return r;
+    return fn(*tree);
+}
+
+// Re-reads the root under an exclusive lock, lets fn change a copy of it and
+// writes it back when fn reports a change.
 template <class Fn>
 RegResult changeRoot(RegRoot root, Fn fn) {
     FileLock lock(lockFile(root), true);
     if (lock.result() != RegResult::Ok) return lock.result();
-    Node tree;
-    if (RegResult r = load(root, tree); r != RegResult::Ok) return r;
+    const std::string file = registryFile(root);
+    std::string text;
+    Stamp stamp;
+    bool settled = false, missing = false;
+    if (RegResult r = readStamped(file, text, stamp, settled, missing); r != RegResult::Ok) return r;
+    auto tree = std::make_shared<Node>();
+    if (!missing && !parse(text, *tree)) {
+        forget(file);
+        return RegResult::Damaged;
+    }
     bool changed = false;
-    RegResult r = fn(tree, changed);
+    RegResult r = fn(*tree, changed);
     if (r != RegResult::Ok || !changed) return r;
-    if (!writeFileAtomic(registryFile(root), std::string_view(serialize(tree)), 0600)) return RegResult::IoError;
+    std::string written = serialize(*tree);
+    // Forgotten first: if the write fails half-way, no reader may keep the old tree.
+    forget(file);
+    if (!writeFileAtomic(file, std::string_view(written), 0600)) return RegResult::IoError;
+    // Still under the exclusive lock: the file is the one just written. Its
+    // stamp is too new to prove anything, but the next read that finds the
+    // same bytes is spared the parse.
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        remember(file, Stamp::of(st), false, std::move(written), std::move(tree));
     return RegResult::Ok;
 }
 
@@ -453,13 +663,14 @@ std::string registryFile(RegRoot root) {
 RegResult RegKey::open(RegRoot root, std::string_view path, RegKey& out, bool create) {
     const auto parts = splitPath(path);
     RegResult r;
-    if (create) {
+    // A key that is there already is opened by a read, without the
+    // exclusive lock.
+    r = readRoot(root, [&](const Node& tree) { return findNode(tree, parts) ? RegResult::Ok : RegResult::NotFound; });
+    if (create && r == RegResult::NotFound) {
         r = changeRoot(root, [&](Node& tree, bool& changed) {
             makeNode(tree, parts, &changed);
             return RegResult::Ok;
         });
-    } else {
-        r = readRoot(root, [&](Node& tree) { return findNode(tree, parts) ? RegResult::Ok : RegResult::NotFound; });
     }
     if (r == RegResult::Ok) out = RegKey(root, joinKeyPath(parts));
     return r;
@@ -493,8 +704,8 @@ template <class Fn>
 RegResult readKey(const RegKey& k, Fn fn) {
     if (!k.isOpen()) return RegResult::NotFound;
     const auto parts = splitPath(k.path());
-    return readRoot(k.root(), [&](Node& tree) {
-        Node* n = findNode(tree, parts);
+    return readRoot(k.root(), [&](const Node& tree) {
+        const Node* n = findNode(tree, parts);
         return n ? fn(*n) : RegResult::NotFound;
     });
 }
@@ -511,8 +722,8 @@ RegResult changeKey(const RegKey& k, Fn fn) {
 
 template <class Fn>
 RegResult readValue(const RegKey& k, std::string_view name, RegType type, Fn fn) {
-    return readKey(k, [&](Node& n) {
-        Value* v = findValue(n, name);
+    return readKey(k, [&](const Node& n) {
+        const Value* v = findValue(n, name);
         if (!v) return RegResult::NotFound;
         if (v->type != type) return RegResult::WrongType;
         fn(*v);
@@ -615,7 +826,7 @@ RegResult RegKey::deleteSubKey(std::string_view name) {
 
 RegResult RegKey::listSubKeys(std::vector<std::string>& out) const {
     out.clear();
-    return readKey(*this, [&](Node& n) {
+    return readKey(*this, [&](const Node& n) {
         for (const auto& [key, child] : n.children) out.push_back(child->name);
         return RegResult::Ok;
     });
@@ -623,7 +834,7 @@ RegResult RegKey::listSubKeys(std::vector<std::string>& out) const {
 
 RegResult RegKey::listValues(std::vector<ValueInfo>& out) const {
     out.clear();
-    return readKey(*this, [&](Node& n) {
+    return readKey(*this, [&](const Node& n) {
         for (const auto& v : n.values) out.push_back({v.name, v.type});
         return RegResult::Ok;
     });

@@ -2,7 +2,10 @@
 // names are case-insensitive (ASCII) and keep the case first written. One
 // file per root in registryDir(); every change re-reads the file under an
 // exclusive lock and replaces it atomically, so several processes can share
-// it. A damaged file is reported as Damaged and never rewritten.
+// it. A read of a file that has not changed since this process last read it
+// (same device, inode, size, and modification and change times, the change
+// time older than a clock tick) uses the tree parsed then: one stat. A
+// damaged file is reported as Damaged and never rewritten.
 #pragma once
 
 #include <cstdint>

@@ -262,11 +262,6 @@ struct SimClient {
     }
 };
 
-EngineSetup& setup() {
-    static auto* s = new EngineSetup();
-    return *s;
-}
-
 Bytes tableOf(size_t size) {
     Bytes b(size);
     for (size_t i = 0; i < size; ++i) b[i] = static_cast<uint8_t>(i * 13 + 1);
@@ -288,7 +283,10 @@ void report(benchmark::State& state, double engineSeconds, double bareSeconds, d
 void BM_ReadTable(benchmark::State& state) {
     const auto size = static_cast<size_t>(state.range(0));
     const Bytes table = tableOf(size);
-    EngineSetup& s = setup();
+    // Each run starts its own simulator and engine, as it starts its own bare
+    // peer and plain-socket client: a peer thread that lives longer than the
+    // others would carry its place on a busy machine from run to run.
+    EngineSetup s;
     if (!s.ok) {
         state.SkipWithError("engine did not connect");
         return;
@@ -326,7 +324,7 @@ void BM_ReadTable(benchmark::State& state) {
 void BM_WriteTable(benchmark::State& state) {
     const auto size = static_cast<size_t>(state.range(0));
     const Bytes table = tableOf(size);
-    EngineSetup& s = setup();
+    EngineSetup s;
     if (!s.ok) {
         state.SkipWithError("engine did not connect");
         return;

@@ -1,5 +1,6 @@
 // Second process for the platform tests.
 //   regincr <count>             adds 1 to CurrentUser Software\Test\Shared "Counter" count times
+//   regset <value>              sets CurrentUser Software\Test\Shared "Value" to value
 //   hold <mutex> <readyfile>    takes the named mutex, creates readyfile, then sleeps until killed
 //   trylock <mutex> <ms>        exit 0: acquired, 2: acquired and abandoned, 1: not acquired
 //   args <outfile> <args...>    writes its arguments to outfile, each followed by a NUL byte
@@ -27,6 +28,12 @@ int main(int argc, char** argv) {
         for (int i = 0; i < n; ++i)
             if (k.updateDword("Counter", [](uint32_t v) { return v + 1; }) != RegResult::Ok) return 102;
         return 0;
+    }
+    if (mode == "regset" && argc == 3) {
+        RegKey k;
+        if (RegKey::open(RegRoot::CurrentUser, "Software\\Test\\Shared", k, true) != RegResult::Ok) return 101;
+        return k.setDword("Value", static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 10))) == RegResult::Ok ? 0
+                                                                                                            : 102;
     }
     if (mode == "hold" && argc == 4) {
         NamedMutex m(argv[2]);

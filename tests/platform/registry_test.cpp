@@ -4,9 +4,13 @@
 #include "test_util.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 using namespace platform;
 
@@ -247,4 +251,82 @@ TEST_F(platformRegistry, ConcurrentUpdatesFromThreadsLoseNothing) {
         });
     for (auto& t : ts) t.join();
     EXPECT_EQ(k.getDwordOr("n", 0), 100u);
+}
+
+// Another writer's change is seen by the next read however little it moves
+// the file: same size, times set back, replaced by rename, or made within
+// moments of this process's own read.
+TEST_F(platformRegistry, AnotherWritersChangeIsSeenByTheNextRead) {
+    const std::string file = registryFile(RegRoot::CurrentUser);
+    auto textWith = [](const std::string& value) {
+        return "vpadmin-registry 1\nK\nK\tSoftware\nV\tName\tS\t" + value + "\nend\n";
+    };
+    // The other writer: rewrites the file in place through its own handle,
+    // or renames a new file over it, and sets the times back to those the
+    // file had.
+    enum class How { InPlace, Rename };
+    auto change = [&](How how, const std::string& text) {
+        struct stat old {};
+        ASSERT_EQ(::stat(file.c_str(), &old), 0);
+        const timespec times[2] = {old.st_atim, old.st_mtim};
+        if (how == How::InPlace) {
+            const int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+            ASSERT_EQ(::futimens(fd, times), 0);
+            ::close(fd);
+        } else {
+            const std::string tmp = file + ".other";
+            ASSERT_TRUE(writeFileAtomic(tmp, std::string_view(text), 0600));
+            ASSERT_EQ(::utimensat(AT_FDCWD, tmp.c_str(), times, 0), 0);
+            ASSERT_EQ(::rename(tmp.c_str(), file.c_str()), 0);
+        }
+    };
+    struct Case {
+        const char* what;
+        How how;
+        std::string after;  // the value that replaces "aaaa"
+        bool settle;        // the first read comes well after the file was written
+    };
+    const std::vector<Case> cases = {
+        {"in place, longer, times set back", How::InPlace, "bbbbbb", true},
+        {"in place, same size, times set back", How::InPlace, "bbbb", true},
+        {"in place, same size, right after the read", How::InPlace, "bbbb", false},
+        {"renamed into place, same size, times set back", How::Rename, "bbbb", true},
+        {"renamed into place, same size, right after the read", How::Rename, "bbbb", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(writeFileAtomic(file, std::string_view(textWith("aaaa")), 0600));
+        if (c.settle) std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        RegKey k;
+        ASSERT_EQ(RegKey::open(RegRoot::CurrentUser, "Software", k), RegResult::Ok);
+        EXPECT_EQ(k.getStringOr("Name", "?"), "aaaa");
+        EXPECT_EQ(k.getStringOr("Name", "?"), "aaaa");
+        change(c.how, textWith(c.after));
+        EXPECT_EQ(k.getStringOr("Name", "?"), c.after);
+        // A damaged replacement is reported, not hidden by the earlier copy.
+        change(c.how, "vpadmin-registry 1\nK\nV\tName\tS\tcccc\n");
+        std::string s;
+        EXPECT_EQ(k.getString("Name", s), RegResult::Damaged);
+    }
+}
+
+// This process's own writes are seen at once, from any thread, also by a key
+// opened before them.
+TEST_F(platformRegistry, OwnWritesAreSeenAtOnceByEveryKey) {
+    RegKey writer = create("Software\\Own");
+    RegKey reader;
+    ASSERT_EQ(RegKey::open(RegRoot::CurrentUser, "Software\\Own", reader), RegResult::Ok);
+    for (uint32_t i = 1; i <= 20; ++i) {
+        ASSERT_EQ(writer.setDword("n", i), RegResult::Ok);
+        EXPECT_EQ(reader.getDwordOr("n", 0), i);
+        if (i == 10) std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    }
+    uint32_t seen = 0;
+    std::thread t([&] { seen = reader.getDwordOr("n", 0); });
+    t.join();
+    EXPECT_EQ(seen, 20u);
+    ASSERT_EQ(writer.deleteValue("n"), RegResult::Ok);
+    EXPECT_EQ(reader.getDwordOr("n", 0), 0u);
 }

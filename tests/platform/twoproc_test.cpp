@@ -13,7 +13,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 using namespace platform;
 using platform_test::eventually;
@@ -47,6 +49,30 @@ TEST(platformTwoProcesses, RegistryUpdatesFromTwoProcessesLoseNothing) {
     EXPECT_EQ(codeA, 0);
     EXPECT_EQ(codeB, 0);
     EXPECT_EQ(k.getDwordOr("Counter", 0), 3u * kEach);
+}
+
+// A read after another process's change gives the new value, whether this
+// process read the file just before (a change within the same clock tick)
+// or long enough before for its copy to count as settled.
+TEST(platformTwoProcesses, RegistryReadsSeeAnotherProcesssChange) {
+    std::string dir = platform_test::freshDir("registry");
+    platform_test::ScopedEnv env("VP_REGISTRY_DIR", dir);
+    RegKey k;
+    ASSERT_EQ(RegKey::open(RegRoot::CurrentUser, "Software\\Test\\Shared", k, true), RegResult::Ok);
+    ASSERT_EQ(k.setDword("Value", 1), RegResult::Ok);
+    for (bool settle : {true, false, true, false}) {
+        const uint32_t before = k.getDwordOr("Value", 0);
+        if (settle) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(120));
+            ASSERT_EQ(k.getDwordOr("Value", 0), before);  // read again, now from a settled file
+        }
+        pid_t peer = -1;
+        ASSERT_TRUE(startProcess(kPeer, {"regset", std::to_string(before + 1)}, &peer));
+        int code = -1;
+        ASSERT_TRUE(waitProcess(peer, 60000, &code));
+        ASSERT_EQ(code, 0);
+        EXPECT_EQ(k.getDwordOr("Value", 0), before + 1) << (settle ? "settled" : "just read");
+    }
 }
 
 TEST(platformTwoProcesses, NamedMutexKeepsOutAnotherProcessWhileHeld) {
