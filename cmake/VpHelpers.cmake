@@ -7,9 +7,10 @@
 # of the language engine) for every case.
 # PER_CASE: every test case becomes its own CTest test, in a process of its
 # own (programs whose cases need a fresh process: the whole console, or
-# process-wide state that a case leaves behind).
+# process-wide state that a case leaves behind). Cases of one program run
+# side by side: each keeps its files in folders of its own.
 # SERIAL (implies PER_CASE): its cases run alone (programs measured for memory
-# and stop time under load, and the whole console in the test's process).
+# and stop time under load).
 # TIMEOUT: per case (default 120 s); a whole program gets 600 s.
 # Each test (program or case) gets a private registry folder and XDG folders
 # under the build tree (cmake/test_case.sh).
@@ -175,13 +176,21 @@ function(vp_links target lib out_var)
 endfunction()
 
 # Sets out_var to the targets defined in the given source folders (relative
-# to the top) and their subfolders.
+# to the top) and their subfolders. A folder without a CMakeLists.txt of its
+# own ("outside") stands for the folders below it that the top adds.
 function(vp_targets_in_folders out_var)
   set(targets)
   set(pending)
+  get_property(top DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY SUBDIRECTORIES)
   foreach(dir IN LISTS ARGN)
     if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
       list(APPEND pending ${CMAKE_SOURCE_DIR}/${dir})
+    else()
+      foreach(sub IN LISTS top)
+        if(sub MATCHES "^${CMAKE_SOURCE_DIR}/${dir}/")
+          list(APPEND pending ${sub})
+        endif()
+      endforeach()
     endif()
   endforeach()
   while(pending)
@@ -246,6 +255,54 @@ function(vp_instrument_for_fuzzing)
     if(type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
       target_compile_options(${t} PRIVATE -fsanitize=fuzzer-no-link)
     endif()
+  endforeach()
+endfunction()
+
+
+# vp_unity_build(DIRS dir ... [EXCLUDE target ...] [SKIP file ...])
+# Every library defined in the given folders (and their subfolders) is built
+# as a unity build: its sources compiled VP_UNITY_BATCH at a time in one
+# translation unit, so the headers they share are parsed once per batch
+# rather than once per file (a third of the compiler's time). Names in
+# anonymous namespaces then meet those of the other sources of the batch.
+# SKIP (paths from the top) and the sources that use the class-of-service
+# namespace `cos` (which the C library's cos would hide) are compiled alone.
+function(vp_unity_build)
+  cmake_parse_arguments(U "" "" "DIRS;EXCLUDE;SKIP" ${ARGN})
+  if(NOT VP_UNITY)
+    return()
+  endif()
+  vp_targets_in_folders(targets ${U_DIRS})
+  foreach(t IN LISTS targets)
+    get_target_property(type ${t} TYPE)
+    if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$" OR t IN_LIST U_EXCLUDE)
+      continue()
+    endif()
+    set_target_properties(${t} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VP_UNITY_BATCH})
+    get_target_property(sources ${t} SOURCES)
+    get_target_property(dir ${t} SOURCE_DIR)
+    foreach(src IN LISTS sources)
+      if(NOT src MATCHES "\\.cpp$")
+        continue()
+      endif()
+      if(NOT IS_ABSOLUTE ${src})
+        set(src ${dir}/${src})
+      endif()
+      cmake_path(NORMAL_PATH src)
+      file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${src})
+      set(alone FALSE)
+      if(rel IN_LIST U_SKIP)
+        set(alone TRUE)
+      elseif(EXISTS ${src})
+        file(STRINGS ${src} hit REGEX "cos_parameters\\.h|namespace cos" LIMIT_COUNT 1)
+        if(hit)
+          set(alone TRUE)
+        endif()
+      endif()
+      if(alone)
+        set_source_files_properties(${src} DIRECTORY ${dir} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
   endforeach()
 endfunction()
 

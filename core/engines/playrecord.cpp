@@ -20,7 +20,7 @@ COstrellModule* CreatePlayRecordEngine() {
     return new CPlayRecordEngine();
 }
 
-[[maybe_unused]] const OstrellEngineFactory g_registered =
+[[maybe_unused]] const OstrellEngineFactory g_playrecordRegistered =
     OstrellRegisterEngineFactory(OstrellEngine::PlayRecord, &CreatePlayRecordEngine);
 
 int waitAny(std::initializer_list<VMHandle> handles, uint32_t ms) {

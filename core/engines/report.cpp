@@ -14,7 +14,7 @@ COstrellModule* CreateReportEngine() {
     return new CReportEngine();
 }
 
-[[maybe_unused]] const OstrellEngineFactory g_registered =
+[[maybe_unused]] const OstrellEngineFactory g_reportRegistered =
     OstrellRegisterEngineFactory(OstrellEngine::Report, &CreateReportEngine);
 
 // A mailbox text selects one mailbox; else the flag selects all of them;

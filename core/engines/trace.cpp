@@ -13,7 +13,7 @@ COstrellModule* CreateSystemTraceEngine() {
     return new CSystemTraceEngine();
 }
 
-[[maybe_unused]] const OstrellEngineFactory g_registered =
+[[maybe_unused]] const OstrellEngineFactory g_traceRegistered =
     OstrellRegisterEngineFactory(OstrellEngine::SystemTrace, &CreateSystemTraceEngine);
 
 constexpr uint32_t kPollMs = 50;

@@ -21,7 +21,7 @@ COstrellModule* CreateUtilityEngine() {
     return new CUtilityEngine();
 }
 
-[[maybe_unused]] const OstrellEngineFactory g_registered =
+[[maybe_unused]] const OstrellEngineFactory g_utilityRegistered =
     OstrellRegisterEngineFactory(OstrellEngine::Utility, &CreateUtilityEngine);
 
 // Runs an operation, turning a core exception into result 14.

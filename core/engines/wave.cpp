@@ -82,7 +82,7 @@ COstrellModule* CreateMultimediaEncoderDecoder() {
     return new CMultimediaEncoderDecoder();
 }
 
-[[maybe_unused]] const OstrellEngineFactory g_registered =
+[[maybe_unused]] const OstrellEngineFactory g_waveRegistered =
     OstrellRegisterEngineFactory(OstrellEngine::MultimediaEncoderDecoder, &CreateMultimediaEncoderDecoder);
 
 }  // namespace

@@ -18,7 +18,7 @@ CTransportLayer* CreateFileLayer() {
     return new (std::nothrow) CFileLayer();
 }
 
-[[maybe_unused]] const VMTransportLayerFactory g_registered =
+[[maybe_unused]] const VMTransportLayerFactory g_fileRegistered =
     VMRegisterTransportLayer(VM_CONNECT_FILE, &CreateFileLayer);
 
 }  // namespace

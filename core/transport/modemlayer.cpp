@@ -24,7 +24,7 @@ CTransportLayer* CreateModemLayer() {
     return new (std::nothrow) CRS232Layer();
 }
 
-[[maybe_unused]] const VMTransportLayerFactory g_registered =
+[[maybe_unused]] const VMTransportLayerFactory g_modemRegistered =
     VMRegisterTransportLayer(VM_CONNECT_MODEM, &CreateModemLayer);
 
 void pause(const char* setting, int defaultMs) {

@@ -52,7 +52,7 @@ COstrellModule* createTransportEngine() {
 }
 
 // The engine's factory for the core object's Initialize.
-const bool g_registered = [] {
+const bool g_engineRegistered = [] {
     OstrellRegisterEngineFactory(OstrellEngine::Transport, &createTransportEngine);
     return true;
 }();
@@ -272,7 +272,7 @@ VMTransportLayerFactory VMRegisterTransportLayer(uint32_t kind, VMTransportLayer
 // ---------------------------------------------------------------- life cycle
 
 CTransportEngine::CTransportEngine() {
-    (void)g_registered;
+    (void)g_engineRegistered;
     m_sendInterval = COstrellConfig::GetSendKeepAliveTimer();
     m_answerTimeout = COstrellConfig::GetKeepAliveTimeout();
     try {

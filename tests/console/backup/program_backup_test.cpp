@@ -76,7 +76,7 @@ protected:
         // No pauses for the unit to prepare or settle.
         for (const char* name : {"ReadyDelay", "RestoreEndPause", "RestoreLastPacketPause"})
             radurad::AppProfile().WriteProfileString("Settings\\Backup", name, "0");
-        dir = fs::path(OutputFolder()) / "backups";
+        dir = fs::path(CaseFolder()) / "backups";
         fs::remove_all(dir);
         fs::create_directories(dir);
         radurad::BackupHistoryStore().Clear();

@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -297,12 +298,23 @@ std::string InProcessConsole::OutputFolder() const {
     return folder;
 }
 
+std::string InProcessConsole::CaseFolder() const {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = info->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    const std::string folder = OutputFolder() + "/" + name;
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
 void InProcessConsole::Grab(QWidget* widget, const std::string& name) {
     ASSERT_NE(widget, nullptr);
     const QImage image = widget->grab().toImage();
     ASSERT_FALSE(image.isNull());
     const QString path = QString::fromStdString(OutputFolder() + "/" + name + ".png");
-    const QString part = path + ".part.png";
+    // The temporary name is the process's own: another case may keep a
+    // picture of the same name at the same time.
+    const QString part = path + "." + QString::number(QCoreApplication::applicationPid()) + ".part.png";
     ASSERT_TRUE(image.save(part, "PNG"));
     QDir().remove(path);
     ASSERT_TRUE(QDir().rename(part, path));

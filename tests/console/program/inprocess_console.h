@@ -116,7 +116,11 @@ protected:
 
     // Keeps a PNG of the widget in the test output folder, for review.
     void Grab(QWidget* widget, const std::string& name);
+    // The folder of the test suite's pictures, shared by its cases.
     std::string OutputFolder() const;
+    // A folder of the running case alone, for the files it makes and
+    // clears: cases of one suite may run at the same time.
+    std::string CaseFolder() const;
 
 private:
     void Poll();

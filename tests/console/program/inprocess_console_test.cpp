@@ -116,7 +116,7 @@ TEST_F(console_programInProcess, ParameterFileOpenedOffLineGivesWayToTheUnitWhen
     ASSERT_TRUE(WaitIdle());
     const std::string fileName = firstName101();
     ASSERT_FALSE(fileName.empty());
-    const std::string path = OutputFolder() + "/offline_parameters.par";
+    const std::string path = CaseFolder() + "/offline_parameters.par";
     ASSERT_TRUE(Document()->OnSaveDocument(path));
     ASSERT_TRUE(WaitIdle());
     // The unit's mailbox 101 is renamed after the file was made.

@@ -98,7 +98,7 @@ protected:
         InProcessConsole::SetUp();
         if (HasFatalFailure()) return;
         // The installed languages of this test: English and the marked one.
-        m_folder = OutputFolder() + "/lang";
+        m_folder = CaseFolder() + "/lang";
         std::filesystem::remove_all(m_folder);
         std::filesystem::create_directories(m_folder);
         std::ifstream in(text::LanguageSourceDir() + "/English.txt", std::ios::binary);

@@ -79,7 +79,7 @@ protected:
     void SetUp() override {
         InProcessConsole::SetUp();
         if (HasFatalFailure()) return;
-        m_dir = fs::path(OutputFolder()) / "files";
+        m_dir = fs::path(CaseFolder()) / "files";
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
         for (const char* name : {"ReadyDelay", "RestoreEndPause", "RestoreLastPacketPause"})

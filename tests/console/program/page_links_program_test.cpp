@@ -528,7 +528,7 @@ TEST_F(console_programPageLinks, TheCommandConsolesMenuKeepsTheRestOfShiftF10Awa
 
 TEST_F(console_programPageLinks, TheCommandConsoleOffersHelpAndItsLogFolderDialog) {
     programtest::HelpRecorder help({"data/10.htm"});
-    const std::string chosen = OutputFolder() + "/logs";
+    const std::string chosen = CaseFolder() + "/logs";
     std::filesystem::create_directories(chosen);
     std::vector<QString> chooserTexts;
     reports::CBrowseForFolder::SetRunner([&](QFileDialog& dialog, QString& folder) {

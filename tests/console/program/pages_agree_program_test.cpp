@@ -620,7 +620,7 @@ TEST_F(console_programPagesAgree, ADeletedMailboxLeavesNoTableOfASavedParameterF
     SeedReferences();
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(UnitTablesNaming(kGoneNumber).size(), 5u);
-    const std::string path = OutputFolder() + "/names_the_gone_mailbox.par";
+    const std::string path = CaseFolder() + "/names_the_gone_mailbox.par";
     std::filesystem::remove(path);
     for (int g : {radurad::group::kMailboxes, radurad::group::kClassesOfService, radurad::group::kPortTrunkServices,
                   radurad::group::kServiceSettings, radurad::group::kSystemParameters})

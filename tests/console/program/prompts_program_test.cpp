@@ -83,7 +83,7 @@ protected:
     }
 
     std::string WaveFile(const std::string& name, int format, int rate, int channels) {
-        const std::string path = OutputFolder() + "/" + name;
+        const std::string path = CaseFolder() + "/" + name;
         SF_INFO info{};
         info.samplerate = rate;
         info.channels = channels;

@@ -311,7 +311,7 @@ TEST_F(ShellReach, ConnectionWizardModeDoubleClickAddressCheckAndHelp) {
 // A parameter file dropped on the frame opens while off line; on line the
 // frame refuses the drag.
 TEST_F(ShellReach, DroppedParameterFileOpensOffLine) {
-    const fs::path file = fs::path(OutputFolder()) / "dropped.bkp";
+    const fs::path file = fs::path(CaseFolder()) / "dropped.bkp";
     fs::remove(file);
     auto mime = std::make_unique<QMimeData>();
     mime->setUrls({QUrl::fromLocalFile(QString::fromStdString(file.string()))});
@@ -430,7 +430,7 @@ class ShellLanguage : public ShellReach {
 protected:
     void SetUp() override {
         ShellReach::SetUp();
-        m_folder = fs::path(OutputFolder()) / "lang";
+        m_folder = fs::path(CaseFolder()) / "lang";
         fs::remove_all(m_folder);
         fs::create_directories(m_folder);
         std::ifstream in(std::string(INPROCESS_LANG_DIR_FOR_TESTS) + "/English.txt", std::ios::binary);

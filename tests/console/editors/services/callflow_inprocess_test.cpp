@@ -167,7 +167,7 @@ TEST_F(CallFlowInProcess, DrawsAFlowAppliesItAndExportsTheDiagram) {
 
     // Export the area of the nodes: the file dialog and the choice of area
     // are answered as a user would.
-    const std::string path = OutputFolder() + "/diagram.bmp";
+    const std::string path = CaseFolder() + "/diagram.bmp";
     std::filesystem::remove(path);
     const std::size_t boxesBefore = Boxes().size();
     std::string choice;
