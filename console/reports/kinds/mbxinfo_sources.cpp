@@ -298,7 +298,14 @@ MbxInfoRowSets BuildMailboxInfoRowSets(const MbxInfoRecords& records) {
 
 MbxInfoSource::MbxInfoSource(int id, std::span<const uint8_t> data, std::shared_ptr<const MbxInfoRowSets> rows,
                              std::shared_ptr<const MbxInfoTexts> texts)
-    : m_id(id), m_records(data), m_rows(std::move(rows)), m_texts(std::move(texts)) {}
+    : m_id(id), m_records(data), m_rows(std::move(rows)), m_texts(std::move(texts)) {
+    if (m_id != 5 || !m_rows) return;
+    m_memberNames.reserve(m_rows->members.size());
+    for (const auto& m : m_rows->members) {
+        const Record r = m_records.Record(m.record);
+        m_memberNames.push_back(LookUpMailboxNames(std::to_string(BcdNumber(mbxinfo::ListMember(r, m.list, m.member)))));
+    }
+}
 
 std::span<const SourceField> MbxInfoSource::Fields() const {
     switch (m_id) {
@@ -477,9 +484,9 @@ CellValue MbxInfoSource::RecordValue(uint32_t row, int32_t ordinal) const {
                 case 2:
                     return number;
                 case 3:
-                    return LookUpMailboxNames(std::to_string(number)).first;
+                    return row < m_memberNames.size() ? m_memberNames[row].first : std::string();
                 case 4:
-                    return LookUpMailboxNames(std::to_string(number)).second;
+                    return row < m_memberNames.size() ? m_memberNames[row].second : std::string();
                 default:
                     return none;
             }

@@ -182,6 +182,10 @@ private:
     MbxInfoRecords m_records;
     std::shared_ptr<const MbxInfoRowSets> m_rows;
     std::shared_ptr<const MbxInfoTexts> m_texts;
+    // The list members' names (first, last), looked up when the source is
+    // made: the pages are made on a thread of their own, which must not ask
+    // the user-interface thread (that thread may be waiting for it to end).
+    std::vector<std::pair<std::string, std::string>> m_memberNames;
 };
 
 // The thirteen tables over one buffer, numbered by their index.

@@ -470,8 +470,8 @@ TEST_F(ReportsPageKinds, TheMailboxInformationKindShowsItsCriteriaAndMakesItsRep
         bool shown = false;
         OnModal<reports::CReportPreviewDlg>([&](reports::CReportPreviewDlg* preview) {
             shown = true;
-            // Closed once its pages are made.
-            WaitFor([&] { return !preview->Viewer().View().IsBusy(); });
+            // Closed at once, while its pages may still be being made: the
+            // page-making thread must not wait for this thread.
             preview->reject();
         });
         QTest::mouseClick(page->showButton(), Qt::LeftButton);
