@@ -382,3 +382,15 @@ function(vp_add_console_area)
     target_link_libraries(radurad_areas INTERFACE ${widgets})
   endif()
 endfunction()
+
+# vp_add_include_check(NAME name DIR folder FORBID folder ...)
+# A test that fails when a source file under DIR (relative to the source
+# tree) includes a header of one of the FORBID folders: it keeps a lower
+# layer from reaching up into one above it.
+function(vp_add_include_check)
+  cmake_parse_arguments(C "" "NAME;DIR" "FORBID" ${ARGN})
+  list(JOIN C_FORBID "," forbid)
+  add_test(NAME ${C_NAME}
+    COMMAND ${CMAKE_COMMAND} -DDIR=${CMAKE_SOURCE_DIR}/${C_DIR} -DFORBID=${forbid}
+            -P ${CMAKE_SOURCE_DIR}/cmake/check_includes.cmake)
+endfunction()

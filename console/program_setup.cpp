@@ -51,7 +51,7 @@
 #include "console/shell/command_line.h"
 #include "console/shell/command_table.h"
 #include "console/shell/first_start.h"
-#include "console/shell/paths.h"
+#include "console/document/paths.h"
 #include "console/shell/qt/qt_message_box.h"
 #include "console/shell/qt/view_widget.h"
 #include "console/shell/retranslate.h"

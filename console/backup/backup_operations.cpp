@@ -1,7 +1,7 @@
 #include "console/backup/backup_operations.h"
 
 #include "console/document/raduraddoc.h"
-#include "console/shell/paths.h"
+#include "console/document/paths.h"
 #include "console/shell/registry_profile.h"
 #include "core/transport/transportengine.h"
 #include "console/text/text_lookup.h"

@@ -5,9 +5,9 @@
 #include "console/document/table_groups.h"
 #include "console/document/work_item.h"
 
-#include "console/shell/core_raise.h"
-#include "console/shell/messages.h"
-#include "console/shell/paths.h"
+#include "console/document/core_raise.h"
+#include "console/document/frame_messages.h"
+#include "console/document/paths.h"
 #include "console/text/text_lookup.h"
 
 #include "core/codec/admin.h"

@@ -5,7 +5,7 @@
 
 #include "console/document/main_loop.h"
 
-#include "console/shell/paths.h"
+#include "console/document/paths.h"
 #include "console/text/text_lookup.h"
 #include "platform/files.h"
 #include "platform/paths.h"

@@ -1,8 +1,8 @@
 #include "console/document/docmanager.h"
 
 #include "console/document/raduraddoc.h"
-#include "console/shell/imagefile.h"
-#include "console/shell/messages.h"
+#include "console/document/imagefile.h"
+#include "console/document/frame_messages.h"
 #include "console/text/text_format.h"
 #include "console/text/text_lookup.h"
 

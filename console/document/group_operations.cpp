@@ -6,8 +6,8 @@
 #include "console/editors/mailboxes/default_mailbox.h"
 #include "console/schema/security_trees.h"
 #include "console/schema/system_parameters.h"
-#include "console/shell/core_raise.h"
-#include "console/shell/messages.h"
+#include "console/document/core_raise.h"
+#include "console/document/frame_messages.h"
 #include "console/text/text_lookup.h"
 
 #include "core/codec/admin.h"

@@ -2,9 +2,9 @@
 
 #include "console/document/link_operations.h"
 #include "console/document/raduraddoc.h"
-#include "console/shell/core_raise.h"
-#include "console/shell/messages.h"
-#include "console/shell/paths.h"
+#include "console/document/core_raise.h"
+#include "console/document/frame_messages.h"
+#include "console/document/paths.h"
 #include "console/text/text_format.h"
 #include "console/text/text_lookup.h"
 

@@ -1,8 +1,8 @@
 #include "console/document/link_operations.h"
 
 #include "console/document/raduraddoc.h"
-#include "console/shell/messages.h"
-#include "console/shell/paths.h"
+#include "console/document/frame_messages.h"
+#include "console/document/paths.h"
 
 #include "core/transport/transportengine.h"
 #include "platform/files.h"

@@ -1,7 +1,7 @@
 #include "console/document/monitor_backup.h"
 
 #include "console/document/raduraddoc.h"
-#include "console/shell/paths.h"
+#include "console/document/paths.h"
 
 #include <unistd.h>
 

@@ -6,7 +6,7 @@
 // text, so a late update cannot overwrite the cancelling text.
 #pragma once
 
-#include "console/shell/progress.h"
+#include "console/document/progress_dialogs.h"
 
 #include <string>
 

@@ -5,7 +5,7 @@
 
 #include "console/document/link_operations.h"
 #include "console/document/raduraddoc.h"
-#include "console/shell/core_raise.h"
+#include "console/document/core_raise.h"
 #include "console/text/text_format.h"
 #include "console/text/text_lookup.h"
 

@@ -3,8 +3,8 @@
 #include "console/document/raduraddoc.h"
 #include "console/document/table_groups.h"
 #include "console/document/work_item.h"
-#include "console/shell/messages.h"
-#include "console/shell/paths.h"
+#include "console/document/frame_messages.h"
+#include "console/document/paths.h"
 #include "console/text/text_format.h"
 
 #include "core/engines/playrecord.h"

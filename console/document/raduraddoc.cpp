@@ -8,10 +8,9 @@
 #include "console/document/monitor_backup.h"
 #include "console/document/shared_work.h"
 
-#include "console/shell/core_link.h"
-#include "console/shell/core_raise.h"
-#include "console/shell/messages.h"
-#include "console/shell/paths.h"
+#include "console/document/core_raise.h"
+#include "console/document/frame_messages.h"
+#include "console/document/paths.h"
 #include "console/text/text_format.h"
 #include "console/text/text_lookup.h"
 
@@ -79,15 +78,8 @@ DocumentServices DefaultDocumentServices(platform::MessageTarget* mainWindow, Me
     s.administrationRead = DefaultAdministrationRead();
     s.mainWindow = mainWindow;
     s.messageBox = messageBox;
-    s.transport = [] {
-        SPtr<ZAZEZIZUDIZuro> core = GetCore();
-        return core ? core->GetTransportEngine() : SPtr<CTransportEngine>();
-    };
     s.defaultImagePath = GetDefaultAdminFilePath();
     s.decodeAdministration = DecodeWithSystemSchema;
-    s.cancelCoreWaits = CancelCoreWaits;
-    s.resumeCoreWaits = ResumeCoreWaits;
-    s.core = [] { return GetCore(); };
     return s;
 }
 

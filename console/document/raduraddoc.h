@@ -22,10 +22,10 @@
 #include "console/document/unit_state.h"
 #include "console/document/group_operations.h"
 #include "console/document/line_operations.h"
-#include "console/shell/document_link.h"
-#include "console/shell/imagefile.h"
-#include "console/shell/message_box.h"
-#include "console/shell/progress.h"
+#include "console/document/document_link.h"
+#include "console/document/imagefile.h"
+#include "console/document/message_box_service.h"
+#include "console/document/progress_dialogs.h"
 
 #include "core/foundation/vmobject.h"
 #include "core/transport/connectparams.h"
@@ -99,7 +99,9 @@ int DecodeWithSystemSchema(CRaduradDoc& doc);
 // generic failure text for anything else.
 std::string FailureTextOf(const std::function<void()>& body);
 
-// The services the program uses: its core object, its data folder.
+// The services the program uses: its data folder, the decoder of the
+// administration table, the start-up's choices. The program adds those of
+// its core object (transport, core, cancelCoreWaits, resumeCoreWaits).
 DocumentServices DefaultDocumentServices(platform::MessageTarget* mainWindow, MessageBoxService* messageBox);
 // What DefaultDocumentServices gives as administrationRead (the program sets
 // it once at start-up, before any document exists).

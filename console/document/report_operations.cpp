@@ -3,8 +3,8 @@
 #include "console/document/main_loop.h"
 #include "console/document/raduraddoc.h"
 #include "console/document/work_item.h"
-#include "console/shell/error_object.h"
-#include "console/shell/messages.h"
+#include "console/document/error_object.h"
+#include "console/document/frame_messages.h"
 #include "console/text/text_lookup.h"
 
 #include "core/engines/report.h"

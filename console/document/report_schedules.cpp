@@ -8,7 +8,7 @@
 
 #include "console/document/main_loop.h"
 #include "console/document/shared_work.h"
-#include "console/shell/paths.h"
+#include "console/document/paths.h"
 #include "console/text/text_format.h"
 #include "console/text/text_lookup.h"
 #include "platform/files.h"

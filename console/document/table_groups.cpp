@@ -2,7 +2,7 @@
 #include "console/document/table_groups.h"
 
 #include "console/document/raduraddoc.h"
-#include "console/shell/paths.h"
+#include "console/document/paths.h"
 
 #include "core/codec/encoderdecoder.h"
 

@@ -4,8 +4,8 @@
 #include "console/document/raduraddoc.h"
 #include "console/document/shared_work.h"
 #include "console/document/table_groups.h"
-#include "console/shell/message_box.h"
-#include "console/shell/messages.h"
+#include "console/document/message_box_service.h"
+#include "console/document/frame_messages.h"
 
 namespace radurad {
 

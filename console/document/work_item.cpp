@@ -1,8 +1,8 @@
 #include "console/document/work_item.h"
 
 #include "console/document/raduraddoc.h"
-#include "console/shell/core_raise.h"
-#include "console/shell/progress_dialogs.h"
+#include "console/document/core_raise.h"
+#include "console/document/progress_dialogs.h"
 #include "console/text/text_lookup.h"
 
 #include "core/engines/trace.h"

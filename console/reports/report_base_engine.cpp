@@ -1,6 +1,6 @@
 #include "console/reports/report_base_engine.h"
 
-#include "console/shell/paths.h"
+#include "console/document/paths.h"
 #include "console/text/text_lookup.h"
 #include "outside/reportengine/report_engine.h"
 

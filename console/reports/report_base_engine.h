@@ -9,7 +9,7 @@
 #pragma once
 
 #include "console/reports/report_kinds.h"
-#include "console/shell/error_object.h"
+#include "console/document/error_object.h"
 
 #include <cstdint>
 #include <functional>

@@ -3,7 +3,7 @@
 #include "console/document/main_loop.h"
 #include "console/shell/message_box.h"
 #include "console/shell/messages.h"
-#include "console/shell/paths.h"
+#include "console/document/paths.h"
 #include "console/reports/report_table_rows.h"
 #include "console/reports/tables/assign_tables.h"
 #include "console/reports/tables/custom_tables.h"

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "console/reports/report_fields.h"
-#include "console/shell/error_object.h"
+#include "console/document/error_object.h"
 
 #include <ctime>
 #include <optional>

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "console/reports/report_request.h"
-#include "console/shell/error_object.h"
+#include "console/document/error_object.h"
 
 #include <cstdint>
 #include <ctime>

@@ -1,6 +1,6 @@
 #include "console/shell/app_commands.h"
 
-#include "console/shell/paths.h"
+#include "console/document/paths.h"
 #include "console/shell/registry_profile.h"
 #include "console/shell/shell_text.h"
 #include "console/text/text_format.h"

@@ -1,8 +1,8 @@
 #include "console/shell/app_logic.h"
 
-#include "console/shell/imagefile.h"
+#include "console/document/imagefile.h"
 #include "console/shell/messages.h"
-#include "console/shell/paths.h"
+#include "console/document/paths.h"
 #include "console/shell/registry_profile.h"
 #include "console/shell/shell_text.h"
 

@@ -2,7 +2,7 @@
 
 #include "console/document/raduraddoc.h"
 #include "console/shell/connect_settings.h"
-#include "console/shell/imagefile.h"
+#include "console/document/imagefile.h"
 #include "console/shell/messages.h"
 #include "console/shell/shell_text.h"
 #include "console/text/text_format.h"

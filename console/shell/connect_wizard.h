@@ -7,7 +7,7 @@
 #pragma once
 
 #include "console/shell/message_box.h"
-#include "console/shell/percent_helper.h"
+#include "console/document/percent_helper.h"
 #include "console/shell/wizard_sheet.h"
 
 #include "core/foundation/vmobject.h"

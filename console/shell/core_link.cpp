@@ -1,5 +1,7 @@
 #include "console/shell/core_link.h"
 
+#include "console/document/raduraddoc.h"
+
 #include "console/shell/messages.h"
 
 #include "core/protocol/packet.h"
@@ -76,6 +78,16 @@ void CancelCoreWaits() {
 void ResumeCoreWaits() {
     std::lock_guard<std::mutex> lock(g_ShutdownLock);
     if (!g_ShuttingDown) g_ShutdownEvent.reset();
+}
+
+void AddCoreServices(DocumentServices& services) {
+    services.transport = [] {
+        SPtr<ZAZEZIZUDIZuro> core = GetCore();
+        return core ? core->GetTransportEngine() : SPtr<CTransportEngine>();
+    };
+    services.cancelCoreWaits = CancelCoreWaits;
+    services.resumeCoreWaits = ResumeCoreWaits;
+    services.core = [] { return GetCore(); };
 }
 
 bool OstrellCoreLink::Exists() {

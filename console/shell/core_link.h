@@ -37,6 +37,11 @@ void CancelCoreWaits();
 // Lets the core wait again after a Cancel; nothing once the core shuts down.
 void ResumeCoreWaits();
 
+struct DocumentServices;
+// Gives a document's services the core object: its transport engine, the
+// core itself, and the cancel and resume of its waits.
+void AddCoreServices(DocumentServices& services);
+
 // The longest the user-interface thread waits for a connection start or a
 // disconnect in progress before it gives up its own disconnect.
 constexpr unsigned long kUiDisconnectWaitMs = 1000;

@@ -5,10 +5,13 @@
 // window forwards the messages it receives to CMainFrame::handle.
 //
 // The frame reaches everything outside itself through three small
-// interfaces. Services of subsystems that come later keep the defaults
-// (nothing happens, 0 is answered) until those subsystems override them.
+// interfaces (the document's, FrameDocumentLink, is declared with the
+// document in console/document/document_link.h). Services of subsystems that
+// come later keep the defaults (nothing happens, 0 is answered) until those
+// subsystems override them.
 #pragma once
 
+#include "console/document/document_link.h"
 #include "platform/messages.h"
 
 #include <cstdint>
@@ -18,13 +21,6 @@
 #include <string>
 
 namespace radurad {
-
-// A transfer-progress record handed to the document (code 1 start, 2 and 3
-// count, 4 end, 5 total size, 6 the backup monitor's one-second tick).
-struct ProgressNotice {
-    int32_t code = 0;
-    uint32_t data = 0;
-};
 
 // What the frame uses of the core object and its engines.
 // What the user reads when a connection fails: the core's reason when it
@@ -50,41 +46,6 @@ public:
     // reference that the sender releases; 0 for anything else.
     virtual intptr_t ReferencedObject(uintptr_t which) { return 0; }
     virtual std::string GetLastConnectError() { return {}; }
-};
-
-// What the frame uses of the active document.
-class FrameDocumentLink {
-public:
-    virtual ~FrameDocumentLink() = default;
-    virtual intptr_t Handle() { return reinterpret_cast<intptr_t>(this); }
-    virtual bool IsRebooting() { return false; }
-    // Closes the tool windows on a thread of its own; ends in message 1037.
-    virtual void CloseToolWindows() {}
-    virtual void OnPCNotification(const ProgressNotice&) {}
-    virtual void OnPlayRecordNotification(int32_t code) {}
-    virtual void EndRealtimeTrace() {}
-    virtual void OnRealtimeTraceText(const char* text) {}
-    virtual void StopRealtimeTrace() {}
-    virtual void CloseRealtimeTraceWindow() {}
-    virtual bool HasRealtimeTraceWindow() { return false; }
-    // Sends 1032 to the record window, then to the play window, when open.
-    virtual void NotifyCallEnded() {}
-    virtual std::string CallExtension() { return {}; }
-    virtual void ClearCallExtension() {}
-    virtual void SetModifiedFlag(bool) {}
-    virtual void ClearPageVisited() {}
-    virtual void RunBackupScheduleEntry(uintptr_t entry) {}
-    // Takes ownership of the report schedule copy.
-    virtual void PostScheduledReport(uintptr_t scheduleCopy) {}
-    // Message 1129: fetches report type `type` into the document's report
-    // data record at `record` (a worker's request); 1 or 0.
-    virtual intptr_t GetReportData(uintptr_t type, intptr_t record) { return 0; }
-    virtual void SetRestorePassword(const std::optional<std::string>& password) {}
-    // Fills the kept parameter-file header with 0xFF and connects with the
-    // saved automatic-connection settings, reporting to the frame with 6024.
-    virtual void AutoConnect() {}
-    virtual void RunInfoProgress(const std::string& text) {}
-    virtual std::string AdminCodeText() { return {}; }
 };
 
 // What the frame uses of its window and of the application.

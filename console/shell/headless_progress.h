@@ -3,7 +3,7 @@
 // run the modal progress, the worker closes it) without a QApplication.
 #pragma once
 
-#include "console/shell/progress_view.h"
+#include "console/document/progress_view.h"
 #include "platform/messages.h"
 
 #include <cstdint>

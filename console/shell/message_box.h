@@ -1,18 +1,10 @@
-// Every message box of the console goes through this service: the Qt
-// program shows QMessageBoxes, tests record the texts and answer.
+// The message-box service (declared with the document, which shows its
+// failures through it) and the texts of its buttons.
 #pragma once
 
-#include <cstdint>
-#include <string>
+#include "console/document/message_box_service.h"
 
 namespace radurad {
-
-class MessageBoxService {
-public:
-    virtual ~MessageBoxService() = default;
-    // type: buttons and icon as in radurad::mb; the answer (mb::kIdOk ...).
-    virtual int Show(const std::string& text, uint32_t type) = 0;
-};
 
 // The key of a message-box button's text in section "DIALOGS.MessageBox".
 const char* MessageBoxButtonKey(int answer);

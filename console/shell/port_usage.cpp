@@ -1,7 +1,7 @@
 #include "console/shell/port_usage.h"
 
-#include "console/shell/error_object.h"
-#include "console/shell/paths.h"
+#include "console/document/error_object.h"
+#include "console/document/paths.h"
 #include "console/shell/registry_profile.h"
 #include "console/shell/shell_text.h"
 

@@ -1,7 +1,7 @@
 #include "console/shell/programmer_code.h"
 
 #include "console/shell/messages.h"
-#include "console/shell/paths.h"
+#include "console/document/paths.h"
 #include "console/shell/shell_text.h"
 #include "console/text/text_format.h"
 

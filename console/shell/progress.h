@@ -5,6 +5,6 @@
 #pragma once
 
 #include "console/shell/headless_progress.h"
-#include "console/shell/percent_helper.h"
-#include "console/shell/progress_dialogs.h"
-#include "console/shell/progress_view.h"
+#include "console/document/percent_helper.h"
+#include "console/document/progress_dialogs.h"
+#include "console/document/progress_view.h"

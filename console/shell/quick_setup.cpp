@@ -6,7 +6,7 @@
 #include "console/editors/mailboxes/mailbox_list.h"
 #include "console/schema/security_trees.h"
 #include "console/schema/system_parameters.h"
-#include "console/shell/imagefile.h"
+#include "console/document/imagefile.h"
 #include "console/shell/shell_text.h"
 
 #include "core/codec/admin.h"

@@ -16,7 +16,7 @@
 #pragma once
 
 #include "console/shell/message_box.h"
-#include "console/shell/percent_helper.h"
+#include "console/document/percent_helper.h"
 #include "console/shell/quick_setup.h"
 #include "console/shell/quick_setup_extensions.h"
 #include "console/shell/wizard_sheet.h"

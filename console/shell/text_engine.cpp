@@ -1,7 +1,7 @@
 #include "console/shell/text_engine.h"
 
 #include "console/schema/schema_text.h"
-#include "console/shell/error_object.h"
+#include "console/document/error_object.h"
 #include "console/shell/shell_text.h"
 #include "console/text/id_registration.h"
 #include "console/text/multilanguage.h"

@@ -1,6 +1,6 @@
 #include "console/shell/view_logic.h"
 
-#include "console/shell/error_object.h"
+#include "console/document/error_object.h"
 #include "console/shell/shell_text.h"
 
 #include <exception>

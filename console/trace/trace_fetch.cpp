@@ -2,7 +2,7 @@
 
 #include "console/document/raduraddoc.h"
 #include "console/document/work_item.h"
-#include "console/shell/progress_dialogs.h"
+#include "console/document/progress_dialogs.h"
 #include "console/trace/trace_clear.h"
 
 #include "core/foundation/coretext.h"

@@ -2,7 +2,7 @@
 
 #include "schedbackup/app/core_object.h"
 
-#include "console/shell/paths.h"
+#include "console/document/paths.h"
 #include "core/transport/transportengine.h"
 #include "platform/files.h"
 #include "platform/paths.h"

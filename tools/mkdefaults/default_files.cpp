@@ -10,7 +10,7 @@
 
 #include "console/document/raduraddoc.h"
 #include "console/schema/default_parameters.h"
-#include "console/shell/imagefile.h"
+#include "console/document/imagefile.h"
 #include "core/codec/admin.h"
 #include "core/codec/encoderdecoder.h"
 #include "core/codec/orvtables.h"

@@ -3,7 +3,7 @@
 // another choice while the chosen file's header is refused.
 #pragma once
 
-#include "console/shell/message_box.h"
+#include "console/document/message_box_service.h"
 
 #include <string>
 

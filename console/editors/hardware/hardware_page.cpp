@@ -11,7 +11,7 @@
 #include "console/schema/validate_params.h"
 #include "console/shell/message_box.h"
 #include "console/shell/messages.h"
-#include "console/shell/paths.h"
+#include "console/document/paths.h"
 #include "console/text/text_format.h"
 #include "console/shell/shell_text.h"
 #include "outside/templates/paramtree.h"

@@ -9,8 +9,8 @@
 
 #include "console/editors/pbx/values_file.h"
 #include "console/schema/default_parameters.h"
-#include "console/shell/core_raise.h"
-#include "console/shell/paths.h"
+#include "console/document/core_raise.h"
+#include "console/document/paths.h"
 #include "console/shell/registry_profile.h"
 #include "console/shell/shell_text.h"
 #include "core/codec/orvtables.h"

@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include "console/editors/pbx/values_file.h"
-#include "console/shell/imagefile.h"
-#include "console/shell/paths.h"
+#include "console/document/imagefile.h"
+#include "console/document/paths.h"
 #include "core/codec/encoderdecoder.h"
 #include "core/codec/orvtables.h"
 #include "core/codec/records.h"

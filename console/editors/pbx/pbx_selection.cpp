@@ -12,8 +12,8 @@
 #include <iterator>
 
 #include "console/editors/pbx/values_file.h"
-#include "console/shell/imagefile.h"
-#include "console/shell/paths.h"
+#include "console/document/imagefile.h"
+#include "console/document/paths.h"
 #include "console/shell/shell_text.h"
 #include "console/text/text_format.h"
 #include "core/codec/orvtables.h"

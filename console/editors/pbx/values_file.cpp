@@ -3,7 +3,7 @@
 #include <fstream>
 #include <vector>
 
-#include "console/shell/paths.h"
+#include "console/document/paths.h"
 #include "platform/files.h"
 
 namespace radurad {

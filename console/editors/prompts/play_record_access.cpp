@@ -1,7 +1,7 @@
 #include "console/editors/prompts/play_record_access.h"
 
 #include "console/document/raduraddoc.h"
-#include "console/shell/progress_dialogs.h"
+#include "console/document/progress_dialogs.h"
 
 #include "core/engines/playrecord.h"
 #include "core/engines/trace.h"

@@ -3,7 +3,7 @@
 // tables of the report texts and the shared out-of-memory error.
 #pragma once
 
-#include "console/shell/error_object.h"
+#include "console/document/error_object.h"
 
 #include <cstdint>
 #include <string>

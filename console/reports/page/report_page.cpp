@@ -5,7 +5,7 @@
 #include "console/document/work_item.h"
 #include "console/schema/validate_params.h"
 #include "console/shell/messages.h"
-#include "console/shell/progress_dialogs.h"
+#include "console/document/progress_dialogs.h"
 #include "console/shell/shell_text.h"
 #include "console/text/text_lookup.h"
 

@@ -6,7 +6,7 @@
 #include "console/document/raduraddoc.h"
 #include "console/schema/validate_params.h"
 #include "console/shell/messages.h"
-#include "console/shell/paths.h"
+#include "console/document/paths.h"
 #include "console/shell/port_usage.h"
 #include "console/shell/shell_text.h"
 #include "console/text/text_lookup.h"

@@ -7,7 +7,7 @@
 #include "console/reports/qt/viewer_page_view.h"
 #include "console/reports/viewer/window_placement.h"
 #include "console/shell/help_topics.h"
-#include "console/shell/progress_dialogs.h"
+#include "console/document/progress_dialogs.h"
 #include "console/shell/qt/progress_dialog.h"
 #include "console/shell/qt/qt_message_box.h"
 #include "console/text/qt/qt_translate.h"

@@ -4,7 +4,7 @@
 #include "console/reports/report_base_engine.h"
 #include "console/reports/schedule/scheduled_failure.h"
 #include "console/shell/messages.h"
-#include "console/shell/paths.h"
+#include "console/document/paths.h"
 #include "console/text/text_format.h"
 #include "console/text/text_lookup.h"
 #include "core/foundation/vmlog.h"

@@ -1,7 +1,7 @@
 #include "console/reports/schedule/scheduled_mail.h"
 
 #include "console/reports/schedule/scheduled_run.h"
-#include "console/shell/paths.h"
+#include "console/document/paths.h"
 #include "console/shell/registry_profile.h"
 #include "console/text/text_format.h"
 #include "platform/files.h"

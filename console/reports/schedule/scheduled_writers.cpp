@@ -10,7 +10,7 @@
 #include "console/reports/tables/port_tables.h"
 #include "console/reports/tables/status_tables.h"
 #include "console/reports/tables/usage_tables.h"
-#include "console/shell/error_object.h"
+#include "console/document/error_object.h"
 
 #include <exception>
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "console/reports/report_database.h"
-#include "console/shell/error_object.h"
+#include "console/document/error_object.h"
 
 #include <cstdint>
 #include <span>

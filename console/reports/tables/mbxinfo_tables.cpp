@@ -3,7 +3,7 @@
 #include "console/reports/report_field_readers.h"
 #include "console/reports/report_fields.h"
 #include "console/reports/report_table_rows.h"
-#include "console/shell/error_object.h"
+#include "console/document/error_object.h"
 #include "console/text/text_lookup.h"
 
 #include <string>

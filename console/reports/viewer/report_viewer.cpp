@@ -4,10 +4,10 @@
 #include "console/reports/kinds/mbxinfo_binding.h"
 #include "console/reports/kinds/mbxinfo_sources.h"
 #include "console/reports/report_database.h"
-#include "console/shell/error_object.h"
+#include "console/document/error_object.h"
 #include "console/shell/message_box.h"
 #include "console/shell/messages.h"
-#include "console/shell/paths.h"
+#include "console/document/paths.h"
 #include "console/text/text_lookup.h"
 #include "outside/reportengine/report_engine.h"
 

@@ -1,8 +1,8 @@
 #include "console/shell/qt/app_env.h"
 
-#include "console/shell/error_object.h"
+#include "console/document/error_object.h"
 #include "console/shell/messages.h"
-#include "console/shell/paths.h"
+#include "console/document/paths.h"
 #include "console/shell/qt/dialog_helpers.h"
 #include "console/shell/qt/main_window.h"
 #include "console/shell/qt/shell_dialogs.h"

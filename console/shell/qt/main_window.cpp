@@ -761,6 +761,7 @@ void MainWindow::NewDocument() {
 
 DocumentServices MainWindow::MakeDocumentServices() {
     DocumentServices docServices = DefaultDocumentServices(m_target, &m_boxes);
+    AddCoreServices(docServices);
     docServices.makeProgressView = [this](bool full) { return MakeQtProgressView(full, this); };
     docServices.makeMonitorView = [this] { return MakeQtMonitorView(g_MonitorBackup, this); };
     docServices.closeToolWindows = [this](std::function<void()> done) { CloseToolWindowsThen(this, std::move(done)); };

@@ -3,7 +3,7 @@
 // and Apply buttons. The state lives in CRaduradView; this widget shows it.
 #pragma once
 
-#include "console/shell/document_link.h"
+#include "console/document/document_link.h"
 #include "console/shell/view_logic.h"
 
 #include <QLabel>

@@ -11,9 +11,10 @@
 #include "console/document/validation_host.h"
 #include "console/document/table_groups.h"
 #include "console/document/admin_sets.h"
-#include "console/shell/imagefile.h"
+#include "console/document/imagefile.h"
+#include "console/shell/headless_progress.h"
 #include "console/shell/messages.h"
-#include "console/shell/paths.h"
+#include "console/document/paths.h"
 #include "core/codec/encoderdecoder.h"
 #include "core/codec/orvtables.h"
 

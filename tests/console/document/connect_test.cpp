@@ -5,7 +5,7 @@
 
 #include "console/document/raduraddoc.h"
 #include "console/shell/messages.h"
-#include "console/shell/paths.h"
+#include "console/document/paths.h"
 #include "console/text/text_format.h"
 #include "core/codec/orvtables.h"
 #include "console/schema/system_parameters.h"

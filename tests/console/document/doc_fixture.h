@@ -4,6 +4,7 @@
 #pragma once
 
 #include "console/document/raduraddoc.h"
+#include "console/shell/headless_progress.h"
 #include "console/shell/messages.h"
 #include "tests/console/document/support.h"
 

@@ -2,7 +2,7 @@
 // runner plays the user), and the question before a document closes.
 #include "console/document/docmanager.h"
 #include "console/document/raduraddoc.h"
-#include "console/shell/imagefile.h"
+#include "console/document/imagefile.h"
 #include "console/shell/messages.h"
 #include "console/text/text_format.h"
 #include "tests/console/document/support.h"

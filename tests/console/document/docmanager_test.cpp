@@ -1,6 +1,6 @@
 // The parameter-file prompt: its filter and the header check of an open.
 #include "console/document/docmanager.h"
-#include "console/shell/imagefile.h"
+#include "console/document/imagefile.h"
 #include "tests/console/document/support.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 #include "tests/console/document/doc_fixture.h"
 
 #include "console/document/link_operations.h"
-#include "console/shell/core_raise.h"
-#include "console/shell/paths.h"
+#include "console/document/core_raise.h"
+#include "console/document/paths.h"
 #include "console/text/text_format.h"
 
 #include <sys/stat.h>

@@ -13,6 +13,7 @@
 #include "console/schema/node_table.h"
 #include "console/schema/security_trees.h"
 #include "console/schema/system_parameters.h"
+#include "console/shell/headless_progress.h"
 #include "console/shell/messages.h"
 #include "core/engines/utility.h"
 #include "core/transport/transportengine.h"

@@ -1,6 +1,6 @@
 // The system data image file: fixed section layout, bounded transfers,
 // read-only and borrowed files, and the header check.
-#include "console/shell/imagefile.h"
+#include "console/document/imagefile.h"
 #include "core/foundation/vmexception.h"
 #include "tests/console/document/support.h"
 

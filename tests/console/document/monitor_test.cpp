@@ -4,7 +4,7 @@
 #include "tests/console/document/doc_fixture.h"
 
 #include "console/document/monitor_backup.h"
-#include "console/shell/core_raise.h"
+#include "console/document/core_raise.h"
 #include "console/shell/qt/progress_dialog.h"
 
 #include <QApplication>

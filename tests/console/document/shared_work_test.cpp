@@ -4,7 +4,7 @@
 #include "tests/console/document/doc_fixture.h"
 
 #include "console/document/shared_work.h"
-#include "console/shell/core_raise.h"
+#include "console/document/core_raise.h"
 
 #include <atomic>
 #include <functional>

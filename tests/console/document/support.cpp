@@ -2,7 +2,7 @@
 
 #include "tests/support/qt_language.h"
 
-#include "console/shell/imagefile.h"
+#include "console/document/imagefile.h"
 #include "console/text/multilanguage.h"
 #include "console/text/text_lookup.h"
 

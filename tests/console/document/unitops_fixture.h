@@ -10,8 +10,9 @@
 #include "tests/support/simulator_fixture.h"
 
 #include "console/document/raduraddoc.h"
+#include "console/shell/headless_progress.h"
 #include "console/shell/messages.h"
-#include "console/shell/paths.h"
+#include "console/document/paths.h"
 #include "core/engines/utility.h"
 #include "core/transport/transportengine.h"
 #include "tools/unitsim/handlers_maintenance.h"

@@ -9,7 +9,7 @@
 // socket handed to the child). The console runs from a program folder of
 // this test's own, with the default configuration beside it.
 #include "tests/console/program/remote_client.h"
-#include "console/shell/imagefile.h"
+#include "console/document/imagefile.h"
 #include "tests/console/program/default_image.h"
 #include "tools/seedconn/console_launch.h"
 #include "tools/unitsim/data/realistic_unit.h"

@@ -2,7 +2,7 @@
 // its own: the simulator's new-unit tables in a complete system data image.
 #pragma once
 
-#include "console/shell/imagefile.h"
+#include "console/document/imagefile.h"
 #include "tools/unitsim/data/realistic_unit.h"
 
 #include <algorithm>

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "console/shell/app_commands.h"
-#include "console/shell/paths.h"
+#include "console/document/paths.h"
 
 namespace programtest {
 

@@ -35,7 +35,7 @@
 #include "console/editors/settingspages/service_pages.h"
 #include "console/editors/system/qt/system_parameter_page_widget.h"
 #include "console/schema/system_parameters.h"
-#include "console/shell/paths.h"
+#include "console/document/paths.h"
 #include "console/shell/qt/tab_page_adapter.h"
 #include "console/shell/qt/tab_page_container.h"
 #include "console/text/text_format.h"

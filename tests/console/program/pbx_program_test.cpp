@@ -5,7 +5,7 @@
 // come from.
 #include "tests/console/program/remote_client.h"
 #include "console/editors/pbx/pbx_defaults.h"
-#include "console/shell/imagefile.h"
+#include "console/document/imagefile.h"
 #include "tools/seedconn/console_launch.h"
 
 #include "core/codec/orvtables.h"

@@ -28,7 +28,7 @@
 #include "console/schema/security_trees.h"
 #include "console/schema/system_parameters.h"
 #include "console/shell/commands.h"
-#include "console/shell/paths.h"
+#include "console/document/paths.h"
 #include "console/shell/qt/wizard_dialog.h"
 #include "console/shell/quick_setup.h"
 #include "console/shell/quick_setup_wizard.h"

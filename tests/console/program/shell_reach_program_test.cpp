@@ -14,7 +14,7 @@
 #include "console/editors/mailboxes/qt/mailbox_notification_page.h"
 #include "console/editors/mailboxes/qt/mbx_editor_widget.h"
 #include "console/shell/commands.h"
-#include "console/shell/paths.h"
+#include "console/document/paths.h"
 #include "console/shell/qt/shell_dialogs.h"
 #include "console/shell/qt/time_setting_page_widget.h"
 #include "console/shell/qt/wizard_dialog.h"

@@ -28,7 +28,7 @@
 #include "tools/unitsim/data/realistic_unit.h"
 #include "core/codec/orvtables.h"
 #include "console/editors/pbx/pbx_defaults.h"
-#include "console/shell/paths.h"
+#include "console/document/paths.h"
 
 #include <QApplication>
 #include <QComboBox>

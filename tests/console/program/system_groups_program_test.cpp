@@ -44,7 +44,7 @@
 #include "console/editors/system/qt/system_parameter_page_widget.h"
 #include "console/schema/schema_text.h"
 #include "console/schema/system_parameters.h"
-#include "console/shell/paths.h"
+#include "console/document/paths.h"
 #include "console/shell/qt/tab_page_adapter.h"
 #include "core/codec/encoderdecoder.h"
 #include "core/codec/grouplist.h"

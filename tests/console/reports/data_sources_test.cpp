@@ -2,7 +2,7 @@
 // cursors, the row-count limits, the message-status index and the binding to
 // the renderer's tables.
 #include "console/reports/data_sources.h"
-#include "console/shell/error_object.h"
+#include "console/document/error_object.h"
 #include "tests/support/qt_language.h"
 
 #include <gtest/gtest.h>

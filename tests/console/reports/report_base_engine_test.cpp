@@ -2,7 +2,7 @@
 // table and the hook lists, the queued parameters, the template path, and
 // OpenInEngine/Show of a report kind.
 #include "console/reports/report_base_engine.h"
-#include "console/shell/paths.h"
+#include "console/document/paths.h"
 #include "console/text/text_lookup.h"
 #include "tests/console/reports/viewer_fixture.h"
 

@@ -6,7 +6,7 @@
 #include "console/reports/viewer/engine_windows.h"
 #include "console/reports/viewer/report_viewer.h"
 #include "console/reports/viewer/window_placement.h"
-#include "console/shell/paths.h"
+#include "console/document/paths.h"
 #include "console/text/text_format.h"
 #include "console/text/text_lookup.h"
 #include "tests/console/reports/viewer_fixture.h"

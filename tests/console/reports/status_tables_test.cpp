@@ -2,7 +2,7 @@
 // decoding the unit's bytes (a damaged reply is refused whole), the values
 // the report sources serve, and the report database tables.
 #include "console/reports/tables/status_tables.h"
-#include "console/shell/error_object.h"
+#include "console/document/error_object.h"
 #include "console/text/text_lookup.h"
 #include "tests/console/reports/usage_test_support.h"
 #include "tools/unitsim/handlers_reports_usage.h"

@@ -7,7 +7,7 @@
 #include "console/reports/kinds/usage_reports.h"
 #include "console/reports/kinds/usage_sources.h"
 #include "outside/reportengine/report_engine.h"
-#include "console/shell/error_object.h"
+#include "console/document/error_object.h"
 #include "console/text/text_lookup.h"
 #include "tests/support/qt_language.h"
 #include "tools/unitsim/handlers_reports_usage.h"

@@ -3,7 +3,7 @@
 // tables from the wrapper's copies.
 #include "console/reports/tables/usage_tables.h"
 #include "tests/console/reports/usage_test_support.h"
-#include "console/shell/error_object.h"
+#include "console/document/error_object.h"
 #include "console/text/text_lookup.h"
 #include "tools/unitsim/handlers_reports_usage.h"
 

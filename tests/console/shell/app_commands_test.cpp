@@ -2,7 +2,7 @@
 // the profile, the file commands' enabling, the help folder by language file
 // and unit, and the help page opener.
 #include "console/shell/app_commands.h"
-#include "console/shell/paths.h"
+#include "console/document/paths.h"
 #include "console/shell/recent_files.h"
 #include "console/shell/registry_profile.h"
 

@@ -1,7 +1,7 @@
 #include "console/shell/app_logic.h"
 
-#include "console/shell/imagefile.h"
-#include "console/shell/paths.h"
+#include "console/document/imagefile.h"
+#include "console/document/paths.h"
 #include "console/shell/registry_profile.h"
 #include "console/text/text_lookup.h"
 #include "test_support.h"

@@ -1,8 +1,8 @@
 #include "console/shell/first_start.h"
 
 #include "console/shell/app_logic.h"
-#include "console/shell/imagefile.h"
-#include "console/shell/paths.h"
+#include "console/document/imagefile.h"
+#include "console/document/paths.h"
 #include "test_support.h"
 
 #include "platform/files.h"

@@ -1,8 +1,8 @@
 #include "console/shell/qt/main_window.h"
 
-#include "console/shell/imagefile.h"
+#include "console/document/imagefile.h"
 #include "console/shell/messages.h"
-#include "console/shell/paths.h"
+#include "console/document/paths.h"
 #include "console/controls/qt/selection_bar.h"
 #include "console/shell/qt/tab_page.h"
 #include "console/shell/qt/view_widget.h"

@@ -1,4 +1,4 @@
-#include "console/shell/paths.h"
+#include "console/document/paths.h"
 #include "console/shell/registry_profile.h"
 
 #include "platform/files.h"

@@ -1,11 +1,11 @@
 // The window-free pieces of the shell's periphery: the message-box texts,
 // the splash's shape, the help topics, the port-usage test file and the
 // language choice.
-#include "console/shell/error_object.h"
+#include "console/document/error_object.h"
 #include "console/shell/help_topics.h"
 #include "console/shell/language_choice.h"
 #include "console/shell/message_box_translator.h"
-#include "console/shell/paths.h"
+#include "console/document/paths.h"
 #include "console/shell/port_usage.h"
 #include "console/shell/splash_mask.h"
 #include "console/text/multilanguage.h"

@@ -7,7 +7,7 @@
 #include "console/document/raduraddoc.h"
 #include "console/schema/default_parameters.h"
 #include "console/schema/schema_text.h"
-#include "console/shell/imagefile.h"
+#include "console/document/imagefile.h"
 #include "core/foundation/bcd.h"
 #include "outside/mlengine/mlengine.h"
 #include "tests/console/document/doc_fixture.h"

@@ -23,7 +23,7 @@
 #include "console/editors/mailboxes/qt/mailbox_notification_page.h"
 #include "console/editors/mailboxes/qt/mailbox_password_dialog.h"
 #include "console/editors/mailboxes/qt/mailbox_sheet.h"
-#include "console/shell/imagefile.h"
+#include "console/document/imagefile.h"
 #include "console/shell/sheet_placement.h"
 #include "core/codec/mailbox.h"
 #include "tools/unitsim/handlers_groups.h"

@@ -16,7 +16,7 @@
 
 #include "console/editors/pbx/pbx_selection.h"
 #include "console/editors/pbx/values_file.h"
-#include "console/shell/imagefile.h"
+#include "console/document/imagefile.h"
 #include "core/codec/orvtables.h"
 #include "core/foundation/bcd.h"
 #include "console/shell/shell_text.h"

@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "console/editors/pbx/pbx_selection.h"
-#include "console/shell/imagefile.h"
+#include "console/document/imagefile.h"
 #include "core/foundation/bcd.h"
 #include "tests/console/editors/support/editors_env.h"
 

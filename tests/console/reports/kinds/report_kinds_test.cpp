@@ -6,7 +6,7 @@
 #include "console/reports/kinds/custom_report.h"
 #include "console/reports/kinds/mbxinfo_report.h"
 #include "console/reports/report_startup.h"
-#include "console/shell/error_object.h"
+#include "console/document/error_object.h"
 #include "console/text/text_lookup.h"
 
 #include <gtest/gtest.h>

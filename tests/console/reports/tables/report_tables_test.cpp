@@ -7,7 +7,7 @@
 #include "console/reports/tables/assign_tables.h"
 #include "console/reports/tables/custom_tables.h"
 #include "console/reports/tables/mbxinfo_tables.h"
-#include "console/shell/error_object.h"
+#include "console/document/error_object.h"
 #include "console/text/text_lookup.h"
 
 #include <gtest/gtest.h>

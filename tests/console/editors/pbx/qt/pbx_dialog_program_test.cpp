@@ -17,7 +17,7 @@
 #include "console/editors/pbx/defaults_rows.h"
 #include "console/editors/pbx/pbx_defaults.h"
 #include "console/editors/pbx/qt/pbx_dialog.h"
-#include "console/shell/paths.h"
+#include "console/document/paths.h"
 #include "tests/console/program/inprocess_console.h"
 
 namespace {

@@ -11,9 +11,9 @@
 // in the program, a queue-driven stand-in in tests.
 #pragma once
 
-#include "console/shell/messages.h"
-#include "console/shell/percent_helper.h"
-#include "console/shell/progress_view.h"
+#include "console/document/frame_messages.h"
+#include "console/document/percent_helper.h"
+#include "console/document/progress_view.h"
 #include "core/foundation/vmsync.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "console/shell/imagefile.h"
+#include "console/document/imagefile.h"
 
-#include "console/shell/core_raise.h"
+#include "console/document/core_raise.h"
 #include "console/text/text_lookup.h"
 
 #include <cerrno>

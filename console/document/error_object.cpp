@@ -1,4 +1,4 @@
-#include "console/shell/error_object.h"
+#include "console/document/error_object.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "console/shell/percent_helper.h"
+#include "console/document/percent_helper.h"
 
 #include "console/text/text_format.h"
 

@@ -1,4 +1,4 @@
-#include "console/shell/core_raise.h"
+#include "console/document/core_raise.h"
 
 #include "core/foundation/vmexception.h"
 

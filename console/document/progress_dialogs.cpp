@@ -1,4 +1,4 @@
-#include "console/shell/progress_dialogs.h"
+#include "console/document/progress_dialogs.h"
 
 #include "console/text/text_lookup.h"
 

@@ -1,0 +1,17 @@
+// Every message box of the console goes through this service: the Qt
+// program shows QMessageBoxes, tests record the texts and answer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace radurad {
+
+class MessageBoxService {
+public:
+    virtual ~MessageBoxService() = default;
+    // type: buttons and icon as in radurad::mb; the answer (mb::kIdOk ...).
+    virtual int Show(const std::string& text, uint32_t type) = 0;
+};
+
+}  // namespace radurad
