@@ -10,8 +10,12 @@ namespace reports {
 
 std::optional<std::string> ApplyLabelTextOperation(const std::string& text, int code, const std::string& argument) {
     switch (code) {
-        case kLabelAddColon:
+        case kLabelAddColon: {
+            // A translation that already ends with its colon keeps the one.
+            const size_t last = text.find_last_not_of(' ');
+            if (last != std::string::npos && text[last] == ':') return text;
             return text + " :";
+        }
         case kLabelAddArgument:
             return text + argument;
         case kLabelDropLastWord: {

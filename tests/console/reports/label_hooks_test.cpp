@@ -17,6 +17,9 @@ TEST(console_reports_LabelHooks, TextOperations) {
     } cases[] = {
         {"Mailbox", 1, "", "Mailbox :"},
         {"", 1, "", " :"},
+        // A text that carries its colon already gets no second one.
+        {"Extension :", 1, "", "Extension :"},
+        {"Extension: ", 1, "", "Extension: "},
         {"Total", 2, " (min)", "Total (min)"},
         {"Used Recording Time", 3, "", "Used Recording"},
         {"Used  Time", 3, "", "Used"},
