@@ -7,10 +7,11 @@
 # of the language engine) for every case.
 # PER_CASE: every test case becomes its own CTest test, in a process of its
 # own (programs whose cases need a fresh process: the whole console, or
-# process-wide state that a case leaves behind). Cases of one program run
+# process-wide state that a case leaves behind). Cases of one program may run
 # side by side: each keeps its files in folders of its own.
-# SERIAL (implies PER_CASE): its cases run alone (programs measured for memory
-# and stop time under load).
+# SERIAL (implies PER_CASE): its cases run alone (the in-process console, whose
+# cases share more than their folders, e.g. the help viewer's record, and
+# programs measured for memory and stop time under load).
 # TIMEOUT: per case (default 120 s); a whole program gets 600 s.
 # Each test (program or case) gets a private registry folder and XDG folders
 # under the build tree (cmake/test_case.sh).
