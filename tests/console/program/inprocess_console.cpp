@@ -268,24 +268,49 @@ void InProcessConsole::Poll() {
         m_seen.emplace_back(modal);
         if (auto* box = qobject_cast<QMessageBox*>(modal)) m_boxes.push_back(box->text().toStdString());
         if (!m_handlers.empty() && m_handlers.front().accepts(modal)) {
-            auto fn = std::move(m_handlers.front().run);
+            Handler handler = std::move(m_handlers.front());
             m_handlers.pop_front();
+            // A box its handler leaves open is closed like a stray one, so a
+            // lost answer fails the case instead of hanging it.
+            if (qobject_cast<QMessageBox*>(modal)) {
+                m_strayBox = modal;
+                m_strayHandled = true;
+                m_strayTicks = 0;
+            }
             // Queued: the handler may open nested loops of its own.
             QPointer<QWidget> target(modal);
-            QTimer::singleShot(0, [fn = std::move(fn), target]() {
-                if (target) fn(target);
+            // A window that closed itself before its handler ran (a short
+            // progress window) leaves the handler to the next one.
+            QTimer::singleShot(0, m_poll, [this, handler = std::move(handler), target]() mutable {
+                if (!target) {
+                    m_handlers.push_front(std::move(handler));
+                    return;
+                }
+                QWidget* handled = target;
+                m_handling.push_back(handled);
+                handler.run(target);
+                m_handling.erase(std::find(m_handling.begin(), m_handling.end(), handled));
             });
             return;
         }
         if (qobject_cast<QMessageBox*>(modal)) {
             m_strayBox = modal;
+            m_strayHandled = false;
             m_strayTicks = 0;
         }
         return;
     }
-    if (m_strayBox && m_strayBox == modal && ++m_strayTicks > kStrayBoxTicks) {
+    if (std::find(m_handling.begin(), m_handling.end(), modal) != m_handling.end()) return;
+    if (m_strayBox != modal) {
+        // A box seen before, in front again (the one above it was closed).
+        if (!qobject_cast<QMessageBox*>(modal)) return;
+        m_strayBox = modal;
+        m_strayTicks = 0;
+    }
+    if (++m_strayTicks > kStrayBoxTicks) {
         auto* box = qobject_cast<QMessageBox*>(modal);
-        ADD_FAILURE() << "a message box nobody answered: " << box->text().toStdString();
+        ADD_FAILURE() << (m_strayHandled ? "a message box its handler left open: " : "a message box nobody answered: ")
+                      << box->text().toStdString();
         m_strayBox = nullptr;
         box->reject();
     }

@@ -138,6 +138,8 @@ private:
     std::vector<std::string> m_boxes;
     QPointer<QWidget> m_strayBox;
     int m_strayTicks = 0;
+    bool m_strayHandled = false;
+    std::vector<QWidget*> m_handling;  // windows whose handler runs: not closed under it
 };
 
 }  // namespace programtest
