@@ -18,6 +18,7 @@ target_link_libraries(radurad_controls PUBLIC radurad_logic Qt6::Core Qt6::Gui)
 set(CONTROLS1_QT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/qt/flat_header.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt/alt_list_view.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/qt/check_list_ctrl.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt/inplace_editors.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt/hyperlink.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt/flat_combo.cpp
@@ -32,3 +33,5 @@ set(CONTROLS1_QT_SOURCES
 add_library(radurad_controls_qt STATIC ${CONTROLS1_QT_SOURCES})
 set_target_properties(radurad_controls_qt PROPERTIES AUTOMOC ON)
 target_link_libraries(radurad_controls_qt PUBLIC radurad_controls Qt6::Widgets)
+# The check-box list keeps its box rules with the small controls' models.
+target_link_libraries(radurad_controls_qt PUBLIC radurad_controls3)

@@ -16,7 +16,6 @@ add_library(radurad_controls3 STATIC
 target_link_libraries(radurad_controls3 PUBLIC radurad_logic Qt6::Core Qt6::Gui)
 
 add_library(radurad_controls3_qt STATIC
-  ${CONTROLS3_DIR}/qt/check_list_ctrl.cpp
   ${CONTROLS3_DIR}/qt/column_chooser_dialog.cpp
   ${CONTROLS3_DIR}/qt/custom_file_dialog.cpp
   ${CONTROLS3_DIR}/qt/html_view.cpp

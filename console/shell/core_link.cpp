@@ -45,6 +45,19 @@ void ShutdownCore() {
     core->Release();
 }
 
+bool EnsureCore() {
+    if (g_Core) return true;
+    // A start after an exit in the same process: a core of its own, whose
+    // waits are not cancelled by the exit before.
+    {
+        std::lock_guard<std::mutex> lock(g_ShutdownLock);
+        g_ShuttingDown = false;
+        g_ShutdownEvent.reset();
+    }
+    g_Core = new ZAZEZIZUDIZuro();
+    return g_Core != nullptr;
+}
+
 std::vector<std::string> MissingCoreEngines() {
     std::vector<std::string> missing;
     for (int i = 0; i < static_cast<int>(OstrellEngine::Count); ++i) {

@@ -20,6 +20,9 @@ namespace radurad {
 SPtr<ZAZEZIZUDIZuro> GetCore();
 // Shuts the core object down and drops the global's reference.
 void ShutdownCore();
+// Makes a new core when an exit before ended the last one (a second start in
+// one process); true when there is a core.
+bool EnsureCore();
 
 // The engines the core library cannot create yet (their factories are not
 // registered); empty when the core can be initialised.

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScrollBar>
 
 #include "console/controls/models/list_model.h"
 #include "console/controls/qt/flat_header.h"
@@ -72,6 +73,12 @@ void CAltListCtrl::paintEvent(QPaintEvent* e) {
         const int x = columnViewportPosition(c) + columnWidth(c) - 1;
         p.drawLine(x, first.top(), x, last.bottom());
     }
+}
+
+CScrollAwareListCtrl::CScrollAwareListCtrl(QWidget* parent) : CAltListCtrl(parent) {
+    // The event is taken by the scroll bar and goes no further.
+    horizontalScrollBar()->setContextMenuPolicy(Qt::PreventContextMenu);
+    verticalScrollBar()->setContextMenuPolicy(Qt::PreventContextMenu);
 }
 
 CAltExtListCtrl::CAltExtListCtrl(QWidget* parent) : CAltListCtrl(parent) {

@@ -39,6 +39,15 @@ private:
     bool m_alternate = true;
 };
 
+// A report list that ignores right clicks on its scroll bars: no context menu
+// shows there (neither the scroll bar's own nor the window's); elsewhere a
+// right click is passed on as usual.
+class CScrollAwareListCtrl : public CAltListCtrl {
+    Q_OBJECT
+public:
+    explicit CScrollAwareListCtrl(QWidget* parent = nullptr);
+};
+
 class CAltExtListCtrl : public CAltListCtrl {
     Q_OBJECT
 public:

@@ -68,7 +68,7 @@ bool QtAppEnvironment::CreateMainFrame() {
 }
 
 std::optional<int32_t> QtAppEnvironment::InitializeCore() {
-    if (!GetCore()) return std::nullopt;
+    if (!EnsureCore()) return std::nullopt;
     const std::vector<std::string> missing = MissingCoreEngines();
     if (!missing.empty()) {
         // The core library of this build cannot create these engines yet: the

@@ -1,6 +1,7 @@
 #include "console/shell/qt/quick_setup_dialog.h"
 
 #include "console/controls/models/param_tree_model.h"
+#include "console/controls/qt/check_list_ctrl.h"
 #include "console/controls/qt/param_tree_view.h"
 #include "console/controls/qt/status_indicator.h"
 #include "console/document/raduraddoc.h"
@@ -21,13 +22,16 @@
 #include <QPushButton>
 #include <QTimeEdit>
 #include <QTimer>
-#include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace radurad {
 
 namespace {
+
+// The background of the extension rows a refused Next found in conflict (0x00BBGGRR).
+constexpr uint32_t kConflictColour = 0x000000FF;
 
 QString Dlg(const char* dialog, const char* key) {
     return QString::fromStdString(TS(std::string("DIALOGS.") + dialog, key));
@@ -351,19 +355,14 @@ void QuickSetupWindow::AddExtensionsPage() {
     auto* title = new QLabel(Dlg("IDD_QUICK_SETUP_WIZARD21", "1071"), w);
     title->setWordWrap(true);
     layout->addWidget(title);
-    auto* list = new QTreeWidget(w);
+    auto* list = new ::controls::CCheckListCtrl(w);
     list->setObjectName("extensionList");
-    list->setRootIsDecorated(false);
-    list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list->setAllColumnsShowFocus(true);
-    QStringList headers;
+    const int widths[] = {60, 110, 110, 150, 150};
+    int column = 0;
     for (const char* key : {"IDWizSelectExtensionsPage.Make", "IDWizSelectExtensionsPage.ExtensionNo",
                             "IDWizSelectExtensionsPage.MailboxNo", "IDWizSelectExtensionsPage.FirstName",
                             "IDWizSelectExtensionsPage.LastName"})
-        headers << QString::fromStdString(T(key));
-    list->setHeaderLabels(headers);
-    const int widths[] = {60, 110, 110, 150, 150};
-    for (int c = 0; c < 5; ++c) list->setColumnWidth(c, widths[c]);
+        list->AddColumn(T(key), widths[column++]);
     layout->addWidget(list, 1);
     auto* buttons = new QHBoxLayout();
     auto* selectAll = new QPushButton(Dlg("IDD_QUICK_SETUP_WIZARD21", "1124"), w);
@@ -377,41 +376,40 @@ void QuickSetupWindow::AddExtensionsPage() {
 
     CWizSelectExtensionsPage& page = m_wizard->Extensions();
     // The rows in the page's display order (by extension); a locked row's
-    // check box cannot be changed; a row a refused Next marked shows red.
-    auto load = [&page, list] {
+    // check box is fixed; a row a refused Next marked shows red. A row's id
+    // is its place in that order (it stays with the row when the list is sorted).
+    auto shown = std::make_shared<std::vector<int>>();
+    auto load = [&page, list, shown] {
         const QSignalBlocker block(list);
-        list->clear();
+        ::controls::CCheckListModel& model = *list->CheckModel();
+        model.DeleteAllItems();
         const std::vector<ExtensionRow>& rows = page.Rows();
-        for (int index : page.DisplayOrder()) {
+        *shown = page.DisplayOrder();
+        for (int index : *shown) {
             const ExtensionRow& row = rows[static_cast<size_t>(index)];
-            auto* item = new QTreeWidgetItem(
-                {QString(), QString::fromStdString(row.extension), QString::fromStdString(row.mailboxNumber),
-                 QString::fromStdString(row.firstName), QString::fromStdString(row.lastName)});
-            item->setData(0, Qt::UserRole, index);
-            Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-            if (!page.Locked(index)) flags |= Qt::ItemIsUserCheckable;
-            item->setFlags(flags);
-            item->setCheckState(0, page.Checked(index) ? Qt::Checked : Qt::Unchecked);
-            if (page.Locked(index))
-                for (int c = 0; c < 5; ++c) item->setForeground(c, QColor(0x80, 0x80, 0x80));
-            if (page.Marked().count(index))
-                for (int c = 0; c < 5; ++c) item->setBackground(c, QColor(0xff, 0xc8, 0xc8));
-            list->addTopLevelItem(item);
+            const int at = list->InsertRow({QString(), QString::fromStdString(row.extension),
+                                            QString::fromStdString(row.mailboxNumber),
+                                            QString::fromStdString(row.firstName),
+                                            QString::fromStdString(row.lastName)});
+            const bool checked = page.Checked(index);
+            list->SetCheck(at, page.Locked(index) ? (checked ? ::controls::kFixedChecked : ::controls::kFixedUnchecked)
+                                                  : (checked ? ::controls::kChecked : ::controls::kUnchecked));
+            list->SetRowColor(at, page.Marked().count(index) ? kConflictColour : 0, true);
         }
-        if (!page.Marked().empty())
-            for (int i = 0; i < list->topLevelItemCount(); ++i)
-                if (page.Marked().count(list->topLevelItem(i)->data(0, Qt::UserRole).toInt())) {
-                    list->scrollToItem(list->topLevelItem(i));
-                    break;
-                }
+        for (int at = 0; at < list->RowCount(); ++at)
+            if (list->GetRowColor(at) != 0) {
+                list->scrollTo(model.index(at, 0));
+                break;
+            }
     };
-    QObject::connect(list, &QTreeWidget::itemChanged, w, [&page](QTreeWidgetItem* item, int column) {
-        if (column != 0) return;
-        const int index = item->data(0, Qt::UserRole).toInt();
-        if (!page.SetChecked(index, item->checkState(0) == Qt::Checked)) {
-            const QSignalBlocker block(item->treeWidget());
-            item->setCheckState(0, page.Checked(index) ? Qt::Checked : Qt::Unchecked);
-        }
+    // The user's change goes to the page; one the page refuses is put back.
+    QObject::connect(list, &::controls::CCheckListCtrl::checkChanged, w, [&page, list, shown](int at) {
+        const int id = list->CheckModel()->GetItemId(at);
+        if (id < 0 || id >= static_cast<int>(shown->size())) return;
+        const int index = (*shown)[static_cast<size_t>(id)];
+        const bool checked = list->GetCheck(at) == ::controls::kChecked;
+        if (!page.SetChecked(index, checked))
+            list->SetCheck(at, page.Checked(index) ? ::controls::kChecked : ::controls::kUnchecked);
     });
     QObject::connect(selectAll, &QPushButton::clicked, w, [&page, load] {
         page.SelectAll();

@@ -45,43 +45,75 @@ protected:
     }
 };
 
+// The check-box list on the list control: boxes from the state images, fixed
+// rows grey and unchangeable, selected rows following a click, a row colour
+// painted over the alternating background, and the column model's layout.
 TEST_F(ControlsWindows, CheckListTogglesByBoxAndLabel) {
-    CheckListCtrl list;
-    list.setColumnCount(2);
-    for (const char* name : {"100", "101", "102"}) list.InsertRow({name, "sub"});
+    CCheckListCtrl list;
+    list.AddColumn("Number", 80);
+    list.AddColumn("Name", 120);
+    for (const char* name : {"100", "101", "102", "103"}) list.InsertRow({name, "sub"});
     list.resize(300, 200);
     list.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
-    EXPECT_EQ(list.GetCheck(0), kUnchecked);  // a new row shows an empty box
+    ASSERT_NE(list.CheckModel(), nullptr);
+    EXPECT_EQ(list.CheckModel()->GetColumnCount(), 2);  // the columns live in the column model
+    EXPECT_EQ(list.GetCheck(0), kUnchecked);             // a new row shows an empty box
+    EXPECT_EQ(list.GetCheck(9), kCheckNone);
+    std::vector<int> told;
+    QObject::connect(&list, &CCheckListCtrl::checkChanged, [&](int row) { told.push_back(row); });
 
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.StateIconRect(0).center());
     EXPECT_EQ(list.GetCheck(0), kChecked);
+    EXPECT_EQ(told, std::vector<int>{0});
 
     list.SetCheck(1, kFixedUnchecked);
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.StateIconRect(1).center());
     EXPECT_EQ(list.GetCheck(1), kFixedUnchecked);
-    EXPECT_EQ(list.topLevelItem(1)->foreground(0).color(), QColor(128, 128, 128));
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ(list.model()->index(1, c).data(Qt::ForegroundRole).value<QColor>(), QColor(128, 128, 128));
+    EXPECT_FALSE(list.model()->index(0, 1).data(Qt::ForegroundRole).isValid());
 
-    // Several selected rows follow the clicked one.
-    list.clearSelection();
-    list.topLevelItem(0)->setSelected(true);
-    list.topLevelItem(2)->setSelected(true);
+    // Several selected rows follow the clicked one; a fixed row stays.
+    list.SetCurSel(-1, true);
+    for (int row : {0, 1, 2}) list.SelectItem(row, false);
     QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ControlModifier, list.StateIconRect(2).center());
     EXPECT_EQ(list.GetCheck(2), kChecked);
     EXPECT_EQ(list.GetCheck(0), kChecked);
+    EXPECT_EQ(list.GetCheck(1), kFixedUnchecked);
+    EXPECT_EQ(list.GetCheck(3), kUnchecked);
 
     // A double click on the label toggles; one on the sub-item does not.
-    const QRect label = list.visualItemRect(list.topLevelItem(2));
+    const QRect label = list.GetCellRect(2, 0);
     QTest::mouseDClick(list.viewport(), Qt::LeftButton, {},
                        QPoint(list.StateIconRect(2).right() + 20, label.center().y()));
     EXPECT_EQ(list.GetCheck(2), kUnchecked);
-    const int subX = list.header()->sectionViewportPosition(1) + 10;
-    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, QPoint(subX, label.center().y()));
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, list.GetCellRect(2, 1).center());
     EXPECT_EQ(list.GetCheck(2), kUnchecked);
 
-    EXPECT_TRUE(list.SetRowColor(0, 0x000000FF, false));
-    EXPECT_EQ(list.GetRowColor(0), 0x000000FFu);
+    // Space works as a click on the current row's box.
+    list.SetCurSel(3, true);
+    QTest::keyClick(list.viewport(), Qt::Key_Space);
+    EXPECT_EQ(list.GetCheck(3), kChecked);
+
+    // A colour marks a row over the alternating background; 0 clears it; a
+    // fixed row keeps the alternating background even with a colour.
+    list.SetCurSel(-1, true);
+    list.setFocus();
+    EXPECT_TRUE(list.SetRowColor(3, 0x000000FF, true));
+    EXPECT_EQ(list.GetRowColor(3), 0x000000FFu);
+    EXPECT_TRUE(list.SetRowColor(1, 0x000000FF, true));
     EXPECT_FALSE(list.SetRowColor(9, 1, true));
+    auto background = [&](int row) {
+        const QImage shot = list.viewport()->grab().toImage();
+        return shot.pixelColor(list.GetCellRect(row, 1).right() - 3, list.GetCellRect(row, 1).center().y());
+    };
+    EXPECT_EQ(background(3), QColor(255, 0, 0));
+    EXPECT_EQ(background(1), QColor(236, 247, 255));
+    EXPECT_TRUE(list.SetRowColor(3, 0, true));
+    EXPECT_EQ(background(3), QColor(236, 247, 255));
+    EXPECT_EQ(list.model()->index(3, 0).data(Qt::DecorationRole).value<QPixmap>().toImage(),
+              CCheckListCtrl::StateImage(kChecked).toImage());
 }
 
 TEST_F(ControlsWindows, QuickSearchTellsEveryKeyRelease) {

@@ -10,6 +10,7 @@
 #include "console/shell/commands.h"
 #include "console/shell/view_logic.h"
 #include "console/text/qt/qt_translate.h"
+#include "tools/unitsim/handlers_maintenance.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -22,13 +23,15 @@
 #include <QTreeWidget>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace programtest {
 namespace {
 
-// The fixture's steps, for the list openers below.
+// The fixture's steps, for the list openers below. The unit answers the
+// line status reads.
 class console_programControls : public InProcessConsole {
 public:
     using InProcessConsole::CurrentPageWidget;
@@ -36,7 +39,12 @@ public:
     using InProcessConsole::OnNextModalThat;
     using InProcessConsole::PickMenuItem;
     using InProcessConsole::ShowPage;
+    using InProcessConsole::WaitFor;
     using InProcessConsole::WaitIdle;
+
+protected:
+    void PrepareUnit(unitsim::Simulator& unit) override { m_maintenance = unitsim::installMaintenanceHandlers(unit); }
+    std::shared_ptr<unitsim::Maintenance> m_maintenance;
 };
 
 // A list as the user reaches it: `open` shows it and runs `use` on its
@@ -64,10 +72,9 @@ std::string Title(QHeaderView* header, int section) {
 }
 
 // The lists of the classes of service, the routing of the three kinds, the
-// holidays and the backup history: a width the user gives a column, and the
-// holidays' sort column, are saved soon after the change and are there again
-// when the list is shown again.
-TEST_F(console_programControls, ListsSaveTheColumnLayoutTheUserGivesThem) {
+// holidays, the backup history and the line status, each opened as the user
+// opens it.
+std::vector<ListCase> LayoutCases() {
     auto classes = [](console_programControls& t, const std::function<void(QHeaderView*)>& use) {
         ASSERT_TRUE(t.ShowPage(radurad::page::kClassesOfService));
         auto* page = dynamic_cast<settingspages::CosPageWidget*>(t.CurrentPageWidget());
@@ -111,25 +118,33 @@ TEST_F(console_programControls, ListsSaveTheColumnLayoutTheUserGivesThem) {
             EXPECT_TRUE(shown) << listName;
         };
     };
-    const ListCase cases[] = {
+    return std::vector<ListCase>{
         {"COSEditorList", classes, false},
         {"Caller-ID", routing(0), false},
         {"DID", routing(1), false},
         {"PIN", routing(2), false},
         {"HollidayList", holidays, true},
         {"BackupHistoryList", dialog(radurad::cmd::kBackupHistory, "HistoryTable"), false},
+        {"LineStatusDlg", dialog(radurad::cmd::kLineStatus, "portList"), false},
     };
-    struct Given {
-        std::string title;
-        int width = -1;
-        int sortSection = -1;
-    };
-    std::vector<Given> given(std::size(cases));
+}
 
-    for (size_t i = 0; i < std::size(cases); ++i) {
+// What the user gave a list: a column's width, and the sort column.
+struct Given {
+    std::string title;
+    int width = -1;
+    int sortSection = -1;
+};
+
+// Gives every list a column width as a drag of its divider does (and the
+// holidays another sort column with a click on a title); each is saved soon
+// after the change, while the window stays.
+std::vector<Given> GiveLayouts(console_programControls& t, const std::vector<ListCase>& cases) {
+    std::vector<Given> given(cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
         const ListCase& c = cases[i];
         SCOPED_TRACE(c.layout);
-        c.open(*this, [&](QHeaderView* header) {
+        c.open(t, [&](QHeaderView* header) {
             int section = -1;
             for (int s = 0; s < header->count() && section < 0; ++s)
                 if (!header->isSectionHidden(s) && header->sectionResizeMode(s) == QHeaderView::Interactive &&
@@ -151,18 +166,20 @@ TEST_F(console_programControls, ListsSaveTheColumnLayoutTheUserGivesThem) {
                 given[i].sortSection = other;
             }
             // Written soon after the change, even while the window stays.
-            EXPECT_TRUE(WaitFor([&] { return SavedWidth(c.layout, given[i].title) == given[i].width; }, 5000))
+            EXPECT_TRUE(t.WaitFor([&] { return SavedWidth(c.layout, given[i].title) == given[i].width; }, 5000))
                 << SavedWidth(c.layout, given[i].title);
         });
-        ASSERT_FALSE(HasFatalFailure());
+        if (::testing::Test::HasFatalFailure()) return given;
     }
+    return given;
+}
 
-    // Each list is shown again (the backup history as a new window).
-
-    for (size_t i = 0; i < std::size(cases); ++i) {
+// Every list, opened again, shows the width and sort column it was given.
+void ExpectLayouts(console_programControls& t, const std::vector<ListCase>& cases, const std::vector<Given>& given) {
+    for (size_t i = 0; i < cases.size(); ++i) {
         const ListCase& c = cases[i];
         SCOPED_TRACE(c.layout);
-        c.open(*this, [&](QHeaderView* header) {
+        c.open(t, [&](QHeaderView* header) {
             // The window has been built: the layout is taken once it is done.
             QApplication::processEvents();
             int section = -1;
@@ -172,8 +189,27 @@ TEST_F(console_programControls, ListsSaveTheColumnLayoutTheUserGivesThem) {
             EXPECT_EQ(header->sectionSize(section), given[i].width) << given[i].title;
             if (c.sorts) EXPECT_EQ(header->sortIndicatorSection(), given[i].sortSection);
         });
-        ASSERT_FALSE(HasFatalFailure());
+        if (::testing::Test::HasFatalFailure()) return;
     }
+}
+
+// Within one start: a list shown again (a dialog as a new window) takes the
+// layout saved.
+TEST_F(console_programControls, ListsSaveTheColumnLayoutTheUserGivesThem) {
+    const std::vector<ListCase> cases = LayoutCases();
+    const std::vector<Given> given = GiveLayouts(*this, cases);
+    ASSERT_FALSE(HasFatalFailure());
+    ExpectLayouts(*this, cases, given);
+}
+
+// The console ended and started again keeps every list's layout.
+TEST_F(console_programControls, ListsKeepTheirColumnLayoutAcrossARestart) {
+    const std::vector<ListCase> cases = LayoutCases();
+    const std::vector<Given> given = GiveLayouts(*this, cases);
+    ASSERT_FALSE(HasFatalFailure());
+    RestartConsole();
+    ASSERT_FALSE(HasFatalFailure()) << "the second start";
+    ExpectLayouts(*this, cases, given);
 }
 
 bool ShowsBold(QWidget* window, int controlId) {

@@ -86,6 +86,10 @@ void InProcessConsole::SetUp() {
     else if (radurad::ReadDataVersion() == -1)
         ASSERT_TRUE(radurad::WriteDataVersion());
 
+    StartConsole();
+}
+
+void InProcessConsole::StartConsole() {
     const std::vector<std::string> args = Arguments();
     radurad::InstallProgramServices(args);
     m_env = std::make_unique<radurad::QtAppEnvironment>();
@@ -98,6 +102,13 @@ void InProcessConsole::SetUp() {
         return Window().frame().GetConnectionState() == 0 && Window().ActiveDocument() && View() &&
                !Window().InfoProgressExists() && !Window().FullProgressExists() && !QApplication::activeModalWidget();
     })) << "the console did not come on line";
+}
+
+void InProcessConsole::RestartConsole() {
+    ExitConsole();
+    radurad::RemoveProgramServices();
+    QCoreApplication::processEvents();
+    StartConsole();
 }
 
 void InProcessConsole::ExitConsole() {

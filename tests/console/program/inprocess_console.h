@@ -113,6 +113,9 @@ protected:
     // Ends the console as its exit does (ExitInstance); the test goes on
     // without it.
     void ExitConsole();
+    // Ends the console as its exit does and starts it again with the same
+    // data and settings folders, as a user does, until it is on line.
+    void RestartConsole();
 
     // Keeps a PNG of the widget in the test output folder, for review.
     void Grab(QWidget* widget, const std::string& name);
@@ -124,6 +127,8 @@ protected:
 
 private:
     void Poll();
+    // The program's start, up to on line with the simulated unit.
+    void StartConsole();
 
     std::unique_ptr<unitsim::Simulator> m_unit;
     std::unique_ptr<radurad::QtAppEnvironment> m_env;

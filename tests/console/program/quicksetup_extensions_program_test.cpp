@@ -5,6 +5,7 @@
 // added, deleted), and the unit read back holds them.
 #include "tests/console/program/inprocess_console.h"
 
+#include "console/controls/qt/check_list_ctrl.h"
 #include "console/document/group_operations.h"
 #include "console/document/table_groups.h"
 #include "console/editors/mailboxes/mailbox_list.h"
@@ -31,7 +32,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <QTreeWidget>
 
 #include <sys/stat.h>
 
@@ -104,20 +104,24 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return d.PageWidget(kExtensionsIndex)->isVisible(); }, 10000));
     }
 
-    // The list's item of a row, found by its extension and mailbox number.
-    static QTreeWidgetItem* Row(QTreeWidget* list, const QString& extension, const QString& number) {
-        for (int i = 0; i < list->topLevelItemCount(); ++i) {
-            QTreeWidgetItem* item = list->topLevelItem(i);
-            if (item->text(1) == extension && item->text(2) == number) return item;
-        }
-        return nullptr;
+    // The list's row found by its extension and mailbox number; -1 for none.
+    static int Row(::controls::CCheckListCtrl* list, const QString& extension, const QString& number) {
+        for (int i = 0; i < list->RowCount(); ++i)
+            if (Text(list, i, 1) == extension && Text(list, i, 2) == number) return i;
+        return -1;
+    }
+    static QString Text(::controls::CCheckListCtrl* list, int row, int column) {
+        return list->model()->index(row, column).data().toString();
+    }
+    static bool Checked(::controls::CCheckListCtrl* list, int row) {
+        return list->GetCheck(row) == ::controls::kChecked || list->GetCheck(row) == ::controls::kFixedChecked;
     }
 
-    // Toggles a row's check box with the keyboard, as a user does.
-    static void Toggle(QTreeWidget* list, QTreeWidgetItem* item) {
-        list->setFocus();
-        list->setCurrentItem(item);
-        QTest::keyClick(list->viewport(), Qt::Key_Space);
+    // Toggles a row's check box with a click on it, as a user does.
+    static void Toggle(::controls::CCheckListCtrl* list, int row) {
+        ASSERT_GE(row, 0);
+        list->scrollTo(list->model()->index(row, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->StateIconRect(row).center());
         QApplication::processEvents();
     }
 
@@ -162,7 +166,7 @@ TEST_F(console_programQuickSetupExtensions, LongerExtensionsRenumberTheMailboxes
     RunQuickSetup([&](radurad::WizardDialog& d) {
         QTest::mouseClick(d.NextButton(), Qt::LeftButton);  // the security page
         ToExtensions(d);
-        auto* list = d.PageWidget(kExtensionsIndex)->findChild<QTreeWidget*>("extensionList");
+        auto* list = d.PageWidget(kExtensionsIndex)->findChild<::controls::CCheckListCtrl*>("extensionList");
         ASSERT_NE(list, nullptr);
 
         // ---- the numbers grew to four digits, the document of before is kept aside
@@ -202,38 +206,41 @@ TEST_F(console_programQuickSetupExtensions, LongerExtensionsRenumberTheMailboxes
         ToExtensions(d);
         EXPECT_EQ(radurad::DocumentMailboxNumberLength(*Document()), 4);
         // The managers first, locked; then one or two rows per PBX extension.
-        QTreeWidgetItem* bareExtension = Row(list, "1010", "1010");
-        QTreeWidgetItem* mailbox101 = Row(list, "101", "1010");
-        QTreeWidgetItem* newNora = Row(list, "2301", "2301");
-        QTreeWidgetItem* ext102 = Row(list, "102", "1020");
-        QTreeWidgetItem* newPaul = Row(list, "4567", "4567");
-        QTreeWidgetItem* mailbox103 = Row(list, "103", "1030");
-        QTreeWidgetItem* manager = Row(list, "120", "9999");
-        for (QTreeWidgetItem* item : {bareExtension, mailbox101, newNora, ext102, newPaul, mailbox103, manager})
-            ASSERT_NE(item, nullptr);
-        EXPECT_EQ(bareExtension->checkState(0), Qt::Unchecked) << "its number is mailbox 101's";
-        for (QTreeWidgetItem* item : {mailbox101, newNora, ext102, newPaul, mailbox103, manager})
-            EXPECT_EQ(item->checkState(0), Qt::Checked) << item->text(1).toStdString();
-        EXPECT_EQ(ext102->text(3), "Olaf");
-        EXPECT_FALSE(manager->flags() & Qt::ItemIsUserCheckable) << "a manager row is locked";
+        int bareExtension = Row(list, "1010", "1010");
+        const int mailbox101 = Row(list, "101", "1010");
+        const int newNora = Row(list, "2301", "2301");
+        const int ext102 = Row(list, "102", "1020");
+        const int newPaul = Row(list, "4567", "4567");
+        const int mailbox103 = Row(list, "103", "1030");
+        const int manager = Row(list, "120", "9999");
+        for (int row : {bareExtension, mailbox101, newNora, ext102, newPaul, mailbox103, manager}) ASSERT_GE(row, 0);
+        EXPECT_EQ(list->GetCheck(bareExtension), ::controls::kUnchecked) << "its number is mailbox 101's";
+        for (int row : {mailbox101, newNora, ext102, newPaul, mailbox103, manager})
+            EXPECT_TRUE(Checked(list, row)) << Text(list, row, 1).toStdString();
+        EXPECT_EQ(Text(list, ext102, 3), "Olaf");
+        EXPECT_EQ(list->GetCheck(manager), ::controls::kFixedChecked) << "a manager row is locked";
+        EXPECT_EQ(list->model()->index(manager, 1).data(Qt::ForegroundRole).value<QColor>(), QColor(128, 128, 128));
+        for (int row = 0; row < list->RowCount(); ++row) EXPECT_EQ(list->GetRowColor(row), 0u) << "none marked yet";
         Toggle(list, manager);
-        EXPECT_EQ(manager->checkState(0), Qt::Checked);
+        EXPECT_EQ(list->GetCheck(manager), ::controls::kFixedChecked);
 
         // Select all takes the bare extension too: its number is then twice.
         QTest::mouseClick(d.PageWidget(kExtensionsIndex)->findChild<QPushButton*>("selectAll"), Qt::LeftButton);
         bareExtension = Row(list, "1010", "1010");
-        EXPECT_EQ(bareExtension->checkState(0), Qt::Checked);
+        EXPECT_EQ(list->GetCheck(bareExtension), ::controls::kChecked);
         AnswerBox(radurad::T("IDWizSelectExtensionsPage.254"), "IDOK");
         QTest::mouseClick(d.NextButton(), Qt::LeftButton);
         ASSERT_TRUE(WaitFor([&] { return d.PageWidget(kExtensionsIndex)->isVisible(); }, 5000)) << "the page stays";
         bareExtension = Row(list, "1010", "1010");
-        EXPECT_NE(bareExtension->background(1).color(), QColor(Qt::white)) << "the conflicting rows are marked";
+        EXPECT_EQ(list->GetRowColor(bareExtension), 0x000000FFu) << "the conflicting rows are marked red";
+        EXPECT_EQ(list->model()->index(bareExtension, 1).data(Qt::BackgroundRole).value<QColor>(), QColor(255, 0, 0));
+        EXPECT_EQ(list->GetRowColor(Row(list, "2301", "2301")), 0u) << "a row not in conflict is not";
         Grab(&d, "extension_selection");
 
         Toggle(list, Row(list, "1010", "1010"));
         Toggle(list, Row(list, "4567", "4567"));
         Toggle(list, Row(list, "103", "1030"));
-        EXPECT_EQ(Row(list, "103", "1030")->checkState(0), Qt::Unchecked);
+        EXPECT_EQ(list->GetCheck(Row(list, "103", "1030")), ::controls::kUnchecked);
         QTest::mouseClick(d.NextButton(), Qt::LeftButton);
 
         // ---- the mailbox page shows the rows kept

@@ -569,8 +569,8 @@ TEST_F(console_programSystemDialogs, APortsGainIsCopiedToThreePortsAndReachesThe
     const std::string newGain = oldGain == "1" ? "2" : "1";
     bool done = false;
     On<ports::PortsDialog>([&](ports::PortsDialog* d) {
-        ASSERT_EQ(d->portList()->count(), 24);
-        d->portList()->setCurrentRow(2);
+        ASSERT_EQ(d->PortCount(), 24);
+        d->SetCurrentPort(2);
         const QModelIndex gain = d->treeModel()->FindItemByPath(std::string("IDPortParams|") + kGainPath);
         QModelIndex item = gain;
         if (!item.isValid())
@@ -581,7 +581,7 @@ TEST_F(console_programSystemDialogs, APortsGainIsCopiedToThreePortsAndReachesThe
         ASSERT_TRUE(item.isValid());
         ASSERT_TRUE(d->treeModel()->setData(item.siblingAtColumn(1), QString::fromStdString(newGain), Qt::EditRole));
         QTest::mouseClick(d->findChild<QPushButton*>("uncheckAll"), Qt::LeftButton);
-        for (int row : {2, 7, 11}) d->portList()->item(row)->setCheckState(Qt::Checked);
+        for (int row : {2, 7, 11}) d->SetPortChecked(row, true);
         Grab(d, "ports_dialog");
         Ok(d);
         done = true;

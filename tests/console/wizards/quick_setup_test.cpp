@@ -5,6 +5,7 @@
 #include "tests/console/program/quicksetup_classes.h"
 #include "tests/core/transport/fixture.h"
 
+#include "console/controls/qt/check_list_ctrl.h"
 #include "console/controls/qt/status_indicator.h"
 #include "console/document/group_operations.h"
 #include "console/document/raduraddoc.h"
@@ -693,7 +694,7 @@ TEST_F(console_wizards_QuickSetup, WindowGoesThroughTheQuickSetup) {
                 << i;
         d.NextButton()->click();
         ASSERT_EQ(win.Wizard().Sheet().ActivePage(), &win.Wizard().Extensions());
-        EXPECT_GT(d.PageWidget(6)->findChild<QTreeWidget*>("extensionList")->topLevelItemCount(), 2);
+        EXPECT_GT(d.PageWidget(6)->findChild<::controls::CCheckListCtrl*>("extensionList")->RowCount(), 2);
         d.NextButton()->click();
         ASSERT_EQ(win.Wizard().Sheet().ActivePage(), &win.Wizard().Mailboxes());
         d.NextButton()->click();

@@ -2,6 +2,7 @@
 #include "console/shell/qt/dialog_placement.h"
 
 #include "console/controls/models/param_tree_model.h"
+#include "console/controls/qt/alt_list_view.h"
 #include "console/controls/qt/param_tree_view.h"
 #include "console/document/admin_sets.h"
 #include "console/document/group_operations.h"
@@ -16,7 +17,9 @@
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
-#include <QListWidget>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QStandardItemModel>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -34,15 +37,21 @@ PortsDialog::PortsDialog(std::vector<std::unique_ptr<CParametersTree>> trees,
     setObjectName("portsDialog");
     setWindowTitle(Tr("IDPortsDlgTitle"));
     radurad::RememberDialogPlacement(this);
-    m_list = new QListWidget;
-    m_list->setObjectName("portList");
+    m_ports = new QStandardItemModel(this);
     for (int p = 0; p < static_cast<int>(m_trees.size()); ++p) {
-        auto* item = new QListWidgetItem(
+        auto* item = new QStandardItem(
             QString::fromStdString(text::FormatTranslatedText("IDS_SelectPortsDlg_cpp_PNo", {p + 1})));
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Checked);
-        m_list->addItem(item);
+        m_ports->appendRow(item);
     }
+    m_list = new controls::CScrollAwareListCtrl;
+    m_list->setObjectName("portList");
+    m_list->setModel(m_ports);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->horizontalHeader()->hide();
+    m_list->horizontalHeader()->setStretchLastSection(true);
     m_model = new controls::CParametersTreeModel(this);
     m_tree = new controls::CParametersTreeCtrl;
     m_tree->setObjectName("portTree");
@@ -73,25 +82,53 @@ PortsDialog::PortsDialog(std::vector<std::unique_ptr<CParametersTree>> trees,
     layout->addLayout(row, 1);
     layout->addWidget(buttons);
     resize(760, 480);
-    connect(m_list, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row == m_current) return;
-        // A value the validator refuses keeps the user on its port.
-        if (!StoreShown()) {
-            QSignalBlocker block(m_list);
-            m_list->setCurrentRow(m_current);
-            return;
-        }
-        Show(row);
-    });
+    connect(m_list->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                const int row = current.row();
+                if (row == m_current) return;
+                // A value the validator refuses keeps the user on its port.
+                if (!StoreShown()) {
+                    {
+                        QSignalBlocker block(m_list->selectionModel());
+                        m_list->SetCurSel(m_current, true);
+                    }
+                    m_list->viewport()->update();
+                    return;
+                }
+                Show(row);
+            });
     if (!m_trees.empty()) {
-        QSignalBlocker block(m_list);
-        m_list->setCurrentRow(0);
+        {
+            QSignalBlocker block(m_list->selectionModel());
+            m_list->SetCurSel(0, true);
+        }
         Show(0);
     }
 }
 
 void PortsDialog::CheckAll(bool check) {
-    for (int i = 0; i < m_list->count(); ++i) m_list->item(i)->setCheckState(check ? Qt::Checked : Qt::Unchecked);
+    for (int i = 0; i < PortCount(); ++i) SetPortChecked(i, check);
+}
+
+int PortsDialog::PortCount() const {
+    return m_ports->rowCount();
+}
+
+bool PortsDialog::IsPortChecked(int row) const {
+    const QStandardItem* item = m_ports->item(row);
+    return item && item->checkState() == Qt::Checked;
+}
+
+void PortsDialog::SetPortChecked(int row, bool check) {
+    if (QStandardItem* item = m_ports->item(row)) item->setCheckState(check ? Qt::Checked : Qt::Unchecked);
+}
+
+int PortsDialog::CurrentPort() const {
+    return m_list->currentIndex().row();
+}
+
+void PortsDialog::SetCurrentPort(int row) {
+    m_list->SetCurSel(row, true);
 }
 
 bool PortsDialog::StoreShown() {
@@ -111,8 +148,8 @@ void PortsDialog::Show(int row) {
 void PortsDialog::accept() {
     if (!StoreShown()) return;
     m_chosen.clear();
-    for (int i = 0; i < m_list->count(); ++i)
-        if (m_list->item(i)->checkState() == Qt::Checked) m_chosen.push_back(i);
+    for (int i = 0; i < PortCount(); ++i)
+        if (IsPortChecked(i)) m_chosen.push_back(i);
     if (m_chosen.empty()) {
         if (m_message) m_message(text::GetTranslatedText("IDMsgSelectPortsDlg_cpp1"));
         return;

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-class QListWidget;
+class QStandardItemModel;
 
 namespace radurad {
 class CRaduradDoc;
@@ -22,6 +22,7 @@ class CRaduradDoc;
 namespace controls {
 class CParametersTreeCtrl;
 class CParametersTreeModel;
+class CScrollAwareListCtrl;
 }  // namespace controls
 
 namespace ports {
@@ -33,7 +34,14 @@ public:
     PortsDialog(std::vector<std::unique_ptr<CParametersTree>> trees, std::function<void(const std::string&)> message,
                 QWidget* parent = nullptr);
 
-    QListWidget* portList() const { return m_list; }
+    // The ports with their check boxes; a right click on its scroll bars shows no menu.
+    controls::CScrollAwareListCtrl* portList() const { return m_list; }
+    int PortCount() const;
+    bool IsPortChecked(int row) const;
+    void SetPortChecked(int row, bool check);
+    // The port whose values are shown; -1 before any.
+    int CurrentPort() const;
+    void SetCurrentPort(int row);
     controls::CParametersTreeCtrl* tree() const { return m_tree; }
     controls::CParametersTreeModel* treeModel() const { return m_model; }
     void CheckAll(bool check);
@@ -51,7 +59,8 @@ private:
 
     std::vector<std::unique_ptr<CParametersTree>> m_trees;
     std::function<void(const std::string&)> m_message;
-    QListWidget* m_list;
+    QStandardItemModel* m_ports;
+    controls::CScrollAwareListCtrl* m_list;
     controls::CParametersTreeModel* m_model;
     controls::CParametersTreeCtrl* m_tree;
     CParametersTree m_shown;

@@ -5,12 +5,15 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QContextMenuEvent>
+#include <QScrollBar>
+#include <QTimer>
 #include <QPushButton>
 #include <QMessageBox>
 #include <QTest>
 
 #include "console/controls/models/param_tree_model.h"
+#include "console/controls/qt/alt_list_view.h"
 #include "console/controls/qt/out_bar_ctrl.h"
 #include "console/controls/qt/param_tree_view.h"
 #include "console/document/admin_sets.h"
@@ -134,19 +137,46 @@ TEST_F(console_hardwarePage, PortSelectionDialogCopiesOnePortToTheChosenPorts) {
         auto* d = qobject_cast<ports::PortsDialog*>(w);
         ASSERT_NE(d, nullptr);
         // 24 ticked ports, port 1's values from the page.
-        ASSERT_EQ(d->portList()->count(), 24);
-        for (int row = 0; row < 24; ++row) EXPECT_EQ(d->portList()->item(row)->checkState(), Qt::Checked);
+        ASSERT_EQ(d->PortCount(), 24);
+        for (int row = 0; row < 24; ++row) EXPECT_TRUE(d->IsPortChecked(row)) << row;
+        // A right click on the list's scroll bars shows no menu, neither the
+        // scroll bar's own nor the window's; on the rows it is passed on.
+        {
+            controls::CScrollAwareListCtrl* list = d->portList();
+            int windowMenus = 0, popups = 0;
+            d->setContextMenuPolicy(Qt::CustomContextMenu);
+            QObject::connect(d, &QWidget::customContextMenuRequested, d, [&] { ++windowMenus; });
+            QTimer closer;  // a menu that shows is counted and closed
+            closer.setInterval(50);
+            QObject::connect(&closer, &QTimer::timeout, [&] {
+                if (QWidget* popup = QApplication::activePopupWidget()) {
+                    ++popups;
+                    popup->close();
+                }
+            });
+            closer.start();
+            for (QScrollBar* bar : {list->verticalScrollBar(), list->horizontalScrollBar()}) {
+                QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(3, 3), bar->mapToGlobal(QPoint(3, 3)));
+                QApplication::sendEvent(bar, &click);
+            }
+            QApplication::processEvents();
+            EXPECT_EQ(popups, 0);
+            EXPECT_EQ(windowMenus, 0);
+            const QPoint onRow = list->GetCellRect(1, 0).center();
+            QContextMenuEvent click(QContextMenuEvent::Mouse, onRow, list->viewport()->mapToGlobal(onRow));
+            QApplication::sendEvent(list->viewport(), &click);
+            EXPECT_EQ(windowMenus, 1);
+            d->setContextMenuPolicy(Qt::DefaultContextMenu);
+        }
         EXPECT_EQ(gainItem(d).data().toString().toStdString(), before[0]);
         // Port 3 and port 5 edited; back on port 3 its edit is still there.
-        QTest::mouseClick(d->portList()->viewport(), Qt::LeftButton, {},
-                          d->portList()->visualItemRect(d->portList()->item(2)).center());
-        ASSERT_EQ(d->portList()->currentRow(), 2);
+        QTest::mouseClick(d->portList()->viewport(), Qt::LeftButton, {}, d->portList()->GetCellRect(2, 0).center());
+        ASSERT_EQ(d->CurrentPort(), 2);
         TypeValue(d->tree(), gainItem(d), QString::fromStdString(gain3));
-        QTest::mouseClick(d->portList()->viewport(), Qt::LeftButton, {},
-                          d->portList()->visualItemRect(d->portList()->item(4)).center());
-        ASSERT_EQ(d->portList()->currentRow(), 4);
+        QTest::mouseClick(d->portList()->viewport(), Qt::LeftButton, {}, d->portList()->GetCellRect(4, 0).center());
+        ASSERT_EQ(d->CurrentPort(), 4);
         TypeValue(d->tree(), gainItem(d), QString::fromStdString(gain5));
-        d->portList()->setCurrentRow(2);
+        d->SetCurrentPort(2);
         EXPECT_EQ(gainItem(d).data().toString().toStdString(), gain3);
         // No port ticked: the message, and the dialog stays.
         QTest::mouseClick(d->findChild<QPushButton*>("uncheckAll"), Qt::LeftButton);
@@ -159,7 +189,7 @@ TEST_F(console_hardwarePage, PortSelectionDialogCopiesOnePortToTheChosenPorts) {
         EXPECT_EQ(Boxes().size(), boxes + 1);
         EXPECT_TRUE(d->isVisible());
         // Ports 2 and 7 take what port 3 shows.
-        for (int row : {1, 6}) d->portList()->item(row)->setCheckState(Qt::Checked);
+        for (int row : {1, 6}) d->SetPortChecked(row, true);
         Grab(d, "hardware_ports_dialog");
         QTest::mouseClick(ok, Qt::LeftButton);
         done = true;
