@@ -395,4 +395,33 @@ void CAltExtListModel::SelectColumnGroup(int id, bool show) {
     if (columnCount() > 0) Q_EMIT headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
 }
 
+std::vector<std::string> CAltExtListModel::GetColumnGroupNames() const {
+    std::vector<std::string> names;
+    for (const Group& g : m_groups) names.push_back(g.name);
+    return names;
+}
+
+std::vector<ChooserColumn> CAltExtListModel::ChooserColumns() const {
+    std::vector<ChooserColumn> columns;
+    for (const ListColumnInfo& c : m_settings.m_columns) {
+        const bool grouped = c.group >= 0 && c.group < GetColumnGroupCount();
+        columns.push_back({c.title, grouped ? c.group : -1, grouped ? c.shownInGroup : c.visible});
+    }
+    return columns;
+}
+
+void CAltExtListModel::ApplyChooserColumns(const std::vector<ChooserColumn>& columns, bool fitToWindow) {
+    const int n = std::min(GetColumnCount(), static_cast<int>(columns.size()));
+    for (int m = 0; m < n; ++m) {
+        const ChooserColumn& chosen = columns[static_cast<size_t>(m)];
+        ListColumnInfo& c = m_settings.m_columns[static_cast<size_t>(m)];
+        const bool grouped = c.group >= 0 && c.group < GetColumnGroupCount();
+        if (grouped) c.shownInGroup = chosen.shown;
+        if (!grouped || m_currentGroup < 0 || c.group == m_currentGroup) ShowColumn(m, chosen.shown);
+    }
+    m_settings.m_fitToWindow = fitToWindow;
+    if (fitToWindow) m_userResized = false;
+    if (columnCount() > 0) Q_EMIT headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+}
+
 }  // namespace controls

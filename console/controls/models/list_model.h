@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "console/controls/models/column_chooser.h"
 #include "console/controls/models/column_settings.h"
 
 namespace controls {
@@ -108,6 +109,15 @@ public:
     int GetColumnGroupCount() const { return static_cast<int>(m_groups.size()); }
     int GetCurrentColumnGroup() const { return m_currentGroup; }
     void SelectColumnGroup(int id, bool show);
+    std::vector<std::string> GetColumnGroupNames() const;
+
+    // The column chooser's records (a grouped column is shown when its group
+    // shows it), and its result: every column's shown state is kept, and the
+    // columns of the current group (all of them when there is none, ungrouped
+    // ones always) are shown or hidden in the list. The fit flag is taken
+    // and, when set, the user's widths are forgotten.
+    std::vector<ChooserColumn> ChooserColumns() const;
+    void ApplyChooserColumns(const std::vector<ChooserColumn>& columns, bool fitToWindow);
 
     // The page answers the texts of cells inserted as callbacks (before a sort).
     std::function<std::string(int row, int m)> textRequest;

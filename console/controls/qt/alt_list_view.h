@@ -64,6 +64,10 @@ public:
     void FitColumnsToWidth();
     // The widths of the column model on the header.
     void ApplyColumnWidths();
+    // Runs the column chooser over the list's columns and, on OK, shows the
+    // chosen ones (and fits them when asked). Defined with the chooser dialog
+    // (radurad_controls3_qt): only programs that link it can call it.
+    bool ChooseColumns();
 
 protected:
     void resizeEvent(QResizeEvent* e) override;

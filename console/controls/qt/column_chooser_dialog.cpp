@@ -3,10 +3,16 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "console/controls/models/list_model.h"
+#include "console/controls/qt/alt_list_view.h"
 #include "console/text/qt/qt_translate.h"
+#include "console/text/text_lookup.h"
 
 namespace controls {
 
@@ -43,7 +49,7 @@ ChooserNode ReadItem(const QTreeWidgetItem* item) {
 
 }  // namespace
 
-CustomizeColumnsDialog::CustomizeColumnsDialog(QWidget* parent) : QDialog(parent) {
+CCustomizeColumnsDlgEx::CCustomizeColumnsDlgEx(QWidget* parent) : QDialog(parent) {
     setObjectName("IDD_CUSTOMIZE_COLUMNS");
     m_tree = new QTreeWidget(this);
     m_tree->setHeaderHidden(true);
@@ -51,8 +57,8 @@ CustomizeColumnsDialog::CustomizeColumnsDialog(QWidget* parent) : QDialog(parent
     text::SetControlId(m_tree, kIdTreeColumns);
     text::SetControlId(m_fitBox, kIdCheckAutoResize);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &CustomizeColumnsDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &CustomizeColumnsDialog::reject);
+    connect(buttons, &QDialogButtonBox::accepted, this, &CCustomizeColumnsDlgEx::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &CCustomizeColumnsDlgEx::reject);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_tree);
     layout->addWidget(m_fitBox);
@@ -60,7 +66,7 @@ CustomizeColumnsDialog::CustomizeColumnsDialog(QWidget* parent) : QDialog(parent
     text::TranslateDialogResource(this, "IDD_CUSTOMIZE_COLUMNS");
 }
 
-void CustomizeColumnsDialog::SetColumns(const std::vector<ChooserColumn>& columns,
+void CCustomizeColumnsDlgEx::SetColumns(const std::vector<ChooserColumn>& columns,
                                         const std::vector<std::string>& groups, bool fit) {
     m_columns = columns;
     m_groups = groups;
@@ -72,12 +78,99 @@ void CustomizeColumnsDialog::SetColumns(const std::vector<ChooserColumn>& column
     m_fitBox->setChecked(fit);
 }
 
-void CustomizeColumnsDialog::accept() {
+void CCustomizeColumnsDlgEx::accept() {
     std::vector<ChooserNode> tree;
     for (int i = 0; i < m_tree->topLevelItemCount(); ++i) tree.push_back(ReadItem(m_tree->topLevelItem(i)));
     ApplyChooserChecks(tree, m_columns);
     m_fit = m_fitBox->isChecked();
     QDialog::accept();
+}
+
+// ---------------------------------------------------------------- the flat variant
+
+namespace {
+
+// The flat chooser's list: one column, a check box per row.
+class ColumnCheckModel : public CAltExtListModel {
+public:
+    using CAltExtListModel::CAltExtListModel;
+    std::vector<bool> checks;
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        return CAltExtListModel::flags(index) | Qt::ItemIsUserCheckable;
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role == Qt::CheckStateRole && index.column() == 0 && index.row() < static_cast<int>(checks.size()))
+            return checks[static_cast<size_t>(index.row())] ? Qt::Checked : Qt::Unchecked;
+        return CAltExtListModel::data(index, role);
+    }
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+        if (role != Qt::CheckStateRole || index.row() >= static_cast<int>(checks.size())) return false;
+        checks[static_cast<size_t>(index.row())] = value.toInt() == Qt::Checked;
+        Q_EMIT dataChanged(index, index, {Qt::CheckStateRole});
+        return true;
+    }
+};
+
+}  // namespace
+
+CCustomizeColumnsDlg::CCustomizeColumnsDlg(QWidget* parent) : QDialog(parent) {
+    setObjectName("IDD_CUSTOMIZE_COLUMNS");
+    auto* list = new CAltListCtrl(this);
+    m_list = list;
+    m_model = new ColumnCheckModel(this);
+    m_model->AddColumn(text::GetTranslatedText("IDMessageCustomizeColumnsDlgCpp00"), 100);
+    m_model->ApplyColumnSettings();
+    m_list->setModel(m_model);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    text::SetControlId(m_list, kIdColumnList);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &CCustomizeColumnsDlg::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &CCustomizeColumnsDlg::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_list);
+    layout->addWidget(buttons);
+    text::TranslateDialogResource(this, "IDD_CUSTOMIZE_COLUMNS");
+}
+
+void CCustomizeColumnsDlg::SetColumns(const std::vector<ChooserColumn>& columns) {
+    m_columns = columns;
+    auto* model = static_cast<ColumnCheckModel*>(m_model);
+    model->DeleteAllItems();
+    model->checks.clear();
+    for (const ChooserColumn& c : m_columns) {
+        model->checks.push_back(c.shown);
+        model->InsertItem(c.title);
+    }
+    if (!m_columns.empty()) m_list->setCurrentIndex(m_model->index(0, 0));
+}
+
+void CCustomizeColumnsDlg::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    // The one column fills the list less a vertical scroll bar and 2 pixels.
+    const int bar = m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_list);
+    m_list->setColumnWidth(0, std::max(20, m_list->viewport()->width() - bar - 2));
+}
+
+void CCustomizeColumnsDlg::accept() {
+    const auto* model = static_cast<ColumnCheckModel*>(m_model);
+    for (size_t i = 0; i < m_columns.size() && i < model->checks.size(); ++i) m_columns[i].shown = model->checks[i];
+    QDialog::accept();
+}
+
+// ---------------------------------------------------------------- the list's operation
+
+bool CAltExtListCtrl::ChooseColumns() {
+    CAltExtListModel* model = ListModel();
+    if (!model) return false;
+    CCustomizeColumnsDlgEx dialog(this);
+    dialog.SetColumns(model->ChooserColumns(), model->GetColumnGroupNames(), model->IsFitToWindow());
+    if (dialog.exec() != QDialog::Accepted) return false;
+    model->ApplyChooserColumns(dialog.Columns(), dialog.FitToWindow());
+    if (dialog.FitToWindow()) FitColumnsToWidth();
+    ApplyColumnWidths();
+    return true;
 }
 
 }  // namespace controls

@@ -8,12 +8,16 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTableView>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
+#include "console/controls/models/list_model.h"
+#include "console/controls/qt/alt_list_view.h"
 #include "console/controls/qt/check_list_ctrl.h"
 #include "console/controls/qt/column_chooser_dialog.h"
 #include "console/controls/qt/custom_file_dialog.h"
@@ -25,6 +29,7 @@
 #include "console/controls/qt/time_entry_edit.h"
 #include "console/shell/shell_text.h"
 #include "console/text/qt/qt_translate.h"
+#include "console/text/text_lookup.h"
 
 namespace controls {
 namespace {
@@ -266,7 +271,7 @@ TEST_F(ControlsWindows, HtmlViewCustomFileDialogAndColumnChooser) {
     open.selectFile("/tmp/reports/report.html");
     EXPECT_EQ(open.GetPathParts().fileName, "report.html");
 
-    CustomizeColumnsDialog chooser;
+    CCustomizeColumnsDlgEx chooser;
     chooser.SetColumns({{"Mailbox", -1, true}, {"First", 0, true}, {"Last", 0, false}}, {"Names"}, true);
     ASSERT_EQ(chooser.tree()->topLevelItemCount(), 2);
     QTreeWidgetItem* group = chooser.tree()->topLevelItem(1);
@@ -280,6 +285,66 @@ TEST_F(ControlsWindows, HtmlViewCustomFileDialogAndColumnChooser) {
     EXPECT_FALSE(chooser.Columns()[0].shown);
     EXPECT_TRUE(chooser.Columns()[2].shown);
     EXPECT_FALSE(chooser.FitToWindow());
+}
+
+// The list's chooser: grouped columns keep their shown state for their group,
+// the current group's columns and the ungrouped ones show or hide at once, and
+// the flat variant writes its checks back.
+TEST_F(ControlsWindows, ChooseColumnsShowsTheChosenColumnsOfTheList) {
+    CAltExtListCtrl list;
+    auto* model = new CAltExtListModel(&list);
+    model->AddColumn("Mailbox", 60);
+    model->AddColumnGroup();
+    model->AddColumn("First", 60);
+    model->AddColumn("Last", 60);
+    model->CloseColumnGroups();
+    model->AddColumnGroup();
+    model->AddColumn("Fax", 60);
+    model->CloseColumnGroups();
+    model->SetColumnGroupName(0, "Names");
+    model->SetColumnGroupName(1, "Fax");
+    list.setModel(model);
+    model->SelectColumnGroup(1, false);
+    model->SelectColumnGroup(0, true);
+    list.resize(400, 200);
+    list.show();
+    ASSERT_EQ(model->columnCount(), 3);  // Mailbox, First, Last
+
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        auto* chooser = qobject_cast<CCustomizeColumnsDlgEx*>(QApplication::activeModalWidget());
+        ASSERT_NE(chooser, nullptr);
+        ran = true;
+        // Mailbox, then the group items "Names" (First, Last) and "Fax" (Fax).
+        ASSERT_EQ(chooser->tree()->topLevelItemCount(), 3);
+        EXPECT_EQ(chooser->tree()->topLevelItem(1)->text(0), "Names");
+        chooser->tree()->topLevelItem(1)->child(1)->setCheckState(0, Qt::Unchecked);  // Last
+        chooser->tree()->topLevelItem(2)->child(0)->setCheckState(0, Qt::Unchecked);  // Fax
+        chooser->fitBox()->setChecked(true);
+        chooser->accept();
+    });
+    EXPECT_TRUE(list.ChooseColumns());
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(model->columnCount(), 2);
+    EXPECT_EQ(model->GetVisibleColumnTitle(1), "First");
+    EXPECT_TRUE(model->IsFitToWindow());
+    // Fax was unticked while its group was not shown: showing the group leaves it out.
+    model->SelectColumnGroup(0, false);
+    model->SelectColumnGroup(1, true);
+    EXPECT_EQ(model->columnCount(), 1);
+
+    CCustomizeColumnsDlg flat;
+    flat.SetColumns(model->ChooserColumns());
+    ASSERT_EQ(flat.list()->model()->rowCount(), 4);
+    EXPECT_EQ(flat.list()->currentIndex().row(), 0);
+    EXPECT_EQ(flat.list()->model()->headerData(0, Qt::Horizontal).toString(),
+              QString::fromStdString(text::GetTranslatedText("IDMessageCustomizeColumnsDlgCpp00")));
+    const QModelIndex last = flat.list()->model()->index(2, 0);
+    EXPECT_EQ(last.data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    flat.list()->model()->setData(last, Qt::Checked, Qt::CheckStateRole);
+    flat.accept();
+    EXPECT_TRUE(flat.Columns()[2].shown);
+    EXPECT_FALSE(flat.Columns()[3].shown);
 }
 
 TEST_F(ControlsWindows, TimeFieldSignalsOnlyTheUsersChanges) {
