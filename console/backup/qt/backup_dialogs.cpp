@@ -260,6 +260,13 @@ CRestoreBackupDlg::CRestoreBackupDlg(Runner runner, QWidget* parent) : QDialog(p
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
     connect(m_file, &QLineEdit::textChanged, this, &CRestoreBackupDlg::UpdateOk);
+    // A long path reads from its start (the drive and the folders) whenever
+    // the user is not typing in it; the whole path is in its tool tip.
+    connect(m_file, &QLineEdit::textChanged, this, [this](const QString& path) {
+        m_file->setToolTip(path);
+        if (!m_file->hasFocus()) m_file->setCursorPosition(0);
+    });
+    connect(m_file, &QLineEdit::editingFinished, this, [this] { m_file->setCursorPosition(0); });
     UpdateOk();
 }
 
