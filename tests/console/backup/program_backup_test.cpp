@@ -463,9 +463,13 @@ TEST_F(console_backupProgram, TheRestoreFileFieldShowsALongPathFromItsStart) {
         QLineEdit* field = d->File();
         EXPECT_GE(field->width(), 300);
         OnNextModal([&](QWidget* w) {
-            auto* f = qobject_cast<QFileDialog*>(w);
+            auto* f = qobject_cast<text::QtMLFileDialog*>(w);
             ASSERT_NE(f, nullptr) << w->metaObject()->className();
-            f->selectFile(path);
+            // The user goes to the folder and types the file's name.
+            f->setDirectory(QString::fromStdString(folder.string()));
+            auto* name = f->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(name, nullptr);
+            name->setText(QString::fromStdString(file.filename().string()));
             f->accept();
             if (f->isVisible()) f->reject();
         });
@@ -476,7 +480,10 @@ TEST_F(console_backupProgram, TheRestoreFileFieldShowsALongPathFromItsStart) {
         Grab(d, "restore_long_path");
 
         // Typed at its end, then left: it reads from its start again.
+        d->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(d));
         field->setFocus();
+        ASSERT_TRUE(field->hasFocus());
         QTest::keyClick(field, Qt::Key_End);
         QTest::keyClick(field, Qt::Key_Backspace);
         EXPECT_EQ(field->cursorPosition(), path.size() - 1);
