@@ -255,7 +255,23 @@ TEST_F(WalkRoads, Road02EightPages) {
                 tabs->setCurrentIndex(t);
                 ASSERT_TRUE(WaitIdle());
             }
-            Shot("road02_page" + std::to_string(page) + "_tab" + std::to_string(t));
+            const std::string name = "road02_page" + std::to_string(page) + "_tab" + std::to_string(t);
+            Shot(name);
+            // The page's own tabs, each shown in turn.
+            QWidget* shown = CurrentPageWidget();
+            ASSERT_NE(shown, nullptr);
+            int bar = 0;
+            for (QTabBar* sub : shown->findChildren<QTabBar*>()) {
+                if (!sub->isVisible() || sub->count() < 2) continue;
+                ++bar;
+                for (int i = 1; i < sub->count(); ++i) {
+                    sub->setCurrentIndex(i);
+                    ASSERT_TRUE(WaitIdle());
+                    Shot(name + "_sub" + std::to_string(bar) + "_" + std::to_string(i));
+                }
+                sub->setCurrentIndex(0);
+                ASSERT_TRUE(WaitIdle());
+            }
         }
         ASSERT_TRUE(PressPageButton("ID_PAGE_CANCEL"));
         ASSERT_TRUE(WaitIdle());
@@ -365,6 +381,9 @@ TEST_F(WalkRoads, Road05BackUpAndRestore) {
     bool backedUp = false;
     OnModal<radurad::ManualBackupDialog>([&](radurad::ManualBackupDialog* d) {
         d->Folder()->setText(QString::fromStdString(dir.string()));
+        // The folder reads from its start, the whole of it in the tool tip.
+        EXPECT_EQ(d->Folder()->cursorPosition(), 0);
+        EXPECT_EQ(d->Folder()->toolTip().toStdString(), dir.string());
         const auto& nodes = radurad::BackupItemNodes();
         for (int n = 0; n < radurad::backup_item::kCount; ++n) {
             const int position = nodes[static_cast<size_t>(n)].position;
