@@ -597,7 +597,12 @@ TEST_F(WalkRoads, Road11TheTwoSmallPrograms) {
         }
         WaitFor([] { return false; }, hasWindow ? 1000 : 4000);
         EXPECT_EQ(p.state(), QProcess::Running);
-        if (OnAnXServer()) ShotOfTheScreen(std::string("road11_") + program);
+        if (OnAnXServer()) {
+            ShotOfTheScreen(std::string("road11_") + program);
+            // The picture is of the program's window, not of the console
+            // brought back over it.
+            if (hasWindow) EXPECT_EQ(QApplication::activeWindow(), nullptr);
+        }
         p.terminate();
         if (!p.waitForFinished(10000)) {
             p.kill();
