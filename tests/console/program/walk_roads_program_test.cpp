@@ -60,6 +60,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -248,6 +249,11 @@ TEST_F(WalkRoads, Road02EightPages) {
         SCOPED_TRACE(page);
         ASSERT_TRUE(ShowPage(page));
         ASSERT_TRUE(WaitIdle());
+        if (page == radurad::page::kMailboxes) {
+            // The grid opens at its first column, the mailbox numbers.
+            ASSERT_NE(MailboxPage(), nullptr);
+            EXPECT_EQ(MailboxPage()->GridView()->horizontalScrollBar()->value(), 0);
+        }
         QTabBar* tabs = View()->tabBar();
         const int count = tabs->isVisible() ? tabs->count() : 1;
         for (int t = 0; t < count; ++t) {
