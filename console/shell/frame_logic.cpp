@@ -89,6 +89,9 @@ intptr_t CMainFrame::OnCoreNotification(uintptr_t, intptr_t) {
             if (m_ui.FullProgressExists()) m_ui.CloseFullProgress(true);
             const bool rebooting = doc && doc->IsRebooting();
             if (!rebooting && m_ui.InfoProgressExists()) m_ui.CloseInfoProgress(true);
+            // The status bar and the Connect command say off line before the
+            // box tells the user, not only once the tool windows are closed.
+            if (!rebooting) SetConnectionState(1);
             if (doc && !rebooting) m_ui.MessageBox(T("IDMsgMainFrm_cpp1"), mb::kOk);
             if (doc) doc->CloseToolWindows();
         } else if (code == core_code::kUnitNotification) {

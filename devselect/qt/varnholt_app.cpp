@@ -37,6 +37,12 @@ bool CVarnholtApp::InitInstance() {
     logic.Start();
     {
         VarnholtDialog dialog(logic);
+        // Started by the user, the program's window comes to the front with
+        // the keyboard focus, over the windows of programs already running
+        // (the activation waits for the window to be mapped).
+        dialog.show();
+        dialog.raise();
+        dialog.activateWindow();
         dialog.exec();
     }
     // The dialog has started the console, or there was nothing to start.

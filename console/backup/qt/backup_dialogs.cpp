@@ -46,6 +46,18 @@ int Box(QWidget* parent, const std::string& text, uint32_t type) {
     return QtMessageBoxService(parent).Show(text, type);
 }
 
+// A long path in a field reads from its start (the drive and the folders)
+// whenever the user is not typing in it; the whole path is in its tool tip.
+void ShowPathFromStart(QLineEdit* field) {
+    field->setToolTip(field->text());
+    field->setCursorPosition(0);
+    QObject::connect(field, &QLineEdit::textChanged, field, [field](const QString& path) {
+        field->setToolTip(path);
+        if (!field->hasFocus()) field->setCursorPosition(0);
+    });
+    QObject::connect(field, &QLineEdit::editingFinished, field, [field] { field->setCursorPosition(0); });
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- monitor
@@ -151,6 +163,7 @@ ManualBackupDialog::ManualBackupDialog(CMailboxList& mailboxes, QWidget* parent)
         chooser.path = m_folder->text().toStdString();
         if (chooser.Browse(this)) m_folder->setText(QString::fromStdString(chooser.GetPath()));
     });
+    ShowPathFromStart(m_folder);
     folderRow->addWidget(m_folder);
     folderRow->addWidget(browse);
     form->addRow(T("IDS_BackupFolderLabel"), folderRow);
@@ -260,6 +273,7 @@ CRestoreBackupDlg::CRestoreBackupDlg(Runner runner, QWidget* parent) : QDialog(p
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
     connect(m_file, &QLineEdit::textChanged, this, &CRestoreBackupDlg::UpdateOk);
+    ShowPathFromStart(m_file);
     UpdateOk();
 }
 

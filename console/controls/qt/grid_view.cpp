@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStaticText>
+#include <QTimer>
 
 #include "console/controls/models/editor_kind.h"
 #include "console/controls/models/grid_model.h"
@@ -151,7 +152,14 @@ void CGridListCtrl::setModel(QAbstractItemModel* model) {
     if (!m_grid) return;
     m_grid->SetPendingEditCommitter([this] { return CommitEditor(); });
     connect(m_grid, &CGridModel::currentCellChanged, this, [this](int row, int display) {
-        if (m_grid && row >= 0 && display >= 0) scrollTo(m_grid->index(row, display), EnsureVisible);
+        // Not yet shown, the view has no width of its own: scrolled now, it
+        // would open with its first columns out of sight. It scrolls once shown.
+        if (m_grid && row >= 0 && display >= 0) {
+            if (isVisible())
+                scrollTo(m_grid->index(row, display), EnsureVisible);
+            else
+                m_scrollWhenShown = true;
+        }
         viewport()->update();
     });
 }
@@ -390,6 +398,16 @@ bool CGridListCtrl::eventFilter(QObject* watched, QEvent* e) {
 void CGridListCtrl::showEvent(QShowEvent* e) {
     CAltExtListCtrl::showEvent(e);
     WatchCtrlTab();
+    if (m_scrollWhenShown) {
+        m_scrollWhenShown = false;
+        // Once the layout has given the view its width.
+        QTimer::singleShot(0, this, [this] {
+            if (!m_grid) return;
+            int row = -1, display = -1;
+            m_grid->GetCurrentCell(&row, &display);
+            if (row >= 0 && display >= 0) scrollTo(m_grid->index(row, display), EnsureVisible);
+        });
+    }
 }
 
 void CGridListCtrl::TabKey(QKeyEvent* e) {

@@ -61,6 +61,7 @@ private:
     CGridModel* m_grid = nullptr;
     CValueEditorDelegate* m_delegate = nullptr;
     bool m_capturing = false;
+    bool m_scrollWhenShown = false;  // the current cell changed while hidden
 };
 
 }  // namespace controls

@@ -451,6 +451,56 @@ TEST_F(console_backupProgram, TheBackupAndRestoreDialogsOpenInTheSizeTheirUserLa
     }
 }
 
+// A long backup path chosen with Browse reads from its start, the whole path
+// is in the field's tool tip, and the field grows with the dialog.
+TEST_F(console_backupProgram, TheRestoreFileFieldShowsALongPathFromItsStart) {
+    const fs::path folder = dir / "backups of the voice unit kept for the head office" / "December of this year";
+    fs::create_directories(folder);
+    const fs::path file = folder / "SystemParameters200_Backup_20261216151221.bkp";
+    ASSERT_TRUE(platform::writeFileAtomic(file.string(), std::string_view("backup")));
+    const QString path = QString::fromStdString(file.string());
+    WithRestoreDialog([&](radurad::CRestoreBackupDlg* d) {
+        QLineEdit* field = d->File();
+        EXPECT_GE(field->width(), 300);
+        OnNextModal([&](QWidget* w) {
+            auto* f = qobject_cast<text::QtMLFileDialog*>(w);
+            ASSERT_NE(f, nullptr) << w->metaObject()->className();
+            // The user goes to the folder and types the file's name.
+            f->setDirectory(QString::fromStdString(folder.string()));
+            auto* name = f->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(name, nullptr);
+            name->setText(QString::fromStdString(file.filename().string()));
+            f->accept();
+            if (f->isVisible()) f->reject();
+        });
+        QTest::mouseClick(d->Browse(), Qt::LeftButton);
+        ASSERT_EQ(field->text(), path);
+        EXPECT_EQ(field->cursorPosition(), 0);
+        EXPECT_EQ(field->toolTip(), path);
+        Grab(d, "restore_long_path");
+
+        // Typed at its end, then left: it reads from its start again.
+        d->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+        field->setFocus();
+        ASSERT_TRUE(field->hasFocus());
+        QTest::keyClick(field, Qt::Key_End);
+        QTest::keyClick(field, Qt::Key_Backspace);
+        EXPECT_EQ(field->cursorPosition(), path.size() - 1);
+        d->Tree()->setFocus();
+        QApplication::processEvents();
+        EXPECT_EQ(field->cursorPosition(), 0);
+        EXPECT_EQ(field->toolTip(), path.chopped(1));
+
+        // The dialog is resizable and the field takes the width it gains.
+        EXPECT_LT(d->minimumWidth(), d->maximumWidth());
+        const int before = field->width();
+        d->resize(d->width() + 300, d->height());
+        QApplication::processEvents();
+        EXPECT_GE(field->width(), before + 250);
+    });
+}
+
 TEST_F(console_backupProgram, CancelledBackupLeavesNoFileAndARecord) {
     Backup({0}, {}, {}, [](QWidget* w) {
         // Cancel once the transfer runs and Cancel is enabled.

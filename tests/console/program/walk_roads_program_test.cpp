@@ -60,6 +60,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -91,7 +92,13 @@ protected:
         // The quick setup's extension selection needs the two manager mailboxes.
         unitsim::GiveManagerMailboxes(unit, 10);
         unitsim::installMaintenanceHandlers(unit);
-        unitsim::installQuickSetupHandlers(unit);
+        // What the quick setup's automatic configuration finds on the PBX.
+        unitsim::installQuickSetupHandlers(unit)->with([](unitsim::QuickSetupState& st) {
+            st.extensions = unitsim::autoConfigRecord("201", "Smith");
+            std::vector<std::string> ports;
+            for (int p = 0; p < 24; ++p) ports.push_back(std::to_string(301 + p));
+            st.vpsPorts = unitsim::vpsPortBlock(ports);
+        });
         ops = unitsim::installUnitOpsHandlers(unit);
         traces = unitsim::installTraceHandlers(unit);
         backups = unitsim::installBackupHandlers(unit, {101, 102});
@@ -121,11 +128,17 @@ protected:
         w->raise();
         w->activateWindow();
         QTest::qWait(OnAnXServer() ? 400 : 50);
-        const char* folder = std::getenv("VP_WALK_DIR");
-        if (!OnAnXServer() || !folder) {
+        if (!OnAnXServer() || !std::getenv("VP_WALK_DIR")) {
             Grab(w, name);
             return;
         }
+        ShotOfTheScreen(name);
+    }
+    // The screen as it is, no window of the console brought forward (on an
+    // X server with a picture folder only).
+    void ShotOfTheScreen(const std::string& name) {
+        const char* folder = std::getenv("VP_WALK_DIR");
+        if (!OnAnXServer() || !folder) return;
         fs::create_directories(folder);
         const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
         ASSERT_FALSE(screen.isNull());
@@ -236,6 +249,11 @@ TEST_F(WalkRoads, Road02EightPages) {
         SCOPED_TRACE(page);
         ASSERT_TRUE(ShowPage(page));
         ASSERT_TRUE(WaitIdle());
+        if (page == radurad::page::kMailboxes) {
+            // The grid opens at its first column, the mailbox numbers.
+            ASSERT_NE(MailboxPage(), nullptr);
+            EXPECT_EQ(MailboxPage()->GridView()->horizontalScrollBar()->value(), 0);
+        }
         QTabBar* tabs = View()->tabBar();
         const int count = tabs->isVisible() ? tabs->count() : 1;
         for (int t = 0; t < count; ++t) {
@@ -243,7 +261,23 @@ TEST_F(WalkRoads, Road02EightPages) {
                 tabs->setCurrentIndex(t);
                 ASSERT_TRUE(WaitIdle());
             }
-            Shot("road02_page" + std::to_string(page) + "_tab" + std::to_string(t));
+            const std::string name = "road02_page" + std::to_string(page) + "_tab" + std::to_string(t);
+            Shot(name);
+            // The page's own tabs, each shown in turn.
+            QWidget* shown = CurrentPageWidget();
+            ASSERT_NE(shown, nullptr);
+            int bar = 0;
+            for (QTabBar* sub : shown->findChildren<QTabBar*>()) {
+                if (!sub->isVisible() || sub->count() < 2) continue;
+                ++bar;
+                for (int i = 1; i < sub->count(); ++i) {
+                    sub->setCurrentIndex(i);
+                    ASSERT_TRUE(WaitIdle());
+                    Shot(name + "_sub" + std::to_string(bar) + "_" + std::to_string(i));
+                }
+                sub->setCurrentIndex(0);
+                ASSERT_TRUE(WaitIdle());
+            }
         }
         ASSERT_TRUE(PressPageButton("ID_PAGE_CANCEL"));
         ASSERT_TRUE(WaitIdle());
@@ -301,6 +335,13 @@ TEST_F(WalkRoads, Road03AddAndEditAMailbox) {
     bool edited = false;
     OnModal<radurad::CVMPropertySheet>([&](radurad::CVMPropertySheet* sheet) {
         edited = true;
+        // Each page of the properties sheet, then back to its first.
+        for (int i = 0; i < sheet->GetPageCount(); ++i) {
+            ASSERT_TRUE(sheet->SetActivePage(i)) << i;
+            QTest::qWait(200);
+            Shot("road03_mailbox_sheet_page" + std::to_string(i + 1), sheet);
+        }
+        ASSERT_TRUE(sheet->SetActivePage(0));
         fill(sheet, {{"IDMailboxParam|IDMailboxLName", "Walker"}}, "road03_edit_mailbox");
         if (sheet->isVisible()) sheet->reject();
     });
@@ -346,6 +387,9 @@ TEST_F(WalkRoads, Road05BackUpAndRestore) {
     bool backedUp = false;
     OnModal<radurad::ManualBackupDialog>([&](radurad::ManualBackupDialog* d) {
         d->Folder()->setText(QString::fromStdString(dir.string()));
+        // The folder reads from its start, the whole of it in the tool tip.
+        EXPECT_EQ(d->Folder()->cursorPosition(), 0);
+        EXPECT_EQ(d->Folder()->toolTip().toStdString(), dir.string());
         const auto& nodes = radurad::BackupItemNodes();
         for (int n = 0; n < radurad::backup_item::kCount; ++n) {
             const int position = nodes[static_cast<size_t>(n)].position;
@@ -508,33 +552,63 @@ TEST_F(WalkRoads, Road09OffLineFiles) {
     Shot("road09_connected");
 }
 
-// 10. The unit goes away: the user is told, the console is off line.
+// 10. The unit goes away: the user is told, and while the box says so the
+// status bar and the Connection menu already show the console off line.
 TEST_F(WalkRoads, Road10LosingTheUnit) {
     ASSERT_TRUE(ShowPage(radurad::page::kSystemParameters));
     ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Window().pane(0)->text().toStdString(), T("IDMessageMainFrmCpp10"));
     std::vector<std::string> texts;
-    for (int i = 0; i < 3; ++i) AcceptNextBox(&texts, i == 0 ? "road10_unit_lost" : std::string());
+    std::string paneDuringBox, commandDuringBox;
+    OnModal<QMessageBox>([&](QMessageBox* box) {
+        texts.push_back(box->text().toStdString());
+        paneDuringBox = Window().pane(0)->text().toStdString();
+        commandDuringBox = Window().action(cmd::kConnect)->text().remove('&').toStdString();
+        Shot("road10_unit_lost", box);
+        box->accept();
+    });
+    for (int i = 0; i < 2; ++i) AcceptNextBox(&texts);
     Unit().dropConnections();
     ASSERT_TRUE(WaitFor([&] { return Window().frame().GetConnectionState() != 0; }, 30000));
     ASSERT_TRUE(WaitFor([&] { return !texts.empty(); }, 30000));
     WaitIdle();
+    EXPECT_EQ(texts.front(), T("IDMsgMainFrm_cpp1"));
+    EXPECT_EQ(paneDuringBox, T("IDMessageMainFrmCpp12"));
+    EXPECT_EQ(commandDuringBox, T("IDMessageMainFrmCpp06"));
     Shot("road10_off_line");
 }
 
 // 11. The device selection program and the unattended backup program, as
-// programs of their own beside the console.
+// programs of their own beside the console. The device selection's window
+// comes to the front with the focus: the console is no longer the active
+// window, and the picture is of the screen as it then is.
 TEST_F(WalkRoads, Road11TheTwoSmallPrograms) {
     for (const char* program : {"varnholt", "tressavel"}) {
         SCOPED_TRACE(program);
+        const bool hasWindow = std::string(program) == "varnholt";
+        if (OnAnXServer()) {
+            Window().raise();
+            Window().activateWindow();
+            ASSERT_TRUE(WaitFor([this] { return Window().isActiveWindow(); }, 10000));
+        }
         QProcess p;
         p.setProgram(QString::fromStdString(std::string(WALK_BIN_DIR) + "/" + program));
         p.setProcessChannelMode(QProcess::ForwardedChannels);
         p.start();
         ASSERT_TRUE(p.waitForStarted(10000));
         // The program is up and stays up until told to end.
-        WaitFor([] { return false; }, 4000);
+        if (OnAnXServer() && hasWindow) {
+            // The program's window took the focus from the console.
+            EXPECT_TRUE(WaitFor([] { return QApplication::activeWindow() == nullptr; }, 10000));
+        }
+        WaitFor([] { return false; }, hasWindow ? 1000 : 4000);
         EXPECT_EQ(p.state(), QProcess::Running);
-        if (OnAnXServer()) Shot(std::string("road11_") + program);
+        if (OnAnXServer()) {
+            ShotOfTheScreen(std::string("road11_") + program);
+            // The picture is of the program's window, not of the console
+            // brought back over it.
+            if (hasWindow) EXPECT_EQ(QApplication::activeWindow(), nullptr);
+        }
         p.terminate();
         if (!p.waitForFinished(10000)) {
             p.kill();
@@ -543,20 +617,41 @@ TEST_F(WalkRoads, Road11TheTwoSmallPrograms) {
     }
 }
 
-// The quick setup from its menu command: its first pages, then Cancel.
+// The quick setup from its menu command, step by step to its finish page
+// (the automatic configuration accepted), then Cancel: the unit keeps its data.
 TEST_F(WalkRoads, Road12QuickSetup) {
+    const auto adminBefore = Unit().table(unitsim::table::kAdmin, unitsim::kNoKey);
+    ASSERT_TRUE(adminBefore);
     RunQuickSetup([&](radurad::WizardDialog& d) {
-        QTest::qWait(300);
-        Shot("road12_quick_setup_security", &d);
+        auto step = [&](int page, const std::string& shot) {
+            ASSERT_TRUE(WaitFor([&] { return d.PageWidget(page)->isVisible() && d.NextButton()->isEnabled(); },
+                                30000))
+                << shot;
+            QTest::qWait(300);
+            Shot(shot, &d);
+        };
+        step(0, "road12_quick_setup_1_security");
         QTest::mouseClick(d.NextButton(), Qt::LeftButton);
-        // The automatic configuration declined: on to the next page.
-        AnswerBox(T("IDMsgWizPBXEnvironement_cpp1"), "IDCANCEL");
+        step(1, "road12_quick_setup_2_pbx_environment");
+        AnswerBox(T("IDMsgWizPBXEnvironement_cpp1"), "IDOK");
         QTest::mouseClick(d.NextButton(), Qt::LeftButton);
+        step(2, "road12_quick_setup_3_automatic_configuration");
+        QTest::mouseClick(d.NextButton(), Qt::LeftButton);
+        step(6, "road12_quick_setup_4_extensions");
+        QTest::mouseClick(d.NextButton(), Qt::LeftButton);
+        step(3, "road12_quick_setup_5_mailboxes");
+        QTest::mouseClick(d.NextButton(), Qt::LeftButton);
+        step(4, "road12_quick_setup_6_ports_and_trunks");
+        QTest::mouseClick(d.NextButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return d.PageWidget(5)->isVisible(); }, 30000));
         QTest::qWait(300);
-        Shot("road12_quick_setup_next_page", &d);
+        Shot("road12_quick_setup_7_finish", &d);
         QTest::mouseClick(d.CancelButton(), Qt::LeftButton);
     });
     ASSERT_TRUE(WaitIdle(60000));
+    const auto adminAfter = Unit().table(unitsim::table::kAdmin, unitsim::kNoKey);
+    ASSERT_TRUE(adminAfter);
+    EXPECT_EQ(*adminAfter, *adminBefore) << "a cancelled quick setup writes nothing";
 }
 
 }  // namespace

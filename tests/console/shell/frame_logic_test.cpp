@@ -159,7 +159,7 @@ TEST_F(console_shellMainFrameLogic, DrainsTheWholeQueueInOrder) {
     core.codes = {1, 2, 2, 3};
     frame.handle(frame_msg::kCoreNotification, 0, 0);
     EXPECT_EQ(log.calls,
-              (V{"box IDMsgMainFrm_cpp1", "doc.closeToolWindows", "receive", "core.callDisconnected", "doc.callEnded",
+              (V{"state 213 IDMessageMainFrmCpp12 IDMessageMainFrmCpp06 drops", "box IDMsgMainFrm_cpp1", "doc.closeToolWindows", "receive", "core.callDisconnected", "doc.callEnded",
                  "receive", "core.callDisconnected", "doc.callEnded", "pc", "doc.pc 2 77"}));
     EXPECT_TRUE(core.codes.empty());
 }
@@ -168,7 +168,8 @@ TEST_F(console_shellMainFrameLogic, LinkLostClosesTheProgressWindows) {
     ui.fullProgress = ui.infoProgress = true;
     core.codes = {1};
     frame.handle(frame_msg::kCoreNotification, 0, 0);
-    EXPECT_EQ(log.calls, (V{"closeFull 1", "closeInfo 1", "box IDMsgMainFrm_cpp1", "doc.closeToolWindows"}));
+    EXPECT_EQ(log.calls, (V{"closeFull 1", "closeInfo 1", "state 213 IDMessageMainFrmCpp12 IDMessageMainFrmCpp06 drops", "box IDMsgMainFrm_cpp1",
+                            "doc.closeToolWindows"}));
 }
 
 TEST_F(console_shellMainFrameLogic, LinkLostWhileRebootingClosesOnlyTheFullProgress) {
@@ -184,7 +185,7 @@ TEST_F(console_shellMainFrameLogic, LinkLostWithoutDocumentOnlyClosesTheFullProg
     ui.fullProgress = true;
     core.codes = {1};
     frame.handle(frame_msg::kCoreNotification, 0, 0);
-    EXPECT_EQ(log.calls, (V{"closeFull 1"}));
+    EXPECT_EQ(log.calls, (V{"closeFull 1", "state 213 IDMessageMainFrmCpp12 IDMessageMainFrmCpp06 drops"}));
 }
 
 TEST_F(console_shellMainFrameLogic, UnitNotificationsOtherThanCallDisconnectAreOnlyReleased) {
