@@ -177,6 +177,9 @@ bool CRaduradApp::Start(const std::vector<std::string>& args) {
 bool CRaduradApp::ProcessShellCommand() {
     switch (m_cmdInfo.shellCommand) {
         case ShellCommand::FileNew:
+            // The auto-connection makes the connected document itself: a
+            // default document before it would only be replaced.
+            if (m_cmdInfo.mode == CRaduradCommandLineInfo::kModeConnect) return true;
             return m_env.NewDocument();
         case ShellCommand::FileOpen:
             return m_env.OpenDocumentFile(m_cmdInfo.fileName);

@@ -188,6 +188,20 @@ TEST_F(console_shellAppStart, FlagsAndFileOfTheCommandLine) {
     EXPECT_FALSE(env.has("new"));
 }
 
+// With CONNECT the auto-connection makes the document: no default document
+// is made first; a file named beside the switch is still opened.
+TEST_F(console_shellAppStart, ConnectMakesNoDefaultDocumentFirst) {
+    ASSERT_TRUE(app.InitInstance({"/CONNECT"}));
+    EXPECT_EQ(env.steps, (V{"text", "instance", "frame", "login", "core", "firstStart migrate", "place maximized",
+                            "language", "autoConnect"}));
+
+    FakeEnv e;
+    CRaduradApp a(e);
+    ASSERT_TRUE(a.InitInstance({"/CONNECT", "unit.bkp"}));
+    EXPECT_TRUE(e.has("open unit.bkp"));
+    EXPECT_TRUE(e.has("autoConnect"));
+}
+
 TEST_F(console_shellAppStart, ConnectAndBatchShareTheMode) {
     ASSERT_TRUE(app.InitInstance({"/BATCH", "/CONNECT"}));
     EXPECT_TRUE(env.has("autoConnect"));
