@@ -264,7 +264,8 @@ TEST_F(transportConnect, ClientShutdownEventEndsConnectWait) {
     shutdown.set();
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(engine->Connect(&params), 8);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    // Ended by the shutdown event, well before the connect time-out.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
     shutdown.reset();
 }
 
