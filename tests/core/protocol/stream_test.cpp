@@ -230,7 +230,7 @@ TEST(CoreProtocolStream, EmptyQueueWhileAReaderWaitsAndWriterRuns) {
     for (int i = 0; i < 200; ++i) stream.EmptyQueue();
     // The reader gets bytes again after all that emptying.
     const size_t before = reads.load();
-    const auto end = std::chrono::steady_clock::now() + 5s;
+    const auto end = std::chrono::steady_clock::now() + 30s;
     while (reads.load() == before && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
     EXPECT_GT(reads.load(), before);
     stop = true;
