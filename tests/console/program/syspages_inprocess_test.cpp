@@ -19,6 +19,7 @@
 #include "console/document/admin_sets.h"
 #include <QListWidget>
 #include "console/shell/commands.h"
+#include "console/text/text_lookup.h"
 #include "console/shell/qt/progress_dialog.h"
 #include "tools/unitsim/handlers_maintenance.h"
 #include "tools/unitsim/handlers_unitops.h"
@@ -497,7 +498,7 @@ TEST_F(console_programSystemDialogs, ALineGoesOffLineAndBackAndOneTakenOffStaysO
 // starts while that box is open, though the refresh timer keeps ticking;
 // once the box is closed and the unit answers again, the statuses come.
 TEST_F(console_programSystemDialogs, StatusReadsThatKeepFailingShowOneBoxAtATime) {
-    const std::string failure = radurad::T("IDMsgRaduradDoc_cpp4");
+    const std::string failure = text::GetTranslatedText("IDMsgRaduradDoc_cpp4");
     auto reads = [this] {
         size_t n = 0;
         for (const auto& e : Unit().transcript())
