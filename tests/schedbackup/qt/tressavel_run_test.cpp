@@ -301,8 +301,10 @@ TEST_F(TressavelRunTest, ExitWhileTheUnitsAnswerIsAwaitedTellsOnceAndTheProgramR
             EXPECT_TRUE(w->Logic().ThreadsRunning());
             // No answer comes: the item fails, the failure shows no box. The
             // item's own history entry comes once it has ended and its
-            // partial file has gone (the wait for the answer ends before).
-            ASSERT_TRUE(waitUntil([&] { return historySize() > afterExit; }));
+            // partial file has gone (the wait for the answer ends before),
+            // and the run has ended once the tray says so (the last Exit
+            // below then meets no disconnect of the run under way).
+            ASSERT_TRUE(waitUntil([&] { return historySize() > afterExit && !w->Tray().BackupRunning(); }));
             EXPECT_FALSE(w->Logic().Engine()->AwaitingItemReply());
             EXPECT_TRUE(itemFiles().empty());
             EXPECT_FALSE(w->Logic().Ended());
