@@ -51,7 +51,9 @@ bool CLineOperations::RequestLineStatus(LineStatusRequest* request) {
 void CLineOperations::LineStatusWork(LineStatusRequest* request) {
     SPtr<CUtilityEngine> utility = Utility();
     const long result = utility ? utility->GetLineStatus(request->status, 0, kLastLine) : vmresult::kNotInitialized;
-    if (result != 0) m_doc.ShowWorkerMessage(T("IDMsgRaduradDoc_cpp4"), mb::kOk);
+    // A failure is the window's to tell: a box posted from here, with the
+    // window refreshing meanwhile, would be followed by one more box for
+    // every read while the first is still open.
     request->PostToWindow(line_msg::kStatusRead, static_cast<uintptr_t>(result), 0);
 }
 

@@ -79,7 +79,9 @@ public:
     explicit CLineOperations(CRaduradDoc& doc) : m_doc(doc) {}
 
     // Posts the read (no progress window); the window gets 1124 with the
-    // result. False when it cannot be posted.
+    // result and tells the user of a failure itself, on the user-interface
+    // thread, so that it starts no other read while its box is open. False
+    // when it cannot be posted.
     bool RequestLineStatus(LineStatusRequest* request);
     void LineStatusWork(LineStatusRequest* request);
 

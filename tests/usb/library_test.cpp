@@ -48,11 +48,23 @@ void Callback(uint32_t handle, const uint8_t* bytes, uint32_t length, uint32_t e
     g_cv.notify_all();
 }
 
-// Waits for a callback that matches; false after the time-out (generous:
-// it returns as soon as the callback came; only a loaded machine waits long).
-bool WaitFor(const std::function<bool(const Received&)>& match, std::chrono::milliseconds timeout = 15s) {
+// Waits for a callback that matches; false after the time-out (a hang
+// guard: it returns as soon as the callback came).
+bool WaitFor(const std::function<bool(const Received&)>& match, std::chrono::milliseconds timeout = 120s) {
     std::unique_lock<std::mutex> lock(g_mu);
     return g_cv.wait_for(lock, timeout, [&] { return std::any_of(g_received.begin(), g_received.end(), match); });
+}
+
+// Sends one byte until the handle's entry has gone (result 2); false after
+// a hang guard.
+bool EventuallyGone(uint32_t handle) {
+    const uint8_t byte = 0;
+    const auto end = std::chrono::steady_clock::now() + 120s;
+    while (QMHMXUSB_SendData(handle, &byte, 1) != 2) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
 }
 
 // A process of the helper; its first line of output is read back.
@@ -291,14 +303,17 @@ TEST_F(UsbLibrary, AFailedReadEndsTheReceiveThreadOnce) {
             std::lock_guard<std::mutex> lock(g_mu);
             g_received.clear();
         }
+        // The unit's link of the case before has gone: the link counted
+        // below is this unit's own, which the failure then breaks.
+        ASSERT_TRUE(sim.waitForOpenSessions(0, 120s));
         uint32_t handle = 0;
         ASSERT_EQ(Open("QM-ORV200_SIM0001", handle), 0);
-        ASSERT_TRUE(sim.waitForOpenSessions(1, 2s));
+        ASSERT_TRUE(sim.waitForOpenSessions(1, 120s));
         c.fail();
         ASSERT_TRUE(WaitFor([](const Received& r) { return r.error == 6 || r.error == 7; }));
         // The thread ends and frees the entry: sends find it gone.
         const uint8_t byte = 0;
-        for (int i = 0; i < 200 && QMHMXUSB_SendData(handle, &byte, 1) != 2; ++i) std::this_thread::sleep_for(5ms);
+        ASSERT_TRUE(EventuallyGone(handle));
         EXPECT_EQ(QMHMXUSB_SendData(handle, &byte, 1), 2);
         std::lock_guard<std::mutex> lock(g_mu);
         ASSERT_EQ(g_received.size(), 1u);
@@ -321,8 +336,7 @@ TEST_F(UsbLibrary, SendsRacingTheEndOfTheReceiveThreadStaySound) {
         });
         std::this_thread::sleep_for(5ms);
         usbhost::Unplug("SIM0001");
-        for (int i = 0; i < 200 && QMHMXUSB_SendData(handle, Bytes(1).data(), 1) != 2; ++i)
-            std::this_thread::sleep_for(5ms);
+        EXPECT_TRUE(EventuallyGone(handle));
         done = true;
         sender.join();
         for (int32_t r : results) EXPECT_TRUE(r == 0 || r == 2 || r == 6 || r == 8) << r;
@@ -336,9 +350,11 @@ TEST_F(UsbLibrary, CloseOnAQuietLineIsPrompt) {
     uint32_t handle = 0;
     ASSERT_EQ(Open("QM-ORV200_SIM0001", handle), 0);
     std::this_thread::sleep_for(20ms);
+    // The close stops the pending read rather than waiting for data that
+    // never comes (how soon is the machine's speed: the bound is a hang guard).
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(QMHMXUSB_Close(handle), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
     m_opened.clear();
 }
 

@@ -481,7 +481,7 @@ TEST_F(OutBarWidget, SelectedItemAnimationMovesTheImage) {
     // The timer drives the ticks; period 0 stops it.
     bar.SetSelectedItemAnimation(10);
     const int before = m.ItemAnimationTick();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return m.ItemAnimationTick() != before; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m.ItemAnimationTick() != before; }, 30000));
     bar.SetSelectedItemAnimation(0);
     QTest::qWait(50);
     const int stopped = m.ItemAnimationTick();

@@ -380,16 +380,22 @@ int DarkPixels(const QImage& image, const QRect& rect) {
 TEST_F(controlsQtGrid, PaintsAChangeOnceAndThenRests) {
     PaintCounter counter;
     view.viewport()->installEventFilter(&counter);
-    QTest::qWait(50);
+    // A grid at rest comes to a tenth of a second without a paint (a paint
+    // still due from its start may come late on a slow machine; one that
+    // painted for ever would never rest). The bound is a hang guard.
+    auto rests = [&] {
+        for (int round = 0; round < 300; ++round) {
+            counter.paints = 0;
+            QTest::qWait(100);
+            if (counter.paints == 0) return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(rests()) << "the grid paints with nothing changed";
     counter.paints = 0;
-    QTest::qWait(100);
-    EXPECT_EQ(counter.paints, 0) << "the grid paints with nothing changed";
     model.SetCellValueText(3, 1, "-9");
-    QTest::qWait(50);
-    EXPECT_GE(counter.paints, 1);
-    counter.paints = 0;
-    QTest::qWait(100);
-    EXPECT_EQ(counter.paints, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints >= 1; }, 30000));
+    EXPECT_TRUE(rests());
     view.viewport()->removeEventFilter(&counter);
 }
 

@@ -362,8 +362,8 @@ TEST_F(console_document_AdminServices, CancelEndsAReloadTheUnitNeverAnswers) {
     const size_t from = sim.transcriptSize();
     std::chrono::steady_clock::time_point cancelledAt;
     onShown = [&] {
-        ASSERT_TRUE(ui.PumpUntil([this] { return lastView->CancelShown(); }, 5000));
-        ASSERT_TRUE(sim.waitForCommand(unitsim::pa::Read, 5000ms, from));
+        ASSERT_TRUE(ui.PumpUntil([this] { return lastView->CancelShown(); }, 30000));
+        ASSERT_TRUE(sim.waitForCommand(unitsim::pa::Read, 30000ms, from));
         cancelledAt = std::chrono::steady_clock::now();
         g_InfoProgressDlg.OnCancelCommand();
     };

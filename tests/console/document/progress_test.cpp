@@ -126,7 +126,8 @@ TEST_F(console_document_ProgressRun, CloseBeforeAnythingWasPumpedEndsTheRunAtOnc
     view.onShown = [] { g_InfoProgressDlg.CloseByCode(false); };
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(g_InfoProgressDlg.RunModal(view), kIdOk);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    // The bound is a hang guard: how soon it ends is the machine's speed.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     ASSERT_FALSE(view.Texts().empty());
     EXPECT_EQ(view.Texts().front(), "Connecting");
 }

@@ -19,6 +19,7 @@
 #include "console/document/admin_sets.h"
 #include <QListWidget>
 #include "console/shell/commands.h"
+#include "console/text/text_lookup.h"
 #include "console/shell/qt/progress_dialog.h"
 #include "tools/unitsim/handlers_maintenance.h"
 #include "tools/unitsim/handlers_unitops.h"
@@ -48,6 +49,7 @@
 #include <QTest>
 #include <QTextBrowser>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -489,6 +491,67 @@ TEST_F(console_programSystemDialogs, ALineGoesOffLineAndBackAndOneTakenOffStaysO
     ASSERT_TRUE(WaitFor([&] { return done; }, 60000));
     ASSERT_TRUE(WaitIdle());
     for (int p = 0; p < 24; ++p) EXPECT_EQ(offline()[p], p == 6) << "port " << p + 1;
+}
+
+// A unit whose status reads start failing while the dialog is open (reached
+// from its menu item): the failure is told in one box, and no other read
+// starts while that box is open, though the refresh timer keeps ticking;
+// once the box is closed and the unit answers again, the statuses come.
+TEST_F(console_programSystemDialogs, StatusReadsThatKeepFailingShowOneBoxAtATime) {
+    const std::string failure = text::GetTranslatedText("IDMsgRaduradDoc_cpp4");
+    auto reads = [this] {
+        size_t n = 0;
+        for (const auto& e : Unit().transcript())
+            if (e.code() == unitsim::pa::LineMonitor) ++n;
+        return n;
+    };
+    auto openBoxes = [] {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<QMessageBox*>(w) && w->isVisible()) ++n;
+        return n;
+    };
+    QPointer<ports::CLineStatusDlg> dialog;
+    bool boxHandled = false, done = false;
+    On<ports::CLineStatusDlg>([&](ports::CLineStatusDlg* d) {
+        dialog = d;
+        ASSERT_TRUE(WaitFor([&] { return d->logic().Status(0) != ports::CLineStatusLogic::kUnknown; }, 120000));
+        EXPECT_NE(d->logic().Status(4), 7);
+        // From now on the unit sends more bytes than the ports: every read
+        // fails as soon as it is answered.
+        maintenance->with([](unitsim::MaintenanceState& st) {
+            st.lineStatusSizeOverride = 100;
+            st.lineStatus[4] = 7;
+        });
+        ASSERT_TRUE(WaitFor([&] { return boxHandled && d->logic().Status(4) == 7; }, 120000));
+        d->reject();
+        done = true;
+    });
+    OnNextModalThat(
+        [&failure](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            return box && box->text().toStdString() == failure;
+        },
+        [&](QWidget* w) {
+            ASSERT_TRUE(dialog);
+            const size_t before = reads();
+            int ticks = 0;
+            auto counter = QObject::connect(dialog->refreshTimer(), &QTimer::timeout, [&ticks] { ++ticks; });
+            ASSERT_TRUE(WaitFor([&] { return ticks >= 3; }, 120000));
+            QObject::disconnect(counter);
+            EXPECT_EQ(reads(), before) << "no read starts while the failure box is open";
+            EXPECT_EQ(openBoxes(), 1);
+            maintenance->with([](unitsim::MaintenanceState& st) { st.lineStatusSizeOverride = 0; });
+            boxHandled = true;
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_FALSE(box->buttons().isEmpty());
+            box->buttons().front()->click();
+        });
+    ASSERT_TRUE(PickMenuItem(radurad::cmd::kLineStatus));
+    ASSERT_TRUE(WaitFor([&] { return done; }, 120000));
+    ASSERT_TRUE(WaitIdle());
+    const std::vector<std::string> boxes = Boxes();
+    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), failure), 1);
 }
 
 // The dialog is ended by code (as the tool windows are when the link is

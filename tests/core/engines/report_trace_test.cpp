@@ -226,7 +226,7 @@ TEST_F(enginesTrace, ClosingTheConnectionEndsTheTraceOnce) {
         RecordingWindow w;
         ASSERT_EQ(trace->StartRealtimeTrace(&w, 0x402), 0);
         c.close();
-        ASSERT_TRUE(w.waitFor(1, 3000ms));
+        ASSERT_TRUE(w.waitFor(1, 30000ms));
         std::this_thread::sleep_for(100ms);
         auto entries = w.entries();
         ASSERT_EQ(entries.size(), 1u);

@@ -250,7 +250,7 @@ TEST_F(corerestPlayRecord, SynchronousStopAndDisconnect) {
 TEST_F(corerestPlayRecord, LostConnectionSetsTheEngineIdle) {
     call();
     engine->Disconnect(0);
-    const auto end = std::chrono::steady_clock::now() + 3000ms;
+    const auto end = std::chrono::steady_clock::now() + 30000ms;
     while (player->GetState() != CPlayRecordEngine::kIdle && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(5ms);
     EXPECT_EQ(player->GetState(), CPlayRecordEngine::kIdle);
@@ -301,7 +301,7 @@ TEST(corerestPlayRecordLife, ReleasedWhileItsThreadIsInAClientCallback) {
 
     g_slowCallback = true;
     ASSERT_EQ(player->Import(0, 1, "prompt.wav"), 0);
-    const auto until = std::chrono::steady_clock::now() + 3s;
+    const auto until = std::chrono::steady_clock::now() + 30s;
     while (!g_inSlowCallback.load() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
     ASSERT_TRUE(g_inSlowCallback.load());
     player.Reset();

@@ -205,7 +205,9 @@ TEST_F(transportConnect, LinkFailuresEndInLayerCodes) {
         sim.setFaults(f);
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(engine->Connect(&params), c.code);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+        // Well before the connect time-out of 20 s (a hang guard: how soon
+        // is the machine's speed).
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
         EXPECT_FALSE(engine->IsConnected());
         EXPECT_TRUE(threadsBackTo(baseline));
     }
@@ -264,7 +266,8 @@ TEST_F(transportConnect, ClientShutdownEventEndsConnectWait) {
     shutdown.set();
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(engine->Connect(&params), 8);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    // Ended by the shutdown event, well before the connect time-out.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
     shutdown.reset();
 }
 

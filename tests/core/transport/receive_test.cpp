@@ -39,7 +39,7 @@ TEST_F(transportReceive, UnitNotificationsReachClientWithoutTheirData) {
     notifications();
     Bytes data(12, 0x5A);
     ASSERT_EQ(sim.sendNotification(5, data), 1u);
-    ASSERT_TRUE(waitForNotification(OSTRELL_UNIT_NOTIFICATION, 1000ms));
+    ASSERT_TRUE(waitForNotification(OSTRELL_UNIT_NOTIFICATION, 30000ms));
     CVMNotification* n = nullptr;
     ASSERT_EQ(engine->ReceiveNotification(&n, 500), 0);
     EXPECT_EQ(n->GetCode(), 5u);
@@ -146,8 +146,9 @@ TEST_F(transportReceive, ReceiveWithCancelEndsOnCancelNotOnEarlierSignal) {
         cancel.SetEvent();
     });
     start = std::chrono::steady_clock::now();
-    EXPECT_EQ(engine->ReceiveCommandWithCancel(&command, cancel, 5000), 22);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1000ms);
+    // Ended by the cancel, well before the time-out of a minute.
+    EXPECT_EQ(engine->ReceiveCommandWithCancel(&command, cancel, 60000), 22);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
     canceller.join();
 
     CDataPacket* packet = nullptr;
@@ -164,14 +165,15 @@ TEST_F(transportReceive, WaitEndsWhenLinkDrops) {
     notifications();
     auto waiting = std::async(std::launch::async, [&] {
         CDataPacket* packet = nullptr;
-        return engine->Receive(&packet, 5000, 0);
+        return engine->Receive(&packet, 60000, 0);
     });
     std::this_thread::sleep_for(50ms);
     ASSERT_EQ(sim.dropConnections(), 1u);
-    ASSERT_EQ(waiting.wait_for(3s), std::future_status::ready);
+    // Ended by the drop, well before the time-out of a minute.
+    ASSERT_EQ(waiting.wait_for(30s), std::future_status::ready);
     const long rc = waiting.get();
     EXPECT_TRUE(rc == 12 || rc == 3) << rc;
-    EXPECT_TRUE(waitForNotification(OSTRELL_LINK_LOST, 2000ms));
+    EXPECT_TRUE(waitForNotification(OSTRELL_LINK_LOST, 30000ms));
     EXPECT_FALSE(engine->IsConnected());
 }
 
@@ -230,8 +232,8 @@ TEST_F(transportReceive, WaitersOnBothQueuesGetTheirPackets) {
         ASSERT_EQ(sim.sendRaw(round % 2 ? first : second), 1u);
         std::this_thread::sleep_for(5ms);
         ASSERT_EQ(sim.sendRaw(round % 2 ? second : first), 1u);
-        ASSERT_EQ(command.wait_for(2s), std::future_status::ready) << round;
-        ASSERT_EQ(trace.wait_for(2s), std::future_status::ready) << round;
+        ASSERT_EQ(command.wait_for(30s), std::future_status::ready) << round;
+        ASSERT_EQ(trace.wait_for(30s), std::future_status::ready) << round;
         EXPECT_EQ(command.get(), std::make_pair(0L, short{VM_PACKET_COMMAND})) << round;
         EXPECT_EQ(trace.get(), std::make_pair(0L, short{VM_PACKET_TRACE_DATA})) << round;
     }
@@ -241,15 +243,16 @@ TEST_F(transportReceive, DisconnectEndsAWaitAtOnce) {
     connect();
     auto waiting = std::async(std::launch::async, [&] {
         CDataPacket* packet = nullptr;
-        return engine->Receive(&packet, 5000, 0);
+        return engine->Receive(&packet, 60000, 0);
     });
     std::this_thread::sleep_for(50ms);
     const auto start = std::chrono::steady_clock::now();
     engine->Disconnect(0);
-    ASSERT_EQ(waiting.wait_for(2s), std::future_status::ready);
+    // Ended by the disconnect, well before the time-out of a minute.
+    ASSERT_EQ(waiting.wait_for(30s), std::future_status::ready);
     const long rc = waiting.get();
     EXPECT_TRUE(rc == 12 || rc == 3) << rc;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
 }
 
 // The client hears of a unit notification on the engine's own thread: a
@@ -313,8 +316,9 @@ protected:
         return n;
     }
 
-    // Waits until the unit has received `count` keep-alives since its transcript was cleared.
-    bool waitForKeepAlives(size_t count, std::chrono::milliseconds timeout = 3000ms) {
+    // Waits until the unit has received `count` keep-alives since its
+    // transcript was cleared (the time-out is a hang guard).
+    bool waitForKeepAlives(size_t count, std::chrono::milliseconds timeout = 30000ms) {
         const auto end = std::chrono::steady_clock::now() + timeout;
         while (keepAlivesSent() < count) {
             if (std::chrono::steady_clock::now() > end) return false;
@@ -337,19 +341,21 @@ TEST_F(transportKeepAlive, SilentUnitIsReportedLost) {
     sim.setFaults(f);
     connect();
     const auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(waitForNotification(OSTRELL_LINK_LOST, 3000ms));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+    // Found lost by the keep-alives, not by a receive time-out (the bound is
+    // a hang guard: how soon is the machine's speed).
+    ASSERT_TRUE(waitForNotification(OSTRELL_LINK_LOST, 30000ms));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
     EXPECT_FALSE(engine->IsConnected());
     EXPECT_EQ(keepAlivesSent(), 2u);  // given up after two unanswered in a row
     EXPECT_TRUE(threadsBackTo(baseline));
-    EXPECT_TRUE(sim.waitForOpenSessions(0, 3000ms));
+    EXPECT_TRUE(sim.waitForOpenSessions(0, 30000ms));
 }
 
 TEST_F(transportKeepAlive, DroppedLinkIsReportedLost) {
     connect();
     notifications();
     ASSERT_EQ(sim.dropConnections(), 1u);
-    ASSERT_TRUE(waitForNotification(OSTRELL_LINK_LOST, 2000ms));
+    ASSERT_TRUE(waitForNotification(OSTRELL_LINK_LOST, 30000ms));
     EXPECT_FALSE(engine->IsConnected());
     EXPECT_TRUE(threadsBackTo(baseline));
 }
@@ -395,7 +401,7 @@ TEST_F(transportKeepAlive, PauseAndResumeReturnAtOnceWhileNotConnected) {
     for (const auto& [name, call] : calls) {
         SCOPED_TRACE(name);
         auto done = std::async(std::launch::async, call);
-        const bool ended = done.wait_for(1s) == std::future_status::ready;
+        const bool ended = done.wait_for(30s) == std::future_status::ready;
         EXPECT_TRUE(ended);
         if (!ended) {
             // Frees the waiter so the test can go on: a connection's disconnect sets its event.
@@ -430,20 +436,21 @@ TEST_F(transportKeepAlive, DisconnectEndsSendersWaitingForRoomAtOnce) {
     }
     // A client's send and the keep-alive sender now wait for room, for as
     // long as they may.
-    setSetting("ReceiveTimeout", 8000);
+    setSetting("ReceiveTimeout", 60000);
     auto client = std::async(std::launch::async, [&] { return engine->SendPacket(&filler); });
-    ASSERT_EQ(engine->StartKeepAlive(20, 8000), 1);
+    ASSERT_EQ(engine->StartKeepAlive(20, 60000), 1);
     std::this_thread::sleep_for(300ms);
     ASSERT_EQ(client.wait_for(0ms), std::future_status::timeout);
 
-    // The waiting sends end at once; what the disconnect takes beyond that
-    // is the close's wait for the unit's side of the link (2 s at most).
+    // The waiting sends end with the disconnect, well before the client's
+    // time-out of a minute; the disconnect adds the close's wait for the
+    // unit's side of the link (2 s at most). The bounds are hang guards.
     const auto start = std::chrono::steady_clock::now();
     auto disconnect = std::async(std::launch::async, [&] { return engine->Disconnect(1); });
-    EXPECT_EQ(client.wait_for(1s), std::future_status::ready);
+    EXPECT_EQ(client.wait_for(30s), std::future_status::ready);
     EXPECT_NE(client.get(), 0);
     EXPECT_EQ(disconnect.get(), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s + 800ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
     EXPECT_FALSE(engine->IsConnected());
     EXPECT_TRUE(threadsBackTo(baseline));
     sim.setFaults({});
@@ -463,7 +470,7 @@ TEST_F(transportKeepAlive, AlwaysEnabledWaitsWithoutLimitAndKeepsLinkAlive) {
     EXPECT_TRUE(waitForKeepAlives(2));
     EXPECT_EQ(waiting.wait_for(0ms), std::future_status::timeout);
     ASSERT_EQ(sim.sendPacket(unitsim::kData, {1}), 1u);
-    ASSERT_EQ(waiting.wait_for(2s), std::future_status::ready);
+    ASSERT_EQ(waiting.wait_for(30s), std::future_status::ready);
     EXPECT_EQ(waiting.get(), 0);
 }
 

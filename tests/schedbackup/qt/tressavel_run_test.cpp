@@ -37,7 +37,7 @@ namespace fs = std::filesystem;
 using namespace tressavel;
 
 template <class Pred>
-bool waitUntil(Pred pred, int ms = 30000) {
+bool waitUntil(Pred pred, int ms = 120000) {
     QElapsedTimer t;
     t.start();
     while (!pred()) {
@@ -272,7 +272,9 @@ TEST_F(TressavelRunTest, WithNothingLeftToScheduleTheProgramEndsByItself) {
 }
 
 TEST_F(TressavelRunTest, ExitWhileTheUnitsAnswerIsAwaitedTellsOnceAndTheProgramRunsOnWhenNoAnswerComes) {
-    coretest::setSetting("ReceiveTimeout", 3000);
+    // The two exits below happen while the answer is awaited: the unit's
+    // time-out leaves them room on a slow machine.
+    coretest::setSetting("ReceiveTimeout", 10000);
     putItem(3000);
     unitsim::Faults faults = sim.faults();
     faults.silentFrom = unitsim::pa::MakeBackup;
@@ -293,11 +295,17 @@ TEST_F(TressavelRunTest, ExitWhileTheUnitsAnswerIsAwaitedTellsOnceAndTheProgramR
             }
             EXPECT_EQ(w->Boxes().ShownBoxes().size(), 1u);
             EXPECT_EQ(w->Logic().ExitNoticesShown(), 1);
-            EXPECT_GT(historySize(), 0u);
+            const size_t afterExit = historySize();
+            EXPECT_GT(afterExit, 0u);
             EXPECT_FALSE(w->Logic().Ended());
             EXPECT_TRUE(w->Logic().ThreadsRunning());
-            // No answer comes: the item fails, the failure shows no box.
-            ASSERT_TRUE(waitUntil([&] { return !w->Logic().Engine()->AwaitingItemReply(); }));
+            // No answer comes: the item fails, the failure shows no box. The
+            // item's own history entry comes once it has ended and its
+            // partial file has gone (the wait for the answer ends before),
+            // and the run has ended once the tray says so (the last Exit
+            // below then meets no disconnect of the run under way).
+            ASSERT_TRUE(waitUntil([&] { return historySize() > afterExit && !w->Tray().BackupRunning(); }));
+            EXPECT_FALSE(w->Logic().Engine()->AwaitingItemReply());
             EXPECT_TRUE(itemFiles().empty());
             EXPECT_FALSE(w->Logic().Ended());
         };

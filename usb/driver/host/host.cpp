@@ -117,16 +117,21 @@ NTSTATUS BusBulk(DeviceObject* pdo, Irp* irp, Urb* urb) {
         return STATUS_PENDING;
     }
     Node* node = static_cast<Node*>(pdo->busContext);
-    if (node->departed) {
+    std::shared_ptr<BusDevice> device;
+    {
+        // The departure lists the transfers to cancel under the same lock:
+        // a transfer is either refused here or on that list.
+        std::lock_guard<std::mutex> lock(g_inflightMu);
+        if (!node->departed) {
+            device = node->device;
+            g_inflight[irp] = device;
+        }
+    }
+    if (!device) {
         urb->hdr.status = STATUS_DEVICE_NOT_CONNECTED;
         urb->transferBufferLength = 0;
         Finish(irp, STATUS_DEVICE_NOT_CONNECTED);
         return STATUS_PENDING;
-    }
-    std::shared_ptr<BusDevice> device = node->device;
-    {
-        std::lock_guard<std::mutex> lock(g_inflightMu);
-        g_inflight[irp] = device;
     }
     IoSetCancelRoutine(irp, &BusCancel);
     const bool in = (urb->transferFlags & USBD_TRANSFER_DIRECTION_IN) != 0;
@@ -141,6 +146,10 @@ NTSTATUS BusBulk(DeviceObject* pdo, Irp* irp, Urb* urb) {
                      urb->hdr.status = status;
                      Finish(irp, status);
                  });
+    // A departure that listed this transfer before the device had taken it
+    // found nothing to cancel: it is cancelled now (a transfer that has
+    // ended meanwhile is no longer the device's, and the cancel finds none).
+    if (node->departed) device->Cancel(reinterpret_cast<uint64_t>(irp));
     return STATUS_PENDING;
 }
 
@@ -443,11 +452,11 @@ private:
 
     void DepartNode(Node& node) {
         if (node.departed) return;
-        node.departed = true;
         // Transfers under way end: the device is gone.
         std::vector<Irp*> irps;
         {
             std::lock_guard<std::mutex> lock(g_inflightMu);
+            node.departed = true;
             for (const auto& [irp, device] : g_inflight)
                 if (device == node.device) irps.push_back(irp);
         }

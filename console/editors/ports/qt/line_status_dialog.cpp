@@ -183,6 +183,13 @@ intptr_t CLineStatusDlg::OnMessage(uint32_t msg, uintptr_t wparam, intptr_t) {
         case radurad::line_msg::kStatusRead:
             if (m_read) std::memcpy(m_logic->StatusRequest().status, m_read->status, sizeof m_read->status);
             m_read.reset();
+            // The read still counts as running while its failure box is
+            // open: the timer starts no other read until the user has
+            // closed it, so a unit that keeps failing gives one box at a time.
+            if (wparam != 0 && isVisible()) {
+                if (radurad::MessageBoxService* boxes = m_doc.Services().messageBox)
+                    boxes->Show(text::GetTranslatedText("IDMsgRaduradDoc_cpp4"), radurad::mb::kOk);
+            }
             m_logic->OnStatusRead(static_cast<long>(wparam));
             ShowStatuses();
             EndWhenAllowed();

@@ -32,6 +32,8 @@ public:
     QAction* openAllAction() const { return m_openAll; }
     QAction* closeSelectedAction() const { return m_closeSelected; }
     QAction* closeAllAction() const { return m_closeAll; }
+    // The refresh timer (a status read on each tick while nothing runs).
+    QTimer* refreshTimer() const { return m_timer; }
     // The port of the selected row, -1 when none.
     int SelectedPort() const;
 
