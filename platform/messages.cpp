@@ -40,6 +40,18 @@ intptr_t ThreadMessageQueue::send(uint32_t msg, uintptr_t wparam, intptr_t lpara
     return result;
 }
 
+void ThreadMessageQueue::notify(uint32_t msg, uintptr_t wparam, intptr_t lparam) {
+    bool own = false;
+    {
+        std::lock_guard lk(m_mutex);
+        own = m_owner == std::this_thread::get_id();
+    }
+    if (own)
+        send(msg, wparam, lparam);
+    else
+        post(msg, wparam, lparam);
+}
+
 bool ThreadMessageQueue::sendTimeout(uint32_t msg, uintptr_t wparam, intptr_t lparam, uint32_t ms, intptr_t* result) {
     if (result) *result = 0;
     std::unique_lock lk(m_mutex);

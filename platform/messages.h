@@ -31,6 +31,10 @@ public:
     // Returns the handler's result: runs directly on the target's own thread,
     // otherwise queues and waits for it.
     virtual intptr_t send(uint32_t msg, uintptr_t wparam, intptr_t lparam) = 0;
+    // A message that needs no answer: handled at once on the target's own
+    // thread (as a send), queued from any other thread (as a post), so the
+    // caller never waits for the target's thread.
+    virtual void notify(uint32_t msg, uintptr_t wparam, intptr_t lparam) { send(msg, wparam, lparam); }
 };
 
 // A message queue served by one thread: the first thread that calls run(),
@@ -46,6 +50,7 @@ public:
 
     bool post(uint32_t msg, uintptr_t wparam, intptr_t lparam) override;
     intptr_t send(uint32_t msg, uintptr_t wparam, intptr_t lparam) override;
+    void notify(uint32_t msg, uintptr_t wparam, intptr_t lparam) override;
     // Like send, but gives up after ms (the message is then dropped if still
     // queued). False on time-out or when the queue has quit.
     bool sendTimeout(uint32_t msg, uintptr_t wparam, intptr_t lparam, uint32_t ms, intptr_t* result);

@@ -174,8 +174,11 @@ long ZAZEZIZUDIZuro::NotifyClient(int code, int send) {
             return 0;
         case OSTRELL_NOTIFY_MESSAGE:
             if (params.window) {
+                // A notice needs no answer: from another thread it is queued,
+                // so a thread holding the connection never waits for the
+                // client's thread (which may be waiting for that connection).
                 if (send)
-                    params.window->send(params.messageId, 0, 0);
+                    params.window->notify(params.messageId, 0, 0);
                 else
                     params.window->post(params.messageId, 0, 0);
             }

@@ -94,6 +94,13 @@ intptr_t QtMessageTarget::send(uint32_t msg, uintptr_t wparam, intptr_t lparam) 
     return slot->result;
 }
 
+void QtMessageTarget::notify(uint32_t msg, uintptr_t wparam, intptr_t lparam) {
+    if (QThread::currentThread() == thread())
+        send(msg, wparam, lparam);
+    else
+        post(msg, wparam, lparam);
+}
+
 bool QtMessageTarget::event(QEvent* e) {
     if (e->type() != kMessageEventType) return QObject::event(e);
     auto* me = static_cast<MessageEvent*>(e);

@@ -25,6 +25,7 @@ public:
 
     bool post(uint32_t msg, uintptr_t wparam, intptr_t lparam) override;
     intptr_t send(uint32_t msg, uintptr_t wparam, intptr_t lparam) override;
+    void notify(uint32_t msg, uintptr_t wparam, intptr_t lparam) override;
     void close();
 
     // gated: whether the calling thread's sends are subject to the gate;

@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <string>
+#include <future>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -70,7 +72,10 @@ TEST_F(CoreFoundationNotify, MessageKindPostsWithZeroParameters) {
     EXPECT_EQ((std::vector<int>{2, 1}), drain(m_core));
 }
 
-TEST_F(CoreFoundationNotify, MessageKindSendWaitsForTheHandler) {
+// A notice needs no answer: raised on another thread it is queued and the
+// raiser goes on while the client's thread is busy (it may be waiting for a
+// lock the raiser holds); on the client's own thread it is handled at once.
+TEST_F(CoreFoundationNotify, MessageKindNoticeNeverWaitsForTheClientsThread) {
     std::vector<int> seenInHandler;
     ZAZEZIZUDIZuro* core = &m_core;
     platform::ThreadMessageQueue window([&](const platform::Message& m) -> intptr_t {
@@ -85,16 +90,18 @@ TEST_F(CoreFoundationNotify, MessageKindSendWaitsForTheHandler) {
     params.window = &window;
     m_core.Initialize(&params);
 
-    std::atomic<bool> returned{false};
+    std::promise<void> returned;
+    std::future<void> raised = returned.get_future();
     std::thread raiser([&] {
         EXPECT_EQ(0, m_core.NotifyClient(OSTRELL_DISCONNECTED, 1));
-        returned = true;
+        returned.set_value();
     });
+    // The client's thread does not pump until the raiser has returned.
+    const bool wentOn = raised.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    EXPECT_TRUE(wentOn) << "the raiser waited for the client's thread";
     ASSERT_TRUE(window.pumpOne(2000));
     raiser.join();
-    EXPECT_TRUE(returned);
     EXPECT_EQ((std::vector<int>{22}), seenInHandler);
-    // A send on the window's own thread is handled at once.
     EXPECT_EQ(0, m_core.NotifyClient(22, 1));
     EXPECT_EQ((std::vector<int>{22, 22}), seenInHandler);
 }
