@@ -240,12 +240,12 @@ int BackupScheduleWizard::ScheduleBackPage() const {
 
 namespace {
 
-std::string Lookup(const TextLookup& lookup, const std::string& key) {
+std::string WizardLookup(const TextLookup& lookup, const std::string& key) {
     return lookup ? lookup(key) : text::GetTranslatedText(key);
 }
 
 std::string WeekdayName(const TextLookup& lookup, int weekday) {  // 1 Sunday to 7 Saturday
-    return Lookup(lookup, "IDS_BkWizDay" + std::to_string(std::clamp(weekday, 1, 7)));
+    return WizardLookup(lookup, "IDS_BkWizDay" + std::to_string(std::clamp(weekday, 1, 7)));
 }
 
 ScheduleTime TimeOnZeroDate(const DateParts& t) {
@@ -254,7 +254,7 @@ ScheduleTime TimeOnZeroDate(const DateParts& t) {
 
 // The translated text of key, formatted with the checked formatter.
 std::string FormatKey(const TextLookup& lookup, const char* key, std::initializer_list<text::FormatArg> args) {
-    return text::FormatText(key, Lookup(lookup, key), args);
+    return text::FormatText(key, WizardLookup(lookup, key), args);
 }
 
 std::string RowText(const TextLookup& lookup, int kind, int weekday, int day, int month, int year, const DateParts& t,

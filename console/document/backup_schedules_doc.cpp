@@ -16,14 +16,14 @@ namespace radurad {
 
 namespace {
 
-std::mutex g_runnerLock;
-CRaduradDoc::BackupScheduleRunner& Runner() {
+std::mutex g_backupRunnerLock;
+CRaduradDoc::BackupScheduleRunner& BackupRunner() {
     static CRaduradDoc::BackupScheduleRunner runner;
     return runner;
 }
 
 // A schedule file is small; anything larger is not one.
-constexpr size_t kMaxScheduleFile = 64u << 20;
+constexpr size_t kMaxBackupScheduleFile = 64u << 20;
 
 }  // namespace
 
@@ -35,7 +35,7 @@ bool CRaduradDoc::LoadBackupSchedules() {
     const std::string path = BackupSchedulesPath();
     if (!platform::fileExists(path)) return true;
     std::vector<uint8_t> bytes;
-    if (!platform::readFile(path, bytes, kMaxScheduleFile)) {
+    if (!platform::readFile(path, bytes, kMaxBackupScheduleFile)) {
         ShowBox(text::GetTranslatedText("IDMsgBackupSchedulesDamaged") + "\n" + path);
         return false;
     }
@@ -68,8 +68,8 @@ void CRaduradDoc::StartSchedules() {
 }
 
 void CRaduradDoc::SetBackupScheduleRunner(BackupScheduleRunner runner) {
-    std::lock_guard<std::mutex> lock(g_runnerLock);
-    Runner() = std::move(runner);
+    std::lock_guard<std::mutex> lock(g_backupRunnerLock);
+    BackupRunner() = std::move(runner);
 }
 
 void CRaduradDoc::RunBackupScheduleEntry(uintptr_t serial) {
@@ -85,8 +85,8 @@ void CRaduradDoc::RunBackupScheduleEntry(uintptr_t serial) {
 void CRaduradDoc::RunBackupScheduleEntryNow(uint64_t serial) {
     BackupScheduleRunner runner;
     {
-        std::lock_guard<std::mutex> lock(g_runnerLock);
-        runner = Runner();
+        std::lock_guard<std::mutex> lock(g_backupRunnerLock);
+        runner = BackupRunner();
     }
     if (runner)
         runner(*this, static_cast<uint64_t>(serial));

@@ -15,13 +15,13 @@ namespace radurad {
 
 namespace {
 constexpr size_t kUnitModelSlot = 6;
-constexpr size_t kValuesFileSize = 28;
+constexpr size_t kLinkValuesFileSize = 28;
 }  // namespace
 
 int32_t RememberedUnitModel() {
     std::vector<uint8_t> bytes;
     if (!platform::readFile(GetDataFilePath("PBXDefaults/ORVValues.esq"), bytes, 4096) ||
-        bytes.size() < kValuesFileSize)
+        bytes.size() < kLinkValuesFileSize)
         return 0;
     const uint8_t* p = bytes.data() + 4 * kUnitModelSlot;
     return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);

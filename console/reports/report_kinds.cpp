@@ -14,7 +14,7 @@ namespace reports {
 
 namespace {
 
-constexpr char kErrors[] = "REPORTS.Errors";
+constexpr char kKindErrors[] = "REPORTS.Errors";
 
 // Offsets in the administration table.
 constexpr size_t kClockFormatAt = 3324;
@@ -43,7 +43,7 @@ std::string Strftime(const char* format, const std::tm& tm) {
 }  // namespace
 
 radurad::Exception ReportError(const char* key) {
-    return radurad::Exception(text::GetSectionText(kErrors, key), radurad::Exception::kPlain);
+    return radurad::Exception(text::GetSectionText(kKindErrors, key), radurad::Exception::kPlain);
 }
 
 // ---------------------------------------------------------------- administration values
@@ -176,7 +176,7 @@ void CMailboxRangeReport::CheckRange() const {
     const MailboxRange range = MailboxRangeOf(CurrentReportAdminValues().mailboxNumberLength);
     auto outside = [&](int32_t n) { return n < range.first || n > range.last; };
     if (outside(m_first) || outside(m_last)) {
-        const std::string text = text::GetSectionText(kErrors, "IDErrorMbxRange");
+        const std::string text = text::GetSectionText(kKindErrors, "IDErrorMbxRange");
         const std::string message =
             text::FormatChecked(MakeRangeFormat(text), {range.first, range.last}).value_or(text);
         throw radurad::Exception(message, radurad::Exception::kPlain);

@@ -23,7 +23,7 @@ int Box(const ConnectWizardServices& s, const std::string& text, uint32_t type) 
     return s.messageBox ? s.messageBox->Show(text, type) : mb::kIdCancel;
 }
 
-std::string DialogCaption(const char* dialog) {
+std::string ConnectDialogCaption(const char* dialog) {
     return TS(std::string("DIALOGS.") + dialog, "CAPTION");
 }
 
@@ -48,7 +48,7 @@ std::string CheckPasswordLength(const std::string& password) {
 // ---------------------------------------------------------------- mode page
 
 std::string CWizConModePage::Caption() const {
-    return DialogCaption("IDD_CONNECT_WIZARD1");
+    return ConnectDialogCaption("IDD_CONNECT_WIZARD1");
 }
 
 bool CWizConModePage::OnSetActive() {
@@ -65,7 +65,7 @@ int CWizConModePage::OnWizardNext() {
 // ---------------------------------------------------------------- LAN page
 
 std::string CWizConTCPIPPage::Caption() const {
-    return DialogCaption("IDD_CONNECT_WIZARD21");
+    return ConnectDialogCaption("IDD_CONNECT_WIZARD21");
 }
 
 bool CWizConTCPIPPage::OnSetActive() {
@@ -119,7 +119,7 @@ int CWizConTCPIPPage::OnWizardNext() {
 // ---------------------------------------------------------------- USB page
 
 std::string CWizConUSBPage::Caption() const {
-    return DialogCaption("IDD_CONNECT_WIZARD22");
+    return ConnectDialogCaption("IDD_CONNECT_WIZARD22");
 }
 
 bool CWizConUSBPage::OnSetActive() {
@@ -167,7 +167,7 @@ CWizConRS232Page::~CWizConRS232Page() {
 }
 
 std::string CWizConRS232Page::Caption() const {
-    return DialogCaption("IDD_CONNECT_WIZARD23");
+    return ConnectDialogCaption("IDD_CONNECT_WIZARD23");
 }
 
 bool CWizConRS232Page::OnSetActive() {
@@ -252,7 +252,7 @@ int CWizConRS232Page::OnWizardNext() {
 // ---------------------------------------------------------------- finish page
 
 std::string CWizConFinishPage::Caption() const {
-    return DialogCaption("IDD_CONNECT_WIZARD3");
+    return ConnectDialogCaption("IDD_CONNECT_WIZARD3");
 }
 
 int32_t CWizConFinishPage::Kind() const {

@@ -21,7 +21,7 @@ bool endsWithTxt(const std::string& name) {
     return name.size() >= 4 && lower(name.substr(name.size() - 4)) == ".txt";
 }
 
-std::string fileNameOf(const std::string& path) {
+std::string languageFileNameOf(const std::string& path) {
     const size_t slash = path.find_last_of("/\\");
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
@@ -36,7 +36,7 @@ std::string LanguageDisplayName(const std::string& fileName) {
 }
 
 void CLanguageChoice::Init(const std::string& folder) {
-    m_current = LanguageDisplayName(fileNameOf(text::GetLanguageFilePath()));
+    m_current = LanguageDisplayName(languageFileNameOf(text::GetLanguageFilePath()));
     FillLanguageList(folder.empty() ? text::LanguageSourceDir() : folder);
 }
 

@@ -11,7 +11,7 @@ int32_t le32(const uint8_t* p) {
                                 static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
 }
 
-void put32(std::vector<uint8_t>& out, int32_t v) {
+void putPlacement32(std::vector<uint8_t>& out, int32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
 }
 
@@ -41,14 +41,14 @@ void SaveSheetPlacement(const std::string& caption, const SheetRect& rect, bool 
     CRegistryProfile profile = AppProfile();
     if (!minimized) {
         std::vector<uint8_t> r;
-        put32(r, rect.left);
-        put32(r, rect.top);
-        put32(r, rect.right);
-        put32(r, rect.bottom);
+        putPlacement32(r, rect.left);
+        putPlacement32(r, rect.top);
+        putPlacement32(r, rect.right);
+        putPlacement32(r, rect.bottom);
         profile.WriteProfileBinary(kSheetPlacementSection, caption, r);
     }
     std::vector<uint8_t> m;
-    put32(m, maximized && !minimized ? 1 : 0);
+    putPlacement32(m, maximized && !minimized ? 1 : 0);
     profile.WriteProfileBinary(kSheetPlacementSection, caption + "_Maximized", m);
 }
 

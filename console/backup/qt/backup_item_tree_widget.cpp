@@ -7,7 +7,7 @@
 namespace radurad {
 
 namespace {
-QString T(const char* key) {
+QString ItemTreeText(const char* key) {
     return QString::fromStdString(text::GetTranslatedText(key));
 }
 }  // namespace
@@ -16,7 +16,7 @@ BackupItemTreeWidget::BackupItemTreeWidget(BackupItemTreeState& state, QWidget* 
     : QTreeWidget(parent), m_state(state) {
     setObjectName("BackupItems");
     setColumnCount(2);
-    setHeaderLabels({T("IDS_BkTreeColItem"), T("IDS_BkTreeColValue")});
+    setHeaderLabels({ItemTreeText("IDS_BkTreeColItem"), ItemTreeText("IDS_BkTreeColValue")});
     setColumnWidth(0, 260);
     setColumnWidth(1, 155);
     header()->setStretchLastSection(true);
@@ -25,7 +25,7 @@ BackupItemTreeWidget::BackupItemTreeWidget(BackupItemTreeState& state, QWidget* 
         const BackupItemNode& node = nodes[n];
         auto* item = node.parent < 0 ? new QTreeWidgetItem(this)
                                      : new QTreeWidgetItem(m_items[static_cast<size_t>(node.parent)]);
-        item->setText(0, T(node.key));
+        item->setText(0, ItemTreeText(node.key));
         item->setData(0, Qt::UserRole, static_cast<int>(n));
         if (node.bold) {
             QFont f = item->font(0);

@@ -28,7 +28,7 @@ uint32_t NumberOf(const std::string& text) {
     return static_cast<uint32_t>(value);
 }
 
-std::string ValueText(const CParametersNode* node) {
+std::string ReferenceValueText(const CParametersNode* node) {
     const CParameterDescriptor* d = node ? node->GetParameterDescriptor() : nullptr;
     return d ? d->GetValueAsString(true).str() : std::string();
 }
@@ -92,7 +92,7 @@ int ForEachMailboxTarget(CParametersTree& tree2, Fn fn) {
 int ClearTargets(_MailboxParams& p, const NumberSet& numbers) {
     const std::string cleared = schema::GetTranslatedText(kClearedTargetKey);
     return ForEachMailboxTarget(p.tree[2], [&](CParametersNode* entry, CParametersNode* target) {
-        if (!numbers.Contains(ValueText(target))) return;
+        if (!numbers.Contains(ReferenceValueText(target))) return;
         entry->GetParameterDescriptor()->SetValue(cleared);
         target->GetParameterDescriptor()->SetValue("");
         p.changed = 1;
@@ -123,7 +123,7 @@ int PurgeMailbox(_MailboxParams& p, const NumberSet& numbers) {
     if (ClearTargets(p, numbers) != 0) return -1;
     CParametersNode* forward = p.tree[0].GetParameterNodeByID("IDAutoFwd|IDAutoFwdMailboxNumber");
     if (!forward || !forward->GetParameterDescriptor()) return -1;
-    if (numbers.Contains(ValueText(forward))) {
+    if (numbers.Contains(ReferenceValueText(forward))) {
         forward->GetParameterDescriptor()->SetValue("");
         p.changed = 1;
     }
@@ -131,7 +131,7 @@ int PurgeMailbox(_MailboxParams& p, const NumberSet& numbers) {
 }
 
 bool ExtendNode(CParametersNode* node, int length, const std::string& special1, const std::string& special2) {
-    std::string text = ValueText(node);
+    std::string text = ReferenceValueText(node);
     if (!schema::ExtendNumberDigits(text, length, special1.empty() ? nullptr : special1.c_str(),
                                     special2.empty() ? nullptr : special2.c_str()))
         return false;

@@ -50,7 +50,7 @@ uint16_t Rgb555(uint32_t rgb) {
     return static_cast<uint16_t>((((rgb >> 19) & 0x1F) << 10) | (((rgb >> 11) & 0x1F) << 5) | ((rgb >> 3) & 0x1F));
 }
 
-std::string Text(const char* key) {
+std::string CanvasText(const char* key) {
     return schema::GetTranslatedText(key);
 }
 
@@ -628,7 +628,7 @@ void CEditorWnd::ResetEntry(CFunction& node, int entry, bool targetDeleted) {
     e.linked = 0;
     if (targetDeleted) e.target = -1;
     auto [operation, parameter] = EntryOperation(node, entry);
-    if (operation) *operation = Text(NeedsOperation(node, entry) ? "IDMessage1EditorWnd_03" : "IDMessage1EditorWnd_04");
+    if (operation) *operation = CanvasText(NeedsOperation(node, entry) ? "IDMessage1EditorWnd_03" : "IDMessage1EditorWnd_04");
     if (parameter) parameter->clear();
 }
 
@@ -762,7 +762,7 @@ void CEditorWnd::UnlinkCopy(CFunction& copy) {
     for (int i = 0; i < kEntries; ++i) {
         FunctionEntry& e = copy.m_entries[static_cast<std::size_t>(i)];
         if (!e.linked) continue;
-        e.label = copy.m_kind == kNodeMenu && i == 12 ? Text("IDMessage1EditorWnd_02") : e.caption;
+        e.label = copy.m_kind == kNodeMenu && i == 12 ? CanvasText("IDMessage1EditorWnd_02") : e.caption;
         e.linked = 0;
     }
     SetColours(copy, canvascolour::kPlain);

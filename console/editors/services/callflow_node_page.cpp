@@ -82,7 +82,7 @@ std::string OperationAt(int position) {
 }
 
 // The operation and value texts the node keeps for an entry apart from its label.
-std::pair<std::string*, std::string*> Slot(CFunction& node, int entry) {
+std::pair<std::string*, std::string*> NodeSlot(CFunction& node, int entry) {
     if (node.m_kind == kNodeMenu) {
         auto& menu = static_cast<CMenuTransferFunction&>(node);
         if (entry == 12) return {&menu.m_noInputOperation, &menu.m_noInputParameter};
@@ -169,7 +169,7 @@ CNodePageLogic::CNodePageLogic(CFunction& node, NodePageContext context) : m_nod
         row.fixed = IsFixed(node.m_kind, e);
         row.ticked = entry.shown != 0;
         row.operation = none;
-        auto [operation, value] = Slot(node, e);
+        auto [operation, value] = NodeSlot(node, e);
         if (row.fixed) {
             // A reaction shows the node's operation when its list offers it.
             const std::vector<std::string> offered = ReactionOperations(e);
@@ -376,7 +376,7 @@ std::optional<NodePageFailure> CNodePageLogic::Apply() {
         entry.shown = 1;
         entry.linked = target > 0 ? 1 : 0;
         entry.target = target;
-        auto [operation, value] = Slot(*work, e);
+        auto [operation, value] = NodeSlot(*work, e);
         if (operation) {
             *operation = row.operation;
             *value = row.value;

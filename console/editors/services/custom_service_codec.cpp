@@ -154,7 +154,7 @@ int ServiceNumber(const std::string& text) {
     return n >= 1 && n <= kRecords ? n : 0;
 }
 
-std::string Text(const char* key) {
+std::string CodecText(const char* key) {
     return schema::GetTranslatedText(key);
 }
 
@@ -254,13 +254,13 @@ bool ParseHourMinute(const std::string& text, int& hour, int& minute) {
 std::string EncodeResult::Message() const {
     switch (status) {
         case EncodeStatus::kOutsideTableFull:
-            return Text("IDMsgEditorWnd_cpp7");
+            return CodecText("IDMsgEditorWnd_cpp7");
         case EncodeStatus::kBadServiceNumber:
             return schema::FormatTranslatedText("IDMsgEditorWnd_cppBadService", {service, parameter});
         case EncodeStatus::kBadOutsideNumber:
             return schema::FormatTranslatedText("IDMsgEditorWnd_cppBadOutside", {service, parameter});
         case EncodeStatus::kBadTables:
-            return Text("IDMsgEditorWnd_cppBadTables");
+            return CodecText("IDMsgEditorWnd_cppBadTables");
         case EncodeStatus::kOk:
         default:
             return {};

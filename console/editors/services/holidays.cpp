@@ -64,7 +64,7 @@ constexpr NodeDef kHolidayRows[] = {
     ComboText(0, 218, "Trunk Affected (1-64)", "1-64", kTrunks),
 };
 
-uint32_t NumberOf(const std::string& text) {
+uint32_t HolidayNumberOf(const std::string& text) {
     uint64_t value = 0;
     for (char c : text) {
         if (c < '0' || c > '9') break;
@@ -186,7 +186,7 @@ int CHolidaySettings::RemoveMissingMailboxes(const std::vector<uint32_t>& number
         int position = -1;
         CParametersNode* on = e->tree.GetRadioCheck(first, &position);
         if (position != holidays::kInterviewOption || !on->GetParameterDescriptor()) continue;
-        const uint32_t number = NumberOf(on->GetParameterDescriptor()->GetValueAsString().str());
+        const uint32_t number = HolidayNumberOf(on->GetParameterDescriptor()->GetValueAsString().str());
         if (std::find(numbers.begin(), numbers.end(), number) == numbers.end()) continue;
         on->GetParameterDescriptor()->SetValue("");
         e->tree.SetRadioCheck(first, holidays::kAttendantOption);

@@ -37,7 +37,7 @@ const ReportFieldDesc kEmailInfoFields[] = {
 namespace {
 constexpr char kCallAccountSection[] = "REPORTS.CallAccountReport";
 constexpr char kEmailSection[] = "REPORTS.EmailReport";
-const KindLabel kLabels[] = {
+const KindLabel kEmailLabels[] = {
     {1, 1, "E-Mail Report", "PARAMETERS", "IDRepEmail", 0},
     {2, 1, "\rMailbox", kCallAccountSection, "IDMailbox_1", 0},
     {2, 1, "\rDate", kCallAccountSection, "IDDate_1", 0},
@@ -48,7 +48,7 @@ const KindLabel kLabels[] = {
 }  // namespace
 
 std::span<const KindLabel> EmailLabels() {
-    return kLabels;
+    return kEmailLabels;
 }
 
 ReportValue GetEmailInfoValue(const EmailRows& rows, int32_t row, int32_t field) {
@@ -88,7 +88,7 @@ CEmailReport::CEmailReport(const CReportOutputOptions& criteria)
     : CReport(EmailReportName(), kEmailTemplate, kEmailReportCode, kEmailTables),
       m_criteria(criteria.option),
       m_date(Now(), true) {
-    SetKindLabels(*this, kLabels);
+    SetKindLabels(*this, kEmailLabels);
 }
 
 void CEmailReport::ReadData(std::span<const uint8_t> data) {

@@ -11,7 +11,7 @@ namespace {
 const char* const kSubscriberTables[] = {"TSubscriberStatusReport", nullptr};
 const char* const kSecurityTables[] = {"TSecurityInfoReport", nullptr};
 
-uint16_t U16At(std::span<const uint8_t> b, size_t at) {
+uint16_t StatusU16At(std::span<const uint8_t> b, size_t at) {
     return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
 }
 
@@ -62,7 +62,7 @@ void CSubscriberSetupReport::GetRequest(CReportRequest& request) {
 
 void CSubscriberSetupReport::ReadData(std::span<const uint8_t> data) {
     if (data.size() < 2) throw ReportError("IDErrorDevice");
-    const size_t count = U16At(data, 0);
+    const size_t count = StatusU16At(data, 0);
     if (count > kMaxStatusRecords) throw ReportError("IDErrorDeviceMbxNo");
     if (data.size() != kStatusRecordsAt + count * kSubscriberStatusRecordSize) throw ReportError("IDErrorDevice");
 }
@@ -97,7 +97,7 @@ CSecurityInfoReport::CSecurityInfoReport(const CReportOutputOptions& criteria, c
 
 void CSecurityInfoReport::ReadData(std::span<const uint8_t> data) {
     if (data.size() < 2) throw ReportError("IDErrorDeviceDatasize");
-    const size_t count = U16At(data, 0);
+    const size_t count = StatusU16At(data, 0);
     if (data.size() != kStatusRecordsAt + count * kSecurityInfoRecordSize) throw ReportError("IDErrorDeviceDatasize");
 }
 

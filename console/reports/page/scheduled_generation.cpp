@@ -28,7 +28,7 @@ namespace mb = radurad::mb;
 
 namespace {
 
-constexpr char kSection[] = "REPORTS.ScheduledGeneration";
+constexpr char kScheduledSection[] = "REPORTS.ScheduledGeneration";
 
 std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -121,7 +121,7 @@ bool CTabReportPage::GenerateScheduledReport(const CReportSchedule& schedule, co
     if (!m_doc || file.empty()) return false;
     CRaduradDoc* doc = m_doc;
     auto fail = [&](const std::string& key, const std::string& reason) {
-        doc->ShowWorkerMessage(text::FormatSectionText(kSection, key, {schedule.ReportTitle(), file, reason}),
+        doc->ShowWorkerMessage(text::FormatSectionText(kScheduledSection, key, {schedule.ReportTitle(), file, reason}),
                                mb::kOk | mb::kIconError);
         return false;
     };

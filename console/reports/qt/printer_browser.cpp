@@ -14,9 +14,9 @@ namespace reports {
 
 namespace {
 
-constexpr char kSection[] = "DIALOGS.IDD_BROWSE";
+constexpr char kBrowseSection[] = "DIALOGS.IDD_BROWSE";
 
-QString Q(const std::string& s) {
+QString BrowserQ(const std::string& s) {
     return QString::fromStdString(s);
 }
 
@@ -34,7 +34,7 @@ constexpr int kNameRole = Qt::UserRole + 1;
 CBrowseForPrinter::CBrowseForPrinter(QWidget* parent, PrinterSource source)
     : QDialog(parent), m_source(source ? std::move(source) : SystemPrinters) {
     setObjectName("IDD_BROWSE");
-    setWindowTitle(Q(radurad::TS(kSection, "CAPTION")));
+    setWindowTitle(BrowserQ(radurad::TS(kBrowseSection, "CAPTION")));
     m_prompt = new QLabel(this);
     m_prompt->setWordWrap(true);
     m_tree = new QTreeWidget(this);
@@ -44,8 +44,8 @@ CBrowseForPrinter::CBrowseForPrinter(QWidget* parent, PrinterSource source)
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     m_ok = buttons->button(QDialogButtonBox::Ok);
-    m_ok->setText(Q(radurad::TS(kSection, "IDOK")));
-    buttons->button(QDialogButtonBox::Cancel)->setText(Q(radurad::TS(kSection, "IDCANCEL")));
+    m_ok->setText(BrowserQ(radurad::TS(kBrowseSection, "IDOK")));
+    buttons->button(QDialogButtonBox::Cancel)->setText(BrowserQ(radurad::TS(kBrowseSection, "IDCANCEL")));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_tree, &QTreeWidget::itemSelectionChanged, this, &CBrowseForPrinter::OnSelectionChanged);
@@ -72,13 +72,13 @@ int CBrowseForPrinter::exec() {
 }
 
 void CBrowseForPrinter::FillTree() {
-    m_prompt->setText(Q(prompt));
+    m_prompt->setText(BrowserQ(prompt));
     m_tree->clear();
-    auto* root = new QTreeWidgetItem(m_tree, QStringList(Q(m_rootName)));
+    auto* root = new QTreeWidgetItem(m_tree, QStringList(BrowserQ(m_rootName)));
     root->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon));
     for (const std::string& name : m_source()) {
-        auto* item = new QTreeWidgetItem(root, QStringList(Q(name)));
-        item->setData(0, kNameRole, Q(name));
+        auto* item = new QTreeWidgetItem(root, QStringList(BrowserQ(name)));
+        item->setData(0, kNameRole, BrowserQ(name));
         item->setIcon(0, style()->standardIcon(QStyle::SP_FileIcon));
     }
     root->setExpanded(true);

@@ -18,7 +18,7 @@ std::string T(const char* key) {
     return text::GetSectionText(kSection, key);
 }
 
-int32_t Int(uint32_t v) {
+int32_t Int32Of(uint32_t v) {
     return static_cast<int32_t>(v);
 }
 
@@ -148,8 +148,8 @@ bool WriteCustomServiceRecord(CADODatabaseWrapper& db, int number, const CustomS
         t->PutField("CstmService_ID", number);
         t->PutField("PromptMode", int32_t{e.PromptMode()});
         t->PutField("AbandonCounter", int32_t{e.Abandon()});
-        t->PutField("AccessCounter", Int(e.Access()));
-        t->PutField("TotalAccessCounter", Int(e.TotalAccess()));
+        t->PutField("AccessCounter", Int32Of(e.Access()));
+        t->PutField("TotalAccessCounter", Int32Of(e.TotalAccess()));
         t->PutField("Description", e.Name());
         if (kind == kServiceMenu) t->PutField("NoDtmfInputCounter", int32_t{e.Choice(12)});
         if (kind == kServicePassword) t->PutField("NoDtmfInputCounter", int32_t{e.Choice(6)});

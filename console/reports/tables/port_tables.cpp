@@ -18,7 +18,7 @@ const char kPortTablesSchema[] =
 
 namespace {
 
-constexpr char kCallAccountSection[] = "REPORTS.CallAccountReport";
+constexpr char kPortCallAccountSection[] = "REPORTS.CallAccountReport";
 
 int32_t Signed(uint32_t value) {
     return static_cast<int32_t>(value);
@@ -42,8 +42,8 @@ std::string StampDateText(const DeviceStamp& stamp, bool showTime) {
 }
 
 std::string ExitStatusText(uint8_t status) {
-    if (status == 0) return text::GetSectionText(kCallAccountSection, "IDExitStatusOut");
-    if (status == 1) return text::GetSectionText(kCallAccountSection, "IDExitStatusTransf");
+    if (status == 0) return text::GetSectionText(kPortCallAccountSection, "IDExitStatusOut");
+    if (status == 1) return text::GetSectionText(kPortCallAccountSection, "IDExitStatusTransf");
     return {};
 }
 

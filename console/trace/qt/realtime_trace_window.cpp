@@ -16,7 +16,7 @@
 namespace radurad::trace {
 
 namespace {
-QString Q(const std::string& s) {
+QString RealtimeQ(const std::string& s) {
     return QString::fromStdString(s);
 }
 }  // namespace
@@ -26,10 +26,10 @@ RealtimeTraceWindow::RealtimeTraceWindow(CRaduradDoc& doc, QWidget* parent) : QD
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
-    setWindowTitle(Q(T("IDNewMessageRaduradView16")));
+    setWindowTitle(RealtimeQ(T("IDNewMessageRaduradView16")));
     auto* layout = new QVBoxLayout(this);
     // The column heading (1378) is a bold static.
-    auto* label = new QLabel(Q(TS("DIALOGS.IDD_TRACELOG_PAGE", "1378")), this);
+    auto* label = new QLabel(RealtimeQ(TS("DIALOGS.IDD_TRACELOG_PAGE", "1378")), this);
     ::text::SetControlId(label, 1378);
     SetBoldStatics(this, {1378});
     layout->addWidget(label);
@@ -46,7 +46,7 @@ RealtimeTraceWindow::RealtimeTraceWindow(CRaduradDoc& doc, QWidget* parent) : QD
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     QPushButton* close = buttons->button(QDialogButtonBox::Close);
     close->setObjectName("closeButton");
-    close->setText(Q(T("IDS_RealTimeTraceLogSheet_cpp_Close")));
+    close->setText(RealtimeQ(T("IDS_RealTimeTraceLogSheet_cpp_Close")));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
     resize(640, 420);

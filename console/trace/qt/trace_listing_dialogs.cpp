@@ -25,7 +25,7 @@ namespace radurad::trace {
 
 namespace {
 
-QString Q(const std::string& s) {
+QString ListingQ(const std::string& s) {
     return QString::fromStdString(s);
 }
 
@@ -39,7 +39,7 @@ QString DisplayText(const std::string& bytes) {
 }
 
 QString WizardButton(const char* key) {
-    return Q(TS("DIALOGS.WizardButtons", key));
+    return ListingQ(TS("DIALOGS.WizardButtons", key));
 }
 
 }  // namespace
@@ -90,22 +90,22 @@ ErrorTracePage::ErrorTracePage(const SystemTraceSettings& filter, QWidget* paren
     const std::string section = "DIALOGS.IDD_SYSTEMTRACE_ERROR";
     setObjectName("IDD_SYSTEMTRACE_ERROR");
     auto* layout = new QVBoxLayout(this);
-    m_errorLog = new QCheckBox(Q(TS(section, "1168")), this);
+    m_errorLog = new QCheckBox(ListingQ(TS(section, "1168")), this);
     m_errorLog->setObjectName("check1168");
     m_errorLog->setChecked(filter.m_bErrorLog != 0);
     layout->addWidget(m_errorLog);
     auto* row = new QHBoxLayout();
-    row->addWidget(new QLabel(Q(TS(section, "1157")), this));
-    m_file = new QLineEdit(Q(filter.m_strErrorLogFile), this);
+    row->addWidget(new QLabel(ListingQ(TS(section, "1157")), this));
+    m_file = new QLineEdit(ListingQ(filter.m_strErrorLogFile), this);
     m_file->setObjectName("edit1157");
     row->addWidget(m_file, 1);
-    auto* browse = new QPushButton(Q(TS(section, "1124")), this);
+    auto* browse = new QPushButton(ListingQ(TS(section, "1124")), this);
     browse->setObjectName("button1124");
     row->addWidget(browse);
     layout->addLayout(row);
     layout->addStretch(1);
     connect(browse, &QPushButton::clicked, this, [this] {
-        QFileDialog dialog(this, QString(), QString(), Q(T("IDMessage1ErrorTracePage_01")));
+        QFileDialog dialog(this, QString(), QString(), ListingQ(T("IDMessage1ErrorTracePage_01")));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix("log");
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
@@ -122,13 +122,13 @@ SystemTraceOptionsSheet::SystemTraceOptionsSheet(SystemTraceSettings& filter, st
                                                  bool listPorts, QWidget* parent)
     : QDialog(parent), m_filter(filter) {
     setObjectName("SystemTracePropertySheet");
-    setWindowTitle(Q(T("IDNewMessageRaduradView17")));
+    setWindowTitle(ListingQ(T("IDNewMessageRaduradView17")));
     auto* layout = new QVBoxLayout(this);
     auto* tabs = new QTabWidget(this);
     m_display = new TraceOptionsDialog(OptionsKind::Display, filter, std::move(portNames), tabs, listPorts, true);
     m_error = new ErrorTracePage(filter, tabs);
-    tabs->addTab(m_display, Q(TS("DIALOGS.IDD_INTERNAL_DISPLAY", "CAPTION")));
-    tabs->addTab(m_error, Q(TS("DIALOGS.IDD_SYSTEMTRACE_ERROR", "CAPTION")));
+    tabs->addTab(m_display, ListingQ(TS("DIALOGS.IDD_INTERNAL_DISPLAY", "CAPTION")));
+    tabs->addTab(m_error, ListingQ(TS("DIALOGS.IDD_SYSTEMTRACE_ERROR", "CAPTION")));
     layout->addWidget(tabs, 1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(WizardButton("IDOK"));
@@ -147,7 +147,7 @@ void SystemTraceOptionsSheet::accept() {
 
 SystemTraceLogDlg::SystemTraceLogDlg(const CSystemTraceListing& listing, QWidget* parent) : QDialog(parent) {
     setObjectName("SystemTraceLogDlg");
-    setWindowTitle(Q(T("IDNewMessageRaduradView18")));
+    setWindowTitle(ListingQ(T("IDNewMessageRaduradView18")));
     setSizeGripEnabled(true);
     auto* layout = new QVBoxLayout(this);
     m_tabs = new QTabWidget(this);
@@ -166,10 +166,10 @@ SystemTraceLogDlg::SystemTraceLogDlg(const CSystemTraceListing& listing, QWidget
         pageLayout->addWidget(view, 1);
         return widget;
     };
-    m_tabs->addTab(page(Q(TS("DIALOGS.IDD_TRACELOG_PAGE", "1378")), m_trace, "SystemTraceLogPage"),
-                   Q(T("IDMessageSystemTraceLogDlg_01")));
-    m_tabs->addTab(page(Q(T("IDMessageSystemTraceErrorLogPage_01")), m_errorLog, "SystemTraceErrorLogPage"),
-                   Q(T("IDMessageSystemTraceLogDlg_02")));
+    m_tabs->addTab(page(ListingQ(TS("DIALOGS.IDD_TRACELOG_PAGE", "1378")), m_trace, "SystemTraceLogPage"),
+                   ListingQ(T("IDMessageSystemTraceLogDlg_01")));
+    m_tabs->addTab(page(ListingQ(T("IDMessageSystemTraceErrorLogPage_01")), m_errorLog, "SystemTraceErrorLogPage"),
+                   ListingQ(T("IDMessageSystemTraceLogDlg_02")));
     layout->addWidget(m_tabs, 1);
 
     listing.WalkTraceView([this](const std::string& text, bool header, bool lineBreak) {
@@ -184,13 +184,13 @@ SystemTraceLogDlg::SystemTraceLogDlg(const CSystemTraceListing& listing, QWidget
 
     // The sheet has no OK: Close ends it.
     auto* buttons = new QDialogButtonBox(this);
-    auto* help = buttons->addButton(Q(T("IDMessageSystemTraceLogDlg_04")), QDialogButtonBox::HelpRole);
+    auto* help = buttons->addButton(ListingQ(T("IDMessageSystemTraceLogDlg_04")), QDialogButtonBox::HelpRole);
     help->setObjectName("ID_HELP");
     connect(help, &QPushButton::clicked, this, [this] {
         if (!ShowContextHelp(cmd::kInternalTraceDisplay, false))
             QtMessageBoxService(this).Show(T("IDMsgRadurad_cpp4"), mb::kOk);
     });
-    auto* close = buttons->addButton(Q(T("IDMessageSystemTraceLogDlg_03")), QDialogButtonBox::RejectRole);
+    auto* close = buttons->addButton(ListingQ(T("IDMessageSystemTraceLogDlg_03")), QDialogButtonBox::RejectRole);
     close->setObjectName("IDCANCEL");
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);

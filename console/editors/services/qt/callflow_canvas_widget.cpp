@@ -28,7 +28,7 @@ namespace customservice {
 
 namespace {
 
-QString Tr(const char* key) {
+QString CanvasTr(const char* key) {
     return QString::fromStdString(schema::GetTranslatedText(key));
 }
 
@@ -47,8 +47,8 @@ public:
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("bmp"));
-        dialog.setNameFilter(Tr("IDMessage1EditorWnd_10"));
-        dialog.selectFile(Tr("IDMessage1EditorWnd_09"));
+        dialog.setNameFilter(CanvasTr("IDMessage1EditorWnd_10"));
+        dialog.selectFile(CanvasTr("IDMessage1EditorWnd_09"));
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
         return dialog.selectedFiles().front().toStdString();
     }

@@ -16,7 +16,7 @@ namespace customservice {
 
 namespace {
 constexpr const char* kSection = "DIALOGS.IDD_NEWNUMBER";
-QString Tr(const char* key) {
+QString NewNumberTr(const char* key) {
     return QString::fromStdString(text::GetSectionText(kSection, key));
 }
 }  // namespace
@@ -25,22 +25,22 @@ CNewNumber::CNewNumber(CFunction& node, const std::array<bool, kRecords>& used, 
                        QWidget* parent)
     : QDialog(parent), m_logic(node, used), m_boxes(boxes) {
     setObjectName(QStringLiteral("IDD_NEWNUMBER"));
-    setWindowTitle(Tr("CAPTION"));
+    setWindowTitle(NewNumberTr("CAPTION"));
     auto* form = new QFormLayout(this);
     m_current = new QLabel(QString::number(m_logic.CurrentNumber()), this);
     m_current->setObjectName(QStringLiteral("1248"));
     m_current->setAlignment(Qt::AlignCenter);
     m_current->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    form->addRow(Tr("5076"), m_current);
+    form->addRow(NewNumberTr("5076"), m_current);
     m_combo = new QComboBox(this);
     m_combo->setObjectName(QStringLiteral("1247"));
     m_combo->setEditable(true);
     for (const std::string& n : m_logic.OfferedNumbers()) m_combo->addItem(QString::fromStdString(n));
     m_combo->setCurrentIndex(m_logic.PreselectedIndex());
-    form->addRow(Tr("5077"), m_combo);
+    form->addRow(NewNumberTr("5077"), m_combo);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(Tr("IDOK"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(Tr("IDCANCEL"));
+    buttons->button(QDialogButtonBox::Ok)->setText(NewNumberTr("IDOK"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(NewNumberTr("IDCANCEL"));
     connect(buttons, &QDialogButtonBox::accepted, this, &CNewNumber::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CNewNumber::reject);
     form->addRow(buttons);
