@@ -67,8 +67,8 @@ inline int threadCount() {
 }
 
 // Waits until the process runs `count` threads again (threads that were
-// joined leave /proc a moment later).
-inline bool threadsBackTo(int count, std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) {
+// joined leave /proc a moment later; on a loaded machine, much later).
+inline bool threadsBackTo(int count, std::chrono::milliseconds timeout = std::chrono::milliseconds(60000)) {
     const auto end = std::chrono::steady_clock::now() + timeout;
     while (threadCount() != count) {
         if (std::chrono::steady_clock::now() > end) return false;

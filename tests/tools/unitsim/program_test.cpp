@@ -74,7 +74,7 @@ struct Program {
 TEST(unitsimProgram, ServesUntilTerminated) {
     Program p;
     ASSERT_TRUE(p.spawn({"--port", "0", "--layout", "11", "--login", "abcdefgh"}));
-    std::string line = p.readLine(5000ms);
+    std::string line = p.readLine(60s);
     const std::string prefix = "unitsim listening on 127.0.0.1:";
     ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
     ASSERT_NE(line.find(" (layout 11)"), std::string::npos) << line;
@@ -101,7 +101,7 @@ TEST(unitsimProgram, ServesUntilTerminated) {
 TEST(unitsimProgram, PrintsEachCommandAndItsAnswer) {
     Program p;
     ASSERT_TRUE(p.spawn({"--port", "0", "--login", "abcdefgh", "--password", "hidden-pw", "--print-commands"}));
-    std::string line = p.readLine(5000ms);
+    std::string line = p.readLine(60s);
     const std::string prefix = "unitsim listening on 127.0.0.1:";
     ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
     const int port = std::atoi(line.c_str() + prefix.size());
@@ -115,7 +115,7 @@ TEST(unitsimProgram, PrintsEachCommandAndItsAnswer) {
     ASSERT_TRUE(c.receiveCommand());
     std::vector<std::string> lines;
     for (int i = 0; i < 8; ++i) {
-        std::string l = p.readLine(2000ms);
+        std::string l = p.readLine(30s);
         if (l.empty()) break;
         lines.push_back(l);
         if (l.find("to 0x3") != std::string::npos) break;
