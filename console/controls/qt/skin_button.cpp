@@ -11,6 +11,9 @@ QColor SkinFaceColour(const QPalette& palette) {
 QColor SkinHoverColour(const QPalette& palette) {
     return palette.color(QPalette::Midlight);
 }
+QColor SkinFrameColour(const QPalette& palette) {
+    return palette.color(QPalette::Dark);
+}
 
 CSkinButton::CSkinButton(QWidget* parent) : CButtonST(parent) {
     Skin();
