@@ -36,9 +36,12 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QStyle>
 #include <QTabBar>
 #include <QTextBrowser>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace ports {
 namespace {
@@ -102,6 +105,7 @@ PortTrunkPageWidget::PortTrunkPageWidget(std::unique_ptr<CTabPORTTRUNKPage> owne
         auto* label = new QLabel(treeBox);
         label->setObjectName(name);
         label->setTextFormat(Qt::RichText);
+        label->setMinimumHeight(label->fontMetrics().height());
         treeLayout->addWidget(label);
         return label;
     };
@@ -215,13 +219,16 @@ PortTrunkPageWidget::PortTrunkPageWidget(std::unique_ptr<CTabPORTTRUNKPage> owne
 void PortTrunkPageWidget::ShowLinks(const CParametersNode* node) {
     const CParameterDescriptor* d = node ? node->GetParameterDescriptor() : nullptr;
     m_linksEnabled = d && !d->IsDisabled() && d->GetID() == kIncomingCallServiceNodeId;
-    auto show = [this](QLabel* link, const char* key) {
-        const QString text = Tr(m_linksEnabled ? key : "IDNothingToEdit").toHtmlEscaped();
+    // With nothing to edit the first link says so once; the second stays
+    // empty (it keeps its line, so the tree above does not move).
+    auto show = [this](QLabel* link, const char* key, bool saysNothing) {
+        const QString text = m_linksEnabled || saysNothing ? Tr(m_linksEnabled ? key : "IDNothingToEdit").toHtmlEscaped()
+                                                           : QString();
         link->setText(m_linksEnabled ? QStringLiteral("<a href=\"edit\">%1</a>").arg(text) : text);
         link->setEnabled(m_linksEnabled);
     };
-    show(m_interviewLink, "IDEditMailboxSettingsInterview");
-    show(m_customLink, "IDEditCustomService");
+    show(m_interviewLink, "IDEditMailboxSettingsInterview", true);
+    show(m_customLink, "IDEditCustomService", false);
 }
 
 bool PortTrunkPageWidget::EditTimeFrame(CParametersNode* node) {
@@ -305,7 +312,19 @@ void PortTrunkPageWidget::ShowGroup(int row) {
     m_tree->SetParametersTree(group ? &group->tree : nullptr);
     LimitInterviewNumbers();
     m_tree->expandAll();
+    FitTreeToNames();
     ShowLinks(nullptr);
+}
+
+void PortTrunkPageWidget::FitTreeToNames() {
+    // The names take 70 % of the tree's width beside the values: the tree
+    // is made wide enough for the group's longest name, indentation and
+    // picture included (a scroll bar's width spare), up to a bound.
+    constexpr int kWidestTree = 640;
+    const int names = static_cast<QAbstractItemView*>(m_tree)->sizeHintForColumn(0);
+    if (names <= 0) return;
+    const int spare = 2 * m_tree->frameWidth() + 2 * m_tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    m_tree->setMinimumWidth(std::min((names * 10 + 6) / 7 + spare, kWidestTree));
 }
 
 bool PortTrunkPageWidget::StoreShownGroup() {
