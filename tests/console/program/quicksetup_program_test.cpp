@@ -563,9 +563,9 @@ TEST_F(console_programQuickSetup, CancellingMidwayWritesNothing) {
         << "every line back on line";
 }
 
-// The ports and trunks step shows the group's names whole and says once
-// that there is nothing to edit; the finish step's date and time are as
-// wide as what they show.
+// The ports and trunks step shows the group's names whole, and both of its
+// links say that there is nothing to edit; the finish step's date and time
+// are as wide as what they show.
 TEST_F(console_programQuickSetup, TheStepsShowWholeNamesAndFieldsAsWideAsTheirContent) {
     RunQuickSetup([&](radurad::WizardDialog& d) {
         QTest::mouseClick(d.NextButton(), Qt::LeftButton);
@@ -583,7 +583,7 @@ TEST_F(console_programQuickSetup, TheStepsShowWholeNamesAndFieldsAsWideAsTheirCo
         int saidNothing = 0;
         for (QLabel* label : ports->findChildren<QLabel*>())
             if (label->isVisible() && label->text().toStdString() == radurad::T("IDNothingToEdit")) ++saidNothing;
-        EXPECT_EQ(saidNothing, 1);
+        EXPECT_EQ(saidNothing, 2);  // both links say it
         Grab(&d, "ports_and_trunks_whole_names");
 
         QTest::mouseClick(d.NextButton(), Qt::LeftButton);

@@ -219,16 +219,13 @@ PortTrunkPageWidget::PortTrunkPageWidget(std::unique_ptr<CTabPORTTRUNKPage> owne
 void PortTrunkPageWidget::ShowLinks(const CParametersNode* node) {
     const CParameterDescriptor* d = node ? node->GetParameterDescriptor() : nullptr;
     m_linksEnabled = d && !d->IsDisabled() && d->GetID() == kIncomingCallServiceNodeId;
-    // With nothing to edit the first link says so once; the second stays
-    // empty (it keeps its line, so the tree above does not move).
-    auto show = [this](QLabel* link, const char* key, bool saysNothing) {
-        const QString text = m_linksEnabled || saysNothing ? Tr(m_linksEnabled ? key : "IDNothingToEdit").toHtmlEscaped()
-                                                           : QString();
+    auto show = [this](QLabel* link, const char* key) {
+        const QString text = Tr(m_linksEnabled ? key : "IDNothingToEdit").toHtmlEscaped();
         link->setText(m_linksEnabled ? QStringLiteral("<a href=\"edit\">%1</a>").arg(text) : text);
         link->setEnabled(m_linksEnabled);
     };
-    show(m_interviewLink, "IDEditMailboxSettingsInterview", true);
-    show(m_customLink, "IDEditCustomService", false);
+    show(m_interviewLink, "IDEditMailboxSettingsInterview");
+    show(m_customLink, "IDEditCustomService");
 }
 
 bool PortTrunkPageWidget::EditTimeFrame(CParametersNode* node) {
