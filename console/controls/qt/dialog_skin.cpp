@@ -88,15 +88,16 @@ SkinKind ChooseKind(QWidget* w, const QString& filter) {
     return kind;
 }
 
-// A skinned push button's face: at rest the face colour inside a thin
-// frame (without it a button on the dialog's own colour reads as plain
-// text); under the mouse or pressed the hover colour inside a black edge.
 void FillFace(QPainter* p, const QStyleOption* opt, bool rounded) {
     const bool hot = opt->state & (QStyle::State_MouseOver | QStyle::State_Sunken | QStyle::State_On);
+    if (!hot) {
+        p->fillRect(opt->rect, SkinFaceColour(opt->palette));
+        return;
+    }
     p->save();
     p->setRenderHint(QPainter::Antialiasing, false);
-    p->setBrush(hot ? SkinHoverColour(opt->palette) : SkinFaceColour(opt->palette));
-    p->setPen(QPen(hot ? QColor(Qt::black) : SkinFrameColour(opt->palette), 1));
+    p->setBrush(SkinHoverColour(opt->palette));
+    p->setPen(QPen(Qt::black, 1));
     const QRect r = opt->rect.adjusted(0, 0, -1, -1);
     if (rounded)
         p->drawRoundedRect(r, 4, 4);

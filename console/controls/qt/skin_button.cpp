@@ -11,9 +11,6 @@ QColor SkinFaceColour(const QPalette& palette) {
 QColor SkinHoverColour(const QPalette& palette) {
     return palette.color(QPalette::Midlight);
 }
-QColor SkinFrameColour(const QPalette& palette) {
-    return palette.color(QPalette::Dark);
-}
 
 CSkinButton::CSkinButton(QWidget* parent) : CButtonST(parent) {
     Skin();

@@ -7,11 +7,9 @@
 
 namespace radurad::controls {
 
-// The face colours of skinned controls: at rest and under the mouse; the
-// thin frame of a skinned dialog button at rest.
+// The face colours of skinned controls: at rest and under the mouse.
 QColor SkinFaceColour(const QPalette& palette);
 QColor SkinHoverColour(const QPalette& palette);
-QColor SkinFrameColour(const QPalette& palette);
 // The caption colour of a focused skinned button.
 inline QColor SkinFocusCaptionColour() {
     return QColor(0, 0, 255);

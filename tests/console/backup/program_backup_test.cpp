@@ -451,40 +451,6 @@ TEST_F(console_backupProgram, TheBackupAndRestoreDialogsOpenInTheSizeTheirUserLa
     }
 }
 
-// The "..." buttons of both dialogs are drawn as buttons: a framed face, not
-// a caption on the dialog's own colour.
-TEST_F(console_backupProgram, TheBrowseButtonsOfBothDialogsAreDrawnAsButtons) {
-    ASSERT_TRUE(Document()->EnsureGroupRead(0));
-    const std::pair<uint32_t, const char*> dialogs[] = {{radurad::cmd::kMakeBackup, "ManualBackupDialog"},
-                                                        {radurad::cmd::kRestoreBackup, "RestoreDialog"}};
-    for (const auto& [command, dialogName] : dialogs) {
-        const std::string name = dialogName;
-        SCOPED_TRACE(name);
-        bool seen = false;
-        OnNextModal([&](QWidget* w) {
-            QPushButton* browse = nullptr;
-            for (QPushButton* b : w->findChildren<QPushButton*>())
-                if (b->text() == "...") browse = b;
-            ASSERT_NE(browse, nullptr);
-            seen = true;
-            QApplication::processEvents();
-            const QImage face = browse->grab().toImage();
-            const QColor dialogColour = w->palette().color(QPalette::Window);
-            const int x = face.width() / 2, y = face.height() / 2;
-            // Its edges differ from its inside and from the dialog around it.
-            for (const QPoint edge : {QPoint(x, 0), QPoint(x, face.height() - 1), QPoint(0, y)}) {
-                EXPECT_NE(face.pixelColor(edge), dialogColour) << edge.x() << "," << edge.y();
-                EXPECT_NE(face.pixelColor(edge), face.pixelColor(x, 3)) << edge.x() << "," << edge.y();
-            }
-            Grab(w, name + "_browse_button");
-            w->close();
-        });
-        Command(command);
-        ASSERT_TRUE(WaitIdle());
-        EXPECT_TRUE(seen);
-    }
-}
-
 // A long backup path chosen with Browse reads from its start, the whole path
 // is in the field's tool tip, and the field grows with the dialog.
 TEST_F(console_backupProgram, TheRestoreFileFieldShowsALongPathFromItsStart) {

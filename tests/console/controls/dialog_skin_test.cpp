@@ -75,14 +75,10 @@ TEST(DialogSkinTest, DressesADialogThatNeverAsked) {
     EXPECT_EQ(SkinKindOf(d.idOk), SkinKind::None);
     for (QAbstractButton* b : d.box->buttons()) EXPECT_EQ(SkinKindOf(b), SkinKind::None);
 
-    // The skinned push button: its face inside a thin frame at rest (a
-    // button, not text), the hover face under the mouse.
+    // The skinned push button: flat face at rest, the hover face under the mouse.
     d.push->resize(100, 30);
     const QImage rest = d.push->grab().toImage();
     EXPECT_EQ(rest.pixel(6, 6), SkinFaceColour(d.push->palette()).rgb());
-    EXPECT_EQ(rest.pixel(50, 0), SkinFrameColour(d.push->palette()).rgb());
-    EXPECT_EQ(rest.pixel(0, 15), SkinFrameColour(d.push->palette()).rgb());
-    EXPECT_NE(SkinFrameColour(d.push->palette()).rgb(), SkinFaceColour(d.push->palette()).rgb());
     Enter(*d.push);
     d.push->setAttribute(Qt::WA_UnderMouse, true);
     const QImage hover = d.push->grab().toImage();
