@@ -6,6 +6,7 @@
 #include "console/backup/catalogue.h"
 #include "console/controls/models/param_tree_model.h"
 #include "console/controls/qt/param_tree_view.h"
+#include "console/controls/qt/skin_button.h"
 #include "console/text/ml_file_dialog.h"
 #include "console/editors/mailboxes/qt/mbx_dialogs_qt.h"
 #include "console/shell/help_topics.h"
@@ -156,7 +157,10 @@ ManualBackupDialog::ManualBackupDialog(CMailboxList& mailboxes, QWidget* parent)
     auto* folderRow = new QHBoxLayout();
     m_folder = new QLineEdit(QString::fromStdString(LastBackupFolder()), this);
     m_folder->setObjectName("BackupFolder");
-    auto* browse = new QPushButton("...", this);
+    // The folder buttons show the folder picture on the skinned face.
+    auto* browse = new radurad::controls::CBrowseFolderButton(this);
+    browse->setText("...");
+    browse->setObjectName("BackupBrowse");
     connect(browse, &QPushButton::clicked, this, [this] {
         ::reports::CBrowseForFolder chooser;
         chooser.prompt = T("IDMessageManuallyBackupDlgCpp01").toStdString();
@@ -233,8 +237,8 @@ CRestoreBackupDlg::CRestoreBackupDlg(Runner runner, QWidget* parent) : QDialog(p
     radurad::RememberDialogPlacement(this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(T("IDS_RestoreItemLabel"), this));
-    m_model = new controls::CParametersTreeModel(this);
-    m_tree = new controls::CParametersTreeCtrl(this);
+    m_model = new ::controls::CParametersTreeModel(this);
+    m_tree = new ::controls::CParametersTreeCtrl(this);
     m_tree->setObjectName("RestoreItems");
     m_tree->setModel(m_model);
     m_tree->setMinimumSize(420, 300);
@@ -242,9 +246,9 @@ CRestoreBackupDlg::CRestoreBackupDlg(Runner runner, QWidget* parent) : QDialog(p
     m_tree->SetParametersTree(&m_items);
     m_tree->expandAll();
     // One column: the items' names over the whole width.
-    m_tree->setColumnHidden(controls::CParametersTreeModel::kValueColumn, true);
+    m_tree->setColumnHidden(::controls::CParametersTreeModel::kValueColumn, true);
     m_tree->header()->setStretchLastSection(true);
-    m_model->SetNotifyHandler([this](controls::CParametersCtrlNotify& n) { return OnTreeNotify(n); });
+    m_model->SetNotifyHandler([this](::controls::CParametersCtrlNotify& n) { return OnTreeNotify(n); });
     layout->addWidget(m_tree, 1);
     layout->addWidget(new QLabel(T("IDS_RestoreFileLabel"), this));
     auto* fileRow = new QHBoxLayout();
@@ -252,7 +256,8 @@ CRestoreBackupDlg::CRestoreBackupDlg(Runner runner, QWidget* parent) : QDialog(p
     m_file->setObjectName("RestoreFile");
     // Room for a whole path of the backup folder.
     m_file->setMinimumWidth(m_file->fontMetrics().averageCharWidth() * 60);
-    m_browse = new QPushButton("...", this);
+    m_browse = new radurad::controls::CBrowseFolderButton(this);
+    m_browse->setText("...");
     m_browse->setObjectName("RestoreBrowse");
     m_browse->setAutoDefault(false);
     connect(m_browse, &QPushButton::clicked, this, &CRestoreBackupDlg::OnBrowse);
@@ -292,8 +297,8 @@ std::string CRestoreBackupDlg::FileFilter() const {
     return BuildRestoreFileFilter(CheckedOption());
 }
 
-controls::NotifyAnswer CRestoreBackupDlg::OnTreeNotify(controls::CParametersCtrlNotify& n) {
-    if (n.kind != controls::kNotifyValueChanging || !n.node) return std::nullopt;
+::controls::NotifyAnswer CRestoreBackupDlg::OnTreeNotify(::controls::CParametersCtrlNotify& n) {
+    if (n.kind != ::controls::kNotifyValueChanging || !n.node) return std::nullopt;
     // The control keeps one option checked among neighbours; across the tree
     // only the option just checked stays.
     const QModelIndex chosen = m_model->FindItemByNode(n.node);
@@ -353,7 +358,7 @@ BackupHistoryDialog::BackupHistoryDialog(CHistoryDatabase& store, QWidget* paren
                                         T("IDS_HistoryColElapsed")});
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->horizontalHeader()->setStretchLastSection(true);
-    controls::KeepColumnLayout(m_table->horizontalHeader(), "BackupHistoryList");
+    ::controls::KeepColumnLayout(m_table->horizontalHeader(), "BackupHistoryList");
     layout->addWidget(m_table);
     auto* row = new QHBoxLayout();
     auto* exportButton = new QPushButton(T("IDS_HistoryExport"), this);

@@ -31,6 +31,23 @@ class CTreeItemDelegate : public CValueEditorDelegate {
 public:
     using CValueEditorDelegate::CValueEditorDelegate;
 
+    // Column 0's width counts the picture paint() adds beside the name.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = CValueEditorDelegate::sizeHint(option, index);
+        if (index.column() != 0) return size;
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const int image = index.data(CParametersTreeModel::kImageRole).toInt();
+        const bool radio =
+            image == CParametersTreeModel::kImageOptionOff || image == CParametersTreeModel::kImageOptionOn;
+        if (!radio && !(opt.features & QStyleOptionViewItem::HasCheckIndicator) &&
+            !(opt.features & QStyleOptionViewItem::HasDecoration)) {
+            const QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+            size.rwidth() += 12 + 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, &opt, opt.widget) + 1);
+        }
+        return size;
+    }
+
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);

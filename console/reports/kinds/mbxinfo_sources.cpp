@@ -25,6 +25,13 @@ Field At(Record r, size_t offset, size_t length) {
     return Field(r.data() + offset, length);
 }
 
+// A custom service byte of the mailbox record holds the service 0-based,
+// 255 for none: the user reads the service's own number, or nothing.
+CellValue CustomServiceNumber(uint8_t byte, const CellValue& none) {
+    if (byte == 255) return none;
+    return static_cast<int16_t>(byte + 1);
+}
+
 bool Bit(uint8_t byte, int bit) {
     return (byte >> bit) & 1;
 }
@@ -583,7 +590,7 @@ CellValue MbxInfoSource::RecordValue(uint32_t row, int32_t ordinal) const {
                 case 8:
                     return static_cast<uint8_t>(Bit(r[93], 6));
                 case 9:
-                    return int16_t{r[92]};
+                    return CustomServiceNumber(r[92], none);
                 case 10:
                     return Bit(r[93], 6) ? CellValue(Dialled(r, 95, 16)) : none;
                 default:
@@ -607,7 +614,7 @@ CellValue MbxInfoSource::RecordValue(uint32_t row, int32_t ordinal) const {
                 case 10:
                     return Dialled(r, set ? 111 : 95, 16);
                 case 11:
-                    return uint16_t{r[127 + static_cast<size_t>(set)]};
+                    return CustomServiceNumber(r[127 + static_cast<size_t>(set)], none);
                 case 12:
                     return set == 0 ? CellValue(static_cast<int32_t>(row)) : none;
                 default:

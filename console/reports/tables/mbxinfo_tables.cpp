@@ -48,7 +48,8 @@ void WriteCallTransferStatus(CReportTableRow& master, Record r) {
     static const char* const kBits[] = {"CallBlockEnbl", "CallScreenEnbl",     "IntercomPageEnbl",    "BeepAccessEnbl",
                                         "TransfMbxEnbl", "PostTransfPageEnbl", "TransfCustomServEnbl"};
     for (int i = 0; i < 7; ++i) row.Column(kBits[i]).SetInt(Bit(r[91], i));
-    row.Column("CustomServNo").SetInt(r[92]);
+    // The custom service is held 0-based, 255 for none.
+    if (r[92] != 255) row.Column("CustomServNo").SetInt(r[92] + 1);
     row.Column("TransfServiceEnbl").SetInt(Bit(r[93], 6));
     if (Bit(r[93], 6)) row.Column("DialNo").SetText(DialledOrEmpty(r, 95, 16));
 }
@@ -64,7 +65,7 @@ void WriteCallTransferColumns(CReportTableRow& row, uint8_t flags, uint8_t servi
     row.Column("TransfSpecNoEnbl").SetBool(Bit(flags, 6));
     if (Bit(flags, 6)) row.Column("CallTrsfTelNo").SetText(number);
     row.Column("TransfSpecCsEnbl").SetBool(Bit(flags, 7));
-    if (Bit(flags, 7)) row.Column("CstmServNo").SetInt(service);
+    if (Bit(flags, 7) && service != 255) row.Column("CstmServNo").SetInt(service + 1);
 }
 
 void WriteIncompleteHandling(CReportTableRow& master, Record r) {

@@ -319,6 +319,8 @@ void QuickSetupWindow::AddFinishPage() {
     title->setWordWrap(true);
     layout->addWidget(title);
     auto* form = new QFormLayout();
+    // The date and the time are as wide as what they show, not the page.
+    form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     auto* date = new QDateEdit(w);
     date->setObjectName("date");
     date->setDisplayFormat("dd/MM/yyyy");

@@ -10,6 +10,7 @@
 #include "console/backup/qt/backup_commands.h"
 #include "console/controls/models/param_tree_model.h"
 #include "console/controls/qt/param_tree_view.h"
+#include "console/controls/qt/skin_button.h"
 #include "console/text/qt/ml_file_dialog_qt.h"
 #include "console/editors/mailboxes/qt/mbx_dialogs_qt.h"
 #include "console/document/raduraddoc.h"
@@ -25,6 +26,7 @@
 #include <QAction>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QSet>
 #include <QTest>
 #include <QCheckBox>
 #include <QComboBox>
@@ -448,6 +450,37 @@ TEST_F(console_backupProgram, TheBackupAndRestoreDialogsOpenInTheSizeTheirUserLa
         Command(command);
         ASSERT_TRUE(WaitIdle());
         EXPECT_EQ(reopened, given) << name;
+    }
+}
+
+// Both dialogs choose their file or folder with the folder button: the
+// skinned button that shows the folder picture.
+TEST_F(console_backupProgram, BothDialogsBrowseWithTheFolderButton) {
+    ASSERT_TRUE(Document()->EnsureGroupRead(0));
+    const std::pair<uint32_t, const char*> dialogs[] = {{radurad::cmd::kMakeBackup, "BackupBrowse"},
+                                                        {radurad::cmd::kRestoreBackup, "RestoreBrowse"}};
+    for (const auto& [command, buttonName] : dialogs) {
+        SCOPED_TRACE(buttonName);
+        bool seen = false;
+        OnNextModal([&, buttonName = std::string(buttonName)](QWidget* w) {
+            auto* browse = w->findChild<radurad::controls::CBrowseFolderButton*>(QString::fromStdString(buttonName));
+            EXPECT_NE(browse, nullptr);
+            seen = browse != nullptr;
+            if (browse) {
+                QApplication::processEvents();
+                // The folder picture: more than the face's colour and the caption's.
+                const QImage face = browse->grab().toImage();
+                QSet<QRgb> colours;
+                for (int y = 0; y < face.height(); ++y)
+                    for (int x = 0; x < face.width(); ++x) colours.insert(face.pixel(x, y));
+                EXPECT_GT(colours.size(), 4);
+                Grab(w, buttonName + "_folder_button");
+            }
+            w->close();
+        });
+        Command(command);
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_TRUE(seen);
     }
 }
 

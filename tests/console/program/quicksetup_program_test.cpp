@@ -563,6 +563,44 @@ TEST_F(console_programQuickSetup, CancellingMidwayWritesNothing) {
         << "every line back on line";
 }
 
+// The ports and trunks step shows the group's names whole, and both of its
+// links say that there is nothing to edit; the finish step's date and time
+// are as wide as what they show.
+TEST_F(console_programQuickSetup, TheStepsShowWholeNamesAndFieldsAsWideAsTheirContent) {
+    RunQuickSetup([&](radurad::WizardDialog& d) {
+        QTest::mouseClick(d.NextButton(), Qt::LeftButton);
+        AnswerBox(radurad::T("IDMsgWizPBXEnvironement_cpp1"), "IDCANCEL");
+        QTest::mouseClick(d.NextButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return d.PageWidget(3)->isVisible(); }, 10000));
+        QTest::mouseClick(d.NextButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return d.PageWidget(4)->isVisible(); }, 10000));
+        auto* ports = Embedded<ports::PortTrunkPageWidget>(d, 4);
+        ASSERT_NE(ports, nullptr);
+        QApplication::processEvents();
+        controls::CParametersTreeCtrl* tree = ports->groupTree();
+        ASSERT_GT(tree->model()->rowCount(), 0);
+        EXPECT_GE(tree->columnWidth(0), static_cast<QAbstractItemView*>(tree)->sizeHintForColumn(0)) << "a name is cut";
+        int saidNothing = 0;
+        for (QLabel* label : ports->findChildren<QLabel*>())
+            if (label->isVisible() && label->text().toStdString() == radurad::T("IDNothingToEdit")) ++saidNothing;
+        EXPECT_EQ(saidNothing, 2);  // both links say it
+        Grab(&d, "ports_and_trunks_whole_names");
+
+        QTest::mouseClick(d.NextButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return d.PageWidget(5)->isVisible(); }, 10000));
+        QApplication::processEvents();
+        for (const char* name : {"date", "time"}) {
+            auto* field = d.PageWidget(5)->findChild<QAbstractSpinBox*>(name);
+            ASSERT_NE(field, nullptr) << name;
+            EXPECT_LE(field->width(), field->sizeHint().width()) << name;
+            EXPECT_LT(field->width(), d.PageWidget(5)->width() / 3) << name;
+        }
+        Grab(&d, "finish_fields");
+        QTest::mouseClick(d.CancelButton(), Qt::LeftButton);
+    });
+    ASSERT_TRUE(WaitIdle(60000));
+}
+
 TEST_F(console_programQuickSetup, TheInitialisationDataAndTheEncodedClassesReachTheUnitAndRefusalsKeepTheFinishPage) {
     struct Refusal {
         const char* what;

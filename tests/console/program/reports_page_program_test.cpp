@@ -481,3 +481,58 @@ TEST_F(ReportsPageKinds, TheMailboxInformationKindShowsItsCriteriaAndMakesItsRep
         EXPECT_EQ(texts.size(), boxes) << texts.back();
     }
 }
+
+// The mailbox information report as the preview shows it: its labels read
+// as written, and a mailbox without a custom service shows none rather than
+// the unit's 255.
+TEST_F(ReportsPageKinds, TheMailboxInformationPreviewShowsLabelsAndCustomServicesAsTheUserReadsThem) {
+    ASSERT_TRUE(ShowPage(radurad::page::kReports));
+    auto* parent = dynamic_cast<reports::CTabReportsParentPage*>(CurrentPageWidget());
+    ASSERT_NE(parent, nullptr);
+    reports::ReportPageWidget* page = parent->reportPage();
+    const int index =
+        page->kindCombo()->findText(QString::fromStdString(text::GetSectionText("PARAMETERS", "IDRepMbxInfo1")));
+    ASSERT_GE(index, 0);
+    page->kindCombo()->setCurrentIndex(index);
+    Q_EMIT page->kindCombo()->activated(index);
+    QCoreApplication::processEvents();
+    std::vector<reng::RenderedItem> items;  // the first page's texts
+    bool shown = false;
+    OnModal<reports::CReportPreviewDlg>([&](reports::CReportPreviewDlg* preview) {
+        shown = true;
+        reports::CReportViewControl& view = preview->Viewer().View();
+        ASSERT_TRUE(WaitFor([&] { return !view.IsBusy(); }, 60000));
+        reng::View* made = view.PaintableView();
+        ASSERT_NE(made, nullptr);
+        for (const reng::RenderedItem& item : made->Page(1).items)
+            if (item.kind == reng::ItemKind::Text) items.push_back(item);
+        Grab(preview, "mailbox_information_preview");
+        preview->reject();
+    });
+    QTest::mouseClick(page->showButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return shown; }, 60000));
+    ASSERT_TRUE(WaitIdle());
+
+    const std::string section = "REPORTS.MailboxInformationReport";
+    const std::string classOfService = text::GetSectionText(section, "IDCOS");
+    EXPECT_EQ(classOfService, "Class of Service :");
+    bool labelled = false;
+    for (const reng::RenderedItem& item : items) {
+        labelled = labelled || item.text == classOfService;
+        EXPECT_EQ(item.text.find("Class of  "), std::string::npos) << item.text;
+    }
+    EXPECT_TRUE(labelled);
+    // The value beside each custom service label (same line, to its right):
+    // the call transfer status's and the two handling sets' services.
+    size_t labels = 0;
+    for (const std::string& label :
+         {text::GetSectionText("REPORTS", "IDCallTransStat"), text::GetSectionText(section, "IDTransfCstm")})
+        for (const reng::RenderedItem& name : items) {
+            if (name.text != label) continue;
+            ++labels;
+            for (const reng::RenderedItem& value : items)
+                if (value.rect.top() == name.rect.top() && value.rect.left() > name.rect.right())
+                    EXPECT_NE(value.text, "255") << label;
+        }
+    EXPECT_GE(labels, 3u) << "the custom service fields are on the first page";
+}

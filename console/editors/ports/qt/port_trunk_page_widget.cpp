@@ -36,9 +36,12 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QStyle>
 #include <QTabBar>
 #include <QTextBrowser>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace ports {
 namespace {
@@ -102,6 +105,7 @@ PortTrunkPageWidget::PortTrunkPageWidget(std::unique_ptr<CTabPORTTRUNKPage> owne
         auto* label = new QLabel(treeBox);
         label->setObjectName(name);
         label->setTextFormat(Qt::RichText);
+        label->setMinimumHeight(label->fontMetrics().height());
         treeLayout->addWidget(label);
         return label;
     };
@@ -305,7 +309,19 @@ void PortTrunkPageWidget::ShowGroup(int row) {
     m_tree->SetParametersTree(group ? &group->tree : nullptr);
     LimitInterviewNumbers();
     m_tree->expandAll();
+    FitTreeToNames();
     ShowLinks(nullptr);
+}
+
+void PortTrunkPageWidget::FitTreeToNames() {
+    // The names take 70 % of the tree's width beside the values: the tree
+    // is made wide enough for the group's longest name, indentation and
+    // picture included (a scroll bar's width spare), up to a bound.
+    constexpr int kWidestTree = 640;
+    const int names = static_cast<QAbstractItemView*>(m_tree)->sizeHintForColumn(0);
+    if (names <= 0) return;
+    const int spare = 2 * m_tree->frameWidth() + 2 * m_tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    m_tree->setMinimumWidth(std::min((names * 10 + 6) / 7 + spare, kWidestTree));
 }
 
 bool PortTrunkPageWidget::StoreShownGroup() {

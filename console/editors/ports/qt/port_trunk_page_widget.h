@@ -68,6 +68,7 @@ protected:
 
 private:
     void ShowGroup(int row);
+    void FitTreeToNames();
     bool StoreShownGroup();
     void UpdateKind();
     void ShowLinks(const CParametersNode* node);

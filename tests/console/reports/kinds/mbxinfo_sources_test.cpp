@@ -263,8 +263,10 @@ TEST_F(console_reports_MbxInfoSources, ANotificationNumberThatDoesNotConvertFail
 TEST_F(console_reports_MbxInfoSources, IncompleteHandlingSetsReadTheirOwnBytes) {
     Bytes r = MbxInfoRecord(101);
     r[93] = 0x41;  // leave a message, transfer to a number
-    r[94] = 0x82;  // covering extension, transfer to custom service 9
+    r[94] = 0x82;  // covering extension, transfer to custom service 10 (held 0-based)
     r[128] = 9;
+    r[127] = 255;  // no custom service for no answer
+    r[92] = 255;   // nor for the call transfer status
     PutDigits(r, 95, 16, "0301234");
     Build({r});
     const char kSection[] = "REPORTS.MailboxInformationReport.AutomaticLogin";
@@ -276,7 +278,9 @@ TEST_F(console_reports_MbxInfoSources, IncompleteHandlingSetsReadTheirOwnBytes) 
     EXPECT_EQ(Text(Field(S(10), 0, "CallTrsfTelNo")), "0301234");
     EXPECT_EQ(Text(Field(S(11), 0, "AltExtTransEnbl")), enable);
     EXPECT_EQ(std::get<bool>(Field(S(11), 0, "TransfSpecCsEnbl")), true);
-    EXPECT_EQ(Int(Field(S(11), 0, "CstmServNo")), 9);
+    EXPECT_EQ(Int(Field(S(11), 0, "CstmServNo")), 10) << "the service's own number";
+    EXPECT_TRUE(std::holds_alternative<NullValue>(Field(S(10), 0, "CstmServNo"))) << "255 is no service, not 255";
+    EXPECT_TRUE(std::holds_alternative<NullValue>(Field(S(7), 0, "CustomServNo")));
     EXPECT_EQ(S(11).Fields().size(), 11u) << "the busy set has no row key";
     // The call transfer status shows the no-answer set's number.
     EXPECT_EQ(Text(Field(S(7), 0, "DialNo")), "0301234");

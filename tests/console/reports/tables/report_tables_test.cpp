@@ -79,6 +79,12 @@ TEST_F(console_reports_ReportTables, AMailboxsDetailsCarryItsKeys) {
     r[1546] = 1;
     const uint8_t allDay[] = {240, 0, 0, 0};
     std::copy(std::begin(allDay), std::end(allDay), r.begin() + 785);
+    // Custom services are held 0-based, 255 for none.
+    r[92] = 255;
+    r[93] = 0x80;  // no answer: transfer to custom service 4
+    r[127] = 3;
+    r[94] = 0x80;  // busy: the same, no service given
+    r[128] = 255;
     auto db = Open(CADODatabaseWrapper::kMailboxInformation, MbxInfoData({r}));
     int failures = -1;
     ASSERT_EQ(WriteMailboxInfoRecords(*db, failures), 1);
@@ -108,6 +114,9 @@ TEST_F(console_reports_ReportTables, AMailboxsDetailsCarryItsKeys) {
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM TCallTransferStatus WHERE MailboxNo = 205"), (Table{{"1"}}));
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM TIncompleteHandlingFlag WHERE MailboxNo = 205"), (Table{{"1"}}));
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM TIncompleteCallHandlingBusy WHERE MailboxNo = 205"), (Table{{"1"}}));
+    EXPECT_EQ(Rows("SELECT CustomServNo FROM TCallTransferStatus"), (Table{{"NULL"}}));
+    EXPECT_EQ(Rows("SELECT CstmServNo FROM TIncompleteHandlingFlag"), (Table{{"4"}}));
+    EXPECT_EQ(Rows("SELECT CstmServNo FROM TIncompleteCallHandlingBusy"), (Table{{"NULL"}}));
 }
 
 TEST_F(console_reports_ReportTables, AMailboxOutsideTheNumberingEndsTheRunAfterTheEarlierOnes) {
