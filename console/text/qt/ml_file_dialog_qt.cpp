@@ -134,8 +134,8 @@ void QtMLFileDialog::AdjustLayout() {
     // beside it move right in the layout.
     const int w1 = MissingWidth(*this, {"fileNameLabel", "fileTypeLabel"});
     const int w2 = MissingWidth(*this, {"lookInLabel"});
-    for (const auto& [name, grow] : {std::pair{"fileNameLabel", w1}, std::pair{"fileTypeLabel", w1},
-                                     std::pair{"lookInLabel", w2}}) {
+    for (const auto& [name, grow] :
+         {std::pair{"fileNameLabel", w1}, std::pair{"fileTypeLabel", w1}, std::pair{"lookInLabel", w2}}) {
         auto* label = findChild<QLabel*>(QLatin1String(name));
         if (label && grow > 0) label->setMinimumWidth(label->width() + grow);
     }

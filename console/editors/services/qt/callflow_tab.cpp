@@ -81,8 +81,8 @@ QIcon KindIcon(int kind) {
 // The service developers' switch: Settings\EnableCustomServiceDebug = 1 shows
 // the count of used outside-number entries after every encoding.
 bool CustomServiceDebugOn() {
-    const std::string path = std::string("Software\\") + radurad::kAppRegistryRoot + "\\" + radurad::kAppName +
-                             "\\Settings";
+    const std::string path =
+        std::string("Software\\") + radurad::kAppRegistryRoot + "\\" + radurad::kAppName + "\\Settings";
     platform::RegKey key;
     if (platform::RegKey::open(platform::RegRoot::CurrentUser, path, key, false) != platform::RegResult::Ok)
         return false;

@@ -232,8 +232,7 @@ TEST_F(CallFlowInProcess, TheDebugSwitchShowsTheOutsideTransferCountOnApply) {
     for (const bool on : {false, true}) {
         SCOPED_TRACE(on);
         platform::RegKey key;
-        ASSERT_EQ(platform::RegKey::open(platform::RegRoot::CurrentUser, settings, key, true),
-                  platform::RegResult::Ok);
+        ASSERT_EQ(platform::RegKey::open(platform::RegRoot::CurrentUser, settings, key, true), platform::RegResult::Ok);
         ASSERT_EQ(key.setDword("EnableCustomServiceDebug", on ? 1 : 0), platform::RegResult::Ok);
         if (!tab) ASSERT_NO_FATAL_FAILURE(ShowCustomServiceTab());
         const std::size_t before = Boxes().size();
