@@ -25,14 +25,27 @@ int MessageBoxF(const std::string& key, const std::string& format, std::initiali
     return MessageBoxFEx(radurad::mb::kOk, key, format, args);
 }
 
+namespace {
+// The text as shown: an access-key "&" takes no room, "&&" shows one "&".
+QString WithoutAccessKey(const QString& text) {
+    QString shown;
+    shown.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&') && i + 1 < text.size()) ++i;
+        shown += text[i];
+    }
+    return shown;
+}
+}  // namespace
+
 bool TextFitsWindow(const QWidget* widget, int* missing) {
     if (missing) *missing = 0;
     if (!widget) return false;
     QString text;
     if (auto* l = qobject_cast<const QLabel*>(widget))
-        text = l->text();
+        text = l->buddy() ? WithoutAccessKey(l->text()) : l->text();
     else if (auto* b = qobject_cast<const QAbstractButton*>(widget))
-        text = b->text();
+        text = WithoutAccessKey(b->text());
     else if (auto* e = qobject_cast<const QLineEdit*>(widget))
         text = e->text();
     else
@@ -70,7 +83,9 @@ void GetCenteredPosition(const QWidget* widget, int* x, int* y) {
             area = centre = s ? s->geometry() : QRect(0, 0, 1024, 768);
         }
     }
-    const int w = widget->width(), h = widget->height();
+    // A window is placed by its frame: its outer size counts.
+    const QRect own = widget->isWindow() ? widget->frameGeometry() : widget->geometry();
+    const int w = own.width(), h = own.height();
     int cx = (centre.left() + centre.right() + 1) / 2 - w / 2;
     int cy = (centre.top() + centre.bottom() + 1) / 2 - h / 2;
     if (cx < area.left())

@@ -82,7 +82,12 @@ bool CTabHWSettingPage::ActivatePage() {
     // Filled once, on the first showing: the working copy keeps its unapplied
     // edits while the user visits other pages.
     if (m_model->ItemCount() == 0) {
-        if (CParametersTree* tree = m_doc->HardwareTree()) m_model->SetParametersTree(tree);
+        if (CParametersTree* tree = m_doc->HardwareTree()) {
+            if (fillTree)
+                fillTree(tree);
+            else
+                m_model->SetParametersTree(tree);
+        }
     }
     GetValidateParams().SetOwner(m_doc->Mailboxes());
     return true;

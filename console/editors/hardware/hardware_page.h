@@ -101,6 +101,9 @@ public:
     // The control's EndEdit (store: take the open editor's value); without a
     // control every edit is already stored.
     std::function<bool(bool store)> endEdit;
+    // The control's fill of the working copy (with its progress window for a
+    // large tree); without a control the model is filled directly.
+    std::function<bool(const CParametersTree* tree)> fillTree;
     // The port selection dialog: fills the edited port tree and the chosen
     // ports (0-based); false when it was cancelled. Unset: nothing happens.
     std::function<bool(CParametersTree& portTree, std::vector<int>& ports)> editPorts;

@@ -1,5 +1,6 @@
 #include "console/shell/qt/progress_dialog.h"
 
+#include "console/controls/qt/status_indicator.h"
 #include "console/text/qt/qt_translate.h"
 
 #include <QCloseEvent>
@@ -21,8 +22,11 @@ ProgressDialogWidget::ProgressDialogWidget(bool full, QWidget* parent) : QDialog
     setWindowFlag(Qt::WindowCloseButtonHint, false);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     auto* layout = new QVBoxLayout(this);
-    m_indicator = new QLabel(this);
+    layout->setSpacing(3);  // the message sits 3 pixels below the indicator
+    m_indicator = new ::controls::StatusIndicator(QString(), this);
+    m_indicator->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);  // one line: its icon and text
     m_indicator->hide();
+    text::SetControlId(m_indicator, 1371);
     m_message = new QLabel(this);
     m_message->setMinimumWidth(320);
     m_message->setWordWrap(true);
@@ -100,8 +104,10 @@ void QtProgressView::ShowCancel(bool show) {
 }
 
 void QtProgressView::ShowIndicator(const std::string& text) {
-    m_widget->indicator()->setText(QString::fromStdString(text));
-    m_widget->indicator()->show();
+    ::controls::StatusIndicator* indicator = m_widget->indicator();
+    indicator->setText(QString::fromStdString(text));
+    indicator->show();
+    indicator->SetState(::controls::StatusState::kRunning, true);  // blinks until the window ends
 }
 
 bool QtProgressView::PostToUi(std::function<void()> call) {

@@ -1,5 +1,6 @@
 // The Qt windows of the two progress dialogs: a modal dialog with a text, a
-// bar (full window only), a cancel button and a status indicator. The user's
+// bar (full window only), a cancel button and a status indicator (the
+// information-only window: a blinking arrow while the work runs). The user's
 // Cancel, Escape and close go to the dialog's logic, which decides; only the
 // logic's End closes the window.
 #pragma once
@@ -15,6 +16,10 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 
+namespace controls {
+class StatusIndicator;
+}
+
 namespace radurad {
 
 class ProgressDialogWidget : public QDialog {
@@ -27,7 +32,7 @@ public:
     QLabel* message() const { return m_message; }
     QProgressBar* bar() const { return m_bar; }
     QPushButton* cancel() const { return m_cancel; }
-    QLabel* indicator() const { return m_indicator; }
+    ::controls::StatusIndicator* indicator() const { return m_indicator; }
 
 public Q_SLOTS:
     void accept() override;
@@ -37,7 +42,7 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
-    QLabel* m_indicator = nullptr;
+    ::controls::StatusIndicator* m_indicator = nullptr;
     QLabel* m_message = nullptr;
     QProgressBar* m_bar = nullptr;
     QPushButton* m_cancel = nullptr;

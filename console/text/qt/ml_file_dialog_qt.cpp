@@ -1,13 +1,20 @@
 #include "console/text/qt/ml_file_dialog_qt.h"
 
+#include "console/controls/qt/window_utils.h"
 #include "console/shell/messages.h"
 
 #include <QCheckBox>
+#include <QLayout>
+#include <QScreen>
+#include <QShowEvent>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QStringList>
 #include <QToolButton>
+
+#include <algorithm>
+#include <utility>
 
 namespace text {
 
@@ -33,6 +40,19 @@ struct LabelBuddy {
 constexpr LabelBuddy kLabelBuddies[] = {
     {"lookInLabel", "lookInCombo"}, {"fileNameLabel", "fileNameEdit"}, {"fileTypeLabel", "fileTypeCombo"},
 };
+// The room the dialog gets beyond its laid-out width, for long translated names.
+constexpr int kExtraWidth = 60;
+
+// The largest width the named labels lack for their translated texts.
+int MissingWidth(const QWidget& dialog, std::initializer_list<const char*> labels) {
+    int most = 0;
+    for (const char* name : labels) {
+        int missing = 0;
+        if (auto* label = dialog.findChild<QLabel*>(QLatin1String(name)))
+            if (!::controls::TextFitsWindow(label, &missing)) most = std::max(most, missing);
+    }
+    return most;
+}
 }  // namespace
 
 QtMLFileDialog::QtMLFileDialog(CMLFileDialog& logic, QWidget* parent) : QFileDialog(parent), m_logic(logic) {
@@ -93,6 +113,42 @@ void QtMLFileDialog::accept() {
     if (!m_logic.TryAccept(chosen.front().toStdString())) return;
     if (m_readOnly) m_logic.SetReadOnlyPref(m_readOnly->isChecked());
     QDialog::accept();
+}
+
+void QtMLFileDialog::showEvent(QShowEvent* event) {
+    // Laid out once, with the look the dialog has when it shows; placed at
+    // every showing.
+    if (!m_adjusted) {
+        m_adjusted = true;
+        AdjustLayout();
+    }
+    MoveToCentre();
+    QFileDialog::showEvent(event);
+}
+
+void QtMLFileDialog::AdjustLayout() {
+    // Its laid-out size (not the two thirds of the screen a first show allows).
+    resize(sizeHint());
+    if (layout()) layout()->activate();
+    // A label too narrow for its text gets the width it lacks; the fields
+    // beside it move right in the layout.
+    const int w1 = MissingWidth(*this, {"fileNameLabel", "fileTypeLabel"});
+    const int w2 = MissingWidth(*this, {"lookInLabel"});
+    for (const auto& [name, grow] :
+         {std::pair{"fileNameLabel", w1}, std::pair{"fileTypeLabel", w1}, std::pair{"lookInLabel", w2}}) {
+        auto* label = findChild<QLabel*>(QLatin1String(name));
+        if (label && grow > 0) label->setMinimumWidth(label->width() + grow);
+    }
+    // The dialog itself becomes wider by the extra room and the lacking width.
+    ::controls::InflateWindow(this, 0, 0, kExtraWidth + w1, 0);
+    if (const QScreen* shown = screen(); shown && width() > shown->availableGeometry().width())
+        resize(shown->availableGeometry().width(), height());
+}
+
+void QtMLFileDialog::MoveToCentre() {
+    int x = 0, y = 0;
+    ::controls::GetCenteredPosition(this, &x, &y);
+    move(x, y);
 }
 
 int RunQtFileDialog(CMLFileDialog& dialog, QWidget* parent) {

@@ -22,12 +22,23 @@ public:
     // the dialog open. A folder is entered, as the dialog itself does.
     void accept() override;
 
+    // On the first showing: the labels get the width their texts lack, and
+    // the dialog that width and 60 pixels more.
+    void AdjustLayout();
+    // At every showing: centred over its owner when that is visible and not
+    // minimised, else over the screen, kept inside that area.
+    void MoveToCentre();
+
     CMLFileDialog& logic() { return m_logic; }
     QCheckBox* readOnlyBox() const { return m_readOnly; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     CMLFileDialog& m_logic;
     QCheckBox* m_readOnly = nullptr;
+    bool m_adjusted = false;
 };
 
 // Runs a QtMLFileDialog modally over parent, centred on it: 1 (OK) or 2.

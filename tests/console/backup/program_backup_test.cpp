@@ -28,12 +28,15 @@
 #include <QFileDialog>
 #include <QSet>
 #include <QTest>
+
+#include <cstdlib>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QTimeEdit>
 #include <QApplication>
+#include <QScreen>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -353,11 +356,26 @@ TEST_F(console_backupProgram, RestoreDialogRestoresOneChosenItemAfterAnother) {
         // the files of every installed prompt, then all files.
         QStringList filters;
         QString folder;
+        int widerBy = 0;
         OnNextModal([&](QWidget* w) {
             auto* f = qobject_cast<text::QtMLFileDialog*>(w);
             ASSERT_NE(f, nullptr) << w->metaObject()->className();
             filters = f->nameFilters();
             folder = f->directory().absolutePath();
+            // Room beyond its laid-out width for long translated names, and
+            // centred over the window it was opened from (kept inside it when wider).
+            widerBy = f->width() - f->sizeHint().width();
+            const QWidget* from = f->parentWidget() ? f->parentWidget()->window() : nullptr;
+            const QRect owner = from ? from->frameGeometry() : f->screen()->geometry();
+            const QRect shown = f->frameGeometry();
+            if (shown.width() <= owner.width())
+                EXPECT_LE(std::abs(shown.center().x() - owner.center().x()), 1);
+            else
+                EXPECT_EQ(shown.left(), owner.left());
+            if (shown.height() <= owner.height())
+                EXPECT_LE(std::abs(shown.center().y() - owner.center().y()), 1);
+            else
+                EXPECT_EQ(shown.top(), owner.top());
             Grab(f, "restore_browse");
             // The user types the file's name in the folder shown.
             auto* name = f->findChild<QLineEdit*>("fileNameEdit");
@@ -374,6 +392,7 @@ TEST_F(console_backupProgram, RestoreDialogRestoresOneChosenItemAfterAnother) {
                                QString::fromStdString(::text::GetTranslatedText("IDNewMessageRestoreBackupDlg001")) +
                                    " (*.*)"}));
         EXPECT_EQ(folder.toStdString(), fs::path(dir).string());
+        EXPECT_GE(widerBy, 60);
         EXPECT_EQ(d->File()->text().toStdString(), prompt3.string());
         EXPECT_TRUE(d->OkButton()->isEnabled());
 

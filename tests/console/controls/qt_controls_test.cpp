@@ -881,6 +881,14 @@ TEST(controlsQtSmall, WindowHelpers) {
     EXPECT_EQ(y, 150 - 25 / 2);
     EXPECT_FALSE(TextFitsWindow(nullptr, &missing));
     EXPECT_FALSE(IsOnDockedControlBar(&label));
+    // A label's access key takes no room: sized to the text shown, it fits.
+    QLabel name(QStringLiteral("&File name:"), &parent);
+    name.setBuddy(&parent);
+    name.resize(name.fontMetrics().horizontalAdvance(QStringLiteral("File name:")) + name.contentsMargins().left() +
+                    name.contentsMargins().right(),
+                20);
+    EXPECT_TRUE(TextFitsWindow(&name, &missing));
+    EXPECT_EQ(missing, 0);
 }
 
 TEST(controlsQtSmall, HoverTrackerFollowsTheChildWithoutRepaint) {

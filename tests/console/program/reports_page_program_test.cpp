@@ -5,6 +5,7 @@
 #include "tests/console/program/inprocess_console.h"
 
 #include "console/controls/qt/sec_tab_ctrl.h"
+#include "console/controls/qt/status_indicator.h"
 #include "console/reports/qt/criteria_dialog_widget.h"
 #include "console/reports/qt/page_reports_widgets.h"
 #include "console/reports/qt/preview_dialog.h"
@@ -22,6 +23,7 @@
 #include "tools/unitsim/wire.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -30,6 +32,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -275,6 +278,42 @@ TEST_F(ReportsPageProgram, CancellingWhileTheDataLoadsShowsNothingAndTheLoadEnds
     EXPECT_FALSE(made[0].shown) << "a cancelled run opens no viewer";
     // The report lived on until the load had let go of it.
     ASSERT_TRUE(WaitFor([&] { return made[0].bytes > 0; }));
+}
+
+// While the report's data loads, the progress window shows its indicator
+// with the page's text, blinking (arrow and empty face in turn) until the
+// load ends.
+TEST_F(ReportsPageProgram, TheLoadingWindowsIndicatorBlinksWhileTheDataLoads) {
+    reports::CTabReportsParentPage* parent = ReportsPage();
+    ASSERT_NE(parent, nullptr);
+    reports::ReportPageWidget* page = parent->reportPage();
+    page->kindCombo()->setCurrentIndex(1);
+    Q_EMIT page->kindCombo()->activated(1);
+    std::atomic<bool> blinked{false};
+    RecordingReport::duringLoad = [&blinked] {
+        // The load lasts until the window has blinked (or a bound passes).
+        for (int i = 0; i < 1000 && !blinked; ++i) std::this_thread::sleep_for(20ms);
+    };
+    QString text;
+    bool arrow = false, off = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* w = qobject_cast<radurad::ProgressDialogWidget*>(QApplication::activeModalWidget());
+        if (!w || !w->indicator()->isVisible()) return;
+        text = w->indicator()->text();
+        const int state = w->indicator()->GetState();
+        arrow = arrow || state == controls::StatusState::kRunning;
+        off = off || state == controls::StatusState::kRunningOff;
+        if (arrow && off) blinked = true;
+    });
+    watch.start(100);
+    QTest::mouseClick(page->showButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return !made.empty() && made.back().shown; }, 30000));
+    watch.stop();
+    ASSERT_TRUE(WaitIdle());
+    RecordingReport::duringLoad = nullptr;
+    EXPECT_EQ(text.toStdString(), text::GetSectionText("REPORTS", "IDGenerationProgressReport"));
+    EXPECT_TRUE(blinked.load()) << "the running step blinks";
 }
 
 // The unit keeps silent when a report's data is read: the progress window

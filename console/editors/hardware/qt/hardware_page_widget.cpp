@@ -28,6 +28,8 @@ HardwarePageWidget::HardwarePageWidget(std::unique_ptr<CTabHWSettingPage> logic,
     m_tree->setColumnWidth(1, 155);
     body()->addWidget(m_tree, 1);
     this->logic().endEdit = [this](bool store) { return m_tree->EndEdit(store); };
+    // About 700 items: filled through the control, which shows its progress window.
+    this->logic().fillTree = [this](const CParametersTree* tree) { return m_tree->SetParametersTree(tree); };
     this->logic().editPorts = [this](CParametersTree& portTree, std::vector<int>& chosen) {
         return EditPorts(portTree, chosen);
     };

@@ -115,6 +115,7 @@ NotificationDevicePage::NotificationDevicePage(int device, int systemType, bool 
     m_start->setObjectName("startPicker");
     m_end = new controls::TimeEntryEdit(this);
     m_end->setObjectName("endPicker");
+    m_end->setAllow24(true);  // a frame may end at midnight: 24:00
     connect(m_start, &controls::TimeEntryEdit::timeEdited, this, &NotificationDevicePage::onStartPicked);
     connect(m_end, &controls::TimeEntryEdit::timeEdited, this, &NotificationDevicePage::onEndPicked);
     setPickersEnabled(false);
@@ -257,7 +258,7 @@ void NotificationDevicePage::showSelectedSegmentTimes() {
     int start = 0, end = 0;
     if (!track || !SegmentPickerTimes(*track, m_diagram.GetSelectedSegment(), start, end)) return;
     m_start->setMinuteOfDay(start);
-    m_end->setMinuteOfDay(end % kMinutesPerDay);  // the end of the day shows 00:00
+    m_end->setMinuteOfDay(end);  // 1440, the end of the day, shows 24:00
     setPickersEnabled(true);
 }
 
@@ -288,7 +289,7 @@ void NotificationDevicePage::onEndPicked(int hour, int minute) {
         setPickersEnabled(false);
         return;
     }
-    m_end->setMinuteOfDay(shown % kMinutesPerDay);
+    m_end->setMinuteOfDay(shown);
     track->RecomputeItemsRect();
     track->UpdateSegmentSpans();
     m_diagramWidget->updateLayout();

@@ -172,8 +172,8 @@ void CPBXDlg::ShowEntries() {
 }
 
 void CPBXDlg::ShowDefaults() {
-    m_defaults->EndEdit(false);
-    m_model->SetParametersTree(&m_logic.ShownTree());
+    // Through the control: a large template shows the progress window.
+    m_defaults->SetParametersTree(&m_logic.ShownTree());
 }
 
 // OK needs a unit model and a PBX; Cancel a choice confirmed before.

@@ -20,6 +20,7 @@
 #include <cstring>
 
 #include "console/controls/qt/quick_search_edit.h"
+#include "console/controls/qt/window_utils.h"
 #include "console/document/group_operations.h"
 #include "console/document/raduraddoc.h"
 #include "console/document/table_groups.h"
@@ -31,9 +32,11 @@
 #include "console/shell/message_box.h"
 #include "console/shell/messages.h"
 #include "console/shell/qt/tab_page_container.h"
+#include "console/shell/registry_profile.h"
 #include "core/codec/encoderdecoder.h"
 #include "core/engines/trace.h"
 #include "core/foundation/ostrell.h"
+#include "platform/registry.h"
 
 namespace services {
 
@@ -73,6 +76,17 @@ constexpr const char* kKindKeys[] = {"IDCallFlowKindMenu", "IDCallFlowKindDate",
 // The kind's icon, as the canvas draws it in the node's header.
 QIcon KindIcon(int kind) {
     return QIcon(QPixmap::fromImage(customservice::NodeKindIcon(kind)));
+}
+
+// The service developers' switch: Settings\EnableCustomServiceDebug = 1 shows
+// the count of used outside-number entries after every encoding.
+bool CustomServiceDebugOn() {
+    const std::string path =
+        std::string("Software\\") + radurad::kAppRegistryRoot + "\\" + radurad::kAppName + "\\Settings";
+    platform::RegKey key;
+    if (platform::RegKey::open(platform::RegRoot::CurrentUser, path, key, false) != platform::RegResult::Ok)
+        return false;
+    return key.getDwordOr("EnableCustomServiceDebug", 0) == 1;
 }
 
 }  // namespace
@@ -147,6 +161,9 @@ CTabCustomServicePage::CTabCustomServicePage(QWidget* parent, radurad::CRaduradD
         const customservice::CFunction* node = m_canvas->Canvas().FindNode(number);
         if (QTreeWidgetItem* item = RowOf(number)) item->setText(1, node ? Show(node->GetDisplayName()) : QString());
     };
+    m_canvas->Canvas().Model().SetOutsideCountReporter([](int used) {
+        if (CustomServiceDebugOn()) ::controls::MessageBoxF("", "Number of Transfer to Outside = %d", {used});
+    });
     m_canvas->Canvas().Model().SetModifiedHandler([this] {
         m_doc.SetModifiedFlag(true);
         m_doc.MarkGroupDirty(radurad::group::kServiceSettings, radurad::dirty3::kCustomServices);

@@ -388,7 +388,7 @@ TEST_F(mailboxListsProgram, SchedulePickersMoveAFrameThatIsReadBack) {
             ASSERT_EQ(device->Diagram().GetSelectedSegment(), frame1);
             ASSERT_TRUE(device->startPicker()->isEnabled());
             EXPECT_EQ(device->startPicker()->minuteOfDay(), oldStart);
-            EXPECT_EQ(device->endPicker()->minuteOfDay(), frame1->GetEndMinute() % 1440);
+            EXPECT_EQ(device->endPicker()->minuteOfDay(), frame1->GetEndMinute());
             // One hour later, with the arrow key on the hour field.
             device->startPicker()->setFocus();
             QTest::keyClick(device->startPicker(), Qt::Key_Left);
@@ -434,6 +434,89 @@ TEST_F(mailboxListsProgram, SchedulePickersMoveAFrameThatIsReadBack) {
         if (frame1->GetStartMinute() == picked) ++moved;
     }
     EXPECT_EQ(moved, 1) << "one day's frame 1 starts an hour later";
+}
+
+// The end picker of a frame takes 24:00: typed into the hour of the day's last
+// frame, the frame then runs to midnight, the picker shows 24:00, and the unit
+// keeps it.
+TEST_F(mailboxListsProgram, ScheduleEndPickerTakesMidnight) {
+    const std::string number = "107";
+    KeepOnlyLeaveAMessage(number);
+    ASSERT_TRUE(ShowPage(0));
+    ASSERT_NE(Page(), nullptr);
+    bool extended = false;
+    EditMailbox(number, [&](radurad::CVMPropertySheet& sheet) {
+        auto* page = sheet.findChild<MailboxParametersPage*>();
+        auto steps = [&](QWidget* d) {
+            auto* schedule = qobject_cast<radurad::CVMPropertySheet*>(d);
+            ASSERT_NE(schedule, nullptr) << "the notification schedule";
+            auto* device = qobject_cast<NotificationDevicePage*>(schedule->GetPage(0));
+            ASSERT_NE(device, nullptr);
+            ASSERT_TRUE(WaitFor([&] { return device->isVisible(); }, 5000));
+            QTest::mouseClick(device->useModeButton(2), Qt::LeftButton);
+            timeframes::TimeDiagramWidget* diagram = device->diagramWidget();
+            diagram->updateLayout();
+            ASSERT_FALSE(device->Diagram().Tracks().empty());
+            CTimeTrack* track = &device->Diagram().Tracks().front();
+            // The last frame of the day, followed by the free time up to midnight.
+            ASSERT_GE(track->GetSegmentCount(), 3);
+            CTimeSegment* last = track->GetSegment(track->GetSegmentCount() - 2);
+            ASSERT_NE(last->modeId, TimeMode::kBlank);
+            ASSERT_LT(last->GetEndMinute(), 1440);
+            const TimeRect r = last->GetRect();
+            QTest::mouseClick(diagram->viewport(), Qt::LeftButton, {},
+                              diagram->toWindow(QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2)));
+            ASSERT_EQ(device->Diagram().GetSelectedSegment(), last);
+            controls::TimeEntryEdit* end = device->endPicker();
+            ASSERT_TRUE(end->isEnabled());
+            ASSERT_TRUE(end->allow24()) << "the end picker takes 24:00";
+            EXPECT_FALSE(device->startPicker()->allow24());
+            end->setFocus();
+            // Minutes 00 first (24 is taken only on the full hour), then hour 24.
+            QTest::keyClick(end, Qt::Key_Right);
+            QTest::keyClicks(end, "00");
+            QTest::keyClick(end, Qt::Key_Left);
+            QTest::keyClicks(end, "24");
+            EXPECT_EQ(last->GetEndMinute(), 1440);
+            EXPECT_EQ(end->minuteOfDay(), 1440);
+            EXPECT_EQ(end->editor()->text().toStdString(), "24:00");
+            // Selected again, the frame's end shows 24:00, not 00:00.
+            QTest::mouseClick(diagram->viewport(), Qt::LeftButton, {},
+                              diagram->toWindow(QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2)));
+            EXPECT_EQ(end->editor()->text().toStdString(), "24:00");
+            extended = last->GetEndMinute() == 1440;
+            QTest::mouseClick(SheetButton(schedule, radurad::sheet_button::kOk), Qt::LeftButton);
+        };
+        OnNextModal([&](QWidget* d) {
+            steps(d);
+            if (d->isVisible()) qobject_cast<QDialog*>(d)->reject();  // a failed step
+        });
+        Activate(*page->treeCtrl(), ItemOfId(*page->model(), node_id::kNotificationSchedule));
+        ASSERT_TRUE(BackToSheet());
+        QTest::mouseClick(SheetButton(&sheet, radurad::sheet_button::kOk), Qt::LeftButton);
+    });
+    ASSERT_TRUE(extended);
+    ASSERT_TRUE(PressPageButton("ID_PAGE_OK"));
+    ASSERT_TRUE(WaitIdle());
+
+    ReadMailboxesBack();
+    CMailboxList& list = Doc().Groups().Mailboxes();
+    CMailboxRef box = list.GetAt(list.FindByNumber(number));
+    ASSERT_FALSE(box.IsNull());
+    CNotificationDevice device;
+    ASSERT_TRUE(ExtractNotificationDevice(box.GetParams()->tree[1], 1, device.Tree()));
+    CTimeModeLegend legend;
+    BuildNotificationLegend(legend);
+    CTimeSchedule schedule;
+    ASSERT_TRUE(device.LoadSchedule(schedule, legend));
+    int midnight = 0;
+    for (int d = 0; d < schedule.GetDayTypeCount(); ++d) {
+        const CTimeSchedule::TrackList* tracks = schedule.FindDayTypeTracks(schedule.GetDayTypeName(d));
+        ASSERT_TRUE(tracks && !tracks->empty());
+        for (const CTimeSegment& s : tracks->front().Segments())
+            if (s.modeId != TimeMode::kBlank && s.GetEndMinute() == 1440) ++midnight;
+    }
+    EXPECT_EQ(midnight, 1) << "one day's last frame runs to midnight";
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -29,6 +30,8 @@
 #include "console/shell/qt/page_registry.h"
 #include "console/shell/qt/view_widget.h"
 #include "console/shell/qt/vm_property_sheet.h"
+#include "console/shell/registry_profile.h"
+#include "platform/registry.h"
 
 namespace {
 
@@ -219,6 +222,46 @@ TEST_F(CallFlowInProcess, DrawsAFlowAppliesItAndExportsTheDiagram) {
         const uint16_t expected = reinterpret_cast<const uint16_t*>(canvas.constScanLine(p.y))[p.x] & 0x7FFF;
         EXPECT_EQ(stored, expected) << p.x << "," << p.y;
     }
+}
+
+// With the service developers' switch on in the profile, Apply shows how
+// many outside-number entries the encoded flow uses; without it, no box.
+TEST_F(CallFlowInProcess, TheDebugSwitchShowsTheOutsideTransferCountOnApply) {
+    const std::string settings =
+        std::string("Software\\") + radurad::kAppRegistryRoot + "\\" + radurad::kAppName + "\\Settings";
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        platform::RegKey key;
+        ASSERT_EQ(platform::RegKey::open(platform::RegRoot::CurrentUser, settings, key, true), platform::RegResult::Ok);
+        ASSERT_EQ(key.setDword("EnableCustomServiceDebug", on ? 1 : 0), platform::RegResult::Ok);
+        if (!tab) ASSERT_NO_FATAL_FAILURE(ShowCustomServiceTab());
+        const std::size_t before = Boxes().size();
+        if (on) OnNextModal([](QWidget* w) { static_cast<QDialog*>(w)->accept(); });
+        ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+        ASSERT_TRUE(WaitIdle());
+        const std::optional<unitsim::Bytes> outside = Unit().table(15);
+        ASSERT_TRUE(outside);
+        constexpr std::size_t kEntry = customservice::kOutsideEntrySize;
+        int used = 0;
+        for (std::size_t at = 0; at + kEntry <= outside->size(); at += kEntry)
+            if (std::any_of(outside->begin() + static_cast<std::ptrdiff_t>(at),
+                            outside->begin() + static_cast<std::ptrdiff_t>(at + kEntry),
+                            [](uint8_t b) { return b != 0xFF; }))
+                ++used;
+        const std::vector<std::string> boxes = Boxes();
+        if (!on) {
+            EXPECT_EQ(boxes.size(), before);
+            continue;
+        }
+        ASSERT_GT(boxes.size(), before);
+        EXPECT_EQ(boxes[before], "Number of Transfer to Outside = " + std::to_string(used));
+        EXPECT_GT(used, 0) << "the realistic unit transfers to outside numbers";
+        ASSERT_TRUE(PressPageButton("ID_PAGE_CANCEL"));
+        ASSERT_TRUE(WaitIdle());
+    }
+    platform::RegKey key;
+    if (platform::RegKey::open(platform::RegRoot::CurrentUser, settings, key, false) == platform::RegResult::Ok)
+        key.deleteValue("EnableCustomServiceDebug");
 }
 
 TEST_F(CallFlowInProcess, EveryNodePageShowsItsRows) {

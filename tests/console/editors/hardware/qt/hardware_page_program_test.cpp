@@ -6,6 +6,8 @@
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QScrollBar>
 #include <QTimer>
 #include <QPushButton>
@@ -14,9 +16,11 @@
 
 #include "console/controls/models/param_tree_model.h"
 #include "console/controls/qt/alt_list_view.h"
+#include "console/controls/qt/modeless_progress.h"
 #include "console/controls/qt/out_bar_ctrl.h"
 #include "console/controls/qt/param_tree_view.h"
 #include "console/document/admin_sets.h"
+#include "console/document/group_operations.h"
 #include "console/editors/hardware/qt/hardware_page_widget.h"
 #include "console/editors/ports/qt/ports_dialog.h"
 #include "outside/templates/paramtree.h"
@@ -24,6 +28,23 @@
 #include "tools/unitsim/data/realistic_unit.h"
 
 namespace {
+
+// Notes each progress window shown and presses Escape in it, as a user
+// who does not want to wait would.
+class EscapeTheProgress : public QObject {
+public:
+    int shown = 0;
+    QString status;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* progress = qobject_cast<controls::CProgressDlg*>(watched);
+        if (progress && event->type() == QEvent::Show) {
+            ++shown;
+            status = progress->status()->text();
+            QCoreApplication::postEvent(progress, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        }
+        return false;
+    }
+};
 
 constexpr const char* kInputGain2 = "IDEditAllPorts|IDPortParams_2|IDPortGainForInputSignal";
 
@@ -231,6 +252,40 @@ TEST_F(console_hardwarePage, SelectionBarOpensEachMainPage) {
         EXPECT_NE(CurrentPageWidget(), nullptr);
     }
     Grab(&Window(), "selection_bar_pages");
+}
+
+// The page's tree of some 700 items is filled with the progress window over
+// it; Escape there stops the waiting, and the page still holds the whole
+// tree, editable, once the fill ends.
+TEST_F(console_hardwarePage, FillsItsLargeTreeUnderTheProgressWindowThatEscapeEnds) {
+    ASSERT_TRUE(Document()->EnsureGroupRead(radurad::group::kHardware));
+    ASSERT_TRUE(WaitIdle());
+    const CParametersTree* hardware = Document()->Sets().Hardware();
+    ASSERT_NE(hardware, nullptr);
+    ASSERT_GT(hardware->GetItemCount(), controls::kProgressItemThreshold);
+    EscapeTheProgress watch;
+    qApp->installEventFilter(&watch);
+    controls::CGfxOutBarCtrl* bar = Window().navigationBar();
+    bar->Model().SetClientRect(bar->rect());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->Model().IconRect(hardware::kHardwarePageId).center());
+    const bool opened =
+        WaitFor([&] { return dynamic_cast<hardware::HardwarePageWidget*>(CurrentPageWidget()) != nullptr; });
+    ASSERT_TRUE(WaitIdle());
+    qApp->removeEventFilter(&watch);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(watch.shown, 1) << "one progress window while the tree fills";
+    EXPECT_FALSE(watch.status.isEmpty());
+    EXPECT_TRUE(Window().findChildren<controls::CProgressDlg*>().isEmpty());
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<controls::CProgressDlg*>(w), nullptr) << "the window is gone after the fill";
+    auto* page = dynamic_cast<hardware::HardwarePageWidget*>(CurrentPageWidget());
+    EXPECT_TRUE(page->Tree()->isEnabled()) << "the tree is given back to the user";
+    controls::CParametersTreeModel whole;
+    whole.SetParametersTree(hardware);
+    EXPECT_EQ(page->logic().Model().ItemCount(), whole.ItemCount()) << "the fill ends whole after Escape";
+    const QModelIndex ports = page->logic().Model().FindItemByPath("IDEditAllPorts");
+    ASSERT_TRUE(ports.isValid());
+    EXPECT_EQ(page->logic().Model().rowCount(ports), 24);
 }
 
 }  // namespace
