@@ -444,7 +444,7 @@ TEST_F(console_programQuickSetup, ThePortPagesLinksGoToTheWizardsOwnSteps) {
             tree->setCurrentIndex(incoming);
             QApplication::processEvents();
         };
-        auto clickLink = [](QLabel* link) {
+        auto clickLink = [](QWidget* link) {
             ASSERT_TRUE(link->isEnabled());
             QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(6, link->height() / 2));
         };
