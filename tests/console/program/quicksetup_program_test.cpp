@@ -12,6 +12,7 @@
 
 #include "console/controls/models/param_tree_model.h"
 #include "console/controls/qt/grid_view.h"
+#include "console/controls/qt/hyperlink.h"
 #include "console/controls/qt/param_tree_view.h"
 #include "console/controls/qt/status_indicator.h"
 #include "console/document/table_groups.h"
