@@ -54,7 +54,8 @@ void CHyperLink::paintEvent(QPaintEvent*) {
     QFont f = font();
     f.setUnderline(m_underline == 1 || (m_underline == -1 && m_over));
     p.setFont(f);
-    p.setPen(CurrentColour());
+    // A disabled link is drawn grey, as a disabled static.
+    p.setPen(isEnabled() ? CurrentColour() : palette().color(QPalette::Disabled, QPalette::WindowText));
     QRect r = rect().adjusted(m_indent, 0, 0, 0);
     const QString shown = p.fontMetrics().elidedText(m_text, Qt::ElideMiddle, r.width());
     p.drawText(r, Qt::AlignVCenter | (m_centred ? Qt::AlignHCenter : Qt::AlignLeft), shown);

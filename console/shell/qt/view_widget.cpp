@@ -1,5 +1,6 @@
 #include "console/shell/qt/view_widget.h"
 
+#include "console/controls/qt/popup_menu.h"
 #include "console/shell/commands.h"
 #include "console/shell/message_box.h"
 #include "console/shell/messages.h"
@@ -230,15 +231,17 @@ void ViewWidget::onTabContextMenu(const QPoint& pos) {
         if (ITabPage* page = m_logic.TabPage(index)) m_logic.ShowTabPage(page->pageId, true);
     }
     QMenu menu(this);
-    for (const uint32_t id : {cmd::kTabApply, cmd::kTabApplyAndClose, cmd::kTabClose}) {
-        QAction* a = menu.addAction(QString::number(id));
-        text::SetCommandId(a, static_cast<int>(id));
-    }
-    int counter = 0;
-    text::TranslateMenu(&menu, "MENU.IDR_TAB_MENU", &counter, true);
-    QAction* chosen = menu.exec(m_tabs->mapToGlobal(pos));
-    if (!chosen) return;
-    switch (text::CommandIdOf(chosen)) {
+    menu.setObjectName("TabContextMenu");
+    controls::FillMenu(&menu, {{static_cast<int>(cmd::kTabApply), "Apply"},
+                               {static_cast<int>(cmd::kTabApplyAndClose), "Apply and Close"},
+                               {static_cast<int>(cmd::kTabClose), "Close and Discard"}});
+    controls::TrackTranslatedMenu(
+        &menu, m_tabs->mapToGlobal(pos), [this](int command) { OnTabMenuCommand(command); }, "MENU.IDR_TAB_MENU", false,
+        true);
+}
+
+void ViewWidget::OnTabMenuCommand(int command) {
+    switch (command) {
         case cmd::kTabApply:
             m_logic.OnPageApply();
             break;

@@ -91,6 +91,7 @@ public:
 private:
     void onTabChanged(int index);
     void onTabContextMenu(const QPoint& pos);
+    void OnTabMenuCommand(int command);
 
     std::shared_ptr<CRaduradDocLink> m_doc;
     Services m_services;

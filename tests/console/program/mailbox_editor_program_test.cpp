@@ -5,6 +5,7 @@
 // deletion cancelled, another applied. The unit's mailbox table read back
 // holds exactly those changes.
 #include "tests/console/program/inprocess_console.h"
+#include "tests/console/program/context_menu_choice.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -17,6 +18,8 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
+
+#include <QContextMenuEvent>
 
 #include <cstdio>
 #include <map>
@@ -33,6 +36,8 @@
 #include "console/document/table_groups.h"
 #include "console/editors/mailboxes/mailbox_list.h"
 #include "console/editors/mailboxes/qt/mbx_editor_widget.h"
+#include "console/shell/commands.h"
+#include "console/shell/qt/view_widget.h"
 #include "console/shell/shell_text.h"
 #include "console/text/text_lookup.h"
 #include "core/codec/grouplist.h"
@@ -225,6 +230,59 @@ TEST_F(console_programMailboxEditor, RangeEditsPasteUndoDeleteAndApplyReachTheUn
         expected[n] = after.at(n);
     }
     EXPECT_EQ(after, expected);
+}
+
+// The grid's context menu and the view's tab menu are tracked popups with the
+// texts of their menu sections: a mailbox deleted from the one, the page
+// applied from the other, and the unit no longer holds the mailbox.
+TEST_F(console_programMailboxEditor, TheContextMenusOfTheGridAndTheTabDeleteAndApply) {
+    ASSERT_TRUE(ShowPage(radurad::page::kClassesOfService));
+    ASSERT_TRUE(ShowPage(0));
+    ASSERT_NE(Page(), nullptr);
+    ASSERT_TRUE(UnitMailboxes().count("112"));
+    Click(RowOf("112"), 0);
+    const QPoint at = CellCenter(RowOf("112"), 0);
+    QWidget* viewport = Page()->GridView()->viewport();
+    auto rightClick = [&](QWidget* w, QPoint p) {
+        return [w, p] {
+            QContextMenuEvent e(QContextMenuEvent::Mouse, p, w->mapToGlobal(p));
+            QApplication::sendEvent(w, &e);
+        };
+    };
+    Answer("IDYES");
+    const programtest::TrackedMenu grid =
+        programtest::ChooseFromContextMenu(rightClick(viewport, at), CMailboxEditorPageWidget::kCmdDeleteMailbox);
+    ASSERT_TRUE(grid.tracked) << "the grid's menu is not tracked";
+    EXPECT_EQ(grid.name, "MailboxContextMenu");
+    namespace cmd = radurad::cmd;
+    const std::vector<int> order = {cmd::kEditUndo,
+                                    cmd::kEditCut,
+                                    cmd::kEditCopy,
+                                    cmd::kEditPaste,
+                                    cmd::kEditSelectAll,
+                                    CMailboxEditorPageWidget::kCmdAddMailbox,
+                                    CMailboxEditorPageWidget::kCmdAddRange,
+                                    CMailboxEditorPageWidget::kCmdEditMailbox,
+                                    CMailboxEditorPageWidget::kCmdDeleteMailbox};
+    ASSERT_EQ(grid.commands, order);
+    for (size_t i = 0; i < order.size(); ++i)
+        EXPECT_EQ(grid.texts.at(order[i]).toStdString(), radurad::TS("MENU.IDR_CONTEXT", std::to_string(i))) << i;
+    EXPECT_FALSE(grid.enabled.at(cmd::kEditCut));
+    EXPECT_TRUE(grid.enabled.at(CMailboxEditorPageWidget::kCmdEditMailbox));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_LT(RowOf("112"), 0);
+
+    QTabBar* tabs = View()->tabBar();
+    ASSERT_TRUE(tabs->isVisible());
+    const QPoint onTab = tabs->tabRect(tabs->currentIndex()).center();
+    const programtest::TrackedMenu tab = programtest::ChooseFromContextMenu(rightClick(tabs, onTab), cmd::kTabApply);
+    ASSERT_TRUE(tab.tracked) << "the tab menu is not tracked";
+    ASSERT_EQ(tab.commands, (std::vector<int>{cmd::kTabApply, cmd::kTabApplyAndClose, cmd::kTabClose}));
+    for (size_t i = 0; i < tab.commands.size(); ++i)
+        EXPECT_EQ(tab.texts.at(tab.commands[i]).toStdString(), radurad::TS("MENU.IDR_TAB_MENU", std::to_string(i)));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_FALSE(UnitMailboxes().count("112"));
+    EXPECT_TRUE(UnitMailboxes().count("113"));
 }
 
 // Mailboxes › Add with the values a new mailbox gets: a number, an extension

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -23,11 +24,13 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 
 #include "console/controls/models/param_tree_model.h"
+#include "console/controls/qt/hyperlink.h"
 #include "console/controls/qt/param_tree_view.h"
 #include "console/document/table_groups.h"
 #include "console/editors/groups/group_pages.h"
@@ -95,8 +98,8 @@ protected:
         QTest::mouseDClick(tree.viewport(), Qt::LeftButton, {}, tree.visualRect(item).center());
     }
 
-    // A click on a label's link (the text starts at the label's left edge).
-    static void ClickLink(QLabel* link) {
+    // A click on a link (the text starts at its left edge).
+    static void ClickLink(QWidget* link) {
         QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(6, link->height() / 2));
     }
 
@@ -204,7 +207,7 @@ TEST_F(console_programPageLinks, OperatorMailboxItemsAreLimitedAndTheirLinkShows
         << op.data().toString().toStdString();
 
     // Another item: nothing to edit; the operator's mailbox: the link.
-    QLabel* link = page->ParameterLink();
+    controls::CHyperLink* link = page->ParameterLink();
     tree.scrollTo(rotary);
     tree.setCurrentIndex(rotary);
     QApplication::processEvents();
@@ -426,6 +429,79 @@ TEST_F(console_programPageLinks, TheDefaultMailboxIsEditedFromAddRangeAndGivesTh
         ASSERT_GE(i, 0) << number;
         EXPECT_EQ(list.GetFieldText(i, CMailboxList::kLastName), "Fromdefault") << number;
     }
+}
+
+// ---------------------------------------------------------------- page links
+
+// The links under the trees of the service settings, the ports and trunks and
+// the system parameters are link statics: grey and dead while there is nothing
+// to follow, a click shows the page the selected item names.
+TEST_F(console_programPageLinks, TheTreeLinksOfThePagesAreLinkStatics) {
+    struct Case {
+        int32_t page;
+        const char* link;
+    } const cases[] = {
+        {radurad::page::kServiceSettings, "serviceParametersLink"},
+        {radurad::page::kPortsTrunks, "interviewLink"},
+        {radurad::page::kPortsTrunks, "customServiceLink"},
+        {radurad::page::kSystemParameters, "parameterHint"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(ShowPage(c.page)) << c.link;
+        auto* link = CurrentPageWidget()->findChild<controls::CHyperLink*>(c.link);
+        ASSERT_NE(link, nullptr) << c.link;
+        EXPECT_FALSE(link->text().isEmpty()) << c.link;
+        EXPECT_FALSE(link->text().contains('<')) << c.link << ": no markup in the text";
+    }
+
+    ASSERT_TRUE(ShowPage(radurad::page::kSystemParameters));
+    auto* page = qobject_cast<syspages::SystemParameterPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(page, nullptr);
+    page->subTabs()->setCurrentIndex(page->subTabs()->indexOf(page->tree()->parentWidget()));
+    controls::CHyperLink* hint = page->hint();
+    controls::CParametersTreeModel& model = *page->treeModel();
+    // An item that names no page: the plain hint, disabled and grey.
+    const QModelIndex pbx = ItemOfId(model, syspages::kPbxTypeId);
+    ASSERT_TRUE(pbx.isValid());
+    page->tree()->scrollTo(pbx);
+    page->tree()->setCurrentIndex(pbx);
+    QApplication::processEvents();
+    EXPECT_EQ(hint->text().toStdString(), ::text::GetTranslatedText("IDMessageTabParametersPage_03"));
+    EXPECT_FALSE(hint->isEnabled());
+    const QImage dead = hint->grab().toImage();
+    ClickLink(hint);
+    QApplication::processEvents();
+    EXPECT_EQ(View()->logic().GetCurrentPageId(), radurad::page::kSystemParameters);
+    // The outgoing call ports: a link to the ports and trunks.
+    const QModelIndex ports = ItemOfId(model, syspages::kOutgoingCallPortsId);
+    ASSERT_TRUE(ports.isValid());
+    page->tree()->scrollTo(ports);
+    page->tree()->setCurrentIndex(ports);
+    QApplication::processEvents();
+    EXPECT_EQ(hint->text().toStdString(), ::text::GetTranslatedText("IDMessageTabParametersPage_05"));
+    ASSERT_TRUE(hint->isEnabled());
+    EXPECT_EQ(hint->CurrentColour(), hint->LinkColour());
+    hint->setEnabled(false);
+    const QColor grey = hint->palette().color(QPalette::Disabled, QPalette::WindowText);
+    const QImage greyed = hint->grab().toImage();
+    hint->setEnabled(true);
+    const QImage live = hint->grab().toImage();
+    auto holds = [](const QImage& image, const QColor& colour) {
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (const QColor p = image.pixelColor(x, y); std::abs(p.red() - colour.red()) < 30 &&
+                                                             std::abs(p.green() - colour.green()) < 30 &&
+                                                             std::abs(p.blue() - colour.blue()) < 30)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(holds(live, hint->LinkColour()));
+    EXPECT_FALSE(holds(greyed, hint->LinkColour())) << "a disabled link is drawn grey";
+    EXPECT_TRUE(holds(greyed, grey));
+    EXPECT_FALSE(holds(dead, hint->LinkColour()));
+    Grab(page, "system_parameters_hint_link");
+    ClickLink(hint);
+    ASSERT_TRUE(WaitFor([&] { return View()->logic().GetCurrentPageId() == radurad::page::kPortsTrunks; }, 10000));
 }
 
 // ---------------------------------------------------------------- group tabs

@@ -12,6 +12,7 @@
 
 #include "console/controls/models/param_tree_model.h"
 #include "console/controls/qt/grid_view.h"
+#include "console/controls/qt/hyperlink.h"
 #include "console/controls/qt/param_tree_view.h"
 #include "console/controls/qt/status_indicator.h"
 #include "console/document/table_groups.h"
@@ -444,7 +445,7 @@ TEST_F(console_programQuickSetup, ThePortPagesLinksGoToTheWizardsOwnSteps) {
             tree->setCurrentIndex(incoming);
             QApplication::processEvents();
         };
-        auto clickLink = [](QLabel* link) {
+        auto clickLink = [](QWidget* link) {
             ASSERT_TRUE(link->isEnabled());
             QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(6, link->height() / 2));
         };

@@ -3,8 +3,10 @@
 // controls, applied, and read back from the unit's tables.
 
 #include "tests/console/program/inprocess_console.h"
+#include "tests/console/program/context_menu_choice.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDateTime>
 #include <QComboBox>
 #include <QHeaderView>
@@ -480,15 +482,23 @@ TEST_F(console_programSettingsPages, ClassOfServiceSheetOpensOnceAndItsApplyReac
     EXPECT_EQ(sheet->windowTitle().toStdString(), schema::FormatTranslatedText("IDMessageTabCOSPage_38", {7}));
     // The Edit button and the context menu's command raise the same sheet.
     QTest::mouseClick(page->EditButton(), Qt::LeftButton);
-    QMenu* menu = page->BuildContextMenu();
-    QAction* editClass = nullptr;
-    for (QAction* a : menu->actions())
-        if (a->data().toUInt() == settingspages::kCmdEditClassOfService) editClass = a;
-    ASSERT_NE(editClass, nullptr);
-    EXPECT_EQ(editClass->text().toStdString(), radurad::TS("MENU.IDR_MENU2", "EditClass"));
-    ASSERT_TRUE(editClass->isEnabled());
-    editClass->trigger();
-    menu->close();
+    const programtest::TrackedMenu shown = programtest::ChooseFromContextMenu(
+        [&] {
+            QContextMenuEvent e(QContextMenuEvent::Mouse, at, grid->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(grid->viewport(), &e);
+        },
+        settingspages::kCmdEditClassOfService);
+    ASSERT_TRUE(shown.tracked) << "the grid's menu is not tracked";
+    EXPECT_EQ(shown.name, "CosContextMenu");
+    namespace cmd = radurad::cmd;
+    const std::vector<int> order = {cmd::kEditUndo,      cmd::kEditCut,
+                                    cmd::kEditCopy,      cmd::kEditPaste,
+                                    cmd::kEditSelectAll, static_cast<int>(settingspages::kCmdEditClassOfService),
+                                    cmd::kEditDelete};
+    ASSERT_EQ(shown.commands, order);
+    for (size_t i = 0; i < order.size(); ++i)
+        EXPECT_EQ(shown.texts.at(order[i]).toStdString(), radurad::TS("MENU.IDR_MENU2", std::to_string(i))) << i;
+    ASSERT_TRUE(shown.enabled.at(settingspages::kCmdEditClassOfService));
     EXPECT_EQ(page->findChildren<radurad::CVMPropertySheet*>().size(), 1u);
     EXPECT_EQ(page->OpenSheet(6), sheet);
     // The class's cells open no editor while its sheet is open.
@@ -564,16 +574,18 @@ TEST_F(console_programSettingsPages, ClassOfServiceCopyPasteAndUndoFromTheEditMe
     EXPECT_EQ(grid->item(62, 1)->text(), manager);
     // The context menu offers the same commands.
     grid->setCurrentCell(9, 1);
-    QMenu* menu = page->BuildContextMenu();
-    std::map<uint32_t, QAction*> actions;
-    for (QAction* a : menu->actions())
-        if (!a->isSeparator()) actions[a->data().toUInt()] = a;
-    ASSERT_EQ(actions.size(), 7u);
-    EXPECT_FALSE(actions[radurad::cmd::kEditCut]->isEnabled());
-    EXPECT_FALSE(actions[radurad::cmd::kEditDelete]->isEnabled());
-    ASSERT_TRUE(actions[radurad::cmd::kEditPaste]->isEnabled());
-    actions[radurad::cmd::kEditPaste]->trigger();
-    menu->close();
+    const QPoint cell = grid->visualRect(grid->model()->index(9, 1)).center();
+    const programtest::TrackedMenu shown = programtest::ChooseFromContextMenu(
+        [&] {
+            QContextMenuEvent e(QContextMenuEvent::Mouse, cell, grid->viewport()->mapToGlobal(cell));
+            QApplication::sendEvent(grid->viewport(), &e);
+        },
+        radurad::cmd::kEditPaste);
+    ASSERT_TRUE(shown.tracked);
+    ASSERT_EQ(shown.commands.size(), 7u);
+    EXPECT_FALSE(shown.enabled.at(radurad::cmd::kEditCut));
+    EXPECT_FALSE(shown.enabled.at(radurad::cmd::kEditDelete));
+    ASSERT_TRUE(shown.enabled.at(radurad::cmd::kEditPaste));
     EXPECT_EQ(grid->item(9, 1)->text(), "Daystaff");
 
     ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));

@@ -152,7 +152,10 @@ TEST_F(console_shellMainWindowTest, MenuSectionsHoldExactlyOneTextPerItem) {
         int count;
     } sections[] = {{"MENU.IDR_RaduradTYPE", CountItems(DocumentMenuDef())},
                     {"MENU.IDR_MENU4", CountItems(TraceDropDownMenuDef())},
-                    {"MENU.IDR_TAB_MENU", 3}};
+                    {"MENU.IDR_TAB_MENU", 3},
+                    {"MENU.IDR_CONTEXT", 9},
+                    {"MENU.IDR_MENU2", 7},
+                    {"MENU.IDR_MENU_FUNCTION", 6}};
     for (const auto& s : sections) {
         std::string out;
         for (int i = 0; i < s.count; ++i)

@@ -11,6 +11,7 @@
 
 #include "console/controls/models/params_notify.h"
 #include "console/controls/qt/grid_view.h"
+#include "console/controls/qt/popup_menu.h"
 #include "console/document/raduraddoc.h"
 #include "console/editors/mailboxes/mbx_add_range.h"
 #include "console/editors/mailboxes/qt/add_range_dialog.h"
@@ -27,9 +28,6 @@ constexpr const char* kMenuSection = "MENU.IDR_CONTEXT";
 
 QString D(const char* key) {
     return QString::fromStdString(radurad::TS(kSection, key));
-}
-QString M(const char* key) {
-    return QString::fromStdString(radurad::TS(kMenuSection, key));
 }
 }  // namespace
 
@@ -53,10 +51,8 @@ CMailboxEditorPageWidget::CMailboxEditorPageWidget(std::unique_ptr<CTabMBoxEdito
     m_gridView->setObjectName("MailboxGrid");
     m_gridView->setModel(&page.Grid());
     m_gridView->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_gridView, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        QMenu* menu = BuildContextMenu();
-        menu->popup(m_gridView->viewport()->mapToGlobal(pos));
-    });
+    connect(m_gridView, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { OpenContextMenu(m_gridView->viewport()->mapToGlobal(pos)); });
     connect(m_gridView, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) {
         // Link cells open their own editors; other cells edit in place.
         if (!(logic().Grid().GetCellFlags(i.row(), logic().Grid().ModelColumnOfDisplay(i.column())) &
@@ -242,31 +238,70 @@ bool CMailboxEditorPageWidget::OnPageCommand(uint32_t id) {
     return true;
 }
 
-QMenu* CMailboxEditorPageWidget::BuildContextMenu() {
-    auto* menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    controls::CGridModel& grid = logic().Grid();
-    auto add = [&](const char* key, bool enabled, auto fn) {
-        QAction* a = menu->addAction(M(key));
-        a->setEnabled(enabled);
-        connect(a, &QAction::triggered, this, fn);
-        return a;
-    };
-    add("Undo", grid.CanUndo(), [this] { OnUndo(); });
-    menu->addSeparator();
-    add("Cut", false, [] {});
-    add("Copy", grid.CanCopy(), [this] { OnCopy(); });
-    add("Paste", grid.CanPaste(), [this] { OnPaste(); });
-    menu->addSeparator();
-    add("SelectAll", true, [this] { OnSelectAll(); });
-    menu->addSeparator();
-    add("AddMailbox", true, [this] { OnAddMailbox(); });
-    add("AddRange", true, [this] { OnAddRange(); });
-    menu->addSeparator();
-    add("EditMailbox", logic().CanEdit(), [this] { OnEditMailbox(); });
-    menu->addSeparator();
-    add("Delete", logic().CanDelete(), [this] { OnDeleteMailbox(); });
+std::unique_ptr<QMenu> CMailboxEditorPageWidget::BuildContextMenu() {
+    namespace cmd = radurad::cmd;
+    auto menu = std::make_unique<QMenu>(this);
+    menu->setObjectName("MailboxContextMenu");
+    controls::FillMenu(menu.get(), {{static_cast<int>(cmd::kEditUndo), "Undo"},
+                                    {},
+                                    {static_cast<int>(cmd::kEditCut), "Cut"},
+                                    {static_cast<int>(cmd::kEditCopy), "Copy"},
+                                    {static_cast<int>(cmd::kEditPaste), "Paste"},
+                                    {},
+                                    {static_cast<int>(cmd::kEditSelectAll), "Select all"},
+                                    {},
+                                    {static_cast<int>(kCmdAddMailbox), "Add mailbox"},
+                                    {static_cast<int>(kCmdAddRange), "Add range"},
+                                    {},
+                                    {static_cast<int>(kCmdEditMailbox), "Edit mailbox"},
+                                    {},
+                                    {static_cast<int>(kCmdDeleteMailbox), "Delete"}});
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator()) a->setEnabled(ContextCommandState(static_cast<uint32_t>(controls::MenuCommand(a))));
     return menu;
+}
+
+void CMailboxEditorPageWidget::OpenContextMenu(const QPoint& globalPos) {
+    std::unique_ptr<QMenu> menu = BuildContextMenu();
+    controls::TrackTranslatedMenu(
+        menu.get(), globalPos, [this](int command) { OnContextCommand(static_cast<uint32_t>(command)); },
+        kMenuSection, false, false);
+}
+
+bool CMailboxEditorPageWidget::ContextCommandState(uint32_t id) {
+    switch (id) {
+        case kCmdAddMailbox:
+        case kCmdAddRange:
+            return true;
+        case kCmdEditMailbox:
+            return logic().CanEdit();
+        case kCmdDeleteMailbox:
+            return logic().CanDelete();
+        default:
+            return PageCommandState(id).value_or(false);
+    }
+}
+
+void CMailboxEditorPageWidget::OnContextCommand(uint32_t id) {
+    // The state may have changed while the menu was open.
+    if (!ContextCommandState(id)) return;
+    switch (id) {
+        case kCmdAddMailbox:
+            OnAddMailbox();
+            break;
+        case kCmdAddRange:
+            OnAddRange();
+            break;
+        case kCmdEditMailbox:
+            OnEditMailbox();
+            break;
+        case kCmdDeleteMailbox:
+            OnDeleteMailbox();
+            break;
+        default:
+            OnPageCommand(id);
+            break;
+    }
 }
 
 }  // namespace mailboxes

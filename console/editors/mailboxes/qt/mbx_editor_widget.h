@@ -6,6 +6,9 @@
 #include "console/editors/mailboxes/mbx_editor_page.h"
 #include "console/shell/qt/tab_page_adapter.h"
 
+#include <memory>
+
+class QPoint;
 class QPushButton;
 class QTabBar;
 class QMenu;
@@ -44,8 +47,18 @@ public:
     void OnUndo();
     void OnSelectAll();
     void UpdateCommands();
-    // The context menu of the grid (built on each right click).
-    QMenu* BuildContextMenu();
+    // The context menu of the grid (built on each right click): its commands,
+    // each enabled as it runs now; the texts come when it is tracked.
+    std::unique_ptr<QMenu> BuildContextMenu();
+    // Tracks the context menu at the point; the chosen command runs.
+    void OpenContextMenu(const QPoint& globalPos);
+    // The commands of the context menu that the Edit menu does not share.
+    static constexpr uint32_t kCmdAddMailbox = 32825;
+    static constexpr uint32_t kCmdAddRange = 32826;
+    static constexpr uint32_t kCmdDeleteMailbox = 32827;
+    static constexpr uint32_t kCmdEditMailbox = 32828;
+    bool ContextCommandState(uint32_t id);
+    void OnContextCommand(uint32_t id);
 
     // The Edit menu's commands, routed here by the view: copy, paste, undo,
     // select all and delete act on the grid; cut never.

@@ -1,6 +1,7 @@
 #include "console/editors/ports/qt/port_trunk_page_widget.h"
 
 #include "console/controls/models/param_tree_model.h"
+#include "console/controls/qt/hyperlink.h"
 #include "console/controls/qt/param_tree_view.h"
 #include "console/editors/ports/qt/line_status_dialog.h"
 #include "console/shell/command_table.h"
@@ -101,20 +102,19 @@ PortTrunkPageWidget::PortTrunkPageWidget(std::unique_ptr<CTabPORTTRUNKPage> owne
     auto* treeLayout = new QVBoxLayout(treeBox);
     treeLayout->setContentsMargins(0, 0, 0, 0);
     treeLayout->addWidget(m_tree, 1);
-    auto link = [treeBox, treeLayout](const char* name) {
-        auto* label = new QLabel(treeBox);
-        label->setObjectName(name);
-        label->setTextFormat(Qt::RichText);
-        label->setMinimumHeight(label->fontMetrics().height());
-        treeLayout->addWidget(label);
-        return label;
+    auto link = [this, treeBox, treeLayout](const char* name) {
+        auto* link = new controls::CHyperLink(treeBox);
+        link->setObjectName(name);
+        link->SetBackgroundColor(palette().color(QPalette::Window));
+        treeLayout->addWidget(link);
+        return link;
     };
     m_interviewLink = link("interviewLink");
     m_customLink = link("customServiceLink");
-    connect(m_interviewLink, &QLabel::linkActivated, this, [this] {
+    connect(m_interviewLink, &controls::CHyperLink::clicked, this, [this] {
         if (m_linksEnabled && m_showPage) m_showPage(radurad::page::kMailboxes, -1);
     });
-    connect(m_customLink, &QLabel::linkActivated, this, [this] {
+    connect(m_customLink, &controls::CHyperLink::clicked, this, [this] {
         if (m_linksEnabled && m_showPage) m_showPage(kServiceSettingsPage, kCustomServiceSubTab);
     });
     ShowLinks(nullptr);
@@ -219,9 +219,8 @@ PortTrunkPageWidget::PortTrunkPageWidget(std::unique_ptr<CTabPORTTRUNKPage> owne
 void PortTrunkPageWidget::ShowLinks(const CParametersNode* node) {
     const CParameterDescriptor* d = node ? node->GetParameterDescriptor() : nullptr;
     m_linksEnabled = d && !d->IsDisabled() && d->GetID() == kIncomingCallServiceNodeId;
-    auto show = [this](QLabel* link, const char* key) {
-        const QString text = Tr(m_linksEnabled ? key : "IDNothingToEdit").toHtmlEscaped();
-        link->setText(m_linksEnabled ? QStringLiteral("<a href=\"edit\">%1</a>").arg(text) : text);
+    auto show = [this](controls::CHyperLink* link, const char* key) {
+        link->setText(Tr(m_linksEnabled ? key : "IDNothingToEdit"));
         link->setEnabled(m_linksEnabled);
     };
     show(m_interviewLink, "IDEditMailboxSettingsInterview");

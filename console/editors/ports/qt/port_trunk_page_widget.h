@@ -13,6 +13,9 @@
 class CParametersNode;
 class QButtonGroup;
 class QLabel;
+namespace controls {
+class CHyperLink;
+}
 class QComboBox;
 class QListWidget;
 class QPushButton;
@@ -49,8 +52,8 @@ public:
 
     // The links under the tree: the interview mailbox's mailbox editor and
     // the custom-service tab of the service settings page.
-    QLabel* interviewLink() const { return m_interviewLink; }
-    QLabel* customServiceLink() const { return m_customLink; }
+    controls::CHyperLink* interviewLink() const { return m_interviewLink; }
+    controls::CHyperLink* customServiceLink() const { return m_customLink; }
     // The view's pages the links show (page, sub-tab; -1 none).
     void SetPageShower(std::function<void(int32_t page, int32_t subTab)> show) { m_showPage = std::move(show); }
     // The time frames of a service group (its "Time Frame" item) in their
@@ -83,8 +86,8 @@ private:
     QSpinBox *m_number, *m_first, *m_last;
     QComboBox* m_choice;
     QPushButton* m_assign;
-    QLabel* m_interviewLink;
-    QLabel* m_customLink;
+    controls::CHyperLink* m_interviewLink;
+    controls::CHyperLink* m_customLink;
     bool m_linksEnabled = false;
     std::function<void(int32_t, int32_t)> m_showPage;
     int m_shown = -1;

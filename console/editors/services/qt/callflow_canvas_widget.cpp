@@ -18,6 +18,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include "console/controls/qt/popup_menu.h"
 #include "console/editors/services/qt/callflow_node_sheet.h"
 #include "console/schema/schema_text.h"
 #include "console/shell/message_box.h"
@@ -263,36 +264,70 @@ bool CallFlowCanvasWidget::event(QEvent* e) {
 // ---- context menu and edit commands
 
 void CallFlowCanvasWidget::OpenContextMenu(const QPoint& globalPos) {
-    const char* section = "MENU.IDR_MENU_FUNCTION";
     QMenu menu(this);
+    menu.setObjectName("CallFlowContextMenu");
+    controls::FillMenu(&menu, {{kMenuCut, "Cut"},
+                               {kMenuCopy, "Copy"},
+                               {kMenuPaste, "Paste"},
+                               {kMenuDelete, "Delete"},
+                               {},
+                               {kMenuProperties, "Properties"},
+                               {},
+                               {kMenuExport, "Export..."}});
+    for (QAction* a : menu.actions())
+        if (!a->isSeparator()) a->setEnabled(ContextCommandState(controls::MenuCommand(a)));
     m_menu = &menu;
-    auto add = [&](int id, bool enabled, std::function<void()> run) {
-        QAction* a = menu.addAction(QString::fromStdString(text::GetSectionText(section, std::to_string(id))));
-        a->setObjectName(QString::number(id));
-        a->setEnabled(enabled);
-        connect(a, &QAction::triggered, this, std::move(run));
-    };
-    const bool node = m_canvas->HasContextNode();
-    const bool canPaste = m_canvas->CanPaste() ||
-                          (QApplication::clipboard()->mimeData() &&
-                           QApplication::clipboard()->mimeData()->hasFormat(QString::fromLatin1(kClipboardMimeType)));
-    add(kMenuCut, node, [this] {
-        PutOnClipboard();
-        m_canvas->Cut();
-    });
-    add(kMenuCopy, node, [this] {
-        PutOnClipboard();
-        m_canvas->Copy();
-    });
-    add(kMenuPaste, canPaste, [this] { Paste(false); });
-    add(kMenuDelete, node, [this] { m_canvas->DeleteNodes(); });
-    menu.addSeparator();
-    add(kMenuProperties, node, [this] { m_canvas->Properties(); });
-    menu.addSeparator();
-    add(kMenuExport, true, [this] { Export(); });
-    menu.exec(globalPos);
+    controls::TrackTranslatedMenu(
+        &menu, globalPos, [this](int command) { OnContextCommand(command); }, "MENU.IDR_MENU_FUNCTION", false, false);
     m_menu = nullptr;
     Invalidate();
+}
+
+bool CallFlowCanvasWidget::ContextCommandState(int command) const {
+    const bool node = m_canvas->HasContextNode();
+    switch (command) {
+        case kMenuCut:
+        case kMenuCopy:
+        case kMenuDelete:
+        case kMenuProperties:
+            return node;
+        case kMenuPaste:
+            return m_canvas->CanPaste() ||
+                   (QApplication::clipboard()->mimeData() &&
+                    QApplication::clipboard()->mimeData()->hasFormat(QString::fromLatin1(kClipboardMimeType)));
+        case kMenuExport:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void CallFlowCanvasWidget::OnContextCommand(int command) {
+    if (!ContextCommandState(command)) return;
+    switch (command) {
+        case kMenuCut:
+            PutOnClipboard();
+            m_canvas->Cut();
+            break;
+        case kMenuCopy:
+            PutOnClipboard();
+            m_canvas->Copy();
+            break;
+        case kMenuPaste:
+            Paste(false);
+            break;
+        case kMenuDelete:
+            m_canvas->DeleteNodes();
+            break;
+        case kMenuProperties:
+            m_canvas->Properties();
+            break;
+        case kMenuExport:
+            Export();
+            break;
+        default:
+            break;
+    }
 }
 
 void CallFlowCanvasWidget::PutOnClipboard() {

@@ -84,7 +84,10 @@ protected:
 private:
     void SyncScrollBars();
     void UpdateCursor();
+    // The node menu, tracked at the point; the chosen command runs.
     void OpenContextMenu(const QPoint& globalPos);
+    bool ContextCommandState(int command) const;
+    void OnContextCommand(int command);
     void PutOnClipboard();
     int ClientWidth() const;
     int ClientHeight() const;

@@ -15,6 +15,7 @@
 #include <set>
 
 #include "console/controls/qt/header_layout.h"
+#include "console/controls/qt/popup_menu.h"
 #include "console/editors/mailboxes/qt/mailbox_sheet.h"
 #include "console/schema/schema_text.h"
 #include "console/shell/commands.h"
@@ -30,10 +31,6 @@ namespace settingspages {
 namespace {
 
 constexpr const char* kMenuSection = "MENU.IDR_MENU2";
-
-QString MenuText(const char* key) {
-    return QString::fromStdString(radurad::TS(kMenuSection, key));
-}
 
 // The grid asks its owner before an in-place editor opens.
 class CosGrid : public QTableWidget {
@@ -94,7 +91,7 @@ CosPageWidget::CosPageWidget(std::unique_ptr<CTabCOSPage> logicPtr, radurad::Mes
         if (row >= 0) EditClass();
     });
     connect(m_grid, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { BuildContextMenu()->popup(m_grid->viewport()->mapToGlobal(at)); });
+            [this](const QPoint& at) { OpenContextMenu(m_grid->viewport()->mapToGlobal(at)); });
 }
 
 CosPageWidget::~CosPageWidget() {
@@ -275,29 +272,32 @@ bool CosPageWidget::OnPageCommand(uint32_t id) {
     return true;
 }
 
-QMenu* CosPageWidget::BuildContextMenu() {
+std::unique_ptr<QMenu> CosPageWidget::BuildContextMenu() {
     namespace cmd = radurad::cmd;
-    auto* menu = new QMenu(this);
+    auto menu = std::make_unique<QMenu>(this);
     menu->setObjectName("CosContextMenu");
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    auto add = [&](const char* key, uint32_t id) {
-        QAction* a = menu->addAction(MenuText(key));
-        a->setData(id);
-        a->setEnabled(PageCommandState(id).value_or(false));
-        connect(a, &QAction::triggered, this, [this, id] { OnPageCommand(id); });
-    };
-    add("Undo", cmd::kEditUndo);
-    menu->addSeparator();
-    add("Cut", cmd::kEditCut);
-    add("Copy", cmd::kEditCopy);
-    add("Paste", cmd::kEditPaste);
-    menu->addSeparator();
-    add("SelectAll", cmd::kEditSelectAll);
-    menu->addSeparator();
-    add("EditClass", kCmdEditClassOfService);
-    menu->addSeparator();
-    add("Delete", cmd::kEditDelete);
+    controls::FillMenu(menu.get(), {{static_cast<int>(cmd::kEditUndo), "Undo"},
+                                    {},
+                                    {static_cast<int>(cmd::kEditCut), "Cut"},
+                                    {static_cast<int>(cmd::kEditCopy), "Copy"},
+                                    {static_cast<int>(cmd::kEditPaste), "Paste"},
+                                    {},
+                                    {static_cast<int>(cmd::kEditSelectAll), "Select all"},
+                                    {},
+                                    {static_cast<int>(kCmdEditClassOfService), "Edit class of service..."},
+                                    {},
+                                    {static_cast<int>(cmd::kEditDelete), "Delete"}});
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator())
+            a->setEnabled(PageCommandState(static_cast<uint32_t>(controls::MenuCommand(a))).value_or(false));
     return menu;
+}
+
+void CosPageWidget::OpenContextMenu(const QPoint& globalPos) {
+    std::unique_ptr<QMenu> menu = BuildContextMenu();
+    controls::TrackTranslatedMenu(
+        menu.get(), globalPos, [this](int command) { OnPageCommand(static_cast<uint32_t>(command)); }, kMenuSection,
+        false, false);
 }
 
 }  // namespace settingspages

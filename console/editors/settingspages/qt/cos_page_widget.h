@@ -14,6 +14,7 @@
 #include "console/shell/qt/tab_page_adapter.h"
 
 class QMenu;
+class QPoint;
 class QPushButton;
 class QTabBar;
 class QTableWidget;
@@ -43,8 +44,11 @@ public:
     // already open for it.
     void EditClass();
     radurad::CVMPropertySheet* OpenSheet(int index) const;
-    // The grid's context menu as it would pop up now (deleted when closed).
-    QMenu* BuildContextMenu();
+    // The grid's context menu as it would pop up now: its commands, each
+    // enabled as it runs now; the texts come when it is tracked.
+    std::unique_ptr<QMenu> BuildContextMenu();
+    // Tracks the context menu at the point; the chosen command runs.
+    void OpenContextMenu(const QPoint& globalPos);
 
     std::optional<bool> PageCommandState(uint32_t id) override;
     bool OnPageCommand(uint32_t id) override;

@@ -5,7 +5,6 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -15,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <set>
+#include "console/controls/qt/hyperlink.h"
 #include "console/controls/qt/header_layout.h"
 #include <QVBoxLayout>
 
@@ -193,10 +193,10 @@ ServiceSettingsPageWidget::ServiceSettingsPageWidget(std::unique_ptr<CTabService
     m_tree = new controls::CParametersTreeCtrl(parameters);
     m_tree->setModel(new controls::CParametersTreeModel(m_tree));
     pl->addWidget(m_tree, 1);
-    m_link = new QLabel(parameters);
+    m_link = new controls::CHyperLink(parameters);
     m_link->setObjectName("serviceParametersLink");
-    m_link->setTextFormat(Qt::RichText);
-    connect(m_link, &QLabel::linkActivated, this, [this] {
+    m_link->SetBackgroundColor(palette().color(QPalette::Window));
+    connect(m_link, &controls::CHyperLink::clicked, this, [this] {
         if (m_linkEnabled && m_hooks.showMailboxEditor) m_hooks.showMailboxEditor();
     });
     pl->addWidget(m_link);
@@ -393,8 +393,7 @@ bool ServiceSettingsPageWidget::OnPageCommand(uint32_t id) {
 void ServiceSettingsPageWidget::ShowParameterLink(const CParametersNode* node) {
     const CParameterDescriptor* d = node ? node->GetParameterDescriptor() : nullptr;
     m_linkEnabled = d && !d->IsDisabled() && d->GetID() == kOperatorMailboxNodeId;
-    const QString text = Tr(m_linkEnabled ? "IDEditMailboxSettings" : "IDNothingToEdit").toHtmlEscaped();
-    m_link->setText(m_linkEnabled ? QStringLiteral("<a href=\"mailbox\">%1</a>").arg(text) : text);
+    m_link->setText(Tr(m_linkEnabled ? "IDEditMailboxSettings" : "IDNothingToEdit"));
     m_link->setEnabled(m_linkEnabled);
 }
 

@@ -13,7 +13,9 @@
 class CMailboxList;
 class CParametersNode;
 class QComboBox;
-class QLabel;
+namespace controls {
+class CHyperLink;
+}
 class QPushButton;
 class QStackedWidget;
 class QTabWidget;
@@ -61,7 +63,7 @@ public:
     void SetParameterHooks(ParameterHooks hooks) { m_hooks = std::move(hooks); }
     // The link under the parameter tree (the selected operator mailbox's
     // mailbox editor).
-    QLabel* ParameterLink() const { return m_link; }
+    controls::CHyperLink* ParameterLink() const { return m_link; }
     // The alternate-extension list of the tree's node edited in its dialog;
     // true when the list was changed.
     bool EditAlternateExtensions(CParametersNode* node);
@@ -108,7 +110,7 @@ private:
     std::unique_ptr<GridEdits> m_holidayEdits;
     QPushButton* m_holidayButtons[3];
     controls::CParametersTreeCtrl* m_tree;
-    QLabel* m_link;
+    controls::CHyperLink* m_link;
     bool m_linkEnabled = false;
     ParameterHooks m_hooks;
     bool m_filling = false;

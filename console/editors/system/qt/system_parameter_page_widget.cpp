@@ -7,6 +7,7 @@
 #include "console/editors/ports/port_trunk_page.h"
 #include "console/editors/settingspages/service_pages.h"
 #include "console/editors/system/security_page.h"
+#include "console/controls/qt/hyperlink.h"
 #include "console/controls/qt/param_tree_view.h"
 #include "console/document/group_operations.h"
 #include "console/document/raduraddoc.h"
@@ -22,7 +23,6 @@
 #include "console/shell/qt/view_widget.h"
 #include "console/text/text_lookup.h"
 
-#include <QLabel>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -72,10 +72,10 @@ SystemParameterPageWidget::SystemParameterPageWidget(std::unique_ptr<CTabSystemP
     auto* column = new QVBoxLayout(parameters);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_tree, 1);
-    m_hint = new QLabel(parameters);
+    m_hint = new controls::CHyperLink(parameters);
     m_hint->setObjectName("parameterHint");
-    m_hint->setTextFormat(Qt::RichText);
-    connect(m_hint, &QLabel::linkActivated, this, [this] { FollowHint(); });
+    m_hint->SetBackgroundColor(palette().color(QPalette::Window));
+    connect(m_hint, &controls::CHyperLink::clicked, this, [this] { FollowHint(); });
     column->addWidget(m_hint);
     ShowHint(nullptr);
     // The group tabs come before it once the working copy is loaded.
@@ -271,8 +271,9 @@ void SystemParameterPageWidget::ShowHint(const CParametersNode* node) {
     const CParameterDescriptor* d = node ? node->GetParameterDescriptor() : nullptr;
     const ParameterHint hint = HintFor(d ? d->GetID() : 0, d && d->IsDisabled());
     m_hintPage = hint.page;
-    const QString text = Tr(hint.key).toHtmlEscaped();
-    m_hint->setText(hint.page >= 0 ? QStringLiteral("<a href=\"page\">%1</a>").arg(text) : text);
+    // A hint without a page is a plain text: the link is disabled.
+    m_hint->setText(Tr(hint.key));
+    m_hint->setEnabled(hint.page >= 0);
 }
 
 void SystemParameterPageWidget::FollowHint() {

@@ -10,7 +10,9 @@
 #include <functional>
 #include <string>
 
-class QLabel;
+namespace controls {
+class CHyperLink;
+}
 class QTabWidget;
 
 namespace radurad {
@@ -35,7 +37,7 @@ public:
     controls::CParametersTreeModel* treeModel() const { return m_model; }
     // The group tabs (made when the page first shows its working copy).
     const groups::GroupTabs& groupTabs() const { return m_groupTabs; }
-    QLabel* hint() const { return m_hint; }
+    controls::CHyperLink* hint() const { return m_hint; }
     // The view whose pages a PBX change reaches and to which the hint links.
     void SetView(radurad::ViewWidget* view);
     void SetViewLogic(radurad::CRaduradView* view);
@@ -76,7 +78,7 @@ private:
 
     QTabWidget* m_tabs;
     groups::GroupTabs m_groupTabs;
-    QLabel* m_hint;
+    controls::CHyperLink* m_hint;
     int32_t m_hintPage = -1;
     int32_t m_linkParentId = 0;
     radurad::CRaduradView* m_view = nullptr;

@@ -331,7 +331,7 @@ TEST_F(mailboxListsProgram, PbxEnvironmentFromAClassOfServiceOptionReachesTheUni
             EXPECT_EQ(dialog->windowTitle().toStdString(), radurad::T("IDNewMessageCOSParametersPage02"));
             auto* tree = dialog->findChild<controls::CParametersTreeCtrl*>();
             ASSERT_NE(tree, nullptr);
-            auto* hint = dialog->findChild<QLabel*>("parameterHint");
+            auto* hint = dialog->findChild<QWidget*>("parameterHint");
             ASSERT_NE(hint, nullptr);
             EXPECT_FALSE(hint->isVisible());
             const QModelIndex seq = tree->TreeModel()->FindItemByPath(kCallWaitingPath);

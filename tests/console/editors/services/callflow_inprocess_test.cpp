@@ -3,6 +3,7 @@
 // pasted and deleted with the mouse and keys, applied, and read back from the
 // unit's tables; the diagram exported.
 #include "tests/console/program/inprocess_console.h"
+#include "tests/console/program/context_menu_choice.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -32,6 +33,7 @@
 #include "console/shell/qt/vm_property_sheet.h"
 #include "console/shell/registry_profile.h"
 #include "platform/registry.h"
+#include "console/shell/shell_text.h"
 
 namespace {
 
@@ -262,6 +264,35 @@ TEST_F(CallFlowInProcess, TheDebugSwitchShowsTheOutsideTransferCountOnApply) {
     platform::RegKey key;
     if (platform::RegKey::open(platform::RegRoot::CurrentUser, settings, key, false) == platform::RegResult::Ok)
         key.deleteValue("EnableCustomServiceDebug");
+
+// A right press on a node opens its menu through the popup tracking, with the
+// texts of its menu section; Delete there removes the node.
+TEST_F(CallFlowInProcess, TheNodeMenuIsTrackedAndDeletesTheNode) {
+    ASSERT_NO_FATAL_FAILURE(ShowCustomServiceTab());
+    Canvas().HScroll(CEditorWnd::Scroll::ThumbTrack, 2000);
+    Canvas().VScroll(CEditorWnd::Scroll::ThumbTrack, 2000);
+    canvasWidget->Invalidate();
+    const std::size_t before = Canvas().Nodes().size();
+    ASSERT_NO_FATAL_FAILURE(PlaceNode(customservice::kNodeMenu, {40, 40}));
+    const int node = Newest();
+    const CFunction* f = Canvas().FindNode(node);
+    ASSERT_NE(f, nullptr);
+    const QPoint on = Client({f->m_box.left + 3, f->m_box.top + 3});
+    const programtest::TrackedMenu shown = programtest::ChooseFromContextMenu(
+        [&] { QTest::mousePress(canvasWidget, Qt::RightButton, {}, on); }, 32880);
+    QTest::mouseRelease(canvasWidget, Qt::RightButton, {}, on);
+    ASSERT_TRUE(shown.tracked) << "the node menu is not tracked";
+    const std::vector<int> order = {32877, 32878, 32879, 32880, 32881, 32950};
+    ASSERT_EQ(shown.commands, order);
+    for (size_t i = 0; i < order.size(); ++i)
+        EXPECT_EQ(shown.texts.at(order[i]).toStdString(), radurad::TS("MENU.IDR_MENU_FUNCTION", std::to_string(i)))
+            << i;
+    EXPECT_TRUE(shown.enabled.at(32880));
+    EXPECT_TRUE(shown.enabled.at(32950));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Canvas().FindNode(node), nullptr);
+    EXPECT_EQ(Canvas().Nodes().size(), before);
+    EXPECT_EQ(canvasWidget->ContextMenu(), nullptr);
 }
 
 TEST_F(CallFlowInProcess, EveryNodePageShowsItsRows) {
