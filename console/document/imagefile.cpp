@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +20,28 @@ constexpr uint32_t kSizes[kSectionCount] = {24,    6,     8192,   1572864, 4096,
 
 uint32_t SectionSize(int id) {
     return id >= 0 && id < kSectionCount ? kSizes[id] : 0;
+}
+
+void ReleaseZeroPages(uint8_t* data, size_t size) {
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (!data || pageSize <= 0) return;
+    const auto page = static_cast<uintptr_t>(pageSize);
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(page - 1);
+    auto zero = [page](uintptr_t at) {
+        const auto* p = reinterpret_cast<const uint8_t*>(at);
+        for (uintptr_t i = 0; i < page; ++i)
+            if (p[i] != 0) return false;
+        return true;
+    };
+    // Runs of zero pages are released with one call each.
+    uintptr_t run = begin;
+    for (uintptr_t at = begin; at < end; at += page) {
+        if (zero(at)) continue;
+        if (run < at) ::madvise(reinterpret_cast<void*>(run), at - run, MADV_DONTNEED);
+        run = at + page;
+    }
+    if (run < end) ::madvise(reinterpret_cast<void*>(run), end - run, MADV_DONTNEED);
 }
 
 uint32_t SectionOffset(int id) {

@@ -47,6 +47,11 @@ enum Section : int {
 
 // Size and offset of a section; 0 for an id outside 0 to 18.
 uint32_t SectionSize(int id);
+
+// Gives the whole pages of a heap buffer that hold only zeros back to the
+// system; they read as zeros again and cost memory only once written. The
+// large sections of a file are mostly empty, and a document keeps them all.
+void ReleaseZeroPages(uint8_t* data, size_t size);
 uint32_t SectionOffset(int id);
 
 // Fills a 24-byte header: "VMBK", the version, kind 2, three zero words.

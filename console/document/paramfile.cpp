@@ -322,6 +322,7 @@ void CRaduradDoc::ReadParameterFile(CSystemDataFile& file, bool progress) {
         for (int id : kOpaqueSections)
             if (!file.ReadSection(id, m_sections[id].data())) ThrowFileError(nullptr, false);
         step();
+        for (std::vector<uint8_t>& image : m_sections) imagefile::ReleaseZeroPages(image.data(), image.size());
     } catch (...) {
         m_header = saved->header;
         m_admin = saved->admin;

@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <vector>
 
 namespace doctest {
 namespace {
@@ -140,4 +142,40 @@ TEST(console_document_ImageFile, HeaderCheckRefusesEachFaultWithItsText) {
 }
 
 }  // namespace
+// Releasing zero pages keeps every byte (the unaligned ends and the pages
+// with data included) and takes only the all-zero whole pages out of memory.
+TEST(console_document_ImageFile, ReleasedZeroPagesKeepTheContentAndLeaveMemory) {
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    const size_t pages = 16;
+    auto* map = static_cast<uint8_t*>(
+        ::mmap(nullptr, pages * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(map, MAP_FAILED);
+    std::memset(map, 0, pages * page);  // every page resident
+    // The buffer starts and ends inside a page; data in pages 1 (its first
+    // byte), 5 (its last byte) and 15 (a partial page at the end).
+    uint8_t* data = map + 100;
+    const size_t size = pages * page - 200;
+    map[page] = 1;
+    map[6 * page - 1] = 2;
+    map[pages * page - 150] = 3;
+    map[50] = 4;  // before the buffer: never touched
+    const std::vector<uint8_t> before(data, data + size);
+
+    imagefile::ReleaseZeroPages(data, size);
+    std::vector<unsigned char> resident(pages);
+    ASSERT_EQ(::mincore(map, pages * page, resident.data()), 0);
+    for (size_t i = 0; i < pages; ++i) {
+        // Pages 0 and 15 are only partly in the buffer; 1 and 5 hold data.
+        const bool kept = i == 0 || i == 1 || i == 5 || i == 15;
+        EXPECT_EQ((resident[i] & 1) != 0, kept) << "page " << i;
+    }
+    EXPECT_EQ(std::memcmp(data, before.data(), size), 0);
+    EXPECT_EQ(map[50], 4);
+    // A small or empty buffer is left as it is.
+    uint8_t small[16] = {};
+    imagefile::ReleaseZeroPages(small, sizeof small);
+    imagefile::ReleaseZeroPages(nullptr, 0);
+    ::munmap(map, pages * page);
+}
+
 }  // namespace doctest
