@@ -264,6 +264,7 @@ TEST_F(CallFlowInProcess, TheDebugSwitchShowsTheOutsideTransferCountOnApply) {
     platform::RegKey key;
     if (platform::RegKey::open(platform::RegRoot::CurrentUser, settings, key, false) == platform::RegResult::Ok)
         key.deleteValue("EnableCustomServiceDebug");
+}
 
 // A right press on a node opens its menu through the popup tracking, with the
 // texts of its menu section; Delete there removes the node.
