@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "console/controls/models/param_tree_model.h"
+#include "console/controls/qt/hyperlink.h"
 #include "console/controls/qt/param_tree_view.h"
 #include "console/document/admin_sets.h"
 #include "console/document/group_operations.h"
