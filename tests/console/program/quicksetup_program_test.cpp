@@ -582,8 +582,8 @@ TEST_F(console_programQuickSetup, TheStepsShowWholeNamesAndFieldsAsWideAsTheirCo
         ASSERT_GT(tree->model()->rowCount(), 0);
         EXPECT_GE(tree->columnWidth(0), static_cast<QAbstractItemView*>(tree)->sizeHintForColumn(0)) << "a name is cut";
         int saidNothing = 0;
-        for (QLabel* label : ports->findChildren<QLabel*>())
-            if (label->isVisible() && label->text().toStdString() == radurad::T("IDNothingToEdit")) ++saidNothing;
+        for (controls::CHyperLink* link : ports->findChildren<controls::CHyperLink*>())
+            if (link->isVisible() && link->text().toStdString() == radurad::T("IDNothingToEdit")) ++saidNothing;
         EXPECT_EQ(saidNothing, 2);  // both links say it
         Grab(&d, "ports_and_trunks_whole_names");
 
