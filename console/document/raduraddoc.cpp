@@ -116,17 +116,21 @@ CRaduradDoc::CRaduradDoc(DocumentServices services, std::string title)
 CRaduradDoc::~CRaduradDoc() {
     // Closing: the report schedules are kept for the next start.
     if (m_reportSchedulesStarted) SaveReportSchedules();
+    EndWork();
+    // A shared job may hold this document as the active one.
+    WaitForSharedWorkBeforeClose();
+}
+
+void CRaduradDoc::EndWork() {
     // Work items end by their own time-outs (every unit wait has one), so the
     // worker is joined rather than left running on a freed document.
     m_closing.store(true);
     m_workerQueue->quit();
-    if (m_worker.joinable()) m_worker.join();
+    if (m_worker.joinable() && m_worker.get_id() != std::this_thread::get_id()) m_worker.join();
     // Items that never ran are freed.
     platform::Message m;
     while (m_workerQueue->pending() > 0 && m_workerQueue->getMessage(m, 0))
         if (m.msg == kWorkMessage) delete reinterpret_cast<Work*>(m.wparam);
-    // A shared job may hold this document as the active one.
-    WaitForSharedWorkBeforeClose();
 }
 
 void CRaduradDoc::WorkerMain() {

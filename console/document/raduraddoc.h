@@ -431,6 +431,11 @@ public:
     // Ends the runner's thread (the main window calls it before it goes,
     // so the thread never posts to a window that no longer exists).
     void StopScheduler() { m_scheduleRunner->Stop(); }
+    // Ends the worker thread once its current item has ended (every unit
+    // wait has a time-out); work posted later is refused. The main window
+    // calls it before it goes, so the worker never posts to a window that
+    // no longer exists; the destructor calls it too.
+    void EndWork();
     bool SchedulerRunning() const { return m_scheduleRunner->Running(); }
     // The backup schedules' file ("Backup/BackupSchedules.bkp" in the data
     // folder). Loading reports a damaged file and keeps it (the list stays

@@ -533,10 +533,15 @@ MainWindow::~MainWindow() {
     text::CMLFileDialog::SetDefaultMessageBoxService(nullptr);
     RemoveCloseWaitListener(m_closeWaitListener);
     m_target->close();
-    // The documents' schedule runners post to this window: they end first.
+    // The documents' schedule runners and workers post to this window: they end first.
     for (QMdiSubWindow* sub : m_mdi->subWindowList())
         if (auto* view = qobject_cast<ViewWidget*>(sub->widget()))
-            if (auto* doc = dynamic_cast<CRaduradDoc*>(&view->document())) doc->StopScheduler();
+            if (auto* doc = dynamic_cast<CRaduradDoc*>(&view->document())) {
+                doc->StopScheduler();
+                // The window's message target goes with its children, before
+                // the views: the documents' workers end first.
+                doc->EndWork();
+            }
     m_idle->stop();
     // The window's own members go before its child widgets: nothing may call back.
     disconnect(m_mdi, nullptr, this, nullptr);
