@@ -124,11 +124,14 @@ void ThreadMessageQueue::run() {
     while (takeEntry(e, kInfinite)) dispatch(e);
 }
 
-void ThreadMessageQueue::quit() {
+void ThreadMessageQueue::quit(std::vector<Message>* dropped) {
     std::lock_guard lk(m_mutex);
     if (m_quit) return;
     m_quit = true;
     // Posted messages are dropped; waiting senders get 0.
+    if (dropped)
+        for (const Entry& e : m_queue)
+            if (!e.slot) dropped->push_back(e.m);
     m_queue.clear();
     updateReadyLocked();
     m_cv.notify_all();

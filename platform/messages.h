@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace platform {
 
@@ -57,7 +58,9 @@ public:
 
     // Dispatches until quit(). Returns at once if quit() was already called.
     void run();
-    void quit();
+    // Ends the queue; posted messages still queued are dropped, or handed to
+    // the caller through `dropped` so it can free what they carry.
+    void quit(std::vector<Message>* dropped = nullptr);
     bool hasQuit() const;
     // Dispatches one message if one arrives within ms.
     bool pumpOne(uint32_t ms);

@@ -125,11 +125,11 @@ void CRaduradDoc::EndWork() {
     // Work items end by their own time-outs (every unit wait has one), so the
     // worker is joined rather than left running on a freed document.
     m_closing.store(true);
-    m_workerQueue->quit();
+    std::vector<platform::Message> dropped;
+    m_workerQueue->quit(&dropped);
     if (m_worker.joinable() && m_worker.get_id() != std::this_thread::get_id()) m_worker.join();
     // Items that never ran are freed.
-    platform::Message m;
-    while (m_workerQueue->pending() > 0 && m_workerQueue->getMessage(m, 0))
+    for (const platform::Message& m : dropped)
         if (m.msg == kWorkMessage) delete reinterpret_cast<Work*>(m.wparam);
 }
 

@@ -14,10 +14,10 @@ UiQueue::UiQueue(FrameHandler frame)
     : m_frame(std::move(frame)), m_queue([this](const platform::Message& m) { return Dispatch(m); }) {}
 
 UiQueue::~UiQueue() {
-    m_queue.quit();
     // Calls still queued are freed unrun.
-    platform::Message m;
-    while (m_queue.pending() > 0 && m_queue.getMessage(m, 0))
+    std::vector<platform::Message> dropped;
+    m_queue.quit(&dropped);
+    for (const platform::Message& m : dropped)
         if (m.msg == kCallMessage) delete reinterpret_cast<std::function<void()>*>(m.wparam);
 }
 

@@ -106,6 +106,26 @@ TEST(platformMessages, AfterQuitSendsReturnZeroAtOnceAndPostsAreRefused) {
     q.run();  // returns at once
 }
 
+TEST(platformMessages, QuitHandsBackThePostedMessagesItDrops) {
+    // Posts that carry heap objects are freed by the one who quits.
+    ThreadMessageQueue q([](const Message&) -> intptr_t { return 0; });
+    ASSERT_TRUE(q.post(7, 70, 0));
+    ASSERT_TRUE(q.post(8, 80, 0));
+    std::atomic<intptr_t> blocked{-1};
+    std::thread waiting([&] { blocked = q.send(9, 90, 0); });  // a send is answered, not handed back
+    ASSERT_TRUE(eventually([&] { return q.pending() == 3; }));
+    std::vector<Message> dropped;
+    q.quit(&dropped);
+    waiting.join();
+    EXPECT_EQ(blocked, 0);
+    ASSERT_EQ(dropped.size(), 2u);
+    EXPECT_EQ(dropped[0].wparam, 70u);
+    EXPECT_EQ(dropped[1].wparam, 80u);
+    dropped.clear();
+    q.quit(&dropped);
+    EXPECT_TRUE(dropped.empty()) << "a second quit has nothing left";
+}
+
 TEST(platformMessages, SendWithTimeOutWithdrawsTheMessage) {
     ThreadMessageQueue q([](const Message&) -> intptr_t { return 5; });
     q.pumpOne(0);  // this thread owns the queue

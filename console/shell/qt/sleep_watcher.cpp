@@ -5,16 +5,31 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 
+#include <cstdlib>
+#include <filesystem>
+
 namespace radurad {
 
 namespace {
 constexpr const char* kService = "org.freedesktop.login1";
 constexpr const char* kPath = "/org/freedesktop/login1";
 constexpr const char* kManager = "org.freedesktop.login1.Manager";
+
+// Qt's bus client runs its own thread from the first use on; without a
+// system bus (a container, a minimal machine) there is nothing to watch, so
+// that thread is not started at all.
+bool SystemBusMayExist() {
+    const char* address = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
+    if (address && *address) return true;
+    std::error_code ec;
+    return std::filesystem::exists("/run/dbus/system_bus_socket", ec) ||
+           std::filesystem::exists("/var/run/dbus/system_bus_socket", ec);
+}
 }  // namespace
 
 SleepWatcher::SleepWatcher(std::function<void()> goingToSleep, QObject* parent)
     : QObject(parent), m_goingToSleep(std::move(goingToSleep)) {
+    if (!SystemBusMayExist()) return;
     QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected()) return;
     m_watching = bus.connect(kService, kPath, kManager, "PrepareForSleep", this, SLOT(onPrepareForSleep(bool)));
