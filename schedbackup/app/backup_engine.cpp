@@ -106,7 +106,8 @@ Quenbrook::EngineFactory MakeBackupEngine(ScheduleLoopOptions options) {
 }
 
 Quenbrook::EngineFactory MakeBackupEngine() {
-    ScheduleLoopOptions options{BackupRunOptions{DataFolder()}};
+    ScheduleLoopOptions options;
+    options.run.folder = DataFolder();
     return MakeBackupEngine(options);
 }
 

@@ -123,7 +123,7 @@ InitialiseDialog::InitialiseDialog(const InitialiseBytes& record, std::function<
     setObjectName("initialiseDialog");
     setWindowTitle(Tr("IDInitialiseDlgTitle"));
     const InitialiseValues v = InitialiseFromRecord(record);
-    auto digits = [this](const char* name, const QString& text, int max) {
+    auto digits = [](const char* name, const QString& text, int max) {
         auto* edit = new QLineEdit(text);
         edit->setObjectName(name);
         edit->setMaxLength(max);
