@@ -186,7 +186,13 @@ void ExpectLayouts(console_programControls& t, const std::vector<ListCase>& case
                 if (Title(header, s) == given[i].title) section = s;
             ASSERT_GE(section, 0) << given[i].title;
             EXPECT_EQ(header->sectionSize(section), given[i].width) << given[i].title;
-            if (c.sorts) EXPECT_EQ(header->sortIndicatorSection(), given[i].sortSection);
+            if (c.sorts) {
+                EXPECT_EQ(header->sortIndicatorSection(), given[i].sortSection);
+                // The restored sort column carries the header's arrow.
+                auto* flat = qobject_cast<controls::CFlatHeaderCtrl*>(header);
+                ASSERT_NE(flat, nullptr);
+                EXPECT_EQ(flat->GetSortColumn(), given[i].sortSection);
+            }
         });
         if (::testing::Test::HasFatalFailure()) return;
     }
