@@ -76,6 +76,8 @@ CosPageWidget::CosPageWidget(std::unique_ptr<CTabCOSPage> logicPtr, radurad::Mes
     m_grid->setObjectName("CosGrid");
     // Cells are selected one by one (copy and paste work on them).
     m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    // Cells edited in place are set apart by grey column lines.
+    m_grid->SetColumnLines(true);
     // A double click opens the class's sheet; typing edits the cell.
     m_grid->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed |
                             QAbstractItemView::AnyKeyPressed);

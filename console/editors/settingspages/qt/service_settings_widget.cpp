@@ -61,6 +61,8 @@ controls::CAltTableCtrl* MakeGrid(QWidget* parent, const std::vector<const char*
     QStringList labels;
     for (const char* key : titles) labels << Tr(key);
     grid->setHorizontalHeaderLabels(labels);
+    // Cells edited in place are set apart by grey column lines.
+    grid->SetColumnLines(true);
     grid->horizontalHeader()->setStretchLastSection(true);
     return grid;
 }
