@@ -136,8 +136,7 @@ void CosPageWidget::RefreshCells() {
     m_filling = true;
     for (int r = 0; r < m_grid->rowCount(); ++r)
         for (int c = 1; c <= CTabCOSPage::kColumns; ++c)
-            if (QStandardItem* item = m_grid->item(r, c))
-                item->setText(QString::fromStdString(logic().CellText(r, c)));
+            if (QStandardItem* item = m_grid->item(r, c)) item->setText(QString::fromStdString(logic().CellText(r, c)));
     m_filling = false;
 }
 

@@ -117,7 +117,8 @@ ServiceSettingsPageWidget::ServiceSettingsPageWidget(std::unique_ptr<CTabService
         m_routeGrids[m]->setObjectName(QStringLiteral("RoutingGrid%1").arg(m));
         controls::KeepColumnLayout(m_routeGrids[m]->horizontalHeader(), std::array{"Caller-ID", "DID", "PIN"}[m]);
         m_routeStack->addWidget(m_routeGrids[m]);
-        connect(m_routeGrids[m], &controls::CAltTableCtrl::itemChanged, this, &ServiceSettingsPageWidget::OnRouteCellChanged);
+        connect(m_routeGrids[m], &controls::CAltTableCtrl::itemChanged, this,
+                &ServiceSettingsPageWidget::OnRouteCellChanged);
         connect(m_routeGrids[m], &controls::CAltTableCtrl::cellDoubleClicked, this, [this] { EditRoute(); });
         // The cells of one kind, whatever kind the combo shows when a step
         // is undone.
@@ -172,7 +173,8 @@ ServiceSettingsPageWidget::ServiceSettingsPageWidget(std::unique_ptr<CTabService
     QHeaderView* holidayHeader = m_holidayGrid->horizontalHeader();
     controls::KeepColumnLayout(holidayHeader, "HollidayList");
     connect(holidayHeader, &QHeaderView::sortIndicatorChanged, this, [this] { FillHolidays(); });
-    connect(m_holidayGrid, &controls::CAltTableCtrl::itemChanged, this, &ServiceSettingsPageWidget::OnHolidayCellChanged);
+    connect(m_holidayGrid, &controls::CAltTableCtrl::itemChanged, this,
+            &ServiceSettingsPageWidget::OnHolidayCellChanged);
     m_holidayEdits = std::make_unique<GridEdits>(GridCellAccess{
         [this](int row, int column) { return logic().Holidays().Cell(row, column); },
         [this](int row, int column, const std::string& text) { return logic().Holidays().SetCell(row, column, text); },
