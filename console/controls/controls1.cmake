@@ -18,6 +18,7 @@ target_link_libraries(radurad_controls PUBLIC radurad_logic Qt6::Core Qt6::Gui)
 set(CONTROLS1_QT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/qt/flat_header.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt/alt_list_view.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/qt/alt_table_ctrl.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt/check_list_ctrl.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt/inplace_editors.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt/hyperlink.cpp

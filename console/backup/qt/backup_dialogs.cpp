@@ -5,6 +5,7 @@
 
 #include "console/backup/catalogue.h"
 #include "console/controls/models/param_tree_model.h"
+#include "console/controls/qt/alt_table_ctrl.h"
 #include "console/controls/qt/param_tree_view.h"
 #include "console/controls/qt/skin_button.h"
 #include "console/text/ml_file_dialog.h"
@@ -29,7 +30,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QTableWidget>
 #include <QTimer>
 #include <QTreeWidget>
 #include "console/controls/qt/header_layout.h"
@@ -350,7 +350,7 @@ BackupHistoryDialog::BackupHistoryDialog(CHistoryDatabase& store, QWidget* paren
     setWindowTitle(T("IDS_BackupHistoryCaption"));
     radurad::RememberDialogPlacement(this);
     auto* layout = new QVBoxLayout(this);
-    m_table = new QTableWidget(this);
+    m_table = new ::controls::CAltTableCtrl(0, 0, this);
     m_table->setObjectName("HistoryTable");
     m_table->setColumnCount(5);
     m_table->setHorizontalHeaderLabels({T("IDS_HistoryColDescription"), T("IDS_HistoryColItem"),
@@ -392,7 +392,7 @@ void BackupHistoryDialog::Reload() {
         if (!m_store.ReadRecord(n, count, r)) break;
         const std::string cells[] = {GetHistoryDescriptionText(r.description), GetHistoryItemText(r.item),
                                      GetHistoryResultText(r.result), r.start, r.elapsed};
-        for (int c = 0; c < 5; ++c) m_table->setItem(shown, c, new QTableWidgetItem(QString::fromStdString(cells[c])));
+        for (int c = 0; c < 5; ++c) m_table->setItem(shown, c, new QStandardItem(QString::fromStdString(cells[c])));
         ++shown;
     }
     m_table->setRowCount(shown);

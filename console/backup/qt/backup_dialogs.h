@@ -18,13 +18,13 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
-class QTableWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QComboBox;
 class CMailboxList;
 
 namespace controls {
+class CAltTableCtrl;
 class CParametersTreeCtrl;
 class CParametersTreeModel;
 }  // namespace controls
@@ -132,7 +132,7 @@ class BackupHistoryDialog : public QDialog {
     Q_OBJECT
 public:
     explicit BackupHistoryDialog(CHistoryDatabase& store, QWidget* parent = nullptr);
-    QTableWidget* Table() const { return m_table; }
+    ::controls::CAltTableCtrl* Table() const { return m_table; }
     void Reload();
     // Export to path (the button asks for one); false when it failed.
     bool ExportTo(const std::string& path);
@@ -141,7 +141,7 @@ public:
 
 private:
     CHistoryDatabase& m_store;
-    QTableWidget* m_table = nullptr;
+    ::controls::CAltTableCtrl* m_table = nullptr;
 };
 
 // The restore password dialog: digits only, masked.

@@ -40,6 +40,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include "console/controls/qt/alt_table_ctrl.h"
 #include <QTableWidget>
 #include <QTimer>
 #include <QTreeWidgetItem>

@@ -4,7 +4,9 @@
 
 #include "console/controls/models/column_settings.h"
 #include "console/controls/models/list_model.h"
+#include "console/controls/qt/alt_list_view.h"
 #include "console/controls/qt/dialog_skin.h"
+#include "console/controls/qt/flat_header.h"
 #include "console/editors/settingspages/qt/cos_page_widget.h"
 #include "console/editors/settingspages/qt/service_settings_widget.h"
 #include "console/shell/commands.h"
@@ -17,10 +19,9 @@
 #include <QDialog>
 #include <QHeaderView>
 #include <QLabel>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTabWidget>
 #include <QTest>
-#include <QTreeWidget>
 
 #include <functional>
 #include <memory>
@@ -105,10 +106,8 @@ std::vector<ListCase> LayoutCases() {
             bool shown = false;
             t.OnNextModal([&](QWidget* w) {
                 shown = true;
-                if (auto* table = w->findChild<QTableWidget*>(listName))
+                if (auto* table = w->findChild<QTableView*>(listName))
                     use(table->horizontalHeader());
-                else if (auto* tree = w->findChild<QTreeWidget*>(listName))
-                    use(tree->header());
                 else
                     ADD_FAILURE() << "no list " << listName;
                 static_cast<QDialog*>(w)->reject();
@@ -187,7 +186,13 @@ void ExpectLayouts(console_programControls& t, const std::vector<ListCase>& case
                 if (Title(header, s) == given[i].title) section = s;
             ASSERT_GE(section, 0) << given[i].title;
             EXPECT_EQ(header->sectionSize(section), given[i].width) << given[i].title;
-            if (c.sorts) EXPECT_EQ(header->sortIndicatorSection(), given[i].sortSection);
+            if (c.sorts) {
+                EXPECT_EQ(header->sortIndicatorSection(), given[i].sortSection);
+                // The restored sort column carries the header's arrow.
+                auto* flat = qobject_cast<controls::CFlatHeaderCtrl*>(header);
+                ASSERT_NE(flat, nullptr);
+                EXPECT_EQ(flat->GetSortColumn(), given[i].sortSection);
+            }
         });
         if (::testing::Test::HasFatalFailure()) return;
     }
@@ -210,6 +215,36 @@ TEST_F(console_programControls, ListsKeepTheirColumnLayoutAcrossARestart) {
     RestartConsole();
     ASSERT_FALSE(HasFatalFailure()) << "the second start";
     ExpectLayouts(*this, cases, given);
+}
+
+// Each list, opened as the user opens it, is a report list: light-blue odd
+// rows under the flat header. A click on a title moves the header's arrow
+// where the list sorts by its titles, and shows none where it does not.
+TEST_F(console_programControls, ListsShowAlternatingRowsUnderTheFlatHeader) {
+    for (const ListCase& c : LayoutCases()) {
+        SCOPED_TRACE(c.layout);
+        c.open(*this, [&](QHeaderView* header) {
+            auto* flat = qobject_cast<controls::CFlatHeaderCtrl*>(header);
+            ASSERT_NE(flat, nullptr);
+            auto* list = qobject_cast<controls::CAltListCtrl*>(header->parentWidget());
+            ASSERT_NE(list, nullptr);
+            EXPECT_TRUE(list->alternatingRowColors());
+            EXPECT_EQ(list->palette().color(QPalette::AlternateBase).rgb() & 0xFFFFFF, controls::kAltRowRgb);
+            const int before = flat->GetSortColumn();
+            const int other = before == 0 ? 1 : 0;
+            const QPoint at(header->sectionViewportPosition(other) + header->sectionSize(other) / 2,
+                            header->height() / 2);
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+            if (c.sorts) {
+                EXPECT_EQ(flat->GetSortColumn(), other);
+                EXPECT_EQ(header->sortIndicatorSection(), other);
+            } else {
+                EXPECT_EQ(before, -1);
+                EXPECT_EQ(flat->GetSortColumn(), -1);
+            }
+        });
+        if (HasFatalFailure()) return;
+    }
 }
 
 bool ShowsBold(QWidget* window, int controlId) {

@@ -654,7 +654,7 @@ TEST_F(console_programPageLinks, TheHolidayListShowsEveryColumnOfAHoliday) {
     auto* page = dynamic_cast<settingspages::ServiceSettingsPageWidget*>(CurrentPageWidget());
     ASSERT_NE(page, nullptr);
     page->SubTabs()->setCurrentIndex(1);
-    QTableWidget* grid = page->HolidayGrid();
+    controls::CAltTableCtrl* grid = page->HolidayGrid();
     ASSERT_EQ(grid->columnCount(), 10);
     EXPECT_EQ(grid->horizontalHeaderItem(9)->text().toStdString(),
               ::text::GetTranslatedText("IDMessageTabHolidaySettingsPage_10"));

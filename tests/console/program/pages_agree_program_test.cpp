@@ -519,7 +519,7 @@ TEST_F(console_programPagesAgree, AClassChangedInTheMailboxSheetSurvivesTheClass
     // Back on the class-of-service page: its grid shows the sheet's name;
     // another class is renamed there and the page applied.
     ASSERT_TRUE(ShowPage(radurad::page::kClassesOfService));
-    QTableWidget* grid = cosPage->Grid();
+    controls::CAltTableCtrl* grid = cosPage->Grid();
     EXPECT_EQ(grid->item(cls - 1, 1)->text().toStdString(), "Sheet class");
     const int other = cls == 1 ? 2 : 0;
     grid->setCurrentCell(other, 1);

@@ -123,7 +123,7 @@ protected:
         });
         QTest::mouseClick(page->HolidayButton(0), Qt::LeftButton);
     }
-    static int RowShowing(QTableWidget* grid, int column, const std::string& text) {
+    static int RowShowing(controls::CAltTableCtrl* grid, int column, const std::string& text) {
         for (int r = 0; r < grid->rowCount(); ++r)
             if (grid->item(r, column) && grid->item(r, column)->text().toStdString() == text) return r;
         return -1;
@@ -253,7 +253,7 @@ TEST_F(console_programSettingsPages, ClassOfServiceCellEdit) {
     ASSERT_TRUE(ShowPage(radurad::page::kClassesOfService));
     auto* page = dynamic_cast<settingspages::CosPageWidget*>(CurrentPageWidget());
     ASSERT_NE(page, nullptr);
-    QTableWidget* grid = page->Grid();
+    controls::CAltTableCtrl* grid = page->Grid();
     ASSERT_EQ(grid->rowCount(), 64);
     const std::optional<unitsim::Bytes> tableBefore = Unit().table(radurad::unit_table::kClassesOfService);
     ASSERT_TRUE(tableBefore.has_value());
@@ -297,7 +297,7 @@ TEST_F(console_programSettingsPages, ClassOfServiceTitlesShowWholeAndTheUsersWid
     ASSERT_TRUE(ShowPage(radurad::page::kClassesOfService));
     auto* page = dynamic_cast<settingspages::CosPageWidget*>(CurrentPageWidget());
     ASSERT_NE(page, nullptr);
-    QTableWidget* grid = page->Grid();
+    controls::CAltTableCtrl* grid = page->Grid();
     QHeaderView* header = grid->horizontalHeader();
     const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
     int longest = -1;
@@ -465,7 +465,7 @@ TEST_F(console_programSettingsPages, ClassOfServiceSheetOpensOnceAndItsApplyReac
     ASSERT_TRUE(ShowPage(radurad::page::kClassesOfService));
     auto* page = dynamic_cast<settingspages::CosPageWidget*>(CurrentPageWidget());
     ASSERT_NE(page, nullptr);
-    QTableWidget* grid = page->Grid();
+    controls::CAltTableCtrl* grid = page->Grid();
     ASSERT_EQ(grid->rowCount(), 64);
     const std::optional<unitsim::Bytes> tableBefore = Unit().table(radurad::unit_table::kClassesOfService);
     ASSERT_TRUE(tableBefore.has_value());
@@ -550,7 +550,7 @@ TEST_F(console_programSettingsPages, ClassOfServiceCopyPasteAndUndoFromTheEditMe
     ASSERT_TRUE(ShowPage(radurad::page::kClassesOfService));
     auto* page = dynamic_cast<settingspages::CosPageWidget*>(CurrentPageWidget());
     ASSERT_NE(page, nullptr);
-    QTableWidget* grid = page->Grid();
+    controls::CAltTableCtrl* grid = page->Grid();
     ASSERT_EQ(grid->rowCount(), 64);
     const QString tenth = grid->item(9, 1)->text();
     const QString manager = grid->item(62, 1)->text();
@@ -599,7 +599,7 @@ TEST_F(console_programSettingsPages, HolidayListSortsByStartDateAndCopiesCells) 
     auto* page = dynamic_cast<ServiceSettingsPageWidget*>(CurrentPageWidget());
     ASSERT_NE(page, nullptr);
     page->SubTabs()->setCurrentIndex(1);
-    QTableWidget* grid = page->HolidayGrid();
+    controls::CAltTableCtrl* grid = page->HolidayGrid();
     // Added late date first.
     AddHoliday(page, "Harvest", QDateTime(QDate(2027, 11, 20), QTime(10, 30)));
     AddHoliday(page, "Candles", QDateTime(QDate(2027, 2, 3), QTime(9, 0)));
@@ -669,7 +669,7 @@ TEST_F(console_programSettingsPages, RoutingDescriptionsCopyWithoutTheirNumbers)
     Q_EMIT page->ModeCombo()->activated(1);
     AddRoute(page, "7101", "Lobby");
     AddRoute(page, "7102", "Desk");
-    QTableWidget* grid = page->RoutingGrid(1);
+    controls::CAltTableCtrl* grid = page->RoutingGrid(1);
     const int lobby = RowShowing(grid, 0, "7101"), desk = RowShowing(grid, 0, "7102");
     ASSERT_GE(lobby, 0);
     ASSERT_GE(desk, 0);

@@ -464,10 +464,12 @@ TEST_F(console_programSystemDialogs, ALineGoesOffLineAndBackAndOneTakenOffStaysO
     auto offline = [this] { return maintenance->with([](unitsim::MaintenanceState& st) { return st.offline; }); };
     bool done = false;
     On<ports::CLineStatusDlg>([&](ports::CLineStatusDlg* d) {
-        ASSERT_EQ(d->portList()->topLevelItemCount(), 24);
+        ASSERT_EQ(d->portList()->rowCount(), 24);
         ASSERT_TRUE(WaitFor([&] { return d->logic().Status(0) != ports::CLineStatusLogic::kUnknown; }, 10000));
         // Port 3 off line, then back.
-        d->portList()->setCurrentItem(d->portList()->topLevelItem(2));
+        QTest::mouseClick(d->portList()->viewport(), Qt::LeftButton, {},
+                          d->portList()->visualItemRect(d->portList()->item(2, 1)).center());
+        ASSERT_EQ(d->SelectedPort(), 2);
         ASSERT_TRUE(WaitFor([&] { return d->logic().GetState() == ports::CLineStatusLogic::kIdle; }, 10000));
         d->closeSelectedAction()->trigger();
         ASSERT_TRUE(WaitFor([&] { return offline()[2]; }, 10000));
@@ -480,7 +482,9 @@ TEST_F(console_programSystemDialogs, ALineGoesOffLineAndBackAndOneTakenOffStaysO
         ASSERT_TRUE(WaitFor([&] { return !offline()[2]; }, 10000));
         // Port 7 off line and the dialog closed: the administrator took it out
         // of service, and it stays so.
-        d->portList()->setCurrentItem(d->portList()->topLevelItem(6));
+        QTest::mouseClick(d->portList()->viewport(), Qt::LeftButton, {},
+                          d->portList()->visualItemRect(d->portList()->item(6, 1)).center());
+        ASSERT_EQ(d->SelectedPort(), 6);
         ASSERT_TRUE(WaitFor([&] { return d->logic().GetState() == ports::CLineStatusLogic::kIdle; }, 10000));
         d->closeSelectedAction()->trigger();
         ASSERT_TRUE(WaitFor([&] { return offline()[6]; }, 10000));

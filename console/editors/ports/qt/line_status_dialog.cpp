@@ -17,7 +17,6 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeWidget>
 #include "console/controls/qt/header_layout.h"
 #include <QVBoxLayout>
 
@@ -70,18 +69,21 @@ CLineStatusDlg::CLineStatusDlg(radurad::CRaduradDoc& doc, QWidget* parent) : QDi
     m_logic = std::make_unique<CLineStatusLogic>(std::move(ops), m_target.get());
     m_logic->SetPorts(PortNames(doc));
 
-    m_list = new QTreeWidget;
+    m_list = new controls::CAltTableCtrl(0, 2);
     m_list->setObjectName("portList");
-    m_list->setRootIsDecorated(false);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setHeaderLabels({Tr("IDMessageLineStatusDlgCpp00"), Tr("IDMessageLineStatusDlgCpp01")});
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setHorizontalHeaderLabels({Tr("IDMessageLineStatusDlgCpp00"), Tr("IDMessageLineStatusDlgCpp01")});
+    m_list->setRowCount(m_logic->PortCount());
     for (int p = 0; p < m_logic->PortCount(); ++p) {
-        auto* item = new QTreeWidgetItem(m_list, {QString(), QString::fromStdString(m_logic->PortName(p))});
-        item->setData(0, kPortRole, p);
+        auto* status = new QStandardItem;
+        status->setData(p, kPortRole);
+        m_list->setItem(p, 0, status);
+        m_list->setItem(p, 1, new QStandardItem(QString::fromStdString(m_logic->PortName(p))));
     }
-    m_list->header()->setStretchLastSection(true);
-    controls::KeepColumnLayout(m_list->header(), "LineStatusDlg");
-    if (m_list->topLevelItemCount() > 0) m_list->setCurrentItem(m_list->topLevelItem(0));
+    m_list->horizontalHeader()->setStretchLastSection(true);
+    controls::KeepColumnLayout(m_list->horizontalHeader(), "LineStatusDlg");
+    if (m_list->rowCount() > 0) m_list->setCurrentCell(0, 0);
 
     auto action = [this](const char* key, const char* name) {
         auto* a = new QAction(Tr(key), this);
@@ -136,7 +138,7 @@ CLineStatusDlg::CLineStatusDlg(radurad::CRaduradDoc& doc, QWidget* parent) : QDi
     layout->addWidget(bar);
     layout->addWidget(m_list, 1);
     layout->addWidget(buttons);
-    connect(m_list, &QTreeWidget::currentItemChanged, this, [this] { UpdateActions(); });
+    connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { UpdateActions(); });
 
     m_timer = new QTimer(this);
     m_timer->setInterval(kRefreshMs);
@@ -157,15 +159,15 @@ CLineStatusDlg::~CLineStatusDlg() {
 }
 
 int CLineStatusDlg::SelectedPort() const {
-    const QTreeWidgetItem* item = m_list->currentItem();
-    return item ? item->data(0, kPortRole).toInt() : -1;
+    const QStandardItem* item = m_list->item(m_list->currentRow(), 0);
+    return item ? item->data(kPortRole).toInt() : -1;
 }
 
 void CLineStatusDlg::ShowStatuses() {
-    for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* item = m_list->topLevelItem(i);
-        const char* key = CLineStatusLogic::StatusKey(m_logic->Status(item->data(0, kPortRole).toInt()));
-        item->setText(0, key ? Tr(key) : QString());
+    for (int i = 0; i < m_list->rowCount(); ++i) {
+        QStandardItem* item = m_list->item(i, 0);
+        const char* key = CLineStatusLogic::StatusKey(m_logic->Status(item->data(kPortRole).toInt()));
+        item->setText(key ? Tr(key) : QString());
     }
     UpdateActions();
 }

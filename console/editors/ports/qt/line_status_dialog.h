@@ -7,11 +7,12 @@
 
 #include <QDialog>
 
+#include "console/controls/qt/alt_table_ctrl.h"
+
 #include <memory>
 
 class QAction;
 class QTimer;
-class QTreeWidget;
 
 namespace radurad {
 class CRaduradDoc;
@@ -27,7 +28,7 @@ public:
     ~CLineStatusDlg() override;
 
     CLineStatusLogic& logic() { return *m_logic; }
-    QTreeWidget* portList() const { return m_list; }
+    controls::CAltTableCtrl* portList() const { return m_list; }
     QAction* openSelectedAction() const { return m_openSelected; }
     QAction* openAllAction() const { return m_openAll; }
     QAction* closeSelectedAction() const { return m_closeSelected; }
@@ -49,7 +50,7 @@ private:
     std::unique_ptr<radurad::QtMessageTarget> m_target;
     std::unique_ptr<CLineStatusLogic> m_logic;
     std::shared_ptr<radurad::LineStatusRequest> m_read;
-    QTreeWidget* m_list;
+    controls::CAltTableCtrl* m_list;
     QTimer* m_timer;
     QAction *m_openSelected, *m_openAll, *m_closeSelected, *m_closeAll;
 };

@@ -8,12 +8,12 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <set>
 
+#include "console/controls/qt/alt_table_ctrl.h"
 #include "console/controls/qt/header_layout.h"
 #include "console/controls/qt/popup_menu.h"
 #include "console/editors/mailboxes/qt/mailbox_sheet.h"
@@ -33,10 +33,10 @@ namespace {
 constexpr const char* kMenuSection = "MENU.IDR_MENU2";
 
 // The grid asks its owner before an in-place editor opens.
-class CosGrid : public QTableWidget {
+class CosGrid : public controls::CAltTableCtrl {
 public:
     CosGrid(int rows, int columns, QWidget* parent, std::function<bool(int row)> mayEdit)
-        : QTableWidget(rows, columns, parent), m_mayEdit(std::move(mayEdit)) {}
+        : CAltTableCtrl(rows, columns, parent), m_mayEdit(std::move(mayEdit)) {}
 
 protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override {
@@ -44,7 +44,7 @@ protected:
         if (asked && index.isValid() && (model()->flags(index) & Qt::ItemIsEditable) && m_mayEdit &&
             !m_mayEdit(index.row()))
             return false;
-        return QTableWidget::edit(index, trigger, event);
+        return CAltTableCtrl::edit(index, trigger, event);
     }
 
 private:
@@ -74,7 +74,10 @@ CosPageWidget::CosPageWidget(std::unique_ptr<CTabCOSPage> logicPtr, radurad::Mes
 
     m_grid = new CosGrid(0, CTabCOSPage::kColumns + 1, this, [this](int row) { return MayEditRow(row); });
     m_grid->setObjectName("CosGrid");
-    m_grid->verticalHeader()->setVisible(false);
+    // Cells are selected one by one (copy and paste work on them).
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    // Cells edited in place are set apart by grey column lines.
+    m_grid->SetColumnLines(true);
     // A double click opens the class's sheet; typing edits the cell.
     m_grid->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed |
                             QAbstractItemView::AnyKeyPressed);
@@ -86,8 +89,8 @@ CosPageWidget::CosPageWidget(std::unique_ptr<CTabCOSPage> logicPtr, radurad::Mes
         m_groups->addTab(QString::fromStdString(schema::GetTranslatedText(key)));
     body()->addWidget(m_groups);
     connect(m_groups, &QTabBar::currentChanged, this, [this](int group) { SelectColumnGroup(group); });
-    connect(m_grid, &QTableWidget::itemChanged, this, &CosPageWidget::OnCellChanged);
-    connect(m_grid, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
+    connect(m_grid, &controls::CAltTableCtrl::itemChanged, this, &CosPageWidget::OnCellChanged);
+    connect(m_grid, &controls::CAltTableCtrl::cellDoubleClicked, this, [this](int row, int) {
         if (row >= 0) EditClass();
     });
     connect(m_grid, &QWidget::customContextMenuRequested, this,
@@ -119,7 +122,7 @@ void CosPageWidget::Fill() {
     m_grid->setHorizontalHeaderLabels(titles);
     for (int r = 0; r < page.Rows(); ++r)
         for (int c = 0; c <= CTabCOSPage::kColumns; ++c) {
-            auto* item = new QTableWidgetItem(QString::fromStdString(page.CellText(r, c)));
+            auto* item = new QStandardItem(QString::fromStdString(page.CellText(r, c)));
             if (c == 0 || !page.CellEditable(r, c)) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
             m_grid->setItem(r, c, item);
         }
@@ -133,8 +136,7 @@ void CosPageWidget::RefreshCells() {
     m_filling = true;
     for (int r = 0; r < m_grid->rowCount(); ++r)
         for (int c = 1; c <= CTabCOSPage::kColumns; ++c)
-            if (QTableWidgetItem* item = m_grid->item(r, c))
-                item->setText(QString::fromStdString(logic().CellText(r, c)));
+            if (QStandardItem* item = m_grid->item(r, c)) item->setText(QString::fromStdString(logic().CellText(r, c)));
     m_filling = false;
 }
 
@@ -150,7 +152,7 @@ void CosPageWidget::Report(const std::string& refusal) {
     if (!refusal.empty() && m_messages) m_messages->Show(refusal, radurad::mb::kOk);
 }
 
-void CosPageWidget::OnCellChanged(QTableWidgetItem* item) {
+void CosPageWidget::OnCellChanged(QStandardItem* item) {
     if (m_filling || !item || item->column() < 1) return;
     const std::string refusal = m_edits.Store(item->row(), item->column(), item->text().toStdString());
     m_filling = true;

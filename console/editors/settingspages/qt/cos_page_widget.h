@@ -11,14 +11,13 @@
 
 #include "console/editors/settingspages/cos_page.h"
 #include "console/editors/settingspages/grid_edits.h"
+#include "console/controls/qt/alt_table_ctrl.h"
 #include "console/shell/qt/tab_page_adapter.h"
 
 class QMenu;
 class QPoint;
 class QPushButton;
 class QTabBar;
-class QTableWidget;
-class QTableWidgetItem;
 
 namespace radurad {
 class CRaduradDoc;
@@ -35,7 +34,7 @@ public:
                   radurad::CRaduradDoc* doc = nullptr, QWidget* parent = nullptr);
     ~CosPageWidget() override;
 
-    QTableWidget* Grid() const { return m_grid; }
+    controls::CAltTableCtrl* Grid() const { return m_grid; }
     QTabBar* ColumnGroups() const { return m_groups; }
     QPushButton* EditButton() const { return m_edit; }
     void SelectColumnGroup(int group);
@@ -60,7 +59,7 @@ private:
     void Fill();
     // Shows the logic's values in the cells again.
     void RefreshCells();
-    void OnCellChanged(QTableWidgetItem* item);
+    void OnCellChanged(QStandardItem* item);
     // An in-place edit is about to start: refused (the sheet raised) while
     // the row's class is open in a sheet.
     bool MayEditRow(int row);
@@ -72,7 +71,7 @@ private:
 
     radurad::MessageBoxService* m_messages;
     radurad::CRaduradDoc* m_doc;
-    QTableWidget* m_grid;
+    controls::CAltTableCtrl* m_grid;
     QTabBar* m_groups;
     QPushButton* m_edit;
     GridEdits m_edits;

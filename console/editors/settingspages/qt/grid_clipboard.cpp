@@ -3,14 +3,15 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
-#include <QTableWidget>
 #include <algorithm>
 #include <set>
 #include <vector>
 
+#include "console/controls/qt/alt_table_ctrl.h"
+
 namespace settingspages {
 
-void CopyGridCells(QTableWidget* grid, GridEdits& edits, const ShownRowMap& rowOf) {
+void CopyGridCells(controls::CAltTableCtrl* grid, GridEdits& edits, const ShownRowMap& rowOf) {
     std::set<int> shownRows, columns;
     for (const QModelIndex& index : grid->selectionModel()->selectedIndexes())
         if (!grid->isColumnHidden(index.column())) {
@@ -31,7 +32,7 @@ void CopyGridCells(QTableWidget* grid, GridEdits& edits, const ShownRowMap& rowO
     QApplication::clipboard()->setText(QString::fromStdString(edits.Copy(rows, ordered)));
 }
 
-std::string PasteGridCells(QTableWidget* grid, GridEdits& edits, const ShownRowMap& rowOf) {
+std::string PasteGridCells(controls::CAltTableCtrl* grid, GridEdits& edits, const ShownRowMap& rowOf) {
     const int row = grid->currentRow();
     const int column = grid->currentColumn();
     if (row < 0 || column < 0) return {};

@@ -5,7 +5,9 @@
 
 #include "console/editors/settingspages/grid_edits.h"
 
-class QTableWidget;
+namespace controls {
+class CAltTableCtrl;
+}
 
 namespace settingspages {
 
@@ -16,10 +18,10 @@ using ShownRowMap = std::function<int(int)>;
 
 // The selected cells (or the current one) as text, columns in the order the
 // header shows them.
-void CopyGridCells(QTableWidget* grid, GridEdits& edits, const ShownRowMap& rowOf);
+void CopyGridCells(controls::CAltTableCtrl* grid, GridEdits& edits, const ShownRowMap& rowOf);
 
 // The clipboard's text from the current cell on, or into the selected cells;
 // gives the refusal, empty when every value was taken.
-std::string PasteGridCells(QTableWidget* grid, GridEdits& edits, const ShownRowMap& rowOf);
+std::string PasteGridCells(controls::CAltTableCtrl* grid, GridEdits& edits, const ShownRowMap& rowOf);
 
 }  // namespace settingspages

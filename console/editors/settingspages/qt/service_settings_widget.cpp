@@ -8,13 +8,13 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QTimer>
 
 #include <algorithm>
 #include <array>
 #include <set>
 #include "console/controls/qt/hyperlink.h"
+#include "console/controls/qt/alt_table_ctrl.h"
 #include "console/controls/qt/header_layout.h"
 #include <QVBoxLayout>
 
@@ -56,18 +56,18 @@ QString Tr(const char* key) {
     return QString::fromStdString(schema::GetTranslatedText(key));
 }
 
-QTableWidget* MakeGrid(QWidget* parent, const std::vector<const char*>& titles) {
-    auto* grid = new QTableWidget(0, static_cast<int>(titles.size()), parent);
+controls::CAltTableCtrl* MakeGrid(QWidget* parent, const std::vector<const char*>& titles) {
+    auto* grid = new controls::CAltTableCtrl(0, static_cast<int>(titles.size()), parent);
     QStringList labels;
     for (const char* key : titles) labels << Tr(key);
     grid->setHorizontalHeaderLabels(labels);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->verticalHeader()->setVisible(false);
+    // Cells edited in place are set apart by grey column lines.
+    grid->SetColumnLines(true);
     grid->horizontalHeader()->setStretchLastSection(true);
     return grid;
 }
 
-std::vector<int> SelectedRows(QTableWidget* grid) {
+std::vector<int> SelectedRows(controls::CAltTableCtrl* grid) {
     std::vector<int> rows;
     for (const QModelIndex& index : grid->selectionModel()->selectedRows()) rows.push_back(index.row());
     if (rows.empty() && grid->currentRow() >= 0) rows.push_back(grid->currentRow());
@@ -117,8 +117,9 @@ ServiceSettingsPageWidget::ServiceSettingsPageWidget(std::unique_ptr<CTabService
         m_routeGrids[m]->setObjectName(QStringLiteral("RoutingGrid%1").arg(m));
         controls::KeepColumnLayout(m_routeGrids[m]->horizontalHeader(), std::array{"Caller-ID", "DID", "PIN"}[m]);
         m_routeStack->addWidget(m_routeGrids[m]);
-        connect(m_routeGrids[m], &QTableWidget::itemChanged, this, &ServiceSettingsPageWidget::OnRouteCellChanged);
-        connect(m_routeGrids[m], &QTableWidget::cellDoubleClicked, this, [this] { EditRoute(); });
+        connect(m_routeGrids[m], &controls::CAltTableCtrl::itemChanged, this,
+                &ServiceSettingsPageWidget::OnRouteCellChanged);
+        connect(m_routeGrids[m], &controls::CAltTableCtrl::cellDoubleClicked, this, [this] { EditRoute(); });
         // The cells of one kind, whatever kind the combo shows when a step
         // is undone.
         auto inMode = [this, m](auto fn) {
@@ -168,13 +169,12 @@ ServiceSettingsPageWidget::ServiceSettingsPageWidget(std::unique_ptr<CTabService
                                    QAbstractItemView::AnyKeyPressed);
     // Sorted by the start date until the user picks another column (the
     // saved layout keeps that choice).
+    m_holidayGrid->SetTitleSort(HolidayTabLogic::kStartDateColumn, Qt::AscendingOrder);
     QHeaderView* holidayHeader = m_holidayGrid->horizontalHeader();
-    holidayHeader->setSectionsClickable(true);
-    holidayHeader->setSortIndicatorShown(true);
-    holidayHeader->setSortIndicator(HolidayTabLogic::kStartDateColumn, Qt::AscendingOrder);
     controls::KeepColumnLayout(holidayHeader, "HollidayList");
     connect(holidayHeader, &QHeaderView::sortIndicatorChanged, this, [this] { FillHolidays(); });
-    connect(m_holidayGrid, &QTableWidget::itemChanged, this, &ServiceSettingsPageWidget::OnHolidayCellChanged);
+    connect(m_holidayGrid, &controls::CAltTableCtrl::itemChanged, this,
+            &ServiceSettingsPageWidget::OnHolidayCellChanged);
     m_holidayEdits = std::make_unique<GridEdits>(GridCellAccess{
         [this](int row, int column) { return logic().Holidays().Cell(row, column); },
         [this](int row, int column, const std::string& text) { return logic().Holidays().SetCell(row, column, text); },
@@ -183,7 +183,7 @@ ServiceSettingsPageWidget::ServiceSettingsPageWidget(std::unique_ptr<CTabService
     connect(m_holidayButtons[0], &QPushButton::clicked, this, [this] { AddHoliday(); });
     connect(m_holidayButtons[1], &QPushButton::clicked, this, [this] { DeleteHolidays(); });
     connect(m_holidayButtons[2], &QPushButton::clicked, this, [this] { EditHoliday(); });
-    connect(m_holidayGrid, &QTableWidget::cellDoubleClicked, this, [this] { EditHoliday(); });
+    connect(m_holidayGrid, &controls::CAltTableCtrl::cellDoubleClicked, this, [this] { EditHoliday(); });
     m_tabs->addTab(holidays, Tr("IDTabServiceSettingsPage.cpp.HolidaySettings"));
 
     // Parameters: the tree and, under it, the link of the selected item.
@@ -267,13 +267,13 @@ void ServiceSettingsPageWidget::FillRouting(int mode) {
     RoutingTabLogic& tab = logic().Routing();
     const int keep = tab.Mode();
     tab.SelectMode(mode);
-    QTableWidget* grid = m_routeGrids[mode];
+    controls::CAltTableCtrl* grid = m_routeGrids[mode];
     grid->setRowCount(tab.Count());
     for (int r = 0; r < tab.Count(); ++r) {
         const CParametersTree& tree = tab.Entry(r)->tree;
         for (int c = 0; c < 6; ++c) {
             const std::string text = c < 2 ? EntryValue(tree, c) : TransferText(tree, c);
-            auto* item = new QTableWidgetItem(QString::fromStdString(text));
+            auto* item = new QStandardItem(QString::fromStdString(text));
             if (c >= 2) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
             grid->setItem(r, c, item);
         }
@@ -292,7 +292,7 @@ void ServiceSettingsPageWidget::FillHolidays() {
     m_holidayGrid->setRowCount(static_cast<int>(m_holidayOrder.size()));
     for (int r = 0; r < m_holidayGrid->rowCount(); ++r)
         for (int c = 0; c < m_holidayGrid->columnCount(); ++c) {
-            auto* item = new QTableWidgetItem(QString::fromStdString(tab.Cell(m_holidayOrder[r], c)));
+            auto* item = new QStandardItem(QString::fromStdString(tab.Cell(m_holidayOrder[r], c)));
             if (c == holidays::kServiceGroup) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
             m_holidayGrid->setItem(r, c, item);
         }
@@ -303,11 +303,11 @@ int ServiceSettingsPageWidget::HolidayOfRow(int row) const {
     return row >= 0 && row < static_cast<int>(m_holidayOrder.size()) ? m_holidayOrder[static_cast<size_t>(row)] : -1;
 }
 
-int ServiceSettingsPageWidget::LogicRow(QTableWidget* grid, int row) const {
+int ServiceSettingsPageWidget::LogicRow(controls::CAltTableCtrl* grid, int row) const {
     return grid == m_holidayGrid ? HolidayOfRow(row) : row;
 }
 
-void ServiceSettingsPageWidget::OnHolidayCellChanged(QTableWidgetItem* item) {
+void ServiceSettingsPageWidget::OnHolidayCellChanged(QStandardItem* item) {
     if (m_filling || !item) return;
     const int holiday = HolidayOfRow(item->row());
     const std::string refusal = m_holidayEdits->Store(holiday, item->column(), item->text().toStdString());
@@ -316,7 +316,7 @@ void ServiceSettingsPageWidget::OnHolidayCellChanged(QTableWidgetItem* item) {
     Show(refusal);
 }
 
-QTableWidget* ServiceSettingsPageWidget::EditGrid(GridEdits** edits) {
+controls::CAltTableCtrl* ServiceSettingsPageWidget::EditGrid(GridEdits** edits) {
     if (m_tabs->currentIndex() == 0) {
         const int mode = logic().Routing().Mode();
         *edits = m_routeEdits[mode].get();
@@ -329,23 +329,23 @@ QTableWidget* ServiceSettingsPageWidget::EditGrid(GridEdits** edits) {
     return nullptr;
 }
 
-void ServiceSettingsPageWidget::RefreshGrid(QTableWidget* grid) {
+void ServiceSettingsPageWidget::RefreshGrid(controls::CAltTableCtrl* grid) {
     if (grid == m_holidayGrid) return FillHolidays();
     for (int m = 0; m < 3; ++m)
         if (grid == m_routeGrids[m]) FillRouting(m);
 }
 
-void ServiceSettingsPageWidget::CopyCells(QTableWidget* grid, GridEdits& edits) {
+void ServiceSettingsPageWidget::CopyCells(controls::CAltTableCtrl* grid, GridEdits& edits) {
     CopyGridCells(grid, edits, [this, grid](int row) { return LogicRow(grid, row); });
 }
 
-void ServiceSettingsPageWidget::PasteCells(QTableWidget* grid, GridEdits& edits) {
+void ServiceSettingsPageWidget::PasteCells(controls::CAltTableCtrl* grid, GridEdits& edits) {
     const std::string refusal = PasteGridCells(grid, edits, [this, grid](int row) { return LogicRow(grid, row); });
     RefreshGrid(grid);
     Show(refusal);
 }
 
-void ServiceSettingsPageWidget::UndoCells(QTableWidget* grid, GridEdits& edits) {
+void ServiceSettingsPageWidget::UndoCells(controls::CAltTableCtrl* grid, GridEdits& edits) {
     const std::string refusal = edits.Undo();
     RefreshGrid(grid);
     Show(refusal);
@@ -354,7 +354,7 @@ void ServiceSettingsPageWidget::UndoCells(QTableWidget* grid, GridEdits& edits) 
 std::optional<bool> ServiceSettingsPageWidget::PageCommandState(uint32_t id) {
     namespace cmd = radurad::cmd;
     GridEdits* edits = nullptr;
-    QTableWidget* grid = EditGrid(&edits);
+    controls::CAltTableCtrl* grid = EditGrid(&edits);
     if (!grid || !edits) return TabPageOf::PageCommandState(id);
     const bool current = grid->currentRow() >= 0 && grid->currentColumn() >= 0;
     switch (id) {
@@ -376,7 +376,7 @@ std::optional<bool> ServiceSettingsPageWidget::PageCommandState(uint32_t id) {
 bool ServiceSettingsPageWidget::OnPageCommand(uint32_t id) {
     namespace cmd = radurad::cmd;
     GridEdits* edits = nullptr;
-    QTableWidget* grid = EditGrid(&edits);
+    controls::CAltTableCtrl* grid = EditGrid(&edits);
     if (!grid || !edits || (id != cmd::kEditUndo && id != cmd::kEditCopy && id != cmd::kEditPaste))
         return TabPageOf::OnPageCommand(id);
     if (PageCommandState(id) != true) return false;
@@ -462,7 +462,7 @@ bool ServiceSettingsPageWidget::TakeParameters() {
     return true;
 }
 
-void ServiceSettingsPageWidget::OnRouteCellChanged(QTableWidgetItem* item) {
+void ServiceSettingsPageWidget::OnRouteCellChanged(QStandardItem* item) {
     if (m_filling || !item || item->column() > 1) return;
     RoutingTabLogic& tab = logic().Routing();
     const std::string refusal =
@@ -499,7 +499,7 @@ void ServiceSettingsPageWidget::AddRoute() {
 
 void ServiceSettingsPageWidget::EditRoute() {
     RoutingTabLogic& tab = logic().Routing();
-    QTableWidget* grid = m_routeGrids[tab.Mode()];
+    controls::CAltTableCtrl* grid = m_routeGrids[tab.Mode()];
     const int row = grid->currentRow();
     CCallRouteEntry* entry = tab.Entry(row);
     if (!entry) return;

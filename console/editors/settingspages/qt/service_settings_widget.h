@@ -8,6 +8,7 @@
 
 #include "console/editors/settingspages/grid_edits.h"
 #include "console/editors/settingspages/service_pages.h"
+#include "console/controls/qt/alt_table_ctrl.h"
 #include "console/shell/qt/tab_page_adapter.h"
 
 class CMailboxList;
@@ -19,8 +20,6 @@ class CHyperLink;
 class QPushButton;
 class QStackedWidget;
 class QTabWidget;
-class QTableWidget;
-class QTableWidgetItem;
 
 namespace controls {
 class CParametersTreeCtrl;
@@ -36,8 +35,8 @@ public:
 
     QTabWidget* SubTabs() const { return m_tabs; }
     QComboBox* ModeCombo() const { return m_mode; }
-    QTableWidget* RoutingGrid(int mode) const { return m_routeGrids[mode]; }
-    QTableWidget* HolidayGrid() const { return m_holidayGrid; }
+    controls::CAltTableCtrl* RoutingGrid(int mode) const { return m_routeGrids[mode]; }
+    controls::CAltTableCtrl* HolidayGrid() const { return m_holidayGrid; }
     controls::CParametersTreeCtrl* ParameterTree() const { return m_tree; }
     QPushButton* RoutingButton(int which) const { return m_routeButtons[which]; }  // 0 add, 1 delete, 2 edit
     QPushButton* HolidayButton(int which) const { return m_holidayButtons[which]; }
@@ -83,17 +82,17 @@ private:
     void FillRouting(int mode);
     void FillHolidays();
     void FillParameters();
-    void OnRouteCellChanged(QTableWidgetItem* item);
-    void OnHolidayCellChanged(QTableWidgetItem* item);
+    void OnRouteCellChanged(QStandardItem* item);
+    void OnHolidayCellChanged(QStandardItem* item);
     // The grid and its edits the Edit menu works on now; null when neither
     // the routing nor the holiday sub-tab is shown.
-    QTableWidget* EditGrid(GridEdits** edits);
+    controls::CAltTableCtrl* EditGrid(GridEdits** edits);
     // Maps a grid row to the row the logic knows (the holidays are sorted).
-    int LogicRow(QTableWidget* grid, int row) const;
-    void CopyCells(QTableWidget* grid, GridEdits& edits);
-    void PasteCells(QTableWidget* grid, GridEdits& edits);
-    void UndoCells(QTableWidget* grid, GridEdits& edits);
-    void RefreshGrid(QTableWidget* grid);
+    int LogicRow(controls::CAltTableCtrl* grid, int row) const;
+    void CopyCells(controls::CAltTableCtrl* grid, GridEdits& edits);
+    void PasteCells(controls::CAltTableCtrl* grid, GridEdits& edits);
+    void UndoCells(controls::CAltTableCtrl* grid, GridEdits& edits);
+    void RefreshGrid(controls::CAltTableCtrl* grid);
     bool TakeParameters();
     void ShowParameterLink(const CParametersNode* node);
     bool Ask(const std::string& key);
@@ -102,9 +101,9 @@ private:
     QTabWidget* m_tabs;
     QComboBox* m_mode;
     QStackedWidget* m_routeStack;
-    QTableWidget* m_routeGrids[3];
+    controls::CAltTableCtrl* m_routeGrids[3];
     QPushButton* m_routeButtons[3];
-    QTableWidget* m_holidayGrid;
+    controls::CAltTableCtrl* m_holidayGrid;
     std::vector<int> m_holidayOrder;  // grid row -> holiday
     std::array<std::unique_ptr<GridEdits>, 3> m_routeEdits;
     std::unique_ptr<GridEdits> m_holidayEdits;
