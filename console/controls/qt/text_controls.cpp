@@ -1,5 +1,6 @@
 #include "console/controls/qt/text_controls.h"
 
+#include <QAbstractScrollArea>
 #include <QContextMenuEvent>
 #include <QTabWidget>
 
@@ -29,6 +30,23 @@ bool SetPropertySheetTabTexts(QTabWidget* sheet, const std::vector<std::string>&
     for (size_t i = 0; i < texts.size(); ++i)
         if (!SetPropertySheetTabText(sheet, static_cast<int>(i), texts[i])) return false;
     return true;
+}
+
+void AttachNoContextMenuScrollBars(QAbstractScrollArea* area) {
+    if (!area) return;
+    const auto replace = [](QScrollBar* old) -> QScrollBar* {
+        auto* bar = new NoContextMenuScrollBar(old->orientation());
+        bar->setObjectName(old->objectName());
+        bar->setRange(old->minimum(), old->maximum());
+        bar->setSingleStep(old->singleStep());
+        bar->setPageStep(old->pageStep());
+        bar->setValue(old->value());
+        return bar;
+    };
+    if (!dynamic_cast<NoContextMenuScrollBar*>(area->verticalScrollBar()))
+        area->setVerticalScrollBar(replace(area->verticalScrollBar()));
+    if (!dynamic_cast<NoContextMenuScrollBar*>(area->horizontalScrollBar()))
+        area->setHorizontalScrollBar(replace(area->horizontalScrollBar()));
 }
 
 void NoContextMenuScrollBar::contextMenuEvent(QContextMenuEvent* event) {
