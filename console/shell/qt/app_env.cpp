@@ -1,6 +1,5 @@
 #include "console/shell/qt/app_env.h"
 
-#include "console/controls/models/text_ops.h"
 #include "console/document/error_object.h"
 #include "console/shell/messages.h"
 #include "console/document/paths.h"
@@ -58,9 +57,6 @@ bool QtAppEnvironment::CreateMainFrame() {
     m_core = std::make_unique<OstrellCoreLink>();
     m_window = std::make_unique<MainWindow>(*m_core, m_boxes);
     m_boxes.setParent(m_window.get());
-    // The standard edit commands take their menu texts and status prompts
-    // from the language file's string table.
-    ::controls::SetupEditCommandTexts();
     // The desktop session ends: tell the unit and mark the link dropped.
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, m_window.get(),
                      [this](QSessionManager&) { m_window->frame().OnShutdownQuery(); });

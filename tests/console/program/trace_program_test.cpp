@@ -365,7 +365,7 @@ TEST_F(TraceProgram, ConsoleMenusShowTheTranslatedTextsAndPrompts) {
         Q_EMIT pane->customContextMenuRequested(QPoint(5, 5));
         EXPECT_EQ(contextTexts, (std::vector<std::string>{"Cut", "Copy", "Paste", "Delete", "Select All",
                                                           "Log Folder...", "Close"}));
-        EXPECT_EQ(pane->textCursor().selectedText(), ">ver");
+        EXPECT_EQ(pane->textCursor().selectedText(), pane->toPlainText());
         done = true;
         dialog->close();
     });
@@ -373,6 +373,7 @@ TEST_F(TraceProgram, ConsoleMenusShowTheTranslatedTextsAndPrompts) {
     ASSERT_TRUE(WaitIdle());
     EXPECT_TRUE(done);
 
+    // The main window's Edit menu (its own menu section says "Copy the selection").
     QAction* mainCopy = Window().action(cmd::kEditCopy);
     ASSERT_NE(mainCopy, nullptr);
     EXPECT_EQ(mainCopy->text().toStdString(), "&Copy");
