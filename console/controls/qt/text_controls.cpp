@@ -34,19 +34,11 @@ bool SetPropertySheetTabTexts(QTabWidget* sheet, const std::vector<std::string>&
 
 void AttachNoContextMenuScrollBars(QAbstractScrollArea* area) {
     if (!area) return;
-    const auto replace = [](QScrollBar* old) -> QScrollBar* {
-        auto* bar = new NoContextMenuScrollBar(old->orientation());
-        bar->setObjectName(old->objectName());
-        bar->setRange(old->minimum(), old->maximum());
-        bar->setSingleStep(old->singleStep());
-        bar->setPageStep(old->pageStep());
-        bar->setValue(old->value());
-        return bar;
-    };
+    // The area hands the old bar's range, steps and value on to the new one.
     if (!dynamic_cast<NoContextMenuScrollBar*>(area->verticalScrollBar()))
-        area->setVerticalScrollBar(replace(area->verticalScrollBar()));
+        area->setVerticalScrollBar(new NoContextMenuScrollBar(Qt::Vertical));
     if (!dynamic_cast<NoContextMenuScrollBar*>(area->horizontalScrollBar()))
-        area->setHorizontalScrollBar(replace(area->horizontalScrollBar()));
+        area->setHorizontalScrollBar(new NoContextMenuScrollBar(Qt::Horizontal));
 }
 
 void NoContextMenuScrollBar::contextMenuEvent(QContextMenuEvent* event) {

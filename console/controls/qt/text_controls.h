@@ -62,7 +62,7 @@ using CNoContextMenuButton = NoContextMenuButton;
 using CNoContextMenuComboBox = NoContextMenuComboBox;
 
 // Gives the scroll area scroll bars that show no context menu (Qt's own offers
-// "Scroll here", "Top", ...), in place of the ones it has; their settings stay.
+// "Scroll here", "Top", ...) in place of the ones it has.
 void AttachNoContextMenuScrollBars(QAbstractScrollArea* area);
 
 }  // namespace controls
