@@ -363,8 +363,8 @@ TEST_F(TraceProgram, ConsoleMenusShowTheTranslatedTextsAndPrompts) {
         });
         poll.start();
         Q_EMIT pane->customContextMenuRequested(QPoint(5, 5));
-        EXPECT_EQ(contextTexts, (std::vector<std::string>{"Cut", "Copy", "Paste", "Delete", "Select All",
-                                                          "Log Folder...", "Close"}));
+        EXPECT_EQ(contextTexts,
+                  (std::vector<std::string>{"Cut", "Copy", "Paste", "Delete", "Select All", "Log Folder...", "Close"}));
         EXPECT_EQ(pane->textCursor().selectedText(), pane->toPlainText());
         done = true;
         dialog->close();
