@@ -1,5 +1,7 @@
 #include "console/shell/quick_setup_extensions.h"
 
+#include "console/text/tokens.h"
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -31,14 +33,13 @@ int ExtensionDirectory::FindByClass(const char* classOfService) const {
 }
 
 void SplitPbxName(const std::string& name, std::string& firstName, std::string& lastName) {
-    const size_t start = name.find_first_not_of(' ');
-    if (start == std::string::npos) return;
-    const size_t end = name.find(' ', start);
-    const std::string token = name.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    int index = 0;
+    const std::string token = text::GetNextToken(name, " ", &index);
+    if (token.empty()) return;
     firstName = token;
-    std::string rest = name.substr(start + token.size());
-    const size_t restStart = rest.find_first_not_of(' ');
-    lastName = restStart == std::string::npos ? std::string() : rest.substr(restStart);
+    // The rest after the first word, without the blanks before it.
+    const size_t rest = name.find_first_not_of(' ', name.find_first_not_of(' ') + token.size());
+    lastName = rest == std::string::npos ? std::string() : name.substr(rest);
 }
 
 bool CheckNumberConflict(const ExtensionDirectory& dir, int32_t& locked, const std::string& number,

@@ -1,4 +1,5 @@
 #include "console/text/multilanguage.h"
+#include "console/text/tokens.h"
 
 #include <QLocale>
 
@@ -88,13 +89,8 @@ std::vector<std::string> textFilesIn(const std::string& dir) {
 
 // The decimal number of the second tab-separated field; 0 when missing or not a number.
 long secondField(const std::string& line) {
-    size_t pos = line.find_first_not_of('\t');
-    if (pos == std::string::npos) return 0;
-    pos = line.find('\t', pos);
-    if (pos == std::string::npos) return 0;
-    pos = line.find_first_not_of('\t', pos);
-    if (pos == std::string::npos) return 0;
-    return std::strtol(line.c_str() + pos, nullptr, 10);
+    int index = 1;
+    return std::strtol(GetNextToken(line, "\t", &index).c_str(), nullptr, 10);
 }
 
 IQMORVMultilanguageEngine* createEngine() {

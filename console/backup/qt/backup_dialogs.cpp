@@ -7,13 +7,16 @@
 #include "console/controls/models/param_tree_model.h"
 #include "console/controls/qt/alt_table_ctrl.h"
 #include "console/controls/qt/param_tree_view.h"
+#include "console/controls/qt/dialog_skin.h"
 #include "console/controls/qt/skin_button.h"
+#include "console/controls/qt/text_controls.h"
 #include "console/text/ml_file_dialog.h"
 #include "console/editors/mailboxes/qt/mbx_dialogs_qt.h"
 #include "console/shell/help_topics.h"
 #include "console/shell/message_box.h"
 #include "console/shell/messages.h"
 #include "console/shell/qt/qt_message_box.h"
+#include "console/text/qt/qt_translate.h"
 #include "console/text/text_lookup.h"
 
 #include <QComboBox>
@@ -152,6 +155,8 @@ ManualBackupDialog::ManualBackupDialog(CMailboxList& mailboxes, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     m_tree = new BackupItemTreeWidget(m_state, this);
     connect(m_tree, &BackupItemTreeWidget::valueActivated, this, &ManualBackupDialog::ChooseMailboxes);
+    // A right click on the tree's scroll bars shows no menu.
+    ::controls::AttachNoContextMenuScrollBars(m_tree);
     layout->addWidget(m_tree);
     auto* form = new QFormLayout();
     auto* folderRow = new QHBoxLayout();
@@ -241,6 +246,7 @@ CRestoreBackupDlg::CRestoreBackupDlg(Runner runner, QWidget* parent) : QDialog(p
     m_tree = new ::controls::CParametersTreeCtrl(this);
     m_tree->setObjectName("RestoreItems");
     m_tree->setModel(m_model);
+    ::controls::AttachNoContextMenuScrollBars(m_tree);
     m_tree->setMinimumSize(420, 300);
     m_items.TranslateTree();
     m_tree->SetParametersTree(&m_items);
@@ -345,6 +351,12 @@ void CRestoreBackupDlg::accept() {
 
 // ---------------------------------------------------------------- history
 
+namespace {
+// The control ids of the Export and Clear buttons.
+constexpr int kHistoryExportId = 1124;
+constexpr int kHistoryClearId = 1297;
+}  // namespace
+
 BackupHistoryDialog::BackupHistoryDialog(CHistoryDatabase& store, QWidget* parent) : QDialog(parent), m_store(store) {
     setObjectName("BackupHistoryDialog");
     setWindowTitle(T("IDS_BackupHistoryCaption"));
@@ -365,7 +377,10 @@ BackupHistoryDialog::BackupHistoryDialog(CHistoryDatabase& store, QWidget* paren
     exportButton->setObjectName("HistoryExport");
     auto* clearButton = new QPushButton(T("IDS_HistoryClear"), this);
     clearButton->setObjectName("HistoryClear");
+    text::SetControlId(exportButton, kHistoryExportId);
+    text::SetControlId(clearButton, kHistoryClearId);
     auto* closeButton = new QPushButton(T("IDS_HistoryClose"), this);
+    closeButton->setObjectName("HistoryClose");
     row->addWidget(exportButton);
     row->addWidget(clearButton);
     row->addStretch();
@@ -379,6 +394,15 @@ BackupHistoryDialog::BackupHistoryDialog(CHistoryDatabase& store, QWidget* paren
     connect(closeButton, &QPushButton::clicked, this, &QDialog::accept);
     resize(900, 400);
     Reload();
+}
+
+void BackupHistoryDialog::showEvent(QShowEvent* event) {
+    // The skin has dressed the dialog by now; Export and Clear stay standard buttons.
+    if (auto* skin = radurad::controls::CDialogSkin::Instance()) {
+        skin->ReleaseControl(this, kHistoryExportId);
+        skin->ReleaseControl(this, kHistoryClearId);
+    }
+    QDialog::showEvent(event);
 }
 
 void BackupHistoryDialog::Reload() {

@@ -139,6 +139,9 @@ public:
     // Clear after the user's confirmation; false when not cleared.
     bool ClearAsked();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     CHistoryDatabase& m_store;
     ::controls::CAltTableCtrl* m_table = nullptr;

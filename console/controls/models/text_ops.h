@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "console/text/tokens.h"
+
 namespace controls {
 
 // The standard edit commands and their keys in "STRINGTABLE", in registration order.
@@ -48,9 +50,7 @@ CommandTexts SplitCommandText(const std::string& text);
 // (the application's profile when empty), replacing items of the same ids.
 void SetupEditCommandTexts(const std::string& profile = std::string());
 
-// The token at position *index of source split at any of the delimiters (runs of
-// delimiters count as one, no empty tokens); *index then moves on by one. Past the
-// last token: an empty string and *index unchanged.
-std::string GetNextToken(const std::string& source, const std::string& delimiters, int* index);
+// The token reader (console/text/tokens.h).
+using text::GetNextToken;
 
 }  // namespace controls

@@ -1,5 +1,6 @@
 #include "console/controls/qt/text_controls.h"
 
+#include <QAbstractScrollArea>
 #include <QContextMenuEvent>
 #include <QTabWidget>
 
@@ -29,6 +30,15 @@ bool SetPropertySheetTabTexts(QTabWidget* sheet, const std::vector<std::string>&
     for (size_t i = 0; i < texts.size(); ++i)
         if (!SetPropertySheetTabText(sheet, static_cast<int>(i), texts[i])) return false;
     return true;
+}
+
+void AttachNoContextMenuScrollBars(QAbstractScrollArea* area) {
+    if (!area) return;
+    // The area hands the old bar's range, steps and value on to the new one.
+    if (!dynamic_cast<NoContextMenuScrollBar*>(area->verticalScrollBar()))
+        area->setVerticalScrollBar(new NoContextMenuScrollBar(Qt::Vertical));
+    if (!dynamic_cast<NoContextMenuScrollBar*>(area->horizontalScrollBar()))
+        area->setHorizontalScrollBar(new NoContextMenuScrollBar(Qt::Horizontal));
 }
 
 void NoContextMenuScrollBar::contextMenuEvent(QContextMenuEvent* event) {

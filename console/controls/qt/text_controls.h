@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class QAbstractScrollArea;
 class QTabWidget;
 
 namespace controls {
@@ -54,5 +55,14 @@ public:
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 };
+
+using CNoContextMenuScrollBar = NoContextMenuScrollBar;
+using CNoContextMenuStatic = NoContextMenuStatic;
+using CNoContextMenuButton = NoContextMenuButton;
+using CNoContextMenuComboBox = NoContextMenuComboBox;
+
+// Gives the scroll area scroll bars that show no context menu (Qt's own offers
+// "Scroll here", "Top", ...) in place of the ones it has.
+void AttachNoContextMenuScrollBars(QAbstractScrollArea* area);
 
 }  // namespace controls

@@ -1,7 +1,9 @@
 #include "console/editors/groups/system_group_dialogs.h"
 
 #include <algorithm>
+#include <optional>
 
+#include "console/controls/models/text_ops.h"
 #include "console/schema/schema_text.h"
 #include "console/schema/system_parameters.h"
 
@@ -22,8 +24,12 @@ FieldRefusal Refuse(std::string text, DialogField field) {
     return {std::move(text), field};
 }
 
-FieldRefusal TooLong(int limit, DialogField field) {
-    return Refuse(FormatTranslatedText("AFX_IDP_PARSE_STRING_SIZE", {limit}), field);
+// The text's refusal when it is longer than the limit.
+std::optional<FieldRefusal> CheckLength(const std::string& text, int limit, DialogField field) {
+    controls::DataExchange dx;
+    controls::DDV_TranslatedMaxChars(dx, text, limit);
+    if (!dx.failed) return std::nullopt;
+    return Refuse(dx.message, field);
 }
 
 }  // namespace
@@ -42,7 +48,7 @@ std::string SystemGroupNumberLabel(int mode, bool addDialog, int mailboxNumberLe
 
 FieldRefusal CheckSystemGroupFields(int mode, bool addDialog, const std::string& number, const std::string& name,
                                     int mailboxNumberLength) {
-    if (static_cast<int>(name.size()) > kMaxGroupNameChars) return TooLong(kMaxGroupNameChars, DialogField::kName);
+    if (auto refusal = CheckLength(name, kMaxGroupNameChars, DialogField::kName)) return *refusal;
     if (mode == kExtensionGroupMode) {
         if (AllDigits(number) && number.size() >= 2 && number.size() <= kMaxExtensionGroupDigits) return {};
         return Refuse(GetTranslatedText(addDialog ? "IDNewMessageSystemGroupAddDlg00" : "IDMessage1SystemGroupDlg_01"),
@@ -62,10 +68,8 @@ FieldRefusal CheckSystemGroupFields(int mode, bool addDialog, const std::string&
 
 FieldRefusal CheckCallerNameFields(bool addDialog, const std::string& number, const std::string& description,
                                    const CSystemParameters* set, bool editFlag, const std::string& initialNumber) {
-    if (static_cast<int>(description.size()) > kMaxCallerNameChars)
-        return TooLong(kMaxCallerNameChars, DialogField::kName);
-    if (static_cast<int>(number.size()) > kMaxCallerNameChars)
-        return TooLong(kMaxCallerNameChars, DialogField::kNumber);
+    if (auto refusal = CheckLength(description, kMaxCallerNameChars, DialogField::kName)) return *refusal;
+    if (auto refusal = CheckLength(number, kMaxCallerNameChars, DialogField::kNumber)) return *refusal;
     if (!AllDigits(number))
         return Refuse(GetTranslatedText(addDialog ? "IDMsgSysCallerNameAddDlg_cpp1" : "IDMsgSysCallerNameDlg_cpp1"),
                       DialogField::kNumber);

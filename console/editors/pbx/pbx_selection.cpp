@@ -1,5 +1,6 @@
 #include "console/editors/pbx/pbx_selection.h"
 
+#include "console/controls/models/text_ops.h"
 #include "console/editors/pbx/defaults_rows.h"
 #include "console/schema/validate_params.h"
 #include <algorithm>
@@ -51,8 +52,15 @@ bool CopyTree(const CParametersTree& from, CParametersTree& to) {
     }
 }
 
-std::string RangeText(long low, long high) {
-    return text::FormatTranslatedText("IDMsgPbxNumberRange", {static_cast<int>(low), static_cast<int>(high)});
+// The translated range refusal of a number typed outside low..high (low is at
+// least 1), compared as unsigned numbers; a text that is no number is refused
+// the same way. Empty when the number is within the range.
+std::string CheckRange(const std::string& text, long low, long high) {
+    long value = 0;
+    const unsigned typed = ParseNumber(text, value) ? static_cast<unsigned>(value) : 0u;
+    controls::DataExchange dx;
+    controls::DDV_TranslatedMinMaxUInt(dx, typed, static_cast<unsigned>(low), static_cast<unsigned>(high));
+    return dx.failed ? dx.message : std::string();
 }
 
 }  // namespace
@@ -343,17 +351,17 @@ std::string PbxSelection::ReadPerTypeMailboxSettings() {
 
 PbxSelection::CheckResult PbxSelection::CheckEntries(const std::string& length, const std::string& systemManager,
                                                      const std::string& messageManager) {
+    if (std::string refusal = CheckRange(length, kMinLength, kMaxLength); !refusal.empty())
+        return {Field::MailboxNumberLength, refusal};
     long n = 0;
-    if (!ParseNumber(length, n) || n < kMinLength || n > kMaxLength)
-        return {Field::MailboxNumberLength, RangeText(kMinLength, kMaxLength)};
+    ParseNumber(length, n);
     long low = 1;
     for (long i = 1; i < n; ++i) low *= 10;
     const long high = low * 10 - 1;
-    long value = 0;
-    if (!ParseNumber(systemManager, value) || value < low || value > high)
-        return {Field::SystemManager, RangeText(low, high)};
-    if (!ParseNumber(messageManager, value) || value < low || value > high)
-        return {Field::MessageManager, RangeText(low, high)};
+    if (std::string refusal = CheckRange(systemManager, low, high); !refusal.empty())
+        return {Field::SystemManager, refusal};
+    if (std::string refusal = CheckRange(messageManager, low, high); !refusal.empty())
+        return {Field::MessageManager, refusal};
     if (static_cast<long>(systemManager.size()) != n)
         return {Field::SystemManager, text::FormatTranslatedText("IDNewMessagePBXDlg00", {static_cast<int>(n)})};
     if (static_cast<long>(messageManager.size()) != n)

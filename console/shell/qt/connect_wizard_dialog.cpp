@@ -1,5 +1,6 @@
 #include "console/shell/qt/connect_wizard_dialog.h"
 
+#include "console/controls/models/text_ops.h"
 #include "console/shell/message_box.h"
 #include "console/shell/messages.h"
 #include "console/shell/qt/qt_message_target.h"
@@ -127,9 +128,10 @@ public:
     }
     QString Text() const { return m_edit->text(); }
     void accept() override {
-        if (m_edit->text().toStdString().size() > conwiz::kMaxInitString) {
-            const std::string text =
-                text::FormatTranslatedText("AFX_IDP_PARSE_STRING_SIZE", {static_cast<int>(conwiz::kMaxInitString)});
+        ::controls::DataExchange dx;
+        ::controls::DDV_TranslatedMaxChars(dx, m_edit->text().toStdString(), static_cast<int>(conwiz::kMaxInitString));
+        if (dx.failed) {
+            const std::string& text = dx.message;
             if (m_boxes)
                 m_boxes->Show(text, mb::kOk | mb::kIconWarning);
             else

@@ -19,6 +19,7 @@
 #include "console/shell/core_link.h"
 #include "console/shell/message_box.h"
 #include "console/shell/messages.h"
+#include "console/controls/models/text_ops.h"
 #include "console/controls/qt/selection_bar.h"
 #include "console/shell/qt/progress_dialog.h"
 #include "console/shell/qt/shell_dialogs.h"
@@ -690,6 +691,9 @@ void MainWindow::ApplyLanguage() {
     m_frame.SetConnectionState(m_frame.GetConnectionState());
     TranslateBars();
     TranslateMenus();
+    // The standard edit commands take their menu texts and status prompts
+    // from the language file's string table.
+    ::controls::SetupEditCommandTexts();
     text::ApplyLanguageLocale();
     const QString title = q(TS("GENERIC", "APPNAME"));
     setWindowTitle(title);

@@ -9,6 +9,9 @@
 #include "console/shell/qt/qt_message_target.h"
 #include "console/shell/shell_text.h"
 #include "console/trace/command_log.h"
+#include "console/controls/models/text_ops.h"
+#include "console/text/qt/qt_translate.h"
+#include "console/text/translate.h"
 
 #include <QAction>
 #include <QApplication>
@@ -35,6 +38,16 @@ namespace {
 // The help ids of the command console's Help item and of the log folder dialog.
 constexpr uint32_t kCommandConsoleHelp = 32970;
 constexpr uint32_t kCommandLogDialogHelp = 225;
+// The window's command profile and the commands of its menu.
+const std::string kCommandProfile = "CommandDlg";
+constexpr int kCmdLogFolder = 32861;
+constexpr int kCmdCut = 32862;
+constexpr int kCmdCopy = 32863;
+constexpr int kCmdPaste = 32864;
+constexpr int kCmdSelectAll = 32865;
+constexpr int kCmdDelete = 32866;
+constexpr int kCmdClose = 32867;
+constexpr int kCmdAbout = 32969;
 
 QString Q(const std::string& s) {
     return QString::fromStdString(s);
@@ -192,35 +205,48 @@ CommandDialog::CommandDialog(CRaduradDoc& doc, QWidget* parent) : QDialog(parent
     layout->setContentsMargins(0, 0, 0, 0);
     auto* bar = new QMenuBar(this);
     bar->setObjectName("commandMenuBar");
-    const std::string menu = "MENU.IDR_MENU_COMMAND";
-    QMenu* file = bar->addMenu(Q(TS(menu, "File")));
-    QMenu* edit = bar->addMenu(Q(TS(menu, "Edit")));
-    QMenu* help = bar->addMenu(Q(TS(menu, "Help")));
     m_edit = new ConsoleEdit(this);
     m_edit->SetPane(&m_pane);
+    QMenu* file = bar->addMenu(QString());
+    QMenu* edit = bar->addMenu(QString());
+    QMenu* help = bar->addMenu(QString());
 
-    QAction* logFolder = file->addAction(Q(T("IDMessage1CommandDlg_06")), this, &CommandDialog::ChooseLogFolder);
-    logFolder->setObjectName("cmd32861");
-    m_close = file->addAction(Q(T("IDMessage1CommandDlg_07")), this, &CommandDialog::reject);
-    m_close->setObjectName("cmd32867");
-    QAction* selectAll = edit->addAction(Q(T("IDMessage1CommandDlg_05")), m_edit, &QPlainTextEdit::selectAll);
+    // The menu's commands; their texts come from the menu translation below.
+    const auto command = [this](QMenu* menu, int id, const char* fallbackKey, auto&& slot) {
+        QAction* a = menu->addAction(Q(fallbackKey ? T(fallbackKey) : std::string()));
+        connect(a, &QAction::triggered, this, slot);
+        a->setObjectName(QString("cmd%1").arg(id));
+        ::text::SetCommandId(a, id);
+        return a;
+    };
+    QAction* logFolder = command(file, kCmdLogFolder, "IDMessage1CommandDlg_06", [this] { ChooseLogFolder(); });
+    m_close = command(file, kCmdClose, "IDMessage1CommandDlg_07", [this] { reject(); });
+    QAction* selectAll = command(edit, kCmdSelectAll, "IDMessage1CommandDlg_05", [this] { m_edit->selectAll(); });
     edit->addSeparator();
-    QAction* cut = edit->addAction(Q(T("IDMessage1CommandDlg_01")), m_edit, [this] {
+    QAction* cut = command(edit, kCmdCut, "IDMessage1CommandDlg_01", [this] {
         if (m_pane.AcceptsInput() && !m_edit->IsSelectionOutsideInput()) m_edit->cut();
     });
-    QAction* copy = edit->addAction(Q(T("IDMessage1CommandDlg_02")), m_edit, &QPlainTextEdit::copy);
-    QAction* paste = edit->addAction(Q(T("IDMessage1CommandDlg_03")), m_edit, [this] {
+    QAction* copy = command(edit, kCmdCopy, "IDMessage1CommandDlg_02", [this] { m_edit->copy(); });
+    QAction* paste = command(edit, kCmdPaste, "IDMessage1CommandDlg_03", [this] {
         if (m_pane.AcceptsInput()) m_edit->PasteClipboard();
     });
-    QAction* clear = edit->addAction(Q(T("IDMessage1CommandDlg_04")), m_edit, [this] {
+    QAction* clear = command(edit, kCmdDelete, "IDMessage1CommandDlg_04", [this] {
         if (m_pane.AcceptsInput() && !m_edit->IsSelectionOutsideInput()) m_edit->textCursor().removeSelectedText();
     });
-    QAction* helpTopics = help->addAction(Q(TS(menu, "HelpTopics")), this,
-                                          [] { ShowContextHelp(kCommandConsoleHelp, false); });
-    helpTopics->setObjectName("cmd32970");
+    command(help, kCommandConsoleHelp, nullptr, [] { ShowContextHelp(kCommandConsoleHelp, false); });
     help->addSeparator();
-    help->addAction(Q(TS(menu, "About")), this,
-                    [this] { QtMessageBoxService(this).Show(AboutText(), mb::kOk | mb::kIconInformation); });
+    command(help, kCmdAbout, nullptr,
+            [this] { QtMessageBoxService(this).Show(AboutText(), mb::kOk | mb::kIconInformation); });
+
+    // The window's own command profile: its menu commands, the translated
+    // texts of the standard edit commands, then the menu's texts and status
+    // prompts from the language file.
+    ::text::CommandManager::instance().RemoveProfile(kCommandProfile);
+    ::text::BindCommands(bar, kCommandProfile);
+    ::controls::SetupEditCommandTexts(kCommandProfile);
+    int counter = 0;
+    ::text::TranslateMenuForProfile(bar, "MENU.IDR_MENU_COMMAND", kCommandProfile, &counter, false);
+
     // The edit commands follow the selection and the clipboard.
     const auto update = [this, cut, copy, paste, clear] {
         const bool selected = m_edit->textCursor().hasSelection();
@@ -234,12 +260,22 @@ CommandDialog::CommandDialog(CRaduradDoc& doc, QWidget* parent) : QDialog(parent
     connect(m_edit, &QPlainTextEdit::customContextMenuRequested, this,
             [this, update, cut, copy, paste, clear, selectAll, logFolder](const QPoint& at) {
                 update();
+                // The same commands under the context menu's own texts.
                 QMenu context(this);
-                context.addActions({cut, copy, paste, clear});
+                const auto item = [&context](QAction* command, const char* key) {
+                    QAction* a = context.addAction(Q(T(key)), command, &QAction::trigger);
+                    a->setEnabled(command->isEnabled());
+                    a->setObjectName(command->objectName());
+                };
+                item(cut, "IDMessage1CommandDlg_01");
+                item(copy, "IDMessage1CommandDlg_02");
+                item(paste, "IDMessage1CommandDlg_03");
+                item(clear, "IDMessage1CommandDlg_04");
                 context.addSeparator();
-                context.addAction(selectAll);
+                item(selectAll, "IDMessage1CommandDlg_05");
                 context.addSeparator();
-                context.addActions({logFolder, m_close});
+                item(logFolder, "IDMessage1CommandDlg_06");
+                item(m_close, "IDMessage1CommandDlg_07");
                 // The rest of a Shift+F10 stroke that opened the menu is kept
                 // away from it until the next fresh key.
                 m_shiftF10.Arm();

@@ -10,6 +10,7 @@
 #include "console/backup/qt/backup_commands.h"
 #include "console/controls/models/param_tree_model.h"
 #include "console/controls/qt/param_tree_view.h"
+#include "console/controls/qt/dialog_skin.h"
 #include "console/controls/qt/skin_button.h"
 #include "console/text/qt/ml_file_dialog_qt.h"
 #include "console/editors/mailboxes/qt/mbx_dialogs_qt.h"
@@ -23,6 +24,10 @@
 #include "tools/unitsim/handlers_maintenance.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QContextMenuEvent>
+#include <QScrollBar>
+#include <QTimer>
 #include <QAction>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -473,6 +478,50 @@ TEST_F(console_backupProgram, TheBackupAndRestoreDialogsOpenInTheSizeTheirUserLa
     }
 }
 
+// A right click on the item tree's scroll bars of the backup and the restore
+// dialog shows no menu, neither the scroll bar's own nor the dialog's.
+TEST_F(console_backupProgram, TheItemTreesScrollBarsShowNoContextMenu) {
+    ASSERT_TRUE(Document()->EnsureGroupRead(0));
+    const std::pair<uint32_t, const char*> dialogs[] = {{radurad::cmd::kMakeBackup, "ManualBackupDialog"},
+                                                        {radurad::cmd::kRestoreBackup, "RestoreDialog"}};
+    for (const auto& [command, name] : dialogs) {
+        SCOPED_TRACE(name);
+        int popups = -1, windowMenus = 0;
+        OnNextModal([&](QWidget* w) {
+            QAbstractScrollArea* tree = nullptr;
+            if (auto* backup = qobject_cast<radurad::ManualBackupDialog*>(w)) tree = backup->Tree();
+            if (auto* restore = qobject_cast<radurad::CRestoreBackupDlg*>(w)) tree = restore->Tree();
+            if (!tree) {
+                ADD_FAILURE() << "not the dialog";
+                w->close();
+                return;
+            }
+            popups = 0;
+            w->setContextMenuPolicy(Qt::CustomContextMenu);
+            QObject::connect(w, &QWidget::customContextMenuRequested, w, [&] { ++windowMenus; });
+            QTimer closer;  // a menu that shows is counted and closed
+            closer.setInterval(50);
+            QObject::connect(&closer, &QTimer::timeout, [&] {
+                if (QWidget* popup = QApplication::activePopupWidget()) {
+                    ++popups;
+                    popup->close();
+                }
+            });
+            closer.start();
+            for (QScrollBar* bar : {tree->verticalScrollBar(), tree->horizontalScrollBar()}) {
+                QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(3, 3), bar->mapToGlobal(QPoint(3, 3)));
+                QApplication::sendEvent(bar, &click);
+            }
+            QApplication::processEvents();
+            w->close();
+        });
+        Command(command);
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_EQ(popups, 0);
+        EXPECT_EQ(windowMenus, 0);
+    }
+}
+
 // Both dialogs choose their file or folder with the folder button: the
 // skinned button that shows the folder picture.
 TEST_F(console_backupProgram, BothDialogsBrowseWithTheFolderButton) {
@@ -581,6 +630,13 @@ TEST_F(console_backupProgram, HistoryDialogListsExportsAndClears) {
         auto* d = qobject_cast<radurad::BackupHistoryDialog*>(w);
         ASSERT_NE(d, nullptr);
         rows = d->Table()->rowCount();
+        // The skin dressed the dialog, but Export and Clear keep the plain button look.
+        EXPECT_NE(radurad::controls::SkinKindOf(d->findChild<QPushButton*>("HistoryClose")),
+                  radurad::controls::SkinKind::None);
+        for (const char* plain : {"HistoryExport", "HistoryClear"})
+            EXPECT_EQ(radurad::controls::SkinKindOf(d->findChild<QPushButton*>(plain)),
+                      radurad::controls::SkinKind::None)
+                << plain;
         Grab(d, "backup_history");
         EXPECT_TRUE(d->ExportTo(exported.string()));
         OnNextModal([](QWidget* box) {

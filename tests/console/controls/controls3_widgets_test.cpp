@@ -3,6 +3,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QListWidget>
+#include <QScrollBar>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QTabWidget>
@@ -254,6 +256,25 @@ TEST_F(ControlsWindows, TextHelpersAndControlsWithoutContextMenu) {
         QApplication::sendEvent(w, &e);
     }
     EXPECT_EQ(parent.menus, 1);  // only the plain button let it through
+
+    // A scroll area's bars swapped for ones without menu keep where they stood;
+    // a second call keeps the swapped ones.
+    QListWidget list;
+    for (int i = 0; i < 200; ++i) list.addItem(QString::number(i));
+    list.resize(120, 120);
+    list.show();
+    QApplication::processEvents();
+    ASSERT_GT(list.verticalScrollBar()->maximum(), 0);
+    list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum() / 2);
+    const int maximum = list.verticalScrollBar()->maximum(), value = list.verticalScrollBar()->value();
+    AttachNoContextMenuScrollBars(&list);
+    QScrollBar* swapped = list.verticalScrollBar();
+    EXPECT_NE(dynamic_cast<NoContextMenuScrollBar*>(swapped), nullptr);
+    EXPECT_NE(dynamic_cast<NoContextMenuScrollBar*>(list.horizontalScrollBar()), nullptr);
+    EXPECT_EQ(swapped->maximum(), maximum);
+    EXPECT_EQ(swapped->value(), value);
+    AttachNoContextMenuScrollBars(&list);
+    EXPECT_EQ(list.verticalScrollBar(), swapped);
 }
 
 TEST_F(ControlsWindows, HtmlViewCustomFileDialogAndColumnChooser) {

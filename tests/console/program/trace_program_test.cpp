@@ -12,6 +12,7 @@
 #include "console/trace/qt/command_dialog.h"
 #include "console/trace/qt/realtime_trace_window.h"
 #include "console/trace/qt/trace_dialogs.h"
+#include "console/text/translate.h"
 #include "tests/console/program/inprocess_console.h"
 #include "tools/unitsim/handlers_maintenance.h"
 #include "tools/unitsim/handlers_trace.h"
@@ -23,9 +24,12 @@
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -295,6 +299,88 @@ TEST_F(TraceProgram, ConsoleKeepsKeysTypedWhileWaitingAndShowsARefusalOnce) {
     ASSERT_TRUE(WaitIdle());
     EXPECT_TRUE(done);
     EXPECT_EQ(Boxes().size(), boxesBefore) << Boxes().back();
+}
+
+// The console's menu bar takes its texts and status prompts from its numbered
+// menu section in its own command profile (pop-ups take numbers, separators do
+// not); its context menu keeps its own texts; the standard edit commands carry
+// the string table's texts, in the console's profile and, from the program's
+// start, in the main window's Edit menu.
+TEST_F(TraceProgram, ConsoleMenusShowTheTranslatedTextsAndPrompts) {
+    struct Item {
+        const char* name;
+        const char* text;
+        const char* prompt;
+    };
+    const Item items[] = {
+        {"cmd32861", "&Log Folder...", "Choose the folder that keeps the command console logs"},
+        {"cmd32867", "&Close", "Close the command console"},
+        {"cmd32865", "Select &All", "Select the whole text of the console"},
+        {"cmd32862", "Cu&t", "Cut the selection of the input line"},
+        {"cmd32863", "&Copy", "Copy the selection to the clipboard"},
+        {"cmd32864", "&Paste", "Paste the clipboard into the input line"},
+        {"cmd32866", "&Delete", "Delete the selection of the input line"},
+        {"cmd32970", "&Help Topics", "Show the help of the command console"},
+        {"cmd32969", "&About...", "Show the program's version"},
+    };
+    bool done = false;
+    OnModalNamed("commandDialog", [&](QWidget* dialog) {
+        auto* bar = Child<QMenuBar>(dialog, "commandMenuBar");
+        std::vector<std::string> titles;
+        for (QAction* a : bar->actions()) titles.push_back(a->text().toStdString());
+        EXPECT_EQ(titles, (std::vector<std::string>{"&File", "&Edit", "&Help"}));
+        for (const Item& item : items) {
+            auto* a = Child<QAction>(dialog, item.name);
+            if (!a) continue;
+            EXPECT_EQ(a->text().toStdString(), item.text) << item.name;
+            EXPECT_EQ(a->statusTip().toStdString(), item.prompt) << item.name;
+        }
+        const text::CommandItem* copy = text::CommandManager::instance().CmdGetPtr("CommandDlg", 57634);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->menuText, "&Copy");
+        EXPECT_EQ(copy->statusPrompt, "Copy the selection and put it on the clipboard");
+
+        // The context menu: its own texts; Select All selects the pane's text.
+        auto* pane = Child<radurad::trace::ConsoleEdit>(dialog, "consolePane");
+        pane->WriteProtected(">ver");
+        std::vector<std::string> contextTexts;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            poll.stop();
+            QAction* selectAll = nullptr;
+            for (QAction* a : menu->actions()) {
+                if (a->isSeparator()) continue;
+                contextTexts.push_back(a->text().toStdString());
+                if (a->text() == "Select All") selectAll = a;
+            }
+            if (selectAll)
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(selectAll).center());
+            else
+                menu->close();
+        });
+        poll.start();
+        Q_EMIT pane->customContextMenuRequested(QPoint(5, 5));
+        EXPECT_EQ(contextTexts,
+                  (std::vector<std::string>{"Cut", "Copy", "Paste", "Delete", "Select All", "Log Folder...", "Close"}));
+        EXPECT_EQ(pane->textCursor().selectedText(), pane->toPlainText());
+        done = true;
+        dialog->close();
+    });
+    Command(cmd::kConsoleCommands);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(done);
+
+    // The main window's Edit menu (its own menu section says "Copy the selection").
+    QAction* mainCopy = Window().action(cmd::kEditCopy);
+    ASSERT_NE(mainCopy, nullptr);
+    EXPECT_EQ(mainCopy->text().toStdString(), "&Copy");
+    EXPECT_EQ(mainCopy->statusTip().toStdString(), "Copy the selection and put it on the clipboard");
+    QAction* mainUndo = Window().action(cmd::kEditUndo);
+    ASSERT_NE(mainUndo, nullptr);
+    EXPECT_EQ(mainUndo->statusTip().toStdString(), "Undo the last action");
 }
 
 TEST_F(TraceProgram, DiagnosticsReportTheirResults) {

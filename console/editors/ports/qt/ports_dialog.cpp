@@ -4,6 +4,7 @@
 #include "console/controls/models/param_tree_model.h"
 #include "console/controls/qt/alt_list_view.h"
 #include "console/controls/qt/param_tree_view.h"
+#include "console/controls/qt/text_controls.h"
 #include "console/document/admin_sets.h"
 #include "console/document/group_operations.h"
 #include "console/document/raduraddoc.h"
@@ -56,6 +57,9 @@ PortsDialog::PortsDialog(std::vector<std::unique_ptr<CParametersTree>> trees,
     m_tree = new controls::CParametersTreeCtrl;
     m_tree->setObjectName("portTree");
     m_tree->setModel(m_model);
+    // A right click on the tree's scroll bars shows no menu (the port list
+    // passes over right clicks on its own).
+    controls::AttachNoContextMenuScrollBars(m_tree);
     m_model->SetNotifyHandler([](controls::CParametersCtrlNotify& n) -> controls::NotifyAnswer {
         if (n.kind != controls::kNotifyValidate) return std::nullopt;
         if (schema::ValidateResult r = GetValidateParams().Validate(n.node, n.text, schema::VALIDATE_HARDWARE))

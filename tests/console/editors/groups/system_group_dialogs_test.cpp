@@ -8,6 +8,7 @@
 
 #include "console/editors/groups/system_group_dialogs.h"
 #include "console/schema/schema_text.h"
+#include "console/shell/shell_text.h"
 #include "console/schema/system_parameters.h"
 #include "tests/console/editors/support/editors_env.h"
 
@@ -25,7 +26,13 @@ std::string Format(const char* key, int value) {
 
 class SystemGroupDialogs : public ::testing::Test {
 protected:
-    void SetUp() override { editorstest::InstallTexts(); }
+    void SetUp() override {
+        editorstest::InstallTexts();
+        // The validation texts come through the console's lookup, from the same file.
+        radurad::SetTextLookup(
+            [](const std::string&, const std::string& key) { return schema::GetTranslatedText(key.c_str()); });
+    }
+    void TearDown() override { radurad::SetTextLookup({}); }
 };
 
 TEST_F(SystemGroupDialogs, GroupNumberAndNameRules) {

@@ -16,6 +16,7 @@
 
 #include "console/editors/pbx/pbx_selection.h"
 #include "console/editors/pbx/values_file.h"
+#include "console/schema/schema_text.h"
 #include "console/document/imagefile.h"
 #include "core/codec/orvtables.h"
 #include "core/foundation/bcd.h"
@@ -58,30 +59,38 @@ TEST(pbx_DefaultRows, ShippedRowsFileReadsAndACutRecordIsRefused) {
     EXPECT_EQ(key, "IDMsgpbxdlg_cpp7");
 }
 
+// A number outside its range (or no number) is refused with the translated
+// range message of the string table, the bounds compared as unsigned numbers.
 TEST(pbx_Selection, EntriesAreCheckedAsTyped) {
     pbxtest::InstallTexts();
     using F = PbxSelection::Field;
+    const auto range = [](unsigned low, unsigned high) {
+        return schema::FormatTranslatedText("AFX_IDP_PARSE_RANGE_UINT", {low, high});
+    };
     struct Case {
         const char *length, *system, *message;
         F field;
+        std::string text;  // the refusal; empty: not looked at
     } cases[] = {
-        {"3", "999", "998", F::None},
-        {"5", "10000", "99999", F::None},
-        {"1", "9", "8", F::MailboxNumberLength},
-        {"6", "999", "998", F::MailboxNumberLength},
-        {"x", "999", "998", F::MailboxNumberLength},
-        {"3", "99", "998", F::SystemManager},
-        {"3", "999", "1000", F::MessageManager},
-        {"3", "0999", "998", F::SystemManager},
-        {"3", "999", "-98", F::MessageManager},
-        {"3", "999", "999", F::MessageManager},
-        {"3", " 999", "998", F::SystemManager},
+        {"3", "999", "998", F::None, ""},
+        {"5", "10000", "99999", F::None, ""},
+        {"1", "9", "8", F::MailboxNumberLength, range(2, 5)},
+        {"6", "999", "998", F::MailboxNumberLength, range(2, 5)},
+        {"x", "999", "998", F::MailboxNumberLength, range(2, 5)},
+        {"3", "99", "998", F::SystemManager, range(100, 999)},
+        {"3", "999", "1000", F::MessageManager, range(100, 999)},
+        {"3", "0999", "998", F::SystemManager, ""},
+        {"3", "999", "-98", F::MessageManager, range(100, 999)},
+        {"3", "999", "999", F::MessageManager, ""},
+        {"3", " 999", "998", F::SystemManager, range(100, 999)},
     };
     for (const Case& c : cases) {
         const auto r = PbxSelection::CheckEntries(c.length, c.system, c.message);
         EXPECT_EQ(r.field, c.field) << c.length << " " << c.system << " " << c.message;
         EXPECT_EQ(r.text.empty(), c.field == F::None) << r.text;
+        if (!c.text.empty()) EXPECT_EQ(r.text, c.text) << c.length << " " << c.system << " " << c.message;
     }
+    EXPECT_EQ(range(2, 5), "Please enter a number between 2 and 5.");
 }
 
 // The record of the default rows file behind the selected PBX entry.

@@ -14,6 +14,8 @@
 
 #include "console/editors/pbx/pbx_selection.h"
 #include "console/document/imagefile.h"
+#include "console/schema/schema_text.h"
+#include "console/shell/shell_text.h"
 #include "core/foundation/bcd.h"
 #include "tests/console/editors/support/editors_env.h"
 
@@ -23,6 +25,9 @@ namespace fs = std::filesystem;
 
 inline void InstallTexts() {
     editorstest::InstallTexts();
+    // The validation texts come through the console's lookup, from the same file.
+    radurad::SetTextLookup(
+        [](const std::string&, const std::string& key) { return schema::GetTranslatedText(key.c_str()); });
 }
 
 inline std::vector<uint8_t> ReadAll(const std::string& path) {

@@ -160,8 +160,9 @@ TEST_F(console_hardwarePage, PortSelectionDialogCopiesOnePortToTheChosenPorts) {
         // 24 ticked ports, port 1's values from the page.
         ASSERT_EQ(d->PortCount(), 24);
         for (int row = 0; row < 24; ++row) EXPECT_TRUE(d->IsPortChecked(row)) << row;
-        // A right click on the list's scroll bars shows no menu, neither the
-        // scroll bar's own nor the window's; on the rows it is passed on.
+        // A right click on the scroll bars of the list and of the tree shows no
+        // menu, neither the scroll bar's own nor the window's; on the list's
+        // rows it is passed on.
         {
             controls::CScrollAwareListCtrl* list = d->portList();
             int windowMenus = 0, popups = 0;
@@ -176,7 +177,8 @@ TEST_F(console_hardwarePage, PortSelectionDialogCopiesOnePortToTheChosenPorts) {
                 }
             });
             closer.start();
-            for (QScrollBar* bar : {list->verticalScrollBar(), list->horizontalScrollBar()}) {
+            for (QScrollBar* bar : {list->verticalScrollBar(), list->horizontalScrollBar(),
+                                    d->tree()->verticalScrollBar(), d->tree()->horizontalScrollBar()}) {
                 QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(3, 3), bar->mapToGlobal(QPoint(3, 3)));
                 QApplication::sendEvent(bar, &click);
             }

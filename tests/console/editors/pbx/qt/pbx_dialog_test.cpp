@@ -87,6 +87,15 @@ TEST(pbx_Dialog, FirstChoiceShowsAndAppliesAnotherPbxsDefaults) {
     shown.clear();
     QTest::keyClicks(dialog.MailboxNumberLengthEdit(), "3");
     EXPECT_TRUE(shown.empty());
+    // A manager number outside the range of the length: the string table's
+    // range message.
+    dialog.SystemManagerEdit()->setText("99");
+    dialog.MessageManagerEdit()->setText("998");
+    dialog.accept();
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], "Please enter a number between 100 and 999.");
+    shown.clear();
     dialog.SystemManagerEdit()->setText("998");
     dialog.MessageManagerEdit()->setText("998");
     dialog.accept();
