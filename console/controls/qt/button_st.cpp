@@ -214,6 +214,16 @@ void CButtonST::FitToImage() {
     resize(img.size());
 }
 
+QSize CButtonST::sizeHint() const {
+    const QSize hint = QPushButton::sizeHint();
+    const QImage& img = m_images[0];
+    if (img.isNull()) return hint;
+    const QSize framed = img.size() + QSize(2 * m_state.marginX + 4, 2 * m_state.marginY + 2);
+    if (text().isEmpty() || m_state.Align() == controls::kAlignOverlap) return hint.expandedTo(framed);
+    if (m_state.Align() == controls::kAlignVert) return QSize(qMax(hint.width(), framed.width()), hint.height() + img.height());
+    return QSize(hint.width() + img.width() + m_state.marginX, qMax(hint.height(), framed.height()));
+}
+
 void CButtonST::EndHover() {
     if (m_state.flat && m_state.mouseOver) {
         m_state.mouseOver = false;
@@ -431,6 +441,28 @@ void CShadeButtonST::SetShade(int kind, int granularity, int highlight, int colo
     m_normal = ToQImage(m_faces.normal);
     m_hover = ToQImage(m_faces.hover);
     update();
+}
+
+void CShadeButtonST::SetShadeFollowsSize(int kind, int granularity, int highlight, int coloring,
+                                         const QColor& colour) {
+    m_follow = ShadeArgs{kind, granularity, highlight, coloring, colour};
+    if (isVisible()) ShadeToSize();
+}
+
+void CShadeButtonST::ShadeToSize() {
+    if (!m_follow || width() <= 0 || height() <= 0) return;
+    if (m_faces.normal.Width() == width() && m_faces.normal.Height() == height()) return;
+    SetShade(m_follow->kind, m_follow->granularity, m_follow->highlight, m_follow->coloring, m_follow->colour);
+}
+
+void CShadeButtonST::showEvent(QShowEvent* event) {
+    CButtonST::showEvent(event);
+    ShadeToSize();
+}
+
+void CShadeButtonST::resizeEvent(QResizeEvent* event) {
+    CButtonST::resizeEvent(event);
+    if (isVisible()) ShadeToSize();
 }
 
 void CShadeButtonST::PaintBackground(QPainter& p, QRect&, const PaintState& s) {

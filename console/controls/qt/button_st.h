@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QString>
 
+#include <optional>
+
 #include "console/controls/models/button_st_logic.h"
 #include "console/controls/models/shade_texture.h"
 
@@ -70,6 +72,11 @@ public:
 
     bool IsMouseOver() const { return m_state.mouseOver; }
     const controls::ButtonStState& State() const { return m_state; }
+    // The image shown while hovered or pressed (null: none).
+    const QImage& Image() const { return m_images[0]; }
+
+    // Room for the caption and the image beside or above it.
+    QSize sizeHint() const override;
 
 Q_SIGNALS:
     void menuAboutToOpen();
@@ -116,14 +123,27 @@ public:
     // Builds both faces in the button's present size.
     void SetShade(int kind, int granularity = 8, int highlight = 10, int coloring = 0,
                   const QColor& colour = QColor(0, 0, 0));
+    // The same faces, built when the button shows and again whenever its
+    // size changes: a button placed by a layout gets its size only then.
+    void SetShadeFollowsSize(int kind, int granularity = 8, int highlight = 10, int coloring = 0,
+                             const QColor& colour = QColor(0, 0, 0));
     // The numbers 0..32767 the textures are drawn from (tests fix them).
     void SetRandomSource(controls::ShadeRandom random) { m_random = std::move(random); }
     const controls::ShadeFaces& Faces() const { return m_faces; }
 
 protected:
     void PaintBackground(QPainter& p, QRect& rect, const controls::PaintState& s) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    struct ShadeArgs {
+        int kind, granularity, highlight, coloring;
+        QColor colour;
+    };
+    void ShadeToSize();
+
+    std::optional<ShadeArgs> m_follow;
     controls::ShadeFaces m_faces;
     QImage m_normal;
     QImage m_hover;

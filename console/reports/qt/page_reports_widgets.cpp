@@ -1,5 +1,6 @@
 #include "console/reports/qt/page_reports_widgets.h"
 
+#include "console/controls/qt/button_st.h"
 #include "console/controls/qt/dialog_skin.h"
 #include "console/controls/qt/sec_tab_ctrl.h"
 #include "console/document/raduraddoc.h"
@@ -29,6 +30,15 @@ QString Q(const std::string& s) {
 constexpr const char* kReportSection = "DIALOGS.IDD_TAB_REPORTPAGE";
 constexpr const char* kClearSection = "DIALOGS.IDD_TAB_REPORT_CLEAR";
 
+// The page's own push buttons: a shaded face with a soft bump, a little
+// lighter while the mouse is over it, built in the size the layout gives.
+radurad::controls::CShadeButtonST* ShadedButton(const QString& caption, QWidget* parent) {
+    auto* button = new radurad::controls::CShadeButtonST(caption, parent);
+    button->OffsetColor(radurad::controls::kBkIn, 30);
+    button->SetShadeFollowsSize(radurad::controls::kShadeSoftBump, 8, 10, 0, QColor(0, 0, 0));
+    return button;
+}
+
 template <class W>
 W* Named(W* widget, const char* kind, int id) {
     widget->setObjectName(QString("%1%2").arg(kind).arg(id));
@@ -48,7 +58,7 @@ ReportPageWidget::ReportPageWidget(std::unique_ptr<CTabReportPage> logic, QWidge
     m_kinds = Named(new QComboBox(this), "combo", 1088);
     m_kinds->setMinimumWidth(260);
     top->addWidget(m_kinds, 1);
-    m_show = Named(new QPushButton(Q(radurad::TS(kReportSection, "1124")), this), "button", 1124);
+    m_show = Named(ShadedButton(Q(radurad::TS(kReportSection, "1124")), this), "button", 1124);
     top->addWidget(m_show);
     body()->addLayout(top);
     // The criteria label is a bold static of the page.
@@ -134,7 +144,7 @@ ReportClearPageWidget::ReportClearPageWidget(std::unique_ptr<CTabReportClearPage
     body()->addWidget(note);
     auto* row = new QHBoxLayout();
     row->addStretch(1);
-    m_clear = Named(new QPushButton(Q(radurad::TS(kClearSection, "1388")), this), "button", 1388);
+    m_clear = Named(ShadedButton(Q(radurad::TS(kClearSection, "1388")), this), "button", 1388);
     m_clear->setEnabled(page.ClearButtonEnabled());
     row->addWidget(m_clear);
     body()->addLayout(row);

@@ -3,6 +3,7 @@
 // the report data clear page.
 #pragma once
 
+#include "console/controls/qt/button_st.h"
 #include "console/reports/page/clear_page.h"
 #include "console/reports/page/report_page.h"
 #include "console/shell/qt/tab_page_adapter.h"
@@ -12,7 +13,6 @@
 class QComboBox;
 class QFrame;
 class QLabel;
-class QPushButton;
 
 namespace radurad::controls {
 class CSECTabCtrl;
@@ -28,7 +28,7 @@ public:
     explicit ReportPageWidget(std::unique_ptr<CTabReportPage> logic, QWidget* parent = nullptr);
 
     QComboBox* kindCombo() const { return m_kinds; }
-    QPushButton* showButton() const { return m_show; }
+    radurad::controls::CShadeButtonST* showButton() const { return m_show; }
     QFrame* criteriaArea() const { return m_area; }
     // The criteria dialog widget of a kind (null when the kind has none).
     CriteriaDialogWidget* criteriaWidget(int kind) const;
@@ -43,7 +43,7 @@ private:
 
     QComboBox* m_kinds;
     QFrame* m_area;
-    QPushButton* m_show;
+    radurad::controls::CShadeButtonST* m_show;
     std::vector<CriteriaDialogWidget*> m_criteria;
 };
 
@@ -54,12 +54,12 @@ public:
 
     QComboBox* reportCombo() const { return m_reports; }
     QLabel* descriptionLabel() const { return m_text; }
-    QPushButton* clearButton() const { return m_clear; }
+    radurad::controls::CShadeButtonST* clearButton() const { return m_clear; }
 
 private:
     QComboBox* m_reports;
     QLabel* m_text;
-    QPushButton* m_clear;
+    radurad::controls::CShadeButtonST* m_clear;
 };
 
 // The Reports area of the view: a title and a tab strip over the Reports

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QHBoxLayout>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -181,6 +182,56 @@ TEST(ButtonStTest, ShadeButtonPaintsItsFaces) {
     Enter(*b);
     EXPECT_EQ(b->grab().toImage().pixelColor(6, 6), ToColor(faces.hover.ColourAt(6, 6)));
     EXPECT_NE(faces.hover.ColourAt(6, 6), expected);
+}
+
+// A button placed by a layout gets its size only when it shows: faces built
+// then, and again whenever the layout gives it another size.
+TEST(ButtonStTest, ShadeFollowingTheSizeCoversTheButtonAsTheLayoutSizesIt) {
+    QWidget parent;
+    auto* layout = new QHBoxLayout(&parent);
+    auto* b = new CShadeButtonST("Show Report", &parent);
+    layout->addWidget(b, 1);
+    b->SetShadeFollowsSize(controls::kShadeSoftBump);
+    EXPECT_TRUE(b->Faces().normal.IsEmpty()) << "not built before the button has its size";
+    const auto faceSize = [b] { return QSize(b->Faces().normal.Width(), b->Faces().normal.Height()); };
+    parent.resize(200, 50);
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    EXPECT_EQ(faceSize(), b->size());
+    parent.resize(320, 60);
+    QApplication::processEvents();
+    EXPECT_GT(b->width(), 200);
+    EXPECT_EQ(faceSize(), b->size());
+    EXPECT_EQ(QSize(b->Faces().hover.Width(), b->Faces().hover.Height()), b->size());
+}
+
+// The size a layout gives a button leaves room for its image beside or
+// above the caption, and for an image alone.
+TEST(ButtonStTest, SizeHintMakesRoomForTheImage) {
+    QImage icon(20, 24, QImage::Format_ARGB32);
+    icon.fill(Qt::red);
+    const CButtonST plain("Clear Report Data");
+    const QSize text = plain.sizeHint();
+    struct Case {
+        const char* what;
+        QString caption;
+        int align;
+        QSize atLeast;
+    };
+    const Case cases[] = {
+        {"beside", "Clear Report Data", controls::kAlignHoriz, QSize(text.width() + 20 + 3, text.height())},
+        {"left-aligned caption", "Clear Report Data", controls::kAlignHorizLeftText, QSize(text.width() + 23, 24)},
+        {"above", "Clear Report Data", controls::kAlignVert, QSize(text.width(), text.height() + 24)},
+        {"alone", "", controls::kAlignHoriz, QSize(20 + 6, 24 + 6)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CButtonST b(c.caption);
+        b.SetIcons(icon);
+        b.SetAlign(c.align);
+        EXPECT_GE(b.sizeHint().width(), c.atLeast.width());
+        EXPECT_GE(b.sizeHint().height(), c.atLeast.height());
+    }
 }
 
 TEST(ButtonStTest, SettersReportBadArguments) {

@@ -14,6 +14,7 @@
 #include "tests/console/program/inprocess_console.h"
 
 #include "console/controls/models/check_cells.h"
+#include "console/controls/qt/button_st.h"
 #include "console/controls/qt/check_column_tree.h"
 #include "tools/unitsim/handlers_prompts.h"
 #include "tools/unitsim/handlers_unitops.h"
@@ -24,7 +25,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
-#include <QToolButton>
 #include <QTreeWidget>
 
 #include <sndfile.h>
@@ -60,6 +60,18 @@ protected:
                 return;
             }
         box->accept();
+    }
+
+    // Whether the widget shows a strongly coloured pixel: an icon in colour
+    // (the shaded faces and a greyed icon have none).
+    static bool ShowsColour(QWidget* w) {
+        const QImage shown = w->grab().toImage();
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const QColor c = shown.pixelColor(x, y);
+                if (c.hsvSaturation() > 120 && c.value() > 80) return true;
+            }
+        return false;
     }
 
     template <class T>
@@ -126,18 +138,18 @@ TEST_F(PromptsProgram, AGuidancePromptIsRecordedPlayedKeptAndShownWithItsNewLeng
             EXPECT_EQ(dialog->windowTitle().toStdString(),
                       text::FormatTranslatedText("IDNewMessageSystemGuidancePage01", {2, 4}));
             // Nothing recorded yet: nothing to play.
-            EXPECT_FALSE(Child<QToolButton>(dialog, "play")->isEnabled());
+            EXPECT_FALSE(Child<radurad::controls::CShadeButtonST>(dialog, "play")->isEnabled());
             Connect(dialog);
-            QTest::mouseClick(Child<QToolButton>(dialog, "record"), Qt::LeftButton);
+            QTest::mouseClick(Child<radurad::controls::CShadeButtonST>(dialog, "record"), Qt::LeftButton);
             EXPECT_TRUE(UnitActivity(2));
-            EXPECT_TRUE(WaitFor([&] { return Child<QToolButton>(dialog, "stop")->isEnabled(); }));
+            EXPECT_TRUE(WaitFor([&] { return Child<radurad::controls::CShadeButtonST>(dialog, "stop")->isEnabled(); }));
             Grab(dialog, "voice_label_recording");
-            QTest::mouseClick(Child<QToolButton>(dialog, "stop"), Qt::LeftButton);
+            QTest::mouseClick(Child<radurad::controls::CShadeButtonST>(dialog, "stop"), Qt::LeftButton);
             EXPECT_TRUE(WaitFor([&] { return dialog->Child()->Logic().State() == CallState::CallUp; }));
             // Played back on the call before it is kept.
-            QTest::mouseClick(Child<QToolButton>(dialog, "play"), Qt::LeftButton);
+            QTest::mouseClick(Child<radurad::controls::CShadeButtonST>(dialog, "play"), Qt::LeftButton);
             EXPECT_TRUE(UnitActivity(1));
-            QTest::mouseClick(Child<QToolButton>(dialog, "stop"), Qt::LeftButton);
+            QTest::mouseClick(Child<radurad::controls::CShadeButtonST>(dialog, "stop"), Qt::LeftButton);
             EXPECT_TRUE(WaitFor([&] { return dialog->Child()->Logic().State() == CallState::CallUp; }));
             QTest::mouseClick(Child<QPushButton>(dialog, "ok"), Qt::LeftButton);
         });
@@ -214,8 +226,17 @@ TEST_F(PromptsProgram, AVoiceLabelIsRecordedThroughTheVoiceLabelDialog) {
         auto* dialog = qobject_cast<prompts::CVoiceLabelRecDlg*>(d);
         ASSERT_NE(dialog, nullptr);
         Connect(dialog);
-        QTest::mouseClick(Child<QToolButton>(dialog, "record"), Qt::LeftButton);
+        auto* record = Child<radurad::controls::CShadeButtonST>(dialog, "record");
+        auto* stop = Child<radurad::controls::CShadeButtonST>(dialog, "stop");
+        EXPECT_FALSE(ShowsColour(record)) << "at rest the icon is grey";
+        QTest::mouseClick(record, Qt::LeftButton);
         EXPECT_TRUE(UnitActivity(2));
+        // The running action stays pressed with its icon in colour; the others are grey.
+        EXPECT_TRUE(record->isChecked());
+        EXPECT_TRUE(ShowsColour(record));
+        EXPECT_TRUE(stop->isEnabled());
+        EXPECT_FALSE(ShowsColour(stop));
+        EXPECT_EQ(QSize(record->Faces().normal.Width(), record->Faces().normal.Height()), record->size());
         Grab(dialog, "voice_label");
         // OK stops the recording and keeps it.
         QTest::mouseClick(Child<QPushButton>(dialog, "ok"), Qt::LeftButton);
@@ -237,13 +258,13 @@ TEST_F(PromptsProgram, TheCallerHangingUpMidRecordingEndsTheDialogsCall) {
         auto* dialog = qobject_cast<prompts::CVoiceLabelRecDlg*>(d);
         ASSERT_NE(dialog, nullptr);
         Connect(dialog);
-        QTest::mouseClick(Child<QToolButton>(dialog, "record"), Qt::LeftButton);
+        QTest::mouseClick(Child<radurad::controls::CShadeButtonST>(dialog, "record"), Qt::LeftButton);
         EXPECT_TRUE(UnitActivity(2));
         OnNextModal([&](QWidget* box) { box->close(); });
         ASSERT_EQ(Unit().sendPacket(unitsim::kCommand, unitsim::callerHangUpPayload()), 1u);
         callEnded = WaitFor([&] { return dialog->Child()->Logic().State() == CallState::NoCall; }, 10000);
         EXPECT_TRUE(Child<QLineEdit>(dialog, "extension")->isEnabled());
-        EXPECT_FALSE(Child<QToolButton>(dialog, "record")->isEnabled());
+        EXPECT_FALSE(Child<radurad::controls::CShadeButtonST>(dialog, "record")->isEnabled());
         EXPECT_EQ(Child<QPushButton>(dialog, "connect")->text().toStdString(), T("IDS_CRecordChildDialog_cpp_Connect"));
         Grab(dialog, "call_ended_by_caller");
         QTest::mouseClick(Child<QPushButton>(dialog, "cancel"), Qt::LeftButton);
@@ -326,7 +347,7 @@ TEST_F(PromptsProgram, AGroupLabelIsPlayedThroughThePlayDialog) {
         QTest::keyClicks(Child<QLineEdit>(dialog, "extension"), "202");
         QTest::mouseClick(Child<QPushButton>(dialog, "connect"), Qt::LeftButton);
         EXPECT_TRUE(WaitFor([&] { return dialog->Child()->Logic().State() == CallState::CallUp; }, 10000));
-        QTest::mouseClick(Child<QToolButton>(dialog, "play"), Qt::LeftButton);
+        QTest::mouseClick(Child<radurad::controls::CShadeButtonST>(dialog, "play"), Qt::LeftButton);
         EXPECT_TRUE(WaitFor([&] { return !dialog->Child()->Logic().PlayChecked(); }, 10000));
         Grab(dialog, "play_dialog");
         QTest::mouseClick(Child<QPushButton>(dialog, "ok"), Qt::LeftButton);

@@ -52,6 +52,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -585,6 +586,18 @@ TEST_F(console_programQuickSetup, TheStepsShowWholeNamesAndFieldsAsWideAsTheirCo
         for (controls::CHyperLink* link : ports->findChildren<controls::CHyperLink*>())
             if (link->isVisible() && link->text().toStdString() == radurad::T("IDNothingToEdit")) ++saidNothing;
         EXPECT_EQ(saidNothing, 2);  // both links say it
+        // The global view's tabs show whole inside the wizard: none runs past
+        // the strip's end or hides under scroll arrows.
+        QTabBar* tabs = ports->viewTabs();
+        const QRect strip(tabs->mapTo(&d, QPoint(0, 0)), tabs->size());
+        EXPECT_TRUE(d.rect().contains(strip)) << "the strip runs out of the wizard";
+        for (int i = 0; i < tabs->count(); ++i) {
+            EXPECT_TRUE(tabs->rect().contains(tabs->tabRect(i))) << tabs->tabText(i).toStdString() << " is cut";
+            EXPECT_GT(tabs->tabRect(i).width(), tabs->fontMetrics().horizontalAdvance(tabs->tabText(i)))
+                << tabs->tabText(i).toStdString();
+        }
+        for (QWidget* arrow : tabs->findChildren<QAbstractButton*>())
+            EXPECT_FALSE(arrow->isVisible()) << "scroll arrows show";
         Grab(&d, "ports_and_trunks_whole_names");
 
         QTest::mouseClick(d.NextButton(), Qt::LeftButton);

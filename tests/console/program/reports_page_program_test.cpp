@@ -157,6 +157,18 @@ protected:
     std::shared_ptr<unitsim::Reports> reportData;
 };
 
+// A page's own push button as the user finds it by its control: a shaded
+// button whose faces cover it whole in the size the page gave it.
+void ExpectShadedButtonCoveredWhole(QWidget* page, int id) {
+    const QString name = QString("button%1").arg(id);
+    auto* button = qobject_cast<radurad::controls::CShadeButtonST*>(page->findChild<QPushButton*>(name));
+    ASSERT_NE(button, nullptr) << id;
+    ASSERT_TRUE(button->isVisible()) << id;
+    EXPECT_EQ(QSize(button->Faces().normal.Width(), button->Faces().normal.Height()), button->size()) << id;
+    EXPECT_EQ(QSize(button->Faces().hover.Width(), button->Faces().hover.Height()), button->size()) << id;
+    EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text())) << id << ": the caption is cut";
+}
+
 }  // namespace
 
 TEST_F(ReportsPageProgram, ShowsTheChosenKindsReportFromTheUnitAndRefusesARangeThatDoesNotRead) {
@@ -166,6 +178,7 @@ TEST_F(ReportsPageProgram, ShowsTheChosenKindsReportFromTheUnitAndRefusesARangeT
     ASSERT_EQ(page->kindCombo()->count(), 4);
     EXPECT_EQ(page->kindCombo()->itemText(0), "Mailbox information");
     EXPECT_TRUE(page->showButton()->isEnabled());
+    ExpectShadedButtonCoveredWhole(page, 1124);
     ASSERT_EQ(page->shownCriteria(), page->criteriaWidget(0));
     Grab(parent, "reports_page");
 
@@ -393,6 +406,7 @@ TEST_F(ReportsPageProgram, ClearsTheChosenReportOnTheUnitOnlyWhenConfirmedAndSho
     ASSERT_TRUE(parent->tabs()->ActivateTab(1));
     reports::ReportClearPageWidget* clear = parent->clearPage();
     ASSERT_TRUE(clear->clearButton()->isEnabled());
+    ExpectShadedButtonCoveredWhole(clear, 1388);
     clear->reportCombo()->setCurrentIndex(7);
     Q_EMIT clear->reportCombo()->activated(7);
     EXPECT_EQ(clear->descriptionLabel()->text().toStdString(), radurad::T("IDNewMessageTabReportClearPage19"));

@@ -86,6 +86,10 @@ PortTrunkPageWidget::PortTrunkPageWidget(std::unique_ptr<CTabPORTTRUNKPage> owne
     m_viewTabs->addTab(Tr("IDTabPersonalOptionsPage.cpp.220"));
     m_viewTabs->addTab(Tr("IDTabPersonalOptionsPage.cpp.221"));
     m_viewTabs->setShape(QTabBar::RoundedSouth);
+    // Both tabs always show whole: without scroll buttons and elision the
+    // strip, and with it the view, is at least as wide as the two names.
+    m_viewTabs->setUsesScrollButtons(false);
+    m_viewTabs->setElideMode(Qt::ElideNone);
     m_view = new QTextBrowser;
     m_view->setObjectName("distributionView");
     auto* viewBox = new QWidget;

@@ -1,6 +1,7 @@
 #include "console/editors/prompts/qt/play_dialog.h"
 
 #include "console/document/raduraddoc.h"
+#include "console/editors/prompts/qt/prompt_buttons.h"
 #include "console/shell/messages.h"
 #include "console/shell/shell_text.h"
 #include "console/text/qt/qt_translate.h"
@@ -12,7 +13,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace prompts {
@@ -39,14 +39,8 @@ void CPlayChildDialog::Start() {
     m_extension->setObjectName("extension");
     m_connect = new QPushButton(this);
     m_connect->setObjectName("connect");
-    m_play = new QToolButton(this);
-    m_play->setObjectName("play");
-    m_play->setCheckable(true);
-    m_play->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
-    m_stop = new QToolButton(this);
-    m_stop->setObjectName("stop");
-    m_stop->setCheckable(true);
-    m_stop->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
+    m_play = PromptIconButton(this, style()->standardIcon(QStyle::SP_MediaPlay), "play", 1024);
+    m_stop = PromptIconButton(this, style()->standardIcon(QStyle::SP_MediaStop), "stop", 1023);
     grid->addWidget(label, 0, 0);
     grid->addWidget(m_extension, 0, 1);
     grid->addWidget(m_connect, 0, 2);
@@ -60,8 +54,8 @@ void CPlayChildDialog::Start() {
         m_logic->m_extension = m_extension->text().toStdString();
         m_logic->ClickConnect();
     });
-    connect(m_play, &QToolButton::clicked, this, [this] { m_logic->ClickPlay(); });
-    connect(m_stop, &QToolButton::clicked, this, [this] { m_logic->ClickStop(); });
+    connect(m_play, &QAbstractButton::clicked, this, [this] { m_logic->ClickPlay(); });
+    connect(m_stop, &QAbstractButton::clicked, this, [this] { m_logic->ClickStop(); });
     m_logic->Start();
 }
 

@@ -14,7 +14,9 @@
 
 class QLineEdit;
 class QPushButton;
-class QToolButton;
+namespace radurad::controls {
+class CShadeButtonST;
+}
 
 namespace radurad {
 class CRaduradDoc;
@@ -41,8 +43,8 @@ private:
     std::unique_ptr<CPlayChildLogic> m_logic;
     QLineEdit* m_extension = nullptr;
     QPushButton* m_connect = nullptr;
-    QToolButton* m_play = nullptr;
-    QToolButton* m_stop = nullptr;
+    radurad::controls::CShadeButtonST* m_play = nullptr;
+    radurad::controls::CShadeButtonST* m_stop = nullptr;
 };
 
 class CPlayPromptGeneralDlg : public QDialog {

@@ -1,5 +1,8 @@
 #include "console/editors/prompts/qt/record_child_widget.h"
 
+#include "console/controls/qt/skin_button.h"
+#include "console/editors/prompts/qt/prompt_buttons.h"
+
 #include "console/document/raduraddoc.h"
 #include "console/editors/prompts/wave_check.h"
 #include "console/shell/messages.h"
@@ -21,7 +24,6 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QTextEdit>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace prompts {
@@ -39,16 +41,6 @@ QIcon RecordIcon() {
     p.setPen(Qt::NoPen);
     p.drawEllipse(QRectF(3, 3, 10, 10));
     return QIcon(pixmap);
-}
-
-QToolButton* IconButton(QWidget* parent, const QIcon& icon, const char* name, int id) {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setCheckable(true);
-    b->setIcon(icon);
-    b->setMinimumWidth(48);
-    text::SetControlId(b, id);
-    return b;
 }
 
 }  // namespace
@@ -81,12 +73,16 @@ void CRecordChildDialog::Start() {
     m_connect = new QPushButton(this);
     m_connect->setObjectName("connect");
     text::SetControlId(m_connect, 1060);
-    m_record = IconButton(this, RecordIcon(), "record", 1030);
-    m_play = IconButton(this, style()->standardIcon(QStyle::SP_MediaPlay), "play", 1024);
-    m_stop = IconButton(this, style()->standardIcon(QStyle::SP_MediaStop), "stop", 1023);
-    m_showText = new QPushButton(this);
+    m_record = PromptIconButton(this, RecordIcon(), "record", 1030);
+    m_play = PromptIconButton(this, style()->standardIcon(QStyle::SP_MediaPlay), "play", 1024);
+    m_stop = PromptIconButton(this, style()->standardIcon(QStyle::SP_MediaStop), "stop", 1023);
+    // A check box shown as a metal-faced button: its icon and caption on the left.
+    m_showText = new radurad::controls::CShadeButtonST(this);
     m_showText->setObjectName("promptTextButton");
-    m_showText->setCheckable(true);
+    m_showText->SetCheckBoxMode(true);
+    m_showText->SetIcons(style()->standardIcon(QStyle::SP_FileDialogContentsView).pixmap(16, 16).toImage());
+    m_showText->SetAlign(radurad::controls::kAlignHorizLeftText);
+    m_showText->SetShadeFollowsSize(radurad::controls::kShadeMetal, 8, 10, 0, QColor(0, 0, 0));
     text::SetControlId(m_showText, 1374);
     m_text = new QTextEdit(this);
     m_text->setObjectName("promptText");
@@ -96,7 +92,7 @@ void CRecordChildDialog::Start() {
     m_text->hide();
     m_waveFile = new QLineEdit(this);
     m_waveFile->setObjectName("waveFile");
-    m_browse = new QPushButton("...", this);
+    m_browse = new radurad::controls::CBrowseFolderButton(this);
     m_browse->setObjectName("browse");
     m_browse->setFixedWidth(32);
 
@@ -147,9 +143,9 @@ void CRecordChildDialog::Start() {
         TakeFields();
         m_logic->ClickConnect();
     });
-    connect(m_record, &QToolButton::clicked, this, [this] { m_logic->ClickRecord(); });
-    connect(m_play, &QToolButton::clicked, this, [this] { m_logic->ClickPlay(); });
-    connect(m_stop, &QToolButton::clicked, this, [this] { m_logic->ClickStop(); });
+    connect(m_record, &QAbstractButton::clicked, this, [this] { m_logic->ClickRecord(); });
+    connect(m_play, &QAbstractButton::clicked, this, [this] { m_logic->ClickPlay(); });
+    connect(m_stop, &QAbstractButton::clicked, this, [this] { m_logic->ClickStop(); });
     connect(m_browse, &QPushButton::clicked, this, [this] { Browse(); });
     connect(m_showText, &QPushButton::toggled, this, [this](bool on) {
         m_text->setVisible(on);

@@ -16,7 +16,9 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTextEdit;
-class QToolButton;
+namespace radurad::controls {
+class CShadeButtonST;
+}
 
 namespace radurad {
 class CRaduradDoc;
@@ -56,12 +58,12 @@ private:
     QRadioButton* m_importSource = nullptr;
     QLineEdit* m_extension = nullptr;
     QPushButton* m_connect = nullptr;
-    QToolButton* m_record = nullptr;
-    QToolButton* m_play = nullptr;
-    QToolButton* m_stop = nullptr;
+    radurad::controls::CShadeButtonST* m_record = nullptr;
+    radurad::controls::CShadeButtonST* m_play = nullptr;
+    radurad::controls::CShadeButtonST* m_stop = nullptr;
     QLineEdit* m_waveFile = nullptr;
     QPushButton* m_browse = nullptr;
-    QPushButton* m_showText = nullptr;
+    radurad::controls::CShadeButtonST* m_showText = nullptr;
     QTextEdit* m_text = nullptr;
     bool m_refreshing = false;
 };
