@@ -2,6 +2,7 @@
 // and the page shown where a page's own subsystem has not been built yet.
 #pragma once
 
+#include "console/controls/qt/gradient_static.h"
 #include "console/shell/view_logic.h"
 
 #include <QWidget>
@@ -16,17 +17,18 @@ class CTabPageDlg : public QWidget, public ITabPage {
 public:
     explicit CTabPageDlg(QWidget* parent = nullptr);
 
-    // The one-line description at the top of the page (control 1071); hidden
-    // when keepDescription is false or it has no text.
+    // The one-line description at the top of the page (control 1071, a
+    // gradient title line); hidden when keepDescription is false or it has
+    // no text.
     void SetDescription(const QString& text);
     void OnInitDialog();
-    QLabel* description() const { return m_description; }
+    controls::CTitleCtrl* description() const { return m_description; }
 
 protected:
     QVBoxLayout* body() const { return m_body; }
 
 private:
-    QLabel* m_description;
+    controls::CTitleCtrl* m_description;
     QVBoxLayout* m_body;
 };
 

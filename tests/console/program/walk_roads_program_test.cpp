@@ -10,6 +10,7 @@
 // are then the screen as the user sees it (every window, the dialogs over
 // the main window), in the folder VP_WALK_DIR names. Under the offscreen
 // platform they are the windows' own pictures, in the test output folder.
+#include "console/controls/qt/sec_tab_ctrl.h"
 #include "tests/console/program/inprocess_console.h"
 
 #include "console/backup/qt/backup_dialogs.h"
@@ -362,7 +363,7 @@ TEST_F(WalkRoads, Road04ChangeASetting) {
     auto* page = qobject_cast<syspages::SystemParameterPageWidget*>(CurrentPageWidget());
     ASSERT_NE(page, nullptr);
     // The PBX parameters' tab.
-    page->subTabs()->setCurrentIndex(3);
+    page->subTabs()->ActivateTab(3);
     QApplication::processEvents();
     controls::CParametersTreeCtrl* tree = page->tree();
     constexpr const char* kPath = "IDPBXParams|IDPBXEnv|IDPbxMaxExtNoLen";

@@ -8,6 +8,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
+
+#include "console/controls/qt/sec_tab_ctrl.h"
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -81,11 +83,14 @@ CosPageWidget::CosPageWidget(std::unique_ptr<CTabCOSPage> logicPtr, radurad::Mes
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
     controls::KeepColumnLayout(m_grid->horizontalHeader(), "COSEditorList");
     body()->addWidget(m_grid);
-    m_groups = new QTabBar(this);
+    // The column groups: a kit tab strip without pages under the list.
+    auto* groupStrip = new ::radurad::controls::CSECTabCtrl(this);
+    m_groups = groupStrip->tabBar();
     for (const char* key : {"IDMessageTabCOSPage_01", "IDMessageTabCOSPage_02", "IDMessageTabCOSPage_03"})
-        m_groups->addTab(QString::fromStdString(schema::GetTranslatedText(key)));
-    body()->addWidget(m_groups);
-    connect(m_groups, &QTabBar::currentChanged, this, [this](int group) { SelectColumnGroup(group); });
+        groupStrip->AddTab(QString::fromStdString(schema::GetTranslatedText(key)));
+    body()->addWidget(groupStrip);
+    connect(groupStrip, &::radurad::controls::CSECTabCtrl::activated, this,
+            [this](int group) { SelectColumnGroup(group); });
     connect(m_grid, &QTableWidget::itemChanged, this, &CosPageWidget::OnCellChanged);
     connect(m_grid, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
         if (row >= 0) EditClass();
