@@ -2,7 +2,6 @@
 // and the page shown where a page's own subsystem has not been built yet.
 #pragma once
 
-#include "console/controls/qt/gradient_static.h"
 #include "console/shell/view_logic.h"
 
 #include <QWidget>
@@ -22,13 +21,13 @@ public:
     // no text.
     void SetDescription(const QString& text);
     void OnInitDialog();
-    controls::CTitleCtrl* description() const { return m_description; }
+    QLabel* description() const { return m_description; }
 
 protected:
     QVBoxLayout* body() const { return m_body; }
 
 private:
-    controls::CTitleCtrl* m_description;
+    QLabel* m_description;
     QVBoxLayout* m_body;
 };
 

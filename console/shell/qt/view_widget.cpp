@@ -111,14 +111,14 @@ ViewWidget::ViewWidget(std::shared_ptr<CRaduradDocLink> doc, Services services, 
         return std::make_unique<PlaceholderPage>(id, caption, parent);
     };
 
-    m_title->SetCaption(QString::fromStdString(TS("GENERIC", "APPNAME")));
+    SetTitle(QString::fromStdString(TS("GENERIC", "APPNAME")));
     m_logic.OnInitialUpdate();
 }
 
 ViewWidget::~ViewWidget() = default;
 
 void ViewWidget::SetTitle(const QString& text) {
-    m_title->SetCaption(text);
+    static_cast<controls::CGradientStatic*>(m_title)->SetCaption(text);
 }
 
 QWidget* ViewWidget::PageWidget(ITabPage* page) {

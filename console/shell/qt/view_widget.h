@@ -6,6 +6,7 @@
 #include "console/document/document_link.h"
 #include "console/shell/view_logic.h"
 
+#include <QLabel>
 #include <QWidget>
 
 #include <functional>
@@ -14,10 +15,6 @@
 class QPushButton;
 class QStackedWidget;
 class QTabBar;
-
-namespace radurad::controls {
-class CGradientStatic;
-}
 
 namespace radurad {
 
@@ -41,8 +38,9 @@ public:
     MessageBoxService* messages() const { return m_services.messages; }
     std::shared_ptr<CRaduradDocLink> documentPtr() const { return m_doc; }
     QTabBar* tabBar() const { return m_tabs; }
-    // The title band along the bottom (the view and the main frame set its caption).
-    controls::CGradientStatic* titleBand() const { return m_title; }
+    // The title band along the bottom, a gradient static (the view and the
+    // main frame set its caption).
+    QLabel* titleBand() const { return m_title; }
     void SetTitle(const QString& text);
     // The page widget of a tab page (null when the page is not a widget).
     static QWidget* PageWidget(ITabPage* page);
@@ -91,7 +89,7 @@ private:
     QTabBar* m_tabs;
     QWidget* m_tabHolder;
     QStackedWidget* m_stack;
-    controls::CGradientStatic* m_title;
+    QLabel* m_title;
     QPushButton* m_ok;
     QPushButton* m_cancel;
     QPushButton* m_apply;

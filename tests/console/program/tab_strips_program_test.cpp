@@ -192,7 +192,7 @@ TEST_F(console_programTabStrips, TheTitleBandAndTheTitleLinesAreGradientStatics)
     const QString app = QString::fromStdString(radurad::TS("GENERIC", "APPNAME"));
     EXPECT_EQ(band->text(), app);
     EXPECT_TRUE(band->isVisible());
-    view->titleBand()->SetCaption("something else");
+    band->SetCaption("something else");
     // The main frame's language step gives it the application's name again.
     Window().ApplyLanguage();
     EXPECT_EQ(band->text(), app);

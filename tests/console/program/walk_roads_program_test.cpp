@@ -10,7 +10,6 @@
 // are then the screen as the user sees it (every window, the dialogs over
 // the main window), in the folder VP_WALK_DIR names. Under the offscreen
 // platform they are the windows' own pictures, in the test output folder.
-#include "console/controls/qt/sec_tab_ctrl.h"
 #include "tests/console/program/inprocess_console.h"
 
 #include "console/backup/qt/backup_dialogs.h"
@@ -71,6 +70,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include "console/controls/qt/sec_tab_ctrl.h"
 
 namespace {
 
