@@ -79,7 +79,7 @@ TEST_F(console_programTabStrips, TheMailboxSheetDrawsItsTabsWithAPageTabControlA
 
 // The pages that hold a second row of pages: the inner pages sit above the
 // kit tab control's tabs; a click on a tab shows that page alone, and the
-// page reports it as its inner tab (what the context help names).
+// context help names it as the page's inner tab.
 struct HostCase {
     int32_t page;
     std::function<CSECTabCtrl*(QWidget*)> tabs;
@@ -117,9 +117,7 @@ TEST_F(console_programTabStrips, InnerPagesSwitchThroughTheKitTabControl) {
             for (int k = 0; k < c.pages; ++k) EXPECT_EQ(tabs->GetPage(k)->isVisible(), k == i) << i << " " << k;
             // The tabs are under the page area.
             EXPECT_GT(bar->geometry().top(), tabs->GetPage(i)->parentWidget()->geometry().bottom());
-            auto* logic = dynamic_cast<radurad::ITabPage*>(shown);
-            ASSERT_NE(logic, nullptr);
-            EXPECT_EQ(logic->ActiveSubTab(), i);
+            EXPECT_EQ(Window().HelpRequestNow().context.subTab[c.page], i) << "the help names the inner tab";
         }
         Grab(&Window(), "inner_pages_" + std::to_string(c.page));
         // The navigation's inner tab reaches the same control.
