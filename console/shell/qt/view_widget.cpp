@@ -215,8 +215,8 @@ void ViewWidget::onTabContextMenu(const QPoint& pos) {
     QMenu menu(this);
     menu.setObjectName("TabContextMenu");
     ::controls::FillMenu(&menu, {{static_cast<int>(cmd::kTabApply), "Apply"},
-                               {static_cast<int>(cmd::kTabApplyAndClose), "Apply and Close"},
-                               {static_cast<int>(cmd::kTabClose), "Close and Discard"}});
+                                 {static_cast<int>(cmd::kTabApplyAndClose), "Apply and Close"},
+                                 {static_cast<int>(cmd::kTabClose), "Close and Discard"}});
     ::controls::TrackTranslatedMenu(
         &menu, m_tabs->mapToGlobal(pos), [this](int command) { OnTabMenuCommand(command); }, "MENU.IDR_TAB_MENU", false,
         true);

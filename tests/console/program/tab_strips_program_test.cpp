@@ -148,7 +148,9 @@ TEST_F(console_programTabStrips, PlainStripsAreKitTabControlsWithoutPages) {
              auto* p = qobject_cast<mailboxes::CMailboxEditorPageWidget*>(w);
              return p ? p->GroupTabs() : nullptr;
          },
-         [](QWidget* w) { return qobject_cast<mailboxes::CMailboxEditorPageWidget*>(w)->logic().CurrentColumnGroup(); }},
+         [](QWidget* w) {
+             return qobject_cast<mailboxes::CMailboxEditorPageWidget*>(w)->logic().CurrentColumnGroup();
+         }},
         {radurad::page::kPortsTrunks,
          [](QWidget* w) {
              auto* p = qobject_cast<ports::PortTrunkPageWidget*>(w);
