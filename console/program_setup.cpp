@@ -43,6 +43,7 @@
 #include "console/reports/viewer/report_viewer.h"
 
 #include "console/shell/qt/app_env.h"
+#include "console/shell/qt/vm_property_sheet.h"
 #include <QApplication>
 #include "console/reports/qt/page_reports_widgets.h"
 #include "console/reports/qt/preview_dialog.h"
@@ -147,6 +148,14 @@ void InstallOnce() {
         auto* tabs = new controls::CPageTabCtrl(parent);
         tabs->SetManagesPages(false);
         return ViewWidget::TabStrip{tabs, tabs->Strip()};
+    });
+    // So are the tabs of the console's property sheets (the mailbox
+    // properties, the system trace log and the others): drawing only, the
+    // sheet switches its pages.
+    CVMPropertySheet::SetTabStripMaker([](QWidget* parent) {
+        auto* tabs = new controls::CPageTabCtrl(parent);
+        tabs->SetManagesPages(false);
+        return CVMPropertySheet::TabStrip{tabs, tabs->Strip()};
     });
     // After a language change the default and template mailboxes take their texts again.
     AddRetranslationStep([] {

@@ -6,10 +6,10 @@ vp_add_console_area(NAME controls2
           models/shade_texture.cpp
           models/page_tab_colours.cpp
   WIDGETS qt/button_st.cpp
-          qt/gradient_static.cpp
           qt/skin_button.cpp
           qt/dialog_skin.cpp
           qt/page_tab_ctrl.cpp
           qt/sec_tab_ctrl.cpp)
-# The dialog-item subclasser is built into the shell's widget library: the
-# property sheet there uses it for its standard buttons.
+# The dialog-item subclasser and the gradient statics are built into the
+# shell's widget library: the property sheet there uses the first for its
+# standard buttons, the view and the tab pages the second for their titles.

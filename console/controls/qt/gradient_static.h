@@ -15,7 +15,12 @@ public:
     explicit CGradientStatic(QWidget* parent = nullptr);
 
     void SetCaption(const QString& text);
-    void SetWordWrap(bool wrap) { m_wordWrap = wrap; }
+    // The text wraps over several lines (the label's height follows) instead
+    // of one line ending in an ellipsis.
+    void SetWordWrap(bool wrap) {
+        m_wordWrap = wrap;
+        setWordWrap(wrap);
+    }
     void ReverseGradient();
     // 0 left, 1 centred, any other value right.
     void SetTextAlignment(int alignment) { m_alignment = alignment; }

@@ -7,6 +7,8 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace radurad::controls {
 
 CSECTabCtrl::CSECTabCtrl(QWidget* parent) : QWidget(parent) {
@@ -20,9 +22,19 @@ CSECTabCtrl::CSECTabCtrl(QWidget* parent) : QWidget(parent) {
     m_tabs->setFont(NormalFont());
     layout->addWidget(m_area, 1);
     layout->addWidget(m_tabs);
+    // Until it holds a page the control is a plain strip: no room above the tabs.
+    m_area->hide();
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     // A click first asks the pages; a refusal puts the tab back.
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
-        if (index == m_shownTab || index < 0) return;
+        if (index < 0) return;
+        // A plain strip follows its bar, also after the owner moved it quietly.
+        if (m_pages.empty()) {
+            m_shownTab = index;
+            Q_EMIT activated(index);
+            return;
+        }
+        if (index == m_shownTab) return;
         if (!ActivateTab(index)) {
             const QSignalBlocker block(m_tabs);
             m_tabs->setCurrentIndex(m_shownTab);
@@ -37,13 +49,34 @@ ITabPage* CSECTabCtrl::LogicOf(QWidget* page) {
 }
 
 int CSECTabCtrl::AddPage(const QString& label, QWidget* page) {
+    return InsertPage(GetPageCount(), label, page);
+}
+
+int CSECTabCtrl::InsertPage(int index, const QString& label, QWidget* page) {
+    index = std::clamp(index, 0, GetPageCount());
+    if (m_pages.empty()) {
+        m_area->show();
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
     page->setParent(m_area);
     m_area->addWidget(page);
-    m_pages.push_back(page);
-    const QSignalBlocker block(m_tabs);
-    const int index = m_tabs->addTab(label);
-    if (index == 0) ActivateTab(0);
+    if (m_active) m_area->setCurrentWidget(m_active);
+    m_pages.insert(m_pages.begin() + index, page);
+    {
+        const QSignalBlocker block(m_tabs);
+        m_tabs->insertTab(index, label);
+        // The tab shown moves along with its page.
+        if (m_shownTab >= index) ++m_shownTab;
+        if (m_shownTab >= 0) m_tabs->setCurrentIndex(m_shownTab);
+    }
+    if (m_shownTab < 0) ActivateTab(index);
     return index;
+}
+
+int CSECTabCtrl::IndexOf(const QWidget* page) const {
+    for (size_t i = 0; i < m_pages.size(); ++i)
+        if (m_pages[i] == page) return static_cast<int>(i);
+    return -1;
 }
 
 int CSECTabCtrl::AddTab(const QString& label) {
@@ -58,7 +91,7 @@ QWidget* CSECTabCtrl::GetPage(int index) const {
 }
 
 int CSECTabCtrl::GetActiveTab() const {
-    return m_shownTab;
+    return m_pages.empty() ? m_tabs->currentIndex() : m_shownTab;
 }
 
 bool CSECTabCtrl::ActivateTab(int index) {

@@ -28,10 +28,15 @@ public:
     // Adds a tab and its page (owned from now on); a page that is an
     // ITabPage is asked before changes. The page's index.
     int AddPage(const QString& label, QWidget* page);
+    // The same at a tab index (clamped to the tabs there are); the page shown
+    // stays shown. The page's index.
+    int InsertPage(int index, const QString& label, QWidget* page);
     // A tab without a page (the plain strip).
     int AddTab(const QString& label);
     int GetPageCount() const { return static_cast<int>(m_pages.size()); }
     QWidget* GetPage(int index) const;
+    // The tab of a page; -1 for a page the control does not hold.
+    int IndexOf(const QWidget* page) const;
     QWidget* GetActivePage() const { return m_active; }
     int GetActiveTab() const;
     QTabBar* tabBar() const { return m_tabs; }

@@ -2,6 +2,7 @@
 
 #include "console/controls/models/param_tree_model.h"
 #include "console/controls/qt/check_list_ctrl.h"
+#include "console/controls/qt/gradient_static.h"
 #include "console/controls/qt/param_tree_view.h"
 #include "console/controls/qt/status_indicator.h"
 #include "console/document/raduraddoc.h"
@@ -186,16 +187,16 @@ void QuickSetupWindow::AddEnvironmentPage() {
     // The parameters tree control over the PBX environment, as on the system
     // parameters page: each value has its node's editor and passes the node's
     // limits and the validator before it is taken.
-    auto* tree = new controls::CParametersTreeCtrl(w);
+    auto* tree = new ::controls::CParametersTreeCtrl(w);
     tree->setObjectName("environment");
-    auto* model = new controls::CParametersTreeModel(tree);
+    auto* model = new ::controls::CParametersTreeModel(tree);
     tree->setModel(model);
     layout->addWidget(tree);
     CWizPBXEnvironementPage& page = m_wizard->Environment();
     // The shown copy of the environment subtree (the model shows its own items).
     auto shown = std::make_shared<CParametersTree>();
-    model->SetNotifyHandler([](controls::CParametersCtrlNotify& n) -> controls::NotifyAnswer {
-        if (n.kind != controls::kNotifyValidate) return std::nullopt;
+    model->SetNotifyHandler([](::controls::CParametersCtrlNotify& n) -> ::controls::NotifyAnswer {
+        if (n.kind != ::controls::kNotifyValidate) return std::nullopt;
         if (schema::ValidateResult r = GetValidateParams().Validate(n.node, n.text, schema::VALIDATE_SYSTEM))
             return r->text;
         return std::nullopt;
@@ -315,8 +316,9 @@ void QuickSetupWindow::AddPortTrunkPage() {
 void QuickSetupWindow::AddFinishPage() {
     auto* w = new QWidget();
     auto* layout = new QVBoxLayout(w);
-    auto* title = new QLabel(Dlg("IDD_QUICK_SETUP_WIZARD6", "1071"), w);
-    title->setWordWrap(true);
+    auto* title = new radurad::controls::CTitleCtrl(w);
+    title->SetCaption(Dlg("IDD_QUICK_SETUP_WIZARD6", "1071"));
+    title->SetWordWrap(true);
     layout->addWidget(title);
     auto* form = new QFormLayout();
     // The date and the time are as wide as what they show, not the page.
@@ -354,8 +356,9 @@ void QuickSetupWindow::AddExtensionsPage() {
     auto* w = new QWidget();
     w->setObjectName("extensions");
     auto* layout = new QVBoxLayout(w);
-    auto* title = new QLabel(Dlg("IDD_QUICK_SETUP_WIZARD21", "1071"), w);
-    title->setWordWrap(true);
+    auto* title = new radurad::controls::CTitleCtrl(w);
+    title->SetCaption(Dlg("IDD_QUICK_SETUP_WIZARD21", "1071"));
+    title->SetWordWrap(true);
     layout->addWidget(title);
     auto* list = new ::controls::CCheckListCtrl(w);
     list->setObjectName("extensionList");

@@ -1,5 +1,6 @@
 #include "console/shell/qt/tab_page.h"
 
+#include "console/controls/qt/gradient_static.h"
 #include "console/shell/shell_text.h"
 #include "console/text/qt/qt_translate.h"
 
@@ -13,7 +14,8 @@ CTabPageDlg::CTabPageDlg(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_DontShowOnScreen, false);
     hide();
     auto* layout = new QVBoxLayout(this);
-    m_description = new QLabel(this);
+    auto* title = new controls::CTitleCtrl(this);
+    m_description = title;
     m_description->setObjectName("description");
     text::SetControlId(m_description, 1071);
     // Shown once it has a text: an empty line would leave a band above the
@@ -25,7 +27,7 @@ CTabPageDlg::CTabPageDlg(QWidget* parent) : QWidget(parent) {
 }
 
 void CTabPageDlg::SetDescription(const QString& text) {
-    m_description->setText(text);
+    static_cast<controls::CTitleCtrl*>(m_description)->SetCaption(text);
     m_description->setVisible(keepDescription && !text.isEmpty());
 }
 

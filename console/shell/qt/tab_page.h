@@ -16,8 +16,9 @@ class CTabPageDlg : public QWidget, public ITabPage {
 public:
     explicit CTabPageDlg(QWidget* parent = nullptr);
 
-    // The one-line description at the top of the page (control 1071); hidden
-    // when keepDescription is false or it has no text.
+    // The one-line description at the top of the page (control 1071, a
+    // gradient title line); hidden when keepDescription is false or it has
+    // no text.
     void SetDescription(const QString& text);
     void OnInitDialog();
     QLabel* description() const { return m_description; }

@@ -1,5 +1,6 @@
 #include "console/shell/qt/time_setting_page_widget.h"
 
+#include "console/controls/qt/gradient_static.h"
 #include "console/shell/shell_text.h"
 
 #include <QDateEdit>
@@ -22,11 +23,11 @@ QString Text(const char* key) {
 TimeSettingPageWidget::TimeSettingPageWidget(CWizTimeSettingPage& page, QWidget* parent)
     : QWidget(parent), m_page(page) {
     setObjectName("IDD_QUICK_SETUP_WIZARD4");
-    m_title = new QLabel(Text("1071"), this);
+    auto* title = new controls::CTitleCtrl(this);
+    title->SetCaption(Text("1071"));
+    title->SetWordWrap(true);
+    m_title = title;
     m_title->setObjectName("label1071");
-    QFont bold = m_title->font();
-    bold.setBold(true);
-    m_title->setFont(bold);
     m_date = new QDateEdit(this);
     m_date->setObjectName("date1145");
     m_date->setCalendarPopup(true);

@@ -1,5 +1,6 @@
 #include "console/shell/qt/view_widget.h"
 
+#include "console/controls/qt/gradient_static.h"
 #include "console/controls/qt/popup_menu.h"
 #include "console/shell/commands.h"
 #include "console/shell/message_box.h"
@@ -10,9 +11,7 @@
 #include "console/text/qt/qt_translate.h"
 
 #include <QHBoxLayout>
-#include <QLinearGradient>
 #include <QMenu>
-#include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStackedWidget>
@@ -54,24 +53,6 @@ void ViewWidget::SetTabStripMaker(TabStripMaker maker) {
     TabStripMakerSlot() = std::move(maker);
 }
 
-CGradientStatic::CGradientStatic(QWidget* parent) : QLabel(parent) {
-    setMinimumHeight(24);
-    setContentsMargins(8, 0, 8, 0);
-    QFont f = font();
-    f.setBold(true);
-    setFont(f);
-}
-
-void CGradientStatic::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    QLinearGradient g(rect().topLeft(), rect().topRight());
-    g.setColorAt(0, palette().color(QPalette::Highlight));
-    g.setColorAt(1, palette().color(QPalette::Window));
-    p.fillRect(rect(), g);
-    p.setPen(palette().color(QPalette::HighlightedText));
-    p.drawText(contentsRect(), Qt::AlignVCenter | Qt::AlignLeft, text());
-}
-
 ViewWidget::ViewWidget(std::shared_ptr<CRaduradDocLink> doc, Services services, QWidget* parent)
     : QWidget(parent), m_doc(std::move(doc)), m_services(std::move(services)), m_logic(*this) {
     auto* layout = new QVBoxLayout(this);
@@ -101,8 +82,9 @@ ViewWidget::ViewWidget(std::shared_ptr<CRaduradDocLink> doc, Services services, 
 
     auto* bottom = new QHBoxLayout();
     bottom->setContentsMargins(0, 4, 0, 0);
-    m_title = new CGradientStatic(this);
+    m_title = new controls::CGradientStatic(this);
     m_title->setObjectName("IDC_PAGE_TITLE");
+    m_title->setMinimumHeight(24);
     m_title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_ok = MakePageButton(kPageOkId, this);
     m_cancel = MakePageButton(kPageCancelId, this);
@@ -129,14 +111,14 @@ ViewWidget::ViewWidget(std::shared_ptr<CRaduradDocLink> doc, Services services, 
         return std::make_unique<PlaceholderPage>(id, caption, parent);
     };
 
-    m_title->SetCaption(QString::fromStdString(TS("GENERIC", "APPNAME")));
+    SetTitle(QString::fromStdString(TS("GENERIC", "APPNAME")));
     m_logic.OnInitialUpdate();
 }
 
 ViewWidget::~ViewWidget() = default;
 
 void ViewWidget::SetTitle(const QString& text) {
-    m_title->SetCaption(text);
+    static_cast<controls::CGradientStatic*>(m_title)->SetCaption(text);
 }
 
 QWidget* ViewWidget::PageWidget(ITabPage* page) {
@@ -232,10 +214,10 @@ void ViewWidget::onTabContextMenu(const QPoint& pos) {
     }
     QMenu menu(this);
     menu.setObjectName("TabContextMenu");
-    controls::FillMenu(&menu, {{static_cast<int>(cmd::kTabApply), "Apply"},
-                               {static_cast<int>(cmd::kTabApplyAndClose), "Apply and Close"},
-                               {static_cast<int>(cmd::kTabClose), "Close and Discard"}});
-    controls::TrackTranslatedMenu(
+    ::controls::FillMenu(&menu, {{static_cast<int>(cmd::kTabApply), "Apply"},
+                                 {static_cast<int>(cmd::kTabApplyAndClose), "Apply and Close"},
+                                 {static_cast<int>(cmd::kTabClose), "Close and Discard"}});
+    ::controls::TrackTranslatedMenu(
         &menu, m_tabs->mapToGlobal(pos), [this](int command) { OnTabMenuCommand(command); }, "MENU.IDR_TAB_MENU", false,
         true);
 }

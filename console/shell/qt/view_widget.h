@@ -20,17 +20,6 @@ namespace radurad {
 
 class MessageBoxService;
 
-// The title band: a caption on a two-colour gradient.
-class CGradientStatic : public QLabel {
-    Q_OBJECT
-public:
-    explicit CGradientStatic(QWidget* parent = nullptr);
-    void SetCaption(const QString& text) { setText(text); }
-
-protected:
-    void paintEvent(QPaintEvent* e) override;
-};
-
 class ViewWidget : public QWidget, public ViewHost {
     Q_OBJECT
 public:
@@ -49,7 +38,9 @@ public:
     MessageBoxService* messages() const { return m_services.messages; }
     std::shared_ptr<CRaduradDocLink> documentPtr() const { return m_doc; }
     QTabBar* tabBar() const { return m_tabs; }
-    CGradientStatic* titleBand() const { return m_title; }
+    // The title band along the bottom, a gradient static (the view and the
+    // main frame set its caption).
+    QLabel* titleBand() const { return m_title; }
     void SetTitle(const QString& text);
     // The page widget of a tab page (null when the page is not a widget).
     static QWidget* PageWidget(ITabPage* page);
@@ -98,7 +89,7 @@ private:
     QTabBar* m_tabs;
     QWidget* m_tabHolder;
     QStackedWidget* m_stack;
-    CGradientStatic* m_title;
+    QLabel* m_title;
     QPushButton* m_ok;
     QPushButton* m_cancel;
     QPushButton* m_apply;

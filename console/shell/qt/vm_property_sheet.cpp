@@ -32,14 +32,31 @@ CVMPropertyPage::CVMPropertyPage(const QString& title, QWidget* parent) : QWidge
     setWindowTitle(title);
 }
 
+namespace {
+
+CVMPropertySheet::TabStripMaker& SheetTabStripMakerSlot() {
+    static CVMPropertySheet::TabStripMaker maker;
+    return maker;
+}
+
+}  // namespace
+
+void CVMPropertySheet::SetTabStripMaker(TabStripMaker maker) {
+    SheetTabStripMakerSlot() = std::move(maker);
+}
+
 CVMPropertySheet::CVMPropertySheet(const QString& caption, QWidget* parent, int firstPage, Mode mode)
     : QDialog(parent), m_caption(caption), m_mode(mode), m_firstPage(firstPage) {
     setWindowTitle(caption);
     auto* layout = new QVBoxLayout(this);
     if (m_mode == Mode::Tabs) {
-        m_tabs = new QTabBar(this);
+        TabStrip strip;
+        if (const TabStripMaker& maker = SheetTabStripMakerSlot()) strip = maker(this);
+        if (!strip.bar) strip = {nullptr, new QTabBar(this)};
+        m_tabs = strip.bar;
+        m_tabHolder = strip.holder ? strip.holder : strip.bar;
         m_tabs->setObjectName("SheetTabs");
-        layout->addWidget(m_tabs);
+        layout->addWidget(m_tabHolder);
         connect(m_tabs, &QTabBar::tabBarClicked, this, [this](int index) {
             // The page shown is asked first; a refusal keeps the tab.
             if (index != GetActiveIndex() && !SetActivePage(index)) {

@@ -81,6 +81,20 @@ public:
     // The caption the placement is read under (the constructor's).
     const QString& constructionCaption() const { return m_caption; }
 
+    // The tab strip of a settings sheet: the widget put above the pages and
+    // the tab bar in it. The controls install their page tab control with
+    // its page handling off, so that it only draws the tabs and the sheet
+    // switches its pages itself; without a maker it is a plain tab bar.
+    struct TabStrip {
+        QWidget* holder = nullptr;
+        QTabBar* bar = nullptr;
+    };
+    using TabStripMaker = std::function<TabStrip(QWidget* parent)>;
+    static void SetTabStripMaker(TabStripMaker maker);
+    QTabBar* tabBar() const { return m_tabs; }
+    // The strip's holder (the tab bar itself without a maker); null in a wizard.
+    QWidget* tabStrip() const { return m_tabHolder; }
+
     void accept() override;
     void reject() override;
 
@@ -101,6 +115,7 @@ private:
     int m_firstPage;
     std::vector<CVMPropertyPage*> m_pages;
     QTabBar* m_tabs = nullptr;
+    QWidget* m_tabHolder = nullptr;
     QStackedWidget* m_stack = nullptr;
     QHBoxLayout* m_buttonRow = nullptr;
     std::map<int, QAbstractButton*> m_buttons;

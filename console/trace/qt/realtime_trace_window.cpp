@@ -1,5 +1,6 @@
 #include "console/trace/qt/realtime_trace_window.h"
 
+#include "console/controls/qt/gradient_static.h"
 #include "console/document/raduraddoc.h"
 #include "console/shell/qt/dialog_helpers.h"
 #include "console/shell/shell_text.h"
@@ -29,9 +30,9 @@ RealtimeTraceWindow::RealtimeTraceWindow(CRaduradDoc& doc, QWidget* parent) : QD
     setWindowTitle(RealtimeQ(T("IDNewMessageRaduradView16")));
     auto* layout = new QVBoxLayout(this);
     // The column heading (1378) is a bold static.
-    auto* label = new QLabel(RealtimeQ(TS("DIALOGS.IDD_TRACELOG_PAGE", "1378")), this);
+    auto* label = new controls::CBoldFontStatic(this);
+    label->setText(RealtimeQ(TS("DIALOGS.IDD_TRACELOG_PAGE", "1378")));
     ::text::SetControlId(label, 1378);
-    SetBoldStatics(this, {1378});
     layout->addWidget(label);
     m_view = new QPlainTextEdit(this);
     m_view->setObjectName("traceView");

@@ -1,5 +1,7 @@
 #include "console/trace/qt/trace_listing_dialogs.h"
 
+#include "console/controls/qt/gradient_static.h"
+#include "console/controls/qt/page_tab_ctrl.h"
 #include "console/shell/commands.h"
 #include "console/shell/help_topics.h"
 #include "console/shell/messages.h"
@@ -17,7 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStringDecoder>
-#include <QTabWidget>
+#include <QStackedWidget>
 #include <QTextCursor>
 #include <QVBoxLayout>
 
@@ -124,12 +126,13 @@ SystemTraceOptionsSheet::SystemTraceOptionsSheet(SystemTraceSettings& filter, st
     setObjectName("SystemTracePropertySheet");
     setWindowTitle(ListingQ(T("IDNewMessageRaduradView17")));
     auto* layout = new QVBoxLayout(this);
-    auto* tabs = new QTabWidget(this);
-    m_display = new TraceOptionsDialog(OptionsKind::Display, filter, std::move(portNames), tabs, listPorts, true);
-    m_error = new ErrorTracePage(filter, tabs);
-    tabs->addTab(m_display, ListingQ(TS("DIALOGS.IDD_INTERNAL_DISPLAY", "CAPTION")));
-    tabs->addTab(m_error, ListingQ(TS("DIALOGS.IDD_SYSTEMTRACE_ERROR", "CAPTION")));
-    layout->addWidget(tabs, 1);
+    m_tabs = new controls::CPageTabCtrl(this);
+    m_display = new TraceOptionsDialog(OptionsKind::Display, filter, std::move(portNames), m_tabs, listPorts, true);
+    m_error = new ErrorTracePage(filter, m_tabs);
+    m_tabs->AppendPage(ListingQ(TS("DIALOGS.IDD_INTERNAL_DISPLAY", "CAPTION")), m_display);
+    m_tabs->AppendPage(ListingQ(TS("DIALOGS.IDD_SYSTEMTRACE_ERROR", "CAPTION")), m_error);
+    m_tabs->SwitchToPage(0);
+    layout->addWidget(m_tabs, 1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(WizardButton("IDOK"));
     buttons->button(QDialogButtonBox::Cancel)->setText(WizardButton("IDCANCEL"));
@@ -150,27 +153,29 @@ SystemTraceLogDlg::SystemTraceLogDlg(const CSystemTraceListing& listing, QWidget
     setWindowTitle(ListingQ(T("IDNewMessageRaduradView18")));
     setSizeGripEnabled(true);
     auto* layout = new QVBoxLayout(this);
-    m_tabs = new QTabWidget(this);
+    m_tabs = new controls::CPageTabCtrl(this);
+    m_tabs->SetManagesPages(false);
+    m_pages = new QStackedWidget(this);
     const auto page = [this](const QString& label, TraceView*& view, const char* name) {
-        auto* widget = new QWidget(m_tabs);
+        auto* widget = new QWidget(m_pages);
         widget->setObjectName(name);
         auto* pageLayout = new QVBoxLayout(widget);
-        auto* title = new QLabel(label, widget);
+        auto* title = new controls::CBoldFontStatic(widget);
+        title->setText(label);
         title->setObjectName("label1378");
-        QFont bold = title->font();
-        bold.setBold(true);
-        title->setFont(bold);
         pageLayout->addWidget(title);
         view = new TraceView(widget);
         view->setObjectName("view1344");
         pageLayout->addWidget(view, 1);
         return widget;
     };
-    m_tabs->addTab(page(ListingQ(TS("DIALOGS.IDD_TRACELOG_PAGE", "1378")), m_trace, "SystemTraceLogPage"),
-                   ListingQ(T("IDMessageSystemTraceLogDlg_01")));
-    m_tabs->addTab(page(ListingQ(T("IDMessageSystemTraceErrorLogPage_01")), m_errorLog, "SystemTraceErrorLogPage"),
-                   ListingQ(T("IDMessageSystemTraceLogDlg_02")));
-    layout->addWidget(m_tabs, 1);
+    m_pages->addWidget(page(ListingQ(TS("DIALOGS.IDD_TRACELOG_PAGE", "1378")), m_trace, "SystemTraceLogPage"));
+    m_pages->addWidget(page(ListingQ(T("IDMessageSystemTraceErrorLogPage_01")), m_errorLog, "SystemTraceErrorLogPage"));
+    m_tabs->AppendPage(ListingQ(T("IDMessageSystemTraceLogDlg_01")), m_pages->widget(0));
+    m_tabs->AppendPage(ListingQ(T("IDMessageSystemTraceLogDlg_02")), m_pages->widget(1));
+    connect(m_tabs, &controls::CPageTabCtrl::currentChanged, m_pages, &QStackedWidget::setCurrentIndex);
+    layout->addWidget(m_tabs);
+    layout->addWidget(m_pages, 1);
 
     listing.WalkTraceView([this](const std::string& text, bool header, bool lineBreak) {
         if (header)
@@ -195,6 +200,10 @@ SystemTraceLogDlg::SystemTraceLogDlg(const CSystemTraceListing& listing, QWidget
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
     resize(900, 600);
+}
+
+QWidget* SystemTraceLogDlg::CurrentPage() const {
+    return m_pages->currentWidget();
 }
 
 }  // namespace radurad::trace

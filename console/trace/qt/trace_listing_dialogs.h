@@ -15,7 +15,11 @@
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
-class QTabWidget;
+class QStackedWidget;
+
+namespace radurad::controls {
+class CPageTabCtrl;
+}
 
 namespace radurad::trace {
 
@@ -59,24 +63,30 @@ public:
     void accept() override;
     TraceOptionsDialog* DisplayPage() const { return m_display; }
     ErrorTracePage* ErrorPage() const { return m_error; }
+    // The display page and the error page; the control switches them.
+    controls::CPageTabCtrl* Tabs() const { return m_tabs; }
 
 private:
     SystemTraceSettings& m_filter;
+    controls::CPageTabCtrl* m_tabs = nullptr;
     TraceOptionsDialog* m_display = nullptr;
     ErrorTracePage* m_error = nullptr;
 };
 
-// The listing sheet: the trace page and the error-log page.
+// The listing sheet: the trace page and the error-log page. Its page tab
+// control only draws the tabs; the sheet switches its pages.
 class SystemTraceLogDlg : public QDialog {
     Q_OBJECT
 public:
     SystemTraceLogDlg(const CSystemTraceListing& listing, QWidget* parent);
-    QTabWidget* Tabs() const { return m_tabs; }
+    controls::CPageTabCtrl* Tabs() const { return m_tabs; }
+    QWidget* CurrentPage() const;
     TraceView* TracePage() const { return m_trace; }
     TraceView* ErrorLogPage() const { return m_errorLog; }
 
 private:
-    QTabWidget* m_tabs = nullptr;
+    controls::CPageTabCtrl* m_tabs = nullptr;
+    QStackedWidget* m_pages = nullptr;
     TraceView* m_trace = nullptr;
     TraceView* m_errorLog = nullptr;
 };

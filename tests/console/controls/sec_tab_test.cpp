@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace radurad::controls {
 namespace {
@@ -98,6 +99,59 @@ TEST(SecTabCtrlTest, ValidationStopsAtTheFirstRefusalAndNoActivePageMayBeLeft) {
         never = page;
     }
     EXPECT_TRUE(never.isNull());
+}
+
+// Pages inserted before the one shown (the system parameter page's group
+// pages come before its parameters page): the page shown and its tab stay,
+// and every tab still shows its own page.
+TEST(SecTabCtrlTest, PagesInsertedBeforeTheShownPageKeepItShownAndEveryTabItsPage) {
+    CSECTabCtrl tabs;
+    auto* last = new InnerPage;
+    tabs.AddPage("last", last);
+    tabs.resize(400, 300);
+    tabs.show();
+    InnerPage* first[2] = {new InnerPage, new InnerPage};
+    EXPECT_EQ(tabs.InsertPage(0, "a", first[0]), 0);
+    EXPECT_EQ(tabs.InsertPage(1, "b", first[1]), 1);
+    EXPECT_EQ(tabs.InsertPage(99, "beyond", new InnerPage), 3) << "an index past the end appends";
+    EXPECT_EQ(tabs.GetActivePage(), last);
+    EXPECT_EQ(tabs.GetActiveTab(), 2);
+    EXPECT_EQ(tabs.tabBar()->currentIndex(), 2);
+    EXPECT_TRUE(last->isVisible());
+    EXPECT_FALSE(first[0]->isVisible());
+    EXPECT_EQ(tabs.IndexOf(first[1]), 1);
+    EXPECT_EQ(tabs.IndexOf(&tabs), -1);
+    QTest::mouseClick(tabs.tabBar(), Qt::LeftButton, {}, tabs.tabBar()->tabRect(1).center());
+    EXPECT_EQ(tabs.GetActivePage(), first[1]);
+    EXPECT_TRUE(first[1]->isVisible());
+    EXPECT_FALSE(last->isVisible());
+}
+
+// A plain strip whose owner moved the bar without notifications (a page
+// showing its saved state): a click back on the tab shown before is still
+// reported, and the strip has no room above its tabs.
+TEST(SecTabCtrlTest, APlainStripReportsEveryClickAfterAQuietMove) {
+    // Under a list, as the pages hold it.
+    QWidget host;
+    auto* layout = new QVBoxLayout(&host);
+    layout->addWidget(new QWidget(&host));
+    auto* strip = new CSECTabCtrl(&host);
+    layout->addWidget(strip);
+    for (const char* label : {"A", "B", "C"}) strip->AddTab(label);
+    host.resize(300, 400);
+    host.show();
+    QApplication::processEvents();
+    EXPECT_EQ(strip->height(), strip->tabBar()->sizeHint().height());
+    QSignalSpy spy(strip, &CSECTabCtrl::activated);
+    {
+        const QSignalBlocker quiet(strip->tabBar());
+        strip->tabBar()->setCurrentIndex(2);
+    }
+    EXPECT_EQ(strip->GetActiveTab(), 2);
+    QTest::mouseClick(strip->tabBar(), Qt::LeftButton, {}, strip->tabBar()->tabRect(0).center());
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(0).toInt(), 0);
+    EXPECT_EQ(strip->GetActiveTab(), 0);
 }
 
 }  // namespace

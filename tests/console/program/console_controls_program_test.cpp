@@ -1,5 +1,6 @@
 // The console's own controls in the running console: the lists save the
 // column layout the user gave them, and the pages show their bold statics.
+#include "console/controls/qt/sec_tab_ctrl.h"
 #include "tests/console/program/inprocess_console.h"
 
 #include "console/controls/models/column_settings.h"
@@ -87,7 +88,7 @@ std::vector<ListCase> LayoutCases() {
         return [mode](console_programControls& t, const std::function<void(QHeaderView*)>& use) {
             settingspages::ServiceSettingsPageWidget* page = ServiceSettings(t);
             ASSERT_NE(page, nullptr);
-            page->SubTabs()->setCurrentIndex(0);
+            page->SubTabs()->ActivateTab(0);
             page->ModeCombo()->setCurrentIndex(mode);
             Q_EMIT page->ModeCombo()->activated(mode);
             QApplication::processEvents();
@@ -97,7 +98,7 @@ std::vector<ListCase> LayoutCases() {
     auto holidays = [](console_programControls& t, const std::function<void(QHeaderView*)>& use) {
         settingspages::ServiceSettingsPageWidget* page = ServiceSettings(t);
         ASSERT_NE(page, nullptr);
-        page->SubTabs()->setCurrentIndex(1);
+        page->SubTabs()->ActivateTab(1);
         QApplication::processEvents();
         use(page->HolidayGrid()->horizontalHeader());
     };

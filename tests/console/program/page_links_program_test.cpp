@@ -3,6 +3,7 @@
 // the service settings' parameters tab, the operator mailbox link, the time
 // frames of a port and trunk service group, and the default mailbox of the
 // add-range dialog. What they edit is applied and read back from the unit.
+#include "console/controls/qt/sec_tab_ctrl.h"
 #include "tests/console/program/inprocess_console.h"
 
 #include <QAbstractButton>
@@ -132,7 +133,7 @@ TEST_F(console_programPageLinks, AlternateExtensionsAreEditedFromTheParametersTa
     ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
     auto* page = dynamic_cast<settingspages::ServiceSettingsPageWidget*>(CurrentPageWidget());
     ASSERT_NE(page, nullptr);
-    page->SubTabs()->setCurrentIndex(2);
+    page->SubTabs()->ActivateTab(2);
     controls::CParametersTreeCtrl& tree = *page->ParameterTree();
     controls::CParametersTreeModel& model = *tree.TreeModel();
     const QModelIndex item = model.FindItemByPath("IDAutAttendant|IDAlternateExtension");
@@ -191,7 +192,7 @@ TEST_F(console_programPageLinks, OperatorMailboxItemsAreLimitedAndTheirLinkShows
     ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
     auto* page = dynamic_cast<settingspages::ServiceSettingsPageWidget*>(CurrentPageWidget());
     ASSERT_NE(page, nullptr);
-    page->SubTabs()->setCurrentIndex(2);
+    page->SubTabs()->ActivateTab(2);
     controls::CParametersTreeCtrl& tree = *page->ParameterTree();
     controls::CParametersTreeModel& model = *tree.TreeModel();
     const QModelIndex op = model.FindItemByPath(
@@ -329,7 +330,7 @@ TEST_F(console_programPageLinks, ServiceGroupTimeFramesAreEditedFromTheirLinkAnd
     ASSERT_TRUE(WaitFor([&] { return View()->logic().GetCurrentPageId() == radurad::page::kServiceSettings; }, 10000));
     auto* services = dynamic_cast<settingspages::ServiceSettingsPageWidget*>(CurrentPageWidget());
     ASSERT_NE(services, nullptr);
-    EXPECT_EQ(services->SubTabs()->currentIndex(), 3);
+    EXPECT_EQ(services->SubTabs()->GetActiveTab(), 3);
 }
 
 TEST_F(console_programPageLinks, AFailingServiceGroupIsSelectedWhenThePageIsApplied) {
@@ -457,7 +458,7 @@ TEST_F(console_programPageLinks, TheTreeLinksOfThePagesAreLinkStatics) {
     ASSERT_TRUE(ShowPage(radurad::page::kSystemParameters));
     auto* page = qobject_cast<syspages::SystemParameterPageWidget*>(CurrentPageWidget());
     ASSERT_NE(page, nullptr);
-    page->subTabs()->setCurrentIndex(page->subTabs()->indexOf(page->tree()->parentWidget()));
+    page->subTabs()->ActivateTab(page->subTabs()->IndexOf(page->tree()->parentWidget()));
     controls::CHyperLink* hint = page->hint();
     controls::CParametersTreeModel& model = *page->treeModel();
     // An item that names no page: the plain hint, disabled and grey.
@@ -526,7 +527,7 @@ TEST_F(console_programPageLinks, TheGroupTabsPlayTheLabelOfTheSelectedEntry) {
         {tabs.callerNames, tabs.callerNames->List(), tabs.callerNames->PlayButton(), 7},
     };
     for (const Case& c : cases) {
-        page->subTabs()->setCurrentWidget(c.tab);
+        page->subTabs()->ActivateTab(page->subTabs()->IndexOf(c.tab));
         if (c.list->rowCount() == 0) continue;  // the unit holds none of this kind
         c.list->clearSelection();
         EXPECT_FALSE(c.play->isEnabled());
@@ -653,7 +654,7 @@ TEST_F(console_programPageLinks, TheHolidayListShowsEveryColumnOfAHoliday) {
     ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
     auto* page = dynamic_cast<settingspages::ServiceSettingsPageWidget*>(CurrentPageWidget());
     ASSERT_NE(page, nullptr);
-    page->SubTabs()->setCurrentIndex(1);
+    page->SubTabs()->ActivateTab(1);
     controls::CAltTableCtrl* grid = page->HolidayGrid();
     ASSERT_EQ(grid->columnCount(), 10);
     EXPECT_EQ(grid->horizontalHeaderItem(9)->text().toStdString(),

@@ -7,6 +7,7 @@
 // sort; the holiday and routing entry dialogs and the security page's
 // password dialog refuse what their rules refuse, and nothing of it reaches
 // the unit.
+#include "console/controls/qt/sec_tab_ctrl.h"
 #include "tests/console/program/inprocess_console.h"
 
 #include <QAbstractButton>
@@ -350,7 +351,7 @@ TEST_F(console_programPagesAgree, ADeletedMailboxLeavesNoTableOnTheUnitNamingItW
     ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings, 3));
     auto* servicePage = dynamic_cast<settingspages::ServiceSettingsPageWidget*>(CurrentPageWidget());
     ASSERT_NE(servicePage, nullptr);
-    servicePage->SubTabs()->setCurrentIndex(3);
+    servicePage->SubTabs()->ActivateTab(3);
     auto* flows = servicePage->findChild<services::CTabCustomServicePage*>();
     ASSERT_NE(flows, nullptr);
     ASSERT_TRUE(WaitFor([&] { return flows->Loaded(); }));
@@ -410,7 +411,7 @@ TEST_F(console_programPagesAgree, EntryDialogsRefuseAHolidayWithoutDatesAndARout
     EXPECT_TRUE(refused);
     EXPECT_EQ(page->RoutingGrid(1)->rowCount(), routes);
 
-    page->SubTabs()->setCurrentIndex(1);
+    page->SubTabs()->ActivateTab(1);
     const int holidays = page->HolidayGrid()->rowCount();
     refused = false;
     OnNextModal([&](QWidget* w) {

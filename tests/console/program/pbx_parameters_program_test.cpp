@@ -4,6 +4,7 @@
 // page), the fax manager item names the mailbox-number length and takes no
 // more digits, deleted mailboxes and subtrees edited elsewhere reach the tree
 // on show, and the mailbox and class-of-service pages hear of a PBX change.
+#include "console/controls/qt/sec_tab_ctrl.h"
 #include "tests/console/program/inprocess_console.h"
 
 #include <QApplication>
@@ -82,7 +83,7 @@ protected:
         if (!ShowPage(radurad::page::kSystemParameters)) return nullptr;
         auto* page = qobject_cast<SystemParameterPageWidget*>(CurrentPageWidget());
         if (!page) return nullptr;
-        page->subTabs()->setCurrentIndex(3);
+        page->subTabs()->ActivateTab(3);
         QApplication::processEvents();
         return page;
     }

@@ -3,6 +3,7 @@
 // dialogs, all reached through the console's own nodes,
 // buttons and menu commands. The pages show the console's dress: their
 // push buttons skinned and the view's OK, Cancel and Apply as page buttons.
+#include "console/controls/qt/sec_tab_ctrl.h"
 #include "tests/console/program/inprocess_console.h"
 
 #include <QApplication>
@@ -199,7 +200,7 @@ TEST_F(console_programScreens, NoEmptyBandAboveThePagesControls) {
     ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
     ASSERT_TRUE(WaitIdle());
     QWidget* shown = CurrentPageWidget();
-    auto* services = shown->findChild<QTabWidget*>();
+    auto* services = shown->findChild<radurad::controls::CSECTabCtrl*>();
     ASSERT_NE(services, nullptr);
     QTabBar* bar = services->tabBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2).center());

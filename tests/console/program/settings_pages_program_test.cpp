@@ -2,6 +2,7 @@
 // the real console against the simulated unit: edits made with the pages'
 // controls, applied, and read back from the unit's tables.
 
+#include "console/controls/qt/sec_tab_ctrl.h"
 #include "tests/console/program/inprocess_console.h"
 #include "tests/console/program/context_menu_choice.h"
 
@@ -191,7 +192,7 @@ TEST_F(console_programSettingsPages, ServiceSettingsRoutingHolidayAndParameter) 
     Grab(page, "service_settings_routing");
 
     // A holiday.
-    page->SubTabs()->setCurrentIndex(1);
+    page->SubTabs()->ActivateTab(1);
     OnNextModal([&](QWidget* w) {
         auto* dialog = qobject_cast<settingspages::TreeEditDialog*>(w);
         ASSERT_NE(dialog, nullptr);
@@ -208,7 +209,7 @@ TEST_F(console_programSettingsPages, ServiceSettingsRoutingHolidayAndParameter) 
     Grab(page, "service_settings_holidays");
 
     // An automated-attendant setting: the wait for the first digit.
-    page->SubTabs()->setCurrentIndex(2);
+    page->SubTabs()->ActivateTab(2);
     controls::CParametersTreeModel* model = page->ParameterTree()->TreeModel();
     const QModelIndex attendant = model->index(0, 0);
     const QModelIndex wait = model->index(0, 1, attendant);
@@ -598,7 +599,7 @@ TEST_F(console_programSettingsPages, HolidayListSortsByStartDateAndCopiesCells) 
     ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
     auto* page = dynamic_cast<ServiceSettingsPageWidget*>(CurrentPageWidget());
     ASSERT_NE(page, nullptr);
-    page->SubTabs()->setCurrentIndex(1);
+    page->SubTabs()->ActivateTab(1);
     controls::CAltTableCtrl* grid = page->HolidayGrid();
     // Added late date first.
     AddHoliday(page, "Harvest", QDateTime(QDate(2027, 11, 20), QTime(10, 30)));
@@ -687,9 +688,9 @@ TEST_F(console_programSettingsPages, RoutingDescriptionsCopyWithoutTheirNumbers)
     EXPECT_FALSE(MenuEnabled(radurad::cmd::kEditUndo));
     Menu(radurad::cmd::kEditPaste);
     // The parameters sub-tab leaves the grid commands.
-    page->SubTabs()->setCurrentIndex(2);
+    page->SubTabs()->ActivateTab(2);
     EXPECT_FALSE(MenuEnabled(radurad::cmd::kEditPaste));
-    page->SubTabs()->setCurrentIndex(0);
+    page->SubTabs()->ActivateTab(0);
 
     ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
     ASSERT_TRUE(WaitIdle());

@@ -2,6 +2,7 @@
 // console against the simulated unit: edits made with QTest events, applied
 // with the page's Apply button, and the unit read back holding exactly that
 // change. Screenshots of each page are kept for review.
+#include "console/controls/qt/sec_tab_ctrl.h"
 #include "tests/console/program/inprocess_console.h"
 
 #include "console/controls/models/param_tree_model.h"
@@ -221,7 +222,7 @@ TEST_F(console_programSystemPages, ASecuritySettingAndAPasswordReachTheUnit) {
 TEST_F(console_programSystemPages, ASystemParameterReachesTheUnit) {
     auto* page = Page<syspages::SystemParameterPageWidget>(4);
     ASSERT_NE(page, nullptr);
-    page->subTabs()->setCurrentIndex(3);
+    page->subTabs()->ActivateTab(3);
     QApplication::processEvents();
     constexpr const char* kPath = "IDPBXParams|IDPBXEnv|IDPbxMaxExtNoLen";
     const QModelIndex item = page->treeModel()->FindItemByPath(kPath);
@@ -362,7 +363,7 @@ TEST_F(console_programSystemDialogs, TheUnitIsInitialisedWithTheManagersAsTyped)
 TEST_F(console_programSystemDialogs, TheUnitsClockIsReadAndSetFromTheSystemParameters) {
     auto* page = Page<syspages::SystemParameterPageWidget>(4);
     ASSERT_NE(page, nullptr);
-    page->subTabs()->setCurrentIndex(3);
+    page->subTabs()->ActivateTab(3);
     const QModelIndex item = page->treeModel()->FindItemByPath("IDTimeSetting|IDSysClock|IDSystemClockDateTime");
     ASSERT_TRUE(item.isValid());
     bool done = false;
@@ -390,7 +391,7 @@ TEST_F(console_programSystemDialogs, TheUnitsClockIsReadAndSetFromTheSystemParam
 TEST_F(console_programSystemDialogs, TheUserEndsAClockReadTheUnitNeverAnswers) {
     auto* page = Page<syspages::SystemParameterPageWidget>(4);
     ASSERT_NE(page, nullptr);
-    page->subTabs()->setCurrentIndex(3);
+    page->subTabs()->ActivateTab(3);
     const QModelIndex item = page->treeModel()->FindItemByPath("IDTimeSetting|IDSysClock|IDSystemClockDateTime");
     ASSERT_TRUE(item.isValid());
     struct Case {
@@ -582,7 +583,7 @@ TEST_F(console_programSystemDialogs, ATrunkGroupIsEditedInItsDialogAndReachesThe
     ASSERT_EQ(before.size(), 64u * 20u);
     auto* page = Page<syspages::SystemParameterPageWidget>(4);
     ASSERT_NE(page, nullptr);
-    page->subTabs()->setCurrentIndex(3);
+    page->subTabs()->ActivateTab(3);
     QModelIndex link;
     page->treeModel()->ForEachItem(QModelIndex(), [&](const QModelIndex& item, CParametersNode* node) {
         if (node && node->GetParameterDescriptor() &&
@@ -677,7 +678,7 @@ TEST_F(console_programSystemDialogs, APortsGainIsCopiedToThreePortsAndReachesThe
 TEST_F(console_programSystemPages, AnotherPbxTypeBringsItsDefaultsToTheUnit) {
     auto* page = Page<syspages::SystemParameterPageWidget>(4);
     ASSERT_NE(page, nullptr);
-    page->subTabs()->setCurrentIndex(3);
+    page->subTabs()->ActivateTab(3);
     const QModelIndex item = page->treeModel()->FindItemByPath("IDPBXParams|IDPBXEnv|IDPBXType");
     ASSERT_TRUE(item.isValid());
     const std::string current = item.siblingAtColumn(1).data().toString().toStdString();

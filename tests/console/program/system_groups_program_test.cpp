@@ -3,6 +3,7 @@
 // against the simulated unit: groups and a caller name added through their
 // dialogs reach the unit on Apply; a PBX change that is cancelled leaves the
 // document as it was and no snapshot behind. Screenshots are kept.
+#include "console/controls/qt/sec_tab_ctrl.h"
 #include "tests/console/program/inprocess_console.h"
 
 #include <sys/stat.h>
@@ -117,7 +118,7 @@ TEST_F(console_programSystemGroups, GroupsAreEditedThroughTheirDialogsAndReachTh
     const groups::GroupTabs& tabs = page->groupTabs();
     ASSERT_NE(tabs.mailboxGroups, nullptr);
     // The mailbox groups show first.
-    EXPECT_EQ(page->subTabs()->currentWidget(), tabs.mailboxGroups);
+    EXPECT_EQ(page->subTabs()->GetActivePage(), tabs.mailboxGroups);
     CSystemParameters& working = page->logic().Working();
     const int mailboxGroupsBefore = working.GetMailboxGroupCount();
     const int extensionGroupsBefore = working.GetExtensionGroupCount();
@@ -183,7 +184,7 @@ TEST_F(console_programSystemGroups, GroupsAreEditedThroughTheirDialogsAndReachTh
     Grab(page, "system_page_mailbox_groups");
 
     // A new extension group with one member.
-    page->subTabs()->setCurrentWidget(tabs.extensionGroups);
+    page->subTabs()->ActivateTab(page->subTabs()->IndexOf(tabs.extensionGroups));
     OnNextModal([&](QWidget* w) {
         auto* dialog = qobject_cast<groups::CSystemGroupAddDlg*>(w);
         ASSERT_NE(dialog, nullptr);
@@ -286,7 +287,7 @@ TEST_F(console_programSystemGroups, AMemberRemovedInTheDirectoryLeavesTheGroupOn
     EXPECT_EQ(Document()->Sets().System()->RemovedMailboxGroupMembers(groupSlot), std::vector<int32_t>{removedSlot});
     EXPECT_EQ(tabs.mailboxGroups->Members()->rowCount(), static_cast<int>(before.size()) - 1);
 
-    page->subTabs()->setCurrentWidget(tabs.extensionGroups);
+    page->subTabs()->ActivateTab(page->subTabs()->IndexOf(tabs.extensionGroups));
     tabs.extensionGroups->Groups()->selectRow(0);
     OnNextModal([](QWidget* w) {
         auto* dialog = qobject_cast<groups::ExtensionMemberDialog*>(w);
@@ -322,7 +323,7 @@ TEST_F(console_programSystemGroups, ACallerNameIsAddedThroughItsDialogAndReaches
     ASSERT_NE(page, nullptr);
     const groups::GroupTabs& tabs = page->groupTabs();
     ASSERT_NE(tabs.callerNames, nullptr);
-    page->subTabs()->setCurrentWidget(tabs.callerNames);
+    page->subTabs()->ActivateTab(page->subTabs()->IndexOf(tabs.callerNames));
     CSystemParameters& working = page->logic().Working();
     const int before = working.GetCallerNameCount();
 
@@ -411,7 +412,7 @@ std::vector<uint8_t> ServiceImage(CServiceSettings& settings) {
 TEST_F(console_programSystemGroups, ACancelledPbxChangeRollsTheDocumentBackAndLeavesNoSnapshot) {
     SystemParameterPageWidget* page = Page4();
     ASSERT_NE(page, nullptr);
-    page->subTabs()->setCurrentIndex(3);
+    page->subTabs()->ActivateTab(3);
     QApplication::processEvents();
     const QModelIndex item = page->treeModel()->FindItemByPath("IDPBXParams|IDPBXEnv|IDPBXType");
     ASSERT_TRUE(item.isValid());
@@ -472,7 +473,7 @@ TEST_F(console_programSystemGroups, AnOpenServiceSettingsPageFollowsThePbxChange
 
     SystemParameterPageWidget* page = Page4();
     ASSERT_NE(page, nullptr);
-    page->subTabs()->setCurrentIndex(3);
+    page->subTabs()->ActivateTab(3);
     QApplication::processEvents();
     const std::string name = OtherPbxWithDefaults(page, Document()->GetSystemType());
     ASSERT_FALSE(name.empty());

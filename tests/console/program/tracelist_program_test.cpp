@@ -6,6 +6,7 @@
 #include "console/shell/commands.h"
 #include "console/shell/shell_text.h"
 #include "console/trace/qt/trace_dialogs.h"
+#include "console/controls/qt/page_tab_ctrl.h"
 #include "console/trace/qt/trace_listing_dialogs.h"
 #include "tests/console/program/inprocess_console.h"
 #include "tools/unitsim/handlers_tracelist.h"
@@ -16,7 +17,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTabWidget>
+#include <QTabBar>
 #include <QTest>
 
 #include <unistd.h>
@@ -90,8 +91,11 @@ protected:
             SetBox(display->findChild<QCheckBox*>("check1370"), sortByPort);
             SetText(display->findChild<QLineEdit*>("edit1157"), (folder / "trace.log").string());
             Grab(sheet, "system_trace_options");
-            auto* tabs = sheet->findChild<QTabWidget*>();
-            tabs->setCurrentIndex(1);
+            QTabBar* bar = sheet->Tabs()->Strip();
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+            EXPECT_EQ(sheet->Tabs()->CurrentPage(), sheet->ErrorPage()) << "the page tab control shows the error page";
+            EXPECT_TRUE(sheet->ErrorPage()->isVisible());
+            EXPECT_FALSE(sheet->DisplayPage()->isVisible());
             EXPECT_TRUE(sheet->ErrorPage()->findChild<QCheckBox*>("check1168")->isChecked());
             SetText(sheet->ErrorPage()->findChild<QLineEdit*>("edit1157"), (folder / "errors.log").string());
             Grab(sheet, "system_trace_options_error");
@@ -109,7 +113,12 @@ TEST_F(TraceListProgram, ListingIsFetchedShownAndSaved) {
     OnModal<SystemTraceLogDlg>([&](SystemTraceLogDlg* sheet) {
         traceView = sheet->TracePage()->toPlainText();
         Grab(sheet, "system_trace_listing");
-        sheet->Tabs()->setCurrentIndex(1);
+        // The tabs only draw: the sheet switches its pages.
+        EXPECT_FALSE(sheet->Tabs()->ManagesPages());
+        QTabBar* bar = sheet->Tabs()->Strip();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+        EXPECT_EQ(sheet->CurrentPage()->objectName(), "SystemTraceErrorLogPage");
+        EXPECT_EQ(sheet->Tabs()->CurrentPage(), nullptr) << "the control shows no page of its own";
         errorView = sheet->ErrorLogPage()->toPlainText();
         Grab(sheet, "system_trace_error_log");
         QTest::mouseClick(sheet->findChild<QPushButton*>("IDCANCEL"), Qt::LeftButton);

@@ -70,6 +70,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include "console/controls/qt/sec_tab_ctrl.h"
 
 namespace {
 
@@ -362,7 +363,7 @@ TEST_F(WalkRoads, Road04ChangeASetting) {
     auto* page = qobject_cast<syspages::SystemParameterPageWidget*>(CurrentPageWidget());
     ASSERT_NE(page, nullptr);
     // The PBX parameters' tab.
-    page->subTabs()->setCurrentIndex(3);
+    page->subTabs()->ActivateTab(3);
     QApplication::processEvents();
     controls::CParametersTreeCtrl* tree = page->tree();
     constexpr const char* kPath = "IDPBXParams|IDPBXEnv|IDPbxMaxExtNoLen";

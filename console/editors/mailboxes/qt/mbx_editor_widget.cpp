@@ -7,6 +7,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
+
+#include "console/controls/qt/sec_tab_ctrl.h"
 #include <QTimer>
 
 #include "console/controls/models/params_notify.h"
@@ -61,11 +63,12 @@ CMailboxEditorPageWidget::CMailboxEditorPageWidget(std::unique_ptr<CTabMBoxEdito
             OnEditMailbox();
     });
 
-    m_groups = new QTabBar(this);
+    // The column groups: a kit tab strip without pages under the grid.
+    auto* groupStrip = new ::radurad::controls::CSECTabCtrl(this);
+    m_groups = groupStrip->tabBar();
     m_groups->setObjectName("ColumnGroupTabs");
-    m_groups->setShape(QTabBar::RoundedSouth);
-    for (int g = 0; g < kEditorColumnGroups; ++g) m_groups->addTab(QString::fromStdString(EditorColumnGroupName(g)));
-    connect(m_groups, &QTabBar::currentChanged, this, [this](int index) { OnGroupTab(index); });
+    for (int g = 0; g < kEditorColumnGroups; ++g) groupStrip->AddTab(QString::fromStdString(EditorColumnGroupName(g)));
+    connect(groupStrip, &::radurad::controls::CSECTabCtrl::activated, this, [this](int index) { OnGroupTab(index); });
 
     m_add = new QPushButton(D("AddMailbox"), this);
     m_add->setObjectName("AddMailbox");
@@ -88,7 +91,7 @@ CMailboxEditorPageWidget::CMailboxEditorPageWidget(std::unique_ptr<CTabMBoxEdito
     buttons->addStretch(1);
     body()->addLayout(buttons);
     body()->addWidget(m_gridView, 1);
-    body()->addWidget(m_groups);
+    body()->addWidget(groupStrip);
 
     // The buttons follow the grid's selection and current cell.
     connect(&page.Grid(), &controls::CGridModel::currentCellChanged, this, [this] { UpdateCommands(); });

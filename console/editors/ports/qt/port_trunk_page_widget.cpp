@@ -39,6 +39,8 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QTabBar>
+
+#include "console/controls/qt/sec_tab_ctrl.h"
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
@@ -81,11 +83,13 @@ PortTrunkPageWidget::PortTrunkPageWidget(std::unique_ptr<CTabPORTTRUNKPage> owne
     m_tree = new controls::CParametersTreeCtrl;
     m_tree->setObjectName("groupTree");
     m_tree->setModel(m_model);
-    m_viewTabs = new QTabBar;
+    // The two views of the distribution: a kit tab strip without pages.
+    auto* viewStrip = new ::radurad::controls::CSECTabCtrl;
+    viewStrip->setObjectName("tab1220");
+    m_viewTabs = viewStrip->tabBar();
     m_viewTabs->setObjectName("viewTabs");
-    m_viewTabs->addTab(Tr("IDTabPersonalOptionsPage.cpp.220"));
-    m_viewTabs->addTab(Tr("IDTabPersonalOptionsPage.cpp.221"));
-    m_viewTabs->setShape(QTabBar::RoundedSouth);
+    viewStrip->AddTab(Tr("IDTabPersonalOptionsPage.cpp.220"));
+    viewStrip->AddTab(Tr("IDTabPersonalOptionsPage.cpp.221"));
     // Both tabs always show whole: without scroll buttons and elision the
     // strip, and with it the view, is at least as wide as the two names.
     m_viewTabs->setUsesScrollButtons(false);
@@ -97,7 +101,7 @@ PortTrunkPageWidget::PortTrunkPageWidget(std::unique_ptr<CTabPORTTRUNKPage> owne
     viewLayout->setContentsMargins(0, 0, 0, 0);
     viewLayout->setSpacing(0);
     viewLayout->addWidget(m_view, 1);
-    viewLayout->addWidget(m_viewTabs);
+    viewLayout->addWidget(viewStrip);
 
     auto* splitter = new QSplitter;
     splitter->addWidget(Titled("IDPortTrunkGroupsHeading", 1029, m_groups));
@@ -180,7 +184,7 @@ PortTrunkPageWidget::PortTrunkPageWidget(std::unique_ptr<CTabPORTTRUNKPage> owne
     connect(m_port, &QRadioButton::toggled, this, [this] { UpdateKind(); });
     connect(m_single, &QRadioButton::toggled, this, [this] { UpdateKind(); });
     connect(m_assign, &QPushButton::clicked, this, [this] { AssignFromControls(); });
-    connect(m_viewTabs, &QTabBar::currentChanged, this, [this] { RefreshDistributionView(); });
+    connect(viewStrip, &::radurad::controls::CSECTabCtrl::activated, this, [this] { RefreshDistributionView(); });
     connect(m_groups, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row == m_shown) return;
         if (!StoreShownGroup()) {

@@ -16,6 +16,7 @@
 #include "console/controls/qt/alt_table_ctrl.h"
 #include "console/controls/qt/header_layout.h"
 #include "console/controls/qt/popup_menu.h"
+#include "console/controls/qt/sec_tab_ctrl.h"
 #include "console/editors/mailboxes/qt/mailbox_sheet.h"
 #include "console/schema/schema_text.h"
 #include "console/shell/commands.h"
@@ -84,11 +85,14 @@ CosPageWidget::CosPageWidget(std::unique_ptr<CTabCOSPage> logicPtr, radurad::Mes
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
     controls::KeepColumnLayout(m_grid->horizontalHeader(), "COSEditorList");
     body()->addWidget(m_grid);
-    m_groups = new QTabBar(this);
+    // The column groups: a kit tab strip without pages under the list.
+    auto* groupStrip = new ::radurad::controls::CSECTabCtrl(this);
+    m_groups = groupStrip->tabBar();
     for (const char* key : {"IDMessageTabCOSPage_01", "IDMessageTabCOSPage_02", "IDMessageTabCOSPage_03"})
-        m_groups->addTab(QString::fromStdString(schema::GetTranslatedText(key)));
-    body()->addWidget(m_groups);
-    connect(m_groups, &QTabBar::currentChanged, this, [this](int group) { SelectColumnGroup(group); });
+        groupStrip->AddTab(QString::fromStdString(schema::GetTranslatedText(key)));
+    body()->addWidget(groupStrip);
+    connect(groupStrip, &::radurad::controls::CSECTabCtrl::activated, this,
+            [this](int group) { SelectColumnGroup(group); });
     connect(m_grid, &controls::CAltTableCtrl::itemChanged, this, &CosPageWidget::OnCellChanged);
     connect(m_grid, &controls::CAltTableCtrl::cellDoubleClicked, this, [this](int row, int) {
         if (row >= 0) EditClass();

@@ -7,7 +7,6 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTabWidget>
 #include <QTimer>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include <set>
 #include "console/controls/qt/hyperlink.h"
 #include "console/controls/qt/alt_table_ctrl.h"
+#include "console/controls/qt/sec_tab_ctrl.h"
 #include "console/controls/qt/header_layout.h"
 #include <QVBoxLayout>
 
@@ -92,8 +92,8 @@ QWidget* ButtonRow(QWidget* parent, QPushButton* (&buttons)[3]) {
 ServiceSettingsPageWidget::ServiceSettingsPageWidget(std::unique_ptr<CTabServiceSettingsPage> logicPtr,
                                                      std::unique_ptr<QWidget> customServiceTab, QWidget* parent)
     : TabPageOf(std::move(logicPtr), parent) {
-    m_tabs = new QTabWidget(this);
-    m_tabs->setTabPosition(QTabWidget::South);
+    m_tabs = new radurad::controls::CSECTabCtrl(this);
+    m_tabs->setObjectName("tab1001");
     body()->addWidget(m_tabs);
 
     // Routing.
@@ -152,7 +152,7 @@ ServiceSettingsPageWidget::ServiceSettingsPageWidget(std::unique_ptr<CTabService
     connect(m_routeButtons[0], &QPushButton::clicked, this, [this] { AddRoute(); });
     connect(m_routeButtons[1], &QPushButton::clicked, this, [this] { DeleteRoutes(); });
     connect(m_routeButtons[2], &QPushButton::clicked, this, [this] { EditRoute(); });
-    m_tabs->addTab(routing, Tr("IDTabServiceSettingsPage.cpp.CIDDIDPIN"));
+    m_tabs->AddPage(Tr("IDTabServiceSettingsPage.cpp.CIDDIDPIN"), routing);
 
     // Holidays.
     auto* holidays = new QWidget(m_tabs);
@@ -184,7 +184,7 @@ ServiceSettingsPageWidget::ServiceSettingsPageWidget(std::unique_ptr<CTabService
     connect(m_holidayButtons[1], &QPushButton::clicked, this, [this] { DeleteHolidays(); });
     connect(m_holidayButtons[2], &QPushButton::clicked, this, [this] { EditHoliday(); });
     connect(m_holidayGrid, &controls::CAltTableCtrl::cellDoubleClicked, this, [this] { EditHoliday(); });
-    m_tabs->addTab(holidays, Tr("IDTabServiceSettingsPage.cpp.HolidaySettings"));
+    m_tabs->AddPage(Tr("IDTabServiceSettingsPage.cpp.HolidaySettings"), holidays);
 
     // Parameters: the tree and, under it, the link of the selected item.
     auto* parameters = new QWidget(m_tabs);
@@ -218,15 +218,15 @@ ServiceSettingsPageWidget::ServiceSettingsPageWidget(std::unique_ptr<CTabService
         }
         return std::nullopt;
     });
-    m_tabs->addTab(parameters, Tr("IDTabServiceSettingsPage.cpp.Parameters"));
-    connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
+    m_tabs->AddPage(Tr("IDTabServiceSettingsPage.cpp.Parameters"), parameters);
+    connect(m_tabs, &radurad::controls::CSECTabCtrl::activated, this, [this](int index) {
         if (index == 2) FillParameters();
     });
 
     // Custom services.
     QWidget* custom = customServiceTab ? customServiceTab.release() : new QWidget(m_tabs);
     custom->setParent(m_tabs);
-    m_tabs->addTab(custom, Tr("IDTabServiceSettingsPage.cpp.CustomService"));
+    m_tabs->AddPage(Tr("IDTabServiceSettingsPage.cpp.CustomService"), custom);
 
     // The parameter tree's values reach the working copy before a commit.
     logic().AddCommitCheck([this] { return TakeParameters(); });
@@ -237,7 +237,7 @@ ServiceSettingsPageWidget::ServiceSettingsPageWidget(std::unique_ptr<CTabService
         for (int m = 0; m < 3; ++m) FillRouting(m);
         FillHolidays();
         m_parametersShown = false;
-        if (m_tabs->currentIndex() == 2) FillParameters();
+        if (m_tabs->GetActiveTab() == 2) FillParameters();
     };
 }
 
@@ -249,7 +249,11 @@ void ServiceSettingsPageWidget::ShowLogicState() {
 }
 
 void ServiceSettingsPageWidget::ActivateSubTab(int32_t index) {
-    if (index >= 0 && index < m_tabs->count()) m_tabs->setCurrentIndex(index);
+    if (index >= 0 && index < m_tabs->GetPageCount()) m_tabs->ActivateTab(index);
+}
+
+int32_t ServiceSettingsPageWidget::ActiveSubTab() const {
+    return m_tabs->GetActiveTab();
 }
 
 void ServiceSettingsPageWidget::Show(const std::string& text) {
@@ -317,12 +321,12 @@ void ServiceSettingsPageWidget::OnHolidayCellChanged(QStandardItem* item) {
 }
 
 controls::CAltTableCtrl* ServiceSettingsPageWidget::EditGrid(GridEdits** edits) {
-    if (m_tabs->currentIndex() == 0) {
+    if (m_tabs->GetActiveTab() == 0) {
         const int mode = logic().Routing().Mode();
         *edits = m_routeEdits[mode].get();
         return m_routeGrids[mode];
     }
-    if (m_tabs->currentIndex() == 1) {
+    if (m_tabs->GetActiveTab() == 1) {
         *edits = m_holidayEdits.get();
         return m_holidayGrid;
     }
@@ -425,7 +429,7 @@ void ServiceSettingsPageWidget::FillParameters() {
 bool ServiceSettingsPageWidget::TakeParameters() {
     if (!m_parametersShown) return true;
     if (!m_tree->EndEdit(true)) {
-        m_tabs->setCurrentIndex(2);
+        m_tabs->ActivateTab(2);
         return false;
     }
     std::unique_ptr<CParametersTree> values = m_tree->TreeModel()->GetParametersTree();
@@ -443,7 +447,7 @@ bool ServiceSettingsPageWidget::TakeParameters() {
         std::string text =
             node->GetParameterDescriptor() ? node->GetParameterDescriptor()->GetValueAsString().str() : std::string();
         if (schema::ValidateResult r = GetValidateParams().Validate(node, text, schema::VALIDATE_SERVICES)) {
-            m_tabs->setCurrentIndex(2);
+            m_tabs->ActivateTab(2);
             const QModelIndex item = m_tree->TreeModel()->FindItemByNode(node);
             if (item.isValid()) m_tree->setCurrentIndex(item);
             Show(r->text);
@@ -452,7 +456,7 @@ bool ServiceSettingsPageWidget::TakeParameters() {
     }
     // The alternate extensions may have come to clash since they were typed.
     if (const std::string refusal = CheckAlternateExtensions(*values); !refusal.empty()) {
-        m_tabs->setCurrentIndex(2);
+        m_tabs->ActivateTab(2);
         Show(refusal);
         return false;
     }

@@ -19,10 +19,12 @@ class CHyperLink;
 }
 class QPushButton;
 class QStackedWidget;
-class QTabWidget;
 
 namespace controls {
 class CParametersTreeCtrl;
+}
+namespace radurad::controls {
+class CSECTabCtrl;
 }
 
 namespace settingspages {
@@ -33,7 +35,8 @@ public:
     ServiceSettingsPageWidget(std::unique_ptr<CTabServiceSettingsPage> logic, std::unique_ptr<QWidget> customServiceTab,
                               QWidget* parent = nullptr);
 
-    QTabWidget* SubTabs() const { return m_tabs; }
+    // The routing, holiday, parameter and custom-service pages, tabs under them.
+    radurad::controls::CSECTabCtrl* SubTabs() const { return m_tabs; }
     QComboBox* ModeCombo() const { return m_mode; }
     controls::CAltTableCtrl* RoutingGrid(int mode) const { return m_routeGrids[mode]; }
     controls::CAltTableCtrl* HolidayGrid() const { return m_holidayGrid; }
@@ -50,6 +53,7 @@ public:
     bool OnPageCommand(uint32_t id) override;
 
     void ActivateSubTab(int32_t index) override;
+    int32_t ActiveSubTab() const override;
 
     // What the parameters sub-tab reaches outside the page: the mailbox list
     // the alternate extensions are checked against, the system's
@@ -98,7 +102,7 @@ private:
     bool Ask(const std::string& key);
     void Show(const std::string& text);
 
-    QTabWidget* m_tabs;
+    radurad::controls::CSECTabCtrl* m_tabs;
     QComboBox* m_mode;
     QStackedWidget* m_routeStack;
     controls::CAltTableCtrl* m_routeGrids[3];

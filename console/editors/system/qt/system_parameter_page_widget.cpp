@@ -24,7 +24,7 @@
 #include "console/text/text_lookup.h"
 
 #include <QTabBar>
-#include <QTabWidget>
+#include "console/controls/qt/sec_tab_ctrl.h"
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -58,9 +58,8 @@ SystemParameterPageWidget::SystemParameterPageWidget(std::unique_ptr<CTabSystemP
     : TabPageOf(std::move(owned), parent) {
     setObjectName("systemParameterPage");
     SetDescription(Tr("IDSystemParameterPageTitle"));
-    m_tabs = new QTabWidget;
+    m_tabs = new radurad::controls::CSECTabCtrl;
     m_tabs->setObjectName("systemSubTabs");
-    m_tabs->setTabPosition(QTabWidget::South);
     m_model = new controls::CParametersTreeModel(this);
     m_tree = new controls::CParametersTreeCtrl;
     m_tree->setObjectName("systemTree");
@@ -79,7 +78,7 @@ SystemParameterPageWidget::SystemParameterPageWidget(std::unique_ptr<CTabSystemP
     column->addWidget(m_hint);
     ShowHint(nullptr);
     // The group tabs come before it once the working copy is loaded.
-    m_tabs->addTab(parameters, Tr("IDTabSystemParameterPage.cpp.Parameters"));
+    m_tabs->AddPage(Tr("IDTabSystemParameterPage.cpp.Parameters"), parameters);
     body()->addWidget(m_tabs, 1);
     logic().markOpenPage = [this](int32_t id, uint32_t mark, CTabSystemParameterPage::PageMark what) {
         return MarkOpenPage(id, mark, what);
@@ -184,10 +183,10 @@ void SystemParameterPageWidget::ShowLogicState() {
     if (!m_singlePage && !m_groupTabs.mailboxGroups && doc) {
         radurad::MessageBoxService* messages = doc->Services().messageBox;
         m_groupTabs = groups::MakeGroupTabs(m_tabs, *doc, logic().Working(), messages);
-        m_tabs->insertTab(0, m_groupTabs.mailboxGroups, Tr("IDTabSystemParameterPage.cpp.MailboxGroup"));
-        m_tabs->insertTab(1, m_groupTabs.extensionGroups, Tr("IDTabSystemParameterPage.cpp.ExtensionGroup"));
-        m_tabs->insertTab(2, m_groupTabs.callerNames, Tr("IDTabSystemParameterPage.cpp.SCNA"));
-        m_tabs->setCurrentIndex(0);
+        m_tabs->InsertPage(0, Tr("IDTabSystemParameterPage.cpp.MailboxGroup"), m_groupTabs.mailboxGroups);
+        m_tabs->InsertPage(1, Tr("IDTabSystemParameterPage.cpp.ExtensionGroup"), m_groupTabs.extensionGroups);
+        m_tabs->InsertPage(2, Tr("IDTabSystemParameterPage.cpp.SCNA"), m_groupTabs.callerNames);
+        m_tabs->ActivateTab(0);
     }
 }
 
@@ -344,8 +343,12 @@ void SystemParameterPageWidget::TakeControlState() {
 }
 
 void SystemParameterPageWidget::ActivateSubTab(int32_t index) {
-    if (index >= 0 && index < m_tabs->count()) m_tabs->setCurrentIndex(index);
+    if (index >= 0 && index < m_tabs->GetPageCount()) m_tabs->ActivateTab(index);
     TabPageOf::ActivateSubTab(index);
+}
+
+int32_t SystemParameterPageWidget::ActiveSubTab() const {
+    return m_tabs->GetActiveTab();
 }
 
 bool SystemParameterPageWidget::SavePageData() {
@@ -358,7 +361,7 @@ bool SystemParameterPageWidget::ApplyPageData() {
     // The group tabs' checks come first; a refusal shows its tab.
     for (groups::GroupTabWidget* tab : {m_groupTabs.mailboxGroups, m_groupTabs.extensionGroups}) {
         if (tab && !tab->ValidateBeforeApply()) {
-            m_tabs->setCurrentWidget(tab);
+            m_tabs->ActivateTab(m_tabs->IndexOf(tab));
             return false;
         }
     }
@@ -366,7 +369,7 @@ bool SystemParameterPageWidget::ApplyPageData() {
     // Caller names added so far are on their way to the unit.
     if (ok && m_groupTabs.callerNames) m_groupTabs.callerNames->Logic().Applied();
     if (!ok && !logic().FailingPath().empty()) {
-        m_tabs->setCurrentWidget(m_tree->parentWidget());
+        m_tabs->ActivateTab(m_tabs->IndexOf(m_tree->parentWidget()));
         const QModelIndex item = m_model->FindItemByPath(logic().FailingPath());
         if (item.isValid()) m_tree->SelectNode(item);
     }

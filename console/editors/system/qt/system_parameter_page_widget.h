@@ -13,12 +13,13 @@
 namespace controls {
 class CHyperLink;
 }
-class QTabWidget;
-
 namespace radurad {
 class CRaduradView;
 class ViewWidget;
 }  // namespace radurad
+namespace radurad::controls {
+class CSECTabCtrl;
+}
 
 namespace controls {
 class CParametersTreeCtrl;
@@ -32,7 +33,8 @@ class SystemParameterPageWidget : public radurad::TabPageOf<CTabSystemParameterP
 public:
     explicit SystemParameterPageWidget(std::unique_ptr<CTabSystemParameterPage> logic, QWidget* parent = nullptr);
 
-    QTabWidget* subTabs() const { return m_tabs; }
+    // The group and parameter pages, tabs under them.
+    radurad::controls::CSECTabCtrl* subTabs() const { return m_tabs; }
     controls::CParametersTreeCtrl* tree() const { return m_tree; }
     controls::CParametersTreeModel* treeModel() const { return m_model; }
     // The group tabs (made when the page first shows its working copy).
@@ -47,6 +49,7 @@ public:
     void SetSinglePage();
 
     void ActivateSubTab(int32_t index) override;
+    int32_t ActiveSubTab() const override;
     bool SavePageData() override;
     bool ApplyPageData() override;
     // The time-format parameter shows the 12-hour clock.
@@ -76,7 +79,7 @@ private:
     void TakeEditedSubtree(int32_t nodeId);
     bool LabelFaxManagerItem(const QModelIndex& item);
 
-    QTabWidget* m_tabs;
+    radurad::controls::CSECTabCtrl* m_tabs;
     groups::GroupTabs m_groupTabs;
     controls::CHyperLink* m_hint;
     int32_t m_hintPage = -1;

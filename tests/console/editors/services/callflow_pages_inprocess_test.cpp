@@ -2,6 +2,7 @@
 // against the simulated unit: the menu and password pages' settings,
 // reactions and voice-label button, the Edit menu's commands on the canvas,
 // and the flow drawn again when the page's service settings are replaced.
+#include "console/controls/qt/sec_tab_ctrl.h"
 #include "tests/console/program/inprocess_console.h"
 
 #include <QAbstractButton>
@@ -46,7 +47,7 @@ protected:
         ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings, 3));
         page = dynamic_cast<settingspages::ServiceSettingsPageWidget*>(CurrentPageWidget());
         ASSERT_NE(page, nullptr);
-        page->SubTabs()->setCurrentIndex(3);
+        page->SubTabs()->ActivateTab(3);
         tab = page->findChild<services::CTabCustomServicePage*>();
         ASSERT_NE(tab, nullptr);
         ASSERT_TRUE(WaitFor([&] { return tab->Loaded() && tab->isVisible(); }));
@@ -376,7 +377,7 @@ TEST_F(CallFlowPagesInProcess, TheEditMenuCopiesPastesSelectsAndDeletesNodes) {
     EXPECT_EQ(flow->FindNode(smallestFree)->m_kind, customservice::kNodeDay);
 
     // On another sub-tab the Edit commands are not the canvas's.
-    page->SubTabs()->setCurrentIndex(0);
+    page->SubTabs()->ActivateTab(0);
     Window().UpdateCommandStates();
     EXPECT_FALSE(Window().action(radurad::cmd::kEditCopy)->isEnabled());
 }
