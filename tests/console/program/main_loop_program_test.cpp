@@ -152,16 +152,20 @@ protected:
 
 // A worker's failure box is open (posted by the worker, which went on) when
 // a report schedule falls due: the job waits, nothing of it runs, and once
-// the box is dismissed it asks its question and its output is made.
+// the box is dismissed it asks its question and its output is made (or, for
+// a mail with no mail server set, its failure is said).
 TEST_F(MainLoopProgram, AScheduleDueUnderAFailureBoxRunsOnceTheBoxIsDismissed) {
     struct Case {
         const char* name;
         uint32_t action;
         std::string exportFile, printer, output;
+        // A job that makes no file says why instead (no mail server is set).
+        std::string said;
     };
     const std::vector<Case> cases = {
-        {"an export", CReportSchedule::kExport, File("ports.rtf"), "", File("ports.rtf")},
-        {"a print", CReportSchedule::kPrint, "", "ports", File("ports.pdf")},
+        {"an export", CReportSchedule::kExport, File("ports.rtf"), "", File("ports.rtf"), ""},
+        {"a print", CReportSchedule::kPrint, "", "ports", File("ports.pdf"), ""},
+        {"a mailed report", CReportSchedule::kMail, "", "", "", "The scheduled report Ports was not mailed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -176,20 +180,27 @@ TEST_F(MainLoopProgram, AScheduleDueUnderAFailureBoxRunsOnceTheBoxIsDismissed) {
             queuedUnderTheBox = WaitFor([] { return radurad::MainLoopJobsWaiting() > 0; }, 90000);
             // A while longer under the box: the job stays where it is.
             WaitFor([] { return false; }, 500);
-            ranUnderTheBox = radurad::SharedWorkRunning() || fs::exists(c.output);
+            ranUnderTheBox = radurad::SharedWorkRunning() || (!c.output.empty() && fs::exists(c.output));
             AcceptBox(box);
         });
         AnswerYes(&texts);
+        if (!c.said.empty()) AnswerYes(&texts);
         radurad::PostWorkerText(Window().target(), kFailure, radurad::mb::kOk | radurad::mb::kIconError);
-        ASSERT_TRUE(WaitFor([&] { return fs::exists(c.output); }, 90000)) << ::testing::PrintToString(texts);
+        if (c.said.empty())
+            ASSERT_TRUE(WaitFor([&] { return fs::exists(c.output); }, 90000)) << ::testing::PrintToString(texts);
+        else
+            ASSERT_TRUE(WaitFor([&] { return texts.size() == 3; }, 90000)) << ::testing::PrintToString(texts);
         ASSERT_TRUE(WaitIdle());
         ASSERT_TRUE(WaitFor([] { return !radurad::SharedWorkRunning(); }, 30000)) << "the job has ended";
         EXPECT_TRUE(queuedUnderTheBox);
         EXPECT_FALSE(ranUnderTheBox);
-        ASSERT_EQ(texts.size(), 2u) << ::testing::PrintToString(texts);
+        ASSERT_EQ(texts.size(), c.said.empty() ? 2u : 3u) << ::testing::PrintToString(texts);
         EXPECT_EQ(texts[0], kFailure);
         EXPECT_NE(texts[1].find("Ports ?"), std::string::npos) << "the question after the box: " << texts[1];
-        EXPECT_GT(fs::file_size(c.output), 100u);
+        if (c.said.empty())
+            EXPECT_GT(fs::file_size(c.output), 100u);
+        else
+            EXPECT_NE(texts[2].find(c.said), std::string::npos) << texts[2];
     }
 }
 
