@@ -3,6 +3,7 @@
 // the service settings' parameters tab, the operator mailbox link, the time
 // frames of a port and trunk service group, and the default mailbox of the
 // add-range dialog. What they edit is applied and read back from the unit.
+#include "console/controls/qt/page_tab_ctrl.h"
 #include "console/controls/qt/sec_tab_ctrl.h"
 #include "tests/console/program/inprocess_console.h"
 
@@ -283,6 +284,11 @@ TEST_F(console_programPageLinks, ServiceGroupTimeFramesAreEditedFromTheirLinkAnd
         timeframes::TimeDiagramWidget* diagram = dialog->diagram();
         diagram->updateLayout();
         timeframes::CTimeDiagramCtrl& ctrl = dialog->logic().Diagram();
+        // The day-type tabs are the console's page tab control, drawing only.
+        ASSERT_NE(diagram->tabCtrl(), nullptr);
+        EXPECT_FALSE(diagram->tabCtrl()->ManagesPages());
+        EXPECT_EQ(diagram->tabBar(), diagram->tabCtrl()->Strip());
+        EXPECT_EQ(diagram->tabBar()->count(), static_cast<int>(ctrl.Tabs().size()));
         CTimeTrack* wed = ctrl.GetTrack(2);
         ASSERT_NE(wed, nullptr);
         // The first command the interval menu of a Wednesday segment offers.

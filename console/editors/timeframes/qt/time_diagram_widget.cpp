@@ -11,6 +11,7 @@
 
 #include <cmath>
 
+#include "console/controls/qt/page_tab_ctrl.h"
 #include "console/controls/qt/popup_menu.h"
 #include "console/shell/qt/qt_message_box.h"
 
@@ -52,11 +53,13 @@ TimeDiagramWidget::TimeDiagramWidget(CTimeDiagramCtrl* control, QWidget* parent)
     setFrameShape(QFrame::NoFrame);
     viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
-    m_tabBar = new QTabBar(this);
-    m_tabBar->setDrawBase(false);
-    m_tabBar->setExpanding(false);
+    // The day-type tabs are the console's page tab control, drawing only: the
+    // diagram shows the selected day type's tracks itself.
+    m_tabCtrl = new radurad::controls::CPageTabCtrl(this);
+    m_tabCtrl->SetManagesPages(false);
+    m_tabBar = m_tabCtrl->Strip();
     m_tabBar->setFocusPolicy(Qt::NoFocus);
-    m_tabBar->setGeometry(-2, 0, width() + 2, kTabStripHeight);
+    m_tabCtrl->setGeometry(-2, 0, width() + 2, kTabStripHeight);
     connect(m_tabBar, &QTabBar::currentChanged, this, [this](int index) {
         if (!m_syncingTabs) m_ctrl->SelectTab(index);
     });
@@ -152,7 +155,7 @@ void TimeDiagramWidget::updateScrollBars() {
 
 void TimeDiagramWidget::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
-    m_tabBar->setGeometry(-2, 0, width() + 2, kTabStripHeight);
+    m_tabCtrl->setGeometry(-2, 0, width() + 2, kTabStripHeight);
     updateScrollBars();
 }
 

@@ -13,6 +13,9 @@
 
 class QMenu;
 class QTabBar;
+namespace radurad::controls {
+class CPageTabCtrl;
+}
 
 namespace radurad {
 class MessageBoxService;
@@ -34,6 +37,7 @@ public:
 
     CTimeDiagramCtrl& control() { return *m_ctrl; }
     QTabBar* tabBar() const { return m_tabBar; }
+    radurad::controls::CPageTabCtrl* tabCtrl() const { return m_tabCtrl; }
     // Message boxes (null: Qt message boxes with the console's texts).
     void setMessageBoxes(radurad::MessageBoxService* boxes) { m_boxes = boxes; }
     void showDiagram(bool show);
@@ -82,6 +86,7 @@ private:
     void syncTabs();
 
     CTimeDiagramCtrl* m_ctrl;
+    radurad::controls::CPageTabCtrl* m_tabCtrl;
     QTabBar* m_tabBar;
     radurad::MessageBoxService* m_boxes = nullptr;
     bool m_syncingTabs = false;

@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 
+#include "console/controls/qt/page_tab_ctrl.h"
 #include "console/controls/qt/time_entry_edit.h"
 #include "console/editors/timeframes/qt/date_time_dialog.h"
 #include "console/editors/timeframes/qt/time_diagram_widget.h"
@@ -67,6 +68,12 @@ TEST_F(TimeFrameWindows, DiagramPaintsSegmentsInLegendColours) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     EXPECT_EQ(w.tabBar()->count(), 2);
     EXPECT_EQ(w.tabBar()->tabText(0), "Monday");
+    // A click on a day type's tab shows that day type; the strip only draws.
+    EXPECT_FALSE(w.tabCtrl()->ManagesPages());
+    QTest::mouseClick(w.tabBar(), Qt::LeftButton, {}, w.tabBar()->tabRect(1).center());
+    EXPECT_EQ(f.ctrl.TabSelection(), 1);
+    QTest::mouseClick(w.tabBar(), Qt::LeftButton, {}, w.tabBar()->tabRect(0).center());
+    EXPECT_EQ(f.ctrl.TabSelection(), 0);
     const QImage image = w.viewport()->grab().toImage();
     SaveImage(image, "time_diagram.png");
     const CTimeTrack* t = f.ctrl.GetTrack(0);
