@@ -1,5 +1,8 @@
 #include "console/editors/settingspages/cos_page.h"
 
+#include <QImage>
+#include <QPainter>
+
 #include <cstdlib>
 
 #include "console/controls/models/column_settings.h"
@@ -76,12 +79,46 @@ CParametersNode* SettingNode(const CParametersTree& tree, int column) {
     return nullptr;
 }
 
+// 16-pixel row images, drawn once: a person for an ordinary class, a person
+// with a gold badge for a manager's class.
+QImage RowImage(int image) {
+    auto draw = [](bool manager) {
+        QImage img(16, 16, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QColor(0x1F, 0x4E, 0x8C));
+        p.setBrush(QColor(0x5B, 0x9B, 0xD5));
+        p.drawEllipse(QRectF(4.5, 1.5, 6, 6));
+        p.drawRoundedRect(QRectF(2.5, 8.5, 10, 6), 3, 3);
+        if (manager) {
+            p.setPen(QColor(0x9C, 0x6B, 0x00));
+            p.setBrush(QColor(0xF2, 0xC1, 0x2E));
+            p.drawEllipse(QRectF(10.5, 9.5, 5, 5));
+        }
+        return img;
+    };
+    static const QImage kClass = draw(false);
+    static const QImage kManager = draw(true);
+    return image == CTabCOSPage::kManagerClassImage ? kManager : kClass;
+}
+
+// The grid of the page: the row number cell carries the class's image.
+class CosGridModel : public controls::CGridModel {
+public:
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role == Qt::DecorationRole && index.isValid() && ModelColumnOfDisplay(index.column()) == 0)
+            return RowImage(CTabCOSPage::ClassImage(GetItemId(index.row())));
+        return CGridModel::data(index, role);
+    }
+};
+
 }  // namespace
 
 CTabCOSPage::CTabCOSPage(CosPageContext context)
     : m_context(std::move(context)),
       m_working(std::make_unique<CosWorkingSet>()),
-      m_grid(std::make_unique<controls::CGridModel>()) {
+      m_grid(std::make_unique<CosGridModel>()) {
     BuildColumns();
     m_grid->SetNodeResolver([this](int itemId, const std::string& path) { return Resolve(itemId, path); });
     m_grid->SetNotifyHandler([this](controls::CParametersCtrlNotify& n) { return OnGridNotify(n); });
@@ -93,26 +130,29 @@ CTabCOSPage::~CTabCOSPage() {
 }
 
 void CTabCOSPage::BuildColumns() {
-    // A layout saved by an older console has no column groups: it keeps its
-    // widths, and the groups are the page's own.
+    // A layout saved by an older console has no column groups and sorts
+    // every column as text: it keeps its widths and sort column, and the
+    // groups and the kinds of sort are the page's own.
     controls::CListColumnSettings saved;
     bool stored = saved.Load(kSettingsSection, kCosLayoutEntry, kGridColumns) &&
                   static_cast<int>(saved.m_columns.size()) == kGridColumns;
     if (stored) {
-        bool regrouped = false;
+        bool mended = false;
         for (int m = 0; m < kGridColumns; ++m) {
             controls::ListColumnInfo& c = saved.m_columns[static_cast<size_t>(m)];
-            if (c.group != ColumnGroup(m)) {
+            const int sortKind = NumberColumn(m) ? controls::kSortNumber : controls::kSortText;
+            if (c.group != ColumnGroup(m) || c.sortKind != sortKind) {
+                if (c.group != ColumnGroup(m)) c.shownInGroup = true;
                 c.group = ColumnGroup(m);
-                c.shownInGroup = true;
-                regrouped = true;
+                c.sortKind = sortKind;
+                mended = true;
             }
         }
-        if (regrouped) stored = saved.Save(kSettingsSection, kCosLayoutEntry);
+        if (mended) stored = saved.Save(kSettingsSection, kCosLayoutEntry);
     }
     if (stored) stored = m_grid->LoadColumnSettings(kSettingsSection, kCosLayoutEntry, kGridColumns);
     if (stored && (m_grid->GetColumnCount() != kGridColumns || m_grid->GetColumnGroupCount() != kGroups)) {
-        m_grid = std::make_unique<controls::CGridModel>();
+        m_grid = std::make_unique<CosGridModel>();
         stored = false;
     }
     controls::CGridModel& g = *m_grid;

@@ -68,6 +68,7 @@ private:
     void OnSectionResized(int display, int size);
 
     radurad::MessageBoxService* m_messages;
+    radurad::MessageBoxService* m_previousBoxes = nullptr;
     radurad::CRaduradDoc* m_doc;
     controls::CGridListCtrl* m_grid;
     QTabBar* m_groups;

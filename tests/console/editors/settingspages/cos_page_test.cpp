@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include "console/controls/models/column_settings.h"
 #include "console/controls/models/grid_model.h"
 #include "console/schema/schema_text.h"
@@ -80,6 +82,11 @@ TEST_F(CosPageTest, AnEmptySetGivesSixtyFourNamedClassesSortedByName) {
         EXPECT_EQ(static_cast<bool>(grid.GetCellFlags(row, 1) & controls::GCF_READONLY), index >= 62) << index;
         EXPECT_EQ(CTabCOSPage::ClassImage(index),
                   index >= 62 ? CTabCOSPage::kManagerClassImage : CTabCOSPage::kClassImage);
+        const QImage image = grid.data(grid.index(row, 0), Qt::DecorationRole).value<QImage>();
+        EXPECT_EQ(image.size(), QSize(16, 16)) << index;
+        EXPECT_EQ(image == grid.data(grid.index(page.RowOfClass(0), 0), Qt::DecorationRole).value<QImage>(),
+                  index < 62)
+            << index;
         // Every setting column is bound to its class's node.
         for (int c = 1; c <= CTabCOSPage::kColumns; ++c)
             EXPECT_EQ(grid.GetCellNode(row, c), page.CellNode(index, c)) << index << " column " << c;
@@ -130,6 +137,54 @@ TEST_F(CosPageTest, TheColumnsAreTheSettingsInThreeGroups) {
     EXPECT_EQ(grid.AskShowColumnGroup(1), 0);
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(page.CurrentColumnGroup(), 0) << "the owner's tab selects it";
+}
+
+// A saved layout keeps its widths and its sort; the titles are the current
+// language's. A layout an older console kept without column groups gets the
+// page's groups; a layout of another shape gives the default columns.
+TEST_F(CosPageTest, ASavedLayoutKeepsItsWidthsAndSortWithTheTitlesOfTheLanguage) {
+    controls::CListColumnSettings old;
+    for (int m = 0; m < CTabCOSPage::kGridColumns; ++m) {
+        controls::ListColumnInfo c;
+        c.title = m == 0 ? "#" : "Old title " + std::to_string(m);
+        c.width = c.baseWidth = 60 + m;
+        old.m_columns.push_back(c);
+    }
+    old.m_sortTitle = "#";
+    old.m_sortAscending = false;
+    ASSERT_TRUE(old.Save(controls::kLayoutSection, settingspages::kCosLayoutEntry));
+    {
+        CTabCOSPage page(context);
+        CGridModel& grid = page.Grid();
+        ASSERT_EQ(grid.GetColumnCount(), CTabCOSPage::kGridColumns);
+        EXPECT_EQ(grid.GetColumnGroupCount(), CTabCOSPage::kGroups);
+        for (int m = 0; m < CTabCOSPage::kGridColumns; ++m) EXPECT_EQ(grid.GetColumn(m).width, 60 + m) << m;
+        EXPECT_EQ(grid.GetColumn(1).title, schema::GetTranslatedText("IDMessageTabCOSPage_04"));
+        EXPECT_EQ(grid.GetColumn(20).title, schema::GetTranslatedText("IDMessageTabCOSPage_23"));
+        ASSERT_TRUE(page.ActivatePage());
+        EXPECT_EQ(grid.GetSortColumn(), 0);
+        EXPECT_FALSE(grid.IsSortAscending());
+        EXPECT_EQ(grid.GetCellText(0, 0), "64") << "by number, descending";
+        for (int m = 0; m < grid.GetColumnCount(); ++m)
+            EXPECT_EQ(grid.DisplayColumnOfModel(m) >= 0, m <= CTabCOSPage::kGroupLast[0]) << m;
+        page.SelectColumnGroup(2);
+        page.SaveLayout();
+    }
+    controls::CListColumnSettings saved;
+    ASSERT_TRUE(saved.Load(controls::kLayoutSection, settingspages::kCosLayoutEntry));
+    ASSERT_EQ(saved.m_columns.size(), static_cast<size_t>(CTabCOSPage::kGridColumns));
+    EXPECT_EQ(saved.m_columns[20].group, 1);
+    EXPECT_EQ(saved.m_columns[30].group, 2);
+    EXPECT_EQ(saved.m_sortTitle, "#");
+
+    // A layout of fewer columns is another list's.
+    old.m_columns.resize(10);
+    ASSERT_TRUE(old.Save(controls::kLayoutSection, settingspages::kCosLayoutEntry));
+    CTabCOSPage page(context);
+    ASSERT_EQ(page.Grid().GetColumnCount(), CTabCOSPage::kGridColumns);
+    EXPECT_EQ(page.Grid().GetColumn(2).title, schema::GetTranslatedText("IDMessageTabCOSPage_05"));
+    ASSERT_TRUE(page.ActivatePage());
+    EXPECT_EQ(page.Grid().GetSortColumn(), 1) << "by name";
 }
 
 TEST_F(CosPageTest, EditsReachTheDocumentOnlyOnApply) {
