@@ -21,14 +21,14 @@ constexpr const char* kSettingsSection = "Settings";
 
 // The column titles (text keys) of the setting columns 1 to 34.
 constexpr const char* kTitleKeys[CTabCOSPage::kColumns] = {
-    "IDMessageTabCOSPage_04", "IDMessageTabCOSPage_05", "IDMessageTabCOSPage_06",   "IDMessageTabCOSPage_07",
-    "IDMessageTabCOSPage_08", "IDMessageTabCOSPage_09", "IDMessageTabCOSPage_10",   "IDNewMessageTabCOSPage00",
-    "IDMessageTabCOSPage_12", "IDMessageTabCOSPage_13", "IDMessageTabCOSPage_14",   "IDMessageTabCOSPage_15",
-    "IDMessageTabCOSPage_16", "IDMessageTabCOSPage_17", "IDMessageTabCOSPage_18",   "IDMessageTabCOSPage_19",
-    "IDMessageTabCOSPage_20", "IDMessageTabCOSPage_21", "IDMessageTabCOSPage_22",   "IDMessageTabCOSPage_23",
-    "IDMessageTabCOSPage_24", "IDMessageTabCOSPage_25", "IDMessageTabCOSPage_26",   "IDMessageTabCOSPage_27",
-    "IDMessageTabCOSPage_28", "IDMessageTabCOSPage_29", "IDMessageTabCOSPage_30",   "IDMessageTabCOSPage_31",
-    "IDMessageTabCOSPage_32", "IDMessageTabCOSPage_33", "IDMessageTabCOSPage_34",   "IDMessageTabCOSPage_35",
+    "IDMessageTabCOSPage_04", "IDMessageTabCOSPage_05", "IDMessageTabCOSPage_06", "IDMessageTabCOSPage_07",
+    "IDMessageTabCOSPage_08", "IDMessageTabCOSPage_09", "IDMessageTabCOSPage_10", "IDNewMessageTabCOSPage00",
+    "IDMessageTabCOSPage_12", "IDMessageTabCOSPage_13", "IDMessageTabCOSPage_14", "IDMessageTabCOSPage_15",
+    "IDMessageTabCOSPage_16", "IDMessageTabCOSPage_17", "IDMessageTabCOSPage_18", "IDMessageTabCOSPage_19",
+    "IDMessageTabCOSPage_20", "IDMessageTabCOSPage_21", "IDMessageTabCOSPage_22", "IDMessageTabCOSPage_23",
+    "IDMessageTabCOSPage_24", "IDMessageTabCOSPage_25", "IDMessageTabCOSPage_26", "IDMessageTabCOSPage_27",
+    "IDMessageTabCOSPage_28", "IDMessageTabCOSPage_29", "IDMessageTabCOSPage_30", "IDMessageTabCOSPage_31",
+    "IDMessageTabCOSPage_32", "IDMessageTabCOSPage_33", "IDMessageTabCOSPage_34", "IDMessageTabCOSPage_35",
     "IDMessageTabCOSPage_36", "IDMessageTabCOSPage_37",
 };
 constexpr const char* kGroupKeys[CTabCOSPage::kGroups] = {"IDMessageTabCOSPage_01", "IDMessageTabCOSPage_02",

@@ -693,6 +693,22 @@ TEST_F(console_programSettingsPages, ClassOfServiceCopyPasteAndUndoFromTheEditMe
     ASSERT_TRUE(shown.enabled.at(radurad::cmd::kEditPaste));
     EXPECT_EQ(cells.Text(9, 1), "Daystaff");
     for (const std::string& b : Boxes()) ADD_FAILURE() << "box: " << b;
+    // Rows selected from their numbers leave no one class to open.
+    auto editEnabled = [&] {
+        std::unique_ptr<QMenu> menu = page->BuildContextMenu();
+        for (QAction* a : menu->actions())
+            if (controls::MenuCommand(a) == static_cast<int>(settingspages::kCmdEditClassOfService))
+                return a->isEnabled();
+        ADD_FAILURE() << "no command to edit the class";
+        return false;
+    };
+    EXPECT_TRUE(editEnabled());
+    cells.Click(3, 0);
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ShiftModifier, cells.Center(5, 0));
+    EXPECT_GT(cells.Model().GetSelectedRowCount(), 1);
+    EXPECT_FALSE(editEnabled());
+    cells.Click(5, 1);
+    EXPECT_TRUE(editEnabled());
 
     ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
     ASSERT_TRUE(WaitIdle());

@@ -97,7 +97,8 @@ CosPageWidget::~CosPageWidget() {
     for (auto& [index, sheet] : m_sheets)
         if (sheet) sheet->reject();
     m_sheets.clear();
-    if (m_messages && controls::ControlsMessageBoxes() == m_messages) controls::SetControlsMessageBoxes(m_previousBoxes);
+    if (m_messages && controls::ControlsMessageBoxes() == m_messages)
+        controls::SetControlsMessageBoxes(m_previousBoxes);
     m_grid->EndEdit(false);
     logic().SaveLayout();
     logic().onColumnGroupRequest = nullptr;

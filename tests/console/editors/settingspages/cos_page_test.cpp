@@ -84,8 +84,7 @@ TEST_F(CosPageTest, AnEmptySetGivesSixtyFourNamedClassesSortedByName) {
                   index >= 62 ? CTabCOSPage::kManagerClassImage : CTabCOSPage::kClassImage);
         const QImage image = grid.data(grid.index(row, 0), Qt::DecorationRole).value<QImage>();
         EXPECT_EQ(image.size(), QSize(16, 16)) << index;
-        EXPECT_EQ(image == grid.data(grid.index(page.RowOfClass(0), 0), Qt::DecorationRole).value<QImage>(),
-                  index < 62)
+        EXPECT_EQ(image == grid.data(grid.index(page.RowOfClass(0), 0), Qt::DecorationRole).value<QImage>(), index < 62)
             << index;
         // Every setting column is bound to its class's node.
         for (int c = 1; c <= CTabCOSPage::kColumns; ++c)
@@ -289,7 +288,9 @@ TEST_F(CosPageTest, AnOpenSheetKeepsThePageAndItsClassFromOtherEdits) {
     ASSERT_TRUE(Type(page, 4, 1, "Typed first"));
     page.CommitClass(4);
     EXPECT_EQ(document.Count(), 0) << "the document waits for the apply";
-    EXPECT_EQ(page.ClassTree(4)->GetChild(page.ClassTree(4)->GetRootItem(), 0)->GetParameterDescriptor()
+    EXPECT_EQ(page.ClassTree(4)
+                  ->GetChild(page.ClassTree(4)->GetRootItem(), 0)
+                  ->GetParameterDescriptor()
                   ->GetValueAsString()
                   .str(),
               "Typed first");
