@@ -601,8 +601,12 @@ TEST_F(console_programSettingsPages, ClassOfServiceSheetOpensOnceAndItsApplyReac
     ASSERT_TRUE(shown.enabled.at(settingspages::kCmdEditClassOfService));
     EXPECT_EQ(page->findChildren<radurad::CVMPropertySheet*>().size(), 1u);
     EXPECT_EQ(page->OpenSheet(6), sheet);
-    // The class's cells open no editor while its sheet is open.
+    // The class's cells open no editor while its sheet is open: the sheet
+    // comes back instead.
+    sheet->showMinimized();
+    ASSERT_TRUE(WaitFor([&] { return sheet->isMinimized(); }, 5000));
     EXPECT_EQ(cells.OpenEditor(6, 1), nullptr);
+    EXPECT_FALSE(sheet->isMinimized());
     EXPECT_EQ(cells.OpenEditor(6, 3), nullptr);
     // Nor may the page be applied.
     InProcessConsole::AnswerBox(schema::GetTranslatedText("IDMsgTabCOSPage_cpp1"), "IDOK");
