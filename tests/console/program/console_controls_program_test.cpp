@@ -8,6 +8,7 @@
 #include "console/controls/qt/alt_list_view.h"
 #include "console/controls/qt/dialog_skin.h"
 #include "console/controls/qt/flat_header.h"
+#include "console/controls/qt/grid_view.h"
 #include "console/editors/settingspages/qt/cos_page_widget.h"
 #include "console/editors/settingspages/qt/service_settings_widget.h"
 #include "console/shell/commands.h"
@@ -119,7 +120,7 @@ std::vector<ListCase> LayoutCases() {
         };
     };
     return std::vector<ListCase>{
-        {"COSEditorList", classes, false},
+        {"COSEditorList", classes, true},
         {"Caller-ID", routing(0), false},
         {"DID", routing(1), false},
         {"PIN", routing(2), false},

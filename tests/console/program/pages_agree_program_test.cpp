@@ -487,7 +487,7 @@ TEST_F(console_programPagesAgree, AClassChangedInTheMailboxSheetSurvivesTheClass
     ASSERT_TRUE(ShowPage(radurad::page::kClassesOfService));
     auto* cosPage = dynamic_cast<settingspages::CosPageWidget*>(CurrentPageWidget());
     ASSERT_NE(cosPage, nullptr);
-    ASSERT_EQ(cosPage->Grid()->rowCount(), 64);
+    ASSERT_EQ(cosPage->logic().Rows(), 64);
 
     ASSERT_TRUE(ShowPage(radurad::page::kMailboxes));
     auto* page = qobject_cast<mailboxes::CMailboxEditorPageWidget*>(CurrentPageWidget());
@@ -520,17 +520,23 @@ TEST_F(console_programPagesAgree, AClassChangedInTheMailboxSheetSurvivesTheClass
     // Back on the class-of-service page: its grid shows the sheet's name;
     // another class is renamed there and the page applied.
     ASSERT_TRUE(ShowPage(radurad::page::kClassesOfService));
-    controls::CAltTableCtrl* grid = cosPage->Grid();
-    EXPECT_EQ(grid->item(cls - 1, 1)->text().toStdString(), "Sheet class");
+    settingspages::CTabCOSPage& classes = cosPage->logic();
+    controls::CGridListCtrl* grid = cosPage->Grid();
+    EXPECT_EQ(classes.ClassText(cls - 1, 1), "Sheet class");
     const int other = cls == 1 ? 2 : 0;
-    grid->setCurrentCell(other, 1);
-    grid->editItem(grid->item(other, 1));
-    auto* editor = grid->viewport()->findChild<QLineEdit*>();
+    // A click on its name, Enter opens the grid's editor there.
+    const int row = classes.RowOfClass(other);
+    ASSERT_GE(row, 0);
+    grid->MakeCellVisible(row, 1);
+    const QModelIndex cell = classes.Grid().index(row, classes.Grid().DisplayColumnOfModel(1));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+    QTest::keyClick(grid, Qt::Key_Return);
+    auto* editor = qobject_cast<QLineEdit*>(grid->OpenEditor());
     ASSERT_NE(editor, nullptr);
     editor->selectAll();
     QTest::keyClicks(editor, "Page class");
     QTest::keyClick(editor, Qt::Key_Return);
-    ASSERT_TRUE(WaitFor([&] { return grid->item(other, 1)->text() == "Page class"; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return classes.ClassText(other, 1) == "Page class"; }, 5000));
     ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
     ASSERT_TRUE(WaitIdle());
 

@@ -34,6 +34,8 @@
 #include "console/controls/models/list_model.h"
 #include "console/controls/models/param_tree_model.h"
 #include "console/controls/qt/param_tree_view.h"
+#include "console/controls/models/grid_model.h"
+#include "console/controls/qt/grid_view.h"
 #include "console/controls/models/column_settings.h"
 #include "console/document/group_operations.h"
 #include "console/document/table_groups.h"
@@ -250,27 +252,54 @@ TEST_F(console_programSettingsPages, CancelLeavesTheDocumentAsItWas) {
     EXPECT_EQ(ServiceStream(), before);
 }
 
+// The class-of-service grid as the user works it: a class's cell is brought
+// into view and clicked; Enter opens the grid's own editor there.
+class CosCells {
+public:
+    explicit CosCells(settingspages::CosPageWidget* page) : m_page(page) {}
+    controls::CGridListCtrl* View() const { return m_page->Grid(); }
+    controls::CGridModel& Model() const { return m_page->logic().Grid(); }
+    int Row(int index) const { return m_page->logic().RowOfClass(index); }
+    std::string Text(int index, int column) const { return m_page->logic().ClassText(index, column); }
+    QPoint Center(int index, int column) const {
+        View()->MakeCellVisible(Row(index), column);
+        return View()->visualRect(Model().index(Row(index), Model().DisplayColumnOfModel(column))).center();
+    }
+    void Click(int index, int column) const {
+        QTest::mouseClick(View()->viewport(), Qt::LeftButton, {}, Center(index, column));
+    }
+    QWidget* OpenEditor(int index, int column) const {
+        Click(index, column);
+        QTest::keyClick(View(), Qt::Key_Return);
+        return View()->OpenEditor();
+    }
+    std::string Title(int display) const {
+        return controls::FromDisplayText(Model().headerData(display, Qt::Horizontal).toString());
+    }
+
+private:
+    settingspages::CosPageWidget* m_page;
+};
+
 TEST_F(console_programSettingsPages, ClassOfServiceCellEdit) {
     ASSERT_TRUE(ShowPage(radurad::page::kClassesOfService));
     auto* page = dynamic_cast<settingspages::CosPageWidget*>(CurrentPageWidget());
     ASSERT_NE(page, nullptr);
-    controls::CAltTableCtrl* grid = page->Grid();
-    ASSERT_EQ(grid->rowCount(), 64);
+    const CosCells cells(page);
+    ASSERT_EQ(cells.Model().GetItemCount(), 64);
     const std::optional<unitsim::Bytes> tableBefore = Unit().table(radurad::unit_table::kClassesOfService);
     ASSERT_TRUE(tableBefore.has_value());
 
-    // Type a new name into class 5's name cell.
-    grid->setCurrentCell(4, 1);
-    grid->editItem(grid->item(4, 1));
-    auto* editor = grid->viewport()->findChild<QLineEdit*>();
+    // Type a new name into class 5's name cell: Enter opens the grid's
+    // editor, Enter takes the name.
+    auto* editor = qobject_cast<QLineEdit*>(cells.OpenEditor(4, 1));
     ASSERT_NE(editor, nullptr);
     editor->selectAll();
     QTest::keyClicks(editor, "Sales");
-    // The delegate commits the editor's text from a queued call.
     QTest::keyClick(editor, Qt::Key_Return);
-    EXPECT_TRUE(WaitFor([&] { return grid->item(4, 1)->text() == "Sales"; }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return cells.Text(4, 1) == "Sales"; }, 5000));
     for (const std::string& b : Boxes()) ADD_FAILURE() << "box: " << b;
-    EXPECT_EQ(grid->item(4, 1)->text(), "Sales");
+    EXPECT_EQ(cells.Text(4, 1), "Sales");
     page->ColumnGroups()->setCurrentIndex(1);
     Grab(page, "class_of_service");
 
@@ -288,6 +317,63 @@ TEST_F(console_programSettingsPages, ClassOfServiceCellEdit) {
     EXPECT_NE(record.find("Sales"), std::string::npos);
 }
 
+// Ctrl+Tab in the grid shows the next column group (its tab follows) and
+// takes the current cell back to the name; an option of that group chosen in
+// the cell's list reaches the unit.
+TEST_F(console_programSettingsPages, ClassOfServiceCtrlTabShowsTheNextGroupWhoseOptionReachesTheUnit) {
+    ASSERT_TRUE(ShowPage(radurad::page::kClassesOfService));
+    auto* page = dynamic_cast<settingspages::CosPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(page, nullptr);
+    const CosCells cells(page);
+    const std::optional<unitsim::Bytes> tableBefore = Unit().table(radurad::unit_table::kClassesOfService);
+    ASSERT_TRUE(tableBefore.has_value());
+    QTabBar* tabs = page->ColumnGroups();
+    ASSERT_EQ(tabs->currentIndex(), 0);
+    cells.Click(2, 5);
+    auto shows = [&](int group) {
+        for (int m = 0; m < cells.Model().GetColumnCount(); ++m) {
+            const bool shown = m <= 1 || (m >= settingspages::CTabCOSPage::kGroupFirst[group] &&
+                                          m <= settingspages::CTabCOSPage::kGroupLast[group]);
+            if ((cells.Model().DisplayColumnOfModel(m) >= 0) != shown) return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(shows(0));
+    for (int group : {1, 2, 2}) {
+        QTest::keyClick(cells.View(), Qt::Key_Tab, Qt::ControlModifier);
+        EXPECT_EQ(tabs->currentIndex(), group);
+        EXPECT_EQ(page->logic().CurrentColumnGroup(), group);
+        EXPECT_TRUE(shows(group)) << group;
+        int row = -1, display = -1;
+        cells.Model().GetCurrentCell(&row, &display);
+        EXPECT_EQ(row, cells.Row(2));
+        EXPECT_EQ(display, 1);
+    }
+    // Back on the options: class 3's voice-mail menu takes its other choice.
+    tabs->setCurrentIndex(1);
+    ASSERT_TRUE(shows(1));
+    const std::string before = cells.Text(2, 15);
+    auto* list = qobject_cast<QComboBox*>(cells.OpenEditor(2, 15));
+    ASSERT_NE(list, nullptr);
+    ASSERT_GE(list->count(), 2);
+    const int other = list->currentIndex() == 0 ? 1 : 0;
+    list->setCurrentIndex(other);
+    Q_EMIT list->activated(other);
+    EXPECT_EQ(cells.Text(2, 15), controls::FromDisplayText(list->itemText(other)));
+    EXPECT_NE(cells.Text(2, 15), before);
+    for (const std::string& b : Boxes()) ADD_FAILURE() << "box: " << b;
+
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    const std::optional<unitsim::Bytes> table = Unit().table(radurad::unit_table::kClassesOfService);
+    ASSERT_TRUE(table.has_value());
+    ASSERT_EQ(table->size(), tableBefore->size());
+    for (size_t i = 0; i < table->size(); i += kCosRecordSize) {
+        const bool same = std::equal(table->begin() + i, table->begin() + i + kCosRecordSize, tableBefore->begin() + i);
+        EXPECT_EQ(same, i != 2 * kCosRecordSize) << "class " << i / kCosRecordSize + 1;
+    }
+}
+
 // The class-of-service titles show whole in every column group on the first
 // visit (none is cut at both ends); a width the user then gives a column is
 // the one the saved layout keeps.
@@ -298,20 +384,20 @@ TEST_F(console_programSettingsPages, ClassOfServiceTitlesShowWholeAndTheUsersWid
     ASSERT_TRUE(ShowPage(radurad::page::kClassesOfService));
     auto* page = dynamic_cast<settingspages::CosPageWidget*>(CurrentPageWidget());
     ASSERT_NE(page, nullptr);
-    controls::CAltTableCtrl* grid = page->Grid();
-    QHeaderView* header = grid->horizontalHeader();
+    const CosCells cells(page);
+    QHeaderView* header = cells.View()->horizontalHeader();
     const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
     int longest = -1;
     for (int g = 0; g < page->ColumnGroups()->count(); ++g) {
         page->ColumnGroups()->setCurrentIndex(g);
         QApplication::processEvents();
-        for (int c = 0; c < grid->columnCount(); ++c) {
-            if (grid->isColumnHidden(c) || !grid->horizontalHeaderItem(c)) continue;
-            const QString title = grid->horizontalHeaderItem(c)->text();
-            EXPECT_GE(header->sectionSize(c), header->fontMetrics().horizontalAdvance(title) + margins)
-                << "group " << g << " column " << c << " '" << title.toStdString() << "'";
-            if (g == 0 && (longest < 0 || title.size() > grid->horizontalHeaderItem(longest)->text().size()))
-                longest = c;
+        for (int s = 0; s < header->count(); ++s) {
+            if (header->isSectionHidden(s)) continue;
+            const QString title = QString::fromStdString(cells.Title(s));
+            EXPECT_FALSE(title.isEmpty()) << s;
+            EXPECT_GE(header->sectionSize(s), header->fontMetrics().horizontalAdvance(title) + margins)
+                << "group " << g << " column " << s << " '" << title.toStdString() << "'";
+            if (g == 0 && (longest < 0 || cells.Title(s).size() > cells.Title(longest).size())) longest = s;
         }
     }
     Grab(page, "class_of_service_titles");
@@ -320,7 +406,7 @@ TEST_F(console_programSettingsPages, ClassOfServiceTitlesShowWholeAndTheUsersWid
     QApplication::processEvents();
     ASSERT_GE(longest, 0);
     header->resizeSection(longest, 60);
-    const std::string title = controls::FromDisplayText(grid->horizontalHeaderItem(longest)->text());
+    const std::string title = cells.Title(longest);
     auto savedWidth = [&] {
         controls::CListColumnSettings saved;
         if (!saved.Load(controls::kLayoutSection, "COSEditorList")) return -1;
@@ -466,27 +552,40 @@ TEST_F(console_programSettingsPages, ClassOfServiceSheetOpensOnceAndItsApplyReac
     ASSERT_TRUE(ShowPage(radurad::page::kClassesOfService));
     auto* page = dynamic_cast<settingspages::CosPageWidget*>(CurrentPageWidget());
     ASSERT_NE(page, nullptr);
-    controls::CAltTableCtrl* grid = page->Grid();
-    ASSERT_EQ(grid->rowCount(), 64);
+    const CosCells cells(page);
+    ASSERT_EQ(cells.Model().GetItemCount(), 64);
     const std::optional<unitsim::Bytes> tableBefore = Unit().table(radurad::unit_table::kClassesOfService);
     ASSERT_TRUE(tableBefore.has_value());
 
-    grid->setCurrentCell(6, 1);
-    const QPoint at = grid->visualRect(grid->model()->index(6, 1)).center();
-    // A click on class 7, then a double click opens its sheet.
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+    // A name typed into class 7's row is what its sheet starts from.
+    auto* editor = qobject_cast<QLineEdit*>(cells.OpenEditor(6, 1));
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "Typed");
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return cells.Text(6, 1) == "Typed"; }, 5000));
+    // A click on class 7, then a double click opens its sheet (and no editor).
+    const QPoint at = cells.Center(6, 1);
+    QWidget* viewport = cells.View()->viewport();
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
     radurad::CVMPropertySheet* sheet = page->OpenSheet(6);
     ASSERT_NE(sheet, nullptr);
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_FALSE(sheet->isModal());
     EXPECT_EQ(sheet->windowTitle().toStdString(), schema::FormatTranslatedText("IDMessageTabCOSPage_38", {7}));
+    EXPECT_EQ(cells.View()->OpenEditor(), nullptr);
+    auto* cosPage = qobject_cast<mailboxes::CosParametersPage*>(sheet->GetPage(0));
+    ASSERT_NE(cosPage, nullptr);
+    controls::CParametersTreeModel* model = cosPage->model();
+    ASSERT_TRUE(WaitFor([&] { return model->ItemCount() > 0; }, 5000));
+    EXPECT_EQ(model->index(0, 1, model->index(0, 0)).data().toString().toStdString(), "Typed");
     // The Edit button and the context menu's command raise the same sheet.
     QTest::mouseClick(page->EditButton(), Qt::LeftButton);
     const programtest::TrackedMenu shown = programtest::ChooseFromContextMenu(
         [&] {
-            QContextMenuEvent e(QContextMenuEvent::Mouse, at, grid->viewport()->mapToGlobal(at));
-            QApplication::sendEvent(grid->viewport(), &e);
+            QContextMenuEvent e(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+            QApplication::sendEvent(viewport, &e);
         },
         settingspages::kCmdEditClassOfService);
     ASSERT_TRUE(shown.tracked) << "the grid's menu is not tracked";
@@ -502,9 +601,13 @@ TEST_F(console_programSettingsPages, ClassOfServiceSheetOpensOnceAndItsApplyReac
     ASSERT_TRUE(shown.enabled.at(settingspages::kCmdEditClassOfService));
     EXPECT_EQ(page->findChildren<radurad::CVMPropertySheet*>().size(), 1u);
     EXPECT_EQ(page->OpenSheet(6), sheet);
-    // The class's cells open no editor while its sheet is open.
-    grid->editItem(grid->item(6, 1));
-    EXPECT_EQ(grid->viewport()->findChild<QLineEdit*>(), nullptr);
+    // The class's cells open no editor while its sheet is open: the sheet
+    // comes back instead.
+    sheet->showMinimized();
+    ASSERT_TRUE(WaitFor([&] { return sheet->isMinimized(); }, 5000));
+    EXPECT_EQ(cells.OpenEditor(6, 1), nullptr);
+    EXPECT_FALSE(sheet->isMinimized());
+    EXPECT_EQ(cells.OpenEditor(6, 3), nullptr);
     // Nor may the page be applied.
     InProcessConsole::AnswerBox(schema::GetTranslatedText("IDMsgTabCOSPage_cpp1"), "IDOK");
     ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
@@ -513,14 +616,11 @@ TEST_F(console_programSettingsPages, ClassOfServiceSheetOpensOnceAndItsApplyReac
     EXPECT_EQ(View()->logic().GetCurrentPageId(), radurad::page::kClassesOfService);
 
     // The class's name in its sheet, OK, then the page's apply.
-    auto* cosPage = qobject_cast<mailboxes::CosParametersPage*>(sheet->GetPage(0));
-    ASSERT_NE(cosPage, nullptr);
-    controls::CParametersTreeModel* model = cosPage->model();
     ASSERT_TRUE(model->setData(model->index(0, 1, model->index(0, 0)), QString("Nights")));
     Grab(sheet, "class_of_service_sheet");
     QTest::mouseClick(sheet->button(radurad::sheet_button::kOk), Qt::LeftButton);
     ASSERT_TRUE(WaitFor([&] { return page->OpenSheet(6) == nullptr; }, 5000));
-    EXPECT_EQ(grid->item(6, 1)->text(), "Nights");
+    EXPECT_EQ(cells.Text(6, 1), "Nights");
     ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
     ASSERT_TRUE(WaitIdle());
     EXPECT_NE(UnitClass(6).find("Nights"), std::string::npos);
@@ -530,9 +630,10 @@ TEST_F(console_programSettingsPages, ClassOfServiceSheetOpensOnceAndItsApplyReac
     ASSERT_TRUE(ShowPage(radurad::page::kClassesOfService));
     page = dynamic_cast<settingspages::CosPageWidget*>(CurrentPageWidget());
     ASSERT_NE(page, nullptr);
-    page->Grid()->setCurrentCell(8, 1);
+    const CosCells again(page);
+    again.Click(8, 1);
     ASSERT_TRUE(MenuEnabled(radurad::cmd::kEditCopy));
-    page->EditClass();
+    QTest::mouseClick(page->EditButton(), Qt::LeftButton);
     QPointer<radurad::CVMPropertySheet> left = page->OpenSheet(8);
     ASSERT_FALSE(left.isNull());
     cosPage = qobject_cast<mailboxes::CosParametersPage*>(left->GetPage(0));
@@ -551,35 +652,42 @@ TEST_F(console_programSettingsPages, ClassOfServiceCopyPasteAndUndoFromTheEditMe
     ASSERT_TRUE(ShowPage(radurad::page::kClassesOfService));
     auto* page = dynamic_cast<settingspages::CosPageWidget*>(CurrentPageWidget());
     ASSERT_NE(page, nullptr);
-    controls::CAltTableCtrl* grid = page->Grid();
-    ASSERT_EQ(grid->rowCount(), 64);
-    const QString tenth = grid->item(9, 1)->text();
-    const QString manager = grid->item(62, 1)->text();
+    const CosCells cells(page);
+    ASSERT_EQ(cells.Model().GetItemCount(), 64);
+    const std::string tenth = cells.Text(9, 1);
+    const std::string manager = cells.Text(62, 1);
 
-    grid->setCurrentCell(1, 1);
+    cells.Click(1, 1);
     EXPECT_FALSE(MenuEnabled(radurad::cmd::kEditUndo)) << "nothing to undo yet";
+    EXPECT_FALSE(MenuEnabled(radurad::cmd::kEditPaste)) << "nothing copied yet";
     EXPECT_FALSE(MenuEnabled(radurad::cmd::kEditCut)) << "the grid never cuts";
     EXPECT_FALSE(MenuEnabled(radurad::cmd::kEditSelectAll));
-    grid->item(1, 1)->setText("Daystaff");  // typed into class 2
-    ASSERT_EQ(grid->item(1, 1)->text(), "Daystaff");
+    auto* editor = qobject_cast<QLineEdit*>(cells.OpenEditor(1, 1));
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "Daystaff");  // typed into class 2
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return cells.Text(1, 1) == "Daystaff"; }, 5000));
+    cells.Click(1, 1);
     Menu(radurad::cmd::kEditCopy);
-    grid->setCurrentCell(9, 1);
+    cells.Click(9, 1);
     Menu(radurad::cmd::kEditPaste);
-    EXPECT_EQ(grid->item(9, 1)->text(), "Daystaff");
+    EXPECT_EQ(cells.Text(9, 1), "Daystaff");
     Menu(radurad::cmd::kEditUndo);
-    EXPECT_EQ(grid->item(9, 1)->text(), tenth);
-    EXPECT_EQ(grid->item(1, 1)->text(), "Daystaff") << "one step at a time";
+    EXPECT_EQ(cells.Text(9, 1), tenth);
+    EXPECT_EQ(cells.Text(1, 1), "Daystaff") << "one step at a time";
     // The message manager's name takes no paste.
-    grid->setCurrentCell(62, 1);
+    cells.Click(62, 1);
     Menu(radurad::cmd::kEditPaste);
-    EXPECT_EQ(grid->item(62, 1)->text(), manager);
+    EXPECT_EQ(cells.Text(62, 1), manager);
     // The context menu offers the same commands.
-    grid->setCurrentCell(9, 1);
-    const QPoint cell = grid->visualRect(grid->model()->index(9, 1)).center();
+    cells.Click(9, 1);
+    const QPoint cell = cells.Center(9, 1);
+    QWidget* viewport = cells.View()->viewport();
     const programtest::TrackedMenu shown = programtest::ChooseFromContextMenu(
         [&] {
-            QContextMenuEvent e(QContextMenuEvent::Mouse, cell, grid->viewport()->mapToGlobal(cell));
-            QApplication::sendEvent(grid->viewport(), &e);
+            QContextMenuEvent e(QContextMenuEvent::Mouse, cell, viewport->mapToGlobal(cell));
+            QApplication::sendEvent(viewport, &e);
         },
         radurad::cmd::kEditPaste);
     ASSERT_TRUE(shown.tracked);
@@ -587,7 +695,24 @@ TEST_F(console_programSettingsPages, ClassOfServiceCopyPasteAndUndoFromTheEditMe
     EXPECT_FALSE(shown.enabled.at(radurad::cmd::kEditCut));
     EXPECT_FALSE(shown.enabled.at(radurad::cmd::kEditDelete));
     ASSERT_TRUE(shown.enabled.at(radurad::cmd::kEditPaste));
-    EXPECT_EQ(grid->item(9, 1)->text(), "Daystaff");
+    EXPECT_EQ(cells.Text(9, 1), "Daystaff");
+    for (const std::string& b : Boxes()) ADD_FAILURE() << "box: " << b;
+    // Rows selected from their numbers leave no one class to open.
+    auto editEnabled = [&] {
+        std::unique_ptr<QMenu> menu = page->BuildContextMenu();
+        for (QAction* a : menu->actions())
+            if (controls::MenuCommand(a) == static_cast<int>(settingspages::kCmdEditClassOfService))
+                return a->isEnabled();
+        ADD_FAILURE() << "no command to edit the class";
+        return false;
+    };
+    EXPECT_TRUE(editEnabled());
+    cells.Click(3, 0);
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ShiftModifier, cells.Center(5, 0));
+    EXPECT_GT(cells.Model().GetSelectedRowCount(), 1);
+    EXPECT_FALSE(editEnabled());
+    cells.Click(5, 1);
+    EXPECT_TRUE(editEnabled());
 
     ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
     ASSERT_TRUE(WaitIdle());

@@ -1,20 +1,18 @@
 #include "console/editors/settingspages/qt/cos_page_widget.h"
-#include "console/editors/settingspages/qt/grid_clipboard.h"
 
-#include <QApplication>
-#include <QClipboard>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
-#include <algorithm>
-#include <set>
-
-#include "console/controls/qt/alt_table_ctrl.h"
-#include "console/controls/qt/header_layout.h"
+#include "console/controls/models/grid_model.h"
+#include "console/controls/models/params_notify.h"
+#include "console/controls/qt/flat_header.h"
+#include "console/controls/qt/grid_view.h"
 #include "console/controls/qt/popup_menu.h"
 #include "console/controls/qt/sec_tab_ctrl.h"
 #include "console/editors/mailboxes/qt/mailbox_sheet.h"
@@ -24,45 +22,28 @@
 #include "console/shell/messages.h"
 #include "console/shell/qt/vm_property_sheet.h"
 #include "console/shell/sheet_placement.h"
-#include "console/shell/shell_text.h"
 #include "outside/templates/paramtree.h"
 
 namespace settingspages {
 
 namespace {
-
 constexpr const char* kMenuSection = "MENU.IDR_MENU2";
-
-// The grid asks its owner before an in-place editor opens.
-class CosGrid : public controls::CAltTableCtrl {
-public:
-    CosGrid(int rows, int columns, QWidget* parent, std::function<bool(int row)> mayEdit)
-        : CAltTableCtrl(rows, columns, parent), m_mayEdit(std::move(mayEdit)) {}
-
-protected:
-    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override {
-        const bool asked = trigger == AllEditTriggers || editTriggers().testFlag(trigger);
-        if (asked && index.isValid() && (model()->flags(index) & Qt::ItemIsEditable) && m_mayEdit &&
-            !m_mayEdit(index.row()))
-            return false;
-        return CAltTableCtrl::edit(index, trigger, event);
-    }
-
-private:
-    std::function<bool(int row)> m_mayEdit;
-};
-
+constexpr int kLayoutSaveDelayMs = 300;
 }  // namespace
 
 CosPageWidget::CosPageWidget(std::unique_ptr<CTabCOSPage> logicPtr, radurad::MessageBoxService* messages,
                              radurad::CRaduradDoc* doc, QWidget* parent)
-    : TabPageOf(std::move(logicPtr), parent),
-      m_messages(messages),
-      m_doc(doc),
-      m_edits(GridCellAccess{
-          [this](int row, int column) { return logic().CellText(row, column); },
-          [this](int row, int column, const std::string& text) { return logic().SetCell(row, column, text); },
-          [this](int row, int column) { return logic().CellPasteable(row, column); }}) {
+    : TabPageOf(std::move(logicPtr), parent), m_messages(messages), m_doc(doc) {
+    CTabCOSPage& page = logic();
+    // The grid shows a refused value's message through the frame's boxes
+    // while the page lives; the boxes shown before come back after it.
+    m_previousBoxes = controls::ControlsMessageBoxes();
+    if (m_messages) controls::SetControlsMessageBoxes(m_messages);
+    page.onColumnGroupRequest = [this](int group) {
+        if (group >= 0 && group < m_groups->count()) m_groups->setCurrentIndex(group);
+    };
+    page.onRaiseSheet = [this](int index) { RaiseSheet(index); };
+
     auto* buttons = new QWidget(this);
     auto* buttonRow = new QHBoxLayout(buttons);
     buttonRow->setContentsMargins(0, 0, 0, 0);
@@ -73,32 +54,41 @@ CosPageWidget::CosPageWidget(std::unique_ptr<CTabCOSPage> logicPtr, radurad::Mes
     body()->addWidget(buttons);
     connect(m_edit, &QPushButton::clicked, this, [this] { EditClass(); });
 
-    m_grid = new CosGrid(0, CTabCOSPage::kColumns + 1, this, [this](int row) { return MayEditRow(row); });
+    m_grid = new controls::CGridListCtrl(this);
     m_grid->setObjectName("CosGrid");
-    // Cells are selected one by one (copy and paste work on them).
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
-    // Cells edited in place are set apart by grey column lines.
-    m_grid->SetColumnLines(true);
-    // A double click opens the class's sheet; typing edits the cell.
-    m_grid->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed |
-                            QAbstractItemView::AnyKeyPressed);
+    m_grid->setModel(&page.Grid());
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
-    controls::KeepColumnLayout(m_grid->horizontalHeader(), "COSEditorList");
-    body()->addWidget(m_grid);
-    // The column groups: a kit tab strip without pages under the list.
-    auto* groupStrip = new ::radurad::controls::CSECTabCtrl(this);
-    m_groups = groupStrip->tabBar();
-    for (const char* key : {"IDMessageTabCOSPage_01", "IDMessageTabCOSPage_02", "IDMessageTabCOSPage_03"})
-        groupStrip->AddTab(QString::fromStdString(schema::GetTranslatedText(key)));
-    body()->addWidget(groupStrip);
-    connect(groupStrip, &::radurad::controls::CSECTabCtrl::activated, this,
-            [this](int group) { SelectColumnGroup(group); });
-    connect(m_grid, &controls::CAltTableCtrl::itemChanged, this, &CosPageWidget::OnCellChanged);
-    connect(m_grid, &controls::CAltTableCtrl::cellDoubleClicked, this, [this](int row, int) {
-        if (row >= 0) EditClass();
-    });
+    // A double click on a row opens its class (before the grid would open
+    // the cell's editor, which the open sheet then refuses).
+    m_grid->viewport()->installEventFilter(this);
+    body()->addWidget(m_grid, 1);
     connect(m_grid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { OpenContextMenu(m_grid->viewport()->mapToGlobal(at)); });
+
+    // The column groups: a kit tab strip without pages under the grid.
+    auto* groupStrip = new ::radurad::controls::CSECTabCtrl(this);
+    m_groups = groupStrip->tabBar();
+    m_groups->setObjectName("ColumnGroupTabs");
+    for (const std::string& name : page.Grid().GetColumnGroupNames()) groupStrip->AddTab(QString::fromStdString(name));
+    body()->addWidget(groupStrip);
+    connect(groupStrip, &::radurad::controls::CSECTabCtrl::activated, this, [this](int group) { OnGroupTab(group); });
+
+    // The layout is kept soon after the user changes it, and when the page goes.
+    m_saveLayout = new QTimer(this);
+    m_saveLayout->setSingleShot(true);
+    m_saveLayout->setInterval(kLayoutSaveDelayMs);
+    connect(m_saveLayout, &QTimer::timeout, this, [this] { logic().SaveLayout(); });
+    connect(m_grid->horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int display, int, int size) { OnSectionResized(display, size); });
+    connect(&page.Grid(), &controls::CAltExtListModel::sortStarting, this, [this] { m_saveLayout->start(); });
+    // The header's own sort indicator follows the grid's arrow, for whoever
+    // asks the header how the list is sorted.
+    connect(&page.Grid(), &QAbstractItemModel::layoutChanged, this, [this] {
+        bool ascending = true;
+        const int column = m_grid->FlatHeader()->GetSortColumn(&ascending);
+        if (column >= 0)
+            m_grid->horizontalHeader()->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    });
 }
 
 CosPageWidget::~CosPageWidget() {
@@ -107,68 +97,55 @@ CosPageWidget::~CosPageWidget() {
     for (auto& [index, sheet] : m_sheets)
         if (sheet) sheet->reject();
     m_sheets.clear();
+    if (m_messages && controls::ControlsMessageBoxes() == m_messages)
+        controls::SetControlsMessageBoxes(m_previousBoxes);
+    m_grid->EndEdit(false);
+    logic().SaveLayout();
+    logic().onColumnGroupRequest = nullptr;
+    logic().onRaiseSheet = nullptr;
+    m_grid->setModel(nullptr);
 }
 
 void CosPageWidget::ShowLogicState() {
-    Fill();
-}
-
-void CosPageWidget::Fill() {
-    m_filling = true;
-    CTabCOSPage& page = logic();
-    m_grid->setRowCount(page.Rows());
-    // Column titles are the setting names of the first class.
-    QStringList titles{"#"};
-    for (int c = 1; c <= CTabCOSPage::kColumns; ++c) {
-        CParametersNode* node = page.CellNode(0, c);
-        titles << (node ? QString::fromStdString(node->GetName().str()) : QString());
+    const int group = logic().CurrentColumnGroup();
+    if (group >= 0 && m_groups->currentIndex() != group) {
+        const QSignalBlocker block(m_groups);
+        m_groups->setCurrentIndex(group);
     }
-    m_grid->setHorizontalHeaderLabels(titles);
-    for (int r = 0; r < page.Rows(); ++r)
-        for (int c = 0; c <= CTabCOSPage::kColumns; ++c) {
-            auto* item = new QStandardItem(QString::fromStdString(page.CellText(r, c)));
-            if (c == 0 || !page.CellEditable(r, c)) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-            m_grid->setItem(r, c, item);
+    m_grid->FitColumnsToWidth();
+    m_grid->setFocus();
+}
+
+void CosPageWidget::TakeControlState() {
+    m_grid->CommitEditor();
+}
+
+void CosPageWidget::OnGroupTab(int group) {
+    m_grid->EndEdit(true);
+    logic().SelectColumnGroup(group);
+    m_grid->FitColumnsToWidth();
+}
+
+void CosPageWidget::OnSectionResized(int display, int size) {
+    controls::CGridModel& grid = logic().Grid();
+    const int m = grid.ModelColumnOfDisplay(display);
+    if (m < 0) return;
+    // The control sets the widths it keeps (a fit, a group shown); any other
+    // width is the user's, as from a drag of the divider.
+    if (size != grid.GetColumn(m).width) grid.ColumnResizedByUser(display, size);
+    if (grid.HasUserWidths()) m_saveLayout->start();
+}
+
+bool CosPageWidget::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == m_grid->viewport() && e->type() == QEvent::MouseButtonDblClick) {
+        auto* mouse = static_cast<QMouseEvent*>(e);
+        const QModelIndex hit = m_grid->indexAt(mouse->position().toPoint());
+        if (mouse->button() == Qt::LeftButton && hit.isValid()) {
+            logic().Grid().SetCurrentCell(hit.row(), hit.column(), false);
+            EditClass();
         }
-    m_filling = false;
-    // The rows may be other classes now: earlier steps no longer apply.
-    m_edits.Clear();
-    SelectColumnGroup(m_groups->currentIndex());
-}
-
-void CosPageWidget::RefreshCells() {
-    m_filling = true;
-    for (int r = 0; r < m_grid->rowCount(); ++r)
-        for (int c = 1; c <= CTabCOSPage::kColumns; ++c)
-            if (QStandardItem* item = m_grid->item(r, c)) item->setText(QString::fromStdString(logic().CellText(r, c)));
-    m_filling = false;
-}
-
-void CosPageWidget::SelectColumnGroup(int group) {
-    if (group < 0 || group > 2) return;
-    for (int c = 2; c <= CTabCOSPage::kColumns; ++c)
-        m_grid->setColumnHidden(c, c < CTabCOSPage::kGroupFirst[group] || c > CTabCOSPage::kGroupLast[group]);
-    if (m_grid->currentRow() >= 0) m_grid->setCurrentCell(m_grid->currentRow(), 1);
-    if (m_groups->currentIndex() != group) m_groups->setCurrentIndex(group);
-}
-
-void CosPageWidget::Report(const std::string& refusal) {
-    if (!refusal.empty() && m_messages) m_messages->Show(refusal, radurad::mb::kOk);
-}
-
-void CosPageWidget::OnCellChanged(QStandardItem* item) {
-    if (m_filling || !item || item->column() < 1) return;
-    const std::string refusal = m_edits.Store(item->row(), item->column(), item->text().toStdString());
-    m_filling = true;
-    item->setText(QString::fromStdString(logic().CellText(item->row(), item->column())));
-    m_filling = false;
-    Report(refusal);
-}
-
-bool CosPageWidget::MayEditRow(int row) {
-    if (!logic().SheetOpen(row)) return true;
-    RaiseSheet(row);
-    return false;
+    }
+    return TabPageOf::eventFilter(watched, e);
 }
 
 radurad::CVMPropertySheet* CosPageWidget::OpenSheet(int index) const {
@@ -185,71 +162,54 @@ void CosPageWidget::RaiseSheet(int index) {
 }
 
 void CosPageWidget::EditClass() {
-    const int row = m_grid->currentRow();
-    CParametersTree* tree = logic().ClassTree(row);
+    CTabCOSPage& page = logic();
+    const int index = page.CurrentClass();
+    CParametersTree* tree = page.ClassTree(index);
     if (!tree) return;
-    if (OpenSheet(row)) return RaiseSheet(row);
+    // The sheet starts from what the row shows.
+    page.CommitClass(index);
+    if (OpenSheet(index)) return RaiseSheet(index);
     // The sheet edits a copy of the class and gives it back when applied.
     auto* sheet = new radurad::CVMPropertySheet(
-        QString::fromStdString(schema::FormatTranslatedText("IDMessageTabCOSPage_38", {row + 1})), this);
+        QString::fromStdString(schema::FormatTranslatedText("IDMessageTabCOSPage_38", {index + 1})), this);
     sheet->setObjectName("CosClassSheet");
     sheet->m_rememberPlacement = true;
     sheet->m_headerFlags = radurad::kSheetNoApplyNow;
-    auto* page = new mailboxes::CosParametersPage(m_doc, sheet);
-    page->WorkingTree() = *tree;
-    page->SetTarget(tree);
-    sheet->AddPage(page);
-    m_sheets[row] = sheet;
-    logic().SheetOpened(row);
+    auto* classPage = new mailboxes::CosParametersPage(m_doc, sheet);
+    classPage->WorkingTree() = *tree;
+    classPage->SetTarget(tree);
+    sheet->AddPage(classPage);
+    m_sheets[index] = sheet;
+    page.SheetOpened(index);
     QPointer<CosPageWidget> self(this);
-    sheet->ShowModeless([self, row](int code) {
+    sheet->ShowModeless([self, index](int code) {
         if (!self || self->m_closing) return;
         if (code == 1) {
-            self->logic().SheetApplied(row);
-            self->RefreshCells();
+            self->logic().SheetApplied(index);
         } else if (code == 0) {
-            self->logic().SheetClosed(row);
-            self->m_sheets.erase(row);
+            self->logic().SheetClosed(index);
+            self->m_sheets.erase(index);
         }
     });
 }
 
-void CosPageWidget::Copy() {
-    CopyGridCells(m_grid, m_edits, [](int row) { return row; });
-}
-
-void CosPageWidget::Paste() {
-    const std::string refusal = PasteGridCells(m_grid, m_edits, [](int row) { return row; });
-    RefreshCells();
-    Report(refusal);
-}
-
-void CosPageWidget::Undo() {
-    const std::string refusal = m_edits.Undo();
-    RefreshCells();
-    Report(refusal);
-}
-
 std::optional<bool> CosPageWidget::PageCommandState(uint32_t id) {
     namespace cmd = radurad::cmd;
-    const bool current = m_grid->currentRow() >= 0 && m_grid->currentColumn() >= 0;
+    const controls::CGridModel& grid = logic().Grid();
     switch (id) {
         case cmd::kEditUndo:
-            return m_edits.CanUndo();
+            return grid.CanUndo();
         case cmd::kEditCopy:
-            return current;
+            return grid.CanCopy();
         case cmd::kEditPaste:
-            return current && !QApplication::clipboard()->text().isEmpty();
+            return grid.CanPaste();
         case cmd::kEditCut:
         case cmd::kEditSelectAll:
         case cmd::kEditDelete:
+        case kCmdChooseColumns:
             return false;
-        case kCmdEditClassOfService: {
-            // One class: a current row and no selection over several rows.
-            std::set<int> rows;
-            for (const QModelIndex& i : m_grid->selectionModel()->selectedIndexes()) rows.insert(i.row());
-            return m_grid->currentRow() >= 0 && rows.size() <= 1;
-        }
+        case kCmdEditClassOfService:
+            return logic().CanEditClass();
         default:
             return TabPageOf::PageCommandState(id);
     }
@@ -263,13 +223,13 @@ bool CosPageWidget::OnPageCommand(uint32_t id) {
     m_grid->setFocus();
     switch (id) {
         case cmd::kEditUndo:
-            Undo();
+            m_grid->Undo();
             break;
         case cmd::kEditCopy:
-            Copy();
+            m_grid->Copy();
             break;
         case cmd::kEditPaste:
-            Paste();
+            m_grid->Paste();
             break;
         default:
             EditClass();

@@ -1,7 +1,8 @@
 // The class-of-service page (page 1): one grid row per class, the setting
-// columns shown one column group at a time (the tabs under the grid). A class
-// opens in a sheet of its own (the Edit button, a double click, the grid's
-// context menu); the Edit menu's copy, paste and undo work on the grid.
+// columns shown one column group at a time (the tabs under the grid; Ctrl+Tab
+// in the grid moves to the next). Cells are edited in place; a class opens in
+// a sheet of its own (the Edit button, a double click, the grid's context
+// menu); the Edit menu's copy, paste and undo work on the grid.
 #pragma once
 
 #include <QPointer>
@@ -10,14 +11,17 @@
 #include <memory>
 
 #include "console/editors/settingspages/cos_page.h"
-#include "console/editors/settingspages/grid_edits.h"
-#include "console/controls/qt/alt_table_ctrl.h"
 #include "console/shell/qt/tab_page_adapter.h"
 
 class QMenu;
 class QPoint;
 class QPushButton;
 class QTabBar;
+class QTimer;
+
+namespace controls {
+class CGridListCtrl;
+}
 
 namespace radurad {
 class CRaduradDoc;
@@ -34,10 +38,9 @@ public:
                   radurad::CRaduradDoc* doc = nullptr, QWidget* parent = nullptr);
     ~CosPageWidget() override;
 
-    controls::CAltTableCtrl* Grid() const { return m_grid; }
+    controls::CGridListCtrl* Grid() const { return m_grid; }
     QTabBar* ColumnGroups() const { return m_groups; }
     QPushButton* EditButton() const { return m_edit; }
-    void SelectColumnGroup(int group);
 
     // Opens the class of the current row in its sheet, or raises the sheet
     // already open for it.
@@ -54,29 +57,24 @@ public:
 
 protected:
     void ShowLogicState() override;
+    void TakeControlState() override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    void Fill();
-    // Shows the logic's values in the cells again.
-    void RefreshCells();
-    void OnCellChanged(QStandardItem* item);
-    // An in-place edit is about to start: refused (the sheet raised) while
-    // the row's class is open in a sheet.
-    bool MayEditRow(int row);
+    void OnGroupTab(int group);
     void RaiseSheet(int index);
-    void Copy();
-    void Paste();
-    void Undo();
-    void Report(const std::string& refusal);
+    // A column width the control did not set itself is the user's; the
+    // layout is kept soon after.
+    void OnSectionResized(int display, int size);
 
     radurad::MessageBoxService* m_messages;
+    radurad::MessageBoxService* m_previousBoxes = nullptr;
     radurad::CRaduradDoc* m_doc;
-    controls::CAltTableCtrl* m_grid;
+    controls::CGridListCtrl* m_grid;
     QTabBar* m_groups;
     QPushButton* m_edit;
-    GridEdits m_edits;
+    QTimer* m_saveLayout;
     std::map<int, QPointer<radurad::CVMPropertySheet>> m_sheets;
-    bool m_filling = false;
     bool m_closing = false;
 };
 
