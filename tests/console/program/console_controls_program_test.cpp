@@ -9,6 +9,7 @@
 #include "console/controls/qt/dialog_skin.h"
 #include "console/controls/qt/flat_header.h"
 #include "console/editors/settingspages/qt/cos_page_widget.h"
+#include "console/controls/qt/grid_view.h"
 #include "console/editors/settingspages/qt/service_settings_widget.h"
 #include "console/shell/commands.h"
 #include "console/shell/view_logic.h"
@@ -120,9 +121,9 @@ std::vector<ListCase> LayoutCases() {
     };
     return std::vector<ListCase>{
         {"COSEditorList", classes, false},
-        {"Caller-ID", routing(0), false},
-        {"DID", routing(1), false},
-        {"PIN", routing(2), false},
+        {"Caller-ID", routing(0), true},
+        {"DID", routing(1), true},
+        {"PIN", routing(2), true},
         {"HollidayList", holidays, true},
         {"BackupHistoryList", dialog(radurad::cmd::kBackupHistory, "HistoryTable"), false},
         {"LineStatusDlg", dialog(radurad::cmd::kLineStatus, "portList"), false},

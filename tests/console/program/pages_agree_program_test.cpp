@@ -392,7 +392,7 @@ TEST_F(console_programPagesAgree, EntryDialogsRefuseAHolidayWithoutDatesAndARout
 
     page->ModeCombo()->setCurrentIndex(1);
     Q_EMIT page->ModeCombo()->activated(1);
-    const int routes = page->RoutingGrid(1)->rowCount();
+    const int routes = page->RoutingGrid(1)->Grid()->GetItemCount();
     bool refused = false;
     OnNextModal([&](QWidget* w) {
         auto* dialog = qobject_cast<settingspages::TreeEditDialog*>(w);
@@ -409,10 +409,10 @@ TEST_F(console_programPagesAgree, EntryDialogsRefuseAHolidayWithoutDatesAndARout
     QTest::mouseClick(page->RoutingButton(0), Qt::LeftButton);
     ASSERT_TRUE(WaitIdle());
     EXPECT_TRUE(refused);
-    EXPECT_EQ(page->RoutingGrid(1)->rowCount(), routes);
+    EXPECT_EQ(page->RoutingGrid(1)->Grid()->GetItemCount(), routes);
 
     page->SubTabs()->ActivateTab(1);
-    const int holidays = page->HolidayGrid()->rowCount();
+    const int holidays = page->HolidayGrid()->Grid()->GetItemCount();
     refused = false;
     OnNextModal([&](QWidget* w) {
         auto* dialog = qobject_cast<settingspages::TreeEditDialog*>(w);
@@ -426,7 +426,7 @@ TEST_F(console_programPagesAgree, EntryDialogsRefuseAHolidayWithoutDatesAndARout
     QTest::mouseClick(page->HolidayButton(0), Qt::LeftButton);
     ASSERT_TRUE(WaitIdle());
     EXPECT_TRUE(refused);
-    EXPECT_EQ(page->HolidayGrid()->rowCount(), holidays);
+    EXPECT_EQ(page->HolidayGrid()->Grid()->GetItemCount(), holidays);
 
     // Nothing of it reaches the unit.
     const std::optional<Bytes> didBefore = Unit().table(radurad::unit_table::kDidRouting);

@@ -108,6 +108,17 @@ CParametersNode* BoundChild(const CParametersTree& tree, const std::string& path
     return RootChild(tree, std::stoi(path));
 }
 
+// A date or time node that holds no value as the unit's record sees it: no
+// date at all, or an optional one without its value.
+bool HoldsNoDate(const CParameterDescriptor* d) {
+    if (!d) return false;
+    const int kind = controls::EditorKindOf(d->GetGenericAttributes() & 0xFFFF);
+    if (!controls::IsDateKind(kind)) return false;
+    constexpr uint16_t kOptionalType = 0x4000;
+    return !d->GetValue().IsDate() ||
+           ((d->GetParameterType() & kOptionalType) && !(d->GetState() & ParamState::kValuePresent));
+}
+
 QWidget* ButtonRow(QWidget* parent, QPushButton* (&buttons)[3]) {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
@@ -457,10 +468,7 @@ void ServiceSettingsPageWidget::BindHoliday(int row) {
         }
         CParametersNode* node = RootChild(tab.Entry(id)->tree, c);
         if (!node || !grid.SetCellNode(row, c, Binding(id, c))) return;
-        const CParameterDescriptor* d = node->GetParameterDescriptor();
-        const int kind = d ? controls::EditorKindOf(d->GetGenericAttributes() & 0xFFFF) : controls::kEditorNone;
-        if ((kind == controls::kEditorDateOrNone || kind == controls::kEditorTimeOrNone) &&
-            !(d->GetState() & ParamState::kValuePresent))
+        if (HoldsNoDate(node->GetParameterDescriptor()))
             grid.SetCellText(row, c, schema::GetTranslatedText("IDNotSet"));
     }
     // The name takes no paste.
@@ -649,7 +657,10 @@ void ServiceSettingsPageWidget::DeleteRoutes() {
     controls::CGridModel& grid = *view->Grid();
     if (SelectedRows(grid).empty() || !Ask("IDMsgTabCallerIDDIDPINRoutingPage_cpp1")) return;
     view->EndEdit(false);
-    std::vector<int> rows = SelectedRows(grid);
+    // The rows left are bound again below: their edited values go into the
+    // entries first.
+    grid.CommitAll();
+    const std::vector<int> rows = SelectedRows(grid);
     tab.SelectMode(mode);
     // From the last row up: each row's id is its entry's place, and both
     // shift together below the deleted one.
@@ -660,6 +671,8 @@ void ServiceSettingsPageWidget::DeleteRoutes() {
         tab.DeleteEntries({id});
         grid.DeleteRow(*r);
     }
+    // The cells still name the ids the rows had.
+    for (int r = 0; r < grid.GetItemCount(); ++r) BindRoute(mode, r);
     view->setUpdatesEnabled(true);
 }
 
@@ -706,7 +719,8 @@ void ServiceSettingsPageWidget::DeleteHolidays() {
     controls::CGridModel& grid = HolidayModel();
     if (SelectedRows(grid).empty() || !Ask("IDMsgTabHolidaySettingsPage_cpp2")) return;
     m_holidayGrid->EndEdit(false);
-    std::vector<int> rows = SelectedRows(grid);
+    grid.CommitAll();
+    const std::vector<int> rows = SelectedRows(grid);
     m_holidayGrid->setUpdatesEnabled(false);
     for (auto r = rows.rbegin(); r != rows.rend(); ++r) {
         const int id = grid.GetItemId(*r);
@@ -714,7 +728,8 @@ void ServiceSettingsPageWidget::DeleteHolidays() {
         logic().Holidays().DeleteHolidays({id});
         grid.DeleteRow(*r);
     }
-    // Every row again from its holiday (the service texts with them).
+    // Every row again from the holiday its id names now (the cells still
+    // name the ids the rows had).
     for (int r = 0; r < grid.GetItemCount(); ++r) BindHoliday(r);
     grid.SortByColumn(nullptr);
     m_holidayGrid->setUpdatesEnabled(true);
