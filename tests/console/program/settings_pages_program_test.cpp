@@ -755,7 +755,8 @@ TEST_F(console_programSettingsPages, HolidaysEditInTheirDialogAndInTheGrid) {
     std::set<std::string> names;
     for (int i = 0; i < after.GetHolidays().GetCount(); ++i) {
         CParametersTree& tree = after.GetHolidays().GetEntry(i)->tree;
-        if (CParametersNode* name = tree.GetChild(tree.GetRootItem(), 0)) names.insert((*name)->GetValueAsString().str());
+        if (CParametersNode* name = tree.GetChild(tree.GetRootItem(), 0))
+            names.insert((*name)->GetValueAsString().str());
     }
     EXPECT_TRUE(names.count("Reaping"));
     EXPECT_TRUE(names.count("Lights"));
@@ -835,6 +836,49 @@ TEST_F(console_programSettingsPages, RoutingCellsTakeTypedValuesAndRefuseADuplic
     EXPECT_EQ(std::count(numbers.begin(), numbers.end(), "7202"), 0);
     const std::vector<std::string> callers = UnitRoutes(0);
     EXPECT_EQ(std::count(callers.begin(), callers.end(), "7299"), 1);
+}
+
+// Each kind keeps its own grid: switching the kind and back finds the rows,
+// the selection and the sort as they were, and the commands follow the grid
+// shown.
+TEST_F(console_programSettingsPages, SwitchingTheRoutingKindKeepsEachKindsGrid) {
+    ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
+    auto* page = dynamic_cast<ServiceSettingsPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(page, nullptr);
+    auto pick = [&](int mode) {
+        page->ModeCombo()->setCurrentIndex(mode);
+        Q_EMIT page->ModeCombo()->activated(mode);
+    };
+    pick(1);
+    AddRoute(page, "7401", "First");
+    AddRoute(page, "7402", "Second");
+    controls::CGridListCtrl* grid = page->RoutingGrid(1);
+    auto* header = qobject_cast<controls::CFlatHeaderCtrl*>(grid->horizontalHeader());
+    ASSERT_NE(header, nullptr);
+    const QPoint title(header->sectionViewportPosition(0) + header->sectionSize(0) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, title);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, title);
+    ClickGridCell(grid, GridRow(grid, 0, "7401"), 0);
+    EXPECT_TRUE(page->RoutingButton(1)->isEnabled());
+
+    pick(2);
+    EXPECT_TRUE(page->RoutingGrid(2)->isVisible());
+    EXPECT_FALSE(grid->isVisible());
+    EXPECT_EQ(GridRow(page->RoutingGrid(2), 0, "7401"), -1);
+    // Nothing is selected in the PIN grid.
+    EXPECT_FALSE(page->RoutingButton(1)->isEnabled());
+    pick(1);
+    bool ascending = true;
+    EXPECT_EQ(header->GetSortColumn(&ascending), 0);
+    EXPECT_FALSE(ascending);
+    EXPECT_LT(GridRow(grid, 0, "7402"), GridRow(grid, 0, "7401"));
+    EXPECT_TRUE(grid->Grid()->IsSelected(GridRow(grid, 0, "7401"), 0));
+    EXPECT_TRUE(page->RoutingButton(1)->isEnabled());
+    // Delete takes the DID row selected before the switch.
+    OnNextModal([](QWidget* box) { AnswerBox(box, QMessageBox::YesRole); });
+    QTest::mouseClick(page->RoutingButton(1), Qt::LeftButton);
+    EXPECT_EQ(GridRow(grid, 0, "7401"), -1);
+    EXPECT_GE(GridRow(grid, 0, "7402"), 0);
 }
 
 // Rows selected in a grid sorted by another order go, and exactly they:

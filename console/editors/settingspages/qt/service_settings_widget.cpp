@@ -308,8 +308,8 @@ controls::CGridModel& ServiceSettingsPageWidget::HolidayModel() const {
 }
 
 void ServiceSettingsPageWidget::BuildColumns(controls::CGridListCtrl* view, const char* layout,
-                                             const std::vector<std::string>& titles,
-                                             const std::vector<int>& sortKinds, int defaultSort) {
+                                             const std::vector<std::string>& titles, const std::vector<int>& sortKinds,
+                                             int defaultSort) {
     auto* model = static_cast<ServiceGridModel*>(view->Grid());
     const int count = static_cast<int>(titles.size());
     bool stored = model->LoadColumnSettings(controls::kLayoutSection, layout, count);
@@ -351,7 +351,8 @@ void ServiceSettingsPageWidget::KeepLayout(controls::CGridListCtrl* grid, const 
     auto* timer = new QTimer(grid);
     timer->setSingleShot(true);
     timer->setInterval(300);
-    connect(timer, &QTimer::timeout, grid, [grid, layout] { grid->SaveColumnSettings(controls::kLayoutSection, layout); });
+    connect(timer, &QTimer::timeout, grid,
+            [grid, layout] { grid->SaveColumnSettings(controls::kLayoutSection, layout); });
     // The window sizes its columns while it is built: only later changes are
     // the user's.
     auto ready = std::make_shared<bool>(false);
@@ -519,7 +520,7 @@ controls::NotifyAnswer ServiceSettingsPageWidget::OnHolidayNotify(controls::CPar
 // ---- commands
 
 void ServiceSettingsPageWidget::UpdateButtons() {
-    auto update = [](QPushButton* (&buttons)[3], const controls::CGridModel& grid) {
+    auto update = [](QPushButton*(&buttons)[3], const controls::CGridModel& grid) {
         int row = -1;
         grid.GetCurrentCell(&row, nullptr);
         buttons[0]->setEnabled(true);
@@ -759,8 +760,8 @@ bool ServiceSettingsPageWidget::EditAlternateExtensions(CParametersNode* node) {
 void ServiceSettingsPageWidget::FillParameters() {
     if (m_parametersShown) return;
     // Mailbox numbers on this tree are as long as the system's.
-    LimitMailboxNumberItems(logic().Working().GetTree(), m_hooks.numberLength ? m_hooks.numberLength()
-                                                                              : logic().Context().mailboxNumberLength);
+    LimitMailboxNumberItems(logic().Working().GetTree(),
+                            m_hooks.numberLength ? m_hooks.numberLength() : logic().Context().mailboxNumberLength);
     if (m_hooks.mailboxes) GetValidateParams().SetOwner(m_hooks.mailboxes);
     m_tree->SetParametersTree(&logic().Working().GetTree());
     m_tree->expandToDepth(1);
