@@ -355,10 +355,20 @@ TEST_F(console_programPagesAgree, ADeletedMailboxLeavesNoTableOnTheUnitNamingItW
     auto* flows = servicePage->findChild<services::CTabCustomServicePage*>();
     ASSERT_NE(flows, nullptr);
     ASSERT_TRUE(WaitFor([&] { return flows->Loaded(); }));
+    // The DID entry's day transfer names the mailbox.
+    controls::CGridModel* dids = servicePage->RoutingGrid(1)->Grid();
+    auto dayTransfer = [&] {
+        for (int r = 0; r < dids->GetItemCount(); ++r)
+            if (dids->GetItemText(r, 0) == "7115") return dids->GetItemText(r, routing::kFirstTransferGroup);
+        return std::string("no entry");
+    };
+    EXPECT_NE(dayTransfer().find(kGone), std::string::npos) << dayTransfer();
 
     DeleteOnTheMailboxPage(kGone);
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(UnitTablesNaming(kGoneNumber), std::vector<std::string>{});
+    // The open page's grid shows the transfer gone.
+    EXPECT_EQ(dayTransfer(), text::GetTranslatedText("IDMessageTabCallerIDDIDPINRoutingPage_06"));
 
     // The open pages, edited and confirmed afterwards, write nothing that
     // names it again.
