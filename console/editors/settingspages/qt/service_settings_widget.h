@@ -19,7 +19,6 @@ class CGridListCtrl;
 class CGridModel;
 }  // namespace controls
 class QPushButton;
-class QTimer;
 class QStackedWidget;
 
 namespace controls {
