@@ -121,9 +121,9 @@ std::vector<ListCase> LayoutCases() {
     };
     return std::vector<ListCase>{
         {"COSEditorList", classes, true},
-        {"Caller-ID", routing(0), false},
-        {"DID", routing(1), false},
-        {"PIN", routing(2), false},
+        {"Caller-ID", routing(0), true},
+        {"DID", routing(1), true},
+        {"PIN", routing(2), true},
         {"HollidayList", holidays, true},
         {"BackupHistoryList", dialog(radurad::cmd::kBackupHistory, "HistoryTable"), false},
         {"LineStatusDlg", dialog(radurad::cmd::kLineStatus, "portList"), false},
@@ -158,12 +158,15 @@ std::vector<Given> GiveLayouts(console_programControls& t, const std::vector<Lis
                                                                                       : 83 + static_cast<int>(i);
             header->resizeSection(section, given[i].width);
             if (c.sorts) {
-                // The user sorts by another column with a click on its title.
-                const int other = header->sortIndicatorSection() == 0 ? 1 : 0;
+                // The user sorts by another column with a click on its title
+                // (the flat header draws the arrow).
+                auto* flat = qobject_cast<controls::CFlatHeaderCtrl*>(header);
+                ASSERT_NE(flat, nullptr);
+                const int other = flat->GetSortColumn() == 0 ? 1 : 0;
                 const QPoint at(header->sectionViewportPosition(other) + header->sectionSize(other) / 2,
                                 header->height() / 2);
                 QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
-                ASSERT_EQ(header->sortIndicatorSection(), other);
+                ASSERT_EQ(flat->GetSortColumn(), other);
                 given[i].sortSection = other;
             }
             // Written soon after the change, even while the window stays.
@@ -189,7 +192,6 @@ void ExpectLayouts(console_programControls& t, const std::vector<ListCase>& case
             ASSERT_GE(section, 0) << given[i].title;
             EXPECT_EQ(header->sectionSize(section), given[i].width) << given[i].title;
             if (c.sorts) {
-                EXPECT_EQ(header->sortIndicatorSection(), given[i].sortSection);
                 // The restored sort column carries the header's arrow.
                 auto* flat = qobject_cast<controls::CFlatHeaderCtrl*>(header);
                 ASSERT_NE(flat, nullptr);

@@ -47,6 +47,8 @@
 #include "console/editors/ports/qt/port_trunk_page_widget.h"
 #include "console/editors/ports/trunk_port_params.h"
 #include "console/editors/services/holidays.h"
+#include "console/controls/models/grid_model.h"
+#include "console/controls/qt/grid_view.h"
 #include "console/editors/settingspages/qt/service_settings_widget.h"
 #include "console/editors/timeframes/qt/time_diagram_widget.h"
 #include "console/editors/timeframes/qt/time_frame_dialog.h"
@@ -661,18 +663,22 @@ TEST_F(console_programPageLinks, TheHolidayListShowsEveryColumnOfAHoliday) {
     auto* page = dynamic_cast<settingspages::ServiceSettingsPageWidget*>(CurrentPageWidget());
     ASSERT_NE(page, nullptr);
     page->SubTabs()->ActivateTab(1);
-    controls::CAltTableCtrl* grid = page->HolidayGrid();
+    controls::CGridModel* grid = page->HolidayGrid()->Grid();
     ASSERT_EQ(grid->columnCount(), 10);
-    EXPECT_EQ(grid->horizontalHeaderItem(9)->text().toStdString(),
+    EXPECT_EQ(controls::FromDisplayText(grid->headerData(9, Qt::Horizontal).toString()),
               ::text::GetTranslatedText("IDMessageTabHolidaySettingsPage_10"));
-    if (grid->rowCount() == 0) return;  // the unit holds no holiday
+    if (grid->GetItemCount() == 0) return;  // the unit holds no holiday
     CHolidayEntry* entry = page->logic().Holidays().Entry(page->HolidayOfRow(0));
     ASSERT_NE(entry, nullptr);
-    // Columns 8 and 9: the ports and trunks the holiday affects.
+    // Columns 8 and 9: the ports and trunks the holiday affects, bound to
+    // the holiday's nodes.
     for (int column : {8, 9}) {
         CParametersNode* node = entry->tree.GetChild(entry->tree.GetRootItem(), column);
         ASSERT_NE(node, nullptr);
-        EXPECT_EQ(grid->item(0, column)->text().toStdString(), (*node)->GetValueAsString().str()) << column;
+        EXPECT_EQ(controls::FromDisplayText(grid->index(0, column).data().toString()),
+                  (*node)->GetValueAsString().str())
+            << column;
+        EXPECT_EQ(grid->GetCellNode(0, column), node) << column;
     }
 }
 

@@ -355,10 +355,20 @@ TEST_F(console_programPagesAgree, ADeletedMailboxLeavesNoTableOnTheUnitNamingItW
     auto* flows = servicePage->findChild<services::CTabCustomServicePage*>();
     ASSERT_NE(flows, nullptr);
     ASSERT_TRUE(WaitFor([&] { return flows->Loaded(); }));
+    // The DID entry's day transfer names the mailbox.
+    controls::CGridModel* dids = servicePage->RoutingGrid(1)->Grid();
+    auto dayTransfer = [&] {
+        for (int r = 0; r < dids->GetItemCount(); ++r)
+            if (dids->GetItemText(r, 0) == "7115") return dids->GetItemText(r, routing::kFirstTransferGroup);
+        return std::string("no entry");
+    };
+    EXPECT_NE(dayTransfer().find(kGone), std::string::npos) << dayTransfer();
 
     DeleteOnTheMailboxPage(kGone);
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(UnitTablesNaming(kGoneNumber), std::vector<std::string>{});
+    // The open page's grid shows the transfer gone.
+    EXPECT_EQ(dayTransfer(), text::GetTranslatedText("IDMessageTabCallerIDDIDPINRoutingPage_06"));
 
     // The open pages, edited and confirmed afterwards, write nothing that
     // names it again.
@@ -392,7 +402,7 @@ TEST_F(console_programPagesAgree, EntryDialogsRefuseAHolidayWithoutDatesAndARout
 
     page->ModeCombo()->setCurrentIndex(1);
     Q_EMIT page->ModeCombo()->activated(1);
-    const int routes = page->RoutingGrid(1)->rowCount();
+    const int routes = page->RoutingGrid(1)->Grid()->GetItemCount();
     bool refused = false;
     OnNextModal([&](QWidget* w) {
         auto* dialog = qobject_cast<settingspages::TreeEditDialog*>(w);
@@ -409,10 +419,10 @@ TEST_F(console_programPagesAgree, EntryDialogsRefuseAHolidayWithoutDatesAndARout
     QTest::mouseClick(page->RoutingButton(0), Qt::LeftButton);
     ASSERT_TRUE(WaitIdle());
     EXPECT_TRUE(refused);
-    EXPECT_EQ(page->RoutingGrid(1)->rowCount(), routes);
+    EXPECT_EQ(page->RoutingGrid(1)->Grid()->GetItemCount(), routes);
 
     page->SubTabs()->ActivateTab(1);
-    const int holidays = page->HolidayGrid()->rowCount();
+    const int holidays = page->HolidayGrid()->Grid()->GetItemCount();
     refused = false;
     OnNextModal([&](QWidget* w) {
         auto* dialog = qobject_cast<settingspages::TreeEditDialog*>(w);
@@ -426,7 +436,7 @@ TEST_F(console_programPagesAgree, EntryDialogsRefuseAHolidayWithoutDatesAndARout
     QTest::mouseClick(page->HolidayButton(0), Qt::LeftButton);
     ASSERT_TRUE(WaitIdle());
     EXPECT_TRUE(refused);
-    EXPECT_EQ(page->HolidayGrid()->rowCount(), holidays);
+    EXPECT_EQ(page->HolidayGrid()->Grid()->GetItemCount(), holidays);
 
     // Nothing of it reaches the unit.
     const std::optional<Bytes> didBefore = Unit().table(radurad::unit_table::kDidRouting);

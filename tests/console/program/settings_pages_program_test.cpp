@@ -29,9 +29,13 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <set>
 
 #include "console/controls/models/column_settings.h"
+#include "console/controls/models/grid_model.h"
 #include "console/controls/models/list_model.h"
+#include "console/controls/qt/flat_header.h"
+#include "console/controls/qt/grid_view.h"
 #include "console/controls/models/param_tree_model.h"
 #include "console/controls/qt/param_tree_view.h"
 #include "console/controls/models/grid_model.h"
@@ -114,17 +118,51 @@ protected:
         });
         QTest::mouseClick(page->RoutingButton(0), Qt::LeftButton);
     }
-    void AddHoliday(ServiceSettingsPageWidget* page, const std::string& name, const QDateTime& start) {
+    void AddHoliday(ServiceSettingsPageWidget* page, const std::string& name, const QDateTime& start,
+                    const std::string& ports = {}) {
         OnNextModal([&](QWidget* w) {
             auto* dialog = qobject_cast<settingspages::TreeEditDialog*>(w);
             ASSERT_NE(dialog, nullptr);
             dialog->SetRootChildValue(0, name);
+            if (!ports.empty()) EXPECT_TRUE(dialog->SetRootChildValue(8, ports));
             controls::CParametersTreeModel* model = dialog->TreeControl()->TreeModel();
             for (int child : {1, 2})
                 EXPECT_TRUE(model->setData(model->index(child, 1, model->index(0, 0)), start, Qt::EditRole)) << child;
             PressOk(dialog);
         });
         QTest::mouseClick(page->HolidayButton(0), Qt::LeftButton);
+    }
+    // The row of a service settings grid that shows a text in a column, -1 for none.
+    static int GridRow(controls::CGridListCtrl* grid, int column, const std::string& text) {
+        for (int r = 0; r < grid->Grid()->GetItemCount(); ++r)
+            if (GridText(grid, r, column) == text) return r;
+        return -1;
+    }
+    // What a grid cell shows.
+    static std::string GridText(controls::CGridListCtrl* grid, int row, int column) {
+        return controls::FromDisplayText(grid->Grid()->index(row, column).data().toString());
+    }
+    static void ClickGridCell(controls::CGridListCtrl* grid, int row, int column,
+                              Qt::KeyboardModifiers modifiers = {}) {
+        const QModelIndex cell = grid->Grid()->index(row, column);
+        grid->scrollTo(cell);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, modifiers, grid->visualRect(cell).center());
+    }
+    // Types into a grid cell's editor as a user does: a click, Enter opens
+    // the editor, Enter takes the value. A refused value leaves the editor
+    // open; Escape closes it. The boxes shown meanwhile are answered by the
+    // handlers set before.
+    void TypeIntoGrid(controls::CGridListCtrl* grid, int row, int column, const QString& text) {
+        ClickGridCell(grid, row, column);
+        QTest::keyClick(grid, Qt::Key_Return);
+        QWidget* editor = grid->OpenEditor();
+        ASSERT_NE(editor, nullptr) << "no editor at row " << row << " column " << column;
+        if (auto* line = editor->findChild<QLineEdit*>()) editor = line;
+        if (auto* line = qobject_cast<QLineEdit*>(editor)) line->selectAll();
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        WaitFor([] { return !QApplication::activeModalWidget(); }, 5000);
+        if (QWidget* open = grid->OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
     }
     static int RowShowing(controls::CAltTableCtrl* grid, int column, const std::string& text) {
         for (int r = 0; r < grid->rowCount(); ++r)
@@ -177,7 +215,7 @@ TEST_F(console_programSettingsPages, ServiceSettingsRoutingHolidayAndParameter) 
         PressOk(dialog);
     });
     QTest::mouseClick(page->RoutingButton(0), Qt::LeftButton);
-    ASSERT_EQ(page->RoutingGrid(1)->rowCount(), static_cast<int>(didBefore.size()) + 1);
+    ASSERT_EQ(page->RoutingGrid(1)->Grid()->GetItemCount(), static_cast<int>(didBefore.size()) + 1);
     OnNextModal([&](QWidget* w) {
         auto* dialog = qobject_cast<settingspages::TreeEditDialog*>(w);
         ASSERT_NE(dialog, nullptr);
@@ -190,7 +228,7 @@ TEST_F(console_programSettingsPages, ServiceSettingsRoutingHolidayAndParameter) 
     QTest::mouseClick(page->RoutingButton(0), Qt::LeftButton);
     ASSERT_FALSE(Boxes().empty());
     EXPECT_NE(Boxes().back().find("DID"), std::string::npos);
-    EXPECT_EQ(page->RoutingGrid(1)->rowCount(), static_cast<int>(didBefore.size()) + 1);
+    EXPECT_EQ(page->RoutingGrid(1)->Grid()->GetItemCount(), static_cast<int>(didBefore.size()) + 1);
     Grab(page, "service_settings_routing");
 
     // A holiday.
@@ -207,7 +245,7 @@ TEST_F(console_programSettingsPages, ServiceSettingsRoutingHolidayAndParameter) 
         PressOk(dialog);
     });
     QTest::mouseClick(page->HolidayButton(0), Qt::LeftButton);
-    EXPECT_EQ(page->HolidayGrid()->rowCount(), holidaysBefore + 1);
+    EXPECT_EQ(page->HolidayGrid()->Grid()->GetItemCount(), holidaysBefore + 1);
     Grab(page, "service_settings_holidays");
 
     // An automated-attendant setting: the wait for the first digit.
@@ -244,7 +282,12 @@ TEST_F(console_programSettingsPages, CancelLeavesTheDocumentAsItWas) {
         PressOk(dialog);
     });
     QTest::mouseClick(page->RoutingButton(0), Qt::LeftButton);
-    page->RoutingGrid(0)->selectRow(0);
+    // Delete needs a selected row: a click on a row's number selects it.
+    ClickGridCell(page->RoutingGrid(0), 0, 1);
+    EXPECT_FALSE(page->RoutingButton(1)->isEnabled());
+    EXPECT_TRUE(page->RoutingButton(2)->isEnabled());
+    ClickGridCell(page->RoutingGrid(0), 0, 0);
+    EXPECT_TRUE(page->RoutingButton(1)->isEnabled());
     OnNextModal([](QWidget* box) { AnswerBox(box, QMessageBox::YesRole); });
     QTest::mouseClick(page->RoutingButton(1), Qt::LeftButton);
     ASSERT_TRUE(PressPageButton("ID_PAGE_CANCEL"));
@@ -725,50 +768,56 @@ TEST_F(console_programSettingsPages, HolidayListSortsByStartDateAndCopiesCells) 
     auto* page = dynamic_cast<ServiceSettingsPageWidget*>(CurrentPageWidget());
     ASSERT_NE(page, nullptr);
     page->SubTabs()->ActivateTab(1);
-    controls::CAltTableCtrl* grid = page->HolidayGrid();
+    controls::CGridListCtrl* grid = page->HolidayGrid();
     // Added late date first.
     AddHoliday(page, "Harvest", QDateTime(QDate(2027, 11, 20), QTime(10, 30)));
-    AddHoliday(page, "Candles", QDateTime(QDate(2027, 2, 3), QTime(9, 0)));
+    AddHoliday(page, "Candles", QDateTime(QDate(2027, 2, 3), QTime(9, 0)), "3");
     ASSERT_TRUE(WaitIdle());
-    EXPECT_EQ(grid->horizontalHeader()->sortIndicatorSection(), settingspages::HolidayTabLogic::kStartDateColumn);
-    int early = RowShowing(grid, 0, "Candles"), late = RowShowing(grid, 0, "Harvest");
+    auto* header = qobject_cast<controls::CFlatHeaderCtrl*>(grid->horizontalHeader());
+    ASSERT_NE(header, nullptr);
+    bool ascending = false;
+    EXPECT_EQ(header->GetSortColumn(&ascending), settingspages::HolidayTabLogic::kStartDateColumn);
+    EXPECT_TRUE(ascending);
+    int early = GridRow(grid, 0, "Candles"), late = GridRow(grid, 0, "Harvest");
     ASSERT_GE(early, 0);
     ASSERT_GE(late, 0);
     EXPECT_LT(early, late);
-    for (int r = 0; r + 1 < grid->rowCount(); ++r)
-        EXPECT_LE(controls::CompareCellTexts(controls::kSortDayMonth, grid->item(r, 1)->text().toStdString(),
-                                             grid->item(r + 1, 1)->text().toStdString(),
+    for (int r = 0; r + 1 < grid->Grid()->GetItemCount(); ++r)
+        EXPECT_LE(controls::CompareCellTexts(controls::kSortDayMonth, GridText(grid, r, 1), GridText(grid, r + 1, 1),
                                              schema::GetTranslatedText("IDNotSet")),
                   0)
             << r;
     // A click on the start date's title turns the order round.
-    QHeaderView* header = grid->horizontalHeader();
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                       QPoint(header->sectionViewportPosition(1) + header->sectionSize(1) / 2, header->height() / 2));
-    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
-    early = RowShowing(grid, 0, "Candles");
-    late = RowShowing(grid, 0, "Harvest");
+    EXPECT_EQ(header->GetSortColumn(&ascending), settingspages::HolidayTabLogic::kStartDateColumn);
+    EXPECT_FALSE(ascending);
+    early = GridRow(grid, 0, "Candles");
+    late = GridRow(grid, 0, "Harvest");
     EXPECT_GT(early, late);
     // Each row still opens its own holiday.
     EXPECT_EQ(page->logic().Holidays().Cell(page->HolidayOfRow(early), 0), "Candles");
 
-    // Candles' name and start time onto Harvest: the name stays, the time goes.
-    const QString harvestTime = grid->item(late, 2)->text();
-    const QString candlesTime = grid->item(early, 2)->text();
-    ASSERT_NE(harvestTime, candlesTime);
-    grid->setCurrentCell(early, 0);
-    grid->selectionModel()->select(QItemSelection(grid->model()->index(early, 0), grid->model()->index(early, 2)),
-                                   QItemSelectionModel::ClearAndSelect);
+    // Candles' row onto Harvest's: the name, the dates and times (shown
+    // only) and the service stay; the ports go.
+    const std::string harvestTime = GridText(grid, late, 2), harvestPorts = GridText(grid, late, 8);
+    const std::string candlesPorts = GridText(grid, early, 8);
+    ASSERT_NE(harvestTime, GridText(grid, early, 2));
+    ASSERT_NE(harvestPorts, candlesPorts);
+    ClickGridCell(grid, early, 0);  // the whole row
     Menu(radurad::cmd::kEditCopy);
-    grid->setCurrentCell(late, 0);
+    ClickGridCell(grid, late, 0);
     Menu(radurad::cmd::kEditPaste);
-    late = RowShowing(grid, 0, "Harvest");
-    ASSERT_GE(late, 0) << "the name took no paste";
-    EXPECT_EQ(grid->item(late, 2)->text(), candlesTime);
+    EXPECT_EQ(GridText(grid, late, 0), "Harvest") << "the name took no paste";
+    EXPECT_EQ(GridText(grid, late, 2), harvestTime);
+    EXPECT_EQ(GridText(grid, late, 8), candlesPorts);
     Menu(radurad::cmd::kEditUndo);
-    EXPECT_EQ(grid->item(RowShowing(grid, 0, "Harvest"), 2)->text(), harvestTime);
-    grid->setCurrentCell(RowShowing(grid, 0, "Harvest"), 0);
+    EXPECT_EQ(GridText(grid, late, 8), harvestPorts);
+    ClickGridCell(grid, late, 0);
     Menu(radurad::cmd::kEditPaste);
+    // Cut and select all stay off.
+    EXPECT_FALSE(MenuEnabled(radurad::cmd::kEditCut));
+    EXPECT_FALSE(MenuEnabled(radurad::cmd::kEditSelectAll));
     Grab(page, "holiday_list_sorted");
 
     ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
@@ -780,11 +829,64 @@ TEST_F(console_programSettingsPages, HolidayListSortsByStartDateAndCopiesCells) 
         CParametersTree& tree = after.GetHolidays().GetEntry(i)->tree;
         CParametersNode* name = tree.GetChild(tree.GetRootItem(), 0);
         CParametersNode* time = tree.GetChild(tree.GetRootItem(), 2);
-        if (!name || !time || (*name)->GetValueAsString().str() != "Harvest") continue;
+        CParametersNode* ports = tree.GetChild(tree.GetRootItem(), 8);
+        if (!name || !time || !ports || (*name)->GetValueAsString().str() != "Harvest") continue;
         found = true;
-        EXPECT_EQ((*time)->GetValueAsString().str(), candlesTime.toStdString());
+        EXPECT_EQ((*time)->GetValueAsString().str(), harvestTime);
+        EXPECT_EQ((*ports)->GetValueAsString().str(), candlesPorts);
     }
     EXPECT_TRUE(found);
+}
+
+// A double click on a holiday opens its dialog; what the dialog changes
+// shows in the row and reaches the unit. A name typed into the grid's cell
+// reaches it too.
+TEST_F(console_programSettingsPages, HolidaysEditInTheirDialogAndInTheGrid) {
+    ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
+    auto* page = dynamic_cast<ServiceSettingsPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(page, nullptr);
+    page->SubTabs()->ActivateTab(1);
+    controls::CGridListCtrl* grid = page->HolidayGrid();
+    AddHoliday(page, "Harvest", QDateTime(QDate(2027, 11, 20), QTime(10, 30)));
+    AddHoliday(page, "Candles", QDateTime(QDate(2027, 2, 3), QTime(9, 0)));
+    ASSERT_TRUE(WaitIdle());
+    const int harvest = GridRow(grid, 0, "Harvest");
+    ASSERT_GE(harvest, 0);
+    bool opened = false;
+    OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<settingspages::TreeEditDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        opened = true;
+        EXPECT_TRUE(dialog->SetRootChildValue(0, "Reaping"));
+        PressOk(dialog);
+    });
+    const QModelIndex cell = grid->Grid()->index(harvest, 1);
+    grid->scrollTo(cell);
+    // The first click of a double click makes the cell current.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+    ASSERT_TRUE(WaitFor([&] { return opened && !QApplication::activeModalWidget(); }, 5000));
+    EXPECT_EQ(GridRow(grid, 0, "Harvest"), -1);
+    const int reaping = GridRow(grid, 0, "Reaping");
+    ASSERT_GE(reaping, 0);
+
+    TypeIntoGrid(grid, GridRow(grid, 0, "Candles"), 0, "Lights");
+    EXPECT_GE(GridRow(grid, 0, "Lights"), 0);
+
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    CServiceSettings after;
+    ASSERT_TRUE(UnitServices(after));
+    std::set<std::string> names;
+    for (int i = 0; i < after.GetHolidays().GetCount(); ++i) {
+        CParametersTree& tree = after.GetHolidays().GetEntry(i)->tree;
+        if (CParametersNode* name = tree.GetChild(tree.GetRootItem(), 0))
+            names.insert((*name)->GetValueAsString().str());
+    }
+    EXPECT_TRUE(names.count("Reaping"));
+    EXPECT_TRUE(names.count("Lights"));
+    EXPECT_FALSE(names.count("Harvest"));
+    EXPECT_FALSE(names.count("Candles"));
 }
 
 TEST_F(console_programSettingsPages, RoutingDescriptionsCopyWithoutTheirNumbers) {
@@ -795,21 +897,20 @@ TEST_F(console_programSettingsPages, RoutingDescriptionsCopyWithoutTheirNumbers)
     Q_EMIT page->ModeCombo()->activated(1);
     AddRoute(page, "7101", "Lobby");
     AddRoute(page, "7102", "Desk");
-    controls::CAltTableCtrl* grid = page->RoutingGrid(1);
-    const int lobby = RowShowing(grid, 0, "7101"), desk = RowShowing(grid, 0, "7102");
+    controls::CGridListCtrl* grid = page->RoutingGrid(1);
+    const int lobby = GridRow(grid, 0, "7101"), desk = GridRow(grid, 0, "7102");
     ASSERT_GE(lobby, 0);
     ASSERT_GE(desk, 0);
-    // The whole row of 7101 onto 7102: only the description is pasted.
-    grid->setCurrentCell(lobby, 0);
-    grid->selectRow(lobby);
+    // The whole row of 7101 onto 7102's description: only the description
+    // is pasted.
+    ClickGridCell(grid, lobby, 0);
     Menu(radurad::cmd::kEditCopy);
-    grid->setCurrentCell(desk, 0);
-    grid->clearSelection();
+    ClickGridCell(grid, desk, 1);
     Menu(radurad::cmd::kEditPaste);
-    EXPECT_EQ(grid->item(desk, 0)->text(), "7102");
-    EXPECT_EQ(grid->item(desk, 1)->text(), "Lobby");
+    EXPECT_EQ(GridText(grid, desk, 0), "7102");
+    EXPECT_EQ(GridText(grid, desk, 1), "Lobby");
     Menu(radurad::cmd::kEditUndo);
-    EXPECT_EQ(grid->item(desk, 1)->text(), "Desk");
+    EXPECT_EQ(GridText(grid, desk, 1), "Desk");
     EXPECT_FALSE(MenuEnabled(radurad::cmd::kEditUndo));
     Menu(radurad::cmd::kEditPaste);
     // The parameters sub-tab leaves the grid commands.
@@ -824,6 +925,130 @@ TEST_F(console_programSettingsPages, RoutingDescriptionsCopyWithoutTheirNumbers)
     const auto at = std::find(numbers.begin(), numbers.end(), "7102");
     ASSERT_NE(at, numbers.end());
     EXPECT_EQ(descriptions[static_cast<size_t>(at - numbers.begin())], "Lobby");
+}
+
+// Numbers and descriptions typed into the routing grid: a number another
+// row of the kind shows is refused, one of another kind is not; what was
+// taken reaches the unit.
+TEST_F(console_programSettingsPages, RoutingCellsTakeTypedValuesAndRefuseADuplicateNumber) {
+    ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
+    auto* page = dynamic_cast<ServiceSettingsPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(page, nullptr);
+    AddRoute(page, "7299", "Caller");  // caller ID
+    page->ModeCombo()->setCurrentIndex(1);
+    Q_EMIT page->ModeCombo()->activated(1);
+    AddRoute(page, "7201", "Alpha");
+    AddRoute(page, "7202", "Beta");
+    controls::CGridListCtrl* grid = page->RoutingGrid(1);
+    const size_t boxes = Boxes().size();
+    OnNextModal([](QWidget* box) { AnswerBox(box, QMessageBox::AcceptRole); });
+    TypeIntoGrid(grid, GridRow(grid, 0, "7202"), 0, "7201");
+    ASSERT_GT(Boxes().size(), boxes);
+    EXPECT_NE(Boxes().back().find("DID"), std::string::npos) << Boxes().back();
+    EXPECT_GE(GridRow(grid, 0, "7202"), 0);
+    // The caller-ID list's number is free in the DID list.
+    TypeIntoGrid(grid, GridRow(grid, 0, "7202"), 0, "7299");
+    TypeIntoGrid(grid, GridRow(grid, 0, "7299"), 1, "Gamma");
+    EXPECT_EQ(GridText(grid, GridRow(grid, 0, "7299"), 1), "Gamma");
+
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    const std::vector<std::string> numbers = UnitRoutes(1), descriptions = UnitRoutes(1, 1);
+    const auto at = std::find(numbers.begin(), numbers.end(), "7299");
+    ASSERT_NE(at, numbers.end());
+    EXPECT_EQ(descriptions[static_cast<size_t>(at - numbers.begin())], "Gamma");
+    EXPECT_EQ(std::count(numbers.begin(), numbers.end(), "7201"), 1);
+    EXPECT_EQ(std::count(numbers.begin(), numbers.end(), "7202"), 0);
+    const std::vector<std::string> callers = UnitRoutes(0);
+    EXPECT_EQ(std::count(callers.begin(), callers.end(), "7299"), 1);
+}
+
+// Each kind keeps its own grid: switching the kind and back finds the rows,
+// the selection and the sort as they were, and the commands follow the grid
+// shown.
+TEST_F(console_programSettingsPages, SwitchingTheRoutingKindKeepsEachKindsGrid) {
+    ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
+    auto* page = dynamic_cast<ServiceSettingsPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(page, nullptr);
+    auto pick = [&](int mode) {
+        page->ModeCombo()->setCurrentIndex(mode);
+        Q_EMIT page->ModeCombo()->activated(mode);
+    };
+    pick(1);
+    AddRoute(page, "7401", "First");
+    AddRoute(page, "7402", "Second");
+    controls::CGridListCtrl* grid = page->RoutingGrid(1);
+    auto* header = qobject_cast<controls::CFlatHeaderCtrl*>(grid->horizontalHeader());
+    ASSERT_NE(header, nullptr);
+    const QPoint title(header->sectionViewportPosition(0) + header->sectionSize(0) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, title);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, title);
+    ClickGridCell(grid, GridRow(grid, 0, "7401"), 0);
+    EXPECT_TRUE(page->RoutingButton(1)->isEnabled());
+
+    pick(2);
+    EXPECT_TRUE(page->RoutingGrid(2)->isVisible());
+    EXPECT_FALSE(grid->isVisible());
+    EXPECT_EQ(GridRow(page->RoutingGrid(2), 0, "7401"), -1);
+    // Nothing is selected in the PIN grid.
+    EXPECT_FALSE(page->RoutingButton(1)->isEnabled());
+    pick(1);
+    bool ascending = true;
+    EXPECT_EQ(header->GetSortColumn(&ascending), 0);
+    EXPECT_FALSE(ascending);
+    EXPECT_LT(GridRow(grid, 0, "7402"), GridRow(grid, 0, "7401"));
+    EXPECT_TRUE(grid->Grid()->IsSelected(GridRow(grid, 0, "7401"), 0));
+    EXPECT_TRUE(page->RoutingButton(1)->isEnabled());
+    // Delete takes the DID row selected before the switch.
+    OnNextModal([](QWidget* box) { AnswerBox(box, QMessageBox::YesRole); });
+    QTest::mouseClick(page->RoutingButton(1), Qt::LeftButton);
+    EXPECT_EQ(GridRow(grid, 0, "7401"), -1);
+    EXPECT_GE(GridRow(grid, 0, "7402"), 0);
+}
+
+// Rows selected in a grid sorted by another order go, and exactly they:
+// the entry of each row, whatever its place in the list.
+TEST_F(console_programSettingsPages, DeletingSelectedRowsOfASortedRoutingGridRemovesExactlyThem) {
+    ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
+    auto* page = dynamic_cast<ServiceSettingsPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(page, nullptr);
+    page->ModeCombo()->setCurrentIndex(1);
+    Q_EMIT page->ModeCombo()->activated(1);
+    const std::vector<std::string> before = UnitRoutes(1);
+    for (const char* number : {"7301", "7303", "7302", "7304"}) AddRoute(page, number, "Row");
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    controls::CGridListCtrl* grid = page->RoutingGrid(1);
+    // Sorted by the number, descending.
+    QHeaderView* header = grid->horizontalHeader();
+    const QPoint title(header->sectionViewportPosition(0) + header->sectionSize(0) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, title);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, title);
+    ASSERT_LT(GridRow(grid, 0, "7304"), GridRow(grid, 0, "7301"));
+    ClickGridCell(grid, GridRow(grid, 0, "7303"), 0);
+    ClickGridCell(grid, GridRow(grid, 0, "7301"), 0, Qt::ControlModifier);
+    OnNextModal([](QWidget* box) { AnswerBox(box, QMessageBox::YesRole); });
+    QTest::mouseClick(page->RoutingButton(1), Qt::LeftButton);
+    EXPECT_EQ(GridRow(grid, 0, "7301"), -1);
+    EXPECT_EQ(GridRow(grid, 0, "7303"), -1);
+    // The rows left still edit their own entries.
+    TypeIntoGrid(grid, GridRow(grid, 0, "7302"), 1, "Kept");
+    EXPECT_EQ(GridText(grid, GridRow(grid, 0, "7302"), 1), "Kept");
+    EXPECT_EQ(GridText(grid, GridRow(grid, 0, "7304"), 1), "Row");
+
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    std::vector<std::string> expected = before;
+    expected.push_back("7302");
+    expected.push_back("7304");
+    std::vector<std::string> numbers = UnitRoutes(1);
+    std::sort(expected.begin(), expected.end());
+    std::sort(numbers.begin(), numbers.end());
+    EXPECT_EQ(numbers, expected);
+    const std::vector<std::string> all = UnitRoutes(1), descriptions = UnitRoutes(1, 1);
+    const auto at = std::find(all.begin(), all.end(), "7302");
+    ASSERT_NE(at, all.end());
+    EXPECT_EQ(descriptions[static_cast<size_t>(at - all.begin())], "Kept");
 }
 
 }  // namespace

@@ -1,29 +1,29 @@
 #include "console/editors/settingspages/qt/service_settings_widget.h"
 
-#include <QApplication>
-#include <QClipboard>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
-
-#include <algorithm>
-#include <array>
-#include <set>
-#include "console/controls/qt/hyperlink.h"
-#include "console/controls/qt/alt_table_ctrl.h"
-#include "console/controls/qt/sec_tab_ctrl.h"
-#include "console/controls/qt/header_layout.h"
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+#include "console/controls/models/column_settings.h"
+#include "console/controls/models/editor_kind.h"
+#include "console/controls/models/grid_model.h"
 #include "console/controls/models/param_tree_model.h"
+#include "console/controls/qt/grid_view.h"
+#include "console/controls/qt/hyperlink.h"
+#include "console/controls/qt/sec_tab_ctrl.h"
 #include "console/controls/qt/param_tree_view.h"
 #include "console/editors/mailboxes/mailbox_list.h"
 #include "console/editors/services/holidays.h"
 #include "console/editors/mailboxes/qt/mbx_dialogs_qt.h"
-#include "console/editors/settingspages/qt/grid_clipboard.h"
 #include "console/editors/settingspages/qt/service_tabs.h"
 #include "console/editors/settingspages/qt/tree_edit_dialog.h"
 #include "console/schema/schema_text.h"
@@ -56,22 +56,67 @@ QString Tr(const char* key) {
     return QString::fromStdString(schema::GetTranslatedText(key));
 }
 
-controls::CAltTableCtrl* MakeGrid(QWidget* parent, const std::vector<const char*>& titles) {
-    auto* grid = new controls::CAltTableCtrl(0, static_cast<int>(titles.size()), parent);
-    QStringList labels;
-    for (const char* key : titles) labels << Tr(key);
-    grid->setHorizontalHeaderLabels(labels);
-    // Cells edited in place are set apart by grey column lines.
-    grid->SetColumnLines(true);
-    grid->horizontalHeader()->setStretchLastSection(true);
-    return grid;
+constexpr const char* kRouteLayouts[] = {"Caller-ID", "DID", "PIN"};
+constexpr const char* kHolidayLayout = "HollidayList";
+constexpr const char* kModeLabelKeys[] = {"IDMessageTabCallerIDDIDPINRoutingPage_08",
+                                          "IDMessageTabCallerIDDIDPINRoutingPage_09",
+                                          "IDMessageTabCallerIDDIDPINRoutingPage_10"};
+constexpr int kRouteColumns = 6;
+constexpr int kDefaultColumnWidth = 100;
+
+// The grid of these sub-tabs: the column model's sort kinds are set again
+// over a saved layout (a layout written before may not carry them).
+class ServiceGridModel : public controls::CGridModel {
+public:
+    using CGridModel::CGridModel;
+    void SetSortKind(int m, int kind) {
+        if (m >= 0 && m < GetColumnCount()) m_settings.m_columns[static_cast<size_t>(m)].sortKind = kind;
+    }
+};
+
+std::vector<std::string> RouteTitles(int mode) {
+    std::vector<std::string> titles{schema::GetTranslatedText(kModeLabelKeys[mode])};
+    for (const char* key : {"IDMessageTabCallerIDDIDPINRoutingPage_01", "IDMessageTabCallerIDDIDPINRoutingPage_02",
+                            "IDMessageTabCallerIDDIDPINRoutingPage_03", "IDMessageTabCallerIDDIDPINRoutingPage_04",
+                            "IDMessageTabCallerIDDIDPINRoutingPage_05"})
+        titles.push_back(schema::GetTranslatedText(key));
+    return titles;
 }
 
-std::vector<int> SelectedRows(controls::CAltTableCtrl* grid) {
-    std::vector<int> rows;
-    for (const QModelIndex& index : grid->selectionModel()->selectedRows()) rows.push_back(index.row());
-    if (rows.empty() && grid->currentRow() >= 0) rows.push_back(grid->currentRow());
-    return rows;
+std::vector<std::string> HolidayTitles() {
+    std::vector<std::string> titles;
+    for (int c = 1; c <= HolidayTabLogic::kColumns; ++c) {
+        char key[48];
+        std::snprintf(key, sizeof key, "IDMessageTabHolidaySettingsPage_%02d", c);
+        titles.push_back(schema::GetTranslatedText(key));
+    }
+    return titles;
+}
+
+CParametersNode* RootChild(const CParametersTree& tree, int index) {
+    return tree.GetChild(tree.GetRootItem(), index);
+}
+
+// A cell's binding: the entry's item id and the node's place under the root.
+controls::CellRef Binding(int itemId, int child) {
+    return {itemId, std::to_string(child)};
+}
+
+// The root child a binding names; null for a path that is not one.
+CParametersNode* BoundChild(const CParametersTree& tree, const std::string& path) {
+    if (path.empty() || path.size() > 2 || !std::all_of(path.begin(), path.end(), ::isdigit)) return nullptr;
+    return RootChild(tree, std::stoi(path));
+}
+
+// A date or time node that holds no value as the unit's record sees it: no
+// date at all, or an optional one without its value.
+bool HoldsNoDate(const CParameterDescriptor* d) {
+    if (!d) return false;
+    const int kind = controls::EditorKindOf(d->GetGenericAttributes() & 0xFFFF);
+    if (!controls::IsDateKind(kind)) return false;
+    constexpr uint16_t kOptionalType = 0x4000;
+    return !d->GetValue().IsDate() ||
+           ((d->GetParameterType() & kOptionalType) && !(d->GetState() & ParamState::kValuePresent));
 }
 
 QWidget* ButtonRow(QWidget* parent, QPushButton* (&buttons)[3]) {
@@ -87,6 +132,19 @@ QWidget* ButtonRow(QWidget* parent, QPushButton* (&buttons)[3]) {
     return row;
 }
 
+ServiceGridModel* NewGridModel(QObject* parent) {
+    auto* model = new ServiceGridModel(parent);
+    model->notSetText = schema::GetTranslatedText("IDNotSet");
+    return model;
+}
+
+controls::CGridListCtrl* MakeGrid(QWidget* parent, const QString& name) {
+    auto* grid = new controls::CGridListCtrl(parent);
+    grid->setObjectName(name);
+    grid->setModel(NewGridModel(grid));
+    return grid;
+}
+
 }  // namespace
 
 ServiceSettingsPageWidget::ServiceSettingsPageWidget(std::unique_ptr<CTabServiceSettingsPage> logicPtr,
@@ -96,7 +154,7 @@ ServiceSettingsPageWidget::ServiceSettingsPageWidget(std::unique_ptr<CTabService
     m_tabs->setObjectName("tab1001");
     body()->addWidget(m_tabs);
 
-    // Routing.
+    // Routing: one grid per kind, the combo picks the one shown.
     auto* routing = new QWidget(m_tabs);
     auto* rl = new QVBoxLayout(routing);
     auto* top = ButtonRow(routing, m_routeButtons);
@@ -107,47 +165,26 @@ ServiceSettingsPageWidget::ServiceSettingsPageWidget(std::unique_ptr<CTabService
     static_cast<QHBoxLayout*>(top->layout())->addWidget(m_mode);
     rl->addWidget(top);
     m_routeStack = new QStackedWidget(routing);
-    const char* labelKeys[] = {"IDMessageTabCallerIDDIDPINRoutingPage_08", "IDMessageTabCallerIDDIDPINRoutingPage_09",
-                               "IDMessageTabCallerIDDIDPINRoutingPage_10"};
     for (int m = 0; m < 3; ++m) {
-        m_routeGrids[m] = MakeGrid(
-            m_routeStack, {labelKeys[m], "IDMessageTabCallerIDDIDPINRoutingPage_01",
-                           "IDMessageTabCallerIDDIDPINRoutingPage_02", "IDMessageTabCallerIDDIDPINRoutingPage_03",
-                           "IDMessageTabCallerIDDIDPINRoutingPage_04", "IDMessageTabCallerIDDIDPINRoutingPage_05"});
-        m_routeGrids[m]->setObjectName(QStringLiteral("RoutingGrid%1").arg(m));
-        controls::KeepColumnLayout(m_routeGrids[m]->horizontalHeader(), std::array{"Caller-ID", "DID", "PIN"}[m]);
+        m_routeGrids[m] = MakeGrid(m_routeStack, QStringLiteral("RoutingGrid%1").arg(m));
+        BuildColumns(m_routeGrids[m], kRouteLayouts[m], RouteTitles(m),
+                     std::vector<int>(kRouteColumns, controls::kSortText), -1);
+        controls::CGridModel& grid = RouteModel(m);
+        grid.SetNodeResolver([this, m](int itemId, const std::string& path) -> CParametersNode* {
+            CCallRouteEntry* entry = logic().Working().GetCallRouting().GetEntry(itemId, m);
+            return entry ? BoundChild(entry->tree, path) : nullptr;
+        });
+        grid.SetNotifyHandler([this, m](controls::CParametersCtrlNotify& n) { return OnRouteNotify(m, n); });
+        KeepLayout(m_routeGrids[m], kRouteLayouts[m]);
         m_routeStack->addWidget(m_routeGrids[m]);
-        connect(m_routeGrids[m], &controls::CAltTableCtrl::itemChanged, this,
-                &ServiceSettingsPageWidget::OnRouteCellChanged);
-        connect(m_routeGrids[m], &controls::CAltTableCtrl::cellDoubleClicked, this, [this] { EditRoute(); });
-        // The cells of one kind, whatever kind the combo shows when a step
-        // is undone.
-        auto inMode = [this, m](auto fn) {
-            RoutingTabLogic& tab = logic().Routing();
-            const int keep = tab.Mode();
-            tab.SelectMode(m);
-            auto result = fn(tab);
-            tab.SelectMode(keep);
-            return result;
-        };
-        m_routeEdits[m] = std::make_unique<GridEdits>(GridCellAccess{
-            [inMode](int row, int column) {
-                return inMode([&](RoutingTabLogic& tab) {
-                    CCallRouteEntry* entry = tab.Entry(row);
-                    if (!entry) return std::string();
-                    return column < 2 ? EntryValue(entry->tree, column) : TransferText(entry->tree, column);
-                });
-            },
-            [inMode](int row, int column, const std::string& text) {
-                return inMode([&](RoutingTabLogic& tab) { return tab.SetCell(row, column, text); });
-            },
-            // The number is not pasted; the transfers are shown only.
-            [](int, int column) { return column == 1; }});
     }
     rl->addWidget(m_routeStack);
     connect(m_mode, &QComboBox::activated, this, [this](int mode) {
+        if (mode < 0 || mode > 2 || mode == logic().Routing().Mode()) return;
+        m_routeGrids[logic().Routing().Mode()]->EndEdit(true);
         logic().Routing().SelectMode(mode);
         m_routeStack->setCurrentIndex(mode);
+        UpdateButtons();
     });
     connect(m_routeButtons[0], &QPushButton::clicked, this, [this] { AddRoute(); });
     connect(m_routeButtons[1], &QPushButton::clicked, this, [this] { DeleteRoutes(); });
@@ -158,33 +195,36 @@ ServiceSettingsPageWidget::ServiceSettingsPageWidget(std::unique_ptr<CTabService
     auto* holidays = new QWidget(m_tabs);
     auto* hl = new QVBoxLayout(holidays);
     hl->addWidget(ButtonRow(holidays, m_holidayButtons));
-    m_holidayGrid = MakeGrid(holidays, {"IDMessageTabHolidaySettingsPage_01", "IDMessageTabHolidaySettingsPage_02",
-                                        "IDMessageTabHolidaySettingsPage_03", "IDMessageTabHolidaySettingsPage_04",
-                                        "IDMessageTabHolidaySettingsPage_05", "IDMessageTabHolidaySettingsPage_06",
-                                        "IDMessageTabHolidaySettingsPage_07", "IDMessageTabHolidaySettingsPage_08",
-                                        "IDMessageTabHolidaySettingsPage_09", "IDMessageTabHolidaySettingsPage_10"});
-    m_holidayGrid->setObjectName("HolidayGrid");
-    // A double click opens the holiday's dialog; typing edits the cell.
-    m_holidayGrid->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed |
-                                   QAbstractItemView::AnyKeyPressed);
-    // Sorted by the start date until the user picks another column (the
-    // saved layout keeps that choice).
-    m_holidayGrid->SetTitleSort(HolidayTabLogic::kStartDateColumn, Qt::AscendingOrder);
-    QHeaderView* holidayHeader = m_holidayGrid->horizontalHeader();
-    controls::KeepColumnLayout(holidayHeader, "HollidayList");
-    connect(holidayHeader, &QHeaderView::sortIndicatorChanged, this, [this] { FillHolidays(); });
-    connect(m_holidayGrid, &controls::CAltTableCtrl::itemChanged, this,
-            &ServiceSettingsPageWidget::OnHolidayCellChanged);
-    m_holidayEdits = std::make_unique<GridEdits>(GridCellAccess{
-        [this](int row, int column) { return logic().Holidays().Cell(row, column); },
-        [this](int row, int column, const std::string& text) { return logic().Holidays().SetCell(row, column, text); },
-        [this](int row, int column) { return logic().Holidays().CellPasteable(row, column); }});
+    m_holidayGrid = MakeGrid(holidays, "HolidayGrid");
+    {
+        std::vector<int> kinds;
+        for (int c = 0; c < HolidayTabLogic::kColumns; ++c) kinds.push_back(HolidayTabLogic::SortKind(c));
+        // Sorted by the start date until the user picks another column.
+        BuildColumns(m_holidayGrid, kHolidayLayout, HolidayTitles(), kinds, HolidayTabLogic::kStartDateColumn);
+    }
+    HolidayModel().SetNodeResolver([this](int itemId, const std::string& path) -> CParametersNode* {
+        CHolidayEntry* entry = logic().Working().GetHolidays().GetEntry(itemId);
+        return entry ? BoundChild(entry->tree, path) : nullptr;
+    });
+    HolidayModel().SetNotifyHandler([this](controls::CParametersCtrlNotify& n) { return OnHolidayNotify(n); });
+    KeepLayout(m_holidayGrid, kHolidayLayout);
+    // A double click opens the holiday's dialog.
+    m_holidayGrid->viewport()->installEventFilter(this);
     hl->addWidget(m_holidayGrid);
     connect(m_holidayButtons[0], &QPushButton::clicked, this, [this] { AddHoliday(); });
     connect(m_holidayButtons[1], &QPushButton::clicked, this, [this] { DeleteHolidays(); });
     connect(m_holidayButtons[2], &QPushButton::clicked, this, [this] { EditHoliday(); });
-    connect(m_holidayGrid, &controls::CAltTableCtrl::cellDoubleClicked, this, [this] { EditHoliday(); });
     m_tabs->AddPage(Tr("IDTabServiceSettingsPage.cpp.HolidaySettings"), holidays);
+
+    // The buttons follow the grids' current cells and selections.
+    for (controls::CGridListCtrl* grid : {m_routeGrids[0], m_routeGrids[1], m_routeGrids[2], m_holidayGrid}) {
+        controls::CGridModel* model = grid->Grid();
+        connect(model, &controls::CGridModel::currentCellChanged, this, [this] { UpdateButtons(); });
+        connect(model, &QAbstractItemModel::dataChanged, this, [this] { UpdateButtons(); });
+        connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { UpdateButtons(); });
+        connect(model, &QAbstractItemModel::modelReset, this, [this] { UpdateButtons(); });
+    }
+    UpdateButtons();
 
     // Parameters: the tree and, under it, the link of the selected item.
     auto* parameters = new QWidget(m_tabs);
@@ -228,24 +268,117 @@ ServiceSettingsPageWidget::ServiceSettingsPageWidget(std::unique_ptr<CTabService
     custom->setParent(m_tabs);
     m_tabs->AddPage(Tr("IDTabServiceSettingsPage.cpp.CustomService"), custom);
 
-    // The parameter tree's values reach the working copy before a commit.
+    // Values edited in the grids and the parameter tree reach the working
+    // copy before a commit.
+    logic().AddCommitCheck([this] {
+        CommitGrids();
+        return true;
+    });
     logic().AddCommitCheck([this] { return TakeParameters(); });
-    logic().takeEdits = [this] { TakeParameters(); };
+    logic().takeEdits = [this] {
+        CommitGrids();
+        TakeParameters();
+    };
     logic().workingReplaced = [this] {
-        for (auto& edits : m_routeEdits) edits->Clear();
-        m_holidayEdits->Clear();
         for (int m = 0; m < 3; ++m) FillRouting(m);
         FillHolidays();
+        m_filled = true;
         m_parametersShown = false;
         if (m_tabs->GetActiveTab() == 2) FillParameters();
     };
 }
 
-void ServiceSettingsPageWidget::ShowLogicState() {
-    if (m_routeGrids[0]->rowCount() == 0 && m_routeGrids[1]->rowCount() == 0 && m_routeGrids[2]->rowCount() == 0) {
-        for (int m = 0; m < 3; ++m) FillRouting(m);
-        FillHolidays();
+ServiceSettingsPageWidget::~ServiceSettingsPageWidget() {
+    SaveLayouts();
+    // The grids go after the page's logic: they must not reach it any more.
+    for (controls::CGridListCtrl* grid : {m_routeGrids[0], m_routeGrids[1], m_routeGrids[2], m_holidayGrid}) {
+        grid->EndEdit(false);
+        grid->Grid()->SetNotifyHandler({});
+        grid->Grid()->SetNodeResolver({});
+        grid->Grid()->disconnect(this);
     }
+}
+
+controls::CGridModel& ServiceSettingsPageWidget::RouteModel(int mode) const {
+    return *m_routeGrids[mode]->Grid();
+}
+
+controls::CGridModel& ServiceSettingsPageWidget::HolidayModel() const {
+    return *m_holidayGrid->Grid();
+}
+
+void ServiceSettingsPageWidget::BuildColumns(controls::CGridListCtrl* view, const char* layout,
+                                             const std::vector<std::string>& titles, const std::vector<int>& sortKinds,
+                                             int defaultSort) {
+    auto* model = static_cast<ServiceGridModel*>(view->Grid());
+    const int count = static_cast<int>(titles.size());
+    bool stored = model->LoadColumnSettings(controls::kLayoutSection, layout, count);
+    if (stored && model->GetColumnCount() != count) {
+        // A layout of another shape: the defaults, on a model of its own.
+        view->setModel(nullptr);
+        delete model;
+        model = NewGridModel(view);
+        view->setModel(model);
+        stored = false;
+    }
+    if (stored) {
+        // The saved order, widths and sort; the titles (the columns' keys)
+        // follow the current language.
+        const int sortPosition = model->GetSortColumn();
+        int sortModel = sortPosition >= 0 ? model->ModelColumnOfDisplay(sortPosition) : -1;
+        bool ascending = model->IsSortAscending();
+        if (sortModel < 0 && defaultSort >= 0) {
+            sortModel = model->ModelColumnOfDisplay(defaultSort);
+            ascending = true;
+        }
+        for (int m = 0; m < count; ++m) {
+            model->SetColumnText(m, titles[static_cast<size_t>(m)]);
+            model->SetSortKind(m, sortKinds[static_cast<size_t>(m)]);
+        }
+        model->SetSortColumn(sortModel >= 0 ? titles[static_cast<size_t>(sortModel)] : std::string(), ascending);
+    } else {
+        for (int m = 0; m < count; ++m)
+            model->AddColumn(titles[static_cast<size_t>(m)], kDefaultColumnWidth, 0, true,
+                             sortKinds[static_cast<size_t>(m)]);
+        model->SetSortColumn(defaultSort >= 0 ? titles[static_cast<size_t>(defaultSort)] : std::string(), true);
+    }
+    model->SetFitToWindow(false);
+    model->ApplyColumnSettings();
+    model->SetShadedColumnCount(1);
+}
+
+void ServiceSettingsPageWidget::KeepLayout(controls::CGridListCtrl* grid, const char* layout) {
+    auto* timer = new QTimer(grid);
+    timer->setSingleShot(true);
+    timer->setInterval(300);
+    connect(timer, &QTimer::timeout, grid,
+            [grid, layout] { grid->SaveColumnSettings(controls::kLayoutSection, layout); });
+    // The window sizes its columns while it is built: only later changes are
+    // the user's.
+    auto ready = std::make_shared<bool>(false);
+    QTimer::singleShot(0, timer, [ready] { *ready = true; });
+    auto changed = [timer, ready] {
+        if (*ready) timer->start();
+    };
+    connect(grid->horizontalHeader(), &QHeaderView::sectionResized, timer, changed);
+    connect(grid->Grid(), &controls::CAltExtListModel::sortStarting, timer, changed);
+}
+
+void ServiceSettingsPageWidget::SaveLayouts() {
+    for (int m = 0; m < 3; ++m) m_routeGrids[m]->SaveColumnSettings(controls::kLayoutSection, kRouteLayouts[m]);
+    m_holidayGrid->SaveColumnSettings(controls::kLayoutSection, kHolidayLayout);
+}
+
+void ServiceSettingsPageWidget::ShowLogicState() {
+    if (m_filled) return;
+    for (int m = 0; m < 3; ++m) FillRouting(m);
+    FillHolidays();
+    m_filled = true;
+    // The working copy's routing stays on the kind the combo shows.
+    logic().Routing().SelectMode(logic().Routing().Mode());
+    controls::CGridModel& current = RouteModel(logic().Routing().Mode());
+    if (current.GetItemCount() > 0) current.SetCurrentCell(0, 1, true);
+    UpdateButtons();
 }
 
 void ServiceSettingsPageWidget::ActivateSubTab(int32_t index) {
@@ -266,108 +399,155 @@ bool ServiceSettingsPageWidget::Ask(const std::string& key) {
                                 radurad::mb::kYesNo | radurad::mb::kIconQuestion) == radurad::mb::kIdYes;
 }
 
+// ---- rows
+
+CCallRouteEntry* ServiceSettingsPageWidget::RouteOfRow(int mode, int row) {
+    const int id = RouteModel(mode).GetItemId(row);
+    return id < 0 ? nullptr : logic().Working().GetCallRouting().GetEntry(id, mode);
+}
+
+CHolidayEntry* ServiceSettingsPageWidget::HolidayEntryOfRow(int row) {
+    const int id = HolidayModel().GetItemId(row);
+    return id < 0 ? nullptr : logic().Working().GetHolidays().GetEntry(id);
+}
+
+int ServiceSettingsPageWidget::HolidayOfRow(int row) {
+    return HolidayEntryOfRow(row) ? HolidayModel().GetItemId(row) : -1;
+}
+
+std::vector<int> ServiceSettingsPageWidget::SelectedRows(const controls::CGridModel& grid) {
+    std::vector<int> rows;
+    for (int r = grid.GetNextSelectedRow(-1, 2); r >= 0; r = grid.GetNextSelectedRow(r, 2)) rows.push_back(r);
+    return rows;
+}
+
 void ServiceSettingsPageWidget::FillRouting(int mode) {
-    m_filling = true;
-    RoutingTabLogic& tab = logic().Routing();
-    const int keep = tab.Mode();
-    tab.SelectMode(mode);
-    controls::CAltTableCtrl* grid = m_routeGrids[mode];
-    grid->setRowCount(tab.Count());
-    for (int r = 0; r < tab.Count(); ++r) {
-        const CParametersTree& tree = tab.Entry(r)->tree;
-        for (int c = 0; c < 6; ++c) {
-            const std::string text = c < 2 ? EntryValue(tree, c) : TransferText(tree, c);
-            auto* item = new QStandardItem(QString::fromStdString(text));
-            if (c >= 2) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-            grid->setItem(r, c, item);
-        }
+    controls::CGridModel& grid = RouteModel(mode);
+    m_routeGrids[mode]->EndEdit(false);
+    grid.DeleteAllRows();
+    const int count = logic().Working().GetCallRouting().GetEntryCount(mode);
+    for (int i = 0; i < count; ++i) BindRoute(mode, grid.InsertCallbackRow());
+    grid.SortByColumn(nullptr);
+}
+
+void ServiceSettingsPageWidget::BindRoute(int mode, int row) {
+    controls::CGridModel& grid = RouteModel(mode);
+    const CCallRouteEntry* entry = RouteOfRow(mode, row);
+    if (!entry) return;
+    const int id = grid.GetItemId(row);
+    // The number takes no paste; the description is the other value cell.
+    for (int c = 0; c < 2; ++c)
+        if (!RootChild(entry->tree, c) || !grid.SetCellNode(row, c, Binding(id, c))) return;
+    grid.SetCellFlags(row, 0, static_cast<uint16_t>(grid.GetCellFlags(row, 0) | controls::GCF_NOVALUE));
+    // The transfers are shown only.
+    for (int c = 2; c < kRouteColumns; ++c) {
+        grid.SetItemText(row, c, TransferText(entry->tree, c));
+        grid.SetCellFlags(row, c, controls::GCF_NOVALUE);
     }
-    tab.SelectMode(keep);
-    m_filling = false;
 }
 
 void ServiceSettingsPageWidget::FillHolidays() {
+    controls::CGridModel& grid = HolidayModel();
+    m_holidayGrid->EndEdit(false);
+    grid.DeleteAllRows();
+    const int count = logic().Working().GetHolidays().GetCount();
+    for (int i = 0; i < count; ++i) BindHoliday(grid.InsertCallbackRow());
+    grid.SortByColumn(nullptr);
+}
+
+void ServiceSettingsPageWidget::BindHoliday(int row) {
+    controls::CGridModel& grid = HolidayModel();
+    const int id = grid.GetItemId(row);
+    if (!HolidayEntryOfRow(row)) return;
     HolidayTabLogic& tab = logic().Holidays();
-    QHeaderView* header = m_holidayGrid->horizontalHeader();
-    const int sortColumn = header->sortIndicatorSection();
-    m_holidayOrder = tab.SortedRows(sortColumn, header->sortIndicatorOrder() == Qt::AscendingOrder);
-    const bool filling = m_filling;
-    m_filling = true;
-    m_holidayGrid->setRowCount(static_cast<int>(m_holidayOrder.size()));
-    for (int r = 0; r < m_holidayGrid->rowCount(); ++r)
-        for (int c = 0; c < m_holidayGrid->columnCount(); ++c) {
-            auto* item = new QStandardItem(QString::fromStdString(tab.Cell(m_holidayOrder[r], c)));
-            if (c == holidays::kServiceGroup) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-            m_holidayGrid->setItem(r, c, item);
+    for (int c = 0; c < HolidayTabLogic::kColumns; ++c) {
+        if (c == holidays::kServiceGroup) {
+            // The service is shown only.
+            grid.SetItemText(row, c, tab.ServiceText(id));
+            grid.SetCellFlags(row, c, controls::GCF_NOVALUE);
+            continue;
         }
-    m_filling = filling;
-}
-
-int ServiceSettingsPageWidget::HolidayOfRow(int row) const {
-    return row >= 0 && row < static_cast<int>(m_holidayOrder.size()) ? m_holidayOrder[static_cast<size_t>(row)] : -1;
-}
-
-int ServiceSettingsPageWidget::LogicRow(controls::CAltTableCtrl* grid, int row) const {
-    return grid == m_holidayGrid ? HolidayOfRow(row) : row;
-}
-
-void ServiceSettingsPageWidget::OnHolidayCellChanged(QStandardItem* item) {
-    if (m_filling || !item) return;
-    const int holiday = HolidayOfRow(item->row());
-    const std::string refusal = m_holidayEdits->Store(holiday, item->column(), item->text().toStdString());
-    // The value may sort the row elsewhere; a refused one shows the old value.
-    QTimer::singleShot(0, this, [this] { FillHolidays(); });
-    Show(refusal);
-}
-
-controls::CAltTableCtrl* ServiceSettingsPageWidget::EditGrid(GridEdits** edits) {
-    if (m_tabs->GetActiveTab() == 0) {
-        const int mode = logic().Routing().Mode();
-        *edits = m_routeEdits[mode].get();
-        return m_routeGrids[mode];
+        CParametersNode* node = RootChild(tab.Entry(id)->tree, c);
+        if (!node || !grid.SetCellNode(row, c, Binding(id, c))) return;
+        if (HoldsNoDate(node->GetParameterDescriptor()))
+            grid.SetCellText(row, c, schema::GetTranslatedText("IDNotSet"));
     }
-    if (m_tabs->GetActiveTab() == 1) {
-        *edits = m_holidayEdits.get();
-        return m_holidayGrid;
+    // The name takes no paste.
+    grid.SetCellFlags(row, 0, static_cast<uint16_t>(grid.GetCellFlags(row, 0) | controls::GCF_NOVALUE));
+}
+
+void ServiceSettingsPageWidget::CommitGrids() {
+    for (controls::CGridListCtrl* grid : {m_routeGrids[0], m_routeGrids[1], m_routeGrids[2], m_holidayGrid})
+        grid->Grid()->CommitAll();
+}
+
+// ---- the grids' notifications
+
+controls::NotifyAnswer ServiceSettingsPageWidget::OnRouteNotify(int mode, controls::CParametersCtrlNotify& n) {
+    if (n.kind == controls::kNotifyValueChanging) {
+        if (logic().Context().markChanged) logic().Context().markChanged(change3::kCallerId << mode);
+        return std::nullopt;
     }
+    if (n.kind != controls::kNotifyValidate || !n.node) return std::nullopt;
+    if (m_hooks.mailboxes) GetValidateParams().SetOwner(m_hooks.mailboxes);
+    // Column 0 holds the number node of the kind.
+    if (n.column == 0) {
+        const std::string label = schema::GetTranslatedText(kModeLabelKeys[mode]);
+        if (n.text.empty()) return schema::FormatTranslatedText("IDMessageTabCallerIDDIDPINRoutingPage_12", {label});
+        // Another row showing the number (this kind only).
+        const controls::CGridModel& grid = RouteModel(mode);
+        for (int r = 0; r < grid.GetItemCount(); ++r)
+            if (r != n.row && grid.GetItemText(r, 0) == n.text)
+                return schema::FormatTranslatedText("IDMessageTabCallerIDDIDPINRoutingPage_13", {label});
+    }
+    if (schema::ValidateResult r = GetValidateParams().Validate(n.node, n.text, schema::VALIDATE_SERVICES))
+        return r->text;
+    return std::nullopt;
+}
+
+controls::NotifyAnswer ServiceSettingsPageWidget::OnHolidayNotify(controls::CParametersCtrlNotify& n) {
+    if (n.kind == controls::kNotifyValueChanging) {
+        if (logic().Context().markChanged) logic().Context().markChanged(change3::kHolidays);
+        return std::nullopt;
+    }
+    if (n.kind != controls::kNotifyValidate || !n.node) return std::nullopt;
+    if (m_hooks.mailboxes) GetValidateParams().SetOwner(m_hooks.mailboxes);
+    if (schema::ValidateResult r = GetValidateParams().Validate(n.node, n.text, schema::VALIDATE_SERVICES))
+        return r->text;
+    return std::nullopt;
+}
+
+// ---- commands
+
+void ServiceSettingsPageWidget::UpdateButtons() {
+    auto update = [](QPushButton*(&buttons)[3], const controls::CGridModel& grid) {
+        int row = -1;
+        grid.GetCurrentCell(&row, nullptr);
+        buttons[0]->setEnabled(true);
+        buttons[1]->setEnabled(grid.GetNextSelectedRow(-1, 2) >= 0);
+        buttons[2]->setEnabled(row >= 0);
+    };
+    update(m_routeButtons, RouteModel(logic().Routing().Mode()));
+    update(m_holidayButtons, HolidayModel());
+}
+
+controls::CGridListCtrl* ServiceSettingsPageWidget::EditGrid() {
+    if (m_tabs->GetActiveTab() == 0) return m_routeGrids[logic().Routing().Mode()];
+    if (m_tabs->GetActiveTab() == 1) return m_holidayGrid;
     return nullptr;
-}
-
-void ServiceSettingsPageWidget::RefreshGrid(controls::CAltTableCtrl* grid) {
-    if (grid == m_holidayGrid) return FillHolidays();
-    for (int m = 0; m < 3; ++m)
-        if (grid == m_routeGrids[m]) FillRouting(m);
-}
-
-void ServiceSettingsPageWidget::CopyCells(controls::CAltTableCtrl* grid, GridEdits& edits) {
-    CopyGridCells(grid, edits, [this, grid](int row) { return LogicRow(grid, row); });
-}
-
-void ServiceSettingsPageWidget::PasteCells(controls::CAltTableCtrl* grid, GridEdits& edits) {
-    const std::string refusal = PasteGridCells(grid, edits, [this, grid](int row) { return LogicRow(grid, row); });
-    RefreshGrid(grid);
-    Show(refusal);
-}
-
-void ServiceSettingsPageWidget::UndoCells(controls::CAltTableCtrl* grid, GridEdits& edits) {
-    const std::string refusal = edits.Undo();
-    RefreshGrid(grid);
-    Show(refusal);
 }
 
 std::optional<bool> ServiceSettingsPageWidget::PageCommandState(uint32_t id) {
     namespace cmd = radurad::cmd;
-    GridEdits* edits = nullptr;
-    controls::CAltTableCtrl* grid = EditGrid(&edits);
-    if (!grid || !edits) return TabPageOf::PageCommandState(id);
-    const bool current = grid->currentRow() >= 0 && grid->currentColumn() >= 0;
+    controls::CGridListCtrl* grid = EditGrid();
+    if (!grid) return TabPageOf::PageCommandState(id);
     switch (id) {
         case cmd::kEditUndo:
-            return edits->CanUndo();
+            return grid->Grid()->CanUndo();
         case cmd::kEditCopy:
-            return current;
+            return grid->Grid()->CanCopy();
         case cmd::kEditPaste:
-            return current && !QApplication::clipboard()->text().isEmpty();
+            return grid->Grid()->CanPaste();
         case cmd::kEditCut:
         case cmd::kEditSelectAll:
         case cmd::kEditDelete:
@@ -379,19 +559,181 @@ std::optional<bool> ServiceSettingsPageWidget::PageCommandState(uint32_t id) {
 
 bool ServiceSettingsPageWidget::OnPageCommand(uint32_t id) {
     namespace cmd = radurad::cmd;
-    GridEdits* edits = nullptr;
-    controls::CAltTableCtrl* grid = EditGrid(&edits);
-    if (!grid || !edits || (id != cmd::kEditUndo && id != cmd::kEditCopy && id != cmd::kEditPaste))
+    controls::CGridListCtrl* grid = EditGrid();
+    if (!grid || (id != cmd::kEditUndo && id != cmd::kEditCopy && id != cmd::kEditPaste))
         return TabPageOf::OnPageCommand(id);
     if (PageCommandState(id) != true) return false;
     grid->setFocus();
     if (id == cmd::kEditUndo)
-        UndoCells(grid, *edits);
+        grid->Undo();
     else if (id == cmd::kEditCopy)
-        CopyCells(grid, *edits);
+        grid->Copy();
     else
-        PasteCells(grid, *edits);
+        grid->Paste();
     return true;
+}
+
+bool ServiceSettingsPageWidget::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == m_holidayGrid->viewport() && e->type() == QEvent::MouseButtonDblClick) {
+        // The grid opens the cell's editor first; then the holiday's dialog
+        // edits the row, as the Edit button does.
+        const QModelIndex hit = m_holidayGrid->indexAt(static_cast<QMouseEvent*>(e)->position().toPoint());
+        const controls::CGridModel& grid = HolidayModel();
+        if (hit.isValid() && grid.GetSelectedRowCount() <= (hit.column() == 0 ? grid.GetColumnCount() : 0)) {
+            const int id = grid.GetItemId(hit.row());
+            QTimer::singleShot(0, this, [this, id] {
+                const int row = HolidayModel().GetRowOfItemId(id);
+                if (row < 0) return;
+                int current = -1, display = -1;
+                HolidayModel().GetCurrentCell(&current, &display);
+                if (current != row) HolidayModel().SetCurrentCell(row, std::max(display, 0), false);
+                EditHoliday();
+            });
+        }
+    }
+    return TabPageOf::eventFilter(watched, e);
+}
+
+namespace {
+// A routing entry's dialog: the service settings' checks on every value and
+// the entry check of the shown kind (caller ID, DID, PIN) on OK.
+void PrepareRoutingDialog(TreeEditDialog& dialog, int mode) {
+    dialog.SetValidationMask(schema::VALIDATE_SERVICES);
+    dialog.SetRoutingCheck(static_cast<mailboxes::RoutingKind>(mode + 1));
+}
+}  // namespace
+
+void ServiceSettingsPageWidget::AddRoute() {
+    RoutingTabLogic& tab = logic().Routing();
+    const int mode = tab.Mode();
+    controls::CGridListCtrl* view = m_routeGrids[mode];
+    std::string refusal = tab.AddLimitText();
+    if (!refusal.empty()) return Show(refusal);
+    // The numbers the grid shows are the ones the dialog's check compares.
+    if (!view->EndEdit(true)) return;
+    view->Grid()->CommitAll();
+    TreeEditDialog dialog(
+        tab.NewEntryTree(), m_mode->currentText(),
+        [&tab](const CParametersTree& tree) { return tab.CheckNumber(EntryValue(tree, 0), -1); },
+        logic().Context().messages, this);
+    PrepareRoutingDialog(dialog, mode);
+    if (dialog.exec() != QDialog::Accepted) return;
+    refusal = tab.AddEntry(dialog.Result());
+    if (!refusal.empty()) return Show(refusal);
+    controls::CGridModel& grid = *view->Grid();
+    const int row = grid.InsertCallbackRow();
+    BindRoute(mode, row);
+    grid.SetCurrentCell(row, 0, true);
+    view->setFocus();
+}
+
+void ServiceSettingsPageWidget::EditRoute() {
+    RoutingTabLogic& tab = logic().Routing();
+    const int mode = tab.Mode();
+    controls::CGridListCtrl* view = m_routeGrids[mode];
+    controls::CGridModel& grid = *view->Grid();
+    int row = -1;
+    grid.GetCurrentCell(&row, nullptr);
+    CCallRouteEntry* entry = RouteOfRow(mode, row);
+    if (!entry) return;
+    if (!view->EndEdit(true)) return;
+    const int index = grid.GetItemId(row);
+    tab.SelectMode(mode);
+    grid.CommitAll();
+    TreeEditDialog dialog(
+        entry->tree, m_mode->currentText(),
+        [&tab, index](const CParametersTree& tree) { return tab.CheckNumber(EntryValue(tree, 0), index); },
+        logic().Context().messages, this);
+    PrepareRoutingDialog(dialog, mode);
+    if (dialog.exec() != QDialog::Accepted) return;
+    const std::string refusal = tab.EditEntry(index, dialog.Result());
+    if (!refusal.empty()) return Show(refusal);
+    BindRoute(mode, grid.GetRowOfItemId(index));
+}
+
+void ServiceSettingsPageWidget::DeleteRoutes() {
+    RoutingTabLogic& tab = logic().Routing();
+    const int mode = tab.Mode();
+    controls::CGridListCtrl* view = m_routeGrids[mode];
+    controls::CGridModel& grid = *view->Grid();
+    if (SelectedRows(grid).empty() || !Ask("IDMsgTabCallerIDDIDPINRoutingPage_cpp1")) return;
+    view->EndEdit(false);
+    // The rows left are bound again below: their edited values go into the
+    // entries first.
+    grid.CommitAll();
+    const std::vector<int> rows = SelectedRows(grid);
+    tab.SelectMode(mode);
+    // From the last row up: each row's id is its entry's place, and both
+    // shift together below the deleted one.
+    view->setUpdatesEnabled(false);
+    for (auto r = rows.rbegin(); r != rows.rend(); ++r) {
+        const int id = grid.GetItemId(*r);
+        if (id < 0) continue;
+        tab.DeleteEntries({id});
+        grid.DeleteRow(*r);
+    }
+    // The cells still name the ids the rows had.
+    for (int r = 0; r < grid.GetItemCount(); ++r) BindRoute(mode, r);
+    view->setUpdatesEnabled(true);
+}
+
+void ServiceSettingsPageWidget::AddHoliday() {
+    HolidayTabLogic& tab = logic().Holidays();
+    std::string refusal = tab.AddLimitText();
+    if (!refusal.empty()) return Show(refusal);
+    TreeEditDialog dialog(tab.NewHolidayTree(), Tr("IDTabServiceSettingsPage.cpp.HolidaySettings"), {},
+                          logic().Context().messages, this);
+    dialog.SetValidationMask(schema::VALIDATE_SERVICES);
+    dialog.SetHolidayCheck();
+    if (dialog.exec() != QDialog::Accepted) return;
+    refusal = tab.AddHoliday(dialog.Result());
+    if (!refusal.empty()) return Show(refusal);
+    controls::CGridModel& grid = HolidayModel();
+    const int id = grid.GetItemId(grid.InsertCallbackRow());
+    BindHoliday(grid.GetRowOfItemId(id));
+    m_holidayGrid->setFocus();
+    grid.SortByColumn(nullptr);
+    grid.SetCurrentCell(grid.GetRowOfItemId(id), 0, true);
+}
+
+void ServiceSettingsPageWidget::EditHoliday() {
+    HolidayTabLogic& tab = logic().Holidays();
+    controls::CGridModel& grid = HolidayModel();
+    int row = -1;
+    grid.GetCurrentCell(&row, nullptr);
+    CHolidayEntry* entry = HolidayEntryOfRow(row);
+    if (!entry) return;
+    if (!m_holidayGrid->EndEdit(true)) return;
+    const int id = grid.GetItemId(row);
+    grid.CommitRow(row);
+    TreeEditDialog dialog(entry->tree, Tr("IDTabServiceSettingsPage.cpp.HolidaySettings"), {},
+                          logic().Context().messages, this);
+    dialog.SetValidationMask(schema::VALIDATE_SERVICES);
+    dialog.SetHolidayCheck();
+    if (dialog.exec() != QDialog::Accepted) return;
+    tab.EditHoliday(id, dialog.Result());
+    BindHoliday(grid.GetRowOfItemId(id));
+    grid.SortByColumn(nullptr);
+}
+
+void ServiceSettingsPageWidget::DeleteHolidays() {
+    controls::CGridModel& grid = HolidayModel();
+    if (SelectedRows(grid).empty() || !Ask("IDMsgTabHolidaySettingsPage_cpp2")) return;
+    m_holidayGrid->EndEdit(false);
+    grid.CommitAll();
+    const std::vector<int> rows = SelectedRows(grid);
+    m_holidayGrid->setUpdatesEnabled(false);
+    for (auto r = rows.rbegin(); r != rows.rend(); ++r) {
+        const int id = grid.GetItemId(*r);
+        if (id < 0) continue;
+        logic().Holidays().DeleteHolidays({id});
+        grid.DeleteRow(*r);
+    }
+    // Every row again from the holiday its id names now (the cells still
+    // name the ids the rows had).
+    for (int r = 0; r < grid.GetItemCount(); ++r) BindHoliday(r);
+    grid.SortByColumn(nullptr);
+    m_holidayGrid->setUpdatesEnabled(true);
 }
 
 void ServiceSettingsPageWidget::ShowParameterLink(const CParametersNode* node) {
@@ -418,8 +760,8 @@ bool ServiceSettingsPageWidget::EditAlternateExtensions(CParametersNode* node) {
 void ServiceSettingsPageWidget::FillParameters() {
     if (m_parametersShown) return;
     // Mailbox numbers on this tree are as long as the system's.
-    LimitMailboxNumberItems(logic().Working().GetTree(), m_hooks.numberLength ? m_hooks.numberLength()
-                                                                              : logic().Context().mailboxNumberLength);
+    LimitMailboxNumberItems(logic().Working().GetTree(),
+                            m_hooks.numberLength ? m_hooks.numberLength() : logic().Context().mailboxNumberLength);
     if (m_hooks.mailboxes) GetValidateParams().SetOwner(m_hooks.mailboxes);
     m_tree->SetParametersTree(&logic().Working().GetTree());
     m_tree->expandToDepth(1);
@@ -464,107 +806,6 @@ bool ServiceSettingsPageWidget::TakeParameters() {
         logic().Context().markChanged(change3::kParameters);
     logic().Working().GetTree() = *values;
     return true;
-}
-
-void ServiceSettingsPageWidget::OnRouteCellChanged(QStandardItem* item) {
-    if (m_filling || !item || item->column() > 1) return;
-    RoutingTabLogic& tab = logic().Routing();
-    const std::string refusal =
-        m_routeEdits[tab.Mode()]->Store(item->row(), item->column(), item->text().toStdString());
-    if (refusal.empty()) return;
-    Show(refusal);
-    FillRouting(tab.Mode());
-}
-
-namespace {
-// A routing entry's dialog: the service settings' checks on every value and
-// the entry check of the shown kind (caller ID, DID, PIN) on OK.
-void PrepareRoutingDialog(TreeEditDialog& dialog, int mode) {
-    dialog.SetValidationMask(schema::VALIDATE_SERVICES);
-    dialog.SetRoutingCheck(static_cast<mailboxes::RoutingKind>(mode + 1));
-}
-}  // namespace
-
-void ServiceSettingsPageWidget::AddRoute() {
-    RoutingTabLogic& tab = logic().Routing();
-    std::string refusal = tab.AddLimitText();
-    if (!refusal.empty()) return Show(refusal);
-    TreeEditDialog dialog(
-        tab.NewEntryTree(), m_mode->currentText(),
-        [&tab](const CParametersTree& tree) { return tab.CheckNumber(EntryValue(tree, 0), -1); },
-        logic().Context().messages, this);
-    PrepareRoutingDialog(dialog, tab.Mode());
-    if (dialog.exec() != QDialog::Accepted) return;
-    refusal = tab.AddEntry(dialog.Result());
-    if (!refusal.empty()) return Show(refusal);
-    FillRouting(tab.Mode());
-    m_routeGrids[tab.Mode()]->selectRow(tab.Count() - 1);
-}
-
-void ServiceSettingsPageWidget::EditRoute() {
-    RoutingTabLogic& tab = logic().Routing();
-    controls::CAltTableCtrl* grid = m_routeGrids[tab.Mode()];
-    const int row = grid->currentRow();
-    CCallRouteEntry* entry = tab.Entry(row);
-    if (!entry) return;
-    TreeEditDialog dialog(
-        entry->tree, m_mode->currentText(),
-        [&tab, row](const CParametersTree& tree) { return tab.CheckNumber(EntryValue(tree, 0), row); },
-        logic().Context().messages, this);
-    PrepareRoutingDialog(dialog, tab.Mode());
-    if (dialog.exec() != QDialog::Accepted) return;
-    const std::string refusal = tab.EditEntry(row, dialog.Result());
-    if (!refusal.empty()) return Show(refusal);
-    FillRouting(tab.Mode());
-}
-
-void ServiceSettingsPageWidget::DeleteRoutes() {
-    RoutingTabLogic& tab = logic().Routing();
-    const std::vector<int> rows = SelectedRows(m_routeGrids[tab.Mode()]);
-    if (rows.empty() || !Ask("IDMsgTabCallerIDDIDPINRoutingPage_cpp1")) return;
-    tab.DeleteEntries(rows);
-    m_routeEdits[tab.Mode()]->Clear();
-    FillRouting(tab.Mode());
-}
-
-void ServiceSettingsPageWidget::AddHoliday() {
-    HolidayTabLogic& tab = logic().Holidays();
-    std::string refusal = tab.AddLimitText();
-    if (!refusal.empty()) return Show(refusal);
-    TreeEditDialog dialog(tab.NewHolidayTree(), Tr("IDTabServiceSettingsPage.cpp.HolidaySettings"), {},
-                          logic().Context().messages, this);
-    dialog.SetValidationMask(schema::VALIDATE_SERVICES);
-    dialog.SetHolidayCheck();
-    if (dialog.exec() != QDialog::Accepted) return;
-    refusal = tab.AddHoliday(dialog.Result());
-    if (!refusal.empty()) return Show(refusal);
-    FillHolidays();
-    const auto added = std::find(m_holidayOrder.begin(), m_holidayOrder.end(), tab.Count() - 1);
-    if (added != m_holidayOrder.end()) m_holidayGrid->selectRow(static_cast<int>(added - m_holidayOrder.begin()));
-}
-
-void ServiceSettingsPageWidget::EditHoliday() {
-    HolidayTabLogic& tab = logic().Holidays();
-    const int row = HolidayOfRow(m_holidayGrid->currentRow());
-    CHolidayEntry* entry = tab.Entry(row);
-    if (!entry) return;
-    TreeEditDialog dialog(entry->tree, Tr("IDTabServiceSettingsPage.cpp.HolidaySettings"), {},
-                          logic().Context().messages, this);
-    dialog.SetValidationMask(schema::VALIDATE_SERVICES);
-    dialog.SetHolidayCheck();
-    if (dialog.exec() != QDialog::Accepted) return;
-    tab.EditHoliday(row, dialog.Result());
-    FillHolidays();
-}
-
-void ServiceSettingsPageWidget::DeleteHolidays() {
-    std::vector<int> rows;
-    for (int row : SelectedRows(m_holidayGrid)) rows.push_back(HolidayOfRow(row));
-    if (rows.empty() || !Ask("IDMsgTabHolidaySettingsPage_cpp2")) return;
-    logic().Holidays().DeleteHolidays(rows);
-    // The holidays after the deleted ones moved up: the steps no longer name them.
-    m_holidayEdits->Clear();
-    FillHolidays();
 }
 
 }  // namespace settingspages

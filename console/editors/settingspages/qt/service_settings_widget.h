@@ -2,13 +2,12 @@
 // custom-service sub-tabs over the page logic's working copy.
 #pragma once
 
-#include <array>
 #include <memory>
+#include <string>
 #include <vector>
 
-#include "console/editors/settingspages/grid_edits.h"
+#include "console/controls/models/params_notify.h"
 #include "console/editors/settingspages/service_pages.h"
-#include "console/controls/qt/alt_table_ctrl.h"
 #include "console/shell/qt/tab_page_adapter.h"
 
 class CMailboxList;
@@ -16,7 +15,9 @@ class CParametersNode;
 class QComboBox;
 namespace controls {
 class CHyperLink;
-}
+class CGridListCtrl;
+class CGridModel;
+}  // namespace controls
 class QPushButton;
 class QStackedWidget;
 
@@ -34,18 +35,21 @@ class ServiceSettingsPageWidget : public radurad::TabPageOf<CTabServiceSettingsP
 public:
     ServiceSettingsPageWidget(std::unique_ptr<CTabServiceSettingsPage> logic, std::unique_ptr<QWidget> customServiceTab,
                               QWidget* parent = nullptr);
+    ~ServiceSettingsPageWidget() override;
 
     // The routing, holiday, parameter and custom-service pages, tabs under them.
     radurad::controls::CSECTabCtrl* SubTabs() const { return m_tabs; }
     QComboBox* ModeCombo() const { return m_mode; }
-    controls::CAltTableCtrl* RoutingGrid(int mode) const { return m_routeGrids[mode]; }
-    controls::CAltTableCtrl* HolidayGrid() const { return m_holidayGrid; }
+    // The routing grid of a kind (0 caller ID, 1 DID, 2 PIN) and the holiday
+    // grid: cells bound to the entries' and holidays' nodes, edited in place.
+    controls::CGridListCtrl* RoutingGrid(int mode) const { return m_routeGrids[mode]; }
+    controls::CGridListCtrl* HolidayGrid() const { return m_holidayGrid; }
     controls::CParametersTreeCtrl* ParameterTree() const { return m_tree; }
     QPushButton* RoutingButton(int which) const { return m_routeButtons[which]; }  // 0 add, 1 delete, 2 edit
     QPushButton* HolidayButton(int which) const { return m_holidayButtons[which]; }
     // The holiday (its index in the working copy) a row of the holiday grid
-    // shows; the grid keeps the order of its sort column.
-    int HolidayOfRow(int row) const;
+    // shows, -1 for none; the grid keeps the order of its sort column.
+    int HolidayOfRow(int row);
     // The Edit menu's copy, paste and undo on the routing grid shown or the
     // holiday grid (cut and select all stay off there); the other sub-tabs
     // leave the commands to their own editors.
@@ -81,22 +85,39 @@ public:
 
 protected:
     void ShowLogicState() override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    // Builds a grid's columns: the saved layout under its name when there is
+    // one (titles from the current language), else the given titles.
+    void BuildColumns(controls::CGridListCtrl* view, const char* layout, const std::vector<std::string>& titles,
+                      const std::vector<int>& sortKinds, int defaultSort);
+    // Writes a grid's layout a moment after the user changed it.
+    void KeepLayout(controls::CGridListCtrl* grid, const char* layout);
+    void SaveLayouts();
+    controls::CGridModel& RouteModel(int mode) const;
+    controls::CGridModel& HolidayModel() const;
     void FillRouting(int mode);
+    void BindRoute(int mode, int row);
     void FillHolidays();
+    void BindHoliday(int row);
     void FillParameters();
-    void OnRouteCellChanged(QStandardItem* item);
-    void OnHolidayCellChanged(QStandardItem* item);
-    // The grid and its edits the Edit menu works on now; null when neither
-    // the routing nor the holiday sub-tab is shown.
-    controls::CAltTableCtrl* EditGrid(GridEdits** edits);
-    // Maps a grid row to the row the logic knows (the holidays are sorted).
-    int LogicRow(controls::CAltTableCtrl* grid, int row) const;
-    void CopyCells(controls::CAltTableCtrl* grid, GridEdits& edits);
-    void PasteCells(controls::CAltTableCtrl* grid, GridEdits& edits);
-    void UndoCells(controls::CAltTableCtrl* grid, GridEdits& edits);
-    void RefreshGrid(controls::CAltTableCtrl* grid);
+    // The entry or holiday a grid row shows; null for none. A row's item id
+    // is its entry's place in the working copy's list: rows are appended in
+    // list order, and deleting a row renumbers the ids after it as deleting
+    // the entry moves the entries after it.
+    CCallRouteEntry* RouteOfRow(int mode, int row);
+    CHolidayEntry* HolidayEntryOfRow(int row);
+    // The rows whose row header is selected.
+    static std::vector<int> SelectedRows(const controls::CGridModel& grid);
+    controls::NotifyAnswer OnRouteNotify(int mode, controls::CParametersCtrlNotify& n);
+    controls::NotifyAnswer OnHolidayNotify(controls::CParametersCtrlNotify& n);
+    // Edited cells of every grid go into the working copy.
+    void CommitGrids();
+    void UpdateButtons();
+    // The grid the Edit menu works on now; null when neither the routing nor
+    // the holiday sub-tab is shown.
+    controls::CGridListCtrl* EditGrid();
     bool TakeParameters();
     void ShowParameterLink(const CParametersNode* node);
     bool Ask(const std::string& key);
@@ -105,18 +126,15 @@ private:
     radurad::controls::CSECTabCtrl* m_tabs;
     QComboBox* m_mode;
     QStackedWidget* m_routeStack;
-    controls::CAltTableCtrl* m_routeGrids[3];
+    controls::CGridListCtrl* m_routeGrids[3];
     QPushButton* m_routeButtons[3];
-    controls::CAltTableCtrl* m_holidayGrid;
-    std::vector<int> m_holidayOrder;  // grid row -> holiday
-    std::array<std::unique_ptr<GridEdits>, 3> m_routeEdits;
-    std::unique_ptr<GridEdits> m_holidayEdits;
+    controls::CGridListCtrl* m_holidayGrid;
     QPushButton* m_holidayButtons[3];
     controls::CParametersTreeCtrl* m_tree;
     controls::CHyperLink* m_link;
     bool m_linkEnabled = false;
     ParameterHooks m_hooks;
-    bool m_filling = false;
+    bool m_filled = false;
     bool m_parametersShown = false;
 };
 
