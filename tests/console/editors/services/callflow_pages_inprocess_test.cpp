@@ -12,7 +12,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -27,6 +26,7 @@
 #include "console/editors/settingspages/qt/service_settings_widget.h"
 #include "console/shell/commands.h"
 #include "console/schema/schema_text.h"
+#include "tests/console/editors/services/grid_keys.h"
 #include "console/shell/view_logic.h"
 #include "console/shell/qt/main_window.h"
 #include "console/shell/qt/vm_property_sheet.h"
@@ -170,7 +170,7 @@ TEST_F(CallFlowPagesInProcess, AMenuPagesSettingsReactionAndVoiceLabelReachTheUn
         Choose(p->reactionCombo(0), QString::fromStdString(Op(4)));
         EXPECT_TRUE(p->reactionEdit(0)->isReadOnly());
         EXPECT_EQ(p->reactionCombo(1), nullptr);
-        EXPECT_EQ(p->operationGrid()->rowCount(), 12);
+        EXPECT_EQ(p->operationGrid()->Grid()->GetItemCount(), 12);
         // A wait out of range keeps the sheet open with the focus on it.
         Type(p->secondWaitEdit(), "6");
         OnNextModal([](QWidget* box) { static_cast<QDialog*>(box)->accept(); });
@@ -206,7 +206,7 @@ TEST_F(CallFlowPagesInProcess, APasswordPagesSettingsAndReactionsReachTheUnit) {
     ASSERT_NE(menu, 0);
     EditNode(password, [&](CallFlowNodePage* p, QDialog* sheet) {
         EXPECT_EQ(p->promptCombo(), nullptr);
-        EXPECT_EQ(p->operationGrid()->rowCount(), 6);
+        EXPECT_EQ(p->operationGrid()->Grid()->GetItemCount(), 6);
         Choose(p->repetitionsCombo(), "3");
         Type(p->firstWaitEdit(), "9");
         Type(p->maxInvalidEdit(), "5");
@@ -304,15 +304,12 @@ TEST_F(CallFlowPagesInProcess, ADayPagesRowsReachTheUnit) {
     ASSERT_FALSE(chosen.empty());
     EditNode(day, [&](CallFlowNodePage* p, QDialog* sheet) {
         ASSERT_NE(qobject_cast<customservice::CDayPage*>(p), nullptr);
-        EXPECT_EQ(p->operationGrid()->rowCount(), 8);
+        EXPECT_EQ(p->operationGrid()->Grid()->GetItemCount(), 8);
         Type(p->nameEdit(), "Weekdays");
-        p->operationGrid()->item(kRow, 0)->setCheckState(Qt::Checked);
-        auto* combo = p->operationGrid()->findChild<QComboBox*>(QStringLiteral("operation%1").arg(kRow));
-        ASSERT_NE(combo, nullptr);
-        const int index = combo->findText(QString::fromStdString(chosen));
-        ASSERT_GE(index, 0);
-        combo->setCurrentIndex(index);
-        Q_EMIT combo->textActivated(combo->itemText(index));
+        gridkeys::Tick(p->operationGrid(), kRow, true);
+        gridkeys::Choose(p->operationGrid(), kRow, p->OperationColumn(), QString::fromStdString(chosen));
+        EXPECT_TRUE(p->operationGrid()->Grid()->GetCellFlags(kRow, p->ValueColumn()) & controls::GCF_READONLY)
+            << "an operation without a parameter locks the value";
         Grab(sheet, "day_page");
         sheet->accept();
     });
