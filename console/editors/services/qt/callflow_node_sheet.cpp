@@ -193,10 +193,10 @@ CallFlowNodePage::~CallFlowNodePage() {
 
 void CallFlowNodePage::AddPeriodGrid() {
     m_periodModel = new controls::CGridModel(this);
-    SetUpGrid(*m_periodModel, {{Tr("IDTimePage.cpp.Period"), 80},
-                               {Tr("IDTimePage.cpp.Name"), 110},
-                               {Tr("IDTimePage.cpp.From"), 80},
-                               {Tr("IDTimePage.cpp.To"), 80}});
+    SetUpGrid(*m_periodModel, {{Tr("IDTimePage.cpp.Period"), 93},
+                               {Tr("IDTimePage.cpp.Name"), 100},
+                               {Tr("IDTimePage.cpp.From"), 100},
+                               {Tr("IDTimePage.cpp.To"), 100}});
     // A cell's node: the row's item id and the column's number.
     m_periodModel->SetNodeResolver([this](int row, const std::string& column) {
         return m_periodNodes.At(row, std::atoi(column.c_str()));
@@ -211,7 +211,7 @@ void CallFlowNodePage::FinishPage(const char* firstColumnKey, bool passwordColum
     m_passwordColumn = passwordColumn;
     m_operationModel = new controls::CGridModel(this);
     std::vector<std::pair<QString, int>> columns{
-        {Tr(firstColumnKey), 113}, {Tr("IDTimePage.cpp.AssignedOperation"), 150}, {Tr("IDTimePage.cpp.Value"), 100}};
+        {Tr(firstColumnKey), 113}, {Tr("IDTimePage.cpp.AssignedOperation"), 140}, {Tr("IDTimePage.cpp.Value"), 140}};
     if (passwordColumn) columns.insert(columns.begin() + 1, {Tr("IDCallFlowColumnPassword"), 80});
     SetUpGrid(*m_operationModel, columns);
     m_operationModel->SetRowCheckBoxes(true);
@@ -362,7 +362,7 @@ void CallFlowNodePage::FillPeriods() {
     const bool date = m_logic.Kind() == kNodeDate;
     for (const NodePeriodRow& row : m_logic.periods) {
         std::vector<std::unique_ptr<CParametersNode>> cells(4);
-        cells[1] = TextNode(row.name, 32767);
+        cells[1] = TextNode(row.name, kPeriodNameSize);
         cells[2] = TimeNode(date, row.from);
         cells[3] = TimeNode(date, row.to);
         m_periodNodes.rows.push_back(std::move(cells));
@@ -454,18 +454,26 @@ bool CallFlowNodePage::OnApply() {
             if (w && w->objectName() == QString::number(failure->field)) field = w;
     }
     if (failure->where == Where::kName) m_name->setFocus();
+    // A grid row's cell becomes current with its editor open after the box
+    // (a period's missing times: current before it; an editor opened before
+    // the box would close when the box takes the focus).
+    controls::CGridListCtrl* view = failure->where == Where::kPeriods ? m_periods : m_operations;
+    const bool gridRow = view && (failure->where == Where::kPeriods || failure->where == Where::kOperations);
+    int display = -1;
+    if (gridRow) {
+        int column = failure->column;
+        if (view == m_operations && m_passwordColumn && column == 2) column = 3;
+        display = view->Grid()->DisplayColumnOfModel(column);
+        if (failure->where == Where::kPeriods && failure->column == 3)
+            view->Grid()->SetCurrentCell(failure->row, display, true);
+    }
     if (m_boxes)
         m_boxes->Show(failure->message, radurad::mb::kOk | radurad::mb::kIconWarning);
     else
         QMessageBox::warning(this, QString(), Show(failure->message));
     if (field) field->setFocus();
-    controls::CGridListCtrl* view = failure->where == Where::kPeriods ? m_periods : m_operations;
-    if (view && (failure->where == Where::kPeriods || failure->where == Where::kOperations)) {
-        int column = failure->column;
-        if (view == m_operations && m_passwordColumn && column == 2) column = 3;
-        controls::CGridModel& grid = *view->Grid();
-        const int display = grid.DisplayColumnOfModel(column);
-        grid.SetCurrentCell(failure->row, display, true);
+    if (gridRow) {
+        view->Grid()->SetCurrentCell(failure->row, display, true);
         view->BeginEdit(failure->row, display);
     }
     return false;

@@ -324,6 +324,62 @@ TEST_F(CallFlowPagesInProcess, ADayPagesRowsReachTheUnit) {
     EXPECT_TRUE(back->m_entries[kRow].shown);
 }
 
+// A time node's periods in their grid: the rest of the day has no times to
+// edit; a period in use without times is refused on OK with its end cell's
+// editor open; typed into the pickers, the times reach the unit.
+TEST_F(CallFlowPagesInProcess, ATimePagesPeriodsAreCheckedAndReachTheUnit) {
+    ASSERT_NO_FATAL_FAILURE(ShowCustomServices());
+    const int time = FirstOfKind(customservice::kNodeTime);
+    ASSERT_NE(time, 0);
+    constexpr int kRow = 1;
+    std::string chosen;
+    for (int position = 0; position < 15 && chosen.empty(); ++position)
+        if (customservice::CNodePageLogic::ParameterLength(Op(position), 4) == 0) chosen = Op(position);
+    ASSERT_FALSE(chosen.empty());
+    const std::string refusal = schema::GetTranslatedText("IDMsgTimePage_cpp8");
+    EditNode(time, [&](CallFlowNodePage* p, QDialog* sheet) {
+        controls::CGridListCtrl* periods = p->periodGrid();
+        ASSERT_NE(periods, nullptr);
+        controls::CGridModel& grid = *periods->Grid();
+        ASSERT_EQ(grid.GetItemCount(), 6);
+        for (int column : {2, 3}) EXPECT_TRUE(grid.GetCellFlags(5, column) & controls::GCF_READONLY);
+        EXPECT_FALSE(grid.HasRowCheckBoxes());
+        EXPECT_TRUE(p->operationGrid()->Grid()->HasRowCheckBoxes());
+
+        gridkeys::Tick(p->operationGrid(), kRow, true);
+        gridkeys::Choose(p->operationGrid(), kRow, p->OperationColumn(), QString::fromStdString(chosen));
+        gridkeys::Type(periods, kRow, 1, "Lunch");
+        gridkeys::ClearTime(periods, kRow, 2);
+        gridkeys::ClearTime(periods, kRow, 3);
+        EXPECT_EQ(grid.data(grid.index(kRow, 2)).toString().toStdString(), schema::GetTranslatedText("IDNotSet"));
+        auto* ok = static_cast<radurad::CVMPropertySheet*>(sheet)->button(radurad::sheet_button::kOk);
+        AnswerBox(refusal, "IDOK");
+        QTest::mouseClick(ok, Qt::LeftButton);
+        ASSERT_TRUE(sheet->isVisible());
+        int row = -1, column = -1;
+        grid.GetCurrentCell(&row, &column);
+        EXPECT_EQ(row, kRow);
+        EXPECT_EQ(column, 3);
+        EXPECT_NE(periods->OpenEditor(), nullptr);
+        gridkeys::TypeTime(periods, kRow, 2, "12:00");
+        gridkeys::TypeTime(periods, kRow, 3, "13:30");
+        Grab(sheet, "time_page_periods");
+        QTest::mouseClick(ok, Qt::LeftButton);
+        EXPECT_FALSE(sheet->isVisible());
+    });
+    std::vector<std::string> boxes = Boxes();
+    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), refusal), 1);
+    ASSERT_NO_FATAL_FAILURE(Apply());
+    std::unique_ptr<customservice::CCustomServiceEditor> flow = UnitFlow();
+    ASSERT_NE(flow, nullptr);
+    const CFunction* back = flow->FindNode(time);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->m_rows[kRow].name, "Lunch");
+    EXPECT_EQ(back->m_rows[kRow].from, "12:00");
+    EXPECT_EQ(back->m_rows[kRow].to, "13:30");
+    EXPECT_EQ(back->m_rows[kRow].operation, chosen);
+}
+
 TEST_F(CallFlowPagesInProcess, TheEditMenuCopiesPastesSelectsAndDeletesNodes) {
     ASSERT_NO_FATAL_FAILURE(ShowCustomServices());
     const std::size_t before = Canvas().Nodes().size();

@@ -67,6 +67,16 @@ inline void TypeTime(controls::CGridListCtrl* view, int row, int column, const Q
     CloseNext(view);
 }
 
+// A time cell left without a value: its value box cleared.
+inline void ClearTime(controls::CGridListCtrl* view, int row, int column) {
+    auto* picker = qobject_cast<controls::CInpDateTimeEdit*>(Open(view, row, column));
+    ASSERT_NE(picker, nullptr) << "no time editor at " << row << "," << column;
+    ASSERT_NE(picker->Check(), nullptr);
+    if (picker->Check()->isChecked()) QTest::mouseClick(picker->Check(), Qt::LeftButton);
+    QTest::keyClick(picker->Check(), Qt::Key_Return);
+    CloseNext(view);
+}
+
 inline void Tick(controls::CGridListCtrl* view, int row, bool ticked) {
     if (QWidget* open = view->OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
     const QModelIndex cell = view->Grid()->index(row, 0);
