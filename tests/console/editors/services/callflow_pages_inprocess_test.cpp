@@ -380,6 +380,37 @@ TEST_F(CallFlowPagesInProcess, ATimePagesPeriodsAreCheckedAndReachTheUnit) {
     EXPECT_EQ(back->m_rows[kRow].operation, chosen);
 }
 
+// A date node's period picked in the date pickers reaches the unit as day
+// and month.
+TEST_F(CallFlowPagesInProcess, ADatePagesPeriodReachesTheUnit) {
+    ASSERT_NO_FATAL_FAILURE(ShowCustomServices());
+    const int date = FirstOfKind(customservice::kNodeDate);
+    ASSERT_NE(date, 0);
+    EditNode(date, [&](CallFlowNodePage* p, QDialog* sheet) {
+        controls::CGridListCtrl* periods = p->periodGrid();
+        ASSERT_NE(periods, nullptr);
+        gridkeys::Tick(p->operationGrid(), 0, true);
+        gridkeys::Type(periods, 0, 1, "Summer");
+        gridkeys::PickDate(periods, 0, 2, 5, 7);
+        gridkeys::PickDate(periods, 0, 3, 31, 8);
+        auto* ok = static_cast<radurad::CVMPropertySheet*>(sheet)->button(radurad::sheet_button::kOk);
+        QTest::mouseClick(ok, Qt::LeftButton);
+        EXPECT_FALSE(sheet->isVisible());
+        if (sheet->isVisible()) sheet->reject();
+    });
+    ASSERT_NO_FATAL_FAILURE(Apply());
+    std::unique_ptr<customservice::CCustomServiceEditor> flow = UnitFlow();
+    ASSERT_NE(flow, nullptr);
+    const CFunction* back = flow->FindNode(date);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->m_rows[0].name, "Summer");
+    int day = 0, month = 0;
+    ASSERT_TRUE(customservice::ParseDayMonth(back->m_rows[0].from, day, month)) << back->m_rows[0].from;
+    EXPECT_EQ(std::make_pair(day, month), std::make_pair(5, 7));
+    ASSERT_TRUE(customservice::ParseDayMonth(back->m_rows[0].to, day, month)) << back->m_rows[0].to;
+    EXPECT_EQ(std::make_pair(day, month), std::make_pair(31, 8));
+}
+
 TEST_F(CallFlowPagesInProcess, TheEditMenuCopiesPastesSelectsAndDeletesNodes) {
     ASSERT_NO_FATAL_FAILURE(ShowCustomServices());
     const std::size_t before = Canvas().Nodes().size();

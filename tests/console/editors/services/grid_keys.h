@@ -67,6 +67,19 @@ inline void TypeTime(controls::CGridListCtrl* view, int row, int column, const Q
     CloseNext(view);
 }
 
+// A day and month picked in a date cell's picker, its value box ticked
+// first; the picker offers the year from today on.
+inline void PickDate(controls::CGridListCtrl* view, int row, int column, int day, int month) {
+    QDate date(QDate::currentDate().year(), month, day);
+    if (date < QDate::currentDate()) date = date.addYears(1);
+    auto* picker = qobject_cast<controls::CInpDateTimeEdit*>(Open(view, row, column));
+    ASSERT_NE(picker, nullptr) << "no date editor at " << row << "," << column;
+    if (picker->Check() && !picker->Check()->isChecked()) QTest::mouseClick(picker->Check(), Qt::LeftButton);
+    picker->Picker()->setDate(date);
+    QTest::keyClick(picker->Picker(), Qt::Key_Return);
+    CloseNext(view);
+}
+
 // A time cell left without a value: its value box cleared.
 inline void ClearTime(controls::CGridListCtrl* view, int row, int column) {
     auto* picker = qobject_cast<controls::CInpDateTimeEdit*>(Open(view, row, column));
