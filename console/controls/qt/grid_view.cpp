@@ -297,10 +297,12 @@ void CGridListCtrl::keyPressEvent(QKeyEvent* e) {
             m_grid->ClearCopied();
             return;
         case Qt::Key_Space:
-            if (m_grid->HasRowCheckBoxes() && row >= 0)
+            if (m_grid->HasRowCheckBoxes() && row >= 0) {
                 m_grid->setData(m_grid->index(row, 0), m_grid->GetRowCheck(row) ? Qt::Unchecked : Qt::Checked,
                                 Qt::CheckStateRole);
-            return;
+                return;
+            }
+            break;
         case Qt::Key_Tab:
         case Qt::Key_Backtab:
             TabKey(e);
