@@ -79,8 +79,7 @@ PersCustServDialog::PersCustServDialog(const CParametersTree& tree, radurad::Mes
         m_grid->SetCellNode(row, kValueColumn, {0, IdPath(m_tree, value)});
         const int operation = HasDescriptor(node) ? (*node)->GetSelectedEnum() : -1;
         if (!OperationTakesValue(operation))
-            m_grid->SetCellFlags(row, kValueColumn,
-                                 m_grid->GetCellFlags(row, kValueColumn) | controls::GCF_READONLY);
+            m_grid->SetCellFlags(row, kValueColumn, m_grid->GetCellFlags(row, kValueColumn) | controls::GCF_READONLY);
     }
 
     auto* numbers = new QFormLayout;

@@ -198,9 +198,8 @@ void CallFlowNodePage::AddPeriodGrid() {
                                {Tr("IDTimePage.cpp.From"), 100},
                                {Tr("IDTimePage.cpp.To"), 100}});
     // A cell's node: the row's item id and the column's number.
-    m_periodModel->SetNodeResolver([this](int row, const std::string& column) {
-        return m_periodNodes.At(row, std::atoi(column.c_str()));
-    });
+    m_periodModel->SetNodeResolver(
+        [this](int row, const std::string& column) { return m_periodNodes.At(row, std::atoi(column.c_str())); });
     m_periods = new controls::CGridListCtrl(this);
     m_periods->setObjectName(QStringLiteral("1243"));
     m_periods->setModel(m_periodModel);
@@ -215,14 +214,12 @@ void CallFlowNodePage::FinishPage(const char* firstColumnKey, bool passwordColum
     if (passwordColumn) columns.insert(columns.begin() + 1, {Tr("IDCallFlowColumnPassword"), 80});
     SetUpGrid(*m_operationModel, columns);
     m_operationModel->SetRowCheckBoxes(true);
-    m_operationModel->SetNodeResolver([this](int row, const std::string& column) {
-        return m_operationNodes.At(row, std::atoi(column.c_str()));
-    });
+    m_operationModel->SetNodeResolver(
+        [this](int row, const std::string& column) { return m_operationNodes.At(row, std::atoi(column.c_str())); });
     // An operation picked in a row's list empties the row's value and opens
     // or locks it by the operation's parameter rule.
     m_operationModel->SetNotifyHandler([this](controls::CParametersCtrlNotify& n) -> controls::NotifyAnswer {
-        if (n.kind == controls::kNotifyComboSelect && n.column == OperationColumn())
-            PickOperation(n.row, Show(n.text));
+        if (n.kind == controls::kNotifyComboSelect && n.column == OperationColumn()) PickOperation(n.row, Show(n.text));
         return std::nullopt;
     });
     m_operations = new controls::CGridListCtrl(this);

@@ -117,7 +117,8 @@ CParametersNode* TranslationTableDialog::Digits(int table, int which) const {
 void TranslationTableDialog::accept() {
     if (!m_view->EndEdit(true)) return;
     std::vector<TranslationRow> rows;
-    for (int r = 0; r < m_grid->GetItemCount(); ++r) rows.push_back({m_grid->GetCellText(r, 1), m_grid->GetCellText(r, 2)});
+    for (int r = 0; r < m_grid->GetItemCount(); ++r)
+        rows.push_back({m_grid->GetCellText(r, 1), m_grid->GetCellText(r, 2)});
     const CheckResult check = CheckTranslationTables(rows);
     if (!check.ok()) {
         Show(m_messages, check.key);
