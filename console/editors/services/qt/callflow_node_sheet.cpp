@@ -421,8 +421,11 @@ void CallFlowNodePage::ReadBack() {
         row.value = Keep(r.edit->text());
     }
     controls::CGridModel& grid = *m_operationModel;
+    // A grid row's item id is its row of the page (the grids may be sorted).
     for (int r = 0; r < grid.GetItemCount(); ++r) {
-        NodeOperationRow& row = m_logic.operations[static_cast<std::size_t>(r)];
+        const int id = grid.GetItemId(r);
+        if (id < 0 || id >= GridRows()) continue;
+        NodeOperationRow& row = m_logic.operations[static_cast<std::size_t>(id)];
         row.ticked = grid.GetRowCheck(r);
         if (m_passwordColumn && row.entry < kPasswords) row.password = grid.GetCellText(r, 1);
         row.operation = grid.GetCellText(r, OperationColumn());
@@ -430,7 +433,9 @@ void CallFlowNodePage::ReadBack() {
     }
     if (m_periods)
         for (int r = 0; r < m_periodModel->GetItemCount(); ++r) {
-            NodePeriodRow& row = m_logic.periods[static_cast<std::size_t>(r)];
+            const int id = m_periodModel->GetItemId(r);
+            if (id < 0 || id >= static_cast<int>(m_logic.periods.size())) continue;
+            NodePeriodRow& row = m_logic.periods[static_cast<std::size_t>(id)];
             row.name = m_periodModel->GetCellText(r, 1);
             row.from = TimeText(r, 2);
             row.to = TimeText(r, 3);
@@ -457,12 +462,13 @@ bool CallFlowNodePage::OnApply() {
     controls::CGridListCtrl* view = failure->where == Where::kPeriods ? m_periods : m_operations;
     const bool gridRow = view && (failure->where == Where::kPeriods || failure->where == Where::kOperations);
     int display = -1;
+    const int failedRow = gridRow ? view->Grid()->GetRowOfItemId(failure->row) : -1;
     if (gridRow) {
         int column = failure->column;
         if (view == m_operations && m_passwordColumn && column == 2) column = 3;
         display = view->Grid()->DisplayColumnOfModel(column);
         if (failure->where == Where::kPeriods && failure->column == 3)
-            view->Grid()->SetCurrentCell(failure->row, display, true);
+            view->Grid()->SetCurrentCell(failedRow, display, true);
     }
     if (m_boxes)
         m_boxes->Show(failure->message, radurad::mb::kOk | radurad::mb::kIconWarning);
@@ -470,8 +476,8 @@ bool CallFlowNodePage::OnApply() {
         QMessageBox::warning(this, QString(), Show(failure->message));
     if (field) field->setFocus();
     if (gridRow) {
-        view->Grid()->SetCurrentCell(failure->row, display, true);
-        view->BeginEdit(failure->row, display);
+        view->Grid()->SetCurrentCell(failedRow, display, true);
+        view->BeginEdit(failedRow, display);
     }
     return false;
 }

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -363,6 +364,13 @@ TEST_F(CallFlowPagesInProcess, ATimePagesPeriodsAreCheckedAndReachTheUnit) {
         EXPECT_NE(periods->OpenEditor(), nullptr);
         gridkeys::TypeTime(periods, kRow, 2, "12:00");
         gridkeys::TypeTime(periods, kRow, 3, "13:30");
+        // Sorted by name, the rows keep their periods.
+        QHeaderView* header = periods->horizontalHeader();
+        const int nameSection = grid.DisplayColumnOfModel(1);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(nameSection) + header->sectionSize(nameSection) / 2,
+                                 header->height() / 2));
+        ASSERT_NE(grid.GetRowOfItemId(kRow), kRow) << "the sort moved the rows";
         Grab(sheet, "time_page_periods");
         QTest::mouseClick(ok, Qt::LeftButton);
         EXPECT_FALSE(sheet->isVisible());
