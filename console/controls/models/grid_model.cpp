@@ -23,6 +23,7 @@ namespace {
 
 struct GridRowExtra : CAltExtListModel::RowExtraBase {
     std::vector<CGridCell> cells;
+    bool checked = false;  // the row's check box
 };
 
 QColor FromColorRef(uint32_t c) {
@@ -176,6 +177,9 @@ QVariant CGridModel::data(const QModelIndex& idx, int role) const {
             if (idx.column() < m_shaded) back = QColor(back.red() - 10, back.green() - 10, back.blue() - 10);
             return back;
         }
+        case Qt::CheckStateRole:
+            if (!m_rowChecks || idx.column() != 0) return {};
+            return GetRowCheck(row) ? Qt::Checked : Qt::Unchecked;
         case kValidationMessageRole:
             return ToDisplayText(m_lastRefusal);
         case kCellFlagsRole:
@@ -218,6 +222,7 @@ Qt::ItemFlags CGridModel::flags(const QModelIndex& idx) const {
     CGridCell* cell = self->GetCell(idx.row(), m);
     if (cell && !(cell->flags & GCF_READONLY) && self->EditorKindAt(idx.row(), m) != kEditorNone)
         f |= Qt::ItemIsEditable;
+    if (m_rowChecks && idx.column() == 0) f |= Qt::ItemIsUserCheckable;
     return f;
 }
 
@@ -320,6 +325,23 @@ bool CGridModel::SetShadedColumnCount(int count) {
     if (count > GetColumnCount() || count < 0) return false;
     m_shaded = count;
     return true;
+}
+
+void CGridModel::SetRowCheckBoxes(bool on) {
+    m_rowChecks = on;
+    if (GetItemCount() > 0 && columnCount() > 0) Q_EMIT dataChanged(index(0, 0), index(GetItemCount() - 1, 0));
+}
+
+void CGridModel::SetRowCheck(int row, bool checked) {
+    Row* r = RowAt(row);
+    if (!r || !r->extra) return;
+    static_cast<GridRowExtra*>(r->extra.get())->checked = checked;
+    if (columnCount() > 0) Q_EMIT dataChanged(index(row, 0), index(row, 0), {Qt::CheckStateRole});
+}
+
+bool CGridModel::GetRowCheck(int row) const {
+    const Row* r = const_cast<CGridModel*>(this)->RowAt(row);
+    return r && r->extra && static_cast<const GridRowExtra*>(r->extra.get())->checked;
 }
 
 bool CGridModel::SetCellText(int row, int m, const std::string& text) {
@@ -640,6 +662,12 @@ bool CGridModel::CommitDate(int row, int m, const QVariant& value, int kind) {
 }
 
 bool CGridModel::setData(const QModelIndex& idx, const QVariant& value, int role) {
+    if (role == Qt::CheckStateRole && m_rowChecks && checkIndex(idx, CheckIndexOption::IndexIsValid) &&
+        idx.column() == 0) {
+        SetRowCheck(idx.row(), value.toInt() == Qt::Checked);
+        Notify(kNotifyValueChanging, nullptr, idx.row(), -1);
+        return true;
+    }
     if (role != Qt::EditRole || !checkIndex(idx, CheckIndexOption::IndexIsValid)) return false;
     m_lastRefusal.clear();
     const int row = idx.row(), m = ModelColumnOfDisplay(idx.column());

@@ -123,6 +123,12 @@ public:
     uint32_t GetGridStyle() const { return m_style; }
     bool SetShadedColumnCount(int count);
     int GetShadedColumnCount() const { return m_shaded; }
+    // Rows with a check box in their first column (the list's extended style
+    // of check boxes); the user ticks it with a click on the box or Space.
+    void SetRowCheckBoxes(bool on);
+    bool HasRowCheckBoxes() const { return m_rowChecks; }
+    void SetRowCheck(int row, bool checked);
+    bool GetRowCheck(int row) const;
     bool SetCellText(int row, int m, const std::string& text);
     void SetCellValueText(int row, int m, const std::string& text);
     std::string GetCellText(int row, int m);
@@ -241,6 +247,7 @@ private:
     std::function<bool()> m_commitPending;
     uint32_t m_style = kDefaultGridStyle;
     int m_shaded = 2;
+    bool m_rowChecks = false;
     QUndoStack m_undo;
     std::vector<UndoEntry>* m_openGroup = nullptr;
     std::vector<UndoEntry> m_groupEntries;

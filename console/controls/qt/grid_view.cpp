@@ -296,6 +296,13 @@ void CGridListCtrl::keyPressEvent(QKeyEvent* e) {
         case Qt::Key_Escape:
             m_grid->ClearCopied();
             return;
+        case Qt::Key_Space:
+            if (m_grid->HasRowCheckBoxes() && row >= 0) {
+                m_grid->setData(m_grid->index(row, 0), m_grid->GetRowCheck(row) ? Qt::Unchecked : Qt::Checked,
+                                Qt::CheckStateRole);
+                return;
+            }
+            break;
         case Qt::Key_Tab:
         case Qt::Key_Backtab:
             TabKey(e);
@@ -451,6 +458,18 @@ void CGridListCtrl::mousePressEvent(QMouseEvent* e) {
     }
     if (e->button() != Qt::LeftButton || !hit.isValid()) return;
     if (OpenEditor() && !EndEdit(true)) return;
+    if (m_grid->HasRowCheckBoxes() && hit.column() == 0) {
+        // A click on the row's check box ticks it (or clears it).
+        QStyleOptionViewItem opt;
+        initViewItemOption(&opt);
+        opt.rect = visualRect(hit);
+        opt.features |= QStyleOptionViewItem::HasCheckIndicator;
+        const QRect box = style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, this);
+        if (box.contains(e->position().toPoint())) {
+            m_grid->setData(hit, m_grid->GetRowCheck(hit.row()) ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+            return;
+        }
+    }
     m_capturing = true;
     int row, col;
     m_grid->GetCurrentCell(&row, &col);

@@ -17,6 +17,8 @@
 #include <QProgressBar>
 #include <QStandardItemModel>
 #include <QTableWidget>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <QToolTip>
 
@@ -292,6 +294,39 @@ TEST_F(controlsQtGrid, RefusedValueKeepsTheEditorOpen) {
     editor->selectAll();
     QTest::keyClicks(editor, "5");
     EXPECT_EQ(model.GetCellText(1, 2), "5");
+}
+
+// Rows with check boxes: a click on the box and Space on the current row
+// tick and clear it, each told to the owner; a click beside the box does not.
+TEST_F(controlsQtGrid, RowCheckBoxesTickWithAClickOnTheBoxAndSpace) {
+    int told = 0;
+    model.SetNotifyHandler([&](CParametersCtrlNotify& n) -> NotifyAnswer {
+        if (n.kind == kNotifyValueChanging && n.column < 0) ++told;
+        return std::nullopt;
+    });
+    EXPECT_FALSE(model.flags(model.index(0, 0)) & Qt::ItemIsUserCheckable);
+    model.SetRowCheckBoxes(true);
+    EXPECT_EQ(model.data(model.index(2, 0), Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_FALSE(model.data(model.index(2, 1), Qt::CheckStateRole).isValid());
+
+    QStyleOptionViewItem opt;
+    opt.initFrom(&view);
+    opt.rect = view.visualRect(model.index(2, 0));
+    opt.features |= QStyleOptionViewItem::HasCheckIndicator;
+    const QRect box = view.style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, &view);
+    ASSERT_TRUE(box.isValid());
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, box.center());
+    EXPECT_TRUE(model.GetRowCheck(2));
+    EXPECT_EQ(model.data(model.index(2, 0), Qt::CheckStateRole).toInt(), Qt::Checked);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(opt.rect.right() - 2, box.center().y()));
+    EXPECT_TRUE(model.GetRowCheck(2)) << "a click beside the box leaves it";
+
+    Click(4, 1);
+    QTest::keyClick(&view, Qt::Key_Space);
+    EXPECT_TRUE(model.GetRowCheck(4));
+    QTest::keyClick(&view, Qt::Key_Space);
+    EXPECT_FALSE(model.GetRowCheck(4));
+    EXPECT_EQ(told, 3);
 }
 
 TEST_F(controlsQtGrid, CopyAndPasteBetweenRowsThroughTheClipboard) {

@@ -31,6 +31,9 @@
 #include "console/controls/qt/grid_view.h"
 #include "console/controls/qt/param_tree_view.h"
 #include "console/editors/mailboxes/qt/mailbox_sheet.h"
+#include "console/editors/mailboxes/qt/mailbox_pers_cust_serv_dialog.h"
+#include "console/editors/mailboxes/mailbox_columns.h"
+#include <QComboBox>
 #include "console/shell/qt/vm_property_sheet.h"
 #include "console/shell/sheet_placement.h"
 #include "console/document/table_groups.h"
@@ -517,3 +520,121 @@ TEST_F(console_programMailboxEditor, ColumnTitlesShowWholeOnTheFirstVisit) {
 }
 
 }  // namespace
+
+namespace {
+
+// The personal custom service of a mailbox, opened from its cell in the
+// editor grid: the key grid's operations chosen from their drop lists and
+// their values typed, a value refused on OK with its editor open again, the
+// page applied; the unit's mailbox holds the keys and the outside number.
+class PersonalKeys {
+public:
+    explicit PersonalKeys(mailboxes::PersCustServDialog* dialog) : m_view(dialog->keyGrid()) {}
+    QWidget* Open(int row, int column) {
+        if (QWidget* open = m_view->OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
+        QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, Center(row, column));
+        QTest::keyClick(m_view, Qt::Key_Return);
+        return m_view->OpenEditor();
+    }
+    void Choose(int row, int option) {
+        auto* combo = qobject_cast<QComboBox*>(Open(row, 1));
+        ASSERT_NE(combo, nullptr) << "row " << row;
+        QTest::keyClick(combo, Qt::Key_Home);
+        for (int i = 0; i < option; ++i) QTest::keyClick(combo, Qt::Key_Down);
+        ASSERT_EQ(combo->currentIndex(), option);
+        QTest::keyClick(combo, Qt::Key_Escape);
+    }
+    void Type(int row, const QString& text) {
+        auto* edit = qobject_cast<QLineEdit*>(Open(row, 2));
+        ASSERT_NE(edit, nullptr) << "row " << row;
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
+        if (QWidget* next = m_view->OpenEditor()) QTest::keyClick(next, Qt::Key_Escape);
+    }
+
+private:
+    QPoint Center(int row, int column) {
+        const QModelIndex i = m_view->Grid()->index(row, column);
+        m_view->scrollTo(i);
+        return m_view->visualRect(i).center();
+    }
+    controls::CGridListCtrl* m_view;
+};
+
+}  // namespace
+
+TEST_F(console_programMailboxEditor, PersonalCustomServiceKeysFromTheGridReachTheUnit) {
+    ASSERT_TRUE(ShowPage(0));
+    ASSERT_NE(Page(), nullptr);
+    controls::CGridModel& grid = Page()->logic().Grid();
+    int column = -1;
+    for (int c = 0; c < grid.GetColumnCount() && column < 0; ++c)
+        if (const auto* e = ::MailboxColumnTable().LookupColumn(c); e && e->path == "IDPersonalCustomService")
+            column = c;
+    ASSERT_GE(column, 0);
+    const int row = RowOf("105");
+    ASSERT_GE(row, 0);
+    ASSERT_TRUE(Page()->GridView()->MakeCellVisible(row, column));
+
+    const std::string refusal = text::GetTranslatedText("IDNewMessagePersCustServDlg08");
+    bool seen = false;
+    OnModal<mailboxes::PersCustServDialog>([&](mailboxes::PersCustServDialog* dialog) {
+        seen = true;
+        struct Closer {
+            QDialog* d;
+            ~Closer() {
+                if (d->isVisible()) d->reject();
+            }
+        } closer{dialog};
+        PersonalKeys keys(dialog);
+        ASSERT_EQ(dialog->keyGrid()->Grid()->GetItemCount(), 8);
+        keys.Choose(2, 1);  // key 5: transfer to an extension
+        keys.Type(2, "4711");
+        keys.Choose(4, 6);  // key 7: an outside number, 5 of 4
+        keys.Type(4, "5");
+        QTest::keyClicks(dialog->outsideNumberEdit(1), "x55#y");
+        auto* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        AnswerBox(refusal, "IDOK");
+        QTest::mouseClick(ok, Qt::LeftButton);
+        ASSERT_TRUE(dialog->isVisible());
+        int current = -1, display = -1;
+        dialog->keyGrid()->Grid()->GetCurrentCell(&current, &display);
+        EXPECT_EQ(current, 4);
+        EXPECT_EQ(display, 2);
+        EXPECT_NE(dialog->keyGrid()->OpenEditor(), nullptr);
+        keys.Type(4, "2");
+        QTest::mouseClick(ok, Qt::LeftButton);
+        EXPECT_FALSE(dialog->isVisible());
+    });
+    Click(row, column);
+    QApplication::processEvents();
+    QTest::mouseDClick(Page()->GridView()->viewport(), Qt::LeftButton, {}, CellCenter(row, column));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(seen) << "the cell opened the personal custom service";
+    ASSERT_TRUE(PressPageButton("ID_PAGE_OK"));
+    ASSERT_TRUE(WaitIdle());
+    std::vector<std::string> boxes = Boxes();
+    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), refusal), 1);
+
+    // The unit's mailbox 105.
+    auto table = Unit().table(unitsim::table::kMailboxes, unitsim::kNoKey);
+    ASSERT_TRUE(table);
+    const size_t size = unitsim::MailboxRecordSize(10);
+    CMailboxList list;
+    Document()->Groups().InstallMailboxHost();
+    ASSERT_TRUE(list.LoadFromTable(table->data(), static_cast<int>(table->size() / size),
+                                   Document()->AdminTable().data() + mailboxes::kGuidanceOffset));
+    const int index = list.FindByNumber("105");
+    ASSERT_GE(index, 0);
+    CMailboxRef mailbox = list.GetAt(index);
+    ASSERT_FALSE(mailbox.IsNull());
+    mailboxes::PersonalCustomService back;
+    ASSERT_TRUE(mailboxes::ReadPersonalCustomService(mailbox.GetParams()->tree[2], back));
+    EXPECT_EQ(back.keys[2].operation, 1);
+    EXPECT_EQ(back.keys[2].value, "4711");
+    EXPECT_EQ(back.keys[4].operation, 6);
+    EXPECT_EQ(back.keys[4].value, "2");
+    EXPECT_EQ(back.outsideNumbers[1], "55#");
+}

@@ -22,7 +22,11 @@
 #include <string>
 #include <vector>
 
+#include "console/controls/models/grid_model.h"
 #include "console/controls/models/param_tree_model.h"
+#include "console/controls/qt/grid_view.h"
+#include "console/editors/settingspages/qt/code_dialogs.h"
+#include <QDialogButtonBox>
 #include "console/controls/qt/hyperlink.h"
 #include "console/controls/qt/param_tree_view.h"
 #include "console/document/admin_sets.h"
@@ -485,6 +489,88 @@ TEST_F(console_programPbxParameters, ThePbxEnvironmentDialogRollsAPbxChangeBackO
         ASSERT_TRUE(reread.System()->GetMainTree().GetValueAsStringByID(kPbxTypePath, shownPbx));
         EXPECT_EQ(shownPbx.str(), pbx);
     }
+}
+
+// Types into a cell of a dialog's grid as a user does: the cell clicked,
+// Enter opens its editor, the text typed over the old one, Enter takes it.
+void TypeIntoCell(controls::CGridListCtrl* view, int row, int column, const QString& text) {
+    if (QWidget* open = view->OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
+    const QModelIndex cell = view->Grid()->index(row, column);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+    QTest::keyClick(view, Qt::Key_Return);
+    auto* edit = qobject_cast<QLineEdit*>(view->OpenEditor());
+    ASSERT_NE(edit, nullptr) << row << "," << column;
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+    if (QWidget* next = view->OpenEditor()) QTest::keyClick(next, Qt::Key_Escape);
+}
+
+// The digit translation table item opens its grid on a double click: a
+// table refused on OK keeps the dialog on the cell to mend; the mended one
+// reaches the page and, with the page's OK, the unit.
+TEST_F(console_programPbxParameters, TheTranslationTableItemOpensItsGridAndTheTablesReachTheUnit) {
+    SystemParameterPageWidget* page = ParametersTab();
+    ASSERT_NE(page, nullptr);
+    const QModelIndex item = page->treeModel()->FindItemByPath("IDPBXParams|IDDigitTransTable|IDDigitTranslationTable");
+    ASSERT_TRUE(item.isValid());
+    controls::CParametersTreeCtrl* tree = page->tree();
+    const std::string refusal = text::GetTranslatedText("IDMsgEditTranTableDlg_cpp1");
+    bool seen = false;
+    OnModal<settingspages::TranslationTableDialog>([&](settingspages::TranslationTableDialog* dialog) {
+        seen = true;
+        struct Closer {
+            QDialog* d;
+            ~Closer() {
+                if (d->isVisible()) d->reject();
+            }
+        } closer{dialog};
+        controls::CGridListCtrl* view = dialog->Grid();
+        ASSERT_EQ(view->Grid()->GetItemCount(), 8);
+        TypeIntoCell(view, 3, 1, "12");
+        TypeIntoCell(view, 3, 2, "K34");
+        QPushButton* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        AnswerBox(refusal, "IDOK");
+        QTest::mouseClick(ok, Qt::LeftButton);
+        ASSERT_TRUE(dialog->isVisible());
+        int row = -1, column = -1;
+        view->Grid()->GetCurrentCell(&row, &column);
+        EXPECT_EQ(row, 3);
+        EXPECT_EQ(column, 2);
+        EXPECT_NE(view->OpenEditor(), nullptr);
+        TypeIntoCell(view, 3, 1, "12K");
+        QTest::mouseClick(ok, Qt::LeftButton);
+        EXPECT_FALSE(dialog->isVisible());
+    });
+    for (QModelIndex up = item.parent(); up.isValid(); up = up.parent()) tree->expand(up);
+    tree->scrollTo(item);
+    QApplication::processEvents();
+    const QPoint at = tree->visualRect(item).center();
+    ASSERT_TRUE(tree->viewport()->rect().contains(at));
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(seen) << "the item opened the translation tables";
+    // The page holds the tables now.
+    {
+        CParametersTree& shown = page->logic().Working().GetTranslationTablesTree();
+        CParametersNode* table4 = shown.GetChild(shown.GetRootItem(), 3);
+        ASSERT_NE(table4, nullptr);
+        EXPECT_EQ(shown.GetChild(table4, 0)->GetParameterDescriptor()->GetValueAsString().str(), "12K");
+    }
+    ASSERT_TRUE(PressPageButton("ID_PAGE_OK"));
+    ASSERT_TRUE(WaitIdle());
+    std::vector<std::string> boxes = Boxes();
+    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), refusal), 1);
+
+    const Bytes admin = Unit().table(0).value_or(Bytes{});
+    radurad::AdminSets reread;
+    ASSERT_EQ(reread.Decode(admin.data(), static_cast<uint32_t>(admin.size()), Document()->GetSystemType()), 0);
+    CParametersTree& tables = reread.System()->GetTranslationTablesTree();
+    CParametersNode* table4 = tables.GetChild(tables.GetRootItem(), 3);
+    ASSERT_NE(table4, nullptr);
+    EXPECT_EQ(tables.GetChild(table4, 0)->GetParameterDescriptor()->GetValueAsString().str(), "12K");
+    EXPECT_EQ(tables.GetChild(table4, 1)->GetParameterDescriptor()->GetValueAsString().str(), "K34");
 }
 
 }  // namespace

@@ -4,13 +4,14 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "console/controls/models/grid_model.h"
+#include "console/controls/qt/grid_view.h"
+#include "console/editors/mailboxes/personal_custom_service.h"
 #include "console/editors/mailboxes/qt/mailbox_sheet.h"
 #include "console/shell/message_box.h"
 #include "console/shell/messages.h"
@@ -21,8 +22,27 @@ namespace mailboxes {
 
 namespace {
 constexpr const char* kSection = "DIALOGS.IDD_PERSONAL_CUST_SERV";
+constexpr int kOperationColumn = 1, kValueColumn = 2;
+
 QString Q(const std::string& s) {
     return QString::fromStdString(s);
+}
+
+// The node's place in its tree as the grid binds it: the id names from the
+// top level down, joined by "|"; empty when a name is not registered.
+std::string IdPath(const CParametersTree& tree, const CParametersNode* node) {
+    std::string path;
+    for (; node; node = tree.GetParentItem(node)) {
+        const CParameterDescriptor* d = node->GetParameterDescriptor();
+        const std::string name = d ? CParametersTree::LookupTextIdName(d->GetID()) : std::string();
+        if (name.empty()) return {};
+        path = path.empty() ? name : name + "|" + path;
+    }
+    return path;
+}
+
+bool HasDescriptor(const CParametersNode* node) {
+    return node && node->GetParameterDescriptor();
 }
 }  // namespace
 
@@ -31,35 +51,46 @@ PersCustServDialog::PersCustServDialog(const CParametersTree& tree, radurad::Mes
     setObjectName("IDD_PERSONAL_CUST_SERV");
     setWindowTitle(Q(radurad::TS(kSection, "Caption")));
     radurad::RememberDialogPlacement(this);
-    const bool read = ReadPersonalCustomService(m_tree, m_values);
 
-    m_grid = new QTableWidget(static_cast<int>(m_values.keys.size()), 3, this);
-    m_grid->setHorizontalHeaderLabels({Q(radurad::T("IDNewMessagePersCustServDlg00")),
-                                       Q(radurad::T("IDNewMessagePersCustServDlg01")),
-                                       Q(radurad::T("IDNewMessagePersCustServDlg02"))});
-    m_grid->verticalHeader()->hide();
-    m_grid->setColumnWidth(0, 50);
-    m_grid->setColumnWidth(1, 200);
-    m_grid->horizontalHeader()->setStretchLastSection(true);
-    for (int row = 0; row < static_cast<int>(m_values.keys.size()); ++row) {
-        const PersonalKeyRow& r = m_values.keys[static_cast<size_t>(row)];
-        auto* key = new QTableWidgetItem(Q(r.key));
-        key->setFlags(Qt::ItemIsEnabled);
-        m_grid->setItem(row, 0, key);
-        auto* op = new QComboBox(m_grid);
-        for (const std::string& t : m_values.operationTexts) op->addItem(Q(t));
-        op->setCurrentIndex(r.operation);
-        m_grid->setCellWidget(row, 1, op);
-        auto* value = new QLineEdit(Q(r.value), m_grid);
-        value->setReadOnly(!OperationTakesValue(r.operation));
-        m_grid->setCellWidget(row, 2, value);
-        connect(op, &QComboBox::currentIndexChanged, this, [this, row] { operationChosen(row); });
+    // The grid: no clipboard, no undo, no shaded column.
+    m_grid = new controls::CGridModel(this);
+    m_grid->ModifyGridStyle(controls::GLS_COPYPASTE | controls::GLS_UNDO, 0);
+    m_grid->AddColumn(radurad::T("IDNewMessagePersCustServDlg00"), 50);
+    m_grid->AddColumn(radurad::T("IDNewMessagePersCustServDlg01"), 200);
+    m_grid->AddColumn(radurad::T("IDNewMessagePersCustServDlg02"), 100);
+    m_grid->SetShadedColumnCount(0);
+    m_grid->ApplyColumnSettings();
+    m_grid->SetNodeResolver([this](int, const std::string& path) { return Resolve(path); });
+    m_grid->SetNotifyHandler([this](controls::CParametersCtrlNotify& n) { return OnGridNotify(n); });
+    m_view = new controls::CGridListCtrl(this);
+    m_view->setObjectName("KeyGrid");
+    m_view->setModel(m_grid);
+
+    // One row per key: its operation and the operation's value; a value an
+    // operation does not take is locked.
+    CParametersNode* root = m_tree.GetRootItem();
+    CParametersNode* node = root ? m_tree.GetChildItem(root) : nullptr;
+    m_filled = node != nullptr;
+    for (int k = 0; k < kPersonalKeys && node; ++k, node = m_tree.GetNextSiblingItem(node)) {
+        const int row = m_grid->InsertRow(node->GetName().str());
+        if (row < 0) break;
+        m_grid->SetCellNode(row, kOperationColumn, {0, IdPath(m_tree, node)});
+        CParametersNode* value = m_tree.GetChildItem(node);
+        m_grid->SetCellNode(row, kValueColumn, {0, IdPath(m_tree, value)});
+        const int operation = HasDescriptor(node) ? (*node)->GetSelectedEnum() : -1;
+        if (!OperationTakesValue(operation))
+            m_grid->SetCellFlags(row, kValueColumn, m_grid->GetCellFlags(row, kValueColumn) | controls::GCF_READONLY);
     }
 
     auto* numbers = new QFormLayout;
     for (int n = 0; n < 4; ++n) {
-        m_outside[n] = new QLineEdit(Q(m_values.outsideNumbers[n]), this);
+        m_outside[n] = new QLineEdit(this);
+        m_outside[n]->setObjectName(QString("OutsideNumber%1").arg(n + 1));
         m_outside[n]->setMaxLength(kMaxOutsideNumberChars);
+        if (m_filled && HasDescriptor(node)) {
+            m_outside[n]->setText(Q((*node)->GetValueAsString().str()));
+            node = m_tree.GetNextSiblingItem(node);
+        }
         QLineEdit* edit = m_outside[n];
         // Only the characters an outside number may hold stay, in their order.
         connect(edit, &QLineEdit::textChanged, this, [edit](const QString& text) {
@@ -72,57 +103,83 @@ PersCustServDialog::PersCustServDialog(const CParametersTree& tree, radurad::Mes
         numbers->addRow(Q(radurad::TS(kSection, "OutsideNumber" + std::to_string(n + 1))), m_outside[n]);
     }
     m_noInput = new QComboBox(this);
-    for (const std::string& t : m_values.noInputTexts) m_noInput->addItem(Q(t));
-    if (m_values.noInput >= 0 && m_values.noInput < m_noInput->count()) m_noInput->setCurrentIndex(m_values.noInput);
+    m_noInput->setObjectName("NoInputOperation");
+    if (m_filled && HasDescriptor(node)) {
+        for (int i = 0; i < (*node)->GetEnumCount(); ++i) m_noInput->addItem(Q((*node)->GetEnumAsStringAt(i).str()));
+        const int selected = (*node)->GetSelectedEnum();
+        if (selected >= 0 && selected < m_noInput->count()) m_noInput->setCurrentIndex(selected);
+    }
     numbers->addRow(Q(radurad::TS(kSection, "NoInput")), m_noInput);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(Q(radurad::TS("DIALOGS.MessageBox", "IDOK")));
     buttons->button(QDialogButtonBox::Cancel)->setText(Q(radurad::TS("DIALOGS.MessageBox", "IDCANCEL")));
-    buttons->button(QDialogButtonBox::Ok)->setEnabled(read);
     connect(buttons, &QDialogButtonBox::accepted, this, &PersCustServDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &PersCustServDialog::reject);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_grid, 1);
+    layout->addWidget(m_view, 1);
     layout->addLayout(numbers);
     layout->addWidget(buttons);
     resize(480, 520);
+    m_view->FitColumnsToWidth();
 }
 
-QComboBox* PersCustServDialog::operationBox(int row) const {
-    return qobject_cast<QComboBox*>(m_grid->cellWidget(row, 1));
+PersCustServDialog::~PersCustServDialog() {
+    m_view->EndEdit(false);
+    m_view->setModel(nullptr);
+    m_grid->SetNotifyHandler({});
+    m_grid->SetNodeResolver({});
 }
 
-QLineEdit* PersCustServDialog::valueEdit(int row) const {
-    return qobject_cast<QLineEdit*>(m_grid->cellWidget(row, 2));
+CParametersNode* PersCustServDialog::Resolve(const std::string& path) const {
+    return path.empty() ? nullptr : m_tree.GetParameterNodeByID(path.c_str());
 }
 
-void PersCustServDialog::operationChosen(int row) {
-    QComboBox* op = operationBox(row);
-    QLineEdit* value = valueEdit(row);
-    if (!op || !value) return;
-    if (OperationTakesValue(op->currentIndex())) {
-        value->setReadOnly(false);
-    } else {
-        value->clear();
-        value->setReadOnly(true);
+controls::NotifyAnswer PersCustServDialog::OnGridNotify(controls::CParametersCtrlNotify& n) {
+    if (n.kind != controls::kNotifyComboSelect || n.column != kOperationColumn) return std::nullopt;
+    // The chosen operation's text against the texts of the operations that
+    // take a value (the key node's own choices, in the current language).
+    CParametersNode* key = m_grid->GetCellNode(n.row, kOperationColumn);
+    if (!HasDescriptor(key)) return std::nullopt;
+    bool takesValue = false;
+    for (int option = 0; option < (*key)->GetEnumCount(); ++option)
+        if (OperationTakesValue(option) && (*key)->GetEnumAsStringAt(option).str() == n.text) takesValue = true;
+    const uint16_t flags = m_grid->GetCellFlags(n.row, kValueColumn);
+    if (!takesValue) {
+        m_grid->SetCellValueText(n.row, kValueColumn, {});
+        if (!(flags & controls::GCF_READONLY))
+            m_grid->SetCellFlags(n.row, kValueColumn, flags | controls::GCF_READONLY);
+    } else if (flags & controls::GCF_READONLY) {
+        m_grid->SetCellFlags(n.row, kValueColumn, flags & ~controls::GCF_READONLY);
     }
+    return std::nullopt;
 }
 
 void PersCustServDialog::accept() {
-    for (int row = 0; row < static_cast<int>(m_values.keys.size()); ++row) {
-        m_values.keys[static_cast<size_t>(row)].operation = operationBox(row)->currentIndex();
-        m_values.keys[static_cast<size_t>(row)].value = valueEdit(row)->text().toStdString();
+    if (!m_filled || !m_view->EndEdit(true)) return;
+    // The rows in order: the first value its operation refuses keeps the
+    // dialog open on that value's editor.
+    for (int row = 0; row < m_grid->GetItemCount(); ++row) {
+        CParametersNode* key = m_grid->GetCellNode(row, kOperationColumn, true);
+        const int operation = HasDescriptor(key) ? (*key)->GetSelectedEnum() : -1;
+        if (auto refusal = CheckKeyValue(operation, m_grid->GetCellText(row, kValueColumn))) {
+            m_boxes->Show(*refusal, radurad::mb::kOk);
+            m_grid->SetCurrentCell(row, m_grid->DisplayColumnOfModel(kValueColumn), true);
+            m_view->BeginEdit(row, m_grid->DisplayColumnOfModel(kValueColumn));
+            return;
+        }
     }
-    if (auto refusal = CheckPersonalKeys(m_values)) {
-        m_boxes->Show(refusal->second, radurad::mb::kOk);
-        m_grid->setCurrentCell(refusal->first, 2);
-        valueEdit(refusal->first)->setFocus();
-        return;
+    m_grid->CommitAll();
+    for (int n = 1; n <= 4; ++n) {
+        const std::string path = "IDPersCustService|IDOutNo" + std::to_string(n);
+        CParameterDescriptor* d = m_tree.GetParameterDescriptorByID(path.c_str());
+        if (!d) return;
+        d->SetValue(m_outside[n - 1]->text().toStdString());
     }
-    for (int n = 0; n < 4; ++n) m_values.outsideNumbers[n] = m_outside[n]->text().toStdString();
-    m_values.noInput = m_noInput->currentIndex();
-    if (m_values.noInput < 0 || !WritePersonalCustomService(m_tree, m_values)) return;
+    CParameterDescriptor* noInput = m_tree.GetParameterDescriptorByID("IDPersCustService|IDNoDTMFInOp");
+    const int selected = m_noInput->currentIndex();
+    if (!noInput || selected < 0 || selected >= noInput->GetEnumCount()) return;
+    noInput->SetSelectedEnum(selected, true);
     QDialog::accept();
 }
 

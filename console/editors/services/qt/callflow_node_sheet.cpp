@@ -9,10 +9,14 @@
 #include <QAbstractButton>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "console/controls/models/editor_kind.h"
+#include "console/controls/models/grid_model.h"
+#include "console/controls/qt/grid_view.h"
+#include "console/editors/services/custom_service_nodes.h"
 #include "console/schema/schema_text.h"
+#include "outside/templates/paramtree.h"
 #include "console/shell/message_box.h"
 #include "console/shell/messages.h"
 #include "console/text/text_lookup.h"
@@ -34,10 +38,48 @@ std::string Keep(const QString& text) {
     return text.toLatin1().toStdString();
 }
 
-QTableWidgetItem* Fixed(const QString& text) {
-    auto* item = new QTableWidgetItem(text);
-    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-    return item;
+// The nodes behind the grids' cells: a text, a choice among texts, and a
+// date or time that may hold no value (the not-set text).
+std::unique_ptr<CParametersNode> NewNode(uint16_t type, uint32_t attributes) {
+    auto node = std::make_unique<CParametersNode>();
+    auto* d = new CParameterDescriptor;
+    d->SetParameterType(type);
+    d->SetGenericAttributes(attributes);
+    node->SetParameterDescriptor(d);
+    return node;
+}
+
+constexpr uint16_t kTextType = 8;
+constexpr uint16_t kDateType = 7;
+constexpr uint32_t kHasValue = 0x8;
+
+std::unique_ptr<CParametersNode> TextNode(const std::string& text, int maxBytes) {
+    auto node = NewNode(kTextType, controls::Attr::kText);
+    node->GetParameterDescriptor()->SetMaxTextLen(maxBytes);
+    node->GetParameterDescriptor()->SetValue(text);
+    return node;
+}
+
+std::unique_ptr<CParametersNode> ChoiceNode(const std::vector<std::string>& texts, const std::string& value) {
+    auto node = NewNode(kTextType, controls::Attr::kList);
+    for (const std::string& t : texts) node->GetParameterDescriptor()->InsertEnum(CVariant(t));
+    node->GetParameterDescriptor()->SetValue(value);
+    return node;
+}
+
+std::unique_ptr<CParametersNode> TimeNode(bool date, const std::string& text) {
+    auto node = NewNode(kDateType, (date ? controls::Attr::kDate : controls::Attr::kTime) | controls::Attr::kMayBeNone);
+    CParameterDescriptor* d = node->GetParameterDescriptor();
+    if (text != cstext::NotSetTime() && d->SetValue(text)) d->ModifyState(0, kHasValue);
+    return node;
+}
+
+// A grid of the pages: no clipboard, no undo, no shaded column.
+void SetUpGrid(controls::CGridModel& grid, const std::vector<std::pair<QString, int>>& columns) {
+    for (const auto& [title, width] : columns) grid.AddColumn(title.toStdString(), width);
+    grid.ModifyGridStyle(controls::GLS_COPYPASTE | controls::GLS_UNDO, 0);
+    grid.SetShadedColumnCount(0);
+    grid.ApplyColumnSettings();
 }
 
 VoiceLabelRecorder& Recorder() {
@@ -129,24 +171,60 @@ void CallFlowNodePage::AddReaction(int which, const char* comboId, const char* e
     });
 }
 
+CParametersNode* CallFlowNodePage::GridNodes::At(int row, int column) const {
+    if (row < 0 || row >= static_cast<int>(rows.size())) return nullptr;
+    const auto& cells = rows[static_cast<std::size_t>(row)];
+    return column >= 0 && column < static_cast<int>(cells.size()) ? cells[static_cast<std::size_t>(column)].get()
+                                                                  : nullptr;
+}
+
+CallFlowNodePage::~CallFlowNodePage() {
+    for (controls::CGridListCtrl* view : {m_periods, m_operations}) {
+        if (!view) continue;
+        view->EndEdit(false);
+        view->setModel(nullptr);
+    }
+    for (controls::CGridModel* grid : {m_periodModel, m_operationModel}) {
+        if (!grid) continue;
+        grid->SetNotifyHandler({});
+        grid->SetNodeResolver({});
+    }
+}
+
 void CallFlowNodePage::AddPeriodGrid() {
-    m_periods = new QTableWidget(0, 4, this);
+    m_periodModel = new controls::CGridModel(this);
+    SetUpGrid(*m_periodModel, {{Tr("IDTimePage.cpp.Period"), 93},
+                               {Tr("IDTimePage.cpp.Name"), 100},
+                               {Tr("IDTimePage.cpp.From"), 100},
+                               {Tr("IDTimePage.cpp.To"), 100}});
+    // A cell's node: the row's item id and the column's number.
+    m_periodModel->SetNodeResolver(
+        [this](int row, const std::string& column) { return m_periodNodes.At(row, std::atoi(column.c_str())); });
+    m_periods = new controls::CGridListCtrl(this);
     m_periods->setObjectName(QStringLiteral("1243"));
-    m_periods->setHorizontalHeaderLabels(
-        {Tr("IDTimePage.cpp.Period"), Tr("IDTimePage.cpp.Name"), Tr("IDTimePage.cpp.From"), Tr("IDTimePage.cpp.To")});
-    m_periods->verticalHeader()->hide();
+    m_periods->setModel(m_periodModel);
     m_layout->addWidget(m_periods);
 }
 
 void CallFlowNodePage::FinishPage(const char* firstColumnKey, bool passwordColumn) {
     m_passwordColumn = passwordColumn;
-    m_operations = new QTableWidget(0, passwordColumn ? 4 : 3, this);
+    m_operationModel = new controls::CGridModel(this);
+    std::vector<std::pair<QString, int>> columns{
+        {Tr(firstColumnKey), 113}, {Tr("IDTimePage.cpp.AssignedOperation"), 140}, {Tr("IDTimePage.cpp.Value"), 140}};
+    if (passwordColumn) columns.insert(columns.begin() + 1, {Tr("IDCallFlowColumnPassword"), 80});
+    SetUpGrid(*m_operationModel, columns);
+    m_operationModel->SetRowCheckBoxes(true);
+    m_operationModel->SetNodeResolver(
+        [this](int row, const std::string& column) { return m_operationNodes.At(row, std::atoi(column.c_str())); });
+    // An operation picked in a row's list empties the row's value and opens
+    // or locks it by the operation's parameter rule.
+    m_operationModel->SetNotifyHandler([this](controls::CParametersCtrlNotify& n) -> controls::NotifyAnswer {
+        if (n.kind == controls::kNotifyComboSelect && n.column == OperationColumn()) PickOperation(n.row, Show(n.text));
+        return std::nullopt;
+    });
+    m_operations = new controls::CGridListCtrl(this);
     m_operations->setObjectName(QStringLiteral("1241"));
-    QStringList titles{Tr(firstColumnKey), Tr("IDTimePage.cpp.AssignedOperation"), Tr("IDTimePage.cpp.Value")};
-    if (passwordColumn) titles.insert(1, Tr("IDCallFlowColumnPassword"));
-    m_operations->setHorizontalHeaderLabels(titles);
-    m_operations->verticalHeader()->hide();
-    m_operations->horizontalHeader()->setStretchLastSection(true);
+    m_operations->setModel(m_operationModel);
     m_layout->addWidget(m_operations);
     if (m_logic.HasVoiceLabel() && Recorder()) {
         m_record = new QPushButton(Tr("IDCallFlowRecordVoiceLabel"), this);
@@ -257,59 +335,73 @@ void CallFlowNodePage::Fill() {
         ApplyReactionRule(r);
     }
     if (m_record) m_record->setEnabled(m_logic.VoiceLabelEnabled());
-    if (m_periods) {
-        m_periods->setRowCount(static_cast<int>(m_logic.periods.size()));
-        for (int r = 0; r < m_periods->rowCount(); ++r) {
-            const NodePeriodRow& row = m_logic.periods[static_cast<std::size_t>(r)];
-            m_periods->setItem(r, 0, Fixed(Show(row.label)));
-            m_periods->setItem(r, 1, new QTableWidgetItem(Show(row.name)));
-            m_periods->setItem(r, 2, row.timesEditable ? new QTableWidgetItem(Show(row.from)) : Fixed(Show(row.from)));
-            m_periods->setItem(r, 3, row.timesEditable ? new QTableWidgetItem(Show(row.to)) : Fixed(Show(row.to)));
+    if (m_periods) FillPeriods();
+    controls::CGridModel& grid = *m_operationModel;
+    const int rows = GridRows();
+    for (int r = 0; r < rows; ++r) {
+        const NodeOperationRow& row = m_logic.operations[static_cast<std::size_t>(r)];
+        std::vector<std::unique_ptr<CParametersNode>> cells(static_cast<std::size_t>(ValueColumn() + 1));
+        if (m_passwordColumn && row.entry < kPasswords) cells[1] = TextNode(row.password, 32767);
+        cells[static_cast<std::size_t>(OperationColumn())] =
+            ChoiceNode(CNodePageLogic::OperationTexts(), row.operation);
+        cells[static_cast<std::size_t>(ValueColumn())] = TextNode(row.value, 32767);
+        m_operationNodes.rows.push_back(std::move(cells));
+        const int at = grid.InsertRow(row.label);
+        grid.SetRowCheck(at, row.ticked || row.fixed);
+        for (int c = 1; c <= ValueColumn(); ++c)
+            if (m_operationNodes.At(at, c)) grid.SetCellNode(at, c, {at, std::to_string(c)});
+        ApplyParameterRule(at);
+    }
+}
+
+void CallFlowNodePage::FillPeriods() {
+    controls::CGridModel& grid = *m_periodModel;
+    const bool date = m_logic.Kind() == kNodeDate;
+    for (const NodePeriodRow& row : m_logic.periods) {
+        std::vector<std::unique_ptr<CParametersNode>> cells(4);
+        cells[1] = TextNode(row.name, kPeriodNameSize);
+        cells[2] = TimeNode(date, row.from);
+        cells[3] = TimeNode(date, row.to);
+        m_periodNodes.rows.push_back(std::move(cells));
+        const int at = grid.InsertRow(row.label);
+        for (int c = 1; c <= 3; ++c) {
+            grid.SetCellNode(at, c, {at, std::to_string(c)});
+            // A date or time without a value shows the not-set text.
+            const CParameterDescriptor* d = m_periodNodes.At(at, c)->GetParameterDescriptor();
+            if (c > 1 && !(d->GetState() & kHasValue)) grid.SetCellText(at, c, cstext::NotSetTime());
+            if (c > 1 && !row.timesEditable) grid.SetCellFlags(at, c, controls::GCF_READONLY);
         }
     }
-    const QStringList operations = [] {
-        QStringList list;
-        for (const std::string& t : CNodePageLogic::OperationTexts()) list << Show(t);
-        return list;
-    }();
-    m_operations->setRowCount(GridRows());
-    for (int r = 0; r < m_operations->rowCount(); ++r) {
-        const NodeOperationRow& row = m_logic.operations[static_cast<std::size_t>(r)];
-        QTableWidgetItem* label = Fixed(Show(row.label));
-        if (!row.fixed) label->setFlags(label->flags() | Qt::ItemIsUserCheckable);
-        label->setCheckState(row.ticked || row.fixed ? Qt::Checked : Qt::Unchecked);
-        m_operations->setItem(r, 0, label);
-        if (m_passwordColumn)
-            m_operations->setItem(r, 1, row.entry < kPasswords ? new QTableWidgetItem(Show(row.password)) : Fixed({}));
-        auto* combo = new QComboBox(m_operations);
-        combo->setObjectName(QStringLiteral("operation%1").arg(r));
-        combo->addItems(operations);
-        combo->setCurrentText(Show(row.operation));
-        m_operations->setCellWidget(r, ValueColumn() - 1, combo);
-        m_operations->setItem(r, ValueColumn(), new QTableWidgetItem(Show(row.value)));
-        ApplyParameterRule(r);
-        connect(combo, &QComboBox::textActivated, this, [this, r](const QString& text) { PickOperation(r, text); });
-    }
-    m_operations->resizeColumnsToContents();
 }
 
 void CallFlowNodePage::ApplyParameterRule(int row) {
-    auto* combo = qobject_cast<QComboBox*>(m_operations->cellWidget(row, ValueColumn() - 1));
-    QTableWidgetItem* value = m_operations->item(row, ValueColumn());
-    if (!combo || !value) return;
-    const int length = m_logic.ParameterLength(Keep(combo->currentText()));
-    if (length == 0)
-        value->setFlags(value->flags() & ~Qt::ItemIsEditable);
-    else
-        value->setFlags(value->flags() | Qt::ItemIsEditable);
-    value->setData(Qt::UserRole, length);
+    controls::CGridModel& grid = *m_operationModel;
+    const int length = m_logic.ParameterLength(grid.GetCellText(row, OperationColumn()));
+    const uint16_t flags = grid.GetCellFlags(row, ValueColumn());
+    if (length == 0 && !(flags & controls::GCF_READONLY))
+        grid.SetCellFlags(row, ValueColumn(), controls::GCF_READONLY);
+    else if (length != 0 && (flags & controls::GCF_READONLY))
+        grid.SetCellFlags(row, ValueColumn(), 0);
+    if (length == 0) return;
+    for (bool edited : {false, true})
+        if (CParametersNode* value = grid.GetCellNode(row, ValueColumn(), edited))
+            value->GetParameterDescriptor()->SetMaxTextLen(length);
 }
 
 void CallFlowNodePage::PickOperation(int row, const QString& operation) {
-    if (auto* combo = qobject_cast<QComboBox*>(m_operations->cellWidget(row, ValueColumn() - 1)))
-        combo->setCurrentText(operation);
-    if (QTableWidgetItem* value = m_operations->item(row, ValueColumn())) value->setText(QString());
+    controls::CGridModel& grid = *m_operationModel;
+    if (row < 0 || row >= grid.GetItemCount()) return;
+    const std::string text = Keep(operation);
+    if (grid.GetCellText(row, OperationColumn()) != text) grid.SetCellValueText(row, OperationColumn(), text);
+    grid.SetCellValueText(row, ValueColumn(), {});
     ApplyParameterRule(row);
+}
+
+std::string CallFlowNodePage::TimeText(int row, int column) {
+    CParametersNode* node = m_periodModel->GetCellNode(row, column, true);
+    const CParameterDescriptor* d = node ? node->GetParameterDescriptor() : nullptr;
+    if (!d || !(d->GetState() & kHasValue)) return cstext::NotSetTime();
+    return d->GetValueAsString(true).str();
 }
 
 void CallFlowNodePage::ReadBack() {
@@ -328,25 +420,31 @@ void CallFlowNodePage::ReadBack() {
         if (row.ticked) row.operation = Keep(r.combo->currentText());
         row.value = Keep(r.edit->text());
     }
-    for (int r = 0; r < m_operations->rowCount(); ++r) {
-        NodeOperationRow& row = m_logic.operations[static_cast<std::size_t>(r)];
-        row.ticked = m_operations->item(r, 0)->checkState() == Qt::Checked;
-        if (m_passwordColumn && row.entry < kPasswords)
-            row.password = Keep(m_operations->item(r, 1)->text());
-        if (auto* combo = qobject_cast<QComboBox*>(m_operations->cellWidget(r, ValueColumn() - 1)))
-            row.operation = Keep(combo->currentText());
-        row.value = Keep(m_operations->item(r, ValueColumn())->text());
+    controls::CGridModel& grid = *m_operationModel;
+    // A grid row's item id is its row of the page (the grids may be sorted).
+    for (int r = 0; r < grid.GetItemCount(); ++r) {
+        const int id = grid.GetItemId(r);
+        if (id < 0 || id >= GridRows()) continue;
+        NodeOperationRow& row = m_logic.operations[static_cast<std::size_t>(id)];
+        row.ticked = grid.GetRowCheck(r);
+        if (m_passwordColumn && row.entry < kPasswords) row.password = grid.GetCellText(r, 1);
+        row.operation = grid.GetCellText(r, OperationColumn());
+        row.value = grid.GetCellText(r, ValueColumn());
     }
     if (m_periods)
-        for (int r = 0; r < m_periods->rowCount(); ++r) {
-            NodePeriodRow& row = m_logic.periods[static_cast<std::size_t>(r)];
-            row.name = Keep(m_periods->item(r, 1)->text());
-            row.from = Keep(m_periods->item(r, 2)->text());
-            row.to = Keep(m_periods->item(r, 3)->text());
+        for (int r = 0; r < m_periodModel->GetItemCount(); ++r) {
+            const int id = m_periodModel->GetItemId(r);
+            if (id < 0 || id >= static_cast<int>(m_logic.periods.size())) continue;
+            NodePeriodRow& row = m_logic.periods[static_cast<std::size_t>(id)];
+            row.name = m_periodModel->GetCellText(r, 1);
+            row.from = TimeText(r, 2);
+            row.to = TimeText(r, 3);
         }
 }
 
 bool CallFlowNodePage::OnApply() {
+    for (controls::CGridListCtrl* view : {m_periods, m_operations})
+        if (view && !view->EndEdit(true)) return false;
     ReadBack();
     const std::optional<NodePageFailure> failure = m_logic.Apply();
     if (!failure) return true;
@@ -358,18 +456,28 @@ bool CallFlowNodePage::OnApply() {
             if (w && w->objectName() == QString::number(failure->field)) field = w;
     }
     if (failure->where == Where::kName) m_name->setFocus();
+    // A grid row's cell becomes current with its editor open after the box
+    // (a period's missing times: current before it; an editor opened before
+    // the box would close when the box takes the focus).
+    controls::CGridListCtrl* view = failure->where == Where::kPeriods ? m_periods : m_operations;
+    const bool gridRow = view && (failure->where == Where::kPeriods || failure->where == Where::kOperations);
+    int display = -1;
+    const int failedRow = gridRow ? view->Grid()->GetRowOfItemId(failure->row) : -1;
+    if (gridRow) {
+        int column = failure->column;
+        if (view == m_operations && m_passwordColumn && column == 2) column = 3;
+        display = view->Grid()->DisplayColumnOfModel(column);
+        if (failure->where == Where::kPeriods && failure->column == 3)
+            view->Grid()->SetCurrentCell(failedRow, display, true);
+    }
     if (m_boxes)
         m_boxes->Show(failure->message, radurad::mb::kOk | radurad::mb::kIconWarning);
     else
         QMessageBox::warning(this, QString(), Show(failure->message));
     if (field) field->setFocus();
-    QTableWidget* grid = failure->where == Where::kPeriods ? m_periods : m_operations;
-    if (grid && (failure->where == Where::kPeriods || failure->where == Where::kOperations)) {
-        int column = failure->column;
-        if (grid == m_operations && m_passwordColumn && column == 2) column = 3;
-        grid->setCurrentCell(failure->row, column);
-        if (QTableWidgetItem* item = grid->item(failure->row, column); item && (item->flags() & Qt::ItemIsEditable))
-            grid->editItem(item);
+    if (gridRow) {
+        view->Grid()->SetCurrentCell(failedRow, display, true);
+        view->BeginEdit(failedRow, display);
     }
     return false;
 }

@@ -1,7 +1,8 @@
 // The property pages of the call-flow nodes, each in a sheet of its own: one
 // page class per node kind (menu and transfer, date, time, day, password), on
 // a common frame that holds the description, the operation grid (a check
-// box, an operation list and a value per row), the reactions beside it, and
+// box, an operation list and a value per row, each cell bound to a node of
+// the page's own rows), the reactions beside it, and
 // the voice-label button of menu and password nodes. Each kind's page adds
 // its own settings and grids. OK checks the page (CNodePageLogic) and changes
 // the node only when every check passed.
@@ -12,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "console/editors/services/callflow_node_page.h"
 #include "console/shell/qt/vm_property_sheet.h"
@@ -20,12 +22,16 @@ class QComboBox;
 class QFormLayout;
 class QLineEdit;
 class QPushButton;
-class QTableWidget;
 class QVBoxLayout;
+class CParametersNode;
 
 namespace radurad {
 class MessageBoxService;
 }
+namespace controls {
+class CGridListCtrl;
+class CGridModel;
+}  // namespace controls
 
 namespace customservice {
 
@@ -38,8 +44,14 @@ public:
     bool OnApply() override;
 
     QLineEdit* nameEdit() const { return m_name; }
-    QTableWidget* periodGrid() const { return m_periods; }
-    QTableWidget* operationGrid() const { return m_operations; }
+    // The period grid (date and time nodes; null for others): column 0 the
+    // period, 1 its name, 2 and 3 its start and end. The operation grid:
+    // column 0 the row with its check box, then (password nodes) the
+    // password, the operation and its value.
+    controls::CGridListCtrl* periodGrid() const { return m_periods; }
+    controls::CGridListCtrl* operationGrid() const { return m_operations; }
+    int OperationColumn() const { return ValueColumn() - 1; }
+    int ValueColumn() const { return m_passwordColumn ? 3 : 2; }
     // Menu and password settings (null where the kind has none): 1236 prompt
     // language, 1171 repetitions, 1233 transfer mode, 1238 first-digit wait,
     // 1239 second-digit wait, 1246 invalid-input maximum.
@@ -56,6 +68,7 @@ public:
     QPushButton* voiceLabelButton() const { return m_record; }
     // Picks an operation in a row as the row's list does.
     void PickOperation(int row, const QString& operation);
+    ~CallFlowNodePage() override;
     // The voice-label button.
     void RecordVoiceLabel();
 
@@ -90,20 +103,33 @@ private:
         QComboBox* combo = nullptr;
         QLineEdit* edit = nullptr;
     };
+    // The nodes the grids' cells are bound to: per row of a grid, one node
+    // per column, found by the row's item id and the column's name.
+    struct GridNodes {
+        std::vector<std::vector<std::unique_ptr<CParametersNode>>> rows;
+        CParametersNode* At(int row, int column) const;
+    };
     void Fill();
+    void FillPeriods();
     void ApplyParameterRule(int row);
     void ApplyReactionRule(Reaction& reaction);
     void ReadBack();
-    int ValueColumn() const { return m_passwordColumn ? 3 : 2; }
     int GridRows() const;
+    // A date or time cell's text as the page keeps it: the node's value, or
+    // the not-set text when it holds none.
+    std::string TimeText(int row, int column);
 
     CNodePageLogic& m_logic;
     radurad::MessageBoxService* m_boxes;
     QVBoxLayout* m_layout = nullptr;
     QFormLayout* m_form = nullptr;
     QLineEdit* m_name = nullptr;
-    QTableWidget* m_periods = nullptr;
-    QTableWidget* m_operations = nullptr;
+    controls::CGridModel* m_periodModel = nullptr;
+    controls::CGridListCtrl* m_periods = nullptr;
+    controls::CGridModel* m_operationModel = nullptr;
+    controls::CGridListCtrl* m_operations = nullptr;
+    GridNodes m_periodNodes;
+    GridNodes m_operationNodes;
     bool m_passwordColumn = false;
     Reaction m_reactions[2];
     QPushButton* m_record = nullptr;

@@ -5,16 +5,18 @@
 #include <QFormLayout>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cstring>
 
+#include "console/controls/models/grid_model.h"
 #include "console/controls/models/param_tree_model.h"
+#include "console/controls/qt/grid_view.h"
 #include "console/controls/qt/param_tree_view.h"
 #include "console/editors/settingspages/code_checks.h"
 #include "console/schema/schema_text.h"
+#include "console/schema/validate_params.h"
 #include "console/shell/message_box.h"
 #include "console/shell/messages.h"
 
@@ -26,9 +28,17 @@ QString Tr(const char* key) {
     return QString::fromStdString(schema::GetTranslatedText(key));
 }
 
-std::string ValueOf(const CParametersNode* node) {
-    const CParameterDescriptor* d = node ? node->GetParameterDescriptor() : nullptr;
-    return d ? d->GetValueAsString().str() : std::string();
+// The node's place in its tree as the grid binds it: the id names from the
+// top level down, joined by "|"; empty when a name is not registered.
+std::string IdPath(const CParametersTree& tree, const CParametersNode* node) {
+    std::string path;
+    for (; node; node = tree.GetParentItem(node)) {
+        const CParameterDescriptor* d = node->GetParameterDescriptor();
+        const std::string name = d ? CParametersTree::LookupTextIdName(d->GetID()) : std::string();
+        if (name.empty()) return {};
+        path = path.empty() ? name : name + "|" + path;
+    }
+    return path;
 }
 
 void Show(radurad::MessageBoxService* messages, const std::string& key) {
@@ -48,15 +58,33 @@ void CopyText(char (&field)[N], const std::string& text) {
 
 TranslationTableDialog::TranslationTableDialog(const CParametersTree& tree, radurad::MessageBoxService* messages,
                                                QWidget* parent)
-    : QDialog(parent), m_tree(tree), m_messages(messages), m_grid(new QTableWidget(0, 3, this)) {
+    : QDialog(parent),
+      m_tree(tree),
+      m_messages(messages),
+      m_grid(new controls::CGridModel(this)),
+      m_view(new controls::CGridListCtrl(this)) {
     setObjectName("TranslationTableDialog");
     setWindowTitle(Tr("IDDigitTranslationTable"));
+    // No clipboard and no undo; the table numbers are shaded.
+    m_grid->ModifyGridStyle(controls::GLS_COPYPASTE | controls::GLS_UNDO, 0);
+    m_grid->AddColumn(schema::GetTranslatedText("IDMessageedittrantabledlgCpp00"), 50);
+    m_grid->AddColumn(schema::GetTranslatedText("IDMessageedittrantabledlgCpp01"), 100);
+    m_grid->AddColumn(schema::GetTranslatedText("IDMessageedittrantabledlgCpp02"), 100);
+    m_grid->SetShadedColumnCount(1);
+    m_grid->ApplyColumnSettings();
+    m_grid->SetNodeResolver([this](int, const std::string& path) {
+        return path.empty() ? nullptr : m_tree.GetParameterNodeByID(path.c_str());
+    });
+    // A typed value passes the system parameters' rule for its node.
+    m_grid->SetNotifyHandler([](controls::CParametersCtrlNotify& n) -> controls::NotifyAnswer {
+        if (n.kind != controls::kNotifyValidate) return std::nullopt;
+        if (schema::ValidateResult r = GetValidateParams().ValidateSystemParam(n.node, n.text)) return r->text;
+        return std::nullopt;
+    });
+    m_view->setObjectName("TranslationGrid");
+    m_view->setModel(m_grid);
     auto* layout = new QVBoxLayout(this);
-    m_grid->setHorizontalHeaderLabels({Tr("IDMessageedittrantabledlgCpp00"), Tr("IDMessageedittrantabledlgCpp01"),
-                                       Tr("IDMessageedittrantabledlgCpp02")});
-    m_grid->verticalHeader()->setVisible(false);
-    m_grid->horizontalHeader()->setStretchLastSection(true);
-    layout->addWidget(m_grid);
+    layout->addWidget(m_view);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &TranslationTableDialog::accept);
@@ -65,14 +93,20 @@ TranslationTableDialog::TranslationTableDialog(const CParametersTree& tree, radu
         CParametersNode* input = Digits(t, 0);
         CParametersNode* output = Digits(t, 1);
         if (!input || !output) break;
-        m_grid->insertRow(t);
-        auto* number = new QTableWidgetItem(QString::number(t + 1));
-        number->setFlags(number->flags() & ~Qt::ItemIsEditable);
-        m_grid->setItem(t, 0, number);
-        m_grid->setItem(t, 1, new QTableWidgetItem(QString::fromStdString(ValueOf(input))));
-        m_grid->setItem(t, 2, new QTableWidgetItem(QString::fromStdString(ValueOf(output))));
+        const int row = m_grid->InsertRow(std::to_string(t + 1));
+        if (row < 0) break;
+        m_grid->SetCellNode(row, 1, {0, IdPath(m_tree, input)});
+        m_grid->SetCellNode(row, 2, {0, IdPath(m_tree, output)});
     }
     resize(420, 320);
+    m_view->FitColumnsToWidth();
+}
+
+TranslationTableDialog::~TranslationTableDialog() {
+    m_view->EndEdit(false);
+    m_view->setModel(nullptr);
+    m_grid->SetNotifyHandler({});
+    m_grid->SetNodeResolver({});
 }
 
 CParametersNode* TranslationTableDialog::Digits(int table, int which) const {
@@ -81,29 +115,19 @@ CParametersNode* TranslationTableDialog::Digits(int table, int which) const {
 }
 
 void TranslationTableDialog::accept() {
+    if (!m_view->EndEdit(true)) return;
     std::vector<TranslationRow> rows;
-    for (int r = 0; r < m_grid->rowCount(); ++r)
-        rows.push_back({m_grid->item(r, 1)->text().toStdString(), m_grid->item(r, 2)->text().toStdString()});
+    for (int r = 0; r < m_grid->GetItemCount(); ++r)
+        rows.push_back({m_grid->GetCellText(r, 1), m_grid->GetCellText(r, 2)});
     const CheckResult check = CheckTranslationTables(rows);
     if (!check.ok()) {
         Show(m_messages, check.key);
-        m_grid->setCurrentCell(check.row, check.column);
-        m_grid->editItem(m_grid->item(check.row, check.column));
+        const int display = m_grid->DisplayColumnOfModel(check.column);
+        m_grid->SetCurrentCell(check.row, display, true);
+        m_view->BeginEdit(check.row, display);
         return;
     }
-    // Each value goes through its node's own check (length, characters).
-    for (int r = 0; r < m_grid->rowCount(); ++r)
-        for (int which = 0; which < 2; ++which) {
-            CParameterDescriptor* d = Digits(r, which)->GetParameterDescriptor();
-            const std::string text = m_grid->item(r, which + 1)->text().toStdString();
-            CSTR::CString error;
-            if (!d || !d->Validate(text.c_str(), error)) {
-                if (m_messages) m_messages->Show(error.str(), radurad::mb::kOk);
-                m_grid->setCurrentCell(r, which + 1);
-                return;
-            }
-            d->SetValue(text);
-        }
+    m_grid->CommitAll();
     QDialog::accept();
 }
 

@@ -12,25 +12,29 @@
 
 class QComboBox;
 class QLineEdit;
-class QTableWidget;
 
 namespace radurad {
 class MessageBoxService;
 }
 namespace controls {
 class CParametersTreeCtrl;
-}
+class CGridListCtrl;
+class CGridModel;
+}  // namespace controls
 
 namespace settingspages {
 
 // The eight digit translation tables (a tree whose root holds eight tables,
-// each with its input and output digits), one grid row each.
+// each with its input and output digits), one grid row each: column 0 the
+// table's number, 1 and 2 bound to its input and output digits. The grid
+// edits copies; OK writes them into the tree after the tables' check.
 class TranslationTableDialog : public QDialog {
     Q_OBJECT
 public:
     TranslationTableDialog(const CParametersTree& tree, radurad::MessageBoxService* messages,
                            QWidget* parent = nullptr);
-    QTableWidget* Grid() const { return m_grid; }
+    ~TranslationTableDialog() override;
+    controls::CGridListCtrl* Grid() const { return m_view; }
     // The edited tree (after OK).
     const CParametersTree& Result() const { return m_tree; }
     void accept() override;
@@ -39,7 +43,8 @@ private:
     CParametersNode* Digits(int table, int which) const;
     CParametersTree m_tree;
     radurad::MessageBoxService* m_messages;
-    QTableWidget* m_grid;
+    controls::CGridModel* m_grid;
+    controls::CGridListCtrl* m_view;
 };
 
 // The ten local-area / international call code entries.

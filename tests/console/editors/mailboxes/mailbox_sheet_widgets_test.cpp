@@ -16,7 +16,8 @@
 #include "console/editors/mailboxes/qt/mailbox_pers_cust_serv_dialog.h"
 #include "console/editors/services/holidays.h"
 #include <QComboBox>
-#include <QTableWidget>
+#include "console/controls/models/grid_model.h"
+#include "console/controls/qt/grid_view.h"
 #include "console/editors/mailboxes/qt/mailbox_sheet.h"
 #include "console/editors/timeframes/qt/time_diagram_widget.h"
 #include "console/schema/schema_text.h"
@@ -156,43 +157,113 @@ TEST_F(mailboxSheetWidgets, DevicePageEditsItsCopyAndWritesItOnApply) {
     if (const char* dir = std::getenv("VP_MAILBOX_SHEET_TEST_OUTPUT")) shot.save(QString(dir) + "/device_page.png");
 }
 
+// The key grid as a user works it: a cell's editor opened with Enter, an
+// operation picked from the cell's drop list, a value typed and taken with Enter.
+class PersonalKeyGrid {
+public:
+    explicit PersonalKeyGrid(PersCustServDialog& dialog) : m_view(dialog.keyGrid()), m_grid(*m_view->Grid()) {}
+    controls::CGridModel& Grid() { return m_grid; }
+    QWidget* Open(int row, int column) {
+        if (QWidget* open = m_view->OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
+        m_view->setFocus();
+        m_grid.SetCurrentCell(row, column, true);
+        QTest::keyClick(m_view, Qt::Key_Return);
+        return m_view->OpenEditor();
+    }
+    void Choose(int row, int option) {
+        auto* combo = qobject_cast<QComboBox*>(Open(row, 1));
+        ASSERT_NE(combo, nullptr) << "row " << row;
+        // The list's keys: Home to the first entry, Down to the next.
+        QTest::keyClick(combo, Qt::Key_Home);
+        for (int i = 0; i < option; ++i) QTest::keyClick(combo, Qt::Key_Down);
+        EXPECT_EQ(combo->currentIndex(), option);
+        QTest::keyClick(combo, Qt::Key_Escape);
+    }
+    void Type(int row, const QString& text) {
+        auto* edit = qobject_cast<QLineEdit*>(Open(row, 2));
+        ASSERT_NE(edit, nullptr) << "row " << row;
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
+        if (QWidget* next = m_view->OpenEditor()) QTest::keyClick(next, Qt::Key_Escape);
+    }
+    bool Locked(int row) { return m_grid.GetCellFlags(row, 2) & controls::GCF_READONLY; }
+    std::string Value(int row) { return m_grid.GetCellText(row, 2); }
+
+private:
+    controls::CGridListCtrl* m_view;
+    controls::CGridModel& m_grid;
+};
+
 TEST_F(mailboxSheetWidgets, PersonalCustomServiceDialogLocksFiltersAndChecksRows) {
     CPersonalCustomServiceTree tree;
     PersCustServDialog dialog(tree, &boxes);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    ASSERT_EQ(dialog.keyGrid()->rowCount(), 8);
+    PersonalKeyGrid keys(dialog);
+    ASSERT_EQ(keys.Grid().GetItemCount(), 8);
+    EXPECT_EQ(keys.Grid().GetCellText(2, 0), "5");
+    // No clipboard, no undo, no shaded column.
+    EXPECT_EQ(keys.Grid().GetGridStyle() & (controls::GLS_COPYPASTE | controls::GLS_UNDO), 0u);
+    EXPECT_EQ(keys.Grid().GetShadedColumnCount(), 0);
 
     // Key 5: an operation without a value empties and locks the value cell;
     // an operation with one unlocks it again (the value stays empty).
-    dialog.operationBox(2)->setCurrentIndex(0);
-    dialog.valueEdit(2)->setText("101");
-    dialog.operationBox(2)->setCurrentIndex(2);
-    EXPECT_TRUE(dialog.valueEdit(2)->isReadOnly());
-    EXPECT_TRUE(dialog.valueEdit(2)->text().isEmpty());
-    dialog.operationBox(2)->setCurrentIndex(1);
-    EXPECT_FALSE(dialog.valueEdit(2)->isReadOnly());
-    EXPECT_TRUE(dialog.valueEdit(2)->text().isEmpty());
+    keys.Choose(2, 0);
+    EXPECT_FALSE(keys.Locked(2));
+    keys.Type(2, "101");
+    EXPECT_EQ(keys.Value(2), "101");
+    keys.Choose(2, 2);
+    EXPECT_TRUE(keys.Locked(2));
+    EXPECT_EQ(keys.Value(2), "");
+    EXPECT_EQ(keys.Open(2, 2), nullptr) << "a locked value opens no editor";
+    keys.Choose(2, 1);
+    EXPECT_FALSE(keys.Locked(2));
+    EXPECT_EQ(keys.Value(2), "");
 
     // Typed outside numbers keep only digits and the allowed signs.
     QTest::keyClicks(dialog.outsideNumberEdit(0), "a1b2#c");
     EXPECT_EQ(dialog.outsideNumberEdit(0)->text(), "12#");
 
-    // Key 7 to outside number 5: refused, the row's value takes the focus.
-    dialog.operationBox(4)->setCurrentIndex(6);
-    dialog.valueEdit(4)->setText("5");
+    // Key 7 to outside number 5: refused, the row's value cell is current
+    // with its editor open.
+    keys.Choose(4, 6);
+    keys.Type(4, "5");
     dialog.accept();
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0], schema::GetTranslatedText("IDNewMessagePersCustServDlg08"));
     EXPECT_TRUE(dialog.isVisible());
-    EXPECT_EQ(dialog.keyGrid()->currentRow(), 4);
-    dialog.valueEdit(4)->setText("4");
+    int row = -1, column = -1;
+    keys.Grid().GetCurrentCell(&row, &column);
+    EXPECT_EQ(row, 4);
+    EXPECT_EQ(column, 2);
+    EXPECT_NE(qobject_cast<QLineEdit*>(dialog.keyGrid()->OpenEditor()), nullptr);
+    keys.Type(4, "4");
+    // Key 9 to a menu without a number passes; with 101 it is refused.
+    keys.Choose(6, 4);
+    keys.Type(6, "101");
     dialog.accept();
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown[1], schema::FormatTranslatedText("AFX_IDP_PARSE_RANGE_INT", {1, 100}));
+    keys.Grid().GetCurrentCell(&row, &column);
+    EXPECT_EQ(row, 6);
+    keys.Type(6, "");
+    // Nothing reached the dialog's tree before OK.
+    PersonalCustomService pending;
+    ASSERT_TRUE(ReadPersonalCustomService(dialog.Tree(), pending));
+    EXPECT_NE(pending.keys[4].operation, 6);
+    dialog.accept();
+    EXPECT_EQ(boxes.shown.size(), 2u);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     PersonalCustomService back;
     ASSERT_TRUE(ReadPersonalCustomService(dialog.Tree(), back));
+    EXPECT_EQ(back.keys[2].operation, 1);
+    EXPECT_EQ(back.keys[2].value, "");
     EXPECT_EQ(back.keys[4].operation, 6);
     EXPECT_EQ(back.keys[4].value, "4");
+    EXPECT_EQ(back.keys[6].operation, 4);
+    EXPECT_EQ(back.keys[6].value, "");
     EXPECT_EQ(back.outsideNumbers[0], "12#");
     // The caller's tree is untouched.
     PersonalCustomService original;

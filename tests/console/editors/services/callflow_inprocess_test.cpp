@@ -13,7 +13,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -28,6 +27,7 @@
 #include "console/editors/services/qt/callflow_node_sheet.h"
 #include "console/editors/services/qt/callflow_tab.h"
 #include "console/schema/schema_text.h"
+#include "tests/console/editors/services/grid_keys.h"
 #include "console/shell/qt/page_registry.h"
 #include "console/shell/qt/view_widget.h"
 #include "console/shell/qt/vm_property_sheet.h"
@@ -116,12 +116,12 @@ TEST_F(CallFlowInProcess, DrawsAFlowAppliesItAndExportsTheDiagram) {
     OnNextModal([&](QWidget* w) {
         auto* page = w->findChild<customservice::CallFlowNodePage*>();
         ASSERT_NE(page, nullptr);
-        QTableWidget* ops = page->operationGrid();
-        ops->item(0, 0)->setCheckState(Qt::Checked);
-        page->PickOperation(0, QString::fromStdString(toOperator));
-        page->periodGrid()->item(0, 1)->setText("Morning");
-        page->periodGrid()->item(0, 2)->setText("08:00");
-        page->periodGrid()->item(0, 3)->setText("12:00");
+        controls::CGridListCtrl* ops = page->operationGrid();
+        gridkeys::Tick(ops, 0, true);
+        gridkeys::Choose(ops, 0, page->OperationColumn(), QString::fromStdString(toOperator));
+        gridkeys::Type(page->periodGrid(), 0, 1, "Morning");
+        gridkeys::TypeTime(page->periodGrid(), 0, 2, "08:00");
+        gridkeys::TypeTime(page->periodGrid(), 0, 3, "12:00");
         Grab(w, "time_page");
         static_cast<QDialog*>(w)->accept();
     });
@@ -305,7 +305,7 @@ TEST_F(CallFlowInProcess, EveryNodePageShowsItsRows) {
         OnNextModal([&, kind](QWidget* w) {
             auto* page = w->findChild<customservice::CallFlowNodePage*>();
             ASSERT_NE(page, nullptr);
-            EXPECT_GT(page->operationGrid()->rowCount(), 0);
+            EXPECT_GT(page->operationGrid()->Grid()->GetItemCount(), 0);
             EXPECT_EQ(page->periodGrid() != nullptr,
                       kind == customservice::kNodeDate || kind == customservice::kNodeTime);
             page->nameEdit()->setText("changed");

@@ -9,10 +9,10 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -27,6 +27,7 @@
 #include "console/editors/settingspages/qt/service_settings_widget.h"
 #include "console/shell/commands.h"
 #include "console/schema/schema_text.h"
+#include "tests/console/editors/services/grid_keys.h"
 #include "console/shell/view_logic.h"
 #include "console/shell/qt/main_window.h"
 #include "console/shell/qt/vm_property_sheet.h"
@@ -170,7 +171,7 @@ TEST_F(CallFlowPagesInProcess, AMenuPagesSettingsReactionAndVoiceLabelReachTheUn
         Choose(p->reactionCombo(0), QString::fromStdString(Op(4)));
         EXPECT_TRUE(p->reactionEdit(0)->isReadOnly());
         EXPECT_EQ(p->reactionCombo(1), nullptr);
-        EXPECT_EQ(p->operationGrid()->rowCount(), 12);
+        EXPECT_EQ(p->operationGrid()->Grid()->GetItemCount(), 12);
         // A wait out of range keeps the sheet open with the focus on it.
         Type(p->secondWaitEdit(), "6");
         OnNextModal([](QWidget* box) { static_cast<QDialog*>(box)->accept(); });
@@ -206,7 +207,7 @@ TEST_F(CallFlowPagesInProcess, APasswordPagesSettingsAndReactionsReachTheUnit) {
     ASSERT_NE(menu, 0);
     EditNode(password, [&](CallFlowNodePage* p, QDialog* sheet) {
         EXPECT_EQ(p->promptCombo(), nullptr);
-        EXPECT_EQ(p->operationGrid()->rowCount(), 6);
+        EXPECT_EQ(p->operationGrid()->Grid()->GetItemCount(), 6);
         Choose(p->repetitionsCombo(), "3");
         Type(p->firstWaitEdit(), "9");
         Type(p->maxInvalidEdit(), "5");
@@ -304,15 +305,12 @@ TEST_F(CallFlowPagesInProcess, ADayPagesRowsReachTheUnit) {
     ASSERT_FALSE(chosen.empty());
     EditNode(day, [&](CallFlowNodePage* p, QDialog* sheet) {
         ASSERT_NE(qobject_cast<customservice::CDayPage*>(p), nullptr);
-        EXPECT_EQ(p->operationGrid()->rowCount(), 8);
+        EXPECT_EQ(p->operationGrid()->Grid()->GetItemCount(), 8);
         Type(p->nameEdit(), "Weekdays");
-        p->operationGrid()->item(kRow, 0)->setCheckState(Qt::Checked);
-        auto* combo = p->operationGrid()->findChild<QComboBox*>(QStringLiteral("operation%1").arg(kRow));
-        ASSERT_NE(combo, nullptr);
-        const int index = combo->findText(QString::fromStdString(chosen));
-        ASSERT_GE(index, 0);
-        combo->setCurrentIndex(index);
-        Q_EMIT combo->textActivated(combo->itemText(index));
+        gridkeys::Tick(p->operationGrid(), kRow, true);
+        gridkeys::Choose(p->operationGrid(), kRow, p->OperationColumn(), QString::fromStdString(chosen));
+        EXPECT_TRUE(p->operationGrid()->Grid()->GetCellFlags(kRow, p->ValueColumn()) & controls::GCF_READONLY)
+            << "an operation without a parameter locks the value";
         Grab(sheet, "day_page");
         sheet->accept();
     });
@@ -325,6 +323,100 @@ TEST_F(CallFlowPagesInProcess, ADayPagesRowsReachTheUnit) {
     EXPECT_EQ(back->m_name, "Weekdays");
     EXPECT_EQ(back->m_rows[kRow].operation, chosen);
     EXPECT_TRUE(back->m_entries[kRow].shown);
+}
+
+// A time node's periods in their grid: the rest of the day has no times to
+// edit; a period in use without times is refused on OK with its end cell's
+// editor open; typed into the pickers, the times reach the unit.
+TEST_F(CallFlowPagesInProcess, ATimePagesPeriodsAreCheckedAndReachTheUnit) {
+    ASSERT_NO_FATAL_FAILURE(ShowCustomServices());
+    const int time = FirstOfKind(customservice::kNodeTime);
+    ASSERT_NE(time, 0);
+    constexpr int kRow = 1;
+    std::string chosen;
+    for (int position = 0; position < 15 && chosen.empty(); ++position)
+        if (customservice::CNodePageLogic::ParameterLength(Op(position), 4) == 0) chosen = Op(position);
+    ASSERT_FALSE(chosen.empty());
+    const std::string refusal = schema::GetTranslatedText("IDMsgTimePage_cpp8");
+    EditNode(time, [&](CallFlowNodePage* p, QDialog* sheet) {
+        controls::CGridListCtrl* periods = p->periodGrid();
+        ASSERT_NE(periods, nullptr);
+        controls::CGridModel& grid = *periods->Grid();
+        ASSERT_EQ(grid.GetItemCount(), 6);
+        for (int column : {2, 3}) EXPECT_TRUE(grid.GetCellFlags(5, column) & controls::GCF_READONLY);
+        EXPECT_FALSE(grid.HasRowCheckBoxes());
+        EXPECT_TRUE(p->operationGrid()->Grid()->HasRowCheckBoxes());
+
+        gridkeys::Tick(p->operationGrid(), kRow, true);
+        gridkeys::Choose(p->operationGrid(), kRow, p->OperationColumn(), QString::fromStdString(chosen));
+        gridkeys::Type(periods, kRow, 1, "Lunch");
+        gridkeys::ClearTime(periods, kRow, 2);
+        gridkeys::ClearTime(periods, kRow, 3);
+        EXPECT_EQ(grid.data(grid.index(kRow, 2)).toString().toStdString(), schema::GetTranslatedText("IDNotSet"));
+        auto* ok = static_cast<radurad::CVMPropertySheet*>(sheet)->button(radurad::sheet_button::kOk);
+        AnswerBox(refusal, "IDOK");
+        QTest::mouseClick(ok, Qt::LeftButton);
+        ASSERT_TRUE(sheet->isVisible());
+        int row = -1, column = -1;
+        grid.GetCurrentCell(&row, &column);
+        EXPECT_EQ(row, kRow);
+        EXPECT_EQ(column, 3);
+        EXPECT_NE(periods->OpenEditor(), nullptr);
+        gridkeys::TypeTime(periods, kRow, 2, "12:00");
+        gridkeys::TypeTime(periods, kRow, 3, "13:30");
+        // Sorted by name, the rows keep their periods.
+        QHeaderView* header = periods->horizontalHeader();
+        const int nameSection = grid.DisplayColumnOfModel(1);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(nameSection) + header->sectionSize(nameSection) / 2,
+                                 header->height() / 2));
+        ASSERT_NE(grid.GetRowOfItemId(kRow), kRow) << "the sort moved the rows";
+        Grab(sheet, "time_page_periods");
+        QTest::mouseClick(ok, Qt::LeftButton);
+        EXPECT_FALSE(sheet->isVisible());
+    });
+    std::vector<std::string> boxes = Boxes();
+    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), refusal), 1);
+    ASSERT_NO_FATAL_FAILURE(Apply());
+    std::unique_ptr<customservice::CCustomServiceEditor> flow = UnitFlow();
+    ASSERT_NE(flow, nullptr);
+    const CFunction* back = flow->FindNode(time);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->m_rows[kRow].name, "Lunch");
+    EXPECT_EQ(back->m_rows[kRow].from, "12:00");
+    EXPECT_EQ(back->m_rows[kRow].to, "13:30");
+    EXPECT_EQ(back->m_rows[kRow].operation, chosen);
+}
+
+// A date node's period picked in the date pickers reaches the unit as day
+// and month.
+TEST_F(CallFlowPagesInProcess, ADatePagesPeriodReachesTheUnit) {
+    ASSERT_NO_FATAL_FAILURE(ShowCustomServices());
+    const int date = FirstOfKind(customservice::kNodeDate);
+    ASSERT_NE(date, 0);
+    EditNode(date, [&](CallFlowNodePage* p, QDialog* sheet) {
+        controls::CGridListCtrl* periods = p->periodGrid();
+        ASSERT_NE(periods, nullptr);
+        gridkeys::Tick(p->operationGrid(), 0, true);
+        gridkeys::Type(periods, 0, 1, "Summer");
+        gridkeys::PickDate(periods, 0, 2, 5, 7);
+        gridkeys::PickDate(periods, 0, 3, 31, 8);
+        auto* ok = static_cast<radurad::CVMPropertySheet*>(sheet)->button(radurad::sheet_button::kOk);
+        QTest::mouseClick(ok, Qt::LeftButton);
+        EXPECT_FALSE(sheet->isVisible());
+        if (sheet->isVisible()) sheet->reject();
+    });
+    ASSERT_NO_FATAL_FAILURE(Apply());
+    std::unique_ptr<customservice::CCustomServiceEditor> flow = UnitFlow();
+    ASSERT_NE(flow, nullptr);
+    const CFunction* back = flow->FindNode(date);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->m_rows[0].name, "Summer");
+    int day = 0, month = 0;
+    ASSERT_TRUE(customservice::ParseDayMonth(back->m_rows[0].from, day, month)) << back->m_rows[0].from;
+    EXPECT_EQ(std::make_pair(day, month), std::make_pair(5, 7));
+    ASSERT_TRUE(customservice::ParseDayMonth(back->m_rows[0].to, day, month)) << back->m_rows[0].to;
+    EXPECT_EQ(std::make_pair(day, month), std::make_pair(31, 8));
 }
 
 TEST_F(CallFlowPagesInProcess, TheEditMenuCopiesPastesSelectsAndDeletesNodes) {

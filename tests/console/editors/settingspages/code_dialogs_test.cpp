@@ -6,10 +6,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QTableWidget>
 #include <QTest>
 
+#include "console/controls/models/grid_model.h"
 #include "console/controls/models/param_tree_model.h"
+#include "console/controls/qt/grid_view.h"
 #include "console/controls/qt/param_tree_view.h"
 #include "console/editors/settingspages/qt/code_dialogs.h"
 #include "console/schema/schema_text.h"
@@ -38,26 +39,87 @@ protected:
     Recorder boxes;
 };
 
+// Types into a grid cell as a user does: the cell clicked, Enter opens its
+// editor, the text typed over the old one, Enter takes it.
+void TypeIntoCell(controls::CGridListCtrl* view, int row, int column, const QString& text) {
+    if (QWidget* open = view->OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
+    const QModelIndex cell = view->Grid()->index(row, column);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+    QTest::keyClick(view, Qt::Key_Return);
+    auto* edit = qobject_cast<QLineEdit*>(view->OpenEditor());
+    ASSERT_NE(edit, nullptr) << row << "," << column;
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+    if (QWidget* next = view->OpenEditor()) QTest::keyClick(next, Qt::Key_Escape);
+}
+
+std::string Digits(const CParametersTree& tree, int table, int which) {
+    CParametersNode* t = tree.GetChild(tree.GetRootItem(), table);
+    return tree.GetChild(t, which)->GetParameterDescriptor()->GetValueAsString().str();
+}
+
 TEST_F(CodeDialogs, TranslationTableRefusesThenWrites) {
     settingspages::TranslationTableDialog dialog(record.trees[1], &boxes);
-    QTableWidget* grid = dialog.Grid();
-    ASSERT_EQ(grid->rowCount(), 8);
-    grid->item(2, 1)->setText("12");
-    grid->item(2, 2)->setText("K34");
-    dialog.accept();
-    EXPECT_EQ(dialog.result(), 0);
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0], schema::GetTranslatedText("IDMsgEditTranTableDlg_cpp1"));
-    EXPECT_EQ(grid->currentRow(), 2);
-    EXPECT_EQ(grid->currentColumn(), 2);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    controls::CGridListCtrl* view = dialog.Grid();
+    controls::CGridModel& grid = *view->Grid();
+    ASSERT_EQ(grid.GetItemCount(), 8);
+    EXPECT_EQ(grid.GetCellText(7, 0), "8");
+    EXPECT_EQ(grid.GetShadedColumnCount(), 1);
+    EXPECT_EQ(grid.GetGridStyle() & (controls::GLS_COPYPASTE | controls::GLS_UNDO), 0u);
+    EXPECT_EQ(view->BeginEdit(0, 0), false) << "the table number is not edited";
 
-    grid->item(2, 1)->setText("12K");
+    // Each refusal of the tables' check names its cell, current with its editor open.
+    struct Case {
+        const char* input;
+        const char* output;
+        const char* key;
+        int column;
+    };
+    const Case refused[] = {
+        {"12", "K34", "IDMsgEditTranTableDlg_cpp1", 2},
+        {"1KK", "K1", "IDMsgEditTranTableDlg_cpp2", 1},
+        {"", "5", "IDMsgEditTranTableDlg_cpp3", 2},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(std::string(c.input) + " -> " + c.output);
+        TypeIntoCell(view, 2, 1, c.input);
+        TypeIntoCell(view, 2, 2, c.output);
+        boxes.shown.clear();
+        dialog.accept();
+        EXPECT_EQ(dialog.result(), 0);
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0], schema::GetTranslatedText(c.key));
+        int row = -1, column = -1;
+        grid.GetCurrentCell(&row, &column);
+        EXPECT_EQ(row, 2);
+        EXPECT_EQ(column, c.column);
+        EXPECT_NE(view->OpenEditor(), nullptr);
+        // Nothing reached the tree yet.
+        EXPECT_EQ(Digits(dialog.Result(), 2, 1), "");
+    }
+
+    // A typed value goes through the system parameters' rule for its node:
+    // an input that starts with K is refused in place.
+    TypeIntoCell(view, 2, 1, "12K");
+    TypeIntoCell(view, 2, 1, "K12");
+    EXPECT_EQ(grid.GetCellText(2, 1), "12K");
+    EXPECT_FALSE(grid.data(grid.index(2, 1), controls::CGridModel::kValidationMessageRole).toString().isEmpty());
+
+    TypeIntoCell(view, 2, 2, "K34");
+    TypeIntoCell(view, 5, 1, "99");  // an empty output always passes
+    boxes.shown.clear();
     dialog.accept();
+    EXPECT_TRUE(boxes.shown.empty());
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     const CParametersTree& result = dialog.Result();
-    CParametersNode* table3 = result.GetChild(result.GetRootItem(), 2);
-    EXPECT_EQ(result.GetChild(table3, 0)->GetParameterDescriptor()->GetValueAsString().str(), "12K");
-    EXPECT_EQ(result.GetChild(table3, 1)->GetParameterDescriptor()->GetValueAsString().str(), "K34");
+    EXPECT_EQ(Digits(result, 2, 0), "12K");
+    EXPECT_EQ(Digits(result, 2, 1), "K34");
+    EXPECT_EQ(Digits(result, 5, 0), "99");
+    EXPECT_EQ(Digits(record.trees[1], 2, 0), "");  // the caller's copy is untouched
 }
 
 TEST_F(CodeDialogs, CallCodeEntriesKeepTheirValues) {
