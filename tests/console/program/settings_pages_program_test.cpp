@@ -164,11 +164,6 @@ protected:
         WaitFor([] { return !QApplication::activeModalWidget(); }, 5000);
         if (QWidget* open = grid->OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
     }
-    static int RowShowing(controls::CAltTableCtrl* grid, int column, const std::string& text) {
-        for (int r = 0; r < grid->rowCount(); ++r)
-            if (grid->item(r, column) && grid->item(r, column)->text().toStdString() == text) return r;
-        return -1;
-    }
     // The unit's routing table of a kind, decoded.
     std::vector<std::string> UnitRoutes(int kind, int node = 0) {
         const std::optional<unitsim::Bytes> table = Unit().table(radurad::unit_table::kCallerIdRouting + kind);
