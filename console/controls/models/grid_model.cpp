@@ -19,6 +19,17 @@
 
 namespace controls {
 
+std::string NodeIdPath(const CParametersTree& tree, const CParametersNode* node) {
+    std::string path;
+    for (; node; node = tree.GetParentItem(node)) {
+        const CParameterDescriptor* d = node->GetParameterDescriptor();
+        const std::string name = d ? CParametersTree::LookupTextIdName(d->GetID()) : std::string();
+        if (name.empty()) return {};
+        path = path.empty() ? name : name + "|" + path;
+    }
+    return path;
+}
+
 namespace {
 
 struct GridRowExtra : CAltExtListModel::RowExtraBase {

@@ -24,6 +24,7 @@
 #include "outside/templates/variant.h"
 
 class CParametersNode;
+class CParametersTree;
 
 namespace controls {
 
@@ -72,6 +73,10 @@ struct CGridCell {
         state &= static_cast<uint16_t>(~(kOwnText | kAttributesApplied));
     }
 };
+
+// A node's place in its tree as a cell binds it: the registered id names from
+// the top level down, joined by "|"; empty when a step has no registered name.
+std::string NodeIdPath(const CParametersTree& tree, const CParametersNode* node);
 
 // The page's nodes: the node at a path in the record of an item id, or null.
 using NodeResolver = std::function<CParametersNode*(int itemId, const std::string& path)>;

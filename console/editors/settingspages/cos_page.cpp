@@ -55,16 +55,8 @@ bool NumberColumn(int column) {
 // ("IDCOS|IDCOSName"), or "#" and the column where a step has no registered
 // name.
 std::string IdPath(const CParametersTree& tree, const CParametersNode* node, int column) {
-    const std::string byColumn = "#" + std::to_string(column);
-    if (!node) return byColumn;
-    std::string path;
-    for (const CParametersNode* n = node; n; n = tree.GetParentItem(n)) {
-        const CParameterDescriptor* d = n->GetParameterDescriptor();
-        const std::string name = d ? CParametersTree::LookupTextIdName(d->GetID()) : std::string();
-        if (name.empty()) return byColumn;
-        path = path.empty() ? name : name + "|" + path;
-    }
-    return path;
+    const std::string path = node ? controls::NodeIdPath(tree, node) : std::string();
+    return path.empty() ? "#" + std::to_string(column) : path;
 }
 
 // The second-level node of a column, counted in tree order.

@@ -28,19 +28,6 @@ QString Q(const std::string& s) {
     return QString::fromStdString(s);
 }
 
-// The node's place in its tree as the grid binds it: the id names from the
-// top level down, joined by "|"; empty when a name is not registered.
-std::string IdPath(const CParametersTree& tree, const CParametersNode* node) {
-    std::string path;
-    for (; node; node = tree.GetParentItem(node)) {
-        const CParameterDescriptor* d = node->GetParameterDescriptor();
-        const std::string name = d ? CParametersTree::LookupTextIdName(d->GetID()) : std::string();
-        if (name.empty()) return {};
-        path = path.empty() ? name : name + "|" + path;
-    }
-    return path;
-}
-
 bool HasDescriptor(const CParametersNode* node) {
     return node && node->GetParameterDescriptor();
 }
@@ -74,9 +61,9 @@ PersCustServDialog::PersCustServDialog(const CParametersTree& tree, radurad::Mes
     for (int k = 0; k < kPersonalKeys && node; ++k, node = m_tree.GetNextSiblingItem(node)) {
         const int row = m_grid->InsertRow(node->GetName().str());
         if (row < 0) break;
-        m_grid->SetCellNode(row, kOperationColumn, {0, IdPath(m_tree, node)});
+        m_grid->SetCellNode(row, kOperationColumn, {0, controls::NodeIdPath(m_tree, node)});
         CParametersNode* value = m_tree.GetChildItem(node);
-        m_grid->SetCellNode(row, kValueColumn, {0, IdPath(m_tree, value)});
+        m_grid->SetCellNode(row, kValueColumn, {0, controls::NodeIdPath(m_tree, value)});
         const int operation = HasDescriptor(node) ? (*node)->GetSelectedEnum() : -1;
         if (!OperationTakesValue(operation))
             m_grid->SetCellFlags(row, kValueColumn, m_grid->GetCellFlags(row, kValueColumn) | controls::GCF_READONLY);

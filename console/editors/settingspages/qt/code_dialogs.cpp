@@ -28,19 +28,6 @@ QString Tr(const char* key) {
     return QString::fromStdString(schema::GetTranslatedText(key));
 }
 
-// The node's place in its tree as the grid binds it: the id names from the
-// top level down, joined by "|"; empty when a name is not registered.
-std::string IdPath(const CParametersTree& tree, const CParametersNode* node) {
-    std::string path;
-    for (; node; node = tree.GetParentItem(node)) {
-        const CParameterDescriptor* d = node->GetParameterDescriptor();
-        const std::string name = d ? CParametersTree::LookupTextIdName(d->GetID()) : std::string();
-        if (name.empty()) return {};
-        path = path.empty() ? name : name + "|" + path;
-    }
-    return path;
-}
-
 void Show(radurad::MessageBoxService* messages, const std::string& key) {
     if (messages) messages->Show(schema::GetTranslatedText(key.c_str()), radurad::mb::kOk);
 }
@@ -95,8 +82,8 @@ TranslationTableDialog::TranslationTableDialog(const CParametersTree& tree, radu
         if (!input || !output) break;
         const int row = m_grid->InsertRow(std::to_string(t + 1));
         if (row < 0) break;
-        m_grid->SetCellNode(row, 1, {0, IdPath(m_tree, input)});
-        m_grid->SetCellNode(row, 2, {0, IdPath(m_tree, output)});
+        m_grid->SetCellNode(row, 1, {0, controls::NodeIdPath(m_tree, input)});
+        m_grid->SetCellNode(row, 2, {0, controls::NodeIdPath(m_tree, output)});
     }
     resize(420, 320);
     m_view->FitColumnsToWidth();
