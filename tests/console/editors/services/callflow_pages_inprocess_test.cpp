@@ -468,8 +468,13 @@ TEST_F(CallFlowPagesInProcess, TheEditMenuCopiesPastesSelectsAndDeletesNodes) {
     ASSERT_NE(flow->FindNode(smallestFree), nullptr);
     EXPECT_EQ(flow->FindNode(smallestFree)->m_kind, customservice::kNodeDay);
 
-    // On another sub-tab the Edit commands are not the canvas's.
+    // On another sub-tab the Edit commands are not the canvas's: the routing
+    // grid selects and deletes no nodes, and the parameters tab copies nothing.
     page->SubTabs()->ActivateTab(0);
+    Window().UpdateCommandStates();
+    EXPECT_FALSE(Window().action(radurad::cmd::kEditSelectAll)->isEnabled());
+    EXPECT_FALSE(Window().action(radurad::cmd::kEditDelete)->isEnabled());
+    page->SubTabs()->ActivateTab(2);
     Window().UpdateCommandStates();
     EXPECT_FALSE(Window().action(radurad::cmd::kEditCopy)->isEnabled());
 }
