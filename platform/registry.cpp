@@ -614,6 +614,10 @@ RegResult changeRoot(RegRoot root, Fn fn) {
     RegResult r = fn(*tree, changed);
     if (r != RegResult::Ok || !changed) return r;
     std::string written = serialize(*tree);
+    // A change that gives the bytes already stored (a value set to what it
+    // holds) writes nothing: every start sets a few such values, and each
+    // write waits for the disk twice.
+    if (!missing && written == text) return RegResult::Ok;
     // Forgotten first: if the write fails half-way, no reader may keep the old tree.
     forget(file);
     if (!writeFileAtomic(file, std::string_view(written), 0600)) return RegResult::IoError;

@@ -260,9 +260,14 @@ void CRaduradDoc::ReadParameterFile(CSystemDataFile& file, bool progress) {
         std::unique_ptr<AdminSets> sets;
         bool groups;
     };
-    auto saved =
-        std::make_unique<Saved>(Saved{m_header, m_admin, m_mailboxes, m_sections,
-                                      std::exchange(m_sets, std::make_unique<AdminSets>()), m_systemGroupsDecoded});
+    // A document as made (the first read of a new document) keeps no copy of
+    // its empty sections and decodes into the sets it has: a failure makes
+    // them again.
+    const bool asMade = m_asMade.exchange(false);
+    auto saved = std::make_unique<Saved>(
+        Saved{m_header, m_admin, m_mailboxes,
+              asMade ? std::array<std::vector<uint8_t>, imagefile::kSectionCount>{} : m_sections,
+              asMade ? nullptr : std::exchange(m_sets, std::make_unique<AdminSets>()), m_systemGroupsDecoded});
     m_systemGroupsDecoded = false;
     try {
         std::memcpy(m_header.data(), header, sizeof header);
@@ -327,8 +332,15 @@ void CRaduradDoc::ReadParameterFile(CSystemDataFile& file, bool progress) {
         m_header = saved->header;
         m_admin = saved->admin;
         m_mailboxes = std::move(saved->mailboxes);
-        m_sections = std::move(saved->sections);
-        m_sets = std::move(saved->sets);
+        if (asMade) {
+            for (int id = 0; id < imagefile::kSectionCount; ++id)
+                if (!m_sections[id].empty()) m_sections[id].assign(m_sections[id].size(), 0);
+            m_sets = std::make_unique<AdminSets>();
+            m_asMade.store(true);
+        } else {
+            m_sections = std::move(saved->sections);
+            m_sets = std::move(saved->sets);
+        }
         m_systemGroupsDecoded = saved->groups;
         throw;
     }

@@ -243,7 +243,10 @@ public:
     // "%02x%02x" of the country code and the second PBX byte.
     std::string GetAdminCodeText() const;
     // The sets decoded from the administration table.
-    AdminSets& Sets() { return *m_sets; }
+    AdminSets& Sets() {
+        m_asMade.store(false, std::memory_order_relaxed);
+        return *m_sets;
+    }
     // The texts of the parameter file's saving and loading windows, taken
     // again from the language in use (after a language change).
     void RefreshProgressTexts();
@@ -337,7 +340,10 @@ public:
     std::array<uint8_t, imagefile::kHeaderSize>& StoredHeader() { return m_header; }
     // The mailbox records (1536 bytes each), in list order.
     std::vector<std::vector<uint8_t>>& MailboxRecords() { return m_mailboxes; }
-    std::vector<uint8_t>& Section(int id) { return m_sections[id]; }
+    std::vector<uint8_t>& Section(int id) {
+        m_asMade.store(false, std::memory_order_relaxed);
+        return m_sections[id];
+    }
     const std::vector<uint8_t>& TemplateRecord() const { return m_template; }
 
     // ---- backup monitor, default data, administration services, queries
@@ -538,6 +544,9 @@ private:
     ConnectParamsPtr m_connectParams;
     platform::MessageTarget* m_connectWindow = nullptr;
     std::atomic<bool> m_countryFixed{false};
+    // The sections and the sets are still as the constructor made them (no
+    // file read, nobody handed them out): a first read has nothing to keep.
+    std::atomic<bool> m_asMade{true};
     std::atomic<bool> m_connectCancelled{false};
 
     std::array<uint8_t, kAdminSize> m_admin{};

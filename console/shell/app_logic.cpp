@@ -139,7 +139,8 @@ bool CRaduradApp::Start(const std::vector<std::string>& args) {
         case AppEnvironment::FirstStartResult::Failed:
             return false;
         case AppEnvironment::FirstStartResult::Done:
-            if (!WriteDataVersion()) m_env.UndoFirstStartMigration();
+            // A data folder of this version keeps its file as it is.
+            if (m_startDataVersion != kDataVersion && !WriteDataVersion()) m_env.UndoFirstStartMigration();
             break;
         case AppEnvironment::FirstStartResult::NotMigrated:
             break;

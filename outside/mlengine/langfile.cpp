@@ -129,6 +129,9 @@ LangSection& SectionFor(LangData& data, const std::string& name) {
 // first appearance in the source, entries in file order.
 void BuildIdIndex(LangData& data) {
     data.ids.clear();
+    size_t entries = 0;
+    for (const LangSection& section : data.sections) entries += section.entries.size();
+    data.ids.reserve(entries);
     for (uint32_t s = 0; s < data.sections.size(); ++s)
         for (uint32_t e = 0; e < data.sections[s].entries.size(); ++e)
             data.ids.emplace(data.sections[s].entries[e].key, std::make_pair(s, e));
@@ -388,6 +391,7 @@ bool ParseCompiledLanguage(std::string_view bytes, LangData& out, std::string& e
             return false;
         }
         section.entries.reserve(count);
+        section.keys.reserve(count);
         for (uint64_t e = first; e < first + count; ++e) {
             const size_t erec = entryTable + kRecordSize * e;
             std::string key, text;
@@ -395,11 +399,12 @@ bool ParseCompiledLanguage(std::string_view bytes, LangData& out, std::string& e
                 error = "bad entry record";
                 return false;
             }
-            if (section.keys.count(key)) {
+            // One look-up: a key already there is refused.
+            if (!section.keys.emplace(key, static_cast<uint32_t>(section.entries.size())).second) {
                 error = "key '" + key + "' given twice in section [" + section.name + "]";
                 return false;
             }
-            AddEntry(section, std::move(key), std::move(text));
+            section.entries.push_back({std::move(key), std::move(text)});
         }
         out.sectionIndex.emplace(section.name, static_cast<uint32_t>(out.sections.size()));
         out.sections.push_back(std::move(section));

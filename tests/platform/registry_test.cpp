@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <cstdlib>
 #include <thread>
 
@@ -176,6 +177,49 @@ TEST_F(platformRegistry, RootsAreSeparateFilesPrivateToTheUser) {
     ASSERT_EQ(::stat(registryFile(RegRoot::CurrentUser).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_NE(registryFile(RegRoot::CurrentUser), registryFile(RegRoot::ClassesRoot));
+}
+
+// Setting a value to what it holds leaves the file as it is (no new file, no
+// wait for the disk); any real change still replaces it.
+TEST_F(platformRegistry, SettingTheValueAlreadyStoredWritesNothing) {
+    RegKey k = create("Software\\Same");
+    ASSERT_EQ(k.setDword("n", 7), RegResult::Ok);
+    ASSERT_EQ(k.setString("s", "v"), RegResult::Ok);
+    ASSERT_EQ(k.setBinary("b", {1, 2}), RegResult::Ok);
+    const std::string file = registryFile(RegRoot::CurrentUser);
+    auto inode = [&] {
+        struct stat st {};
+        EXPECT_EQ(::stat(file.c_str(), &st), 0);
+        return st.st_ino;
+    };
+    struct Case {
+        const char* what;
+        std::function<RegResult(RegKey&)> set;
+        bool rewrites;
+    };
+    const std::vector<Case> cases = {
+        {"same number", [](RegKey& r) { return r.setDword("n", 7); }, false},
+        {"same text, name in other case", [](RegKey& r) { return r.setString("S", "v"); }, false},
+        {"same bytes", [](RegKey& r) { return r.setBinary("b", {1, 2}); }, false},
+        {"same number by update", [](RegKey& r) { return r.updateDword("n", [](uint32_t v) { return v; }); }, false},
+        {"other number", [](RegKey& r) { return r.setDword("n", 8); }, true},
+        {"same name, other type", [](RegKey& r) { return r.setString("n", "8"); }, true},
+        {"new value", [](RegKey& r) { return r.setDword("m", 0); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ino_t before = inode();
+        ASSERT_EQ(c.set(k), RegResult::Ok);
+        EXPECT_EQ(inode() != before, c.rewrites);
+    }
+    RegKey again;
+    ASSERT_EQ(RegKey::open(RegRoot::CurrentUser, "Software\\Same", again), RegResult::Ok);
+    std::string text;
+    EXPECT_EQ(again.getString("n", text), RegResult::Ok);
+    EXPECT_EQ(text, "8");
+    EXPECT_EQ(again.getDwordOr("m", 9), 0u);
+    EXPECT_EQ(again.getString("s", text), RegResult::Ok);
+    EXPECT_EQ(text, "v");
 }
 
 TEST_F(platformRegistry, ADamagedFileIsReportedOnEveryOperationAndLeftUntouched) {

@@ -274,6 +274,27 @@ TEST_F(console_document_ParamFileSets, RefusedFileLeavesTheDocumentAsItWas) {
     EXPECT_EQ(first, last) << "bytes changed in [" << first << ", " << last << ")";
 }
 
+// A new document's first read keeps no copy of its empty sections: a file
+// refused half-way leaves it as made, and the next file opens whole.
+TEST_F(console_document_ParamFileSets, NewDocumentThatRefusesItsFirstFileStaysAsMade) {
+    Bytes damaged = original;
+    damaged[SectionOffset(imagefile::kMailboxGroups)] = 7;  // read after the table and the mailboxes
+    const std::string bad = folder + "/bad.bkp";
+    WriteFile(bad, damaged);
+    CRaduradDoc doc(SetServices());
+    const Bytes empty(SectionSize(imagefile::kMailboxGroups), 0);
+    EXPECT_FALSE(doc.OnOpenDocument(bad));
+    EXPECT_FALSE(doc.Sets().Decoded());
+    EXPECT_TRUE(doc.MailboxRecords().empty());
+    EXPECT_EQ(doc.Section(imagefile::kMailboxGroups), empty) << "the section read before the failure is emptied";
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    EXPECT_EQ(doc.Sets().System()->GetMailboxGroupCount(), 2);
+    const std::string again = folder + "/again.bkp";
+    ASSERT_TRUE(doc.OnSaveDocument(again));
+    const auto [first, last] = DifferingRange(ReadFile(again), original);
+    EXPECT_EQ(first, last) << "bytes changed in [" << first << ", " << last << ")";
+}
+
 TEST_F(console_document_ParamFileSets, SetThatCannotEncodeFailsTheSaveAndKeepsTheOldFile) {
     CRaduradDoc doc(SetServices());
     ASSERT_TRUE(doc.OnOpenDocument(path));

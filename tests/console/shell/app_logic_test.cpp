@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -130,14 +132,23 @@ TEST_F(console_shellAppStart, DataVersionDecidesTheMigration) {
                  {{109, 0, 0, 0}, 109, true},
                  {{110, 0, 0, 0}, 110, false},
                  {{0x2C, 1, 0, 0}, 300, false}};
+    auto inode = [] {
+        struct stat st {};
+        EXPECT_EQ(::stat(GetDataFilePath("upgrade.ver").c_str(), &st), 0);
+        return st.st_ino;
+    };
     for (const auto& c : cases) {
         writeVersion(c.bytes);
         EXPECT_EQ(ReadDataVersion(), c.version);
+        const ino_t before = inode();
         FakeEnv e;
         CRaduradApp a(e);
         ASSERT_TRUE(a.InitInstance({}));
         EXPECT_TRUE(e.has(c.migrate ? "firstStart migrate" : "firstStart current")) << c.version;
         EXPECT_EQ(a.startDataVersion(), c.version);
+        EXPECT_EQ(ReadDataVersion(), 110) << c.version;
+        // A folder of this version keeps its file: nothing is written.
+        if (c.version == 110) EXPECT_EQ(inode(), before);
     }
 }
 
