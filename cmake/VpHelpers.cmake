@@ -9,9 +9,11 @@
 # own (programs whose cases need a fresh process: the whole console, or
 # process-wide state that a case leaves behind). Cases of one program may run
 # side by side: each keeps its files in folders of its own.
-# SERIAL (implies PER_CASE): its cases run alone (the in-process console, whose
-# cases share more than their folders, e.g. the help viewer's record, and
-# programs measured for memory and stop time under load).
+# SERIAL (implies PER_CASE): its cases run one at a time, never beside a case
+# of another SERIAL program (the in-process console, whose cases share more
+# than their folders, e.g. the help viewer's record, and programs measured for
+# memory and stop time under load); tests that keep to their own folders still
+# run beside them.
 # TIMEOUT: per case (default 120 s); a whole program gets 600 s.
 # Each test (program or case) gets a private registry folder and XDG folders
 # under the build tree (cmake/test_case.sh).
@@ -50,7 +52,7 @@ function(vp_add_test)
     list(APPEND props LABELS "${T_LABELS}")
   endif()
   if(T_SERIAL)
-    list(APPEND props RUN_SERIAL TRUE)
+    list(APPEND props RESOURCE_LOCK vp_serial)
   endif()
   if(T_PER_CASE)
     gtest_discover_tests(${T_NAME}
