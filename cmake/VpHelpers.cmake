@@ -10,10 +10,11 @@
 # process-wide state that a case leaves behind). Cases of one program may run
 # side by side: each keeps its files in folders of its own.
 # SERIAL (implies PER_CASE): its cases run one at a time, never beside a case
-# of another SERIAL program (the in-process console, whose cases share more
-# than their folders, e.g. the help viewer's record, and programs measured for
-# memory and stop time under load); tests that keep to their own folders still
-# run beside them.
+# of another SERIAL program (programs measured for memory and stop time under
+# load, and the unattended backup program's runs); other tests still run
+# beside them. The in-process console's cases are PER_CASE: the one thing they
+# share beyond their folders, the help folder beside the programs, is taken in
+# turns through a lock file.
 # TIMEOUT: per case (default 120 s); a whole program gets 600 s.
 # Each test (program or case) gets a private registry folder and XDG folders
 # under the build tree (cmake/test_case.sh).
@@ -52,7 +53,10 @@ function(vp_add_test)
     list(APPEND props LABELS "${T_LABELS}")
   endif()
   if(T_SERIAL)
-    list(APPEND props RESOURCE_LOCK vp_serial)
+    # One chain of cases, and some of them long: started first, so that a
+    # run without CTest's timing record from an earlier run (a clean clone)
+    # does not end on that chain alone.
+    list(APPEND props RESOURCE_LOCK vp_serial COST 1000)
   endif()
   if(T_PER_CASE)
     gtest_discover_tests(${T_NAME}

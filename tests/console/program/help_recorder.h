@@ -1,13 +1,23 @@
 // Records the help pages the console opens instead of starting a browser.
 // The help folder holds the start page and the chapter files a test names
 // (a page opens only when its file exists); it is removed at the end.
+// There is one help folder beside the programs, and CTest runs cases as
+// parallel processes: a recorder holds the help tests' lock file while it
+// lives, so cases that use the folder take turns.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/shell/app_commands.h"
@@ -18,6 +28,7 @@ namespace programtest {
 class HelpRecorder {
 public:
     explicit HelpRecorder(std::initializer_list<const char*> chapters) {
+        TakeLock();
         std::filesystem::create_directories(radurad::GetProgramFilePath("../HELP/English"));
         m_folder = radurad::GetHelpFolder(std::nullopt, -1);
         std::filesystem::create_directories(m_folder + "/data");
@@ -31,6 +42,7 @@ public:
     ~HelpRecorder() {
         radurad::SetHelpPageOpener({});
         std::filesystem::remove_all(radurad::GetProgramFilePath("../HELP"));
+        ::close(m_lock);  // closing releases the lock
     }
     HelpRecorder(const HelpRecorder&) = delete;
     HelpRecorder& operator=(const HelpRecorder&) = delete;
@@ -44,6 +56,22 @@ public:
     }
 
 private:
+    // The same lock file as the help folder's own tests; waits at most a
+    // minute for another case to finish with the folder.
+    void TakeLock() {
+        m_lock = ::open(radurad::GetProgramFilePath("help-tests.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_lock < 0) throw std::runtime_error("cannot open the help tests' lock file");
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (::flock(m_lock, LOCK_EX | LOCK_NB) != 0) {
+            if (std::chrono::steady_clock::now() > until) {
+                ::close(m_lock);
+                throw std::runtime_error("the help folder stayed in use by another test for a minute");
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    int m_lock = -1;
     std::string m_folder;
     std::vector<std::string> m_opened;
 };
