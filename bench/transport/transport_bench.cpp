@@ -22,6 +22,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -35,6 +36,18 @@ using Clock = std::chrono::steady_clock;
 
 constexpr uint32_t kReadTable = 50;
 constexpr uint32_t kWriteTable = 51;
+
+// Processor time of the calling thread.
+double threadCpuSeconds() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// The calling thread's processor time per table for the three exchanges.
+struct CpuTimes {
+    double engine = 0, bare = 0, sim = 0;
+};
 
 void putU32(unsigned char* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
@@ -268,8 +281,13 @@ Bytes tableOf(size_t size) {
     return b;
 }
 
-void report(benchmark::State& state, double engineSeconds, double bareSeconds, double simSeconds, size_t size) {
+void report(benchmark::State& state, double engineSeconds, double bareSeconds, double simSeconds, size_t size,
+            const CpuTimes& cpu) {
     const double n = static_cast<double>(state.iterations());
+    state.counters["engine_cpu_ms"] = cpu.engine / n * 1e3;
+    state.counters["bare_cpu_ms"] = cpu.bare / n * 1e3;
+    state.counters["sim_client_cpu_ms"] = cpu.sim / n * 1e3;
+    state.counters["cpu_ratio"] = cpu.bare > 0 ? cpu.engine / cpu.bare : 0;
     state.counters["engine_ms"] = engineSeconds / n * 1e3;
     state.counters["bare_ms"] = bareSeconds / n * 1e3;
     state.counters["ratio"] = bareSeconds > 0 ? engineSeconds / bareSeconds : 0;
@@ -297,28 +315,39 @@ void BM_ReadTable(benchmark::State& state) {
     simClient.sim.setTable(kReadTable, table);
     Bytes bareOut;
     double engineSeconds = 0, bareSeconds = 0, simSeconds = 0;
+    CpuTimes cpu;
     for (auto _ : state) {
         CDataBuffer buffer;
         CVMCmdRead read(kReadTable);
+        const double c0 = threadCpuSeconds();
         auto t0 = Clock::now();
         const long rc = s.engine->ReadTable(&read, buffer, 5000);
         auto t1 = Clock::now();
+        const double c1 = threadCpuSeconds();
+        // The processor clock is read outside each exchange's own times.
+        const auto b0 = Clock::now();
         const bool bareOk = bareRead(bare.client(), bareOut);
         auto t2 = Clock::now();
+        const double c2 = threadCpuSeconds();
+        const auto s0 = Clock::now();
         const bool simOk = bareRead(simClient.fd, bareOut);
         auto t3 = Clock::now();
+        const double c3 = threadCpuSeconds();
+        cpu.engine += c1 - c0;
+        cpu.bare += c2 - c1;
+        cpu.sim += c3 - c2;
         simClient.sim.clearTranscript();
-        simSeconds += std::chrono::duration<double>(t3 - t2).count();
+        simSeconds += std::chrono::duration<double>(t3 - s0).count();
         if (rc != 0 || !bareOk || !simOk || buffer.GetSize() != size) {
             state.SkipWithError("transfer failed");
             break;
         }
         engineSeconds += std::chrono::duration<double>(t1 - t0).count();
-        bareSeconds += std::chrono::duration<double>(t2 - t1).count();
+        bareSeconds += std::chrono::duration<double>(t2 - b0).count();
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
         s.drain();
     }
-    report(state, engineSeconds, bareSeconds, simSeconds, size);
+    report(state, engineSeconds, bareSeconds, simSeconds, size, cpu);
 }
 
 void BM_WriteTable(benchmark::State& state) {
@@ -332,29 +361,40 @@ void BM_WriteTable(benchmark::State& state) {
     BarePeer bare(table);
     SimClient simClient;
     double engineSeconds = 0, bareSeconds = 0, simSeconds = 0;
+    CpuTimes cpu;
     for (auto _ : state) {
         CVMCmdWrite write;
         write.SetTableID(kWriteTable);
         write.SetSizeOfData(static_cast<uint32_t>(size));
+        const double c0 = threadCpuSeconds();
         auto t0 = Clock::now();
         const long rc = s.engine->WriteTable(&write, table.data(), 5000);
         auto t1 = Clock::now();
+        const double c1 = threadCpuSeconds();
+        // The processor clock is read outside each exchange's own times.
+        const auto b0 = Clock::now();
         const bool bareOk = bareWrite(bare.client(), table);
         auto t2 = Clock::now();
+        const double c2 = threadCpuSeconds();
+        const auto s0 = Clock::now();
         const bool simOk = bareWrite(simClient.fd, table);
         auto t3 = Clock::now();
+        const double c3 = threadCpuSeconds();
+        cpu.engine += c1 - c0;
+        cpu.bare += c2 - c1;
+        cpu.sim += c3 - c2;
         simClient.sim.clearTranscript();
-        simSeconds += std::chrono::duration<double>(t3 - t2).count();
+        simSeconds += std::chrono::duration<double>(t3 - s0).count();
         if (rc != 0 || !bareOk || !simOk) {
             state.SkipWithError("transfer failed");
             break;
         }
         engineSeconds += std::chrono::duration<double>(t1 - t0).count();
-        bareSeconds += std::chrono::duration<double>(t2 - t1).count();
+        bareSeconds += std::chrono::duration<double>(t2 - b0).count();
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
         s.drain();
     }
-    report(state, engineSeconds, bareSeconds, simSeconds, size);
+    report(state, engineSeconds, bareSeconds, simSeconds, size, cpu);
 }
 
 BENCHMARK(BM_ReadTable)->Arg(16784)->Arg(1 << 20)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -34,13 +34,16 @@ public:
         Node* node = new (std::nothrow) Node{item, nullptr};
         if (!node) return false;
         VMLock lock(m_listLock);
+        const bool wasEmpty = m_head == nullptr;
         if (m_tail)
             m_tail->next = node;
         else
             m_head = node;
         m_tail = node;
         ++m_count;
-        m_queueEvent.SetEvent();
+        // The event changes only under the list lock, with the list: it is
+        // set already when the list held a node.
+        if (wasEmpty) m_queueEvent.SetEvent();
         return true;
     }
 
@@ -48,6 +51,16 @@ public:
     // (unlinked when unlink is set). 0, 7 (extra event 1), 12 (extra event 2)
     // or 8 (time-out or failed wait).
     long GetItem(T& item, uint32_t ms, bool unlink) {
+        {
+            // The queue event is set while the list holds a node, and it
+            // comes first among the events: a node there is handed out
+            // without a wait.
+            VMLock lock(m_listLock);
+            if (m_head) {
+                HandOutLocked(item, unlink);
+                return vmproto::kResultOk;
+            }
+        }
         const auto start = std::chrono::steady_clock::now();
         for (;;) {
             std::array<platform::Waitable*, 3> list{m_queueEvent.GetHandle(), nullptr, nullptr};
@@ -81,11 +94,7 @@ public:
                 if (wait == 0) return vmproto::kResultTimeout;
                 continue;
             }
-            if (!m_cursor) m_cursor = m_head;
-            Node* node = m_cursor;
-            item = node->item;
-            m_cursor = node->next;
-            if (unlink) UnlinkLocked(node);
+            HandOutLocked(item, unlink);
             return vmproto::kResultOk;
         }
     }
@@ -133,6 +142,16 @@ protected:
         T item;
         Node* next;
     };
+
+    // The item at the cursor (from the head again once it ran past the
+    // tail); the cursor moves on. Call under the list lock, with a node there.
+    void HandOutLocked(T& item, bool unlink) {
+        if (!m_cursor) m_cursor = m_head;
+        Node* node = m_cursor;
+        item = node->item;
+        m_cursor = node->next;
+        if (unlink) UnlinkLocked(node);
+    }
 
     // The oldest node's item without moving the cursor; call under the list lock.
     Node* HeadLocked() const { return m_head; }

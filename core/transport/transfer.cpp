@@ -62,6 +62,12 @@ long waitCancellable(VMEvent* cancel, unsigned long ms, Wait wait) {
     }
 }
 
+// The acknowledgement of every data packet, framed once per transfer.
+long FrameReturnOK(CDataPacket& ack) {
+    CVMCmdReturnOK ok;
+    return ok.Decode(ack);
+}
+
 }  // namespace
 
 long CTransportEngine::Send(const void* bytes, unsigned int count) {
@@ -293,6 +299,8 @@ long CTransportEngine::SendData(FILE* file, unsigned int size) {
 
 long CTransportEngine::ReceiveData(void* buffer, unsigned int size, unsigned long ms, VMEvent* cancel) {
     SendPCNotification(VM_PROGRESS_RECEIVED, 0);
+    CDataPacket ack;
+    if (long rc = FrameReturnOK(ack)) return rc;
     auto* out = static_cast<unsigned char*>(buffer);
     unsigned int received = 0;
     unsigned empty = 0;
@@ -314,7 +322,7 @@ long CTransportEngine::ReceiveData(void* buffer, unsigned int size, unsigned lon
             RemovePaketFromQueue(packet.get());
             return vmresult::kUnexpectedReply;
         }
-        if (long rc = SendReturnOK()) return rc;
+        if (long rc = SendPacket(&ack)) return rc;
         if (n && size != 0) std::memcpy(out + received, payload, n);
         RemovePaketFromQueue(packet.get());
         if (size == 0) return vmresult::kOk;
@@ -333,6 +341,8 @@ long CTransportEngine::ReceiveData(void* buffer, unsigned int size, unsigned lon
 long CTransportEngine::ReceiveData(FILE* file, unsigned int size, VMEvent* cancel, unsigned long ms) {
     SendPCNotification(VM_PROGRESS_RECEIVED, 0);
     if (!file) return vmtransport::kFileFailed;
+    CDataPacket ack;
+    if (long rc = FrameReturnOK(ack)) return rc;
     unsigned int received = 0;
     unsigned empty = 0;
     auto lastProgress = std::chrono::steady_clock::now();
@@ -350,7 +360,7 @@ long CTransportEngine::ReceiveData(FILE* file, unsigned int size, VMEvent* cance
             RemovePaketFromQueue(packet.get());
             return vmresult::kUnexpectedReply;
         }
-        if (long sent = SendReturnOK()) return sent;
+        if (long sent = SendPacket(&ack)) return sent;
         if (n && std::fwrite(payload, 1, n, file) != n) return vmtransport::kFileFailed;
         RemovePaketFromQueue(packet.get());
         if (n == 0) {

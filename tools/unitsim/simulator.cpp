@@ -440,13 +440,16 @@ int Simulator::waitForEvents(epoll_event* events, int max, std::optional<Clock::
 void Simulator::loop() {
     m_loopId.store(std::this_thread::get_id());
     std::vector<epoll_event> events(16);
-    const Bytes notificationFlood = floodBatch(false), traceFlood = floodBatch(true);
+    // Built on the first flood: most simulators never flood.
+    Bytes notificationFlood, traceFlood;
     while (!m_stopping) {
         syncListener();
         // A flood tops up every connection whose writes keep pace.
         bool flooding = false;
         if (std::shared_ptr<const Faults> f = m_faultsView.get(); f->floodNotifications || f->floodTraces) {
             flooding = true;
+            if (f->floodNotifications && notificationFlood.empty()) notificationFlood = floodBatch(false);
+            if (f->floodTraces && traceFlood.empty()) traceFlood = floodBatch(true);
             for (auto& c : m_conns) {
                 if (c->dead || c->blocked || c->out.size() >= 4 || c->session->closing()) continue;
                 if (f->floodNotifications) c->session->sendRaw(Bytes(notificationFlood));

@@ -149,7 +149,7 @@ void Unit::setFaults(Faults faults) {
     onFaultsChanged(*before, *after);
 }
 
-std::shared_ptr<const Faults> FaultsView::get() {
+const std::shared_ptr<const Faults>& FaultsView::get() {
     if (!m_snapshot || m_unit.faultsVersion() != m_version) m_snapshot = m_unit.faultsSnapshot(&m_version);
     return m_snapshot;
 }
@@ -656,7 +656,9 @@ void Session::acceptBlock(uint32_t size, bool tableFaults, BlockDone done) {
     st->size = size;
     st->tableFaults = tableFaults;
     st->done = std::move(done);
-    st->block.reserve(std::min<uint32_t>(size, 64 * 1024));
+    // Room for the whole block up to the largest table, so that a table
+    // transfer never moves what came; a larger announcement grows as it comes.
+    st->block.reserve(std::min<uint32_t>(size, kDefaultMaxTableSize));
     reply(ap::Ready);
     expectNext([st](Session& s, const Packet& p) { return s.receiveBlockPacket(st, p); });
 }

@@ -206,11 +206,13 @@ private:
 
 // The fault switches as one thread sees them packet after packet: the shared
 // snapshot is taken again only after setFaults, so the common case costs one
-// atomic read and no lock. Not for use from several threads at once.
+// atomic read and no lock. Not for use from several threads at once. The
+// reference stays valid until the next get(): a caller that holds the
+// switches across calls that may look again keeps a copy.
 class FaultsView {
 public:
     explicit FaultsView(const Unit& unit) : m_unit(unit) {}
-    std::shared_ptr<const Faults> get();
+    const std::shared_ptr<const Faults>& get();
 
 private:
     const Unit& m_unit;

@@ -2,6 +2,8 @@
 // in-process (no sockets).
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "tools/unitsim/unit.h"
 #include "tools/unitsim/wire.h"
 
@@ -84,6 +86,43 @@ TEST(unitsimFramerErrors, IncompletePacketWaitsForTheRest) {
     EXPECT_EQ(f.buffered(), s.size() - 1);
     f.feed(s.data() + s.size() - 1, 1);
     EXPECT_EQ(packets, 1);
+}
+
+// Bytes fed from the packet callback come after the rest of the chunk being
+// framed, and a callback that throws leaves the packets after its own for
+// the next feed, whether the chunk came whole or after a cut packet.
+TEST(unitsimFramerCallbacks, FeedFromCallbackAndThrowKeepOrder) {
+    const Bytes s = stream();
+    const Bytes extra = unitsim::commandPacket(0x02);
+    for (size_t cut : {size_t{0}, size_t{5}}) {
+        SCOPED_TRACE(cut);
+        std::vector<uint16_t> types;
+        bool fed = false, threw = false;
+        Framer* self = nullptr;
+        Framer f(
+            [&](Packet&& p) {
+                types.push_back(p.type);
+                if (!fed) {
+                    fed = true;
+                    self->feed(extra.data(), extra.size());
+                } else if (p.type == unitsim::kData && !threw) {
+                    threw = true;
+                    throw std::runtime_error("handler failed");
+                }
+            },
+            nullptr);
+        self = &f;
+        if (cut) f.feed(s.data(), cut);
+        EXPECT_THROW(f.feed(s.data() + cut, s.size() - cut), std::runtime_error);
+        f.feed(nullptr, 0);
+        const Bytes none = unitsim::encodePacket(unitsim::kNotification, {});
+        f.feed(none.data(), none.size());
+        // The command, the data packet (which threw), the trace, the packet
+        // fed from the callback, then the last feed.
+        EXPECT_EQ(types, (std::vector<uint16_t>{unitsim::kCommand, unitsim::kData, unitsim::kTraceData,
+                                                unitsim::kCommand, unitsim::kNotification}));
+        EXPECT_EQ(f.buffered(), 0u);
+    }
 }
 
 }  // namespace
