@@ -37,7 +37,8 @@ bool equalsIgnoreCase(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-bool writeFileAtomic(const std::string& path, std::span<const uint8_t> bytes, mode_t mode, std::string* error) {
+bool writeFileAtomic(const std::string& path, std::span<const uint8_t> bytes, mode_t mode, std::string* error,
+                     FlushToDisk flush) {
     if (path.empty() || path.back() == '/') {
         errno = EINVAL;
         setError(error, "bad file name");
@@ -67,7 +68,7 @@ bool writeFileAtomic(const std::string& path, std::span<const uint8_t> bytes, mo
         done += static_cast<size_t>(n);
     }
     if (::fchmod(fd, mode) != 0) return fail("cannot set the mode of " + tmp);
-    if (::fsync(fd) != 0) return fail("cannot flush " + tmp);
+    if (flush == FlushToDisk::Yes && ::fsync(fd) != 0) return fail("cannot flush " + tmp);
     if (::close(fd) != 0) {
         setError(error, "cannot close " + tmp);
         ::unlink(tmp.c_str());
@@ -78,6 +79,7 @@ bool writeFileAtomic(const std::string& path, std::span<const uint8_t> bytes, mo
         ::unlink(tmp.c_str());
         return false;
     }
+    if (flush == FlushToDisk::No) return true;
     // Make the rename itself durable.
     int dfd = ::open(dirOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
@@ -87,9 +89,10 @@ bool writeFileAtomic(const std::string& path, std::span<const uint8_t> bytes, mo
     return true;
 }
 
-bool writeFileAtomic(const std::string& path, std::string_view text, mode_t mode, std::string* error) {
+bool writeFileAtomic(const std::string& path, std::string_view text, mode_t mode, std::string* error,
+                     FlushToDisk flush) {
     return writeFileAtomic(path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
-                           mode, error);
+                           mode, error, flush);
 }
 
 bool readFile(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes, std::string* error) {

@@ -12,12 +12,18 @@
 
 namespace platform {
 
-// Writes to a temporary name in the same folder, fsyncs and renames into
-// place. On any failure the old file is left untouched and the temporary
-// removed.
+// Whether writeFileAtomic waits for the disk. Without the flush a reader
+// still sees the old file or the new one whole, but a crash of the system may
+// lose the change: for files that only say what runs now.
+enum class FlushToDisk { Yes, No };
+
+// Writes to a temporary name in the same folder, fsyncs (unless told not to)
+// and renames into place. On any failure the old file is left untouched and
+// the temporary removed.
 bool writeFileAtomic(const std::string& path, std::span<const uint8_t> bytes, mode_t mode = 0644,
-                     std::string* error = nullptr);
-bool writeFileAtomic(const std::string& path, std::string_view text, mode_t mode = 0644, std::string* error = nullptr);
+                     std::string* error = nullptr, FlushToDisk flush = FlushToDisk::Yes);
+bool writeFileAtomic(const std::string& path, std::string_view text, mode_t mode = 0644, std::string* error = nullptr,
+                     FlushToDisk flush = FlushToDisk::Yes);
 // Refuses files larger than maxBytes.
 bool readFile(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes, std::string* error = nullptr);
 bool readTextFile(const std::string& path, std::string& out, size_t maxBytes, std::string* error = nullptr);

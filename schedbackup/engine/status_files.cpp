@@ -4,13 +4,7 @@
 #include "platform/paths.h"
 #include "platform/sync.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <thread>
 
 namespace tressavel {
@@ -20,29 +14,6 @@ namespace {
 constexpr uint32_t kLockStepMs = 2000;
 // A status file is a few words; anything much larger is not one.
 constexpr size_t kMaxStatusFile = 4096;
-
-// Replaces a status file whole: written under a temporary name beside it and
-// renamed into place, so a reader sees the old words or the new ones. The
-// words only say what the console and the service do now (after a crash of
-// the system neither runs), so the write does not wait for the disk: each
-// change of the console's state would otherwise hold its window that long.
-bool ReplaceStatusFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::string tmp = path + ".tmpXXXXXX";
-    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    size_t done = 0;
-    bool ok = ::fchmod(fd, 0600) == 0;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += static_cast<size_t>(n);
-    }
-    if (::close(fd) != 0) ok = false;
-    if (ok && ::rename(tmp.c_str(), path.c_str()) == 0) return true;
-    ::unlink(tmp.c_str());
-    return false;
-}
 
 // Holds the status lock for one read-change-write.
 class Held {
@@ -97,7 +68,12 @@ bool StatusFiles::Write(const std::string& path, const int32_t* words, size_t co
         for (int b = 0; b < 4; ++b) bytes[i * 4 + b] = static_cast<uint8_t>(static_cast<uint32_t>(words[i]) >> (8 * b));
     const std::string folder = path.substr(0, path.rfind('/'));
     platform::makeDirs(folder, 0700);
-    return ReplaceStatusFile(path, bytes);
+    // Replaced whole by rename, so a reader sees the old words or the new
+    // ones. The words only say what the console and the service do now
+    // (after a crash of the system neither runs), so the write does not wait
+    // for the disk: each change of the console's state would otherwise hold
+    // its window that long.
+    return platform::writeFileAtomic(path, bytes, 0600, nullptr, platform::FlushToDisk::No);
 }
 
 bool StatusFiles::ReadConsole() {

@@ -72,6 +72,20 @@ TEST(platformFiles, AFailedWriteLeavesTheOldFileAndNoTemporary) {
     EXPECT_FALSE(writeFileAtomic(joinPath(dir, "missing/x"), std::string_view("y")));
 }
 
+TEST(platformFiles, AWriteWithoutFlushStillReplacesTheFileWholeByRename) {
+    std::string dir = platform_test::freshDir("files");
+    std::string f = joinPath(dir, "status");
+    ASSERT_TRUE(writeFileAtomic(f, std::string_view("a longer first text"), 0600, nullptr, FlushToDisk::No));
+    ASSERT_TRUE(writeFileAtomic(f, std::string_view("short"), 0600, nullptr, FlushToDisk::No));
+    EXPECT_EQ(text(f), "short");
+    EXPECT_EQ(entries(dir), 1u);
+
+    std::string error;
+    EXPECT_FALSE(writeFileAtomic(joinPath(dir, "missing/x"), std::string_view("y"), 0600, &error, FlushToDisk::No));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(entries(dir), 1u);
+}
+
 TEST(platformFiles, ReadRefusesFilesOverTheLimit) {
     std::string dir = platform_test::freshDir("files");
     std::string f = joinPath(dir, "hundred");

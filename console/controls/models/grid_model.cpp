@@ -332,6 +332,20 @@ bool CGridModel::ModifyGridStyle(uint32_t remove, uint32_t add) {
     return old != m_style;
 }
 
+void CGridModel::RetitleStoredColumns(int first, const std::function<std::string(int m)>& title, int defaultSort) {
+    // The stored sort is a list position: find its column before the titles
+    // that name it change.
+    const int sortPosition = GetSortColumn();
+    int sortModel = -1;
+    for (int m = 0, p = 0; m < GetColumnCount(); ++m) {
+        if (!GetColumn(m).visible) continue;
+        if (p++ == sortPosition) sortModel = m;
+    }
+    const bool ascending = sortModel < 0 ? true : IsSortAscending();
+    for (int m = first; m < GetColumnCount(); ++m) SetColumnText(m, title(m));
+    SetSortColumn(title(sortModel < 0 ? defaultSort : sortModel), ascending);
+}
+
 bool CGridModel::SetShadedColumnCount(int count) {
     if (count > GetColumnCount() || count < 0) return false;
     m_shaded = count;

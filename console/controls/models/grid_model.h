@@ -112,6 +112,12 @@ public:
     // Run before the grid hands out values: the view commits an open editor there.
     void SetPendingEditCommitter(std::function<bool()> commit) { m_commitPending = std::move(commit); }
 
+    // A layout just loaded from the settings keeps its order, widths and sort;
+    // its columns from `first` on take title(m) in the current language and
+    // the sort stays on the column it named (ascending on defaultSort when
+    // that column is no longer among the shown ones).
+    void RetitleStoredColumns(int first, const std::function<std::string(int m)>& title, int defaultSort);
+
     // Rows.
     int InsertRow(const std::string& text);
     int InsertCallbackRow();

@@ -270,15 +270,7 @@ void CTabMBoxEditorPage::BuildColumns() {
     if (stored) {
         // The stored layout keeps order, widths and the sort; titles follow
         // the current language and the group columns start hidden.
-        const int sortPosition = g.GetSortColumn();
-        int sortModel = -1;
-        for (int m = 0, p = 0; m < g.GetColumnCount(); ++m) {
-            if (!g.GetColumn(m).visible) continue;
-            if (p++ == sortPosition) sortModel = m;
-        }
-        const bool ascending = sortModel < 0 ? true : g.IsSortAscending();
-        for (int m = 0; m < kEditorColumnCount; ++m) g.SetColumnText(m, EditorColumnTitle(m));
-        g.SetSortColumn(EditorColumnTitle(sortModel < 0 ? 0 : sortModel), ascending);
+        g.RetitleStoredColumns(0, EditorColumnTitle, 0);
         g.ApplyColumnSettings();
         g.ShowColumns(3, kEditorColumnCount - 1, false);
     } else {

@@ -151,15 +151,7 @@ void CTabCOSPage::BuildColumns() {
     if (stored) {
         // Order, widths and the sort stay; the titles follow the current
         // language and the grouped columns start hidden.
-        const int sortPosition = g.GetSortColumn();
-        int sortModel = -1;
-        for (int m = 0, p = 0; m < g.GetColumnCount(); ++m) {
-            if (!g.GetColumn(m).visible) continue;
-            if (p++ == sortPosition) sortModel = m;
-        }
-        const bool ascending = sortModel < 0 ? true : g.IsSortAscending();
-        for (int m = 1; m < kGridColumns; ++m) g.SetColumnText(m, ColumnTitle(m));
-        g.SetSortColumn(ColumnTitle(sortModel < 0 ? kNameColumn : sortModel), ascending);
+        g.RetitleStoredColumns(1, ColumnTitle, kNameColumn);
         g.ApplyColumnSettings();
         g.ShowColumns(kGroupFirst[0], kGridColumns, false);
     } else {

@@ -156,22 +156,6 @@ std::string RoutingTabLogic::EditEntry(int row, const CParametersTree& tree) {
     return {};
 }
 
-std::string RoutingTabLogic::SetCell(int row, int column, const std::string& text) {
-    CCallRouteEntry* entry = Entry(row);
-    if (!entry || column < 0 || column > 1) return {};
-    if (column == 0) {
-        std::string refusal = CheckNumber(text, row);
-        if (!refusal.empty()) return refusal;
-    }
-    CParametersNode* node = RootChild(entry->tree, column);
-    CSTR::CString error;
-    if (!node || !node->GetParameterDescriptor()) return {};
-    if (!node->GetParameterDescriptor()->Validate(text.c_str(), error)) return error.str();
-    node->GetParameterDescriptor()->SetValue(text);
-    Changed();
-    return {};
-}
-
 void RoutingTabLogic::DeleteEntries(std::vector<int> rows) {
     CCallRouting& routing = m_working.GetCallRouting();
     routing.SelectKind(m_mode);
@@ -272,55 +256,6 @@ void HolidayTabLogic::OnMailboxesDeleted(const std::vector<uint32_t>& numbers) {
 
 int HolidayTabLogic::SortKind(int column) {
     return column == 1 || column == 3 ? controls::kSortDayMonth : controls::kSortText;
-}
-
-std::vector<int> HolidayTabLogic::SortedRows(int column, bool ascending) const {
-    std::vector<int> rows(static_cast<size_t>(std::max(Count(), 0)));
-    for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<int>(i);
-    if (column < 0 || column >= kColumns) return rows;
-    const std::string notSet = GetTranslatedText("IDNotSet");
-    std::vector<std::string> keys;
-    for (int row : rows) {
-        std::string text = Cell(row, column);
-        keys.push_back(text.empty() ? notSet : text);
-    }
-    const int kind = SortKind(column);
-    std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
-        const int order =
-            controls::CompareCellTexts(kind, keys[static_cast<size_t>(a)], keys[static_cast<size_t>(b)], notSet);
-        return ascending ? order < 0 : order > 0;
-    });
-    return rows;
-}
-
-bool HolidayTabLogic::CellPasteable(int row, int column) const {
-    if (column <= 0 || column == holidays::kServiceGroup || column >= kColumns) return false;
-    CHolidayEntry* entry = Entry(row);
-    CParametersNode* node = entry ? RootChild(entry->tree, column) : nullptr;
-    const CParameterDescriptor* d = node ? node->GetParameterDescriptor() : nullptr;
-    return d && d->IsEditable() && !d->IsDisabled();
-}
-
-std::string HolidayTabLogic::SetCell(int row, int column, const std::string& typed) {
-    CHolidayEntry* entry = Entry(row);
-    if (!entry || column < 0 || column >= kColumns || column == holidays::kServiceGroup) return {};
-    CParametersNode* node = RootChild(entry->tree, column);
-    CParameterDescriptor* d = node ? node->GetParameterDescriptor() : nullptr;
-    if (!d || !d->IsEditable() || d->IsDisabled()) return {};
-    std::string text = typed;
-    if (schema::ValidateResult r = GetValidateParams().Validate(node, text, schema::VALIDATE_SERVICES)) return r->text;
-    CSTR::CString error;
-    if (!d->Validate(text.c_str(), error)) return error.str();
-    bool stored = false;
-    if (d->GetEnumCount() > 0) {
-        for (int i = 0; i < d->GetEnumCount() && !stored; ++i)
-            if (d->GetEnumAsStringAt(i).str() == text) stored = d->SetSelectedEnum(i);
-    } else {
-        stored = d->SetValue(text);
-    }
-    if (!stored) return FormatTranslatedText("IDMsgSettingsGrid_BadValue", {text});
-    if (m_context.markChanged) m_context.markChanged(change3::kHolidays);
-    return {};
 }
 
 // ---- the page

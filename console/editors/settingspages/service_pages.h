@@ -104,8 +104,6 @@ public:
     // Adds / replaces after the checks; the refusal text, empty when done.
     std::string AddEntry(const CParametersTree& tree);
     std::string EditEntry(int row, const CParametersTree& tree);
-    // A value typed into the grid: column 0 number, 1 description.
-    std::string SetCell(int row, int column, const std::string& text);
     void DeleteEntries(std::vector<int> rows);
     // Mailboxes were deleted: their transfers become None.
     void OnMailboxesDeleted(const std::vector<uint32_t>& numbers);
@@ -145,13 +143,6 @@ public:
     static constexpr int kStartDateColumn = 1;
     // How a column sorts (the dates by month and day, "not set" last).
     static int SortKind(int column);
-    // The holidays (their indexes) in the order of a column.
-    std::vector<int> SortedRows(int column, bool ascending) const;
-    // A value typed or pasted into a cell: the refusal text, empty when the
-    // holiday took it.
-    std::string SetCell(int row, int column, const std::string& text);
-    // The name and the service take no paste.
-    bool CellPasteable(int row, int column) const;
 
 private:
     CServiceSettings& m_working;

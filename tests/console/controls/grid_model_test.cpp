@@ -273,6 +273,39 @@ TEST(controlsGridModel, ChoiceCellsAndReadOnlyCells) {
     EXPECT_EQ(Cell(m, 0, 0).data(Qt::ForegroundRole).value<QColor>(), QColor(0x80, 0x80, 0x80));
 }
 
+// A stored layout in a new language: the sort stays on the column it named,
+// found by its list position before the titles change; a sort on no shown
+// column falls back to the default column, ascending.
+TEST(controlsGridModel, RetitledStoredColumnsKeepTheirSort) {
+    struct Case {
+        const char* sortTitle;
+        bool ascending;
+        const char* wantSort;
+        bool wantAscending;
+    };
+    const Case cases[] = {
+        {"Three", false, "three", false},  // after a hidden column
+        {"One", false, "One", false},      // a column before `first` keeps its title
+        {"Gone", false, "two", true},      // none of the layout's columns
+    };
+    for (const Case& c : cases) {
+        CGridModel m;
+        m.AddColumn("One", 40);
+        m.AddColumn("Two", 40);
+        m.AddColumn("Hidden", 40, 0, false);
+        m.AddColumn("Three", 40);
+        m.SetSortColumn(c.sortTitle, c.ascending);
+        const std::vector<std::string> titles = {"one", "two", "hidden", "three"};
+        const auto title = [&](int col) { return titles[static_cast<size_t>(col)]; };
+        m.RetitleStoredColumns(1, title, 1);
+        m.ApplyColumnSettings();
+        EXPECT_EQ(m.GetColumn(0).title, "One") << c.sortTitle;
+        EXPECT_EQ(m.GetColumn(3).title, "three") << c.sortTitle;
+        EXPECT_EQ(m.GetVisibleColumnTitle(m.GetSortColumn()), c.wantSort) << c.sortTitle;
+        EXPECT_EQ(m.IsSortAscending(), c.wantAscending) << c.sortTitle;
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -70,6 +70,29 @@ TEST_F(controlsListModel, SortingByTitles) {
     EXPECT_EQ(started.count(), 3);
 }
 
+// A day-and-month column (the holidays' start dates) sorts by month and day;
+// the list's "not set" text goes after every date, and first when descending.
+TEST(controlsListModelDayMonth, DatesNotSetGoLast) {
+    CAltExtListModel model;
+    model.notSetText = "Not set";
+    model.AddColumn("Name", 120);
+    model.AddColumn("Start", 80, 0, true, kSortDayMonth);
+    model.ApplyColumnSettings();
+    const char* rows[][2] = {
+        {"Harvest", "20 Nov"}, {"Undated", "Not set"}, {"Candles", "3 Feb"}, {"New Year", "1 Jan"}};
+    for (auto& r : rows) model.SetItemText(model.InsertItem(r[0]), 1, r[1]);
+    const auto names = [&] {
+        std::vector<std::string> out;
+        for (int r = 0; r < model.GetItemCount(); ++r) out.push_back(model.GetItemText(r, 0));
+        return out;
+    };
+    const std::string start = "Start";
+    model.SortByColumn(&start);
+    EXPECT_EQ(names(), (std::vector<std::string>{"New Year", "Candles", "Harvest", "Undated"}));
+    model.SortByColumn(&start);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Undated", "Harvest", "Candles", "New Year"}));
+}
+
 TEST_F(controlsListModel, IdsFollowRowsAndRenumberOnDelete) {
     const std::string no = "No";
     model.SortByColumn(&no);

@@ -1,25 +1,34 @@
 #include "tests/console/program/inprocess_console.h"
 
 #include "console/program_setup.h"
+#include "console/controls/qt/grid_view.h"
+#include "console/editors/mailboxes/mailbox_list.h"
+#include "console/editors/system/qt/system_parameter_page_widget.h"
+#include "console/controls/qt/sec_tab_ctrl.h"
+#include "console/shell/view_logic.h"
 #include "console/shell/app_logic.h"
 #include "console/shell/commands.h"
 #include "console/document/imagefile.h"
 #include "console/document/paths.h"
+#include "console/document/table_groups.h"
 #include "console/shell/qt/wizard_dialog.h"
 #include "console/shell/shell_text.h"
 #include "console/shell/qt/app_env.h"
 #include "tools/seedconn/seedconn.h"
 #include "tools/unitsim/data/realistic_unit.h"
+#include "tests/console/program/grid_keys.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
@@ -190,6 +199,50 @@ bool InProcessConsole::PressPageButton(const char* name) {
     if (!button || !button->isEnabled()) return false;
     button->click();
     return true;
+}
+
+syspages::SystemParameterPageWidget* InProcessConsole::ShowSystemParametersPbxTab() {
+    if (!ShowPage(radurad::page::kSystemParameters)) return nullptr;
+    auto* page = qobject_cast<syspages::SystemParameterPageWidget*>(CurrentPageWidget());
+    if (!page) return nullptr;
+    page->subTabs()->ActivateTab(3);
+    QApplication::processEvents();
+    return page;
+}
+
+void InProcessConsole::TypeIntoGrid(controls::CGridListCtrl* grid, int row, int column, const QString& text) {
+    // The grid may stand in a modal window (a wizard): only the boxes the
+    // value brings are waited for.
+    QWidget* const modal = QApplication::activeModalWidget();
+    QWidget* editor = gridkeys::Open(grid, row, column);
+    ASSERT_NE(editor, nullptr) << "no editor at row " << row << " column " << column;
+    if (auto* line = editor->findChild<QLineEdit*>()) editor = line;
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) line->selectAll();
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    WaitFor([modal] { return QApplication::activeModalWidget() == modal; }, 5000);
+    gridkeys::CloseNext(grid);
+}
+
+bool InProcessConsole::ReadUnitMailboxes(CMailboxList& list, int layout) {
+    const auto table = Unit().table(unitsim::table::kMailboxes, unitsim::kNoKey);
+    if (!table || !Document()) return false;
+    const size_t size = unitsim::MailboxRecordSize(layout);
+    Document()->Groups().InstallMailboxHost();
+    return list.LoadFromTable(table->data(), static_cast<int>(table->size() / size),
+                              Document()->AdminTable().data() + mailboxes::kGuidanceOffset);
+}
+
+std::map<std::string, std::map<int, std::string>> InProcessConsole::UnitMailboxNames(int layout) {
+    std::map<std::string, std::map<int, std::string>> out;
+    CMailboxList list;
+    EXPECT_TRUE(ReadUnitMailboxes(list, layout));
+    for (int i = 0; i < list.GetCount(); ++i) {
+        auto& fields = out[list.GetFieldText(i, CMailboxList::kNumber)];
+        for (int f : {CMailboxList::kExtension, CMailboxList::kFirstName, CMailboxList::kLastName})
+            fields[f] = list.GetFieldText(i, f);
+    }
+    return out;
 }
 
 bool InProcessConsole::WaitFor(const std::function<bool()>& cond, int ms) {

@@ -29,18 +29,28 @@
 #include <deque>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+class CMailboxList;
 class QTimer;
 class QWidget;
+
+namespace controls {
+class CGridListCtrl;
+}  // namespace controls
 
 namespace radurad {
 class QtAppEnvironment;
 class CRaduradApp;
 class WizardDialog;
 }  // namespace radurad
+
+namespace syspages {
+class SystemParameterPageWidget;
+}  // namespace syspages
 
 namespace programtest {
 
@@ -81,6 +91,20 @@ protected:
     QWidget* CurrentPageWidget();
     // Clicks the view's page button: "ID_PAGE_OK", "ID_PAGE_CANCEL" or "ID_PAGE_APPLY".
     bool PressPageButton(const char* name);
+    // Shows the System Parameters page on its PBX tab; null when it does not show.
+    syspages::SystemParameterPageWidget* ShowSystemParametersPbxTab();
+    // Types into a grid cell's editor as a user does: a click on the cell
+    // (a model column), Enter opens the editor, Enter takes the value. A
+    // refused value leaves the editor open; Escape closes it, as it closes
+    // the next row's editor that Enter opens after a value was taken. The
+    // boxes the value brings are answered by the handlers set before.
+    void TypeIntoGrid(controls::CGridListCtrl* grid, int row, int column, const QString& text);
+
+    // The unit's mailboxes as the simulator holds them (records of that
+    // layout), decoded with the document's mailbox template.
+    bool ReadUnitMailboxes(CMailboxList& list, int layout = 10);
+    // The same by number: the extension, first and last name.
+    std::map<std::string, std::map<int, std::string>> UnitMailboxNames(int layout = 10);
 
     // Pumps events until cond holds; false after ms.
     bool WaitFor(const std::function<bool()>& cond, int ms = 30000);

@@ -6,6 +6,7 @@
 // holds exactly those changes.
 #include "tests/console/program/inprocess_console.h"
 #include "tests/console/program/context_menu_choice.h"
+#include "tests/console/program/grid_keys.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -82,21 +83,8 @@ protected:
     void Click(int row, int column) {
         QTest::mouseClick(Page()->GridView()->viewport(), Qt::LeftButton, {}, CellCenter(row, column));
     }
-    // Types into a cell's editor as a user does: Enter opens it, Enter takes
-    // the value (and opens the next row's editor, which Escape closes). The
-    // boxes shown meanwhile are answered by the handlers set before.
     void TypeInto(int row, int column, const QString& text) {
-        controls::CGridListCtrl* view = Page()->GridView();
-        Click(row, column);
-        QTest::keyClick(view, Qt::Key_Return);
-        QWidget* editor = view->OpenEditor();
-        ASSERT_NE(editor, nullptr) << "no editor at row " << row << " column " << column;
-        if (auto* line = editor->findChild<QLineEdit*>()) editor = line;
-        if (auto* line = qobject_cast<QLineEdit*>(editor)) line->selectAll();
-        QTest::keyClicks(editor, text);
-        QTest::keyClick(editor, Qt::Key_Return);
-        WaitFor([] { return !QApplication::activeModalWidget(); }, 5000);
-        if (QWidget* next = view->OpenEditor()) QTest::keyClick(next, Qt::Key_Escape);
+        TypeIntoGrid(Page()->GridView(), row, column, text);
         Page()->logic().ReleaseBound();
     }
     // Answers the next message box with its button of that text key
@@ -118,29 +106,12 @@ protected:
             box->reject();
         });
     }
-    // The unit's mailboxes by number, read from the simulator's table.
-    std::map<std::string, std::map<int, std::string>> UnitMailboxes() {
-        std::map<std::string, std::map<int, std::string>> out;
-        auto table = Unit().table(unitsim::table::kMailboxes, unitsim::kNoKey);
-        if (!table) return out;
-        const size_t size = unitsim::MailboxRecordSize(10);
-        CMailboxList list;
-        Document()->Groups().InstallMailboxHost();
-        EXPECT_TRUE(list.LoadFromTable(table->data(), static_cast<int>(table->size() / size),
-                                       Document()->AdminTable().data() + mailboxes::kGuidanceOffset));
-        for (int i = 0; i < list.GetCount(); ++i) {
-            auto& fields = out[list.GetFieldText(i, CMailboxList::kNumber)];
-            for (int f : {CMailboxList::kExtension, CMailboxList::kFirstName, CMailboxList::kLastName})
-                fields[f] = list.GetFieldText(i, f);
-        }
-        return out;
-    }
 };
 
 TEST_F(console_programMailboxEditor, RangeEditsPasteUndoDeleteAndApplyReachTheUnit) {
     ASSERT_TRUE(ShowPage(0));
     ASSERT_NE(Page(), nullptr);
-    const auto before = UnitMailboxes();
+    const auto before = UnitMailboxNames();
     ASSERT_EQ(before.size(), static_cast<size_t>(unitsim::kRealisticMailboxCount));
     controls::CGridModel& grid = Page()->logic().Grid();
     ASSERT_EQ(grid.GetItemCount(), unitsim::kRealisticMailboxCount);
@@ -226,7 +197,7 @@ TEST_F(console_programMailboxEditor, RangeEditsPasteUndoDeleteAndApplyReachTheUn
     expected.erase("111");
     expected["102"][CMailboxList::kFirstName] = "Mira";
     expected["103"][CMailboxList::kExtension] = "4711";
-    const auto after = UnitMailboxes();
+    const auto after = UnitMailboxNames();
     for (const char* n : {"300", "301", "302"}) {
         ASSERT_TRUE(after.count(n)) << n;
         EXPECT_EQ(after.at(n).at(CMailboxList::kExtension), n);
@@ -242,7 +213,7 @@ TEST_F(console_programMailboxEditor, TheContextMenusOfTheGridAndTheTabDeleteAndA
     ASSERT_TRUE(ShowPage(radurad::page::kClassesOfService));
     ASSERT_TRUE(ShowPage(0));
     ASSERT_NE(Page(), nullptr);
-    ASSERT_TRUE(UnitMailboxes().count("112"));
+    ASSERT_TRUE(UnitMailboxNames().count("112"));
     Click(RowOf("112"), 0);
     const QPoint at = CellCenter(RowOf("112"), 0);
     QWidget* viewport = Page()->GridView()->viewport();
@@ -284,8 +255,8 @@ TEST_F(console_programMailboxEditor, TheContextMenusOfTheGridAndTheTabDeleteAndA
     for (size_t i = 0; i < tab.commands.size(); ++i)
         EXPECT_EQ(tab.texts.at(tab.commands[i]).toStdString(), radurad::TS("MENU.IDR_TAB_MENU", std::to_string(i)));
     ASSERT_TRUE(WaitIdle());
-    EXPECT_FALSE(UnitMailboxes().count("112"));
-    EXPECT_TRUE(UnitMailboxes().count("113"));
+    EXPECT_FALSE(UnitMailboxNames().count("112"));
+    EXPECT_TRUE(UnitMailboxNames().count("113"));
 }
 
 // Mailboxes › Add with the values a new mailbox gets: a number, an extension
@@ -530,36 +501,18 @@ namespace {
 class PersonalKeys {
 public:
     explicit PersonalKeys(mailboxes::PersCustServDialog* dialog) : m_view(dialog->keyGrid()) {}
-    QWidget* Open(int row, int column) {
-        if (QWidget* open = m_view->OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
-        QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, Center(row, column));
-        QTest::keyClick(m_view, Qt::Key_Return);
-        return m_view->OpenEditor();
-    }
+    // The operation's entry by its place in the drop list.
     void Choose(int row, int option) {
-        auto* combo = qobject_cast<QComboBox*>(Open(row, 1));
+        auto* combo = qobject_cast<QComboBox*>(gridkeys::Open(m_view, row, 1));
         ASSERT_NE(combo, nullptr) << "row " << row;
         QTest::keyClick(combo, Qt::Key_Home);
         for (int i = 0; i < option; ++i) QTest::keyClick(combo, Qt::Key_Down);
         ASSERT_EQ(combo->currentIndex(), option);
         QTest::keyClick(combo, Qt::Key_Escape);
     }
-    void Type(int row, const QString& text) {
-        auto* edit = qobject_cast<QLineEdit*>(Open(row, 2));
-        ASSERT_NE(edit, nullptr) << "row " << row;
-        edit->selectAll();
-        QTest::keyClick(edit, Qt::Key_Backspace);
-        QTest::keyClicks(edit, text);
-        QTest::keyClick(edit, Qt::Key_Return);
-        if (QWidget* next = m_view->OpenEditor()) QTest::keyClick(next, Qt::Key_Escape);
-    }
+    void Type(int row, const QString& text) { gridkeys::Type(m_view, row, 2, text); }
 
 private:
-    QPoint Center(int row, int column) {
-        const QModelIndex i = m_view->Grid()->index(row, column);
-        m_view->scrollTo(i);
-        return m_view->visualRect(i).center();
-    }
     controls::CGridListCtrl* m_view;
 };
 
@@ -619,13 +572,8 @@ TEST_F(console_programMailboxEditor, PersonalCustomServiceKeysFromTheGridReachTh
     EXPECT_EQ(std::count(boxes.begin(), boxes.end(), refusal), 1);
 
     // The unit's mailbox 105.
-    auto table = Unit().table(unitsim::table::kMailboxes, unitsim::kNoKey);
-    ASSERT_TRUE(table);
-    const size_t size = unitsim::MailboxRecordSize(10);
     CMailboxList list;
-    Document()->Groups().InstallMailboxHost();
-    ASSERT_TRUE(list.LoadFromTable(table->data(), static_cast<int>(table->size() / size),
-                                   Document()->AdminTable().data() + mailboxes::kGuidanceOffset));
+    ASSERT_TRUE(ReadUnitMailboxes(list));
     const int index = list.FindByNumber("105");
     ASSERT_GE(index, 0);
     CMailboxRef mailbox = list.GetAt(index);

@@ -426,13 +426,8 @@ TEST_F(console_programPageLinks, TheDefaultMailboxIsEditedFromAddRangeAndGivesTh
 
     ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
     ASSERT_TRUE(WaitIdle());
-    auto table = Unit().table(unitsim::table::kMailboxes, unitsim::kNoKey);
-    ASSERT_TRUE(table.has_value());
     CMailboxList list;
-    Document()->Groups().InstallMailboxHost();
-    const size_t size = unitsim::MailboxRecordSize(10);
-    ASSERT_TRUE(list.LoadFromTable(table->data(), static_cast<int>(table->size() / size),
-                                   Document()->AdminTable().data() + mailboxes::kGuidanceOffset));
+    ASSERT_TRUE(ReadUnitMailboxes(list));
     for (const char* number : {"360", "361"}) {
         const int i = list.FindByNumber(number);
         ASSERT_GE(i, 0) << number;

@@ -229,13 +229,8 @@ protected:
     }
 
     bool UnitHasMailbox(const std::string& number) {
-        auto table = Unit().table(unitsim::table::kMailboxes, unitsim::kNoKey);
-        if (!table) return false;
         CMailboxList list;
-        Document()->Groups().InstallMailboxHost();
-        const size_t size = unitsim::MailboxRecordSize(10);
-        EXPECT_TRUE(list.LoadFromTable(table->data(), static_cast<int>(table->size() / size),
-                                       Document()->AdminTable().data() + mailboxes::kGuidanceOffset));
+        EXPECT_TRUE(ReadUnitMailboxes(list));
         return list.FindByNumber(number) >= 0;
     }
 

@@ -6,6 +6,7 @@
 // on show, and the mailbox and class-of-service pages hear of a PBX change.
 #include "console/controls/qt/sec_tab_ctrl.h"
 #include "tests/console/program/inprocess_console.h"
+#include "tests/console/program/grid_keys.h"
 
 #include <QApplication>
 #include <QAbstractButton>
@@ -83,14 +84,6 @@ protected:
     }
     std::shared_ptr<void> m_maintenance;
 
-    SystemParameterPageWidget* ParametersTab() {
-        if (!ShowPage(radurad::page::kSystemParameters)) return nullptr;
-        auto* page = qobject_cast<SystemParameterPageWidget*>(CurrentPageWidget());
-        if (!page) return nullptr;
-        page->subTabs()->ActivateTab(3);
-        QApplication::processEvents();
-        return page;
-    }
     template <class Logic>
     Logic* OpenLogic(int32_t id) {
         radurad::ITabPage* page = View()->logic().FindTabPage(id);
@@ -140,13 +133,8 @@ protected:
     }
     // The first remote number of each of the unit's mailboxes.
     std::vector<std::string> UnitRemoteNumbers() {
-        std::vector<Bytes> records = UnitMailboxRecords();
-        Bytes all;
-        for (const Bytes& r : records) all.insert(all.end(), r.begin(), r.end());
         CMailboxList list;
-        Document()->Groups().InstallMailboxHost();
-        EXPECT_TRUE(list.LoadFromTable(all.data(), static_cast<int>(records.size()),
-                                       Document()->AdminTable().data() + mailboxes::kGuidanceOffset));
+        EXPECT_TRUE(ReadUnitMailboxes(list));
         std::vector<std::string> out;
         for (int i = 0; i < list.GetCount(); ++i) out.push_back(RemoteNumber(list, i));
         return out;
@@ -186,7 +174,7 @@ TEST_F(console_programPbxParameters, APbxOfShorterRemoteNumbersCutsThemOnTheUnit
     ASSERT_NE(mailboxPage, nullptr);
     ASSERT_EQ(RemoteNumber(mailboxPage->WorkingCopy(), 0), longNumber);
 
-    SystemParameterPageWidget* page = ParametersTab();
+    SystemParameterPageWidget* page = ShowSystemParametersPbxTab();
     ASSERT_NE(page, nullptr);
     const std::string pbx = OtherPbx(page, true);
     ASSERT_FALSE(pbx.empty()) << "no PBX type of short numbers with defaults for " << Document()->GetSystemType();
@@ -219,7 +207,7 @@ TEST_F(console_programPbxParameters, APbxOfShorterRemoteNumbersCutsThemOnTheUnit
 }
 
 TEST_F(console_programPbxParameters, APbxOfLongRemoteNumbersLeavesTheMailboxesAsTheyAre) {
-    SystemParameterPageWidget* page = ParametersTab();
+    SystemParameterPageWidget* page = ShowSystemParametersPbxTab();
     ASSERT_NE(page, nullptr);
     const std::string pbx = OtherPbx(page, false);
     if (pbx.empty()) GTEST_SKIP() << "no other PBX type of long numbers with defaults for this unit model";
@@ -232,7 +220,7 @@ TEST_F(console_programPbxParameters, APbxOfLongRemoteNumbersLeavesTheMailboxesAs
 }
 
 TEST_F(console_programPbxParameters, TheFaxManagerItemNamesTheNumberLengthAndTakesNoMoreDigits) {
-    SystemParameterPageWidget* page = ParametersTab();
+    SystemParameterPageWidget* page = ShowSystemParametersPbxTab();
     ASSERT_NE(page, nullptr);
     const int length = page->logic().MailboxNumberLength();
     ASSERT_GE(length, 1);
@@ -264,7 +252,7 @@ TEST_F(console_programPbxParameters, TheFaxManagerItemNamesTheNumberLengthAndTak
 }
 
 TEST_F(console_programPbxParameters, DeletedMailboxesAndSubtreesEditedElsewhereReachTheShownTree) {
-    SystemParameterPageWidget* page = ParametersTab();
+    SystemParameterPageWidget* page = ShowSystemParametersPbxTab();
     ASSERT_NE(page, nullptr);
     controls::CParametersTreeModel* model = page->treeModel();
     CMailboxList& list = Document()->Groups().Mailboxes();
@@ -350,7 +338,7 @@ TEST_F(console_programPbxParameters, TheMailboxAndClassOfServicePagesHearOfAPbxC
     mailboxPage->SetChangedByPbx(7);
     cosPage->SetChangedByPbx(7);
 
-    SystemParameterPageWidget* page = ParametersTab();
+    SystemParameterPageWidget* page = ShowSystemParametersPbxTab();
     ASSERT_NE(page, nullptr);
     const std::string pbx = OtherPbx(page, true).empty() ? OtherPbx(page, false) : OtherPbx(page, true);
     ASSERT_FALSE(pbx.empty());
@@ -381,7 +369,7 @@ TEST_F(console_programPbxParameters, TheMailboxAndClassOfServicePagesHearOfAPbxC
 // the PBX then chosen: a short one after numbers were cut, the long one again
 // when a PBX of long numbers follows.
 TEST_F(console_programPbxParameters, EveryCommitGivesTheMailboxesTheRemoteNumberLengthOfThePbx) {
-    SystemParameterPageWidget* page = ParametersTab();
+    SystemParameterPageWidget* page = ShowSystemParametersPbxTab();
     ASSERT_NE(page, nullptr);
     const std::string shortPbx = OtherPbx(page, true);
     if (shortPbx.empty()) GTEST_SKIP() << "no PBX of short remote numbers for this model";
@@ -401,7 +389,7 @@ TEST_F(console_programPbxParameters, CancelOnTheServicePageAfterThePbxPageClosed
     ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
     auto* services = OpenLogic<settingspages::CTabServiceSettingsPage>(radurad::page::kServiceSettings);
     ASSERT_NE(services, nullptr);
-    SystemParameterPageWidget* page = ParametersTab();
+    SystemParameterPageWidget* page = ShowSystemParametersPbxTab();
     ASSERT_NE(page, nullptr);
     const std::string pbx = OtherPbx(page, true).empty() ? OtherPbx(page, false) : OtherPbx(page, true);
     ASSERT_FALSE(pbx.empty());
@@ -446,7 +434,7 @@ TEST_F(console_programPbxParameters, CancelOnTheServicePageAfterThePbxPageClosed
 // puts the document back as it was, OK keeps them and writes the unit.
 TEST_F(console_programPbxParameters, ThePbxEnvironmentDialogRollsAPbxChangeBackOnCancelAndKeepsItOnOk) {
     ASSERT_TRUE(Document()->EnsureGroupRead(radurad::group::kSystemParameters));
-    SystemParameterPageWidget* page4 = ParametersTab();
+    SystemParameterPageWidget* page4 = ShowSystemParametersPbxTab();
     ASSERT_NE(page4, nullptr);
     const std::string pbx = OtherPbx(page4, false).empty() ? OtherPbx(page4, true) : OtherPbx(page4, false);
     ASSERT_FALSE(pbx.empty());
@@ -491,27 +479,11 @@ TEST_F(console_programPbxParameters, ThePbxEnvironmentDialogRollsAPbxChangeBackO
     }
 }
 
-// Types into a cell of a dialog's grid as a user does: the cell clicked,
-// Enter opens its editor, the text typed over the old one, Enter takes it.
-void TypeIntoCell(controls::CGridListCtrl* view, int row, int column, const QString& text) {
-    if (QWidget* open = view->OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
-    const QModelIndex cell = view->Grid()->index(row, column);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
-    QTest::keyClick(view, Qt::Key_Return);
-    auto* edit = qobject_cast<QLineEdit*>(view->OpenEditor());
-    ASSERT_NE(edit, nullptr) << row << "," << column;
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Backspace);
-    QTest::keyClicks(edit, text);
-    QTest::keyClick(edit, Qt::Key_Return);
-    if (QWidget* next = view->OpenEditor()) QTest::keyClick(next, Qt::Key_Escape);
-}
-
 // The digit translation table item opens its grid on a double click: a
 // table refused on OK keeps the dialog on the cell to mend; the mended one
 // reaches the page and, with the page's OK, the unit.
 TEST_F(console_programPbxParameters, TheTranslationTableItemOpensItsGridAndTheTablesReachTheUnit) {
-    SystemParameterPageWidget* page = ParametersTab();
+    SystemParameterPageWidget* page = ShowSystemParametersPbxTab();
     ASSERT_NE(page, nullptr);
     const QModelIndex item = page->treeModel()->FindItemByPath("IDPBXParams|IDDigitTransTable|IDDigitTranslationTable");
     ASSERT_TRUE(item.isValid());
@@ -528,8 +500,8 @@ TEST_F(console_programPbxParameters, TheTranslationTableItemOpensItsGridAndTheTa
         } closer{dialog};
         controls::CGridListCtrl* view = dialog->Grid();
         ASSERT_EQ(view->Grid()->GetItemCount(), 8);
-        TypeIntoCell(view, 3, 1, "12");
-        TypeIntoCell(view, 3, 2, "K34");
+        gridkeys::Type(view, 3, 1, "12");
+        gridkeys::Type(view, 3, 2, "K34");
         QPushButton* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
         AnswerBox(refusal, "IDOK");
         QTest::mouseClick(ok, Qt::LeftButton);
@@ -539,7 +511,7 @@ TEST_F(console_programPbxParameters, TheTranslationTableItemOpensItsGridAndTheTa
         EXPECT_EQ(row, 3);
         EXPECT_EQ(column, 2);
         EXPECT_NE(view->OpenEditor(), nullptr);
-        TypeIntoCell(view, 3, 1, "12K");
+        gridkeys::Type(view, 3, 1, "12K");
         QTest::mouseClick(ok, Qt::LeftButton);
         EXPECT_FALSE(dialog->isVisible());
     });

@@ -69,22 +69,9 @@ protected:
 
     // The unit's mailboxes by number: extension, first and last name.
     std::map<std::string, std::map<int, std::string>> UnitMailboxes() {
-        std::map<std::string, std::map<int, std::string>> out;
         // The list decodes with the document's mailbox template, read with the group.
         EXPECT_TRUE(Document()->EnsureGroupRead(0));
-        auto table = Unit().table(unitsim::table::kMailboxes, unitsim::kNoKey);
-        if (!table) return out;
-        const size_t size = unitsim::MailboxRecordSize(kLayout);
-        CMailboxList list;
-        Document()->Groups().InstallMailboxHost();
-        EXPECT_TRUE(list.LoadFromTable(table->data(), static_cast<int>(table->size() / size),
-                                       Document()->AdminTable().data() + mailboxes::kGuidanceOffset));
-        for (int i = 0; i < list.GetCount(); ++i) {
-            auto& fields = out[list.GetFieldText(i, CMailboxList::kNumber)];
-            for (int f : {CMailboxList::kExtension, CMailboxList::kFirstName, CMailboxList::kLastName})
-                fields[f] = list.GetFieldText(i, f);
-        }
-        return out;
+        return UnitMailboxNames(kLayout);
     }
 
     std::set<std::string> DocumentNumbers() {

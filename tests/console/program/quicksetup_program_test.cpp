@@ -93,22 +93,9 @@ protected:
 
     // The unit's mailboxes by number: extension, first and last name.
     std::map<std::string, std::map<int, std::string>> UnitMailboxes() {
-        std::map<std::string, std::map<int, std::string>> out;
         // The list decodes with the document's mailbox template, read with the group.
         EXPECT_TRUE(Document()->EnsureGroupRead(0));
-        auto table = Unit().table(unitsim::table::kMailboxes, unitsim::kNoKey);
-        if (!table) return out;
-        const size_t size = unitsim::MailboxRecordSize(10);
-        CMailboxList list;
-        Document()->Groups().InstallMailboxHost();
-        EXPECT_TRUE(list.LoadFromTable(table->data(), static_cast<int>(table->size() / size),
-                                       Document()->AdminTable().data() + mailboxes::kGuidanceOffset));
-        for (int i = 0; i < list.GetCount(); ++i) {
-            auto& fields = out[list.GetFieldText(i, CMailboxList::kNumber)];
-            for (int f : {CMailboxList::kExtension, CMailboxList::kFirstName, CMailboxList::kLastName})
-                fields[f] = list.GetFieldText(i, f);
-        }
-        return out;
+        return UnitMailboxNames();
     }
 
     template <class W>
@@ -141,18 +128,7 @@ protected:
         for (int r = 0; r < g.GetItemCount() && row < 0; ++r)
             if (g.GetCellText(r, g.ModelColumnOfDisplay(0)) == number) row = r;
         ASSERT_GE(row, 0) << number;
-        controls::CGridListCtrl* view = page->GridView();
-        const QModelIndex i = g.index(row, g.DisplayColumnOfModel(1));
-        view->scrollTo(i);
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(i).center());
-        QTest::keyClick(view, Qt::Key_Return);
-        QWidget* editor = view->OpenEditor();
-        ASSERT_NE(editor, nullptr);
-        if (auto* line = editor->findChild<QLineEdit*>()) editor = line;
-        if (auto* line = qobject_cast<QLineEdit*>(editor)) line->selectAll();
-        QTest::keyClicks(editor, text);
-        QTest::keyClick(editor, Qt::Key_Return);
-        if (QWidget* next = view->OpenEditor()) QTest::keyClick(next, Qt::Key_Escape);
+        TypeIntoGrid(page->GridView(), row, 1, text);  // the first name
         page->logic().ReleaseBound();
     }
 

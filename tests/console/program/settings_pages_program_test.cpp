@@ -148,22 +148,6 @@ protected:
         grid->scrollTo(cell);
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, modifiers, grid->visualRect(cell).center());
     }
-    // Types into a grid cell's editor as a user does: a click, Enter opens
-    // the editor, Enter takes the value. A refused value leaves the editor
-    // open; Escape closes it. The boxes shown meanwhile are answered by the
-    // handlers set before.
-    void TypeIntoGrid(controls::CGridListCtrl* grid, int row, int column, const QString& text) {
-        ClickGridCell(grid, row, column);
-        QTest::keyClick(grid, Qt::Key_Return);
-        QWidget* editor = grid->OpenEditor();
-        ASSERT_NE(editor, nullptr) << "no editor at row " << row << " column " << column;
-        if (auto* line = editor->findChild<QLineEdit*>()) editor = line;
-        if (auto* line = qobject_cast<QLineEdit*>(editor)) line->selectAll();
-        QTest::keyClicks(editor, text);
-        QTest::keyClick(editor, Qt::Key_Return);
-        WaitFor([] { return !QApplication::activeModalWidget(); }, 5000);
-        if (QWidget* open = grid->OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
-    }
     // The unit's routing table of a kind, decoded.
     std::vector<std::string> UnitRoutes(int kind, int node = 0) {
         const std::optional<unitsim::Bytes> table = Unit().table(radurad::unit_table::kCallerIdRouting + kind);

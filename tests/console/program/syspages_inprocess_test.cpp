@@ -220,10 +220,8 @@ TEST_F(console_programSystemPages, ASecuritySettingAndAPasswordReachTheUnit) {
 }
 
 TEST_F(console_programSystemPages, ASystemParameterReachesTheUnit) {
-    auto* page = Page<syspages::SystemParameterPageWidget>(4);
+    auto* page = ShowSystemParametersPbxTab();
     ASSERT_NE(page, nullptr);
-    page->subTabs()->ActivateTab(3);
-    QApplication::processEvents();
     constexpr const char* kPath = "IDPBXParams|IDPBXEnv|IDPbxMaxExtNoLen";
     const QModelIndex item = page->treeModel()->FindItemByPath(kPath);
     ASSERT_TRUE(item.isValid());
@@ -361,9 +359,8 @@ TEST_F(console_programSystemDialogs, TheUnitIsInitialisedWithTheManagersAsTyped)
 }
 
 TEST_F(console_programSystemDialogs, TheUnitsClockIsReadAndSetFromTheSystemParameters) {
-    auto* page = Page<syspages::SystemParameterPageWidget>(4);
+    auto* page = ShowSystemParametersPbxTab();
     ASSERT_NE(page, nullptr);
-    page->subTabs()->ActivateTab(3);
     const QModelIndex item = page->treeModel()->FindItemByPath("IDTimeSetting|IDSysClock|IDSystemClockDateTime");
     ASSERT_TRUE(item.isValid());
     bool done = false;
@@ -389,9 +386,8 @@ TEST_F(console_programSystemDialogs, TheUnitsClockIsReadAndSetFromTheSystemParam
 // read at once (not at the receive time-out of minutes), with no date
 // dialog and no failure shown; the link stays and serves the next read.
 TEST_F(console_programSystemDialogs, TheUserEndsAClockReadTheUnitNeverAnswers) {
-    auto* page = Page<syspages::SystemParameterPageWidget>(4);
+    auto* page = ShowSystemParametersPbxTab();
     ASSERT_NE(page, nullptr);
-    page->subTabs()->ActivateTab(3);
     const QModelIndex item = page->treeModel()->FindItemByPath("IDTimeSetting|IDSysClock|IDSystemClockDateTime");
     ASSERT_TRUE(item.isValid());
     struct Case {
@@ -581,9 +577,8 @@ TEST_F(console_programSystemDialogs, AStatusReadEndingAfterTheDialogHasGoneReach
 TEST_F(console_programSystemDialogs, ATrunkGroupIsEditedInItsDialogAndReachesTheUnit) {
     const Bytes before = Unit().table(14).value_or(Bytes{});
     ASSERT_EQ(before.size(), 64u * 20u);
-    auto* page = Page<syspages::SystemParameterPageWidget>(4);
+    auto* page = ShowSystemParametersPbxTab();
     ASSERT_NE(page, nullptr);
-    page->subTabs()->ActivateTab(3);
     QModelIndex link;
     page->treeModel()->ForEachItem(QModelIndex(), [&](const QModelIndex& item, CParametersNode* node) {
         if (node && node->GetParameterDescriptor() &&
@@ -676,9 +671,8 @@ TEST_F(console_programSystemDialogs, APortsGainIsCopiedToThreePortsAndReachesThe
 }
 
 TEST_F(console_programSystemPages, AnotherPbxTypeBringsItsDefaultsToTheUnit) {
-    auto* page = Page<syspages::SystemParameterPageWidget>(4);
+    auto* page = ShowSystemParametersPbxTab();
     ASSERT_NE(page, nullptr);
-    page->subTabs()->ActivateTab(3);
     const QModelIndex item = page->treeModel()->FindItemByPath("IDPBXParams|IDPBXEnv|IDPBXType");
     ASSERT_TRUE(item.isValid());
     const std::string current = item.siblingAtColumn(1).data().toString().toStdString();

@@ -410,10 +410,8 @@ std::vector<uint8_t> ServiceImage(CServiceSettings& settings) {
 }
 
 TEST_F(console_programSystemGroups, ACancelledPbxChangeRollsTheDocumentBackAndLeavesNoSnapshot) {
-    SystemParameterPageWidget* page = Page4();
+    SystemParameterPageWidget* page = ShowSystemParametersPbxTab();
     ASSERT_NE(page, nullptr);
-    page->subTabs()->ActivateTab(3);
-    QApplication::processEvents();
     const QModelIndex item = page->treeModel()->FindItemByPath("IDPBXParams|IDPBXEnv|IDPBXType");
     ASSERT_TRUE(item.isValid());
     const std::string current = item.siblingAtColumn(1).data().toString().toStdString();
@@ -471,10 +469,8 @@ TEST_F(console_programSystemGroups, AnOpenServiceSettingsPageFollowsThePbxChange
     const std::vector<uint8_t> before = ServiceImage(services->Working());
     ASSERT_EQ(before, ServiceImage(Document()->Groups().ServiceSettings()));
 
-    SystemParameterPageWidget* page = Page4();
+    SystemParameterPageWidget* page = ShowSystemParametersPbxTab();
     ASSERT_NE(page, nullptr);
-    page->subTabs()->ActivateTab(3);
-    QApplication::processEvents();
     const std::string name = OtherPbxWithDefaults(page, Document()->GetSystemType());
     ASSERT_FALSE(name.empty());
     const QModelIndex item = page->treeModel()->FindItemByPath("IDPBXParams|IDPBXEnv|IDPBXType");

@@ -202,14 +202,8 @@ protected:
         return qobject_cast<mailboxes::CMailboxEditorPageWidget*>(CurrentPageWidget());
     }
     std::optional<std::string> UnitMailboxField(const std::string& number, int field) {
-        auto table = Unit().table(unitsim::table::kMailboxes, unitsim::kNoKey);
-        if (!table) return std::nullopt;
-        const size_t size = unitsim::MailboxRecordSize(10);
         CMailboxList list;
-        Document()->Groups().InstallMailboxHost();
-        if (!list.LoadFromTable(table->data(), static_cast<int>(table->size() / size),
-                                Document()->AdminTable().data() + mailboxes::kGuidanceOffset))
-            return std::nullopt;
+        if (!ReadUnitMailboxes(list)) return std::nullopt;
         const int i = list.FindByNumber(number);
         if (i < 0) return std::nullopt;
         return list.GetFieldText(i, field);
@@ -358,13 +352,9 @@ TEST_F(WalkRoads, Road03AddAndEditAMailbox) {
 
 // 4. A system parameter changed on its page and applied to the unit.
 TEST_F(WalkRoads, Road04ChangeASetting) {
-    ASSERT_TRUE(ShowPage(radurad::page::kSystemParameters));
-    ASSERT_TRUE(WaitIdle());
-    auto* page = qobject_cast<syspages::SystemParameterPageWidget*>(CurrentPageWidget());
+    auto* page = ShowSystemParametersPbxTab();
     ASSERT_NE(page, nullptr);
-    // The PBX parameters' tab.
-    page->subTabs()->ActivateTab(3);
-    QApplication::processEvents();
+    ASSERT_TRUE(WaitIdle());
     controls::CParametersTreeCtrl* tree = page->tree();
     constexpr const char* kPath = "IDPBXParams|IDPBXEnv|IDPbxMaxExtNoLen";
     const QModelIndex item = page->treeModel()->FindItemByPath(kPath);

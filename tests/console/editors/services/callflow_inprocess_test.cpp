@@ -27,7 +27,7 @@
 #include "console/editors/services/qt/callflow_node_sheet.h"
 #include "console/editors/services/qt/callflow_tab.h"
 #include "console/schema/schema_text.h"
-#include "tests/console/editors/services/grid_keys.h"
+#include "tests/console/program/grid_keys.h"
 #include "console/shell/qt/page_registry.h"
 #include "console/shell/qt/view_widget.h"
 #include "console/shell/qt/vm_property_sheet.h"

@@ -27,7 +27,7 @@
 #include "console/editors/settingspages/qt/service_settings_widget.h"
 #include "console/shell/commands.h"
 #include "console/schema/schema_text.h"
-#include "tests/console/editors/services/grid_keys.h"
+#include "tests/console/program/grid_keys.h"
 #include "console/shell/view_logic.h"
 #include "console/shell/qt/main_window.h"
 #include "console/shell/qt/vm_property_sheet.h"

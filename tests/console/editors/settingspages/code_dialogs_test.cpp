@@ -17,6 +17,7 @@
 #include "console/schema/system_parameters.h"
 #include "console/shell/message_box.h"
 #include "tests/console/editors/support/editors_env.h"
+#include "tests/console/program/grid_keys.h"
 
 namespace {
 
@@ -38,22 +39,6 @@ protected:
     _SystemParameters record;
     Recorder boxes;
 };
-
-// Types into a grid cell as a user does: the cell clicked, Enter opens its
-// editor, the text typed over the old one, Enter takes it.
-void TypeIntoCell(controls::CGridListCtrl* view, int row, int column, const QString& text) {
-    if (QWidget* open = view->OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
-    const QModelIndex cell = view->Grid()->index(row, column);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
-    QTest::keyClick(view, Qt::Key_Return);
-    auto* edit = qobject_cast<QLineEdit*>(view->OpenEditor());
-    ASSERT_NE(edit, nullptr) << row << "," << column;
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Backspace);
-    QTest::keyClicks(edit, text);
-    QTest::keyClick(edit, Qt::Key_Return);
-    if (QWidget* next = view->OpenEditor()) QTest::keyClick(next, Qt::Key_Escape);
-}
 
 std::string Digits(const CParametersTree& tree, int table, int which) {
     CParametersNode* t = tree.GetChild(tree.GetRootItem(), table);
@@ -86,8 +71,8 @@ TEST_F(CodeDialogs, TranslationTableRefusesThenWrites) {
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(std::string(c.input) + " -> " + c.output);
-        TypeIntoCell(view, 2, 1, c.input);
-        TypeIntoCell(view, 2, 2, c.output);
+        gridkeys::Type(view, 2, 1, c.input);
+        gridkeys::Type(view, 2, 2, c.output);
         boxes.shown.clear();
         dialog.accept();
         EXPECT_EQ(dialog.result(), 0);
@@ -104,13 +89,13 @@ TEST_F(CodeDialogs, TranslationTableRefusesThenWrites) {
 
     // A typed value goes through the system parameters' rule for its node:
     // an input that starts with K is refused in place.
-    TypeIntoCell(view, 2, 1, "12K");
-    TypeIntoCell(view, 2, 1, "K12");
+    gridkeys::Type(view, 2, 1, "12K");
+    gridkeys::Type(view, 2, 1, "K12");
     EXPECT_EQ(grid.GetCellText(2, 1), "12K");
     EXPECT_FALSE(grid.data(grid.index(2, 1), controls::CGridModel::kValidationMessageRole).toString().isEmpty());
 
-    TypeIntoCell(view, 2, 2, "K34");
-    TypeIntoCell(view, 5, 1, "99");  // an empty output always passes
+    gridkeys::Type(view, 2, 2, "K34");
+    gridkeys::Type(view, 5, 1, "99");  // an empty output always passes
     boxes.shown.clear();
     dialog.accept();
     EXPECT_TRUE(boxes.shown.empty());

@@ -114,8 +114,6 @@ TEST_F(ServicePages, RoutingRefusesEmptyAndDuplicateNumbersPerKind) {
     EXPECT_EQ(tab.AddEntry(RouteWithNumber(tab, "5003")), "");
     EXPECT_EQ(tab.Count(), 3);
     EXPECT_EQ(changed, settingspages::change3::kDid);
-    EXPECT_NE(tab.SetCell(2, 0, "5001"), "");
-    EXPECT_EQ(tab.SetCell(2, 1, "Front"), "");
 
     // A DID number may also be a caller-ID number.
     tab.SelectMode(0);
@@ -267,65 +265,6 @@ TEST_F(ServicePages, DeletedMailboxesLeaveTheCopyAndRefillTheWidgets) {
     page.deletedMailboxes = [] { return static_cast<const std::vector<uint32_t>*>(nullptr); };
     page.OnPageNotify(nullptr, 101, 0);
     EXPECT_EQ(taken, 1);
-}
-
-}  // namespace
-
-namespace {
-
-CParameterDescriptor* HolidayValue(CParametersTree& tree, int child) {
-    CParametersNode* node = tree.GetChild(tree.GetRootItem(), child);
-    return node ? node->GetParameterDescriptor() : nullptr;
-}
-
-TEST_F(ServicePages, HolidaysSortByStartDateWithUnsetDatesLast) {
-    CTabServiceSettingsPage page(context);
-    auto& tab = page.Holidays();
-    ASSERT_NE(HolidayValue(tab.Entry(0)->tree, 1), nullptr);
-    HolidayValue(tab.Entry(0)->tree, 1)->SetValue(CVariant());  // no start date
-    for (const char* date : {"5 Mar", "1 Jan", "20 Feb"}) {
-        CParametersTree tree = tab.NewHolidayTree();
-        ASSERT_TRUE(HolidayValue(tree, 1)->SetValue(date)) << date;
-        ASSERT_EQ(tab.AddHoliday(tree), "");
-    }
-    EXPECT_EQ(tab.Cell(2, 1), "1 Jan");
-    EXPECT_EQ(tab.SortedRows(settingspages::HolidayTabLogic::kStartDateColumn, true), (std::vector<int>{2, 3, 1, 0}));
-    EXPECT_EQ(tab.SortedRows(settingspages::HolidayTabLogic::kStartDateColumn, false), (std::vector<int>{0, 1, 3, 2}));
-    // Without a sort column the list keeps its own order.
-    EXPECT_EQ(tab.SortedRows(-1, true), (std::vector<int>{0, 1, 2, 3}));
-}
-
-TEST_F(ServicePages, HolidayCellsTakeTypedAndPastedValues) {
-    CTabServiceSettingsPage page(context);
-    auto& tab = page.Holidays();
-    struct Case {
-        int column;
-        std::string text;
-        bool taken;
-        bool pasteable;
-    };
-    const std::vector<Case> cases = {
-        {0, "Founders day", true, false},  // typed, never pasted
-        {1, "12 Apr", true, true},
-        {1, "no date", false, true},
-        {holidays::kServiceGroup, "anything", false, false},  // shown only
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.column);
-        changed = 0;
-        const std::string before = tab.Cell(0, c.column);
-        const std::string refusal = tab.SetCell(0, c.column, c.text);
-        EXPECT_EQ(tab.CellPasteable(0, c.column), c.pasteable);
-        if (c.taken) {
-            EXPECT_EQ(refusal, "");
-            EXPECT_EQ(tab.Cell(0, c.column), c.text);
-            EXPECT_EQ(changed, settingspages::change3::kHolidays);
-        } else {
-            EXPECT_EQ(tab.Cell(0, c.column), before);
-            EXPECT_EQ(changed, 0u);
-        }
-    }
-    EXPECT_FALSE(tab.SetCell(0, 1, "no date").empty());
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-// A grid of a call-flow node page worked as a user does: a cell clicked,
-// Enter opens its editor, an entry picked in a cell's list with the list's
-// keys, a text typed, a time typed into the cell's picker, a row's check
-// box ticked with Space.
+// A grid control worked as a user does: a cell clicked, Enter opens its
+// editor, an entry picked in a cell's list with the list's keys, a text typed
+// over the old one, a time typed into the cell's picker, a row's check box
+// ticked with Space. Columns are the model's.
 #pragma once
 
 #include <gtest/gtest.h>
