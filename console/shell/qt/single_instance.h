@@ -2,6 +2,8 @@
 // local socket in the per-user runtime folder; a second console finds the lock
 // taken, asks the running one to show itself and ends. "show" is the only
 // request the socket accepts; anything else closes the connection unanswered.
+// The socket is a plain Unix-domain stream socket watched by the event loop,
+// so the console needs no network library at start.
 #pragma once
 
 #include <QObject>
@@ -9,8 +11,8 @@
 
 #include <memory>
 
-class QLocalServer;
 class QLockFile;
+class QSocketNotifier;
 
 namespace radurad {
 
@@ -36,12 +38,16 @@ Q_SIGNALS:
     void showRequested();
 
 private:
+    bool listenOn(const QByteArray& path, QString* error);
     void onNewConnection();
+    void stopListening();
 
     QString m_folder;
     QString m_name;
     std::unique_ptr<QLockFile> m_lock;
-    QLocalServer* m_server = nullptr;
+    int m_listenFd = -1;
+    QByteArray m_listenPath;
+    QSocketNotifier* m_notifier = nullptr;
 };
 
 }  // namespace radurad

@@ -7,11 +7,19 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLocalSocket>
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstring>
+#include <fstream>
 #include <thread>
 
 using radurad::SingleInstance;
@@ -87,6 +95,115 @@ TEST(console_shellSingleInstance, ReleasedLockCanBeTakenAgain) {
     // Nobody listens for a console that is not running.
     SingleInstance other(Folder(), "nobody");
     EXPECT_FALSE(onClientThread([&] { return other.askRunningToShow(300); }));
+}
+
+// A plain client: connects, writes its request in parts (a pause between
+// them), and returns what the console answered before closing (empty when it
+// closed unanswered or never accepted).
+QByteArray AskInParts(const QString& path, const std::vector<QByteArray>& parts, int waitMs = 3000) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return "no socket";
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const QByteArray p = QFile::encodeName(path);
+    std::memcpy(addr.sun_path, p.constData(), std::min<size_t>(p.size(), sizeof addr.sun_path - 1));
+    QByteArray answer;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) {
+        for (const QByteArray& part : parts) {
+            if (part.isEmpty()) continue;
+            (void)::send(fd, part.constData(), static_cast<size_t>(part.size()), MSG_NOSIGNAL);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        timeval tv{waitMs / 1000, (waitMs % 1000) * 1000};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        char buf[64];
+        ssize_t n;
+        while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0) answer.append(buf, n);
+    }
+    ::close(fd);
+    return answer;
+}
+
+// How the listening console treats requests that come in pieces or not at
+// all: a "show" in parts is still a show; a client that says nothing is
+// dropped after a while, and the console serves the next one.
+TEST(console_shellSingleInstance, RequestsInPartsAndSilentClients) {
+    shelltest::App();
+    SingleInstance first(Folder(), "parts");
+    ASSERT_TRUE(first.acquire());
+    int shows = 0;
+    QObject::connect(&first, &SingleInstance::showRequested, [&] { ++shows; });
+    const QString path = first.socketPath();
+    struct Case {
+        const char* what;
+        std::vector<QByteArray> parts;
+        QByteArray answer;
+        int shows;
+    } cases[] = {
+        {"show in two parts", {"sh", "ow\n"}, "ok\n", 1},
+        {"show in five parts", {"s", "h", "o", "w", "\n"}, "ok\n", 1},
+        {"silent client", {}, "", 0},
+        {"half a request, then nothing", {"sho"}, "", 0},
+        {"show then more in parts", {"show\n", "x"}, "ok\n", 1},
+    };
+    for (const Case& c : cases) {
+        shows = 0;
+        QElapsedTimer t;
+        t.start();
+        QByteArray answer;
+        std::atomic<bool> done{false};
+        std::thread client([&] {
+            answer = AskInParts(path, c.parts);
+            done = true;
+        });
+        pumpUntil([&] { return done.load(); }, 10000);
+        client.join();
+        pumpUntil([&] { return shows == c.shows && shows > 0; }, 500);
+        EXPECT_EQ(answer, c.answer) << c.what;
+        EXPECT_EQ(shows, c.shows) << c.what;
+    }
+    // The console still answers after all of them.
+    EXPECT_TRUE(onClientThread([&] {
+        SingleInstance second(Folder(), "parts");
+        return second.askRunningToShow(3000);
+    }));
+}
+
+// The socket is this user's only, and a socket file a dead console left
+// behind does not keep the next console from listening; a console that ends
+// removes its socket.
+TEST(console_shellSingleInstance, SocketIsPrivateReplacesALeftoverAndGoesAtTheEnd) {
+    shelltest::App();
+    const QString path = QDir(Folder()).filePath("leftover.sock");
+    QDir().mkpath(Folder());
+    {
+        std::ofstream(path.toStdString()) << "left behind";
+    }
+    {
+        SingleInstance first(Folder(), "leftover");
+        ASSERT_TRUE(first.acquire());
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_TRUE(S_ISSOCK(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0077, 0u);
+        EXPECT_TRUE(onClientThread([&] {
+            SingleInstance second(Folder(), "leftover");
+            return second.askRunningToShow(3000);
+        }));
+    }
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+// A folder too deep for a local socket's path: the console still runs alone
+// (it holds the lock), a second one is still refused and gets no answer.
+TEST(console_shellSingleInstance, TooLongASocketPathStillKeepsOneConsole) {
+    shelltest::App();
+    const QString deep = Folder() + "/" + QString(120, 'd');
+    SingleInstance first(deep, "deep");
+    ASSERT_TRUE(first.acquire());
+    SingleInstance second(deep, "deep");
+    EXPECT_FALSE(second.acquire());
+    EXPECT_FALSE(second.askRunningToShow(300));
 }
 
 }  // namespace
