@@ -117,7 +117,8 @@ protected:
         if (HasFatalFailure()) return;
         for (const char* name : {"ReadyDelay", "RestoreEndPause", "RestoreLastPacketPause"})
             radurad::AppProfile().WriteProfileString("Settings\\Backup", name, "0");
-        work = fs::path(OutputFolder()) / "work";
+        // A folder of the case's own: the roads run side by side.
+        work = fs::path(CaseFolder()) / "work";
         fs::remove_all(work);
         fs::create_directories(work);
     }
