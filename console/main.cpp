@@ -123,7 +123,11 @@ void watchForReady(radurad::MainWindow& w, bool online) {
     const QString shotPath = qEnvironmentVariable("RADURAD_READY_SHOT");
     if (textPath.isEmpty() && shotPath.isEmpty()) return;
     auto* timer = new QTimer(&w);
-    timer->setInterval(10);
+    // Checked every millisecond: the file's time is the start's figure, and a
+    // coarser check would add up to its interval to it. The check is a few
+    // calls and stops at the first success.
+    timer->setTimerType(Qt::PreciseTimer);
+    timer->setInterval(1);
     QObject::connect(timer, &QTimer::timeout, &w, [&w, timer, textPath, shotPath, online]() {
         const int32_t state = w.frame().GetConnectionState();
         if ((online && state != 0) || !w.ActiveDocument() || w.InfoProgressExists() ||
