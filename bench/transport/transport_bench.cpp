@@ -1,7 +1,8 @@
 // Table transfer through the transport engine against the unit simulator
 // over loopback, next to a bare stop-and-wait exchange of the same packets
 // between two plain sockets. Each run reports the engine's time per table,
-// the bare exchange's time, and their ratio.
+// the bare exchange's time, and their ratio (of the sums, and the median of
+// each iteration's own pair).
 
 #include <benchmark/benchmark.h>
 
@@ -20,6 +21,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -281,9 +283,20 @@ Bytes tableOf(size_t size) {
     return b;
 }
 
+// The median of the iterations' own engine/bare ratios: each pair ran back to
+// back, so a pause of the machine that hits one exchange moves one ratio of
+// many instead of the sums.
+double medianOf(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 void report(benchmark::State& state, double engineSeconds, double bareSeconds, double simSeconds, size_t size,
-            const CpuTimes& cpu) {
+            const CpuTimes& cpu, const std::vector<double>& pairRatios) {
     const double n = static_cast<double>(state.iterations());
+    state.counters["median_ratio"] = medianOf(pairRatios);
     state.counters["engine_cpu_ms"] = cpu.engine / n * 1e3;
     state.counters["bare_cpu_ms"] = cpu.bare / n * 1e3;
     state.counters["sim_client_cpu_ms"] = cpu.sim / n * 1e3;
@@ -316,6 +329,7 @@ void BM_ReadTable(benchmark::State& state) {
     Bytes bareOut;
     double engineSeconds = 0, bareSeconds = 0, simSeconds = 0;
     CpuTimes cpu;
+    std::vector<double> pairRatios;
     for (auto _ : state) {
         CDataBuffer buffer;
         CVMCmdRead read(kReadTable);
@@ -342,12 +356,15 @@ void BM_ReadTable(benchmark::State& state) {
             state.SkipWithError("transfer failed");
             break;
         }
-        engineSeconds += std::chrono::duration<double>(t1 - t0).count();
-        bareSeconds += std::chrono::duration<double>(t2 - b0).count();
+        const double engineOnce = std::chrono::duration<double>(t1 - t0).count();
+        const double bareOnce = std::chrono::duration<double>(t2 - b0).count();
+        engineSeconds += engineOnce;
+        bareSeconds += bareOnce;
+        if (bareOnce > 0) pairRatios.push_back(engineOnce / bareOnce);
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
         s.drain();
     }
-    report(state, engineSeconds, bareSeconds, simSeconds, size, cpu);
+    report(state, engineSeconds, bareSeconds, simSeconds, size, cpu, pairRatios);
 }
 
 void BM_WriteTable(benchmark::State& state) {
@@ -362,6 +379,7 @@ void BM_WriteTable(benchmark::State& state) {
     SimClient simClient;
     double engineSeconds = 0, bareSeconds = 0, simSeconds = 0;
     CpuTimes cpu;
+    std::vector<double> pairRatios;
     for (auto _ : state) {
         CVMCmdWrite write;
         write.SetTableID(kWriteTable);
@@ -389,12 +407,15 @@ void BM_WriteTable(benchmark::State& state) {
             state.SkipWithError("transfer failed");
             break;
         }
-        engineSeconds += std::chrono::duration<double>(t1 - t0).count();
-        bareSeconds += std::chrono::duration<double>(t2 - b0).count();
+        const double engineOnce = std::chrono::duration<double>(t1 - t0).count();
+        const double bareOnce = std::chrono::duration<double>(t2 - b0).count();
+        engineSeconds += engineOnce;
+        bareSeconds += bareOnce;
+        if (bareOnce > 0) pairRatios.push_back(engineOnce / bareOnce);
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
         s.drain();
     }
-    report(state, engineSeconds, bareSeconds, simSeconds, size, cpu);
+    report(state, engineSeconds, bareSeconds, simSeconds, size, cpu, pairRatios);
 }
 
 BENCHMARK(BM_ReadTable)->Arg(16784)->Arg(1 << 20)->UseManualTime()->Unit(benchmark::kMillisecond);
