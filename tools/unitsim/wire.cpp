@@ -62,96 +62,45 @@ Framer::Framer(PacketFn onPacket, MalformedFn onMalformed)
 
 void Framer::feed(const uint8_t* bytes, size_t count) {
     if (m_failed || count == 0) return;
-    if (m_feeding) {
-        // Fed from a callback: framed after the bytes being framed now.
-        m_later.insert(m_later.end(), bytes, bytes + count);
-        return;
-    }
+    m_buf.insert(m_buf.end(), bytes, bytes + count);
+    // Bytes fed from a packet callback wait in the buffer behind the rest:
+    // the loop below frames them in order.
+    if (m_feeding) return;
     struct Feeding {
         bool& flag;
         explicit Feeding(bool& f) : flag(f) { flag = true; }
         ~Feeding() { flag = false; }
     } feeding(m_feeding);
-    try {
-        frame(bytes, count);
-        while (!m_later.empty() && !m_failed) {
-            Bytes later = std::move(m_later);
-            m_later.clear();
-            frame(later.data(), later.size());
-        }
-    } catch (...) {
-        // What was fed from the callbacks follows what is left of the stream.
-        if (!m_failed) m_buf.insert(m_buf.end(), m_later.begin(), m_later.end());
-        m_later.clear();
-        throw;
-    }
-    m_later.clear();
-}
-
-void Framer::frame(const uint8_t* bytes, size_t count) {
-    // Whole packets are framed straight from the chunk; a packet the chunk
-    // cuts is kept in the buffer until the rest comes.
-    if (m_pos < m_buf.size()) {
-        m_buf.insert(m_buf.end(), bytes, bytes + count);
-        try {
-            frameFrom(m_buf.data(), m_buf.size(), m_pos);
-        } catch (...) {
-            m_pos = m_unframed;
-            throw;
-        }
-        if (m_failed) return;
-        m_pos = m_unframed;
-        if (m_pos == m_buf.size()) {
-            m_buf.clear();
-            m_pos = 0;
-        } else if (m_pos * 2 >= m_buf.size()) {
-            // Drop consumed bytes once they dominate the buffer.
-            m_buf.erase(m_buf.begin(), m_buf.begin() + static_cast<std::ptrdiff_t>(m_pos));
-            m_pos = 0;
-        }
-        return;
-    }
-    m_buf.clear();
-    m_pos = 0;
-    size_t used = 0;
-    try {
-        used = frameFrom(bytes, count, 0);
-    } catch (...) {
-        // A failing callback leaves the stream where it stopped.
-        m_buf.assign(bytes + m_unframed, bytes + count);
-        throw;
-    }
-    if (!m_failed && used < count) m_buf.assign(bytes + used, bytes + count);
-}
-
-// Frames the packets of data[from, size) and returns the bytes they took;
-// m_unframed tracks the first byte not handed out yet.
-size_t Framer::frameFrom(const uint8_t* data, size_t size, size_t from) {
-    size_t pos = from;
-    m_unframed = pos;
-    while (size - pos >= kHeaderSize) {
-        const uint8_t* h = data + pos;
-        uint16_t type = uint16_t(h[0] | h[1] << 8);
-        int16_t len = static_cast<int16_t>(uint16_t(h[2] | h[3] << 8));
+    while (!m_failed && m_buf.size() - m_pos >= kHeaderSize) {
+        const uint8_t* h = m_buf.data() + m_pos;
+        const uint16_t type = uint16_t(h[0] | h[1] << 8);
+        const int16_t len = static_cast<int16_t>(uint16_t(h[2] | h[3] << 8));
         if (len < 0) {
             m_failed = true;
             m_buf.clear();
             m_pos = 0;
-            m_later.clear();
             if (m_onMalformed) m_onMalformed(type, len);
-            return 0;
+            return;
         }
-        size_t n = static_cast<size_t>(len);
-        if (size - pos < kHeaderSize + n) break;
+        const size_t n = static_cast<size_t>(len);
+        if (m_buf.size() - m_pos < kHeaderSize + n) break;
         Packet p;
         p.type = type;
         p.lengthField = len;
         p.payload.assign(h + kHeaderSize, h + kHeaderSize + n);
-        pos += kHeaderSize + n;
-        m_unframed = pos;
+        // Past the packet before its callback: one that throws leaves the
+        // stream at the next packet.
+        m_pos += kHeaderSize + n;
         if (m_onPacket) m_onPacket(std::move(p));
     }
-    return pos - from;
+    if (m_pos == m_buf.size()) {
+        m_buf.clear();
+        m_pos = 0;
+    } else if (m_pos * 2 >= m_buf.size()) {
+        // Drop framed bytes once they are most of the buffer.
+        m_buf.erase(m_buf.begin(), m_buf.begin() + static_cast<std::ptrdiff_t>(m_pos));
+        m_pos = 0;
+    }
 }
 
 }  // namespace unitsim

@@ -141,16 +141,11 @@ public:
     size_t buffered() const { return m_buf.size() - m_pos; }
 
 private:
-    void frame(const uint8_t* bytes, size_t count);
-    size_t frameFrom(const uint8_t* data, size_t size, size_t from);
-
     PacketFn m_onPacket;
     MalformedFn m_onMalformed;
-    Bytes m_buf;  // the start of a packet that has not come whole
+    Bytes m_buf;       // bytes received and not framed yet start at m_pos
     size_t m_pos = 0;
-    size_t m_unframed = 0;  // within the bytes being framed
-    Bytes m_later;          // fed from a callback, framed next
-    bool m_feeding = false;
+    bool m_feeding = false;  // inside feed(): a nested feed only appends
     bool m_failed = false;
 };
 
