@@ -78,6 +78,7 @@ public:
         // Room for a whole program's vocabulary, so registering never rehashes.
         m_textIds.reserve(4096);
         m_enumIds.reserve(256);
+        m_controls.reserve(1024);
     }
 
     uint32_t AddRef() override { return m_refs.fetch_add(1, std::memory_order_relaxed) + 1; }

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -129,6 +130,29 @@ bool ParseLanguageId(const std::string& text, int32_t& out) {
     return true;
 }
 
+// Maps in the whole pages of a fresh block in one call: taken one fault at a time,
+// as they are first written, they cost several times more. Nothing else changes;
+// where the kernel cannot do it, the pages still come in one by one.
+void Prefault(const void* data, size_t size) {
+#ifdef MADV_POPULATE_WRITE
+    constexpr size_t kWorthIt = 64 * 1024;  // smaller blocks mostly lie in pages already mapped
+    if (size < kWorthIt) return;
+    const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(page - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    (void)data;
+    (void)size;
+#endif
+}
+
+template <typename T>
+void ReservePrefaulted(std::vector<T>& v, size_t count) {
+    v.reserve(count);
+    Prefault(v.data(), v.capacity() * sizeof(T));
+}
+
 uint32_t HashOf(std::string_view key) {
     const size_t h = std::hash<std::string_view>{}(key);
     return static_cast<uint32_t>(h ^ (h >> 32));
@@ -154,38 +178,38 @@ size_t SlotCountFor(size_t count) {
 // reason.
 bool BuildIndexes(LangData& data, std::string& error) {
     const size_t count = data.entries.size();
-    data.keySlots.assign(SlotCountFor(count), {0, 0});
-    data.idSlots.assign(SlotCountFor(count), {0, 0});
+    const size_t slots = SlotCountFor(count);
+    ReservePrefaulted(data.keySlots, slots);
+    ReservePrefaulted(data.idSlots, slots);
+    data.keySlots.assign(slots, 0);
+    data.idSlots.assign(slots, 0);
     data.idCount = 0;
-    const size_t keyMask = data.keySlots.size() - 1;
-    const size_t idMask = data.idSlots.size() - 1;
+    const size_t mask = slots - 1;
     for (uint32_t s = 0; s < data.sections.size(); ++s) {
         const LangSection& section = data.sections[s];
         for (uint32_t e = section.firstEntry; e < section.firstEntry + section.entries.size(); ++e) {
             const std::string_view key = data.entries[e].key;
             const uint32_t hash = HashOf(key);
-            const uint32_t inSection = HashIn(s, hash);
-            for (size_t i = inSection & keyMask;; i = (i + 1) & keyMask) {
-                LangData::Slot& slot = data.keySlots[i];
-                if (slot.entry == 0) {
-                    slot = {inSection, e + 1};
+            for (size_t i = HashIn(s, hash) & mask;; i = (i + 1) & mask) {
+                uint32_t& slot = data.keySlots[i];
+                if (slot == 0) {
+                    slot = e + 1;
                     break;
                 }
                 // Entries before this section's first belong to other sections.
-                if (slot.hash == inSection && slot.entry - 1 >= section.firstEntry &&
-                    data.entries[slot.entry - 1].key == key) {
+                if (slot - 1 >= section.firstEntry && data.entries[slot - 1].key == key) {
                     error = "key '" + std::string(key) + "' given twice in section [" + std::string(section.name) + "]";
                     return false;
                 }
             }
-            for (size_t i = hash & idMask;; i = (i + 1) & idMask) {
-                LangData::Slot& slot = data.idSlots[i];
-                if (slot.entry == 0) {
-                    slot = {hash, e + 1};
+            for (size_t i = hash & mask;; i = (i + 1) & mask) {
+                uint32_t& slot = data.idSlots[i];
+                if (slot == 0) {
+                    slot = e + 1;
                     ++data.idCount;
                     break;
                 }
-                if (slot.hash == hash && data.entries[slot.entry - 1].key == key) break;  // the first one stays
+                if (data.entries[slot - 1].key == key) break;  // the first one stays
             }
         }
     }
@@ -202,12 +226,10 @@ const LangSection* LangData::FindSection(std::string_view name) const {
 const LangEntry* LangData::FindInSection(uint32_t sectionNo, std::string_view key) const {
     if (sectionNo >= sections.size() || keySlots.empty()) return nullptr;
     const LangSection& section = sections[sectionNo];
-    const uint32_t hash = HashIn(sectionNo, HashOf(key));
     const size_t mask = keySlots.size() - 1;
-    for (size_t i = hash & mask; keySlots[i].entry != 0; i = (i + 1) & mask) {
-        const uint32_t e = keySlots[i].entry - 1;
-        if (keySlots[i].hash == hash && e >= section.firstEntry && e - section.firstEntry < section.entries.size() &&
-            entries[e].key == key)
+    for (size_t i = HashIn(sectionNo, HashOf(key)) & mask; keySlots[i] != 0; i = (i + 1) & mask) {
+        const uint32_t e = keySlots[i] - 1;
+        if (e >= section.firstEntry && e - section.firstEntry < section.entries.size() && entries[e].key == key)
             return &entries[e];
     }
     return nullptr;
@@ -220,11 +242,10 @@ const LangEntry* LangData::Find(std::string_view section, std::string_view key) 
 
 const LangEntry* LangData::FindId(std::string_view idName) const {
     if (idSlots.empty()) return nullptr;
-    const uint32_t hash = HashOf(idName);
     const size_t mask = idSlots.size() - 1;
-    for (size_t i = hash & mask; idSlots[i].entry != 0; i = (i + 1) & mask) {
-        const LangEntry& e = entries[idSlots[i].entry - 1];
-        if (idSlots[i].hash == hash && e.key == idName) return &e;
+    for (size_t i = HashOf(idName) & mask; idSlots[i] != 0; i = (i + 1) & mask) {
+        const LangEntry& e = entries[idSlots[i] - 1];
+        if (e.key == idName) return &e;
     }
     return nullptr;
 }
@@ -279,12 +300,13 @@ bool ParseLanguageSource(std::string_view bytes, LangData& out, std::string& err
 
     // Names, keys and texts are copied into one buffer reserved up front: together
     // they are never longer than the source, so the views into it stay valid.
-    auto storage = std::make_unique<std::string>();
-    storage->reserve(bytes.size());
-    auto keep = [&storage](std::string_view s) {
-        const size_t at = storage->size();
-        storage->append(s);
-        return std::string_view(storage->data() + at, s.size());
+    std::unique_ptr<char[]> storage(new char[bytes.size()]);
+    size_t used = 0;
+    auto keep = [&storage, &used](std::string_view s) {
+        char* at = storage.get() + used;
+        if (!s.empty()) std::memcpy(at, s.data(), s.size());
+        used += s.size();
+        return std::string_view(at, s.size());
     };
 
     struct Building {
@@ -439,8 +461,12 @@ std::string SerializeLanguageData(const LangData& data) {
     return out;
 }
 
-bool ParseCompiledLanguage(std::string bytes, LangData& out, std::string& error) {
+namespace {
+
+// Parses the compiled form held in data (size bytes), which out keeps.
+bool ParseCompiledBuffer(std::unique_ptr<char[]> data, size_t size, LangData& out, std::string& error) {
     out = LangData{};
+    const std::string_view bytes(data.get(), size);
     if (bytes.size() < kHeaderSize || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) {
         error = "not a compiled language file";
         return false;
@@ -474,8 +500,8 @@ bool ParseCompiledLanguage(std::string bytes, LangData& out, std::string& error)
     out.subLanguage = static_cast<int32_t>(sub);
 
     // The views below point into the kept bytes, which never move again.
-    out.bytes = std::make_unique<const std::string>(std::move(bytes));
-    const std::string_view file = *out.bytes;
+    out.bytes = std::move(data);
+    const std::string_view file = bytes;
     const size_t sectionTable = kHeaderSize;
     const size_t entryTable = sectionTable + kRecordSize * sectionCount;
     const std::string_view strings = file.substr(entryTable + kRecordSize * entryCount);
@@ -489,7 +515,7 @@ bool ParseCompiledLanguage(std::string bytes, LangData& out, std::string& error)
 
     out.sections.reserve(sectionCount);
     out.sectionIndex.reserve(sectionCount);
-    out.entries.resize(entryCount);
+    ReservePrefaulted(out.entries, entryCount);  // never grows beyond: the spans stay valid
     uint64_t nextEntry = 0;
     for (uint64_t i = 0; i < sectionCount; ++i) {
         const size_t rec = sectionTable + kRecordSize * i;
@@ -509,16 +535,18 @@ bool ParseCompiledLanguage(std::string bytes, LangData& out, std::string& error)
             error = "section [" + std::string(name) + "] given twice";
             return false;
         }
+        // Sections follow each other without gaps, so entries come in index order.
         for (uint64_t e = first; e < first + count; ++e) {
             const size_t erec = entryTable + kRecordSize * e;
-            LangEntry& entry = out.entries[e];
+            LangEntry entry;
             if (!readString(erec, entry.key) || !readString(erec + 8, entry.text) || entry.key.empty()) {
                 error = "bad entry record";
                 return false;
             }
+            out.entries.push_back(entry);
         }
         out.sections.push_back(
-            {name, std::span<const LangEntry>(out.entries).subspan(first, count), static_cast<uint32_t>(first)});
+            {name, std::span<const LangEntry>(out.entries.data() + first, count), static_cast<uint32_t>(first)});
     }
     if (nextEntry != entryCount) {
         error = "entries outside any section";
@@ -527,8 +555,11 @@ bool ParseCompiledLanguage(std::string bytes, LangData& out, std::string& error)
     return BuildIndexes(out, error);
 }
 
-int32_t ReadWholeFile(const std::string& path, size_t maxSize, std::string& out, std::string& error) {
-    out.clear();
+// Reads a whole file of at most maxSize bytes into the block place(size) gives and
+// sets length to what was read. Returns a Status (0, kErrorCannotRead, kErrorTooLarge).
+template <typename Place>
+int32_t ReadFileInto(const std::string& path, size_t maxSize, Place&& place, size_t& length, std::string& error) {
+    length = 0;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         error = path + ": " + std::strerror(errno);
@@ -545,18 +576,41 @@ int32_t ReadWholeFile(const std::string& path, size_t maxSize, std::string& out,
         ::close(fd);
         return kErrorTooLarge;
     }
-    out.resize(static_cast<size_t>(st.st_size));
+    const size_t size = static_cast<size_t>(st.st_size);
+    char* block = place(size);
     size_t done = 0;
-    while (done < out.size()) {
-        ssize_t n = ::read(fd, out.data() + done, out.size() - done);
+    while (done < size) {
+        ssize_t n = ::read(fd, block + done, size - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         done += static_cast<size_t>(n);
     }
     // A file that grew meanwhile is read up to its size at open; one that shrank ends short.
     ::close(fd);
-    out.resize(done);
+    length = done;
     return kOk;
+}
+
+}  // namespace
+
+bool ParseCompiledLanguage(std::string_view bytes, LangData& out, std::string& error) {
+    std::unique_ptr<char[]> copy(new char[bytes.size()]);
+    if (!bytes.empty()) std::memcpy(copy.get(), bytes.data(), bytes.size());
+    return ParseCompiledBuffer(std::move(copy), bytes.size(), out, error);
+}
+
+int32_t ReadWholeFile(const std::string& path, size_t maxSize, std::string& out, std::string& error) {
+    out.clear();
+    size_t length = 0;
+    const int32_t rc = ReadFileInto(
+        path, maxSize,
+        [&out](size_t size) {
+            out.resize(size);
+            return out.data();
+        },
+        length, error);
+    out.resize(length);
+    return rc;
 }
 
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& error) {
@@ -672,11 +726,20 @@ int32_t LoadCompiledLanguageFile(const std::string& path, LangData& out, std::st
         return kErrorInvalidArgument;
     }
     const std::string resolved = ResolvePathIgnoringCase(path);
-    std::string bytes;
-    int32_t rc = ReadWholeFile(resolved, kMaxLanguageFileSize, bytes, error);
+    // The bytes are read straight into the block the language data keeps.
+    std::unique_ptr<char[]> bytes;
+    size_t length = 0;
+    const int32_t rc = ReadFileInto(
+        resolved, kMaxLanguageFileSize,
+        [&bytes](size_t size) {
+            bytes.reset(new char[size]);
+            Prefault(bytes.get(), size);
+            return bytes.get();
+        },
+        length, error);
     if (rc != kOk) return rc;
     std::string reason;
-    if (!ParseCompiledLanguage(std::move(bytes), out, reason)) {
+    if (!ParseCompiledBuffer(std::move(bytes), length, out, reason)) {
         error = resolved + ": " + reason;
         return kErrorBadCompiledFile;
     }

@@ -80,16 +80,12 @@ struct LangData {
     size_t IdCount() const { return idCount; }
 
     // The bytes the views point into; owned here, never moved once filled.
-    std::unique_ptr<const std::string> bytes;
+    std::unique_ptr<char[]> bytes;
 
     // Open-addressing indexes of entries: by (section, key) and by key alone (its
-    // first entry). A slot holds the key's hash and the entry's index + 1 (0: free).
-    struct Slot {
-        uint32_t hash;
-        uint32_t entry;
-    };
-    std::vector<Slot> keySlots;
-    std::vector<Slot> idSlots;
+    // first entry). A slot holds the entry's index + 1 (0: free).
+    std::vector<uint32_t> keySlots;
+    std::vector<uint32_t> idSlots;
     size_t idCount = 0;
 };
 
@@ -98,10 +94,10 @@ bool ParseLanguageSource(std::string_view bytes, LangData& out, std::string& err
 
 std::string SerializeLanguageData(const LangData& data);
 
-// Parses the compiled form, keeping the bytes in out. On failure returns false with a
-// reason; never reads outside the buffer and never allocates more than the buffer's
-// size implies.
-bool ParseCompiledLanguage(std::string bytes, LangData& out, std::string& error);
+// Parses the compiled form, keeping a copy of the bytes in out. On failure returns
+// false with a reason; never reads outside the buffer and never allocates more than
+// the buffer's size implies.
+bool ParseCompiledLanguage(std::string_view bytes, LangData& out, std::string& error);
 
 // The checksum of a compiled file: CRC-32 (IEEE) of the whole file with its checksum
 // field taken as zero. The file must hold at least the header.
