@@ -21,6 +21,9 @@ struct MaskRect {
 // left to right, those of one band with the same top and bottom.
 std::vector<MaskRect> RegionRunsFromPixels(int width, int height, const std::function<uint32_t(int, int)>& pixel,
                                            uint32_t transparent);
+// The same from whole rows: row(y) gives the `width` pixels of row y.
+std::vector<MaskRect> RegionRunsFromRows(int width, int height, const std::function<const uint32_t*(int)>& row,
+                                         uint32_t transparent);
 
 // The splash's timing: shown for kSplashShowMs, and once the start-up is
 // done at most kSplashAfterStartMs longer.
