@@ -117,6 +117,13 @@ bool CSystemDataFile::ReadSection(int id, void* buffer) {
     return Transfer(false, imagefile::SectionOffset(id), buffer, imagefile::SectionSize(id));
 }
 
+bool CSystemDataFile::ReadSectionPart(int id, uint32_t offset, void* buffer, uint32_t size) {
+    if (id < 0 || id >= imagefile::kSectionCount || offset > imagefile::SectionSize(id) ||
+        size > imagefile::SectionSize(id) - offset)
+        return false;
+    return Transfer(false, uint64_t(imagefile::SectionOffset(id)) + offset, buffer, size);
+}
+
 bool CSystemDataFile::WriteSection(int id, const void* buffer) {
     if (id < 0 || id >= imagefile::kSectionCount) return false;
     return Transfer(true, imagefile::SectionOffset(id), const_cast<void*>(buffer), imagefile::SectionSize(id));
@@ -127,6 +134,13 @@ bool CSystemDataFile::ReadMailboxRecord(void* buffer, int index) {
     return Transfer(false,
                     imagefile::SectionOffset(imagefile::kMailboxes) + uint64_t(index) * imagefile::kMailboxRecordSize,
                     buffer, imagefile::kMailboxRecordSize);
+}
+
+bool CSystemDataFile::ReadMailboxRecords(void* buffer, int first, int count) {
+    if (first < 0 || count < 0 || count > imagefile::kMailboxRecords - first) return false;
+    return Transfer(false,
+                    imagefile::SectionOffset(imagefile::kMailboxes) + uint64_t(first) * imagefile::kMailboxRecordSize,
+                    buffer, size_t(count) * imagefile::kMailboxRecordSize);
 }
 
 bool CSystemDataFile::WriteMailboxRecord(const void* buffer, int index) {

@@ -48,6 +48,13 @@ enum Section : int {
 // Size and offset of a section; 0 for an id outside 0 to 18.
 uint32_t SectionSize(int id);
 
+// The sections carried along unread (12, 13, 14, 17, 18). A document holds
+// one that is all zeros as no buffer: the default image's are, and they are
+// most of its size.
+constexpr bool IsCarriedSection(int id) {
+    return id == kOpaque12 || id == kOpaque13 || id == kOpaque14 || id == kOpaque17 || id == kOpaque18;
+}
+
 // Gives the whole pages of a heap buffer that hold only zeros back to the
 // system; they read as zeros again and cost memory only once written. The
 // large sections of a file are mostly empty, and a document keeps them all.
@@ -79,9 +86,13 @@ public:
     void SetCloseOnDestroy(bool close) { m_closeOnDestroy = close; }
 
     bool ReadSection(int id, void* buffer);
+    // `size` bytes of a section from `offset` inside it.
+    bool ReadSectionPart(int id, uint32_t offset, void* buffer, uint32_t size);
     bool WriteSection(int id, const void* buffer);
     bool ReadAdministrationTable(void* buffer) { return ReadSection(imagefile::kAdministration, buffer); }
     bool ReadMailboxRecord(void* buffer, int index);
+    // `count` consecutive records from `first` in one read.
+    bool ReadMailboxRecords(void* buffer, int first, int count);
     bool WriteMailboxRecord(const void* buffer, int index);
     // Flushes the written data to the disk.
     bool Flush();

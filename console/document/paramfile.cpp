@@ -18,6 +18,7 @@
 #include "core/codec/grouplist.h"
 #include "core/codec/records.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -98,6 +99,27 @@ int CodeTrunkGroups(CSystemParameters& s, CEncoderDecoder& c, uint8_t* image, bo
 }
 static_assert(mbx_grp_lst_inf_v1_1::kSize <= 6722 && ext_grp_lst_inf::kSize <= 8742 &&
               sys_cid_name_inf::kSize <= 12002 && tgo_grp_tbl::kSize <= 1280);
+
+// Reads a carried section in pieces: one of zeros is held as no buffer (and
+// its pages are never touched), any other at its size.
+bool ReadCarriedSection(CSystemDataFile& file, int id, std::vector<uint8_t>& image) {
+    constexpr uint32_t kPiece = 64 * 1024;
+    const uint32_t size = imagefile::SectionSize(id);
+    std::vector<uint8_t> piece(std::min(kPiece, size));
+    for (uint32_t done = 0; done < size;) {
+        const uint32_t n = std::min(kPiece, size - done);
+        if (!file.ReadSectionPart(id, done, piece.data(), n)) return false;
+        if (std::any_of(piece.begin(), piece.begin() + n, [](uint8_t b) { return b != 0; })) {
+            image.assign(size, 0);
+            std::memcpy(image.data() + done, piece.data(), n);
+            done += n;
+            return file.ReadSectionPart(id, done, image.data() + done, size - done);
+        }
+        done += n;
+    }
+    std::vector<uint8_t>().swap(image);
+    return true;
+}
 
 struct GroupSection {
     int id;
@@ -238,8 +260,13 @@ void CRaduradDoc::WriteParameterFile(CSystemDataFile& file, bool progress) {
         ThrowFileError(kServiceKey, true);
     step();
 
-    for (int id : kOpaqueSections)
-        if (!file.WriteSection(id, m_sections[id].data())) ThrowFileError(nullptr, true);
+    for (int id : kOpaqueSections) {
+        const std::vector<uint8_t>& image = m_sections[id];
+        const bool written = image.empty()
+                                 ? file.WriteSection(id, std::vector<uint8_t>(imagefile::SectionSize(id)).data())
+                                 : file.WriteSection(id, image.data());
+        if (!written) ThrowFileError(nullptr, true);
+    }
     step();
 }
 
@@ -288,11 +315,17 @@ void CRaduradDoc::ReadParameterFile(CSystemDataFile& file, bool progress) {
         // Mailboxes: empty slots (number all 0xFF) are skipped. The mailbox
         // list takes each record here once it exists.
         m_mailboxes.clear();
-        std::vector<uint8_t> record(imagefile::kMailboxRecordSize);
-        for (int i = 0; i < imagefile::kMailboxRecords; ++i) {
-            if (!file.ReadMailboxRecord(record.data(), i)) ThrowFileError(kMailboxesKey, false);
-            if (!(record[0] == 0xFF && record[1] == 0xFF && record[2] == 0xFF)) m_mailboxes.push_back(record);
-            step();
+        constexpr int kBatch = 32;
+        static_assert(imagefile::kMailboxRecords % kBatch == 0);
+        std::vector<uint8_t> records(size_t(kBatch) * imagefile::kMailboxRecordSize);
+        for (int first = 0; first < imagefile::kMailboxRecords; first += kBatch) {
+            if (!file.ReadMailboxRecords(records.data(), first, kBatch)) ThrowFileError(kMailboxesKey, false);
+            for (int i = 0; i < kBatch; ++i) {
+                const uint8_t* record = records.data() + size_t(i) * imagefile::kMailboxRecordSize;
+                if (!(record[0] == 0xFF && record[1] == 0xFF && record[2] == 0xFF))
+                    m_mailboxes.emplace_back(record, record + imagefile::kMailboxRecordSize);
+                step();
+            }
         }
 
         // Classes of service: kept as an image until the class-of-service set
@@ -325,7 +358,7 @@ void CRaduradDoc::ReadParameterFile(CSystemDataFile& file, bool progress) {
         step();
 
         for (int id : kOpaqueSections)
-            if (!file.ReadSection(id, m_sections[id].data())) ThrowFileError(nullptr, false);
+            if (!ReadCarriedSection(file, id, m_sections[id])) ThrowFileError(nullptr, false);
         step();
         for (std::vector<uint8_t>& image : m_sections) imagefile::ReleaseZeroPages(image.data(), image.size());
     } catch (...) {
@@ -333,8 +366,12 @@ void CRaduradDoc::ReadParameterFile(CSystemDataFile& file, bool progress) {
         m_admin = saved->admin;
         m_mailboxes = std::move(saved->mailboxes);
         if (asMade) {
-            for (int id = 0; id < imagefile::kSectionCount; ++id)
-                if (!m_sections[id].empty()) m_sections[id].assign(m_sections[id].size(), 0);
+            for (int id = 0; id < imagefile::kSectionCount; ++id) {
+                if (imagefile::IsCarriedSection(id))
+                    std::vector<uint8_t>().swap(m_sections[id]);
+                else if (!m_sections[id].empty())
+                    m_sections[id].assign(m_sections[id].size(), 0);
+            }
             m_sets = std::make_unique<AdminSets>();
             m_asMade.store(true);
         } else {

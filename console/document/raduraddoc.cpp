@@ -105,7 +105,8 @@ CRaduradDoc::CRaduradDoc(DocumentServices services, std::string title)
     m_header.fill(0xFF);
     RefreshProgressTexts();
     for (int id = 0; id < imagefile::kSectionCount; ++id)
-        if (id != imagefile::kHeader && id != imagefile::kAdministration && id != imagefile::kMailboxes)
+        if (id != imagefile::kHeader && id != imagefile::kAdministration && id != imagefile::kMailboxes &&
+            !imagefile::IsCarriedSection(id))
             m_sections[id].assign(imagefile::SectionSize(id), 0);
     // The queue exists before the thread, so work can be posted at once.
     m_workerQueue = std::make_unique<platform::ThreadMessageQueue>(

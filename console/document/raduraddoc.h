@@ -342,7 +342,10 @@ public:
     std::vector<std::vector<uint8_t>>& MailboxRecords() { return m_mailboxes; }
     std::vector<uint8_t>& Section(int id) {
         m_asMade.store(false, std::memory_order_relaxed);
-        return m_sections[id];
+        std::vector<uint8_t>& image = m_sections[id];
+        // A carried section of zeros is held as no buffer until asked for.
+        if (image.empty() && imagefile::IsCarriedSection(id)) image.assign(imagefile::SectionSize(id), 0);
+        return image;
     }
     const std::vector<uint8_t>& TemplateRecord() const { return m_template; }
 
@@ -563,7 +566,7 @@ private:
     std::vector<std::vector<uint8_t>> m_mailboxes;
     std::vector<uint8_t> m_template;
     // Every section except the header, the administration table and the
-    // mailboxes, at its file size.
+    // mailboxes, at its file size; a carried section of zeros may be empty.
     std::array<std::vector<uint8_t>, imagefile::kSectionCount> m_sections;
     std::atomic<bool> m_read[8] = {};
     std::atomic<uint32_t> m_dirty[8] = {};

@@ -1,6 +1,7 @@
 #include "console/schema/schema_text.h"
 
 #include <mutex>
+#include <string>
 
 #include "console/schema/system_trees.h"
 #include "console/text/id_tables.h"
@@ -46,13 +47,15 @@ void RegisterSchemaIds(IQMORVMultilanguageEngine* engine) {
     for (auto table :
          {text::ParameterIdTable(), text::GlobalParameterIdTable(), text::PromptIdTable(), SchemaTextIdTable()}) {
         for (const text::TextIdRow& row : table) {
-            if (engine) engine->RegisterTextId(row.number, row.name);
-            CParametersTree::RegisterTextId(row.number, row.name);
+            const std::string name(row.name);  // one copy for both
+            if (engine) engine->RegisterTextId(row.number, name);
+            CParametersTree::RegisterTextId(row.number, name);
         }
     }
     for (const text::TextIdRow& row : text::EnumIdTable()) {
-        if (engine) engine->RegisterEnumId(row.number, row.name);
-        CParametersTree::RegisterEnumId(row.number, row.name);
+        const std::string name(row.name);
+        if (engine) engine->RegisterEnumId(row.number, name);
+        CParametersTree::RegisterEnumId(row.number, name);
     }
 }
 

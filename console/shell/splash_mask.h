@@ -15,10 +15,15 @@ struct MaskRect {
 };
 
 // pixel(x, y) gives the 0xRRGGBB colour of a pixel. Every maximal run of
-// pixels whose colour differs from `transparent` is one rectangle one pixel
-// high; a picture without transparent pixels gives one rectangle per row.
+// pixels whose colour differs from `transparent` is one rectangle; the
+// consecutive rows with the same runs share theirs (a picture without
+// transparent pixels is one rectangle). The rectangles come top to bottom,
+// left to right, those of one band with the same top and bottom.
 std::vector<MaskRect> RegionRunsFromPixels(int width, int height, const std::function<uint32_t(int, int)>& pixel,
                                            uint32_t transparent);
+// The same from whole rows: row(y) gives the `width` pixels of row y.
+std::vector<MaskRect> RegionRunsFromRows(int width, int height, const std::function<const uint32_t*(int)>& row,
+                                         uint32_t transparent);
 
 // The splash's timing: shown for kSplashShowMs, and once the start-up is
 // done at most kSplashAfterStartMs longer.

@@ -25,8 +25,12 @@ bool StartTextEngine() {
 }
 
 void HandOutTextEngine(IQMORVMultilanguageEngine* engine) {
-    text::RegisterTextIds();
-    text::RegisterEnumIds();
+    // RegisterSchemaIds below registers the same text and enumeration ids, with the
+    // given engine; the shared engine needs them apart only when it is another one.
+    if (engine != text::MultilanguageEngine()) {
+        text::RegisterTextIds();
+        text::RegisterEnumIds();
+    }
     text::RegisterControlIds();
     // The schema's own node ids (the grouped e-mail layout) beside the shared tables.
     schema::RegisterSchemaIds(engine);

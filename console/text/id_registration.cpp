@@ -1,5 +1,7 @@
 #include "console/text/id_registration.h"
 
+#include <string>
+
 #include "console/text/id_tables.h"
 #include "console/text/multilanguage.h"
 #include "outside/mlengine/mlengine.h"
@@ -12,15 +14,17 @@ namespace {
 // every pair that the engine gets.
 void registerTextRows(IQMORVMultilanguageEngine& engine, std::span<const TextIdRow> rows) {
     for (const TextIdRow& row : rows) {
-        engine.RegisterTextId(row.number, row.name);
-        CParametersTree::RegisterTextId(row.number, row.name);
+        const std::string name(row.name);  // one copy for both
+        engine.RegisterTextId(row.number, name);
+        CParametersTree::RegisterTextId(row.number, name);
     }
 }
 
 void registerEnumRows(IQMORVMultilanguageEngine& engine) {
     for (const TextIdRow& row : EnumIdTable()) {
-        engine.RegisterEnumId(row.number, row.name);
-        CParametersTree::RegisterEnumId(row.number, row.name);
+        const std::string name(row.name);
+        engine.RegisterEnumId(row.number, name);
+        CParametersTree::RegisterEnumId(row.number, name);
     }
 }
 

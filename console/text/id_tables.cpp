@@ -4,9 +4,8 @@
 // other row is written out here.
 #include "console/text/id_tables.h"
 
+#include <array>
 #include <iterator>
-#include <string>
-#include <vector>
 
 namespace text {
 namespace {
@@ -1758,28 +1757,48 @@ constexpr int32_t kFirstPromptTextId = 768;
 constexpr int kPromptCount = 2048;
 constexpr int kPromptsInGlobalTable = 1271;
 
-struct Tables {
-    std::vector<std::string> promptNames;  // the prompt rows point into these
-    std::vector<TextIdRow> global;
-    std::vector<TextIdRow> prompts;
+// "IDPromptNo<n>" for every prompt, made while compiling.
+constexpr size_t kPromptNameSize = 16;  // "IDPromptNo2047" and its NUL
+struct PromptNames {
+    char name[kPromptCount][kPromptNameSize];
 };
 
-const Tables& BuiltTables() {
-    static const Tables tables = [] {
-        Tables t;
-        t.promptNames.reserve(kPromptCount);
-        for (int n = 0; n < kPromptCount; ++n) t.promptNames.push_back("IDPromptNo" + std::to_string(n));
-        auto promptRow = [&t](int n) {
-            return TextIdRow{kFirstPromptTextId + n, t.promptNames[static_cast<size_t>(n)].c_str()};
-        };
-        t.global.assign(std::begin(kGlobalIdsBeforePrompts), std::end(kGlobalIdsBeforePrompts));
-        for (int n = 0; n < kPromptsInGlobalTable; ++n) t.global.push_back(promptRow(n));
-        for (int n = kPromptsInGlobalTable; n < kPromptCount; ++n) t.prompts.push_back(promptRow(n));
-        t.prompts.insert(t.prompts.end(), std::begin(kIdsAfterPrompts), std::end(kIdsAfterPrompts));
-        return t;
-    }();
-    return tables;
+constexpr PromptNames MakePromptNames() {
+    PromptNames names{};
+    constexpr char kStem[] = "IDPromptNo";
+    for (int n = 0; n < kPromptCount; ++n) {
+        char* out = names.name[n];
+        size_t at = 0;
+        for (const char* c = kStem; *c; ++c) out[at++] = *c;
+        char digits[4];
+        int count = 0;
+        for (int v = n; count == 0 || v > 0; v /= 10) digits[count++] = static_cast<char>('0' + v % 10);
+        while (count > 0) out[at++] = digits[--count];
+    }
+    return names;
 }
+
+constexpr PromptNames kPromptNames = MakePromptNames();
+
+constexpr TextIdRow PromptRow(int n) {
+    return TextIdRow{kFirstPromptTextId + n, kPromptNames.name[n]};
+}
+
+constexpr auto kGlobalIds = [] {
+    std::array<TextIdRow, std::size(kGlobalIdsBeforePrompts) + kPromptsInGlobalTable> rows{};
+    size_t at = 0;
+    for (const TextIdRow& row : kGlobalIdsBeforePrompts) rows[at++] = row;
+    for (int n = 0; n < kPromptsInGlobalTable; ++n) rows[at++] = PromptRow(n);
+    return rows;
+}();
+
+constexpr auto kPromptIds = [] {
+    std::array<TextIdRow, kPromptCount - kPromptsInGlobalTable + std::size(kIdsAfterPrompts)> rows{};
+    size_t at = 0;
+    for (int n = kPromptsInGlobalTable; n < kPromptCount; ++n) rows[at++] = PromptRow(n);
+    for (const TextIdRow& row : kIdsAfterPrompts) rows[at++] = row;
+    return rows;
+}();
 
 }  // namespace
 
@@ -1787,10 +1806,10 @@ std::span<const TextIdRow> ParameterIdTable() {
     return kParameterIds;
 }
 std::span<const TextIdRow> GlobalParameterIdTable() {
-    return BuiltTables().global;
+    return kGlobalIds;
 }
 std::span<const TextIdRow> PromptIdTable() {
-    return BuiltTables().prompts;
+    return kPromptIds;
 }
 std::span<const TextIdRow> EnumIdTable() {
     return kEnumIds;

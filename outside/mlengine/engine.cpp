@@ -74,6 +74,13 @@ std::string LocaleForLanguage(int32_t primary, int32_t sub) {
 
 class Engine final : public IQMORVMultilanguageEngine {
 public:
+    Engine() {
+        // Room for a whole program's vocabulary, so registering never rehashes.
+        m_textIds.reserve(4096);
+        m_enumIds.reserve(256);
+        m_controls.reserve(1024);
+    }
+
     uint32_t AddRef() override { return m_refs.fetch_add(1, std::memory_order_relaxed) + 1; }
 
     uint32_t Release() override {
@@ -141,11 +148,11 @@ public:
         out.clear();
         std::shared_lock lock(m_fileMutex);
         if (!m_file) return kNoLanguageFile;
-        const LangSection* s = m_file->FindSection(section);
-        if (!s) return kSectionNotFound;
-        auto it = s->keys.find(key);
-        if (it == s->keys.end()) return kKeyNotFound;
-        out = s->entries[it->second].text;
+        auto s = m_file->sectionIndex.find(section);
+        if (s == m_file->sectionIndex.end()) return kSectionNotFound;
+        const LangEntry* e = m_file->FindInSection(s->second, key);
+        if (!e) return kKeyNotFound;
+        out.assign(e->text);
         return kOk;
     }
 
@@ -159,7 +166,7 @@ public:
         if (!m_file) return kNoLanguageFile;
         const LangEntry* e = m_file->FindId(idName);
         if (!e) return kIdNotFound;
-        out = e->text;
+        out.assign(e->text);
         return kOk;
     }
 
@@ -210,7 +217,10 @@ public:
         std::shared_ptr<const LangData> data = Current();
         if (!data) return kNoLanguageFile;
         const LangEntry* named = data->Find("", "LOCALE_NAME");
-        out = named && !named->text.empty() ? named->text : LocaleForLanguage(data->primaryLanguage, data->subLanguage);
+        if (named && !named->text.empty())
+            out.assign(named->text);
+        else
+            out = LocaleForLanguage(data->primaryLanguage, data->subLanguage);
         return kOk;
     }
 
@@ -248,8 +258,8 @@ private:
     static int32_t Step(Walk& walk, std::string& key, std::string& value) {
         const LangSection& s = walk.data->sections[walk.section];
         if (walk.next >= s.entries.size()) return kEndOfSection;
-        key = s.entries[walk.next].key;
-        value = s.entries[walk.next].text;
+        key.assign(s.entries[walk.next].key);
+        value.assign(s.entries[walk.next].text);
         ++walk.next;
         return kOk;
     }

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,17 +23,35 @@ constexpr size_t kHeaderSize = 36;
 constexpr size_t kRecordSize = 16;
 constexpr int32_t kMaxLanguageId = 0xFFFF;
 
+// CRC-32 (IEEE, reflected), eight bytes per step ("slicing by 8").
+using CrcTables = std::array<std::array<uint32_t, 256>, 8>;
+
+constexpr CrcTables MakeCrcTables() {
+    CrcTables t{};
+    for (uint32_t i = 0; i < 256; ++i) {
+        uint32_t c = i;
+        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        t[0][i] = c;
+    }
+    for (uint32_t i = 0; i < 256; ++i)
+        for (size_t k = 1; k < 8; ++k) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
+    return t;
+}
+
+constexpr CrcTables kCrc = MakeCrcTables();
+
 uint32_t Crc32Update(uint32_t crc, std::string_view bytes) {
-    static const std::array<uint32_t, 256> table = [] {
-        std::array<uint32_t, 256> t{};
-        for (uint32_t i = 0; i < 256; ++i) {
-            uint32_t c = i;
-            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    for (unsigned char b : bytes) crc = table[(crc ^ b) & 0xFF] ^ (crc >> 8);
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    size_t n = bytes.size();
+    while (n >= 8) {
+        const uint32_t lo = crc ^ (uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+        const uint32_t hi = uint32_t(p[4]) | uint32_t(p[5]) << 8 | uint32_t(p[6]) << 16 | uint32_t(p[7]) << 24;
+        crc = kCrc[7][lo & 0xFF] ^ kCrc[6][(lo >> 8) & 0xFF] ^ kCrc[5][(lo >> 16) & 0xFF] ^ kCrc[4][lo >> 24] ^
+              kCrc[3][hi & 0xFF] ^ kCrc[2][(hi >> 8) & 0xFF] ^ kCrc[1][(hi >> 16) & 0xFF] ^ kCrc[0][hi >> 24];
+        p += 8;
+        n -= 8;
+    }
+    for (; n > 0; --n, ++p) crc = kCrc[0][(crc ^ *p) & 0xFF] ^ (crc >> 8);
     return crc;
 }
 
@@ -111,30 +130,90 @@ bool ParseLanguageId(const std::string& text, int32_t& out) {
     return true;
 }
 
-// Adds an entry; the caller has checked for a duplicate key.
-void AddEntry(LangSection& section, std::string key, std::string text) {
-    section.keys.emplace(key, static_cast<uint32_t>(section.entries.size()));
-    section.entries.push_back({std::move(key), std::move(text)});
+// Maps in the whole pages of a fresh block in one call: taken one fault at a time,
+// as they are first written, they cost several times more. Nothing else changes;
+// where the kernel cannot do it, the pages still come in one by one.
+void Prefault(const void* data, size_t size) {
+#ifdef MADV_POPULATE_WRITE
+    constexpr size_t kWorthIt = 64 * 1024;  // smaller blocks mostly lie in pages already mapped
+    if (size < kWorthIt) return;
+    const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(page - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    (void)data;
+    (void)size;
+#endif
 }
 
-LangSection& SectionFor(LangData& data, const std::string& name) {
-    auto it = data.sectionIndex.find(name);
-    if (it != data.sectionIndex.end()) return data.sections[it->second];
-    data.sectionIndex.emplace(name, static_cast<uint32_t>(data.sections.size()));
-    data.sections.push_back({name, {}, {}});
-    return data.sections.back();
+template <typename T>
+void ReservePrefaulted(std::vector<T>& v, size_t count) {
+    v.reserve(count);
+    Prefault(v.data(), v.capacity() * sizeof(T));
 }
 
-// Fills the id index: the first entry of each key, sections taken in order of their
-// first appearance in the source, entries in file order.
-void BuildIdIndex(LangData& data) {
-    data.ids.clear();
-    size_t entries = 0;
-    for (const LangSection& section : data.sections) entries += section.entries.size();
-    data.ids.reserve(entries);
-    for (uint32_t s = 0; s < data.sections.size(); ++s)
-        for (uint32_t e = 0; e < data.sections[s].entries.size(); ++e)
-            data.ids.emplace(data.sections[s].entries[e].key, std::make_pair(s, e));
+uint32_t HashOf(std::string_view key) {
+    const size_t h = std::hash<std::string_view>{}(key);
+    return static_cast<uint32_t>(h ^ (h >> 32));
+}
+
+// The hash of a key within a section.
+uint32_t HashIn(uint32_t sectionNo, uint32_t keyHash) {
+    uint32_t h = keyHash ^ (sectionNo * 0x9E3779B9u);
+    h ^= h >> 16;
+    h *= 0x85EBCA6Bu;
+    h ^= h >> 13;
+    return h;
+}
+
+// Room for count entries at a load of at most two thirds (a power of two).
+size_t SlotCountFor(size_t count) {
+    size_t n = 8;
+    while (n < count + count / 2) n *= 2;
+    return n;
+}
+
+// Fills the two indexes. On a key given twice in a section returns false with the
+// reason.
+bool BuildIndexes(LangData& data, std::string& error) {
+    const size_t count = data.entries.size();
+    const size_t slots = SlotCountFor(count);
+    ReservePrefaulted(data.keySlots, slots);
+    ReservePrefaulted(data.idSlots, slots);
+    data.keySlots.assign(slots, 0);
+    data.idSlots.assign(slots, 0);
+    data.idCount = 0;
+    const size_t mask = slots - 1;
+    for (uint32_t s = 0; s < data.sections.size(); ++s) {
+        const LangSection& section = data.sections[s];
+        for (uint32_t e = section.firstEntry; e < section.firstEntry + section.entries.size(); ++e) {
+            const std::string_view key = data.entries[e].key;
+            const uint32_t hash = HashOf(key);
+            for (size_t i = HashIn(s, hash) & mask;; i = (i + 1) & mask) {
+                uint32_t& slot = data.keySlots[i];
+                if (slot == 0) {
+                    slot = e + 1;
+                    break;
+                }
+                // Entries before this section's first belong to other sections.
+                if (slot - 1 >= section.firstEntry && data.entries[slot - 1].key == key) {
+                    error = "key '" + std::string(key) + "' given twice in section [" + std::string(section.name) + "]";
+                    return false;
+                }
+            }
+            for (size_t i = hash & mask;; i = (i + 1) & mask) {
+                uint32_t& slot = data.idSlots[i];
+                if (slot == 0) {
+                    slot = e + 1;
+                    ++data.idCount;
+                    break;
+                }
+                if (data.entries[slot - 1].key == key) break;  // the first one stays
+            }
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -144,23 +223,45 @@ const LangSection* LangData::FindSection(std::string_view name) const {
     return it == sectionIndex.end() ? nullptr : &sections[it->second];
 }
 
+const LangEntry* LangData::FindInSection(uint32_t sectionNo, std::string_view key) const {
+    if (sectionNo >= sections.size() || keySlots.empty()) return nullptr;
+    const LangSection& section = sections[sectionNo];
+    const size_t mask = keySlots.size() - 1;
+    for (size_t i = HashIn(sectionNo, HashOf(key)) & mask; keySlots[i] != 0; i = (i + 1) & mask) {
+        const uint32_t e = keySlots[i] - 1;
+        if (e >= section.firstEntry && e - section.firstEntry < section.entries.size() && entries[e].key == key)
+            return &entries[e];
+    }
+    return nullptr;
+}
+
 const LangEntry* LangData::Find(std::string_view section, std::string_view key) const {
-    const LangSection* s = FindSection(section);
-    if (!s) return nullptr;
-    auto it = s->keys.find(key);
-    return it == s->keys.end() ? nullptr : &s->entries[it->second];
+    auto it = sectionIndex.find(section);
+    return it == sectionIndex.end() ? nullptr : FindInSection(it->second, key);
 }
 
 const LangEntry* LangData::FindId(std::string_view idName) const {
-    auto it = ids.find(idName);
-    if (it == ids.end()) return nullptr;
-    return &sections[it->second.first].entries[it->second.second];
+    if (idSlots.empty()) return nullptr;
+    const size_t mask = idSlots.size() - 1;
+    for (size_t i = HashOf(idName) & mask; idSlots[i] != 0; i = (i + 1) & mask) {
+        const LangEntry& e = entries[idSlots[i] - 1];
+        if (e.key == idName) return &e;
+    }
+    return nullptr;
 }
 
 bool IsValidUtf8(std::string_view bytes) {
     size_t i = 0;
     const size_t n = bytes.size();
     while (i < n) {
+        // Plain ASCII eight bytes at a time.
+        while (n - i >= 8) {
+            uint64_t word;
+            std::memcpy(&word, bytes.data() + i, 8);
+            if (word & 0x8080808080808080ull) break;
+            i += 8;
+        }
+        if (i >= n) break;
         unsigned char c = static_cast<unsigned char>(bytes[i]);
         if (c < 0x80) {
             ++i;
@@ -197,8 +298,25 @@ bool ParseLanguageSource(std::string_view bytes, LangData& out, std::string& err
     out = LangData{};
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
 
-    std::vector<std::vector<size_t>> lineOrder;  // per section, per entry: its line (for messages)
-    std::string current;                         // the open section ("" before any)
+    // Names, keys and texts are copied into one buffer reserved up front: together
+    // they are never longer than the source, so the views into it stay valid.
+    std::unique_ptr<char[]> storage(new char[bytes.size()]);
+    size_t used = 0;
+    auto keep = [&storage, &used](std::string_view s) {
+        char* at = storage.get() + used;
+        if (!s.empty()) std::memcpy(at, s.data(), s.size());
+        used += s.size();
+        return std::string_view(at, s.size());
+    };
+
+    struct Building {
+        std::string_view name;
+        std::vector<LangEntry> entries;
+        std::unordered_map<std::string_view, size_t> lineOfKey;  // for messages
+    };
+    std::vector<Building> sections;
+    std::unordered_map<std::string_view, size_t> sectionNo;  // views into the source
+    std::string_view current;                                // the open section ("" before any)
     bool haveSection = false;
     size_t lineNo = 0;
     size_t pos = 0;
@@ -241,7 +359,7 @@ bool ParseLanguageSource(std::string_view bytes, LangData& out, std::string& err
                     return false;
                 }
             }
-            current = std::string(name);
+            current = name;
             haveSection = true;
             continue;
         }
@@ -251,10 +369,10 @@ bool ParseLanguageSource(std::string_view bytes, LangData& out, std::string& err
             error = LineError(lineNo, "missing tab between key and text");
             return false;
         }
-        std::string key(body.substr(0, tab));
+        const std::string_view key = body.substr(0, tab);
         for (unsigned char c : key) {
             if (c <= 0x20 || c == 0x7F) {
-                error = LineError(lineNo, "blank or control character in key '" + key + "'");
+                error = LineError(lineNo, "blank or control character in key '" + std::string(key) + "'");
                 return false;
             }
         }
@@ -265,28 +383,46 @@ bool ParseLanguageSource(std::string_view bytes, LangData& out, std::string& err
             return false;
         }
 
-        const std::string sectionName = haveSection ? current : std::string();
-        LangSection& section = SectionFor(out, sectionName);
-        size_t sectionNo = out.sectionIndex[sectionName];
-        if (lineOrder.size() <= sectionNo) lineOrder.resize(sectionNo + 1);
-        auto dup = section.keys.find(key);
-        if (dup != section.keys.end()) {
-            error = LineError(lineNo, "key '" + key + "' given twice in section [" + sectionName + "] (first on line " +
-                                          std::to_string(lineOrder[sectionNo][dup->second]) + ")");
+        const std::string_view sectionName = haveSection ? current : std::string_view();
+        auto [found, added] = sectionNo.emplace(sectionName, sections.size());
+        if (added) sections.push_back({keep(sectionName), {}, {}});
+        Building& section = sections[found->second];
+        auto dup = section.lineOfKey.find(key);
+        if (dup != section.lineOfKey.end()) {
+            error = LineError(lineNo, "key '" + std::string(key) + "' given twice in section [" +
+                                          std::string(sectionName) + "] (first on line " +
+                                          std::to_string(dup->second) + ")");
             return false;
         }
         if (!haveSection && (key == "LANGUAGE_CODE" || key == "SUBLANGUAGE_CODE")) {
             int32_t id = 0;
             if (!ParseLanguageId(text, id)) {
-                error = LineError(lineNo, key + " must be a decimal number from 0 to 65535");
+                error = LineError(lineNo, std::string(key) + " must be a decimal number from 0 to 65535");
                 return false;
             }
             (key == "LANGUAGE_CODE" ? out.primaryLanguage : out.subLanguage) = id;
         }
-        AddEntry(section, std::move(key), text);
-        lineOrder[sectionNo].push_back(lineNo);
+        section.lineOfKey.emplace(key, lineNo);
+        section.entries.push_back({keep(key), keep(text)});
     }
-    BuildIdIndex(out);
+
+    size_t total = 0;
+    for (const Building& b : sections) total += b.entries.size();
+    out.entries.reserve(total);
+    for (const Building& b : sections) out.entries.insert(out.entries.end(), b.entries.begin(), b.entries.end());
+    out.sections.reserve(sections.size());
+    out.sectionIndex.reserve(sections.size());
+    uint32_t first = 0;
+    for (const Building& b : sections) {
+        out.sectionIndex.emplace(b.name, static_cast<uint32_t>(out.sections.size()));
+        out.sections.push_back({b.name, std::span<const LangEntry>(out.entries).subspan(first, b.entries.size()), first});
+        first += static_cast<uint32_t>(b.entries.size());
+    }
+    out.bytes = std::move(storage);
+    if (!BuildIndexes(out, error)) {
+        error = LineError(lineNo, error);  // not reached: duplicates are caught above
+        return false;
+    }
     return true;
 }
 
@@ -295,7 +431,7 @@ std::string SerializeLanguageData(const LangData& data) {
     std::string sections;
     std::string entries;
     uint32_t entryCount = 0;
-    auto addString = [&strings](const std::string& s, std::string& table) {
+    auto addString = [&strings](std::string_view s, std::string& table) {
         PutU32(table, static_cast<uint32_t>(strings.size()));
         PutU32(table, static_cast<uint32_t>(s.size()));
         strings += s;
@@ -325,8 +461,12 @@ std::string SerializeLanguageData(const LangData& data) {
     return out;
 }
 
-bool ParseCompiledLanguage(std::string_view bytes, LangData& out, std::string& error) {
+namespace {
+
+// Parses the compiled form held in data (size bytes), which out keeps.
+bool ParseCompiledBuffer(std::unique_ptr<char[]> data, size_t size, LangData& out, std::string& error) {
     out = LangData{};
+    const std::string_view bytes(data.get(), size);
     if (bytes.size() < kHeaderSize || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) {
         error = "not a compiled language file";
         return false;
@@ -359,66 +499,67 @@ bool ParseCompiledLanguage(std::string_view bytes, LangData& out, std::string& e
     out.primaryLanguage = static_cast<int32_t>(primary);
     out.subLanguage = static_cast<int32_t>(sub);
 
+    // The views below point into the kept bytes, which never move again.
+    out.bytes = std::move(data);
+    const std::string_view file = bytes;
     const size_t sectionTable = kHeaderSize;
     const size_t entryTable = sectionTable + kRecordSize * sectionCount;
-    const std::string_view strings = bytes.substr(entryTable + kRecordSize * entryCount);
-    auto readString = [&strings](std::string_view rec, size_t at, std::string& s) {
-        const uint64_t off = GetU32(rec, at);
-        const uint64_t len = GetU32(rec, at + 4);
+    const std::string_view strings = file.substr(entryTable + kRecordSize * entryCount);
+    auto readString = [&strings, file](size_t at, std::string_view& s) {
+        const uint64_t off = GetU32(file, at);
+        const uint64_t len = GetU32(file, at + 4);
         if (off + len > strings.size()) return false;
-        s.assign(strings.substr(off, len));
+        s = strings.substr(off, len);
         return IsValidUtf8(s);
     };
 
     out.sections.reserve(sectionCount);
+    out.sectionIndex.reserve(sectionCount);
+    ReservePrefaulted(out.entries, entryCount);  // never grows beyond: the spans stay valid
     uint64_t nextEntry = 0;
     for (uint64_t i = 0; i < sectionCount; ++i) {
         const size_t rec = sectionTable + kRecordSize * i;
-        LangSection section;
-        if (!readString(bytes, rec, section.name)) {
+        std::string_view name;
+        if (!readString(rec, name)) {
             error = "bad section name record";
             return false;
         }
-        const uint64_t first = GetU32(bytes, rec + 8);
-        const uint64_t count = GetU32(bytes, rec + 12);
+        const uint64_t first = GetU32(file, rec + 8);
+        const uint64_t count = GetU32(file, rec + 12);
         if (first != nextEntry || first + count > entryCount) {
             error = "bad section entry range";
             return false;
         }
         nextEntry = first + count;
-        if (out.sectionIndex.count(section.name)) {
-            error = "section [" + section.name + "] given twice";
+        if (!out.sectionIndex.emplace(name, static_cast<uint32_t>(out.sections.size())).second) {
+            error = "section [" + std::string(name) + "] given twice";
             return false;
         }
-        section.entries.reserve(count);
-        section.keys.reserve(count);
+        // Sections follow each other without gaps, so entries come in index order.
         for (uint64_t e = first; e < first + count; ++e) {
             const size_t erec = entryTable + kRecordSize * e;
-            std::string key, text;
-            if (!readString(bytes, erec, key) || !readString(bytes, erec + 8, text) || key.empty()) {
+            LangEntry entry;
+            if (!readString(erec, entry.key) || !readString(erec + 8, entry.text) || entry.key.empty()) {
                 error = "bad entry record";
                 return false;
             }
-            // One look-up: a key already there is refused.
-            if (!section.keys.emplace(key, static_cast<uint32_t>(section.entries.size())).second) {
-                error = "key '" + key + "' given twice in section [" + section.name + "]";
-                return false;
-            }
-            section.entries.push_back({std::move(key), std::move(text)});
+            out.entries.push_back(entry);
         }
-        out.sectionIndex.emplace(section.name, static_cast<uint32_t>(out.sections.size()));
-        out.sections.push_back(std::move(section));
+        out.sections.push_back(
+            {name, std::span<const LangEntry>(out.entries.data() + first, count), static_cast<uint32_t>(first)});
     }
     if (nextEntry != entryCount) {
         error = "entries outside any section";
         return false;
     }
-    BuildIdIndex(out);
-    return true;
+    return BuildIndexes(out, error);
 }
 
-int32_t ReadWholeFile(const std::string& path, size_t maxSize, std::string& out, std::string& error) {
-    out.clear();
+// Reads a whole file of at most maxSize bytes into the block place(size) gives and
+// sets length to what was read. Returns a Status (0, kErrorCannotRead, kErrorTooLarge).
+template <typename Place>
+int32_t ReadFileInto(const std::string& path, size_t maxSize, Place&& place, size_t& length, std::string& error) {
+    length = 0;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         error = path + ": " + std::strerror(errno);
@@ -435,18 +576,41 @@ int32_t ReadWholeFile(const std::string& path, size_t maxSize, std::string& out,
         ::close(fd);
         return kErrorTooLarge;
     }
-    out.resize(static_cast<size_t>(st.st_size));
+    const size_t size = static_cast<size_t>(st.st_size);
+    char* block = place(size);
     size_t done = 0;
-    while (done < out.size()) {
-        ssize_t n = ::read(fd, out.data() + done, out.size() - done);
+    while (done < size) {
+        ssize_t n = ::read(fd, block + done, size - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         done += static_cast<size_t>(n);
     }
     // A file that grew meanwhile is read up to its size at open; one that shrank ends short.
     ::close(fd);
-    out.resize(done);
+    length = done;
     return kOk;
+}
+
+}  // namespace
+
+bool ParseCompiledLanguage(std::string_view bytes, LangData& out, std::string& error) {
+    std::unique_ptr<char[]> copy(new char[bytes.size()]);
+    if (!bytes.empty()) std::memcpy(copy.get(), bytes.data(), bytes.size());
+    return ParseCompiledBuffer(std::move(copy), bytes.size(), out, error);
+}
+
+int32_t ReadWholeFile(const std::string& path, size_t maxSize, std::string& out, std::string& error) {
+    out.clear();
+    size_t length = 0;
+    const int32_t rc = ReadFileInto(
+        path, maxSize,
+        [&out](size_t size) {
+            out.resize(size);
+            return out.data();
+        },
+        length, error);
+    out.resize(length);
+    return rc;
 }
 
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& error) {
@@ -562,11 +726,20 @@ int32_t LoadCompiledLanguageFile(const std::string& path, LangData& out, std::st
         return kErrorInvalidArgument;
     }
     const std::string resolved = ResolvePathIgnoringCase(path);
-    std::string bytes;
-    int32_t rc = ReadWholeFile(resolved, kMaxLanguageFileSize, bytes, error);
+    // The bytes are read straight into the block the language data keeps.
+    std::unique_ptr<char[]> bytes;
+    size_t length = 0;
+    const int32_t rc = ReadFileInto(
+        resolved, kMaxLanguageFileSize,
+        [&bytes](size_t size) {
+            bytes.reset(new char[size]);
+            Prefault(bytes.get(), size);
+            return bytes.get();
+        },
+        length, error);
     if (rc != kOk) return rc;
     std::string reason;
-    if (!ParseCompiledLanguage(bytes, out, reason)) {
+    if (!ParseCompiledBuffer(std::move(bytes), length, out, reason)) {
         error = resolved + ": " + reason;
         return kErrorBadCompiledFile;
     }

@@ -30,6 +30,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -41,37 +43,50 @@ namespace mlengine {
 // Largest source or compiled file the engine reads.
 constexpr size_t kMaxLanguageFileSize = 64u * 1024u * 1024u;
 
-// Lets the maps below be searched with a string_view, without building a string.
-struct TextHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
-};
-template <typename T>
-using TextMap = std::unordered_map<std::string, T, TextHash, std::equal_to<>>;
-
+// Keys, texts and names are views into the LangData that holds them (its bytes).
 struct LangEntry {
-    std::string key;
-    std::string text;
+    std::string_view key;
+    std::string_view text;
 };
 
 struct LangSection {
-    std::string name;
-    std::vector<LangEntry> entries;  // file order
-    TextMap<uint32_t> keys;          // key -> index into entries
+    std::string_view name;
+    std::span<const LangEntry> entries;  // file order
+    uint32_t firstEntry = 0;             // index of entries[0] in LangData::entries
 };
 
+// A parsed language file. It holds its strings itself, so it moves but does not copy.
 struct LangData {
+    LangData() = default;
+    LangData(LangData&&) noexcept = default;
+    LangData& operator=(LangData&&) noexcept = default;
+    LangData(const LangData&) = delete;
+    LangData& operator=(const LangData&) = delete;
+
     int32_t primaryLanguage = 0;
     int32_t subLanguage = 0;
     std::vector<LangSection> sections;  // order of first appearance
-    TextMap<uint32_t> sectionIndex;
-    // Id name -> (section, entry) of its first entry: sections in order of first
-    // appearance, entries in file order.
-    TextMap<std::pair<uint32_t, uint32_t>> ids;
+    std::vector<LangEntry> entries;     // every entry, section after section
+    std::unordered_map<std::string_view, uint32_t> sectionIndex;
 
     const LangSection* FindSection(std::string_view name) const;
+    // The entry of key in the section at sectionNo.
+    const LangEntry* FindInSection(uint32_t sectionNo, std::string_view key) const;
     const LangEntry* Find(std::string_view section, std::string_view key) const;
+    // The first entry of an id name: sections in order of first appearance, entries
+    // in file order.
     const LangEntry* FindId(std::string_view idName) const;
+    // How many distinct id names there are.
+    size_t IdCount() const { return idCount; }
+
+    // The bytes the views point into; owned here, never moved once filled.
+    std::unique_ptr<char[]> bytes;
+
+    // Open-addressing indexes of entries: by (section, key) and by key alone (its
+    // first entry). A slot holds the entry's index + 1 (0: free).
+    std::vector<uint32_t> keySlots;
+    std::vector<uint32_t> idSlots;
+    size_t idCount = 0;
 };
 
 // Parses a source. On failure returns false and sets error to "line N: reason".
@@ -79,8 +94,9 @@ bool ParseLanguageSource(std::string_view bytes, LangData& out, std::string& err
 
 std::string SerializeLanguageData(const LangData& data);
 
-// Parses the compiled form. On failure returns false with a reason; never reads
-// outside the buffer and never allocates more than the buffer's size implies.
+// Parses the compiled form, keeping a copy of the bytes in out. On failure returns
+// false with a reason; never reads outside the buffer and never allocates more than
+// the buffer's size implies.
 bool ParseCompiledLanguage(std::string_view bytes, LangData& out, std::string& error);
 
 // The checksum of a compiled file: CRC-32 (IEEE) of the whole file with its checksum

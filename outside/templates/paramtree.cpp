@@ -4,6 +4,7 @@
 #include <mutex>
 #include <new>
 #include <shared_mutex>
+#include <string_view>
 #include <unordered_map>
 
 #include "outside/mlengine/mlengine.h"
@@ -17,23 +18,45 @@ using templates_detail::Remaining;
 
 namespace {
 
+// ASCII case-blind hash and equality, for the fallback look-up of a name.
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+struct NoCaseHash {
+    size_t operator()(std::string_view s) const noexcept {
+        size_t h = 14695981039346656037ull;
+        for (char c : s) h = (h ^ static_cast<unsigned char>(LowerAscii(c))) * 1099511628211ull;
+        return h;
+    }
+};
+
+struct NoCaseEqual {
+    bool operator()(std::string_view a, std::string_view b) const noexcept {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+        return true;
+    }
+};
+
 struct Shared {
     std::shared_mutex lock;
     IQMORVMultilanguageEngine* engine = nullptr;
+    // Each text id name is kept once, as a key of textIdByName; the other two tables
+    // refer to those keys (a node never moves, and entries go only all together).
     std::unordered_map<std::string, int32_t> textIdByName;
-    std::unordered_map<std::string, int32_t> textIdByLowerName;
-    std::unordered_map<int32_t, std::string> textNameById;
+    std::unordered_map<std::string_view, int32_t, NoCaseHash, NoCaseEqual> textIdByNameNoCase;  // first spelling wins
+    std::unordered_map<int32_t, const std::string*> textNameById;
     std::unordered_map<int32_t, std::string> enumNameById;
 };
 
+// Room for the console's whole vocabulary, so the tables grow once.
+constexpr size_t kExpectedTextIds = 4096;
+constexpr size_t kExpectedEnumIds = 256;
+
 Shared& State() {
     static Shared s;
-    return s;
-}
-
-std::string Lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return s;
 }
 
@@ -110,14 +133,22 @@ CSTR::CString CParametersTree::GetEnumTextByID(int32_t enumId) {
 void CParametersTree::RegisterTextId(int32_t number, const std::string& name) {
     std::unique_lock lk(State().lock);
     Shared& s = State();
-    s.textIdByName[name] = number;
-    s.textIdByLowerName.emplace(Lower(name), number);
-    s.textNameById[number] = name;
+    if (s.textIdByName.empty()) {
+        s.textIdByName.reserve(kExpectedTextIds);
+        s.textIdByNameNoCase.reserve(kExpectedTextIds);
+        s.textNameById.reserve(kExpectedTextIds);
+    }
+    auto [it, added] = s.textIdByName.try_emplace(name, number);
+    if (!added) it->second = number;
+    s.textIdByNameNoCase.emplace(std::string_view(it->first), number);
+    s.textNameById[number] = &it->first;
 }
 
 void CParametersTree::RegisterEnumId(int32_t number, const std::string& name) {
     std::unique_lock lk(State().lock);
-    State().enumNameById[number] = name;
+    Shared& s = State();
+    if (s.enumNameById.empty()) s.enumNameById.reserve(kExpectedEnumIds);
+    s.enumNameById[number] = name;
 }
 
 int32_t CParametersTree::LookupTextId(const std::string& name) {
@@ -125,21 +156,21 @@ int32_t CParametersTree::LookupTextId(const std::string& name) {
     const Shared& s = State();
     auto it = s.textIdByName.find(name);
     if (it != s.textIdByName.end()) return it->second;
-    auto lo = s.textIdByLowerName.find(Lower(name));
-    return lo != s.textIdByLowerName.end() ? lo->second : 0;
+    auto nc = s.textIdByNameNoCase.find(name);
+    return nc != s.textIdByNameNoCase.end() ? nc->second : 0;
 }
 
 std::string CParametersTree::LookupTextIdName(int32_t number) {
     std::shared_lock lk(State().lock);
     auto it = State().textNameById.find(number);
-    return it != State().textNameById.end() ? it->second : std::string();
+    return it != State().textNameById.end() ? *it->second : std::string();
 }
 
 void CParametersTree::ClearRegistrations() {
     std::unique_lock lk(State().lock);
-    State().textIdByName.clear();
-    State().textIdByLowerName.clear();
     State().textNameById.clear();
+    State().textIdByNameNoCase.clear();
+    State().textIdByName.clear();
     State().enumNameById.clear();
 }
 

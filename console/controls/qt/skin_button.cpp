@@ -62,6 +62,10 @@ void CPageButton::showEvent(QShowEvent* event) {
     CShadeButtonST::showEvent(event);
     if (m_shaded) return;
     m_shaded = true;
+    if (m_icon != QStyle::SP_CustomBase) {
+        SetIcons(style()->standardIcon(m_icon).pixmap(16, 16).toImage());
+        updateGeometry();
+    }
     SetShade(kShadeSoftBump, 8, 10, 0, QColor(0, 0, 0));
 }
 
@@ -70,7 +74,7 @@ CPageButton* MakePageButton(int controlId, QWidget* parent) {
     QStyle::StandardPixmap icon = QStyle::SP_CustomBase;
     if (controlId == 1126) icon = QStyle::SP_DialogApplyButton;
     if (controlId == 1175) icon = QStyle::SP_DialogCancelButton;
-    if (icon != QStyle::SP_CustomBase) button->SetIcons(button->style()->standardIcon(icon).pixmap(16, 16).toImage());
+    button->SetStandardIcon(icon);
     return button;
 }
 

@@ -5,6 +5,8 @@
 
 #include "console/controls/qt/button_st.h"
 
+#include <QStyle>
+
 namespace radurad::controls {
 
 // The face colours of skinned controls: at rest and under the mouse.
@@ -41,11 +43,16 @@ public:
     explicit CPageButton(QWidget* parent = nullptr);
     CPageButton(const QString& text, QWidget* parent = nullptr);
 
+    // The style's icon the button takes when it first shows (the form view
+    // keeps its page buttons hidden until a page opens).
+    void SetStandardIcon(QStyle::StandardPixmap icon) { m_icon = icon; }
+
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     bool m_shaded = false;
+    QStyle::StandardPixmap m_icon = QStyle::SP_CustomBase;
 };
 
 // The form view's page button for a control id: Apply (1126) shows the apply

@@ -23,6 +23,7 @@
 #include "console/controls/qt/selection_bar.h"
 #include "console/shell/qt/progress_dialog.h"
 #include "console/shell/qt/shell_dialogs.h"
+#include "console/shell/qt/style_icon.h"
 #include "console/shell/retranslate.h"
 #include "console/schema/system_parameters.h"
 #include "console/shell/qt/sleep_watcher.h"
@@ -57,7 +58,6 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QIconEngine>
 #include <QPainter>
 #include <QShortcut>
 #include <QTabWidget>
@@ -142,48 +142,6 @@ QStyle::StandardPixmap IconOf(uint32_t id) {
             return QStyle::SP_CustomBase;
     }
 }
-
-// A style's standard icon made on first use: the style reads and decodes its
-// image files (and loads the image-format plugins) only when a button or a
-// menu first draws the icon, which with CONNECT overlaps the connection
-// instead of delaying it.
-class LazyStyleIconEngine : public QIconEngine {
-public:
-    explicit LazyStyleIconEngine(QStyle::StandardPixmap which) : m_which(which) {}
-
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
-        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
-    }
-    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        return icon().actualSize(size, mode, state);
-    }
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        return icon().pixmap(size, mode, state);
-    }
-    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
-        return icon().pixmap(size, scale, mode, state);
-    }
-    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
-        return icon().availableSizes(mode, state);
-    }
-    // Every standard icon the tool bars use exists: asking must not make it.
-    bool isNull() override { return m_made ? m_icon.isNull() : false; }
-    QString key() const override { return QStringLiteral("LazyStyleIconEngine"); }
-    QIconEngine* clone() const override { return new LazyStyleIconEngine(*this); }
-
-private:
-    const QIcon& icon() {
-        if (!m_made) {
-            m_icon = QApplication::style()->standardIcon(m_which);
-            m_made = true;
-        }
-        return m_icon;
-    }
-
-    QStyle::StandardPixmap m_which;
-    QIcon m_icon;
-    bool m_made = false;
-};
 
 // Navigation-bar icons of the eight pages, in page-id order: a coloured tile
 // with a pictogram (a letter where the font has no such symbol).
@@ -567,7 +525,7 @@ void MainWindow::CreateActions() {
     for (uint32_t id : ids) {
         if (m_actions.count(id)) continue;
         auto* a = new QAction(QString("#%1").arg(id), this);
-        if (IconOf(id) != QStyle::SP_CustomBase) a->setIcon(QIcon(new LazyStyleIconEngine(IconOf(id))));
+        if (IconOf(id) != QStyle::SP_CustomBase) a->setIcon(LazyStandardIcon(IconOf(id)));
         // Placeholders that mark which texts the tool-bar translation fills.
         a->setToolTip(QString("#%1 tip").arg(id));
         if (ShowsToolBarText(id)) a->setIconText(QString("#%1 bar").arg(id));

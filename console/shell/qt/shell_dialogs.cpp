@@ -77,18 +77,24 @@ std::string CAskProgrammerCodeDlg::code() const {
     return m_edit->text().toStdString();
 }
 
-QtCodeEntryUi::QtCodeEntryUi(MessageBoxService& boxes, QWidget* parent)
-    : m_boxes(boxes), m_dialog(new CAskProgrammerCodeDlg(parent)) {}
+QtCodeEntryUi::QtCodeEntryUi(MessageBoxService& boxes, QWidget* parent) : m_boxes(boxes), m_parent(parent) {}
 
 QtCodeEntryUi::~QtCodeEntryUi() {
     delete m_dialog;
 }
 
+CAskProgrammerCodeDlg& QtCodeEntryUi::dialog() {
+    // Made when first asked for: a start without a code shows none.
+    if (!m_dialog) m_dialog = new CAskProgrammerCodeDlg(m_parent);
+    return *m_dialog;
+}
+
 std::optional<std::string> QtCodeEntryUi::AskCode() {
-    m_dialog->edit()->selectAll();
-    m_dialog->edit()->setFocus();
-    if (m_dialog->exec() != QDialog::Accepted) return std::nullopt;
-    return m_dialog->code();
+    CAskProgrammerCodeDlg& d = dialog();
+    d.edit()->selectAll();
+    d.edit()->setFocus();
+    if (d.exec() != QDialog::Accepted) return std::nullopt;
+    return d.code();
 }
 
 CChangeProgrammerCodeDlg::CChangeProgrammerCodeDlg(MessageBoxService& boxes, QWidget* parent, std::string path)

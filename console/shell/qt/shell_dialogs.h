@@ -38,11 +38,12 @@ public:
     ~QtCodeEntryUi() override;
     std::optional<std::string> AskCode() override;
     int MessageBox(const std::string& text, uint32_t type) override { return m_boxes.Show(text, type); }
-    CAskProgrammerCodeDlg& dialog() { return *m_dialog; }
+    CAskProgrammerCodeDlg& dialog();
 
 private:
     MessageBoxService& m_boxes;
-    CAskProgrammerCodeDlg* m_dialog;
+    QWidget* m_parent;
+    CAskProgrammerCodeDlg* m_dialog = nullptr;
 };
 
 // IDD_CHANGE_PROGRAMMER_CODE: old code, new code and its confirmation.

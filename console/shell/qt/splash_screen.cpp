@@ -19,11 +19,15 @@ QPointer<CSplashScreenEx> g_splash;
 
 QRegion RegionOf(const QImage& image) {
     const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    const std::vector<MaskRect> runs = RegionRunsFromRows(
+        rgb.width(), rgb.height(),
+        [&rgb](int y) { return reinterpret_cast<const uint32_t*>(rgb.constScanLine(y)); }, kSplashTransparent);
+    // The runs come in rows of equal height, left to right: the region takes them as they are.
+    std::vector<QRect> rects;
+    rects.reserve(runs.size());
+    for (const MaskRect& r : runs) rects.emplace_back(r.left, r.top, r.right - r.left, r.bottom - r.top);
     QRegion region;
-    for (const MaskRect& r : RegionRunsFromPixels(
-             rgb.width(), rgb.height(), [&rgb](int x, int y) { return static_cast<uint32_t>(rgb.pixel(x, y)); },
-             kSplashTransparent))
-        region += QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    region.setRects(rects.data(), static_cast<int>(rects.size()));
     return region;
 }
 

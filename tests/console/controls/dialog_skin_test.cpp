@@ -197,5 +197,20 @@ TEST(SkinButtonTest, PageButtonIsShadedWhenShown) {
     EXPECT_EQ(b.Faces().normal.Width(), 80);
 }
 
+TEST(SkinButtonTest, PageButtonsShowTheIconOfTheirId) {
+    const struct {
+        int id;
+        bool icon;
+    } cases[] = {{1126, true}, {1175, true}, {1174, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        QWidget parent;
+        CPageButton* b = MakePageButton(c.id, &parent);
+        b->setText(QStringLiteral("Apply"));
+        parent.show();
+        EXPECT_EQ(!b->Image().isNull(), c.icon);
+    }
+}
+
 }  // namespace
 }  // namespace radurad::controls

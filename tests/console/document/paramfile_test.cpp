@@ -185,6 +185,56 @@ TEST_F(console_document_ParamFileSets, NewDocumentFromTheDefaultImageSavesItUnch
     EXPECT_EQ(first, last) << "bytes changed in [" << first << ", " << last << ")";
 }
 
+// The blocks carried along unread are mostly zeros in a default image; a
+// document holds such a block as no buffer. Whatever the blocks hold, a new
+// document and one that held other blocks before both save them as read.
+TEST_F(console_document_ParamFileSets, CarriedBlocksSaveAsReadWhetherZerosOrNot) {
+    text::RegisterTextIds();
+    CParametersTree::SetMultilanguageEngine(text::MultilanguageEngine());
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, uint32_t>> marks;  // section, offset inside it
+    };
+    const std::vector<Case> cases = {
+        {"all zeros", {}},
+        {"one byte at the end of the largest block", {{imagefile::kOpaque12, SectionSize(imagefile::kOpaque12) - 1}}},
+        {"first and middle bytes",
+         {{imagefile::kOpaque13, 0}, {imagefile::kOpaque14, 70000}, {imagefile::kOpaque18, 511}}},
+    };
+    // Free mailbox slots hold the template record, as in a default image.
+    const size_t records = SectionOffset(imagefile::kMailboxes);
+    const size_t free = records + (imagefile::kMailboxRecords - 1) * size_t(imagefile::kMailboxRecordSize);
+    for (int i = 0; i < imagefile::kMailboxRecords - 1; ++i)
+        std::copy_n(original.begin() + free, imagefile::kMailboxRecordSize,
+                    original.begin() + records + i * size_t(imagefile::kMailboxRecordSize));
+    const std::string patterned = path;
+    const std::string zeroed = folder + "/zeroed.bkp";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes image = original;
+        for (int id : {imagefile::kOpaque12, imagefile::kOpaque13, imagefile::kOpaque14, imagefile::kOpaque17,
+                       imagefile::kOpaque18})
+            std::fill_n(image.begin() + SectionOffset(id), SectionSize(id), 0);
+        for (const auto& [id, at] : c.marks) image[SectionOffset(id) + at] = 0x5A;
+        WriteFile(zeroed, image);
+        DocumentServices s = SetServices();
+        s.defaultImagePath = zeroed;
+        CRaduradDoc made(s);
+        ASSERT_TRUE(made.OnNewDocument());
+        CRaduradDoc reused(SetServices());
+        ASSERT_TRUE(reused.OnOpenDocument(patterned));
+        ASSERT_TRUE(reused.OnOpenDocument(zeroed));
+        for (CRaduradDoc* doc : {&made, &reused}) {
+            const std::string saved = folder + "/saved.bkp";
+            ASSERT_TRUE(doc->OnSaveDocument(saved));
+            const auto [first, last] = DifferingRange(ReadFile(saved), image);
+            EXPECT_EQ(first, last) << "bytes changed in [" << first << ", " << last << ")";
+        }
+        // Asked for, a block of zeros has its full size.
+        EXPECT_EQ(made.Section(imagefile::kOpaque17), Bytes(SectionSize(imagefile::kOpaque17), 0));
+    }
+}
+
 TEST_F(console_document_ParamFileSets, EditedSystemParameterLandsInTheTableAndReopens) {
     CRaduradDoc doc(SetServices());
     ASSERT_TRUE(doc.OnOpenDocument(path));

@@ -160,6 +160,13 @@ TEST_F(console_shellDialogs, TheSplashIsShapedByItsPictureAndClosesOnItsTimer) {
     EXPECT_NE(picture.pixel(168, 53) & 0xFFFFFF, kSplashTransparent);
     EXPECT_FALSE(s.mask().contains(QPoint(0, 0)));
     EXPECT_TRUE(s.mask().contains(QPoint(168, 53)));
+    // Every pixel of the picture is inside the shape exactly when it is not magenta.
+    const QRegion shape = s.mask();
+    int wrong = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            wrong += shape.contains(QPoint(x, y)) != ((picture.pixel(x, y) & 0xFFFFFF) != kSplashTransparent);
+    EXPECT_EQ(wrong, 0);
 
     ShowSplash(kSplashShowMs);
     QPointer<CSplashScreenEx> shown = CurrentSplash();

@@ -19,6 +19,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 using namespace radurad;
 
@@ -67,6 +68,23 @@ TEST_F(console_shellPeriphery, TheSplashShapeLeavesOutTheTransparentColour) {
     // The alpha byte of a pixel does not count.
     auto opaque = [](int, int) -> uint32_t { return 0xFFFF00FF; };
     EXPECT_TRUE(RegionRunsFromPixels(4, 2, opaque, kSplashTransparent).empty());
+
+    // Consecutive rows with the same runs share their rectangles; a row in
+    // between with other runs, or with none, starts new ones.
+    struct Case {
+        std::vector<const char*> rows;
+        std::vector<MaskRect> expected;
+    } cases[] = {
+        {{"....", "....", "...."}, {{0, 0, 4, 3}}},
+        {{"M..M", "M..M", ".MM.", ".MM.", "M..M"}, {{1, 0, 3, 2}, {0, 2, 1, 4}, {3, 2, 4, 4}, {1, 4, 3, 5}}},
+        {{"M..M", "MMMM", "M..M"}, {{1, 0, 3, 1}, {1, 2, 3, 3}}},
+        {{".M..", ".M.M", ".M.M"}, {{0, 0, 1, 1}, {2, 0, 4, 1}, {0, 1, 1, 3}, {2, 1, 3, 3}}},
+    };
+    for (const Case& c : cases) {
+        auto at = [&c](int x, int y) -> uint32_t { return c.rows[y][x] == 'M' ? 0xFF00FF : 0x102030; };
+        EXPECT_EQ(RegionRunsFromPixels(4, static_cast<int>(c.rows.size()), at, kSplashTransparent), c.expected)
+            << c.rows[0];
+    }
 }
 
 TEST_F(console_shellPeriphery, HelpTopicsFollowTheIdThePageAndItsInnerTab) {

@@ -400,6 +400,22 @@ TEST_F(mlengineTest, TruncatedOrCorruptCompiledFileIsRefused) {
     EXPECT_TRUE(refused(withCrc(put(good, 36 + 4, 0x7FFFFFFFu))));  // first name length
     EXPECT_TRUE(refused(withCrc(put(good, 36 + 8, 1))));            // first section's first entry
 
+    // A name given twice where it must be unique: a record's string copied over the
+    // next one's (five sections, then the entries; entries 0 and 1 share a section).
+    struct Twice {
+        const char* what;
+        size_t from, to;
+    };
+    constexpr size_t kEntries = 36 + 5 * 16;
+    for (const Twice& c : {Twice{"key", kEntries, kEntries + 16}, Twice{"section", 36 + 32, 36 + 16}}) {
+        std::string bytes = good;
+        bytes.replace(c.to, 8, good.substr(c.from, 8));
+        EXPECT_TRUE(refused(withCrc(bytes))) << c.what;
+        std::string error;
+        m_engine->GetLastErrorText(error);
+        EXPECT_THAT(error, HasSubstr("given twice")) << c.what;
+    }
+
     std::string error;
     m_engine->GetLastErrorText(error);
     EXPECT_THAT(error, HasSubstr("Bad.lng"));

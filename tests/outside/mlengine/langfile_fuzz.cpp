@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!ParseLanguageSource(bytes, parsed, error)) return 0;
         const std::string compiled = SerializeLanguageData(parsed);
         if (!ParseCompiledLanguage(compiled, read, error)) std::abort();
-        if (read.sections.size() != parsed.sections.size() || read.ids.size() != parsed.ids.size() ||
+        if (read.sections.size() != parsed.sections.size() || read.IdCount() != parsed.IdCount() ||
             read.primaryLanguage != parsed.primaryLanguage || read.subLanguage != parsed.subLanguage)
             std::abort();
         for (size_t s = 0; s < parsed.sections.size(); ++s) {
@@ -38,8 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (ParseCompiledLanguage(bytes, read, error)) {
         // Whatever is accepted must be usable: every index points into the data.
-        for (const auto& [id, where] : read.ids)
-            if (read.sections.at(where.first).entries.at(where.second).key != id) std::abort();
+        for (const LangSection& section : read.sections) {
+            for (const LangEntry& entry : section.entries) {
+                const LangEntry* first = read.FindId(entry.key);
+                if (!first || first->key != entry.key || read.Find(section.name, entry.key) != &entry) std::abort();
+            }
+        }
     }
     return 0;
 }

@@ -122,6 +122,29 @@ TEST_F(TemplatesTree, PathLookup) {
     EXPECT_EQ(tree.GetParameterNodeByID(nullptr), nullptr);
 }
 
+// Registering again: a name takes its latest number and a number its latest name;
+// a spelling that differs only in case is found by the first name registered.
+TEST_F(TemplatesTree, RegisteringAgainReplacesAndTheFirstSpellingAnswersCaseBlindly) {
+    CParametersTree::RegisterTextId(30, "IDA");        // IDA: 10 -> 30
+    CParametersTree::RegisterTextId(11, "IDRenamed");  // 11: IDB -> IDRenamed
+    CParametersTree::RegisterTextId(40, "Ida");        // another spelling of IDA
+    struct ByName {
+        const char* name;
+        int32_t number;
+    };
+    for (const ByName& c : {ByName{"IDA", 30}, ByName{"Ida", 40}, ByName{"iDA", 10}, ByName{"IDB", 11},
+                            ByName{"idrenamed", 11}, ByName{"IDX", 0}, ByName{"", 0}})
+        EXPECT_EQ(CParametersTree::LookupTextId(c.name), c.number) << c.name;
+    for (const ByName& c : {ByName{"IDA", 10}, ByName{"IDA", 30}, ByName{"IDRenamed", 11}, ByName{"Ida", 40},
+                            ByName{"", 99}})
+        EXPECT_EQ(CParametersTree::LookupTextIdName(c.number), c.name) << c.number;
+
+    CParametersTree::ClearRegistrations();
+    EXPECT_EQ(CParametersTree::LookupTextId("IDA"), 0);
+    EXPECT_EQ(CParametersTree::LookupTextId("ida"), 0);
+    EXPECT_EQ(CParametersTree::LookupTextIdName(30), "");
+}
+
 TEST_F(TemplatesTree, RadioGroups) {
     using namespace ParamAttr;
     // Options A (group start), B, C (group start), D, then a plain node E.
