@@ -9,8 +9,6 @@
 
 #include <cstdio>
 
-#include <malloc.h>
-
 namespace radurad {
 
 using namespace frame_msg;
@@ -189,10 +187,6 @@ intptr_t CMainFrame::OnAutoConnect(uintptr_t, intptr_t) {
     if (!doc) return 0;
     doc->AutoConnect();
     doc->RunInfoProgress("Connecting to ORV. Please wait...");
-    // The start and the first read leave many freed blocks (the default
-    // file's copies, the connection's transfer buffers, the start's texts):
-    // hand the free pages back to the system once, now that the start is over.
-    ::malloc_trim(0);
     return 0;
 }
 

@@ -20,8 +20,8 @@ QPointer<CSplashScreenEx> g_splash;
 QRegion RegionOf(const QImage& image) {
     const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
     const std::vector<MaskRect> runs = RegionRunsFromRows(
-        rgb.width(), rgb.height(),
-        [&rgb](int y) { return reinterpret_cast<const uint32_t*>(rgb.constScanLine(y)); }, kSplashTransparent);
+        rgb.width(), rgb.height(), [&rgb](int y) { return reinterpret_cast<const uint32_t*>(rgb.constScanLine(y)); },
+        kSplashTransparent);
     // The runs come in rows of equal height, left to right: the region takes them as they are.
     std::vector<QRect> rects;
     rects.reserve(runs.size());

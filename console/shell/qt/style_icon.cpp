@@ -125,9 +125,8 @@ private:
         if (scale == -1) scale = qApp->devicePixelRatio();
         scale = std::max<qreal>(scale, 1.0);
         // Both roundings of a fractional scale: the icon rounds its own way.
-        for (const QSize& want :
-             {QSize(int(std::floor(size.width() * scale)), int(std::floor(size.height() * scale))),
-              QSize(int(std::ceil(size.width() * scale)), int(std::ceil(size.height() * scale)))}) {
+        for (const QSize& want : {QSize(int(std::floor(size.width() * scale)), int(std::floor(size.height() * scale))),
+                                  QSize(int(std::ceil(size.width() * scale)), int(std::ceil(size.height() * scale)))}) {
             const int side = SizeFor(m_files->sizes, want);
             if (m_added.contains(side)) continue;
             m_added.append(side);

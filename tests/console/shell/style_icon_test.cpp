@@ -25,12 +25,24 @@ QImage Drawn(const QIcon& icon, const QSize& box, QIcon::Mode mode) {
 TEST(console_shellStyleIcon, EveryToolBarIconMatchesTheStylesAtEverySizeAndMode) {
     shelltest::App();
     const QStyle::StandardPixmap icons[] = {
-        QStyle::SP_FileIcon,           QStyle::SP_DialogOpenButton,       QStyle::SP_DialogSaveButton,
-        QStyle::SP_DialogDiscardButton, QStyle::SP_FileDialogNewFolder,   QStyle::SP_FileDialogContentsView,
-        QStyle::SP_BrowserReload,      QStyle::SP_ArrowBack,              QStyle::SP_ArrowForward,
-        QStyle::SP_DriveNetIcon,       QStyle::SP_DriveHDIcon,            QStyle::SP_DialogResetButton,
-        QStyle::SP_FileDialogDetailedView, QStyle::SP_ComputerIcon,      QStyle::SP_FileDialogInfoView,
-        QStyle::SP_MessageBoxWarning,  QStyle::SP_BrowserStop,            QStyle::SP_FileDialogListView,
+        QStyle::SP_FileIcon,
+        QStyle::SP_DialogOpenButton,
+        QStyle::SP_DialogSaveButton,
+        QStyle::SP_DialogDiscardButton,
+        QStyle::SP_FileDialogNewFolder,
+        QStyle::SP_FileDialogContentsView,
+        QStyle::SP_BrowserReload,
+        QStyle::SP_ArrowBack,
+        QStyle::SP_ArrowForward,
+        QStyle::SP_DriveNetIcon,
+        QStyle::SP_DriveHDIcon,
+        QStyle::SP_DialogResetButton,
+        QStyle::SP_FileDialogDetailedView,
+        QStyle::SP_ComputerIcon,
+        QStyle::SP_FileDialogInfoView,
+        QStyle::SP_MessageBoxWarning,
+        QStyle::SP_BrowserStop,
+        QStyle::SP_FileDialogListView,
         QStyle::SP_DialogHelpButton,
     };
     // The tool bars' 20 pixels, the menus' 16, and sizes between and beyond the files'.
