@@ -4,6 +4,7 @@
 #include <mutex>
 #include <new>
 #include <shared_mutex>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 
@@ -23,11 +24,18 @@ char LowerAscii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+// Not noexcept, so the table keeps each key's hash instead of working it out again.
 struct NoCaseHash {
-    size_t operator()(std::string_view s) const noexcept {
-        size_t h = 14695981039346656037ull;
-        for (char c : s) h = (h ^ static_cast<unsigned char>(LowerAscii(c))) * 1099511628211ull;
-        return h;
+    size_t operator()(std::string_view s) const {
+        char small[64];
+        std::string large;
+        char* lowered = small;
+        if (s.size() > sizeof small) {
+            large.resize(s.size());
+            lowered = large.data();
+        }
+        for (size_t i = 0; i < s.size(); ++i) lowered[i] = LowerAscii(s[i]);
+        return std::hash<std::string_view>{}(std::string_view(lowered, s.size()));
     }
 };
 
