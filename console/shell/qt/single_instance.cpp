@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLockFile>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -14,6 +13,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -113,7 +113,8 @@ SingleInstance::SingleInstance(const QString& folder, const QString& name, QObje
 
 SingleInstance::~SingleInstance() {
     stopListening();
-    if (m_lock) m_lock->unlock();
+    // The file stays: removing it could let two consoles lock two files of one name.
+    if (m_lockFd >= 0) ::close(m_lockFd);
 }
 
 QString SingleInstance::socketPath() const {
@@ -121,15 +122,23 @@ QString SingleInstance::socketPath() const {
 }
 
 bool SingleInstance::acquire() {
-    if (m_lock && m_lock->isLocked()) return true;
+    if (m_lockFd >= 0) return true;
     QDir().mkpath(m_folder);
-    m_lock = std::make_unique<QLockFile>(QDir(m_folder).filePath(m_name + ".lock"));
-    // A lock is never stale by age: only a dead owner gives it up.
-    m_lock->setStaleLockTime(0);
-    if (!m_lock->tryLock(0)) {
-        m_lock.reset();
+    // An exclusive lock on an open file: the system drops it when its holder
+    // ends, however it ends, so a lock is never stale and the file needs no
+    // content (nor a flush to disk at every start).
+    const QByteArray path = QFile::encodeName(QDir(m_folder).filePath(m_name + ".lock"));
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return false;
+    int rc;
+    do {
+        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        ::close(fd);
         return false;
     }
+    m_lockFd = fd;
     QString error;
     if (!listenOn(QFile::encodeName(socketPath()), &error)) {
         // This console still runs alone (it holds the lock); a second one

@@ -1,4 +1,4 @@
-// One console per user: the first console holds a lock file and listens on a
+// One console per user: the first console holds a lock file (flock) and listens on a
 // local socket in the per-user runtime folder; a second console finds the lock
 // taken, asks the running one to show itself and ends. "show" is the only
 // request the socket accepts; anything else closes the connection unanswered.
@@ -9,9 +9,7 @@
 #include <QObject>
 #include <QString>
 
-#include <memory>
 
-class QLockFile;
 class QSocketNotifier;
 
 namespace radurad {
@@ -44,7 +42,7 @@ private:
 
     QString m_folder;
     QString m_name;
-    std::unique_ptr<QLockFile> m_lock;
+    int m_lockFd = -1;  // holds the lock while open
     int m_listenFd = -1;
     QByteArray m_listenPath;
     QSocketNotifier* m_notifier = nullptr;

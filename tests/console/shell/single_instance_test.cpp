@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -204,6 +207,52 @@ TEST(console_shellSingleInstance, TooLongASocketPathStillKeepsOneConsole) {
     SingleInstance second(deep, "deep");
     EXPECT_FALSE(second.acquire());
     EXPECT_FALSE(second.askRunningToShow(300));
+}
+
+// The lock belongs to a running process, not to a file: while another process
+// holds it the console is refused, and once that process is gone (killed, so
+// it released nothing itself) the lock file it left is taken at once, whatever
+// it holds; other programs find the console by the same lock.
+TEST(console_shellSingleInstance, ALockDiesWithItsHolderAndTheFileLeftDoesNotMatter) {
+    shelltest::App();
+    QDir().mkpath(Folder());
+    const QByteArray lockPath = QFile::encodeName(QDir(Folder()).filePath("holder.lock"));
+    int ready[2], hold[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(hold), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Only system calls here: the parent has threads.
+        const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT, 0600);
+        const char ok = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? '1' : '0';
+        (void)::write(fd, "12345\nsomewhere\n", 16);
+        (void)::write(ready[1], &ok, 1);
+        char c;
+        (void)::read(hold[0], &c, 1);  // ends when the parent kills it
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(hold[0]);
+    char ok = '0';
+    ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+    ASSERT_EQ(ok, '1');
+    {
+        SingleInstance refused(Folder(), "holder");
+        EXPECT_FALSE(refused.acquire());
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(ready[0]);
+    ::close(hold[1]);
+    SingleInstance next(Folder(), "holder");
+    EXPECT_TRUE(next.acquire());
+    // What another program sees: the lock is held.
+    const int probe = ::open(lockPath.constData(), O_RDONLY);
+    ASSERT_GE(probe, 0);
+    EXPECT_NE(::flock(probe, LOCK_SH | LOCK_NB), 0);
+    ::close(probe);
 }
 
 }  // namespace
