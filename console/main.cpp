@@ -20,6 +20,7 @@
 #include "console/shell/qt/main_window.h"
 #include "console/shell/qt/remote_control.h"
 #include "console/shell/qt/status_file_link.h"
+#include "console/shell/qt/style_icon.h"
 
 #include <QDir>
 #include <QFile>
@@ -178,6 +179,8 @@ int main(int argc, char** argv) {
 
     radurad::RaduradApplication app(argc, argv);
     app.setApplicationName("radurad");
+    // Before the first icon is made.
+    radurad::SkipFallbackOnlyIconTheme();
     app.setQuitOnLastWindowClosed(true);
     // Qt has taken its own options out of the arguments by now.
     std::vector<std::string> args;

@@ -44,12 +44,25 @@ constexpr StyleIconFiles kStyleIconFiles[] = {
     {QStyle::SP_BrowserStop, "stop", kBrowser},
 };
 
+// The freedesktop fallback theme, and where the console searches it when it
+// is the only theme: the application's resources, which hold no theme.
+constexpr QLatin1String kFallbackTheme("hicolor");
+QStringList NoThemeSearchPaths() {
+    return {QStringLiteral(":/icons")};
+}
+
+// Whether the style's standard icons can come from an icon theme.
+bool ThemeSearched() {
+    if (!QGuiApplication::desktopSettingsAware() || QIcon::themeName().isEmpty()) return false;
+    return !(QIcon::themeName() == kFallbackTheme && QIcon::themeSearchPaths() == NoThemeSearchPaths());
+}
+
 // The files of `which` when the style would draw the icon from them: the
-// Fusion style, no icon theme, left-to-right (the arrows turn otherwise).
+// Fusion style, no icon theme to search, left-to-right (the arrows turn otherwise).
 const StyleIconFiles* FilesOf(QStyle::StandardPixmap which) {
     const QStyle* style = QApplication::style();
     if (!style || style->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0) return nullptr;
-    if (QGuiApplication::desktopSettingsAware() && !QIcon::themeName().isEmpty()) return nullptr;
+    if (ThemeSearched()) return nullptr;
     if (QGuiApplication::layoutDirection() != Qt::LeftToRight) return nullptr;
     for (const StyleIconFiles& f : kStyleIconFiles)
         if (f.which == which) return &f;
@@ -146,6 +159,12 @@ private:
 };
 
 }  // namespace
+
+bool SkipFallbackOnlyIconTheme() {
+    if (QIcon::themeName() != kFallbackTheme) return false;
+    QIcon::setThemeSearchPaths(NoThemeSearchPaths());
+    return true;
+}
 
 QIcon LazyStandardIcon(QStyle::StandardPixmap which) {
     return QIcon(new LazyStyleIconEngine(which));

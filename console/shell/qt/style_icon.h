@@ -13,4 +13,13 @@ namespace radurad {
 // drawn size needs is decoded, instead of every size the style offers.
 QIcon LazyStandardIcon(QStyle::StandardPixmap which);
 
+// Without a desktop icon theme, X11 names "hicolor", the freedesktop fallback
+// theme: it holds applications' own icons and none of the action icons the
+// style asks for, so the style draws its own image files anyway, but only
+// after reading hicolor's whole index (hundreds of folders, about 10 ms at
+// the first icon). When that is the theme, it is no longer searched and the
+// same icons come at once; any other theme is left alone. Called once, after
+// the application is made; true when the search was dropped.
+bool SkipFallbackOnlyIconTheme();
+
 }  // namespace radurad

@@ -22,8 +22,7 @@ QImage Drawn(const QIcon& icon, const QSize& box, QIcon::Mode mode) {
     return image;
 }
 
-TEST(console_shellStyleIcon, EveryToolBarIconMatchesTheStylesAtEverySizeAndMode) {
-    shelltest::App();
+void ExpectEveryToolBarIconMatchesTheStyles() {
     const QStyle::StandardPixmap icons[] = {
         QStyle::SP_FileIcon,
         QStyle::SP_DialogOpenButton,
@@ -71,6 +70,46 @@ TEST(console_shellStyleIcon, EveryToolBarIconMatchesTheStylesAtEverySizeAndMode)
                 << which << " at " << side << " scale 2";
         }
     }
+}
+
+// The icon theme for one case; the one before comes back after it.
+class IconThemeFor {
+public:
+    explicit IconThemeFor(const QString& name) : m_name(QIcon::themeName()), m_paths(QIcon::themeSearchPaths()) {
+        QIcon::setThemeName(name);
+    }
+    ~IconThemeFor() {
+        QIcon::setThemeName(m_name);
+        QIcon::setThemeSearchPaths(m_paths);
+    }
+
+private:
+    QString m_name;
+    QStringList m_paths;
+};
+
+TEST(console_shellStyleIcon, EveryToolBarIconMatchesTheStylesAtEverySizeAndMode) {
+    shelltest::App();
+    ExpectEveryToolBarIconMatchesTheStyles();
+}
+
+// Only the fallback theme alone is no longer searched; the icons stay the style's.
+TEST(console_shellStyleIcon, OnlyTheFallbackThemeIsSkippedAndTheIconsStayTheStyles) {
+    shelltest::App();
+    const struct {
+        const char* theme;
+        bool skipped;
+    } cases[] = {{"", false}, {"Adwaita", false}, {"hicolor", true}};
+    for (const auto& c : cases) {
+        IconThemeFor theme(QString::fromLatin1(c.theme));
+        const QStringList before = QIcon::themeSearchPaths();
+        EXPECT_EQ(SkipFallbackOnlyIconTheme(), c.skipped) << c.theme;
+        EXPECT_EQ(QIcon::themeName(), QString::fromLatin1(c.theme));
+        if (!c.skipped) EXPECT_EQ(QIcon::themeSearchPaths(), before) << c.theme;
+    }
+    IconThemeFor theme(QStringLiteral("hicolor"));
+    ASSERT_TRUE(SkipFallbackOnlyIconTheme());
+    ExpectEveryToolBarIconMatchesTheStyles();
 }
 
 }  // namespace
