@@ -18,6 +18,7 @@
 #include "console/shell/app_logic.h"
 #include "console/shell/qt/app_env.h"
 #include "console/shell/qt/main_window.h"
+#include "console/shell/qt/start_warm_up.h"
 #include "console/shell/qt/remote_control.h"
 #include "console/shell/qt/status_file_link.h"
 #include "console/shell/qt/style_icon.h"
@@ -186,6 +187,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> args;
     const QStringList list = app.arguments();
     for (qsizetype i = 1; i < list.size(); ++i) args.push_back(list.at(i).toStdString());
+    // Fonts, page tiles and tool-bar icons get ready on a thread of their own meanwhile.
+    const radurad::StartWarmUp warmUp;
 
     // From the start: a stop that comes while the console starts up counts too.
     installStopSignals();

@@ -84,14 +84,7 @@ CGfxOutBarCtrl::CGfxOutBarCtrl(QWidget* parent) : QWidget(parent) {
             if (item.image < 0 || item.image >= static_cast<int>(list.size())) return QSize();
             return list[static_cast<size_t>(item.image)].size();
         },
-        [this](const std::string& text, bool small, int width) {
-            const QFontMetrics fm(font());
-            const QString t = QString::fromStdString(text);
-            if (t.isEmpty()) return QSize();
-            if (small) return fm.size(Qt::TextSingleLine, t);
-            return fm.boundingRect(QRect(0, 0, std::max(1, width), 10000), Qt::AlignHCenter | Qt::TextWordWrap, t)
-                .size();
-        });
+        [this](const std::string& text, bool small, int width) { return LabelSize(text, small, width); });
     m_scrollTimer = new QTimer(this);
     m_scrollTimer->setInterval(100);
     connect(m_scrollTimer, &QTimer::timeout, this, &CGfxOutBarCtrl::AutoScroll);
@@ -104,6 +97,23 @@ CGfxOutBarCtrl::CGfxOutBarCtrl(QWidget* parent) : QWidget(parent) {
 
 CGfxOutBarCtrl::~CGfxOutBarCtrl() {
     m_model.SetNotify({});
+}
+
+QSize CGfxOutBarCtrl::LabelSize(const std::string& text, bool small, int width) {
+    if (text.empty()) return QSize();
+    // A small view's label is one line whatever the width.
+    if (small) width = 0;
+    const auto key = std::make_tuple(text, small, width);
+    if (const auto it = m_labelSizes.find(key); it != m_labelSizes.end()) return it->second;
+    const QFontMetrics fm(font());
+    const QString t = QString::fromStdString(text);
+    const QSize size =
+        small ? fm.size(Qt::TextSingleLine, t)
+              : fm.boundingRect(QRect(0, 0, std::max(1, width), 10000), Qt::AlignHCenter | Qt::TextWordWrap, t).size();
+    // Widths the bar had while it was resized are not asked again.
+    if (m_labelSizes.size() >= 512) m_labelSizes.clear();
+    m_labelSizes.emplace(key, size);
+    return size;
 }
 
 void CGfxOutBarCtrl::SetImageList(const QImage& strip, int kind) {
@@ -650,6 +660,7 @@ void CGfxOutBarCtrl::leaveEvent(QEvent* e) {
 // ---------------------------------------------------------------- keys
 
 bool CGfxOutBarCtrl::event(QEvent* e) {
+    if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) m_labelSizes.clear();
     // Tab and Shift+Tab open folders instead of moving the focus, except in a dialog.
     if (e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);

@@ -9,6 +9,9 @@
 #include <QLineEdit>
 #include <QWidget>
 
+#include <map>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "console/controls/models/out_bar.h"
@@ -116,10 +119,15 @@ private:
     void PaintSlide(QPainter& p);
     void AnimateSelectedItem();
     void ShowCursorAt(const QPoint& point);
+    // A label's size in the widget's font (the model asks for every item
+    // above the one it places, on every paint): measured once per text,
+    // view and width, until the font or the style changes.
+    QSize LabelSize(const std::string& text, bool small, int width);
 
     enum class Track { None, Header, Item, UpArrow, DownArrow };
     COutBarModel m_model;
     std::vector<QPixmap> m_large, m_small;
+    std::map<std::tuple<std::string, bool, int>, QSize> m_labelSizes;
     Track m_track = Track::None;
     int m_trackIndex = -1;
     bool m_pressedShown = false;

@@ -21,6 +21,8 @@
 #include "console/shell/messages.h"
 #include "console/controls/models/text_ops.h"
 #include "console/controls/qt/selection_bar.h"
+#include "console/shell/qt/page_tiles.h"
+#include "console/shell/qt/start_warm_up.h"
 #include "console/shell/qt/progress_dialog.h"
 #include "console/shell/qt/shell_dialogs.h"
 #include "console/shell/qt/style_icon.h"
@@ -141,42 +143,6 @@ QStyle::StandardPixmap IconOf(uint32_t id) {
         default:
             return QStyle::SP_CustomBase;
     }
-}
-
-// Navigation-bar icons of the eight pages, in page-id order: a coloured tile
-// with a pictogram (a letter where the font has no such symbol).
-QIcon PageIcon(int id) {
-    struct Tile {
-        QColor colour;
-        char16_t symbol;
-        char letter;
-    };
-    static const Tile kTiles[page::kCount] = {
-        {QColor(52, 120, 200), u'\u2709', 'M'}, {QColor(150, 90, 190), u'\u2605', 'C'},
-        {QColor(40, 150, 120), u'\u260E', 'P'}, {QColor(210, 130, 40), u'\u2699', 'S'},
-        {QColor(90, 110, 140), u'\u2630', 'Y'}, {QColor(120, 120, 120), u'\u2328', 'H'},
-        {QColor(60, 160, 60), u'\u25A4', 'R'},  {QColor(190, 60, 60), u'\u26BF', 'K'},
-    };
-    const Tile& t = kTiles[id];
-    QPixmap pm(32, 32);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient g(0, 0, 0, 32);
-    g.setColorAt(0, t.colour.lighter(130));
-    g.setColorAt(1, t.colour.darker(120));
-    p.setBrush(g);
-    p.setPen(t.colour.darker(160));
-    p.drawRoundedRect(QRectF(1.5, 1.5, 29, 29), 6, 6);
-    QFont f = QApplication::font();
-    f.setPixelSize(20);
-    f.setBold(true);
-    p.setFont(f);
-    p.setPen(Qt::white);
-    const QString symbol =
-        QFontMetrics(f).inFont(QChar(t.symbol)) ? QString(QChar(t.symbol)) : QString(QChar(t.letter));
-    p.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, symbol);
-    return QIcon(pm);
 }
 
 // The document came on line. What a parameter file or off-line edits left in
@@ -373,6 +339,14 @@ const std::vector<uint32_t>& UtilityToolBarDef() {
     return def;
 }
 
+std::vector<QStyle::StandardPixmap> ToolBarStyleIcons() {
+    std::vector<QStyle::StandardPixmap> icons;
+    for (const std::vector<uint32_t>* bar : {&MainToolBarDef(), &UtilityToolBarDef()})
+        for (uint32_t id : *bar)
+            if (id && IconOf(id) != QStyle::SP_CustomBase) icons.push_back(IconOf(id));
+    return icons;
+}
+
 MainWindow::MainWindow(FrameCoreLink& core, MessageBoxService& boxes, QWidget* parent)
     : QMainWindow(parent), m_frame(core, *this), m_core(core), m_boxes(boxes) {
     setObjectName("MainFrame");
@@ -562,7 +536,7 @@ QMenu* MainWindow::BuildMenu(const std::vector<MenuItemDef>& items, QMenu* into)
 void MainWindow::BuildBars() {
     m_mainBar = addToolBar(QString());
     m_mainBar->setObjectName("IDR_MAINFRAME");
-    m_mainBar->setIconSize(QSize(20, 20));
+    m_mainBar->setIconSize(QSize(kToolBarIconSide, kToolBarIconSide));
     for (uint32_t id : MainToolBarDef()) {
         if (!id) {
             m_mainBar->addSeparator();
@@ -575,7 +549,7 @@ void MainWindow::BuildBars() {
     }
     m_utilityBar = addToolBar(QString());
     m_utilityBar->setObjectName("IDR_UTILITY");
-    m_utilityBar->setIconSize(QSize(20, 20));
+    m_utilityBar->setIconSize(QSize(kToolBarIconSide, kToolBarIconSide));
     m_traceMenu = new QMenu(this);
     BuildMenu(TraceDropDownMenuDef(), m_traceMenu);
     for (uint32_t id : UtilityToolBarDef()) {
@@ -623,9 +597,10 @@ void MainWindow::BuildStatusBar() {
 void MainWindow::BuildSelectionBar() {
     m_selectionBar = new ::controls::CSelectionBar(this);
     m_nav = m_selectionBar->navigationBar();
-    std::vector<QImage> images;
-    for (int i = 0; i < page::kCount; ++i) images.push_back(PageIcon(i).pixmap(32, 32).toImage());
-    m_selectionBar->SetPageImages(images);
+    // The start-up thread's tiles when it made them already.
+    std::vector<QImage> tiles = TakeWarmPageTiles();
+    if (tiles.size() != static_cast<size_t>(page::kCount)) tiles = PageTiles();
+    m_selectionBar->SetPageImages(tiles);
     m_selectionBar->currentPageRefusesLeave = [this]() { return IsPageLeaveRefused(); };
     m_selectionBar->showPage = [this](int id) { NavigateToPage(id); };
     m_selectionBar->activeDocumentWindow = [this]() -> QWidget* { return ActiveViewWidget(); };
@@ -984,7 +959,7 @@ void MainWindow::ShowDocument(std::shared_ptr<CRaduradDoc> doc) {
     view->SetTitle(q(TS("GENERIC", "APPNAME")));
     QMdiSubWindow* sub = m_mdi->addSubWindow(view);
     sub->setWindowTitle(q(doc->title()));
-    sub->setWindowIcon(style()->standardIcon(QStyle::SP_FileIcon));
+    sub->setWindowIcon(LazyStandardIcon(QStyle::SP_FileIcon));
     sub->showMaximized();
     m_mdi->setActiveSubWindow(sub);
     RefreshStatusPanes();

@@ -14,6 +14,7 @@
 #include "console/shell/qt/qt_message_target.h"
 
 #include <QMainWindow>
+#include <QStyle>
 
 #include <map>
 #include <memory>
@@ -48,6 +49,9 @@ const std::vector<MenuItemDef>& DocumentMenuDef();       // MENU.IDR_RaduradTYPE
 const std::vector<MenuItemDef>& TraceDropDownMenuDef();  // MENU.IDR_MENU4
 const std::vector<uint32_t>& MainToolBarDef();           // TOOLBAR.IDR_MAINFRAME, 0 = separator
 const std::vector<uint32_t>& UtilityToolBarDef();        // TOOLBAR.IDR_UTILITY
+// The style icons of the tool bars' buttons, drawn kToolBarIconSide pixels square.
+std::vector<QStyle::StandardPixmap> ToolBarStyleIcons();
+inline constexpr int kToolBarIconSide = 20;
 
 class MainWindow : public QMainWindow, public CommandHost {
     Q_OBJECT

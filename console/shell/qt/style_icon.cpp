@@ -1,11 +1,14 @@
 #include "console/shell/qt/style_icon.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QIconEngine>
+#include <QImageReader>
 #include <QPaintDevice>
 #include <QPainter>
 
 #include <cmath>
+#include <mutex>
 #include <span>
 
 namespace radurad {
@@ -79,6 +82,38 @@ int SizeFor(std::span<const int> sizes, const QSize& want) {
     return best;
 }
 
+// The file sides a request of `size` at `scale` is drawn from: both roundings
+// of a fractional scale, since the icon rounds its own way.
+QList<int> SidesFor(std::span<const int> sizes, const QSize& size, qreal scale) {
+    if (scale == -1) scale = qApp->devicePixelRatio();
+    scale = std::max<qreal>(scale, 1.0);
+    QList<int> sides;
+    for (const QSize& want : {QSize(int(std::floor(size.width() * scale)), int(std::floor(size.height() * scale))),
+                              QSize(int(std::ceil(size.width() * scale)), int(std::ceil(size.height() * scale)))}) {
+        const int side = SizeFor(sizes, want);
+        if (!sides.contains(side)) sides.append(side);
+    }
+    return sides;
+}
+
+QString FileOf(const StyleIconFiles& files, int side) {
+    return QStringLiteral(":/qt-project.org/styles/commonstyle/images/%1-%2.png")
+        .arg(QLatin1String(files.name))
+        .arg(side);
+}
+
+// Images decoded ahead of their icons, by file.
+std::mutex g_decodedMutex;
+QHash<QString, QImage>& Decoded() {
+    static QHash<QString, QImage> decoded;
+    return decoded;
+}
+
+QImage TakeDecoded(const QString& file) {
+    const std::lock_guard<std::mutex> lock(g_decodedMutex);
+    return Decoded().take(file);
+}
+
 class LazyStyleIconEngine : public QIconEngine {
 public:
     explicit LazyStyleIconEngine(QStyle::StandardPixmap which) : m_which(which) {}
@@ -135,18 +170,14 @@ private:
     const QIcon& IconFor(const QSize& size, qreal scale) {
         Resolve();
         if (!m_files) return m_icon;
-        if (scale == -1) scale = qApp->devicePixelRatio();
-        scale = std::max<qreal>(scale, 1.0);
-        // Both roundings of a fractional scale: the icon rounds its own way.
-        for (const QSize& want : {QSize(int(std::floor(size.width() * scale)), int(std::floor(size.height() * scale))),
-                                  QSize(int(std::ceil(size.width() * scale)), int(std::ceil(size.height() * scale)))}) {
-            const int side = SizeFor(m_files->sizes, want);
+        for (int side : SidesFor(m_files->sizes, size, scale)) {
             if (m_added.contains(side)) continue;
             m_added.append(side);
-            m_icon.addFile(QStringLiteral(":/qt-project.org/styles/commonstyle/images/%1-%2.png")
-                               .arg(QLatin1String(m_files->name))
-                               .arg(side),
-                           QSize(side, side));
+            const QString file = FileOf(*m_files, side);
+            if (const QImage image = TakeDecoded(file); image.size() == QSize(side, side))
+                m_icon.addPixmap(QPixmap::fromImage(image));
+            else
+                m_icon.addFile(file, QSize(side, side));
         }
         return m_icon;
     }
@@ -168,6 +199,29 @@ bool SkipFallbackOnlyIconTheme() {
 
 QIcon LazyStandardIcon(QStyle::StandardPixmap which) {
     return QIcon(new LazyStyleIconEngine(which));
+}
+
+QStringList StyleIconFilesAt(const std::vector<QStyle::StandardPixmap>& which, const QSize& size, qreal scale) {
+    QStringList files;
+    for (QStyle::StandardPixmap w : which)
+        if (const StyleIconFiles* f = FilesOf(w))
+            for (int side : SidesFor(f->sizes, size, scale))
+                if (const QString file = FileOf(*f, side); !files.contains(file)) files.append(file);
+    return files;
+}
+
+void PredecodeStyleIconFiles(const QStringList& files) {
+    for (const QString& file : files) {
+        QImage image = QImageReader(file).read();
+        if (image.isNull()) continue;
+        const std::lock_guard<std::mutex> lock(g_decodedMutex);
+        Decoded().insert(file, std::move(image));
+    }
+}
+
+void DropPredecodedStyleIconFiles() {
+    const std::lock_guard<std::mutex> lock(g_decodedMutex);
+    Decoded().clear();
 }
 
 }  // namespace radurad

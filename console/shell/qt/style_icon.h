@@ -3,7 +3,10 @@
 #pragma once
 
 #include <QIcon>
+#include <QStringList>
 #include <QStyle>
+
+#include <vector>
 
 namespace radurad {
 
@@ -21,5 +24,17 @@ QIcon LazyStandardIcon(QStyle::StandardPixmap which);
 // same icons come at once; any other theme is left alone. Called once, after
 // the application is made; true when the search was dropped.
 bool SkipFallbackOnlyIconTheme();
+
+// The image files LazyStandardIcon draws the icons `which` from when they are
+// drawn `size` large at `scale` device pixels per pixel (none where the style
+// draws them otherwise). On the application's thread: the answer depends on
+// its style.
+QStringList StyleIconFilesAt(const std::vector<QStyle::StandardPixmap>& which, const QSize& size, qreal scale);
+
+// Decodes image files of StyleIconFilesAt ahead of their icons' first drawing,
+// on any thread: an icon then takes the decoded image instead of reading its
+// file. Images no icon took are kept until dropped.
+void PredecodeStyleIconFiles(const QStringList& files);
+void DropPredecodedStyleIconFiles();
 
 }  // namespace radurad

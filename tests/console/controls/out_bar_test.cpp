@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include "console/controls/models/out_bar.h"
 #include "console/controls/qt/out_bar_ctrl.h"
@@ -345,6 +346,54 @@ TEST_F(OutBarWidget, MouseClickDragAndRename) {
     QTest::keyClick(bar.RenameEdit(), Qt::Key_Escape);
     EXPECT_EQ(m.Folder(0)->name, "Folder");
     QCoreApplication::processEvents();
+}
+
+// The bar measures its labels once; after a change of font, width, text or
+// view its items stand where they stand in a bar made that way.
+TEST_F(OutBarWidget, ItemsFollowFontWidthTextAndViewChanges) {
+    // Long enough to wrap in the large view.
+    const std::string text = "Class of Service and Port Settings";
+    const auto make = [&](CGfxOutBarCtrl& bar) {
+        bar.resize(120, 400);
+        bar.AppendFolder("Folder", 1);
+        for (int i = 0; i < 3; ++i) bar.InsertFolderItem(0, -1, text, -1, 0);
+    };
+    const auto geometry = [](CGfxOutBarCtrl& bar) {
+        COutBarModel& m = bar.Model();
+        m.SetClientRect(bar.rect());
+        std::vector<QRect> rects;
+        for (int i = 0; i < m.GetItemCount(); ++i) {
+            rects.push_back(m.ItemRect(i));
+            rects.push_back(m.LabelRect(i));
+        }
+        return rects;
+    };
+    QFont big = QApplication::font();
+    big.setPixelSize(24);
+    struct Case {
+        const char* change;
+        std::function<void(CGfxOutBarCtrl&)> apply;
+    };
+    const Case cases[] = {
+        {"font", [&big](CGfxOutBarCtrl& bar) { bar.setFont(big); }},
+        {"width", [](CGfxOutBarCtrl& bar) { bar.resize(70, 400); }},
+        {"text", [](CGfxOutBarCtrl& bar) { bar.SetItemText(0, "Mailboxes"); }},
+        {"view", [](CGfxOutBarCtrl& bar) { bar.Model().SetSmallIconView(true); }},
+    };
+    for (const Case& c : cases) {
+        CGfxOutBarCtrl changed;
+        make(changed);
+        changed.show();
+        const std::vector<QRect> before = geometry(changed);
+        changed.grab();  // painted as it was
+        c.apply(changed);
+        CGfxOutBarCtrl fresh;
+        make(fresh);
+        c.apply(fresh);
+        const std::vector<QRect> after = geometry(changed);
+        EXPECT_NE(after, before) << c.change;
+        EXPECT_EQ(after, geometry(fresh)) << c.change;
+    }
 }
 
 TEST_F(OutBarWidget, HoldingTheDownArrowScrollsToTheEnd) {

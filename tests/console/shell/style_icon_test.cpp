@@ -2,6 +2,7 @@
 // use: at every size and mode they look as the style's own icons do.
 #include "console/shell/qt/style_icon.h"
 
+#include "console/shell/qt/main_window.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -9,6 +10,8 @@
 #include <QPainter>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using namespace radurad;
 
@@ -110,6 +113,55 @@ TEST(console_shellStyleIcon, OnlyTheFallbackThemeIsSkippedAndTheIconsStayTheStyl
     IconThemeFor theme(QStringLiteral("hicolor"));
     ASSERT_TRUE(SkipFallbackOnlyIconTheme());
     ExpectEveryToolBarIconMatchesTheStyles();
+}
+
+// Which files the tool bars' icons are drawn from at a size and scale: the
+// start decodes just those ahead.
+TEST(console_shellStyleIcon, FilesOfAnIconAreTheOnesItIsDrawnFrom) {
+    shelltest::App();
+    const QString file = QStringLiteral(":/qt-project.org/styles/commonstyle/images/file-%1.png");
+    struct Case {
+        QSize size;
+        qreal scale;
+        QStringList files;
+    };
+    const Case cases[] = {
+        {QSize(20, 20), 1.0, {file.arg(32)}},
+        {QSize(16, 16), 1.0, {file.arg(16)}},
+        {QSize(20, 20), 1.5, {file.arg(32)}},
+        {QSize(20, 20), 2.0, {file.arg(128)}},
+        // 16 at 1.25 is 20 whichever way it rounds; 17 at 1.9 is 32 or 33.
+        {QSize(16, 16), 1.25, {file.arg(32)}},
+        {QSize(17, 17), 1.9, {file.arg(32), file.arg(128)}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StyleIconFilesAt({QStyle::SP_FileIcon}, c.size, c.scale), c.files)
+            << c.size.width() << " " << c.scale;
+    // Icons the style draws otherwise have no files; an icon asked twice is named once.
+    EXPECT_TRUE(StyleIconFilesAt({QStyle::SP_DriveNetIcon, QStyle::SP_MessageBoxWarning}, QSize(20, 20), 1).isEmpty());
+    EXPECT_EQ(StyleIconFilesAt({QStyle::SP_FileIcon, QStyle::SP_FileIcon}, QSize(20, 20), 1).size(), 1);
+}
+
+// Files decoded ahead on another thread, as the start does, draw exactly the
+// icons the files themselves give.
+TEST(console_shellStyleIcon, IconsDecodedAheadOnAnotherThreadMatchTheStyles) {
+    shelltest::App();
+    const std::vector<QStyle::StandardPixmap> icons = ToolBarStyleIcons();
+    const QSize bar(kToolBarIconSide, kToolBarIconSide);
+    const QStringList files = StyleIconFilesAt(icons, bar, 1.0);
+    ASSERT_FALSE(files.isEmpty());
+    std::thread decoder([&files] { PredecodeStyleIconFiles(files); });
+    decoder.join();
+    const QIcon::Mode modes[] = {QIcon::Normal, QIcon::Disabled, QIcon::Active};
+    for (QStyle::StandardPixmap which : icons) {
+        const QIcon style = QApplication::style()->standardIcon(which);
+        const QIcon lazy = LazyStandardIcon(which);
+        for (QIcon::Mode mode : modes) {
+            EXPECT_EQ(Drawn(lazy, bar, mode), Drawn(style, bar, mode)) << which << " mode " << mode;
+            EXPECT_EQ(lazy.pixmap(bar, mode).toImage(), style.pixmap(bar, mode).toImage()) << which << " mode " << mode;
+        }
+    }
+    DropPredecodedStyleIconFiles();
 }
 
 }  // namespace
