@@ -197,7 +197,7 @@ CParametersNode* BuildNodes(CParametersTree& tree, std::span<const NodeDef> rows
 // The default value of a row as the builder sets it.
 CVariant DefaultValue(const NodeDef& row);
 
-// Copies the whole template tree under `parent` (null: the top level) after its
+// Moves the whole template tree under `parent` (null: the top level) after its
 // existing children, then deletes the template. Returns the descriptor of the
 // copy's first top-level node, or null when there was no template or nothing
 // was inserted.

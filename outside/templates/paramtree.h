@@ -12,6 +12,8 @@
 // - Siblings keep insertion order. Single-node InsertItem inserts the node alone
 //   (the node brings no children); whole trees are copied with the tree form of
 //   InsertItem, copied out with ExtractSubtree, assigned with operator=.
+//   MoveItems and the move constructor and assignment hand a tree's nodes over
+//   without copying them; the source tree is left empty.
 // - A node's destructor deletes its descriptor, never other nodes.
 //
 // Ids and names
@@ -277,6 +279,10 @@ public:
     CParametersTree();
     CParametersTree(const CParametersTree& other);
     CParametersTree& operator=(const CParametersTree& other);
+    // Take the nodes of `other`, which is left empty (the assignment deletes this
+    // tree's old nodes first).
+    CParametersTree(CParametersTree&& other) noexcept;
+    CParametersTree& operator=(CParametersTree&& other) noexcept;
     ~CParametersTree() override;
 
     // Builds the nodes (derived trees); the base builds nothing.
@@ -294,6 +300,12 @@ public:
     CParametersNode* InsertItem(const CParametersTree* source, CParametersNode* parent, CParametersNode* after) {
         return source ? InsertItem(*source, parent, after) : nullptr;
     }
+    // Moves every node of source (another tree) under parent after `after`,
+    // top-level nodes in order, without copying; source is left empty. Returns the
+    // first moved node; null (source untouched) when source is empty or this tree,
+    // or the position is refused.
+    CParametersNode* MoveItems(CParametersTree& source, CParametersNode* parent = nullptr,
+                               CParametersNode* after = nullptr);
     // Deletes the node and its descendants. FALSE when the node is not in this tree.
     bool DeleteItem(CParametersNode* node);
     void DeleteAllItems();
@@ -359,6 +371,7 @@ private:
     bool ValidPosition(const CParametersNode* parent, const CParametersNode* after) const;
     CParametersNode* CopySubtreeInto(const CParametersNode* source, CParametersNode* parent, CParametersNode* after);
     static void DeleteSubtree(CParametersNode* node);
+    static int SetSubtreeOwner(CParametersNode* top, CParametersTree* owner);
     void CollectGroup(const CParametersNode* first, std::vector<CParametersNode*>& out) const;
 
     CParametersNode* m_firstTop = nullptr;
