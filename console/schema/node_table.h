@@ -199,7 +199,7 @@ CVariant DefaultValue(const NodeDef& row);
 
 // Moves the whole template tree under `parent` (null: the top level) after its
 // existing children, then deletes the template. Returns the descriptor of the
-// copy's first top-level node, or null when there was no template or nothing
+// template's first top-level node, or null when there was no template or nothing
 // was inserted.
 CParameterDescriptor* InsertParameterNode(CParametersTree& target, CParametersTree* templ, CParametersNode* parent);
 inline CParameterDescriptor* InsertParameterNode(CParametersTree& target, std::unique_ptr<CParametersTree> templ,

@@ -274,11 +274,15 @@ CParametersTree& CParametersTree::operator=(const CParametersTree& other) {
     return *this;
 }
 
-CParametersTree::CParametersTree(CParametersTree&& other) noexcept : CSerializableObject(kSerializeVersion) {
-    TakeNodes(other);
+CParametersTree::CParametersTree(CParametersTree&& other) : CSerializableObject(kSerializeVersion) {
+    if (other.m_lendsNodes)
+        InsertItem(other, nullptr, nullptr);
+    else
+        TakeNodes(other);
 }
 
-CParametersTree& CParametersTree::operator=(CParametersTree&& other) noexcept {
+CParametersTree& CParametersTree::operator=(CParametersTree&& other) {
+    if (other.m_lendsNodes) return *this = static_cast<const CParametersTree&>(other);
     if (this != &other) TakeNodes(other);
     return *this;
 }
@@ -438,6 +442,7 @@ bool CParametersTree::DeleteItem(CParametersNode* node) {
 
 CParametersNode* CParametersTree::MoveItems(CParametersTree& source, CParametersNode* parent, CParametersNode* after) {
     if (&source == this || !source.m_firstTop || !ValidPosition(parent, after)) return nullptr;
+    if (source.m_lendsNodes) return InsertItem(source, parent, after);
     CParametersNode* first = source.m_firstTop;
     m_count += source.m_count;
     source.m_firstTop = source.m_lastTop = nullptr;

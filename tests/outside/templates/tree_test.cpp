@@ -495,6 +495,15 @@ TEST_F(TemplatesTree, BorrowedNodesSurviveATemporaryTree) {
         EXPECT_EQ(Dump(view), "A(B),C");
         view.GetParameterDescriptorByID("IDA|IDB")->SetValue("through the view");
         target.InsertItem(view, nullptr, nullptr);  // the target gets its own copies
+        // Moving lent nodes copies them: the view and the owner keep theirs.
+        CParametersTree moved(std::move(view));
+        CParametersTree assigned;
+        assigned = std::move(view);
+        CParametersTree under;
+        under.MoveItems(view);
+        for (const CParametersTree* t : {&moved, &assigned, &under}) EXPECT_EQ(Dump(*t), "A(B),C");
+        EXPECT_EQ(Dump(view), "A(B),C");
+        EXPECT_EQ(owned[0]->GetOwnerTree(), &view);
     }
     EXPECT_EQ(owned[1]->GetParameterDescriptor()->GetValueAsString().str(), "through the view");
     EXPECT_EQ(owned[0]->GetFirstChild(), nullptr);  // unlinked again
