@@ -17,6 +17,9 @@ struct AdminSets::Impl {
     CSystemParameters system;
     CSystemSecurity security;
     std::unique_ptr<CParametersTree> hardware = std::make_unique<CHardwareSettingsTree>();
+    // The hardware tree is as built and nobody has been given it yet: a decode
+    // may fill it in place (a failed one has it made again).
+    bool hardwareAsBuilt = true;
     // The codec works on its own image of the largest layout.
     std::unique_ptr<_ADMIEX> admi = std::make_unique<_ADMIEX>();
 
@@ -37,10 +40,19 @@ int AdminSets::Decode(const uint8_t* admin, uint32_t size, int systemType) {
     if (!m_impl->Load(admin, size)) return 1;
     CEncoderDecoder& codec = *m_impl->codec;
     if (!m_impl->system.DecodeTrees(codec, m_impl->admi.get(), systemType)) return 1;
-    // A fresh hardware tree replaces the old one only when it decoded.
-    std::unique_ptr<CParametersTree> hardware = std::make_unique<CHardwareSettingsTree>();
-    if (!codec.DecodeHardwareSettings(m_impl->admi.get(), hardware.get())) return 4;
-    m_impl->hardware = std::move(hardware);
+    // A fresh hardware tree replaces the old one only when it decoded; the tree
+    // as built is that fresh tree already.
+    if (m_impl->hardwareAsBuilt) {
+        if (!codec.DecodeHardwareSettings(m_impl->admi.get(), m_impl->hardware.get())) {
+            m_impl->hardware = std::make_unique<CHardwareSettingsTree>();
+            return 4;
+        }
+        m_impl->hardwareAsBuilt = false;
+    } else {
+        std::unique_ptr<CParametersTree> hardware = std::make_unique<CHardwareSettingsTree>();
+        if (!codec.DecodeHardwareSettings(m_impl->admi.get(), hardware.get())) return 4;
+        m_impl->hardware = std::move(hardware);
+    }
     if (!m_impl->security.Decode(codec, m_impl->admi.get())) return 5;
     m_decoded = true;
     return 0;
@@ -69,6 +81,7 @@ CSystemSecurity* AdminSets::Security() {
     return &m_impl->security;
 }
 CParametersTree* AdminSets::Hardware() {
+    m_impl->hardwareAsBuilt = false;
     return m_impl->hardware.get();
 }
 

@@ -65,7 +65,8 @@ CParametersNode* BuildNodes(CParametersTree& tree, std::span<const NodeDef> rows
 CParameterDescriptor* InsertParameterNode(CParametersTree& target, CParametersTree* templ, CParametersNode* parent) {
     if (!templ) return nullptr;
     std::unique_ptr<CParametersTree> owned(templ);
-    CParametersNode* first = target.InsertItem(*owned, parent, nullptr);
+    // The template goes with this call: its nodes move over instead of being copied.
+    CParametersNode* first = target.MoveItems(*owned, parent, nullptr);
     return first ? first->GetParameterDescriptor() : nullptr;
 }
 

@@ -197,9 +197,9 @@ CParametersNode* BuildNodes(CParametersTree& tree, std::span<const NodeDef> rows
 // The default value of a row as the builder sets it.
 CVariant DefaultValue(const NodeDef& row);
 
-// Copies the whole template tree under `parent` (null: the top level) after its
+// Moves the whole template tree under `parent` (null: the top level) after its
 // existing children, then deletes the template. Returns the descriptor of the
-// copy's first top-level node, or null when there was no template or nothing
+// template's first top-level node, or null when there was no template or nothing
 // was inserted.
 CParameterDescriptor* InsertParameterNode(CParametersTree& target, CParametersTree* templ, CParametersNode* parent);
 inline CParameterDescriptor* InsertParameterNode(CParametersTree& target, std::unique_ptr<CParametersTree> templ,

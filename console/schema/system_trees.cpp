@@ -519,7 +519,7 @@ bool SetEmailLayout(CParametersTree& tree, EmailLayout layout) {
     CEmailIntegrationTree fresh(layout);
     CarryValues(old, fresh.GetRootItem());
     // The new subtree goes right after the old one, which then goes.
-    if (!tree.InsertItem(fresh, old->GetParent(), old)) return false;
+    if (!tree.MoveItems(fresh, old->GetParent(), old)) return false;
     return tree.DeleteItem(old);
 }
 

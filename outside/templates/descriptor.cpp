@@ -174,9 +174,33 @@ constexpr uint32_t kFlagEditable = 0x2;
 CParameterDescriptor::CParameterDescriptor() = default;
 CParameterDescriptor::~CParameterDescriptor() = default;
 
-CParameterDescriptor::CParameterDescriptor(const CParameterDescriptor& other) {
-    *this = other;
+namespace {
+// A copy of a user stream's content, at position 0; null for none.
+std::unique_ptr<CMemoryStream> CopyUserStream(const std::unique_ptr<CMemoryStream>& from) {
+    if (!from || from->IsNull()) return nullptr;
+    const std::vector<uint8_t> bytes = from->GetContent();
+    auto copy = std::make_unique<CMemoryStream>(true, static_cast<uint32_t>(bytes.size()));
+    if (copy->IsNull() ||
+        (!bytes.empty() && copy->Write(bytes.data(), static_cast<uint32_t>(bytes.size())) != bytes.size()))
+        throw std::bad_alloc();
+    copy->SeekToBegin();
+    return copy;
 }
+}  // namespace
+
+CParameterDescriptor::CParameterDescriptor(const CParameterDescriptor& other)
+    : m_id(other.m_id),
+      m_type(other.m_type),
+      m_generic(other.m_generic),
+      m_protocol(other.m_protocol),
+      m_maxTextLen(other.m_maxTextLen),
+      m_state(other.m_state),
+      m_disabled(other.m_disabled),
+      m_editable(other.m_editable),
+      m_value(other.m_value),
+      m_enum(other.m_enum),
+      m_selected(other.m_selected),
+      m_userStream(CopyUserStream(other.m_userStream)) {}
 
 CParameterDescriptor& CParameterDescriptor::operator=(const CParameterDescriptor& other) {
     if (this == &other) return *this;
@@ -191,16 +215,7 @@ CParameterDescriptor& CParameterDescriptor::operator=(const CParameterDescriptor
     m_value = other.m_value;
     m_enum = other.m_enum;
     m_selected = other.m_selected;
-    m_userStream.reset();
-    if (other.m_userStream && !other.m_userStream->IsNull()) {
-        const std::vector<uint8_t> bytes = other.m_userStream->GetContent();
-        auto copy = std::make_unique<CMemoryStream>(true, static_cast<uint32_t>(bytes.size()));
-        if (copy->IsNull() ||
-            (!bytes.empty() && copy->Write(bytes.data(), static_cast<uint32_t>(bytes.size())) != bytes.size()))
-            throw std::bad_alloc();
-        copy->SeekToBegin();
-        m_userStream = std::move(copy);
-    }
+    m_userStream = CopyUserStream(other.m_userStream);
     return *this;
 }
 
@@ -280,14 +295,20 @@ bool CParameterDescriptor::Validate(const char* text, CSTR::CString& error) cons
 void CParameterDescriptor::Enumeration(const CVariant* values) {
     ClearEnum();
     if (!values) return;
-    for (const CVariant* v = values; !v->IsEmpty(); ++v) m_enum.push_back({*v, 0});
+    const CVariant* end = values;
+    while (!end->IsEmpty()) ++end;
+    m_enum.reserve(static_cast<size_t>(end - values));
+    for (const CVariant* v = values; v != end; ++v) m_enum.push_back({*v, 0});
 }
 
 void CParameterDescriptor::EnumerationML(const int32_t* ids) {
     ClearEnum();
     if (!ids) return;
-    for (const int32_t* id = ids; *id != 0; ++id)
-        m_enum.push_back({CVariant(CParametersTree::GetEnumTextByID(*id).str()), *id});
+    const int32_t* end = ids;
+    while (*end != 0) ++end;
+    m_enum.reserve(static_cast<size_t>(end - ids));
+    for (const int32_t* id = ids; id != end; ++id)
+        m_enum.push_back({CVariant(std::move(CParametersTree::GetEnumTextByID(*id).str())), *id});
 }
 
 int CParameterDescriptor::InsertEnum(const CVariant& value, int32_t enumId, int index, int flags) {

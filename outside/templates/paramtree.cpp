@@ -274,6 +274,19 @@ CParametersTree& CParametersTree::operator=(const CParametersTree& other) {
     return *this;
 }
 
+CParametersTree::CParametersTree(CParametersTree&& other) : CSerializableObject(kSerializeVersion) {
+    if (other.m_lendsNodes)
+        InsertItem(other, nullptr, nullptr);
+    else
+        TakeNodes(other);
+}
+
+CParametersTree& CParametersTree::operator=(CParametersTree&& other) {
+    if (other.m_lendsNodes) return *this = static_cast<const CParametersTree&>(other);
+    if (this != &other) TakeNodes(other);
+    return *this;
+}
+
 void CParametersTree::TakeNodes(CParametersTree& from) {
     DeleteAllItems();
     m_firstTop = from.m_firstTop;
@@ -281,13 +294,24 @@ void CParametersTree::TakeNodes(CParametersTree& from) {
     m_count = from.m_count;
     from.m_firstTop = from.m_lastTop = nullptr;
     from.m_count = 0;
-    std::vector<CParametersNode*> stack;
-    for (CParametersNode* n = m_firstTop; n; n = n->m_next) stack.push_back(n);
-    while (!stack.empty()) {
-        CParametersNode* n = stack.back();
-        stack.pop_back();
-        n->m_owner = this;
-        for (CParametersNode* c = n->m_firstChild; c; c = c->m_next) stack.push_back(c);
+    for (CParametersNode* n = m_firstTop; n; n = n->m_next) SetSubtreeOwner(n, this);
+}
+
+// Walks the subtree of `top` by its links (no allocation), setting each node's
+// owner; returns the number of nodes.
+int CParametersTree::SetSubtreeOwner(CParametersNode* top, CParametersTree* owner) {
+    int count = 0;
+    CParametersNode* n = top;
+    for (;;) {
+        n->m_owner = owner;
+        ++count;
+        if (n->m_firstChild) {
+            n = n->m_firstChild;
+            continue;
+        }
+        while (n != top && !n->m_next) n = n->m_parent;
+        if (n == top) return count;
+        n = n->m_next;
     }
 }
 
@@ -329,36 +353,34 @@ CParametersNode* CParametersTree::InsertItem(CParametersNode* node, CParametersN
 
 CParametersNode* CParametersTree::CopySubtreeInto(const CParametersNode* source, CParametersNode* parent,
                                                   CParametersNode* after) {
-    // Copy first, link afterwards: a source inside this tree is never walked while
-    // it changes, and a failed copy leaves this tree as it was.
-    struct Item {
-        const CParametersNode* src;
-        CParametersNode* copy;
+    // The copy is made in a tree of its own and moved in afterwards: a source inside
+    // this tree is never walked while it changes, and a failed copy (the tree of the
+    // copy deletes what was made) leaves this tree as it was.
+    CParametersTree copy;
+    auto append = [&copy](const CParametersNode* from, CParametersNode* under) {
+        CParametersNode* node = from->Clone();
+        copy.LinkNode(node, under, nullptr);
+        ++copy.m_count;
+        return node;
     };
-    std::vector<Item> items;
-    std::unique_ptr<CParametersNode> root(source->Clone());
-    items.push_back({source, root.get()});
-    std::vector<std::unique_ptr<CParametersNode>> owned;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        for (const CParametersNode* c = items[i].src->m_firstChild; c; c = c->m_next) {
-            owned.emplace_back(c->Clone());
-            items.push_back({c, owned.back().get()});
+    // Depth first by the links; `c` is the copy of `s`.
+    const CParametersNode* s = source;
+    CParametersNode* c = append(source, nullptr);
+    for (;;) {
+        if (s->m_firstChild) {
+            s = s->m_firstChild;
+            c = append(s, c);
+            continue;
         }
-    }
-    // Link: the root under parent, every child under its parent's copy, in order.
-    CParametersNode* top = root.release();
-    LinkNode(top, parent, after);
-    ++m_count;
-    std::size_t next = 1;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        for (const CParametersNode* c = items[i].src->m_firstChild; c; c = c->m_next) {
-            LinkNode(items[next].copy, items[i].copy, nullptr);
-            ++m_count;
-            ++next;
+        while (s != source && !s->m_next) {
+            s = s->m_parent;
+            c = c->m_parent;
         }
+        if (s == source) break;
+        s = s->m_next;
+        c = append(s, c->m_parent);
     }
-    for (auto& p : owned) p.release();
-    return top;
+    return MoveItems(copy, parent, after);
 }
 
 CParametersNode* CParametersTree::InsertItem(const CParametersTree& source, CParametersNode* parent,
@@ -379,12 +401,19 @@ CParametersNode* CParametersTree::InsertItem(const CParametersTree& source, CPar
 }
 
 void CParametersTree::DeleteSubtree(CParametersNode* node) {
-    std::vector<CParametersNode*> stack{node};
-    while (!stack.empty()) {
-        CParametersNode* n = stack.back();
-        stack.pop_back();
-        for (CParametersNode* c = n->m_firstChild; c; c = c->m_next) stack.push_back(c);
+    // Leaf first, by the links: each deleted node is its parent's first child, so
+    // the parent's first link moves on to the next one.
+    CParametersNode* n = node;
+    for (;;) {
+        while (n->m_firstChild) n = n->m_firstChild;
+        if (n == node) {
+            delete n;
+            return;
+        }
+        CParametersNode* parent = n->m_parent;
+        parent->m_firstChild = n->m_next;
         delete n;
+        n = parent->m_firstChild ? parent->m_firstChild : parent;
     }
 }
 
@@ -406,17 +435,26 @@ void CParametersTree::UnlinkSubtree(CParametersNode* node) {
 bool CParametersTree::DeleteItem(CParametersNode* node) {
     if (!node || node->m_owner != this) return false;
     UnlinkSubtree(node);
-    int removed = 0;
-    std::vector<CParametersNode*> stack{node};
-    while (!stack.empty()) {
-        CParametersNode* n = stack.back();
-        stack.pop_back();
-        ++removed;
-        for (CParametersNode* c = n->m_firstChild; c; c = c->m_next) stack.push_back(c);
-    }
+    m_count -= SetSubtreeOwner(node, nullptr);
     DeleteSubtree(node);
-    m_count -= removed;
     return true;
+}
+
+CParametersNode* CParametersTree::MoveItems(CParametersTree& source, CParametersNode* parent, CParametersNode* after) {
+    if (&source == this || !source.m_firstTop || !ValidPosition(parent, after)) return nullptr;
+    if (source.m_lendsNodes) return InsertItem(source, parent, after);
+    CParametersNode* first = source.m_firstTop;
+    m_count += source.m_count;
+    source.m_firstTop = source.m_lastTop = nullptr;
+    source.m_count = 0;
+    for (CParametersNode* n = first; n;) {
+        CParametersNode* next = n->m_next;
+        SetSubtreeOwner(n, this);
+        LinkNode(n, parent, after);
+        after = n;
+        n = next;
+    }
+    return first;
 }
 
 void CParametersTree::DeleteAllItems() {

@@ -12,6 +12,9 @@
 // - Siblings keep insertion order. Single-node InsertItem inserts the node alone
 //   (the node brings no children); whole trees are copied with the tree form of
 //   InsertItem, copied out with ExtractSubtree, assigned with operator=.
+//   MoveItems and the move constructor and assignment hand a tree's nodes over
+//   without copying them; the source tree is left empty. A tree that only lends
+//   its nodes (CTempParametersTree) keeps them: those forms copy them instead.
 // - A node's destructor deletes its descriptor, never other nodes.
 //
 // Ids and names
@@ -277,6 +280,10 @@ public:
     CParametersTree();
     CParametersTree(const CParametersTree& other);
     CParametersTree& operator=(const CParametersTree& other);
+    // Take the nodes of `other`, which is left empty (the assignment deletes this
+    // tree's old nodes first); nodes that `other` only lends are copied.
+    CParametersTree(CParametersTree&& other);
+    CParametersTree& operator=(CParametersTree&& other);
     ~CParametersTree() override;
 
     // Builds the nodes (derived trees); the base builds nothing.
@@ -294,6 +301,12 @@ public:
     CParametersNode* InsertItem(const CParametersTree* source, CParametersNode* parent, CParametersNode* after) {
         return source ? InsertItem(*source, parent, after) : nullptr;
     }
+    // Moves every node of source (another tree) under parent after `after`,
+    // top-level nodes in order, without copying; source is left empty (nodes it
+    // only lends are copied instead). Returns the first moved node; null (source
+    // untouched) when source is empty or this tree, or the position is refused.
+    CParametersNode* MoveItems(CParametersTree& source, CParametersNode* parent = nullptr,
+                               CParametersNode* after = nullptr);
     // Deletes the node and its descendants. FALSE when the node is not in this tree.
     bool DeleteItem(CParametersNode* node);
     void DeleteAllItems();
@@ -351,6 +364,10 @@ public:
     static std::string LookupTextIdName(int32_t number);  // empty when unregistered
     static void ClearRegistrations();
 
+protected:
+    // For trees whose nodes belong to somebody else (see CTempParametersTree).
+    void SetLendsNodes() { m_lendsNodes = true; }
+
 private:
     // Moves every node of `from` into this tree (whose nodes are deleted first).
     void TakeNodes(CParametersTree& from);
@@ -359,17 +376,19 @@ private:
     bool ValidPosition(const CParametersNode* parent, const CParametersNode* after) const;
     CParametersNode* CopySubtreeInto(const CParametersNode* source, CParametersNode* parent, CParametersNode* after);
     static void DeleteSubtree(CParametersNode* node);
+    static int SetSubtreeOwner(CParametersNode* top, CParametersTree* owner);
     void CollectGroup(const CParametersNode* first, std::vector<CParametersNode*>& out) const;
 
     CParametersNode* m_firstTop = nullptr;
     CParametersNode* m_lastTop = nullptr;
     int m_count = 0;
+    bool m_lendsNodes = false;
 };
 
 // A tree that only lends nodes: it forgets them when it goes instead of deleting
 // them (used to view nodes that somebody else owns).
 class CTempParametersTree : public CParametersTree {
 public:
-    CTempParametersTree() = default;
+    CTempParametersTree() { SetLendsNodes(); }
     ~CTempParametersTree() override { Detach(); }
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -327,6 +328,112 @@ TEST_F(TemplatesTree, WholeTreeInsertCopiesInOrderAfterAGivenNode) {
     EXPECT_EQ(tree.InsertItem(empty, a), nullptr);
 }
 
+TEST_F(TemplatesTree, CopiesAndDeletionsKeepDeepIrregularShapes) {
+    // Children at several depths; nodes with and without children after deep ones.
+    BuildSmall();
+    CParametersNode* b1 = tree.InsertItem(MakeNode(14, "B1"), b);
+    CParametersNode* b11 = tree.InsertItem(MakeNode(14, "B11"), b1);
+    tree.InsertItem(MakeNode(14, "B111"), b11);
+    tree.InsertItem(MakeNode(14, "B12"), b1);
+    tree.InsertItem(MakeNode(14, "B2"), b);
+    tree.InsertItem(MakeNode(14, "D1"), d);
+    const std::string shape = "A(B(B1(B11(B111),B12),B2),C),D(D1)";
+    ASSERT_EQ(Dump(tree), shape);
+
+    CParametersTree copy(tree);
+    EXPECT_EQ(DescribeTree(copy), DescribeTree(tree));
+    EXPECT_EQ(Dump(copy), shape);
+    EXPECT_EQ(copy.GetItemCount(), 10);
+    CParametersTree subtree;
+    ASSERT_TRUE(tree.ExtractSubtree(b1, subtree));
+    EXPECT_EQ(Dump(subtree), "B1(B11(B111),B12)");
+    EXPECT_EQ(subtree.GetItemCount(), 4);
+
+    EXPECT_TRUE(copy.DeleteItem(copy.GetParameterNodeByID("IDA|IDB")));
+    EXPECT_EQ(Dump(copy), "A(C),D(D1)");
+    EXPECT_EQ(copy.GetItemCount(), 4);
+    EXPECT_TRUE(tree.DeleteItem(b1));
+    EXPECT_EQ(Dump(tree), "A(B(B2),C),D(D1)");
+    EXPECT_EQ(tree.GetItemCount(), 6);
+}
+
+namespace {
+// X(X1(X2)),Y
+std::unique_ptr<CParametersTree> MoveSource() {
+    auto t = std::make_unique<CParametersTree>();
+    CParametersNode* x = t->InsertItem(MakeNode(14, "X"));
+    t->InsertItem(MakeNode(14, "X2"), t->InsertItem(MakeNode(14, "X1"), x));
+    t->InsertItem(MakeNode(14, "Y"));
+    return t;
+}
+}  // namespace
+
+TEST_F(TemplatesTree, MovingNodesOverLeavesTheSourceEmpty) {
+    BuildSmall();
+    auto source = MoveSource();
+    CParametersNode* x = source->GetRootItem();
+    CParametersNode* x2 = x->GetFirstChild()->GetFirstChild();
+    EXPECT_EQ(tree.MoveItems(*source, a, b), x);  // the nodes themselves, not copies
+    EXPECT_EQ(Dump(tree), "A(B,X(X1(X2)),Y,C),D");
+    EXPECT_EQ(tree.GetItemCount(), 8);
+    EXPECT_EQ(Dump(*source), "");
+    EXPECT_EQ(source->GetItemCount(), 0);
+    source.reset();  // deletes none of them
+    EXPECT_EQ(x2->GetOwnerTree(), &tree);
+    EXPECT_EQ(tree.GetParameterNodeByID("IDA|IDE|IDE|IDE"), x2);
+    EXPECT_TRUE(tree.DeleteItem(x));
+    EXPECT_EQ(Dump(tree), "A(B,Y,C),D");
+    EXPECT_EQ(tree.GetItemCount(), 5);
+
+    // Refused: nothing moves and both trees stay as they were.
+    CParametersTree other;
+    CParametersNode* foreign = other.InsertItem(MakeNode(14, "F"));
+    CParametersTree empty;
+    struct Case {
+        const char* name;
+        bool self;
+        bool emptySource;
+        CParametersNode* parent;
+        CParametersNode* after;
+    };
+    const Case cases[] = {
+        {"the tree itself", true, false, nullptr, nullptr},
+        {"an empty source", false, true, nullptr, nullptr},
+        {"a parent from another tree", false, false, foreign, nullptr},
+        {"after is not a child of the parent", false, false, a, d},
+    };
+    for (const Case& k : cases) {
+        auto from = MoveSource();
+        CParametersTree& src = k.self ? tree : k.emptySource ? empty : *from;
+        const std::string before = Dump(src);
+        EXPECT_EQ(tree.MoveItems(src, k.parent, k.after), nullptr) << k.name;
+        EXPECT_EQ(Dump(tree), "A(B,Y,C),D") << k.name;
+        EXPECT_EQ(tree.GetItemCount(), 5) << k.name;
+        EXPECT_EQ(Dump(src), before) << k.name;
+    }
+}
+
+TEST_F(TemplatesTree, MoveConstructionAndAssignmentTakeTheNodes) {
+    BuildSmall();
+    CParametersTree taken(std::move(tree));
+    EXPECT_EQ(Dump(taken), "A(B,C),D");
+    EXPECT_EQ(taken.GetItemCount(), 4);
+    EXPECT_EQ(tree.GetItemCount(), 0);
+    EXPECT_EQ(tree.GetRootItem(), nullptr);
+    EXPECT_EQ(c->GetOwnerTree(), &taken);
+
+    auto assigned = MoveSource();
+    *assigned = std::move(taken);  // its own nodes go
+    EXPECT_EQ(Dump(*assigned), "A(B,C),D");
+    EXPECT_EQ(assigned->GetItemCount(), 4);
+    EXPECT_EQ(taken.GetItemCount(), 0);
+    EXPECT_TRUE(assigned->DeleteItem(c));
+    EXPECT_EQ(Dump(*assigned), "A(B),D");
+    // The emptied trees can be filled again.
+    EXPECT_NE(taken.InsertItem(MakeNode(14, "new")), nullptr);
+    EXPECT_EQ(Dump(taken), "new");
+}
+
 TEST_F(TemplatesTree, AssignmentAndCopyAreIndependent) {
     BuildSmall();
     CParametersTree copy(tree);
@@ -388,6 +495,15 @@ TEST_F(TemplatesTree, BorrowedNodesSurviveATemporaryTree) {
         EXPECT_EQ(Dump(view), "A(B),C");
         view.GetParameterDescriptorByID("IDA|IDB")->SetValue("through the view");
         target.InsertItem(view, nullptr, nullptr);  // the target gets its own copies
+        // Moving lent nodes copies them: the view and the owner keep theirs.
+        CParametersTree moved(std::move(view));
+        CParametersTree assigned;
+        assigned = std::move(view);
+        CParametersTree under;
+        under.MoveItems(view);
+        for (const CParametersTree* t : {&moved, &assigned, &under}) EXPECT_EQ(Dump(*t), "A(B),C");
+        EXPECT_EQ(Dump(view), "A(B),C");
+        EXPECT_EQ(owned[0]->GetOwnerTree(), &view);
     }
     EXPECT_EQ(owned[1]->GetParameterDescriptor()->GetValueAsString().str(), "through the view");
     EXPECT_EQ(owned[0]->GetFirstChild(), nullptr);  // unlinked again
