@@ -21,7 +21,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <sched.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -146,19 +149,25 @@ public:
     }
 
     int client() const { return m_client; }
+    // The processor the peer sent its last packet from.
+    int lastCpu() const { return m_lastCpu.load(std::memory_order_relaxed); }
 
 private:
+    void noteCpu() { m_lastCpu.store(::sched_getcpu(), std::memory_order_relaxed); }
+
     void Serve() {
         Bytes p;
         for (;;) {
             if (readPacket(m_peer, p) != 0 || p.size() < 4) return;
             const uint32_t code = getU32(p.data());
             if (code == PA_READ) {
+                noteCpu();
                 sendWords(m_peer, {AP_RETURN_OK, static_cast<uint32_t>(m_table.size())});
                 if (readPacket(m_peer, p) != 0)  // READY
                     return;
                 for (size_t off = 0; off < m_table.size(); off += 508) {
                     const auto n = static_cast<uint16_t>(std::min<size_t>(508, m_table.size() - off));
+                    noteCpu();
                     sendPacket(m_peer, 1, m_table.data() + off, n);
                     if (readPacket(m_peer, p) != 0)  // RETURN_OK
                         return;
@@ -166,12 +175,14 @@ private:
             } else if (code == PA_WRITE && p.size() >= 16) {
                 const uint32_t size = getU32(p.data() + 12);
                 m_received.resize(size);
+                noteCpu();
                 sendWords(m_peer, {AP_READY});
                 size_t got = 0;
                 do {
                     if (readPacket(m_peer, p) != 1) return;
                     std::memcpy(m_received.data() + got, p.data(), std::min(p.size(), size - got));
                     got += p.size();
+                    noteCpu();
                     sendWords(m_peer, {AP_RETURN_OK});
                 } while (got < size);
             }
@@ -181,18 +192,35 @@ private:
     Bytes m_table;
     Bytes m_received;
     int m_listen = -1, m_client = -1, m_peer = -1;
+    std::atomic<int> m_lastCpu{-1};
     std::thread m_thread;
 };
 
-bool bareRead(int fd, Bytes& out) {
+// How often the bare peer answered from the processor its client runs on.
+// On one processor a round trip needs no wake-up of another processor, which
+// on a virtual machine costs about as much as the rest of the round trip: the
+// bare exchange's time follows this share, which the scheduler picks.
+struct SameCpu {
+    const BarePeer* peer = nullptr;
+    long same = 0, answers = 0;
+    void note() {
+        if (!peer) return;
+        ++answers;
+        if (peer->lastCpu() == ::sched_getcpu()) ++same;
+    }
+};
+
+bool bareRead(int fd, Bytes& out, SameCpu* cpus = nullptr) {
     Bytes p;
     if (!sendWords(fd, {PA_READ, kReadTable}) || readPacket(fd, p) != 0 || p.size() < 8) return false;
+    if (cpus) cpus->note();
     const uint32_t size = getU32(p.data() + 4);
     out.resize(size);
     sendWords(fd, {PA_READY});
     size_t got = 0;
     while (got < size) {
         if (readPacket(fd, p) != 1) return false;
+        if (cpus) cpus->note();
         sendWords(fd, {PA_RETURN_OK});
         std::memcpy(out.data() + got, p.data(), std::min(p.size(), size - got));
         got += p.size();
@@ -200,16 +228,18 @@ bool bareRead(int fd, Bytes& out) {
     return true;
 }
 
-bool bareWrite(int fd, const Bytes& table) {
+bool bareWrite(int fd, const Bytes& table, SameCpu* cpus = nullptr) {
     Bytes p;
     if (!sendWords(fd, {PA_WRITE, kWriteTable, 0xFFFFFFFFu, static_cast<uint32_t>(table.size())}) ||
         readPacket(fd, p) != 0)
         return false;
+    if (cpus) cpus->note();
     size_t off = 0;
     do {
         const auto n = static_cast<uint16_t>(std::min<size_t>(508, table.size() - off));
         sendPacket(fd, 1, table.data() + off, n);
         if (readPacket(fd, p) != 0) return false;
+        if (cpus) cpus->note();
         off += n;
     } while (off < table.size());
     return true;
@@ -294,8 +324,10 @@ double medianOf(std::vector<double> v) {
 }
 
 void report(benchmark::State& state, double engineSeconds, double bareSeconds, double simSeconds, size_t size,
-            const CpuTimes& cpu, const std::vector<double>& pairRatios) {
+            const CpuTimes& cpu, const std::vector<double>& pairRatios, const SameCpu& bareCpus) {
     const double n = static_cast<double>(state.iterations());
+    state.counters["bare_same_cpu"] =
+        bareCpus.answers > 0 ? static_cast<double>(bareCpus.same) / static_cast<double>(bareCpus.answers) : 0;
     state.counters["median_ratio"] = medianOf(pairRatios);
     state.counters["engine_cpu_ms"] = cpu.engine / n * 1e3;
     state.counters["bare_cpu_ms"] = cpu.bare / n * 1e3;
@@ -324,6 +356,7 @@ void BM_ReadTable(benchmark::State& state) {
     }
     s.sim.setTable(kReadTable, table);
     BarePeer bare(table);
+    SameCpu bareCpus{&bare};
     SimClient simClient;
     simClient.sim.setTable(kReadTable, table);
     Bytes bareOut;
@@ -340,7 +373,7 @@ void BM_ReadTable(benchmark::State& state) {
         const double c1 = threadCpuSeconds();
         // The processor clock is read outside each exchange's own times.
         const auto b0 = Clock::now();
-        const bool bareOk = bareRead(bare.client(), bareOut);
+        const bool bareOk = bareRead(bare.client(), bareOut, &bareCpus);
         auto t2 = Clock::now();
         const double c2 = threadCpuSeconds();
         const auto s0 = Clock::now();
@@ -364,7 +397,7 @@ void BM_ReadTable(benchmark::State& state) {
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
         s.drain();
     }
-    report(state, engineSeconds, bareSeconds, simSeconds, size, cpu, pairRatios);
+    report(state, engineSeconds, bareSeconds, simSeconds, size, cpu, pairRatios, bareCpus);
 }
 
 void BM_WriteTable(benchmark::State& state) {
@@ -376,6 +409,7 @@ void BM_WriteTable(benchmark::State& state) {
         return;
     }
     BarePeer bare(table);
+    SameCpu bareCpus{&bare};
     SimClient simClient;
     double engineSeconds = 0, bareSeconds = 0, simSeconds = 0;
     CpuTimes cpu;
@@ -391,7 +425,7 @@ void BM_WriteTable(benchmark::State& state) {
         const double c1 = threadCpuSeconds();
         // The processor clock is read outside each exchange's own times.
         const auto b0 = Clock::now();
-        const bool bareOk = bareWrite(bare.client(), table);
+        const bool bareOk = bareWrite(bare.client(), table, &bareCpus);
         auto t2 = Clock::now();
         const double c2 = threadCpuSeconds();
         const auto s0 = Clock::now();
@@ -415,7 +449,7 @@ void BM_WriteTable(benchmark::State& state) {
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
         s.drain();
     }
-    report(state, engineSeconds, bareSeconds, simSeconds, size, cpu, pairRatios);
+    report(state, engineSeconds, bareSeconds, simSeconds, size, cpu, pairRatios, bareCpus);
 }
 
 BENCHMARK(BM_ReadTable)->Arg(16784)->Arg(1 << 20)->UseManualTime()->Unit(benchmark::kMillisecond);
