@@ -104,6 +104,7 @@ bool Process::start(const std::string& program, const std::vector<std::string>& 
     m_pid = pid;
     m_out = captureOutput ? pipeFds[0] : -1;
     m_exitCode.reset();
+    m_takesStopSignals = false;
     return true;
 }
 
@@ -185,7 +186,7 @@ bool Process::waitUntilCatches(int signal, int timeoutMs) {
 std::optional<int> Process::stop(int signal, int timeoutMs) {
     // A program that ends cleanly on this signal gets it once its handler is
     // in place: a slow start is not taken for a crash.
-    if (signal == SIGTERM || signal == SIGINT) waitUntilCatches(signal, timeoutMs);
+    if ((signal == SIGTERM || signal == SIGINT) && !m_takesStopSignals) waitUntilCatches(signal, timeoutMs);
     if (running()) ::kill(m_pid, signal);
     if (std::optional<int> code = wait(timeoutMs)) return code;
     ::kill(m_pid, SIGKILL);
@@ -243,6 +244,9 @@ std::optional<uint16_t> StartSimulator(Process& sim, const std::string& binDir, 
         const size_t at = line->find(marker);
         if (at == std::string::npos) continue;
         const long port = std::strtol(line->c_str() + at + marker.size(), nullptr, 10);
+        // The simulator blocks its stop signals before it listens and then
+        // waits for them.
+        sim.takesStopSignals();
         if (port > 0 && port <= 65535) return static_cast<uint16_t>(port);
         break;
     }

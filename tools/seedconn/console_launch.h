@@ -46,12 +46,17 @@ public:
     // Waits until the child has a handler for the signal; false when it ended
     // or the time ran out first.
     bool waitUntilCatches(int signal, int timeoutMs);
+    // The child now takes SIGTERM and SIGINT itself without a handler (it
+    // blocks them and waits for them, which its status does not show): stop
+    // sends them at once.
+    void takesStopSignals() { m_takesStopSignals = true; }
 
 private:
     pid_t m_pid = -1;
     int m_out = -1;
     std::string m_buffered;
     std::optional<int> m_exitCode;
+    bool m_takesStopSignals = false;
 };
 
 // The resident memory of a process in kB, -1 when unknown.

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
@@ -26,6 +27,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -35,8 +37,9 @@ using namespace tressavel;
 
 const std::string kBinDir = TRESSAVEL_CONSOLE_BIN_DIR;
 constexpr int kStopTimeoutMs = 20000;
-// A schedule falls due at the next full minute; the program looks every ten
-// seconds. The waits allow for both, under the sanitizers.
+// A schedule falls due in the minute the program starts in, at its first
+// look; the wait allows for its next looks (every ten seconds) under the
+// sanitizers.
 constexpr int kDueWaitMs = 150000;
 
 class TressavelConsoleProgram : public ::testing::Test {
@@ -86,9 +89,12 @@ protected:
         }));
     }
 
-    // A daily backup of the system program of the 200 model, due at the next
-    // full minute, through a stored profile to the simulator.
-    std::time_t scheduleNextMinute() {
+    // A daily backup of the system program of the 200 model, due in this
+    // minute, through a stored profile to the simulator: the program started
+    // next finds it due at its first look, which takes a due time once it has
+    // passed by a second. With less than half of the minute left the next
+    // minute is waited for, so that a slow start does not miss it.
+    std::time_t scheduleThisMinute() {
         ConnectionProfileRecord profile;
         profile.name = "Office";
         profile.kind = ConnectionProfileRecord::kLan;
@@ -98,7 +104,12 @@ protected:
         fs::create_directories(fs::path(m_data.Path(kProfile50File)).parent_path());
         EXPECT_TRUE(WriteProfileFile(m_data.Path(kProfile200File), {profile}));
         EXPECT_TRUE(WriteProfileFile(m_data.Path(kProfile50File), {profile}));
-        const std::time_t due = (std::time(nullptr) / 60 + 1) * 60;
+        const std::time_t into = std::time(nullptr) % 60;
+        if (into >= 30)
+            std::this_thread::sleep_for(std::chrono::seconds(60 - into + 2));
+        else if (into < 2)
+            std::this_thread::sleep_for(std::chrono::seconds(2 - into));
+        const std::time_t due = std::time(nullptr) / 60 * 60;
         std::tm local{};
         ::localtime_r(&due, &local);
         ScheduleRecord r;
@@ -158,7 +169,7 @@ protected:
 
 TEST_F(TressavelConsoleProgram, YesHandsTheUnitToTheDueBackup) {
     startConnectedConsole();
-    const std::time_t due = scheduleNextMinute();
+    const std::time_t due = scheduleThisMinute();
     startProgram();
     // The console asks from its main loop once the backup falls due.
     std::string box;
@@ -194,7 +205,7 @@ TEST_F(TressavelConsoleProgram, YesHandsTheUnitToTheDueBackup) {
 
 TEST_F(TressavelConsoleProgram, NoKeepsTheUnitAndTheRunIsDroppedForItsTime) {
     startConnectedConsole();
-    const std::time_t due = scheduleNextMinute();
+    const std::time_t due = scheduleThisMinute();
     startProgram();
     std::string box;
     ASSERT_TRUE(m_control->waitFor(
