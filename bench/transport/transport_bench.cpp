@@ -201,12 +201,11 @@ private:
 // on a virtual machine costs about as much as the rest of the round trip: the
 // bare exchange's time follows this share, which the scheduler picks.
 struct SameCpu {
-    const BarePeer* peer = nullptr;
+    const BarePeer& peer;
     long same = 0, answers = 0;
     void note() {
-        if (!peer) return;
         ++answers;
-        if (peer->lastCpu() == ::sched_getcpu()) ++same;
+        if (peer.lastCpu() == ::sched_getcpu()) ++same;
     }
 };
 
@@ -356,7 +355,7 @@ void BM_ReadTable(benchmark::State& state) {
     }
     s.sim.setTable(kReadTable, table);
     BarePeer bare(table);
-    SameCpu bareCpus{&bare};
+    SameCpu bareCpus{bare};
     SimClient simClient;
     simClient.sim.setTable(kReadTable, table);
     Bytes bareOut;
@@ -409,7 +408,7 @@ void BM_WriteTable(benchmark::State& state) {
         return;
     }
     BarePeer bare(table);
-    SameCpu bareCpus{&bare};
+    SameCpu bareCpus{bare};
     SimClient simClient;
     double engineSeconds = 0, bareSeconds = 0, simSeconds = 0;
     CpuTimes cpu;

@@ -216,11 +216,14 @@ TEST_F(TressavelConsoleProgram, NoKeepsTheUnitAndTheRunIsDroppedForItsTime) {
         kDueWaitMs));
     ASSERT_EQ(m_control->ask("press no"), "ok");
     // Refused: the schedule is done with for its time, nothing is written,
-    // and the console is still on line.
+    // and the console is still on line. The console takes the request as it
+    // writes its answer; the program then clears the answer it has read.
     ASSERT_TRUE(m_control->waitFor([&] {
         const auto records = ReadScheduleFile(m_data.Path(kSchedule200File));
+        ConsoleStatusSide side(m_data);
         return !records.empty() && records[0].lastRun == due &&
-               ConsoleStatusSide(m_data).ConsoleState().words[ConsoleStatusBlock::kAnswer] == 0;
+               side.ProgramState().words[SchedulerStatusBlock::kRequest1] == 0 &&
+               side.ConsoleState().words[ConsoleStatusBlock::kAnswer] == 0;
     }));
     EXPECT_EQ(m_control->state()["state"], "0");
     EXPECT_EQ(m_control->ask("box"), "-");
