@@ -38,3 +38,5 @@ endif()
 if(TARGET radurad AND VP_REPORT_TEMPLATE_DIR)
   install(DIRECTORY ${VP_REPORT_TEMPLATE_DIR}/ DESTINATION bin/Reports)
 endif()
+
+include(cmake/VpPackage.cmake)

@@ -4,6 +4,7 @@
 #include "schedbackup/app/backup_engine.h"
 #include "schedbackup/qt/tressavel_app.h"
 #include "schedbackup/text/language_start.h"
+#include "desktop/program_icon.h"
 
 #include "platform/paths.h"
 
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tressavel"));
+    vpdesktop::SetProgramIdentity(QStringLiteral("tressavel"));
     // The program lives on without a window.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -2,6 +2,7 @@
 
 #include "devselect/qt/varnholt_dialog.h"
 #include "schedbackup/text/language_start.h"
+#include "desktop/program_icon.h"
 
 #include "platform/paths.h"
 
@@ -12,6 +13,7 @@ namespace varnholt {
 
 CVarnholtApp::CVarnholtApp(int& argc, char** argv) : m_app(argc, argv) {
     QApplication::setApplicationName(QStringLiteral("varnholt"));
+    vpdesktop::SetProgramIdentity(QStringLiteral("varnholt"));
 }
 
 CVarnholtApp::~CVarnholtApp() {

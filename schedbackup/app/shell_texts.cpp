@@ -106,6 +106,7 @@ std::optional<std::string> AutostartEntry(const std::string& programFile) {
            *exec +
            "\n"
            "Terminal=false\n"
+           "Icon=tressavel\n"
            "NoDisplay=true\n"
            "X-GNOME-Autostart-enabled=true\n";
 }

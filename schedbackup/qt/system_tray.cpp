@@ -1,11 +1,11 @@
 #include "schedbackup/qt/system_tray.h"
 
+#include "desktop/program_icon.h"
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QMenu>
-#include <QPainter>
-#include <QPixmap>
 #include <QSystemTrayIcon>
 #include <QThread>
 
@@ -45,24 +45,7 @@ SystemTray::~SystemTray() {
 QIcon SystemTray::Frame(int index) {
     // The program icon and its second animation image: a tape cartridge whose
     // reels turn between the two.
-    QPixmap pix(32, 32);
-    pix.fill(Qt::transparent);
-    QPainter p(&pix);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(20, 40, 90), 1.5));
-    p.setBrush(QColor(50, 100, 180));
-    p.drawRoundedRect(QRectF(2, 6, 28, 20), 3, 3);
-    p.setBrush(Qt::white);
-    p.drawEllipse(QPointF(10, 16), 5, 5);
-    p.drawEllipse(QPointF(22, 16), 5, 5);
-    p.setPen(QPen(QColor(20, 40, 90), 2));
-    for (const double cx : {10.0, 22.0}) {
-        if (index == 0)
-            p.drawLine(QPointF(cx - 4, 16), QPointF(cx + 4, 16));
-        else
-            p.drawLine(QPointF(cx, 12), QPointF(cx, 20));
-    }
-    return QIcon(pix);
+    return vpdesktop::ProgramIcon(index == 0 ? QStringLiteral("tressavel") : QStringLiteral("tressavel-busy"));
 }
 
 void SystemTray::onWindowThread(std::function<void()> fn) {

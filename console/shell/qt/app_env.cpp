@@ -14,6 +14,7 @@
 #include "console/text/multilanguage.h"
 
 #include "core/foundation/vmexception.h"
+#include "desktop/program_icon.h"
 #include "platform/paths.h"
 
 #include "core/foundation/textformat.h"
@@ -225,7 +226,9 @@ void QtAppEnvironment::UndoFirstStartMigration() {
     UndoValuesMigration(m_firstStart);
 }
 
-RaduradApplication::RaduradApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+RaduradApplication::RaduradApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    vpdesktop::SetProgramIdentity(QStringLiteral("radurad"));
+}
 
 bool RaduradApplication::notify(QObject* receiver, QEvent* event) {
     try {

@@ -17,6 +17,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QIcon>
+#include <QImage>
 #include <QTest>
 #include <QMessageBox>
 #include <QPushButton>
@@ -53,6 +55,24 @@ TEST_F(console_programInProcess, ComesOnLineShowsPagesAndAnswersBoxes) {
     EXPECT_TRUE(handled);
     ASSERT_FALSE(Boxes().empty());
     EXPECT_EQ(Boxes().back(), "a box");
+}
+
+// The main window carries the console's own icon (the one its desktop entry
+// names), not the style's generic one, and the desktop ties it to the entry.
+TEST_F(console_programInProcess, TheMainWindowCarriesTheProgramsOwnIcon) {
+    const QIcon icon = Window().windowIcon();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.name(), "radurad");
+    EXPECT_EQ(QGuiApplication::desktopFileName(), "radurad");
+    // Drawn at the desktop's sizes, from a title bar's to a launcher's.
+    for (const int side : {16, 32, 48, 256}) {
+        EXPECT_TRUE(icon.availableSizes().contains(QSize(side, side))) << side;
+        EXPECT_EQ(icon.pixmap(side, side).size(), QSize(side, side)) << side;
+    }
+    // The image is the program's: its blue tile, not an empty or style image.
+    const QImage image = icon.pixmap(48, 48).toImage();
+    const QColor middle = image.pixelColor(4, 24);
+    EXPECT_GT(middle.blue(), middle.red() + 60) << middle.name().toStdString();
 }
 
 // Utilities › Language: Help opens the help's page; with no help to open the

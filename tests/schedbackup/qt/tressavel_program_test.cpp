@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QIcon>
+#include <QImage>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTimer>
@@ -133,6 +135,15 @@ TEST_F(TressavelProgramTest, TheIconAlternatesItsTwoImagesDuringARunAndTipsAreCu
     }));
     tray.StopAnimation();
     ASSERT_TRUE(waitUntil([&] { return !tray.Animating() && tray.CurrentFrame() == 0; }));
+    // At rest the icon is the program's own (its desktop entry's); the
+    // second image is the same cartridge with its reels turned.
+    const QIcon rest = SystemTray::Frame(0);
+    const QIcon turned = SystemTray::Frame(1);
+    ASSERT_FALSE(rest.isNull());
+    ASSERT_FALSE(turned.isNull());
+    EXPECT_EQ(rest.name(), "tressavel");
+    EXPECT_EQ(turned.name(), "tressavel-busy");
+    EXPECT_NE(rest.pixmap(32, 32).toImage(), turned.pixmap(32, 32).toImage());
     tray.RemoveIcon();
     EXPECT_FALSE(tray.Visible());
     EXPECT_FALSE(tray.SetTooltipText("gone"));

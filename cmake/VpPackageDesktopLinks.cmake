@@ -1,0 +1,20 @@
+# Run by CPack on the staged installation before it is packed: links every
+# desktop entry and icon of the prefix's share/ from /usr/share, where the
+# desktop finds them. The links are relative, so an unpacked package holds.
+set(stage "${CPACK_TEMPORARY_INSTALL_DIRECTORY}")
+set(prefix "${CPACK_PACKAGING_INSTALL_PREFIX}")
+string(REGEX REPLACE "^/" "" prefix "${prefix}")
+foreach(kind applications icons/hicolor)
+  set(from "${stage}/${prefix}/share/${kind}")
+  if(NOT IS_DIRECTORY "${from}")
+    continue()
+  endif()
+  file(GLOB_RECURSE files RELATIVE "${from}" "${from}/*")
+  foreach(file IN LISTS files)
+    set(link "${stage}/usr/share/${kind}/${file}")
+    get_filename_component(dir "${link}" DIRECTORY)
+    file(MAKE_DIRECTORY "${dir}")
+    file(RELATIVE_PATH target "${dir}" "${from}/${file}")
+    file(CREATE_LINK "${target}" "${link}" SYMBOLIC)
+  endforeach()
+endforeach()

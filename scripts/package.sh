@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Makes the Debian package (vpadmin_<version>_<arch>.deb) from the optimised
+# build: builds it (folder build, or VP_BUILD_DIR) and packs its installation
+# with CPack into <build>/package. Install it with
+#   sudo apt install ./build/package/vpadmin_*.deb
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+BUILD=${VP_BUILD_DIR:-build}
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$BUILD" -j "$(nproc)"
+rm -f "$BUILD"/package/*.deb
+(cd "$BUILD" && cpack -G DEB -B package)
+ls "$BUILD"/package/*.deb

@@ -1,0 +1,244 @@
+// The programs as an administrator installs them: the installed tree's
+// desktop entries and icons (the desktop's validator accepts every entry,
+// each names its installed program and an icon the tree holds), and the
+// Debian package made from the build: its dependencies, its layout, and the
+// console started from the unpacked package coming on line with a unit.
+#include "schedbackup/app/shell_texts.h"
+#include "tools/seedconn/console_launch.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace cl = consolelaunch;
+namespace fs = std::filesystem;
+
+const char* const kPrograms[] = {"radurad", "varnholt", "tressavel"};
+const int kSides[] = {16, 22, 24, 32, 48, 64, 128, 256};
+
+std::string readAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+fs::path CaseRoot(const char* name) {
+    const fs::path root = fs::path(DESKTOP_TEST_OUTPUT_DIR) / name;
+    fs::remove_all(root);
+    fs::create_directories(root);
+    return root;
+}
+
+struct Run {
+    std::optional<int> code;
+    std::string output;
+};
+
+// Runs a program to its end (a bounded wait); its standard output when asked.
+Run RunProgram(const std::string& program, const std::vector<std::string>& args, const cl::Env& env,
+               bool capture, int timeoutMs) {
+    cl::Process p;
+    Run run;
+    if (!p.start(program, args, env, capture)) return run;
+    if (capture) {
+        // Read as it comes, so a long output never fills the pipe.
+        while (std::optional<std::string> line = p.readLine(timeoutMs)) run.output += *line + "\n";
+    }
+    run.code = p.wait(timeoutMs);
+    return run;
+}
+
+// The desktop's validator on one entry: empty when it passes, else its words.
+std::string ValidatorComplaint(const fs::path& entry) {
+    const Run run = RunProgram(DESKTOP_FILE_VALIDATE, {entry.string()}, {}, true, 30000);
+    if (!run.code) return "the validator did not run or end (" + std::string(DESKTOP_FILE_VALIDATE) + ")";
+    if (*run.code != 0 || run.output.find("error:") != std::string::npos) return run.output;
+    return "";
+}
+
+// The keys of an entry's [Desktop Entry] group.
+std::map<std::string, std::string> EntryKeys(const std::string& text) {
+    std::map<std::string, std::string> keys;
+    std::istringstream in(text);
+    bool inGroup = false;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line[0] == '[') {
+            inGroup = line == "[Desktop Entry]";
+            continue;
+        }
+        const size_t eq = line.find('=');
+        if (inGroup && eq != std::string::npos) keys[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return keys;
+}
+
+// The program an Exec value starts: its first argument, unquoted.
+std::string ExecProgram(const std::string& exec) {
+    std::string value;  // the value's own escapes undone first
+    for (size_t i = 0; i < exec.size(); ++i) {
+        if (exec[i] == '\\' && i + 1 < exec.size()) ++i;
+        value += exec[i];
+    }
+    if (value.empty() || value[0] != '"') return value.substr(0, value.find(' '));
+    std::string program;
+    for (size_t i = 1; i < value.size() && value[i] != '"'; ++i) {
+        if (value[i] == '\\' && i + 1 < value.size()) ++i;
+        program += value[i];
+    }
+    return program;
+}
+
+// Each program's entry under `applications` passes the validator, starts the
+// program at `programDir`, and names its icon, which `icons` (a hicolor
+// theme) holds drawn and at every size.
+void ExpectEntries(const fs::path& applications, const fs::path& icons, const fs::path& programDir) {
+    for (const char* program : kPrograms) {
+        SCOPED_TRACE(program);
+        const fs::path entry = applications / (std::string(program) + ".desktop");
+        ASSERT_TRUE(fs::exists(entry)) << entry;
+        EXPECT_EQ(ValidatorComplaint(entry), "");
+        std::map<std::string, std::string> keys = EntryKeys(readAll(entry));
+        EXPECT_EQ(keys["Type"], "Application");
+        EXPECT_FALSE(keys["Name"].empty());
+        EXPECT_FALSE(keys["Comment"].empty());
+        EXPECT_FALSE(keys["Categories"].empty());
+        EXPECT_EQ(ExecProgram(keys["Exec"]), (programDir / program).string()) << keys["Exec"];
+        EXPECT_EQ(keys["Icon"], program);
+        // The class of the program's windows: the desktop groups them under the entry.
+        EXPECT_EQ(keys["StartupWMClass"], program);
+        EXPECT_TRUE(fs::exists(icons / "scalable/apps" / (std::string(program) + ".svg")));
+        for (const int side : kSides) {
+            const std::string size = std::to_string(side) + "x" + std::to_string(side);
+            EXPECT_TRUE(fs::exists(icons / size / "apps" / (std::string(program) + ".png"))) << size;
+        }
+    }
+}
+
+// The installed tree, in a folder whose name needs quoting in an Exec line.
+TEST(desktop_installed, EntriesAndIconsOfTheInstalledTreeAreValid) {
+    const fs::path root = CaseRoot("EntriesAndIconsOfTheInstalledTreeAreValid");
+    const fs::path prefix = root / "vp admin";
+    const Run install = RunProgram(DESKTOP_TEST_CMAKE, {"--install", DESKTOP_TEST_BUILD_DIR, "--prefix", prefix.string()},
+                                   {}, false, 300000);
+    ASSERT_TRUE(install.code) << "the installation did not end";
+    ASSERT_EQ(*install.code, 0);
+    ExpectEntries(prefix / "share/applications", prefix / "share/icons/hicolor", prefix / "bin");
+
+    // The entry the unattended backup program writes to start at the next
+    // logon names the same icon, and passes too.
+    const std::optional<std::string> autostart = tressavel::AutostartEntry((prefix / "bin/tressavel").string());
+    ASSERT_TRUE(autostart);
+    const fs::path entry = root / "tressavel.desktop";
+    std::ofstream(entry) << *autostart;
+    EXPECT_EQ(ValidatorComplaint(entry), "");
+    std::map<std::string, std::string> keys = EntryKeys(*autostart);
+    EXPECT_EQ(keys["Icon"], "tressavel");
+    EXPECT_EQ(ExecProgram(keys["Exec"]), (prefix / "bin/tressavel").string());
+}
+
+// Every file below a folder, as paths relative to it.
+std::vector<std::string> FilesBelow(const fs::path& dir) {
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+        if (!it->is_directory()) files.push_back(fs::relative(it->path(), dir).string());
+    return files;
+}
+
+TEST(desktop_package, ThePackageInstallsTheConsoleWithItsDependenciesAndDesktopFiles) {
+    const fs::path root = CaseRoot("ThePackageInstallsTheConsoleWithItsDependenciesAndDesktopFiles");
+    const fs::path out = root / "package";
+    // Made from this build's installation, as an administrator makes it.
+    const Run pack = RunProgram(DESKTOP_TEST_CPACK,
+                                {"-G", "DEB", "--config", std::string(DESKTOP_TEST_BUILD_DIR) + "/CPackConfig.cmake",
+                                 "-B", out.string()},
+                                {}, false, 540000);
+    ASSERT_TRUE(pack.code) << "the package was not made in time";
+    ASSERT_EQ(*pack.code, 0);
+    std::vector<fs::path> debs;
+    for (const auto& f : fs::directory_iterator(out))
+        if (f.path().extension() == ".deb") debs.push_back(f.path());
+    ASSERT_EQ(debs.size(), 1u);
+    const fs::path deb = debs.front();
+
+    // Its dependencies come from the libraries the programs link.
+    const Run depends = RunProgram("dpkg-deb", {"-f", deb.string(), "Depends"}, {}, true, 30000);
+    ASSERT_TRUE(depends.code);
+    ASSERT_EQ(*depends.code, 0);
+    const struct {
+        const char* what;
+        const char* package;
+    } needed[] = {{"Qt 6", R"(\blibqt6core6\b)"},      {"Qt 6 widgets", R"(\blibqt6widgets6\b)"},
+                  {"libcurl", R"(\blibcurl4\b)"},      {"libusb", R"(\blibusb-1\.0-0\b)"},
+                  {"libsndfile", R"(\blibsndfile1\b)"}, {"SQLite", R"(\blibsqlite3-0\b)"},
+                  {"unixODBC", R"(\blibodbc\d*\b)"}};
+    for (const auto& n : needed)
+        EXPECT_TRUE(std::regex_search(depends.output, std::regex(n.package))) << n.what << ": " << depends.output;
+
+    const fs::path unpacked = root / "unpacked";
+    const Run unpack = RunProgram("dpkg-deb", {"-x", deb.string(), unpacked.string()}, {}, false, 120000);
+    ASSERT_TRUE(unpack.code);
+    ASSERT_EQ(*unpack.code, 0);
+    const fs::path prefix = unpacked / "opt/vpadmin";
+
+    // The desktop finds the entries and icons where it looks; they start the
+    // programs of the package's own folder.
+    {
+        SCOPED_TRACE("the desktop's folders");
+        ExpectEntries(unpacked / "usr/share/applications", unpacked / "usr/share/icons/hicolor", "/opt/vpadmin/bin");
+    }
+    // The USB rule is shipped for the administrator to enable, not enabled.
+    EXPECT_TRUE(fs::exists(prefix / "share/vpadmin/udev/70-vp-unit-usb.rules"));
+    for (const std::string& file : FilesBelow(unpacked)) {
+        EXPECT_NE(file.rfind("etc/", 0), 0u) << file;
+        EXPECT_EQ(file.find("rules.d"), std::string::npos) << file;
+    }
+    // Nothing of the package lies outside its prefix but the desktop's files.
+    for (const std::string& file : FilesBelow(unpacked))
+        EXPECT_TRUE(file.rfind("opt/vpadmin/", 0) == 0 || file.rfind("usr/share/applications/", 0) == 0 ||
+                    file.rfind("usr/share/icons/hicolor/", 0) == 0)
+            << file;
+
+    // The unpacked console, with nothing of the build in its environment,
+    // comes on line with the simulated unit.
+    cl::PrivateHome home((root / "home").string());
+    cl::Env env = home.env();
+    env["LSAN_OPTIONS"] = std::string("suppressions=") + DESKTOP_TEST_LSAN_SUPPRESSIONS;
+    cl::Process sim;
+    const std::optional<uint16_t> port = cl::StartSimulator(sim, DESKTOP_TEST_BIN_DIR, env);
+    ASSERT_TRUE(port) << "the simulator did not start";
+    ASSERT_TRUE(cl::SeedConnection(DESKTOP_TEST_BIN_DIR, env, *port));
+    env["VP_LANG_DIR"] = "";
+    env["LD_LIBRARY_PATH"] = "";
+    env["QT_QPA_PLATFORM"] = "offscreen";
+    const std::string ready = (root / "ready.txt").string();
+    env["RADURAD_READY_FILE"] = ready;
+    cl::Process console;
+    ASSERT_TRUE(console.start((prefix / "bin/radurad").string(), {"/CONNECT"}, env));
+    if (!cl::WaitForFile(ready, 90000)) {
+        const bool alive = console.running();
+        console.stop(SIGKILL, 2000);
+        FAIL() << "the unpacked console did not come up (" << (alive ? "still running" : "ended") << ")";
+    }
+    const std::map<std::string, std::string> state = cl::ReadKeyValueFile(ready);
+    EXPECT_EQ(state.at("state"), "0") << "not on line";
+    // Its libraries are the package's.
+    const std::string maps = readAll("/proc/" + std::to_string(console.pid()) + "/maps");
+    EXPECT_NE(maps.find(fs::canonical(prefix / "lib").string() + "/libostrell"), std::string::npos);
+    const std::optional<int> exit = console.stop(SIGTERM, 15000);
+    ASSERT_TRUE(exit) << "the console did not end on SIGTERM";
+    EXPECT_EQ(*exit, 0);
+}
+
+}  // namespace
