@@ -39,16 +39,16 @@ fs::path CaseRoot(const char* name) {
     return root;
 }
 
-struct Run {
+struct RunResult {
     std::optional<int> code;
     std::string output;
 };
 
 // Runs a program to its end (a bounded wait); its standard output when asked.
-Run RunProgram(const std::string& program, const std::vector<std::string>& args, const cl::Env& env,
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const cl::Env& env,
                bool capture, int timeoutMs) {
     cl::Process p;
-    Run run;
+    RunResult run;
     if (!p.start(program, args, env, capture)) return run;
     if (capture) {
         // Read as it comes, so a long output never fills the pipe.
@@ -60,7 +60,7 @@ Run RunProgram(const std::string& program, const std::vector<std::string>& args,
 
 // The desktop's validator on one entry: empty when it passes, else its words.
 std::string ValidatorComplaint(const fs::path& entry) {
-    const Run run = RunProgram(DESKTOP_FILE_VALIDATE, {entry.string()}, {}, true, 30000);
+    const RunResult run = RunProgram(DESKTOP_FILE_VALIDATE, {entry.string()}, {}, true, 30000);
     if (!run.code) return "the validator did not run or end (" + std::string(DESKTOP_FILE_VALIDATE) + ")";
     if (*run.code != 0 || run.output.find("error:") != std::string::npos) return run.output;
     return "";
@@ -128,7 +128,7 @@ void ExpectEntries(const fs::path& applications, const fs::path& icons, const fs
 TEST(desktop_installed, EntriesAndIconsOfTheInstalledTreeAreValid) {
     const fs::path root = CaseRoot("EntriesAndIconsOfTheInstalledTreeAreValid");
     const fs::path prefix = root / "vp admin";
-    const Run install = RunProgram(DESKTOP_TEST_CMAKE, {"--install", DESKTOP_TEST_BUILD_DIR, "--prefix", prefix.string()},
+    const RunResult install = RunProgram(DESKTOP_TEST_CMAKE, {"--install", DESKTOP_TEST_BUILD_DIR, "--prefix", prefix.string()},
                                    {}, false, 300000);
     ASSERT_TRUE(install.code) << "the installation did not end";
     ASSERT_EQ(*install.code, 0);
@@ -160,7 +160,7 @@ TEST(desktop_package, ThePackageInstallsTheConsoleWithItsDependenciesAndDesktopF
     const fs::path root = CaseRoot("ThePackageInstallsTheConsoleWithItsDependenciesAndDesktopFiles");
     const fs::path out = root / "package";
     // Made from this build's installation, as an administrator makes it.
-    const Run pack = RunProgram(DESKTOP_TEST_CPACK,
+    const RunResult pack = RunProgram(DESKTOP_TEST_CPACK,
                                 {"-G", "DEB", "--config", std::string(DESKTOP_TEST_BUILD_DIR) + "/CPackConfig.cmake",
                                  "-B", out.string()},
                                 {}, false, 540000);
@@ -173,7 +173,7 @@ TEST(desktop_package, ThePackageInstallsTheConsoleWithItsDependenciesAndDesktopF
     const fs::path deb = debs.front();
 
     // Its dependencies come from the libraries the programs link.
-    const Run depends = RunProgram("dpkg-deb", {"-f", deb.string(), "Depends"}, {}, true, 30000);
+    const RunResult depends = RunProgram("dpkg-deb", {"-f", deb.string(), "Depends"}, {}, true, 30000);
     ASSERT_TRUE(depends.code);
     ASSERT_EQ(*depends.code, 0);
     const struct {
@@ -187,7 +187,7 @@ TEST(desktop_package, ThePackageInstallsTheConsoleWithItsDependenciesAndDesktopF
         EXPECT_TRUE(std::regex_search(depends.output, std::regex(n.package))) << n.what << ": " << depends.output;
 
     const fs::path unpacked = root / "unpacked";
-    const Run unpack = RunProgram("dpkg-deb", {"-x", deb.string(), unpacked.string()}, {}, false, 120000);
+    const RunResult unpack = RunProgram("dpkg-deb", {"-x", deb.string(), unpacked.string()}, {}, false, 120000);
     ASSERT_TRUE(unpack.code);
     ASSERT_EQ(*unpack.code, 0);
     const fs::path prefix = unpacked / "opt/vpadmin";
