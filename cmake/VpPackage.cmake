@@ -14,10 +14,10 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Voice unit administration")
 set(CPACK_PACKAGE_CONTACT "Voice unit administration <vpadmin@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Administration console of the voice-processing unit")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Administration console of the voice-processing unit
- radurad reads the unit's configuration tables over LAN, USB or modem,
- edits them and writes them back; varnholt chooses the unit model and
- tressavel runs the unit's backup schedules unattended.")
+# The extended description (CPack puts the summary line before it).
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "radurad reads the unit's configuration tables over LAN, USB or modem,
+edits them and writes them back; varnholt chooses the unit model and
+tressavel runs the unit's backup schedules unattended.")
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_PACKAGING_INSTALL_PREFIX /opt/vpadmin)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
