@@ -3,7 +3,9 @@
 # (xvfb-run, 1280x1024): connect, the eight pages, a mailbox added and
 # edited, a setting changed, a backup and its restore, a report made and
 # exported, the trace and the command console, the language, a parameter file
-# off line, the unit lost, and the two small programs. Each road is a case of
+# off line, the unit lost, the two small programs, the quick setup, data
+# edited off line loaded into the unit, the unit lost during Apply, and a call
+# flow applied and read back. Each road is a case of
 # the test program console_walk_roads_tests, run alone on the X server; the
 # pictures of the screen go into one folder.
 #   scripts/walk_roads.sh [picture folder]

@@ -4,10 +4,12 @@
 
 #include "console/document/raduraddoc.h"
 #include "console/editors/mailboxes/default_mailbox.h"
+#include "console/editors/mailboxes/mailbox_list.h"
 #include "console/schema/security_trees.h"
 #include "console/schema/system_parameters.h"
 #include "console/document/core_raise.h"
 #include "console/document/frame_messages.h"
+#include "console/text/text_format.h"
 #include "console/text/text_lookup.h"
 
 #include "core/codec/admin.h"
@@ -25,6 +27,7 @@
 #include "console/editors/services/custom_service_refs.h"
 #include "console/editors/services/service_settings.h"
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace radurad {
@@ -122,6 +125,24 @@ int CodeGroupImage(int section, CSystemParameters& s, CEncoderDecoder& c, uint8_
         default:
             return 0;
     }
+}
+
+// Mailbox numbers in the order given, runs of consecutive numbers of one
+// length joined: "200-259, 301".
+std::string NumberRuns(const std::vector<std::string>& numbers) {
+    std::string out;
+    size_t i = 0;
+    auto value = [&](size_t k) { return std::strtoul(numbers[k].c_str(), nullptr, 10); };
+    while (i < numbers.size()) {
+        size_t j = i;
+        while (j + 1 < numbers.size() && numbers[j + 1].size() == numbers[i].size() && value(j + 1) == value(j) + 1)
+            ++j;
+        if (!out.empty()) out += ", ";
+        out += numbers[i];
+        if (j > i) out += "-" + numbers[j];
+        i = j + 1;
+    }
+    return out;
 }
 
 // Runs a work item's body in the common frame under the full progress window.
@@ -483,6 +504,58 @@ bool CGroupOperations::ApplyActivePage(int group, bool pageApplied) {
     }
 }
 
+CGroupOperations::LoadResult CGroupOperations::LoadOfflineDataIntoUnit(
+    const std::function<bool(size_t)>& confirmDeletions) {
+    if (!m_doc.HasOfflineData()) return kLoadFailed;
+    // The unit's mailboxes first: those the data does not hold go.
+    m_doc.SetGroupRead(group::kMailboxes, false);
+    if (!RunFull(&CGroupOperations::ReadMailboxTableWork, "IDS_RaduradDoc_cpp_Read_Mbx")) return kLoadFailed;
+    std::vector<std::string> onUnit;
+    {
+        CMailboxList& unit = Groups().Mailboxes();
+        // The class-of-service 63 and 64 mailboxes stay, as Apply keeps them.
+        std::string cos63, cos64;
+        for (int i = 0; i < unit.GetCount(); ++i) {
+            const std::string cos = unit.GetFieldText(i, CMailboxList::kClassOfService);
+            if (cos == "63" && cos63.empty()) cos63 = unit.GetFieldText(i, CMailboxList::kNumber);
+            if (cos == "64" && cos64.empty()) cos64 = unit.GetFieldText(i, CMailboxList::kNumber);
+        }
+        for (int i = 0; i < unit.GetCount(); ++i) {
+            const std::string number = unit.GetFieldText(i, CMailboxList::kNumber);
+            if (!number.empty() && number != cos63 && number != cos64) onUnit.push_back(number);
+        }
+    }
+    if (!m_doc.RestoreOfflineData()) {
+        if (m_doc.Services().messageBox)
+            m_doc.Services().messageBox->Show(T("IDS_RaduradDoc_cpp_Err_FileGroup"), mb::kOk | mb::kIconError);
+        return kLoadFailed;
+    }
+    CTableGroups& groups = Groups();
+    groups.InstallMailboxHost();
+    CMailboxList& list = groups.Mailboxes();
+    std::vector<uint32_t> deletions;
+    for (const std::string& number : onUnit)
+        if (list.FindByNumber(number) < 0)
+            deletions.push_back(static_cast<uint32_t>(std::strtoul(number.c_str(), nullptr, 10)));
+    if (!deletions.empty() && !confirmDeletions(deletions.size())) return kLoadDeclined;
+
+    // Everything is to be written: every mailbox, every part of every group.
+    groups.TakePendingMailboxes();
+    groups.DeletedMailboxes() = std::move(deletions);
+    list.SetAllFlags(0, 1);
+    m_doc.SetAllGroupFlags(true);
+    m_doc.SetGroupDirty(group::kUnused, 0);  // no table of its own
+    m_doc.SetUnitWriteNote({});
+    for (int g : {group::kMailboxes, group::kClassesOfService, group::kPortTrunkServices, group::kServiceSettings,
+                  group::kSystemParameters, group::kHardware, group::kSecurity})
+        if (WriteChangedGroup(g) != 1) return kLoadFailed;
+    m_doc.DropOfflineData();
+    // The mailbox page reads the unit's list again: it shows what the unit
+    // holds (the mailboxes it keeps among them), not what was sent.
+    m_doc.SetGroupRead(group::kMailboxes, false);
+    return kLoaded;
+}
+
 int CGroupOperations::WriteChangedGroup(int group) {
     if (group < 0 || group >= group::kCount) return 0;
     if (group == group::kUnused || m_doc.GroupDirty(group) == 0) return 1;
@@ -500,7 +573,12 @@ int CGroupOperations::WriteChangedGroup(int group) {
         {nullptr, nullptr},
         {&CGroupOperations::WriteSystemSecurity, "IDS_RaduradDoc_cpp_Write_SysSec"},
     };
-    return RunFull(kWriters[group].item, kWriters[group].text) ? 1 : 0;
+    m_doc.SetUnitWriteNote({});
+    if (RunFull(kWriters[group].item, kWriters[group].text)) return 1;
+    // A writer that knows what reached the unit said it; the others may
+    // have left part of their group there.
+    if (m_doc.UnitWriteNote().empty()) m_doc.SetUnitWriteNote(T("IDS_RaduradDoc_cpp_PartlyWritten"));
+    return 0;
 }
 
 void CGroupOperations::WriteAdminRecords(const AdminRecord* records, size_t count,
@@ -546,6 +624,30 @@ void CGroupOperations::WriteMailboxTable() {
         }
         CTempEnableKeepAlive keepAlive(t.get());
 
+        // What reached the unit, said when the write stops half way.
+        int deletedOnUnit = 0;
+        std::vector<std::string> written;
+        size_t toWrite = 0;
+        struct WriteNote {
+            CRaduradDoc& doc;
+            const int& deleted;
+            const std::vector<std::string>& written;
+            const size_t& total;
+            bool done = false;
+            ~WriteNote() {
+                if (done || (deleted == 0 && written.empty())) return;
+                std::string note;
+                if (deleted > 0) note = text::FormatTranslatedText("IDS_RaduradDoc_cpp_MbxDeletedBefore", {deleted});
+                if (!written.empty()) {
+                    if (!note.empty()) note += "\n";
+                    note += text::FormatTranslatedText(
+                        "IDS_RaduradDoc_cpp_MbxWrittenBefore",
+                        {static_cast<int>(written.size()), static_cast<int>(total), NumberRuns(written)});
+                }
+                doc.SetUnitWriteNote(note);
+            }
+        } note{m_doc, deletedOnUnit, written, toWrite};
+
         // Deletions: each number leaves the list once the unit took it, so a
         // retry sends only those still pending.
         std::vector<uint32_t>& deleted = groups.DeletedMailboxes();
@@ -562,6 +664,7 @@ void CGroupOperations::WriteMailboxTable() {
                 WriteUnitTable(m_doc, unit_table::kMailboxes, 0xFFFFFFFF, vector.GetMailbox(i), vector.GetElementSize(),
                                "IDMessageraduraddoc2Cpp02", true);
                 deleted.erase(deleted.begin());
+                ++deletedOnUnit;
                 g_FullProgressDlg.AddCountBase(vector.GetElementSize());
             }
         }
@@ -572,24 +675,32 @@ void CGroupOperations::WriteMailboxTable() {
         g_FullProgressDlg.SetTotal(static_cast<uint32_t>(source.GetCount()));
         g_FullProgressDlg.SetMode(1);
         std::vector<_MailboxParams*> changed;
+        std::vector<std::string> numbers;
         for (int i = 0; i < source.GetCount(); ++i) {
             _MailboxParams* params = source.GetParamsAt(i);
-            if (params && (params->isNew || params->changed)) changed.push_back(params);
+            if (params && (params->isNew || params->changed)) {
+                changed.push_back(params);
+                numbers.push_back(source.GetFieldText(i, CMailboxList::kNumber));
+            }
             g_FullProgressDlg.SetCount(static_cast<uint32_t>(i + 1));
         }
+        toWrite = changed.size();
         if (!changed.empty()) {
             g_FullProgressDlg.SetText(T("IDMessageraduraddoc2Cpp05"));
             g_FullProgressDlg.SetTotal(static_cast<uint32_t>(changed.size()) * kMailboxRecordSize);
             g_FullProgressDlg.SetCountBase(0);
-            for (_MailboxParams* params : changed) {
+            for (size_t k = 0; k < changed.size(); ++k) {
+                _MailboxParams* params = changed[k];
                 WriteUnitTable(m_doc, unit_table::kMailboxes, 0xFFFFFFFF, params->record, kMailboxRecordSize,
                                "IDMessageraduraddoc2Cpp06");
                 // Only a record the unit acknowledged counts as written.
                 params->isNew = 0;
                 params->changed = 0;
+                written.push_back(numbers[k]);
                 g_FullProgressDlg.AddCountBase(kMailboxRecordSize);
             }
         }
+        note.done = true;
         m_doc.SetGroupDirty(group::kMailboxes, 0);
 
         if (lines) {

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,14 @@ public:
     int WriteChangedGroup(int group);
     // The page's changes applied: written (on line), saved (parameter file).
     bool ApplyActivePage(int group, bool pageApplied);
+
+    // Just connected: the off-line data the document kept (KeepOfflineData)
+    // replaces the unit's. The document takes that data back, and every
+    // table of it is written to the unit, group by group under the progress
+    // window; the mailboxes the unit holds and the data does not are deleted
+    // there, as Apply deletes them, once confirmDeletions(count) agreed.
+    enum LoadResult { kLoadFailed = 0, kLoaded = 1, kLoadDeclined = 2 };
+    LoadResult LoadOfflineDataIntoUnit(const std::function<bool(size_t count)>& confirmDeletions);
 
     // Work items under the full progress window.
     void WriteMailboxTable();

@@ -20,10 +20,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace radurad {
@@ -474,7 +477,96 @@ bool CRaduradDoc::OnSaveDocument(const std::string& path) {
     }
     m_pathName = path;
     SetModifiedFlag(false);
+    // A file saved holds what the pages changed: Connect need not ask again.
+    ClearPageVisited();
     return true;
+}
+
+// ---------------------------------------------------------------- off-line data kept across a connection
+
+bool CRaduradDoc::KeepOfflineData() {
+    DropOfflineData();
+    bool any = false;
+    for (int g = 0; g < 8; ++g) any = any || GroupRead(g);
+    if (!any) return false;
+    const int fd = ::memfd_create("offline-parameters", MFD_CLOEXEC);
+    if (fd < 0) return false;
+    CSystemDataFile file;
+    file.Attach(fd);
+    file.SetCloseOnDestroy(false);
+    try {
+        WriteParameterFile(file, false);
+    } catch (const VMException&) {
+        ::close(fd);
+        return false;
+    }
+    m_offlineData = fd;
+    m_offlineModified = modified();
+    return true;
+}
+
+bool CRaduradDoc::RestoreOfflineData() {
+    if (m_offlineData < 0) return false;
+    CSystemDataFile file;
+    file.Attach(m_offlineData);
+    file.SetCloseOnDestroy(false);
+    try {
+        ReadParameterFile(file, false);
+    } catch (const VMException&) {
+        return false;
+    }
+    // Every group's models follow the images, as when a file is opened.
+    ClearGroupFlags();
+    CGroupOperations groups(*this);
+    for (int g : {group::kSystemParameters, group::kMailboxes, group::kClassesOfService, group::kServiceSettings})
+        if (!groups.DecodeGroupFromImages(g)) return false;
+    return true;
+}
+
+bool CRaduradDoc::SaveOfflineData(const std::string& path) {
+    if (m_offlineData < 0) return false;
+    std::string temp = path + ".XXXXXX";
+    const int out = ::mkstemp(temp.data());  // mode 0600
+    if (out < 0) return false;
+    bool ok = true;
+    std::vector<char> buffer(1 << 16);
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(m_offlineData, buffer.data(), buffer.size(), at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        for (ssize_t done = 0; ok && done < n;) {
+            const ssize_t w = ::write(out, buffer.data() + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) ok = false;
+            else done += w;
+        }
+        if (!ok) break;
+        at += n;
+    }
+    ok = ::fsync(out) == 0 && ok;
+    ok = ::close(out) == 0 && ok;
+    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+void CRaduradDoc::DropOfflineData() {
+    if (m_offlineData >= 0) ::close(m_offlineData);
+    m_offlineData = -1;
+    m_offlineModified = false;
+}
+
+std::string CRaduradDoc::UnitWriteNote() const {
+    std::lock_guard<std::mutex> lock(m_noteLock);
+    return m_unitWriteNote;
+}
+
+void CRaduradDoc::SetUnitWriteNote(std::string note) {
+    std::lock_guard<std::mutex> lock(m_noteLock);
+    m_unitWriteNote = std::move(note);
 }
 
 }  // namespace radurad

@@ -120,6 +120,7 @@ CRaduradDoc::~CRaduradDoc() {
     EndWork();
     // A shared job may hold this document as the active one.
     WaitForSharedWorkBeforeClose();
+    DropOfflineData();
 }
 
 void CRaduradDoc::EndWork() {
@@ -290,6 +291,9 @@ void CRaduradDoc::PostConnectCode(uintptr_t code, long result) {
 void CRaduradDoc::Connect(ConnectParamsPtr params, platform::MessageTarget* window) {
     m_connectParams = std::move(params);
     m_connectWindow = window;
+    // Off-line data is kept before the unit's administration table replaces
+    // the document's: the user may yet choose to load it into the unit.
+    if (ConnectionState() != 0) KeepOfflineData();
     PostWork([](CRaduradDoc& doc) { doc.ConnectWorker(); });
     SetModifiedFlag(true);
 }

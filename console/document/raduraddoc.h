@@ -285,6 +285,29 @@ public:
     // True once the document has begun to close (its worker is being joined).
     bool Closing() const { return m_closing.load(); }
 
+    // ---- off-line data kept across a connection
+    // A connection replaces the administration table and its sets with the
+    // unit's. Before it, a document with off-line data keeps itself as a
+    // parameter file in memory (never on disk: it holds passwords), so the
+    // user may still load that data into the unit once connected.
+    // False when nothing was kept (no data to keep, or it could not be).
+    bool KeepOfflineData();
+    bool HasOfflineData() const { return m_offlineData >= 0; }
+    // Whether the kept data held changes not saved to a file when it was kept.
+    bool OfflineDataModified() const { return m_offlineModified; }
+    // The kept data back into the document (images, sets, and every group
+    // decoded from them); false, with the document unchanged, when nothing
+    // is kept or it cannot be read.
+    bool RestoreOfflineData();
+    // The kept data into a parameter file (a temporary file renamed into place).
+    bool SaveOfflineData(const std::string& path);
+    void DropOfflineData();
+    // What the last interrupted write to the unit left there: empty when the
+    // last write ended well, else a text that says which records reached the
+    // unit or that it may be partly written.
+    std::string UnitWriteNote() const;
+    void SetUnitWriteNote(std::string note);
+
     // ---- group flags
     void SetAllGroupFlags(bool set);
     void ClearGroupFlags() { SetAllGroupFlags(false); }
@@ -585,6 +608,11 @@ private:
     // Set once the report schedules were loaded: the document then saves
     // them when it closes.
     bool m_reportSchedulesStarted = false;
+    // The kept off-line data: an in-memory file's descriptor, -1 when none.
+    int m_offlineData = -1;
+    bool m_offlineModified = false;
+    mutable std::mutex m_noteLock;
+    std::string m_unitWriteNote;
 };
 
 // A report job of the Reports tab on the shared work queue: the function that

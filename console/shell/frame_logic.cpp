@@ -170,6 +170,7 @@ intptr_t CMainFrame::OnDisconnectRequest(uintptr_t wparam, intptr_t) {
 intptr_t CMainFrame::OnToolWindowsClosed(uintptr_t, intptr_t) {
     SetConnectionState(2);
     SetConnectionState(1);
+    m_ui.KeepUnsentEdits();
     if (FrameDocumentLink* doc = m_ui.ActiveDocument()) doc->SetModifiedFlag(false);
     m_ui.CloseAllDocuments();
     m_ui.NewDocument();

@@ -63,6 +63,9 @@ public:
     virtual FrameDocumentLink* ActiveDocument() = 0;
     virtual intptr_t ActiveView() = 0;
     virtual void CloseAllDocuments() = 0;
+    // The link was lost: before the document is replaced, the changes it
+    // holds that the unit has not taken are offered for saving to a file.
+    virtual void KeepUnsentEdits() {}
     virtual void NewDocument() = 0;
     virtual bool FullProgressExists() { return false; }
     virtual void CloseFullProgress(bool cancel) {}

@@ -144,6 +144,7 @@ void Unit::setFaults(Faults faults) {
     {
         std::lock_guard lk(m_mu);
         before = std::exchange(m_faults, after);
+        m_tableWrites.store(0);
         m_faultsVersion.fetch_add(1, std::memory_order_release);
     }
     onFaultsChanged(*before, *after);
@@ -484,6 +485,13 @@ void Session::dispatch(const Packet& p) {
     if (CommandLog log = CurrentCommandLog()) {
         const bool table = m_current == pa::Read || m_current == pa::Write || m_current == pa::WriteChanged;
         log("command " + DescribeCommand(p, table));
+    }
+    if (m_current == pa::Write || m_current == pa::WriteChanged) {
+        const unsigned write = m_unit.countTableWrite();
+        if (std::shared_ptr<const Faults> f = m_faults.get(); f->dropAtTableWrite && write == f->dropAtTableWrite) {
+            close();
+            return;
+        }
     }
     Handler h = m_unit.handler(m_current);
     if (h)

@@ -88,6 +88,10 @@ struct Faults {
     uint32_t ngError = 1;
     unsigned dropAtDataPacket = 0;   // close the link where packet k or its acknowledgement is due
     unsigned stallAtDataPacket = 0;  // stop answering where packet k or its acknowledgement is due
+    // Table write commands (WRITE, WRITE_CHANGED) counted from 1 since these
+    // switches were set: the link closes when write k arrives, so k - 1
+    // writes reached the unit (a unit lost in the middle of a long write).
+    unsigned dropAtTableWrite = 0;
     // How the unit's bytes reach the socket.
     bool splitWrites = false;                  // every packet is written in pieces of 1, 2 and 3 bytes
     std::chrono::microseconds splitGap{1000};  // pause between two pieces
@@ -163,6 +167,8 @@ public:
     std::shared_ptr<const Faults> faultsSnapshot(uint64_t* version = nullptr) const;
     // Counts the setFaults calls; read without the lock.
     uint64_t faultsVersion() const { return m_faultsVersion.load(std::memory_order_acquire); }
+    // Counts a table write command since the switches were last set; returns its number.
+    unsigned countTableWrite() { return m_tableWrites.fetch_add(1) + 1; }
 
     // Adds or replaces the handler of a command code; removing it makes the
     // unit answer the code with RETURN_NG (err::UnknownCommand).
@@ -197,6 +203,7 @@ private:
     Config m_config;
     std::shared_ptr<const Faults> m_faults;
     std::atomic<uint64_t> m_faultsVersion{0};
+    std::atomic<unsigned> m_tableWrites{0};
     std::map<std::pair<uint32_t, uint32_t>, Bytes> m_tables;
     std::map<std::pair<uint32_t, uint32_t>, size_t> m_keyedRecords;
     std::map<uint32_t, Handler> m_handlers;

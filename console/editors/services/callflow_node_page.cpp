@@ -391,18 +391,40 @@ std::optional<NodePageFailure> CNodePageLogic::Apply() {
         }
         return std::nullopt;
     };
-    for (std::size_t r = 0; r < operations.size(); ++r)
-        if (operations[r].ticked && !operations[r].fixed)
-            if (auto failure = applyRow(r)) return failure;
+    for (std::size_t r = 0; r < operations.size(); ++r) {
+        if (!operations[r].ticked || operations[r].fixed) continue;
+        FunctionEntry& entry = work->m_entries[static_cast<std::size_t>(operations[r].entry)];
+        const FunctionEntry unused = entry;
+        if (auto failure = applyRow(r)) return failure;
+        // The unit keeps a row in use only with its operation: a ticked row
+        // without one stays out of use (its password kept), as the unit's
+        // tables would give it back.
+        if (cstext::OperationCode(operations[r].operation) == opcode::kNone) entry = unused;
+    }
 
     if (name.find_first_of("\\^~") != std::string::npos) return NodePageFailure{Text(keys.name), Where::kName};
     if (name.size() > static_cast<std::size_t>(kNameSize)) name.resize(kNameSize);
     work->m_name = name;
     if (auto failure = ApplySettings(*work)) return failure;
 
-    for (std::size_t r = 0; r < operations.size(); ++r)
-        if (operations[r].ticked && operations[r].fixed)
+    for (std::size_t r = 0; r < operations.size(); ++r) {
+        if (!operations[r].fixed) continue;
+        if (operations[r].ticked) {
             if (auto failure = applyRow(r)) return failure;
+            continue;
+        }
+        // A reaction left without an operation holds none: the defaults the
+        // reset put back are not the user's and would reach the unit.
+        const int e = operations[r].entry;
+        auto [operation, value] = NodeSlot(*work, e);
+        if (!operation) continue;
+        *operation = none;
+        value->clear();
+        // Drawn as the unit's tables give it back: in place, with no operation.
+        FunctionEntry& entry = work->m_entries[static_cast<std::size_t>(e)];
+        entry.shown = 1;
+        entry.label = ReactionLabel(e, none, {});
+    }
 
     for (std::size_t r = 0; r < periods.size(); ++r) {
         const NodePeriodRow& row = periods[r];

@@ -222,6 +222,8 @@ void CMenuTransferFunction::SetDefaults() {
     m_secondDigitWait = 1;
     m_noInputOperation = Text("IDMessageFunctionCpp14");
     m_noInputParameter.clear();
+    // The reaction is drawn with the operation it holds.
+    m_entries[12].label = Format("IDMessageEditorWndCpp19", {m_noInputOperation.c_str()});
 }
 
 void CMenuTransferFunction::Reset() {
@@ -322,6 +324,9 @@ void CPasswordFunction::SetDefaults() {
     m_noInputParameter.clear();
     m_failureOperation = Text("IDMessageFunctionCpp47");
     m_failureParameter.clear();
+    // The reactions are drawn with the operations they hold.
+    m_entries[6].label = Format("IDMessageEditorWndCpp19", {m_noInputOperation.c_str()});
+    m_entries[7].label = Format("IDMessageEditorWndCpp13", {m_failureOperation.c_str()});
 }
 
 void CPasswordFunction::Reset() {

@@ -5,6 +5,7 @@
 #include "console/document/main_loop.h"
 
 #include "console/document/docmanager.h"
+#include "console/document/table_groups.h"
 #include "console/document/link_operations.h"
 #include "console/shell/app_commands.h"
 #include "console/shell/qt/tool_window_closer.h"
@@ -147,28 +148,60 @@ QStyle::StandardPixmap IconOf(uint32_t id) {
 
 // The document came on line. What a parameter file or off-line edits left in
 // it is not the unit's: the user chooses first whether the unit's settings
-// replace it (its pages then read the unit) or it stays as the current data,
-// marked to be sent to the unit. A document whose pages only decoded the
-// default data untouched takes the unit's data without a question.
+// replace it (its pages then read the unit) or it replaces the unit's: the
+// data the document kept before connecting is then written to the unit,
+// every table of it. A document whose pages only decoded the default data
+// untouched takes the unit's data without a question.
 void TakeOfflineDataOnConnect(MainWindow& w) {
     ViewWidget* v = w.ActiveViewWidget();
     auto* doc = v ? dynamic_cast<CRaduradDoc*>(&v->document()) : nullptr;
     if (!doc) return;
     bool anyRead = false;
     for (int g = 0; g < 8; ++g) anyRead = anyRead || doc->GroupRead(g);
-    if (!anyRead) return;
+    if (!anyRead) {
+        doc->DropOfflineData();
+        return;
+    }
     int choice = 0;
     if (!doc->PathName().empty() || doc->modified()) {
         OfflineToConnectedDialog dialog(&w);
         if (dialog.exec() == QDialog::Accepted) choice = dialog.Choice();
     }
-    if (choice != 1) {
+    if (choice != 1 || !doc->HasOfflineData()) {
+        doc->DropOfflineData();
         doc->ClearGroupFlags();
         return;
     }
-    for (int g = 0; g < 8; ++g)
-        if (doc->GroupRead(g)) doc->MarkGroupDirty(g, g == 3 ? 63 : g == 4 ? 15 : 1);
-    doc->SetModifiedFlag(true);
+    const CGroupOperations::LoadResult loaded =
+        CGroupOperations(*doc).LoadOfflineDataIntoUnit([&w](size_t count) {
+            return w.MessageBox(text::FormatTranslatedText("IDMsgRaduradView_cppLoadDeletes",
+                                                           {static_cast<int>(count)}),
+                                mb::kYesNo | mb::kIconWarning) == mb::kIdYes;
+        });
+    if (loaded == CGroupOperations::kLoaded) {
+        doc->SetModifiedFlag(false);
+        return;
+    }
+    // A lost link ends the document another way (its unsent changes are
+    // offered for saving then).
+    if (!doc->IsConnected() || w.frame().GetConnectionState() != 0) return;
+    // Declined or failed with the unit still there: what was not loaded may
+    // be saved to a file, then the pages show what the unit holds.
+    if (loaded == CGroupOperations::kLoadFailed) {
+        std::string note = doc->UnitWriteNote();
+        w.MessageBox(T("IDMsgRaduradView_cppLoadFailed") + (note.empty() ? std::string() : "\n\n" + note),
+                     mb::kOk | mb::kIconWarning);
+    }
+    if (doc->OfflineDataModified() &&
+        w.MessageBox(T("IDMsgRaduradView_cppLoadKeep"), mb::kYesNo | mb::kIconQuestion) == mb::kIdYes) {
+        std::string path = doc->PathName().empty() ? CRaduradDoc::GetDefaultFileName(std::time(nullptr))
+                                                   : doc->PathName();
+        if (PromptParameterFile(&w, false, path, w.Boxes()) && !doc->SaveOfflineData(path))
+            w.MessageBox(T("IDMessageraduraddoc3Cpp10"), mb::kOk | mb::kIconError);
+    }
+    doc->DropOfflineData();
+    doc->PostWorkUnderWindow(false, [](CRaduradDoc& d) { d.ReloadAdministrationWorker(); });
+    doc->RunInfoProgressWindow(T("IDS_RaduradDoc_cpp_Read_SysP"));
 }
 
 // The connect command's window side: the frame, the active document window
@@ -980,6 +1013,24 @@ bool MainWindow::SaveAllModified() {
         if (!SaveModified(*doc, m_boxes, [this] { return SaveDocument(false); })) return false;
     }
     return true;
+}
+
+void MainWindow::KeepUnsentEdits() {
+    ViewWidget* v = ActiveViewWidget();
+    auto* doc = v ? dynamic_cast<CRaduradDoc*>(&v->document()) : nullptr;
+    if (!doc) return;
+    // Changes the unit has not acknowledged keep their marks: a group's
+    // dirty bits, the mailboxes still to be deleted.
+    bool unsent = !doc->Groups().DeletedMailboxes().empty();
+    for (int g = 0; g < group::kCount; ++g) unsent = unsent || doc->GroupDirty(g) != 0;
+    if (!unsent) return;
+    // The open page's edits join the document's models, as off line.
+    if (ITabPage* page = v->logic().GetCurrentTabPage()) page->ApplyPageData();
+    std::string text = T("IDMsgMainFrm_cppUnsent");
+    const std::string note = doc->UnitWriteNote();
+    if (!note.empty()) text += "\n\n" + note;
+    if (MessageBox(text, mb::kYesNo | mb::kIconWarning) != mb::kIdYes) return;
+    SaveDocument(true);
 }
 
 bool MainWindow::SaveDocument(bool saveAs) {

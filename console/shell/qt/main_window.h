@@ -90,6 +90,7 @@ public:
 
     // FrameUi
     int MessageBox(const std::string& text, uint32_t type) override;
+    MessageBoxService& Boxes() { return m_boxes; }
     void ShowConnectionState(int iconId, const std::string& paneText, const std::string& commandText,
                              bool acceptDrops) override;
     void UpdateCallPane(const std::string& text) override;
@@ -97,6 +98,7 @@ public:
     FrameDocumentLink* ActiveDocument() override;
     intptr_t ActiveView() override;
     void CloseAllDocuments() override;
+    void KeepUnsentEdits() override;
     void NewDocument() override;
     bool FullProgressExists() override;
     void CloseFullProgress(bool cancel) override;

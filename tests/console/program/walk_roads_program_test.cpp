@@ -1,8 +1,10 @@
-// The ten everyday roads of an administrator, walked in the real console on
+// The everyday roads of an administrator, walked in the real console on
 // line with the simulated unit: connecting, the eight pages, a mailbox added
 // and edited, a setting changed, a backup and its restore, a report made and
 // exported, the trace and the command console, the language, a parameter
-// file off line, the unit lost, and the two small programs. Each road ends
+// file off line, the unit lost, the two small programs, the quick setup,
+// data edited off line loaded into the unit, the unit lost during Apply, and
+// a call flow applied and read back. Each road ends
 // at the unit or the program it changes and keeps pictures of what the user
 // saw on the way.
 //
@@ -22,6 +24,12 @@
 #include "console/editors/mailboxes/mailbox_list.h"
 #include "console/editors/mailboxes/qt/mailbox_sheet.h"
 #include "console/editors/mailboxes/qt/mbx_editor_widget.h"
+#include "console/editors/services/callflow_node_page.h"
+#include "console/editors/services/custom_service_codec.h"
+#include "console/editors/services/qt/callflow_node_sheet.h"
+#include "console/editors/services/qt/callflow_tab.h"
+#include "console/editors/settingspages/qt/service_settings_widget.h"
+#include "tests/console/program/grid_keys.h"
 #include "console/editors/system/qt/system_parameter_page_widget.h"
 #include "console/reports/qt/criteria_dialog_widget.h"
 #include "console/reports/qt/page_reports_widgets.h"
@@ -33,6 +41,8 @@
 #include "console/shell/qt/vm_property_sheet.h"
 #include "console/shell/qt/wizard_dialog.h"
 #include "console/shell/registry_profile.h"
+#include "console/text/qt/ml_file_dialog_qt.h"
+#include "console/text/text_format.h"
 #include "console/text/text_lookup.h"
 #include "console/trace/command_log.h"
 #include "platform/registry.h"
@@ -64,11 +74,14 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QRadioButton>
+#include <QTreeWidget>
 
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include "console/controls/qt/sec_tab_ctrl.h"
 
@@ -208,6 +221,67 @@ protected:
         const int i = list.FindByNumber(number);
         if (i < 0) return std::nullopt;
         return list.GetFieldText(i, field);
+    }
+
+    // Adds a range of mailboxes on the shown Mailboxes page with its Add
+    // range dialog, the extensions numbered alike.
+    void AddMailboxRange(const std::string& first, int count, const std::string& shot) {
+        ASSERT_NE(MailboxPage(), nullptr);
+        bool shown = false;
+        OnNextModal([&](QWidget* w) {
+            auto* dialog = qobject_cast<QDialog*>(w);
+            ASSERT_NE(dialog, nullptr);
+            shown = true;
+            QTest::keyClicks(dialog->findChild<QLineEdit*>("FirstNumber"), QString::fromStdString(first));
+            QTest::keyClicks(dialog->findChild<QLineEdit*>("Count"), QString::number(count));
+            dialog->findChild<QCheckBox*>("SameNumber")->setChecked(true);
+            Shot(shot, dialog);
+            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        });
+        QTest::mouseClick(MailboxPage()->AddRangeButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_TRUE(shown);
+    }
+    // Answers the next parameter-file dialog with the path.
+    void ChooseFileNext(const fs::path& path) {
+        OnModal<text::QtMLFileDialog>([this, path](text::QtMLFileDialog* f) {
+            Shot("file_dialog", f);
+            TypeFileName(f, path);
+        });
+    }
+    // Clicks the box's accepting button (Yes, OK).
+    static void AcceptBox(QMessageBox* box) {
+        for (QAbstractButton* b : box->buttons())
+            if (box->buttonRole(b) == QMessageBox::AcceptRole || box->buttonRole(b) == QMessageBox::YesRole) {
+                b->click();
+                return;
+            }
+        box->accept();
+    }
+    // The user goes to the folder and types the file's name.
+    static void TypeFileName(text::QtMLFileDialog* f, const fs::path& path) {
+        f->setDirectory(QString::fromStdString(path.parent_path().string()));
+        auto* name = f->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        name->setText(QString::fromStdString(path.filename().string()));
+        f->accept();
+        if (f->isVisible()) f->reject();
+    }
+    // The numbers of the unit's mailboxes, read back from the simulator.
+    std::set<std::string> UnitMailboxNumbers() {
+        std::set<std::string> numbers;
+        CMailboxList list;
+        if (!ReadUnitMailboxes(list)) return numbers;
+        for (int i = 0; i < list.GetCount(); ++i) numbers.insert(list.GetFieldText(i, CMailboxList::kNumber));
+        return numbers;
+    }
+    // The numbers of a page grid's first column.
+    std::set<std::string> PageMailboxNumbers() {
+        std::set<std::string> numbers;
+        if (!MailboxPage()) return numbers;
+        controls::CGridModel& grid = MailboxPage()->logic().Grid();
+        for (int r = 0; r < grid.GetItemCount(); ++r) numbers.insert(grid.GetCellText(r, grid.ModelColumnOfDisplay(0)));
+        return numbers;
     }
 
     std::shared_ptr<unitsim::UnitOps> ops;
@@ -644,6 +718,246 @@ TEST_F(WalkRoads, Road12QuickSetup) {
     const auto adminAfter = Unit().table(unitsim::table::kAdmin, unitsim::kNoKey);
     ASSERT_TRUE(adminAfter);
     EXPECT_EQ(*adminAfter, *adminBefore) << "a cancelled quick setup writes nothing";
+}
+
+// Off line on a new file: a range of mailboxes added, the file saved, then
+// connected with "Load the current data into the unit". The unit then holds
+// the file's mailboxes and no other (after one question that says how many
+// go), its tables are the file's, and the Mailboxes page shows what the unit
+// holds.
+TEST_F(WalkRoads, Road13OffLineDataLoadedIntoTheUnit) {
+    GoOffLine();
+    ASSERT_TRUE(ShowPage(radurad::page::kMailboxes));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_NE(MailboxPage(), nullptr);
+    AddMailboxRange("301", 5, "road13_add_range");
+    const std::set<std::string> fileNumbers = PageMailboxNumbers();
+    for (const char* n : {"301", "302", "303", "304", "305"}) ASSERT_TRUE(fileNumbers.count(n)) << n;
+    Shot("road13_off_line_mailboxes");
+    ASSERT_TRUE(PressPageButton("ID_PAGE_OK"));
+    ASSERT_TRUE(WaitIdle());
+
+    // Saved under a name: Connect then has nothing to ask about the file.
+    const fs::path path = work / "offline.bkp";
+    ChooseFileNext(path);
+    Command(cmd::kFileSave);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(fs::exists(path));
+    bool wizard = false;
+    OnModal<radurad::WizardDialog>([&](radurad::WizardDialog* w) {
+        wizard = true;
+        w->CancelButton()->click();
+    });
+    const size_t boxesBefore = Boxes().size();
+    ASSERT_TRUE(PickMenuItem(cmd::kConnect));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(wizard);
+    EXPECT_EQ(Boxes().size(), boxesBefore) << "Connect asked about a file saved a moment before: " << Boxes().back();
+
+    const std::set<std::string> unitBefore = UnitMailboxNumbers();
+    ASSERT_TRUE(unitBefore.count("101"));
+    OnModal<radurad::OfflineToConnectedDialog>([&](radurad::OfflineToConnectedDialog* d) {
+        d->Option(1)->setChecked(true);
+        Shot("road13_load_into_the_unit", d);
+        d->accept();
+    });
+    std::vector<std::string> asked;
+    OnModal<QMessageBox>([&](QMessageBox* box) {
+        asked.push_back(box->text().toStdString());
+        Shot("road13_mailboxes_to_delete", box);
+        AcceptBox(box);
+    });
+    Document()->AutoConnect();
+    ASSERT_TRUE(WaitFor([&] { return Window().frame().GetConnectionState() == 0; }));
+    ASSERT_TRUE(WaitIdle(60000));
+
+    // The unit holds the file's mailboxes; of its own only those Apply
+    // keeps (the class-of-service 63 and 64 mailboxes).
+    const std::set<std::string> unitAfter = UnitMailboxNumbers();
+    for (const std::string& n : fileNumbers) EXPECT_TRUE(unitAfter.count(n)) << n << " is not on the unit";
+    int deleted = 0;
+    for (const std::string& n : unitBefore)
+        if (!fileNumbers.count(n)) deleted += unitAfter.count(n) ? 0 : 1;
+    EXPECT_GT(deleted, 0);
+    int kept = 0;
+    for (const std::string& n : unitAfter)
+        if (!fileNumbers.count(n)) kept += 1;
+    EXPECT_LE(kept, 2) << "only the class-of-service 63 and 64 mailboxes stay";
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], ::text::FormatTranslatedText("IDMsgRaduradView_cppLoadDeletes", {deleted}));
+    // Every table of the file reached the unit.
+    auto unitTable = [&](uint32_t id) { return Unit().table(id, unitsim::kNoKey).value_or(unitsim::Bytes()); };
+    EXPECT_EQ(unitTable(radurad::unit_table::kClassesOfService),
+              Document()->Section(radurad::imagefile::kClassesOfService));
+    EXPECT_EQ(unitTable(radurad::unit_table::kCustomServices), Document()->Section(radurad::imagefile::kCustomServices));
+    EXPECT_EQ(unitTable(radurad::unit_table::kCallerIdRouting),
+              Document()->Section(radurad::imagefile::kCallerIdRouting));
+    EXPECT_EQ(unitTable(radurad::unit_table::kMailboxGroups), Document()->Section(radurad::imagefile::kMailboxGroups));
+
+    // The Mailboxes page shows what the unit holds.
+    ASSERT_TRUE(ShowPage(radurad::page::kMailboxes));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(PageMailboxNumbers(), unitAfter);
+    Shot("road13_unit_holds_the_file");
+    ASSERT_TRUE(PressPageButton("ID_PAGE_CANCEL"));
+    ASSERT_TRUE(WaitIdle());
+}
+
+// The unit lost in the middle of Apply: the changes it has not taken are
+// offered for saving before the document is replaced, and the message says
+// which mailboxes reached the unit. The file keeps every change.
+TEST_F(WalkRoads, Road14UnitLostDuringApply) {
+    ASSERT_TRUE(ShowPage(radurad::page::kMailboxes));
+    ASSERT_TRUE(WaitIdle());
+    AddMailboxRange("501", 40, "road14_add_range");
+    auto faults = Unit().faults();
+    faults.dropAtTableWrite = 16;  // 15 mailboxes reach the unit
+    Unit().setFaults(faults);
+
+    const fs::path path = work / "unsent.bkp";
+    std::vector<std::string> texts;
+    bool offered = false, stop = false;
+    // Every box and the file dialog as they come, whatever their order.
+    std::function<void(QWidget*)> handle;
+    auto accepts = [](QWidget* w) {
+        return qobject_cast<QMessageBox*>(w) != nullptr || qobject_cast<text::QtMLFileDialog*>(w) != nullptr;
+    };
+    handle = [&](QWidget* w) {
+        if (!stop) OnNextModalThat(accepts, handle);
+        if (auto* f = qobject_cast<text::QtMLFileDialog*>(w)) {
+            TypeFileName(f, path);
+            return;
+        }
+        auto* box = qobject_cast<QMessageBox*>(w);
+        texts.push_back(box->text().toStdString());
+        Shot("road14_box" + std::to_string(texts.size()), box);
+        if (texts.back().rfind(T("IDMsgMainFrm_cppUnsent"), 0) == 0) {
+            offered = true;
+        }
+        AcceptBox(box);
+    };
+    OnNextModalThat(accepts, handle);
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitFor([&] { return Window().frame().GetConnectionState() != 0; }, 60000))
+        << (texts.empty() ? std::string("no box") : texts.back());
+    ASSERT_TRUE(WaitFor([&] { return offered && fs::exists(path); }, 60000));
+    ASSERT_TRUE(WaitIdle());
+    stop = true;
+    Unit().setFaults({});
+    Shot("road14_off_line");
+    ASSERT_TRUE(offered) << (texts.empty() ? std::string() : texts.back());
+    std::string offer;
+    for (const std::string& t : texts)
+        if (t.rfind(T("IDMsgMainFrm_cppUnsent"), 0) == 0) offer = t;
+    EXPECT_NE(offer.find(::text::FormatTranslatedText("IDS_RaduradDoc_cpp_MbxWrittenBefore", {15, 40, "501-515"})),
+              std::string::npos)
+        << offer;
+
+    // The unit holds the first fifteen; the file all forty.
+    const std::set<std::string> unit = UnitMailboxNumbers();
+    for (int n = 501; n <= 540; ++n) EXPECT_EQ(unit.count(std::to_string(n)), n <= 515 ? 1u : 0u) << n;
+    ASSERT_TRUE(fs::exists(path));
+    ASSERT_TRUE(Window().OpenDocumentFile(path.string()));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(ShowPage(radurad::page::kMailboxes));
+    ASSERT_TRUE(WaitIdle());
+    const std::set<std::string> saved = PageMailboxNumbers();
+    for (int n = 501; n <= 540; ++n) EXPECT_TRUE(saved.count(std::to_string(n))) << n;
+    Shot("road14_saved_changes");
+    ASSERT_TRUE(PressPageButton("ID_PAGE_CANCEL"));
+    ASSERT_TRUE(WaitIdle());
+}
+
+// A call flow changed in its node's page and applied: the unit gives back
+// the flow as the page left it (a key to another service, no key without an
+// operation, a reaction without one), and after a new connection the canvas
+// draws what the unit holds.
+TEST_F(WalkRoads, Road15CallFlowAppliedAndReadBack) {
+    auto showFlow = [&]() -> services::CTabCustomServicePage* {
+        if (!ShowPage(radurad::page::kServiceSettings, 3)) return nullptr;
+        auto* page = dynamic_cast<settingspages::ServiceSettingsPageWidget*>(CurrentPageWidget());
+        if (!page) return nullptr;
+        page->SubTabs()->ActivateTab(3);
+        auto* tab = page->findChild<services::CTabCustomServicePage*>();
+        if (!tab || !WaitFor([&] { return tab->Loaded() && tab->isVisible(); })) return nullptr;
+        WaitFor([&] { return tab->canvas()->width() > 300; }, 3000);
+        return tab;
+    };
+    auto op = [](int position) {
+        return customservice::CNodePageLogic::OperationTexts()[static_cast<size_t>(position)];
+    };
+    services::CTabCustomServicePage* tab = showFlow();
+    ASSERT_NE(tab, nullptr);
+    int menu = 0, day = 0;
+    for (const auto& node : tab->canvas()->Canvas().Nodes()) {
+        if (!menu && node->m_kind == customservice::kNodeMenu) menu = node->m_number;
+        if (!day && node->m_kind == customservice::kNodeDay) day = node->m_number;
+    }
+    ASSERT_TRUE(menu && day);
+    QTreeWidget* list = tab->serviceList();
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (list->topLevelItem(i)->text(0) == QString::number(menu)) {
+            list->scrollToItem(list->topLevelItem(i));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualItemRect(list->topLevelItem(i)).center());
+        }
+    bool edited = false;
+    OnNextModal([&](QWidget* w) {
+        auto* p = w->findChild<customservice::CallFlowNodePage*>();
+        ASSERT_NE(p, nullptr);
+        edited = true;
+        controls::CGridListCtrl* grid = p->operationGrid();
+        for (int row = 0; row < grid->Grid()->GetItemCount(); ++row) gridkeys::Tick(grid, row, false);
+        gridkeys::Tick(grid, 0, true);
+        gridkeys::Choose(grid, 0, p->OperationColumn(), QString::fromStdString(op(6)));
+        gridkeys::Type(grid, 0, p->ValueColumn(), QString::number(day));
+        p->reactionCombo(0)->setCurrentIndex(-1);
+        Shot("road15_menu_node_page", w);
+        static_cast<QDialog*>(w)->accept();
+    });
+    QTest::mouseClick(tab->editButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(edited);
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    Shot("road15_applied");
+
+    auto unitFlow = [&] {
+        auto flow = std::make_unique<customservice::CCustomServiceEditor>();
+        const auto table = Unit().table(radurad::unit_table::kCustomServices);
+        const auto outside = Unit().table(radurad::unit_table::kOutsideNumbers);
+        std::vector<unsigned char> t5(table->begin(), table->end()), t15(outside->begin(), outside->end());
+        EXPECT_TRUE(flow->DecodeCustomServices(t5, t15));
+        return flow;
+    };
+    auto flow = unitFlow();
+    const auto* back = dynamic_cast<const customservice::CMenuTransferFunction*>(flow->FindNode(menu));
+    ASSERT_NE(back, nullptr);
+    for (int k = 0; k < 12; ++k) EXPECT_EQ(back->m_entries[static_cast<size_t>(k)].shown != 0, k == 0) << k;
+    EXPECT_EQ(back->m_entries[0].target, day);
+    EXPECT_EQ(back->m_noInputOperation, op(15));
+    ASSERT_TRUE(PressPageButton("ID_PAGE_CANCEL"));
+    ASSERT_TRUE(WaitIdle());
+
+    // A new connection: the canvas draws the unit's flow.
+    GoOffLine();
+    OnModal<radurad::OfflineToConnectedDialog>([](radurad::OfflineToConnectedDialog* d) { d->accept(); });
+    Document()->AutoConnect();
+    ASSERT_TRUE(WaitFor([&] { return Window().frame().GetConnectionState() == 0; }));
+    ASSERT_TRUE(WaitIdle());
+    tab = showFlow();
+    ASSERT_NE(tab, nullptr);
+    const customservice::CFunction* drawn = tab->canvas()->Canvas().FindNode(menu);
+    ASSERT_NE(drawn, nullptr);
+    for (int e = 0; e < 13; ++e) {
+        EXPECT_EQ(drawn->m_entries[static_cast<size_t>(e)].shown, back->m_entries[static_cast<size_t>(e)].shown) << e;
+        EXPECT_EQ(drawn->m_entries[static_cast<size_t>(e)].label, back->m_entries[static_cast<size_t>(e)].label) << e;
+    }
+    tab->canvas()->Canvas().ScrollToNode(menu);
+    tab->canvas()->Invalidate();
+    Shot("road15_flow_as_the_unit_holds_it");
+    ASSERT_TRUE(PressPageButton("ID_PAGE_CANCEL"));
+    ASSERT_TRUE(WaitIdle());
 }
 
 }  // namespace

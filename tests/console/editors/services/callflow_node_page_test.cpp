@@ -144,7 +144,8 @@ TEST_F(CallFlowNodePage, PeriodsTimesNamesAndLabels) {
     EXPECT_FALSE(node.m_entries[3].shown);
     EXPECT_TRUE(node.m_rows[3].name.empty());
     EXPECT_EQ(node.m_rows[3].from, cstext::NotSetTime());
-    EXPECT_TRUE(node.m_entries[5].shown);  // the rest of the day stays in use
+    // The rest of the day has no operation: out of use, as the unit's tables give it back.
+    EXPECT_FALSE(node.m_entries[5].shown);
     EXPECT_EQ(node.m_box, (Rect{10, 20, 110, 80}));
 }
 
@@ -319,14 +320,119 @@ TEST_F(CallFlowNodePage, TheNoInputReactionIsInUseOnlyWhileChosen) {
     EXPECT_EQ(node.m_entries[12].target, 7);
     EXPECT_EQ(node.m_entries[12].label,
               schema::FormatTranslatedText("IDMessageMenuAndTransferPageCpp03", {std::string("7")}));
-    // Nothing chosen: out of use with the reset operation.
+    // Nothing chosen: no operation, not the reset's default transfer (which
+    // would reach the unit and come back as the user's choice).
     CNodePageLogic none(node, Context({7}));
     none.operations[12].ticked = false;
     ASSERT_FALSE(none.Apply());
-    EXPECT_FALSE(node.m_entries[12].shown);
     EXPECT_FALSE(node.m_entries[12].linked);
-    EXPECT_EQ(node.m_noInputOperation, schema::GetTranslatedText("IDMessageFunctionCpp14"));
+    EXPECT_EQ(node.m_noInputOperation, Op(kNone));
     EXPECT_TRUE(node.m_noInputParameter.empty());
+    EXPECT_EQ(node.m_entries[12].label, "No input:" + Op(kNone));
+}
+
+// A new node draws its reactions with the operations it holds.
+TEST_F(CallFlowNodePage, ANewNodesReactionsShowTheirOperations) {
+    const std::string toOperator = schema::GetTranslatedText("IDMessageFunctionCpp14");
+    CMenuTransferFunction menu(1);
+    EXPECT_EQ(menu.m_entries[12].label, "No input:" + toOperator);
+    CPasswordFunction password(2);
+    EXPECT_EQ(password.m_entries[6].label, "No input:" + toOperator);
+    EXPECT_EQ(password.m_entries[7].label, "Failure:" + schema::GetTranslatedText("IDMessageFunctionCpp47"));
+}
+
+// A ticked row without an operation stays out of use: the unit keeps no
+// such row, and the node shows what the unit will give back.
+TEST_F(CallFlowNodePage, ATickedRowWithoutAnOperationIsNotKept) {
+    CMenuTransferFunction node(1);
+    CNodePageLogic page(node, Context());
+    ASSERT_TRUE(page.operations[10].ticked);  // key * is in use on a new node
+    EXPECT_EQ(page.operations[10].operation, Op(kNone));
+    page.operations[0].operation = Op(kOperator);
+    ASSERT_FALSE(page.Apply());
+    EXPECT_TRUE(node.m_entries[0].shown);
+    EXPECT_FALSE(node.m_entries[10].shown);
+    CNodePageLogic again(node, Context());
+    EXPECT_FALSE(again.operations[10].ticked);
+}
+
+// Every kind of node, every row and every operation the page offers goes
+// through the unit's tables and comes back as the page stored it: ticked
+// rows with their operation and parameter, the rest unticked.
+TEST_F(CallFlowNodePage, EveryRowAndOperationSurvivesTheUnitTables) {
+    auto value = [](const std::string& op) -> std::string {
+        if (op == Op(kMailbox)) return "201";
+        if (op == Op(kExtension)) return "204";
+        if (op == Op(kOutside)) return "0123";
+        if (op == Op(kGoTo)) return "7";
+        return "";
+    };
+    auto make = [](int kind, int number) -> std::unique_ptr<CFunction> {
+        switch (kind) {
+            case kNodeMenu:
+                return std::make_unique<CMenuTransferFunction>(number);
+            case kNodeDate:
+                return std::make_unique<CDateFunction>(number);
+            case kNodeTime:
+                return std::make_unique<CTimeFunction>(number);
+            case kNodeDay:
+                return std::make_unique<CDayFunction>(number);
+            default:
+                return std::make_unique<CPasswordFunction>(number);
+        }
+    };
+    for (int kind : {kNodeMenu, kNodeDate, kNodeTime, kNodeDay, kNodePassword}) {
+        const size_t rows = CNodePageLogic(*make(kind, 1), Context()).operations.size();
+        for (size_t row = 0; row < rows; ++row) {
+            auto probe = make(kind, 1);
+            CNodePageLogic first(*probe, Context({7}));
+            const bool fixed = first.operations[row].fixed;
+            std::vector<std::string> offered =
+                fixed ? first.ReactionOperations(static_cast<int>(row)) : CNodePageLogic::OperationTexts();
+            offered.push_back({});  // unticked
+            for (const std::string& op : offered) {
+                SCOPED_TRACE("kind " + std::to_string(kind) + " row " + std::to_string(row) + " " + op);
+                auto node = make(kind, 1);
+                CNodePageLogic page(*node, Context({7}));
+                // Every other row out of use, so only this one speaks.
+                for (NodeOperationRow& r : page.operations) r.ticked = false;
+                NodeOperationRow& r = page.operations[row];
+                const bool ticked = !op.empty() && (fixed || op != Op(kNone));
+                r.ticked = ticked;
+                if (ticked) {
+                    r.operation = op;
+                    r.value = value(op);
+                }
+                if (ticked && row < page.periods.size() && page.periods[row].timesEditable) {
+                    page.periods[row].from = kind == kNodeDate ? "1 Jan" : "08:00";
+                    page.periods[row].to = kind == kNodeDate ? "2 Jan" : "09:00";
+                }
+                ASSERT_FALSE(page.Apply());
+                CCustomServiceEditor model;
+                model.Nodes().push_back(node->Clone());
+                model.Nodes().push_back(make(kNodeMenu, 7));
+                std::vector<unsigned char> table(kTableSize, 0xFF), outside(kOutsideTableSize, 0xFF);
+                ASSERT_TRUE(model.EncodeCustomServices(table, outside).ok());
+                CCustomServiceEditor back;
+                ASSERT_TRUE(back.DecodeCustomServices(table, outside));
+                CFunction* decoded = back.FindNode(1);
+                ASSERT_NE(decoded, nullptr);
+                CNodePageLogic again(*decoded, Context({7}));
+                const NodeOperationRow& b = again.operations[row];
+                EXPECT_EQ(b.ticked, ticked);
+                if (ticked) {
+                    EXPECT_EQ(b.operation, op);
+                    EXPECT_EQ(b.value, value(op));
+                }
+                // The canvas draws the entry as before the round trip (a
+                // reaction with the same words).
+                const auto& was = node->m_entries[static_cast<size_t>(r.entry)];
+                const auto& is = decoded->m_entries[static_cast<size_t>(r.entry)];
+                EXPECT_EQ(is.shown != 0, was.shown != 0);
+                if (fixed) EXPECT_EQ(is.label, was.label);
+            }
+        }
+    }
 }
 
 TEST_F(CallFlowNodePage, PasswordSettingsReactionsAndTheSharedOutsideCount) {

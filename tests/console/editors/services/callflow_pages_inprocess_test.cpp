@@ -241,6 +241,47 @@ TEST_F(CallFlowPagesInProcess, APasswordPagesSettingsAndReactionsReachTheUnit) {
     EXPECT_EQ(back->m_entries[6].target, menu);
 }
 
+// A menu node edited as a user does: a key to another service, a key ticked
+// without an operation (the unit keeps no such key: it is drawn out of use
+// at once), the no-input reaction left without one. After Apply the unit gives back exactly that:
+// no key invented or lost, no operation made up for the reaction.
+TEST_F(CallFlowPagesInProcess, AMenuNodeComesBackFromTheUnitAsItWasApplied) {
+    ASSERT_NO_FATAL_FAILURE(ShowCustomServices());
+    const int menu = FirstOfKind(customservice::kNodeMenu);
+    const int day = FirstOfKind(customservice::kNodeDay);
+    ASSERT_NE(menu, 0);
+    ASSERT_NE(day, 0);
+    constexpr int kKey0 = 0, kKeyStar = 10, kNonePos = 15;
+    EditNode(menu, [&](CallFlowNodePage* p, QDialog* sheet) {
+        controls::CGridListCtrl* grid = p->operationGrid();
+        for (int row = 0; row < grid->Grid()->GetItemCount(); ++row) gridkeys::Tick(grid, row, false);
+        gridkeys::Tick(grid, kKey0, true);
+        gridkeys::Choose(grid, kKey0, p->OperationColumn(), QString::fromStdString(Op(6)));
+        gridkeys::Type(grid, kKey0, p->ValueColumn(), QString::number(day));
+        gridkeys::Tick(grid, kKeyStar, true);
+        gridkeys::Choose(grid, kKeyStar, p->OperationColumn(), QString::fromStdString(Op(kNonePos)));
+        p->reactionCombo(0)->setCurrentIndex(-1);
+        Grab(sheet, "menu_page_round_trip");
+        sheet->accept();
+    });
+    ASSERT_NO_FATAL_FAILURE(Apply());
+    const CFunction* shown = Canvas().FindNode(menu);
+    ASSERT_NE(shown, nullptr);
+    std::unique_ptr<customservice::CCustomServiceEditor> flow = UnitFlow();
+    ASSERT_NE(flow, nullptr);
+    const auto* back = dynamic_cast<const customservice::CMenuTransferFunction*>(flow->FindNode(menu));
+    ASSERT_NE(back, nullptr);
+    for (int k = 0; k < 12; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(back->m_entries[static_cast<size_t>(k)].shown != 0, k == kKey0);
+        EXPECT_EQ(back->m_entries[static_cast<size_t>(k)].shown, shown->m_entries[static_cast<size_t>(k)].shown);
+    }
+    EXPECT_TRUE(back->m_entries[kKey0].linked);
+    EXPECT_EQ(back->m_entries[kKey0].target, day);
+    EXPECT_EQ(back->m_noInputOperation, Op(kNonePos));
+    EXPECT_EQ(back->m_entries[12].label, shown->m_entries[12].label);
+}
+
 // Each kind of node has a page class of its own, which both ways of opening
 // a node pick: a double click on the canvas (the canvas's caption) and the
 // tab's Edit button (the tab's caption).
