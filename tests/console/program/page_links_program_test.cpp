@@ -371,6 +371,17 @@ TEST_F(console_programPageLinks, TheDefaultMailboxIsEditedFromAddRangeAndGivesTh
     ASSERT_TRUE(ShowPage(radurad::page::kMailboxes));
     auto* page = qobject_cast<mailboxes::CMailboxEditorPageWidget*>(CurrentPageWidget());
     ASSERT_NE(page, nullptr);
+    // A default mailbox file that an older edit left with per-mailbox fields
+    // filled: the sheet shows them empty and locked, the range gets none.
+    const char* const uniqueFields[] = {"IDMailboxParam|IDMailboxExt", "IDMailboxParam|IDMbxInterviewMbx",
+                                        "IDAutoLogin|IDAlCID1", "IDAutoLogin|IDAlDID"};
+    {
+        _MailboxParams* seeded = mailboxes::LoadDefaultMailbox(false);
+        ASSERT_NE(seeded, nullptr);
+        for (const char* path : uniqueFields)
+            if (CParameterDescriptor* d = seeded->tree[0].GetParameterDescriptorByID(path)) d->SetValue("377");
+        ASSERT_TRUE(mailboxes::SaveDefaultMailbox(seeded));
+    }
 
     bool sheetSeen = false;
     OnNextModal([&](QWidget* w) {
@@ -387,6 +398,11 @@ TEST_F(console_programPageLinks, TheDefaultMailboxIsEditedFromAddRangeAndGivesTh
             const QModelIndex last = parameters->model()->FindItemByPath("IDMailboxParam|IDMailboxLName");
             ASSERT_TRUE(last.isValid());
             EXPECT_TRUE(TypeValue(*parameters->treeCtrl(), last, "Fromdefault"));
+            for (const char* path : uniqueFields) {
+                const QModelIndex item = parameters->model()->FindItemByPath(path);
+                if (!item.isValid()) continue;
+                EXPECT_FALSE(TypeValue(*parameters->treeCtrl(), item, "388")) << path << " is locked";
+            }
             // The default mailbox transfers to a covering extension: it needs one.
             const QModelIndex covering = parameters->model()->FindItemByPath("IDMailboxParam|IDMbxCoveringExt");
             ASSERT_TRUE(covering.isValid());
@@ -432,6 +448,9 @@ TEST_F(console_programPageLinks, TheDefaultMailboxIsEditedFromAddRangeAndGivesTh
         const int i = list.FindByNumber(number);
         ASSERT_GE(i, 0) << number;
         EXPECT_EQ(list.GetFieldText(i, CMailboxList::kLastName), "Fromdefault") << number;
+        for (auto field : {CMailboxList::kExtension, CMailboxList::kInterviewMailbox, CMailboxList::kCallerId1,
+                           CMailboxList::kDid})
+            EXPECT_EQ(list.GetFieldText(i, field), "") << number << " field " << int{field};
     }
 }
 
