@@ -52,6 +52,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <set>
 
 namespace {
@@ -621,6 +622,21 @@ TEST_F(console_backupProgram, CancelledBackupLeavesNoFileAndARecord) {
     EXPECT_EQ(unit->with([](unitsim::BackupUnitState& st) { return st.backupCancels; }), 1u);
 }
 
+// The wizard's choices belong to their document: a document made where a
+// closed one lived starts with none of them.
+TEST_F(console_backupProgram, TheWizardSelectionEndsWithItsDocument) {
+    std::optional<radurad::CRaduradDoc> doc;
+    doc.emplace(radurad::DefaultDocumentServices(nullptr, nullptr));
+    radurad::CRaduradDoc* first = &*doc;
+    radurad::WizardSelection(*doc).folder = dir.string();
+    radurad::WizardSelection(*doc).flags[2] = 1;
+    EXPECT_EQ(radurad::WizardSelection(*Document()).folder, "") << "another document's choices";
+    doc.reset();
+    doc.emplace(radurad::DefaultDocumentServices(nullptr, nullptr));
+    ASSERT_EQ(&*doc, first) << "made at the same address";
+    EXPECT_EQ(radurad::WizardSelection(*doc), radurad::CBackupSelection{});
+}
+
 TEST_F(console_backupProgram, HistoryDialogListsExportsAndClears) {
     Backup({2, 15}, {}, {});
     ASSERT_EQ(History().size(), 2u);
@@ -677,6 +693,18 @@ TEST_F(console_backupProgram, ScheduleDueThisMinuteRunsByItself) {
     entry.SetSelection(selection);
     entry.SetSchedule(radurad::BackupSchedule::kDaily, {},
                       radurad::MakeScheduleTime(1899, 12, 30, tm.tm_hour, tm.tm_min), 0);
+    // Item files of the names the run may take (they carry the second) exist
+    // already: the run overwrites its own without asking anyone.
+    const std::vector<radurad::BackupItemRef> items = radurad::SelectedBackupItems(selection);
+    ASSERT_EQ(items.size(), 1u);
+    const std::string old = "older file";
+    for (int second = tm.tm_sec; second < 60; ++second) {
+        std::tm at = tm;
+        at.tm_sec = second;
+        const std::string name = radurad::BuildBackupItemFileName(items[0].kind, items[0].item, items[0].mailbox, at);
+        ASSERT_TRUE(platform::writeFileAtomic(dir.string() + name, std::string_view(old)));
+    }
+    const size_t existing = Files().size();
     std::string question;
     OnNextModal([&](QWidget* w) {
         question = qobject_cast<QMessageBox*>(w)->text().toStdString();
@@ -687,9 +715,19 @@ TEST_F(console_backupProgram, ScheduleDueThisMinuteRunsByItself) {
     const uint64_t serial = Document()->Schedules().AddBackupSchedule(entry);
     // The runner ends while both lists are empty; the wizard's Finish starts it again.
     if (!Document()->SchedulerRunning()) Document()->StartScheduler();
-    ASSERT_TRUE(WaitFor([&] { return History().size() == 1 && Files().size() == 1; }, 20000));
+    ASSERT_TRUE(WaitFor([&] { return History().size() == 1; }, 20000));
     ASSERT_TRUE(WaitIdle());
     EXPECT_NE(question.find("Schedule_Nightly"), std::string::npos) << question;
+    for (const std::string& box : Boxes())
+        EXPECT_NE(box, ::text::GetTranslatedText("IDMsgBackupOverwrite")) << "no question on a scheduled run";
+    EXPECT_EQ(Files().size(), existing) << "the item file of its second was overwritten";
+    int rewritten = 0;
+    for (const fs::path& file : Files()) {
+        std::string bytes;
+        ASSERT_TRUE(platform::readTextFile(file.string(), bytes, 1 << 24));
+        if (bytes != old) ++rewritten;
+    }
+    EXPECT_EQ(rewritten, 1);
     EXPECT_EQ(History()[0].result, "Completed");
     EXPECT_EQ(History()[0].description, "ManuallyBackup_Nightly");
     uint32_t result = 99;
