@@ -107,7 +107,9 @@ intptr_t CMainFrame::OnCoreNotification(uintptr_t, intptr_t) {
             if (doc) doc->OnPlayRecordNotification(code);
             if (core_code::changesCallState(code)) m_ui.UpdateCallPane(CallPaneText());
         } else if (code == core_code::kTransportDisconnected) {
-            if (doc) doc->EndRealtimeTrace();
+            // The unit is gone: the trace's reader stops, and nothing is
+            // written; the document keeps its real-time trace setting.
+            if (doc) doc->StopRealtimeTrace();
         }
         // Every other code is taken from the queue and ignored.
     }

@@ -194,10 +194,36 @@ TEST_F(TraceProgram, LostLinkClosesTheTraceWindowWithoutWritingTheStop) {
     ASSERT_TRUE(WaitFor([&] { return TraceWindow() == nullptr; }, 20000));
     EXPECT_EQ(Writes(), writes) << "nothing more was written to the unit";
     EXPECT_FALSE(Document() && Document()->UnitData().traceLog.is_open());
+    ASSERT_NE(Document(), nullptr);
+    EXPECT_EQ(Document()->UnitData().trace[0].realtimeTrace, 1) << "the setting stays as the unit has it";
     // The console settles off line before the test ends.
     const bool settled = WaitFor([&] { return Window().frame().GetConnectionState() != 0; }, 20000) && WaitIdle();
     EXPECT_TRUE(settled);
     for (const std::string& box : Boxes()) EXPECT_NE(box, T("IDExceptRaduradDoc_cpp74")) << "no stop was sent";
+    EXPECT_EQ(Document()->UnitData().trace[0].realtimeTrace, 1);
+}
+
+// The unit's trace was switched on but the console's reader is not running
+// (its start failed): closing the window still tells the unit the trace is off.
+TEST_F(TraceProgram, ClosingTheWindowAfterAFailedStartSwitchesTheUnitsTraceOff) {
+    OnModalNamed("IDD_SYSTEM_TRACE", [&](QWidget* dialog) {
+        SetBox(Child<QCheckBox>(dialog, "check1348"), true);
+        PressOk(dialog);
+    });
+    Command(cmd::kRealtimeTrace);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_NE(TraceWindow(), nullptr);
+    std::optional<unitsim::Bytes> record = TraceRecord();
+    ASSERT_TRUE(record);
+    ASSERT_EQ((*record)[0], 1);
+    Document()->StopRealtimeTrace();  // the reader as a failed start leaves it
+    TraceWindow()->close();
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(WaitFor([&] { return TraceWindow() == nullptr; }, 5000));
+    record = TraceRecord();
+    ASSERT_TRUE(record);
+    EXPECT_EQ((*record)[0], 0) << "the unit was told the trace is off";
+    EXPECT_EQ(Document()->UnitData().trace[0].realtimeTrace, 0);
 }
 
 TEST_F(TraceProgram, InternalTraceOptionsGoToTheUnit) {

@@ -229,7 +229,7 @@ TEST_F(console_shellMainFrameLogic, CallPaneShowsTheCallExtension) {
 TEST_F(console_shellMainFrameLogic, OtherCodesAreConsumedAndIgnored) {
     core.codes = {0, 5, 6, 7, 22, 23, 99};
     frame.handle(frame_msg::kCoreNotification, 0, 0);
-    EXPECT_EQ(log.calls, (V{"doc.endTrace"}));
+    EXPECT_EQ(log.calls, (V{"doc.stopTrace"}));
     EXPECT_TRUE(core.codes.empty());
 }
 
