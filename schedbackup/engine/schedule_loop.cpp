@@ -322,10 +322,11 @@ ScheduleLoop::NodeOutcome ScheduleLoop::RunHead() {
         if (connected == kNoProfileResult) {
             if (m_hooks.queueResult) m_hooks.queueResult(kNoProfileResult);
             m_run.SetModel(node.model + 30);
-            m_run.SetRunName({});
+            m_run.SetRunName(node.record.name);
             m_run.WriteJobFailureHistory(m_job, {});
         } else {
             if (m_hooks.queueResult) m_hooks.queueResult(-node.model);
+            m_run.SetRunName(node.record.name);
             m_run.WriteJobFailureHistory(m_job, Text("ID_QuenbrookDlg_Error4"));
         }
         StoreLastRun(node);
