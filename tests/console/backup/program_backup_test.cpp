@@ -831,6 +831,14 @@ TEST_F(console_backupWizardProgram, WizardScheduleRunsByItselfAndIsListed) {
     Command(radurad::kBackupScheduleCommand);
     ASSERT_TRUE(finished);
     EXPECT_EQ(Document()->Schedules().BackupScheduleCount(), 1u);
+    {
+        // The entry's display text is its kind's text, filled in.
+        const auto made = Document()->Schedules().CopyBackupSchedules();
+        ASSERT_EQ(made.size(), 1u);
+        char text[64];
+        std::snprintf(text, sizeof text, "Daily at %02d:%02d:00", tm.tm_hour, tm.tm_min);
+        EXPECT_EQ(made[0].Schedule().text, text);
+    }
     EXPECT_TRUE(platform::fileExists(radurad::CRaduradDoc::BackupSchedulesPath())) << "kept at once";
     EXPECT_TRUE(History().empty()) << "not yet due";
 
