@@ -72,7 +72,8 @@ std::string BackupEngine::TimeText(std::time_t t) {
 std::string BackupEngine::ElapsedText(int64_t seconds) {
     if (seconds < 0) seconds = 0;
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%02d h %02d min %02d s", static_cast<int>(seconds / 3600 % 24),
+    // Hours are not bounded: a run past a day keeps its whole length.
+    std::snprintf(buf, sizeof buf, "%02lld h %02d min %02d s", static_cast<long long>(seconds / 3600),
                   static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
     return buf;
 }

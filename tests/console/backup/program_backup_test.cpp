@@ -42,6 +42,7 @@
 #include <QTimeEdit>
 #include <QApplication>
 #include <QScreen>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -635,6 +636,39 @@ TEST_F(console_backupProgram, TheWizardSelectionEndsWithItsDocument) {
     doc.emplace(radurad::DefaultDocumentServices(nullptr, nullptr));
     ASSERT_EQ(&*doc, first) << "made at the same address";
     EXPECT_EQ(radurad::WizardSelection(*doc), radurad::CBackupSelection{});
+}
+
+// The monitor: the notice alone in a smaller window while the unit prepares,
+// then the details with the progress text; Cancel puts the cancelling text in
+// its place; the elapsed time counts on past a day.
+TEST_F(console_backupProgram, TheMonitorShowsItsTwoLayoutsProgressAndCancel) {
+    std::set<int> waitHeights, detailHeights;
+    QString progress, cancelling, elapsed;
+    Backup({0}, {}, {}, [&](QWidget* w) {
+        auto* monitor = qobject_cast<radurad::BackupMonitorDialog*>(w);
+        ASSERT_NE(monitor, nullptr);
+        // 25 hours, 2 minutes and 3 seconds of ticks.
+        for (int i = 0; i < 25 * 3600 + 2 * 60 + 3; ++i) monitor->OnElapsedSecond();
+        elapsed = monitor->findChild<QLabel*>("MonitorElapsed")->text();
+        auto* timer = new QTimer(w);
+        QObject::connect(timer, &QTimer::timeout, w, [&, monitor] {
+            const bool detail = !monitor->findChild<QWidget*>("MonitorNotice")->isVisible();
+            (detail ? detailHeights : waitHeights).insert(monitor->height());
+            auto* cancel = monitor->findChild<QPushButton*>("MonitorCancel");
+            if (monitor->Closing() || !detail || !cancel->isEnabled() || monitor->TitleText().isEmpty()) return;
+            progress = monitor->TitleText();
+            cancel->click();
+            cancelling = monitor->TitleText();
+        });
+        timer->start(5);
+    });
+    EXPECT_EQ(elapsed.toStdString(), ::text::GetTranslatedText("IDMessageMonitorBackupCpp01") + " 25:02:03");
+    ASSERT_FALSE(waitHeights.empty());
+    ASSERT_FALSE(detailHeights.empty());
+    EXPECT_LT(*waitHeights.rbegin(), *detailHeights.begin()) << "the wait layout is the smaller window";
+    EXPECT_TRUE(progress.contains("%)")) << progress.toStdString();
+    EXPECT_EQ(cancelling.toStdString(), ::text::GetTranslatedText("IDMessageMonitorBackupCpp00"));
+    EXPECT_EQ(Boxes().back(), ::text::GetTranslatedText("IDMsgRaduradDoc_cpp9"));
 }
 
 TEST_F(console_backupProgram, HistoryDialogListsExportsAndClears) {
