@@ -5,6 +5,7 @@
 // add-range dialog. What they edit is applied and read back from the unit.
 #include "console/controls/qt/page_tab_ctrl.h"
 #include "console/controls/qt/sec_tab_ctrl.h"
+#include "console/schema/schema_text.h"
 #include "tests/console/program/inprocess_console.h"
 
 #include <QAbstractButton>
@@ -395,6 +396,17 @@ TEST_F(console_programPageLinks, TheDefaultMailboxIsEditedFromAddRangeAndGivesTh
             auto* parameters = sheet->findChild<mailboxes::MailboxParametersPage*>();
             ASSERT_NE(parameters, nullptr);
             ASSERT_TRUE(WaitFor([&] { return parameters->model()->ItemCount() > 0; }, 5000));
+            // The page's own column titles, and the number's label with its digits.
+            EXPECT_EQ(parameters->model()->headerData(0, Qt::Horizontal).toString().toStdString(),
+                      ::text::GetTranslatedText("IDNewMessageParametersPage07"));
+            EXPECT_EQ(parameters->model()->headerData(1, Qt::Horizontal).toString().toStdString(),
+                      ::text::GetTranslatedText("IDNewMessageParametersPage08"));
+            const ManagerNumberRecord* managers = Document()->Groups().GetManagerNumbers();
+            ASSERT_NE(managers, nullptr);
+            const QModelIndex numberItem = parameters->model()->FindItemByPath("IDMailboxParam|IDMailboxNo");
+            ASSERT_TRUE(numberItem.isValid());
+            EXPECT_EQ(numberItem.data().toString().toStdString(),
+                      schema::FormatTranslatedText("IDNewMessageParametersPage09", {int{managers->numberLength}}));
             const QModelIndex last = parameters->model()->FindItemByPath("IDMailboxParam|IDMailboxLName");
             ASSERT_TRUE(last.isValid());
             EXPECT_TRUE(TypeValue(*parameters->treeCtrl(), last, "Fromdefault"));
