@@ -208,6 +208,7 @@ std::string CTabReportPage::DestinationOf(const CReportSchedule& s) {
 void CTabReportPage::AppendRow(const CReportSchedule& s) {
     ScheduleAreaControls::Row row;
     row.report = s.texts[kReportName];
+    row.description = s.GetDescription();
     row.destination = DestinationOf(s);
     row.checked = s.firstWord != 0;
     m_area.rows.push_back(std::move(row));

@@ -314,6 +314,8 @@ TEST_F(console_reports_Page, DeletingRowsRemovesThoseSchedulesAndRenumbersTheRes
         EXPECT_EQ(page.Schedules()[i].texts[4], left[i]);
         EXPECT_EQ(page.Schedules()[i].words[0], i);
         EXPECT_EQ(page.Area().rows[i].destination, left[i]);
+        EXPECT_EQ(page.Area().rows[i].description, page.Schedules()[i].GetDescription());
+        EXPECT_FALSE(page.Area().rows[i].description.empty());
     }
     // Without a selection mark.
     page.OnDeleteSchedule({}, -1);
