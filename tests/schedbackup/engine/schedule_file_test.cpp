@@ -243,8 +243,8 @@ TEST_F(ScheduleReadTest, ThePeriodicScheduleKeepsTheProgramEvenWhenNothingIsDue)
     weeklyOtherDay.repeat = ScheduleRecord::kWeekly;
     weeklyOtherDay.weekday = 2;
     const Case cases[] = {
-        // Nothing set up yet: the program waits for a schedule file.
-        {"no files", {}, true},
+        // Nothing set up: the program ends.
+        {"no files", {}, false},
         {"only disabled schedules", {disabled}, false},
         {"only a once schedule in the past", {pastOnce}, false},
         {"a once schedule in the future", {futureOnce}, true},
