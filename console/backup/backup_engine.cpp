@@ -216,8 +216,10 @@ int32_t BackupEngine::DoReceive(int32_t kind, int32_t item, int32_t mailbox, Bac
         m_state.ShowDetailLayout();
     }
     if (long rc = m_transport->SendReady()) return static_cast<int32_t>(rc);
-    m_state.EnableCancel(true);
+    // A cancel of an earlier item is dropped before Cancel may be pressed
+    // again, so a press from now on is never lost.
     m_state.ResetCancel();
+    m_state.EnableCancel(true);
     if (!writer.WriteSize(size)) return backup_code::kFileError;
     m_state.SetProgressTotal(size);
     uint32_t received = 0;

@@ -148,7 +148,7 @@ QString BackupMonitorDialog::TitleText() const {
 void BackupMonitorDialog::Cancel() {
     // Honoured only while Cancel may be pressed; the window then says so and
     // stays until the run has ended.
-    if (m_closing || !m_run->state.RequestCancel()) return;
+    if (!m_run->state.RequestCancel() || m_closing) return;
     m_closing = true;
     m_texts[BackupRunState::kTitle]->setText(T("IDMessageMonitorBackupCpp00"));
 }

@@ -642,14 +642,14 @@ TEST_F(console_backupProgram, TheWizardSelectionEndsWithItsDocument) {
 // then the details with the progress text; Cancel puts the cancelling text in
 // its place; the elapsed time counts on past a day.
 TEST_F(console_backupProgram, TheMonitorShowsItsTwoLayoutsProgressAndCancel) {
+    // The unit takes a while to prepare: the notice shows meanwhile.
+    radurad::AppProfile().WriteProfileString("Settings\\Backup", "ReadyDelay", "1500");
     std::set<int> waitHeights, detailHeights;
-    QString progress, cancelling, elapsed;
+    QString progress, cancelling;
+    std::string elapsed;
     Backup({0}, {}, {}, [&](QWidget* w) {
         auto* monitor = qobject_cast<radurad::BackupMonitorDialog*>(w);
         ASSERT_NE(monitor, nullptr);
-        // 25 hours, 2 minutes and 3 seconds of ticks.
-        for (int i = 0; i < 25 * 3600 + 2 * 60 + 3; ++i) monitor->OnElapsedSecond();
-        elapsed = monitor->findChild<QLabel*>("MonitorElapsed")->text();
         auto* timer = new QTimer(w);
         QObject::connect(timer, &QTimer::timeout, w, [&, monitor] {
             const bool detail = !monitor->findChild<QWidget*>("MonitorNotice")->isVisible();
@@ -657,12 +657,15 @@ TEST_F(console_backupProgram, TheMonitorShowsItsTwoLayoutsProgressAndCancel) {
             auto* cancel = monitor->findChild<QPushButton*>("MonitorCancel");
             if (monitor->Closing() || !detail || !cancel->isEnabled() || monitor->TitleText().isEmpty()) return;
             progress = monitor->TitleText();
+            // 25 hours, 2 minutes and 3 seconds of the run's ticks.
+            for (int i = 0; i < 25 * 3600 + 2 * 60 + 3; ++i) monitor->OnElapsedSecond();
+            elapsed = monitor->ElapsedText();
             cancel->click();
             cancelling = monitor->TitleText();
         });
         timer->start(5);
     });
-    EXPECT_EQ(elapsed.toStdString(), ::text::GetTranslatedText("IDMessageMonitorBackupCpp01") + " 25:02:03");
+    EXPECT_EQ(elapsed, ::text::GetTranslatedText("IDMessageMonitorBackupCpp01") + " 25:02:03");
     ASSERT_FALSE(waitHeights.empty());
     ASSERT_FALSE(detailHeights.empty());
     EXPECT_LT(*waitHeights.rbegin(), *detailHeights.begin()) << "the wait layout is the smaller window";
