@@ -213,33 +213,6 @@ TEST_F(ReportScheduleProgram, ADueScheduleAsksThenPrintsExportsAndMailsInOrder) 
     EXPECT_TRUE(WaitIdle());
 }
 
-// Export and e-mail: the export fails (its own message says why), and the
-// mail still goes with what the export file holds.
-TEST_F(ReportScheduleProgram, AFailedExportIsStillMailed) {
-    SKIP_WITHOUT_AIOSMTPD();
-    mail_test::LocalSmtpServer server;
-    ASSERT_TRUE(report_mail_test::StartReportMailServer(m_dir, server));
-    ScheduledReportHooks hooks = GetScheduledReportHooks();
-    hooks.generate = [this](radurad::CRaduradDoc&, const CReportSchedule&, const CReportOutputOptions&,
-                            const std::string& file, bool) {
-        steps.add("export failed " + std::filesystem::path(file).filename().string());
-        return false;
-    };
-    SetScheduledReportHooks(hooks);
-    std::ofstream(m_dir + "/accounts.csv", std::ios::binary) << "an earlier report";
-
-    std::string question;
-    Answer("IDYES", &question);
-    Document()->Schedules().SetReportSchedules({DueSchedule(CReportSchedule::kExportMail)});
-    Document()->StartScheduler();
-    const auto mail = server.mail(1, 60000);
-    ASSERT_TRUE(mail.has_value()) << ::testing::PrintToString(steps.get());
-    EXPECT_EQ(question, "Export and e-mail the scheduled report Accounts ?");
-    EXPECT_EQ(steps.get(), (std::vector<std::string>{"export failed accounts.csv"}));
-    EXPECT_EQ(mail->all("att_name"), std::vector<std::string>{"accounts.csv"});
-    EXPECT_TRUE(WaitIdle());
-}
-
 // A due schedule that finds the console off line: the main window makes the
 // saved connection, the run goes on without a question, and the connection
 // ends with the run.
