@@ -657,11 +657,12 @@ TEST_F(console_backupProgram, TheMonitorShowsItsTwoLayoutsProgressAndCancel) {
             auto* cancel = monitor->findChild<QPushButton*>("MonitorCancel");
             if (monitor->Closing() || !detail || !cancel->isEnabled() || monitor->TitleText().isEmpty()) return;
             progress = monitor->TitleText();
+            cancel->click();
+            if (!monitor->Closing()) return;  // the item ended first: the next one
+            cancelling = monitor->TitleText();
             // 25 hours, 2 minutes and 3 seconds of the run's ticks.
             for (int i = 0; i < 25 * 3600 + 2 * 60 + 3; ++i) monitor->OnElapsedSecond();
             elapsed = monitor->ElapsedText();
-            cancel->click();
-            cancelling = monitor->TitleText();
         });
         timer->start(5);
     });
