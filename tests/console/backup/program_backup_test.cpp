@@ -646,7 +646,7 @@ TEST_F(console_backupProgram, TheMonitorShowsItsTwoLayoutsProgressAndCancel) {
     radurad::AppProfile().WriteProfileString("Settings\\Backup", "ReadyDelay", "1500");
     std::set<int> waitHeights, detailHeights;
     QString progress, cancelling;
-    std::string elapsed;
+    std::string elapsed, expectedElapsed;
     Backup({0}, {}, {}, [&](QWidget* w) {
         auto* monitor = qobject_cast<radurad::BackupMonitorDialog*>(w);
         ASSERT_NE(monitor, nullptr);
@@ -660,13 +660,20 @@ TEST_F(console_backupProgram, TheMonitorShowsItsTwoLayoutsProgressAndCancel) {
             cancel->click();
             if (!monitor->Closing()) return;  // the item ended first: the next one
             cancelling = monitor->TitleText();
-            // 25 hours, 2 minutes and 3 seconds of the run's ticks.
+            // 25 hours, 2 minutes and 3 seconds more of the run's ticks.
+            const std::string before = monitor->ElapsedText();
+            const int seconds = std::stoi(before.substr(before.size() - 8, 2)) * 3600 +
+                                std::stoi(before.substr(before.size() - 5, 2)) * 60 +
+                                std::stoi(before.substr(before.size() - 2, 2));
             for (int i = 0; i < 25 * 3600 + 2 * 60 + 3; ++i) monitor->OnElapsedSecond();
             elapsed = monitor->ElapsedText();
+            const int total = seconds + 25 * 3600 + 2 * 60 + 3;
+            expectedElapsed = radurad::BackupMonitorDialog::ElapsedLine(total / 3600, total / 60 % 60, total % 60);
         });
         timer->start(5);
     });
-    EXPECT_EQ(elapsed, ::text::GetTranslatedText("IDMessageMonitorBackupCpp01") + " 25:02:03");
+    EXPECT_EQ(elapsed, expectedElapsed);
+    EXPECT_EQ(elapsed.rfind(::text::GetTranslatedText("IDMessageMonitorBackupCpp01") + " 25:02:0", 0), 0u) << elapsed;
     ASSERT_FALSE(waitHeights.empty());
     ASSERT_FALSE(detailHeights.empty());
     EXPECT_LT(*waitHeights.rbegin(), *detailHeights.begin()) << "the wait layout is the smaller window";
