@@ -72,7 +72,8 @@ std::string BackupEngine::TimeText(std::time_t t) {
 std::string BackupEngine::ElapsedText(int64_t seconds) {
     if (seconds < 0) seconds = 0;
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%02d h %02d min %02d s", static_cast<int>(seconds / 3600 % 24),
+    // Hours are not bounded: a run past a day keeps its whole length.
+    std::snprintf(buf, sizeof buf, "%02lld h %02d min %02d s", static_cast<long long>(seconds / 3600),
                   static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
     return buf;
 }
@@ -215,8 +216,10 @@ int32_t BackupEngine::DoReceive(int32_t kind, int32_t item, int32_t mailbox, Bac
         m_state.ShowDetailLayout();
     }
     if (long rc = m_transport->SendReady()) return static_cast<int32_t>(rc);
-    m_state.EnableCancel(true);
+    // A cancel of an earlier item is dropped before Cancel may be pressed
+    // again, so a press from now on is never lost.
     m_state.ResetCancel();
+    m_state.EnableCancel(true);
     if (!writer.WriteSize(size)) return backup_code::kFileError;
     m_state.SetProgressTotal(size);
     uint32_t received = 0;

@@ -76,6 +76,13 @@ inline constexpr const char* kCancelError = "Cancel Error";
 inline constexpr const char* kNoData = "No Data";
 inline constexpr const char* kNotOffline = "Not Completed (Can not Offline)";
 inline constexpr const char* kError = "Error";
+// The unattended backup program's results that the console's own runs never
+// meet (each fits the record's 19-byte field).
+inline constexpr const char* kNotConnected = "Not Connected";
+inline constexpr const char* kProfileError = "Profile Error";
+inline constexpr const char* kUnitBusy = "Unit Busy";
+inline constexpr const char* kNoFolder = "No Folder";
+inline constexpr const char* kConsoleRefused = "Console Refused";
 }  // namespace backup_result
 // "Error(0x%08x)".
 std::string BackupErrorResult(uint32_t code);

@@ -284,6 +284,13 @@ std::string GetHistoryResultText(const std::string& result, const CHistoryDataba
     if (result == kNoData) return ResultText(lookup, 4);
     if (result.rfind(kError, 0) == 0) return ResultText(lookup, 1) + AfterLast(result, ' ');
     if (result == kCompleted) return ResultText(lookup, 0);
+    // The unattended program's short forms show its own texts.
+    static constexpr std::pair<const char*, const char*> kProgramResults[] = {
+        {kNotConnected, "ID_QuenbrookDlg_Error4"}, {kProfileError, "ID_QuenbrookDlg_Error5"},
+        {kUnitBusy, "ID_QuenbrookDlg_Error6"},     {kNoFolder, "ID_QuenbrookDlg_Error7"},
+        {kConsoleRefused, "ID_QuenbrookDlg_Error8"}};
+    for (const auto& [stored, key] : kProgramResults)
+        if (TrimRight(result) == stored) return lookup ? lookup(key) : text::GetSectionText(kResultSection, key);
     return result;
 }
 

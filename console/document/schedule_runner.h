@@ -84,6 +84,10 @@ public:
     void SetBackupDueTest(BackupDueTest due);
     BackupDueTest GetBackupDueTest();
 
+    // The backup schedule wizard's choices, kept between its runs for as
+    // long as the document lives (user-interface thread only).
+    CBackupSelection& WizardSelection() { return m_wizardSelection; }
+
 private:
     std::timed_mutex m_reportLock;
     std::vector<CReportSchedule> m_reports;
@@ -94,6 +98,7 @@ private:
     std::function<void()> m_replaceObserver;
     std::mutex m_dueLock;
     BackupDueTest m_due;
+    CBackupSelection m_wizardSelection;
 };
 
 struct ScheduleRunnerTiming {

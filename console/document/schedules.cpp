@@ -1,5 +1,8 @@
 #include "console/document/schedules.h"
 
+#include "console/text/text_format.h"
+#include "console/text/text_lookup.h"
+
 #include <functional>
 
 #include <cmath>
@@ -140,20 +143,46 @@ void CBackupScheduleEntry::SetElapsedTime(uint32_t hours, uint32_t minutes, uint
     m_elapsedText = text;
 }
 
+namespace {
+
+// The schedule as its list shows it: the translated form of its kind.
+std::string BackupScheduleText(const BackupSchedule& s) {
+    DateParts d{}, t{};
+    if (!SplitScheduleTime(s.date, d)) d = DateParts{};
+    if (!SplitScheduleTime(s.timeOfDay, t)) t = DateParts{};
+    static const char* const kDays[] = {"IDS_Quenbrook_h_SU", "IDS_Quenbrook_h_MO", "IDS_Quenbrook_h_TU",
+                                        "IDS_Quenbrook_h_WE", "IDS_Quenbrook_h_TH", "IDS_Quenbrook_h_FR",
+                                        "IDS_Quenbrook_h_SA"};
+    switch (s.kind) {
+        case BackupSchedule::kDaily:
+            return text::FormatTranslatedText("IDS_Quenbrook_h_Daily", {t.hour, t.minute, t.second});
+        case BackupSchedule::kWeekly: {
+            const std::string day = s.value >= 1 && s.value <= 7 ? text::GetTranslatedText(kDays[s.value - 1]) : "";
+            return text::FormatTranslatedText("IDS_Quenbrook_h_Weekly", {day, t.hour, t.minute, t.second});
+        }
+        case BackupSchedule::kMonthly:
+            return text::FormatTranslatedText("IDS_Quenbrook_h_Monthly", {d.day, t.hour, t.minute, t.second});
+        case BackupSchedule::kYearly:
+            return text::FormatTranslatedText("IDS_Quenbrook_h_Yearly", {d.day, d.month, t.hour, t.minute, t.second});
+        case BackupSchedule::kOnce:
+            return text::FormatTranslatedText("IDS_Quenbrook_h_Specific",
+                                              {d.day, d.month, d.year, t.hour, t.minute, t.second});
+        default:
+            return {};
+    }
+}
+
+}  // namespace
+
 void CBackupScheduleEntry::SetSchedule(uint32_t kind, const ScheduleTime& date, const ScheduleTime& timeOfDay,
                                        uint32_t value) {
     m_schedule.kind = kind;
     m_schedule.date = date;
     m_schedule.timeOfDay = timeOfDay;
     m_schedule.value = value;
-    // A neutral summary: kind, date, time of day and value.
-    DateParts d, t;
-    const bool hasDate = SplitScheduleTime(date, d), hasTime = SplitScheduleTime(timeOfDay, t);
-    char text[96];
-    std::snprintf(text, sizeof text, "%u %04d-%02d-%02d %02d:%02d %u", kind, hasDate ? d.year : 0,
-                  hasDate ? d.month : 0, hasDate ? d.day : 0, hasTime ? t.hour : 0, hasTime ? t.minute : 0, value);
-    m_schedule.text = text;
+    m_schedule.text = BackupScheduleText(m_schedule);
 }
+
 
 ScheduleTime ComputeNextBackupRun(const CBackupScheduleEntry& entry, const ScheduleTime& now) {
     const ScheduleTime invalid{ScheduleTime::kInvalid, 0.0};

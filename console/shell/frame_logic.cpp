@@ -36,7 +36,7 @@ const std::map<uint32_t, CMainFrame::Handler>& CMainFrame::table() {
         {kGetActiveView, &CMainFrame::OnGetActiveView},
         {kGetCoreObject, &CMainFrame::OnGetCoreObject},
         {kRealtimeTrace, &CMainFrame::OnRealtimeTrace},
-        {kScheduledBackupRun, &CMainFrame::OnNoHandler},
+        {kScheduledBackupRun, &CMainFrame::OnScheduledRunConnect},
         {kDisconnectRequest, &CMainFrame::OnDisconnectRequest},
         {kToolWindowsClosed, &CMainFrame::OnToolWindowsClosed},
         {kCallOnUiThread, &CMainFrame::OnCallOnUiThread},
@@ -107,7 +107,9 @@ intptr_t CMainFrame::OnCoreNotification(uintptr_t, intptr_t) {
             if (doc) doc->OnPlayRecordNotification(code);
             if (core_code::changesCallState(code)) m_ui.UpdateCallPane(CallPaneText());
         } else if (code == core_code::kTransportDisconnected) {
-            if (doc) doc->EndRealtimeTrace();
+            // The unit is gone: the trace's reader stops, and nothing is
+            // written; the document keeps its real-time trace setting.
+            if (doc) doc->StopRealtimeTrace();
         }
         // Every other code is taken from the queue and ignored.
     }
@@ -251,6 +253,17 @@ intptr_t CMainFrame::OnTimer(uintptr_t wparam, intptr_t) {
 
 intptr_t CMainFrame::OnNoHandler(uintptr_t, intptr_t) {
     return 0;
+}
+
+intptr_t CMainFrame::OnScheduledRunConnect(uintptr_t, intptr_t) {
+    // A scheduled run that finds no unit: the saved connection is made, and
+    // the run goes on (1) once it stands; the run's message 1036 ends it.
+    if (m_core.IsConnected()) return 1;
+    FrameDocumentLink* doc = m_ui.ActiveDocument();
+    if (!doc) return 0;
+    doc->AutoConnect();
+    doc->RunInfoProgress(T("IDWizConFinishPage.Connecting"));
+    return m_core.IsConnected() ? 1 : 0;
 }
 
 void CMainFrame::OnSuspendQuery(platform::MessageTarget* self) {

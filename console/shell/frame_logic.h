@@ -124,6 +124,7 @@ private:
     intptr_t OnShowYourself(uintptr_t, intptr_t);
     intptr_t OnTimer(uintptr_t, intptr_t);
     intptr_t OnNoHandler(uintptr_t, intptr_t);
+    intptr_t OnScheduledRunConnect(uintptr_t, intptr_t);
 
     static const std::map<uint32_t, Handler>& table();
 

@@ -80,17 +80,6 @@ bool CConsolePane::Paste(const std::string& text) {
     return true;
 }
 
-void CConsolePane::TypeAhead(const std::string& text, bool lineEnd) {
-    if (m_paste.empty() || m_paste.back().second) m_paste.emplace_back(std::string(), false);
-    m_paste.back().first += text;
-    if (lineEnd) m_paste.back().second = true;
-    PasteNextLine();
-}
-
-void CConsolePane::EraseTypeAhead() {
-    if (!m_paste.empty() && !m_paste.back().second && !m_paste.back().first.empty()) m_paste.back().first.pop_back();
-}
-
 void CConsolePane::PasteNextLine() {
     if (m_paste.empty() || m_busy) return;
     auto [piece, ended] = m_paste.front();

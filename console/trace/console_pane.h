@@ -45,12 +45,6 @@ public:
     // Starts feeding a pasted text; false while a paste is being fed or when
     // the text is empty.
     bool Paste(const std::string& text);
-    // Keys typed while a command is with the unit: kept in order and typed
-    // (a line end sends its line) once the answer has come.
-    void TypeAhead(const std::string& text, bool lineEnd);
-    // Backspace while waiting: the last key kept on the unsent line goes.
-    void EraseTypeAhead();
-
     bool IsIdle() const { return !m_busy; }
     bool IsFeeding() const { return !m_paste.empty() || m_feeding; }
     // Keys are swallowed while busy or while a paste is being fed.

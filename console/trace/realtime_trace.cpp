@@ -57,12 +57,11 @@ void RunInternalTraceCommand(TraceCommandUi& ui, CRaduradDoc& doc) {
 
 void OnRealtimeWindowClosed(CRaduradDoc& doc) {
     doc.UnitData().realtimeWindow = nullptr;
-    // After a lost link the trace has already ended and nothing can reach
-    // the unit: the stop is written only while the link and the trace stand.
+    // After a lost link nothing can reach the unit: the setting stays as it
+    // is. While the link stands the unit is told the trace is off, also when
+    // its reader never started (the unit's trace was switched on before).
     SPtr<CTransportEngine> transport = doc.Transport();
-    SPtr<CSystemTraceEngine> engine = workitem::TraceEngine(doc);
-    if (doc.IsConnected() && transport && transport->IsConnected() && engine && engine->IsRealtimeTraceStarted())
-        doc.EndRealtimeTrace();
+    if (doc.IsConnected() && transport && transport->IsConnected()) doc.EndRealtimeTrace();
     CloseLog(doc);
 }
 

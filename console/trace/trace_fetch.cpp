@@ -16,8 +16,17 @@
 
 namespace radurad::trace {
 
-long FetchUnitBlock(CTransportEngine& transport, CVMCmd& command, std::vector<uint8_t>& out, const BlockStart& start) {
+long FetchUnitBlock(CTransportEngine& transport, CVMCmd& command, std::vector<uint8_t>& out, const BlockStart& start,
+                    bool* noMemory) {
     out.clear();
+    if (noMemory) *noMemory = false;
+    // No room for the block: a caller that takes an empty block gets one,
+    // any other fetch fails as a failure inside the operation.
+    const auto outOfMemory = [noMemory] {
+        if (!noMemory) return vmresult::kException;
+        *noMemory = true;
+        return vmresult::kOk;
+    };
     try {
         const unsigned long timeout = COstrellConfig::GetReceiveTimeout();
         if (long rc = transport.SendCommand(&command)) return rc;
@@ -25,13 +34,13 @@ long FetchUnitBlock(CTransportEngine& transport, CVMCmd& command, std::vector<ui
         if (long rc = transport.WaitReturnOK(&size, nullptr, timeout)) return rc;
         if (size == 0) return vmresult::kOk;
         // The count is the unit's word: nothing is allocated for a size no
-        // trace buffer can have.
-        if (size > kMaxTraceBlock) return vmresult::kUnexpectedReply;
+        // trace buffer can have, which counts as memory that cannot be had.
+        if (size > kMaxTraceBlock) return outOfMemory();
         std::vector<uint8_t> block;
         try {
             block.resize(size);
         } catch (const std::bad_alloc&) {
-            return vmresult::kNoMemory;
+            return outOfMemory();
         }
         if (long rc = transport.SendReady()) return rc;
         if (start) start(size);
@@ -54,7 +63,19 @@ long ReadTrace(CTransportEngine& transport, TraceMotion kind, std::vector<uint8_
 // One fetch as a document work item; the bytes reach the caller only when
 // the item succeeded, so the worker never writes into a buffer the caller
 // may have left.
-using Fetch = long (*)(CTransportEngine&, std::vector<uint8_t>&, const BlockStart&);
+using Fetch = long (*)(CTransportEngine&, std::vector<uint8_t>&, const BlockStart&, bool*);
+
+long FetchTrace(CTransportEngine& transport, std::vector<uint8_t>& out, const BlockStart& start, bool*) {
+    return ReadTrace(transport, kReadTrace, out, start);
+}
+
+long FetchErrorLog(CTransportEngine& transport, std::vector<uint8_t>& out, const BlockStart& start, bool* noMemory) {
+    return ReadErrorLog(transport, out, start, noMemory);
+}
+
+long FetchMailboxList(CTransportEngine& transport, std::vector<uint8_t>& out, const BlockStart& start, bool*) {
+    return ReadMailboxAddressList(transport, out, start);
+}
 
 bool RunFetch(CRaduradDoc& doc, Fetch fetch, const char* titleKey, const char* failureKey, std::vector<uint8_t>& out) {
     out.clear();
@@ -68,7 +89,11 @@ bool RunFetch(CRaduradDoc& doc, Fetch fetch, const char* titleKey, const char* f
             g_FullProgressDlg.SetTotal(size);
             g_FullProgressDlg.SetPosition(0);
         };
-        if (fetch(*transport, *bytes, start) != vmresult::kOk) workitem::Throw(failureKey);
+        bool noMemory = false;
+        if (fetch(*transport, *bytes, start, &noMemory) != vmresult::kOk) workitem::Throw(failureKey);
+        // The error log without room for it: a warning, and the listing goes
+        // on without it.
+        if (noMemory) d.ShowWorkerMessage(workitem::T("IDMsgCTraceUtility_cpp1"), mb::kOk | mb::kIconWarning);
         scope.Dismiss();
     });
     if (!posted) return false;
@@ -83,8 +108,10 @@ long ReadTraceLog(CTransportEngine& transport, std::vector<uint8_t>& out, const 
     return ReadTrace(transport, kReadTrace, out, start);
 }
 
-long ReadErrorLog(CTransportEngine& transport, std::vector<uint8_t>& out, const BlockStart& start) {
-    return ReadTrace(transport, kReadErrorLog, out, start);
+long ReadErrorLog(CTransportEngine& transport, std::vector<uint8_t>& out, const BlockStart& start, bool* noMemory) {
+    CVMCmdTrac command;
+    command.SetKindOfMotion(kReadErrorLog);
+    return FetchUnitBlock(transport, command, out, start, noMemory);
 }
 
 long ReadMailboxAddressList(CTransportEngine& transport, std::vector<uint8_t>& out, const BlockStart& start) {
@@ -94,15 +121,15 @@ long ReadMailboxAddressList(CTransportEngine& transport, std::vector<uint8_t>& o
 }
 
 bool ReadTraceLog(CRaduradDoc& doc, std::vector<uint8_t>& out) {
-    return RunFetch(doc, &ReadTraceLog, "IDMessageraduraddoc2Cpp32", "IDExceptRaduradDoc2_cpp44", out);
+    return RunFetch(doc, &FetchTrace, "IDMessageraduraddoc2Cpp32", "IDExceptRaduradDoc2_cpp44", out);
 }
 
 bool ReadErrorLog(CRaduradDoc& doc, std::vector<uint8_t>& out) {
-    return RunFetch(doc, &ReadErrorLog, "IDMessageraduraddoc2Cpp33", "IDExceptRaduradDoc2_cpp45", out);
+    return RunFetch(doc, &FetchErrorLog, "IDMessageraduraddoc2Cpp33", "IDExceptRaduradDoc2_cpp45", out);
 }
 
 bool ReadMailboxAddressList(CRaduradDoc& doc, std::vector<uint8_t>& out) {
-    return RunFetch(doc, &ReadMailboxAddressList, "IDMessageraduraddoc2Cpp37", "IDExceptRaduradDoc2_cpp48", out);
+    return RunFetch(doc, &FetchMailboxList, "IDMessageraduraddoc2Cpp37", "IDExceptRaduradDoc2_cpp48", out);
 }
 
 }  // namespace radurad::trace

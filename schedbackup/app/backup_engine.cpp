@@ -81,9 +81,8 @@ private:
         };
         h.message = [this](const std::string& text) { m_program.ShowMessage(text); };
         h.noActiveSchedules = [] { return platform::fileExists(NoActiveSchedulesPath()); };
-        h.noScheduleFile = [this](bool missing) {
-            m_program.Tray().SetTooltipText(missing ? m_program.Text(kTressavelSection, kTipNoScheduleFileKey)
-                                                    : std::string(kProgramName));
+        h.noScheduleFile = [this] {
+            m_program.Tray().ShowNotice(m_program.Text(kTressavelSection, kNoScheduleFileNoticeKey));
         };
         return h;
     }

@@ -15,7 +15,7 @@ std::string NoActiveSchedulesPath();
 
 // The tip shown while neither schedule file exists.
 inline constexpr const char* kTressavelSection = "INCODE.OR.TRESSAVEL";
-inline constexpr const char* kTipNoScheduleFileKey = "IDS_Tressavel_NoScheduleFile";
+inline constexpr const char* kNoScheduleFileNoticeKey = "IDS_Tressavel_NoScheduleFile";
 
 // The engine of the program; options as tests need them (the defaults are
 // the program's).

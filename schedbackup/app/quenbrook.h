@@ -40,6 +40,8 @@ public:
     virtual bool Animate(unsigned periodMs, int lengthSeconds) = 0;
     virtual void StopAnimation() = 0;
     virtual void RemoveIcon() = 0;
+    // A notice beside the icon (a balloon) that needs no answer.
+    virtual void ShowNotice(const std::string& text) = 0;
     // 1 while a due schedule's backup runs: enables the cancel command.
     virtual void SetBackupRunning(bool running) = 0;
     virtual bool BackupRunning() const = 0;

@@ -135,7 +135,8 @@ uint32_t BackupRun::ItemFileVersion(const JobItem& item) const {
 
 int BackupRun::RunScheduledJob(const ScheduledJob& job) {
     m_lastNgCode = 0;
-    SetRunName(MakeRunName());
+    // A schedule's runs carry its name, as the console's scheduled runs do.
+    SetRunName(job.runName.empty() ? MakeRunName() : job.runName);
     m_nothingCompleted = true;
     int32_t r = 0;
     for (const JobItem& item : JobItems(job))
@@ -305,21 +306,52 @@ long BackupRun::CancelRequest() {
     }
 }
 
+std::string BackupRun::HistoryResult(const std::string& shown) const {
+    // The history's result field holds 19 bytes: the record keeps the
+    // console's own short stored forms, which the console translates again
+    // when it shows them, rather than a translated text cut in the middle.
+    using namespace radurad::backup_result;
+    struct Stored {
+        const char* key;
+        const char* section;
+        const char* stored;
+    };
+    static constexpr Stored kStored[] = {
+        {"IDMessageBackupCommonCpp00", nullptr, kCompleted},
+        {"IDMessageBackupCommonCpp07", nullptr, kFileError},
+        {"IDMessageBackupCommonCpp08", nullptr, kCancelError},
+        {"IDMessageBackupCommonCpp04", nullptr, kNoData},
+        {"IDS_Quenbrook_h_Completed_AB", kMessageBoxSection, kAbandoned},
+        {"ID_QuenbrookDlg_Error4", nullptr, kNotConnected},
+        {"ID_QuenbrookDlg_Error5", nullptr, kProfileError},
+        {"ID_QuenbrookDlg_Error6", nullptr, kUnitBusy},
+        {"ID_QuenbrookDlg_Error7", nullptr, kNoFolder},
+        {"ID_QuenbrookDlg_Error8", nullptr, kConsoleRefused},
+    };
+    if (shown.empty()) return shown;
+    for (const Stored& s : kStored)
+        if (shown == Text(s.key, s.section)) return s.stored;
+    if (shown.rfind(Text("IDMessageBackupCommonCpp01"), 0) == 0) return radurad::BackupErrorResult(m_lastNgCode);
+    return shown;
+}
+
 void BackupRun::WriteHistoryEntry() {
     HistoryEntry entry;
     std::time_t start;
+    std::string shown;
     {
         std::lock_guard<std::mutex> lock(m_mu);
         entry.runName = m_runName;
         entry.item = m_itemDescription;
-        entry.result = m_resultText;
+        shown = m_resultText;
         start = m_itemStart;
     }
+    entry.result = HistoryResult(shown);
     entry.start = Stamp(start, "%d/%m/%Y %H:%M:%S");
     bool zero = false;
     for (const char* key :
          {"ID_QuenbrookDlg_Error5", "ID_QuenbrookDlg_Error6", "ID_QuenbrookDlg_Error7", "ID_QuenbrookDlg_Error8"})
-        zero = zero || entry.result == Text(key);
+        zero = zero || shown == Text(key);
     entry.duration = radurad::BackupEngine::ElapsedText(zero ? 0 : static_cast<int64_t>(Now() - start));
     const std::optional<std::string> path = HistoryPath(m_options.folder.Root(), m_model);
     if (!path) return;

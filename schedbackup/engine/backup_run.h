@@ -72,6 +72,10 @@ public:
     std::string MakeItemFileName(const JobItem& item, std::time_t start) const;
     std::string MakeItemDescription(const JobItem& item) const;
     std::string MakeRunName() const;
+    // The result as the history record stores it (at most 19 bytes where
+    // the program knows the result): the console's stored form of a
+    // result shown as `shown`.
+    std::string HistoryResult(const std::string& shown) const;
     // The item file's header version of the model and item.
     uint32_t ItemFileVersion(const JobItem& item) const;
 

@@ -167,13 +167,12 @@ bool ScheduleLoop::ReadScheduleFiles(bool purgeAll) {
             if (!queued.empty()) SetScheduleLastRuns(path, queued);
         }
     }
-    // No schedule file at all: nothing has been set up yet. The program
-    // says so once and waits for one instead of ending unseen.
-    if (anyFile == m_noScheduleFile) {
-        m_noScheduleFile = !anyFile;
-        if (m_hooks.noScheduleFile) m_hooks.noScheduleFile(m_noScheduleFile);
+    // No schedule file at all: nothing has been set up, and the program
+    // ends; it says so first, so that it does not end unseen.
+    if (!anyFile) {
+        if (m_hooks.noScheduleFile) m_hooks.noScheduleFile();
+        return false;
     }
-    if (!anyFile) return true;
     return periodic || (records != 0 && enabled != 0 && !m_schedules.IsEmpty());
 }
 
@@ -210,7 +209,10 @@ ScheduleLoop::Outcome ScheduleLoop::Step() {
     m_now = Now();
     if (m_now - m_lastCheck <= m_options.checkSeconds) return Outcome::kContinue;
     const std::time_t sinceReload = m_now - m_lastReload;
-    if (m_schedules.IsEmpty() || sinceReload >= kReloadSeconds || m_status.TakeReloadRequest()) {
+    // The console's request is taken (its word cleared) whatever else asks
+    // for the reload, so that it does not ask again at the next check.
+    const bool requested = m_status.TakeReloadRequest();
+    if (m_schedules.IsEmpty() || sinceReload >= kReloadSeconds || requested) {
         // An hourly reload keeps the overdue nodes; any other drops them all.
         if (!ReadScheduleFiles(sinceReload < kReloadSeconds)) return Outcome::kEndProgram;
         m_lastReload = m_now;
@@ -320,10 +322,11 @@ ScheduleLoop::NodeOutcome ScheduleLoop::RunHead() {
         if (connected == kNoProfileResult) {
             if (m_hooks.queueResult) m_hooks.queueResult(kNoProfileResult);
             m_run.SetModel(node.model + 30);
-            m_run.SetRunName({});
+            m_run.SetRunName(node.record.name);
             m_run.WriteJobFailureHistory(m_job, {});
         } else {
             if (m_hooks.queueResult) m_hooks.queueResult(-node.model);
+            m_run.SetRunName(node.record.name);
             m_run.WriteJobFailureHistory(m_job, Text("ID_QuenbrookDlg_Error4"));
         }
         StoreLastRun(node);

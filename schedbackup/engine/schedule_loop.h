@@ -59,8 +59,8 @@ struct ScheduleLoopHooks {
     // True when another process asked the program to end ("no active
     // schedules"); tested at every pass.
     std::function<bool()> noActiveSchedules;
-    // Neither schedule file exists (true), or one has appeared since (false).
-    std::function<void(bool missing)> noScheduleFile;
+    // Neither schedule file exists: the program is about to end.
+    std::function<void()> noScheduleFile;
 };
 
 struct ScheduleLoopOptions {
@@ -142,7 +142,6 @@ private:
     std::atomic<bool> m_backupRunning{false};
     ScheduledJob m_job;
     std::time_t m_now = 0, m_lastCheck = 0, m_lastReload = 0;
-    bool m_noScheduleFile = false;
 };
 
 }  // namespace tressavel

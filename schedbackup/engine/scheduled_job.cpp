@@ -26,6 +26,7 @@ ScheduledJob MakeJob(const ScheduleRecord& record, int model) {
         for (size_t i = kInstalledFirst + kInstalled50; i < kInstalledFirst + kInstalled200; ++i) job.selection[i] = 0;
     job.listA = record.listA;
     job.listB = record.listB;
+    job.runName = record.name;
     return job;
 }
 

@@ -22,6 +22,8 @@ struct ScheduledJob {
     // keeps none of bytes 1056 to 1062 (its installed prompts are three).
     std::array<uint8_t, 30> selection{};
     std::vector<std::string> listA, listB;
+    // The schedule's name: the run name of its history records.
+    std::string runName;
 };
 
 ScheduledJob MakeScheduledJob200(const ScheduleRecord& record);

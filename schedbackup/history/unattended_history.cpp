@@ -1,5 +1,7 @@
 #include "schedbackup/history/unattended_history.h"
 
+#include "console/backup/catalogue.h"
+
 namespace tressavel {
 
 std::optional<std::string> HistoryPath(const std::string& dataFolder, int model) {
@@ -20,7 +22,7 @@ radurad::BackupHistoryRecord UnattendedHistory::ProfileErrorRecord(const History
     localtime_r(&now, &local);
     char date[64];
     std::strftime(date, sizeof date, "%d/%m/%Y %H:%M:%S", &local);
-    return {"", entry.item, "Profile Error", date, "00 h 00 min 00s"};
+    return {entry.runName, entry.item, radurad::backup_result::kProfileError, date, "00 h 00 min 00s"};
 }
 
 bool UnattendedHistory::Append(const HistoryEntry& entry, int model, std::time_t now) {

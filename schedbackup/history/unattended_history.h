@@ -2,9 +2,13 @@
 // every selected item of a schedule whose connection profile was missing)
 // leaves one record in the history file of its unit model, the file the
 // console's history store reads. Records go in the store's own fixed layout
-// and every change is made under the store's named lock, so the console
-// and this program may append and trim at the same moment without losing
-// or tearing a record.
+// (175 bytes, not a longer layout of this program's own): both programs
+// write the one file and the console finds record n at byte (n - 1) * 175,
+// so a record of any other length would shift every record after it and
+// the console would read them all wrongly. Each field therefore keeps the
+// store's widths; the results are the store's short forms. Every change is
+// made under the store's named lock, so the console and this program may
+// append and trim at the same moment without losing or tearing a record.
 #pragma once
 
 #include "console/backup/history.h"

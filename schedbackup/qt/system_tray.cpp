@@ -1,6 +1,7 @@
 #include "schedbackup/qt/system_tray.h"
 
 #include "desktop/program_icon.h"
+#include "schedbackup/app/shell_texts.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -116,6 +117,22 @@ void SystemTray::StopAnimation() {
     onWindowThread([this]() {
         m_timer.stop();
         showFrame(0);
+    });
+}
+
+std::vector<std::string> SystemTray::Notices() const {
+    std::lock_guard lk(m_tipLock);
+    return m_notices;
+}
+
+void SystemTray::ShowNotice(const std::string& text) {
+    {
+        std::lock_guard lk(m_tipLock);
+        m_notices.push_back(text);
+    }
+    onWindowThread([this, text]() {
+        if (m_icon && m_visible && QSystemTrayIcon::supportsMessages())
+            m_icon->showMessage(QString::fromLatin1(kProgramName), QString::fromLocal8Bit(text));
     });
 }
 

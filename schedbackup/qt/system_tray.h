@@ -15,6 +15,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 class QMenu;
 class QAction;
@@ -35,6 +37,7 @@ public:
     bool Animate(unsigned periodMs, int lengthSeconds) override;
     void StopAnimation() override;
     void RemoveIcon() override;
+    void ShowNotice(const std::string& text) override;
     void SetBackupRunning(bool running) override;
     bool BackupRunning() const override { return m_backupRunning.load(); }
 
@@ -47,6 +50,7 @@ public:
     bool Animating() const { return m_animating.load(); }
     int CurrentFrame() const { return m_frame.load(); }
     std::string Tip() const;
+    std::vector<std::string> Notices() const;
     static QIcon Frame(int index);
 
 private:
@@ -63,6 +67,7 @@ private:
     qint64 m_animationEndMs = -1;  // -1: no end
     mutable std::mutex m_tipLock;
     std::string m_tip;
+    std::vector<std::string> m_notices;
     std::atomic<bool> m_backupRunning{false};
     std::atomic<bool> m_visible{false};
     std::atomic<bool> m_animating{false};

@@ -8,6 +8,7 @@ std::shared_ptr<TraceUnit> installTraceHandlers(Unit& unit) {
         const std::optional<uint32_t> kind = p.word(1);
         std::optional<uint32_t> refusal;
         Bytes block;
+        std::optional<uint32_t> announced;
         bool known = true;
         t->with([&](TraceState& st) {
             st.kinds.push_back(kind.value_or(0xFFFFFFFF));
@@ -19,6 +20,7 @@ std::shared_ptr<TraceUnit> installTraceHandlers(Unit& unit) {
                     break;
                 case 1:
                     block = st.errorLog;
+                    announced = st.errorLogAnnounced;
                     break;
                 case 2:
                     st.traceBuffer.clear();
@@ -35,7 +37,9 @@ std::shared_ptr<TraceUnit> installTraceHandlers(Unit& unit) {
             s.reply(ap::ReturnNg, {refusal.value_or(err::BadSize)});
             return;
         }
-        if (*kind <= 1)
+        if (*kind <= 1 && announced)
+            s.offerBlock(std::move(block), false, {}, *announced);
+        else if (*kind <= 1)
             s.offerBlock(std::move(block), false);
         else
             s.reply(ap::ReturnOk, {0});

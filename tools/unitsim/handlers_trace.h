@@ -20,6 +20,8 @@ struct TraceState {
     Bytes errorLog;
     std::vector<uint32_t> kinds;      // kinds received, in order
     std::optional<uint32_t> refusal;  // set: every trace command answered RETURN_NG {error}
+    // set: the error log's size as announced, whatever it holds
+    std::optional<uint32_t> errorLogAnnounced;
 };
 
 class TraceUnit : public Guarded<TraceState> {};

@@ -64,12 +64,19 @@ BackupRunResult RunBackupWithMonitor(QWidget* parent, CRaduradDoc& doc, BackupRu
         return none;
     }
     if (!ConfirmLinesOffline(parent)) return none;
-    QPointer<QWidget> owner(parent);
-    request.confirmOverwrite = [owner](const std::string&) {
-        bool yes = false;
-        OnUiThread([&] { yes = Box(owner, T("IDMsgBackupOverwrite"), mb::kYesNo | mb::kIconQuestion) == mb::kIdYes; });
-        return yes;
-    };
+    // A user who started the run may keep an item file of the same name; a
+    // scheduled run has nobody to ask and overwrites it.
+    if (manual) {
+        QPointer<QWidget> owner(parent);
+        request.confirmOverwrite = [owner](const std::string&) {
+            bool yes = false;
+            OnUiThread(
+                [&] { yes = Box(owner, T("IDMsgBackupOverwrite"), mb::kYesNo | mb::kIconQuestion) == mb::kIdYes; });
+            return yes;
+        };
+    } else {
+        request.confirmOverwrite = nullptr;
+    }
     std::shared_ptr<BackupRun> run = StartBackupRun(doc, std::move(request));
     BackupMonitorDialog monitor(run, parent);
     const int shown = monitor.exec();
@@ -220,9 +227,7 @@ void RunScheduledBackup(CRaduradDoc& doc, uint64_t serial) {
 }
 
 CBackupSelection& WizardSelection(CRaduradDoc& doc) {
-    // The document's wizard selection, kept between wizard runs.
-    static std::map<const CRaduradDoc*, CBackupSelection> selections;
-    return selections[&doc];
+    return doc.Schedules().WizardSelection();
 }
 
 bool RunBackupScheduleCommand(QWidget* parent, CRaduradDoc& doc) {

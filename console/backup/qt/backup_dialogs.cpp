@@ -4,6 +4,7 @@
 #include "console/reports/qt/folder_chooser.h"
 
 #include "console/backup/catalogue.h"
+#include "console/document/percent_helper.h"
 #include "console/controls/models/param_tree_model.h"
 #include "console/controls/qt/alt_table_ctrl.h"
 #include "console/controls/qt/param_tree_view.h"
@@ -37,6 +38,9 @@
 #include <QTreeWidget>
 #include "console/controls/qt/header_layout.h"
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdio>
 
 namespace radurad {
 
@@ -100,12 +104,75 @@ BackupMonitorDialog::BackupMonitorDialog(std::shared_ptr<BackupRun> run, QWidget
     m_cancel = new QPushButton(T("IDS_BackupCancelButton"), this);
     m_cancel->setObjectName("MonitorCancel");
     layout->addWidget(m_cancel);
-    connect(m_cancel, &QPushButton::clicked, this, [this] { m_run->state.RequestCancel(); });
-    m_started = QDateTime::currentMSecsSinceEpoch();
+    connect(m_cancel, &QPushButton::clicked, this, &BackupMonitorDialog::Cancel);
+    // Enter never ends the window: the run does.
+    m_cancel->setAutoDefault(false);
+    m_elapsed->setText(QString::fromStdString(ElapsedText()));
+    // The full size is the detail layout's.
+    m_notice->hide();
+    m_fullSize = sizeHint().expandedTo(QSize(520, 0));
     auto* timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, &BackupMonitorDialog::Refresh);
     timer->start(50);
+    auto* second = new QTimer(this);
+    connect(second, &QTimer::timeout, this, &BackupMonitorDialog::OnElapsedSecond);
+    second->start(1000);
     Refresh();
+}
+
+std::string BackupMonitorDialog::ElapsedLine(uint32_t hours, uint32_t minutes, uint32_t seconds) {
+    char clock[48];
+    std::snprintf(clock, sizeof clock, "%02u:%02u:%02u", hours, minutes, seconds);
+    return text::GetTranslatedText("IDMessageMonitorBackupCpp01") + " " + clock;
+}
+
+std::string BackupMonitorDialog::ElapsedText() const {
+    return ElapsedLine(m_hours, m_minutes, m_seconds);
+}
+
+void BackupMonitorDialog::OnElapsedSecond() {
+    if (++m_seconds == 60) {
+        m_seconds = 0;
+        if (++m_minutes == 60) {
+            m_minutes = 0;
+            ++m_hours;
+        }
+    }
+    if (!m_closing) m_elapsed->setText(QString::fromStdString(ElapsedText()));
+}
+
+QString BackupMonitorDialog::TitleText() const {
+    return m_texts[BackupRunState::kTitle]->text();
+}
+
+void BackupMonitorDialog::Cancel() {
+    // Honoured only while Cancel may be pressed; the window then says so and
+    // stays until the run has ended.
+    if (!m_run->state.RequestCancel() || m_closing) return;
+    m_closing = true;
+    m_texts[BackupRunState::kTitle]->setText(T("IDMessageMonitorBackupCpp00"));
+}
+
+void BackupMonitorDialog::ApplyLayout(bool detail) {
+    const int wanted = detail ? 1 : 0;
+    if (wanted == m_layout) return;
+    m_layout = wanted;
+    // The operation's text shows in the progress text, not on its own.
+    for (QLabel* text : m_texts) text->setVisible(detail && text != m_texts[BackupRunState::kOperation]);
+    m_elapsed->setVisible(detail);
+    m_bar->setVisible(detail);
+    m_cancel->setVisible(detail);
+    m_notice->setVisible(!detail);
+    // The wait layout shrinks the window to the notice; the detail layout
+    // gives it back its full size.
+    if (detail) {
+        setMinimumSize(0, 0);
+        resize(m_fullSize);
+    } else {
+        setMinimumSize(0, 0);
+        layout()->activate();
+        resize(minimumSizeHint());
+    }
 }
 
 std::string BackupMonitorDialog::NoticeFirstLine(int mode) {
@@ -114,27 +181,31 @@ std::string BackupMonitorDialog::NoticeFirstLine(int mode) {
     return "";
 }
 
-std::string BackupMonitorDialog::ElapsedText() const {
-    return BackupEngine::ElapsedText((QDateTime::currentMSecsSinceEpoch() - m_started) / 1000);
-}
-
 void BackupMonitorDialog::reject() {
     // Escape and the close box act as Cancel; the run ends the window.
-    m_run->state.RequestCancel();
+    Cancel();
 }
 
 void BackupMonitorDialog::Refresh() {
-    m_elapsed->setText(QString::fromStdString(ElapsedText()));
     const BackupRunState& st = m_run->state;
     if (st.Version() != m_version) {
         m_version = st.Version();
-        for (int i = 0; i < BackupRunState::kTextCount; ++i)
+        for (int i = 0; i < BackupRunState::kTextCount; ++i) {
+            // After a cancel the title keeps its cancelling text.
+            if (i == BackupRunState::kTitle && m_closing) continue;
             m_texts[i]->setText(QString::fromStdString(st.GetText(static_cast<BackupRunState::Text>(i))));
-        m_texts[BackupRunState::kOperation]->setVisible(st.DetailLayout());
-        m_notice->setVisible(!st.DetailLayout());
-        m_noticeFirst->setText(QString::fromStdString(NoticeFirstLine(st.NoticeMode())));
+        }
         const uint32_t total = st.ProgressTotal();
-        m_bar->setVisible(st.DetailLayout());
+        // The progress text: the operation, the sizes done and in all, the percentage.
+        if (!m_closing && total != 0) {
+            PercentHelper counter;
+            counter.SetTotal(total);
+            counter.SetDone(std::min(st.Progress(), total));
+            m_texts[BackupRunState::kTitle]->setText(
+                QString::fromStdString(counter.FormatStatus(st.GetText(BackupRunState::kOperation))));
+        }
+        ApplyLayout(st.DetailLayout());
+        m_noticeFirst->setText(QString::fromStdString(NoticeFirstLine(st.NoticeMode())));
         m_bar->setRange(0, total ? 1000 : 1);
         m_bar->setValue(total ? static_cast<int>(uint64_t{st.Progress()} * 1000 / total) : 0);
         m_cancel->setEnabled(st.CancelEnabled());

@@ -31,26 +31,41 @@ class CParametersTreeModel;
 
 namespace radurad {
 
-// The backup and restore monitor: texts, progress, elapsed time and Cancel.
-// It closes by itself when the run has finished.
+// The backup and restore monitor: texts, progress, elapsed time and Cancel
+// in its detail layout; the notice alone, in a smaller window, in its wait
+// layout. It closes by itself when the run has finished.
 class BackupMonitorDialog : public QDialog {
     Q_OBJECT
 public:
     BackupMonitorDialog(std::shared_ptr<BackupRun> run, QWidget* parent = nullptr);
     // The notice's first line: making a backup (mode 0) or restoring (1).
     static std::string NoticeFirstLine(int mode);
-    // Elapsed time of the run so far (h, min, s).
+    // The elapsed-time line: its label and hh:mm:ss, the hours unbounded.
+    static std::string ElapsedLine(uint32_t hours, uint32_t minutes, uint32_t seconds);
+    // The elapsed-time line as the window shows it now.
     std::string ElapsedText() const;
+    // One second of the run: the counters advance (the window's timer ticks
+    // it every second).
+    void OnElapsedSecond();
+    // The progress text above the bar.
+    QString TitleText() const;
+    // True once the user has asked to cancel.
+    bool Closing() const { return m_closing; }
 
 public Q_SLOTS:
     void reject() override;
 
 private:
     void Refresh();
+    void Cancel();
+    void ApplyLayout(bool detail);
 
     std::shared_ptr<BackupRun> m_run;
     uint64_t m_version = ~uint64_t{0};
-    qint64 m_started = 0;
+    uint32_t m_hours = 0, m_minutes = 0, m_seconds = 0;
+    bool m_closing = false;
+    int m_layout = -1;  // -1 none yet, 0 wait, 1 detail
+    QSize m_fullSize;
     QLabel* m_texts[BackupRunState::kTextCount] = {};
     QLabel* m_elapsed = nullptr;
     QWidget* m_notice = nullptr;  // the four-line notice of the wait layout

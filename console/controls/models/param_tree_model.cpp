@@ -108,8 +108,16 @@ int CParametersTreeModel::columnCount(const QModelIndex& /*parent*/) const {
     return 2;
 }
 
+void CParametersTreeModel::SetColumnTitles(std::string parameter, std::string value) {
+    m_columnTitles[0] = std::move(parameter);
+    m_columnTitles[1] = std::move(value);
+    Q_EMIT headerDataChanged(Qt::Horizontal, 0, 1);
+}
+
 QVariant CParametersTreeModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    if (section >= 0 && section < 2 && !m_columnTitles[section].empty())
+        return ToDisplayText(m_columnTitles[section]);
     return ToDisplayText(text::GetSectionText("ParametersTree", section == 0 ? "IDParameter" : "IDValue"));
 }
 

@@ -97,6 +97,10 @@ public:
     CParametersNode* GetItemNode(const QModelIndex& item) const;
     QModelIndex FindItemByNode(const CParametersNode* node) const;
 
+    // The two column titles (texts as shown); empty: the parameter tree's
+    // own "Parameter" and "Value".
+    void SetColumnTitles(std::string parameter, std::string value);
+
     // Checks and option buttons.
     void SetItemCheck(const QModelIndex& item, bool check);
     int GetItemCheck(const QModelIndex& item) const;  // 1, 0, or -1 for other items
@@ -170,6 +174,7 @@ Q_SIGNALS:
     void hiddenChanged(const QModelIndex& item, bool hidden);
 
 private:
+    std::string m_columnTitles[2];
     friend class CExportedTree;
     struct Item {
         std::unique_ptr<CParametersNode> node;

@@ -779,7 +779,7 @@ void CTabMBoxEditorPage::EditMailbox() {
 }
 
 int CTabMBoxEditorPage::AddRange(int first, int last, int count, bool sameNumber) {
-    _MailboxParams* defaults = LoadDefaultMailbox(false);
+    _MailboxParams* defaults = LoadDefaultMailbox(true);
     if (!defaults || count <= 0) return 0;
     ReleaseBound();
     m_grid->ClearCopied();

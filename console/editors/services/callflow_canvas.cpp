@@ -762,7 +762,7 @@ void CEditorWnd::UnlinkCopy(CFunction& copy) {
     for (int i = 0; i < kEntries; ++i) {
         FunctionEntry& e = copy.m_entries[static_cast<std::size_t>(i)];
         if (!e.linked) continue;
-        e.label = copy.m_kind == kNodeMenu && i == 12 ? CanvasText("IDMessage1EditorWnd_02") : e.caption;
+        e.label = copy.m_kind == kNodeMenu && i == 12 ? CanvasText("IDMessageTabCustomServicePage_19") : e.caption;
         e.linked = 0;
     }
     SetColours(copy, canvascolour::kPlain);

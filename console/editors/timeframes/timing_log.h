@@ -1,5 +1,6 @@
 // A table of stopwatches known by integer ids, on the monotonic high-resolution
-// clock. The trace decoding times its phases with the process-wide instance.
+// clock. It formats and writes nothing itself; nothing in the program times
+// its phases with it yet (the trace listing does not).
 #pragma once
 
 #include <cstdint>

@@ -65,6 +65,16 @@ struct ScheduleAreaControls {
     std::vector<Row> rows;
 };
 
+// The windows the schedule area's buttons open, given by the window layer:
+// the printer chooser (the chosen printer's name, empty when none), the
+// export file chooser (the path, empty when none) and the mail server
+// settings.
+struct ScheduleAreaChoosers {
+    std::function<std::string()> choosePrinter;
+    std::function<std::string()> chooseExportFile;
+    std::function<void()> emailServerSettings;
+};
+
 class CTabReportPage : public radurad::ITabPage {
 public:
     // doc: the active document (null: none; the page then shows
@@ -159,6 +169,15 @@ public:
     void OnApplyScheduleChange(const std::vector<int>& rows, int mark);
     void OnScheduleItemChanged(int row, bool checked);
     void OnEmailReportCheck();
+    // The area's buttons: the printer chooser (1315), the export file
+    // chooser (1320) and the mail server settings (1321).
+    void OnBrowsePrinter();
+    void OnBrowseExportFile();
+    void OnEmailServerSettings();
+    void SetScheduleAreaChoosers(ScheduleAreaChoosers choosers) { m_choosers = std::move(choosers); }
+    // Whether the printer chooser offers an item: not the folder itself nor
+    // its "Add Printer" item.
+    static bool IsSelectablePrinter(const std::string& displayName);
     // The destination column of a schedule's row.
     static std::string DestinationOf(const radurad::CReportSchedule& schedule);
 
@@ -200,6 +219,7 @@ private:
     std::vector<std::unique_ptr<CReportCriteriaDlg>> m_tableDialogs;
     mutable std::mutex m_tableLock;
     ScheduleAreaControls m_area;
+    ScheduleAreaChoosers m_choosers;
     std::vector<radurad::CReportSchedule> m_schedules;
     // Set once the area changed the page's copy: only then does the copy
     // replace the document's list (which the schedule runner may have

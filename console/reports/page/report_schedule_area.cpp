@@ -205,9 +205,34 @@ std::string CTabReportPage::DestinationOf(const CReportSchedule& s) {
     }
 }
 
+bool CTabReportPage::IsSelectablePrinter(const std::string& displayName) {
+    return !displayName.empty() && displayName != "Printers" && displayName != "Add Printer";
+}
+
+void CTabReportPage::OnBrowsePrinter() {
+    if (!m_choosers.choosePrinter) return;
+    const std::string name = m_choosers.choosePrinter();
+    if (name.empty() || !IsSelectablePrinter(name)) return;
+    std::vector<std::string>& printers = m_area.printers;
+    printers.erase(std::remove(printers.begin(), printers.end(), std::string("None")), printers.end());
+    printers.push_back(name);
+    m_area.printer = name;
+}
+
+void CTabReportPage::OnBrowseExportFile() {
+    if (!m_choosers.chooseExportFile) return;
+    const std::string path = m_choosers.chooseExportFile();
+    if (!path.empty()) m_area.exportPath = path;
+}
+
+void CTabReportPage::OnEmailServerSettings() {
+    if (m_choosers.emailServerSettings) m_choosers.emailServerSettings();
+}
+
 void CTabReportPage::AppendRow(const CReportSchedule& s) {
     ScheduleAreaControls::Row row;
     row.report = s.texts[kReportName];
+    row.description = s.GetDescription();
     row.destination = DestinationOf(s);
     row.checked = s.firstWord != 0;
     m_area.rows.push_back(std::move(row));

@@ -57,12 +57,11 @@ void RunScheduledReport(ScheduledRunHost& host, std::unique_ptr<CReportSchedule>
     if (!go) return;
     try {
         const ScheduledSteps steps = StepsOfAction(schedule->Action());
+        // Each action runs whatever became of the one before; a failed
+        // export has shown its own message.
         if (steps.print) host.Print(*schedule);
-        // The mail of an exporting action attaches the export file: when this
-        // run's export failed, that file is missing or an older report, and
-        // nothing is mailed (the export showed why).
-        const bool exported = !steps.exportFile || host.Export(*schedule, criteria, schedule->ExportFile());
-        if (steps.mail && exported) host.Mail(*schedule);
+        if (steps.exportFile) host.Export(*schedule, criteria, schedule->ExportFile());
+        if (steps.mail) host.Mail(*schedule);
         if (!connected) host.SendFrameMessage(radurad::frame_msg::kDisconnectRequest, 1);
     } catch (...) {
         // The actions show their own messages; the run just ends.

@@ -116,6 +116,10 @@ void ConsoleEdit::contextMenuEvent(QContextMenuEvent* e) {
 
 void ConsoleEdit::keyPressEvent(QKeyEvent* e) {
     if (!m_pane) return;
+    // A command is with the unit, or a paste is being fed: what is typed
+    // meanwhile is dropped, so nothing reaches the unit that the user did
+    // not see answered.
+    if (!m_pane->AcceptsInput()) return;
     const auto mods = e->modifiers();
     const int key = e->key();
     if (mods & Qt::ControlModifier) {
@@ -134,18 +138,6 @@ void ConsoleEdit::keyPressEvent(QKeyEvent* e) {
             default:
                 break;
         }
-    }
-    if (!m_pane->AcceptsInput()) {
-        // A command is with the unit: what is typed meanwhile is kept for
-        // the input line that follows its answer.
-        if (mods & (Qt::ControlModifier | Qt::AltModifier)) return;
-        if (key == Qt::Key_Return || key == Qt::Key_Enter)
-            m_pane->TypeAhead(std::string(), true);
-        else if (key == Qt::Key_Backspace)
-            m_pane->EraseTypeAhead();
-        else if (!e->text().isEmpty() && e->text().at(0).isPrint())
-            m_pane->TypeAhead(e->text().toLatin1().toStdString(), false);
-        return;
     }
     if (mods & Qt::ControlModifier) {
         switch (key) {

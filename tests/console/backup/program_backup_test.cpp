@@ -42,6 +42,7 @@
 #include <QTimeEdit>
 #include <QApplication>
 #include <QScreen>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -52,6 +53,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <set>
 
 namespace {
@@ -621,6 +623,65 @@ TEST_F(console_backupProgram, CancelledBackupLeavesNoFileAndARecord) {
     EXPECT_EQ(unit->with([](unitsim::BackupUnitState& st) { return st.backupCancels; }), 1u);
 }
 
+// The wizard's choices belong to their document: a document made where a
+// closed one lived starts with none of them.
+TEST_F(console_backupProgram, TheWizardSelectionEndsWithItsDocument) {
+    std::optional<radurad::CRaduradDoc> doc;
+    doc.emplace(radurad::DefaultDocumentServices(nullptr, nullptr));
+    radurad::CRaduradDoc* first = &*doc;
+    radurad::WizardSelection(*doc).folder = dir.string();
+    radurad::WizardSelection(*doc).flags[2] = 1;
+    EXPECT_EQ(radurad::WizardSelection(*Document()).folder, "") << "another document's choices";
+    doc.reset();
+    doc.emplace(radurad::DefaultDocumentServices(nullptr, nullptr));
+    ASSERT_EQ(&*doc, first) << "made at the same address";
+    EXPECT_EQ(radurad::WizardSelection(*doc), radurad::CBackupSelection{});
+}
+
+// The monitor: the notice alone in a smaller window while the unit prepares,
+// then the details with the progress text; Cancel puts the cancelling text in
+// its place; the elapsed time counts on past a day.
+TEST_F(console_backupProgram, TheMonitorShowsItsTwoLayoutsProgressAndCancel) {
+    // The unit takes a while to prepare: the notice shows meanwhile.
+    radurad::AppProfile().WriteProfileString("Settings\\Backup", "ReadyDelay", "1500");
+    std::set<int> waitHeights, detailHeights;
+    QString progress, cancelling;
+    std::string elapsed, expectedElapsed;
+    Backup({0}, {}, {}, [&](QWidget* w) {
+        auto* monitor = qobject_cast<radurad::BackupMonitorDialog*>(w);
+        ASSERT_NE(monitor, nullptr);
+        auto* timer = new QTimer(w);
+        QObject::connect(timer, &QTimer::timeout, w, [&, monitor] {
+            const bool detail = !monitor->findChild<QWidget*>("MonitorNotice")->isVisible();
+            (detail ? detailHeights : waitHeights).insert(monitor->height());
+            auto* cancel = monitor->findChild<QPushButton*>("MonitorCancel");
+            if (monitor->Closing() || !detail || !cancel->isEnabled() || monitor->TitleText().isEmpty()) return;
+            progress = monitor->TitleText();
+            cancel->click();
+            if (!monitor->Closing()) return;  // the item ended first: the next one
+            cancelling = monitor->TitleText();
+            // 25 hours, 2 minutes and 3 seconds more of the run's ticks.
+            const std::string before = monitor->ElapsedText();
+            const int seconds = std::stoi(before.substr(before.size() - 8, 2)) * 3600 +
+                                std::stoi(before.substr(before.size() - 5, 2)) * 60 +
+                                std::stoi(before.substr(before.size() - 2, 2));
+            for (int i = 0; i < 25 * 3600 + 2 * 60 + 3; ++i) monitor->OnElapsedSecond();
+            elapsed = monitor->ElapsedText();
+            const int total = seconds + 25 * 3600 + 2 * 60 + 3;
+            expectedElapsed = radurad::BackupMonitorDialog::ElapsedLine(total / 3600, total / 60 % 60, total % 60);
+        });
+        timer->start(5);
+    });
+    EXPECT_EQ(elapsed, expectedElapsed);
+    EXPECT_EQ(elapsed.rfind(::text::GetTranslatedText("IDMessageMonitorBackupCpp01") + " 25:02:0", 0), 0u) << elapsed;
+    ASSERT_FALSE(waitHeights.empty());
+    ASSERT_FALSE(detailHeights.empty());
+    EXPECT_LT(*waitHeights.rbegin(), *detailHeights.begin()) << "the wait layout is the smaller window";
+    EXPECT_TRUE(progress.contains("%)")) << progress.toStdString();
+    EXPECT_EQ(cancelling.toStdString(), ::text::GetTranslatedText("IDMessageMonitorBackupCpp00"));
+    EXPECT_EQ(Boxes().back(), ::text::GetTranslatedText("IDMsgRaduradDoc_cpp9"));
+}
+
 TEST_F(console_backupProgram, HistoryDialogListsExportsAndClears) {
     Backup({2, 15}, {}, {});
     ASSERT_EQ(History().size(), 2u);
@@ -677,6 +738,18 @@ TEST_F(console_backupProgram, ScheduleDueThisMinuteRunsByItself) {
     entry.SetSelection(selection);
     entry.SetSchedule(radurad::BackupSchedule::kDaily, {},
                       radurad::MakeScheduleTime(1899, 12, 30, tm.tm_hour, tm.tm_min), 0);
+    // Item files of the names the run may take (they carry the second) exist
+    // already: the run overwrites its own without asking anyone.
+    const std::vector<radurad::BackupItemRef> items = radurad::SelectedBackupItems(selection);
+    ASSERT_EQ(items.size(), 1u);
+    const std::string old = "older file";
+    for (int second = tm.tm_sec; second < 60; ++second) {
+        std::tm at = tm;
+        at.tm_sec = second;
+        const std::string name = radurad::BuildBackupItemFileName(items[0].kind, items[0].item, items[0].mailbox, at);
+        ASSERT_TRUE(platform::writeFileAtomic(dir.string() + name, std::string_view(old)));
+    }
+    const size_t existing = Files().size();
     std::string question;
     OnNextModal([&](QWidget* w) {
         question = qobject_cast<QMessageBox*>(w)->text().toStdString();
@@ -687,9 +760,19 @@ TEST_F(console_backupProgram, ScheduleDueThisMinuteRunsByItself) {
     const uint64_t serial = Document()->Schedules().AddBackupSchedule(entry);
     // The runner ends while both lists are empty; the wizard's Finish starts it again.
     if (!Document()->SchedulerRunning()) Document()->StartScheduler();
-    ASSERT_TRUE(WaitFor([&] { return History().size() == 1 && Files().size() == 1; }, 20000));
+    ASSERT_TRUE(WaitFor([&] { return History().size() == 1; }, 20000));
     ASSERT_TRUE(WaitIdle());
     EXPECT_NE(question.find("Schedule_Nightly"), std::string::npos) << question;
+    for (const std::string& box : Boxes())
+        EXPECT_NE(box, ::text::GetTranslatedText("IDMsgBackupOverwrite")) << "no question on a scheduled run";
+    EXPECT_EQ(Files().size(), existing) << "the item file of its second was overwritten";
+    int rewritten = 0;
+    for (const fs::path& file : Files()) {
+        std::string bytes;
+        ASSERT_TRUE(platform::readTextFile(file.string(), bytes, 1 << 24));
+        if (bytes != old) ++rewritten;
+    }
+    EXPECT_EQ(rewritten, 1);
     EXPECT_EQ(History()[0].result, "Completed");
     EXPECT_EQ(History()[0].description, "ManuallyBackup_Nightly");
     uint32_t result = 99;
@@ -793,6 +876,14 @@ TEST_F(console_backupWizardProgram, WizardScheduleRunsByItselfAndIsListed) {
     Command(radurad::kBackupScheduleCommand);
     ASSERT_TRUE(finished);
     EXPECT_EQ(Document()->Schedules().BackupScheduleCount(), 1u);
+    {
+        // The entry's display text is its kind's text, filled in.
+        const auto made = Document()->Schedules().CopyBackupSchedules();
+        ASSERT_EQ(made.size(), 1u);
+        char text[64];
+        std::snprintf(text, sizeof text, "Daily at %02d:%02d:00", tm.tm_hour, tm.tm_min);
+        EXPECT_EQ(made[0].Schedule().text, text);
+    }
     EXPECT_TRUE(platform::fileExists(radurad::CRaduradDoc::BackupSchedulesPath())) << "kept at once";
     EXPECT_TRUE(History().empty()) << "not yet due";
 

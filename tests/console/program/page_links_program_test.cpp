@@ -5,6 +5,7 @@
 // add-range dialog. What they edit is applied and read back from the unit.
 #include "console/controls/qt/page_tab_ctrl.h"
 #include "console/controls/qt/sec_tab_ctrl.h"
+#include "console/schema/schema_text.h"
 #include "tests/console/program/inprocess_console.h"
 
 #include <QAbstractButton>
@@ -371,6 +372,17 @@ TEST_F(console_programPageLinks, TheDefaultMailboxIsEditedFromAddRangeAndGivesTh
     ASSERT_TRUE(ShowPage(radurad::page::kMailboxes));
     auto* page = qobject_cast<mailboxes::CMailboxEditorPageWidget*>(CurrentPageWidget());
     ASSERT_NE(page, nullptr);
+    // A default mailbox file that an older edit left with per-mailbox fields
+    // filled: the sheet shows them empty and locked, the range gets none.
+    const char* const uniqueFields[] = {"IDMailboxParam|IDMailboxExt", "IDMailboxParam|IDMbxInterviewMbx",
+                                        "IDAutoLogin|IDAlCID1", "IDAutoLogin|IDAlDID"};
+    {
+        _MailboxParams* seeded = mailboxes::LoadDefaultMailbox(false);
+        ASSERT_NE(seeded, nullptr);
+        for (const char* path : uniqueFields)
+            if (CParameterDescriptor* d = seeded->tree[0].GetParameterDescriptorByID(path)) d->SetValue("377");
+        ASSERT_TRUE(mailboxes::SaveDefaultMailbox(seeded));
+    }
 
     bool sheetSeen = false;
     OnNextModal([&](QWidget* w) {
@@ -384,9 +396,25 @@ TEST_F(console_programPageLinks, TheDefaultMailboxIsEditedFromAddRangeAndGivesTh
             auto* parameters = sheet->findChild<mailboxes::MailboxParametersPage*>();
             ASSERT_NE(parameters, nullptr);
             ASSERT_TRUE(WaitFor([&] { return parameters->model()->ItemCount() > 0; }, 5000));
+            // The page's own column titles, and the number's label with its digits.
+            EXPECT_EQ(parameters->model()->headerData(0, Qt::Horizontal).toString().toStdString(),
+                      ::text::GetTranslatedText("IDNewMessageParametersPage07"));
+            EXPECT_EQ(parameters->model()->headerData(1, Qt::Horizontal).toString().toStdString(),
+                      ::text::GetTranslatedText("IDNewMessageParametersPage08"));
+            const ManagerNumberRecord* managers = Document()->Groups().GetManagerNumbers();
+            ASSERT_NE(managers, nullptr);
+            const QModelIndex numberItem = parameters->model()->FindItemByPath("IDMailboxParam|IDMailboxNo");
+            ASSERT_TRUE(numberItem.isValid());
+            EXPECT_EQ(numberItem.data().toString().toStdString(),
+                      schema::FormatTranslatedText("IDNewMessageParametersPage09", {int{managers->numberLength}}));
             const QModelIndex last = parameters->model()->FindItemByPath("IDMailboxParam|IDMailboxLName");
             ASSERT_TRUE(last.isValid());
             EXPECT_TRUE(TypeValue(*parameters->treeCtrl(), last, "Fromdefault"));
+            for (const char* path : uniqueFields) {
+                const QModelIndex item = parameters->model()->FindItemByPath(path);
+                if (!item.isValid()) continue;
+                EXPECT_FALSE(TypeValue(*parameters->treeCtrl(), item, "388")) << path << " is locked";
+            }
             // The default mailbox transfers to a covering extension: it needs one.
             const QModelIndex covering = parameters->model()->FindItemByPath("IDMailboxParam|IDMbxCoveringExt");
             ASSERT_TRUE(covering.isValid());
@@ -432,6 +460,9 @@ TEST_F(console_programPageLinks, TheDefaultMailboxIsEditedFromAddRangeAndGivesTh
         const int i = list.FindByNumber(number);
         ASSERT_GE(i, 0) << number;
         EXPECT_EQ(list.GetFieldText(i, CMailboxList::kLastName), "Fromdefault") << number;
+        for (auto field : {CMailboxList::kExtension, CMailboxList::kInterviewMailbox, CMailboxList::kCallerId1,
+                           CMailboxList::kDid})
+            EXPECT_EQ(list.GetFieldText(i, field), "") << number << " field " << int{field};
     }
 }
 

@@ -5,6 +5,7 @@
 // PDF printer),
 // exported and mailed, in that order, the mail to a local SMTP server on
 // loopback with STARTTLS and a login. On No nothing runs.
+#include "console/document/frame_messages.h"
 #include "console/document/shared_work.h"
 #include "console/reports/report_database.h"
 #include "console/reports/schedule/engine_viewer.h"
@@ -210,6 +211,25 @@ TEST_F(ReportScheduleProgram, ADueScheduleAsksThenPrintsExportsAndMailsInOrder) 
     EXPECT_EQ(mail->all("att_name"), std::vector<std::string>{"accounts.csv"});
     EXPECT_EQ(mail->one("att_data"), "report of type 1");
     EXPECT_TRUE(WaitIdle());
+}
+
+// A due schedule that finds the console off line: the main window makes the
+// saved connection, the run goes on without a question, and the connection
+// ends with the run.
+TEST_F(ReportScheduleProgram, OffLineTheRunConnectsFirstAndLetsTheUnitGoAfter) {
+    platform::MessageTarget* window = Document()->Services().mainWindow;
+    ASSERT_NE(window, nullptr);
+    window->send(radurad::frame_msg::kDisconnectRequest, 1, 0);
+    ASSERT_TRUE(WaitFor([&] { return !Document()->IsConnected(); }, 20000));
+    ASSERT_TRUE(WaitIdle());
+    const size_t boxes = Boxes().size();
+    Document()->Schedules().SetReportSchedules({DueSchedule(CReportSchedule::kExport)});
+    Document()->StartScheduler();
+    ASSERT_TRUE(WaitFor([&] { return !steps.get().empty(); }, 60000)) << "the run went on";
+    EXPECT_EQ(steps.get(), (std::vector<std::string>{"export 1 accounts.csv"}));
+    EXPECT_TRUE(WaitFor([&] { return !Document()->IsConnected(); }, 20000)) << "the unit is let go after the run";
+    EXPECT_EQ(Boxes().size(), boxes) << "no question without a unit at the start";
+    ASSERT_TRUE(WaitFor([] { return !radurad::SharedWorkRunning(); }, 10000));
 }
 
 TEST_F(ReportScheduleProgram, NoToTheQuestionRunsNothing) {

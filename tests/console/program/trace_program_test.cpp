@@ -33,6 +33,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -194,10 +195,36 @@ TEST_F(TraceProgram, LostLinkClosesTheTraceWindowWithoutWritingTheStop) {
     ASSERT_TRUE(WaitFor([&] { return TraceWindow() == nullptr; }, 20000));
     EXPECT_EQ(Writes(), writes) << "nothing more was written to the unit";
     EXPECT_FALSE(Document() && Document()->UnitData().traceLog.is_open());
+    ASSERT_NE(Document(), nullptr);
+    EXPECT_EQ(Document()->UnitData().trace[0].realtimeTrace, 1) << "the setting stays as the unit has it";
     // The console settles off line before the test ends.
     const bool settled = WaitFor([&] { return Window().frame().GetConnectionState() != 0; }, 20000) && WaitIdle();
     EXPECT_TRUE(settled);
     for (const std::string& box : Boxes()) EXPECT_NE(box, T("IDExceptRaduradDoc_cpp74")) << "no stop was sent";
+    EXPECT_EQ(Document()->UnitData().trace[0].realtimeTrace, 1);
+}
+
+// The unit's trace was switched on but the console's reader is not running
+// (its start failed): closing the window still tells the unit the trace is off.
+TEST_F(TraceProgram, ClosingTheWindowAfterAFailedStartSwitchesTheUnitsTraceOff) {
+    OnModalNamed("IDD_SYSTEM_TRACE", [&](QWidget* dialog) {
+        SetBox(Child<QCheckBox>(dialog, "check1348"), true);
+        PressOk(dialog);
+    });
+    Command(cmd::kRealtimeTrace);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_NE(TraceWindow(), nullptr);
+    std::optional<unitsim::Bytes> record = TraceRecord();
+    ASSERT_TRUE(record);
+    ASSERT_EQ((*record)[0], 1);
+    Document()->StopRealtimeTrace();  // the reader as a failed start leaves it
+    TraceWindow()->close();
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(WaitFor([&] { return TraceWindow() == nullptr; }, 5000));
+    record = TraceRecord();
+    ASSERT_TRUE(record);
+    EXPECT_EQ((*record)[0], 0) << "the unit was told the trace is off";
+    EXPECT_EQ(Document()->UnitData().trace[0].realtimeTrace, 0);
 }
 
 TEST_F(TraceProgram, InternalTraceOptionsGoToTheUnit) {
@@ -265,13 +292,15 @@ TEST_F(TraceProgram, ConsoleCommandIsAnsweredAndLogged) {
     EXPECT_EQ(ReadFile(logs[0]).rfind(">ver\r\nMain 2.10\r\nBoot 1.02\r\n>", 0), 0u);
 }
 
-// Keys typed while the unit has not answered yet are kept: the line typed
-// meanwhile is sent after the answer. A refused command is told once, in
+// Keys typed while the unit has not answered yet are dropped: only the
+// command typed before reaches the unit. A refused command is told once, in
 // the window, with no box besides.
-TEST_F(TraceProgram, ConsoleKeepsKeysTypedWhileWaitingAndShowsARefusalOnce) {
+TEST_F(TraceProgram, ConsoleDropsKeysTypedWhileWaitingAndShowsARefusalOnce) {
     radurad::trace::StoreCommandLogFolder(folder.string());
     unitsim::Handler answer = Unit().handler(unitsim::pa::ConsoleCommand);
-    Unit().setHandler(unitsim::pa::ConsoleCommand, [answer](unitsim::Session& s, const unitsim::Packet& p) {
+    std::atomic<int> commands{0};
+    Unit().setHandler(unitsim::pa::ConsoleCommand, [answer, &commands](unitsim::Session& s, const unitsim::Packet& p) {
+        ++commands;
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         answer(s, p);
     });
@@ -283,13 +312,19 @@ TEST_F(TraceProgram, ConsoleKeepsKeysTypedWhileWaitingAndShowsARefusalOnce) {
         QTest::keyClick(pane, Qt::Key_Return);
         QTest::keyClicks(pane, "vex");  // while the answer is awaited
         QTest::keyClick(pane, Qt::Key_Backspace);
-        QTest::keyClick(pane, 'R', Qt::ShiftModifier);
         QTest::keyClick(pane, Qt::Key_Return);
-        const QString twice = ">ver\nMain 2.10\nBoot 1.02\n>veR\n";
-        EXPECT_TRUE(WaitFor([&] { return pane->toPlainText().startsWith(twice) && pane->toPlainText().endsWith("\n>"); }, 10000))
+        const QString answered = ">ver\nMain 2.10\nBoot 1.02\n>";
+        EXPECT_TRUE(WaitFor([&] { return pane->toPlainText() == answered; }, 10000))
             << pane->toPlainText().toStdString();
+        QTest::qWait(700);  // a line typed meanwhile would have gone by now
+        EXPECT_EQ(pane->toPlainText(), answered);
+        EXPECT_EQ(commands.load(), 1);
         // "veR" is not a command the unit knows: its refusal, once.
-        const QString after = pane->toPlainText().mid(twice.size());
+        QTest::keyClicks(pane, "veR");
+        QTest::keyClick(pane, Qt::Key_Return);
+        EXPECT_TRUE(WaitFor([&] { return commands.load() == 2 && pane->toPlainText().count('>') == 3; }, 10000))
+            << pane->toPlainText().toStdString();
+        const QString after = pane->toPlainText().mid(answered.size() + 4);
         EXPECT_FALSE(after.trimmed() == ">") << "no refusal shown";
         EXPECT_EQ(after.count('>'), 1) << after.toStdString();
         done = true;

@@ -213,6 +213,25 @@ TEST_F(TraceListProgram, CancelledOptionsFetchNothing) {
     EXPECT_EQ(Document()->UnitData().traceDisplayFilter.m_strLogFile, (folder / "kept.log").string());
 }
 
+// An error log the console has no memory for: a warning, then the listing
+// with the trace and an empty error log.
+TEST_F(TraceListProgram, AnErrorLogWithoutRoomIsAWarningAndAnEmptyLog) {
+    traces->with([](unitsim::TraceState& st) { st.errorLogAnnounced = 0x7FFFFFFF; });
+    AnswerOptions(false);
+    OnModal<QMessageBox>([](QMessageBox* box) { box->accept(); });
+    QString traceView, errorView;
+    OnModal<SystemTraceLogDlg>([&](SystemTraceLogDlg* sheet) {
+        traceView = sheet->TracePage()->toPlainText();
+        errorView = sheet->ErrorLogPage()->toPlainText();
+        sheet->reject();
+    });
+    Command(cmd::kInternalTraceDisplay);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{T("IDMsgCTraceUtility_cpp1")}));
+    EXPECT_TRUE(traceView.contains("ATDT5551234"));
+    EXPECT_FALSE(errorView.contains("Dec-16-26")) << "no error log records";
+}
+
 TEST_F(TraceListProgram, RefusedFetchesShowTheirFailures) {
     traces->with([](unitsim::TraceState& st) { st.refusal = 5; });
     AnswerOptions(false);

@@ -12,6 +12,8 @@
 // are then the screen as the user sees it (every window, the dialogs over
 // the main window), in the folder VP_WALK_DIR names. Under the offscreen
 // platform they are the windows' own pictures, in the test output folder.
+#include "schedbackup/engine/data_paths.h"
+#include "schedbackup/engine/schedule_file.h"
 #include "tests/console/program/inprocess_console.h"
 
 #include "console/backup/qt/backup_dialogs.h"
@@ -78,6 +80,7 @@
 #include <QTreeWidget>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -649,6 +652,23 @@ TEST_F(WalkRoads, Road10LosingTheUnit) {
 // comes to the front with the focus: the console is no longer the active
 // window, and the picture is of the screen as it then is.
 TEST_F(WalkRoads, Road11TheTwoSmallPrograms) {
+    // The unattended backup program has a schedule to wait for (without one
+    // it says so and ends): a daily one, two hours from now.
+    {
+        const std::time_t later = std::time(nullptr) + 2 * 3600;
+        std::tm at{};
+        localtime_r(&later, &at);
+        tressavel::ScheduleRecord r;
+        r.name = "Nightly";
+        r.profile = "Office";
+        r.enabled = 1;
+        r.repeat = tressavel::ScheduleRecord::kDaily;
+        r.hour = static_cast<uint8_t>(at.tm_hour);
+        r.minute = static_cast<uint8_t>(at.tm_min);
+        const std::string path = tressavel::DataFolder().Path(tressavel::kSchedule200File);
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        ASSERT_TRUE(tressavel::WriteScheduleFile(path, {r}));
+    }
     for (const char* program : {"varnholt", "tressavel"}) {
         SCOPED_TRACE(program);
         const bool hasWindow = std::string(program) == "varnholt";

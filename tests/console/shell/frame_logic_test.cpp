@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -91,7 +92,11 @@ public:
         m_log.add("doc.restorePassword " + pw.value_or("<none>"));
     }
     void AutoConnect() override { m_log.add("doc.autoConnect"); }
-    void RunInfoProgress(const std::string& t) override { m_log.add("doc.infoProgress " + t); }
+    void RunInfoProgress(const std::string& t) override {
+        m_log.add("doc.infoProgress " + t);
+        if (onInfoProgress) onInfoProgress();
+    }
+    std::function<void()> onInfoProgress;
 
     bool rebooting = false;
     std::string callExtension;
@@ -229,7 +234,7 @@ TEST_F(console_shellMainFrameLogic, CallPaneShowsTheCallExtension) {
 TEST_F(console_shellMainFrameLogic, OtherCodesAreConsumedAndIgnored) {
     core.codes = {0, 5, 6, 7, 22, 23, 99};
     frame.handle(frame_msg::kCoreNotification, 0, 0);
-    EXPECT_EQ(log.calls, (V{"doc.endTrace"}));
+    EXPECT_EQ(log.calls, (V{"doc.stopTrace"}));
     EXPECT_TRUE(core.codes.empty());
 }
 
@@ -391,10 +396,38 @@ TEST_F(console_shellMainFrameLogic, UnknownStatesAndMessagesChangeNothing) {
     frame.SetConnectionState(7);
     EXPECT_EQ(frame.GetConnectionState(), 7);
     EXPECT_TRUE(log.calls.empty());
-    EXPECT_EQ(frame.handle(frame_msg::kScheduledBackupRun, 1, 1), 0);
     EXPECT_EQ(frame.handle(4242, 1, 1), 0);
     EXPECT_FALSE(frame.handles(4242));
     EXPECT_TRUE(log.calls.empty());
+}
+
+// A scheduled report run that finds no unit asks the main window for one:
+// the saved connection is made under the connecting window, and the answer
+// says whether the unit is there now.
+TEST_F(console_shellMainFrameLogic, AScheduledRunWithoutAUnitConnectsFirst) {
+    struct Case {
+        const char* name;
+        bool connectedBefore;
+        bool withDocument;
+        bool connectedAfter;
+        intptr_t answer;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"already connected", true, true, true, 1, {}},
+        {"connects", false, true, true, 1, {"doc.autoConnect", "doc.infoProgress IDWizConFinishPage.Connecting"}},
+        {"cannot connect", false, true, false, 0, {"doc.autoConnect", "doc.infoProgress IDWizConFinishPage.Connecting"}},
+        {"no document", false, false, false, 0, {}},
+    };
+    for (const Case& c : cases) {
+        log.calls.clear();
+        core.connected = c.connectedBefore;
+        ui.doc = c.withDocument ? &doc : nullptr;
+        // The connecting window ends with the connection made or not.
+        doc.onInfoProgress = [&] { core.connected = c.connectedAfter; };
+        EXPECT_EQ(frame.handle(frame_msg::kScheduledBackupRun, 0, 0), c.answer) << c.name;
+        EXPECT_EQ(log.calls, c.calls) << c.name;
+    }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The fetches of the unit's trace buffer, error log and mailbox address
 // list over loopback TCP against the simulated unit: the bytes arrive whole,
-// an empty buffer is no error, a refusal and a size no trace buffer can have
-// are failures.
+// an empty buffer is no error, a refusal is a failure, and a size no trace
+// buffer can have is a failure, or an empty error log.
 #include "console/trace/trace_fetch.h"
 #include "console/trace/trace_utility.h"
 #include "tests/core/transport/fixture.h"
@@ -59,7 +59,13 @@ TEST_F(console_trace_Fetch, EmptyRefusedAndOversizedAnswers) {
     sim.setHandler(unitsim::pa::Trace, [](unitsim::Session& s, const unitsim::Packet&) {
         s.offerBlock(Bytes(64, 0), false, {}, trace::kMaxTraceBlock + 1);
     });
-    EXPECT_EQ(trace::ReadTraceLog(*engine, bytes), vmresult::kUnexpectedReply);
+    EXPECT_EQ(trace::ReadTraceLog(*engine, bytes), vmresult::kException) << "no memory for it";
+    EXPECT_TRUE(bytes.empty());
+    // The error log without room for it is an empty log, and said so.
+    bytes = {1};
+    bool noMemory = false;
+    EXPECT_EQ(trace::ReadErrorLog(*engine, bytes, {}, &noMemory), vmresult::kOk);
+    EXPECT_TRUE(noMemory);
     EXPECT_TRUE(bytes.empty());
 }
 

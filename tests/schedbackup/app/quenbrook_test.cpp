@@ -47,11 +47,16 @@ public:
     bool Animate(unsigned, int) override { return animating = true; }
     void StopAnimation() override { animating = false; }
     void RemoveIcon() override { visible = false; }
+    void ShowNotice(const std::string& text) override {
+        std::lock_guard lk(m);
+        notices.push_back(text);
+    }
     void SetBackupRunning(bool r) override { running = r; }
     bool BackupRunning() const override { return running; }
 
     std::mutex m;
     std::vector<std::string> tips;
+    std::vector<std::string> notices;
     std::atomic<bool> visible{false}, animating{false}, running{false};
 };
 

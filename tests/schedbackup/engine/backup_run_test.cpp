@@ -216,9 +216,11 @@ TEST_F(ScheduledRunTest, ADueScheduleBecomesItemFilesAndHistoryRecords) {
     }
 
     std::vector<radurad::BackupHistoryRecord> records;
-    EXPECT_EQ(History("QMORV200", &records), (std::vector<std::string>{"H1: R00", "H22 123: R00", "H28123: R00"}));
+    EXPECT_EQ(History("QMORV200", &records), (std::vector<std::string>{"H1: Completed", "H22 123: Completed", "H28123: Completed"}));
     ASSERT_FALSE(records.empty());
     EXPECT_EQ(records[0].start, "13/12/2026 10:00:15");
+    // The schedule's name is the run's name, as the console's scheduled runs have it.
+    for (const auto& r : records) EXPECT_EQ(r.description, "ManuallyBackup_Nightly");
     EXPECT_EQ(records[0].elapsed, "00 h 00 min 00 s");
     // The run is over: the unit is let go and the program's backup word is down.
     EXPECT_FALSE(core->GetTransportEngine()->IsConnected());
@@ -235,8 +237,8 @@ TEST_F(ScheduledRunTest, ARefusedItemStopsTheWalkUnlessItHoldsNoData) {
         int result;
     };
     const Case cases[] = {
-        {"refused with 0x05", 5, {"H1: R00", "H2: R01(0x00000005)"}, 2, -2},
-        {"no data (0x17)", 0x17, {"H1: R00", "H2: R04", "H3: R00"}, 3, 2},
+        {"refused with 0x05", 5, {"H1: Completed", "H2: Error(0x00000005)"}, 2, -2},
+        {"no data (0x17)", 0x17, {"H1: Completed", "H2: No Data", "H3: Completed"}, 3, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -277,7 +279,7 @@ TEST_F(ScheduledRunTest, ALostLinkFailsTheItemAndLeavesNoFile) {
     RunDue();
     cut.join();
     EXPECT_EQ(Results(), std::vector<int>{-2});
-    EXPECT_EQ(History(), std::vector<std::string>{"H1: Error4"});
+    EXPECT_EQ(History(), std::vector<std::string>{"H1: Not Connected"});
     EXPECT_TRUE(Files().empty());
 }
 
@@ -291,8 +293,8 @@ TEST_F(ScheduledRunTest, ConnectionFailuresAreRecordedForEverySelectedItem) {
         std::string runName;
     };
     const Case cases[] = {
-        {"no such profile", "Nowhere", kNoProfileResult, "QMORV200", "Profile Error", ""},
-        {"the unit cannot be reached", "Closed", -2, "QMORV200", "Error4", ""},
+        {"no such profile", "Nowhere", kNoProfileResult, "QMORV200", "Profile Error", "Nightly"},
+        {"the unit cannot be reached", "Closed", -2, "QMORV200", "Not Connected", "Nightly"},
     };
     // A profile whose port nothing listens on.
     ASSERT_TRUE(WriteProfileFile(folder.Path(kProfile200File), {Profile("Closed", 1)}));
@@ -356,7 +358,7 @@ TEST_F(ScheduledRunTest, TheConsoleMayRefuseTheUnitOrAbortTheBackup) {
     done = true;
     aborter.join();
     EXPECT_EQ(Results(), std::vector<int>{-2});
-    EXPECT_EQ(History(), std::vector<std::string>{"H1: Completed_AB"});
+    EXPECT_EQ(History(), std::vector<std::string>{"H1: Abandoned"});
     EXPECT_TRUE(Files().empty()) << "no partial item file";
     EXPECT_EQ(unit->with([](unitsim::BackupUnitState& st) { return st.backupCancels; }), 1u);
     EXPECT_EQ(console.ConsoleState().words[ConsoleStatusBlock::kAbort1], 0);
@@ -384,7 +386,7 @@ TEST_F(ScheduledRunTest, AnExitWhileTheReplyIsAwaitedEndsTheRunWhenTheReplyComes
     EXPECT_EQ(exits.load(), 1);
     EXPECT_EQ(BackupRequests(), 1u) << "no item after the exit";
     EXPECT_TRUE(Files().empty()) << "the item's file is dropped";
-    EXPECT_EQ(History(), std::vector<std::string>{"H1: Completed_AB"}) << "one entry, the exit's";
+    EXPECT_EQ(History(), std::vector<std::string>{"H1: Abandoned"}) << "one entry, the exit's";
 }
 
 }  // namespace

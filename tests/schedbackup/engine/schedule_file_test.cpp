@@ -243,8 +243,8 @@ TEST_F(ScheduleReadTest, ThePeriodicScheduleKeepsTheProgramEvenWhenNothingIsDue)
     weeklyOtherDay.repeat = ScheduleRecord::kWeekly;
     weeklyOtherDay.weekday = 2;
     const Case cases[] = {
-        // Nothing set up yet: the program waits for a schedule file.
-        {"no files", {}, true},
+        // Nothing set up: the program ends.
+        {"no files", {}, false},
         {"only disabled schedules", {disabled}, false},
         {"only a once schedule in the past", {pastOnce}, false},
         {"a once schedule in the future", {futureOnce}, true},
@@ -262,22 +262,40 @@ TEST_F(ScheduleReadTest, ThePeriodicScheduleKeepsTheProgramEvenWhenNothingIsDue)
     EXPECT_FALSE(Loop()->ReadScheduleFiles(true)) << "an empty schedule file";
 }
 
-TEST_F(ScheduleReadTest, AMissingScheduleFileIsReportedOnceUntilOneAppears) {
-    std::vector<bool> reports;
+TEST_F(ScheduleReadTest, AMissingScheduleFileIsToldOnceAndEndsTheProgram) {
+    int reports = 0;
     ScheduleLoopHooks hooks;
-    hooks.noScheduleFile = [&](bool missing) { reports.push_back(missing); };
+    hooks.noScheduleFile = [&] { ++reports; };
     std::filesystem::remove_all(root);
     auto loop = Loop(hooks);
+    EXPECT_EQ(loop->Run(), ScheduleLoop::Outcome::kEndProgram);
+    EXPECT_EQ(reports, 1);
+}
+
+// A reload request met while the list is empty is taken all the same: the
+// console's word is cleared, and the next check reads the files only because
+// the list is still empty, not because the console asked again.
+TEST_F(ScheduleReadTest, AReloadRequestIsTakenWhenTheListIsEmpty) {
+    Write(kSchedule200File, {Daily(9, 0, "nine")});  // passed: enabled, nothing queued
+    auto loop = Loop();
     ASSERT_EQ(loop->Begin(), ScheduleLoop::Outcome::kContinue);
+    ASSERT_TRUE(loop->Schedules().IsEmpty());
+    ConsoleStatusSide console(folder);
+    ASSERT_TRUE(console.Announce(true, false));
+    console.RequestReload();
     now += 11;
     ASSERT_EQ(loop->Step(), ScheduleLoop::Outcome::kContinue);
-    EXPECT_EQ(reports, std::vector<bool>{true});
-    // A file written later is read at the next check.
+    EXPECT_EQ(console.ConsoleState().words[ConsoleStatusBlock::kReload], 0);
+    // A schedule written now is queued at the next check (the list is empty).
     Write(kSchedule50File, {Daily(11, 0, "eleven")});
     now += 11;
     ASSERT_EQ(loop->Step(), ScheduleLoop::Outcome::kContinue);
     EXPECT_EQ(loop->Schedules().Size(), 1u);
-    EXPECT_EQ(reports, (std::vector<bool>{true, false}));
+    // With a node queued and no request, the files are not read again.
+    Write(kSchedule50File, {Daily(11, 0, "eleven"), Daily(11, 30, "half past")});
+    now += 11;
+    ASSERT_EQ(loop->Step(), ScheduleLoop::Outcome::kContinue);
+    EXPECT_EQ(loop->Schedules().Size(), 1u) << "no second reload for the same request";
 }
 
 TEST_F(ScheduleReadTest, TheLoopRereadsOnTheConsolesRequestAndEndsOnAStopOrWhenAsked) {

@@ -71,7 +71,7 @@ TEST(tressavel_history, ModelPathsAndProfileErrorRecords) {
     const tressavel::HistoryEntry entry{"Schedule_Nightly", "Owner Name 101", "Completed", "05/03/2007 14:07:09",
                                         "00 h 00 min 03 s"};
     ASSERT_TRUE(history.Append(entry, tressavel::kModel50));
-    // A schedule whose profile was missing: no run name, the error, now.
+    // A schedule whose profile was missing: its run name, the error, now.
     std::tm tm{};
     tm.tm_year = 107, tm.tm_mon = 2, tm.tm_mday = 5, tm.tm_hour = 14, tm.tm_min = 7, tm.tm_sec = 9, tm.tm_isdst = -1;
     ASSERT_TRUE(history.Append(entry, tressavel::kModel50 + tressavel::kProfileMissing, std::mktime(&tm)));
@@ -84,7 +84,7 @@ TEST(tressavel_history, ModelPathsAndProfileErrorRecords) {
     ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[0], (std::vector<std::string>{"ManuallyBackup_Nightly", "Owner Name 101", "Completed",
                                                     "05/03/2007 14:07:09", "00 h 00 min 03 s"}));
-    EXPECT_EQ(records[1], (std::vector<std::string>{"ManuallyBackup_", "Owner Name 101", "Profile Error",
+    EXPECT_EQ(records[1], (std::vector<std::string>{"ManuallyBackup_Nightly", "Owner Name 101", "Profile Error",
                                                     "05/03/2007 14:07:09", "00 h 00 min 00s"}));
     EXPECT_EQ(records[2][1], std::string(CHistoryDatabase::kWidths[1], 'x'));
     EXPECT_EQ(history.Count(), 3u);

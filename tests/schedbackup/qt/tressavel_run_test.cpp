@@ -320,37 +320,17 @@ TEST_F(TressavelRunTest, ExitWhileTheUnitsAnswerIsAwaitedTellsOnceAndTheProgramR
     EXPECT_FALSE(app.Window()->Logic().ThreadsRunning());
 }
 
-TEST_F(TressavelRunTest, WithoutAScheduleFileTheProgramSaysSoAndWaitsForOne) {
+TEST_F(TressavelRunTest, WithoutAScheduleFileTheProgramSaysSoOnceAndEnds) {
     fs::remove(DataFolder(root).Path(kSchedule200File));
-    const std::string entry = AutostartEntryPath();
     TressavelApp app("tressavel");
-    QTimer::singleShot(0, [&] {
-        QuenbrookWindow* w = app.Window();
-        const std::string missing = IconTip(GetSectionText(kTressavelSection, kTipNoScheduleFileKey));
-        ASSERT_FALSE(missing.empty());
-        ASSERT_TRUE(waitUntil([&] { return w->Tray().Tip() == missing; }));
-        // It stays, recorded for the next logon.
-        EXPECT_TRUE(fs::exists(entry));
-        EXPECT_FALSE(w->Logic().Ended());
-        // A schedule file written later is read, and the tip says so no more.
-        ScheduleRecord r;
-        r.name = "Later";
-        r.profile = "Office";
-        r.folder = out;
-        r.enabled = 1;
-        r.repeat = ScheduleRecord::kDaily;
-        r.hour = 11;
-        r.flags[0] = 1;
-        ASSERT_TRUE(WriteScheduleFile(DataFolder(root).Path(kSchedule200File), {r}));
-        now = local(10, 0, 0);
-        ASSERT_TRUE(waitUntil([&] { return w->Tray().Tip() == IconTip(kProgramName); }));
-        EXPECT_FALSE(w->Logic().Ended());
-        // Exit: the autostart entry goes with the Run value.
-        w->Tray().Menu()->actions()[2]->trigger();
-    });
     EXPECT_EQ(app.InitInstance(MakeBackupEngine(options), "/opt/vp/bin"), 0);
-    EXPECT_FALSE(app.Window()->Logic().ThreadsRunning());
-    EXPECT_FALSE(fs::exists(entry));
+    QuenbrookWindow* w = app.Window();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->Logic().Ended());
+    EXPECT_FALSE(w->Logic().ThreadsRunning());
+    const std::string notice = GetSectionText(kTressavelSection, kNoScheduleFileNoticeKey);
+    ASSERT_FALSE(notice.empty());
+    EXPECT_EQ(w->Tray().Notices(), std::vector<std::string>{notice});
 }
 
 }  // namespace

@@ -115,7 +115,7 @@ void CAddMailboxRangeDialog::OnCountEdited() {
 void CAddMailboxRangeDialog::OnEditDefaultMailbox() {
     const DefaultMailboxRunner& runner = GetDefaultMailboxRunner();
     if (!runner) return;
-    _MailboxParams* defaults = LoadDefaultMailbox(false);
+    _MailboxParams* defaults = LoadDefaultMailbox(true);
     RetranslateMailboxTemplate(1);
     RetranslateMailboxTemplate(0);
     if (!defaults) {

@@ -28,6 +28,7 @@
 #include "console/editors/mailboxes/qt/subscribers_dialog.h"
 #include "console/editors/timeframes/qt/time_frame_dialog.h"
 #include "console/editors/system/system_parameter_page.h"
+#include "console/schema/schema_text.h"
 #include "console/schema/security_trees.h"
 #include "console/shell/view_logic.h"
 #include "console/document/shared_work.h"
@@ -453,6 +454,7 @@ MailboxParametersPage::MailboxParametersPage(radurad::CRaduradDoc* doc, _Mailbox
     setObjectName("IDD_PROPPAGE_MEDIUM");
     m_logic.context = context;
     BuildTreePage(this, m_model, m_tree, m_details);
+    m_model->SetColumnTitles(radurad::T("IDNewMessageParametersPage07"), radurad::T("IDNewMessageParametersPage08"));
     m_model->SetNotifyHandler([this](CParametersCtrlNotify& n) { return OnNotify(n); });
     connect(m_details, &controls::CHyperLink::clicked, this, &MailboxParametersPage::OnDetailsLink);
     m_saveDefault = new controls::CHyperLink(this);
@@ -486,6 +488,20 @@ bool MailboxParametersPage::OnSetActive() {
             }
         }
         if (m_doc) ApplyRemoteCallFwdNumberLength(m_working, m_doc->GetRemoteCallFwdNumberLength());
+        // The labels of the numbers say how many digits they take.
+        if (const ManagerNumberRecord* m = m_doc ? m_doc->Groups().GetManagerNumbers() : nullptr) {
+            const int n = m->numberLength;
+            const std::string number = schema::FormatTranslatedText("IDNewMessageParametersPage09", {n});
+            const std::string interview = schema::FormatTranslatedText("IDNewMessageParametersPage10", {n});
+            CParametersNode* params = m_working.GetParameterNodeByID("IDMailboxParam");
+            CParametersNode* forward = m_working.GetParameterNodeByID("IDAutoFwd");
+            const std::pair<CParametersNode*, const std::string*> labels[] = {
+                {params ? m_working.GetChild(params, 0) : nullptr, &number},
+                {params ? m_working.GetChild(params, 7) : nullptr, &interview},
+                {forward ? m_working.GetChild(forward, 1) : nullptr, &number}};
+            for (const auto& [node, text] : labels)
+                if (node) node->SetName(*text, true);
+        }
         m_tree->SetParametersTree(&m_working);
         m_tree->expandToDepth(0);
         SetClassOfServiceTabText(top ? NodeValue(m_working.GetChild(top, 5)) : std::string());

@@ -70,8 +70,9 @@ std::vector<std::string> PromptLanguages() {
 // The dialog template of the page (its help topic in a container).
 constexpr int kCustomServicePageTemplate = 184;
 
-constexpr const char* kKindKeys[] = {"IDCallFlowKindMenu", "IDCallFlowKindDate", "IDCallFlowKindTime",
-                                     "IDCallFlowKindDay", "IDCallFlowKindPassword"};
+constexpr const char* kKindKeys[] = {"IDMessageTabCustomServicePage_02", "IDMessageTabCustomServicePage_03",
+                                     "IDMessageTabCustomServicePage_04", "IDMessageTabCustomServicePage_05",
+                                     "IDMessageTabCustomServicePage_06"};
 
 // The kind's icon, as the canvas draws it in the node's header.
 QIcon KindIcon(int kind) {
@@ -100,7 +101,7 @@ CTabCustomServicePage::CTabCustomServicePage(QWidget* parent, radurad::CRaduradD
     body()->addLayout(row, 1);
     auto* left = new QVBoxLayout;
     row->addLayout(left);
-    left->addWidget(new QLabel(Tr("IDCallFlowKinds"), this));
+    left->addWidget(new QLabel(Tr("IDMessageTabCustomServicePage_01"), this));
     m_kinds = new QListWidget(this);
     m_kinds->setObjectName(QStringLiteral("1019"));
     for (int kind = 0; kind < 5; ++kind) m_kinds->addItem(new QListWidgetItem(KindIcon(kind), Tr(kKindKeys[kind])));
@@ -121,7 +122,7 @@ CTabCustomServicePage::CTabCustomServicePage(QWidget* parent, radurad::CRaduradD
     m_services = new QTreeWidget(this);
     m_services->setObjectName(QStringLiteral("1234"));
     m_services->setColumnCount(2);
-    m_services->setHeaderLabels({QStringLiteral("#"), Tr("IDCallFlowColumnName")});
+    m_services->setHeaderLabels({QStringLiteral("#"), Tr("IDMessageTabCustomServicePage_01")});
     m_services->setRootIsDecorated(false);
     m_services->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_services->setMaximumWidth(200);
@@ -246,7 +247,13 @@ void CTabCustomServicePage::Rework(const std::function<void(unsigned char* table
     // finds every operation that names a mailbox.
     std::vector<unsigned char> table = m_table, outside = m_outside;
     customservice::CEditorWnd& canvas = m_canvas->Canvas();
-    if (!canvas.EncodeCustomServices(table, outside).ok()) return;
+    if (!canvas.EncodeCustomServices(table, outside).ok()) {
+        // The drawing cannot take the change: it keeps the references, and
+        // the user is told so rather than left to find them.
+        if (radurad::MessageBoxService* boxes = m_doc.Services().messageBox)
+            boxes->Show(schema::GetTranslatedText("IDMsgTabCustomServicePage_cpp3"), radurad::mb::kOk | radurad::mb::kIconWarning);
+        return;
+    }
     const std::vector<unsigned char> before = table;
     change(table.data());
     if (table == before) return;

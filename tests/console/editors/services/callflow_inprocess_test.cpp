@@ -355,6 +355,20 @@ TEST_F(CallFlowInProcess, FollowsDeletedAndLengthenedMailboxes) {
 
 namespace {
 
+TEST_F(CallFlowInProcess, TheListsShowTheirKindsAndHeadings) {
+    ASSERT_NO_FATAL_FAILURE(ShowCustomServiceTab());
+    const char* const kinds[] = {"IDMessageTabCustomServicePage_02", "IDMessageTabCustomServicePage_03",
+                                 "IDMessageTabCustomServicePage_04", "IDMessageTabCustomServicePage_05",
+                                 "IDMessageTabCustomServicePage_06"};
+    ASSERT_EQ(tab->kindList()->count(), 5);
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_FALSE(schema::GetTranslatedText(kinds[k]).empty()) << kinds[k];
+        EXPECT_EQ(tab->kindList()->item(k)->text().toStdString(), schema::GetTranslatedText(kinds[k])) << k;
+    }
+    EXPECT_EQ(tab->serviceList()->headerItem()->text(1).toStdString(),
+              schema::GetTranslatedText("IDMessageTabCustomServicePage_01"));
+}
+
 TEST_F(CallFlowInProcess, SearchListAndEditButtonFollowTheCanvas) {
     ASSERT_NO_FATAL_FAILURE(ShowCustomServiceTab());
     ASSERT_GE(Canvas().Nodes().size(), 2u);

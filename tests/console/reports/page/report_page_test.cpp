@@ -227,6 +227,35 @@ TEST_F(console_reports_Page, ScheduleActionsAndDestinations) {
     }
 }
 
+TEST_F(console_reports_Page, TheAreasButtonsTakeWhatTheirChoosersGive) {
+    struct Case {
+        const char* name;
+        bool selectable;
+    } const printers[] = {{"Office", true}, {"Printers", false}, {"Add Printer", false}, {"", false}};
+    for (const Case& c : printers) EXPECT_EQ(CTabReportPage::IsSelectablePrinter(c.name), c.selectable) << c.name;
+
+    CTabReportPage page(nullptr, &boxes, [] { return 0; });
+    std::string chosen, path;
+    int settings = 0;
+    page.SetScheduleAreaChoosers({[&] { return chosen; }, [&] { return path; }, [&] { ++settings; }});
+    page.Area().printers = {"None"};
+    page.Area().printer = "None";
+    page.OnBrowsePrinter();  // nothing chosen
+    EXPECT_EQ(page.Area().printers, std::vector<std::string>{"None"});
+    chosen = "Office";
+    page.OnBrowsePrinter();
+    EXPECT_EQ(page.Area().printers, std::vector<std::string>{"Office"}) << "None gives way";
+    EXPECT_EQ(page.Area().printer, "Office");
+    page.Area().exportPath = "/kept.pdf";
+    page.OnBrowseExportFile();
+    EXPECT_EQ(page.Area().exportPath, "/kept.pdf");
+    path = "/reports/weekly.pdf";
+    page.OnBrowseExportFile();
+    EXPECT_EQ(page.Area().exportPath, path);
+    page.OnEmailServerSettings();
+    EXPECT_EQ(settings, 1);
+}
+
 TEST_F(console_reports_Page, ExportFilesNeedAKnownLowerCaseExtensionInAnExistingFolder) {
     const std::string folder = std::filesystem::temp_directory_path().string();
     struct Case {
@@ -314,6 +343,8 @@ TEST_F(console_reports_Page, DeletingRowsRemovesThoseSchedulesAndRenumbersTheRes
         EXPECT_EQ(page.Schedules()[i].texts[4], left[i]);
         EXPECT_EQ(page.Schedules()[i].words[0], i);
         EXPECT_EQ(page.Area().rows[i].destination, left[i]);
+        EXPECT_EQ(page.Area().rows[i].description, page.Schedules()[i].GetDescription());
+        EXPECT_FALSE(page.Area().rows[i].description.empty());
     }
     // Without a selection mark.
     page.OnDeleteSchedule({}, -1);

@@ -89,15 +89,16 @@ TEST_F(console_reports_ScheduledRun, ConnectedTheUserIsAskedAndTheActionsRunInOr
     }
 }
 
-// The mail of an exporting action attaches the export: when this run's
-// export failed, the file is missing or an older report, and nothing goes.
-TEST_F(console_reports_ScheduledRun, AFailedExportMailsNothing) {
+// Every action runs whatever became of the one before: a failed export is
+// followed by the mail all the same.
+TEST_F(console_reports_ScheduledRun, AFailedExportIsStillFollowedByTheMail) {
     for (uint32_t action : {CReportSchedule::kExportMail, CReportSchedule::kPrintExportMail}) {
         RecordingHost host;
         host.exportWorks = false;
         RunScheduledReport(host, Job(action));
-        ASSERT_FALSE(host.calls.empty());
-        EXPECT_EQ(host.calls.back(), "export:/tmp/weekly.pdf") << "action " << action;
+        ASSERT_GE(host.calls.size(), 2u);
+        EXPECT_EQ(host.calls[host.calls.size() - 2], "export:/tmp/weekly.pdf") << "action " << action;
+        EXPECT_EQ(host.calls.back(), "mail") << "action " << action;
     }
 }
 
