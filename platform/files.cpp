@@ -97,7 +97,8 @@ bool writeFileAtomic(const std::string& path, std::string_view text, mode_t mode
 
 bool readFile(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes, std::string* error) {
     out.clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A named pipe put in a file's place never holds the open; it is refused below.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         setError(error, "cannot open " + path);
         return false;
@@ -191,6 +192,28 @@ std::string makeTempFile(const std::string& dir, const std::string& prefix) {
 bool fileExists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
+}
+
+std::string errorText(int error) {
+    char buf[256];
+    // The GNU strerror_r returns its text, in buf or a static string.
+    return ::strerror_r(error, buf, sizeof buf);
+}
+
+bool pathTaken(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::string setAside(const std::string& path, const std::string& suffix) {
+    for (int n = 1; n <= 100; ++n) {
+        const std::string aside = path + suffix + (n == 1 ? std::string() : std::to_string(n));
+        if (pathTaken(aside)) continue;
+        if (::rename(path.c_str(), aside.c_str()) == 0) return aside;
+        return {};
+    }
+    errno = EEXIST;
+    return {};
 }
 
 bool removeFile(const std::string& path) {

@@ -34,6 +34,14 @@ std::optional<std::string> findFileCaseInsensitive(const std::string& dir, const
 // path, or an empty string on failure.
 std::string makeTempFile(const std::string& dir, const std::string& prefix);
 bool fileExists(const std::string& path);
+// The system's text of an error number (errno), for a message's reason.
+std::string errorText(int error);
+// Whether anything (a file, a folder, a dangling or looping link) is at path.
+bool pathTaken(const std::string& path);
+// Renames a file that cannot be used to path + suffix (path + suffix + "2"
+// and so on when that is taken, never replacing an earlier one); the new
+// path, or empty when nothing could be renamed.
+std::string setAside(const std::string& path, const std::string& suffix = ".damaged");
 bool removeFile(const std::string& path);
 
 }  // namespace platform

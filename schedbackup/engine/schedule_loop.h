@@ -61,6 +61,9 @@ struct ScheduleLoopHooks {
     std::function<bool()> noActiveSchedules;
     // Neither schedule file exists (true), or one has appeared since (false).
     std::function<void(bool missing)> noScheduleFile;
+    // Schedule files that are there but cannot be read (their paths; empty
+    // when every file reads again). Called when that changes.
+    std::function<void(const std::vector<std::string>& paths)> unreadableScheduleFiles;
 };
 
 struct ScheduleLoopOptions {
@@ -143,6 +146,7 @@ private:
     ScheduledJob m_job;
     std::time_t m_now = 0, m_lastCheck = 0, m_lastReload = 0;
     bool m_noScheduleFile = false;
+    std::vector<std::string> m_unreadableFiles;
 };
 
 }  // namespace tressavel

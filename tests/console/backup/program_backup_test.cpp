@@ -629,7 +629,7 @@ TEST_F(console_backupProgram, HistoryDialogListsExportsAndClears) {
     OnNextModal([&](QWidget* w) {
         auto* d = qobject_cast<radurad::BackupHistoryDialog*>(w);
         ASSERT_NE(d, nullptr);
-        rows = d->Table()->rowCount();
+        rows = d->Model()->rowCount();
         // The skin dressed the dialog, but Export and Clear keep the plain button look.
         EXPECT_NE(radurad::controls::SkinKindOf(d->findChild<QPushButton*>("HistoryClose")),
                   radurad::controls::SkinKind::None);
