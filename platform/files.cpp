@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 namespace platform {
 
@@ -214,6 +215,34 @@ std::string setAside(const std::string& path, const std::string& suffix) {
     }
     errno = EEXIST;
     return {};
+}
+
+int removeStaleTemporaries(const std::string& path, int minAgeSeconds) {
+    const std::string dir = dirOf(path);
+    const size_t slash = path.rfind('/');
+    const std::string base = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".";
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return 0;
+    const time_t now = ::time(nullptr);
+    int removed = 0;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.size() != base.size() + 6 || name.compare(0, base.size(), base) != 0) continue;
+        bool pattern = true;
+        for (size_t i = base.size(); i < name.size(); ++i) {
+            const unsigned char c = static_cast<unsigned char>(name[i]);
+            pattern = pattern && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'));
+        }
+        if (!pattern) continue;
+        const std::string full = joinPath(dir, name);
+        struct stat st {};
+        if (::lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+        // A save under way (another console on a shared folder) is left alone.
+        if (now - st.st_mtime < minAgeSeconds) continue;
+        if (::unlink(full.c_str()) == 0) ++removed;
+    }
+    ::closedir(d);
+    return removed;
 }
 
 bool removeFile(const std::string& path) {

@@ -43,5 +43,9 @@ bool pathTaken(const std::string& path);
 // path, or empty when nothing could be renamed.
 std::string setAside(const std::string& path, const std::string& suffix = ".damaged");
 bool removeFile(const std::string& path);
+// Removes what a killed save of path left: the regular files of this user
+// named path + "." + six letters or digits (the mkstemp pattern beside the
+// target) not changed for minAgeSeconds. The number removed.
+int removeStaleTemporaries(const std::string& path, int minAgeSeconds = 60);
 
 }  // namespace platform
