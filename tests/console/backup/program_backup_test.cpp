@@ -729,6 +729,7 @@ TEST_F(console_backupProgram, HistoryBeyondItsBoundIsRefusedWithAMessage) {
     fs::resize_file(path, uintmax_t{4} << 30);
     int rows = -1;
     bool clearOn = false, exportOn = true;
+    OnNextModal([](QWidget* box) { Accept(box); });  // the message comes first
     OnModal<radurad::BackupHistoryDialog>([&](radurad::BackupHistoryDialog* d) {
         rows = d->Model()->rowCount();
         clearOn = d->ClearButton()->isEnabled();
