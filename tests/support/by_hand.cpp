@@ -124,10 +124,21 @@ int RunSelf(const std::vector<std::string>& args, std::string* output) {
 
 struct ByHand {
     ByHand() {
+        const std::string home = VP_TEST_BINARY_DIR "/testhome/" VP_TEST_NAME "/by_hand";
+        if (std::getenv("VP_BY_HAND")) {
+#ifdef VP_TEST_PER_CASE
+            const std::vector<std::string> args = CommandLine();
+            for (size_t i = 1; i < args.size(); ++i)
+                if (args[i].rfind("--gtest_filter", 0) == 0 || args[i].rfind("--gtest_list_tests", 0) == 0) return;
+            if (!args.empty()) RunEachCase(args, home);
+#endif
+            return;
+        }
         if (std::getenv("VP_REGISTRY_DIR")) return;  // started by CTest's launcher
         SetDefault("VP_LANG_DIR", VP_TEST_BINARY_DIR "/lang");
         SetDefault("VP_SOURCE_DIR", VP_TEST_SOURCE_DIR);
         SetDefault("QT_QPA_PLATFORM", "offscreen");
+        SetDefault("LSAN_OPTIONS", "suppressions=" VP_TEST_SOURCE_DIR "/tests/support/lsan.supp");
 #ifdef VP_TEST_ENV
         // The program's own settings (NAME=value, separated by '|').
         const std::string extra = VP_TEST_ENV;
@@ -140,15 +151,15 @@ struct ByHand {
             at = end + 1;
         }
 #endif
-        SetDefault("LSAN_OPTIONS", "suppressions=" VP_TEST_SOURCE_DIR "/tests/support/lsan.supp");
-        const std::string home = VP_TEST_BINARY_DIR "/testhome/" VP_TEST_NAME "/by_hand";
         UseHome(home + "/all");
-#ifdef VP_TEST_PER_CASE
+        ::setenv("VP_BY_HAND", "1", 1);
+        // Started again: the sanitizers read their settings as a process starts.
         const std::vector<std::string> args = CommandLine();
-        for (size_t i = 1; i < args.size(); ++i)
-            if (args[i].rfind("--gtest_filter", 0) == 0 || args[i].rfind("--gtest_list_tests", 0) == 0) return;
-        if (!args.empty()) RunEachCase(args, home);
-#endif
+        if (args.empty()) return;
+        std::vector<char*> argv;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv("/proc/self/exe", argv.data());
     }
 };
 
