@@ -54,6 +54,7 @@
 #include "console/shell/first_start.h"
 #include "console/document/paths.h"
 #include "console/shell/qt/qt_message_box.h"
+#include "console/document/frame_messages.h"
 #include "console/shell/qt/view_widget.h"
 #include "console/shell/retranslate.h"
 #include "console/trace/qt/trace_commands.h"
@@ -197,7 +198,9 @@ void InstallOnce() {
         pbx::DefaultsVersionEnv env = pbx::ConsoleDefaultsVersionEnv();
         env.oldDataVersion = oldDataVersion;
         env.upgradePending = upgradePending;
-        pbx::g_DefaultsChanged = pbx::CheckDefaultsVersion(env, g_ValuesFile);
+        std::string notice;
+        pbx::g_DefaultsChanged = pbx::CheckDefaultsVersion(env, g_ValuesFile, &notice);
+        if (!notice.empty()) QtMessageBoxService(nullptr).Show(notice, mb::kOk | mb::kIconWarning);
         return pbx::g_DefaultsChanged;
     };
     defaults.runPbxDialog = [] { pbx::RunPbxDialogAfterCheck(nullptr); };

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 namespace platform {
 
@@ -97,7 +98,8 @@ bool writeFileAtomic(const std::string& path, std::string_view text, mode_t mode
 
 bool readFile(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes, std::string* error) {
     out.clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A named pipe put in a file's place never holds the open; it is refused below.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         setError(error, "cannot open " + path);
         return false;
@@ -191,6 +193,56 @@ std::string makeTempFile(const std::string& dir, const std::string& prefix) {
 bool fileExists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
+}
+
+std::string errorText(int error) {
+    char buf[256];
+    // The GNU strerror_r returns its text, in buf or a static string.
+    return ::strerror_r(error, buf, sizeof buf);
+}
+
+bool pathTaken(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::string setAside(const std::string& path, const std::string& suffix) {
+    for (int n = 1; n <= 100; ++n) {
+        const std::string aside = path + suffix + (n == 1 ? std::string() : std::to_string(n));
+        if (pathTaken(aside)) continue;
+        if (::rename(path.c_str(), aside.c_str()) == 0) return aside;
+        return {};
+    }
+    errno = EEXIST;
+    return {};
+}
+
+int removeStaleTemporaries(const std::string& path, int minAgeSeconds) {
+    const std::string dir = dirOf(path);
+    const size_t slash = path.rfind('/');
+    const std::string base = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".";
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return 0;
+    const time_t now = ::time(nullptr);
+    int removed = 0;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.size() != base.size() + 6 || name.compare(0, base.size(), base) != 0) continue;
+        bool pattern = true;
+        for (size_t i = base.size(); i < name.size(); ++i) {
+            const unsigned char c = static_cast<unsigned char>(name[i]);
+            pattern = pattern && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'));
+        }
+        if (!pattern) continue;
+        const std::string full = joinPath(dir, name);
+        struct stat st {};
+        if (::lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+        // A save under way (another console on a shared folder) is left alone.
+        if (now - st.st_mtime < minAgeSeconds) continue;
+        if (::unlink(full.c_str()) == 0) ++removed;
+    }
+    ::closedir(d);
+    return removed;
 }
 
 bool removeFile(const std::string& path) {

@@ -34,6 +34,18 @@ std::optional<std::string> findFileCaseInsensitive(const std::string& dir, const
 // path, or an empty string on failure.
 std::string makeTempFile(const std::string& dir, const std::string& prefix);
 bool fileExists(const std::string& path);
+// The system's text of an error number (errno), for a message's reason.
+std::string errorText(int error);
+// Whether anything (a file, a folder, a dangling or looping link) is at path.
+bool pathTaken(const std::string& path);
+// Renames a file that cannot be used to path + suffix (path + suffix + "2"
+// and so on when that is taken, never replacing an earlier one); the new
+// path, or empty when nothing could be renamed.
+std::string setAside(const std::string& path, const std::string& suffix = ".damaged");
 bool removeFile(const std::string& path);
+// Removes what a killed save of path left: the regular files of this user
+// named path + "." + six letters or digits (the mkstemp pattern beside the
+// target) not changed for minAgeSeconds. The number removed.
+int removeStaleTemporaries(const std::string& path, int minAgeSeconds = 60);
 
 }  // namespace platform

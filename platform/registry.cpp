@@ -632,6 +632,24 @@ RegResult changeRoot(RegRoot root, Fn fn) {
 
 }  // namespace
 
+std::string setAsideIfDamaged(RegRoot root) {
+    FileLock lock(lockFile(root), true);
+    if (lock.result() != RegResult::Ok) return {};
+    const std::string file = registryFile(root);
+    std::string text;
+    Stamp stamp;
+    bool settled = false, missing = false;
+    const RegResult r = readStamped(file, text, stamp, settled, missing);
+    if (r == RegResult::Ok) {
+        Node tree;
+        if (missing || parse(text, tree)) return {};
+    } else if (r != RegResult::Damaged) {
+        return {};
+    }
+    forget(file);
+    return setAside(file);
+}
+
 const char* toString(RegResult r) {
     switch (r) {
         case RegResult::Ok:

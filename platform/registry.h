@@ -26,6 +26,11 @@ const char* toString(RegResult r);
 std::string registryDir();
 // The file that holds a root.
 std::string registryFile(RegRoot root);
+// Moves a damaged root's file aside (to its name + ".damaged", under the
+// exclusive lock), so that the root starts empty and can be written again;
+// the path it was moved to, or empty when the file is sound, missing, or
+// could not be moved. A program calls it once as it starts, to say so.
+std::string setAsideIfDamaged(RegRoot root);
 
 class RegKey {
 public:

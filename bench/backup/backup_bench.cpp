@@ -9,6 +9,7 @@
 
 #include "console/backup/backup_engine.h"
 #include "console/backup/history.h"
+#include "console/backup/history_list_model.h"
 #include "core/foundation/ostrell.h"
 #include "core/foundation/ostrellconfig.h"
 #include "core/protocol/commands.h"
@@ -18,6 +19,7 @@
 #include "tools/unitsim/simulator.h"
 
 #include <chrono>
+#include <sys/resource.h>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -184,5 +186,65 @@ void BM_HistoryRead50000(benchmark::State& state) {
     fs::remove(path);
 }
 BENCHMARK(BM_HistoryRead50000)->Unit(benchmark::kMillisecond);
+
+// The history list as the dialog opens it: a 4 GiB sparse history file is
+// refused at once (no record read), and the largest history a file may hold
+// opens with the rows of one screen read; the export of that history streams.
+// The counters give the process's peak memory (kB), which must stay small.
+long PeakKilobytes() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+void BM_HistoryDialogOpensA4GiBSparseFile(benchmark::State& state) {
+    PrivateFolders();
+    const std::string path = "/tmp/backup_bench_history_sparse_" + std::to_string(::getpid()) + ".txt";
+    {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        std::fclose(f);
+    }
+    fs::resize_file(path, uintmax_t{4} << 30);
+    radurad::CHistoryDatabase db(path);
+    for (auto _ : state) {
+        radurad::CHistoryListModel model(db);
+        if (model.Load() != radurad::CHistoryListModel::State::kTooLarge) state.SkipWithError("not refused");
+        benchmark::DoNotOptimize(model.rowCount());
+        state.counters["records_read"] = static_cast<double>(model.RecordsRead());
+    }
+    state.counters["peak_kB"] = static_cast<double>(PeakKilobytes());
+    fs::remove(path);
+}
+BENCHMARK(BM_HistoryDialogOpensA4GiBSparseFile)->Unit(benchmark::kMillisecond);
+
+void BM_HistoryDialogOpensTheLargestHistoryAndExports(benchmark::State& state) {
+    PrivateFolders();
+    const std::string path = "/tmp/backup_bench_history_max_" + std::to_string(::getpid()) + ".txt";
+    const std::string out = path + ".export";
+    {
+        std::string bytes;
+        for (uint32_t n = 0; n < radurad::CHistoryDatabase::kMaxRecords; ++n)
+            bytes += radurad::CHistoryDatabase::FormatRecord(Record(static_cast<int>(n)));
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+    radurad::CHistoryDatabase db(path);
+    const auto key = [](const std::string& k) { return k; };
+    for (auto _ : state) {
+        radurad::CHistoryListModel model(db);
+        model.Load();
+        // One screen of rows, at the end of the list.
+        for (int r = model.rowCount() - 40; r < model.rowCount(); ++r)
+            for (int c = 0; c < 5; ++c) benchmark::DoNotOptimize(model.data(model.index(r, c)));
+        state.counters["records_read"] = static_cast<double>(model.RecordsRead());
+        db.Close();
+        if (!db.ExportText(out, key)) state.SkipWithError("export failed");
+    }
+    state.counters["peak_kB"] = static_cast<double>(PeakKilobytes());
+    fs::remove(path);
+    fs::remove(out);
+}
+BENCHMARK(BM_HistoryDialogOpensTheLargestHistoryAndExports)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -124,4 +124,12 @@ void SetLastBackupFolder(const std::string& folder) {
     AppProfile().WriteProfileString(kBackupSection, "BackupFolder", folder.c_str());
 }
 
+std::string LastHistoryExportPath() {
+    return AppProfile().GetProfileString("SettingsBackup", "RestoreFolder", "");
+}
+
+void SetLastHistoryExportPath(const std::string& path) {
+    AppProfile().WriteProfileString("SettingsBackup", "RestoreFolder", path.c_str());
+}
+
 }  // namespace radurad

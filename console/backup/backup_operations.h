@@ -67,5 +67,9 @@ std::string ManualRunDescription(std::time_t confirmed);
 // The last backup folder (registry value BackupFolder of Settings\Backup).
 std::string LastBackupFolder();
 void SetLastBackupFolder(const std::string& folder);
+// The last export path of the backup history (value RestoreFolder of the
+// section SettingsBackup).
+std::string LastHistoryExportPath();
+void SetLastHistoryExportPath(const std::string& path);
 
 }  // namespace radurad

@@ -6,6 +6,7 @@
 #include "platform/sync.h"
 
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -89,9 +90,17 @@ std::string CHistoryDatabase::TempPath() const {
 }
 
 bool CHistoryDatabase::Open() {
-    if (m_file) std::fclose(m_file);
-    m_file = std::fopen(m_path.c_str(), "a+b");
-    if (!m_file) return false;
+    if (m_file) {
+        std::fclose(m_file);
+        m_file = nullptr;
+    }
+    const int fd = ::open(m_path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !(m_file = ::fdopen(fd, "a+b"))) {
+        ::close(fd);
+        return false;
+    }
     m_closed = false;
     return true;
 }
@@ -113,12 +122,13 @@ std::optional<uint32_t> CHistoryDatabase::GetRecordCount() {
         if (!Open() || !Close()) return std::nullopt;
         return 0u;
     }
+    if (!S_ISREG(st.st_mode)) return std::nullopt;
     return static_cast<uint32_t>(static_cast<uint64_t>(st.st_size) / kRecordSize);
 }
 
 bool CHistoryDatabase::ReadRecord(uint32_t n, uint32_t count, BackupHistoryRecord& record) {
     if (n > count || count < 1 || n < 1 || !m_file) return false;
-    if (std::fseek(m_file, static_cast<long>(n - 1) * kRecordSize, SEEK_SET) != 0) return false;
+    if (std::fseek(m_file, static_cast<long>(n - 1) * static_cast<long>(kRecordSize), SEEK_SET) != 0) return false;
     char line[kRecordSize + 1];
     const size_t got = std::fread(line, 1, kRecordSize, m_file);
     if (got == 0) return false;
@@ -215,28 +225,50 @@ bool CHistoryDatabase::Clear() {
 
 bool CHistoryDatabase::ExportText(const std::string& path, const Lookup& lookup) {
     std::optional<uint32_t> count = GetRecordCount();
-    if (!count) return false;
+    if (!count || TooLarge(*count)) return false;
     const bool wasClosed = !m_file;
     if (wasClosed && !Open()) return false;
-    std::string out;
-    bool ok = true;
+    // The text goes out record by record: memory stays the same whatever the
+    // history's length, and the file at path changes only once it is whole.
+    std::string temp = path + ".tmpXXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    std::FILE* out = fd < 0 ? nullptr : ::fdopen(fd, "wb");
+    if (!out) {
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(temp.c_str());
+        }
+        if (wasClosed) Close();
+        return false;
+    }
+    bool ok = true, allRead = true;
+    std::string line;
     for (uint32_t n = 1; n <= *count && ok; ++n) {
         BackupHistoryRecord r;
-        ok = ReadRecord(n, *count, r);
-        if (!ok) break;
+        // What was read is written even when a record failed.
+        if (!ReadRecord(n, *count, r)) {
+            allRead = false;
+            break;
+        }
         const std::string fields[] = {GetHistoryDescriptionText(r.description, lookup),
                                       GetHistoryItemText(r.item, lookup), GetHistoryResultText(r.result, lookup),
                                       r.start, r.elapsed};
         constexpr size_t kExportWidths[] = {39, 50, 19, 30, 39};
+        line.clear();
         for (size_t i = 0; i < 5; ++i) {
-            out += fields[i];
-            if (fields[i].size() < kExportWidths[i]) out.append(kExportWidths[i] - fields[i].size(), ' ');
-            out += i + 1 < 5 ? "\t" : "\r\n";
+            line += fields[i];
+            if (fields[i].size() < kExportWidths[i]) line.append(kExportWidths[i] - fields[i].size(), ' ');
+            line += i + 1 < 5 ? "\t" : "\r\n";
         }
+        ok = std::fwrite(line.data(), 1, line.size(), out) == line.size();
     }
     if (wasClosed) Close();
-    // What was read is written even when a record failed.
-    return platform::writeFileAtomic(path, std::string_view(out), 0600) && ok;
+    ok = std::fflush(out) == 0 && ok;
+    ok = ::fchmod(::fileno(out), 0600) == 0 && ok;
+    ok = std::fclose(out) == 0 && ok;
+    if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return allRead;
+    ::unlink(temp.c_str());
+    return false;
 }
 
 std::string GetHistoryDescriptionText(const std::string& stored, const CHistoryDatabase::Lookup& lookup) {

@@ -36,6 +36,9 @@ public:
     static constexpr uint32_t kRecordSize = 175;
     static constexpr std::array<uint32_t, 5> kWidths{39, 42, 19, 30, 39};
     static constexpr uint32_t kKeepRecords = 50000;
+    // The most records a history holds: its count is a 16-bit number, and
+    // the trim keeps it at kKeepRecords. A longer file is refused.
+    static constexpr uint32_t kMaxRecords = 65535;
     static constexpr const char* kStoredPrefix = "ManuallyBackup_";
 
     // The store of the file at path; nothing is opened yet.
@@ -48,13 +51,16 @@ public:
     // The trim's temporary file: "Temp" before the last four characters.
     std::string TempPath() const;
 
-    // Opens the file for reading (created empty when missing).
+    // Opens the file for reading (created empty when missing); false for
+    // anything but a regular file (the open never waits on a pipe).
     bool Open();
     bool Close();
     bool IsClosed() const { return m_closed; }
 
-    // The number of whole records; nothing when the file cannot be read.
+    // The number of whole records; nothing when the file cannot be read or
+    // is not a regular file. A count above kMaxRecords is a file to refuse.
     std::optional<uint32_t> GetRecordCount();
+    static bool TooLarge(uint32_t count) { return count > kMaxRecords; }
     // Record n (from 1) of a history of count records; the store is open.
     bool ReadRecord(uint32_t n, uint32_t count, BackupHistoryRecord& record);
     // Adds one record at the end (under the lock).
@@ -73,8 +79,10 @@ public:
     // The stored description: the prefix and what follows the last underscore.
     static std::string StoredDescription(const std::string& description);
 
-    // Writes every record, translated, at path (tab-separated, CR LF lines);
-    // false when the output cannot be written or a record cannot be read.
+    // Writes every record, translated, at path (tab-separated, CR LF lines),
+    // one record at a time through a temporary file renamed into place;
+    // false (the file at path unchanged) when the output cannot be written,
+    // a record cannot be read, or the history is beyond kMaxRecords.
     using Lookup = std::function<std::string(const std::string& key)>;
     bool ExportText(const std::string& path, const Lookup& lookup = {});
 

@@ -96,15 +96,28 @@ void BackupItemWriter::Abort() {
 
 std::optional<BackupFileInfo> ReadBackupFileInfo(const std::string& path, bool* opened) {
     if (opened) *opened = false;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return std::nullopt;
+    // Only a regular file is read: a named pipe or a device given as an item
+    // file would hold the reader until someone writes to it. The open does
+    // not wait either (a pipe that appears between the test and the open).
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
     if (opened) *opened = true;
     uint8_t bytes[kBackupDataOffset];
-    const size_t n = std::fread(bytes, 1, sizeof bytes, f);
-    struct stat st {};
-    const bool sized = ::fstat(::fileno(f), &st) == 0;
-    std::fclose(f);
-    if (n != sizeof bytes || !sized) return std::nullopt;
+    size_t n = 0;
+    while (n < sizeof bytes) {
+        const ssize_t got = ::read(fd, bytes + n, sizeof bytes - n);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        n += static_cast<size_t>(got);
+    }
+    ::close(fd);
+    if (n != sizeof bytes) return std::nullopt;
     BackupFileInfo info;
     std::memcpy(info.header.magic, bytes, 4);
     info.header.version = GetU32(bytes + 4);
@@ -114,6 +127,13 @@ std::optional<BackupFileInfo> ReadBackupFileInfo(const std::string& path, bool* 
     info.size = GetU32(bytes + 20);
     info.fileBytes = static_cast<uint64_t>(st.st_size);
     return info;
+}
+
+bool PlausibleBackupFile(const BackupFileInfo& info) {
+    // The unit writes small version numbers; all bits set is a damaged word.
+    // An item of no bytes is never written (the unit refuses an empty item).
+    return info.header.version != 0 && info.header.version <= kMaxBackupFileVersion && info.size != 0 &&
+           info.size <= 0x7FFFFFFFu;
 }
 
 BackupFileCheck CheckBackupFile(const std::string& path, int32_t kind, int32_t item) {
@@ -126,6 +146,7 @@ BackupFileCheck CheckBackupFile(const std::string& path, int32_t kind, int32_t i
     const int32_t fileItem = static_cast<int32_t>(h.item);
     if ((fileKind == 1 || fileKind == 2) && h.version % 2 == 0) return BackupFileCheck::kMismatch;
     if (std::memcmp(h.magic, kBackupMagic, 4) != 0) return BackupFileCheck::kMismatch;
+    if (!PlausibleBackupFile(*info)) return BackupFileCheck::kMismatch;
     if (fileKind != kind) return BackupFileCheck::kMismatch;
     bool itemOk;
     if (kind == 1 && item == 1)

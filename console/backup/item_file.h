@@ -17,6 +17,8 @@ namespace radurad {
 
 constexpr char kBackupMagic[4] = {'V', 'M', 'B', 'K'};
 constexpr uint32_t kBackupFileVersion = 101;
+// The largest version word a reader takes for a real one.
+constexpr uint32_t kMaxBackupFileVersion = 0xFFFF;
 constexpr uint32_t kBackupHeaderSize = 20;
 // The first data byte: after the header and the size word.
 constexpr uint32_t kBackupDataOffset = 24;
@@ -70,9 +72,12 @@ enum class BackupFileCheck {
     kShort,       // shorter than its header and size say
 };
 
-// Reads header and size; nothing when the file cannot be opened or holds
-// fewer than 24 bytes.
+// Reads header and size; nothing when the file cannot be opened, is not a
+// regular file (never waits on a pipe) or holds fewer than 24 bytes.
 std::optional<BackupFileInfo> ReadBackupFileInfo(const std::string& path, bool* opened = nullptr);
+// A version word the unit writes (1 to kMaxBackupFileVersion) and a size of
+// at least one byte.
+bool PlausibleBackupFile(const BackupFileInfo& info);
 
 // The restore's test of a file against the item chosen (kind 1 to 5; item
 // -1 for kinds 2 and 5): magic, an odd version for programs and system

@@ -12,6 +12,9 @@
 #include "core/transport/transportengine.h"
 
 #include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -40,6 +43,17 @@ struct FileCloser {
         if (f) std::fclose(f);
     }
 };
+
+// The item file for reading, only when it is a regular file; the open never
+// waits (a pipe put in the file's place).
+std::FILE* OpenRegularFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    std::FILE* f = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? ::fdopen(fd, "rb") : nullptr;
+    if (!f) ::close(fd);
+    return f;
+}
 
 bool IsMailboxKind(uint32_t kind) {
     return kind == 4 || kind == 5;
@@ -78,6 +92,10 @@ RestoreOutcome RestoreEngine::Run(const std::string& path, int32_t targetNodeId,
     // A file that ends before the size it announces is not sent at all.
     if (!info || info->fileBytes < uint64_t{kBackupDataOffset} + info->size || info->size > 0x7FFFFFFFu) {
         outcome.message = T("IDMsgBackupFileShort");
+        return outcome;
+    }
+    if (!PlausibleBackupFile(*info)) {
+        outcome.message = T("IDMsgRaduradDoc_cpp50");
         return outcome;
     }
     if (!lines.TakeOffline(false)) {
@@ -139,7 +157,7 @@ long RestoreEngine::SendRestoreItem(const std::string& path, uint32_t kind, int3
             }
             return restore_code::kUnexpected;
         }
-        std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+        std::unique_ptr<std::FILE, FileCloser> file(OpenRegularFile(path));
         if (!file || std::fseek(file.get(), kBackupDataOffset, SEEK_SET) != 0) return restore_code::kFileError;
         const long r = DataPhase(file.get(), kind, static_cast<uint32_t>(size));
         m_state.EnableCancel(false);

@@ -1,4 +1,5 @@
 #include "console/document/admin_operations.h"
+#include "platform/files.h"
 
 #include "console/document/group_operations.h"
 #include "console/document/raduraddoc.h"
@@ -210,6 +211,7 @@ bool CAdminOperations::SaveQuickSetupSnapshot() {
 bool CAdminOperations::WriteDocumentFile(CRaduradDoc& doc, const std::string& path) {
     // Written under a private temporary name and renamed into place, so a
     // failed save never leaves half a file for a restore to read.
+    platform::removeStaleTemporaries(path);
     std::string temp = path + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());  // mode 0600: the document holds passwords
     if (fd < 0) return false;

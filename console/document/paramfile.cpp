@@ -18,7 +18,10 @@
 #include "core/codec/grouplist.h"
 #include "core/codec/records.h"
 
+#include "platform/files.h"
+
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -39,8 +42,21 @@ std::string T(const char* key) {
     return text::GetTranslatedText(key);
 }
 
+// Why a write failed, from errno, when the system says why: a full disk
+// above all, which the user can mend.
+std::string WriteFailureReason(int error) {
+    if (error == ENOSPC || error == EDQUOT) return T("IDMsgSaveDiskFull");
+    if (error == EIO || error == EROFS || error == EFBIG || error == EACCES || error == EPERM)
+        return platform::errorText(error);
+    return {};
+}
+
 [[noreturn]] void ThrowFileError(const char* detailKey, bool saving) {
-    ThrowVMUserException(FormatParameterFileError(detailKey ? T(detailKey) : std::string(), saving).c_str());
+    const int error = errno;
+    std::string text = FormatParameterFileError(detailKey ? T(detailKey) : std::string(), saving);
+    if (saving)
+        if (const std::string reason = WriteFailureReason(error); !reason.empty()) text += "\n" + reason;
+    ThrowVMUserException(text.c_str());
 }
 
 // One save or load at a time in the whole program.
@@ -176,6 +192,7 @@ bool RunParameterFileThread(CRaduradDoc& doc, const std::string& text, uint32_t 
 
 void CRaduradDoc::WriteParameterFile(CSystemDataFile& file, bool progress) {
     Steps step(progress);
+    errno = 0;  // a failure's reason is the one its write leaves
     // The edits of the group models go into the images first.
     if (!CGroupOperations(*this).EncodeGroupsIntoImages()) ThrowFileError(nullptr, true);
     // A document never filled from a file gets a new header, of the version
@@ -458,10 +475,14 @@ bool CRaduradDoc::OnOpenDocument(const std::string& path) {
 bool CRaduradDoc::OnSaveDocument(const std::string& path) {
     // The new content goes to a private temporary file beside the target and
     // replaces it only when complete, so a failed save leaves the old file.
+    // A temporary file that a save killed before its end left beside the
+    // target goes now.
+    platform::removeStaleTemporaries(path);
     std::string temp = path + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());  // mode 0600
     if (fd < 0) {
-        ShowBox(T("IDMessageraduraddoc3Cpp10"));
+        const std::string reason = WriteFailureReason(errno);
+        ShowBox(T("IDMessageraduraddoc3Cpp10") + (reason.empty() ? std::string() : "\n" + reason));
         return false;
     }
     CSystemDataFile file;

@@ -165,7 +165,21 @@ bool CRaduradDoc::LoadReportSchedules() {
     g_nextReportScheduleId.store(0);
     const std::string path = ReportSchedulesPath();
     std::vector<uint8_t> bytes;
-    if (!platform::fileExists(path) || !platform::readFile(path, bytes, kMaxScheduleFile)) return false;
+    if (!platform::pathTaken(path)) return false;
+    if (!platform::readFile(path, bytes, kMaxScheduleFile)) {
+        // A file that cannot be read (too large, no permission, not a file)
+        // is never written over: it is set aside, or, when even that fails,
+        // left in place and the schedules are not saved this session.
+        const std::string reason = ::platform::errorText(errno);
+        const std::string aside = platform::setAside(path);
+        if (aside.empty()) {
+            m_reportSchedulesStarted = false;
+            ShowBox(text::FormatTranslatedText("IDMsgReportSchedulesKept", {" (" + reason + ")", path}));
+        } else {
+            ShowBox(text::FormatTranslatedText("IDMsgReportSchedulesUnreadable", {reason, aside}));
+        }
+        return false;
+    }
     ScheduleArchiveReader ar(bytes);
     std::vector<CReportSchedule> list;
     try {
@@ -185,10 +199,13 @@ bool CRaduradDoc::LoadReportSchedules() {
         // set aside rather than deleted, so the next save cannot destroy
         // what it still holds.
         m_schedules->SetReportSchedules(std::move(list));
-        const std::string aside = path + ".damaged";
-        platform::removeFile(aside);
-        std::rename(path.c_str(), aside.c_str());
-        ShowBox(text::GetTranslatedText("IDMsgReportSchedulesDamaged") + "\n" + aside);
+        const std::string aside = platform::setAside(path);
+        if (aside.empty()) {
+            m_reportSchedulesStarted = false;
+            ShowBox(text::FormatTranslatedText("IDMsgReportSchedulesKept", {"", path}));
+        } else {
+            ShowBox(text::GetTranslatedText("IDMsgReportSchedulesDamaged") + "\n" + aside);
+        }
         return false;
     }
 }

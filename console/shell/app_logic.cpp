@@ -9,6 +9,8 @@
 #include "core/foundation/vmexception.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/registry.h"
+#include "console/text/text_format.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -16,6 +18,13 @@
 namespace radurad {
 
 namespace {
+
+// A message whose "%s" is a path (the shell's lookups format nothing).
+std::string RegistryNotice(std::string text, const std::string& path) {
+    const size_t at = text.find("%s");
+    if (at == std::string::npos) return text + "\n" + path;
+    return text.replace(at, 2, path);
+}
 
 int32_t readLe32(const uint8_t* p) {
     return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
@@ -106,11 +115,18 @@ bool CRaduradApp::InitInstance(const std::vector<std::string>& args) {
 }
 
 bool CRaduradApp::Start(const std::vector<std::string>& args) {
+    // A damaged registry file is set aside before anything reads a setting:
+    // the console starts from its defaults and keeps what it writes.
+    std::vector<std::string> setAside;
+    for (platform::RegRoot root : {platform::RegRoot::CurrentUser, platform::RegRoot::LocalMachine})
+        if (std::string aside = platform::setAsideIfDamaged(root); !aside.empty()) setAside.push_back(aside);
     CreateUserFolders();
     m_startDataVersion = ReadDataVersion();
     m_migration = m_startDataVersion == -1 || m_startDataVersion < kDataVersion;
 
     if (!m_env.InitTextEngine()) return false;
+    for (const std::string& aside : setAside)
+        m_env.MessageBox(RegistryNotice(T("IDMsgRegistryDamaged"), aside), mb::kOk | mb::kIconWarning);
     m_env.InitGlobalObjects();
     if (m_env.AnotherConsoleRuns()) {
         m_env.MessageBox(T("IDMsgRadurad_cpp1"), mb::kOk);

@@ -11,13 +11,24 @@
 #include <QByteArray>
 #include <QCryptographicHash>
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <filesystem>
 #include <span>
 
 namespace radurad {
 
 namespace {
+
+// A message whose "%s" is a path (the shell's lookups format nothing).
+std::string CodeFileNotice(std::string text, const std::string& path) {
+    const size_t at = text.find("%s");
+    if (at == std::string::npos) return text + "\n" + path;
+    return text.replace(at, 2, path);
+}
 
 constexpr int kTries = 3;
 
@@ -45,12 +56,24 @@ CodeDigest HashCodeMD5(const std::string& code) {
 }
 
 DigestState ReadCodeDigest(const std::string& path, CodeDigest& out) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return DigestState::None;
+    // Only nothing at all at the path means no code: a file that is there but
+    // cannot be read (no permission, a folder, a link loop, empty, cut) locks.
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? DigestState::None : DigestState::Damaged;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return DigestState::Damaged;
     CodeDigest bytes{};
-    const size_t n = std::fread(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-    if (n < bytes.size()) return DigestState::Short;
+    size_t n = 0;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        while (n < bytes.size()) {
+            const ssize_t got = ::read(fd, bytes.data() + n, bytes.size() - n);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            n += static_cast<size_t>(got);
+        }
+    }
+    ::close(fd);
+    if (n < bytes.size()) return DigestState::Damaged;
     out = bytes;
     return DigestState::Present;
 }
@@ -62,18 +85,23 @@ bool WriteCodeDigest(const std::string& path, const CodeDigest& digest) {
 
 int AskProgrammerCodeAtStart(CodeEntryUi& ui, const std::string& path) {
     CodeDigest stored{};
-    switch (ReadCodeDigest(path, stored)) {
+    const DigestState state = ReadCodeDigest(path, stored);
+    switch (state) {
         case DigestState::None:
             return 1;
-        case DigestState::Short:
-            return 0;
+        case DigestState::Damaged:
+            // No code can be checked against it: the console stays locked,
+            // and the user learns why and how to remove the code.
+            ui.MessageBox(CodeFileNotice(T("IDMsgProgrammerCodeFileDamaged"), path),
+                          mb::kOk | mb::kIconWarning);
+            break;
         case DigestState::Present:
             break;
     }
     for (int attempt = 1; attempt <= kTries; ++attempt) {
         const std::optional<std::string> code = ui.AskCode();
         if (!code) return 0;
-        if (HashCodeMD5(*code) == stored) return 1;
+        if (state == DigestState::Present && HashCodeMD5(*code) == stored) return 1;
         if (attempt < kTries) ui.MessageBox(T("IDMessageAskProgrammerCodeDlgCpp04"), mb::kOk | mb::kIconWarning);
     }
     ui.MessageBox(T("IDMessageAskProgrammerCodeDlgCpp05"), mb::kOk);

@@ -22,8 +22,9 @@ std::string ProgrammerCodeFilePath();
 // The MD5 digest of the code's bytes.
 CodeDigest HashCodeMD5(const std::string& code);
 
-enum class DigestState { None, Short, Present };
-// Reads the first 16 bytes of the digest file.
+// None: nothing at the path; Damaged: something there that gives no 16 bytes.
+enum class DigestState { None, Damaged, Present };
+// Reads the first 16 bytes of the digest file (a regular file only).
 DigestState ReadCodeDigest(const std::string& path, CodeDigest& out);
 // Writes the 16 bytes (temporary file, rename, mode 0600).
 bool WriteCodeDigest(const std::string& path, const CodeDigest& digest);
@@ -38,8 +39,9 @@ public:
     virtual int MessageBox(const std::string& text, uint32_t type) = 0;
 };
 
-// 1: go on (no code set, or the right code); 0: cancelled or the digest
-// file is unreadable; -1: three wrong codes.
+// 1: go on (no code set, or the right code); 0: cancelled; -1: three wrong
+// codes. A digest file that is there but damaged is said first, then asked
+// for as a code that no entry matches.
 int AskProgrammerCodeAtStart(CodeEntryUi& ui, const std::string& path = ProgrammerCodeFilePath());
 
 // The change dialog's logic: set, change or remove the code.

@@ -232,13 +232,22 @@ void InitMultilanguage(bool languageSubfolder) {
     // written since the source last changed is opened as it is, and made
     // again only when it does not open.
     const bool current = CompiledIsCurrent(source, compiled);
+    // The message names the file and, for a source that does not compile,
+    // its line and what is wrong there.
+    const auto cannotOpen = [&] {
+        std::string why;
+        engine->GetLastErrorText(why);
+        std::string message = std::string(kMsgCannotOpenLanguage) + "\n" + source;
+        if (!why.empty()) message += "\n" + why;
+        report(message.c_str());
+    };
     if (!current && engine->CompileLanguageFile(source, compiled) != 0) {
-        report(kMsgCannotOpenLanguage);
+        cannotOpen();
         return;
     }
     if (engine->OpenLanguageFile(compiled) != 0 &&
         (!current || engine->CompileLanguageFile(source, compiled) != 0 || engine->OpenLanguageFile(compiled) != 0)) {
-        report(kMsgCannotOpenLanguage);
+        cannotOpen();
         return;
     }
     g_ready.store(true, std::memory_order_release);

@@ -7,6 +7,8 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 
+#include <cstdio>
+
 namespace tressavel {
 
 namespace {
@@ -81,6 +83,18 @@ private:
         };
         h.message = [this](const std::string& text) { m_program.ShowMessage(text); };
         h.noActiveSchedules = [] { return platform::fileExists(NoActiveSchedulesPath()); };
+        h.unreadableScheduleFiles = [this](const std::vector<std::string>& paths) {
+            if (paths.empty()) {
+                m_program.Tray().SetTooltipText(kProgramName);
+                return;
+            }
+            std::string list;
+            for (const std::string& p : paths) list += "\n" + p;
+            const std::string text = m_program.Text(kTressavelSection, kUnreadableScheduleFileKey) + list;
+            std::fprintf(stderr, "tressavel: %s\n", text.c_str());
+            m_program.Tray().SetTooltipText(m_program.Text(kTressavelSection, kTipUnreadableScheduleFileKey));
+            m_program.ShowMessage(text);
+        };
         h.noScheduleFile = [this] {
             m_program.Tray().ShowNotice(m_program.Text(kTressavelSection, kNoScheduleFileNoticeKey));
         };

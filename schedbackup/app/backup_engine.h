@@ -13,9 +13,12 @@ namespace tressavel {
 // process may create it; the program removes one left over at its start.
 std::string NoActiveSchedulesPath();
 
-// The tip shown while neither schedule file exists.
+// The texts of the program's notices about its schedule files.
 inline constexpr const char* kTressavelSection = "INCODE.OR.TRESSAVEL";
 inline constexpr const char* kNoScheduleFileNoticeKey = "IDS_Tressavel_NoScheduleFile";
+// A schedule file that is there but cannot be read: the message and the tip.
+inline constexpr const char* kUnreadableScheduleFileKey = "IDS_Tressavel_UnreadableScheduleFile";
+inline constexpr const char* kTipUnreadableScheduleFileKey = "IDS_Tressavel_TipUnreadableScheduleFile";
 
 // The engine of the program; options as tests need them (the defaults are
 // the program's).

@@ -129,6 +129,29 @@ std::vector<ScheduleRecord> ReadScheduleFile(const std::string& path) {
     return out;
 }
 
+bool PlausibleScheduleRecord(const uint8_t* b) {
+    const int32_t enabled = GetI32(b + kEnabled), countA = GetI32(b + kCountA), countB = GetI32(b + kCountB);
+    const auto listed = [](int32_t n) { return n >= 0 && n <= static_cast<int32_t>(ScheduleRecord::kMailboxes); };
+    return (enabled == 0 || enabled == 1) && b[kRepeat] <= ScheduleRecord::kOnce && b[kWeekday] <= 6 &&
+           b[kDay] <= 31 && b[kMonth] <= 12 && b[kHour] <= 23 && b[kMinute] <= 59 && listed(countA) && listed(countB);
+}
+
+ScheduleFileRead ReadScheduleFileChecked(const std::string& path) {
+    ScheduleFileRead out;
+    if (!platform::pathTaken(path)) return out;
+    out.state = ScheduleFileState::kUnreadable;
+    std::vector<uint8_t> bytes;
+    if (!platform::readFile(path, bytes, kMaxScheduleFile) || bytes.size() % ScheduleRecord::kSize != 0) return out;
+    std::vector<ScheduleRecord> records;
+    for (size_t at = 0; at < bytes.size(); at += ScheduleRecord::kSize) {
+        if (!PlausibleScheduleRecord(bytes.data() + at)) return out;
+        records.push_back(ScheduleRecord::Parse(bytes.data() + at));
+    }
+    out.state = ScheduleFileState::kRead;
+    out.records = std::move(records);
+    return out;
+}
+
 bool WriteScheduleFile(const std::string& path, const std::vector<ScheduleRecord>& records) {
     std::vector<uint8_t> bytes;
     bytes.reserve(records.size() * ScheduleRecord::kSize);

@@ -54,6 +54,20 @@ constexpr size_t kLastRunOffset = 17471;
 // The whole records of a file; nothing (not an error) when the file is
 // missing or cannot be read.
 std::vector<ScheduleRecord> ReadScheduleFile(const std::string& path);
+
+// A read that tells a missing file from one that is there but unusable: not
+// a regular file, no permission, too large, cut inside a record, or a record
+// whose fields no schedule holds (random bytes). An unusable file gives no
+// records at all.
+enum class ScheduleFileState { kMissing, kRead, kUnreadable };
+struct ScheduleFileRead {
+    ScheduleFileState state = ScheduleFileState::kMissing;
+    std::vector<ScheduleRecord> records;
+};
+ScheduleFileRead ReadScheduleFileChecked(const std::string& path);
+// Whether a record's fields are those of a schedule (flag, repeat, clock,
+// date and list counts in their ranges).
+bool PlausibleScheduleRecord(const uint8_t* bytes);
 // Writes records as a whole file (temporary name, renamed into place).
 bool WriteScheduleFile(const std::string& path, const std::vector<ScheduleRecord>& records);
 // Sets the last run of record index; false when the file or the record is

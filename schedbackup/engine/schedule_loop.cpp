@@ -134,6 +134,7 @@ bool ScheduleLoop::ReadScheduleFiles(bool purgeAll) {
     size_t records = 0;
     bool periodic = false;
     bool anyFile = false;
+    std::vector<std::string> unreadable;
     {
         ScheduleFilesLock lock;
         const std::pair<const char*, int> files[] = {{kSchedule200File, kModel200Unit},
@@ -141,8 +142,10 @@ bool ScheduleLoop::ReadScheduleFiles(bool purgeAll) {
         for (const auto& [file, fileModel] : files) {
             const int model = fileModel;
             const std::string path = m_options.run.folder.Path(file);
-            anyFile = anyFile || platform::fileExists(path);
-            const std::vector<ScheduleRecord> list = ReadScheduleFile(path);
+            const ScheduleFileRead read = ReadScheduleFileChecked(path);
+            anyFile = anyFile || read.state != ScheduleFileState::kMissing;
+            if (read.state == ScheduleFileState::kUnreadable) unreadable.push_back(path);
+            const std::vector<ScheduleRecord>& list = read.records;
             records += list.size();
             std::vector<std::pair<size_t, std::time_t>> queued;
             for (size_t j = 0; j < list.size(); ++j) {
@@ -173,6 +176,14 @@ bool ScheduleLoop::ReadScheduleFiles(bool purgeAll) {
         if (m_hooks.noScheduleFile) m_hooks.noScheduleFile();
         return false;
     }
+    // A file that cannot be read is said (once, until that changes) and the
+    // program waits for it to be mended, as for a missing one, rather than
+    // ending as if no schedule were set up.
+    if (unreadable != m_unreadableFiles) {
+        m_unreadableFiles = unreadable;
+        if (m_hooks.unreadableScheduleFiles) m_hooks.unreadableScheduleFiles(m_unreadableFiles);
+    }
+    if (!unreadable.empty()) return true;
     return periodic || (records != 0 && enabled != 0 && !m_schedules.IsEmpty());
 }
 

@@ -61,6 +61,9 @@ struct ScheduleLoopHooks {
     std::function<bool()> noActiveSchedules;
     // Neither schedule file exists: the program is about to end.
     std::function<void()> noScheduleFile;
+    // Schedule files that are there but cannot be read (their paths; empty
+    // when every file reads again). Called when that changes.
+    std::function<void(const std::vector<std::string>& paths)> unreadableScheduleFiles;
 };
 
 struct ScheduleLoopOptions {
@@ -142,6 +145,7 @@ private:
     std::atomic<bool> m_backupRunning{false};
     ScheduledJob m_job;
     std::time_t m_now = 0, m_lastCheck = 0, m_lastReload = 0;
+    std::vector<std::string> m_unreadableFiles;
 };
 
 }  // namespace tressavel

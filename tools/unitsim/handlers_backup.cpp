@@ -1,6 +1,8 @@
 #include "tools/unitsim/handlers_backup.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace unitsim {
 
@@ -218,7 +220,17 @@ std::shared_ptr<BackupUnit> installBackupHandlers(Unit& unit, const std::vector<
             s.expectNext([](Session&, const Packet& p) { return p.type != kData && p.code() == pa::Ready; });
             return;
         }
-        s.offerBlock(std::move(*item), true);
+        s.offerBlock(std::move(*item), true, {}, std::nullopt, [b](unsigned packet) {
+            if (packet != 2) return;
+            const bool held = b->with([](BackupUnitState& st) {
+                if (st.holdBackupData) ++st.heldBackupTransfers;
+                return st.holdBackupData;
+            });
+            for (int waited = 0; held && waited < 60000; waited += 5) {
+                if (!b->with([](BackupUnitState& st) { return st.holdBackupData; })) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
     });
     unit.setHandler(pa::BackupCancel, [b](Session& s, const Packet&) {
         b->with([](BackupUnitState& st) { ++st.backupCancels; });

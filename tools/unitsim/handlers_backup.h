@@ -42,6 +42,12 @@ struct BackupUnitState {
     // The password data packets received (8 BCD bytes each), in order.
     std::vector<Bytes> passwordPackets;
 
+    // While set, an item's transfer stops before its second data packet
+    // until the flag is cleared (at most a minute): a test then knows that
+    // the transfer is under way, its first packet taken, before it acts.
+    bool holdBackupData = false;
+    unsigned heldBackupTransfers = 0;
+
     unsigned backupRequests = 0;
     unsigned backupCancels = 0;
     unsigned restoreRequests = 0;

@@ -388,6 +388,7 @@ struct Session::SendState {
     unsigned packet = 0;  // number of the packet being sent, from 1
     bool tableFaults = false;
     std::function<void(Session&)> done;
+    std::function<void(unsigned)> beforePacket;
 };
 
 struct Session::RecvState {
@@ -597,8 +598,9 @@ void Session::close() {
 }
 
 void Session::offerBlock(Bytes block, bool tableFaults, std::function<void(Session&)> done,
-                         std::optional<uint32_t> announced) {
+                         std::optional<uint32_t> announced, std::function<void(unsigned packet)> beforePacket) {
     auto st = std::make_shared<SendState>();
+    st->beforePacket = std::move(beforePacket);
     st->block = std::move(block);
     st->tableFaults = tableFaults;
     st->done = std::move(done);
@@ -615,6 +617,7 @@ void Session::offerBlock(Bytes block, bool tableFaults, std::function<void(Sessi
 
 void Session::sendBlockPacket(const std::shared_ptr<SendState>& st) {
     ++st->packet;
+    if (st->beforePacket) st->beforePacket(st->packet);
     std::shared_ptr<const Faults> f = m_faults.get();
     if (st->tableFaults) {
         if (f->dropAtDataPacket == st->packet) {

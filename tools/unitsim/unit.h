@@ -272,8 +272,11 @@ public:
     // RETURN_OK with the size, then on READY the block in acknowledged data
     // packets of at most 508 bytes. `tableFaults`: the transfer faults apply.
     // `announced` names another size in the RETURN_OK than the block has.
+    // `beforePacket` runs on the session's thread before data packet k (from
+    // 1) goes out; it may wait, holding the transfer there.
     void offerBlock(Bytes block, bool tableFaults, std::function<void(Session&)> done = {},
-                    std::optional<uint32_t> announced = std::nullopt);
+                    std::optional<uint32_t> announced = std::nullopt,
+                    std::function<void(unsigned packet)> beforePacket = {});
     // READY, then data packets until `size` bytes came (one empty packet for
     // size 0), each acknowledged; the last acknowledgement comes from `done`.
     void acceptBlock(uint32_t size, bool tableFaults, BlockDone done);

@@ -242,6 +242,9 @@ bool RunBackupScheduleCommand(QWidget* parent, CRaduradDoc& doc) {
 
 void RunBackupHistoryCommand(QWidget* parent) {
     BackupHistoryDialog dialog(BackupHistoryStore(), parent);
+    // A history that cannot be shown is said before the empty list opens.
+    const std::string message = dialog.StateMessage();
+    if (!message.empty()) Box(parent, message, mb::kOk | mb::kIconWarning);
     dialog.exec();
 }
 

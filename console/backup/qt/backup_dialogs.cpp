@@ -18,6 +18,7 @@
 #include "console/shell/messages.h"
 #include "console/shell/qt/qt_message_box.h"
 #include "console/text/qt/qt_translate.h"
+#include "console/text/text_format.h"
 #include "console/text/text_lookup.h"
 
 #include <QComboBox>
@@ -426,6 +427,10 @@ namespace {
 // The control ids of the Export and Clear buttons.
 constexpr int kHistoryExportId = 1124;
 constexpr int kHistoryClearId = 1297;
+// The export file's label, path field and browse button.
+constexpr int kHistoryPathLabelId = 1030;
+constexpr int kHistoryPathId = 1405;
+constexpr int kHistoryBrowseId = 1007;
 }  // namespace
 
 BackupHistoryDialog::BackupHistoryDialog(CHistoryDatabase& store, QWidget* parent) : QDialog(parent), m_store(store) {
@@ -433,36 +438,56 @@ BackupHistoryDialog::BackupHistoryDialog(CHistoryDatabase& store, QWidget* paren
     setWindowTitle(T("IDS_BackupHistoryCaption"));
     radurad::RememberDialogPlacement(this);
     auto* layout = new QVBoxLayout(this);
-    m_table = new ::controls::CAltTableCtrl(0, 0, this);
+    // The list reads a record only when it paints its row: no sorting, no
+    // measuring of every row's text.
+    m_model = new CHistoryListModel(store, this);
+    m_table = new ::controls::CAltListCtrl(this);
     m_table->setObjectName("HistoryTable");
-    m_table->setColumnCount(5);
-    m_table->setHorizontalHeaderLabels({T("IDS_HistoryColDescription"), T("IDS_HistoryColItem"),
-                                        T("IDS_HistoryColResult"), T("IDS_HistoryColStart"),
-                                        T("IDS_HistoryColElapsed")});
+    m_table->setModel(m_model);
+    m_table->setSortingEnabled(false);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->horizontalHeader()->setDefaultSectionSize(160);
     ::controls::KeepColumnLayout(m_table->horizontalHeader(), "BackupHistoryList");
     layout->addWidget(m_table);
+    auto* pathLabel = new QLabel(T("IDS_HistoryPathLabel"), this);
+    text::SetControlId(pathLabel, kHistoryPathLabelId);
+    layout->addWidget(pathLabel);
+    auto* pathRow = new QHBoxLayout();
+    m_path = new QLineEdit(this);
+    m_path->setObjectName("HistoryPath");
+    text::SetControlId(m_path, kHistoryPathId);
+    auto* browse = new QPushButton("...", this);
+    browse->setObjectName("HistoryBrowse");
+    text::SetControlId(browse, kHistoryBrowseId);
+    browse->setAutoDefault(false);
+    pathRow->addWidget(m_path, 1);
+    pathRow->addWidget(browse);
+    layout->addLayout(pathRow);
     auto* row = new QHBoxLayout();
-    auto* exportButton = new QPushButton(T("IDS_HistoryExport"), this);
-    exportButton->setObjectName("HistoryExport");
-    auto* clearButton = new QPushButton(T("IDS_HistoryClear"), this);
-    clearButton->setObjectName("HistoryClear");
-    text::SetControlId(exportButton, kHistoryExportId);
-    text::SetControlId(clearButton, kHistoryClearId);
+    m_export = new QPushButton(T("IDS_HistoryExport"), this);
+    m_export->setObjectName("HistoryExport");
+    m_clear = new QPushButton(T("IDS_HistoryClear"), this);
+    m_clear->setObjectName("HistoryClear");
+    text::SetControlId(m_export, kHistoryExportId);
+    text::SetControlId(m_clear, kHistoryClearId);
     auto* closeButton = new QPushButton(T("IDS_HistoryClose"), this);
     closeButton->setObjectName("HistoryClose");
-    row->addWidget(exportButton);
-    row->addWidget(clearButton);
     row->addStretch();
+    row->addWidget(m_export);
+    row->addWidget(m_clear);
     row->addWidget(closeButton);
     layout->addLayout(row);
-    connect(exportButton, &QPushButton::clicked, this, [this] {
-        const QString path = QFileDialog::getSaveFileName(this, T("IDS_HistoryExport"), QString(), "*.txt");
-        if (!path.isEmpty()) ExportTo(path.toStdString());
-    });
-    connect(clearButton, &QPushButton::clicked, this, [this] { ClearAsked(); });
+    connect(browse, &QPushButton::clicked, this, &BackupHistoryDialog::OnBrowse);
+    connect(m_export, &QPushButton::clicked, this, [this] { Export(); });
+    connect(m_clear, &QPushButton::clicked, this, [this] { ClearAsked(); });
     connect(closeButton, &QPushButton::clicked, this, &QDialog::accept);
+    m_path->setText(QString::fromStdString(LastHistoryExportPath()));
+    ShowPathFromStart(m_path);
     resize(900, 400);
     Reload();
 }
@@ -476,34 +501,63 @@ void BackupHistoryDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
 }
 
-void BackupHistoryDialog::Reload() {
-    m_table->setRowCount(0);
-    const uint32_t count = m_store.GetRecordCount().value_or(0);
-    if (!m_store.Open()) return;
-    m_table->setRowCount(static_cast<int>(count));
-    int shown = 0;
-    for (uint32_t n = 1; n <= count; ++n) {
-        BackupHistoryRecord r;
-        if (!m_store.ReadRecord(n, count, r)) break;
-        const std::string cells[] = {GetHistoryDescriptionText(r.description), GetHistoryItemText(r.item),
-                                     GetHistoryResultText(r.result), r.start, r.elapsed};
-        for (int c = 0; c < 5; ++c) m_table->setItem(shown, c, new QStandardItem(QString::fromStdString(cells[c])));
-        ++shown;
-    }
-    m_table->setRowCount(shown);
-    m_table->resizeColumnsToContents();
-    m_store.Close();
+CHistoryListModel::State BackupHistoryDialog::Reload() {
+    const CHistoryListModel::State state = m_model->Load();
+    UpdateButtons();
+    return state;
 }
 
-bool BackupHistoryDialog::ExportTo(const std::string& path) {
+std::string BackupHistoryDialog::StateMessage() const {
+    switch (m_model->GetState()) {
+        case CHistoryListModel::State::kTooLarge:
+            return text::FormatTranslatedText("IDMsgBackupHistoryTooLarge", {m_store.Path()});
+        case CHistoryListModel::State::kUnreadable:
+            return text::FormatTranslatedText("IDMsgBackupHistoryUnreadable", {m_store.Path()});
+        case CHistoryListModel::State::kOk:
+            break;
+    }
+    return {};
+}
+
+void BackupHistoryDialog::UpdateButtons() {
+    m_export->setEnabled(m_model->Count() > 0);
+    // A history too large to show can still be emptied to start again.
+    m_clear->setEnabled(m_model->Count() > 0 || m_model->GetState() == CHistoryListModel::State::kTooLarge);
+}
+
+void BackupHistoryDialog::OnBrowse() {
+    text::CMLFileDialog dialog(true, "txt", m_path->text().toStdString(),
+                               text::ofn::kHideReadOnly | text::ofn::kOverwritePrompt,
+                               text::GetTranslatedText("IDMessage1BackupHistoryDlg_02"));
+    if (dialog.DoModal() != mb::kIdOk) return;
+    m_path->setText(QString::fromStdString(dialog.GetPathName()));
+    UpdateButtons();
+}
+
+bool BackupHistoryDialog::Export() {
+    const std::string path = m_path->text().toStdString();
+    if (path.empty()) {
+        Box(this, text::GetTranslatedText("IDMessageBackupHistoryDlgCpp09"), mb::kOk);
+        m_path->setFocus();
+        return false;
+    }
+    // The path is kept before the file is written, also when the export fails.
+    SetLastHistoryExportPath(path);
+    m_store.Close();
     if (m_store.ExportText(path)) return true;
     Box(this, text::GetTranslatedText("IDMessageADOHistoryDatabaseCpp02"), mb::kOk);
     return false;
 }
 
+bool BackupHistoryDialog::ExportTo(const std::string& path) {
+    m_path->setText(QString::fromStdString(path));
+    return Export();
+}
+
 bool BackupHistoryDialog::ClearAsked() {
     if (Box(this, text::GetTranslatedText("IDS_HistoryClearAsk"), mb::kYesNo | mb::kIconQuestion) != mb::kIdYes)
         return false;
+    m_model->Empty();
     const bool ok = m_store.Clear();
     Reload();
     return ok;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "console/backup/backup_operations.h"
+#include "console/backup/history_list_model.h"
 #include "console/backup/qt/backup_item_tree_widget.h"
 #include "console/backup/restore_item_tree.h"
 #include "console/controls/models/params_notify.h"
@@ -24,6 +25,7 @@ class QComboBox;
 class CMailboxList;
 
 namespace controls {
+class CAltListCtrl;
 class CAltTableCtrl;
 class CParametersTreeCtrl;
 class CParametersTreeModel;
@@ -142,14 +144,25 @@ private:
     QPushButton* m_ok = nullptr;
 };
 
-// The backup history: every record, Export and Clear (which asks first).
+// The backup history: a list that reads the rows it shows, the export
+// file's path with its browse button, Export and Clear (which asks first).
 class BackupHistoryDialog : public QDialog {
     Q_OBJECT
 public:
     explicit BackupHistoryDialog(CHistoryDatabase& store, QWidget* parent = nullptr);
-    ::controls::CAltTableCtrl* Table() const { return m_table; }
-    void Reload();
-    // Export to path (the button asks for one); false when it failed.
+    ::controls::CAltListCtrl* Table() const { return m_table; }
+    CHistoryListModel* Model() const { return m_model; }
+    QLineEdit* PathField() const { return m_path; }
+    QPushButton* ExportButton() const { return m_export; }
+    QPushButton* ClearButton() const { return m_clear; }
+    // Takes the history again; what the user is told when it cannot be shown.
+    CHistoryListModel::State Reload();
+    // The message for a history that cannot be shown; empty when it can.
+    std::string StateMessage() const;
+    // Export to the path in the field (the Export button): an empty path is
+    // refused with a message; the path is kept for the next time.
+    bool Export();
+    // Export to path as the field would; false when it failed.
     bool ExportTo(const std::string& path);
     // Clear after the user's confirmation; false when not cleared.
     bool ClearAsked();
@@ -158,8 +171,15 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void OnBrowse();
+    void UpdateButtons();
+
     CHistoryDatabase& m_store;
-    ::controls::CAltTableCtrl* m_table = nullptr;
+    CHistoryListModel* m_model = nullptr;
+    ::controls::CAltListCtrl* m_table = nullptr;
+    QLineEdit* m_path = nullptr;
+    QPushButton* m_export = nullptr;
+    QPushButton* m_clear = nullptr;
 };
 
 // The restore password dialog: digits only, masked.

@@ -318,7 +318,7 @@ bool ForcesDefaultsReset(int32_t old, bool upgradePending, int32_t t) {
     return force;
 }
 
-bool CheckDefaultsVersion(const DefaultsVersionEnv& env, CValuesFile& values) {
+bool CheckDefaultsVersion(const DefaultsVersionEnv& env, CValuesFile& values, std::string* notice) {
     int32_t recordedVersion = -1, recordedMark = -1;
     if (!platform::fileExists(env.templatesFile)) Fail("IDExceptTemplPBXDetailes_cpp6");
     std::string text;
@@ -334,6 +334,9 @@ bool CheckDefaultsVersion(const DefaultsVersionEnv& env, CValuesFile& values) {
     const std::string rowsFile = env.defaultsFolder + "/DefaultsParameters200.ini";
     const std::string versionFile = env.defaultsFolder + "/Version.bin";
     const std::string stampFile = env.defaultsFolder + "/DefaultsParameters200.chk";
+    // A version file that is there but cannot be read (no permission, not a
+    // file, empty, cut) proves nothing about the default files.
+    bool versionDamaged = false;
     if (platform::fileExists(rowsFile)) {
         std::vector<uint8_t> raw;
         if (platform::readFile(versionFile, raw, 64)) {
@@ -343,11 +346,34 @@ bool CheckDefaultsVersion(const DefaultsVersionEnv& env, CValuesFile& values) {
                 recordedMark = v[2] * 256 + v[3];
             else
                 recordedVersion = -1;
+            // What this check writes for a version it cannot record (a byte
+            // that text mode reads as the end) reads back short too: that
+            // file is not damaged, its version is.
+            std::vector<uint8_t> whole;
+            for (size_t i = 0; i < raw.size(); ++i)
+                if (!(raw[i] == 0x0D && i + 1 < raw.size() && raw[i + 1] == 0x0A)) whole.push_back(raw[i]);
+            const bool written = whole.size() == 4 && whole[2] == 0x00 && whole[3] == kVersionMark;
+            versionDamaged = v.size() < 4 && !written;
+        } else {
+            versionDamaged = platform::pathTaken(versionFile);
         }
     }
 
     bool force = false;
     if (values.Load()) force = ForcesDefaultsReset(env.oldDataVersion, env.upgradePending, values.Get(6));
+
+    if (versionDamaged && !force && RowsFileIntact(rowsFile, stampFile)) {
+        // The user's default files are kept; only the version file is written
+        // again (set aside first when it is not a file the write can replace).
+        struct stat st {};
+        if (::lstat(versionFile.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) platform::setAside(versionFile);
+        const bool rewritten =
+            platform::writeFileAtomic(versionFile, ToTextMode(VersionFileBytes(templatesVersion)), 0600);
+        if (notice)
+            *notice = T(rewritten ? "IDMsgDefaultsVersionRepaired" : "IDMsgDefaultsVersionDamaged") + "\n" +
+                      versionFile;
+        return false;
+    }
 
     if (templatesVersion == recordedVersion && recordedMark == kVersionMark && RowsFileIntact(rowsFile, stampFile) &&
         !force)

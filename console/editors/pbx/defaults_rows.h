@@ -59,7 +59,10 @@ bool ForcesDefaultsReset(int32_t oldDataVersion, bool upgradePending, int32_t un
 // file and applies the forced-reset rule; on any difference deletes the
 // derived files and the remembered profile values, records the templates
 // version and returns true. Reloads `values`. Failures throw the user exception.
-bool CheckDefaultsVersion(const DefaultsVersionEnv& env, CValuesFile& values);
+// A "Version.bin" that is there but cannot be read is no difference: with an
+// intact rows file every default file is kept, the version file is written
+// again and `notice` gets the text that says so.
+bool CheckDefaultsVersion(const DefaultsVersionEnv& env, CValuesFile& values, std::string* notice = nullptr);
 
 // The 4 bytes of "Version.bin" before the text-mode line ends: the version's
 // high and low byte, 0x00, 0x6C; and what a text-mode read gives back.

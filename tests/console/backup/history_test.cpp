@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "console/backup/history.h"
+#include "console/backup/history_list_model.h"
 #include "platform/files.h"
 
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace radurad {
 namespace {
@@ -134,6 +137,77 @@ TEST_F(BackupHistory, ClearEmptiesAndExportWritesTranslatedLines) {
     EXPECT_EQ(line.substr(line.size() - 2), "\r\n");
     ASSERT_TRUE(db->Clear());
     EXPECT_EQ(db->GetRecordCount(), 0u);
+}
+
+TEST_F(BackupHistory, TheListReadsOnlyTheRowsItShows) {
+    // 50,000 records (the trim's limit), written as the store writes them.
+    std::string bytes;
+    for (int n = 0; n < 50000; ++n) bytes += CHistoryDatabase::FormatRecord(Rec(n % 10));
+    ASSERT_TRUE(platform::writeFileAtomic(db->Path(), std::string_view(bytes)));
+    CHistoryListModel model(*db);
+    EXPECT_EQ(model.Load(), CHistoryListModel::State::kOk);
+    EXPECT_EQ(model.rowCount(), 50000);
+    EXPECT_EQ(model.RecordsRead(), 0u) << "opening reads no record";
+    EXPECT_EQ(model.data(model.index(49999, 4)).toString().toStdString(), Rec(9).elapsed);
+    EXPECT_EQ(model.data(model.index(49999, 3)).toString().toStdString(), Rec(9).start);
+    EXPECT_EQ(model.RecordsRead(), 1u) << "one record for the cells of one row";
+    EXPECT_EQ(model.data(model.index(0, 3)).toString().toStdString(), Rec(0).start);
+    EXPECT_EQ(model.RecordsRead(), 2u);
+    for (int c = 0; c < 5; ++c)
+        EXPECT_FALSE(model.headerData(c, Qt::Horizontal).toString().isEmpty()) << c;
+}
+
+TEST_F(BackupHistory, AFileBeyondTheBoundOrNotAFileIsRefusedAndLeftAlone) {
+    // One record more than a history holds, as a sparse file: refused without
+    // a read; the export refuses it too and leaves an earlier export as it was.
+    const uint64_t tooMany = uint64_t{CHistoryDatabase::kMaxRecords + 1} * CHistoryDatabase::kRecordSize;
+    {
+        std::ofstream(db->Path(), std::ios::binary).put('x');
+    }
+    fs::resize_file(db->Path(), tooMany);
+    CHistoryListModel model(*db);
+    EXPECT_EQ(model.Load(), CHistoryListModel::State::kTooLarge);
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(model.RecordsRead(), 0u);
+    const fs::path out = dir / "export.txt";
+    ASSERT_TRUE(platform::writeFileAtomic(out.string(), std::string_view("earlier")));
+    EXPECT_FALSE(db->ExportText(out.string(), Key));
+    EXPECT_EQ(Contents(out), "earlier");
+    EXPECT_EQ(fs::file_size(db->Path()), tooMany) << "the history is not touched";
+
+    // A folder and a named pipe in its place: unreadable, and nothing waits.
+    for (const char* kind : {"folder", "pipe"}) {
+        SCOPED_TRACE(kind);
+        fs::remove_all(db->Path());
+        if (std::string(kind) == "folder")
+            fs::create_directory(db->Path());
+        else
+            ASSERT_EQ(::mkfifo(db->Path().c_str(), 0600), 0);
+        EXPECT_EQ(model.Load(), CHistoryListModel::State::kUnreadable);
+        EXPECT_EQ(model.rowCount(), 0);
+        EXPECT_FALSE(db->ExportText(out.string(), Key));
+        EXPECT_EQ(Contents(out), "earlier");
+    }
+}
+
+TEST_F(BackupHistory, TheExportIsWrittenAsAWholeOrNotAtAll) {
+    for (int n = 0; n < 3; ++n) ASSERT_TRUE(db->AppendRecord(Rec(n)));
+    // A folder that cannot be written: nothing is left behind.
+    const fs::path locked = dir / "locked";
+    fs::create_directory(locked);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    const bool rootWrites = ::access(locked.c_str(), W_OK) == 0;
+    if (!rootWrites) {
+        EXPECT_FALSE(db->ExportText((locked / "out.txt").string(), Key));
+        EXPECT_TRUE(fs::is_empty(locked));
+    }
+    fs::permissions(locked, fs::perms::owner_all);
+    const fs::path out = dir / "export.txt";
+    ASSERT_TRUE(db->ExportText(out.string(), Key));
+    const std::string text = Contents(out);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
+    for (const auto& e : fs::directory_iterator(dir))
+        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
 }
 
 TEST(BackupHistoryTexts, StoredWordsMapToDisplayTexts) {

@@ -112,22 +112,25 @@ TEST_F(BackupItemFile, RestoreCheckOfKindItemVersionAndLength) {
     };
     const std::vector<Case> cases = {
         {"system parameters", File(101, 2, 0xFFFFFFFF, 0xFFFFFFFF, 4, 4), 2, -1, BackupFileCheck::kOk},
-        {"even version of a program", File(100, 1, 1, 0xFFFFFFFF, 0, 0), 1, 1, BackupFileCheck::kMismatch},
-        {"even version of a system prompt", File(102, 3, 4, 0xFFFFFFFF, 0, 0), 3, 4, BackupFileCheck::kOk},
-        {"system program accepts item 5", File(101, 1, 5, 0xFFFFFFFF, 0, 0), 1, 1, BackupFileCheck::kOk},
-        {"system program refuses the DSP", File(101, 1, 2, 0xFFFFFFFF, 0, 0), 1, 1, BackupFileCheck::kMismatch},
-        {"DSP accepts only itself", File(101, 1, 5, 0xFFFFFFFF, 0, 0), 1, 2, BackupFileCheck::kMismatch},
-        {"any installed prompt", File(101, 3, 18, 0xFFFFFFFF, 0, 0), 3, 22, BackupFileCheck::kOk},
-        {"other kind", File(101, 4, 130, 5, 0, 0), 5, -1, BackupFileCheck::kMismatch},
+        {"even version of a program", File(100, 1, 1, 0xFFFFFFFF, 1, 1), 1, 1, BackupFileCheck::kMismatch},
+        {"even version of a system prompt", File(102, 3, 4, 0xFFFFFFFF, 1, 1), 3, 4, BackupFileCheck::kOk},
+        {"system program accepts item 5", File(101, 1, 5, 0xFFFFFFFF, 1, 1), 1, 1, BackupFileCheck::kOk},
+        {"system program refuses the DSP", File(101, 1, 2, 0xFFFFFFFF, 1, 1), 1, 1, BackupFileCheck::kMismatch},
+        {"DSP accepts only itself", File(101, 1, 5, 0xFFFFFFFF, 1, 1), 1, 2, BackupFileCheck::kMismatch},
+        {"any installed prompt", File(101, 3, 18, 0xFFFFFFFF, 1, 1), 3, 22, BackupFileCheck::kOk},
+        {"other kind", File(101, 4, 130, 5, 1, 1), 5, -1, BackupFileCheck::kMismatch},
         {"wrong magic",
          [] {
-             Bytes b = File(101, 2, 0xFFFFFFFF, 0xFFFFFFFF, 0, 0);
+             Bytes b = File(101, 2, 0xFFFFFFFF, 0xFFFFFFFF, 1, 1);
              b[0] = 'X';
              return b;
          }(),
          2, -1, BackupFileCheck::kMismatch},
         {"data shorter than announced", File(101, 2, 0xFFFFFFFF, 0xFFFFFFFF, 100, 99), 2, -1, BackupFileCheck::kShort},
         {"header cut", Bytes{'V', 'M', 'B', 'K', 101, 0}, 2, -1, BackupFileCheck::kShort},
+        {"version all ones", File(0xFFFFFFFF, 2, 0xFFFFFFFF, 0xFFFFFFFF, 4, 4), 2, -1, BackupFileCheck::kMismatch},
+        {"version zero", File(0, 3, 4, 0xFFFFFFFF, 4, 4), 3, 4, BackupFileCheck::kMismatch},
+        {"no data announced", File(101, 2, 0xFFFFFFFF, 0xFFFFFFFF, 0, 0), 2, -1, BackupFileCheck::kMismatch},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -136,6 +139,26 @@ TEST_F(BackupItemFile, RestoreCheckOfKindItemVersionAndLength) {
         EXPECT_EQ(CheckBackupFile(p.string(), c.kind, c.item), c.expected);
     }
     EXPECT_EQ(CheckBackupFile((dir / "none.bkp").string(), 2, -1), BackupFileCheck::kCannotOpen);
+}
+
+TEST_F(BackupItemFile, OnlyRegularFilesAreOpenedAndNothingWaits) {
+    // A named pipe with no writer would hold a blocking open forever; a
+    // directory and a symbolic link loop cannot be read either.
+    const fs::path pipe = dir / "pipe.bkp", folder = dir / "folder.bkp", loop = dir / "loop.bkp";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    fs::create_directory(folder);
+    fs::create_symlink(loop, loop);
+    const fs::path good = dir / "good.bkp";
+    Write(good, File(101, 2, 0xFFFFFFFF, 0xFFFFFFFF, 4, 4));
+    for (const fs::path& p : {pipe, folder, loop}) {
+        SCOPED_TRACE(p.filename().string());
+        bool opened = true;
+        EXPECT_FALSE(ReadBackupFileInfo(p.string(), &opened).has_value());
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(CheckBackupFile(p.string(), 2, -1), BackupFileCheck::kCannotOpen);
+    }
+    EXPECT_EQ(Read(good), File(101, 2, 0xFFFFFFFF, 0xFFFFFFFF, 4, 4)) << "the file beside them is unchanged";
+    EXPECT_EQ(CheckBackupFile(good.string(), 2, -1), BackupFileCheck::kOk);
 }
 
 }  // namespace

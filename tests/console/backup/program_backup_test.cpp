@@ -35,6 +35,7 @@
 #include <QTest>
 
 #include <cstdlib>
+#include <fstream>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
@@ -606,12 +607,18 @@ TEST_F(console_backupProgram, TheRestoreFileFieldShowsALongPathFromItsStart) {
 }
 
 TEST_F(console_backupProgram, CancelledBackupLeavesNoFileAndARecord) {
-    Backup({0}, {}, {}, [](QWidget* w) {
-        // Cancel once the transfer runs and Cancel is enabled.
+    // The unit holds the item after its first data packet: the transfer is
+    // under way when Cancel is clicked, and only then does the item go on.
+    unit->with([](unitsim::BackupUnitState& st) { st.holdBackupData = true; });
+    Backup({0}, {}, {}, [this](QWidget* w) {
         auto* timer = new QTimer(w);
-        QObject::connect(timer, &QTimer::timeout, w, [w] {
+        QObject::connect(timer, &QTimer::timeout, w, [this, w, timer] {
             auto* cancel = w->findChild<QPushButton*>("MonitorCancel");
-            if (cancel && cancel->isEnabled()) cancel->click();
+            const bool held = unit->with([](unitsim::BackupUnitState& st) { return st.heldBackupTransfers > 0; });
+            if (!held || !cancel || !cancel->isEnabled()) return;
+            timer->stop();
+            cancel->click();
+            unit->with([](unitsim::BackupUnitState& st) { st.holdBackupData = false; });
         });
         timer->start(5);
     });
@@ -690,7 +697,7 @@ TEST_F(console_backupProgram, HistoryDialogListsExportsAndClears) {
     OnNextModal([&](QWidget* w) {
         auto* d = qobject_cast<radurad::BackupHistoryDialog*>(w);
         ASSERT_NE(d, nullptr);
-        rows = d->Table()->rowCount();
+        rows = d->Model()->rowCount();
         // The skin dressed the dialog, but Export and Clear keep the plain button look.
         EXPECT_NE(radurad::controls::SkinKindOf(d->findChild<QPushButton*>("HistoryClose")),
                   radurad::controls::SkinKind::None);
@@ -719,6 +726,87 @@ TEST_F(console_backupProgram, HistoryDialogListsExportsAndClears) {
     EXPECT_NE(exportedText.find(::text::GetTranslatedText("IDS_RaduradDoc_cpp_Bckp26")), std::string::npos);
     EXPECT_EQ(History().size(), 0u) << "cleared after the confirmation";
     EXPECT_EQ(Boxes().back(), ::text::GetTranslatedText("IDS_HistoryClearAsk"));
+}
+
+TEST_F(console_backupProgram, HistoryDialogExportPathColumnsAndButtons) {
+    // No records: an empty list, Export and Clear off; the titles are the
+    // dialog's keys.
+    radurad::AppProfile().WriteProfileString("SettingsBackup", "RestoreFolder", nullptr);
+    bool emptyChecked = false;
+    OnModal<radurad::BackupHistoryDialog>([&](radurad::BackupHistoryDialog* d) {
+        EXPECT_EQ(d->Model()->rowCount(), 0);
+        EXPECT_FALSE(d->ExportButton()->isEnabled());
+        EXPECT_FALSE(d->ClearButton()->isEnabled());
+        EXPECT_TRUE(d->PathField()->text().isEmpty());
+        for (int c = 0; c < 5; ++c)
+            EXPECT_EQ(d->Table()->model()->headerData(c, Qt::Horizontal).toString().toStdString(),
+                      ::text::GetTranslatedText("IDMessageBackupHistoryDlgCpp0" + std::to_string(c + 2)));
+        emptyChecked = true;
+        d->reject();
+    });
+    Command(radurad::cmd::kBackupHistory);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(emptyChecked);
+
+    Backup({2, 15}, {}, {});
+    ASSERT_EQ(History().size(), 2u);
+    const fs::path exported = dir / "history export.txt";
+    radurad::AppProfile().WriteProfileString("SettingsBackup", "RestoreFolder", exported.string().c_str());
+    size_t boxesBefore = 0;
+    OnModal<radurad::BackupHistoryDialog>([&](radurad::BackupHistoryDialog* d) {
+        EXPECT_TRUE(d->ExportButton()->isEnabled());
+        EXPECT_TRUE(d->ClearButton()->isEnabled());
+        EXPECT_EQ(d->PathField()->text().toStdString(), exported.string()) << "the path of the last export";
+        // An empty path: the message, focus on the field, nothing written.
+        d->PathField()->clear();
+        boxesBefore = Boxes().size();
+        OnNextModal([](QWidget* box) { Accept(box); });
+        QTimer::singleShot(0, d, [this, d, exported] {
+            d->ExportButton()->click();
+            EXPECT_FALSE(fs::exists(exported));
+            // The path typed is kept for the next time before the file is written.
+            d->PathField()->setText(QString::fromStdString(exported.string()));
+            d->ExportButton()->click();
+            d->accept();
+        });
+    });
+    Command(radurad::cmd::kBackupHistory);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_GT(Boxes().size(), boxesBefore);
+    EXPECT_EQ(Boxes()[boxesBefore], ::text::GetTranslatedText("IDMessageBackupHistoryDlgCpp09"));
+    std::string text;
+    ASSERT_TRUE(platform::readTextFile(exported.string(), text, 1 << 20));
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
+    EXPECT_EQ(radurad::AppProfile().GetProfileString("SettingsBackup", "RestoreFolder", ""), exported.string());
+}
+
+TEST_F(console_backupProgram, HistoryBeyondItsBoundIsRefusedWithAMessage) {
+    // A sparse history file of 4 GiB: the dialog opens at once with no rows
+    // and says why; the file is left as it is.
+    const std::string path = radurad::BackupHistoryStore().Path();
+    {
+        std::ofstream(path, std::ios::binary | std::ios::app).put(' ');
+    }
+    fs::resize_file(path, uintmax_t{4} << 30);
+    int rows = -1;
+    bool clearOn = false, exportOn = true;
+    OnNextModal([](QWidget* box) { Accept(box); });  // the message comes first
+    OnModal<radurad::BackupHistoryDialog>([&](radurad::BackupHistoryDialog* d) {
+        rows = d->Model()->rowCount();
+        clearOn = d->ClearButton()->isEnabled();
+        exportOn = d->ExportButton()->isEnabled();
+        d->reject();
+    });
+    Command(radurad::cmd::kBackupHistory);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(rows, 0);
+    EXPECT_TRUE(clearOn) << "the user can start a new history";
+    EXPECT_FALSE(exportOn);
+    ASSERT_FALSE(Boxes().empty());
+    EXPECT_EQ(Boxes().back().rfind(::text::GetTranslatedText("IDMsgBackupHistoryTooLarge").substr(0, 20), 0), 0u)
+        << Boxes().back();
+    EXPECT_EQ(fs::file_size(path), uintmax_t{4} << 30);
+    radurad::BackupHistoryStore().Clear();
 }
 
 TEST_F(console_backupProgram, ScheduleDueThisMinuteRunsByItself) {

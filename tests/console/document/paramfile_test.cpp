@@ -13,10 +13,14 @@
 #include "console/text/text_format.h"
 #include "core/codec/encoderdecoder.h"
 #include "core/codec/records.h"
+#include "core/foundation/vmexception.h"
 #include "tools/unitsim/data/realistic_unit.h"
 
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace doctest {
 namespace {
@@ -362,6 +366,48 @@ TEST_F(console_document_ParamFileSets, SetThatCannotEncodeFailsTheSaveAndKeepsTh
     for (auto& e : std::filesystem::directory_iterator(folder))
         files += e.path().filename().string().rfind("unit.bkp", 0) == 0;
     EXPECT_EQ(files, 1) << "the temporary file was left behind";
+}
+
+TEST_F(console_document_ParamFileSets, AKilledSavesTemporaryFileGoesAtTheNextSave) {
+    // What a save killed half-way left beside the file (its own name and six
+    // letters), a newer one that may be another console's save under way, and
+    // files of other names.
+    const auto make = [](const std::string& p, time_t age) {
+        WriteFile(p, Bytes(100, 0x11));
+        const timespec times[2] = {{::time(nullptr) - age, 0}, {::time(nullptr) - age, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
+    };
+    const std::string stale = path + ".Ab12Cd", fresh = path + ".Zz98Yy", other = path + ".keep", sibling =
+                                                                                                  folder + "/x.Ab12Cd";
+    make(stale, 3600);
+    make(fresh, 0);
+    make(other, 3600);
+    make(sibling, 3600);
+    CRaduradDoc doc(SetServices());
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    ASSERT_TRUE(doc.OnSaveDocument(path));
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    for (const std::string& kept : {fresh, other, sibling}) EXPECT_EQ(ReadFile(kept), Bytes(100, 0x11)) << kept;
+}
+
+TEST_F(console_document_ParamFileSets, AFullDiskIsNamedInTheFailure) {
+    CRaduradDoc doc(SetServices());
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    // Every write to this device fails as on a full disk.
+    const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    CSystemDataFile file;
+    ASSERT_TRUE(file.Attach(fd));
+    try {
+        doc.WriteParameterFile(file, false);
+        ADD_FAILURE() << "the write did not fail";
+    } catch (const VMException& e) {
+        const std::string text = e.TranslateException().c_str();
+        EXPECT_EQ(text.rfind(T("IDMessageraduraddoc3Cpp10"), 0), 0u) << text;
+        EXPECT_NE(text.find(T("IDMsgSaveDiskFull")), std::string::npos) << text;
+    }
+    file.Close();
+    EXPECT_EQ(ReadFile(path), original) << "the file saved before is unchanged";
 }
 
 TEST_F(console_document_ParamFileSets, DocumentWithoutDecodedSetsSavesItsImages) {

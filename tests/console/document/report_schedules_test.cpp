@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <unistd.h>
+#include <sys/stat.h>
+#include <functional>
 
 namespace {
 
@@ -251,6 +254,7 @@ TEST_F(console_document_ReportScheduleFile, ADamagedFileKeepsWhatWasReadAndIsSet
     };
     for (const Case& c : cases) {
         Bytes damaged(bytes.begin(), bytes.begin() + static_cast<long>(c.keep));
+        std::filesystem::remove(path + ".damaged");
         doctest::WriteFile(path, damaged);
         boxes.shown.clear();
         CRaduradDoc doc(Services());
@@ -269,6 +273,58 @@ TEST_F(console_document_ReportScheduleFile, ADamagedFileKeepsWhatWasReadAndIsSet
     CRaduradDoc doc(Services());
     EXPECT_FALSE(doc.LoadReportSchedules());
     EXPECT_EQ(doc.Schedules().CopyReportSchedules()->size(), 0u);
+}
+
+TEST_F(console_document_ReportScheduleFile, AFileThatCannotBeReadIsSetAsideNeverOverwritten) {
+    const std::string path = CRaduradDoc::ReportSchedulesPath();
+    ASSERT_TRUE(platform::makeDirs(std::filesystem::path(path).parent_path().string()));
+    // A file beside it, which nothing may touch.
+    const std::string sibling = std::filesystem::path(path).parent_path().string() + "/Other.bin";
+    doctest::WriteFile(sibling, Bytes{1, 2, 3});
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"too large",
+         [&] {
+             doctest::WriteFile(path, Bytes{1, 0, 0, 0});
+             std::filesystem::resize_file(path, uintmax_t{64} << 20);
+         }},
+        {"a folder", [&] { std::filesystem::create_directories(path + "/inside"); }},
+        {"a named pipe", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+        {"no permission",
+         [&] {
+             doctest::WriteFile(path, Bytes{0, 0, 0, 0});
+             ::chmod(path.c_str(), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* suffix : {"", ".damaged", ".damaged2"}) std::filesystem::remove_all(path + suffix);
+        c.make();
+        if (std::string(c.name) == "no permission" && ::access(path.c_str(), R_OK) == 0) continue;  // root
+        struct stat before {};
+        ASSERT_EQ(::lstat(path.c_str(), &before), 0);
+        // An earlier set-aside file stays as it was.
+        doctest::WriteFile(path + ".damaged", Bytes{9});
+        boxes.shown.clear();
+        {
+            CRaduradDoc doc(Services());
+            EXPECT_FALSE(doc.LoadReportSchedules());
+            EXPECT_EQ(doc.Schedules().CopyReportSchedules()->size(), 0u);
+            ASSERT_EQ(boxes.shown.size(), 1u) << "the user is told";
+            EXPECT_NE(boxes.shown[0].find(path + ".damaged2"), std::string::npos) << boxes.shown[0];
+        }  // the document saves its (empty) list as it closes
+        struct stat aside {};
+        ASSERT_EQ(::lstat((path + ".damaged2").c_str(), &aside), 0);
+        EXPECT_EQ(aside.st_ino, before.st_ino) << "the file itself was moved aside";
+        EXPECT_EQ(aside.st_size, before.st_size);
+        EXPECT_EQ(doctest::ReadFile(path + ".damaged"), Bytes{9});
+        EXPECT_EQ(doctest::ReadFile(sibling), (Bytes{1, 2, 3}));
+        EXPECT_EQ(doctest::ReadFile(path), (Bytes{0, 0, 0, 0})) << "a new list in a new file";
+    }
+    for (const char* suffix : {"", ".damaged", ".damaged2"}) std::filesystem::remove_all(path + suffix);
 }
 
 }  // namespace

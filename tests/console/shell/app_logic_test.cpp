@@ -300,3 +300,40 @@ TEST(console_shellWindowPlacement, SavedUnlessMinimised) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(console_shellAppStart, ADamagedSettingsFileIsSetAsideSaidOnceAndWritingGoesOn) {
+    const std::string file = platform::registryFile(platform::RegRoot::CurrentUser);
+    const std::string damaged = "\x01\x02 not a registry file {{{";
+    ASSERT_TRUE(platform::writeFileAtomic(file, std::string_view(damaged), 0600));
+    ASSERT_TRUE(app.InitInstance({}));
+    // One message, after the text engine, naming where the file went.
+    ASSERT_GE(env.steps.size(), 2u);
+    EXPECT_EQ(env.steps[0], "text");
+    EXPECT_EQ(env.steps[1].rfind("box IDMsgRegistryDamaged", 0), 0u) << env.steps[1];
+    EXPECT_NE(env.steps[1].find(file + ".damaged"), std::string::npos) << env.steps[1];
+    EXPECT_EQ(std::count_if(env.steps.begin(), env.steps.end(),
+                            [](const std::string& s) { return s.rfind("box ", 0) == 0; }),
+              1);
+    std::string aside;
+    ASSERT_TRUE(platform::readTextFile(file + ".damaged", aside, 1024));
+    EXPECT_EQ(aside, damaged) << "the damaged file is kept as it was";
+    // What the session writes is kept.
+    platform::RegKey key;
+    ASSERT_EQ(platform::RegKey::open(platform::RegRoot::CurrentUser, "Software\\Quorvella\\Check", key, true),
+              platform::RegResult::Ok);
+    ASSERT_EQ(key.setString("Value", "kept"), platform::RegResult::Ok);
+    std::string value;
+    ASSERT_EQ(key.getString("Value", value), platform::RegResult::Ok);
+    EXPECT_EQ(value, "kept");
+    // A second start finds a sound file and says nothing.
+    FakeEnv again;
+    CRaduradApp second{again};
+    ASSERT_TRUE(second.InitInstance({}));
+    EXPECT_EQ(again.steps[0], "text");
+    EXPECT_EQ(again.steps[1], "instance");
+    std::filesystem::remove(file + ".damaged");
+}
+
+}  // namespace

@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <filesystem>
 #include <span>
 
@@ -42,7 +45,11 @@ protected:
         path = ProgrammerCodeFilePath();
         std::filesystem::remove(path);
     }
-    void TearDown() override { shelltest::UseEngineTexts(); }
+    void TearDown() override {
+        std::filesystem::remove_all(path);
+        std::filesystem::remove(path + ".sibling");
+        shelltest::UseEngineTexts();
+    }
     static std::vector<uint8_t> bytesOf(const std::string& p) {
         std::vector<uint8_t> b;
         platform::readFile(p, b, 1024);
@@ -95,17 +102,58 @@ TEST_F(console_shellProgrammerCode, TheLoginRefusesWrongCodesAndAcceptsTheRightO
     }
 }
 
-TEST_F(console_shellProgrammerCode, WithoutAWholeDigestFileTheLoginDoesNotAsk) {
+TEST_F(console_shellProgrammerCode, OnlyNoFileAtAllLeavesTheConsoleOpen) {
     ScriptedEntry ui;
     EXPECT_EQ(AskProgrammerCodeAtStart(ui, path), 1) << "no file: no code";
     EXPECT_EQ(ui.asked, 0);
+    EXPECT_TRUE(ui.shown.empty());
+}
 
+TEST_F(console_shellProgrammerCode, ADamagedDigestFileLocksAndSaysSo) {
+    // Every file that is there but gives no whole digest: the console says it
+    // is damaged, asks for the code, and no code opens it.
+    const std::string sibling = path + ".sibling";
+    ASSERT_TRUE(platform::writeFileAtomic(sibling, std::string_view("kept")));
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+    } cases[] = {
+        {"empty", [&] { ASSERT_TRUE(platform::writeFileAtomic(path, std::string_view())); }},
+        {"short", [&] { ASSERT_TRUE(platform::writeFileAtomic(path, std::string_view("0123456789"))); }},
+        {"folder", [&] { std::filesystem::create_directories(path); }},
+        {"link loop", [&] { std::filesystem::create_symlink(path, path); }},
+        {"named pipe", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+        {"no permission",
+         [&] {
+             ASSERT_TRUE(WriteCodeDigest(path, HashCodeMD5("Ab1")));
+             ::chmod(path.c_str(), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(path);
+        c.make();
+        if (std::string(c.name) == "no permission" && ::access(path.c_str(), R_OK) == 0) continue;  // root reads it
+        ScriptedEntry ui;
+        ui.entries = {"Ab1", "x", "y"};
+        EXPECT_EQ(AskProgrammerCodeAtStart(ui, path), -1);
+        ASSERT_FALSE(ui.shown.empty());
+        EXPECT_EQ(ui.shown.front().rfind("IDMsgProgrammerCodeFileDamaged", 0), 0u) << ui.shown.front();
+        EXPECT_EQ(ui.shown.back(), "IDMessageAskProgrammerCodeDlgCpp05");
+        ScriptedEntry cancels;
+        cancels.entries = {std::nullopt};
+        EXPECT_EQ(AskProgrammerCodeAtStart(cancels, path), 0);
+        ASSERT_EQ(cancels.shown.size(), 1u);
+        EXPECT_EQ(cancels.shown[0].rfind("IDMsgProgrammerCodeFileDamaged", 0), 0u);
+        std::string kept;
+        ASSERT_TRUE(platform::readTextFile(sibling, kept, 64));
+        EXPECT_EQ(kept, "kept");
+    }
+    std::filesystem::remove_all(path);
+
+    // The change dialog (reached with /NPSS) writes a new code over a short file.
     const std::vector<uint8_t> ten(10, 0x55);
     ASSERT_TRUE(platform::writeFileAtomic(path, std::span<const uint8_t>(ten)));
-    EXPECT_EQ(AskProgrammerCodeAtStart(ui, path), 0) << "a short file ends the console";
-    EXPECT_EQ(ui.asked, 0);
-
-    // The change dialog treats it as no code and writes a new one over it.
     shelltest::RecordingBoxes boxes;
     CChangeProgrammerCode change;
     change.Open();

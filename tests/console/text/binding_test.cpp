@@ -140,7 +140,8 @@ TEST_F(console_textBinding, StartFailuresShowTheLiteralMessageAndLeaveTheEngineN
         }
         text::InitMultilanguage(false);
         EXPECT_FALSE(text::IsMultilanguageReady());
-        EXPECT_EQ(m_messages, std::vector<std::string>{c.message});
+        ASSERT_EQ(m_messages.size(), 1u);
+        EXPECT_EQ(m_messages[0].rfind(c.message, 0), 0u) << m_messages[0];
     }
 }
 
@@ -150,8 +151,23 @@ TEST_F(console_textBinding, BadSourceKeepsTheStoredPathAndTheStartEnds) {
     text::SetLanguageFilePath(CompiledDir() + "/Broken.lng");
     text::InitMultilanguage(false);
     EXPECT_FALSE(text::IsMultilanguageReady());
-    EXPECT_EQ(m_messages, std::vector<std::string>{text::kMsgCannotOpenLanguage});
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0].rfind(text::kMsgCannotOpenLanguage, 0), 0u) << m_messages[0];
+    EXPECT_NE(m_messages[0].find("Broken.txt"), std::string::npos) << m_messages[0];
+    EXPECT_NE(m_messages[0].find("line 1"), std::string::npos) << m_messages[0];
     EXPECT_EQ(StoredPath(), CompiledDir() + "/Broken.lng");
+}
+
+TEST_F(console_textBinding, OneBadByteInTheSourceNamesItsLine) {
+    // A byte that is not UTF-8 on a line added after the English source.
+    const std::string good = kSmallEnglish;
+    const long line = std::count(good.begin(), good.end(), '\n') + 1;
+    WriteSource("English.txt", good + "BADKEY\tcaf\xE9\n");
+    text::InitMultilanguage(false);
+    EXPECT_FALSE(text::IsMultilanguageReady());
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_NE(m_messages[0].find("English.txt"), std::string::npos) << m_messages[0];
+    EXPECT_NE(m_messages[0].find("line " + std::to_string(line) + ":"), std::string::npos) << m_messages[0];
 }
 
 TEST_F(console_textBinding, ApplyLanguageFileSwitchesAndKeepsOldFileOnFailure) {

@@ -9,6 +9,10 @@
 #include "tests/schedbackup/engine/engine_test_support.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <sys/stat.h>
+#include <span>
+#include <functional>
 
 #include <cstring>
 #include <filesystem>
@@ -296,6 +300,74 @@ TEST_F(ScheduleReadTest, AReloadRequestIsTakenWhenTheListIsEmpty) {
     now += 11;
     ASSERT_EQ(loop->Step(), ScheduleLoop::Outcome::kContinue);
     EXPECT_EQ(loop->Schedules().Size(), 1u) << "no second reload for the same request";
+}
+
+TEST_F(ScheduleReadTest, AnUnreadableScheduleFileIsSaidAndKeepsTheProgramWaiting) {
+    // Each damage of the 200 file beside a sound 50 file: the program says
+    // which file, keeps running (it does not end as if nothing were set up),
+    // and changes neither file.
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> damage;
+    };
+    const auto bytesOf = [](const std::string& path) {
+        std::vector<uint8_t> b;
+        platform::readFile(path, b, 1 << 24);
+        return b;
+    };
+    const Case cases[] = {
+        {"cut by one byte",
+         [&](const std::string& path) {
+             std::vector<uint8_t> b = Daily(11, 0).Serialize();
+             b.pop_back();
+             ASSERT_TRUE(platform::writeFileAtomic(path, std::span<const uint8_t>(b)));
+         }},
+        {"random records",
+         [&](const std::string& path) {
+             std::vector<uint8_t> b(ScheduleRecord::kSize * 2);
+             uint32_t x = 12345;
+             for (uint8_t& c : b) c = static_cast<uint8_t>((x = x * 1103515245 + 12345) >> 16);
+             ASSERT_TRUE(platform::writeFileAtomic(path, std::span<const uint8_t>(b)));
+         }},
+        {"a folder", [&](const std::string& path) { std::filesystem::create_directories(path); }},
+        {"a named pipe", [&](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+        {"no permission",
+         [&](const std::string& path) {
+             Write(kSchedule200File, {Daily(11, 0)});
+             ::chmod(path.c_str(), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(root);
+        Write(kSchedule50File, {Daily(8, 0, "sound, but past")});
+        const std::string damaged = folder.Path(kSchedule200File), sound = folder.Path(kSchedule50File);
+        std::filesystem::create_directories(std::filesystem::path(damaged).parent_path());
+        c.damage(damaged);
+        if (std::string(c.name) == "no permission" && ::access(damaged.c_str(), R_OK) == 0) continue;  // root
+        const std::vector<uint8_t> soundBefore = bytesOf(sound);
+        std::vector<std::vector<std::string>> said;
+        ScheduleLoopHooks hooks;
+        hooks.unreadableScheduleFiles = [&](const std::vector<std::string>& paths) { said.push_back(paths); };
+        auto loop = Loop(hooks);
+        EXPECT_EQ(loop->Begin(), ScheduleLoop::Outcome::kContinue);
+        now += 11;
+        EXPECT_EQ(loop->Step(), ScheduleLoop::Outcome::kContinue);
+        ASSERT_EQ(said.size(), 1u) << "said once";
+        EXPECT_EQ(said[0], std::vector<std::string>{damaged});
+        EXPECT_EQ(bytesOf(sound), soundBefore);
+        // Mended: said again (nothing unreadable), and the schedules run.
+        std::filesystem::remove_all(damaged);
+        Write(kSchedule200File, {Daily(11, 0, "eleven")});
+        ConsoleStatusSide console(folder);
+        ASSERT_TRUE(console.Announce(true, false));
+        console.RequestReload();
+        now += 11;
+        EXPECT_EQ(loop->Step(), ScheduleLoop::Outcome::kContinue);
+        ASSERT_EQ(said.size(), 2u);
+        EXPECT_TRUE(said[1].empty());
+        EXPECT_EQ(loop->Schedules().Size(), 1u);
+    }
 }
 
 TEST_F(ScheduleReadTest, TheLoopRereadsOnTheConsolesRequestAndEndsOnAStopOrWhenAsked) {

@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include "console/document/frame_messages.h"
+#include "console/shell/qt/qt_message_box.h"
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -260,12 +262,14 @@ void RunPbxSelectionDialog(QWidget* parent) {
     CPBXDlg dialog(g_ValuesFile, {}, parent);
     // Whether the templates changed since the defaults were derived: then the
     // dialog rebuilds the default rows file as it opens.
+    std::string notice;
     try {
-        g_DefaultsChanged = CheckDefaultsVersion(ConsoleDefaultsVersionEnv(), g_ValuesFile);
+        g_DefaultsChanged = CheckDefaultsVersion(ConsoleDefaultsVersionEnv(), g_ValuesFile, &notice);
     } catch (const VMException& e) {
         QMessageBox::warning(parent, dialog.windowTitle(), QString::fromStdString(e.what()));
         return;
     }
+    if (!notice.empty()) QtMessageBoxService(parent).Show(notice, mb::kOk | mb::kIconWarning);
     if (dialog.Prepare()) dialog.exec();
 }
 

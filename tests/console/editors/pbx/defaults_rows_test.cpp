@@ -1,6 +1,8 @@
 // The default rows file rebuilt from the PBX templates file, its integrity
 // check, and the defaults version check with its forced-reset rule.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <map>
 
 #include <unistd.h>
 
@@ -257,6 +259,60 @@ TEST_F(DefaultsVersion, ResetsUntilTheRecordedVersionMatches) {
     Templates(266);
     WriteAll(m_env.defaultsFolder + "/Version.bin", {0x01, 0x0D, 0x0A, 0x00, 0x6B});
     EXPECT_TRUE(Check());
+}
+
+TEST_F(DefaultsVersion, ADamagedVersionFileKeepsTheUsersDefaultFiles) {
+    const std::string versionFile = m_env.defaultsFolder + "/Version.bin";
+    struct Case {
+        const char* name;
+        std::function<void()> damage;
+        bool rewritten;  // the version file is written again in place
+    };
+    const Case cases[] = {
+        {"empty", [&] { WriteAll(versionFile, {}); }, true},
+        {"cut", [&] { WriteAll(versionFile, {0x01, 0x0D}); }, true},
+        {"a folder",
+         [&] {
+             fs::remove(versionFile);
+             fs::create_directories(versionFile);
+         },
+         true},
+        {"no permission",
+         [&] {
+             WriteAll(versionFile, ToTextMode(VersionFileBytes(266)));
+             ::chmod(versionFile.c_str(), 0);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_env.defaultsFolder);
+        Templates(266);
+        ASSERT_TRUE(Check());  // no version file yet: the first reset
+        Templates(266);
+        Derived();
+        ASSERT_FALSE(Check());
+        std::map<std::string, std::vector<uint8_t>> before;
+        for (const auto& e : fs::directory_iterator(m_env.defaultsFolder))
+            if (e.path().filename() != "Version.bin") before[e.path().filename().string()] = ReadAll(e.path().string());
+        c.damage();
+        if (std::string(c.name) == "no permission" && ::access(versionFile.c_str(), R_OK) == 0) {
+            ::chmod(versionFile.c_str(), 0600);
+            continue;  // root reads it
+        }
+        std::string notice;
+        EXPECT_FALSE(CheckDefaultsVersion(m_env, *m_values, &notice)) << "nothing is rebuilt";
+        EXPECT_FALSE(notice.empty()) << "the user is told";
+        std::map<std::string, std::vector<uint8_t>> after;
+        for (const auto& e : fs::directory_iterator(m_env.defaultsFolder)) {
+            const std::string name = e.path().filename().string();
+            if (name.rfind("Version.bin", 0) != 0) after[name] = ReadAll(e.path().string());
+        }
+        EXPECT_EQ(after, before) << "every default file is kept as it was";
+        ::chmod(versionFile.c_str(), 0600);
+        EXPECT_EQ(VersionFile(), ToTextMode(VersionFileBytes(266)));
+        EXPECT_FALSE(Check()) << "the next check finds everything current";
+    }
 }
 
 TEST_F(DefaultsVersion, VersionsThatCannotBeRecordedAlwaysReset) {

@@ -23,6 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <unistd.h>
+
 namespace {
 
 using namespace reports;
@@ -118,7 +121,11 @@ TEST_F(console_reports_ScheduleDialogs, FolderChooserTakesItsPathCaptionAndTexts
         bool captionFlag;
         bool titleIsCaption;
     };
-    const std::string home = QDir::homePath().toStdString();
+    // A folder of the case's own: the runner's home may not exist.
+    const std::string home = (std::filesystem::temp_directory_path() /
+                              ("folder_chooser_" + std::to_string(::getpid())))
+                                 .string();
+    std::filesystem::create_directories(home);
     const Case cases[] = {
         {"a preselected folder, our caption", home, true, true},
         {"no caption flag: the caption text is not used", home, false, false},
@@ -155,6 +162,8 @@ TEST_F(console_reports_ScheduleDialogs, FolderChooserTakesItsPathCaptionAndTexts
     EXPECT_TRUE(chooser.Browse(nullptr));
     EXPECT_EQ(chooser.GetPath(), "/chosen");
     EXPECT_EQ(chooser.NewFolderText(), "Make New Folder");
+    CBrowseForFolder::SetRunner({});
+    std::filesystem::remove_all(home);
 }
 
 TEST_F(console_reports_ScheduleDialogs, MailServerDialogShowsAndStoresTheSettings) {
