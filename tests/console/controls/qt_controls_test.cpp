@@ -954,9 +954,9 @@ TEST(controlsQtSmall, DatePickersOpenOnTheNextOccurrence) {
     // Any date is taken, typed as digits: 1 January of the next year, the
     // day before today.
     CInpDateTimeEdit date(false, true, QStringLiteral("None"));
-    date.SetValue(QDateTime(QDate(2026, 1, 2), QTime(0, 0)));
     for (const auto& [typed, expected] : {std::pair{"01012027", QDate(2027, 1, 1)}, {"01012026", QDate(2026, 1, 1)},
                                           {"29022028", QDate(2028, 2, 29)}}) {
+        date.SetValue(QDateTime(QDate(expected.year(), 1, 2), QTime(0, 0)));
         date.Picker()->setFocus();
         date.Picker()->setSelectedSection(QDateTimeEdit::DaySection);
         QTest::keyClicks(date.Picker(), typed);

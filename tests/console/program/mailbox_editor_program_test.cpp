@@ -22,6 +22,7 @@
 
 #include <QContextMenuEvent>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>

@@ -342,9 +342,22 @@ TEST_F(console_programPageLinks, ServiceGroupTimeFramesAreEditedFromTheirLinkAnd
 }
 
 // A service group without an interview mailbox: "Edit the interview
-// mailbox" opens the editor of its number, the number typed chooses the
-// option, and the unit holds it.
+// mailbox" opens the editor of its number, the number typed (mailbox 101's
+// interview mailbox, given on the mailboxes' page) chooses the option, and
+// the unit holds it.
 TEST_F(console_programPageLinks, TheInterviewMailboxLinkLetsItsNumberBeTyped) {
+    ASSERT_TRUE(ShowPage(0));
+    auto* mailboxes = qobject_cast<mailboxes::CMailboxEditorPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(mailboxes, nullptr);
+    controls::CGridModel& grid = mailboxes->logic().Grid();
+    int row = -1;
+    for (int r = 0; r < grid.GetItemCount(); ++r)
+        if (grid.GetCellText(r, grid.ModelColumnOfDisplay(0)) == "101") row = r;
+    ASSERT_GE(row, 0);
+    TypeIntoGrid(mailboxes->GridView(), row, 6, "150");  // the interview mailbox column
+    ASSERT_TRUE(PressPageButton("ID_PAGE_OK"));
+    ASSERT_TRUE(WaitIdle());
+
     ASSERT_TRUE(ShowPage(2));
     auto* page = qobject_cast<ports::PortTrunkPageWidget*>(CurrentPageWidget());
     ASSERT_NE(page, nullptr);
@@ -360,7 +373,7 @@ TEST_F(console_programPageLinks, TheInterviewMailboxLinkLetsItsNumberBeTyped) {
     EXPECT_EQ(tree.currentIndex().siblingAtColumn(0), interview);
     auto* editor = qobject_cast<QLineEdit*>(tree.OpenEditor());
     ASSERT_NE(editor, nullptr) << "the interview mailbox's number has no editor";
-    QTest::keyClicks(editor, "105");
+    QTest::keyClicks(editor, "150");
     QTest::keyClick(editor, Qt::Key_Return);
     EXPECT_EQ(model.GetItemCheck(interview), 1);
     Grab(page, "interview_mailbox_typed");
@@ -377,7 +390,7 @@ TEST_F(console_programPageLinks, TheInterviewMailboxLinkLetsItsNumberBeTyped) {
     CParametersNode* chosen = group.GetRadioCheck(group.GetChildItem(service), &option);
     ASSERT_NE(chosen, nullptr);
     EXPECT_EQ(option, 2);
-    EXPECT_EQ((*chosen)->GetValueAsString().str(), "105");
+    EXPECT_EQ((*chosen)->GetValueAsString().str(), "150");
 }
 
 TEST_F(console_programPageLinks, AFailingServiceGroupIsSelectedWhenThePageIsApplied) {

@@ -427,15 +427,8 @@ TEST_F(console_programQuickSetup, ThePortPagesLinksGoToTheWizardsOwnSteps) {
             QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(6, link->height() / 2));
         };
 
-        // The interview mailbox's link: without an interview mailbox, its
-        // number typed first; with one, the mailbox step, not rebuilt.
+        // The interview mailbox's link: the mailbox step, not rebuilt.
         const int32_t viewPage = View()->logic().GetCurrentPageId();
-        ASSERT_NO_FATAL_FAILURE(selectIncoming());
-        ASSERT_NO_FATAL_FAILURE(clickLink(ports->interviewLink()));
-        auto* number = qobject_cast<QLineEdit*>(ports->groupTree()->OpenEditor());
-        ASSERT_NE(number, nullptr) << "the interview mailbox's number has no editor";
-        QTest::keyClicks(number, "102");
-        QTest::keyClick(number, Qt::Key_Return);
         ASSERT_NO_FATAL_FAILURE(selectIncoming());
         ASSERT_NO_FATAL_FAILURE(clickLink(ports->interviewLink()));
         ASSERT_TRUE(WaitFor([&] { return d.PageWidget(3)->isVisible(); }, 10000));

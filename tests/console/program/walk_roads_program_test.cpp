@@ -74,6 +74,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include "console/controls/qt/sec_tab_ctrl.h"
@@ -227,7 +228,9 @@ protected:
     // box ticked, the digits typed from the first part on, then Return.
     static bool TypeDate(controls::CParametersTreeCtrl* tree, const QModelIndex& item, const QString& digits,
                          QDateTimeEdit::Section first) {
-        SelectItem(tree, item);
+        // Return on the row before moved here with its editor open already.
+        if (tree->currentIndex().siblingAtColumn(0) != item || !tree->OpenEditor()) SelectItem(tree, item);
+        if (!tree->OpenEditor()) tree->ShowEditor(item);
         auto* editor = qobject_cast<controls::CInpDateTimeEdit*>(tree->OpenEditor());
         if (!editor) return false;
         if (editor->Check() && !editor->Check()->isChecked()) QTest::mouseClick(editor->Check(), Qt::LeftButton);

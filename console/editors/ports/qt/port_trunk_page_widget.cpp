@@ -121,8 +121,9 @@ PortTrunkPageWidget::PortTrunkPageWidget(std::unique_ptr<CTabPORTTRUNKPage> owne
     m_customLink = link("customServiceLink");
     connect(m_interviewLink, &controls::CHyperLink::clicked, this, [this] {
         if (!m_linksEnabled) return;
-        // No interview mailbox yet: its number is typed first; one named
-        // already is edited on the mailboxes' page.
+        // No interview mailbox named yet: its number is typed here when the
+        // mailboxes have interview mailboxes to name; one named already, or
+        // none to name, is edited on the mailboxes' page.
         if (!EditInterviewMailbox() && m_showPage) m_showPage(radurad::page::kMailboxes, -1);
     });
     connect(m_customLink, &controls::CHyperLink::clicked, this, [this] {
@@ -245,6 +246,13 @@ bool PortTrunkPageWidget::EditInterviewMailbox() {
     const QModelIndex interview = m_model->GetChildN(service, kInterviewChild);
     CParametersNode* node = m_model->GetItemNode(interview);
     if (!node || !node->GetParameterDescriptor() || !(*node)->GetValueAsString().str().empty()) return false;
+    radurad::CRaduradDoc* doc = logic().Document();
+    if (!doc) return false;
+    CMailboxList& mailboxes = doc->Groups().Mailboxes();
+    bool any = false;
+    for (int i = 0; i < mailboxes.GetCount() && !any; ++i)
+        any = !mailboxes.GetFieldText(i, CMailboxList::kInterviewMailbox).empty();
+    if (!any) return false;
     if (!m_tree->SelectNode(interview)) return false;
     m_tree->scrollTo(interview);
     m_tree->ShowEditor(interview);

@@ -60,8 +60,8 @@ public:
     // dialog; true when they were changed.
     bool EditTimeFrame(CParametersNode* node);
     // The link "Edit the interview mailbox" while the selected incoming call
-    // service names no interview mailbox: that number's row selected with its
-    // editor open. False when a number is named (or there is no such row).
+    // service names no interview mailbox and the mailboxes have some: that
+    // number's row selected with its editor open. False otherwise.
     bool EditInterviewMailbox();
 
     // Assigns as the controls say; false when refused (the message shown).
