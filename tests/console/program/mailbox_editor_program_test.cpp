@@ -380,7 +380,10 @@ TEST_F(console_programMailboxEditor, NewMailboxWithItsDefaultValuesIsAdded) {
     ASSERT_NE(Page(), nullptr);
     auto* add = Page()->findChild<QPushButton*>("AddMailbox");
     ASSERT_NE(add, nullptr);
-    const std::string covering = text::GetTranslatedText("IDNewMessageParametersPage18");
+    // The refusal names the section whose option needs the covering extension.
+    const std::string covering =
+        text::FormatTranslatedText("IDNewMessageParametersPage42", {"Incomplete Call Handling for No Answer"}) + " " +
+        text::GetTranslatedText("IDNewMessageParametersPage18");
     bool sheetSeen = false;
     OnModal<radurad::CVMPropertySheet>([&](radurad::CVMPropertySheet* sheet) {
         sheetSeen = true;
