@@ -10,6 +10,7 @@ namespace unitsim {
 namespace {
 
 constexpr uint32_t kAllPorts = 0xFFFFFFFF;
+constexpr uint8_t kOffLineStatus = 6;  // the line report's code of a line off line
 
 // Port range words {first, last}; both 0xFFFFFFFF mean every port.
 bool portRange(const Packet& p, size_t firstWord, uint32_t& first, uint32_t& last) {
@@ -187,9 +188,10 @@ std::shared_ptr<Maintenance> installMaintenanceHandlers(Unit& unit) {
             std::this_thread::sleep_for(std::chrono::milliseconds(delay));
         Bytes block = m->with([&](MaintenanceState& st) {
             Bytes b;
+            // A line taken off line reports so until it is put back on line.
             for (uint32_t port = first; port <= last; ++port) {
                 b.push_back(static_cast<uint8_t>(port));
-                b.push_back(st.lineStatus[port]);
+                b.push_back(st.offline[port] ? kOffLineStatus : st.lineStatus[port]);
             }
             if (st.lineStatusSizeOverride) b.resize(st.lineStatusSizeOverride, 0);
             return b;

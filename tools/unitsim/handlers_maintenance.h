@@ -21,8 +21,8 @@
 namespace unitsim {
 
 struct MaintenanceState {
-    std::array<uint8_t, 24> lineStatus{};  // status code per port
-    std::array<bool, 24> offline{};
+    std::array<uint8_t, 24> lineStatus{};  // status code per port while on line
+    std::array<bool, 24> offline{};        // off line: the line report says 6 (off line)
     std::optional<uint32_t> lineRefusal;  // set: on/off-line answered RETURN_NG {error}
     // Size the line monitor announces in place of the true one (0: true size).
     uint32_t lineStatusSizeOverride = 0;

@@ -199,7 +199,10 @@ Qt::ItemFlags CParametersTreeModel::flags(const QModelIndex& index) const {
 int CParametersTreeModel::GetEditorKind(const CParametersNode* node) {
     if (!node || !node->GetParameterDescriptor()) return kEditorNone;
     const uint32_t a = node->GetParameterDescriptor()->GetGenericAttributes();
-    if (a & Attr::kOption) return kEditorNone;
+    // An option that carries a number (a mailbox, an extension, a custom
+    // service) has its number typed in its value cell; other options have no
+    // editor.
+    if (a & Attr::kOption) return (a & Attr::kText) && !(a & Attr::kList) ? kEditorText : kEditorNone;
     return EditorKindOf(a);
 }
 
@@ -307,8 +310,11 @@ void CParametersTreeModel::RefreshOne(Item* item, bool emitChange) {
     const bool hide = (attrs & Attr::kHidden) != 0;
     const bool hiddenChange = hide != item->hidden;
     item->hidden = hide;
+    const int kind = GetEditorKind(node);
     if (!d || d->GetValue().IsEmptyOrNull()) {
         item->value.clear();
+    } else if ((kind == kEditorDateOrNone || kind == kEditorTimeOrNone) && !(d->GetState() & 0x8)) {
+        item->value = text::GetTranslatedText("IDMessage1ParametersTreeCtrl_05");  // an unset date or time
     } else if ((attrs & Attr::kPath) && (attrs & Attr::kPathShortened)) {
         std::string v = d->GetValueAsString(true).str();
         item->value =
@@ -599,7 +605,15 @@ bool CParametersTreeModel::setData(const QModelIndex& index, const QVariant& val
         return true;
     }
     if (role != Qt::EditRole || index.column() != 1) return false;
-    return CommitValue(item, value);
+    if (!CommitValue(item, value)) return false;
+    // A number typed for an option chooses that option.
+    const QModelIndex option = index.siblingAtColumn(0);
+    if ((AttributesOf(item->node.get()) & Attr::kOption) && GetItemCheck(option) == 0 &&
+        !FromDisplayText(value.toString()).empty()) {
+        ToggleCheck(option);
+        Notify(kNotifyValueChanging, option);
+    }
+    return true;
 }
 
 bool CParametersTreeModel::SetItemValue(const QModelIndex& index, const CVariant& value) {

@@ -30,9 +30,11 @@ QDateTime PickerStartDate(double stored, bool timeOnly, const QDateTime& now) {
     if (!t.isValid()) t = QDateTime(QDate(1899, 12, 30), QTime(0, 0));
     if (timeOnly) return t;
     const int month = t.date().month(), day = t.date().day();
+    // The next year from `year` on that has the day (29 February: the next
+    // leap year), so the day and month are never changed.
     auto inYear = [&](int year) {
         QDate d(year, month, day);
-        if (!d.isValid()) d = QDate(year, month, 28);  // 29 Feb in a common year
+        for (int y = year + 1; !d.isValid() && y <= year + 8; ++y) d = QDate(y, month, day);
         return QDateTime(d, QTime(0, 0));
     };
     QDateTime result = inYear(now.date().year());
@@ -54,9 +56,8 @@ std::string HourMinuteText(const QDateTime& t) {
     return buf;
 }
 
-void DayMonthRange(const QDateTime& now, QDateTime& from, QDateTime& to) {
-    from = QDateTime(now.date(), QTime(0, 0));
-    to = QDateTime(now.date().addYears(1).addDays(-1), QTime(23, 59, 59));
+QString DatePickerFormat(bool timeOnly) {
+    return timeOnly ? QStringLiteral("HH:mm") : QStringLiteral("dd/MM/yyyy");
 }
 
 }  // namespace controls

@@ -55,12 +55,7 @@ CInpDateTimeEdit::CInpDateTimeEdit(bool timeOnly, bool optional, const QString& 
         });
     }
     layout->addWidget(m_edit, 1);
-    m_edit->setDisplayFormat(timeOnly ? QStringLiteral("HH:mm") : QStringLiteral("d MMM"));
-    if (!timeOnly) {
-        QDateTime from, to;
-        DayMonthRange(QDateTime::currentDateTime(), from, to);
-        m_edit->setDateTimeRange(from, to);
-    }
+    m_edit->setDisplayFormat(DatePickerFormat(timeOnly));
     connect(m_edit, &QDateTimeEdit::dateTimeChanged, this, &CInpDateTimeEdit::valueChanged);
     setFocusProxy(m_edit);
 }

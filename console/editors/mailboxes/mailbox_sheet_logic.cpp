@@ -215,20 +215,34 @@ std::optional<std::string> CMailboxParametersLogic::CheckApply(const CParameters
                 return schema::FormatTranslatedText(c.key, {value});
         }
     }
-    const bool noCovering = ValueAt(tree, "IDMailboxParam|IDMbxCoveringExt").empty();
-    if (noCovering && (IsOn(tree, "IDMailboxParam|IDIncompleteCallHandNoAns|IDTransferCovExt") ||
-                       IsOn(tree, "IDMailboxParam|IDIncompleteCallHandBusy|IDTransferCovExt1"))) {
-        at("IDMailboxParam|IDMbxCoveringExt");
-        return Text("IDNewMessageParametersPage18");
+    // A refusal about one section (No Answer, Busy, Call Transfer Status)
+    // names it: the same rows are in each.
+    auto inSection = [&tree](const char* section, const std::string& message) {
+        const CParametersNode* node = tree.GetParameterNodeByID(section);
+        if (!node) return message;
+        return schema::FormatTranslatedText("IDNewMessageParametersPage42", {node->GetName().str()}) + " " + message;
+    };
+    if (ValueAt(tree, "IDMailboxParam|IDMbxCoveringExt").empty()) {
+        for (const char* section : {"IDMailboxParam|IDIncompleteCallHandNoAns", "IDMailboxParam|IDIncompleteCallHandBusy"}) {
+            const std::string option = std::string(section) + (std::strstr(section, "Busy") ? "|IDTransferCovExt1" : "|IDTransferCovExt");
+            if (!IsOn(tree, option.c_str())) continue;
+            at("IDMailboxParam|IDMbxCoveringExt");
+            return inSection(section, Text("IDNewMessageParametersPage18"));
+        }
     }
     const std::string serviceName = Text("IDNewMessageParametersPage19");
-    for (const char* path : {"IDMailboxParam|IDCallTransferStatus|IDMbxTransferToCustServ0",
-                             "IDMailboxParam|IDIncompleteCallHandNoAns|IDMbxTransferToCustServ1",
-                             "IDMailboxParam|IDIncompleteCallHandBusy|IDMbxTransferToCustServ2"})
-        if (auto m = CheckTransferToCustServ(tree, path, serviceName)) {
-            at(path);
-            return m;
+    static constexpr std::pair<const char*, const char*> kServices[] = {
+        {"IDMailboxParam|IDCallTransferStatus", "|IDMbxTransferToCustServ0"},
+        {"IDMailboxParam|IDIncompleteCallHandNoAns", "|IDMbxTransferToCustServ1"},
+        {"IDMailboxParam|IDIncompleteCallHandBusy", "|IDMbxTransferToCustServ2"},
+    };
+    for (const auto& [section, row] : kServices) {
+        const std::string path = std::string(section) + row;
+        if (auto m = CheckTransferToCustServ(tree, path.c_str(), serviceName)) {
+            at(path.c_str());
+            return inSection(section, *m);
         }
+    }
     const std::string extension = ValueAt(tree, "IDMailboxParam|IDMailboxExt");
     if (!extension.empty() && !context.operatorDayExtension.empty() && extension == context.operatorDayExtension &&
         number != context.messageManager) {

@@ -92,7 +92,35 @@ std::optional<CAddMailboxRangeLogic::Refusal> CAddMailboxRangeLogic::Check() con
         if (m_groups && m_groups->FindMailboxGroup(text) >= 0)
             return Refusal{text::FormatTranslatedText("IDMessageAddMailboxRangeDlgCpp04", {text.c_str()}), false,
                            Focus::First};
+        if (sameNumber)
+            if (std::optional<std::string> refusal = CheckExtension(std::to_string(n)))
+                return Refusal{text::FormatTranslatedText("IDMessageAddMailboxRangeDlgCpp10", {text.c_str()}) + " " +
+                                   *refusal,
+                               false, Focus::First};
     }
+    return std::nullopt;
+}
+
+std::optional<std::string> CAddMailboxRangeLogic::CheckExtension(const std::string& extension) const {
+    // The checks the editor's Apply makes of every mailbox's extension, made
+    // here so that a range is refused before its mailboxes exist.
+    if (extension.size() < 2 || extension.size() > 5)
+        return text::GetTranslatedText("IDMessageAddMailboxRangeDlgCpp11");
+    if (m_work && m_work->FindByExtension(extension) >= 0)
+        return text::GetSectionText("MESSAGEBOX", "IDSAllStrTabMBoxEditorPage_cpp1");
+    if (m_groups) {
+        for (int g = 0; g < m_groups->GetExtensionGroupCount(); ++g) {
+            const CSystemGroup* group = m_groups->GetExtensionGroup(g);
+            if (!group) continue;
+            for (int i = 0; i < group->members.GetCount(); ++i) {
+                const CMemberRecord* member = group->members.GetAt(i);
+                if (member && member->extension == extension)
+                    return text::FormatTranslatedText("IDMessageTabMBoxEditorPage_50", {extension.c_str()});
+            }
+        }
+    }
+    if (!operatorDayExtension.empty() && extension == operatorDayExtension)
+        return text::GetSectionText("MESSAGEBOX", "IDSAllStrTabMBoxEditorPage_cpp1");
     return std::nullopt;
 }
 

@@ -29,6 +29,9 @@ public:
 
     std::string first, last, count;
     bool sameNumber = false;
+    // With sameNumber: the operator service's day extension, which only the
+    // manager mailboxes may have (empty: not known).
+    std::string operatorDayExtension;
 
     // The linked fields: each answers what the dialog shows after the change.
     void FirstOrCountChanged();  // rewrites last
@@ -44,6 +47,10 @@ public:
     int NumberLength() const { return m_length; }
 
 private:
+    // The refusal of a new mailbox's extension, as the editor's Apply and the
+    // mailbox sheet would refuse it; nothing when it may be used.
+    std::optional<std::string> CheckExtension(const std::string& extension) const;
+
     CMailboxList* m_work;
     int m_rows;
     int m_length;

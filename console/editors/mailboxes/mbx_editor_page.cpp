@@ -182,6 +182,59 @@ uint32_t NumberValue(const std::string& text) {
     return static_cast<uint32_t>(std::strtoul(text.c_str(), nullptr, 10));
 }
 
+// ---- one edit for several mailboxes
+
+// The fields that belong to one mailbox alone: an edit of several mailboxes
+// leaves them as each mailbox has them.
+constexpr const char* kOwnFields[] = {
+    "IDMailboxParam|IDMailboxNo",      "IDMailboxParam|IDMailboxExt",      "IDMailboxParam|IDMbxPassword",
+    "IDMailboxParam|IDMbxInterviewMbx", "IDAutoLogin|IDAlCID1",            "IDAutoLogin|IDAlCID2",
+    "IDAutoLogin|IDAlDID",             "IDAutoLogin|IDAlTrunk",
+};
+
+// A field's value, its state (ticked, set) and its choice; what a field keeps
+// in a stream of its own (a password, lists, schedules, the personal custom
+// service) is the mailbox's own.
+bool SameDescriptorValue(const CParameterDescriptor& a, const CParameterDescriptor& b) {
+    return a.GetValueAsString(true).str() == b.GetValueAsString(true).str() && a.GetState() == b.GetState() &&
+           a.GetSelectedEnum() == b.GetSelectedEnum();
+}
+
+// One field the sheet changed: the tree, the child positions from the top
+// level down, and the field's id, value, state and choice as the sheet left
+// them.
+struct FieldChange {
+    int tree = 0;
+    std::vector<int> path;
+    CParameterDescriptor after;
+};
+
+// The fields (leaves and groups alike) whose value, state, choice or stream
+// differ between two forms of one mailbox; subtrees whose shapes differ are
+// left out.
+void CollectChanges(int tree, const CParametersNode* before, const CParametersNode* after, std::vector<int>& path,
+                    const std::vector<const CParameterDescriptor*>& own, std::vector<FieldChange>& out) {
+    int position = 0;
+    for (; before && after; before = before->GetNextSibling(), after = after->GetNextSibling(), ++position) {
+        path.push_back(position);
+        CParameterDescriptor* b = before->GetParameterDescriptor();
+        CParameterDescriptor* a = after->GetParameterDescriptor();
+        if (a && b && std::find(own.begin(), own.end(), a) == own.end() && !SameDescriptorValue(*a, *b))
+            out.push_back(FieldChange{tree, path, *a});
+        CollectChanges(tree, before->GetFirstChild(), after->GetFirstChild(), path, own, out);
+        path.pop_back();
+    }
+}
+
+CParametersNode* NodeAtPath(CParametersTree& tree, const std::vector<int>& path) {
+    CParametersNode* node = tree.GetRootItem();
+    for (size_t level = 0; level < path.size() && node; ++level) {
+        if (level > 0) node = node->GetFirstChild();
+        for (int i = 0; i < path[level] && node; ++i) node = node->GetNextSibling();
+    }
+    return node;
+}
+
 }  // namespace
 
 int EditorColumnField(int column) {
@@ -761,8 +814,17 @@ void CTabMBoxEditorPage::EditMailbox() {
     m_grid->GetCurrentCell(&row, &display);
     if (row < 0 || display < 0) return;
     const int id = m_grid->GetItemId(row);
+    // The other selected mailboxes get what the sheet changes in this one.
+    std::vector<int> others;
+    for (int r = m_grid->GetNextSelectedRow(-1, 2); r >= 0; r = m_grid->GetNextSelectedRow(r, 2))
+        if (r != row) others.push_back(m_grid->GetItemId(r));
     if (!GetMailboxPropertiesRunner() || !Bind(id)) return;
     _MailboxParams* mailbox = m_bound.GetParams();
+    std::unique_ptr<_MailboxParams> before;
+    if (!others.empty()) {
+        before = std::make_unique<_MailboxParams>();
+        if (!CopyMailboxParams(before.get(), mailbox)) before.reset();
+    }
     CParametersTree& tree = mailbox->tree[0];
     CParametersNode* ext = tree.GetChild(tree.GetRootItem(), 1);
     const bool firstManager = RowFieldText(row, kNumberColumn) == ManagerNumber(1);
@@ -774,8 +836,46 @@ void CTabMBoxEditorPage::EditMailbox() {
     if (firstManager && ext && ext->GetParameterDescriptor()) ext->GetParameterDescriptor()->SetValue("");
     if (!ok) return;
     m_grid->ClearRowTexts(row);
+    if (before) ApplyToOthers(*before, *mailbox, others);
     MarkModified();
     m_grid->SortByColumn(nullptr);
+}
+
+void CTabMBoxEditorPage::ApplyToOthers(_MailboxParams& before, _MailboxParams& after, const std::vector<int>& others) {
+    std::vector<const CParameterDescriptor*> own;
+    for (const char* path : kOwnFields)
+        if (const CParameterDescriptor* d = after.tree[0].GetParameterDescriptorByID(path)) own.push_back(d);
+    for (int n = 1; n <= 4; ++n) {
+        const std::string path = "IDPDL|IDPDLNo" + std::to_string(n) + "|IDPersonalDistributionListMembers";
+        if (const CParameterDescriptor* d = after.tree[0].GetParameterDescriptorByID(path.c_str())) own.push_back(d);
+    }
+    std::vector<FieldChange> changes;
+    for (int t = 0; t < 3; ++t) {
+        std::vector<int> path;
+        CollectChanges(t, before.tree[t].GetRootItem(), after.tree[t].GetRootItem(), path, own, changes);
+    }
+    if (changes.empty()) return;
+    for (int id : others) {
+        if (!Bind(id)) continue;
+        _MailboxParams* target = m_bound.GetParams();
+        bool changed = false;
+        for (const FieldChange& c : changes) {
+            CParametersNode* node = NodeAtPath(target->tree[c.tree], c.path);
+            CParameterDescriptor* d = node ? node->GetParameterDescriptor() : nullptr;
+            // A field this mailbox does not let be edited (a manager's) stays.
+            if (!d || d->GetID() != c.after.GetID() || d->IsDisabled()) continue;
+            const int choice = c.after.GetSelectedEnum();
+            if (choice >= 0 && choice < d->GetEnumCount()) d->SetSelectedEnum(choice, true);
+            d->SetValue(c.after.GetValue());
+            d->SetState(c.after.GetState());
+            changed = true;
+        }
+        if (!changed) continue;
+        target->changed = 1;
+        const int row = m_grid->GetRowOfItemId(id);
+        if (row >= 0) m_grid->ClearRowTexts(row);
+    }
+    ReleaseBound();
 }
 
 int CTabMBoxEditorPage::AddRange(int first, int last, int count, bool sameNumber) {

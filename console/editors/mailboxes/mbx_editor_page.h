@@ -138,6 +138,9 @@ private:
     CParametersNode* Resolve(int itemId, const std::string& path);
     bool Bind(int itemId);
     void MarkChanged(int itemId);
+    // Gives the mailboxes of these item ids every field the properties sheet
+    // changed from `before` to `after` (one mailbox's own fields excepted).
+    void ApplyToOthers(_MailboxParams& before, _MailboxParams& after, const std::vector<int>& others);
     void MarkModified();
     std::string RowFieldText(int row, int column);
     int FindRow(int column, const std::string& text, int skipRow);

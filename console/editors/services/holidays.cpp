@@ -36,9 +36,10 @@ constexpr NodeDef ComboText(int parent, int32_t id, const char* name, const char
 }
 
 // Dates and times carry their kind in the parameter type word as well, where
-// the codec looks for it.
-constexpr uint16_t kDateType = 0x0200 | PType::kDate;
-constexpr uint16_t kTimeType = 0x0400 | PType::kDate;
+// the codec looks for it, with 0x4000: the value may be left unset (the
+// state's bit 3 says whether it is set; an unset one is stored as 255).
+constexpr uint16_t kDateType = 0x4000 | 0x0200 | PType::kDate;
+constexpr uint16_t kTimeType = 0x4000 | 0x0400 | PType::kDate;
 constexpr NodeDef DateTime(int32_t id, const char* name, bool time) {
     NodeDef d = DateNowNode(0, id, name);
     d.editor = time ? kTimeEditor : kDateEditor;

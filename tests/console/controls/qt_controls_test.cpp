@@ -948,10 +948,20 @@ TEST(controlsQtSmall, DatePickersOpenOnTheNextOccurrence) {
     EXPECT_EQ(PickerStartDate(stored, true, now).time(), QTime(17, 45));
     EXPECT_EQ(DayMonthText(QDateTime(QDate(2026, 3, 5), QTime())), "05 Mar");
     EXPECT_EQ(HourMinuteText(QDateTime(QDate(2026, 3, 5), QTime(7, 5))), "07:05");
-    QDateTime from, to;
-    DayMonthRange(now, from, to);
-    EXPECT_EQ(from, QDateTime(QDate(2026, 1, 2), QTime(0, 0)));
-    EXPECT_EQ(to, QDateTime(QDate(2027, 1, 1), QTime(23, 59, 59)));
+    // 29 February opens in the next leap year, never as 28 February.
+    stored = ToAutomationDate(QDateTime(QDate(2000, 2, 29), QTime(0, 0)));
+    EXPECT_EQ(PickerStartDate(stored, false, now), QDateTime(QDate(2028, 2, 29), QTime(0, 0)));
+    // Any date is taken, typed as digits: 1 January of the next year, the
+    // day before today.
+    CInpDateTimeEdit date(false, true, QStringLiteral("None"));
+    for (const auto& [typed, expected] : {std::pair{"01012027", QDate(2027, 1, 1)}, {"01012026", QDate(2026, 1, 1)},
+                                          {"29022028", QDate(2028, 2, 29)}}) {
+        date.SetValue(QDateTime(QDate(expected.year(), 1, 2), QTime(0, 0)));
+        date.Picker()->setFocus();
+        date.Picker()->setSelectedSection(QDateTimeEdit::DaySection);
+        QTest::keyClicks(date.Picker(), typed);
+        EXPECT_EQ(date.Value().date(), expected) << typed;
+    }
     // An optional picker's lowest value stands for "no value".
     CInpDateTimeEdit optional(true, true, QStringLiteral("None"));
     optional.SetValue(QDateTime());

@@ -22,7 +22,9 @@
 
 #include <QContextMenuEvent>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -43,8 +45,10 @@
 #include "console/shell/commands.h"
 #include "console/shell/qt/view_widget.h"
 #include "console/shell/shell_text.h"
+#include "console/text/text_format.h"
 #include "console/text/text_lookup.h"
 #include "core/codec/grouplist.h"
+#include "core/codec/mailbox.h"
 #include "tools/unitsim/data/realistic_unit.h"
 #include "tools/unitsim/handlers_maintenance.h"
 
@@ -57,6 +61,21 @@ protected:
     void PrepareUnit(unitsim::Simulator& unit) override {
         // The lines go off line for a mailbox write.
         m_maintenance = unitsim::installMaintenanceHandlers(unit);
+        // Mailbox 105 as an older console may have left it: a busy call is
+        // transferred to a covering extension, but it names none.
+        const auto& at = vpcodec::MailboxLayoutFor(10);
+        const uint32_t key = unitsim::MailboxKey("105");
+        unitsim::Bytes one = unit.table(unitsim::table::kMailboxes, key).value_or(unitsim::Bytes{});
+        unitsim::Bytes all = unit.table(unitsim::table::kMailboxes).value_or(unitsim::Bytes{});
+        if (one.size() != unitsim::MailboxRecordSize(10)) return;
+        one[static_cast<size_t>(at.handlingBusy)] |= 0x02;
+        std::fill_n(one.begin() + at.covering, 4, 0xFF);
+        unit.setTable(unitsim::table::kMailboxes, key, one);
+        for (size_t off = 0; off + one.size() <= all.size(); off += one.size())
+            if (std::equal(one.begin() + at.number, one.begin() + at.number + at.numberWidth,
+                           all.begin() + static_cast<long>(off) + at.number))
+                std::copy(one.begin(), one.end(), all.begin() + static_cast<long>(off));
+        unit.setTable(unitsim::table::kMailboxes, unitsim::kNoKey, all);
     }
     std::shared_ptr<void> m_maintenance;
 
@@ -107,6 +126,100 @@ protected:
         });
     }
 };
+
+// A class of service changed in a mailbox's properties: accepted for a
+// mailbox of the unit as it comes; for one whose stored settings fail the
+// sheet's checks (105: busy calls to a covering extension it does not name),
+// the refusal names the section, the covering extension opens for its number,
+// and once given both reach the unit.
+TEST_F(console_programMailboxEditor, StoredSettingsTheSheetRefusesAreMendedThere) {
+    ASSERT_TRUE(ShowPage(0));
+    ASSERT_NE(Page(), nullptr);
+    // Edit… on a mailbox: its class of service set to 2; `then` runs after OK.
+    auto edit = [&](const std::string& number, bool refused,
+                    const std::function<void(radurad::CVMPropertySheet*, mailboxes::MailboxParametersPage*)>& then) {
+        Click(RowOf(number), 0);
+        OnModal<radurad::CVMPropertySheet>([&](radurad::CVMPropertySheet* sheet) {
+            auto* page = sheet->findChild<mailboxes::MailboxParametersPage*>();
+            ASSERT_NE(page, nullptr);
+            ASSERT_TRUE(WaitFor([&] { return page->model()->ItemCount() > 0; }, 5000));
+            const QModelIndex cos = page->model()->FindItemByPath("IDMailboxParam|IDMailboxCOS");
+            page->treeCtrl()->setCurrentIndex(cos);
+            page->treeCtrl()->ShowEditor(cos);
+            auto* combo = qobject_cast<QComboBox*>(page->treeCtrl()->OpenEditor());
+            ASSERT_NE(combo, nullptr);
+            const int two = combo->findText("2", Qt::MatchStartsWith);
+            combo->setCurrentIndex(two);
+            Q_EMIT combo->activated(two);
+            if (refused) OnModal<QMessageBox>([](QMessageBox* box) { box->accept(); });
+            QTest::mouseClick(sheet->button(radurad::sheet_button::kOk), Qt::LeftButton);
+            then(sheet, page);
+            if (sheet->isVisible()) sheet->reject();
+        });
+        QTest::mouseClick(Page()->EditButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitIdle());
+    };
+    edit("106", false, [](radurad::CVMPropertySheet* sheet, mailboxes::MailboxParametersPage*) {
+        EXPECT_FALSE(sheet->isVisible()) << "a mailbox of the unit as it comes was refused";
+    });
+    edit("105", true, [&](radurad::CVMPropertySheet* sheet, mailboxes::MailboxParametersPage* page) {
+        ASSERT_TRUE(sheet->isVisible());
+        controls::CParametersTreeCtrl* tree = page->treeCtrl();
+        EXPECT_EQ(tree->currentIndex().siblingAtColumn(0),
+                  page->model()->FindItemByPath("IDMailboxParam|IDMbxCoveringExt"));
+        auto* editor = qobject_cast<QLineEdit*>(tree->OpenEditor());
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClicks(editor, "250");
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTest::mouseClick(sheet->button(radurad::sheet_button::kOk), Qt::LeftButton);
+        EXPECT_FALSE(sheet->isVisible()) << "the mended mailbox was refused";
+    });
+    ASSERT_FALSE(Boxes().empty());
+    const std::string busy = "Incomplete Call Handling for Busy";
+    EXPECT_NE(Boxes().back().find(busy), std::string::npos) << Boxes().back();
+    EXPECT_NE(Boxes().back().find(text::GetTranslatedText("IDNewMessageParametersPage18")), std::string::npos);
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    CMailboxList unit;
+    ASSERT_TRUE(ReadUnitMailboxes(unit));
+    for (const char* number : {"105", "106"})
+        EXPECT_EQ(unit.GetFieldText(unit.FindByNumber(number), CMailboxList::kClassOfService), "2") << number;
+    EXPECT_EQ(unit.GetFieldText(unit.FindByNumber("105"), CMailboxList::kCoveringExtension), "250");
+}
+
+// Add range with the mailbox numbers as extensions: an extension of an
+// extension group (201, Reception) is refused when the range is made, the
+// refusal naming the mailbox; nothing is added and the unit gets nothing.
+TEST_F(console_programMailboxEditor, RangeRefusesExtensionsOfExtensionGroups) {
+    ASSERT_TRUE(ShowPage(0));
+    ASSERT_NE(Page(), nullptr);
+    bool kept = false;
+    OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<QDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        QTest::keyClicks(dialog->findChild<QLineEdit*>("FirstNumber"), "201");
+        QTest::keyClicks(dialog->findChild<QLineEdit*>("Count"), "3");
+        dialog->findChild<QCheckBox*>("SameNumber")->setChecked(true);
+        OnNextModal([](QWidget* box) {
+            if (auto* b = qobject_cast<QMessageBox*>(box)) b->accept();
+        });
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        kept = dialog->isVisible();
+        if (kept) dialog->reject();
+    });
+    QTest::mouseClick(Page()->AddRangeButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(kept) << "the range was made";
+    ASSERT_FALSE(Boxes().empty());
+    EXPECT_NE(Boxes().back().find("201"), std::string::npos) << Boxes().back();
+    EXPECT_NE(Boxes().back().find(text::FormatTranslatedText("IDMessageAddMailboxRangeDlgCpp10", {"201"})),
+              std::string::npos)
+        << Boxes().back();
+    EXPECT_EQ(RowOf("201"), -1);
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_FALSE(UnitMailboxNames().count("201"));
+}
 
 TEST_F(console_programMailboxEditor, RangeEditsPasteUndoDeleteAndApplyReachTheUnit) {
     ASSERT_TRUE(ShowPage(0));
@@ -267,7 +380,10 @@ TEST_F(console_programMailboxEditor, NewMailboxWithItsDefaultValuesIsAdded) {
     ASSERT_NE(Page(), nullptr);
     auto* add = Page()->findChild<QPushButton*>("AddMailbox");
     ASSERT_NE(add, nullptr);
-    const std::string covering = text::GetTranslatedText("IDNewMessageParametersPage18");
+    // The refusal names the section whose option needs the covering extension.
+    const std::string covering =
+        text::FormatTranslatedText("IDNewMessageParametersPage42", {"Incomplete Call Handling for No Answer"}) + " " +
+        text::GetTranslatedText("IDNewMessageParametersPage18");
     bool sheetSeen = false;
     OnModal<radurad::CVMPropertySheet>([&](radurad::CVMPropertySheet* sheet) {
         sheetSeen = true;

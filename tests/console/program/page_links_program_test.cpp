@@ -342,6 +342,58 @@ TEST_F(console_programPageLinks, ServiceGroupTimeFramesAreEditedFromTheirLinkAnd
     EXPECT_EQ(services->SubTabs()->GetActiveTab(), 3);
 }
 
+// A service group without an interview mailbox: "Edit the interview
+// mailbox" opens the editor of its number, the number typed (mailbox 101's
+// interview mailbox, given on the mailboxes' page) chooses the option, and
+// the unit holds it.
+TEST_F(console_programPageLinks, TheInterviewMailboxLinkLetsItsNumberBeTyped) {
+    ASSERT_TRUE(ShowPage(0));
+    auto* mailboxes = qobject_cast<mailboxes::CMailboxEditorPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(mailboxes, nullptr);
+    controls::CGridModel& grid = mailboxes->logic().Grid();
+    int row = -1;
+    for (int r = 0; r < grid.GetItemCount(); ++r)
+        if (grid.GetCellText(r, grid.ModelColumnOfDisplay(0)) == "101") row = r;
+    ASSERT_GE(row, 0);
+    TypeIntoGrid(mailboxes->GridView(), row, 6, "150");  // the interview mailbox column
+    ASSERT_TRUE(PressPageButton("ID_PAGE_OK"));
+    ASSERT_TRUE(WaitIdle());
+
+    ASSERT_TRUE(ShowPage(2));
+    auto* page = qobject_cast<ports::PortTrunkPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(page, nullptr);
+    controls::CParametersTreeCtrl& tree = *page->groupTree();
+    controls::CParametersTreeModel& model = *tree.TreeModel();
+    const QModelIndex incoming = model.FindItemByPath("IDServGroup|IDCallServ|IDCallServForNight|IDIncomingCallService");
+    ASSERT_TRUE(incoming.isValid());
+    tree.setCurrentIndex(incoming);
+    QApplication::processEvents();
+    ClickLink(page->interviewLink());
+    QApplication::processEvents();
+    const QModelIndex interview = model.GetChildN(incoming, 2);
+    EXPECT_EQ(tree.currentIndex().siblingAtColumn(0), interview);
+    auto* editor = qobject_cast<QLineEdit*>(tree.OpenEditor());
+    ASSERT_NE(editor, nullptr) << "the interview mailbox's number has no editor";
+    QTest::keyClicks(editor, "150");
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(model.GetItemCheck(interview), 1);
+    Grab(page, "interview_mailbox_typed");
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    CEncoderDecoder codec;
+    CTrunkPortParams reread;
+    ASSERT_EQ(reread.Decode(&codec, UnitAdmin().get()), 1);
+    CParametersTree& group = reread.GetServiceGroup(0)->tree;
+    CParametersNode* service =
+        group.GetParameterNodeByID("IDServGroup|IDCallServ|IDCallServForNight|IDIncomingCallService");
+    ASSERT_NE(service, nullptr);
+    int option = -1;
+    CParametersNode* chosen = group.GetRadioCheck(group.GetChildItem(service), &option);
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(option, 2);
+    EXPECT_EQ((*chosen)->GetValueAsString().str(), "150");
+}
+
 TEST_F(console_programPageLinks, AFailingServiceGroupIsSelectedWhenThePageIsApplied) {
     ASSERT_TRUE(ShowPage(2));
     auto* page = qobject_cast<ports::PortTrunkPageWidget*>(CurrentPageWidget());

@@ -26,11 +26,15 @@
 #include "console/editors/mailboxes/mailbox_list.h"
 #include "console/editors/mailboxes/qt/mailbox_sheet.h"
 #include "console/editors/mailboxes/qt/mbx_editor_widget.h"
+#include "console/controls/qt/inplace_editors.h"
+#include "console/editors/services/call_routing.h"
 #include "console/editors/services/callflow_node_page.h"
 #include "console/editors/services/custom_service_codec.h"
 #include "console/editors/services/qt/callflow_node_sheet.h"
 #include "console/editors/services/qt/callflow_tab.h"
 #include "console/editors/settingspages/qt/service_settings_widget.h"
+#include "console/editors/settingspages/qt/tree_edit_dialog.h"
+#include "console/editors/settingspages/service_pages.h"
 #include "tests/console/program/grid_keys.h"
 #include "console/editors/system/qt/system_parameter_page_widget.h"
 #include "console/reports/qt/criteria_dialog_widget.h"
@@ -63,6 +67,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>
@@ -83,6 +88,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -285,6 +291,49 @@ protected:
         controls::CGridModel& grid = MailboxPage()->logic().Grid();
         for (int r = 0; r < grid.GetItemCount(); ++r) numbers.insert(grid.GetCellText(r, grid.ModelColumnOfDisplay(0)));
         return numbers;
+    // Selects a tree item with a click on its name, as the user does; the
+    // editor of its value opens with the selection.
+    static void SelectItem(controls::CParametersTreeCtrl* tree, const QModelIndex& item) {
+        tree->scrollTo(item);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(item.siblingAtColumn(0)).center());
+        QApplication::processEvents();
+    }
+    // Sets a date or time item in its picker: the item selected, its "set"
+    // box ticked, the digits typed from the first part on, then Return.
+    static bool TypeDate(controls::CParametersTreeCtrl* tree, const QModelIndex& item, const QString& digits,
+                         QDateTimeEdit::Section first) {
+        // Return on the row before moved here with its editor open already.
+        if (tree->currentIndex().siblingAtColumn(0) != item || !tree->OpenEditor()) SelectItem(tree, item);
+        if (!tree->OpenEditor()) tree->ShowEditor(item);
+        auto* editor = qobject_cast<controls::CInpDateTimeEdit*>(tree->OpenEditor());
+        if (!editor) return false;
+        if (editor->Check() && !editor->Check()->isChecked()) QTest::mouseClick(editor->Check(), Qt::LeftButton);
+        editor->Picker()->setFocus();
+        editor->Picker()->setSelectedSection(first);
+        QTest::keyClicks(editor->Picker(), digits);
+        QTest::keyClick(editor->Picker(), Qt::Key_Return);
+        QApplication::processEvents();
+        return true;
+    }
+    settingspages::ServiceSettingsPageWidget* ServicePage(int subTab) {
+        if (!ShowPage(radurad::page::kServiceSettings)) return nullptr;
+        auto* page = dynamic_cast<settingspages::ServiceSettingsPageWidget*>(CurrentPageWidget());
+        if (page) page->SubTabs()->ActivateTab(subTab);
+        return page;
+    }
+    // The unit's holiday records (68 bytes each) by name.
+    std::map<std::string, unitsim::Bytes> UnitHolidays() {
+        std::map<std::string, unitsim::Bytes> out;
+        const auto admin = Unit().table(unitsim::table::kAdmin, unitsim::kNoKey);
+        if (!admin || admin->size() < unitsim::kHolidayOffset1x + 20 * 68) return out;
+        for (int slot = 0; slot < 20; ++slot) {
+            const auto at = admin->begin() + static_cast<long>(unitsim::kHolidayOffset1x + 68 * slot);
+            if (at[32] == 0xFF) continue;  // a free slot
+            std::string name(at, at + 32);
+            name = name.substr(0, name.find_first_of(std::string("\0\xFF", 2)));
+            out[name] = unitsim::Bytes(at, at + 68);
+        }
+        return out;
     }
 
     std::shared_ptr<unitsim::UnitOps> ops;
@@ -979,5 +1028,188 @@ TEST_F(WalkRoads, Road15CallFlowAppliedAndReadBack) {
     ASSERT_TRUE(PressPageButton("ID_PAGE_CANCEL"));
     ASSERT_TRUE(WaitIdle());
 }
+
+// 13. A holiday on 1 January of next year, its date and time typed in the
+// holiday's pickers; selecting the rows of a holiday the unit holds changes
+// none of them. The unit holds the new holiday, its end left unset, and the
+// old one as it was.
+TEST_F(WalkRoads, Road16AHolidayOnNewYearsDay) {
+    auto* page = ServicePage(1);
+    ASSERT_NE(page, nullptr);
+    const auto before = UnitHolidays();
+    ASSERT_TRUE(before.count("New Year"));
+    Shot("road16_holidays");
+
+    // The unit's New Year: each date and time row selected, then OK.
+    controls::CGridModel& grid = *page->HolidayGrid()->Grid();
+    int newYear = -1;
+    for (int r = 0; r < grid.GetItemCount(); ++r)
+        if (page->logic().Holidays().Cell(page->HolidayOfRow(r), 0) == "New Year") newYear = r;
+    ASSERT_GE(newYear, 0);
+    grid.SetCurrentCell(newYear, 0, true);
+    bool accepted = false;
+    OnModal<settingspages::TreeEditDialog>([&](settingspages::TreeEditDialog* d) {
+        controls::CParametersTreeCtrl* tree = d->TreeControl();
+        controls::CParametersTreeModel* model = tree->TreeModel();
+        const QModelIndex root = model->index(0, 0);
+        for (int row : {1, 2, 3, 4, 1}) SelectItem(tree, model->index(row, 0, root));
+        Shot("road16_new_year_selected", d);
+        PressOk(d);
+        accepted = !d->isVisible();
+        if (!accepted) d->reject();
+    });
+    QTest::mouseClick(page->HolidayButton(2), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(accepted) << "the unit's holiday was refused";
+
+    // A new holiday on 1 January of next year at 9:00.
+    const int year = QDate::currentDate().year() + 1;
+    bool added = false;
+    OnModal<settingspages::TreeEditDialog>([&](settingspages::TreeEditDialog* d) {
+        controls::CParametersTreeCtrl* tree = d->TreeControl();
+        controls::CParametersTreeModel* model = tree->TreeModel();
+        const QModelIndex root = model->index(0, 0);
+        ASSERT_TRUE(TypeValue(tree, model->index(0, 0, root), "Walk day"));
+        ASSERT_TRUE(TypeDate(tree, model->index(1, 0, root), "0101" + QString::number(year),
+                             QDateTimeEdit::DaySection));
+        ASSERT_TRUE(TypeDate(tree, model->index(2, 0, root), "0900", QDateTimeEdit::HourSection));
+        SelectItem(tree, model->index(3, 0, root));  // the end stays unset
+        Shot("road16_new_holiday", d);
+        PressOk(d);
+        added = !d->isVisible();
+        if (!added) d->reject();
+    });
+    QTest::mouseClick(page->HolidayButton(0), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(added) << "the new holiday was refused";
+    Shot("road16_holiday_added");
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+
+    const auto after = UnitHolidays();
+    ASSERT_TRUE(after.count("Walk day"));
+    const unitsim::Bytes& walk = after.at("Walk day");
+    EXPECT_EQ(unitsim::Bytes(walk.begin() + 32, walk.begin() + 40),
+              (unitsim::Bytes{1, 1, 9, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
+    ASSERT_TRUE(after.count("New Year"));
+    EXPECT_EQ(after.at("New Year"), before.at("New Year"));
+}
+
+// 14. Ten mailboxes selected, Edit…: the class of service chosen in the
+// properties sheet reaches each of the ten on the unit, and only them.
+TEST_F(WalkRoads, Road17BulkEditOfTenMailboxes) {
+    ASSERT_TRUE(ShowPage(radurad::page::kMailboxes));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_NE(MailboxPage(), nullptr);
+    controls::CGridModel& grid = MailboxPage()->logic().Grid();
+    controls::CGridListCtrl* view = MailboxPage()->GridView();
+    auto rowOf = [&](const std::string& number) {
+        for (int r = 0; r < grid.GetItemCount(); ++r)
+            if (grid.GetCellText(r, grid.ModelColumnOfDisplay(0)) == number) return r;
+        return -1;
+    };
+    auto click = [&](const std::string& number, Qt::KeyboardModifiers modifiers) {
+        const QModelIndex cell = grid.index(rowOf(number), 0);
+        view->scrollTo(cell);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers, view->visualRect(cell).center());
+    };
+    ASSERT_GE(rowOf("101"), 0);
+    ASSERT_EQ(rowOf("110"), rowOf("101") + 9);
+    click("101", {});
+    click("110", Qt::ShiftModifier);
+    Shot("road17_ten_selected");
+    const size_t from = Unit().transcript().size();
+    bool edited = false;
+    OnModal<radurad::CVMPropertySheet>([&](radurad::CVMPropertySheet* sheet) {
+        auto* page = sheet->findChild<mailboxes::MailboxParametersPage*>();
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return page->model()->ItemCount() > 0; }, 5000));
+        const QModelIndex cos = page->model()->FindItemByPath("IDMailboxParam|IDMailboxCOS");
+        ASSERT_TRUE(cos.isValid());
+        SelectItem(page->treeCtrl(), cos);
+        auto* combo = qobject_cast<QComboBox*>(page->treeCtrl()->OpenEditor());
+        ASSERT_NE(combo, nullptr);
+        const int two = combo->findText("2", Qt::MatchStartsWith);
+        ASSERT_GE(two, 0);
+        combo->setCurrentIndex(two);
+        Q_EMIT combo->activated(two);
+        Shot("road17_class_of_service", sheet);
+        QTest::mouseClick(sheet->button(radurad::sheet_button::kOk), Qt::LeftButton);
+        edited = !sheet->isVisible();
+        if (!edited) sheet->reject();
+    });
+    QTest::mouseClick(MailboxPage()->findChild<QPushButton*>("EditMailbox"), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(edited);
+    Shot("road17_edited");
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+
+    // Each of the ten was written to the unit and holds class of service 2.
+    int writes = 0;
+    const auto entries = Unit().transcript();
+    for (size_t i = from; i < entries.size(); ++i)
+        if ((entries[i].code() == unitsim::pa::Write || entries[i].code() == 0x39u) &&
+            entries[i].word(1) == unitsim::table::kMailboxes)
+            ++writes;
+    EXPECT_GE(writes, 10);
+    for (int n = 101; n <= 110; ++n)
+        EXPECT_EQ(UnitMailboxField(std::to_string(n), CMailboxList::kClassOfService), "2") << n;
+    EXPECT_EQ(UnitMailboxField("111", CMailboxList::kClassOfService), "1");
+}
+
+// 15. A call flow (custom service 10) assigned to a new caller-ID routing
+// entry: its number typed beside the "Custom Service Menu" option of the day
+// service. Read back from the unit, the entry sends day calls to service 10.
+TEST_F(WalkRoads, Road18CallFlowOnARoutingEntry) {
+    auto* page = ServicePage(0);
+    ASSERT_NE(page, nullptr);
+    page->ModeCombo()->setCurrentIndex(0);
+    Q_EMIT page->ModeCombo()->activated(0);
+    bool added = false;
+    OnModal<settingspages::TreeEditDialog>([&](settingspages::TreeEditDialog* d) {
+        controls::CParametersTreeCtrl* tree = d->TreeControl();
+        controls::CParametersTreeModel* model = tree->TreeModel();
+        const QModelIndex root = model->index(0, 0);
+        ASSERT_TRUE(d->SetRootChildValue(0, "5550100"));
+        ASSERT_TRUE(d->SetRootChildValue(1, "Walk"));
+        const QModelIndex day = model->index(2, 0, root);
+        const QModelIndex menu = model->index(1, 0, day);
+        ASSERT_TRUE(menu.isValid());
+        ASSERT_TRUE(TypeValue(tree, menu, "10")) << "the custom service's number has no editor";
+        EXPECT_EQ(model->GetItemCheck(menu), 1) << "the typed number chose its option";
+        Shot("road18_routing_entry", d);
+        PressOk(d);
+        added = !d->isVisible();
+        if (!added) d->reject();
+    });
+    QTest::mouseClick(page->RoutingButton(0), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(added) << "the routing entry was refused";
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    Shot("road18_applied");
+
+    const auto table = Unit().table(unitsim::table::kCallerIdRouting, unitsim::kNoKey);
+    ASSERT_TRUE(table);
+    CCallRouting routing;
+    routing.SelectKind(0);
+    ASSERT_TRUE(routing.Decode(&Document()->Groups().Codec(), table->data() + 2, (*table)[0] | ((*table)[1] << 8)));
+    bool found = false;
+    for (int i = 0; i < routing.GetEntryCount(0); ++i) {
+        CParametersTree& entry = routing.GetEntry(i, 0)->tree;
+        if (settingspages::EntryValue(entry, 0) != "5550100") continue;
+        found = true;
+        CParametersNode* day = entry.GetChild(entry.GetRootItem(), 2);
+        ASSERT_NE(day, nullptr);
+        int option = -1;
+        CParametersNode* chosen = entry.GetRadioCheck(entry.GetChildItem(day), &option);
+        ASSERT_NE(chosen, nullptr);
+        EXPECT_EQ(option, 1) << "day calls go to a custom service menu";
+        EXPECT_EQ(chosen->GetParameterDescriptor()->GetValueAsString().str(), "10");
+    }
+    EXPECT_TRUE(found) << "the unit holds no entry 5550100";
+}
+
 
 }  // namespace

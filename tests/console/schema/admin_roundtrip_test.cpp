@@ -14,6 +14,7 @@
 #include "console/schema/security_trees.h"
 #include "console/schema/system_parameters.h"
 #include "console/schema/system_trees.h"
+#include "console/schema/validate_params.h"
 #include "core/codec/admin.h"
 #include "core/codec/encoderdecoder.h"
 #include "core/codec/records.h"
@@ -172,6 +173,38 @@ INSTANTIATE_TEST_SUITE_P(schema, schemaAdminRoundTrip,
                              return std::string(Name(std::get<1>(info.param))) + "_" +
                                     std::to_string(std::get<0>(info.param));
                          });
+
+// Every value the unit's table holds is one the console's own checks accept:
+// the administrator sees each setting within its range, and a page applied
+// unchanged is not refused.
+TEST(schemaAdminValues, ServedTableHoldsValuesTheChecksAccept) {
+    for (int layout : {10, 11, 20}) {
+        SCOPED_TRACE(layout);
+        auto admi = ServedTable(layout);
+        ASSERT_NE(admi, nullptr);
+        CEncoderDecoder codec;
+        CSystemParameters system;
+        ASSERT_EQ(system.DecodeTrees(codec, admi.get(), 0), 1);
+        CValidateParams checks;
+        checks.SetSystemType(3);
+        std::string refused;
+        std::vector<const CParametersNode*> nodes;
+        for (const CParametersNode* n = system.GetMainTree().GetRootItem(); n; n = n->GetNextSibling())
+            nodes.push_back(n);
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            for (const CParametersNode* c = nodes[i]->GetFirstChild(); c; c = c->GetNextSibling()) nodes.push_back(c);
+            const CParameterDescriptor* d = nodes[i]->GetParameterDescriptor();
+            if (!d || d->GetID() == 0 || nodes[i]->GetFirstChild()) continue;
+            std::string text = d->GetValueAsString(true).str();
+            // E-mail integration is off: no SMTP or POP server is named.
+            if ((d->GetID() == 431 || d->GetID() == 3147) && text.empty()) continue;
+            if (schema::ValidateResult r = checks.ValidateSystemParam(nodes[i], text))
+                refused += " " + std::to_string(d->GetID()) + "=" + d->GetValueAsString(true).str() + " (" + r->text +
+                           ")";
+        }
+        EXPECT_EQ(refused, "");
+    }
+}
 
 // The set decodes each table in the table's e-mail layout and encodes its
 // values into a table of either layout without changing its own tree.

@@ -48,6 +48,24 @@ TEST_F(enginesUtilityLines, GetLineStatusReadsTheAnnouncedPorts) {
     }
 }
 
+// A line taken off line is reported off line (6) until it is put back on
+// line, whatever it did before; the other lines report as they were.
+TEST_F(enginesUtilityLines, LinesTakenOffLineAreReportedOffLine) {
+    state([](unitsim::MaintenanceState& st) { st.lineStatus.fill(0); });
+    auto status = [&](unsigned char port) {
+        LINE_STATUS out[24];
+        EXPECT_EQ(utility->GetLineStatus(out, 0, 23), 0);
+        return out[port].status;
+    };
+    ASSERT_EQ(utility->SetLine_OffLine(CVMCmdOfLn::OffLine, 1, 3, 4, 30000), 0);
+    EXPECT_EQ(status(3), 6);
+    EXPECT_EQ(status(4), 6);
+    EXPECT_EQ(status(5), 0);
+    ASSERT_EQ(utility->SetLine_OnLine(3, 4), 0);
+    EXPECT_EQ(status(3), 0);
+    EXPECT_EQ(status(4), 0);
+}
+
 TEST_F(enginesUtilityLines, ReversedPortRangeIsRefusedWithoutTraffic) {
     LINE_STATUS out[24];
     EXPECT_EQ(utility->GetLineStatus(out, 6, 5), vmresult::kRefused);

@@ -420,6 +420,34 @@ bool BuildAdminTable(int layout, Bytes& out) {
     admi->image[at.mwn + 8] = 0;
     admi->image[at.paging + 35] = 0;
 
+    // The system's numbers within their ranges, at the values of a new unit:
+    // message waiting callback numbers of up to 20 digits, 5 s between
+    // digits; external delivery 3 retries, 3 and 60 min delays, 3 min
+    // messages, 3 messages, 3 min; intercom paging 5 s, one announcement, 2
+    // retries; inter-digit time-out 1 s; dialling one digit for an outside
+    // line, 20 and 30 s no answer times, pauses of 1 and 3 s; a silence of
+    // 10 s, tones of 6 s and calls of 10 min end a call.
+    unsigned char* image = admi->image;
+    image[at.mwn + 9] = 20;
+    image[at.mwn + 34] = 5;
+    const unsigned char delivery[6][2] = {{0, 3}, {1, 3}, {2, 60}, {8, 3}, {9, 3}, {10, 3}};
+    for (const auto& [offset, value] : delivery) image[at.emd + offset] = value;
+    image[at.paging + 32] = 5;
+    image[at.paging + 33] = 1;
+    image[at.paging + 34] = 2;
+    image[at.digitTranslation] = 1;
+    unsigned char* dialling = image + at.dialling;
+    dialling[0] = 1;
+    dialling[1] = 20;
+    dialling[2] = 30;
+    PutLE16(dialling + 4, 10);  // units of 100 ms
+    PutLE16(dialling + 6, 30);
+    unsigned char* disconnect = image + at.disconnect;
+    PutLE32(disconnect, 10);
+    disconnect[4] = 6;
+    disconnect[5] = 6;
+    disconnect[6] = 10;
+
     WriteServiceRecords(*admi, layout);
 
     // Mailbox numbers have three digits.
@@ -453,6 +481,10 @@ std::string NeighbourNumber(int number, int step) {
     return std::to_string(kFirstRealisticMailbox + (number - kFirstRealisticMailbox + step + span) % span);
 }
 
+// Incomplete call handling bits: leave a message (0x01), transfer to the
+// operator (0x10), return to the top menu (0x20).
+constexpr unsigned char kNewMailboxHandling = 0x31;
+
 // A mailbox as the unit holds it after the console wrote it: every field in
 // the form the codec gives it, so the record decodes and encodes back to the
 // same bytes. Each mailbox has a personal distribution list, notification
@@ -473,6 +505,10 @@ Bytes BuildMailbox(int layout, int number, unsigned char keyLayout) {
     b[at.transferSequence] = 0xFE;  // the system's sequence
     b[at.noAnswerTime] = 0;         // the system's no answer time
     b[at.transferStatus] = 0;       // call transfer on
+    // Incomplete calls as a new unit's mailbox handles them: nothing that
+    // needs a covering extension or a custom service, which it does not name.
+    b[at.handlingNoAnswer] = kNewMailboxHandling;
+    b[at.handlingBusy] = kNewMailboxHandling;
 
     // Message waiting notification: the lamp on, beeper entry mode 1, no
     // device notification for unreceived messages; no delays; three devices
@@ -959,9 +995,6 @@ void InstallMailboxHandlers(Unit& unit, int layout, std::shared_ptr<MailboxStore
 
 // ------------------------------------------------------------ public
 
-// Incomplete call handling bits: leave a message (0x01), transfer to the
-// operator (0x10), return to the top menu (0x20).
-constexpr unsigned char kNewMailboxHandling = 0x31;
 
 Bytes NewUnitMailbox(int layout, const std::string& number, const std::string& firstName, const std::string& lastName) {
     if (!KnownLayout(layout)) return {};

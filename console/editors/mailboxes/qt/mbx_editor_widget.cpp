@@ -150,6 +150,7 @@ void CMailboxEditorPageWidget::OnAddRange() {
     if (schema::IValidationHost* host = GetValidateParams().GetHost()) groups = host->GetSystemParameters();
     CAddMailboxRangeLogic rangeLogic(&page.WorkingCopy(), page.Grid().GetItemCount(), page.MailboxNumberLength(),
                                      groups);
+    rangeLogic.operatorDayExtension = page.OperatorServiceDay();
     CAddMailboxRangeDialog dialog(std::move(rangeLogic), m_view ? m_view->messages() : nullptr, page.WizardMode(),
                                   this);
     if (dialog.exec() != QDialog::Accepted) return;

@@ -35,11 +35,20 @@ std::vector<uint8_t> FreeRecords() {
 }
 
 // A holiday named `name` whose service is the interview mailbox `mailbox`
-// (or the automated attendant when empty).
+// (or the automated attendant when empty), starting on 24 December at 12:00
+// (a holiday has its start: a record without one is a free slot).
 std::unique_ptr<CHolidayEntry> MakeHoliday(const std::string& name, const std::string& mailbox, int slot) {
     auto e = std::make_unique<CHolidayEntry>();
     e->tree = CHolidayTree();
     Child(e->tree, 0)->GetParameterDescriptor()->SetValue(name);
+    for (int start : {1, 2}) {
+        CParameterDescriptor* d = Child(e->tree, start)->GetParameterDescriptor();
+        CVariant::DateParts parts{2026, 12, 24, 12, 0, 0};
+        double date = 0;
+        CVariant::MakeDate(parts, date);
+        d->SetValue(CVariant::Date(date));
+        d->ModifyState(0, ParamState::kValuePresent);
+    }
     CParametersNode* group = e->tree.GetChild(e->tree.GetRootItem(), holidays::kServiceGroup);
     if (!mailbox.empty()) {
         CParametersNode* on = e->tree.SetRadioCheck(e->tree.GetChildItem(group), holidays::kInterviewOption);
