@@ -221,6 +221,67 @@ TEST_F(console_programControls, ListsKeepTheirColumnLayoutAcrossARestart) {
     ExpectLayouts(*this, cases, given);
 }
 
+// A dialog's list keeps the whole saved layout: a column saved hidden stays
+// hidden, and what the window does not change of a column (its alignment,
+// sort kind, group, fixed width) is written back as it was read.
+TEST_F(console_programControls, ADialogListKeepsItsWholeSavedLayout) {
+    const char* layoutName = "LineStatusDlg";
+    auto withHeader = [&](const std::function<void(QHeaderView*)>& use) {
+        bool shown = false;
+        OnNextModal([&](QWidget* w) {
+            shown = true;
+            if (auto* table = w->findChild<QTableView*>("portList"))
+                use(table->horizontalHeader());
+            else
+                ADD_FAILURE() << "no list portList";
+            static_cast<QDialog*>(w)->reject();
+        });
+        ASSERT_TRUE(PickMenuItem(radurad::cmd::kLineStatus));
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_TRUE(shown);
+    };
+    std::vector<std::string> titles;
+    withHeader([&](QHeaderView* header) {
+        for (int s = 0; s < header->count(); ++s) titles.push_back(Title(header, s));
+    });
+    ASSERT_GE(titles.size(), 3u);
+
+    controls::CListColumnSettings seeded;
+    for (size_t i = 0; i < titles.size(); ++i) {
+        controls::ListColumnInfo c;
+        c.title = titles[i];
+        c.width = c.baseWidth = 90;
+        c.alignment = 2;
+        c.sortKind = 3;
+        c.group = static_cast<int>(i);
+        c.fixedWidth = i == 0;
+        c.visible = i != 2;
+        seeded.m_columns.push_back(c);
+    }
+    ASSERT_TRUE(seeded.Save(controls::kLayoutSection, layoutName));
+
+    withHeader([&](QHeaderView* header) {
+        QApplication::processEvents();
+        for (int s = 0; s < header->count(); ++s)
+            EXPECT_EQ(header->isSectionHidden(s), Title(header, s) == titles[2]) << Title(header, s);
+        header->resizeSection(1, 97);
+        EXPECT_TRUE(WaitFor([&] { return SavedWidth(layoutName, titles[1]) == 97; }, 5000));
+    });
+    controls::CListColumnSettings saved;
+    ASSERT_TRUE(saved.Load(controls::kLayoutSection, layoutName));
+    for (size_t i = 0; i < titles.size(); ++i) {
+        const int c = saved.FindColumn(titles[i]);
+        ASSERT_GE(c, 0) << titles[i];
+        const controls::ListColumnInfo& col = saved.m_columns[static_cast<size_t>(c)];
+        EXPECT_EQ(col.visible, i != 2) << titles[i];
+        EXPECT_EQ(col.alignment, 2) << titles[i];
+        EXPECT_EQ(col.sortKind, 3) << titles[i];
+        EXPECT_EQ(col.group, static_cast<int>(i)) << titles[i];
+        EXPECT_EQ(col.fixedWidth, i == 0) << titles[i];
+        if (i == 2) EXPECT_EQ(col.width, 90) << "a hidden column keeps its saved width";
+    }
+}
+
 // Each list, opened as the user opens it, is a report list: light-blue odd
 // rows under the flat header. A click on a title moves the header's arrow
 // where the list sorts by its titles, and shows none where it does not.
