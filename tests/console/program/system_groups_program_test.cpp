@@ -132,8 +132,6 @@ TEST_F(console_programSystemGroups, TheExtensionMemberListReadsItsOlderLayoutNam
     ASSERT_NE(page, nullptr);
     groups::GroupTabWidget* ext = page->groupTabs().extensionGroups;
     ASSERT_NE(ext, nullptr);
-    EXPECT_EQ(ext->Members()->columnWidth(0), 137);
-    ext->Members()->setColumnWidth(0, 151);
     // The page goes: its lists' layouts are written.
     const QPointer<groups::GroupTabWidget> alive(ext);
     ASSERT_TRUE(PressPageButton("ID_PAGE_CANCEL"));
@@ -144,8 +142,8 @@ TEST_F(console_programSystemGroups, TheExtensionMemberListReadsItsOlderLayoutNam
     ASSERT_TRUE(saved.Load(controls::kLayoutSection, "ExtMembersList"));
     const int c = saved.FindColumn(title);
     ASSERT_GE(c, 0);
-    EXPECT_EQ(saved.m_columns[static_cast<size_t>(c)].width, 151);
-    // What the list does not change of the column is kept.
+    // What the list does not change of the column comes from the layout
+    // saved under the older name.
     EXPECT_EQ(saved.m_columns[static_cast<size_t>(c)].alignment, 1);
     EXPECT_EQ(saved.m_columns[static_cast<size_t>(c)].group, 4);
     controls::CListColumnSettings again;

@@ -62,8 +62,6 @@ void SetRow(QTableWidget* list, int row, const std::vector<std::string>& texts) 
         list->setItem(row, static_cast<int>(c), new QTableWidgetItem(QString::fromStdString(texts[c])));
 }
 
-// The columns' widths of a list, kept under "Settings" by the list's name;
-// the columns are known by their title keys.
 // The layout saved under `name`, else under one of the older names the list
 // had (read, never written).
 bool LoadLayout(controls::CListColumnSettings& layout, const char* name, int columns) {
@@ -74,6 +72,8 @@ bool LoadLayout(controls::CListColumnSettings& layout, const char* name, int col
     return false;
 }
 
+// The columns' widths of a list, kept under "Settings" by the list's name;
+// the columns are known by their title keys.
 void RestoreLayout(QTableWidget* list, const char* name, const std::vector<const char*>& titles,
                    const std::vector<int>& widths) {
     for (size_t c = 0; c < widths.size() && c < titles.size(); ++c)
