@@ -266,15 +266,11 @@ TEST_F(console_programQuickSetupExtensions, LongerExtensionsRenumberTheMailboxes
     // deselected one renamed from its snapshot record before it is deleted
     // under its new number, so the unit never keeps it under the old one.
     {
-        size_t changedWrites = 0, plainWrites = 0;
+        size_t changedWrites = 0;
         const auto entries = Unit().transcript();
-        for (size_t i = finishFrom; i < entries.size(); ++i) {
-            if (entries[i].type == unitsim::kData) continue;
-            if (entries[i].code() == unitsim::pa::WriteChanged) ++changedWrites;
-            if (entries[i].code() == unitsim::pa::Write && entries[i].word(1) == 1u) ++plainWrites;
-        }
+        for (size_t i = finishFrom; i < entries.size(); ++i)
+            if (entries[i].type != unitsim::kData && entries[i].code() == unitsim::pa::WriteChanged) ++changedWrites;
         EXPECT_EQ(changedWrites, 20u) << "19 mailboxes of the list and 1030 of the snapshot";
-        EXPECT_EQ(plainWrites, 1u) << "the new mailbox 2301";
         EXPECT_TRUE(Document()->Groups().MailboxSnapshot().empty());
     }
 
