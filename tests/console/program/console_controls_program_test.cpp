@@ -225,18 +225,18 @@ TEST_F(console_programControls, ListsKeepTheirColumnLayoutAcrossARestart) {
 // hidden, and what the window does not change of a column (its alignment,
 // sort kind, group, fixed width) is written back as it was read.
 TEST_F(console_programControls, ADialogListKeepsItsWholeSavedLayout) {
-    const char* layoutName = "LineStatusDlg";
+    const char* layoutName = "BackupHistoryList";
     auto withHeader = [&](const std::function<void(QHeaderView*)>& use) {
         bool shown = false;
         OnNextModal([&](QWidget* w) {
             shown = true;
-            if (auto* table = w->findChild<QTableView*>("portList"))
+            if (auto* table = w->findChild<QTableView*>("HistoryTable"))
                 use(table->horizontalHeader());
             else
-                ADD_FAILURE() << "no list portList";
+                ADD_FAILURE() << "no list HistoryTable";
             static_cast<QDialog*>(w)->reject();
         });
-        ASSERT_TRUE(PickMenuItem(radurad::cmd::kLineStatus));
+        ASSERT_TRUE(PickMenuItem(radurad::cmd::kBackupHistory));
         ASSERT_TRUE(WaitIdle());
         ASSERT_TRUE(shown);
     };
@@ -245,6 +245,8 @@ TEST_F(console_programControls, ADialogListKeepsItsWholeSavedLayout) {
         for (int s = 0; s < header->count(); ++s) titles.push_back(Title(header, s));
     });
     ASSERT_GE(titles.size(), 3u);
+    // The last column is saved hidden; the user widens the first.
+    const size_t hidden = titles.size() - 1;
 
     controls::CListColumnSettings seeded;
     for (size_t i = 0; i < titles.size(); ++i) {
@@ -255,7 +257,7 @@ TEST_F(console_programControls, ADialogListKeepsItsWholeSavedLayout) {
         c.sortKind = 3;
         c.group = static_cast<int>(i);
         c.fixedWidth = i == 0;
-        c.visible = i != 2;
+        c.visible = i != hidden;
         seeded.m_columns.push_back(c);
     }
     ASSERT_TRUE(seeded.Save(controls::kLayoutSection, layoutName));
@@ -263,9 +265,9 @@ TEST_F(console_programControls, ADialogListKeepsItsWholeSavedLayout) {
     withHeader([&](QHeaderView* header) {
         QApplication::processEvents();
         for (int s = 0; s < header->count(); ++s)
-            EXPECT_EQ(header->isSectionHidden(s), Title(header, s) == titles[2]) << Title(header, s);
-        header->resizeSection(1, 97);
-        EXPECT_TRUE(WaitFor([&] { return SavedWidth(layoutName, titles[1]) == 97; }, 5000));
+            EXPECT_EQ(header->isSectionHidden(s), Title(header, s) == titles[hidden]) << Title(header, s);
+        header->resizeSection(0, 97);
+        EXPECT_TRUE(WaitFor([&] { return SavedWidth(layoutName, titles[0]) == 97; }, 5000));
     });
     controls::CListColumnSettings saved;
     ASSERT_TRUE(saved.Load(controls::kLayoutSection, layoutName));
@@ -273,12 +275,12 @@ TEST_F(console_programControls, ADialogListKeepsItsWholeSavedLayout) {
         const int c = saved.FindColumn(titles[i]);
         ASSERT_GE(c, 0) << titles[i];
         const controls::ListColumnInfo& col = saved.m_columns[static_cast<size_t>(c)];
-        EXPECT_EQ(col.visible, i != 2) << titles[i];
+        EXPECT_EQ(col.visible, i != hidden) << titles[i];
         EXPECT_EQ(col.alignment, 2) << titles[i];
         EXPECT_EQ(col.sortKind, 3) << titles[i];
         EXPECT_EQ(col.group, static_cast<int>(i)) << titles[i];
         EXPECT_EQ(col.fixedWidth, i == 0) << titles[i];
-        if (i == 2) EXPECT_EQ(col.width, 90) << "a hidden column keeps its saved width";
+        if (i == hidden) EXPECT_EQ(col.width, 90) << "a hidden column keeps its saved width";
     }
 }
 
