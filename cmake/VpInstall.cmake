@@ -2,8 +2,9 @@
 # in bin/, the shared libraries they link and the USB driver modules in lib/
 # (the programs and libraries find them through their run path, relative to
 # their own file, so the installed tree can be moved), the language files in
-# share/vpadmin/lang/ and the report templates in bin/Reports/, where the
-# programs look for them beside their own folder. The device selection
+# share/vpadmin/lang/, the report templates in bin/Reports/ and the help
+# in HELP/<language>/, where the programs look for them beside their own
+# folder. The device selection
 # program, the mail component and the console's default files install
 # themselves in their own folders.
 # The run paths of every installed file, those installed elsewhere included.
@@ -37,6 +38,11 @@ endif()
 
 if(TARGET radurad AND VP_REPORT_TEMPLATE_DIR)
   install(DIRECTORY ${VP_REPORT_TEMPLATE_DIR}/ DESTINATION bin/Reports)
+endif()
+
+# The help pages (help/English is written by scripts/make_help.py).
+if(TARGET radurad)
+  install(DIRECTORY ${CMAKE_SOURCE_DIR}/help/ DESTINATION HELP)
 endif()
 
 include(cmake/VpPackage.cmake)

@@ -21,5 +21,6 @@ add_library(radurad_controls3_qt STATIC
   ${CONTROLS3_DIR}/qt/html_view.cpp
   ${CONTROLS3_DIR}/qt/quick_search_edit.cpp
   ${CONTROLS3_DIR}/qt/text_controls.cpp
-  ${CONTROLS3_DIR}/qt/time_entry_edit.cpp)
+  ${CONTROLS3_DIR}/qt/time_entry_edit.cpp
+  ${CONTROLS3_DIR}/qt/vm_date_time_ctrl.cpp)
 target_link_libraries(radurad_controls3_qt PUBLIC radurad_controls3 radurad_widgets Qt6::Widgets)

@@ -258,6 +258,7 @@ bool CAdminOperations::RestoreQuickSetupSnapshot() {
         tables.SetPendingMailboxes(nullptr);
         tables.DeletedMailboxes().clear();
         tables.RenumberedMailboxes().clear();
+        tables.MailboxSnapshot().clear();
     }
     // The snapshots hold passwords: they go on every path once used.
     DeleteQuickSetupSnapshot();

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <initializer_list>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,13 +53,19 @@ const char* const kUserFolderKey = "Software\\Quorvella\\QM-ORV Tarnwick (MULTI)
 // private temporary file (mode 0600: the default images hold the unit's
 // settings) and linked into place, so a file already there, or one made
 // meanwhile, is never replaced. Failures are silent.
-void copyMissingFiles(const std::string& from, const std::string& to) {
+// With `only`, just the files of those names.
+void copyMissingFiles(const std::string& from, const std::string& to,
+                      std::initializer_list<const char*> only = {}) {
     namespace fs = std::filesystem;
     std::error_code ec;
     if (!fs::is_directory(from, ec)) return;
     platform::makeDirs(to);
     for (const fs::directory_entry& entry : fs::directory_iterator(from, ec)) {
         const fs::path target = fs::path(to) / entry.path().filename();
+        if (only.size() != 0 && std::none_of(only.begin(), only.end(), [&](const char* name) {
+                return entry.path().filename() == name;
+            }))
+            continue;
         std::vector<uint8_t> bytes;
         if (!entry.is_regular_file(ec) || fs::exists(target, ec) ||
             !platform::readFile(entry.path().string(), bytes, kMaxShippedDefaultFile))
@@ -169,8 +176,13 @@ void CreateUserFoldersFor(const std::string& programFolder) {
     }
     // This build's default files seed its own data folder.
     const std::string model = ModelFolderOf(programFolder);
-    copyMissingFiles(JoinPath(programFolder, "PBXDefaults"),
-                     JoinPath(model.empty() ? v10 : JoinPath(v10, model), "PBXDefaults"));
+    const std::string dataFolder = model.empty() ? v10 : JoinPath(v10, model);
+    copyMissingFiles(JoinPath(programFolder, "PBXDefaults"), JoinPath(dataFolder, "PBXDefaults"));
+    // The country data that the first start's repairs of the default
+    // administration table read beside it.
+    copyMissingFiles(JoinPath(programFolder, "AdmiDB200"), JoinPath(dataFolder, "AdmiDB200"),
+                     {"ORV200UK Default Parameters Data.bkp", "ORV200NE Default Parameters Data.bkp",
+                      "ORV200BX Default Parameters Data.bkp"});
     platform::makeDirs(JoinPath(v10, "Language"));
     platform::makeDirs(JoinPath(v10, "Prompt Language"));
 }

@@ -52,6 +52,9 @@ public:
     // The quick setup's lengthened mailbox numbers: new number to old number,
     // so the unit renames each mailbox rather than adding one.
     std::map<uint32_t, uint32_t>& RenumberedMailboxes() { return m_renumbered; }
+    // The quick setup's mailbox snapshot: mailbox number to the position of
+    // its record in the snapshot file the mailbox page took.
+    std::map<uint32_t, int>& MailboxSnapshot() { return m_snapshot; }
     // Group 1.
     CCOSParameters& ClassesOfService() { return *m_cos; }
     // Group 3.
@@ -143,6 +146,7 @@ private:
     std::unique_ptr<CMailboxList> m_pending;
     std::vector<uint32_t> m_deleted;
     std::map<uint32_t, uint32_t> m_renumbered;
+    std::map<uint32_t, int> m_snapshot;
     std::unique_ptr<CCOSParameters> m_cos;
     CServiceSettings m_services;
     std::vector<int32_t> m_prompts[3];

@@ -148,19 +148,13 @@ bool CRaduradApp::Start(const std::vector<std::string>& args) {
         m_env.MessageBox(T("IDMsgRadurad_cpp2"), mb::kOk);
         return false;
     }
-    // The data version is recorded only after the migration was saved; when
-    // it cannot be recorded the migration is put back, so the next start
-    // migrates the old values once more instead of migrating them twice.
-    switch (m_env.FirstStart(m_startDataVersion, m_migration)) {
-        case AppEnvironment::FirstStartResult::Failed:
-            return false;
-        case AppEnvironment::FirstStartResult::Done:
-            // A data folder of this version keeps its file as it is.
-            if (m_startDataVersion != kDataVersion && !WriteDataVersion()) m_env.UndoFirstStartMigration();
-            break;
-        case AppEnvironment::FirstStartResult::NotMigrated:
-            break;
-    }
+    // Every start that gets here records the current data version, so the
+    // migration runs at one start only. When it cannot be recorded a
+    // migration that was saved is put back: the next start migrates the old
+    // values once more instead of migrating them twice. A values file that
+    // could not be saved keeps its old values.
+    if (m_env.FirstStart(m_startDataVersion, m_migration) == AppEnvironment::FirstStartResult::Failed) return false;
+    if (!WriteDataVersion()) m_env.UndoFirstStartMigration();
 
     m_sfcc = m_cmdInfo.sfcc;
     m_fmbx = m_cmdInfo.fmbx;

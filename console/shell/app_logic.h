@@ -65,8 +65,8 @@ public:
     // nullopt when there is no core object.
     virtual std::optional<int32_t> InitializeCore() = 0;
     // Data migration of a first start (startVersion -1: no data version).
-    // Failed ends the start (it showed why); NotMigrated lets the start go
-    // on without recording the data version, so the next start migrates.
+    // Failed ends the start (it showed why); NotMigrated (the values file
+    // could not be saved) lets the start go on as Done does.
     enum class FirstStartResult { Done, NotMigrated, Failed };
     virtual FirstStartResult FirstStart(int32_t startVersion, bool migration) { return FirstStartResult::Done; }
     // The data version could not be recorded after a migration: its changes

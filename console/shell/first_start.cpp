@@ -50,14 +50,9 @@ bool readAdminTable(FirstStartUi& ui, CSystemDataFile& file, const std::string& 
 }
 
 // The country file of a system type must exist, open and give its table.
-// An installation without country data (no "AdmiDB200" folder at all) has
-// nothing to repair from: the repair stops without a message, so a console
-// that ships no country files does not report a fault on every first start.
 bool readCountryTable(FirstStartUi& ui, CSystemDataFile& file, const std::string& path, std::vector<uint8_t>& table) {
     if (!fileExists(path)) {
-        std::error_code ec;
-        if (std::filesystem::is_directory(std::filesystem::path(path).parent_path(), ec))
-            ui.MessageBox(T("IDExceptpbxdlg_cpp21"), mb::kOk);
+        ui.MessageBox(T("IDExceptpbxdlg_cpp21"), mb::kOk);
         return false;
     }
     return readAdminTable(ui, file, path, table, "IDExceptpbxdlg_cpp22");
@@ -98,7 +93,9 @@ std::string ValuesFilePath() {
 ValueSlots LoadValueSlots() {
     ValueSlots slots{};
     std::vector<uint8_t> bytes;
-    if (!platform::readFile(ValuesFilePath(), bytes, 4096) || bytes.size() < kValuesFileSize) return slots;
+    if (!platform::readFile(ValuesFilePath(), bytes, 4096)) return slots;
+    // A shorter file gives the leading bytes it has; the rest stays 0.
+    bytes.resize(kValuesFileSize, 0);
     for (int i = 0; i < kValueSlotCount; ++i) {
         const uint8_t* p = bytes.data() + 4 * i;
         slots[static_cast<size_t>(i)] =

@@ -4,10 +4,11 @@
 // default files run (the country byte of the default administration table
 // and the operator-service numbers of system type 5).
 //
-// The data version is written by the start-up only when this succeeded: a
-// values file that could not be saved is migrated again at the next start
-// from its old numbers, never twice. The values file is replaced through a
-// temporary file, so a failed write leaves the old file whole.
+// The start-up writes the data version after every start, so the migration
+// runs once; when the version cannot be written the saved migration is put
+// back, so the next start migrates from the old numbers, never twice. The
+// values file is replaced through a temporary file, so a failed write leaves
+// the old file whole.
 #pragma once
 
 #include <array>
@@ -27,7 +28,8 @@ constexpr int kValueSlotSystemType = 6;
 using ValueSlots = std::array<int32_t, kValueSlotCount>;
 
 std::string ValuesFilePath();
-// Every slot 0 when the file is missing or shorter than 28 bytes.
+// Every slot 0 when the file is missing; a shorter file than 28 bytes gives
+// the leading bytes it has, the rest 0.
 ValueSlots LoadValueSlots();
 // Written to a temporary name and renamed into place (mode 0600).
 bool SaveValueSlots(const ValueSlots& slots);

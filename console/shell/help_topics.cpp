@@ -159,7 +159,10 @@ HelpRequest CurrentRequest(const std::string& folder) {
     return request;
 }
 
-bool OpenTopic(const std::string& topic, const std::string& folder) {
+bool OpenTopic(std::string topic, const std::string& folder) {
+    // Some windows name their chapter file with a backslash (data\19.htm).
+    for (char& c : topic)
+        if (c == '\\') c = '/';
     if (!topic.empty()) {
         const size_t hash = topic.find('#');
         const std::string file = folder + "/" + topic.substr(0, hash);

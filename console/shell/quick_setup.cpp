@@ -7,6 +7,8 @@
 #include "console/schema/security_trees.h"
 #include "console/schema/system_parameters.h"
 #include "console/document/imagefile.h"
+#include "console/document/paths.h"
+#include "console/shell/quick_setup_wizard.h"
 #include "console/shell/shell_text.h"
 
 #include "core/codec/admin.h"
@@ -321,44 +323,88 @@ void CQuickSetupSender::WriteRecord(uint32_t key, uint32_t offset, uint32_t size
     if (m_writer.WriteTable(0, key, m_doc.AdminTable().data() + offset, size)) throw StepFailure{failure};
 }
 
-void CQuickSetupSender::SendMailboxes() {
+void CQuickSetupSender::SendMailboxes(bool lengthChanged) {
     using namespace finish_light;
     CTableGroups& groups = m_doc.Groups();
     CMailboxList& list = groups.Mailboxes();
     std::vector<uint32_t>& deleted = groups.DeletedMailboxes();
+    std::map<uint32_t, uint32_t>& renumbered = groups.RenumberedMailboxes();
+    std::map<uint32_t, int>& snapshot = groups.MailboxSnapshot();
+    // A write that names the mailbox's number on the unit: from a list
+    // mailbox (index) or from a record of the snapshot file (position).
+    struct ChangedWrite {
+        int index;
+        uint32_t oldNumber;
+        uint32_t newNumber;
+        int snapshotPosition;
+    };
     std::vector<_MailboxParams*> mailboxes;
-    std::vector<uint32_t> numbers;
+    std::vector<size_t> plain;
+    std::vector<ChangedWrite> changed;
     Step(kEncodeMailboxes, [&] {
         groups.InstallMailboxHost();
         for (int i = 0; i < list.GetCount(); ++i) {
             _MailboxParams* params = list.GetParamsAt(i);
             if (!params) throw StepFailure{std::string()};
-            // A number deleted earlier and used again is not deleted on the unit.
             const uint32_t number =
                 static_cast<uint32_t>(std::strtoul(list.GetFieldText(i, CMailboxList::kNumber).c_str(), nullptr, 10));
-            deleted.erase(std::remove(deleted.begin(), deleted.end(), number), deleted.end());
             mailboxes.push_back(params);
-            numbers.push_back(number);
+            // A mailbox whose number the quick setup lengthened is renamed on
+            // the unit; a new mailbox under a number the snapshot holds
+            // replaces that mailbox on the unit.
+            if (const auto old = renumbered.find(number); old != renumbered.end())
+                changed.push_back({i, old->second, number, -1});
+            else if (params->isNew && snapshot.count(number))
+                changed.push_back({i, number, number, -1});
+            else
+                plain.push_back(static_cast<size_t>(i));
+            // A number deleted earlier and used again is not deleted on the unit.
+            deleted.erase(std::remove(deleted.begin(), deleted.end(), number), deleted.end());
+            snapshot.erase(number);
         }
+        // After a longer mailbox number, the snapshot's mailboxes that the
+        // list no longer holds are renamed on the unit too, from their
+        // records as the snapshot kept them.
+        if (lengthChanged)
+            for (const auto& [number, position] : snapshot) {
+                const auto old = renumbered.find(number);
+                changed.push_back({-1, old != renumbered.end() ? old->second : number, number, position});
+            }
     });
     Step(kSendMailboxes, [&] {
-        // A mailbox whose number the quick setup lengthened is renamed on the
-        // unit; its old number must not stay behind as a mailbox of its own.
-        std::map<uint32_t, uint32_t>& renumbered = groups.RenumberedMailboxes();
-        for (size_t i = 0; i < mailboxes.size(); ++i) {
+        const std::string failed = T("IDExceptQuickSetupFinishDlg_cpp10");
+        for (size_t i : plain) {
             _MailboxParams* params = mailboxes[i];
-            const auto old = renumbered.find(numbers[i]);
-            const long rc =
-                old != renumbered.end()
-                    ? m_writer.WriteRenumberedMailbox(old->second, params->record, imagefile::kMailboxRecordSize)
-                    : m_writer.WriteTable(1, 0xFFFFFFFFu, params->record, imagefile::kMailboxRecordSize);
-            if (rc) throw StepFailure{T("IDExceptQuickSetupFinishDlg_cpp10")};
-            // Renamed once: a retry writes it as it now is on the unit.
-            if (old != renumbered.end()) renumbered.erase(old);
+            if (m_writer.WriteTable(1, 0xFFFFFFFFu, params->record, imagefile::kMailboxRecordSize))
+                throw StepFailure{failed};
             // Only a mailbox the unit took counts as written: a failed write
             // keeps the marks of every mailbox not yet sent.
             params->isNew = 0;
             params->changed = 0;
+        }
+        CSystemDataFile file;
+        const bool fromSnapshot = std::any_of(changed.begin(), changed.end(),
+                                              [](const ChangedWrite& w) { return w.snapshotPosition >= 0; });
+        if (fromSnapshot && !file.Open(GetDataFilePath(qswiz::kMailboxSnapshot))) throw StepFailure{failed};
+        std::vector<uint8_t> record(imagefile::kMailboxRecordSize);
+        for (const ChangedWrite& w : changed) {
+            const uint8_t* bytes = nullptr;
+            if (w.snapshotPosition >= 0) {
+                if (!file.ReadMailboxRecord(record.data(), w.snapshotPosition)) throw StepFailure{failed};
+                bytes = record.data();
+            } else {
+                bytes = mailboxes[static_cast<size_t>(w.index)]->record;
+            }
+            if (m_writer.WriteRenumberedMailbox(w.oldNumber, bytes, imagefile::kMailboxRecordSize))
+                throw StepFailure{failed};
+            // Renamed once: a retry writes it as it now is on the unit.
+            renumbered.erase(w.newNumber);
+            if (w.snapshotPosition >= 0) {
+                snapshot.erase(w.newNumber);
+            } else {
+                mailboxes[static_cast<size_t>(w.index)]->isNew = 0;
+                mailboxes[static_cast<size_t>(w.index)]->changed = 0;
+            }
         }
         // The document's records follow the list (parameter files save them).
         std::vector<std::vector<uint8_t>> records;
@@ -583,7 +629,7 @@ bool CQuickSetupSender::SendAll(QuickSetupFinishData& data) {
         // The mailboxes of the document's list (as the wizard's mailbox page
         // applied it), or its records when the list was never read.
         if (m_doc.GroupRead(group::kMailboxes))
-            SendMailboxes();
+            SendMailboxes(data.lengthChanged);
         else
             SendRawMailboxes();
 

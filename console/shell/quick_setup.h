@@ -195,7 +195,7 @@ private:
     void Skip(size_t light);
     void Step(size_t light, const std::function<void()>& body);
     void WriteRecord(uint32_t key, uint32_t offset, uint32_t size, const std::string& failure);
-    void SendMailboxes();
+    void SendMailboxes(bool lengthChanged);
     void SendRawMailboxes();
     void SendClassesOfService();
     void SendCustomServices(bool lengthChanged);

@@ -284,6 +284,21 @@ void CWizAutoConfigurationPage::OnUnitNotification(int32_t code, uint32_t data) 
 
 // ---------------------------------------------------------------- mailboxes
 
+void MapMailboxSnapshot(CRaduradDoc& doc, const std::string& path) {
+    std::map<uint32_t, int>& map = doc.Groups().MailboxSnapshot();
+    map.clear();
+    CSystemDataFile file;
+    if (!file.Open(path)) return;
+    std::vector<uint8_t> record(imagefile::kMailboxRecordSize);
+    for (int i = 0; i < imagefile::kMailboxRecords && file.ReadMailboxRecord(record.data(), i); ++i) {
+        // The record starts with its mailbox number in packed BCD.
+        char number[2 * kSnapshotNumberBytes + 1];
+        BCDToString(number, record.data(), kSnapshotNumberBytes);
+        if (number[0] < '0' || number[0] > '9') continue;
+        map.emplace(static_cast<uint32_t>(std::strtoul(number, nullptr, 10)), i);
+    }
+}
+
 bool SaveTempDocument(CRaduradDoc& doc, const std::string& relative) {
     return CAdminOperations::WriteDocumentFile(doc, GetDataFilePath(relative));
 }
@@ -328,6 +343,7 @@ int CWizMailboxEditor::OnWizardNext() {
             if (m_services.messageBox) m_services.messageBox->Show(T("IDNewMessageWizMailboxEditor02"), mb::kOk);
             return wizard::kStay;
         }
+        MapMailboxSnapshot(*m_services.doc, GetDataFilePath(qswiz::kMailboxSnapshot));
         m_snapshot = true;
     }
     // The editor's list goes into the document; the unit gets it at Finish.
@@ -561,6 +577,7 @@ bool RestoreTempDocument(CRaduradDoc& doc, const std::string& relative) {
         if (doc.GroupRead(g) && !groups.DecodeGroupFromImages(g)) ok = false;
     doc.SetGroupRead(group::kPortTrunkServices, false);
     doc.Groups().DeletedMailboxes().clear();
+    doc.Groups().MailboxSnapshot().clear();
     // The snapshot holds passwords: it goes once used.
     ::unlink(path.c_str());
     return ok;
@@ -903,6 +920,7 @@ void QuickSetupWizard::Ended(int result) {
             m_services.messageBox->Show(T(CQuickSetupAutoConfig::RestoreFailureKey()), mb::kOk | mb::kIconWarning);
     }
     RemoveQuickSetupSnapshots();
+    if (m_services.doc) m_services.doc->Groups().MailboxSnapshot().clear();
 }
 
 }  // namespace radurad

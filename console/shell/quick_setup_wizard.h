@@ -211,6 +211,11 @@ bool SaveTempDocument(CRaduradDoc& doc, const std::string& relative);
 bool RestoreTempDocument(CRaduradDoc& doc, const std::string& relative);
 // Removes the quick setup's snapshot files.
 void RemoveQuickSetupSnapshots();
+// Maps the mailbox numbers of the records in the snapshot file at `path` to
+// their positions (the document's snapshot map; empty when unreadable).
+void MapMailboxSnapshot(CRaduradDoc& doc, const std::string& path);
+// The packed BCD bytes of the mailbox number at the start of a record.
+constexpr int kSnapshotNumberBytes = 3;
 
 // The document's mailbox number length (the first byte of the system
 // initialisation record).

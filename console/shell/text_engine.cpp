@@ -5,6 +5,7 @@
 #include "console/shell/shell_text.h"
 #include "console/text/id_registration.h"
 #include "console/text/multilanguage.h"
+#include "core/foundation/coretext.h"
 #include "core/foundation/ostrell.h"
 
 namespace radurad {
@@ -38,6 +39,16 @@ void HandOutTextEngine(IQMORVMultilanguageEngine* engine) {
     schema::SetMultilanguageEngine(engine);
     ZAZEZIZUDIZuro::SetOstrellMultilanguage(engine);
     SetExceptionTextSource(&translatedText);
+}
+
+void FillCoreTextTables() {
+    InitGlobalDays();
+    InitGlobalErrorTable();
+    InitGlobalBackupErrorTable();
+}
+
+void ReleaseCoreTextTables() {
+    ReleaseGlobalDays();
 }
 
 void WithdrawTextEngine() {

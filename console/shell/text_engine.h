@@ -19,6 +19,13 @@ bool StartTextEngine();
 // parameter trees and the core; the error objects translate through it.
 void HandOutTextEngine(IQMORVMultilanguageEngine* engine);
 
+// Fills the core library's translated tables (the result-code and backup
+// result-code texts, the day names) from the current language: at start-up
+// after the engine is handed out, and again after every language change.
+void FillCoreTextTables();
+// Frees the day names (the program's exit).
+void ReleaseCoreTextTables();
+
 // Takes the engine back from the holders (each drops its reference); the
 // text layer's own reference goes with text::ReleaseMultilanguage.
 void WithdrawTextEngine();

@@ -1,5 +1,7 @@
 #include "core/foundation/bcd.h"
 
+#include "outside/templates/variant.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -155,6 +157,15 @@ int BCDToString(_VM::CString& out, const unsigned char* bcd, int width) {
     std::string text(static_cast<std::size_t>(width) * 2 + 1, '\0');
     text.resize(static_cast<std::size_t>(ReadPacked(text.data(), bcd, width)));
     out = _VM::CString(std::move(text));
+    return 1;
+}
+
+int BCDToBSTRVariant(CVariant& out, const unsigned char* bcd, unsigned char width) {
+    // Packed fields hold only digits and the dial symbols * # A B C: the
+    // text is plain ASCII, the same in every code page.
+    _VM::CString text;
+    BCDToString(text, bcd, width);
+    out = CVariant(std::string(text.c_str(), static_cast<std::size_t>(text.GetLength())));
     return 1;
 }
 

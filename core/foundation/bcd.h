@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+class CVariant;
+
 // Dial symbol <-> one-byte code (digits are handled by the callers: both maps give 0 for them).
 unsigned char _TranslateTCharToBCD(char c);
 char _TranslateBCDToChar(unsigned char code);
@@ -26,6 +28,9 @@ unsigned long BCDToLong(const unsigned char* bcd, int width);
 unsigned char* UINTtoBCD(unsigned int value, unsigned char* out, int width);
 unsigned char* LongToBCD(unsigned char* out, const unsigned long* value, int width);
 int BCDIsEmpty(const unsigned char* bcd, unsigned int width);
+// The field's text as a text value (type VT_BSTR), replacing what the
+// variant held; an empty field gives the empty text. Returns 1.
+int BCDToBSTRVariant(CVariant& out, const unsigned char* bcd, unsigned char width);
 
 // Byte text fields (0xFF filled, no terminator).
 unsigned char* StringToMB(unsigned char* field, const char* text, int width);

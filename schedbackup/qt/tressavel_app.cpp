@@ -3,6 +3,7 @@
 #include "console/shell/qt/qt_message_target.h"
 #include "schedbackup/app/core_object.h"
 #include "schedbackup/text/language_start.h"
+#include "core/foundation/coretext.h"
 
 #include "platform/paths.h"
 
@@ -210,6 +211,12 @@ int TressavelApp::InitInstance(Quenbrook::EngineFactory engine, const std::strin
     }
     InitMultilanguage(0);
     if (!IsMultilanguageReady()) return 1;
+    // The core library's texts (its failure texts, the result-code tables and
+    // the day names) come from the same language.
+    VMSetCoreMultilanguage(MultilanguageEngine());
+    InitGlobalDays();
+    InitGlobalErrorTable();
+    InitGlobalBackupErrorTable();
     WriteRunValue(programFolder);
     m_window = std::make_unique<QuenbrookWindow>(std::move(engine));
     m_window->RunModal();
@@ -221,6 +228,8 @@ void TressavelApp::ExitInstance() {
     m_exited = true;
     m_window.reset();
     ExitCore();
+    ReleaseGlobalDays();
+    VMReleaseCoreMultilanguage();
 }
 
 }  // namespace tressavel

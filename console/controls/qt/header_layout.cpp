@@ -71,12 +71,13 @@ private:
         CListColumnSettings saved;
         if (saved.Load(kLayoutSection, m_name)) m_saved = saved.m_columns;
         m_restoring = true;
-        // Widths only: which columns show is the window's own choice (column
-        // groups); a hidden section takes its width when it shows. A column
+        // The saved layout shows and hides its columns and gives their
+        // widths; a hidden section takes its width when it shows. A column
         // without a saved width shows its whole title.
         for (int s = 0; s < m_header->count(); ++s) {
-            if (m_header->sectionResizeMode(s) != QHeaderView::Interactive) continue;
             const int c = saved.FindColumn(Title(s));
+            if (c >= 0) m_header->setSectionHidden(s, !saved.m_columns[static_cast<size_t>(c)].visible);
+            if (m_header->sectionResizeMode(s) != QHeaderView::Interactive) continue;
             const int width = c >= 0 ? std::max(saved.m_columns[static_cast<size_t>(c)].width, 1)
                                      : std::max(m_header->isSectionHidden(s) ? m_header->defaultSectionSize()
                                                                              : m_header->sectionSize(s),
@@ -97,12 +98,19 @@ private:
             info.title = Title(s);
             info.visible = !m_header->isSectionHidden(s);
             info.width = m_header->sectionSize(s);
-            if (!info.visible) {
-                // A hidden section has no size: its width stays the saved one.
-                info.width = kMinColumnWidth;
-                for (const ListColumnInfo& old : m_saved)
-                    if (old.title == info.title) info.width = old.width;
+            // What the header does not know of a column (its alignment, sort
+            // kind, group, fixed width) is kept as it was saved; a hidden
+            // section has no size, so its width stays the saved one too.
+            for (const ListColumnInfo& old : m_saved) {
+                if (old.title != info.title) continue;
+                info.alignment = old.alignment;
+                info.sortKind = old.sortKind;
+                info.group = old.group;
+                info.shownInGroup = old.shownInGroup;
+                info.fixedWidth = old.fixedWidth;
+                if (!info.visible) info.width = old.width;
             }
+            if (!info.visible && info.width <= 0) info.width = kMinColumnWidth;
             info.baseWidth = info.width;
             layout.m_columns.push_back(info);
         }

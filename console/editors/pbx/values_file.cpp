@@ -15,12 +15,21 @@ std::string CValuesFile::Path() const {
 }
 
 bool CValuesFile::Load() {
-    // Only the first 28 bytes count, whatever the file's length.
-    std::vector<uint8_t> bytes(kFileSize);
     const std::string path = Path();
     std::ifstream in;
     if (!path.empty()) in.open(path, std::ios::binary);
-    if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(kFileSize))) {
+    if (!in) {
+        m_slots.fill(0);
+        return false;
+    }
+    // Only the first 28 bytes count. A shorter file replaces the leading
+    // bytes of the slots, in slot order; the bytes past its end keep what
+    // the slots held.
+    std::vector<uint8_t> bytes(kFileSize);
+    for (int i = 0; i < kSlots; ++i)
+        for (int b = 0; b < 4; ++b) bytes[i * 4 + b] = static_cast<uint8_t>(static_cast<uint32_t>(m_slots[i]) >> (8 * b));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(kFileSize));
+    if (in.bad()) {
         m_slots.fill(0);
         return false;
     }

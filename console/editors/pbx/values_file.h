@@ -30,8 +30,9 @@ public:
 
     CValuesFile() = default;
 
-    // Replaces the slots with the file's first 28 bytes (more are ignored). A missing, unreadable
-    // or short file sets every slot to 0 and gives false.
+    // Replaces the slots with the file's first 28 bytes (more are ignored); a
+    // shorter file replaces only the leading bytes it has. A missing or
+    // unreadable file sets every slot to 0 and gives false.
     bool Load();
     // Writes the slots to the file (a temporary file renamed into place); false
     // when that fails, the file then keeps its old content.

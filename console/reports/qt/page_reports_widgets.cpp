@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -55,6 +56,10 @@ ReportPageWidget::ReportPageWidget(std::unique_ptr<CTabReportPage> logic, QWidge
     setObjectName("IDD_TAB_REPORTPAGE");
     if (description()) description()->hide();
     auto* top = new QHBoxLayout();
+    // The page draws its picture over this control's rectangle.
+    m_pictureControl = Named(new QWidget(this), "picture", 1274);
+    m_pictureControl->setFixedSize(40, 40);
+    top->addWidget(m_pictureControl);
     m_kinds = Named(new QComboBox(this), "combo", 1088);
     m_kinds->setMinimumWidth(260);
     top->addWidget(m_kinds, 1);
@@ -89,6 +94,25 @@ ReportPageWidget::ReportPageWidget(std::unique_ptr<CTabReportPage> logic, QWidge
     });
     page.onChanged = [this] { SyncFromLogic(); };
     SyncFromLogic();
+    SetPictureShown(true);
+}
+
+void ReportPageWidget::SetPictureShown(bool shown) {
+    m_showPicture = shown;
+    if (!shown)
+        m_picture.FreePicture();
+    else if (m_picture.IsEmpty())
+        m_picture.LoadFromResource(":/reports/report_picture.xpm");
+    update();
+}
+
+void ReportPageWidget::paintEvent(QPaintEvent* event) {
+    radurad::TabPageOf<CTabReportPage>::paintEvent(event);
+    if (!m_showPicture) return;
+    QPainter painter(this);
+    const QRect control(m_pictureControl->mapTo(this, QPoint(0, 0)), m_pictureControl->size());
+    // Drawn without error reports: a paint never opens a message box.
+    m_picture.Show(&painter, control, false);
 }
 
 CriteriaDialogWidget* ReportPageWidget::criteriaWidget(int kind) const {

@@ -3,6 +3,7 @@
 // the report data clear page.
 #pragma once
 
+#include "console/controls/models/picture.h"
 #include "console/controls/qt/button_st.h"
 #include "console/reports/page/clear_page.h"
 #include "console/reports/page/report_page.h"
@@ -35,13 +36,24 @@ public:
     // The one shown now (null: none).
     CriteriaDialogWidget* shownCriteria() const;
 
+    // The page's picture, drawn into the rectangle of control 1274 at every
+    // paint while it is shown; hiding it releases the picture.
+    void SetPictureShown(bool shown);
+    bool pictureShown() const { return m_showPicture; }
+    const controls::CPicture& picture() const { return m_picture; }
+    QWidget* pictureControl() const { return m_pictureControl; }
+
 protected:
     void ShowLogicState() override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void SyncFromLogic();
 
     QComboBox* m_kinds;
+    QWidget* m_pictureControl;
+    controls::CPicture m_picture;
+    bool m_showPicture = false;
     QFrame* m_area;
     radurad::controls::CShadeButtonST* m_show;
     std::vector<CriteriaDialogWidget*> m_criteria;

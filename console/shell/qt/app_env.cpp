@@ -47,6 +47,10 @@ bool QtAppEnvironment::InitTextEngine() {
     return StartTextEngine();
 }
 
+void QtAppEnvironment::InitGlobalObjects() {
+    FillCoreTextTables();
+}
+
 bool QtAppEnvironment::AnotherConsoleRuns() {
     m_instance = std::make_unique<SingleInstance>(InstanceFolder(), "radurad");
     if (m_instance->acquire()) return false;
@@ -165,6 +169,7 @@ void QtAppEnvironment::TrimBackupHistory() {
 }
 
 void QtAppEnvironment::ReleaseTextEngine() {
+    ReleaseCoreTextTables();
     WithdrawTextEngine();
     m_window.reset();
     text::ReleaseMultilanguage();

@@ -24,6 +24,7 @@ public:
 
     int MessageBox(const std::string& text, uint32_t type) override;
     bool InitTextEngine() override;
+    void InitGlobalObjects() override;
     bool AnotherConsoleRuns() override;
     bool CreateMainFrame() override;
     std::optional<int32_t> InitializeCore() override;

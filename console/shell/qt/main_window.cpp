@@ -34,6 +34,7 @@
 #include "console/shell/qt/view_widget.h"
 #include "console/text/text_format.h"
 #include "console/shell/shell_text.h"
+#include "console/shell/text_engine.h"
 #include "console/shell/view_logic.h"
 #include "console/text/qt/ml_file_dialog_qt.h"
 #include "console/text/qt/qt_translate.h"
@@ -329,7 +330,7 @@ const std::vector<MenuItemDef>& DocumentMenuDef() {
              Cmd(cmd::kSendDefaults),
              Sep(),
              Cmd(cmd::kSetLanguage)}),
-        Pop({Cmd(cmd::kHelp1), Sep(), Cmd(cmd::kAppAbout)}),
+        Pop({Cmd(cmd::kHelp1), Cmd(cmd::kHelp2), Cmd(cmd::kHelp3), Cmd(cmd::kHelp4), Sep(), Cmd(cmd::kAppAbout)}),
     };
     return def;
 }
@@ -905,6 +906,8 @@ bool MainWindow::SwitchLanguage(const std::string& compiledPath) {
         return false;
     }
     m_languagePath = compiledPath;
+    // The core's result-code texts and day names follow the new language.
+    FillCoreTextTables();
     ApplyLanguage();
     if (SPtr<ZAZEZIZUDIZuro> core = GetCore()) core->OnClientInitInstance();
     ViewWidget* v = ActiveViewWidget();

@@ -299,6 +299,10 @@ TEST_F(console_backupProgram, BackupWritesItemFilesAndRestoreSendsThemBack) {
         PressOk(d, greetings);
     });
     EXPECT_EQ(Boxes().back(), vmGetBackupErrorDescription(7).str());
+    // The box says what the unit's code means, in the console's language.
+    const std::string reason = ::text::GetSectionText("INCODE.OR.GLOBALS", "IDNewMessageErrorTable32");
+    ASSERT_FALSE(reason.empty());
+    EXPECT_NE(Boxes().back().find(reason), std::string::npos) << Boxes().back();
     EXPECT_TRUE(unit->with([](unitsim::BackupUnitState& st) { return st.restored.empty(); }));
     EXPECT_EQ(Files().size(), 4u);
 }

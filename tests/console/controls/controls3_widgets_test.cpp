@@ -2,6 +2,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QSpinBox>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QScrollBar>
@@ -29,6 +31,7 @@
 #include "console/controls/qt/status_indicator.h"
 #include "console/controls/qt/text_controls.h"
 #include "console/controls/qt/time_entry_edit.h"
+#include "console/controls/qt/vm_date_time_ctrl.h"
 #include "console/shell/shell_text.h"
 #include "console/text/qt/qt_translate.h"
 #include "console/text/text_lookup.h"
@@ -385,6 +388,55 @@ TEST_F(ControlsWindows, TimeFieldSignalsOnlyTheUsersChanges) {
     QTest::keyClick(&start, Qt::Key_Up);  // now in the minutes
     EXPECT_EQ(start.editor()->text(), "09:01");
     EXPECT_EQ(edits, 2);
+}
+
+// The composite date and time window: two fields and a spin button laid out
+// across its width, no context menu in the fields, the focus passed to the
+// first field, and a value kept apart from what the fields show.
+TEST_F(ControlsWindows, CompositeDateTimeWindowLaysOutItsFieldsAndKeepsItsValue) {
+    QWidget parent;
+    parent.resize(300, 100);
+    struct Case {
+        int width;
+        int firstWidth;
+    } cases[] = {{115, 50}, {116, 50}, {200, 92}};
+    for (const Case& c : cases) {
+        CVMDateTimeCtrl control;
+        ASSERT_TRUE(control.Create(1, QRect(10, 20, c.width, 22), &parent, 1500));
+        ASSERT_NE(control.FirstEdit(), nullptr);
+        EXPECT_EQ(control.FirstEdit()->objectName(), "edit114");
+        EXPECT_EQ(control.SecondEdit()->objectName(), "edit115");
+        EXPECT_EQ(control.Spin()->objectName(), "spin116");
+        EXPECT_EQ(control.Spin()->geometry(), QRect(c.width - 15, 0, 15, 22)) << c.width;
+        EXPECT_EQ(control.FirstEdit()->geometry(), QRect(0, 0, c.firstWidth, 22)) << c.width;
+        EXPECT_EQ(control.SecondEdit()->geometry(), QRect(c.firstWidth, 0, c.width - 15 - c.firstWidth, 22))
+            << c.width;
+        EXPECT_EQ(control.FirstEdit()->contextMenuPolicy(), Qt::NoContextMenu);
+        EXPECT_EQ(control.SecondEdit()->contextMenuPolicy(), Qt::NoContextMenu);
+    }
+
+    // Mode 0: a window without fields.
+    CVMDateTimeCtrl bare;
+    ASSERT_TRUE(bare.Create(0, QRect(0, 0, 100, 20), &parent, 1501));
+    EXPECT_EQ(bare.FirstEdit(), nullptr);
+    EXPECT_TRUE(bare.findChildren<QWidget*>().isEmpty());
+
+    CVMDateTimeCtrl control;
+    ASSERT_TRUE(control.Create(1, QRect(0, 40, 150, 22), &parent, 1502));
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    parent.activateWindow();
+    control.setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    EXPECT_TRUE(control.FirstEdit()->hasFocus());
+
+    control.FirstEdit()->setText("12");
+    const QDateTime when(QDate(2026, 12, 17), QTime(9, 30));
+    control.SetDateTime(when);
+    QDateTime read;
+    control.GetDateTime(read);
+    EXPECT_EQ(read, when);
+    EXPECT_EQ(control.FirstEdit()->text(), "12") << "setting the value leaves the fields alone";
 }
 
 }  // namespace

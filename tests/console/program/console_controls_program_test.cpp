@@ -221,6 +221,69 @@ TEST_F(console_programControls, ListsKeepTheirColumnLayoutAcrossARestart) {
     ExpectLayouts(*this, cases, given);
 }
 
+// A dialog's list keeps the whole saved layout: a column saved hidden stays
+// hidden, and what the window does not change of a column (its alignment,
+// sort kind, group, fixed width) is written back as it was read.
+TEST_F(console_programControls, ADialogListKeepsItsWholeSavedLayout) {
+    const char* layoutName = "BackupHistoryList";
+    auto withHeader = [&](const std::function<void(QHeaderView*)>& use) {
+        bool shown = false;
+        OnNextModal([&](QWidget* w) {
+            shown = true;
+            if (auto* table = w->findChild<QTableView*>("HistoryTable"))
+                use(table->horizontalHeader());
+            else
+                ADD_FAILURE() << "no list HistoryTable";
+            static_cast<QDialog*>(w)->reject();
+        });
+        ASSERT_TRUE(PickMenuItem(radurad::cmd::kBackupHistory));
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_TRUE(shown);
+    };
+    std::vector<std::string> titles;
+    withHeader([&](QHeaderView* header) {
+        for (int s = 0; s < header->count(); ++s) titles.push_back(Title(header, s));
+    });
+    ASSERT_GE(titles.size(), 3u);
+    // The last column is saved hidden; the user widens the first.
+    const size_t hidden = titles.size() - 1;
+
+    controls::CListColumnSettings seeded;
+    for (size_t i = 0; i < titles.size(); ++i) {
+        controls::ListColumnInfo c;
+        c.title = titles[i];
+        c.width = c.baseWidth = 90;
+        c.alignment = 2;
+        c.sortKind = 3;
+        c.group = static_cast<int>(i);
+        c.fixedWidth = i == 0;
+        c.visible = i != hidden;
+        seeded.m_columns.push_back(c);
+    }
+    ASSERT_TRUE(seeded.Save(controls::kLayoutSection, layoutName));
+
+    withHeader([&](QHeaderView* header) {
+        QApplication::processEvents();
+        for (int s = 0; s < header->count(); ++s)
+            EXPECT_EQ(header->isSectionHidden(s), Title(header, s) == titles[hidden]) << Title(header, s);
+        header->resizeSection(0, 97);
+        EXPECT_TRUE(WaitFor([&] { return SavedWidth(layoutName, titles[0]) == 97; }, 5000));
+    });
+    controls::CListColumnSettings saved;
+    ASSERT_TRUE(saved.Load(controls::kLayoutSection, layoutName));
+    for (size_t i = 0; i < titles.size(); ++i) {
+        const int c = saved.FindColumn(titles[i]);
+        ASSERT_GE(c, 0) << titles[i];
+        const controls::ListColumnInfo& col = saved.m_columns[static_cast<size_t>(c)];
+        EXPECT_EQ(col.visible, i != hidden) << titles[i];
+        EXPECT_EQ(col.alignment, 2) << titles[i];
+        EXPECT_EQ(col.sortKind, 3) << titles[i];
+        EXPECT_EQ(col.group, static_cast<int>(i)) << titles[i];
+        EXPECT_EQ(col.fixedWidth, i == 0) << titles[i];
+        if (i == hidden) EXPECT_EQ(col.width, 90) << "a hidden column keeps its saved width";
+    }
+}
+
 // Each list, opened as the user opens it, is a report list: light-blue odd
 // rows under the flat header. A click on a title moves the header's arrow
 // where the list sorts by its titles, and shows none where it does not.

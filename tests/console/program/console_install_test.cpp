@@ -4,6 +4,8 @@
 // folder, not the build's.
 #include "tools/seedconn/console_launch.h"
 
+#include "console/shell/help_topics.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -11,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -23,6 +26,49 @@ namespace fs = std::filesystem;
 std::string readAll(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Every help topic the console can open: those of the help-id table and of
+// the pages (every page, inner tab and report kind), and those that the
+// windows name themselves in the console's sources.
+std::set<std::string> AllHelpTopics() {
+    std::set<std::string> topics;
+    for (bool quickSetup : {false, true})
+        for (int32_t page : {-1, 0, 4}) {
+            radurad::HelpContext c;
+            c.currentPage = page;
+            c.quickSetupOpen = quickSetup;
+            for (uint32_t id = 0; id <= 0xFFFF; ++id) topics.insert(radurad::GetContextHelpTopic(id, c));
+        }
+    for (int32_t page = 0; page < 8; ++page)
+        for (int32_t tab = -1; tab < 8; ++tab)
+            for (int32_t kind = -1; kind < 15; ++kind) {
+                radurad::HelpContext c;
+                c.subTab[page] = tab;
+                c.reportKind[0] = c.reportKind[1] = kind;
+                topics.insert(radurad::GetPageHelpTopic(page, c));
+            }
+    const std::regex named(R"re(data(?:\\\\|/)(\d+)\.htm#(pg50_200pg-te\d{4}))re");
+    for (const auto& entry : fs::recursive_directory_iterator(fs::path(CONSOLE_RUN_SOURCE_DIR) / "console")) {
+        if (!entry.is_regular_file()) continue;
+        const std::string ext = entry.path().extension().string();
+        if (ext != ".cpp" && ext != ".h") continue;
+        const std::string text = readAll(entry.path());
+        for (std::sregex_iterator m(text.begin(), text.end(), named), end; m != end; ++m)
+            topics.insert("data/" + (*m)[1].str() + ".htm#" + (*m)[2].str());
+    }
+    topics.erase("");
+    return topics;
+}
+
+// The file of a topic exists below the help folder and holds its anchor.
+void ExpectTopicInFolder(const fs::path& folder, const std::string& topic) {
+    const size_t hash = topic.find('#');
+    const fs::path file = folder / topic.substr(0, hash);
+    ASSERT_TRUE(fs::is_regular_file(file)) << topic;
+    if (hash == std::string::npos) return;
+    const std::string anchor = topic.substr(hash + 1);
+    EXPECT_NE(readAll(file).find("id=\"" + anchor + "\""), std::string::npos) << topic << ": no anchor";
 }
 
 // The files of our own shared libraries the process has mapped.
@@ -62,6 +108,17 @@ TEST(console_runInstall, TheInstalledConsoleStartsWithTheDataOfItsOwnFolder) {
                              "share/vpadmin/lang/English.lng", "lib/libqmhmxusb.so", "lib/librwusbmu.so",
                              "lib/libesqusbmu.so", "bin/QMORV200/radurad", "bin/tressavel", "bin/gantrel"})
         EXPECT_TRUE(fs::exists(prefix / file)) << file;
+
+    // The help beside the programs: the four manuals and every topic's
+    // chapter file with its anchor.
+    {
+        const fs::path help = prefix / "HELP/English";
+        const std::set<std::string> topics = AllHelpTopics();
+        for (const char* manual : {"pg50_200.htm", "fg50_200.htm", "im50_200.htm", "sg50_200.htm"})
+            EXPECT_TRUE(topics.count(manual)) << manual << " is no topic of the table";
+        EXPECT_GT(topics.size(), 60u);
+        for (const std::string& topic : topics) ExpectTopicInFolder(help, topic);
+    }
 
     // Started from there with nothing pointing at the build: no language
     // folder from the environment, no library path.

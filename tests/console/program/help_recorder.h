@@ -25,10 +25,49 @@
 
 namespace programtest {
 
+// The help tests' lock file (closing it releases the lock); waits at most a
+// minute for another case to finish with the folder.
+inline int TakeHelpFolderLock() {
+    const int lock =
+        ::open(radurad::GetProgramFilePath("help-tests.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lock < 0) throw std::runtime_error("cannot open the help tests' lock file");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+        if (std::chrono::steady_clock::now() > until) {
+            ::close(lock);
+            throw std::runtime_error("the help folder stayed in use by another test for a minute");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return lock;
+}
+
+// The help as it ships (the folder `source`, help/English of the sources)
+// beside the programs, as the installation puts it; the console opens its
+// pages with its own opener. Removed at the end.
+class ShippedHelp {
+public:
+    explicit ShippedHelp(const std::string& source) : m_lock(TakeHelpFolderLock()) {
+        const std::string folder = radurad::GetProgramFilePath("../HELP/English");
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        std::filesystem::copy(source, folder, std::filesystem::copy_options::recursive);
+    }
+    ~ShippedHelp() {
+        std::filesystem::remove_all(radurad::GetProgramFilePath("../HELP"));
+        ::close(m_lock);
+    }
+    ShippedHelp(const ShippedHelp&) = delete;
+    ShippedHelp& operator=(const ShippedHelp&) = delete;
+
+private:
+    int m_lock;
+};
+
 class HelpRecorder {
 public:
     explicit HelpRecorder(std::initializer_list<const char*> chapters) {
-        TakeLock();
+        m_lock = TakeHelpFolderLock();
         std::filesystem::create_directories(radurad::GetProgramFilePath("../HELP/English"));
         m_folder = radurad::GetHelpFolder(std::nullopt, -1);
         std::filesystem::create_directories(m_folder + "/data");
@@ -56,21 +95,6 @@ public:
     }
 
 private:
-    // The same lock file as the help folder's own tests; waits at most a
-    // minute for another case to finish with the folder.
-    void TakeLock() {
-        m_lock = ::open(radurad::GetProgramFilePath("help-tests.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (m_lock < 0) throw std::runtime_error("cannot open the help tests' lock file");
-        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        while (::flock(m_lock, LOCK_EX | LOCK_NB) != 0) {
-            if (std::chrono::steady_clock::now() > until) {
-                ::close(m_lock);
-                throw std::runtime_error("the help folder stayed in use by another test for a minute");
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-
     int m_lock = -1;
     std::string m_folder;
     std::vector<std::string> m_opened;

@@ -10,6 +10,8 @@
 #include <QComboBox>
 #include <QTest>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -28,6 +30,12 @@
 #include "console/shell/commands.h"
 #include "console/shell/qt/shell_dialogs.h"
 #include "console/text/multilanguage.h"
+#include "console/controls/models/param_tree_model.h"
+#include "console/controls/qt/param_tree_view.h"
+#include "console/editors/ports/qt/port_trunk_page_widget.h"
+#include "console/editors/timeframes/qt/time_frame_dialog.h"
+#include "console/editors/timeframes/time_frame.h"
+#include "core/foundation/coretext.h"
 #include "core/codec/mailbox.h"
 
 namespace langtest {
@@ -231,6 +239,60 @@ TEST_F(console_programLanguageSwitch, TreesAndLaterMailboxesShowTheNewLanguage) 
         first.clear();
         EXPECT_EQ(UnmarkedNodes(held.GetParams()->tree[0], &first), 0) << "mailbox held: " << first;
     }
+}
+
+// The core library's tables follow the language: the day names of the
+// time diagrams and the result-code texts of a refused backup.
+TEST_F(console_programLanguageSwitch, DayNamesAndResultTextsFollowTheLanguage) {
+    for (int d = 0; d < 7; ++d) {
+        ASSERT_NE(g_days[d], nullptr) << "day " << d << " was never filled";
+        EXPECT_FALSE(Marked(g_days[d])) << g_days[d];
+    }
+    EXPECT_EQ(g_days[7], nullptr);
+    const std::string refusedBefore = vmGetBackupErrorRowText(5).str();
+    EXPECT_FALSE(refusedBefore.empty());
+    EXPECT_NE(vmGetBackupErrorDescription(5).str().find(refusedBefore), std::string::npos);
+    EXPECT_FALSE(vmGetErrorRowText(8).str().empty());
+
+    SwitchToMarked();
+    for (int d = 0; d < 7; ++d) EXPECT_TRUE(g_days[d] && Marked(g_days[d])) << "day " << d;
+    EXPECT_TRUE(Marked(vmGetBackupErrorRowText(5).str())) << vmGetBackupErrorRowText(5).str();
+    EXPECT_TRUE(Marked(vmGetErrorRowText(8).str())) << vmGetErrorRowText(8).str();
+
+    // A service group's time frame names its days in the new language.
+    ASSERT_TRUE(ShowPage(radurad::page::kPortsTrunks));
+    auto* page = qobject_cast<ports::PortTrunkPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(page, nullptr);
+    controls::CParametersTreeCtrl& tree = *page->groupTree();
+    controls::CParametersTreeModel& model = *tree.TreeModel();
+    QModelIndex frame;
+    model.ForEachItem(QModelIndex(), [&](const QModelIndex& item, CParametersNode* node) {
+        if (node && node->GetParameterDescriptor() && (*node)->GetID() == 610) {
+            frame = item;
+            return false;
+        }
+        return true;
+    });
+    ASSERT_TRUE(frame.isValid());
+    std::vector<std::string> names;
+    bool opened = false;
+    OnModal<timeframes::TimeFrameDialog>([&](timeframes::TimeFrameDialog* dialog) {
+        timeframes::CTimeDiagramCtrl& ctrl = dialog->logic().Diagram();
+        for (int i = 0; i < ctrl.GetDayTypeCount(); ++i) names.push_back(ctrl.GetDayTypeName(i).str());
+        for (int t = 0; CTimeTrack* track = ctrl.GetTrack(t); ++t) names.push_back(track->Name().str());
+        opened = true;
+        dialog->reject();
+    });
+    tree.scrollTo(frame);
+    QTest::mouseDClick(tree.viewport(), Qt::LeftButton, {}, tree.visualRect(frame).center());
+    ASSERT_TRUE(WaitFor([&] { return opened; }, 10000));
+    const std::string wednesday = g_days[3];
+    EXPECT_NE(std::find(names.begin(), names.end(), wednesday), names.end())
+        << "no day of the diagram is named " << wednesday;
+    for (const std::string& name : names)
+        if (!name.empty()) EXPECT_TRUE(Marked(name)) << name;
+    ASSERT_TRUE(PressPageButton("ID_PAGE_CANCEL"));
+    ASSERT_TRUE(WaitIdle());
 }
 
 }  // namespace

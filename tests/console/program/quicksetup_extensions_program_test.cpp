@@ -26,6 +26,7 @@
 #include "tools/unitsim/data/realistic_unit.h"
 #include "tools/unitsim/handlers_maintenance.h"
 #include "tools/unitsim/handlers_quicksetup.h"
+#include "tools/unitsim/wire.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -150,6 +151,8 @@ TEST_F(console_programQuickSetupExtensions, LongerExtensionsRenumberTheMailboxes
     ASSERT_EQ(placesBefore.at("first mailbox"), "101");
     ASSERT_EQ(placesBefore.at("mailbox group member"), "101");
 
+    size_t finishFrom = 0;
+    std::map<uint32_t, int> snapshotMap;
     RunQuickSetup([&](radurad::WizardDialog& d) {
         QTest::mouseClick(d.NextButton(), Qt::LeftButton);  // the security page
         ToExtensions(d);
@@ -244,13 +247,32 @@ TEST_F(console_programQuickSetupExtensions, LongerExtensionsRenumberTheMailboxes
         Grab(&d, "extension_selection_mailboxes");
         QTest::mouseClick(d.NextButton(), Qt::LeftButton);
         ASSERT_TRUE(WaitFor([&] { return d.PageWidget(4)->isVisible(); }, 10000));
+        // The mailbox page's snapshot: the lengthened mailboxes of before
+        // its list, each at its record's place in the snapshot file.
+        snapshotMap = Document()->Groups().MailboxSnapshot();
+        EXPECT_EQ(snapshotMap.count(1030), 1u) << "the deselected mailbox is in the snapshot";
+        EXPECT_EQ(snapshotMap.count(1010), 1u);
+        EXPECT_EQ(snapshotMap.count(2301), 0u) << "a mailbox new to the list is not";
         QTest::mouseClick(d.NextButton(), Qt::LeftButton);
         ASSERT_TRUE(WaitFor([&] { return d.PageWidget(5)->isVisible(); }, 10000));
         AnswerBox(radurad::T("IDMsgWizFinishPage_cpp1"), "IDYES");
         AnswerBox(radurad::T("IDNewMessageRaduradView04"), "IDOK");
+        finishFrom = Unit().transcriptSize();
         QTest::mouseClick(d.FinishButton(), Qt::LeftButton);
     });
     ASSERT_TRUE(WaitIdle(60000));
+
+    // ---- the finish: the kept mailboxes renamed from the list, and the
+    // deselected one renamed from its snapshot record before it is deleted
+    // under its new number, so the unit never keeps it under the old one.
+    {
+        size_t changedWrites = 0;
+        const auto entries = Unit().transcript();
+        for (size_t i = finishFrom; i < entries.size(); ++i)
+            if (entries[i].type != unitsim::kData && entries[i].code() == unitsim::pa::WriteChanged) ++changedWrites;
+        EXPECT_EQ(changedWrites, 20u) << "19 mailboxes of the list and 1030 of the snapshot";
+        EXPECT_TRUE(Document()->Groups().MailboxSnapshot().empty());
+    }
 
     // ---- the unit read back: every mailbox renamed, 2301 added, 103 deleted
     const auto after = UnitMailboxes();

@@ -16,6 +16,7 @@
 #include "platform/registry.h"
 #include "console/shell/view_logic.h"
 #include "console/text/text_lookup.h"
+#include "core/foundation/coretext.h"
 #include "tools/unitsim/data/realistic_unit.h"
 #include "tools/unitsim/handlers_maintenance.h"
 #include "tools/unitsim/handlers_reports.h"
@@ -26,6 +27,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -170,6 +172,64 @@ void ExpectShadedButtonCoveredWhole(QWidget* page, int id) {
 }
 
 }  // namespace
+
+// The Reports tab draws its picture into the rectangle of its control 1274;
+// with the picture hidden the page lets it go and draws none.
+TEST_F(ReportsPageProgram, TheReportsTabDrawsItsPictureInItsControl) {
+    reports::CTabReportsParentPage* parent = ReportsPage();
+    ASSERT_NE(parent, nullptr);
+    auto* page = parent->findChild<reports::ReportPageWidget*>();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->pictureShown());
+    ASSERT_FALSE(page->picture().IsEmpty());
+    QWidget* control = page->pictureControl();
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->objectName(), "picture1274");
+    const QRect rect(control->mapTo(page, QPoint(0, 0)), control->size());
+    const QImage expected = page->picture().Image().scaled(rect.size()).convertToFormat(QImage::Format_ARGB32);
+    // An opaque pixel of the picture, and one outside the picture's colours.
+    auto drawnAt = [&](const QPoint& p) { return page->grab().toImage().pixelColor(rect.topLeft() + p); };
+    QPoint opaque(-1, -1);
+    for (int y = 0; y < expected.height() && opaque.x() < 0; ++y)
+        for (int x = 0; x < expected.width() && opaque.x() < 0; ++x)
+            if (expected.pixelColor(x, y).alpha() == 255 && expected.pixelColor(x, y) != page->palette().window().color())
+                opaque = QPoint(x, y);
+    ASSERT_GE(opaque.x(), 0);
+    EXPECT_EQ(drawnAt(opaque).rgb(), expected.pixelColor(opaque).rgb());
+
+    page->SetPictureShown(false);
+    EXPECT_TRUE(page->picture().IsEmpty());
+    EXPECT_NE(drawnAt(opaque).rgb(), expected.pixelColor(opaque).rgb());
+    page->SetPictureShown(true);
+    EXPECT_FALSE(page->picture().IsEmpty());
+}
+
+// The schedule's week day is one of the seven translated day names the
+// program filled at its start; a weekly choice of Wednesday is kept by Apply
+// and comes back when the console starts again.
+TEST_F(ReportsPageProgram, AWeeklyScheduleDayComesBackAfterARestart) {
+    auto reportPage = [this]() -> reports::ReportPageWidget* {
+        reports::CTabReportsParentPage* parent = ReportsPage();
+        return parent ? parent->findChild<reports::ReportPageWidget*>() : nullptr;
+    };
+    reports::ReportPageWidget* page = reportPage();
+    ASSERT_NE(page, nullptr);
+    reports::ScheduleAreaControls& area = page->logic().Area();
+    ASSERT_EQ(area.weekDays.size(), 7u);
+    for (int d = 0; d < 7; ++d)
+        EXPECT_EQ(area.weekDays[static_cast<size_t>(d)],
+                  text::GetSectionText("INCODE.OR.GLOBALS", "IDNewMessageCommonTypes0" + std::to_string(d)));
+    area.periodChoice = 1;  // weekly
+    area.weekDay = 3;  // Wednesday
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+
+    RestartConsole();
+    page = reportPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->logic().Area().weekDay, 3);
+    EXPECT_EQ(page->logic().Area().periodChoice, 1);
+}
 
 TEST_F(ReportsPageProgram, ShowsTheChosenKindsReportFromTheUnitAndRefusesARangeThatDoesNotRead) {
     reports::CTabReportsParentPage* parent = ReportsPage();

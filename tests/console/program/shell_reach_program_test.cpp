@@ -23,6 +23,7 @@
 #include "console/text/text_format.h"
 #include "tests/console/program/help_recorder.h"
 #include "tests/console/program/inprocess_console.h"
+#include "tests/console/program/url_catcher.h"
 #include "tools/unitsim/handlers_maintenance.h"
 
 #include <QAbstractButton>
@@ -38,6 +39,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
@@ -56,6 +58,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace {
@@ -266,6 +269,72 @@ TEST_F(ShellReach, HelpKeyOpensTheTopicOfTheWindowInFront) {
     });
     ASSERT_TRUE(WaitIdle(60000));
     EXPECT_EQ(LastOpened(help), "data/10.htm#pg50_200pg-te0076");
+}
+
+// With the help as it ships beside the programs, F1 on a page and the Help
+// menu's four manuals hand the desktop's browser a page and anchor that exist.
+TEST_F(ShellReach, HelpOpensTheShippedPagesInTheDesktopsBrowser) {
+    programtest::ShippedHelp shipped(SHIPPED_HELP_DIR);
+    programtest::UrlCatcher browser(QStringLiteral("file"));
+    const std::string folder = radurad::GetProgramFilePath("../HELP/English");
+    // The page and anchor the browser got, as a path below the help folder.
+    auto opened = [&]() -> std::string {
+        const QUrl url = browser.Last();
+        if (!url.isLocalFile()) return "(no local page: " + url.toString().toStdString() + ")";
+        const std::string file = fs::weakly_canonical(url.toLocalFile().toStdString()).string();
+        const std::string base = fs::weakly_canonical(folder).string() + "/";
+        std::string page = file.rfind(base, 0) == 0 ? file.substr(base.size()) : file;
+        std::ifstream in(file);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (text.empty()) return "(missing " + file + ")";
+        if (url.hasFragment()) {
+            const std::string anchor = url.fragment().toStdString();
+            if (text.find("id=\"" + anchor + "\"") == std::string::npos) return "(no anchor " + anchor + " in " + page + ")";
+            page += "#" + anchor;
+        }
+        return page;
+    };
+
+    struct PageCase {
+        int32_t page, subTab;
+        const char* topic;
+    } pages[] = {
+        {0, 0, "data/12.htm#pg50_200pg-te0041"},
+        {4, 0, "data/16.htm#pg50_200pg-te0021"},
+        {5, -1, "data/17.htm#pg50_200pg-te0029"},
+    };
+    for (const PageCase& c : pages) {
+        ASSERT_TRUE(ShowPage(c.page, c.subTab)) << c.page;
+        ASSERT_TRUE(WaitIdle());
+        const size_t before = browser.Urls().size();
+        PressF1(&Window());
+        ASSERT_EQ(browser.Urls().size(), before + 1) << "page " << c.page;
+        EXPECT_EQ(opened(), c.topic) << "page " << c.page;
+    }
+
+    // The Help menu holds the four manuals; each opens its own file.
+    QMenu* helpMenu = nullptr;
+    for (QAction* a : Window().menuBar()->actions())
+        if (a->menu() && a->menu()->actions().contains(Window().action(cmd::kAppAbout))) helpMenu = a->menu();
+    ASSERT_NE(helpMenu, nullptr);
+    const struct {
+        uint32_t command;
+        const char* manual;
+    } manuals[] = {{cmd::kHelp1, "pg50_200.htm"},
+                   {cmd::kHelp2, "fg50_200.htm"},
+                   {cmd::kHelp3, "im50_200.htm"},
+                   {cmd::kHelp4, "sg50_200.htm"}};
+    for (const auto& m : manuals) {
+        QAction* action = Window().action(m.command);
+        ASSERT_NE(action, nullptr) << m.command;
+        EXPECT_TRUE(helpMenu->actions().contains(action)) << m.command;
+        EXPECT_FALSE(action->text().isEmpty());
+        EXPECT_TRUE(action->isEnabled());
+        action->trigger();
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_EQ(opened(), m.manual) << m.command;
+    }
+    for (const std::string& box : Boxes()) EXPECT_NE(box, T("IDMsgRadurad_cpp4"));
 }
 
 // Off line, the connection wizard: F1 names each page's topic; a double-click

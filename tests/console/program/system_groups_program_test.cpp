@@ -16,6 +16,7 @@
 #include <QAbstractItemView>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -27,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "console/controls/models/column_settings.h"
 #include "console/controls/models/list_model.h"
 #include "console/controls/models/param_tree_model.h"
 #include "console/controls/qt/alt_list_view.h"
@@ -111,6 +113,43 @@ protected:
         EXPECT_EQ(unit.DecodeCallerNameAnnouncements(codec, reinterpret_cast<sys_cid_name_inf*>(scna->data())), 1);
     }
 };
+
+// The extension groups' member list keeps its layout as "ExtMembersList"; a
+// layout saved under an older name of the list is read, and stays as it was.
+TEST_F(console_programSystemGroups, TheExtensionMemberListReadsItsOlderLayoutName) {
+    const char* title = "IDMEssageTabExtnGroupPage_03";
+    controls::CListColumnSettings older;
+    controls::ListColumnInfo column;
+    column.title = title;
+    column.width = 137;
+    column.baseWidth = 137;
+    column.alignment = 1;
+    column.group = 4;
+    older.m_columns.push_back(column);
+    ASSERT_TRUE(older.Save(controls::kLayoutSection, "ExtGroupMembers"));
+
+    SystemParameterPageWidget* page = Page4();
+    ASSERT_NE(page, nullptr);
+    groups::GroupTabWidget* ext = page->groupTabs().extensionGroups;
+    ASSERT_NE(ext, nullptr);
+    // The page goes: its lists' layouts are written.
+    const QPointer<groups::GroupTabWidget> alive(ext);
+    ASSERT_TRUE(PressPageButton("ID_PAGE_CANCEL"));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(WaitFor([&] { return alive.isNull(); }, 5000)) << "the page stayed";
+
+    controls::CListColumnSettings saved;
+    ASSERT_TRUE(saved.Load(controls::kLayoutSection, "ExtMembersList"));
+    const int c = saved.FindColumn(title);
+    ASSERT_GE(c, 0);
+    // What the list does not change of the column comes from the layout
+    // saved under the older name.
+    EXPECT_EQ(saved.m_columns[static_cast<size_t>(c)].alignment, 1);
+    EXPECT_EQ(saved.m_columns[static_cast<size_t>(c)].group, 4);
+    controls::CListColumnSettings again;
+    ASSERT_TRUE(again.Load(controls::kLayoutSection, "ExtGroupMembers"));
+    EXPECT_EQ(again.m_columns.at(0).width, 137) << "the older name is read, never written";
+}
 
 TEST_F(console_programSystemGroups, GroupsAreEditedThroughTheirDialogsAndReachTheUnit) {
     SystemParameterPageWidget* page = Page4();

@@ -130,25 +130,20 @@ TEST_F(console_shellAppStart, DataVersionDecidesTheMigration) {
         bool migrate;
     } cases[] = {{{110, 0, 0}, -1, true},
                  {{109, 0, 0, 0}, 109, true},
-                 {{110, 0, 0, 0}, 110, false},
+                 {{110, 0, 0, 0, 7}, 110, false},
                  {{0x2C, 1, 0, 0}, 300, false}};
-    auto inode = [] {
-        struct stat st {};
-        EXPECT_EQ(::stat(GetDataFilePath("upgrade.ver").c_str(), &st), 0);
-        return st.st_ino;
-    };
     for (const auto& c : cases) {
         writeVersion(c.bytes);
         EXPECT_EQ(ReadDataVersion(), c.version);
-        const ino_t before = inode();
         FakeEnv e;
         CRaduradApp a(e);
         ASSERT_TRUE(a.InitInstance({}));
         EXPECT_TRUE(e.has(c.migrate ? "firstStart migrate" : "firstStart current")) << c.version;
         EXPECT_EQ(a.startDataVersion(), c.version);
-        EXPECT_EQ(ReadDataVersion(), 110) << c.version;
-        // A folder of this version keeps its file: nothing is written.
-        if (c.version == 110) EXPECT_EQ(inode(), before);
+        // Every start writes the file anew: exactly the 4 bytes of 110.
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(platform::readFile(GetDataFilePath("upgrade.ver"), bytes, 16));
+        EXPECT_EQ(bytes, (std::vector<uint8_t>{110, 0, 0, 0})) << c.version;
     }
 }
 

@@ -163,7 +163,7 @@ TEST_F(console_shellFirstStart, AnUnrecordedVersionPutsTheMigrationBack) {
     app.ExitInstance();
 }
 
-TEST_F(console_shellFirstStart, AValuesFileThatCannotBeSavedIsNotRecordedAsMigrated) {
+TEST_F(console_shellFirstStart, AValuesFileThatCannotBeSavedKeepsItsValuesAndTheVersionIsRecorded) {
     writeFile(ValuesFilePath(), slotBytes({0, 0, 0, 1, 0, 0, 9}));
     const auto folder = std::filesystem::path(ValuesFilePath()).parent_path();
     std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
@@ -177,7 +177,7 @@ TEST_F(console_shellFirstStart, AValuesFileThatCannotBeSavedIsNotRecordedAsMigra
     std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
     EXPECT_EQ(env.result.outcome, FirstStartOutcome::NotMigrated);
     EXPECT_EQ(LoadValueSlots()[kValueSlotSystemType], 9);
-    EXPECT_EQ(ReadDataVersion(), -1);
+    EXPECT_EQ(ReadDataVersion(), 110);
     app.ExitInstance();
 }
 
@@ -228,9 +228,11 @@ TEST_F(console_shellFirstStart, RepairsReportMissingCountryFilesAndCopyTheCountr
     UpdateDefaultAdminFromCountryData(ui);
     EXPECT_TRUE(ui.shown.empty());
 
+    // No country file, whether its folder is there or not: reported.
     writeImage(FirstStartDefaultAdminPath(), 3);
     UpdateDefaultAdminFromCountryData(ui);
-    EXPECT_TRUE(ui.shown.empty()) << "an installation without country data";
+    EXPECT_EQ(ui.shown, (std::vector<std::string>{"IDExceptpbxdlg_cpp21"})) << "no AdmiDB200 folder";
+    ui.shown.clear();
     std::filesystem::create_directories(std::filesystem::path(FirstStartCountryFilePath(0)).parent_path());
     UpdateDefaultAdminFromCountryData(ui);
     EXPECT_EQ(ui.shown, (std::vector<std::string>{"IDExceptpbxdlg_cpp21"}));

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -102,6 +103,21 @@ TEST(console_shellPaths, CreateUserFoldersSeedsTheShippedDefaultsWithoutReplacin
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(data)) names.push_back(e.path().filename().string());
     EXPECT_EQ(names.size(), 2u) << "no temporary file is left behind";
+
+    // Of the shipped country data, the three files the first start's repairs
+    // read come along; the others stay beside the program.
+    fs::create_directories(program / "AdmiDB200");
+    for (const char* name : {"ORV200UK Default Parameters Data.bkp", "ORV200BX Default Parameters Data.bkp",
+                             "ORV200CA Default Parameters Data.bkp", "Defaults.bin"})
+        std::ofstream(program / "AdmiDB200" / name, std::ios::binary) << name;
+    CreateUserFoldersFor(program.string());
+    const fs::path country = fs::path(GetUserVersionFolder()) / "QMORV200" / "AdmiDB200";
+    std::vector<std::string> copied;
+    for (const auto& e : fs::directory_iterator(country)) copied.push_back(e.path().filename().string());
+    std::sort(copied.begin(), copied.end());
+    EXPECT_EQ(copied, (std::vector<std::string>{"ORV200BX Default Parameters Data.bkp",
+                                                "ORV200UK Default Parameters Data.bkp"}));
+    EXPECT_EQ(content(country / "ORV200UK Default Parameters Data.bkp"), "ORV200UK Default Parameters Data.bkp");
     EXPECT_EQ(GetShippedDefaultsFolder(), JoinPath(GetProgramFolder(), "PBXDefaults"));
 }
 

@@ -1,6 +1,7 @@
 // Packed BCD, byte text fields, the 32-bit BCD word and the BCD vectors.
 
 #include "core/foundation/bcd.h"
+#include "outside/templates/variant.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +76,25 @@ TEST(CoreProtocolBcd, ReadStopsAtEndNibbleOrWidth) {
     for (const Row& row : rows) {
         char out[16];
         EXPECT_STREQ(BCDToString(out, row.field.data(), row.width), row.text) << Hex(row.field);
+    }
+}
+
+TEST(CoreProtocolBcd, FieldAsTextValue) {
+    struct Row {
+        Bytes field;
+        unsigned char width;
+        const char* text;
+    };
+    const Row rows[] = {
+        {{0xFF, 0xFF}, 2, ""}, {{0x12, 0x3F, 0xFF}, 3, "123"}, {{0xAB, 0xCE}, 2, "*#AC"}, {{0x12, 0x34}, 1, "12"},
+        {{0x12}, 0, ""},
+    };
+    for (const Row& row : rows) {
+        // Whatever the variant held before is replaced by the text.
+        CVariant value(int32_t{42});
+        EXPECT_EQ(BCDToBSTRVariant(value, row.field.data(), row.width), 1);
+        EXPECT_EQ(value.GetType(), CVariant::VT_BSTR) << Hex(row.field);
+        EXPECT_EQ(value.GetText(), row.text) << Hex(row.field);
     }
 }
 

@@ -32,6 +32,8 @@ namespace {
 
 // The extension member dialog's help id (its resource id).
 constexpr uint32_t kExtensionMemberHelpId = 263;
+// The members list of the extension groups.
+constexpr const char* kExtMembersLayout = "ExtMembersList";
 
 QString Tr(const char* key) {
     return QString::fromStdString(schema::GetTranslatedText(key));
@@ -60,6 +62,16 @@ void SetRow(QTableWidget* list, int row, const std::vector<std::string>& texts) 
         list->setItem(row, static_cast<int>(c), new QTableWidgetItem(QString::fromStdString(texts[c])));
 }
 
+// The layout saved under `name`, else under one of the older names the list
+// had (read, never written).
+bool LoadLayout(controls::CListColumnSettings& layout, const char* name, int columns) {
+    if (layout.Load(controls::kLayoutSection, name, columns)) return true;
+    if (std::string(name) == kExtMembersLayout)
+        for (const char* older : {"ExtGroupMembers", "ExtensionGroupMembers"})
+            if (layout.Load(controls::kLayoutSection, older, columns)) return true;
+    return false;
+}
+
 // The columns' widths of a list, kept under "Settings" by the list's name;
 // the columns are known by their title keys.
 void RestoreLayout(QTableWidget* list, const char* name, const std::vector<const char*>& titles,
@@ -67,7 +79,7 @@ void RestoreLayout(QTableWidget* list, const char* name, const std::vector<const
     for (size_t c = 0; c < widths.size() && c < titles.size(); ++c)
         list->setColumnWidth(static_cast<int>(c), widths[c]);
     controls::CListColumnSettings layout;
-    if (!layout.Load(controls::kLayoutSection, name, static_cast<int>(titles.size()))) return;
+    if (!LoadLayout(layout, name, static_cast<int>(titles.size()))) return;
     for (size_t c = 0; c < titles.size(); ++c) {
         const int found = layout.FindColumn(titles[c]);
         if (found < 0) continue;
@@ -77,16 +89,24 @@ void RestoreLayout(QTableWidget* list, const char* name, const std::vector<const
 }
 
 void SaveLayout(QTableWidget* list, const char* name, const std::vector<const char*>& titles) {
+    // What the list does not change of a saved column is kept as it was.
+    controls::CListColumnSettings saved;
+    LoadLayout(saved, name, static_cast<int>(titles.size()));
     controls::CListColumnSettings layout;
     for (size_t c = 0; c < titles.size(); ++c) {
         controls::ListColumnInfo column;
+        const int found = saved.FindColumn(titles[c]);
+        if (found >= 0) column = saved.m_columns[static_cast<size_t>(found)];
         column.title = titles[c];
         column.width = std::max(list->columnWidth(static_cast<int>(c)), controls::kMinColumnWidth);
         column.baseWidth = column.width;
         column.listPosition = static_cast<int>(c);
         layout.m_columns.push_back(column);
     }
-    layout.m_sortTitle = titles.empty() ? std::string() : titles.front();
+    layout.m_sortTitle = !saved.m_sortTitle.empty() ? saved.m_sortTitle
+                         : titles.empty()            ? std::string()
+                                                     : titles.front();
+    layout.m_sortAscending = saved.m_columns.empty() || saved.m_sortAscending;
     layout.Save(controls::kLayoutSection, name);
 }
 
@@ -265,7 +285,7 @@ GroupTabWidget::GroupTabWidget(std::unique_ptr<GroupTabLogic> logic, radurad::Me
         m_memberTitles = {"IDMessagememberslistctrlCpp01", "IDMessagememberslistctrlCpp02",
                           "IDMessagememberslistctrlCpp03", "IDMessagememberslistctrlCpp04"};
     m_groupLayout = ext ? "ExtGroupsList" : "MBoxGroupsList";
-    m_memberLayout = ext ? "ExtGroupMembers" : "MBoxMembersList";
+    m_memberLayout = ext ? kExtMembersLayout : "MBoxMembersList";
     m_groups = MakeList(this, m_groupTitles);
     m_groups->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_members = MakeList(this, m_memberTitles);

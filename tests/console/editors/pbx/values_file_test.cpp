@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -60,27 +61,39 @@ TEST_F(pbx_ValuesFile, SavedValuesLoadBackLittleEndianNegativesIncluded) {
     EXPECT_EQ(loaded.Get(-1), 0);
 }
 
-// A file that does not hold all seven values is refused like a missing one:
-// every slot reads 0; a longer file gives its first 28 bytes.
-TEST_F(pbx_ValuesFile, MissingOrShortFileIsAnErrorLongerFileIsRead) {
+// A missing file sets every slot to 0 and fails; a shorter file replaces the
+// leading bytes it has and keeps the rest of the slots; a longer file gives
+// its first 28 bytes.
+TEST_F(pbx_ValuesFile, ShortFileOverlaysTheBytesPresentLongerFileIsCut) {
+    // Slot n holds 50 + n before the load; byte i of the file is i + 1.
+    auto expected = [](int bytes, int slot) {
+        if (bytes < 0) return int32_t{0};
+        uint32_t v = 0;
+        for (int b = 0; b < 4; ++b) {
+            const int i = slot * 4 + b;
+            const uint32_t byte = i < bytes ? static_cast<uint32_t>(i + 1) : (b == 0 ? static_cast<uint32_t>(50 + slot) : 0u);
+            v |= byte << (8 * b);
+        }
+        return static_cast<int32_t>(v);
+    };
     struct Case {
         const char* name;
         int bytes;  // -1: no file
         bool loads;
-    } cases[] = {{"missing", -1, false},  {"empty", 0, false},    {"6 bytes", 6, false},
-                 {"27 bytes", 27, false}, {"28 bytes", 28, true}, {"40 bytes", 40, true},
-                 {"4096 bytes", 4096, true}, {"5000 bytes", 5000, true}};
+    } cases[] = {{"missing", -1, false}, {"empty", 0, true},     {"6 bytes", 6, true},
+                 {"27 bytes", 27, true}, {"28 bytes", 28, true}, {"40 bytes", 40, true},
+                 {"4096 bytes", 4096, true}};
     for (const Case& c : cases) {
         fs::remove(m_path);
         if (c.bytes >= 0) {
             std::vector<uint8_t> bytes(c.bytes);
-            for (int i = 0; i < c.bytes; ++i) bytes[i] = static_cast<uint8_t>(i % 4 == 0 ? 1 + i / 4 : 0);
+            for (int i = 0; i < c.bytes; ++i) bytes[i] = static_cast<uint8_t>(i + 1);
             Write(bytes);
         }
         SetAll(50);
         EXPECT_EQ(m_values.Load(), c.loads) << c.name;
         for (int i = 0; i < CValuesFile::kSlots; ++i)
-            EXPECT_EQ(m_values.Get(i), c.loads ? i + 1 : 0) << c.name << " slot " << i;
+            EXPECT_EQ(m_values.Get(i), expected(std::min(c.bytes, 28), i)) << c.name << " slot " << i;
     }
 }
 
