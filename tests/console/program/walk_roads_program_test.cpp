@@ -2,7 +2,9 @@
 // line with the simulated unit: connecting, the eight pages, a mailbox added
 // and edited, a setting changed, a backup and its restore, a report made and
 // exported, the trace and the command console, the language, a parameter
-// file off line, the unit lost, and the two small programs. Each road ends
+// file off line, the unit lost, the two small programs, the quick setup, and
+// two mistakes refused where they are made (a bad paste into the mailbox
+// grid, a bad address in the connection wizard). Each road ends
 // at the unit or the program it changes and keeps pictures of what the user
 // saw on the way.
 //
@@ -28,6 +30,8 @@
 #include "console/reports/qt/preview_dialog.h"
 #include "console/reports/viewer/viewer_commands.h"
 #include "console/shell/commands.h"
+#include "console/shell/connect_wizard.h"
+#include "console/shell/shell_text.h"
 #include "console/shell/qt/lan_settings_dialog.h"
 #include "console/shell/qt/shell_dialogs.h"
 #include "console/shell/qt/vm_property_sheet.h"
@@ -50,6 +54,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -59,6 +64,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTabBar>
@@ -644,6 +650,72 @@ TEST_F(WalkRoads, Road12QuickSetup) {
     const auto adminAfter = Unit().table(unitsim::table::kAdmin, unitsim::kNoKey);
     ASSERT_TRUE(adminAfter);
     EXPECT_EQ(*adminAfter, *adminBefore) << "a cancelled quick setup writes nothing";
+}
+
+// 13. A bad paste: text from another program pasted over a mailbox's class
+// of service is refused with the cell named, and the unit keeps its value.
+TEST_F(WalkRoads, Road13ABadPaste) {
+    ASSERT_TRUE(ShowPage(radurad::page::kMailboxes));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_NE(MailboxPage(), nullptr);
+    constexpr int kCosColumn = 4;
+    controls::CGridModel& grid = MailboxPage()->logic().Grid();
+    const std::string number = grid.GetCellText(0, 0);
+    const std::optional<std::string> before = UnitMailboxField(number, CMailboxList::kClassOfService);
+    ASSERT_TRUE(before);
+    controls::CGridListCtrl* view = MailboxPage()->GridView();
+    const QModelIndex cell = grid.index(0, grid.DisplayColumnOfModel(kCosColumn));
+    view->scrollTo(cell);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+    QApplication::clipboard()->setText("zz0!@#$%^&*()_+ garbage");
+    std::vector<std::string> texts;
+    AcceptNextBox(&texts, "road13_bad_paste_refused");
+    QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(WaitFor([&] { return !texts.empty(); }, 5000)) << "the paste said nothing";
+    EXPECT_NE(texts[0].find(grid.GetColumn(kCosColumn).title), std::string::npos) << texts[0];
+    EXPECT_NE(texts[0].find(number), std::string::npos) << texts[0];
+    Shot("road13_after_the_refusal");
+    ASSERT_TRUE(PressPageButton("ID_PAGE_OK"));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(UnitMailboxField(number, CMailboxList::kClassOfService), before);
+}
+
+// 14. A bad address: 300.1.1.1 typed into the connection wizard stays as
+// typed, Next refuses it naming the field and the range, and nothing is
+// tried.
+TEST_F(WalkRoads, Road14ABadAddress) {
+    GoOffLine();
+    std::vector<std::string> texts;
+    bool wizard = false;
+    OnModal<radurad::WizardDialog>([&](radurad::WizardDialog* w) {
+        wizard = true;
+        auto* lan = w->findChild<QRadioButton*>("kind0");
+        ASSERT_NE(lan, nullptr);
+        lan->setChecked(true);
+        w->NextButton()->click();
+        auto* address = w->findChild<QLineEdit*>("address");
+        ASSERT_NE(address, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return address->isVisible(); }, 5000));
+        address->clear();
+        QTest::keyClicks(address, "300.1.1.1");
+        Shot("road14_address_typed", w);
+        AcceptNextBox(&texts, "road14_bad_address_refused");
+        w->NextButton()->click();
+        WaitFor([&] { return !texts.empty(); }, 5000);
+        EXPECT_TRUE(address->isVisible()) << "Next went on";
+        EXPECT_EQ(address->text().toStdString(), "300.1.1.1");
+        Shot("road14_address_kept", w);
+        w->CancelButton()->click();
+    });
+    ASSERT_TRUE(PickMenuItem(cmd::kConnect));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(wizard);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find(radurad::FieldName(radurad::TS("DIALOGS.IDD_CONNECT_WIZARD21", "5054"))),
+              std::string::npos)
+        << texts[0];
+    EXPECT_NE(texts[0].find("0 to 255"), std::string::npos) << texts[0];
+    EXPECT_EQ(Window().frame().GetConnectionState(), 1) << "nothing is tried";
 }
 
 }  // namespace
