@@ -31,7 +31,6 @@
 #include "console/reports/viewer/viewer_commands.h"
 #include "console/shell/commands.h"
 #include "console/shell/connect_wizard.h"
-#include "console/shell/shell_text.h"
 #include "console/shell/qt/lan_settings_dialog.h"
 #include "console/shell/qt/shell_dialogs.h"
 #include "console/shell/qt/vm_property_sheet.h"
@@ -711,7 +710,7 @@ TEST_F(WalkRoads, Road14ABadAddress) {
     ASSERT_TRUE(WaitIdle());
     ASSERT_TRUE(wizard);
     ASSERT_EQ(texts.size(), 1u);
-    EXPECT_NE(texts[0].find(radurad::FieldName(radurad::TS("DIALOGS.IDD_CONNECT_WIZARD21", "5054"))),
+    EXPECT_NE(texts[0].find(radurad::FieldName(::text::GetSectionText("DIALOGS.IDD_CONNECT_WIZARD21", "5054"))),
               std::string::npos)
         << texts[0];
     EXPECT_NE(texts[0].find("0 to 255"), std::string::npos) << texts[0];
