@@ -666,7 +666,9 @@ std::string CGridModel::NamedRefusal(int row, int m, const std::string& reason) 
     if (rowName.empty()) rowName = std::to_string(row + 1);
     std::string message = reason;
     if (message.empty()) message = text::GetTranslatedText("IDLastErrorValidateParamsCpp05");
-    return text::FormatTranslatedText("IDMsgGridCellRefused", {GetColumn(m).title, rowName, message});
+    const std::string format = text::GetTranslatedText("IDMsgGridCellRefused");
+    if (format == text::NotFoundMarker("IDMsgGridCellRefused")) return message;  // no language loaded
+    return text::FormatText("IDMsgGridCellRefused", format, {GetColumn(m).title, rowName, message});
 }
 
 bool CGridModel::CommitText(int row, int m, const std::string& typed, bool checkDescriptor) {
