@@ -11,7 +11,7 @@
 #include "console/shell/message_box.h"
 #include "console/shell/messages.h"
 #include "console/shell/shell_text.h"
-#include "console/text/text_format.h"
+#include "console/schema/schema_text.h"
 
 namespace mailboxes {
 
@@ -40,7 +40,7 @@ CMailboxPasswordDlg::CMailboxPasswordDlg(CMailboxPasswordLogic logic, radurad::M
     // The lengths in force: the mode's minimum (the security setting for a
     // mailbox) to the longest the unit keeps.
     auto* lengths = new QLabel(
-        Q(text::FormatTranslatedText("IDMsgMailboxPasswordLengths", {m_logic.MinimumLength(), kMaxPasswordChars})),
+        Q(schema::FormatTranslatedText("IDMsgMailboxPasswordLengths", {m_logic.MinimumLength(), kMaxPasswordChars})),
         this);
     lengths->setObjectName("lengths");
     form->addRow(lengths);
