@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# The ten everyday roads walked in the real console on a virtual X server
+# The everyday roads walked in the real console on a virtual X server
 # (xvfb-run, 1280x1024): connect, the eight pages, a mailbox added and
 # edited, a setting changed, a backup and its restore, a report made and
 # exported, the trace and the command console, the language, a parameter file
 # off line, the unit lost, the two small programs, the quick setup, data
-# edited off line loaded into the unit, the unit lost during Apply, and a call
-# flow applied and read back. Each road is a case of
+# edited off line loaded into the unit, the unit lost during Apply, a call
+# flow applied and read back, a holiday on New Year's Day, a bulk edit of ten
+# mailboxes, a call flow on a routing entry, a bad paste and a bad address
+# refused. Each road is a case of
 # the test program console_walk_roads_tests, run alone on the X server; the
 # pictures of the screen go into one folder.
 #   scripts/walk_roads.sh [picture folder]

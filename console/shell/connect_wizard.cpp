@@ -34,9 +34,25 @@ uint32_t ConnectionPageButtons(bool single) {
 
 }  // namespace
 
+std::string FieldName(const std::string& label) {
+    std::string name;
+    for (char c : label)
+        if (c != '&') name += c;
+    while (!name.empty() && (name.back() == ':' || name.back() == ' ')) name.pop_back();
+    return name;
+}
+
 std::string CheckPort(uint32_t port) {
     if (port >= 1 && port <= 65535) return {};
-    return text::FormatText("AFX_IDP_PARSE_RANGE_UINT", TS("STRINGTABLE", "AFX_IDP_PARSE_RANGE_UINT"), {1u, 65535u});
+    return text::FormatText("IDMsgConnectFieldRange", T("IDMsgConnectFieldRange"),
+                            {FieldName(TS("DIALOGS.IDD_CONNECT_WIZARD21", "5055")), 1u, 65535u});
+}
+
+std::string CheckAddress(const std::string& address) {
+    if (IsCompleteAddress(address)) return {};
+    if (address.empty()) return T("IDMsgLANSettingsDlg_cpp1");
+    const std::string field = FieldName(TS("DIALOGS.IDD_CONNECT_WIZARD21", "5054"));
+    return text::FormatText("IDMsgConnectAddressInvalid", T("IDMsgConnectAddressInvalid"), {field, address});
 }
 
 std::string CheckPasswordLength(const std::string& password) {
@@ -89,7 +105,8 @@ bool IsCompleteAddress(const std::string& address) {
     while (at <= address.size()) {
         const size_t dot = std::min(address.find('.', at), address.size());
         const std::string field = address.substr(at, dot - at);
-        if (field.empty() || field.size() > 3 || field.find_first_not_of("0123456789") != std::string::npos ||
+        if (fields == 4 || field.empty() || field.size() > 3 ||
+            field.find_first_not_of("0123456789") != std::string::npos ||
             std::stoi(field) > 255)
             return false;
         ++fields;
@@ -99,8 +116,9 @@ bool IsCompleteAddress(const std::string& address) {
 }
 
 int CWizConTCPIPPage::OnWizardNext() {
-    // Without a whole address there is nothing to connect to.
-    std::string message = IsCompleteAddress(m_address) ? std::string() : T("IDMsgLANSettingsDlg_cpp1");
+    // Without a whole, valid address there is nothing to connect to: the
+    // address is taken as typed, never another one.
+    std::string message = CheckAddress(m_address);
     if (message.empty()) message = CheckPasswordLength(m_password);
     if (message.empty()) message = CheckPort(m_port);
     if (!message.empty()) {

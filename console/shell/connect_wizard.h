@@ -49,9 +49,12 @@ struct ConnectWizardServices {
     std::string defaultAdminPath;
 };
 
-// The range and length checks of the pages' fields: the translated message,
-// or empty when the value passes.
+// A dialog label as a message names its field: no accelerator, no colon.
+std::string FieldName(const std::string& label);
+// The range and length checks of the pages' fields: the translated message
+// (naming the field), or empty when the value passes.
 std::string CheckPort(uint32_t port);
+std::string CheckAddress(const std::string& address);
 std::string CheckPasswordLength(const std::string& password);
 // A unit's address: four dotted numbers of 0 to 255.
 bool IsCompleteAddress(const std::string& address);

@@ -120,6 +120,20 @@ std::string Translated(const char* key, const char* english) {
     return english;
 }
 
+// The characters of a UTF-8 text; a text that is not UTF-8 counts its bytes.
+std::size_t Utf8CharCount(std::string_view s) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < s.size(); ++count) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || i + length > s.size()) return s.size();
+        for (std::size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return s.size();
+        i += length;
+    }
+    return count;
+}
+
 std::string ReplaceNumber(std::string text, int value) {
     const auto at = text.find("%d");
     if (at != std::string::npos) text.replace(at, 2, std::to_string(value));
@@ -273,8 +287,16 @@ CSTR::CString CParameterDescriptor::GetValueAsString(bool) const {
 bool CParameterDescriptor::Validate(const char* text, CSTR::CString& error) const {
     const std::string_view s(text ? text : "");
     if (m_maxTextLen > 0 && s.size() > static_cast<std::size_t>(m_maxTextLen)) {
-        error = ReplaceNumber(Translated("IDTemplatesValueTooLong", "The value is longer than %d characters."),
-                              m_maxTextLen);
+        // The unit's field holds bytes: a text with characters of more than
+        // one byte is told so.
+        if (Utf8CharCount(s) < s.size())
+            error = ReplaceNumber(Translated("IDTemplatesValueTooLongBytes",
+                                             "The value is longer than %d bytes (the unit's limit); letters other "
+                                             "than Western European ones take two or more bytes each."),
+                                  m_maxTextLen);
+        else
+            error = ReplaceNumber(Translated("IDTemplatesValueTooLong", "The value is longer than %d characters."),
+                                  m_maxTextLen);
         return false;
     }
     const uint16_t vt = GetValueType();

@@ -631,6 +631,46 @@ bool CGridModel::BeginEditCheck(int row, int m) {
     return !Notify(kNotifyBeginEdit, Resolve(cell->binding), -1, -1).has_value();
 }
 
+std::optional<std::string> CGridModel::DescriptorRefusal(int row, int m, const std::string& text) {
+    CGridCell* cell = GetCell(row, m);
+    CParametersNode* node = cell ? ValueNode(*cell) : nullptr;
+    CParameterDescriptor* d = node ? node->GetParameterDescriptor() : nullptr;
+    if (!d) return std::nullopt;
+    const int kind = EditorKindAt(row, m);
+    if (kind == kEditorList) {
+        for (int i = 0; i < d->GetEnumCount(); ++i)
+            if (d->GetEnumAsStringAt(i).str() == text) return std::nullopt;
+        return text::FormatTranslatedText("IDMsgGridNotAChoice", {text});
+    }
+    if (kind != kEditorText && kind != kEditorCombo) return std::nullopt;
+    CSTR::CString error;
+    if (d->Validate(text.c_str(), error)) return std::nullopt;
+    std::string reason = error.str();
+    if (reason.empty()) reason = text::GetTranslatedText("IDLastErrorValidateParamsCpp05");
+    return reason;
+}
+
+std::string CGridModel::NamedRefusal(int row, int m, const std::string& reason) {
+    if (m < 0 || m >= GetColumnCount()) return reason;
+    // The row by its first cell (an open editor is not committed for it).
+    std::string rowName;
+    if (CGridCell* first = GetCell(row, 0)) {
+        if (m_style & GLS_OWNTEXTS) {
+            if (!(first->state & CGridCell::kOwnText)) RequestCellData(row, 0);
+            rowName = first->ownText;
+        } else if (CParametersNode* node = ValueNode(*first)) {
+            rowName = NodeText(node);
+        }
+    }
+    if (rowName.empty()) rowName = GetItemText(row, 0);
+    if (rowName.empty()) rowName = std::to_string(row + 1);
+    std::string message = reason;
+    if (message.empty()) message = text::GetTranslatedText("IDLastErrorValidateParamsCpp05");
+    const std::string format = text::GetTranslatedText("IDMsgGridCellRefused");
+    if (format == text::NotFoundMarker("IDMsgGridCellRefused")) return message;  // no language loaded
+    return text::FormatText("IDMsgGridCellRefused", format, {GetColumn(m).title, rowName, message});
+}
+
 bool CGridModel::CommitText(int row, int m, const std::string& typed, bool checkDescriptor) {
     CGridCell* cell = GetCell(row, m);
     if (!cell) return false;
@@ -638,15 +678,14 @@ bool CGridModel::CommitText(int row, int m, const std::string& typed, bool check
     CParameterDescriptor* d = node ? node->GetParameterDescriptor() : nullptr;
     if (!d) return false;
     std::string text = typed;
-    if (checkDescriptor) {
-        CSTR::CString error;
-        if (!d->Validate(text.c_str(), error)) {
-            m_lastRefusal = error.str();
+    if (checkDescriptor || EditorKindAt(row, m) == kEditorList) {
+        if (std::optional<std::string> refusal = DescriptorRefusal(row, m, text)) {
+            m_lastRefusal = NamedRefusal(row, m, *refusal);
             return false;
         }
     }
     if (NotifyAnswer refusal = Notify(kNotifyValidate, Resolve(cell->binding), row, m, text)) {
-        m_lastRefusal = *refusal;
+        m_lastRefusal = NamedRefusal(row, m, *refusal);
         return false;
     }
     if (d->GetGenericAttributes() & Attr::kStripZeros) text = StripLeadingZeros(text);
@@ -674,11 +713,11 @@ bool CGridModel::CommitDate(int row, int m, const QVariant& value, int kind) {
     const std::string text = t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
     CSTR::CString error;
     if (!d->Validate(text.c_str(), error)) {
-        m_lastRefusal = error.str();
+        m_lastRefusal = NamedRefusal(row, m, error.str());
         return false;
     }
     if (NotifyAnswer refusal = Notify(kNotifyValidate, Resolve(cell->binding), row, m, text)) {
-        m_lastRefusal = *refusal;
+        m_lastRefusal = NamedRefusal(row, m, *refusal);
         return false;
     }
     d->SetValue(CVariant::Date(ToAutomationDate(t)));
@@ -901,11 +940,15 @@ int CGridModel::PasteCell(const PasteSource& src, int targetRow, bool testMode) 
     CParametersNode* bound = Resolve(target->binding);
     if (!bound || (src.flags & GCF_NOVALUE) || (target->flags & (GCF_READONLY | GCF_NOVALUE))) return noChange();
     if (testMode) {
-        NotifyAnswer refusal = Notify(kNotifyValidate, bound, targetRow, src.m, src.text);
-        if (!refusal) return 0;
+        // The cell's own checks first (a list cell takes only its entries),
+        // then the owner's: nothing is written when one refuses.
+        std::optional<std::string> refusal = DescriptorRefusal(targetRow, src.m, src.text);
+        if (!refusal) refusal = Notify(kNotifyValidate, bound, targetRow, src.m, src.text);
+        if (!refusal) return 1;
         const int d = DisplayColumnOfModel(src.m);
         if (d >= 0) SetCurrentCell(targetRow, d, true);
-        ShowControlsMessage(text::FormatTranslatedText("IDMsgGridCannotPaste", {refusal->c_str()}));
+        ShowControlsMessage(
+            text::FormatTranslatedText("IDMsgGridCannotPaste", {NamedRefusal(targetRow, src.m, *refusal)}));
         return -1;
     }
     SetCellText(targetRow, src.m, src.text);
@@ -943,13 +986,33 @@ bool CGridModel::TestPaste(const std::vector<PasteSource>& sources) {
                             text::GetTranslatedText("IDMessagegridlistctrlCpp03"));
         return false;
     }
+    int pastable = 0;
     for (int row : rows) {
         for (const PasteSource& s : sources) {
             if (!m_selection.empty() && !IsSelected(row, s.m)) continue;
-            if (PasteCell(s, row, true) < 0) return false;
+            const int r = PasteCell(s, row, true);
+            if (r < 0) return false;
+            pastable += r;
         }
     }
-    return true;
+    return pastable > 0 || !SayNothingPastable(sources, *rows.begin());
+}
+
+bool CGridModel::SayNothingPastable(const std::vector<PasteSource>& sources, int row) {
+    // Nothing would change: the user is told why when the cells take no
+    // pasted values (a column whose every row has its own value).
+    for (const PasteSource& s : sources) {
+        const CGridCell* target = GetCell(row, s.m);
+        if (!target || !(target->flags & (GCF_READONLY | GCF_NOVALUE)) || s.row == row) continue;
+        if (EditorKindAt(row, s.m) == kEditorNone || (target->flags & GCF_LINK)) continue;
+        const int d = DisplayColumnOfModel(s.m);
+        if (d >= 0) SetCurrentCell(row, d, true);
+        const std::string reason = text::GetTranslatedText(
+            (target->flags & GCF_READONLY) ? "IDMsgGridCellReadOnly" : "IDMsgGridCellTakesNoPaste");
+        ShowControlsMessage(text::FormatTranslatedText("IDMsgGridCannotPaste", {NamedRefusal(row, s.m, reason)}));
+        return true;
+    }
+    return false;
 }
 
 void CGridModel::PasteSources(const std::vector<PasteSource>& sources) {
@@ -1000,17 +1063,59 @@ void CGridModel::PasteMime(const QMimeData* mime) {
             sources.push_back({-1, m, text.toStdString(), 0});
         }
     } else if (mime->hasText() && m_curCol >= 0) {
-        const QStringList parts = mime->text().split(QLatin1Char('\n')).value(0).split(QLatin1Char('\t'));
-        for (qsizetype i = 0; i < parts.size(); ++i) {
-            const int m = ModelColumnOfDisplay(m_curCol + static_cast<int>(i));
-            if (m < 0) break;
-            QString t = parts[i];
-            if (t.endsWith(QLatin1Char('\r'))) t.chop(1);
-            sources.push_back({-1, m, FromDisplayText(t), 0});
-        }
+        QStringList lines = mime->text().split(QLatin1Char('\n'));
+        for (QString& line : lines)
+            if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+        // A text copied from another program ends with its line break.
+        while (lines.size() > 1 && lines.back().isEmpty()) lines.removeLast();
+        if (lines.size() > 1) return PasteLines(lines);
+        sources = SourcesOfLine(lines.value(0));
     }
     std::sort(sources.begin(), sources.end(), [](const PasteSource& a, const PasteSource& b) { return a.m < b.m; });
     PasteSources(sources);
+}
+
+std::vector<CGridModel::PasteSource> CGridModel::SourcesOfLine(const QString& line) const {
+    std::vector<PasteSource> sources;
+    const QStringList parts = line.split(QLatin1Char('\t'));
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const int m = ModelColumnOfDisplay(m_curCol + static_cast<int>(i));
+        if (m < 0) break;
+        sources.push_back({-1, m, FromDisplayText(parts[i]), 0});
+    }
+    std::sort(sources.begin(), sources.end(), [](const PasteSource& a, const PasteSource& b) { return a.m < b.m; });
+    return sources;
+}
+
+void CGridModel::PasteLines(const QStringList& lines) {
+    if (!(m_style & GLS_COPYPASTE) || m_curRow < 0 || m_curCol < 0) return;
+    // The rows: those selected, in their order on screen, else the current one.
+    std::vector<int> rows;
+    for (const auto& [row, m] : m_selection)
+        if (rows.empty() || rows.back() != row) rows.push_back(row);
+    if (rows.size() < 2) rows = {m_curRow};
+    const size_t count = std::min(rows.size(), static_cast<size_t>(lines.size()));
+    std::vector<std::vector<PasteSource>> perRow;
+    for (size_t i = 0; i < count; ++i) perRow.push_back(SourcesOfLine(lines[static_cast<qsizetype>(i)]));
+    int pastable = 0;
+    for (size_t i = 0; i < count; ++i)
+        for (const PasteSource& s : perRow[i]) {
+            const int r = PasteCell(s, rows[i], true);
+            if (r < 0) return;
+            pastable += r;
+        }
+    if (pastable == 0 && !perRow.empty() && SayNothingPastable(perRow[0], rows[0])) return;
+    ClearSelection();
+    if (m_style & GLS_UNDO) OpenUndoGroup();
+    for (size_t i = 0; i < count; ++i) {
+        bool changed = false;
+        for (const PasteSource& s : perRow[i]) changed = PasteCell(s, rows[i], false) > 0 || changed;
+        if (changed) Notify(kNotifyValueChanging, nullptr, rows[i], -1);
+    }
+    if (m_style & GLS_UNDO) CloseUndoGroup();
+    if (count != static_cast<size_t>(lines.size()))
+        ShowControlsMessage(text::FormatTranslatedText("IDMsgGridPastedLines", {static_cast<int>(lines.size()),
+                                                                          static_cast<int>(count)}));
 }
 
 // --- column hooks

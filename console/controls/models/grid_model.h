@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -240,6 +241,12 @@ private:
     // checks have been made by the caller.
     void StoreValueText(int row, int m, const std::string& text);
     bool CommitText(int row, int m, const std::string& text, bool checkDescriptor);
+    // The refusal of a value by the cell's own descriptor: a list cell takes
+    // only one of its entries, a text or number cell what its descriptor
+    // validates. None when it passes.
+    std::optional<std::string> DescriptorRefusal(int row, int m, const std::string& text);
+    // A refusal as shown: the cell's column and row named before the reason.
+    std::string NamedRefusal(int row, int m, const std::string& reason);
     bool CommitDate(int row, int m, const QVariant& value, int kind);
     void OpenUndoGroup();
     void AddUndoEntry(int row, int m, const CVariant& oldValue, CParametersNode* written);
@@ -249,7 +256,17 @@ private:
     void RestoreUndoValues(const std::vector<UndoEntry>& entries, bool old);
     std::vector<PasteSource> CopiedSources();
     void PasteSources(const std::vector<PasteSource>& sources);
+    // The clipboard's tab-separated line as cells from the current column on.
+    std::vector<PasteSource> SourcesOfLine(const QString& line) const;
+    // Several lines of text: one line to each selected row, all refused when
+    // one cell is; a message says when lines and rows differ in number.
+    void PasteLines(const QStringList& lines);
     bool TestPaste(const std::vector<PasteSource>& sources);
+    // Shows why a paste changes nothing when its cells take no pasted
+    // values; false when that is not why.
+    bool SayNothingPastable(const std::vector<PasteSource>& sources, int row);
+    // Test mode: 1 when the cell would take the value, 0 when it is left as
+    // it is, -1 when refused (the message shown). Otherwise 1 when pasted.
     int PasteCell(const PasteSource& src, int targetRow, bool testMode);
     void SetMark(int row, int m, uint32_t mark, bool on);
 

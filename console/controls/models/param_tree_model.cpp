@@ -506,7 +506,14 @@ void CParametersTreeModel::ToggleCheck(const QModelIndex& index) {
 // --- values
 
 bool CParametersTreeModel::Refuse(Item* item, const std::string& message, bool show) {
-    item->lastMessage = message;
+    // The message names the row: a refusal without a text says the value is
+    // not valid, one that does not name the row gets its name before it.
+    if (message.empty())
+        item->lastMessage = text::FormatTranslatedText("IDLastErrorValidateParamsCpp04", {item->name});
+    else if (item->name.empty() || message.find(item->name) != std::string::npos)
+        item->lastMessage = message;
+    else
+        item->lastMessage = text::FormatTranslatedText("IDMsgTreeRowRefused", {item->name, message});
     if (show) ShowControlsMessage(message);
     ChangedRow(item);
     return false;

@@ -18,8 +18,41 @@ void FailRange(DataExchange& dx, const char* key, text::FormatArg minValue, text
 
 }  // namespace
 
+size_t Utf8Length(const std::string& text) {
+    size_t count = 0;
+    for (size_t i = 0; i < text.size(); ++count) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || i + length > text.size()) return text.size();
+        for (size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return text.size();
+        i += length;
+    }
+    return count;
+}
+
+std::string CutToBytes(const std::string& text, size_t maxBytes) {
+    if (text.size() <= maxBytes) return text;
+    if (Utf8Length(text) == text.size()) return text.substr(0, maxBytes);
+    size_t end = maxBytes;
+    // Back to the first byte of the character the limit falls in.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end);
+}
+
 void DDV_TranslatedMaxChars(DataExchange& dx, const std::string& value, int maxChars) {
     if (dx.saveAndValidate && static_cast<int64_t>(value.size()) > maxChars) {
+        const size_t chars = Utf8Length(value);
+        if (chars < value.size()) {
+            // The unit's field holds bytes: a text of characters of more than
+            // one byte is measured in bytes, and the message says so.
+            const std::string format = radurad::TS("STRINGTABLE", "IDMsgTextTooLongBytes");
+            dx.message = text::FormatText("IDMsgTextTooLongBytes", format,
+                                          {maxChars, static_cast<int>(chars), static_cast<int>(value.size())});
+            dx.helpId = kHelpIdStringSize;
+            dx.failed = true;
+            return;
+        }
         const std::string format = radurad::TS("STRINGTABLE", "AFX_IDP_PARSE_STRING_SIZE");
         dx.message = text::FormatText("AFX_IDP_PARSE_STRING_SIZE", format, {maxChars});
         dx.helpId = kHelpIdStringSize;

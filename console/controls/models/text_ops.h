@@ -3,6 +3,7 @@
 // and the token reader.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -33,8 +34,15 @@ struct DataExchange {
     std::optional<int> editLimit;  // the limit a passing max-chars check puts on its edit
 };
 
-// Fails the exchange while saving when the text is longer than maxChars (bytes);
-// otherwise limits the edit to maxChars.
+// The characters of a UTF-8 text (a text that is not UTF-8: its bytes).
+size_t Utf8Length(const std::string& text);
+// The longest start of the text of at most maxBytes bytes that ends at a
+// character's end (a text that is not UTF-8 is cut at the byte).
+std::string CutToBytes(const std::string& text, size_t maxBytes);
+
+// Fails the exchange while saving when the text is longer than maxChars
+// bytes, the unit's limit (a text of characters of more than one byte gets a
+// message in bytes); otherwise limits the edit to maxChars.
 void DDV_TranslatedMaxChars(DataExchange& dx, const std::string& value, int maxChars);
 void DDV_TranslatedMinMaxUInt(DataExchange& dx, unsigned value, unsigned minValue, unsigned maxValue);
 void DDV_TranslatedMinMaxInt(DataExchange& dx, int value, int minValue, int maxValue);

@@ -1,5 +1,7 @@
 #include "console/editors/groups/group_pages.h"
 
+#include "console/controls/models/text_ops.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -189,7 +191,7 @@ int GroupTabLogic::AddGroup(const std::string& number, const std::string& name, 
     group->value1 = m_map.FirstFree(0, kMaxGroups);
     group->value2 = 1;
     SetGroupNumber(*group, number.substr(0, kMaxNumberChars));
-    SetGroupName(*group, name.substr(0, kMaxNameChars));
+    SetGroupName(*group, controls::CutToBytes(name, kMaxNameChars));
     CSystemGroup* added = m_extension ? m_context.working->AddExtensionGroup(std::move(group))
                                       : m_context.working->AddMailboxGroup(std::move(group));
     m_map.Add(added->value1, added);
@@ -203,7 +205,7 @@ std::string GroupTabLogic::EditGroup(int row, const std::string& number, const s
     std::string refusal = CheckGroupDialog(number, name, row);
     if (!refusal.empty()) return refusal;
     SetGroupNumber(*group, number.substr(0, kMaxNumberChars));
-    SetGroupName(*group, name.substr(0, kMaxNameChars));
+    SetGroupName(*group, controls::CutToBytes(name, kMaxNameChars));
     Changed();
     return {};
 }

@@ -132,7 +132,8 @@ std::optional<std::string> CMailboxParametersLogic::CheckCommit(const CParameter
         auto rowNumber = [&](int row) { return context.list->GetFieldText(row, CMailboxList::kNumber); };
         switch (id) {
             case node_id::kExtension: {
-                if (FindOtherRow(text, CMailboxList::kExtension) >= 0) return Text("IDSAllStrparameterspage_cpp1");
+                if (const int other = FindOtherRow(text, CMailboxList::kExtension); other >= 0)
+                    return schema::FormatTranslatedText("IDMsgExtensionOfMailbox", {rowNumber(other), text});
                 if (!context.operatorDayExtension.empty() && text == context.operatorDayExtension)
                     return Text("IDSAllStrTabMBoxEditorPage_cpp1");
                 if (allCalls && !covering.empty() && covering == text)

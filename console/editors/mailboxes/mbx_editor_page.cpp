@@ -636,9 +636,12 @@ NotifyAnswer CTabMBoxEditorPage::Validate(CParametersCtrlNotify& n) {
     const std::string transferText = text::GetTranslatedText("IDMessageTabMBoxEditorPage_51");
 
     if (id == kIdExtension && !text.empty()) {
+        // A taken extension names the mailbox that has it.
+        if (const int other = FindRow(column, text, row); other >= 0)
+            return text::FormatTranslatedText("IDMsgExtensionOfMailbox",
+                                              {RowFieldText(other, kNumberColumn).c_str(), text.c_str()});
         const std::string day = OperatorServiceDay();
-        if (!isUnique() || (!day.empty() && text == day))
-            return text::GetTranslatedText("IDSAllStrTabMBoxEditorPage_cpp1");
+        if (!day.empty() && text == day) return text::GetTranslatedText("IDMsgExtensionIsOperatorDay");
     }
     if (id == kIdInterview && !text.empty() && !isUnique())
         return text::GetTranslatedText("IDSAllStrTabMBoxEditorPage_cpp2");

@@ -88,13 +88,6 @@ private:
     std::function<void()> m_action;
 };
 
-// The dotted address as it is typed: up to four numbers of 0 to 255.
-QValidator* AddressValidator(QObject* parent) {
-    static const QString octet = "(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])";
-    return new QRegularExpressionValidator(
-        QRegularExpression(QString("(%1(\\.%1){0,2}\\.?|%1(\\.%1){3})?").arg(octet)), parent);
-}
-
 // The modem's initialisation string: typing stops at 57 characters; a longer
 // string the caller passes is shown whole, and OK refuses it until it is
 // shortened.
@@ -235,7 +228,8 @@ void ConnectWizardWindow::AddLanPage() {
     auto* form = new QFormLayout();
     auto* address = new QLineEdit(w);
     address->setObjectName("address");
-    address->setValidator(AddressValidator(address));
+    // Taken as typed or pasted, never changed into another address: Next
+    // refuses it, naming the field, until it is four numbers of 0 to 255.
     auto* port = PortEdit(w);
     auto* password = PasswordEdit(w);
     form->addRow(Dlg("IDD_CONNECT_WIZARD21", "5054"), address);

@@ -35,6 +35,7 @@ namespace {
 void UseTestTexts() {
     static const std::map<std::string, std::string> texts = {
         {"AFX_IDP_PARSE_STRING_SIZE", "Please enter no more than %d characters."},
+        {"IDMsgTextTooLongBytes", "No more than %d bytes: %d characters in %d bytes."},
         {"AFX_IDP_PARSE_RANGE_UINT", "Please enter a number between %u and %u."},
         {"AFX_IDP_PARSE_RANGE_INT", "Please enter a number between %d and %d."},
         {"ID_EDIT_COPY", "Copy the selection\n&Copy"},
@@ -73,6 +74,20 @@ TEST(TranslatedValidation, MessagesComeFromTheLanguageFile) {
     EXPECT_TRUE(longer.failed);
     EXPECT_EQ(longer.message, "Please enter no more than 4 characters.");
     EXPECT_EQ(longer.helpId, kHelpIdStringSize);
+
+    // Characters of two bytes: the limit is the unit's bytes, and a cut
+    // never splits a character.
+    const std::string zhe = "\xD0\x96";
+    DataExchange twoByte;
+    DDV_TranslatedMaxChars(twoByte, zhe + zhe + zhe, 4);
+    EXPECT_TRUE(twoByte.failed);
+    EXPECT_NE(twoByte.message.find("bytes"), std::string::npos) << twoByte.message;
+    EXPECT_EQ(Utf8Length(zhe + "a" + zhe), 3u);
+    EXPECT_EQ(Utf8Length("\xE9t\xE9"), 3u) << "Windows-1252 bytes count one each";
+    EXPECT_EQ(CutToBytes(zhe + zhe + zhe, 5), zhe + zhe);
+    EXPECT_EQ(CutToBytes("a" + zhe + zhe, 4), "a" + zhe);
+    EXPECT_EQ(CutToBytes("\xE9t\xE9s", 3), "\xE9t\xE9");
+    EXPECT_EQ(CutToBytes("abc", 8), "abc");
 
     DataExchange above;
     DDV_TranslatedMinMaxUInt(above, 4000000000u, 1, 10);

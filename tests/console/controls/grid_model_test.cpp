@@ -117,7 +117,10 @@ TEST(controlsGridModel, RefusedValueKeepsTheTranslatedMessage) {
         GetValidateParams().Validate(page.records[0]->GetParameterNodeByID("IDPortParams_1|IDPortGainForInputSignal"),
                                      probe, schema::VALIDATE_HARDWARE);
     ASSERT_TRUE(expected.has_value());
-    EXPECT_EQ(Cell(page.model, 0, 1).data(CGridModel::kValidationMessageRole).toString().toStdString(), expected->text);
+    // The validator's message, with the cell's column and row named before it.
+    const std::string shown = Cell(page.model, 0, 1).data(CGridModel::kValidationMessageRole).toString().toStdString();
+    EXPECT_NE(shown.find(expected->text), std::string::npos) << shown;
+    EXPECT_NE(shown.find(page.model.GetColumn(page.model.ModelColumnOfDisplay(1)).title), std::string::npos) << shown;
 }
 
 TEST(controlsGridModel, CellsFindTheirNodeByPathAfterThePageReplacesIt) {
@@ -231,7 +234,8 @@ TEST(controlsGridModel, PasteRefusals) {
     m.ClearSelection();
     m.Paste();
     ASSERT_EQ(Boxes().shown.size(), 1u);
-    EXPECT_EQ(Boxes().shown[0], "Cannot Paste:\n busy");
+    // The owner's reason, after the cell's column and row.
+    EXPECT_EQ(Boxes().shown[0], "Cannot Paste:\n " + m.GetColumn(2).title + " in row 2: busy");
     EXPECT_EQ(m.GetCellText(1, 2), "-2");
 }
 

@@ -253,11 +253,12 @@ TEST_F(console_programMailboxEditor, RangeEditsPasteUndoDeleteAndApplyReachTheUn
     const std::string own = Field("103", CMailboxList::kExtension);
     TypeInto(RowOf("103"), 3, QString::fromStdString(taken));
     ASSERT_FALSE(Boxes().empty());
-    EXPECT_EQ(Boxes().back(), text::GetTranslatedText("IDSAllStrTabMBoxEditorPage_cpp1"));
-    // One key for a taken extension and the operator's day extension: every
-    // section that holds it says both.
-    for (const char* section : {"INCODE.OR.MAILBOXEDITOR", "MESSAGEBOX", "INCODE.OR.MAILBOXSHEET"})
-        EXPECT_EQ(text::GetSectionText(section, "IDSAllStrTabMBoxEditorPage_cpp1"), Boxes().back()) << section;
+    // The cell and the mailbox that has the extension are named.
+    EXPECT_EQ(Boxes().back(),
+              text::FormatTranslatedText(
+                  "IDMsgGridCellRefused",
+                  {grid.GetColumn(3).title, "103",
+                   text::FormatTranslatedText("IDMsgExtensionOfMailbox", {"104", taken.c_str()})}));
     EXPECT_EQ(Field("103", CMailboxList::kExtension), own);
     TypeInto(RowOf("103"), 3, "4711");
     EXPECT_EQ(Field("103", CMailboxList::kExtension), "4711");

@@ -698,10 +698,15 @@ TEST_F(console_programSettingsPages, ClassOfServiceCopyPasteAndUndoFromTheEditMe
     Menu(radurad::cmd::kEditUndo);
     EXPECT_EQ(cells.Text(9, 1), tenth);
     EXPECT_EQ(cells.Text(1, 1), "Daystaff") << "one step at a time";
-    // The message manager's name takes no paste.
+    // The message manager's name takes no paste, and the user is told why.
     cells.Click(62, 1);
+    const std::string readOnly = schema::GetTranslatedText("IDMsgGridCellReadOnly");
+    InProcessConsole::AnswerBox(readOnly, "IDOK");
     Menu(radurad::cmd::kEditPaste);
     EXPECT_EQ(cells.Text(62, 1), manager);
+    ASSERT_TRUE(WaitFor([&] { return !Boxes().empty(); }, 5000));
+    EXPECT_NE(Boxes().back().find(readOnly), std::string::npos) << Boxes().back();
+    const size_t told = Boxes().size();
     // The context menu offers the same commands.
     cells.Click(9, 1);
     const QPoint cell = cells.Center(9, 1);
@@ -718,7 +723,7 @@ TEST_F(console_programSettingsPages, ClassOfServiceCopyPasteAndUndoFromTheEditMe
     EXPECT_FALSE(shown.enabled.at(radurad::cmd::kEditDelete));
     ASSERT_TRUE(shown.enabled.at(radurad::cmd::kEditPaste));
     EXPECT_EQ(cells.Text(9, 1), "Daystaff");
-    for (const std::string& b : Boxes()) ADD_FAILURE() << "box: " << b;
+    for (size_t i = told; i < Boxes().size(); ++i) ADD_FAILURE() << "box: " << Boxes()[i];
     // Rows selected from their numbers leave no one class to open.
     auto editEnabled = [&] {
         std::unique_ptr<QMenu> menu = page->BuildContextMenu();

@@ -359,10 +359,10 @@ TEST_F(ShellReach, ConnectionWizardModeDoubleClickAddressCheckAndHelp) {
         ASSERT_TRUE(WaitFor([&] { return address->isVisible(); }, 5000)) << "the double-click went on to the LAN page";
         PressF1(wizard);
         EXPECT_EQ(LastOpened(help), "data/6.htm#pg50_200pg-te0529");
-        // Typing: only what can still become an address is taken.
+        // Typing: the address is taken as typed, never changed into another.
         address->clear();
         QTest::keyClicks(address, "300.1.x2.3.4.5");
-        EXPECT_EQ(address->text(), "30.1.2.34") << "octets above 255, letters and a fifth field are refused";
+        EXPECT_EQ(address->text(), "300.1.x2.3.4.5");
         address->clear();
         AcceptNextBox(&refusals);
         wizard->NextButton()->click();

@@ -185,6 +185,17 @@ TEST_F(console_programSystemGroups, GroupsAreEditedThroughTheirDialogsAndReachTh
         OkRefused(dialog, schema::FormatTranslatedText("IDMessageTabMailboxGroupPage_11", {std::stoi(existing)}));
         EXPECT_EQ(dialog->NameEdit()->text(), "Support");
         Retype(dialog->NumberEdit(), QString::fromStdString(number));
+        // 32 Cyrillic letters fit the edit but not the unit's 32 bytes: the
+        // message says so in bytes, and the name is kept as typed.
+        const QString cyrillic(32, QChar(0x0416));
+        // Entered as an input method does (key clicks carry Latin-1 only).
+        dialog->NameEdit()->selectAll();
+        dialog->NameEdit()->insert(cyrillic);
+        EXPECT_EQ(dialog->NameEdit()->text(), cyrillic);
+        OkRefused(dialog, schema::FormatTranslatedText("IDMsgTextTooLongBytes", {32, 32, 64}));
+        Grab(dialog, "system_group_name_in_bytes");
+        EXPECT_EQ(dialog->NameEdit()->text(), cyrillic);
+        Retype(dialog->NameEdit(), "Support");
         Grab(dialog, "system_group_add_dialog");
         PressOk(dialog);
     });

@@ -3,8 +3,11 @@
 // and edited, a setting changed, a backup and its restore, a report made and
 // exported, the trace and the command console, the language, a parameter
 // file off line, the unit lost, the two small programs, the quick setup,
-// data edited off line loaded into the unit, the unit lost during Apply, and
-// a call flow applied and read back. Each road ends
+// data edited off line loaded into the unit, the unit lost during Apply, a
+// call flow applied and read back, a holiday on New Year's Day, a bulk edit
+// of ten mailboxes, a call flow on a routing entry, and two mistakes refused
+// where they are made (a bad paste into the mailbox grid, a bad address in
+// the connection wizard). Each road ends
 // at the unit or the program it changes and keeps pictures of what the user
 // saw on the way.
 //
@@ -42,6 +45,7 @@
 #include "console/reports/qt/preview_dialog.h"
 #include "console/reports/viewer/viewer_commands.h"
 #include "console/shell/commands.h"
+#include "console/shell/connect_wizard.h"
 #include "console/shell/qt/lan_settings_dialog.h"
 #include "console/shell/qt/shell_dialogs.h"
 #include "console/shell/qt/vm_property_sheet.h"
@@ -66,6 +70,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDialog>
@@ -76,6 +81,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTabBar>
@@ -1029,7 +1035,7 @@ TEST_F(WalkRoads, Road15CallFlowAppliedAndReadBack) {
     ASSERT_TRUE(WaitIdle());
 }
 
-// 13. A holiday on 1 January of next year, its date and time typed in the
+// 16. A holiday on 1 January of next year, its date and time typed in the
 // holiday's pickers; selecting the rows of a holiday the unit holds changes
 // none of them. The unit holds the new holiday, its end left unset, and the
 // old one as it was.
@@ -1095,7 +1101,7 @@ TEST_F(WalkRoads, Road16AHolidayOnNewYearsDay) {
     EXPECT_EQ(after.at("New Year"), before.at("New Year"));
 }
 
-// 14. Ten mailboxes selected, Edit…: the class of service chosen in the
+// 17. Ten mailboxes selected, Edit…: the class of service chosen in the
 // properties sheet reaches each of the ten on the unit, and only them.
 TEST_F(WalkRoads, Road17BulkEditOfTenMailboxes) {
     ASSERT_TRUE(ShowPage(radurad::page::kMailboxes));
@@ -1158,7 +1164,7 @@ TEST_F(WalkRoads, Road17BulkEditOfTenMailboxes) {
     EXPECT_EQ(UnitMailboxField("111", CMailboxList::kClassOfService), "1");
 }
 
-// 15. A call flow (custom service 10) assigned to a new caller-ID routing
+// 18. A call flow (custom service 10) assigned to a new caller-ID routing
 // entry: its number typed beside the "Custom Service Menu" option of the day
 // service. Read back from the unit, the entry sends day calls to service 10.
 TEST_F(WalkRoads, Road18CallFlowOnARoutingEntry) {
@@ -1211,5 +1217,71 @@ TEST_F(WalkRoads, Road18CallFlowOnARoutingEntry) {
     EXPECT_TRUE(found) << "the unit holds no entry 5550100";
 }
 
+
+// 19. A bad paste: text from another program pasted over a mailbox's class
+// of service is refused with the cell named, and the unit keeps its value.
+TEST_F(WalkRoads, Road19ABadPaste) {
+    ASSERT_TRUE(ShowPage(radurad::page::kMailboxes));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_NE(MailboxPage(), nullptr);
+    constexpr int kCosColumn = 4;
+    controls::CGridModel& grid = MailboxPage()->logic().Grid();
+    const std::string number = grid.GetCellText(0, 0);
+    const std::optional<std::string> before = UnitMailboxField(number, CMailboxList::kClassOfService);
+    ASSERT_TRUE(before);
+    controls::CGridListCtrl* view = MailboxPage()->GridView();
+    const QModelIndex cell = grid.index(0, grid.DisplayColumnOfModel(kCosColumn));
+    view->scrollTo(cell);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+    QApplication::clipboard()->setText("zz0!@#$%^&*()_+ garbage");
+    std::vector<std::string> texts;
+    AcceptNextBox(&texts, "road19_bad_paste_refused");
+    QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(WaitFor([&] { return !texts.empty(); }, 5000)) << "the paste said nothing";
+    EXPECT_NE(texts[0].find(grid.GetColumn(kCosColumn).title), std::string::npos) << texts[0];
+    EXPECT_NE(texts[0].find(number), std::string::npos) << texts[0];
+    Shot("road19_after_the_refusal");
+    ASSERT_TRUE(PressPageButton("ID_PAGE_OK"));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(UnitMailboxField(number, CMailboxList::kClassOfService), before);
+}
+
+// 20. A bad address: 300.1.1.1 typed into the connection wizard stays as
+// typed, Next refuses it naming the field and the range, and nothing is
+// tried.
+TEST_F(WalkRoads, Road20ABadAddress) {
+    GoOffLine();
+    std::vector<std::string> texts;
+    bool wizard = false;
+    OnModal<radurad::WizardDialog>([&](radurad::WizardDialog* w) {
+        wizard = true;
+        auto* lan = w->findChild<QRadioButton*>("kind0");
+        ASSERT_NE(lan, nullptr);
+        lan->setChecked(true);
+        w->NextButton()->click();
+        auto* address = w->findChild<QLineEdit*>("address");
+        ASSERT_NE(address, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return address->isVisible(); }, 5000));
+        address->clear();
+        QTest::keyClicks(address, "300.1.1.1");
+        Shot("road20_address_typed", w);
+        AcceptNextBox(&texts, "road20_bad_address_refused");
+        w->NextButton()->click();
+        WaitFor([&] { return !texts.empty(); }, 5000);
+        EXPECT_TRUE(address->isVisible()) << "Next went on";
+        EXPECT_EQ(address->text().toStdString(), "300.1.1.1");
+        Shot("road20_address_kept", w);
+        w->CancelButton()->click();
+    });
+    ASSERT_TRUE(PickMenuItem(cmd::kConnect));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(wizard);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find(radurad::FieldName(::text::GetSectionText("DIALOGS.IDD_CONNECT_WIZARD21", "5054"))),
+              std::string::npos)
+        << texts[0];
+    EXPECT_NE(texts[0].find("0 to 255"), std::string::npos) << texts[0];
+    EXPECT_EQ(Window().frame().GetConnectionState(), 1) << "nothing is tried";
+}
 
 }  // namespace

@@ -220,28 +220,37 @@ TEST_F(console_wizards_Connect, ConnectRecordOfEachKind) {
     }
 }
 
-TEST_F(console_wizards_Connect, LanPageChecksPortAndPassword) {
+TEST_F(console_wizards_Connect, LanPageChecksAddressPortAndPassword) {
     struct Case {
+        std::string address;
         uint32_t port;
         std::string password;
         bool passes;
+        std::string named;  // what the message names
     };
     const Case cases[] = {
-        {0, "", false},
-        {65536, "", false},
-        {65535, "", true},
-        {1, std::string(16, 'x'), true},
-        {1, std::string(17, 'x'), false},
+        {"127.0.0.1", 0, "", false, "Port"},
+        {"127.0.0.1", 65536, "", false, "Port"},
+        {"127.0.0.1", 65535, "", true, ""},
+        {"127.0.0.1", 1, std::string(16, 'x'), true, ""},
+        {"127.0.0.1", 1, std::string(17, 'x'), false, "16"},
+        {"300.1.1.1", 1, "", false, "IP address: \"300.1.1.1\""},
+        {"256.0.0.1", 1, "", false, "0 to 255"},
+        {"12a.0.0.1", 1, "", false, "IP address"},
+        {"1.2.3.4.5", 1, "", false, "IP address"},
+        {"1.2.3.", 1, "", false, "IP address"},
+        {"255.255.255.255", 1, "", true, ""},
     };
     for (const Case& c : cases) {
         ConnectWizard w(WizardServices(nullptr), 0);
         ASSERT_TRUE(w.Sheet().Start());
-        w.Lan().m_address = "127.0.0.1";
+        w.Lan().m_address = c.address;
         w.Lan().m_port = c.port;
         w.Lan().m_password = c.password;
         boxes.shown.clear();
-        EXPECT_EQ(w.Lan().OnWizardNext(), c.passes ? conwiz::kFinishPage : wizard::kStay) << c.port;
-        EXPECT_EQ(boxes.shown.size(), c.passes ? 0u : 1u) << c.port;
+        EXPECT_EQ(w.Lan().OnWizardNext(), c.passes ? conwiz::kFinishPage : wizard::kStay) << c.address << c.port;
+        ASSERT_EQ(boxes.shown.size(), c.passes ? 0u : 1u) << c.address << c.port;
+        if (!c.passes) EXPECT_NE(boxes.shown[0].find(c.named), std::string::npos) << boxes.shown[0];
     }
 }
 

@@ -55,8 +55,8 @@ TEST(console_wizards_LanSettings, OkChecksInTheOrderOfTheFields) {
     const Case cases[] = {
         {"unchanged", address, mask, gateway, 10000, true, {}},
         {"port 65535", address, mask, gateway, 65535, true, {T("IDMsgLANSettingsDlg_cpp4")}},
-        {"port 0", address, mask, gateway, 0, false, {"Please enter a number between 1 and 65535."}},
-        {"port 65536", address, mask, gateway, 65536, false, {"Please enter a number between 1 and 65535."}},
+        {"port 0", address, mask, gateway, 0, false, {"Port: please enter a number between 1 and 65535."}},
+        {"port 65536", address, mask, gateway, 65536, false, {"Port: please enter a number between 1 and 65535."}},
         {"blank address field", blank2, mask, gateway, 10000, false, {T("IDMsgLANSettingsDlg_cpp1")}},
         {"blank mask field only", address, maskBlank, gateway, 10000, false, {T("IDMsgLANSettingsDlg_cpp2")}},
         {"blank address and mask", blank2, maskBlank, gateway, 10000, false, {T("IDMsgLANSettingsDlg_cpp1")}},

@@ -620,7 +620,14 @@ TEST_F(TemplatesTree, ValidateCountsBytesAndChecksNumbers) {
     text.SetMaxTextLen(4);
     CSTR::CString error;
     EXPECT_TRUE(text.Validate("abcd", error));
-    EXPECT_FALSE(text.Validate("abc\xC3\xA9", error));  // 5 bytes
+    EXPECT_FALSE(text.Validate("abcde", error));
+    EXPECT_EQ(error.str(), "At most 4 characters.");
+    // A character of two bytes: the limit is the unit's bytes, and the
+    // message says so.
+    engine.byId["IDTemplatesValueTooLongBytes"] = "At most %d bytes.";
+    EXPECT_FALSE(text.Validate("abc\xC3\xA9", error));  // 4 characters, 5 bytes
+    EXPECT_EQ(error.str(), "At most 4 bytes.");
+    EXPECT_FALSE(text.Validate("abc\xE9\xE9", error));  // Windows-1252: 5 characters of a byte
     EXPECT_EQ(error.str(), "At most 4 characters.");
 
     CParameterDescriptor number;

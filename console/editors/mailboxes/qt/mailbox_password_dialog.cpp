@@ -11,6 +11,7 @@
 #include "console/shell/message_box.h"
 #include "console/shell/messages.h"
 #include "console/shell/shell_text.h"
+#include "console/schema/schema_text.h"
 
 namespace mailboxes {
 
@@ -30,13 +31,19 @@ CMailboxPasswordDlg::CMailboxPasswordDlg(CMailboxPasswordLogic logic, radurad::M
     m_confirm = new QLineEdit(this);
     m_edit->setObjectName("password");
     m_confirm->setObjectName("confirmation");
-    for (QLineEdit* e : {m_edit, m_confirm}) {
-        e->setEchoMode(QLineEdit::Password);
-        e->setMaxLength(kMaxPasswordChars);
-    }
+    // No length limit on the fields: a longer password typed or pasted is
+    // refused on OK with a message instead of cut without a word.
+    for (QLineEdit* e : {m_edit, m_confirm}) e->setEchoMode(QLineEdit::Password);
     auto* form = new QFormLayout;
     form->addRow(Q(radurad::TS(kSection, "NewPassword")), m_edit);
     form->addRow(Q(radurad::TS(kSection, "Confirm")), m_confirm);
+    // The lengths in force: the mode's minimum (the security setting for a
+    // mailbox) to the longest the unit keeps.
+    auto* lengths = new QLabel(
+        Q(schema::FormatTranslatedText("IDMsgMailboxPasswordLengths", {m_logic.MinimumLength(), kMaxPasswordChars})),
+        this);
+    lengths->setObjectName("lengths");
+    form->addRow(lengths);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(Q(radurad::TS("DIALOGS.MessageBox", "IDOK")));
     buttons->button(QDialogButtonBox::Cancel)->setText(Q(radurad::TS("DIALOGS.MessageBox", "IDCANCEL")));

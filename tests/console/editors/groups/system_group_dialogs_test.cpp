@@ -37,6 +37,11 @@ protected:
 
 TEST_F(SystemGroupDialogs, GroupNumberAndNameRules) {
     const std::string name33(33, 'n');
+    auto cyrillic = [](int letters) {
+        std::string text;
+        for (int i = 0; i < letters; ++i) text += "\xD0\x96";  // Ж
+        return text;
+    };
     struct Case {
         int mode;
         bool add;
@@ -67,6 +72,11 @@ TEST_F(SystemGroupDialogs, GroupNumberAndNameRules) {
         {0, true, "012", name33, Format("AFX_IDP_PARSE_STRING_SIZE", 32), DialogField::kName},
         {1, false, "1", name33, Format("AFX_IDP_PARSE_STRING_SIZE", 32), DialogField::kName},
         {1, true, "12", std::string(32, 'n'), "", DialogField::kNone},
+        // The unit keeps 32 bytes: 32 Cyrillic letters take 64 and are refused
+        // in bytes; 16 of them fill the field.
+        {1, true, "12", cyrillic(32),
+         schema::FormatTranslatedText("IDMsgTextTooLongBytes", {32, 32, 64}), DialogField::kName},
+        {1, true, "12", cyrillic(16), "", DialogField::kNone},
         // Other modes check no number.
         {-1, true, "x", "Any", "", DialogField::kNone},
     };

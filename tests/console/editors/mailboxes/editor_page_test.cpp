@@ -136,7 +136,9 @@ TEST_F(EditorPage, CellEditsPassTheRulesOrShowTheirRefusal) {
     };
     const Case cases[] = {
         {"first name", 1, "Zed", ""},
-        {"extension of another mailbox", 3, extB, text::GetTranslatedText("IDSAllStrTabMBoxEditorPage_cpp1")},
+        {"extension of another mailbox", 3, extB,
+         text::FormatTranslatedText("IDMsgExtensionOfMailbox",
+                                    {work.GetFieldText(page->Grid().GetItemId(b), CMailboxList::kNumber), extB})},
         {"free extension", 3, "4711", ""},
         {"interview mailbox with a leading zero", 6, "011", text::GetTranslatedText("IDLastErrValidateParams_cpp8")},
     };
@@ -148,7 +150,12 @@ TEST_F(EditorPage, CellEditsPassTheRulesOrShowTheirRefusal) {
         // The grid keeps the refusal for its editor, which shows it.
         controls::CGridModel& g = page->Grid();
         const QModelIndex cell = g.index(a, g.DisplayColumnOfModel(c.column));
-        EXPECT_EQ(cell.data(controls::CGridModel::kValidationMessageRole).toString().toStdString(), c.refusal);
+        // The refusal names the cell's column and row.
+        const std::string named =
+            c.refusal.empty() ? std::string()
+                              : text::FormatTranslatedText("IDMsgGridCellRefused",
+                                                           {g.GetColumn(c.column).title, g.GetCellText(a, 0), c.refusal});
+        EXPECT_EQ(cell.data(controls::CGridModel::kValidationMessageRole).toString().toStdString(), named);
         EXPECT_TRUE(boxes.shown.empty());
     }
     EXPECT_TRUE(doc->modified());

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QLabel>
+#include <QClipboard>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -68,9 +70,25 @@ TEST_F(mailboxSheetWidgets, PasswordDialogMasksLimitsAndChecksWhatIsTyped) {
     EXPECT_EQ(dialog.passwordEdit()->echoMode(), QLineEdit::Password);
     EXPECT_EQ(dialog.confirmationEdit()->echoMode(), QLineEdit::Password);
 
-    QTest::keyClicks(dialog.passwordEdit(), "12345678901234567");
-    EXPECT_EQ(dialog.passwordEdit()->text().size(), 16) << "a 17th character cannot be entered";
+    // The lengths in force are shown; a 17-digit password pasted is kept
+    // whole and refused with a message, never cut to 16 and saved.
+    auto* lengths = dialog.findChild<QLabel*>("lengths");
+    ASSERT_NE(lengths, nullptr);
+    EXPECT_EQ(lengths->text().toStdString(), schema::FormatTranslatedText("IDMsgMailboxPasswordLengths", {0, 16}));
+    QApplication::clipboard()->setText("12345678901234567");
+    for (QLineEdit* e : {dialog.passwordEdit(), dialog.confirmationEdit()}) {
+        e->setFocus();
+        QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(e->text().size(), 17);
+    }
+    QTest::keyClick(&dialog, Qt::Key_Return);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_NE(boxes.shown[0].find(schema::GetTranslatedText("IDMessageMailboxPasswordDlgCpp00")), std::string::npos)
+        << boxes.shown[0];
+    EXPECT_TRUE(dialog.isVisible());
+    boxes.shown.clear();
     dialog.passwordEdit()->clear();
+    dialog.confirmationEdit()->clear();
 
     // Two different texts: refused, focus on the confirmation, dialog open.
     QTest::keyClicks(dialog.passwordEdit(), "4321");

@@ -1,0 +1,365 @@
+// An administrator's wrong entries in the real console on line with the
+// simulated unit: typed or pasted into the mailbox grid, typed into the
+// connection wizard's address, typed into every page's parameter tree. Each
+// refused entry shows a message that names its field and nothing reaches
+// the unit (the simulator's command log holds no table write); each
+// accepted one reads back from the unit as it was typed.
+#include "tests/console/program/inprocess_console.h"
+#include "tests/console/program/grid_keys.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <memory>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <set>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/controls/models/editor_kind.h"
+#include "console/controls/models/param_tree_model.h"
+#include "console/controls/qt/grid_view.h"
+#include "console/controls/qt/param_tree_view.h"
+#include "console/controls/qt/sec_tab_ctrl.h"
+#include "console/editors/mailboxes/mailbox_list.h"
+#include "console/editors/mailboxes/qt/mbx_editor_widget.h"
+#include "console/shell/commands.h"
+#include "console/shell/connect_wizard.h"
+#include "console/shell/qt/shell_dialogs.h"
+#include "console/shell/qt/wizard_dialog.h"
+#include "console/shell/shell_text.h"
+#include "console/text/text_format.h"
+#include "console/text/text_lookup.h"
+#include "tools/unitsim/command_log.h"
+#include "tools/unitsim/handlers_maintenance.h"
+
+namespace {
+
+namespace cmd = radurad::cmd;
+using mailboxes::CMailboxEditorPageWidget;
+
+std::string T(const std::string& key) {
+    return ::text::GetTranslatedText(key);
+}
+
+class RefusedEntries : public programtest::InProcessConsole {
+protected:
+    void PrepareUnit(unitsim::Simulator& unit) override { m_maintenance = unitsim::installMaintenanceHandlers(unit); }
+    void SetUp() override {
+        unitsim::SetCommandLog([this](const std::string& line) {
+            std::lock_guard lock(m_logLock);
+            m_log.push_back(line);
+        });
+        InProcessConsole::SetUp();
+    }
+    void TearDown() override {
+        InProcessConsole::TearDown();
+        unitsim::SetCommandLog({});
+    }
+
+    // The tables (id, key) the unit was told to write since the last call.
+    std::set<std::pair<uint32_t, uint32_t>> TakeWrites() {
+        std::lock_guard lock(m_logLock);
+        std::set<std::pair<uint32_t, uint32_t>> writes;
+        for (const std::string& line : m_log) {
+            unsigned code = 0, table = 0, key = 0;
+            if (std::sscanf(line.c_str(), "command 0x%x table %u, key 0x%x", &code, &table, &key) != 3) continue;
+            if (code == 0x4 || code == 0x39) writes.insert({table, key});
+        }
+        m_log.clear();
+        return writes;
+    }
+    int TableWrites() { return static_cast<int>(TakeWrites().size()); }
+    std::map<std::pair<uint32_t, uint32_t>, std::optional<unitsim::Bytes>> Snapshot(
+        const std::set<std::pair<uint32_t, uint32_t>>& tables) {
+        std::map<std::pair<uint32_t, uint32_t>, std::optional<unitsim::Bytes>> out;
+        for (const auto& [id, key] : tables) out[{id, key}] = Unit().table(id, key);
+        return out;
+    }
+
+    // Runs `action`, which brings one message box; its text, the box answered
+    // with OK ("" when none came).
+    std::string BoxOf(const std::function<void()>& action) {
+        auto text = std::make_shared<std::optional<std::string>>();
+        OnModal<QMessageBox>([this, text](QMessageBox* box) {
+            *text = box->text().toStdString();
+            Grab(box, "box");
+            box->accept();
+        });
+        action();
+        WaitFor([&] { return text->has_value(); }, 5000);
+        return text->value_or("");
+    }
+
+    CMailboxEditorPageWidget* MailboxPage() { return qobject_cast<CMailboxEditorPageWidget*>(CurrentPageWidget()); }
+    int RowOf(const std::string& number) {
+        controls::CGridModel& g = MailboxPage()->logic().Grid();
+        for (int r = 0; r < g.GetItemCount(); ++r)
+            if (g.GetCellText(r, g.ModelColumnOfDisplay(0)) == number) return r;
+        return -1;
+    }
+    void ClickCell(int row, int column, Qt::KeyboardModifiers keys = {}) {
+        controls::CGridListCtrl* view = MailboxPage()->GridView();
+        controls::CGridModel& g = MailboxPage()->logic().Grid();
+        const QModelIndex i = g.index(row, g.DisplayColumnOfModel(column));
+        view->scrollTo(i);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, keys, view->visualRect(i).center());
+    }
+    void PasteText(const QString& text) {
+        QApplication::clipboard()->setText(text);
+        QTest::keyClick(MailboxPage()->GridView(), Qt::Key_V, Qt::ControlModifier);
+        MailboxPage()->logic().ReleaseBound();
+    }
+    std::string Field(const std::string& number, int field) {
+        CMailboxList& work = MailboxPage()->logic().WorkingCopy();
+        const int i = work.FindByNumber(number);
+        return i < 0 ? std::string() : work.GetFieldText(i, field);
+    }
+    std::string UnitField(const std::string& number, int field) {
+        CMailboxList list;
+        if (!ReadUnitMailboxes(list)) return "(unread)";
+        const int i = list.FindByNumber(number);
+        return i < 0 ? std::string("(none)") : list.GetFieldText(i, field);
+    }
+    std::string ColumnTitle(int column) { return MailboxPage()->logic().Grid().GetColumn(column).title; }
+
+    std::shared_ptr<void> m_maintenance;
+    std::mutex m_logLock;
+    std::vector<std::string> m_log;
+};
+
+constexpr int kFirstNameColumn = 1;
+constexpr int kExtensionColumn = 3;
+constexpr int kCosColumn = 4;
+
+// Pasted over the grid's cells: a class of service no list holds, a text for
+// a number, a name longer than the unit keeps, a taken extension; each is
+// refused with the cell's column and row named, and applying the page
+// writes nothing. Then a free extension, an entry of the list and a column
+// of three lines over three rows are taken and read back from the unit.
+TEST_F(RefusedEntries, MailboxGridPastesAreRefusedByCellOrTakenAndReadBack) {
+    ASSERT_TRUE(ShowPage(radurad::page::kMailboxes));
+    ASSERT_NE(MailboxPage(), nullptr);
+    ASSERT_TRUE(WaitIdle());
+    const std::string taken = Field("104", CMailboxList::kExtension);
+    ASSERT_FALSE(taken.empty());
+    struct Refused {
+        const char* what;
+        int column;
+        QString pasted;
+        std::string expected;  // a part of the message
+    };
+    const Refused refused[] = {
+        {"garbage over a list", kCosColumn, "zz0!@#$%^&*()_+ garbage", "is not one of the choices"},
+        {"a number no list holds", kCosColumn, "99", "is not one of the choices"},
+        {"below the list", kCosColumn, "0", "is not one of the choices"},
+        // Extensions are each mailbox's own: the column takes no paste, and says so.
+        {"a free extension", kExtensionColumn, "4711", "Type it into the cell"},
+        {"a taken extension", kExtensionColumn, QString::fromStdString(taken), "Type it into the cell"},
+        {"a name longer than the unit keeps", kFirstNameColumn, QString(80, 'n'), ""},
+    };
+    TableWrites();
+    for (const Refused& c : refused) {
+        SCOPED_TRACE(c.what);
+        const std::string before = Field("103", c.column == kCosColumn ? CMailboxList::kClassOfService
+                                                  : c.column == kExtensionColumn ? CMailboxList::kExtension
+                                                                                  : CMailboxList::kFirstName);
+        ClickCell(RowOf("103"), c.column);
+        const std::string box = BoxOf([&] { PasteText(c.pasted); });
+        EXPECT_NE(box.find(ColumnTitle(c.column)), std::string::npos) << box;
+        EXPECT_NE(box.find("103"), std::string::npos) << box;
+        EXPECT_NE(box.find(c.expected), std::string::npos) << box;
+        EXPECT_EQ(Field("103", c.column == kCosColumn ? CMailboxList::kClassOfService
+                                : c.column == kExtensionColumn ? CMailboxList::kExtension
+                                                                : CMailboxList::kFirstName),
+                  before);
+    }
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(TableWrites(), 0) << "a refused paste reached the unit";
+
+    // Accepted: an entry of the list, a free extension, and three lines over
+    // three selected rows, one line to each.
+    ClickCell(RowOf("103"), kCosColumn);
+    PasteText("5");
+    // A taken extension typed is refused naming the mailbox that has it; a
+    // free one is taken.
+    const std::string typedTaken = BoxOf([&] { TypeIntoGrid(MailboxPage()->GridView(), RowOf("103"), kExtensionColumn,
+                                                            QString::fromStdString(taken)); });
+    EXPECT_NE(typedTaken.find(ColumnTitle(kExtensionColumn)), std::string::npos) << typedTaken;
+    EXPECT_NE(typedTaken.find("Mailbox 104"), std::string::npos) << typedTaken;
+    if (QWidget* open = MailboxPage()->GridView()->OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
+    TypeIntoGrid(MailboxPage()->GridView(), RowOf("103"), kExtensionColumn, "4711");
+    ClickCell(RowOf("105"), kCosColumn);
+    ClickCell(RowOf("107"), kCosColumn, Qt::ShiftModifier);
+    PasteText("7\n8\n9\n");
+    // Three lines over one row: one is pasted, and the user is told.
+    ClickCell(RowOf("110"), kCosColumn);
+    const std::string told = BoxOf([&] { PasteText("11\r\n12\r\n13"); });
+    EXPECT_EQ(told, ::text::FormatTranslatedText("IDMsgGridPastedLines", {3, 1}));
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_GT(TableWrites(), 0);
+    EXPECT_EQ(UnitField("103", CMailboxList::kClassOfService), "5");
+    EXPECT_EQ(UnitField("103", CMailboxList::kExtension), "4711");
+    EXPECT_EQ(UnitField("105", CMailboxList::kClassOfService), "7");
+    EXPECT_EQ(UnitField("106", CMailboxList::kClassOfService), "8");
+    EXPECT_EQ(UnitField("107", CMailboxList::kClassOfService), "9");
+    EXPECT_EQ(UnitField("110", CMailboxList::kClassOfService), "11");
+}
+
+// The connection wizard's address is never changed into another one: an
+// octet above 255, typed or pasted, and letters are refused on Next with the
+// field and the range named, and the wizard stays on its page; a valid
+// address connects.
+TEST_F(RefusedEntries, ConnectionWizardRefusesAnAddressItCannotReach) {
+    AnswerBox(T("IDMsgRaduradView_cpp14"), "IDYES");
+    Command(cmd::kConnect);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(WaitFor([this] { return Window().frame().GetConnectionState() == 1; }));
+    struct Case {
+        QString typed;
+        bool paste;
+    };
+    const Case cases[] = {{"300.1.1.1", false}, {"256.0.0.1", false}, {"12a.0.0.1", true}, {"10.0.0", false}};
+    const std::string field = radurad::FieldName(radurad::TS("DIALOGS.IDD_CONNECT_WIZARD21", "5054"));
+    bool ran = false;
+    OnModal<radurad::WizardDialog>([&](radurad::WizardDialog* wizard) {
+        ran = true;
+        auto* lan = wizard->findChild<QRadioButton*>("kind0");
+        ASSERT_NE(lan, nullptr);
+        lan->setChecked(true);
+        wizard->NextButton()->click();
+        auto* address = wizard->findChild<QLineEdit*>("address");
+        ASSERT_NE(address, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return address->isVisible(); }, 5000));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.typed.toStdString());
+            address->clear();
+            if (c.paste) {
+                QApplication::clipboard()->setText(c.typed);
+                address->setFocus();
+                QTest::keyClick(address, Qt::Key_V, Qt::ControlModifier);
+            } else {
+                QTest::keyClicks(address, c.typed);
+            }
+            EXPECT_EQ(address->text(), c.typed) << "the address was changed as it was entered";
+            const std::string box = BoxOf([&] { wizard->NextButton()->click(); });
+            EXPECT_NE(box.find(field), std::string::npos) << box;
+            if (c.typed != "10.0.0") EXPECT_NE(box.find("0 to 255"), std::string::npos) << box;
+            EXPECT_TRUE(address->isVisible()) << "Next went on with an address that is not valid";
+            EXPECT_EQ(address->text(), c.typed);
+        }
+        wizard->CancelButton()->click();
+    });
+    Command(cmd::kConnect);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(Window().frame().GetConnectionState(), 1) << "nothing is tried";
+}
+
+// Every page with a parameter tree: a number row with its range in its
+// name refuses a value above it, below it and letters, each with a message
+// naming the row; applying writes nothing. A value inside the range is
+// taken and reaches the unit.
+TEST_F(RefusedEntries, EveryParameterTreeNamesTheRowOfARefusedValue) {
+    const int pages[] = {radurad::page::kSystemParameters, radurad::page::kSecurity, radurad::page::kHardware,
+                         radurad::page::kPortsTrunks, radurad::page::kServiceSettings};
+    const QRegularExpression range(QStringLiteral("\\((\\d+)-(\\d+)[ )]"));
+    for (int page : pages) {
+        SCOPED_TRACE(page);
+        ASSERT_TRUE(ShowPage(page));
+        ASSERT_TRUE(WaitIdle());
+        // The first tree, on any of the page's tabs, with a text row whose
+        // name gives its range.
+        controls::CParametersTreeCtrl* tree = nullptr;
+        QModelIndex row;
+        int low = 0, high = 0;
+        auto search = [&] {
+            for (controls::CParametersTreeCtrl* t :
+                 CurrentPageWidget()->findChildren<controls::CParametersTreeCtrl*>()) {
+                if (!t->isVisible() || row.isValid() || !t->TreeModel()) continue;
+                t->TreeModel()->ForEachItem({}, [&](const QModelIndex& i, CParametersNode*) {
+                    const QRegularExpressionMatch m = range.match(i.data().toString());
+                    if (!m.hasMatch() || !(i.siblingAtColumn(1).flags() & Qt::ItemIsEditable) ||
+                        i.data(controls::CParametersTreeModel::kEditorKindRole).toInt() != controls::kEditorText)
+                        return true;
+                    tree = t;
+                    row = i;
+                    low = m.captured(1).toInt();
+                    high = m.captured(2).toInt();
+                    return false;
+                });
+            }
+        };
+        search();
+        for (radurad::controls::CSECTabCtrl* tabs :
+             CurrentPageWidget()->findChildren<radurad::controls::CSECTabCtrl*>()) {
+            for (int t = 0; t < tabs->GetPageCount() && !row.isValid(); ++t) {
+                tabs->ActivateTab(t);
+                ASSERT_TRUE(WaitIdle());
+                search();
+            }
+        }
+        ASSERT_TRUE(row.isValid()) << "no number row with a range on the page";
+        const std::string name = row.data().toString().toStdString();
+        SCOPED_TRACE(name);
+        const QString values[] = {QString::number(high + 1), QString::number(low - 1), "abc"};
+        auto type = [&](const QString& value) {
+            tree->scrollTo(row);
+            tree->setCurrentIndex(row);
+            tree->ShowEditor(row);
+            auto* editor = qobject_cast<QLineEdit*>(tree->OpenEditor());
+            ASSERT_NE(editor, nullptr);
+            editor->selectAll();
+            QTest::keyClicks(editor, value);
+            QTest::keyClick(editor, Qt::Key_Return);
+        };
+        // The row's own value typed again and applied: what the unit holds
+        // for the page's tables when nothing changed.
+        const QString current = row.siblingAtColumn(1).data().toString();
+        type(current);
+        ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+        ASSERT_TRUE(WaitIdle());
+        const auto before = Snapshot(TakeWrites());
+        for (const QString& value : values) {
+            SCOPED_TRACE(value.toStdString());
+            const std::string box = BoxOf([&] { type(value); });
+            EXPECT_NE(box.find(name), std::string::npos) << box;
+            if (QWidget* open = tree->OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
+            EXPECT_NE(row.siblingAtColumn(1).data().toString(), value);
+        }
+        Grab(CurrentPageWidget(), "refused_tree_page" + std::to_string(page));
+        ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+        ASSERT_TRUE(WaitIdle());
+        const auto written = TakeWrites();
+        for (const auto& [table, bytes] : Snapshot(written)) {
+            ASSERT_TRUE(before.count(table)) << "table " << table.first << " key " << table.second;
+            EXPECT_TRUE(before.at(table) == bytes) << "a refused value reached table " << table.first;
+        }
+        // A value inside the range is taken and changes what the unit holds.
+        const QString inside = current == QString::number(low) ? QString::number(high) : QString::number(low);
+        type(inside);
+        EXPECT_EQ(row.siblingAtColumn(1).data().toString(), inside);
+        ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+        ASSERT_TRUE(WaitIdle());
+        bool changed = false;
+        for (const auto& [table, bytes] : Snapshot(TakeWrites()))
+            changed = changed || !before.count(table) || before.at(table) != bytes;
+        EXPECT_TRUE(changed) << "the value inside the range did not reach the unit";
+        ASSERT_TRUE(PressPageButton("ID_PAGE_CANCEL"));
+        ASSERT_TRUE(WaitIdle());
+    }
+}
+
+}  // namespace
