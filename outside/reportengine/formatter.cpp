@@ -1093,6 +1093,15 @@ private:
             if (od.rect.bottom() <= field.rect.top() || od.rect.top() >= field.rect.bottom()) continue;
             const auto text = labelText(od);
             if (!text || text->empty()) continue;
+            // The label next to the field, not one before another field.
+            const bool between = std::any_of(
+                ReportState::Objects(own).begin(), ReportState::Objects(own).end(), [&](const auto& other) {
+                    const ObjectDef& o = ReportState::Def(*other);
+                    return &o != &field && o.kind == ObjectKind::Field && o.ref.kind != RefKind::Parameter &&
+                           o.rect.left() >= od.rect.right() - 0.5 && o.rect.right() <= field.rect.left() + 0.5 &&
+                           o.rect.bottom() > field.rect.top() && o.rect.top() < field.rect.bottom();
+                });
+            if (between) continue;
             if (!best || od.rect.right() > best->rect.right()) best = &od;
         }
         if (best) return *labelText(*best);
@@ -1100,26 +1109,33 @@ private:
         // whole page is none); the narrowest one is taken.
         const double middle = field.rect.center().x();
         const auto over = [](const ObjectDef& od, double x) { return od.rect.left() <= x && x <= od.rect.right(); };
-        const ObjectDef* title = nullptr;
+        // The header sections above the field's own, nearest first.
+        std::vector<Section*> above;
         for (auto& area : m_st.areas) {
             const AreaKind kind = ReportState::Def(*area).kind;
-            if (kind != AreaKind::PageHeader && kind != AreaKind::GroupHeader && kind != AreaKind::ReportHeader)
-                continue;
+            const bool header =
+                kind == AreaKind::PageHeader || kind == AreaKind::GroupHeader || kind == AreaKind::ReportHeader;
             for (auto& section : ReportState::Sections(*area)) {
-                if (section.get() == &own || SectionSuppressed(m_st, ReportState::Def(*section))) continue;
-                for (auto& object : ReportState::Objects(*section)) {
-                    const ObjectDef& od = ReportState::Def(*object);
-                    if (od.kind != ObjectKind::Text || !over(od, middle)) continue;
-                    if (std::any_of(middles.begin(), middles.end(),
-                                    [&](double m) { return std::abs(m - middle) > 1 && over(od, m); }))
-                        continue;
-                    const auto text = labelText(od);
-                    if (!text || text->empty()) continue;
-                    if (!title || od.rect.width() < title->rect.width()) title = &od;
-                }
+                if (section.get() == &own) goto found;
+                if (header && !SectionSuppressed(m_st, ReportState::Def(*section))) above.push_back(section.get());
             }
         }
-        return title ? *labelText(*title) : field.name;
+    found:
+        for (auto it = above.rbegin(); it != above.rend(); ++it) {
+            const ObjectDef* title = nullptr;
+            for (auto& object : ReportState::Objects(**it)) {
+                const ObjectDef& od = ReportState::Def(*object);
+                if (od.kind != ObjectKind::Text || !over(od, middle)) continue;
+                if (std::any_of(middles.begin(), middles.end(),
+                                [&](double m) { return std::abs(m - middle) > 1 && over(od, m); }))
+                    continue;
+                const auto text = labelText(od);
+                if (!text || text->empty()) continue;
+                if (!title || od.rect.width() < title->rect.width()) title = &od;
+            }
+            if (title) return *labelText(*title);
+        }
+        return field.name;
     }
 
     // The records as the preview shows them: one row per record whose
@@ -1142,7 +1158,8 @@ private:
             std::vector<Column> fields;
             for (auto& object : ReportState::Objects(section)) {
                 const ObjectDef& od = ReportState::Def(*object);
-                if (od.kind != ObjectKind::Field || od.suppressed) continue;
+                // A parameter's field is a label, the same on every row.
+                if (od.kind != ObjectKind::Field || od.suppressed || od.ref.kind == RefKind::Parameter) continue;
                 if (tableFieldsOnly && od.ref.kind != RefKind::Field) continue;
                 fields.push_back({&od, &section});
             }
@@ -1157,15 +1174,17 @@ private:
             for (auto& area : m_st.areas) {
                 const AreaDef& ad = ReportState::Def(*area);
                 if (ad.kind != AreaKind::GroupHeader || ad.groupLevel != static_cast<int>(level)) continue;
+                // Section by section, each read line by line.
                 for (auto& section : ReportState::Sections(*area)) {
                     if (SectionSuppressed(m_st, ReportState::Def(*section))) continue;
-                    for (const Column& c : collect(*section, true)) fields.push_back(c);
+                    std::vector<Column> inSection = collect(*section, true);
+                    std::stable_sort(inSection.begin(), inSection.end(), [](const Column& a, const Column& b) {
+                        return a.od->rect.top() != b.od->rect.top() ? a.od->rect.top() < b.od->rect.top()
+                                                                     : a.od->rect.left() < b.od->rect.left();
+                    });
+                    fields.insert(fields.end(), inSection.begin(), inSection.end());
                 }
             }
-            std::stable_sort(fields.begin(), fields.end(), [](const Column& a, const Column& b) {
-                return a.od->rect.top() != b.od->rect.top() ? a.od->rect.top() < b.od->rect.top()
-                                                             : a.od->rect.left() < b.od->rect.left();
-            });
             columns.insert(columns.end(), fields.begin(), fields.end());
         }
         std::vector<Column> detailFields;
@@ -1188,9 +1207,11 @@ private:
             });
             if (!shown) columns.push_back(c);
         }
-        std::vector<double> middles;
-        for (const Column& c : columns) middles.push_back(c.od->rect.center().x());
         for (const Column& c : columns) {
+            // A column title over this field and its neighbours is none of theirs.
+            std::vector<double> middles;
+            for (const Column& other : columns)
+                if (other.section == c.section) middles.push_back(other.od->rect.center().x());
             m_records.columns.push_back(c.od->name);
             m_records.headings.push_back(Heading(*c.od, *c.section, composer, middles));
         }
