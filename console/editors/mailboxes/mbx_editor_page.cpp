@@ -690,6 +690,18 @@ bool CTabMBoxEditorPage::CanDelete() const {
     return true;
 }
 
+std::string CTabMBoxEditorPage::DeleteQuestion() const {
+    const int count = m_grid->GetSelectedRowCount();
+    if (count == 1) {
+        const int row = m_grid->GetNextSelectedRow(-1, 2);
+        const std::string number =
+            row < 0 ? std::string()
+                    : const_cast<CMailboxList&>(m_work).GetFieldText(m_grid->GetItemId(row), CMailboxList::kNumber);
+        return text::FormatTranslatedText("IDMsgTabMBoxEditorPage_DeleteOne", {number});
+    }
+    return text::FormatTranslatedText("IDMsgTabMBoxEditorPage_DeleteCount", {std::to_string(count)});
+}
+
 bool CTabMBoxEditorPage::CanEdit() const {
     int row = -1, display = -1;
     m_grid->GetCurrentCell(&row, &display);
@@ -831,8 +843,7 @@ int CTabMBoxEditorPage::AddRange(int first, int last, int count, bool sameNumber
 
 bool CTabMBoxEditorPage::DeleteSelected() {
     if (!CanDelete()) return false;
-    if (ShowBox(text::GetTranslatedText("IDMsgTabMBoxEditorPage_cpp1"),
-                radurad::mb::kYesNo | radurad::mb::kIconQuestion) != radurad::mb::kIdYes)
+    if (ShowBox(DeleteQuestion(), radurad::mb::kYesNo | radurad::mb::kIconQuestion) != radurad::mb::kIdYes)
         return false;
     ReleaseBound();
     // The class-of-service 63 and 64 mailboxes stay (read from the records).

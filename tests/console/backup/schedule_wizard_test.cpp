@@ -83,6 +83,22 @@ TEST(BackupItemTree, UntickingDisablesTheItemsBelow) {
     EXPECT_TRUE(tree.Checked(item::kMailboxMessages));
 }
 
+// A parent shows partly ticked while it is unticked and an item below it is
+// ticked; ticked or with nothing ticked below, it does not.
+TEST(BackupItemTree, AnUntickedParentWithTickedItemsBelowIsPartlyTicked) {
+    BackupItemTreeState tree("value");
+    const int parent = radurad::BackupItemNodes()[item::kInstalledPrompt].parent;
+    ASSERT_GE(parent, 0);
+    EXPECT_FALSE(tree.PartlyChecked(parent)) << "ticked itself";
+    tree.SetChecked(parent, false);
+    tree.SetChecked(item::kInstalledPrompt, true);
+    EXPECT_TRUE(tree.PartlyChecked(parent));
+    for (int n = 0; n < item::kCount; ++n)
+        if (radurad::BackupItemNodes()[static_cast<size_t>(n)].parent == parent) tree.SetChecked(n, false);
+    EXPECT_FALSE(tree.PartlyChecked(parent)) << "nothing ticked below";
+    EXPECT_FALSE(tree.PartlyChecked(item::kInstalledPrompt)) << "an item with nothing below";
+}
+
 class ScheduleWizard : public ::testing::Test {
 protected:
     ScheduleWizard() : host(10) {

@@ -220,7 +220,7 @@ protected:
         const QModelIndex cell = page->logic().Grid().index(row, 0);
         view->scrollTo(cell);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
-        AnswerBox(text::GetTranslatedText("IDMsgTabMBoxEditorPage_cpp1"), "IDYES");
+        AnswerBox(text::FormatTranslatedText("IDMsgTabMBoxEditorPage_DeleteOne", {number}), "IDYES");
         QTest::mouseClick(page->DeleteButton(), Qt::LeftButton);
         ASSERT_TRUE(WaitIdle());
         ASSERT_LT(RowOf(page, number), 0);

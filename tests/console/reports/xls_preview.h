@@ -73,24 +73,17 @@ inline bool SameValue(const std::string& shown, const std::string& cell) {
     return a && b && x == y;
 }
 
-// Exports the report's workbook and compares it with the preview's pages.
-// headings: the column titles the preview shows, in the sheet's order.
-inline void ExpectSpreadsheetShowsThePreview(reng::Report& report, const std::vector<std::string>& headings) {
+// Compares a workbook file with the report's preview pages. headings: the
+// column titles the preview shows, in the sheet's order (none: not checked).
+inline void ExpectSheetShowsThePreview(reng::Report& report, const std::string& xls,
+                                       const std::vector<std::string>& headings) {
     const std::string python = PythonWithXlrd();
     if (python.empty()) GTEST_SKIP() << "python3-xlrd is not installed";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const std::string xls = QDir(dir.path()).filePath("report.xls").toStdString();
-    reng::RegisterBuiltInExporters();
-    reng::ExportOptions& options = report.GetExportOptions();
-    options = reng::ExportOptions();
-    options.formatType = reng::export_format::kSpreadsheet8;
-    options.destinationType = reng::export_destination::kDiskFile;
-    options.diskFileName = xls;
-    report.Export();
     const std::vector<std::vector<std::string>> rows = ReadSheet(python, xls, dir);
     ASSERT_FALSE(rows.empty()) << "no sheet read back";
-    EXPECT_EQ(rows[0], headings);
+    if (!headings.empty()) EXPECT_EQ(rows[0], headings);
 
     // The preview's texts of each field object, in page order, by area.
     reng::View& view = report.MainView();
@@ -104,7 +97,7 @@ inline void ExpectSpreadsheetShowsThePreview(reng::Report& report, const std::ve
                 groups[item.objectName].push_back(item.text);
         }
     const std::vector<std::string>& columns = view.Records().columns;
-    ASSERT_EQ(columns.size(), headings.size());
+    ASSERT_EQ(columns.size(), rows[0].size());
     size_t shownRecords = 0;
     for (const std::string& c : columns)
         if (details.count(c)) shownRecords = std::max(shownRecords, details[c].size());
@@ -131,6 +124,24 @@ inline void ExpectSpreadsheetShowsThePreview(reng::Report& report, const std::ve
             }
         }
     }
+}
+
+// Exports the report's workbook as the viewer's export does and compares it
+// with the preview's pages.
+inline void ExpectSpreadsheetShowsThePreview(reng::Report& report, const std::vector<std::string>& headings) {
+    if (PythonWithXlrd().empty()) GTEST_SKIP() << "python3-xlrd is not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string xls = QDir(dir.path()).filePath("report.xls").toStdString();
+    reng::RegisterBuiltInExporters();
+    reng::ExportOptions& options = report.GetExportOptions();
+    options = reng::ExportOptions();
+    options.formatType = reng::export_format::kSpreadsheet8;
+    options.destinationType = reng::export_destination::kDiskFile;
+    options.diskFileName = xls;
+    report.Export();
+    EXPECT_EQ(headings.size(), report.MainView().Records().columns.size());
+    ExpectSheetShowsThePreview(report, xls, headings);
 }
 
 }  // namespace xlstest
