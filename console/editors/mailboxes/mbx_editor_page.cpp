@@ -691,7 +691,8 @@ bool CTabMBoxEditorPage::CanDelete() const {
 }
 
 std::string CTabMBoxEditorPage::DeleteQuestion() const {
-    const int count = m_grid->GetSelectedRowCount();
+    int count = 0;
+    for (int r = m_grid->GetNextSelectedRow(-1, 2); r >= 0; r = m_grid->GetNextSelectedRow(r, 2)) ++count;
     if (count == 1) {
         const int row = m_grid->GetNextSelectedRow(-1, 2);
         const std::string number =

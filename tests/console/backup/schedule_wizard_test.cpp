@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <set>
 #include <thread>
 
@@ -87,16 +89,26 @@ TEST(BackupItemTree, UntickingDisablesTheItemsBelow) {
 // ticked; ticked or with nothing ticked below, it does not.
 TEST(BackupItemTree, AnUntickedParentWithTickedItemsBelowIsPartlyTicked) {
     BackupItemTreeState tree("value");
-    const int parent = radurad::BackupItemNodes()[item::kInstalledPrompt].parent;
-    ASSERT_GE(parent, 0);
-    EXPECT_FALSE(tree.PartlyChecked(parent)) << "ticked itself";
-    tree.SetChecked(parent, false);
-    tree.SetChecked(item::kInstalledPrompt, true);
-    EXPECT_TRUE(tree.PartlyChecked(parent));
-    for (int n = 0; n < item::kCount; ++n)
-        if (radurad::BackupItemNodes()[static_cast<size_t>(n)].parent == parent) tree.SetChecked(n, false);
+    const auto& nodes = radurad::BackupItemNodes();
+    // A leaf two levels down, its parent and the parent above.
+    int leaf = -1;
+    for (int n = 0; n < item::kCount && leaf < 0; ++n) {
+        const bool hasChildren = std::any_of(nodes.begin(), nodes.end(), [n](const auto& c) { return c.parent == n; });
+        if (!hasChildren && nodes[static_cast<size_t>(n)].parent >= 0 &&
+            nodes[static_cast<size_t>(nodes[static_cast<size_t>(n)].parent)].parent >= 0)
+            leaf = n;
+    }
+    ASSERT_GE(leaf, 0);
+    const int parent = nodes[static_cast<size_t>(leaf)].parent;
+    const int top = nodes[static_cast<size_t>(parent)].parent;
+    for (int n = 0; n < item::kCount; ++n) tree.SetChecked(n, false);
     EXPECT_FALSE(tree.PartlyChecked(parent)) << "nothing ticked below";
-    EXPECT_FALSE(tree.PartlyChecked(item::kInstalledPrompt)) << "an item with nothing below";
+    tree.SetChecked(leaf, true);
+    EXPECT_TRUE(tree.PartlyChecked(parent));
+    EXPECT_TRUE(tree.PartlyChecked(top)) << "any level up";
+    EXPECT_FALSE(tree.PartlyChecked(leaf)) << "a ticked item is ticked, not partly";
+    tree.SetChecked(parent, true);
+    EXPECT_FALSE(tree.PartlyChecked(parent));
 }
 
 class ScheduleWizard : public ::testing::Test {

@@ -57,6 +57,7 @@
 #include "console/editors/system/qt/security_page_widget.h"
 #include "console/schema/security_trees.h"
 #include "console/schema/schema_text.h"
+#include "console/text/text_format.h"
 #include "console/schema/system_parameters.h"
 #include "console/shell/commands.h"
 #include "console/shell/sheet_placement.h"

@@ -38,6 +38,7 @@
 #include "platform/registry.h"
 #include "console/trace/qt/command_dialog.h"
 #include "console/trace/qt/realtime_trace_window.h"
+#include "console/controls/qt/check_column_tree.h"
 #include "console/editors/prompts/qt/prompt_pages.h"
 #include "console/editors/prompts/wave_check.h"
 #include "console/reports/export/export_types.h"
@@ -673,19 +674,30 @@ TEST_F(WalkRoads, RoadXlsExportHoldsWhatThePreviewShows) {
     ASSERT_NE(page->shownCriteria(), nullptr);
     if (QRadioButton* all = page->shownCriteria()->allMailboxes()) all->click();
     const std::string xls = (work / "calls.xls").string();
-    bool shown = false, exported = false;
+    bool shown = false, exported = false, dialogSeen = false, fileDialogSeen = false;
     OnModal<reports::CReportPreviewDlg>([&](reports::CReportPreviewDlg* preview) {
         shown = true;
         WaitFor([&] { return !preview->Viewer().View().IsBusy(); }, 30000);
         preview->RefreshCommands();
         Shot("roadxls_preview", preview);
-        OnModal<reports::CReportExportDlg>([&](reports::CReportExportDlg* dialog) {
+        OnModal<reports::exporting::CReportExportDlg>([&](reports::exporting::CReportExportDlg* dialog) {
+            dialogSeen = true;
             const int xlsEntry = dialog->FormatList()->findData(reports::exporting::fmt::kXls80);
             ASSERT_GE(xlsEntry, 0);
             dialog->FormatList()->setCurrentIndex(xlsEntry);
+            const int disk = dialog->DestinationList()->findData(reports::exporting::dest::kDiskFile);
+            ASSERT_GE(disk, 0);
+            dialog->DestinationList()->setCurrentIndex(disk);
             Shot("roadxls_export_dialog", dialog);
             OnModal<text::QtMLFileDialog>([&](text::QtMLFileDialog* files) {
-                files->selectFile(QString::fromStdString(xls));
+                fileDialogSeen = true;
+                // The name typed into the dialog's file name field.
+                if (auto* name = files->findChild<QLineEdit*>("fileNameEdit")) {
+                    name->clear();
+                    QTest::keyClicks(name, QString::fromStdString(xls));
+                } else {
+                    files->selectFile(QString::fromStdString(xls));
+                }
                 files->accept();
             });
             PressOk(dialog);
@@ -701,6 +713,7 @@ TEST_F(WalkRoads, RoadXlsExportHoldsWhatThePreviewShows) {
     QTest::mouseClick(page->showButton(), Qt::LeftButton);
     ASSERT_TRUE(WaitFor([&] { return shown; }, 60000));
     ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(dialogSeen && fileDialogSeen);
     EXPECT_TRUE(exported) << xls;
 }
 
