@@ -262,9 +262,9 @@ TEST_F(console_programSettingsPages, CancelLeavesTheDocumentAsItWas) {
         PressOk(dialog);
     });
     QTest::mouseClick(page->RoutingButton(0), Qt::LeftButton);
-    // Delete needs a selected row: a click on a row's number selects it.
+    // Delete and Edit take the current row (the one with the focus mark).
     ClickGridCell(page->RoutingGrid(0), 0, 1);
-    EXPECT_FALSE(page->RoutingButton(1)->isEnabled());
+    EXPECT_TRUE(page->RoutingButton(1)->isEnabled());
     EXPECT_TRUE(page->RoutingButton(2)->isEnabled());
     ClickGridCell(page->RoutingGrid(0), 0, 0);
     EXPECT_TRUE(page->RoutingButton(1)->isEnabled());
