@@ -1,5 +1,6 @@
 #include "console/editors/mailboxes/mbx_editor_page.h"
 
+#include <set>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -691,8 +692,10 @@ bool CTabMBoxEditorPage::CanDelete() const {
 }
 
 std::string CTabMBoxEditorPage::DeleteQuestion() const {
-    int count = 0;
-    for (int r = m_grid->GetNextSelectedRow(-1, 2); r >= 0; r = m_grid->GetNextSelectedRow(r, 2)) ++count;
+    // The rows once each, however many of their cells are selected.
+    std::set<int> rows;
+    for (int r = m_grid->GetNextSelectedRow(-1, 2); r >= 0; r = m_grid->GetNextSelectedRow(r, 2)) rows.insert(r);
+    const int count = static_cast<int>(rows.size());
     if (count == 1) {
         const int row = m_grid->GetNextSelectedRow(-1, 2);
         const std::string number =
