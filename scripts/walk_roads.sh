@@ -7,7 +7,8 @@
 # edited off line loaded into the unit, the unit lost during Apply, a call
 # flow applied and read back, a holiday on New Year's Day, a bulk edit of ten
 # mailboxes, a call flow on a routing entry, a bad paste and a bad address
-# refused. Each road is a case of
+# refused, an XLS export compared with its preview, printing to a PDF file,
+# and a PCM prompt refused with its format named. Each road is a case of
 # the test program console_walk_roads_tests, run alone on the X server; the
 # pictures of the screen go into one folder.
 #   scripts/walk_roads.sh [picture folder]

@@ -84,6 +84,13 @@ std::string ToNameFilter(const FileFilter& filter) {
     return text + " (" + joined + ")";
 }
 
+std::string ToQtFileFilter(std::string_view filter) {
+    if (filter.find_first_of(std::string_view("|\0", 2)) == std::string_view::npos) return std::string(filter);
+    std::string out;
+    for (const FileFilter& f : ParseFileFilter(filter)) out += (out.empty() ? "" : ";;") + ToNameFilter(f);
+    return out;
+}
+
 CMLFileDialog::CMLFileDialog(bool open, std::string defaultExtension, std::string fileName, uint32_t flags,
                              std::string_view filter)
     : m_open(open),

@@ -45,6 +45,10 @@ std::vector<FileFilter> ParseFileFilter(std::string_view filter);
 // A filter entry in Qt's name-filter form: "text (*.a *.b)"; a text that
 // already ends with its patterns in parentheses is not given them twice.
 std::string ToNameFilter(const FileFilter& filter);
+// Any filter string of the console in Qt's form for QFileDialog: the
+// "text|patterns|...||" form becomes "text (patterns);;text (patterns)"; a
+// filter without '|' is Qt's form already and is returned as it is.
+std::string ToQtFileFilter(std::string_view filter);
 
 class CMLFileDialog {
 public:

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace reng::detail {
@@ -1065,33 +1066,171 @@ private:
             m_tree.push_back(Node(m_data->groups[static_cast<size_t>(m_group)]));
     }
 
-    void BuildRecords() {
-        m_records = DetailRecords{};
-        std::vector<const ObjectDef*> fields;
+    // A column heading: a label in the field's own section on its line and
+    // to its left (a form's "Extension :"), else the column title of a
+    // header area above it, else the object's name.
+    std::string Heading(const ObjectDef& field, Section& own, Composer& composer, const std::vector<double>& middles) {
+        auto clean = [](std::string text) {
+            for (char& c : text)
+                if (c == '\r' || c == '\n' || c == '\t') c = ' ';
+            std::string out;
+            for (char c : text)
+                if (c != ' ' || (!out.empty() && out.back() != ' ')) out += c;
+            while (!out.empty() && (out.back() == ' ' || out.back() == ':')) out.pop_back();
+            return out;
+        };
+        auto labelText = [&](const ObjectDef& od) -> std::optional<std::string> {
+            if (od.suppressed) return std::nullopt;
+            if (od.kind == ObjectKind::Text) return clean(od.text);
+            if (od.kind == ObjectKind::Field && od.ref.kind == RefKind::Parameter)
+                return clean(composer.Evaluate(od.ref, -1).ToText());
+            return std::nullopt;
+        };
+        const ObjectDef* best = nullptr;
+        for (auto& object : ReportState::Objects(own)) {
+            const ObjectDef& od = ReportState::Def(*object);
+            if (&od == &field || od.rect.right() > field.rect.left() + 0.5) continue;
+            if (od.rect.bottom() <= field.rect.top() || od.rect.top() >= field.rect.bottom()) continue;
+            const auto text = labelText(od);
+            if (!text || text->empty()) continue;
+            // The label next to the field, not one before another field.
+            const bool between = std::any_of(
+                ReportState::Objects(own).begin(), ReportState::Objects(own).end(), [&](const auto& other) {
+                    const ObjectDef& o = ReportState::Def(*other);
+                    return &o != &field && o.kind == ObjectKind::Field && o.ref.kind != RefKind::Parameter &&
+                           o.rect.left() >= od.rect.right() - 0.5 && o.rect.right() <= field.rect.left() + 0.5 &&
+                           o.rect.bottom() > field.rect.top() && o.rect.top() < field.rect.bottom();
+                });
+            if (between) continue;
+            if (!best || od.rect.right() > best->rect.right()) best = &od;
+        }
+        if (best) return *labelText(*best);
+        // A column title stands over this column alone (a title over the
+        // whole page is none); the narrowest one is taken.
+        const double middle = field.rect.center().x();
+        const auto over = [](const ObjectDef& od, double x) { return od.rect.left() <= x && x <= od.rect.right(); };
+        // The header sections above the field's own, nearest first.
+        std::vector<Section*> above;
         for (auto& area : m_st.areas) {
-            if (ReportState::Def(*area).kind != AreaKind::Details) continue;
+            const AreaKind kind = ReportState::Def(*area).kind;
+            const bool header =
+                kind == AreaKind::PageHeader || kind == AreaKind::GroupHeader || kind == AreaKind::ReportHeader;
             for (auto& section : ReportState::Sections(*area)) {
-                if (SectionSuppressed(m_st, ReportState::Def(*section))) continue;
-                for (auto& object : ReportState::Objects(*section)) {
-                    const ObjectDef& od = ReportState::Def(*object);
-                    if (od.kind == ObjectKind::Field && !od.suppressed) fields.push_back(&od);
-                }
+                if (section.get() == &own) goto found;
+                if (header && !SectionSuppressed(m_st, ReportState::Def(*section))) above.push_back(section.get());
             }
         }
-        std::stable_sort(fields.begin(), fields.end(), [](const ObjectDef* a, const ObjectDef* b) {
-            return a->rect.left() != b->rect.left() ? a->rect.left() < b->rect.left() : a->rect.top() < b->rect.top();
-        });
-        for (const ObjectDef* od : fields) m_records.columns.push_back(od->name);
+    found:
+        for (auto it = above.rbegin(); it != above.rend(); ++it) {
+            const ObjectDef* title = nullptr;
+            for (auto& object : ReportState::Objects(**it)) {
+                const ObjectDef& od = ReportState::Def(*object);
+                if (od.kind != ObjectKind::Text || !over(od, middle)) continue;
+                if (std::any_of(middles.begin(), middles.end(),
+                                [&](double m) { return std::abs(m - middle) > 1 && over(od, m); }))
+                    continue;
+                const auto text = labelText(od);
+                if (!text || text->empty()) continue;
+                if (!title || od.rect.width() < title->rect.width()) title = &od;
+            }
+            if (title) return *labelText(*title);
+        }
+        return field.name;
+    }
+
+    // The records as the preview shows them: one row per record whose
+    // details are shown (a record that only feeds groups, summaries and
+    // charts is left out), the values of the group headers (the group's
+    // number or name) first, then the detail fields left to right.
+    void BuildRecords() {
+        m_records = DetailRecords{};
         size_t begin = 0, end = 0;
         Range(begin, end);
         Composer composer(m_st, *m_data, *m_shared, [](Band&&) {});
         composer.SetScope(begin, end);
+        struct Column {
+            const ObjectDef* od;
+            Section* section;
+        };
+        std::vector<Column> columns;
+        std::vector<const SectionDef*> details;
+        auto collect = [&](Section& section, bool tableFieldsOnly) {
+            std::vector<Column> fields;
+            for (auto& object : ReportState::Objects(section)) {
+                const ObjectDef& od = ReportState::Def(*object);
+                // A parameter's field is a label, the same on every row.
+                if (od.kind != ObjectKind::Field || od.suppressed || od.ref.kind == RefKind::Parameter) continue;
+                if (tableFieldsOnly && od.ref.kind != RefKind::Field) continue;
+                fields.push_back({&od, &section});
+            }
+            return fields;
+        };
+        auto byPosition = [](const Column& a, const Column& b) {
+            return a.od->rect.left() != b.od->rect.left() ? a.od->rect.left() < b.od->rect.left()
+                                                           : a.od->rect.top() < b.od->rect.top();
+        };
+        for (size_t level = 1; level <= m_st.groups.size(); ++level) {
+            std::vector<Column> fields;
+            for (auto& area : m_st.areas) {
+                const AreaDef& ad = ReportState::Def(*area);
+                if (ad.kind != AreaKind::GroupHeader || ad.groupLevel != static_cast<int>(level)) continue;
+                // Section by section, each read line by line.
+                for (auto& section : ReportState::Sections(*area)) {
+                    if (SectionSuppressed(m_st, ReportState::Def(*section))) continue;
+                    std::vector<Column> inSection = collect(*section, true);
+                    std::stable_sort(inSection.begin(), inSection.end(), [](const Column& a, const Column& b) {
+                        return a.od->rect.top() != b.od->rect.top() ? a.od->rect.top() < b.od->rect.top()
+                                                                     : a.od->rect.left() < b.od->rect.left();
+                    });
+                    fields.insert(fields.end(), inSection.begin(), inSection.end());
+                }
+            }
+            columns.insert(columns.end(), fields.begin(), fields.end());
+        }
+        std::vector<Column> detailFields;
+        for (auto& area : m_st.areas) {
+            if (ReportState::Def(*area).kind != AreaKind::Details) continue;
+            for (auto& section : ReportState::Sections(*area)) {
+                const SectionDef& sd = ReportState::Def(*section);
+                if (SectionSuppressed(m_st, sd)) continue;
+                const std::vector<Column> fields = collect(*section, false);
+                if (!fields.empty()) details.push_back(&sd);
+                detailFields.insert(detailFields.end(), fields.begin(), fields.end());
+            }
+        }
+        std::stable_sort(detailFields.begin(), detailFields.end(), byPosition);
+        // A value a group header shows is not repeated by the details.
+        for (const Column& c : detailFields) {
+            const bool shown = std::any_of(columns.begin(), columns.end(), [&](const Column& g) {
+                return g.od->ref.kind == RefKind::Field && c.od->ref.kind == RefKind::Field &&
+                       g.od->ref.column == c.od->ref.column;
+            });
+            if (!shown) columns.push_back(c);
+        }
+        for (const Column& c : columns) {
+            // A column title over this field and its neighbours is none of theirs.
+            std::vector<double> middles;
+            for (const Column& other : columns)
+                if (other.section == c.section) middles.push_back(other.od->rect.center().x());
+            m_records.columns.push_back(c.od->name);
+            m_records.headings.push_back(Heading(*c.od, *c.section, composer, middles));
+        }
+        auto detailShown = [&](long record) {
+            if (details.empty()) return true;
+            for (const SectionDef* sd : details) {
+                if (sd->suppressIfBlank.kind != RefKind::Field) return true;
+                const Value v = composer.Evaluate(sd->suppressIfBlank, record);
+                if (!(v.IsEmpty() || (v.IsText() && std::get<std::string>(v.Raw()).empty()))) return true;
+            }
+            return false;
+        };
         for (size_t r = begin; r < end; ++r) {
+            if (!detailShown(static_cast<long>(r))) continue;
             std::vector<Value> values;
             std::vector<std::string> texts;
-            for (const ObjectDef* od : fields) {
-                Value v = composer.Evaluate(od->ref, static_cast<long>(r));
-                texts.push_back(FormatValue(m_st, v, od->format));
+            for (const Column& c : columns) {
+                Value v = composer.Evaluate(c.od->ref, static_cast<long>(r));
+                texts.push_back(FormatValue(m_st, v, c.od->format));
                 values.push_back(std::move(v));
             }
             m_records.values.push_back(std::move(values));

@@ -6,6 +6,11 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+#include <unistd.h>
+
 namespace reng {
 
 bool Report::PrintOut(int copies, bool collated, int firstPage, int lastPage) {
@@ -15,6 +20,25 @@ bool Report::PrintOut(int copies, bool collated, int firstPage, int lastPage) {
     if (info.isNull()) return false;
     QPrinter printer(info, QPrinter::HighResolution);
     return PrintOut(printer, copies, collated, firstPage, lastPage);
+}
+
+bool Report::PrintToPdf(const std::string& path, int copies, bool collated, int firstPage, int lastPage) {
+    if (path.empty()) return false;
+    const std::string part = path + ".part" + std::to_string(::getpid());
+    bool ok = false;
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(part));
+        ok = PrintOut(printer, copies, collated, firstPage, lastPage);
+    }
+    std::error_code ec;
+    if (ok) std::filesystem::rename(part, path, ec);
+    if (!ok || ec) {
+        std::filesystem::remove(part, ec);
+        return false;
+    }
+    return true;
 }
 
 bool Report::PrintOut(QPrinter& printer, int copies, bool collated, int firstPage, int lastPage) {

@@ -465,10 +465,13 @@ struct RenderedPage {
 };
 
 // The records of the detail section as the report shows them (after
-// selection and sort): one column per field object of the details area, in
-// the order of their positions (left to right); values raw and as displayed.
+// selection and sort, without the records whose details the report leaves
+// out): one column per field of the group headers that shows a table's
+// value, then one per field object of the details area, in the order of
+// their positions (left to right); values raw and as displayed.
 struct DetailRecords {
-    std::vector<std::string> columns;  // object names
+    std::vector<std::string> columns;   // object names
+    std::vector<std::string> headings;  // the labels the report shows over or beside them
     std::vector<std::vector<Value>> values;
     std::vector<std::vector<std::string>> texts;
 };
@@ -556,7 +559,7 @@ struct ExportOptions {
     std::string htmlFileName;
     int separateHtmlPages = 0;
     int htmlPageNavigator = 0;
-    bool excelColumnHeadings = false;
+    bool excelColumnHeadings = true;
     bool excelWorksheetFunctions = false;
     bool excelConstantColumnWidth = true;
     double excelColumnWidth = 9;
@@ -633,6 +636,10 @@ public:
     // The same onto a printer set up by the caller (tests use a PDF-format
     // QPrinter).
     bool PrintOut(QPrinter& printer, int copies = 1, bool collated = true, int firstPage = 0, int lastPage = 0);
+    // The same into a PDF file, written under a temporary name and renamed
+    // into place; false when it cannot be written.
+    bool PrintToPdf(const std::string& path, int copies = 1, bool collated = true, int firstPage = 0,
+                    int lastPage = 0);
 
     // The whole report's view (one object for the report's life); the
     // shortcuts below forward to it. Views, and the pages they hand out, live

@@ -1,5 +1,6 @@
 #include "console/controls/qt/custom_file_dialog.h"
 
+#include "console/text/ml_file_dialog.h"
 #include <QGridLayout>
 
 namespace controls {
@@ -12,7 +13,7 @@ CustomFileDialog::CustomFileDialog(bool, const QString& defaultExtension, const 
     setAcceptMode(QFileDialog::AcceptSave);
     setFileMode(QFileDialog::AnyFile);
     setDefaultSuffix(defaultExtension);
-    if (!filter.isEmpty()) setNameFilter(filter);
+    if (!filter.isEmpty()) setNameFilter(QString::fromStdString(text::ToQtFileFilter(filter.toStdString())));
     if (!fileName.isEmpty()) selectFile(fileName);
     m_options = new QWidget(this);
     if (auto* grid = qobject_cast<QGridLayout*>(layout())) grid->addWidget(m_options, grid->rowCount(), 0, 1, -1);

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QWizard>
 #include <QPainter>
+#include <QPen>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyleOption>
@@ -148,6 +149,16 @@ void SkinStyle::drawControl(ControlElement element, const QStyleOption* option, 
     if (kind == SkinKind::SkinButton || kind == SkinKind::PageButton) {
         if (element == CE_PushButtonBevel) {
             FillFace(painter, option, true);
+            // The keyboard's place: a dotted frame inside the face.
+            if (option->state & State_HasFocus) {
+                painter->save();
+                QPen pen(option->palette.color(QPalette::ButtonText));
+                pen.setStyle(Qt::DotLine);
+                painter->setPen(pen);
+                painter->setBrush(Qt::NoBrush);
+                painter->drawRect(option->rect.adjusted(3, 3, -4, -4));
+                painter->restore();
+            }
             return;
         }
         if (element == CE_PushButtonLabel) {

@@ -529,7 +529,17 @@ void CGridListCtrl::wheelEvent(QWheelEvent* e) {
 void CGridListCtrl::focusInEvent(QFocusEvent* e) {
     CAltExtListCtrl::focusInEvent(e);
     WatchCtrlTab();
-    if (m_grid) m_grid->SetFocused(true);
+    if (!m_grid) return;
+    m_grid->SetFocused(true);
+    // Reached from the keyboard: the row with the focus mark is the grid's
+    // current row, so the commands on the current row apply to it.
+    int row = -1;
+    m_grid->GetCurrentCell(&row, nullptr);
+    const QModelIndex focused = currentIndex();
+    if (row < 0 && focused.isValid() &&
+        (e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason) &&
+        m_grid->IsValidCell(focused.row(), focused.column()))
+        m_grid->SetCurrentCell(focused.row(), focused.column(), false);
 }
 
 void CGridListCtrl::focusOutEvent(QFocusEvent* e) {

@@ -1,5 +1,6 @@
 #include "console/editors/mailboxes/mbx_editor_page.h"
 
+#include <set>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -746,6 +747,21 @@ bool CTabMBoxEditorPage::CanDelete() const {
     return true;
 }
 
+std::string CTabMBoxEditorPage::DeleteQuestion() const {
+    // The rows once each, however many of their cells are selected.
+    std::set<int> rows;
+    for (int r = m_grid->GetNextSelectedRow(-1, 2); r >= 0; r = m_grid->GetNextSelectedRow(r, 2)) rows.insert(r);
+    const int count = static_cast<int>(rows.size());
+    if (count == 1) {
+        const int row = m_grid->GetNextSelectedRow(-1, 2);
+        const std::string number =
+            row < 0 ? std::string()
+                    : const_cast<CMailboxList&>(m_work).GetFieldText(m_grid->GetItemId(row), CMailboxList::kNumber);
+        return text::FormatTranslatedText("IDMsgTabMBoxEditorPage_DeleteOne", {number});
+    }
+    return text::FormatTranslatedText("IDMsgTabMBoxEditorPage_DeleteCount", {std::to_string(count)});
+}
+
 bool CTabMBoxEditorPage::CanEdit() const {
     int row = -1, display = -1;
     m_grid->GetCurrentCell(&row, &display);
@@ -934,8 +950,7 @@ int CTabMBoxEditorPage::AddRange(int first, int last, int count, bool sameNumber
 
 bool CTabMBoxEditorPage::DeleteSelected() {
     if (!CanDelete()) return false;
-    if (ShowBox(text::GetTranslatedText("IDMsgTabMBoxEditorPage_cpp1"),
-                radurad::mb::kYesNo | radurad::mb::kIconQuestion) != radurad::mb::kIdYes)
+    if (ShowBox(DeleteQuestion(), radurad::mb::kYesNo | radurad::mb::kIconQuestion) != radurad::mb::kIdYes)
         return false;
     ReleaseBound();
     // The class-of-service 63 and 64 mailboxes stay (read from the records).

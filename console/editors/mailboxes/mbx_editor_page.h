@@ -95,6 +95,8 @@ public:
 
     // ---- commands
     bool CanDelete() const;
+    // The question before a delete: the mailbox, or how many are selected.
+    std::string DeleteQuestion() const;
     bool CanEdit() const;
     // 1024 rows: the limit message is shown and false returned.
     bool CheckRoomForMore();

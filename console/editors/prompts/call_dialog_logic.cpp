@@ -10,6 +10,12 @@ namespace prompts {
 using radurad::T;
 namespace mb = radurad::mb;
 
+std::string CCallDialogLogic::PlayStatusText() const {
+    if (m_state == CallState::Playing) return T("IDPromptPlaying");
+    if (m_playEnded && m_state == CallState::CallUp) return T("IDPromptPlayEnded");
+    return {};
+}
+
 CCallDialogLogic::CCallDialogLogic(radurad::CRaduradDoc* doc, PlayRecordAccess& engine, PromptDialogView& view,
                                    const char* connectCaption, const char* disconnectCaption)
     : m_doc(doc),

@@ -23,6 +23,9 @@ public:
     bool PlayChecked() const { return m_playChecked; }
     bool AllDisabled() const { return m_allDisabled; }
     bool Registered() const { return m_opened; }
+    // What the dialog says of the playback: that the prompt plays, that it
+    // has played to its end, or nothing.
+    std::string PlayStatusText() const;
     // Key of the Connect/Disconnect button's caption.
     const char* ConnectCaptionKey() const { return m_connectCaption; }
 
@@ -57,6 +60,7 @@ protected:
     CallState m_state = CallState::NoCall;
     CallState m_beforeWaiting = CallState::NoCall;
     bool m_playChecked = false;
+    bool m_playEnded = false;  // the last playback ran to its end
     bool m_stopChecked = false;
     bool m_opened = false;  // the engine was told the dialog is open
     bool m_allDisabled = false;

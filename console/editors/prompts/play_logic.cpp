@@ -72,6 +72,7 @@ void CPlayChildLogic::ClickPlay() {
     }
     if (m_state == CallState::CallUp) {
         m_state = CallState::Playing;
+        m_playEnded = false;
         if (m_engine.Play(static_cast<uint32_t>(m_promptKind), static_cast<uint32_t>(m_promptNumber)) != 0) {
             // Nothing plays: the dialog stays on the call.
             m_state = CallState::CallUp;
@@ -87,6 +88,7 @@ void CPlayChildLogic::ClickStop() {
     m_playChecked = m_stopChecked = false;
     if (m_state == CallState::Playing) {
         m_state = CallState::CallUp;
+        m_playEnded = false;
         if (m_engine.Stop() != 0) {
             Message("IDMsgPlayChildDialog_cpp11");
         } else {
@@ -123,11 +125,14 @@ void CPlayChildLogic::OnPlayRecordNotification(int32_t code) {
             break;
         case 12:
             m_playChecked = false;
+            m_playEnded = false;
             m_state = CallState::NoCall;
             ShowConnect();
             m_view.CloseInfoWindow(true);
             break;
         case 13:
+            // The prompt has played to its end.
+            m_playEnded = m_state == CallState::Playing;
             m_state = CallState::CallUp;
             m_playChecked = false;
             break;

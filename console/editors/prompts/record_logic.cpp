@@ -161,6 +161,7 @@ void CRecordChildLogic::ClickPlay() {
     if (m_state == CallState::CallUp) {
         m_state = CallState::Playing;
         m_playedLast = true;
+        m_playEnded = false;
         if (m_engine.Play(static_cast<uint32_t>(m_promptKind), static_cast<uint32_t>(m_promptNumber)) != 0) {
             m_state = CallState::CallUp;
             m_playChecked = false;
@@ -199,15 +200,9 @@ bool CRecordChildLogic::Import() {
         return false;
     }
     // Checked here so that a file the unit cannot take never goes out.
-    switch (CheckImportWave(m_waveFile)) {
-        case WaveCheck::Accepted:
-            break;
-        case WaveCheck::CannotOpen:
-            Message("IDExceptRaduradDoc_cpp70");
-            return false;
-        case WaveCheck::WrongFormat:
-            Message("IDExceptRaduradDoc_cpp69");
-            return false;
+    if (const std::string refusal = WaveRefusalText(m_waveFile); !refusal.empty()) {
+        m_view.Box(refusal, mb::kOk);
+        return false;
     }
     radurad::PromptImportRequest request;
     request.filePath = m_waveFile;
@@ -273,12 +268,14 @@ void CRecordChildLogic::OnPlayRecordNotification(int32_t code) {
             break;
         case 12:
             m_playChecked = m_recordChecked = false;
+            m_playEnded = false;
             m_state = CallState::NoCall;
             ShowConnect();
             m_view.CloseInfoWindow(true);
             break;
         case 13: {
             const bool recording = m_state == CallState::Recording;
+            m_playEnded = m_state == CallState::Playing;
             m_state = CallState::CallUp;
             m_playChecked = m_recordChecked = false;
             m_view.Refresh();

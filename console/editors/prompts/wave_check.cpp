@@ -1,8 +1,12 @@
 #include "console/editors/prompts/wave_check.h"
 
+#include "console/shell/shell_text.h"
+#include "console/text/text_format.h"
 #include "platform/dynlib.h"
 
 #include <sndfile.h>
+
+#include <cstdio>
 
 namespace prompts {
 
@@ -40,9 +44,78 @@ WaveCheck CheckImportWave(const std::string& path, WaveFileInfo* info) {
     if (!file) return WaveCheck::CannotOpen;
     sndfile.close(file);
     if (info) *info = {sf.format, sf.samplerate, sf.channels, static_cast<int64_t>(sf.frames)};
+    // Only a wave file can go to the unit: another sound file is refused as
+    // a file of the wrong kind.
     const bool wav = (sf.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV;
     const bool ima = (sf.format & SF_FORMAT_SUBMASK) == SF_FORMAT_IMA_ADPCM;
     return wav && ima && sf.samplerate == 8000 && sf.channels == 1 ? WaveCheck::Accepted : WaveCheck::WrongFormat;
+}
+
+std::string DescribeWaveFormat(const WaveFileInfo& info) {
+    std::string encoding;
+    switch (info.format & SF_FORMAT_SUBMASK) {
+        case SF_FORMAT_PCM_U8:
+        case SF_FORMAT_PCM_S8:
+            encoding = "8-bit PCM";
+            break;
+        case SF_FORMAT_PCM_16:
+            encoding = "16-bit PCM";
+            break;
+        case SF_FORMAT_PCM_24:
+            encoding = "24-bit PCM";
+            break;
+        case SF_FORMAT_PCM_32:
+            encoding = "32-bit PCM";
+            break;
+        case SF_FORMAT_FLOAT:
+        case SF_FORMAT_DOUBLE:
+            encoding = "floating-point PCM";
+            break;
+        case SF_FORMAT_ULAW:
+            encoding = "u-law";
+            break;
+        case SF_FORMAT_ALAW:
+            encoding = "A-law";
+            break;
+        case SF_FORMAT_IMA_ADPCM:
+            encoding = "IMA ADPCM";
+            break;
+        case SF_FORMAT_MS_ADPCM:
+            encoding = "Microsoft ADPCM";
+            break;
+        case SF_FORMAT_GSM610:
+            encoding = "GSM 6.10";
+            break;
+        default:
+            encoding = radurad::T("IDWaveOtherEncoding");
+            break;
+    }
+    const std::string channels = info.channels == 1   ? radurad::T("IDWaveMono")
+                                 : info.channels == 2 ? radurad::T("IDWaveStereo")
+                                                      : text::FormatTranslatedText("IDWaveChannels",
+                                                                                   {std::to_string(info.channels)});
+    return encoding + ", " + std::to_string(info.sampleRate) + " Hz, " + channels;
+}
+
+std::string WaveRefusalText(const std::string& path) {
+    WaveFileInfo info;
+    switch (CheckImportWave(path, &info)) {
+        case WaveCheck::Accepted:
+            return {};
+        case WaveCheck::CannotOpen: {
+            // A file that opens but that no sound reader knows is no wave file.
+            if (FILE* f = std::fopen(path.c_str(), "rb")) {
+                std::fclose(f);
+                return text::FormatTranslatedText("IDWaveNotAWaveFile", {path});
+            }
+            return radurad::T("IDExceptRaduradDoc_cpp70");
+        }
+        case WaveCheck::WrongFormat:
+            break;
+    }
+    if ((info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_WAV)
+        return text::FormatTranslatedText("IDWaveNotAWaveFile", {path});
+    return text::FormatTranslatedText("IDWaveWrongFormat", {DescribeWaveFormat(info)});
 }
 
 }  // namespace prompts

@@ -23,4 +23,12 @@ struct WaveFileInfo {
 
 WaveCheck CheckImportWave(const std::string& path, WaveFileInfo* info = nullptr);
 
+// Why the unit cannot take the file, as the user is told: a file that cannot
+// be read; one that is no wave file at all; or a wave file of another
+// format, named with the format the unit needs. Empty when it is taken.
+std::string WaveRefusalText(const std::string& path);
+// A wave file's encoding, rate and channels as the user reads them
+// ("16-bit PCM, 8000 Hz, mono").
+std::string DescribeWaveFormat(const WaveFileInfo& info);
+
 }  // namespace prompts

@@ -84,6 +84,7 @@ private:
     void OpenHelp() override;
     void Pump() override;
     void Repaint() override;
+    void CloseWindow() override { reject(); }
 
     void BuildToolBar();
     void FillGroupTree();

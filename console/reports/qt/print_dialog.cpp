@@ -5,7 +5,12 @@
 #include "console/text/qt/qt_translate.h"
 #include "console/text/text_lookup.h"
 
+#include "console/shell/shell_text.h"
+#include "console/text/ml_file_dialog.h"
+
 #include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -46,14 +51,30 @@ CReportPrintDlg::CReportPrintDlg(CReportPrintLogic& logic, QWidget* parent, radu
     setWindowTitle("Print");
     auto* layout = new QVBoxLayout(this);
 
-    auto* printerRow = new QHBoxLayout;
-    printerRow->addWidget(Label("Printer:", kPrinterLabel, this), 0, Qt::AlignTop);
-    m_printer = Label("System Printer Name", kPrinterLine, this);
-    m_printer->setWordWrap(true);
-    m_printer->setMinimumHeight(m_printer->fontMetrics().lineSpacing() * 3);
-    m_printer->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    printerRow->addWidget(m_printer, 1);
-    layout->addLayout(printerRow);
+    auto* printerGrid = new QGridLayout;
+    printerGrid->addWidget(Label("Printer:", kPrinterLabel, this), 0, 0);
+    m_printerList = new QComboBox(this);
+    m_printerList->setObjectName("printerList");
+    m_printerList->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    printerGrid->addWidget(m_printerList, 0, 1, 1, 2);
+    m_pdfLabel = new QLabel(QString::fromStdString(radurad::TS("DIALOGS.IDD_REPORT_PRINT", "IDC_STATIC_PRNT_PDF_FILE")),
+                            this);
+    m_pdfFile = new QLineEdit(this);
+    m_pdfFile->setObjectName("pdfFile");
+    m_pdfFile->setMinimumWidth(m_pdfFile->fontMetrics().averageCharWidth() * 40);
+    m_pdfLabel->setBuddy(m_pdfFile);
+    m_browse =
+        new QPushButton(QString::fromStdString(radurad::TS("DIALOGS.IDD_REPORT_PRINT", "IDC_BUTTON_PRNT_BROWSE")), this);
+    m_browse->setObjectName("pdfBrowse");
+    printerGrid->addWidget(m_pdfLabel, 1, 0);
+    printerGrid->addWidget(m_pdfFile, 1, 1);
+    printerGrid->addWidget(m_browse, 1, 2);
+    printerGrid->setColumnStretch(1, 1);
+    layout->addLayout(printerGrid);
+    m_reason = new QLabel(this);
+    m_reason->setObjectName("printerReason");
+    m_reason->setWordWrap(true);
+    layout->addWidget(m_reason);
 
     auto* range = new QGroupBox("Print Range", this);
     text::SetControlId(range, kRangeGroup);
@@ -88,7 +109,8 @@ CReportPrintDlg::CReportPrintDlg(CReportPrintLogic& logic, QWidget* parent, radu
     layout->addLayout(copiesRow);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    text::SetControlId(buttons->button(QDialogButtonBox::Ok), radurad::mb::kIdOk);
+    m_ok = buttons->button(QDialogButtonBox::Ok);
+    text::SetControlId(m_ok, radurad::mb::kIdOk);
     text::SetControlId(buttons->button(QDialogButtonBox::Cancel), radurad::mb::kIdCancel);
     connect(buttons, &QDialogButtonBox::accepted, this, &CReportPrintDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CReportPrintDlg::reject);
@@ -105,7 +127,43 @@ CReportPrintDlg::CReportPrintDlg(CReportPrintLogic& logic, QWidget* parent, radu
     connect(m_all, &QRadioButton::toggled, this, [this] { FollowRange(); });
     connect(m_pages, &QRadioButton::toggled, this, [this] { FollowRange(); });
     FollowRange();
-    if (printerLine) m_printer->setText(QString::fromStdString(*printerLine));
+    (void)printerLine;
+    for (const std::string& entry : m_logic.PrinterEntries()) m_printerList->addItem(QString::fromStdString(entry));
+    m_printerList->setCurrentIndex(m_logic.printerChoice < 0 ? m_logic.PdfEntry() : m_logic.printerChoice);
+    m_pdfFile->setText(QString::fromStdString(m_logic.pdfFile));
+    connect(m_printerList, &QComboBox::currentIndexChanged, this, [this](int entry) {
+        m_logic.ChoosePrinter(entry);
+        FollowPrinter();
+    });
+    connect(m_pdfFile, &QLineEdit::textChanged, this, [this](const QString& path) {
+        m_logic.pdfFile = path.toStdString();
+        FollowPrinter();
+    });
+    connect(m_browse, &QPushButton::clicked, this, [this] { BrowsePdf(); });
+    FollowPrinter();
+}
+
+void CReportPrintDlg::FollowPrinter() {
+    m_logic.ChoosePrinter(m_printerList->currentIndex());
+    const bool pdf = m_logic.ToPdf();
+    for (QWidget* w : {static_cast<QWidget*>(m_pdfLabel), static_cast<QWidget*>(m_pdfFile),
+                       static_cast<QWidget*>(m_browse)})
+        w->setEnabled(pdf);
+    const std::optional<std::string> reason = m_logic.Unusable();
+    std::string shown = m_logic.Note();
+    if (reason) shown += (shown.empty() ? "" : "\n") + *reason;
+    m_reason->setText(QString::fromStdString(shown));
+    m_reason->setVisible(!shown.empty());
+    if (m_ok) m_ok->setEnabled(!reason);
+}
+
+void CReportPrintDlg::BrowsePdf() {
+    const QString path = QFileDialog::getSaveFileName(
+        this, QString(), m_pdfFile->text(),
+        QString::fromStdString(text::ToQtFileFilter(text::GetSectionText("REPORTS.Print", "IDPrintPdfFilter"))),
+        nullptr, QFileDialog::DontUseNativeDialog);
+    if (path.isEmpty()) return;
+    m_pdfFile->setText(path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) ? path : path + ".pdf");
 }
 
 void CReportPrintDlg::FollowRange() {

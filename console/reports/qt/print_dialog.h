@@ -1,6 +1,8 @@
-// The print dialog of the report viewer: names the default printer and
-// asks for the range (all pages, or from-to), the copies and collation.
-// The dialog prints nothing; its caller reads the values after OK.
+// The print dialog of the report viewer: lists the system's printers and a
+// PDF file as a printer (the default printer chosen), and asks for the
+// range (all pages, or from-to), the copies and collation. OK is disabled,
+// with the reason shown, while the choice cannot print. The dialog prints
+// nothing; its caller reads the values after OK.
 #pragma once
 
 #include "console/reports/viewer/print_search.h"
@@ -8,7 +10,9 @@
 #include <QDialog>
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
+class QPushButton;
 class QLineEdit;
 class QRadioButton;
 class QSpinBox;
@@ -33,15 +37,26 @@ public:
     QLineEdit* LastPageEdit() const { return m_last; }
     QSpinBox* CopiesBox() const { return m_copies; }
     QCheckBox* CollateBox() const { return m_collate; }
-    QLabel* PrinterLine() const { return m_printer; }
+    QComboBox* PrinterList() const { return m_printerList; }
+    QLineEdit* PdfFileEdit() const { return m_pdfFile; }
+    QLabel* ReasonLine() const { return m_reason; }
+    QPushButton* OkButton() const { return m_ok; }
 
 private:
     void FollowRange();
+    // The PDF row and OK follow the chosen printer and the file name.
+    void FollowPrinter();
+    void BrowsePdf();
     void Message(const std::string& text);
 
     CReportPrintLogic& m_logic;
     radurad::MessageBoxService* m_boxes;
-    QLabel* m_printer = nullptr;
+    QComboBox* m_printerList = nullptr;
+    QLabel* m_pdfLabel = nullptr;
+    QLineEdit* m_pdfFile = nullptr;
+    QPushButton* m_browse = nullptr;
+    QLabel* m_reason = nullptr;
+    QPushButton* m_ok = nullptr;
     QRadioButton* m_all = nullptr;
     QRadioButton* m_pages = nullptr;
     QLabel* m_fromLabel = nullptr;

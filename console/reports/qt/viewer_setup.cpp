@@ -53,6 +53,12 @@ void RegisterReportViewer() {
         preview.exec();
     });
     SetDefaultPrinterSource([] { return QPrinterInfo::defaultPrinterName().toStdString(); });
+    // The printing system's (CUPS) printers.
+    SetPrinterListSource([] {
+        std::vector<std::string> names;
+        for (const QString& name : QPrinterInfo::availablePrinterNames()) names.push_back(name.toStdString());
+        return names;
+    });
 }
 
 }  // namespace reports

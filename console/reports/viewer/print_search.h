@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace reports {
 
@@ -26,6 +27,11 @@ constexpr int kToLabel = 6017;
 constexpr int kCopiesSpin = 6008;
 constexpr int kCopiesLabel = 6049;
 constexpr int kPrinterLabel = 6039;
+constexpr int kPrinterList = 6041;
+constexpr int kPdfFileLabel = 6042;
+constexpr int kPdfFile = 6043;
+constexpr int kPdfBrowse = 6044;
+constexpr int kPrinterReason = 6045;
 constexpr int kRangeGroup = 6040;
 }  // namespace print_ctl
 
@@ -37,9 +43,21 @@ inline constexpr int kMaxCopies = 32767;
 // no default printer.
 bool GetDefaultPrinterName(std::string& name);
 void SetDefaultPrinterSource(std::function<std::string()> source);
+// The names of the system's printers, as the printing system lists them;
+// the program installs the source (none: no printer).
+std::vector<std::string> ListPrinters();
+void SetPrinterListSource(std::function<std::vector<std::string>()> source);
 
 class CReportPrintLogic {
 public:
+    // The choices of the printer list: the system's printers, then a PDF
+    // file as a printer.
+    std::vector<std::string> printers;
+    int32_t printerChoice = -1;  // none chosen yet: the printer named below
+    // The PDF file written when that entry is chosen; its first value is
+    // set by the caller before the dialog opens.
+    std::string pdfFile;
+
     // What OK returns to the caller.
     std::string printerName;
     int32_t rangeChoice = 0;  // print_ctl::kAll or kPages after OK
@@ -51,6 +69,18 @@ public:
     // Opening: the default printer's name when none is set; the printer
     // line's text when a name was found (nothing: the line keeps its text).
     std::optional<std::string> OnOpen();
+    // The list's entries as shown (the PDF entry last).
+    std::vector<std::string> PrinterEntries() const;
+    int32_t PdfEntry() const { return static_cast<int32_t>(printers.size()); }
+    bool ToPdf() const { return printerChoice == PdfEntry(); }
+    // A choice of the list; the printer name follows it.
+    void ChoosePrinter(int32_t entry);
+    // Why OK cannot print with the present choice (OK is disabled), or
+    // nothing when it can.
+    std::optional<std::string> Unusable() const;
+    // A note the dialog shows under the list (no system printer), or empty.
+    std::string Note() const;
+
     // The page fields follow the "Pages" choice.
     bool PageFieldsEnabled(int selectedRadio) const { return selectedRadio == print_ctl::kPages; }
 
@@ -63,6 +93,8 @@ public:
 // What the engine is asked to print after the dialog's OK.
 struct PrintRequest {
     std::string printerName;
+    // Not empty: the pages go into this PDF file instead of a printer.
+    std::string pdfFile;
     int32_t copies = 1;
     bool collate = false;
     // 0 and 0: every page.

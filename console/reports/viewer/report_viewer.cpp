@@ -8,11 +8,13 @@
 #include "console/shell/message_box.h"
 #include "console/shell/messages.h"
 #include "console/document/paths.h"
+#include "console/text/text_format.h"
 #include "console/text/text_lookup.h"
 #include "outside/reportengine/report_engine.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -262,6 +264,7 @@ void CReportViewerDlg::SetOrderField(int32_t kind) {
 
 bool CReportViewerDlg::CallPrintOut(reng::Report& report, const PrintRequest& r) {
     if (m_printOut) return m_printOut(report, r);
+    if (!r.pdfFile.empty()) return report.PrintToPdf(r.pdfFile, r.copies, r.collate, r.firstPage, r.lastPage);
     return report.PrintOut(r.copies, r.collate, r.firstPage, r.lastPage);
 }
 
@@ -340,7 +343,10 @@ bool CReportViewerDlg::OnCommand(int id) {
         case kCloseView: {
             if (Busy()) return true;
             const int n = m_view->ViewCount();
-            if (n <= 1) return true;
+            if (n <= 1) {
+                if (m_window) m_window->CloseWindow();
+                return true;
+            }
             m_view->CloseView(n);
             if (m_window) {
                 m_window->DeleteTab(n - 1);
@@ -519,6 +525,7 @@ void CReportViewerDlg::OnDestroy() {
 void CReportViewerDlg::PrintReport() {
     if (!m_window) return;
     CReportPrintLogic dialog;
+    dialog.pdfFile = DefaultPdfFile();
     if (!m_window->RunPrintDialog(dialog)) return;
     bool ok = false;
     try {
@@ -532,7 +539,20 @@ void CReportViewerDlg::PrintReport() {
     } catch (const std::exception&) {
         ok = false;
     }
-    if (!ok && m_boxes) m_boxes->Show(text::GetSectionText("REPORTS.Errors", "IDErrorAnonymous"), radurad::mb::kOk);
+    if (ok || !m_boxes) return;
+    // Says where the pages could not go.
+    const std::string text =
+        dialog.ToPdf() ? text::FormatSectionText("REPORTS.Print", "IDPrintPdfFailed", {dialog.pdfFile})
+                       : text::FormatSectionText("REPORTS.Print", "IDPrintFailed", {dialog.printerName});
+    m_boxes->Show(text, radurad::mb::kOk);
+}
+
+std::string CReportViewerDlg::DefaultPdfFile() const {
+    std::string name = std::filesystem::path(m_reportFileName).stem().string();
+    if (name.empty()) name = "report";
+    const char* home = std::getenv("HOME");
+    const std::filesystem::path folder = home && *home ? std::filesystem::path(home) : std::filesystem::current_path();
+    return (folder / (name + ".pdf")).string();
 }
 
 void CReportViewerDlg::OnFind() {

@@ -70,6 +70,8 @@ public:
     virtual void Pump() = 0;
     // The report view changed what it shows.
     virtual void Repaint() = 0;
+    // Close with the main view alone: the window closes.
+    virtual void CloseWindow() {}
 };
 
 // The export routine the preview's export command runs (installed by the
@@ -124,6 +126,9 @@ public:
     std::shared_ptr<reng::Report> ReportRef() const { return m_report; }
     const std::string& ReportFileName() const { return m_reportFileName; }
     void SetReportFileName(std::string name) { m_reportFileName = std::move(name); }
+    // The PDF file the print dialog proposes: the report's name in the
+    // user's home folder.
+    std::string DefaultPdfFile() const;
     const std::string& DatabaseFileName() const { return m_databaseFileName; }
     // A name in the report database folder, or a full path.
     void SetDatabaseFileName(std::string name) { m_databaseFileName = std::move(name); }

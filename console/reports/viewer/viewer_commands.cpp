@@ -128,9 +128,6 @@ CommandState ViewerCommandState(int id, const ViewerStatus& s) {
         case kStop:
             state.enabled = false;
             break;
-        case kCloseView:
-            state.enabled = s.views != 1;
-            break;
         case kGroupTree:
             state.enabled = true;
             state.checked = s.hasGroupTreeFlag && s.groupTreeFlag;

@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace radurad {
@@ -66,11 +68,29 @@ CAskProgrammerCodeDlg::CAskProgrammerCodeDlg(QWidget* parent) : QDialog(parent) 
     setObjectName("IDD_ASK_PROGRAMMER_CODE");
     setProperty("raduradHelpId", 257);
     auto* grid = new QGridLayout(this);
-    grid->addWidget(addLabel(this, 5078), 0, 0);
+    // What the code is for: the console was locked with it.
+    auto* explanation = new QLabel(q(T("IDMessageAskProgrammerCodeDlgExplain")), this);
+    explanation->setObjectName("codeExplanation");
+    explanation->setWordWrap(true);
+    grid->addWidget(explanation, 0, 0, 1, 2);
+    grid->addWidget(addLabel(this, 5078), 1, 0);
     m_edit = addPasswordEdit(this, 1266, 0);
-    grid->addWidget(m_edit, 0, 1);
-    grid->addWidget(addButtons(this, true, true), 1, 0, 1, 2);
+    grid->addWidget(m_edit, 1, 1);
+    grid->addWidget(addButtons(this, true, true), 2, 0, 1, 2);
     text::TranslateDialogResource(this, "IDD_ASK_PROGRAMMER_CODE");
+    explanation->setMinimumWidth(fontMetrics().averageCharWidth() * 45);
+}
+
+void CAskProgrammerCodeDlg::showEvent(QShowEvent* event) {
+    // Centred over its owner, or over the screen when the console's window
+    // is not shown yet (the code is asked before it opens).
+    adjustSize();
+    const QWidget* owner = parentWidget() && parentWidget()->isVisible() ? parentWidget()->window() : nullptr;
+    const QRect area = owner ? owner->frameGeometry()
+                       : screen()   ? screen()->availableGeometry()
+                                    : QRect();
+    if (area.isValid()) move(area.center() - QPoint(width() / 2, height() / 2));
+    QDialog::showEvent(event);
 }
 
 std::string CAskProgrammerCodeDlg::code() const {

@@ -27,6 +27,9 @@ public:
     QLineEdit* edit() const { return m_edit; }
     std::string code() const;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QLineEdit* m_edit;
 };

@@ -131,6 +131,9 @@ void WizardDialog::ButtonsChanged(uint32_t buttons, bool cancelEnabled) {
     m_finish->setEnabled(buttons & wizard::kFinish);
     m_next->setVisible(!finish);
     m_cancel->setEnabled(cancelEnabled);
+    // Return presses Next, or Finish on the last page.
+    QPushButton* forward = finish ? m_finish : m_next;
+    for (QPushButton* b : {m_back, m_next, m_finish, m_cancel}) b->setDefault(b == forward);
 }
 
 void WizardDialog::SetTitle(const std::string& title) {

@@ -1,5 +1,6 @@
 #include "console/trace/qt/trace_dialogs.h"
 
+#include "console/text/ml_file_dialog.h"
 #include "console/document/admin_sets.h"
 #include "console/document/raduraddoc.h"
 #include "outside/templates/paramtree.h"
@@ -183,7 +184,7 @@ void TraceOptionsDialog::TakeControls() {
 void TraceOptionsDialog::Browse() {
     const char* filterKey =
         m_logic->Kind() == OptionsKind::RealTime ? "IDMessageSystemTraceDlg_02" : "IDMessageInternalDisplayDlgCpp01";
-    QFileDialog dialog(this, QString(), QString(), Q(T(filterKey)));
+    QFileDialog dialog(this, QString(), QString(), Q(text::ToQtFileFilter(T(filterKey))));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix("log");
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())

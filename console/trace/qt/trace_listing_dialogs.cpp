@@ -1,5 +1,6 @@
 #include "console/trace/qt/trace_listing_dialogs.h"
 
+#include "console/text/ml_file_dialog.h"
 #include "console/controls/qt/gradient_static.h"
 #include "console/controls/qt/page_tab_ctrl.h"
 #include "console/shell/commands.h"
@@ -107,7 +108,8 @@ ErrorTracePage::ErrorTracePage(const SystemTraceSettings& filter, QWidget* paren
     layout->addLayout(row);
     layout->addStretch(1);
     connect(browse, &QPushButton::clicked, this, [this] {
-        QFileDialog dialog(this, QString(), QString(), ListingQ(T("IDMessage1ErrorTracePage_01")));
+        QFileDialog dialog(this, QString(), QString(),
+                           ListingQ(text::ToQtFileFilter(T("IDMessage1ErrorTracePage_01"))));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix("log");
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())

@@ -226,7 +226,7 @@ QByteArray WorkbookStream(const DetailRecords& records, const ExportOptions& opt
         for (size_t c = 0; c < records.columns.size(); ++c) {
             Bytes label;
             cell(label, 0, c);
-            text(label, records.columns[c], false);
+            text(label, c < records.headings.size() ? records.headings[c] : records.columns[c], false);
             Record(out, kLabel, label);
         }
     }

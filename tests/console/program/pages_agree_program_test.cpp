@@ -57,6 +57,7 @@
 #include "console/editors/system/qt/security_page_widget.h"
 #include "console/schema/security_trees.h"
 #include "console/schema/schema_text.h"
+#include "console/text/text_format.h"
 #include "console/schema/system_parameters.h"
 #include "console/shell/commands.h"
 #include "console/shell/sheet_placement.h"
@@ -220,7 +221,7 @@ protected:
         const QModelIndex cell = page->logic().Grid().index(row, 0);
         view->scrollTo(cell);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
-        AnswerBox(text::GetTranslatedText("IDMsgTabMBoxEditorPage_cpp1"), "IDYES");
+        AnswerBox(text::FormatTranslatedText("IDMsgTabMBoxEditorPage_DeleteOne", {number}), "IDYES");
         QTest::mouseClick(page->DeleteButton(), Qt::LeftButton);
         ASSERT_TRUE(WaitIdle());
         ASSERT_LT(RowOf(page, number), 0);

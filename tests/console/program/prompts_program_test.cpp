@@ -12,6 +12,7 @@
 #include "console/shell/shell_text.h"
 #include "console/text/text_format.h"
 #include "tests/console/program/inprocess_console.h"
+#include "console/editors/prompts/wave_check.h"
 
 #include "console/controls/models/check_cells.h"
 #include "console/controls/qt/button_st.h"
@@ -208,7 +209,8 @@ TEST_F(PromptsProgram, ACompanyGreetingIsImportedAfterAStereoFileIsRefused) {
     ASSERT_TRUE(WaitIdle());
     EXPECT_TRUE(refusedSeen);
     const std::vector<std::string> boxes = Boxes();
-    EXPECT_NE(std::find(boxes.begin(), boxes.end(), T("IDExceptRaduradDoc_cpp69")), boxes.end());
+    // The refusal names the file's format and the one the unit needs.
+    EXPECT_NE(std::find(boxes.begin(), boxes.end(), prompts::WaveRefusalText(stereo)), boxes.end());
     const auto imports = ops->with([](auto& st) { return st.imports; });
     ASSERT_EQ(imports.size(), 1u);  // the stereo file never went out
     EXPECT_EQ(imports[0].kind, 3u);

@@ -4,6 +4,7 @@
 
 #include "console/controls/qt/sec_tab_ctrl.h"
 #include "tests/console/program/inprocess_console.h"
+#include "console/shell/qt/view_widget.h"
 #include "tests/console/program/context_menu_choice.h"
 
 #include <QApplication>
@@ -261,9 +262,9 @@ TEST_F(console_programSettingsPages, CancelLeavesTheDocumentAsItWas) {
         PressOk(dialog);
     });
     QTest::mouseClick(page->RoutingButton(0), Qt::LeftButton);
-    // Delete needs a selected row: a click on a row's number selects it.
+    // Delete and Edit take the current row (the one with the focus mark).
     ClickGridCell(page->RoutingGrid(0), 0, 1);
-    EXPECT_FALSE(page->RoutingButton(1)->isEnabled());
+    EXPECT_TRUE(page->RoutingButton(1)->isEnabled());
     EXPECT_TRUE(page->RoutingButton(2)->isEnabled());
     ClickGridCell(page->RoutingGrid(0), 0, 0);
     EXPECT_TRUE(page->RoutingButton(1)->isEnabled());
@@ -668,6 +669,48 @@ TEST_F(console_programSettingsPages, ClassOfServiceSheetOpensOnceAndItsApplyReac
     EXPECT_TRUE(WaitFor([&] { return left.isNull(); }, 5000));
     EXPECT_EQ(Unit().table(radurad::unit_table::kClassesOfService), applied);
     EXPECT_EQ(UnitClass(8).find("Unsaved"), std::string::npos);
+}
+
+// While a class's window is open, a click on another page's tab is refused
+// and the tab bar stays on the Class of Service tab; a second class opens no
+// second window (the open one comes forward).
+TEST_F(console_programSettingsPages, AnOpenClassWindowKeepsTheTabAndIsTheOnlyOne) {
+    ASSERT_TRUE(ShowPage(radurad::page::kMailboxes));
+    ASSERT_TRUE(ShowPage(radurad::page::kClassesOfService));
+    auto* page = dynamic_cast<settingspages::CosPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(page, nullptr);
+    const CosCells cells(page);
+    cells.Click(6, 1);
+    QTest::mouseClick(page->EditButton(), Qt::LeftButton);
+    QPointer<radurad::CVMPropertySheet> sheet = page->OpenSheet(6);
+    ASSERT_FALSE(sheet.isNull());
+
+    QTabBar* tabs = View()->tabBar();
+    const int cosTab = tabs->currentIndex();
+    int mailboxTab = -1;
+    for (int i = 0; i < tabs->count(); ++i)
+        if (i != cosTab) mailboxTab = i;
+    ASSERT_GE(mailboxTab, 0);
+    InProcessConsole::AnswerBox(schema::GetTranslatedText("IDMsgTabCOSPage_cpp1"), "IDOK");
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(mailboxTab).center());
+    ASSERT_TRUE(WaitIdle());
+    QApplication::processEvents();
+    EXPECT_EQ(tabs->currentIndex(), cosTab) << "the tab bar shows the page that is shown";
+    EXPECT_EQ(View()->logic().GetCurrentPageId(), radurad::page::kClassesOfService);
+    EXPECT_EQ(CurrentPageWidget(), page);
+
+    // Another class: no second window.
+    InProcessConsole::AnswerBox(schema::GetTranslatedText("IDMsgTabCOSPage_cpp1"), "IDOK");
+    cells.Click(8, 1);
+    QTest::mouseClick(page->EditButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(page->OpenSheet(8), nullptr);
+    EXPECT_EQ(page->findChildren<radurad::CVMPropertySheet*>().size(), 1u);
+    sheet->reject();
+    ASSERT_TRUE(WaitFor([&] { return page->OpenSheet(6) == nullptr; }, 5000));
+    QTest::mouseClick(page->EditButton(), Qt::LeftButton);
+    EXPECT_NE(page->OpenSheet(8), nullptr) << "with the first closed, the second opens";
+    if (auto* second = page->OpenSheet(8)) second->reject();
 }
 
 TEST_F(console_programSettingsPages, ClassOfServiceCopyPasteAndUndoFromTheEditMenu) {

@@ -7,7 +7,9 @@
 // call flow applied and read back, a holiday on New Year's Day, a bulk edit
 // of ten mailboxes, a call flow on a routing entry, and two mistakes refused
 // where they are made (a bad paste into the mailbox grid, a bad address in
-// the connection wizard). Each road ends
+// the connection wizard), an XLS export compared with its preview, printing
+// to a PDF file, and a PCM prompt refused with its format named. Each road
+// ends
 // at the unit or the program it changes and keeps pictures of what the user
 // saw on the way.
 //
@@ -58,7 +60,17 @@
 #include "platform/registry.h"
 #include "console/trace/qt/command_dialog.h"
 #include "console/trace/qt/realtime_trace_window.h"
+#include "console/controls/qt/check_column_tree.h"
+#include "console/editors/prompts/qt/prompt_pages.h"
+#include "console/editors/prompts/wave_check.h"
+#include "console/reports/export/export_types.h"
+#include "console/reports/kinds/account_reports.h"
+#include "console/reports/qt/export_dialogs.h"
+#include "console/reports/qt/print_dialog.h"
+#include "console/text/qt/ml_file_dialog_qt.h"
+#include "tests/console/reports/xls_preview.h"
 #include "tools/unitsim/handlers_backup.h"
+#include "tools/unitsim/handlers_prompts.h"
 #include "tools/unitsim/handlers_maintenance.h"
 #include "tools/unitsim/handlers_quicksetup.h"
 #include "tools/unitsim/handlers_reports.h"
@@ -131,6 +143,7 @@ protected:
         ops = unitsim::installUnitOpsHandlers(unit);
         traces = unitsim::installTraceHandlers(unit);
         backups = unitsim::installBackupHandlers(unit, {101, 102});
+        unitsim::installPromptHandlers(unit, 8);
         std::vector<uint32_t> mailboxes;
         for (int n = 0; n < unitsim::kRealisticMailboxCount; ++n)
             mailboxes.push_back(static_cast<uint32_t>(unitsim::kFirstRealisticMailbox + n));
@@ -1282,6 +1295,166 @@ TEST_F(WalkRoads, Road20ABadAddress) {
         << texts[0];
     EXPECT_NE(texts[0].find("0 to 255"), std::string::npos) << texts[0];
     EXPECT_EQ(Window().frame().GetConnectionState(), 1) << "nothing is tried";
+
+// 21. An XLS export of the call account report (calls grouped by mailbox),
+// made from its preview with the export dialog and the file dialog, holds
+// the rows and columns the preview shows: a heading row, one row per call
+// with its mailbox, none for the rows that only feed the groups.
+TEST_F(WalkRoads, Road21XlsExportHoldsWhatThePreviewShows) {
+    ASSERT_TRUE(ShowPage(radurad::page::kReports));
+    auto* parent = dynamic_cast<reports::CTabReportsParentPage*>(CurrentPageWidget());
+    ASSERT_NE(parent, nullptr);
+    reports::ReportPageWidget* page = parent->reportPage();
+    const int index = page->kindCombo()->findText(QString::fromUtf8(reports::CallAccountMbxReportName()));
+    ASSERT_GE(index, 0);
+    page->kindCombo()->setCurrentIndex(index);
+    Q_EMIT page->kindCombo()->activated(index);
+    ASSERT_NE(page->shownCriteria(), nullptr);
+    if (QRadioButton* all = page->shownCriteria()->allMailboxes()) all->click();
+    const std::string xls = (work / "calls.xls").string();
+    bool shown = false, exported = false, dialogSeen = false, fileDialogSeen = false;
+    OnModal<reports::CReportPreviewDlg>([&](reports::CReportPreviewDlg* preview) {
+        shown = true;
+        WaitFor([&] { return !preview->Viewer().View().IsBusy(); }, 30000);
+        preview->RefreshCommands();
+        Shot("road21_preview", preview);
+        OnModal<reports::exporting::CReportExportDlg>([&](reports::exporting::CReportExportDlg* dialog) {
+            dialogSeen = true;
+            const int xlsEntry = dialog->FormatList()->findData(reports::exporting::fmt::kXls80);
+            ASSERT_GE(xlsEntry, 0);
+            dialog->FormatList()->setCurrentIndex(xlsEntry);
+            const int disk = dialog->DestinationList()->findData(reports::exporting::dest::kDiskFile);
+            ASSERT_GE(disk, 0);
+            dialog->DestinationList()->setCurrentIndex(disk);
+            Shot("road21_export_dialog", dialog);
+            OnModal<text::QtMLFileDialog>([&](text::QtMLFileDialog* files) {
+                fileDialogSeen = true;
+                // The name typed into the dialog's file name field.
+                if (auto* name = files->findChild<QLineEdit*>("fileNameEdit")) {
+                    name->clear();
+                    QTest::keyClicks(name, QString::fromStdString(xls));
+                } else {
+                    files->selectFile(QString::fromStdString(xls));
+                }
+                files->accept();
+            });
+            PressOk(dialog);
+        });
+        preview->Action(reports::viewer_cmd::kExport)->trigger();
+        exported = fs::exists(xls);
+        if (exported && preview->Viewer().Report())
+            xlstest::ExpectSheetShowsThePreview(
+                *preview->Viewer().Report(), xls,
+                {"MAILBOX", "Date", "Time", "Port", "Connect Time", "Number", "Type", "Exit Status"});
+        preview->reject();
+    });
+    QTest::mouseClick(page->showButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return shown; }, 60000));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(dialogSeen && fileDialogSeen);
+    EXPECT_TRUE(exported) << xls;
+}
+
+// 22. Printing with no printer set up: the print dialog offers a PDF file, and
+// OK writes the report's pages into it.
+TEST_F(WalkRoads, Road22PrintToAPdfFile) {
+    ASSERT_TRUE(ShowPage(radurad::page::kReports));
+    auto* parent = dynamic_cast<reports::CTabReportsParentPage*>(CurrentPageWidget());
+    ASSERT_NE(parent, nullptr);
+    reports::ReportPageWidget* page = parent->reportPage();
+    const int index = page->kindCombo()->findText(QString::fromUtf8(reports::CallAccountMbxReportName()));
+    ASSERT_GE(index, 0);
+    page->kindCombo()->setCurrentIndex(index);
+    Q_EMIT page->kindCombo()->activated(index);
+    if (QRadioButton* all = page->shownCriteria()->allMailboxes()) all->click();
+    const std::string pdf = (work / "calls.pdf").string();
+    bool shown = false, okEnabled = false;
+    std::vector<std::string> boxes;
+    OnModal<reports::CReportPreviewDlg>([&](reports::CReportPreviewDlg* preview) {
+        shown = true;
+        WaitFor([&] { return !preview->Viewer().View().IsBusy(); }, 30000);
+        preview->RefreshCommands();
+        OnModal<reports::CReportPrintDlg>([&](reports::CReportPrintDlg* dialog) {
+            QComboBox* printers = dialog->PrinterList();
+            printers->setCurrentIndex(printers->count() - 1);  // the PDF file
+            dialog->PdfFileEdit()->clear();
+            EXPECT_FALSE(dialog->OkButton()->isEnabled()) << "no file named yet";
+            QTest::keyClicks(dialog->PdfFileEdit(), QString::fromStdString(pdf));
+            okEnabled = dialog->OkButton()->isEnabled();
+            Shot("road22_print_dialog", dialog);
+            QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+        });
+        preview->Action(reports::viewer_cmd::kPrint)->trigger();
+        preview->reject();
+    });
+    QTest::mouseClick(page->showButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return shown; }, 60000));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(okEnabled);
+    QFile file(QString::fromStdString(pdf));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << pdf;
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.startsWith("%PDF-"));
+    EXPECT_TRUE(bytes.contains("/Type /Page"));
+}
+
+// 23. A valid 8 kHz mono 16-bit PCM wave file imported as the company greeting
+// is refused, and the message names its format and the one the unit needs;
+// nothing reaches the unit.
+TEST_F(WalkRoads, Road23PcmPromptRefusedWithTheFormatNamed) {
+    const std::string wave = (work / "greeting_pcm.wav").string();
+    {
+        // A second of silence: 8000 samples of 16 bits, mono.
+        QFile f(QString::fromStdString(wave));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const uint32_t data = 16000;
+        auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+        auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
+        f.write("RIFF");
+        u32(36 + data);
+        f.write("WAVEfmt ");
+        u32(16);
+        u16(1);      // PCM
+        u16(1);      // mono
+        u32(8000);   // samples a second
+        u32(16000);  // bytes a second
+        u16(2);
+        u16(16);
+        f.write("data");
+        u32(data);
+        f.write(QByteArray(static_cast<int>(data), '\0'));
+    }
+    const std::string refusal = prompts::WaveRefusalText(wave);
+    ASSERT_NE(refusal.find("16-bit PCM, 8000 Hz, mono"), std::string::npos) << refusal;
+    bool refusedShown = false;
+    OnNextModalThat([](QWidget* w) { return w->objectName() == "promptCustomizationSheet"; }, [&](QWidget* w) {
+        auto* sheet = qobject_cast<radurad::CVMPropertySheet*>(w);
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_TRUE(sheet->SetActivePage(2));
+        auto* guidance = qobject_cast<prompts::CSystemGuidancePage*>(sheet->GetPage(2));
+        ASSERT_NE(guidance, nullptr);
+        guidance->Tree()->setCurrentIndex(guidance->IndexOf({4, -1}));
+        OnNextModalThat([](QWidget* d) { return d->objectName() == "IDD_REC_VOICE_LABEL"; }, [&](QWidget* d) {
+            d->findChild<QRadioButton*>("importFile")->click();
+            QLineEdit* edit = d->findChild<QLineEdit*>("waveFile");
+            QTest::keyClicks(edit, QString::fromStdString(wave));
+            OnModal<QMessageBox>([&](QMessageBox* box) {
+                refusedShown = box->text().toStdString() == refusal;
+                Shot("road23_refused", box);
+                box->accept();
+            });
+            QTest::mouseClick(d->findChild<QPushButton*>("ok"), Qt::LeftButton);
+            ASSERT_TRUE(WaitFor([&] { return refusedShown; }, 5000));
+            Shot("road23_import_dialog", d);
+            qobject_cast<QDialog*>(d)->reject();
+        });
+        QTest::mouseClick(guidance->RecordButton(), Qt::LeftButton);
+        sheet->reject();
+    });
+    Command(radurad::cmd::kPromptCustomization);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(refusedShown) << refusal;
+    EXPECT_TRUE(ops->with([](auto& st) { return st.imports.empty(); })) << "nothing went to the unit";
 }
 
 }  // namespace

@@ -84,10 +84,11 @@ TEST_F(console_reports_PortFetch, EachKindFromTheUnitInItsTemplate) {
         {"email", [&] { return CreateEmailReport(graph); }, 6, "mbx215@example.com"},
         {"port_usage", [&] { return CreatePortUsageReport(graph); }, 24, "01:02:05"},
         {"hdd_usage", [&] { return CreateHddUsageReport(graph); }, 2, "1460"},
-        // Two calls for each of the six mailboxes, and a row for each port.
-        {"call_account_port", [&] { return CreateCallAccountPortReport(byPort); }, 12 + 24, "555011"},
-        // Mailboxes 102, 104 and 107: two calls each, and each with every port.
-        {"call_account_mbx", [&] { return CreateCallAccountMbxReport(byMailbox); }, 6 + 3 * 24, "555010"},
+        // Two calls for each of the six mailboxes (the rows that give each
+        // port its group are not shown).
+        {"call_account_port", [&] { return CreateCallAccountPortReport(byPort); }, 12, "555011"},
+        // Mailboxes 102, 104 and 107: two calls each.
+        {"call_account_mbx", [&] { return CreateCallAccountMbxReport(byMailbox); }, 6, "555010"},
     };
     reng::Application app;
     for (const Case& c : cases) {

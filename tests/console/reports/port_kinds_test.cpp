@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/console/reports/xls_preview.h"
+
 #include <QDateTime>
 
 #include <algorithm>
@@ -530,7 +532,7 @@ TEST_F(console_reports_PortKinds, TemplatesShowTheBoundRows) {
     CCallAccountPortReport accountPort(byPort);
     accountPort.Prepare(callData);
     auto accountPortOpened = OpenWithData(app, accountPort, [&](reng::Report& r) { accountPort.BindToEngine(r); });
-    EXPECT_EQ(3u + 24, accountPortOpened.report->MainView().Records().values.size());
+    EXPECT_EQ(3u, accountPortOpened.report->MainView().Records().values.size()) << "the calls the preview shows";
     // One group per port, the calls' ports among them.
     EXPECT_EQ(24u, accountPortOpened.report->MainView().GroupTree().size());
     EXPECT_TRUE(accountPortOpened.report->FindText("0049301234567"));
@@ -539,11 +541,37 @@ TEST_F(console_reports_PortKinds, TemplatesShowTheBoundRows) {
     CCallAccountMbxReport accountMbx(byMailbox);
     accountMbx.Prepare(callData);
     auto accountMbxOpened = OpenWithData(app, accountMbx, [&](reng::Report& r) { accountMbx.BindToEngine(r); });
-    EXPECT_EQ(3u + 3 * 24, accountMbxOpened.report->MainView().Records().values.size());
+    EXPECT_EQ(3u, accountMbxOpened.report->MainView().Records().values.size()) << "the calls the preview shows";
     EXPECT_EQ(3u, accountMbxOpened.report->MainView().GroupTree().size());
     // The rows that give every mailbox every port feed the groups and the
     // graph only: three calls of three mailboxes fit one page.
     EXPECT_EQ(1, accountMbxOpened.pages);
+
+    // Each kind's spreadsheet holds the rows and columns its preview shows.
+    struct Sheet {
+        const char* name;
+        reng::Report& report;
+        std::vector<std::string> headings;
+    };
+    const Sheet sheets[] = {
+        {"e-mail", *emailOpened.report, {"Mailbox", "Date", "Time", "Message Status", "Address"}},
+        {"port usage",
+         *portOpened.report,
+         {"Port No.", "External Message Delivery", "Message Device Notification", "Receive", "Connect Time"}},
+        {"disk usage",
+         *diskOpened.report,
+         {"Drive Number", "Available Recording Time (min)", "Used Recording Time (min)"}},
+        {"call account by port",
+         *accountPortOpened.report,
+         {"PORT", "Date", "Time", "Mailbox", "Connect Time", "Number", "Type", "Exit Status"}},
+        {"call account by mailbox",
+         *accountMbxOpened.report,
+         {"MAILBOX", "Date", "Time", "Port", "Connect Time", "Number", "Type", "Exit Status"}},
+    };
+    for (const Sheet& sheet : sheets) {
+        SCOPED_TRACE(sheet.name);
+        xlstest::ExpectSpreadsheetShowsThePreview(sheet.report, sheet.headings);
+    }
 }
 
 }  // namespace

@@ -78,7 +78,10 @@ protected:
         ASSERT_TRUE(testsupport::StartLanguage());
         SetDefaultPrinterSource([] { return std::string(); });
     }
-    void TearDown() override { SetDefaultPrinterSource({}); }
+    void TearDown() override {
+        SetDefaultPrinterSource({});
+        SetPrinterListSource({});
+    }
 
     std::unique_ptr<CReportPreviewDlg> Open(int rows, int groups = 1) {
         auto preview =
@@ -105,7 +108,7 @@ TEST_F(console_reports_Preview, ShowsPagesAndMovesThroughThem) {
     EXPECT_EQ(preview->ViewTabs()->tabText(0).toStdString(), T("REPORTS", "IDPreviewTitle"));
     EXPECT_FALSE(preview->Action(viewer_cmd::kPreviousPage)->isEnabled());
     EXPECT_TRUE(preview->Action(viewer_cmd::kNextPage)->isEnabled());
-    EXPECT_FALSE(preview->Action(viewer_cmd::kCloseView)->isEnabled());
+    EXPECT_TRUE(preview->Action(viewer_cmd::kCloseView)->isEnabled()) << "closes the preview";
     EXPECT_GT(DarkPixels(preview->PageView()->viewport()), 50) << "the page shows its texts";
     Grab(preview.get(), "preview_page1");
 
@@ -213,6 +216,13 @@ TEST_F(console_reports_Preview, ClickingAGroupOpensItsViewInANewTab) {
     preview->Action(viewer_cmd::kCloseView)->trigger();
     EXPECT_EQ(preview->ViewTabs()->count(), 1);
     EXPECT_EQ(view.ViewCount(), 1);
+    EXPECT_TRUE(preview->isVisible());
+    // With the whole report alone, Close closes the preview.
+    preview->RefreshCommands();
+    ASSERT_TRUE(preview->Action(viewer_cmd::kCloseView)->isEnabled());
+    preview->Action(viewer_cmd::kCloseView)->trigger();
+    EXPECT_FALSE(preview->isVisible());
+    EXPECT_EQ(preview->result(), QDialog::Rejected);
 }
 
 // Rows held back until the test lets the formatting go on.
@@ -296,8 +306,51 @@ TEST_F(console_reports_Preview, PrintCommandPrintsTheChosenPagesIntoAPdfPrinter)
     EXPECT_EQ(PdfPages(bytes), 3);
 }
 
+// Without a printer on the system the report prints into a PDF file; a file
+// that cannot be written is named in the message, never a generic failure.
+TEST_F(console_reports_Preview, PrintCommandWritesAPdfFileWhenNoPrinterIsSetUp) {
+    auto preview = Open(60);
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("preview_pdf_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    struct Case {
+        std::string file;
+        bool written;
+    };
+    for (const Case& c : {Case{(folder / "report.pdf").string(), true},
+                          Case{(folder / "missing" / "report.pdf").string(), false}}) {
+        boxes.texts.clear();
+        QTimer::singleShot(0, [file = c.file] {
+            WaitFor([] { return qobject_cast<CReportPrintDlg*>(QApplication::activeModalWidget()) != nullptr; });
+            auto* dialog = qobject_cast<CReportPrintDlg*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            EXPECT_TRUE(dialog->PdfFileEdit()->isEnabled());
+            EXPECT_FALSE(dialog->PdfFileEdit()->text().isEmpty()) << "a file is proposed";
+            dialog->PdfFileEdit()->setText(QString::fromStdString(file));
+            dialog->OkButton()->click();
+        });
+        preview->Action(viewer_cmd::kPrint)->trigger();
+        if (c.written) {
+            EXPECT_TRUE(boxes.texts.empty()) << (boxes.texts.empty() ? "" : boxes.texts[0]);
+            const std::string bytes = ReadFile(c.file);
+            ASSERT_EQ(bytes.substr(0, 5), "%PDF-");
+            EXPECT_GT(PdfPages(bytes), 2);
+        } else {
+            ASSERT_EQ(boxes.texts.size(), 1u);
+            EXPECT_EQ(boxes.texts[0], text::FormatSectionText("REPORTS.Print", "IDPrintPdfFailed", {c.file}));
+            EXPECT_FALSE(std::filesystem::exists(c.file));
+        }
+    }
+    // Nothing but the PDF is left in the folder.
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++files;
+    EXPECT_EQ(files, 1u);
+    std::filesystem::remove_all(folder);
+}
+
 TEST_F(console_reports_Preview, PrintDialogStartsOnAllAndRefusesAReversedRange) {
     CReportPrintLogic logic;
+    logic.pdfFile = "/tmp/any.pdf";
     CReportPrintDlg dialog(logic, nullptr, &boxes);
     dialog.show();
     EXPECT_TRUE(dialog.AllButton()->isChecked());
@@ -307,9 +360,12 @@ TEST_F(console_reports_Preview, PrintDialogStartsOnAllAndRefusesAReversedRange) 
     EXPECT_EQ(dialog.CopiesBox()->minimum(), 0);
     EXPECT_EQ(dialog.CopiesBox()->maximum(), 32767);
     EXPECT_FALSE(dialog.CollateBox()->isChecked());
-    // No printer on this machine: the line keeps its (translated) text.
-    EXPECT_EQ(dialog.PrinterLine()->text().toStdString(),
-              T("DIALOGS.IDD_REPORT_PRINT", "IDC_STATIC_PRNT_PRINTER_NAME"));
+    // No printer on this machine: the PDF file is the one printer, and the
+    // dialog says why.
+    ASSERT_EQ(dialog.PrinterList()->count(), 1);
+    EXPECT_EQ(dialog.PrinterList()->currentText().toStdString(), T("REPORTS.Print", "IDPrintToPdf"));
+    EXPECT_EQ(dialog.ReasonLine()->text().toStdString(), T("REPORTS.Print", "IDPrintNoPrinter"));
+    EXPECT_TRUE(dialog.OkButton()->isEnabled());
     EXPECT_EQ(dialog.windowTitle().toStdString(), T("DIALOGS.IDD_REPORT_PRINT", "CAPTION"));
     Grab(&dialog, "print_dialog");
 
@@ -345,12 +401,32 @@ TEST_F(console_reports_Preview, PrintDialogStartsOnAllAndRefusesAReversedRange) 
     EXPECT_TRUE(logic.collate);
 }
 
-TEST_F(console_reports_Preview, PrintDialogNamesTheDefaultPrinter) {
+TEST_F(console_reports_Preview, PrintDialogListsThePrintersAndAPdfFileAndDisablesOkWithoutAFile) {
     SetDefaultPrinterSource([] { return std::string("Office Laser"); });
+    SetPrinterListSource([] { return std::vector<std::string>{"Draft", "Office Laser"}; });
     CReportPrintLogic logic;
     CReportPrintDlg dialog(logic, nullptr, &boxes);
-    EXPECT_EQ(dialog.PrinterLine()->text().toStdString(),
-              text::FormatSectionText("REPORTS.Print", "IDPrintPrinter", {"Office Laser"}));
+    dialog.show();
+    ASSERT_EQ(dialog.PrinterList()->count(), 3);
+    EXPECT_EQ(dialog.PrinterList()->itemText(0).toStdString(), "Draft");
+    EXPECT_EQ(dialog.PrinterList()->itemText(2).toStdString(), T("REPORTS.Print", "IDPrintToPdf"));
+    EXPECT_EQ(dialog.PrinterList()->currentText().toStdString(), "Office Laser") << "the default printer";
+    EXPECT_FALSE(dialog.PdfFileEdit()->isEnabled());
+    EXPECT_TRUE(dialog.ReasonLine()->isHidden());
+    EXPECT_TRUE(dialog.OkButton()->isEnabled());
+    // The PDF file without a name cannot print: OK is disabled and the
+    // dialog says why; a name enables it.
+    dialog.PrinterList()->setCurrentIndex(2);
+    EXPECT_TRUE(dialog.PdfFileEdit()->isEnabled());
+    EXPECT_FALSE(dialog.OkButton()->isEnabled());
+    EXPECT_EQ(dialog.ReasonLine()->text().toStdString(), T("REPORTS.Print", "IDPrintNeedPdfFile"));
+    dialog.PdfFileEdit()->setText("/tmp/report.pdf");
+    EXPECT_TRUE(dialog.OkButton()->isEnabled());
+    EXPECT_TRUE(dialog.ReasonLine()->isHidden());
+    EXPECT_TRUE(logic.ToPdf());
+    EXPECT_EQ(MakePrintRequest(logic).pdfFile, "/tmp/report.pdf");
+    dialog.PrinterList()->setCurrentIndex(1);
+    EXPECT_TRUE(MakePrintRequest(logic).pdfFile.empty());
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(logic.printerName, "Office Laser");

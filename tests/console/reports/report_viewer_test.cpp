@@ -278,7 +278,7 @@ TEST_F(console_reports_Viewer, CommandStatesFollowThePageAndTheViews) {
     EXPECT_FALSE(enabled(viewer_cmd::kFirstPage));
     EXPECT_FALSE(enabled(viewer_cmd::kPreviousPage));
     EXPECT_TRUE(enabled(viewer_cmd::kNextPage));
-    EXPECT_FALSE(enabled(viewer_cmd::kCloseView)) << "one view";
+    EXPECT_TRUE(enabled(viewer_cmd::kCloseView)) << "one view: closes the window";
     EXPECT_FALSE(enabled(viewer_cmd::kStop));
     EXPECT_TRUE(enabled(viewer_cmd::kPrint));
     EXPECT_FALSE(viewer->UpdateCommand(12345).handled);
@@ -311,6 +311,8 @@ TEST_F(console_reports_Viewer, CommandRulesAsATable) {
         {"end not known: next", unknownEnd, viewer_cmd::kNextPage, true},
         {"end not known: last", unknownEnd, viewer_cmd::kLastPage, true},
         {"two views: close", twoViews, viewer_cmd::kCloseView, true},
+        {"one view: close the window", unknownEnd, viewer_cmd::kCloseView, true},
+        {"busy: no close", busy, viewer_cmd::kCloseView, false},
         {"idle: no stop", twoViews, viewer_cmd::kStop, false},
     };
     for (const Case& c : cases) {
@@ -612,33 +614,49 @@ TEST_F(console_reports_Viewer, PrintCommandPassesTheDialogsChoicesToTheRenderer)
         {"pages 3 to 7, two collated copies", print_ctl::kPages, 3, 7, 2, true, 3, 7},
         {"all pages whatever the fields say", print_ctl::kAll, 3, 7, 1, false, 0, 0},
     };
+    SetPrinterListSource([] { return std::vector<std::string>{"Office"}; });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         printed.clear();
         window.printDialog = [&](CReportPrintLogic& dialog) {
             dialog.OnOpen();
-            dialog.printerName = "Office";
             return !dialog.OnOk(c.first, c.last, c.copies, c.collate, c.radio).has_value();
         };
         viewer->OnCommand(viewer_cmd::kPrint);
         ASSERT_EQ(printed.size(), 1u);
         EXPECT_EQ(printed[0].printerName, "Office");
+        EXPECT_TRUE(printed[0].pdfFile.empty());
         EXPECT_EQ(printed[0].copies, c.copies);
         EXPECT_EQ(printed[0].collate, c.collate);
         EXPECT_EQ(printed[0].firstPage, c.askedFirst);
         EXPECT_EQ(printed[0].lastPage, c.askedLast);
     }
     EXPECT_TRUE(boxes.texts.empty());
-    // Cancel prints nothing; a failed print shows the report error text.
+    // Cancel prints nothing; a failed print names the printer or the file.
     printed.clear();
     window.printDialog = [](CReportPrintLogic&) { return false; };
     viewer->OnCommand(viewer_cmd::kPrint);
     EXPECT_TRUE(printed.empty());
-    window.printDialog = [](CReportPrintLogic& d) { return !d.OnOk(1, 1, 1, false, print_ctl::kAll); };
     printResult = false;
+    window.printDialog = [](CReportPrintLogic& d) {
+        d.OnOpen();
+        return !d.OnOk(1, 1, 1, false, print_ctl::kAll);
+    };
     viewer->OnCommand(viewer_cmd::kPrint);
     ASSERT_EQ(boxes.texts.size(), 1u);
-    EXPECT_EQ(boxes.texts[0], T("REPORTS.Errors", "IDErrorAnonymous"));
+    EXPECT_EQ(boxes.texts[0], text::FormatSectionText("REPORTS.Print", "IDPrintFailed", {"Office"}));
+    window.printDialog = [](CReportPrintLogic& d) {
+        d.OnOpen();
+        d.ChoosePrinter(d.PdfEntry());
+        d.pdfFile = "/nonexistent/folder/r.pdf";
+        return !d.OnOk(1, 1, 1, false, print_ctl::kAll);
+    };
+    viewer->OnCommand(viewer_cmd::kPrint);
+    ASSERT_EQ(boxes.texts.size(), 2u);
+    EXPECT_EQ(printed.back().pdfFile, "/nonexistent/folder/r.pdf");
+    EXPECT_EQ(boxes.texts[1],
+              text::FormatSectionText("REPORTS.Print", "IDPrintPdfFailed", {"/nonexistent/folder/r.pdf"}));
+    SetPrinterListSource({});
 }
 
 TEST_F(console_reports_Viewer, ExportCommandRunsTheProgramsExportRoutine) {
@@ -684,19 +702,40 @@ TEST(console_reports_PrintDialog, OkChecksTheRangeWhicheverChoiceIsMade) {
     }
 }
 
-TEST(console_reports_PrintDialog, NamesTheDefaultPrinterWhenThereIsOne) {
+TEST(console_reports_PrintDialog, ChoosesTheDefaultPrinterElseTheFirstElseAPdfFile) {
     ASSERT_TRUE(testsupport::StartLanguage());
-    SetDefaultPrinterSource([] { return std::string(); });
-    CReportPrintLogic none;
-    EXPECT_EQ(none.OnOpen(), std::nullopt);
-    EXPECT_TRUE(none.printerName.empty());
-    SetDefaultPrinterSource([] { return std::string("Office Laser"); });
-    CReportPrintLogic one;
-    EXPECT_EQ(one.OnOpen(), text::FormatSectionText("REPORTS.Print", "IDPrintPrinter", {"Office Laser"}));
-    EXPECT_EQ(one.printerName, "Office Laser");
-    EXPECT_EQ(one.copies, 1);
-    EXPECT_FALSE(one.collate);
+    struct Case {
+        const char* name;
+        std::vector<std::string> printers;
+        std::string defaultPrinter;
+        std::string chosen;  // empty: the PDF file
+    };
+    const Case cases[] = {
+        {"the default printer", {"Draft", "Office Laser"}, "Office Laser", "Office Laser"},
+        {"no default: the first", {"Draft", "Office Laser"}, "", "Draft"},
+        {"a default the system does not list", {"Draft"}, "Gone", "Draft"},
+        {"no printer: the PDF file", {}, "Office Laser", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetDefaultPrinterSource([&] { return c.defaultPrinter; });
+        SetPrinterListSource([&] { return c.printers; });
+        CReportPrintLogic logic;
+        logic.OnOpen();
+        EXPECT_EQ(logic.printerName, c.chosen);
+        EXPECT_EQ(logic.ToPdf(), c.chosen.empty());
+        EXPECT_EQ(logic.PrinterEntries().size(), c.printers.size() + 1);
+        EXPECT_EQ(logic.Note().empty(), !c.printers.empty());
+        EXPECT_EQ(logic.copies, 1);
+        EXPECT_FALSE(logic.collate);
+        // The PDF file needs a name before OK may print.
+        logic.ChoosePrinter(logic.PdfEntry());
+        EXPECT_EQ(logic.OnOk(1, 1, 1, false, print_ctl::kAll), T("REPORTS.Print", "IDPrintNeedPdfFile"));
+        logic.pdfFile = "/tmp/r.pdf";
+        EXPECT_EQ(logic.OnOk(1, 1, 1, false, print_ctl::kAll), std::nullopt);
+    }
     SetDefaultPrinterSource({});
+    SetPrinterListSource({});
 }
 
 // ---------------------------------------------------------------- window placement

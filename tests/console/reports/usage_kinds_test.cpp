@@ -9,6 +9,7 @@
 #include "outside/reportengine/report_engine.h"
 #include "console/document/error_object.h"
 #include "console/text/text_lookup.h"
+#include "tests/console/reports/xls_preview.h"
 #include "tests/support/qt_language.h"
 #include "tools/unitsim/handlers_reports_usage.h"
 
@@ -446,6 +447,43 @@ TEST_F(console_reports_UsageKinds, TemplatesShowTheBoundRows) {
     securityKind.Prepare(securityData);
     auto securityReport = OpenWithData(app, securityKind, securityData, &BindSecurityInfo);
     EXPECT_EQ(securityReport->MainView().Records().values.size(), 3u);
+
+    // Each kind's spreadsheet holds the rows and columns its preview shows.
+    struct Sheet {
+        const char* name;
+        reng::Report& report;
+        std::vector<std::string> headings;
+    };
+    CMailboxUsageReport usageKind(All());
+    usageKind.Prepare(usageData);
+    auto usageReport = OpenWithData(app, usageKind, usageData, &BindMailboxUsage);
+    const Sheet sheets[] = {
+        {"mailbox usage",
+         *usageReport,
+         { "MAILBOX", "FirstName", "LastName", "Cleared", "Current New Message Counts", "Current Received Message Counts", "Current EMD Message Counts", "MAILBOX Used Time", "of", "External Message Delivery", "Message Notification", "Interview Message", "Group Message", "Auto Forward", "Outgoing Call", "Long Distance", "Local", "Beeper", "(Time)", "Message Notification", "Interview Message", "Group Message", "Long Distance", "Local", "Beeper" }},
+        {"message status",
+         *statusReport,
+         { "MAILBOX", "FirstName", "LastName" }},
+        {"hourly statistics",
+         *hourlyReport,
+         { "Date", "Time Periods", "External Message Delivery", "Message Device Notification", "Receive", "Connect Time" }},
+        {"fax calls",
+         *faxReport,
+         { "Date", "Time", "Port", "Fax-1", "Fax-2" }},
+        {"call handling",
+         *handlingReport,
+         { "Caller Dialed During Greeting", "Caller Hang Up During Greeting", "Greeting Complete", "Transfer by Timeout", "\"0\" key for Operator", "Single Key Request (except \"0\" )", "Full Extension Requests", "Left a Message for a Subscriber", "Logon Sessions", "Fax Call Answering", "Line Busy", "Ring No Answer", "Call Blocking", "Rejected", "Illegal Number", "Call Connected", "Call Connected", "Hold Abandoned", "Message Taken", "Message Taken", "External Transfer", "Intercom Paging", "Call a Beeper", "Transfer to Custom Service", "Disconnected", "Total Usage in Minutes" }},
+        {"subscriber setup",
+         *subscriberReport,
+         { "Mailbox", "First", "Last", "G0", "G1", "G2", "G3", "G4", "G5", "G6", "G7", "Owner Name", "Password", "Last Access" }},
+        {"security",
+         *securityReport,
+         { "Mailbox", "Last Change", "Last Access", "Total Access", "Number of Login", "Access Failure" }},
+    };
+    for (const Sheet& sheet : sheets) {
+        SCOPED_TRACE(sheet.name);
+        xlstest::ExpectSpreadsheetShowsThePreview(sheet.report, sheet.headings);
+    }
 }
 
 TEST_F(console_reports_UsageKinds, EveryLabelOfTheTablesStandsInItsTemplateSection) {

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QTest>
 
 #include <algorithm>
 #include <cstring>
@@ -372,7 +373,9 @@ TEST_F(console_wizards_Connect, WindowGoesThroughToAConnectedConsole) {
         d.show();
         EXPECT_FALSE(d.BackButton()->isEnabled());
         d.PageWidget(0)->findChild<QRadioButton*>("kind0")->setChecked(true);
-        d.NextButton()->click();
+        // Return presses Next.
+        EXPECT_TRUE(d.NextButton()->isDefault());
+        QTest::keyClick(d.PageWidget(0)->findChild<QRadioButton*>("kind0"), Qt::Key_Return);
         ASSERT_EQ(win.Wizard().Sheet().ActivePage(), &win.Wizard().Lan());
         QWidget* lan = d.PageWidget(1);
         EXPECT_TRUE(lan->findChild<QLineEdit*>("password")->text().isEmpty());
@@ -383,7 +386,7 @@ TEST_F(console_wizards_Connect, WindowGoesThroughToAConnectedConsole) {
         EXPECT_EQ(win.Wizard().Sheet().ActivePage(), &win.Wizard().Lan()) << "port 0 keeps the page";
         ASSERT_EQ(boxes.shown.size(), 1u);
         lan->findChild<QLineEdit*>("port")->setText(QString::number(sim.port()));
-        d.NextButton()->click();
+        QTest::keyClick(lan->findChild<QLineEdit*>("port"), Qt::Key_Return);
         ASSERT_EQ(win.Wizard().Sheet().ActivePage(), &win.Wizard().Finish());
         QElapsedTimer timer;
         timer.start();
@@ -398,6 +401,7 @@ TEST_F(console_wizards_Connect, WindowGoesThroughToAConnectedConsole) {
         EXPECT_EQ(win.Wizard().Finish().ProgressPercent(), 100u);
         EXPECT_TRUE(d.FinishButton()->isVisible());
         EXPECT_TRUE(d.FinishButton()->isEnabled());
+        EXPECT_TRUE(d.FinishButton()->isDefault()) << "Return finishes on the last page";
         if (const char* out = std::getenv("VP_WIZARD_TEST_OUTPUT")) d.grab().save(QString(out) + "/connect_wizard.png");
         d.FinishButton()->click();
         EXPECT_EQ(win.Wizard().Sheet().Result(), wizard::kResultFinish);

@@ -272,8 +272,8 @@ GroupTabWidget::GroupTabWidget(std::unique_ptr<GroupTabLogic> logic, radurad::Me
     setObjectName(ext ? "ExtensionGroupsTab" : "MailboxGroupsTab");
     auto* layout = new QVBoxLayout(this);
     QWidget* buttonRow = ButtonRow(this, m_buttons,
-                                   {"IDPageButtons_Add", "IDPageButtons_Delete", "IDPageButtons_Edit",
-                                    "IDPageButtons_Members", "IDPageButtons_Delete"});
+                                   {"IDPageButtons_Add", "IDPageButtons_DeleteGroup", "IDPageButtons_Edit",
+                                    "IDPageButtons_Members", "IDPageButtons_DeleteMembers"});
     m_play = AddPlayButton(buttonRow);
     layout->addWidget(buttonRow);
     auto* lists = new QHBoxLayout;

@@ -45,7 +45,9 @@ void CPlayChildDialog::Start() {
     grid->addWidget(m_extension, 0, 1);
     grid->addWidget(m_connect, 0, 2);
     auto* row = new QHBoxLayout;
-    row->addStretch();
+    m_playStatus = new QLabel(this);
+    m_playStatus->setObjectName("playStatus");
+    row->addWidget(m_playStatus, 1);
     row->addWidget(m_play);
     row->addWidget(m_stop);
     grid->addLayout(row, 1, 1, 1, 2);
@@ -68,6 +70,7 @@ void CPlayChildDialog::Refresh() {
     m_stop->setEnabled(c.stop);
     m_play->setChecked(m_logic->PlayChecked());
     m_stop->setChecked(false);
+    m_playStatus->setText(QString::fromStdString(m_logic->PlayStatusText()));
     m_connect->setText(QString::fromStdString(T(m_logic->ConnectCaptionKey())));
     if (m_extension->text().toStdString() != m_logic->m_extension)
         m_extension->setText(QString::fromStdString(m_logic->m_extension));

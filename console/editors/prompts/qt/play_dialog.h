@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 namespace radurad::controls {
@@ -45,6 +46,7 @@ private:
     QPushButton* m_connect = nullptr;
     radurad::controls::CShadeButtonST* m_play = nullptr;
     radurad::controls::CShadeButtonST* m_stop = nullptr;
+    QLabel* m_playStatus = nullptr;  // "Playing…" / "Played to the end."
 };
 
 class CPlayPromptGeneralDlg : public QDialog {

@@ -7,6 +7,7 @@
 #include "console/editors/prompts/wave_check.h"
 #include "console/shell/messages.h"
 #include "console/shell/shell_text.h"
+#include "console/text/ml_file_dialog.h"
 #include "console/text/qt/qt_translate.h"
 
 #include "core/engines/wave.h"
@@ -107,7 +108,9 @@ void CRecordChildDialog::Start() {
     buttons->addWidget(m_record);
     buttons->addWidget(m_play);
     buttons->addWidget(m_stop);
-    buttons->addStretch();
+    m_playStatus = new QLabel(this);
+    m_playStatus->setObjectName("playStatus");
+    buttons->addWidget(m_playStatus, 1);
     grid->addLayout(buttons, 2, 2, 1, 4);
     int row = 3;
     if (m_showPromptText) {
@@ -172,12 +175,13 @@ void CRecordChildDialog::Browse() {
                 const std::string f = wave->GetOpenFilter().c_str();
                 if (!f.empty()) filter = f;
             }
-    const QString path = QFileDialog::getOpenFileName(this, QString(), QString(), QString::fromStdString(filter),
-                                                      nullptr, QFileDialog::DontUseNativeDialog);
+    const QString path =
+        QFileDialog::getOpenFileName(this, QString(), QString(), QString::fromStdString(text::ToQtFileFilter(filter)),
+                                     nullptr, QFileDialog::DontUseNativeDialog);
     if (path.isEmpty()) return;
-    // A file the unit cannot take is refused at once.
-    if (CheckImportWave(path.toStdString()) != WaveCheck::Accepted) {
-        Box(T("IDExceptRaduradDoc_cpp69"), radurad::mb::kOk);
+    // A file the unit cannot take is refused at once, saying why.
+    if (const std::string refusal = WaveRefusalText(path.toStdString()); !refusal.empty()) {
+        Box(refusal, radurad::mb::kOk);
         return;
     }
     m_waveFile->setText(path);
@@ -202,6 +206,7 @@ void CRecordChildDialog::Refresh() {
     m_record->setEnabled(c.record);
     m_stop->setEnabled(c.stop);
     m_play->setEnabled(c.play);
+    m_playStatus->setText(QString::fromStdString(m_logic->PlayStatusText()));
     m_waveFile->setEnabled(c.waveFile);
     m_browse->setEnabled(c.waveFile);
     m_recordSource->setEnabled(c.source);

@@ -12,6 +12,7 @@
 #include <memory>
 
 class QAbstractButton;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -61,6 +62,7 @@ private:
     radurad::controls::CShadeButtonST* m_record = nullptr;
     radurad::controls::CShadeButtonST* m_play = nullptr;
     radurad::controls::CShadeButtonST* m_stop = nullptr;
+    QLabel* m_playStatus = nullptr;  // "Playing…" / "Played to the end."
     QLineEdit* m_waveFile = nullptr;
     QPushButton* m_browse = nullptr;
     radurad::controls::CShadeButtonST* m_showText = nullptr;

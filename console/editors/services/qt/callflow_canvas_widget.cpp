@@ -1,5 +1,6 @@
 #include "console/editors/services/qt/callflow_canvas_widget.h"
 
+#include "console/text/ml_file_dialog.h"
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
@@ -48,7 +49,8 @@ public:
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("bmp"));
-        dialog.setNameFilter(CanvasTr("IDMessage1EditorWnd_10"));
+        dialog.setNameFilter(
+            QString::fromStdString(text::ToQtFileFilter(CanvasTr("IDMessage1EditorWnd_10").toStdString())));
         dialog.selectFile(CanvasTr("IDMessage1EditorWnd_09"));
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
         return dialog.selectedFiles().front().toStdString();

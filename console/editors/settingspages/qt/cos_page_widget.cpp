@@ -167,8 +167,10 @@ void CosPageWidget::EditClass() {
     CParametersTree* tree = page.ClassTree(index);
     if (!tree) return;
     // The sheet starts from what the row shows.
-    page.CommitClass(index);
     if (OpenSheet(index)) return RaiseSheet(index);
+    // Another class's window stays the only one: it comes forward.
+    if (const int other = page.OtherOpenClass(index); other >= 0) return RaiseSheet(other);
+    page.CommitClass(index);
     // The sheet edits a copy of the class and gives it back when applied.
     auto* sheet = new radurad::CVMPropertySheet(
         QString::fromStdString(schema::FormatTranslatedText("IDMessageTabCOSPage_38", {index + 1})), this);

@@ -418,6 +418,12 @@ int ServiceSettingsPageWidget::HolidayOfRow(int row) {
 std::vector<int> ServiceSettingsPageWidget::SelectedRows(const controls::CGridModel& grid) {
     std::vector<int> rows;
     for (int r = grid.GetNextSelectedRow(-1, 2); r >= 0; r = grid.GetNextSelectedRow(r, 2)) rows.push_back(r);
+    // No row selected: the row with the keyboard focus.
+    if (rows.empty()) {
+        int row = -1;
+        grid.GetCurrentCell(&row, nullptr);
+        if (row >= 0) rows.push_back(row);
+    }
     return rows;
 }
 
@@ -524,7 +530,7 @@ void ServiceSettingsPageWidget::UpdateButtons() {
         int row = -1;
         grid.GetCurrentCell(&row, nullptr);
         buttons[0]->setEnabled(true);
-        buttons[1]->setEnabled(grid.GetNextSelectedRow(-1, 2) >= 0);
+        buttons[1]->setEnabled(grid.GetNextSelectedRow(-1, 2) >= 0 || row >= 0);
         buttons[2]->setEnabled(row >= 0);
     };
     update(m_routeButtons, RouteModel(logic().Routing().Mode()));

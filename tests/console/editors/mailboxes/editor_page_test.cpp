@@ -203,6 +203,14 @@ TEST_F(EditorPage, DeletionsWaitForApplyAndGoWithACancelledPage) {
     boxes.answer = radurad::mb::kIdNo;
     EXPECT_FALSE(page->DeleteSelected());
     EXPECT_GE(RowOf(*page, "111"), 0);
+    // The question names the mailbox, or counts the selected ones.
+    ASSERT_FALSE(boxes.shown.empty());
+    EXPECT_EQ(boxes.shown.back(), text::FormatTranslatedText("IDMsgTabMBoxEditorPage_DeleteOne", {"111"}));
+    page->Grid().SelectRows(row, row + 2, true);
+    EXPECT_FALSE(page->DeleteSelected());
+    EXPECT_EQ(boxes.shown.back(), text::FormatTranslatedText("IDMsgTabMBoxEditorPage_DeleteCount", {"3"}));
+    page->Grid().SelectRows(row, row + 2, false);
+    page->Grid().SelectRows(row, row, true);
 
     boxes.answer = radurad::mb::kIdYes;
     ASSERT_TRUE(page->DeleteSelected());

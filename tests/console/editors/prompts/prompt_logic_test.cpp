@@ -10,6 +10,8 @@
 #include "console/editors/prompts/record_logic.h"
 #include "console/editors/prompts/wave_check.h"
 #include "console/shell/shell_text.h"
+#include "console/shell/text_engine.h"
+#include "console/text/multilanguage.h"
 #include "console/text/text_format.h"
 #include "tests/console/editors/prompts/fakes.h"
 #include "tests/console/editors/support/editors_env.h"
@@ -388,7 +390,7 @@ TEST_F(PromptLogic, ImportNeedsAWaveFileInTheUnitsFormat) {
     EXPECT_EQ(f.view.boxes.back(), T("IDMsgRecordChildDialog_cpp17"));
     f.logic.m_waveFile = stereo;
     EXPECT_FALSE(f.logic.ApplyOnOK());
-    EXPECT_EQ(f.view.boxes.back(), T("IDExceptRaduradDoc_cpp69"));
+    EXPECT_EQ(f.view.boxes.back(), WaveRefusalText(stereo));
     f.logic.m_waveFile = TempPath("missing.wav");
     EXPECT_FALSE(f.logic.ApplyOnOK());
     EXPECT_EQ(f.view.boxes.back(), T("IDExceptRaduradDoc_cpp70"));
@@ -422,6 +424,49 @@ TEST_F(PromptLogic, WaveCheckTakesOnlyMonoImaAdpcmAt8000) {
     std::filesystem::remove(text);
 }
 
+// The refusal says what is wrong with the file: a valid wave file of another
+// format is named with the format the unit needs; a file that is no sound
+// file, or another kind of sound file, is said to be no wave file.
+TEST_F(PromptLogic, RefusedWaveFilesSayWhatTheUnitNeeds) {
+    // The program's text engine, as the console starts it.
+    text::SetMultilanguageMessageSink([](const std::string&) {});
+    ASSERT_TRUE(radurad::StartTextEngine());
+    struct Case {
+        const char* name;
+        int format, rate, channels;  // 0: a text file under that name
+        std::string expected;
+    };
+    const std::string needs = "The unit takes wave files in IMA ADPCM, 8000 Hz, mono";
+    const std::vector<Case> cases = {
+        {"unit.wav", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 8000, 1, ""},
+        {"pcm8k.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, "a wave file of 16-bit PCM, 8000 Hz, mono."},
+        {"stereo44.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, "16-bit PCM, 44100 Hz, stereo."},
+        {"ulaw.wav", SF_FORMAT_WAV | SF_FORMAT_ULAW, 8000, 1, "u-law, 8000 Hz, mono."},
+        {"au.wav", SF_FORMAT_AU | SF_FORMAT_PCM_16, 8000, 1, "is not a wave file."},
+        {"text.wav", 0, 0, 0, "is not a wave file."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path;
+        if (c.format) {
+            path = WriteWave(c.name, c.format, c.rate, c.channels);
+        } else {
+            path = TempPath(c.name);
+            std::ofstream(path) << "RIFF but not really";
+        }
+        const std::string text = WaveRefusalText(path);
+        if (c.expected.empty()) {
+            EXPECT_EQ(text, "");
+        } else {
+            EXPECT_NE(text.find(c.expected), std::string::npos) << text;
+            // A wave file of another format names what the unit needs.
+            EXPECT_EQ(text.find(needs) != std::string::npos, c.expected.find("Hz") != std::string::npos) << text;
+        }
+        std::filesystem::remove(path);
+    }
+    EXPECT_EQ(WaveRefusalText(TempPath("none.wav")), radurad::T("IDExceptRaduradDoc_cpp70"));
+}
+
 // ---------------------------------------------------------------- play dialog
 
 TEST_F(PromptLogic, PlayDialogPlaysOnTheCallAndKeepsPlayPressedAfterAnError) {
@@ -451,6 +496,44 @@ TEST_F(PromptLogic, PlayDialogPlaysOnTheCallAndKeepsPlayPressedAfterAnError) {
     EXPECT_TRUE(logic.StopOnClose());
     EXPECT_EQ(logic.State(), CallState::Waiting);
     EXPECT_EQ(engine.Requests(), (std::vector<std::string>{"connect 210", "play 5 7", "play 5 7", "play 5 7", "stop"}));
+}
+
+// Both dialogs say that the prompt plays and, when the unit reports its end,
+// that it has played to its end; a recording or a new call says neither.
+TEST_F(PromptLogic, DialogsSayThatThePromptPlaysAndWhenItHasEnded) {
+    FakeEngine engine;
+    FakeView view;
+    CPlayChildLogic play(nullptr, engine, view);
+    play.m_promptKind = 5;
+    play.m_promptNumber = 7;
+    play.Start();
+    play.m_extension = "210";
+    view.duringInfo = [&] { play.OnPlayRecordNotification(10); };
+    play.ClickConnect();
+    EXPECT_EQ(play.PlayStatusText(), "");
+    play.ClickPlay();
+    play.OnPlayRecordNotification(4);
+    EXPECT_EQ(play.PlayStatusText(), T("IDPromptPlaying"));
+    play.OnPlayRecordNotification(13);
+    EXPECT_EQ(play.PlayStatusText(), T("IDPromptPlayEnded"));
+    play.ClickPlay();
+    EXPECT_EQ(play.PlayStatusText(), T("IDPromptPlaying")) << "played again";
+    play.OnPlayRecordNotification(13);
+    play.OnPlayRecordNotification(12);  // the call ended
+    EXPECT_EQ(play.PlayStatusText(), "");
+
+    RecordFixture f;
+    f.StartOnCall();
+    f.logic.ClickRecord();
+    f.logic.OnPlayRecordNotification(4);
+    EXPECT_EQ(f.logic.PlayStatusText(), "") << "recording";
+    f.logic.OnPlayRecordNotification(13);
+    EXPECT_EQ(f.logic.PlayStatusText(), "") << "a recording ended, not a playback";
+    f.logic.ClickPlay();
+    f.logic.OnPlayRecordNotification(4);
+    EXPECT_EQ(f.logic.PlayStatusText(), T("IDPromptPlaying"));
+    f.logic.OnPlayRecordNotification(13);
+    EXPECT_EQ(f.logic.PlayStatusText(), T("IDPromptPlayEnded"));
 }
 
 // ---------------------------------------------------------------- system guidance page
