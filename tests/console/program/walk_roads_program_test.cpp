@@ -5,13 +5,12 @@
 // file off line, the unit lost, the two small programs, the quick setup,
 // data edited off line loaded into the unit, the unit lost during Apply, a
 // call flow applied and read back, a holiday on New Year's Day, a bulk edit
-// of ten mailboxes, a call flow on a routing entry, and two mistakes refused
+// of ten mailboxes, a call flow on a routing entry, two mistakes refused
 // where they are made (a bad paste into the mailbox grid, a bad address in
 // the connection wizard), an XLS export compared with its preview, printing
 // to a PDF file, and a PCM prompt refused with its format named. Each road
-// ends
-// at the unit or the program it changes and keeps pictures of what the user
-// saw on the way.
+// ends at the unit or the program it changes and keeps pictures of what the
+// user saw on the way.
 //
 // scripts/walk_roads.sh runs these tests on a virtual X server: the pictures
 // are then the screen as the user sees it (every window, the dialogs over
