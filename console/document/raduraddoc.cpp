@@ -5,7 +5,6 @@
 #include "console/document/main_loop.h"
 #include "console/document/table_groups.h"
 #include "console/document/work_item.h"
-#include "console/document/monitor_backup.h"
 #include "console/document/shared_work.h"
 
 #include "console/document/core_raise.h"
@@ -91,7 +90,21 @@ int DecodeWithSystemSchema(CRaduradDoc& doc) {
                              type == CRaduradDoc::kNoSystemType ? 0 : type);
 }
 
-// The completion guard's bodies are in monitor_backup.cpp.
+// ---------------------------------------------------------------- completion guard
+
+CDocOperationScope::CDocOperationScope(CRaduradDoc& doc, bool fullProgress) : m_doc(doc), m_full(fullProgress) {
+    m_doc.SetOperationState(m_full ? opstate::kFullProgress : opstate::kInfoProgress);
+}
+
+CDocOperationScope::~CDocOperationScope() {
+    // The state is settled before the window closes: the user-interface
+    // thread, back from its runner, sees the document idle at once.
+    m_doc.SetOperationState(m_doc.IsConnected() ? opstate::kIdle : opstate::kNotConnected);
+    if (m_full)
+        m_doc.CloseFullProgress(m_failed);
+    else
+        m_doc.CloseInfoProgress(m_failed);
+}
 
 // ---------------------------------------------------------------- life
 
@@ -261,11 +274,9 @@ void CRaduradDoc::OnPCNotification(const ProgressNotice& n) {
         if (sink) sink(n.code, n.data);
         return;
     }
-    // Under the full progress window or the backup monitor both hear it; the
-    // one that is not open ignores it. In any other state it goes nowhere.
+    // Under the full progress window it hears it; in any other state it goes nowhere.
     if (GetOperationState() != opstate::kFullProgress) return;
     g_FullProgressDlg.OnPCNotification(n.code, n.data);
-    g_MonitorBackup.OnPCNotification(n.code, n.data);
 }
 
 void CRaduradDoc::SetQuickSetupSheet(QuickSetupNotice sink) {

@@ -58,8 +58,6 @@ struct DocumentServices {
     std::function<SPtr<CTransportEngine>()> transport;
     // A new window for a progress run (full: the full progress window).
     std::function<std::unique_ptr<ProgressView>(bool full)> makeProgressView;
-    // The backup monitor's window; empty: a full progress window serves.
-    std::function<std::unique_ptr<ProgressView>()> makeMonitorView;
     // Message boxes shown on the user-interface thread.
     MessageBoxService* messageBox = nullptr;
     // "PBXDefaults/defaultadmi200.adm": the default configuration.
@@ -164,11 +162,10 @@ using ConnectParamsPtr = std::unique_ptr<_VMConnectParams, ConnectParamsDeleter>
 
 // The completion guard of a work item: closes its window (Cancel unless
 // dismissed) and sets the operation state from the link when it ends. The
-// window is the full progress window, else the backup monitor (whose
-// scratch file it deletes), else the information-only window.
+// window is the full progress window, else the information-only window.
 class CDocOperationScope {
 public:
-    CDocOperationScope(CRaduradDoc& doc, bool fullProgress, bool backupMonitor = false);
+    CDocOperationScope(CRaduradDoc& doc, bool fullProgress);
     ~CDocOperationScope();
     CDocOperationScope(const CDocOperationScope&) = delete;
     CDocOperationScope& operator=(const CDocOperationScope&) = delete;
@@ -177,7 +174,6 @@ public:
 private:
     CRaduradDoc& m_doc;
     bool m_full;
-    bool m_monitor;
     bool m_failed = true;
 };
 
@@ -372,12 +368,7 @@ public:
     }
     const std::vector<uint8_t>& TemplateRecord() const { return m_template; }
 
-    // ---- backup monitor, default data, administration services, queries
-    // Runs the backup monitor modally (user-interface thread); results as
-    // RunFullProgress.
-    int RunBackupMonitor(const std::string& text);
-    void CloseBackupMonitor(bool cancel);
-    static bool WaitForMonitor(uint32_t ms = kWorkItemWaitMs);
+    // ---- default data, administration services, queries
     // Default data and the administration table again (CAdminOperations).
     void SendDefaultParameters() { CAdminOperations(*this).SendDefaultParameters(); }
     void SendDefaultDataWorker(const std::string& path) { CAdminOperations(*this).SendDefaultDataWorker(path); }

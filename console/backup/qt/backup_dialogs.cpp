@@ -72,7 +72,7 @@ void ShowPathFromStart(QLineEdit* field) {
 // ---------------------------------------------------------------- monitor
 
 BackupMonitorDialog::BackupMonitorDialog(std::shared_ptr<BackupRun> run, QWidget* parent)
-    : QDialog(parent), m_run(std::move(run)) {
+    : QDialog(parent), m_monitor(std::move(run)) {
     setObjectName("BackupMonitor");
     setWindowTitle(T("IDS_BackupMonitorCaption"));
     setModal(true);
@@ -108,7 +108,7 @@ BackupMonitorDialog::BackupMonitorDialog(std::shared_ptr<BackupRun> run, QWidget
     connect(m_cancel, &QPushButton::clicked, this, &BackupMonitorDialog::Cancel);
     // Enter never ends the window: the run does.
     m_cancel->setAutoDefault(false);
-    m_elapsed->setText(QString::fromStdString(ElapsedText()));
+    m_elapsed->setText(QString::fromStdString(m_monitor.ElapsedText()));
     // The full size is the detail layout's.
     m_notice->hide();
     m_fullSize = sizeHint().expandedTo(QSize(520, 0));
@@ -121,25 +121,9 @@ BackupMonitorDialog::BackupMonitorDialog(std::shared_ptr<BackupRun> run, QWidget
     Refresh();
 }
 
-std::string BackupMonitorDialog::ElapsedLine(uint32_t hours, uint32_t minutes, uint32_t seconds) {
-    char clock[48];
-    std::snprintf(clock, sizeof clock, "%02u:%02u:%02u", hours, minutes, seconds);
-    return text::GetTranslatedText("IDMessageMonitorBackupCpp01") + " " + clock;
-}
-
-std::string BackupMonitorDialog::ElapsedText() const {
-    return ElapsedLine(m_hours, m_minutes, m_seconds);
-}
-
 void BackupMonitorDialog::OnElapsedSecond() {
-    if (++m_seconds == 60) {
-        m_seconds = 0;
-        if (++m_minutes == 60) {
-            m_minutes = 0;
-            ++m_hours;
-        }
-    }
-    if (!m_closing) m_elapsed->setText(QString::fromStdString(ElapsedText()));
+    m_monitor.OnElapsedSecond();
+    if (!m_monitor.Closing()) m_elapsed->setText(QString::fromStdString(m_monitor.ElapsedText()));
 }
 
 QString BackupMonitorDialog::TitleText() const {
@@ -149,9 +133,9 @@ QString BackupMonitorDialog::TitleText() const {
 void BackupMonitorDialog::Cancel() {
     // Honoured only while Cancel may be pressed; the window then says so and
     // stays until the run has ended.
-    if (!m_run->state.RequestCancel() || m_closing) return;
-    m_closing = true;
-    m_texts[BackupRunState::kTitle]->setText(T("IDMessageMonitorBackupCpp00"));
+    if (m_monitor.Cancel())
+        m_texts[BackupRunState::kTitle]->setText(
+            QString::fromStdString(m_monitor.Current().texts[BackupRunState::kTitle]));
 }
 
 void BackupMonitorDialog::ApplyLayout(bool detail) {
@@ -176,42 +160,23 @@ void BackupMonitorDialog::ApplyLayout(bool detail) {
     }
 }
 
-std::string BackupMonitorDialog::NoticeFirstLine(int mode) {
-    if (mode == BackupRunState::kNoticeBackup) return text::GetTranslatedText("IDS_StaticBackup_cpp_Making");
-    if (mode == BackupRunState::kNoticeRestore) return text::GetTranslatedText("IDS_StaticBackup_cpp_Restoring");
-    return "";
-}
-
 void BackupMonitorDialog::reject() {
     // Escape and the close box act as Cancel; the run ends the window.
     Cancel();
 }
 
 void BackupMonitorDialog::Refresh() {
-    const BackupRunState& st = m_run->state;
-    if (st.Version() != m_version) {
-        m_version = st.Version();
-        for (int i = 0; i < BackupRunState::kTextCount; ++i) {
-            // After a cancel the title keeps its cancelling text.
-            if (i == BackupRunState::kTitle && m_closing) continue;
-            m_texts[i]->setText(QString::fromStdString(st.GetText(static_cast<BackupRunState::Text>(i))));
-        }
-        const uint32_t total = st.ProgressTotal();
-        // The progress text: the operation, the sizes done and in all, the percentage.
-        if (!m_closing && total != 0) {
-            PercentHelper counter;
-            counter.SetTotal(total);
-            counter.SetDone(std::min(st.Progress(), total));
-            m_texts[BackupRunState::kTitle]->setText(
-                QString::fromStdString(counter.FormatStatus(st.GetText(BackupRunState::kOperation))));
-        }
-        ApplyLayout(st.DetailLayout());
-        m_noticeFirst->setText(QString::fromStdString(NoticeFirstLine(st.NoticeMode())));
-        m_bar->setRange(0, total ? 1000 : 1);
-        m_bar->setValue(total ? static_cast<int>(uint64_t{st.Progress()} * 1000 / total) : 0);
-        m_cancel->setEnabled(st.CancelEnabled());
+    if (m_monitor.Update()) {
+        const CMonitorBackup::Shown& shown = m_monitor.Current();
+        for (int i = 0; i < BackupRunState::kTextCount; ++i)
+            m_texts[i]->setText(QString::fromStdString(shown.texts[static_cast<std::size_t>(i)]));
+        ApplyLayout(shown.detail);
+        m_noticeFirst->setText(QString::fromStdString(shown.noticeFirst));
+        m_bar->setRange(0, shown.barMaximum);
+        m_bar->setValue(shown.barValue);
+        m_cancel->setEnabled(shown.cancelEnabled);
     }
-    if (st.Finished()) done(st.Succeeded() ? QDialog::Accepted : QDialog::Rejected);
+    if (m_monitor.Finished()) done(m_monitor.Succeeded() ? QDialog::Accepted : QDialog::Rejected);
 }
 
 // ---------------------------------------------------------------- manual backup

@@ -6,6 +6,7 @@
 
 #include "console/backup/backup_operations.h"
 #include "console/backup/history_list_model.h"
+#include "console/backup/monitor_backup.h"
 #include "console/backup/qt/backup_item_tree_widget.h"
 #include "console/backup/restore_item_tree.h"
 #include "console/controls/models/params_notify.h"
@@ -33,26 +34,19 @@ class CParametersTreeModel;
 
 namespace radurad {
 
-// The backup and restore monitor: texts, progress, elapsed time and Cancel
-// in its detail layout; the notice alone, in a smaller window, in its wait
-// layout. It closes by itself when the run has finished.
+// The window of the backup and restore monitor: it shows what its
+// CMonitorBackup takes from the run (texts, progress, elapsed time and
+// Cancel in its detail layout; the notice alone, in a smaller window, in its
+// wait layout) and closes by itself when the run has finished.
 class BackupMonitorDialog : public QDialog {
     Q_OBJECT
 public:
     BackupMonitorDialog(std::shared_ptr<BackupRun> run, QWidget* parent = nullptr);
-    // The notice's first line: making a backup (mode 0) or restoring (1).
-    static std::string NoticeFirstLine(int mode);
-    // The elapsed-time line: its label and hh:mm:ss, the hours unbounded.
-    static std::string ElapsedLine(uint32_t hours, uint32_t minutes, uint32_t seconds);
-    // The elapsed-time line as the window shows it now.
-    std::string ElapsedText() const;
-    // One second of the run: the counters advance (the window's timer ticks
-    // it every second).
+    CMonitorBackup& Monitor() { return m_monitor; }
+    // One second of the run (the window's timer ticks it every second).
     void OnElapsedSecond();
     // The progress text above the bar.
     QString TitleText() const;
-    // True once the user has asked to cancel.
-    bool Closing() const { return m_closing; }
 
 public Q_SLOTS:
     void reject() override;
@@ -62,10 +56,7 @@ private:
     void Cancel();
     void ApplyLayout(bool detail);
 
-    std::shared_ptr<BackupRun> m_run;
-    uint64_t m_version = ~uint64_t{0};
-    uint32_t m_hours = 0, m_minutes = 0, m_seconds = 0;
-    bool m_closing = false;
+    CMonitorBackup m_monitor;
     int m_layout = -1;  // -1 none yet, 0 wait, 1 detail
     QSize m_fullSize;
     QLabel* m_texts[BackupRunState::kTextCount] = {};

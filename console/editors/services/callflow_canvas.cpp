@@ -142,6 +142,77 @@ bool CEditorWnd::DecodeCustomServices(std::span<unsigned char> table, std::span<
     return ok;
 }
 
+bool CEditorWnd::ResetMailboxOperations(const std::vector<uint32_t>& numbers) {
+    const std::string toMailbox = CanvasText("IDMessageTabCustomServicePage_13");
+    const std::string reset = CanvasText("IDMessageTabCustomServicePage_14");
+    auto freed = [](const char* key, const std::string& label) { return schema::FormatTranslatedText(key, {label}); };
+    bool anyChanged = false;
+    for (uint32_t number : numbers) {
+        const std::string text = std::to_string(number);
+        for (const auto& node : m_model.Nodes()) {
+            bool changed = false;
+            auto cut = [&](int i, std::string label) {
+                FunctionEntry& e = node->m_entries[static_cast<std::size_t>(i)];
+                e.linked = 0;
+                e.target = -1;
+                e.label = std::move(label);
+                changed = true;
+            };
+            // An operation kept apart from its entry's label.
+            auto resetSlot = [&](int i) {
+                auto [operation, parameter] = EntryOperation(*node, i);
+                if (!operation || *operation != toMailbox || *parameter != text) return false;
+                *operation = reset;
+                parameter->clear();
+                return true;
+            };
+            const int entries = node->EntryCount();
+            if (node->m_kind == kNodeMenu) {
+                if (resetSlot(12)) cut(12, CanvasText("IDMessageTabCustomServicePage_15"));
+                // A key keeps its operation in its label: key:operation:value.
+                for (int j = 0; j < 12; ++j) {
+                    const std::string& label = node->m_entries[static_cast<std::size_t>(j)].label;
+                    const std::size_t first = label.find(':');
+                    if (first == std::string::npos) continue;
+                    const std::size_t second = label.find(':', first + 1);
+                    if (second == std::string::npos || label.compare(first + 1, second - first - 1, toMailbox) != 0)
+                        continue;
+                    const std::size_t third = label.find(':', second + 1);
+                    if (label.substr(second + 1, third == std::string::npos ? std::string::npos : third - second - 1) !=
+                        text)
+                        continue;
+                    const char* key = j == 0    ? "IDMessageTabCustomServicePage_16"
+                                      : j == 10 ? "IDMessageTabCustomServicePage_17"
+                                                : "IDMessageTabCustomServicePage_18";
+                    cut(j, freed(key, label.substr(0, first)));
+                }
+            } else {
+                if (node->m_kind == kNodePassword)
+                    for (int i : {6, 7})
+                        if (resetSlot(i)) cut(i, CanvasText("IDMessageTabCustomServicePage_15"));
+                // Every row, the password node's cancel row too: the unit's
+                // table loses the reference, and so must the node.
+                for (int k = 0; k < entries && static_cast<std::size_t>(k) < node->m_rows.size(); ++k)
+                    if (resetSlot(k))
+                        cut(k, freed("IDMessageTabCustomServicePage_16",
+                                     node->m_entries[static_cast<std::size_t>(k)].caption));
+            }
+            if (!changed) continue;
+            m_model.UpdateNodeLinks(*node);
+            const NodeLayout layout = LayoutNode(*node, m_metrics);
+            node->m_box = BoxAt(layout, node->m_box.left, node->m_box.top);
+            UpdateAnchors(*node, m_metrics);
+            anyChanged = true;
+        }
+    }
+    if (anyChanged) {
+        RouteAllLinks();
+        RedrawCanvas(2);
+        Invalidate();
+    }
+    return anyChanged;
+}
+
 EncodeResult CEditorWnd::EncodeCustomServices(std::span<unsigned char> table, std::span<unsigned char> outside) {
     return m_model.EncodeCustomServices(table, outside);
 }

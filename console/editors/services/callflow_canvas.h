@@ -85,6 +85,11 @@ public:
     // Decodes the unit's tables into nodes and links and redraws everything.
     bool DecodeCustomServices(std::span<unsigned char> table, std::span<unsigned char> outside);
     EncodeResult EncodeCustomServices(std::span<unsigned char> table, std::span<unsigned char> outside);
+    // Resets every operation that transfers to one of the mailboxes numbered
+    // in numbers (they were deleted): the operation becomes the reset one,
+    // its value empty, its entry unlinked with the label of a free entry.
+    // True when a node changed; the canvas is then redrawn.
+    bool ResetMailboxOperations(const std::vector<uint32_t>& numbers);
     CCustomServiceEditor& Model() { return m_model; }
     const CCustomServiceEditor::NodeList& Nodes() const { return m_model.Nodes(); }
     const std::vector<CFunctionLink>& Links() { return m_model.Links(); }

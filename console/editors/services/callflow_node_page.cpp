@@ -52,8 +52,8 @@ const PageKeys& KeysOf(int kind) {
                                 ""};
     static const PageKeys kPassword{"IDMsgPasswordPage_cpp6",
                                     "IDSAllStrPasswordPage_cpp1",
-                                    "IDMessageDatePageCpp07",
-                                    "IDMessageDatePageCpp08",
+                                    "IDNewMessagePasswordPage03",
+                                    "IDNewMessagePasswordPage04",
                                     "IDMsgPasswordPage_cpp1",
                                     "IDMsgPasswordPage_cpp3",
                                     "",
@@ -352,7 +352,11 @@ std::optional<NodePageFailure> CNodePageLogic::Apply() {
         for (int p = 0; p < kPasswords; ++p)
             work->m_rows[static_cast<std::size_t>(p)].password = m_node.m_rows[static_cast<std::size_t>(p)].password;
 
-    const std::string none = OperationAt(kNonePos);
+    // The operation that adds nothing to an entry's label: the date and day
+    // pages name it by their own keys.
+    const std::string none = m_node.m_kind == kNodeDate  ? Text("IDMessage1DatePage_01")
+                             : m_node.m_kind == kNodeDay ? Text("IDMessage1DayPage_01")
+                                                         : OperationAt(kNonePos);
     int outsideCount = 0;
     // The grid rows first, then the description and the settings, then the
     // reactions beside the grid: the first failure ends the apply.

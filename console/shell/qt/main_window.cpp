@@ -1,6 +1,5 @@
 #include "console/shell/qt/main_window.h"
 
-#include "console/document/monitor_backup.h"
 #include "console/document/shared_work.h"
 #include "console/document/main_loop.h"
 
@@ -782,7 +781,6 @@ DocumentServices MainWindow::MakeDocumentServices() {
     DocumentServices docServices = DefaultDocumentServices(m_target, &m_boxes);
     AddCoreServices(docServices);
     docServices.makeProgressView = [this](bool full) { return MakeQtProgressView(full, this); };
-    docServices.makeMonitorView = [this] { return MakeQtMonitorView(g_MonitorBackup, this); };
     docServices.closeToolWindows = [this](std::function<void()> done) { CloseToolWindowsThen(this, std::move(done)); };
     docServices.connectionState = [this] { return m_frame.GetConnectionState(); };
     return docServices;

@@ -130,10 +130,4 @@ std::unique_ptr<ProgressView> MakeQtProgressView(bool full, QWidget* parent) {
     return std::make_unique<QtProgressView>(dialog, full, parent);
 }
 
-std::unique_ptr<ProgressView> MakeQtMonitorView(ProgressDialogBase& monitor, QWidget* parent) {
-    auto view = std::make_unique<QtProgressView>(monitor, true, parent);
-    text::TranslateDialogResource(view->widget(), "IDD_MONITOR_BACKUP");
-    return view;
-}
-
 }  // namespace radurad

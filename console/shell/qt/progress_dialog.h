@@ -76,8 +76,5 @@ private:
 
 // A factory for DocumentServices::makeProgressView.
 std::unique_ptr<ProgressView> MakeQtProgressView(bool full, QWidget* parent);
-// The backup monitor's window: the full progress window's layout, with its
-// own caption (section "DIALOGS.IDD_MONITOR_BACKUP").
-std::unique_ptr<ProgressView> MakeQtMonitorView(ProgressDialogBase& monitor, QWidget* parent);
 
 }  // namespace radurad

@@ -666,20 +666,20 @@ TEST_F(console_backupProgram, TheMonitorShowsItsTwoLayoutsProgressAndCancel) {
             const bool detail = !monitor->findChild<QWidget*>("MonitorNotice")->isVisible();
             (detail ? detailHeights : waitHeights).insert(monitor->height());
             auto* cancel = monitor->findChild<QPushButton*>("MonitorCancel");
-            if (monitor->Closing() || !detail || !cancel->isEnabled() || monitor->TitleText().isEmpty()) return;
+            if (monitor->Monitor().Closing() || !detail || !cancel->isEnabled() || monitor->TitleText().isEmpty()) return;
             progress = monitor->TitleText();
             cancel->click();
-            if (!monitor->Closing()) return;  // the item ended first: the next one
+            if (!monitor->Monitor().Closing()) return;  // the item ended first: the next one
             cancelling = monitor->TitleText();
             // 25 hours, 2 minutes and 3 seconds more of the run's ticks.
-            const std::string before = monitor->ElapsedText();
+            const std::string before = monitor->Monitor().ElapsedText();
             const int seconds = std::stoi(before.substr(before.size() - 8, 2)) * 3600 +
                                 std::stoi(before.substr(before.size() - 5, 2)) * 60 +
                                 std::stoi(before.substr(before.size() - 2, 2));
             for (int i = 0; i < 25 * 3600 + 2 * 60 + 3; ++i) monitor->OnElapsedSecond();
-            elapsed = monitor->ElapsedText();
+            elapsed = monitor->Monitor().ElapsedText();
             const int total = seconds + 25 * 3600 + 2 * 60 + 3;
-            expectedElapsed = radurad::BackupMonitorDialog::ElapsedLine(total / 3600, total / 60 % 60, total % 60);
+            expectedElapsed = radurad::CMonitorBackup::ElapsedLine(total / 3600, total / 60 % 60, total % 60);
         });
         timer->start(5);
     });

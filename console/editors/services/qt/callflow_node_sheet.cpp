@@ -193,10 +193,11 @@ CallFlowNodePage::~CallFlowNodePage() {
 
 void CallFlowNodePage::AddPeriodGrid() {
     m_periodModel = new controls::CGridModel(this);
-    SetUpGrid(*m_periodModel, {{Tr("IDTimePage.cpp.Period"), 93},
-                               {Tr("IDTimePage.cpp.Name"), 100},
-                               {Tr("IDTimePage.cpp.From"), 100},
-                               {Tr("IDTimePage.cpp.To"), 100}});
+    const bool date = m_logic.Kind() == kNodeDate;
+    SetUpGrid(*m_periodModel, {{Tr(date ? "IDMessageDatePageCpp00" : "IDTimePage.cpp.Period"), 93},
+                               {Tr(date ? "IDMessageDatePageCpp03" : "IDTimePage.cpp.Name"), 100},
+                               {Tr(date ? "IDMessageDatePageCpp04" : "IDTimePage.cpp.From"), 100},
+                               {Tr(date ? "IDMessageDatePageCpp05" : "IDTimePage.cpp.To"), 100}});
     // A cell's node: the row's item id and the column's number.
     m_periodModel->SetNodeResolver(
         [this](int row, const std::string& column) { return m_periodNodes.At(row, std::atoi(column.c_str())); });
@@ -206,11 +207,11 @@ void CallFlowNodePage::AddPeriodGrid() {
     m_layout->addWidget(m_periods);
 }
 
-void CallFlowNodePage::FinishPage(const char* firstColumnKey, bool passwordColumn) {
+void CallFlowNodePage::FinishPage(const std::array<const char*, 3>& columnKeys, bool passwordColumn) {
     m_passwordColumn = passwordColumn;
     m_operationModel = new controls::CGridModel(this);
     std::vector<std::pair<QString, int>> columns{
-        {Tr(firstColumnKey), 113}, {Tr("IDTimePage.cpp.AssignedOperation"), 140}, {Tr("IDTimePage.cpp.Value"), 140}};
+        {Tr(columnKeys[0]), 113}, {Tr(columnKeys[1]), 140}, {Tr(columnKeys[2]), 140}};
     if (passwordColumn) columns.insert(columns.begin() + 1, {Tr("IDCallFlowColumnPassword"), 80});
     SetUpGrid(*m_operationModel, columns);
     m_operationModel->SetRowCheckBoxes(true);
@@ -243,24 +244,26 @@ CMenuAndTransferPage::CMenuAndTransferPage(CNodePageLogic& logic, radurad::Messa
     m_firstWait = AddNumberEdit("1238", "IDCallFlowFirstWaitMenu");
     m_secondWait = AddNumberEdit("1239", "IDCallFlowSecondWait");
     AddReaction(0, "1234", "1008", "IDCallFlowNoInput");
-    FinishPage("IDCallFlowColumnRow", false);
+    FinishPage({"IDMessageMenuAndTransferPageCpp00", "IDMessageMenuAndTransferPageCpp01",
+                "IDMessageMenuAndTransferPageCpp02"},
+               false);
 }
 
 CDatePage::CDatePage(CNodePageLogic& logic, radurad::MessageBoxService* boxes, QWidget* parent)
     : CallFlowNodePage(logic, boxes, parent) {
     AddPeriodGrid();
-    FinishPage("IDTimePage.cpp.Period", false);
+    FinishPage({"IDMessageDatePageCpp00", "IDMessageDatePageCpp01", "IDMessageDatePageCpp02"}, false);
 }
 
 CTimePage::CTimePage(CNodePageLogic& logic, radurad::MessageBoxService* boxes, QWidget* parent)
     : CallFlowNodePage(logic, boxes, parent) {
     AddPeriodGrid();
-    FinishPage("IDTimePage.cpp.Period", false);
+    FinishPage({"IDTimePage.cpp.Period", "IDTimePage.cpp.AssignedOperation", "IDTimePage.cpp.Value"}, false);
 }
 
 CDayPage::CDayPage(CNodePageLogic& logic, radurad::MessageBoxService* boxes, QWidget* parent)
     : CallFlowNodePage(logic, boxes, parent) {
-    FinishPage("IDCallFlowColumnRow", false);
+    FinishPage({"IDMessageDayPageCpp00", "IDMessageDayPageCpp01", "IDMessageDayPageCpp02"}, false);
 }
 
 CPasswordPage::CPasswordPage(CNodePageLogic& logic, radurad::MessageBoxService* boxes, QWidget* parent)
@@ -270,7 +273,7 @@ CPasswordPage::CPasswordPage(CNodePageLogic& logic, radurad::MessageBoxService* 
     m_maxInvalid = AddNumberEdit("1246", "IDCallFlowMaxInvalid");
     AddReaction(0, "1234", "1008", "IDCallFlowNoInput");
     AddReaction(1, "1237", "1009", "IDCallFlowInputError");
-    FinishPage("IDCallFlowColumnRow", true);
+    FinishPage({"IDNewMessagePasswordPage00", "IDNewMessagePasswordPage01", "IDNewMessagePasswordPage02"}, true);
 }
 
 std::unique_ptr<CallFlowNodePage> MakeNodePage(CNodePageLogic& logic, radurad::MessageBoxService* boxes) {

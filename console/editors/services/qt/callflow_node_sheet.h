@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -85,10 +86,10 @@ protected:
     void AddReaction(int which, const char* comboId, const char* editId, const char* labelKey);
     // The grid of the periods with their names and times (date and time nodes).
     void AddPeriodGrid();
-    // The operation grid, its first column headed by the text of
-    // firstColumnKey; passwordColumn: a column of passwords after it. Then
-    // the voice-label button, and the node's values shown.
-    void FinishPage(const char* firstColumnKey, bool passwordColumn);
+    // The operation grid, its columns (row, operation, value) headed by the
+    // texts of columnKeys; passwordColumn: a column of passwords after the
+    // first. Then the voice-label button, and the node's values shown.
+    void FinishPage(const std::array<const char*, 3>& columnKeys, bool passwordColumn);
 
     QComboBox* m_prompt = nullptr;
     QComboBox* m_repetitions = nullptr;

@@ -230,7 +230,10 @@ bool CTabCustomServicePage::Reload() {
 
 void CTabCustomServicePage::RemoveMailboxes(const std::vector<uint32_t>& numbers) {
     if (numbers.empty()) return;
-    Rework([&](unsigned char* table) { PurgeCustomServiceReferences(table, numbers); });
+    // The drawing resets its own operations (a page not loaded yet takes the
+    // cleaned tables when it loads); the working table forgets them too.
+    if (m_loaded) m_canvas->Canvas().ResetMailboxOperations(numbers);
+    if (!m_table.empty()) PurgeCustomServiceReferences(m_table.data(), numbers);
 }
 
 void CTabCustomServicePage::ExtendMailboxNumbers(int newLength, const std::string& messageManager,

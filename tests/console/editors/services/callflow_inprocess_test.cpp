@@ -24,6 +24,7 @@
 #include "console/document/raduraddoc.h"
 #include "console/editors/services/callflow_node_page.h"
 #include "console/editors/services/custom_service_codec.h"
+#include "console/editors/services/custom_service_refs.h"
 #include "console/editors/services/qt/callflow_node_sheet.h"
 #include "console/editors/services/qt/callflow_tab.h"
 #include "console/schema/schema_text.h"
@@ -296,9 +297,39 @@ TEST_F(CallFlowInProcess, TheNodeMenuIsTrackedAndDeletesTheNode) {
     EXPECT_EQ(canvasWidget->ContextMenu(), nullptr);
 }
 
+// The column titles a grid shows, in order.
+std::vector<std::string> ColumnTitles(controls::CGridListCtrl* view) {
+    std::vector<std::string> titles;
+    if (!view || !view->model()) return titles;
+    for (int c = 0; c < view->model()->columnCount(); ++c)
+        titles.push_back(view->model()->headerData(c, Qt::Horizontal).toString().toStdString());
+    return titles;
+}
+
+std::vector<std::string> Texts(std::initializer_list<const char*> keys) {
+    std::vector<std::string> texts;
+    for (const char* key : keys) texts.push_back(schema::GetTranslatedText(key));
+    return texts;
+}
+
 TEST_F(CallFlowInProcess, EveryNodePageShowsItsRows) {
     ASSERT_NO_FATAL_FAILURE(ShowCustomServiceTab());
     const char* names[] = {"menu_page", "date_page", "time_page", "day_page", "password_page"};
+    // Each kind's column titles: the operation grid, then the period grid.
+    const std::vector<std::string> operationTitles[] = {
+        Texts({"IDMessageMenuAndTransferPageCpp00", "IDMessageMenuAndTransferPageCpp01",
+               "IDMessageMenuAndTransferPageCpp02"}),
+        Texts({"IDMessageDatePageCpp00", "IDMessageDatePageCpp01", "IDMessageDatePageCpp02"}),
+        Texts({"IDTimePage.cpp.Period", "IDTimePage.cpp.AssignedOperation", "IDTimePage.cpp.Value"}),
+        Texts({"IDMessageDayPageCpp00", "IDMessageDayPageCpp01", "IDMessageDayPageCpp02"}),
+        Texts({"IDNewMessagePasswordPage00", "IDCallFlowColumnPassword", "IDNewMessagePasswordPage01",
+               "IDNewMessagePasswordPage02"})};
+    const std::vector<std::string> periodTitles[] = {
+        {},
+        Texts({"IDMessageDatePageCpp00", "IDMessageDatePageCpp03", "IDMessageDatePageCpp04", "IDMessageDatePageCpp05"}),
+        Texts({"IDTimePage.cpp.Period", "IDTimePage.cpp.Name", "IDTimePage.cpp.From", "IDTimePage.cpp.To"}),
+        {},
+        {}};
     for (int kind = 0; kind < 5; ++kind) {
         auto node = customservice::MakeFunctionForRecordKind(CFunction::RecordKindOf(kind), 50);
         const std::string nameBefore = node->m_name;
@@ -308,6 +339,8 @@ TEST_F(CallFlowInProcess, EveryNodePageShowsItsRows) {
             EXPECT_GT(page->operationGrid()->Grid()->GetItemCount(), 0);
             EXPECT_EQ(page->periodGrid() != nullptr,
                       kind == customservice::kNodeDate || kind == customservice::kNodeTime);
+            EXPECT_EQ(ColumnTitles(page->operationGrid()), operationTitles[kind]) << names[kind];
+            EXPECT_EQ(ColumnTitles(page->periodGrid()), periodTitles[kind]) << names[kind];
             page->nameEdit()->setText("changed");
             Grab(w, names[kind]);
             static_cast<QDialog*>(w)->reject();
@@ -340,7 +373,63 @@ TEST_F(CallFlowInProcess, FollowsDeletedAndLengthenedMailboxes) {
     const std::vector<std::string> before = MailboxParameters(Canvas());
     ASSERT_FALSE(before.empty()) << "the realistic unit's flow sends callers to mailboxes";
     const std::string gone = before.front();
+    // Where the flow sends callers to that mailbox: node, entry and the label's head.
+    struct Reset {
+        int node, entry;
+        std::string head;
+    };
+    std::vector<Reset> resets;
+    const std::string toMailbox = customservice::CNodePageLogic::OperationTexts()[0];
+    for (const auto& node : Canvas().Nodes())
+        for (int i = 0; i < customservice::kEntries; ++i) {
+            const std::string& label = node->m_entries[static_cast<std::size_t>(i)].label;
+            const std::size_t op = label.find(":" + toMailbox + ":" + gone);
+            if (op != std::string::npos && op + toMailbox.size() + 2 + gone.size() == label.size())
+                resets.push_back({node->m_number, i, label.substr(0, label.find(':'))});
+        }
+    ASSERT_FALSE(resets.empty());
     tab->RemoveMailboxes({static_cast<uint32_t>(std::stoul(gone))});
+    // A freed key shows its key alone, a freed reaction beside the grid its
+    // name, a freed row its caption; a kept operation is reset.
+    for (const Reset& r : resets) {
+        CFunction* node = Canvas().FindNode(r.node);
+        ASSERT_NE(node, nullptr);
+        const auto& e = node->m_entries[static_cast<std::size_t>(r.entry)];
+        const bool menu = node->m_kind == customservice::kNodeMenu;
+        const bool aside = (menu && r.entry == 12) || (node->m_kind == customservice::kNodePassword && r.entry >= 6);
+        std::string expected;
+        if (aside)
+            expected = schema::GetTranslatedText("IDMessageTabCustomServicePage_15");
+        else if (menu)
+            expected = schema::FormatTranslatedText(r.entry == 0    ? "IDMessageTabCustomServicePage_16"
+                                                    : r.entry == 10 ? "IDMessageTabCustomServicePage_17"
+                                                                    : "IDMessageTabCustomServicePage_18",
+                                                    {r.head});
+        else
+            expected = schema::FormatTranslatedText("IDMessageTabCustomServicePage_16", {e.caption});
+        EXPECT_EQ(e.label, expected) << "node " << r.node << " entry " << r.entry;
+        EXPECT_EQ(e.linked, 0);
+        if (!menu || aside) {
+            const auto& op = aside ? (menu ? static_cast<customservice::CMenuTransferFunction*>(node)->m_noInputOperation
+                                    : r.entry == 6
+                                        ? static_cast<customservice::CPasswordFunction*>(node)->m_noInputOperation
+                                        : static_cast<customservice::CPasswordFunction*>(node)->m_failureOperation)
+                                   : node->m_rows[static_cast<std::size_t>(r.entry)].operation;
+            EXPECT_EQ(op, schema::GetTranslatedText("IDMessageTabCustomServicePage_14"));
+        }
+    }
+    // What the page hands on no longer names the mailbox.
+    std::vector<unsigned char> table(customservice::kTableSize, 0xFF), outside(customservice::kOutsideTableSize, 0xFF);
+    ASSERT_TRUE(Canvas().EncodeCustomServices(table, outside).ok());
+    customservice::CCustomServiceEditor check;
+    ASSERT_TRUE(check.DecodeCustomServices(table, outside));
+    EXPECT_EQ(std::count_if(check.Nodes().begin(), check.Nodes().end(),
+                            [&](const auto& node) {
+                                return std::any_of(node->m_entries.begin(), node->m_entries.end(), [&](const auto& e) {
+                                    return e.label.find(":" + toMailbox + ":" + gone) != std::string::npos;
+                                });
+                            }),
+              0);
     const std::vector<std::string> after = MailboxParameters(Canvas());
     EXPECT_EQ(std::count(after.begin(), after.end(), gone), 0);
     EXPECT_EQ(after.size(), before.size() - static_cast<std::size_t>(std::count(before.begin(), before.end(), gone)));

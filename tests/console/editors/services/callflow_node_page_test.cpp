@@ -98,6 +98,35 @@ TEST_F(CallFlowNodePage, TickedRowsAreCheckedAndTheFirstFailureKeepsTheNode) {
     }
 }
 
+TEST_F(CallFlowNodePage, EachKindRefusesAnOutsideNumberWithItsOwnTexts) {
+    struct Case {
+        int kind;
+        const char* lengthKey;
+        const char* charactersKey;
+    };
+    const Case cases[] = {
+        {kNodeMenu, "IDMessageDatePageCpp07", "IDMessageDatePageCpp08"},
+        {kNodeDate, "IDMessageDatePageCpp07", "IDMessageDatePageCpp08"},
+        {kNodeTime, "IDTimePage.cpp.355", "IDTimePage.cpp.365"},
+        {kNodeDay, "IDMessageDayPageCpp03", "IDMessageDayPageCpp04"},
+        {kNodePassword, "IDNewMessagePasswordPage03", "IDNewMessagePasswordPage04"},
+    };
+    for (const Case& c : cases)
+        for (const auto& [value, key] : {std::pair<std::string, const char*>{"", c.lengthKey},
+                                         {"12345678901234567", c.lengthKey},
+                                         {"12x4", c.charactersKey}}) {
+            auto node = MakeFunctionForRecordKind(CFunction::RecordKindOf(c.kind), 4);
+            CNodePageLogic page(*node, Context());
+            page.operations[0].ticked = true;
+            page.operations[0].operation = Op(kOutside);
+            page.operations[0].value = value;
+            const auto failure = page.Apply();
+            ASSERT_TRUE(failure) << c.kind << " " << value;
+            EXPECT_EQ(failure->message, schema::GetTranslatedText(key)) << c.kind << " " << value;
+            EXPECT_FALSE(schema::GetTranslatedText(key).empty()) << key;
+        }
+}
+
 TEST_F(CallFlowNodePage, PeriodsTimesNamesAndLabels) {
     CTimeFunction node(4);
     node.m_box = {10, 20, 110, 80};
