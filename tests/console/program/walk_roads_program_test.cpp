@@ -309,6 +309,7 @@ protected:
         controls::CGridModel& grid = MailboxPage()->logic().Grid();
         for (int r = 0; r < grid.GetItemCount(); ++r) numbers.insert(grid.GetCellText(r, grid.ModelColumnOfDisplay(0)));
         return numbers;
+    }
     // Selects a tree item with a click on its name, as the user does; the
     // editor of its value opens with the selection.
     static void SelectItem(controls::CParametersTreeCtrl* tree, const QModelIndex& item) {
