@@ -2,8 +2,9 @@
 """Writes the console's English help (help/English): the four manuals and the
 chapter files data/N.htm, one anchor per topic that the console opens.
 
-The field labels of each topic are taken from lang/English.txt, so the help
-names the fields as the windows show them. Run it again after a window's
+Each topic's purpose, fields and buttons are described in
+scripts/help_topics.txt; a field there names its label by its section and key
+in lang/English.txt, so the help names the fields as the windows show them. Run it again after a window's
 texts change:
 
     scripts/make_help.py            # writes help/English
@@ -17,6 +18,7 @@ import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 LANG = os.path.join(ROOT, "lang", "English.txt")
+TEXTS = os.path.join(ROOT, "scripts", "help_topics.txt")
 OUT = os.path.join(ROOT, "help", "English")
 
 SKIP_KEYS = {"CAPTION", "Caption", "Title", "IDOK", "IDCANCEL", "ID_HELP", "ColumnParameter", "ColumnValue"}
@@ -64,6 +66,41 @@ def labels(sections, section):
             continue
         out.append(label)
     return out
+
+
+def read_topics(path, sections):
+    """The described topics: {number: {"purpose": str, "fields": [(label, text)], "notes": [str], "buttons": str}}.
+
+    A field line names its label by language section and key; a key the language file lacks is an error, so
+    a renamed label cannot leave the help behind."""
+    lookup = {}
+    for section, items in sections.items():
+        for key, text in items:
+            lookup.setdefault((section, key), text)
+    topics = {}
+    current = None
+    with open(path, encoding="utf-8") as f:
+        for number, raw in enumerate(f, 1):
+            line = raw.rstrip("\r\n")
+            if not line.strip() or line.startswith("#"):
+                continue
+            if line.startswith("[") and line.endswith("]"):
+                current = topics.setdefault(line[1:-1], {"purpose": "", "fields": [], "notes": [], "buttons": ""})
+                continue
+            parts = line.split("\t")
+            if current is None:
+                raise SystemExit(f"{path}:{number}: a line before the first topic")
+            if parts[0] in ("purpose", "buttons") and len(parts) == 2:
+                current[parts[0]] = (current[parts[0]] + " " + parts[1]).strip()
+            elif parts[0] == "note" and len(parts) == 2:
+                current["notes"].append(parts[1])
+            elif parts[0] == "field" and len(parts) == 4:
+                if (parts[1], parts[2]) not in lookup:
+                    raise SystemExit(f"{path}:{number}: lang/English.txt has no key {parts[2]} in [{parts[1]}]")
+                current["fields"].append((plain(lookup[(parts[1], parts[2])]), parts[3]))
+            else:
+                raise SystemExit(f"{path}:{number}: cannot read this line")
+    return topics
 
 
 def meaning(label):
@@ -261,10 +298,22 @@ def chapter_file(chapter):
     return f"data/{chapter}.htm"
 
 
-def topic_html(sections, topic):
+def topic_html(sections, described, topic):
     chapter, number, title, purpose, fields, buttons = topic
-    out = [f"<h2 id=\"{anchor(number)}\"><a name=\"{anchor(number)}\"></a>{html.escape(title)}</h2>\n",
-           f"<p>{html.escape(purpose)}</p>\n"]
+    out = [f"<h2 id=\"{anchor(number)}\"><a name=\"{anchor(number)}\"></a>{html.escape(title)}</h2>\n"]
+    text = described.get(number)
+    if text:
+        out.append(f"<p>{html.escape(text['purpose'] or purpose)}</p>\n")
+        if text["fields"]:
+            out.append("<dl>\n")
+            for label, meant in text["fields"]:
+                out.append(f"<dt>{html.escape(label)}</dt><dd>{html.escape(meant)}</dd>\n")
+            out.append("</dl>\n")
+        for note in text["notes"]:
+            out.append(f"<p>{html.escape(note)}</p>\n")
+        out.append(f"<p>{html.escape(text['buttons'] or buttons)}</p>\n")
+        return "".join(out)
+    out.append(f"<p>{html.escape(purpose)}</p>\n")
     seen = []
     windows = []
     for section in fields:
@@ -286,6 +335,11 @@ def topic_html(sections, topic):
 
 
 def build(sections):
+    described = read_topics(TEXTS, sections)
+    known = {t[1] for t in TOPICS}
+    unknown = sorted(set(described) - known)
+    if unknown:
+        raise SystemExit("help_topics.txt describes topics the help does not have: " + ", ".join(unknown))
     files = {}
     by_chapter = {}
     for topic in TOPICS:
@@ -297,7 +351,7 @@ def build(sections):
             body.append(f"<li><a href=\"#{anchor(t[1])}\">{html.escape(t[2])}</a></li>\n")
         body.append("</ul>\n")
         for t in topics:
-            body.append(topic_html(sections, t))
+            body.append(topic_html(sections, described, t))
         files[chapter_file(chapter)] = page(title, "".join(body))
     for name, title, intro, chapters in MANUALS:
         body = [f"<h1>{html.escape(title)}</h1>\n<p>{html.escape(intro)}</p>\n"]
