@@ -21,9 +21,6 @@ LANG = os.path.join(ROOT, "lang", "English.txt")
 TEXTS = os.path.join(ROOT, "scripts", "help_topics.txt")
 OUT = os.path.join(ROOT, "help", "English")
 
-SKIP_KEYS = {"CAPTION", "Caption", "Title", "IDOK", "IDCANCEL", "ID_HELP", "ColumnParameter", "ColumnValue"}
-
-
 def read_language(path):
     """Sections of the language file: {section: [(key, text), ...]} (repeated sections are joined)."""
     sections = {}
@@ -54,18 +51,6 @@ def caption(sections, section):
         if key in ("CAPTION", "Caption"):
             return plain(text)
     return None
-
-
-def labels(sections, section):
-    out = []
-    for key, text in sections.get(section, []):
-        if key in SKIP_KEYS:
-            continue
-        label = plain(text)
-        if not label or len(label) > 70 or label in out:
-            continue
-        out.append(label)
-    return out
 
 
 def read_topics(path, sections):
@@ -103,16 +88,6 @@ def read_topics(path, sections):
     return topics
 
 
-def meaning(label):
-    if label.endswith(":"):
-        return "the value of this field; type it or choose it from the list, then apply the window."
-    if label.endswith("...") or label.endswith(">>") or label.startswith("<<"):
-        return "opens or runs what its name says."
-    if label in ("Add", "Delete", "Edit", "Copy", "Paste", "Remove", "Play/Record", "Move up", "Move down"):
-        return "a button: it works on the line chosen in the list."
-    return "a choice or a heading of the window; a ticked box or a chosen button turns it on."
-
-
 # Chapters: number -> (title, manual it belongs to).
 CHAPTERS = {
     6: "Connecting to the unit",
@@ -132,7 +107,8 @@ APPLY = ("Apply sends the changes of the page to the unit (or keeps them in the 
 OKCANCEL = "OK keeps what you entered and closes the window; Cancel closes it and changes nothing; Help opens this topic."
 WIZARD = "Back and Next move between the steps; Cancel leaves the wizard without changing anything; Help opens this topic."
 
-# (chapter, number, title, purpose, [language sections whose labels are the fields], buttons)
+# (chapter, number, title, default purpose, [language sections whose captions name the topic's windows], default buttons)
+# The purpose, fields and buttons that the pages show come from scripts/help_topics.txt.
 TOPICS = [
     (6, "0526", "Connection type", "The first step of the connection wizard: choose how the console reaches the unit.",
      ["DIALOGS.IDD_CONNECT_WIZARD1"], WIZARD),
@@ -189,7 +165,7 @@ TOPICS = [
     (12, "0009", "Personal custom service", "The outside numbers and the no-input action of a mailbox's personal "
      "custom service.", ["DIALOGS.IDD_PERSONAL_CUST_SERV"], OKCANCEL),
     (12, "0041", "Mailbox parameters", "The parameters of one mailbox, and Add Range, which adds several mailboxes "
-     "at once with the values of the default mailbox.", ["DIALOGS.IDD_ADD_MBOX_RANGE", "DIALOGS.IDD_EDIT_PARAMETERS"], APPLY),
+     "at once with the values of the default mailbox.", ["DIALOGS.IDD_ADD_MBOX_RANGE"], APPLY),
     (12, "0042", "Remote call and automatic login", "Remote call and automatic login settings of a mailbox.", [], APPLY),
     (12, "0044", "E-mail option", "How a mailbox's messages are sent as e-mail.", [], APPLY),
     (12, "0099", "Mailbox password", "Set or change a mailbox's password; it is typed twice.",
@@ -299,38 +275,25 @@ def chapter_file(chapter):
 
 
 def topic_html(sections, described, topic):
-    chapter, number, title, purpose, fields, buttons = topic
-    out = [f"<h2 id=\"{anchor(number)}\"><a name=\"{anchor(number)}\"></a>{html.escape(title)}</h2>\n"]
-    text = described.get(number)
-    if text:
-        out.append(f"<p>{html.escape(text['purpose'] or purpose)}</p>\n")
-        if text["fields"]:
-            out.append("<dl>\n")
-            for label, meant in text["fields"]:
-                out.append(f"<dt>{html.escape(label)}</dt><dd>{html.escape(meant)}</dd>\n")
-            out.append("</dl>\n")
-        for note in text["notes"]:
-            out.append(f"<p>{html.escape(note)}</p>\n")
-        out.append(f"<p>{html.escape(text['buttons'] or buttons)}</p>\n")
-        return "".join(out)
-    out.append(f"<p>{html.escape(purpose)}</p>\n")
-    seen = []
+    chapter, number, title, purpose, windows_of, buttons = topic
+    text = described[number]
+    out = [f"<h2 id=\"{anchor(number)}\"><a name=\"{anchor(number)}\"></a>{html.escape(title)}</h2>\n",
+           f"<p>{html.escape(text['purpose'] or purpose)}</p>\n"]
     windows = []
-    for section in fields:
+    for section in windows_of:
         name = caption(sections, section)
         if name and name not in windows:
             windows.append(name)
-        for label in labels(sections, section):
-            if label not in seen:
-                seen.append(label)
     if windows:
         out.append("<p>Window: " + ", ".join(f"<em>{html.escape(w)}</em>" for w in windows) + ".</p>\n")
-    if seen:
+    if text["fields"]:
         out.append("<dl>\n")
-        for label in seen:
-            out.append(f"<dt>{html.escape(label)}</dt><dd>{html.escape(meaning(label))}</dd>\n")
+        for label, meant in text["fields"]:
+            out.append(f"<dt>{html.escape(label)}</dt><dd>{html.escape(meant)}</dd>\n")
         out.append("</dl>\n")
-    out.append(f"<p>{html.escape(buttons)}</p>\n")
+    for note in text["notes"]:
+        out.append(f"<p>{html.escape(note)}</p>\n")
+    out.append(f"<p>{html.escape(text['buttons'] or buttons)}</p>\n")
     return "".join(out)
 
 
@@ -340,6 +303,9 @@ def build(sections):
     unknown = sorted(set(described) - known)
     if unknown:
         raise SystemExit("help_topics.txt describes topics the help does not have: " + ", ".join(unknown))
+    missing = sorted(known - set(described))
+    if missing:
+        raise SystemExit("help_topics.txt does not describe the topics " + ", ".join(missing))
     files = {}
     by_chapter = {}
     for topic in TOPICS:
