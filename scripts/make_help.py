@@ -123,7 +123,7 @@ TOPICS = [
     (10, "0076", "Quick setup", "The quick setup wizard sets up a new unit step by step: security, PBX, ports, "
      "mailboxes and the unit's date and time, and sends everything at the end.",
      ["DIALOGS.IDD_QUICK_SETUP_WIZARD1", "DIALOGS.IDD_QUICK_SETUP_WIZARD2", "DIALOGS.IDD_QUICK_SETUP_WIZARD20",
-      "DIALOGS.IDD_QUICK_SETUP_WIZARD21", "DIALOGS.IDD_QUICK_SETUP_WIZARD3", "DIALOGS.IDD_QUICK_SETUP_WIZARD4",
+      "DIALOGS.IDD_QUICK_SETUP_WIZARD21", "DIALOGS.IDD_QUICK_SETUP_WIZARD3",
       "DIALOGS.IDD_QUICK_SETUP_WIZARD5", "DIALOGS.IDD_QUICK_SETUP_WIZARD6"],
      WIZARD + " Finish, once confirmed, sends the whole setup to the unit."),
     (10, "0077", "Backup, restore and backup history", "Make Backup copies the unit's data, mailboxes or prompts into "
