@@ -2,8 +2,9 @@
 """Writes the console's English help (help/English): the four manuals and the
 chapter files data/N.htm, one anchor per topic that the console opens.
 
-The field labels of each topic are taken from lang/English.txt, so the help
-names the fields as the windows show them. Run it again after a window's
+Each topic's purpose, fields and buttons are described in
+scripts/help_topics.txt; a field there names its label by its section and key
+in lang/English.txt, so the help names the fields as the windows show them. Run it again after a window's
 texts change:
 
     scripts/make_help.py            # writes help/English
@@ -17,10 +18,8 @@ import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 LANG = os.path.join(ROOT, "lang", "English.txt")
+TEXTS = os.path.join(ROOT, "scripts", "help_topics.txt")
 OUT = os.path.join(ROOT, "help", "English")
-
-SKIP_KEYS = {"CAPTION", "Caption", "Title", "IDOK", "IDCANCEL", "ID_HELP", "ColumnParameter", "ColumnValue"}
-
 
 def read_language(path):
     """Sections of the language file: {section: [(key, text), ...]} (repeated sections are joined)."""
@@ -54,26 +53,39 @@ def caption(sections, section):
     return None
 
 
-def labels(sections, section):
-    out = []
-    for key, text in sections.get(section, []):
-        if key in SKIP_KEYS:
-            continue
-        label = plain(text)
-        if not label or len(label) > 70 or label in out:
-            continue
-        out.append(label)
-    return out
+def read_topics(path, sections):
+    """The described topics: {number: {"purpose": str, "fields": [(label, text)], "notes": [str], "buttons": str}}.
 
-
-def meaning(label):
-    if label.endswith(":"):
-        return "the value of this field; type it or choose it from the list, then apply the window."
-    if label.endswith("...") or label.endswith(">>") or label.startswith("<<"):
-        return "opens or runs what its name says."
-    if label in ("Add", "Delete", "Edit", "Copy", "Paste", "Remove", "Play/Record", "Move up", "Move down"):
-        return "a button: it works on the line chosen in the list."
-    return "a choice or a heading of the window; a ticked box or a chosen button turns it on."
+    A field line names its label by language section and key; a key the language file lacks is an error, so
+    a renamed label cannot leave the help behind."""
+    lookup = {}
+    for section, items in sections.items():
+        for key, text in items:
+            lookup.setdefault((section, key), text)
+    topics = {}
+    current = None
+    with open(path, encoding="utf-8") as f:
+        for number, raw in enumerate(f, 1):
+            line = raw.rstrip("\r\n")
+            if not line.strip() or line.startswith("#"):
+                continue
+            if line.startswith("[") and line.endswith("]"):
+                current = topics.setdefault(line[1:-1], {"purpose": "", "fields": [], "notes": [], "buttons": ""})
+                continue
+            parts = line.split("\t")
+            if current is None:
+                raise SystemExit(f"{path}:{number}: a line before the first topic")
+            if parts[0] in ("purpose", "buttons") and len(parts) == 2:
+                current[parts[0]] = (current[parts[0]] + " " + parts[1]).strip()
+            elif parts[0] == "note" and len(parts) == 2:
+                current["notes"].append(parts[1])
+            elif parts[0] == "field" and len(parts) == 4:
+                if (parts[1], parts[2]) not in lookup:
+                    raise SystemExit(f"{path}:{number}: lang/English.txt has no key {parts[2]} in [{parts[1]}]")
+                current["fields"].append((plain(lookup[(parts[1], parts[2])]), parts[3]))
+            else:
+                raise SystemExit(f"{path}:{number}: cannot read this line")
+    return topics
 
 
 # Chapters: number -> (title, manual it belongs to).
@@ -95,7 +107,8 @@ APPLY = ("Apply sends the changes of the page to the unit (or keeps them in the 
 OKCANCEL = "OK keeps what you entered and closes the window; Cancel closes it and changes nothing; Help opens this topic."
 WIZARD = "Back and Next move between the steps; Cancel leaves the wizard without changing anything; Help opens this topic."
 
-# (chapter, number, title, purpose, [language sections whose labels are the fields], buttons)
+# (chapter, number, title, default purpose, [language sections whose captions name the topic's windows], default buttons)
+# The purpose, fields and buttons that the pages show come from scripts/help_topics.txt.
 TOPICS = [
     (6, "0526", "Connection type", "The first step of the connection wizard: choose how the console reaches the unit.",
      ["DIALOGS.IDD_CONNECT_WIZARD1"], WIZARD),
@@ -110,7 +123,7 @@ TOPICS = [
     (10, "0076", "Quick setup", "The quick setup wizard sets up a new unit step by step: security, PBX, ports, "
      "mailboxes and the unit's date and time, and sends everything at the end.",
      ["DIALOGS.IDD_QUICK_SETUP_WIZARD1", "DIALOGS.IDD_QUICK_SETUP_WIZARD2", "DIALOGS.IDD_QUICK_SETUP_WIZARD20",
-      "DIALOGS.IDD_QUICK_SETUP_WIZARD21", "DIALOGS.IDD_QUICK_SETUP_WIZARD3", "DIALOGS.IDD_QUICK_SETUP_WIZARD4",
+      "DIALOGS.IDD_QUICK_SETUP_WIZARD21", "DIALOGS.IDD_QUICK_SETUP_WIZARD3",
       "DIALOGS.IDD_QUICK_SETUP_WIZARD5", "DIALOGS.IDD_QUICK_SETUP_WIZARD6"],
      WIZARD + " Finish, once confirmed, sends the whole setup to the unit."),
     (10, "0077", "Backup, restore and backup history", "Make Backup copies the unit's data, mailboxes or prompts into "
@@ -152,12 +165,12 @@ TOPICS = [
     (12, "0009", "Personal custom service", "The outside numbers and the no-input action of a mailbox's personal "
      "custom service.", ["DIALOGS.IDD_PERSONAL_CUST_SERV"], OKCANCEL),
     (12, "0041", "Mailbox parameters", "The parameters of one mailbox, and Add Range, which adds several mailboxes "
-     "at once with the values of the default mailbox.", ["DIALOGS.IDD_ADD_MBOX_RANGE", "DIALOGS.IDD_EDIT_PARAMETERS"], APPLY),
+     "at once with the values of the default mailbox.", ["DIALOGS.IDD_ADD_MBOX_RANGE"], APPLY),
     (12, "0042", "Remote call and automatic login", "Remote call and automatic login settings of a mailbox.", [], APPLY),
     (12, "0044", "E-mail option", "How a mailbox's messages are sent as e-mail.", [], APPLY),
     (12, "0099", "Mailbox password", "Set or change a mailbox's password; it is typed twice.",
      ["DIALOGS.IDD_MAILBOX_PASSWORD"], OKCANCEL),
-    (12, "0112", "Mailbox parameters of several mailboxes", "Change one parameter for the mailboxes chosen.",
+    (12, "0112", "Edit parameters", "Change one parameter for the mailboxes chosen.",
      ["DIALOGS.IDD_EDIT_PARAMETERS"], OKCANCEL),
     (12, "0147", "Notification schedule", "When the notification of a mailbox is used: not at all, continuously, "
      "or in two time frames of the week.", ["DIALOGS.IDD_NOTIFICATIONSCHEDULE_DEVICE", "DIALOGS.IDD_TIME_DIAGRAM"], OKCANCEL),
@@ -169,7 +182,7 @@ TOPICS = [
      "group does with its calls.", [], APPLY),
     (14, "0190", "Service group time frame", "The day, night, lunch and break times of a service group, per day of the week.",
      ["DIALOGS.IDD_TIME_DIAGRAM"], OKCANCEL),
-    (15, "0087", "Service settings", "The unit's services and their parameters.", [], APPLY),
+    (15, "0087", "Service parameters", "The unit's services and their parameters.", [], APPLY),
     (15, "0088", "Caller ID, DID and PIN routing", "Where calls go by caller number, dialled number or PIN.", [], APPLY),
     (15, "0089", "Holiday settings", "The holidays of the year and the service used on them.", [], APPLY),
     (15, "0213", "Custom services", "The custom services of the unit: menus of choices that callers make with the keypad.",
@@ -185,7 +198,7 @@ TOPICS = [
      ["DIALOGS.IDD_ALTERNATE_EXTENSIONS", "DIALOGS.IDD_EXTENSION", "TOOLBAR.IDR_TOOLBAR_ALT_EXTN"], OKCANCEL),
     (16, "0015", "Service settings", "The unit's services and their parameters.", [], APPLY),
     (16, "0020", "System parameters", "The parameters that hold for the whole system.", [], APPLY),
-    (16, "0021", "System parameters and subscribers", "The system's parameters; Add adds a subscriber.", [], APPLY),
+    (16, "0021", "The system's parameters", "The system's parameters; Add adds a subscriber.", [], APPLY),
     (16, "0026", "Extension groups and caller information", "The extension groups and the caller information kept for them.",
      ["DIALOGS.IDD_SYSTEMGROUP", "DIALOGS.IDD_SYSTEMGROUP_ADD"], APPLY),
     (16, "0051", "Mailbox groups and their members", "The mailbox groups and the mailboxes in each.",
@@ -261,31 +274,38 @@ def chapter_file(chapter):
     return f"data/{chapter}.htm"
 
 
-def topic_html(sections, topic):
-    chapter, number, title, purpose, fields, buttons = topic
+def topic_html(sections, described, topic):
+    chapter, number, title, purpose, windows_of, buttons = topic
+    text = described[number]
     out = [f"<h2 id=\"{anchor(number)}\"><a name=\"{anchor(number)}\"></a>{html.escape(title)}</h2>\n",
-           f"<p>{html.escape(purpose)}</p>\n"]
-    seen = []
+           f"<p>{html.escape(text['purpose'] or purpose)}</p>\n"]
     windows = []
-    for section in fields:
+    for section in windows_of:
         name = caption(sections, section)
         if name and name not in windows:
             windows.append(name)
-        for label in labels(sections, section):
-            if label not in seen:
-                seen.append(label)
     if windows:
         out.append("<p>Window: " + ", ".join(f"<em>{html.escape(w)}</em>" for w in windows) + ".</p>\n")
-    if seen:
+    if text["fields"]:
         out.append("<dl>\n")
-        for label in seen:
-            out.append(f"<dt>{html.escape(label)}</dt><dd>{html.escape(meaning(label))}</dd>\n")
+        for label, meant in text["fields"]:
+            out.append(f"<dt>{html.escape(label)}</dt><dd>{html.escape(meant)}</dd>\n")
         out.append("</dl>\n")
-    out.append(f"<p>{html.escape(buttons)}</p>\n")
+    for note in text["notes"]:
+        out.append(f"<p>{html.escape(note)}</p>\n")
+    out.append(f"<p>{html.escape(text['buttons'] or buttons)}</p>\n")
     return "".join(out)
 
 
 def build(sections):
+    described = read_topics(TEXTS, sections)
+    known = {t[1] for t in TOPICS}
+    unknown = sorted(set(described) - known)
+    if unknown:
+        raise SystemExit("help_topics.txt describes topics the help does not have: " + ", ".join(unknown))
+    missing = sorted(known - set(described))
+    if missing:
+        raise SystemExit("help_topics.txt does not describe the topics " + ", ".join(missing))
     files = {}
     by_chapter = {}
     for topic in TOPICS:
@@ -297,7 +317,7 @@ def build(sections):
             body.append(f"<li><a href=\"#{anchor(t[1])}\">{html.escape(t[2])}</a></li>\n")
         body.append("</ul>\n")
         for t in topics:
-            body.append(topic_html(sections, t))
+            body.append(topic_html(sections, described, t))
         files[chapter_file(chapter)] = page(title, "".join(body))
     for name, title, intro, chapters in MANUALS:
         body = [f"<h1>{html.escape(title)}</h1>\n<p>{html.escape(intro)}</p>\n"]
