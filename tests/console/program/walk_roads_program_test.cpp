@@ -1295,6 +1295,7 @@ TEST_F(WalkRoads, Road20ABadAddress) {
         << texts[0];
     EXPECT_NE(texts[0].find("0 to 255"), std::string::npos) << texts[0];
     EXPECT_EQ(Window().frame().GetConnectionState(), 1) << "nothing is tried";
+}
 
 // 21. An XLS export of the call account report (calls grouped by mailbox),
 // made from its preview with the export dialog and the file dialog, holds
