@@ -14,6 +14,7 @@
 
 #include <string>
 
+#include "console/backup/qt/backup_dialogs.h"
 #include "console/controls/qt/button_st.h"
 #include "console/controls/qt/param_tree_view.h"
 #include "console/controls/qt/selection_bar.h"
@@ -134,15 +135,15 @@ TEST_F(SCREEN_SUITE, PageButtonFacesCoverTheirButtons) {
 
 TEST_F(SCREEN_SUITE, TheBackupDialogFitsTheScreen) {
     bool shown = false;
-    OnNextModal([&](QWidget* w) {
+    // The dialog comes after the progress window of the mailbox read.
+    OnModal<radurad::ManualBackupDialog>([&](radurad::ManualBackupDialog* w) {
         shown = true;
         QTest::qWait(100);
         Grab(w, "backup_dialog_" + Tag());
         const QRect frame = w->frameGeometry();
         EXPECT_LT(frame.height(), Screen().height() * 9 / 10) << "the dialog is as tall as the screen";
         EXPECT_TRUE(Screen().contains(frame));
-        if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
-        else w->close();
+        w->reject();
     });
     Command(radurad::cmd::kMakeBackup);
     ASSERT_TRUE(WaitIdle());
