@@ -1,7 +1,9 @@
 #include "console/controls/qt/selection_bar.h"
 
 #include <QKeyEvent>
+#include <QMainWindow>
 #include <QPainter>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -77,7 +79,17 @@ void CSelectionBar::FitItemView() {
     if (model.IsSmallIconView())
         for (int i = 0; i < model.GetItemCount(); ++i)
             widest = std::max(widest, model.ItemRect(i).right() + 1 + model.leftMargin);
+    if (!wasSmall && model.IsSmallIconView()) m_largeViewWidth = width();
     if (m_bar->minimumWidth() != widest) m_bar->setMinimumWidth(widest);
+    // Back to large icons: the bar takes back the width it had before.
+    if (wasSmall && !model.IsSmallIconView() && m_largeViewWidth > 0) {
+        const int back = m_largeViewWidth;
+        m_largeViewWidth = 0;
+        QTimer::singleShot(0, this, [this, back] {
+            if (auto* frame = qobject_cast<QMainWindow*>(parentWidget()))
+                frame->resizeDocks({this}, {back}, Qt::Horizontal);
+        });
+    }
     if (wasSmall != model.IsSmallIconView()) m_bar->update();
 }
 
