@@ -37,6 +37,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QEvent>
+#include <QScreen>
 #include <QSplitter>
 #include <QStyle>
 #include <QTabBar>
@@ -350,8 +351,12 @@ void PortTrunkPageWidget::FitTreeToNames() {
         others += std::max(pane->minimumWidth(), pane->minimumSizeHint().width()) + m_splitter->handleWidth();
     }
     const int least = m_tree->minimumSizeHint().width();
-    // (One handle's width spare for the tree's own pane.)
-    const int room = m_splitter->contentsRect().width() - others - m_splitter->handleWidth();
+    // A window narrower than its screen may still widen by the rest (one
+    // handle's width spare for the tree's own pane).
+    int grow = 0;
+    if (const QScreen* screen = window()->screen())
+        grow = std::max(0, screen->availableGeometry().width() - window()->frameGeometry().width());
+    const int room = m_splitter->contentsRect().width() + grow - others - m_splitter->handleWidth();
     const int width = std::max(least, std::min(m_treeWanted, room));
     if (treePane && m_tree->minimumWidth() != width) m_tree->setMinimumWidth(width);
 }
