@@ -22,6 +22,8 @@
 #include "console/text/text_lookup.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QDateTime>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -214,7 +216,12 @@ ManualBackupDialog::ManualBackupDialog(CMailboxList& mailboxes, QWidget* parent)
     folderRow->addWidget(browse);
     form->addRow(T("IDS_BackupFolderLabel"), folderRow);
     layout->addLayout(form);
-    resize(560, 620);
+    // Its size within the screen's free area: on a small or scaled screen
+    // the tree is shorter and scrolls.
+    QSize size(560, 620);
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size() * 3 / 4);
+    resize(size);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -77,6 +77,10 @@ void CButtonST::Init() {
     connect(this, &QAbstractButton::clicked, this, &CButtonST::OnClicked);
 }
 
+static QSize LogicalSize(const QImage& img) {
+    return img.deviceIndependentSize().toSize();
+}
+
 std::uint32_t CButtonST::KeepImages(const QImage& in, OutImage outKind, const QImage& out) {
     m_images[0] = QImage();
     m_images[1] = QImage();
@@ -211,14 +215,14 @@ void CButtonST::FitToImage() {
     if (img.isNull()) return;
     m_state.marginX = 0;
     m_state.marginY = 0;
-    resize(img.size());
+    resize(LogicalSize(img));
 }
 
 QSize CButtonST::sizeHint() const {
     const QSize hint = QPushButton::sizeHint();
-    const QImage& img = m_images[0];
-    if (img.isNull()) return hint;
-    const QSize framed = img.size() + QSize(2 * m_state.marginX + 4, 2 * m_state.marginY + 2);
+    if (m_images[0].isNull()) return hint;
+    const QSize img = LogicalSize(m_images[0]);
+    const QSize framed = img + QSize(2 * m_state.marginX + 4, 2 * m_state.marginY + 2);
     if (text().isEmpty() || m_state.Align() == controls::kAlignOverlap) return hint.expandedTo(framed);
     if (m_state.Align() == controls::kAlignVert) return QSize(qMax(hint.width(), framed.width()), hint.height() + img.height());
     return QSize(hint.width() + img.width() + m_state.marginX, qMax(hint.height(), framed.height()));
@@ -361,8 +365,11 @@ QRect FromRect(const controls::Rect& r) {
 void CButtonST::PaintImage(QPainter& p, bool hasCaption, QRect& caption, const PaintState& s) {
     const int slot = m_state.ImageSlot(s.pressed, !m_images[1].isNull());
     const QImage& img = m_images[slot];
+    // Placed by its size on the screen: an icon of a scaled screen holds
+    // more pixels than it covers.
+    const QSize size = LogicalSize(img);
     const auto placed =
-        m_state.PlaceImage(hasCaption, ToRect(rect()), ToRect(caption), s.pressed, img.width(), img.height());
+        m_state.PlaceImage(hasCaption, ToRect(rect()), ToRect(caption), s.pressed, size.width(), size.height());
     caption = FromRect(placed.caption);
     const QPoint at(placed.image.left, placed.image.top);
     if (s.disabled && m_state.greyDisabledBitmap) {

@@ -1,7 +1,11 @@
 #include "console/controls/qt/selection_bar.h"
 
 #include <QKeyEvent>
+#include <QMainWindow>
 #include <QPainter>
+#include <QTimer>
+
+#include <algorithm>
 
 #include "console/shell/shell_text.h"
 
@@ -50,6 +54,43 @@ void CSelectionBar::SetPageImages(const std::vector<QImage>& images) {
     for (size_t i = 0; i < images.size(); ++i) p.drawImage(static_cast<int>(i) * side, 0, images[i].scaled(side, side));
     p.end();
     m_bar->SetImageList(strip, 2);
+    // The small view's images: the same at half the side, at least 16 pixels.
+    const int small = std::max(16, side / 2);
+    QImage smallStrip(small * static_cast<int>(images.size()), small, QImage::Format_ARGB32_Premultiplied);
+    smallStrip.fill(Qt::transparent);
+    QPainter sp(&smallStrip);
+    sp.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (size_t i = 0; i < images.size(); ++i)
+        sp.drawImage(QRect(static_cast<int>(i) * small, 0, small, small), images[i]);
+    sp.end();
+    m_bar->SetImageList(smallStrip, 1);
+    FitItemView();
+}
+
+void CSelectionBar::FitItemView() {
+    COutBarModel& model = m_bar->Model();
+    model.SetClientRect(m_bar->rect());
+    const bool wasSmall = model.IsSmallIconView();
+    model.ModifyFlags(OutBarFlag::kSmallIcons, 0);
+    if (m_bar->height() > 0 && (model.DownArrowShown() || model.UpArrowShown()))
+        model.ModifyFlags(0, OutBarFlag::kSmallIcons);
+    // The small view's texts show whole: the bar is at least as wide as its widest item.
+    int widest = 0;
+    if (model.IsSmallIconView())
+        for (int i = 0; i < model.GetItemCount(); ++i)
+            widest = std::max(widest, model.ItemRect(i).right() + 1 + model.leftMargin);
+    if (!wasSmall && model.IsSmallIconView()) m_largeViewWidth = width();
+    if (m_bar->minimumWidth() != widest) m_bar->setMinimumWidth(widest);
+    // Back to large icons: the bar takes back the width it had before.
+    if (wasSmall && !model.IsSmallIconView() && m_largeViewWidth > 0) {
+        const int back = m_largeViewWidth;
+        m_largeViewWidth = 0;
+        QTimer::singleShot(0, this, [this, back] {
+            if (auto* frame = qobject_cast<QMainWindow*>(parentWidget()))
+                frame->resizeDocks({this}, {back}, Qt::Horizontal);
+        });
+    }
+    if (wasSmall != model.IsSmallIconView()) m_bar->update();
 }
 
 void CSelectionBar::ApplyTexts() {
@@ -79,6 +120,7 @@ void CSelectionBar::resizeEvent(QResizeEvent* e) {
 }
 
 bool CSelectionBar::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == m_bar && e->type() == QEvent::Resize) FitItemView();
     // Escape gives the focus back to the active document window.
     if (watched == m_bar && e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape &&
         activeDocumentWindow) {

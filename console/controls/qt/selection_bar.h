@@ -43,7 +43,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    // Large icons while all eight items fit the bar's height; small ones
+    // (the icon beside its text) on a shorter bar, so that none falls off.
+    void FitItemView();
+
     CGfxOutBarCtrl* m_bar;
+    int m_largeViewWidth = 0;  // the bar's width before the small view widened it
 };
 
 }  // namespace controls

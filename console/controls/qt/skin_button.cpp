@@ -66,7 +66,8 @@ void CPageButton::showEvent(QShowEvent* event) {
         SetIcons(style()->standardIcon(m_icon).pixmap(16, 16).toImage());
         updateGeometry();
     }
-    SetShade(kShadeSoftBump, 8, 10, 0, QColor(0, 0, 0));
+    // The face follows the button's size (its text and icon may widen it later).
+    SetShadeFollowsSize(kShadeSoftBump, 8, 10, 0, QColor(0, 0, 0));
 }
 
 CPageButton* MakePageButton(int controlId, QWidget* parent) {

@@ -200,6 +200,12 @@ void ViewWidget::Post(std::function<void()> fn) {
 }
 
 void ViewWidget::onTabChanged(int index) {
+    // The strip goes back to the shown page's tab until that page lets go:
+    // a page that refuses says so in a message box, over its own tab.
+    if (index != m_logic.SelectedTab()) {
+        const QSignalBlocker block(m_tabs);
+        m_tabs->setCurrentIndex(m_logic.SelectedTab());
+    }
     if (!m_logic.OnTabSelChange(index)) {
         const QSignalBlocker block(m_tabs);
         m_tabs->setCurrentIndex(m_logic.SelectedTab());

@@ -691,10 +691,19 @@ TEST_F(console_programSettingsPages, AnOpenClassWindowKeepsTheTabAndIsTheOnlyOne
     for (int i = 0; i < tabs->count(); ++i)
         if (i != cosTab) mailboxTab = i;
     ASSERT_GE(mailboxTab, 0);
-    InProcessConsole::AnswerBox(schema::GetTranslatedText("IDMsgTabCOSPage_cpp1"), "IDOK");
+    // While the refusal is on the screen, too, the strip shows the page's tab.
+    int tabUnderTheBox = -1;
+    std::string refusal;
+    OnNextModal([&](QWidget* box) {
+        tabUnderTheBox = tabs->currentIndex();
+        if (auto* m = qobject_cast<QMessageBox*>(box)) refusal = m->text().toStdString();
+        box->close();
+    });
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(mailboxTab).center());
     ASSERT_TRUE(WaitIdle());
     QApplication::processEvents();
+    EXPECT_EQ(refusal, schema::GetTranslatedText("IDMsgTabCOSPage_cpp1"));
+    EXPECT_EQ(tabUnderTheBox, cosTab) << "the tab bar showed the refused tab over the page";
     EXPECT_EQ(tabs->currentIndex(), cosTab) << "the tab bar shows the page that is shown";
     EXPECT_EQ(View()->logic().GetCurrentPageId(), radurad::page::kClassesOfService);
     EXPECT_EQ(CurrentPageWidget(), page);

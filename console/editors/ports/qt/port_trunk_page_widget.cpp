@@ -36,6 +36,8 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QEvent>
+#include <QScreen>
 #include <QSplitter>
 #include <QStyle>
 #include <QTabBar>
@@ -104,6 +106,10 @@ PortTrunkPageWidget::PortTrunkPageWidget(std::unique_ptr<CTabPORTTRUNKPage> owne
     viewLayout->addWidget(viewStrip);
 
     auto* splitter = new QSplitter;
+    m_splitter = splitter;
+    // A handle wide enough to keep the headings of neighbouring panes apart.
+    splitter->setHandleWidth(std::max(splitter->handleWidth(), 12));
+    splitter->installEventFilter(this);
     splitter->addWidget(Titled("IDPortTrunkGroupsHeading", 1029, m_groups));
     // The tree with its two links under it.
     auto* treeBox = new QWidget;
@@ -350,9 +356,38 @@ void PortTrunkPageWidget::FitTreeToNames() {
     // picture included (a scroll bar's width spare), up to a bound.
     constexpr int kWidestTree = 640;
     const int names = static_cast<QAbstractItemView*>(m_tree)->sizeHintForColumn(0);
-    if (names <= 0) return;
-    const int spare = 2 * m_tree->frameWidth() + 2 * m_tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    m_tree->setMinimumWidth(std::min((names * 10 + 6) / 7 + spare, kWidestTree));
+    if (names > 0) {
+        const int spare = 2 * m_tree->frameWidth() + 2 * m_tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        m_treeWanted = std::min((names * 10 + 6) / 7 + spare, kWidestTree);
+    }
+    if (m_treeWanted <= 0 || !m_splitter) return;
+    // Never wider than the splitter leaves beside the other panes' least
+    // widths: a wider tree would lie under the next pane, its scroll bar
+    // and values hidden (a small or scaled screen).
+    int others = 0;
+    QWidget* treePane = nullptr;
+    for (int i = 0; i < m_splitter->count(); ++i) {
+        QWidget* pane = m_splitter->widget(i);
+        if (pane->isAncestorOf(m_tree)) {
+            treePane = pane;
+            continue;
+        }
+        others += std::max(pane->minimumWidth(), pane->minimumSizeHint().width()) + m_splitter->handleWidth();
+    }
+    const int least = m_tree->minimumSizeHint().width();
+    // A window narrower than its screen may still widen by the rest (one
+    // handle's width spare for the tree's own pane).
+    int grow = 0;
+    if (const QScreen* screen = window()->screen())
+        grow = std::max(0, screen->availableGeometry().width() - window()->frameGeometry().width());
+    const int room = m_splitter->contentsRect().width() + grow - others - m_splitter->handleWidth();
+    const int width = std::max(least, std::min(m_treeWanted, room));
+    if (treePane && m_tree->minimumWidth() != width) m_tree->setMinimumWidth(width);
+}
+
+bool PortTrunkPageWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_splitter && event->type() == QEvent::Resize) FitTreeToNames();
+    return TabPageOf::eventFilter(watched, event);
 }
 
 bool PortTrunkPageWidget::StoreShownGroup() {

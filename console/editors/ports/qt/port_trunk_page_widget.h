@@ -18,6 +18,7 @@ class CHyperLink;
 }
 class QComboBox;
 class QListWidget;
+class QSplitter;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
@@ -72,6 +73,7 @@ protected:
     void ShowLogicState() override;
     void TakeControlState() override;
     void OnLogicNotified(int32_t code, uint32_t data) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ShowGroup(int row);
@@ -82,6 +84,8 @@ private:
     void LimitInterviewNumbers();
 
     QListWidget* m_groups;
+    QSplitter* m_splitter = nullptr;
+    int m_treeWanted = 0;  // the tree's width for its longest name
     controls::CParametersTreeModel* m_model;
     controls::CParametersTreeCtrl* m_tree;
     QTabBar* m_viewTabs;
