@@ -239,7 +239,9 @@ TEST_F(PromptUnit, AWaveFileInTheUnitsFormatIsImportedAndAStereoFileIsRefused) {
     logic->m_source = 1;
     logic->m_waveFile = WaveFile("stereo.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2);
     EXPECT_FALSE(logic->ApplyOnOK());
-    EXPECT_EQ(boxes.Texts().back(), T("IDExceptRaduradDoc_cpp69"));
+    // The refusal names the file's format and the one the unit takes.
+    EXPECT_NE(boxes.Texts().back().find("16-bit PCM, 44100 Hz, stereo"), std::string::npos) << boxes.Texts().back();
+    EXPECT_NE(boxes.Texts().back().find("IMA ADPCM, 8000 Hz, mono"), std::string::npos) << boxes.Texts().back();
     EXPECT_TRUE(Received(unitsim::pa::Import).empty());
     EXPECT_EQ(logic->m_promptSize, 11u);
 
