@@ -131,9 +131,9 @@ std::optional<BackupFileInfo> ReadBackupFileInfo(const std::string& path, bool* 
 
 bool PlausibleBackupFile(const BackupFileInfo& info) {
     // The unit writes small version numbers; all bits set is a damaged word.
-    // An item of no bytes is never written (the unit refuses an empty item).
-    return info.header.version != 0 && info.header.version <= kMaxBackupFileVersion && info.size != 0 &&
-           info.size <= 0x7FFFFFFFu;
+    // An item of no bytes is a whole file: the backup of an empty selection
+    // writes one, and its restore sends it back as it is.
+    return info.header.version != 0 && info.header.version <= kMaxBackupFileVersion && info.size <= 0x7FFFFFFFu;
 }
 
 BackupFileCheck CheckBackupFile(const std::string& path, int32_t kind, int32_t item) {

@@ -24,7 +24,6 @@
 
 namespace radurad {
 
-using workitem::T;
 using workitem::Throw;
 
 namespace {
@@ -106,7 +105,7 @@ std::string PromptCustomizationFilePath() {
 bool CPromptOperations::OpenPromptCustomization() {
     if (!m_doc.PostWorkUnderWindow(true, [](CRaduradDoc& doc) { CPromptOperations(doc).PromptCustomizationWorker(); }))
         return false;
-    return m_doc.RunFullProgress(T("IDS_RaduradDoc_cpp_Prmpt1")) == kIdOk;
+    return m_doc.RunFullProgress(workitem::T("IDS_RaduradDoc_cpp_Prmpt1")) == kIdOk;
 }
 
 void CPromptOperations::PromptCustomizationWorker() {
@@ -151,7 +150,7 @@ bool CPromptOperations::ImportPrompt(PromptImportRequest& request) {
     auto held = std::make_shared<PromptImportRequest>(request);
     if (!m_doc.PostWorkUnderWindow(true, [held](CRaduradDoc& doc) { CPromptOperations(doc).ImportPromptWorker(held); }))
         return false;
-    if (m_doc.RunFullProgress(T("IDS_RaduradDoc_cpp_Prmpt2")) != kIdOk) return false;
+    if (m_doc.RunFullProgress(workitem::T("IDS_RaduradDoc_cpp_Prmpt2")) != kIdOk) return false;
     request.waveDataSize = held->waveDataSize;
     return true;
 }
@@ -239,16 +238,16 @@ long CPromptOperations::CancelImport() {
 void CPromptOperations::DeletePrompt(PromptDeleteRequest& request) {
     MessageBoxService* boxes = m_doc.Services().messageBox;
     if (!boxes) return;
-    if (boxes->Show(T("IDMsgRaduradDoc_cpp62"), mb::kOkCancel | mb::kIconInformation) != mb::kIdOk) return;
+    if (boxes->Show(workitem::T("IDMsgRaduradDoc_cpp62"), mb::kOkCancel | mb::kIconInformation) != mb::kIdOk) return;
     auto held = std::make_shared<PromptDeleteRequest>(request);
     if (!m_doc.PostWorkUnderWindow(true, [held](CRaduradDoc& doc) { CPromptOperations(doc).DeletePromptWorker(held); }))
         return;
     const bool done = m_doc.RunFullProgress("") == kIdOk;
     request.lastDeleted = held->lastDeleted;
     if (done)
-        boxes->Show(T("IDMsgRaduradDoc_cpp64"), mb::kOk | mb::kIconInformation);
+        boxes->Show(workitem::T("IDMsgRaduradDoc_cpp64"), mb::kOk | mb::kIconInformation);
     else
-        boxes->Show(T("IDMsgRaduradDoc_cpp63"), mb::kOk);
+        boxes->Show(workitem::T("IDMsgRaduradDoc_cpp63"), mb::kOk);
 }
 
 void CPromptOperations::DeletePromptWorker(const std::shared_ptr<PromptDeleteRequest>& request) {
@@ -257,7 +256,7 @@ void CPromptOperations::DeletePromptWorker(const std::shared_ptr<PromptDeleteReq
     SPtr<CUtilityEngine> utility = workitem::RequireUtility(m_doc);
     SPtr<CTransportEngine> t = m_doc.Transport();
     if (!request->numbers.empty()) {
-        g_FullProgressDlg.SetText(T("IDS_RaduradDoc_cpp_Prmpt7"));
+        g_FullProgressDlg.SetText(workitem::T("IDS_RaduradDoc_cpp_Prmpt7"));
         g_FullProgressDlg.SetMode(1);
         g_FullProgressDlg.SetTotal(static_cast<uint32_t>(request->numbers.size()));
         g_FullProgressDlg.SetPosition(0);
@@ -276,7 +275,7 @@ bool CPromptOperations::DeletePromptList(uint32_t kind, const std::vector<int32_
     if (numbers.empty()) return true;
     SPtr<CUtilityEngine> utility = workitem::Utility(m_doc);
     if (!utility) return false;
-    const std::string text = T("IDS_RaduradDoc_cpp_Prmpt7");
+    const std::string text = workitem::T("IDS_RaduradDoc_cpp_Prmpt7");
     if (g_FullProgressDlg.Text() != text) g_FullProgressDlg.SetText(text);
     g_FullProgressDlg.SetMode(1);
     uint32_t lastCount = 0;
@@ -351,7 +350,7 @@ void CPromptOperations::NotifyCallEnded() {
 bool CPromptOperations::StopPlayRecord() {
     if (!m_doc.PostWorkUnderWindow(false, [](CRaduradDoc& doc) { CPromptOperations(doc).StopPlayRecordWorker(); }))
         return false;
-    return m_doc.RunInfoProgressWindow(T("IDMessageraduraddoc2Cpp45")) == kIdOk;
+    return m_doc.RunInfoProgressWindow(workitem::T("IDMessageraduraddoc2Cpp45")) == kIdOk;
 }
 
 void CPromptOperations::StopPlayRecordWorker() {
@@ -366,7 +365,7 @@ void CPromptOperations::StopPlayRecordWorker() {
 
 void CPromptOperations::ListExtensions(std::vector<CallableExtension>& list) {
     CMailboxList& mailboxes = m_doc.Groups().Mailboxes();
-    const std::string mailboxText = T("IDMessageraduraddoc2Cpp10");
+    const std::string mailboxText = workitem::T("IDMessageraduraddoc2Cpp10");
     for (int i = 0; i < mailboxes.GetCount(); ++i) {
         std::string extension = mailboxes.GetFieldText(i, CMailboxList::kExtension);
         if (!extension.empty()) list.push_back({std::move(extension), mailboxText});
@@ -376,7 +375,7 @@ void CPromptOperations::ListExtensions(std::vector<CallableExtension>& list) {
     if (m_doc.Groups().ServiceSettings().GetTree().GetValueAsStringByID(
             "IDAutAttendant|IDOperatorService|IDOperatorServDay|IDOperatorServNo1|IDOperatorNo1DayServiceExt", day))
         operatorDay = day.c_str();
-    list.push_back({operatorDay, T("IDMessageraduraddoc2Cpp11")});
+    list.push_back({operatorDay, workitem::T("IDMessageraduraddoc2Cpp11")});
 }
 
 bool CPromptOperations::DeleteGroupPrompts(int kind, std::vector<int32_t>& numbers) {

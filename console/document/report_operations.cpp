@@ -24,7 +24,6 @@
 namespace radurad {
 
 using reports::CReportRequest;
-using workitem::T;
 
 namespace {
 
@@ -137,7 +136,7 @@ bool CReportOperations::FetchReport(CReportRequest& request) {
     CReportRequest* held = &request;
     if (!m_doc.PostWorkUnderWindow(false, [held](CRaduradDoc& doc) { CReportOperations(doc).FetchReportWork(*held); }))
         return false;
-    return m_doc.RunInfoProgressWindow(T("IDMessageraduraddoc2Cpp31")) == kIdOk;
+    return m_doc.RunInfoProgressWindow(workitem::T("IDMessageraduraddoc2Cpp31")) == kIdOk;
 }
 
 void CReportOperations::FetchReportWork(CReportRequest& request) {
@@ -153,12 +152,12 @@ void CReportOperations::FetchReportWork(CReportRequest& request) {
             request.data = data;
             scope.Dismiss();
         } catch (const VMException&) {
-            failure = T("IDMsgRaduradDoc2_cpp2");
+            failure = workitem::T("IDMsgRaduradDoc2_cpp2");
         } catch (const Exception& e) {
             failure = e.GetMessage();
             type = mb::kIconError;
         } catch (...) {
-            failure = T("IDMsgRaduradDoc2_cpp3");
+            failure = workitem::T("IDMsgRaduradDoc2_cpp3");
             type = mb::kIconError;
         }
         // The user's Cancel ended the reads: the window ends as cancelled, with
@@ -386,7 +385,7 @@ int CReportOperations::GetReportIntoBuffer(int32_t type, ReportOutput output, in
     const bool fits = bytes && (type == 8 ? output.whole != nullptr : *bytes <= output.fixed.size());
     if (!fits) {
         if (MessageBoxService* boxes = m_doc.Services().messageBox)
-            boxes->Show(T(*row->failureKey ? row->failureKey : "IDMsgRaduradDoc2_cpp4"), mb::kOk | row->failureIcon);
+            boxes->Show(workitem::T(*row->failureKey ? row->failureKey : "IDMsgRaduradDoc2_cpp4"), mb::kOk | row->failureIcon);
         return 0;
     }
     if (type == 8)

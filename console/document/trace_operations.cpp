@@ -21,7 +21,6 @@
 
 namespace radurad {
 
-using workitem::T;
 using workitem::Throw;
 
 namespace {
@@ -47,7 +46,7 @@ std::string ConsoleCommandAnswer() {
 bool CTraceOperations::WriteSystemTraceInfo() {
     if (!m_doc.PostWorkUnderWindow(false, [](CRaduradDoc& doc) { CTraceOperations(doc).SystemTraceWorker(); }))
         return false;
-    return m_doc.RunInfoProgressWindow(T("IDS_RaduradDoc_cpp_Trace1")) == kIdOk;
+    return m_doc.RunInfoProgressWindow(workitem::T("IDS_RaduradDoc_cpp_Trace1")) == kIdOk;
 }
 
 long CTraceOperations::WriteTraceRecord(const uint8_t (&record)[kTraceRecordSize]) {
@@ -116,7 +115,7 @@ void CTraceOperations::OnRealtimeTraceText(const std::string& text) {
         data.traceLog.open(path, std::ios::binary | std::ios::out | std::ios::trunc);
         if (!data.traceLog.is_open()) {
             if (MessageBoxService* boxes = m_doc.Services().messageBox)
-                boxes->Show(T("IDMsgRaduradDoc_cpp54") + path, mb::kOk | mb::kIconWarning);
+                boxes->Show(workitem::T("IDMsgRaduradDoc_cpp54") + path, mb::kOk | mb::kIconWarning);
             return;
         }
     }
@@ -126,7 +125,11 @@ void CTraceOperations::OnRealtimeTraceText(const std::string& text) {
 
 void CTraceOperations::CloseRealtimeTraceWindow() {
     CUnitOperationData& data = m_doc.UnitData();
-    if (data.realtimeWindow && data.realtimeWindow->WindowExists()) data.realtimeWindow->CloseWindow();
+    if (!data.realtimeWindow || !data.realtimeWindow->WindowExists()) return;
+    // The reader ends when the link fails, which the transport may not have
+    // noticed yet: the window's close must not write to the unit.
+    data.realtimeReaderEnded = true;
+    data.realtimeWindow->CloseWindow();
 }
 
 void CTraceOperations::EndRealtimeTrace() {
@@ -141,9 +144,9 @@ void CTraceOperations::EndRealtimeTrace() {
 // ---------------------------------------------------------------- diagnostics
 
 std::string CTraceOperations::DiagnosticResultText(int kind, int64_t result) {
-    if (result == 0) return T(kind == 0 ? "IDS_RaduradDoc_cpp_Diag3" : "IDS_RaduradDoc_cpp_Diag6");
-    if (result == kNoAnswer) return T(kind == 0 ? "IDS_RaduradDoc_cpp_Diag4" : "IDS_RaduradDoc_cpp_Diag7");
-    const std::string text = T(kind == 0 ? "IDS_RaduradDoc_cpp_Diag5" : "IDS_RaduradDoc_cpp_Diag8");
+    if (result == 0) return workitem::T(kind == 0 ? "IDS_RaduradDoc_cpp_Diag3" : "IDS_RaduradDoc_cpp_Diag6");
+    if (result == kNoAnswer) return workitem::T(kind == 0 ? "IDS_RaduradDoc_cpp_Diag4" : "IDS_RaduradDoc_cpp_Diag7");
+    const std::string text = workitem::T(kind == 0 ? "IDS_RaduradDoc_cpp_Diag5" : "IDS_RaduradDoc_cpp_Diag8");
     return text::FormatChecked("%s 0x%08x.", {text, static_cast<unsigned>(result)}).value_or(text);
 }
 
@@ -152,7 +155,7 @@ bool CTraceOperations::RunDiagnostic(int kind) {
     if (!workitem::ConfirmLinesOffline(m_doc)) return false;
     if (!m_doc.PostWorkUnderWindow(false, [kind](CRaduradDoc& doc) { CTraceOperations(doc).DiagnosticWorker(kind); }))
         return false;
-    return m_doc.RunInfoProgressWindow(T(kind == 0 ? "IDS_RaduradDoc_cpp_Diag1" : "IDS_RaduradDoc_cpp_Diag2")) == kIdOk;
+    return m_doc.RunInfoProgressWindow(workitem::T(kind == 0 ? "IDS_RaduradDoc_cpp_Diag1" : "IDS_RaduradDoc_cpp_Diag2")) == kIdOk;
 }
 
 void CTraceOperations::DiagnosticWorker(int kind) {
@@ -228,7 +231,7 @@ void CTraceOperations::ConsoleCommandWorker(platform::MessageTarget* consoleWind
     const std::string text = answer.c_str();
     // A refusal is shown once, in the console window with the answers.
     if (rc != vmresult::kOk && !relay.posted)
-        relay.PostFailure(kConsoleAnswerMessage, text.empty() ? T("IDCmmandsErr1") : text);
+        relay.PostFailure(kConsoleAnswerMessage, text.empty() ? workitem::T("IDCmmandsErr1") : text);
 }
 
 }  // namespace radurad

@@ -19,7 +19,6 @@
 
 namespace radurad {
 
-using workitem::T;
 using workitem::Throw;
 
 namespace {
@@ -80,7 +79,7 @@ bool CUnitOperations::ReadSoftwareVersion() {
     g_InfoProgressDlg.ShowCancelButton(false);
     if (!m_doc.PostWorkUnderWindow(false, [](CRaduradDoc& doc) { CUnitOperations(doc).SoftwareVersionWorker(); }))
         return false;
-    return m_doc.RunInfoProgressWindow(T("IDS_RaduradDoc_cpp_Vers1")) == kIdOk;
+    return m_doc.RunInfoProgressWindow(workitem::T("IDS_RaduradDoc_cpp_Vers1")) == kIdOk;
 }
 
 void CUnitOperations::SoftwareVersionWorker() {
@@ -103,7 +102,7 @@ bool CUnitOperations::WriteMaintenanceSettings(const MaintenanceRecord& record) 
     if (!m_doc.PostWorkUnderWindow(
             false, [record](CRaduradDoc& doc) { CUnitOperations(doc).MaintenanceSettingsWorker(record); }))
         return false;
-    return m_doc.RunInfoProgressWindow(T("IDS_RaduradDoc_cpp_Maint1")) == kIdOk;
+    return m_doc.RunInfoProgressWindow(workitem::T("IDS_RaduradDoc_cpp_Maint1")) == kIdOk;
 }
 
 void CUnitOperations::MaintenanceSettingsWorker(const MaintenanceRecord& record) {
@@ -125,14 +124,14 @@ bool CUnitOperations::TransferUnitClock(ClockRecord& clock, bool read) {
         auto held = std::make_shared<ClockRecord>(clock);
         if (!m_doc.PostWorkUnderWindow(false, [held](CRaduradDoc& doc) { CUnitOperations(doc).ReadClockWorker(held); }))
             return false;
-        if (m_doc.RunInfoProgressWindow(T("IDS_RaduradDoc_cpp_Clock1")) != kIdOk) return false;
+        if (m_doc.RunInfoProgressWindow(workitem::T("IDS_RaduradDoc_cpp_Clock1")) != kIdOk) return false;
         clock = *held;
         return true;
     }
     const ClockRecord copy = clock;
     if (!m_doc.PostWorkUnderWindow(false, [copy](CRaduradDoc& doc) { CUnitOperations(doc).WriteClockWorker(copy); }))
         return false;
-    return m_doc.RunInfoProgressWindow(T("IDS_RaduradDoc_cpp_Clock2")) == kIdOk;
+    return m_doc.RunInfoProgressWindow(workitem::T("IDS_RaduradDoc_cpp_Clock2")) == kIdOk;
 }
 
 void CUnitOperations::ReadClockWorker(const std::shared_ptr<ClockRecord>& clock) {
@@ -174,7 +173,7 @@ bool CUnitOperations::ClearReportData(int32_t report) {
     if (!m_doc.PostWorkUnderWindow(false,
                                    [report](CRaduradDoc& doc) { CUnitOperations(doc).ClearReportWorker(report); }))
         return false;
-    return m_doc.RunInfoProgressWindow(T("IDS_RaduradDoc_cpp_Rpt11")) == kIdOk;
+    return m_doc.RunInfoProgressWindow(workitem::T("IDS_RaduradDoc_cpp_Rpt11")) == kIdOk;
 }
 
 void CUnitOperations::ClearReportWorker(int32_t report) {
@@ -194,7 +193,7 @@ bool CUnitOperations::GetLanSettings(LAN_SETTINGS& settings) {
     auto held = std::make_shared<LAN_SETTINGS>(settings);
     if (!m_doc.PostWorkUnderWindow(false, [held](CRaduradDoc& doc) { CUnitOperations(doc).GetLanSettingsWork(held); }))
         return false;
-    if (m_doc.RunInfoProgressWindow(T("IDMessageraduraddoc2Cpp08")) != kIdOk) return false;
+    if (m_doc.RunInfoProgressWindow(workitem::T("IDMessageraduraddoc2Cpp08")) != kIdOk) return false;
     settings = *held;
     return true;
 }
@@ -233,7 +232,7 @@ bool CUnitOperations::SetLanSettings(const LAN_SETTINGS& settings) {
     if (t) keepAlive.emplace(t.get());
     if (!m_doc.PostWorkUnderWindow(false, [held](CRaduradDoc& doc) { CUnitOperations(doc).SetLanSettingsWork(held); }))
         return false;
-    return m_doc.RunInfoProgressWindow(T("IDMessageraduraddoc2Cpp09")) == kIdOk;
+    return m_doc.RunInfoProgressWindow(workitem::T("IDMessageraduraddoc2Cpp09")) == kIdOk;
 }
 
 void CUnitOperations::SetLanSettingsWork(const std::shared_ptr<LAN_SETTINGS>& settings) {
@@ -269,7 +268,7 @@ bool CUnitOperations::GetDateTime(date_time& out) {
     auto held = std::make_shared<date_time>(out);
     if (!m_doc.PostWorkUnderWindow(true, [held](CRaduradDoc& doc) { CUnitOperations(doc).GetDateTimeWork(held); }))
         return false;
-    if (m_doc.RunFullProgress(T("IDMessageraduraddoc2Cpp14")) != kIdOk) return false;
+    if (m_doc.RunFullProgress(workitem::T("IDMessageraduraddoc2Cpp14")) != kIdOk) return false;
     out = *held;
     return true;
 }
@@ -288,7 +287,7 @@ void CUnitOperations::GetDateTimeWork(const std::shared_ptr<date_time>& out) {
 bool CUnitOperations::SetDateTime(const date_time& in) {
     if (!m_doc.PostWorkUnderWindow(true, [in](CRaduradDoc& doc) { CUnitOperations(doc).SetDateTimeWork(in); }))
         return false;
-    return m_doc.RunFullProgress(T("IDMessageraduraddoc2Cpp17")) == kIdOk;
+    return m_doc.RunFullProgress(workitem::T("IDMessageraduraddoc2Cpp17")) == kIdOk;
 }
 
 void CUnitOperations::SetDateTimeWork(const date_time& in) {
@@ -308,7 +307,7 @@ bool CUnitOperations::StartQuickSetup() {
     if (!workitem::ConfirmLinesOffline(m_doc)) return false;
     if (!m_doc.PostWorkUnderWindow(false, [](CRaduradDoc& doc) { CUnitOperations(doc).StartQuickSetupWork(); }))
         return false;
-    return m_doc.RunInfoProgressWindow(T("IDMessageraduraddoc2Cpp12")) == kIdOk;
+    return m_doc.RunInfoProgressWindow(workitem::T("IDMessageraduraddoc2Cpp12")) == kIdOk;
 }
 
 void CUnitOperations::StartQuickSetupWork() {
@@ -346,7 +345,7 @@ bool CUnitOperations::AbandonQuickSetup() {
         CAdminOperations::DeleteQuickSetupSnapshot();
         return false;
     }
-    return m_doc.RunInfoProgressWindow(T("IDMessageraduraddoc2Cpp13")) == kIdOk;
+    return m_doc.RunInfoProgressWindow(workitem::T("IDMessageraduraddoc2Cpp13")) == kIdOk;
 }
 
 void CUnitOperations::AbandonQuickSetupWork() {

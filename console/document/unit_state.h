@@ -99,6 +99,9 @@ struct CUnitOperationData {
 
     DocTraceSettings trace[2];
     IRealtimeTraceWindow* realtimeWindow = nullptr;
+    // The window is being closed because the trace's reader ended (the link
+    // failed): nothing is written to the unit as it closes.
+    bool realtimeReaderEnded = false;
     std::ofstream traceLog;
 
     // The unit's boot, main and DSP program versions, and its product id.

@@ -6,6 +6,8 @@
 #include "core/engines/trace.h"
 #include "core/transport/transportengine.h"
 
+#include <utility>
+
 namespace radurad::trace {
 
 SystemTraceSettings DocumentFilter(CRaduradDoc& doc, int which) {
@@ -57,11 +59,12 @@ void RunInternalTraceCommand(TraceCommandUi& ui, CRaduradDoc& doc) {
 
 void OnRealtimeWindowClosed(CRaduradDoc& doc) {
     doc.UnitData().realtimeWindow = nullptr;
+    const bool readerEnded = std::exchange(doc.UnitData().realtimeReaderEnded, false);
     // After a lost link nothing can reach the unit: the setting stays as it
     // is. While the link stands the unit is told the trace is off, also when
     // its reader never started (the unit's trace was switched on before).
     SPtr<CTransportEngine> transport = doc.Transport();
-    if (doc.IsConnected() && transport && transport->IsConnected()) doc.EndRealtimeTrace();
+    if (!readerEnded && doc.IsConnected() && transport && transport->IsConnected()) doc.EndRealtimeTrace();
     CloseLog(doc);
 }
 

@@ -130,7 +130,8 @@ TEST_F(BackupItemFile, RestoreCheckOfKindItemVersionAndLength) {
         {"header cut", Bytes{'V', 'M', 'B', 'K', 101, 0}, 2, -1, BackupFileCheck::kShort},
         {"version all ones", File(0xFFFFFFFF, 2, 0xFFFFFFFF, 0xFFFFFFFF, 4, 4), 2, -1, BackupFileCheck::kMismatch},
         {"version zero", File(0, 3, 4, 0xFFFFFFFF, 4, 4), 3, 4, BackupFileCheck::kMismatch},
-        {"no data announced", File(101, 2, 0xFFFFFFFF, 0xFFFFFFFF, 0, 0), 2, -1, BackupFileCheck::kMismatch},
+        {"an empty item, as the backup of an empty selection writes it",
+         File(101, 2, 0xFFFFFFFF, 0xFFFFFFFF, 0, 0), 2, -1, BackupFileCheck::kOk},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -89,9 +89,15 @@ protected:
         fs::copy(kBinDir + "/PBXDefaults", bin + "/PBXDefaults",
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
         ASSERT_FALSE(ec) << ec.message();
-        fs::create_directories(bin + "/AdmiDB200");
-        fs::copy_file(kBinDir + "/AdmiDB200/Defaults.bin", bin + "/AdmiDB200/Defaults.bin",
-                      fs::copy_options::overwrite_existing, ec);
+        // The country data the first start's repairs read, as shipped (linked:
+        // the test changes none of it).
+        fs::copy(kBinDir + "/AdmiDB200", bin + "/AdmiDB200",
+                 fs::copy_options::recursive | fs::copy_options::create_hard_links, ec);
+        if (ec) {
+            ec.clear();
+            fs::copy(kBinDir + "/AdmiDB200", bin + "/AdmiDB200",
+                     fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+        }
         ASSERT_FALSE(ec) << ec.message();
         m_defaults = bin + "/PBXDefaults/defaultadmi200.adm";
         writeAll(m_defaults, defaultImageFromSimulator());

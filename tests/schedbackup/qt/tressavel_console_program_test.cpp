@@ -234,7 +234,7 @@ TEST_F(TressavelConsoleProgram, NoKeepsTheUnitAndTheRunIsDroppedForItsTime) {
     stopConsole();
 }
 
-TEST_F(TressavelConsoleProgram, AFreshStartWaitsForASchedulesFileAndALogoutKeepsItsAutostart) {
+TEST_F(TressavelConsoleProgram, AFreshStartWithoutASchedulesFileEndsAndKeepsItsAutostart) {
     const std::string entry = m_env["XDG_CONFIG_HOME"] + "/autostart/tressavel.desktop";
     startProgram();
     // It records itself for the next logon, in the registry and for the desktop.
@@ -247,11 +247,12 @@ TEST_F(TressavelConsoleProgram, AFreshStartWaitsForASchedulesFileAndALogoutKeeps
     // The per-user folders are made at its start.
     EXPECT_TRUE(fs::is_directory(m_data.Root() + "/Language"));
     EXPECT_TRUE(fs::is_directory(m_data.Root() + "/QMORV200"));
-    // No schedule file: it stays (and says so in its tip) rather than ending.
-    EXPECT_FALSE(m_program.wait(3000).has_value()) << "the program ended without a schedule file";
-    EXPECT_EQ(ConsoleStatusSide(m_data).ProgramState().words[SchedulerStatusBlock::kRunning], 1);
-    // A logout: the status file is idle, the autostart stays for the next logon.
-    endSession();
+    // No schedule file: nothing has been set up; it says so once beside its
+    // icon and ends. The status file is left idle and the autostart stays
+    // for the next logon.
+    const std::optional<int> exit = m_program.wait(30000);
+    ASSERT_TRUE(exit.has_value()) << "the program did not end without a schedule file";
+    EXPECT_EQ(*exit, 0);
     EXPECT_EQ(ConsoleStatusSide(m_data).ProgramState().words, (std::array<int32_t, 5>{0, 0, 0, 0, 0}));
     EXPECT_EQ(runValue(), kBinDir + "/tressavel");
     EXPECT_TRUE(fs::exists(entry));

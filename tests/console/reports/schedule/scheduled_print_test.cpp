@@ -572,8 +572,11 @@ TEST_F(console_reports_ScheduledEnginePrint, TheKindsTemplatesReadTheDatabasesTa
         size_t records;
     };
     const Case cases[] = {
-        {"call_account_mbx3.rpt", 1, "INSERT INTO TCallAccountReport (Mailbox_No, Port) VALUES (101, 1), (102, 2);", 2},
-        {"call_account_port3.rpt", 1, "INSERT INTO TCallAccountReport (Mailbox_No, Port) VALUES (101, 1);", 1},
+        // Calls (a kind given); rows without one only feed the groups.
+        {"call_account_mbx3.rpt", 1,
+         "INSERT INTO TCallAccountReport (Mailbox_No, Port, Kind) VALUES (101, 1, 1), (102, 2, 1), (103, 3, NULL);", 2},
+        {"call_account_port3.rpt", 1,
+         "INSERT INTO TCallAccountReport (Mailbox_No, Port, Kind) VALUES (101, 1, 1), (101, 2, NULL);", 1},
         {"port_usage3.rpt", 2, "INSERT INTO TPortUsageReport (PortNo) VALUES (1), (2), (3);", 3},
         {"hdd_usage3.rpt", 3, "INSERT INTO THddUsageReport (DriveIndex) VALUES (1), (2);", 2},
         {"mbx_usage3.rpt", 4,
