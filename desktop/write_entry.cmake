@@ -1,7 +1,7 @@
 # Writes a desktop entry at installation: VP_ENTRY_IN (the template),
 # VP_ENTRY_OUT (the file) and VP_PROGRAM (the installed program's full path,
 # without DESTDIR) are given. Exec names the program as one argument, quoted
-# when the path needs it (desktop entry specification's Exec rules).
+# when the path needs it (the freedesktop.org rules for Exec keys).
 set(exec "${VP_PROGRAM}")
 if(exec MATCHES "[ \t\"'\\\\><~|&;$*?#()`=%]")
   string(REPLACE "\\" "\\\\" exec "${exec}")
