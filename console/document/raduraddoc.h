@@ -16,6 +16,7 @@
 #include "console/document/admin_sets.h"
 #include "console/document/prompt_operations.h"
 #include "console/document/report_operations.h"
+#include "console/document/report_options.h"
 #include "console/document/schedule_runner.h"
 #include "console/document/trace_operations.h"
 #include "console/document/unit_operations.h"
@@ -448,6 +449,9 @@ public:
 
     // ---- report and backup schedules (CScheduleRunner)
     ScheduleLists& Schedules() { return *m_schedules; }
+    // The report options whose print-schedule tree the Reports tab edits
+    // (kept while the document lives, not stored with it).
+    reports::CReportOptions& ReportOptions() { return m_reportOptions; }
     // Starts the schedule runner (after the schedules were loaded); false
     // while it runs.
     bool StartScheduler() { return m_scheduleRunner->Start(); }
@@ -571,6 +575,7 @@ private:
     std::unique_ptr<CUnitOperationData> m_unitData = std::make_unique<CUnitOperationData>();
     // The runner goes before the lists it watches.
     std::unique_ptr<ScheduleLists> m_schedules = std::make_unique<ScheduleLists>();
+    reports::CReportOptions m_reportOptions;
     // Jobs queued for the main loop hold it weakly: they find the document
     // gone when it has closed meanwhile.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);

@@ -9,6 +9,7 @@
 // checked identifiers. Failures show the database's own error text.
 #pragma once
 
+#include "console/document/report_options.h"
 #include "outside/templates/paramtree.h"
 #include "outside/templates/serializable.h"
 
@@ -170,20 +171,6 @@ private:
     bool m_inTransaction = false;
     std::array<SlotBuffer, 17> m_slots;
     sqlite3* m_db = nullptr;
-};
-
-// The document's report options: the print-schedule options tree the Reports
-// tab edits, a second tree and two values, serialised in this order.
-class CReportOptions : public CSerializableObject {
-public:
-    static constexpr int32_t kVersion = 101;
-    CReportOptions() : CSerializableObject(kVersion) {}
-    bool Serialize(IStream* stream, bool store) override;
-
-    CParametersTree printOptions;
-    CParametersTree secondTree;
-    int32_t firstValue = 0;
-    int32_t secondValue = 0;
 };
 
 }  // namespace reports

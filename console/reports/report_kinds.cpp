@@ -194,19 +194,20 @@ void CMailboxRangeReport::GetRequest(CReportRequest& request) {
     }
 }
 
-std::vector<std::pair<std::string, std::string>> MailboxRangeParameters(int first, int last) {
-    return {{param::kFirstMailbox, std::to_string(first)},
-            {param::kLastMailbox, std::to_string(last)},
+std::vector<std::pair<std::string, std::string>> MailboxRangeParameters(int first, int last, const char* firstName,
+                                                                        const char* lastName) {
+    return {{firstName, std::to_string(first)},
+            {lastName, std::to_string(last)},
             {param::kToParticle, " " + text::GetSectionText("REPORTS", "IDTo4") + " "},
             {param::kAllMailboxes, " " + text::GetSectionTextInParentheses("REPORTS.CallAccountReport", "IDRangeAll")}};
 }
 
 void CMailboxRangeReport::SetRangeParameters() {
     RequestOpenInEngine();
-    SetParameter(param::kFirstMailbox, m_first);
-    SetParameter(param::kLastMailbox, m_last);
-    for (const auto& [name, value] : MailboxRangeParameters(m_first, m_last))
-        if (name != param::kFirstMailbox && name != param::kLastMailbox) SetParameter(name, value);
+    SetParameter(m_firstName, m_first);
+    SetParameter(m_lastName, m_last);
+    for (const auto& [name, value] : MailboxRangeParameters(m_first, m_last, m_firstName.c_str(), m_lastName.c_str()))
+        if (name != m_firstName && name != m_lastName) SetParameter(name, value);
 }
 
 std::string MakeRangeFormat(const std::string& text) {

@@ -9,6 +9,7 @@
 // translates its labels and runs the preview.
 #pragma once
 
+#include "console/reports/report_parameters.h"
 #include "console/reports/report_request.h"
 #include "console/document/error_object.h"
 
@@ -197,11 +198,21 @@ public:
     int32_t LastMailbox() const { return m_last; }
     bool AllMailboxes() const { return m_all; }
 
+protected:
+    // The names of the range's parameters in the kind's template (the
+    // first and last mailbox by default).
+    void SetRangeNames(const char* first, const char* last) {
+        m_firstName = first;
+        m_lastName = last;
+    }
+
 private:
     void CheckRange() const;
     int32_t m_first;
     int32_t m_last;
     bool m_all;
+    std::string m_firstName = param::kFirstMailbox;
+    std::string m_lastName = param::kLastMailbox;
 };
 
 // Every run of decimal digits of text becomes a placeholder for a number:

@@ -106,7 +106,7 @@ void CEmailReport::ReadData(std::span<const uint8_t> data) {
 void CEmailReport::Prepare(std::span<const uint8_t> data) {
     ReadData(data);
     RequestOpenInEngine();
-    SetParameter("P_SDate", m_date.GetText());
+    SetParameter(param::kFromDate, m_date.GetText());
     SetDateFormatParameters();
     SetParameter("StrFrom", text::GetSectionText("REPORTS", "IDFrom"));
     SetParameter("StrMove", text::GetSectionText("REPORTS.EmailReport", "IDMove"));

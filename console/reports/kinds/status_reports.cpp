@@ -92,6 +92,7 @@ void CSubscriberSetupReport::BuildRowSets(std::span<const uint8_t> data) {
 CSecurityInfoReport::CSecurityInfoReport(const CReportOutputOptions& criteria, const char* displayText)
     : CMailboxRangeReport(displayText, "security_info3.rpt", kReportCode, kSecurityTables, criteria.firstMailbox,
                           criteria.lastMailbox, AllCriteriaMailboxes(criteria)) {
+    SetRangeNames(param::kRangeStart, param::kRangeStop);
     SetTemplateTexts(kSecurityInfoLabels);
 }
 

@@ -182,7 +182,7 @@ void CMailboxUsageReport::Prepare(std::span<const uint8_t> data) {
     SetRangeParameters();
     SetDateFormatParameters();
     SetParameter("P_SDate", m_date.GetText());
-    SetParameter("P_SMailbox", m_criteria.firstMailbox);
+    SetParameter(param::kFirstMailbox, m_criteria.firstMailbox);
     SetParameter("Graph", (m_criteria.flags & CReportOutputOptions::kKindOption) != 0);
     SetParameter("StrMAILBOX", Text("REPORTS.CallAccountReport", "IDMAILBOX"));
     SetParameter("StrFrom", Text(kReports, "IDFrom"));
@@ -416,7 +416,7 @@ void CHourlyStatisticsReport::Prepare(std::span<const uint8_t> data) {
     ReadData(data);
     RequestOpenInEngine();
     SetDateFormatParameters();
-    SetParameter("P_SDate", m_date.GetText());
+    SetParameter(param::kRecordsFrom, m_date.GetText());
     SetParameter("StrFrom", Text(kReports, "IDFrom"));
 }
 

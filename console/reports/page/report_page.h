@@ -10,6 +10,7 @@
 #include "console/reports/report_request.h"
 #include "console/shell/view_logic.h"
 #include "console/document/schedules.h"
+#include "outside/templates/paramtree.h"
 
 #include <cstdint>
 #include <functional>
@@ -67,12 +68,14 @@ struct ScheduleAreaControls {
 
 // The windows the schedule area's buttons open, given by the window layer:
 // the printer chooser (the chosen printer's name, empty when none), the
-// export file chooser (the path, empty when none) and the mail server
-// settings.
+// export file chooser (the path, empty when none), the mail server
+// settings, and the report scheduler dialog (edits the tree under the
+// caption suffix; true after OK, the tree then holding the edited values).
 struct ScheduleAreaChoosers {
     std::function<std::string()> choosePrinter;
     std::function<std::string()> chooseExportFile;
     std::function<void()> emailServerSettings;
+    std::function<bool(CParametersTree& tree, const std::string& captionSuffix)> reportScheduler;
 };
 
 class CTabReportPage : public radurad::ITabPage {
@@ -174,6 +177,10 @@ public:
     void OnBrowsePrinter();
     void OnBrowseExportFile();
     void OnEmailServerSettings();
+    // Command 1091: the report scheduler dialog on a copy of the document's
+    // print-schedule options; after OK the copy replaces them and the
+    // document is marked modified. Nothing without a document.
+    void OnReportScheduler();
     void SetScheduleAreaChoosers(ScheduleAreaChoosers choosers) { m_choosers = std::move(choosers); }
     // Whether the printer chooser offers an item: not the folder itself nor
     // its "Add Printer" item.

@@ -229,6 +229,14 @@ void CTabReportPage::OnEmailServerSettings() {
     if (m_choosers.emailServerSettings) m_choosers.emailServerSettings();
 }
 
+void CTabReportPage::OnReportScheduler() {
+    if (!m_doc || !m_choosers.reportScheduler) return;
+    CParametersTree tree = m_doc->ReportOptions().printOptions;
+    if (!m_choosers.reportScheduler(tree, text::GetSectionText("REPORTS", "IDPrintScheduleTitle"))) return;
+    m_doc->ReportOptions().printOptions = std::move(tree);
+    m_doc->SetModifiedFlag(true);
+}
+
 void CTabReportPage::AppendRow(const CReportSchedule& s) {
     ScheduleAreaControls::Row row;
     row.report = s.texts[kReportName];

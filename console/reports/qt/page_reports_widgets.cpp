@@ -5,6 +5,7 @@
 #include "console/controls/qt/sec_tab_ctrl.h"
 #include "console/document/raduraddoc.h"
 #include "console/reports/qt/criteria_dialog_widget.h"
+#include "console/reports/qt/sched_dialog.h"
 #include "console/shell/qt/dialog_helpers.h"
 #include "console/shell/qt/page_registry.h"
 #include "console/shell/qt/view_widget.h"
@@ -76,6 +77,18 @@ ReportPageWidget::ReportPageWidget(std::unique_ptr<CTabReportPage> logic, QWidge
     body()->addWidget(m_area, 1);
 
     CTabReportPage& page = this->logic();
+    // The schedule area's scheduler command edits the tree in its dialog,
+    // opened without a parent.
+    ScheduleAreaChoosers choosers;
+    choosers.reportScheduler = [](CParametersTree& tree, const std::string& captionSuffix) {
+        CReportSchedulerDlg dialog;
+        dialog.EditedTree() = tree;
+        dialog.captionSuffix = captionSuffix;
+        if (dialog.exec() != QDialog::Accepted) return false;
+        tree = dialog.EditedTree();
+        return true;
+    };
+    page.SetScheduleAreaChoosers(std::move(choosers));
     page.OnInitDialog();
     for (int i = 0; i < page.KindCount(); ++i) {
         const ReportKindItem& item = page.KindItem(i);

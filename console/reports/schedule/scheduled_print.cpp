@@ -142,20 +142,24 @@ std::string ReportStampText(const std::vector<uint8_t>& data) {
 std::vector<std::pair<std::string, std::string>> ScheduledParameters(int type, const std::vector<uint8_t>& data,
                                                                      int32_t firstMailbox, int32_t lastMailbox) {
     using Parameters = std::vector<std::pair<std::string, std::string>>;
-    auto withRange = [&](Parameters p, bool rangeLabel) {
-        for (auto& item : MailboxRangeParameters(firstMailbox, lastMailbox)) p.push_back(std::move(item));
+    auto withRange = [&](Parameters p, bool rangeLabel, const char* firstName = param::kFirstMailbox,
+                         const char* lastName = param::kLastMailbox) {
+        for (auto& item : MailboxRangeParameters(firstMailbox, lastMailbox, firstName, lastName))
+            p.push_back(std::move(item));
         if (rangeLabel) p.emplace_back(param::kMailboxRangeLabel, text::GetSectionText("REPORTS", "IDForMbxRange"));
         return p;
     };
-    // The start date of the data, with the word before it.
-    auto from = [&](const std::string& date) -> Parameters {
-        return {{param::kStartDate, date}, {param::kFromLabel, text::GetSectionText("REPORTS", "IDFrom")}};
+    // The start date of the data under the template's name, with the word before it.
+    auto from = [&](const char* name, const std::string& date) -> Parameters {
+        return {{name, date}, {param::kFromLabel, text::GetSectionText("REPORTS", "IDFrom")}};
     };
+    // The kinds without dates of their own in the data: both dates empty.
+    const Parameters undated = {{param::kStartDate, ""}, {param::kEndDate, ""}};
     switch (type) {
         case 0:
             return withRange({}, true);
         case 1:
-            return withRange(from(ReportStampText(data)), false);
+            return withRange(from(param::kStartDate, ReportStampText(data)), false);
         case 2: {
             uint32_t seconds = 0;
             if (data.size() >= 12)
@@ -163,29 +167,28 @@ std::vector<std::pair<std::string, std::string>> ScheduledParameters(int type, c
                     uint32_t(data[8]) | uint32_t(data[9]) << 8 | uint32_t(data[10]) << 16 | uint32_t(data[11]) << 24;
             char text[48];
             std::snprintf(text, sizeof text, "%02u:%02u:%02u", seconds / 3600, seconds / 60 % 60, seconds % 60);
-            Parameters p = from(ReportStampText(data));
+            Parameters p = from(param::kStartDate, ReportStampText(data));
             p.emplace_back(param::kFullLineTime, text);
             return p;
         }
         case 3:
             return {{param::kStartDate, ReportStampText(data)}};
         case 4:
-            return withRange({{param::kStartDate, ""}, {param::kEndDate, ""}}, false);
         case 5:
         case 6:
         case 7:
-            return {{param::kStartDate, ""}, {param::kEndDate, ""}};
+            return withRange(undated, false);
         case 8: {
-            Parameters p = withRange({{param::kEndDate, ""}}, true);
+            Parameters p = withRange(undated, true);
             p.emplace_back(param::kMailboxLabel, text::GetSectionText("REPORTS.MessageStatusReport", "IDMbxNo1"));
             return p;
         }
         case 9:
-            return withRange({{param::kEndDate, ""}}, true);
+            return withRange(undated, true);
         case 10:
-            return withRange({}, true);
+            return withRange({{param::kSecurityDate, ""}}, true, param::kRangeStart, param::kRangeStop);
         case 11:
-            return from(ReportStampText(data));
+            return from(param::kRecordsFrom, ReportStampText(data));
         case 12: {
             // The date of the stamp as the C locale's %x gives it.
             std::string date;
@@ -194,7 +197,7 @@ std::vector<std::pair<std::string, std::string>> ScheduledParameters(int type, c
                 std::snprintf(text, sizeof text, "%02u/%02u/%02u", data[1], data[2], data[0] % 100u);
                 date = text;
             }
-            return from(date);
+            return from(param::kFromDate, date);
         }
         default:
             return {};

@@ -12,6 +12,7 @@
 #include "outside/reportengine/report_engine.h"
 #include "tests/console/program/inprocess_console.h"
 #include "tools/unitsim/handlers_reports.h"
+#include "tools/unitsim/handlers_reports_mbxinfo.h"
 #include "tools/unitsim/handlers_reports_port.h"
 #include "tools/unitsim/handlers_reports_usage.h"
 #include "core/foundation/ostrellconfig.h"
@@ -22,10 +23,13 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <filesystem>
@@ -83,12 +87,71 @@ private:
 
 const std::vector<std::string> kMailboxes = {"101", "102", "103", "104", "105", "106", "107", "108", "109", "110"};
 
+// The text of a PDF file, laid out as on its pages (poppler's pdftotext).
+std::string PdfText(const std::string& pdf) {
+    QProcess p;
+    p.start("pdftotext", {"-layout", QString::fromStdString(pdf), "-"});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) return "pdftotext failed on " + pdf;
+    return p.readAllStandardOutput().toStdString();
+}
+
+// The mailbox assignment records the unit reports: mailbox m has extension
+// 5m, the owner "Owner<m> Last<m>", class of service m % 4 + 1, the
+// telephone modes telephone, beeper and none, no covering extension and no
+// interview mailbox.
+unitsim::Bytes AssignmentReport(const std::vector<uint32_t>& mailboxes) {
+    unitsim::Bytes b(4, 0);
+    b[0] = static_cast<uint8_t>(mailboxes.size());
+    for (uint32_t m : mailboxes) {
+        unitsim::Bytes r(60, 0xFF);
+        const unitsim::Bytes number = unitsim::packedMailbox(m);
+        std::copy(number.begin(), number.end(), r.begin());
+        const std::string extension = "5" + std::to_string(m);
+        for (size_t i = 0; i < extension.size(); ++i) {
+            uint8_t& byte = r[3 + i / 2];
+            const uint8_t digit = static_cast<uint8_t>(extension[i] - '0');
+            byte = i % 2 == 0 ? static_cast<uint8_t>(digit << 4 | 0x0F) : static_cast<uint8_t>((byte & 0xF0) | digit);
+        }
+        const std::string first = "Owner" + std::to_string(m), last = "Last" + std::to_string(m);
+        std::copy(first.begin(), first.end(), r.begin() + 7);
+        std::copy(last.begin(), last.end(), r.begin() + 27);
+        r[47] = static_cast<uint8_t>(m % 4 + 1);
+        r[55] = 0, r[56] = 1, r[57] = 2;
+        b.insert(b.end(), r.begin(), r.end());
+    }
+    return b;
+}
+
+// The unit's class-of-service names (the first 32 bytes of each 64-byte
+// record of table 2).
+std::vector<std::string> ClassNames(const unitsim::Bytes& table) {
+    std::vector<std::string> names;
+    for (size_t at = 0; at + 64 <= table.size() && names.size() < 64; at += 64) {
+        std::string name;
+        for (size_t i = 0; i < 32 && table[at + i] != 0xFF && table[at + i] != 0; ++i)
+            name.push_back(static_cast<char>(table[at + i]));
+        names.push_back(name);
+    }
+    return names;
+}
+
 class ReportPrintProgram : public programtest::InProcessConsole {
 protected:
     void PrepareUnit(unitsim::Simulator& unit) override {
         m_reports = unitsim::installReportHandlers(unit, unitsim::mailboxNumbers(kMailboxes));
         unitsim::installPortReportHandlers(unit, unitsim::mailboxNumbers(kMailboxes));
         unitsim::installUsageReportHandlers(unit, unitsim::mailboxNumbers(kMailboxes));
+        unit.setTable(unitsim::kMailboxAssignReport, AssignmentReport(unitsim::mailboxNumbers(kMailboxes)));
+        // Named classes of service among the unit's own.
+        if (std::optional<unitsim::Bytes> classes = unit.table(2); classes && classes->size() >= 64 * 64) {
+            const char* const names[] = {"Staff", "Managers", "Guests"};
+            for (size_t n = 0; n < 3; ++n) {
+                std::fill_n(classes->begin() + static_cast<long>(64 * n), 32, uint8_t{0xFF});
+                std::copy_n(names[n], std::strlen(names[n]), classes->begin() + static_cast<long>(64 * n));
+            }
+            unit.setTable(2, *classes);
+        }
+        m_unit = &unit;
     }
     void SetUp() override {
         InProcessConsole::SetUp();
@@ -194,6 +257,7 @@ protected:
     }
 
     std::shared_ptr<unitsim::Reports> m_reports;
+    unitsim::Simulator* m_unit = nullptr;
     std::string m_dir;
     std::mutex m_lock;
     std::map<std::string, PrintedReport> m_printed;
@@ -328,14 +392,21 @@ TEST_F(ReportPrintProgram, AReportTheUnitRefusesPrintsNothing) {
 // status report prints its mailboxes, with their new and saved messages
 // counted in the report database.
 TEST_F(ReportPrintProgram, TheMailboxKindsPrintTheirRangeAndTheMessageCounts) {
-    const std::map<std::string, std::string> range = {{"P_SMbx", "101"}, {"P_EMbx", "110"}};
+    const std::map<std::string, std::string> range = {{"P_SMailbox", "101"}, {"P_EMailbox", "110"}};
     PrintsEachKind({{0, "mbx_info.rpt", range},
                     {1, "call_account_mbx.rpt", range},
                     {4, "mbx_usage.rpt", range},
                     {8, "msg_status.rpt", range},
                     {9, "subs_setup.rpt", range},
-                    {10, "security_info.rpt", range}});
+                    {10, "security_info.rpt", {{"Mailbox_Start", "101"}, {"Mailbox_Stop", "110"}}}});
     if (HasFailure()) return;
+    // The kinds that show their range print it in their header.
+    const std::string to = radurad::TS("REPORTS", "IDTo4");
+    for (const char* kind : {"kind8", "kind9", "kind10"}) {
+        const QString text = QString::fromStdString(PdfText(Pdf(kind)));
+        EXPECT_TRUE(text.contains(QRegularExpression("101\\s+" + QString::fromStdString(to) + "\\s+110")))
+            << kind << "\n" << text.toStdString();
+    }
     PrintedReport accounts = *Printed("kind1");
     EXPECT_FALSE(accounts.parameters["P_SDate"].empty()) << "the date of the unit's data";
     // The message status report: one record a mailbox, with its counts in
@@ -376,12 +447,65 @@ TEST_F(ReportPrintProgram, TheOtherKindsPrintWithTheDateOfTheirData) {
                     {11, "h_statistics.rpt", {}},
                     {12, "email.rpt", {}}});
     if (HasFailure()) return;
-    for (uint8_t type : {2, 3, 12}) {
+    for (uint8_t type : {2, 3}) {
         PrintedReport printed = *Printed("kind" + std::to_string(type));
         EXPECT_FALSE(printed.parameters["P_SDate"].empty()) << int(type);
     }
+    // The hourly statistics and the e-mail report print the date of their
+    // data after their "From".
+    const struct {
+        const char* printer;
+        const char* parameter;
+    } dated[] = {{"kind11", "Records_From"}, {"kind12", "From_Date"}};
+    for (const auto& d : dated) {
+        const std::string date = Printed(d.printer)->parameters[d.parameter];
+        EXPECT_FALSE(date.empty()) << d.parameter;
+        const QString text = QString::fromStdString(PdfText(Pdf(d.printer)));
+        const QString from = QString::fromStdString(radurad::TS("REPORTS", "IDFrom"));
+        EXPECT_TRUE(text.contains(QRegularExpression(QRegularExpression::escape(from) + "\\s+" +
+                                                     QRegularExpression::escape(QString::fromStdString(date)))))
+            << d.parameter << " " << date << "\n" << text.toStdString();
+    }
     PrintedReport ports = *Printed("kind2");
     EXPECT_EQ(ports.parameters["StrFrom"], radurad::TS("REPORTS", "IDFrom"));
+}
+
+// The mailbox assignment, class-of-service assignment and system service
+// reports print through their own templates: the first two with the rows the
+// unit reported, the third (which has no data) as its page alone.
+TEST_F(ReportPrintProgram, TheAssignmentAndSystemServiceReportsPrintTheUnitsRows) {
+    PrintsEachKind({{13, "mbx_assign.rpt", {}}, {14, "cos_assign.rpt", {}}, {15, "sys_service.rpt", {}}});
+    if (HasFailure()) return;
+    KeepFirstPage("mbx_assign3.rpt", "TMbxAssignReport");
+    KeepFirstPage("cos_assign3.rpt", "TCOSAssignReport");
+
+    // One line a mailbox with what the unit holds for it.
+    const std::string assignments = PdfText(Pdf("kind13"));
+    EXPECT_NE(assignments.find("Mailbox Assignment Report"), std::string::npos) << assignments;
+    for (uint32_t m : unitsim::mailboxNumbers(kMailboxes)) {
+        const std::string line = std::to_string(m) + R"(\s+5)" + std::to_string(m) + R"(\s+Owner)" +
+                                 std::to_string(m) + R"(\s+Last)" + std::to_string(m) + R"(\s+)" +
+                                 std::to_string(m % 4 + 1) + R"(\s+0\s+0\s+Tel\s+Bep\s+-)";
+        EXPECT_TRUE(QString::fromStdString(assignments).contains(QRegularExpression(QString::fromStdString(line))))
+            << line << "\n" << assignments;
+    }
+    EXPECT_EQ(Printed("kind13")->texts.size(), kMailboxes.size());
+
+    // The unit's 64 classes of service, each under its number and name.
+    const std::string classes = PdfText(Pdf("kind14"));
+    EXPECT_EQ(Printed("kind14")->texts.size(), 64u);
+    const std::vector<std::string> names = ClassNames(m_unit->table(2).value_or(unitsim::Bytes()));
+    ASSERT_EQ(names.size(), 64u);
+    EXPECT_EQ(names[0], "Staff");
+    for (size_t n = 0; n < names.size(); ++n) {
+        const std::string line = R"(Class of service\s+)" + std::to_string(n + 1) + R"(\s+)" +
+                                 QRegularExpression::escape(QString::fromStdString(names[n])).toStdString();
+        EXPECT_TRUE(QString::fromStdString(classes).contains(QRegularExpression(QString::fromStdString(line))))
+            << line;
+    }
+
+    const std::string service = PdfText(Pdf("kind15"));
+    EXPECT_NE(service.find("System Service Report"), std::string::npos) << service;
 }
 
 // A print that fails says so once, in a box on the window's thread, and

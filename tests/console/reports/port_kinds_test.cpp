@@ -324,7 +324,7 @@ TEST_F(console_reports_PortKinds, CallAccountTemplateAndParameters) {
         report->Prepare(data);
         EXPECT_EQ(ParameterValue(c.graph), *Queued(*report, "Graph"));
         EXPECT_EQ(ParameterValue(std::string("February-15-2007 10:30")), *Queued(*report, "P_SDate"));
-        for (const char* name : {"P_SMbx", "P_EMbx", "EuropeanDate", "FullTimeBase", "StrFrom", "StrLocal", "StrLong"})
+        for (const char* name : {"P_SMailbox", "P_EMailbox", "EuropeanDate", "FullTimeBase", "StrFrom", "StrLocal", "StrLong"})
             EXPECT_TRUE(Queued(*report, name)) << name;
         for (const char* name : {"StrPORT", "StrPortCallouts"}) EXPECT_NE(c.byMailbox, !!Queued(*report, name)) << name;
         for (const char* name : {"StrMbxRange", "StrMAILBOX", "StrTotalCalls"})

@@ -224,8 +224,8 @@ TEST_F(console_reports_Kinds, LoadingReadsTheBufferAndQueuesDateFormats) {
     RangeReport range(120, 130, false);
     range.SetRangeParameters();
     EXPECT_EQ(range.opened, "range3.rpt");
-    EXPECT_TRUE(Holds(range.Parameters(), "P_SMbx", int32_t{120}));
-    EXPECT_TRUE(Holds(range.Parameters(), "P_EMbx", int32_t{130}));
+    EXPECT_TRUE(Holds(range.Parameters(), "P_SMailbox", int32_t{120}));
+    EXPECT_TRUE(Holds(range.Parameters(), "P_EMailbox", int32_t{130}));
     EXPECT_TRUE(Holds(range.Parameters(), "All_mailboxes", std::string(" (all mailboxes)")));
 }
 

@@ -182,7 +182,7 @@ TEST_F(console_reports_UsageKinds, ParametersAndRequests) {
         ASSERT_TRUE(Find(usage, "Graph"));
         EXPECT_EQ(Find(usage, "Graph")->value, ParameterValue(flags != 0));
         EXPECT_EQ(Find(usage, "P_SMailbox")->value, ParameterValue(int32_t{101}));
-        EXPECT_EQ(Find(usage, "P_EMbx")->value, ParameterValue(int32_t{110}));
+        EXPECT_EQ(Find(usage, "P_EMailbox")->value, ParameterValue(int32_t{110}));
         EXPECT_TRUE(Find(usage, "StrUnlimited"));
         CCallHandlingReport handling(All(flags));
         handling.Prepare(unitsim::callHandlingData({8, 3, 5, 7, 30}, {}));

@@ -79,14 +79,14 @@ TEST(console_reports_Kinds, MailboxInformationQueuesItsParametersForTheRightRepo
             if (p.name == name) return &p;
         return nullptr;
     };
-    for (const char* name : {"P_SMbx", "P_EMbx", "EuropeanDate", "StrMbxRange", "StrSystem"}) {
+    for (const char* name : {"P_SMailbox", "P_EMailbox", "EuropeanDate", "StrMbxRange", "StrSystem"}) {
         ASSERT_TRUE(find(name)) << name;
         EXPECT_EQ(find(name)->subReport, "") << name;
     }
     EXPECT_EQ(find("Device")->subReport, "NotificationSchedule");
     EXPECT_EQ(find("Beeper")->subReport, "NotificationSchedule");
     EXPECT_EQ(find("List")->subReport, "DistributionList");
-    EXPECT_EQ(std::get<int32_t>(find("P_SMbx")->value), 101);
+    EXPECT_EQ(std::get<int32_t>(find("P_SMailbox")->value), 101);
     // The week day texts start with Sunday; the parameters are named Monday first.
     EXPECT_EQ(std::get<std::string>(find("StrMon")->value),
               text::GetSectionTextCapitalized("PARAMETERS.ENUM", "IDEnumWeekDays2"));

@@ -219,6 +219,13 @@ TEST_F(console_reports_ScheduledPrint, EachReportTypeBindsItsTableAndSetsItsPara
     // The mailbox range and its wording, as the kinds set them for the preview.
     std::vector<std::string> range;
     for (const auto& [name, value] : MailboxRangeParameters(100, 199)) range.push_back(name + "=" + value);
+    ASSERT_GE(range.size(), 2u);
+    EXPECT_EQ(range[0], "P_SMailbox=100");
+    EXPECT_EQ(range[1], "P_EMailbox=199");
+    // The security information template names its range otherwise.
+    std::vector<std::string> securityRange = range;
+    securityRange[0] = "Mailbox_Start=100";
+    securityRange[1] = "Mailbox_Stop=199";
     const std::string rangeLabel = "StrMbxRange=" + text::GetSectionText("REPORTS", "IDForMbxRange");
     const std::string fromLabel = "StrFrom=" + text::GetSectionText("REPORTS", "IDFrom");
     auto plus = [](std::vector<std::string> a, const std::vector<std::string>& b) {
@@ -237,15 +244,21 @@ TEST_F(console_reports_ScheduledPrint, EachReportTypeBindsItsTableAndSetsItsPara
          with({"bind:TPortUsageReport", "P_SDate=15-Jan-2007 08:30", fromLabel, "P_FullLineTime=01:01:01"})},
         {3, 0, {3, 0, -1, -1}, with({"bind:THddUsageReport", "P_SDate=15-Jan-2007 08:30"})},
         {4, 0, {4, 0, 100, 199}, with(plus({"bind:TMbxUsageReport", "P_SDate=", "P_EDate="}, range))},
-        {5, 0, {5, 0, 100, 199}, with({"bind:TFaxCallReport", "P_SDate=", "P_EDate="})},
+        {5, 0, {5, 0, 100, 199}, with(plus({"bind:TFaxCallReport", "P_SDate=", "P_EDate="}, range))},
         {8,
          0,
          {8, 0, 100, 199},
-         with(plus(plus({"bind:TMessageStatusReport", "P_EDate="}, range),
+         with(plus(plus({"bind:TMessageStatusReport", "P_SDate=", "P_EDate="}, range),
                    {rangeLabel, "StrMAILBOX=" + text::GetSectionText("REPORTS.MessageStatusReport", "IDMbxNo1")}))},
-        {10, 0, {10, 0, 100, 199}, with(plus(plus({"bind:TSecurityInfoReport"}, range), {rangeLabel}))},
-        {11, 0, {11, 0, 100, 199}, with({"bind:THourlyStatisticsReport", "P_SDate=15-Jan-2007 08:30", fromLabel})},
-        {12, 0, {12, 0, 100, 199}, with({"bind:TEmailInfoReport", "P_SDate=01/15/07", fromLabel})},
+        {10,
+         0,
+         {10, 0, 100, 199},
+         with(plus(plus({"bind:TSecurityInfoReport", "Start_Date="}, securityRange), {rangeLabel}))},
+        {11,
+         0,
+         {11, 0, 100, 199},
+         with({"bind:THourlyStatisticsReport", "Records_From=15-Jan-2007 08:30", fromLabel})},
+        {12, 0, {12, 0, 100, 199}, with({"bind:TEmailInfoReport", "From_Date=01/15/07", fromLabel})},
         {13, 1, {13, 0, 100, 199}, with({"bind:TMbxAssignReport", "sort:1"})},
         {13, 2, {13, 0, 100, 199}, with({"bind:TMbxAssignReport", "sort:2"})},
         {13, 3, {13, 0, 100, 199}, with({"bind:TMbxAssignReport"})},
@@ -592,6 +605,11 @@ TEST_F(console_reports_ScheduledEnginePrint, TheKindsTemplatesReadTheDatabasesTa
          "INSERT INTO TPortHourlyStatistics (HourlyLog_ID, PortNo) VALUES (1, 1), (1, 2);",
          2},
         {"email3.rpt", 12, "INSERT INTO TEmailInfoReport (MailboxNo) VALUES (101);", 1},
+        {"mbx_assign3.rpt", 13,
+         "INSERT INTO TMbxAssignReport (Mailbox_No, Own_First_No, Tel_Mode1) VALUES (101, 'Ann', 'Tel'),"
+         " (102, NULL, NULL);",
+         2},
+        {"cos_assign3.rpt", 14, "INSERT INTO TCOSAssignReport (COSNo, COSName) VALUES (1, 'Staff'), (2, NULL);", 2},
         {"msg_status3.rpt", 8,
          "INSERT INTO TMessageStatusReport (MsgMbxRecord_ID, MailboxNo) VALUES (1, 101), (2, 102);"
          "INSERT INTO TMsgStatusInfo (MsgMbxRecord_ID, MessageID, MsgSaved) VALUES (1, 1, 0), (1, 2, 0), (1, 3, 1),"
@@ -716,7 +734,8 @@ TEST(console_reports_ScheduledPrintTemplates, EveryParameterThePrintSetsIsDeclar
         {2, "port_usage3.rpt"},    {3, "hdd_usage3.rpt"},        {4, "mbx_usage3.rpt"},
         {5, "fax_call3.rpt"},      {6, "call_handling3.rpt"},    {7, "custom_service3.rpt"},
         {8, "msg_status3.rpt"},    {9, "subs_setup3.rpt"},       {10, "security_info3.rpt"},
-        {11, "h_statistics3.rpt"}, {12, "email3.rpt"},
+        {11, "h_statistics3.rpt"}, {12, "email3.rpt"},         {13, "mbx_assign3.rpt"},
+        {14, "cos_assign3.rpt"},   {15, "sys_service3.rpt"},
     };
     std::vector<uint8_t> data(400, 0);
     data[0] = 7, data[1] = 1, data[2] = 15;
@@ -726,11 +745,15 @@ TEST(console_reports_ScheduledPrintTemplates, EveryParameterThePrintSetsIsDeclar
         std::shared_ptr<reng::Report> report;
         ASSERT_NO_THROW(report = app.OpenReport(std::string(REPORT_TEMPLATE_DIR) + "/" + file));
         const auto parameters = ScheduledParameters(type, data, 100, 199);
-        if (type != 3 && type != 5 && type != 6 && type != 7 && type != 11 && type != 12 && type != 2)
-            EXPECT_FALSE(parameters.empty());
+        // Every type below 13 sets some; the assignment and system service
+        // reports none.
+        EXPECT_EQ(parameters.empty(), type >= 13);
         for (const auto& [name, value] : parameters) {
             reng::ParameterField* field = report->GetParameterFields().Find(name);
-            ASSERT_NE(field, nullptr) << name;
+            if (!field) {
+                ADD_FAILURE() << name << " is not declared";
+                continue;
+            }
             EXPECT_NO_THROW(field->SetCurrentValue(reng::Value(value))) << name << "=" << value;
         }
     }
