@@ -256,6 +256,57 @@ TEST_F(console_reports_Page, TheAreasButtonsTakeWhatTheirChoosersGive) {
     EXPECT_EQ(settings, 1);
 }
 
+// Command 1091: the scheduler dialog edits a copy of the document's
+// print-schedule options under the "Scheduled Report Printing" suffix; OK
+// puts the edited copy back and marks the document modified, Cancel leaves
+// both as they were, and without a document nothing opens.
+TEST_F(console_reports_Page, TheSchedulerCommandEditsACopyOfTheDocumentsPrintOptions) {
+    radurad::CRaduradDoc doc{radurad::DocumentServices{}};
+    auto named = [](const char* name) {
+        auto* node = new CParametersNode();
+        node->SetName(name);
+        return node;
+    };
+    doc.ReportOptions().printOptions.InsertItem(named("Reports"));
+    CTabReportPage page(&doc, &boxes, [] { return 0; });
+    struct Case {
+        bool ok;
+        const char* expected;  // the name of the document's first node afterwards
+        bool modified;
+    } const cases[] = {{false, "Reports", false}, {true, "Edited", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ok);
+        doc.SetModifiedFlag(false);
+        int opened = 0;
+        ScheduleAreaChoosers choosers;
+        choosers.reportScheduler = [&](CParametersTree& tree, const std::string& suffix) {
+            ++opened;
+            EXPECT_EQ(suffix, "Scheduled Report Printing");
+            EXPECT_NE(&tree, &doc.ReportOptions().printOptions) << "the dialog edits a copy";
+            EXPECT_EQ(tree.GetItemCount(), 1);
+            if (tree.GetRootItem()) tree.GetRootItem()->SetName("Edited");
+            tree.InsertItem(named("Added"));
+            return c.ok;
+        };
+        page.SetScheduleAreaChoosers(choosers);
+        page.OnReportScheduler();
+        EXPECT_EQ(opened, 1);
+        const CParametersTree& kept = doc.ReportOptions().printOptions;
+        ASSERT_TRUE(kept.GetRootItem());
+        EXPECT_EQ(std::string(kept.GetRootItem()->GetName().c_str()), c.expected);
+        EXPECT_EQ(kept.GetItemCount(), c.ok ? 2 : 1);
+        EXPECT_EQ(doc.modified(), c.modified);
+    }
+
+    CTabReportPage alone(nullptr, &boxes, [] { return 0; });
+    int opened = 0;
+    ScheduleAreaChoosers choosers;
+    choosers.reportScheduler = [&](CParametersTree&, const std::string&) { return ++opened, true; };
+    alone.SetScheduleAreaChoosers(choosers);
+    alone.OnReportScheduler();
+    EXPECT_EQ(opened, 0);
+}
+
 TEST_F(console_reports_Page, ExportFilesNeedAKnownLowerCaseExtensionInAnExistingFolder) {
     const std::string folder = std::filesystem::temp_directory_path().string();
     struct Case {
