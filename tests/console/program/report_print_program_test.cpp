@@ -87,12 +87,13 @@ private:
 
 const std::vector<std::string> kMailboxes = {"101", "102", "103", "104", "105", "106", "107", "108", "109", "110"};
 
-// The text of a PDF file, laid out as on its pages (poppler's pdftotext).
+// The text of a PDF file, laid out as on its pages (poppler's pdftotext),
+// with the font's ligatures spelled out ("ﬀ" is "ff").
 std::string PdfText(const std::string& pdf) {
     QProcess p;
     p.start("pdftotext", {"-layout", QString::fromStdString(pdf), "-"});
     if (!p.waitForFinished(60000) || p.exitCode() != 0) return "pdftotext failed on " + pdf;
-    return p.readAllStandardOutput().toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC).toStdString();
 }
 
 // The mailbox assignment records the unit reports: mailbox m has extension
