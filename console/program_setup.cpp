@@ -232,11 +232,13 @@ void InstallOnce() {
     static QtMessageBoxService controlBoxes;
     ::controls::SetControlsMessageBoxes(&controlBoxes);
     // A report's queued parameters reach its template before the first page
-    // is made (without the information box the event would show: it would
-    // stop every preview and every unattended scheduled print).
+    // is made; the information box that tells so is shown from the main
+    // loop without a modal loop, so it stops neither the preview being made
+    // nor an unattended scheduled print.
+    static QtNoticeBoxService noticeBoxes;
     reports::SetReportEventSinkFactory([](reports::CReport& report) -> std::shared_ptr<reng::IReportEvents> {
         return std::make_shared<reports::CReportEventSink>(&report.Parameters(), std::weak_ptr<reng::Report>{},
-                                                           nullptr);
+                                                           &noticeBoxes);
     });
     // The preview's export command.
     reports::SetReportExportRoutine([](reng::Report& report, const std::string& reportFileName) {

@@ -51,11 +51,12 @@ QMessageBox::StandardButton StandardOf(int answer) {
 
 }  // namespace
 
-int QtMessageBoxService::Show(const std::string& text, uint32_t type) {
-    // Widgets live on the user-interface thread: a worker posts its text.
-    Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
-    const MessageBoxTexts texts = CMessageBoxTranslator::Translate(type);
-    QMessageBox box(m_parent);
+namespace {
+
+// Fills a box with the text, the translated caption, the icon and the
+// buttons of the type; the buttons with their answers.
+std::vector<std::pair<QAbstractButton*, int>> FillBox(QMessageBox& box, const MessageBoxTexts& texts,
+                                                      const std::string& text, uint32_t type) {
     box.setWindowTitle(QString::fromStdString(texts.caption));
     box.setText(QString::fromStdString(text));
     switch (type & 0xF0) {
@@ -82,10 +83,39 @@ int QtMessageBoxService::Show(const std::string& text, uint32_t type) {
     }
     // The box is translated already: the skin need not do it again.
     box.setProperty("raduradTranslated", true);
+    return made;
+}
+
+}  // namespace
+
+int QtMessageBoxService::Show(const std::string& text, uint32_t type) {
+    // Widgets live on the user-interface thread: a worker posts its text.
+    Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
+    const MessageBoxTexts texts = CMessageBoxTranslator::Translate(type);
+    QMessageBox box(m_parent);
+    const auto made = FillBox(box, texts, text, type);
     box.exec();
     for (const auto& [b, answer] : made)
         if (box.clickedButton() == b) return answer;
     return texts.escapeAnswer;
+}
+
+int QtNoticeBoxService::Show(const std::string& text, uint32_t type) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return mb_answer::kOk;
+    // Queued to the main loop from any thread; the box closes itself.
+    QMetaObject::invokeMethod(
+        app,
+        [text, type] {
+            auto* box = new QMessageBox();
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->setWindowModality(Qt::NonModal);
+            box->setObjectName(kNoticeBoxName);
+            FillBox(*box, CMessageBoxTranslator::Translate(type), text, type);
+            box->show();
+        },
+        Qt::QueuedConnection);
+    return mb_answer::kOk;
 }
 
 }  // namespace radurad

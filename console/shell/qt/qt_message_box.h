@@ -18,4 +18,15 @@ private:
     QWidget* m_parent;
 };
 
+// Boxes that hold nothing up: the box is queued to the main loop and shown
+// there without a modal loop; Show answers OK at once, from any thread. For
+// notices whose answer nobody waits for (a box over a preview being made or
+// over an unattended print).
+class QtNoticeBoxService : public MessageBoxService {
+public:
+    // The object name of the notice boxes.
+    static constexpr const char* kNoticeBoxName = "raduradNoticeBox";
+    int Show(const std::string& text, uint32_t type) override;
+};
+
 }  // namespace radurad

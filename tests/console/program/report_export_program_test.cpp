@@ -5,6 +5,7 @@
 // copy to a local SMTP server; what cannot be made leaves no file and says
 // why.
 #include "console/reports/page/report_page.h"
+#include "console/reports/schedule/engine_viewer.h"
 #include "console/reports/schedule/report_schedule_run.h"
 #include "console/shell/shell_text.h"
 #include "core/foundation/ostrellconfig.h"
@@ -18,7 +19,9 @@
 #include "tools/unitsim/handlers_reports_port.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QMessageBox>
+#include <QPrinter>
 
 #include <algorithm>
 #include <filesystem>
@@ -95,6 +98,15 @@ protected:
     std::vector<std::string> Texts() {
         std::lock_guard lock(m_textsLock);
         return m_texts;
+    }
+
+    // The notice boxes open now (shown without a modal loop).
+    static std::vector<QMessageBox*> NoticeBoxes() {
+        std::vector<QMessageBox*> boxes;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible() && !box->isModal())
+                boxes.push_back(box);
+        return boxes;
     }
 
     // A schedule as the Reports tab makes it, due in the minute that is
@@ -202,6 +214,45 @@ TEST_F(ReportExportProgram, ADueExportWritesTheUnitsReportInTheFormatOfItsExtens
     // Only the files themselves: the exporters' temporary files are gone.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir), std::filesystem::directory_iterator()),
               static_cast<std::ptrdiff_t>(cases.size()));
+}
+
+// When a report's parameters are set, an information box says so; nobody
+// answers it and it holds nothing up: the next schedule's print and export
+// run while it is open.
+TEST_F(ReportExportProgram, TheParametersNoticeHoldsUpNoScheduledRun) {
+    ScheduledReportHooks hooks = GetScheduledReportHooks();
+    const ScheduledReportHooks kept = hooks;
+    const std::string printed = m_dir + "/printed.pdf";
+    hooks.makeViewer = [printed] {
+        return std::make_unique<EngineScheduledViewer>([printed](const std::string&) {
+            auto printer = std::make_unique<QPrinter>();
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(QString::fromStdString(printed));
+            return printer;
+        });
+    };
+    SetScheduledReportHooks(hooks);
+    const std::string first = m_dir + "/first.rtf", second = m_dir + "/second.pdf";
+    CReportSchedule printAndExport = Schedule(CReportSchedule::kPrintExport, "Second", second);
+    printAndExport.Printer() = "Office";
+    const bool written = RunUntilWritten({Schedule(CReportSchedule::kExport, "First", first), printAndExport},
+                                         {first, second, printed});
+    SetScheduledReportHooks(kept);
+    ASSERT_TRUE(written) << ::testing::PrintToString(Texts());
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"Export the scheduled report First ?",
+                                                 "Print and export the scheduled report Second ?"}))
+        << "the notices were not answered";
+    EXPECT_TRUE(IsPdfWithPages(ReadAll(printed)));
+    // One notice a report made: the first export's and the second's.
+    EXPECT_TRUE(WaitFor([] { return NoticeBoxes().size() >= 2; }, 10000)) << NoticeBoxes().size();
+    const std::vector<QMessageBox*> notices = NoticeBoxes();
+    EXPECT_EQ(notices.size(), 2u);
+    for (QMessageBox* box : notices) {
+        EXPECT_EQ(box->text().toStdString(), "The report's parameters have been set.");
+        EXPECT_EQ(box->icon(), QMessageBox::Information);
+        box->close();
+    }
 }
 
 TEST_F(ReportExportProgram, AScheduleMadeOnTheReportsTabExportsTheChosenKindsReport) {
