@@ -119,7 +119,7 @@ TEST_F(console_reports_PortKinds, EmailRowsAndParameters) {
     const auto data = unitsim::emailData({7, 2, 15, 10, 30}, sent);
     CEmailReport report({});
     report.Prepare(data);
-    const ParameterValue* start = Queued(report, "P_SDate");
+    const ParameterValue* start = Queued(report, "From_Date");
     ASSERT_TRUE(start);
     EXPECT_EQ(ParameterValue(std::string("February-15-2007 10:30")), *start);
     for (const char* name : {"EuropeanDate", "FullTimeBase", "StrFrom", "StrMove", "StrCopy", "StrReport"})

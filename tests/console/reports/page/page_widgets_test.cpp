@@ -4,6 +4,9 @@
 // description. Screenshots land in <build>/screenshots/report_page.
 #include "console/reports/qt/criteria_dialog_widget.h"
 #include "console/reports/qt/page_reports_widgets.h"
+#include "console/reports/qt/sched_dialog.h"
+
+#include "console/document/raduraddoc.h"
 
 #include "console/controls/qt/sec_tab_ctrl.h"
 #include "console/shell/message_box.h"
@@ -21,8 +24,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QApplication>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -135,6 +140,37 @@ TEST_F(console_reports_PageWidgets, TheChosenKindsCriteriaShowOverTheAreaAndTake
 
     // Validation asks both pages: the Reports tab refuses without a document.
     EXPECT_FALSE(parent.ApplyPageData());
+}
+
+// The schedule area's scheduler command opens the scheduler dialog on the
+// document's print-schedule options, captioned with their title; OK marks
+// the document modified.
+TEST_F(console_reports_PageWidgets, TheSchedulerCommandOpensTheSchedulerDialog) {
+    radurad::CRaduradDoc doc{radurad::DocumentServices{}};
+    auto* node = new CParametersNode();
+    node->SetName("Reports");
+    doc.ReportOptions().printOptions.InsertItem(node);
+    CTabReportsParentPage parent(&doc, &boxes);
+    std::string caption;
+    int items = -1;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<CReportSchedulerDlg*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            ADD_FAILURE() << "no scheduler dialog";
+            if (QWidget* w = QApplication::activeModalWidget()) w->close();
+            return;
+        }
+        caption = dialog->windowTitle().toStdString();
+        items = dialog->EditedTree().GetItemCount();
+        dialog->accept();
+    });
+    doc.SetModifiedFlag(false);
+    parent.reportPage()->logic().OnReportScheduler();
+    EXPECT_EQ(items, 1);
+    EXPECT_GT(caption.size(), std::string(" - Scheduled Report Printing").size());
+    EXPECT_EQ(caption.substr(caption.size() - std::string(" - Scheduled Report Printing").size()),
+              " - Scheduled Report Printing");
+    EXPECT_TRUE(doc.modified());
 }
 
 TEST_F(console_reports_PageWidgets, EveryCriteriaDialogShowsItsTranslatedControls) {
