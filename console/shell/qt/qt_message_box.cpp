@@ -3,6 +3,7 @@
 #include "console/shell/message_box_translator.h"
 #include "console/shell/messages.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QThread>
@@ -103,11 +104,13 @@ int QtMessageBoxService::Show(const std::string& text, uint32_t type) {
 int QtNoticeBoxService::Show(const std::string& text, uint32_t type) {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) return mb_answer::kOk;
-    // Queued to the main loop from any thread; the box closes itself.
+    // Queued to the main loop from any thread; the box closes itself. Over
+    // a modal window (a preview) it is that window's own, so that the modal
+    // window does not block it.
     QMetaObject::invokeMethod(
         app,
         [text, type] {
-            auto* box = new QMessageBox();
+            auto* box = new QMessageBox(QApplication::activeModalWidget());
             box->setAttribute(Qt::WA_DeleteOnClose);
             box->setWindowModality(Qt::NonModal);
             box->setObjectName(kNoticeBoxName);

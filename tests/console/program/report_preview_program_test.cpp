@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTabBar>
 
 #include <cstdlib>
@@ -98,6 +99,20 @@ TEST_F(console_reports_PreviewProgram, AReportLoadedOnAWorkerIsShownInThePreview
         // The queued parameter reached the template before it was shown.
         EXPECT_EQ(report.EngineReport()->GetParameterFields().Find("Title")->CurrentValue().ToText(),
                   "Shown in the console");
+        // The parameters' notice stands over the preview, the preview's own
+        // (a modal window blocks every other), and does not wait for an answer.
+        QMessageBox* notice = nullptr;
+        EXPECT_TRUE(WaitFor([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible() && !box->isModal())
+                    notice = box;
+            return notice != nullptr;
+        }, 10000));
+        if (notice) {
+            EXPECT_EQ(notice->text().toStdString(), "The report's parameters have been set.");
+            EXPECT_EQ(notice->parentWidget(), preview);
+            notice->close();
+        }
         preview->Action(viewer_cmd::kNextPage)->trigger();
         EXPECT_EQ(preview->PageEdit()->text(), "2");
         Grab(preview, "report_preview");
