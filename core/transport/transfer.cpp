@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <time.h>
 
 namespace {
 
@@ -43,6 +44,22 @@ unsigned long waitLeft(std::chrono::steady_clock::time_point since, unsigned lon
     const auto elapsed = static_cast<unsigned long>(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count());
     return elapsed >= ms ? 1 : ms - elapsed;
+}
+
+// The monotonic clock at its tick's resolution (a few ms), which costs no
+// clock read: for the stamps a transfer takes for every packet.
+int64_t coarseMs() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// waitLeft for a coarse stamp.
+unsigned long coarseWaitLeft(int64_t sinceMs, unsigned long ms) {
+    if (ms == VM_INFINITE) return ms;
+    const int64_t elapsed = coarseMs() - sinceMs;
+    if (elapsed <= 0) return ms;
+    return static_cast<unsigned long>(elapsed) >= ms ? 1 : ms - static_cast<unsigned long>(elapsed);
 }
 
 // Runs wait(ms) in short slices when there is a cancel event, so that the
@@ -305,13 +322,14 @@ long CTransportEngine::ReceiveData(void* buffer, unsigned int size, unsigned lon
     unsigned int received = 0;
     unsigned empty = 0;
     // The time-out counts from the last packet that brought bytes: empty
-    // ones do not renew it.
-    auto lastProgress = std::chrono::steady_clock::now();
+    // ones do not renew it. Stamped on the coarse clock (no clock read per
+    // packet); right after a packet with bytes the whole time is left.
+    int64_t lastProgressMs = coarseMs();
+    bool progressed = true;
     do {
         CDataPacket* raw = nullptr;
-        if (long rc = waitCancellable(cancel, waitLeft(lastProgress, ms),
-                                      [&](unsigned long wait) { return Receive(&raw, wait, 0); }))
-            return rc;
+        const unsigned long wait = progressed ? ms : coarseWaitLeft(lastProgressMs, ms);
+        if (long rc = waitCancellable(cancel, wait, [&](unsigned long w) { return Receive(&raw, w, 0); })) return rc;
         auto packet = SPtr<CDataPacket>::Adopt(raw);
         if (packet->GetPacketType() != VM_PACKET_DATA) return vmresult::kNotData;  // left queued
         short length = 0;
@@ -328,9 +346,11 @@ long CTransportEngine::ReceiveData(void* buffer, unsigned int size, unsigned lon
         if (size == 0) return vmresult::kOk;
         if (n == 0) {
             if (++empty >= kMaxEmptyDataPackets) return vmresult::kUnexpectedReply;
+            progressed = false;
         } else {
             empty = 0;
-            lastProgress = std::chrono::steady_clock::now();
+            progressed = true;
+            lastProgressMs = coarseMs();
         }
         received += n;
         SendPCNotification(VM_PROGRESS_RECEIVED, static_cast<int>(received));

@@ -294,6 +294,8 @@ private:
     // Manual-reset twin of the close notice, for waiters on the queues (the
     // notice itself is consumed by the connection-lost thread).
     VMEvent m_linkClosedEvent{true, false};
+    // The event's state, for the look every wait takes without the global lock.
+    std::atomic<bool> m_linkClosed{false};
     VMEvent m_endEvent{false, false};
     VMWaitableTimer m_answerTimer;
     VMWaitableTimer m_sendTimer;
@@ -301,7 +303,7 @@ private:
     VMEvent m_answerEvent{false, false};
     std::atomic<int32_t> m_keepAliveActive{0};
     VMWaitableTimer m_idleTimer;
-    std::atomic<int64_t> m_idleArmedAt{0};  // steady-clock microseconds of the last arming by CancelKeepAlive
+    std::atomic<int64_t> m_idleArmedAt{0};  // coarse monotonic microseconds of the last arming by CancelKeepAlive
     VMCriticalSection m_connectLock;
     std::atomic<int32_t> m_keepAliveEnabled{1};
     std::atomic<int32_t> m_state{0};
