@@ -379,7 +379,8 @@ void CTransportEngine::GetMainProgramVersion(int& major, int& minor) const {
 }
 
 void CTransportEngine::Notify(int code, int send) {
-    if (SPtr<ZAZEZIZUDIZuro> core = GetOstrell()) core->NotifyClient(code, send);
+    // Raised for every packet of a transfer: the engine's own reference keeps the core.
+    if (ZAZEZIZUDIZuro* core = BoundOstrell()) core->NotifyClient(code, send);
 }
 
 VMEvent& CTransportEngine::GetDisconnectEvent() {
@@ -1261,8 +1262,9 @@ void CTransportEngine::CancelKeepAlive() {
     // Called for every packet of a transfer: the timer is cancelled only when
     // it was armed since the last time (a timer armed in between by another
     // thread at worst sends one keep-alive more, which the unit answers).
-    if (m_sendTimerArmed.exchange(false)) m_sendTimer.CancelWaitableTimer();
-    m_keepAliveActive = 0;
+    if (m_sendTimerArmed.load(std::memory_order_relaxed) && m_sendTimerArmed.exchange(false))
+        m_sendTimer.CancelWaitableTimer();
+    if (m_keepAliveActive.load(std::memory_order_relaxed) != 0) m_keepAliveActive = 0;
     // Re-arming the idle timer wakes the idle monitor; during a transfer it
     // would be re-armed for every packet. A timer armed within the last
     // eighth of its time is left as it is: at worst it ends that much early,

@@ -238,7 +238,8 @@ protected:
     long DoCardCheck(const _VMConnectParams* /*params*/) { return 0; }
     void NotifyDisconnectToESQ();
     void WaitDisconnectSync();
-    void SetState(int state) { m_state = state; }
+    // Read only by the idle monitor, which needs no order with anything else.
+    void SetState(int state) { m_state.store(state, std::memory_order_relaxed); }
     int GetState() const { return m_state.load(); }
     void OnNotificationReceived();
     long Send(const void* bytes, unsigned int count);
