@@ -6,6 +6,7 @@
 #include "core/foundation/ostrellconfig.h"
 #include "core/foundation/vmlog.h"
 #include "core/protocol/commands.h"
+#include "core/protocol/wire.h"
 #include "core/transport/tcpiplayer.h"
 #include "core/transport/transportengine.h"
 
@@ -257,8 +258,24 @@ long CTransportEngine::SendDataPacket(CDataPacket* packet) {
     long rc = layer->Send(packet->GetPacket(), packet->GetEntireSize());
     SetState(0);
     if (rc) return rc;
+    // The usual answer, a plain acknowledgement (its code alone, or with a
+    // size word), is read in place; any other goes through the command
+    // classes as ReceiveCommand reads it.
+    CDataPacket* raw = nullptr;
+    if ((rc = Receive(&raw, COstrellConfig::GetReceiveTimeout(), 0))) return rc;
+    auto answer = SPtr<CDataPacket>::Adopt(raw);
+    if (answer->GetPacketType() != VM_PACKET_COMMAND) return vmresult::kNotCommand;  // left queued
+    short length = 0;
+    const unsigned char* payload = answer->GetPayload(&length);
+    if ((length == 4 || length == 8) && vmwire::GetU32(payload) == AP_RETURN_OK) {
+        m_lastDataSize = length == 8 ? vmwire::GetU32(payload + 4) : 0;
+        m_lastNGError = 0;
+        RemovePaketFromQueue(answer.get());
+        return vmresult::kOk;
+    }
     CVMCmd* reply = nullptr;
-    if ((rc = ReceiveCommand(&reply, COstrellConfig::GetReceiveTimeout(), 0))) return rc;
+    if ((rc = EncodeCommand(&reply, payload, static_cast<unsigned int>(length > 0 ? length : 0)))) return rc;
+    RemovePaketFromQueue(answer.get());
     auto held = SPtr<CVMCmd>::Adopt(reply);
     if (auto* ok = dynamic_cast<CVMCmdReturnOK*>(reply)) {
         m_lastDataSize = ok->GetSizeOfData();
