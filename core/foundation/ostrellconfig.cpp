@@ -20,6 +20,7 @@ struct PublishedNumbers {
     std::atomic<bool> valid{false};
     std::atomic<uint32_t> idleStateTimeout{0};
     std::atomic<uint32_t> receiveTimeout{0};
+    std::atomic<int> maxTableSize{0};
 };
 PublishedNumbers g_numbers;
 
@@ -47,7 +48,8 @@ COstrellConfig::COstrellConfig()
       m_sendKeepAliveTimer(static_cast<uint32_t>(GetProfileIntA(kOstrellSettingsSection, "SendKeepAliveTimer", 5000))),
       m_keepAliveEnabled(GetProfileIntA(kOstrellSettingsSection, "EnableKeepAlive", 1) == 1),
       m_callExtensionTimeout(
-          static_cast<uint32_t>(GetProfileIntA(kOstrellSettingsSection, "CallExtensionTimeout", 300000))) {}
+          static_cast<uint32_t>(GetProfileIntA(kOstrellSettingsSection, "CallExtensionTimeout", 300000))),
+      m_maxTableSize(GetProfileIntA(kOstrellSettingsSection, "MaxTableSize", 0)) {}
 
 SPtr<COstrellConfig> COstrellConfig::Instance() {
     std::lock_guard<std::mutex> lock(g_instanceLock);
@@ -55,6 +57,7 @@ SPtr<COstrellConfig> COstrellConfig::Instance() {
         s_pInstance = new COstrellConfig();
         g_numbers.idleStateTimeout.store(s_pInstance->m_idleStateTimeout, std::memory_order_relaxed);
         g_numbers.receiveTimeout.store(s_pInstance->m_receiveTimeout, std::memory_order_relaxed);
+        g_numbers.maxTableSize.store(s_pInstance->m_maxTableSize, std::memory_order_relaxed);
         g_numbers.valid.store(true, std::memory_order_release);
     }
     return SPtr<COstrellConfig>(s_pInstance);
@@ -103,6 +106,10 @@ int COstrellConfig::IsKeepAliveEnabled() {
 }
 uint32_t COstrellConfig::GetCallExtensionTimeout() {
     return Instance()->m_callExtensionTimeout;
+}
+int COstrellConfig::GetMaxTableSizeSetting() {
+    if (g_numbers.valid.load(std::memory_order_acquire)) return g_numbers.maxTableSize.load(std::memory_order_relaxed);
+    return Instance()->m_maxTableSize;
 }
 
 int COstrellConfig::IsLogEnabled() {

@@ -34,8 +34,9 @@ bool isAnswer(const CVMCmd* command) {
 constexpr unsigned kMaxEmptyDataPackets = 16;
 
 uint32_t maxTableSize() {
-    const int value = COstrellConfig::GetProfileIntA(kOstrellSettingsSection, "MaxTableSize",
-                                                     static_cast<int>(CTransportEngine::kDefaultMaxTableSize));
+    // Read with the other settings, once per configuration instance: not a
+    // registry read for every table.
+    const int value = COstrellConfig::GetMaxTableSizeSetting();
     return value > 0 ? static_cast<uint32_t>(value) : CTransportEngine::kDefaultMaxTableSize;
 }
 
