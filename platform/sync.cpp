@@ -73,6 +73,17 @@ bool sleepLocked(std::unique_lock<std::mutex>& lk, detail::Waiter& me, std::opti
 int waitForAny(std::span<Waitable* const> objs, uint32_t ms) {
     if (!validList(objs)) return kWaitFailed;
     const auto self = std::this_thread::get_id();
+    if (ms == 0) {
+        // A look without a wait: no clock, no registration.
+        std::lock_guard lk(syncLock());
+        for (size_t i = 0; i < objs.size(); ++i) {
+            if (objs[i]->signalledLocked(self)) {
+                objs[i]->acquireLocked(self);
+                return static_cast<int>(i);
+            }
+        }
+        return kWaitTimeout;
+    }
     const auto deadline = deadlineFor(ms);
     std::unique_lock lk(syncLock());
     detail::Waiter me;

@@ -332,6 +332,9 @@ void report(benchmark::State& state, double engineSeconds, double bareSeconds, d
     state.counters["bare_cpu_ms"] = cpu.bare / n * 1e3;
     state.counters["sim_client_cpu_ms"] = cpu.sim / n * 1e3;
     state.counters["cpu_ratio"] = cpu.bare > 0 ? cpu.engine / cpu.bare : 0;
+    // The engine's own cost: the same exchange with the same simulator, without the engine.
+    state.counters["cpu_ratio_vs_sim_client"] = cpu.sim > 0 ? cpu.engine / cpu.sim : 0;
+    state.counters["cpu_goal_ratio"] = 1.1;
     state.counters["engine_ms"] = engineSeconds / n * 1e3;
     state.counters["bare_ms"] = bareSeconds / n * 1e3;
     state.counters["ratio"] = bareSeconds > 0 ? engineSeconds / bareSeconds : 0;
@@ -358,12 +361,13 @@ void BM_ReadTable(benchmark::State& state) {
     SameCpu bareCpus{bare};
     SimClient simClient;
     simClient.sim.setTable(kReadTable, table);
+    // Each side reads into its own buffer, kept from table to table.
     Bytes bareOut;
+    CDataBuffer buffer;
     double engineSeconds = 0, bareSeconds = 0, simSeconds = 0;
     CpuTimes cpu;
     std::vector<double> pairRatios;
     for (auto _ : state) {
-        CDataBuffer buffer;
         CVMCmdRead read(kReadTable);
         const double c0 = threadCpuSeconds();
         auto t0 = Clock::now();

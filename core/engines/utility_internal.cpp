@@ -42,7 +42,8 @@ long ReceiveAnnounced(CTransportEngine& transport, uint32_t size, std::vector<ui
 }  // namespace vmengine
 
 uint32_t vmutility::MaxBlockSize() {
-    const int value = COstrellConfig::GetProfileIntA(kOstrellSettingsSection, "MaxTableSize",
-                                                     static_cast<int>(CTransportEngine::kDefaultMaxTableSize));
+    // Read with the other settings, once per configuration instance: not a
+    // registry read for every table.
+    const int value = COstrellConfig::GetMaxTableSizeSetting();
     return value > 0 ? static_cast<uint32_t>(value) : CTransportEngine::kDefaultMaxTableSize;
 }

@@ -94,6 +94,10 @@ public:
     // transport engine disconnects here with notification (code 22).
     virtual void OnOstrellShutdown() {}
 
+protected:
+    // The core without a new reference: a bound core is held for the module's whole life.
+    ZAZEZIZUDIZuro* BoundOstrell() const { return m_core; }
+
 private:
     ZAZEZIZUDIZuro* m_core = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/registry.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -11,6 +12,17 @@ namespace {
 
 std::mutex g_instanceLock;
 COstrellConfig* s_pInstance = nullptr;  // one reference held
+
+// The instance's numbers, for the getters the transport engine calls for
+// every packet: read without the lock and without a reference while
+// `valid` is set (from the instance's creation to its release).
+struct PublishedNumbers {
+    std::atomic<bool> valid{false};
+    std::atomic<uint32_t> idleStateTimeout{0};
+    std::atomic<uint32_t> receiveTimeout{0};
+    std::atomic<int> maxTableSize{0};
+};
+PublishedNumbers g_numbers;
 
 // Opens (creating when missing) the library key and then the section.
 bool openSection(const char* section, platform::RegKey& out) {
@@ -36,11 +48,18 @@ COstrellConfig::COstrellConfig()
       m_sendKeepAliveTimer(static_cast<uint32_t>(GetProfileIntA(kOstrellSettingsSection, "SendKeepAliveTimer", 5000))),
       m_keepAliveEnabled(GetProfileIntA(kOstrellSettingsSection, "EnableKeepAlive", 1) == 1),
       m_callExtensionTimeout(
-          static_cast<uint32_t>(GetProfileIntA(kOstrellSettingsSection, "CallExtensionTimeout", 300000))) {}
+          static_cast<uint32_t>(GetProfileIntA(kOstrellSettingsSection, "CallExtensionTimeout", 300000))),
+      m_maxTableSize(GetProfileIntA(kOstrellSettingsSection, "MaxTableSize", 0)) {}
 
 SPtr<COstrellConfig> COstrellConfig::Instance() {
     std::lock_guard<std::mutex> lock(g_instanceLock);
-    if (!s_pInstance) s_pInstance = new COstrellConfig();
+    if (!s_pInstance) {
+        s_pInstance = new COstrellConfig();
+        g_numbers.idleStateTimeout.store(s_pInstance->m_idleStateTimeout, std::memory_order_relaxed);
+        g_numbers.receiveTimeout.store(s_pInstance->m_receiveTimeout, std::memory_order_relaxed);
+        g_numbers.maxTableSize.store(s_pInstance->m_maxTableSize, std::memory_order_relaxed);
+        g_numbers.valid.store(true, std::memory_order_release);
+    }
     return SPtr<COstrellConfig>(s_pInstance);
 }
 
@@ -48,6 +67,7 @@ void COstrellConfig::ReleaseInstance() {
     COstrellConfig* old;
     {
         std::lock_guard<std::mutex> lock(g_instanceLock);
+        g_numbers.valid.store(false, std::memory_order_release);
         old = s_pInstance;
         s_pInstance = nullptr;
     }
@@ -67,9 +87,12 @@ uint32_t COstrellConfig::GetTCPIPSocketConnectTimeout() {
     return Instance()->m_tcpipConnectTimeout;
 }
 uint32_t COstrellConfig::GetTransportIdleStateTimeout() {
+    if (g_numbers.valid.load(std::memory_order_acquire))
+        return g_numbers.idleStateTimeout.load(std::memory_order_relaxed);
     return Instance()->m_idleStateTimeout;
 }
 uint32_t COstrellConfig::GetReceiveTimeout() {
+    if (g_numbers.valid.load(std::memory_order_acquire)) return g_numbers.receiveTimeout.load(std::memory_order_relaxed);
     return Instance()->m_receiveTimeout;
 }
 uint32_t COstrellConfig::GetKeepAliveTimeout() {
@@ -83,6 +106,10 @@ int COstrellConfig::IsKeepAliveEnabled() {
 }
 uint32_t COstrellConfig::GetCallExtensionTimeout() {
     return Instance()->m_callExtensionTimeout;
+}
+int COstrellConfig::GetMaxTableSizeSetting() {
+    if (g_numbers.valid.load(std::memory_order_acquire)) return g_numbers.maxTableSize.load(std::memory_order_relaxed);
+    return Instance()->m_maxTableSize;
 }
 
 int COstrellConfig::IsLogEnabled() {

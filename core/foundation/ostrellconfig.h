@@ -34,6 +34,8 @@ public:
     static uint32_t GetSendKeepAliveTimer();
     static int IsKeepAliveEnabled();
     static uint32_t GetCallExtensionTimeout();
+    // "MaxTableSize" as stored (0 when missing); the caller applies its default to 0 and below.
+    static int GetMaxTableSizeSetting();
 
     // "EnableLog" is read afresh on every call, never cached.
     static int IsLogEnabled();
@@ -64,4 +66,5 @@ private:
     uint32_t m_sendKeepAliveTimer = 5000;
     int m_keepAliveEnabled = 1;
     uint32_t m_callExtensionTimeout = 300000;
+    int m_maxTableSize = 0;
 };

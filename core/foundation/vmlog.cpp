@@ -96,6 +96,7 @@ int CVMLog::OpenIn(const std::string& folder) {
         std::lock_guard<std::mutex> lock(m_lock);
         old = m_file;
         m_file = file;
+        m_open = true;
         m_path = path;
         m_start = std::chrono::steady_clock::now();
         m_written = 0;
@@ -116,6 +117,7 @@ int CVMLog::Close() {
         std::lock_guard<std::mutex> lock(m_lock);
         file = m_file;
         m_file = nullptr;
+        m_open = false;
         m_path.clear();
     }
     if (file) std::fclose(file);
@@ -123,8 +125,7 @@ int CVMLog::Close() {
 }
 
 bool CVMLog::IsOpen() const {
-    std::lock_guard<std::mutex> lock(m_lock);
-    return m_file != nullptr;
+    return m_open.load(std::memory_order_acquire);
 }
 
 std::string CVMLog::GetFilePath() const {
@@ -158,6 +159,7 @@ void CVMLog::WriteLocked(const char* text, size_t size) {
             if (!m_file) ::close(fd);
         }
         if (!m_file) {
+            m_open = false;
             m_path.clear();
             return;
         }

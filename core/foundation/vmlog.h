@@ -71,6 +71,8 @@ private:
 
     mutable std::mutex m_lock;  // guards the stream pointer, not the order of blocks
     FILE* m_file = nullptr;
+    // Whether m_file is set, for the look every packet takes without the lock.
+    std::atomic<bool> m_open{false};
     std::string m_path;
     std::chrono::steady_clock::time_point m_start{};
     size_t m_written = 0;  // bytes in the current file

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <new>
+#include <typeinfo>
 
 VMSyncObject::~VMSyncObject() {
     if (m_owned) delete m_handle;
@@ -55,6 +56,9 @@ bool VMEvent::CreateEventA(bool manualReset, bool initialState) {
 }
 
 platform::Event* VMEvent::event() const {
+    // A queue sets and resets its event for every packet: an exact match of
+    // the type needs no walk of the class tree.
+    if (m_handle && typeid(*m_handle) == typeid(platform::Event)) return static_cast<platform::Event*>(m_handle);
     return dynamic_cast<platform::Event*>(m_handle);
 }
 

@@ -226,7 +226,7 @@ CPCNotification::~CPCNotification() {
 }
 
 void CPCNotification::SetNotificationData(void* data, unsigned int size) {
-    if (data != m_data) std::free(m_data);
+    if (data != m_data && m_data != m_inline) std::free(m_data);
     m_data = data;
     m_size = data ? size : 0;
 }
@@ -234,7 +234,8 @@ void CPCNotification::SetNotificationData(void* data, unsigned int size) {
 bool CPCNotification::CopyNotificationData(const void* bytes, unsigned int n) {
     FreeNotificationData();
     if (n == 0 || !bytes) return n == 0;
-    void* copy = std::malloc(n);
+    // The word of a progress record (one per packet) needs no allocation.
+    void* copy = n <= sizeof m_inline ? m_inline : std::malloc(n);
     if (!copy) return false;
     std::memcpy(copy, bytes, n);
     m_data = copy;
@@ -243,7 +244,7 @@ bool CPCNotification::CopyNotificationData(const void* bytes, unsigned int n) {
 }
 
 void CPCNotification::FreeNotificationData() {
-    std::free(m_data);
+    if (m_data != m_inline) std::free(m_data);
     m_data = nullptr;
     m_size = 0;
 }

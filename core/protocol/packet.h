@@ -183,6 +183,7 @@ public:
 
 private:
     int m_code = 0;
-    void* m_data = nullptr;
+    void* m_data = nullptr;  // m_inline, or a malloc'ed block
     unsigned int m_size = 0;
+    alignas(8) unsigned char m_inline[8] = {};
 };

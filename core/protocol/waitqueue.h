@@ -22,6 +22,11 @@ public:
             delete m_head;
             m_head = next;
         }
+        while (m_spare) {
+            Node* next = m_spare->next;
+            delete m_spare;
+            m_spare = next;
+        }
         m_tail = m_cursor = nullptr;
         m_queueEvent.ResetEvent();
     }
@@ -31,9 +36,16 @@ public:
     // Links the item at the tail and sets the queue event. A node that cannot
     // be allocated drops the item (false).
     bool Append(T item) {
-        Node* node = new (std::nothrow) Node{item, nullptr};
-        if (!node) return false;
         VMLock lock(m_listLock);
+        Node* node = m_spare;
+        if (node) {
+            m_spare = node->next;
+            --m_spareCount;
+            *node = Node{item, nullptr};
+        } else {
+            node = new (std::nothrow) Node{item, nullptr};
+            if (!node) return false;
+        }
         const bool wasEmpty = m_head == nullptr;
         if (m_tail)
             m_tail->next = node;
@@ -170,7 +182,15 @@ protected:
         else
             m_head = node->next;
         if (m_tail == node) m_tail = previous;
-        delete node;
+        // A few nodes are kept for the next items: a transfer queues and
+        // takes one packet at a time.
+        if (m_spareCount < kSpareNodes) {
+            node->next = m_spare;
+            m_spare = node;
+            ++m_spareCount;
+        } else {
+            delete node;
+        }
         --m_count;
         if (!m_head) {
             m_cursor = nullptr;
@@ -181,6 +201,9 @@ protected:
     VMCriticalSection m_listLock;
 
 private:
+    static constexpr std::size_t kSpareNodes = 8;
+    Node* m_spare = nullptr;  // unlinked nodes kept for reuse
+    std::size_t m_spareCount = 0;
     Node* m_head = nullptr;
     Node* m_tail = nullptr;
     Node* m_cursor = nullptr;

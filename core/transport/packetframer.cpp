@@ -87,8 +87,10 @@ void VMPacketFramer::Feed(const void* bytes, size_t count, const Sink& sink) {
         }
         sink(std::move(done));
     }
-    if (!(m_headerFill || m_packet || m_skip))
-        m_partialSince.store(0);
+    if (!(m_headerFill || m_packet || m_skip)) {
+        // Whole packets only (the usual chunk): the stamp is written only when it changes.
+        if (m_partialSince.load(std::memory_order_relaxed) != 0) m_partialSince.store(0);
+    }
     else if (boundary || m_partialSince.load() == 0)
         m_partialSince.store(nowMicroseconds());
 }

@@ -15,6 +15,7 @@
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -139,12 +140,25 @@ int VMSocket::StartEvents(int fd, int mode, int phase) {
     m_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     const int abortFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     const int epollFd = ::epoll_create1(EPOLL_CLOEXEC);
+    // A pumping caller's wait: the socket's bytes and close, and the abort
+    // handle, registered once (level-triggered, as a poll of the two would
+    // report them) instead of at every wait.
+    const int pumpFd = ::epoll_create1(EPOLL_CLOEXEC);
     epoll_event wake{};
     wake.events = EPOLLIN;
     wake.data.fd = m_wakeFd;
-    if (m_wakeFd < 0 || abortFd < 0 || epollFd < 0 || ::epoll_ctl(epollFd, EPOLL_CTL_ADD, m_wakeFd, &wake) != 0) {
+    epoll_event pumpSocket{};
+    pumpSocket.events = EPOLLIN | EPOLLRDHUP;
+    pumpSocket.data.u32 = kPumpSocketTag;
+    epoll_event pumpAbort{};
+    pumpAbort.events = EPOLLIN;
+    pumpAbort.data.u32 = kPumpAbortTag;
+    if (m_wakeFd < 0 || abortFd < 0 || epollFd < 0 || pumpFd < 0 ||
+        ::epoll_ctl(epollFd, EPOLL_CTL_ADD, m_wakeFd, &wake) != 0 ||
+        ::epoll_ctl(pumpFd, EPOLL_CTL_ADD, fd, &pumpSocket) != 0 ||
+        ::epoll_ctl(pumpFd, EPOLL_CTL_ADD, abortFd, &pumpAbort) != 0) {
         int error = errno;
-        for (int open : {m_wakeFd, abortFd, epollFd})
+        for (int open : {m_wakeFd, abortFd, epollFd, pumpFd})
             if (open >= 0) ::close(open);
         m_wakeFd = -1;
         return error;
@@ -153,6 +167,7 @@ int VMSocket::StartEvents(int fd, int mode, int phase) {
         std::lock_guard<std::mutex> pump(m_pumpLock);
         m_abortFd = abortFd;
         m_epollFd = epollFd;
+        m_pumpEpollFd = pumpFd;
         m_aborting = false;
     }
     m_closedEvent.ResetEvent();
@@ -181,6 +196,11 @@ void VMSocket::CloseEvents() {
         if (m_epollFd >= 0) {
             ::close(m_epollFd);
             m_epollFd = -1;
+        }
+        // Its registration of a detached socket goes with it.
+        if (m_pumpEpollFd >= 0) {
+            ::close(m_pumpEpollFd);
+            m_pumpEpollFd = -1;
         }
     }
     if (m_wakeFd >= 0) {
@@ -497,9 +517,12 @@ void VMSocket::WatchReceived(bool watch) {
 }
 
 namespace {
+// The monotonic clock at its tick's resolution (a few ms), which costs no
+// clock read: each pump stamps its end, and the rewatch waits 10 ms.
 int64_t nowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 }  // namespace
 
@@ -512,7 +535,7 @@ void VMSocket::UnwatchForPump() {
 }
 
 void VMSocket::PumpEnded() {
-    m_lastPumpEndMs = nowMs();
+    m_lastPumpEndMs.store(nowMs(), std::memory_order_relaxed);
 }
 
 void VMSocket::RewatchIfIdle() {
@@ -570,6 +593,10 @@ void VMSocket::Shutdown() {
         if (m_epollFd >= 0) {
             ::close(m_epollFd);
             m_epollFd = -1;
+        }
+        if (m_pumpEpollFd >= 0) {
+            ::close(m_pumpEpollFd);
+            m_pumpEpollFd = -1;
         }
     }
     if (m_wakeFd >= 0) {
@@ -645,8 +672,8 @@ int CClientSocket::PumpReceive(uint32_t ms, uint64_t count) {
     std::unique_lock<std::mutex> pump(PumpLock(), std::try_to_lock);
     if (!pump.owns_lock() || IsAborting() || !IsConnectedPhase()) return -1;
     const int fd = GetHandle();
-    const int abortFd = GetAbortHandle();
-    if (fd < 0 || abortFd < 0) return -1;
+    const int waitFd = GetPumpWaitHandle();
+    if (fd < 0 || waitFd < 0) return -1;
     // The event thread is not woken for the bytes this caller reads (nor
     // for those of the next pumps in a row: it watches again by itself).
     UnwatchForPump();
@@ -660,22 +687,29 @@ int CClientSocket::PumpReceive(uint32_t ms, uint64_t count) {
         }
         m_pumping = true;
     }
-    std::array<pollfd, 2> fds{};
-    fds[0] = {fd, static_cast<short>(POLLIN | POLLRDHUP), 0};
-    fds[1] = {abortFd, POLLIN, 0};
-    const int ready = ::poll(fds.data(), fds.size(), static_cast<int>(std::min<uint32_t>(ms, INT32_MAX)));
-    const int pollError = ready < 0 ? errno : 0;
+    std::array<epoll_event, 2> events{};
+    const int ready = ::epoll_wait(waitFd, events.data(), static_cast<int>(events.size()),
+                                   static_cast<int>(std::min<uint32_t>(ms, INT32_MAX)));
+    const int waitError = ready < 0 ? errno : 0;
+    uint32_t socketEvents = 0;
+    bool aborted = false;
+    for (int i = 0; i < ready; ++i) {
+        if (events[i].data.u32 == kPumpAbortTag)
+            aborted = true;
+        else
+            socketEvents |= events[i].events;
+    }
     {
         std::lock_guard<std::mutex> lock(m_deliveryLock);
         m_pumping = false;
         const bool skipped = std::exchange(m_edgeSkipped, false);
-        if (skipped || (ready > 0 && (fds[0].revents & POLLIN))) ReadPendingLocked();
+        if (skipped || (socketEvents & EPOLLIN)) ReadPendingLocked();
     }
     PumpEnded();
     if (m_deliveries.load() != count) return 1;
     // Closing or failed: the event thread reports it; the caller waits for its events.
-    if (ready > 0 && (fds[1].revents != 0 || (fds[0].revents & (POLLHUP | POLLERR | POLLRDHUP | POLLNVAL)))) return -1;
-    if (ready < 0 && pollError != EINTR) return -1;
+    if (aborted || (socketEvents & (EPOLLHUP | EPOLLERR | EPOLLRDHUP))) return -1;
+    if (ready < 0 && waitError != EINTR) return -1;
     return 0;
 }
 

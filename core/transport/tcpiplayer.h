@@ -109,6 +109,11 @@ protected:
     // Set by Shutdown before the socket is closed: a caller waiting in
     // PumpReceive returns at once.
     int GetAbortHandle() const { return m_abortFd; }
+    // An epoll set of the socket (tagged kPumpSocketTag) and the abort
+    // handle (kPumpAbortTag), for a pumping caller's wait.
+    int GetPumpWaitHandle() const { return m_pumpEpollFd; }
+    static constexpr uint32_t kPumpSocketTag = 0;
+    static constexpr uint32_t kPumpAbortTag = 1;
     bool IsAborting() const { return m_aborting.load(); }
     // Held by a pumping caller for its whole wait; Shutdown takes it before
     // the socket is closed.
@@ -158,6 +163,7 @@ private:
     std::atomic<int> m_mode{kModeNone};
     int m_wakeFd = -1;
     int m_abortFd = -1;
+    int m_pumpEpollFd = -1;
     int m_epollFd = -1;
     std::atomic<bool> m_aborting{false};
     std::atomic<bool> m_hangupPending{false};

@@ -6,12 +6,14 @@
 #include "core/foundation/ostrellconfig.h"
 #include "core/foundation/vmlog.h"
 #include "core/protocol/commands.h"
+#include "core/protocol/wire.h"
 #include "core/transport/tcpiplayer.h"
 #include "core/transport/transportengine.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <time.h>
 
 namespace {
 
@@ -32,8 +34,9 @@ bool isAnswer(const CVMCmd* command) {
 constexpr unsigned kMaxEmptyDataPackets = 16;
 
 uint32_t maxTableSize() {
-    const int value = COstrellConfig::GetProfileIntA(kOstrellSettingsSection, "MaxTableSize",
-                                                     static_cast<int>(CTransportEngine::kDefaultMaxTableSize));
+    // Read with the other settings, once per configuration instance: not a
+    // registry read for every table.
+    const int value = COstrellConfig::GetMaxTableSizeSetting();
     return value > 0 ? static_cast<uint32_t>(value) : CTransportEngine::kDefaultMaxTableSize;
 }
 
@@ -43,6 +46,22 @@ unsigned long waitLeft(std::chrono::steady_clock::time_point since, unsigned lon
     const auto elapsed = static_cast<unsigned long>(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count());
     return elapsed >= ms ? 1 : ms - elapsed;
+}
+
+// The monotonic clock at its tick's resolution (a few ms), which costs no
+// clock read: for the stamps a transfer takes for every packet.
+int64_t coarseMs() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// waitLeft for a coarse stamp.
+unsigned long coarseWaitLeft(int64_t sinceMs, unsigned long ms) {
+    if (ms == VM_INFINITE) return ms;
+    const int64_t elapsed = coarseMs() - sinceMs;
+    if (elapsed <= 0) return ms;
+    return static_cast<unsigned long>(elapsed) >= ms ? 1 : ms - static_cast<unsigned long>(elapsed);
 }
 
 // Runs wait(ms) in short slices when there is a cancel event, so that the
@@ -240,8 +259,24 @@ long CTransportEngine::SendDataPacket(CDataPacket* packet) {
     long rc = layer->Send(packet->GetPacket(), packet->GetEntireSize());
     SetState(0);
     if (rc) return rc;
+    // The usual answer, a plain acknowledgement (its code alone, or with a
+    // size word), is read in place; any other goes through the command
+    // classes as ReceiveCommand reads it.
+    CDataPacket* raw = nullptr;
+    if ((rc = Receive(&raw, COstrellConfig::GetReceiveTimeout(), 0))) return rc;
+    auto answer = SPtr<CDataPacket>::Adopt(raw);
+    if (answer->GetPacketType() != VM_PACKET_COMMAND) return vmresult::kNotCommand;  // left queued
+    short length = 0;
+    const unsigned char* payload = answer->GetPayload(&length);
+    if ((length == 4 || length == 8) && vmwire::GetU32(payload) == AP_RETURN_OK) {
+        m_lastDataSize = length == 8 ? vmwire::GetU32(payload + 4) : 0;
+        m_lastNGError = 0;
+        RemovePaketFromQueue(answer.get());
+        return vmresult::kOk;
+    }
     CVMCmd* reply = nullptr;
-    if ((rc = ReceiveCommand(&reply, COstrellConfig::GetReceiveTimeout(), 0))) return rc;
+    if ((rc = EncodeCommand(&reply, payload, static_cast<unsigned int>(length > 0 ? length : 0)))) return rc;
+    RemovePaketFromQueue(answer.get());
     auto held = SPtr<CVMCmd>::Adopt(reply);
     if (auto* ok = dynamic_cast<CVMCmdReturnOK*>(reply)) {
         m_lastDataSize = ok->GetSizeOfData();
@@ -305,13 +340,14 @@ long CTransportEngine::ReceiveData(void* buffer, unsigned int size, unsigned lon
     unsigned int received = 0;
     unsigned empty = 0;
     // The time-out counts from the last packet that brought bytes: empty
-    // ones do not renew it.
-    auto lastProgress = std::chrono::steady_clock::now();
+    // ones do not renew it. Stamped on the coarse clock (no clock read per
+    // packet); right after a packet with bytes the whole time is left.
+    int64_t lastProgressMs = coarseMs();
+    bool progressed = true;
     do {
         CDataPacket* raw = nullptr;
-        if (long rc = waitCancellable(cancel, waitLeft(lastProgress, ms),
-                                      [&](unsigned long wait) { return Receive(&raw, wait, 0); }))
-            return rc;
+        const unsigned long wait = progressed ? ms : coarseWaitLeft(lastProgressMs, ms);
+        if (long rc = waitCancellable(cancel, wait, [&](unsigned long w) { return Receive(&raw, w, 0); })) return rc;
         auto packet = SPtr<CDataPacket>::Adopt(raw);
         if (packet->GetPacketType() != VM_PACKET_DATA) return vmresult::kNotData;  // left queued
         short length = 0;
@@ -328,9 +364,11 @@ long CTransportEngine::ReceiveData(void* buffer, unsigned int size, unsigned lon
         if (size == 0) return vmresult::kOk;
         if (n == 0) {
             if (++empty >= kMaxEmptyDataPackets) return vmresult::kUnexpectedReply;
+            progressed = false;
         } else {
             empty = 0;
-            lastProgress = std::chrono::steady_clock::now();
+            progressed = true;
+            lastProgressMs = coarseMs();
         }
         received += n;
         SendPCNotification(VM_PROGRESS_RECEIVED, static_cast<int>(received));

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <time.h>
 #include <map>
 #include <functional>
 #include <new>
@@ -129,6 +130,14 @@ int readUnitModel() {
     return static_cast<int>(model);
 }
 
+// The monotonic clock at its tick's resolution (a few ms): no clock read,
+// for the stamps a transfer takes for every packet.
+int64_t coarseMicroseconds() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
 // During a transfer the next packet follows within microseconds: a waiting
 // thread looks for it a little while before it goes to sleep, which spares
 // a wake-up per packet. Bounded, so an idle link costs nothing.
@@ -205,12 +214,18 @@ static void releaseAll(VMWaitQueue<T*>& queue) {
 // for the queue's events.
 // `overdue` (when given) ends the wait with 8 as soon as it holds; `cancel`
 // (when given) with 22 within one slice of its being set.
-template <class T, class Open = bool (*)()>
+struct NeverOverdue {
+    bool operator()() const { return false; }
+};
+
+template <class T, class Open = bool (*)(), class Overdue = NeverOverdue>
 static long peekQueue(
     VMWaitQueue<T*>& queue, T** out, uint32_t ms, Open open = [] { return true; }, CTransportLayer* layer = nullptr,
-    platform::Waitable* closed = nullptr, const std::function<bool()>* overdue = nullptr, VMEvent* cancel = nullptr) {
+    platform::Waitable* closed = nullptr, Overdue overdue = {}, VMEvent* cancel = nullptr) {
     *out = nullptr;
-    const auto start = std::chrono::steady_clock::now();
+    // Taken when the first look finds nothing: a packet already queued costs no clock.
+    std::chrono::steady_clock::time_point start{};
+    bool started = false;
     for (;;) {
         if (cancel && cancel->IsSet()) return vmresult::kCancelled;
         const uint64_t seen = layer ? layer->GetReceiveCount() : 0;
@@ -225,13 +240,21 @@ static long peekQueue(
             }
             if (rc != vmproto::kResultTimeout) return rc;
         }
-        if (overdue && (*overdue)()) return vmproto::kResultTimeout;
+        if (overdue()) return vmproto::kResultTimeout;
         uint32_t remaining = VM_INFINITE;
         if (ms != VM_INFINITE) {
-            const auto elapsed =
-                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-            if (elapsed >= ms) return vmproto::kResultTimeout;
-            remaining = static_cast<uint32_t>(ms - elapsed);
+            if (!started) {
+                start = std::chrono::steady_clock::now();
+                started = true;
+                remaining = ms;
+            } else {
+                const auto elapsed =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                        .count();
+                if (elapsed >= ms) return vmproto::kResultTimeout;
+                remaining = static_cast<uint32_t>(ms - elapsed);
+            }
+            if (remaining == 0) return vmproto::kResultTimeout;
         }
         if (layer) {
             // In slices, so that the client's shutdown event is looked at
@@ -356,7 +379,8 @@ void CTransportEngine::GetMainProgramVersion(int& major, int& minor) const {
 }
 
 void CTransportEngine::Notify(int code, int send) {
-    if (SPtr<ZAZEZIZUDIZuro> core = GetOstrell()) core->NotifyClient(code, send);
+    // Raised for every packet of a transfer: the engine's own reference keeps the core.
+    if (ZAZEZIZUDIZuro* core = BoundOstrell()) core->NotifyClient(code, send);
 }
 
 VMEvent& CTransportEngine::GetDisconnectEvent() {
@@ -462,6 +486,7 @@ long CTransportEngine::ConnectLocked(_VMConnectParams* params) {
     m_noticeEvent.ResetEvent();
     // Before the link opens: a unit that closes it at once must be noticed.
     m_connectionClosedEvent.ResetEvent();
+    m_linkClosed = false;
     m_linkClosedEvent.ResetEvent();
     // Requests a pause or resume of the last connection left unanswered
     // must not reach this one's threads.
@@ -917,12 +942,13 @@ void CTransportEngine::OnConnectionClosed() {
     // Stamped with the connection it is about: a late notice must not close
     // the next connection.
     m_closedConnectionId = m_connectionId.load();
+    m_linkClosed = true;
     m_linkClosedEvent.SetEvent();
     m_connectionClosedEvent.SetEvent();
 }
 
 bool CTransportEngine::LinkClosed() const {
-    return m_linkClosedEvent.IsSet() && m_closedConnectionId.load() == m_connectionId.load();
+    return m_linkClosed.load() && m_closedConnectionId.load() == m_connectionId.load();
 }
 
 void CTransportEngine::OnNotificationReceived() {
@@ -1034,10 +1060,10 @@ long CTransportEngine::Receive(CDataPacket** out, unsigned long ms, int flag) {
     const uint32_t packetTimeout = m_packetTimeout.load();
     // A packet begun and not finished in time ends the wait, however
     // recently its last byte came.
-    const std::function<bool()> overdue = [&] { return m_framer.PartialAgeMs() > packetTimeout; };
+    const auto overdue = [&] { return m_framer.PartialAgeMs() > packetTimeout; };
     const long rc = peekQueue(
         m_receiveQueue, out, wait, [&] { return m_connectionSerial.load() == connection && !LinkClosed(); },
-        layer.get(), m_linkClosedEvent.GetHandle(), &overdue, cancel);
+        layer.get(), m_linkClosedEvent.GetHandle(), overdue, cancel);
     if (rc == vmresult::kTimeout && overdue()) {
         g_log.Log("*** A packet of the unit did not come whole within %u ms.\n", packetTimeout);
         m_framer.DropPartial();
@@ -1236,17 +1262,16 @@ void CTransportEngine::CancelKeepAlive() {
     // Called for every packet of a transfer: the timer is cancelled only when
     // it was armed since the last time (a timer armed in between by another
     // thread at worst sends one keep-alive more, which the unit answers).
-    if (m_sendTimerArmed.exchange(false)) m_sendTimer.CancelWaitableTimer();
-    m_keepAliveActive = 0;
+    if (m_sendTimerArmed.load(std::memory_order_relaxed) && m_sendTimerArmed.exchange(false))
+        m_sendTimer.CancelWaitableTimer();
+    if (m_keepAliveActive.load(std::memory_order_relaxed) != 0) m_keepAliveActive = 0;
     // Re-arming the idle timer wakes the idle monitor; during a transfer it
     // would be re-armed for every packet. A timer armed within the last
     // eighth of its time is left as it is: at worst it ends that much early,
     // and the idle monitor then finds the link busy or keep-alive is stopped
     // again by the next packet.
     const uint32_t idle = COstrellConfig::GetTransportIdleStateTimeout();
-    const int64_t now =
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count();
+    const int64_t now = coarseMicroseconds();
     const int64_t armed = m_idleArmedAt.load(std::memory_order_relaxed);
     if (armed != 0 && now - armed >= 0 && now - armed < static_cast<int64_t>(idle) * 1000 / 8) return;
     m_idleArmedAt.store(now, std::memory_order_relaxed);

@@ -238,7 +238,8 @@ protected:
     long DoCardCheck(const _VMConnectParams* /*params*/) { return 0; }
     void NotifyDisconnectToESQ();
     void WaitDisconnectSync();
-    void SetState(int state) { m_state = state; }
+    // Read only by the idle monitor, which needs no order with anything else.
+    void SetState(int state) { m_state.store(state, std::memory_order_relaxed); }
     int GetState() const { return m_state.load(); }
     void OnNotificationReceived();
     long Send(const void* bytes, unsigned int count);
@@ -294,6 +295,8 @@ private:
     // Manual-reset twin of the close notice, for waiters on the queues (the
     // notice itself is consumed by the connection-lost thread).
     VMEvent m_linkClosedEvent{true, false};
+    // The event's state, for the look every wait takes without the global lock.
+    std::atomic<bool> m_linkClosed{false};
     VMEvent m_endEvent{false, false};
     VMWaitableTimer m_answerTimer;
     VMWaitableTimer m_sendTimer;
@@ -301,7 +304,7 @@ private:
     VMEvent m_answerEvent{false, false};
     std::atomic<int32_t> m_keepAliveActive{0};
     VMWaitableTimer m_idleTimer;
-    std::atomic<int64_t> m_idleArmedAt{0};  // steady-clock microseconds of the last arming by CancelKeepAlive
+    std::atomic<int64_t> m_idleArmedAt{0};  // coarse monotonic microseconds of the last arming by CancelKeepAlive
     VMCriticalSection m_connectLock;
     std::atomic<int32_t> m_keepAliveEnabled{1};
     std::atomic<int32_t> m_state{0};

@@ -38,6 +38,7 @@ TEST_F(CoreFoundationConfig, EmptyRegistryGivesDefaults) {
     EXPECT_EQ(5000u, COstrellConfig::GetSendKeepAliveTimer());
     EXPECT_EQ(1, COstrellConfig::IsKeepAliveEnabled());
     EXPECT_EQ(300000u, COstrellConfig::GetCallExtensionTimeout());
+    EXPECT_EQ(0, COstrellConfig::GetMaxTableSizeSetting());
     EXPECT_EQ(0, COstrellConfig::IsFileLayerEnabled());
     EXPECT_TRUE(COstrellConfig::GetFileLayerInput().IsEmpty());
     EXPECT_TRUE(COstrellConfig::GetFileLayerOutput().IsEmpty());
@@ -52,6 +53,7 @@ TEST_F(CoreFoundationConfig, StoredValuesOverrideDefaults) {
     key.setDword("KeepAliveTimeout", 400);
     key.setDword("SendKeepAliveTimer", 500);
     key.setDword("CallExtensionTimeout", 600);
+    key.setDword("MaxTableSize", 700);
     key.setDword("EnableKeepAlive", 2);  // only 1 counts as on
     key.setDword("EnableFileLayer", 1);
     key.setString("FileLayer_INPUT", "/tmp/in.bin");
@@ -63,6 +65,7 @@ TEST_F(CoreFoundationConfig, StoredValuesOverrideDefaults) {
     EXPECT_EQ(400u, COstrellConfig::GetKeepAliveTimeout());
     EXPECT_EQ(500u, COstrellConfig::GetSendKeepAliveTimer());
     EXPECT_EQ(600u, COstrellConfig::GetCallExtensionTimeout());
+    EXPECT_EQ(700, COstrellConfig::GetMaxTableSizeSetting());
     EXPECT_EQ(0, COstrellConfig::IsKeepAliveEnabled());
     EXPECT_EQ(1, COstrellConfig::IsFileLayerEnabled());
     EXPECT_EQ("/tmp/in.bin", COstrellConfig::GetFileLayerInput());

@@ -154,6 +154,15 @@ TEST(CoreProtocolProgress, DataIsReplacedAndFreed) {
     EXPECT_EQ(word, 4096u);
     (void)old;  // the sanitizer build reports the old block if it leaks
 
+    // A record longer than a word is kept apart, and freed when a word replaces it.
+    const Bytes longer = Words({7, 8, 9});
+    ASSERT_TRUE(progress.CopyNotificationData(longer.data(), 12));
+    ASSERT_EQ(progress.GetNotificationDataSize(), 12u);
+    EXPECT_EQ(0, std::memcmp(progress.GetNotificationData(), longer.data(), 12));
+    ASSERT_TRUE(progress.CopyNotificationData(first.data(), 4));
+    ASSERT_TRUE(progress.GetDataWord(word));
+    EXPECT_EQ(word, 1536u);
+
     void* block = std::malloc(2);
     progress.SetNotificationData(block, 2);
     EXPECT_FALSE(progress.GetDataWord(word));
