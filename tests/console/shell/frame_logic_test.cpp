@@ -184,7 +184,8 @@ TEST_F(console_shellMainFrameLogic, DrainsTheWholeQueueInOrder) {
     core.codes = {1, 2, 2, 3};
     frame.handle(frame_msg::kCoreNotification, 0, 0);
     EXPECT_EQ(log.calls,
-              (V{"state 213 IDMessageMainFrmCpp12 IDMessageMainFrmCpp06 drops", "doc.linkLostReported", "box IDMsgMainFrm_cpp1", "doc.closeToolWindows", "receive", "core.callDisconnected", "doc.callEnded",
+              (V{"state 213 IDMessageMainFrmCpp12 IDMessageMainFrmCpp06 drops", "doc.linkLostReported",
+                 "box IDMsgMainFrm_cpp1", "doc.closeToolWindows", "receive", "core.callDisconnected", "doc.callEnded",
                  "receive", "core.callDisconnected", "doc.callEnded", "pc", "doc.pc 2 77"}));
     EXPECT_TRUE(core.codes.empty());
 }
