@@ -24,6 +24,8 @@ public:
     virtual ~FrameDocumentLink() = default;
     virtual intptr_t Handle() { return reinterpret_cast<intptr_t>(this); }
     virtual bool IsRebooting() { return false; }
+    // The frame has reported the lost link to the user.
+    virtual void LinkLostReported() {}
     // Closes the tool windows on a thread of its own; ends in message 1037.
     virtual void CloseToolWindows() {}
     virtual void OnPCNotification(const ProgressNotice&) {}

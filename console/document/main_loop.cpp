@@ -28,8 +28,12 @@ Driver& TheDriver() {
 thread_local bool t_inScheduledJob = false;
 
 struct PostedTexts {
+    struct Entry {
+        std::unique_ptr<std::string> text;
+        std::shared_ptr<const WorkFailureOrigin> failureOf;
+    };
     std::mutex lock;
-    std::map<uintptr_t, std::unique_ptr<std::string>> texts;
+    std::map<uintptr_t, Entry> texts;
 };
 PostedTexts& Texts() {
     static PostedTexts* texts = new PostedTexts;  // lives to the process's end
@@ -176,14 +180,15 @@ ScheduledJobScope::~ScheduledJobScope() {
 
 // ---------------------------------------------------------------- posted texts
 
-bool PostWorkerText(platform::MessageTarget* target, const std::string& text, uint32_t type) {
+bool PostWorkerText(platform::MessageTarget* target, const std::string& text, uint32_t type,
+                    std::shared_ptr<const WorkFailureOrigin> failureOf) {
     if (!target) return false;
     auto kept = std::make_unique<std::string>(text);
     const uintptr_t key = reinterpret_cast<uintptr_t>(kept->c_str());
     PostedTexts& t = Texts();
     {
         std::lock_guard lock(t.lock);
-        t.texts.emplace(key, std::move(kept));
+        t.texts.emplace(key, PostedTexts::Entry{std::move(kept), std::move(failureOf)});
     }
     if (target->post(frame_msg::kShowMessage, key, static_cast<intptr_t>(type | kPostedTextFlag))) return true;
     std::lock_guard lock(t.lock);
@@ -191,14 +196,18 @@ bool PostWorkerText(platform::MessageTarget* target, const std::string& text, ui
     return false;
 }
 
-std::string TakePostedText(uintptr_t wparam) {
+PostedText TakePostedWorkerText(uintptr_t wparam) {
     PostedTexts& t = Texts();
     std::lock_guard lock(t.lock);
     const auto it = t.texts.find(wparam);
     if (it == t.texts.end()) return {};
-    std::string text = std::move(*it->second);
+    PostedText taken{std::move(*it->second.text), std::move(it->second.failureOf)};
     t.texts.erase(it);
-    return text;
+    return taken;
+}
+
+std::string TakePostedText(uintptr_t wparam) {
+    return TakePostedWorkerText(wparam).text;
 }
 
 void ShowOrPostBox(MessageBoxService* boxes, const std::string& text, uint32_t type) {

@@ -16,8 +16,10 @@
 
 #include "platform/messages.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace radurad {
@@ -72,10 +74,41 @@ private:
 // Set in the box type of a posted 1029: the text is kept until the handler
 // releases it (ReleasePostedText), so its pointer stays valid until then.
 constexpr uint32_t kPostedTextFlag = 0x40000000;
+
+// The document whose work items' failures a posted text tells. A posted
+// text waits in the main window's queue, and the document may end in the
+// meantime: a failure is stale once its document is gone (closed or
+// replaced), or once the lost link that made the item fail has been
+// reported (that message, and the offer to save what the unit has not
+// taken, say what reached the unit).
+class WorkFailureOrigin {
+public:
+    void MarkGone() { m_gone.store(true); }
+    bool Gone() const { return m_gone.load(); }
+    void MarkLinkLostReported() { m_linkLost.store(true); }
+    bool LinkLostReported() const { return m_linkLost.load(); }
+
+private:
+    std::atomic<bool> m_gone{false};
+    std::atomic<bool> m_linkLost{false};
+};
+
+// A posted text as its handler takes it.
+struct PostedText {
+    std::string text;
+    // Set for a work item's failure: the document it belongs to.
+    std::shared_ptr<const WorkFailureOrigin> failureOf;
+};
+
 // Posts text with message 1029 to target; false (text freed) when the
-// target refused it.
-bool PostWorkerText(platform::MessageTarget* target, const std::string& text, uint32_t type);
-// The handler's part: the text of a posted 1029, released.
+// target refused it. failureOf: the document whose work item failed, when
+// the text is that failure.
+bool PostWorkerText(platform::MessageTarget* target, const std::string& text, uint32_t type,
+                    std::shared_ptr<const WorkFailureOrigin> failureOf = {});
+// The handler's part: a posted 1029, released (an empty text when it was
+// taken before).
+PostedText TakePostedWorkerText(uintptr_t wparam);
+// The text alone.
 std::string TakePostedText(uintptr_t wparam);
 // A box that needs no answer from any thread: on the shared work's thread
 // it is posted to the application's main window (when there is one), which

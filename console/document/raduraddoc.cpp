@@ -140,6 +140,8 @@ void CRaduradDoc::EndWork() {
     // Work items end by their own time-outs (every unit wait has one), so the
     // worker is joined rather than left running on a freed document.
     m_closing.store(true);
+    // Failures already posted belong to a document that is gone.
+    m_failureOrigin->MarkGone();
     std::vector<platform::Message> dropped;
     m_workerQueue->quit(&dropped);
     if (m_worker.joinable() && m_worker.get_id() != std::this_thread::get_id()) m_worker.join();
@@ -204,8 +206,17 @@ intptr_t CRaduradDoc::OnWorkerMessage(const platform::Message& m) {
         }
     });
     // The item's guard has closed its window by now: the text comes after it.
-    if (!failure.empty()) ShowWorkerMessage(failure, kMbExclamation);
+    if (!failure.empty()) ShowWorkFailure(failure, kMbExclamation);
     return 0;
+}
+
+void CRaduradDoc::ShowWorkFailure(const std::string& text, uint32_t type) {
+    platform::MessageTarget* window = m_services.mainWindow;
+    if (!window || m_closing.load() || NeedsAnswer(type) || std::this_thread::get_id() == m_uiThread) {
+        ShowWorkerMessage(text, type);
+        return;
+    }
+    PostWorkerText(window, text, type, m_failureOrigin);
 }
 
 intptr_t CRaduradDoc::ShowWorkerMessage(const std::string& text, uint32_t type) {

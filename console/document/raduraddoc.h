@@ -8,7 +8,8 @@
 // modal progress window (RunFullProgress / RunInfoProgress) until the item's
 // completion guard (CDocOperationScope) closes it with OK or Cancel. A
 // failing item throws a VMException; the worker shows its text through
-// message 1029 to the main window, after the window was closed.
+// message 1029 to the main window, after the window was closed (dropped
+// there when the document has gone, or its lost link was reported, by then).
 #pragma once
 
 #include "console/schema/date_list_set.h"
@@ -24,6 +25,7 @@
 #include "console/document/group_operations.h"
 #include "console/document/line_operations.h"
 #include "console/document/document_link.h"
+#include "console/document/main_loop.h"
 #include "console/document/imagefile.h"
 #include "console/document/message_box_service.h"
 #include "console/document/progress_dialogs.h"
@@ -213,6 +215,11 @@ public:
     // is asked from the main loop, the worker waiting until it is answered
     // or the document closes (0 then).
     intptr_t ShowWorkerMessage(const std::string& text, uint32_t type);
+    // The failure of one of the document's work items, shown as
+    // ShowWorkerMessage shows a box without an answer. A posted failure
+    // carries the document along: the main window drops it when the
+    // document is gone by then or its lost link has been reported.
+    void ShowWorkFailure(const std::string& text, uint32_t type);
 
     int32_t GetOperationState() const { return m_opState.load(); }
     void SetOperationState(int32_t state) { m_opState.store(state); }
@@ -535,6 +542,9 @@ public:
     // Set while a reboot runs: the main frame reads it while the link goes down.
     void SetRebooting(bool set) { m_rebooting = set; }
     bool IsRebooting() override { return m_rebooting.load(); }
+    // The frame has told the user that the link was lost: the failures of
+    // the document's work items that are still on their way say nothing more.
+    void LinkLostReported() override { m_failureOrigin->MarkLinkLostReported(); }
 
     // ---- FrameDocumentLink
     void CloseToolWindows() override;
@@ -552,6 +562,8 @@ private:
     intptr_t OnWorkerMessage(const platform::Message& m);
     void ShowBox(const std::string& text);
     std::atomic<bool> m_closing{false};
+    // What the work items' posted failures carry (ShowWorkFailure).
+    const std::shared_ptr<WorkFailureOrigin> m_failureOrigin = std::make_shared<WorkFailureOrigin>();
     // The thread that made the document: the user-interface thread.
     const std::thread::id m_uiThread = std::this_thread::get_id();
 

@@ -165,7 +165,7 @@ void CReportOperations::FetchReportWork(CReportRequest& request) {
         if (cancel.Requested()) failure.clear();
     }
     // Posted: shown once the window has gone.
-    if (!failure.empty()) m_doc.ShowWorkerMessage(failure, type);
+    if (!failure.empty()) m_doc.ShowWorkFailure(failure, type);
 }
 
 void CReportOperations::ReadOne(uint32_t code, CDataBuffer& into, uint32_t mailbox, int32_t all, bool perMailbox) {

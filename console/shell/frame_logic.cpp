@@ -92,7 +92,12 @@ intptr_t CMainFrame::OnCoreNotification(uintptr_t, intptr_t) {
             // The status bar and the Connect command say off line before the
             // box tells the user, not only once the tool windows are closed.
             if (!rebooting) SetConnectionState(1);
-            if (doc && !rebooting) m_ui.MessageBox(T("IDMsgMainFrm_cpp1"), mb::kOk);
+            if (doc && !rebooting) {
+                // Said once: the failures of the document's work items that
+                // the lost link caused, still on their way, are dropped.
+                doc->LinkLostReported();
+                m_ui.MessageBox(T("IDMsgMainFrm_cpp1"), mb::kOk);
+            }
             if (doc) doc->CloseToolWindows();
         } else if (code == core_code::kUnitNotification) {
             uint32_t ap = 0;
@@ -121,10 +126,24 @@ intptr_t CMainFrame::OnSuspendNotice(uintptr_t, intptr_t) {
     return 0;
 }
 
+bool CMainFrame::IsStaleFailure(const WorkFailureOrigin& origin) {
+    if (origin.Gone() || origin.LinkLostReported()) return true;
+    // The link went down under a frame that still shows it on line: the
+    // lost link's notice is on its way, and its message (with the offer to
+    // save what the unit has not taken) tells what this failure would.
+    if (m_state != 0 || m_core.IsConnected()) return false;
+    FrameDocumentLink* doc = m_ui.ActiveDocument();
+    return doc && !doc->IsRebooting();
+}
+
 intptr_t CMainFrame::OnShowMessage(uintptr_t wparam, intptr_t lparam) {
     // A posted text is the frame's to release; the box shows a copy.
-    if (static_cast<uint32_t>(lparam) & kPostedTextFlag)
-        return m_ui.MessageBox(TakePostedText(wparam), static_cast<uint32_t>(lparam) & ~kPostedTextFlag);
+    if (static_cast<uint32_t>(lparam) & kPostedTextFlag) {
+        const PostedText posted = TakePostedWorkerText(wparam);
+        // A work item's failure that came too late to tell anything.
+        if (posted.failureOf && IsStaleFailure(*posted.failureOf)) return 0;
+        return m_ui.MessageBox(posted.text, static_cast<uint32_t>(lparam) & ~kPostedTextFlag);
+    }
     const char* text = reinterpret_cast<const char*>(wparam);
     return m_ui.MessageBox(text ? text : "", static_cast<uint32_t>(lparam));
 }

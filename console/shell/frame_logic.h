@@ -22,6 +22,8 @@
 
 namespace radurad {
 
+class WorkFailureOrigin;
+
 // What the frame uses of the core object and its engines.
 // What the user reads when a connection fails: the core's reason when it
 // gave one, else the text of its result code, else the generic text.
@@ -125,6 +127,8 @@ private:
     intptr_t OnTimer(uintptr_t, intptr_t);
     intptr_t OnNoHandler(uintptr_t, intptr_t);
     intptr_t OnScheduledRunConnect(uintptr_t, intptr_t);
+    // Whether a posted failure of a work item has nothing left to tell.
+    bool IsStaleFailure(const WorkFailureOrigin& origin);
 
     static const std::map<uint32_t, Handler>& table();
 

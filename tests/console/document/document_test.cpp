@@ -45,6 +45,33 @@ TEST_F(console_document_Worker, WorkItemsCloseTheirWindowAndFailuresShowAfterwar
     EXPECT_EQ(doc.GetOperationState(), opstate::kNotConnected) << "no link: the guard sets 0";
 }
 
+// A failed item's text is posted with its document, which tells the main
+// window when the text has nothing left to say: the frame has reported the
+// lost link, or the document is gone. Other texts of the worker carry none.
+TEST_F(console_document_Worker, PostedFailureCarriesItsDocument) {
+    std::shared_ptr<const WorkFailureOrigin> origin;
+    {
+        CRaduradDoc doc(Services());
+        ASSERT_TRUE(doc.PostWork([](CRaduradDoc&) { ThrowVMUserException("it failed"); }));
+        ASSERT_TRUE(ui.PumpUntil([&] { return Frame(frame_msg::kShowMessage).size() == 1; }, 5000));
+        PostedText failure = TakePostedWorkerText(Frame(frame_msg::kShowMessage)[0].wparam);
+        EXPECT_EQ(failure.text, "it failed");
+        ASSERT_TRUE(failure.failureOf);
+        origin = failure.failureOf;
+        EXPECT_FALSE(origin->Gone());
+        EXPECT_FALSE(origin->LinkLostReported());
+        doc.LinkLostReported();
+        EXPECT_TRUE(origin->LinkLostReported());
+
+        ASSERT_TRUE(doc.PostWork([](CRaduradDoc& d) { d.ShowWorkerMessage("a note", kMbInformation); }));
+        ASSERT_TRUE(ui.PumpUntil([&] { return Frame(frame_msg::kShowMessage).size() == 2; }, 5000));
+        const PostedText note = TakePostedWorkerText(Frame(frame_msg::kShowMessage)[1].wparam);
+        EXPECT_EQ(note.text, "a note");
+        EXPECT_FALSE(note.failureOf);
+    }
+    EXPECT_TRUE(origin->Gone());
+}
+
 TEST_F(console_document_Worker, ItemsRunOneAfterTheOtherInPostingOrder) {
     CRaduradDoc doc(Services());
     std::vector<int> order;

@@ -893,12 +893,10 @@ TEST_F(WalkRoads, Road13OffLineDataLoadedIntoTheUnit) {
 
 // The unit lost in the middle of Apply: the changes it has not taken are
 // offered for saving before the document is replaced, and the message says
-// which mailboxes reached the unit. The file keeps every change.
-// Disabled: the failed write's own message box ("A mailbox cannot be
-// written to the unit.") may come after the frame has gone off line and the
-// case has ended, where nothing answers it; until that late box is mended,
-// the case fails in most runs.
-TEST_F(WalkRoads, DISABLED_Road14UnitLostDuringApply) {
+// which mailboxes reached the unit. The lost link is told once, and the
+// failed write's own box never comes after it (nor after its document has
+// gone). The file keeps every change.
+TEST_F(WalkRoads, Road14UnitLostDuringApply) {
     ASSERT_TRUE(ShowPage(radurad::page::kMailboxes));
     ASSERT_TRUE(WaitIdle());
     AddMailboxRange("501", 40, "road14_add_range");
@@ -944,6 +942,21 @@ TEST_F(WalkRoads, DISABLED_Road14UnitLostDuringApply) {
     EXPECT_NE(offer.find(::text::FormatTranslatedText("IDS_RaduradDoc_cpp_MbxWrittenBefore", {15, 40, "501-515"})),
               std::string::npos)
         << offer;
+    // Each fact once and in order: the lost link, then the offer; the failed
+    // write's own box, if it came at all, before the lost link was known.
+    const auto boxes = [&](const char* key) {
+        std::vector<size_t> at;
+        for (size_t i = 0; i < texts.size(); ++i)
+            if (texts[i].rfind(T(key), 0) == 0) at.push_back(i);
+        return at;
+    };
+    const std::vector<size_t> lost = boxes("IDMsgMainFrm_cpp1"), offers = boxes("IDMsgMainFrm_cppUnsent"),
+                              failed = boxes("IDMessageraduraddoc2Cpp06");
+    ASSERT_EQ(lost.size(), 1u);
+    ASSERT_EQ(offers.size(), 1u);
+    EXPECT_LT(lost[0], offers[0]);
+    EXPECT_LE(failed.size(), 1u);
+    for (size_t f : failed) EXPECT_LT(f, lost[0]) << "the failed write's box after the lost link";
 
     // The unit holds the first fifteen; the file all forty.
     const std::set<std::string> unit = UnitMailboxNumbers();

@@ -1,5 +1,6 @@
 #include "console/shell/frame_logic.h"
 
+#include "console/document/main_loop.h"
 #include "console/shell/messages.h"
 #include "console/shell/shell_text.h"
 #include "test_support.h"
@@ -9,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace radurad;
@@ -67,6 +69,7 @@ class FakeDoc : public FrameDocumentLink {
 public:
     explicit FakeDoc(Log& log) : m_log(log) {}
     bool IsRebooting() override { return rebooting; }
+    void LinkLostReported() override { m_log.add("doc.linkLostReported"); }
     void CloseToolWindows() override { m_log.add("doc.closeToolWindows"); }
     void OnPCNotification(const ProgressNotice& n) override {
         m_log.add("doc.pc " + std::to_string(n.code) + " " + std::to_string(n.data));
@@ -110,6 +113,8 @@ public:
     explicit FakeUi(Log& log) : m_log(log) {}
     int MessageBox(const std::string& text, uint32_t type) override {
         m_log.add("box " + text);
+        // What the box's own event loop handles while it is up.
+        if (onBox) std::exchange(onBox, nullptr)();
         return 6;
     }
     void ShowConnectionState(int icon, const std::string& pane, const std::string& command, bool drops) override {
@@ -130,6 +135,7 @@ public:
     bool AppendHistoryRecord(uintptr_t) override { return historyAccepts; }
 
     FrameDocumentLink* doc = nullptr;
+    std::function<void()> onBox;
     bool fullProgress = false;
     bool infoProgress = false;
     std::optional<std::string> restorePassword;
@@ -148,11 +154,25 @@ protected:
     void TearDown() override { shelltest::UseEngineTexts(); }
     using V = std::vector<std::string>;
 
+    // The main window as a worker posts to it: the last message kept.
+    struct PostRecorder : platform::MessageTarget {
+        bool post(uint32_t msg, uintptr_t w, intptr_t l) override {
+            last = {msg, w, l};
+            return true;
+        }
+        intptr_t send(uint32_t, uintptr_t, intptr_t) override { return 0; }
+        platform::Message last{};
+    };
+    static constexpr const char* kFailure = "A mailbox cannot be written.";
+    // The frame handles the message last posted to the window.
+    void HandlePosted() { frame.handle(window.last.msg, window.last.wparam, window.last.lparam); }
+
     Log log;
     FakeCore core{log};
     FakeDoc doc{log};
     FakeUi ui{log};
     CMainFrame frame{core, ui};
+    PostRecorder window;
 };
 
 TEST_F(console_shellMainFrameLogic, EmptyQueueDoesNothing) {
@@ -164,7 +184,8 @@ TEST_F(console_shellMainFrameLogic, DrainsTheWholeQueueInOrder) {
     core.codes = {1, 2, 2, 3};
     frame.handle(frame_msg::kCoreNotification, 0, 0);
     EXPECT_EQ(log.calls,
-              (V{"state 213 IDMessageMainFrmCpp12 IDMessageMainFrmCpp06 drops", "box IDMsgMainFrm_cpp1", "doc.closeToolWindows", "receive", "core.callDisconnected", "doc.callEnded",
+              (V{"state 213 IDMessageMainFrmCpp12 IDMessageMainFrmCpp06 drops", "doc.linkLostReported",
+                 "box IDMsgMainFrm_cpp1", "doc.closeToolWindows", "receive", "core.callDisconnected", "doc.callEnded",
                  "receive", "core.callDisconnected", "doc.callEnded", "pc", "doc.pc 2 77"}));
     EXPECT_TRUE(core.codes.empty());
 }
@@ -173,8 +194,8 @@ TEST_F(console_shellMainFrameLogic, LinkLostClosesTheProgressWindows) {
     ui.fullProgress = ui.infoProgress = true;
     core.codes = {1};
     frame.handle(frame_msg::kCoreNotification, 0, 0);
-    EXPECT_EQ(log.calls, (V{"closeFull 1", "closeInfo 1", "state 213 IDMessageMainFrmCpp12 IDMessageMainFrmCpp06 drops", "box IDMsgMainFrm_cpp1",
-                            "doc.closeToolWindows"}));
+    EXPECT_EQ(log.calls, (V{"closeFull 1", "closeInfo 1", "state 213 IDMessageMainFrmCpp12 IDMessageMainFrmCpp06 drops",
+                            "doc.linkLostReported", "box IDMsgMainFrm_cpp1", "doc.closeToolWindows"}));
 }
 
 TEST_F(console_shellMainFrameLogic, LinkLostWhileRebootingClosesOnlyTheFullProgress) {
@@ -318,6 +339,68 @@ TEST_F(console_shellMainFrameLogic, WorkerMessageBoxAnswersTheSender) {
     const char* text = "worker says";
     EXPECT_EQ(frame.handle(frame_msg::kShowMessage, reinterpret_cast<uintptr_t>(text), 4), 6);
     EXPECT_EQ(log.calls, (V{"box worker says"}));
+}
+
+// A work item's failure posted by the worker waits in the queue; by the
+// time it is handled its document may have gone, or the link it failed on
+// may have been reported lost (that message and the offer to save the
+// unsent changes say what reached the unit). Then it tells nothing and is
+// dropped; a failure on a link still up is shown.
+TEST_F(console_shellMainFrameLogic, PostedWorkFailureIsShownOnlyWhileItTellsSomething) {
+    struct Case {
+        const char* name;
+        bool failure;  // posted as a work item's failure
+        bool gone;
+        bool linkLostReported;
+        int32_t frameState;
+        bool connected;
+        bool rebooting;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"a failure on a link still up", true, false, false, 0, true, false, true},
+        {"a failure of a parameter file's document", true, false, false, 1, false, false, true},
+        {"the document was replaced", true, true, false, 1, false, false, false},
+        {"the document was closed with the link up", true, true, false, 0, true, false, false},
+        {"the lost link was reported", true, false, true, 1, false, false, false},
+        {"the link went down, its notice on the way", true, false, false, 0, false, false, false},
+        {"the link went down while the unit reboots", true, false, false, 0, false, true, true},
+        {"another text with the link down", false, false, false, 0, false, false, true},
+    };
+    for (const Case& c : cases) {
+        auto origin = std::make_shared<WorkFailureOrigin>();
+        if (c.gone) origin->MarkGone();
+        if (c.linkLostReported) origin->MarkLinkLostReported();
+        frame.SetConnectionState(c.frameState);
+        core.connected = c.connected;
+        doc.rebooting = c.rebooting;
+        log.calls.clear();
+        ASSERT_TRUE(PostWorkerText(&window, kFailure, mb::kIconWarning, c.failure ? origin : nullptr));
+        HandlePosted();
+        EXPECT_EQ(log.calls, c.shown ? V{std::string("box ") + kFailure} : V{}) << c.name;
+        EXPECT_EQ(TakePostedText(window.last.wparam), "") << c.name << ": released either way";
+    }
+}
+
+// The worker posts the failed write's text before the lost link's notice
+// comes; the window's main loop takes the text while the link-lost box is
+// up: the user hears of the lost link once, and not of the write after it.
+TEST_F(console_shellMainFrameLogic, FailureArrivingUnderTheLinkLostBoxIsNotShown) {
+    struct MarkingDoc : FakeDoc {
+        using FakeDoc::FakeDoc;
+        void LinkLostReported() override { origin->MarkLinkLostReported(); }
+        std::shared_ptr<WorkFailureOrigin> origin = std::make_shared<WorkFailureOrigin>();
+    } lost{log};
+    ui.doc = &lost;
+    frame.SetConnectionState(0);
+    core.connected = false;
+    ASSERT_TRUE(PostWorkerText(&window, kFailure, mb::kIconWarning, lost.origin));
+    ui.onBox = [&] { HandlePosted(); };
+    log.calls.clear();
+    core.codes = {1};
+    frame.handle(frame_msg::kCoreNotification, 0, 0);
+    EXPECT_EQ(log.calls, (V{"state 213 IDMessageMainFrmCpp12 IDMessageMainFrmCpp06 drops", "box IDMsgMainFrm_cpp1",
+                            "doc.closeToolWindows"}));
 }
 
 TEST_F(console_shellMainFrameLogic, DocumentServicesReachTheActiveDocument) {
