@@ -54,7 +54,7 @@
 #include "console/shell/first_start.h"
 #include "console/document/paths.h"
 #include "console/shell/qt/qt_message_box.h"
-#include "console/document/frame_messages.h"
+#include "console/common/frame_messages.h"
 #include "console/shell/qt/view_widget.h"
 #include "console/shell/retranslate.h"
 #include "console/trace/qt/trace_commands.h"

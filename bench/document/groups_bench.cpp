@@ -15,7 +15,7 @@
 #include "console/document/raduraddoc.h"
 #include "console/schema/node_table.h"
 #include "console/shell/headless_progress.h"
-#include "console/shell/messages.h"
+#include "console/common/messages.h"
 #include "console/shell/text_engine.h"
 #include "core/engines/utility.h"
 #include "core/foundation/ostrell.h"

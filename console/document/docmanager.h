@@ -4,7 +4,7 @@
 // closes.
 #pragma once
 
-#include "console/document/message_box_service.h"
+#include "console/common/message_box_service.h"
 #include "console/text/ml_file_dialog.h"
 
 #include <functional>

@@ -8,7 +8,7 @@
 #include "console/schema/security_trees.h"
 #include "console/schema/system_parameters.h"
 #include "console/document/core_raise.h"
-#include "console/document/frame_messages.h"
+#include "console/common/frame_messages.h"
 #include "console/text/text_format.h"
 #include "console/text/text_lookup.h"
 

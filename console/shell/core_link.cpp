@@ -2,7 +2,7 @@
 
 #include "console/document/raduraddoc.h"
 
-#include "console/shell/messages.h"
+#include "console/common/messages.h"
 
 #include "core/protocol/packet.h"
 #include "core/transport/transportengine.h"

@@ -9,7 +9,7 @@
 #include "console/document/imagefile.h"
 #include "console/document/paths.h"
 #include "console/shell/quick_setup_wizard.h"
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 
 #include "core/codec/admin.h"
 #include "core/codec/encoderdecoder.h"

@@ -13,7 +13,7 @@
 #include "console/schema/system_parameters.h"
 #include "console/document/imagefile.h"
 #include "console/document/paths.h"
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 #include "console/shell/view_logic.h"
 #include "console/text/text_format.h"
 

@@ -1,8 +1,8 @@
 #include "console/text/ml_file_dialog.h"
 
 #include "console/shell/core_link.h"
-#include "console/shell/message_box.h"
-#include "console/shell/messages.h"
+#include "console/common/message_box.h"
+#include "console/common/messages.h"
 #include "console/text/text_format.h"
 #include "console/text/text_lookup.h"
 

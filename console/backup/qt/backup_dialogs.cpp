@@ -1,5 +1,5 @@
 #include "console/backup/qt/backup_dialogs.h"
-#include "console/shell/qt/dialog_placement.h"
+#include "console/common/qt/dialog_placement.h"
 
 #include "console/reports/qt/folder_chooser.h"
 
@@ -14,8 +14,8 @@
 #include "console/text/ml_file_dialog.h"
 #include "console/editors/mailboxes/qt/mbx_dialogs_qt.h"
 #include "console/shell/help_topics.h"
-#include "console/shell/message_box.h"
-#include "console/shell/messages.h"
+#include "console/common/message_box.h"
+#include "console/common/messages.h"
 #include "console/shell/qt/qt_message_box.h"
 #include "console/text/qt/qt_translate.h"
 #include "console/text/text_format.h"

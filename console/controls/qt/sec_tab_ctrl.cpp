@@ -1,6 +1,6 @@
 #include "console/controls/qt/sec_tab_ctrl.h"
 
-#include "console/shell/qt/dialog_helpers.h"
+#include "console/common/qt/dialog_helpers.h"
 #include "console/shell/view_logic.h"
 
 #include <QStackedWidget>

@@ -6,7 +6,7 @@
 
 #include "console/document/schedules.h"
 #include "console/editors/mailboxes/mailbox_list.h"
-#include "console/shell/registry_profile.h"
+#include "console/common/registry_profile.h"
 
 namespace mailboxes {
 

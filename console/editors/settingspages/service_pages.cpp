@@ -8,8 +8,8 @@
 #include "console/editors/services/relative_parameters.h"
 #include "console/schema/validate_params.h"
 #include "console/schema/schema_text.h"
-#include "console/shell/message_box.h"
-#include "console/shell/messages.h"
+#include "console/common/message_box.h"
+#include "console/common/messages.h"
 #include "outside/templates/memstream.h"
 #include "outside/templates/paramtree.h"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "console/editors/services/service_settings.h"
-#include "console/shell/helpers.h"
+#include "console/common/helpers.h"
 #include "console/shell/view_logic.h"
 
 class CRelativeParametersFile;

@@ -1,6 +1,6 @@
 #include "console/reports/qt/folder_chooser.h"
 
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 #include "console/text/text_lookup.h"
 
 #include <QDialogButtonBox>

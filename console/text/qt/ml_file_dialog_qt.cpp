@@ -1,7 +1,7 @@
 #include "console/text/qt/ml_file_dialog_qt.h"
 
 #include "console/controls/qt/window_utils.h"
-#include "console/shell/messages.h"
+#include "console/common/messages.h"
 
 #include <QCheckBox>
 #include <QLayout>

@@ -7,7 +7,7 @@
 #include "console/shell/help_topics.h"
 #include "console/shell/qt/qt_message_box.h"
 #include "console/shell/qt/qt_message_target.h"
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 #include "console/trace/command_log.h"
 #include "console/controls/models/text_ops.h"
 #include "console/text/qt/qt_translate.h"

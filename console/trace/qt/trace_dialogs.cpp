@@ -4,7 +4,7 @@
 #include "console/document/admin_sets.h"
 #include "console/document/raduraddoc.h"
 #include "outside/templates/paramtree.h"
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

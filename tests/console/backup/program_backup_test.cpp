@@ -16,7 +16,7 @@
 #include "console/editors/mailboxes/qt/mbx_dialogs_qt.h"
 #include "console/document/raduraddoc.h"
 #include "console/shell/commands.h"
-#include "console/shell/registry_profile.h"
+#include "console/common/registry_profile.h"
 #include "console/text/text_lookup.h"
 #include "core/foundation/coretext.h"
 #include "platform/files.h"

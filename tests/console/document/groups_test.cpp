@@ -14,7 +14,7 @@
 #include "console/schema/security_trees.h"
 #include "console/schema/system_parameters.h"
 #include "console/shell/headless_progress.h"
-#include "console/shell/messages.h"
+#include "console/common/messages.h"
 #include "core/engines/utility.h"
 #include "core/transport/transportengine.h"
 #include "tools/unitsim/data/realistic_unit.h"

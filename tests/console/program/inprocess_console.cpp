@@ -12,7 +12,7 @@
 #include "console/document/paths.h"
 #include "console/document/table_groups.h"
 #include "console/shell/qt/wizard_dialog.h"
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 #include "console/shell/qt/app_env.h"
 #include "tools/seedconn/seedconn.h"
 #include "tools/unitsim/data/realistic_unit.h"

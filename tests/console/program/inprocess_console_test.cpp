@@ -11,7 +11,7 @@
 #include "console/shell/qt/lan_settings_dialog.h"
 #include "core/codec/mailbox.h"
 #include "console/shell/qt/shell_dialogs.h"
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 #include "tests/console/program/help_recorder.h"
 
 #include <QAction>

@@ -20,7 +20,7 @@
 #include "console/document/paths.h"
 #include "console/shell/qt/wizard_dialog.h"
 #include "console/shell/quick_setup_wizard.h"
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 #include "core/codec/mailbox.h"
 #include "core/foundation/bcd.h"
 #include "tools/unitsim/data/realistic_unit.h"

@@ -33,7 +33,7 @@
 #include "console/shell/qt/wizard_dialog.h"
 #include "console/shell/quick_setup.h"
 #include "console/shell/quick_setup_wizard.h"
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 #include "core/codec/encoderdecoder.h"
 #include "core/codec/orvtables.h"
 #include "tools/unitsim/data/realistic_unit.h"

@@ -37,7 +37,7 @@
 #include "console/shell/connect_wizard.h"
 #include "console/shell/qt/shell_dialogs.h"
 #include "console/shell/qt/wizard_dialog.h"
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 #include "console/text/text_format.h"
 #include "console/text/text_lookup.h"
 #include "tools/unitsim/command_log.h"

@@ -6,7 +6,7 @@
 // why.
 #include "console/reports/page/report_page.h"
 #include "console/reports/schedule/report_schedule_run.h"
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 #include "core/foundation/ostrellconfig.h"
 #include "core/foundation/vmlog.h"
 #include "platform/dynlib.h"

@@ -19,7 +19,7 @@
 #include "console/shell/qt/time_setting_page_widget.h"
 #include "console/shell/qt/wizard_dialog.h"
 #include "console/shell/time_setting_page.h"
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 #include "console/text/text_format.h"
 #include "tests/console/program/help_recorder.h"
 #include "tests/console/program/inprocess_console.h"

@@ -19,7 +19,7 @@
 #include "console/shell/qt/tab_page.h"
 #include "console/shell/qt/view_widget.h"
 #include "console/shell/qt/vm_property_sheet.h"
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 #include "console/shell/view_logic.h"
 
 #include <QApplication>

@@ -51,7 +51,7 @@
 #include "console/shell/qt/shell_dialogs.h"
 #include "console/shell/qt/vm_property_sheet.h"
 #include "console/shell/qt/wizard_dialog.h"
-#include "console/shell/registry_profile.h"
+#include "console/common/registry_profile.h"
 #include "console/text/qt/ml_file_dialog_qt.h"
 #include "console/text/text_format.h"
 #include "console/text/text_lookup.h"

@@ -10,8 +10,8 @@
 #include <fstream>
 #include <optional>
 
-#include "console/shell/message_box.h"
-#include "console/shell/messages.h"
+#include "console/common/message_box.h"
+#include "console/common/messages.h"
 #include "console/text/ml_file_dialog.h"
 #include "console/text/multilanguage.h"
 #include "console/text/qt/ml_file_dialog_qt.h"

@@ -17,7 +17,7 @@
 #include "console/schema/system_parameters.h"
 #include "console/shell/headless_progress.h"
 #include "console/document/imagefile.h"
-#include "console/shell/messages.h"
+#include "console/common/messages.h"
 #include "console/document/paths.h"
 #include "console/shell/quick_setup.h"
 #include "console/shell/quick_setup_wizard.h"

@@ -20,10 +20,10 @@
 #include "console/editors/mailboxes/mailbox_list.h"
 #include "console/editors/mailboxes/qt/mailbox_sheet.h"
 #include "console/shell/help_topics.h"
-#include "console/shell/qt/dialog_helpers.h"
-#include "console/shell/message_box.h"
-#include "console/shell/messages.h"
-#include "console/shell/shell_text.h"
+#include "console/common/qt/dialog_helpers.h"
+#include "console/common/message_box.h"
+#include "console/common/messages.h"
+#include "console/common/shell_text.h"
 #include "console/text/qt/qt_translate.h"
 
 namespace mailboxes {

@@ -22,8 +22,8 @@
 #include "console/controls/qt/popup_menu.h"
 #include "console/editors/services/qt/callflow_node_sheet.h"
 #include "console/schema/schema_text.h"
-#include "console/shell/message_box.h"
-#include "console/shell/messages.h"
+#include "console/common/message_box.h"
+#include "console/common/messages.h"
 #include "console/text/text_lookup.h"
 
 namespace customservice {

@@ -29,8 +29,8 @@
 #include "console/schema/schema_text.h"
 #include "console/schema/validate_params.h"
 #include "console/shell/commands.h"
-#include "console/shell/message_box.h"
-#include "console/shell/messages.h"
+#include "console/common/message_box.h"
+#include "console/common/messages.h"
 #include "outside/templates/memstream.h"
 
 namespace services {

@@ -17,7 +17,7 @@
 #include "console/editors/system/qt/security_page_widget.h"
 #include "console/editors/system/qt/system_dialogs_qt.h"
 #include "console/schema/validate_params.h"
-#include "console/shell/messages.h"
+#include "console/common/messages.h"
 #include "console/shell/qt/page_registry.h"
 #include "console/shell/qt/tab_page_container.h"
 #include "console/shell/qt/view_widget.h"

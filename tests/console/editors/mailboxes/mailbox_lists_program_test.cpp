@@ -39,7 +39,7 @@
 #include "console/editors/timeframes/qt/time_diagram_widget.h"
 #include "console/shell/qt/tab_page_container.h"
 #include "console/shell/commands.h"
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 #include "console/schema/system_parameters.h"
 #include "core/codec/grouplist.h"
 #include "tools/unitsim/data/realistic_unit.h"

@@ -24,7 +24,7 @@
 #include "console/editors/mailboxes/qt/mailbox_password_dialog.h"
 #include "console/editors/mailboxes/qt/mailbox_sheet.h"
 #include "console/document/imagefile.h"
-#include "console/shell/sheet_placement.h"
+#include "console/common/sheet_placement.h"
 #include "core/codec/mailbox.h"
 #include "tools/unitsim/handlers_groups.h"
 #include "tools/unitsim/handlers_maintenance.h"

@@ -23,9 +23,9 @@
 #include "console/editors/mailboxes/qt/mailbox_sheet.h"
 #include "console/editors/timeframes/qt/time_diagram_widget.h"
 #include "console/schema/schema_text.h"
-#include "console/shell/message_box.h"
-#include "console/shell/messages.h"
-#include "console/shell/shell_text.h"
+#include "console/common/message_box.h"
+#include "console/common/messages.h"
+#include "console/common/shell_text.h"
 #include "tests/console/editors/support/editors_env.h"
 
 using namespace mailboxes;

@@ -32,9 +32,9 @@
 #include "console/shell/qt/page_registry.h"
 #include "console/shell/qt/view_widget.h"
 #include "console/shell/qt/vm_property_sheet.h"
-#include "console/shell/registry_profile.h"
+#include "console/common/registry_profile.h"
 #include "platform/registry.h"
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "console/reports/qt/mailserver_dialog.h"
 #include "console/reports/qt/printer_browser.h"
 #include "console/reports/qt/sched_dialog.h"
-#include "console/shell/message_box.h"
+#include "console/common/message_box.h"
 #include "tests/support/private_home.h"
 #include "tests/support/qt_language.h"
 

@@ -1,4 +1,4 @@
-#include "console/shell/helpers.h"
+#include "console/common/helpers.h"
 
 #include "outside/templates/paramtree.h"
 

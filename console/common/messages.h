@@ -5,7 +5,7 @@
 // message-box types are the document's (frame_messages.h): it sends them.
 #pragma once
 
-#include "console/document/frame_messages.h"
+#include "console/common/frame_messages.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "console/shell/qt/dialog_helpers.h"
+#include "console/common/qt/dialog_helpers.h"
 
 #include "console/text/qt/qt_translate.h"
 

@@ -1,4 +1,4 @@
-#include "console/shell/registry_profile.h"
+#include "console/common/registry_profile.h"
 
 namespace radurad {
 

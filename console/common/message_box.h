@@ -2,7 +2,7 @@
 // failures through it) and the texts of its buttons.
 #pragma once
 
-#include "console/document/message_box_service.h"
+#include "console/common/message_box_service.h"
 
 namespace radurad {
 

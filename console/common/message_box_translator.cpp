@@ -1,6 +1,6 @@
-#include "console/shell/message_box_translator.h"
+#include "console/common/message_box_translator.h"
 
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 
 namespace radurad {
 

@@ -1,6 +1,6 @@
-#include "console/shell/message_box.h"
+#include "console/common/message_box.h"
 
-#include "console/shell/messages.h"
+#include "console/common/messages.h"
 
 namespace radurad {
 

@@ -1,6 +1,6 @@
-#include "console/shell/sheet_placement.h"
+#include "console/common/sheet_placement.h"
 
-#include "console/shell/registry_profile.h"
+#include "console/common/registry_profile.h"
 
 namespace radurad {
 

@@ -1,4 +1,4 @@
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 
 #include "console/text/text_lookup.h"
 

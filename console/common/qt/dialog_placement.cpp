@@ -1,6 +1,6 @@
-#include "console/shell/qt/dialog_placement.h"
+#include "console/common/qt/dialog_placement.h"
 
-#include "console/shell/sheet_placement.h"
+#include "console/common/sheet_placement.h"
 
 #include <QDialog>
 #include <QEvent>
