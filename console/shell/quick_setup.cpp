@@ -3,7 +3,7 @@
 #include "console/document/group_operations.h"
 #include "console/document/raduraddoc.h"
 #include "console/document/table_groups.h"
-#include "console/editors/mailboxes/mailbox_list.h"
+#include "console/tables/mailbox_list.h"
 #include "console/schema/security_trees.h"
 #include "console/schema/system_parameters.h"
 #include "console/document/imagefile.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/editors/mailboxes/mailbox_list.h"
+#include "console/tables/mailbox_list.h"
 #include "console/schema/schema_text.h"
 #include "console/schema/system_parameters.h"
 #include "core/codec/grouplist.h"

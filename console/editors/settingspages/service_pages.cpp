@@ -4,7 +4,7 @@
 
 #include "console/controls/models/column_settings.h"
 #include "console/editors/groups/group_pages.h"
-#include "console/editors/services/holidays.h"
+#include "console/tables/holidays.h"
 #include "console/editors/services/relative_parameters.h"
 #include "console/schema/validate_params.h"
 #include "console/schema/schema_text.h"

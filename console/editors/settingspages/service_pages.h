@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "console/editors/services/service_settings.h"
+#include "console/tables/service_settings.h"
 #include "console/common/helpers.h"
 #include "console/shell/view_logic.h"
 

@@ -16,7 +16,7 @@
 #include "console/editors/services/relative_parameters.h"
 #include "console/document/imagefile.h"
 #include "console/document/validation_host.h"
-#include "console/editors/mailboxes/mailbox_list.h"
+#include "console/tables/mailbox_list.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -2,7 +2,7 @@
 
 #include "console/program_setup.h"
 #include "console/controls/qt/grid_view.h"
-#include "console/editors/mailboxes/mailbox_list.h"
+#include "console/tables/mailbox_list.h"
 #include "console/editors/system/qt/system_parameter_page_widget.h"
 #include "console/controls/qt/sec_tab_ctrl.h"
 #include "console/shell/view_logic.h"

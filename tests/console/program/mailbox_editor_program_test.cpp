@@ -40,7 +40,7 @@
 #include "console/shell/qt/vm_property_sheet.h"
 #include "console/common/sheet_placement.h"
 #include "console/document/table_groups.h"
-#include "console/editors/mailboxes/mailbox_list.h"
+#include "console/tables/mailbox_list.h"
 #include "console/editors/mailboxes/qt/mbx_editor_widget.h"
 #include "console/shell/commands.h"
 #include "console/shell/qt/view_widget.h"

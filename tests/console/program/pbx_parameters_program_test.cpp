@@ -33,7 +33,7 @@
 #include "console/document/admin_sets.h"
 #include "console/document/group_operations.h"
 #include "console/document/table_groups.h"
-#include "console/editors/mailboxes/mailbox_list.h"
+#include "console/tables/mailbox_list.h"
 #include "console/editors/mailboxes/mbx_editor_page.h"
 #include "console/editors/mailboxes/qt/mailbox_sheet.h"
 #include "console/editors/pbx/pbx_defaults.h"

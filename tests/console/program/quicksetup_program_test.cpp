@@ -16,7 +16,7 @@
 #include "console/controls/qt/param_tree_view.h"
 #include "console/controls/qt/status_indicator.h"
 #include "console/document/table_groups.h"
-#include "console/editors/mailboxes/mailbox_list.h"
+#include "console/tables/mailbox_list.h"
 #include "console/editors/mailboxes/qt/mbx_editor_widget.h"
 #include "console/editors/pbx/pbx_defaults.h"
 #include "console/editors/ports/qt/port_trunk_page_widget.h"

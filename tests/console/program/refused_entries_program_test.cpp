@@ -31,7 +31,7 @@
 #include "console/controls/qt/grid_view.h"
 #include "console/controls/qt/param_tree_view.h"
 #include "console/controls/qt/sec_tab_ctrl.h"
-#include "console/editors/mailboxes/mailbox_list.h"
+#include "console/tables/mailbox_list.h"
 #include "console/editors/mailboxes/qt/mbx_editor_widget.h"
 #include "console/shell/commands.h"
 #include "console/shell/connect_wizard.h"

@@ -47,7 +47,7 @@
 #include "console/editors/groups/qt/group_tabs.h"
 #include "console/editors/groups/qt/system_group_dialogs.h"
 #include "console/editors/mailboxes/qt/mailbox_sheet.h"
-#include "console/editors/services/holidays.h"
+#include "console/tables/holidays.h"
 #include "console/editors/settingspages/qt/cos_page_widget.h"
 #include "console/editors/settingspages/qt/service_settings_widget.h"
 #include "console/editors/settingspages/qt/tree_edit_dialog.h"

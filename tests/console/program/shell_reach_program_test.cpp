@@ -9,7 +9,7 @@
 #include "console/controls/qt/grid_view.h"
 #include "console/document/table_groups.h"
 #include "console/editors/mailboxes/mailbox_columns.h"
-#include "console/editors/mailboxes/mailbox_list.h"
+#include "console/tables/mailbox_list.h"
 #include "console/editors/mailboxes/notification_schedule.h"
 #include "console/editors/mailboxes/qt/mailbox_notification_page.h"
 #include "console/editors/mailboxes/qt/mbx_editor_widget.h"

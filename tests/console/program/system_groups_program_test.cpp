@@ -42,7 +42,7 @@
 #include "console/editors/pbx/pbx_defaults.h"
 #include "console/editors/prompts/qt/record_child_widget.h"
 #include "console/editors/services/relative_parameters.h"
-#include "console/editors/services/service_settings.h"
+#include "console/tables/service_settings.h"
 #include "console/editors/settingspages/service_pages.h"
 #include "console/editors/system/qt/system_parameter_page_widget.h"
 #include "console/schema/schema_text.h"

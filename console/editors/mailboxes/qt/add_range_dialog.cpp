@@ -9,7 +9,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
-#include "console/editors/mailboxes/default_mailbox.h"
+#include "console/tables/default_mailbox.h"
 #include "console/editors/mailboxes/mailbox_properties_hook.h"
 #include "console/common/message_box.h"
 #include "console/common/messages.h"

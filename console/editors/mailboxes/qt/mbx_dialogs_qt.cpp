@@ -14,7 +14,7 @@
 
 #include "console/controls/models/list_model.h"
 #include "console/document/schedules.h"
-#include "console/editors/mailboxes/mailbox_list.h"
+#include "console/tables/mailbox_list.h"
 #include "console/schema/validate_params.h"
 #include "console/common/message_box.h"
 #include "console/common/messages.h"

@@ -17,7 +17,7 @@
 #include <functional>
 
 #include "console/controls/qt/alt_list_view.h"
-#include "console/editors/mailboxes/mailbox_list.h"
+#include "console/tables/mailbox_list.h"
 #include "console/editors/mailboxes/qt/mailbox_sheet.h"
 #include "console/shell/help_topics.h"
 #include "console/common/qt/dialog_helpers.h"

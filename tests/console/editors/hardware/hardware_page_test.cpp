@@ -11,7 +11,7 @@
 #include "console/controls/models/param_tree_model.h"
 #include "console/editors/hardware/hardware_page.h"
 #include "console/editors/services/relative_parameters.h"
-#include "console/editors/services/service_settings.h"
+#include "console/tables/service_settings.h"
 #include "console/schema/hardware_trees.h"
 #include "console/schema/system_parameters.h"
 #include "console/common/message_box.h"

@@ -27,7 +27,7 @@
 #include "console/controls/qt/param_tree_view.h"
 #include "console/controls/qt/time_entry_edit.h"
 #include "console/document/table_groups.h"
-#include "console/editors/mailboxes/mailbox_list.h"
+#include "console/tables/mailbox_list.h"
 #include "console/editors/mailboxes/mailbox_sheet_logic.h"
 #include "console/editors/mailboxes/notification_schedule.h"
 #include "console/editors/mailboxes/qt/mailbox_edit_parameters_dialog.h"

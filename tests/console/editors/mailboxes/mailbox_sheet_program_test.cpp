@@ -16,7 +16,7 @@
 #include "console/controls/qt/param_tree_view.h"
 #include "console/document/group_operations.h"
 #include "console/document/table_groups.h"
-#include "console/editors/mailboxes/mailbox_list.h"
+#include "console/tables/mailbox_list.h"
 #include "console/editors/mailboxes/mailbox_password.h"
 #include "console/editors/mailboxes/mailbox_sheet_logic.h"
 #include "console/editors/mailboxes/notification_schedule.h"

@@ -11,12 +11,12 @@
 #include <QTest>
 #include <QTimer>
 
-#include "console/editors/mailboxes/mailbox_trees.h"
+#include "console/tables/mailbox_trees.h"
 #include "console/editors/mailboxes/qt/mailbox_notification_page.h"
 #include "console/editors/mailboxes/qt/mailbox_edit_parameters_dialog.h"
 #include "console/editors/mailboxes/qt/mailbox_password_dialog.h"
 #include "console/editors/mailboxes/qt/mailbox_pers_cust_serv_dialog.h"
-#include "console/editors/services/holidays.h"
+#include "console/tables/holidays.h"
 #include <QComboBox>
 #include "console/controls/models/grid_model.h"
 #include "console/controls/qt/grid_view.h"

@@ -24,7 +24,7 @@
 #include "console/document/raduraddoc.h"
 #include "console/editors/services/callflow_node_page.h"
 #include "console/editors/services/custom_service_codec.h"
-#include "console/editors/services/custom_service_refs.h"
+#include "console/tables/custom_service_refs.h"
 #include "console/editors/services/qt/callflow_node_sheet.h"
 #include "console/editors/services/qt/callflow_tab.h"
 #include "console/schema/schema_text.h"

@@ -1,4 +1,4 @@
-#include "console/editors/services/custom_service_refs.h"
+#include "console/tables/custom_service_refs.h"
 
 #include <cstring>
 #include <string>

@@ -1,4 +1,4 @@
-#include "console/editors/mailboxes/mailbox_trees.h"
+#include "console/tables/mailbox_trees.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "console/editors/services/call_routing.h"
+#include "console/tables/call_routing.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,10 +1,10 @@
-#include "console/editors/mailboxes/mailbox_list.h"
+#include "console/tables/mailbox_list.h"
 
 #include <cstring>
 #include <new>
 
-#include "console/editors/mailboxes/default_mailbox.h"
-#include "console/editors/mailboxes/mailbox_trees.h"
+#include "console/tables/default_mailbox.h"
+#include "console/tables/mailbox_trees.h"
 #include "console/schema/schema_text.h"
 #include "core/codec/encoderdecoder.h"
 #include "core/foundation/bcd.h"

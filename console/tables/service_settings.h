@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "console/editors/services/call_routing.h"
-#include "console/editors/services/holidays.h"
-#include "console/editors/services/custom_service_refs.h"
+#include "console/tables/call_routing.h"
+#include "console/tables/holidays.h"
+#include "console/tables/custom_service_refs.h"
 #include "core/codec/records.h"
 #include "outside/templates/paramtree.h"
 #include "outside/templates/serializable.h"

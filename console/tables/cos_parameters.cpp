@@ -1,4 +1,4 @@
-#include "console/editors/cos/cos_parameters.h"
+#include "console/tables/cos_parameters.h"
 
 #include <cctype>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "console/editors/services/service_trees.h"
+#include "console/tables/service_trees.h"
 
 #include <string>
 

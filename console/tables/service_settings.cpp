@@ -1,11 +1,11 @@
-#include "console/editors/services/service_settings.h"
+#include "console/tables/service_settings.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 
-#include "console/editors/mailboxes/mailbox_list.h"
-#include "console/editors/services/service_trees.h"
+#include "console/tables/mailbox_list.h"
+#include "console/tables/service_trees.h"
 #include "console/schema/system_parameters.h"
 #include "core/codec/encoderdecoder.h"
 

@@ -1,12 +1,12 @@
-#include "console/editors/mailboxes/default_mailbox.h"
+#include "console/tables/default_mailbox.h"
 
 #include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
 
-#include "console/editors/mailboxes/mailbox_list.h"
-#include "console/editors/mailboxes/mailbox_trees.h"
+#include "console/tables/mailbox_list.h"
+#include "console/tables/mailbox_trees.h"
 #include "core/codec/encoderdecoder.h"
 #include "outside/templates/memstream.h"
 #include "platform/files.h"

@@ -1,4 +1,4 @@
-#include "console/editors/services/holidays.h"
+#include "console/tables/holidays.h"
 
 #include <algorithm>
 #include <cstring>
