@@ -5,7 +5,7 @@
 #pragma once
 
 #include "console/common/message_box_service.h"
-#include "console/text/ml_file_dialog.h"
+#include "console/controls/models/ml_file_dialog.h"
 
 #include <functional>
 #include <memory>

@@ -9,7 +9,7 @@
 // translates its labels and runs the preview.
 #pragma once
 
-#include "console/reports/report_request.h"
+#include "console/document/report_request.h"
 #include "console/document/error_object.h"
 
 #include <cstdint>

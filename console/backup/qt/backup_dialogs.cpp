@@ -1,7 +1,7 @@
 #include "console/backup/qt/backup_dialogs.h"
 #include "console/common/qt/dialog_placement.h"
 
-#include "console/reports/qt/folder_chooser.h"
+#include "console/controls/qt/folder_chooser.h"
 
 #include "console/backup/catalogue.h"
 #include "console/document/percent_helper.h"
@@ -11,7 +11,7 @@
 #include "console/controls/qt/dialog_skin.h"
 #include "console/controls/qt/skin_button.h"
 #include "console/controls/qt/text_controls.h"
-#include "console/text/ml_file_dialog.h"
+#include "console/controls/models/ml_file_dialog.h"
 #include "console/editors/mailboxes/qt/mbx_dialogs_qt.h"
 #include "console/shell/help_topics.h"
 #include "console/common/message_box.h"

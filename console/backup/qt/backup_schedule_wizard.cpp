@@ -1,6 +1,6 @@
 #include "console/backup/qt/backup_schedule_wizard.h"
 
-#include "console/reports/qt/folder_chooser.h"
+#include "console/controls/qt/folder_chooser.h"
 
 #include "console/backup/backup_operations.h"
 #include "console/common/messages.h"

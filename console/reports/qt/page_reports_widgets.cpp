@@ -2,7 +2,7 @@
 
 #include "console/controls/qt/button_st.h"
 #include "console/controls/qt/dialog_skin.h"
-#include "console/controls/qt/sec_tab_ctrl.h"
+#include "console/shell/qt/sec_tab_ctrl.h"
 #include "console/document/raduraddoc.h"
 #include "console/reports/qt/criteria_dialog_widget.h"
 #include "console/common/qt/dialog_helpers.h"

@@ -6,7 +6,7 @@
 #include "console/text/text_lookup.h"
 
 #include "console/common/shell_text.h"
-#include "console/text/ml_file_dialog.h"
+#include "console/controls/models/ml_file_dialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>

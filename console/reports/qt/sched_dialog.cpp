@@ -3,7 +3,7 @@
 
 #include "console/controls/models/param_tree_model.h"
 #include "console/controls/qt/param_tree_view.h"
-#include "console/reports/qt/folder_chooser.h"
+#include "console/controls/qt/folder_chooser.h"
 #include "console/common/shell_text.h"
 
 #include <QDialogButtonBox>

@@ -35,7 +35,7 @@
 #include "console/common/shell_text.h"
 #include "console/shell/text_engine.h"
 #include "console/shell/view_logic.h"
-#include "console/text/qt/ml_file_dialog_qt.h"
+#include "console/controls/qt/ml_file_dialog_qt.h"
 #include "console/text/qt/qt_translate.h"
 #include "console/text/translate.h"
 #include "platform/files.h"

@@ -2,7 +2,7 @@
 
 #include "console/document/raduraddoc.h"
 #include "console/document/trace_operations.h"
-#include "console/reports/qt/folder_chooser.h"
+#include "console/controls/qt/folder_chooser.h"
 #include "console/shell/app_commands.h"
 #include "console/shell/help_topics.h"
 #include "console/shell/qt/qt_message_box.h"

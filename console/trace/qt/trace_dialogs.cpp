@@ -1,6 +1,6 @@
 #include "console/trace/qt/trace_dialogs.h"
 
-#include "console/text/ml_file_dialog.h"
+#include "console/controls/models/ml_file_dialog.h"
 #include "console/document/admin_sets.h"
 #include "console/document/raduraddoc.h"
 #include "outside/templates/paramtree.h"

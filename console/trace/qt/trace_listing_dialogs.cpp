@@ -1,6 +1,6 @@
 #include "console/trace/qt/trace_listing_dialogs.h"
 
-#include "console/text/ml_file_dialog.h"
+#include "console/controls/models/ml_file_dialog.h"
 #include "console/controls/qt/gradient_static.h"
 #include "console/controls/qt/page_tab_ctrl.h"
 #include "console/shell/commands.h"

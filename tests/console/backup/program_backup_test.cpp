@@ -12,7 +12,7 @@
 #include "console/controls/qt/param_tree_view.h"
 #include "console/controls/qt/dialog_skin.h"
 #include "console/controls/qt/skin_button.h"
-#include "console/text/qt/ml_file_dialog_qt.h"
+#include "console/controls/qt/ml_file_dialog_qt.h"
 #include "console/editors/mailboxes/qt/mbx_dialogs_qt.h"
 #include "console/document/raduraddoc.h"
 #include "console/shell/commands.h"

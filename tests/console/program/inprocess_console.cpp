@@ -4,7 +4,7 @@
 #include "console/controls/qt/grid_view.h"
 #include "console/tables/mailbox_list.h"
 #include "console/editors/system/qt/system_parameter_page_widget.h"
-#include "console/controls/qt/sec_tab_ctrl.h"
+#include "console/shell/qt/sec_tab_ctrl.h"
 #include "console/shell/view_logic.h"
 #include "console/shell/app_logic.h"
 #include "console/shell/commands.h"

@@ -4,7 +4,7 @@
 // frames of a port and trunk service group, and the default mailbox of the
 // add-range dialog. What they edit is applied and read back from the unit.
 #include "console/controls/qt/page_tab_ctrl.h"
-#include "console/controls/qt/sec_tab_ctrl.h"
+#include "console/shell/qt/sec_tab_ctrl.h"
 #include "console/schema/schema_text.h"
 #include "tests/console/program/inprocess_console.h"
 
@@ -53,7 +53,7 @@
 #include "console/editors/settingspages/qt/service_settings_widget.h"
 #include "console/editors/timeframes/qt/time_diagram_widget.h"
 #include "console/editors/timeframes/qt/time_frame_dialog.h"
-#include "console/reports/qt/folder_chooser.h"
+#include "console/controls/qt/folder_chooser.h"
 #include "console/shell/commands.h"
 #include "console/shell/qt/vm_property_sheet.h"
 #include "console/trace/qt/command_dialog.h"

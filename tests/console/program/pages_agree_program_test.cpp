@@ -7,7 +7,7 @@
 // sort; the holiday and routing entry dialogs and the security page's
 // password dialog refuse what their rules refuse, and nothing of it reaches
 // the unit.
-#include "console/controls/qt/sec_tab_ctrl.h"
+#include "console/shell/qt/sec_tab_ctrl.h"
 #include "tests/console/program/inprocess_console.h"
 
 #include <QAbstractButton>

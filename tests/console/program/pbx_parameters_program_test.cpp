@@ -4,7 +4,7 @@
 // page), the fax manager item names the mailbox-number length and takes no
 // more digits, deleted mailboxes and subtrees edited elsewhere reach the tree
 // on show, and the mailbox and class-of-service pages hear of a PBX change.
-#include "console/controls/qt/sec_tab_ctrl.h"
+#include "console/shell/qt/sec_tab_ctrl.h"
 #include "tests/console/program/inprocess_console.h"
 #include "tests/console/program/grid_keys.h"
 

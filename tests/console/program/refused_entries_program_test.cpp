@@ -30,7 +30,7 @@
 #include "console/controls/models/param_tree_model.h"
 #include "console/controls/qt/grid_view.h"
 #include "console/controls/qt/param_tree_view.h"
-#include "console/controls/qt/sec_tab_ctrl.h"
+#include "console/shell/qt/sec_tab_ctrl.h"
 #include "console/tables/mailbox_list.h"
 #include "console/editors/mailboxes/qt/mbx_editor_widget.h"
 #include "console/shell/commands.h"

@@ -4,7 +4,7 @@
 // job, and clearing a report's data on the unit (answered no, done, refused).
 #include "tests/console/program/inprocess_console.h"
 
-#include "console/controls/qt/sec_tab_ctrl.h"
+#include "console/shell/qt/sec_tab_ctrl.h"
 #include "console/controls/qt/status_indicator.h"
 #include "console/reports/qt/criteria_dialog_widget.h"
 #include "console/reports/qt/page_reports_widgets.h"

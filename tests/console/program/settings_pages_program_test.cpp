@@ -2,7 +2,7 @@
 // the real console against the simulated unit: edits made with the pages'
 // controls, applied, and read back from the unit's tables.
 
-#include "console/controls/qt/sec_tab_ctrl.h"
+#include "console/shell/qt/sec_tab_ctrl.h"
 #include "tests/console/program/inprocess_console.h"
 #include "console/shell/qt/view_widget.h"
 #include "tests/console/program/context_menu_choice.h"

@@ -3,7 +3,7 @@
 // against the simulated unit: groups and a caller name added through their
 // dialogs reach the unit on Apply; a PBX change that is cancelled leaves the
 // document as it was and no snapshot behind. Screenshots are kept.
-#include "console/controls/qt/sec_tab_ctrl.h"
+#include "console/shell/qt/sec_tab_ctrl.h"
 #include "tests/console/program/inprocess_console.h"
 
 #include <sys/stat.h>

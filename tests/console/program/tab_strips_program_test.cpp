@@ -9,7 +9,7 @@
 
 #include "console/controls/qt/gradient_static.h"
 #include "console/controls/qt/page_tab_ctrl.h"
-#include "console/controls/qt/sec_tab_ctrl.h"
+#include "console/shell/qt/sec_tab_ctrl.h"
 #include "console/editors/mailboxes/qt/mbx_editor_widget.h"
 #include "console/editors/ports/qt/port_trunk_page_widget.h"
 #include "console/editors/settingspages/qt/cos_page_widget.h"

@@ -52,7 +52,7 @@
 #include "console/shell/qt/vm_property_sheet.h"
 #include "console/shell/qt/wizard_dialog.h"
 #include "console/common/registry_profile.h"
-#include "console/text/qt/ml_file_dialog_qt.h"
+#include "console/controls/qt/ml_file_dialog_qt.h"
 #include "console/text/text_format.h"
 #include "console/text/text_lookup.h"
 #include "console/trace/command_log.h"
@@ -66,7 +66,7 @@
 #include "console/reports/kinds/account_reports.h"
 #include "console/reports/qt/export_dialogs.h"
 #include "console/reports/qt/print_dialog.h"
-#include "console/text/qt/ml_file_dialog_qt.h"
+#include "console/controls/qt/ml_file_dialog_qt.h"
 #include "tests/console/reports/xls_preview.h"
 #include "tools/unitsim/handlers_backup.h"
 #include "tools/unitsim/handlers_prompts.h"
@@ -109,7 +109,7 @@
 #include <optional>
 #include <set>
 #include <string>
-#include "console/controls/qt/sec_tab_ctrl.h"
+#include "console/shell/qt/sec_tab_ctrl.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 
 #include "console/common/message_box.h"
 #include "console/common/messages.h"
-#include "console/text/ml_file_dialog.h"
+#include "console/controls/models/ml_file_dialog.h"
 #include "console/text/multilanguage.h"
-#include "console/text/qt/ml_file_dialog_qt.h"
+#include "console/controls/qt/ml_file_dialog_qt.h"
 #include "text_fixture.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QTabBar>
 
-#include "console/controls/qt/sec_tab_ctrl.h"
+#include "console/shell/qt/sec_tab_ctrl.h"
 #include <QTimer>
 
 #include "console/controls/models/params_notify.h"

@@ -42,7 +42,7 @@
 #include <QStyle>
 #include <QTabBar>
 
-#include "console/controls/qt/sec_tab_ctrl.h"
+#include "console/shell/qt/sec_tab_ctrl.h"
 #include <QTextBrowser>
 #include <QVBoxLayout>
 

@@ -7,7 +7,7 @@
 #include "console/editors/prompts/wave_check.h"
 #include "console/common/messages.h"
 #include "console/common/shell_text.h"
-#include "console/text/ml_file_dialog.h"
+#include "console/controls/models/ml_file_dialog.h"
 #include "console/text/qt/qt_translate.h"
 
 #include "core/engines/wave.h"

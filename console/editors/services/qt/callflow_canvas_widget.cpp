@@ -1,6 +1,6 @@
 #include "console/editors/services/qt/callflow_canvas_widget.h"
 
-#include "console/text/ml_file_dialog.h"
+#include "console/controls/models/ml_file_dialog.h"
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>

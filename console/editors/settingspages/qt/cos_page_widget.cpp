@@ -14,7 +14,7 @@
 #include "console/controls/qt/flat_header.h"
 #include "console/controls/qt/grid_view.h"
 #include "console/controls/qt/popup_menu.h"
-#include "console/controls/qt/sec_tab_ctrl.h"
+#include "console/shell/qt/sec_tab_ctrl.h"
 #include "console/editors/mailboxes/qt/mailbox_sheet.h"
 #include "console/schema/schema_text.h"
 #include "console/shell/commands.h"

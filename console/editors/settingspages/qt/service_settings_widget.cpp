@@ -19,7 +19,7 @@
 #include "console/controls/models/param_tree_model.h"
 #include "console/controls/qt/grid_view.h"
 #include "console/controls/qt/hyperlink.h"
-#include "console/controls/qt/sec_tab_ctrl.h"
+#include "console/shell/qt/sec_tab_ctrl.h"
 #include "console/controls/qt/param_tree_view.h"
 #include "console/tables/mailbox_list.h"
 #include "console/tables/holidays.h"

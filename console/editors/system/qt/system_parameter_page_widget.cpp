@@ -24,7 +24,7 @@
 #include "console/text/text_lookup.h"
 
 #include <QTabBar>
-#include "console/controls/qt/sec_tab_ctrl.h"
+#include "console/shell/qt/sec_tab_ctrl.h"
 #include <QTimer>
 #include <QVBoxLayout>
 

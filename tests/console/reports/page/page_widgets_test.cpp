@@ -5,7 +5,7 @@
 #include "console/reports/qt/criteria_dialog_widget.h"
 #include "console/reports/qt/page_reports_widgets.h"
 
-#include "console/controls/qt/sec_tab_ctrl.h"
+#include "console/shell/qt/sec_tab_ctrl.h"
 #include "console/common/message_box.h"
 #include "console/common/registry_profile.h"
 #include "platform/registry.h"

@@ -6,7 +6,7 @@
 #include "console/controls/models/editor_kind.h"
 #include "console/controls/models/param_tree_model.h"
 #include "console/controls/qt/param_tree_view.h"
-#include "console/reports/qt/folder_chooser.h"
+#include "console/controls/qt/folder_chooser.h"
 #include "console/reports/qt/mailserver_dialog.h"
 #include "console/reports/qt/printer_browser.h"
 #include "console/reports/qt/sched_dialog.h"

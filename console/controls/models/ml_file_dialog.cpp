@@ -1,4 +1,4 @@
-#include "console/text/ml_file_dialog.h"
+#include "console/controls/models/ml_file_dialog.h"
 
 #include "console/shell/core_link.h"
 #include "console/common/message_box.h"

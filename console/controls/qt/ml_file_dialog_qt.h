@@ -4,7 +4,7 @@
 // lets it go.
 #pragma once
 
-#include "console/text/ml_file_dialog.h"
+#include "console/controls/models/ml_file_dialog.h"
 
 #include <QFileDialog>
 

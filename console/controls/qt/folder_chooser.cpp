@@ -1,4 +1,4 @@
-#include "console/reports/qt/folder_chooser.h"
+#include "console/controls/qt/folder_chooser.h"
 
 #include "console/common/shell_text.h"
 #include "console/text/text_lookup.h"

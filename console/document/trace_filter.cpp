@@ -1,4 +1,4 @@
-#include "console/trace/trace_filter.h"
+#include "console/document/trace_filter.h"
 
 namespace radurad::trace {
 

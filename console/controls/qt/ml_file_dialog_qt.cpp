@@ -1,4 +1,4 @@
-#include "console/text/qt/ml_file_dialog_qt.h"
+#include "console/controls/qt/ml_file_dialog_qt.h"
 
 #include "console/controls/qt/window_utils.h"
 #include "console/common/messages.h"
