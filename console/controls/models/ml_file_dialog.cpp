@@ -1,12 +1,10 @@
 #include "console/controls/models/ml_file_dialog.h"
 
-#include "console/shell/core_link.h"
 #include "console/common/message_box.h"
 #include "console/common/messages.h"
 #include "console/text/text_format.h"
 #include "console/text/text_lookup.h"
 
-#include "core/engines/wave.h"
 
 #include <mutex>
 #include <sys/stat.h>
@@ -18,6 +16,13 @@ namespace {
 std::mutex g_lock;
 CMLFileDialog::Runner g_runner;
 radurad::MessageBoxService* g_boxes = nullptr;
+
+// Made on first use: the core object sets it while the program's statics
+// are made.
+CMLMultimediaFileDialog::FormatCheck& DefaultFormatCheck() {
+    static CMLMultimediaFileDialog::FormatCheck check;
+    return check;
+}
 
 bool FileExists(const std::string& path) {
     struct stat st {};
@@ -177,14 +182,23 @@ std::array<std::string, 4> CMLFileDialog::LoadToolTipTexts() {
     return out;
 }
 
+void CMLMultimediaFileDialog::SetDefaultFormatCheck(FormatCheck check) {
+    std::lock_guard lk(g_lock);
+    DefaultFormatCheck() = std::move(check);
+}
+
 bool CMLMultimediaFileDialog::OnFileNameOK(const std::string& path) {
     if (CMLFileDialog::OnFileNameOK(path)) return true;
     std::optional<bool> compatible;
     if (m_check) {
         compatible = m_check(path);
-    } else if (SPtr<ZAZEZIZUDIZuro> core = radurad::GetCore()) {
-        if (SPtr<CMultimediaEncoderDecoder> codec = core->GetMultimediaEncoderDecoder())
-            compatible = codec->IsCompatibleFormat(path.c_str()) != 0;
+    } else {
+        FormatCheck check;
+        {
+            std::lock_guard lk(g_lock);
+            check = DefaultFormatCheck();
+        }
+        if (check) compatible = check(path);
     }
     if (!compatible || *compatible) return false;
     Ask(GetSectionText("OSTRELL", "IDMultimediaFileDialog.40"), radurad::mb::kOk | radurad::mb::kIconWarning);

@@ -159,6 +159,9 @@ public:
     // console's core object.
     using FormatCheck = std::function<std::optional<bool>(const std::string& path)>;
     void SetFormatCheck(FormatCheck check) { m_check = std::move(check); }
+    // The check of the dialogs given none; the console's core object
+    // (console/shell/core_link.cpp) sets it when it is made.
+    static void SetDefaultFormatCheck(FormatCheck check);
     bool OnFileNameOK(const std::string& path) override;
 
 private:
