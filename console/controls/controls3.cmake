@@ -21,6 +21,7 @@ add_library(radurad_controls3_qt STATIC
   ${CONTROLS3_DIR}/qt/custom_file_dialog.cpp
   ${CONTROLS3_DIR}/qt/html_view.cpp
   ${CONTROLS3_DIR}/qt/ml_file_dialog_qt.cpp
+  ${CONTROLS3_DIR}/qt/popup_menu.cpp
   ${CONTROLS3_DIR}/qt/quick_search_edit.cpp
   ${CONTROLS3_DIR}/qt/text_controls.cpp
   ${CONTROLS3_DIR}/qt/time_entry_edit.cpp
