@@ -7,6 +7,7 @@
 
 
 #include <mutex>
+#include <utility>
 #include <sys/stat.h>
 
 namespace text {
@@ -182,9 +183,9 @@ std::array<std::string, 4> CMLFileDialog::LoadToolTipTexts() {
     return out;
 }
 
-void CMLMultimediaFileDialog::SetDefaultFormatCheck(FormatCheck check) {
+CMLMultimediaFileDialog::FormatCheck CMLMultimediaFileDialog::SetDefaultFormatCheck(FormatCheck check) {
     std::lock_guard lk(g_lock);
-    DefaultFormatCheck() = std::move(check);
+    return std::exchange(DefaultFormatCheck(), std::move(check));
 }
 
 bool CMLMultimediaFileDialog::OnFileNameOK(const std::string& path) {

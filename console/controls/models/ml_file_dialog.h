@@ -160,8 +160,9 @@ public:
     using FormatCheck = std::function<std::optional<bool>(const std::string& path)>;
     void SetFormatCheck(FormatCheck check) { m_check = std::move(check); }
     // The check of the dialogs given none; the console's core object
-    // (console/shell/core_link.cpp) sets it when it is made.
-    static void SetDefaultFormatCheck(FormatCheck check);
+    // (console/shell/core_link.cpp) sets it when it is made. Returns the
+    // check it replaces.
+    static FormatCheck SetDefaultFormatCheck(FormatCheck check);
     bool OnFileNameOK(const std::string& path) override;
 
 private:
