@@ -413,6 +413,20 @@ function(vp_add_console_area)
   endif()
 endfunction()
 
+# vp_add_layer_check(NAME name DIR folder PREFIX prefix FLOORS floor ...)
+# A test that fails when a source file under DIR (relative to the source
+# tree; PREFIX is how #include writes it) includes a header of a floor above
+# its own or of a folder beside it on its floor. FLOORS lists the floors from
+# the ground up, each a folder of DIR or several joined by ',' ("program" is
+# the files directly in DIR); every folder of DIR must be on one.
+function(vp_add_layer_check)
+  cmake_parse_arguments(C "" "NAME;DIR;PREFIX" "FLOORS" ${ARGN})
+  list(JOIN C_FLOORS ":" floors)
+  add_test(NAME ${C_NAME}
+    COMMAND ${CMAKE_COMMAND} -DROOT=${CMAKE_SOURCE_DIR}/${C_DIR} -DPREFIX=${C_PREFIX} -DFLOORS=${floors}
+            -P ${CMAKE_SOURCE_DIR}/cmake/check_layers.cmake)
+endfunction()
+
 # vp_add_include_check(NAME name DIR folder FORBID folder ...)
 # A test that fails when a source file under DIR (relative to the source
 # tree) includes a header of one of the FORBID folders: it keeps a lower

@@ -7,7 +7,7 @@
 // both times and their ratio.
 // BM_WriteOneMailbox: one mailbox changed, encoded and written with the
 // group-0 writer (lines taken off line and put back, as on a unit).
-#include "console/editors/cos/cos_parameters.h"
+#include "console/tables/cos_parameters.h"
 #include "console/document/table_groups.h"
 
 #include <benchmark/benchmark.h>
@@ -15,7 +15,7 @@
 #include "console/document/raduraddoc.h"
 #include "console/schema/node_table.h"
 #include "console/shell/headless_progress.h"
-#include "console/shell/messages.h"
+#include "console/common/messages.h"
 #include "console/shell/text_engine.h"
 #include "core/engines/utility.h"
 #include "core/foundation/ostrell.h"

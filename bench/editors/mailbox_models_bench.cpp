@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "console/editors/mailboxes/default_mailbox.h"
-#include "console/editors/mailboxes/mailbox_list.h"
+#include "console/tables/default_mailbox.h"
+#include "console/tables/mailbox_list.h"
 #include "console/schema/schema_text.h"
 #include "core/codec/encoderdecoder.h"
 #include "outside/mlengine/mlengine.h"

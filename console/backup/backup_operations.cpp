@@ -2,7 +2,7 @@
 
 #include "console/document/raduraddoc.h"
 #include "console/document/paths.h"
-#include "console/shell/registry_profile.h"
+#include "console/common/registry_profile.h"
 #include "core/transport/transportengine.h"
 #include "console/text/text_lookup.h"
 #include "core/engines/utility.h"

@@ -1,6 +1,6 @@
 #include "console/backup/schedule_wizard.h"
 
-#include "console/editors/mailboxes/mailbox_list.h"
+#include "console/tables/mailbox_list.h"
 #include "console/text/text_format.h"
 #include "console/text/text_lookup.h"
 

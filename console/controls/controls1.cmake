@@ -13,7 +13,7 @@ set(CONTROLS1_MODEL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/models/status_state.cpp)
 add_library(radurad_controls STATIC ${CONTROLS1_MODEL_SOURCES})
 set_target_properties(radurad_controls PROPERTIES AUTOMOC ON)
-target_link_libraries(radurad_controls PUBLIC radurad_logic Qt6::Core Qt6::Gui)
+target_link_libraries(radurad_controls PUBLIC radurad_common radurad_schema Qt6::Core Qt6::Gui)
 
 set(CONTROLS1_QT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/qt/flat_header.cpp
@@ -33,6 +33,6 @@ set(CONTROLS1_QT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/qt/status_indicator.cpp)
 add_library(radurad_controls_qt STATIC ${CONTROLS1_QT_SOURCES})
 set_target_properties(radurad_controls_qt PROPERTIES AUTOMOC ON)
-target_link_libraries(radurad_controls_qt PUBLIC radurad_controls Qt6::Widgets)
+target_link_libraries(radurad_controls_qt PUBLIC radurad_controls radurad_common_qt Qt6::Widgets)
 # The check-box list keeps its box rules with the small controls' models.
 target_link_libraries(radurad_controls_qt PUBLIC radurad_controls3)

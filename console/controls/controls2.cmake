@@ -1,15 +1,22 @@
 # Buttons, statics, the dialog skin, tab controls: colour arithmetic, textures
 # and layout without widgets in radurad_controls2; the widgets in
 # radurad_controls2_qt.
-vp_add_console_area(NAME controls2
-  LOGIC   models/button_st_logic.cpp
-          models/shade_texture.cpp
-          models/page_tab_colours.cpp
-  WIDGETS qt/button_st.cpp
-          qt/skin_button.cpp
-          qt/dialog_skin.cpp
-          qt/page_tab_ctrl.cpp
-          qt/sec_tab_ctrl.cpp)
-# The dialog-item subclasser and the gradient statics are built into the
-# shell's widget library: the property sheet there uses the first for its
-# standard buttons, the view and the tab pages the second for their titles.
+add_library(radurad_controls2 STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/models/button_st_logic.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/models/shade_texture.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/models/page_tab_colours.cpp)
+set_target_properties(radurad_controls2 PROPERTIES AUTOMOC ON)
+target_link_libraries(radurad_controls2 PUBLIC radurad_common Qt6::Core Qt6::Gui)
+
+# The dialog-item subclasser (the property sheet's standard buttons) and the
+# gradient statics (the view's title band and the tab pages' title lines) are
+# here too.
+add_library(radurad_controls2_qt STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/qt/button_st.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/qt/skin_button.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/qt/dialog_skin.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/qt/page_tab_ctrl.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/qt/dlg_item_subclasser.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/qt/gradient_static.cpp)
+set_target_properties(radurad_controls2_qt PROPERTIES AUTOMOC ON)
+target_link_libraries(radurad_controls2_qt PUBLIC radurad_controls2 radurad_common_qt Qt6::Widgets)

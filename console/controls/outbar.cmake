@@ -5,5 +5,4 @@ add_library(radurad_outbar STATIC
   ${CMAKE_CURRENT_LIST_DIR}/qt/out_bar_ctrl.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt/selection_bar.cpp)
 set_target_properties(radurad_outbar PROPERTIES AUTOMOC ON)
-target_link_libraries(radurad_outbar PUBLIC radurad_logic Qt6::Core Qt6::Gui Qt6::Widgets)
-target_link_libraries(radurad_widgets PUBLIC radurad_outbar)
+target_link_libraries(radurad_outbar PUBLIC radurad_common_qt Qt6::Core Qt6::Gui Qt6::Widgets)

@@ -3,7 +3,7 @@
 #include "console/document/admin_sets.h"
 #include "console/document/raduraddoc.h"
 #include "console/document/table_groups.h"
-#include "console/editors/services/custom_service_refs.h"
+#include "console/tables/custom_service_refs.h"
 #include "console/schema/system_parameters.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // The document's small queries and its requests to the main window.
 #include "console/document/raduraddoc.h"
 
-#include "console/document/frame_messages.h"
+#include "console/common/frame_messages.h"
 
 #include "core/codec/admin.h"
 #include "core/codec/encoderdecoder.h"

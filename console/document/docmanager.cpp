@@ -2,7 +2,7 @@
 
 #include "console/document/raduraddoc.h"
 #include "console/document/imagefile.h"
-#include "console/document/frame_messages.h"
+#include "console/common/frame_messages.h"
 #include "console/text/text_format.h"
 #include "console/text/text_lookup.h"
 

@@ -4,8 +4,8 @@
 // closes.
 #pragma once
 
-#include "console/document/message_box_service.h"
-#include "console/text/ml_file_dialog.h"
+#include "console/common/message_box_service.h"
+#include "console/controls/models/ml_file_dialog.h"
 
 #include <functional>
 #include <memory>

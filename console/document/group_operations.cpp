@@ -1,14 +1,14 @@
-#include "console/editors/cos/cos_parameters.h"
+#include "console/tables/cos_parameters.h"
 #include "console/document/group_operations.h"
 #include "console/document/table_groups.h"
 
 #include "console/document/raduraddoc.h"
-#include "console/editors/mailboxes/default_mailbox.h"
-#include "console/editors/mailboxes/mailbox_list.h"
+#include "console/tables/default_mailbox.h"
+#include "console/tables/mailbox_list.h"
 #include "console/schema/security_trees.h"
 #include "console/schema/system_parameters.h"
 #include "console/document/core_raise.h"
-#include "console/document/frame_messages.h"
+#include "console/common/frame_messages.h"
 #include "console/text/text_format.h"
 #include "console/text/text_lookup.h"
 
@@ -24,8 +24,8 @@
 #include "core/protocol/packet.h"
 #include "core/transport/transportengine.h"
 
-#include "console/editors/services/custom_service_refs.h"
-#include "console/editors/services/service_settings.h"
+#include "console/tables/custom_service_refs.h"
+#include "console/tables/service_settings.h"
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>

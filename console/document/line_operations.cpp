@@ -3,7 +3,7 @@
 #include "console/document/link_operations.h"
 #include "console/document/raduraddoc.h"
 #include "console/document/core_raise.h"
-#include "console/document/frame_messages.h"
+#include "console/common/frame_messages.h"
 #include "console/document/paths.h"
 #include "console/text/text_format.h"
 #include "console/text/text_lookup.h"

@@ -1,7 +1,7 @@
 #include "console/document/link_operations.h"
 
 #include "console/document/raduraddoc.h"
-#include "console/document/frame_messages.h"
+#include "console/common/frame_messages.h"
 #include "console/document/paths.h"
 
 #include "core/transport/transportengine.h"

@@ -1,8 +1,8 @@
 #include "console/document/main_loop.h"
 
 #include "console/document/shared_work.h"
-#include "console/document/message_box_service.h"
-#include "console/document/frame_messages.h"
+#include "console/common/message_box_service.h"
+#include "console/common/frame_messages.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -11,7 +11,7 @@
 // in the program, a queue-driven stand-in in tests.
 #pragma once
 
-#include "console/document/frame_messages.h"
+#include "console/common/frame_messages.h"
 #include "console/document/percent_helper.h"
 #include "console/document/progress_view.h"
 #include "core/foundation/vmsync.h"

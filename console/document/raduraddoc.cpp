@@ -8,7 +8,7 @@
 #include "console/document/shared_work.h"
 
 #include "console/document/core_raise.h"
-#include "console/document/frame_messages.h"
+#include "console/common/frame_messages.h"
 #include "console/document/paths.h"
 #include "console/text/text_format.h"
 #include "console/text/text_lookup.h"

@@ -27,7 +27,7 @@
 #include "console/document/document_link.h"
 #include "console/document/main_loop.h"
 #include "console/document/imagefile.h"
-#include "console/document/message_box_service.h"
+#include "console/common/message_box_service.h"
 #include "console/document/progress_dialogs.h"
 
 #include "core/foundation/vmobject.h"

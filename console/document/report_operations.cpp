@@ -4,7 +4,7 @@
 #include "console/document/raduraddoc.h"
 #include "console/document/work_item.h"
 #include "console/document/error_object.h"
-#include "console/document/frame_messages.h"
+#include "console/common/frame_messages.h"
 #include "console/text/text_lookup.h"
 
 #include "core/engines/report.h"

@@ -5,7 +5,7 @@
 // one buffer of the same layout.
 #pragma once
 
-#include "console/reports/report_request.h"
+#include "console/document/report_request.h"
 
 #include <cstdint>
 #include <span>

@@ -1,6 +1,6 @@
 #include "console/document/schedule_runner.h"
 
-#include "console/document/frame_messages.h"
+#include "console/common/frame_messages.h"
 
 #include <algorithm>
 #include <chrono>

@@ -2,7 +2,7 @@
 
 #include "console/document/main_loop.h"
 #include "console/document/raduraddoc.h"
-#include "console/document/frame_messages.h"
+#include "console/common/frame_messages.h"
 
 #include <atomic>
 #include <condition_variable>

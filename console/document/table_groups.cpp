@@ -1,4 +1,4 @@
-#include "console/editors/cos/cos_parameters.h"
+#include "console/tables/cos_parameters.h"
 #include "console/document/table_groups.h"
 
 #include "console/document/raduraddoc.h"

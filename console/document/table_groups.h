@@ -6,8 +6,8 @@
 #pragma once
 
 #include "console/document/group_operations.h"
-#include "console/editors/mailboxes/mailbox_list.h"
-#include "console/editors/services/service_settings.h"
+#include "console/tables/mailbox_list.h"
+#include "console/tables/service_settings.h"
 
 #include "core/codec/records.h"
 #include "core/foundation/vmobject.h"

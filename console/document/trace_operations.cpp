@@ -3,7 +3,7 @@
 #include "console/document/raduraddoc.h"
 #include "console/document/unit_state.h"
 #include "console/document/work_item.h"
-#include "console/document/frame_messages.h"
+#include "console/common/frame_messages.h"
 #include "console/text/text_format.h"
 
 #include "core/codec/encoderdecoder.h"

@@ -3,7 +3,7 @@
 #include "console/document/raduraddoc.h"
 #include "console/document/unit_state.h"
 #include "console/document/work_item.h"
-#include "console/document/frame_messages.h"
+#include "console/common/frame_messages.h"
 
 #include "core/engines/lineoffline.h"
 #include "core/engines/utility.h"

@@ -6,7 +6,7 @@
 
 #include "core/codec/defaults.h"
 #include "core/engines/utility.h"
-#include "console/trace/trace_filter.h"
+#include "console/document/trace_filter.h"
 
 #include <cstdint>
 #include <fstream>

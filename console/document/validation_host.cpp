@@ -4,8 +4,8 @@
 #include "console/document/raduraddoc.h"
 #include "console/document/shared_work.h"
 #include "console/document/table_groups.h"
-#include "console/document/message_box_service.h"
-#include "console/document/frame_messages.h"
+#include "console/common/message_box_service.h"
+#include "console/common/frame_messages.h"
 
 namespace radurad {
 

@@ -1,8 +1,8 @@
 #include "console/reports/report_database.h"
 
 #include "console/document/main_loop.h"
-#include "console/shell/message_box.h"
-#include "console/shell/messages.h"
+#include "console/common/message_box.h"
+#include "console/common/messages.h"
 #include "console/document/paths.h"
 #include "console/reports/report_table_rows.h"
 #include "console/reports/tables/assign_tables.h"

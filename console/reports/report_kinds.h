@@ -9,8 +9,8 @@
 // translates its labels and runs the preview.
 #pragma once
 
+#include "console/document/report_request.h"
 #include "console/reports/report_parameters.h"
-#include "console/reports/report_request.h"
 #include "console/document/error_object.h"
 
 #include <cstdint>

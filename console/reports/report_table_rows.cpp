@@ -1,7 +1,7 @@
 #include "console/reports/report_table_rows.h"
 
-#include "console/shell/message_box.h"
-#include "console/shell/messages.h"
+#include "console/common/message_box.h"
+#include "console/common/messages.h"
 
 #include <sqlite3.h>
 

@@ -1,8 +1,8 @@
 #include "console/shell/app_commands.h"
 
 #include "console/document/paths.h"
-#include "console/shell/registry_profile.h"
-#include "console/shell/shell_text.h"
+#include "console/common/registry_profile.h"
+#include "console/common/shell_text.h"
 #include "console/text/text_format.h"
 
 #include <filesystem>

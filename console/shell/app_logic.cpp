@@ -1,10 +1,10 @@
 #include "console/shell/app_logic.h"
 
 #include "console/document/imagefile.h"
-#include "console/shell/messages.h"
+#include "console/common/messages.h"
 #include "console/document/paths.h"
-#include "console/shell/registry_profile.h"
-#include "console/shell/shell_text.h"
+#include "console/common/registry_profile.h"
+#include "console/common/shell_text.h"
 
 #include "core/foundation/vmexception.h"
 #include "platform/files.h"

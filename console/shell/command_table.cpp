@@ -6,8 +6,8 @@
 #include "console/shell/app_commands.h"
 #include "console/shell/connect_command.h"
 #include "console/shell/help_topics.h"
-#include "console/shell/messages.h"
-#include "console/shell/shell_text.h"
+#include "console/common/messages.h"
+#include "console/common/shell_text.h"
 #include "console/shell/unit_commands.h"
 #include "console/shell/view_logic.h"
 

@@ -1,7 +1,7 @@
 #include "console/shell/connect_command.h"
 
-#include "console/shell/messages.h"
-#include "console/shell/shell_text.h"
+#include "console/common/messages.h"
+#include "console/common/shell_text.h"
 
 namespace radurad {
 

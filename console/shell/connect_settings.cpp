@@ -1,6 +1,6 @@
 #include "console/shell/connect_settings.h"
 
-#include "console/shell/registry_profile.h"
+#include "console/common/registry_profile.h"
 #include "outside/templates/memstream.h"
 #include "platform/registry.h"
 

@@ -3,8 +3,8 @@
 #include "console/document/raduraddoc.h"
 #include "console/shell/connect_settings.h"
 #include "console/document/imagefile.h"
-#include "console/shell/messages.h"
-#include "console/shell/shell_text.h"
+#include "console/common/messages.h"
+#include "console/common/shell_text.h"
 #include "console/text/text_format.h"
 
 #include "core/transport/tcpiplayer.h"

@@ -6,7 +6,7 @@
 // progress codes of message 6024.
 #pragma once
 
-#include "console/shell/message_box.h"
+#include "console/common/message_box.h"
 #include "console/document/percent_helper.h"
 #include "console/shell/wizard_sheet.h"
 

@@ -2,8 +2,10 @@
 
 #include "console/document/raduraddoc.h"
 
-#include "console/shell/messages.h"
+#include "console/common/messages.h"
+#include "console/controls/models/ml_file_dialog.h"
 
+#include "core/engines/wave.h"
 #include "core/protocol/packet.h"
 #include "core/transport/transportengine.h"
 #include "platform/sync.h"
@@ -32,6 +34,23 @@ const char* const kEngineNames[] = {
 SPtr<ZAZEZIZUDIZuro> GetCore() {
     return SPtr<ZAZEZIZUDIZuro>(g_Core);
 }
+
+namespace {
+
+// An audio file prompt asks the core's multimedia codec whether the unit
+// takes a file's format (no value without a codec).
+[[maybe_unused]] const bool g_FormatCheckSet = [] {
+    text::CMLMultimediaFileDialog::SetDefaultFormatCheck([](const std::string& path) -> std::optional<bool> {
+        SPtr<ZAZEZIZUDIZuro> core = GetCore();
+        if (!core) return std::nullopt;
+        SPtr<CMultimediaEncoderDecoder> codec = core->GetMultimediaEncoderDecoder();
+        if (!codec) return std::nullopt;
+        return codec->IsCompatibleFormat(path.c_str()) != 0;
+    });
+    return true;
+}();
+
+}  // namespace
 
 void ShutdownCore() {
     {

@@ -3,10 +3,10 @@
 #include "console/document/raduraddoc.h"
 #include "console/schema/default_parameters.h"
 #include "console/document/imagefile.h"
-#include "console/shell/messages.h"
+#include "console/common/messages.h"
 #include "console/document/paths.h"
-#include "console/shell/registry_profile.h"
-#include "console/shell/shell_text.h"
+#include "console/common/registry_profile.h"
+#include "console/common/shell_text.h"
 
 #include "core/foundation/bcd.h"
 #include "outside/templates/memstream.h"

@@ -2,8 +2,8 @@
 
 #include "console/document/main_loop.h"
 #include "console/shell/commands.h"
-#include "console/shell/messages.h"
-#include "console/shell/shell_text.h"
+#include "console/common/messages.h"
+#include "console/common/shell_text.h"
 
 #include "core/foundation/textformat.h"
 

@@ -1,8 +1,8 @@
 #include "console/shell/lan_settings.h"
 
 #include "console/shell/connect_wizard.h"
-#include "console/shell/messages.h"
-#include "console/shell/shell_text.h"
+#include "console/common/messages.h"
+#include "console/common/shell_text.h"
 
 #include <cstring>
 

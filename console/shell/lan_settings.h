@@ -4,7 +4,7 @@
 // widgets show these and forward OK.
 #pragma once
 
-#include "console/shell/message_box.h"
+#include "console/common/message_box.h"
 
 #include "core/engines/utility.h"
 

@@ -2,8 +2,8 @@
 
 #include "console/document/error_object.h"
 #include "console/document/paths.h"
-#include "console/shell/registry_profile.h"
-#include "console/shell/shell_text.h"
+#include "console/common/registry_profile.h"
+#include "console/common/shell_text.h"
 
 #include "platform/files.h"
 #include "platform/registry.h"

@@ -1,8 +1,8 @@
 #include "console/shell/programmer_code.h"
 
-#include "console/shell/messages.h"
+#include "console/common/messages.h"
 #include "console/document/paths.h"
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 #include "console/text/text_format.h"
 
 #include "platform/files.h"

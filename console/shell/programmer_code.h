@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "console/shell/message_box.h"
+#include "console/common/message_box.h"
 
 namespace radurad {
 

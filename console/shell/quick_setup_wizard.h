@@ -15,7 +15,7 @@
 // of the document first (Back reads the document as it was back).
 #pragma once
 
-#include "console/shell/message_box.h"
+#include "console/common/message_box.h"
 #include "console/document/percent_helper.h"
 #include "console/shell/quick_setup.h"
 #include "console/shell/quick_setup_extensions.h"

@@ -3,7 +3,7 @@
 // to "File4"), the newest first.
 #pragma once
 
-#include "console/shell/registry_profile.h"
+#include "console/common/registry_profile.h"
 
 #include <cstddef>
 #include <string>

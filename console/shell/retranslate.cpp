@@ -1,17 +1,17 @@
 // The class-of-service header first: it declares a namespace `cos` that the
 // C library's cos would hide (this source goes without precompiled headers).
-#include "console/editors/cos/cos_parameters.h"
+#include "console/tables/cos_parameters.h"
 
 #include "console/shell/retranslate.h"
 
 #include "console/document/admin_sets.h"
 #include "console/document/raduraddoc.h"
 #include "console/document/table_groups.h"
-#include "console/editors/mailboxes/default_mailbox.h"
-#include "console/editors/mailboxes/mailbox_list.h"
-#include "console/editors/services/call_routing.h"
-#include "console/editors/services/holidays.h"
-#include "console/editors/services/service_settings.h"
+#include "console/tables/default_mailbox.h"
+#include "console/tables/mailbox_list.h"
+#include "console/tables/call_routing.h"
+#include "console/tables/holidays.h"
+#include "console/tables/service_settings.h"
 #include "console/schema/schema_text.h"
 #include "console/schema/security_trees.h"
 #include "console/schema/system_parameters.h"

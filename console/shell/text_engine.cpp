@@ -2,7 +2,7 @@
 
 #include "console/schema/schema_text.h"
 #include "console/document/error_object.h"
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 #include "console/text/id_registration.h"
 #include "console/text/multilanguage.h"
 #include "core/foundation/coretext.h"

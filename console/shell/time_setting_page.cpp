@@ -1,7 +1,7 @@
 #include "console/shell/time_setting_page.h"
 
 #include "console/document/raduraddoc.h"
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 
 #include <ctime>
 

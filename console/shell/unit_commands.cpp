@@ -2,7 +2,7 @@
 
 #include "console/document/raduraddoc.h"
 #include "console/shell/command_table.h"
-#include "console/shell/messages.h"
+#include "console/common/messages.h"
 #include "console/shell/view_logic.h"
 #include "console/text/text_format.h"
 #include "console/text/text_lookup.h"

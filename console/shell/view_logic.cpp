@@ -1,7 +1,7 @@
 #include "console/shell/view_logic.h"
 
 #include "console/document/error_object.h"
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 
 #include <exception>
 

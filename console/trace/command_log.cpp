@@ -1,8 +1,8 @@
 #include "console/trace/command_log.h"
 
 #include "console/document/paths.h"
-#include "console/shell/registry_profile.h"
-#include "console/shell/shell_text.h"
+#include "console/common/registry_profile.h"
+#include "console/common/shell_text.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 #include "console/trace/system_trace_listing.h"
 
 #include "console/document/raduraddoc.h"
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 
 #include <cstdio>
 #include <filesystem>

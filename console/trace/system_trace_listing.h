@@ -4,7 +4,7 @@
 // the trace display filter names, and both are shown in a two-page sheet.
 #pragma once
 
-#include "console/trace/trace_filter.h"
+#include "console/document/trace_filter.h"
 #include "console/trace/trace_utility.h"
 
 #include <cstdint>

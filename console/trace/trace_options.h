@@ -6,7 +6,7 @@
 // filter, Cancel leaves the filter as it was.
 #pragma once
 
-#include "console/trace/trace_filter.h"
+#include "console/document/trace_filter.h"
 
 #include <string>
 #include <vector>

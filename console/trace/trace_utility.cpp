@@ -1,6 +1,6 @@
 #include "console/trace/trace_utility.h"
 
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 #include "console/text/text_format.h"
 #include "console/trace/prompt_phrases.h"
 

@@ -9,7 +9,7 @@
 // a damaged header fails the parse, a damaged record ends its pass.
 #pragma once
 
-#include "console/trace/trace_filter.h"
+#include "console/document/trace_filter.h"
 
 #include <cstdint>
 #include <functional>

@@ -7,7 +7,7 @@
 #include "console/document/table_groups.h"
 #include "console/shell/command_table.h"
 #include "console/shell/commands.h"
-#include "console/shell/messages.h"
+#include "console/common/messages.h"
 #include "console/shell/qt/qt_message_box.h"
 #include "console/shell/view_logic.h"
 #include "console/text/text_lookup.h"

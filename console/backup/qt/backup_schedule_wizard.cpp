@@ -1,9 +1,9 @@
 #include "console/backup/qt/backup_schedule_wizard.h"
 
-#include "console/reports/qt/folder_chooser.h"
+#include "console/controls/qt/folder_chooser.h"
 
 #include "console/backup/backup_operations.h"
-#include "console/shell/messages.h"
+#include "console/common/messages.h"
 #include "console/shell/qt/qt_message_box.h"
 #include "console/text/text_lookup.h"
 

@@ -4,7 +4,7 @@
 
 #include <strings.h>
 
-#include "console/shell/registry_profile.h"
+#include "console/common/registry_profile.h"
 
 namespace controls {
 

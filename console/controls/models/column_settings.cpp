@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "console/shell/registry_profile.h"
+#include "console/common/registry_profile.h"
 #include "outside/templates/memstream.h"
 
 namespace controls {

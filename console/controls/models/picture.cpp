@@ -9,9 +9,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "console/shell/message_box.h"
-#include "console/shell/messages.h"
-#include "console/shell/shell_text.h"
+#include "console/common/message_box.h"
+#include "console/common/messages.h"
+#include "console/common/shell_text.h"
 #include "outside/templates/memstream.h"
 
 namespace controls {

@@ -3,7 +3,7 @@
 // list (the second ones stay empty when read).
 #pragma once
 
-#include "console/shell/helpers.h"
+#include "console/common/helpers.h"
 #include "outside/templates/memstream.h"
 
 namespace controls {

@@ -1,6 +1,6 @@
 #include "console/controls/models/text_ops.h"
 
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 #include "console/text/text_format.h"
 #include "console/text/translate.h"
 

@@ -1,6 +1,6 @@
 #include "console/controls/qt/custom_file_dialog.h"
 
-#include "console/text/ml_file_dialog.h"
+#include "console/controls/models/ml_file_dialog.h"
 #include <QGridLayout>
 
 namespace controls {

@@ -20,9 +20,9 @@
 #include "console/controls/qt/button_st.h"
 #include "console/controls/qt/flat_combo.h"
 #include "console/controls/qt/skin_button.h"
-#include "console/shell/message_box_translator.h"
-#include "console/shell/qt/dialog_helpers.h"
-#include "console/shell/shell_text.h"
+#include "console/common/message_box_translator.h"
+#include "console/common/qt/dialog_helpers.h"
+#include "console/common/shell_text.h"
 #include "console/text/qt/qt_translate.h"
 
 namespace radurad::controls {

@@ -3,7 +3,7 @@
 #include <QPainter>
 
 #include "console/controls/models/button_st_logic.h"
-#include "console/shell/qt/dialog_helpers.h"
+#include "console/common/qt/dialog_helpers.h"
 
 namespace radurad::controls {
 

@@ -11,7 +11,7 @@
 #include <QStyleOption>
 #include <QTimer>
 
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 
 namespace controls {
 

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 
 namespace controls {
 

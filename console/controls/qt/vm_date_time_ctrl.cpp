@@ -1,6 +1,6 @@
 #include "console/controls/qt/vm_date_time_ctrl.h"
 
-#include "console/shell/qt/dialog_helpers.h"
+#include "console/common/qt/dialog_helpers.h"
 
 #include <QLineEdit>
 #include <QSpinBox>

@@ -9,8 +9,8 @@
 #include <QWidget>
 
 #include "console/controls/models/params_notify.h"
-#include "console/shell/message_box.h"
-#include "console/shell/messages.h"
+#include "console/common/message_box.h"
+#include "console/common/messages.h"
 
 namespace controls {
 

@@ -1,7 +1,7 @@
 #include "console/document/qt/file_prompt.h"
 
 #include "console/document/docmanager.h"
-#include "console/text/qt/ml_file_dialog_qt.h"
+#include "console/controls/qt/ml_file_dialog_qt.h"
 
 namespace radurad {
 

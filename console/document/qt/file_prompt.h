@@ -3,7 +3,7 @@
 // another choice while the chosen file's header is refused.
 #pragma once
 
-#include "console/document/message_box_service.h"
+#include "console/common/message_box_service.h"
 
 #include <string>
 

@@ -9,11 +9,11 @@
 #include "console/editors/services/relative_parameters.h"
 #include "console/schema/hardware_trees.h"
 #include "console/schema/validate_params.h"
-#include "console/shell/message_box.h"
-#include "console/shell/messages.h"
+#include "console/common/message_box.h"
+#include "console/common/messages.h"
 #include "console/document/paths.h"
 #include "console/text/text_format.h"
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 #include "outside/templates/paramtree.h"
 
 namespace hardware {

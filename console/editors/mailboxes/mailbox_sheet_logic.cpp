@@ -3,7 +3,7 @@
 #include <cstring>
 #include <functional>
 
-#include "console/editors/mailboxes/mailbox_list.h"
+#include "console/tables/mailbox_list.h"
 #include "console/schema/schema_text.h"
 #include "console/schema/validate_params.h"
 #include "core/codec/mailbox.h"

@@ -1,6 +1,6 @@
 #include "console/editors/mailboxes/mbx_add_range.h"
 
-#include "console/editors/mailboxes/mailbox_list.h"
+#include "console/tables/mailbox_list.h"
 #include "console/schema/system_parameters.h"
 #include "console/schema/validate_params.h"
 #include "console/text/text_format.h"

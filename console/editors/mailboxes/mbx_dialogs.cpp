@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "console/document/schedules.h"
-#include "console/editors/mailboxes/mailbox_list.h"
-#include "console/shell/registry_profile.h"
+#include "console/tables/mailbox_list.h"
+#include "console/common/registry_profile.h"
 
 namespace mailboxes {
 

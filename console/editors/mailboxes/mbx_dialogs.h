@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "console/shell/helpers.h"
+#include "console/common/helpers.h"
 
 class CMailboxList;
 

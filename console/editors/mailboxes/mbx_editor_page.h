@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "console/controls/models/grid_model.h"
-#include "console/editors/mailboxes/mailbox_list.h"
+#include "console/tables/mailbox_list.h"
 #include "console/shell/view_logic.h"
 
 class QWidget;

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <utility>
 
-#include "console/editors/mailboxes/mailbox_list.h"
+#include "console/tables/mailbox_list.h"
 #include "console/schema/schema_text.h"
 #include "outside/templates/paramtree.h"
 

@@ -15,7 +15,7 @@
 #include "console/editors/pbx/values_file.h"
 #include "console/document/imagefile.h"
 #include "console/document/paths.h"
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 #include "console/text/text_format.h"
 #include "core/codec/orvtables.h"
 #include "core/foundation/bcd.h"

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "console/editors/services/call_routing.h"
+#include "console/tables/call_routing.h"
 
 using namespace schema;
 

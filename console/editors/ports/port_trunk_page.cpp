@@ -5,8 +5,8 @@
 #include "console/editors/ports/distribution_view.h"
 #include "console/editors/ports/port_trunk_document.h"
 #include "console/schema/validate_params.h"
-#include "console/shell/message_box.h"
-#include "console/shell/messages.h"
+#include "console/common/message_box.h"
+#include "console/common/messages.h"
 #include "console/schema/schema_text.h"
 
 namespace ports {

@@ -2,8 +2,8 @@
 
 #include "console/document/raduraddoc.h"
 #include "console/schema/validate_params.h"
-#include "console/shell/messages.h"
-#include "console/shell/shell_text.h"
+#include "console/common/messages.h"
+#include "console/common/shell_text.h"
 
 namespace prompts {
 

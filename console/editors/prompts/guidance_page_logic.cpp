@@ -1,6 +1,6 @@
 #include "console/editors/prompts/guidance_page_logic.h"
 
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 #include "console/text/multilanguage.h"
 #include "console/text/text_format.h"
 #include "console/text/text_lookup.h"

@@ -1,6 +1,6 @@
 #include "console/editors/prompts/other_prompts_logic.h"
 
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 #include "console/text/text_format.h"
 
 namespace prompts {

@@ -1,8 +1,8 @@
 #include "console/editors/prompts/play_logic.h"
 
 #include "console/document/raduraddoc.h"
-#include "console/shell/messages.h"
-#include "console/shell/shell_text.h"
+#include "console/common/messages.h"
+#include "console/common/shell_text.h"
 #include "console/text/text_format.h"
 
 namespace prompts {

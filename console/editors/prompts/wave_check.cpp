@@ -1,6 +1,6 @@
 #include "console/editors/prompts/wave_check.h"
 
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 #include "console/text/text_format.h"
 #include "platform/dynlib.h"
 

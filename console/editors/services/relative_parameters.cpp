@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "console/editors/services/service_settings.h"
+#include "console/tables/service_settings.h"
 #include "console/schema/schema_text.h"
 #include "console/schema/system_parameters.h"
 #include "outside/templates/memstream.h"

@@ -8,8 +8,8 @@
 #include "console/controls/models/column_settings.h"
 #include "console/editors/settingspages/cos_page_set.h"
 #include "console/schema/schema_text.h"
-#include "console/shell/message_box.h"
-#include "console/shell/messages.h"
+#include "console/common/message_box.h"
+#include "console/common/messages.h"
 #include "outside/templates/paramtree.h"
 
 namespace settingspages {

@@ -1,4 +1,4 @@
-#include "console/editors/cos/cos_parameters.h"
+#include "console/tables/cos_parameters.h"
 #include "console/editors/settingspages/cos_page_set.h"
 
 #include "console/schema/schema_text.h"

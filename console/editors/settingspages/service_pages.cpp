@@ -4,12 +4,12 @@
 
 #include "console/controls/models/column_settings.h"
 #include "console/editors/groups/group_pages.h"
-#include "console/editors/services/holidays.h"
+#include "console/tables/holidays.h"
 #include "console/editors/services/relative_parameters.h"
 #include "console/schema/validate_params.h"
 #include "console/schema/schema_text.h"
-#include "console/shell/message_box.h"
-#include "console/shell/messages.h"
+#include "console/common/message_box.h"
+#include "console/common/messages.h"
 #include "outside/templates/memstream.h"
 #include "outside/templates/paramtree.h"
 

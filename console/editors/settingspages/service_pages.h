@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "console/editors/services/service_settings.h"
-#include "console/shell/helpers.h"
+#include "console/tables/service_settings.h"
+#include "console/common/helpers.h"
 #include "console/shell/view_logic.h"
 
 class CRelativeParametersFile;

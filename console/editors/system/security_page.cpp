@@ -6,8 +6,8 @@
 #include "console/document/table_groups.h"
 #include "console/schema/security_trees.h"
 #include "console/schema/validate_params.h"
-#include "console/shell/message_box.h"
-#include "console/shell/messages.h"
+#include "console/common/message_box.h"
+#include "console/common/messages.h"
 #include "console/schema/schema_text.h"
 
 #include <cctype>

@@ -6,17 +6,17 @@
 #include "console/document/table_groups.h"
 #include "console/schema/validate_params.h"
 #include "console/editors/pbx/pbx_defaults.h"
-#include "console/shell/message_box.h"
+#include "console/common/message_box.h"
 #include "console/document/paths.h"
 #include "console/shell/quick_setup_wizard.h"
 #include "core/codec/orvtables.h"
 #include "platform/files.h"
-#include "console/shell/messages.h"
+#include "console/common/messages.h"
 #include "console/schema/schema_text.h"
 #include "console/editors/services/relative_parameters.h"
 #include "console/document/imagefile.h"
 #include "console/document/validation_host.h"
-#include "console/editors/mailboxes/mailbox_list.h"
+#include "console/tables/mailbox_list.h"
 
 #include <algorithm>
 #include <cstdio>

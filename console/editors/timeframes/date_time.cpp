@@ -5,7 +5,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 #include "outside/templates/paramtree.h"
 
 namespace timeframes {

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "console/shell/messages.h"
-#include "console/shell/shell_text.h"
+#include "console/common/messages.h"
+#include "console/common/shell_text.h"
 
 namespace timeframes {
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "console/shell/message_box.h"
-#include "console/shell/registry_profile.h"
-#include "console/shell/messages.h"
-#include "console/shell/shell_text.h"
+#include "console/common/message_box.h"
+#include "console/common/registry_profile.h"
+#include "console/common/messages.h"
+#include "console/common/shell_text.h"
 #include "core/codec/timeframe.h"
 
 namespace timeframes {

@@ -1,6 +1,6 @@
 #include "console/reports/export/export_dialog_logic.h"
 
-#include "console/shell/registry_profile.h"
+#include "console/common/registry_profile.h"
 #include "console/text/text_lookup.h"
 #include "outside/reportengine/export/report_export.h"
 

@@ -1,7 +1,7 @@
 #include "console/reports/export/export_file_dialogs.h"
 
 #include "console/reports/export/export_options_logic.h"
-#include "console/shell/messages.h"
+#include "console/common/messages.h"
 #include "console/text/text_lookup.h"
 
 #include <mutex>

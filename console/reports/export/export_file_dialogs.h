@@ -6,7 +6,7 @@
 #pragma once
 
 #include "console/reports/export/export_types.h"
-#include "console/text/ml_file_dialog.h"
+#include "console/controls/models/ml_file_dialog.h"
 
 #include <functional>
 #include <string>

@@ -1,7 +1,7 @@
 #include "console/reports/export/export_options_logic.h"
 
-#include "console/shell/message_box.h"
-#include "console/shell/messages.h"
+#include "console/common/message_box.h"
+#include "console/common/messages.h"
 #include "console/text/text_lookup.h"
 
 #include <charconv>

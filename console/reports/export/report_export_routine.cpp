@@ -1,8 +1,8 @@
 #include "console/reports/export/report_export_routine.h"
 
 #include "console/reports/export/export_dialog_logic.h"
-#include "console/shell/messages.h"
-#include "console/shell/registry_profile.h"
+#include "console/common/messages.h"
+#include "console/common/registry_profile.h"
 #include "console/text/text_format.h"
 #include "console/text/text_lookup.h"
 #include "core/foundation/vmlog.h"

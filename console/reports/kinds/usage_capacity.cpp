@@ -3,8 +3,8 @@
 #include "console/document/raduraddoc.h"
 #include "console/document/shared_work.h"
 #include "console/document/table_groups.h"
-#include "console/editors/cos/cos_parameters.h"
-#include "console/editors/mailboxes/mailbox_list.h"
+#include "console/tables/cos_parameters.h"
+#include "console/tables/mailbox_list.h"
 #include "console/reports/kinds/usage_reports.h"
 
 #include <cstdlib>

@@ -4,9 +4,9 @@
 #include "console/document/shared_work.h"
 #include "console/document/work_item.h"
 #include "console/schema/validate_params.h"
-#include "console/shell/messages.h"
+#include "console/common/messages.h"
 #include "console/document/progress_dialogs.h"
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 #include "console/text/text_lookup.h"
 
 #include "core/foundation/coretext.h"

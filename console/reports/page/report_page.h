@@ -7,7 +7,7 @@
 
 #include "console/reports/page/criteria_dialogs.h"
 #include "console/reports/report_kinds.h"
-#include "console/reports/report_request.h"
+#include "console/document/report_request.h"
 #include "console/shell/view_logic.h"
 #include "console/document/schedules.h"
 #include "outside/templates/paramtree.h"

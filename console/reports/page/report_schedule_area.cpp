@@ -5,14 +5,14 @@
 
 #include "console/document/raduraddoc.h"
 #include "console/schema/validate_params.h"
-#include "console/shell/messages.h"
+#include "console/common/messages.h"
 #include "console/document/paths.h"
 #include "console/shell/port_usage.h"
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 #include "console/text/text_lookup.h"
 
 #include "platform/registry.h"
-#include "console/shell/registry_profile.h"
+#include "console/common/registry_profile.h"
 
 #include <unistd.h>
 

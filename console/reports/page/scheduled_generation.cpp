@@ -8,8 +8,8 @@
 
 #include "console/document/raduraddoc.h"
 #include "console/reports/report_base_engine.h"
-#include "console/shell/messages.h"
-#include "console/shell/shell_text.h"
+#include "console/common/messages.h"
+#include "console/common/shell_text.h"
 #include "console/text/text_format.h"
 #include "console/text/text_lookup.h"
 #include "core/foundation/vmexception.h"

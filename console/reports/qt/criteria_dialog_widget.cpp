@@ -1,6 +1,6 @@
 #include "console/reports/qt/criteria_dialog_widget.h"
 
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 #include "console/text/qt/qt_translate.h"
 
 #include <QButtonGroup>

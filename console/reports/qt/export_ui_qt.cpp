@@ -2,8 +2,8 @@
 
 #include "console/reports/qt/export_dialogs.h"
 #include "console/reports/qt/export_file_dialogs_qt.h"
-#include "console/shell/message_box.h"
-#include "console/text/qt/ml_file_dialog_qt.h"
+#include "console/common/message_box.h"
+#include "console/controls/qt/ml_file_dialog_qt.h"
 
 namespace reports::exporting {
 

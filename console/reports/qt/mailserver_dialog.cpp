@@ -1,8 +1,8 @@
 #include "console/reports/qt/mailserver_dialog.h"
 
-#include "console/shell/message_box.h"
-#include "console/shell/messages.h"
-#include "console/shell/shell_text.h"
+#include "console/common/message_box.h"
+#include "console/common/messages.h"
+#include "console/common/shell_text.h"
 #include "console/text/text_lookup.h"
 
 #include <QDialogButtonBox>

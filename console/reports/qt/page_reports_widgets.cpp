@@ -2,14 +2,14 @@
 
 #include "console/controls/qt/button_st.h"
 #include "console/controls/qt/dialog_skin.h"
-#include "console/controls/qt/sec_tab_ctrl.h"
+#include "console/shell/qt/sec_tab_ctrl.h"
 #include "console/document/raduraddoc.h"
 #include "console/reports/qt/criteria_dialog_widget.h"
+#include "console/common/qt/dialog_helpers.h"
 #include "console/reports/qt/sched_dialog.h"
-#include "console/shell/qt/dialog_helpers.h"
 #include "console/shell/qt/page_registry.h"
 #include "console/shell/qt/view_widget.h"
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 #include "console/text/qt/qt_translate.h"
 
 #include <QComboBox>

@@ -1,12 +1,12 @@
 #include "console/reports/qt/print_dialog.h"
 
-#include "console/shell/messages.h"
+#include "console/common/messages.h"
 #include "console/shell/qt/qt_message_box.h"
 #include "console/text/qt/qt_translate.h"
 #include "console/text/text_lookup.h"
 
-#include "console/shell/shell_text.h"
-#include "console/text/ml_file_dialog.h"
+#include "console/common/shell_text.h"
+#include "console/controls/models/ml_file_dialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>

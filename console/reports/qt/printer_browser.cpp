@@ -1,6 +1,6 @@
 #include "console/reports/qt/printer_browser.h"
 
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

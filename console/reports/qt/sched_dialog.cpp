@@ -1,10 +1,10 @@
 #include "console/reports/qt/sched_dialog.h"
-#include "console/shell/qt/dialog_placement.h"
+#include "console/common/qt/dialog_placement.h"
 
 #include "console/controls/models/param_tree_model.h"
 #include "console/controls/qt/param_tree_view.h"
-#include "console/reports/qt/folder_chooser.h"
-#include "console/shell/shell_text.h"
+#include "console/controls/qt/folder_chooser.h"
+#include "console/common/shell_text.h"
 
 #include <QDialogButtonBox>
 #include <QPushButton>

@@ -1,7 +1,7 @@
 #include "console/reports/qt/search_dialog.h"
 
 #include "console/reports/viewer/print_search.h"
-#include "console/shell/messages.h"
+#include "console/common/messages.h"
 #include "console/text/qt/qt_translate.h"
 
 #include <QDialogButtonBox>

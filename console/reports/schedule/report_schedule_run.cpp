@@ -3,7 +3,7 @@
 #include "console/reports/page/report_page.h"
 #include "console/reports/report_base_engine.h"
 #include "console/reports/schedule/scheduled_failure.h"
-#include "console/shell/messages.h"
+#include "console/common/messages.h"
 #include "console/document/paths.h"
 #include "console/text/text_format.h"
 #include "console/text/text_lookup.h"

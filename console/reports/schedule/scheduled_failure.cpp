@@ -1,6 +1,6 @@
 #include "console/reports/schedule/scheduled_failure.h"
 
-#include "console/shell/messages.h"
+#include "console/common/messages.h"
 #include "core/foundation/vmlog.h"
 
 #include <memory>

@@ -5,7 +5,7 @@
 // made on the worker would be a widget off the user-interface thread.
 #pragma once
 
-#include "console/shell/message_box.h"
+#include "console/common/message_box.h"
 
 #include <atomic>
 #include <functional>

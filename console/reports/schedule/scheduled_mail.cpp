@@ -2,7 +2,7 @@
 
 #include "console/reports/schedule/scheduled_run.h"
 #include "console/document/paths.h"
-#include "console/shell/registry_profile.h"
+#include "console/common/registry_profile.h"
 #include "console/text/text_format.h"
 #include "platform/files.h"
 

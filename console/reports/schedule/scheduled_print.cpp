@@ -2,8 +2,8 @@
 
 #include "console/document/main_loop.h"
 #include "console/reports/report_parameters.h"
-#include "console/shell/message_box.h"
-#include "console/shell/messages.h"
+#include "console/common/message_box.h"
+#include "console/common/messages.h"
 #include "console/text/text_lookup.h"
 #include "core/protocol/packet.h"
 

@@ -1,6 +1,6 @@
 #include "console/reports/schedule/scheduled_run.h"
 
-#include "console/shell/messages.h"
+#include "console/common/messages.h"
 #include "console/text/text_lookup.h"
 
 namespace reports {

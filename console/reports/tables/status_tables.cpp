@@ -2,8 +2,8 @@
 
 #include "console/reports/report_field_readers.h"
 #include "console/reports/report_kinds.h"
-#include "console/shell/message_box.h"
-#include "console/shell/messages.h"
+#include "console/common/message_box.h"
+#include "console/common/messages.h"
 #include "console/text/text_lookup.h"
 
 namespace reports {

@@ -1,6 +1,6 @@
 #include "console/reports/viewer/window_placement.h"
 
-#include "console/shell/registry_profile.h"
+#include "console/common/registry_profile.h"
 
 #include <string>
 

@@ -1,15 +1,15 @@
 #include "console/shell/qt/app_env.h"
 
 #include "console/document/error_object.h"
-#include "console/shell/messages.h"
+#include "console/common/messages.h"
 #include "console/document/paths.h"
-#include "console/shell/qt/dialog_helpers.h"
+#include "console/common/qt/dialog_helpers.h"
 #include "console/shell/qt/main_window.h"
 #include "console/shell/qt/shell_dialogs.h"
 #include "console/shell/qt/splash_screen.h"
 #include "console/shell/splash_mask.h"
 #include "console/shell/qt/single_instance.h"
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 #include "console/shell/text_engine.h"
 #include "console/text/multilanguage.h"
 

@@ -1,10 +1,10 @@
 #include "console/shell/qt/connect_wizard_dialog.h"
 
 #include "console/controls/models/text_ops.h"
-#include "console/shell/message_box.h"
-#include "console/shell/messages.h"
+#include "console/common/message_box.h"
+#include "console/common/messages.h"
 #include "console/shell/qt/qt_message_target.h"
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 #include "console/text/text_format.h"
 
 #include <algorithm>

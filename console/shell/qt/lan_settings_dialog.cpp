@@ -1,6 +1,6 @@
 #include "console/shell/qt/lan_settings_dialog.h"
 
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 
 #include <QDialogButtonBox>
 #include <QEvent>

@@ -1,7 +1,7 @@
 #include "console/shell/qt/qt_message_box.h"
 
-#include "console/shell/message_box_translator.h"
-#include "console/shell/messages.h"
+#include "console/common/message_box_translator.h"
+#include "console/common/messages.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 // language file; the answer as radurad::mb ids.
 #pragma once
 
-#include "console/shell/message_box.h"
+#include "console/common/message_box.h"
 
 class QWidget;
 

@@ -10,7 +10,7 @@
 #include "console/shell/qt/page_registry.h"
 #include "console/shell/qt/qt_message_target.h"
 #include "console/shell/qt/view_widget.h"
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 
 #include <QDateEdit>
 #include <QDialog>

@@ -1,10 +1,10 @@
 #include "console/shell/qt/shell_dialogs.h"
 
 #include "console/shell/help_topics.h"
-#include "console/shell/qt/dialog_helpers.h"
-#include "console/shell/messages.h"
+#include "console/common/qt/dialog_helpers.h"
+#include "console/common/messages.h"
 #include "console/shell/qt/qt_message_box.h"
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 #include "console/text/qt/qt_translate.h"
 #include "console/text/text_format.h"
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "console/shell/language_choice.h"
-#include "console/shell/message_box.h"
+#include "console/common/message_box.h"
 #include "console/shell/programmer_code.h"
 
 #include <QDialog>

@@ -1,6 +1,6 @@
 #include "console/shell/qt/splash_screen.h"
 
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 #include "console/shell/splash_mask.h"
 
 #include <QApplication>

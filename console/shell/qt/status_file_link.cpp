@@ -3,10 +3,10 @@
 #include "console/document/raduraddoc.h"
 #include "console/document/status_file_side.h"
 #include "console/shell/core_link.h"
-#include "console/shell/messages.h"
+#include "console/common/messages.h"
 #include "console/shell/qt/main_window.h"
 #include "console/shell/qt/view_widget.h"
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 
 #include "core/transport/transportengine.h"
 

@@ -1,7 +1,7 @@
 #include "console/shell/qt/tab_page.h"
 
 #include "console/controls/qt/gradient_static.h"
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 #include "console/text/qt/qt_translate.h"
 
 #include <QFrame>

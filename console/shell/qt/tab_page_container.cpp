@@ -1,6 +1,6 @@
 #include "console/shell/qt/tab_page_container.h"
 
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 #include "console/text/qt/qt_translate.h"
 
 #include <QApplication>

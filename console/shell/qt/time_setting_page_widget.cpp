@@ -1,7 +1,7 @@
 #include "console/shell/qt/time_setting_page_widget.h"
 
 #include "console/controls/qt/gradient_static.h"
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 
 #include <QDateEdit>
 #include <QGridLayout>

@@ -3,11 +3,11 @@
 #include "console/controls/qt/gradient_static.h"
 #include "console/controls/qt/popup_menu.h"
 #include "console/shell/commands.h"
-#include "console/shell/message_box.h"
-#include "console/shell/messages.h"
+#include "console/common/message_box.h"
+#include "console/common/messages.h"
 #include "console/shell/qt/page_registry.h"
 #include "console/shell/qt/tab_page.h"
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 #include "console/text/qt/qt_translate.h"
 
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "console/shell/qt/vm_property_sheet.h"
 
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 #include "console/text/qt/qt_translate.h"
 
 #include <QCloseEvent>

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "console/controls/qt/dlg_item_subclasser.h"
-#include "console/shell/sheet_placement.h"
+#include "console/common/sheet_placement.h"
 
 #include <QDialog>
 

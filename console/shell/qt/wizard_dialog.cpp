@@ -1,6 +1,6 @@
 #include "console/shell/qt/wizard_dialog.h"
 
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

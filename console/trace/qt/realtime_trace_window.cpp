@@ -2,8 +2,8 @@
 
 #include "console/controls/qt/gradient_static.h"
 #include "console/document/raduraddoc.h"
-#include "console/shell/qt/dialog_helpers.h"
-#include "console/shell/shell_text.h"
+#include "console/common/qt/dialog_helpers.h"
+#include "console/common/shell_text.h"
 #include "console/text/qt/qt_translate.h"
 #include "console/trace/realtime_trace.h"
 

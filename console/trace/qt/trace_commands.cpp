@@ -4,7 +4,7 @@
 #include "console/shell/command_table.h"
 #include "console/shell/commands.h"
 #include "console/shell/qt/qt_message_box.h"
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 #include "console/trace/qt/command_dialog.h"
 #include "console/trace/qt/realtime_trace_window.h"
 #include "console/trace/qt/trace_dialogs.h"

@@ -1,10 +1,10 @@
 #include "console/trace/qt/trace_dialogs.h"
 
-#include "console/text/ml_file_dialog.h"
+#include "console/controls/models/ml_file_dialog.h"
 #include "console/document/admin_sets.h"
 #include "console/document/raduraddoc.h"
 #include "outside/templates/paramtree.h"
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

@@ -1,13 +1,13 @@
 #include "console/trace/qt/trace_listing_dialogs.h"
 
-#include "console/text/ml_file_dialog.h"
+#include "console/controls/models/ml_file_dialog.h"
 #include "console/controls/qt/gradient_static.h"
 #include "console/controls/qt/page_tab_ctrl.h"
 #include "console/shell/commands.h"
 #include "console/shell/help_topics.h"
-#include "console/shell/messages.h"
+#include "console/common/messages.h"
 #include "console/shell/qt/qt_message_box.h"
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 #include "console/trace/qt/trace_dialogs.h"
 
 #include <QCheckBox>

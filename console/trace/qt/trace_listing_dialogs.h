@@ -4,7 +4,7 @@
 #pragma once
 
 #include "console/trace/system_trace_listing.h"
-#include "console/trace/trace_filter.h"
+#include "console/document/trace_filter.h"
 
 #include <QDialog>
 #include <QTextEdit>

@@ -3,7 +3,7 @@
 
 #include "console/backup/schedule_wizard.h"
 
-#include "console/editors/mailboxes/mailbox_list.h"
+#include "console/tables/mailbox_list.h"
 #include "console/schema/schema_text.h"
 #include "outside/mlengine/mlengine.h"
 #include "tests/console/editors/support/editors_env.h"

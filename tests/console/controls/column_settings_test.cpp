@@ -6,7 +6,7 @@
 #include <random>
 
 #include "console/controls/models/column_settings.h"
-#include "console/shell/registry_profile.h"
+#include "console/common/registry_profile.h"
 
 namespace {
 

@@ -24,8 +24,8 @@
 #include "console/controls/models/string_vectors.h"
 #include "console/controls/models/text_ops.h"
 #include "console/controls/models/time_entry.h"
-#include "console/shell/message_box.h"
-#include "console/shell/shell_text.h"
+#include "console/common/message_box.h"
+#include "console/common/shell_text.h"
 #include "console/text/translate.h"
 
 namespace controls {

@@ -32,7 +32,7 @@
 #include "console/controls/qt/text_controls.h"
 #include "console/controls/qt/time_entry_edit.h"
 #include "console/controls/qt/vm_date_time_ctrl.h"
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 #include "console/text/qt/qt_translate.h"
 #include "console/text/text_lookup.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "console/shell/message_box.h"
+#include "console/common/message_box.h"
 #include "outside/templates/paramtree.h"
 
 namespace controls_test {

@@ -16,8 +16,8 @@
 #include <QVBoxLayout>
 
 #include "console/controls/qt/skin_button.h"
-#include "console/shell/qt/dialog_helpers.h"
-#include "console/shell/shell_text.h"
+#include "console/common/qt/dialog_helpers.h"
+#include "console/common/shell_text.h"
 #include "console/text/qt/qt_translate.h"
 
 namespace radurad::controls {

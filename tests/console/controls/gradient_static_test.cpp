@@ -1,6 +1,6 @@
 #include "console/controls/qt/gradient_static.h"
 
-#include "console/shell/qt/dialog_helpers.h"
+#include "console/common/qt/dialog_helpers.h"
 
 #include <gtest/gtest.h>
 

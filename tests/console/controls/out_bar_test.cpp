@@ -15,7 +15,7 @@
 #include "console/controls/models/out_bar.h"
 #include "console/controls/qt/out_bar_ctrl.h"
 #include "console/controls/qt/selection_bar.h"
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 
 namespace {
 

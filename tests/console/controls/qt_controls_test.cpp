@@ -43,7 +43,7 @@
 #include "console/controls/qt/window_utils.h"
 #include "console/schema/hardware_trees.h"
 #include "console/schema/validate_params.h"
-#include "console/shell/registry_profile.h"
+#include "console/common/registry_profile.h"
 #include "tests/console/controls/controls_env.h"
 
 namespace {

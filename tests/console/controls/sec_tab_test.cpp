@@ -1,4 +1,4 @@
-#include "console/controls/qt/sec_tab_ctrl.h"
+#include "console/shell/qt/sec_tab_ctrl.h"
 
 #include "console/shell/view_logic.h"
 

@@ -13,7 +13,7 @@
 #include "console/document/admin_sets.h"
 #include "console/document/imagefile.h"
 #include "console/shell/headless_progress.h"
-#include "console/shell/messages.h"
+#include "console/common/messages.h"
 #include "console/document/paths.h"
 #include "core/codec/encoderdecoder.h"
 #include "core/codec/orvtables.h"

@@ -4,7 +4,7 @@
 #include "tests/core/transport/fixture.h"
 
 #include "console/document/raduraddoc.h"
-#include "console/shell/messages.h"
+#include "console/common/messages.h"
 #include "console/document/paths.h"
 #include "console/text/text_format.h"
 #include "core/codec/orvtables.h"

@@ -5,7 +5,7 @@
 
 #include "console/document/raduraddoc.h"
 #include "console/shell/headless_progress.h"
-#include "console/shell/messages.h"
+#include "console/common/messages.h"
 #include "tests/console/document/support.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "console/document/docmanager.h"
 #include "console/document/raduraddoc.h"
 #include "console/document/imagefile.h"
-#include "console/shell/messages.h"
+#include "console/common/messages.h"
 #include "console/text/text_format.h"
 #include "tests/console/document/support.h"
 #include "tests/core/transport/fixture.h"

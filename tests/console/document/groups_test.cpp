@@ -2,7 +2,7 @@
 // group read into the models, one value per group changed and applied, and
 // the unit read back holding exactly that change; writes the unit refuses
 // midway; tables too short for their image.
-#include "console/editors/cos/cos_parameters.h"
+#include "console/tables/cos_parameters.h"
 #include "console/document/table_groups.h"
 
 #include "tests/console/document/support.h"
@@ -14,7 +14,7 @@
 #include "console/schema/security_trees.h"
 #include "console/schema/system_parameters.h"
 #include "console/shell/headless_progress.h"
-#include "console/shell/messages.h"
+#include "console/common/messages.h"
 #include "core/engines/utility.h"
 #include "core/transport/transportengine.h"
 #include "tools/unitsim/data/realistic_unit.h"

@@ -10,7 +10,7 @@
 
 #include "console/document/raduraddoc.h"
 #include "console/shell/frame_logic.h"
-#include "console/shell/messages.h"
+#include "console/common/messages.h"
 #include "console/shell/progress.h"
 #include "console/text/multilanguage.h"
 #include "core/foundation/coretext.h"

@@ -4,7 +4,7 @@
 // cancel says so; and a posted worker text stays readable until the frame
 // takes it.
 #include "console/document/main_loop.h"
-#include "console/shell/messages.h"
+#include "console/common/messages.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // that hands each due schedule to the main window once per minute.
 #include "console/document/schedule_runner.h"
 #include "console/document/schedules.h"
-#include "console/shell/messages.h"
+#include "console/common/messages.h"
 
 #include <gtest/gtest.h>
 

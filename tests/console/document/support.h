@@ -1,7 +1,7 @@
 // Shared helpers of the console document tests.
 #pragma once
 
-#include "console/shell/message_box.h"
+#include "console/common/message_box.h"
 
 #include <cstdint>
 #include <string>

@@ -11,7 +11,7 @@
 
 #include "console/document/raduraddoc.h"
 #include "console/shell/headless_progress.h"
-#include "console/shell/messages.h"
+#include "console/common/messages.h"
 #include "console/document/paths.h"
 #include "core/engines/utility.h"
 #include "core/transport/transportengine.h"

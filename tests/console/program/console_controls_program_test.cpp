@@ -1,6 +1,6 @@
 // The console's own controls in the running console: the lists save the
 // column layout the user gave them, and the pages show their bold statics.
-#include "console/controls/qt/sec_tab_ctrl.h"
+#include "console/shell/qt/sec_tab_ctrl.h"
 #include "tests/console/program/inprocess_console.h"
 
 #include "console/controls/models/column_settings.h"

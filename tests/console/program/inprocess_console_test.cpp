@@ -6,12 +6,12 @@
 #include "console/document/group_operations.h"
 #include "console/document/table_groups.h"
 #include "tools/unitsim/data/realistic_unit.h"
-#include "console/editors/mailboxes/mailbox_list.h"
+#include "console/tables/mailbox_list.h"
 #include "console/shell/commands.h"
 #include "console/shell/qt/lan_settings_dialog.h"
 #include "core/codec/mailbox.h"
 #include "console/shell/qt/shell_dialogs.h"
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 #include "tests/console/program/help_recorder.h"
 
 #include <QAction>

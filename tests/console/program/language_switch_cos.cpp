@@ -1,7 +1,7 @@
 // The classes of service of the document, for the language switch test. The
 // class-of-service header declares a namespace `cos` that clashes with the C
 // library's: this source includes no Qt and no <cmath>.
-#include "console/editors/cos/cos_parameters.h"
+#include "console/tables/cos_parameters.h"
 
 #include "console/document/raduraddoc.h"
 #include "console/document/table_groups.h"

@@ -7,7 +7,7 @@
 // sort; the holiday and routing entry dialogs and the security page's
 // password dialog refuse what their rules refuse, and nothing of it reaches
 // the unit.
-#include "console/controls/qt/sec_tab_ctrl.h"
+#include "console/shell/qt/sec_tab_ctrl.h"
 #include "tests/console/program/inprocess_console.h"
 
 #include <QAbstractButton>
@@ -39,7 +39,7 @@
 #include "console/document/admin_sets.h"
 #include "console/document/group_operations.h"
 #include "console/document/table_groups.h"
-#include "console/editors/mailboxes/mailbox_list.h"
+#include "console/tables/mailbox_list.h"
 #include "console/editors/mailboxes/mailbox_sheet_logic.h"
 #include "console/editors/mailboxes/qt/mailbox_password_dialog.h"
 #include "console/editors/mailboxes/qt/mailbox_sheet.h"
@@ -47,9 +47,9 @@
 #include "console/editors/ports/port_trunk_document.h"
 #include "console/editors/ports/qt/port_trunk_page_widget.h"
 #include "console/editors/ports/trunk_port_params.h"
-#include "console/editors/services/call_routing.h"
-#include "console/editors/services/custom_service_refs.h"
-#include "console/editors/services/holidays.h"
+#include "console/tables/call_routing.h"
+#include "console/tables/custom_service_refs.h"
+#include "console/tables/holidays.h"
 #include "console/editors/services/qt/callflow_tab.h"
 #include "console/editors/settingspages/qt/cos_page_widget.h"
 #include "console/editors/settingspages/qt/service_settings_widget.h"
@@ -60,9 +60,9 @@
 #include "console/text/text_format.h"
 #include "console/schema/system_parameters.h"
 #include "console/shell/commands.h"
-#include "console/shell/sheet_placement.h"
+#include "console/common/sheet_placement.h"
 #include "console/shell/qt/vm_property_sheet.h"
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 #include "console/text/text_lookup.h"
 #include "core/codec/encoderdecoder.h"
 #include "core/codec/grouplist.h"

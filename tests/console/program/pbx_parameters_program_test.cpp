@@ -4,7 +4,7 @@
 // page), the fax manager item names the mailbox-number length and takes no
 // more digits, deleted mailboxes and subtrees edited elsewhere reach the tree
 // on show, and the mailbox and class-of-service pages hear of a PBX change.
-#include "console/controls/qt/sec_tab_ctrl.h"
+#include "console/shell/qt/sec_tab_ctrl.h"
 #include "tests/console/program/inprocess_console.h"
 #include "tests/console/program/grid_keys.h"
 
@@ -33,7 +33,7 @@
 #include "console/document/admin_sets.h"
 #include "console/document/group_operations.h"
 #include "console/document/table_groups.h"
-#include "console/editors/mailboxes/mailbox_list.h"
+#include "console/tables/mailbox_list.h"
 #include "console/editors/mailboxes/mbx_editor_page.h"
 #include "console/editors/mailboxes/qt/mailbox_sheet.h"
 #include "console/editors/pbx/pbx_defaults.h"

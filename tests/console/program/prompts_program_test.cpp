@@ -9,7 +9,7 @@
 #include "console/editors/prompts/qt/prompt_pages.h"
 #include "console/editors/prompts/qt/voice_label_dialog.h"
 #include "console/shell/commands.h"
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 #include "console/text/text_format.h"
 #include "tests/console/program/inprocess_console.h"
 #include "console/editors/prompts/wave_check.h"

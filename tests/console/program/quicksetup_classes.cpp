@@ -1,4 +1,4 @@
-#include "console/editors/cos/cos_parameters.h"
+#include "console/tables/cos_parameters.h"
 #include "tests/console/program/quicksetup_classes.h"
 
 #include "console/document/raduraddoc.h"

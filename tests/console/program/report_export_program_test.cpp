@@ -7,7 +7,7 @@
 #include "console/reports/page/report_page.h"
 #include "console/reports/schedule/engine_viewer.h"
 #include "console/reports/schedule/report_schedule_run.h"
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 #include "core/foundation/ostrellconfig.h"
 #include "core/foundation/vmlog.h"
 #include "platform/dynlib.h"

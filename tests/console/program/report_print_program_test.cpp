@@ -8,7 +8,7 @@
 #include "console/reports/report_database.h"
 #include "console/reports/schedule/engine_viewer.h"
 #include "console/reports/schedule/report_schedule_run.h"
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 #include "outside/reportengine/report_engine.h"
 #include "tests/console/program/inprocess_console.h"
 #include "tools/unitsim/handlers_reports.h"

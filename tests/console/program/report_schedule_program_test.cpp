@@ -5,12 +5,12 @@
 // PDF printer),
 // exported and mailed, in that order, the mail to a local SMTP server on
 // loopback with STARTTLS and a login. On No nothing runs.
-#include "console/document/frame_messages.h"
+#include "console/common/frame_messages.h"
 #include "console/document/shared_work.h"
 #include "console/reports/report_database.h"
 #include "console/reports/schedule/engine_viewer.h"
 #include "console/reports/schedule/report_schedule_run.h"
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 #include "platform/dynlib.h"
 #include "platform/registry.h"
 #include "tests/console/program/inprocess_console.h"

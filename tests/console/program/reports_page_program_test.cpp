@@ -4,15 +4,15 @@
 // job, and clearing a report's data on the unit (answered no, done, refused).
 #include "tests/console/program/inprocess_console.h"
 
-#include "console/controls/qt/sec_tab_ctrl.h"
+#include "console/shell/qt/sec_tab_ctrl.h"
 #include "console/controls/qt/status_indicator.h"
 #include "console/reports/qt/criteria_dialog_widget.h"
 #include "console/reports/qt/page_reports_widgets.h"
 #include "console/reports/qt/preview_dialog.h"
 #include "console/reports/viewer/report_viewer.h"
 #include "console/shell/qt/progress_dialog.h"
-#include "console/shell/registry_profile.h"
-#include "console/shell/shell_text.h"
+#include "console/common/registry_profile.h"
+#include "console/common/shell_text.h"
 #include "platform/registry.h"
 #include "console/shell/view_logic.h"
 #include "console/text/text_lookup.h"

@@ -3,7 +3,7 @@
 // dialogs, all reached through the console's own nodes,
 // buttons and menu commands. The pages show the console's dress: their
 // push buttons skinned and the view's OK, Cancel and Apply as page buttons.
-#include "console/controls/qt/sec_tab_ctrl.h"
+#include "console/shell/qt/sec_tab_ctrl.h"
 #include "tests/console/program/inprocess_console.h"
 
 #include <QApplication>

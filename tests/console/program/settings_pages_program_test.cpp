@@ -2,7 +2,7 @@
 // the real console against the simulated unit: edits made with the pages'
 // controls, applied, and read back from the unit's tables.
 
-#include "console/controls/qt/sec_tab_ctrl.h"
+#include "console/shell/qt/sec_tab_ctrl.h"
 #include "tests/console/program/inprocess_console.h"
 #include "console/shell/qt/view_widget.h"
 #include "tests/console/program/context_menu_choice.h"
@@ -47,18 +47,18 @@
 #include "console/editors/groups/qt/group_tabs.h"
 #include "console/editors/groups/qt/system_group_dialogs.h"
 #include "console/editors/mailboxes/qt/mailbox_sheet.h"
-#include "console/editors/services/holidays.h"
+#include "console/tables/holidays.h"
 #include "console/editors/settingspages/qt/cos_page_widget.h"
 #include "console/editors/settingspages/qt/service_settings_widget.h"
 #include "console/editors/settingspages/qt/tree_edit_dialog.h"
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 #include "console/schema/schema_text.h"
 #include "console/schema/system_parameters.h"
 #include "console/shell/commands.h"
 #include "console/shell/qt/main_window.h"
 #include "console/shell/qt/vm_property_sheet.h"
-#include "console/shell/sheet_placement.h"
-#include "console/shell/registry_profile.h"
+#include "console/common/sheet_placement.h"
+#include "console/common/registry_profile.h"
 #include "core/codec/encoderdecoder.h"
 #include "outside/templates/memstream.h"
 

@@ -2,7 +2,7 @@
 // console against the simulated unit: edits made with QTest events, applied
 // with the page's Apply button, and the unit read back holding exactly that
 // change. Screenshots of each page are kept for review.
-#include "console/controls/qt/sec_tab_ctrl.h"
+#include "console/shell/qt/sec_tab_ctrl.h"
 #include "tests/console/program/inprocess_console.h"
 
 #include "console/controls/models/param_tree_model.h"

@@ -3,7 +3,7 @@
 // against the simulated unit: groups and a caller name added through their
 // dialogs reach the unit on Apply; a PBX change that is cancelled leaves the
 // document as it was and no snapshot behind. Screenshots are kept.
-#include "console/controls/qt/sec_tab_ctrl.h"
+#include "console/shell/qt/sec_tab_ctrl.h"
 #include "tests/console/program/inprocess_console.h"
 
 #include <sys/stat.h>
@@ -42,7 +42,7 @@
 #include "console/editors/pbx/pbx_defaults.h"
 #include "console/editors/prompts/qt/record_child_widget.h"
 #include "console/editors/services/relative_parameters.h"
-#include "console/editors/services/service_settings.h"
+#include "console/tables/service_settings.h"
 #include "console/editors/settingspages/service_pages.h"
 #include "console/editors/system/qt/system_parameter_page_widget.h"
 #include "console/schema/schema_text.h"

@@ -9,7 +9,7 @@
 
 #include "console/controls/qt/gradient_static.h"
 #include "console/controls/qt/page_tab_ctrl.h"
-#include "console/controls/qt/sec_tab_ctrl.h"
+#include "console/shell/qt/sec_tab_ctrl.h"
 #include "console/editors/mailboxes/qt/mbx_editor_widget.h"
 #include "console/editors/ports/qt/port_trunk_page_widget.h"
 #include "console/editors/settingspages/qt/cos_page_widget.h"
@@ -19,7 +19,7 @@
 #include "console/shell/qt/tab_page.h"
 #include "console/shell/qt/view_widget.h"
 #include "console/shell/qt/vm_property_sheet.h"
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 #include "console/shell/view_logic.h"
 
 #include <QApplication>

@@ -7,7 +7,7 @@
 #include "console/document/trace_operations.h"
 #include "console/shell/command_table.h"
 #include "console/shell/commands.h"
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 #include "console/trace/command_log.h"
 #include "console/trace/qt/command_dialog.h"
 #include "console/trace/qt/realtime_trace_window.h"

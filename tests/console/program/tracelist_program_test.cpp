@@ -4,7 +4,7 @@
 // filtered, sorted by port and summarised, shown in the listing sheet and
 // saved to their files; a unit that refuses the fetches.
 #include "console/shell/commands.h"
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 #include "console/trace/qt/trace_dialogs.h"
 #include "console/controls/qt/page_tab_ctrl.h"
 #include "console/trace/qt/trace_listing_dialogs.h"

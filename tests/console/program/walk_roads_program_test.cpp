@@ -27,11 +27,11 @@
 #include "console/controls/qt/grid_view.h"
 #include "console/controls/qt/param_tree_view.h"
 #include "console/document/table_groups.h"
-#include "console/editors/mailboxes/mailbox_list.h"
+#include "console/tables/mailbox_list.h"
 #include "console/editors/mailboxes/qt/mailbox_sheet.h"
 #include "console/editors/mailboxes/qt/mbx_editor_widget.h"
 #include "console/controls/qt/inplace_editors.h"
-#include "console/editors/services/call_routing.h"
+#include "console/tables/call_routing.h"
 #include "console/editors/services/callflow_node_page.h"
 #include "console/editors/services/custom_service_codec.h"
 #include "console/editors/services/qt/callflow_node_sheet.h"
@@ -51,8 +51,8 @@
 #include "console/shell/qt/shell_dialogs.h"
 #include "console/shell/qt/vm_property_sheet.h"
 #include "console/shell/qt/wizard_dialog.h"
-#include "console/shell/registry_profile.h"
-#include "console/text/qt/ml_file_dialog_qt.h"
+#include "console/common/registry_profile.h"
+#include "console/controls/qt/ml_file_dialog_qt.h"
 #include "console/text/text_format.h"
 #include "console/text/text_lookup.h"
 #include "console/trace/command_log.h"
@@ -66,7 +66,7 @@
 #include "console/reports/kinds/account_reports.h"
 #include "console/reports/qt/export_dialogs.h"
 #include "console/reports/qt/print_dialog.h"
-#include "console/text/qt/ml_file_dialog_qt.h"
+#include "console/controls/qt/ml_file_dialog_qt.h"
 #include "tests/console/reports/xls_preview.h"
 #include "tools/unitsim/handlers_backup.h"
 #include "tools/unitsim/handlers_prompts.h"
@@ -109,7 +109,7 @@
 #include <optional>
 #include <set>
 #include <string>
-#include "console/controls/qt/sec_tab_ctrl.h"
+#include "console/shell/qt/sec_tab_ctrl.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // bound values, the record slots' bounded copies and the report options.
 #include "console/reports/report_database.h"
 #include "console/reports/report_table_rows.h"
-#include "console/shell/message_box.h"
-#include "console/shell/messages.h"
+#include "console/common/message_box.h"
+#include "console/common/messages.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

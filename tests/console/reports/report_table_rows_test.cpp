@@ -2,8 +2,8 @@
 // handed down, the shared row connection, and failures that leave no half
 // tree behind.
 #include "console/reports/report_table_rows.h"
-#include "console/shell/message_box.h"
-#include "console/shell/messages.h"
+#include "console/common/message_box.h"
+#include "console/common/messages.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

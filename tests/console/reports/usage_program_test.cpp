@@ -4,7 +4,7 @@
 #include "tests/console/program/inprocess_console.h"
 
 #include "console/document/table_groups.h"
-#include "console/editors/mailboxes/mailbox_list.h"
+#include "console/tables/mailbox_list.h"
 #include "console/reports/kinds/usage_reports.h"
 #include "console/text/text_lookup.h"
 

@@ -5,8 +5,8 @@
 #include "console/reports/report_database.h"
 #include "console/reports/tables/status_tables.h"
 #include "console/reports/tables/usage_tables.h"
-#include "console/shell/message_box.h"
-#include "console/shell/messages.h"
+#include "console/common/message_box.h"
+#include "console/common/messages.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

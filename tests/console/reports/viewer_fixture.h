@@ -5,8 +5,8 @@
 #pragma once
 
 #include "console/reports/viewer/report_viewer.h"
-#include "console/shell/message_box.h"
-#include "console/shell/messages.h"
+#include "console/common/message_box.h"
+#include "console/common/messages.h"
 #include "outside/reportengine/report_engine.h"
 #include "tests/support/qt_language.h"
 

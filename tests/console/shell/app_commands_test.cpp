@@ -4,7 +4,7 @@
 #include "console/shell/app_commands.h"
 #include "console/document/paths.h"
 #include "console/shell/recent_files.h"
-#include "console/shell/registry_profile.h"
+#include "console/common/registry_profile.h"
 
 #include "platform/registry.h"
 

@@ -2,7 +2,7 @@
 
 #include "console/document/imagefile.h"
 #include "console/document/paths.h"
-#include "console/shell/registry_profile.h"
+#include "console/common/registry_profile.h"
 #include "console/text/text_lookup.h"
 #include "test_support.h"
 

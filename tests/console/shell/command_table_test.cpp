@@ -1,7 +1,7 @@
 #include "console/shell/app_commands.h"
 #include "console/shell/command_table.h"
 
-#include "console/shell/messages.h"
+#include "console/common/messages.h"
 #include "console/shell/view_logic.h"
 #include "test_support.h"
 

@@ -2,7 +2,7 @@
 // disconnect, the refusal while a page is shown, the offer to save a visited
 // parameter file before connecting.
 #include "console/shell/connect_command.h"
-#include "console/shell/messages.h"
+#include "console/common/messages.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "console/shell/frame_logic.h"
 
 #include "console/document/main_loop.h"
-#include "console/shell/messages.h"
-#include "console/shell/shell_text.h"
+#include "console/common/messages.h"
+#include "console/common/shell_text.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

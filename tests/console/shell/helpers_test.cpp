@@ -1,5 +1,5 @@
-#include "console/shell/helpers.h"
-#include "console/shell/qt/dialog_helpers.h"
+#include "console/common/helpers.h"
+#include "console/common/qt/dialog_helpers.h"
 #include "console/shell/qt/tab_page_container.h"
 #include "console/text/qt/qt_translate.h"
 #include "test_support.h"

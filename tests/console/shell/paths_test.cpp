@@ -1,5 +1,5 @@
 #include "console/document/paths.h"
-#include "console/shell/registry_profile.h"
+#include "console/common/registry_profile.h"
 
 #include "platform/files.h"
 #include "platform/paths.h"

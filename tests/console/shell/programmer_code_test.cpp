@@ -1,6 +1,6 @@
 #include "console/shell/programmer_code.h"
 
-#include "console/shell/messages.h"
+#include "console/common/messages.h"
 #include "console/document/paths.h"
 #include "test_support.h"
 

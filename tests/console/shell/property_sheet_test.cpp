@@ -1,6 +1,6 @@
 #include "console/shell/qt/vm_property_sheet.h"
 
-#include "console/shell/sheet_placement.h"
+#include "console/common/sheet_placement.h"
 #include "console/text/qt/qt_translate.h"
 #include "test_support.h"
 

@@ -7,7 +7,7 @@
 #include "console/shell/app_commands.h"
 #include "console/shell/help_topics.h"
 #include "console/document/imagefile.h"
-#include "console/shell/messages.h"
+#include "console/common/messages.h"
 #include "console/document/paths.h"
 #include "console/shell/qt/main_window.h"
 #include "console/shell/qt/splash_screen.h"

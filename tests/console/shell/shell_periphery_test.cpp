@@ -4,7 +4,7 @@
 #include "console/document/error_object.h"
 #include "console/shell/help_topics.h"
 #include "console/shell/language_choice.h"
-#include "console/shell/message_box_translator.h"
+#include "console/common/message_box_translator.h"
 #include "console/document/paths.h"
 #include "console/shell/port_usage.h"
 #include "console/shell/splash_mask.h"

@@ -1,7 +1,9 @@
 // The program's real start-up gives every holder of the text engine its
 // engine: a validator message of the schema comes out in English, not as
 // the marker text of a missing engine.
+#include "console/controls/models/ml_file_dialog.h"
 #include "console/schema/validate_params.h"
+#include "console/shell/core_link.h"
 #include "console/shell/app_logic.h"
 #include "console/shell/qt/app_env.h"
 #include "console/shell/qt/main_window.h"
@@ -59,3 +61,13 @@ TEST(console_shellStartUp, ValidatorMessagesAreTranslatedAfterTheProgramsStart) 
 }
 
 }  // namespace
+
+// The audio file prompts ask the core object's multimedia codec: the core,
+// made with the program's statics, gives them that check, which stays after
+// the core shuts down (it then has no codec to ask).
+TEST(console_shellStartUp, TheCoreObjectGivesTheAudioPromptsTheirFormatCheck) {
+    static_cast<void>(radurad::GetCore());
+    const text::CMLMultimediaFileDialog::FormatCheck check = text::CMLMultimediaFileDialog::SetDefaultFormatCheck({});
+    EXPECT_TRUE(check);
+    text::CMLMultimediaFileDialog::SetDefaultFormatCheck(check);
+}

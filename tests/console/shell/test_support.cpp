@@ -2,7 +2,7 @@
 
 #include "tests/support/qt_language.h"
 
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 #include "console/text/id_registration.h"
 #include "console/text/multilanguage.h"
 

@@ -1,7 +1,7 @@
 // Shared helpers of the console shell tests.
 #pragma once
 
-#include "console/shell/message_box.h"
+#include "console/common/message_box.h"
 
 #include <string>
 #include <vector>

@@ -10,11 +10,11 @@
 #include <fstream>
 #include <optional>
 
-#include "console/shell/message_box.h"
-#include "console/shell/messages.h"
-#include "console/text/ml_file_dialog.h"
+#include "console/common/message_box.h"
+#include "console/common/messages.h"
+#include "console/controls/models/ml_file_dialog.h"
 #include "console/text/multilanguage.h"
-#include "console/text/qt/ml_file_dialog_qt.h"
+#include "console/controls/qt/ml_file_dialog_qt.h"
 #include "text_fixture.h"
 
 namespace {
@@ -192,12 +192,17 @@ TEST_F(console_textFileDialog, AudioFilesOfAnotherFormatAreRefused) {
         std::optional<bool> compatible;
         bool accepted;
         bool checked;
+        // Whether the dialog has a check of its own; without one it asks the
+        // default check (the core object's in the program).
+        bool own = true;
     };
     const std::vector<Case> cases = {
         {"unit's format", m_existing, true, true, true},
         {"other format", m_existing, false, false, true},
         {"no multimedia codec", m_existing, std::nullopt, true, true},
         {"missing file: the open check refuses first", m_root + "/none.wav", true, false, false},
+        {"default check: other format", m_existing, false, false, true, false},
+        {"default check: unit's format", m_existing, true, true, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -205,12 +210,22 @@ TEST_F(console_textFileDialog, AudioFilesOfAnotherFormatAreRefused) {
         text::CMLMultimediaFileDialog dialog(true, "wav", "", ofn::kFileMustExist | ofn::kHideReadOnly);
         dialog.SetMessageBoxService(&boxes);
         bool checked = false;
-        dialog.SetFormatCheck([&](const std::string&) {
+        bool wrongCheck = false;
+        auto check = [&](const std::string&) {
             checked = true;
             return c.compatible;
-        });
+        };
+        auto other = [&](const std::string&) -> std::optional<bool> {
+            wrongCheck = true;
+            return false;
+        };
+        if (c.own) dialog.SetFormatCheck(check);
+        const auto previous = text::CMLMultimediaFileDialog::SetDefaultFormatCheck(
+            c.own ? text::CMLMultimediaFileDialog::FormatCheck(other) : text::CMLMultimediaFileDialog::FormatCheck(check));
         EXPECT_EQ(dialog.TryAccept(c.path), c.accepted);
+        text::CMLMultimediaFileDialog::SetDefaultFormatCheck(previous);
         EXPECT_EQ(checked, c.checked);
+        EXPECT_FALSE(wrongCheck) << "a dialog's own check comes before the default";
         if (c.compatible == false) {
             ASSERT_EQ(boxes.shown.size(), 1u);
             EXPECT_EQ(boxes.shown[0], "Falsches Format");

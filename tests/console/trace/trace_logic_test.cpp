@@ -2,7 +2,7 @@
 // without a window.
 #include "console/trace/command_log.h"
 #include "console/trace/console_pane.h"
-#include "console/trace/trace_filter.h"
+#include "console/document/trace_filter.h"
 #include "console/trace/trace_options.h"
 
 #include <gtest/gtest.h>

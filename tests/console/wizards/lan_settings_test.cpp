@@ -4,7 +4,7 @@
 #include "tests/support/qt_language.h"
 
 #include "console/shell/lan_settings.h"
-#include "console/shell/messages.h"
+#include "console/common/messages.h"
 #include "console/shell/qt/lan_settings_dialog.h"
 
 #include <QApplication>

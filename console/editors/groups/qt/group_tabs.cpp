@@ -23,8 +23,8 @@
 #include "console/editors/prompts/qt/play_dialog.h"
 #include "console/schema/schema_text.h"
 #include "console/shell/help_topics.h"
-#include "console/shell/message_box.h"
-#include "console/shell/messages.h"
+#include "console/common/message_box.h"
+#include "console/common/messages.h"
 
 namespace groups {
 

@@ -10,8 +10,8 @@
 #include "console/editors/groups/system_group_dialogs.h"
 #include "console/editors/prompts/qt/record_child_widget.h"
 #include "console/schema/schema_text.h"
-#include "console/shell/message_box.h"
-#include "console/shell/messages.h"
+#include "console/common/message_box.h"
+#include "console/common/messages.h"
 #include "console/text/qt/qt_translate.h"
 
 namespace groups {

@@ -9,12 +9,12 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
-#include "console/editors/mailboxes/default_mailbox.h"
+#include "console/tables/default_mailbox.h"
 #include "console/editors/mailboxes/mailbox_properties_hook.h"
-#include "console/shell/message_box.h"
-#include "console/shell/messages.h"
-#include "console/shell/qt/dialog_helpers.h"
-#include "console/shell/shell_text.h"
+#include "console/common/message_box.h"
+#include "console/common/messages.h"
+#include "console/common/qt/dialog_helpers.h"
+#include "console/common/shell_text.h"
 #include "console/text/qt/qt_translate.h"
 #include "console/text/text_lookup.h"
 

@@ -1,5 +1,5 @@
 #include "console/editors/mailboxes/qt/mailbox_edit_parameters_dialog.h"
-#include "console/shell/qt/dialog_placement.h"
+#include "console/common/qt/dialog_placement.h"
 
 #include <QDialogButtonBox>
 #include <QPushButton>
@@ -9,9 +9,9 @@
 #include "console/controls/qt/param_tree_view.h"
 #include "console/editors/mailboxes/qt/mailbox_sheet.h"
 #include "console/schema/validate_params.h"
-#include "console/shell/message_box.h"
-#include "console/shell/messages.h"
-#include "console/shell/shell_text.h"
+#include "console/common/message_box.h"
+#include "console/common/messages.h"
+#include "console/common/shell_text.h"
 
 namespace mailboxes {
 

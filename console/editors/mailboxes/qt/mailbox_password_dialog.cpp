@@ -8,9 +8,9 @@
 #include <QVBoxLayout>
 
 #include "console/editors/mailboxes/qt/mailbox_sheet.h"
-#include "console/shell/message_box.h"
-#include "console/shell/messages.h"
-#include "console/shell/shell_text.h"
+#include "console/common/message_box.h"
+#include "console/common/messages.h"
+#include "console/common/shell_text.h"
 #include "console/schema/schema_text.h"
 
 namespace mailboxes {

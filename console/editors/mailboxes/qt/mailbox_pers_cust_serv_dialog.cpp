@@ -1,5 +1,5 @@
 #include "console/editors/mailboxes/qt/mailbox_pers_cust_serv_dialog.h"
-#include "console/shell/qt/dialog_placement.h"
+#include "console/common/qt/dialog_placement.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -13,9 +13,9 @@
 #include "console/controls/qt/grid_view.h"
 #include "console/editors/mailboxes/personal_custom_service.h"
 #include "console/editors/mailboxes/qt/mailbox_sheet.h"
-#include "console/shell/message_box.h"
-#include "console/shell/messages.h"
-#include "console/shell/shell_text.h"
+#include "console/common/message_box.h"
+#include "console/common/messages.h"
+#include "console/common/shell_text.h"
 #include "core/codec/mailbox.h"
 
 namespace mailboxes {

@@ -1,6 +1,6 @@
 // The class-of-service header declares a namespace `cos` that clashes with the
 // C library's cos: first, in a source without Qt's widget headers.
-#include "console/editors/cos/cos_parameters.h"
+#include "console/tables/cos_parameters.h"
 
 #include "console/editors/mailboxes/qt/mailbox_sheet_cos.h"
 

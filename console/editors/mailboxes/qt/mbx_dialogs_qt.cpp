@@ -1,5 +1,5 @@
 #include "console/editors/mailboxes/qt/mbx_dialogs_qt.h"
-#include "console/shell/qt/dialog_placement.h"
+#include "console/common/qt/dialog_placement.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -14,11 +14,11 @@
 
 #include "console/controls/models/list_model.h"
 #include "console/document/schedules.h"
-#include "console/editors/mailboxes/mailbox_list.h"
+#include "console/tables/mailbox_list.h"
 #include "console/schema/validate_params.h"
-#include "console/shell/message_box.h"
-#include "console/shell/messages.h"
-#include "console/shell/shell_text.h"
+#include "console/common/message_box.h"
+#include "console/common/messages.h"
+#include "console/common/shell_text.h"
 #include "console/text/text_lookup.h"
 
 namespace mailboxes {

@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QTabBar>
 
-#include "console/controls/qt/sec_tab_ctrl.h"
+#include "console/shell/qt/sec_tab_ctrl.h"
 #include <QTimer>
 
 #include "console/controls/models/params_notify.h"
@@ -20,7 +20,7 @@
 #include "console/schema/validate_params.h"
 #include "console/shell/commands.h"
 #include "console/shell/qt/view_widget.h"
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 
 namespace mailboxes {
 

@@ -17,13 +17,13 @@
 #include <functional>
 
 #include "console/controls/qt/alt_list_view.h"
-#include "console/editors/mailboxes/mailbox_list.h"
+#include "console/tables/mailbox_list.h"
 #include "console/editors/mailboxes/qt/mailbox_sheet.h"
 #include "console/shell/help_topics.h"
-#include "console/shell/qt/dialog_helpers.h"
-#include "console/shell/message_box.h"
-#include "console/shell/messages.h"
-#include "console/shell/shell_text.h"
+#include "console/common/qt/dialog_helpers.h"
+#include "console/common/message_box.h"
+#include "console/common/messages.h"
+#include "console/common/shell_text.h"
 #include "console/text/qt/qt_translate.h"
 
 namespace mailboxes {

@@ -1,5 +1,5 @@
 #include "console/editors/pbx/qt/pbx_dialog.h"
-#include "console/shell/qt/dialog_placement.h"
+#include "console/common/qt/dialog_placement.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -9,7 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include "console/document/frame_messages.h"
+#include "console/common/frame_messages.h"
 #include "console/shell/qt/qt_message_box.h"
 #include <QPushButton>
 #include <QTreeWidget>
@@ -20,7 +20,7 @@
 #include "console/editors/pbx/defaults_rows.h"
 #include "console/editors/pbx/values_file.h"
 #include "core/foundation/vmexception.h"
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 #include "console/text/text_format.h"
 
 #include <QApplication>

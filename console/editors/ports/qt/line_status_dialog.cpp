@@ -1,10 +1,10 @@
 #include "console/editors/ports/qt/line_status_dialog.h"
-#include "console/shell/qt/dialog_placement.h"
+#include "console/common/qt/dialog_placement.h"
 
 #include "console/document/admin_sets.h"
 #include "console/document/raduraddoc.h"
-#include "console/shell/message_box.h"
-#include "console/shell/messages.h"
+#include "console/common/message_box.h"
+#include "console/common/messages.h"
 #include "console/shell/qt/qt_message_target.h"
 #include "console/text/text_lookup.h"
 #include "outside/templates/paramtree.h"

@@ -15,8 +15,8 @@
 #include "console/editors/ports/port_trunk_document.h"
 #include "console/editors/ports/trunk_port_params.h"
 #include "console/schema/validate_params.h"
-#include "console/shell/messages.h"
-#include "console/shell/qt/dialog_helpers.h"
+#include "console/common/messages.h"
+#include "console/common/qt/dialog_helpers.h"
 #include "console/shell/qt/page_registry.h"
 #include "console/shell/qt/view_widget.h"
 #include "console/shell/qt/wizard_dialog.h"
@@ -42,7 +42,7 @@
 #include <QStyle>
 #include <QTabBar>
 
-#include "console/controls/qt/sec_tab_ctrl.h"
+#include "console/shell/qt/sec_tab_ctrl.h"
 #include <QTextBrowser>
 #include <QVBoxLayout>
 

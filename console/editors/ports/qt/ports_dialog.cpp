@@ -1,5 +1,5 @@
 #include "console/editors/ports/qt/ports_dialog.h"
-#include "console/shell/qt/dialog_placement.h"
+#include "console/common/qt/dialog_placement.h"
 
 #include "console/controls/models/param_tree_model.h"
 #include "console/controls/qt/alt_list_view.h"
@@ -11,8 +11,8 @@
 #include "console/document/table_groups.h"
 #include "console/editors/ports/ports_edit.h"
 #include "console/schema/validate_params.h"
-#include "console/shell/message_box.h"
-#include "console/shell/messages.h"
+#include "console/common/message_box.h"
+#include "console/common/messages.h"
 #include "console/text/text_format.h"
 #include "console/text/text_lookup.h"
 

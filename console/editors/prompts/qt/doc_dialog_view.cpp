@@ -1,7 +1,7 @@
 #include "console/editors/prompts/qt/doc_dialog_view.h"
 
 #include "console/document/raduraddoc.h"
-#include "console/shell/messages.h"
+#include "console/common/messages.h"
 
 #include <QApplication>
 

@@ -2,8 +2,8 @@
 
 #include "console/document/raduraddoc.h"
 #include "console/editors/prompts/qt/prompt_buttons.h"
-#include "console/shell/messages.h"
-#include "console/shell/shell_text.h"
+#include "console/common/messages.h"
+#include "console/common/shell_text.h"
 #include "console/text/qt/qt_translate.h"
 
 #include <QApplication>

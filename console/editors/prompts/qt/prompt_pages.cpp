@@ -2,8 +2,8 @@
 
 #include "console/document/raduraddoc.h"
 #include "console/editors/prompts/qt/voice_label_dialog.h"
-#include "console/shell/sheet_placement.h"
-#include "console/shell/shell_text.h"
+#include "console/common/sheet_placement.h"
+#include "console/common/shell_text.h"
 #include "console/text/qt/qt_translate.h"
 
 #include <QAbstractButton>

@@ -5,9 +5,9 @@
 
 #include "console/document/raduraddoc.h"
 #include "console/editors/prompts/wave_check.h"
-#include "console/shell/messages.h"
-#include "console/shell/shell_text.h"
-#include "console/text/ml_file_dialog.h"
+#include "console/common/messages.h"
+#include "console/common/shell_text.h"
+#include "console/controls/models/ml_file_dialog.h"
 #include "console/text/qt/qt_translate.h"
 
 #include "core/engines/wave.h"

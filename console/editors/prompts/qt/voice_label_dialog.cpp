@@ -1,7 +1,7 @@
 #include "console/editors/prompts/qt/voice_label_dialog.h"
 
 #include "console/document/raduraddoc.h"
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 #include "console/text/qt/qt_translate.h"
 
 #include <QDialogButtonBox>

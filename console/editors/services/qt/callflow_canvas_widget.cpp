@@ -1,6 +1,6 @@
 #include "console/editors/services/qt/callflow_canvas_widget.h"
 
-#include "console/text/ml_file_dialog.h"
+#include "console/controls/models/ml_file_dialog.h"
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
@@ -22,8 +22,8 @@
 #include "console/controls/qt/popup_menu.h"
 #include "console/editors/services/qt/callflow_node_sheet.h"
 #include "console/schema/schema_text.h"
-#include "console/shell/message_box.h"
-#include "console/shell/messages.h"
+#include "console/common/message_box.h"
+#include "console/common/messages.h"
 #include "console/text/text_lookup.h"
 
 namespace customservice {

@@ -8,8 +8,8 @@
 #include <QPushButton>
 
 #include "console/schema/schema_text.h"
-#include "console/shell/message_box.h"
-#include "console/shell/messages.h"
+#include "console/common/message_box.h"
+#include "console/common/messages.h"
 #include "console/text/text_lookup.h"
 
 namespace customservice {

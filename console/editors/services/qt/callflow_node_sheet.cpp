@@ -17,8 +17,8 @@
 #include "console/editors/services/custom_service_nodes.h"
 #include "console/schema/schema_text.h"
 #include "outside/templates/paramtree.h"
-#include "console/shell/message_box.h"
-#include "console/shell/messages.h"
+#include "console/common/message_box.h"
+#include "console/common/messages.h"
 #include "console/text/text_lookup.h"
 
 namespace customservice {

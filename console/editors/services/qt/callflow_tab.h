@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "console/editors/services/custom_service_refs.h"
+#include "console/tables/custom_service_refs.h"
 #include "console/editors/services/qt/callflow_canvas_widget.h"
 #include "console/shell/qt/tab_page.h"
 

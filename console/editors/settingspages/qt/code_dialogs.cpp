@@ -17,8 +17,8 @@
 #include "console/editors/settingspages/code_checks.h"
 #include "console/schema/schema_text.h"
 #include "console/schema/validate_params.h"
-#include "console/shell/message_box.h"
-#include "console/shell/messages.h"
+#include "console/common/message_box.h"
+#include "console/common/messages.h"
 
 namespace settingspages {
 

@@ -14,14 +14,14 @@
 #include "console/controls/qt/flat_header.h"
 #include "console/controls/qt/grid_view.h"
 #include "console/controls/qt/popup_menu.h"
-#include "console/controls/qt/sec_tab_ctrl.h"
+#include "console/shell/qt/sec_tab_ctrl.h"
 #include "console/editors/mailboxes/qt/mailbox_sheet.h"
 #include "console/schema/schema_text.h"
 #include "console/shell/commands.h"
-#include "console/shell/message_box.h"
-#include "console/shell/messages.h"
+#include "console/common/message_box.h"
+#include "console/common/messages.h"
 #include "console/shell/qt/vm_property_sheet.h"
-#include "console/shell/sheet_placement.h"
+#include "console/common/sheet_placement.h"
 #include "outside/templates/paramtree.h"
 
 namespace settingspages {

@@ -6,8 +6,8 @@
 #include "console/controls/models/param_tree_model.h"
 #include "console/controls/qt/param_tree_view.h"
 #include "console/schema/validate_params.h"
-#include "console/shell/message_box.h"
-#include "console/shell/messages.h"
+#include "console/common/message_box.h"
+#include "console/common/messages.h"
 
 namespace settingspages {
 

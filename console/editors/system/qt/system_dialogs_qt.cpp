@@ -10,8 +10,8 @@
 #include "console/document/group_operations.h"
 #include "console/shell/command_table.h"
 #include "console/shell/commands.h"
-#include "console/shell/message_box.h"
-#include "console/shell/messages.h"
+#include "console/common/message_box.h"
+#include "console/common/messages.h"
 #include "console/shell/view_logic.h"
 #include "console/text/text_lookup.h"
 

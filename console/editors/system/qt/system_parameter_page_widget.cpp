@@ -17,14 +17,14 @@
 #include "console/editors/system/qt/security_page_widget.h"
 #include "console/editors/system/qt/system_dialogs_qt.h"
 #include "console/schema/validate_params.h"
-#include "console/shell/messages.h"
+#include "console/common/messages.h"
 #include "console/shell/qt/page_registry.h"
 #include "console/shell/qt/tab_page_container.h"
 #include "console/shell/qt/view_widget.h"
 #include "console/text/text_lookup.h"
 
 #include <QTabBar>
-#include "console/controls/qt/sec_tab_ctrl.h"
+#include "console/shell/qt/sec_tab_ctrl.h"
 #include <QTimer>
 #include <QVBoxLayout>
 

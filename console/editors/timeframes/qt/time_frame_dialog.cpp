@@ -13,7 +13,7 @@
 
 #include "console/controls/qt/time_entry_edit.h"
 #include "console/editors/timeframes/qt/time_diagram_widget.h"
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 #include "console/text/qt/qt_translate.h"
 
 namespace timeframes {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/editors/cos/cos_parameters.h"
+#include "console/tables/cos_parameters.h"
 #include "console/schema/schema_text.h"
 #include "core/codec/encoderdecoder.h"
 #include "tests/console/editors/support/editors_env.h"

@@ -8,7 +8,7 @@
 
 #include "console/editors/groups/system_group_dialogs.h"
 #include "console/schema/schema_text.h"
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 #include "console/schema/system_parameters.h"
 #include "tests/console/editors/support/editors_env.h"
 

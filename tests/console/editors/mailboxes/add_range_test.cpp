@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/editors/mailboxes/mailbox_list.h"
+#include "console/tables/mailbox_list.h"
 #include "console/editors/mailboxes/mbx_add_range.h"
 #include "console/schema/system_parameters.h"
 #include "console/schema/validate_params.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "console/editors/mailboxes/default_mailbox.h"
-#include "console/editors/mailboxes/mailbox_trees.h"
+#include "console/tables/default_mailbox.h"
+#include "console/tables/mailbox_trees.h"
 #include "console/schema/security_trees.h"
 #include "platform/files.h"
 #include "tests/console/editors/support/editors_env.h"

@@ -7,8 +7,8 @@
 
 #include "console/document/raduraddoc.h"
 #include "console/document/table_groups.h"
-#include "console/editors/mailboxes/default_mailbox.h"
-#include "console/editors/mailboxes/mailbox_list.h"
+#include "console/tables/default_mailbox.h"
+#include "console/tables/mailbox_list.h"
 #include "tools/unitsim/data/realistic_unit.h"
 
 namespace editorstest {

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "console/editors/mailboxes/edit_parameters.h"
-#include "console/editors/mailboxes/mailbox_trees.h"
+#include "console/tables/mailbox_trees.h"
 #include "console/editors/mailboxes/personal_custom_service.h"
 #include "console/editors/ports/port_trees.h"
-#include "console/editors/services/call_routing.h"
-#include "console/editors/services/holidays.h"
+#include "console/tables/call_routing.h"
+#include "console/tables/holidays.h"
 #include "console/schema/schema_text.h"
 #include "tests/console/editors/support/editors_env.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "console/editors/mailboxes/default_mailbox.h"
-#include "console/editors/mailboxes/mailbox_list.h"
+#include "console/tables/default_mailbox.h"
+#include "console/tables/mailbox_list.h"
 #include "console/schema/schema_text.h"
 #include "console/schema/validate_params.h"
 #include "tests/console/editors/support/editors_env.h"

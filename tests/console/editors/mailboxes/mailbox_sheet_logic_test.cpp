@@ -6,7 +6,7 @@
 
 #include "console/editors/mailboxes/mailbox_password.h"
 #include "console/editors/mailboxes/mailbox_sheet_logic.h"
-#include "console/editors/mailboxes/mailbox_trees.h"
+#include "console/tables/mailbox_trees.h"
 #include "console/editors/mailboxes/notification_schedule.h"
 #include "console/schema/schema_text.h"
 #include "console/schema/security_trees.h"

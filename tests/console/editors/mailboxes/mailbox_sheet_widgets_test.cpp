@@ -11,21 +11,21 @@
 #include <QTest>
 #include <QTimer>
 
-#include "console/editors/mailboxes/mailbox_trees.h"
+#include "console/tables/mailbox_trees.h"
 #include "console/editors/mailboxes/qt/mailbox_notification_page.h"
 #include "console/editors/mailboxes/qt/mailbox_edit_parameters_dialog.h"
 #include "console/editors/mailboxes/qt/mailbox_password_dialog.h"
 #include "console/editors/mailboxes/qt/mailbox_pers_cust_serv_dialog.h"
-#include "console/editors/services/holidays.h"
+#include "console/tables/holidays.h"
 #include <QComboBox>
 #include "console/controls/models/grid_model.h"
 #include "console/controls/qt/grid_view.h"
 #include "console/editors/mailboxes/qt/mailbox_sheet.h"
 #include "console/editors/timeframes/qt/time_diagram_widget.h"
 #include "console/schema/schema_text.h"
-#include "console/shell/message_box.h"
-#include "console/shell/messages.h"
-#include "console/shell/shell_text.h"
+#include "console/common/message_box.h"
+#include "console/common/messages.h"
+#include "console/common/shell_text.h"
 #include "tests/console/editors/support/editors_env.h"
 
 using namespace mailboxes;

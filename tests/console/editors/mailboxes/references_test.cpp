@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "console/editors/mailboxes/mailbox_list.h"
+#include "console/tables/mailbox_list.h"
 #include "console/schema/schema_text.h"
 #include "core/codec/grouplist.h"
 #include "tests/console/editors/support/editors_env.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "console/document/schedules.h"
-#include "console/editors/mailboxes/mailbox_list.h"
+#include "console/tables/mailbox_list.h"
 #include "console/editors/mailboxes/mbx_dialogs.h"
 #include "tests/console/editors/support/editors_env.h"
 

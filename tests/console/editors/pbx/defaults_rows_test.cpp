@@ -18,7 +18,7 @@
 #include "console/editors/pbx/pbx_defaults.h"
 #include "console/editors/pbx/values_file.h"
 #include "console/schema/default_parameters.h"
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 #include "console/text/multilanguage.h"
 #include "core/foundation/vmexception.h"
 #include "tests/console/editors/pbx/pbx_test_files.h"

@@ -20,7 +20,7 @@
 #include "console/document/imagefile.h"
 #include "core/codec/orvtables.h"
 #include "core/foundation/bcd.h"
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 #include "tests/console/editors/pbx/pbx_test_files.h"
 
 #include <QString>

@@ -15,7 +15,7 @@
 #include "console/editors/pbx/pbx_selection.h"
 #include "console/document/imagefile.h"
 #include "console/schema/schema_text.h"
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 #include "core/foundation/bcd.h"
 #include "tests/console/editors/support/editors_env.h"
 

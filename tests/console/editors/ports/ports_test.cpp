@@ -8,7 +8,7 @@
 
 #include "console/editors/ports/port_trees.h"
 #include "console/editors/ports/trunk_port_params.h"
-#include "console/editors/services/call_routing.h"
+#include "console/tables/call_routing.h"
 #include "core/codec/encoderdecoder.h"
 #include "core/codec/servicegroup.h"
 #include "tests/console/editors/support/editors_env.h"

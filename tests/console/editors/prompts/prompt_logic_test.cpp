@@ -9,7 +9,7 @@
 #include "console/editors/prompts/prompt_block.h"
 #include "console/editors/prompts/record_logic.h"
 #include "console/editors/prompts/wave_check.h"
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 #include "console/shell/text_engine.h"
 #include "console/text/multilanguage.h"
 #include "console/text/text_format.h"

@@ -8,7 +8,7 @@
 #include "console/editors/prompts/record_logic.h"
 #include "console/document/table_groups.h"
 #include "console/document/progress_dialogs.h"
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 #include "core/engines/wave.h"
 #include "console/text/text_format.h"
 #include "tests/console/document/unitops_fixture.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "console/editors/services/call_routing.h"
+#include "console/tables/call_routing.h"
 #include "console/schema/node_table.h"
 #include "core/codec/encoderdecoder.h"
 #include "tests/console/editors/support/editors_env.h"

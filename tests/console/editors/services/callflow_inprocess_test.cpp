@@ -24,7 +24,7 @@
 #include "console/document/raduraddoc.h"
 #include "console/editors/services/callflow_node_page.h"
 #include "console/editors/services/custom_service_codec.h"
-#include "console/editors/services/custom_service_refs.h"
+#include "console/tables/custom_service_refs.h"
 #include "console/editors/services/qt/callflow_node_sheet.h"
 #include "console/editors/services/qt/callflow_tab.h"
 #include "console/schema/schema_text.h"
@@ -32,9 +32,9 @@
 #include "console/shell/qt/page_registry.h"
 #include "console/shell/qt/view_widget.h"
 #include "console/shell/qt/vm_property_sheet.h"
-#include "console/shell/registry_profile.h"
+#include "console/common/registry_profile.h"
 #include "platform/registry.h"
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 
 namespace {
 

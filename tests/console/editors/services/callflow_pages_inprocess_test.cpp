@@ -2,7 +2,7 @@
 // against the simulated unit: the menu and password pages' settings,
 // reactions and voice-label button, the Edit menu's commands on the canvas,
 // and the flow drawn again when the page's service settings are replaced.
-#include "console/controls/qt/sec_tab_ctrl.h"
+#include "console/shell/qt/sec_tab_ctrl.h"
 #include "tests/console/program/inprocess_console.h"
 
 #include <QAbstractButton>

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "console/editors/services/custom_service_refs.h"
+#include "console/tables/custom_service_refs.h"
 #include "core/foundation/bcd.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/editors/services/holidays.h"
+#include "console/tables/holidays.h"
 #include "console/schema/schema_text.h"
 #include "core/codec/encoderdecoder.h"
 #include "tests/console/editors/support/editors_env.h"

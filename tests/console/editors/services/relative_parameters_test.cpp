@@ -12,7 +12,7 @@
 #include <string>
 
 #include "console/editors/services/relative_parameters.h"
-#include "console/editors/services/service_settings.h"
+#include "console/tables/service_settings.h"
 #include "console/schema/hardware_trees.h"
 #include "console/schema/system_parameters.h"
 #include "platform/files.h"

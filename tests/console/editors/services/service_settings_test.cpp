@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "console/editors/mailboxes/mailbox_list.h"
-#include "console/editors/services/service_settings.h"
+#include "console/tables/mailbox_list.h"
+#include "console/tables/service_settings.h"
 #include "console/schema/node_table.h"
 #include "core/codec/encoderdecoder.h"
 #include "core/codec/grouplist.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "console/editors/services/service_trees.h"
+#include "console/tables/service_trees.h"
 #include "core/codec/admin.h"
 #include "core/codec/encoderdecoder.h"
 #include "tests/console/editors/support/editors_env.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "console/editors/services/service_settings.h"
+#include "console/tables/service_settings.h"
 #include "console/editors/settingspages/service_pages.h"
 #include "console/schema/schema_text.h"
 #include "outside/templates/memstream.h"

@@ -15,7 +15,7 @@
 #include "console/editors/settingspages/qt/code_dialogs.h"
 #include "console/schema/schema_text.h"
 #include "console/schema/system_parameters.h"
-#include "console/shell/message_box.h"
+#include "console/common/message_box.h"
 #include "tests/console/editors/support/editors_env.h"
 #include "tests/console/program/grid_keys.h"
 

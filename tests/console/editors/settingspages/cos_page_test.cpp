@@ -11,7 +11,7 @@
 #include "console/controls/models/column_settings.h"
 #include "console/controls/models/grid_model.h"
 #include "console/schema/schema_text.h"
-#include "console/shell/messages.h"
+#include "console/common/messages.h"
 #include "outside/templates/memstream.h"
 #include "outside/templates/paramtree.h"
 #include "tests/console/editors/support/editors_env.h"

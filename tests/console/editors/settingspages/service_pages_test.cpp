@@ -12,8 +12,8 @@
 #include "console/editors/settingspages/service_pages.h"
 #include "console/schema/schema_text.h"
 #include "console/schema/system_parameters.h"
-#include "console/shell/message_box.h"
-#include "console/shell/messages.h"
+#include "console/common/message_box.h"
+#include "console/common/messages.h"
 #include "outside/templates/paramtree.h"
 #include "tests/console/editors/support/editors_env.h"
 

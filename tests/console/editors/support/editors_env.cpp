@@ -8,7 +8,7 @@
 
 #include <unistd.h>
 
-#include "console/editors/mailboxes/default_mailbox.h"
+#include "console/tables/default_mailbox.h"
 #include "console/schema/schema_text.h"
 #include "core/foundation/bcd.h"
 #include "outside/mlengine/mlengine.h"

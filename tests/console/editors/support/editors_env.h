@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "console/editors/mailboxes/mailbox_list.h"
+#include "console/tables/mailbox_list.h"
 #include "core/codec/encoderdecoder.h"
 #include "core/codec/records.h"
 #include "tools/unitsim/data/realistic_unit.h"

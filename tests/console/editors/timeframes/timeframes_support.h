@@ -9,8 +9,8 @@
 
 #include "console/editors/timeframes/time_diagram.h"
 #include "console/editors/timeframes/time_frame.h"
-#include "console/shell/message_box.h"
-#include "console/shell/shell_text.h"
+#include "console/common/message_box.h"
+#include "console/common/shell_text.h"
 
 namespace tftest {
 

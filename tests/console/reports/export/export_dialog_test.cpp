@@ -3,7 +3,7 @@
 // offscreen.
 #include "console/reports/export/export_dialog_logic.h"
 #include "console/reports/qt/export_dialogs.h"
-#include "console/shell/registry_profile.h"
+#include "console/common/registry_profile.h"
 #include "console/text/text_lookup.h"
 #include "export_test_support.h"
 

@@ -2,8 +2,8 @@
 // engine, and a message box service that records what it was asked.
 #pragma once
 
-#include "console/shell/message_box.h"
-#include "console/shell/messages.h"
+#include "console/common/message_box.h"
+#include "console/common/messages.h"
 #include "tests/support/private_home.h"
 #include "tests/support/qt_language.h"
 

@@ -2,7 +2,7 @@
 // the renderer's first event, in order, with the message; a refused entry
 // stops the walk; the automation name and call rules.
 #include "console/reports/export/report_event_sink.h"
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 #include "export_test_support.h"
 
 #include <gtest/gtest.h>

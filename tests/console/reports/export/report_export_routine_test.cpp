@@ -4,7 +4,7 @@
 // files through the renderer.
 #include "console/reports/export/export_dialog_logic.h"
 #include "console/reports/export/report_export_routine.h"
-#include "console/shell/registry_profile.h"
+#include "console/common/registry_profile.h"
 #include "console/text/text_lookup.h"
 #include "export_test_support.h"
 #include "outside/reportengine/export/report_export.h"

@@ -6,8 +6,8 @@
 #include "console/reports/kinds/custom_data.h"
 #include "console/reports/kinds/mbxinfo_sources.h"
 #include "console/reports/report_database.h"
-#include "console/shell/message_box.h"
-#include "console/shell/messages.h"
+#include "console/common/message_box.h"
+#include "console/common/messages.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

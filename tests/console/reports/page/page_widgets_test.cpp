@@ -8,12 +8,12 @@
 
 #include "console/document/raduraddoc.h"
 
-#include "console/controls/qt/sec_tab_ctrl.h"
-#include "console/shell/message_box.h"
-#include "console/shell/registry_profile.h"
+#include "console/shell/qt/sec_tab_ctrl.h"
+#include "console/common/message_box.h"
+#include "console/common/registry_profile.h"
 #include "platform/registry.h"
-#include "console/shell/messages.h"
-#include "console/shell/shell_text.h"
+#include "console/common/messages.h"
+#include "console/common/shell_text.h"
 #include "tests/support/qt_language.h"
 
 #include <gtest/gtest.h>

@@ -4,10 +4,10 @@
 #include "console/document/raduraddoc.h"
 #include "console/reports/page/clear_page.h"
 #include "console/reports/page/report_page.h"
-#include "console/shell/message_box.h"
-#include "console/shell/messages.h"
-#include "console/shell/registry_profile.h"
-#include "console/shell/shell_text.h"
+#include "console/common/message_box.h"
+#include "console/common/messages.h"
+#include "console/common/registry_profile.h"
+#include "console/common/shell_text.h"
 #include "tests/support/qt_language.h"
 
 #include <gtest/gtest.h>

@@ -6,11 +6,11 @@
 #include "console/controls/models/editor_kind.h"
 #include "console/controls/models/param_tree_model.h"
 #include "console/controls/qt/param_tree_view.h"
-#include "console/reports/qt/folder_chooser.h"
+#include "console/controls/qt/folder_chooser.h"
 #include "console/reports/qt/mailserver_dialog.h"
 #include "console/reports/qt/printer_browser.h"
 #include "console/reports/qt/sched_dialog.h"
-#include "console/shell/message_box.h"
+#include "console/common/message_box.h"
 #include "tests/support/private_home.h"
 #include "tests/support/qt_language.h"
 

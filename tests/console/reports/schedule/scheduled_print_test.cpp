@@ -7,7 +7,7 @@
 #include "outside/reportengine/report_engine.h"
 #include "console/reports/schedule/scheduled_print.h"
 #include "console/reports/tables/status_tables.h"
-#include "console/shell/message_box.h"
+#include "console/common/message_box.h"
 #include "console/text/text_lookup.h"
 #include "tests/support/qt_language.h"
 

@@ -2,7 +2,7 @@
 // main window's answer) and the fixed order of its actions; the criteria the
 // actions get.
 #include "console/reports/schedule/scheduled_run.h"
-#include "console/shell/messages.h"
+#include "console/common/messages.h"
 #include "tests/support/qt_language.h"
 
 #include <gtest/gtest.h>

@@ -15,7 +15,7 @@
 
 #include "console/controls/models/param_tree_model.h"
 #include "console/editors/pbx/values_file.h"
-#include "console/shell/shell_text.h"
+#include "console/common/shell_text.h"
 #include "tests/console/editors/pbx/pbx_test_files.h"
 
 namespace {

@@ -1,0 +1,22 @@
+#include "console/common/message_box.h"
+
+#include "console/common/messages.h"
+
+namespace radurad {
+
+const char* MessageBoxButtonKey(int answer) {
+    switch (answer) {
+        case mb::kIdOk:
+            return "IDOK";
+        case mb::kIdCancel:
+            return "IDCANCEL";
+        case mb::kIdYes:
+            return "IDYES";
+        case mb::kIdNo:
+            return "IDNO";
+        default:
+            return "";
+    }
+}
+
+}  // namespace radurad

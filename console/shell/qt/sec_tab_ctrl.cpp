@@ -1,0 +1,131 @@
+#include "console/shell/qt/sec_tab_ctrl.h"
+
+#include "console/common/qt/dialog_helpers.h"
+#include "console/shell/view_logic.h"
+
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace radurad::controls {
+
+CSECTabCtrl::CSECTabCtrl(QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_area = new QStackedWidget(this);
+    m_area->setObjectName("Placeholder");
+    m_tabs = new QTabBar(this);
+    m_tabs->setShape(QTabBar::RoundedSouth);
+    m_tabs->setFont(NormalFont());
+    layout->addWidget(m_area, 1);
+    layout->addWidget(m_tabs);
+    // Until it holds a page the control is a plain strip: no room above the tabs.
+    m_area->hide();
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // A click first asks the pages; a refusal puts the tab back.
+    connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
+        if (index < 0) return;
+        // A plain strip follows its bar, also after the owner moved it quietly.
+        if (m_pages.empty()) {
+            m_shownTab = index;
+            Q_EMIT activated(index);
+            return;
+        }
+        if (index == m_shownTab) return;
+        if (!ActivateTab(index)) {
+            const QSignalBlocker block(m_tabs);
+            m_tabs->setCurrentIndex(m_shownTab);
+        }
+    });
+}
+
+CSECTabCtrl::~CSECTabCtrl() = default;
+
+ITabPage* CSECTabCtrl::LogicOf(QWidget* page) {
+    return dynamic_cast<ITabPage*>(page);
+}
+
+int CSECTabCtrl::AddPage(const QString& label, QWidget* page) {
+    return InsertPage(GetPageCount(), label, page);
+}
+
+int CSECTabCtrl::InsertPage(int index, const QString& label, QWidget* page) {
+    index = std::clamp(index, 0, GetPageCount());
+    if (m_pages.empty()) {
+        m_area->show();
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
+    page->setParent(m_area);
+    m_area->addWidget(page);
+    if (m_active) m_area->setCurrentWidget(m_active);
+    m_pages.insert(m_pages.begin() + index, page);
+    {
+        const QSignalBlocker block(m_tabs);
+        m_tabs->insertTab(index, label);
+        // The tab shown moves along with its page.
+        if (m_shownTab >= index) ++m_shownTab;
+        if (m_shownTab >= 0) m_tabs->setCurrentIndex(m_shownTab);
+    }
+    if (m_shownTab < 0) ActivateTab(index);
+    return index;
+}
+
+int CSECTabCtrl::IndexOf(const QWidget* page) const {
+    for (size_t i = 0; i < m_pages.size(); ++i)
+        if (m_pages[i] == page) return static_cast<int>(i);
+    return -1;
+}
+
+int CSECTabCtrl::AddTab(const QString& label) {
+    const QSignalBlocker block(m_tabs);
+    const int index = m_tabs->addTab(label);
+    if (m_shownTab < 0) m_shownTab = index;
+    return index;
+}
+
+QWidget* CSECTabCtrl::GetPage(int index) const {
+    return index >= 0 && index < GetPageCount() ? m_pages[static_cast<size_t>(index)] : nullptr;
+}
+
+int CSECTabCtrl::GetActiveTab() const {
+    return m_pages.empty() ? m_tabs->currentIndex() : m_shownTab;
+}
+
+bool CSECTabCtrl::ActivateTab(int index) {
+    if (index < 0 || index >= m_tabs->count()) return false;
+    if (m_pages.empty()) {
+        m_shownTab = index;
+    } else {
+        QWidget* page = GetPage(index);
+        if (!page) return false;
+        if (m_active && m_active != page)
+            if (ITabPage* leaving = LogicOf(m_active); leaving && !leaving->SavePageData()) return false;
+        if (ITabPage* next = LogicOf(page); next && !next->ActivatePage()) return false;
+        m_area->setCurrentWidget(page);
+        m_active = page;
+        m_shownTab = index;
+    }
+    {
+        const QSignalBlocker block(m_tabs);
+        m_tabs->setCurrentIndex(index);
+    }
+    Q_EMIT activated(index);
+    return true;
+}
+
+bool CSECTabCtrl::ValidateAllPages() {
+    for (QWidget* page : m_pages)
+        if (ITabPage* logic = LogicOf(page); logic && !logic->ApplyPageData()) return false;
+    return true;
+}
+
+bool CSECTabCtrl::CanLeaveActivePage() {
+    if (m_pages.empty() || !m_active) return true;
+    ITabPage* logic = LogicOf(m_active);
+    return !logic || logic->SavePageData();
+}
+
+}  // namespace radurad::controls

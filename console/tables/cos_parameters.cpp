@@ -1,0 +1,228 @@
+#include "console/tables/cos_parameters.h"
+
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "console/schema/schema_text.h"
+#include "core/codec/admin.h"
+#include "core/codec/cos.h"
+#include "core/codec/encoderdecoder.h"
+#include "core/foundation/vmexception.h"
+
+using namespace schema;
+
+namespace {
+
+constexpr uint32_t kCombo = 0x11;
+
+constexpr int32_t kMessageLength[] = {1, 0};
+constexpr int32_t kCapacity[] = {2, 0};
+constexpr int32_t kNewRetention[] = {3, 0};
+constexpr int32_t kSavedRetention[] = {4, 0};
+constexpr int32_t kRetrievalOrder[] = {5, 6, 0};
+constexpr int32_t kPagingGroup[] = {7, 0};
+constexpr int32_t kPromptMode[] = {8, 9, 0};
+constexpr int32_t kCallerNames[] = {10, 0};
+constexpr int32_t kEnvelope[] = {11, 12, 13, 0};
+constexpr int32_t kNewAnnouncement[] = {14, 15, 16, 0};
+constexpr int32_t kTotalAnnouncement[] = {17, 18, 19, 0};
+constexpr int32_t kWarning[] = {20, 0};
+constexpr int32_t kYesNo[] = {107, 108, 0};
+
+// An editable combo box with its special entry that starts at a number.
+constexpr NodeDef CapacityNode() {
+    NodeDef d = TextNode(0, 116, "Mailbox Capacity Maximum Message Time (1-600 min/unlimited)", "100");
+    d.editor = kCombo;
+    d.enums = kCapacity;
+    return d;
+}
+
+constexpr NodeDef kMainRows[] = {
+    Group(-1, 122, "Class Of Service", 1),
+    TextNode(0, 112, "Class of Service Name (Up to 32 ASCII characters)", "", 32),
+    IntNode(0, 113, "Personal Greeting Length (1-360 s)", 60),
+    ListNode(0, 114, "Message Length (1-60 min/unlimited)", kMessageLength, 1).WithEditor(kCombo),
+    CapacityNode(),
+    ListNode(0, 117, "New Message Retention Time (1-30 days/unlimited)", kNewRetention, 3).WithEditor(kCombo),
+    ListNode(0, 118, "Saved Message Retention Time (1-30 days/unlimited)", kSavedRetention, 4).WithEditor(kCombo),
+    ListNode(0, 123, "Message Retrieval Order (LIFO/FIFO)", kRetrievalOrder, 5),
+    ListNode(0, 119, "Intercom Paging Group (1-32/All)", kPagingGroup, 7).WithEditor(kCombo),
+    ListNode(0, 124, "Prompt Mode", kPromptMode, 8),
+    ListNode(0, 120, "Number of CIDs for Caller Name Announcement (1-30/None)", kCallerNames, 10).WithEditor(kCombo),
+    ListNode(0, 125, "Message Envelope Setting", kEnvelope, 11),
+    ListNode(0, 126, "Number of New Messages Announcement", kNewAnnouncement, 14),
+    ListNode(0, 127, "Total Number of Message Announcement", kTotalAnnouncement, 17),
+    ListNode(0, 121, "Mailbox Capacity Warning (1-60min/None)", kWarning, 20).WithEditor(kCombo),
+};
+
+constexpr NodeDef YesNo(int32_t id, const char* name, int32_t def) {
+    return ListNode(0, id, name, kYesNo, def);
+}
+
+constexpr NodeDef kOptionRows[] = {
+    Group(-1, 128, "Personal Options", 1),
+    YesNo(129, "VM Menu", 107),
+    YesNo(130, "Play System Prompt after Personal Greeting", 108),
+    YesNo(615, "Use Call Waiting on Busy", 108),
+    YesNo(616, "Message Cancel for Live Call Screening", 107),
+    YesNo(131, "Remote Call Forward to CO", 108),
+    YesNo(132, "Delete Message Confirmation", 108),
+    YesNo(133, "Personal Greeting for Caller ID", 107),
+    YesNo(134, "Caller ID Screen", 107),
+    YesNo(135, "Caller ID Callback", 108),
+    YesNo(136, "Notify of Transfer", 108),
+    YesNo(137, "Directory Listing", 107),
+    YesNo(138, "Tutorial", 107),
+    YesNo(139, "Auto Receipt", 108),
+    YesNo(140, "Autoplay New Message", 108),
+    YesNo(141, "First Playback Urgent Messages", 107),
+    YesNo(142, "Announce Message Transferred Information", 108),
+    YesNo(143, "Caller ID Number Announcement", 107),
+    YesNo(144, "Announce Option Menu After Erasing Messages", 107),
+    YesNo(145, "Call Transfer to Outside", 107),
+    YesNo(146, "New Message Length Announcement", 108),
+};
+
+constexpr const char* kDisabledBoth[] = {
+    "IDCOS|IDCOSIntercomPagingGroup",
+    "IDCOS|IDCOSNoOfCIDSforSCNA",
+    "IDCOS|IDCOSPersGreetLen",
+    "IDCOSPersOptions|IDCOSVMMenu",
+    "IDCOSPersOptions|IDCOSPlaySysPrompts",
+    "IDCOSPersOptions|IDCallWaitingOnBusy",
+    "IDCOSPersOptions|IDMessageCancelForLiveCallScreening",
+    "IDCOSPersOptions|IDCOSPerGreetingCID",
+    "IDCOSPersOptions|IDCOSCIDScreen",
+    "IDCOSPersOptions|IDCOSDirListing",
+    "IDCOSPersOptions|IDCOSTut",
+    "IDCOSPersOptions|IDCOSCAllTransOut",
+};
+
+constexpr uint32_t kPureBlue = 0xFF0000;  // 0x00BBGGRR
+
+void SetUpManagerClass(CParametersTree& tree, bool systemManager) {
+    CParametersNode* name = tree.GetChildItem(tree.GetRootItem());
+    if (name && name->GetParameterDescriptor()) {
+        name->GetParameterDescriptor()->SetValue(
+            GetTranslatedText(systemManager ? "IDNewMessagecosparameters01" : "IDNewMessagecosparameters00"));
+        name->GetParameterDescriptor()->MakeEditable(false);
+        name->SetColor(kPureBlue);
+    }
+    for (const char* path : kDisabledBoth)
+        if (CParameterDescriptor* d = tree.GetParameterDescriptorByID(path)) d->Disable(true, true);
+    if (systemManager)
+        if (CParameterDescriptor* d = tree.GetParameterDescriptorByID("IDCOSPersOptions|IDCOSRemCallFwdCO"))
+            d->Disable(true, true);
+}
+
+void RenameRange(CParametersTree& tree, const char* path, int minimum, int maximum) {
+    CParametersNode* node = tree.GetParameterNodeByID(path);
+    if (!node) return;
+    std::string name = node->GetName().str();
+    if (ReplaceRangeNumbers(name, minimum, maximum)) node->SetName(name, true);
+}
+
+}  // namespace
+
+bool ReplaceRangeNumbers(std::string& text, int first, int second) {
+    auto run = [&](size_t from, size_t& begin, size_t& end) {
+        begin = from;
+        while (begin < text.size() && !std::isdigit(static_cast<unsigned char>(text[begin]))) ++begin;
+        end = begin;
+        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+        return begin < text.size();
+    };
+    size_t b1, e1, b2, e2;
+    if (!run(0, b1, e1) || !run(e1, b2, e2)) return false;
+    text = text.substr(0, b1) + std::to_string(first) + text.substr(e1, b2 - e1) + std::to_string(second) +
+           text.substr(e2);
+    return true;
+}
+
+void CCOSMainSubtree::DescribeParameters() {
+    BuildNodes(*this, kMainRows);
+}
+void CCOSPersonalOptionsSubtree::DescribeParameters() {
+    BuildNodes(*this, kOptionRows);
+}
+void CCOSTree::DescribeParameters() {
+    InsertParameterNode(*this, new CCOSMainSubtree(), nullptr);
+    InsertParameterNode(*this, new CCOSPersonalOptionsSubtree(), nullptr);
+}
+
+bool CCOSParameters::Decode(CEncoderDecoder* codec, const unsigned char* table, const unsigned char* guidance,
+                            const unsigned char* pbx, uint32_t productCode) {
+    if (!codec || !table || !guidance || !pbx) return false;
+    Clear();
+    const ORV_TYPE model =
+        codec->GetSelectedORVFromAdmi(reinterpret_cast<pbxinf*>(const_cast<unsigned char*>(pbx)), productCode & 0xFFFF);
+    for (int i = 0; i < cos::kClasses; ++i) {
+        CCOSTree local;
+        CParametersNode* prompt = local.GetParameterNodeByID("IDCOS|IDCOSPromptMode");
+        if (!prompt) return false;
+        if (codec->SetupLanguageNode(prompt, reinterpret_cast<guidance_inf*>(const_cast<unsigned char*>(guidance)), 0,
+                                     1, 0, 0) != 1)
+            return false;
+        // The codec reads the record; a copy keeps the caller's table const.
+        unsigned char record[cos::kRecordSize];
+        std::memcpy(record, table + cos::kRecordSize * i, sizeof record);
+        if (codec->DecodeClassOfService(reinterpret_cast<cls_srv_inf*>(record), &local) != 1) return false;
+        auto tree = std::make_unique<CParametersTree>(local);
+        if (i == cos::kMessageManagerClass) SetUpManagerClass(*tree, false);
+        if (i == cos::kSystemManagerClass) SetUpManagerClass(*tree, true);
+        if (model >= 8 && model <= 11) {
+            const bool small = model == 11;
+            RenameRange(*tree, "IDCOS|IDCOSMessLen", 1, small ? 30 : 60);
+            RenameRange(*tree, "IDCOS|IDCOSPersGreetLen", 1, small ? 120 : 360);
+        }
+        m_trees.push_back(std::move(tree));
+    }
+    return true;
+}
+
+bool CCOSParameters::Encode(CEncoderDecoder* codec, unsigned char* table) const {
+    if (!codec || !table || GetCount() != cos::kClasses) return false;
+    unsigned char staged[cos::kTableSize];
+    std::memcpy(staged, table, sizeof staged);
+    for (int i = 0; i < cos::kClasses; ++i)
+        if (codec->EncodeClassOfService(reinterpret_cast<cls_srv_inf*>(staged + cos::kRecordSize * i),
+                                        m_trees[static_cast<size_t>(i)].get(), i >= cos::kMessageManagerClass) != 1)
+            return false;
+    std::memcpy(table, staged, sizeof staged);
+    return true;
+}
+
+int CCOSParameters::Serialize(IStream* stream, int save) {
+    if (!CParameterSet::Serialize(stream, save)) return 0;
+    CMemoryStream s(stream);
+    try {
+        if (save) {
+            s.WriteInt(GetCount());
+            for (const auto& tree : m_trees)
+                if (!tree->Save(stream)) return 0;
+            return 1;
+        }
+        Clear();
+        int32_t count = 0;
+        s.ReadInt(count);
+        if (count < 0) return 0;
+        for (int32_t i = 0; i < count; ++i) {
+            auto tree = std::make_unique<CParametersTree>();
+            if (!tree->Load(stream)) return 0;
+            m_trees.push_back(std::move(tree));
+        }
+        return 1;
+    } catch (int) {
+        return 0;
+    }
+}
+
+void CCOSParameters::Assign(const CCOSParameters& other) {
+    if (&other == this) return;
+    CMemoryStream s(true);
+    if (s.IsNull()) throw VMMemoryException();
+    if (!const_cast<CCOSParameters&>(other).Serialize(s.GetStream(), 1)) throw VMUserException();
+    s.SeekToBegin();
+    if (!Serialize(s.GetStream(), 0)) throw VMUserException();
+}

@@ -1,0 +1,85 @@
+#include "console/tables/custom_service_refs.h"
+
+#include <cstring>
+#include <string>
+
+#include "console/schema/system_parameters.h"
+#include "core/foundation/bcd.h"
+
+namespace {
+
+// One operation: its code byte and the first of its 4 parameter bytes, and
+// the code a reset writes (keys of menus reset to codes of their own).
+struct Operation {
+    int code, parameter;
+    unsigned char reset;
+};
+
+// The operations of a record of each kind, in visiting order.
+std::vector<Operation> OperationsOf(unsigned char kind) {
+    std::vector<Operation> ops;
+    switch (kind) {
+        case 0:  // menu and transfer: no input, then keys 0 to 9 and two more
+            ops.push_back({39, 40, 3});
+            for (int k = 0; k < 12; ++k)
+                ops.push_back({44 + k, 56 + 4 * k, static_cast<unsigned char>(k == 0 ? 3 : k == 10 ? 4 : 0)});
+            break;
+        case 1:  // day: the holiday operation, then the seven days
+            ops.push_back({69, 70, 3});
+            for (int d = 0; d < 7; ++d) ops.push_back({34 + d, 41 + 4 * d, 3});
+            break;
+        case 2:  // time and date: after the last period, then the five periods
+        case 3:
+            ops.push_back({175, 176, 3});
+            for (int p = 0; p < 5; ++p) ops.push_back({54 + 25 * p, 55 + 25 * p, 3});
+            break;
+        case 4:  // password
+            for (int at : {119, 125, 131}) ops.push_back({at, at + 1, 3});
+            for (int n = 0; n < 5; ++n) ops.push_back({46 + 17 * n, 47 + 17 * n, 3});
+            break;
+        default:
+            break;
+    }
+    return ops;
+}
+
+std::string BcdText(const unsigned char* bcd) {
+    char digits[16] = {};
+    BCDToString(digits, bcd, 4);
+    return digits;
+}
+
+}  // namespace
+
+int PurgeCustomServiceReferences(unsigned char* table, const std::vector<uint32_t>& numbers) {
+    if (!table) return 0;
+    for (uint32_t number : numbers) {
+        const std::string text = std::to_string(number);
+        for (int r = 0; r < customservice::kRecords; ++r) {
+            unsigned char* record = table + customservice::kRecordSize * r;
+            for (const Operation& op : OperationsOf(record[0])) {
+                if (record[op.code] != customservice::kToMailbox || BcdText(record + op.parameter) != text) continue;
+                record[op.code] = op.reset;
+                std::memset(record + op.parameter, 0xFF, 3);
+            }
+        }
+    }
+    return 0;
+}
+
+bool ExtendCustomServiceMailboxDigits(unsigned char* table, int newLength, const char* messageManager,
+                                      const char* systemManager) {
+    if (!table) return false;
+    bool changed = false;
+    for (int r = 0; r < customservice::kRecords; ++r) {
+        unsigned char* record = table + customservice::kRecordSize * r;
+        for (const Operation& op : OperationsOf(record[0])) {
+            if (record[op.code] != customservice::kToMailbox) continue;
+            std::string text = BcdText(record + op.parameter);
+            if (!schema::ExtendNumberDigits(text, newLength, messageManager, systemManager)) continue;
+            StringToBCD(record + op.parameter, text.c_str(), 4);
+            changed = true;
+        }
+    }
+    return changed;
+}

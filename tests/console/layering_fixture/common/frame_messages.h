@@ -1,0 +1,2 @@
+// A header of the ground floor, never compiled.
+#pragma once
