@@ -157,18 +157,22 @@ bool CCOSParameters::Decode(CEncoderDecoder* codec, const unsigned char* table, 
     Clear();
     const ORV_TYPE model =
         codec->GetSelectedORVFromAdmi(reinterpret_cast<pbxinf*>(const_cast<unsigned char*>(pbx)), productCode & 0xFFFF);
+    // Every class starts from the same tree with the unit's prompt languages:
+    // it is described and its languages set once, and each class decodes
+    // into a copy of it.
+    CCOSTree blank;
+    CParametersNode* prompt = blank.GetParameterNodeByID("IDCOS|IDCOSPromptMode");
+    if (!prompt) return false;
+    if (codec->SetupLanguageNode(prompt, reinterpret_cast<guidance_inf*>(const_cast<unsigned char*>(guidance)), 0, 1,
+                                 0, 0) != 1)
+        return false;
+    m_trees.reserve(cos::kClasses);
     for (int i = 0; i < cos::kClasses; ++i) {
-        CCOSTree local;
-        CParametersNode* prompt = local.GetParameterNodeByID("IDCOS|IDCOSPromptMode");
-        if (!prompt) return false;
-        if (codec->SetupLanguageNode(prompt, reinterpret_cast<guidance_inf*>(const_cast<unsigned char*>(guidance)), 0,
-                                     1, 0, 0) != 1)
-            return false;
+        auto tree = std::make_unique<CParametersTree>(blank);
         // The codec reads the record; a copy keeps the caller's table const.
         unsigned char record[cos::kRecordSize];
         std::memcpy(record, table + cos::kRecordSize * i, sizeof record);
-        if (codec->DecodeClassOfService(reinterpret_cast<cls_srv_inf*>(record), &local) != 1) return false;
-        auto tree = std::make_unique<CParametersTree>(local);
+        if (codec->DecodeClassOfService(reinterpret_cast<cls_srv_inf*>(record), tree.get()) != 1) return false;
         if (i == cos::kMessageManagerClass) SetUpManagerClass(*tree, false);
         if (i == cos::kSystemManagerClass) SetUpManagerClass(*tree, true);
         if (model >= 8 && model <= 11) {
