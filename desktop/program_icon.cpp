@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QIconEngine>
+#include <QList>
 #include <QPainter>
 
 namespace vpdesktop {
@@ -13,47 +14,67 @@ namespace {
 constexpr int kSides[] = {16, 22, 24, 32, 48, 64, 128, 256};
 
 // A set of images that answers with its theme name, so that a window's icon
-// says which program icon it is.
+// says which program icon it is. The image files are read when the icon is
+// first drawn or asked for its sizes, not when it is made: a program sets its
+// icon at its start, and a window system without window icons never reads them.
 class NamedIconEngine : public QIconEngine {
 public:
-    NamedIconEngine(QString name, QIcon images) : m_name(std::move(name)), m_images(std::move(images)) {}
+    struct File {
+        QString path;
+        QSize size;
+    };
+    NamedIconEngine(QString name, QList<File> files) : m_name(std::move(name)), m_files(std::move(files)) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
-        m_images.paint(painter, rect, Qt::AlignCenter, mode, state);
+        Images().paint(painter, rect, Qt::AlignCenter, mode, state);
     }
     QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        return m_images.actualSize(size, mode, state);
+        return Images().actualSize(size, mode, state);
     }
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        return m_images.pixmap(size, mode, state);
+        return Images().pixmap(size, mode, state);
     }
     QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
-        return m_images.pixmap(size, scale, mode, state);
+        return Images().pixmap(size, scale, mode, state);
     }
     QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
-        return m_images.availableSizes(mode, state);
+        return Images().availableSizes(mode, state);
     }
     QString key() const override { return QStringLiteral("vpdesktop.program"); }
-    QIconEngine* clone() const override { return new NamedIconEngine(m_name, m_images); }
+    QIconEngine* clone() const override {
+        auto* copy = new NamedIconEngine(m_name, m_files);
+        copy->m_images = m_images;
+        copy->m_read = m_read;
+        return copy;
+    }
     QString iconName() override { return m_name; }
-    bool isNull() override { return m_images.isNull(); }
+    bool isNull() override { return m_files.isEmpty(); }
 
 private:
+    const QIcon& Images() {
+        if (!m_read) {
+            m_read = true;
+            for (const File& f : m_files) m_images.addFile(f.path, f.size);
+        }
+        return m_images;
+    }
+
     QString m_name;
+    QList<File> m_files;
     QIcon m_images;
+    bool m_read = false;
 };
 
 }  // namespace
 
 QIcon ProgramIcon(const QString& name) {
-    // The images are read when a size is first drawn.
-    QIcon images;
+    QList<NamedIconEngine::File> files;
     for (const int side : kSides) {
         const QString file = QStringLiteral(":/vpdesktop/%1x%1/apps/%2.png").arg(side).arg(name);
-        if (QFile::exists(file)) images.addFile(file, QSize(side, side));
+        if (QFile::exists(file)) files.append({file, QSize(side, side)});
     }
-    if (images.isNull()) return QIcon();
-    return QIcon(new NamedIconEngine(name, images));
+    if (files.isEmpty()) return QIcon();
+    return QIcon(new NamedIconEngine(name, std::move(files)));
 }
 
 void SetProgramIdentity(const QString& name) {

@@ -68,17 +68,17 @@ SPtr<CTransportEngine> Link(CRaduradDoc& doc, const char* failureKey) {
 struct ReadCancelled {};
 
 // Reads a whole unit table; a refusal throws the failure text. Under the
-// full progress window the user's Cancel ends the read at once, however long
-// the unit stays silent: ReadCancelled then ends the item.
+// full progress window (whose Cancel the reading item shows, see
+// InFullProgressRead) the user's Cancel ends the read at once, however long
+// the unit stays silent, and a Cancel pressed between two tables ends the
+// next read before it starts: ReadCancelled then ends the item.
 void ReadUnitTable(CRaduradDoc& doc, uint32_t id, CDataBuffer& out, const char* failureKey) {
     SPtr<CTransportEngine> t = Link(doc, failureKey);
     CVMCmdRead read;
     read.SetTableID(id);
     const bool underWindow = g_FullProgressDlg.Exists();
-    if (underWindow) g_FullProgressDlg.EnableCancel(true);
     const long rc = t->ReadTable(&read, out, COstrellConfig::GetReceiveTimeout(),
                                  underWindow ? &g_FullProgressDlg.CancelEvent() : nullptr);
-    if (underWindow) g_FullProgressDlg.EnableCancel(false);
     if (rc == vmresult::kCancelled) throw ReadCancelled{};
     if (rc != 0) Throw(failureKey);
 }
@@ -157,6 +157,24 @@ void InFullProgress(CRaduradDoc& doc, Body body) {
     }
 }
 
+// As InFullProgress for an item that reads the unit: the window's Cancel
+// shows for the whole item, once, rather than around each table it reads.
+template <class Body>
+void InFullProgressRead(CRaduradDoc& doc, Body body) {
+    InFullProgress(doc, [&] {
+        struct CancelShown {
+            const bool window = g_FullProgressDlg.Exists();
+            CancelShown() {
+                if (window) g_FullProgressDlg.EnableCancel(true);
+            }
+            ~CancelShown() {
+                if (window) g_FullProgressDlg.EnableCancel(false);
+            }
+        } shown;
+        return body();
+    });
+}
+
 }  // namespace
 
 CTableGroups& CGroupOperations::Groups() {
@@ -225,7 +243,7 @@ int CGroupOperations::EnsureGroupRead(int group) {
 }
 
 void CGroupOperations::ReadMailboxTableWork() {
-    InFullProgress(m_doc, [&] {
+    InFullProgressRead(m_doc, [&] {
         ReadMailboxTable();
         return true;
     });
@@ -272,7 +290,7 @@ void CGroupOperations::ReadMailboxTable() {
 }
 
 void CGroupOperations::ReadCosTable() {
-    InFullProgress(m_doc, [&] {
+    InFullProgressRead(m_doc, [&] {
         CDataBuffer data;
         ReadUnitTable(m_doc, unit_table::kClassesOfService, data, "IDExceptRaduradDoc2_cpp3");
         std::vector<uint8_t>& image = m_doc.Section(imagefile::kClassesOfService);
@@ -288,7 +306,7 @@ void CGroupOperations::ReadCosTable() {
 }
 
 void CGroupOperations::ReadSystemParametersWork() {
-    InFullProgress(m_doc, [&] {
+    InFullProgressRead(m_doc, [&] {
         if (!m_doc.GroupRead(group::kMailboxes)) {
             g_FullProgressDlg.SetText(T("IDS_RaduradDoc_cpp_Read_Mbx"));
             ReadMailboxTable();
@@ -332,7 +350,7 @@ void CGroupOperations::ReadSystemParametersWork() {
 }
 
 void CGroupOperations::ReadServiceSettingsWork() {
-    InFullProgress(m_doc, [&] {
+    InFullProgressRead(m_doc, [&] {
         CServiceSettings& settings = Groups().ServiceSettings();
         CEncoderDecoder& codec = Groups().Codec();
         // The service tree and the holidays come from the administration table.

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <typeinfo>
 
 #include "console/schema/schema_text.h"
 #include "core/codec/admin.h"
@@ -116,6 +117,43 @@ void SetUpManagerClass(CParametersTree& tree, bool systemManager) {
             d->Disable(true, true);
 }
 
+// Gives `tree` the names, attributes and values of `blank` node by node when
+// both have the same shape, so that a re-read reuses the stored nodes instead
+// of deleting them and building new ones. FALSE (the tree partly assigned) when
+// the shapes or the node or descriptor classes differ.
+bool AssignInPlace(CParametersTree& tree, const CParametersTree& blank) {
+    if (tree.GetItemCount() != blank.GetItemCount()) return false;
+    const CParametersNode* s = blank.GetRootItem();
+    CParametersNode* d = tree.GetRootItem();
+    if (!s || !d) return false;
+    for (;;) {
+        if (typeid(*s) != typeid(*d)) return false;
+        const CParameterDescriptor* from = s->GetParameterDescriptor();
+        CParameterDescriptor* to = d->GetParameterDescriptor();
+        if (!from != !to || (from && typeid(*from) != typeid(*to))) return false;
+        if (from) *to = *from;
+        if (d->GetName().str() != s->GetName().str() || d->IsNameKept() != s->IsNameKept())
+            d->SetName(s->GetName().c_str(), s->IsNameKept());
+        d->SetColor(s->GetColor());
+        d->SetStyle(s->GetStyle());
+        // Depth first along both trees at once.
+        if (s->GetFirstChild() && d->GetFirstChild()) {
+            s = s->GetFirstChild();
+            d = d->GetFirstChild();
+            continue;
+        }
+        if (s->GetFirstChild() || d->GetFirstChild()) return false;
+        while (!s->GetNextSibling() && !d->GetNextSibling()) {
+            s = s->GetParent();
+            d = d->GetParent();
+            if (!s || !d) return !s && !d;
+        }
+        if (!s->GetNextSibling() || !d->GetNextSibling()) return false;
+        s = s->GetNextSibling();
+        d = d->GetNextSibling();
+    }
+}
+
 void RenameRange(CParametersTree& tree, const char* path, int minimum, int maximum) {
     CParametersNode* node = tree.GetParameterNodeByID(path);
     if (!node) return;
@@ -154,21 +192,36 @@ void CCOSTree::DescribeParameters() {
 bool CCOSParameters::Decode(CEncoderDecoder* codec, const unsigned char* table, const unsigned char* guidance,
                             const unsigned char* pbx, uint32_t productCode) {
     if (!codec || !table || !guidance || !pbx) return false;
-    Clear();
     const ORV_TYPE model =
         codec->GetSelectedORVFromAdmi(reinterpret_cast<pbxinf*>(const_cast<unsigned char*>(pbx)), productCode & 0xFFFF);
+    // Every class starts from the same tree with the unit's prompt languages:
+    // it is described and its languages set once. A re-read assigns it to the
+    // stored trees in place; the first read copies it into new trees.
+    CCOSTree blank;
+    CParametersNode* prompt = blank.GetParameterNodeByID("IDCOS|IDCOSPromptMode");
+    if (!prompt || codec->SetupLanguageNode(prompt, reinterpret_cast<guidance_inf*>(const_cast<unsigned char*>(guidance)),
+                                            0, 1, 0, 0) != 1) {
+        Clear();
+        return false;
+    }
+    if (GetCount() != cos::kClasses) Clear();
+    m_trees.reserve(cos::kClasses);
     for (int i = 0; i < cos::kClasses; ++i) {
-        CCOSTree local;
-        CParametersNode* prompt = local.GetParameterNodeByID("IDCOS|IDCOSPromptMode");
-        if (!prompt) return false;
-        if (codec->SetupLanguageNode(prompt, reinterpret_cast<guidance_inf*>(const_cast<unsigned char*>(guidance)), 0,
-                                     1, 0, 0) != 1)
-            return false;
+        CParametersTree* tree;
+        if (static_cast<size_t>(i) < m_trees.size()) {
+            tree = m_trees[static_cast<size_t>(i)].get();
+            if (!AssignInPlace(*tree, blank)) *tree = blank;
+        } else {
+            m_trees.push_back(std::make_unique<CParametersTree>(blank));
+            tree = m_trees.back().get();
+        }
         // The codec reads the record; a copy keeps the caller's table const.
         unsigned char record[cos::kRecordSize];
         std::memcpy(record, table + cos::kRecordSize * i, sizeof record);
-        if (codec->DecodeClassOfService(reinterpret_cast<cls_srv_inf*>(record), &local) != 1) return false;
-        auto tree = std::make_unique<CParametersTree>(local);
+        if (codec->DecodeClassOfService(reinterpret_cast<cls_srv_inf*>(record), tree) != 1) {
+            m_trees.resize(static_cast<size_t>(i));  // the classes decoded before stay
+            return false;
+        }
         if (i == cos::kMessageManagerClass) SetUpManagerClass(*tree, false);
         if (i == cos::kSystemManagerClass) SetUpManagerClass(*tree, true);
         if (model >= 8 && model <= 11) {
@@ -176,7 +229,6 @@ bool CCOSParameters::Decode(CEncoderDecoder* codec, const unsigned char* table, 
             RenameRange(*tree, "IDCOS|IDCOSMessLen", 1, small ? 30 : 60);
             RenameRange(*tree, "IDCOS|IDCOSPersGreetLen", 1, small ? 120 : 360);
         }
-        m_trees.push_back(std::move(tree));
     }
     return true;
 }

@@ -8,6 +8,7 @@
 
 #include "console/tables/cos_parameters.h"
 #include "console/schema/schema_text.h"
+#include "core/codec/cos.h"
 #include "core/codec/encoderdecoder.h"
 #include "tests/console/editors/support/editors_env.h"
 
@@ -121,6 +122,47 @@ TEST_F(Cos, RangesInNamesFollowTheUnitModel) {
     ASSERT_TRUE(DecodeUnit(host, usual, table->data(), 3));
     EXPECT_EQ(usual.GetTree(0)->GetParameterNodeByID("IDCOS|IDCOSMessLen")->GetName().str(),
               "Message Length (1-60 min/unlimited)");
+}
+
+// The set's trees in stream form, to compare two sets whole.
+std::vector<uint8_t> Streamed(CCOSParameters& set) {
+    CMemoryStream s(true);
+    EXPECT_EQ(set.Serialize(s.GetStream(), 1), 1);
+    return s.GetContent();
+}
+
+TEST_F(Cos, ReadingAgainShowsWhatAFirstReadShows) {
+    const unitsim::Bytes* table = host.unit().find(unitsim::table::kClassesOfService);
+    std::vector<uint8_t> first(table->begin(), table->end());
+    // Codes outside their choices leave their nodes as the blank tree has them.
+    std::vector<uint8_t> second = first;
+    for (int i = 0; i < cos::kClasses; ++i) {
+        unsigned char* r = second.data() + i * cos::kRecordSize;
+        r[vpcodec::cos::kEnvelope] = 9;
+        r[vpcodec::cos::kNewAnnouncement] = 7;
+        r[vpcodec::cos::kTotalAnnouncement] = 7;
+    }
+    const ORV_TYPE before = CEncoderDecoder::GetOrvType();
+    CEncoderDecoder::SetOrvType(ORV_TYPE_R12);
+    CCOSParameters reread;
+    ASSERT_TRUE(DecodeUnit(host, reread, first.data(), 10));  // names with the small model's ranges
+    CEncoderDecoder::SetOrvType(before);
+    // What the user changed since goes as well.
+    CParametersTree& edited = *reread.GetTree(5);
+    edited.GetParameterDescriptorByID("IDCOS|IDCOSName")->SetValue("Sales");
+    edited.GetParameterDescriptorByID("IDCOS|IDCOSPersGreetLen")->Disable(true, true);
+    edited.GetParameterNodeByID("IDCOS|IDCOSMessLen")->SetColor(0xFF0000);
+    edited.GetParameterDescriptorByID("IDCOS|IDCOSPromptMode")->ClearEnum();
+
+    ASSERT_TRUE(DecodeUnit(host, reread, second.data(), 3));
+    CCOSParameters fresh;
+    ASSERT_TRUE(DecodeUnit(host, fresh, second.data(), 3));
+    EXPECT_EQ(Streamed(reread), Streamed(fresh));
+
+    // A tree of another shape in the set is replaced by the class tree.
+    reread.GetTree(7)->DeleteItem(reread.GetTree(7)->GetParameterNodeByID("IDCOS|IDCOSMessLen"));
+    ASSERT_TRUE(DecodeUnit(host, reread, second.data(), 3));
+    EXPECT_EQ(Streamed(reread), Streamed(fresh));
 }
 
 TEST_F(Cos, WithoutCodecOrAllClassesNothingIsCoded) {
