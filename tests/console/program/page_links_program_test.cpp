@@ -459,6 +459,10 @@ TEST_F(console_programPageLinks, TheDefaultMailboxIsEditedFromAddRangeAndGivesTh
             ASSERT_TRUE(numberItem.isValid());
             EXPECT_EQ(numberItem.data().toString().toStdString(),
                       schema::FormatTranslatedText("IDNewMessageParametersPage09", {int{managers->numberLength}}));
+            const QModelIndex interviewItem = parameters->model()->FindItemByPath("IDMailboxParam|IDMbxInterviewMbx");
+            ASSERT_TRUE(interviewItem.isValid());
+            EXPECT_EQ(interviewItem.data().toString().toStdString(),
+                      schema::FormatTranslatedText("IDNewMessageParametersPage10", {int{managers->numberLength}}));
             const QModelIndex last = parameters->model()->FindItemByPath("IDMailboxParam|IDMailboxLName");
             ASSERT_TRUE(last.isValid());
             EXPECT_TRUE(TypeValue(*parameters->treeCtrl(), last, "Fromdefault"));
