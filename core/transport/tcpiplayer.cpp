@@ -138,37 +138,23 @@ void VMSocket::UpdateSockName(int fd) {
 
 int VMSocket::StartEvents(int fd, int mode, int phase) {
     m_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    const int abortFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     const int epollFd = ::epoll_create1(EPOLL_CLOEXEC);
-    // A pumping caller's wait: the socket's bytes and close, and the abort
-    // handle, registered once (level-triggered, as a poll of the two would
-    // report them) instead of at every wait.
-    const int pumpFd = ::epoll_create1(EPOLL_CLOEXEC);
     epoll_event wake{};
     wake.events = EPOLLIN;
     wake.data.fd = m_wakeFd;
-    epoll_event pumpSocket{};
-    pumpSocket.events = EPOLLIN | EPOLLRDHUP;
-    pumpSocket.data.u32 = kPumpSocketTag;
-    epoll_event pumpAbort{};
-    pumpAbort.events = EPOLLIN;
-    pumpAbort.data.u32 = kPumpAbortTag;
-    if (m_wakeFd < 0 || abortFd < 0 || epollFd < 0 || pumpFd < 0 ||
-        ::epoll_ctl(epollFd, EPOLL_CTL_ADD, m_wakeFd, &wake) != 0 ||
-        ::epoll_ctl(pumpFd, EPOLL_CTL_ADD, fd, &pumpSocket) != 0 ||
-        ::epoll_ctl(pumpFd, EPOLL_CTL_ADD, abortFd, &pumpAbort) != 0) {
+    if (m_wakeFd < 0 || epollFd < 0 || ::epoll_ctl(epollFd, EPOLL_CTL_ADD, m_wakeFd, &wake) != 0) {
         int error = errno;
-        for (int open : {m_wakeFd, abortFd, epollFd, pumpFd})
+        for (int open : {m_wakeFd, epollFd})
             if (open >= 0) ::close(open);
         m_wakeFd = -1;
         return error;
     }
     {
         std::lock_guard<std::mutex> pump(m_pumpLock);
-        m_abortFd = abortFd;
         m_epollFd = epollFd;
-        m_pumpEpollFd = pumpFd;
         m_aborting = false;
+        m_readsWait = false;
+        m_receiveTimeoutMs = 0;
     }
     m_closedEvent.ResetEvent();
     m_stopping = false;
@@ -189,18 +175,10 @@ int VMSocket::StartEvents(int fd, int mode, int phase) {
 void VMSocket::CloseEvents() {
     {
         std::lock_guard<std::mutex> pump(m_pumpLock);
-        if (m_abortFd >= 0) {
-            ::close(m_abortFd);
-            m_abortFd = -1;
-        }
+        // Its registration of a detached socket goes with it.
         if (m_epollFd >= 0) {
             ::close(m_epollFd);
             m_epollFd = -1;
-        }
-        // Its registration of a detached socket goes with it.
-        if (m_pumpEpollFd >= 0) {
-            ::close(m_pumpEpollFd);
-            m_pumpEpollFd = -1;
         }
     }
     if (m_wakeFd >= 0) {
@@ -246,17 +224,24 @@ int VMSocket::Detach() {
     std::lock_guard<std::recursive_mutex> lock(m_socketLock);
     const int fd = m_fd.load();
     if (fd < 0) return -1;
+    // A pumping caller does not read again; one waiting in a read ends
+    // within its wait.
     m_aborting = true;
-    if (m_abortFd >= 0) {
-        uint64_t one = 1;
-        [[maybe_unused]] ssize_t r = ::write(m_abortFd, &one, sizeof one);
-    }
     if (m_thread.IsStarted()) StopThread();
     {
         // Nobody sends or reads through this object any more.
         std::lock_guard<std::mutex> pump(m_pumpLock);
         std::lock_guard<std::mutex> sendLock(m_sendLock);
         std::lock_guard<std::mutex> receiveLock(m_receiveLock);
+        // Given back as it was adopted: without waits of its own.
+        if (m_readsWait) {
+            const int flags = ::fcntl(fd, F_GETFL);
+            if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+            if (m_receiveTimeoutMs != 0) {
+                timeval none{};
+                ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &none, sizeof none);
+            }
+        }
         m_fd = -1;
     }
     CloseEvents();
@@ -329,7 +314,7 @@ int VMSocket::SendTo(uint32_t address, unsigned int port, const void* bytes, uns
     to.sin_addr.s_addr = address;
     to.sin_port = htons(static_cast<uint16_t>(port));
     const ssize_t sent =
-        ::sendto(fd, bytes, length, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        ::sendto(fd, bytes, length, MSG_NOSIGNAL | MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&to), sizeof to);
     if (sent < 0) {
         SetLastError(errno);
         return -1;
@@ -384,7 +369,7 @@ int VMSocket::Send(const void* bytes, unsigned int length) {
     std::lock_guard<std::mutex> lock(m_sendLock);
     int fd = m_fd.load();
     if (fd < 0) return -1;
-    ssize_t sent = ::send(fd, bytes, length, MSG_NOSIGNAL);
+    ssize_t sent = ::send(fd, bytes, length, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (sent < 0) {
         SetLastError(errno);
         return -1;
@@ -399,6 +384,46 @@ int VMSocket::Receive(void* bytes, unsigned int length) {
     ssize_t got = ::recv(fd, bytes, length, MSG_DONTWAIT);
     if (got < 0) {
         SetLastError(errno);
+        return -1;
+    }
+    if (got == 0 && length > 0) m_peerClosed = true;
+    return static_cast<int>(got);
+}
+
+int VMSocket::ReceiveWaiting(void* bytes, unsigned int length, uint32_t ms) {
+    const int fd = m_fd.load();
+    if (fd < 0) {
+        SetLastError(EBADF);
+        return -1;
+    }
+    if (ms == 0) return Receive(bytes, length);
+    if (!m_readsWait) {
+        // Once per socket: from now on only this read waits.
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return Receive(bytes, length);
+        m_readsWait = true;
+    }
+    if (ms != m_receiveTimeoutMs) {
+        // Set again only when the wait changes: a transfer's waits are all alike.
+        timeval limit{};
+        limit.tv_sec = static_cast<time_t>(ms / 1000);
+        limit.tv_usec = static_cast<suseconds_t>(ms % 1000) * 1000;
+        if (::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) != 0) return Receive(bytes, length);
+        m_receiveTimeoutMs = ms;
+    }
+    // Shutdown looks at this mark after it set the abort flag: either it
+    // sees the mark and ends the read, or this read sees the flag.
+    m_readerWaiting = true;
+    if (m_aborting.load()) {
+        m_readerWaiting = false;
+        SetLastError(ECANCELED);
+        return -1;
+    }
+    const ssize_t got = ::recv(fd, bytes, length, 0);
+    const int error = errno;
+    m_readerWaiting = false;
+    if (got < 0) {
+        SetLastError(error);
         return -1;
     }
     if (got == 0 && length > 0) m_peerClosed = true;
@@ -561,12 +586,8 @@ void VMSocket::StopThread() {
 void VMSocket::Shutdown() {
     std::lock_guard<std::recursive_mutex> lock(m_socketLock);
     const int fd = m_fd.load();
-    // A caller reading the socket itself stops now.
+    // A caller reading the socket itself does not read again.
     m_aborting = true;
-    if (m_abortFd >= 0) {
-        uint64_t one = 1;
-        [[maybe_unused]] ssize_t r = ::write(m_abortFd, &one, sizeof one);
-    }
     if (fd >= 0) {
         if (m_mode.load() == kModeStream && m_phase.load() == kPhaseConnected && !m_accepted.load() &&
             !m_closedEvent.IsSet()) {
@@ -577,8 +598,11 @@ void VMSocket::Shutdown() {
         }
     }
     if (m_thread.IsStarted()) StopThread();
+    // A caller still waiting in its read (the unit did not answer the close)
+    // ends it now: the read finds the end of the stream.
+    if (fd >= 0 && m_readerWaiting.load()) ::shutdown(fd, SHUT_RD);
     {
-        // No caller polls the socket or the abort handle once they are closed.
+        // No caller reads the socket once it is closed.
         std::lock_guard<std::mutex> pump(m_pumpLock);
         if (fd >= 0) {
             std::lock_guard<std::mutex> sendLock(m_sendLock);
@@ -586,17 +610,9 @@ void VMSocket::Shutdown() {
             ::close(fd);
             m_fd = -1;
         }
-        if (m_abortFd >= 0) {
-            ::close(m_abortFd);
-            m_abortFd = -1;
-        }
         if (m_epollFd >= 0) {
             ::close(m_epollFd);
             m_epollFd = -1;
-        }
-        if (m_pumpEpollFd >= 0) {
-            ::close(m_pumpEpollFd);
-            m_pumpEpollFd = -1;
         }
     }
     if (m_wakeFd >= 0) {
@@ -631,12 +647,9 @@ void CClientSocket::OnClose(int) {
 
 void CClientSocket::OnReceive(int error) {
     if (error != 0) return;
+    // Taken once a pumping caller is done with its read: the bytes it left
+    // (if any) are read here.
     std::lock_guard<std::mutex> lock(m_deliveryLock);
-    if (m_pumping && !HangupPending()) {
-        // The pumping caller reads these bytes; it is told that an edge came.
-        m_edgeSkipped = true;
-        return;
-    }
     bool drained = true;
     ReadPendingLocked(&drained);
     // Bytes left behind raise no new edge by themselves: the registration is
@@ -671,46 +684,41 @@ bool CClientSocket::ReadPendingLocked(bool* drained) {
 int CClientSocket::PumpReceive(uint32_t ms, uint64_t count) {
     std::unique_lock<std::mutex> pump(PumpLock(), std::try_to_lock);
     if (!pump.owns_lock() || IsAborting() || !IsConnectedPhase()) return -1;
-    const int fd = GetHandle();
-    const int waitFd = GetPumpWaitHandle();
-    if (fd < 0 || waitFd < 0) return -1;
+    if (GetHandle() < 0) return -1;
     // The event thread is not woken for the bytes this caller reads (nor
     // for those of the next pumps in a row: it watches again by itself).
     UnwatchForPump();
+    int got;
+    int error = 0;
     {
-        // Once this caller is marked, the event thread leaves the bytes to
-        // it; a delivery it made before then is seen here.
+        // Held through the wait: a delivery the event thread made before is
+        // seen here, and it reads nothing in between.
         std::lock_guard<std::mutex> lock(m_deliveryLock);
         if (m_deliveries.load() != count) {
             PumpEnded();
             return 1;
         }
-        m_pumping = true;
-    }
-    std::array<epoll_event, 2> events{};
-    const int ready = ::epoll_wait(waitFd, events.data(), static_cast<int>(events.size()),
-                                   static_cast<int>(std::min<uint32_t>(ms, INT32_MAX)));
-    const int waitError = ready < 0 ? errno : 0;
-    uint32_t socketEvents = 0;
-    bool aborted = false;
-    for (int i = 0; i < ready; ++i) {
-        if (events[i].data.u32 == kPumpAbortTag)
-            aborted = true;
-        else
-            socketEvents |= events[i].events;
-    }
-    {
-        std::lock_guard<std::mutex> lock(m_deliveryLock);
-        m_pumping = false;
-        const bool skipped = std::exchange(m_edgeSkipped, false);
-        if (skipped || (socketEvents & EPOLLIN)) ReadPendingLocked();
+        if (!m_buffer) {
+            m_buffer = static_cast<unsigned char*>(std::malloc(kReceiveBuffer));
+            if (!m_buffer) return -1;  // the caller waits for its queue; the event thread reads
+        }
+        // One call both waits for the reply and reads it.
+        got = ReceiveWaiting(m_buffer, kReceiveBuffer, std::min(ms, kPumpWaitMs));
+        if (got < 0) error = GetLastError();
+        if (got > 0) {
+            if (m_owner) m_owner->OnDataReceived(m_buffer, static_cast<unsigned int>(got));
+            m_deliveries.fetch_add(1);
+            // A full buffer: more may be waiting.
+            if (static_cast<unsigned int>(got) == kReceiveBuffer) ReadPendingLocked();
+        }
     }
     PumpEnded();
     if (m_deliveries.load() != count) return 1;
-    // Closing or failed: the event thread reports it; the caller waits for its events.
-    if (aborted || (socketEvents & (EPOLLHUP | EPOLLERR | EPOLLRDHUP))) return -1;
-    if (ready < 0 && waitError != EINTR) return -1;
-    return 0;
+    // Nothing in time.
+    if (got < 0 && (error == EAGAIN || error == EWOULDBLOCK || error == EINTR)) return 0;
+    // The end of the stream, a failed link, or closing: the event thread
+    // reports it; the caller waits for its events.
+    return -1;
 }
 
 // ---------------------------------------------------------------- CTCPIPLayer

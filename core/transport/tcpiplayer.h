@@ -5,8 +5,10 @@
 // The socket's event thread waits in epoll (edge-triggered) on the socket
 // and on an eventfd that stops it; the connect, receive and close callbacks
 // run on that thread. A thread that waits for a reply may instead read the
-// socket itself (PumpReceive): the bytes then reach the engine on that
-// thread, without waking the event thread and then the waiter. Sends use
+// socket itself (PumpReceive): it sleeps in the read, and the bytes reach
+// the engine on that thread, without waking the event thread and then the
+// waiter, in one call per reply. Every other call on the socket is made
+// without waiting (MSG_DONTWAIT), so the socket itself may wait. Sends use
 // MSG_NOSIGNAL: a peer that went away gives a failed send, never a signal.
 
 #include "core/foundation/ostrell.h"
@@ -39,10 +41,10 @@ public:
 
     // Reading received bytes on a waiting caller's thread, for layers that
     // can. GetReceiveCount counts the deliveries to the engine so far.
-    // PumpReceive waits up to ms for bytes and hands them to the engine on
-    // the calling thread: 1 when a delivery was made since count was read,
-    // 0 when none, -1 when the layer cannot pump now (the caller then waits
-    // for its queue as usual).
+    // PumpReceive waits up to ms (a layer may return sooner) for bytes and
+    // hands them to the engine on the calling thread: 1 when a delivery was
+    // made since count was read, 0 when none, -1 when the layer cannot pump
+    // now (the caller then waits for its queue as usual).
     virtual uint64_t GetReceiveCount() const { return 0; }
     virtual int PumpReceive(uint32_t ms, uint64_t count);
 
@@ -106,15 +108,13 @@ protected:
     // reports the peer's close or an error.
     bool HangupPending() const { return m_hangupPending.load(); }
     bool IsConnectedPhase() const { return m_phase.load() == kPhaseConnected; }
-    // Set by Shutdown before the socket is closed: a caller waiting in
-    // PumpReceive returns at once.
-    int GetAbortHandle() const { return m_abortFd; }
-    // An epoll set of the socket (tagged kPumpSocketTag) and the abort
-    // handle (kPumpAbortTag), for a pumping caller's wait.
-    int GetPumpWaitHandle() const { return m_pumpEpollFd; }
-    static constexpr uint32_t kPumpSocketTag = 0;
-    static constexpr uint32_t kPumpAbortTag = 1;
     bool IsAborting() const { return m_aborting.load(); }
+    // One receive call of a pumping caller (under the pump lock) that waits
+    // up to ms for bytes: bytes read, 0 at the end of the stream, or -1 with
+    // the error in the last error (EAGAIN when none came in time). The first
+    // such read makes the socket wait in its reads. Shutdown ends the wait
+    // before it closes the socket.
+    int ReceiveWaiting(void* bytes, unsigned int length, uint32_t ms);
     // Held by a pumping caller for its whole wait; Shutdown takes it before
     // the socket is closed.
     std::mutex& PumpLock() { return m_pumpLock; }
@@ -162,10 +162,15 @@ private:
     std::atomic<int> m_fd{-1};
     std::atomic<int> m_mode{kModeNone};
     int m_wakeFd = -1;
-    int m_abortFd = -1;
-    int m_pumpEpollFd = -1;
     int m_epollFd = -1;
     std::atomic<bool> m_aborting{false};
+    // The socket waits in reads that are not marked MSG_DONTWAIT (set by
+    // the first ReceiveWaiting, under the pump lock).
+    bool m_readsWait = false;
+    // SO_RCVTIMEO as last set, in ms (0: never set).
+    uint32_t m_receiveTimeoutMs = 0;
+    // A pumping caller is in (or about to enter) a read that waits.
+    std::atomic<bool> m_readerWaiting{false};
     std::atomic<bool> m_hangupPending{false};
     std::mutex m_pumpLock;
     // What the event thread watches: nothing, the connection's outcome, or received bytes.
@@ -198,9 +203,12 @@ public:
     VMEvent& GetConnectedEvent() { return m_connected; }
     VMEvent& GetConnectFailedEvent() { return m_connectFailed; }
 
-    // As CTransportLayer::PumpReceive. One caller pumps at a time; a second
-    // one gets -1.
+    // As CTransportLayer::PumpReceive, waiting at most kPumpWaitMs. One
+    // caller pumps at a time; a second one gets -1.
     int PumpReceive(uint32_t ms, uint64_t count);
+    // The longest one pump waits: the time a disconnect whose unit does not
+    // answer its close waits for a pumping caller.
+    static constexpr uint32_t kPumpWaitMs = 10;
     uint64_t GetReceiveCount() const { return m_deliveries.load(); }
 
 protected:
@@ -221,11 +229,10 @@ private:
     CTCPIPLayer* m_owner;
     VMEvent m_connected{false, false};
     VMEvent m_connectFailed{false, false};
-    // One reader at a time, from the read to the delivery, so that the
-    // engine gets the chunks in the order the socket gave them.
+    // One reader at a time, from the read to the delivery (a pumping caller
+    // holds it while it waits in its read), so that the engine gets the
+    // chunks in the order the socket gave them.
     std::mutex m_deliveryLock;
-    bool m_pumping = false;      // a caller reads (under the delivery lock)
-    bool m_edgeSkipped = false;  // the event thread left an edge to that caller
     std::atomic<uint64_t> m_deliveries{0};
     unsigned char* m_buffer = nullptr;  // lives as long as the socket
 };

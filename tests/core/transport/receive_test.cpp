@@ -239,20 +239,33 @@ TEST_F(transportReceive, WaitersOnBothQueuesGetTheirPackets) {
     }
 }
 
+// The waiting caller reads the link itself; a disconnect ends its wait at
+// once, also when the unit reads nothing more and so never answers the
+// close (which the disconnect waits for, 2 s at most).
 TEST_F(transportReceive, DisconnectEndsAWaitAtOnce) {
-    connect();
-    auto waiting = std::async(std::launch::async, [&] {
-        CDataPacket* packet = nullptr;
-        return engine->Receive(&packet, 60000, 0);
-    });
-    std::this_thread::sleep_for(50ms);
-    const auto start = std::chrono::steady_clock::now();
-    engine->Disconnect(0);
-    // Ended by the disconnect, well before the time-out of a minute.
-    ASSERT_EQ(waiting.wait_for(30s), std::future_status::ready);
-    const long rc = waiting.get();
-    EXPECT_TRUE(rc == 12 || rc == 3) << rc;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
+    for (const bool unitReads : {true, false}) {
+        SCOPED_TRACE(unitReads);
+        connect();
+        unitsim::Faults f;
+        f.stopReading = !unitReads;
+        sim.setFaults(f);
+        auto waiting = std::async(std::launch::async, [&] {
+            CDataPacket* packet = nullptr;
+            return engine->Receive(&packet, 60000, 0);
+        });
+        std::this_thread::sleep_for(50ms);
+        const auto start = std::chrono::steady_clock::now();
+        auto disconnect = std::async(std::launch::async, [&] { return engine->Disconnect(0); });
+        // Ended by the disconnect, well before the time-out of a minute.
+        ASSERT_EQ(waiting.wait_for(30s), std::future_status::ready);
+        const long rc = waiting.get();
+        EXPECT_TRUE(rc == 12 || rc == 3) << rc;
+        // Not held until the unit's side of the link is closed.
+        if (!unitReads) EXPECT_EQ(disconnect.wait_for(0ms), std::future_status::timeout);
+        EXPECT_EQ(disconnect.get(), 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
+        sim.setFaults({});
+    }
 }
 
 // The client hears of a unit notification on the engine's own thread: a
