@@ -73,7 +73,9 @@ public:
                 return vmproto::kResultOk;
             }
         }
-        const auto start = std::chrono::steady_clock::now();
+        // A look without a wait (ms 0) reads no clock.
+        const bool timed = ms != 0 && ms != VM_INFINITE;
+        const auto start = timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
         for (;;) {
             std::array<platform::Waitable*, 3> list{m_queueEvent.GetHandle(), nullptr, nullptr};
             std::size_t count = 1;
@@ -87,7 +89,7 @@ public:
                 list[count++] = m_extra2;
             }
             uint32_t wait = ms;
-            if (ms != VM_INFINITE) {
+            if (timed) {
                 const auto elapsed =
                     std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
                         .count();
