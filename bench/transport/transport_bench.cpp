@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include <sched.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -49,9 +50,29 @@ double threadCpuSeconds() {
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-// The calling thread's processor time per table for the three exchanges.
+// The calling thread's context switches so far: the times it slept (waiting
+// for the peer) and the times it was put off its processor.
+struct Switches {
+    long waits = 0, preempted = 0;
+};
+
+Switches threadSwitches() {
+    rusage usage{};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    return {usage.ru_nvcsw, usage.ru_nivcsw};
+}
+
+// The calling thread's processor time per table for the three exchanges,
+// and its context switches in each.
 struct CpuTimes {
     double engine = 0, bare = 0, sim = 0;
+    Switches engineSwitches, simSwitches;
+    void countSwitches(const Switches& s0, const Switches& s1, const Switches& s2, const Switches& s3) {
+        engineSwitches.waits += s1.waits - s0.waits;
+        engineSwitches.preempted += s1.preempted - s0.preempted;
+        simSwitches.waits += s3.waits - s2.waits;
+        simSwitches.preempted += s3.preempted - s2.preempted;
+    }
 };
 
 void putU32(unsigned char* p, uint32_t v) {
@@ -335,6 +356,11 @@ void report(benchmark::State& state, double engineSeconds, double bareSeconds, d
     // The engine's own cost: the same exchange with the same simulator, without the engine.
     state.counters["cpu_ratio_vs_sim_client"] = cpu.sim > 0 ? cpu.engine / cpu.sim : 0;
     state.counters["cpu_goal_ratio"] = 1.1;
+    // Context switches per table: sleeps for the peer and preemptions.
+    state.counters["engine_waits"] = static_cast<double>(cpu.engineSwitches.waits) / n;
+    state.counters["engine_preempted"] = static_cast<double>(cpu.engineSwitches.preempted) / n;
+    state.counters["sim_client_waits"] = static_cast<double>(cpu.simSwitches.waits) / n;
+    state.counters["sim_client_preempted"] = static_cast<double>(cpu.simSwitches.preempted) / n;
     state.counters["engine_ms"] = engineSeconds / n * 1e3;
     state.counters["bare_ms"] = bareSeconds / n * 1e3;
     state.counters["ratio"] = bareSeconds > 0 ? engineSeconds / bareSeconds : 0;
@@ -369,23 +395,31 @@ void BM_ReadTable(benchmark::State& state) {
     std::vector<double> pairRatios;
     for (auto _ : state) {
         CVMCmdRead read(kReadTable);
+        const Switches w0 = threadSwitches();
         const double c0 = threadCpuSeconds();
         auto t0 = Clock::now();
         const long rc = s.engine->ReadTable(&read, buffer, 5000);
         auto t1 = Clock::now();
         const double c1 = threadCpuSeconds();
+        const Switches w1 = threadSwitches();
+        // Each exchange's processor time starts after the switch count was read.
+        const double c1b = threadCpuSeconds();
         // The processor clock is read outside each exchange's own times.
         const auto b0 = Clock::now();
         const bool bareOk = bareRead(bare.client(), bareOut, &bareCpus);
         auto t2 = Clock::now();
         const double c2 = threadCpuSeconds();
+        const Switches w2 = threadSwitches();
+        const double c2b = threadCpuSeconds();
         const auto s0 = Clock::now();
         const bool simOk = bareRead(simClient.fd, bareOut);
         auto t3 = Clock::now();
         const double c3 = threadCpuSeconds();
+        const Switches w3 = threadSwitches();
+        cpu.countSwitches(w0, w1, w2, w3);
         cpu.engine += c1 - c0;
-        cpu.bare += c2 - c1;
-        cpu.sim += c3 - c2;
+        cpu.bare += c2 - c1b;
+        cpu.sim += c3 - c2b;
         simClient.sim.clearTranscript();
         simSeconds += std::chrono::duration<double>(t3 - s0).count();
         if (rc != 0 || !bareOk || !simOk || buffer.GetSize() != size) {
@@ -421,23 +455,31 @@ void BM_WriteTable(benchmark::State& state) {
         CVMCmdWrite write;
         write.SetTableID(kWriteTable);
         write.SetSizeOfData(static_cast<uint32_t>(size));
+        const Switches w0 = threadSwitches();
         const double c0 = threadCpuSeconds();
         auto t0 = Clock::now();
         const long rc = s.engine->WriteTable(&write, table.data(), 5000);
         auto t1 = Clock::now();
         const double c1 = threadCpuSeconds();
+        const Switches w1 = threadSwitches();
+        // Each exchange's processor time starts after the switch count was read.
+        const double c1b = threadCpuSeconds();
         // The processor clock is read outside each exchange's own times.
         const auto b0 = Clock::now();
         const bool bareOk = bareWrite(bare.client(), table, &bareCpus);
         auto t2 = Clock::now();
         const double c2 = threadCpuSeconds();
+        const Switches w2 = threadSwitches();
+        const double c2b = threadCpuSeconds();
         const auto s0 = Clock::now();
         const bool simOk = bareWrite(simClient.fd, table);
         auto t3 = Clock::now();
         const double c3 = threadCpuSeconds();
+        const Switches w3 = threadSwitches();
+        cpu.countSwitches(w0, w1, w2, w3);
         cpu.engine += c1 - c0;
-        cpu.bare += c2 - c1;
-        cpu.sim += c3 - c2;
+        cpu.bare += c2 - c1b;
+        cpu.sim += c3 - c2b;
         simClient.sim.clearTranscript();
         simSeconds += std::chrono::duration<double>(t3 - s0).count();
         if (rc != 0 || !bareOk || !simOk) {
