@@ -16,6 +16,7 @@
 #include "console/document/raduraddoc.h"
 #include "console/program_setup.h"
 #include "console/shell/app_logic.h"
+#include "console/shell/text_engine.h"
 #include "console/shell/qt/app_env.h"
 #include "console/shell/qt/main_window.h"
 #include "console/shell/qt/start_warm_up.h"
@@ -178,6 +179,8 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
+    // The language file and the text ids get ready meanwhile.
+    radurad::TextEnginePreStart textPreStart;
     radurad::RaduradApplication app(argc, argv);
     app.setApplicationName("radurad");
     // Before the first icon is made.
@@ -194,6 +197,7 @@ int main(int argc, char** argv) {
     installStopSignals();
     pthread_sigmask(SIG_UNBLOCK, &stopSignals, nullptr);
 
+    textPreStart.Wait();
     radurad::InstallProgramServices(args);
 
     radurad::QtAppEnvironment env;

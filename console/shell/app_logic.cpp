@@ -44,6 +44,13 @@ int32_t ReadDataVersion() {
     return readLe32(bytes.data());
 }
 
+// True when the version file is exactly the current version's four bytes.
+static bool DataVersionIsRecorded() {
+    std::vector<uint8_t> bytes;
+    if (!platform::readFile(GetDataFilePath("upgrade.ver"), bytes, 4096) || bytes.size() != 4) return false;
+    return readLe32(bytes.data()) == kDataVersion;
+}
+
 bool WriteDataVersion() {
     const std::string path = GetDataFilePath("upgrade.ver");
     platform::makeDirs(JoinPath(path, ".."));
@@ -154,7 +161,8 @@ bool CRaduradApp::Start(const std::vector<std::string>& args) {
     // values once more instead of migrating them twice. A values file that
     // could not be saved keeps its old values.
     if (m_env.FirstStart(m_startDataVersion, m_migration) == AppEnvironment::FirstStartResult::Failed) return false;
-    if (!WriteDataVersion()) m_env.UndoFirstStartMigration();
+    // A version file that is exactly the current version already is left as it is.
+    if (!DataVersionIsRecorded() && !WriteDataVersion()) m_env.UndoFirstStartMigration();
 
     m_sfcc = m_cmdInfo.sfcc;
     m_fmbx = m_cmdInfo.fmbx;

@@ -8,12 +8,33 @@
 #include "core/foundation/coretext.h"
 #include "core/foundation/ostrell.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
 namespace radurad {
 
 namespace {
 
 std::string translatedText(const char* key) {
     return T(key);
+}
+
+// The engine whose control and schema ids the pre-start registered; taken
+// by the first hand-out.
+std::atomic<IQMORVMultilanguageEngine*> g_preRegistered{nullptr};
+
+// Reading and registering take a few milliseconds; a start-up that waits
+// longer goes on (a stalled disk holds the text lookups either way).
+constexpr auto kPreStartWait = std::chrono::seconds(20);
+
+void RegisterOwnIds(IQMORVMultilanguageEngine* engine) {
+    text::RegisterControlIds();
+    // The schema's own node ids (the grouped e-mail layout) beside the shared tables.
+    schema::RegisterSchemaIds(engine);
 }
 
 }  // namespace
@@ -32,13 +53,60 @@ void HandOutTextEngine(IQMORVMultilanguageEngine* engine) {
         text::RegisterTextIds();
         text::RegisterEnumIds();
     }
-    text::RegisterControlIds();
-    // The schema's own node ids (the grouped e-mail layout) beside the shared tables.
-    schema::RegisterSchemaIds(engine);
+    if (g_preRegistered.exchange(nullptr) != engine) RegisterOwnIds(engine);
     // The schema's holder also gives the engine to the parameter trees.
     schema::SetMultilanguageEngine(engine);
     ZAZEZIZUDIZuro::SetOstrellMultilanguage(engine);
     SetExceptionTextSource(&translatedText);
+}
+
+struct TextEnginePreStart::State {
+    std::mutex lock;
+    std::condition_variable done;
+    bool finished = false;
+};
+
+TextEnginePreStart::TextEnginePreStart() : m_state(std::make_shared<State>()) {
+    m_thread = std::thread([state = m_state] {
+        text::InitMultilanguage(false);
+        if (text::IsMultilanguageReady()) {
+            IQMORVMultilanguageEngine* engine = text::MultilanguageEngine();
+            RegisterOwnIds(engine);
+            g_preRegistered.store(engine);
+        }
+        {
+            const std::lock_guard<std::mutex> guard(state->lock);
+            state->finished = true;
+        }
+        state->done.notify_all();
+    });
+}
+
+void TextEnginePreStart::Wait() {
+    bool finished;
+    {
+        std::unique_lock<std::mutex> guard(m_state->lock);
+        finished = m_state->done.wait_for(guard, kPreStartWait, [this] { return m_state->finished; });
+    }
+    if (finished) {
+        if (m_thread.joinable()) m_thread.join();
+    } else {
+        std::fprintf(stderr, "radurad: the language file is still being read; going on\n");
+    }
+}
+
+TextEnginePreStart::~TextEnginePreStart() {
+    if (!m_thread.joinable()) return;
+    bool finished;
+    {
+        const std::lock_guard<std::mutex> guard(m_state->lock);
+        finished = m_state->finished;
+    }
+    // A thread still reading is not waited for: it ends with the process.
+    if (finished)
+        m_thread.join();
+    else
+        m_thread.detach();
 }
 
 void FillCoreTextTables() {

@@ -5,6 +5,9 @@
 // is left with the marker texts of a missing engine.
 #pragma once
 
+#include <memory>
+#include <thread>
+
 class IQMORVMultilanguageEngine;
 
 namespace radurad {
@@ -25,6 +28,28 @@ void HandOutTextEngine(IQMORVMultilanguageEngine* engine);
 void FillCoreTextTables();
 // Frees the day names (the program's exit).
 void ReleaseCoreTextTables();
+
+// Readies the engine on a thread of its own while the program starts up
+// (the language file read, the console's and the schema's ids registered):
+// made first thing in main, it overlaps the application's construction.
+// Wait() before the first text is looked up; HandOutTextEngine then skips the
+// registrations it made. A failure is left to the start-up's own attempt,
+// which reports it.
+class TextEnginePreStart {
+public:
+    TextEnginePreStart();
+    // Waits a bounded time; past it the start-up goes on (its own lookups
+    // then wait for the language file as they would have read it).
+    void Wait();
+    ~TextEnginePreStart();
+    TextEnginePreStart(const TextEnginePreStart&) = delete;
+    TextEnginePreStart& operator=(const TextEnginePreStart&) = delete;
+
+private:
+    struct State;
+    std::shared_ptr<State> m_state;  // shared with the thread, which may outlive a wait
+    std::thread m_thread;
+};
 
 // Takes the engine back from the holders (each drops its reference); the
 // text layer's own reference goes with text::ReleaseMultilanguage.

@@ -42,6 +42,26 @@ TEST(ProgramIcon, EachProgramHasItsOwnNamedIconAtEverySize) {
     }
 }
 
+// The window icon every window sends to the window manager: the program's
+// named icon at the small sizes only, each read only when it is drawn.
+TEST(ProgramIcon, TheWindowIconOffersTheSmallSizesUnderTheProgramsName) {
+    App();
+    vpdesktop::SetProgramIdentity(QStringLiteral("varnholt"));
+    const QIcon icon = QGuiApplication::windowIcon();
+    EXPECT_EQ(icon.name(), QStringLiteral("varnholt"));
+    EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("varnholt"));
+    QList<QSize> sizes = icon.availableSizes();
+    ASSERT_FALSE(sizes.isEmpty());
+    for (const QSize& size : sizes) EXPECT_LE(size.width(), vpdesktop::kWindowIconLargestSide);
+    EXPECT_TRUE(sizes.contains(QSize(16, 16)));
+    EXPECT_TRUE(sizes.contains(QSize(vpdesktop::kWindowIconLargestSide, vpdesktop::kWindowIconLargestSide)));
+    // A size between two drawings comes from the larger one, scaled down.
+    const QImage image = icon.pixmap(40, 40).toImage();
+    EXPECT_EQ(image.size(), QSize(40, 40));
+    EXPECT_EQ(qAlpha(image.pixel(20, 20)), 255);
+    EXPECT_EQ(icon.actualSize(QSize(512, 512)), QSize(64, 64));
+}
+
 TEST(ProgramIcon, AnUnknownNameHasNoIcon) {
     App();
     for (const char* name : {"", "gantrel", "../radurad", "radurad.png"})

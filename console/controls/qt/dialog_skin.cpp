@@ -9,6 +9,8 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLinearGradient>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QWizard>
 #include <QPainter>
@@ -28,6 +30,7 @@
 namespace radurad::controls {
 
 namespace {
+
 
 constexpr char kSkinProperty[] = "raduradSkin";
 constexpr char kSkinnedProperty[] = "raduradSkinned";
@@ -141,6 +144,29 @@ SkinKind SkinKindOf(const QWidget* widget) {
     return static_cast<SkinKind>(widget->property(kSkinProperty).toInt());
 }
 
+bool DrawTopToolBarAsFusion(const QStyle* base, const QStyleOption* option, QPainter* painter, const QWidget* widget) {
+    const auto* bar = qstyleoption_cast<const QStyleOptionToolBar*>(option);
+    if (!bar || !base || base->name() != QLatin1String("fusion") || bar->toolBarArea != Qt::TopToolBarArea ||
+        !(bar->state & QStyle::State_Horizontal) || !widget || !qobject_cast<const QMainWindow*>(widget->parentWidget()))
+        return false;
+    const QRect r = option->rect;
+    QLinearGradient gradient(r.topLeft(), r.bottomLeft());
+    gradient.setColorAt(0, option->palette.window().color().lighter(104));
+    gradient.setColorAt(1, option->palette.window().color());
+    painter->fillRect(r, gradient);
+    const QColor light(255, 255, 255, 90);
+    const QColor shadow(0, 0, 0, 60);
+    auto line = [&](int y, const QColor& colour) { painter->fillRect(QRect(r.left(), y, r.width(), 1), colour); };
+    if (bar->positionOfLine == QStyleOptionToolBar::End || bar->positionOfLine == QStyleOptionToolBar::OnlyOne) {
+        line(r.bottom(), light);
+        line(r.bottom() - 1, shadow);
+    } else {
+        line(r.bottom(), shadow);
+    }
+    line(r.top(), light);
+    return true;
+}
+
 SkinStyle::SkinStyle() : QProxyStyle() {}
 
 void SkinStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
@@ -172,6 +198,7 @@ void SkinStyle::drawControl(ControlElement element, const QStyleOption* option, 
             }
         }
     }
+    if (element == CE_ToolBar && DrawTopToolBarAsFusion(baseStyle(), option, painter, widget)) return;
     QProxyStyle::drawControl(element, option, painter, widget);
 }
 

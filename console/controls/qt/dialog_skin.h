@@ -28,7 +28,18 @@ void TranslateWizardButtons(QWizard* wizard);
 enum class SkinKind { None, SkinButton, PageButton, FlatButton, FlatEdit, FlatCombo, BoldStatic };
 SkinKind SkinKindOf(const QWidget* widget);
 
-// Draws the skinned and flat looks; every other element as the base style.
+// A main window's tool bar along the top, as the Fusion style draws it: its
+// gradient, a light line at the top and at the bottom a dark line (with a
+// light one below it on the last row). Fusion strokes the lines with its
+// translucent shades, and a translucent stroke a few hundred pixels long is
+// blended span by span on the GUI thread pool, waking its threads at each
+// paint of each bar; the same pixels filled as one-pixel-high rectangles are
+// one span each. False, drawing nothing, when `base` is not Fusion or the bar
+// is not such a tool bar.
+bool DrawTopToolBarAsFusion(const QStyle* base, const QStyleOption* option, QPainter* painter, const QWidget* widget);
+
+// Draws the skinned and flat looks and the main window's top tool bars;
+// every other element as the base style.
 class SkinStyle : public QProxyStyle {
     Q_OBJECT
 public:

@@ -20,6 +20,7 @@
 #include "console/common/message_box.h"
 #include "console/common/messages.h"
 #include "console/controls/models/text_ops.h"
+#include "console/controls/qt/dialog_skin.h"
 #include "console/controls/qt/selection_bar.h"
 #include "console/shell/qt/page_tiles.h"
 #include "console/shell/qt/start_warm_up.h"
@@ -73,6 +74,11 @@
 namespace radurad {
 
 namespace {
+
+// How long the navigation bar waits for the start-up thread's page tiles.
+// The thread needs the font list first, which takes a stalled font folder
+// much longer: past this the bar draws them itself.
+constexpr int kWarmTilesWaitMs = 250;
 
 QString q(const std::string& s) {
     return QString::fromStdString(s);
@@ -567,7 +573,12 @@ QMenu* MainWindow::BuildMenu(const std::vector<MenuItemDef>& items, QMenu* into)
 }
 
 void MainWindow::BuildBars() {
+    // The bars' own face in the skin's drawing (the look stays the style's;
+    // their buttons keep the application's style).
+    auto* barStyle = new controls::SkinStyle;
+    barStyle->setParent(this);
     m_mainBar = addToolBar(QString());
+    m_mainBar->setStyle(barStyle);
     m_mainBar->setObjectName("IDR_MAINFRAME");
     m_mainBar->setIconSize(QSize(kToolBarIconSide, kToolBarIconSide));
     for (uint32_t id : MainToolBarDef()) {
@@ -581,6 +592,7 @@ void MainWindow::BuildBars() {
                 b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     }
     m_utilityBar = addToolBar(QString());
+    m_utilityBar->setStyle(barStyle);
     m_utilityBar->setObjectName("IDR_UTILITY");
     m_utilityBar->setIconSize(QSize(kToolBarIconSide, kToolBarIconSide));
     m_traceMenu = new QMenu(this);
@@ -630,8 +642,9 @@ void MainWindow::BuildStatusBar() {
 void MainWindow::BuildSelectionBar() {
     m_selectionBar = new ::controls::CSelectionBar(this);
     m_nav = m_selectionBar->navigationBar();
-    // The start-up thread's tiles when it made them already.
-    std::vector<QImage> tiles = TakeWarmPageTiles();
+    // The start-up thread's tiles: it is usually a few milliseconds from
+    // them here, less than making them again on this thread takes.
+    std::vector<QImage> tiles = TakeWarmPageTiles(kWarmTilesWaitMs);
     if (tiles.size() != static_cast<size_t>(page::kCount)) tiles = PageTiles();
     m_selectionBar->SetPageImages(tiles);
     m_selectionBar->currentPageRefusesLeave = [this]() { return IsPageLeaveRefused(); };

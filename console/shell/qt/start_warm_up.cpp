@@ -9,6 +9,9 @@
 #include <QFontDatabase>
 #include <QThread>
 
+#include <chrono>
+#include <condition_variable>
+
 #include <cstdio>
 #include <mutex>
 #include <utility>
@@ -20,7 +23,9 @@ namespace {
 constexpr int kEndWaitMs = 5000;
 
 std::mutex g_tilesMutex;
+std::condition_variable g_tilesReady;
 std::vector<QImage> g_tiles;
+bool g_tilesPending = false;  // a start-up thread is making them
 
 }  // namespace
 
@@ -29,6 +34,10 @@ StartWarmUp::StartWarmUp() {
     // asked here, on the application's thread.
     const QStringList iconFiles =
         StyleIconFilesAt(ToolBarStyleIcons(), QSize(kToolBarIconSide, kToolBarIconSide), qApp->devicePixelRatio());
+    {
+        const std::lock_guard<std::mutex> lock(g_tilesMutex);
+        g_tilesPending = true;
+    }
     m_thread = QThread::create([iconFiles] {
         // The first image read loads Qt's image format plugins: done here
         // before the menu bar's own icon wants them.
@@ -36,8 +45,12 @@ StartWarmUp::StartWarmUp() {
         // Any query reads the whole font list once.
         QFontDatabase::families();
         std::vector<QImage> tiles = PageTiles();
-        const std::lock_guard<std::mutex> lock(g_tilesMutex);
-        g_tiles = std::move(tiles);
+        {
+            const std::lock_guard<std::mutex> lock(g_tilesMutex);
+            g_tiles = std::move(tiles);
+            g_tilesPending = false;
+        }
+        g_tilesReady.notify_all();
     });
     m_thread->setObjectName(QStringLiteral("StartWarmUp"));
     m_thread->start();
@@ -56,8 +69,12 @@ StartWarmUp::~StartWarmUp() {
     DropPredecodedStyleIconFiles();
 }
 
-std::vector<QImage> TakeWarmPageTiles() {
-    const std::lock_guard<std::mutex> lock(g_tilesMutex);
+std::vector<QImage> TakeWarmPageTiles(int waitMs) {
+    std::unique_lock<std::mutex> lock(g_tilesMutex);
+    if (waitMs > 0)
+        g_tilesReady.wait_for(lock, std::chrono::milliseconds(waitMs), [] { return !g_tilesPending; });
+    // Taken or not, nobody waits for them again.
+    g_tilesPending = false;
     return std::exchange(g_tiles, {});
 }
 

@@ -2,8 +2,8 @@
 // language file and sets up the program: the font database (fontconfig's
 // configuration and font list, which the first text measured would
 // otherwise wait for on the main thread), the navigation bar's page tiles
-// and the image files of the tool bars' style icons. The main thread never
-// waits for it: what it needs before the thread made it, it makes itself.
+// and the image files of the tool bars' style icons. The main thread waits
+// for the tiles a bounded time only: past it, it makes them itself.
 #pragma once
 
 #include <QImage>
@@ -27,8 +27,9 @@ private:
     QThread* m_thread = nullptr;
 };
 
-// The page tiles the start-up thread made; empty unless they are ready.
-// Taken once.
-std::vector<QImage> TakeWarmPageTiles();
+// The page tiles the start-up thread made, taken once. While the thread is
+// still at work it waits up to `waitMs` for them; empty when they are not
+// ready by then or no thread makes them.
+std::vector<QImage> TakeWarmPageTiles(int waitMs = 0);
 
 }  // namespace radurad

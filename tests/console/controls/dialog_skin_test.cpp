@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,6 +12,11 @@
 #include <QEnterEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QPainter>
+#include <QStyleFactory>
+#include <QStyleOptionToolBar>
+#include <QToolBar>
 #include <QMessageBox>
 #include <QWizard>
 #include <QPushButton>
@@ -209,6 +216,60 @@ TEST(SkinButtonTest, PageButtonsShowTheIconOfTheirId) {
         b->setText(QStringLiteral("Apply"));
         parent.show();
         EXPECT_EQ(!b->Image().isNull(), c.icon);
+    }
+}
+
+
+// The main window's top tool bars are drawn with fills instead of strokes:
+// the pixels stay Fusion's, on every row position. Other bars, and every bar
+// under another base style, are left to the base style.
+TEST(DialogSkinTest, DrawsTheMainWindowsTopToolBarsPixelForPixelAsFusion) {
+    QMainWindow window;
+    QToolBar* bar = window.addToolBar(QStringLiteral("bar"));
+    QToolBar loose;
+    std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("fusion")));
+    std::unique_ptr<QStyle> windows(QStyleFactory::create(QStringLiteral("windows")));
+    ASSERT_TRUE(fusion);
+    SkinStyle skin;
+    skin.setBaseStyle(QStyleFactory::create(QStringLiteral("fusion")));
+    const QSize size(300, 35);
+    for (const Qt::ToolBarArea area : {Qt::TopToolBarArea, Qt::BottomToolBarArea}) {
+        for (const auto line : {QStyleOptionToolBar::OnlyOne, QStyleOptionToolBar::Beginning,
+                                QStyleOptionToolBar::Middle, QStyleOptionToolBar::End}) {
+            QStyleOptionToolBar option;
+            option.initFrom(bar);
+            option.rect = QRect(QPoint(0, 0), size);
+            option.state |= QStyle::State_Horizontal;
+            option.toolBarArea = area;
+            option.positionOfLine = line;
+            QImage expected(size, QImage::Format_ARGB32_Premultiplied);
+            expected.fill(Qt::magenta);
+            QImage drawn = expected;
+            const QImage blank = expected;
+            {
+                QPainter p(&expected);
+                fusion->drawControl(QStyle::CE_ToolBar, &option, &p, bar);
+            }
+            bool ownDrawing = false;
+            {
+                QPainter p(&drawn);
+                ownDrawing = DrawTopToolBarAsFusion(fusion.get(), &option, &p, bar);
+            }
+            EXPECT_EQ(ownDrawing, area == Qt::TopToolBarArea) << "area " << area << " line " << line;
+            if (!ownDrawing) continue;
+            EXPECT_NE(expected, blank) << "line " << line;
+            EXPECT_EQ(drawn, expected) << "line " << line;
+            // Through the style as the bars use it.
+            QImage styled = blank;
+            {
+                QPainter p(&styled);
+                skin.drawControl(QStyle::CE_ToolBar, &option, &p, bar);
+            }
+            EXPECT_EQ(styled, expected) << "line " << line;
+            QPainter p(&drawn);
+            EXPECT_FALSE(DrawTopToolBarAsFusion(fusion.get(), &option, &p, &loose)) << "a bar of no main window";
+            if (windows) EXPECT_FALSE(DrawTopToolBarAsFusion(windows.get(), &option, &p, bar)) << "another style";
+        }
     }
 }
 

@@ -64,8 +64,9 @@ TEST_F(console_programInProcess, TheMainWindowCarriesTheProgramsOwnIcon) {
     ASSERT_FALSE(icon.isNull());
     EXPECT_EQ(icon.name(), "radurad");
     EXPECT_EQ(QGuiApplication::desktopFileName(), "radurad");
-    // Drawn at the desktop's sizes, from a title bar's to a launcher's.
-    for (const int side : {16, 32, 48, 256}) {
+    // Drawn at a title bar's and a task bar's sizes; launchers take the
+    // larger drawings from the theme icon the desktop entry names.
+    for (const int side : {16, 32, 48, 64}) {
         EXPECT_TRUE(icon.availableSizes().contains(QSize(side, side))) << side;
         EXPECT_EQ(icon.pixmap(side, side).size(), QSize(side, side)) << side;
     }

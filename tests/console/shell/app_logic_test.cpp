@@ -140,7 +140,7 @@ TEST_F(console_shellAppStart, DataVersionDecidesTheMigration) {
         ASSERT_TRUE(a.InitInstance({}));
         EXPECT_TRUE(e.has(c.migrate ? "firstStart migrate" : "firstStart current")) << c.version;
         EXPECT_EQ(a.startDataVersion(), c.version);
-        // Every start writes the file anew: exactly the 4 bytes of 110.
+        // Every start leaves exactly the 4 bytes of 110.
         std::vector<uint8_t> bytes;
         ASSERT_TRUE(platform::readFile(GetDataFilePath("upgrade.ver"), bytes, 16));
         EXPECT_EQ(bytes, (std::vector<uint8_t>{110, 0, 0, 0})) << c.version;
