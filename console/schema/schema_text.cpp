@@ -43,20 +43,42 @@ IQMORVMultilanguageEngine* MultilanguageEngine() {
     return g_engine;
 }
 
-void RegisterSchemaIds(IQMORVMultilanguageEngine* engine) {
+namespace {
+
+template <class TextFn, class EnumFn>
+void forEachSchemaId(TextFn&& text, EnumFn&& enumeration) {
     for (auto table :
          {text::ParameterIdTable(), text::GlobalParameterIdTable(), text::PromptIdTable(), SchemaTextIdTable()}) {
-        for (const text::TextIdRow& row : table) {
+        for (const text::TextIdRow& row : table) text(row);
+    }
+    for (const text::TextIdRow& row : text::EnumIdTable()) enumeration(row);
+}
+
+}  // namespace
+
+void RegisterSchemaIds(IQMORVMultilanguageEngine* engine) {
+    forEachSchemaId(
+        [engine](const text::TextIdRow& row) {
             const std::string name(row.name);  // one copy for both
             if (engine) engine->RegisterTextId(row.number, name);
             CParametersTree::RegisterTextId(row.number, name);
-        }
-    }
-    for (const text::TextIdRow& row : text::EnumIdTable()) {
-        const std::string name(row.name);
-        if (engine) engine->RegisterEnumId(row.number, name);
-        CParametersTree::RegisterEnumId(row.number, name);
-    }
+        },
+        [engine](const text::TextIdRow& row) {
+            const std::string name(row.name);
+            if (engine) engine->RegisterEnumId(row.number, name);
+            CParametersTree::RegisterEnumId(row.number, name);
+        });
+}
+
+void RegisterSchemaIdsWithEngine(IQMORVMultilanguageEngine* engine) {
+    if (!engine) return;
+    forEachSchemaId([engine](const text::TextIdRow& row) { engine->RegisterTextId(row.number, row.name); },
+                    [engine](const text::TextIdRow& row) { engine->RegisterEnumId(row.number, row.name); });
+}
+
+void RegisterSchemaIdsWithTrees() {
+    forEachSchemaId([](const text::TextIdRow& row) { CParametersTree::RegisterTextId(row.number, row.name); },
+                    [](const text::TextIdRow& row) { CParametersTree::RegisterEnumId(row.number, row.name); });
 }
 
 std::string GetTranslatedText(const char* key) {

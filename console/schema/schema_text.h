@@ -28,6 +28,10 @@ std::span<const text::TextIdRow> SchemaTextIdTable();
 // parameter-tree library's own name table, so node ids translate and key
 // paths such as "IDPBXParams|IDPBXEnv" resolve.
 void RegisterSchemaIds(IQMORVMultilanguageEngine* engine);
+// Its two halves, for two threads at once: the engine's registrations and
+// the parameter trees' (which need no engine).
+void RegisterSchemaIdsWithEngine(IQMORVMultilanguageEngine* engine);
+void RegisterSchemaIdsWithTrees();
 
 // The text of a key in the current language; "*** <key> not found ***" when
 // there is no engine or no text.

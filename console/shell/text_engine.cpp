@@ -63,22 +63,39 @@ void HandOutTextEngine(IQMORVMultilanguageEngine* engine) {
 struct TextEnginePreStart::State {
     std::mutex lock;
     std::condition_variable done;
-    bool finished = false;
+    bool languageDone = false;  // the language file's thread
+    bool treesDone = false;     // the parameter trees' thread
+    IQMORVMultilanguageEngine* engine = nullptr;  // ready, with its ids
+
+    // Called by each thread at its end; the last one marks the ids as registered.
+    void Finish(bool State::*part) {
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            this->*part = true;
+            if (languageDone && treesDone && engine) g_preRegistered.store(engine);
+        }
+        done.notify_all();
+    }
+    bool Finished() const { return languageDone && treesDone; }
 };
 
 TextEnginePreStart::TextEnginePreStart() : m_state(std::make_shared<State>()) {
+    // The parameter trees' names need no engine: they are registered beside
+    // the language file's reading.
+    m_trees = std::thread([state = m_state] {
+        schema::RegisterSchemaIdsWithTrees();
+        state->Finish(&State::treesDone);
+    });
     m_thread = std::thread([state = m_state] {
         text::InitMultilanguage(false);
         if (text::IsMultilanguageReady()) {
             IQMORVMultilanguageEngine* engine = text::MultilanguageEngine();
-            RegisterOwnIds(engine);
-            g_preRegistered.store(engine);
-        }
-        {
+            text::RegisterControlIds();
+            schema::RegisterSchemaIdsWithEngine(engine);
             const std::lock_guard<std::mutex> guard(state->lock);
-            state->finished = true;
+            state->engine = engine;
         }
-        state->done.notify_all();
+        state->Finish(&State::languageDone);
     });
 }
 
@@ -86,27 +103,31 @@ void TextEnginePreStart::Wait() {
     bool finished;
     {
         std::unique_lock<std::mutex> guard(m_state->lock);
-        finished = m_state->done.wait_for(guard, kPreStartWait, [this] { return m_state->finished; });
+        finished = m_state->done.wait_for(guard, kPreStartWait, [this] { return m_state->Finished(); });
     }
     if (finished) {
         if (m_thread.joinable()) m_thread.join();
+        if (m_trees.joinable()) m_trees.join();
     } else {
         std::fprintf(stderr, "radurad: the language file is still being read; going on\n");
     }
 }
 
 TextEnginePreStart::~TextEnginePreStart() {
-    if (!m_thread.joinable()) return;
-    bool finished;
+    bool languageDone, treesDone;
     {
         const std::lock_guard<std::mutex> guard(m_state->lock);
-        finished = m_state->finished;
+        languageDone = m_state->languageDone;
+        treesDone = m_state->treesDone;
     }
-    // A thread still reading is not waited for: it ends with the process.
-    if (finished)
-        m_thread.join();
-    else
-        m_thread.detach();
+    // A thread still at work is not waited for: it ends with the process.
+    for (auto [thread, done] : {std::pair{&m_thread, languageDone}, std::pair{&m_trees, treesDone}}) {
+        if (!thread->joinable()) continue;
+        if (done)
+            thread->join();
+        else
+            thread->detach();
+    }
 }
 
 void FillCoreTextTables() {

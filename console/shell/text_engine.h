@@ -29,7 +29,7 @@ void FillCoreTextTables();
 // Frees the day names (the program's exit).
 void ReleaseCoreTextTables();
 
-// Readies the engine on a thread of its own while the program starts up
+// Readies the engine on threads of their own while the program starts up
 // (the language file read, the console's and the schema's ids registered):
 // made first thing in main, it overlaps the application's construction.
 // Wait() before the first text is looked up; HandOutTextEngine then skips the
@@ -47,8 +47,9 @@ public:
 
 private:
     struct State;
-    std::shared_ptr<State> m_state;  // shared with the thread, which may outlive a wait
-    std::thread m_thread;
+    std::shared_ptr<State> m_state;  // shared with the threads, which may outlive a wait
+    std::thread m_thread;            // the language file, then the engine's ids
+    std::thread m_trees;             // the parameter trees' ids
 };
 
 // Takes the engine back from the holders (each drops its reference); the
