@@ -56,20 +56,6 @@ void forEachSchemaId(TextFn&& text, EnumFn&& enumeration) {
 
 }  // namespace
 
-void RegisterSchemaIds(IQMORVMultilanguageEngine* engine) {
-    forEachSchemaId(
-        [engine](const text::TextIdRow& row) {
-            const std::string name(row.name);  // one copy for both
-            if (engine) engine->RegisterTextId(row.number, name);
-            CParametersTree::RegisterTextId(row.number, name);
-        },
-        [engine](const text::TextIdRow& row) {
-            const std::string name(row.name);
-            if (engine) engine->RegisterEnumId(row.number, name);
-            CParametersTree::RegisterEnumId(row.number, name);
-        });
-}
-
 void RegisterSchemaIdsWithEngine(IQMORVMultilanguageEngine* engine) {
     if (!engine) return;
     forEachSchemaId([engine](const text::TextIdRow& row) { engine->RegisterTextId(row.number, row.name); },
@@ -79,6 +65,11 @@ void RegisterSchemaIdsWithEngine(IQMORVMultilanguageEngine* engine) {
 void RegisterSchemaIdsWithTrees() {
     forEachSchemaId([](const text::TextIdRow& row) { CParametersTree::RegisterTextId(row.number, row.name); },
                     [](const text::TextIdRow& row) { CParametersTree::RegisterEnumId(row.number, row.name); });
+}
+
+void RegisterSchemaIds(IQMORVMultilanguageEngine* engine) {
+    RegisterSchemaIdsWithEngine(engine);
+    RegisterSchemaIdsWithTrees();
 }
 
 std::string GetTranslatedText(const char* key) {

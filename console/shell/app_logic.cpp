@@ -38,17 +38,19 @@ void writeLe32(std::vector<uint8_t>& out, int32_t v) {
 
 }  // namespace
 
-int32_t ReadDataVersion() {
+// The version file's bytes; empty when it cannot be read.
+static std::vector<uint8_t> ReadDataVersionFile() {
     std::vector<uint8_t> bytes;
-    if (!platform::readFile(GetDataFilePath("upgrade.ver"), bytes, 4096) || bytes.size() < 4) return -1;
-    return readLe32(bytes.data());
+    if (!platform::readFile(GetDataFilePath("upgrade.ver"), bytes, 4096)) bytes.clear();
+    return bytes;
 }
 
-// True when the version file is exactly the current version's four bytes.
-static bool DataVersionIsRecorded() {
-    std::vector<uint8_t> bytes;
-    if (!platform::readFile(GetDataFilePath("upgrade.ver"), bytes, 4096) || bytes.size() != 4) return false;
-    return readLe32(bytes.data()) == kDataVersion;
+static int32_t DataVersionOf(const std::vector<uint8_t>& bytes) {
+    return bytes.size() < 4 ? -1 : readLe32(bytes.data());
+}
+
+int32_t ReadDataVersion() {
+    return DataVersionOf(ReadDataVersionFile());
 }
 
 bool WriteDataVersion() {
@@ -128,7 +130,8 @@ bool CRaduradApp::Start(const std::vector<std::string>& args) {
     for (platform::RegRoot root : {platform::RegRoot::CurrentUser, platform::RegRoot::LocalMachine})
         if (std::string aside = platform::setAsideIfDamaged(root); !aside.empty()) setAside.push_back(aside);
     CreateUserFolders();
-    m_startDataVersion = ReadDataVersion();
+    const std::vector<uint8_t> versionFile = ReadDataVersionFile();
+    m_startDataVersion = DataVersionOf(versionFile);
     m_migration = m_startDataVersion == -1 || m_startDataVersion < kDataVersion;
 
     if (!m_env.InitTextEngine()) return false;
@@ -162,7 +165,8 @@ bool CRaduradApp::Start(const std::vector<std::string>& args) {
     // could not be saved keeps its old values.
     if (m_env.FirstStart(m_startDataVersion, m_migration) == AppEnvironment::FirstStartResult::Failed) return false;
     // A version file that is exactly the current version already is left as it is.
-    if (!DataVersionIsRecorded() && !WriteDataVersion()) m_env.UndoFirstStartMigration();
+    const bool recorded = versionFile.size() == 4 && m_startDataVersion == kDataVersion;
+    if (!recorded && !WriteDataVersion()) m_env.UndoFirstStartMigration();
 
     m_sfcc = m_cmdInfo.sfcc;
     m_fmbx = m_cmdInfo.fmbx;
