@@ -179,7 +179,9 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    // The language file and the text ids get ready meanwhile.
+    // Fontconfig's configuration, the language file and the text ids get
+    // ready meanwhile.
+    const radurad::FontConfigPreStart fontPreStart;
     radurad::TextEnginePreStart textPreStart;
     radurad::RaduradApplication app(argc, argv);
     app.setApplicationName("radurad");
@@ -191,7 +193,7 @@ int main(int argc, char** argv) {
     const QStringList list = app.arguments();
     for (qsizetype i = 1; i < list.size(); ++i) args.push_back(list.at(i).toStdString());
     // Fonts, page tiles and tool-bar icons get ready on a thread of their own meanwhile.
-    const radurad::StartWarmUp warmUp;
+    const radurad::StartWarmUp warmUp(fontPreStart.Waiter());
 
     // From the start: a stop that comes while the console starts up counts too.
     installStopSignals();
