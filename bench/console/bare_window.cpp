@@ -76,7 +76,10 @@ int main(int argc, char** argv) {
     const QString path = qEnvironmentVariable("RADURAD_READY_FILE");
     int rc = 0;
     QTimer timer;
-    timer.setInterval(10);  // as the console watches for its ready moment
+    // Checked every millisecond, as the console checks for its ready moment:
+    // a coarser check would add up to its interval to the anchor.
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setInterval(1);
     QObject::connect(&timer, &QTimer::timeout, &app, [&] {
         if (!w.painted) return;
         timer.stop();
