@@ -44,6 +44,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -642,11 +643,12 @@ void MainWindow::BuildStatusBar() {
 void MainWindow::BuildSelectionBar() {
     m_selectionBar = new ::controls::CSelectionBar(this);
     m_nav = m_selectionBar->navigationBar();
-    // The start-up thread's tiles: it is usually a few milliseconds from
-    // them here, less than making them again on this thread takes.
-    std::vector<QImage> tiles = TakeWarmPageTiles(kWarmTilesWaitMs);
-    if (tiles.size() != static_cast<size_t>(page::kCount)) tiles = PageTiles();
-    m_selectionBar->SetPageImages(tiles);
+    // The start-up thread's tiles: while it is still making them, the
+    // window goes on and takes them at its first show.
+    if (WarmPageTilesComing())
+        m_pageTilesPending = true;
+    else
+        SetPageTiles(0);
     m_selectionBar->currentPageRefusesLeave = [this]() { return IsPageLeaveRefused(); };
     m_selectionBar->showPage = [this](int id) { NavigateToPage(id); };
     m_selectionBar->activeDocumentWindow = [this]() -> QWidget* { return ActiveViewWidget(); };
@@ -1203,6 +1205,22 @@ void MainWindow::dropEvent(QDropEvent* e) {
     QTimer::singleShot(0, this, [this, path] {
         if (m_acceptDrops && SaveAllModified()) OpenDocumentFile(path.toStdString());
     });
+}
+
+void MainWindow::SetPageTiles(int waitMs) {
+    // The start-up thread is usually a few milliseconds from them, less than
+    // making them again on this thread takes.
+    std::vector<QImage> tiles = TakeWarmPageTiles(waitMs);
+    if (tiles.size() != static_cast<size_t>(page::kCount)) tiles = PageTiles();
+    m_selectionBar->SetPageImages(tiles);
+}
+
+void MainWindow::showEvent(QShowEvent* e) {
+    if (m_pageTilesPending) {
+        m_pageTilesPending = false;
+        SetPageTiles(kWarmTilesWaitMs);
+    }
+    QMainWindow::showEvent(e);
 }
 
 void MainWindow::closeEvent(QCloseEvent* e) {

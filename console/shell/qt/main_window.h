@@ -138,6 +138,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    // The navigation bar's page tiles, when the start-up thread was still
+    // making them at the bar's making, are set before the first show.
+    void showEvent(QShowEvent* e) override;
     // A parameter file dropped on the frame opens as the document while the
     // connection state accepts dropped files (off line).
     void dragEnterEvent(QDragEnterEvent* e) override;
@@ -174,6 +177,8 @@ private:
     QToolBar* m_utilityBar = nullptr;
     QMenu* m_traceMenu = nullptr;
     ::controls::CSelectionBar* m_selectionBar = nullptr;
+    void SetPageTiles(int waitMs);
+    bool m_pageTilesPending = false;  // the start-up thread's tiles are set at the first show
     ::controls::CGfxOutBarCtrl* m_nav = nullptr;
     QMdiArea* m_mdi = nullptr;
     std::vector<QLabel*> m_panes;

@@ -134,6 +134,11 @@ StartWarmUp::~StartWarmUp() {
     DropPredecodedStyleIconFiles();
 }
 
+bool WarmPageTilesComing() {
+    const std::lock_guard<std::mutex> lock(g_tilesMutex);
+    return g_tilesPending;
+}
+
 std::vector<QImage> TakeWarmPageTiles(int waitMs) {
     std::unique_lock<std::mutex> lock(g_tilesMutex);
     if (waitMs > 0)

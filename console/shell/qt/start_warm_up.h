@@ -62,5 +62,7 @@ private:
 // still at work it waits up to `waitMs` for them; empty when they are not
 // ready by then or no thread makes them.
 std::vector<QImage> TakeWarmPageTiles(int waitMs = 0);
+// True while a start-up thread is making the page tiles and nobody took them.
+bool WarmPageTilesComing();
 
 }  // namespace radurad
