@@ -5,7 +5,6 @@
 #include "console/shell/qt/style_icon.h"
 
 #include <QApplication>
-#include <QDBusConnection>
 #include <QDeadlineTimer>
 #include <QFontDatabase>
 #include <QThread>
@@ -102,16 +101,6 @@ StartWarmUp::StartWarmUp(std::function<bool(int)> fontConfigLoaded) {
     });
     m_fonts->setObjectName(QStringLiteral("StartWarmUpFonts"));
     m_fonts->start();
-    // On a desktop platform the menu bar asks the session bus whether a
-    // global menu is there; connecting to the bus (with no address set,
-    // trying to launch one first) is done here meanwhile. The connection,
-    // or its failure, is kept for the menu bar's question.
-    const QString platform = QGuiApplication::platformName();
-    if (platform == QLatin1String("xcb") || platform == QLatin1String("wayland")) {
-        m_bus = QThread::create([] { QDBusConnection::sessionBus(); });
-        m_bus->setObjectName(QStringLiteral("StartWarmUpBus"));
-        m_bus->start();
-    }
 }
 
 StartWarmUp::~StartWarmUp() {
@@ -119,8 +108,7 @@ StartWarmUp::~StartWarmUp() {
     // stalled font folder) is not waited for: it ends with the process.
     const QDeadlineTimer deadline(kEndWaitMs);
     bool ended = true;
-    for (QThread** thread : {&m_fonts, &m_icons, &m_bus}) {
-        if (!*thread) continue;
+    for (QThread** thread : {&m_fonts, &m_icons}) {
         if (!(*thread)->wait(deadline)) {
             std::fprintf(stderr, "radurad: a start-up thread did not end; leaving it\n");
             ended = false;

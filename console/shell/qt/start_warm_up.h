@@ -2,8 +2,7 @@
 // the language file and sets up the program: the font database (fontconfig's
 // configuration and font list, which the first text measured would
 // otherwise wait for on the main thread) and then the navigation bar's page
-// tiles on one, the image files of the tool bars' style icons on another,
-// and on a desktop platform the session bus's connection on a third.
+// tiles on one, the image files of the tool bars' style icons on another.
 // The main thread waits for the tiles a bounded time only: past it, it makes
 // them itself.
 #pragma once
@@ -55,7 +54,6 @@ public:
 private:
     QThread* m_fonts = nullptr;  // the font database, then the page tiles
     QThread* m_icons = nullptr;  // the style icons' image files
-    QThread* m_bus = nullptr;    // the session bus, on desktop platforms
 };
 
 // The page tiles the start-up thread made, taken once. While the thread is
