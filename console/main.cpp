@@ -192,7 +192,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> args;
     const QStringList list = app.arguments();
     for (qsizetype i = 1; i < list.size(); ++i) args.push_back(list.at(i).toStdString());
-    // Fonts, page tiles and tool-bar icons get ready on a thread of their own meanwhile.
+    // The font list, page tiles and tool-bar icons get ready on threads of their own meanwhile.
     const radurad::StartWarmUp warmUp(fontPreStart.Waiter());
 
     // From the start: a stop that comes while the console starts up counts too.

@@ -44,7 +44,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QShowEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -65,6 +64,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QTabWidget>
 #include <QStatusBar>
 #include <QStyle>
