@@ -16,6 +16,7 @@
 #include "console/document/raduraddoc.h"
 #include "console/program_setup.h"
 #include "console/shell/app_logic.h"
+#include "console/shell/start_heap.h"
 #include "console/shell/text_engine.h"
 #include "console/shell/qt/app_env.h"
 #include "console/shell/qt/main_window.h"
@@ -170,6 +171,8 @@ void watchForReady(radurad::MainWindow& w, bool online) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before any thread: the start-up threads share the prepared heap.
+    radurad::PrepareStartHeap();
     // A stop signal that comes before its handler is in place waits for it
     // (creating the application can take a while), so it still ends the
     // console cleanly instead of killing it.
@@ -207,6 +210,8 @@ int main(int argc, char** argv) {
     int rc = 1;
     if (theApp.InitInstance(args)) {
         radurad::StartProgramServices();
+        // The start is long over by then, connection included.
+        QTimer::singleShot(std::chrono::seconds(10), &app, [] { radurad::EndStartHeap(); });
         app.messages = &env.messages();
         if (radurad::MainWindow* w = env.window()) {
             watchForReady(*w, theApp.commandLine().mode == radurad::CRaduradCommandLineInfo::kModeConnect);
