@@ -68,7 +68,16 @@ int CheckInChild() {
     return 0;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizerAllocator = true;
+#elif defined(__has_feature)
+constexpr bool kSanitizerAllocator = __has_feature(address_sanitizer);
+#else
+constexpr bool kSanitizerAllocator = false;
+#endif
+
 TEST(StartHeap, BlocksOfTheStartComeFromHugePagesOnEveryThreadUntilItEnds) {
+    if (kSanitizerAllocator) GTEST_SKIP() << "the sanitizer's allocator stands in for the C library's";
     std::ifstream thp("/sys/kernel/mm/transparent_hugepage/enabled");
     if (!thp) GTEST_SKIP() << "the kernel offers no transparent huge pages";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
