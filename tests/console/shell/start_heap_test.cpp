@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cinttypes>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
-
-#include <unistd.h>
 
 namespace {
 
@@ -28,11 +27,9 @@ Mapping MappingOf(const void* p) {
     Mapping m;
     bool inside = false;
     while (std::getline(smaps, line)) {
+        // A mapping's first line starts with its range; its fields' lines with a name.
         uintptr_t from = 0, to = 0;
-        char dash = 0;
-        std::istringstream head(line);
-        if (head >> std::hex >> from >> dash >> to && dash == '-' && line.find(' ') != std::string::npos &&
-            line.find(':') > line.find(' ')) {
+        if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR, &from, &to) == 2) {
             inside = from <= at && at < to;
             if (inside) m = {true, to - from, false};
             continue;
