@@ -152,6 +152,9 @@ private:
     void BuildBars();
     void BuildStatusBar();
     void BuildSelectionBar();
+    // The navigation bar's page tiles: the start-up thread's, waiting for them
+    // up to waitMs, or made here.
+    void SetPageTiles(int waitMs);
     void RefreshCountPane();
     // The utility bar's trace button: its drop-down menu at the button.
     void PopUpTraceMenu();
@@ -177,7 +180,6 @@ private:
     QToolBar* m_utilityBar = nullptr;
     QMenu* m_traceMenu = nullptr;
     ::controls::CSelectionBar* m_selectionBar = nullptr;
-    void SetPageTiles(int waitMs);
     bool m_pageTilesPending = false;  // the start-up thread's tiles are set at the first show
     ::controls::CGfxOutBarCtrl* m_nav = nullptr;
     QMdiArea* m_mdi = nullptr;
