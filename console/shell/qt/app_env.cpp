@@ -108,10 +108,13 @@ void QtAppEnvironment::PlaceMainWindow(const WindowPlacement& p) {
         // start from the screen's whole work area.
         if (QScreen* screen = m_window->screen()) m_window->setGeometry(screen->availableGeometry());
         m_window->showMaximized();
-        return;
+    } else {
+        m_window->setGeometry(p.rect.left, p.rect.top, p.rect.right - p.rect.left, p.rect.bottom - p.rect.top);
+        m_window->show();
     }
-    m_window->setGeometry(p.rect.left, p.rect.top, p.rect.right - p.rect.left, p.rect.bottom - p.rect.top);
-    m_window->show();
+    // The document is made and the connection started before the window's
+    // first paint: its backing store gets ready on a thread meanwhile.
+    m_window->WarmUpBackingStore();
 }
 
 void QtAppEnvironment::ApplyLanguage() {
