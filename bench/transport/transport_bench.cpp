@@ -3,6 +3,10 @@
 // between two plain sockets. Each run reports the engine's time per table,
 // the bare exchange's time, and their ratio (of the sums, and the median of
 // each iteration's own pair).
+//
+// Each run starts its own threads, and where they land moves a 16 KiB
+// table's processor times by up to half either way from run to run: read
+// the ratios as the median of many repetitions (--benchmark_repetitions=15).
 
 #include <benchmark/benchmark.h>
 
