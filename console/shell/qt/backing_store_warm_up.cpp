@@ -19,8 +19,8 @@ namespace radurad {
 namespace {
 
 std::mutex g_hookLock;
-std::function<void(size_t)>& StepHook() {
-    static std::function<void(size_t)> hook;
+std::function<void()>& StepHook() {
+    static std::function<void()> hook;
     return hook;
 }
 
@@ -59,21 +59,21 @@ bool LeavesStoreAlone(QEvent::Type type) {
 // byte of each: the read is what makes the page's translation ready for the
 // painting thread too. True when it went through every page.
 bool WarmPages(const char* begin, const char* end, const std::atomic<bool>& stop,
-               const std::function<void(size_t)>& hook) {
+               const std::function<void()>& hook) {
     const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
     const uintptr_t first = reinterpret_cast<uintptr_t>(begin) & ~(uintptr_t(page) - 1);
     const char* from = reinterpret_cast<const char*>(first);
     constexpr size_t kMapStep = size_t{256} << 10;
 #ifdef MADV_POPULATE_WRITE
     for (const char* p = from; p < end && !stop.load(std::memory_order_relaxed); p += kMapStep) {
-        if (hook) hook(static_cast<size_t>(p - from));
+        if (hook) hook();
         // Refused by kernels without it: the reads below fault them in instead.
         ::madvise(const_cast<char*>(p), std::min<size_t>(kMapStep, static_cast<size_t>(end - p)), MADV_POPULATE_WRITE);
     }
 #endif
     constexpr size_t kPagesPerStep = 16;
     for (const char* p = from; p < end && !stop.load(std::memory_order_relaxed);) {
-        if (hook) hook(static_cast<size_t>(p - from));
+        if (hook) hook();
         for (size_t i = 0; i < kPagesPerStep && p < end; ++i, p += page)
             (void)__atomic_load_n(std::max(p, begin), __ATOMIC_RELAXED);
     }
@@ -82,7 +82,7 @@ bool WarmPages(const char* begin, const char* end, const std::atomic<bool>& stop
 
 }  // namespace
 
-void BackingStoreWarmUp::SetStepHookForTests(std::function<void(size_t)> hook) {
+void BackingStoreWarmUp::SetStepHookForTests(std::function<void()> hook) {
     std::lock_guard lk(g_hookLock);
     StepHook() = std::move(hook);
 }
@@ -103,13 +103,13 @@ BackingStoreWarmUp::BackingStoreWarmUp(QWidget* window) : m_window(window) {
     // Watched before the thread starts: nothing reaches the store unseen.
     window->installEventFilter(this);
     m_platformWindow->installEventFilter(this);
-    std::function<void(size_t)> hook;
+    std::function<void()> hook;
     {
         std::lock_guard lk(g_hookLock);
         hook = StepHook();
     }
-    m_thread = std::thread([begin, end, state = m_state, hook = std::move(hook)] {
-        if (WarmPages(begin, end, state->stop, hook)) state->done = true;
+    m_thread = std::thread([this, begin, end, hook = std::move(hook)] {
+        if (WarmPages(begin, end, m_stop, hook)) m_done = true;
     });
     m_started = true;
 }
@@ -120,7 +120,7 @@ BackingStoreWarmUp::~BackingStoreWarmUp() {
 
 void BackingStoreWarmUp::Stop() {
     if (!m_thread.joinable()) return;
-    m_state->stop = true;
+    m_stop = true;
     m_thread.join();
     if (m_window) m_window->removeEventFilter(this);
     if (m_platformWindow) m_platformWindow->removeEventFilter(this);

@@ -24,7 +24,6 @@
 #include <atomic>
 #include <cstddef>
 #include <functional>
-#include <memory>
 #include <thread>
 
 namespace radurad {
@@ -45,11 +44,10 @@ public:
     // Until stopped (the thread may have ended by itself meanwhile).
     bool Running() const { return m_thread.joinable(); }
     // The thread went through every page.
-    bool Done() const { return m_state->done.load(); }
+    bool Done() const { return m_done.load(); }
 
-    // For tests: called on the thread before each step with the byte
-    // offset it is about to reach.
-    static void SetStepHookForTests(std::function<void(size_t)> hook);
+    // For tests: called on the thread before each step.
+    static void SetStepHookForTests(std::function<void()> hook);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -57,11 +55,9 @@ protected:
 private:
     QPointer<QWidget> m_window;
     QPointer<QWindow> m_platformWindow;
-    struct State {
-        std::atomic<bool> stop{false};
-        std::atomic<bool> done{false};
-    };
-    std::shared_ptr<State> m_state = std::make_shared<State>();
+    // Read by the thread, which is always joined before this object goes.
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_done{false};
     std::thread m_thread;
     bool m_started = false;
 };

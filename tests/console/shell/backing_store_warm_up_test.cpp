@@ -48,7 +48,7 @@ struct SlowSteps {
     SlowSteps() {
         g_armed = false;
         g_touched = false;
-        BackingStoreWarmUp::SetStepHookForTests([this](size_t) {
+        BackingStoreWarmUp::SetStepHookForTests([this] {
             ++steps;
             if (g_touched) stepAfterTouch = true;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
