@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "render_icon: bad side %s\n", argv[i]);
             return 2;
         }
-        QImage image(int(side), int(side), QImage::Format_ARGB32_Premultiplied);
+        QImage image(static_cast<int>(side), static_cast<int>(side), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         {
             QPainter painter(&image);
