@@ -41,6 +41,11 @@ rm -rf "$BUILD/HELP.new" && cp -r help "$BUILD/HELP.new" && rm -rf "$BUILD/HELP"
 
 if [ "$UDEV" = 1 ]; then
   RULE="$BUILD"/udev/70-vp-unit-usb.rules
+  if [ ! -d /etc/udev/rules.d ]; then
+    echo "This system has no udev (no folder /etc/udev/rules.d): the rule cannot be installed." >&2
+    echo "Install udev (apt-get install udev), or give the user access to the unit's USB device (vendor f0a5) another way; the rule is $RULE." >&2
+    exit 1
+  fi
   SUDO=""
   [ "$(id -u)" -ne 0 ] && SUDO="sudo"
   $SUDO install -m 0644 "$RULE" /etc/udev/rules.d/70-vp-unit-usb.rules

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything with its tests and runs every test:
-# one clang build under AddressSanitizer and UndefinedBehaviorSanitizer, the
-# console and its GUI tests included (offscreen), the fuzz targets run for a
-# fixed number of inputs and the benchmarks compiled. The optimised build that
-# ./run.sh starts and the benchmarks are measured in is not made here.
+# - one clang build under AddressSanitizer and UndefinedBehaviorSanitizer
+#   (folder build-test), the console and its GUI tests included (offscreen),
+#   the fuzz targets run for a fixed number of inputs;
+# - the build ./run.sh makes (folder build, the system's compiler, optimised),
+#   made by ./run.sh itself and its console started against the simulator on
+#   a virtual X server and on a headless Wayland compositor until it is on
+#   line; the benchmarks are compiled in that build.
 set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/deps.sh
@@ -28,10 +31,18 @@ CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_FLAGS_DEBUG=-gline-tables-only -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only \
   -DCMAKE_EXE_LINKER_FLAGS='-fuse-ld=lld -no-pie' -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld \
   -DCMAKE_MODULE_LINKER_FLAGS=-fuse-ld=lld \
-  -DVP_SANITIZE=ON -DVP_FUZZ=ON -DVP_GUI=ON -DVP_BENCH=ON >/dev/null
+  -DVP_SANITIZE=ON -DVP_FUZZ=ON -DVP_GUI=ON -DVP_BENCH=OFF >/dev/null
 start=$(date +%s)
-cmake --build "$BUILD" -j "$JOBS"
+cmake --build "$BUILD" -j "$JOBS" --target all vp_tests
 echo "== Built in $(( $(date +%s) - start )) s; build folder $(du -sh "$BUILD" | cut -f1), $(df -h --output=avail . | tail -1 | tr -d ' ') free"
+
+echo "== The build ./run.sh makes, started on X and on Wayland"
+start=$(date +%s)
+# The simulator on a free port: another program may hold the usual one.
+VP_UNIT_PORT=0 scripts/visible_run.sh
+VP_UNIT_PORT=0 scripts/visible_run.sh --wayland
+cmake --build "${VP_BUILD_DIR:-build}" -j "$JOBS" --target vp_benchmarks
+echo "== Programs built, started and benchmarks compiled in $(( $(date +%s) - start )) s"
 
 echo "== Tests (AddressSanitizer, UndefinedBehaviorSanitizer) and fuzz targets"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

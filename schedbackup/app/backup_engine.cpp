@@ -8,6 +8,7 @@
 #include "platform/paths.h"
 
 #include <cstdio>
+#include <filesystem>
 
 namespace tressavel {
 
@@ -31,6 +32,7 @@ public:
 
     void ScheduleThread(platform::Event& stop) override {
         if (stop.isSet()) return;
+        m_scheduleStop = &stop;
         if (m_loop.Run() == ScheduleLoop::Outcome::kEndProgram && !stop.isSet()) m_program.EndFromScheduleThread();
     }
 
@@ -95,18 +97,34 @@ private:
             m_program.Tray().SetTooltipText(m_program.Text(kTressavelSection, kTipUnreadableScheduleFileKey));
             m_program.ShowMessage(text);
         };
-        h.noScheduleFile = [this] {
-            m_program.Tray().ShowNotice(m_program.Text(kTressavelSection, kNoScheduleFileNoticeKey));
+        h.noScheduleFile = [this](const std::vector<std::string>& paths) {
+            // What it looked for, where, and that it ends: beside the icon,
+            // on standard error, and in a window where there is no
+            // notification area to show the notice.
+            const std::string text = NoScheduleFileText(m_program, paths);
+            std::fprintf(stderr, "tressavel: %s\n", text.c_str());
+            m_program.Tray().ShowNotice(text);
+            // The program's end (a logout, a signal) closes the window.
+            if (!m_program.TrayShown()) m_program.ShowMessage(text, m_scheduleStop);
         };
         return h;
     }
 
     Quenbrook& m_program;
+    // The schedule thread's stop, while it runs the loop.
+    platform::Event* m_scheduleStop = nullptr;
     DataFolder m_folder;
     ScheduleLoop m_loop;
 };
 
 }  // namespace
+
+std::string NoScheduleFileText(Quenbrook& program, const std::vector<std::string>& paths) {
+    std::string text = program.Text(kTressavelSection, kNoScheduleFileNoticeKey);
+    text += "\n" + program.Text(kTressavelSection, kNoScheduleFileLookedForKey);
+    for (const std::string& p : paths) text += "\n" + std::filesystem::path(p).lexically_normal().string();
+    return text;
+}
 
 std::string NoActiveSchedulesPath() {
     return platform::joinPath(platform::runtimeDir(), "NoActiveSchedules");

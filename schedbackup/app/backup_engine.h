@@ -13,9 +13,14 @@ namespace tressavel {
 // process may create it; the program removes one left over at its start.
 std::string NoActiveSchedulesPath();
 
+// The notice given when neither schedule file exists: that the program ends,
+// and the files it looked for.
+std::string NoScheduleFileText(Quenbrook& program, const std::vector<std::string>& paths);
+
 // The texts of the program's notices about its schedule files.
 inline constexpr const char* kTressavelSection = "INCODE.OR.TRESSAVEL";
 inline constexpr const char* kNoScheduleFileNoticeKey = "IDS_Tressavel_NoScheduleFile";
+inline constexpr const char* kNoScheduleFileLookedForKey = "IDS_Tressavel_NoScheduleFileLookedFor";
 // A schedule file that is there but cannot be read: the message and the tip.
 inline constexpr const char* kUnreadableScheduleFileKey = "IDS_Tressavel_UnreadableScheduleFile";
 inline constexpr const char* kTipUnreadableScheduleFileKey = "IDS_Tressavel_TipUnreadableScheduleFile";

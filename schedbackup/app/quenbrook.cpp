@@ -47,8 +47,8 @@ std::string Quenbrook::Text(const std::string& section, const std::string& key) 
     return m_text ? m_text(section, key) : GetSectionText(section, key);
 }
 
-void Quenbrook::ShowMessage(const std::string& text) {
-    m_boxes.Show(text, kProgramName, nullptr);
+void Quenbrook::ShowMessage(const std::string& text, platform::Event* abandon) {
+    m_boxes.Show(text, kProgramName, abandon);
 }
 
 bool Quenbrook::OnInitDialog(const std::function<bool()>& coreStart) {
@@ -65,7 +65,7 @@ bool Quenbrook::OnInitDialog(const std::function<bool()>& coreStart) {
         m_host.EndDialog();
         return false;
     }
-    m_tray.Create(kProgramName);
+    m_trayShown = m_tray.Create(kProgramName);
 
     m_keepMemoryOpen.start([this](platform::Event& stop) { keepMemoryOpenThread(stop); });
     if (m_engine) {

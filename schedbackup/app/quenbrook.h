@@ -147,7 +147,8 @@ public:
     bool ExitPending() const { return m_exitPending.load(); }
     std::atomic<int>& CurrentModel() { return m_currentModel; }
     // A message box of the engine's own (a profile that cannot be used).
-    void ShowMessage(const std::string& text);
+    // A box with OK; abandon (when given) closes it once set.
+    void ShowMessage(const std::string& text, platform::Event* abandon = nullptr);
     std::string Text(const std::string& key) const;
     std::string Text(const std::string& section, const std::string& key) const;
     IBackupEngine* Engine() { return m_engine.get(); }
@@ -155,6 +156,9 @@ public:
     // For tests.
     bool ThreadsRunning() const;
     bool Ended() const { return m_ended.load(); }
+    // False when there is no notification area to hold the icon: notices
+    // then need a window of their own.
+    bool TrayShown() const { return m_trayShown.load(); }
     int ExitNoticesShown() const { return m_exitNoticesShown.load(); }
 
     // The waits of the stops, as the program always gave them.
@@ -189,6 +193,7 @@ private:
     std::atomic<int> m_currentModel{0};
     std::atomic<bool> m_statusMutexCreated{false};
     std::atomic<bool> m_ended{false};
+    std::atomic<bool> m_trayShown{false};
     std::thread::id m_windowThread;
 
     // In the order they are started.

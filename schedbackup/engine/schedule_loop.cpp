@@ -134,6 +134,7 @@ bool ScheduleLoop::ReadScheduleFiles(bool purgeAll) {
     size_t records = 0;
     bool periodic = false;
     bool anyFile = false;
+    std::vector<std::string> lookedFor;
     std::vector<std::string> unreadable;
     {
         ScheduleFilesLock lock;
@@ -142,6 +143,7 @@ bool ScheduleLoop::ReadScheduleFiles(bool purgeAll) {
         for (const auto& [file, fileModel] : files) {
             const int model = fileModel;
             const std::string path = m_options.run.folder.Path(file);
+            lookedFor.push_back(path);
             const ScheduleFileRead read = ReadScheduleFileChecked(path);
             anyFile = anyFile || read.state != ScheduleFileState::kMissing;
             if (read.state == ScheduleFileState::kUnreadable) unreadable.push_back(path);
@@ -173,7 +175,7 @@ bool ScheduleLoop::ReadScheduleFiles(bool purgeAll) {
     // No schedule file at all: nothing has been set up, and the program
     // ends; it says so first, so that it does not end unseen.
     if (!anyFile) {
-        if (m_hooks.noScheduleFile) m_hooks.noScheduleFile();
+        if (m_hooks.noScheduleFile) m_hooks.noScheduleFile(lookedFor);
         return false;
     }
     // A file that cannot be read is said (once, until that changes) and the

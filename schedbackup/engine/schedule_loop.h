@@ -59,8 +59,9 @@ struct ScheduleLoopHooks {
     // True when another process asked the program to end ("no active
     // schedules"); tested at every pass.
     std::function<bool()> noActiveSchedules;
-    // Neither schedule file exists: the program is about to end.
-    std::function<void()> noScheduleFile;
+    // Neither schedule file exists: the program is about to end (the paths
+    // it looked for).
+    std::function<void(const std::vector<std::string>& paths)> noScheduleFile;
     // Schedule files that are there but cannot be read (their paths; empty
     // when every file reads again). Called when that changes.
     std::function<void(const std::vector<std::string>& paths)> unreadableScheduleFiles;

@@ -70,6 +70,7 @@ bool Process::start(const std::string& program, const std::vector<std::string>& 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (captureOutput) posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    if (captureOutput && m_captureErrors) posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
     if (keepFd >= 0) {
         // A descriptor kept under its own number must lose its close-on-exec flag.
         const int flags = ::fcntl(keepFd, F_GETFD);

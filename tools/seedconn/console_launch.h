@@ -50,6 +50,9 @@ public:
     // blocks them and waits for them, which its status does not show): stop
     // sends them at once.
     void takesStopSignals() { m_takesStopSignals = true; }
+    // With captureOutput, the child's standard error joins its standard
+    // output (set before start).
+    void captureErrorsToo() { m_captureErrors = true; }
 
 private:
     pid_t m_pid = -1;
@@ -57,6 +60,7 @@ private:
     std::string m_buffered;
     std::optional<int> m_exitCode;
     bool m_takesStopSignals = false;
+    bool m_captureErrors = false;
 };
 
 // The resident memory of a process in kB, -1 when unknown.

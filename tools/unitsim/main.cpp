@@ -42,7 +42,8 @@ void usage() {
     std::fprintf(stderr,
                  "usage: unitsim [--port N] [--layout 10|11|20] [--login CODE] [--password PW] [--blank]\n"
                  "  --port N        TCP port on 127.0.0.1 (default %u; 0 picks a free port)\n"
-                 "  --layout L      firmware layout of the administration table (default 20)\n"
+                 "  --layout L      firmware layout of the administration table (default 10, the\n"
+                 "                  one the console reads)\n"
                  "  --login CODE    8-character login code the unit accepts (default %s)\n"
                  "  --password PW   unit password, at most 16 characters (default empty;\n"
                  "                  or set UNITSIM_PASSWORD)\n"
@@ -95,6 +96,9 @@ bool parseNumber(const char* text, long lo, long hi, long& out) {
 int main(int argc, char** argv) {
     unitsim::Config cfg;
     cfg.port = unitsim::kDefaultUnitPort;
+    // The layout the console reads: the program started by hand serves the
+    // console; tests that want another one say so.
+    cfg.layout = 10;
     if (const char* pw = std::getenv("UNITSIM_PASSWORD")) cfg.password = pw;
 
     bool blank = false;

@@ -112,9 +112,6 @@ void QtAppEnvironment::PlaceMainWindow(const WindowPlacement& p) {
         m_window->setGeometry(p.rect.left, p.rect.top, p.rect.right - p.rect.left, p.rect.bottom - p.rect.top);
         m_window->show();
     }
-    // The document is made and the connection started before the window's
-    // first paint: its backing store gets ready on a thread meanwhile.
-    m_window->WarmUpBackingStore();
 }
 
 void QtAppEnvironment::ApplyLanguage() {

@@ -1,6 +1,5 @@
 #include "console/shell/qt/main_window.h"
 
-#include "console/shell/qt/backing_store_warm_up.h"
 
 #include "console/document/shared_work.h"
 #include "console/document/main_loop.h"
@@ -500,8 +499,6 @@ MainWindow::MainWindow(FrameCoreLink& core, MessageBoxService& boxes, QWidget* p
 }
 
 MainWindow::~MainWindow() {
-    // Its thread reads the backing store, which goes with the window.
-    m_storeWarmUp.reset();
     // Jobs that wait for the main loop are dropped; their workers stop waiting.
     SetMainLoopDriver({});
     SetHelpPageOpener({});
@@ -803,10 +800,6 @@ DocumentServices MainWindow::MakeDocumentServices() {
     docServices.closeToolWindows = [this](std::function<void()> done) { CloseToolWindowsThen(this, std::move(done)); };
     docServices.connectionState = [this] { return m_frame.GetConnectionState(); };
     return docServices;
-}
-
-void MainWindow::WarmUpBackingStore() {
-    m_storeWarmUp = std::make_unique<BackingStoreWarmUp>(this);
 }
 
 bool MainWindow::OpenDocumentFile(const std::string& path) {

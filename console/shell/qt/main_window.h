@@ -35,7 +35,6 @@ class CSelectionBar;
 
 namespace radurad {
 
-class BackingStoreWarmUp;
 class CRaduradDoc;
 class MessageBoxService;
 class ViewWidget;
@@ -131,10 +130,6 @@ public:
     // The help context of the main window: the page shown and its inner tab.
     HelpRequest HelpRequestNow();
 
-    // Once shown: makes the backing store at the window's size and faults it
-    // in on a thread until the first paint (see BackingStoreWarmUp).
-    void WarmUpBackingStore();
-
     // Opens a parameter file as the document (the header is checked first;
     // the open document stays when the file is refused). False on failure.
     bool OpenDocumentFile(const std::string& path);
@@ -203,7 +198,6 @@ private:
     QAction* m_recentSeparator = nullptr;
     QMenu* m_windowMenu = nullptr;
     std::unique_ptr<ConnectCommandHost> m_connectHost;
-    std::unique_ptr<BackingStoreWarmUp> m_storeWarmUp;
     std::string m_languagePath;
 };
 

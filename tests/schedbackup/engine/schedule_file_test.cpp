@@ -268,12 +268,20 @@ TEST_F(ScheduleReadTest, ThePeriodicScheduleKeepsTheProgramEvenWhenNothingIsDue)
 
 TEST_F(ScheduleReadTest, AMissingScheduleFileIsToldOnceAndEndsTheProgram) {
     int reports = 0;
+    std::vector<std::string> lookedFor;
     ScheduleLoopHooks hooks;
-    hooks.noScheduleFile = [&] { ++reports; };
+    hooks.noScheduleFile = [&](const std::vector<std::string>& paths) {
+        ++reports;
+        lookedFor = paths;
+    };
     std::filesystem::remove_all(root);
     auto loop = Loop(hooks);
     EXPECT_EQ(loop->Run(), ScheduleLoop::Outcome::kEndProgram);
     EXPECT_EQ(reports, 1);
+    // Both models' files, where they were looked for.
+    ASSERT_EQ(lookedFor.size(), 2u);
+    EXPECT_EQ(lookedFor[0], DataFolder(root).Path(kSchedule200File));
+    EXPECT_EQ(lookedFor[1], DataFolder(root).Path(kSchedule50File));
 }
 
 // A reload request met while the list is empty is taken all the same: the

@@ -236,7 +236,8 @@ TEST_F(TressavelConsoleProgram, NoKeepsTheUnitAndTheRunIsDroppedForItsTime) {
 
 TEST_F(TressavelConsoleProgram, AFreshStartWithoutASchedulesFileEndsAndKeepsItsAutostart) {
     const std::string entry = m_env["XDG_CONFIG_HOME"] + "/autostart/tressavel.desktop";
-    startProgram();
+    m_program.captureErrorsToo();
+    ASSERT_TRUE(m_program.start(kBinDir + "/tressavel", {}, m_env, true));
     // It records itself for the next logon, in the registry and for the desktop.
     ASSERT_TRUE(cl::WaitForFile(entry, 30000));
     ASSERT_TRUE(cl::WaitForFile(m_data.Path(kSchedulerStatusFile), 30000));
@@ -247,10 +248,20 @@ TEST_F(TressavelConsoleProgram, AFreshStartWithoutASchedulesFileEndsAndKeepsItsA
     // The per-user folders are made at its start.
     EXPECT_TRUE(fs::is_directory(m_data.Root() + "/Language"));
     EXPECT_TRUE(fs::is_directory(m_data.Root() + "/QMORV200"));
-    // No schedule file: nothing has been set up; it says so once beside its
-    // icon and ends. The status file is left idle and the autostart stays
-    // for the next logon.
-    const std::optional<int> exit = m_program.wait(30000);
+    // No schedule file: nothing has been set up. It says so, with the files
+    // it looked for, on its standard error and (with no notification area
+    // here) in a window, and ends once that is closed; a logout closes it
+    // too. The status file is left idle and the autostart stays for the
+    // next logon.
+    const std::string schedule200 = fs::path(m_data.Path(kSchedule200File)).lexically_normal().string();
+    std::string said;
+    while (const std::optional<std::string> line = m_program.readLine(30000)) {
+        said += *line + "\n";
+        if (line->find(schedule200) != std::string::npos) break;
+    }
+    EXPECT_NE(said.find("no backup schedule has been set up; the program ends."), std::string::npos) << said;
+    EXPECT_NE(said.find(schedule200), std::string::npos) << said;
+    const std::optional<int> exit = m_program.stop(SIGTERM, kStopTimeoutMs);
     ASSERT_TRUE(exit.has_value()) << "the program did not end without a schedule file";
     EXPECT_EQ(*exit, 0);
     EXPECT_EQ(ConsoleStatusSide(m_data).ProgramState().words, (std::array<int32_t, 5>{0, 0, 0, 0, 0}));

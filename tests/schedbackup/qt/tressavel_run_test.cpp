@@ -23,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QMessageBox>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -323,6 +324,17 @@ TEST_F(TressavelRunTest, ExitWhileTheUnitsAnswerIsAwaitedTellsOnceAndTheProgramR
 TEST_F(TressavelRunTest, WithoutAScheduleFileTheProgramSaysSoOnceAndEnds) {
     fs::remove(DataFolder(root).Path(kSchedule200File));
     TressavelApp app("tressavel");
+    // Without a notification area (as here, offscreen) the notice comes in a
+    // window of its own; its OK lets the program end.
+    std::vector<std::string> boxes;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&boxes]() {
+        if (QMessageBox* box = openBox()) {
+            boxes.push_back(box->text().toStdString());
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    closer.start(20);
     EXPECT_EQ(app.InitInstance(MakeBackupEngine(options), "/opt/vp/bin"), 0);
     QuenbrookWindow* w = app.Window();
     ASSERT_NE(w, nullptr);
@@ -330,7 +342,14 @@ TEST_F(TressavelRunTest, WithoutAScheduleFileTheProgramSaysSoOnceAndEnds) {
     EXPECT_FALSE(w->Logic().ThreadsRunning());
     const std::string notice = GetSectionText(kTressavelSection, kNoScheduleFileNoticeKey);
     ASSERT_FALSE(notice.empty());
-    EXPECT_EQ(w->Tray().Notices(), std::vector<std::string>{notice});
+    // It says that it ends, and which files it looked for where.
+    const std::vector<std::string> notices = w->Tray().Notices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].rfind(notice, 0), 0u) << notices[0];
+    for (const std::string& file : {DataFolder(root).Path(kSchedule200File), DataFolder(root).Path(kSchedule50File)})
+        EXPECT_NE(notices[0].find(fs::path(file).lexically_normal().string()), std::string::npos) << notices[0];
+    EXPECT_EQ(w->Logic().TrayShown(), QSystemTrayIcon::isSystemTrayAvailable());
+    if (!w->Logic().TrayShown()) EXPECT_EQ(boxes, notices);
 }
 
 }  // namespace

@@ -482,7 +482,7 @@ TEST_F(unitsim_data_program, StartsAsAFullUnitUnlessBlank) {
     struct Case {
         std::vector<std::string> args;
         bool realistic;
-    } cases[] = {{{}, true}, {{"--blank"}, false}, {{"--layout", "10", "--blank"}, false}};
+    } cases[] = {{{}, true}, {{"--blank"}, false}, {{"--layout", "20", "--blank"}, false}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.args.empty() ? std::string("default") : k.args.back());
         Program p(k.args);
@@ -499,12 +499,12 @@ TEST_F(unitsim_data_program, StartsAsAFullUnitUnlessBlank) {
         ASSERT_TRUE(admin);
         auto mailbox = readTable(c, {table::kMailboxes, unitsim::MailboxKey("101")});
         if (k.realistic) {
-            const unitsim::RealisticUnit unit = unitsim::BuildRealisticUnit(20);
+            const unitsim::RealisticUnit unit = unitsim::BuildRealisticUnit(10);
             EXPECT_EQ(*admin, *unit.find(table::kAdmin));
             ASSERT_TRUE(mailbox);
-            EXPECT_EQ(FirstNameOf(*mailbox), "Anna");
+            EXPECT_EQ(*mailbox, *unit.find(table::kMailboxes, unitsim::MailboxKey("101")));
         } else {
-            const int layout = k.args.size() > 1 ? 10 : 20;
+            const int layout = k.args.size() > 1 ? 20 : 10;
             EXPECT_EQ(*admin, unitsim::defaultAdminTable(layout));
             EXPECT_FALSE(mailbox);
         }
