@@ -4,6 +4,7 @@
 #include "console/document/raduraddoc.h"
 #include "console/document/table_groups.h"
 #include "console/tables/custom_service_refs.h"
+#include "console/schema/schema_text.h"
 #include "console/schema/system_parameters.h"
 
 #include <algorithm>
@@ -25,7 +26,8 @@ bool Deleted(const std::string& text, const std::vector<uint32_t>& numbers) {
     return std::find(numbers.begin(), numbers.end(), number) != numbers.end();
 }
 
-uint32_t PurgeServiceSettings(CServiceSettings& settings, const std::vector<uint32_t>& numbers) {
+uint32_t PurgeServiceSettings(CServiceSettings& settings, const std::vector<uint32_t>& numbers,
+                              std::vector<ClearedCustomServiceReference>& cleared) {
     uint32_t bits = 0;
     if (settings.GetCallRouting().RemoveMissingMailboxes(numbers) > 0)
         bits |= dirty3::kCallerIdRouting | dirty3::kDidRouting | dirty3::kPinRouting;
@@ -33,7 +35,7 @@ uint32_t PurgeServiceSettings(CServiceSettings& settings, const std::vector<uint
     if (settings.RemoveMissingMailboxes(numbers) > 0) bits |= dirty3::kServiceTree;
     unsigned char* table = settings.GetCustomServiceTable();
     std::vector<unsigned char> before(table, table + customservice::kTableSize);
-    PurgeCustomServiceReferences(table, numbers);
+    PurgeCustomServiceReferences(table, numbers, &cleared);
     if (std::memcmp(before.data(), table, before.size()) != 0) bits |= dirty3::kCustomServices;
     return bits;
 }
@@ -88,13 +90,28 @@ PurgedGroups PurgeDeletedMailboxReferences(CRaduradDoc& doc, const std::vector<u
         return CGroupOperations(doc).DecodeGroupFromImages(g);
     };
     if (available(group::kServiceSettings))
-        purged.services = PurgeServiceSettings(doc.Groups().ServiceSettings(), numbers);
+        purged.services = PurgeServiceSettings(doc.Groups().ServiceSettings(), numbers, purged.customServices);
     if (available(group::kSystemParameters) && doc.Sets().Decoded() && doc.Sets().System())
         purged.system = PurgeSystemParameters(*doc.Sets().System(), numbers);
     if (purged.portTrunk) doc.MarkGroupDirty(group::kPortTrunkServices, purged.portTrunk);
     if (purged.services) doc.MarkGroupDirty(group::kServiceSettings, purged.services);
     if (purged.system) doc.MarkGroupDirty(group::kSystemParameters, purged.system);
     return purged;
+}
+
+std::string DescribePurge(const PurgedGroups& purged) {
+    if (!purged.Any()) return {};
+    std::string text = schema::GetTranslatedText("IDMsgDeletedMailboxRefsCleared");
+    auto line = [&](const std::string& place) { text += "\n- " + place; };
+    for (const ClearedCustomServiceReference& r : purged.customServices) line(DescribeClearedReference(r));
+    if (purged.services & (dirty3::kCallerIdRouting | dirty3::kDidRouting | dirty3::kPinRouting))
+        line(schema::GetTranslatedText("IDMsgDeletedMailboxRefsRouting"));
+    if (purged.services & dirty3::kHolidays) line(schema::GetTranslatedText("IDMsgDeletedMailboxRefsHolidays"));
+    if (purged.services & dirty3::kServiceTree) line(schema::GetTranslatedText("IDMsgDeletedMailboxRefsServiceTree"));
+    if (purged.system & dirty4::kMailboxGroups) line(schema::GetTranslatedText("IDMsgDeletedMailboxRefsGroups"));
+    if (purged.system & dirty4::kSystemKeys) line(schema::GetTranslatedText("IDMsgDeletedMailboxRefsFaxManager"));
+    if (purged.portTrunk) line(schema::GetTranslatedText("IDMsgDeletedMailboxRefsPortTrunk"));
+    return text;
 }
 
 bool WritePurgedGroups(CRaduradDoc& doc, const PurgedGroups& purged) {

@@ -8,7 +8,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
+
+#include "console/tables/custom_service_refs.h"
 
 namespace radurad {
 
@@ -27,8 +30,15 @@ struct PurgedGroups {
     uint32_t system = 0;     // group 4 (dirty4 bits)
     // The dirty marks of groups 2, 3 and 4 before the purge: other edits'.
     uint32_t earlier[3] = {0, 0, 0};
+    // The custom-service operations the purge reset, and whether the
+    // mailbox groups and the fax manager lost a deleted number.
+    std::vector<ClearedCustomServiceReference> customServices;
     bool Any() const { return portTrunk || services || system; }
 };
+
+// What a purge cleared, one line per place, for the user; empty when it
+// cleared nothing.
+std::string DescribePurge(const PurgedGroups& purged);
 
 // Removes the numbers from every table of the document that names a
 // mailbox; the tables not yet decoded are decoded first (from the unit on

@@ -1,5 +1,6 @@
 #include "console/tables/mailbox_list.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -199,6 +200,55 @@ CMailboxRef& CMailboxRef::operator=(const CMailboxRef& other) {
     return *this;
 }
 
+namespace {
+
+// The record as the mailbox's trees encode now, over a copy of its record;
+// null when the encode fails.
+std::unique_ptr<unsigned char[]> EncodedForm(CEncoderDecoder& codec, _MailboxParams& p, _ADMIEX& admi) {
+    auto form = std::make_unique<unsigned char[]>(mbx_tbl_inf::kSize);
+    std::memcpy(form.get(), p.record, mbx_tbl_inf::kSize);
+    if (codec.EncodeMailboxParameters(TMailboxRecord(form.get(), admi.version), &p, &admi) != 1) return nullptr;
+    return form;
+}
+
+// The fields of a record: each runs from its offset in the layout to the
+// next field's.
+std::vector<int> FieldStarts(const vpcodec::MailboxLayout& at) {
+    std::vector<int> starts = {at.number,           at.extension,        at.firstName,      at.lastName,
+                               at.password,         at.cos,              at.covering,       at.interview,
+                               at.allCalls,         at.transferSequence, at.noAnswerTime,   at.transferStatus,
+                               at.transferService,  at.handlingNoAnswer, at.handlingBusy,   at.transferNumber,
+                               at.serviceNoAnswer,  at.serviceBusy,      at.mwn,            at.emd,
+                               at.autoForward,      at.customService,    at.remoteForward,  at.autoLogin,
+                               at.email,            at.dtmfFirst,        at.dtmfLast,       at.distribution,
+                               at.size};
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    return starts;
+}
+
+// Writes into the record the fields whose bytes in `edited` differ from
+// those in `unedited` (both encodings over the same record); every other
+// field keeps the record's bytes.
+void TakeEditedFields(unsigned char* record, const unsigned char* edited, const unsigned char* unedited,
+                      unsigned char layoutCode) {
+    const std::vector<int> starts = FieldStarts(vpcodec::MailboxLayoutFor(layoutCode));
+    for (size_t i = 0; i + 1 < starts.size(); ++i) {
+        const size_t from = static_cast<size_t>(starts[i]), size = static_cast<size_t>(starts[i + 1] - starts[i]);
+        if (std::memcmp(edited + from, unedited + from, size) != 0) std::memcpy(record + from, edited + from, size);
+    }
+}
+
+// Puts the real value back into a node that still shows a display value.
+void RestoreShown(CParametersTree& tree, const char* path, MailboxEntry::ShownValue& value) {
+    if (!value.set) return;
+    CParameterDescriptor* d = tree.GetParameterDescriptorByID(path);
+    if (d && d->GetValueAsString(true).str() == value.shown) d->SetValue(value.real);
+    value = {};
+}
+
+}  // namespace
+
 bool CMailboxRef::Attach(MailboxEntry* entry) {
     if (!entry) return true;
     CEncoderDecoder* codec = Codec();
@@ -208,10 +258,14 @@ bool CMailboxRef::Attach(MailboxEntry* entry) {
         p.tree[0] = g_defaultMailboxTree;
         p.tree[1] = g_defaultNotificationTree;
         p.tree[2] = g_defaultCustomServiceTree;
+        entry->decodedForm.reset();
+        entry->shownFirstName = {};
+        entry->shownExtension = {};
         if (codec->DecodeMailboxParameters(TMailboxRecord(p.record, RecordLayoutCode()), &p) != 1) {
             entry->useCount.fetch_sub(1);
             return false;
         }
+        if (_ADMIEX* admi = AdminTable()) entry->decodedForm = EncodedForm(*codec, p, *admi);
     }
     m_entry = entry;
     return true;
@@ -225,12 +279,20 @@ void CMailboxRef::Release() {
     CEncoderDecoder* codec = Codec();
     if (!codec) return;  // the trees stay filled; nothing can encode them
     _MailboxParams& p = *entry->params;
+    RestoreShown(p.tree[0], "IDMailboxParam|IDMailboxFName", entry->shownFirstName);
+    RestoreShown(p.tree[0], "IDMailboxParam|IDMailboxExt", entry->shownExtension);
     if (_ADMIEX* admi = AdminTable()) {
-        if (!EncodeInto(*codec, p, *admi)) {
+        std::unique_ptr<unsigned char[]> edited = EncodedForm(*codec, p, *admi);
+        if (!edited) {
             const std::string number = BcdField(p.record, vpcodec::MailboxLayoutFor(admi->version).numberWidth);
             GetMailboxHost()->ReportEncodeFailure(number);
+        } else if (entry->decodedForm) {
+            TakeEditedFields(p.record, edited.get(), entry->decodedForm.get(), admi->version);
+        } else {
+            std::memcpy(p.record, edited.get(), mbx_tbl_inf::kSize);
         }
     }
+    entry->decodedForm.reset();
     EmptyTrees(p);
 }
 
@@ -391,7 +453,20 @@ CMailboxRef CMailboxList::GetAt(int index, const ManagerNumberRecord* managers) 
             manager = 0;
         else if (std::memcmp(p->record, managers->systemManager, 3) == 0)
             manager = 1;
-        if (manager >= 0 && !SetupManagerMailbox(p, manager)) return CMailboxRef();
+        if (manager >= 0) {
+            // The set-up shows a label and (message manager) an empty
+            // extension; the record keeps its own values.
+            CParametersTree& t = p->tree[0];
+            const std::string first = ValueAtPath(t, "IDMailboxParam|IDMailboxFName");
+            const std::string extension = ValueAtPath(t, "IDMailboxParam|IDMailboxExt");
+            if (!SetupManagerMailbox(p, manager)) return CMailboxRef();
+            auto remember = [&](MailboxEntry::ShownValue& value, const char* path, const std::string& real) {
+                const std::string shown = ValueAtPath(t, path);
+                if (!value.set && shown != real) value = {true, shown, real};
+            };
+            remember(entry->shownFirstName, "IDMailboxParam|IDMailboxFName", first);
+            remember(entry->shownExtension, "IDMailboxParam|IDMailboxExt", extension);
+        }
     }
     const unsigned char cos = p->record[vpcodec::MailboxLayoutFor(RecordLayoutCode()).cos];
     if (cos == 62) DisableMessageManagerGroups(p->tree[0]);

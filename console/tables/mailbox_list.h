@@ -3,7 +3,10 @@
 //
 // - The first reference decodes the record (from copies of the three default
 //   trees); the last one encodes the trees back into the record and empties
-//   them. An encode that fails there is reported to the host and the record
+//   them. Only the fields the trees changed are written: a mailbox held and
+//   let go unedited keeps its record byte for byte, and values shown only
+//   for display (the manager mailboxes' label and extension) never reach
+//   it. An encode that fails there is reported to the host and the record
 //   keeps what it held.
 // - Field texts and searches of mailboxes nobody holds read the packed record
 //   and decode nothing.
@@ -102,6 +105,19 @@ bool ApplyRemoteCallFwdNumberLength(CParametersTree& tree, int length);
 struct MailboxEntry {
     std::unique_ptr<_MailboxParams> params;
     std::atomic<int32_t> useCount{0};
+    // While the mailbox is held: the record as its freshly decoded trees
+    // encode (null when that encode failed). The last release writes into
+    // the record only the fields whose encoding differs from it, so fields
+    // nobody edited keep their bytes, whatever form the unit stored them in.
+    std::unique_ptr<unsigned char[]> decodedForm;
+    // A value the trees show in place of the record's (the manager
+    // mailboxes' label and emptied extension): while a node still holds the
+    // shown text, the real one goes back before the trees are encoded.
+    struct ShownValue {
+        bool set = false;
+        std::string shown, real;
+    };
+    ShownValue shownFirstName, shownExtension;
 };
 
 class CMailboxRef {

@@ -1100,6 +1100,10 @@ bool CTabMBoxEditorPage::ApplyPageData() {
         if (state == 0 && !m_wizard) radurad::WritePurgedGroups(m_doc, purged);
         if (notifyOtherPages) notifyOtherPages(kNotifyMailboxesDeleted, static_cast<uint32_t>(deleted.size()));
         if (state != 0) deleted.clear();
+        // The user learns which settings lost a reference (a call-flow key
+        // now without its operation, a group without the member).
+        if (const std::string cleared = radurad::DescribePurge(purged); !cleared.empty())
+            ShowBox(cleared, radurad::mb::kOk | radurad::mb::kIconInformation);
     }
     return true;
 }

@@ -185,6 +185,8 @@ bool CEditorWnd::ResetMailboxOperations(const std::vector<uint32_t>& numbers) {
                                       : j == 10 ? "IDMessageTabCustomServicePage_17"
                                                 : "IDMessageTabCustomServicePage_18";
                     cut(j, freed(key, label.substr(0, first)));
+                    // A key without an operation is no key on the unit.
+                    node->m_entries[static_cast<std::size_t>(j)].shown = 0;
                 }
             } else {
                 if (node->m_kind == kNodePassword)

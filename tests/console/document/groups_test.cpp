@@ -15,6 +15,10 @@
 #include "console/schema/system_parameters.h"
 #include "console/shell/headless_progress.h"
 #include "console/common/messages.h"
+#include "console/tables/default_mailbox.h"
+#include "console/tables/mailbox_list.h"
+#include "core/codec/mailbox.h"
+#include "core/foundation/bcd.h"
 #include "core/engines/utility.h"
 #include "core/transport/transportengine.h"
 #include "tools/unitsim/data/realistic_unit.h"
@@ -22,6 +26,7 @@
 #include "tools/unitsim/handlers_maintenance.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 #include <thread>
@@ -315,6 +320,91 @@ TEST_F(console_document_Groups, EveryGroupIsReadChangedAppliedAndReadBackWithExa
     EXPECT_EQ(again->AdminTable()[port1Group], oldPortGroup == 2 ? 3 : 2);
     EXPECT_EQ(Value(again->Sets().Security()->GetTree(), kLoginFailures), "5");
     EXPECT_EQ(Value(*again->Sets().Hardware(), kPortGain), "2");
+}
+
+// Mailboxes in the form a new unit stores them (unused bytes 0xFF, no
+// key-pad names), the two manager mailboxes among them, every mailbox handed
+// out as the pages do: one edit of each field kind, applied, changes that
+// field alone on the unit, and every other record, the managers' too, reads
+// back byte for byte as before.
+TEST_F(console_document_Groups, AppliedMailboxEditsChangeOnlyTheirFieldOnTheUnit) {
+    constexpr int kLayout = 10;
+    std::vector<Bytes> raw = {unitsim::NewUnitMailbox(kLayout, "998", "Message", "Manager"),
+                              unitsim::NewUnitMailbox(kLayout, "999", "System", "Manager")};
+    for (int n = 200; n < 204; ++n) raw.push_back(unitsim::NewUnitMailbox(kLayout, std::to_string(n), "Raw", "Box"));
+    ASSERT_TRUE(unitsim::LoadRealisticUnit(sim, kLayout, unitsim::kMailboxCapacity, raw));
+    Bytes admin = sim.table(0).value_or(Bytes{});
+    ASSERT_GT(admin.size(), 6777u);
+    StringToBCD(admin.data() + 6771, "998", 3);
+    StringToBCD(admin.data() + 6774, "999", 3);
+    sim.setTable(0, admin);
+
+    const vpcodec::MailboxLayout& at = vpcodec::MailboxLayoutFor(kLayout);
+    const size_t size = imagefile::kMailboxRecordSize;
+    auto recordOf = [&](const Bytes& table, const std::string& number) -> Bytes {
+        for (size_t off = 0; off + size <= table.size(); off += size) {
+            char digits[8] = {};
+            BCDToString(digits, table.data() + off + at.number, at.numberWidth);
+            if (number == digits) return Bytes(table.begin() + static_cast<long>(off), table.begin() + static_cast<long>(off + size));
+        }
+        return {};
+    };
+    const Bytes before = sim.table(1).value_or(Bytes{});
+
+    auto doc = Connected();
+    ReadAll(*doc);
+    CMailboxList& list = doc->Groups().Mailboxes();
+    for (int i = 0; i < list.GetCount(); ++i) {
+        CMailboxRef ref = list.GetAt(i);
+        ASSERT_FALSE(ref.IsNull());
+        CMailboxRef again = list.GetAt(i);
+    }
+    struct Edit {
+        const char* number;
+        std::function<void(CParametersTree&)> edit;
+        std::vector<Range> field;
+    };
+    auto set = [](const char* path, const char* value) {
+        return [=](CParametersTree& t) { ASSERT_TRUE(t.GetParameterDescriptorByID(path)->SetValue(value)); };
+    };
+    const auto span = [](int from, int length) {
+        return Range{static_cast<size_t>(from), static_cast<size_t>(from + length)};
+    };
+    const Edit edits[] = {
+        {"200", set("IDMailboxParam|IDMailboxFName", "Zoe"), {span(at.firstName, 20), span(at.dtmfFirst, 2)}},
+        {"201", set("IDMailboxParam|IDMailboxExt", "345"), {span(at.extension, 4)}},
+        {"202", set("IDMailboxParam|IDMailboxCOS", "7"), {span(at.cos, 1)}},
+        {"203", [](CParametersTree& t) { ASSERT_TRUE(mailboxes::SetMailboxPassword(t, "4321")); },
+         {span(at.password, 8)}},
+    };
+    for (const Edit& e : edits) {
+        CMailboxRef ref = list.GetAt(list.FindByNumber(e.number));
+        ASSERT_FALSE(ref.IsNull()) << e.number;
+        e.edit(ref.GetParams()->tree[0]);
+        ref.GetParams()->changed = 1;
+    }
+    doc->MarkGroupDirty(group::kMailboxes);
+    ASSERT_EQ(doc->WriteChangedGroup(group::kMailboxes), 1) << (shown.empty() ? "" : shown.back());
+    transport->Disconnect(1);
+
+    const Bytes after = sim.table(1).value_or(Bytes{});
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t off = 0; off < before.size(); off += size) {
+        char digits[8] = {};
+        BCDToString(digits, before.data() + off + at.number, at.numberWidth);
+        const std::string number = digits;
+        const Bytes was = recordOf(before, number), now = recordOf(after, number);
+        const auto edit = std::find_if(std::begin(edits), std::end(edits),
+                                       [&](const Edit& e) { return number == e.number; });
+        const std::vector<Range> changes = Differences(was, now);
+        if (edit == std::end(edits)) {
+            EXPECT_TRUE(changes.empty()) << "mailbox " << number << " changed at " << changes.front().first;
+            continue;
+        }
+        EXPECT_FALSE(changes.empty()) << "mailbox " << number;
+        for (const Range& r : changes)
+            EXPECT_TRUE(Within(r, edit->field)) << "mailbox " << number << " changed at " << r.first << "-" << r.last;
+    }
 }
 
 TEST_F(console_document_Groups, AMailboxWriteRefusedMidwayKeepsTheUnwrittenChangesAndTheLinesOnLine) {

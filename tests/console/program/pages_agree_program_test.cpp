@@ -225,8 +225,18 @@ protected:
         QTest::mouseClick(page->DeleteButton(), Qt::LeftButton);
         ASSERT_TRUE(WaitIdle());
         ASSERT_LT(RowOf(page, number), 0);
+        // The seeded references go, and the page says where from.
+        AnswerBox(radurad::T("IDMsgDeletedMailboxRefsCleared"), "IDOK");
         ASSERT_TRUE(PressPageButton("ID_PAGE_OK"));
         ASSERT_TRUE(WaitIdle());
+    }
+
+    // The box that listed the references a deletion cleared.
+    std::string ClearedReferencesBox() {
+        const std::string header = radurad::T("IDMsgDeletedMailboxRefsCleared");
+        for (const std::string& box : Boxes())
+            if (box.find(header) != std::string::npos) return box;
+        return {};
     }
 
     bool UnitHasMailbox(const std::string& number) {
@@ -381,6 +391,76 @@ TEST_F(console_programPagesAgree, ADeletedMailboxLeavesNoTableOnTheUnitNamingItW
     ASSERT_TRUE(WaitIdle());
     EXPECT_FALSE(UnitHasMailbox(kGone));
     EXPECT_EQ(UnitTablesNaming(kGoneNumber), std::vector<std::string>{});
+}
+
+// Key 1 of custom service 1 (a menu) transfers to the mailbox. Deleted with
+// the call-flow tab open, the node shows what the unit then holds (the key
+// gone, not ticked with no operation), the same after the flow's own Apply,
+// and the deletion says which references it cleared.
+TEST_F(console_programPagesAgree, ACallFlowKeyClearedByADeletionShowsWhatTheUnitHolds) {
+    SeedReferences();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings, 3));
+    auto* servicePage = dynamic_cast<settingspages::ServiceSettingsPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(servicePage, nullptr);
+    servicePage->SubTabs()->ActivateTab(3);
+    auto* flows = servicePage->findChild<services::CTabCustomServicePage*>();
+    ASSERT_NE(flows, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return flows->Loaded(); }));
+    constexpr int kMenu = 1, kKey = 1;
+    auto shownEntry = [&](const customservice::CCustomServiceEditor::NodeList& nodes) -> const customservice::FunctionEntry* {
+        for (const auto& node : nodes)
+            if (node->m_number == kMenu) return &node->m_entries[kKey];
+        return nullptr;
+    };
+    const customservice::FunctionEntry* before = shownEntry(flows->canvas()->Canvas().Nodes());
+    ASSERT_NE(before, nullptr);
+    EXPECT_EQ(before->shown, 1);
+    EXPECT_NE(before->label.find(kGone), std::string::npos) << before->label;
+
+    // What the unit holds, drawn as the flow draws it.
+    auto unitFlow = [&](customservice::CCustomServiceEditor& model) {
+        std::optional<Bytes> table = Unit().table(radurad::unit_table::kCustomServices);
+        std::optional<Bytes> outside = Unit().table(radurad::unit_table::kOutsideNumbers);
+        ASSERT_TRUE(table && outside);
+        table->resize(customservice::kTableSize, 0xFF);
+        outside->resize(customservice::kOutsideTableSize, 0xFF);
+        ASSERT_TRUE(model.DecodeCustomServices(*table, *outside));
+    };
+    // Every node of the tab shows its entries as the unit's table draws them.
+    auto agree = [&](const char* when) {
+        SCOPED_TRACE(when);
+        customservice::CCustomServiceEditor unit;
+        unitFlow(unit);
+        ASSERT_FALSE(HasFatalFailure());
+        const auto& shown = flows->canvas()->Canvas().Nodes();
+        ASSERT_EQ(shown.size(), unit.Nodes().size());
+        for (const auto& node : shown) {
+            const customservice::CFunction* held = unit.FindNode(node->m_number);
+            ASSERT_NE(held, nullptr) << node->m_number;
+            for (size_t e = 0; e < node->m_entries.size(); ++e) {
+                EXPECT_EQ(node->m_entries[e].shown, held->m_entries[e].shown) << node->m_number << "/" << e;
+                if (node->m_entries[e].shown)
+                    EXPECT_EQ(node->m_entries[e].label, held->m_entries[e].label) << node->m_number << "/" << e;
+            }
+        }
+        const customservice::FunctionEntry* key = shownEntry(shown);
+        ASSERT_NE(key, nullptr);
+        EXPECT_EQ(key->shown, 0) << key->label;
+    };
+
+    DeleteOnTheMailboxPage(kGone);
+    ASSERT_FALSE(HasFatalFailure());
+    agree("after the deletion");
+    const std::string box = ClearedReferencesBox();
+    EXPECT_NE(box.find(DescribeClearedReference({kMenu, 0, kKey + 1, kGoneNumber, 0})), std::string::npos) << box;
+    EXPECT_NE(box.find(radurad::T("IDMsgDeletedMailboxRefsGroups")), std::string::npos) << box;
+
+    // The flow's own Apply writes what it shows.
+    ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    agree("after the flow's Apply");
 }
 
 // The holiday and routing entry dialogs run their entry checks on OK: a

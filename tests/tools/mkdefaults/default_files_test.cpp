@@ -8,6 +8,14 @@
 #include "console/schema/default_parameters.h"
 #include "console/schema/schema_text.h"
 #include "console/document/imagefile.h"
+#include "console/document/group_operations.h"
+#include "console/document/table_groups.h"
+#include "console/schema/system_parameters.h"
+#include "console/tables/cos_parameters.h"
+#include "console/tables/default_mailbox.h"
+#include "console/tables/mailbox_list.h"
+#include "core/codec/mailbox.h"
+#include "console/document/admin_sets.h"
 #include "core/foundation/bcd.h"
 #include "outside/mlengine/mlengine.h"
 #include "tests/console/document/doc_fixture.h"
@@ -15,6 +23,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 namespace doctest {
 namespace {
@@ -254,6 +263,146 @@ TEST_F(mkdefaults_DefaultFiles, DefaultRowsFileReadsToItsTerminatorAndMatchesThe
     EXPECT_EQ(blocks, distinct.size());
     EXPECT_EQ(lines, 1u + blocks * (3u + static_cast<size_t>(schema::kDefaultParameterRows) + 1u));
     EXPECT_EQ(text.substr(text.size() - 3), "=\r\n");
+}
+
+// Where two files differ: "section+offset:length" for every run of
+// differing bytes.
+std::string FileChanges(const Bytes& before, const Bytes& after) {
+    std::string out;
+    const size_t n = std::min(before.size(), after.size());
+    for (size_t i = 0; i < n; ++i) {
+        if (before[i] == after[i]) continue;
+        size_t j = i;
+        while (j + 1 < n && before[j + 1] != after[j + 1]) ++j;
+        int section = -1;
+        for (int id = 0; id < imagefile::kSectionCount; ++id)
+            if (imagefile::SectionOffset(id) <= i && (section < 0 || imagefile::SectionOffset(id) > imagefile::SectionOffset(section)))
+                section = id;
+        out += (out.empty() ? "" : " ") + std::to_string(section) + "+" +
+               std::to_string(i - imagefile::SectionOffset(section)) + ":" + std::to_string(j - i + 1);
+        i = j;
+    }
+    if (before.size() != after.size()) out += " size";
+    return out;
+}
+
+// A parameter file opened, every group decoded and every mailbox handed out
+// as the pages do, one edit, saved: the file changes in that field's bytes
+// alone. On the default image and on a file made and edited off line.
+TEST_F(mkdefaults_DefaultFiles, SavedFilesChangeOnlyTheEditedField) {
+    const std::string made = folder + "/made.bkp";
+    auto open = [&](CRaduradDoc& doc, const std::string& path) {
+        if (path.empty()) {
+            ASSERT_TRUE(doc.OnNewDocument());
+        } else {
+            ASSERT_TRUE(doc.OnOpenDocument(path));
+        }
+        for (int g : {group::kMailboxes, group::kClassesOfService, group::kSystemParameters})
+            ASSERT_TRUE(doc.EnsureGroupRead(g)) << g;
+        CMailboxList& list = doc.Groups().Mailboxes();
+        for (int i = 0; i < list.GetCount(); ++i) {
+            CMailboxRef ref = list.GetAt(i);
+            ASSERT_FALSE(ref.IsNull());
+            CMailboxRef again = list.GetAt(i);
+        }
+    };
+    auto mailbox = [](CRaduradDoc& doc, const char* number, const std::function<void(CParametersTree&)>& edit) {
+        CMailboxList& list = doc.Groups().Mailboxes();
+        CMailboxRef ref = list.GetAt(list.FindByNumber(number));
+        ASSERT_FALSE(ref.IsNull());
+        edit(ref.GetParams()->tree[0]);
+        ref.GetParams()->changed = 1;
+        doc.MarkGroupDirty(group::kMailboxes);
+    };
+    auto set = [](const char* path, const char* value) {
+        return [=](CParametersTree& t) { ASSERT_TRUE(t.GetParameterDescriptorByID(path)->SetValue(value)); };
+    };
+    const vpcodec::MailboxLayout& at = vpcodec::MailboxLayoutFor(10);
+    auto field = [&](int record, int offset, int length) {
+        return std::to_string(imagefile::kMailboxes) + "+" +
+               std::to_string(record * imagefile::kMailboxRecordSize + offset) + ":" + std::to_string(length);
+    };
+
+    // The file made and edited off line: the system manager renamed.
+    {
+        CRaduradDoc doc(DefaultFileServices());
+        open(doc, "");
+        ASSERT_FALSE(HasFatalFailure());
+        mailbox(doc, "999", set("IDMailboxParam|IDMailboxFName", "Sys"));
+        ASSERT_TRUE(doc.OnSaveDocument(made));
+    }
+
+    // The bytes each edit changes (the default image, the file made off line).
+    struct Case {
+        const char* name;
+        std::function<void(CRaduradDoc&)> edit;
+        std::string expected[2];
+    };
+    auto section = [](int id, int offset, int length) {
+        return std::to_string(id) + "+" + std::to_string(offset) + ":" + std::to_string(length);
+    };
+    const Case cases[] = {
+        {"no edit", [](CRaduradDoc&) {}, {"", ""}},
+        // "System" (made: "Sys") becomes "Ann", with its key-pad name.
+        {"a first name",
+         [&](CRaduradDoc& d) { mailbox(d, "999", set("IDMailboxParam|IDMailboxFName", "Ann")); },
+         {field(1, at.firstName, 6) + " " + field(1, at.dtmfFirst, 2),
+          field(1, at.firstName, 3) + " " + field(1, at.dtmfFirst, 2)}},
+        {"an extension", [&](CRaduradDoc& d) { mailbox(d, "999", set("IDMailboxParam|IDMailboxExt", "777")); },
+         {field(1, at.extension, 2), field(1, at.extension, 2)}},
+        {"a class of service",
+         [&](CRaduradDoc& d) { mailbox(d, "998", set("IDMailboxParam|IDMailboxCOS", "5")); },
+         {field(0, at.cos, 1), field(0, at.cos, 1)}},
+        {"a password",
+         [&](CRaduradDoc& d) {
+             mailbox(d, "998", [](CParametersTree& t) { ASSERT_TRUE(mailboxes::SetMailboxPassword(t, "4321")); });
+         },
+         {field(0, at.password, 2), field(0, at.password, 2)}},
+        {"a system parameter",
+         [&](CRaduradDoc& d) {
+             CParametersTree& t = d.Sets().System()->GetMainTree();
+             CParametersNode* node = nullptr;
+             std::function<CParametersNode*(CParametersNode*)> find = [&](CParametersNode* n) -> CParametersNode* {
+                 for (; n; n = t.GetNextSiblingItem(n)) {
+                     if (n->GetParameterDescriptor() && n->GetParameterDescriptor()->GetID() == 373) return n;
+                     if (CParametersNode* below = find(t.GetChildItem(n))) return below;
+                 }
+                 return nullptr;
+             };
+             node = find(t.GetRootItem());
+             ASSERT_NE(node, nullptr);
+             const std::string old = node->GetParameterDescriptor()->GetValueAsString().str();
+             ASSERT_TRUE(node->GetParameterDescriptor()->SetValue(old == "4" ? "5" : "4"));
+             d.MarkGroupDirty(group::kSystemParameters, dirty4::kSystemKeys);
+         },
+         // Its one byte in the administration table.
+         {section(imagefile::kAdministration, 3763, 1), section(imagefile::kAdministration, 3763, 1)}},
+        {"a class-of-service cell",
+         [&](CRaduradDoc& d) {
+             ASSERT_TRUE(
+                 d.Groups().ClassesOfService().GetTree(9)->GetParameterDescriptorByID("IDCOS|IDCOSName")->SetValue("Sales"));
+             d.MarkGroupDirty(group::kClassesOfService);
+         },
+         // Within the name of class 10 (its first 20 bytes; the fifth,
+         // "s", stays).
+         {section(imagefile::kClassesOfService, 576, 4) + " " + section(imagefile::kClassesOfService, 581, 14),
+          section(imagefile::kClassesOfService, 576, 4) + " " + section(imagefile::kClassesOfService, 581, 14)}},
+    };
+    for (const std::string& source : {std::string(), made}) {
+        const Bytes original = ReadFile(source.empty() ? Shipped("PBXDefaults/defaultadmi200.adm") : source);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(source.empty() ? "default image: " : "made off line: ") + c.name);
+            CRaduradDoc doc(DefaultFileServices());
+            open(doc, source);
+            ASSERT_FALSE(HasFatalFailure());
+            c.edit(doc);
+            ASSERT_FALSE(HasFatalFailure());
+            const std::string saved = folder + "/saved.bkp";
+            ASSERT_TRUE(doc.OnSaveDocument(saved));
+            EXPECT_EQ(FileChanges(original, ReadFile(saved)), c.expected[source.empty() ? 0 : 1]);
+        }
+    }
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.shown[0];
 }
 
 }  // namespace

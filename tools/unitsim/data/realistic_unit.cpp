@@ -919,6 +919,13 @@ public:
         return std::nullopt;
     }
 
+    // Publishes every mailbox held (after adds).
+    void publishAll(Unit& unit) {
+        std::lock_guard lk(m_mu);
+        for (const auto& entry : m_boxes) unit.setTable(table::kMailboxes, MailboxKey(entry.first.second), entry.second);
+        publish(unit, {}, {});
+    }
+
     std::optional<uint32_t> remove(Unit& unit, const std::string& number) {
         std::lock_guard lk(m_mu);
         if (number.empty() || m_boxes.erase(Order(number)) == 0) return kErrNoSuchMailbox;
@@ -1182,7 +1189,7 @@ bool GiveManagerMailboxes(Unit& unit, int layout, const std::string& messageMana
     return true;
 }
 
-bool LoadRealisticUnit(Unit& unit, int layout, int mailboxCapacity) {
+bool LoadRealisticUnit(Unit& unit, int layout, int mailboxCapacity, const std::vector<Bytes>& extraMailboxes) {
     if (layout == 0) layout = unit.config().layout;
     RealisticUnit built = BuildRealisticUnit(layout);
     if (built.tables.empty()) return false;
@@ -1195,6 +1202,14 @@ bool LoadRealisticUnit(Unit& unit, int layout, int mailboxCapacity) {
             store->add(NumberOf(t.bytes.data() + at.number, at.numberWidth), t.bytes);
         }
         unit.setTable(t.id, t.key, std::move(t.bytes));
+    }
+    if (!extraMailboxes.empty()) {
+        const auto& at = vpcodec::MailboxLayoutFor(static_cast<unsigned char>(layout));
+        for (const Bytes& record : extraMailboxes) {
+            if (record.size() != MailboxRecordSize(layout)) return false;
+            store->add(NumberOf(record.data() + at.number, at.numberWidth), record);
+        }
+        store->publishAll(unit);
     }
     InstallMailboxHandlers(unit, layout, std::move(store));
     return true;

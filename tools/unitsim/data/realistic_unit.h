@@ -159,8 +159,11 @@ RealisticUnit BuildRealisticUnit(int layout);
 // Replaces the unit's tables by the realistic unit of its layout (or of the
 // given layout when not 0), maps the keyed records and installs the mailbox
 // write handlers, which hold at most `mailboxCapacity` mailboxes. False for an
-// unknown layout (the unit is left as it was).
-bool LoadRealisticUnit(Unit& unit, int layout = 0, int mailboxCapacity = kMailboxCapacity);
+// unknown layout (the unit is left as it was). `extraMailboxes`: records the
+// unit holds besides its own, as they are (for instance in the form a new
+// unit stores, NewUnitMailbox).
+bool LoadRealisticUnit(Unit& unit, int layout = 0, int mailboxCapacity = kMailboxCapacity,
+                       const std::vector<Bytes>& extraMailboxes = {});
 
 // Makes two of the loaded unit's mailboxes its manager mailboxes: classes of
 // service 63 and 64 (stored 62 and 63) in the keyed records and in the whole

@@ -230,9 +230,13 @@ bool CTabCustomServicePage::Reload() {
 
 void CTabCustomServicePage::RemoveMailboxes(const std::vector<uint32_t>& numbers) {
     if (numbers.empty()) return;
-    // The drawing resets its own operations (a page not loaded yet takes the
-    // cleaned tables when it loads); the working table forgets them too.
-    if (m_loaded) m_canvas->Canvas().ResetMailboxOperations(numbers);
+    // The drawing goes through the unit's record form, where the operations
+    // are reset as the unit's table is, and is drawn again from it: every
+    // node shows what the unit will hold (a key reset to no operation is no
+    // longer a key). A page not loaded yet takes the cleaned tables when it
+    // loads. A drawing that cannot be encoded resets its own operations.
+    if (m_loaded && !Rework([&](unsigned char* table) { PurgeCustomServiceReferences(table, numbers); }, false))
+        m_canvas->Canvas().ResetMailboxOperations(numbers);
     if (!m_table.empty()) PurgeCustomServiceReferences(m_table.data(), numbers);
 }
 
@@ -244,8 +248,8 @@ void CTabCustomServicePage::ExtendMailboxNumbers(int newLength, const std::strin
     });
 }
 
-void CTabCustomServicePage::Rework(const std::function<void(unsigned char* table)>& change) {
-    if (!m_loaded) return;  // the page takes the cleaned tables when it loads
+bool CTabCustomServicePage::Rework(const std::function<void(unsigned char* table)>& change, bool tellFailure) {
+    if (!m_loaded) return true;  // the page takes the cleaned tables when it loads
     // The nodes go through the unit's record form, where the shared clean-up
     // finds every operation that names a mailbox.
     std::vector<unsigned char> table = m_table, outside = m_outside;
@@ -253,15 +257,16 @@ void CTabCustomServicePage::Rework(const std::function<void(unsigned char* table
     if (!canvas.EncodeCustomServices(table, outside).ok()) {
         // The drawing cannot take the change: it keeps the references, and
         // the user is told so rather than left to find them.
-        if (radurad::MessageBoxService* boxes = m_doc.Services().messageBox)
+        if (radurad::MessageBoxService* boxes = m_doc.Services().messageBox; boxes && tellFailure)
             boxes->Show(schema::GetTranslatedText("IDMsgTabCustomServicePage_cpp3"), radurad::mb::kOk | radurad::mb::kIconWarning);
-        return;
+        return false;
     }
     const std::vector<unsigned char> before = table;
     change(table.data());
-    if (table == before) return;
+    if (table == before) return true;
     m_services->clear();
     canvas.DecodeCustomServices(table, outside);
+    return true;
 }
 
 QTreeWidgetItem* CTabCustomServicePage::RowOf(int number) const {

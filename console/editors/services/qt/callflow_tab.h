@@ -86,8 +86,9 @@ protected:
 private:
     QTreeWidgetItem* RowOf(int number) const;
     // Runs a clean-up of the unit's record form over the nodes; the canvas
-    // takes the result when it changed anything.
-    void Rework(const std::function<void(unsigned char* table)>& change);
+    // takes the result when it changed anything. False when the nodes cannot
+    // be encoded (the user is told so when `tellFailure`).
+    bool Rework(const std::function<void(unsigned char* table)>& change, bool tellFailure = true);
     void RowsSelected(bool centre);
 
     radurad::CRaduradDoc& m_doc;

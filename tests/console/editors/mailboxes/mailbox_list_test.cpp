@@ -3,7 +3,9 @@
 // special mailboxes, streams.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -180,6 +182,105 @@ TEST_F(MailboxList, ManagerMailboxesAreSetUp) {
               schema::GetTranslatedText("IDMessagemailboxparametersCpp02"));
     EXPECT_EQ(ValueAt(t1, "IDMailboxParam|IDMailboxExt"), "102");
 }
+
+// Records in the form a new unit stores them (every unused byte 0xFF, no
+// key-pad names), among them the two manager mailboxes: holding a mailbox
+// and letting it go unedited keeps its record byte for byte, the managers'
+// label and emptied extension never reach their records, and one edit
+// writes only the bytes of its own field.
+class MailboxListRawRecords : public ::testing::TestWithParam<int> {};
+
+TEST_P(MailboxListRawRecords, OnlyEditedFieldsReachTheRecord) {
+    const int layout = GetParam();
+    UnitHost host(layout);
+    host.setManagers("998", "999");
+    const vpcodec::MailboxLayout& at = vpcodec::MailboxLayoutFor(static_cast<unsigned char>(layout));
+    const size_t size = static_cast<size_t>(host.recordSize());
+    std::vector<uint8_t> table;
+    for (const auto& [number, first, last] : std::vector<std::array<std::string, 3>>{
+             {"998", "Message", "Manager"}, {"999", "System", "Manager"}, {"200", "Ann", "Raw"}}) {
+        const unitsim::Bytes r = unitsim::NewUnitMailbox(layout, number, first, last);
+        table.insert(table.end(), r.begin(), r.end());
+    }
+    // One of the unit's own mailboxes too, in the codec's form.
+    table.insert(table.end(), host.mailboxTable().begin(), host.mailboxTable().begin() + static_cast<long>(size));
+    const std::vector<uint8_t> original = table;
+    auto records = [&](CMailboxList& list) {
+        std::vector<uint8_t> all;
+        for (int i = 0; i < list.GetCount(); ++i)
+            all.insert(all.end(), list.GetParamsAt(i)->record, list.GetParamsAt(i)->record + size);
+        return all;
+    };
+    // Offsets of the bytes that differ, as "from-to" ranges of one record.
+    auto changed = [&](const std::vector<uint8_t>& got, int index) {
+        std::string out;
+        const size_t base = size * static_cast<size_t>(index);
+        for (size_t i = 0; i < size; ++i) {
+            if (got[base + i] == original[base + i]) continue;
+            size_t j = i;
+            while (j + 1 < size && got[base + j + 1] != original[base + j + 1]) ++j;
+            out += (out.empty() ? "" : " ") + std::to_string(i) + "-" + std::to_string(j);
+            i = j;
+        }
+        return out;
+    };
+    auto span = [](int from, int to) { return std::to_string(from) + "-" + std::to_string(to); };
+
+    {
+        CMailboxList list;
+        ASSERT_TRUE(list.LoadFromTable(table.data(), 4, Guidance(host)));
+        for (int i = 0; i < list.GetCount(); ++i) {
+            CMailboxRef ref = list.GetAt(i);
+            ASSERT_FALSE(ref.IsNull());
+            CMailboxRef again = list.GetAt(i);  // handed out twice, as the pages do
+        }
+        CMailboxRef mm = list.GetAt(0);
+        EXPECT_EQ(ValueAt(mm.GetParams()->tree[0], "IDMailboxParam|IDMailboxFName"),
+                  schema::GetTranslatedText("IDMessagemailboxparametersCpp01"));
+        EXPECT_EQ(ValueAt(mm.GetParams()->tree[0], "IDMailboxParam|IDMailboxExt"), "");
+        mm.Release();
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(changed(records(list), i), "") << "mailbox " << i;
+        EXPECT_EQ(list.GetFieldText(0, CMailboxList::kFirstName), "Message");
+        EXPECT_EQ(list.GetFieldText(0, CMailboxList::kExtension), "998");
+    }
+
+    struct Case {
+        const char* name;
+        int index;
+        std::function<void(CParametersTree&)> edit;
+        std::string expected;
+    };
+    auto set = [](const char* path, const char* value) {
+        return [=](CParametersTree& t) { ASSERT_TRUE(t.GetParameterDescriptorByID(path)->SetValue(value)); };
+    };
+    const Case cases[] = {
+        {"a first name", 2, set("IDMailboxParam|IDMailboxFName", "Zoe"),
+         span(at.firstName, at.firstName + 2) + " " + span(at.dtmfFirst, at.dtmfFirst + 1)},
+        {"an extension", 2, set("IDMailboxParam|IDMailboxExt", "345"),
+         span(at.extension, at.extension + 1)},
+        {"a class of service", 2, set("IDMailboxParam|IDMailboxCOS", "7"), span(at.cos, at.cos)},
+        {"a password", 3,
+         [](CParametersTree& t) { ASSERT_TRUE(mailboxes::SetMailboxPassword(t, "4321")); },
+         span(at.password, at.password + 1)},
+        {"the system manager's last name", 1, set("IDMailboxParam|IDMailboxLName", "Boss"),
+         span(at.lastName, at.lastName + 6) + " " + span(at.dtmfLast, at.dtmfLast + 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMailboxList list;
+        ASSERT_TRUE(list.LoadFromTable(table.data(), 4, Guidance(host)));
+        {
+            CMailboxRef ref = list.GetAt(c.index);
+            ASSERT_FALSE(ref.IsNull());
+            c.edit(ref.GetParams()->tree[0]);
+        }
+        const std::vector<uint8_t> after = records(list);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(changed(after, i), i == c.index ? c.expected : "") << "mailbox " << i;
+    }
+    EXPECT_TRUE(host.failures.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, MailboxListRawRecords, ::testing::Values(10, 20));
 
 TEST_F(MailboxList, StreamKeepsMailboxesInOrderWithFlagsCleared) {
     list.SetAllFlags(1, 1);

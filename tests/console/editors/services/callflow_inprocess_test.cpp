@@ -388,9 +388,11 @@ TEST_F(CallFlowInProcess, FollowsDeletedAndLengthenedMailboxes) {
                 resets.push_back({node->m_number, i, label.substr(0, label.find(':'))});
         }
     ASSERT_FALSE(resets.empty());
-    tab->RemoveMailboxes({static_cast<uint32_t>(std::stoul(gone))});
-    // A freed key shows its key alone, a freed reaction beside the grid its
-    // name, a freed row its caption; a kept operation is reset.
+    // The drawing's own reset (the page's way when the drawing cannot be
+    // encoded): a freed key shows its key alone and is no key any more, a
+    // freed reaction beside the grid its name, a freed row its caption; a
+    // kept operation is reset.
+    ASSERT_TRUE(Canvas().ResetMailboxOperations({static_cast<uint32_t>(std::stoul(gone))}));
     for (const Reset& r : resets) {
         CFunction* node = Canvas().FindNode(r.node);
         ASSERT_NE(node, nullptr);
@@ -409,6 +411,7 @@ TEST_F(CallFlowInProcess, FollowsDeletedAndLengthenedMailboxes) {
             expected = schema::FormatTranslatedText("IDMessageTabCustomServicePage_16", {e.caption});
         EXPECT_EQ(e.label, expected) << "node " << r.node << " entry " << r.entry;
         EXPECT_EQ(e.linked, 0);
+        if (menu && !aside) EXPECT_EQ(e.shown, 0) << "node " << r.node << " key " << r.entry;
         if (!menu || aside) {
             const auto& op = aside ? (menu ? static_cast<customservice::CMenuTransferFunction*>(node)->m_noInputOperation
                                     : r.entry == 6
@@ -435,6 +438,29 @@ TEST_F(CallFlowInProcess, FollowsDeletedAndLengthenedMailboxes) {
     EXPECT_EQ(after.size(), before.size() - static_cast<std::size_t>(std::count(before.begin(), before.end(), gone)));
     EXPECT_EQ(tab->serviceList()->topLevelItemCount(), static_cast<int>(Canvas().Nodes().size()));
     if (after.empty()) return;
+
+    // The page's way: the flow goes through the unit's record form and is
+    // drawn again from it, so every node shows what its encoding (the
+    // unit's table) holds.
+    const std::string second = after.front();
+    tab->RemoveMailboxes({static_cast<uint32_t>(std::stoul(second))});
+    std::fill(table.begin(), table.end(), 0xFF);
+    std::fill(outside.begin(), outside.end(), 0xFF);
+    ASSERT_TRUE(Canvas().EncodeCustomServices(table, outside).ok());
+    customservice::CCustomServiceEditor held;
+    ASSERT_TRUE(held.DecodeCustomServices(table, outside));
+    ASSERT_EQ(held.Nodes().size(), Canvas().Nodes().size());
+    for (const auto& node : Canvas().Nodes()) {
+        const CFunction* unit = held.FindNode(node->m_number);
+        ASSERT_NE(unit, nullptr);
+        for (std::size_t e = 0; e < node->m_entries.size(); ++e) {
+            EXPECT_EQ(node->m_entries[e].shown, unit->m_entries[e].shown) << node->m_number << "/" << e;
+            EXPECT_EQ(node->m_entries[e].label, unit->m_entries[e].label) << node->m_number << "/" << e;
+        }
+    }
+    const std::vector<std::string> left = MailboxParameters(Canvas());
+    EXPECT_EQ(std::count(left.begin(), left.end(), second), 0);
+    EXPECT_EQ(tab->serviceList()->topLevelItemCount(), static_cast<int>(Canvas().Nodes().size()));
     const std::size_t length = after.front().size();
     tab->ExtendMailboxNumbers(static_cast<int>(length) + 1);
     for (const std::string& number : MailboxParameters(Canvas())) EXPECT_EQ(number.size(), length + 1) << number;

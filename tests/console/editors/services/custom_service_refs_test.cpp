@@ -2,9 +2,11 @@
 // the operations that name them; longer numbers lengthen them.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "console/schema/schema_text.h"
 #include "console/tables/custom_service_refs.h"
 #include "core/foundation/bcd.h"
 
@@ -47,7 +49,32 @@ TEST(CustomServiceRefs, DeletedMailboxesResetEveryKindOfOperation) {
 
     EXPECT_EQ(PurgeCustomServiceReferences(t.bytes.data(), {}), 0);
     EXPECT_EQ(t.bytes, before);
-    EXPECT_EQ(PurgeCustomServiceReferences(t.bytes.data(), {123, 124}), 0);
+    std::vector<ClearedCustomServiceReference> cleared;
+    EXPECT_EQ(PurgeCustomServiceReferences(t.bytes.data(), {123, 124}, &cleared), 0);
+    // Each reset, listed where the node names it: service, kind, operation
+    // (0 the no-input or the kind's first one, keys from 1), mailbox and the
+    // operation it now has.
+    struct Reset {
+        int service;
+        unsigned char kind;
+        int operation;
+        uint32_t mailbox;
+        unsigned char now;
+    };
+    const Reset resets[] = {{1, 0, 1, 123, 3}, {1, 0, 6, 123, 0}, {1, 0, 11, 123, 4}, {2, 1, 1, 123, 3},
+                            {3, 3, 0, 123, 3}, {4, 4, 4, 123, 3}, {1, 0, 0, 124, 3}, {3, 3, 3, 124, 3}};
+    ASSERT_EQ(cleared.size(), std::size(resets));
+    for (size_t i = 0; i < cleared.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(cleared[i].service, resets[i].service);
+        EXPECT_EQ(cleared[i].kind, resets[i].kind);
+        EXPECT_EQ(cleared[i].operation, resets[i].operation);
+        EXPECT_EQ(cleared[i].mailbox, resets[i].mailbox);
+        EXPECT_EQ(cleared[i].now, resets[i].now);
+    }
+    const std::string key5 = DescribeClearedReference(cleared[1]);
+    EXPECT_NE(key5.find("123"), std::string::npos) << key5;
+    EXPECT_NE(key5.find(schema::GetTranslatedText("IDMessageFunctionCpp07")), std::string::npos) << key5;
 
     struct Case {
         int record, code, parameter;
