@@ -168,6 +168,9 @@ TEST_F(console_reports_PageWidgets, TheSchedulerCommandOpensTheSchedulerDialog) 
         }
         caption = dialog->windowTitle().toStdString();
         items = dialog->EditedTree().GetItemCount();
+        // A right click on its buttons opens no menu.
+        for (QPushButton* b : dialog->findChildren<QPushButton*>())
+            EXPECT_EQ(b->contextMenuPolicy(), Qt::PreventContextMenu) << b->text().toStdString();
         dialog->accept();
     });
     doc.SetModifiedFlag(false);
