@@ -82,6 +82,14 @@ void ScheduleLists::EndScheduledBackup(uint64_t serial) {
     if (m_backupsInProgress > 0) --m_backupsInProgress;
 }
 
+std::vector<uint64_t> ScheduleLists::PendingBackups() {
+    std::lock_guard lock(m_backupLock);
+    std::vector<uint64_t> serials;
+    for (const CBackupScheduleEntry& e : m_backups)
+        if (e.pending) serials.push_back(e.serial);
+    return serials;
+}
+
 int32_t ScheduleLists::BackupsInProgress() {
     std::lock_guard lock(m_backupLock);
     return m_backupsInProgress;

@@ -56,6 +56,9 @@ public:
     // pending and the count of runs in progress goes down.
     void EndScheduledBackup(uint64_t serial);
     int32_t BackupsInProgress();
+    // The serial numbers of the entries the runner has started and whose
+    // runs have not ended, in list order.
+    std::vector<uint64_t> PendingBackups();
     // The stored form of the list; loading replaces the list only when the
     // whole file could be read (ScheduleFileError otherwise).
     std::vector<uint8_t> SaveBackupSchedules();

@@ -1,4 +1,5 @@
 #include "console/schema/default_parameters.h"
+#include "console/schema/schema_text.h"
 
 #include <string>
 #include <vector>
@@ -87,7 +88,9 @@ void AddLimit(CParametersTree& tree, CParametersNode* row, int32_t id, const cha
     auto* d = new CParameterDescriptor();
     node->SetParameterDescriptor(d);
     d->SetID(id);
-    node->SetName(name, false);
+    std::string shown;
+    if (!schema::GetNodeNameText(id, shown)) shown = name;
+    node->SetName(shown, false);
     node->SetColor(0);
     d->SetGenericAttributes(64);
     d->SetProtocolAttributes(0);
@@ -107,7 +110,9 @@ void CDefaultParametersTree::DescribeParameters() {
         auto* d = new CParameterDescriptor();
         node->SetParameterDescriptor(d);
         d->SetID(r.id);
-        node->SetName(r.name, false);
+        std::string shown;
+        if (!schema::GetNodeNameText(r.id, shown)) shown = r.name;
+        node->SetName(shown, false);
         node->SetColor(0);
         d->SetGenericAttributes(r.generic);
         d->SetProtocolAttributes(0);

@@ -40,7 +40,11 @@ CParametersNode* BuildNodes(CParametersTree& tree, std::span<const NodeDef> rows
         auto* desc = new CParameterDescriptor();
         node->SetParameterDescriptor(desc);
         desc->SetID(row.id);
-        node->SetName(row.name, false);
+        // The name in the open language; the built-in English one when the
+        // language file has none (a later translation replaces either).
+        std::string name;
+        if (!GetNodeNameText(row.id, name)) name = row.name;
+        node->SetName(name, false);
         node->SetColor(0);
         desc->SetGenericAttributes(row.editor);
         desc->SetProtocolAttributes(0);

@@ -72,6 +72,14 @@ void RegisterSchemaIds(IQMORVMultilanguageEngine* engine) {
     RegisterSchemaIdsWithTrees();
 }
 
+bool GetNodeNameText(int32_t textId, std::string& out) {
+    IQMORVMultilanguageEngine* engine = MultilanguageEngine();
+    std::string text;
+    if (textId == 0 || !engine || engine->GetTextByNumber(textId, text) != mlengine::kOk) return false;
+    out = std::move(text);
+    return true;
+}
+
 std::string GetTranslatedText(const char* key) {
     std::string text;
     if (IQMORVMultilanguageEngine* engine = MultilanguageEngine()) {

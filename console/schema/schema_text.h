@@ -3,6 +3,7 @@
 // with it and with the parameter-tree library, and checked message formatting.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -36,6 +37,10 @@ void RegisterSchemaIdsWithTrees();
 // The text of a key in the current language; "*** <key> not found ***" when
 // there is no engine or no text.
 std::string GetTranslatedText(const char* key);
+
+// The name of a tree node of this text id in the current language; false
+// (out unchanged) when there is no engine or the language file has no text.
+bool GetNodeNameText(int32_t textId, std::string& out);
 
 // The key's text used as a printf-style format with the given arguments. A
 // translation whose placeholders do not fit the arguments gives the marker

@@ -84,6 +84,9 @@ void RetranslateServiceSettings(CServiceSettings& services) {
     CHolidaySettings& holidays = services.GetHolidays();
     for (int i = 0; i < holidays.GetCount(); ++i)
         if (CParametersTree* tree = holidays.GetTree(i)) tree->TranslateTree();
+    // The trees new routing entries are copied from.
+    for (CParametersTree* route : {&g_CallerIdRouteTemplate, &g_DidRouteTemplate, &g_PinRouteTemplate})
+        route->TranslateTree();
 }
 
 void RetranslateSystemParameters(CRaduradDoc& doc) {

@@ -17,6 +17,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <set>
 #include <QDir>
 #include <QLineEdit>
 #include <QMetaObject>
@@ -184,24 +185,42 @@ void RunScheduledBackup(CRaduradDoc& doc, uint64_t serial) {
     pending.emplace_back(&doc, serial);
     if (running) return;  // the run under way takes it next
     running = true;
-    while (!pending.empty()) {
+    // One question until the user says Yes: after it every entry that is
+    // pending then or falls due during the runs goes without asking. The
+    // runner's messages for entries taken here come later and find them
+    // handled.
+    bool agreed = false;
+    CRaduradDoc* current = &doc;
+    std::set<uint64_t> taken;
+    for (;;) {
+        if (pending.empty()) {
+            // Entries the runner started while a question or a run was up:
+            // their messages wait for the modal windows to close.
+            for (uint64_t s : current->Schedules().PendingBackups())
+                if (!taken.count(s)) pending.emplace_back(current, s);
+            if (pending.empty()) break;
+        }
         auto [d, s] = pending.front();
         pending.pop_front();
+        current = d;
         std::optional<CBackupScheduleEntry> entry;
         d->Schedules().WithBackupEntry(s, [&](CBackupScheduleEntry& e) { entry = e; });
         if (!entry) {
             d->Schedules().EndScheduledBackup(s);
             continue;
         }
+        if (!entry->pending) continue;  // taken by an earlier loop
+        taken.insert(s);
         QWidget* parent = QApplication::activeWindow();
         std::optional<int32_t> result;
         const auto started = std::chrono::steady_clock::now();
         if (!d->IsConnected()) {
             result = backup_entry_result::kFailed;
-        } else if (Box(parent, T("IDS_RaduradDoc_cpp_Bckp46") + entry->Description(), mb::kYesNo | mb::kIconQuestion) !=
-                   mb::kIdYes) {
+        } else if (!agreed && Box(parent, T("IDS_RaduradDoc_cpp_Bckp46") + entry->Description(),
+                                  mb::kYesNo | mb::kIconQuestion) != mb::kIdYes) {
             result = backup_entry_result::kCancelled;
         } else {
+            agreed = true;
             BackupRunRequest request;
             request.selection = entry->Selection();
             request.description = entry->Description();

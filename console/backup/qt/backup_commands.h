@@ -34,7 +34,8 @@ CBackupSelection& WizardSelection(CRaduradDoc& doc);
 // A backup schedule that the document's runner found due (message 1127): the
 // user is asked, the backup runs under the monitor, and the entry keeps the
 // result, the time taken and its next run. Runs that come due meanwhile wait
-// for the one under way.
+// for the one under way. The user is asked until one Yes; the entries pending
+// then and those arriving during the runs are taken without a question.
 void RunScheduledBackup(CRaduradDoc& doc, uint64_t serial);
 
 // A backup run under the monitor and its closing message (the completed and

@@ -1,8 +1,10 @@
 #include "console/controls/qt/ml_file_dialog_qt.h"
 
+#include "console/controls/qt/text_controls.h"
 #include "console/controls/qt/window_utils.h"
 #include "console/common/messages.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QLayout>
 #include <QScreen>
@@ -101,6 +103,10 @@ QtMLFileDialog::QtMLFileDialog(CMLFileDialog& logic, QWidget* parent) : QFileDia
         if (auto* grid = qobject_cast<QGridLayout*>(layout()))
             grid->addWidget(m_readOnly, grid->rowCount(), 0, 1, grid->columnCount());
     }
+
+    // Its labels and buttons open no context menu on a right click.
+    for (QLabel* label : findChildren<QLabel*>()) ::controls::PreventContextMenu(label);
+    for (QAbstractButton* button : findChildren<QAbstractButton*>()) ::controls::PreventContextMenu(button);
 }
 
 void QtMLFileDialog::accept() {

@@ -8,6 +8,7 @@
 #include <QScrollBar>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 class QAbstractScrollArea;
@@ -16,44 +17,52 @@ class QTabWidget;
 namespace controls {
 
 // Empties the dialog's combo box with the control id and adds the text of each
-// registered number in order; false when the dialog has no such combo box.
+// registered enumeration number in order (the marker text for a number the
+// language file lacks); false when the dialog has no such combo box.
 bool FillComboWithNumberedTexts(QWidget* dialog, int controlId, const std::vector<int>& numbers);
-// The text of one tab of a property sheet (a tab widget); false without the tab.
-bool SetPropertySheetTabText(QTabWidget* sheet, int index, const std::string& text);
+// The text of one tab of a property sheet: a tab widget, or a window whose tab
+// bar is its child (the console's sheets name theirs "SheetTabs"); false
+// without a tab bar or without the tab.
+bool SetPropertySheetTabText(QWidget* sheet, int index, const std::string& text);
 // Tabs 0, 1, 2 ... from the list; false at the first tab that is missing.
-bool SetPropertySheetTabTexts(QTabWidget* sheet, const std::vector<std::string>& texts);
+bool SetPropertySheetTabTexts(QWidget* sheet, const std::vector<std::string>& texts);
 
-// A right click on these shows no context menu (and none of their parents' either).
+// A right click on the widget opens no context menu, neither its own nor its
+// parents'. The controls below are made so; windows whose labels and buttons
+// Qt makes (the file dialog's) give them this.
+void PreventContextMenu(QWidget* widget);
+
+// Controls that show no context menu (and none of their parents' either).
 class NoContextMenuScrollBar : public QScrollBar {
 public:
-    using QScrollBar::QScrollBar;
-
-protected:
-    void contextMenuEvent(QContextMenuEvent* event) override;
+    template <class... A>
+    explicit NoContextMenuScrollBar(A&&... args) : QScrollBar(std::forward<A>(args)...) {
+        PreventContextMenu(this);
+    }
 };
 
 class NoContextMenuStatic : public QLabel {
 public:
-    using QLabel::QLabel;
-
-protected:
-    void contextMenuEvent(QContextMenuEvent* event) override;
+    template <class... A>
+    explicit NoContextMenuStatic(A&&... args) : QLabel(std::forward<A>(args)...) {
+        PreventContextMenu(this);
+    }
 };
 
 class NoContextMenuButton : public QPushButton {
 public:
-    using QPushButton::QPushButton;
-
-protected:
-    void contextMenuEvent(QContextMenuEvent* event) override;
+    template <class... A>
+    explicit NoContextMenuButton(A&&... args) : QPushButton(std::forward<A>(args)...) {
+        PreventContextMenu(this);
+    }
 };
 
 class NoContextMenuComboBox : public QComboBox {
 public:
-    using QComboBox::QComboBox;
-
-protected:
-    void contextMenuEvent(QContextMenuEvent* event) override;
+    template <class... A>
+    explicit NoContextMenuComboBox(A&&... args) : QComboBox(std::forward<A>(args)...) {
+        PreventContextMenu(this);
+    }
 };
 
 using CNoContextMenuScrollBar = NoContextMenuScrollBar;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "console/controls/models/text_ops.h"
 #include "console/schema/schema_text.h"
 #include "core/codec/timeframe.h"
 
@@ -294,7 +295,11 @@ std::optional<std::string> CheckDeviceValues(const NotificationDeviceValues& val
         return schema::FormatTranslatedText("AFX_IDP_PARSE_STRING_SIZE", {kMaxDialNumberChars});
     const NotificationRanges r = RangesForSystemType(systemType);
     auto range = [](int v, int lo, int hi) -> std::optional<std::string> {
-        if (v < lo || v > hi) return schema::FormatTranslatedText("AFX_IDP_PARSE_RANGE_UINT", {lo, hi});
+        // Compared as unsigned numbers: a negative value lies above any range.
+        controls::DataExchange dx;
+        controls::DDV_TranslatedMinMaxUInt(dx, static_cast<unsigned>(v), static_cast<unsigned>(lo),
+                                           static_cast<unsigned>(hi));
+        if (dx.failed) return dx.message;
         return std::nullopt;
     };
     if (auto m = range(values.retries, r.retriesMin, r.retriesMax)) return m;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "console/controls/models/text_ops.h"
 #include "console/schema/schema_text.h"
 #include "console/schema/validate_params.h"
 #include "outside/templates/paramtree.h"
@@ -37,9 +38,14 @@ std::optional<std::string> CheckKeyValue(int operation, const std::string& value
         case 1:
             if (auto m = v.CheckNoLeadingZero(value, nullptr)) return m->text;
             return std::nullopt;
-        case 4:
+        case 4: {
             if (value.empty() || number(1, 100)) return std::nullopt;
-            return schema::FormatTranslatedText("AFX_IDP_PARSE_RANGE_INT", {1, 100});
+            // Not a number of at most four digits within 1 to 100: the
+            // translated range text.
+            controls::DataExchange dx;
+            controls::DDV_TranslatedMinMaxInt(dx, 0, 1, 100);
+            return dx.message;
+        }
         case 6:
             if (number(1, 4)) return std::nullopt;
             return schema::GetTranslatedText("IDNewMessagePersCustServDlg08");

@@ -182,6 +182,8 @@ public:
     // document is marked modified. Nothing without a document.
     void OnReportScheduler();
     void SetScheduleAreaChoosers(ScheduleAreaChoosers choosers) { m_choosers = std::move(choosers); }
+    // The boxes the page shows its messages in (the area's dialogs use them too).
+    radurad::MessageBoxService* MessageBoxes() const { return m_boxes; }
     // Whether the printer chooser offers an item: not the folder itself nor
     // its "Add Printer" item.
     static bool IsSelectablePrinter(const std::string& displayName);

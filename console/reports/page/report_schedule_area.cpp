@@ -481,6 +481,7 @@ void CTabReportPage::OnApplyScheduleChange(const std::vector<int>& rows, int mar
     }
     ScheduleAreaControls::Row& shown = m_area.rows[static_cast<size_t>(row)];
     shown.report = schedule.texts[kReportName];
+    shown.description = schedule.GetDescription();
     shown.destination = DestinationOf(schedule);
     if (schedule.firstWord != 0) shown.checked = true;
     m_schedules[static_cast<size_t>(row)] = schedule;

@@ -6,7 +6,12 @@
 #include "console/document/raduraddoc.h"
 #include "console/reports/qt/criteria_dialog_widget.h"
 #include "console/common/qt/dialog_helpers.h"
+#include "console/reports/qt/mailserver_dialog.h"
+#include "console/reports/qt/printer_browser.h"
 #include "console/reports/qt/sched_dialog.h"
+#include "console/controls/models/ml_file_dialog.h"
+#include "console/common/messages.h"
+#include "console/text/text_lookup.h"
 #include "console/shell/qt/page_registry.h"
 #include "console/shell/qt/view_widget.h"
 #include "console/common/shell_text.h"
@@ -77,9 +82,30 @@ ReportPageWidget::ReportPageWidget(std::unique_ptr<CTabReportPage> logic, QWidge
     body()->addWidget(m_area, 1);
 
     CTabReportPage& page = this->logic();
-    // The schedule area's scheduler command edits the tree in its dialog,
-    // opened without a parent.
+    // The schedule area's choosers: the printer browser, the save-file
+    // dialog of the export file and the mail server dialog over the page;
+    // the scheduler command edits the tree in its dialog, opened without a
+    // parent.
     ScheduleAreaChoosers choosers;
+    choosers.choosePrinter = [this]() -> std::string {
+        CBrowseForPrinter browser(this);
+        browser.SetRoot("Printers");
+        browser.SetFilter(&CTabReportPage::IsSelectablePrinter);
+        browser.prompt = text::GetSectionText("REPORTS.Schedule", "IDSchedulePrinterMessage");
+        if (browser.exec() != QDialog::Accepted) return {};
+        return browser.GetSelectedName();
+    };
+    choosers.chooseExportFile = [this]() -> std::string {
+        const std::string filter = text::GetSectionText("REPORTS.Schedule", "IDScheduleFileTypesFilter");
+        ::text::CMLFileDialog dialog(false, "pdf", {}, ::text::ofn::kHideReadOnly | ::text::ofn::kOverwritePrompt,
+                                     filter);
+        if (dialog.DoModal() != radurad::mb::kIdOk) return {};
+        return dialog.GetPathName();
+    };
+    choosers.emailServerSettings = [this]() {
+        CEmailServerDlg dialog(this, this->logic().MessageBoxes());
+        dialog.exec();
+    };
     choosers.reportScheduler = [](CParametersTree& tree, const std::string& captionSuffix) {
         CReportSchedulerDlg dialog;
         dialog.EditedTree() = tree;

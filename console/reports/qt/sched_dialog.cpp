@@ -4,8 +4,10 @@
 #include "console/controls/models/param_tree_model.h"
 #include "console/controls/qt/param_tree_view.h"
 #include "console/controls/qt/folder_chooser.h"
+#include "console/controls/qt/text_controls.h"
 #include "console/common/shell_text.h"
 
+#include <QAbstractButton>
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -34,6 +36,8 @@ CReportSchedulerDlg::CReportSchedulerDlg(QWidget* parent) : QDialog(parent) {
     buttons->button(QDialogButtonBox::Ok)->setText(Q(radurad::TS(kSection, "IDOK")));
     buttons->button(QDialogButtonBox::Cancel)->setText(Q(radurad::TS(kSection, "IDCANCEL")));
     buttons->button(QDialogButtonBox::Help)->setText(Q(radurad::TS(kSection, "IDHELP")));
+    // Its buttons open no context menu on a right click.
+    for (QAbstractButton* b : buttons->buttons()) ::controls::PreventContextMenu(b);
     connect(buttons, &QDialogButtonBox::accepted, this, &CReportSchedulerDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CReportSchedulerDlg::reject);
     auto* layout = new QVBoxLayout(this);

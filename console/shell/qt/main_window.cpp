@@ -670,9 +670,11 @@ QLabel* MainWindow::pane(int index) const {
 }
 
 void MainWindow::ApplyLanguage() {
-    m_frame.SetConnectionState(m_frame.GetConnectionState());
     TranslateBars();
     TranslateMenus();
+    // The menu translation gave the connect command the menu's text; the
+    // state shows what the command does now in menu, bar and pane.
+    m_frame.SetConnectionState(m_frame.GetConnectionState());
     // The standard edit commands take their menu texts and status prompts
     // from the language file's string table.
     ::controls::SetupEditCommandTexts();
@@ -692,14 +694,30 @@ void MainWindow::TranslateMenus() {
     if (m_windowMenu) m_windowMenu->setTitle(q(T("IDMessageMainFrmCpp01")));
 }
 
+namespace {
+
+// The tool bar text (and tool tip, and menu text when given) of a command's
+// item in the command profile, applied to its actions. The item is what a
+// later menu or bar translation applies again, so the texts are kept there.
+void SetCommandItemTexts(int id, const std::string& barText, const std::string* tip,
+                         const std::string* menuText = nullptr) {
+    text::CommandManager& commands = text::CommandManager::instance();
+    text::CommandItem& item = commands.CmdAllocPtr(commands.AppProfile(), id);
+    item.toolbarText = barText;
+    if (tip) item.tooltip = *tip;
+    if (menuText) item.menuText = *menuText;
+    item.changed();
+}
+
+}  // namespace
+
 void MainWindow::TranslateBars() {
     text::TranslateToolBar(m_mainBar, "TOOLBAR.IDR_MAINFRAME");
     const std::string connectText =
         T(m_frame.GetConnectionState() == 0 ? "IDMessageMainFrmCpp11" : "IDMessageMainFrmCpp06");
-    action(cmd::kConnect)->setToolTip(q(connectText));
-    action(cmd::kConnect)->setIconText(q(connectText));
-    action(cmd::kGoBack)->setIconText(q(T("IDMessageMainFrmCpp07")));
-    action(cmd::kGoForward)->setIconText(q(T("IDMessageMainFrmCpp08")));
+    SetCommandItemTexts(static_cast<int>(cmd::kConnect), connectText, &connectText);
+    SetCommandItemTexts(static_cast<int>(cmd::kGoBack), T("IDMessageMainFrmCpp07"), nullptr);
+    SetCommandItemTexts(static_cast<int>(cmd::kGoForward), T("IDMessageMainFrmCpp08"), nullptr);
     text::TranslateToolBar(m_utilityBar, "TOOLBAR.IDR_UTILITY");
     m_selectionBar->ApplyTexts();
     text::TranslateCommandText(cmd::kUtilityBar, "View.UtilityBar");
@@ -727,11 +745,10 @@ void MainWindow::ShowConnectionState(int iconId, const std::string& paneText, co
                                      bool acceptDrops) {
     m_stateIcon->setPixmap(StateIcon(iconId));
     pane(0)->setText(q(paneText));
-    if (QAction* a = action(cmd::kConnect)) {
+    if (action(cmd::kConnect)) {
         // The menu says what the command does now, as the tool bar does.
-        a->setText(QStringLiteral("&") + q(commandText));
-        a->setIconText(q(commandText));
-        a->setToolTip(q(commandText));
+        const std::string menuText = "&" + commandText;
+        SetCommandItemTexts(static_cast<int>(cmd::kConnect), commandText, &commandText, &menuText);
     }
     m_acceptDrops = acceptDrops;
 }

@@ -1,6 +1,7 @@
 #include "console/shell/qt/vm_property_sheet.h"
 
 #include "console/common/shell_text.h"
+#include "console/controls/qt/text_controls.h"
 #include "console/text/qt/qt_translate.h"
 
 #include <QCloseEvent>
@@ -80,7 +81,7 @@ CVMPropertySheet::CVMPropertySheet(const QString& caption, QWidget* parent, int 
         text::SetControlId(b, id);
         b->setAutoDefault(false);
         // No context menu over the sheet's own buttons.
-        b->setContextMenuPolicy(Qt::PreventContextMenu);
+        ::controls::PreventContextMenu(b);
         connect(b, &QPushButton::clicked, this, [this, id] { OnButton(id); });
         m_buttonRow->addWidget(b);
         m_buttons[id] = b;

@@ -889,6 +889,92 @@ TEST_F(console_backupProgram, ScheduleDueThisMinuteRunsByItself) {
     Document()->SaveBackupSchedules();
 }
 
+// Two schedules due in the same minute, and a third falling due while the
+// first runs, give one question: after its Yes the others run without one.
+TEST_F(console_backupProgram, SchedulesDueTogetherOrDuringARunAskOnce) {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    if (tm.tm_sec >= 40) {  // all three runs inside this minute
+        WaitFor([] { return false; }, (61 - tm.tm_sec) * 1000);
+        now = std::time(nullptr);
+        localtime_r(&now, &tm);
+    }
+    radurad::CBackupSelection selection;
+    selection.folder = dir.string();
+    selection.flags[2] = 1;
+    auto entry = [&](const char* description, int hour) {
+        radurad::CBackupScheduleEntry e;
+        e.SetDescription(description);
+        e.SetSelection(selection);
+        e.SetResultCode(3);  // not run yet
+        e.SetSchedule(radurad::BackupSchedule::kDaily, {}, radurad::MakeScheduleTime(1899, 12, 30, hour, tm.tm_min),
+                      0);
+        return e;
+    };
+    const std::string question = ::text::GetTranslatedText("IDS_RaduradDoc_cpp_Bckp46");
+    const std::string offline = ::text::GetTranslatedText("IDNewMessageLineOFLNAndRestore00");
+    auto box = [](const std::string& text) {
+        return [text](QWidget* w) {
+            auto* b = qobject_cast<QMessageBox*>(w);
+            return b && b->text().toStdString().rfind(text, 0) == 0;
+        };
+    };
+    auto monitor = [](QWidget* w) { return qobject_cast<radurad::BackupMonitorDialog*>(w) != nullptr; };
+    uint64_t later = 0;
+    bool laterPending = false;
+    OnNextModalThat(box(question), Accept);
+    OnNextModalThat(box(offline), Accept);
+    OnNextModalThat(monitor, [&](QWidget*) {
+        // The third schedule falls due while the first runs.
+        Document()->Schedules().WithBackupEntry(later, [&](radurad::CBackupScheduleEntry& e) {
+            e.SetSchedule(radurad::BackupSchedule::kDaily, {},
+                          radurad::MakeScheduleTime(1899, 12, 30, tm.tm_hour, tm.tm_min), 0);
+        });
+        laterPending = WaitFor(
+            [&] {
+                bool pending = false;
+                Document()->Schedules().WithBackupEntry(
+                    later, [&](radurad::CBackupScheduleEntry& e) { pending = e.pending != 0; });
+                return pending;
+            },
+            10000);
+    });
+    for (int run = 0; run < 2; ++run) {
+        OnNextModalThat(box(offline), Accept);
+        OnNextModalThat(monitor, [](QWidget*) {});
+    }
+    later = Document()->Schedules().AddBackupSchedule(entry("Schedule_Later", (tm.tm_hour + 2) % 24));
+    const uint64_t first = Document()->Schedules().AddBackupSchedule(entry("Schedule_First", tm.tm_hour));
+    const uint64_t second = Document()->Schedules().AddBackupSchedule(entry("Schedule_Second", tm.tm_hour));
+    if (!Document()->SchedulerRunning()) Document()->StartScheduler();
+    ASSERT_TRUE(WaitFor([&] { return History().size() == 3; }, 40000)) << History().size();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(laterPending) << "the third schedule fell due during the first run";
+    int questions = 0;
+    for (const std::string& shown : Boxes())
+        if (shown.rfind(question, 0) == 0) ++questions;
+    EXPECT_EQ(questions, 1);
+    // Every entry has its result, and the runner's messages for the two taken
+    // without a question end nothing twice.
+    for (uint64_t serial : {first, second, later}) {
+        uint32_t result = 99;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                Document()->Schedules().WithBackupEntry(serial,
+                                                        [&](radurad::CBackupScheduleEntry& e) { result = e.ResultCode(); });
+                return result == 0;
+            },
+            5000))
+            << serial << " " << result;
+    }
+    ASSERT_TRUE(WaitFor([&] { return Document()->Schedules().BackupsInProgress() == 0; }, 5000));
+    EXPECT_TRUE(Document()->Schedules().PendingBackups().empty());
+    for (const radurad::BackupHistoryRecord& r : History()) EXPECT_EQ(r.result, "Completed");
+    Document()->Schedules().ClearBackupSchedules();
+    Document()->SaveBackupSchedules();
+}
+
 }  // namespace
 
 namespace {

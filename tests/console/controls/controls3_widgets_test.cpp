@@ -9,6 +9,9 @@
 #include <QScrollBar>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QAbstractButton>
+#include <QLabel>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBrowser>
@@ -25,6 +28,7 @@
 #include "console/controls/qt/check_list_ctrl.h"
 #include "console/controls/qt/column_chooser_dialog.h"
 #include "console/controls/qt/custom_file_dialog.h"
+#include "console/controls/qt/ml_file_dialog_qt.h"
 #include "console/controls/qt/html_view.h"
 #include "console/controls/qt/popup_menu.h"
 #include "console/controls/qt/quick_search_edit.h"
@@ -244,6 +248,29 @@ TEST_F(ControlsWindows, TextHelpersAndControlsWithoutContextMenu) {
     EXPECT_TRUE(SetPropertySheetTabTexts(&sheet, {}));
     EXPECT_FALSE(SetPropertySheetTabTexts(&sheet, {"1", "2", "3"}));
     EXPECT_FALSE(SetPropertySheetTabText(&sheet, -1, "x"));
+    // A console sheet: a window whose tab bar is its child "SheetTabs".
+    QWidget consoleSheet;
+    auto* sheetTabs = new QTabBar(&consoleSheet);
+    sheetTabs->setObjectName("SheetTabs");
+    sheetTabs->addTab("Mailbox");
+    sheetTabs->addTab("Class");
+    EXPECT_TRUE(SetPropertySheetTabText(&consoleSheet, 1, "Class of service 3"));
+    EXPECT_EQ(sheetTabs->tabText(1), "Class of service 3");
+    EXPECT_FALSE(SetPropertySheetTabText(&consoleSheet, 2, "x"));
+    QWidget noTabs;
+    EXPECT_FALSE(SetPropertySheetTabText(&noTabs, 0, "x"));
+
+    // The translated file dialog: a right click on its labels and buttons
+    // (Qt's own) opens no menu.
+    text::CMLFileDialog fileLogic(false, "txt");
+    text::QtMLFileDialog fileDialog(fileLogic);
+    int prevented = 0;
+    for (QWidget* w : fileDialog.findChildren<QWidget*>())
+        if (qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w)) {
+            EXPECT_EQ(w->contextMenuPolicy(), Qt::PreventContextMenu) << w->objectName().toStdString();
+            ++prevented;
+        }
+    EXPECT_GT(prevented, 4);
 
     struct Parent : QWidget {
         int menus = 0;

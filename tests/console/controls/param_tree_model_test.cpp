@@ -201,7 +201,7 @@ TEST_F(controlsParamTreeModel, ExportAndLookup) {
     EXPECT_EQ(model.GetChildN(global, 0), model.FindChildByTextId(global, "IDFlashTime"));
     EXPECT_EQ(model.GetNextSiblingN(global, 0), global);
     EXPECT_FALSE(model.GetNextSiblingN(global, 99).isValid());
-    EXPECT_EQ(model.FindItemByLabelPath("Global Parameters"), global);
+    EXPECT_EQ(model.FindItemByLabelPath(model.GetItemNode(global)->GetName().str()), global);
     EXPECT_EQ(model.FindItemByNode(model.GetItemNode(global)), global);
     int visited = 0;
     EXPECT_TRUE(model.ForEachItem({}, [&](const QModelIndex&, CParametersNode*) { return ++visited > 0; }));

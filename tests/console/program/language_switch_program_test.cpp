@@ -6,9 +6,12 @@
 // language's node names and choice texts.
 #include "tests/console/program/inprocess_console.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -33,6 +36,10 @@
 #include "console/controls/models/param_tree_model.h"
 #include "console/controls/qt/param_tree_view.h"
 #include "console/editors/ports/qt/port_trunk_page_widget.h"
+#include "console/editors/mailboxes/qt/mailbox_sheet.h"
+#include "console/controls/qt/grid_view.h"
+#include "console/shell/qt/main_window.h"
+#include "console/text/text_lookup.h"
 #include "console/editors/timeframes/qt/time_frame_dialog.h"
 #include "console/editors/timeframes/time_frame.h"
 #include "core/foundation/coretext.h"
@@ -52,21 +59,19 @@ bool Marked(const std::string& text) {
     return text.rfind(kMark, 0) == 0;
 }
 
-// The English source with every node name, choice text, language name and
-// numbered name marked (the two code lines name another language).
+// The English source with every text marked (the two code lines name
+// another language).
 std::string MarkedLanguage(const std::string& english) {
     std::istringstream in(english);
     std::ostringstream out;
-    std::string line, section;
+    std::string line;
     while (std::getline(in, line)) {
         if (line.rfind("LANGUAGE_CODE", 0) == 0) line = "LANGUAGE_CODE\t7";
         if (line.rfind("SUBLANGUAGE_CODE", 0) == 0) line = "SUBLANGUAGE_CODE\t1";
-        if (!line.empty() && line[0] == '[') section = line;
         const size_t tab = line.find('\t');
         if (!line.empty() && line[0] != ';' && line[0] != '[' && tab != std::string::npos) {
             const std::string key = line.substr(0, tab);
-            const bool mark = section == "[PARAMETERS]" || section == "[PARAMETERS.ENUM]" || section == "[LANGUAGES]" ||
-                              key.rfind("IDNewMessage", 0) == 0 || key.rfind("IDTrukPortParams", 0) == 0;
+            const bool mark = key != "LANGUAGE_CODE" && key != "SUBLANGUAGE_CODE";
             const size_t text = line.find_first_not_of('\t', tab);
             if (mark && text != std::string::npos) line.insert(text, kMark);
         }
@@ -92,6 +97,36 @@ int UnmarkedNodes(CParametersTree& tree, std::string* first) {
         }
     }
     return count;
+}
+
+// The node names shown by the window's parameter trees that are not marked
+// (each with the tree's object name), at most a few.
+std::vector<std::string> UnmarkedShown(QWidget* window) {
+    std::vector<std::string> out;
+    for (auto* tree : window->findChildren<controls::CParametersTreeCtrl*>()) {
+        controls::CParametersTreeModel* model = tree->TreeModel();
+        if (!model) continue;
+        model->ForEachItem(QModelIndex(), [&](const QModelIndex&, CParametersNode* n) {
+            if (n && n->GetParameterDescriptor() && (*n)->GetID() != 0 && !Marked(n->GetName().str()) &&
+                out.size() < 5)
+                out.push_back(tree->objectName().toStdString() + ": " + n->GetName().str());
+            return true;
+        });
+    }
+    return out;
+}
+
+// The node of a tree with this text id (null: none).
+CParametersNode* NodeWithId(CParametersTree& tree, int32_t id) {
+    std::vector<CParametersNode*> stack;
+    for (CParametersNode* n = tree.GetRootItem(); n; n = tree.GetNextSiblingItem(n)) stack.push_back(n);
+    while (!stack.empty()) {
+        CParametersNode* n = stack.back();
+        stack.pop_back();
+        if (n->GetParameterDescriptor() && (*n)->GetID() == id) return n;
+        for (CParametersNode* c = tree.GetChildItem(n); c; c = tree.GetNextSiblingItem(c)) stack.push_back(c);
+    }
+    return nullptr;
 }
 
 std::string EnumText(CParametersTree& tree, const char* path, int index) {
@@ -239,6 +274,85 @@ TEST_F(console_programLanguageSwitch, TreesAndLaterMailboxesShowTheNewLanguage) 
         first.clear();
         EXPECT_EQ(UnmarkedNodes(held.GetParams()->tree[0], &first), 0) << "mailbox held: " << first;
     }
+}
+
+// Every parameter-tree page, and the mailbox sheet, shows the node names of
+// the language file: in English after the start, in the marked language
+// after a switch and after a start in it (the trees built anew then).
+TEST_F(console_programLanguageSwitch, EveryTreePageShowsTheLanguagesNodeNames) {
+    radurad::CRaduradDoc* doc = Document();
+    ASSERT_NE(doc, nullptr);
+    // The names of the English file, not the trees' built-in ones.
+    ASSERT_NE(doc->Sets().Security(), nullptr);
+    CParametersNode* admin = NodeWithId(doc->Sets().Security()->GetTree(), 627);
+    ASSERT_NE(admin, nullptr);
+    EXPECT_EQ(admin->GetName().str(), "Admin");
+    ASSERT_NE(doc->Sets().Hardware(), nullptr);
+    CParametersNode* compress = NodeWithId(*doc->Sets().Hardware(), 595);
+    ASSERT_NE(compress, nullptr);
+    EXPECT_EQ(compress->GetName().str(), "Compress mode");
+
+    const int32_t pages[] = {radurad::page::kClassesOfService, radurad::page::kPortsTrunks,
+                             radurad::page::kServiceSettings,  radurad::page::kSystemParameters,
+                             radurad::page::kHardware,         radurad::page::kSecurity};
+    auto walk = [&](const char* when) {
+        for (int32_t page : pages) {
+            ASSERT_TRUE(ShowPage(page)) << when << " page " << page;
+            ASSERT_TRUE(WaitIdle());
+            QWidget* shown = CurrentPageWidget();
+            ASSERT_NE(shown, nullptr);
+            const std::vector<std::string> unmarked = UnmarkedShown(shown);
+            EXPECT_TRUE(unmarked.empty()) << when << " page " << page << ": " << unmarked.front();
+            // The texts the grids build from node names (the routing list's
+            // transfer column, the holidays' service column).
+            for (auto* grid : shown->findChildren<controls::CGridListCtrl*>()) {
+                const QAbstractItemModel* m = grid->model();
+                if (!m) continue;
+                for (int r = 0; r < m->rowCount(); ++r)
+                    for (int c = 0; c < m->columnCount(); ++c) {
+                        const std::string cell = m->data(m->index(r, c)).toString().toStdString();
+                        if (cell.find(": ") != std::string::npos)
+                            EXPECT_TRUE(Marked(cell)) << when << " " << grid->objectName().toStdString() << ": " << cell;
+                    }
+            }
+            ASSERT_TRUE(PressPageButton("ID_PAGE_CANCEL"));
+            ASSERT_TRUE(WaitIdle());
+        }
+        // The mailbox sheet of a mailbox held by the document.
+        CMailboxList& list = Document()->Groups().Mailboxes();
+        if (list.GetCount() == 0) return;
+        _MailboxParams* held = list.GetAt(0).GetParams();
+        ASSERT_NE(held, nullptr);
+        std::vector<std::string> unmarked = {"(no sheet)"};
+        OnNextModal([&](QWidget* sheet) {
+            unmarked = UnmarkedShown(sheet);
+            qobject_cast<QDialog*>(sheet)->reject();
+        });
+        mailboxes::RunMailboxPropertySheet(&Window(), *Document(), *held);
+        EXPECT_TRUE(unmarked.empty()) << when << " mailbox sheet: " << unmarked.front();
+    };
+
+    SwitchToMarked();
+    walk("after the switch");
+    RestartConsole();
+    ASSERT_TRUE(WaitIdle());
+    walk("after a start in the language");
+}
+
+// On line, the tool bar's connect button says what it does after a switch:
+// disconnect.
+TEST_F(console_programLanguageSwitch, TheConnectButtonSaysDisconnectAfterASwitch) {
+    ASSERT_EQ(Window().frame().GetConnectionState(), 0);
+    SwitchToMarked();
+    QAction* connect = Window().action(radurad::cmd::kConnect);
+    ASSERT_NE(connect, nullptr);
+    const QString disconnect = QString::fromStdString(::text::GetTranslatedText("IDMessageMainFrmCpp11"));
+    EXPECT_EQ(connect->iconText(), disconnect);
+    EXPECT_EQ(connect->toolTip(), disconnect);
+    auto* button = qobject_cast<QToolButton*>(Window().mainToolBar()->widgetForAction(connect));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), disconnect);
+    EXPECT_TRUE(connect->text().contains(disconnect)) << connect->text().toStdString();
 }
 
 // The core library's tables follow the language: the day names of the

@@ -274,6 +274,13 @@ TEST_F(console_programSystemDialogs, TheMaintenanceStartSurvivesARefusedSendAndT
     Refuse(0, 27, true);
     bool done = false;
     On<syspages::MaintenanceDialog>([&](syspages::MaintenanceDialog* d) {
+        // Both choices list enable and disable, the texts of enumerations 105 and 106.
+        for (QComboBox* choice : {d->maintenanceMode(), d->findChild<QComboBox*>("standbyMode")}) {
+            ASSERT_NE(choice, nullptr);
+            ASSERT_EQ(choice->count(), 2);
+            EXPECT_EQ(choice->itemText(0).toStdString(), ::text::GetEnumTextByNumber(105));
+            EXPECT_EQ(choice->itemText(1).toStdString(), ::text::GetEnumTextByNumber(106));
+        }
         d->maintenanceMode()->setCurrentIndex(0);
         d->startTime()->setFocus();
         d->startTime()->setTime(QTime(3, 45));

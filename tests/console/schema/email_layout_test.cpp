@@ -79,8 +79,8 @@ TEST(schemaEmailLayout, MainTreeInEitherLayout) {
     }
     // schemadump's view of the grouped tree shows the groups.
     const std::string dump = schema::DumpTree(grouped);
-    EXPECT_NE(dump.find("POP Server Address"), std::string::npos);
-    EXPECT_NE(dump.find("SMTP Server"), std::string::npos);
+    EXPECT_NE(dump.find(Text("IDSEmPOPServerName")), std::string::npos);
+    EXPECT_NE(dump.find(Text("IDSEmSMTPGroup")), std::string::npos);
 
     EXPECT_EQ(schema::EmailLayoutForTable(10), EmailLayout::kFlat);
     EXPECT_EQ(schema::EmailLayoutForTable(11), EmailLayout::kFlat);

@@ -93,7 +93,7 @@ TEST(schemaTrees, MainTreeTopLevelIsTheRecordOrder) {
     EXPECT_EQ(ChildIds(tree, NodeAt(tree, "IDTransferOutside")),
               (std::vector<int32_t>{322, 621, 445, 326, 327, 328, 329}));
     EXPECT_EQ(ChildIds(tree, NodeAt(tree, "IDTransferOutside|IDCIDModifTblNo3")), (std::vector<int32_t>{446, 333}));
-    EXPECT_EQ(NodeAt(tree, "IDTransferOutside|IDCIDModifTblNo3")->GetName().str(), "Caller-ID Modify Table No. 3");
+    EXPECT_EQ(NodeAt(tree, "IDTransferOutside|IDCIDModifTblNo3")->GetName().str(), Text("IDCIDModifTblNo3"));
     EXPECT_EQ(IdOf(tree.GetChildItem(tree.GetRootItem())), 505);
     EXPECT_EQ(IdOf(tree.GetChild(NodeAt(tree, "IDPBXParams|IDPBXEnv"), 2)), 373);
     // System Guidance stands last, after the four integers.
@@ -229,16 +229,16 @@ TEST(schemaTrees, VpsPortAndTranslationTables) {
     CParametersNode* last = NodeAt(vps, "IDExtNoVPSPort|IDPbxExtNoOfVPSPort_24");
     ASSERT_NE(last, nullptr);
     EXPECT_EQ(IdOf(last), 366);
-    EXPECT_EQ(last->GetName().str(), "Port 24 (2-5 digits)");
+    EXPECT_EQ(last->GetName().str(), Text("IDPbxExtNoOfVPSPort_24"));
     EXPECT_EQ(last->GetParameterDescriptor()->GetMaxTextLen(), 5);
     EXPECT_EQ(IdOf(vps.GetChildItem(vps.GetRootItem())), 343);
-    EXPECT_EQ(vps.GetChildItem(vps.GetRootItem())->GetName().str(), "Port 1 (2-5 digits)");
+    EXPECT_EQ(vps.GetChildItem(vps.GetRootItem())->GetName().str(), Text("IDPbxExtNoOfVPSPort_1"));
 
     CTranslationTablesTree tables;
     std::vector<int32_t> roots = ChildIds(tables, tables.GetRootItem());
     EXPECT_EQ(roots, (std::vector<int32_t>{453, 454, 455, 456, 457, 458, 459, 460}));
     CParametersNode* t8 = NodeAt(tables, "IDTransTbl|IDTranslationTable8");
-    EXPECT_EQ(t8->GetName().str(), "Translation Table (Table 8)");
+    EXPECT_EQ(t8->GetName().str(), Text("IDTranslationTable8"));
     EXPECT_EQ(ChildIds(tables, t8), (std::vector<int32_t>{391, 392}));
     EXPECT_EQ(tables.GetChildItem(t8)->GetParameterDescriptor()->GetMaxTextLen(), 20);
 }
@@ -257,13 +257,11 @@ TEST(schemaTrees, HardwareTreeShape) {
     int n = 1;
     for (CParametersNode* port = tree.GetChildItem(ports); port; port = tree.GetNextSiblingItem(port), ++n) {
         EXPECT_EQ(IdOf(port), 570 + n);
-        char name[32];
-        std::snprintf(name, sizeof name, "Port #%02d", n);
-        EXPECT_EQ(port->GetName().str(), name);
+        EXPECT_EQ(port->GetName().str(), Text(("IDPortParams_" + std::to_string(n)).c_str()));
         EXPECT_EQ(port->GetStyle(), 0u);
     }
     EXPECT_EQ(IdOf(NodeAt(tree, "IDEditAllPorts|IDPortParams_9")), 579);
-    EXPECT_EQ(NodeAt(tree, "IDEditAllPorts|IDPortParams_10")->GetName().str(), "Port #10");
+    EXPECT_EQ(NodeAt(tree, "IDEditAllPorts|IDPortParams_10")->GetName().str(), Text("IDPortParams_10"));
 
     const char* paths[] = {
         "IDGlobalParams|IDFlashTime",
@@ -289,7 +287,7 @@ TEST(schemaTrees, HardwareTreeShape) {
 TEST(schemaTrees, PortTemplateDefaults) {
     CHardwarePortTree port(24);
     EXPECT_EQ(IdOf(port.GetRootItem()), 594);
-    EXPECT_EQ(port.GetRootItem()->GetName().str(), "Port #24");
+    EXPECT_EQ(port.GetRootItem()->GetName().str(), Text("IDPortParams_24"));
     struct Case {
         int32_t id;
         CVariant value;
@@ -338,7 +336,7 @@ TEST(schemaTrees, PortTemplateDefaults) {
 
     CHardwarePortTree all(schema::kAllPortsTemplate);
     EXPECT_EQ(IdOf(all.GetRootItem()), 569);
-    EXPECT_EQ(all.GetRootItem()->GetName().str(), "Port Parameters");
+    EXPECT_EQ(all.GetRootItem()->GetName().str(), Text(CParametersTree::LookupTextIdName(569).c_str()));
     EXPECT_EQ(all.GetRootItem()->GetStyle(), 1u);
     EXPECT_EQ(all.GetItemCount(), 29);
 }
@@ -458,6 +456,7 @@ TEST(schemaTrees, DefaultTextsFollowTheLanguageAtBuildTime) {
     EXPECT_EQ(cpc->GetEnumIdAt(6), 78);
     EXPECT_EQ(ValueAt(built, "IDEditAllPorts"), "xx:IDClickToEdit");
     EXPECT_EQ(ValueAt(main, "IDPBXParams|IDDigitTransTable|IDDigitTranslationTable"), "xx:IDClickToEdit");
-    // Names stay the built-in English texts until the tree is translated.
-    EXPECT_EQ(NodeAt(built, "IDGlobalParams|IDCPCSignal")->GetName().str(), "CPC Signal (ms)");
+    // Names are the language's texts of the nodes' ids as well.
+    CParametersNode* signal = NodeAt(built, "IDGlobalParams|IDCPCSignal");
+    EXPECT_EQ(signal->GetName().str(), "xx:text" + std::to_string((*signal)->GetID()));
 }

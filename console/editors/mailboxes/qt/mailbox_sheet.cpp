@@ -14,6 +14,7 @@
 #include "console/controls/models/param_tree_model.h"
 #include "console/controls/qt/hyperlink.h"
 #include "console/controls/qt/param_tree_view.h"
+#include "console/controls/qt/text_controls.h"
 #include "console/document/group_operations.h"
 #include "console/document/raduraddoc.h"
 #include "console/document/table_groups.h"
@@ -537,9 +538,7 @@ bool MailboxParametersPage::OnApply() {
 }
 
 void MailboxParametersPage::SetClassOfServiceTabText(const std::string& value) {
-    if (!m_sheet) return;
-    if (auto* tabs = m_sheet->findChild<QTabBar*>("SheetTabs"); tabs && tabs->count() > 1)
-        tabs->setTabText(1, Q(ClassOfServiceTabText(value)));
+    ::controls::SetPropertySheetTabText(m_sheet, 1, ClassOfServiceTabText(value));
 }
 
 void MailboxParametersPage::UpdateCallTransferStatus() {

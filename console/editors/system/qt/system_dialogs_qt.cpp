@@ -14,6 +14,8 @@
 #include "console/common/messages.h"
 #include "console/shell/view_logic.h"
 #include "console/text/text_lookup.h"
+#include "console/controls/qt/text_controls.h"
+#include "console/text/qt/qt_translate.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -42,11 +44,12 @@ QDialogButtonBox* OkCancel(QDialog* dialog) {
     return buttons;
 }
 
-QComboBox* EnableDisable(const char* name) {
-    auto* combo = new QComboBox;
+// A combo box of the dialog offering enable (enumeration 105) and disable (106).
+QComboBox* EnableDisable(QDialog* dialog, const char* name, int controlId) {
+    auto* combo = new QComboBox(dialog);
     combo->setObjectName(name);
-    combo->addItem(QString::fromStdString(text::GetEnumTextByNumber(105)));
-    combo->addItem(QString::fromStdString(text::GetEnumTextByNumber(106)));
+    text::SetControlId(combo, controlId);
+    ::controls::FillComboWithNumberedTexts(dialog, controlId, {105, 106});
     return combo;
 }
 
@@ -66,12 +69,12 @@ MaintenanceDialog::MaintenanceDialog(const MaintenanceBytes& record, Sender send
     setObjectName("maintenanceDialog");
     setWindowTitle(Tr("IDMaintenanceDlgTitle"));
     const MaintenanceValues v = MaintenanceFromRecord(record);
-    m_maintenance = EnableDisable("maintenanceMode");
+    m_maintenance = EnableDisable(this, "maintenanceMode", 1201);
     m_maintenance->setCurrentIndex(v.maintenance ? 0 : 1);
     m_start = new QTimeEdit(QTime(v.hour % 24, v.minute % 60));
     m_start->setObjectName("startTime");
     m_start->setDisplayFormat("H:mm");
-    m_standby = EnableDisable("standbyMode");
+    m_standby = EnableDisable(this, "standbyMode", 1171);
     m_standby->setCurrentIndex(v.standby ? 0 : 1);
     m_delay = new QLineEdit(QString::number(v.delay));
     m_delay->setObjectName("standbyDelay");

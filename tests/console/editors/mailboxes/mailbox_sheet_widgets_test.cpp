@@ -56,7 +56,8 @@ protected:
         App();
         editorstest::InstallTexts();
         radurad::SetTextLookup([](const std::string& section, const std::string& key) {
-            return section.empty() ? schema::GetTranslatedText(key.c_str()) : key;
+            // The string table's keys (the range checks' texts) are unique.
+            return section.empty() || section == "STRINGTABLE" ? schema::GetTranslatedText(key.c_str()) : key;
         });
     }
     RecordingBoxes boxes;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/editors/ports/port_trees.h"
+#include "console/schema/schema_text.h"
 #include "console/editors/ports/trunk_port_params.h"
 #include "console/tables/call_routing.h"
 #include "core/codec/encoderdecoder.h"
@@ -142,9 +143,11 @@ TEST_F(Ports, PortTreeRoots) {
     CPortTree seven(7), all(-1);
     EXPECT_EQ(seven.GetItemCount(), 29);
     EXPECT_EQ(IdOf(seven.GetRootItem()), 577);
-    EXPECT_EQ(seven.GetRootItem()->GetName().str(), "Port #07");
+    // The names of the language file's texts of their ids.
+    EXPECT_EQ(seven.GetRootItem()->GetName().str(), schema::GetTranslatedText("IDPortParams_7"));
     EXPECT_EQ(IdOf(all.GetRootItem()), 569);
-    EXPECT_EQ(all.GetRootItem()->GetName().str(), "Port Parameters");
+    EXPECT_EQ(all.GetRootItem()->GetName().str(),
+              schema::GetTranslatedText(CParametersTree::LookupTextIdName(569).c_str()));
     EXPECT_EQ(Ids(seven, seven.GetChildItem(seven.GetRootItem())), Ids(all, all.GetChildItem(all.GetRootItem())));
     EXPECT_EQ(seven.GetParameterDescriptorByID("IDPortParams_7|IDPortDTMFOutputTwistLevel")->GetValueType(), 4);
 }

@@ -5,6 +5,10 @@
 #include "console/reports/qt/criteria_dialog_widget.h"
 #include "console/reports/qt/page_reports_widgets.h"
 #include "console/reports/qt/sched_dialog.h"
+#include "console/reports/qt/mailserver_dialog.h"
+#include "console/reports/qt/printer_browser.h"
+#include "console/controls/models/ml_file_dialog.h"
+#include "console/text/text_lookup.h"
 
 #include "console/document/raduraddoc.h"
 
@@ -28,6 +32,8 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
+#include <QTreeWidgetItem>
 
 #include <functional>
 #include <memory>
@@ -162,6 +168,9 @@ TEST_F(console_reports_PageWidgets, TheSchedulerCommandOpensTheSchedulerDialog) 
         }
         caption = dialog->windowTitle().toStdString();
         items = dialog->EditedTree().GetItemCount();
+        // A right click on its buttons opens no menu.
+        for (QPushButton* b : dialog->findChildren<QPushButton*>())
+            EXPECT_EQ(b->contextMenuPolicy(), Qt::PreventContextMenu) << b->text().toStdString();
         dialog->accept();
     });
     doc.SetModifiedFlag(false);
@@ -171,6 +180,59 @@ TEST_F(console_reports_PageWidgets, TheSchedulerCommandOpensTheSchedulerDialog) 
     EXPECT_EQ(caption.substr(caption.size() - std::string(" - Scheduled Report Printing").size()),
               " - Scheduled Report Printing");
     EXPECT_TRUE(doc.modified());
+}
+
+// The schedule area's buttons as they send their commands: the printer
+// browser (1315), the export file's save dialog (1320) and the mail server
+// dialog (1321) open over the Reports tab and their choices reach the area.
+TEST_F(console_reports_PageWidgets, TheScheduleAreasButtonsOpenTheirDialogs) {
+    radurad::CRaduradDoc doc{radurad::DocumentServices{}};
+    CTabReportsParentPage parent(&doc, &boxes);
+    CTabReportPage& page = parent.reportPage()->logic();
+
+    std::string prompt;
+    QTimer::singleShot(0, [&] {
+        auto* browser = qobject_cast<CBrowseForPrinter*>(QApplication::activeModalWidget());
+        if (!browser) {
+            ADD_FAILURE() << "no printer browser";
+            if (QWidget* w = QApplication::activeModalWidget()) w->close();
+            return;
+        }
+        for (QLabel* label : browser->findChildren<QLabel*>())
+            if (!label->text().isEmpty()) prompt = label->text().toStdString();
+        // A printer of the system's list, chosen.
+        auto* item = new QTreeWidgetItem(browser->Tree()->topLevelItem(0), QStringList("Lab"));
+        item->setData(0, Qt::UserRole + 1, "Lab");
+        browser->Tree()->setCurrentItem(item);
+        browser->OkButton()->click();
+    });
+    page.OnBrowsePrinter();
+    EXPECT_EQ(prompt, text::GetSectionText("REPORTS.Schedule", "IDSchedulePrinterMessage"));
+    EXPECT_EQ(page.Area().printer, "Lab");
+    EXPECT_EQ(page.Area().printers, std::vector<std::string>{"Lab"}) << "None gives way";
+
+    const std::string folder = QDir::tempPath().toStdString();
+    bool save = false;
+    size_t filters = 0;
+    auto before = ::text::CMLFileDialog::SetRunner([&](::text::CMLFileDialog& dialog) {
+        save = !dialog.IsOpenDialog();
+        filters = dialog.Filters().size();
+        return dialog.TryAccept(folder + "/weekly_report") ? radurad::mb::kIdOk : radurad::mb::kIdCancel;
+    });
+    page.OnBrowseExportFile();
+    ::text::CMLFileDialog::SetRunner(before);
+    EXPECT_TRUE(save);
+    EXPECT_EQ(filters, 5u);
+    EXPECT_EQ(page.Area().exportPath, folder + "/weekly_report.pdf");
+
+    bool mailServer = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<CEmailServerDlg*>(QApplication::activeModalWidget());
+        mailServer = dialog != nullptr;
+        if (QWidget* w = QApplication::activeModalWidget()) qobject_cast<QDialog*>(w)->reject();
+    });
+    page.OnEmailServerSettings();
+    EXPECT_TRUE(mailServer);
 }
 
 TEST_F(console_reports_PageWidgets, EveryCriteriaDialogShowsItsTranslatedControls) {

@@ -407,6 +407,39 @@ TEST_F(console_reports_Page, DeletingRowsRemovesThoseSchedulesAndRenumbersTheRes
     EXPECT_FALSE(page.ApplyPageData());
 }
 
+// Apply (1328) replaces the selected row's schedule: the list row shows the
+// new report, schedule text and destination.
+TEST_F(console_reports_Page, ApplyingAChangeRewritesTheRowsThreeColumns) {
+    CTabReportPage page(nullptr, &boxes, [] { return 0; });
+    page.OnInitDialog();
+    page.Area().email = true;
+    page.Area().emailAddress = "first@example.com";
+    page.Area().periodChoice = 0;  // daily
+    page.OnAddSchedule();
+    page.Area().emailAddress = "second@example.com";
+    page.OnAddSchedule();
+    ASSERT_EQ(page.Area().rows.size(), 2u);
+    const std::string dailyText = page.Area().rows[0].description;
+
+    page.Area().periodChoice = 1;  // weekly, on the third day
+    page.Area().weekDay = 2;
+    page.Area().emailAddress = "changed@example.com";
+    boxes.answer = mb::kIdNo;
+    page.OnApplyScheduleChange({0}, 0);
+    EXPECT_EQ(page.Area().rows[0].destination, "first@example.com") << "not confirmed";
+    boxes.answer = mb::kIdYes;
+    page.OnApplyScheduleChange({0}, 0);
+    const auto& row = page.Area().rows[0];
+    EXPECT_EQ(row.destination, "changed@example.com");
+    EXPECT_EQ(row.description, page.Schedules()[0].GetDescription());
+    EXPECT_NE(row.description, dailyText) << "the schedule column shows the weekly schedule";
+    EXPECT_EQ(row.report, page.Schedules()[0].texts[2]);
+    EXPECT_EQ(page.Area().rows[1].destination, "second@example.com");
+    // Without a selection mark.
+    page.OnApplyScheduleChange({}, -1);
+    EXPECT_EQ(boxes.shown.back(), radurad::T("IDMsgTabReportPage_cpp17"));
+}
+
 TEST_F(console_reports_Page, ValidationHandsTheSchedulesToTheDocumentAndStoresTheAreasValues) {
     radurad::CRaduradDoc doc{radurad::DocumentServices{}};
     CTabReportPage page(&doc, &boxes);
