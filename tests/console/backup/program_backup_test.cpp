@@ -351,16 +351,21 @@ TEST_F(console_backupProgram, RestoringTheSystemParametersBringsBackDeletedMailb
     auto rowOf = [page](const std::string& number) {
         controls::CGridModel& g = page->logic().Grid();
         for (int r = 0; r < g.GetItemCount(); ++r)
-            if (g.data(g.index(r, 0)).toString().toStdString() == number) return r;
+            if (g.GetCellText(r, g.ModelColumnOfDisplay(0)) == number) return r;
         return -1;
     };
     for (const std::string& number : gone) {
         const int row = rowOf(number);
-        ASSERT_GE(row, 0) << number;
+        std::string shown;
+        for (int r = 0; r < page->logic().Grid().GetItemCount(); ++r)
+            shown += page->logic().Grid().GetCellText(r, page->logic().Grid().ModelColumnOfDisplay(0)) + " ";
+        ASSERT_GE(row, 0) << number << " not among " << shown;
         controls::CGridListCtrl* view = page->GridView();
         const QModelIndex cell = page->logic().Grid().index(row, 0);
         view->scrollTo(cell);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+        // That row alone (the page may keep the row after a deleted one selected).
+        view->selectionModel()->select(cell, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         AnswerBox(::text::FormatTranslatedText("IDMsgTabMBoxEditorPage_DeleteOne", {number}), "IDYES");
         QTest::mouseClick(page->DeleteButton(), Qt::LeftButton);
         ASSERT_TRUE(WaitIdle());

@@ -30,6 +30,7 @@
 #include "console/shell/qt/quick_setup_dialog.h"
 #include "core/codec/mailbox.h"
 #include "core/foundation/bcd.h"
+#include "core/foundation/coretext.h"
 #include "tests/support/qt_language.h"
 
 #include <QApplication>
@@ -498,6 +499,16 @@ TEST_F(console_wizards_QuickSetup, ListsOfNoBytesAreTakenAndTheNextExchangeSucce
     ASSERT_TRUE(wizard->Sheet().Cancel());
     wizard->Ended(wizard->Sheet().Result());
     EXPECT_EQ(UnitBlock(qsetup::kPbxEnvKey), original);
+
+    // A unit that does not answer may still answer later: the link is out
+    // of step and ends as a lost link rather than staying up and wrong.
+    unitsim::Faults silent;
+    silent.silent = true;
+    sim.setFaults(silent);
+    std::vector<uint8_t> list;
+    EXPECT_EQ(writer.QueryBlock(4, 300, qsetup::kMaxExtensionListBytes, list), vmresult::kTimeout);
+    EXPECT_TRUE(ui.PumpUntil([&] { return !engine->IsConnected(); }, 5000)) << "the link is let go";
+    sim.setFaults({});
 }
 
 // A Cancel whose restore the unit refuses says so, and the document keeps
