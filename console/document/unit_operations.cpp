@@ -339,6 +339,10 @@ void CUnitOperations::StartQuickSetupWork() {
 bool CUnitOperations::AbandonQuickSetup() {
     if (!m_doc.IsConnected()) {
         CAdminOperations::DeleteQuickSetupSnapshot();
+        // The quick setup took the lines off line and nothing can reach the
+        // unit to put them back: the user is told so plainly.
+        if (MessageBoxService* boxes = m_doc.Services().messageBox)
+            boxes->Show(workitem::T("IDMsgQuickSetupLinesLeftOffLine"), mb::kOk | mb::kIconWarning);
         return true;
     }
     if (!m_doc.PostWorkUnderWindow(false, [](CRaduradDoc& doc) { CUnitOperations(doc).AbandonQuickSetupWork(); })) {

@@ -509,6 +509,9 @@ TEST_F(console_wizards_QuickSetup, ListsOfNoBytesAreTakenAndTheNextExchangeSucce
     EXPECT_EQ(writer.QueryBlock(4, 300, qsetup::kMaxExtensionListBytes, list), vmresult::kTimeout);
     EXPECT_TRUE(ui.PumpUntil([&] { return !engine->IsConnected(); }, 5000)) << "the link is let go";
     sim.setFaults({});
+    // The quick setup ended then cannot put the lines back, and says so.
+    EXPECT_TRUE(doc->AbandonQuickSetup());
+    EXPECT_EQ(boxes.Shown().back(), T("IDMsgQuickSetupLinesLeftOffLine"));
 }
 
 // A Cancel whose restore the unit refuses says so, and the document keeps
