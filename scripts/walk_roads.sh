@@ -8,7 +8,8 @@
 # flow applied and read back, a holiday on New Year's Day, a bulk edit of ten
 # mailboxes, a call flow on a routing entry, a bad paste and a bad address
 # refused, an XLS export compared with its preview, printing to a PDF file,
-# and a PCM prompt refused with its format named. Each road is a case of
+# a PCM prompt refused with its format named, and a restore that brings
+# back five deleted mailboxes and a changed setting. Each road is a case of
 # the test program console_walk_roads_tests, run alone on the X server; the
 # pictures of the screen go into one folder.
 #   scripts/walk_roads.sh [picture folder]

@@ -110,7 +110,11 @@ BackupRunResult BackupEngine::Run(const CBackupSelection& selection, const std::
         result.succeeded = true;
     } else if (code != 0) {
         result.entryResult = backup_entry_result::kFailed;
-        if (code == backup_code::kFileError)
+        if (code == backup_code::kFileError && m_fileError != 0)
+            // The folder and the system's reason: what the user can fix.
+            result.endMessage = text::FormatTranslatedText(
+                "IDMsgBackupFileNotMade", {selection.folder, platform::errorText(m_fileError)});
+        else if (code == backup_code::kFileError)
             result.endMessage = T("IDS_RaduradDoc_cpp_Bckp8");
         else if (code == backup_code::kRefused)
             result.endMessage = vmGetBackupErrorDescription(static_cast<long>(m_lastRefusal)).str();
@@ -149,14 +153,17 @@ int32_t BackupEngine::BackupOneItem(const std::string& folder, int32_t kind, int
     bool overwrite = m_options.overwrite;
     if (overwrite && m_options.confirmOverwrite && platform::fileExists(m_itemPath))
         overwrite = m_options.confirmOverwrite(m_itemPath);
+    m_fileError = 0;
     if (!writer.Begin(m_itemPath, header, overwrite)) {
         m_resultText = backup_result::kFileError;
         code = backup_code::kFileError;
+        m_fileError = writer.LastError();
     } else {
         const int32_t r = ReceiveBackupItem(kind, item, mailbox, writer);
         if (r == 0 && !writer.Commit()) {
             m_resultText = backup_result::kFileError;
             code = backup_code::kFileError;
+            m_fileError = writer.LastError();
         } else if (r == 0) {
             m_resultText = backup_result::kCompleted;
             m_nothingCompleted = false;
@@ -170,6 +177,7 @@ int32_t BackupEngine::BackupOneItem(const std::string& folder, int32_t kind, int
             } else if (r == backup_code::kRefused && m_lastRefusal == backup_code::kNoDataRefusal) {
                 m_resultText = backup_result::kNoData;
             } else {
+                if (r == backup_code::kFileError) m_fileError = writer.LastError();
                 // A refusal names its own code; any other failure its result.
                 m_resultText = BackupErrorResult(r == backup_code::kRefused ? m_lastRefusal : static_cast<uint32_t>(r));
                 code = r;

@@ -139,6 +139,7 @@ private:
     std::string m_runDescription, m_itemDescription, m_itemPath, m_resultText;
     uint32_t m_lastRefusal = 0;
     bool m_nothingCompleted = true;
+    int m_fileError = 0;  // the system's error of the last item file that failed
 };
 
 }  // namespace radurad

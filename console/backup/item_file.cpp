@@ -27,13 +27,18 @@ bool Exists(const std::string& path) {
 
 bool BackupItemWriter::Begin(const std::string& path, const BackupFileHeader& header, bool overwrite) {
     Abort();
+    m_error = 0;
     if (path.empty() || (!overwrite && Exists(path))) return false;
     std::string temp = path + ".partXXXXXX";
     int fd = ::mkstemp(temp.data());
-    if (fd < 0) return false;
+    if (fd < 0) {
+        m_error = errno;
+        return false;
+    }
     ::fchmod(fd, 0600);
     m_file = ::fdopen(fd, "wb");
     if (!m_file) {
+        m_error = errno;
         ::close(fd);
         ::unlink(temp.c_str());
         return false;
@@ -62,13 +67,19 @@ bool BackupItemWriter::WriteSize(uint32_t size) {
 
 bool BackupItemWriter::Append(const void* bytes, size_t count) {
     if (!m_file) return false;
-    return count == 0 || std::fwrite(bytes, 1, count, m_file) == count;
+    if (count == 0 || std::fwrite(bytes, 1, count, m_file) == count) return true;
+    m_error = errno;
+    return false;
 }
 
 bool BackupItemWriter::Commit() {
     if (!m_file) return false;
     bool ok = std::fflush(m_file) == 0 && ::fsync(::fileno(m_file)) == 0;
-    ok = std::fclose(m_file) == 0 && ok;
+    if (!ok) m_error = errno;
+    if (std::fclose(m_file) != 0 && ok) {
+        m_error = errno;
+        ok = false;
+    }
     m_file = nullptr;
     if (ok) {
         if (m_overwrite) {
@@ -77,6 +88,7 @@ bool BackupItemWriter::Commit() {
             // link() refuses a path that exists: a file made meanwhile stays.
             ok = ::link(m_temp.c_str(), m_path.c_str()) == 0;
         }
+        if (!ok) m_error = errno;
     }
     ::unlink(m_temp.c_str());  // after a rename there is nothing left to remove
     m_temp.clear();
@@ -92,6 +104,16 @@ void BackupItemWriter::Abort() {
         ::unlink(m_temp.c_str());
         m_temp.clear();
     }
+}
+
+int BackupFolderWriteError(const std::string& folder) {
+    if (folder.empty()) return ENOENT;
+    std::string probe = folder + "/.backup-probe-XXXXXX";
+    const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
+    if (fd < 0) return errno ? errno : EACCES;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return 0;
 }
 
 std::optional<BackupFileInfo> ReadBackupFileInfo(const std::string& path, bool* opened) {

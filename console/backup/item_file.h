@@ -51,12 +51,21 @@ public:
     void Abort();
     bool Active() const { return m_file != nullptr; }
     const std::string& TempPath() const { return m_temp; }
+    // The system's error number of the last failure (0: none or no system
+    // error, as for a file that is there and may not be replaced).
+    int LastError() const { return m_error; }
 
 private:
     std::FILE* m_file = nullptr;
+    int m_error = 0;
     std::string m_path, m_temp;
     bool m_overwrite = false;
 };
+
+// Whether the folder takes new files: a file is made there and removed
+// again. 0 when it does, else the system's error number (no such folder,
+// no rights, a read-only file system, a full disk...).
+int BackupFolderWriteError(const std::string& folder);
 
 // What a reader finds at the start of an item file.
 struct BackupFileInfo {

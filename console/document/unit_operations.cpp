@@ -339,6 +339,10 @@ void CUnitOperations::StartQuickSetupWork() {
 bool CUnitOperations::AbandonQuickSetup() {
     if (!m_doc.IsConnected()) {
         CAdminOperations::DeleteQuickSetupSnapshot();
+        // The quick setup took the lines off line and nothing can reach the
+        // unit to put them back: the user is told so plainly.
+        if (MessageBoxService* boxes = m_doc.Services().messageBox)
+            boxes->Show(workitem::T("IDMsgQuickSetupLinesLeftOffLine"), mb::kOk | mb::kIconWarning);
         return true;
     }
     if (!m_doc.PostWorkUnderWindow(false, [](CRaduradDoc& doc) { CUnitOperations(doc).AbandonQuickSetupWork(); })) {
@@ -355,6 +359,7 @@ void CUnitOperations::AbandonQuickSetupWork() {
     }
     SPtr<CUtilityEngine> utility;
     SPtr<CTransportEngine> t;
+    bool restored = false;
     {
         SnapshotDiscard discard;  // whatever happens, the snapshot goes
         CDocOperationScope scope(m_doc, false);
@@ -363,13 +368,17 @@ void CUnitOperations::AbandonQuickSetupWork() {
         CVMCmdQSet end;
         end.SetKindOfOperation(kQuickSetupEnd);
         unsigned int dataWord = 0;
-        if (utility->QS_SendQSet(&end, &dataWord) != vmresult::kOk) Throw("IDExceptRaduradDoc2_cpp33");
-        if (!m_doc.RestoreQuickSetupSnapshot()) Throw("IDExceptRaduradDoc2_cpp33");
-        scope.Dismiss();
+        restored = utility->QS_SendQSet(&end, &dataWord) == vmresult::kOk && m_doc.RestoreQuickSetupSnapshot();
+        if (restored) scope.Dismiss();
     }
-    // The window has closed; a failure now is shown after it.
+    // The window has closed; a failure now is shown after it. The lines go
+    // back on line even when the settings could not be put back: a unit left
+    // off line takes no calls. When they cannot, the message says that they
+    // are still off line.
     t->SetKeepAliveAlwaysEnabled(0);
-    if (utility->SetLine_OnLine(kFirstPort, kLastPort) != vmresult::kOk) Throw("IDExceptRaduradDoc2_cpp32");
+    const bool onLine = t->IsConnected() && utility->SetLine_OnLine(kFirstPort, kLastPort) == vmresult::kOk;
+    if (!onLine) Throw(restored ? "IDExceptRaduradDoc2_cpp32" : "IDExceptQuickSetupNotRestoredStillOffLine");
+    if (!restored) Throw("IDExceptRaduradDoc2_cpp33");
 }
 
 }  // namespace radurad

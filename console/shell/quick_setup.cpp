@@ -37,6 +37,14 @@ unsigned long ReplyTimeout() {
     return COstrellConfig::GetReceiveTimeout();
 }
 
+// A failure after which the unit may still answer, or has sent what was not
+// due, leaves the link out of step: it ends as a lost link, so that nothing
+// later takes a stale packet for its answer. Returns the result.
+long OutOfStep(CTransportEngine& t, long rc) {
+    if (CTransportEngine::LeavesLinkOutOfStep(rc)) t.AbandonLink();
+    return rc;
+}
+
 }  // namespace
 
 long CTransportQuickSetupWriter::WriteTable(uint32_t table, uint32_t key, const uint8_t* data, uint32_t size) {
@@ -46,7 +54,7 @@ long CTransportQuickSetupWriter::WriteTable(uint32_t table, uint32_t key, const 
     command.SetTableID(table);
     command.SetKeyParameter(key);
     command.SetSizeOfData(size);
-    return t->WriteTable(&command, data, ReplyTimeout());
+    return OutOfStep(*t, t->WriteTable(&command, data, ReplyTimeout()));
 }
 
 long CTransportQuickSetupWriter::DeleteMailbox(const uint8_t number[3]) {
@@ -56,7 +64,7 @@ long CTransportQuickSetupWriter::DeleteMailbox(const uint8_t number[3]) {
     command.SetTableID(1);
     command.SetDeleteMailboxMode(1);
     command.SetSizeOfData(3);
-    return t->WriteTable(&command, number, ReplyTimeout());
+    return OutOfStep(*t, t->WriteTable(&command, number, ReplyTimeout()));
 }
 
 long CTransportQuickSetupWriter::WriteRenumberedMailbox(uint32_t oldNumber, const uint8_t* record, uint32_t size) {
@@ -66,7 +74,7 @@ long CTransportQuickSetupWriter::WriteRenumberedMailbox(uint32_t oldNumber, cons
     command.SetTableID(1);
     command.SetSizeOfData(size);
     command.SetOldMailboxNumber(oldNumber);
-    return t->WriteTable(&command, record, ReplyTimeout());
+    return OutOfStep(*t, t->WriteTable(&command, record, ReplyTimeout()));
 }
 
 long CTransportQuickSetupWriter::SendDateTime(const uint8_t dateTime[6]) {
@@ -76,8 +84,8 @@ long CTransportQuickSetupWriter::SendDateTime(const uint8_t dateTime[6]) {
     command.SetKindOfOperation(3);
     command.SetSizeOfData(6);
     if (long rc = t->SendCommand(&command)) return rc;
-    if (long rc = t->WaitReady(ReplyTimeout())) return rc;
-    return t->SendData(dateTime, 6);
+    if (long rc = t->WaitReady(ReplyTimeout())) return OutOfStep(*t, rc);
+    return OutOfStep(*t, t->SendData(dateTime, 6));
 }
 
 long CTransportQuickSetupWriter::ReadDateTime(uint8_t dateTime[6]) {
@@ -97,7 +105,7 @@ long CTransportQuickSetupWriter::QueryBlock(uint32_t kind, uint32_t waitMs, uint
     command.SetKindOfOperation(kind);
     if (long rc = t->SendCommand(&command)) return rc;
     unsigned int size = 0;
-    if (long rc = t->WaitReturnOK(&size, nullptr, waitMs)) return rc;
+    if (long rc = t->WaitReturnOK(&size, nullptr, waitMs)) return OutOfStep(*t, rc);
     // An answer larger than anything the step can use is refused before the
     // unit sends it (no READY goes out).
     if (size > maxSize) return vmresult::kUnexpectedReply;
@@ -107,8 +115,15 @@ long CTransportQuickSetupWriter::QueryBlock(uint32_t kind, uint32_t waitMs, uint
         return vmresult::kNoMemory;
     }
     if (long rc = t->SendReady()) return rc;
-    if (size == 0) return vmresult::kOk;
-    return t->ReceiveData(out.data(), size, ReplyTimeout());
+    // An answer of 0 bytes is one empty data packet, taken and acknowledged
+    // like any other: left in the queue it would answer the next command.
+    // A transfer that breaks off leaves the unit in the middle of its block.
+    if (long rc = t->ReceiveData(out.data(), size, ReplyTimeout())) {
+        out.clear();
+        if (rc != vmresult::kNotConnected) t->AbandonLink();
+        return rc;
+    }
+    return vmresult::kOk;
 }
 
 long CTransportQuickSetupWriter::LinesOnLine() {
@@ -120,7 +135,7 @@ long CTransportQuickSetupWriter::LinesOnLine() {
     command.SetMode(0);
     if (long rc = t->SendCommand(&command)) return rc;
     CVMCmd* raw = nullptr;
-    if (long rc = t->ReceiveCommand(&raw, ReplyTimeout(), 0)) return rc;
+    if (long rc = t->ReceiveCommand(&raw, ReplyTimeout(), 0)) return OutOfStep(*t, rc);
     SPtr<CVMCmd> answer = SPtr<CVMCmd>::Adopt(raw);
     return dynamic_cast<CVMCmdReturnOK*>(answer.get()) ? vmresult::kOk : vmresult::kUnitNG;
 }

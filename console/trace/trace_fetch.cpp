@@ -32,7 +32,9 @@ long FetchUnitBlock(CTransportEngine& transport, CVMCmd& command, std::vector<ui
         if (long rc = transport.SendCommand(&command)) return rc;
         unsigned int size = 0;
         if (long rc = transport.WaitReturnOK(&size, nullptr, timeout)) return rc;
-        if (size == 0) return vmresult::kOk;
+        // A count of 0 goes on as any other: after READY the unit sends one
+        // empty data packet, taken and acknowledged, so that it never stays
+        // in the queue to answer the next command.
         // The count is the unit's word: nothing is allocated for a size no
         // trace buffer can have, which counts as memory that cannot be had.
         if (size > kMaxTraceBlock) return outOfMemory();

@@ -259,9 +259,15 @@ long CUtilityEngine::BackupRequestOn(CTransportEngine& transport, const _VM::CSt
     if (long rc = Exchange(transport, command, answer, ReceiveTimeout())) return rc;
     auto* ok = dynamic_cast<CVMCmdReturnOK*>(answer.get());
     if (!ok) return vmresult::kUnitNG;  // the lines stay off-line
-    // The item is as long as the unit says; it is taken whole and kept.
+    // The item is as long as the unit says; it is taken whole and kept. An
+    // item of 0 bytes has no data packet at all (the backup exchange counts
+    // the bytes, not the packets): READY ends it.
     std::vector<uint8_t> item;
-    if (long rc = ReceiveAnnounced(transport, ok->GetSizeOfData(), item, ReceiveTimeout())) return rc;
+    if (ok->GetSizeOfData() == 0) {
+        if (long rc = transport.SendReady()) return rc;
+    } else if (long rc = ReceiveAnnounced(transport, ok->GetSizeOfData(), item, ReceiveTimeout())) {
+        return rc;
+    }
     std::string file;
     PutWord(file, kindOfData);
     PutWord(file, kindOfItem);

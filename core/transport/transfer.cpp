@@ -384,7 +384,11 @@ long CTransportEngine::ReceiveData(FILE* file, unsigned int size, VMEvent* cance
     unsigned int received = 0;
     unsigned empty = 0;
     auto lastProgress = std::chrono::steady_clock::now();
-    while (received < size) {
+    // A block of 0 bytes still comes as one empty data packet, taken and
+    // acknowledged like any other.
+    bool first = true;
+    while (received < size || (size == 0 && first)) {
+        first = false;
         CDataPacket* raw = nullptr;
         const unsigned long wait = waitLeft(lastProgress, ms);
         const long rc = cancel ? ReceiveWithCancel(&raw, *cancel, wait) : Receive(&raw, wait, 0);

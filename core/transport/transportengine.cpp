@@ -947,6 +947,15 @@ void CTransportEngine::OnConnectionClosed() {
     m_connectionClosedEvent.SetEvent();
 }
 
+void CTransportEngine::AbandonLink() {
+    if (!IsConnected()) return;
+    OnConnectionClosed();
+}
+
+bool CTransportEngine::LeavesLinkOutOfStep(long result) {
+    return result == vmresult::kTimeout || result == vmresult::kNotCommand || result == vmresult::kNotData;
+}
+
 bool CTransportEngine::LinkClosed() const {
     return m_linkClosed.load() && m_closedConnectionId.load() == m_connectionId.load();
 }

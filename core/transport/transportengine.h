@@ -139,6 +139,14 @@ public:
     void OnDataReceived(const void* bytes, unsigned int count);
     void OnConnectionClosed();
     bool LinkClosed() const;
+    // An exchange broke off where the unit may still answer or is in the
+    // middle of a block: the link is out of step and no later exchange can
+    // trust it. It is closed as a lost link (the client is told as when the
+    // unit goes away). Nothing happens without a connection.
+    void AbandonLink();
+    // Whether a failed exchange's result leaves the link in such a state: a
+    // time-out, or a packet of another kind than the one due.
+    static bool LeavesLinkOutOfStep(long result);
 
     // ---- queues
     // While one lives, every wait of its thread for a packet of the unit (on

@@ -125,7 +125,13 @@ bool onRestorePacket(Session& s, const Packet& p, const std::shared_ptr<BackupUn
     }
     run->block.insert(run->block.end(), p.payload.begin(), p.payload.end());
     if (run->block.size() >= run->size) {
-        b->with([&](BackupUnitState& st) { st.restored[run->key] = run->block; });
+        // The system parameters go back into the tables they came from.
+        const bool tables =
+            run->key == BackupKey{2, kNoKey, kNoKey} && restoreSystemParameterImage(s.unit(), run->block);
+        b->with([&](BackupUnitState& st) {
+            st.restored[run->key] = run->block;
+            if (tables) ++st.tableRestores;
+        });
         s.reply(ap::ReturnOk);
         return true;
     }
@@ -139,6 +145,52 @@ void expectRestoreData(Session& s, const std::shared_ptr<BackupUnit>& b, const s
 }
 
 }  // namespace
+
+namespace {
+
+constexpr uint8_t kImageMagic[4] = {'U', 'T', 'B', 'L'};
+
+bool isParameterTable(uint32_t id) {
+    return id < kFirstNonParameterTable;
+}
+
+}  // namespace
+
+Bytes systemParameterImage(const Unit& unit) {
+    const Unit::TableMap all = unit.tables();
+    Bytes out(kImageMagic, kImageMagic + 4);
+    uint32_t count = 0;
+    for (const auto& entry : all) count += isParameterTable(entry.first.first) ? 1 : 0;
+    putU32(out, count);
+    for (const auto& [at, bytes] : all) {
+        if (!isParameterTable(at.first)) continue;
+        putU32(out, at.first);
+        putU32(out, at.second);
+        putU32(out, static_cast<uint32_t>(bytes.size()));
+        out.insert(out.end(), bytes.begin(), bytes.end());
+    }
+    return out;
+}
+
+bool restoreSystemParameterImage(Unit& unit, const Bytes& image) {
+    if (image.size() < 8 || !std::equal(kImageMagic, kImageMagic + 4, image.begin())) return false;
+    const uint32_t count = getU32(image.data() + 4);
+    Unit::TableMap tables;
+    size_t at = 8;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (image.size() - at < 12) return false;
+        const uint32_t id = getU32(image.data() + at), key = getU32(image.data() + at + 4),
+                       size = getU32(image.data() + at + 8);
+        at += 12;
+        if (!isParameterTable(id) || image.size() - at < size) return false;
+        tables[{id, key}] = Bytes(image.begin() + static_cast<std::ptrdiff_t>(at),
+                                  image.begin() + static_cast<std::ptrdiff_t>(at + size));
+        at += size;
+    }
+    if (at != image.size()) return false;
+    unit.replaceTables(std::move(tables), isParameterTable);
+    return true;
+}
 
 Bytes backupPattern(size_t size, uint32_t seed) {
     Bytes out(size);
@@ -161,7 +213,6 @@ void seedBackupItems(BackupUnitState& st, const std::vector<uint32_t>& mailboxes
     };
     put(1, 1, kNoKey, 768 * 1024);  // system program
     put(1, 2, kNoKey, 192 * 1024);  // DSP program
-    put(2, kNoKey, kNoKey, 64 * 1024);
     put(3, 0, kNoKey, 3 * kSecond);   // company name
     put(3, 1, kNoKey, 12 * kSecond);  // prompt selection
     put(3, 2, kNoKey, 20 * kSecond);  // hold announce menu
@@ -203,12 +254,12 @@ std::shared_ptr<BackupUnit> installBackupHandlers(Unit& unit, const std::vector<
                 return std::nullopt;
             }
             auto it = st.items.find(key);
-            if (it == st.items.end()) {
-                refusal = st.missingItemRefusal;
-                return std::nullopt;
-            }
-            return it->second;
+            if (it != st.items.end()) return it->second;
+            if (key != BackupKey{2, kNoKey, kNoKey}) refusal = st.missingItemRefusal;
+            return std::nullopt;
         });
+        // The system parameters are the unit's tables as they are now.
+        if (!item && !refusal) item = systemParameterImage(s.unit());
         if (!item) {
             s.reply(ap::ReturnNg, {refusal.value_or(kNoData)});
             return;

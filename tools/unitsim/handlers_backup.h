@@ -4,6 +4,11 @@
 // refusal), acknowledged data packets, a refusal at any packet, the restore
 // password asked on the first packet of a mailbox item, and the cancel.
 // What a restore delivered is kept by item, for tests to read back.
+//
+// The system parameters item (kind 2) is the unit's own administration
+// tables unless a test put other bytes in its place: a backup reads them,
+// and a restore of such an item puts them back, so that what a restore
+// brings back can be read from the unit.
 #pragma once
 
 #include <cstdint>
@@ -52,15 +57,28 @@ struct BackupUnitState {
     unsigned backupCancels = 0;
     unsigned restoreRequests = 0;
     unsigned restoreCancels = 0;
+    // Restores that put an image's tables in place of the unit's.
+    unsigned tableRestores = 0;
 };
 
 class BackupUnit : public Guarded<BackupUnitState> {};
 
+// The administration tables are the ids below this one (reports and the
+// unit's settings start here); they make the system parameters item.
+constexpr uint32_t kFirstNonParameterTable = 20;
+// The system parameters item of a unit: "UTBL", the count of tables, then
+// for each table (in id and key order) its id, key and size words and its
+// bytes; words little-endian.
+Bytes systemParameterImage(const Unit& unit);
+// Replaces the unit's administration tables by those of an image; false
+// (nothing changed) when the bytes are no image.
+bool restoreSystemParameterImage(Unit& unit, const Bytes& image);
+
 // Item bytes of a given size and seed (the same every time).
 Bytes backupPattern(size_t size, uint32_t seed);
 // Fills the state with every item kind of a full unit at realistic sizes:
-// programs, system parameters, the system prompts and installed prompts,
-// and for each mailbox its prompts and messages.
+// programs, the system prompts and installed prompts, and for each mailbox
+// its prompts and messages (the system parameters are the unit's tables).
 void seedBackupItems(BackupUnitState& state, const std::vector<uint32_t>& mailboxes);
 // The bytes of every seeded item together.
 size_t seededBackupBytes(const BackupUnitState& state);

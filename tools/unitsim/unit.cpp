@@ -122,6 +122,28 @@ void Unit::eraseTable(uint32_t id, uint32_t key) {
     m_tables.erase({id, key});
 }
 
+Unit::TableMap Unit::tables() const {
+    std::lock_guard lk(m_mu);
+    return m_tables;
+}
+
+void Unit::replaceTables(TableMap tables, const std::function<bool(uint32_t id)>& replaces) {
+    std::vector<std::function<void(Unit&)>> listeners;
+    {
+        std::lock_guard lk(m_mu);
+        std::erase_if(m_tables, [&](const auto& entry) { return replaces(entry.first.first); });
+        for (auto& [at, bytes] : tables)
+            if (replaces(at.first)) m_tables[at] = std::move(bytes);
+        listeners = m_tableListeners;
+    }
+    for (const auto& listener : listeners) listener(*this);
+}
+
+void Unit::onTablesReplaced(std::function<void(Unit&)> listener) {
+    std::lock_guard lk(m_mu);
+    m_tableListeners.push_back(std::move(listener));
+}
+
 void Unit::mapKeyedRecord(uint32_t id, uint32_t key, size_t offset) {
     std::lock_guard lk(m_mu);
     m_keyedRecords[{id, key}] = offset;

@@ -159,6 +159,14 @@ public:
     void eraseTable(uint32_t id, uint32_t key = kNoKey);
     // A write of (id, key) also patches the whole table (id, kNoKey) at offset.
     void mapKeyedRecord(uint32_t id, uint32_t key, size_t offset);
+    // Every table by (id, key), for a backup.
+    using TableMap = std::map<std::pair<uint32_t, uint32_t>, Bytes>;
+    TableMap tables() const;
+    // Replaces the tables whose id `replaces` accepts by `tables` (a
+    // restore); then the listeners run, so handlers that keep their own view
+    // of the tables (the mailboxes of a full unit) follow.
+    void replaceTables(TableMap tables, const std::function<bool(uint32_t id)>& replaces);
+    void onTablesReplaced(std::function<void(Unit&)> listener);
 
     Faults faults() const;
     void setFaults(Faults faults);
@@ -206,6 +214,7 @@ private:
     std::atomic<unsigned> m_tableWrites{0};
     std::map<std::pair<uint32_t, uint32_t>, Bytes> m_tables;
     std::map<std::pair<uint32_t, uint32_t>, size_t> m_keyedRecords;
+    std::vector<std::function<void(Unit&)>> m_tableListeners;
     std::map<uint32_t, Handler> m_handlers;
     std::vector<TranscriptEntry> m_transcript;
     uint64_t m_transcriptClears = 0;

@@ -10,7 +10,9 @@
 #include "console/common/messages.h"
 #include "console/shell/qt/qt_message_box.h"
 #include "console/shell/view_logic.h"
+#include "console/text/text_format.h"
 #include "console/text/text_lookup.h"
+#include "platform/files.h"
 
 #include <QApplication>
 #include <chrono>
@@ -62,6 +64,15 @@ BackupRunResult RunBackupWithMonitor(QWidget* parent, CRaduradDoc& doc, BackupRu
     BackupRunResult none;
     if (!QDir(QString::fromStdString(request.selection.folder)).exists()) {
         Box(parent, T("IDMsgRaduradDoc_cpp7"), mb::kOk);
+        return none;
+    }
+    // A folder that takes no file is found before the unit's lines go off
+    // line for nothing: the message names it and the system's reason.
+    if (const int error = BackupFolderWriteError(request.selection.folder)) {
+        Box(parent,
+            text::FormatTranslatedText("IDMsgBackupFolderNotWritable",
+                                       {request.selection.folder, platform::errorText(error)}),
+            mb::kOk | mb::kIconWarning);
         return none;
     }
     if (!ConfirmLinesOffline(parent)) return none;

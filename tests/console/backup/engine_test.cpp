@@ -5,6 +5,7 @@
 #include "console/backup/backup_engine.h"
 #include "console/backup/restore_engine.h"
 #include "core/engines/utility.h"
+#include "console/text/text_format.h"
 #include "console/text/text_lookup.h"
 #include "core/foundation/coretext.h"
 #include "core/transport/transportengine.h"
@@ -14,6 +15,7 @@
 #include "tools/unitsim/handlers_maintenance.h"
 
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -262,6 +264,23 @@ TEST_F(BackupEngineTest, FailuresStopTheRunLeaveNoFileAndARecord) {
         transport->Disconnect(0);
         ASSERT_EQ(transport->Connect(&params), 0);
     }
+}
+
+// An item file that cannot be made ends the run with a message that names
+// the folder and the system's reason.
+TEST_F(BackupEngineTest, AnItemFileThatCannotBeMadeNamesTheFolderAndTheReason) {
+    Put({2, kNoKey, kNoKey}, unitsim::backupPattern(700, 5));
+    selection.folder = (dir / "gone").string();
+    selection.flags = {};
+    selection.flags[2] = 1;
+    const BackupRunResult r = RunBackup();
+    EXPECT_EQ(r.code, backup_code::kFileError);
+    EXPECT_EQ(r.endMessage, text::FormatTranslatedText("IDMsgBackupFileNotMade",
+                                                       {selection.folder, platform::errorText(ENOENT)}));
+    EXPECT_EQ(Results(), std::vector<std::string>{"System Parameter: File Error"});
+    EXPECT_EQ(BackupFolderWriteError(selection.folder), ENOENT);
+    EXPECT_EQ(BackupFolderWriteError(dir.string()), 0);
+    EXPECT_TRUE(Files().empty()) << "the probe leaves nothing behind";
 }
 
 TEST_F(BackupEngineTest, LinesThatStayOnlineLeaveOneRecord) {

@@ -14,6 +14,14 @@
 #include "console/controls/qt/skin_button.h"
 #include "console/controls/qt/ml_file_dialog_qt.h"
 #include "console/editors/mailboxes/qt/mbx_dialogs_qt.h"
+#include "console/editors/mailboxes/qt/mbx_editor_widget.h"
+#include "console/editors/system/qt/system_parameter_page_widget.h"
+#include "console/controls/qt/grid_view.h"
+#include "console/document/table_groups.h"
+#include "console/tables/mailbox_list.h"
+#include "console/text/text_format.h"
+#include "core/protocol/commands.h"
+#include "core/transport/transportengine.h"
 #include "console/document/raduraddoc.h"
 #include "console/shell/commands.h"
 #include "console/common/registry_profile.h"
@@ -53,6 +61,7 @@
 #include <QTreeWidgetItem>
 
 #include <ctime>
+#include <unistd.h>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -305,6 +314,163 @@ TEST_F(console_backupProgram, BackupWritesItemFilesAndRestoreSendsThemBack) {
     EXPECT_NE(Boxes().back().find(reason), std::string::npos) << Boxes().back();
     EXPECT_TRUE(unit->with([](unitsim::BackupUnitState& st) { return st.restored.empty(); }));
     EXPECT_EQ(Files().size(), 4u);
+}
+
+// A restore proven on the unit: the system parameters backed up, five
+// mailboxes deleted and a setting changed and applied, the backup restored;
+// the unit then holds again exactly what the backup read, and the console
+// reads back from it the tables of the backup.
+TEST_F(console_backupProgram, RestoringTheSystemParametersBringsBackDeletedMailboxesAndAChangedSetting) {
+    const std::vector<std::string> gone = {"111", "112", "113", "114", "115"};
+    // What the console reads over the link: a table whole.
+    auto readBack = [this](uint32_t table) {
+        CVMCmdRead read(table);
+        CDataBuffer buffer;
+        SPtr<CTransportEngine> t = Document()->Transport();
+        EXPECT_TRUE(t);
+        if (!t || t->ReadTable(&read, buffer, 10000) != 0) return Bytes{};
+        return Bytes(buffer.GetBytes(), buffer.GetBytes() + buffer.GetSize());
+    };
+    const Bytes adminBefore = readBack(0), mailboxesBefore = readBack(1);
+    ASSERT_FALSE(adminBefore.empty());
+    ASSERT_FALSE(mailboxesBefore.empty());
+
+    Backup({2}, {}, {});
+    const fs::path file = FileStartingWith("SystemParameters200_");
+    ASSERT_FALSE(file.empty());
+    Bytes backup;
+    ASSERT_TRUE(platform::readFile(file.string(), backup, 1 << 24));
+    ASSERT_GT(backup.size(), 24u);
+    backup.erase(backup.begin(), backup.begin() + 24);
+    EXPECT_EQ(backup, unitsim::systemParameterImage(Unit())) << "the backup holds the unit's tables";
+
+    // Five mailboxes deleted on the Mailboxes page, applied.
+    ASSERT_TRUE(ShowPage(radurad::page::kMailboxes));
+    auto* page = qobject_cast<mailboxes::CMailboxEditorPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(page, nullptr);
+    auto rowOf = [page](const std::string& number) {
+        controls::CGridModel& g = page->logic().Grid();
+        for (int r = 0; r < g.GetItemCount(); ++r)
+            if (g.GetCellText(r, g.ModelColumnOfDisplay(0)) == number) return r;
+        return -1;
+    };
+    for (const std::string& number : gone) {
+        const int row = rowOf(number);
+        std::string shown;
+        for (int r = 0; r < page->logic().Grid().GetItemCount(); ++r)
+            shown += page->logic().Grid().GetCellText(r, page->logic().Grid().ModelColumnOfDisplay(0)) + " ";
+        ASSERT_GE(row, 0) << number << " not among " << shown;
+        controls::CGridListCtrl* view = page->GridView();
+        const QModelIndex cell = page->logic().Grid().index(row, 0);
+        view->scrollTo(cell);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+        // That row alone (the page may keep the row after a deleted one selected).
+        view->selectionModel()->select(cell, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        AnswerBox(::text::FormatTranslatedText("IDMsgTabMBoxEditorPage_DeleteOne", {number}), "IDYES");
+        QTest::mouseClick(page->DeleteButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_LT(rowOf(number), 0) << number;
+    }
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(PressPageButton("ID_PAGE_OK"));
+    ASSERT_TRUE(WaitIdle());
+
+    // A setting changed on the System Parameters page, applied.
+    auto* system = ShowSystemParametersPbxTab();
+    ASSERT_NE(system, nullptr);
+    const QModelIndex item = system->treeModel()->FindItemByPath("IDPBXParams|IDPBXEnv|IDPbxMaxExtNoLen");
+    ASSERT_TRUE(item.isValid());
+    const QString value = item.siblingAtColumn(1).data().toString() == "4" ? "5" : "4";
+    controls::CParametersTreeCtrl* tree = system->tree();
+    tree->scrollTo(item);
+    tree->setCurrentIndex(item);
+    QApplication::processEvents();
+    tree->ShowEditor(item);
+    auto* editor = qobject_cast<QLineEdit*>(tree->OpenEditor());
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, value);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(PressPageButton("ID_PAGE_OK"));
+    ASSERT_TRUE(WaitIdle());
+
+    CMailboxList changed;
+    ASSERT_TRUE(ReadUnitMailboxes(changed));
+    for (const std::string& number : gone) EXPECT_LT(changed.FindByNumber(number), 0) << number << " is deleted";
+    ASSERT_NE(readBack(0), adminBefore) << "the setting reached the unit";
+    ASSERT_NE(readBack(1), mailboxesBefore);
+
+    // The backup restored from the Utility menu.
+    WithRestoreDialog([&](radurad::CRestoreBackupDlg* d) {
+        Choose(d, 2830);  // System Parameters
+        OnNextModal(Accept);           // the lines go off line
+        OnNextModal([](QWidget*) {});  // the monitor
+        OnModal<QMessageBox>([](QMessageBox* b) { Accept(b); });  // restored
+        PressOk(d, file);
+    });
+    EXPECT_EQ(Boxes().back(), ::text::GetTranslatedText("IDS_RaduradDoc_cpp_Bckp13"));
+    EXPECT_EQ(unit->with([](unitsim::BackupUnitState& st) { return st.tableRestores; }), 1u);
+    EXPECT_EQ(unitsim::systemParameterImage(Unit()), backup) << "the unit holds what the backup read";
+    EXPECT_EQ(readBack(0), adminBefore);
+    EXPECT_EQ(readBack(1), mailboxesBefore);
+    CMailboxList restored;
+    ASSERT_TRUE(ReadUnitMailboxes(restored));
+    for (const std::string& number : gone) EXPECT_GE(restored.FindByNumber(number), 0) << number << " is back";
+    // The console took the unit's administration table again.
+    ASSERT_GE(adminBefore.size(), radurad::CRaduradDoc::kAdminSize);
+    EXPECT_TRUE(std::equal(adminBefore.begin(), adminBefore.begin() + radurad::CRaduradDoc::kAdminSize,
+                           Document()->AdminTable().begin()));
+}
+
+// A backup into a folder that takes no file: the console says so, naming
+// the folder and the system's reason, before anything reaches the unit (the
+// lines stay on line). Without root a folder without write rights shows it;
+// root writes anywhere that rights decide, so it takes a folder of the
+// kernel's that no one can make a file in.
+TEST_F(console_backupProgram, BackupIntoAFolderThatTakesNoFileSendsNothingToTheUnit) {
+    fs::path folder;
+    if (::geteuid() != 0) {
+        folder = dir / "locked";
+        fs::create_directories(folder);
+        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
+    } else {
+        folder = "/sys";
+    }
+    const int reason = radurad::BackupFolderWriteError(folder.string());
+    if (reason == 0) {
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+        GTEST_SKIP() << folder << " takes files here: no folder refuses them";
+    }
+    ASSERT_TRUE(Document()->EnsureGroupRead(0));
+    ASSERT_TRUE(WaitIdle());
+    Unit().clearTranscript();
+    std::string said;
+    bool asked = false;
+    OnModal<radurad::ManualBackupDialog>([&](radurad::ManualBackupDialog* d) {
+        d->Folder()->setText(QString::fromStdString(folder.string()));
+        TickOnly(d, {2});
+        OnModal<QMessageBox>([&](QMessageBox* box) {
+            said = box->text().toStdString();
+            // The question whether the lines may go off line never comes.
+            asked = said == ::text::GetTranslatedText("IDNewMessageLineOFLNAndRestore00");
+            box->accept();
+        });
+        d->accept();
+    });
+    Command(radurad::cmd::kMakeBackup);
+    ASSERT_TRUE(WaitIdle());
+    if (::geteuid() != 0) fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+    EXPECT_FALSE(asked);
+    EXPECT_NE(said.find(folder.string()), std::string::npos) << said;
+    EXPECT_NE(said.find(platform::errorText(reason)), std::string::npos) << said;
+    for (const unitsim::TranscriptEntry& e : Unit().transcript())
+        EXPECT_FALSE(e.type == 0 || e.type == 3) << "a command reached the unit: 0x" << std::hex << e.code().value_or(0);
+    EXPECT_EQ(unit->with([](unitsim::BackupUnitState& st) { return st.backupRequests; }), 0u);
+    EXPECT_TRUE(History().empty());
 }
 
 // The restore dialog from the Utility menu: the item is an option of its

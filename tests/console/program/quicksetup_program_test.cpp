@@ -541,6 +541,53 @@ TEST_F(console_programQuickSetup, CancellingMidwayWritesNothing) {
         << "every line back on line";
 }
 
+// The automatic configuration accepted on a unit whose extension and port
+// lists are empty: each empty answer is taken, so the link stays in step.
+// The empty port list is no port information (the page says so), and the
+// wizard's Cancel puts the unit back: the lines go on line, the status bar's
+// "On line" is true, and the unit answers the next exchange.
+TEST_F(console_programQuickSetup, TheAutomaticConfigurationOnAUnitWithEmptyListsEndsWithTheLinesOnLine) {
+    m_quickSetup->with([](unitsim::QuickSetupState& st) {
+        st.extensions.clear();
+        st.vpsPorts.clear();
+    });
+    const Bytes adminBefore = UnitTable(unitsim::table::kAdmin);
+    bool failed = false;
+    RunQuickSetup([&](radurad::WizardDialog& d) {
+        QTest::mouseClick(d.NextButton(), Qt::LeftButton);
+        AnswerBox(radurad::T("IDMsgWizPBXEnvironement_cpp1"), "IDOK");  // the automatic configuration
+        AnswerBox(radurad::T("IDMsgWizAutoConfigurationPage_cpp9"), "IDOK");
+        QTest::mouseClick(d.NextButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return d.PageWidget(2)->isVisible() && d.CancelButton()->isEnabled(); }, 30000));
+        failed = !d.NextButton()->isEnabled();
+        Grab(&d, "empty_lists_automatic_configuration");
+        // Both lists were taken whole, each with its acknowledgement.
+        EXPECT_EQ(m_quickSetup->with([](unitsim::QuickSetupState& st) { return st.extensionRequests; }), 1);
+        EXPECT_EQ(m_quickSetup->with([](unitsim::QuickSetupState& st) { return st.vpsPortRequests; }), 1);
+        QTest::mouseClick(d.CancelButton(), Qt::LeftButton);
+    });
+    ASSERT_TRUE(WaitIdle(60000));
+    EXPECT_TRUE(failed) << "no port information: the page cannot go on";
+    const std::vector<std::string> boxes = Boxes();
+    EXPECT_NE(std::find(boxes.begin(), boxes.end(), radurad::T("IDMsgWizAutoConfigurationPage_cpp9")), boxes.end());
+    EXPECT_EQ(std::find(boxes.begin(), boxes.end(), radurad::T("IDMsgMainFrm_cpp1")), boxes.end()) << "no lost link";
+    EXPECT_TRUE(WaitFor(
+        [this] {
+            return m_maintenance->with([](unitsim::MaintenanceState& st) {
+                for (bool off : st.offline)
+                    if (off) return false;
+                return true;
+            });
+        },
+        10000))
+        << "every line back on line";
+    EXPECT_EQ(Window().frame().GetConnectionState(), 0);
+    EXPECT_EQ(Window().pane(0)->text().toStdString(), radurad::T("IDMessageMainFrmCpp10"));
+    EXPECT_EQ(UnitTable(unitsim::table::kAdmin), adminBefore) << "the PBX environment put back";
+    // The unit answers the next exchange.
+    EXPECT_TRUE(Document()->EnsureGroupRead(0));
+}
+
 // The ports and trunks step shows the group's names whole, and both of its
 // links say that there is nothing to edit; the finish step's date and time
 // are as wide as what they show.

@@ -8,7 +8,8 @@
 // of ten mailboxes, a call flow on a routing entry, two mistakes refused
 // where they are made (a bad paste into the mailbox grid, a bad address in
 // the connection wizard), an XLS export compared with its preview, printing
-// to a PDF file, and a PCM prompt refused with its format named. Each road
+// to a PDF file, a PCM prompt refused with its format named, and a restore
+// that brings back deleted mailboxes and a changed setting. Each road
 // ends at the unit or the program it changes and keeps pictures of what the
 // user saw on the way.
 //
@@ -76,6 +77,9 @@
 #include "tools/unitsim/handlers_trace.h"
 #include "tools/unitsim/handlers_unitops.h"
 #include "tools/unitsim/data/realistic_unit.h"
+#include "core/protocol/commands.h"
+#include "core/transport/transportengine.h"
+#include "platform/files.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -1473,6 +1477,135 @@ TEST_F(WalkRoads, Road23PcmPromptRefusedWithTheFormatNamed) {
     ASSERT_TRUE(WaitIdle());
     EXPECT_TRUE(refusedShown) << refusal;
     EXPECT_TRUE(ops->with([](auto& st) { return st.imports.empty(); })) << "nothing went to the unit";
+}
+
+// 24. A restore proven on the unit: the system parameters backed up, five
+// mailboxes deleted and a setting changed, each applied, then the backup
+// restored. The unit holds again what the backup read, and the console
+// reads back from it the tables of before.
+TEST_F(WalkRoads, Road24RestoreBringsBackDeletedMailboxesAndASetting) {
+    const std::vector<std::string> gone = {"111", "112", "113", "114", "115"};
+    auto readBack = [this](uint32_t table) {
+        CVMCmdRead read(table);
+        CDataBuffer buffer;
+        SPtr<CTransportEngine> t = Document()->Transport();
+        if (!t || t->ReadTable(&read, buffer, 10000) != 0) return unitsim::Bytes{};
+        return unitsim::Bytes(buffer.GetBytes(), buffer.GetBytes() + buffer.GetSize());
+    };
+    const unitsim::Bytes adminBefore = readBack(0), mailboxesBefore = readBack(1);
+    ASSERT_FALSE(adminBefore.empty());
+    ASSERT_FALSE(mailboxesBefore.empty());
+
+    // The system parameters backed up.
+    const fs::path dir = work / "backups";
+    fs::create_directories(dir);
+    ASSERT_TRUE(Document()->EnsureGroupRead(0));
+    ASSERT_TRUE(WaitIdle());
+    OnModal<radurad::ManualBackupDialog>([&](radurad::ManualBackupDialog* d) {
+        d->Folder()->setText(QString::fromStdString(dir.string()));
+        const auto& nodes = radurad::BackupItemNodes();
+        for (int n = 0; n < radurad::backup_item::kCount; ++n) {
+            const int position = nodes[static_cast<size_t>(n)].position;
+            if (position >= 0) d->Tree()->UserSetChecked(n, position == 2);
+        }
+        AcceptNextBox();  // the lines go off line
+        OnNextModal([](QWidget*) {});
+        AcceptNextBox(nullptr, "road24_backed_up");
+        d->accept();
+    });
+    Command(cmd::kMakeBackup);
+    ASSERT_TRUE(WaitIdle());
+    fs::path file;
+    for (const auto& e : fs::directory_iterator(dir)) file = e.path();
+    ASSERT_FALSE(file.empty()) << "no backup file";
+    unitsim::Bytes backup;
+    ASSERT_TRUE(platform::readFile(file.string(), backup, 1 << 24));
+    ASSERT_GT(backup.size(), 24u);
+    backup.erase(backup.begin(), backup.begin() + 24);
+
+    // Five mailboxes deleted and applied.
+    ASSERT_TRUE(ShowPage(radurad::page::kMailboxes));
+    ASSERT_TRUE(WaitIdle());
+    mailboxes::CMailboxEditorPageWidget* page = MailboxPage();
+    ASSERT_NE(page, nullptr);
+    auto rowOf = [&page](const std::string& number) {
+        controls::CGridModel& g = page->logic().Grid();
+        for (int r = 0; r < g.GetItemCount(); ++r)
+            if (g.GetCellText(r, g.ModelColumnOfDisplay(0)) == number) return r;
+        return -1;
+    };
+    for (const std::string& number : gone) {
+        const int row = rowOf(number);
+        ASSERT_GE(row, 0) << number;
+        controls::CGridListCtrl* view = page->GridView();
+        const QModelIndex cell = page->logic().Grid().index(row, 0);
+        view->scrollTo(cell);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+        // That row alone (the page may keep the row after a deleted one selected).
+        view->selectionModel()->select(cell, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        AnswerBox(::text::FormatTranslatedText("IDMsgTabMBoxEditorPage_DeleteOne", {number}), "IDYES");
+        QTest::mouseClick(page->DeleteButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_LT(rowOf(number), 0) << number;
+    }
+    Shot("road24_five_deleted");
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(PressPageButton("ID_PAGE_OK"));
+    ASSERT_TRUE(WaitIdle());
+
+    // A setting changed and applied.
+    auto* system = ShowSystemParametersPbxTab();
+    ASSERT_NE(system, nullptr);
+    ASSERT_TRUE(WaitIdle());
+    const QModelIndex item = system->treeModel()->FindItemByPath("IDPBXParams|IDPBXEnv|IDPbxMaxExtNoLen");
+    ASSERT_TRUE(item.isValid());
+    ASSERT_TRUE(TypeValue(system->tree(), item, item.siblingAtColumn(1).data().toString() == "4" ? "5" : "4"));
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    Shot("road24_setting_changed");
+    ASSERT_TRUE(PressPageButton("ID_PAGE_OK"));
+    ASSERT_TRUE(WaitIdle());
+    for (const std::string& number : gone) EXPECT_FALSE(UnitMailboxNumbers().count(number)) << number;
+    ASSERT_NE(readBack(0), adminBefore) << "the setting reached the unit";
+
+    // The backup restored.
+    bool restored = false;
+    OnModal<radurad::CRestoreBackupDlg>([&](radurad::CRestoreBackupDlg* d) {
+        QModelIndex parameters;
+        d->TreeModel()->ForEachItem({}, [&](const QModelIndex& i, CParametersNode* n) {
+            if ((*n)->GetID() != 2830) return true;  // System Parameters
+            parameters = i;
+            return false;
+        });
+        ASSERT_TRUE(parameters.isValid());
+        d->Tree()->scrollTo(parameters);
+        QTest::mouseClick(d->Tree()->viewport(), Qt::LeftButton, {}, d->Tree()->visualRect(parameters).center());
+        QTest::keyClick(d->Tree(), Qt::Key_Space);
+        d->File()->setText(QString::fromStdString(file.string()));
+        AcceptNextBox();               // the lines go off line
+        OnNextModal([](QWidget*) {});  // the monitor
+        AcceptNextBox(nullptr, "road24_restored");
+        QTest::mouseClick(d->OkButton(), Qt::LeftButton);
+        restored = true;
+        PressCancel(d);
+    });
+    Command(cmd::kRestoreBackup);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(Boxes().back(), T("IDS_RaduradDoc_cpp_Bckp13"));
+    EXPECT_EQ(backups->with([](unitsim::BackupUnitState& st) { return st.tableRestores; }), 1u);
+    EXPECT_EQ(unitsim::systemParameterImage(Unit()), backup) << "the unit holds what the backup read";
+    EXPECT_EQ(readBack(0), adminBefore);
+    EXPECT_EQ(readBack(1), mailboxesBefore);
+    for (const std::string& number : gone) EXPECT_TRUE(UnitMailboxNumbers().count(number)) << number << " is back";
+    // The Mailboxes page opened again shows them.
+    ASSERT_TRUE(ShowPage(radurad::page::kMailboxes));
+    ASSERT_TRUE(WaitIdle());
+    Shot("road24_mailboxes_back");
+    page = MailboxPage();
+    ASSERT_NE(page, nullptr);
+    for (const std::string& number : gone) EXPECT_GE(rowOf(number), 0) << number << " on the page";
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "console/shell/qt/quick_setup_dialog.h"
 #include "core/codec/mailbox.h"
 #include "core/foundation/bcd.h"
+#include "core/foundation/coretext.h"
 #include "tests/support/qt_language.h"
 
 #include <QApplication>
@@ -453,6 +454,64 @@ TEST_F(console_wizards_QuickSetup, AutoConfigurationRefusalsKeepThePageAndTheUni
             if (entries[i].code() == unitsim::pa::Write) ++writes;
         EXPECT_EQ(writes, c.written ? 1u : 0u) << "a restore only after a write";
     }
+}
+
+// The automatic configuration's lists of 0 bytes: each is one empty data
+// packet after READY, taken and acknowledged, and the exchange after it gets
+// its own answer.
+TEST_F(console_wizards_QuickSetup, ListsOfNoBytesAreTakenAndTheNextExchangeSucceeds) {
+    unit->with([](unitsim::QuickSetupState& st) {
+        st.extensions.clear();
+        st.vpsPorts.clear();
+    });
+    for (uint32_t kind : {4u, 5u}) {
+        SCOPED_TRACE(kind);
+        sim.clearTranscript();
+        std::vector<uint8_t> list{1, 2, 3};
+        ASSERT_EQ(writer.QueryBlock(kind, 1500, qsetup::kMaxExtensionListBytes, list), 0);
+        EXPECT_TRUE(list.empty());
+        EXPECT_TRUE(ui.PumpUntil(
+            [&] {
+                const auto t = sim.transcript();
+                bool ready = false;
+                for (const auto& e : t) {
+                    if (e.type != unitsim::kCommand) continue;
+                    if (e.code() == unitsim::pa::Ready) ready = true;
+                    if (ready && e.code() == unitsim::pa::ReturnOk) return true;
+                }
+                return false;
+            },
+            5000))
+            << "the empty packet was not acknowledged";
+        uint8_t dateTime[6] = {};
+        ASSERT_EQ(writer.ReadDateTime(dateTime), 0);
+        EXPECT_EQ(Bytes(dateTime, dateTime + 6),
+                  maintenance->with([](unitsim::MaintenanceState& st) { return st.dateTime; }));
+        EXPECT_TRUE(engine->IsConnected());
+    }
+    // The job takes both and stops at the port answer, which holds no port:
+    // the link stays up and in step for the Cancel that puts the unit back.
+    StartAtEnvironment();
+    RunAutoConfiguration();
+    EXPECT_EQ(boxes.Shown().back(), T("IDMsgWizAutoConfigurationPage_cpp9"));
+    EXPECT_TRUE(wizard->AutoConfiguration().Job().Extensions().empty());
+    EXPECT_TRUE(engine->IsConnected());
+    ASSERT_TRUE(wizard->Sheet().Cancel());
+    wizard->Ended(wizard->Sheet().Result());
+    EXPECT_EQ(UnitBlock(qsetup::kPbxEnvKey), original);
+
+    // A unit that does not answer may still answer later: the link is out
+    // of step and ends as a lost link rather than staying up and wrong.
+    unitsim::Faults silent;
+    silent.silent = true;
+    sim.setFaults(silent);
+    std::vector<uint8_t> list;
+    EXPECT_EQ(writer.QueryBlock(4, 300, qsetup::kMaxExtensionListBytes, list), vmresult::kTimeout);
+    EXPECT_TRUE(ui.PumpUntil([&] { return !engine->IsConnected(); }, 5000)) << "the link is let go";
+    sim.setFaults({});
+    // The quick setup ended then cannot put the lines back, and says so.
+    EXPECT_TRUE(doc->AbandonQuickSetup());
+    EXPECT_EQ(boxes.Shown().back(), T("IDMsgQuickSetupLinesLeftOffLine"));
 }
 
 // A Cancel whose restore the unit refuses says so, and the document keeps

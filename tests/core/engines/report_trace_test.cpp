@@ -142,6 +142,68 @@ TEST_F(enginesReport, ClearRefusedAfterTheStartRecord) {
     EXPECT_EQ(commandCodes().back(), pa::ReportClear) << "no READY for a size above the limit";
 }
 
+// An answer of 0 bytes is one empty data packet after READY: each reader
+// takes it and acknowledges it, so the unit is done with the block and the
+// next exchange gets its own answer (a stale packet would be taken for it).
+TEST_F(enginesReport, AnAnswerOfNoBytesIsTakenAndAcknowledgedAndTheNextExchangeSucceeds) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::function<long()> read;
+    };
+    const Case cases[] = {
+        {"a table", [&] { sim.setTable(60, Bytes{}); },
+         [&] {
+             CVMCmdRead read(60);
+             CDataBuffer buffer;
+             const long rc = transport->ReadTable(&read, buffer, 1500);
+             return rc ? rc : buffer.GetSize() == 0 ? 0L : -1L;
+         }},
+        {"a report block", [&] { sim.setTable(25, unitsim::kNoKey, Bytes{}); },
+         [&] {
+             CDataBuffer buffer;
+             const long rc = report->GetReportData(25, buffer, nullptr, 0);
+             return rc ? rc : buffer.GetSize() == 0 ? 0L : -1L;
+         }},
+        {"a report cleared", [&] { sim.setTable(23, unitsim::kNoKey, Bytes{}); },
+         [&] {
+             CDataBuffer buffer;
+             return report->ClearReportData(23, buffer, nullptr, 0);
+         }},
+        {"the prompt list into a file", [&] { state([](unitsim::MaintenanceState& st) { st.promptCustomization.clear(); }); },
+         [&] {
+             std::FILE* file = std::tmpfile();
+             if (!file) return -2L;
+             VMEvent cancel(true, false);
+             const long rc = utility->SystemPromptsCustomization(file, cancel);
+             const long size = std::ftell(file);
+             std::fclose(file);
+             return rc ? rc : size == 0 ? 0L : -1L;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        sim.clearTranscript();
+        ASSERT_EQ(c.read(), 0);
+        // READY, the empty packet, then the PC's acknowledgement of it.
+        ASSERT_TRUE(eventually([&] {
+            const auto t = sim.transcript();
+            const auto ready = std::find_if(t.begin(), t.end(), [](const unitsim::TranscriptEntry& e) {
+                return e.type == unitsim::kCommand && e.code() == pa::Ready;
+            });
+            return ready != t.end() && std::any_of(ready, t.end(), [](const unitsim::TranscriptEntry& e) {
+                       return e.type == unitsim::kCommand && e.code() == pa::ReturnOk;
+                   });
+        })) << "the empty packet was not acknowledged";
+        // The next exchange gets its own answer: the administration table whole.
+        CVMCmdRead read(0);
+        CDataBuffer admin;
+        ASSERT_EQ(transport->ReadTable(&read, admin, 1500), 0);
+        EXPECT_EQ(Bytes(admin.GetBytes(), admin.GetBytes() + admin.GetSize()), *sim.table(0));
+    }
+}
+
 TEST(enginesReportSettings, CopiesOwnTheirBytes) {
     REPORT_SETTINGS a;
     a.reportCode = 21;

@@ -926,6 +926,20 @@ public:
         publish(unit, {}, {});
     }
 
+    // Takes the mailboxes from the unit's tables again (after a restore put
+    // other tables in place): one per keyed record of the mailbox table.
+    void reload(const Unit& unit) {
+        const auto& at = vpcodec::MailboxLayoutFor(static_cast<unsigned char>(m_layout));
+        const std::size_t size = MailboxRecordSize(m_layout);
+        std::lock_guard lk(m_mu);
+        m_boxes.clear();
+        for (const auto& [id, bytes] : unit.tables()) {
+            if (id.first != table::kMailboxes || id.second == kNoKey || bytes.size() != size) continue;
+            const std::string number = NumberOf(bytes.data() + at.number, at.numberWidth);
+            if (!number.empty()) m_boxes[Order(number)] = bytes;
+        }
+    }
+
     std::optional<uint32_t> remove(Unit& unit, const std::string& number) {
         std::lock_guard lk(m_mu);
         if (number.empty() || m_boxes.erase(Order(number)) == 0) return kErrNoSuchMailbox;
@@ -1211,6 +1225,7 @@ bool LoadRealisticUnit(Unit& unit, int layout, int mailboxCapacity, const std::v
         }
         store->publishAll(unit);
     }
+    unit.onTablesReplaced([store](Unit& u) { store->reload(u); });
     InstallMailboxHandlers(unit, layout, std::move(store));
     return true;
 }

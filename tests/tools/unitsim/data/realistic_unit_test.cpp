@@ -22,6 +22,7 @@
 #include "tests/core/codec/tables/system_fixture.h"
 #include "tests/tools/unitsim/fixture.h"
 #include "tools/unitsim/data/realistic_unit.h"
+#include "tools/unitsim/handlers_backup.h"
 
 namespace {
 
@@ -510,3 +511,63 @@ TEST_F(unitsim_data_program, StartsAsAFullUnitUnlessBlank) {
         }
     }
 }
+
+namespace {
+
+// A session driven by hand: the answers' codes, in order.
+struct HandSession {
+    explicit HandSession(unitsim::Unit& unit)
+        : framer([this](unitsim::Packet&& p) { answers.push_back(p.code().value_or(0xFFFFFFFF)); }, {}),
+          session(unit, 1, [this](unitsim::Bytes&& b) { framer.feed(b.data(), b.size()); }, {}) {}
+    void send(const unitsim::Bytes& packet) { session.feed(packet.data(), packet.size()); }
+    std::vector<uint32_t> answers;
+    unitsim::Framer framer;
+    unitsim::Session session;
+};
+
+// Deletes a mailbox as the console does; the unit's last answer.
+uint32_t DeleteMailbox(unitsim::Unit& unit, const std::string& number) {
+    HandSession h(unit);
+    uint8_t bcd[2];
+    StringToBCD(bcd, number.c_str(), 2);
+    h.send(unitsim::commandPacket(unitsim::pa::Write, {unitsim::table::kMailboxes, 0x0000FFFE, 2}));
+    h.send(unitsim::encodePacket(unitsim::kData, unitsim::Bytes(bcd, bcd + 2)));
+    return h.answers.empty() ? 0xFFFFFFFF : h.answers.back();
+}
+
+}  // namespace
+
+// The system parameters item is the unit's administration tables: a restore
+// of its image puts them back whole (the mailboxes the unit keeps follow),
+// leaves the reports alone, and bytes that are no image change nothing.
+TEST(unitsim_data, SystemParameterImageRestoresTheTablesAndTheMailboxes) {
+    unitsim::Config config;
+    config.requireLogin = false;
+    unitsim::Unit unit(config);
+    ASSERT_TRUE(unitsim::LoadRealisticUnit(unit, 10));
+    unit.setTable(22, unitsim::kNoKey, {1, 2, 3});
+    const unitsim::Bytes image = unitsim::systemParameterImage(unit);
+
+    ASSERT_EQ(DeleteMailbox(unit, "111"), unitsim::ap::ReturnOk);
+    unitsim::Bytes admin = *unit.table(0);
+    admin[100] ^= 0xFF;
+    unit.setTable(0, unitsim::kNoKey, admin);
+    unit.setTable(0, 12, unitsim::Bytes(296, 0x11));
+    unit.setTable(22, unitsim::kNoKey, {4, 5});
+    ASSERT_NE(unitsim::systemParameterImage(unit), image);
+
+    unitsim::Bytes shortImage(image.begin(), image.end() - 1);
+    for (const unitsim::Bytes& bad : {unitsim::Bytes{1, 2, 3}, shortImage}) {
+        const unitsim::Bytes before = unitsim::systemParameterImage(unit);
+        EXPECT_FALSE(unitsim::restoreSystemParameterImage(unit, bad));
+        EXPECT_EQ(unitsim::systemParameterImage(unit), before) << "nothing changed";
+    }
+    ASSERT_TRUE(unitsim::restoreSystemParameterImage(unit, image));
+    EXPECT_EQ(unitsim::systemParameterImage(unit), image);
+    EXPECT_FALSE(unit.table(0, 12)) << "a record written after the backup is gone";
+    EXPECT_EQ(*unit.table(22), (unitsim::Bytes{4, 5})) << "the reports are no system parameters";
+    // The unit's own list of mailboxes holds 111 again: it can be deleted once more.
+    EXPECT_EQ(DeleteMailbox(unit, "111"), unitsim::ap::ReturnOk);
+    EXPECT_EQ(DeleteMailbox(unit, "111"), unitsim::ap::ReturnNg);
+}
+
