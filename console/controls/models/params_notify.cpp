@@ -3,21 +3,37 @@
 #include "console/common/message_box.h"
 #include "console/common/messages.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace controls {
 
 namespace {
+// The service set for the program (or a test), and the leases in the order
+// they were taken: the last one is shown.
 radurad::MessageBoxService* g_boxes = nullptr;
-}
+std::vector<std::pair<const ControlsMessageBoxesLease*, radurad::MessageBoxService*>> g_leases;
+}  // namespace
 
 void SetControlsMessageBoxes(radurad::MessageBoxService* boxes) {
     g_boxes = boxes;
 }
 radurad::MessageBoxService* ControlsMessageBoxes() {
-    return g_boxes;
+    return g_leases.empty() ? g_boxes : g_leases.back().second;
+}
+
+ControlsMessageBoxesLease::ControlsMessageBoxesLease(radurad::MessageBoxService* boxes) : m_boxes(boxes) {
+    if (m_boxes) g_leases.emplace_back(this, m_boxes);
+}
+
+ControlsMessageBoxesLease::~ControlsMessageBoxesLease() {
+    const auto it = std::find_if(g_leases.begin(), g_leases.end(), [this](const auto& l) { return l.first == this; });
+    if (it != g_leases.end()) g_leases.erase(it);
 }
 
 void ShowControlsMessage(const std::string& text) {
-    if (g_boxes) g_boxes->Show(text, radurad::mb::kOk);
+    if (radurad::MessageBoxService* boxes = ControlsMessageBoxes()) boxes->Show(text, radurad::mb::kOk);
 }
 
 std::string StripLeadingZeros(const std::string& text) {

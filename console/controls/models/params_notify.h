@@ -58,6 +58,22 @@ radurad::MessageBoxService* ControlsMessageBoxes();
 // Shows one OK box through the service (nothing without one).
 void ShowControlsMessage(const std::string& text);
 
+// A service lent to the controls while its holder lives (a page showing the
+// controls' messages through its frame's boxes). The service last lent and
+// not yet given back is the one shown; when every lease has ended, the
+// service set with SetControlsMessageBoxes is back, whatever the order in
+// which the holders end.
+class ControlsMessageBoxesLease {
+public:
+    explicit ControlsMessageBoxesLease(radurad::MessageBoxService* boxes);
+    ~ControlsMessageBoxesLease();
+    ControlsMessageBoxesLease(const ControlsMessageBoxesLease&) = delete;
+    ControlsMessageBoxesLease& operator=(const ControlsMessageBoxesLease&) = delete;
+
+private:
+    radurad::MessageBoxService* m_boxes;
+};
+
 // The item role under which the grid and the parameters tree answer the
 // message of the value they last refused for an item (Qt::UserRole + 304).
 // Their setData refuses silently; the editor's delegate shows the message.

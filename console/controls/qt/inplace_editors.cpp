@@ -19,6 +19,8 @@ namespace controls {
 namespace {
 constexpr const char* kIndexProperty = "vpEditorIndex";
 constexpr const char* kDoneProperty = "vpEditorDone";
+// The value the editor was loaded with: leaving it unchanged stores nothing.
+constexpr const char* kLoadedProperty = "vpEditorLoaded";
 }  // namespace
 
 QValidator::State ByteLimitValidator::validate(QString& input, int&) const {
@@ -40,8 +42,78 @@ void CInpEdit::focusInEvent(QFocusEvent* e) {
     selectAll();
 }
 
+void CInpComboBox::keyPressEvent(QKeyEvent* e) {
+    const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+    switch (e->key()) {
+        case Qt::Key_Down:
+        case Qt::Key_F4:
+            showPopup();
+            e->accept();
+            return;
+        case Qt::Key_Up:
+            if (mods == Qt::AltModifier) {
+                showPopup();
+                e->accept();
+                return;
+            }
+            e->ignore();
+            return;
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            e->ignore();
+            return;
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+            if (isEditable()) break;
+            e->ignore();
+            return;
+        default:
+            // Without an edit field a typed letter would pick the entry it
+            // starts; it looks the entry up in the opened list instead.
+            if (!isEditable() && !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
+                !e->text().isEmpty() && e->text().at(0).isPrint() && e->key() != Qt::Key_Space) {
+                showPopup();
+                if (view() && view()->isVisible()) QCoreApplication::sendEvent(view(), e);
+                e->accept();
+                return;
+            }
+            break;
+    }
+    CFlatComboBox::keyPressEvent(e);
+}
+
+void CInpComboBox::wheelEvent(QWheelEvent* e) {
+    e->ignore();
+}
+
+namespace {
+// The picker's field: the keys and the wheel that would step it are left to
+// the owner.
+class CInpPickerField : public QDateTimeEdit {
+public:
+    using QDateTimeEdit::QDateTimeEdit;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        switch (e->key()) {
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+            case Qt::Key_PageUp:
+            case Qt::Key_PageDown:
+                e->ignore();
+                return;
+            default:
+                QDateTimeEdit::keyPressEvent(e);
+        }
+    }
+    void wheelEvent(QWheelEvent* e) override { e->ignore(); }
+};
+}  // namespace
+
 CInpDateTimeEdit::CInpDateTimeEdit(bool timeOnly, bool optional, const QString& noneText, QWidget* parent)
-    : QWidget(parent), m_timeOnly(timeOnly), m_edit(new QDateTimeEdit(this)) {
+    : QWidget(parent), m_timeOnly(timeOnly), m_edit(new CInpPickerField(this)) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
@@ -174,6 +246,7 @@ void CValueEditorDelegate::setEditorData(QWidget* editor, const QModelIndex& ind
     } else if (auto* d = qobject_cast<CInpDateTimeEdit*>(editor)) {
         d->SetValue(index.data(m_roles.dateValue).toDateTime());
     }
+    editor->setProperty(kLoadedProperty, EditorValue(editor));
     m_loading = false;
 }
 
@@ -194,6 +267,11 @@ bool CValueEditorDelegate::CommitEditor(QWidget* editor) const {
     const QModelIndex index = EditorIndex(editor);
     if (!index.isValid() || m_committing) return index.isValid();
     if (qobject_cast<CHyperLink*>(editor)) return true;  // the owner sets paths
+    // A value the user left as it was loaded is neither checked nor stored:
+    // moving through the rows changes nothing, even where the stored value
+    // would not pass the checks or the editor shows it another way (a list
+    // entry that only starts with it, a day moved into the coming year).
+    if (editor->property(kLoadedProperty) == EditorValue(editor)) return true;
     m_committing = true;
     auto* model = const_cast<QAbstractItemModel*>(index.model());
     const bool ok = model->setData(index, EditorValue(editor), Qt::EditRole);

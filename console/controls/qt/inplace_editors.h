@@ -50,14 +50,26 @@ protected:
     void focusInEvent(QFocusEvent* e) override;
 };
 
+// The list editors work the extended way: Down, Alt+Down and F4 open the
+// list, and only an entry picked in the open list (Enter or a click) changes
+// the value. With the list closed no key and no wheel turn steps the entry:
+// Up, Page Up and Page Down (and, without an edit field, Home, End, Left and
+// Right) go to the owner, which moves on a row; a typed letter opens the list
+// and looks the entry up there; the wheel scrolls the owner.
 class CInpComboBox : public CFlatComboBox {
     Q_OBJECT
 public:
     using CFlatComboBox::CFlatComboBox;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
 };
 
 // A day-and-month or time picker; an optional one has a check box in front of
-// it, cleared for "no value".
+// it, cleared for "no value". Its fields are typed; Up, Down and the page keys
+// do not step them but go to the owner, which moves on a row, and the wheel
+// scrolls the owner: moving through the rows changes no value.
 class CInpDateTimeEdit : public QWidget {
     Q_OBJECT
 public:
@@ -89,7 +101,8 @@ public:
                               const QModelIndex& index) const override;
 
     // Takes the editor's value into the model; false when refused (the stored value
-    // is back in the editor, which stays open).
+    // is back in the editor, which stays open). A value left as the editor was
+    // loaded with is accepted and not stored.
     bool CommitEditor(QWidget* editor) const;
     QVariant EditorValue(QWidget* editor) const;
     static QModelIndex EditorIndex(const QWidget* editor);

@@ -244,15 +244,19 @@ void CParametersTreeCtrl::EnterKey(bool shift) {
 void CParametersTreeCtrl::keyPressEvent(QKeyEvent* e) {
     if (!m_model) return COwnerDrawTreeCtrl::keyPressEvent(e);
     if (OpenEditor()) {
-        // A key the open editor left unhandled: Enter and Escape are the
-        // editor's own; only a key that moves the selection takes the value
-        // (a refused value keeps the selection). Any other key (a bare Shift,
-        // Ctrl or Alt, a function key) leaves the edit as it is.
+        // A key the open editor left unhandled (a list editor leaves Up and
+        // the page keys, and without an edit field Home and End, to the
+        // tree): Enter and Escape are the editor's own; only a key that moves
+        // the selection takes the value (a refused value keeps the
+        // selection). Any other key (a bare Shift, Ctrl or Alt, a function
+        // key) leaves the edit as it is.
         switch (e->key()) {
             case Qt::Key_Up:
             case Qt::Key_Down:
             case Qt::Key_PageUp:
             case Qt::Key_PageDown:
+            case Qt::Key_Home:
+            case Qt::Key_End:
                 if (!EndEdit(true)) return;
                 return QTreeView::keyPressEvent(e);
             default:

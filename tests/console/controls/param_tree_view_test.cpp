@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QAbstractItemView>
+#include <QWheelEvent>
 #include <QImage>
 #include <QLineEdit>
 #include <QStandardItemModel>
 #include <QTest>
 #include <QKeyEvent>
 
+#include "console/controls/models/editor_kind.h"
 #include "console/controls/models/param_tree_model.h"
 #include "console/controls/qt/modeless_progress.h"
 #include "console/controls/qt/param_tree_view.h"
@@ -78,6 +82,105 @@ TEST_F(controlsParamTreeKeys, KeysThatDoNotMoveTheSelectionKeepTheEditor) {
     QApplication::processEvents();
     EXPECT_EQ(model.GetItemNode(item)->GetParameterDescriptor()->GetValueAsString().str(), "6");
     EXPECT_EQ(view.currentIndex().siblingAtColumn(0), view.indexBelow(item));
+}
+
+// A drop-down row reached by the keyboard opens its list editor, and no key
+// and no wheel turn with the list closed changes its value: Up and the page
+// keys move on a row, Down and Alt+Down open the list, a typed letter opens
+// it too. Only an entry picked in the open list (Enter, or a click) is stored.
+TEST_F(controlsParamTreeKeys, AListRowChangesOnlyWhenAnEntryIsPicked) {
+    // A list row with a row above and below it and at least two entries.
+    QModelIndex item;
+    model.ForEachItem({}, [&](const QModelIndex& i, CParametersNode*) {
+        const QModelIndex value = i.siblingAtColumn(1);
+        if (value.data(CParametersTreeModel::kEditorKindRole).toInt() != kEditorList ||
+            !(value.flags() & Qt::ItemIsEditable) ||
+            value.data(CParametersTreeModel::kEnumTextsRole).toStringList().size() < 2 ||
+            !view.indexAbove(i).isValid() || !view.indexBelow(i).isValid())
+            return true;
+        item = i;
+        return false;
+    });
+    ASSERT_TRUE(item.isValid());
+    const QString stored = item.siblingAtColumn(1).data().toString();
+    auto reach = [&] {
+        view.EndEdit(false);
+        view.setFocus();
+        view.scrollTo(item);
+        view.setCurrentIndex(view.indexAbove(item));
+        QTest::keyClick(&view, Qt::Key_Down);
+        QApplication::processEvents();
+        auto* combo = qobject_cast<QComboBox*>(view.OpenEditor());
+        EXPECT_NE(combo, nullptr) << "the row's list editor opens";
+        EXPECT_EQ(view.currentIndex().siblingAtColumn(0), item);
+        return combo;
+    };
+    const struct {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool opensList;
+        int rowMove;  // -1 up a row, 0 stays, 1 moves down
+    } cases[] = {
+        {"Up", Qt::Key_Up, Qt::NoModifier, false, -1},
+        {"Down", Qt::Key_Down, Qt::NoModifier, true, 0},
+        {"Alt+Down", Qt::Key_Down, Qt::AltModifier, true, 0},
+        {"Page Down", Qt::Key_PageDown, Qt::NoModifier, false, 1},
+        {"Page Up", Qt::Key_PageUp, Qt::NoModifier, false, -1},
+        {"End", Qt::Key_End, Qt::NoModifier, false, 1},
+        {"Home", Qt::Key_Home, Qt::NoModifier, false, -1},
+        {"letter", Qt::Key_unknown, Qt::NoModifier, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QComboBox* combo = reach();
+        ASSERT_NE(combo, nullptr);
+        const QString first = combo->itemText(combo->currentIndex() == 0 ? 1 : 0);
+        if (c.key == Qt::Key_unknown)
+            QTest::keyClicks(combo, first.left(1));
+        else
+            QTest::keyClick(combo, c.key, c.modifiers);
+        QApplication::processEvents();
+        EXPECT_EQ(combo->view()->isVisible(), c.opensList);
+        if (c.opensList) {
+            // Arrowing in the open list and closing it with Escape picks nothing.
+            QTest::keyClick(combo->view(), Qt::Key_Down);
+            QTest::keyClick(combo->view(), Qt::Key_Escape);
+            QApplication::processEvents();
+            EXPECT_FALSE(combo->view()->isVisible());
+        }
+        const QModelIndex now = view.currentIndex().siblingAtColumn(0);
+        if (c.rowMove < 0) EXPECT_TRUE(view.visualRect(now).top() < view.visualRect(item).top());
+        if (c.rowMove == 0) EXPECT_EQ(now, item);
+        if (c.rowMove > 0) EXPECT_TRUE(view.visualRect(now).top() > view.visualRect(item).top());
+        EXPECT_EQ(item.siblingAtColumn(1).data().toString(), stored);
+    }
+    // The wheel over the closed list scrolls the tree, not the entries.
+    {
+        QComboBox* combo = reach();
+        ASSERT_NE(combo, nullptr);
+        QWheelEvent wheel(QPointF(5, 5), combo->mapToGlobal(QPointF(5, 5)), {}, QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(combo, &wheel);
+        QApplication::processEvents();
+        EXPECT_EQ(item.siblingAtColumn(1).data().toString(), stored);
+    }
+    EXPECT_TRUE(Boxes().shown.empty());
+
+    // Picked with Down and Enter in the open list: stored at once, the editor
+    // stays on the row.
+    QComboBox* combo = reach();
+    ASSERT_NE(combo, nullptr);
+    const int from = combo->currentIndex();
+    const int to = from + 1 < combo->count() ? from + 1 : 0;
+    QTest::keyClick(combo, Qt::Key_Down);
+    ASSERT_TRUE(combo->view()->isVisible());
+    combo->view()->setCurrentIndex(combo->model()->index(to, 0));
+    QTest::keyClick(combo->view(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_FALSE(combo->view()->isVisible());
+    EXPECT_EQ(item.siblingAtColumn(1).data().toString(), combo->itemText(to));
+    EXPECT_EQ(view.currentIndex().siblingAtColumn(0), item);
 }
 
 // An option button stands where a check box would: its text starts to the

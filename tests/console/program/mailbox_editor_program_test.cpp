@@ -622,8 +622,12 @@ public:
     void Choose(int row, int option) {
         auto* combo = qobject_cast<QComboBox*>(gridkeys::Open(m_view, row, 1));
         ASSERT_NE(combo, nullptr) << "row " << row;
-        QTest::keyClick(combo, Qt::Key_Home);
-        for (int i = 0; i < option; ++i) QTest::keyClick(combo, Qt::Key_Down);
+        // Down opens the list, Home to the first entry, Down to the next, Enter picks.
+        QTest::keyClick(combo, Qt::Key_Down);
+        ASSERT_TRUE(combo->view()->isVisible());
+        QTest::keyClick(combo->view(), Qt::Key_Home);
+        for (int i = 0; i < option; ++i) QTest::keyClick(combo->view(), Qt::Key_Down);
+        QTest::keyClick(combo->view(), Qt::Key_Return);
         ASSERT_EQ(combo->currentIndex(), option);
         QTest::keyClick(combo, Qt::Key_Escape);
     }

@@ -368,6 +368,118 @@ TEST_F(console_programSystemGroups, AMemberRemovedInTheDirectoryLeavesTheGroupOn
     EXPECT_EQ(after, expected);
 }
 
+// The mailbox group tab opens on its first group, selected alone with its
+// members shown. Remove Members leaves the first member alone selected, so a
+// second Remove takes only the member shown selected and a Remove after a
+// click only the clicked one; Delete leaves the first group alone selected
+// with its members shown. The unit gets the members left.
+TEST_F(console_programSystemGroups, RemovalsLeaveTheFirstRowAloneSelected) {
+    SystemParameterPageWidget* page = Page4();
+    ASSERT_NE(page, nullptr);
+    groups::GroupTabWidget* tab = page->groupTabs().mailboxGroups;
+    ASSERT_NE(tab, nullptr);
+    CSystemParameters& working = page->logic().Working();
+    auto selected = [](QTableWidget* list) {
+        std::vector<int> rows;
+        for (const QModelIndex& i : list->selectionModel()->selectedRows()) rows.push_back(i.row());
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    auto members = [&](int group) {
+        std::vector<std::string> numbers;
+        const CSystemGroup* g = working.GetMailboxGroup(group);
+        for (int m = 0; m < g->members.GetCount(); ++m) numbers.push_back(g->members.GetAt(m)->mailboxNumber);
+        return numbers;
+    };
+    auto shown = [&] {
+        std::vector<std::string> numbers;
+        for (int r = 0; r < tab->Members()->rowCount(); ++r)
+            numbers.push_back(tab->Members()->item(r, 0)->text().toStdString());
+        return numbers;
+    };
+    auto click = [](QTableWidget* list, int row, Qt::KeyboardModifiers keys = {}) {
+        const QModelIndex index = list->model()->index(row, 0);
+        list->scrollTo(index);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, keys, list->visualRect(index).center());
+    };
+    auto remove = [&](QPushButton* button) {
+        OnNextModal([](QWidget* box) { AnswerBox(box, QMessageBox::YesRole); });
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(WaitIdle());
+    };
+
+    // The first show.
+    ASSERT_GT(working.GetMailboxGroupCount(), 1);
+    EXPECT_EQ(selected(tab->Groups()), std::vector<int>{0});
+    EXPECT_EQ(shown(), members(0));
+    if (!members(0).empty()) EXPECT_EQ(selected(tab->Members()), std::vector<int>{0});
+
+    // A group of at least five members; two of them picked and removed.
+    int group = -1;
+    for (int g = 0; g < working.GetMailboxGroupCount() && group < 0; ++g)
+        if (working.GetMailboxGroup(g)->members.GetCount() >= 5) group = g;
+    ASSERT_GE(group, 0) << "a mailbox group of five members";
+    click(tab->Groups(), group);
+    ASSERT_EQ(selected(tab->Groups()), std::vector<int>{group});
+    std::vector<std::string> expected = members(group);
+    ASSERT_EQ(shown(), expected);
+    click(tab->Members(), 1);
+    click(tab->Members(), 3, Qt::ControlModifier);
+    ASSERT_EQ(selected(tab->Members()), (std::vector<int>{1, 3}));
+    remove(tab->Button(4));
+    expected.erase(expected.begin() + 3);
+    expected.erase(expected.begin() + 1);
+    EXPECT_EQ(members(group), expected);
+    EXPECT_EQ(shown(), expected);
+    EXPECT_EQ(selected(tab->Members()), std::vector<int>{0}) << "the first member alone is selected";
+    EXPECT_EQ(tab->Members()->currentIndex().row(), 0);
+    Grab(page, "mailbox_group_members_removed");
+
+    // Remove again: only the member shown selected goes.
+    remove(tab->Button(4));
+    expected.erase(expected.begin());
+    EXPECT_EQ(members(group), expected);
+    EXPECT_EQ(selected(tab->Members()), std::vector<int>{0});
+    // A member clicked: that one alone goes.
+    click(tab->Members(), 1);
+    remove(tab->Button(4));
+    expected.erase(expected.begin() + 1);
+    EXPECT_EQ(members(group), expected);
+    EXPECT_EQ(selected(tab->Members()), std::vector<int>{0});
+    const std::string groupNumber = working.GetMailboxGroup(group)->number;
+
+    // The last group deleted: the first group alone is selected, its members shown.
+    const int last = working.GetMailboxGroupCount() - 1;
+    ASSERT_NE(last, group);
+    const std::string deleted = working.GetMailboxGroup(last)->number;
+    click(tab->Groups(), last);
+    remove(tab->Button(1));
+    EXPECT_LT(working.FindMailboxGroup(deleted), 0);
+    EXPECT_EQ(selected(tab->Groups()), std::vector<int>{0});
+    EXPECT_EQ(shown(), members(0));
+
+    // The simulated unit keeps no group prompts to delete: said, and answered.
+    const std::string noPrompts = schema::GetTranslatedText("IDExceptRaduradDoc_cpp32");
+    OnNextModalThat(
+        [noPrompts](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            return box && box->text().toStdString() == noPrompts;
+        },
+        [](QWidget* box) { AnswerBox(box, QMessageBox::AcceptRole); });
+    ASSERT_TRUE(Apply());
+    CSystemParameters unit;
+    UnitGroups(unit);
+    const int g = unit.FindMailboxGroup(groupNumber);
+    ASSERT_GE(g, 0);
+    std::vector<std::string> onUnit;
+    for (int m = 0; m < unit.GetMailboxGroup(g)->members.GetCount(); ++m)
+        onUnit.push_back(unit.GetMailboxGroup(g)->members.GetAt(m)->mailboxNumber);
+    std::sort(onUnit.begin(), onUnit.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(onUnit, expected);
+    EXPECT_LT(unit.FindMailboxGroup(deleted), 0);
+}
+
 TEST_F(console_programSystemGroups, ACallerNameIsAddedThroughItsDialogAndReachesTheUnit) {
     SystemParameterPageWidget* page = Page4();
     ASSERT_NE(page, nullptr);

@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QShortcut>
+#include <QItemSelectionModel>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -55,6 +56,19 @@ std::vector<int> SelectedRows(QTableWidget* list) {
     std::vector<int> rows;
     for (const QModelIndex& index : list->selectionModel()->selectedRows()) rows.push_back(index.row());
     return rows;
+}
+
+// Selects and focuses one row alone (none when the list has no such row):
+// rows selected before a refill would otherwise stay selected by position.
+void SelectRowAlone(QTableWidget* list, int row) {
+    QItemSelectionModel* selection = list->selectionModel();
+    if (row < 0 || row >= list->rowCount()) {
+        selection->clearSelection();
+        return;
+    }
+    const QModelIndex index = list->model()->index(row, 0);
+    selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    list->scrollTo(index);
 }
 
 void SetRow(QTableWidget* list, int row, const std::vector<std::string>& texts) {
@@ -319,6 +333,8 @@ GroupTabWidget::GroupTabWidget(std::unique_ptr<GroupTabLogic> logic, radurad::Me
     });
     m_logic->Fill();
     Refill();
+    // The page opens on its first group, whose members show.
+    SelectRowAlone(m_groups, 0);
 }
 
 GroupTabWidget::~GroupTabWidget() {
@@ -351,6 +367,8 @@ void GroupTabWidget::Refill() {
 void GroupTabWidget::ShowMembers() {
     const int row = CurrentGroup();
     CSystemGroup* group = m_logic->Group(row);
+    // The rows are another list now: no selection is carried over by position.
+    m_members->clearSelection();
     m_members->setRowCount(group ? group->members.GetCount() : 0);
     if (!group) return;
     for (int m = 0; m < group->members.GetCount(); ++m) {
@@ -363,6 +381,7 @@ void GroupTabWidget::ShowMembers() {
                     mailbox.MemberCell(row, m, 3)});
         }
     }
+    SelectRowAlone(m_members, 0);
 }
 
 void GroupTabWidget::AddGroup() {
@@ -385,7 +404,7 @@ void GroupTabWidget::AddGroup() {
     const int row = m_logic->AddGroup(dialog.m_number, dialog.m_name, &refusal);
     if (row < 0) return Show(refusal);
     Refill();
-    m_groups->selectRow(row);
+    SelectRowAlone(m_groups, row);
 }
 
 void GroupTabWidget::PlayLabel() {
@@ -423,7 +442,7 @@ void GroupTabWidget::EditGroup() {
     if (dialog.exec() != QDialog::Accepted) return;
     Show(m_logic->EditGroup(row, dialog.m_number, dialog.m_name));
     Refill();
-    m_groups->selectRow(row);
+    SelectRowAlone(m_groups, row);
 }
 
 void GroupTabWidget::DeleteGroups() {
@@ -433,7 +452,7 @@ void GroupTabWidget::DeleteGroups() {
         return;
     m_logic->DeleteGroups(rows);
     Refill();
-    if (m_logic->Count() > 0) m_groups->selectRow(0);
+    SelectRowAlone(m_groups, 0);
 }
 
 void GroupTabWidget::EditMembers() {

@@ -41,7 +41,8 @@ CMailboxEditorPageWidget::CMailboxEditorPageWidget(std::unique_ptr<CTabMBoxEdito
     CTabMBoxEditorPage& page = logic();
     page.SetDialogParent(this);
     // The grid shows a refused value's message through the frame's boxes.
-    if (m_view && m_view->messages()) controls::SetControlsMessageBoxes(m_view->messages());
+    if (m_view && m_view->messages())
+        m_boxesLease = std::make_unique<controls::ControlsMessageBoxesLease>(m_view->messages());
     page.onColumnGroupRequest = [this](int group) {
         if (group >= 0 && group < m_groups->count()) m_groups->setCurrentIndex(group);
     };
@@ -102,7 +103,6 @@ CMailboxEditorPageWidget::CMailboxEditorPageWidget(std::unique_ptr<CTabMBoxEdito
 }
 
 CMailboxEditorPageWidget::~CMailboxEditorPageWidget() {
-    if (m_view && controls::ControlsMessageBoxes() == m_view->messages()) controls::SetControlsMessageBoxes(nullptr);
     m_gridView->EndEdit(false);
     logic().SaveLayout();
     m_gridView->setModel(nullptr);

@@ -15,6 +15,7 @@ class QMenu;
 
 namespace controls {
 class CGridListCtrl;
+class ControlsMessageBoxesLease;
 }
 
 namespace radurad {
@@ -73,6 +74,8 @@ private:
     void OnGroupTab(int index);
 
     radurad::ViewWidget* m_view;
+    // The frame's boxes show the controls' messages while the page lives.
+    std::unique_ptr<controls::ControlsMessageBoxesLease> m_boxesLease;
     controls::CGridListCtrl* m_gridView;
     QTabBar* m_groups;
     QPushButton* m_add;

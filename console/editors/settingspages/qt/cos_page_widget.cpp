@@ -37,8 +37,7 @@ CosPageWidget::CosPageWidget(std::unique_ptr<CTabCOSPage> logicPtr, radurad::Mes
     CTabCOSPage& page = logic();
     // The grid shows a refused value's message through the frame's boxes
     // while the page lives; the boxes shown before come back after it.
-    m_previousBoxes = controls::ControlsMessageBoxes();
-    if (m_messages) controls::SetControlsMessageBoxes(m_messages);
+    if (m_messages) m_boxesLease = std::make_unique<controls::ControlsMessageBoxesLease>(m_messages);
     page.onColumnGroupRequest = [this](int group) {
         if (group >= 0 && group < m_groups->count()) m_groups->setCurrentIndex(group);
     };
@@ -97,8 +96,6 @@ CosPageWidget::~CosPageWidget() {
     for (auto& [index, sheet] : m_sheets)
         if (sheet) sheet->reject();
     m_sheets.clear();
-    if (m_messages && controls::ControlsMessageBoxes() == m_messages)
-        controls::SetControlsMessageBoxes(m_previousBoxes);
     m_grid->EndEdit(false);
     logic().SaveLayout();
     logic().onColumnGroupRequest = nullptr;

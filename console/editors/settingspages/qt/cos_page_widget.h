@@ -21,6 +21,7 @@ class QTimer;
 
 namespace controls {
 class CGridListCtrl;
+class ControlsMessageBoxesLease;
 }
 
 namespace radurad {
@@ -68,7 +69,8 @@ private:
     void OnSectionResized(int display, int size);
 
     radurad::MessageBoxService* m_messages;
-    radurad::MessageBoxService* m_previousBoxes = nullptr;
+    // The frame's boxes show the controls' messages while the page lives.
+    std::unique_ptr<controls::ControlsMessageBoxesLease> m_boxesLease;
     radurad::CRaduradDoc* m_doc;
     controls::CGridListCtrl* m_grid;
     QTabBar* m_groups;

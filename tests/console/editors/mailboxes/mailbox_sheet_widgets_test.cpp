@@ -192,9 +192,13 @@ public:
     void Choose(int row, int option) {
         auto* combo = qobject_cast<QComboBox*>(Open(row, 1));
         ASSERT_NE(combo, nullptr) << "row " << row;
-        // The list's keys: Home to the first entry, Down to the next.
-        QTest::keyClick(combo, Qt::Key_Home);
-        for (int i = 0; i < option; ++i) QTest::keyClick(combo, Qt::Key_Down);
+        // The list's keys: Down opens it, Home to the first entry, Down to
+        // the next, Enter picks.
+        QTest::keyClick(combo, Qt::Key_Down);
+        ASSERT_TRUE(combo->view()->isVisible());
+        QTest::keyClick(combo->view(), Qt::Key_Home);
+        for (int i = 0; i < option; ++i) QTest::keyClick(combo->view(), Qt::Key_Down);
+        QTest::keyClick(combo->view(), Qt::Key_Return);
         EXPECT_EQ(combo->currentIndex(), option);
         QTest::keyClick(combo, Qt::Key_Escape);
     }
