@@ -151,7 +151,10 @@ TEST_F(console_endProgram, TraceWindowClosedUnderAFloodAnswersAndSwitchesTheUnit
         m_unit->clearTranscript();
     }
     EXPECT_EQ(c.state()["state"], "0") << "the link went under the flood";
-    endsOnSigterm();
+    // The end's time is the next test's; here it must only be clean.
+    const std::optional<int> exit = m_console->stop(SIGTERM, 15000);
+    ASSERT_TRUE(exit) << "the console did not end on SIGTERM";
+    EXPECT_EQ(*exit, 0);
 }
 
 // Ended by SIGTERM at the moments of that road: trace window open or not,
